@@ -13,8 +13,8 @@
 
 #include "KitFbxBenchScenes.h"
 
-#include "interchange/fbx/KFbx6Reader.h"
-#include "interchange/fbx/KFbx6Writer.h"
+#include "interchange/fbx/v6/KFbx6Reader.h"
+#include "interchange/fbx/v6/KFbx6Writer.h"
 #include "interchange/io/KFbxFieldFile.h"
 
 #include <benchmark/benchmark.h>

@@ -9,8 +9,8 @@
 #include "KitFbxBenchScenes.h"
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/fbx/KFbx6Writer.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v6/KFbx6Writer.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 
 #include <benchmark/benchmark.h>
 

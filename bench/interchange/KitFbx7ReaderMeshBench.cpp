@@ -16,9 +16,9 @@
 
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/fbx/KFbx6Reader.h"
-#include "interchange/fbx/KFbx7Reader.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v6/KFbx6Reader.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/document/KFbxScene.h"
 

@@ -14,8 +14,8 @@
 
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/fbx/KFbx7Reader.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/scene/document/KFbxScene.h"
 
 #include <benchmark/benchmark.h>

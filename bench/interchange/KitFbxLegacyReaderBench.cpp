@@ -12,10 +12,10 @@
 
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/fbx/KFbx6Reader.h"
-#include "interchange/fbx/KFbx6Writer.h"
-#include "interchange/fbx/KFbxLegacyReader.h"
-#include "interchange/fbx/KFbxLegacyWriter.h"
+#include "interchange/fbx/v6/KFbx6Reader.h"
+#include "interchange/fbx/v6/KFbx6Writer.h"
+#include "interchange/fbx/legacy/KFbxLegacyReader.h"
+#include "interchange/fbx/legacy/KFbxLegacyWriter.h"
 #include "interchange/scene/document/KFbxScene.h"
 
 #include <benchmark/benchmark.h>

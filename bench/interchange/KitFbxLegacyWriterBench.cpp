@@ -9,8 +9,8 @@
 #include "KitFbxBenchScenes.h"
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/fbx/KFbx6Writer.h"
-#include "interchange/fbx/KFbxLegacyWriter.h"
+#include "interchange/fbx/v6/KFbx6Writer.h"
+#include "interchange/fbx/legacy/KFbxLegacyWriter.h"
 
 #include <benchmark/benchmark.h>
 

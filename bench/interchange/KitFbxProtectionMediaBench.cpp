@@ -10,8 +10,8 @@
 #include "KitFbxBenchScenes.h"
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/fbx/KFbx7Reader.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxBase64.h"
 #include "interchange/io/KFbxFieldFile.h"

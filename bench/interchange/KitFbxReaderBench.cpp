@@ -14,8 +14,8 @@
 
 #include "KitFbxBenchScenes.h"
 
-#include "interchange/fbx/KFbx7Reader.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 
 #include "KitFbxBenchScenes.h"
 
-#include "interchange/fbx/KFbx7Reader.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/scene/nodes/KFbxSkeleton.h"
 

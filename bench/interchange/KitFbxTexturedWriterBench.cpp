@@ -12,7 +12,7 @@
 // ASCII FBX is timed once beside it ("tool_s"; 0 when it is not installed).
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"

@@ -13,7 +13,7 @@
 #include "KitFbxBenchScenes.h"
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/scene/nodes/KFbxMarker.h"
 #include "interchange/scene/nodes/KFbxNode.h"

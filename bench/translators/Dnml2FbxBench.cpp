@@ -9,7 +9,7 @@
 #include "documents/scene/generated/CdnmlElements.h"
 #include "documents/xml/CxmlFormatter.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/formats/obj/KFbxObjReader.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"

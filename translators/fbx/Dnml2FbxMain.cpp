@@ -1,7 +1,7 @@
 // Dnml2Fbx: scene document to ASCII FBX file. See CTranslatorProgram.h for
 // the command line and the exit codes.
 #include "documents/scene/generated/CdnmlElements.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/formats/obj/KFbxObjReader.h"
 #include "translators/base/CTranslatorProgram.h"
 #include "translators/fbx/CFbxExporter.h"

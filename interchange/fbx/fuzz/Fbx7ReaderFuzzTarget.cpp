@@ -6,10 +6,10 @@
 // so that everything the reader let through is used by the writer; reading
 // alone costs a fraction of that, so the reading targets try far more inputs.
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/fbx/KFbx6Reader.h"
-#include "interchange/fbx/KFbx7Reader.h"
-#include "interchange/fbx/KFbx7Writer.h"
-#include "interchange/fbx/KFbxLegacyReader.h"
+#include "interchange/fbx/v6/KFbx6Reader.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
+#include "interchange/fbx/legacy/KFbxLegacyReader.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/document/KFbxScene.h"
 

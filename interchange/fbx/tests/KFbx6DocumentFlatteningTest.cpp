@@ -4,7 +4,7 @@
 #include "KitFbxWriterFixture.h"
 
 #include "interchange/base/documents/KFbxDocument.h"
-#include "interchange/fbx/KFbx6DocumentFlattening.h"
+#include "interchange/fbx/v6/KFbx6DocumentFlattening.h"
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 
 #include "interchange/base/properties/KFbxDataType.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
-#include "interchange/fbx/KFbx6ScenePreparation.h"
+#include "interchange/fbx/v6/KFbx6ScenePreparation.h"
 #include "interchange/scene/materials/KFbxVideo.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include "KitFbxRoadFixture.h"
 
-#include "interchange/fbx/KFbx6Writer.h"
-#include "interchange/fbx/KFbxLegacyWriter.h"
+#include "interchange/fbx/v6/KFbx6Writer.h"
+#include "interchange/fbx/legacy/KFbxLegacyWriter.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOSettings.h"
 
@@ -16,21 +16,6 @@
 #include <string>
 
 namespace kitfbx6 {
-
-// The text of the first field line holding head, with its block.
-inline std::string BlockOf(const std::string& text, const std::string& head) {
-  const size_t start = text.find(head);
-  if (start == std::string::npos) return "";
-  const size_t open = text.find('{', start);
-  const size_t eol = text.find('\n', start + 1);
-  if (open == std::string::npos || open > eol) return text.substr(start, eol - start);
-  int depth = 0;
-  for (size_t i = open; i < text.size(); ++i) {
-    if (text[i] == '{') ++depth;
-    if (text[i] == '}' && --depth == 0) return text.substr(start, i + 1 - start);
-  }
-  return text.substr(start);
-}
 
 // How often part occurs in text.
 inline size_t CountOf(const std::string& text, const std::string& part) {
@@ -127,26 +112,15 @@ inline std::string DumpSection(const std::string& path, int appended) {
   return out;
 }
 
+using ::BlockOf;
+
 }  // namespace kitfbx6
 
 class KitFbx6WriterTest : public KitFbxWriterTest {
 protected:
   std::string Write6(KFbxDocument* document, const char* name, int format, const char* versionTag,
                      KFbxIOSettings* settings = nullptr, bool* result = nullptr) {
-    const std::string path = (mDir / name).string();
-    KFbx6Writer writer(mManager, nullptr, format, 0);
-    if (settings) writer.SetIOSettings(settings);
-    writer.SetFileVersion(versionTag);
-    EXPECT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
-    KFbxProgress progress;
-    writer.SetProgressMeter(&progress);
-    const bool written = writer.WriteDocument(document);
-    if (result)
-      *result = written;
-    else
-      EXPECT_TRUE(written) << writer.GetLastErrorText();
-    EXPECT_TRUE(writer.CloseOutput() || !written);
-    return path;
+    return WriteThrough<KFbx6Writer>(document, name, format, versionTag, settings, result);
   }
 
   // The same with the legacy writer in the given form.

@@ -8,7 +8,7 @@
 
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimStack.h"
-#include "interchange/fbx/KFbx7Reader.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
 #include "interchange/io/KFbxImporter.h"
 
 #include <regex>

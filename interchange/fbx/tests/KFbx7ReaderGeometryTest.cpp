@@ -4,8 +4,8 @@
 
 #include "KitFbxRoadFixture.h"
 
-#include "interchange/fbx/KFbx7Reader.h"
-#include "interchange/fbx/KFbxReaderServices.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
+#include "interchange/fbx/common/KFbxReaderServices.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/nodes/KFbxMarker.h"
 #include "interchange/scene/nodes/KFbxNode.h"

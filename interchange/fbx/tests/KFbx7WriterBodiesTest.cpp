@@ -5,7 +5,7 @@
 #include "KitFbxWriterFixture.h"
 
 #include "interchange/base/math/KFbxMat44.h"
-#include "interchange/fbx/KFbxFieldVocabulary.h"
+#include "interchange/fbx/common/KFbxFieldVocabulary.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOSettings.h"

@@ -4,7 +4,7 @@
 
 #include "KitFbxRoadFixture.h"
 
-#include "interchange/fbx/KFbxSceneLayerConversions.h"
+#include "interchange/fbx/common/KFbxSceneLayerConversions.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/materials/KFbxVideo.h"
 

@@ -17,21 +17,6 @@
 
 namespace {
 
-// The block of the first field line holding `head`, up to its closing brace.
-std::string BlockOf(const std::string& text, const std::string& head) {
-  size_t start = text.find(head);
-  if (start == std::string::npos) return "";
-  size_t open = text.find('{', start);
-  size_t eol = text.find('\n', start + 1);
-  if (open == std::string::npos || open > eol) return text.substr(start, eol - start);
-  int depth = 0;
-  for (size_t i = open; i < text.size(); ++i) {
-    if (text[i] == '{') ++depth;
-    if (text[i] == '}' && --depth == 0) return text.substr(start, i + 1 - start);
-  }
-  return text.substr(start);
-}
-
 // The id written in the header line "<record>: <id>, "<full name>"".
 std::string IdOf(const std::string& text, const std::string& record, const std::string& fullName) {
   std::smatch match;

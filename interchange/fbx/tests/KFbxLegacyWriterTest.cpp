@@ -10,7 +10,7 @@
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/animation/KFbxTakeEntry.h"
-#include "interchange/fbx/KFbxLegacyWriter.h"
+#include "interchange/fbx/legacy/KFbxLegacyWriter.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxPatch.h"

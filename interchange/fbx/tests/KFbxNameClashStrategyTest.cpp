@@ -3,7 +3,7 @@
 
 #include "KitFbxWriterFixture.h"
 
-#include "interchange/fbx/KFbxNameClashStrategy.h"
+#include "interchange/fbx/common/KFbxNameClashStrategy.h"
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
 #include <gtest/gtest.h>

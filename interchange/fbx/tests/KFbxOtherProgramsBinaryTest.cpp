@@ -9,7 +9,7 @@
 #include "KitFbxWriterFixture.h"
 
 #include "interchange/animation/KFbxAnimCurve.h"
-#include "interchange/fbx/KFbx7Reader.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerContainer.h"
 #include "interchange/geometry/KFbxLayerElement.h"

@@ -5,9 +5,9 @@
 #include "KFbx6WriterFixture.h"
 #include "KitFbxSkinRigFixture.h"
 
-#include "interchange/fbx/KFbx6Reader.h"
-#include "interchange/fbx/KFbx6Writer.h"
-#include "interchange/fbx/KFbx7Reader.h"
+#include "interchange/fbx/v6/KFbx6Reader.h"
+#include "interchange/fbx/v6/KFbx6Writer.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
 #include "interchange/io/KFbxImporter.h"
 
 #include <set>

@@ -10,9 +10,9 @@
 #include "KitFbxRoadFixture.h"
 #include "KitFbxSkinRigFixture.h"
 
-#include "interchange/fbx/KFbx6Reader.h"
-#include "interchange/fbx/KFbx6Writer.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v6/KFbx6Reader.h"
+#include "interchange/fbx/v6/KFbx6Writer.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/geometry/KFbxLine.h"
 #include "interchange/io/tests/KitToolRunner.h"
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"

@@ -7,8 +7,8 @@
 #include "KitFbxSkinRigFixture.h"
 
 #include "interchange/base/documents/KFbxBindingTableBase.h"
-#include "interchange/fbx/KFbx6Reader.h"
-#include "interchange/fbx/KFbx6Writer.h"
+#include "interchange/fbx/v6/KFbx6Reader.h"
+#include "interchange/fbx/v6/KFbx6Writer.h"
 
 #include <cmath>
 

@@ -6,11 +6,11 @@
 
 #include "KFbx6WriterFixture.h"
 
-#include "interchange/fbx/KFbx6Reader.h"
-#include "interchange/fbx/KFbx7Reader.h"
-#include "interchange/fbx/KFbx7ReaderImpl.h"
-#include "interchange/fbx/KFbxLegacyReader.h"
-#include "interchange/fbx/KFbxLegacyWriter.h"
+#include "interchange/fbx/v6/KFbx6Reader.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
+#include "interchange/fbx/v7/KFbx7ReaderImpl.h"
+#include "interchange/fbx/legacy/KFbxLegacyReader.h"
+#include "interchange/fbx/legacy/KFbxLegacyWriter.h"
 #include "interchange/geometry/KFbxLine.h"
 #include "interchange/geometry/KFbxNurbsCurve.h"
 #include "interchange/geometry/KFbxNurbsSurface.h"

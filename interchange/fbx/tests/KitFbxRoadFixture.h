@@ -183,3 +183,18 @@ inline KFbxScene* MakeRoadScene(KFbxKitManager* manager, const std::string& fold
 inline KFbxScene* MakeRoadSceneWithoutImage(KFbxKitManager* manager) { return MakeRoadScene(manager, ""); }
 
 }  // namespace kitfbx
+
+// The text of the first field line holding head, with its block.
+inline std::string BlockOf(const std::string& text, const std::string& head) {
+  const size_t start = text.find(head);
+  if (start == std::string::npos) return "";
+  const size_t open = text.find('{', start);
+  const size_t eol = text.find('\n', start + 1);
+  if (open == std::string::npos || open > eol) return text.substr(start, eol - start);
+  int depth = 0;
+  for (size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '{') ++depth;
+    if (text[i] == '}' && --depth == 0) return text.substr(start, i + 1 - start);
+  }
+  return text.substr(start);
+}

@@ -10,7 +10,7 @@
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/scene/conversion/KFbxAxisConvention.h"
@@ -201,8 +201,16 @@ protected:
   // Writes the document with a bare writer; the output path.
   std::string WriteWith(KFbxDocument* document, const char* name, int format, const char* versionTag,
                         bool* result = nullptr) {
+    return WriteThrough<KFbx7Writer>(document, name, format, versionTag, nullptr, result);
+  }
+
+  // Writes the document with a bare writer of that class (settings, when
+  // given, as its option tree); the output path.
+  template <class Writer> std::string WriteThrough(KFbxDocument* document, const char* name, int format,
+                                                   const char* versionTag, KFbxIOSettings* settings, bool* result) {
     const std::string path = (mDir / name).string();
-    KFbx7Writer writer(mManager, nullptr, format, 0);
+    Writer writer(mManager, nullptr, format, 0);
+    if (settings) writer.SetIOSettings(settings);
     writer.SetFileVersion(versionTag);
     EXPECT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
     KFbxProgress progress;

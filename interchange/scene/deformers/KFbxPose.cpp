@@ -22,6 +22,9 @@ const char* const kPoseErrors[] = {"Error",
                                    "Not all the deformers parents are stored in this BindPose.",
                                    "The relative matrices do not match."};
 
+// Process-wide by design: the libraries above this one install their
+// implementations here once, when they are linked (before main), and every
+// scene of the process reaches them through this seam.
 KFbxPoseClusterHook gPoseClusterHook = nullptr;
 
 // The name after its first "::" (the whole name without one).

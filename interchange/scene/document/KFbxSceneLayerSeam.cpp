@@ -6,6 +6,9 @@
 
 namespace {
 
+// Process-wide by design: the libraries above this one install their
+// implementations here once, when they are linked (before main), and every
+// scene of the process reaches them through this seam.
 KFbxSceneLayerConversions gSceneLayerConversions = {nullptr, nullptr};
 
 }  // namespace

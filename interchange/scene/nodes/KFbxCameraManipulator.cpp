@@ -16,6 +16,9 @@
 
 namespace {
 
+// Process-wide by design: the libraries above this one install their
+// implementations here once, when they are linked (before main), and every
+// scene of the process reaches them through this seam.
 KFbxControlPointsHook gControlPointsHook = nullptr;
 
 constexpr double kDragLengthLimit = 1.1920929e-7;

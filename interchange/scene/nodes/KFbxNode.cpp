@@ -26,6 +26,9 @@ const KFbxClassHandle& NodeClass() {
   return handle;
 }
 
+// Process-wide by design: the libraries above this one install their
+// implementations here once, when they are linked (before main), and every
+// scene of the process reaches them through this seam.
 KFbxNodeAnimationIntervalHook gAnimationIntervalHook = nullptr;
 KFbxCharacterSlotClearHook gCharacterSlotClearHook = nullptr;
 KFbxPoseRemovalHook gPoseRemovalHook = nullptr;

@@ -21,6 +21,9 @@
 
 namespace {
 
+// Process-wide by design: the libraries above this one install their
+// implementations here once, when they are linked (before main), and every
+// scene of the process reaches them through this seam.
 KFbxNodeKeysHook gNodeKeysHook = nullptr;
 KFbxNodeKeysReduceHook gNodeKeysReduceHook = nullptr;
 KFbxNodeRotationModeHook gNodeRotationModeHook = nullptr;

@@ -1,6 +1,6 @@
 // CFbxExporter in process: the fields of the ASCII FBX file for the fixture
 // scene, the axis and unit table, time modes, names, and the locator rules.
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/formats/obj/KFbxObjReader.h"
 #include "translators/fbx/CFbxExporter.h"
 #include "translators/fbx/tests/FbxTestSupport.h"

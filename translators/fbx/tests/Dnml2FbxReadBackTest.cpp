@@ -4,8 +4,8 @@
 // more it gives the same whole scene: node tree, every property of the
 // nodes and their attributes, geometry and layers, materials and textures.
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/fbx/KFbx7Reader.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/formats/obj/KFbxObjReader.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"

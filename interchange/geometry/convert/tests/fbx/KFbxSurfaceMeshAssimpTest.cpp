@@ -2,7 +2,7 @@
 // reader (the assimp tool): the same point and triangle counts.
 
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/KFbxPatch.h"
 #include "interchange/geometry/convert/KFbxGeometryConversion.h"

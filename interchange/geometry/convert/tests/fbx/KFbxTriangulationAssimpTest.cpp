@@ -4,7 +4,7 @@
 
 #include "interchange/geometry/convert/tests/KitConvertTestMeshes.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/fbx/KFbx7Writer.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/convert/KFbxGeometryConversion.h"

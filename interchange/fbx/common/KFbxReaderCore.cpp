@@ -1,0 +1,280 @@
+// The steps the FBX readers of every version share: errors, field blocks,
+// property templates, opening and closing the field file.
+
+#include "interchange/fbx/common/KFbxReaderCore.h"
+
+#include "interchange/base/documents/KFbxDocument.h"
+#include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/images/KFbxThumbnail.h"
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/base/objects/KFbxError.h"
+#include "interchange/base/objects/KFbxObject.h"
+#include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxFileHeaderRecord.h"
+#include "interchange/io/KFbxIOOwnedObject.h"
+#include "interchange/io/KFbxImporter.h"
+#include "interchange/io/KFbxReader.h"
+#include "interchange/scene/document/KFbxScene.h"
+
+#include <cstdint>
+#include <cstring>
+
+KFbxReaderCore::KFbxReaderCore(KFbxKitManager* kitManager, KFbxImporter* kitImporter, KFbxError* status)
+    : manager(kitManager), importer(kitImporter), error(status) {}
+
+KFbxReaderCore::~KFbxReaderCore() {
+  DestroyTemplates();
+  ClearTakes();
+}
+
+void KFbxReaderCore::ClearTakes() {
+  for (int i = 0; i < takes.GetCount(); ++i)
+    KFbxDelete(takes.GetAt(i));
+  takes.Clear();
+}
+
+void KFbxReaderCore::SetError(int code) { error->SetLastError(code); }
+
+void KFbxReaderCore::SetError(int code, const char* text) {
+  if (text)
+    error->SetLastErrorWithText(code, text);
+  else
+    error->SetLastError(code);
+}
+
+void KFbxReaderCore::SetErrorFromFile() {
+  const int code = file ? file->GetLastErrorCode() : int(KFbxReader::eUnidentifiedError);
+  const char* text = file ? file->GetLastErrorText() : "";
+  SetError(code >= 0 && code <= KFbxReader::eFileNotCreated ? code : int(KFbxReader::eUnidentifiedError), text);
+}
+
+bool KFbxReaderCore::EnterFieldBlock(const char* name) {
+  if (!file->SelectField(name)) return false;
+  if (file->EnterBlock()) return true;
+  file->LeaveField();
+  return false;
+}
+
+void KFbxReaderCore::LeaveFieldBlock() {
+  file->LeaveBlock();
+  file->LeaveField();
+}
+
+bool KFbxPropertyHasOwnFlags(const KFbxProperty& property) {
+  for (uint32_t bit = 0; bit < 16; ++bit)
+    if (!property.IsFlagInherited(1u << bit)) return true;
+  return false;
+}
+
+bool KFbxReaderCore::ApplyTemplate(KFbxObject* object, bool nameIndex) {
+  if (!object) return false;
+  const KFbxClassHandle classId = object->GetRuntimeClassId();
+  if (!classId.IsValid()) return false;
+  const auto found = templates.find(classId.GetRecord());
+  if (found == templates.end() || !found->second) return false;
+  KFbxObject* templ = found->second;
+  if (nameIndex) object->RootProperty().GetRef().BeginNameIndex();
+  for (KFbxProperty t = templ->GetFirstProperty(); t.IsValid(); t = templ->GetNextProperty(t)) {
+    const bool ownValue = !t.IsValueInherited();
+    const bool ownFlags = KFbxPropertyHasOwnFlags(t);
+    if (!ownValue && !ownFlags) continue;
+    const KString name = t.GetHierarchicalName();
+    KFbxProperty p = object->FindProperty(name.Text());
+    if (p.IsValid()) {
+      if (ownValue && p.IsValueInherited()) p.CopyValue(t);
+      if (ownFlags)
+        for (uint32_t bit = 0; bit < 16; ++bit) {
+          const uint32_t mask = 1u << bit;
+          if (p.IsFlagInherited(mask) && !t.IsFlagInherited(mask)) p.ModifyFlag(mask, t.HasFlag(mask));
+        }
+      continue;
+    }
+    const KFbxProperty parent = t.GetParent();
+    KFbxProperty under = !parent.IsValid() || parent.IsRoot()
+                             ? object->RootProperty()
+                             : object->FindProperty(parent.GetHierarchicalName().Text());
+    if (!under.IsValid()) continue;
+    KFbxProperty made = KFbxProperty::CreateLike(under, t);
+    if (made.IsValid()) made.CopyValue(t);
+  }
+  if (nameIndex) object->RootProperty().GetRef().EndNameIndex();
+  return true;
+}
+
+void KFbxReaderCore::DestroyTemplates() {
+  for (auto& entry : templates)
+    KFbxIODeleteOwned(manager, entry.second);
+  templates.clear();
+}
+
+KFbxThumbnail* KFbxReaderCore::ReadThumbnailField(const std::function<bool(KFbxThumbnail*)>& readBody) {
+  KFbxFieldFile& in = *file;
+  if (!manager || !in.SelectField("Thumbnail")) return nullptr;
+  KFbxThumbnail* thumbnail = KFbxThumbnail::Create(manager, "");
+  bool keep = false;
+  if (thumbnail && in.EnterBlock()) {
+    keep = readBody(thumbnail);
+    in.LeaveBlock();
+  }
+  in.LeaveField();
+  if (!keep && thumbnail) {
+    thumbnail->Delete();
+    thumbnail = nullptr;
+  }
+  return thumbnail;
+}
+
+void KFbxReaderCore::ReadMetaDataFields(KFbxDocumentInfo& info) {
+  KFbxFieldFile& in = *file;
+  info.mTitle = in.ReadStringField("Title", "");
+  info.mSubject = in.ReadStringField("Subject", "");
+  info.mAuthor = in.ReadStringField("Author", "");
+  info.mKeywords = in.ReadStringField("Keywords", "");
+  info.mRevision = in.ReadStringField("Revision", "");
+  info.mComment = in.ReadStringField("Comment", "");
+}
+
+bool KFbxReaderCore::OpenFieldFile(KFbxFieldFile*& target, const char* path, KFbxFileHeaderRecord& header,
+                                   bool arrays) {
+  if (!target) {
+    target = KFbxNew<KFbxFieldFile>();
+    if (!target) {
+      SetError(KFbxReader::eUnidentifiedError, "Out of memory");
+      return false;
+    }
+    if (arrays) target->SetArraysAllowed(true);
+  }
+  fileName = KFbxCleanPath(KFbxGetAbsolutePath(path ? path : "").Text());
+  if (target->Open(fileName.Text(), &header)) return true;
+  KFbxFieldFile* failed = target;
+  KFbxFieldFile* current = file;
+  file = failed;
+  SetErrorFromFile();
+  file = current == failed ? nullptr : current;
+  target = nullptr;
+  KFbxDelete(failed);
+  return false;
+}
+
+bool KFbxReaderCore::CloseFieldFile(KFbxFieldFile*& target, bool checkOpen) {
+  if (!target || (checkOpen && !target->IsOpenForRead())) {
+    if (target) KFbxDelete(target);
+    target = nullptr;
+    SetError(KFbxReader::eFileNotOpened);
+    return false;
+  }
+  const bool closed = target->Close();
+  if (!closed) {
+    if (target->GetLastErrorCode() == KFbxFieldFile::eFileNotOpened)
+      SetError(KFbxReader::eFileNotOpened);
+    else
+      SetError(KFbxReader::eUnidentifiedError, target->GetLastErrorText());
+  }
+  KFbxDelete(target);
+  target = nullptr;
+  return closed;
+}
+
+bool KFbxFindAttributeClass(const KString& subType, int major, const char*& className, const char*& preferredClass) {
+  // Major version 0: both versions.
+  static const struct {
+    const char* subType;
+    const char* className;
+    const char* preferredClass;
+    int major;
+  } kAttributeClasses[] = {
+      {"CachedEffect", "KFbxCachedEffect", "", 7},
+      {"LodGroup", "KFbxLodGroup", "", 0},
+      {"Null", "KFbxNull", "", 0},
+      {"Marker", "KFbxMarker", "", 0},
+      {"OpticalMarker", "KFbxMarker", "", 0},
+      {"IKEffector", "KFbxMarker", "", 0},
+      {"FKEffector", "KFbxMarker", "", 0},
+      {"Root", "KFbxSkeleton", "", 0},
+      {"Limb", "KFbxSkeleton", "", 0},
+      {"LimbNode", "KFbxSkeleton", "", 0},
+      {"Effector", "KFbxSkeleton", "", 0},
+      {"Nurb", "KFbxNurb", "", 6},
+      {"Patch", "KFbxPatch", "", 6},
+      {"Mesh", "KFbxMesh", "", 6},
+      {"Light", "KFbxLight", "TVLQLightDefinition", 0},
+      {"Camera", "KFbxCamera", "", 0},
+      {"CameraStereo", "KFbxCameraStereo", "", 0},
+      {"CameraSwitcher", "KFbxCameraSwitcher", "", 0},
+      {"Optical", "KFbxOpticalReference", "", 0},
+  };
+  for (const auto& row : kAttributeClasses)
+    if ((row.major == 0 || row.major == major) && subType == KString(row.subType)) {
+      className = row.className;
+      preferredClass = row.preferredClass;
+      return true;
+    }
+  return false;
+}
+
+bool KFbxIsProducerCameraName(const char* name) {
+  static const char* const kProducerCameraNames[] = {"Producer Perspective", "Producer Top",  "Producer Bottom",
+                                                     "Producer Front",       "Producer Back", "Producer Right",
+                                                     "Producer Left"};
+  for (const char* producer : kProducerCameraNames)
+    if (std::strcmp(name, producer) == 0) return true;
+  return false;
+}
+
+void KFbxSplitFileVersion(int version, int& major, int& minor, int& revision) {
+  major = version / 1000;
+  minor = version % 1000 / 100;
+  revision = version % 100;
+}
+
+int KFbxSectionZeroVersion(KFbxFieldFile* file) {
+  if (!file) return 0;
+  const int version = file->GetSectionVersion(0);
+  return version > 0 ? version : file->GetFileVersion();
+}
+
+void KFbxTakeCameraResolution(KFbxReader& reader, const KFbxCameraResolution& resolution, bool byMode) {
+  const KString& named = byMode ? resolution.resolutionMode : resolution.cameraName;
+  if (resolution.valid && resolution.width != 0.0 && resolution.height != 0.0 && !named.IsEmpty())
+    reader.SetCameraResolutionInfo(resolution.cameraName.Text(), resolution.resolutionMode.Text(), resolution.width,
+                                   resolution.height);
+}
+
+bool KFbxReadDocumentNotified(KFbxReader& reader, KFbxReaderCore& core, KFbxDocument* document,
+                              const std::function<bool()>& read) {
+  if (!document) {
+    core.SetError(KFbxReader::eStreamOptionsNotSet);
+    return false;
+  }
+  const bool scene = document->Is(KFbxScene::ClassId());
+  if (scene) reader.NotifyPluginsBeforeRead(document);
+  const bool result = read();
+  if (scene) reader.NotifyPluginsAfterRead(document);
+  return result;
+}
+
+void KFbxFieldFileReader::SetIOSettings(KFbxIOSettings* settings) {
+  KFbxReader::SetIOSettings(settings);
+  if (mCore) mCore->settings = settings;
+}
+
+bool KFbxFieldFileReader::OpenFile(const char* fileName, int flags) {
+  if (mCore) {
+    mCore->readGlobalSettingsAtOpen = (flags & eReadGlobalSettings) != 0;
+    mCore->readCountsAtOpen = (flags & eReadObjectCounts) != 0;
+  }
+  return OpenFileByName(fileName);
+}
+
+void KFbxFieldFileReader::GetVersionNumbers(int& major, int& minor, int& revision) {
+  KFbxSplitFileVersion(KFbxSectionZeroVersion(mCore ? mCore->file : nullptr), major, minor, revision);
+}
+
+KFbxIOSettings* KFbxFieldFileReader::ImporterSettings(KFbxImporter* importer) { return importer->GetIOSettings(); }
+
+KPtrArray<KFbxTakeEntry*>* KFbxFieldFileReader::GetTakeEntries() { return mCore ? &mCore->takes : nullptr; }
+
+void KFbxFieldFileReader::SetProgressMeter(KFbxProgress* progress) {
+  if (mCore) mCore->progress = progress;
+}

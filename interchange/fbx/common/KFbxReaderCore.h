@@ -1,0 +1,147 @@
+#pragma once
+// KFbxReaderCore: what the private states of the FBX 7, FBX 6 and legacy
+// readers have in common: the field file being read, the kit objects the
+// reader works for, the error it reports into, the property templates of the
+// file's definitions, and the error, field-block, template, open and close
+// steps every version takes.
+
+#include "interchange/base/animation/KFbxTakeEntry.h"
+#include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/base/memory/KPtrArray.h"
+#include "interchange/base/strings/KString.h"
+#include "interchange/io/KFbxReader.h"
+
+#include <functional>
+#include <map>
+
+class KFbxDocument;
+class KFbxDocumentInfo;
+class KFbxError;
+class KFbxFieldFile;
+class KFbxIOSettings;
+class KFbxImporter;
+class KFbxKitManager;
+class KFbxObject;
+class KFbxProgress;
+class KFbxProperty;
+class KFbxThumbnail;
+struct KFbxCameraResolution;
+struct KFbxClassRecord;
+struct KFbxFileHeaderRecord;
+
+struct KFbxReaderCore {
+  KFbxReaderCore(KFbxKitManager* manager, KFbxImporter* importer, KFbxError* error);
+  ~KFbxReaderCore();
+  KFbxReaderCore(const KFbxReaderCore&) = delete;
+  KFbxReaderCore& operator=(const KFbxReaderCore&) = delete;
+
+  KFbxFieldFile* file = nullptr;  // the file read (owned, or swapped in for one call)
+  KFbxKitManager* manager;
+  KFbxImporter* importer;
+  KFbxError* error;
+  KFbxIOSettings* settings = nullptr;
+  KString fileName;  // the open file's full path
+  // What OpenFile reads at once (its flags).
+  bool readGlobalSettingsAtOpen = false;
+  bool readCountsAtOpen = true;
+  KFbxProgress* progress = nullptr;
+  KPtrArray<KFbxTakeEntry*> takes;  // the file's take list (owned entries)
+  // The property templates of the file's definitions, by class (owned objects).
+  std::map<KFbxClassRecord*, KFbxObject*> templates;
+
+  void SetError(int code);
+  // A null text sets the code alone.
+  void SetError(int code, const char* text);
+  // The field file's last error as the reader's (codes outside the reader's
+  // range become eUnidentifiedError).
+  void SetErrorFromFile();
+  // Selects the field and enters its block; false (nothing left open) when
+  // either step fails.
+  bool EnterFieldBlock(const char* name);
+  void LeaveFieldBlock();
+
+  // Gives object the values and flags its class template holds and it does
+  // not inherit, and the template properties it lacks; false without a
+  // template. nameIndex: the object's property names are indexed meanwhile.
+  bool ApplyTemplate(KFbxObject* object, bool nameIndex);
+  void DestroyTemplates();
+  void ClearTakes();
+
+  // A "Thumbnail" field of the current scope: a new thumbnail that readBody
+  // fills from the field's block; null (nothing made) without the field or
+  // when readBody answers false.
+  KFbxThumbnail* ReadThumbnailField(const std::function<bool(KFbxThumbnail*)>& readBody);
+  // Title, subject, author, keywords, revision and comment of a "MetaData"
+  // block the file is in.
+  void ReadMetaDataFields(KFbxDocumentInfo& info);
+
+  // Opens path (made absolute into fileName) into target, which is made when
+  // null (with arrays allowed when arrays is set). On failure the reader's
+  // error is the file's and target is deleted (a fresh field file serves the
+  // next open).
+  bool OpenFieldFile(KFbxFieldFile*& target, const char* path, KFbxFileHeaderRecord& header, bool arrays);
+  // Closes and deletes target. eFileNotOpened (target deleted) when it is
+  // null or, with checkOpen, not open for reading.
+  bool CloseFieldFile(KFbxFieldFile*& target, bool checkOpen);
+};
+
+// True when the property holds a flag of its own (not inherited).
+bool KFbxPropertyHasOwnFlags(const KFbxProperty& property);
+
+// The node attribute class of a "NodeAttribute" sub-type in a file of major
+// version 6 or 7 (FBX 7 files have no "Nurb", "Patch" and "Mesh" attributes,
+// FBX 6 files no "CachedEffect" ones): the class name and the preferred
+// runtime class (empty: none); false for another sub-type.
+bool KFbxFindAttributeClass(const KString& subType, int major, const char*& className, const char*& preferredClass);
+
+// One of the seven producer cameras' names ("Producer Perspective", "Producer
+// Top", ... "Producer Left").
+bool KFbxIsProducerCameraName(const char* name);
+
+// 7400 gives 7, 4, 0.
+void KFbxSplitFileVersion(int version, int& major, int& minor, int& revision);
+// The version of section 0 of file, else the file's own (0 without a file).
+int KFbxSectionZeroVersion(KFbxFieldFile* file);
+// A valid header resolution with a width, a height and a camera name (with
+// byMode, a resolution mode instead) is passed on to reader.
+void KFbxTakeCameraResolution(KFbxReader& reader, const KFbxCameraResolution& resolution, bool byMode);
+// The readers' ReadDocument: eStreamOptionsNotSet for a null document; a
+// scene is read between the plug-ins' notices.
+bool KFbxReadDocumentNotified(KFbxReader& reader, KFbxReaderCore& core, KFbxDocument* document,
+                              const std::function<bool()>& read);
+
+// The base of the public FBX readers: the option tree, the open flags and the
+// version numbers (those of section 0) kept in the derived reader's private
+// state, which the derived constructor adopts and its destructor releases.
+class KFbxFieldFileReader : public KFbxReader {
+public:
+  // The reader's and the private state's option tree.
+  void SetIOSettings(KFbxIOSettings* settings) override;
+  // Flag bit 0 reads the global settings at open, bit 1 the object counts.
+  bool OpenFile(const char* fileName, int flags) override;
+  // From the version of section 0 (else the file's): 6100 gives 6, 1, 0.
+  void GetVersionNumbers(int& major, int& minor, int& revision) override;
+  KPtrArray<KFbxTakeEntry*>* GetTakeEntries() override;
+  void SetProgressMeter(KFbxProgress* progress) override;
+
+protected:
+  KFbxFieldFileReader(KFbxKitManager* manager, int readerId) : KFbxReader(manager, readerId) {}
+  // Keeps core as the private state and takes the importer's option tree.
+  template <class Core> Core* AdoptCore(Core* core, KFbxImporter* importer) {
+    mCore = core;
+    if (importer) SetIOSettings(ImporterSettings(importer));
+    return core;
+  }
+  // From the derived destructor: closes an open file, deletes core.
+  template <class Core> void ReleaseCore(Core*& core) {
+    if (IsFileOpen()) CloseFile();
+    KFbxDelete(core);
+    core = nullptr;
+    mCore = nullptr;
+  }
+  KFbxReaderCore* Core() const { return mCore; }
+
+private:
+  static KFbxIOSettings* ImporterSettings(KFbxImporter* importer);
+  KFbxReaderCore* mCore = nullptr;
+};

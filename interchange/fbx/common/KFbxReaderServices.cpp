@@ -1,0 +1,292 @@
+#include "interchange/fbx/common/KFbxReaderServices.h"
+
+#include "interchange/base/documents/KFbxDocument.h"
+#include "interchange/base/memory/KPtrArray.h"
+#include "interchange/base/objects/KFbxObject.h"
+#include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/base/time/KTime.h"
+#include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxReader.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+// ---- Reference list ---------------------------------------------------------------
+
+void KFbxReferenceList::Add(bool external, const char* referenceName, const char* objectName, const char* rootName,
+                            const char* path, int64_t id) {
+  KFbxReferenceRecord record;
+  record.external = external;
+  record.referenceName = referenceName ? referenceName : "";
+  record.objectName = objectName ? objectName : "";
+  record.rootDocumentName = rootName ? rootName : "";
+  record.documentPath = path ? path : "";
+  record.objectId = id;
+  mRecords.push_back(std::move(record));
+}
+
+const KFbxReferenceRecord* KFbxReferenceList::FindByName(const char* name) const {
+  for (const KFbxReferenceRecord& record : mRecords)
+    if (record.referenceName == KString(name ? name : "")) return &record;
+  return nullptr;
+}
+
+bool KFbxReferenceList::HasExternalPath(const char* path) const {
+  for (const KFbxReferenceRecord& record : mRecords)
+    if (record.external && record.documentPath == KString(path ? path : "")) return true;
+  return false;
+}
+
+bool KFbxReferenceList::AllExternalResolved() const {
+  return std::all_of(mRecords.begin(), mRecords.end(),
+                     [](const KFbxReferenceRecord& record) { return !record.external || record.resolved; });
+}
+
+void KFbxReferenceList::Resolve(KFbxDocument* other) {
+  if (!other || mRecords.empty()) return;
+  KPtrArray<KFbxObject*> chain;
+  KFbxDocument::GetDocumentPath(other, chain);
+  KString path;
+  for (int i = chain.GetCount() - 1; i >= 0; --i) {
+    if (!path.IsEmpty()) path += "::";
+    path += chain.GetAt(i)->GetName();
+  }
+  ResolveIn(other, path, 0);
+}
+
+void KFbxReferenceList::ResolveIn(KFbxDocument* document, const KString& path, int depth) {
+  // Documents nest only through their own connections; a cycle must not recurse forever.
+  if (depth > 64) return;
+  const int count = document->GetSrcObjectCount();
+  for (int i = 0; i < count; ++i) {
+    KFbxObject* object = document->GetSrcObject(nullptr, i);
+    if (!object) continue;
+    if (object->Is(KFbxDocument::ClassId())) {
+      ResolveIn(static_cast<KFbxDocument*>(object), path + "::" + object->GetName(), depth + 1);
+      continue;
+    }
+    const KString fullName = object->GetNameWithPrefix();
+    for (KFbxReferenceRecord& record : mRecords)
+      if (record.documentPath == path && record.objectName == fullName) {
+        record.resolved = object;
+        record.external = true;
+      }
+  }
+}
+
+// ---- Extraction targets ------------------------------------------------------------
+
+bool KFbxMemoryTarget::Prepare(int64_t size) {
+  if (size < 0) return false;
+  try {
+    mBytes.assign(size_t(size), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  mPosition = 0;
+  return true;
+}
+
+bool KFbxMemoryTarget::Write(const void* data, int64_t size) {
+  if (size < 0 || size > int64_t(mBytes.size()) - mPosition) return false;
+  if (size > 0) std::memcpy(mBytes.data() + mPosition, data, size_t(size));
+  mPosition += size;
+  return true;
+}
+
+KFbxFileTarget::~KFbxFileTarget() {
+  if (mStream) std::fclose(mStream);
+}
+
+bool KFbxFileTarget::Prepare(int64_t size) {
+  if (size < 0 || mPath.IsEmpty() || mStream) return false;
+  // O_EXCL with O_NOFOLLOW: an existing file or a link at the place is never written through.
+  const int descriptor = ::open(mPath.Text(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (descriptor < 0) return false;
+  mCreated = true;
+  mStream = ::fdopen(descriptor, "wb");
+  if (!mStream) {
+    ::close(descriptor);
+    return false;
+  }
+  return true;
+}
+
+bool KFbxFileTarget::Write(const void* data, int64_t size) {
+  if (!mStream || size < 0) return false;
+  return size == 0 || std::fwrite(data, 1, size_t(size), mStream) == size_t(size);
+}
+
+bool KFbxFileTarget::Finish() {
+  if (!mStream) return mCreated;
+  const bool ok = std::fclose(mStream) == 0;
+  mStream = nullptr;
+  return ok;
+}
+
+void KFbxFileTarget::Remove() {
+  if (mStream) std::fclose(mStream);
+  mStream = nullptr;
+  if (mCreated) ::unlink(mPath.Text());
+  mCreated = false;
+}
+
+// ---- Text and field helpers ---------------------------------------------------------
+
+KString KFbxReplacePathToken(const char* text, int index, const char* replacement) {
+  const std::string source = text ? text : "";
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = source.find('|', start);
+    parts.push_back(source.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  if (index >= 0 && size_t(index) < parts.size()) parts[size_t(index)] = replacement ? replacement : "";
+  std::string joined;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) joined += '|';
+    joined += parts[i];
+  }
+  return KString(joined.c_str());
+}
+
+void KFbxCopyByteArray(KFbxFieldFile& file, int count, uint8_t* buffer) {
+  if (count < 1 || !buffer) return;
+  int available = 0;
+  const uint8_t* bytes = file.ReadUByteArray(available);
+  const int copied = std::min(std::max(available, 0), count);
+  if (copied > 0) std::memcpy(buffer, bytes, size_t(copied));
+  std::memset(buffer + copied, 0, size_t(count - copied));
+}
+
+bool KFbxReadPropertyRecordValue(KFbxFieldFile& in, KFbxProperty& property, int code, int32_t& enumValue) {
+  switch (code) {
+    case eKFbxByte: {
+      const int8_t v = in.ReadByte();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxUByte: {
+      const uint8_t v = in.ReadUByte();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxShort: {
+      const int16_t v = in.ReadShort();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxUShort: {
+      const uint16_t v = in.ReadUShort();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxUInteger: {
+      const uint32_t v = in.ReadUInt();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxLongLong: {
+      const int64_t v = in.ReadInt64();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxULongLong: {
+      const uint64_t v = in.ReadUInt64();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxHalfFloat: {
+      const uint16_t v = HalfFromFloat(in.ReadFloat());
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxBool: {
+      const bool v = in.ReadInt() != 0;
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxInteger: {
+      const int32_t v = in.ReadInt();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxFloat: {
+      const float v = in.ReadFloat();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxNumber: {
+      const double v = in.ReadDouble();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxVector2:
+    case eKFbxVector:
+    case eKFbxVector4:
+    case eKFbxMatrix: {
+      double values[16] = {};
+      in.ReadDoubles(values, code == eKFbxVector2 ? 2 : code == eKFbxVector ? 3 : code == eKFbxVector4 ? 4 : 16);
+      property.SetValue(values, code);
+      return true;
+    }
+    case eKFbxEnum: {
+      enumValue = in.ReadInt();
+      property.SetValue(&enumValue, eKFbxInteger);
+      return true;
+    }
+    case eKFbxString: {
+      const KString v = in.ReadString();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxTime: {
+      const KTime v = in.ReadTime();
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxDistance: {
+      const float value = in.ReadFloat();
+      const KString unit = in.ReadString();
+      const KFbxDistance v(value, unit.Text());
+      property.SetValue(&v, code);
+      return true;
+    }
+    case eKFbxDateTime: {
+      const KString text = in.ReadString();
+      KFbxDateRecord v;
+      if (!text.IsEmpty() && v.Parse(text.Text())) property.SetValue(&v, code);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool KFbxRefuseNodeCycle(KFbxReader* reader, KFbxObject* source, KFbxObject* destination) {
+  if (!source || !destination || !source->Is(KFbxNode::ClassId()) || !destination->Is(KFbxNode::ClassId()))
+    return false;
+  // Every node the destination hangs under, by any parent connection.
+  const KFbxClassHandle nodeClass = KFbxNode::ClassId();
+  std::vector<KFbxObject*> pending{destination};
+  std::unordered_set<KFbxObject*> seen{destination};
+  bool cycle = false;
+  while (!pending.empty() && !cycle) {
+    KFbxObject* at = pending.back();
+    pending.pop_back();
+    cycle = at == source;
+    for (int i = 0; i < at->GetDstObjectCount(&nodeClass) && !cycle; ++i) {
+      KFbxObject* parent = at->GetDstObject(&nodeClass, i);
+      if (parent && seen.insert(parent).second) pending.push_back(parent);
+    }
+  }
+  if (cycle && reader)
+    reader->GetWarningTextObject() += KString("Connection of node \"") + source->GetName() + "\" under \"" +
+                                      destination->GetName() + "\" refused: the node would be its own ancestor\n";
+  return cycle;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// What the FBX 7, FBX 6 and legacy writers have in common.
+//
+// KFbxWriterCore: the base of each writer's private state: the writer it
+// serves, the kit objects, the output field file with its path and format,
+// and the export options.
+//
+// KFbxFieldFileWriter: the base of the public writers: the file format, the
+// output's creation steps, closing and abandoning it, each reporting the
+// writer's own error codes.
+
+#include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/base/objects/KFbxIO.h"
+#include "interchange/base/strings/KString.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class KFbxDocument;
+class KFbxExporter;
+class KFbxFieldFile;
+class KFbxIOSettings;
+class KFbxKitManager;
+class KFbxPluginItem;
+class KFbxProgress;
+class KFbxScene;
+
+struct KFbxWriterCore {
+  KFbxWriterCore(KFbxWriter* owner, KFbxKitManager* manager, KFbxExporter* exporter);
+  // Deletes an owned output file.
+  ~KFbxWriterCore();
+  KFbxWriterCore(const KFbxWriterCore&) = delete;
+  KFbxWriterCore& operator=(const KFbxWriterCore&) = delete;
+
+  KFbxWriter* owner;  // null for a data object that writes into another writer's file
+  KFbxKitManager* manager;
+  KFbxExporter* exporter;
+  KFbxFieldFile* file = nullptr;
+  bool ownsFile = false;
+  KString outputPath;  // full path of the writer's own output
+  int32_t fileFormat = 1;
+  KFbxProgress* progress = nullptr;
+  bool inDefinitions = true;  // no progress steps while the definitions are written
+  bool cancelled = false;
+
+  KFbxIOSettings* Settings() const { return owner ? owner->GetIOSettings() : nullptr; }
+  // The export options "Export|AdvOptGrp|Fbx|<name>".
+  bool BoolOption(const char* name, bool defaultValue) const;
+  int IntOption(const char* name, int defaultValue) const;
+  KString StringOption(const char* name, const char* defaultValue) const;
+  // No file, or the file holds an error.
+  bool FileHasError() const;
+  // A binary (or encrypted) format.
+  bool Binary() const;
+  // A progress step (none while the definitions are written); a cancel
+  // request of the progress object sets cancelled.
+  void Step(const char* name);
+  // The manager's loaded plug-ins (none without a manager).
+  static std::vector<KFbxPluginItem*> LoadedPlugins(KFbxKitManager* kitManager);
+  // The document as a scene (null for another document).
+  static KFbxScene* SceneOf(KFbxDocument* document);
+};
+
+class KFbxFieldFileWriter : public KFbxWriter {
+public:
+  enum EFileFormat { eASCII = 0, eBINARY = 1, eENCRYPTED = 2 };
+  KFbxFieldFileWriter(const KFbxFieldFileWriter&) = delete;
+  KFbxFieldFileWriter& operator=(const KFbxFieldFileWriter&) = delete;
+
+  // The writer's error codes for what goes wrong with its field file.
+  struct FileErrors {
+    int corrupted;   // the field file's code 0
+    int notOpened;   // no output, or the close found none
+    int notCreated;  // the field file's code 4, or none could be made
+    int other;
+  };
+
+  // eNotOpened without an output or when the close fails with field-file
+  // code 3, else the other code with the field file's text.
+  bool CloseOutput() override;
+  // Removes what was written; the target stays as it was.
+  void AbandonOutput() override;
+  bool IsOutputOpen() override;
+  void SetProgressMeter(KFbxProgress* progress) override;
+
+  void SetFileFormat(int format);
+  int GetFileFormat() const;
+  // The field file being written (null before OpenOutput).
+  KFbxFieldFile* GetFieldFile() const;
+
+protected:
+  KFbxFieldFileWriter(KFbxKitManager* manager, int writerId, const FileErrors& errors);
+  // Keeps core as the private state and takes the exporter's option tree.
+  template <class Core> Core* AdoptCore(Core* core, KFbxExporter* exporter) {
+    mCore = core;
+    if (exporter) SetIOSettings(ExporterSettings(exporter));
+    return core;
+  }
+  // From the derived destructor: an output still open was never closed by a
+  // checked call, so its write is given up, not placed; then core goes.
+  template <class Core> void ReleaseCore(Core*& core) {
+    AbandonOutput();
+    KFbxDelete(core);
+    core = nullptr;
+    mCore = nullptr;
+  }
+  // The first step of OpenOutput: the field file (made on first use, with the
+  // cache size option) and the full path of fileName as the output path;
+  // false with notCreated when no field file can be made.
+  bool PrepareOutput(const char* fileName);
+  // The last step of OpenOutput: a failed creation sets the error of the
+  // field file's code with its text.
+  bool FinishOutput(bool created);
+  // WriteDocument's frame around content: the pre-export event, a scene
+  // prepared with the plug-ins told before; then the plug-ins told after,
+  // the scene finished and the post-export event.
+  bool WriteDocumentFramed(KFbxDocument* document, const std::function<bool()>& content);
+
+private:
+  static KFbxIOSettings* ExporterSettings(KFbxExporter* exporter);
+  KFbxWriterCore* mCore = nullptr;
+  FileErrors mErrors;
+};
+
+// The field-file errors of the FBX 7 and 6 writers (the writer base's codes).
+inline constexpr KFbxFieldFileWriter::FileErrors kKFbxWriterFileErrors = {
+    KFbxWriter::eFileCorrupted, KFbxWriter::eFileNotOpened, KFbxWriter::eFileNotCreated,
+    KFbxWriter::eUnidentifiedError};

@@ -1,0 +1,60 @@
+#pragma once
+// KFbx6Reader: reads an FBX file of major version 6 (ASCII or binary, with
+// "Properties60" or "Properties70" blocks) into a kit document, normally a
+// KFbxScene, through one KFbxFieldFile.
+//
+// The reader base's operations map to this reader's roles as for the FBX 7
+// reader: OpenFile (flag bit 0 reads the global settings preview, bit 1 the
+// statistics), OpenFileByName, CloseFile, IsFileOpen, ReadOptions (the
+// summary, else counting), ReadDocument, ReadObjectContent (a property block
+// without node-attribute records), GetAxisAndUnit, GetObjectCounts (the
+// statistics), GetFileTimeMode, GetDocumentInfo (the summary's scene info),
+// GetTakeEntries, SetProgressMeter, SetMediaFolder.
+//
+// Read flow (ReadFrom): pre-import event, password check, scene cleared,
+// "Document" name, "References", "Definitions" (types and templates),
+// "Switcher", "Objects" (type by type in definition order), texture names,
+// "Version5" settings, "Connections", takes, scene fix-ups (producer cameras
+// and switchers, old skeletons, layer references, imported-name decoding),
+// media folder, document prefixes; post-import event on success. The numeric
+// locale is never switched: the field file parses numbers in the C format.
+
+#include "interchange/fbx/common/KFbxReaderCore.h"
+
+class KFbxFieldFile;
+class KFbxImporter;
+struct KFbx6ReaderImpl;
+
+class KFbx6Reader : public KFbxFieldFileReader {
+public:
+  KFbx6Reader(KFbxKitManager* manager, KFbxImporter* importer, int readerId);
+  ~KFbx6Reader() override;
+
+  bool OpenFileByName(const char* fileName) override;
+  bool CloseFile() override;
+  bool IsFileOpen() override;
+  bool ReadOptions(bool countIfMissing) override;
+  bool ReadDocument(KFbxDocument* document) override;
+  void ReadObjectContent(KFbxObject* object) override;
+  bool GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& unit) override;
+  bool GetObjectCounts(KFbxObjectTally& counts) override;
+  bool GetFileTimeMode(int& timeMode) override;
+  KFbxDocumentInfo* GetDocumentInfo() override;
+  void SetMediaFolder(const char* folder) override;
+
+  // The options pass on file (null: the reader's own; a given file is
+  // swapped in for the call).
+  virtual bool ReadOptionsFrom(KFbxFieldFile* file, bool countIfMissing);
+  // The read flow on file (null: the reader's own, with its password check).
+  virtual bool ReadFrom(KFbxDocument* document, KFbxFieldFile* file);
+
+private:
+  friend struct KFbx6ReaderImpl;
+  KFbx6ReaderImpl* mImpl;
+};
+
+// Makes a KFbx6Reader (KFbxNew) for the FBX reader family's probe.
+KFbxReader* KFbxMakeFbx6Reader(KFbxKitManager* manager, KFbxImporter* importer, int index);
+// Installs the FBX 6 reader as the FBX family's 6.x class (done before main
+// when this library is linked). Idempotent.
+void KFbxFbx6ReaderInitialize();

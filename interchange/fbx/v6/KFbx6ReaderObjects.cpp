@@ -1,0 +1,309 @@
+// The FBX 6 reader's "Objects" section: objects read type by type in the
+// order of "Definitions", the dispatch by type and sub-type, the create
+// operations (instances of referenced objects, run-time classes, templates)
+// and the generic path for types without their own reader.
+
+#include "interchange/base/documents/KFbxDocument.h"
+#include "interchange/base/images/KFbxThumbnail.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/objects/KFbxObject.h"
+#include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/fbx/v6/KFbx6Reader.h"
+#include "interchange/fbx/v6/KFbx6ReaderImpl.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
+#include "interchange/fbx/v7/KFbx7ReaderImpl.h"
+#include "interchange/geometry/KFbxMesh.h"
+#include "interchange/io/KFbxFieldFile.h"
+#include "interchange/scene/constraints/KFbxCharacter.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/materials/KFbxLayeredTexture.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/document/KFbxScene.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+enum EFbx6Row : unsigned {
+  eFbx6Plain = 0,
+  eFbx6SceneOnly = 1,         // ignored outside a scene
+  eFbx6SceneElseGeneric = 2,  // the generic path outside a scene
+  eFbx6NoConnect = 4,         // mapped, not connected to the document
+  eFbx6Version = 8,           // a "Version" field (default 100) before the properties
+  eFbx6Geometry = 16,         // added to the scene as a geometry
+};
+
+struct Fbx6ObjectRow {
+  const char* type;
+  const char* subType;  // null: any
+  const char* className;
+  const char* runtimeClass;
+  unsigned mode;
+};
+
+const Fbx6ObjectRow kFbx6ObjectRows[] = {
+    {"Geometry", "Mesh", "KFbxMesh", "", eFbx6Geometry},
+    {"Geometry", "Subdiv", "KFbxSubdiv", "", eFbx6Geometry},
+    {"Geometry", "Nurb", "KFbxNurb", "", eFbx6Geometry},
+    {"Geometry", "NurbsSurface", "KFbxNurbsSurface", "", eFbx6Geometry},
+    {"Geometry", "Patch", "KFbxPatch", "", eFbx6Geometry},
+    {"Geometry", "NurbsCurve", "KFbxNurbsCurve", "", eFbx6Geometry},
+    {"Geometry", "TrimNurbsSurface", "KFbxTrimNurbsSurface", "", eFbx6Geometry},
+    {"Geometry", "Boundary", "KFbxBoundary", "", eFbx6Geometry},
+    {"Texture", nullptr, "KFbxFileTexture", "TVLQTextureDefinition", eFbx6Plain},
+    {"Video", nullptr, "KFbxVideo", "", eFbx6Plain},
+    {"Deformer", "Skin", "KFbxSkin", "", eFbx6SceneOnly},
+    {"Deformer", "Cluster", "KFbxCluster", "", eFbx6SceneOnly},
+    {"Deformer", "VertexCacheDeformer", "KFbxVertexCacheDeformer", "", eFbx6SceneOnly},
+    {"Container", nullptr, "KFbxContainer", "", eFbx6SceneElseGeneric},
+    {"GenericNode", nullptr, "KFbxGenericNode", "", eFbx6SceneElseGeneric | eFbx6Version},
+    {"ControlSetPlug", "ControlSetPlug", "KFbxControlSetPlug", "",
+     eFbx6SceneElseGeneric | eFbx6NoConnect | eFbx6Version},
+    {"Cache", nullptr, "KFbxCache", "", eFbx6SceneElseGeneric},
+    {"ExposureControl", nullptr, "KFbxExposureControl", "", eFbx6Plain},
+    {"Implementation", nullptr, "KFbxImplementation", "", eFbx6Plain},
+    {"BindingTable", nullptr, "KFbxBindingTable", "", eFbx6Plain},
+    {"BindingOperator", nullptr, "KFbxBindingOperator", "", eFbx6Plain},
+    {"SelectionNode", nullptr, "KFbxSelectionNode", "", eFbx6Plain},
+    {"Collection", "SelectionSet", "KFbxSelectionSet", "", eFbx6Plain},
+    {"Collection", nullptr, "KFbxCollection", "", eFbx6Plain},
+    {"Document", nullptr, "KFbxDocument", "", eFbx6Version},
+    {"LayeredTexture", nullptr, "KFbxLayeredTexture", "", eFbx6Plain},
+    {"ObjectMetaData", nullptr, "KFbxObjectMetaData", "", eFbx6Plain},
+    {"AnimationStack", nullptr, "KFbxAnimStack", "", eFbx6Plain},
+    {"AnimationLayer", nullptr, "KFbxAnimLayer", "", eFbx6Plain},
+    {"GeometryWeightedMap", nullptr, "KFbxGeometryWeightedMap", "", eFbx6Version},
+};
+
+const Fbx6ObjectRow* FindFbx6Row(const KString& type, const KString& subType) {
+  for (const Fbx6ObjectRow& row : kFbx6ObjectRows)
+    if (type == KString(row.type) && (!row.subType || subType == KString(row.subType))) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+void KFbx6ReaderImpl::MapObject(const KString& fullName, KFbxObject* object) {
+  if (object) objectMap.emplace(fullName.Text(), object);
+}
+
+void KFbx6ReaderImpl::Forget(KFbxObject* object) {
+  for (auto it = objectMap.begin(); it != objectMap.end();)
+    it = it->second == object ? objectMap.erase(it) : std::next(it);
+}
+
+KFbxObject* KFbx6ReaderImpl::CreateTypedObject(KFbxObject* source, const KFbxClassHandle& classId, const char* name,
+                                               const char* runtimeClass) {
+  if (!manager || !classId.IsValid()) return nullptr;
+  if (source && source->Is(classId)) {
+    if (source->IsContentLoaded() || source->LoadContent() != 0) {
+      KFbxObject* clone = source->Clone(1, nullptr);
+      if (clone && clone->Is(classId)) {
+        clone->SetInitialAndCurrentName(name);
+        clone->SetName(name);
+        ApplyTemplate(clone, true);
+        return clone;
+      }
+      if (clone) clone->Delete();
+    } else {
+      ApplyTemplate(source, true);
+      return source;
+    }
+  }
+  KFbxObject* object = nullptr;
+  const KFbxClassHandle runtime =
+      runtimeClass && *runtimeClass ? KFbxKitManager::FindClass(runtimeClass) : KFbxClassHandle();
+  object = manager->CreateObject(runtime.IsValid() ? runtime : classId, name);
+  if (object && !object->Is(classId)) {
+    object->Delete();
+    object = nullptr;
+  }
+  ApplyTemplate(object, true);
+  return object;
+}
+
+KFbxObject* KFbx6ReaderImpl::CreateObjectOfClass(KFbxObject* source, const KFbxClassHandle& classId, const char* name) {
+  if (source) {
+    if (!source->IsContentLoaded() && source->LoadContent() == 0) {
+      ApplyTemplate(source, true);
+      return source;
+    }
+    if (KFbxObject* clone = source->Clone(1, nullptr)) {
+      clone->SetInitialAndCurrentName(name);
+      clone->SetName(name);
+      ApplyTemplate(clone, true);
+      return clone;
+    }
+  }
+  if (!classId.IsValid() || !manager) return nullptr;
+  KFbxObject* object = manager->CreateObject(classId, name);
+  ApplyTemplate(object, true);
+  return object;
+}
+
+bool KFbx6ReaderImpl::ReadObjects(KFbxDocument* document, const std::vector<KString>& types,
+                                  KFbxReferenceList& references) {
+  KFbxFieldFile& in = *file;
+  if (!EnterFieldBlock("Objects")) return true;
+  auto nextText = [&in] { return in.GetRemainingValueCount() > 0 ? in.ReadString() : KString(); };
+  for (const KString& type : types) {
+    while (in.SelectField(type.Text())) {
+      const KString fullName = nextText();
+      const KString subType = nextText();
+      const char* separator = std::strstr(fullName.Text(), "::");
+      const KString name = separator ? KString(separator + 2) : fullName;
+      KFbxObject* source = nullptr;
+      if (nextText() == KString("ReferenceTo")) {
+        if (const KFbxReferenceRecord* record = references.FindByName(nextText().Text()))
+          source = record->external ? record->resolved : FindMapped(record->objectName);
+      }
+      if (in.EnterBlock()) {
+        ReadObject(document, type, subType, name, fullName, source);
+        in.LeaveBlock();
+      }
+      in.LeaveField();
+    }
+  }
+  LeaveFieldBlock();
+  return true;
+}
+
+void KFbx6ReaderImpl::ReadObject(KFbxDocument* document, const KString& type, KString subType, const KString& name,
+                                 const KString& fullName, KFbxObject* source) {
+  const bool scene = document && document->Is(KFbxScene::ClassId());
+  auto attach = [&](KFbxObject* object) {
+    MapObject(fullName, object);
+    if (document) document->RootProperty().ConnectSourceObject(object);
+  };
+  if (type == KString("PluginParameters")) {
+    reader->ReadPluginParameters(name.Text(), subType.Text());
+    return;
+  }
+  if (type == KString("SceneInfo")) {
+    if (KFbxDocumentInfo* info = ReadDocumentInfo(subType)) document->SetDocumentInfo(info);
+    return;
+  }
+  if (type == KString("Model")) {
+    if (subType.IsEmpty()) subType = name == KString("Camera Switcher") ? "CameraSwitcher" : "Mesh";
+    KFbxObject* node = CreateTypedObject(source, KFbxNode::ClassId(), name.Text(), "");
+    if (!node) return;
+    nodeDictionary.emplace_back(name.Text(), static_cast<KFbxNode*>(node));
+    attach(node);
+    ReadModel(static_cast<KFbxNode*>(node), subType, document);
+    return;
+  }
+  if (type == KString("NodeAttribute")) {
+    KFbxObject* attribute = CreateNodeAttribute(subType, name.Text(), source);
+    if (!attribute) {
+      const KFbxClassHandle classId = KFbxResolveObjectClass(manager, "", type.Text(), subType.Text());
+      attribute = CreateObjectOfClass(source, classId, name.Text());
+    }
+    if (!attribute) return;
+    ReadObjectProperties(attribute);
+    attach(attribute);
+    return;
+  }
+  if (type == KString("Material")) {
+    if (objectMap.count(fullName.Text())) return;
+    KFbxObject* material = nullptr;
+    // The sub-type names the shading model, else "ShadingModel" (default "Phong").
+    const KString shading = subType.IsEmpty() ? file->ReadStringField("ShadingModel", "Phong") : subType;
+    const bool phong = strcasecmp(shading.Text(), "phong") == 0 || strcasecmp(shading.Text(), "blinn") == 0;
+    const bool lambert = strcasecmp(shading.Text(), "lambert") == 0;
+    const KFbxClassHandle classId = KFbxKitManager::FindClass(phong     ? "KFbxSurfacePhong"
+                                                              : lambert ? "KFbxSurfaceLambert"
+                                                                        : "KFbxSurfaceMaterial");
+    const KFbxClassHandle surface = KFbxKitManager::FindClass("KFbxSurfaceMaterial");
+    material = CreateTypedObject(source && surface.IsValid() && source->Is(surface) ? source : nullptr, classId,
+                                 name.Text(), "");
+    if (!material) return;
+    if (material != source)
+      if (KFbxProperty model = material->FindPropertyByName("ShadingModel"); model.IsValid())
+        model.SetValue(&shading, eKFbxString);
+    ReadMaterial(material);
+    attach(material);
+    return;
+  }
+  if (type == KString("Thumbnail")) {
+    KFbxObject* thumbnail = CreateTypedObject(source, KFbxThumbnail::ClassId(), name.Text(), "");
+    if (!thumbnail) return;
+    ReadThumbnailObject(static_cast<KFbxThumbnail*>(thumbnail));
+    attach(thumbnail);
+    return;
+  }
+  if (type == KString("GlobalSettings") && scene) {
+    ReadGlobalSettingsObject(static_cast<KFbxScene*>(document)->GetGlobalSettings());
+    return;
+  }
+  if (type == KString("Pose")) {
+    if (subType == KString("CharacterPose"))
+      ReadCharacterPoseObject6(document, name);
+    else
+      ReadPoseObject(document, subType, name);
+    return;
+  }
+  if (type == KString("Constraint") && scene) {
+    // Characters and the constraint kinds the kit has a class for.
+    const KFbxClassHandle classId =
+        manager ? manager->FindClassByFbxType(type.Text(), subType.Text()) : KFbxClassHandle();
+    if (classId.IsValid()) {
+      if (subType != KString("Character") && !BoolOption("Constraint", true)) return;
+      if (KFbxObject* object = CreateTypedObject(source, classId, name.Text(), "")) {
+        ReadObjectProperties(object);
+        if (object->Is(KFbxCharacter::ClassId())) ReadCharacter6(static_cast<KFbxCharacter*>(object));
+        ReadConstraintOffsets6(object);
+        attach(object);
+      }
+      return;
+    }
+  }
+  if (type == KString("ControlSetPlug") && scene && subType != KString("ControlSetPlug")) return;
+  if (type == KString("Deformer") && !scene) return;
+  KFbxClassHandle genericClass;
+  if (const Fbx6ObjectRow* row = FindFbx6Row(type, subType)) {
+    const bool generic = (row->mode & eFbx6SceneElseGeneric) && !scene;
+    if ((row->mode & eFbx6SceneOnly) && !scene) return;
+    const KFbxClassHandle classId = KFbxKitManager::FindClass(row->className);
+    if (!generic && classId.IsValid()) {
+      KFbxObject* object = CreateTypedObject(source, classId, name.Text(), row->runtimeClass);
+      if (!object) return;
+      if (row->mode & eFbx6Version) file->ReadIntField("Version", 100);
+      if (type == KString("Texture")) {
+        ReadTexture(object);
+      } else if (type == KString("Video")) {
+        ReadVideo(object);
+      } else {
+        ReadObjectProperties(object);
+        if (object->Is(KFbxLayeredTexture::ClassId()))
+          LegacyFields().ReadLayeredTexture(static_cast<KFbxLayeredTexture*>(object));
+        else if (object->Is(KFbxMesh::ClassId()))
+          ReadMesh(static_cast<KFbxMesh*>(object));
+        else if (object->Is(KFbxGeometryBase::ClassId()))
+          ReadSurfaceObject6(object);
+        ReadRiggingContent6(object);
+      }
+      if (row->mode & eFbx6NoConnect) {
+        MapObject(fullName, object);
+        // Created in the scene: the file holds no connection of it to the scene.
+        if (scene && !document->RootProperty().IsConnectedToObject(object)) document->ConnectSrcObject(object);
+      } else if ((row->mode & eFbx6Geometry) && scene) {
+        MapObject(fullName, object);
+        static_cast<KFbxScene*>(document)->AddGeometry(object);
+      } else {
+        attach(object);
+      }
+      return;
+    }
+  }
+  // Generic path: a class found or registered for the type and sub-type.
+  genericClass = KFbxResolveObjectClass(manager, "", type.Text(), subType.Text());
+  KFbxObject* object =
+      source ? CreateObjectOfClass(source, genericClass, name.Text())
+             : (genericClass.IsValid() && manager ? manager->CreateObject(genericClass, name.Text()) : nullptr);
+  if (!object) return;
+  if (!source) ApplyTemplate(object, true);
+  ReadObjectProperties(object);
+  attach(object);
+}

@@ -1,0 +1,172 @@
+#pragma once
+// The data object of KFbx6Writer and the section and object writers of one
+// FBX 6.1 write (private to the writer's sources).
+
+#include "interchange/base/strings/KString.h"
+#include "interchange/fbx/v6/KFbx6DocumentFlattening.h"
+#include "interchange/fbx/v6/KFbx6ScenePreparation.h"
+#include "interchange/fbx/v6/KFbx6Writer.h"
+#include "interchange/fbx/v7/KFbx7WriterImpl.h"
+#include "interchange/fbx/common/KFbxDefinitionTable.h"
+#include "interchange/fbx/common/KFbxWriterShapeAnimation.h"
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class KFbxAnimLayer;
+class KFbxBindingTable;
+class KFbxAnimStack;
+class KFbxDocumentInfo;
+class KFbxGeometryBase;
+class KFbxIOSettings;
+class KFbxLayerContainer;
+class KFbxLayerElement;
+class KFbxLayerElementArray;
+class KFbxMesh;
+class KFbxNode;
+class KFbxNodeAttribute;
+class KFbxScene;
+class KFbxThumbnail;
+class KFbxVideo;
+class KFCurveNode;
+class KFCurveTimeWarpSet;
+
+struct KFbx6WriterImpl : KFbxWriterCore {
+  KFbx6WriterImpl(KFbx6Writer* owner, KFbxKitManager* kitManager, KFbxExporter* kitExporter);
+  ~KFbx6WriterImpl();
+
+  // ---- Options, progress, errors -------------------------------------------
+  void SetError(int code);
+  // True (nothing written) while the file holds no error; else writer
+  // error eOutOfDiskSpace and false.
+  bool CheckFile();
+  // EMBEDDED on and a binary file.
+  bool Embedding() const;
+
+  // ---- Property records and blocks ------------------------------------------
+  void WriteProperty(const KFbxProperty& property, bool forAttribute);
+  void WriteProperties(KFbxObject* object);
+  void WriteSceneInfo(KFbxDocumentInfo* info);
+  void WriteThumbnailBlock(KFbxThumbnail* thumbnail);
+  // "Format", "Size", "ImageEncoding" and "ImageData" (one int per byte).
+  void WriteThumbnailImage(KFbxThumbnail* thumbnail);
+
+  // ---- Sections ---------------------------------------------------------------
+  void WriteSectionComment(const char* title);
+  void BeginSection(const char* title, const char* field);
+  bool EndSection();
+  bool WriteObjectHeader(KFbxObject* object, const char* typeName, const char* subType);
+  const KString* FindReferenceName(const KFbxObject* object) const;
+  bool WriteDescriptionSection(KFbxDocument* document);
+  bool WriteReferencesSection(KFbxDocument* document);
+  void CollectDefinitions(KFbxDocument* document);
+  void WriteDefinitionsSection(KFbxDocument* document);
+  void WritePropertyTemplate(const KFbxClassHandle& classId, bool forAttribute);
+  bool WriteObjectsSection(KFbxDocument* document);
+  void WriteGenericObjects(KFbxDocument* document);
+  bool WriteConnectionsSection(KFbxDocument* document);
+  void WriteObjectConnections(KFbxDocument* document, KFbxObject* object);
+  void WriteGlobalSettings(KFbxScene* written);
+  bool WriteVersion5Section(KFbxScene* written);
+  void WriteSummarySection(KFbxScene* written);
+
+  // ---- Models and node attributes ---------------------------------------------
+  // Sources of the class in the document, in ascending instance depth.
+  std::vector<KFbxObject*> ObjectsByDepth(KFbxDocument* document, const KFbxClassHandle& classId) const;
+  void WriteModel(KFbxNode* node);
+  void WriteNodeAttribute(KFbxNodeAttribute* attribute);
+  bool WriteCameraStereo(KFbxNodeAttribute* attribute);
+  // A node attribute written inside its node's model block: not standalone
+  // geometry (meshes, NURBs and patches are not), and not beside a
+  // subdivision surface that its first node shows.
+  static bool IsInlineAttribute(const KFbxObject* attribute);
+
+  // ---- Geometry -----------------------------------------------------------------
+  void WriteMesh(KFbxMesh* mesh);
+  void WriteGeometryLayers(KFbxGeometryBase* geometry);
+  // NURB, patch, curve, trimmed surface, boundary, NURBS surface and
+  // subdivision bodies (KFbxWriterSurfaces.cpp); false for other attributes.
+  bool WriteSurfaceBody6(KFbxNodeAttribute* attribute);
+  // One field of the array's items as plain values ('d' doubles, valuesPerRow
+  // of each item; 'i' ints; 'b' booleans), written even when empty.
+  void WriteLayerArray(const char* name, KFbxLayerElementArray& array, char kind, int valuesPerRow = 1);
+  void WriteLayerElements(KFbxLayerContainer* geometry, int type);
+  void WriteLayerElementUV(KFbxLayerContainer* geometry, int channel);
+  void WriteLayerElementTexture(KFbxLayerContainer* geometry, int channel);
+  void WriteLayers(KFbxLayerContainer* geometry);
+  KFbxNode* ModelNodeOf(KFbxLayerContainer* geometry);
+
+  // ---- Materials, textures, videos ------------------------------------------------
+  void WriteMaterial(KFbxObject* object);
+  void WriteTexture(KFbxObject* object);
+  void WriteLayeredTexture(KFbxObject* object);
+  void WriteVideo(KFbxVideo* video);
+
+  // ---- Takes -------------------------------------------------------------------------
+  bool WriteTakesSection(KFbxDocument* document);
+  void WriteTimeWarps(KFbxScene* written, KFbxAnimStack* stack);
+  void WriteObjectChannels(KFbxObject* object, KFbxAnimLayer* layer);
+  bool HasAnimation(KFbxObject* object, KFbxAnimLayer* layer) const;
+  void WriteChannelTree(KFbxObject* owner, const KFbxProperty& property, KFbxAnimLayer* layer);
+  void WriteAnimatedObjects(KFbxScene* written, KFbxAnimLayer* layer, const KFbxClassHandle& classId,
+                            const char* field);
+
+  // ---- Rigging and organisation objects (KFbx6WriterDeformers.cpp) -----------
+  // Header, block, "Version" (when above 0) and the property block.
+  void BeginVersioned6(KFbxObject* object, const char* typeName, const char* subType, int version);
+  void EndObject6();
+  // The document's own sources of the class in connection order.
+  void WriteSourcesOfClass(KFbxDocument* document, const KFbxClassHandle& classId, bool skipFlagged,
+                           const std::function<void(KFbxObject*)>& write);
+  void WriteGeometryWeightedMaps(KFbxDocument* document);
+  void WriteGenericNodes(KFbxScene* written);
+  void WritePoses(KFbxScene* written);
+  void WriteSelections(KFbxDocument* document);
+  // Skins, then clusters, then vertex-cache deformers.
+  void WriteDeformers(KFbxScene* written);
+  // Caches (withCaches, unflagged ones), implementations, binding tables, operators.
+  // "Container" objects, their files embedded in binary files with EMBEDDED.
+  void WriteContainers(KFbxDocument* from);
+  // Objects of exactly the class KFbxCollection, as "Collection" (documents that are no scene).
+  void WriteCollections(KFbxDocument* from);
+  // Binary files with EMBEDDED: a second "Version" and one "File" block per
+  // description file reference; false when a file could not be embedded.
+  bool WriteBindingTableFiles(KFbxBindingTable* table);
+  // The property's hierarchical name is listed in Embedded_Skipped_Properties.
+  bool IsSkippedForEmbedding(const KFbxProperty& property) const;
+  void WriteBindings(KFbxDocument* document, bool withCaches);
+  // The constraints the options allow, characters with their link blocks.
+  void WriteConstraints6(KFbxScene* written);
+  // With the Character option: character poses, then control-set plugs
+  // (KFbx6WriterCharacters.cpp).
+  void WriteCharacterObjects6(KFbxScene* written);
+
+  // ---- Fields of the data object ------------------------------------------------------
+  KFbx6Writer* writer;
+  KFbx6DocumentFlattening flattening;
+  KFbx6ScenePreparation preparation;
+  // Blend-shape animation on the geometry for the write.
+  KFbxWriterShapeAnimation shapeAnimation;
+  std::vector<std::pair<const KFbxObject*, KString>> references;
+  bool templates = false;
+  bool allPropertyTypes = false;
+  KFbxScene* scene = nullptr;
+  KFbxDocument* document = nullptr;
+  KFbxDefinitionTable definitions;
+  // The node whose model block is being written (attribute fields inline).
+  KFbxNode* modelNode = nullptr;
+  // Attribute classes whose templates followed the node template.
+  bool attributeTemplatesWritten = false;
+  // Time warps of the take being written, by id (owned nodes).
+  KFCurveTimeWarpSet* timeWarps = nullptr;
+  std::vector<KFCurveNode*> timeWarpNodes;
+  // The bodies the 6.1 file shares with FBX 7 (null, marker, skeleton,
+  // camera, switcher, light, subdivision settings, property values, object
+  // flags, layer element headers with their index table): the FBX 7
+  // writer's data object, writing into this file.
+  KFbx7WriterImpl shared;
+};

@@ -1,0 +1,625 @@
+// FBX 6.1 model objects with their node attribute's fields inline, the mesh
+// body and layer elements as plain values, materials, textures and videos.
+
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/math/KFbxMat44.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/properties/KFbxDataType.h"
+#include "interchange/fbx/common/KFbxWriterBodies.h"
+#include "interchange/fbx/v6/KFbx6WriterImpl.h"
+#include "interchange/fbx/common/KFbxFieldVocabulary.h"
+#include "interchange/geometry/KFbxGeometry.h"
+#include "interchange/geometry/KFbxLayer.h"
+#include "interchange/geometry/KFbxLayerContainer.h"
+#include "interchange/geometry/KFbxLayerElement.h"
+#include "interchange/geometry/KFbxLayerElementArray.h"
+#include "interchange/geometry/KFbxMesh.h"
+#include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/nodes/KFbxCameraStereo.h"
+#include "interchange/scene/materials/KFbxLayeredTexture.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
+#include "interchange/scene/materials/KFbxVideo.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using KFbx6Element = KFbxLayerElement;
+
+// The version tags whose smoothing is written as booleans (Version 101).
+bool Fbx6BooleanSmoothing(const KString& tag) {
+  return tag == "FBX60_KN60" || tag == "FBX200508_KN70" || tag == "FBX200602_KN75" || tag == "FBX200608" ||
+         tag == "FBX200611";
+}
+
+const KFbxObject* Fbx6SameClassSource(const KFbxObject* object) {
+  const KFbxObject* source = object->GetInstanceSource();
+  return source && source->GetClassId() == object->GetClassId() ? source : nullptr;
+}
+
+void Fbx6Colour(const KFbxProperty& property, double rgb[3]) {
+  rgb[0] = rgb[1] = rgb[2] = 0;
+  property.GetValue(rgb, eKFbxVector);
+}
+
+bool Fbx6SameColourAndFactor(const KFbxObject* source, const char* colour, const char* factor,
+                             const KFbxObject* object) {
+  if (!source) return false;
+  double a[3], b[3];
+  Fbx6Colour(object->FindPropertyByName(colour), a);
+  Fbx6Colour(source->FindPropertyByName(colour), b);
+  if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
+  return !factor || object->FindPropertyByName(factor).GetDouble() == source->FindPropertyByName(factor).GetDouble();
+}
+
+// A by-polygon smoothing element of a mesh made by-edge, in the scene itself:
+// an edge is smooth (1) when every polygon using it is smooth or none uses it.
+void Fbx6SmoothingPolygonToEdge(KFbxMesh* mesh, KFbxLayerElement* element) {
+  if (mesh->GetEdgeCount() == 0) mesh->RebuildEdges();
+  KFbxLayerElementArray& values = element->GetDirectArray();
+  std::vector<int32_t> smooth(size_t(mesh->GetEdgeCount()), 1);
+  for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
+    const bool polygonSmooth = p < values.GetCount() && values.GetIntAt(p) != 0;
+    for (int k = 0; k < mesh->PolygonSize(p) && !polygonSmooth; ++k) {
+      const int edge = mesh->FindSideEdge(p, k);
+      if (edge >= 0 && size_t(edge) < smooth.size()) smooth[size_t(edge)] = 0;
+    }
+  }
+  values.Clear();
+  for (int32_t value : smooth)
+    values.Add(&value, eKFbxInteger);
+  element->SetMappingMode(KFbxLayerElement::eByEdge);
+}
+
+}  // namespace
+
+// ---- Models ----------------------------------------------------------------------------
+
+void KFbx6WriterImpl::WriteModel(KFbxNode* node) {
+  KFbxFieldFile& out = *file;
+  // The block is written and closed whatever the header answers.
+  WriteObjectHeader(node, "Model", node->GetTypeName());
+  out.BeginBlock();
+  out.WriteIntField("Version", 232);
+  node->UpdatePropertiesFromPivotsAndLimits();
+  writer->WriteObjectProperties(node);
+  out.WriteBoolField("MultiLayer", node->GetMultiLayer());
+  out.WriteIntField("MultiTake", node->GetMultiTake());
+  static const char kFbx6Shading[] = {0, 'W', 'F', 'Y', 'T', 'U'};
+  const int shading = node->GetShadingMode();
+  if (shading >= 1 && shading <= 5) out.WriteCharField("Shading", kFbx6Shading[shading]);
+  out.WriteStringField("Culling", KFbxCullingName(node->GetCullingType()));
+  KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+  if (!attribute || IsInlineAttribute(attribute)) {
+    modelNode = node;
+    WriteNodeAttribute(attribute);
+    modelNode = nullptr;
+  }
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbx6WriterImpl::WriteNodeAttribute(KFbxNodeAttribute* attribute) {
+  if (!attribute) {
+    shared.WriteNull(nullptr);
+    return;
+  }
+  if (attribute->GetFlag(1)) return;
+  if (!attribute->IsContentLoaded()) attribute->LoadContent();
+  const bool models = BoolOption("Model", true);
+  bool named = true;
+  switch (attribute->GetAttributeType()) {
+    case eKFbxNull: shared.WriteNull(attribute); break;
+    case eKFbxMarker: shared.WriteMarker(attribute); break;
+    case eKFbxSkeleton: shared.WriteSkeleton(attribute); break;
+    case eKFbxCamera: shared.WriteCamera(attribute); break;
+    case eKFbxLight: shared.WriteLight(attribute); break;
+    case eKFbxMesh:
+      if (models)
+        WriteMesh(static_cast<KFbxMesh*>(attribute));
+      else
+        shared.WriteNull(nullptr), named = false;
+      break;
+    case eKFbxCameraStereo:
+      if (models)
+        WriteCameraStereo(attribute);
+      else
+        shared.WriteNull(nullptr), named = false;
+      break;
+    case eKFbxCameraSwitcher:
+      if (models)
+        shared.WriteCameraSwitcher(attribute);
+      else
+        shared.WriteNull(nullptr), named = false;
+      break;
+    case eKFbxShape:
+      if (!models) shared.WriteNull(nullptr), named = false;
+      break;
+    case eKFbxLodGroup: break;
+    case eKFbxNurb:
+    case eKFbxPatch:
+    case eKFbxNurbsCurve:
+    case eKFbxTrimNurbsSurface:
+    case eKFbxBoundary:
+    case eKFbxNurbsSurface:
+    case eKFbxSubdiv:
+      if (models)
+        WriteSurfaceBody6(attribute);
+      else
+        shared.WriteNull(nullptr), named = false;
+      break;
+    default:
+      if (!models) shared.WriteNull(nullptr);
+      named = false;
+      break;
+  }
+  if (named) {
+    file->WriteKStringField("NodeAttributeName", attribute->GetNameWithPrefix());
+    if (KFbxObject* source = attribute->GetInstanceSource())
+      if (const KString* reference = FindReferenceName(source))
+        file->WriteKStringField("NodeAttributeRefTo", *reference);
+  }
+  attribute->UnloadContent();
+}
+
+bool KFbx6WriterImpl::WriteCameraStereo(KFbxNodeAttribute* attribute) {
+  KFbxNode* node = shared.FirstNodeOf(attribute);
+  if (!node) return false;
+  auto* stereo = static_cast<KFbxCameraStereo*>(attribute);
+  KFbxFieldFile& out = *file;
+  shared.WriteTypeFlags(node);
+  out.WriteIntField("Version", 100);
+  if (Embedding()) {
+    const KString relative = stereo->RelativePrecompFileName.GetString();
+    out.BeginField("PrecompFileContent");
+    out.EmbedFileContent(stereo->PrecompFileName.GetString().Text(),
+                         relative.IsEmpty() ? "" : out.GetPathInFileFolder(relative.Text()).Text());
+    out.EndField();
+  }
+  if (KFbxCamera* left = stereo->GetLeftCamera()) shared.WriteCamera(left);
+  if (KFbxCamera* right = stereo->GetRightCamera()) shared.WriteCamera(right);
+  return true;
+}
+
+// ---- Mesh body ---------------------------------------------------------------------------
+
+void KFbx6WriterImpl::WriteMesh(KFbxMesh* mesh) {
+  const int count = mesh->ControlPointCount();
+  if (count <= 0) return;
+  KFbxFieldFile& out = *file;
+  shared.WriteSubdivisionSettings(mesh);
+  const KFbxAffineMat44 pivot = mesh->GetPivotMatrix();
+  const KFbxVector4* points = mesh->ControlPointData();
+  out.BeginField("Vertices");
+  for (int i = 0; i < count; ++i) {
+    const KFbxVector4 moved = pivot.MultiplyVector(points[i]);
+    out.WriteDouble(moved[0]);
+    out.WriteDouble(moved[1]);
+    out.WriteDouble(moved[2]);
+  }
+  out.EndField();
+  const int polygons = mesh->GetPolygonCount();
+  if (polygons > 0) {
+    const int vertices = mesh->GetPolygonVertexCount();
+    const int32_t* source = mesh->PolygonVertexData();
+    out.BeginField("PolygonVertexIndex");
+    int p = 1;
+    for (int j = 0; j < vertices; ++j) {
+      int32_t value = source[j];
+      if (p < polygons && mesh->PolygonStart(p) == j + 1) {
+        value = ~value;
+        ++p;
+      } else if (p >= polygons && j == vertices - 1) {
+        value = ~value;
+      }
+      out.WriteInt(value);
+    }
+    out.EndField();
+  }
+  const int edges = mesh->GetEdgeCount();
+  if (edges > 0 && mesh->GetEdgeData()) {
+    out.BeginField("Edges");
+    for (int i = 0; i < edges; ++i)
+      out.WriteInt(mesh->GetEdgeData()[i]);
+    out.EndField();
+  }
+  WriteGeometryLayers(mesh);
+}
+
+// ---- Layer elements --------------------------------------------------------------------------
+
+KFbxNode* KFbx6WriterImpl::ModelNodeOf(KFbxLayerContainer* geometry) {
+  return modelNode ? modelNode : shared.FirstNodeOf(geometry);
+}
+
+void KFbx6WriterImpl::WriteLayerArray(const char* name, KFbxLayerElementArray& array, char kind, int valuesPerRow) {
+  KFbxFieldFile& out = *file;
+  out.BeginField(name);
+  const int count = array.GetCount();
+  const int type = array.GetType();
+  void* buffer = count > 0 ? array.AcquireBuffer(KFbxLayerElementArray::eReadLock, type) : nullptr;
+  if (buffer) {
+    const int stride = array.GetBufferElementSize();
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    for (int i = 0; i < count; ++i) {
+      const unsigned char* item = bytes + size_t(i) * size_t(stride);
+      if (kind == 'i') {
+        int32_t value;
+        std::memcpy(&value, item, sizeof value);
+        out.WriteInt(value);
+      } else if (kind == 'b') {
+        out.WriteBool(*item != 0);
+      } else {
+        for (int v = 0; v < valuesPerRow; ++v) {
+          double value;
+          std::memcpy(&value, item + size_t(v) * sizeof(double), sizeof value);
+          out.WriteDouble(value);
+        }
+      }
+    }
+    array.ReturnBuffer(buffer, type);
+  }
+  out.EndField();
+}
+
+// Normals, binormals, tangents, materials, polygon groups, colours,
+// smoothing, creases, holes and visibility: skip rule and fields by type.
+void KFbx6WriterImpl::WriteLayerElements(KFbxLayerContainer* geometry, int type) {
+  const int count = geometry->GetLayerCount(type);
+  for (int i = 0; i < count; ++i) {
+    KFbxLayer* layer = geometry->GetLayerOfType(i, type);
+    KFbxLayerElement* element = layer ? layer->ElementAt(type) : nullptr;
+    if (!element || !element->HasArrays()) continue;
+    const int reference = element->GetReferenceMode();
+    const int mapping = element->GetMappingMode();
+    switch (type) {
+      case KFbx6Element::eNormal:
+      case KFbx6Element::eBinormal:
+      case KFbx6Element::eTangent: {
+        const char* word = type == KFbx6Element::eNormal     ? "Normal"
+                           : type == KFbx6Element::eBinormal ? "Binormal"
+                                                             : "Tangent";
+        const std::string block = std::string("LayerElement") + word;
+        shared.BeginLayerElement(block.c_str(), element, i, 101);
+        WriteLayerArray((std::string(word) + "s").c_str(), element->GetDirectArray(), 'd', 3);
+        if (reference != KFbx6Element::eDirect && element->GetIndexArray().GetCount() > 0)
+          WriteLayerArray((std::string(word) + "sIndex").c_str(), element->GetIndexArray(), 'i');
+        shared.EndLayerElement();
+        break;
+      }
+      case KFbx6Element::eMaterial: {
+        if (reference == KFbx6Element::eDirect || !ModelNodeOf(geometry)) break;
+        shared.BeginLayerElement("LayerElementMaterial", element, i, 101);
+        KFbxLayerElementArray& indices = element->GetIndexArray();
+        if (mapping == KFbx6Element::eAllSame) {
+          file->WriteIntField("Materials", indices.GetCount() > 0 ? indices.GetIntAt(0) : 0);
+        } else {
+          WriteLayerArray("Materials", indices, 'i');
+        }
+        shared.EndLayerElement();
+        break;
+      }
+      case KFbx6Element::ePolygonGroup:
+        if (reference == KFbx6Element::eDirect) break;
+        shared.BeginLayerElement("LayerElementPolygonGroup", element, i, 101);
+        WriteLayerArray("PolygonGroup", element->GetIndexArray(), 'i');
+        shared.EndLayerElement();
+        break;
+      case KFbx6Element::eVertexColor:
+        if (reference == KFbx6Element::eIndex) break;
+        shared.BeginLayerElement("LayerElementColor", element, i, 101);
+        WriteLayerArray("Colors", element->GetDirectArray(), 'd', 4);
+        if (reference == KFbx6Element::eIndexToDirect) WriteLayerArray("ColorIndex", element->GetIndexArray(), 'i');
+        shared.EndLayerElement();
+        break;
+      case KFbx6Element::eSmoothing: {
+        if ((mapping != KFbx6Element::eByEdge && mapping != KFbx6Element::eByPolygon) ||
+            reference != KFbx6Element::eDirect)
+          break;
+        const bool booleans = Fbx6BooleanSmoothing(writer->GetFileVersion());
+        if (booleans && mapping == KFbx6Element::eByPolygon && geometry->GetAttributeType() == eKFbxMesh)
+          Fbx6SmoothingPolygonToEdge(static_cast<KFbxMesh*>(geometry), element);
+        shared.BeginLayerElement("LayerElementSmoothing", element, i, booleans ? 101 : 102);
+        if (booleans) {
+          KFbxLayerElementArray& values = element->GetDirectArray();
+          file->BeginField("Smoothing");
+          for (int k = 0; k < values.GetCount(); ++k)
+            file->WriteBool(values.GetIntAt(k) != 0);
+          file->EndField();
+        } else {
+          WriteLayerArray("Smoothing", element->GetDirectArray(), 'i');
+        }
+        shared.EndLayerElement();
+        break;
+      }
+      case KFbx6Element::eVisibility:
+        shared.BeginLayerElement("LayerElementVisibility", element, i, 101);
+        WriteLayerArray("Visibility", element->GetDirectArray(), 'b');
+        shared.EndLayerElement();
+        break;
+      case KFbx6Element::eEdgeCrease:
+      case KFbx6Element::eVertexCrease:
+      case KFbx6Element::eHole: {
+        const char* word = type == KFbx6Element::eEdgeCrease     ? "EdgeCrease"
+                           : type == KFbx6Element::eVertexCrease ? "VertexCrease"
+                                                                 : "Hole";
+        shared.BeginLayerElement((std::string("LayerElement") + word).c_str(), element, i, 100);
+        WriteLayerArray(word, element->GetDirectArray(), type == KFbx6Element::eHole ? 'b' : 'd');
+        shared.EndLayerElement();
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void KFbx6WriterImpl::WriteLayerElementUV(KFbxLayerContainer* geometry, int channel) {
+  int written = 0;
+  for (int l = 0; l < geometry->GetLayerCount(); ++l) {
+    KFbxLayerElement* element = geometry->GetLayer(l)->ElementAt(channel, true);
+    if (!element || !element->HasArrays() || element->GetReferenceMode() == KFbx6Element::eIndex) continue;
+    shared.BeginLayerElement(KFbxLayer::UVElementName(channel), element, written++, 101);
+    WriteLayerArray("UV", element->GetDirectArray(), 'd', 2);
+    if (element->GetReferenceMode() == KFbx6Element::eIndexToDirect)
+      WriteLayerArray("UVIndex", element->GetIndexArray(), 'i');
+    shared.EndLayerElement();
+  }
+}
+
+void KFbx6WriterImpl::WriteLayerElementTexture(KFbxLayerContainer* geometry, int channel) {
+  KFbxNode* node = ModelNodeOf(geometry);
+  if (!node) return;
+  KFbxFieldFile& out = *file;
+  const int count = geometry->GetLayerCount(channel);
+  for (int i = 0; i < count; ++i) {
+    KFbxLayer* layer = geometry->GetLayerOfType(i, channel);
+    KFbxLayerElementTexture* element = layer ? layer->GetTextures(channel) : nullptr;
+    if (!element || !element->HasArrays() || element->GetReferenceMode() == KFbx6Element::eDirect) continue;
+    shared.BeginLayerElement(KFbxLayer::TextureElementName(channel), element, i, 101);
+    out.WriteStringField("BlendMode", KFbxBlendModeName(element->GetBlendMode()));
+    out.WriteDoubleField("TextureAlpha", element->GetAlpha());
+    KFbxLayerElementArray& indices = element->GetIndexArray();
+    if (element->GetReferenceMode() == KFbx6Element::eIndex) {
+      WriteLayerArray("TextureId", indices, 'i');
+    } else {
+      // Each direct position becomes the texture's position among the node's textures.
+      KFbxLayerElementArray& textures = element->GetDirectArray();
+      std::vector<int32_t> onNode(size_t(textures.GetCount()));
+      for (size_t t = 0; t < onNode.size(); ++t)
+        onNode[t] = shared.GetTextureIndexOnNode(node, textures.GetReferenceAt(int(t)));
+      out.BeginField("TextureId");
+      for (int k = 0; k < indices.GetCount(); ++k) {
+        const int32_t v = indices.GetIntAt(k);
+        out.WriteInt(v >= 0 && size_t(v) < onNode.size() ? onNode[size_t(v)] : -1);
+      }
+      out.EndField();
+    }
+    shared.EndLayerElement();
+  }
+}
+
+void KFbx6WriterImpl::WriteLayers(KFbxLayerContainer* geometry) {
+  KFbxFieldFile& out = *file;
+  auto entry = [&](const char* typeName, KFbxLayerElement* element) {
+    auto found = shared.elementIndices.find(element);
+    if (found == shared.elementIndices.end()) return;
+    out.BeginField("LayerElement");
+    out.BeginBlock();
+    out.WriteStringField("Type", typeName);
+    out.WriteIntField("TypedIndex", found->second);
+    out.EndBlock();
+    out.EndField();
+  };
+  int n = 0;
+  for (int l = 0; l < geometry->GetLayerCount(); ++l) {
+    KFbxLayer* layer = geometry->GetLayer(l);
+    bool empty = true;
+    for (int t = 1; t <= KFbx6Element::kLastChannel && empty; ++t)
+      empty = !layer->ElementAt(t, false) && !(KFbxLayer::IsChannel(t) && layer->ElementAt(t, true));
+    if (empty) continue;
+    out.BeginField("Layer");
+    out.WriteInt(n++);
+    out.BeginBlock();
+    out.WriteIntField("Version", 100);
+    for (int t = 1; t < KFbx6Element::kFirstChannel; ++t)
+      if (t != 6)
+        if (KFbxLayerElement* element = layer->ElementAt(t)) entry(KFbxLayer::ElementTypeName(t), element);
+    for (int c = KFbx6Element::kFirstChannel; c <= KFbx6Element::kLastChannel; ++c) {
+      if (KFbxLayerElement* element = layer->ElementAt(c, false)) entry(KFbxLayer::TextureElementName(c), element);
+      if (KFbxLayerElement* element = layer->ElementAt(c, true)) entry(KFbxLayer::UVElementName(c), element);
+    }
+    out.EndBlock();
+    out.EndField();
+  }
+}
+
+void KFbx6WriterImpl::WriteGeometryLayers(KFbxGeometryBase* geometryBase) {
+  file->WriteIntField("GeometryVersion", 124);
+  KFbxLayerContainer* geometry = geometryBase;
+  shared.elementIndices.clear();
+  if (geometry->GetAttributeType() == eKFbxMesh) {
+    WriteLayerElements(geometry, KFbx6Element::eNormal);
+    WriteLayerElements(geometry, KFbx6Element::eBinormal);
+    WriteLayerElements(geometry, KFbx6Element::eTangent);
+    WriteLayerElements(geometry, KFbx6Element::ePolygonGroup);
+    WriteLayerElements(geometry, KFbx6Element::eVertexColor);
+    for (int c = KFbx6Element::kFirstChannel; c <= KFbx6Element::kLastChannel; ++c)
+      WriteLayerElementUV(geometry, c);
+    WriteLayerElements(geometry, KFbx6Element::eSmoothing);
+    shared.WriteLayerElementUserData(geometry, true);
+    WriteLayerElements(geometry, KFbx6Element::eVisibility);
+    WriteLayerElements(geometry, KFbx6Element::eEdgeCrease);
+    WriteLayerElements(geometry, KFbx6Element::eVertexCrease);
+    WriteLayerElements(geometry, KFbx6Element::eHole);
+  }
+  WriteLayerElements(geometry, KFbx6Element::eMaterial);
+  for (int c = KFbx6Element::kFirstChannel; c <= KFbx6Element::kLastChannel; ++c)
+    WriteLayerElementTexture(geometry, c);
+  WriteLayers(geometry);
+  // Blend-shape targets stand inline at the end of the layer section.
+  if (geometry->Is(KFbxGeometry::ClassId()) && geometry->GetAttributeType() != eKFbxTrimNurbsSurface)
+    shared.WriteInlineShapes(static_cast<KFbxGeometry*>(geometry), true);
+  shared.elementIndices.clear();
+}
+
+// ---- Materials ---------------------------------------------------------------------------------
+
+void KFbx6WriterImpl::WriteMaterial(KFbxObject* object) {
+  auto* material = static_cast<KFbxSurfaceMaterial*>(object);
+  KFbxFieldFile& out = *file;
+  const KFbxObject* source = Fbx6SameClassSource(material);
+  WriteObjectHeader(material, "Material", material->GetClassId().GetFbxSubTypeName());
+  out.BeginBlock();
+  out.WriteIntField("Version", 102);
+  const KString shading = material->ShadingModel.GetString();
+  if (!source || shading != static_cast<const KFbxSurfaceMaterial*>(source)->ShadingModel.GetString()) {
+    std::string lower(shading.Text());
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    out.WriteStringField("ShadingModel", lower.c_str());
+  }
+  const bool multiLayer = material->MultiLayer.GetBool();
+  if (!source || multiLayer != static_cast<const KFbxSurfaceMaterial*>(source)->MultiLayer.GetBool())
+    out.WriteIntField("MultiLayer", multiLayer ? 1 : 0);
+  // Legacy colour properties: made for the property block, removed after it.
+  std::vector<KString> legacy;
+  const bool phong = material->Is(KFbxSurfacePhong::ClassId());
+  if (phong || material->Is(KFbxSurfaceLambert::ClassId())) {
+    const KFbxClassHandle listClass = phong ? KFbxSurfacePhong::ClassId() : KFbxSurfaceLambert::ClassId();
+    const KFbxObject* listSource = material->GetInstanceSource() && material->GetInstanceSource()->Is(listClass)
+                                       ? material->GetInstanceSource()
+                                       : nullptr;
+    auto set = [&](const char* name, EKFbxBuiltInDataType dataType, const double* value, int code, bool inherited) {
+      if (inherited) {
+        if (KFbxProperty existing = material->FindPropertyByName(name); existing.IsValid()) existing.Destroy();
+        return;
+      }
+      KFbxProperty p = material->FindPropertyByName(name);
+      if (!p.IsValid()) p = KFbxProperty::CreateOnObject(material, KFbxGetBuiltInDataType(dataType), name, "");
+      p.SetValue(value, code);
+      legacy.push_back(name);
+    };
+    auto product = [&](const char* name, const char* colour, const char* factor) {
+      double rgb[3];
+      Fbx6Colour(material->FindPropertyByName(colour), rgb);
+      const double f = material->FindPropertyByName(factor).GetDouble();
+      const double value[3] = {rgb[0] * f, rgb[1] * f, rgb[2] * f};
+      set(name, eDTVector, value, eKFbxVector, Fbx6SameColourAndFactor(listSource, colour, factor, material));
+    };
+    product("Emissive", "EmissiveColor", "EmissiveFactor");
+    product("Ambient", "AmbientColor", "AmbientFactor");
+    product("Diffuse", "DiffuseColor", "DiffuseFactor");
+    if (phong) {
+      product("Specular", "SpecularColor", "SpecularFactor");
+      const double shininess = material->FindPropertyByName("ShininessExponent").GetDouble();
+      set("Shininess", eDTNumber, &shininess, eKFbxNumber,
+          listSource && listSource->FindPropertyByName("ShininessExponent").GetDouble() == shininess);
+    }
+    double t[3];
+    Fbx6Colour(material->FindPropertyByName("TransparentColor"), t);
+    const double opacity =
+        1.0 - ((t[0] + t[1] + t[2]) / 3.0 * material->FindPropertyByName("TransparencyFactor").GetDouble());
+    set("Opacity", eDTNumber, &opacity, eKFbxNumber,
+        Fbx6SameColourAndFactor(listSource, "TransparentColor", "TransparencyFactor", material));
+    if (phong) {
+      double r[3];
+      Fbx6Colour(material->FindPropertyByName("ReflectionColor"), r);
+      const double f = material->FindPropertyByName("ReflectionFactor").GetDouble();
+      const double reflectivity = ((r[0] * f) + (r[1] * f) + (r[2] * f)) / 3.0 * f;
+      set("Reflectivity", eDTNumber, &reflectivity, eKFbxNumber,
+          Fbx6SameColourAndFactor(listSource, "ReflectionColor", "ReflectionFactor", material));
+    }
+  }
+  writer->WriteObjectProperties(material);
+  for (const KString& name : legacy)
+    if (KFbxProperty p = material->FindPropertyByName(name.Text()); p.IsValid()) p.Destroy();
+  out.EndBlock();
+  out.EndField();
+}
+
+// ---- Textures ------------------------------------------------------------------------------------
+
+void KFbx6WriterImpl::WriteTexture(KFbxObject* object) {
+  if (object->Is(KFbxLayeredTexture::ClassId())) {
+    WriteLayeredTexture(object);
+    return;
+  }
+  if (!object->Is(KFbxFileTexture::ClassId())) return;  // no procedural textures in 6.1
+  auto* texture = static_cast<KFbxFileTexture*>(object);
+  const auto* source = static_cast<const KFbxFileTexture*>(Fbx6SameClassSource(texture));
+  KFbxFieldFile& out = *file;
+  WriteObjectHeader(texture, "Texture", texture->GetClassId().GetFbxSubTypeName());
+  KFbxWriteFileTextureBody(out, *writer, texture, source);
+}
+
+void KFbx6WriterImpl::WriteLayeredTexture(KFbxObject* object) {
+  auto* texture = static_cast<KFbxLayeredTexture*>(object);
+  KFbxFieldFile& out = *file;
+  WriteObjectHeader(texture, "LayeredTexture", texture->GetClassId().GetFbxSubTypeName());
+  out.BeginBlock();
+  out.WriteIntField("LayeredTexture", 100);
+  writer->WriteObjectProperties(texture);
+  out.BeginField("BlendModes");
+  for (int i = 0; i < texture->GetLayerInfoCount(); ++i) {
+    int mode = 0;
+    texture->GetLayerBlendMode(i, mode);
+    out.WriteInt(mode);
+  }
+  out.EndField();
+  out.EndBlock();
+  out.EndField();
+}
+
+// ---- Videos ----------------------------------------------------------------------------------------
+
+void KFbx6WriterImpl::WriteVideo(KFbxVideo* video) {
+  KFbxFieldFile& out = *file;
+  WriteObjectHeader(video, "Video", video->GetClassId().GetFbxSubTypeName());
+  out.BeginBlock();
+  KString absolute = video->Path.GetString();
+  if (absolute.IsEmpty() && *video->GetRelativeFileName())
+    absolute = out.GetPathInFileFolder(video->GetRelativeFileName());
+  bool written = true;
+  if (video->GetInstanceSource()) {
+    writer->WriteObjectProperties(video);
+  } else {
+    const bool embed = Embedding();
+    const KStringList flags = video->GetTypeFlags();
+    out.WriteStringField("Type", flags.GetCount() > 0 ? flags.GetStringAt(0) : "Clip");
+    const KString relative = absolute.IsEmpty() || outputPath.IsEmpty()
+                                 ? KString(video->GetRelativeFileName())
+                                 : KFbxGetRelativePath(outputPath.Text(), absolute.Text());
+    if (video->Path.GetString() != absolute && !absolute.IsEmpty()) video->SetFileName(absolute.Text());
+    if (!relative.IsEmpty()) video->SetRelativeFileName(relative.Text());
+    writer->WriteObjectProperties(video);
+    out.WriteIntField("UseMipMap", video->GetUseMipMap() ? 1 : 0);
+    if (embed) {
+      out.WriteIntField("Version", 101);
+      out.WriteIntField("OriginalFormat", 1);
+      out.WriteKStringField("OriginalFilename", absolute);
+    }
+    out.WriteKStringField("Filename", absolute);
+    out.WriteKStringField("RelativeFilename", relative);
+    if (embed) {
+      const KString alternative = relative.IsEmpty() ? KString() : KString(out.GetPathInFileFolder(relative.Text()));
+      if (!KFbxFileExists(absolute.Text()) && !KFbxFileExists(alternative.Text())) {
+        writer->NoticeMissingMedia(absolute.Text());
+        written = false;
+      } else {
+        out.BeginField("Content");
+        written = out.EmbedFileContent(absolute.Text(), alternative.Text());
+        out.EndField();
+      }
+    }
+  }
+  if (!written) writer->GetError().SetLastError(KFbxWriter::eEmbeddedOutOfSpace);
+  out.EndBlock();
+  out.EndField();
+}

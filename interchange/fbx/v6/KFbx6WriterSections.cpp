@@ -1,0 +1,868 @@
+// The FBX 6.1 sections: property records and blocks ("Properties60"),
+// " Document Description", " Document References", "Definitions",
+// "Objects", "Connections" ("Connect"), "GlobalSettings", "Version5", the
+// "Summary" extension section, scene info and thumbnails.
+
+#include "interchange/base/animation/KFbxTakeEntry.h"
+#include "interchange/base/documents/KFbxDocument.h"
+#include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/images/KFbxThumbnail.h"
+#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/properties/KFbxConnectionPoint.h"
+#include "interchange/base/properties/KFbxDataType.h"
+#include "interchange/base/properties/KFbxPropertyFlagText.h"
+#include "interchange/base/properties/KFbxPropertyStore.h"
+#include "interchange/base/time/KFbxSceneTimeSettings.h"
+#include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/fbx/common/KFbxWriterBodies.h"
+#include "interchange/fbx/v6/KFbx6WriterImpl.h"
+#include "interchange/fbx/legacy/KFbxLegacyWriterSummary.h"
+#include "interchange/geometry/KFbxGeometry.h"
+#include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/materials/KFbxVideo.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/document/KFbxSceneCameraSettings.h"
+#include "interchange/scene/document/KFbxSceneLightSettings.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+
+namespace {
+
+const char* const kFbx6Dashes = "------------------------------------------------------------------";
+
+bool Fbx6IsKernel(const KFbxClassHandle& classId, EKFbxKernelClass row) {
+  const KFbxClassHandle other = KFbxKernelClassId(row);
+  return other.IsValid() && classId.Is(other);
+}
+
+// Classes with a dedicated 6.1 writer (or written elsewhere): their
+// definition entries are not generic.
+const EKFbxKernelClass kFbx6Dedicated[] = {eKFbxClass_KFbxSurfaceMaterial,
+                                           eKFbxClass_KFbxVideo,
+                                           eKFbxClass_KFbxTexture,
+                                           eKFbxClass_KFbxImplementation,
+                                           eKFbxClass_KFbxBindingTable,
+                                           eKFbxClass_KFbxLayeredTexture,
+                                           eKFbxClass_KFbxCollection,
+                                           eKFbxClass_KFbxThumbnail,
+                                           eKFbxClass_KFbxCache,
+                                           eKFbxClass_KFbxDocument,
+                                           eKFbxClass_KFbxGeometry,
+                                           eKFbxClass_KFbxMesh,
+                                           eKFbxClass_KFbxNurb,
+                                           eKFbxClass_KFbxPatch,
+                                           eKFbxClass_KFbxNurbsCurve,
+                                           eKFbxClass_KFbxBoundary,
+                                           eKFbxClass_KFbxNurbsSurface,
+                                           eKFbxClass_KFbxGeometryWeightedMap,
+                                           eKFbxClass_KFbxSkin,
+                                           eKFbxClass_KFbxCluster,
+                                           eKFbxClass_KFbxVertexCacheDeformer,
+                                           eKFbxClass_KFbxConstraint,
+                                           eKFbxClass_KFbxNode,
+                                           eKFbxClass_KFbxCharacter,
+                                           eKFbxClass_KFbxCharacterPose,
+                                           eKFbxClass_KFbxControlSetPlug,
+                                           eKFbxClass_KFbxPose,
+                                           eKFbxClass_KFbxNodeAttribute,
+                                           eKFbxClass_KFbxLayerContainer,
+                                           eKFbxClass_KFbxGenericNode,
+                                           eKFbxClass_KFbxGlobalSettings,
+                                           eKFbxClass_KFbxContainer,
+                                           eKFbxClass_KFbxSelectionNode};
+
+// The property sources of a property, read from its connection point (the
+// filtered queries would leave a cached view on every property).
+std::vector<KFbxProperty> Fbx6PropertySources(const KFbxProperty& property) {
+  std::vector<KFbxProperty> sources;
+  const KFbxPropertyRef& ref = property.GetRef();
+  const KFbxConnectionPoint* point = ref.IsValid() ? ref.store->GetOwnPoint(ref.id) : nullptr;
+  for (int i = 0, count = point ? point->GetSourceCount() : 0; i < count; ++i) {
+    KFbxProperty source = KFbxCriteria::PropertyOf(point->GetSource(i));
+    if (source.IsValid() && !source.IsRoot()) sources.push_back(source);
+  }
+  return sources;
+}
+
+bool Fbx6HasSources(const KFbxProperty& property) {
+  const KFbxPropertyRef& ref = property.GetRef();
+  const KFbxConnectionPoint* point = ref.IsValid() ? ref.store->GetOwnPoint(ref.id) : nullptr;
+  return point && point->GetSourceCount() > 0;
+}
+
+// The numeric limits of an animatable user property, at its integer width.
+void Fbx6WriteLimits(KFbxFieldFile& out, int code, double minimum, double maximum) {
+  for (double value : {minimum, maximum}) {
+    switch (code) {
+      case eKFbxByte: out.WriteByte(int8_t(value)); break;
+      case eKFbxUByte: out.WriteUByte(uint8_t(value)); break;
+      case eKFbxShort: out.WriteShort(int16_t(value)); break;
+      case eKFbxUShort: out.WriteUShort(uint16_t(value)); break;
+      case eKFbxUInteger: out.WriteUInt(uint32_t(value)); break;
+      case eKFbxLongLong: out.WriteInt64(int64_t(value)); break;
+      case eKFbxULongLong: out.WriteUInt64(uint64_t(value)); break;
+      case eKFbxInteger: out.WriteInt(int32_t(value)); break;
+      default: out.WriteDouble(value); break;
+    }
+  }
+}
+
+// The part of a name after its last ':'.
+std::string Fbx6LastNamePart(const char* name) {
+  std::string text = name ? name : "";
+  const size_t colon = text.rfind(':');
+  return colon == std::string::npos ? text : text.substr(colon + 1);
+}
+
+int Fbx6CountNodes(KFbxNode* node) {
+  int count = 0;
+  for (int i = 0; node && i < node->GetChildCount(); ++i)
+    count += 1 + Fbx6CountNodes(node->GetChild(i));
+  return count;
+}
+
+int Fbx6CountOf(KFbxDocument* document, EKFbxKernelClass row) {
+  const KFbxClassHandle classId = KFbxKernelClassId(row);
+  return classId.IsValid() ? document->GetSrcObjectCount(&classId) : 0;
+}
+
+}  // namespace
+
+// ---- Property records and blocks --------------------------------------------------
+
+void KFbx6WriterImpl::WriteProperty(const KFbxProperty& property, bool forAttribute) {
+  if (!property.IsValid() || property.HasFlag(eKFbxSkipOnWrite)) return;
+  const int code = property.GetTypeCode();
+  const bool plainType = code == eKFbxUndefined || (code >= eKFbxBool && code <= eKFbxNumber) ||
+                         (code >= eKFbxVector && code <= eKFbxReference);
+  if (!plainType && !allPropertyTypes) return;
+  KFbxFieldFile& out = *file;
+  const KFbxDataType type = property.GetDataType();
+  const bool animatable = property.HasFlag(eKFbxKeyable);
+  const bool user = property.HasFlag(eKFbxCustomMade);
+  const char* ownName = type.GetName();
+  const char* typeName = animatable ? ownName : KFbxGetFileTypeName(type);
+  out.BeginField("Property");
+  out.WriteString(property.GetHierarchicalName());
+  out.WriteString(typeName);
+  if (allPropertyTypes) out.WriteString(KFbxCompareIgnoreCase(ownName, typeName) != 0 ? ownName : "");
+  KString flags = KFbxComposeFlagText(property.GetRef().GetFlags());
+  if (forAttribute) flags += "N";
+  out.WriteString(flags);
+  shared.WritePropertyValue(property, code);
+  const bool numeric = (code >= eKFbxByte && code <= eKFbxHalfFloat) || code == eKFbxInteger || code == eKFbxNumber;
+  if (animatable && user && numeric) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    double minimum = property.HasMinLimit() ? property.GetMinLimit() : -infinity;
+    double maximum = property.HasMaxLimit() ? property.GetMaxLimit() : infinity;
+    if (minimum == -infinity && maximum == infinity) {
+      double value = 0.0;
+      property.GetValue(&value, eKFbxNumber);
+      KFbxProperty(property).SetLimits(value, value);
+      minimum = maximum = value;
+    }
+    Fbx6WriteLimits(out, code, minimum, maximum);
+  }
+  if (code == eKFbxEnum && user) {
+    KString items;
+    for (int i = 0; i < property.GetEnumCount(); ++i) {
+      if (i > 0) items += "~";
+      items += property.GetEnumValue(i);
+    }
+    out.WriteString(items);
+  }
+  out.EndField();
+}
+
+void KFbx6WriterImpl::WriteProperties(KFbxObject* object) {
+  KFbxFieldFile& out = *file;
+  out.BeginField(allPropertyTypes ? "Properties70" : "Properties60");
+  out.BeginBlock();
+  auto walk = [&](KFbxObject* owner, bool forAttribute) {
+    KFbxObject* source = owner->GetInstanceSource();
+    for (KFbxProperty p = owner->GetFirstProperty(); p.IsValid(); p = owner->GetNextProperty(p)) {
+      if (p.HasFlag(eKFbxSkipOnWrite)) continue;
+      if (source) {
+        KFbxProperty same = source->FindProperty(p.GetHierarchicalName().Text());
+        if (same.IsValid() && same.GetTypeCode() == p.GetTypeCode() && same.CompareValue(p)) continue;
+      } else if (templates && p.IsValueInherited()) {
+        continue;
+      }
+      WriteProperty(p, forAttribute);
+    }
+  };
+  walk(object, false);
+  if (object->Is(KFbxNode::ClassId())) {
+    auto* node = static_cast<KFbxNode*>(object);
+    KFbxNodeAttribute* attribute = node->GetNodeAttributeCount() > 0 ? node->GetNodeAttributeByIndex(0) : nullptr;
+    if (attribute && IsInlineAttribute(attribute)) walk(attribute, true);
+  }
+  out.EndBlock();
+  out.EndField();
+}
+
+bool KFbx6WriterImpl::IsInlineAttribute(const KFbxObject* object) {
+  const auto* attribute = static_cast<const KFbxNodeAttribute*>(object);
+  if (object->Is(KFbxGeometry::ClassId())) {
+    const int type = attribute->GetAttributeType();
+    if (type != eKFbxMesh && type != eKFbxNurb && type != eKFbxPatch) return false;
+  }
+  // The other attributes of a node showing a subdivision surface (its level
+  // meshes) are objects of their own.
+  const KFbxNode* node = attribute->GetNode(0);
+  const KFbxNodeAttribute* shown = node ? node->GetNodeAttribute() : nullptr;
+  return !shown || shown == attribute || shown->GetAttributeType() != eKFbxSubdiv;
+}
+
+// ---- Section frames and headers ------------------------------------------------------
+
+void KFbx6WriterImpl::WriteSectionComment(const char* title) {
+  file->WriteComment("");
+  file->WriteComment(title);
+  file->WriteComment(kFbx6Dashes);
+  file->WriteComment("");
+}
+
+void KFbx6WriterImpl::BeginSection(const char* title, const char* field) {
+  WriteSectionComment(title);
+  file->BeginField(field);
+  file->BeginBlock();
+}
+
+bool KFbx6WriterImpl::EndSection() {
+  file->EndBlock();
+  file->EndField();
+  return CheckFile();
+}
+
+bool KFbx6WriterImpl::WriteObjectHeader(KFbxObject* object, const char* typeName, const char* subType) {
+  KFbxFieldFile& out = *file;
+  out.BeginField(typeName);
+  out.WriteString(object->GetNameWithPrefix());
+  out.WriteString(subType ? subType : "");
+  if (KFbxObject* source = object->GetInstanceSource()) {
+    const KString* name = FindReferenceName(source);
+    if (!name) return false;
+    out.WriteString("ReferenceTo");
+    out.WriteString(*name);
+  }
+  return true;
+}
+
+const KString* KFbx6WriterImpl::FindReferenceName(const KFbxObject* object) const {
+  for (const auto& entry : references)
+    if (entry.first == object) return &entry.second;
+  return nullptr;
+}
+
+bool KFbx6WriterImpl::WriteDescriptionSection(KFbxDocument* written) {
+  BeginSection(" Document Description", "Document");
+  file->WriteStringField("Name", written->GetName());
+  return EndSection();
+}
+
+bool KFbx6WriterImpl::WriteReferencesSection(KFbxDocument* from) {
+  KFbxFieldFile& out = *file;
+  BeginSection(" Document References", "References");
+  auto pathNames = [](KFbxDocument* target) {
+    KPtrArray<KFbxObject*> path;
+    KFbxDocument::GetDocumentPath(target, path);
+    std::vector<KString> names;
+    for (int i = path.GetCount() - 1; i >= 0; --i)
+      names.emplace_back(path.GetAt(i)->GetName());
+    return names;
+  };
+  // A document path as nested "Document" fields.
+  auto writePath = [&](const std::vector<KString>& names) {
+    for (const KString& name : names) {
+      out.BeginField("Document");
+      out.WriteString(name);
+      out.BeginBlock();
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+      out.EndBlock();
+      out.EndField();
+    }
+  };
+  KPtrArray<KFbxDocument*> referenced;
+  from->GetReferencedDocuments(referenced);
+  for (int i = 0; i < referenced.GetCount(); ++i) {
+    KFbxDocument* other = referenced.GetAt(i);
+    KFbxDocumentInfo* info = other ? other->GetDocumentInfo() : nullptr;
+    KString url = info ? info->SrcDocumentUrl.GetString() : KString();
+    if (url.IsEmpty()) continue;
+    url = KFbxCleanPath(KFbxGetAbsolutePath(url.Text()).Text());
+    out.BeginField("FilePathUrl");
+    out.WriteString(outputPath.IsEmpty() ? url : KFbxGetRelativePath(outputPath.Text(), url.Text()));
+    out.BeginBlock();
+    out.WriteStringField("ObjectType", other->Is(KFbxLibrary::ClassId()) ? "Library" : KFbxObjectTypeName(other));
+    writePath(pathNames(other));
+    out.EndBlock();
+    out.EndField();
+  }
+  int counter = 0;
+  for (int i = 0; i < referenced.GetCount(); ++i) {
+    KFbxDocument* other = referenced.GetAt(i);
+    if (!other) continue;
+    KPtrArray<KFbxObject*> objects;
+    from->GetReferencedObjects(other, objects);
+    bool internal = false;
+    KPtrArray<KFbxObject*> path;
+    KFbxDocument::GetDocumentPath(other, path);
+    for (int p = 0; p < path.GetCount(); ++p)
+      internal = internal || path.GetAt(p) == from;
+    for (int k = 0; k < objects.GetCount(); ++k) {
+      KFbxObject* object = objects.GetAt(k);
+      KString name = KString("Reference_") + KString(++counter);
+      references.emplace_back(object, name);
+      out.BeginField("Reference");
+      out.WriteString(name);
+      out.WriteString(internal ? "Internal" : "External");
+      out.BeginBlock();
+      out.BeginField("Object");
+      out.WriteString(object->GetNameWithPrefix());
+      out.BeginBlock();
+      out.EndBlock();
+      out.EndField();
+      writePath(pathNames(other));
+      out.EndBlock();
+      out.EndField();
+    }
+  }
+  return EndSection();
+}
+
+// ---- Definitions -------------------------------------------------------------------------
+
+void KFbx6WriterImpl::CollectDefinitions(KFbxDocument* from) {
+  const KFbxObject* root = scene ? reinterpret_cast<const KFbxObject*>(scene->GetRootNode()) : nullptr;
+  const KFbxClassHandle character = KFbxKernelClassId(eKFbxClass_KFbxCharacter);
+  const bool characters = BoolOption("Character", true);
+  const int count = from->GetSrcObjectCount();
+  for (int i = 0; i < count; ++i) {
+    KFbxObject* object = from->GetSrcObject(nullptr, i);
+    if (!object || object == root || object->GetFlag(1)) continue;
+    if (object->Is(KFbxDocument::ClassId())) {
+      CollectDefinitions(static_cast<KFbxDocument*>(object));
+    } else if (object->Is(KFbxNodeAttribute::ClassId()) && IsInlineAttribute(object) &&
+               static_cast<KFbxNodeAttribute*>(object)->GetNodeCount() > 0) {
+      continue;  // written inside its node's block
+    } else if (characters && character.IsValid() && object->Is(character)) {
+      definitions.Add("Character", object->GetClassId());
+    } else {
+      definitions.AddObject(object);
+    }
+  }
+}
+
+void KFbx6WriterImpl::WriteDefinitionsSection(KFbxDocument* from) {
+  definitions.Clear();
+  if (KFbxDocumentInfo* info = from->GetDocumentInfo()) definitions.AddObject(info);
+  CollectDefinitions(from);
+  // "Model", "Material", "Texture", "Video" first; "Constraint" and the
+  // timeline kinds last.
+  std::vector<KFbxDefinitionTable::Entry> entries;
+  for (int i = 0; i < definitions.GetEntryCount(); ++i)
+    entries.push_back(definitions.GetEntry(i));
+  std::vector<KFbxDefinitionTable::Entry> ordered;
+  auto take = [&](const char* name) {
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+      if (it->typeName == name) {
+        ordered.push_back(*it);
+        entries.erase(it);
+        return;
+      }
+  };
+  for (const char* name : {"Model", "Material", "Texture", "Video"})
+    take(name);
+  std::vector<KFbxDefinitionTable::Entry> last;
+  for (const char* name : {"Constraint", "TimelineX", "TimelineXTrack", "Clip", "Folder"})
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+      if (it->typeName == name) {
+        last.push_back(*it);
+        entries.erase(it);
+        break;
+      }
+  ordered.insert(ordered.end(), entries.begin(), entries.end());
+  ordered.insert(ordered.end(), last.begin(), last.end());
+  definitions.Clear();
+  for (KFbxDefinitionTable::Entry& entry : ordered) {
+    for (int k = 0; k < entry.count; ++k)
+      definitions.Add(entry.typeName.Text(), entry.classId);
+    KFbxDefinitionTable::Entry* added = definitions.Find(entry.typeName.Text());
+    added->templated = templates;
+    added->generic = Fbx6IsKernel(entry.classId, eKFbxClass_KFbxCollectionExclusive);
+    if (!added->generic) {
+      added->generic = true;
+      for (EKFbxKernelClass row : kFbx6Dedicated)
+        if (Fbx6IsKernel(entry.classId, row)) {
+          added->generic = false;
+          break;
+        }
+    }
+  }
+  if (progress) progress->Reset(float(definitions.GetObjectCount()));
+  inDefinitions = true;
+  const int plugins = manager ? manager->GetPluginCount() : 0;
+  BeginSection(" Object definitions", "Definitions");
+  KFbxFieldFile& out = *file;
+  out.WriteIntField("Version", 100);
+  out.WriteIntField("Count", definitions.GetObjectCount() + (plugins > 0 ? 1 : 0));
+  for (int i = 0; i < definitions.GetEntryCount(); ++i) {
+    const KFbxDefinitionTable::Entry& entry = definitions.GetEntry(i);
+    out.BeginField("ObjectType");
+    out.WriteString(entry.typeName);
+    out.BeginBlock();
+    out.WriteIntField("Count", entry.count);
+    if (entry.templated) {
+      WritePropertyTemplate(entry.classId, entry.classId.Is(KFbxNodeAttribute::ClassId()));
+      if (entry.classId.Is(KFbxNode::ClassId()) && !attributeTemplatesWritten) {
+        attributeTemplatesWritten = true;
+        // The classes of the attributes written inside nodes, each once.
+        std::vector<KFbxClassHandle> done;
+        const KFbxClassHandle attributeClass = KFbxNodeAttribute::ClassId();
+        for (int k = 0; k < from->GetSrcObjectCount(&attributeClass); ++k) {
+          auto* attribute = static_cast<KFbxNodeAttribute*>(from->GetSrcObject(&attributeClass, k));
+          if (!attribute || attribute->GetFlag(1) || !IsInlineAttribute(attribute) || attribute->GetNodeCount() == 0)
+            continue;
+          const KFbxClassHandle classId = attribute->GetClassId();
+          if (std::find(done.begin(), done.end(), classId) != done.end()) continue;
+          done.push_back(classId);
+          WritePropertyTemplate(classId, true);
+        }
+      }
+    }
+    out.EndBlock();
+    out.EndField();
+  }
+  if (plugins > 0) {
+    out.BeginField("ObjectType");
+    out.WriteString("PluginParameters");
+    out.BeginBlock();
+    out.WriteIntField("Count", plugins);
+    out.EndBlock();
+    out.EndField();
+  }
+  EndSection();
+  inDefinitions = false;
+}
+
+void KFbx6WriterImpl::WritePropertyTemplate(const KFbxClassHandle& classId, bool forAttribute) {
+  KFbxClassHandle handle = classId;
+  const KFbxPropertyRef root = handle.GetRootProperty();
+  if (!root.IsValid() || !root.GetFirstDescendant().IsValid()) return;
+  KFbxFieldFile& out = *file;
+  out.BeginField("PropertyTemplate");
+  out.WriteString(handle.GetName());
+  out.BeginBlock();
+  out.BeginField(allPropertyTypes ? "Properties70" : "Properties60");
+  out.BeginBlock();
+  for (KFbxPropertyRef p = root.GetFirstDescendant(); p.IsValid(); p = p.GetNextDescendant(root))
+    WriteProperty(KFbxProperty(p), forAttribute);
+  out.EndBlock();
+  out.EndField();
+  out.EndBlock();
+  out.EndField();
+}
+
+// ---- Objects section -------------------------------------------------------------------------
+
+std::vector<KFbxObject*> KFbx6WriterImpl::ObjectsByDepth(KFbxDocument* from, const KFbxClassHandle& classId) const {
+  std::vector<std::pair<int, KFbxObject*>> list;
+  for (int i = 0; i < from->GetSrcObjectCount(&classId); ++i) {
+    KFbxObject* object = from->GetSrcObject(&classId, i);
+    if (!object) continue;
+    int depth = 0;
+    for (const KFbxObject* at = object->GetInstanceSource(); at && depth < 1 << 20; at = at->GetInstanceSource())
+      ++depth;
+    list.emplace_back(depth, object);
+  }
+  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<KFbxObject*> objects;
+  for (const auto& entry : list)
+    objects.push_back(entry.second);
+  return objects;
+}
+
+bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
+  KFbxFieldFile& out = *file;
+  BeginSection(" Object properties", "Objects");
+  inDefinitions = false;
+  const KFbxClassHandle documentClass = KFbxDocument::ClassId();
+  for (int i = 0; i < from->GetSrcObjectCount(&documentClass) && !cancelled; ++i) {
+    KFbxObject* child = from->GetSrcObject(&documentClass, i);
+    WriteObjectHeader(child, "Document", KFbxObjectTypeName(child));
+    out.BeginBlock();
+    out.WriteIntField("Version", 100);
+    writer->WriteObjectProperties(child);
+    out.EndBlock();
+    out.EndField();
+  }
+  auto writeAll = [&](const KFbxClassHandle& classId, void (KFbx6WriterImpl::*write)(KFbxObject*)) {
+    if (!classId.IsValid()) return;
+    for (KFbxObject* object : ObjectsByDepth(from, classId)) {
+      if (cancelled) return;
+      if (!object->GetFlag(1)) (this->*write)(object);
+    }
+  };
+  // The document info, materials, videos (flagged ones too) and textures.
+  auto writeInfoAndShading = [&]() {
+    if (!cancelled) WriteSceneInfo(from->GetDocumentInfo());
+    if (scene && !cancelled) WritePoses(scene);
+    if (scene && !cancelled) WriteSelections(from);
+    writeAll(KFbxSurfaceMaterial::ClassId(), &KFbx6WriterImpl::WriteMaterial);
+    if (scene && !cancelled) WriteDeformers(scene);
+    if (!cancelled)
+      for (KFbxObject* video : ObjectsByDepth(from, KFbxVideo::ClassId()))
+        WriteVideo(static_cast<KFbxVideo*>(video));
+    writeAll(KFbxTexture::ClassId(), &KFbx6WriterImpl::WriteTexture);
+    if (!cancelled) WriteBindings(from, scene != nullptr);
+  };
+  const bool models = BoolOption("Model", true);
+  // Node attributes written as objects of their own (not inside a model).
+  auto writeSeparateAttributes = [&]() {
+    const KFbxClassHandle attributeClass = KFbxNodeAttribute::ClassId();
+    for (KFbxObject* object : ObjectsByDepth(from, attributeClass)) {
+      if (cancelled || object->GetFlag(1)) continue;
+      auto* attribute = static_cast<KFbxNodeAttribute*>(object);
+      if (IsInlineAttribute(attribute) && attribute->GetNodeCount() > 0) continue;
+      WriteObjectHeader(attribute, attribute->Is(KFbxGeometryBase::ClassId()) ? "Geometry" : "NodeAttribute",
+                        attribute->GetTypeName());
+      out.BeginBlock();
+      writer->WriteObjectProperties(attribute);
+      WriteNodeAttribute(attribute);
+      out.EndBlock();
+      out.EndField();
+    }
+  };
+  if (scene) {
+    for (KFbxPluginItem* plugin : KFbx7WriterImpl::LoadedPlugins(manager)) {
+      if (cancelled) break;
+      KFbxObject* parameters = plugin->GetSettings();
+      out.BeginField("PluginParameters");
+      out.WriteString(plugin->GetName() + " Parameters");
+      out.WriteString("");
+      out.BeginBlock();
+      plugin->WriteParameters(parameters);
+      if (parameters) writer->WriteObjectProperties(parameters);
+      out.EndBlock();
+      out.EndField();
+    }
+    if (KFbxNode* root = scene->GetRootNode()) {
+      for (int i = 0; i < scene->GetNodeCount() && !cancelled; ++i) {
+        KFbxNode* node = scene->GetNode(i);
+        if (node && node != root && !node->GetFlag(1)) WriteModel(node);
+      }
+    }
+    if (models) writeSeparateAttributes();
+    if (models && !cancelled) WriteGeometryWeightedMaps(from);
+    if (!cancelled) WriteGenericNodes(scene);
+    if (!cancelled) WriteContainers(from);
+    writeInfoAndShading();
+    if (!cancelled) WriteCharacterObjects6(scene);
+    if (!cancelled) WriteConstraints6(scene);
+    if (!cancelled) WriteGlobalSettings(scene);
+  } else {
+    writeInfoAndShading();
+    if (!cancelled) WriteCollections(from);
+    for (KFbxObject* object : ObjectsByDepth(from, KFbxThumbnail::ClassId())) {
+      auto* thumbnail = static_cast<KFbxThumbnail*>(object);
+      if (cancelled || thumbnail->GetSize() == KFbxThumbnail::eNotSet) continue;
+      WriteObjectHeader(thumbnail, "Thumbnail", thumbnail->GetClassId().GetFbxSubTypeName());
+      out.BeginBlock();
+      out.WriteIntField("Version", 100);
+      WriteThumbnailImage(thumbnail);
+      writer->WriteObjectProperties(thumbnail);
+      out.EndBlock();
+      out.EndField();
+    }
+    const KFbxClassHandle nodeClass = KFbxNode::ClassId();
+    for (int i = 0; i < from->GetSrcObjectCount(&nodeClass) && !cancelled; ++i)
+      if (auto* node = static_cast<KFbxNode*>(from->GetSrcObject(&nodeClass, i)); node && !node->GetFlag(1))
+        WriteModel(node);
+    writeSeparateAttributes();
+  }
+  if (!cancelled) WriteGenericObjects(from);
+  inDefinitions = true;
+  return EndSection() && !cancelled;
+}
+
+void KFbx6WriterImpl::WriteGenericObjects(KFbxDocument* from) {
+  for (KFbxObject* object : ObjectsByDepth(from, KFbxObject::ClassId())) {
+    if (cancelled) return;
+    if (!definitions.IsGenericObject(object)) continue;
+    WriteObjectHeader(object, KFbxObjectTypeName(object), object->GetTypeName());
+    file->BeginBlock();
+    writer->WriteObjectProperties(object);
+    file->EndBlock();
+    file->EndField();
+  }
+}
+
+// ---- Scene info, thumbnails, global settings ------------------------------------------------
+
+void KFbx6WriterImpl::WriteSceneInfo(KFbxDocumentInfo* info) {
+  if (!info) return;
+  KFbxFieldFile& out = *file;
+  out.BeginField("SceneInfo");
+  out.WriteString("SceneInfo::GlobalInfo");
+  out.WriteString("UserData");
+  out.BeginBlock();
+  out.WriteStringField("Type", "UserData");
+  out.WriteIntField("Version", 100);
+  if (info->GetThumbnail()) WriteThumbnailBlock(info->GetThumbnail());
+  KFbxWriteSceneInfoMetaData(out, *info);
+  writer->WriteObjectProperties(info);
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbx6WriterImpl::WriteThumbnailBlock(KFbxThumbnail* thumbnail) {
+  if (thumbnail->GetSize() == KFbxThumbnail::eNotSet) return;
+  KFbxFieldFile& out = *file;
+  out.BeginField("Thumbnail");
+  out.BeginBlock();
+  out.WriteIntField("Version", 100);
+  WriteThumbnailImage(thumbnail);
+  writer->WriteObjectProperties(thumbnail);
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbx6WriterImpl::WriteThumbnailImage(KFbxThumbnail* thumbnail) {
+  KFbxWriteThumbnailImageFields(*file, *thumbnail);
+}
+
+void KFbx6WriterImpl::WriteGlobalSettings(KFbxScene* written) {
+  KFbxGlobalSettings* settings = written->GetGlobalSettings();
+  if (!settings || settings->GetFlag(1)) return;
+  KFbxFieldFile& out = *file;
+  out.BeginField("GlobalSettings");
+  out.BeginBlock();
+  out.WriteIntField("Version", 1000);
+  settings->ReadAxisProperties();
+  writer->WriteObjectProperties(settings);
+  out.EndBlock();
+  out.EndField();
+}
+
+// ---- Connections ---------------------------------------------------------------------------
+
+bool KFbx6WriterImpl::WriteConnectionsSection(KFbxDocument* from) {
+  BeginSection(" Object connections", "Connections");
+  KFbxNode* root = scene ? scene->GetRootNode() : nullptr;
+  const KString rootName = root ? KString(root->GetName()) : KString();
+  if (root) root->SetName("Scene");
+  const KFbxClassHandle plugClass = KFbxKernelClassId(eKFbxClass_KFbxControlSetPlug);
+  const KFbxClassHandle constraintClass = KFbxKernelClassId(eKFbxClass_KFbxConstraint);
+  const KFbxClassHandle characterClass = KFbxKernelClassId(eKFbxClass_KFbxCharacter);
+  for (int i = 0; i < from->GetSrcObjectCount(); ++i) {
+    KFbxObject* object = from->GetSrcObject(nullptr, i);
+    if (!object || (plugClass.IsValid() && object->Is(plugClass)) ||
+        (constraintClass.IsValid() && object->Is(constraintClass)))
+      continue;
+    WriteObjectConnections(from, object);
+  }
+  const bool characters = BoolOption("Character", true);
+  const bool constraints = BoolOption("Constraint", true);
+  if (scene && characters && plugClass.IsValid())
+    for (int i = 0; i < from->GetSrcObjectCount(&plugClass); ++i)
+      WriteObjectConnections(from, from->GetSrcObject(&plugClass, i));
+  if (scene && (characters || constraints) && constraintClass.IsValid())
+    for (int i = 0; i < from->GetSrcObjectCount(&constraintClass); ++i) {
+      KFbxObject* constraint = from->GetSrcObject(&constraintClass, i);
+      const bool character = characterClass.IsValid() && constraint && constraint->Is(characterClass);
+      if (character ? characters : constraints) WriteObjectConnections(from, constraint);
+    }
+  KFbxFieldFile& out = *file;
+  for (int i = 0; i < flattening.GetMovedCount(); ++i) {
+    KFbxObject* object = flattening.GetMovedObject(i);
+    if (object->GetFlag(1)) continue;
+    out.BeginField("Connect");
+    out.WriteString("OD");
+    out.WriteString(object->GetNameWithPrefix());
+    out.WriteString(flattening.GetMovedFrom(i)->GetNameWithPrefix());
+    out.EndField();
+  }
+  if (root) root->SetName(rootName.Text());
+  return EndSection();
+}
+
+void KFbx6WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* object) {
+  if (!object || object->GetFlag(1)) return;
+  KFbxFieldFile& out = *file;
+  auto connect = [&](const char* kind, std::initializer_list<KString> values) {
+    out.BeginField("Connect");
+    out.WriteString(kind);
+    for (const KString& value : values)
+      out.WriteString(value);
+    out.EndField();
+  };
+  // A node attribute written inside its node stands for that node.
+  auto nameOf = [](KFbxObject* target) {
+    if (target->Is(KFbxNodeAttribute::ClassId()) && IsInlineAttribute(target))
+      if (KFbxNode* node = static_cast<KFbxNodeAttribute*>(target)->GetNode(0)) return node->GetNameWithPrefix();
+    return target->GetNameWithPrefix();
+  };
+  if (object->Is(KFbxDocument::ClassId())) {
+    connect("OO", {object->GetNameWithPrefix(), walked->GetNameWithPrefix()});
+    return;
+  }
+  const bool models = BoolOption("Model", true);
+  const bool toNode = object->Is(KFbxNode::ClassId());
+  const KString destination = nameOf(object);
+  KFbxProperty root = object->RootProperty();
+  for (int i = 0; i < root.CountSourceObjects(); ++i) {
+    KFbxObject* source = root.GetSourceObject(i);
+    if (!source || source == object || source->GetFlag(1) || source->GetDocument() != walked) continue;
+    if (toNode && source->Is(KFbxNodeAttribute::ClassId()) && (!models || IsInlineAttribute(source))) continue;
+    connect("OO", {source->GetNameWithPrefix(), destination});
+  }
+  for (KFbxProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p)) {
+    if (!Fbx6HasSources(p)) continue;
+    const KString name = p.GetHierarchicalName();
+    for (const KFbxProperty& source : Fbx6PropertySources(p)) {
+      KFbxObject* owner = source.GetOwnerObject();
+      if (!owner || owner->GetFlag(1)) continue;
+      connect("PP", {nameOf(owner), source.GetHierarchicalName(), destination, name});
+    }
+    for (int i = 0; i < p.CountSourceObjects(); ++i) {
+      KFbxObject* source = p.GetSourceObject(i);
+      if (!source || source->GetFlag(1)) continue;
+      connect(source == walked ? "EP" : "OP", {source->GetNameWithPrefix(), destination, name});
+    }
+  }
+  for (const KFbxProperty& source : Fbx6PropertySources(root)) {
+    KFbxObject* owner = source.GetOwnerObject();
+    if (!owner || owner->GetFlag(1)) continue;
+    connect("PO", {nameOf(owner), source.GetHierarchicalName(), destination});
+  }
+}
+
+// ---- Version5 and Summary ------------------------------------------------------------------
+
+bool KFbx6WriterImpl::WriteVersion5Section(KFbxScene* written) {
+  KFbxFieldFile& out = *file;
+  out.WriteComment("Version 5 settings");
+  out.WriteComment(kFbx6Dashes);
+  out.WriteComment("");
+  out.BeginField("Version5");
+  out.BeginBlock();
+  KFbxGlobalSettings* global = written->GetGlobalSettings();
+  KFbxSceneLightSettings* light = written->GetLightSettings();
+  KFbxSceneCameraSettings* camera = written->GetCameraSettings();
+  KFbxSceneTimeSettings* time = written->GetTimeSettings();
+  out.BeginField("AmbientRenderSettings");
+  out.BeginBlock();
+  out.WriteIntField("Version", 101);
+  const KFbxColor ambient = global ? global->GetAmbientColor() : KFbxColor();
+  const double ambientValues[4] = {ambient.mRed, ambient.mGreen, ambient.mBlue, ambient.mAlpha};
+  out.WriteDoublesField("AmbientLightColor", 4, ambientValues);
+  out.EndBlock();
+  out.EndField();
+  if (light) {
+    out.BeginField("FogOptions");
+    out.BeginBlock();
+    out.WriteIntField("FlogEnable", light->GetFogEnable() ? 1 : 0);
+    out.WriteIntField("FogMode", light->GetFogMode());
+    out.WriteDoubleField("FogDensity", light->GetFogDensity());
+    out.WriteDoubleField("FogStart", light->GetFogStart());
+    out.WriteDoubleField("FogEnd", light->GetFogEnd());
+    const KFbxColor fog = light->GetFogColor();
+    const double fogValues[4] = {fog.mRed, fog.mGreen, fog.mBlue, 1.0};
+    out.WriteDoublesField("FogColor", 4, fogValues);
+    out.EndBlock();
+    out.EndField();
+    KFbxWriteShadowPlanes(out, light);
+  }
+  out.BeginField("Settings");
+  out.BeginBlock();
+  out.WriteStringField("FrameRate", KTime::GetTimeModeName(global ? global->GetTimeMode() : 0));
+  if (time) {
+    int format = time->GetTimeFormat();
+    if (format == KTime::eGlobalFormat)
+      format = KTime::GetGlobalTimeFormat() == KTime::eGlobalFormat ? 1 : KTime::GetGlobalTimeFormat();
+    out.WriteIntField("TimeFormat", format);
+    out.WriteIntField("SnapOnFrames", time->GetSnapMode());
+    out.WriteIntField("ReferenceTimeIndex", time->GetCurrentTimeMarker());
+    for (int i = 0; i < time->GetTimeMarkerCount(); ++i) {
+      const KFbxTimeMarker* marker = time->GetTimeMarker(i);
+      out.BeginField("TimeMarker");
+      out.WriteString(marker->mName);
+      out.BeginBlock();
+      out.WriteTimeField("Time", marker->mTime);
+      out.WriteIntField("Loop", marker->mLoop ? 1 : 0);
+      out.EndBlock();
+      out.EndField();
+    }
+  }
+  KTimeInterval span;
+  if (global) global->GetTimelineDefaultTimeSpan(span);
+  out.WriteInt64Field("TimeLineStartTime", span.GetStart().Get());
+  out.WriteInt64Field("TimeLineStopTime", span.GetStop().Get());
+  out.EndBlock();
+  out.EndField();
+  out.BeginField("RendererSetting");
+  out.BeginBlock();
+  out.WriteKStringField("DefaultCamera", global ? global->GetDefaultCamera() : KString());
+  out.WriteIntField("DefaultViewingMode", camera ? camera->GetDefaultViewingMode() : 0);
+  out.EndBlock();
+  out.EndField();
+  out.EndBlock();
+  out.EndField();
+  return CheckFile();
+}
+
+void KFbx6WriterImpl::WriteSummarySection(KFbxScene* written) {
+  KFbxFieldFile& out = *file;
+  if (!out.AppendSection()) return;
+  out.BeginField("Summary");
+  out.BeginBlock();
+  out.WriteIntField("Version", 101);
+  bool isTemplate = false;
+  for (int i = 0; i < written->GetNodeCount() && !isTemplate; ++i)
+    isTemplate = Fbx6LastNamePart(written->GetNode(i)->GetName()) == "~fbxexport~";
+  if (KFbxIOSettings* settings = Settings()) settings->SetBoolOption("Export|AdvOptGrp|Fbx|Template", isTemplate);
+  out.WriteBoolField("Template", isTemplate);
+  out.WriteBoolField("PasswordProtection",
+                     BoolOption("Password_Enable", true) && !StringOption("Password", "").IsEmpty());
+  out.BeginField("ContentCount");
+  out.BeginBlock();
+  out.WriteStringField("Version", "100");
+  out.WriteIntField("Model", Fbx6CountNodes(written->GetRootNode()));
+  out.WriteIntField("Device", 0);
+  out.WriteIntField("Character", Fbx6CountOf(written, eKFbxClass_KFbxCharacter));
+  out.WriteIntField("Actor", 0);
+  out.WriteIntField("Constraint", Fbx6CountOf(written, eKFbxClass_KFbxConstraint));
+  out.WriteIntField("Media", 0);
+  out.EndBlock();
+  out.EndField();
+  WriteSceneInfo(written->GetDocumentInfo());
+  KFbxWriteSummaryTakes(out, written, [&](const char*, KFbxTakeEntry& take) {
+    out.BeginField("Take");
+    out.WriteString(take.mName);
+    out.BeginBlock();
+    if (!take.mComments.IsEmpty()) out.WriteKStringField("Comments", take.mComments);
+    out.WriteTimeSpanField("LocalTime", take.mLocalTime.GetStart(), take.mLocalTime.GetStop());
+    out.WriteTimeSpanField("ReferenceTime", take.mReferenceTime.GetStart(), take.mReferenceTime.GetStop());
+    if (take.GetThumbnail()) WriteThumbnailBlock(take.GetThumbnail());
+    out.EndBlock();
+    out.EndField();
+  });
+  out.EndBlock();
+  out.EndField();
+  out.EndSection();
+}

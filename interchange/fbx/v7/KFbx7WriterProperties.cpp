@@ -1,0 +1,330 @@
+// Property records ("P"), property blocks ("Properties70"), "ObjectFlags",
+// the "Definitions" section with its property templates, and the objects of
+// types without a dedicated writer.
+
+#include "interchange/base/documents/KFbxDocument.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/objects/KFbxObject.h"
+#include "interchange/base/properties/KFbxDataType.h"
+#include "interchange/base/properties/KFbxPropertyFlagText.h"
+#include "interchange/base/properties/KFbxPropertyStore.h"
+#include "interchange/base/time/KTime.h"
+#include "interchange/fbx/v7/KFbx7WriterImpl.h"
+#include "interchange/io/KFbxFieldFile.h"
+#include "interchange/scene/document/KFbxScene.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool IsOfKernelClass(const KFbxClassHandle& classId, EKFbxKernelClass row) {
+  KFbxClassHandle other = KFbxKernelClassId(row);
+  return other.IsValid() && classId.Is(other);
+}
+
+// The limits of a numeric user property as the record's integer width.
+template <typename T>
+void WritePropertyLimits(KFbxFieldFile& out, double minimum, double maximum, bool (KFbxFieldFile::*put)(T)) {
+  (out.*put)(T(minimum));
+  (out.*put)(T(maximum));
+}
+
+// Classes whose objects have dedicated writers (or are written elsewhere):
+// their definition entries are not generic.
+const EKFbxKernelClass kDedicatedClasses[] = {eKFbxClass_KFbxSurfaceMaterial,
+                                              eKFbxClass_KFbxVideo,
+                                              eKFbxClass_KFbxTexture,
+                                              eKFbxClass_KFbxImplementation,
+                                              eKFbxClass_KFbxBindingTable,
+                                              eKFbxClass_KFbxBindingOperator,
+                                              eKFbxClass_KFbxFileTexture,
+                                              eKFbxClass_KFbxLayeredTexture,
+                                              eKFbxClass_KFbxProceduralTexture,
+                                              eKFbxClass_KFbxCollection,
+                                              eKFbxClass_KFbxSelectionNode,
+                                              eKFbxClass_KFbxSelectionSet,
+                                              eKFbxClass_KFbxThumbnail,
+                                              eKFbxClass_KFbxCache,
+                                              eKFbxClass_KFbxDocument,
+                                              eKFbxClass_KFbxGeometry,
+                                              eKFbxClass_KFbxMesh,
+                                              eKFbxClass_KFbxNurb,
+                                              eKFbxClass_KFbxPatch,
+                                              eKFbxClass_KFbxNurbsCurve,
+                                              eKFbxClass_KFbxBoundary,
+                                              eKFbxClass_KFbxNurbsSurface,
+                                              eKFbxClass_KFbxGeometryWeightedMap,
+                                              eKFbxClass_KFbxSkin,
+                                              eKFbxClass_KFbxBlendShape,
+                                              eKFbxClass_KFbxBlendShapeChannel,
+                                              eKFbxClass_KFbxCluster,
+                                              eKFbxClass_KFbxVertexCacheDeformer,
+                                              eKFbxClass_KFbxConstraint,
+                                              eKFbxClass_KFbxNode,
+                                              eKFbxClass_KFbxCharacter,
+                                              eKFbxClass_KFbxCharacterPose,
+                                              eKFbxClass_KFbxControlSetPlug,
+                                              eKFbxClass_KFbxPose,
+                                              eKFbxClass_KFbxNodeAttribute,
+                                              eKFbxClass_KFbxLayerContainer,
+                                              eKFbxClass_KFbxGenericNode,
+                                              eKFbxClass_KFbxGlobalSettings,
+                                              eKFbxClass_KFbxDocumentInfo,
+                                              eKFbxClass_KFbxAnimCurve,
+                                              eKFbxClass_KFbxAnimCurveNode,
+                                              eKFbxClass_KFbxAnimLayer,
+                                              eKFbxClass_KFbxAnimStack,
+                                              eKFbxClass_KFbxContainer,
+                                              eKFbxClass_KFbxReference};
+
+}  // namespace
+
+// ---- "P" records ------------------------------------------------------------------
+
+void KFbx7WriterImpl::WriteProperty(const KFbxProperty& property) {
+  if (!property.IsValid() || property.HasFlag(eKFbxSkipOnWrite)) return;
+  KFbxFieldFile& out = *file;
+  const KFbxDataType type = property.GetDataType();
+  const int code = property.GetTypeCode();
+  const bool animatable = property.HasFlag(eKFbxKeyable);
+  const bool user = property.HasFlag(eKFbxCustomMade);
+  const char* ownName = type.GetName();
+  const char* typeName = animatable ? ownName : KFbxGetFileTypeName(type);
+  out.BeginField("P");
+  out.WriteString(property.GetHierarchicalName());
+  out.WriteString(typeName);
+  out.WriteString(KFbxCompareIgnoreCase(ownName, typeName) != 0 ? ownName : "");
+  out.WriteString(KFbxComposeFlagText(property.GetRef().GetFlags()));
+  WritePropertyValue(property, code);
+  const bool numeric = (code >= eKFbxByte && code <= eKFbxHalfFloat) || code == eKFbxInteger || code == eKFbxNumber;
+  if (animatable && user && numeric) {
+    double minimum = property.HasMinLimit() ? property.GetMinLimit() : -std::numeric_limits<double>::infinity();
+    double maximum = property.HasMaxLimit() ? property.GetMaxLimit() : std::numeric_limits<double>::infinity();
+    if (minimum == -std::numeric_limits<double>::infinity() && maximum == std::numeric_limits<double>::infinity()) {
+      // Without limits both take the current value (the property keeps them).
+      double value = 0.0;
+      property.GetValue(&value, eKFbxNumber);
+      KFbxProperty(property).SetLimits(value, value);
+      minimum = maximum = value;
+    }
+    switch (code) {
+      case eKFbxByte: WritePropertyLimits<int8_t>(out, minimum, maximum, &KFbxFieldFile::WriteByte); break;
+      case eKFbxUByte: WritePropertyLimits<uint8_t>(out, minimum, maximum, &KFbxFieldFile::WriteUByte); break;
+      case eKFbxShort: WritePropertyLimits<int16_t>(out, minimum, maximum, &KFbxFieldFile::WriteShort); break;
+      case eKFbxUShort: WritePropertyLimits<uint16_t>(out, minimum, maximum, &KFbxFieldFile::WriteUShort); break;
+      case eKFbxUInteger: WritePropertyLimits<uint32_t>(out, minimum, maximum, &KFbxFieldFile::WriteUInt); break;
+      case eKFbxLongLong: WritePropertyLimits<int64_t>(out, minimum, maximum, &KFbxFieldFile::WriteInt64); break;
+      case eKFbxULongLong: WritePropertyLimits<uint64_t>(out, minimum, maximum, &KFbxFieldFile::WriteUInt64); break;
+      case eKFbxInteger: WritePropertyLimits<int32_t>(out, minimum, maximum, &KFbxFieldFile::WriteInt); break;
+      default: WritePropertyLimits<double>(out, minimum, maximum, &KFbxFieldFile::WriteDouble); break;
+    }
+  }
+  if (code == eKFbxEnum && user) {
+    KString items;
+    for (int i = 0; i < property.GetEnumCount(); ++i) {
+      if (i > 0) items += "~";
+      items += property.GetEnumValue(i);
+    }
+    out.WriteString(items);
+  }
+  out.EndField();
+}
+
+void KFbx7WriterImpl::WritePropertyValue(const KFbxProperty& property, int code) {
+  KFbxFieldFile& out = *file;
+  switch (code) {
+    case eKFbxByte: out.WriteByte(property.Get<int8_t>(code)); break;
+    case eKFbxUByte: out.WriteUByte(property.Get<uint8_t>(code)); break;
+    case eKFbxShort: out.WriteShort(property.Get<int16_t>(code)); break;
+    case eKFbxUShort: out.WriteUShort(property.Get<uint16_t>(code)); break;
+    case eKFbxUInteger: out.WriteUInt(property.Get<uint32_t>(code)); break;
+    case eKFbxLongLong: out.WriteInt64(property.Get<int64_t>(code)); break;
+    case eKFbxULongLong: out.WriteUInt64(property.Get<uint64_t>(code)); break;
+    case eKFbxHalfFloat: out.WriteFloat(HalfToFloat(property.Get<uint16_t>(code))); break;
+    case eKFbxBool: out.WriteBool(property.Get<bool>(code)); break;
+    case eKFbxInteger:
+    case eKFbxEnum: out.WriteInt(property.Get<int32_t>(code)); break;
+    case eKFbxFloat: out.WriteFloat(property.Get<float>(code)); break;
+    case eKFbxNumber: out.WriteDouble(property.Get<double>(code)); break;
+    case eKFbxVector2:
+    case eKFbxVector:
+    case eKFbxVector4:
+    case eKFbxMatrix: {
+      double values[16] = {};
+      property.GetValue(values, code);
+      const int count = code == eKFbxVector2 ? 2 : code == eKFbxVector ? 3 : code == eKFbxVector4 ? 4 : 16;
+      out.WriteDoubles(count, values);
+      break;
+    }
+    case eKFbxString: out.WriteString(property.Get<KString>(code)); break;
+    case eKFbxTime: out.WriteTime(property.Get<KTime>(code)); break;
+    case eKFbxBlob: {
+      KFbxByteBlock blob = property.Get<KFbxByteBlock>(code);
+      out.WriteInt(blob.GetSize());
+      out.BeginBlock();
+      if (blob.GetSize() > 0) {
+        // Chunks of the largest raw value the file takes; never one copy.
+        const int chunk = out.GetMaxRawSize();
+        out.BeginField("BinaryData");
+        for (int at = 0; at < blob.GetSize(); at += chunk)
+          out.WriteRaw(blob.GetBytes() + at, std::min(chunk, blob.GetSize() - at));
+        out.EndField();
+      }
+      out.EndBlock();
+      break;
+    }
+    case eKFbxDistance: {
+      KFbxDistance distance = property.Get<KFbxDistance>(code);
+      out.WriteFloat(distance.value);
+      out.WriteString(distance.unit.GetText(true));
+      break;
+    }
+    case eKFbxDateTime: out.WriteString(property.Get<KFbxDateRecord>(code).ToText()); break;
+    default: break;  // events, compounds and references carry no value
+  }
+}
+
+// ---- Property block and object flags ------------------------------------------------
+
+void KFbx7WriterImpl::WriteProperties(KFbxObject* object) {
+  const KFbxDefinitionTable::Entry* entry = definitions.Find(KFbxObjectTypeName(object));
+  const bool templated = entry && entry->templated;
+  KFbxObject* source = object->GetInstanceSource();
+  bool begun = false;
+  for (KFbxProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p)) {
+    if (p.HasFlag(eKFbxSkipOnWrite)) continue;
+    if (source) {
+      KFbxProperty same = source->FindProperty(p.GetHierarchicalName().Text());
+      if (same.IsValid() && same.GetTypeCode() == p.GetTypeCode() && same.CompareValue(p)) continue;
+    } else if (templated && p.IsValueInherited()) {
+      continue;
+    }
+    if (!begun) {
+      file->BeginField("Properties70");
+      file->BeginBlock();
+      begun = true;
+    }
+    WriteProperty(p);
+  }
+  if (begun) {
+    file->EndBlock();
+    file->EndField();
+  }
+}
+
+void KFbx7WriterImpl::WriteObjectFlags(KFbxObject* object) {
+  const uint32_t flags = object->GetFlags() & 0xFFFFFu;
+  KFbxObject* source = object->GetInstanceSource();
+  if (flags == 0 && (!source || (source->GetFlags() & 0xFFFFFu) == 0)) return;
+  file->WriteIntField("ObjectFlags", int32_t(flags));
+}
+
+// ---- Definitions ---------------------------------------------------------------------
+
+void KFbx7WriterImpl::CollectDefinitions(KFbxDocument* from) {
+  const KFbxObject* root = scene ? reinterpret_cast<const KFbxObject*>(scene->GetRootNode()) : nullptr;
+  const KFbxClassHandle character = KFbxKernelClassId(eKFbxClass_KFbxCharacter);
+  const bool characters = BoolOption("Character", true);
+  const int count = from->GetSrcObjectCount();
+  for (int i = 0; i < count; ++i) {
+    KFbxObject* object = from->GetSrcObject(nullptr, i);
+    if (!object || object == root || object->GetFlag(1)) continue;
+    if (object->Is(KFbxDocument::ClassId())) {
+      CollectDefinitions(static_cast<KFbxDocument*>(object));
+    } else if (characters && character.IsValid() && object->Is(character)) {
+      definitions.Add("Character", object->GetClassId());
+    } else {
+      definitions.AddObject(object);
+    }
+  }
+}
+
+void KFbx7WriterImpl::MarkDefinitionKinds() {
+  for (int i = 0; i < definitions.GetEntryCount(); ++i) {
+    KFbxDefinitionTable::Entry& entry = definitions.GetEntry(i);
+    if (IsOfKernelClass(entry.classId, eKFbxClass_KFbxCollectionExclusive)) {
+      entry.generic = true;
+    } else {
+      for (EKFbxKernelClass row : kDedicatedClasses)
+        if (IsOfKernelClass(entry.classId, row)) {
+          entry.generic = false;
+          break;
+        }
+    }
+    // The exact classes: a scene (a document) or its settings carry no template.
+    const KFbxClassHandle& c = entry.classId;
+    if (c == KFbxKernelClassId(eKFbxClass_KFbxDocumentInfo) || c == KFbxKernelClassId(eKFbxClass_KFbxGlobalSettings) ||
+        c == KFbxKernelClassId(eKFbxClass_KFbxDocument))
+      entry.templated = false;
+  }
+}
+
+void KFbx7WriterImpl::WriteDefinitionsSection(KFbxDocument* from) {
+  definitions.Clear();
+  CollectDefinitions(from);
+  if (progress) progress->Reset(float(definitions.GetObjectCount()));
+  MarkDefinitionKinds();
+  inDefinitions = true;
+  const int plugins = manager ? manager->GetPluginCount() : 0;
+  BeginSection(" Object definitions", "Definitions");
+  KFbxFieldFile& out = *file;
+  out.WriteIntField("Version", 100);
+  out.WriteIntField("Count", definitions.GetObjectCount() + (plugins > 0 ? 1 : 0));
+  for (int i = 0; i < definitions.GetEntryCount(); ++i) {
+    const KFbxDefinitionTable::Entry& entry = definitions.GetEntry(i);
+    out.BeginField("ObjectType");
+    out.WriteString(entry.typeName);
+    out.BeginBlock();
+    out.WriteIntField("Count", entry.count);
+    if (entry.templated) WritePropertyTemplate(entry.classId);
+    out.EndBlock();
+    out.EndField();
+  }
+  if (plugins > 0) {
+    out.BeginField("ObjectType");
+    out.WriteString("PluginParameters");
+    out.BeginBlock();
+    out.WriteIntField("Count", plugins);
+    out.EndBlock();
+    out.EndField();
+  }
+  EndSection();
+  inDefinitions = false;
+}
+
+void KFbx7WriterImpl::WritePropertyTemplate(const KFbxClassHandle& classId) {
+  KFbxClassHandle handle = classId;
+  const KFbxPropertyRef root = handle.GetRootProperty();
+  if (!root.IsValid() || !root.GetFirstDescendant().IsValid()) return;
+  KFbxFieldFile& out = *file;
+  out.BeginField("PropertyTemplate");
+  out.WriteString(handle.GetName());
+  out.BeginBlock();
+  out.BeginField("Properties70");
+  out.BeginBlock();
+  for (KFbxPropertyRef p = root.GetFirstDescendant(); p.IsValid(); p = p.GetNextDescendant(root))
+    WriteProperty(KFbxProperty(p));
+  out.EndBlock();
+  out.EndField();
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbx7WriterImpl::WriteGenericObjects(KFbxDocument* from) {
+  DepthList list;
+  CollectObjectsOfClass(from, KFbxObject::ClassId(), list, nullptr, true);
+  for (const DepthEntry& entry : list) {
+    if (cancelled) break;
+    WriteGenericObject(entry.object);
+  }
+}
+
+void KFbx7WriterImpl::WriteGenericObject(KFbxObject* object) {
+  const char* typeName = KFbxObjectTypeName(object);
+  WriteObjectHeader(object, typeName, object->GetTypeName());
+  file->BeginBlock();
+  writer->WriteObjectProperties(object);
+  file->EndBlock();
+  file->EndField();
+}
