@@ -181,6 +181,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   m_kernel->App().Empty();
   m_kernel->Kernel().SetOpenGLMaxTextureSize(m_maxTextureSize);
   m_tools = IfcEditorTools::Create();
+  if (!m_tools) qWarning("CfcApp: no tool controller installed (IfcEditorTools); the views route no tool event");
   m_menuBarStrip = new CfcMenuBar(this);
 
   const QString programFolder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks every #include "..." of the tree against the layer table.
+"""Checks every #include of a header of the tree against the layer table.
 
 Usage: check_layers.py [root]
 
@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".inc", ".c", ".cc", ".cpp")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 def read_table(path):
@@ -109,14 +109,18 @@ def main(argv):
                 match = INCLUDE.match(line)
                 if not match:
                     continue
-                target = match.group(1)
-                local = os.path.normpath(os.path.join(os.path.dirname(path), target))
-                if os.path.exists(os.path.join(root, local)) and not os.path.exists(os.path.join(root, target)):
-                    target = local
+                spelled = match.group(1) or match.group(2)
+                target = spelled
+                if match.group(1):
+                    local = os.path.normpath(os.path.join(os.path.dirname(path), target))
+                    if os.path.exists(os.path.join(root, local)) and not os.path.exists(os.path.join(root, target)):
+                        target = local
+                elif not os.path.exists(os.path.join(root, target)):
+                    continue  # a system or third-party header
                 used = layer_of(target, prefixes)
                 if used is None:
                     continue
-                where = "%s:%d: includes %s" % (path, number, match.group(1))
+                where = "%s:%d: includes %s" % (path, number, spelled)
                 if used not in may:
                     violations.append("%s (layer %s), which layer %s may not use" % (where, used, owner))
                 elif "/tests/" in target and not testing:
