@@ -51,6 +51,8 @@
 #include "scenegraph/drawing/CsgSplatDraw.h"
 #include "kernel/scenegraph/CsgKernel.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/meshes/CsgRuler.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
 #include <QtCore/QCoreApplication>
@@ -1029,6 +1031,13 @@ void CfcCommandHandler::UpdateMeshDisplay() {
   CfcScene& scene = kernel->Scene();
   CsgCompactMesh* mesh = scene.GetCompactMesh();
   const bool hasMesh = mesh && mesh->GetTriangleCount() > 0;
+  // The "3D Models" switch hides editable meshes too: it stays on while the
+  // project holds one with faces.
+  bool hasEditableMesh = false;
+  for (auto it = db->GetEntityIterator(); !hasEditableMesh && !it.IsDone(); it.Next()) {
+    auto* editable = dynamic_cast<CsgMesh*>(it.Current());
+    hasEditableMesh = editable && !dynamic_cast<CsgRuler*>(editable) && !editable->GetFaces().empty();
+  }
   Cfc3DView* view = GetActive3DView();
   CsgDrawContext* context = view ? view->GetDrawContext() : nullptr;
   if (!hasMesh) {
@@ -1038,7 +1047,7 @@ void CfcCommandHandler::UpdateMeshDisplay() {
   }
   if (context) {
     context->SetDrawSplats(!hasMesh);
-    context->SetDraw3dObjects(hasMesh);
+    context->SetDraw3dObjects(hasMesh || hasEditableMesh);
   }
   if (m_displayPopup) {
     m_displayPopup->ShowSplatControls(hasMesh);

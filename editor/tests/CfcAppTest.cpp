@@ -372,6 +372,39 @@ TEST_F(CfcAppTest, ViewPaintsTheBackgroundAndTheSceneCube) {
 // The menu-bar strip: placed at the stored "DockPos", else centred 60 pixels
 // below the window's top; it follows the window's moves, is re-centred on a
 // resize, shows and hides with the editor, and its position is saved.
+// The 3D view fills the central area at every window size: the whole
+// width beside the Marketplace dock, the whole window without it.
+TEST_F(CfcAppTest, ViewFillsTheCentralAreaAtEverySize) {
+  Build();
+  QDockWidget* dock = window->GetDock();
+  ASSERT_NE(dock, nullptr);
+  Cfc3DView* view = View();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(window->centralWidget(), GetViewSplitter());
+  for (const QSize size : {QSize(1024, 768), QSize(1280, 900)}) {
+    for (const bool docked : {true, false}) {
+      dock->setVisible(docked);
+      window->resize(size);
+      ASSERT_TRUE(WaitUntil([&] { return window->size() == size; })) << size.width();
+      QTest::qWait(50);
+      const QRect central = window->centralWidget()->geometry();
+      const QRect shown(view->mapTo(window.get(), QPoint(0, 0)), view->size());
+      EXPECT_EQ(shown, central) << size.width() << " docked " << docked;
+      EXPECT_EQ(central.left(), 0);
+      EXPECT_EQ(central.bottom(), window->height() - 1);
+      if (docked) {
+        EXPECT_GE(dock->width(), 300) << size.width();
+        EXPECT_EQ(dock->geometry().right(), window->width() - 1);
+        EXPECT_GE(dock->x() - central.right(), 1) << size.width();
+        EXPECT_LE(dock->x() - central.right(), 10) << size.width();
+      } else {
+        EXPECT_EQ(central.width(), window->width()) << size.width();
+      }
+    }
+  }
+  dock->show();
+}
+
 TEST_F(CfcAppTest, MenuBarStripIsPlacedFromDockPosAndFollowsTheWindow) {
   const QString dockKey = QStringLiteral("MainWindow/DockPos");
   SetEditorSetting(QStringLiteral("ADT_UI"), dockKey, QPoint(300, 200));

@@ -104,6 +104,9 @@ CdnTopoVect MeshClosestPointOnLine(const CdnTopoVect& p, const CdnTopoVect& d, c
 // ---- Drawing
 
 void CsgMesh::DrawContents(CsgDrawContext* ctx, CsgMaterial* material) {
+  // The "3D Models" switch hides the scene's meshes; a tool's own shapes
+  // (drawn without a material) stay.
+  if (material && !ctx->GetDraw3dObjects()) return;
   glPushAttrib(GL_POLYGON_BIT);
   const bool smart = ctx->GetDrawSmartEdges();
   const bool culling = ctx->GetBackFaceCulling();

@@ -214,6 +214,22 @@ protected:
   CdnKVPictureGroup* groupC = nullptr;
 };
 
+// Photos added in process (AddPhotos, as the photo dialog does) open the
+// photo page with the board folded behind "Organize Photos"; unfolded, it
+// shows every photo's thumbnail in its camera's group.
+TEST_F(WizardBoard, PhotosAddedInProcessShowEveryThumbnailByCamera) {
+  EXPECT_TRUE(areaWasHidden) << "the photo page opens with the board hidden";
+  EXPECT_TRUE(wizard->Form().m_pWidgetIG->isVisible());
+  EXPECT_TRUE(WaitFor([this] {
+    board->update();
+    return board->AllThumbnailsSettled();
+  }));
+  EXPECT_EQ(board->BoundThumbnails(), 6);
+  EXPECT_EQ(ShotsOf(groupA), Sorted(a));
+  EXPECT_EQ(ShotsOf(groupB), Sorted(b));
+  EXPECT_EQ(ShotsOf(groupC), Sorted(c));
+}
+
 TEST_F(WizardBoard, ClickAndPressSelect) {
   // A click selects the photo.
   QTest::mouseClick(board, Qt::LeftButton, Qt::NoModifier, PhotoPoint(board, a[0]));

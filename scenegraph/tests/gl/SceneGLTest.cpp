@@ -145,6 +145,38 @@ TEST_F(SceneGL, FrameDrawsMeshAndLocator) {
   EXPECT_EQ(Pixel(5, 5), (std::array<int, 3>{0, 0, 0}));
 }
 
+// The "3D Models" switch off hides the editable mesh in every drawing mode
+// whatever material draws it, while the locator stays.
+TEST_F(SceneGL, ThreeDModelsSwitchHidesTheEditableMesh) {
+  auto* l = new CdnLocator;
+  l->hasPosition = true;
+  l->position = {2, 2, -5};  // pixel (70, 70)
+  l->type = 2;
+  auto* node = new CsgLocator(db);
+  node->SetLocatorId(db->AddLocator(l, false));
+  node->GetTransform().SetTranslation(l->position);
+  node->SetColor(CdnColor{0, 255, 0});
+  db->AddEntity(node, false);
+  ctx->SetPointSize(6);
+  for (const int mode : {1, 2, 3}) {
+    for (const bool shown : {true, false}) {
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      ctx->SetDrawingMode(mode, false);
+      ctx->SetDraw3dObjects(shown);
+      scene->Draw(ctx.get());
+      int lit = 0;
+      for (int y = 30; y <= 70; y += 5)
+        for (int x = 30; x <= 60; x += 5)
+          lit += Pixel(x, y) != std::array<int, 3>{0, 0, 0} ? 1 : 0;
+      if (shown)
+        EXPECT_GT(lit, 0) << "mode " << mode;
+      else
+        EXPECT_EQ(lit, 0) << "mode " << mode;
+      EXPECT_EQ(Pixel(70, 70)[1], 255) << "mode " << mode << " shown " << shown;
+    }
+  }
+}
+
 // After a structural change only the first view's frame rebinds.
 TEST_F(SceneGL, OneRebindPerStructuralChange) {
   CsgDrawContext second(&camera);

@@ -27,6 +27,8 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "webpanel/CjsInternetStatus.h"
+#include "wizard/CdnKVPictureGroup.h"
+#include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
 
@@ -47,6 +49,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -212,8 +215,20 @@ TEST_F(CaptureRoad, TheWizardInLocalModeComputesOpensAndExportsTheCapture) {
   ASSERT_EQ(photos.size(), 16);
   ASSERT_TRUE(wizard->AddPhotos(photos));
   wizard->Form().m_pLESceneName->setText(QStringLiteral("Orbit"));
-  // The board loads its thumbnails in the background.
-  WaitFor([] { return false; }, 2000);
+  // The photo page opens with the board folded; "Organize Photos" unfolds it
+  // and every photo's thumbnail is made.
+  EXPECT_TRUE(wizard->Form().m_pWidgetIG->isHidden());
+  wizard->Form().m_pPbOrganize->click();
+  CdnKVPictureScene* board = wizard->GetBoard();
+  EXPECT_TRUE(WaitFor([board] {
+    board->update();
+    return board->AllThumbnailsSettled();
+  }));
+  EXPECT_EQ(board->BoundThumbnails(), 16);
+  std::size_t grouped = 0;
+  for (const auto& [id, group] : board->Groups())
+    grouped += group->Shots().size();
+  EXPECT_EQ(grouped, 16u);
   SaveShot(wizard, "board");
 
   // Any dialog of the submission but the computation's progress is noted and cancelled.
