@@ -41,46 +41,66 @@ if(MALLOC_LIMIT_MB)
 endif()
 
 # Readers print on stderr about damaged files: the target's own output is
-# closed, sanitizer and fuzzer reports still come through.
-function(run_fuzzer what)
-  execute_process(
-    COMMAND ${FUZZER} ${limits} ${ARGN} -close_fd_mask=3 -print_final_stats=1
-      -artifact_prefix=${WORK}/ ${WORK}/corpus
-    WORKING_DIRECTORY ${WORK}
-    RESULT_VARIABLE result
-    OUTPUT_VARIABLE output
-    ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message("${output}")
-    file(GLOB inputs ${WORK}/crash-* ${WORK}/leak-* ${WORK}/timeout-* ${WORK}/oom-* ${WORK}/slow-unit-*)
-    if(NOT inputs)
-      set(inputs "under ${WORK}")
-    endif()
-    list(JOIN inputs ", " inputs)
-    message(FATAL_ERROR "${FUZZER} failed (${result}) ${what}; the failing input: ${inputs}. "
-      "Add it to ${CORPUS} in the commit that fixes the fault.")
+# closed, sanitizer and fuzzer reports still come through. The seeds are
+# replayed once, at the start of the run; SECONDS of mutation are counted
+# from the end of that replay (the fuzzer's "INITED" line), then the fuzzer
+# is interrupted and prints its statistics. It exits by itself at a
+# failure, when the input that caused it stays in WORK.
+set(log ${WORK}/fuzzer.log)
+math(EXPR ceiling "${SECONDS} * 4 + 600")
+execute_process(
+  COMMAND sh -c [=[
+    log=$1; seconds=$2; shift 2
+    "$@" >"$log" 2>&1 &
+    pid=$!
+    trap 'kill $pid 2>/dev/null' HUP INT TERM
+    while kill -0 $pid 2>/dev/null && ! grep -q INITED "$log"; do sleep 0.1; done
+    waited=0
+    while [ $waited -lt "$seconds" ] && kill -0 $pid 2>/dev/null; do
+      sleep 1
+      waited=$((waited + 1))
+    done
+    interrupted=0
+    if kill -INT $pid 2>/dev/null; then interrupted=1; fi
+    wait $pid
+    status=$?
+    if [ $interrupted = 1 ] && grep -q "libFuzzer: run interrupted" "$log" \
+       && ! grep -q -E "^==[0-9]+==ERROR|^SUMMARY: " "$log"; then
+      status=0
+    fi
+    exit $status
+  ]=] dn-run-fuzzer ${log} ${SECONDS}
+    ${FUZZER} ${limits} -max_total_time=${ceiling} -close_fd_mask=3 -print_final_stats=1
+    -artifact_prefix=${WORK}/ ${WORK}/corpus
+  WORKING_DIRECTORY ${WORK}
+  RESULT_VARIABLE result)
+file(READ ${log} output)
+if(NOT result EQUAL 0)
+  message("${output}")
+  if(output MATCHES "INITED")
+    set(what "while mutating")
+  else()
+    set(what "on a seed")
   endif()
-  set(output "${output}" PARENT_SCOPE)
-endfunction()
-
-# The seeds alone first: a seed that fails is told apart from a mutation,
-# and the replay's length is known.
-string(TIMESTAMP start "%s" UTC)
-run_fuzzer("on a seed" -runs=0)
-string(TIMESTAMP end "%s" UTC)
-string(REGEX MATCH "stat::number_of_executed_units: [0-9]+" replayed "${output}")
-string(REGEX MATCH "[0-9]+$" replayed "${replayed}")
-
-# The mutating run replays the seeds again before it mutates; its time
-# covers that replay (rounded up) and SECONDS.
-math(EXPR total "${SECONDS} + ${end} - ${start} + 1")
-run_fuzzer("while mutating" -max_total_time=${total})
+  file(GLOB inputs ${WORK}/crash-* ${WORK}/leak-* ${WORK}/timeout-* ${WORK}/oom-* ${WORK}/slow-unit-*)
+  if(NOT inputs)
+    set(inputs "under ${WORK}")
+  endif()
+  list(JOIN inputs ", " inputs)
+  message(FATAL_ERROR "${FUZZER} failed (${result}) ${what}; the failing input: ${inputs}. "
+    "Add it to ${CORPUS} in the commit that fixes the fault.")
+endif()
+string(REGEX MATCH "#([0-9]+)[ \t]+INITED" replayed "${output}")
+set(replayed "${CMAKE_MATCH_1}")
 string(REGEX MATCH "stat::number_of_executed_units: [0-9]+" runs "${output}")
 string(REGEX MATCH "[0-9]+$" runs "${runs}")
 string(REGEX MATCHALL "cov: [0-9]+ ft: [0-9]+" coverage "${output}")
 list(POP_BACK coverage last)
 if(NOT replayed)
   set(replayed 0)
+endif()
+if(NOT runs)
+  set(runs ${replayed})
 endif()
 math(EXPR mutated "${runs} - ${replayed}")
 message("${replayed} seed runs, ${mutated} mutations in ${SECONDS} s; ${last}")
