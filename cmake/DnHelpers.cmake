@@ -52,6 +52,7 @@ function(dn_library name)
   list(TRANSFORM srcs PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
   add_library(${name} STATIC ${srcs})
   _dn_unity(${name})
+  _dn_library_pch(${name} "${srcs}")
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   if(A_QT)
@@ -77,6 +78,49 @@ function(_dn_unity target)
   if(DN_UNITY_BUILD AND NOT library IN_LIST DN_UNITY_EXCLUDED_LIBRARIES)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DN_UNITY_BATCH_SIZE})
   endif()
+endfunction()
+
+# Precompiled headers (DN_PCH). A library with at least DN_PCH_MIN_UNITS
+# translation units (unity batches) precompiles cmake/pch/DnLibraryPch.h with
+# its own flags; the sanitized copies precompile it again with theirs. Every
+# test program's code reuses one precompiled cmake/pch/DnTestPch.h made by
+# dn_test_pch_O0 (or dn_test_pch_O1 for the -O1 ones): a reused header needs
+# the same options, and these targets are compiled as the tests are.
+set(DN_PCH_MIN_UNITS 3 CACHE STRING "Translation units from which a library precompiles its common headers")
+
+function(_dn_library_pch target srcs)
+  if(NOT DN_PCH)
+    return()
+  endif()
+  list(FILTER srcs INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+  list(LENGTH srcs units)
+  get_target_property(unity ${target} UNITY_BUILD)
+  if(unity)
+    math(EXPR units "(${units} + ${DN_UNITY_BATCH_SIZE} - 1) / ${DN_UNITY_BATCH_SIZE}")
+  endif()
+  if(units GREATER_EQUAL DN_PCH_MIN_UNITS)
+    target_precompile_headers(${target} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/DnLibraryPch.h>")
+  endif()
+endfunction()
+
+# The shared precompiled test headers, made in the top directory (its compile
+# options are every folder's).
+function(dn_test_pch_targets)
+  if(NOT DN_PCH)
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/dn_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled test headers' own translation unit.\n")
+  foreach(level O0 O1)
+    add_library(dn_test_pch_${level} OBJECT ${source})
+    target_include_directories(dn_test_pch_${level} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(dn_test_pch_${level} PRIVATE GTest::gtest GTest::gmock)
+    target_compile_definitions(dn_test_pch_${level} PRIVATE DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    target_compile_options(dn_test_pch_${level} PRIVATE -${level})
+    target_precompile_headers(dn_test_pch_${level} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/DnTestPch.h>")
+  endforeach()
 endfunction()
 
 # Registers a test executable with CTest: one test per test suite (the
@@ -191,9 +235,13 @@ function(dn_tests name)
   # code generation); the libraries under test keep theirs. Test code doing
   # numeric work of its own with Eigen, slow without inlining, keeps -O1.
   if("Eigen3::Eigen" IN_LIST A_DEPS)
-    target_compile_options(${name}_objects PRIVATE -O1)
+    set(level O1)
   else()
-    target_compile_options(${name}_objects PRIVATE -O0)
+    set(level O0)
+  endif()
+  target_compile_options(${name}_objects PRIVATE -${level})
+  if(DN_PCH)
+    target_precompile_headers(${name}_objects REUSE_FROM dn_test_pch_${level})
   endif()
   # Test files are compiled in batches: the gtest headers are parsed once per
   # batch. Helpers in anonymous namespaces must therefore differ between the
@@ -233,7 +281,7 @@ function(_dn_sanitized_objects lib sanitizers user out)
     add_library(${objects} OBJECT ${lib_srcs})
     _dn_unity(${objects})
     foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES LINK_LIBRARIES
-                     AUTOMOC AUTORCC AUTOUIC AUTOMOC_MOC_OPTIONS)
+                     AUTOMOC AUTORCC AUTOUIC AUTOMOC_MOC_OPTIONS PRECOMPILE_HEADERS)
       get_target_property(value ${lib} ${property})
       if(value)
         set_property(TARGET ${objects} PROPERTY ${property} "${value}")
@@ -323,6 +371,10 @@ function(dn_sanitized_tests name)
   target_link_libraries(${name} PRIVATE ${extra_deps} ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  if(DN_PCH AND A_SOURCES)
+    target_precompile_headers(${name} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/DnTestPch.h>")
+  endif()
   # The twin usually runs the same cases as the plain executable: prefix its
   # test names so CTest keeps both.
   _dn_register_tests(${name} ${A_LABEL} "${A_ENV}" "${name}:")
