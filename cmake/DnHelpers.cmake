@@ -84,8 +84,8 @@ endfunction()
 # translation units (unity batches) precompiles cmake/pch/DnLibraryPch.h with
 # its own flags; the sanitized copies precompile it again with theirs. Every
 # test program's code reuses one precompiled cmake/pch/DnTestPch.h made by
-# dn_test_pch_O0 (or dn_test_pch_O1 for the -O1 ones): a reused header needs
-# the same options, and these targets are compiled as the tests are.
+# dn_test_pch_<level>[_omp]: a reused header needs the same options, and
+# these targets are compiled as the tests are.
 set(DN_PCH_MIN_UNITS 3 CACHE STRING "Translation units from which a library precompiles its common headers")
 
 function(_dn_library_pch target srcs)
@@ -104,22 +104,74 @@ function(_dn_library_pch target srcs)
   endif()
 endfunction()
 
-# The shared precompiled test headers, made in the top directory (its compile
-# options are every folder's).
+# The shared precompiled test headers are made in the top directory (its
+# compile options are every folder's), once every folder is configured: one
+# for each optimisation level the tests use, with and without OpenMP (its
+# flag defines _OPENMP, which the standard headers read).
 function(dn_test_pch_targets)
-  if(NOT DN_PCH)
-    return()
+  if(DN_PCH)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _dn_test_pch_reuse)
   endif()
+endfunction()
+
+function(_dn_test_pch_target pch level omp)
   set(source ${PROJECT_BINARY_DIR}/dn_test_pch.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled test headers' own translation unit.\n")
-  foreach(level O0 O1)
-    add_library(dn_test_pch_${level} OBJECT ${source})
-    target_include_directories(dn_test_pch_${level} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(dn_test_pch_${level} PRIVATE GTest::gtest GTest::gmock)
-    target_compile_definitions(dn_test_pch_${level} PRIVATE DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    target_compile_options(dn_test_pch_${level} PRIVATE -${level})
-    target_precompile_headers(dn_test_pch_${level} PRIVATE
-      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/DnTestPch.h>")
+  add_library(${pch} OBJECT ${source})
+  target_include_directories(${pch} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${pch} PRIVATE GTest::gtest GTest::gmock)
+  if(omp)
+    find_package(OpenMP REQUIRED)
+    target_link_libraries(${pch} PRIVATE OpenMP::OpenMP_CXX)
+  endif()
+  target_compile_definitions(${pch} PRIVATE DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_compile_options(${pch} PRIVATE -${level})
+  target_precompile_headers(${pch} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/DnTestPch.h>")
+endfunction()
+
+# Whether a target's compile flags take OpenMP's (through the libraries it
+# links, transitively; a private link of a static library does not count).
+function(_dn_uses_openmp target out)
+  set(seen "")
+  get_target_property(todo ${target} LINK_LIBRARIES)
+  set(found FALSE)
+  while(todo)
+    list(POP_FRONT todo item)
+    if(item STREQUAL "OpenMP::OpenMP_CXX")
+      set(found TRUE)
+      break()
+    endif()
+    # Imported targets found in a folder are not seen from the top directory.
+    if(item MATCHES "^\\$<" OR NOT TARGET "${item}" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(more ${item} INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND todo ${more})
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Every test program's code reuses the precompiled test headers of its flags
+# (once every folder is configured, when its libraries' links are known).
+function(_dn_test_pch_reuse)
+  get_property(entries GLOBAL PROPERTY DN_PCH_TEST_OBJECTS)
+  foreach(entry IN LISTS entries)
+    string(REPLACE "=" ";" pair "${entry}")
+    list(GET pair 0 target)
+    list(GET pair 1 level)
+    _dn_uses_openmp(${target} omp)
+    set(pch dn_test_pch_${level})
+    if(omp)
+      string(APPEND pch _omp)
+    endif()
+    if(NOT TARGET ${pch})
+      _dn_test_pch_target(${pch} ${level} ${omp})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${pch})
   endforeach()
 endfunction()
 
@@ -240,9 +292,7 @@ function(dn_tests name)
     set(level O0)
   endif()
   target_compile_options(${name}_objects PRIVATE -${level})
-  if(DN_PCH)
-    target_precompile_headers(${name}_objects REUSE_FROM dn_test_pch_${level})
-  endif()
+  set_property(GLOBAL APPEND PROPERTY DN_PCH_TEST_OBJECTS "${name}_objects=${level}")
   # Test files are compiled in batches: the gtest headers are parsed once per
   # batch. Helpers in anonymous namespaces must therefore differ between the
   # files of one folder.
