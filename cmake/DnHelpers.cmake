@@ -81,15 +81,18 @@ function(_dn_unity target)
 endfunction()
 
 # Precompiled headers (DN_PCH). A library with at least DN_PCH_MIN_UNITS
-# translation units (unity batches) precompiles cmake/pch/DnLibraryPch.h with
+# (when set) translation units (unity batches) precompiles cmake/pch/DnLibraryPch.h with
 # its own flags; the sanitized copies precompile it again with theirs. Every
 # test program's code reuses one precompiled cmake/pch/DnTestPch.h made by
 # dn_test_pch_<level>[_omp]: a reused header needs the same options, and
 # these targets are compiled as the tests are.
-set(DN_PCH_MIN_UNITS 3 CACHE STRING "Translation units from which a library precompiles its common headers")
+# Measured on the libraries' unity batches at -O2, the precompiled header did
+# not pay for itself (code generation dominates), so libraries do not use it
+# unless asked (0: none).
+set(DN_PCH_MIN_UNITS 0 CACHE STRING "Translation units from which a library precompiles its common headers (0: never)")
 
 function(_dn_library_pch target srcs)
-  if(NOT DN_PCH)
+  if(NOT DN_PCH OR NOT DN_PCH_MIN_UNITS)
     return()
   endif()
   list(FILTER srcs INCLUDE REGEX "\\.(cpp|cc|cxx)$")
