@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <sys/stat.h>
 
 namespace converters {
 
@@ -13,6 +14,27 @@ namespace {
 // A texture larger than this (in bytes of RGB texels) is refused before it
 // is allocated.
 constexpr uint64_t kMaxTextureBytes = uint64_t{1} << 31;
+
+/// The fewest bytes of entropy-coded data that can describe every block of
+/// the frame: a Huffman-coded sequential scan spends at least two bits on a
+/// block (its DC difference and the end of its AC coefficients), a
+/// progressive or arithmetic-coded frame at least one. A header claiming
+/// more blocks than its file can carry is damaged: decoding it would only
+/// fill a buffer of the claimed size with made-up data.
+uint64_t LeastDataBytes(const jpeg_decompress_struct& info) {
+  const uint64_t bitsPerBlock = info.progressive_mode || info.arith_code ? 1 : 2;
+  uint64_t blocks = 0;
+  for (int c = 0; c < info.num_components; ++c)
+    blocks += uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+  return (blocks * bitsPerBlock + 7) / 8;
+}
+
+/// The file's length in bytes, or -1 when it cannot be told.
+int64_t FileBytes(std::FILE* file) {
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return static_cast<int64_t>(status.st_size);
+}
 
 /// libjpeg's error exit must not return: it jumps back to Decode(). Its
 /// message and output routines stay silent.
@@ -64,6 +86,14 @@ CJpegTexture::Result CJpegTexture::Decode(const std::string& path, std::FILE* me
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, file.get());
   jpeg_read_header(&info, TRUE);
+  // Before the decoder allocates for the frame (a progressive one keeps all
+  // its coefficients) and before the texels are allocated.
+  const int64_t fileBytes = FileBytes(file.get());
+  if (fileBytes >= 0 && LeastDataBytes(info) > static_cast<uint64_t>(fileBytes)) {
+    jpeg_destroy_decompress(&info);
+    reason = "the image is larger than its file can hold";
+    return Result::Corrupt;
+  }
   jpeg_start_decompress(&info);
   if (info.out_color_space != JCS_RGB || info.output_components != 3) {
     jpeg_destroy_decompress(&info);

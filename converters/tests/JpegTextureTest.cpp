@@ -1,5 +1,6 @@
 // Decoding JPEG textures: bottom-up texels equal to what djpeg decodes, grey
-// and broken files, and the texel a texture coordinate picks.
+// and broken files, files claiming more picture than they hold, and the
+// texel a texture coordinate picks.
 
 #include "converters/CJpegTexture.h"
 
@@ -84,6 +85,65 @@ TEST(JpegTexture, GreyMissingAndBrokenFilesGiveNoTexels) {
     EXPECT_EQ(texture.rgb.size(), 16u * 8u * 3u);
   else
     EXPECT_TRUE(texture.rgb.empty());
+}
+
+namespace {
+
+/// `bytes` with the frame header's size set to width x height.
+std::string WithClaimedSize(std::string bytes, int width, int height) {
+  for (size_t i = 2; i + 9 < bytes.size();) {
+    const auto marker = static_cast<uint8_t>(bytes[i + 1]);
+    if (marker == 0xC0 || marker == 0xC2) {
+      bytes[i + 5] = static_cast<char>(height >> 8);
+      bytes[i + 6] = static_cast<char>(height & 0xFF);
+      bytes[i + 7] = static_cast<char>(width >> 8);
+      bytes[i + 8] = static_cast<char>(width & 0xFF);
+      return bytes;
+    }
+    i += 2 + (static_cast<size_t>(static_cast<uint8_t>(bytes[i + 2])) << 8) + static_cast<uint8_t>(bytes[i + 3]);
+  }
+  ADD_FAILURE() << "no frame header";
+  return bytes;
+}
+
+}  // namespace
+
+// A small file whose header claims a picture its data cannot describe is
+// refused before the decoder or the texels get a buffer of the claimed size;
+// decoding it would spend seconds making up the missing blocks.
+TEST(JpegTexture, FileClaimingMorePictureThanItHoldsIsRefused) {
+  TempDir dir;
+  const std::string baseline = dir / "blocks.jpg";
+  ASSERT_TRUE(MakeJpeg(BlockImage(), baseline, dir.Path()));
+  const std::string progressive = dir / "progressive.jpg";
+  ASSERT_EQ(RunProgram({"jpegtran", "-progressive", "-outfile", progressive, baseline}, dir.Path()).exitCode, 0);
+
+  struct Case {
+    const char* name;
+    std::string source;
+    int width, height;
+  };
+  const Case cases[] = {{"baseline", baseline, 4000, 4000},
+                        {"baseline-wide", baseline, 65000, 8},
+                        {"progressive", progressive, 5000, 5000},
+                        {"progressive-huge", progressive, 65000, 65000}};
+  for (const Case& c : cases) {
+    const std::string path = dir / (std::string("claims-") + c.name + ".jpg");
+    WriteFile(path, WithClaimedSize(ReadFile(c.source), c.width, c.height));
+    CJpegTexture texture;
+    std::string reason;
+    EXPECT_EQ(texture.Decode(path, nullptr, reason), CJpegTexture::Result::Corrupt) << c.name;
+    EXPECT_EQ(reason, "the image is larger than its file can hold") << c.name;
+    EXPECT_TRUE(texture.rgb.empty()) << c.name;
+    EXPECT_EQ(texture.width, 0) << c.name;
+  }
+  // The same files at their own size still decode.
+  for (const std::string& path : {baseline, progressive}) {
+    CJpegTexture texture;
+    std::string reason;
+    EXPECT_EQ(texture.Decode(path, nullptr, reason), CJpegTexture::Result::Decoded) << path << ": " << reason;
+    EXPECT_EQ(texture.rgb.size(), 16u * 8u * 3u) << path;
+  }
 }
 
 TEST(JpegTexture, TexelOfCoordinatesClampsAndKeepsInside) {

@@ -3,6 +3,7 @@
 #include "framework/CdnCacheManager.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -16,24 +17,29 @@ namespace {
 
 struct Prefault;
 
-// Every block starts with this header; the caller's bytes follow it.
+// Every block is preceded by this header; the caller's bytes follow it.
 struct alignas(16) BlockHeader {
   void* mapping;             // start of the anonymous mapping, null for malloc blocks
   std::size_t mappingBytes;  // its length
   Prefault* prefault;        // the worker populating a new mapping, null when none runs
 };
 
-// Large pixel buffers are mapped on their own, aligned to and rounded up to
-// whole huge pages, and asked to be backed by them. A decoder writes a fresh
-// raster once; in 4 KB pages that first write costs a fault per page, and
-// where the system's memory is itself virtualised the first touch of every
-// page costs far more than the decoding (about 0.3 s for a 24 MP colour
-// raster, against 15-30 ms in huge pages, and the clearing of huge pages
-// alone can match the decoding's time). A new mapping is therefore populated
-// by a worker thread while the caller starts filling it: huge page by huge
-// page from the end, since a raster's rows are stored bottom-up and decoders
-// write the top row first. Pages the caller reaches first are simply faulted
-// by its writes. Rounding wastes less than 2 MB of a block of 16 MB or more.
+// Large pixel buffers are mapped on their own, their bytes starting on a
+// huge page and rounded up to whole huge pages, and asked to be backed by
+// them. A decoder writes a fresh raster once; in 4 KB pages that first write
+// costs a fault per page, and where the system's memory is itself
+// virtualised the first touch of every page costs far more than the decoding
+// (about 0.3 s for a 24 MP colour raster, against 15-30 ms in huge pages, and
+// the clearing of huge pages alone can match the decoding's time). A new
+// mapping is therefore populated by a worker thread while the caller starts
+// filling it. A raster's rows are stored bottom-up and decoders write the top
+// row first, from the block's end downwards; the worker populates from the
+// block's start upwards, so the two never contend for one page and meet
+// where the worker's head start runs out. Populating in the caller's
+// direction instead stalls both on the same huge page as soon as the clearing
+// is slower than the decoding. The header sits alone in one small page ahead
+// of the huge pages, so that writing it faults no huge page. Rounding wastes
+// less than 2 MB of a block of 16 MB or more.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Smaller blocks stay with malloc.
 constexpr std::size_t kMapThreshold = std::size_t{16} << 20;
@@ -73,33 +79,38 @@ void ReleaseKept() {
   if (mapping) munmap(mapping, bytes);
 }
 
-// A new mapping of bytes (a multiple of kHugePage) starting on a huge page,
-// populated; null when the system refuses it.
+std::size_t SmallPage() {
+  static const std::size_t bytes = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return bytes;
+}
+
+// A new mapping of one small page followed by bytes (a multiple of
+// kHugePage) starting on a huge page; null when the system refuses it.
 void* MapHugeAligned(std::size_t bytes) {
-  const std::size_t span = bytes + kHugePage;
+  const std::size_t lead = SmallPage();
+  const std::size_t span = lead + bytes + kHugePage;
   void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
-  if (aligned > start) munmap(raw, aligned - start);
+  const std::uintptr_t aligned = (start + lead + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  if (aligned - lead > start) munmap(raw, aligned - lead - start);
   const std::size_t tail = start + span - (aligned + bytes);
   if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-  void* mapping = reinterpret_cast<void*>(aligned);
   // The advice may be refused (no huge pages, an older system): the pages
   // then come in small pages.
-  madvise(mapping, bytes, MADV_HUGEPAGE);
-  return mapping;
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned - lead);
 }
 
-// Populates [start, start + bytes) one huge page at a time from the end,
+// Populates [start, start + bytes) one huge page at a time from the start,
 // until done, refused or stopped. Refused (an older system) or failing
 // (memory short), the remaining pages come as the first writes ask for them.
 void Populate(char* start, std::size_t bytes, const std::atomic<bool>* stop) {
 #ifdef MADV_POPULATE_WRITE
-  for (std::size_t end = bytes; end > 0 && !(stop && stop->load(std::memory_order_relaxed));) {
-    const std::size_t begin = end > kHugePage ? end - kHugePage : 0;
+  for (std::size_t begin = 0; begin < bytes && !(stop && stop->load(std::memory_order_relaxed));) {
+    const std::size_t end = bytes - begin > kHugePage ? begin + kHugePage : bytes;
     if (madvise(start + begin, end - begin, MADV_POPULATE_WRITE) != 0) return;
-    end = begin;
+    begin = end;
   }
 #else
   (void)start;
@@ -138,7 +149,7 @@ Prefault* StartPrefault(void* mapping, std::size_t bytes) {
 }
 
 void* TryAllocate(std::size_t bytes) {
-  if (bytes > SIZE_MAX - 2 * kHugePage - sizeof(BlockHeader)) return nullptr;
+  if (bytes > SIZE_MAX - 3 * kHugePage - sizeof(BlockHeader)) return nullptr;
   const std::size_t total = bytes + sizeof(BlockHeader);
   if (bytes < kMapThreshold) {
     auto* header = static_cast<BlockHeader*>(std::malloc(total));
@@ -148,19 +159,21 @@ void* TryAllocate(std::size_t bytes) {
     header->prefault = nullptr;
     return header + 1;
   }
-  std::size_t mappingBytes = (total + kHugePage - 1) & ~(kHugePage - 1);
-  Prefault* prefault = nullptr;
+  const std::size_t lead = SmallPage();
+  const std::size_t dataBytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  std::size_t mappingBytes = lead + dataBytes;
   void* mapping = TakeKept(mappingBytes);
-  if (!mapping) {
-    mapping = MapHugeAligned(mappingBytes);
+  const bool fresh = mapping == nullptr;
+  if (fresh) {
+    mapping = MapHugeAligned(dataBytes);
     if (!mapping) return nullptr;
-    prefault = StartPrefault(mapping, mappingBytes);
   }
-  auto* header = static_cast<BlockHeader*>(mapping);
+  char* data = static_cast<char*>(mapping) + lead;
+  auto* header = reinterpret_cast<BlockHeader*>(data) - 1;
   header->mapping = mapping;
   header->mappingBytes = mappingBytes;
-  header->prefault = prefault;
-  return header + 1;
+  header->prefault = fresh ? StartPrefault(data, dataBytes) : nullptr;
+  return data;
 }
 
 }  // namespace
