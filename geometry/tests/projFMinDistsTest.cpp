@@ -234,8 +234,8 @@ TEST(ProjFMinDists, RefinementsOnTwoThreadsEndWhereEachEndsAlone) {
       double figure = -1.0;
       const int status = cost == 4 ? projFRefineSampson(scene.x1.data(), scene.x2.data(), scene.size(), nullptr, 0,
                                                         &f.m, nullptr, &figure)
-                                   : projFRefineRobust(scene.x1.data(), scene.x2.data(), scene.size(), nullptr, 0,
-                                                       20, 1, &f.m, nullptr, &figure, nullptr);
+                                   : projFRefineRobust(scene.x1.data(), scene.x2.data(), scene.size(), nullptr, 0, 20,
+                                                       1, &f.m, nullptr, &figure, nullptr);
       std::vector<double> out(f.m.values, f.m.values + 9);
       out.push_back(figure);
       out.push_back(status);
