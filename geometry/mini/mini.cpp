@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 namespace {
+// Process-wide like the std::rand generator they seed.
 int seedMode = 1;
 bool pidSeedDone = false;
 

@@ -9,7 +9,8 @@
 
 namespace {
 
-miniWeightFunction userWeight = nullptr;
+// Chosen with miniSetWeightFunction for the estimations of the calling thread.
+thread_local miniWeightFunction userWeight = nullptr;
 
 // Each returns the square root of the classic weight: the driver multiplies
 // residuals and Jacobian rows by it, so the fit minimises sum W(u) r^2.

@@ -24,9 +24,11 @@ struct DriverState {
   bool rowMajor;
 };
 
+// The drivers running on this thread, innermost last: MINPACK's callbacks
+// carry no user data, and a residual function may itself call a driver.
 constexpr int kMaxDepth = 10;
-DriverState stack[kMaxDepth];
-int depth = 0;
+thread_local DriverState stack[kMaxDepth];
+thread_local int depth = 0;
 
 DriverState& current() { return stack[depth - 1]; }
 

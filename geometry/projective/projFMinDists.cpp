@@ -14,15 +14,17 @@
 
 namespace {
 
-// Module state of one refinement (process-wide, not reentrant).
-const mthVect* gX1 = nullptr;
-const mthVect* gX2 = nullptr;
-int gN = 0;
-int gCode = 0;
-int gCost = 1;
-int gMaxIterations = 0;
-int gWeightFunction = 0;
-double gRobustSigma = 0.0;
+// State of the refinement running on this thread: mini's residual and
+// Jacobian callbacks carry no user data. The cost chosen with
+// fundSetCostFunction applies to the refinements of the calling thread.
+thread_local const mthVect* gX1 = nullptr;
+thread_local const mthVect* gX2 = nullptr;
+thread_local int gN = 0;
+thread_local int gCode = 0;
+thread_local int gCost = 1;
+thread_local int gMaxIterations = 0;
+thread_local int gWeightFunction = 0;
+thread_local double gRobustSigma = 0.0;
 
 // A value with its derivatives with respect to p0..p6.
 struct Dual {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace geomtest;
@@ -219,5 +220,38 @@ TEST(ProjFMinDists, ReprojectionCostWithWeights) {
   testing::internal::GetCapturedStdout();
   EXPECT_DOUBLE_EQ(figurePlain, figureWeighted);
   EXPECT_LT(distanceUpToSign(toEigen(plain.m), toEigen(weighted.m)), 1e-12);
+  fundSetCostFunction(1);
+}
+
+// Refinements on two threads at once (each with its own cost) end bit for bit
+// where each ends alone: the module's state belongs to the running thread.
+TEST(ProjFMinDists, RefinementsOnTwoThreadsEndWhereEachEndsAlone) {
+  const TwoViewScene sceneA(60, kNoise, 0.0, 61), sceneB(80, kNoise, 0.1, 62);
+  auto refine = [](const TwoViewScene& scene, int cost, int rounds) {
+    std::vector<std::vector<double>> results;
+    for (int r = 0; r < rounds; ++r) {  // the same refinement again and again: a shared state would show
+      OwnedMat f(toMth(scene.F, 0));
+      double figure = -1.0;
+      const int status = cost == 4 ? projFRefineSampson(scene.x1.data(), scene.x2.data(), scene.size(), nullptr, 0,
+                                                        &f.m, nullptr, &figure)
+                                   : projFRefineRobust(scene.x1.data(), scene.x2.data(), scene.size(), nullptr, 0, 20,
+                                                       1, &f.m, nullptr, &figure, nullptr);
+      std::vector<double> out(f.m.values, f.m.values + 9);
+      out.push_back(figure);
+      out.push_back(status);
+      results.push_back(out);
+    }
+    return results;
+  };
+  const int rounds = 30;
+  const auto aloneA = refine(sceneA, 4, rounds);
+  const auto aloneB = refine(sceneB, 2, rounds);
+  std::vector<std::vector<double>> atOnceA, atOnceB;
+  std::thread a([&] { atOnceA = refine(sceneA, 4, rounds); });
+  std::thread b([&] { atOnceB = refine(sceneB, 2, rounds); });
+  a.join();
+  b.join();
+  EXPECT_EQ(atOnceA, aloneA);
+  EXPECT_EQ(atOnceB, aloneB);
   fundSetCostFunction(1);
 }
