@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ gfortran pkg-config ccache clang-format-14 lld
+  clang-tidy-14  # the member-naming check (scripts/check-naming.sh)
   # libraries
   qt6-base-dev libqt6opengl6-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
   qtkeychain-qt6-dev libxerces-c-dev libxml2-dev libcurl4-openssl-dev libssl-dev zlib1g-dev
