@@ -63,7 +63,7 @@ std::int32_t NotifyFirstXrefOfKind(CdnDatabase& database, std::int32_t kind) {
 }  // namespace
 
 bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& written) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return true;
@@ -134,7 +134,7 @@ bool CfcCommandHandler::OnMeshPackageFetched(const QString& package) {
 }
 
 void CfcCommandHandler::LoadMeshFile(const QString& path) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return;
   QString meshPath = path;
@@ -145,8 +145,8 @@ void CfcCommandHandler::LoadMeshFile(const QString& path) {
   if (!m_waitContext) m_waitContext = std::make_unique<QObject>();
   RunWhenReady(
       m_waitContext.get(), [meshPath] { return QFile(meshPath).open(QIODevice::ReadOnly); },
-      [meshPath] {
-        CfcApp* app = GetMainWindow();
+      [this, meshPath] {
+        CfcApp* app = m_editor.Window();
         CfcEditorKernel* editor = app ? app->GetKernel() : nullptr;
         if (!editor) return;
         CfcScene& scene = editor->Scene();
@@ -179,7 +179,7 @@ void CfcCommandHandler::LoadMeshFile(const QString& path) {
 bool CfcCommandHandler::OnTextureExtraction(CtxFaceExtractedNotifier& report) {
   // Counts the stages of every extraction of the process.
   static int stageCounter = 0;
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return true;
   CdnProgressKernel& progress = kernel->Progress();
@@ -241,7 +241,7 @@ void CfcCommandHandler::RewatchFile(const CdnString& path) {
 }
 
 void CfcCommandHandler::OnCalibrated() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->SetSplitMode(false);
   if (!db) return;
@@ -258,7 +258,7 @@ void CfcCommandHandler::OnCalibrated() {
 }
 
 void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   const std::int32_t type = notifier->GetType(), sub = notifier->GetSubId();

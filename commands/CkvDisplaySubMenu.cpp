@@ -21,11 +21,6 @@
 
 namespace {
 
-CfcScene* DisplayMenuScene() {
-  CfcApp* window = GetMainWindow();
-  return window && window->GetKernel() ? &window->GetKernel()->Scene() : nullptr;
-}
-
 QString DisplayMenuText(const char* text) { return QCoreApplication::translate("DisplaySubMenuW", text); }
 
 QString DisplayMenuStyleSheet() {
@@ -42,7 +37,8 @@ QString DisplayMenuStyleSheet() {
 
 }  // namespace
 
-CkvDisplaySubMenu::CkvDisplaySubMenu(CdnQToolButton* owner) : CkvSubWidget(owner) {
+CkvDisplaySubMenu::CkvDisplaySubMenu(CdnQToolButton* owner, const CfcEditorContext& editor)
+    : CkvSubWidget(owner), m_editor(editor) {
   BuildForm();
   splatReference = 50.0f;
   BindCommands();
@@ -139,7 +135,7 @@ void CkvDisplaySubMenu::BindCommands() {
       widget->InitFromCommand();
     return;
   }
-  m_binding = std::make_unique<CfcDialogBinding>();
+  m_binding = std::make_unique<CfcDialogBinding>(m_editor.Kernel());
   m_binding->Bind(m_pTbShowMesh, 15000589);
   m_binding->Bind(m_pTbWire, 15000601);
   m_binding->Bind(m_pTbWireText, 15000602);
@@ -159,7 +155,7 @@ void CkvDisplaySubMenu::BindCommands() {
 }
 
 void CkvDisplaySubMenu::on_m_pSliderSplat_valueChanged(int value) {
-  CfcScene* scene = DisplayMenuScene();
+  CfcScene* scene = m_editor.Scene();
   CsgSplatDraw* drawer = scene ? scene->GetSplatDrawer() : nullptr;
   if (!drawer) return;
   if (std::fabs(splatReference) <= 1e-10) splatReference = drawer->GetSplatSize();
@@ -173,7 +169,7 @@ void CkvDisplaySubMenu::on_m_pSliderSplat_valueChanged(int value) {
 
 void CkvDisplaySubMenu::SyncSplatSlider() {
   splatReference = 50.0f;
-  CfcScene* scene = DisplayMenuScene();
+  CfcScene* scene = m_editor.Scene();
   if (CsgSplatDraw* drawer = scene ? scene->GetSplatDrawer() : nullptr) splatReference = drawer->GetSplatSize();
   const QSignalBlocker quiet(m_pSliderSplat);
   m_pSliderSplat->setValue(50);

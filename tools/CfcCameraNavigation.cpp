@@ -56,30 +56,38 @@ void NavigationNearPhotoWindow(const CsgCamera& camera, double& l, double& r, do
 
 using namespace camera_navigation_detail;
 
-CfcScene* NavigationScene() {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
-  return kernel ? &kernel->Scene() : nullptr;
-}
+CfcScene* NavigationScene() { return CfcCameraNavigation::Editor().Scene(); }
 
 CfcTool* NavigationSelectedTool() {
-  CfcApp* window = GetMainWindow();
-  CdnToolController* controller = window ? window->GetToolController() : nullptr;
+  CdnToolController* controller = CfcCameraNavigation::Editor().ToolController();
   return controller ? dynamic_cast<CfcTool*>(controller->GetSelectedTool()) : nullptr;
 }
 
 void NavigationRefreshWidgets(std::initializer_list<std::int32_t> ids) {
-  CfcApp* window = GetMainWindow();
-  if (CdnDataServer* server = window ? window->GetDataServer() : nullptr)
+  if (CdnDataServer* server = CfcCameraNavigation::Editor().DataServer())
     for (std::int32_t id : ids)
       server->Refresh(id, 31);
 }
 
-CfcCameraNavigation& CfcCameraNavigation::Install() {
+CfcCameraNavigation& CfcCameraNavigation::Instance() {
   static CfcCameraNavigation navigation;
+  return navigation;
+}
+
+CfcCameraNavigation& CfcCameraNavigation::Install(const CfcEditorContext& editor) {
+  CfcCameraNavigation& navigation = Instance();
+  navigation.m_editor = editor;
   CfcCameraTool::SetHandlers(&navigation);
   return navigation;
 }
+
+void CfcCameraNavigation::Release(const CfcEditorContext& editor) {
+  CfcCameraNavigation& navigation = Instance();
+  if (editor.HasWindow() && navigation.m_editor.HasWindow() && navigation.m_editor.Window() == editor.Window())
+    navigation.m_editor = CfcEditorContext();
+}
+
+const CfcEditorContext& CfcCameraNavigation::Editor() { return Instance().m_editor; }
 
 double NavigationWheelDegrees(const CdnToolEvent& event) {
   const double degrees = event.wheelDelta * 0.125;

@@ -33,18 +33,17 @@ using LineVec2 = CdnVect2<double>;
 constexpr std::int32_t kCreateLineToolType = 1;
 constexpr std::int32_t kMarkerToolTypeForLines = 13;
 
-CfcEditorKernel* LineKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
+CfcEditorKernel* LineKernel(const CfcEditorContext& editor) {
+  return editor.Kernel();
 }
 
-CdnDatabase* LineDatabase() {
-  CfcEditorKernel* kernel = LineKernel();
+CdnDatabase* LineDatabase(const CfcEditorContext& editor) {
+  CfcEditorKernel* kernel = LineKernel(editor);
   return kernel ? kernel->Database() : nullptr;
 }
 
 CfckToolProperties* LineProperties(std::int32_t type) {
-  CfcEditorKernel* kernel = LineKernel();
+  CfcEditorKernel* kernel = LineKernel(editor);
   return kernel ? kernel->App().GetToolProperties(type) : nullptr;
 }
 
@@ -104,7 +103,7 @@ CfcCreateLineTool::CfcCreateLineTool() {
 CfcCreateLineTool::~CfcCreateLineTool() = default;
 
 CdnShot* CfcCreateLineTool::ViewShot(Cfc3DView* view) const {
-  CdnDatabase* db = LineDatabase();
+  CdnDatabase* db = LineDatabase(m_editor);
   const std::int32_t id = LineViewShotId(view);
   return db && id != -1 ? db->GetShot(id) : nullptr;
 }
@@ -218,7 +217,7 @@ void CfcCreateLineTool::CommitLine() {
     m_editedLine = nullptr;
     return;
   }
-  CfcEditorKernel* kernel = LineKernel();
+  CfcEditorKernel* kernel = LineKernel(m_editor);
   if (m_points.size() != 2 || !kernel) return;
   auto* line = new CsgLine;
   for (const Element& e : m_points)
@@ -395,10 +394,10 @@ void CfcCreateLineTool::OnButtonDown(CdnToolEvent& event) {
     const LineVec2 pixel = LineImagePoint(view, event.x, event.y);
     const std::int32_t shotId = LineViewShotId(view);
     if (m_editIndex < int(m_points.size())) {
-      m_points[m_editIndex].AddObservation(LineDatabase(), shotId, pixel);
+      m_points[m_editIndex].AddObservation(LineDatabase(m_editor), shotId, pixel);
     } else {
       Element element(m_snap.GetSnappedPosition());
-      element.AddObservation(LineDatabase(), shotId, pixel);
+      element.AddObservation(LineDatabase(m_editor), shotId, pixel);
       AddPoint(element);
     }
   } else if (m_editIndex >= int(m_points.size())) {
@@ -453,7 +452,7 @@ void CfcCreateLineTool::Retriangulate() {
   if (e < 0 || e >= int(m_points.size())) return;
   Element& point = m_points[e];
   if (point.observations.size() < 2) return;
-  CdnDatabase* db = LineDatabase();
+  CdnDatabase* db = LineDatabase(m_editor);
   auto it = point.observations.begin();
   const auto first = *it++;
   const auto second = *it;
@@ -496,7 +495,7 @@ void CfcCreateLineTool::ReprojectOthers() {
   } else {
     return;
   }
-  CdnDatabase* db = LineDatabase();
+  CdnDatabase* db = LineDatabase(m_editor);
   const Vec normal(n[0], n[1], n[2]);
   for (int i = 0; i < int(m_points.size()); ++i) {
     if (i == m_editIndex || m_points[i].observations.empty()) continue;
@@ -541,8 +540,8 @@ void CfcCreateLineTool::OnButtonUp(CdnToolEvent& event) {
 
 bool CfcCreateLineTool::MatchLineInPhotos(const CdnVect2<double>& a, const CdnVect2<double>& b, std::int32_t shotId,
                                           Vec ends[2]) {
-  CfcEditorKernel* kernel = LineKernel();
-  CdnDatabase* db = LineDatabase();
+  CfcEditorKernel* kernel = LineKernel(m_editor);
+  CdnDatabase* db = LineDatabase(m_editor);
   CdnCamParam reference;
   if (!kernel || !LineCamera(db, shotId, reference)) return false;
   std::set<std::int32_t> neighbours;
@@ -618,7 +617,7 @@ void CfcCreateLineTool::OnKeyDown(CdnToolEvent& event) {
   switch (event.key) {
     case Qt::Key_Delete:
       if (m_editedLine && m_editedLine->GetId() >= 0) {
-        if (CfcEditorKernel* kernel = LineKernel()) kernel->Kernel().SceneGraph().DeleteObject(m_editedLine->GetId());
+        if (CfcEditorKernel* kernel = LineKernel(m_editor)) kernel->Kernel().SceneGraph().DeleteObject(m_editedLine->GetId());
         Clear();
         m_editedLine = nullptr;
       } else {
@@ -750,8 +749,8 @@ void CfcCreateLineTool::Draw(CdnView* view) {
 
 void CfcCreateLineTool::DrawPhotoOverlay(Cfc3DView* view) {
   CsgDrawContext* ctx = view->GetDrawContext();
-  CfcEditorKernel* kernel = LineKernel();
-  CdnDatabase* db = LineDatabase();
+  CfcEditorKernel* kernel = LineKernel(m_editor);
+  CdnDatabase* db = LineDatabase(m_editor);
   if (!ctx || !kernel || !db) return;
   const std::int32_t shotId = LineViewShotId(view);
   const CdnPreferences* preferences = CdnApplication::GetPreferences();

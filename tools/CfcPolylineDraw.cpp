@@ -164,9 +164,8 @@ void CfcCreatePolylineTool::DrawPhotoOverlay(Cfc3DView* view) {
 
   // The other photos' viewing rays of the dragged vertex.
   if (!m_dragging || m_magnifier || m_currentIndex < 0 || m_currentIndex >= int(m_points.size())) return;
-  CfcApp* window = GetMainWindow();
   CdnDatabase* db = Database();
-  if (!window || !window->GetKernel() || !db) return;
+  if (!m_editor.Kernel() || !db) return;
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
   if (m_multiViewFallback) {
     glEnable(GL_BLEND);

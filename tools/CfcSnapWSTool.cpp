@@ -23,9 +23,8 @@
 
 namespace {
 
-CfcEditorKernel* WsEditorKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
+CfcEditorKernel* WsEditorKernel(const CfcEditorContext& editor) {
+  return editor.Kernel();
 }
 
 CdnDatabase* WsDatabase() {
@@ -48,7 +47,7 @@ double WsPixels(const CdnVect3<double>& at, int pixels) {
 }
 
 void WsRefreshItems() {
-  if (CfcEditorKernel* kernel = WsEditorKernel()) {
+  if (CfcEditorKernel* kernel = WsEditorKernel(editor)) {
     kernel->Server().RefreshCommand(15000576, 31);
     kernel->Server().RefreshCommand(15000575, 31);
   }
@@ -141,7 +140,7 @@ void CfcSnapWSTool::SaveDefinition() { m_saved = ReadDefinition(); }
 bool CfcSnapWSTool::UpdateIfChanged() {
   if (!m_worldSpace) return false;
   if (ReadDefinition() == m_saved || !m_worldSpace->IsValid(WsDatabase(), nullptr)) return false;
-  if (CfcEditorKernel* kernel = WsEditorKernel()) {
+  if (CfcEditorKernel* kernel = WsEditorKernel(m_editor)) {
     kernel->Kernel().SceneGraph().SetCurrentWorldSpace(m_worldSpace);
     kernel->Kernel().SceneGraph().ValidateWorldSpace();
   }
@@ -154,7 +153,7 @@ bool CfcSnapWSTool::UpdateIfChanged() {
 
 void CfcSnapWSTool::Activate() {
   Cfc3DView* view = GetActive3DView();
-  CfcEditorKernel* kernel = WsEditorKernel();
+  CfcEditorKernel* kernel = WsEditorKernel(m_editor);
   if (!view || !kernel) return;
   CfcTool::Activate();
   ResetHandles();

@@ -153,7 +153,7 @@ protected:
     // first (the menu entries then have no target).
     if (HandlerFirst()) handler = std::make_unique<CfcCommandHandler>();
     window = std::make_unique<CfcApp>();
-    if (!handler) handler = std::make_unique<CfcCommandHandler>();
+    if (!handler) handler = std::make_unique<CfcCommandHandler>(window->GetEditorContext());
     window->showNormal();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     controller = dynamic_cast<CfcToolController*>(window->GetEditorTools());

@@ -114,7 +114,7 @@ protected:
     QDir(folder).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(folder));
     project = WriteBoxCapture(folder);
-    handler = std::make_unique<CfcCommandHandler>();
+    handler = std::make_unique<CfcCommandHandler>(window->GetEditorContext());
     view = window->GetView();
     ASSERT_NE(view, nullptr);
   }
