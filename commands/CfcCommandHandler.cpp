@@ -664,9 +664,9 @@ bool CfcCommandHandler::RestoreViewState(bool) {
   if (kernel && preferences.GetString(CdnString(QStringLiteral("FC-Step")), step) && StoredStepSelectsModelling(step))
     kernel->App().SetStep(5);
   // The display popup's widgets bound to the scene-graph kernel's items.
-  static const std::int32_t kDisplayItems[] = {15000600, 15000604, 15000588, 15000586, 15000620, 15000590, 15000591,
-                                               15000592, 15000589, 15000593, 15000596, 15000594, 15000595, 15000597,
-                                               15000598, 15000606, 15000633, 15000599, 15000621, 15000605, 15000607};
+  static const std::int32_t kDisplayItems[] = {CsgKernel::kDrawingModeItem, CsgKernel::kDrawTexturesItem, CsgKernel::kUseAlphaItem, CsgKernel::kAlphaLevelItem, CsgKernel::kPickThroughItem, CsgKernel::kBackFaceCullingItem, CsgKernel::kDrawNormalsItem,
+                                               CsgKernel::kDrawSmartEdgesItem, CsgKernel::kDraw3dObjectsItem, CsgKernel::kDrawLocatorsItem, CsgKernel::kDrawAutomaticPointsItem, CsgKernel::kDrawUserGeometryItem, CsgKernel::kDrawLabelsItem, CsgKernel::kDrawImagesItem,
+                                               CsgKernel::kDrawCamerasItem, CsgKernel::kDrawGridItem, CsgKernel::kDrawAnimationPathItem, CsgKernel::kDrawGuidingLinesItem, CsgKernel::kApplyToAllViewsItem, CsgKernel::kDrawSplatsItem, CsgKernel::kDrawDimensionsItem};
   for (const std::int32_t item : kDisplayItems)
     kernel->Server().RefreshCommand(item, 0x1f);
   return true;

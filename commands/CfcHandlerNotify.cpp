@@ -29,6 +29,7 @@
 #include "kernel/main/CdnProgressKernel.h"
 #include "kernel/main/CshotNotifiers.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "kernel/texture/CtxTextureActions.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgTexture.h"
@@ -276,7 +277,7 @@ void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
   } else if (auto* changed = dynamic_cast<CtxTextureChangedNotifier*>(notifier)) {
     // The texture items of the scene-graph kernel.
     if (kernel)
-      for (const std::int32_t item : {15000509, 15000512, 15000510, 15000511, 15000521})
+      for (const std::int32_t item : {CsgKernel::kReloadTextureItem, CsgKernel::kMaterialIdItem, CsgKernel::kTextureWidthItem, CsgKernel::kTextureHeightItem, CsgKernel::kTexturePixelFormatItem})
         kernel->Server().RefreshCommand(item, 0x1f);
     // A change written by the program is not an outside edit: the watcher
     // compares with the file as it is now.

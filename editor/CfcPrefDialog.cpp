@@ -1,5 +1,6 @@
 #include "editor/CfcPrefDialog.h"
 
+#include "editor/CfcPrefItemIds.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcPrefPages.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr std::int32_t kPrefSetItem = 2000001;
 constexpr std::uint32_t kPrefRefreshAll = 31;
 
 QString PrefText(const char* text) { return QCoreApplication::translate("FCUI", text); }

@@ -14,6 +14,7 @@
 #include "framework/qt/CdnQglPort.h"
 #include "kernel/application/CfckKernel.h"
 #include "kernel/main/CdnKernelNotifiers.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnPreferencesNotifiers.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -229,7 +230,7 @@ void CfcScene::OnValidateWorldSpace() {
   if (!GetCurrentWorldSpace() || !tools->ActiveToolDefinesWorldSpace()) return;
   tools->FinishWorldSpaceTool();
   RefreshAllViews();
-  for (std::int32_t item : {15000576, 15000575, 15000578, 15000577, 15000573})
+  for (std::int32_t item : {CsgKernel::kWorldSpaceTransformedItem, CsgKernel::kWorldSpaceValidItem, CsgKernel::kDistanceChangedItem, CsgKernel::kScaleChangedItem, CsgKernel::kReferenceDistanceItem})
     m_kernel->Server().Refresh(item, 31);
 }
 

@@ -10,6 +10,7 @@
 #include "editor/CfcScene.h"
 #include "framework/CdnDataServer.h"
 #include "framework/qt/CdnApplication.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
@@ -203,7 +204,7 @@ void CfcCameraNavigation::OnWheel(CfcCameraTool& tool, CdnToolEvent& event) {
   if (view->IsOnShot()) {
     tool.ZoomShotImageAtCursor(event, w, view);
     view->Refresh();
-    NavigationRefreshWidgets({15000622});
+    NavigationRefreshWidgets({CsgKernel::kViewFieldOfViewItem});
     return;
   }
   const double d = 1.5 * NavigationDistance(NavigationPosition(*camera), CfcCameraTool::s_pivot);
@@ -317,7 +318,7 @@ void CfcCameraNavigation::EndOrbit(CfcCameraTool& tool, CdnToolEvent& event) {
     view->Refresh();
   }
   tool.orbitEditor.reset();
-  NavigationRefreshWidgets({15000626, 15000627, 15000628, 15000629});
+  NavigationRefreshWidgets({CsgKernel::kViewRotationXItem, CsgKernel::kViewRotationYItem, CsgKernel::kViewRotationZItem, CsgKernel::kViewTargetDistanceItem});
 }
 
 void CfcCameraNavigation::OnButtonUp(CfcCameraTool& tool, CdnToolEvent& event) {

@@ -7,6 +7,7 @@
 #include "editor/CfcViewSplitter.h"
 #include "editor/CkvMsDNSA.h"
 #include "framework/qt/CdnApplication.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
@@ -96,7 +97,7 @@ void CfcReferenceDistanceTool::Activate() {
     }
     kernel->Kernel().SceneGraph().SetCurrentWorldSpace(m_worldSpace);
   }
-  RefreshWorldSpaceItems({15000573});
+  RefreshWorldSpaceItems({CsgKernel::kReferenceDistanceItem});
   m_distance = 1.0;
   m_pickCount = 0;
   m_editEnd = m_hoverEnd = -1;
@@ -164,7 +165,7 @@ bool CfcReferenceDistanceTool::AskReferenceDistance() {
   if (!m_worldSpace) return false;
   m_worldSpace->SetReferenceDistance(m_distance);
   // The scene follows the world space through its widgets.
-  RefreshWorldSpaceItems({15000573, 15000577, 15000578});
+  RefreshWorldSpaceItems({CsgKernel::kReferenceDistanceItem, CsgKernel::kScaleChangedItem, CsgKernel::kDistanceChangedItem});
   RefreshViews();
   return true;
 }
@@ -300,7 +301,7 @@ void CfcReferenceDistanceTool::OnButtonUp(CdnToolEvent& event) {
   }
   m_followCursor = false;
   m_snap.Reset();
-  RefreshWorldSpaceItems({15000578, 15000577, 15000573});
+  RefreshWorldSpaceItems({CsgKernel::kDistanceChangedItem, CsgKernel::kScaleChangedItem, CsgKernel::kReferenceDistanceItem});
   RefreshViews();
   Reset();
 }
@@ -322,7 +323,7 @@ void CfcReferenceDistanceTool::OnKeyDown(CdnToolEvent& event) {
     CsgWorldSpace* ws = CurrentWorldSpace();
     std::int32_t a = -1, b = -1;
     if (ws && ws->GetScaleLocators(a, b)) {
-      RefreshWorldSpaceItems({15000578, 15000577});
+      RefreshWorldSpaceItems({CsgKernel::kDistanceChangedItem, CsgKernel::kScaleChangedItem});
       RefreshViews();
     }
   }

@@ -7,6 +7,7 @@
 #include "editor/CfcViewSplitter.h"
 #include "framework/qt/CdnApplication.h"
 #include "kernel/application/CfckKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
@@ -48,8 +49,8 @@ double WsPixels(const CdnVect3<double>& at, int pixels) {
 
 void WsRefreshItems() {
   if (CfcEditorKernel* kernel = WsEditorKernel(editor)) {
-    kernel->Server().RefreshCommand(15000576, 31);
-    kernel->Server().RefreshCommand(15000575, 31);
+    kernel->Server().RefreshCommand(CsgKernel::kWorldSpaceTransformedItem, 31);
+    kernel->Server().RefreshCommand(CsgKernel::kWorldSpaceValidItem, 31);
   }
 }
 
