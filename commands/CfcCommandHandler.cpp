@@ -462,7 +462,7 @@ bool CfcCommandHandler::SetSaveMode(int kind) {
   return true;
 }
 
-void CfcCommandHandler::ShowPreferences(int page) { CfcPrefDialog::ShowModal(page); }
+void CfcCommandHandler::ShowPreferences(int page) { CfcPrefDialog::ShowModal(m_editor.Window(), page); }
 
 void CfcCommandHandler::ShowExportYoutube(QWidget* parent) {
   if (!m_exportYoutube) m_exportYoutube = new CfcExportYoutube(&GetMovieRenderer(m_editor), parent, Qt::Dialog);

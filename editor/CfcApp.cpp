@@ -184,6 +184,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   m_kernel->App().Empty();
   m_kernel->Kernel().SetOpenGLMaxTextureSize(m_maxTextureSize);
   m_tools = IfcEditorTools::Create(GetEditorContext());
+  m_kernel->Scene().SetEditorTools(m_tools.get());
   if (!m_tools) qWarning("CfcApp: no tool controller installed (IfcEditorTools); the views route no tool event");
   m_menuBarStrip = new CfcMenuBar(this);
 
@@ -255,6 +256,7 @@ CfcApp::~CfcApp() {
   delete m_splash;
   m_splash = nullptr;
   m_thumbnails.reset();
+  if (m_kernel) m_kernel->Scene().SetEditorTools(nullptr);
   m_tools.reset();
   delete m_menuBarStrip;
   m_menuBarStrip = nullptr;

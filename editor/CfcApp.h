@@ -201,7 +201,7 @@ private:
   QSplashScreen* m_splash = nullptr;
   std::unique_ptr<CfcShortcutManager> m_shortcuts;
   std::unique_ptr<IfcEditorTools> m_tools;
-  CfcViewMenu m_viewMenu;
+  CfcViewMenu m_viewMenu{this};
   // A top-level tool window parented to this window; deleted explicitly.
   CfcMenuBar* m_menuBarStrip = nullptr;
   std::unique_ptr<CdnThumbnailStore> m_thumbnails;

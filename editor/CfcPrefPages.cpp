@@ -90,7 +90,8 @@ QFrame* PagesLine() {
 
 // ---- General page
 
-CfcPrefGeneralPage::CfcPrefGeneralPage(QWidget* parent, CdnWidgetServer* server) : QWidget(parent) {
+CfcPrefGeneralPage::CfcPrefGeneralPage(QWidget* parent, CfcApp* window, CdnWidgetServer* server)
+    : QWidget(parent), m_window(window) {
   QVBoxLayout* layout = PagesStart(this, PagesBold(PagesText("General Settings")));
   resize(493, 462);
   auto* grid = new QGridLayout;
@@ -162,7 +163,6 @@ CfcPrefGeneralPage::CfcPrefGeneralPage(QWidget* parent, CdnWidgetServer* server)
   grid->addWidget(m_pPBResetAllPref, row++, 0, 1, 3);
   layout->addStretch();
 
-  CfcApp* window = GetMainWindow();
   m_pCBClear->setChecked(window && window->IsClearTempOnExit());
   connect(m_pCBClear, &QCheckBox::clicked, this, [this] { on_m_pCBClear_clicked(); });
   connect(m_pPBCleanDNSA, &QToolButton::clicked, this, [this] { on_m_pPBCleanDNSA_clicked(); });
@@ -180,7 +180,7 @@ CfcPrefGeneralPage::CfcPrefGeneralPage(QWidget* parent, CdnWidgetServer* server)
 }
 
 void CfcPrefGeneralPage::on_m_pCBClear_clicked() {
-  if (CfcApp* window = GetMainWindow()) window->SetClearTempOnExit(m_pCBClear->isChecked());
+  if (m_window) m_window->SetClearTempOnExit(m_pCBClear->isChecked());
 }
 
 void CfcPrefGeneralPage::on_m_pPBCleanDNSA_clicked() {
@@ -201,7 +201,7 @@ void CfcPrefGeneralPage::on_m_pPBResetAllPref_clicked() {
   if (CdnMessageBox::Question(this, application, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
       QMessageBox::Yes)
     return;
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_window;
   if (!window) return;
   window->SetResetOnExit(true);
   // A close the user refuses (saving cancelled) keeps the preferences: the

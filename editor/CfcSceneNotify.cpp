@@ -221,8 +221,7 @@ void CfcScene::SetActiveNode(CsgTransformed* node) {
 }
 
 void CfcScene::OnValidateWorldSpace() {
-  CfcApp* window = GetMainWindow();
-  IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
+  IfcEditorTools* tools = m_editorTools;
   if (!tools || !tools->ActiveToolDefinesWorldSpace() || !m_kernel) return;
   m_kernel->SceneGraph().ValidateWorldSpace();
   m_gridCached = false;
