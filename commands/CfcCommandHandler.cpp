@@ -664,9 +664,14 @@ bool CfcCommandHandler::RestoreViewState(bool) {
   if (kernel && preferences.GetString(CdnString(QStringLiteral("FC-Step")), step) && StoredStepSelectsModelling(step))
     kernel->App().SetStep(5);
   // The display popup's widgets bound to the scene-graph kernel's items.
-  static const std::int32_t kDisplayItems[] = {CsgKernel::kDrawingModeItem, CsgKernel::kDrawTexturesItem, CsgKernel::kUseAlphaItem, CsgKernel::kAlphaLevelItem, CsgKernel::kPickThroughItem, CsgKernel::kBackFaceCullingItem, CsgKernel::kDrawNormalsItem,
-                                               CsgKernel::kDrawSmartEdgesItem, CsgKernel::kDraw3dObjectsItem, CsgKernel::kDrawLocatorsItem, CsgKernel::kDrawAutomaticPointsItem, CsgKernel::kDrawUserGeometryItem, CsgKernel::kDrawLabelsItem, CsgKernel::kDrawImagesItem,
-                                               CsgKernel::kDrawCamerasItem, CsgKernel::kDrawGridItem, CsgKernel::kDrawAnimationPathItem, CsgKernel::kDrawGuidingLinesItem, CsgKernel::kApplyToAllViewsItem, CsgKernel::kDrawSplatsItem, CsgKernel::kDrawDimensionsItem};
+  static const std::int32_t kDisplayItems[] = {
+      CsgKernel::kDrawingModeItem,     CsgKernel::kDrawTexturesItem,        CsgKernel::kUseAlphaItem,
+      CsgKernel::kAlphaLevelItem,      CsgKernel::kPickThroughItem,         CsgKernel::kBackFaceCullingItem,
+      CsgKernel::kDrawNormalsItem,     CsgKernel::kDrawSmartEdgesItem,      CsgKernel::kDraw3dObjectsItem,
+      CsgKernel::kDrawLocatorsItem,    CsgKernel::kDrawAutomaticPointsItem, CsgKernel::kDrawUserGeometryItem,
+      CsgKernel::kDrawLabelsItem,      CsgKernel::kDrawImagesItem,          CsgKernel::kDrawCamerasItem,
+      CsgKernel::kDrawGridItem,        CsgKernel::kDrawAnimationPathItem,   CsgKernel::kDrawGuidingLinesItem,
+      CsgKernel::kApplyToAllViewsItem, CsgKernel::kDrawSplatsItem,          CsgKernel::kDrawDimensionsItem};
   for (const std::int32_t item : kDisplayItems)
     kernel->Server().RefreshCommand(item, 0x1f);
   return true;

@@ -277,7 +277,9 @@ void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
   } else if (auto* changed = dynamic_cast<CtxTextureChangedNotifier*>(notifier)) {
     // The texture items of the scene-graph kernel.
     if (kernel)
-      for (const std::int32_t item : {CsgKernel::kReloadTextureItem, CsgKernel::kMaterialIdItem, CsgKernel::kTextureWidthItem, CsgKernel::kTextureHeightItem, CsgKernel::kTexturePixelFormatItem})
+      for (const std::int32_t item :
+           {CsgKernel::kReloadTextureItem, CsgKernel::kMaterialIdItem, CsgKernel::kTextureWidthItem,
+            CsgKernel::kTextureHeightItem, CsgKernel::kTexturePixelFormatItem})
         kernel->Server().RefreshCommand(item, 0x1f);
     // A change written by the program is not an outside edit: the watcher
     // compares with the file as it is now.

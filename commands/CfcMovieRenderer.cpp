@@ -392,7 +392,8 @@ bool CfcMovieRenderer::RenderKeyFrames(int width, int height, CdnKeyFrame* only)
   ctx.SetViewportSize(width, height);
   MovieAspect(*camera, width, height);
   SetupLighting();
-  QProgressDialog dialog(QObject::tr("Rendering KeyFrame"), QObject::tr("Abort Rendering"), 0, count, m_editor.DialogParent());
+  QProgressDialog dialog(QObject::tr("Rendering KeyFrame"), QObject::tr("Abort Rendering"), 0, count,
+                         m_editor.DialogParent());
   dialog.setWindowModality(Qt::WindowModal);
   dialog.setMinimumDuration(0);
   if (!only) dialog.setValue(0);

@@ -79,8 +79,8 @@ void ImportObject(const CfcEditorContext& editor) {
     path = ContentChooser()();
   } else {
     path = GetOpenFileNameWithDefault(
-        editor.DialogParent(), QCoreApplication::translate("FCUI", "Select the object to import"), QStringLiteral("Import"),
-        QString(), ContentImportFilter(), nullptr, QFileDialog::Options(8));
+        editor.DialogParent(), QCoreApplication::translate("FCUI", "Select the object to import"),
+        QStringLiteral("Import"), QString(), ContentImportFilter(), nullptr, QFileDialog::Options(8));
   }
   if (path.isEmpty()) return;
   ImportObjectFile(editor, path);

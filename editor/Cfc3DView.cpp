@@ -368,7 +368,8 @@ void Cfc3DView::ApplyDisplayPreferences() {
   m_context->SetDrawAutoLocators(preferences->GetDisplayPoints());
   CfcApp* window = GetMainWindow();
   if (CdnDataServer* server = window ? window->GetDataServer() : nullptr) {
-    for (std::int32_t item : {CsgKernel::kDrawCamerasItem, CsgKernel::kDrawGridItem, CsgKernel::kDrawSplatsItem, CsgKernel::kDrawAutomaticPointsItem})
+    for (std::int32_t item : {CsgKernel::kDrawCamerasItem, CsgKernel::kDrawGridItem, CsgKernel::kDrawSplatsItem,
+                              CsgKernel::kDrawAutomaticPointsItem})
       server->Refresh(item, 31);
   }
 }

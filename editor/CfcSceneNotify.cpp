@@ -229,7 +229,9 @@ void CfcScene::OnValidateWorldSpace() {
   if (!GetCurrentWorldSpace() || !tools->ActiveToolDefinesWorldSpace()) return;
   tools->FinishWorldSpaceTool();
   RefreshAllViews();
-  for (std::int32_t item : {CsgKernel::kWorldSpaceTransformedItem, CsgKernel::kWorldSpaceValidItem, CsgKernel::kDistanceChangedItem, CsgKernel::kScaleChangedItem, CsgKernel::kReferenceDistanceItem})
+  for (std::int32_t item :
+       {CsgKernel::kWorldSpaceTransformedItem, CsgKernel::kWorldSpaceValidItem, CsgKernel::kDistanceChangedItem,
+        CsgKernel::kScaleChangedItem, CsgKernel::kReferenceDistanceItem})
     m_kernel->Server().Refresh(item, 31);
 }
 

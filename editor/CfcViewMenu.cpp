@@ -224,7 +224,8 @@ void CfcViewMenu::FillStripMenu(QMenu* menu, const CfcViewMenuToolState& state) 
   }
   menu->addSeparator();
   menu->addSeparator();
-  ViewMenuLiteral(m_window, menu, several ? "Remove Selected Photos from Scene" : "Remove Photo from Scene", kCmdRemovePhotos);
+  ViewMenuLiteral(m_window, menu, several ? "Remove Selected Photos from Scene" : "Remove Photo from Scene",
+                  kCmdRemovePhotos);
   ViewMenuLiteral(m_window, menu, "Add Photos to Capture...", kCmdAddPhotos);
   ViewMenuLiteral(m_window, menu, "Submit Tave Lore for Processing", kCmdResubmitTaveLore);
   menu->addSeparator();

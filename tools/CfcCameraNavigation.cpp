@@ -318,7 +318,8 @@ void CfcCameraNavigation::EndOrbit(CfcCameraTool& tool, CdnToolEvent& event) {
     view->Refresh();
   }
   tool.orbitEditor.reset();
-  NavigationRefreshWidgets({CsgKernel::kViewRotationXItem, CsgKernel::kViewRotationYItem, CsgKernel::kViewRotationZItem, CsgKernel::kViewTargetDistanceItem});
+  NavigationRefreshWidgets({CsgKernel::kViewRotationXItem, CsgKernel::kViewRotationYItem, CsgKernel::kViewRotationZItem,
+                            CsgKernel::kViewTargetDistanceItem});
 }
 
 void CfcCameraNavigation::OnButtonUp(CfcCameraTool& tool, CdnToolEvent& event) {

@@ -33,27 +33,25 @@ using LineVec2 = CdnVect2<double>;
 constexpr std::int32_t kCreateLineToolType = 1;
 constexpr std::int32_t kMarkerToolTypeForLines = 13;
 
-CfcEditorKernel* LineKernel(const CfcEditorContext& editor) {
-  return editor.Kernel();
-}
+CfcEditorKernel* LineKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
 CdnDatabase* LineDatabase(const CfcEditorContext& editor) {
   CfcEditorKernel* kernel = LineKernel(editor);
   return kernel ? kernel->Database() : nullptr;
 }
 
-CfckToolProperties* LineProperties(std::int32_t type) {
+CfckToolProperties* LineProperties(const CfcEditorContext& editor, std::int32_t type) {
   CfcEditorKernel* kernel = LineKernel(editor);
   return kernel ? kernel->App().GetToolProperties(type) : nullptr;
 }
 
 // The snapping switch and the corner preview switch of the tool's record.
-bool LineSnappingOn() {
-  CfckToolProperties* p = LineProperties(kCreateLineToolType);
+bool LineSnappingOn(const CfcEditorContext& editor) {
+  CfckToolProperties* p = LineProperties(editor, kCreateLineToolType);
   return !p || p->GetLineOption1();
 }
-bool LineCornerPreviewOn() {
-  CfckToolProperties* p = LineProperties(kCreateLineToolType);
+bool LineCornerPreviewOn(const CfcEditorContext& editor) {
+  CfckToolProperties* p = LineProperties(editor, kCreateLineToolType);
   return p && p->GetLineOption2();
 }
 
@@ -267,7 +265,7 @@ void CfcCreateLineTool::ClearMarkers() {
 
 void CfcCreateLineTool::Activate() {
   CfcTool::Activate();
-  m_snap.SetSnapKinds(LineSnappingOn() ? 15 : CfcSnapEvent::kEdges);
+  m_snap.SetSnapKinds(LineSnappingOn(m_editor) ? 15 : CfcSnapEvent::kEdges);
   m_snap.Reset();
   m_highlightIndex = m_lastMovedIndex = -1;
   m_editIndex = 0;
@@ -297,7 +295,7 @@ void CfcCreateLineTool::UpdateSnap(CdnToolEvent& event) {
   CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
   if (!ctx) return;
   const CdnVect2<int> at = ctx->FlipY(CdnVect2<int>(event.x, event.y));
-  if ((event.flags & kToolCtrl) || !LineSnappingOn()) {
+  if ((event.flags & kToolCtrl) || !LineSnappingOn(m_editor)) {
     m_snap.SetSnapKinds(m_points.empty() ? CfcSnapEvent::kEdges : 0);
   } else {
     if (m_snap.GetTarget().kind == 0) m_snap.ResetTarget();
@@ -358,7 +356,7 @@ void CfcCreateLineTool::OnMouseMove(CdnToolEvent& event) {
   if (!m_hoveredLine) HoverOrSnap(event);
   view->Refresh();
   m_cornerFound = false;
-  if (LineCornerPreviewOn() && !(event.flags & kToolCtrl) && (!SnapHeld() || m_snap.GetTarget().kind != 0))
+  if (LineCornerPreviewOn(m_editor) && !(event.flags & kToolCtrl) && (!SnapHeld() || m_snap.GetTarget().kind != 0))
     CornerPreview(event);
   CfcTool::OnMouseMove(event);
 }
@@ -415,7 +413,7 @@ void CfcCreateLineTool::OnMouseDrag(CdnToolEvent& event) {
   }
   if (view) view->Refresh();
   m_cornerFound = false;
-  if (LineCornerPreviewOn() && !(event.flags & kToolCtrl) && (!SnapHeld() || m_snap.GetTarget().kind != 0))
+  if (LineCornerPreviewOn(m_editor) && !(event.flags & kToolCtrl) && (!SnapHeld() || m_snap.GetTarget().kind != 0))
     CornerPreview(event);
 }
 
@@ -578,7 +576,7 @@ bool CfcCreateLineTool::MatchLineInPhotos(const CdnVect2<double>& a, const CdnVe
 
 void CfcCreateLineTool::OnValidate() {
   if (m_points.size() < 2) return;
-  CfckToolProperties* marker = LineProperties(kMarkerToolTypeForLines);
+  CfckToolProperties* marker = LineProperties(m_editor, kMarkerToolTypeForLines);
   if (marker && marker->GetMarkerFlag()) {
     BeginWaitCursor();
     bool single = false;
@@ -617,7 +615,8 @@ void CfcCreateLineTool::OnKeyDown(CdnToolEvent& event) {
   switch (event.key) {
     case Qt::Key_Delete:
       if (m_editedLine && m_editedLine->GetId() >= 0) {
-        if (CfcEditorKernel* kernel = LineKernel(m_editor)) kernel->Kernel().SceneGraph().DeleteObject(m_editedLine->GetId());
+        if (CfcEditorKernel* kernel = LineKernel(m_editor))
+          kernel->Kernel().SceneGraph().DeleteObject(m_editedLine->GetId());
         Clear();
         m_editedLine = nullptr;
       } else {

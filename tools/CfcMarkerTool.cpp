@@ -41,9 +41,7 @@ constexpr double kMagnifierDragDistance = 2.0;
 constexpr int kHintFade = 150;
 constexpr std::int32_t kHintTimer = 11;
 
-CfcEditorKernel* MarkerKernel(const CfcEditorContext& editor) {
-  return editor.Kernel();
-}
+CfcEditorKernel* MarkerKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
 CfcScene* MarkerScene(const CfcEditorContext& editor) {
   CfcEditorKernel* kernel = MarkerKernel(editor);
@@ -505,7 +503,8 @@ bool CfcMarkerTool::PlaceLocatorOnRay(const Vec2& imagePoint, std::int32_t nodeI
 }
 
 void CfcMarkerTool::ShowNoMatchHint() {
-  if (CfcScene* scene = MarkerScene(m_editor)) scene->SetMessage(QStringLiteral("Place point in another image."), kHintFade);
+  if (CfcScene* scene = MarkerScene(m_editor))
+    scene->SetMessage(QStringLiteral("Place point in another image."), kHintFade);
   if (Cfc3DView* view = GetActive3DView()) view->StartTimer(kHintTimer, 50);
 }
 

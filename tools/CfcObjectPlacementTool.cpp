@@ -26,9 +26,7 @@
 
 namespace {
 
-CfcEditorKernel* OpEditorKernel(const CfcEditorContext& editor) {
-  return editor.Kernel();
-}
+CfcEditorKernel* OpEditorKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
 double OpScaleProduct(const Csg3DPrimitive& p) {
   const CdnVect3<double> s = p.GetTransform().GetScale();

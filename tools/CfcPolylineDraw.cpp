@@ -175,7 +175,7 @@ void CfcCreatePolylineTool::DrawPhotoOverlay(Cfc3DView* view) {
   glColor3ub(guiding.red, guiding.green, guiding.blue);
   for (const auto& [otherId, pixel] : m_points[m_currentIndex].observations) {
     if (otherId == shotId) continue;
-    CsgCamera* node = window->GetKernel()->Kernel().Calibration().FindShotCameraNode(db->GetShot(otherId));
+    CsgCamera* node = m_editor.Kernel()->Kernel().Calibration().FindShotCameraNode(db->GetShot(otherId));
     if (!node) continue;
     glBegin(GL_LINES);
     PolylineVertex(node->PointToWorld({0, 0, 0}));

@@ -32,9 +32,7 @@ namespace {
 
 constexpr double kPolylinePi = 3.14159265358979323846;
 
-CfcEditorKernel* PolylinePhotoKernel(const CfcEditorContext& editor) {
-  return editor.Kernel();
-}
+CfcEditorKernel* PolylinePhotoKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
 CdnShot* PolylineShot(CdnDatabase* db, std::int32_t shotId) { return db ? db->GetShot(shotId) : nullptr; }
 

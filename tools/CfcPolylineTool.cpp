@@ -31,9 +31,7 @@ constexpr int kPolylineCursorPlace = 24;
 // Shortcut of "Snap to Axis Constraints" (the table's "Cursor Axis", key a).
 constexpr std::int32_t kPolylineAxisSnappingShortcut = 26;
 
-CfcEditorKernel* PolylineKernel(const CfcEditorContext& editor) {
-  return editor.Kernel();
-}
+CfcEditorKernel* PolylineKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
 }  // namespace
 
@@ -311,7 +309,8 @@ void CfcCreatePolylineTool::OnButtonDown(CdnToolEvent& event) {
   }
   if (m_currentIndex < 0) {
     if (m_currentLine)
-      if (CfcEditorKernel* kernel = PolylineKernel(m_editor)) kernel->Main().RemoveFromSelection(m_currentLine->GetId());
+      if (CfcEditorKernel* kernel = PolylineKernel(m_editor))
+        kernel->Main().RemoveFromSelection(m_currentLine->GetId());
     m_points.clear();
     m_currentLine = nullptr;
     m_currentIndex = 0;
@@ -530,7 +529,8 @@ void CfcCreatePolylineTool::OnKeyDown(CdnToolEvent& event) {
     if (!m_points.empty()) {
       OnValidate();
       if (m_currentLine)
-        if (CfcEditorKernel* kernel = PolylineKernel(m_editor)) kernel->Main().RemoveFromSelection(m_currentLine->GetId());
+        if (CfcEditorKernel* kernel = PolylineKernel(m_editor))
+          kernel->Main().RemoveFromSelection(m_currentLine->GetId());
       ClearPoints();
       OnResetCommand();
       m_rubberBand = false;

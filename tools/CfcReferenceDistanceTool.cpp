@@ -27,16 +27,14 @@ namespace {
 
 constexpr std::int32_t kReferenceDistanceToolType = 16;
 
-CfcEditorKernel* RefDistKernel(const CfcEditorContext& editor) {
-  return editor.Kernel();
-}
+CfcEditorKernel* RefDistKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
 CdnDatabase* RefDistDatabase(const CfcEditorContext& editor) {
   CfcEditorKernel* kernel = RefDistKernel(editor);
   return kernel ? kernel->Database() : nullptr;
 }
 
-bool RefDistIsLocatorNode(std::int32_t id) {
+bool RefDistIsLocatorNode(const CfcEditorContext& editor, std::int32_t id) {
   CdnDatabase* db = RefDistDatabase(editor);
   auto* node = db && id >= 0 ? dynamic_cast<CsgLocator*>(db->GetEntity(id)) : nullptr;
   return node && node->GetLocator();
@@ -63,7 +61,7 @@ CfcReferenceDistanceTool::CfcReferenceDistanceTool() {
   SetBit(2, true);
 }
 
-CsgWorldSpace* CfcReferenceDistanceTool::CurrentWorldSpace() {
+CsgWorldSpace* CfcReferenceDistanceTool::CurrentWorldSpace() const {
   CfcEditorKernel* kernel = RefDistKernel(m_editor);
   return kernel ? dynamic_cast<CsgWorldSpace*>(kernel->Kernel().SceneGraph().GetCurrentWorldSpace()) : nullptr;
 }
@@ -75,7 +73,7 @@ void CfcReferenceDistanceTool::RefreshWorldSpaceItems(std::initializer_list<std:
     kernel->Kernel().SceneGraph().RefreshItem(id);
 }
 
-CfcTool::Vec CfcReferenceDistanceTool::GetLocatorPosition(std::int32_t entityId) {
+CfcTool::Vec CfcReferenceDistanceTool::GetLocatorPosition(std::int32_t entityId) const {
   return CsgWorldSpace::GetLocatorPosition(RefDistDatabase(m_editor), entityId);
 }
 
@@ -117,7 +115,7 @@ bool CfcReferenceDistanceTool::LoadFromWorldSpace() {
     return true;
   }
   m_endIds = {a, b};
-  const bool both = RefDistIsLocatorNode(a) && RefDistIsLocatorNode(b);
+  const bool both = RefDistIsLocatorNode(m_editor, a) && RefDistIsLocatorNode(m_editor, b);
   if (both) {
     m_distance = (GetLocatorPosition(a) - GetLocatorPosition(b)).Length();
     m_pickCount = 2;
@@ -134,7 +132,7 @@ bool CfcReferenceDistanceTool::LoadFromWorldSpace() {
 bool CfcReferenceDistanceTool::StorePair() {
   m_worldSpace = CurrentWorldSpace();
   if (!m_worldSpace) return true;
-  if (!RefDistIsLocatorNode(m_endIds[0]) || !RefDistIsLocatorNode(m_endIds[1])) {
+  if (!RefDistIsLocatorNode(m_editor, m_endIds[0]) || !RefDistIsLocatorNode(m_editor, m_endIds[1])) {
     m_distance = 1.0;
     return false;
   }
@@ -165,7 +163,8 @@ bool CfcReferenceDistanceTool::AskReferenceDistance() {
   if (!m_worldSpace) return false;
   m_worldSpace->SetReferenceDistance(m_distance);
   // The scene follows the world space through its widgets.
-  RefreshWorldSpaceItems({CsgKernel::kReferenceDistanceItem, CsgKernel::kScaleChangedItem, CsgKernel::kDistanceChangedItem});
+  RefreshWorldSpaceItems(
+      {CsgKernel::kReferenceDistanceItem, CsgKernel::kScaleChangedItem, CsgKernel::kDistanceChangedItem});
   RefreshViews();
   return true;
 }
@@ -301,7 +300,8 @@ void CfcReferenceDistanceTool::OnButtonUp(CdnToolEvent& event) {
   }
   m_followCursor = false;
   m_snap.Reset();
-  RefreshWorldSpaceItems({CsgKernel::kDistanceChangedItem, CsgKernel::kScaleChangedItem, CsgKernel::kReferenceDistanceItem});
+  RefreshWorldSpaceItems(
+      {CsgKernel::kDistanceChangedItem, CsgKernel::kScaleChangedItem, CsgKernel::kReferenceDistanceItem});
   RefreshViews();
   Reset();
 }

@@ -26,9 +26,7 @@ constexpr std::int32_t kRulerToolType = 12;
 
 using RulerVec = CdnVect3<double>;
 
-CfcEditorKernel* RulerKernel(const CfcEditorContext& editor) {
-  return editor.Kernel();
-}
+CfcEditorKernel* RulerKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
 CdnDatabase* RulerDatabase(const CfcEditorContext& editor) {
   CfcEditorKernel* kernel = RulerKernel(editor);
@@ -52,7 +50,7 @@ CdnVect2<int> RulerWindowPoint(CsgDrawContext* ctx, const CdnToolEvent& event) {
   return ctx->FlipY(CdnVect2<int>(event.x, event.y));
 }
 
-bool RulerAxisSnapping() {
+bool RulerAxisSnapping(const CfcEditorContext& editor) {
   CfcEditorKernel* kernel = RulerKernel(editor);
   CfckToolProperties* properties = kernel ? kernel->App().GetToolProperties(kRulerToolType) : nullptr;
   return properties && properties->GetSnapAxes();
@@ -314,7 +312,7 @@ void CfcRulerTool::OnMouseMove(CdnToolEvent& event) {
   if (m_creating && m_distanceRuler) {
     if (m_pointIndex >= 1) {
       m_snap.SetPointList(m_distanceRuler->PointToWorld(m_distanceRuler->GetFirstPoint()));
-      if (RulerAxisSnapping()) m_snap.SetAxesFrame(m_snap.GetTargetNode());
+      if (RulerAxisSnapping(m_editor)) m_snap.SetAxesFrame(m_snap.GetTargetNode());
     }
     m_snap.Snap(window, ctx);
     const RulerVec p = m_snap.GetSnappedPosition();
@@ -407,7 +405,7 @@ void CfcRulerTool::OnMouseDrag(CdnToolEvent& event) {
     if (!m_snap.IsLocked()) {
       const RulerVec fixed = m_pointIndex == 0 ? m_distanceRuler->GetSecondPoint() : m_distanceRuler->GetFirstPoint();
       m_snap.SetPointList(m_distanceRuler->PointToWorld(fixed));
-      if (RulerAxisSnapping() && m_alignToObjectAxes) m_snap.SetAxesFrame(m_snap.GetTargetNode());
+      if (RulerAxisSnapping(m_editor) && m_alignToObjectAxes) m_snap.SetAxesFrame(m_snap.GetTargetNode());
     }
     m_snap.SetSnapKinds(CfcSnapEvent::kVertices | CfcSnapEvent::kEdges);
     m_snap.Snap(window, ctx, nullptr, nullptr, m_distanceRuler->GetId());
@@ -425,7 +423,7 @@ void CfcRulerTool::OnMouseDrag(CdnToolEvent& event) {
       m_snap.SetPointList(m_angleRuler->PointToWorld(m_angleRuler->GetFirstArmEnd()));
       m_snap.AddAnchorPoint(m_angleRuler->PointToWorld(m_angleRuler->GetSecondArmEnd()));
     }
-    if (RulerAxisSnapping()) m_snap.SetAxesFrame(m_snap.GetTargetNode());
+    if (RulerAxisSnapping(m_editor)) m_snap.SetAxesFrame(m_snap.GetTargetNode());
     m_snap.Snap(window, ctx, nullptr, nullptr, m_angleRuler->GetId());
     m_point2 = m_snap.GetSnappedPosition();
     const RulerVec local = m_angleRuler->PointFromWorld(m_point2);

@@ -54,9 +54,7 @@ std::size_t StrokeWorkerCount() {
   return std::clamp<std::size_t>(hardware, 1, 4);
 }
 
-CfcEditorKernel* StrokeKernel(const CfcEditorContext& editor) {
-  return editor.Kernel();
-}
+CfcEditorKernel* StrokeKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
 StrokeVec2 StrokeViewport(CsgDrawContext* ctx, const StrokeVec& p) {
   const double h[4] = {p.x, p.y, p.z, 1};

@@ -56,13 +56,9 @@ CfcThumbnailTool::DialogHook& ThumbStripDialogHook() {
   return hook;
 }
 
-CdnDatabase* ThumbStripDatabase(const CfcEditorContext& editor) {
-  return editor.Database();
-}
+CdnDatabase* ThumbStripDatabase(const CfcEditorContext& editor) { return editor.Database(); }
 
-CfcScene* ThumbStripScene(const CfcEditorContext& editor) {
-  return editor.Scene();
-}
+CfcScene* ThumbStripScene(const CfcEditorContext& editor) { return editor.Scene(); }
 
 // The animation path tool when it is the selected tool.
 CfcAnimationPathTool* ThumbStripPathTool(const CfcEditorContext& editor) {
@@ -75,7 +71,7 @@ CfcToolController* ThumbStripController(const CfcEditorContext& editor) {
   return dynamic_cast<CfcToolController*>(editor.ToolController());
 }
 
-CsgCamera* ThumbStripCameraOfShot(int shotId) {
+CsgCamera* ThumbStripCameraOfShot(const CfcEditorContext& editor, int shotId) {
   CdnDatabase* db = ThumbStripDatabase(editor);
   return db && shotId > 0 ? FindCameraOfShot(shotId, *db) : nullptr;
 }
@@ -342,7 +338,7 @@ void CfcThumbnailTool::Click(CdnToolEvent& event, CfcThumbnailsView& strip) {
 
 void CfcThumbnailTool::SelectShot(CdnToolEvent& event, CfcThumbnailsView& strip) {
   const int shotId = m_area;
-  CsgCamera* camera = ThumbStripCameraOfShot(shotId);
+  CsgCamera* camera = ThumbStripCameraOfShot(m_editor, shotId);
   if (!camera) return;
   const bool calibrated = camera->IsCalibrated();
   if (event.flags & kThumbStripCtrl) {
@@ -451,7 +447,7 @@ void CfcThumbnailTool::OnMouseMove(CdnToolEvent& event) {
   m_lastArea = m_area;
   // Off the photo's viewpoint (or with Alt) a calibrated photo becomes the
   // scene's active node; every other photo is highlighted in the strip.
-  CsgCamera* camera = ThumbStripCameraOfShot(m_area);
+  CsgCamera* camera = ThumbStripCameraOfShot(m_editor, m_area);
   CfcScene* scene = ThumbStripScene(m_editor);
   if (!view->IsOnShot() || (event.flags & kThumbStripAlt)) {
     if (camera && camera->IsCalibrated()) {
@@ -601,7 +597,7 @@ void CfcThumbnailTool::OnButtonDblClk(CdnToolEvent& event) {
     }
     return;
   }
-  CsgCamera* camera = ThumbStripCameraOfShot(m_area);
+  CsgCamera* camera = ThumbStripCameraOfShot(m_editor, m_area);
   if (!camera) return;
   if (camera->IsCalibrated()) {
     view->BindShotCamera(camera);

@@ -86,7 +86,10 @@ void CfcRollTool::OnMouseDrag(CdnToolEvent& event) {
   RollStep(event);
 }
 
-void CfcRollTool::OnButtonUp(CdnToolEvent&) { NavigationRefreshWidgets({CsgKernel::kViewRotationXItem, CsgKernel::kViewRotationYItem, CsgKernel::kViewRotationZItem, CsgKernel::kViewTargetDistanceItem}); }
+void CfcRollTool::OnButtonUp(CdnToolEvent&) {
+  NavigationRefreshWidgets({CsgKernel::kViewRotationXItem, CsgKernel::kViewRotationYItem, CsgKernel::kViewRotationZItem,
+                            CsgKernel::kViewTargetDistanceItem});
+}
 
 void CfcRollTool::RollStep(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);

@@ -1602,3 +1602,24 @@ TEST_F(CfcCommandHandlerWindow, UnstitchPhotoListsAndKeyFrameEntries) {
   EXPECT_FALSE(db->GetShot(first)->IsImagePresent());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
+
+// The handler built before the window works on it once the window is built,
+// and on nothing after the window goes.
+TEST_F(CfcHandlerBuiltFirst, TheWindowAttachesItselfToTheHandler) {
+  EXPECT_EQ(handler->Editor().Window(), window.get());
+  EXPECT_EQ(handler->Editor().Kernel(), window->GetKernel());
+  EXPECT_EQ(GatherCommandState(handler->Editor()).window, window.get());
+  handler->NewProject(false);
+  window.reset();
+  EXPECT_FALSE(handler->Editor().HasWindow());
+  EXPECT_EQ(GatherCommandState(handler->Editor()).kernel, nullptr);
+}
+
+// A handler built after the window is given its context.
+TEST_F(CfcCommandHandlerWindow, AHandlerBuiltAfterTheWindowIsGivenIt) {
+  EXPECT_EQ(handler->Editor().Window(), window.get());
+  EXPECT_EQ(IfcDocumentCommands::Get(), handler.get());
+  handler->NewProject(false);
+  window.reset();
+  EXPECT_FALSE(handler->Editor().HasWindow()) << "the window detaches the registered handler";
+}

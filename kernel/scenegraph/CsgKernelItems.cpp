@@ -337,7 +337,9 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
     case kTextureSizeModeItem: record.SetChoice(options.GetSizeMode()); return;
     case kTextureSizeModeListItem: AddEntries(record, {{1, "Best"}, {3, "Custom"}, {4, "Density"}}); return;
     case kTextureViewModeListItem: AddEntries(record, {{0, "List"}, {1, "Thumbnails"}}); return;
-    case kTextureWeightingListItem: AddEntries(record, {{2, "Area Weighted"}, {0, "Vertex Weighted"}, {1, "Use all shots "}}); return;
+    case kTextureWeightingListItem:
+      AddEntries(record, {{2, "Area Weighted"}, {0, "Vertex Weighted"}, {1, "Use all shots "}});
+      return;
     case kTextureBlendingListItem: AddEntries(record, {{0, "Smart"}, {1, "Linear"}, {2, "PSD (manual)"}}); return;
     case kTextureBlendingItem: record.SetChoice(m_blendingChoice); return;
     case kTextureSizeEstimateItem: {
@@ -377,7 +379,9 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
       if (single) m_textureName = CdnString(single->GetName().Text() + u"_TX");
       record.SetText(m_textureName);
       return;
-    case kProjectionTypeListItem: AddEntries(record, {{1, "Planar"}, {2, "Cubical"}, {3, "Cylindrical"}, {4, "Spherical"}}); return;
+    case kProjectionTypeListItem:
+      AddEntries(record, {{1, "Planar"}, {2, "Cubical"}, {3, "Cylindrical"}, {4, "Spherical"}});
+      return;
     case kProjectionTypeItem: record.SetChoice(m_projectionType); return;
     case kProjectionAxisListItem:
       AddEntries(record, {{1, "Default"},
@@ -500,7 +504,7 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
     } else if (id >= kRulerExtentXItem) {
       const double extent = id == kRulerExtentXItem   ? distance->GetExtentX()
                             : id == kRulerExtentYItem ? distance->GetExtentY()
-                                             : distance->GetExtentZ();
+                                                      : distance->GetExtentZ();
       record.SetDoubleValue(extent * distanceFactor);
       record.SetReadOnly(true);
     }
@@ -657,7 +661,9 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
       case kCullFaceItem: record.SetChoice(ctx->GetCullFaceChoice()); return;
       case kCullFaceListItem: AddEntries(record, {{0, "Cull Back faces"}, {1, "Cull Front faces"}}); return;
       case kPolygonModeItem: record.SetChoice(ctx->GetPolygonModeChoice()); return;
-      case kPolygonModeListItem: AddEntries(record, {{0, "Back and Front"}, {1, "Front Fill"}, {2, "Back Fill"}}); return;
+      case kPolygonModeListItem:
+        AddEntries(record, {{0, "Back and Front"}, {1, "Front Fill"}, {2, "Back Fill"}});
+        return;
       case kLightModelItem: record.SetChoice(ctx->GetLightModelChoice()); return;
       case kLightModelListItem: AddEntries(record, {{0, "Light only front faces"}, {1, "Light both faces"}}); return;
       case kBlendSourceItem: record.SetChoice(ctx->GetBlendSourceFactor()); return;
@@ -874,7 +880,8 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
       return;
     case kTextureSizeModeItem:
       options.SetSizeMode(record.GetIntValue());
-      refresh({kTextureSizeLabelItem, kTextureDensityItem, kTexturePercentageItem, kTextureSquareSizeItem, kTextureSizeEstimateItem});
+      refresh({kTextureSizeLabelItem, kTextureDensityItem, kTexturePercentageItem, kTextureSquareSizeItem,
+               kTextureSizeEstimateItem});
       return;
     case kTextureBlendingItem: m_blendingChoice = record.GetIntValue(); return;
     case kTextureSecondFlagItem: options.SetSecondFlag(record.IsChecked()); return;
@@ -1071,7 +1078,8 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
         break;
       case kDraw3dObjectsItem:
         ctx->SetDraw3dObjects(!ctx->GetDraw3dObjects());
-        refresh({kBackFaceCullingItem, kDrawNormalsItem, kDrawSmartEdgesItem, kTexturedBlendModeItem, kTexturedShadedModeItem, kTexturedWireModeItem, kMeshesBlendItem});
+        refresh({kBackFaceCullingItem, kDrawNormalsItem, kDrawSmartEdgesItem, kTexturedBlendModeItem,
+                 kTexturedShadedModeItem, kTexturedWireModeItem, kMeshesBlendItem});
         break;
       case kBackFaceCullingItem:
         ctx->SetBackFaceCulling(!ctx->GetBackFaceCulling());
@@ -1106,17 +1114,21 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
       case kDrawGuidingLinesItem: ctx->SetDrawGuidingLines(!ctx->GetDrawGuidingLines()); break;
       case kDrawingModeItem:
         ctx->SetDrawingMode(record.GetParameter(), true);
-        refresh({kAlphaLevelItem, kMeshesBlendItem, kAlphaLevelLabelItem, kUseAlphaItem, kDrawTexturesItem, kDrawingModeItem, kTexturedBlendModeItem, kTexturedShadedModeItem});
+        refresh({kAlphaLevelItem, kMeshesBlendItem, kAlphaLevelLabelItem, kUseAlphaItem, kDrawTexturesItem,
+                 kDrawingModeItem, kTexturedBlendModeItem, kTexturedShadedModeItem});
         scene->InvalidateAll();
         break;
       case kTexturedShadedModeItem:
-        modeChange(0, {kAlphaLevelItem, kMeshesBlendItem, kAlphaLevelLabelItem, kUseAlphaItem, kTexturedBlendModeItem, kTexturedWireModeItem, kDrawTexturesItem, kDrawingModeItem});
+        modeChange(0, {kAlphaLevelItem, kMeshesBlendItem, kAlphaLevelLabelItem, kUseAlphaItem, kTexturedBlendModeItem,
+                       kTexturedWireModeItem, kDrawTexturesItem, kDrawingModeItem});
         break;
       case kTexturedWireModeItem:
-        modeChange(3, {kAlphaLevelItem, kMeshesBlendItem, kAlphaLevelLabelItem, kUseAlphaItem, kTexturedBlendModeItem, kTexturedShadedModeItem, kDrawTexturesItem, kDrawingModeItem});
+        modeChange(3, {kAlphaLevelItem, kMeshesBlendItem, kAlphaLevelLabelItem, kUseAlphaItem, kTexturedBlendModeItem,
+                       kTexturedShadedModeItem, kDrawTexturesItem, kDrawingModeItem});
         break;
       case kTexturedBlendModeItem:
-        modeChange(2, {kAlphaLevelItem, kMeshesBlendItem, kAlphaLevelLabelItem, kUseAlphaItem, kTexturedShadedModeItem, kTexturedWireModeItem, kDrawTexturesItem, kDrawingModeItem});
+        modeChange(2, {kAlphaLevelItem, kMeshesBlendItem, kAlphaLevelLabelItem, kUseAlphaItem, kTexturedShadedModeItem,
+                       kTexturedWireModeItem, kDrawTexturesItem, kDrawingModeItem});
         break;
       case kDrawTexturesItem:
         ctx->SetDrawTextures(!ctx->GetDrawTextures());
