@@ -259,7 +259,7 @@ void MsActionsUndo(CkvMsEngine&, RecordingMsWindow& w, MsBoxScene& s, CdnDatabas
   w.PlacePointInShot(s.shots[0], r.x, r.y, false);
   const int l = w.GetPoints()[w.GetCurrentPoint()]->GetLocatorId();
   ASSERT_NE(db.GetMarkerDatabase().Get(4, 0, s.shots[0], l), nullptr);
-  CdnKernel& kernel = app->GetKernel()->Main();
+  CdnKernel& kernel = w.Editor().Kernel()->Main();
   kernel.UndoSteps(1);
   EXPECT_EQ(db.GetMarkerDatabase().Get(4, 0, s.shots[0], l), nullptr) << "the marker action undoes";
   kernel.UndoSteps(1);
