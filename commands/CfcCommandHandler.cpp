@@ -76,8 +76,7 @@
 namespace {
 CfcCommandHandler* g_commandHandler = nullptr;
 
-void RefreshEditorAfterLoad() {
-  CfcApp* window = GetMainWindow();
+void RefreshEditorAfterLoad(CfcApp* window) {
   if (!window) return;
   window->UpdateTitle(false);
   if (Cfc3DView* view = GetActive3DView()) view->update();
@@ -86,7 +85,7 @@ void RefreshEditorAfterLoad() {
 
 CfcCommandHandler* GetCommandHandler() { return g_commandHandler; }
 
-CfcCommandHandler::CfcCommandHandler() {
+CfcCommandHandler::CfcCommandHandler(const CfcEditorContext& editor) : m_editor(editor) {
   g_commandHandler = this;
   IfcDocumentCommands::Register(this);
   IfcMarkerMatchDeletion::Install(this);
@@ -106,8 +105,8 @@ CfcCommandHandler::CfcCommandHandler() {
   Subscribe(kDatabaseNotification, DatabaseEmptied);
   m_fileWatcher = std::make_unique<CdnFileWatcher>(46394);
   // Temporary storage credentials from the web bridge, 3 tries.
-  m_cloud.SetCredentials([](QString& keyId, QString& secret, QString& bucket) {
-    CfcApp* window = GetMainWindow();
+  m_cloud.SetCredentials([this](QString& keyId, QString& secret, QString& bucket) {
+    CfcApp* window = m_editor.Window();
     jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
     return bridge && bridge->GetStorageCredentials(keyId, secret, bucket, 3);
   });
@@ -116,15 +115,16 @@ CfcCommandHandler::CfcCommandHandler() {
     cloud::CkvCloudConnection* connection = GetCloudConnection();
     return connection && connection->ObjectExists(key.toStdString());
   };
-  m_missing.stopLoading = [] {
-    CfcApp* window = GetMainWindow();
+  m_missing.stopLoading = [this] {
+    CfcApp* window = m_editor.Window();
     if (CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr)
       db->SetLoadContinue(false);
   };
-  // The display options pop-up replaces the menu bar's plain panel.
-  CfcApp* window = GetMainWindow();
+  // The display options pop-up replaces the menu bar's plain panel of a
+  // window built before the handler (a later window asks MakeDisplayPanel).
+  CfcApp* window = m_editor.HasWindow() ? m_editor.Window() : nullptr;
   if (CdnQToolButton* button = window && window->GetMenuBar() ? window->GetMenuBar()->GetDisplayButton() : nullptr) {
-    m_ownDisplayPopup = std::make_unique<CkvDisplaySubMenu>(button);
+    m_ownDisplayPopup = std::make_unique<CkvDisplaySubMenu>(button, m_editor);
     m_displayPopup = m_ownDisplayPopup.get();
     m_displayButton = button;
     button->SetPopupPanel(m_displayPopup);
@@ -132,7 +132,7 @@ CfcCommandHandler::CfcCommandHandler() {
 }
 
 CkvSubWidget* CfcCommandHandler::MakeDisplayPanel(CdnQToolButton* button) {
-  auto* popup = new CkvDisplaySubMenu(button);
+  auto* popup = new CkvDisplaySubMenu(button, m_editor);
   m_displayPopup = popup;
   return popup;
 }
@@ -149,7 +149,7 @@ CfcCommandHandler::~CfcCommandHandler() {
 bool CfcCommandHandler::QueryCloseProject() { return AskSaveChanges(); }
 
 void CfcCommandHandler::ReloadSelectedTextures() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return;
@@ -168,8 +168,7 @@ namespace {
 QString HandlerText(const char* text) { return QCoreApplication::translate("FCUI", text); }
 
 // A usage event, only with the user's consent ("AllowAnalytics").
-void PostHandlerUsage(const char* category, const char* action, const char* label) {
-  CfcApp* window = GetMainWindow();
+void PostHandlerUsage(CfcApp* window, const char* category, const char* action, const char* label) {
   jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
   if (bridge && bridge->IsAnalyticsAllowed()) CfcApp::PostUsageEvent(category, action, label);
 }
@@ -187,7 +186,7 @@ void HandlerRememberFolder(const QString& key, const QString& folder) {
 }  // namespace
 
 bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool addToRecent) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return false;
   m_missing.missingImagesChoice = 0;
@@ -213,7 +212,7 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
     }
     return false;
   }
-  PostHandlerUsage("app.command", "OpenAnExistingCapture", "");
+  PostHandlerUsage(m_editor.Window(), "app.command", "OpenAnExistingCapture", "");
   const bool loaded = kernel->App().Load(CdnString(file));
   CdnDatabase* db = kernel->Database();
   if (db) db->ClearSelection(3);
@@ -269,7 +268,7 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   // The next video export starts in the remembered images folder.
   CfcExportVideo::firstOpening = true;
   EndWaitCursor();
-  RefreshEditorAfterLoad();
+  RefreshEditorAfterLoad(m_editor.Window());
   CdnApplication::RestartIdleTimer();
   if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) wizard->ShowDraftMeshNotice();
   return true;
@@ -277,7 +276,7 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
 
 void CfcCommandHandler::StampCreator(CfcEditorKernel& kernel) {
   CdnVersionRecord version;
-  if (CfcApp* window = GetMainWindow()) window->GetVersion(version);
+  if (CfcApp* window = m_editor.Window()) window->GetVersion(version);
   kernel.Main().SetCreator(CdnString(QCoreApplication::applicationName()), version.major, version.minor,
                            version.revision, version.build);
 }
@@ -291,11 +290,11 @@ void CfcCommandHandler::RebuildKeyFrames(CfcEditorKernel& kernel) {
   if (!strip) return;
   strip->RebuildKeyframeSlots();
   const int height = strip->GetThumbnailHeight() > 0 ? strip->GetThumbnailHeight() : 50;
-  m_keyFrameRenderFailed = !GetMovieRenderer().RenderKeyFrames(62, height);
+  m_keyFrameRenderFailed = !GetMovieRenderer(m_editor).RenderKeyFrames(62, height);
 }
 
 void CfcCommandHandler::OnLocatorsMissing(CdnDatabase& database) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   IfcCommandWizard* wizard = IfcCommandWizard::Get();
   bool photosOnDisk = true;
   for (auto it = database.GetShotIterator(); !it.IsDone(); it.Next())
@@ -347,7 +346,7 @@ QString CfcCommandHandler::AncestorOf(CdnDatabase& database) {
 }
 
 void CfcCommandHandler::ReturnToWizard(const QString& path) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   if (!window) return;
   window->AddRecentFile(path, true);
   IfcCommandWizard* wizard = IfcCommandWizard::Get();
@@ -355,7 +354,7 @@ void CfcCommandHandler::ReturnToWizard(const QString& path) {
 }
 
 bool CfcCommandHandler::NewProject(bool ask) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return false;
   if (ask && AskSaveChanges()) return false;
@@ -372,7 +371,7 @@ bool CfcCommandHandler::NewProject(bool ask) {
   kernel->Main().ClearUndo();
   StampCreator(*kernel);
   m_projectPath = CdnString();
-  RefreshEditorAfterLoad();
+  RefreshEditorAfterLoad(m_editor.Window());
   // Texture extraction starts again from its defaults.
   sceneGraph.GetCommittedTextureExtractionOptions() = CsgTextureExtractionOptions();
   sceneGraph.GetWorkingTextureExtractionOptions() = CsgTextureExtractionOptions();
@@ -382,7 +381,7 @@ bool CfcCommandHandler::NewProject(bool ask) {
 }
 
 void CfcCommandHandler::CreateNewCapture() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   IfcCommandWizard* wizard = IfcCommandWizard::Get();
   if (!window || !wizard || AskSaveChanges()) return;
   NewProject(false);
@@ -391,7 +390,7 @@ void CfcCommandHandler::CreateNewCapture() {
 
 bool CfcCommandHandler::LoadPhotos(std::vector<CdnString> files, std::int32_t sequenceSetting, std::int32_t deviceId,
                                    const CdnString& deviceName, double fieldOfView) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel || files.empty()) return false;
   std::sort(files.begin(), files.end(),
@@ -404,7 +403,7 @@ bool CfcCommandHandler::LoadPhotos(std::vector<CdnString> files, std::int32_t se
 void CfcCommandHandler::MoveProjectToWorkingDir(const CdnString& path) {
   const QString file = path.ToQString();
   if (file.isEmpty()) return;
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   const QString working = window ? window->GetWorkingFolder() : QString();
   if (!working.isEmpty()) {
     const QFileInfo info(file);
@@ -418,16 +417,16 @@ void CfcCommandHandler::MoveProjectToWorkingDir(const CdnString& path) {
 
 bool CfcCommandHandler::IsCommandEnabled(std::int32_t commandId, std::int32_t sub) {
   const CfcCommandRow* row = FindCommandRow(commandId, sub);
-  return row && row->enabled && row->enabled(GatherCommandState(), sub);
+  return row && row->enabled && row->enabled(GatherCommandState(m_editor), sub);
 }
 
 bool CfcCommandHandler::IsCommandChecked(std::int32_t commandId, std::int32_t sub) {
   const CfcCommandRow* row = FindCommandRow(commandId, sub);
-  return row && row->checked && row->checked(GatherCommandState(), sub);
+  return row && row->checked && row->checked(GatherCommandState(m_editor), sub);
 }
 
 bool CfcCommandHandler::ExecuteCommand(std::int32_t commandId, std::int32_t sub) {
-  const CfcCommandState state = GatherCommandState();
+  const CfcCommandState state = GatherCommandState(m_editor);
   // Resetting the view camera's rotation without a 3D view skips the tail.
   if (commandId == kCmdResetStitchRotation && !state.view) return false;
   m_skipCommonTail = false;
@@ -444,12 +443,12 @@ bool CfcCommandHandler::ExecuteCommand(std::int32_t commandId, std::int32_t sub)
 }
 
 void CfcCommandHandler::UsePhotoNavigationTools() {
-  const CfcCommandState state = GatherCommandState();
+  const CfcCommandState state = GatherCommandState(m_editor);
   if (state.tools) state.tools->AdaptNavigationTool();
 }
 
 bool CfcCommandHandler::RefreshState() {
-  const CfcCommandState state = GatherCommandState();
+  const CfcCommandState state = GatherCommandState(m_editor);
   if (state.window) {
     CdnDatabase* db = state.kernel ? state.kernel->Database() : nullptr;
     state.window->UpdateTitle(db && db->IsModified());
@@ -463,15 +462,15 @@ bool CfcCommandHandler::SetSaveMode(int kind) {
   return true;
 }
 
-void CfcCommandHandler::ShowPreferences(int page) { CfcPrefDialog::ShowModal(page); }
+void CfcCommandHandler::ShowPreferences(int page) { CfcPrefDialog::ShowModal(m_editor.Window(), page); }
 
 void CfcCommandHandler::ShowExportYoutube(QWidget* parent) {
-  if (!m_exportYoutube) m_exportYoutube = new CfcExportYoutube(&GetMovieRenderer(), parent, Qt::Dialog);
+  if (!m_exportYoutube) m_exportYoutube = new CfcExportYoutube(&GetMovieRenderer(m_editor), parent, Qt::Dialog);
   m_exportYoutube->exec();
 }
 
 void CfcCommandHandler::UseFreeNavigationTools() {
-  const CfcCommandState state = GatherCommandState();
+  const CfcCommandState state = GatherCommandState(m_editor);
   if (!state.tools) return;
   CdnTool* active = state.tools->GetActiveTool();
   if (dynamic_cast<CfcZoomTool*>(active))
@@ -485,7 +484,7 @@ void CfcCommandHandler::UseFreeNavigationTools() {
 // ---- Project files --------------------------------------------------------
 
 bool CfcCommandHandler::AskSaveChanges() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db || !db->IsModified()) return false;
@@ -505,10 +504,10 @@ bool CfcCommandHandler::AskSaveChanges() {
 }
 
 bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRecentUpdate) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return false;
-  PostHandlerUsage("app.command", "Save", "Clicked");
+  PostHandlerUsage(m_editor.Window(), "app.command", "Save", "Clicked");
   m_saveMode = saveAs ? 2 : 1;
   m_previousDocumentName = kernel->GetDocumentName();
   QString name = saveAs ? QString() : ProjectSaveName(path, kernel->GetDocumentName().ToQString());
@@ -548,12 +547,12 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
       OpenClientSettings(QStringLiteral("ADT_PREF"))->value(QStringLiteral("PrefKernel/SynchroOnSave"), false).toBool())
     SynchronizeProject();
   m_saveMode = 0;
-  if (written) PostHandlerUsage("app.command", "Save", "Saved");
+  if (written) PostHandlerUsage(m_editor.Window(), "app.command", "Save", "Saved");
   return written;
 }
 
 void CfcCommandHandler::SaveNewVersion() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return;
   QString path = kernel->GetDocumentName().ToQString();
@@ -572,7 +571,7 @@ void CfcCommandHandler::SaveNewVersion() {
 }
 
 bool CfcCommandHandler::RemoveUnreferencedFiles(CdnString folder) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   QSet<QString> referenced;
   if (db)
@@ -602,7 +601,7 @@ std::vector<std::pair<int, Cfc3DView*>> SavedViews(CfcViewSplitter& splitter) {
 }  // namespace
 
 bool CfcCommandHandler::StoreViewState() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   if (!db) return true;
   CdnDocumentPreferences& preferences = db->GetDocumentPreferences();
@@ -625,7 +624,7 @@ bool CfcCommandHandler::StoreViewState() {
 }
 
 bool CfcCommandHandler::RestoreViewState(bool) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   CfcViewSplitter* splitter = GetViewSplitter();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
@@ -665,9 +664,14 @@ bool CfcCommandHandler::RestoreViewState(bool) {
   if (kernel && preferences.GetString(CdnString(QStringLiteral("FC-Step")), step) && StoredStepSelectsModelling(step))
     kernel->App().SetStep(5);
   // The display popup's widgets bound to the scene-graph kernel's items.
-  static const std::int32_t kDisplayItems[] = {15000600, 15000604, 15000588, 15000586, 15000620, 15000590, 15000591,
-                                               15000592, 15000589, 15000593, 15000596, 15000594, 15000595, 15000597,
-                                               15000598, 15000606, 15000633, 15000599, 15000621, 15000605, 15000607};
+  static const std::int32_t kDisplayItems[] = {
+      CsgKernel::kDrawingModeItem,     CsgKernel::kDrawTexturesItem,        CsgKernel::kUseAlphaItem,
+      CsgKernel::kAlphaLevelItem,      CsgKernel::kPickThroughItem,         CsgKernel::kBackFaceCullingItem,
+      CsgKernel::kDrawNormalsItem,     CsgKernel::kDrawSmartEdgesItem,      CsgKernel::kDraw3dObjectsItem,
+      CsgKernel::kDrawLocatorsItem,    CsgKernel::kDrawAutomaticPointsItem, CsgKernel::kDrawUserGeometryItem,
+      CsgKernel::kDrawLabelsItem,      CsgKernel::kDrawImagesItem,          CsgKernel::kDrawCamerasItem,
+      CsgKernel::kDrawGridItem,        CsgKernel::kDrawAnimationPathItem,   CsgKernel::kDrawGuidingLinesItem,
+      CsgKernel::kApplyToAllViewsItem, CsgKernel::kDrawSplatsItem,          CsgKernel::kDrawDimensionsItem};
   for (const std::int32_t item : kDisplayItems)
     kernel->Server().RefreshCommand(item, 0x1f);
   return true;
@@ -738,12 +742,12 @@ private:
 }  // namespace
 
 std::optional<int> CfcCommandHandler::RunScript(const QString& path) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return std::nullopt;
   CfcKernelScriptHost host(*this, *kernel);
   const std::optional<int> status = RunScriptFile(path, host);
-  RefreshEditorAfterLoad();
+  RefreshEditorAfterLoad(m_editor.Window());
   return status;
 }
 
@@ -756,7 +760,7 @@ bool CfcCommandHandler::OpenImage(const QString& path) {
 
 CfcKeyPointJob& CfcCommandHandler::GetKeyPointJob() {
   if (!m_keyPointJob) {
-    m_keyPointJob = std::make_unique<CfcKeyPointJob>(GetMainWindow());
+    m_keyPointJob = std::make_unique<CfcKeyPointJob>(m_editor.Window());
     m_keyPointJob->onFinished = [this] { OpenLocalKeyPointResult(); };
     m_keyPointJob->onProgress = [](const CfcJobProgress& progress) {
       if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) wizard->ShowJobProgress(progress);
@@ -766,7 +770,7 @@ CfcKeyPointJob& CfcCommandHandler::GetKeyPointJob() {
 }
 
 void CfcCommandHandler::RequestNewMesh() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   IfcCommandWizard* wizard = IfcCommandWizard::Get();
   if (!kernel || !wizard || !wizard->ConfirmDevelopmentLaunch()) return;
@@ -833,7 +837,7 @@ void CfcCommandHandler::RequestNewMesh() {
 }
 
 void CfcCommandHandler::OpenLocalKeyPointResult() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return;
   const QString path = TildeProjectPath(kernel->GetDocumentName().ToQString());
@@ -863,7 +867,7 @@ std::string CloudProjectItem(CdnDatabase& database) {
 }  // namespace
 
 bool CfcCommandHandler::SynchronizeProject() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return false;
@@ -895,7 +899,7 @@ bool CfcCommandHandler::SynchronizeProject() {
 }
 
 void CfcCommandHandler::ShareProjectByMail() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return;
@@ -928,7 +932,7 @@ bool CfcCommandHandler::DownloadXrefFile(const QString& key, const QString& loca
     return copied;
   };
   if (key.contains(QLatin1String("xref"), Qt::CaseInsensitive)) {
-    CfcApp* window = GetMainWindow();
+    CfcApp* window = m_editor.Window();
     jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
     const QString link =
         bridge ? bridge->GetFileLink(key.split(QLatin1Char('/')).last(), QStringLiteral("xref")) : QString();
@@ -943,7 +947,7 @@ bool CfcCommandHandler::DownloadXrefFile(const QString& key, const QString& loca
 // ---- Photo cameras ----------------------------------------------------------
 
 void CfcCommandHandler::LookThroughFirstCalibratedCamera(bool birdsEye) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   Cfc3DView* view = GetActive3DView();
   if (!db || !view) return;
@@ -961,7 +965,7 @@ void CfcCommandHandler::LookThroughFirstCalibratedCamera(bool birdsEye) {
 }
 
 void CfcCommandHandler::RemapViewShot(std::int32_t photoId, std::int32_t replacementId) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   CfcViewSplitter* splitter = GetViewSplitter();
   if (!db || !splitter) return;
@@ -977,13 +981,13 @@ void CfcCommandHandler::RemapViewShot(std::int32_t photoId, std::int32_t replace
 }
 
 CsgCamera* CfcCommandHandler::FindSceneCameraOfShot(std::int32_t shotId) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   return db ? FindCameraOfShot(shotId, *db) : nullptr;
 }
 
 void CfcCommandHandler::ShowShotCamerasInViews() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   if (!db) return;
   if (db->IsVirtualTourDocument()) {
@@ -1024,7 +1028,7 @@ QString MeshQualityName(std::int32_t level) {
 }  // namespace
 
 void CfcCommandHandler::UpdateMeshDisplay() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return;
@@ -1072,7 +1076,7 @@ void CfcCommandHandler::UpdateMeshDisplay() {
 }
 
 void CfcCommandHandler::OpenKeyPointJobResult(const QString& item) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   cloud::CkvCloudConnection* connection = GetCloudConnection();
   if (!kernel || !connection) return;
@@ -1107,7 +1111,7 @@ void CfcCommandHandler::OpenKeyPointJobResult(const QString& item) {
 // ---- Photo commands --------------------------------------------------------
 
 void CfcCommandHandler::RemovePhotos(std::int32_t current, const std::vector<std::int32_t>& selection) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   Cfc3DView* view = GetActive3DView();
   if (!kernel || !view) return;
@@ -1128,7 +1132,7 @@ void CfcCommandHandler::RemovePhotos(std::int32_t current, const std::vector<std
 }
 
 void CfcCommandHandler::AddPhotosToCapture() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   if (!window || !IfcCommandWizard::Get()) return;
   QString folder = HandlerRememberedFolder(QStringLiteral("Images"));
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -1141,7 +1145,7 @@ void CfcCommandHandler::AddPhotosToCapture() {
 }
 
 void CfcCommandHandler::AddPhotosToCapture(const QStringList& files) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   IfcCommandWizard* wizard = IfcCommandWizard::Get();
   if (!kernel || !wizard || files.isEmpty()) return;
@@ -1160,7 +1164,7 @@ void CfcCommandHandler::AddPhotosToCapture(const QStringList& files) {
 }
 
 void CfcCommandHandler::SelectAndLockPhoto(std::int32_t current) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   Cfc3DView* view = GetActive3DView();
   if (!kernel || !view || current == -1) return;
@@ -1181,7 +1185,7 @@ void CfcCommandHandler::SelectAndLockPhoto(std::int32_t current) {
 }
 
 CfcManualStitchLists CfcCommandHandler::ManualStitch(std::int32_t current) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   if (!db || db->GetShotIterator().Count() == 0) return {};
   if (IfcCommandWizard* wizard = IfcCommandWizard::Get(); wizard && !wizard->IsSignedIn()) {
@@ -1199,7 +1203,7 @@ CfcManualStitchLists CfcCommandHandler::ManualStitch(std::int32_t current) {
     QMessageBox::warning(window, lists.warningTitle, lists.warningText);
     return lists;
   }
-  auto stitch = std::make_unique<CkvMsWindow>(window, Qt::WindowFlags(5));
+  auto stitch = std::make_unique<CkvMsWindow>(m_editor, Qt::WindowFlags(5));
   stitch->SetRightShots(lists.references, lists.referencePosition);
   stitch->SetLeftShots(lists.toStitch, lists.stitchPosition);
   stitch->Initialise();

@@ -5,9 +5,12 @@
 // opens projects, starts empty ones and adds photos for the wizard and the
 // program's start-up.
 //
-// One instance, built at start-up; reachable process-wide. GUI thread only.
+// One instance, built at start-up; reachable process-wide. The commands work
+// on the editor window through the context it gives the handler
+// (CfcEditorContext). GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
 #include "editor/IfcDocumentCommands.h"
 #include "framework/CdnDataServer.h"
 #include "framework/CdnNotifier.h"
@@ -50,7 +53,11 @@ class CfcCommandHandler : public IfcDocumentCommands,
                           public CdnSubscriber,
                           public IfcMarkerMatchDeletion {
 public:
-  CfcCommandHandler();
+  // A handler built before the editor window, which attaches itself when
+  // it is built (AttachEditor).
+  CfcCommandHandler() : CfcCommandHandler(CfcEditorContext()) {}
+  // A handler of a window built already.
+  explicit CfcCommandHandler(const CfcEditorContext& editor);
   ~CfcCommandHandler() override;
   CfcCommandHandler(const CfcCommandHandler&) = delete;
   CfcCommandHandler& operator=(const CfcCommandHandler&) = delete;
@@ -67,6 +74,9 @@ public:
   // (Yes saves, No drops them); true when the user cancelled.
   bool QueryCloseProject() override;
   CdnDataServer* GetCommandServer() override { return &m_server; }
+  // The editor window the commands work on.
+  void AttachEditor(const CfcEditorContext& editor) override { m_editor = editor; }
+  const CfcEditorContext& Editor() const { return m_editor; }
   // The target of the menu entries (the handler itself).
   CdnCommandWidget* GetCommandTarget() override { return this; }
   // Starts an empty project: with ask, the save question first (false when
@@ -270,6 +280,7 @@ public:
   bool RenamePoints();
 
 private:
+  CfcEditorContext m_editor;
   // "Back to the wizard" after a failed open: the path leaves the recent
   // files and, when the wizard shows its first page, the editor hides.
   void ReturnToWizard(const QString& path);

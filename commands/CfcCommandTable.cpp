@@ -767,9 +767,10 @@ CfcProjectCounts CountProjectContent(CdnDatabase& database, CsgScene& scene) {
   return counts;
 }
 
-CfcCommandState GatherCommandState() {
+CfcCommandState GatherCommandState(const CfcEditorContext& editor) {
   CfcCommandState state;
-  state.window = GetMainWindow();
+  state.editor = editor;
+  state.window = editor.Window();
   state.kernel = state.window ? state.window->GetKernel() : nullptr;
   IfcEditorTools* tools = state.window ? state.window->GetEditorTools() : nullptr;
   state.tools = tools ? dynamic_cast<CfcToolController*>(tools->GetController()) : nullptr;

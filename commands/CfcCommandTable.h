@@ -5,6 +5,8 @@
 // tail. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
+
 #include <cstdint>
 
 struct CfcProjectCounts;
@@ -19,6 +21,8 @@ class CsgDrawContext;
 
 // What the rules read, gathered once per question.
 struct CfcCommandState {
+  // What the editor window gave the handler; window is its window.
+  CfcEditorContext editor;
   CfcApp* window = nullptr;
   CfcEditorKernel* kernel = nullptr;
   CfcToolController* tools = nullptr;
@@ -50,8 +54,8 @@ struct CfcCommandState {
        selectedWorldSpace = false;
 };
 
-// Gathers the state from the process-wide editor objects.
-CfcCommandState GatherCommandState();
+// Gathers the state from the editor the handler was given.
+CfcCommandState GatherCommandState(const CfcEditorContext& editor);
 
 struct CfcCommandRow {
   // Matches every sub-item.

@@ -34,16 +34,6 @@ namespace {
 
 constexpr double kConstrFloatMax = 3.4028234663852886e38;
 
-CfcEditorKernel* ConstrKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
-}
-
-CdnDatabase* ConstrDatabase() {
-  CfcEditorKernel* kernel = ConstrKernel();
-  return kernel ? kernel->Database() : nullptr;
-}
-
 bool ConstrHasSceneNodes(CdnDatabase& db) {
   for (auto it = db.GetEntityIterator(); !it.IsDone(); it.Next())
     if (dynamic_cast<CsgTransformed*>(it.Current())) return true;
@@ -90,7 +80,8 @@ QPointer<CfcCamConstrDialog>& ConstrCameraDialog() {
 
 // ---- Dialogs
 
-CfcCamConstrDialog::CfcCamConstrDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
+CfcCamConstrDialog::CfcCamConstrDialog(const CfcEditorContext& editor, Qt::WindowFlags flags)
+    : QDialog(editor.HasWindow() ? editor.DialogParent() : nullptr, flags), m_editor(editor) {
   const char* ctx = "CamConstrDialogUI";
   setObjectName(QStringLiteral("CamConstrDialogUI"));
   resize(465, 274);
@@ -145,7 +136,7 @@ void CfcCamConstrDialog::ResetFields() {
   m_pCameraName->RegisterCommand(CshotKernel::kShotNameItem, -1, 0);
   // The shot kernel's item names the current photo; the dialog is about the
   // first selected one.
-  if (CdnDatabase* db = ConstrDatabase()) {
+  if (CdnDatabase* db = m_editor.Database()) {
     auto selection = db->GetSelection(1);
     if (CdnShot* shot = selection.IsDone() ? nullptr : db->GetShot(selection.Current()))
       m_pCameraName->setText(shot->GetName().ToQString());
@@ -159,7 +150,7 @@ void CfcCamConstrDialog::accept() {
   // The selection may have changed since the dialog was shown: without a
   // photo selected now the constraint would name no photo, so OK is refused
   // and the dialog stays open.
-  CdnDatabase* db = ConstrDatabase();
+  CdnDatabase* db = m_editor.Database();
   if (!db) return;
   auto selection = db->GetSelection(1);
   if (selection.IsDone()) return;
@@ -170,7 +161,7 @@ void CfcCamConstrDialog::accept() {
   constraint->SetCameraId(shot->GetId());
   constraint->SetPosition(m_pSDX->value(), m_pSDY->value(), m_pSDZ->value());
   constraint->SetUVector(m_pSDdx->value(), m_pSDdy->value(), m_pSDdz->value());
-  CfcConstraintCommands::AddConstraint(constraint);
+  CfcConstraintCommands::AddConstraint(m_editor, constraint);
   done(1);
 }
 
@@ -254,8 +245,8 @@ int CountSelectedPointNodes(CdnDatabase& db) {
 
 CfcCamConstrDialog* GetCameraConstraintDialog() { return ConstrCameraDialog().data(); }
 
-void AddConstraint(CdnGeometricConstraint* constraint) {
-  CfcEditorKernel* kernel = ConstrKernel();
+void AddConstraint(const CfcEditorContext& editor, CdnGeometricConstraint* constraint) {
+  CfcEditorKernel* kernel = editor.Kernel();
   if (!kernel) {
     delete constraint;
     return;
@@ -268,8 +259,8 @@ void AddConstraint(CdnGeometricConstraint* constraint) {
   EndWaitCursor();
 }
 
-void AddCameraConstraint() {
-  CdnDatabase* db = ConstrDatabase();
+void AddCameraConstraint(const CfcEditorContext& editor) {
+  CdnDatabase* db = editor.Database();
   if (!db) return;
   auto selection = db->GetSelection(1);
   if (selection.Count() != 1) return;
@@ -279,7 +270,7 @@ void AddCameraConstraint() {
     auto* camera = dynamic_cast<CdnCameraConstraint*>(it.Current());
     if (camera && camera->GetCameraId() == shot->GetId()) {
       CdnMessageBox::Information(
-          GetMainWindow(), QCoreApplication::translate("FCUI", "Camera Constraint"),
+          editor.DialogParent(), QCoreApplication::translate("FCUI", "Camera Constraint"),
           QCoreApplication::translate("FCUI",
                                       "There is already a constraint for this camera.\n You can modify it in the scene "
                                       "browser"),
@@ -288,48 +279,48 @@ void AddCameraConstraint() {
     }
   }
   QPointer<CfcCamConstrDialog>& dialog = ConstrCameraDialog();
-  if (!dialog) dialog = new CfcCamConstrDialog(GetMainWindow(), Qt::WindowFlags(0x0b));
+  if (!dialog) dialog = new CfcCamConstrDialog(editor, Qt::WindowFlags(0x0b));
   dialog->ResetFields();
   dialog->show();
 }
 
-void AddDistanceConstraint() {
-  CdnDatabase* db = ConstrDatabase();
+void AddDistanceConstraint(const CfcEditorContext& editor) {
+  CdnDatabase* db = editor.Database();
   if (!db || !ConstrHasSceneNodes(*db)) return;
   const std::vector<std::int32_t> ids = SelectedPoints(*db);
-  CfcDistanceDialog dialog(GetMainWindow(), Qt::WindowFlags(3));
+  CfcDistanceDialog dialog(editor.DialogParent(), Qt::WindowFlags(3));
   if (dialog.exec() != 1) return;
   auto* constraint = new CdnPointConstraint(CdnPointConstraint::Distance);
   constraint->SetName(CdnString("distance constraint"));
   constraint->SetDistance(dialog.m_pSDDist->value());
   for (std::int32_t id : ids)
     constraint->AddLocator(id);
-  AddConstraint(constraint);
+  AddConstraint(editor, constraint);
 }
 
-void AddSurveyPoint() {
-  CdnDatabase* db = ConstrDatabase();
+void AddSurveyPoint(const CfcEditorContext& editor) {
+  CdnDatabase* db = editor.Database();
   if (!db || !ConstrHasSceneNodes(*db)) return;
   const std::vector<std::int32_t> ids = SelectedPoints(*db);
   if (ids.size() != 1) {
-    CdnMessageBox::Warning(GetMainWindow(), QCoreApplication::translate("FCUI", "Warning"),
+    CdnMessageBox::Warning(editor.DialogParent(), QCoreApplication::translate("FCUI", "Warning"),
                            CdnMessageServer::Instance().GetMessage(kMsgSelectOnlyOneLocator).ToQString(),
                            QMessageBox::Ok);
     return;
   }
-  CfcSurveyDialog dialog(GetMainWindow(), Qt::WindowFlags(3));
+  CfcSurveyDialog dialog(editor.DialogParent(), Qt::WindowFlags(3));
   if (dialog.exec() != 1) return;
   auto* constraint = new CdnPointConstraint(CdnPointConstraint::Point);
   constraint->SetName(CdnMessageServer::Instance().GetMessage(kMsgSurveyPointName));
   constraint->AddLocator(ids.front());
   const std::array<double, 3> p = dialog.GetPosition();
   constraint->SetPoint(p[0], p[1], p[2]);
-  AddConstraint(constraint);
+  AddConstraint(editor, constraint);
 }
 
-void AddPlanarConstraint(std::int32_t axis) {
-  CdnDatabase* db = ConstrDatabase();
-  CfcEditorKernel* kernel = ConstrKernel();
+void AddPlanarConstraint(const CfcEditorContext& editor, std::int32_t axis) {
+  CdnDatabase* db = editor.Database();
+  CfcEditorKernel* kernel = editor.Kernel();
   if (!db || !kernel || !ConstrHasSceneNodes(*db)) return;
   const std::vector<std::int32_t> ids = SelectedPoints(*db);
   auto* constraint = new CdnPointConstraint(CdnPointConstraint::AxisPlane);
@@ -337,11 +328,11 @@ void AddPlanarConstraint(std::int32_t axis) {
   constraint->SetAxisPlane(axis, kernel->Kernel().Locator().panelValue);
   for (std::int32_t id : ids)
     constraint->AddLocator(id);
-  AddConstraint(constraint);
+  AddConstraint(editor, constraint);
 }
 
-void TogglePointKind() {
-  CdnDatabase* db = ConstrDatabase();
+void TogglePointKind(const CfcEditorContext& editor) {
+  CdnDatabase* db = editor.Database();
   if (!db || !ConstrHasSceneNodes(*db)) return;
   for (std::int32_t id : SelectedPoints(*db)) {
     auto* node = dynamic_cast<CsgLocator*>(db->GetEntity(id));

@@ -6,6 +6,8 @@
 // group. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
+
 #include <QtWidgets/QDialog>
 
 #include <array>
@@ -24,7 +26,8 @@ class CfcCamConstrDialog : public QDialog {
   Q_OBJECT
 
 public:
-  CfcCamConstrDialog(QWidget* parent, Qt::WindowFlags flags);
+  // Over the editor window, adding to the editor's document.
+  CfcCamConstrDialog(const CfcEditorContext& editor, Qt::WindowFlags flags);
   // Binds the photo name to the first selected photo, names the constraint
   // after it and zeroes the six numbers.
   void ResetFields();
@@ -41,6 +44,9 @@ public:
   CdnQSpinBoxDouble* m_pSDdx = nullptr;
   CdnQSpinBoxDouble* m_pSDdy = nullptr;
   CdnQSpinBoxDouble* m_pSDdz = nullptr;
+
+private:
+  CfcEditorContext m_editor;
 };
 
 class CfcDistanceDialog : public QDialog {
@@ -75,14 +81,15 @@ std::vector<std::int32_t> SelectedPoints(CdnDatabase& db);
 // How many ids of the scene-node selection name point nodes.
 int CountSelectedPointNodes(CdnDatabase& db);
 
-void AddCameraConstraint();
-void AddDistanceConstraint();
-void AddSurveyPoint();
+// Each works on the editor's document, its dialogs over the editor window.
+void AddCameraConstraint(const CfcEditorContext& editor);
+void AddDistanceConstraint(const CfcEditorContext& editor);
+void AddSurveyPoint(const CfcEditorContext& editor);
 // Axis 1 X, 2 Y, 3 Z.
-void AddPlanarConstraint(std::int32_t axis);
-void TogglePointKind();
+void AddPlanarConstraint(const CfcEditorContext& editor, std::int32_t axis);
+void TogglePointKind(const CfcEditorContext& editor);
 // Adds the constraint in one undo group (takes ownership).
-void AddConstraint(CdnGeometricConstraint* constraint);
+void AddConstraint(const CfcEditorContext& editor, CdnGeometricConstraint* constraint);
 // The camera constraint dialog once made (null before).
 CfcCamConstrDialog* GetCameraConstraintDialog();
 

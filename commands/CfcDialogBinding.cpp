@@ -1,16 +1,13 @@
 #include "commands/CfcDialogBinding.h"
 
-#include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "framework/CdnDataServer.h"
 #include "framework/CdnWidgetServer.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnQTWidget.h"
 
-CfcDialogBinding::CfcDialogBinding() {
+CfcDialogBinding::CfcDialogBinding(CfcEditorKernel* kernel) {
   if (CdnApplication::GetApplicationWidgetServer()) return;
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return;
   // Another dialog's server already serves the kernel: share it.
   m_server = kernel->Server().GetWidgetServer();

@@ -9,12 +9,14 @@
 #include <memory>
 
 class CdnDataServer;
+class CfcEditorKernel;
 class CdnQTWidget;
 class CdnWidgetServer;
 
 class CfcDialogBinding {
 public:
-  CfcDialogBinding();
+  // Binds to the kernel's data server (null: the widgets register alone).
+  explicit CfcDialogBinding(CfcEditorKernel* kernel);
   ~CfcDialogBinding();
   CfcDialogBinding(const CfcDialogBinding&) = delete;
   CfcDialogBinding& operator=(const CfcDialogBinding&) = delete;

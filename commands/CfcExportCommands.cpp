@@ -19,9 +19,10 @@
 
 #include <memory>
 
-CfcMovieRenderer& GetMovieRenderer() {
+CfcMovieRenderer& GetMovieRenderer(const CfcEditorContext& editor) {
   static std::unique_ptr<CfcMovieRenderer> renderer;
   if (!renderer) renderer = std::make_unique<CfcMovieRenderer>();
+  renderer->SetEditor(editor);
   return *renderer;
 }
 
@@ -31,9 +32,13 @@ bool CmdExportScene(const CfcCommandState& state, std::int32_t) {
   return scene.HasMesh() || scene.HasLocator() || scene.HasCamera();
 }
 
-void ActExportScene(CfcCommandHandler&, const CfcCommandState&, std::int32_t) { CfcExportDialog::Open(false); }
+void ActExportScene(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
+  CfcExportDialog::Open(state.editor, false);
+}
 
-void ActExportSelection(CfcCommandHandler&, const CfcCommandState&, std::int32_t) { CfcExportDialog::Open(true); }
+void ActExportSelection(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
+  CfcExportDialog::Open(state.editor, true);
+}
 
 namespace {
 // Steps shared by the video export and the video-sharing upload: stop a
@@ -72,7 +77,7 @@ bool ExportCommandsVideoReady(CfcCommandHandler& handler, const CfcCommandState&
 
 void ActExportVideo(CfcCommandHandler& handler, const CfcCommandState& state, std::int32_t) {
   if (!ExportCommandsVideoReady(handler, state)) return;
-  CfcExportVideo dialog(&GetMovieRenderer(), state.window, Qt::Dialog);
+  CfcExportVideo dialog(&GetMovieRenderer(state.editor), state.window, Qt::Dialog);
   dialog.exec();
 }
 

@@ -6,11 +6,13 @@
 #include <cstdint>
 
 class CfcCommandHandler;
+class CfcEditorContext;
 class CfcMovieRenderer;
 struct CfcCommandState;
 
-// The movie renderer of the command handler, made on first use.
-CfcMovieRenderer& GetMovieRenderer();
+// The movie renderer of the command handler, made on first use, working on
+// the editor given.
+CfcMovieRenderer& GetMovieRenderer(const CfcEditorContext& editor);
 
 // 100067: the scene has a mesh, a locator or a camera.
 bool CmdExportScene(const CfcCommandState& state, std::int32_t sub);

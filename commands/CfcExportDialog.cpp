@@ -43,11 +43,6 @@ QString& ExportConvertersFolder() {
   return folder;
 }
 
-CfcEditorKernel* ExportKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
-}
-
 // The project's editable meshes with faces, in the database's order.
 std::vector<CsgMesh*> ExportEditableMeshes(CdnDatabase* database) {
   std::vector<CsgMesh*> meshes;
@@ -167,7 +162,8 @@ CfcExportDialog::MeshSource CfcExportDialog::FindMesh(CdnDatabase* database) {
   return source;
 }
 
-CfcExportDialog::CfcExportDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
+CfcExportDialog::CfcExportDialog(const CfcEditorContext& editor, Qt::WindowFlags flags)
+    : QDialog(editor.HasWindow() ? editor.DialogParent() : nullptr, flags), m_editor(editor) {
   if (objectName().isEmpty()) setObjectName(QStringLiteral("ExportDialogUI"));
   resize(480, 280);
   setWindowIcon(QIcon(QStringLiteral(":/ui/logo.png")));
@@ -246,9 +242,9 @@ void CfcExportDialog::done(int result) {
   binding.reset();
 }
 
-CfcExportDialog* CfcExportDialog::Open(bool selection) {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = ExportKernel();
+CfcExportDialog* CfcExportDialog::Open(const CfcEditorContext& editor, bool selection) {
+  QWidget* window = editor.DialogParent();
+  CfcEditorKernel* kernel = editor.Kernel();
   const MeshSource source = FindMesh(kernel ? kernel->Database() : nullptr);
   if (!source.mesh) {
     CkvMsDNSA box(window, tr("No Mesh Found"),
@@ -258,7 +254,7 @@ CfcExportDialog* CfcExportDialog::Open(bool selection) {
     box.Exec(QStringLiteral("NoMeshForExport"));
   }
   static QPointer<CfcExportDialog> dialog;
-  if (!dialog) dialog = new CfcExportDialog(window);
+  if (!dialog) dialog = new CfcExportDialog(editor);
   dialog->InitFromProject();
   dialog->SetSelectionMode(selection);
   dialog->show();
@@ -302,9 +298,9 @@ QString CfcExportDialog::ConverterPath(const QString& name) {
 void CfcExportDialog::InitFromProject() {
   initialising = true;
   binding.reset();
-  binding = std::make_unique<CfcDialogBinding>();
+  binding = std::make_unique<CfcDialogBinding>(m_editor.Kernel());
   binding->Bind(m_pLEPath, 18000020);
-  CfcEditorKernel* kernel = ExportKernel();
+  CfcEditorKernel* kernel = m_editor.Kernel();
   if (kernel) {
     const QString extension = kernel->Kernel().IO().GetExportExtension().ToQString();
     m_pLEPath->setText(ProposedName(kernel->GetDocumentName().ToQString(), extension));
@@ -337,7 +333,7 @@ void CfcExportDialog::ChangeExtention() {
 }
 
 CdnString CfcExportDialog::GetTargetPath() const {
-  CfcEditorKernel* kernel = ExportKernel();
+  CfcEditorKernel* kernel = m_editor.Kernel();
   const QString extension = kernel ? kernel->Kernel().IO().GetExportExtension().ToQString() : QString();
   return CdnString(TargetPathFor(m_pLEPath->text(), extension));
 }
@@ -471,7 +467,7 @@ void CfcExportDialog::accept() {
     return;
   }
   if (temporaryName) QFile::remove(working.ToQString());
-  CfcEditorKernel* kernel = ExportKernel();
+  CfcEditorKernel* kernel = m_editor.Kernel();
   if (!kernel) {
     done(QDialog::Accepted);
     return;

@@ -13,6 +13,8 @@
 // completion while the interface waits.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
+
 #include "framework/CdnString.h"
 
 #include <QtCore/QString>
@@ -36,12 +38,13 @@ class CfcExportDialog : public QDialog {
   Q_OBJECT
 
 public:
-  explicit CfcExportDialog(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+  // Over the editor window, exporting the editor's document.
+  explicit CfcExportDialog(const CfcEditorContext& editor, Qt::WindowFlags flags = {});
   ~CfcExportDialog() override;
 
   // The commands' entry: warns "No Mesh Found" (until silenced) without mesh
   // faces, then shows the one dialog of the main window, re-initialised.
-  static CfcExportDialog* Open(bool selectionOnly);
+  static CfcExportDialog* Open(const CfcEditorContext& editor, bool selectionOnly);
 
   void InitFromProject();
   void SetSelectionMode(bool selection);
@@ -103,6 +106,7 @@ public:
   bool CheckOverwrite(const CdnString& target);
 
 private:
+  CfcEditorContext m_editor;
   void Warn(const QString& text);
 
   bool selectionOnly = false;

@@ -153,7 +153,7 @@ void CfcExportVideo::SendFullPath(const QString& path) {
 }
 
 void CfcExportVideo::Init() {
-  binding = std::make_unique<CfcDialogBinding>();
+  binding = std::make_unique<CfcDialogBinding>(renderer ? renderer->Editor().Kernel() : nullptr);
   binding->Bind(m_pLaFullPath, CdnAnimationKernel::kPathItem);
   binding->Bind(m_pFormatCoBox, CdnAnimationKernel::kFormatItem, CdnAnimationKernel::kFormatsItem);
   binding->Bind(m_pVideoPresetCoBox, CdnAnimationKernel::kPresetItem, CdnAnimationKernel::kPresetListItem);

@@ -51,7 +51,7 @@ CfcExportYoutube::CfcExportYoutube(CfcMovieRenderer* movieRenderer, const cloud:
   setWindowOpacity(1.0);
   setSizeGripEnabled(false);
 
-  binding = std::make_unique<CfcDialogBinding>();
+  binding = std::make_unique<CfcDialogBinding>(renderer ? renderer->Editor().Kernel() : nullptr);
   binding->Bind(m_pCoSize, CdnAnimationKernel::kPresetItem, CdnAnimationKernel::kPresetListItem);
   m_pCbPass->hide();
   aborted = false;

@@ -29,6 +29,7 @@
 #include "kernel/main/CdnProgressKernel.h"
 #include "kernel/main/CshotNotifiers.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "kernel/texture/CtxTextureActions.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgTexture.h"
@@ -63,7 +64,7 @@ std::int32_t NotifyFirstXrefOfKind(CdnDatabase& database, std::int32_t kind) {
 }  // namespace
 
 bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& written) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return true;
@@ -134,7 +135,7 @@ bool CfcCommandHandler::OnMeshPackageFetched(const QString& package) {
 }
 
 void CfcCommandHandler::LoadMeshFile(const QString& path) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return;
   QString meshPath = path;
@@ -145,8 +146,8 @@ void CfcCommandHandler::LoadMeshFile(const QString& path) {
   if (!m_waitContext) m_waitContext = std::make_unique<QObject>();
   RunWhenReady(
       m_waitContext.get(), [meshPath] { return QFile(meshPath).open(QIODevice::ReadOnly); },
-      [meshPath] {
-        CfcApp* app = GetMainWindow();
+      [this, meshPath] {
+        CfcApp* app = m_editor.Window();
         CfcEditorKernel* editor = app ? app->GetKernel() : nullptr;
         if (!editor) return;
         CfcScene& scene = editor->Scene();
@@ -179,7 +180,7 @@ void CfcCommandHandler::LoadMeshFile(const QString& path) {
 bool CfcCommandHandler::OnTextureExtraction(CtxFaceExtractedNotifier& report) {
   // Counts the stages of every extraction of the process.
   static int stageCounter = 0;
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return true;
   CdnProgressKernel& progress = kernel->Progress();
@@ -241,7 +242,7 @@ void CfcCommandHandler::RewatchFile(const CdnString& path) {
 }
 
 void CfcCommandHandler::OnCalibrated() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->SetSplitMode(false);
   if (!db) return;
@@ -258,7 +259,7 @@ void CfcCommandHandler::OnCalibrated() {
 }
 
 void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   const std::int32_t type = notifier->GetType(), sub = notifier->GetSubId();
@@ -276,7 +277,9 @@ void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
   } else if (auto* changed = dynamic_cast<CtxTextureChangedNotifier*>(notifier)) {
     // The texture items of the scene-graph kernel.
     if (kernel)
-      for (const std::int32_t item : {15000509, 15000512, 15000510, 15000511, 15000521})
+      for (const std::int32_t item :
+           {CsgKernel::kReloadTextureItem, CsgKernel::kMaterialIdItem, CsgKernel::kTextureWidthItem,
+            CsgKernel::kTextureHeightItem, CsgKernel::kTexturePixelFormatItem})
         kernel->Server().RefreshCommand(item, 0x1f);
     // A change written by the program is not an outside edit: the watcher
     // compares with the file as it is now.

@@ -49,14 +49,9 @@ constexpr std::uint32_t MovieFourCC(char a, char b, char c, char d) {
          std::uint32_t(std::uint8_t(d)) << 24;
 }
 
-CfcToolController* MovieToolController() {
-  CfcApp* window = GetMainWindow();
+CfcToolController* MovieToolController(const CfcEditorContext& editor) {
+  CfcApp* window = editor.Window();
   return window ? dynamic_cast<CfcToolController*>(window->GetEditorTools()) : nullptr;
-}
-
-CfcEditorKernel* MovieKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
 }
 
 // A copy of the view's camera, cubic when the view's is.
@@ -70,8 +65,8 @@ void MovieAspect(CsgCamera& camera, int width, int height) {
 }
 
 // The progress of a run on the kernel's progress object, when there is one.
-CdnProgressKernel* MovieProgress() {
-  CfcEditorKernel* kernel = MovieKernel();
+CdnProgressKernel* MovieProgress(const CfcEditorContext& editor) {
+  CfcEditorKernel* kernel = editor.Kernel();
   return kernel ? &kernel->Progress() : nullptr;
 }
 
@@ -79,7 +74,8 @@ CdnProgressKernel* MovieProgress() {
 
 static void CfcInitCommandsResources() { Q_INIT_RESOURCE(commands); }
 
-CfcMovieRenderer::CfcMovieRenderer() : saver(std::make_unique<CdnAVISequenceSaver>(MovieFourCC('M', 'S', 'V', 'C'))) {
+CfcMovieRenderer::CfcMovieRenderer(const CfcEditorContext& editor)
+    : m_editor(editor), saver(std::make_unique<CdnAVISequenceSaver>(MovieFourCC('M', 'S', 'V', 'C'))) {
   CfcInitCommandsResources();
 }
 
@@ -186,7 +182,7 @@ void CfcMovieRenderer::PrepareDrawContext(Cfc3DView* view, CsgDrawContext* ctx) 
   ctx->SetDrawUserLines(false);
   ctx->SetDrawThumbnails(false);
   ctx->SetDrawLogo(false);
-  CfcEditorKernel* kernel = MovieKernel();
+  CfcEditorKernel* kernel = m_editor.Kernel();
   CfcScene* scene = kernel ? &kernel->Scene() : nullptr;
   // The project's mesh is the compact mesh; other meshes count too.
   const bool hasMesh =
@@ -236,7 +232,7 @@ void CfcMovieRenderer::DrawFrame(CsgDrawContext* ctx) {
   glClearColor(colour.red / 255.0f, colour.green / 255.0f, colour.blue / 255.0f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   SetupLighting();
-  if (CfcEditorKernel* kernel = MovieKernel()) kernel->Scene().Draw(ctx);
+  if (CfcEditorKernel* kernel = m_editor.Kernel()) kernel->Scene().Draw(ctx);
 }
 
 QImage CfcMovieRenderer::RenderFrame(QOpenGLFramebufferObject& fbo, CsgDrawContext* ctx) {
@@ -251,9 +247,9 @@ QImage CfcMovieRenderer::RenderFrame(QOpenGLFramebufferObject& fbo, CsgDrawConte
 bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
   if (!PixelBuffersAvailable()) return false;
   cancelled = false;
-  CfcEditorKernel* kernel = MovieKernel();
+  CfcEditorKernel* kernel = m_editor.Kernel();
   Cfc3DView* view = GetActive3DView();
-  CfcToolController* tools = MovieToolController();
+  CfcToolController* tools = MovieToolController(m_editor);
   CfcAnimationPathTool* pathTool = tools ? tools->GetAnimationPathTool() : nullptr;
   if (!kernel || !view || !view->GetCamera() || !pathTool) return false;
   CdnAnimationKernel& animation = kernel->Kernel().Animation();
@@ -290,7 +286,7 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
     return false;
   }
 
-  CdnProgressKernel* progress = MovieProgress();
+  CdnProgressKernel* progress = MovieProgress(m_editor);
   if (progress)
     progress->Start(std::int32_t(duration / 1000.0 * int(rate)), std::int32_t(duration / 1000.0 * int(rate)), false);
   fbo.bind();
@@ -302,7 +298,7 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
   SetupLighting();
 
   QProgressDialog dialog(QObject::tr("Rendering video"), QObject::tr("Abort Rendering"), 0, int(duration) + 5000,
-                         GetMainWindow());
+                         m_editor.DialogParent());
   dialog.setWindowModality(Qt::WindowModal);
   dialog.setSizeGripEnabled(false);
   dialog.setMinimumDuration(0);
@@ -370,13 +366,13 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
 bool CfcMovieRenderer::RenderKeyFrames(int width, int height, CdnKeyFrame* only) {
   if (!PixelBuffersAvailable()) return false;
   cancelled = false;
-  CfcEditorKernel* kernel = MovieKernel();
+  CfcEditorKernel* kernel = m_editor.Kernel();
   Cfc3DView* view = GetActive3DView();
   if (!kernel || !view || !view->GetCamera() || width <= 0 || height <= 0) return false;
   CdnAnimationKernel& animation = kernel->Kernel().Animation();
   const int count = animation.GetKeyFrameCount();
   if (count == 0) return true;
-  CfcToolController* tools = MovieToolController();
+  CfcToolController* tools = MovieToolController(m_editor);
   CfcAnimationPathTool* pathTool = tools ? tools->GetAnimationPathTool() : nullptr;
   if (!pathTool) return false;
   if (view->IsOnShot()) view->LeaveShot();
@@ -396,7 +392,8 @@ bool CfcMovieRenderer::RenderKeyFrames(int width, int height, CdnKeyFrame* only)
   ctx.SetViewportSize(width, height);
   MovieAspect(*camera, width, height);
   SetupLighting();
-  QProgressDialog dialog(QObject::tr("Rendering KeyFrame"), QObject::tr("Abort Rendering"), 0, count, GetMainWindow());
+  QProgressDialog dialog(QObject::tr("Rendering KeyFrame"), QObject::tr("Abort Rendering"), 0, count,
+                         m_editor.DialogParent());
   dialog.setWindowModality(Qt::WindowModal);
   dialog.setMinimumDuration(0);
   if (!only) dialog.setValue(0);

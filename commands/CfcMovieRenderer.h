@@ -8,6 +8,7 @@
 // a movie-writer error deletes the partial file. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
 #include "framework/CdnString.h"
 #include "imaging/model/CdnImageT.h"
 
@@ -36,8 +37,11 @@ public:
     int Total() const { return path + fade + hold; }
   };
 
-  CfcMovieRenderer();
+  // A renderer of the editor's scene, views and animation path.
+  explicit CfcMovieRenderer(const CfcEditorContext& editor = CfcEditorContext());
   virtual ~CfcMovieRenderer();
+  void SetEditor(const CfcEditorContext& editor) { m_editor = editor; }
+  const CfcEditorContext& Editor() const { return m_editor; }
   CfcMovieRenderer(const CfcMovieRenderer&) = delete;
   CfcMovieRenderer& operator=(const CfcMovieRenderer&) = delete;
 
@@ -78,6 +82,7 @@ protected:
   QImage RenderFrame(QOpenGLFramebufferObject& fbo, CsgDrawContext* ctx);
 
 private:
+  CfcEditorContext m_editor;
   std::unique_ptr<CdnAVISequenceSaver> saver;
   bool cancelled = false;
   std::vector<std::pair<CdnKeyFrame*, QImage>> thumbnails;

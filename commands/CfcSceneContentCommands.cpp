@@ -45,9 +45,8 @@ bool ContentHasSelectedOf(CdnDatabase& db, bool (*test)(CdnEntity*)) {
 
 namespace CfcSceneContentCommands {
 
-bool CanDuplicate() {
-  CfcApp* window = GetMainWindow();
-  CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+bool CanDuplicate(const CfcEditorContext& editor) {
+  CdnDatabase* db = editor.Database();
   if (!db) return false;
   auto selection = db->GetSelection(4);
   if (selection.IsDone()) return false;
@@ -57,9 +56,8 @@ bool CanDuplicate() {
   return !ContentHasSelectedOf(*db, [](CdnEntity* e) { return dynamic_cast<CsgDistanceRuler*>(e) != nullptr; });
 }
 
-void DuplicateSelection() {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+void DuplicateSelection(const CfcEditorContext& editor) {
+  CfcEditorKernel* kernel = editor.Kernel();
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return;
   std::vector<CdnEntity*> entities;
@@ -75,22 +73,21 @@ void DuplicateSelection() {
 
 void SetImportFileChooser(ImportFileChooser chooser) { ContentChooser() = std::move(chooser); }
 
-void ImportObject() {
+void ImportObject(const CfcEditorContext& editor) {
   QString path;
   if (ContentChooser()) {
     path = ContentChooser()();
   } else {
     path = GetOpenFileNameWithDefault(
-        GetMainWindow(), QCoreApplication::translate("FCUI", "Select the object to import"), QStringLiteral("Import"),
-        QString(), ContentImportFilter(), nullptr, QFileDialog::Options(8));
+        editor.DialogParent(), QCoreApplication::translate("FCUI", "Select the object to import"),
+        QStringLiteral("Import"), QString(), ContentImportFilter(), nullptr, QFileDialog::Options(8));
   }
   if (path.isEmpty()) return;
-  ImportObjectFile(path);
+  ImportObjectFile(editor, path);
 }
 
-void ImportObjectFile(const QString& path) {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+void ImportObjectFile(const CfcEditorContext& editor, const QString& path) {
+  CfcEditorKernel* kernel = editor.Kernel();
   if (!kernel) return;
   BeginWaitCursor();
   // The group only gathers the created nodes; it never joins the scene.

@@ -8,22 +8,25 @@
 
 #include <functional>
 
+class CfcEditorContext;
+
+// Each works on the editor's document, its dialogs over the editor window.
 namespace CfcSceneContentCommands {
 
 // The scene-node selection is not empty, holds no world space, and the
 // scene has no selected point and no selected distance ruler.
-bool CanDuplicate();
+bool CanDuplicate(const CfcEditorContext& editor);
 // Copies the selected meshes in place (one undo group "Duplicate"); the
 // copies become the selection.
-void DuplicateSelection();
+void DuplicateSelection(const CfcEditorContext& editor);
 // The file dialog of the import; tests replace it. Answers the chosen path
 // or an empty text when cancelled.
 using ImportFileChooser = std::function<QString()>;
 void SetImportFileChooser(ImportFileChooser chooser);
 // Asks for a file and imports it; the imported nodes become the selection.
 // A cancelled dialog changes nothing.
-void ImportObject();
+void ImportObject(const CfcEditorContext& editor);
 // The import of one path (no dialog).
-void ImportObjectFile(const QString& path);
+void ImportObjectFile(const CfcEditorContext& editor, const QString& path);
 
 }  // namespace CfcSceneContentCommands

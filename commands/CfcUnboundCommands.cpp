@@ -163,7 +163,7 @@ bool UbAutoPointsChecked(const CfcCommandState& s, std::int32_t) {
   return s.context && s.context->GetDrawAutoLocators();
 }
 bool UbDuplicate(const CfcCommandState& s, std::int32_t) {
-  return s.workflowReady && CfcSceneContentCommands::CanDuplicate();
+  return s.workflowReady && CfcSceneContentCommands::CanDuplicate(s.editor);
 }
 bool UbTwoPoints(const CfcCommandState& s, std::int32_t) {
   CdnDatabase* db = UbDatabase(s);
@@ -190,10 +190,10 @@ bool UbOneCamera(const CfcCommandState& s, std::int32_t) {
 }
 bool UbPointSelectedW(const CfcCommandState& s, std::int32_t) { return s.workflowReady && UbPointSelected(s); }
 bool UbMoreThanTwoLocators(const CfcCommandState& s, std::int32_t) {
-  return s.workflowReady && CfcUnboundCommands::CountLocators() > 2;
+  return s.workflowReady && CfcUnboundCommands::CountLocators(s.editor) > 2;
 }
 bool UbPhotosAndLocators(const CfcCommandState& s, std::int32_t) {
-  return s.workflowReady && UbHasPhotos(s) && CfcUnboundCommands::CountLocators() > 2;
+  return s.workflowReady && UbHasPhotos(s) && CfcUnboundCommands::CountLocators(s.editor) > 2;
 }
 bool UbMarkerPoint(const CfcCommandState& s, std::int32_t) {
   CdnDatabase* db = UbDatabase(s);
@@ -410,26 +410,30 @@ void UbActTf(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   for (std::int32_t id : ids)
     if (CdnShot* shot = db->GetShot(id)) shot->SetTfFlag(!shot->GetTfFlag());
 }
-void UbActCameraDevice(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
-  CfcUnboundCommands::AddDefaultCameraDevice();
+void UbActCameraDevice(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
+  CfcUnboundCommands::AddDefaultCameraDevice(state.editor);
 }
-void UbActDuplicate(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
-  CfcSceneContentCommands::DuplicateSelection();
+void UbActDuplicate(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
+  CfcSceneContentCommands::DuplicateSelection(state.editor);
 }
-void UbActDistance(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
-  CfcConstraintCommands::AddDistanceConstraint();
+void UbActDistance(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
+  CfcConstraintCommands::AddDistanceConstraint(state.editor);
 }
-void UbActCamera(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
-  CfcConstraintCommands::AddCameraConstraint();
+void UbActCamera(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
+  CfcConstraintCommands::AddCameraConstraint(state.editor);
 }
-void UbActSurvey(CfcCommandHandler&, const CfcCommandState&, std::int32_t) { CfcConstraintCommands::AddSurveyPoint(); }
-template <int Axis> void UbActPlanar(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
-  CfcConstraintCommands::AddPlanarConstraint(Axis);
+void UbActSurvey(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
+  CfcConstraintCommands::AddSurveyPoint(state.editor);
 }
-void UbActPointKind(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
-  CfcConstraintCommands::TogglePointKind();
+template <int Axis> void UbActPlanar(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
+  CfcConstraintCommands::AddPlanarConstraint(state.editor, Axis);
 }
-void UbActPatch(CfcCommandHandler&, const CfcCommandState&, std::int32_t) { CfcUnboundCommands::OpenPatchPage(); }
+void UbActPointKind(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
+  CfcConstraintCommands::TogglePointKind(state.editor);
+}
+void UbActPatch(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
+  CfcUnboundCommands::OpenPatchPage(state.editor);
+}
 void UbActStart(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
   CfcUnboundCommands::OpenInstalledStartPage();
 }
@@ -678,8 +682,7 @@ void CfcBookmarkTool::ClearSelectionSet(int set) {
 }
 
 void CfcBookmarkTool::StoreSelectionSet(int set) {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CfcEditorKernel* kernel = m_editor.Kernel();
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (set < 1 || set > 5 || !db) return;
   ClearSelectionSet(set);
@@ -710,8 +713,7 @@ void CfcBookmarkTool::StoreSelectionSet(int set) {
 }
 
 bool CfcBookmarkTool::RestoreSelectionSet(int set) {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CfcEditorKernel* kernel = m_editor.Kernel();
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (set < 1 || set > 5 || !db) return false;
   const SelectionSet& s = m_sets[set - 1];
@@ -756,7 +758,10 @@ CfcCommandSlots& CfcCommandSlots::Get() {
   return *instance;
 }
 
-void CfcCommandSlots::importObject() { CfcSceneContentCommands::ImportObject(); }
+void CfcCommandSlots::importObject() {
+  CfcCommandHandler* handler = GetCommandHandler();
+  CfcSceneContentCommands::ImportObject(handler ? handler->Editor() : CfcEditorContext());
+}
 
 void CfcCommandSlots::slotTimerKPCallback() {
   auto read = readAttribute;
@@ -783,13 +788,15 @@ void CfcCommandSlots::slotTimerKPCallback() {
     return;
   }
   if (status == "error") {
-    CdnMessageBox::Critical(GetMainWindow(), QStringLiteral("Tavelore Error"),
+    CfcCommandHandler* handler = GetCommandHandler();
+    CfcApp* window = handler && handler->Editor().HasWindow() ? handler->Editor().Window() : nullptr;
+    CdnMessageBox::Critical(window, QStringLiteral("Tavelore Error"),
                             QStringLiteral("There was an error while computing Tavelore mesh"), QMessageBox::Ok);
     if (onJobError)
       onJobError();
     else if (IfcCommandWizard* wizard = IfcCommandWizard::Get())
       wizard->ShowEditor();
-    else if (CfcApp* window = GetMainWindow())
+    else if (window)
       window->ShowEditor(true);
     return;
   }
@@ -818,9 +825,9 @@ QString PatchPageUrl(const QString& base, const QString& product, const QString&
          QStringLiteral("?pr=%1&ve=%2&bu=%3&pl=%4&decl=ok").arg(product, version, build, platform);
 }
 
-void OpenPatchPage() {
+void OpenPatchPage(const CfcEditorContext& editor) {
   CdnVersionRecord version;
-  if (CfcApp* window = GetMainWindow()) window->GetVersion(version);
+  if (CfcApp* window = editor.Window()) window->GetVersion(version);
   const QString platform = QSysInfo::kernelVersion().isEmpty()
                                ? QStringLiteral("win")
                                : QStringLiteral("WIN_%1_SP_0.0").arg(QSysInfo::kernelVersion().section(u'-', 0, 0));
@@ -834,9 +841,8 @@ void OpenInstalledTutorials() { UbOpen(UbWebSetting("Tutorials", UbInstalledPage
 void OpenProductCenterPage() { UbOpen(UbWebSetting("ProductCenter", QString())); }
 void OpenOnlineContents() { UbOpen(UbWebSetting("OnlineContents", QString())); }
 
-std::int32_t AddDefaultCameraDevice() {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+std::int32_t AddDefaultCameraDevice(const CfcEditorContext& editor) {
+  CfcEditorKernel* kernel = editor.Kernel();
   if (!kernel || !kernel->Database()) return -1;
   auto* device = new CdnCameraDevice;
   device->SetName(CdnMessageServer::Instance().GetMessage(kMsgCameraDeviceName));
@@ -847,9 +853,8 @@ std::int32_t AddDefaultCameraDevice() {
   return kernel->Shots().AddCameraDevice(device);
 }
 
-int CountLocators() {
-  CfcApp* window = GetMainWindow();
-  CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+int CountLocators(const CfcEditorContext& editor) {
+  CdnDatabase* db = editor.Database();
   int count = 0;
   if (db)
     for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())

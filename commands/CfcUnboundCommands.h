@@ -101,7 +101,7 @@ QString PatchPageUrl(const QString& base, const QString& product, const QString&
 // addresses are the settings "PatchPage", "StartPage", "Tutorials" and
 // "ProductCenter" of group "WebPages" in ADT_CONFIG; the start page and the
 // tutorials default to the installed files.
-void OpenPatchPage();
+void OpenPatchPage(const CfcEditorContext& editor);
 void OpenInstalledStartPage();
 void OpenInstalledTutorials();
 void OpenProductCenterPage();
@@ -110,8 +110,8 @@ void OpenProductCenterPage();
 void OpenOnlineContents();
 // Command 100119: a "Camera Device" (36 x 24 film back, focal 49.1343),
 // added undoably; its id, or -1.
-std::int32_t AddDefaultCameraDevice();
+std::int32_t AddDefaultCameraDevice(const CfcEditorContext& editor);
 // The point nodes of the current database.
-int CountLocators();
+int CountLocators(const CfcEditorContext& editor);
 
 }  // namespace CfcUnboundCommands

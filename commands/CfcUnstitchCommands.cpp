@@ -41,11 +41,6 @@ namespace {
 constexpr std::int32_t kUnstitchMarkerCategory = 4;
 constexpr std::int32_t kPointKindManual = 2;
 
-CfcEditorKernel* UnstitchKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
-}
-
 void UnstitchRefreshViews() {
   if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->RefreshViews();
 }
@@ -66,7 +61,7 @@ std::vector<std::int32_t> UnstitchSelectedIds(CdnDatabase& db, std::int32_t kind
 }  // namespace
 
 void CfcCommandHandler::UnstitchPhotos(std::vector<std::int32_t> photoIds) {
-  CfcEditorKernel* kernel = UnstitchKernel();
+  CfcEditorKernel* kernel = m_editor.Kernel();
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return;
   for (const std::int32_t id : photoIds) {
@@ -92,7 +87,7 @@ void CfcCommandHandler::UnstitchPhotos(std::vector<std::int32_t> photoIds) {
 }
 
 void CfcCommandHandler::RemoveUnstitchedMatches(const std::vector<std::int32_t>& photoIds) {
-  CfcEditorKernel* kernel = UnstitchKernel();
+  CfcEditorKernel* kernel = m_editor.Kernel();
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return;
   CdnMarkerDatabase& markers = db->GetMarkerDatabase();
@@ -122,7 +117,7 @@ void CfcCommandHandler::RemoveUnstitchedMatches(const std::vector<std::int32_t>&
 }
 
 bool CfcCommandHandler::ConfirmAndDeleteConstraints(const std::vector<CsgLocator*>& points) {
-  CfcEditorKernel* kernel = UnstitchKernel();
+  CfcEditorKernel* kernel = m_editor.Kernel();
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return true;
   CsgKernel& graph = kernel->Kernel().SceneGraph();
@@ -139,7 +134,7 @@ bool CfcCommandHandler::ConfirmAndDeleteConstraints(const std::vector<CsgLocator
         constraints.insert(it.CurrentId());
     if (constraints.empty() || asked) continue;
     const auto answer =
-        CdnMessageBox::Question(GetMainWindow(), QString(),
+        CdnMessageBox::Question(m_editor.DialogParent(), QString(),
                                 CdnMessageServer::Instance().GetMessage(kMsgDeleteConstraintPointQuestion).ToQString(),
                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
     if (answer != QMessageBox::Yes) return false;
@@ -151,7 +146,7 @@ bool CfcCommandHandler::ConfirmAndDeleteConstraints(const std::vector<CsgLocator
 }
 
 void CfcCommandHandler::DeleteSelection() {
-  CfcEditorKernel* kernel = UnstitchKernel();
+  CfcEditorKernel* kernel = m_editor.Kernel();
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return;
   CfckKernel& k = kernel->Kernel();
@@ -180,7 +175,7 @@ void CfcCommandHandler::DeleteSelection() {
         for (auto it = db->GetShotIterator(); !it.IsDone() && !used; it.Next())
           used = it.Current()->GetCamera().GetCameraDeviceId() == id;
         if (used) {
-          CdnMessageBox::Warning(GetMainWindow(), QString(),
+          CdnMessageBox::Warning(m_editor.DialogParent(), QString(),
                                  QCoreApplication::translate("FCUI", "You can't erase cameras used by a shot"),
                                  QMessageBox::Ok);
           continue;
@@ -260,7 +255,7 @@ void CfcCommandHandler::DeleteSelection() {
 }
 
 void CfcCommandHandler::DeletePointMatches() {
-  CfcEditorKernel* kernel = UnstitchKernel();
+  CfcEditorKernel* kernel = m_editor.Kernel();
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   Cfc3DView* view = GetActive3DView();
   if (!db || !view) return;
@@ -276,7 +271,7 @@ void CfcCommandHandler::DeletePointMatches() {
 }
 
 bool CfcCommandHandler::RenamePoints() {
-  CfcEditorKernel* kernel = UnstitchKernel();
+  CfcEditorKernel* kernel = m_editor.Kernel();
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return false;
   std::vector<CdnEntity*> selected;
@@ -286,7 +281,7 @@ bool CfcCommandHandler::RenamePoints() {
   if (auto* first = dynamic_cast<CsgLocator*>(selected.front())) proposal = first->GetLabel().ToQString();
   bool ok = false;
   const QString text =
-      QInputDialog::getText(GetMainWindow(), QStringLiteral("Point label"), QStringLiteral("Enter Label:"),
+      QInputDialog::getText(m_editor.DialogParent(), QStringLiteral("Point label"), QStringLiteral("Enter Label:"),
                             QLineEdit::Normal, proposal, &ok, Qt::WindowFlags(9));
   if (!ok) return false;
   for (CdnEntity* entity : selected) {

@@ -7,6 +7,7 @@
 #include "editor/CfcScene.h"
 #include "framework/qt/CdnQToolButton.h"
 #include "framework/qt/CdnQValueWidgets.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
 
@@ -20,11 +21,6 @@
 #include <cmath>
 
 namespace {
-
-CfcScene* DisplayMenuScene() {
-  CfcApp* window = GetMainWindow();
-  return window && window->GetKernel() ? &window->GetKernel()->Scene() : nullptr;
-}
 
 QString DisplayMenuText(const char* text) { return QCoreApplication::translate("DisplaySubMenuW", text); }
 
@@ -42,7 +38,8 @@ QString DisplayMenuStyleSheet() {
 
 }  // namespace
 
-CkvDisplaySubMenu::CkvDisplaySubMenu(CdnQToolButton* owner) : CkvSubWidget(owner) {
+CkvDisplaySubMenu::CkvDisplaySubMenu(CdnQToolButton* owner, const CfcEditorContext& editor)
+    : CkvSubWidget(owner), m_editor(editor) {
   BuildForm();
   splatReference = 50.0f;
   BindCommands();
@@ -139,27 +136,27 @@ void CkvDisplaySubMenu::BindCommands() {
       widget->InitFromCommand();
     return;
   }
-  m_binding = std::make_unique<CfcDialogBinding>();
-  m_binding->Bind(m_pTbShowMesh, 15000589);
-  m_binding->Bind(m_pTbWire, 15000601);
-  m_binding->Bind(m_pTbWireText, 15000602);
-  m_binding->Bind(m_pTbText, 15000603);
-  m_binding->Bind(m_pSMeshTrans, 15000632);
-  m_binding->Bind(m_pTbBackFace, 15000590);
-  m_binding->Bind(m_pTBDisplayBgImg, 15000597);
-  m_binding->Bind(m_pTBDisplayCam, 15000598);
-  m_binding->Bind(m_pTBDisplayAuto, 15000596);
-  m_binding->Bind(m_pTBDisplayAnimPath, 15000633);
-  m_binding->Bind(m_pTBDisplayGrid, 15000606);
-  m_binding->Bind(m_pTBDisplayRuler, 15000607);
-  m_binding->Bind(m_pTBDisplayManual, 15000594);
-  m_binding->Bind(m_pTBDisplayLabel, 15000595);
-  m_binding->Bind(m_pTBDisplayGuidLines, 15000599);
-  m_binding->Bind(m_pTBDisplaySplat, 15000605);
+  m_binding = std::make_unique<CfcDialogBinding>(m_editor.Kernel());
+  m_binding->Bind(m_pTbShowMesh, CsgKernel::kDraw3dObjectsItem);
+  m_binding->Bind(m_pTbWire, CsgKernel::kTexturedShadedModeItem);
+  m_binding->Bind(m_pTbWireText, CsgKernel::kTexturedWireModeItem);
+  m_binding->Bind(m_pTbText, CsgKernel::kTexturedBlendModeItem);
+  m_binding->Bind(m_pSMeshTrans, CsgKernel::kMeshesBlendItem);
+  m_binding->Bind(m_pTbBackFace, CsgKernel::kBackFaceCullingItem);
+  m_binding->Bind(m_pTBDisplayBgImg, CsgKernel::kDrawImagesItem);
+  m_binding->Bind(m_pTBDisplayCam, CsgKernel::kDrawCamerasItem);
+  m_binding->Bind(m_pTBDisplayAuto, CsgKernel::kDrawAutomaticPointsItem);
+  m_binding->Bind(m_pTBDisplayAnimPath, CsgKernel::kDrawAnimationPathItem);
+  m_binding->Bind(m_pTBDisplayGrid, CsgKernel::kDrawGridItem);
+  m_binding->Bind(m_pTBDisplayRuler, CsgKernel::kDrawDimensionsItem);
+  m_binding->Bind(m_pTBDisplayManual, CsgKernel::kDrawUserGeometryItem);
+  m_binding->Bind(m_pTBDisplayLabel, CsgKernel::kDrawLabelsItem);
+  m_binding->Bind(m_pTBDisplayGuidLines, CsgKernel::kDrawGuidingLinesItem);
+  m_binding->Bind(m_pTBDisplaySplat, CsgKernel::kDrawSplatsItem);
 }
 
 void CkvDisplaySubMenu::on_m_pSliderSplat_valueChanged(int value) {
-  CfcScene* scene = DisplayMenuScene();
+  CfcScene* scene = m_editor.Scene();
   CsgSplatDraw* drawer = scene ? scene->GetSplatDrawer() : nullptr;
   if (!drawer) return;
   if (std::fabs(splatReference) <= 1e-10) splatReference = drawer->GetSplatSize();
@@ -173,7 +170,7 @@ void CkvDisplaySubMenu::on_m_pSliderSplat_valueChanged(int value) {
 
 void CkvDisplaySubMenu::SyncSplatSlider() {
   splatReference = 50.0f;
-  CfcScene* scene = DisplayMenuScene();
+  CfcScene* scene = m_editor.Scene();
   if (CsgSplatDraw* drawer = scene ? scene->GetSplatDrawer() : nullptr) splatReference = drawer->GetSplatSize();
   const QSignalBlocker quiet(m_pSliderSplat);
   m_pSliderSplat->setValue(50);

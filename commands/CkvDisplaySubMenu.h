@@ -5,6 +5,8 @@
 // splat drawer around a reference size. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
+
 #include "framework/qt/CdnQPanels.h"
 
 #include <memory>
@@ -20,7 +22,8 @@ class CkvDisplaySubMenu : public CkvSubWidget {
   Q_OBJECT
 
 public:
-  explicit CkvDisplaySubMenu(CdnQToolButton* owner);
+  // The pop-up of the button, showing the editor's display state.
+  CkvDisplaySubMenu(CdnQToolButton* owner, const CfcEditorContext& editor);
   ~CkvDisplaySubMenu() override;
 
   // Binds the controls to their items (once); later calls refresh them.
@@ -67,6 +70,7 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
+  CfcEditorContext m_editor;
   void BuildForm();
 
   float splatReference = 50.0f;

@@ -9,6 +9,7 @@
 #include "editor/CfcViewSplitter.h"
 #include "editor/IfcDocumentCommands.h"
 #include "framework/qt/CdnQglPort.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "database/elements/CdnShot.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -367,7 +368,8 @@ void Cfc3DView::ApplyDisplayPreferences() {
   m_context->SetDrawAutoLocators(preferences->GetDisplayPoints());
   CfcApp* window = GetMainWindow();
   if (CdnDataServer* server = window ? window->GetDataServer() : nullptr) {
-    for (std::int32_t item : {15000598, 15000606, 15000605, 15000596})
+    for (std::int32_t item : {CsgKernel::kDrawCamerasItem, CsgKernel::kDrawGridItem, CsgKernel::kDrawSplatsItem,
+                              CsgKernel::kDrawAutomaticPointsItem})
       server->Refresh(item, 31);
   }
 }

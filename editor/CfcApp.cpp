@@ -143,6 +143,9 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   setWindowIcon(QIcon(QStringLiteral(":/ui/logo.png")));
   g_mainWindow = this;
   g_waitCursorDepth = 0;
+  // The command handler, built by the program before the window, works on
+  // this window from now on.
+  if (IfcDocumentCommands* commands = IfcDocumentCommands::Get()) commands->AttachEditor(GetEditorContext());
   CdnVersionRecord& version = GetVersionRecord();
   version = kDefaultVersion;
   const QStringList parts = QString::fromLatin1(kVersionText).split(QLatin1Char('.'));
@@ -180,7 +183,8 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   m_kernel = std::make_unique<CfcEditorKernel>(GetPreferencesKernel());
   m_kernel->App().Empty();
   m_kernel->Kernel().SetOpenGLMaxTextureSize(m_maxTextureSize);
-  m_tools = IfcEditorTools::Create();
+  m_tools = IfcEditorTools::Create(GetEditorContext());
+  m_kernel->Scene().SetEditorTools(m_tools.get());
   if (!m_tools) qWarning("CfcApp: no tool controller installed (IfcEditorTools); the views route no tool event");
   m_menuBarStrip = new CfcMenuBar(this);
 
@@ -252,6 +256,7 @@ CfcApp::~CfcApp() {
   delete m_splash;
   m_splash = nullptr;
   m_thumbnails.reset();
+  if (m_kernel) m_kernel->Scene().SetEditorTools(nullptr);
   m_tools.reset();
   delete m_menuBarStrip;
   m_menuBarStrip = nullptr;
@@ -260,7 +265,10 @@ CfcApp::~CfcApp() {
   m_splitter = nullptr;
   m_kernel.reset();
   m_shortcuts.reset();
-  if (g_mainWindow == this) g_mainWindow = nullptr;
+  if (g_mainWindow == this) {
+    g_mainWindow = nullptr;
+    if (IfcDocumentCommands* commands = IfcDocumentCommands::Get()) commands->AttachEditor(CfcEditorContext());
+  }
 }
 
 void CfcApp::ShowAnalyticsNotice() {

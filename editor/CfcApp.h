@@ -14,6 +14,7 @@
 // scene manager and alive until exit. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
 #include "editor/CfcViewMenu.h"
 #include "editor/QTDispatchMessage.h"
 #include "framework/CdnString.h"
@@ -108,6 +109,9 @@ public:
   QAction* GetClearRecentAction() const { return m_clearRecentAction; }
 
   CfcEditorKernel* GetKernel() const { return m_kernel.get(); }
+  // What the window gives the tool controller, the command handler and the
+  // windows they open.
+  CfcEditorContext GetEditorContext() { return CfcEditorContext(this); }
   CdnThumbnailStore* GetThumbnailStore() const { return m_thumbnails.get(); }
   jsinterop* GetJsInterop() const { return m_jsinterop; }
   IfcEditorTools* GetEditorTools() const { return m_tools.get(); }
@@ -197,7 +201,7 @@ private:
   QSplashScreen* m_splash = nullptr;
   std::unique_ptr<CfcShortcutManager> m_shortcuts;
   std::unique_ptr<IfcEditorTools> m_tools;
-  CfcViewMenu m_viewMenu;
+  CfcViewMenu m_viewMenu{this};
   // A top-level tool window parented to this window; deleted explicitly.
   CfcMenuBar* m_menuBarStrip = nullptr;
   std::unique_ptr<CdnThumbnailStore> m_thumbnails;
@@ -231,7 +235,9 @@ private:
   jsinterop* m_jsinterop = nullptr;
 };
 
-// The process-wide editor window (null before it is built).
+// The process-wide editor window (null before it is built). The tools, the
+// commands and the manual stitch window use the context they are given
+// (CfcEditorContext) instead.
 CfcApp* GetMainWindow();
 // The view splitter's current view, and that view as a 3D view (or null).
 QWidget* GetActiveView();

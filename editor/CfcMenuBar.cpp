@@ -87,11 +87,10 @@ QWidget* MenuBarFixed(QWidget* parent, const char* name, int width) {
 
 }  // namespace
 
-CfcMenuBar::CfcMenuBar(QWidget* parent) : QFrame(parent) {
+CfcMenuBar::CfcMenuBar(CfcApp* window) : QFrame(window), m_window(window) {
   SetupForm();
   setMouseTracking(true);
   setWindowFlags(Qt::WindowFlags(0x80B));
-  CfcApp* window = GetMainWindow();
   CdnCommandWidget* target = window ? window->GetCommandServer() : nullptr;
   m_pTBSelect->SetCommandTarget(target, kCmdRectangularSelection, -1);
   m_pTBLassoSelect->SetCommandTarget(target, kCmdLassoSelection, -1);
@@ -213,5 +212,5 @@ void CfcMenuBar::on_m_pTbTools_clicked() {
   const QPoint local = m_pTbTools->mapFromGlobal(global);
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), QPointF(global), Qt::RightButton, Qt::RightButton,
                     Qt::NoModifier);
-  if (CfcApp* window = GetMainWindow()) window->GetViewMenu().Popup(&press, 5, -1);
+  if (m_window) m_window->GetViewMenu().Popup(&press, 5, -1);
 }

@@ -11,6 +11,7 @@
 #include <QtWidgets/QFrame>
 
 class CdnQToolButton;
+class CfcApp;
 class CkvSubWidget;
 class QWidget;
 
@@ -18,7 +19,8 @@ class CfcMenuBar : public QFrame {
   Q_OBJECT
 
 public:
-  explicit CfcMenuBar(QWidget* parent = nullptr);
+  // A strip of the window, its buttons targeting the window's commands.
+  explicit CfcMenuBar(CfcApp* window);
   ~CfcMenuBar() override;
 
   // The form's buttons by object name (the style sheet refers to them).
@@ -48,6 +50,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  CfcApp* m_window = nullptr;
   void SetupForm();
 
   QPoint m_pressGlobal;

@@ -1,5 +1,6 @@
 #include "editor/CfcPrefDialog.h"
 
+#include "editor/CfcPrefItemIds.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcPrefPages.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr std::int32_t kPrefSetItem = 2000001;
 constexpr std::uint32_t kPrefRefreshAll = 31;
 
 QString PrefText(const char* text) { return QCoreApplication::translate("FCUI", text); }
@@ -35,11 +35,10 @@ QString PrefText(const char* text) { return QCoreApplication::translate("FCUI", 
 
 // ---- Dialog
 
-CfcPrefDialog::CfcPrefDialog(QWidget* parent) : QDialog(parent, Qt::Sheet) {
+CfcPrefDialog::CfcPrefDialog(CfcApp* window) : QDialog(window, Qt::Sheet) {
   RegisterEditorResources();
   setWindowIcon(QIcon(QStringLiteral(":/ui/logo.png")));
   m_server = CdnApplication::GetApplicationWidgetServer();
-  CfcApp* window = GetMainWindow();
   if (CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr; !m_server && kernel) {
     m_server = kernel->Server().GetWidgetServer();
     if (!m_server) {
@@ -59,7 +58,7 @@ CfcPrefDialog::CfcPrefDialog(QWidget* parent) : QDialog(parent, Qt::Sheet) {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(m_buttons);
-  m_generalPage = new CfcPrefGeneralPage(this, m_server);
+  m_generalPage = new CfcPrefGeneralPage(this, window, m_server);
   m_displayPage = new CfcPrefDisplayPage(this, m_server);
   m_colorPage = new CfcPrefColorPage(this, m_server);
   m_memoryPage = new CfcPrefMemory(this, m_server);
@@ -125,8 +124,7 @@ void CfcPrefDialog::reject() {
   CdnApplication::RestartIdleTimer();
 }
 
-void CfcPrefDialog::ShowModal(int page) {
-  CfcApp* window = GetMainWindow();
+void CfcPrefDialog::ShowModal(CfcApp* window, int page) {
   auto* dialog = new CfcPrefDialog(window);
   if (window && window->IsFullScreen()) {
     dialog->setParent(nullptr);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class CfcApp;
 class CdnShortcutWidget;
 class CdnWidgetServer;
 class QAbstractButton;
@@ -25,7 +26,8 @@ class CfcPrefDialog : public QDialog {
 public:
   static constexpr int kConnectionPage = 6;
 
-  explicit CfcPrefDialog(QWidget* parent);
+  // Over the window, editing the preferences of its kernel.
+  explicit CfcPrefDialog(CfcApp* window);
   ~CfcPrefDialog() override;
 
   // Inserts the title into the list and the page into the stack at index.
@@ -50,7 +52,7 @@ public:
   // The dialog's opener: parented to the editor window (no parent and a plain
   // dialog while the window is full screen), on the page, modal, deleted
   // when it returns.
-  static void ShowModal(int page);
+  static void ShowModal(CfcApp* window, int page);
 
   void accept() override;
   void reject() override;

@@ -1,5 +1,6 @@
 #include "editor/CfcPrefPages.h"
 
+#include "editor/CfcPrefItemIds.h"
 #include "editor/CfcApp.h"
 #include "framework/CdnWidgetServer.h"
 #include "framework/qt/CdnApplication.h"
@@ -89,7 +90,8 @@ QFrame* PagesLine() {
 
 // ---- General page
 
-CfcPrefGeneralPage::CfcPrefGeneralPage(QWidget* parent, CdnWidgetServer* server) : QWidget(parent) {
+CfcPrefGeneralPage::CfcPrefGeneralPage(QWidget* parent, CfcApp* window, CdnWidgetServer* server)
+    : QWidget(parent), m_window(window) {
   QVBoxLayout* layout = PagesStart(this, PagesBold(PagesText("General Settings")));
   resize(493, 462);
   auto* grid = new QGridLayout;
@@ -161,25 +163,24 @@ CfcPrefGeneralPage::CfcPrefGeneralPage(QWidget* parent, CdnWidgetServer* server)
   grid->addWidget(m_pPBResetAllPref, row++, 0, 1, 3);
   layout->addStretch();
 
-  CfcApp* window = GetMainWindow();
   m_pCBClear->setChecked(window && window->IsClearTempOnExit());
   connect(m_pCBClear, &QCheckBox::clicked, this, [this] { on_m_pCBClear_clicked(); });
   connect(m_pPBCleanDNSA, &QToolButton::clicked, this, [this] { on_m_pPBCleanDNSA_clicked(); });
   connect(m_pPBResetAllPref, &QPushButton::clicked, this, [this] { on_m_pPBResetAllPref_clicked(); });
 
-  PagesBind(server, m_pLEWorkingDir, 2000103);
-  PagesBind(server, m_pCOUpAxis, 2000105, 2000106);
-  PagesBind(server, m_pLEZoomFactor, 2000148);
-  PagesBind(server, m_pLESnapTolerance, 2000147);
-  PagesBind(server, m_pCLockAtNearest, 2000109);
-  PagesBind(server, m_pInvertZoomWheel, 2000110);
-  PagesBind(server, m_pFreeOrbitNavigation, 2000111);
-  PagesBind(server, m_pCBModifierForCam, 2000112);
-  PagesBind(server, m_pCBSynchroSave, 2000114);
+  PagesBind(server, m_pLEWorkingDir, kPrefWorkingDirItem);
+  PagesBind(server, m_pCOUpAxis, kPrefUpAxisItem, kPrefUpAxisListItem);
+  PagesBind(server, m_pLEZoomFactor, kPrefZoomFactorItem);
+  PagesBind(server, m_pLESnapTolerance, kPrefSnapToleranceItem);
+  PagesBind(server, m_pCLockAtNearest, kPrefLockAtNearestCamItem);
+  PagesBind(server, m_pInvertZoomWheel, kPrefInvertZoomWheelItem);
+  PagesBind(server, m_pFreeOrbitNavigation, kPrefFreeOrbitNavigationItem);
+  PagesBind(server, m_pCBModifierForCam, kPrefModifierForCameraItem);
+  PagesBind(server, m_pCBSynchroSave, kPrefSynchroOnSaveItem);
 }
 
 void CfcPrefGeneralPage::on_m_pCBClear_clicked() {
-  if (CfcApp* window = GetMainWindow()) window->SetClearTempOnExit(m_pCBClear->isChecked());
+  if (m_window) m_window->SetClearTempOnExit(m_pCBClear->isChecked());
 }
 
 void CfcPrefGeneralPage::on_m_pPBCleanDNSA_clicked() {
@@ -200,7 +201,7 @@ void CfcPrefGeneralPage::on_m_pPBResetAllPref_clicked() {
   if (CdnMessageBox::Question(this, application, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
       QMessageBox::Yes)
     return;
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_window;
   if (!window) return;
   window->SetResetOnExit(true);
   // A close the user refuses (saving cancelled) keeps the preferences: the
@@ -281,20 +282,20 @@ CfcPrefDisplayPage::CfcPrefDisplayPage(QWidget* parent, CdnWidgetServer* server)
   defaults->addWidget(m_pCBDrawCameras, 3, 0, Qt::AlignLeft);
   layout->addStretch();
 
-  PagesBind(server, m_pCOImgPlaneResolution, 2000117, 2000118);
-  PagesBind(server, m_pDSPointSize, 2000126, -1, 0);
-  PagesBind(server, m_pDSLineSize, 2000127, -1, 0);
-  PagesBind(server, m_pSBMeshThickness, 2000167);
-  PagesBind(server, m_pCBAntialiasing, 2000123);
-  PagesBind(server, m_pCBDrawAxis, 2000125);
-  PagesBind(server, m_pCBTexCompression, 2000128);
-  PagesBind(server, m_pSBTexCacheSize, 2000129, -1, 0);
-  PagesBind(server, m_pCBDraftMesh, 2000166);
-  PagesBind(server, m_pCBDrawGrid, 2000046);
-  PagesBind(server, m_pCBDrawSplat, 2000132);
-  PagesBind(server, m_pCOISplatDrawMode, 2000119, 2000120);
-  PagesBind(server, m_pCBDrawPoints, 2000131);
-  PagesBind(server, m_pCBDrawCameras, 2000130);
+  PagesBind(server, m_pCOImgPlaneResolution, kPrefImagePlaneResolutionItem, kPrefImagePlaneResolutionListItem);
+  PagesBind(server, m_pDSPointSize, kPrefPointSizeItem, -1, 0);
+  PagesBind(server, m_pDSLineSize, kPrefLineSizeItem, -1, 0);
+  PagesBind(server, m_pSBMeshThickness, kPrefMeshThicknessItem);
+  PagesBind(server, m_pCBAntialiasing, kPrefAntialiasingItem);
+  PagesBind(server, m_pCBDrawAxis, kPrefDrawAxisItem);
+  PagesBind(server, m_pCBTexCompression, kPrefTextureCompressionItem);
+  PagesBind(server, m_pSBTexCacheSize, kPrefTextureCacheSizeItem, -1, 0);
+  PagesBind(server, m_pCBDraftMesh, kPrefDraftMeshItem);
+  PagesBind(server, m_pCBDrawGrid, kPrefDrawGridItem);
+  PagesBind(server, m_pCBDrawSplat, kPrefDrawSplatItem);
+  PagesBind(server, m_pCOISplatDrawMode, kPrefSplatDrawModeItem, kPrefSplatDrawModeListItem);
+  PagesBind(server, m_pCBDrawPoints, kPrefDrawPointsItem);
+  PagesBind(server, m_pCBDrawCameras, kPrefDrawCamerasItem);
   m_pCBDrawPoints->hide();
   m_pCBDrawSplat->hide();
   m_pCOISplatDrawMode->hide();
@@ -311,21 +312,21 @@ CfcPrefColorPage::CfcPrefColorPage(QWidget* parent, CdnWidgetServer* server) : Q
     int row, column;
   };
   // Two pairs per row, the three background colours on one row.
-  const Colour uiColours[] = {{"m_pColorSelected", "Selection", 2000020, 0, 0},
-                              {"m_pColorGrid", "Grid & HUD", 2000048, 0, 1},
-                              {"m_pColorCam", "Camera", 2000083, 1, 0},
-                              {"m_pColorTool", "Tool", 2000088, 1, 1},
-                              {"m_pColorLocator", "3D Point", 2000084, 2, 0},
-                              {"m_pColorLine", "3D Line", 2000085, 2, 1},
-                              {"m_pColorRuler", "Measure", 2000094, 3, 0},
-                              {"m_pColorGuiding", "Guiding Line", 2000087, 3, 1},
-                              {"m_pColorBackgroundTop", "Background (Top)", 2000017, 4, 0},
-                              {"m_pColorBackgroundBotto", "Background (Bottom)", 2000018, 4, 1},
-                              {"m_pColorHorizon", "Horizon", 2000016, 4, 2}};
-  const Colour gizmoColours[] = {{"m_pColorOrigin", "Origin", 2000034, 0, 0},
-                                 {"m_pColorXAxis", "X-Axis", 2000089, 0, 1},
-                                 {"m_pColorYAxis", "Y-Axis", 2000090, 0, 2},
-                                 {"m_pColorZAxis", "Z-Axis", 2000091, 0, 3}};
+  const Colour uiColours[] = {{"m_pColorSelected", "Selection", kPrefSelectionColourItem, 0, 0},
+                              {"m_pColorGrid", "Grid & HUD", kPrefGridColourItem, 0, 1},
+                              {"m_pColorCam", "Camera", kPrefCameraColourItem, 1, 0},
+                              {"m_pColorTool", "Tool", kPrefToolColourItem, 1, 1},
+                              {"m_pColorLocator", "3D Point", kPrefPointColourItem, 2, 0},
+                              {"m_pColorLine", "3D Line", kPrefLineColourItem, 2, 1},
+                              {"m_pColorRuler", "Measure", kPrefMeasureColourItem, 3, 0},
+                              {"m_pColorGuiding", "Guiding Line", kPrefGuidingLineColourItem, 3, 1},
+                              {"m_pColorBackgroundTop", "Background (Top)", kPrefBackgroundTopColourItem, 4, 0},
+                              {"m_pColorBackgroundBotto", "Background (Bottom)", kPrefBackgroundBottomColourItem, 4, 1},
+                              {"m_pColorHorizon", "Horizon", kPrefHorizonColourItem, 4, 2}};
+  const Colour gizmoColours[] = {{"m_pColorOrigin", "Origin", kPrefOriginColourItem, 0, 0},
+                                 {"m_pColorXAxis", "X-Axis", kPrefXAxisColourItem, 0, 1},
+                                 {"m_pColorYAxis", "Y-Axis", kPrefYAxisColourItem, 0, 2},
+                                 {"m_pColorZAxis", "Z-Axis", kPrefZAxisColourItem, 0, 3}};
   std::vector<std::int32_t> items;
   const auto group = [&](const char* title, const auto& colours) {
     layout->addWidget(PagesHeader(PagesBold(PagesText(title))));
@@ -349,7 +350,7 @@ CfcPrefColorPage::CfcPrefColorPage(QWidget* parent, CdnWidgetServer* server) : Q
   layout->addStretch();
   for (std::size_t i = 0; i < m_buttons.size(); ++i)
     PagesBind(server, m_buttons[i], items[i]);
-  PagesBind(server, m_pCBUseStyleSheet, 2000095);
+  PagesBind(server, m_pCBUseStyleSheet, kPrefUseStyleSheetItem);
   m_pCBUseStyleSheet->hide();
   line->hide();
 }
@@ -384,8 +385,8 @@ CfcPrefMemory::CfcPrefMemory(QWidget* parent, CdnWidgetServer* server) : CdnQWid
   megsRow->addStretch();
   layout->addLayout(megsRow);
   layout->addStretch();
-  PagesBind(server, m_pRAMSlider, 2000036);
-  PagesBind(server, m_pRAMMegs, 2000037);
+  PagesBind(server, m_pRAMSlider, kPrefRamPercentItem);
+  PagesBind(server, m_pRAMMegs, kPrefRamMegabytesItem);
   m_pRAMMegs->hide();
   megsUnit->hide();
 }
@@ -407,9 +408,9 @@ CfcPrefMagnifierPage::CfcPrefMagnifierPage(QWidget* parent, CdnWidgetServer* ser
   grid->addWidget(m_pLEMagniZoom, 1, 1);
   layout->addLayout(grid);
   layout->addStretch();
-  PagesBind(server, m_pCBMagnifier, 2000097);
-  PagesBind(server, m_pLEMagniSize, 2000100);
-  PagesBind(server, m_pLEMagniZoom, 2000101);
+  PagesBind(server, m_pCBMagnifier, kPrefMagnifierItem);
+  PagesBind(server, m_pLEMagniSize, kPrefMagnifierSizeItem);
+  PagesBind(server, m_pLEMagniZoom, kPrefMagnifierZoomItem);
 }
 
 // ---- Connection page
@@ -475,15 +476,15 @@ CfcPrefProxyPage::CfcPrefProxyPage(QWidget* parent, CdnWidgetServer* server) : Q
   layout->addStretch();
   connect(m_pbConnectionTest, &QPushButton::clicked, this, [this] { on_m_pbConnectionTest_clicked(); });
 
-  PagesBind(server, p_cbAutomaticDetection, 2000157);
-  PagesBind(server, m_gbAutomaticScript, 2000158);
-  PagesBind(server, m_leScriptAddress, 2000159);
-  PagesBind(server, m_gbProxyServer, 2000160);
-  PagesBind(server, m_leProxyAddress, 2000161);
-  PagesBind(server, m_leProxyPort, 2000162);
-  PagesBind(server, m_gbAuthentication, 2000163);
-  PagesBind(server, m_leLogin, 2000164);
-  PagesBind(server, m_lePasswd, 2000165);
+  PagesBind(server, p_cbAutomaticDetection, kPrefProxyAutoDetectionItem);
+  PagesBind(server, m_gbAutomaticScript, kPrefProxyAutomaticScriptItem);
+  PagesBind(server, m_leScriptAddress, kPrefProxyScriptAddressItem);
+  PagesBind(server, m_gbProxyServer, kPrefProxyServerItem);
+  PagesBind(server, m_leProxyAddress, kPrefProxyAddressItem);
+  PagesBind(server, m_leProxyPort, kPrefProxyPortItem);
+  PagesBind(server, m_gbAuthentication, kPrefProxyAuthenticationItem);
+  PagesBind(server, m_leLogin, kPrefProxyLoginItem);
+  PagesBind(server, m_lePasswd, kPrefProxyPasswordItem);
 }
 
 void CfcPrefProxyPage::on_m_pbConnectionTest_clicked() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class CfcApp;
 class CdnQBrowseButton;
 class CdnQCheckBox;
 class CdnQColorButton;
@@ -31,8 +32,9 @@ class QToolButton;
 // reset of all preferences.
 class CfcPrefGeneralPage : public QWidget {
 public:
-  // Its widgets are bound through the server (null: not bound).
-  CfcPrefGeneralPage(QWidget* parent, CdnWidgetServer* server);
+  // Its widgets are bound through the server (null: not bound); the
+  // clear-at-close and reset choices are the window's.
+  CfcPrefGeneralPage(QWidget* parent, CfcApp* window, CdnWidgetServer* server);
 
   CdnQLineEdit* GetWorkingDir() const { return m_pLEWorkingDir; }
   QCheckBox* GetClearBox() const { return m_pCBClear; }
@@ -47,6 +49,7 @@ public:
   void on_m_pPBResetAllPref_clicked();
 
 private:
+  CfcApp* m_window = nullptr;
   CdnQLineEdit* m_pLEWorkingDir = nullptr;
   CdnQBrowseButton* m_pBrowseWorking = nullptr;
   QCheckBox* m_pCBClear = nullptr;

@@ -18,6 +18,7 @@
 #include <set>
 #include <vector>
 
+class IfcEditorTools;
 class CdnEntity;
 class CdnShot;
 class CdnToolEvent;
@@ -87,6 +88,10 @@ public:
   // The node showing a database locator (and its entity id); null / -1.
   CsgLocator* FindLocatorNode(std::int32_t locatorId) const;
   std::int32_t LocatorIdToEntityId(std::int32_t locatorId) const;
+
+  // The window's tools, whose state the drawing and the world space follow
+  // (set by the window that owns the scene; null: no tool).
+  void SetEditorTools(IfcEditorTools* tools) { m_editorTools = tools; }
 
   // ---- Views (CfcSceneNotify.cpp): the active 3D view's draw context (null
   // without a view), its repaint, every view's repaint, the active view's
@@ -275,6 +280,7 @@ public:
                   const CsgTransformed* exclude2) override;
 
 private:
+  IfcEditorTools* m_editorTools = nullptr;
   void SubscribeNotifications();
   void RefreshAllViews();
   void ApplySharedColours();

@@ -55,8 +55,7 @@ bool CfcScene::IsViewOnShot(CsgDrawContext** ctxOut) const {
 }
 
 bool CfcScene::IsOrbiting() const {
-  CfcApp* window = GetMainWindow();
-  IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
+  IfcEditorTools* tools = m_editorTools;
   return tools && tools->CurrentToolOrbits();
 }
 

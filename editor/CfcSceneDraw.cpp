@@ -256,8 +256,7 @@ void CfcScene::DrawConstraints(CsgDrawContext* ctx) {
 
 void CfcScene::DrawToolStatusText(CsgDrawContext* ctx) {
   auto* view = dynamic_cast<Cfc3DView*>(ctx->GetPort());
-  CfcApp* window = GetMainWindow();
-  IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
+  IfcEditorTools* tools = m_editorTools;
   const QString text = tools ? tools->GetToolStatusText() : QString();
   if (!view || text.isEmpty()) return;
   const double h = QFontMetrics(view->GetFont()).height();
@@ -439,7 +438,6 @@ void CfcScene::SetMessageAnchor(double x, double y, bool anchored) {
 
 bool CfcScene::IsNavigating() const {
   if (CfcViewTransition::Get().IsRunning()) return true;
-  CfcApp* window = GetMainWindow();
-  IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
+  IfcEditorTools* tools = m_editorTools;
   return tools && (tools->CurrentToolNavigates() || tools->CurrentToolOrbits());
 }

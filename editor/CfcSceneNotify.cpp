@@ -14,6 +14,7 @@
 #include "framework/qt/CdnQglPort.h"
 #include "kernel/application/CfckKernel.h"
 #include "kernel/main/CdnKernelNotifiers.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnPreferencesNotifiers.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -220,8 +221,7 @@ void CfcScene::SetActiveNode(CsgTransformed* node) {
 }
 
 void CfcScene::OnValidateWorldSpace() {
-  CfcApp* window = GetMainWindow();
-  IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
+  IfcEditorTools* tools = m_editorTools;
   if (!tools || !tools->ActiveToolDefinesWorldSpace() || !m_kernel) return;
   m_kernel->SceneGraph().ValidateWorldSpace();
   m_gridCached = false;
@@ -229,7 +229,9 @@ void CfcScene::OnValidateWorldSpace() {
   if (!GetCurrentWorldSpace() || !tools->ActiveToolDefinesWorldSpace()) return;
   tools->FinishWorldSpaceTool();
   RefreshAllViews();
-  for (std::int32_t item : {15000576, 15000575, 15000578, 15000577, 15000573})
+  for (std::int32_t item :
+       {CsgKernel::kWorldSpaceTransformedItem, CsgKernel::kWorldSpaceValidItem, CsgKernel::kDistanceChangedItem,
+        CsgKernel::kScaleChangedItem, CsgKernel::kReferenceDistanceItem})
     m_kernel->Server().Refresh(item, 31);
 }
 

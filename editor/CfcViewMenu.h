@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+class CfcApp;
 class QMenu;
 class QMouseEvent;
 
@@ -40,6 +41,9 @@ struct CfcViewMenuToolState {
 
 class CfcViewMenu {
 public:
+  // The menus of the window's views, their entries targeting its commands.
+  explicit CfcViewMenu(CfcApp* window) : m_window(window) {}
+
   // Runs the menu of the mode (0, 3 or 5; others show nothing) at the
   // event's global position (mode 5: below the strip's create button, whose
   // global bottom-left corner the event carries).
@@ -59,6 +63,7 @@ private:
   void FillStripMenu(QMenu* menu, const CfcViewMenuToolState& state);
   void FillCreateMenu(QMenu* menu);
 
+  CfcApp* m_window = nullptr;
   std::int32_t m_lastMode = -1;
   std::int32_t m_lastItem = -1;
   int m_popups = 0;

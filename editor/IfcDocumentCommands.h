@@ -14,6 +14,7 @@
 class CdnCommandWidget;
 class CdnDataServer;
 class CdnQToolButton;
+class CfcEditorContext;
 class CkvSubWidget;
 
 class IfcDocumentCommands {
@@ -51,6 +52,10 @@ public:
   // The display options pop-up of the menu bar's display button (owned by
   // the menu bar); null: the menu bar's plain panel.
   virtual CkvSubWidget* MakeDisplayPanel(CdnQToolButton* /*button*/) { return nullptr; }
+
+  // The editor window the handler works on, given by the window when it is
+  // built (a context without a window when it goes); nothing by default.
+  virtual void AttachEditor(const CfcEditorContext& /*editor*/) {}
 
   static IfcDocumentCommands* Get() { return Slot(); }
   // Registers (or, with null, forgets) the process-wide handler.

@@ -9,7 +9,7 @@ IfcEditorTools::Factory& EditorToolsFactorySlot() {
 
 void IfcEditorTools::SetFactory(Factory factory) { EditorToolsFactorySlot() = std::move(factory); }
 
-std::unique_ptr<IfcEditorTools> IfcEditorTools::Create() {
+std::unique_ptr<IfcEditorTools> IfcEditorTools::Create(const CfcEditorContext& editor) {
   const Factory& factory = EditorToolsFactorySlot();
-  return factory ? factory() : nullptr;
+  return factory ? factory(editor) : nullptr;
 }

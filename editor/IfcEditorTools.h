@@ -15,6 +15,7 @@ class CdnTool;
 class CdnToolController;
 class CdnToolEvent;
 class CdnView;
+class CfcEditorContext;
 struct CfcViewMenuToolState;
 
 class IfcEditorTools {
@@ -63,9 +64,10 @@ public:
   virtual bool ActiveToolDefinesWorldSpace() { return false; }
   virtual void FinishWorldSpaceTool() {}
 
-  using Factory = std::function<std::unique_ptr<IfcEditorTools>()>;
+  // The factory gets what the window gives its tools.
+  using Factory = std::function<std::unique_ptr<IfcEditorTools>(const CfcEditorContext& editor)>;
   // Installs (or, with an empty function, removes) the factory.
   static void SetFactory(Factory factory);
   // A new controller, or null without a factory.
-  static std::unique_ptr<IfcEditorTools> Create();
+  static std::unique_ptr<IfcEditorTools> Create(const CfcEditorContext& editor);
 };

@@ -69,14 +69,11 @@ bool MsIsUserPoint(const CsgLocator* node) { return node && node->IsAutoLocator(
 // ---------------------------------------------------------------------------
 // Helpers.
 
-CdnDatabase* CkvMsWindow::GetDatabase() const {
-  CfcApp* app = GetMainWindow();
-  return app && app->GetKernel() ? app->GetKernel()->Database() : nullptr;
-}
+CdnDatabase* CkvMsWindow::GetDatabase() const { return m_editor.Database(); }
 
 CdnLocatorKernel* CkvMsWindow::GetLocatorKernel() const {
-  CfcApp* app = GetMainWindow();
-  return app && app->GetKernel() ? &app->GetKernel()->Kernel().Locator() : nullptr;
+  CfcEditorKernel* kernel = m_editor.Kernel();
+  return kernel ? &kernel->Kernel().Locator() : nullptr;
 }
 
 CdnShot* CkvMsWindow::GetShot(int shotId) const {

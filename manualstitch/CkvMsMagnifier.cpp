@@ -39,9 +39,7 @@ void CkvMsMagnifier::SetImage(CdnImage* image) {
   m_image = new QImage(ImageToQImage(image));
 }
 
-void CkvMsMagnifier::LoadShotImage(int shotId) {
-  CfcApp* app = GetMainWindow();
-  CdnDatabase* db = app && app->GetKernel() ? app->GetKernel()->Database() : nullptr;
+void CkvMsMagnifier::LoadShotImage(CdnDatabase* db, int shotId) {
   if (CdnShot* shot = db ? db->GetShot(shotId) : nullptr) SetImage(shot->GetImage(-1));
 }
 

@@ -8,6 +8,7 @@
 #include <QtCore/QPointF>
 #include <QtWidgets/QDialog>
 
+class CdnDatabase;
 class CdnImage;
 class CkvMsView;
 class QImage;
@@ -20,7 +21,8 @@ public:
 
   // Null does nothing; otherwise the image is converted to a new QImage.
   void SetImage(CdnImage* image);
-  void LoadShotImage(int shotId);
+  // The photo of the document's shot (nothing without either).
+  void LoadShotImage(CdnDatabase* db, int shotId);
   void SetZoom(int zoom);
   int GetZoom() const { return m_zoom; }
   void SetImagePoint(double x, double y);

@@ -89,7 +89,7 @@ void CkvMsView::SetShot(int shotId) {
     m_downScale = 1.0;
   }
   m_pixmap = m_image ? QPixmap::fromImage(ImageToQImage(m_image)) : QPixmap();
-  m_magnifier->LoadShotImage(shotId);
+  m_magnifier->LoadShotImage(m_window ? m_window->GetDatabase() : nullptr, shotId);
 }
 
 CdnVect2<double> CkvMsView::PlacedShotPoint() const { return {m_lastPoint.x() / m_ratioX, m_lastPoint.y() / m_ratioY}; }
@@ -399,8 +399,7 @@ void CkvMsView::mouseMoveEvent(QMouseEvent* event) {
   m_window->SetHoveredPoint(near);
   const QPoint loaded((pos.x() - m_offsetX) / (m_scaleX * m_downScale),
                       (pos.y() - m_offsetY) / (m_scaleY * m_downScale));
-  if (CfcApp* app = GetMainWindow())
-    app->SetCursorById(!m_nearPoint && IsInsideImage(loaded) && PlacementPossibleHere() ? 24 : -1);
+  m_window->Editor().SetCursorById(!m_nearPoint && IsInsideImage(loaded) && PlacementPossibleHere() ? 24 : -1);
   m_window->update();
 }
 
@@ -464,7 +463,7 @@ void CkvMsView::enterEvent(QEnterEvent*) { m_mouseInside = true; }
 void CkvMsView::leaveEvent(QEvent*) {
   if (m_window && m_window->IsMenuOpen()) return;
   m_mouseInside = false;
-  if (CfcApp* app = GetMainWindow()) app->SetCursorById(-1);
+  if (m_window) m_window->Editor().SetCursorById(-1);
   if (m_window) m_window->update();
 }
 

@@ -243,7 +243,9 @@ void CkvMsWindowUi::RetranslateUi(QDialog* dialog) {
 // ---------------------------------------------------------------------------
 // Construction and opening.
 
-CkvMsWindow::CkvMsWindow(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
+CkvMsWindow::CkvMsWindow(const CfcEditorContext& editor, Qt::WindowFlags flags)
+    : QDialog(editor.HasWindow() ? editor.DialogParent() : nullptr, flags), m_editor(editor) {
+  QWidget* parent = parentWidget();
   m_ui.SetupUi(this);
   setStyleSheet(QString::fromLatin1(kMsStyleSheet));
   setWindowOpacity(1.0);
@@ -260,7 +262,7 @@ CkvMsWindow::CkvMsWindow(QWidget* parent, Qt::WindowFlags flags) : QDialog(paren
   m_menuOpen = false;
   m_paintCount = 0;
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-  if (CfcApp* app = GetMainWindow())
+  if (QWidget* app = m_editor.HasWindow() ? m_editor.DialogParent() : nullptr)
     move(app->x() + (app->width() - width()) / 2, app->y() + (app->height() - height()) / 2);
   grabKeyboard();
   m_keyboardGrabbed = true;
@@ -424,8 +426,7 @@ void CkvMsWindow::SubmitAfterStitch() {
   if (!wizard) return;
   close();
   if (QWidget* window = wizard->GetWizardWindow()) window->show();
-  CfcApp* app = GetMainWindow();
-  if (app) app->HideEditor();
+  if (CfcApp* app = m_editor.Window()) app->HideEditor();
   CdnDatabase* db = GetDatabase();
   const QString name = db ? QFileInfo(db->GetName().ToQString()).fileName() : QString();
   wizard->SubmitCapture(nullptr, true, name.section(QLatin1Char('.'), 0, 0), nullptr);

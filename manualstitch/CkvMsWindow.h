@@ -15,6 +15,8 @@
 // SetLeftShots, Initialise, exec, destroy. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
+
 #include "geometry/CdnVect.h"
 #include "geometry/camera/CdnCamParam.h"
 
@@ -110,8 +112,9 @@ class CkvMsWindow : public QDialog {
   Q_OBJECT
 
 public:
-  // The command handler passes the main application window and flags 5.
-  CkvMsWindow(QWidget* parent, Qt::WindowFlags flags);
+  // The command handler passes its editor (whose window is the parent) and
+  // flags 5; the stitch works on that editor's document.
+  CkvMsWindow(const CfcEditorContext& editor, Qt::WindowFlags flags);
   ~CkvMsWindow() override;
 
   // ---- Opening.
@@ -158,6 +161,7 @@ public:
 
   // ---- Queries of the panes and the tests.
   CdnDatabase* GetDatabase() const;
+  const CfcEditorContext& Editor() const { return m_editor; }
   bool IsPlaced(int shotId) const;
   // Whether the observation of the locator in the shot counts: not flagged
   // wrong, or confirmed.
@@ -213,6 +217,7 @@ protected:
   void hideEvent(QHideEvent* event) override;
 
 private:
+  CfcEditorContext m_editor;
   CdnLocatorKernel* GetLocatorKernel() const;
   CdnShot* GetShot(int shotId) const;
   CsgLocator* FindPointNode(int locatorId) const;

@@ -85,10 +85,9 @@ CfcAnimationPathTool::~CfcAnimationPathTool() {
 
 void CfcAnimationPathTool::SetAnimationKernel(CdnAnimationKernel* kernel) { PathKernelOverride() = kernel; }
 
-CdnAnimationKernel* CfcAnimationPathTool::GetAnimationKernel() {
+CdnAnimationKernel* CfcAnimationPathTool::GetAnimationKernel(const CfcEditorContext& editor) {
   if (CdnAnimationKernel* kernel = PathKernelOverride()) return kernel;
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CfcEditorKernel* kernel = editor.Kernel();
   return kernel ? &kernel->Kernel().Animation() : nullptr;
 }
 
@@ -358,8 +357,7 @@ void CfcAnimationPathTool::OnKeyDown(CdnToolEvent& event) {
 }
 
 void CfcAnimationPathTool::Activate() {
-  if (CfcApp* window = GetMainWindow())
-    if (CfcEditorKernel* kernel = window->GetKernel()) kernel->Scene().ClearSelection();
+  if (CfcScene* scene = m_editor.Scene()) scene->ClearSelection();
   playbackFraction = 0;
   playing = false;
   nearKeyFrame = false;
@@ -409,8 +407,7 @@ void CfcAnimationPathTool::DrawExtra(CdnView* view) {
   const int d = animation->FindNearestKeyFrameIndex(t);
   CdnKeyFrame* keyFrame = animation->GetKeyFrame(d);
   if (!keyFrame || keyFrame->tag == -1) return;
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CfcEditorKernel* kernel = m_editor.Kernel();
   CsgCamera* shotCamera = kernel ? kernel->Scene().FindCameraOfShot(keyFrame->tag) : nullptr;
   if (!shotCamera) return;
   const double tk = keyFrame->time;

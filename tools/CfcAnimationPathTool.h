@@ -69,9 +69,10 @@ public:
   bool IsNearKeyFrame() const { return nearKeyFrame; }
   int GetKeyPauseMs() const { return keyPauseMs; }
 
-  // The animation kernel the tool edits (null: the application's).
+  // The animation kernel the tool edits (null: the editor's).
   static void SetAnimationKernel(CdnAnimationKernel* kernel);
-  static CdnAnimationKernel* GetAnimationKernel();
+  static CdnAnimationKernel* GetAnimationKernel(const CfcEditorContext& editor);
+  CdnAnimationKernel* GetAnimationKernel() const { return GetAnimationKernel(m_editor); }
 
 protected:
   virtual void OnPlaybackStarted() {}

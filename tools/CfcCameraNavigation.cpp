@@ -10,6 +10,7 @@
 #include "editor/CfcScene.h"
 #include "framework/CdnDataServer.h"
 #include "framework/qt/CdnApplication.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
@@ -56,30 +57,38 @@ void NavigationNearPhotoWindow(const CsgCamera& camera, double& l, double& r, do
 
 using namespace camera_navigation_detail;
 
-CfcScene* NavigationScene() {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
-  return kernel ? &kernel->Scene() : nullptr;
-}
+CfcScene* NavigationScene() { return CfcCameraNavigation::Editor().Scene(); }
 
 CfcTool* NavigationSelectedTool() {
-  CfcApp* window = GetMainWindow();
-  CdnToolController* controller = window ? window->GetToolController() : nullptr;
+  CdnToolController* controller = CfcCameraNavigation::Editor().ToolController();
   return controller ? dynamic_cast<CfcTool*>(controller->GetSelectedTool()) : nullptr;
 }
 
 void NavigationRefreshWidgets(std::initializer_list<std::int32_t> ids) {
-  CfcApp* window = GetMainWindow();
-  if (CdnDataServer* server = window ? window->GetDataServer() : nullptr)
+  if (CdnDataServer* server = CfcCameraNavigation::Editor().DataServer())
     for (std::int32_t id : ids)
       server->Refresh(id, 31);
 }
 
-CfcCameraNavigation& CfcCameraNavigation::Install() {
+CfcCameraNavigation& CfcCameraNavigation::Instance() {
   static CfcCameraNavigation navigation;
+  return navigation;
+}
+
+CfcCameraNavigation& CfcCameraNavigation::Install(const CfcEditorContext& editor) {
+  CfcCameraNavigation& navigation = Instance();
+  navigation.m_editor = editor;
   CfcCameraTool::SetHandlers(&navigation);
   return navigation;
 }
+
+void CfcCameraNavigation::Release(const CfcEditorContext& editor) {
+  CfcCameraNavigation& navigation = Instance();
+  if (editor.HasWindow() && navigation.m_editor.HasWindow() && navigation.m_editor.Window() == editor.Window())
+    navigation.m_editor = CfcEditorContext();
+}
+
+const CfcEditorContext& CfcCameraNavigation::Editor() { return Instance().m_editor; }
 
 double NavigationWheelDegrees(const CdnToolEvent& event) {
   const double degrees = event.wheelDelta * 0.125;
@@ -195,7 +204,7 @@ void CfcCameraNavigation::OnWheel(CfcCameraTool& tool, CdnToolEvent& event) {
   if (view->IsOnShot()) {
     tool.ZoomShotImageAtCursor(event, w, view);
     view->Refresh();
-    NavigationRefreshWidgets({15000622});
+    NavigationRefreshWidgets({CsgKernel::kViewFieldOfViewItem});
     return;
   }
   const double d = 1.5 * NavigationDistance(NavigationPosition(*camera), CfcCameraTool::s_pivot);
@@ -309,7 +318,8 @@ void CfcCameraNavigation::EndOrbit(CfcCameraTool& tool, CdnToolEvent& event) {
     view->Refresh();
   }
   tool.orbitEditor.reset();
-  NavigationRefreshWidgets({15000626, 15000627, 15000628, 15000629});
+  NavigationRefreshWidgets({CsgKernel::kViewRotationXItem, CsgKernel::kViewRotationYItem, CsgKernel::kViewRotationZItem,
+                            CsgKernel::kViewTargetDistanceItem});
 }
 
 void CfcCameraNavigation::OnButtonUp(CfcCameraTool& tool, CdnToolEvent& event) {

@@ -1,9 +1,11 @@
 // The camera tools' handlers on the editor's views: pivot choice, pan,
 // wheel dolly and photo zoom, orbit, the Alt-click flight onto a photo and
 // the double click out of a shot view. The tool controller installs them
-// into CfcCameraTool. GUI thread only.
+// into CfcCameraTool with its editor context, through which the handlers
+// and the camera tools reach the scene. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
 #include "geometry/CdnVect.h"
 #include "toolcore/CfcCameraTool.h"
 
@@ -17,8 +19,13 @@ class CfcTool;
 
 class CfcCameraNavigation : public IfcCameraToolHandlers {
 public:
-  // The process-wide handlers, installed into CfcCameraTool on first use.
-  static CfcCameraNavigation& Install();
+  // The process-wide handlers, installed into CfcCameraTool, working with
+  // the editor context of the controller that installs them.
+  static CfcCameraNavigation& Install(const CfcEditorContext& editor);
+  // Forgets the context when it is that window's (its controller goes).
+  static void Release(const CfcEditorContext& editor);
+  // The context the handlers work with.
+  static const CfcEditorContext& Editor();
 
   void OnButtonDown(CfcCameraTool& tool, CdnToolEvent& event) override;
   void OnButtonUp(CfcCameraTool& tool, CdnToolEvent& event) override;
@@ -39,10 +46,15 @@ public:
   static constexpr double kZoomOutLimit = 4.0;
   // How far it may narrow: a fortieth of the photo's width.
   static constexpr double kZoomInLimit = 40.0;
+
+private:
+  static CfcCameraNavigation& Instance();
+
+  CfcEditorContext m_editor;
 };
 
-// The editor's scene; the tool controller's selected tool when it is an
-// editing tool (null otherwise or without a main window).
+// The scene of the handlers' editor; its tool controller's selected tool
+// when it is an editing tool (null otherwise or without an editor window).
 CfcScene* NavigationScene();
 CfcTool* NavigationSelectedTool();
 
@@ -52,7 +64,7 @@ CfcTool* NavigationSelectedTool();
 // point).
 void LookAtPointInView(Cfc3DView* view, const CdnVect3<double>& point);
 
-// Asks the application's data server to refresh every state of the widgets.
+// Asks the editor's data server to refresh every state of the widgets.
 void NavigationRefreshWidgets(std::initializer_list<std::int32_t> ids);
 
 // The wheel's turn in degrees, its sign flipped with "InvertZoomWheel".

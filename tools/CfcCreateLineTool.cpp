@@ -33,28 +33,25 @@ using LineVec2 = CdnVect2<double>;
 constexpr std::int32_t kCreateLineToolType = 1;
 constexpr std::int32_t kMarkerToolTypeForLines = 13;
 
-CfcEditorKernel* LineKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
-}
+CfcEditorKernel* LineKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
-CdnDatabase* LineDatabase() {
-  CfcEditorKernel* kernel = LineKernel();
+CdnDatabase* LineDatabase(const CfcEditorContext& editor) {
+  CfcEditorKernel* kernel = LineKernel(editor);
   return kernel ? kernel->Database() : nullptr;
 }
 
-CfckToolProperties* LineProperties(std::int32_t type) {
-  CfcEditorKernel* kernel = LineKernel();
+CfckToolProperties* LineProperties(const CfcEditorContext& editor, std::int32_t type) {
+  CfcEditorKernel* kernel = LineKernel(editor);
   return kernel ? kernel->App().GetToolProperties(type) : nullptr;
 }
 
 // The snapping switch and the corner preview switch of the tool's record.
-bool LineSnappingOn() {
-  CfckToolProperties* p = LineProperties(kCreateLineToolType);
+bool LineSnappingOn(const CfcEditorContext& editor) {
+  CfckToolProperties* p = LineProperties(editor, kCreateLineToolType);
   return !p || p->GetLineOption1();
 }
-bool LineCornerPreviewOn() {
-  CfckToolProperties* p = LineProperties(kCreateLineToolType);
+bool LineCornerPreviewOn(const CfcEditorContext& editor) {
+  CfckToolProperties* p = LineProperties(editor, kCreateLineToolType);
   return p && p->GetLineOption2();
 }
 
@@ -104,7 +101,7 @@ CfcCreateLineTool::CfcCreateLineTool() {
 CfcCreateLineTool::~CfcCreateLineTool() = default;
 
 CdnShot* CfcCreateLineTool::ViewShot(Cfc3DView* view) const {
-  CdnDatabase* db = LineDatabase();
+  CdnDatabase* db = LineDatabase(m_editor);
   const std::int32_t id = LineViewShotId(view);
   return db && id != -1 ? db->GetShot(id) : nullptr;
 }
@@ -218,7 +215,7 @@ void CfcCreateLineTool::CommitLine() {
     m_editedLine = nullptr;
     return;
   }
-  CfcEditorKernel* kernel = LineKernel();
+  CfcEditorKernel* kernel = LineKernel(m_editor);
   if (m_points.size() != 2 || !kernel) return;
   auto* line = new CsgLine;
   for (const Element& e : m_points)
@@ -268,7 +265,7 @@ void CfcCreateLineTool::ClearMarkers() {
 
 void CfcCreateLineTool::Activate() {
   CfcTool::Activate();
-  m_snap.SetSnapKinds(LineSnappingOn() ? 15 : CfcSnapEvent::kEdges);
+  m_snap.SetSnapKinds(LineSnappingOn(m_editor) ? 15 : CfcSnapEvent::kEdges);
   m_snap.Reset();
   m_highlightIndex = m_lastMovedIndex = -1;
   m_editIndex = 0;
@@ -298,7 +295,7 @@ void CfcCreateLineTool::UpdateSnap(CdnToolEvent& event) {
   CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
   if (!ctx) return;
   const CdnVect2<int> at = ctx->FlipY(CdnVect2<int>(event.x, event.y));
-  if ((event.flags & kToolCtrl) || !LineSnappingOn()) {
+  if ((event.flags & kToolCtrl) || !LineSnappingOn(m_editor)) {
     m_snap.SetSnapKinds(m_points.empty() ? CfcSnapEvent::kEdges : 0);
   } else {
     if (m_snap.GetTarget().kind == 0) m_snap.ResetTarget();
@@ -359,7 +356,7 @@ void CfcCreateLineTool::OnMouseMove(CdnToolEvent& event) {
   if (!m_hoveredLine) HoverOrSnap(event);
   view->Refresh();
   m_cornerFound = false;
-  if (LineCornerPreviewOn() && !(event.flags & kToolCtrl) && (!SnapHeld() || m_snap.GetTarget().kind != 0))
+  if (LineCornerPreviewOn(m_editor) && !(event.flags & kToolCtrl) && (!SnapHeld() || m_snap.GetTarget().kind != 0))
     CornerPreview(event);
   CfcTool::OnMouseMove(event);
 }
@@ -395,10 +392,10 @@ void CfcCreateLineTool::OnButtonDown(CdnToolEvent& event) {
     const LineVec2 pixel = LineImagePoint(view, event.x, event.y);
     const std::int32_t shotId = LineViewShotId(view);
     if (m_editIndex < int(m_points.size())) {
-      m_points[m_editIndex].AddObservation(LineDatabase(), shotId, pixel);
+      m_points[m_editIndex].AddObservation(LineDatabase(m_editor), shotId, pixel);
     } else {
       Element element(m_snap.GetSnappedPosition());
-      element.AddObservation(LineDatabase(), shotId, pixel);
+      element.AddObservation(LineDatabase(m_editor), shotId, pixel);
       AddPoint(element);
     }
   } else if (m_editIndex >= int(m_points.size())) {
@@ -416,7 +413,7 @@ void CfcCreateLineTool::OnMouseDrag(CdnToolEvent& event) {
   }
   if (view) view->Refresh();
   m_cornerFound = false;
-  if (LineCornerPreviewOn() && !(event.flags & kToolCtrl) && (!SnapHeld() || m_snap.GetTarget().kind != 0))
+  if (LineCornerPreviewOn(m_editor) && !(event.flags & kToolCtrl) && (!SnapHeld() || m_snap.GetTarget().kind != 0))
     CornerPreview(event);
 }
 
@@ -453,7 +450,7 @@ void CfcCreateLineTool::Retriangulate() {
   if (e < 0 || e >= int(m_points.size())) return;
   Element& point = m_points[e];
   if (point.observations.size() < 2) return;
-  CdnDatabase* db = LineDatabase();
+  CdnDatabase* db = LineDatabase(m_editor);
   auto it = point.observations.begin();
   const auto first = *it++;
   const auto second = *it;
@@ -496,7 +493,7 @@ void CfcCreateLineTool::ReprojectOthers() {
   } else {
     return;
   }
-  CdnDatabase* db = LineDatabase();
+  CdnDatabase* db = LineDatabase(m_editor);
   const Vec normal(n[0], n[1], n[2]);
   for (int i = 0; i < int(m_points.size()); ++i) {
     if (i == m_editIndex || m_points[i].observations.empty()) continue;
@@ -541,8 +538,8 @@ void CfcCreateLineTool::OnButtonUp(CdnToolEvent& event) {
 
 bool CfcCreateLineTool::MatchLineInPhotos(const CdnVect2<double>& a, const CdnVect2<double>& b, std::int32_t shotId,
                                           Vec ends[2]) {
-  CfcEditorKernel* kernel = LineKernel();
-  CdnDatabase* db = LineDatabase();
+  CfcEditorKernel* kernel = LineKernel(m_editor);
+  CdnDatabase* db = LineDatabase(m_editor);
   CdnCamParam reference;
   if (!kernel || !LineCamera(db, shotId, reference)) return false;
   std::set<std::int32_t> neighbours;
@@ -579,7 +576,7 @@ bool CfcCreateLineTool::MatchLineInPhotos(const CdnVect2<double>& a, const CdnVe
 
 void CfcCreateLineTool::OnValidate() {
   if (m_points.size() < 2) return;
-  CfckToolProperties* marker = LineProperties(kMarkerToolTypeForLines);
+  CfckToolProperties* marker = LineProperties(m_editor, kMarkerToolTypeForLines);
   if (marker && marker->GetMarkerFlag()) {
     BeginWaitCursor();
     bool single = false;
@@ -618,7 +615,8 @@ void CfcCreateLineTool::OnKeyDown(CdnToolEvent& event) {
   switch (event.key) {
     case Qt::Key_Delete:
       if (m_editedLine && m_editedLine->GetId() >= 0) {
-        if (CfcEditorKernel* kernel = LineKernel()) kernel->Kernel().SceneGraph().DeleteObject(m_editedLine->GetId());
+        if (CfcEditorKernel* kernel = LineKernel(m_editor))
+          kernel->Kernel().SceneGraph().DeleteObject(m_editedLine->GetId());
         Clear();
         m_editedLine = nullptr;
       } else {
@@ -750,8 +748,8 @@ void CfcCreateLineTool::Draw(CdnView* view) {
 
 void CfcCreateLineTool::DrawPhotoOverlay(Cfc3DView* view) {
   CsgDrawContext* ctx = view->GetDrawContext();
-  CfcEditorKernel* kernel = LineKernel();
-  CdnDatabase* db = LineDatabase();
+  CfcEditorKernel* kernel = LineKernel(m_editor);
+  CdnDatabase* db = LineDatabase(m_editor);
   if (!ctx || !kernel || !db) return;
   const std::int32_t shotId = LineViewShotId(view);
   const CdnPreferences* preferences = CdnApplication::GetPreferences();

@@ -41,18 +41,15 @@ constexpr double kMagnifierDragDistance = 2.0;
 constexpr int kHintFade = 150;
 constexpr std::int32_t kHintTimer = 11;
 
-CfcEditorKernel* MarkerKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
-}
+CfcEditorKernel* MarkerKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
-CfcScene* MarkerScene() {
-  CfcEditorKernel* kernel = MarkerKernel();
+CfcScene* MarkerScene(const CfcEditorContext& editor) {
+  CfcEditorKernel* kernel = MarkerKernel(editor);
   return kernel ? &kernel->Scene() : nullptr;
 }
 
-CdnDatabase* MarkerDatabase() {
-  CfcScene* scene = MarkerScene();
+CdnDatabase* MarkerDatabase(const CfcEditorContext& editor) {
+  CfcScene* scene = MarkerScene(editor);
   return scene ? scene->GetDatabase() : nullptr;
 }
 
@@ -161,7 +158,7 @@ CfcMarkerTool::~CfcMarkerTool() {
 }
 
 CdnShot* CfcMarkerTool::ViewShot(Cfc3DView* view) const {
-  CdnDatabase* db = MarkerDatabase();
+  CdnDatabase* db = MarkerDatabase(m_editor);
   CsgCamera* camera = view ? view->GetShotCamera() : nullptr;
   return db && camera ? db->GetShot(camera->GetShotId()) : nullptr;
 }
@@ -231,7 +228,7 @@ void CfcMarkerTool::UpdateHover(CdnToolEvent& event) {
   m_hoveredLocator = nullptr;
   if (event.flags & kToolCtrl) return;
   m_insidePhoto = true;
-  CfcScene* scene = MarkerScene();
+  CfcScene* scene = MarkerScene(m_editor);
   if (scene) scene->ClearHover();
   CdnShot* shot = ViewShot(view);
   if (!shot || !scene) return;
@@ -257,7 +254,7 @@ void CfcMarkerTool::UpdateHover(CdnToolEvent& event) {
       }
   }
   if (!m_hoveredLocator && m_currentLocator && ctx->GetDrawGuidingLines()) {
-    CdnDatabase* db = MarkerDatabase();
+    CdnDatabase* db = MarkerDatabase(m_editor);
     for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
       CdnShot* other = it.Current();
       const CdnMarker* marker = other->GetId() != shot->GetId() ? m_currentLocator->GetMarker(other->GetId()) : nullptr;
@@ -318,12 +315,12 @@ void CfcMarkerTool::OnButtonDown(CdnToolEvent& event) {
     if (m_magnifierEnabled) OpenMagnifier(event, false);
   } else if (!m_currentLocator || m_hoveredLocator) {
     if (m_hoveredLocator) {
-      if (CfcEditorKernel* kernel = MarkerKernel()) kernel->Kernel().SceneGraph().SelectOnly(m_hoveredLocator);
+      if (CfcEditorKernel* kernel = MarkerKernel(m_editor)) kernel->Kernel().SceneGraph().SelectOnly(m_hoveredLocator);
       m_currentLocator = m_hoveredLocator;
     }
   } else {
-    if (CfcScene* scene = MarkerScene()) scene->DeselectEntity(m_currentLocator, false);
-    if (CdnDatabase* db = MarkerDatabase()) {
+    if (CfcScene* scene = MarkerScene(m_editor)) scene->DeselectEntity(m_currentLocator, false);
+    if (CdnDatabase* db = MarkerDatabase(m_editor)) {
       db->ClearSelection(4);
       db->ClearSelection(5);
     }
@@ -435,7 +432,7 @@ void CfcMarkerTool::OnButtonUp(CdnToolEvent& event) {
   m_lastLocator = m_currentLocator;
   m_crossPoint = {marker.x, marker.y};
   if (m_magnifierEnabled) CloseMagnifiers();
-  CfcEditorKernel* kernel = MarkerKernel();
+  CfcEditorKernel* kernel = MarkerKernel(m_editor);
   if (!m_idle && kernel) {
     CdnLocatorKernel& locators = kernel->Kernel().Locator();
     CfckToolProperties* properties = kernel->App().GetToolProperties(kMarkerToolType);
@@ -462,7 +459,7 @@ void CfcMarkerTool::OnButtonUp(CdnToolEvent& event) {
         MarkerTrace("new: ", point);
       } else {
         locators.MoveMarker(marker, shot->GetId(), nodeId);
-        CdnDatabase* db = MarkerDatabase();
+        CdnDatabase* db = MarkerDatabase(m_editor);
         MarkerVec old(0, 0, 0), position(0, 0, 0);
         m_currentLocator->GetLocalPoint(old);
         old = m_currentLocator->PointToWorld(old);
@@ -484,14 +481,14 @@ void CfcMarkerTool::OnButtonUp(CdnToolEvent& event) {
 }
 
 bool CfcMarkerTool::AddLocatorOnRay(const CdnMarker& marker, CdnShot* shot) {
-  CfcEditorKernel* kernel = MarkerKernel();
+  CfcEditorKernel* kernel = MarkerKernel(m_editor);
   if (!kernel || !shot) return false;
   const std::int32_t nodeId = kernel->Kernel().Locator().AddLocator(marker, shot->GetId(), false);
   return PlaceLocatorOnRay({marker.x, marker.y}, nodeId);
 }
 
 bool CfcMarkerTool::PlaceLocatorOnRay(const Vec2& imagePoint, std::int32_t nodeId) {
-  CdnDatabase* db = MarkerDatabase();
+  CdnDatabase* db = MarkerDatabase(m_editor);
   auto* node = db ? dynamic_cast<CsgLocator*>(db->GetEntity(nodeId)) : nullptr;
   Cfc3DView* view = GetActive3DView();
   CsgCamera* camera = view ? view->GetCamera() : nullptr;
@@ -506,13 +503,14 @@ bool CfcMarkerTool::PlaceLocatorOnRay(const Vec2& imagePoint, std::int32_t nodeI
 }
 
 void CfcMarkerTool::ShowNoMatchHint() {
-  if (CfcScene* scene = MarkerScene()) scene->SetMessage(QStringLiteral("Place point in another image."), kHintFade);
+  if (CfcScene* scene = MarkerScene(m_editor))
+    scene->SetMessage(QStringLiteral("Place point in another image."), kHintFade);
   if (Cfc3DView* view = GetActive3DView()) view->StartTimer(kHintTimer, 50);
 }
 
 void CfcMarkerTool::AutoPlace(const Vec2& imagePoint, CdnShot* shot, CsgLocator* locator) {
-  CfcEditorKernel* kernel = MarkerKernel();
-  CdnDatabase* db = MarkerDatabase();
+  CfcEditorKernel* kernel = MarkerKernel(m_editor);
+  CdnDatabase* db = MarkerDatabase(m_editor);
   if (!kernel || !db || !shot || !shot->GetCamera().IsValid()) return;
   CdnLocatorKernel& locators = kernel->Kernel().Locator();
   std::map<std::int32_t, MarkerVec2> matches;
@@ -544,8 +542,8 @@ void CfcMarkerTool::AutoPlace(const Vec2& imagePoint, CdnShot* shot, CsgLocator*
 }
 
 void CfcMarkerTool::RecomputeCurrentLocator() {
-  CfcEditorKernel* kernel = MarkerKernel();
-  CdnDatabase* db = MarkerDatabase();
+  CfcEditorKernel* kernel = MarkerKernel(m_editor);
+  CdnDatabase* db = MarkerDatabase(m_editor);
   if (!m_currentLocator || !kernel || !db) return;
   BeginWaitCursor();
   if (m_currentLocator->CountMarkers() < 2) {
@@ -560,8 +558,8 @@ void CfcMarkerTool::RecomputeCurrentLocator() {
 }
 
 void CfcMarkerTool::RefreshCurrentLocator() {
-  CfcScene* scene = MarkerScene();
-  CdnDatabase* db = MarkerDatabase();
+  CfcScene* scene = MarkerScene(m_editor);
+  CdnDatabase* db = MarkerDatabase(m_editor);
   m_currentLocator = nullptr;
   if (!scene || !db) return;
   std::vector<CdnEntity*> selected;
@@ -704,8 +702,8 @@ void CfcMarkerTool::Update3DMagnifier(Cfc3DView* view) {
 void CfcMarkerTool::ComputeEpipolarSegments(Cfc3DView* view, std::vector<CfcGuideSegment2D>& segments,
                                             std::vector<CfcGuideLine3D>& lines) {
   m_segmentsFound = false;
-  CdnDatabase* db = MarkerDatabase();
-  CfcScene* scene = MarkerScene();
+  CdnDatabase* db = MarkerDatabase(m_editor);
+  CfcScene* scene = MarkerScene(m_editor);
   CsgCamera* camera = view ? view->GetCamera() : nullptr;
   CdnPreferences* preferences = MarkerPreferences();
   if (!m_lastMarker || !camera || !db || !scene || !preferences) return;
@@ -779,7 +777,7 @@ void CfcMarkerTool::Activate() {
   m_moveMode = m_addMode = m_idle = m_deselected = false;
   RefreshCurrentLocator();
   if (m_currentLocator)
-    if (CfcScene* scene = MarkerScene()) scene->DeselectEntity(m_currentLocator, true);
+    if (CfcScene* scene = MarkerScene(m_editor)) scene->DeselectEntity(m_currentLocator, true);
   m_currentLocator = m_hoveredLocator = nullptr;
   m_snap.Reset();
   m_rayShown = m_crossShown = false;
@@ -788,7 +786,7 @@ void CfcMarkerTool::Activate() {
 
 void CfcMarkerTool::Deactivate() {
   m_idle = true;
-  if (CfcEditorKernel* kernel = MarkerKernel())
+  if (CfcEditorKernel* kernel = MarkerKernel(m_editor))
     for (std::int32_t kind : {5, 4, 1})
       kernel->Main().ClearSelection(kind, true);
   CloseMagnifiers();

@@ -26,10 +26,7 @@
 
 namespace {
 
-CfcEditorKernel* OpEditorKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
-}
+CfcEditorKernel* OpEditorKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
 double OpScaleProduct(const Csg3DPrimitive& p) {
   const CdnVect3<double> s = p.GetTransform().GetScale();
@@ -304,7 +301,7 @@ void CfcObjectPlacementTool::OnKeyDown(CdnToolEvent& event) {
       const int m = record->GetPlaneKind();
       const int next = key == Qt::Key_PageUp ? (m == 0 ? 4 : ((m - 1) % 5 + 5) % 5) : (m + 1) % 5;
       record->SetPlaneKind(next);
-      if (CfcEditorKernel* kernel = OpEditorKernel()) kernel->App().RefreshToolItems(m_toolTypeId);
+      if (CfcEditorKernel* kernel = OpEditorKernel(m_editor)) kernel->App().RefreshToolItems(m_toolTypeId);
     }
   } else if (key == Qt::Key_Plus || (key == Qt::Key_Equal && (event.flags & kToolShift))) {
     m_subdivisions = std::min(m_subdivisions + 1, 100);
@@ -330,7 +327,7 @@ void CfcObjectPlacementTool::OnKeyDown(CdnToolEvent& event) {
       consumed = true;
       Unmirror();
       if (Csg3DPrimitive* primitive = CreatePrimitive(m_preview, m_currentPoint, true, view)) {
-        if (CfcEditorKernel* kernel = OpEditorKernel()) {
+        if (CfcEditorKernel* kernel = OpEditorKernel(m_editor)) {
           CfckKernel& k = kernel->Kernel();
           k.Application().BeginActionGroup(CdnString("Object Creation"));
           k.SceneGraph().AddObject(primitive, true, false);
@@ -444,7 +441,7 @@ void CfcCubicObjectPlacementTool::StartPlacement(int mode) {
   delete m_preview;
   m_preview = new CsgCube(1.0f, m_subdivisions, m_subdivisions, m_subdivisions);
   if (CfckToolProperties* record = GetRecord()) record->SetSubdivisionCount(m_preview->GetXSubdivisions());
-  if (CfcEditorKernel* kernel = OpEditorKernel()) kernel->App().RefreshToolItems(m_toolTypeId);
+  if (CfcEditorKernel* kernel = OpEditorKernel(m_editor)) kernel->App().RefreshToolItems(m_toolTypeId);
   CfcObjectPlacementTool::StartPlacement(mode);
 }
 
@@ -465,7 +462,7 @@ CfcObjectPlacementTool::Vec CfcCubicObjectPlacementTool::GetPointPosition(int in
 void CfcCubicObjectPlacementTool::FitPreview(Csg3DPrimitive* preview, const Vec& point) {
   if (!preview) return;
   double d = 1.0;
-  if (CfcEditorKernel* kernel = OpEditorKernel())
+  if (CfcEditorKernel* kernel = OpEditorKernel(m_editor))
     if (auto* ws = dynamic_cast<CsgWorldSpace*>(kernel->Kernel().SceneGraph().GetCurrentWorldSpace()))
       if (ws->GetScale() < 1 && ws->GetScale() > 0) d = 1.0 / ws->GetScale();
   CfckToolProperties* record = GetRecord();
@@ -567,7 +564,7 @@ Csg3DPrimitive* CfcCubicObjectPlacementTool::CreatePrimitive(Csg3DPrimitive* pre
 void CfcCubicObjectPlacementTool::AddBoxToScene() {
   Unmirror();
   OrientFacesTowardsCamera(m_preview, GetActive3DView());
-  if (CfcEditorKernel* kernel = OpEditorKernel()) {
+  if (CfcEditorKernel* kernel = OpEditorKernel(m_editor)) {
     CfckKernel& k = kernel->Kernel();
     k.Application().BeginActionGroup(CdnString("Cube Creation"));
     k.SceneGraph().AddObject(m_preview, false, false);

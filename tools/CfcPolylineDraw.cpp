@@ -164,9 +164,8 @@ void CfcCreatePolylineTool::DrawPhotoOverlay(Cfc3DView* view) {
 
   // The other photos' viewing rays of the dragged vertex.
   if (!m_dragging || m_magnifier || m_currentIndex < 0 || m_currentIndex >= int(m_points.size())) return;
-  CfcApp* window = GetMainWindow();
   CdnDatabase* db = Database();
-  if (!window || !window->GetKernel() || !db) return;
+  if (!m_editor.Kernel() || !db) return;
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
   if (m_multiViewFallback) {
     glEnable(GL_BLEND);
@@ -176,7 +175,7 @@ void CfcCreatePolylineTool::DrawPhotoOverlay(Cfc3DView* view) {
   glColor3ub(guiding.red, guiding.green, guiding.blue);
   for (const auto& [otherId, pixel] : m_points[m_currentIndex].observations) {
     if (otherId == shotId) continue;
-    CsgCamera* node = window->GetKernel()->Kernel().Calibration().FindShotCameraNode(db->GetShot(otherId));
+    CsgCamera* node = m_editor.Kernel()->Kernel().Calibration().FindShotCameraNode(db->GetShot(otherId));
     if (!node) continue;
     glBegin(GL_LINES);
     PolylineVertex(node->PointToWorld({0, 0, 0}));

@@ -32,10 +32,7 @@ namespace {
 
 constexpr double kPolylinePi = 3.14159265358979323846;
 
-CfcEditorKernel* PolylinePhotoKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
-}
+CfcEditorKernel* PolylinePhotoKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
 CdnShot* PolylineShot(CdnDatabase* db, std::int32_t shotId) { return db ? db->GetShot(shotId) : nullptr; }
 
@@ -133,7 +130,7 @@ bool CfcCreatePolylineTool::TriangulatePoint(Vec& out, int index) {
   }
   Vec point;
   if (cameras.size() < 2 || !TriangulateRays(cameras, pixels, point, 0.1)) return false;
-  CfcEditorKernel* kernel = PolylinePhotoKernel();
+  CfcEditorKernel* kernel = PolylinePhotoKernel(m_editor);
   CdnBox3D box;
   if (!kernel || !kernel->Scene().GetSceneBox(box, true, true)) return false;
   const double p[3] = {point.x, point.y, point.z};
@@ -156,7 +153,7 @@ bool CfcCreatePolylineTool::TryLocatePoint(int index) {
     return true;
   }
   if (!m_cursorInImage) return false;
-  CfcEditorKernel* kernel = PolylinePhotoKernel();
+  CfcEditorKernel* kernel = PolylinePhotoKernel(m_editor);
   if (!kernel) return false;
   const auto& [shotId, pixel] = *e.observations.begin();
   std::map<std::int32_t, CdnVect2<double>> support;
@@ -204,7 +201,7 @@ void CfcCreatePolylineTool::SolvePhotoPoints() {
   const int bestIndex = ChooseSolveShot();
   if (bestIndex < 0) return;
   CdnDatabase* db = Database();
-  CfcEditorKernel* kernel = PolylinePhotoKernel();
+  CfcEditorKernel* kernel = PolylinePhotoKernel(m_editor);
   CdnShot* best = PolylineShot(db, bestIndex | (1 << 24));
   CdnCamParam camera;
   if (!kernel || !best || !CameraToCamParam(best->GetCamera(), camera)) return;
@@ -290,8 +287,7 @@ void CfcCreatePolylineTool::OpenMagnifier(CdnToolEvent& event) {
   m_magnifier = new CfcMagnifier(view, this, shot->GetImage(-1), shot, centre.x, centre.y,
                                  preferences->GetMagnifierZoom(), size, false);
   std::vector<CfcGuideSegment2D> segments;
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CfcEditorKernel* kernel = m_editor.Kernel();
   if (kernel && m_currentIndex >= 0 && m_currentIndex < int(m_points.size()))
     for (const auto& [shotId, pixel] : m_points[std::size_t(m_currentIndex)].observations) {
       CsgCamera* other =

@@ -31,10 +31,7 @@ constexpr int kPolylineCursorPlace = 24;
 // Shortcut of "Snap to Axis Constraints" (the table's "Cursor Axis", key a).
 constexpr std::int32_t kPolylineAxisSnappingShortcut = 26;
 
-CfcEditorKernel* PolylineKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
-}
+CfcEditorKernel* PolylineKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
 }  // namespace
 
@@ -182,7 +179,7 @@ CsgLine* CfcCreatePolylineTool::CommitLine() {
       m_currentLine->SetElements(m_points);
       result = m_currentLine;
       m_currentLine = nullptr;
-    } else if (CfcEditorKernel* kernel = PolylineKernel()) {
+    } else if (CfcEditorKernel* kernel = PolylineKernel(m_editor)) {
       auto* line = new CsgLine;
       for (const Element& e : m_points)
         line->AddElement(e);
@@ -200,7 +197,7 @@ void CfcCreatePolylineTool::LoadLine(CsgLine* line) {
   if (line && line->GetElements().size() > 1) m_points = line->GetElements();
   m_currentIndex = int(m_points.size());
   if (line)
-    if (CfcEditorKernel* kernel = PolylineKernel()) kernel->Main().SelectOnly(line->GetId());
+    if (CfcEditorKernel* kernel = PolylineKernel(m_editor)) kernel->Main().SelectOnly(line->GetId());
 }
 
 void CfcCreatePolylineTool::ResetState() {
@@ -286,7 +283,7 @@ void CfcCreatePolylineTool::Deactivate() {
     if (!m_points.empty()) m_points.pop_back();
     m_rubberBand = false;
   }
-  if (CfcEditorKernel* kernel = PolylineKernel()) kernel->Main().ClearSelection(4, false);
+  if (CfcEditorKernel* kernel = PolylineKernel(m_editor)) kernel->Main().ClearSelection(4, false);
   ClearPoints();
   CfcTool::Deactivate();
 }
@@ -312,7 +309,8 @@ void CfcCreatePolylineTool::OnButtonDown(CdnToolEvent& event) {
   }
   if (m_currentIndex < 0) {
     if (m_currentLine)
-      if (CfcEditorKernel* kernel = PolylineKernel()) kernel->Main().RemoveFromSelection(m_currentLine->GetId());
+      if (CfcEditorKernel* kernel = PolylineKernel(m_editor))
+        kernel->Main().RemoveFromSelection(m_currentLine->GetId());
     m_points.clear();
     m_currentLine = nullptr;
     m_currentIndex = 0;
@@ -531,7 +529,8 @@ void CfcCreatePolylineTool::OnKeyDown(CdnToolEvent& event) {
     if (!m_points.empty()) {
       OnValidate();
       if (m_currentLine)
-        if (CfcEditorKernel* kernel = PolylineKernel()) kernel->Main().RemoveFromSelection(m_currentLine->GetId());
+        if (CfcEditorKernel* kernel = PolylineKernel(m_editor))
+          kernel->Main().RemoveFromSelection(m_currentLine->GetId());
       ClearPoints();
       OnResetCommand();
       m_rubberBand = false;
@@ -560,7 +559,7 @@ void CfcCreatePolylineTool::OnKeyDown(CdnToolEvent& event) {
   if (key == Qt::Key_Delete) {
     if (m_currentLine) {
       if (m_currentLine->GetId() >= 0)
-        if (CfcEditorKernel* kernel = PolylineKernel())
+        if (CfcEditorKernel* kernel = PolylineKernel(m_editor))
           kernel->Kernel().SceneGraph().DeleteObject(m_currentLine->GetId());
       m_points.clear();
       m_currentLine = nullptr;
@@ -606,8 +605,7 @@ void CfcCreatePolylineTool::OnKeyDown(CdnToolEvent& event) {
     return;
   }
   if (key == Qt::Key_V) return;
-  CdnShortcutManager* shortcuts = GetMainWindow() ? GetMainWindow()->GetShortcutManager() : nullptr;
-  if (shortcuts && shortcuts->Match(event, kPolylineAxisSnappingShortcut)) {
+  if (MatchesShortcut(event, kPolylineAxisSnappingShortcut)) {
     m_snap.Reset();
     ToggleAxisSnapping();
     Refresh(event);

@@ -7,6 +7,7 @@
 #include "editor/CfcViewSplitter.h"
 #include "editor/CkvMsDNSA.h"
 #include "framework/qt/CdnApplication.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
@@ -26,18 +27,15 @@ namespace {
 
 constexpr std::int32_t kReferenceDistanceToolType = 16;
 
-CfcEditorKernel* RefDistKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
-}
+CfcEditorKernel* RefDistKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
-CdnDatabase* RefDistDatabase() {
-  CfcEditorKernel* kernel = RefDistKernel();
+CdnDatabase* RefDistDatabase(const CfcEditorContext& editor) {
+  CfcEditorKernel* kernel = RefDistKernel(editor);
   return kernel ? kernel->Database() : nullptr;
 }
 
-bool RefDistIsLocatorNode(std::int32_t id) {
-  CdnDatabase* db = RefDistDatabase();
+bool RefDistIsLocatorNode(const CfcEditorContext& editor, std::int32_t id) {
+  CdnDatabase* db = RefDistDatabase(editor);
   auto* node = db && id >= 0 ? dynamic_cast<CsgLocator*>(db->GetEntity(id)) : nullptr;
   return node && node->GetLocator();
 }
@@ -63,25 +61,25 @@ CfcReferenceDistanceTool::CfcReferenceDistanceTool() {
   SetBit(2, true);
 }
 
-CsgWorldSpace* CfcReferenceDistanceTool::CurrentWorldSpace() {
-  CfcEditorKernel* kernel = RefDistKernel();
+CsgWorldSpace* CfcReferenceDistanceTool::CurrentWorldSpace() const {
+  CfcEditorKernel* kernel = RefDistKernel(m_editor);
   return kernel ? dynamic_cast<CsgWorldSpace*>(kernel->Kernel().SceneGraph().GetCurrentWorldSpace()) : nullptr;
 }
 
 void CfcReferenceDistanceTool::RefreshWorldSpaceItems(std::initializer_list<std::int32_t> ids) {
-  CfcEditorKernel* kernel = RefDistKernel();
+  CfcEditorKernel* kernel = RefDistKernel(m_editor);
   if (!kernel) return;
   for (std::int32_t id : ids)
     kernel->Kernel().SceneGraph().RefreshItem(id);
 }
 
-CfcTool::Vec CfcReferenceDistanceTool::GetLocatorPosition(std::int32_t entityId) {
-  return CsgWorldSpace::GetLocatorPosition(RefDistDatabase(), entityId);
+CfcTool::Vec CfcReferenceDistanceTool::GetLocatorPosition(std::int32_t entityId) const {
+  return CsgWorldSpace::GetLocatorPosition(RefDistDatabase(m_editor), entityId);
 }
 
 void CfcReferenceDistanceTool::Activate() {
   CfcTool::Activate();
-  CfcEditorKernel* kernel = RefDistKernel();
+  CfcEditorKernel* kernel = RefDistKernel(m_editor);
   m_worldSpace = CurrentWorldSpace();
   if (!m_worldSpace && kernel) {
     CdnDatabase* db = kernel->Database();
@@ -97,7 +95,7 @@ void CfcReferenceDistanceTool::Activate() {
     }
     kernel->Kernel().SceneGraph().SetCurrentWorldSpace(m_worldSpace);
   }
-  RefreshWorldSpaceItems({15000573});
+  RefreshWorldSpaceItems({CsgKernel::kReferenceDistanceItem});
   m_distance = 1.0;
   m_pickCount = 0;
   m_editEnd = m_hoverEnd = -1;
@@ -117,7 +115,7 @@ bool CfcReferenceDistanceTool::LoadFromWorldSpace() {
     return true;
   }
   m_endIds = {a, b};
-  const bool both = RefDistIsLocatorNode(a) && RefDistIsLocatorNode(b);
+  const bool both = RefDistIsLocatorNode(m_editor, a) && RefDistIsLocatorNode(m_editor, b);
   if (both) {
     m_distance = (GetLocatorPosition(a) - GetLocatorPosition(b)).Length();
     m_pickCount = 2;
@@ -134,7 +132,7 @@ bool CfcReferenceDistanceTool::LoadFromWorldSpace() {
 bool CfcReferenceDistanceTool::StorePair() {
   m_worldSpace = CurrentWorldSpace();
   if (!m_worldSpace) return true;
-  if (!RefDistIsLocatorNode(m_endIds[0]) || !RefDistIsLocatorNode(m_endIds[1])) {
+  if (!RefDistIsLocatorNode(m_editor, m_endIds[0]) || !RefDistIsLocatorNode(m_editor, m_endIds[1])) {
     m_distance = 1.0;
     return false;
   }
@@ -148,7 +146,7 @@ bool CfcReferenceDistanceTool::StorePair() {
 
 bool CfcReferenceDistanceTool::AskReferenceDistance() {
   m_worldSpace = CurrentWorldSpace();
-  CfcEditorKernel* kernel = RefDistKernel();
+  CfcEditorKernel* kernel = RefDistKernel(m_editor);
   if (!m_worldSpace || !kernel || m_endIds[0] < 0 || m_endIds[1] < 0) return false;
   CdnPreferences* preferences = CdnApplication::GetPreferences();
   const int unit = preferences ? preferences->GetDistMeasurementUnits() : 2;
@@ -156,7 +154,7 @@ bool CfcReferenceDistanceTool::AskReferenceDistance() {
   const double proposal = sg.ToDisplayUnits(m_distance);
   bool ok = false;
   const double value =
-      QInputDialog::getDouble(GetMainWindow(), QStringLiteral("Reference Distance"),
+      QInputDialog::getDouble(m_editor.DialogParent(), QStringLiteral("Reference Distance"),
                               QStringLiteral("Enter Distance ") + QString::fromLatin1(RefDistUnitName(unit)), proposal,
                               0.01, 1000, 2, &ok, Qt::Popup);
   if (!ok) return false;
@@ -165,7 +163,8 @@ bool CfcReferenceDistanceTool::AskReferenceDistance() {
   if (!m_worldSpace) return false;
   m_worldSpace->SetReferenceDistance(m_distance);
   // The scene follows the world space through its widgets.
-  RefreshWorldSpaceItems({15000573, 15000577, 15000578});
+  RefreshWorldSpaceItems(
+      {CsgKernel::kReferenceDistanceItem, CsgKernel::kScaleChangedItem, CsgKernel::kDistanceChangedItem});
   RefreshViews();
   return true;
 }
@@ -175,7 +174,7 @@ bool CfcReferenceDistanceTool::ConfirmRedefine() {
   std::int32_t a = -1, b = -1;
   if (!m_worldSpace || !m_worldSpace->GetScaleLocators(a, b)) return true;
   const auto tr = [](const char* text) { return QCoreApplication::translate("FCUI", text); };
-  CkvMsDNSA box(GetMainWindow(), tr("Redefine Scale"),
+  CkvMsDNSA box(m_editor.DialogParent(), tr("Redefine Scale"),
                 tr("This tave lore already has a reference distance defined. Creating a new reference distance will "
                    "redefine the scale for the entire tave lore. Are you sure you want to proceed?"),
                 tr("OK"), tr("Cancel"), 3);
@@ -256,7 +255,7 @@ void CfcReferenceDistanceTool::OnMouseDrag(CdnToolEvent& event) {
   if (!RefDistWorkingView(event.view)) return;
   m_snap.Snap(ctx->FlipY(CdnVect2<int>(event.x, event.y)), ctx);
   if (m_snap.GetTarget().kind != 0) {
-    CdnDatabase* db = RefDistDatabase();
+    CdnDatabase* db = RefDistDatabase(m_editor);
     auto* node = db ? dynamic_cast<CsgLocator*>(db->GetEntity(m_snap.GetTarget().entityId)) : nullptr;
     if (node && node->IsAutoLocator() && !ctx->GetDrawAutoLocators()) return;
   }
@@ -301,7 +300,8 @@ void CfcReferenceDistanceTool::OnButtonUp(CdnToolEvent& event) {
   }
   m_followCursor = false;
   m_snap.Reset();
-  RefreshWorldSpaceItems({15000578, 15000577, 15000573});
+  RefreshWorldSpaceItems(
+      {CsgKernel::kDistanceChangedItem, CsgKernel::kScaleChangedItem, CsgKernel::kReferenceDistanceItem});
   RefreshViews();
   Reset();
 }
@@ -323,7 +323,7 @@ void CfcReferenceDistanceTool::OnKeyDown(CdnToolEvent& event) {
     CsgWorldSpace* ws = CurrentWorldSpace();
     std::int32_t a = -1, b = -1;
     if (ws && ws->GetScaleLocators(a, b)) {
-      RefreshWorldSpaceItems({15000578, 15000577});
+      RefreshWorldSpaceItems({CsgKernel::kDistanceChangedItem, CsgKernel::kScaleChangedItem});
       RefreshViews();
     }
   }

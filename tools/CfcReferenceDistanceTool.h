@@ -49,7 +49,7 @@ public:
   // The end under a viewport point into m_hoverEnd; true when one is hit.
   bool HitTestEnds(const CdnVect2<int>& viewportPoint, CdnView* view);
   // The locator position of a locator node; zero when there is none.
-  static Vec GetLocatorPosition(std::int32_t entityId);
+  Vec GetLocatorPosition(std::int32_t entityId) const;
 
   int GetPickCount() const { return m_pickCount; }
   int GetEditEnd() const { return m_editEnd; }
@@ -60,7 +60,7 @@ public:
 
 private:
   // The kernel's current world space (null without a kernel).
-  static CsgWorldSpace* CurrentWorldSpace();
+  CsgWorldSpace* CurrentWorldSpace() const;
   void RefreshWorldSpaceItems(std::initializer_list<std::int32_t> ids);
 
   int m_pickCount = 0;

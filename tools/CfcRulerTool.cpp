@@ -26,13 +26,10 @@ constexpr std::int32_t kRulerToolType = 12;
 
 using RulerVec = CdnVect3<double>;
 
-CfcEditorKernel* RulerKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
-}
+CfcEditorKernel* RulerKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
-CdnDatabase* RulerDatabase() {
-  CfcEditorKernel* kernel = RulerKernel();
+CdnDatabase* RulerDatabase(const CfcEditorContext& editor) {
+  CfcEditorKernel* kernel = RulerKernel(editor);
   return kernel ? kernel->Database() : nullptr;
 }
 
@@ -53,8 +50,8 @@ CdnVect2<int> RulerWindowPoint(CsgDrawContext* ctx, const CdnToolEvent& event) {
   return ctx->FlipY(CdnVect2<int>(event.x, event.y));
 }
 
-bool RulerAxisSnapping() {
-  CfcEditorKernel* kernel = RulerKernel();
+bool RulerAxisSnapping(const CfcEditorContext& editor) {
+  CfcEditorKernel* kernel = RulerKernel(editor);
   CfckToolProperties* properties = kernel ? kernel->App().GetToolProperties(kRulerToolType) : nullptr;
   return properties && properties->GetSnapAxes();
 }
@@ -168,7 +165,7 @@ void CfcRulerTool::ClearRulers() {
 }
 
 void CfcRulerTool::SetMeasure(double value, int kind) {
-  CfcEditorKernel* kernel = RulerKernel();
+  CfcEditorKernel* kernel = RulerKernel(m_editor);
   if (!kernel) return;
   if (CfckToolProperties* properties = kernel->App().GetToolProperties(kRulerToolType))
     properties->SetMeasure(value, kind);
@@ -176,7 +173,7 @@ void CfcRulerTool::SetMeasure(double value, int kind) {
 }
 
 void CfcRulerTool::RefreshToolProperties() {
-  if (CfcEditorKernel* kernel = RulerKernel()) kernel->App().RefreshToolItems(kRulerToolType);
+  if (CfcEditorKernel* kernel = RulerKernel(m_editor)) kernel->App().RefreshToolItems(kRulerToolType);
 }
 
 bool CfcRulerTool::StartTemporaryRuler() {
@@ -222,7 +219,7 @@ void CfcRulerTool::Deactivate() {
   ClearRulers();
   if (GetActive3DView()) SetMeasure(0, 0);
   RefreshToolProperties();
-  if (CdnDatabase* db = RulerDatabase()) db->ClearSelection(4);
+  if (CdnDatabase* db = RulerDatabase(m_editor)) db->ClearSelection(4);
 }
 
 void CfcRulerTool::TakeUpRuler(CsgRuler* ruler) {
@@ -242,7 +239,7 @@ void CfcRulerTool::TakeUpRuler(CsgRuler* ruler) {
 
 void CfcRulerTool::ResetAndRefresh() {
   ClearRulers();
-  CdnDatabase* db = RulerDatabase();
+  CdnDatabase* db = RulerDatabase(m_editor);
   bool any = false;
   if (db) {
     for (CdnDequeIterator<std::int32_t> it = db->GetSelection(4); !it.IsDone(); it.Next()) {
@@ -280,7 +277,7 @@ bool CfcRulerTool::PickRulerPoint(CdnToolEvent& event) {
 }
 
 CsgRuler* CfcRulerTool::PickSceneRuler(CdnToolEvent& event) {
-  CdnDatabase* db = RulerDatabase();
+  CdnDatabase* db = RulerDatabase(m_editor);
   CsgDrawContext* ctx = RulerWorkingContext(event.view, false);
   if (!db || !ctx) return nullptr;
   const CdnVect2<int> window = RulerWindowPoint(ctx, event);
@@ -315,7 +312,7 @@ void CfcRulerTool::OnMouseMove(CdnToolEvent& event) {
   if (m_creating && m_distanceRuler) {
     if (m_pointIndex >= 1) {
       m_snap.SetPointList(m_distanceRuler->PointToWorld(m_distanceRuler->GetFirstPoint()));
-      if (RulerAxisSnapping()) m_snap.SetAxesFrame(m_snap.GetTargetNode());
+      if (RulerAxisSnapping(m_editor)) m_snap.SetAxesFrame(m_snap.GetTargetNode());
     }
     m_snap.Snap(window, ctx);
     const RulerVec p = m_snap.GetSnappedPosition();
@@ -345,10 +342,10 @@ void CfcRulerTool::OnButtonDown(CdnToolEvent& event) {
   if (m_editingSceneRuler) {
     if (!PickRulerPoint(event)) {
       CsgRuler* ruler = PickSceneRuler(event);
-      CfcEditorKernel* kernel = RulerKernel();
+      CfcEditorKernel* kernel = RulerKernel(m_editor);
       if (ruler && ruler == m_snap.GetTargetNode() && kernel) {
         std::vector<CdnEntity*> shown;
-        CdnDatabase* db = RulerDatabase();
+        CdnDatabase* db = RulerDatabase(m_editor);
         for (CdnMapIterator<CdnEntity*> it = db->GetEntityIterator(); !it.IsDone(); it.Next())
           if (auto* node = dynamic_cast<CsgTransformed*>(it.Current()); node && node->IsShownInHierarchy())
             shown.push_back(node);
@@ -373,7 +370,7 @@ void CfcRulerTool::OnButtonDown(CdnToolEvent& event) {
           auto* copy = new CsgDistanceRuler(*m_distanceRuler);
           delete m_distanceRuler;
           m_distanceRuler = nullptr;
-          if (CfcEditorKernel* kernel = RulerKernel())
+          if (CfcEditorKernel* kernel = RulerKernel(m_editor))
             kernel->Kernel().SceneGraph().AddObject(copy, false, false);
           else
             delete copy;
@@ -390,7 +387,7 @@ void CfcRulerTool::OnButtonDown(CdnToolEvent& event) {
       if (auto* ruler = dynamic_cast<CsgRuler*>(m_snap.GetTargetNode())) {
         ClearRulers();
         TakeUpRuler(ruler);
-        if (CfcEditorKernel* kernel = RulerKernel()) kernel->Main().SelectOnly(ruler->GetId());
+        if (CfcEditorKernel* kernel = RulerKernel(m_editor)) kernel->Main().SelectOnly(ruler->GetId());
       }
     }
     RefreshViews();
@@ -408,7 +405,7 @@ void CfcRulerTool::OnMouseDrag(CdnToolEvent& event) {
     if (!m_snap.IsLocked()) {
       const RulerVec fixed = m_pointIndex == 0 ? m_distanceRuler->GetSecondPoint() : m_distanceRuler->GetFirstPoint();
       m_snap.SetPointList(m_distanceRuler->PointToWorld(fixed));
-      if (RulerAxisSnapping() && m_alignToObjectAxes) m_snap.SetAxesFrame(m_snap.GetTargetNode());
+      if (RulerAxisSnapping(m_editor) && m_alignToObjectAxes) m_snap.SetAxesFrame(m_snap.GetTargetNode());
     }
     m_snap.SetSnapKinds(CfcSnapEvent::kVertices | CfcSnapEvent::kEdges);
     m_snap.Snap(window, ctx, nullptr, nullptr, m_distanceRuler->GetId());
@@ -426,7 +423,7 @@ void CfcRulerTool::OnMouseDrag(CdnToolEvent& event) {
       m_snap.SetPointList(m_angleRuler->PointToWorld(m_angleRuler->GetFirstArmEnd()));
       m_snap.AddAnchorPoint(m_angleRuler->PointToWorld(m_angleRuler->GetSecondArmEnd()));
     }
-    if (RulerAxisSnapping()) m_snap.SetAxesFrame(m_snap.GetTargetNode());
+    if (RulerAxisSnapping(m_editor)) m_snap.SetAxesFrame(m_snap.GetTargetNode());
     m_snap.Snap(window, ctx, nullptr, nullptr, m_angleRuler->GetId());
     m_point2 = m_snap.GetSnappedPosition();
     const RulerVec local = m_angleRuler->PointFromWorld(m_point2);
@@ -476,7 +473,7 @@ void CfcRulerTool::OnKeyDown(CdnToolEvent& event) {
       if (!GetActive3DView()) return;
       if (m_rulerKind == 1) StartTemporaryRuler();
       m_creating = true;
-      if (CdnDatabase* db = RulerDatabase()) db->ClearSelection(4);
+      if (CdnDatabase* db = RulerDatabase(m_editor)) db->ClearSelection(4);
       Reset();
       CdnApplication::RestartIdleTimer();
       RefreshViews();

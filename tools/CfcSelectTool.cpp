@@ -30,16 +30,6 @@ constexpr int kFaces = 0x08, kLocators = 0x20, kCameras = 0x200, kLines = 0x400,
 // Scene pick kinds: every shown locator; cameras; lines and rulers.
 constexpr int kLocatorPick = 9, kCameraPick = 2, kElementPick = 0;
 
-CfcEditorKernel* Kernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
-}
-
-CfcScene* Scene() {
-  CfcEditorKernel* kernel = Kernel();
-  return kernel ? &kernel->Scene() : nullptr;
-}
-
 void RefreshViews() {
   if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->RefreshViews();
 }
@@ -62,18 +52,23 @@ CsgPickRect PickRect(int x0, int y0, int x1, int y1) {
   return rect;
 }
 
-void SelectMeshFaces(CsgDrawContext* ctx, const CsgPickRect& rect, CdnToolEvent& event) {
-  CfcScene* scene = Scene();
+void SelectMeshFaces(CfcScene* scene, CsgDrawContext* ctx, const CsgPickRect& rect, CdnToolEvent& event) {
   CsgCompactMesh* mesh = scene ? CompactMesh(scene->GetDatabase()) : nullptr;
   if (!mesh || !ctx->GetDraw3dObjects()) return;
   mesh->SelectInRect(ctx, rect, event.flags & kToolShift, event.flags & kToolCtrl);
 }
 
+// The scene of the editor whose controller owns the tracker.
+CfcScene* RectTrackerScene(const CdnTool* tracker) {
+  auto* controller = dynamic_cast<CfcToolController*>(tracker->GetOwner());
+  return controller ? controller->Editor().Scene() : nullptr;
+}
+
 }  // namespace select_tool
 
-void CfcApplyEntitySelection(const std::vector<CdnEntity*>& entities, bool shift, bool ctrl,
-                             CfcSelectionPrecedence precedence) {
-  CfcEditorKernel* kernel = select_tool::Kernel();
+void CfcApplyEntitySelection(const CfcEditorContext& editor, const std::vector<CdnEntity*>& entities, bool shift,
+                             bool ctrl, CfcSelectionPrecedence precedence) {
+  CfcEditorKernel* kernel = editor.Kernel();
   if (!kernel) return;
   CsgKernel& graph = kernel->Kernel().SceneGraph();
   const bool remove = ctrl && (precedence == CfcSelectionPrecedence::CtrlFirst || !shift);
@@ -125,7 +120,7 @@ void CfcSelectTool::OnMouseMove(CdnToolEvent& event) {
   m_snap.Reset();
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
   CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
-  CfcScene* scene = select_tool::Scene();
+  CfcScene* scene = m_editor.Scene();
   if (!ctx || !scene) return;
   const CdnVect2<int> at = ctx->FlipY(CdnVect2<int>(event.x, event.y));
   CsgTransformed* old = m_highlighted;
@@ -149,7 +144,7 @@ void CfcSelectTool::OnMouseMove(CdnToolEvent& event) {
 
 void CfcSelectTool::SelectInRectangle(Cfc3DView* view, CdnToolEvent& event) {
   CsgDrawContext* ctx = view->GetDrawContext();
-  CfcScene* scene = select_tool::Scene();
+  CfcScene* scene = m_editor.Scene();
   if (!scene) return;
   const CdnVect2<int> at = ctx->FlipY(CdnVect2<int>(event.x, event.y));
   const CsgPickRect rect = select_tool::PickRect(m_pressX, m_pressY, at.x, at.y);
@@ -164,7 +159,7 @@ void CfcSelectTool::SelectInRectangle(Cfc3DView* view, CdnToolEvent& event) {
   kind = select_tool::kElementPick;
   if (filter & select_tool::kLines) scene->PickLinesInRect(rect, ctx, lines, &kind, subIds, nullptr, nullptr);
   if (filter & select_tool::kRulers) scene->PickRulersInRect(rect, ctx, rulers, &kind, subIds, nullptr, nullptr);
-  if (filter & select_tool::kFaces) select_tool::SelectMeshFaces(ctx, rect, event);
+  if (filter & select_tool::kFaces) select_tool::SelectMeshFaces(m_editor.Scene(), ctx, rect, event);
   std::vector<CdnEntity*> found;
   for (const auto* list : {&locators, &cameras, &lines, &rulers})
     for (CsgTransformed* node : *list)
@@ -172,18 +167,18 @@ void CfcSelectTool::SelectInRectangle(Cfc3DView* view, CdnToolEvent& event) {
   const bool shift = event.flags & kToolShift, ctrl = event.flags & kToolCtrl;
   m_highlighted = nullptr;
   if (!found.empty()) {
-    CfcApplyEntitySelection(found, shift, ctrl, CfcSelectionPrecedence::CtrlFirst);
+    CfcApplyEntitySelection(m_editor, found, shift, ctrl, CfcSelectionPrecedence::CtrlFirst);
     select_tool::RefreshViews();
   } else if (!shift && !ctrl) {
-    if (CfcEditorKernel* kernel = select_tool::Kernel()) kernel->Kernel().SceneGraph().ResetObjectsSelection();
+    if (CfcEditorKernel* kernel = m_editor.Kernel()) kernel->Kernel().SceneGraph().ResetObjectsSelection();
   }
 }
 
 void CfcSelectTool::SelectAtPoint(Cfc3DView* view, CdnToolEvent& event) {
   CsgDrawContext* ctx = view->GetDrawContext();
-  CfcScene* scene = select_tool::Scene();
+  CfcScene* scene = m_editor.Scene();
   CdnDatabase* db = scene ? scene->GetDatabase() : nullptr;
-  CfcEditorKernel* kernel = select_tool::Kernel();
+  CfcEditorKernel* kernel = m_editor.Kernel();
   if (!db || !kernel) return;
   const bool shift = event.flags & kToolShift, ctrl = event.flags & kToolCtrl;
   CsgKernel& graph = kernel->Kernel().SceneGraph();
@@ -217,13 +212,13 @@ void CfcSelectTool::SelectAtPoint(Cfc3DView* view, CdnToolEvent& event) {
   if ((filter & select_tool::kLines) && scene->PickLines(at, ctx, &kind, &id)) any = true, camera = false;
   if ((filter & select_tool::kRulers) && scene->PickRulers(at, ctx, &kind, &id)) any = true, camera = false;
   if (filter & select_tool::kFaces)
-    select_tool::SelectMeshFaces(ctx, select_tool::PickRect(at.x, at.y, at.x, at.y), event);
+    select_tool::SelectMeshFaces(m_editor.Scene(), ctx, select_tool::PickRect(at.x, at.y, at.x, at.y), event);
   CdnEntity* entity = any ? db->GetEntity(id) : nullptr;
   const bool known = entity && (camera ? dynamic_cast<CsgCamera*>(entity) != nullptr
                                        : dynamic_cast<CsgLocator*>(entity) || dynamic_cast<CsgLine*>(entity) ||
                                              dynamic_cast<CsgRuler*>(entity));
   if (known) {
-    CfcApplyEntitySelection({entity}, shift, ctrl, CfcSelectionPrecedence::CtrlFirst);
+    CfcApplyEntitySelection(m_editor, {entity}, shift, ctrl, CfcSelectionPrecedence::CtrlFirst);
   } else if (!shift && !ctrl) {
     graph.ResetObjectsSelection();
     m_highlighted = nullptr;
@@ -249,9 +244,9 @@ void CfcSelectTool::OnKeyDown(CdnToolEvent& event) {
     return;
   }
   if (event.key == Qt::Key_Escape) {
-    if (CfcEditorKernel* kernel = select_tool::Kernel()) kernel->Kernel().SceneGraph().ResetObjectsSelection();
+    if (CfcEditorKernel* kernel = m_editor.Kernel()) kernel->Kernel().SceneGraph().ResetObjectsSelection();
     m_highlighted = nullptr;
-    if (CfcScene* scene = select_tool::Scene())
+    if (CfcScene* scene = m_editor.Scene())
       if (CsgCompactMesh* mesh = select_tool::CompactMesh(scene->GetDatabase())) mesh->ClearSelection();
     select_tool::RefreshViews();
   }
@@ -310,7 +305,7 @@ void CfcToolRectTracker::OnButtonUp(CdnToolEvent& event) {
       const CdnVect2<double> b = ctx->WindowToCameraPlane(rect.right, rect.top);
       CsgShotCamEditor(camera).SetWindow(std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
                                          std::max(a.y, b.y));
-    } else if (CfcScene* scene = select_tool::Scene()) {
+    } else if (CfcScene* scene = select_tool::RectTrackerScene(this)) {
       const CdnVect2<int> p = ctx->FlipY(CdnVect2<int>(rect.left, rect.top));
       const CdnVect2<int> q = ctx->FlipY(CdnVect2<int>(rect.right, rect.bottom));
       std::vector<CsgTransformed*> nodes;

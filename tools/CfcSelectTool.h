@@ -20,8 +20,8 @@ class CsgTransformed;
 enum class CfcSelectionPrecedence { CtrlFirst, ShiftFirst };
 // In one undo group: removes the list (Ctrl), adds it (Shift) or replaces
 // the selection by it, with `precedence` deciding when both are held.
-void CfcApplyEntitySelection(const std::vector<CdnEntity*>& entities, bool shift, bool ctrl,
-                             CfcSelectionPrecedence precedence);
+void CfcApplyEntitySelection(const CfcEditorContext& editor, const std::vector<CdnEntity*>& entities, bool shift,
+                             bool ctrl, CfcSelectionPrecedence precedence);
 
 class CfcSelectTool : public IdnToolRectTracker, public CfcTool {
 public:

@@ -43,8 +43,7 @@ Cfc3DView* SnapOrbitShotView(CdnToolEvent& event) {
 
 // Modes of the application in which the steps need calibrated photos.
 bool SnapOrbitNeedsCalibration() {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CfcEditorKernel* kernel = CfcCameraNavigation::Editor().Kernel();
   const std::int32_t mode = kernel ? kernel->App().GetStage() : 0;
   return mode == 5 || mode == 6;
 }

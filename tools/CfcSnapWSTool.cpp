@@ -7,6 +7,7 @@
 #include "editor/CfcViewSplitter.h"
 #include "framework/qt/CdnApplication.h"
 #include "kernel/application/CfckKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
@@ -23,10 +24,7 @@
 
 namespace {
 
-CfcEditorKernel* WsEditorKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
-}
+CfcEditorKernel* WsEditorKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
 CdnDatabase* WsDatabase() {
   CsgScene* scene = CfcSnapEvent::GetScene();
@@ -35,7 +33,9 @@ CdnDatabase* WsDatabase() {
 
 // The position of a locator node's database locator, as the reference
 // distance tool reads it; (0, 0, 0) when there is none.
-CdnVect3<double> WsLocatorPosition(std::int32_t id) { return CfcReferenceDistanceTool::GetLocatorPosition(id); }
+CdnVect3<double> WsLocatorPosition(const CfcEditorContext& editor, std::int32_t id) {
+  return CsgWorldSpace::GetLocatorPosition(editor.Database(), id);
+}
 
 CdnVect3<double> WsUnit(int kind) {
   return kind == 1 ? CdnVect3<double>(1, 0, 0) : kind == 2 ? CdnVect3<double>(0, 1, 0) : CdnVect3<double>(0, 0, 1);
@@ -47,10 +47,10 @@ double WsPixels(const CdnVect3<double>& at, int pixels) {
   return ctx ? ctx->PixelSizeToWorld(at, pixels) : 1.0;
 }
 
-void WsRefreshItems() {
-  if (CfcEditorKernel* kernel = WsEditorKernel()) {
-    kernel->Server().RefreshCommand(15000576, 31);
-    kernel->Server().RefreshCommand(15000575, 31);
+void WsRefreshItems(const CfcEditorContext& editor) {
+  if (CfcEditorKernel* kernel = WsEditorKernel(editor)) {
+    kernel->Server().RefreshCommand(CsgKernel::kWorldSpaceTransformedItem, 31);
+    kernel->Server().RefreshCommand(CsgKernel::kWorldSpaceValidItem, 31);
   }
 }
 
@@ -141,11 +141,11 @@ void CfcSnapWSTool::SaveDefinition() { m_saved = ReadDefinition(); }
 bool CfcSnapWSTool::UpdateIfChanged() {
   if (!m_worldSpace) return false;
   if (ReadDefinition() == m_saved || !m_worldSpace->IsValid(WsDatabase(), nullptr)) return false;
-  if (CfcEditorKernel* kernel = WsEditorKernel()) {
+  if (CfcEditorKernel* kernel = WsEditorKernel(m_editor)) {
     kernel->Kernel().SceneGraph().SetCurrentWorldSpace(m_worldSpace);
     kernel->Kernel().SceneGraph().ValidateWorldSpace();
   }
-  WsRefreshItems();
+  WsRefreshItems(m_editor);
   LoadDefinition();
   SaveDefinition();
   SyncHandles();
@@ -154,7 +154,7 @@ bool CfcSnapWSTool::UpdateIfChanged() {
 
 void CfcSnapWSTool::Activate() {
   Cfc3DView* view = GetActive3DView();
-  CfcEditorKernel* kernel = WsEditorKernel();
+  CfcEditorKernel* kernel = WsEditorKernel(m_editor);
   if (!view || !kernel) return;
   CfcTool::Activate();
   ResetHandles();
@@ -276,7 +276,7 @@ void CfcSnapWSTool::OnButtonUp(CdnToolEvent& event) {
   }
   m_locatorSnapped = false;
   m_snap.Reset();
-  WsRefreshItems();
+  WsRefreshItems(m_editor);
   if (view) view->Refresh();
 }
 
@@ -353,13 +353,13 @@ void CfcSnapWSTool::UnbindDraggedHandle() {
 void CfcSnapWSTool::SyncHandles() {
   if (m_loaded[3] != -1 || m_loaded[6] != -1 || !GetActive3DView()) return;
   Vec& origin = *m_handles[0];
-  if (m_loaded[0] != -1) origin = WsLocatorPosition(m_loaded[0]);
+  if (m_loaded[0] != -1) origin = WsLocatorPosition(m_editor, m_loaded[0]);
   const double f = WsPixels(origin, 70);
   m_firstAxisStart = m_secondAxisStart = origin;
-  const Vec s1 = m_loaded[2] != -1 ? WsLocatorPosition(m_loaded[2]) : origin;
-  const Vec s2 = m_loaded[5] != -1 ? WsLocatorPosition(m_loaded[5]) : origin;
-  Vec a = WpNormalised(WsLocatorPosition(m_loaded[1]) - s1);
-  Vec b = WpNormalised(WsLocatorPosition(m_loaded[4]) - s2);
+  const Vec s1 = m_loaded[2] != -1 ? WsLocatorPosition(m_editor, m_loaded[2]) : origin;
+  const Vec s2 = m_loaded[5] != -1 ? WsLocatorPosition(m_editor, m_loaded[5]) : origin;
+  Vec a = WpNormalised(WsLocatorPosition(m_editor, m_loaded[1]) - s1);
+  Vec b = WpNormalised(WsLocatorPosition(m_editor, m_loaded[4]) - s2);
   const Vec c = a.Cross(b);
   b = c.Cross(a) * f;
   a = a * f;

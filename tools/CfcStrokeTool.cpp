@@ -54,10 +54,7 @@ std::size_t StrokeWorkerCount() {
   return std::clamp<std::size_t>(hardware, 1, 4);
 }
 
-CfcEditorKernel* StrokeKernel() {
-  CfcApp* window = GetMainWindow();
-  return window ? window->GetKernel() : nullptr;
-}
+CfcEditorKernel* StrokeKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
 
 StrokeVec2 StrokeViewport(CsgDrawContext* ctx, const StrokeVec& p) {
   const double h[4] = {p.x, p.y, p.z, 1};
@@ -194,7 +191,7 @@ bool CfcStrokeTool::AcceptsEvent(CdnToolEvent& event) {
 
 void CfcStrokeTool::SetPlaneReference(Cfc3DView* view) {
   CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
-  CfcEditorKernel* kernel = StrokeKernel();
+  CfcEditorKernel* kernel = StrokeKernel(m_editor);
   if (!ctx || !kernel) return;
   CdnBox3D box;
   const StrokeVec centre = kernel->Scene().GetSceneBox(box, true, true) ? box.GetCentre() : StrokeVec(0, 0, 0);
@@ -256,7 +253,7 @@ void CfcStrokeTool::OnMouseDrag(CdnToolEvent& event) {
 
 void CfcStrokeTool::SelectInStroke(Cfc3DView* view, CdnToolEvent& event) {
   CsgDrawContext* ctx = view->GetDrawContext();
-  CfcEditorKernel* kernel = StrokeKernel();
+  CfcEditorKernel* kernel = StrokeKernel(m_editor);
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db || m_samples.empty()) return;
   std::vector<StrokeVec2> polygon;
@@ -306,7 +303,7 @@ void CfcStrokeTool::SelectInStroke(Cfc3DView* view, CdnToolEvent& event) {
         compact->SelectInPolygon(ctx, polygon, shift, ctrl);
         break;
       }
-  CfcApplyEntitySelection(found, shift, ctrl, CfcSelectionPrecedence::ShiftFirst);
+  CfcApplyEntitySelection(m_editor, found, shift, ctrl, CfcSelectionPrecedence::ShiftFirst);
 }
 
 void CfcStrokeTool::OnButtonUp(CdnToolEvent& event) {
@@ -329,7 +326,7 @@ void CfcStrokeTool::OnKeyDown(CdnToolEvent& event) {
     view->Refresh();
   } else {
     if (view && event.key == Qt::Key_Escape) {
-      if (CfcEditorKernel* kernel = StrokeKernel()) {
+      if (CfcEditorKernel* kernel = StrokeKernel(m_editor)) {
         kernel->Kernel().SceneGraph().ResetObjectsSelection();
         if (CdnDatabase* db = kernel->Database())
           for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())

@@ -56,40 +56,31 @@ CfcThumbnailTool::DialogHook& ThumbStripDialogHook() {
   return hook;
 }
 
-CdnDatabase* ThumbStripDatabase() {
-  CfcApp* window = GetMainWindow();
-  return window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
-}
+CdnDatabase* ThumbStripDatabase(const CfcEditorContext& editor) { return editor.Database(); }
 
-CfcScene* ThumbStripScene() {
-  CfcApp* window = GetMainWindow();
-  return window && window->GetKernel() ? &window->GetKernel()->Scene() : nullptr;
-}
+CfcScene* ThumbStripScene(const CfcEditorContext& editor) { return editor.Scene(); }
 
 // The animation path tool when it is the selected tool.
-CfcAnimationPathTool* ThumbStripPathTool() {
-  CfcApp* window = GetMainWindow();
-  auto* controller = window ? dynamic_cast<CfcToolController*>(window->GetToolController()) : nullptr;
+CfcAnimationPathTool* ThumbStripPathTool(const CfcEditorContext& editor) {
+  auto* controller = dynamic_cast<CfcToolController*>(editor.ToolController());
   CfcAnimationPathTool* path = controller ? controller->GetAnimationPathTool() : nullptr;
   return path && controller->GetSelectedTool() == path ? path : nullptr;
 }
 
-CfcToolController* ThumbStripController() {
-  CfcApp* window = GetMainWindow();
-  return window ? dynamic_cast<CfcToolController*>(window->GetToolController()) : nullptr;
+CfcToolController* ThumbStripController(const CfcEditorContext& editor) {
+  return dynamic_cast<CfcToolController*>(editor.ToolController());
 }
 
-CsgCamera* ThumbStripCameraOfShot(int shotId) {
-  CdnDatabase* db = ThumbStripDatabase();
+CsgCamera* ThumbStripCameraOfShot(const CfcEditorContext& editor, int shotId) {
+  CdnDatabase* db = ThumbStripDatabase(editor);
   return db && shotId > 0 ? FindCameraOfShot(shotId, *db) : nullptr;
 }
 
 // The photo command acts on the strip's current photo before its
 // highlighted one, and the current photo is the one the view is on: the
 // double-clicked photo stands in as current while the command runs.
-void ThumbStripRunStitchCommand(std::int32_t shotId) {
-  CfcApp* window = GetMainWindow();
-  CdnCommandWidget* target = window ? window->GetCommandServer() : nullptr;
+void ThumbStripRunStitchCommand(const CfcEditorContext& editor, std::int32_t shotId) {
+  CdnCommandWidget* target = editor.CommandTarget();
   Cfc3DView* view = GetActive3DView();
   CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr;
   if (!target || !strip) return;
@@ -109,7 +100,7 @@ void CfcThumbnailTool::SetDurationDialogHook(DialogHook hook) { ThumbStripDialog
 
 bool CfcThumbnailTool::AcceptsEvent(CdnToolEvent& event) {
   if (m_area != 0) return true;
-  if (!ThumbStripPathTool() || event.key == 0) return false;
+  if (!ThumbStripPathTool(m_editor) || event.key == 0) return false;
   for (std::int32_t id : {kThumbStripCreateKeyShortcut, kThumbStripDeleteKeyShortcut, kThumbStripUpdateKeyShortcut,
                           kThumbStripPlayShortcut, kThumbStripCameraPathShortcut, kThumbStripQuickZoomShortcut})
     if (MatchesShortcut(event, id)) return true;
@@ -154,7 +145,7 @@ bool CfcThumbnailTool::UpdateHover(CdnToolEvent& event) {
     if (Cfc3DView* view = GetActive3DView()) {
       if (CfcThumbnailsView* strip = view->GetThumbnailsView()) strip->SetHoveredShot(-1);
       view->StopTimer(11);
-      if (CfcScene* scene = ThumbStripScene()) scene->SetMessageFade(0);
+      if (CfcScene* scene = ThumbStripScene(m_editor)) scene->SetMessageFade(0);
       view->update();
     }
   }
@@ -196,7 +187,7 @@ void CfcThumbnailTool::OnButtonDown(CdnToolEvent&) {
   if (!strip) return;
   m_pressHeight = strip->GetThumbnailHeight();
   m_pressOffset = strip->GetRowOffset();
-  if (const CfcAnimationPathTool* path = ThumbStripPathTool(); path && path->IsPlaying()) return;
+  if (const CfcAnimationPathTool* path = ThumbStripPathTool(m_editor); path && path->IsPlaying()) return;
   switch (m_area) {
     case CfcThumbnailsView::kRowLeftArrow:
       strip->ScrollRowBy(20);
@@ -223,7 +214,7 @@ void CfcThumbnailTool::OnButtonDown(CdnToolEvent&) {
 }
 
 void CfcThumbnailTool::OnButtonUp(CdnToolEvent& event) {
-  if (CfcAnimationPathTool* path = ThumbStripPathTool(); path && path->IsPlaying()) {
+  if (CfcAnimationPathTool* path = ThumbStripPathTool(m_editor); path && path->IsPlaying()) {
     HitTest(event.x, event.y);
     if (m_area == CfcThumbnailsView::kPlayStop) path->StopPlayback();
     return;
@@ -252,7 +243,7 @@ void CfcThumbnailTool::OnButtonUp(CdnToolEvent& event) {
 
 void CfcThumbnailTool::Click(CdnToolEvent& event, CfcThumbnailsView& strip) {
   Cfc3DView* view = GetActive3DView();
-  CfcAnimationPathTool* path = ThumbStripPathTool();
+  CfcAnimationPathTool* path = ThumbStripPathTool(m_editor);
   if (path && path->IsPlaying()) path->StopPlayback();
   const auto area = static_cast<unsigned>(m_area);
   if (m_area > 0 && area >= strip.GetMinShotId() && area <= strip.GetMaxShotId()) {
@@ -284,7 +275,7 @@ void CfcThumbnailTool::Click(CdnToolEvent& event, CfcThumbnailsView& strip) {
       if (CfcThumbnailsView::HasFrameBuffers())
         strip.ToggleKeyframeBand();
       else
-        QMessageBox::warning(GetMainWindow(), QStringLiteral("OpenGL 1.1 not supported"),
+        QMessageBox::warning(m_editor.DialogParent(), QStringLiteral("OpenGL 1.1 not supported"),
                              QStringLiteral("Please note that your system do not support OpenGL 1.1, which is "
                                             "required to use this feature.\n\nPlease, try to update your video card "
                                             "driver and launch the application again."),
@@ -294,10 +285,10 @@ void CfcThumbnailTool::Click(CdnToolEvent& event, CfcThumbnailsView& strip) {
       if (path) path->CreateKeyFrame();
       break;
     case CfcThumbnailsView::kCreateDefaultPath: {
-      CdnAnimationKernel* animation = CfcAnimationPathTool::GetAnimationKernel();
-      CfcToolController* controller = ThumbStripController();
+      CdnAnimationKernel* animation = CfcAnimationPathTool::GetAnimationKernel(m_editor);
+      CfcToolController* controller = ThumbStripController(m_editor);
       CfcAnimationPathTool* held = controller ? controller->GetAnimationPathTool() : nullptr;
-      CdnDatabase* db = ThumbStripDatabase();
+      CdnDatabase* db = ThumbStripDatabase(m_editor);
       if (animation && held && db && animation->GetKeyFrameCount() == 0) {
         const CsgCamera none;
         int unused = -1;
@@ -326,7 +317,7 @@ void CfcThumbnailTool::Click(CdnToolEvent& event, CfcThumbnailsView& strip) {
       if (path) path->TogglePlay(true);
       break;
     case CfcThumbnailsView::kMenuButton:
-      if (CfcApp* window = GetMainWindow()) {
+      if (CfcApp* window = m_editor.Window()) {
         const QPoint global = QCursor::pos();
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(window->mapFromGlobal(global)), QPointF(global),
                           Qt::RightButton, Qt::RightButton, Qt::NoModifier);
@@ -347,7 +338,7 @@ void CfcThumbnailTool::Click(CdnToolEvent& event, CfcThumbnailsView& strip) {
 
 void CfcThumbnailTool::SelectShot(CdnToolEvent& event, CfcThumbnailsView& strip) {
   const int shotId = m_area;
-  CsgCamera* camera = ThumbStripCameraOfShot(shotId);
+  CsgCamera* camera = ThumbStripCameraOfShot(m_editor, shotId);
   if (!camera) return;
   const bool calibrated = camera->IsCalibrated();
   if (event.flags & kThumbStripCtrl) {
@@ -386,11 +377,11 @@ void CfcThumbnailTool::SelectShot(CdnToolEvent& event, CfcThumbnailsView& strip)
     return;
   }
   ClearShotSelection();
-  if (CfcScene* scene = ThumbStripScene(); scene && scene->IsStitchDisplayMode()) return;
+  if (CfcScene* scene = ThumbStripScene(m_editor); scene && scene->IsStitchDisplayMode()) return;
   m_anchorShot = shotId;
   if (calibrated) {
     EnterShotView(event, *camera, true);
-    if (CfcToolController* controller = ThumbStripController()) controller->AdaptNavigationTool();
+    if (CfcToolController* controller = ThumbStripController(m_editor)) controller->AdaptNavigationTool();
     strip.ShowStitchHint(-1);
   } else {
     strip.SetHighlightedShot(shotId);
@@ -401,11 +392,11 @@ void CfcThumbnailTool::SelectShot(CdnToolEvent& event, CfcThumbnailsView& strip)
 }
 
 void CfcThumbnailTool::AskKeyframeDuration(CfcThumbnailsView& strip) {
-  CdnAnimationKernel* animation = CfcAnimationPathTool::GetAnimationKernel();
+  CdnAnimationKernel* animation = CfcAnimationPathTool::GetAnimationKernel(m_editor);
   if (!animation) return;
   const double t = strip.GetKeyframeTimeByDurationName(m_area);
   const double d = strip.GetKeyframeDurationByName(m_area);
-  QDialog dialog(GetMainWindow(), Qt::Dialog | Qt::CustomizeWindowHint);
+  QDialog dialog(m_editor.DialogParent(), Qt::Dialog | Qt::CustomizeWindowHint);
   auto* layout = new QVBoxLayout(&dialog);
   layout->setObjectName(QStringLiteral("verticalLayout"));
   auto* label = new QLabel(QCoreApplication::translate("Dialog", "Set new duration for key"), &dialog);
@@ -443,7 +434,7 @@ void CfcThumbnailTool::OnMouseMove(CdnToolEvent& event) {
   CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr;
   if (!strip) return;
   HitTest(event.x, event.y);
-  CfcAnimationPathTool* path = ThumbStripPathTool();
+  CfcAnimationPathTool* path = ThumbStripPathTool(m_editor);
   if (path) path->SetHoverIndex(strip->GetHoveredKeyframeIndex(true));
   const auto area = static_cast<unsigned>(m_area);
   if (m_area > 0 && area >= strip->GetMinShotId() && area <= strip->GetMaxShotId()) {
@@ -456,8 +447,8 @@ void CfcThumbnailTool::OnMouseMove(CdnToolEvent& event) {
   m_lastArea = m_area;
   // Off the photo's viewpoint (or with Alt) a calibrated photo becomes the
   // scene's active node; every other photo is highlighted in the strip.
-  CsgCamera* camera = ThumbStripCameraOfShot(m_area);
-  CfcScene* scene = ThumbStripScene();
+  CsgCamera* camera = ThumbStripCameraOfShot(m_editor, m_area);
+  CfcScene* scene = ThumbStripScene(m_editor);
   if (!view->IsOnShot() || (event.flags & kThumbStripAlt)) {
     if (camera && camera->IsCalibrated()) {
       if (scene) scene->SetActiveNode(camera);
@@ -480,7 +471,7 @@ void CfcThumbnailTool::OnMouseDrag(CdnToolEvent& event) {
   if (!strip) return;
   m_dragging = true;
   view->StopTimer(11);
-  if (CfcScene* scene = ThumbStripScene()) scene->SetMessageFade(0);
+  if (CfcScene* scene = ThumbStripScene(m_editor)) scene->SetMessageFade(0);
   strip->SetHoveredShot(-1);
   const auto area = static_cast<unsigned>(m_area);
   const bool onShot = m_area > 0 && area >= strip->GetMinShotId() && area <= strip->GetMaxShotId();
@@ -515,7 +506,7 @@ void CfcThumbnailTool::OnWheel(CdnToolEvent& event) {
 }
 
 void CfcThumbnailTool::OnKeyDown(CdnToolEvent& event) {
-  CfcAnimationPathTool* path = ThumbStripPathTool();
+  CfcAnimationPathTool* path = ThumbStripPathTool(m_editor);
   Cfc3DView* view = GetActive3DView();
   bool handled = true;
   if (MatchesShortcut(event, kThumbStripCreateKeyShortcut)) {
@@ -533,7 +524,7 @@ void CfcThumbnailTool::OnKeyDown(CdnToolEvent& event) {
     if (view) view->update();
     return;
   }
-  CfcToolController* controller = ThumbStripController();
+  CfcToolController* controller = ThumbStripController(m_editor);
   const CfcAnimationPathTool* held = controller ? controller->GetAnimationPathTool() : nullptr;
   if (!held || held->IsPlaying()) return;
   if (MatchesShortcut(event, kThumbStripCameraPathShortcut) || MatchesShortcut(event, kThumbStripQuickZoomShortcut))
@@ -541,7 +532,7 @@ void CfcThumbnailTool::OnKeyDown(CdnToolEvent& event) {
 }
 
 void CfcThumbnailTool::ShowHoverMessage(CfcThumbnailsView& strip) {
-  CdnDatabase* db = ThumbStripDatabase();
+  CdnDatabase* db = ThumbStripDatabase(m_editor);
   if (CdnShot* shot = db && m_area > 0 ? db->GetShot(m_area) : nullptr; shot && shot->GetId() == m_area) {
     const QString base = QFileInfo(shot->GetImageFile().ToQString()).completeBaseName();
     if (shot->GetCamera().IsValid() || !shot->IsImagePresent())
@@ -553,7 +544,7 @@ void CfcThumbnailTool::ShowHoverMessage(CfcThumbnailsView& strip) {
                         true, 0);
     return;
   }
-  const CfcAnimationPathTool* path = ThumbStripPathTool();
+  const CfcAnimationPathTool* path = ThumbStripPathTool(m_editor);
   const bool playing = path && path->IsPlaying();
   QString text;
   switch (m_area) {
@@ -606,24 +597,24 @@ void CfcThumbnailTool::OnButtonDblClk(CdnToolEvent& event) {
     }
     return;
   }
-  CsgCamera* camera = ThumbStripCameraOfShot(m_area);
+  CsgCamera* camera = ThumbStripCameraOfShot(m_editor, m_area);
   if (!camera) return;
   if (camera->IsCalibrated()) {
     view->BindShotCamera(camera);
     view->SetOnShot(true);
     view->AlignToShot(true);
     view->ResetShotZoom();
-    if (CfcToolController* controller = ThumbStripController()) controller->AdaptNavigationTool();
+    if (CfcToolController* controller = ThumbStripController(m_editor)) controller->AdaptNavigationTool();
     view->update();
     return;
   }
   // The photo's image must be there to stitch it.
-  CdnDatabase* db = ThumbStripDatabase();
+  CdnDatabase* db = ThumbStripDatabase(m_editor);
   CdnShot* shot = db ? db->GetShot(m_area) : nullptr;
   if (!shot || !shot->IsImagePresent()) return;
   // The hover has highlighted the photo; else the strip's hovered one.
   const int highlighted = strip->GetHighlightedShot();
   const std::int32_t target = highlighted != -1 ? highlighted : strip->GetHoveredShot();
   if (target <= 0) return;
-  ThumbStripRunStitchCommand(target);
+  ThumbStripRunStitchCommand(m_editor, target);
 }

@@ -39,8 +39,6 @@ std::map<const QWidget*, bool>& ToolZoomedViews() {
   return zoomed;
 }
 
-bool ToolShortcutMatches(CdnToolEvent& event, std::int32_t id) { return CfcTool::MatchesShortcut(event, id); }
-
 CdnDatabase* ToolDatabase() {
   CsgScene* scene = CfcSnapEvent::GetScene();
   return scene ? scene->GetDatabase() : nullptr;
@@ -81,9 +79,8 @@ CfcTool::CfcTool() {
 
 CfcTool::~CfcTool() = default;
 
-bool CfcTool::MatchesShortcut(CdnToolEvent& event, std::int32_t id) {
-  CfcApp* window = GetMainWindow();
-  CdnShortcutManager* shortcuts = window ? window->GetShortcutManager() : nullptr;
+bool CfcTool::MatchesShortcut(CdnToolEvent& event, std::int32_t id) const {
+  CdnShortcutManager* shortcuts = m_editor.Shortcuts();
   return shortcuts && shortcuts->Match(event, id);
 }
 
@@ -106,9 +103,9 @@ void CfcTool::OnMouseMove(CdnToolEvent& event) {
 void CfcTool::OnKeyDown(CdnToolEvent& event) {
   Cfc3DView* active = GetActive3DView();
   const bool ctrl = event.flags & kToolCtrl;
-  if (active && ToolShortcutMatches(event, kQuickZoomShortcut)) {
+  if (active && MatchesShortcut(event, kQuickZoomShortcut)) {
     QuickZoom(event);
-  } else if (active && ToolShortcutMatches(event, kCameraPathShortcut)) {
+  } else if (active && MatchesShortcut(event, kCameraPathShortcut)) {
     if (CsgDrawContext* ctx = active->GetDrawContext()) ctx->SetDrawCameraPath(!ctx->GetDrawCameraPath());
     active->Refresh();
   } else if (event.key == Qt::Key_C) {

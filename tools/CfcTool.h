@@ -5,9 +5,12 @@
 // snapping state fed from the pointer, the keys of the snap locks (Tab,
 // Ctrl+Tab, Shift, Escape), the axis and plane gizmo, centring the views on
 // a point (c), quick zoom, the snap's status text and the snap feedback in
-// 3D views. GUI thread only.
+// 3D views. The controller gives each tool the editor's context
+// (SetEditor); the tools reach the kernel, the document and the window's
+// shortcut table through it. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
 #include "framework/CdnString.h"
 #include "framework/CdnTool.h"
 #include "tools/CfcSnappingMenu.h"
@@ -73,13 +76,17 @@ public:
   CdnString GetStatusText() const;
 
   CfcToolController* GetController() const;
+  // What the editor window gives the tool (set by the controller that owns
+  // it, or by whoever builds a tool alone).
+  void SetEditor(const CfcEditorContext& editor) { m_editor = editor; }
+  const CfcEditorContext& Editor() const { return m_editor; }
   CfcSnapEvent& GetSnap() { return m_snap; }
   CfcSnapEvent& GetReferenceSnap() { return m_referenceSnap; }
   CfcSnappingMenu& GetSnappingMenu() { return m_snappingMenu; }
   std::int32_t GetToolTypeId() const { return m_toolTypeId; }
 
-  // The event matches the shortcut of that id in the main window's table.
-  static bool MatchesShortcut(CdnToolEvent& event, std::int32_t id);
+  // The event matches the shortcut of that id in the editor's table.
+  bool MatchesShortcut(CdnToolEvent& event, std::int32_t id) const;
   // Whether quick zoom left the view zoomed in (views without an entry:
   // not zoomed).
   static bool IsQuickZoomed(const QWidget* view);
@@ -91,6 +98,7 @@ public:
   bool m_needsCalibratedView = true;
 
 protected:
+  CfcEditorContext m_editor;
   std::int32_t m_toolTypeId = -1;
   CfcSnapEvent m_snap;
   CfcSnapEvent m_referenceSnap;

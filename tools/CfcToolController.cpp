@@ -23,12 +23,6 @@
 
 namespace {
 
-CfcScene* ControllerScene() {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
-  return kernel ? &kernel->Scene() : nullptr;
-}
-
 template <class T> T* ControllerAs(CdnTool* tool) { return dynamic_cast<T*>(tool); }
 
 std::int32_t UpdateToolValueOf(CdnNotifier* notifier) {
@@ -37,9 +31,8 @@ std::int32_t UpdateToolValueOf(CdnNotifier* notifier) {
 }
 
 // The removal's first entity is there and is not a locator.
-bool FirstRemovedIsNotLocator(CdnNotifier* notifier) {
+bool FirstRemovedIsNotLocator(CdnNotifier* notifier, CfcScene* scene) {
   auto* removal = dynamic_cast<CsgRemoveEntityNotifier*>(notifier);
-  CfcScene* scene = ControllerScene();
   CdnDatabase* db = scene ? scene->GetDatabase() : nullptr;
   if (!removal || removal->GetIds().empty() || !db) return false;
   CdnEntity* entity = db->GetEntity(*removal->GetIds().begin());
@@ -53,11 +46,12 @@ void ControllerResetTool(CdnTool* tool) {
 }  // namespace
 
 void InstallEditorTools() {
-  IfcEditorTools::SetFactory([] { return std::unique_ptr<IfcEditorTools>(new CfcToolController); });
+  IfcEditorTools::SetFactory(
+      [](const CfcEditorContext& editor) { return std::unique_ptr<IfcEditorTools>(new CfcToolController(editor)); });
 }
 
-CfcToolController::CfcToolController() {
-  CfcCameraNavigation::Install();
+CfcToolController::CfcToolController(const CfcEditorContext& editor) : m_editor(editor) {
+  CfcCameraNavigation::Install(editor);
   Subscribe(CsgNotifier::kType, CsgSelectionModeChangedNotifier::kSubId);
   Subscribe(CsgNotifier::kType, CsgSelectionChangedNotifier::kSubId);
   Subscribe(kDatabaseNotification, DatabaseEmptied);
@@ -68,46 +62,55 @@ CfcToolController::CfcToolController() {
   Subscribe(CdnCalibrationNotifier::kType, 3);
   Subscribe(CdnCalibrationNotifier::kType, 1);
 
-  AddTool(new CfcSelectTool);
-  AddTool(new CfcMarkerTool);
+  AddEditTool(new CfcSelectTool);
+  AddEditTool(new CfcMarkerTool);
   m_animationPathTool = new CfcAnimationPathTool;
-  AddTool(m_animationPathTool);
-  AddTool(new CfcSnapWSTool);
-  AddTool(new CfcReferenceDistanceTool);
-  AddTool(new CfcCreateLineTool);
-  AddTool(new CfcCreatePolylineTool);
-  AddTool(new CfcCreatePointsTool);
-  AddTool(new CfcStrokeTool);
-  AddTool(new CfcCubicObjectPlacementTool);
-  AddTool(new CfcRulerTool);
-  AddTool(new CfcEmptyTool);
+  AddEditTool(m_animationPathTool);
+  AddEditTool(new CfcSnapWSTool);
+  AddEditTool(new CfcReferenceDistanceTool);
+  AddEditTool(new CfcCreateLineTool);
+  AddEditTool(new CfcCreatePolylineTool);
+  AddEditTool(new CfcCreatePointsTool);
+  AddEditTool(new CfcStrokeTool);
+  AddEditTool(new CfcCubicObjectPlacementTool);
+  AddEditTool(new CfcRulerTool);
+  AddEditTool(new CfcEmptyTool);
   m_deleteNavigationTools = true;
   m_deletePriorityTools = false;
   m_thumbnailTool = new CfcThumbnailTool;
-  AddNavigationTool(m_thumbnailTool);
+  AddEditNavigationTool(m_thumbnailTool);
   m_photoNavTool = new CfcPhotoNavTool;
-  AddNavigationTool(m_photoNavTool);
-  AddNavigationTool(new CfcOrbitTool);
-  AddNavigationTool(new CfcFreeOrbitTool);
-  AddNavigationTool(new CfcPanTool);
-  AddNavigationTool(new CfcDollyTool);
-  AddNavigationTool(new CfcRollTool);
-  AddNavigationTool(new CfcSnapOrbitTool);
-  AddNavigationTool(new Cfc2DpanTool);
-  AddNavigationTool(new CfcZoomTool);
-  AddNavigationTool(new CfcToolRectTracker);
+  AddEditNavigationTool(m_photoNavTool);
+  AddEditNavigationTool(new CfcOrbitTool);
+  AddEditNavigationTool(new CfcFreeOrbitTool);
+  AddEditNavigationTool(new CfcPanTool);
+  AddEditNavigationTool(new CfcDollyTool);
+  AddEditNavigationTool(new CfcRollTool);
+  AddEditNavigationTool(new CfcSnapOrbitTool);
+  AddEditNavigationTool(new Cfc2DpanTool);
+  AddEditNavigationTool(new CfcZoomTool);
+  AddEditNavigationTool(new CfcToolRectTracker);
 }
 
-CfcToolController::~CfcToolController() = default;
+CfcToolController::~CfcToolController() { CfcCameraNavigation::Release(m_editor); }
 
-bool CfcToolController::InConstraintMode() {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+void CfcToolController::AddEditTool(CdnTool* tool) {
+  if (auto* editing = dynamic_cast<CfcTool*>(tool)) editing->SetEditor(m_editor);
+  AddTool(tool);
+}
+
+void CfcToolController::AddEditNavigationTool(CdnTool* tool) {
+  if (auto* editing = dynamic_cast<CfcTool*>(tool)) editing->SetEditor(m_editor);
+  AddNavigationTool(tool);
+}
+
+bool CfcToolController::InConstraintMode() const {
+  CfcEditorKernel* kernel = m_editor.Kernel();
   return kernel && kernel->App().GetStage() == 2;
 }
 
 void CfcToolController::ClearHoverHighlight() {
-  if (CfcScene* scene = ControllerScene()) {
+  if (CfcScene* scene = Scene()) {
     scene->SetActiveNode(nullptr);
     scene->ClearHover();
   }
@@ -192,7 +195,7 @@ void CfcToolController::OnMouseMove(CdnToolEvent& event) {
   if (!view || IsViewBlockedForTool(event)) return;
 
   bool changed = false;
-  CfcScene* scene = ControllerScene();
+  CfcScene* scene = Scene();
   if (scene && view->GetDrawContext()) {
     changed = scene->GetActiveNode() != nullptr;
     ClearHoverHighlight();
@@ -335,7 +338,7 @@ void CfcToolController::ClearForcedTool() { ClearPriorityTool(); }
 void CfcToolController::PickForcedTool(CdnToolEvent& event) {
   if (!(event.flags & kToolButtons)) return;
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
-  CfcScene* scene = ControllerScene();
+  CfcScene* scene = Scene();
   if (!view || !scene || !view->GetDrawContext()) return;
   const CdnVect2<int> at = view->GetDrawContext()->FlipY(CdnVect2<int>{event.x, event.y});
   ClearHoverHighlight();
@@ -417,7 +420,7 @@ void CfcToolController::OnNotify(CdnNotifier* notifier) {
   } else if (type == CsgNotifier::kType && sub == CsgRemoveEntityNotifier::kSubId) {
     if (!active) return;
     bool again = ControllerAs<CfcRulerTool>(active) || ControllerAs<CfcCreatePolylineTool>(active);
-    if (!again && ControllerAs<CfcMarkerTool>(active)) again = FirstRemovedIsNotLocator(notifier);
+    if (!again && ControllerAs<CfcMarkerTool>(active)) again = FirstRemovedIsNotLocator(notifier, Scene());
     if (again) {
       active->Deactivate();
       active->Activate();

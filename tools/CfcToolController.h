@@ -11,9 +11,11 @@
 // forced tool the priority tool, the modal state kExclusive (7).
 //
 // One instance, made by the editor window through the factory the program
-// installs (InstallEditorTools). GUI thread only.
+// installs (InstallEditorTools), with the window's context, which it gives
+// to every tool and to the camera tools' handlers. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
 #include "editor/IfcEditorTools.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnToolController.h"
@@ -22,12 +24,22 @@
 
 class CfcAnimationPathTool;
 class CfcPhotoNavTool;
+class CfcScene;
 class CfcThumbnailTool;
 
 class CfcToolController : public CdnToolController, public CdnSubscriber, public IfcEditorTools {
 public:
-  CfcToolController();
+  // A controller without an editor window: its tools find no kernel.
+  CfcToolController() : CfcToolController(CfcEditorContext()) {}
+  explicit CfcToolController(const CfcEditorContext& editor);
   ~CfcToolController() override;
+
+  const CfcEditorContext& Editor() const { return m_editor; }
+  // Adds an editing tool (or, with AddEditNavigationTool, a navigation
+  // tool), giving it the controller's context when it is one of the
+  // editor's tools.
+  void AddEditTool(CdnTool* tool);
+  void AddEditNavigationTool(CdnTool* tool);
 
   // CdnTool / CdnToolController.
   bool AcceptsEvent(CdnToolEvent& event) override;
@@ -96,7 +108,10 @@ public:
 private:
   void ClearHoverHighlight();
   // The application sub-kernel's mode is 2 (the constraint mode).
-  static bool InConstraintMode();
+  bool InConstraintMode() const;
+  CfcScene* Scene() const { return m_editor.Scene(); }
+
+  CfcEditorContext m_editor;
 
   CfcThumbnailTool* m_thumbnailTool = nullptr;
   CfcPhotoNavTool* m_photoNavTool = nullptr;

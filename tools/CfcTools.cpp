@@ -1,6 +1,7 @@
 #include "tools/CfcTools.h"
 
 #include "editor/Cfc3DView.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "tools/CfcCameraNavigation.h"
 #include "tools/CfcToolController.h"
 
@@ -85,7 +86,10 @@ void CfcRollTool::OnMouseDrag(CdnToolEvent& event) {
   RollStep(event);
 }
 
-void CfcRollTool::OnButtonUp(CdnToolEvent&) { NavigationRefreshWidgets({15000626, 15000627, 15000628, 15000629}); }
+void CfcRollTool::OnButtonUp(CdnToolEvent&) {
+  NavigationRefreshWidgets({CsgKernel::kViewRotationXItem, CsgKernel::kViewRotationYItem, CsgKernel::kViewRotationZItem,
+                            CsgKernel::kViewTargetDistanceItem});
+}
 
 void CfcRollTool::RollStep(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);

@@ -33,9 +33,9 @@ CdnDatabase* WpDatabase() {
   return scene ? scene->GetDatabase() : nullptr;
 }
 
-CfckFacetorKernel* WpAppKernel() {
-  CfcApp* window = GetMainWindow();
-  return window && window->GetKernel() ? &window->GetKernel()->App() : nullptr;
+CfckFacetorKernel* WpAppKernel(const CfcEditorContext& editor) {
+  CfcEditorKernel* kernel = editor.Kernel();
+  return kernel ? &kernel->App() : nullptr;
 }
 
 CfcPlane3D WpPlaneOf(const CfckPlaneRecord& r) { return {r.a, r.b, r.c, r.d}; }
@@ -104,12 +104,12 @@ bool CfcWorkingPlaneTool::AcceptsEvent(CdnToolEvent& event) { return CfcTool::Ac
 int CfcWorkingPlaneTool::GetCursorId(CdnToolEvent&) { return 24; }
 
 CfckToolProperties* CfcWorkingPlaneTool::GetRecord() const {
-  CfckFacetorKernel* app = WpAppKernel();
+  CfckFacetorKernel* app = WpAppKernel(m_editor);
   return app ? app->GetToolProperties(m_toolTypeId) : nullptr;
 }
 
 CfckToolProperties* CfcWorkingPlaneTool::GetWorkingPlaneRecord() const {
-  CfckFacetorKernel* app = WpAppKernel();
+  CfckFacetorKernel* app = WpAppKernel(m_editor);
   return app ? app->GetToolProperties(3) : nullptr;
 }
 
@@ -388,7 +388,7 @@ void CfcWorkingPlaneTool::RefreshWorkingPlane() {
 void CfcWorkingPlaneTool::OnKeyDown(CdnToolEvent& event) {
   if (event.key == Qt::Key_Return) {
     if (CfckToolProperties* record = GetRecord()) record->SetUserPlaneFlag(false);
-    if (CfckFacetorKernel* app = WpAppKernel()) app->RefreshToolItems(m_toolTypeId);
+    if (CfckFacetorKernel* app = WpAppKernel(m_editor)) app->RefreshToolItems(m_toolTypeId);
     ApplyWorkingPlane();
   }
   RefreshViews();

@@ -114,7 +114,7 @@ void InstallClientHooks() {
       [](std::int64_t written, std::uint32_t total) { WizardDownloadProgress(written, total); });
   // The preferences dialog, opened by the network-problem box at a page; its
   // connection test goes through the wizard's processing client.
-  CdnKVWizard::SetPreferencesOpener([](int page) { CfcPrefDialog::ShowModal(page); });
+  CdnKVWizard::SetPreferencesOpener([](int page) { CfcPrefDialog::ShowModal(GetMainWindow(), page); });
   CfcPrefProxyPage::SetConnectionTest([]() -> int {
     CdnKVWizard* wizard = GetWizard();
     if (!wizard || !wizard->EnsureCloudClient()) return -1;

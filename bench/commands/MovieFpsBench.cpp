@@ -127,6 +127,7 @@ void BM_MovieFrameSteps(benchmark::State& state) {
     return;
   }
   TimedRenderer renderer;
+  renderer.SetEditor(world.window->GetEditorContext());
   auto camera = std::make_unique<CsgCamera>(*world.view->GetCamera());
   CsgDrawContext ctx(camera.get());
   world.view->makeCurrent();

@@ -63,6 +63,12 @@ inline constexpr std::int32_t kMsgPlanarConstraintName = 8007035;
 inline constexpr std::int32_t kMsgSurveyPointName = 8007038;
 // An error occured while loading image file %s
 inline constexpr std::int32_t kMsgImageLoadFailed = 8100003;
+// &Hide\tCtrl+H
+inline constexpr std::int32_t kMsgHideEntry = 15100100;
+// S&how\tCtrl+H
+inline constexpr std::int32_t kMsgShowEntry = 15100101;
+// Show &only selected\tCtrl+Shift+H
+inline constexpr std::int32_t kMsgShowOnlySelectedEntry = 15100102;
 // Preparing for texture extraction...
 inline constexpr std::int32_t kMsgPreparingTextureExtraction = 15200101;
 // Extracting Textures...

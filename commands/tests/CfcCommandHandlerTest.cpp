@@ -153,7 +153,7 @@ protected:
     // first (the menu entries then have no target).
     if (HandlerFirst()) handler = std::make_unique<CfcCommandHandler>();
     window = std::make_unique<CfcApp>();
-    if (!handler) handler = std::make_unique<CfcCommandHandler>();
+    if (!handler) handler = std::make_unique<CfcCommandHandler>(window->GetEditorContext());
     window->showNormal();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     controller = dynamic_cast<CfcToolController*>(window->GetEditorTools());
@@ -1601,4 +1601,25 @@ TEST_F(CfcCommandHandlerWindow, UnstitchPhotoListsAndKeyFrameEntries) {
   Trigger(100070);
   EXPECT_FALSE(db->GetShot(first)->IsImagePresent());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The handler built before the window works on it once the window is built,
+// and on nothing after the window goes.
+TEST_F(CfcHandlerBuiltFirst, TheWindowAttachesItselfToTheHandler) {
+  EXPECT_EQ(handler->Editor().Window(), window.get());
+  EXPECT_EQ(handler->Editor().Kernel(), window->GetKernel());
+  EXPECT_EQ(GatherCommandState(handler->Editor()).window, window.get());
+  handler->NewProject(false);
+  window.reset();
+  EXPECT_FALSE(handler->Editor().HasWindow());
+  EXPECT_EQ(GatherCommandState(handler->Editor()).kernel, nullptr);
+}
+
+// A handler built after the window is given its context.
+TEST_F(CfcCommandHandlerWindow, AHandlerBuiltAfterTheWindowIsGivenIt) {
+  EXPECT_EQ(handler->Editor().Window(), window.get());
+  EXPECT_EQ(IfcDocumentCommands::Get(), handler.get());
+  handler->NewProject(false);
+  window.reset();
+  EXPECT_FALSE(handler->Editor().HasWindow()) << "the window detaches the registered handler";
 }

@@ -117,7 +117,7 @@ TEST_F(ExportWindow, ObjThroughOkGivesMeshMaterialAndTexture) {
   if (ProgramOutput("command -v assimp").empty()) GTEST_SKIP() << "needs assimp";
   AddMesh(true);
   QDir().mkpath(work.path() + QStringLiteral("/out"));
-  CfcExportDialog dialog(window.get());
+  CfcExportDialog dialog(window->GetEditorContext());
   dialog.SetSelectionMode(false);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Export Scene As ..."));
   ASSERT_TRUE(dialog.m_pCBCam->isChecked() || dialog.m_pCBLocator->isChecked()) << "OBJ forces every feature";
@@ -152,7 +152,7 @@ TEST_F(ExportWindow, TargetOutsideTheCodePageGoesThroughATemporaryName) {
   qputenv("LC_ALL", "C");
   EXPECT_FALSE(CfcExportDialog::SurvivesCodePage(CdnString(target)));
   EXPECT_TRUE(CfcExportDialog::SurvivesCodePage(CdnString(QStringLiteral("/tmp/plain.obj"))));
-  CfcExportDialog dialog(window.get());
+  CfcExportDialog dialog(window->GetEditorContext());
   dialog.m_pLEPath->setText(target);
   QString asked;
   auto answered = AnswerModal([&](QWidget* modal) {
@@ -190,7 +190,7 @@ TEST_F(ExportWindow, ConverterRoutesRunTheExactCommandLinesAndCheckTheResult) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
   QDir().mkpath(work.path() + QStringLiteral("/out"));
-  CfcExportDialog dialog(window.get());
+  CfcExportDialog dialog(window->GetEditorContext());
   struct Case {
     const char* program;
     const char* extension;
@@ -265,7 +265,7 @@ TEST_F(ExportWindow, NoMeshFoundAtEachOpeningUntilSilenced) {
       box->GetProceedButton()->click();
       return true;
     });
-    CfcExportDialog* dialog = CfcExportDialog::Open(false);
+    CfcExportDialog* dialog = CfcExportDialog::Open(window->GetEditorContext(), false);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible()) << "the dialog opens in any case";
     dialog->hide();

@@ -60,6 +60,7 @@ protected:
     animation.format = CdnAnimationKernel::kAviFormat;
     animation.AddKeyFrame(new CdnKeyFrame(0, {0, 0, 10}, 35, {0, 0, 0, 1}));
     animation.AddKeyFrame(new CdnKeyFrame(500, {1, 0, 10}, 35, {0, 0, 0, 1}));
+    renderer.SetEditor(window->GetEditorContext());
     dialog = std::make_unique<CfcExportYoutube>(&renderer, service->settings(), window.get(), Qt::Dialog);
     dialog->SetUploadDelay(10);
   }

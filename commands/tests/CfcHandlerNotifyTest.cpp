@@ -72,7 +72,7 @@ protected:
   void SetUp() override {
     EditorWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    handler = std::make_unique<CfcCommandHandler>();
+    handler = std::make_unique<CfcCommandHandler>(window->GetEditorContext());
   }
   void TearDown() override {
     if (handler) handler->NewProject(false);

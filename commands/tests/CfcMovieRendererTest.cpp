@@ -115,7 +115,7 @@ TEST_F(MovieWindow, TwoKeysFourSecondsApartGivePathFadeAndHoldFrames) {
   EXPECT_EQ(counts.hold, 46);
   AddKey(0, 0);
   AddKey(4000, 1);
-  CfcMovieRenderer renderer;
+  CfcMovieRenderer renderer(window->GetEditorContext());
   ASSERT_TRUE(renderer.RenderVideo(CdnString()));
   EXPECT_FALSE(renderer.IsCancelled());
   ASSERT_TRUE(QFileInfo::exists(movie));
@@ -135,7 +135,7 @@ TEST_F(MovieWindow, TwoKeysFourSecondsApartGivePathFadeAndHoldFrames) {
 TEST_F(MovieWindow, ZeroDurationGivesOnlyTheClosingSequence) {
   if (!HaveProgram("ffprobe")) GTEST_SKIP() << "needs ffmpeg";
   AddKey(0, 0);
-  CfcMovieRenderer renderer;
+  CfcMovieRenderer renderer(window->GetEditorContext());
   ASSERT_TRUE(renderer.RenderVideo(CdnString()));
   EXPECT_EQ(Probe("nb_read_frames"), "76\n");
 }
@@ -143,7 +143,7 @@ TEST_F(MovieWindow, ZeroDurationGivesOnlyTheClosingSequence) {
 TEST_F(MovieWindow, AbortAndWriterErrorsDeleteTheFile) {
   AddKey(0, 0);
   AddKey(4000, 1);
-  CfcMovieRenderer renderer;
+  CfcMovieRenderer renderer(window->GetEditorContext());
   // Abort once the progress passes 2 s of the path.
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [] {
@@ -162,7 +162,7 @@ TEST_F(MovieWindow, AbortAndWriterErrorsDeleteTheFile) {
   EXPECT_TRUE(renderer.IsCancelled());
   EXPECT_FALSE(QFileInfo::exists(movie));
   // A folder that does not exist: the writer cannot open the file.
-  CfcMovieRenderer second;
+  CfcMovieRenderer second(window->GetEditorContext());
   EXPECT_FALSE(second.RenderVideo(CdnString(work.path() + QStringLiteral("/missing/movie.avi"))));
   EXPECT_FALSE(second.IsCancelled()) << "an error is no abort";
   // A format other than AVI.
@@ -175,6 +175,7 @@ TEST_F(MovieWindow, ThumbnailsAreUpright) {
   AddKey(0, 0);
   AddKey(2000, 1);
   UpperHalfRenderer renderer;
+  renderer.SetEditor(window->GetEditorContext());
   ASSERT_TRUE(renderer.RenderKeyFrames(62, 50));
   ASSERT_EQ(renderer.GetThumbnails().size(), 2u);
   for (const auto& [keyFrame, image] : renderer.GetThumbnails()) {
@@ -233,7 +234,7 @@ TEST_F(MovieWindow, FirstFrameMatchesTheViewAtTheFirstKey) {
   ASSERT_NE(tools, nullptr);
   ASSERT_NE(tools->GetAnimationPathTool(), nullptr);
   QTest::qWait(50);
-  CfcMovieRenderer renderer;
+  CfcMovieRenderer renderer(window->GetEditorContext());
   ASSERT_TRUE(renderer.RenderVideo(CdnString()));
   tools->GetAnimationPathTool()->ApplyPathCamera(view->GetCamera(), 0);
   view->update();
@@ -289,7 +290,7 @@ TEST_F(MovieWindow, VideoDialogPresetsNamesAndFirstOpening) {
   ASSERT_TRUE(QDir().mkpath(images));
   SetDefaultFolder(QStringLiteral("Images"), images);
   animation->outputPath = CdnString(u"/elsewhere/clip.avi");
-  CfcMovieRenderer renderer;
+  CfcMovieRenderer renderer(window->GetEditorContext());
   CfcExportVideo::firstOpening = true;
   {
     CfcExportVideo dialog(&renderer, window.get());
@@ -330,7 +331,7 @@ TEST_F(MovieWindow, VideoDialogAsksBeforeOverwritingAndReportsErrors) {
   AddKey(0, 0);
   AddKey(2000, 1);
   CfcExportVideo::firstOpening = false;
-  CfcMovieRenderer renderer;
+  CfcMovieRenderer renderer(window->GetEditorContext());
   CfcExportVideo dialog(&renderer, window.get());
   dialog.m_pLaName->setText(QStringLiteral("movie"));
   animation->outputPath = CdnString(movie);

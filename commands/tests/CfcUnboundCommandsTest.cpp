@@ -166,7 +166,7 @@ protected:
     editor_window_fixture::KeepWebServicesLocal();
     InstallEditorTools();
     window = std::make_unique<CfcApp>();
-    handler = std::make_unique<CfcCommandHandler>();
+    handler = std::make_unique<CfcCommandHandler>(window->GetEditorContext());
     window->showNormal();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     controller = dynamic_cast<CfcToolController*>(window->GetEditorTools());
@@ -279,7 +279,7 @@ TEST_F(CfcUnboundWindow, PointConstraintsOneUndoEachAndKeptThroughSaveAndLoad) {
     box->accept();
     return true;
   });
-  CfcConstraintCommands::AddSurveyPoint();
+  CfcConstraintCommands::AddSurveyPoint(window->GetEditorContext());
   EXPECT_EQ(*answered, 1);
   EXPECT_EQ(warning, QStringLiteral("Select only one locator"));
   EXPECT_EQ(PointConstraints().size(), 3u);
@@ -339,7 +339,7 @@ TEST_F(CfcUnboundWindow, CameraConstraintDialogAndItsRefusalWithoutAPhoto) {
   const std::int32_t shotId = db->GetShotIterator().CurrentId();
   CdnShot* shot = db->GetShot(shotId);
   kernel->Main().SelectOnly(shotId);
-  CfcConstraintCommands::AddCameraConstraint();
+  CfcConstraintCommands::AddCameraConstraint(window->GetEditorContext());
   CfcCamConstrDialog* dialog = CfcConstraintCommands::GetCameraConstraintDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
@@ -371,7 +371,7 @@ TEST_F(CfcUnboundWindow, CameraConstraintDialogAndItsRefusalWithoutAPhoto) {
     box->accept();
     return true;
   });
-  CfcConstraintCommands::AddCameraConstraint();
+  CfcConstraintCommands::AddCameraConstraint(window->GetEditorContext());
   EXPECT_EQ(*answered, 1);
   EXPECT_TRUE(info.startsWith(QStringLiteral("There is already a constraint for this camera.")));
   EXPECT_EQ(CameraConstraints().size(), 1u);
@@ -502,6 +502,7 @@ TEST_F(CfcUnboundWindow, ToolClassesTheControllerLacksAndBookmarks) {
 
 TEST_F(CfcUnboundWindow, BookmarkToolOnItsOwn) {
   CfcBookmarkTool tool(3);
+  tool.SetEditor(window->GetEditorContext());
   Cfc3DView* view = window->GetView();
   view->GetCamera()->GetTransform().SetTranslation({1, 2, 3});
   tool.StoreCameraBookmark(1, view);

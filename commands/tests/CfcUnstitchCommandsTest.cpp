@@ -52,7 +52,7 @@ protected:
   void SetUp() override {
     EditorWindowTest::SetUp();
     if (!window) return;
-    handler = std::make_unique<CfcCommandHandler>();
+    handler = std::make_unique<CfcCommandHandler>(window->GetEditorContext());
     kernel = window->GetKernel();
     db = kernel->Database();
     for (int i = 0; i < 2; ++i) {

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
@@ -468,4 +470,56 @@ TEST_F(CfcAppTest, StripMessageGoesToTheActiveViewsThumbnailStrip) {
   EXPECT_EQ(strip->GetMessageText() + strip->GetMessageDetail(), QStringLiteral("side: Double-click to stitch"));
   EXPECT_EQ(strip->GetMessageAlpha(), 255);
   strip->StopTimer(CfcThumbnailsView::kHoldTimer);
+}
+
+// The window hands its tools and the registered command handler what they
+// work on: the context names the window, its kernel, scene, document,
+// shortcut table and 3D view; the handler learns of the window when it is
+// built and forgets it when it goes. A context without a window answers
+// null and says so once.
+TEST_F(CfcAppTest, GivesItsToolsAndCommandsTheEditorContext) {
+  struct AttachRecorder : RecordingCommands {
+    void AttachEditor(const CfcEditorContext& editor) override { attached.push_back(editor); }
+    std::vector<CfcEditorContext> attached;
+  };
+  AttachRecorder commands;
+  std::optional<CfcEditorContext> given;
+  auto holder = routed;
+  IfcEditorTools::SetFactory([&given, holder](const CfcEditorContext& editor) {
+    given = editor;
+    return std::unique_ptr<IfcEditorTools>(new RecordingTools(holder));
+  });
+  Build();
+  ASSERT_TRUE(given.has_value());
+  ASSERT_EQ(commands.attached.size(), 1u);
+  for (const CfcEditorContext& editor : {*given, commands.attached.front()}) {
+    EXPECT_EQ(editor.Window(), window.get());
+    EXPECT_EQ(editor.DialogParent(), window.get());
+    EXPECT_EQ(editor.Kernel(), window->GetKernel());
+    EXPECT_EQ(editor.Scene(), &window->GetKernel()->Scene());
+    EXPECT_EQ(editor.Database(), window->GetKernel()->Database());
+    EXPECT_EQ(editor.Shortcuts(), window->GetShortcutManager());
+    EXPECT_EQ(editor.ToolController(), window->GetToolController());
+    EXPECT_EQ(editor.View(), View());
+  }
+  window.reset();
+  ASSERT_EQ(commands.attached.size(), 2u);
+  EXPECT_FALSE(commands.attached.back().HasWindow());
+
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) warnings << text;
+      });
+  const CfcEditorContext none;
+  EXPECT_EQ(none.Window(), nullptr);
+  EXPECT_EQ(none.Kernel(), nullptr);
+  EXPECT_EQ(none.Scene(), nullptr);
+  EXPECT_EQ(none.Shortcuts(), nullptr);
+  EXPECT_EQ(none.DialogParent(), nullptr);
+  none.SetCursorById(3);
+  qInstallMessageHandler(previous);
+  ASSERT_EQ(warnings.size(), 1) << "said once";
+  EXPECT_TRUE(warnings.front().contains(QStringLiteral("no editor window was given")));
 }

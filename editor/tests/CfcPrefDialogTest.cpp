@@ -70,7 +70,7 @@ TEST_F(PrefDialogWindow, OpensOnTheConnectionPageWithItsSevenEntries) {
   int listWidth = 0;
   QSize size;
   Qt::WindowFlags flags;
-  WhileModal([] { CfcPrefDialog::ShowModal(CfcPrefDialog::kConnectionPage); },
+  WhileModal([this] { CfcPrefDialog::ShowModal(window.get(), CfcPrefDialog::kConnectionPage); },
              [&](QWidget* modal) {
                auto* dialog = dynamic_cast<CfcPrefDialog*>(modal);
                ASSERT_NE(dialog, nullptr);
@@ -113,7 +113,7 @@ TEST_F(PrefDialogWindow, ProxyEditsCommitOnApplyAndOkAndRevertOnCancel) {
   CdnString expected = before;
   for (const Case& c : cases) {
     boxes.clear();
-    WhileModal([] { CfcPrefDialog::ShowModal(CfcPrefDialog::kConnectionPage); },
+    WhileModal([this] { CfcPrefDialog::ShowModal(window.get(), CfcPrefDialog::kConnectionPage); },
                [&](QWidget* modal) {
                  auto* dialog = dynamic_cast<CfcPrefDialog*>(modal);
                  ASSERT_NE(dialog, nullptr);
@@ -203,7 +203,7 @@ TEST_F(PrefDialogWindow, EveryPageEditsItsPreferences) {
   };
   QString shownZoom;
   for (const QDialogButtonBox::StandardButton button : {QDialogButtonBox::Cancel, QDialogButtonBox::Ok}) {
-    WhileModal([] { CfcPrefDialog::ShowModal(0); },
+    WhileModal([this] { CfcPrefDialog::ShowModal(window.get(), 0); },
                [&](QWidget* modal) {
                  auto* dialog = dynamic_cast<CfcPrefDialog*>(modal);
                  ASSERT_NE(dialog, nullptr);

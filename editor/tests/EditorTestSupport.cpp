@@ -87,7 +87,7 @@ std::vector<RoutedCall> RecordingTools::Calls(const std::string& name) const {
 
 std::shared_ptr<std::vector<RoutedCall>> InstallRecordingTools() {
   auto holder = std::make_shared<std::vector<RoutedCall>>();
-  IfcEditorTools::SetFactory([holder] {
+  IfcEditorTools::SetFactory([holder](const CfcEditorContext&) {
     holder->clear();
     return std::unique_ptr<IfcEditorTools>(new RecordingTools(holder));
   });

@@ -5,6 +5,7 @@
 // and the scene's current view at the moment of the call.
 #include "kernel/scenegraph/CsgKernel.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnMaterial.h"
 #include "database/elements/CdnShot.h"
@@ -182,22 +183,22 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
   const double distanceFactor = ToDisplayFactor(c.distanceUnit);
 
   // Materials.
-  if (id >= 15000504 && id <= 15000521) {
+  if (id >= kMaterialNameItem && id <= kTexturePixelFormatItem) {
     const bool textured = c.material && c.material->GetTexturableColor().HasTexture();
     CsgFileTexture* fileTexture = textured ? FileTextureOf(c.material) : nullptr;
-    const bool needsMaterial = (id <= 15000516) || id == 15000521;
+    const bool needsMaterial = (id <= kMaterialFaceGroupListItem) || id == kTexturePixelFormatItem;
     if (needsMaterial && !c.material) return;
     switch (id) {
-      case 15000504: record.SetText(c.material->GetName()); return;
-      case 15000505: {
+      case kMaterialNameItem: record.SetText(c.material->GetName()); return;
+      case kMaterialColourItem: {
         const CdnColor colour = c.material->GetTexturableColor().GetColor();
         record.SetColour(colour);
         record.SetVisible(!textured);
         return;
       }
-      case 15000506:
-      case 15000507: {
-        const bool transparency = id == 15000506;
+      case kMaterialTransparencyItem:
+      case kMaterialExposureItem: {
+        const bool transparency = id == kMaterialTransparencyItem;
         auto valueOf = [&](const CsgTexturableColorMaterial* m) {
           return transparency ? m->GetTransparency() : m->GetExposure();
         };
@@ -215,20 +216,20 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
         }
         return;
       }
-      case 15000508:
-      case 15000509: {
+      case kMaterialTextureActionItem:
+      case kReloadTextureItem: {
         MarkAnswered(record);
         record.SetVisible(textured);
         bool enabled = true;
-        if (id == 15000509) {
+        if (id == kReloadTextureItem) {
           enabled = fileTexture && fileTexture->GetFileName() == GetTextureSnapshotPath(c.material);
         }
         record.SetEnabled(enabled);
         return;
       }
-      case 15000510:
-      case 15000511:
-      case 15000521: {
+      case kTextureWidthItem:
+      case kTextureHeightItem:
+      case kTexturePixelFormatItem: {
         if (c.materials.size() > 1) {
           MarkAnswered(record);
           record.SetVisible(false);
@@ -236,23 +237,23 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
         }
         CdnImage* image = fileTexture ? fileTexture->GetImage() : nullptr;
         CdnString text;
-        if (image && id == 15000510) text = ItemFormatInt("Width: %d", image->GetWidth());
-        if (image && id == 15000511) text = ItemFormatInt("Height: %d", image->GetHeight());
-        if (image && id == 15000521)
+        if (image && id == kTextureWidthItem) text = ItemFormatInt("Width: %d", image->GetWidth());
+        if (image && id == kTextureHeightItem) text = ItemFormatInt("Height: %d", image->GetHeight());
+        if (image && id == kTexturePixelFormatItem)
           text = ItemFormatInt("Pixel Format : %d-%d", image->GetChannelCount(), image->GetBitsPerChannel());
         record.SetText(text);
         record.SetVisible(true);
         return;
       }
-      case 15000512:
+      case kMaterialIdItem:
         record.SetIntValue(c.material->GetId());
         if (textured) record.SetVisible(true);
         return;
-      case 15000513:
+      case kFaceGroupChoiceItem:
         record.SetEnabled(true);
         record.SetChoice(m_faceGroupChoice);
         return;
-      case 15000514: {
+      case kMaterialMeshListItem: {
         record.SetEnabled(true);
         record.ResetNamedValues();
         if (!c.scene) return;
@@ -262,12 +263,12 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
           record.SetNamedString(static_cast<std::int32_t>(i), meshes[i]->GetName());
         return;
       }
-      case 15000515:
+      case kMaterialMeshChoiceItem:
         record.SetEnabled(true);
         if (c.scene && c.scene->GetCurrentChoice() != -1) m_meshChoice = c.scene->GetCurrentChoice();
         record.SetChoice(m_meshChoice);
         return;
-      case 15000516: {
+      case kMaterialFaceGroupListItem: {
         record.SetEnabled(true);
         record.ResetNamedValues();
         if (CsgMaterialMgr* manager = GetMaterialMgr()) {
@@ -277,11 +278,11 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
         }
         return;
       }
-      case 15000517:
+      case kMaterialChoiceItem:
         record.SetEnabled(true);
         record.SetChoice(m_materialChoice);
         return;
-      case 15000518: {
+      case kMaterialListItem: {
         record.SetEnabled(true);
         record.ResetNamedValues();
         if (!c.db) return;
@@ -291,8 +292,8 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
             record.SetNamedString(index++, m->GetName());
         return;
       }
-      case 15000519: record.SetChecked(m_materialOptionA); return;
-      case 15000520: record.SetChecked(m_materialOptionB); return;
+      case kMaterialOptionAItem: record.SetChecked(m_materialOptionA); return;
+      case kMaterialOptionBItem: record.SetChecked(m_materialOptionB); return;
       default: return;
     }
   }
@@ -300,15 +301,15 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
   CsgTextureExtractionOptions& options = m_workingOptions;
   switch (id) {
     // Texture extraction.
-    case 15000523: record.SetIntValue(m_textureQuality); return;
-    case 15000524:
+    case kTextureQualityItem: record.SetIntValue(m_textureQuality); return;
+    case kTextureQualitySliderItem:
       if (record.WantsRange()) record.SetIntRange(1, 99);
       record.SetIntValue(m_textureQuality);
       return;
-    case 15000525: record.SetChoice(options.GetWeightingChoice()); return;
-    case 15000526: record.SetChecked(options.GetLastFlag()); return;
-    case 15000527: record.SetChecked(options.GetFourthFlag()); return;
-    case 15000528:
+    case kTextureWeightingItem: record.SetChoice(options.GetWeightingChoice()); return;
+    case kTextureLastFlagItem: record.SetChecked(options.GetLastFlag()); return;
+    case kTextureFourthFlagItem: record.SetChecked(options.GetFourthFlag()); return;
+    case kTextureFifthFlagItem:
       if (!m_thirdOptionEnabled) {
         MarkAnswered(record);
         record.SetVisible(false);
@@ -316,13 +317,13 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
       }
       record.SetChecked(options.GetFifthFlag());
       return;
-    case 15000529: record.SetChoice(options.GetFirstChoice()); return;
-    case 15000530:
+    case kTextureFirstChoiceItem: record.SetChoice(options.GetFirstChoice()); return;
+    case kTextureSquareSizeItem:
       if (record.WantsRange()) record.SetIntRange(1, 10000);
       record.SetVisible(options.GetSizeMode() == 3);
       if (options.GetSizeMode() == 3) record.SetIntValue(options.GetSquareSize());
       return;
-    case 15000531: {
+    case kTextureSizeLabelItem: {
       const int mode = options.GetSizeMode();
       const char* text = mode == 3   ? "Square Size in pixels:"
                          : mode == 4 ? "pixels in dist unit:"
@@ -333,24 +334,26 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
       if (text) record.SetText(ItemText(text));
       return;
     }
-    case 15000532: record.SetChoice(options.GetSizeMode()); return;
-    case 15000533: AddEntries(record, {{1, "Best"}, {3, "Custom"}, {4, "Density"}}); return;
-    case 15000534: AddEntries(record, {{0, "List"}, {1, "Thumbnails"}}); return;
-    case 15000535: AddEntries(record, {{2, "Area Weighted"}, {0, "Vertex Weighted"}, {1, "Use all shots "}}); return;
-    case 15000536: AddEntries(record, {{0, "Smart"}, {1, "Linear"}, {2, "PSD (manual)"}}); return;
-    case 15000537: record.SetChoice(m_blendingChoice); return;
-    case 15000538: {
+    case kTextureSizeModeItem: record.SetChoice(options.GetSizeMode()); return;
+    case kTextureSizeModeListItem: AddEntries(record, {{1, "Best"}, {3, "Custom"}, {4, "Density"}}); return;
+    case kTextureViewModeListItem: AddEntries(record, {{0, "List"}, {1, "Thumbnails"}}); return;
+    case kTextureWeightingListItem:
+      AddEntries(record, {{2, "Area Weighted"}, {0, "Vertex Weighted"}, {1, "Use all shots "}});
+      return;
+    case kTextureBlendingListItem: AddEntries(record, {{0, "Smart"}, {1, "Linear"}, {2, "PSD (manual)"}}); return;
+    case kTextureBlendingItem: record.SetChoice(m_blendingChoice); return;
+    case kTextureSizeEstimateItem: {
       int width = 1, height = 1;
       EstimateTextureSize(width, height);
       record.SetEnabled(true);
       record.SetText(ItemFormatInt("%dx%d\tpixels", width, height));
       return;
     }
-    case 15000543: record.SetChecked(options.GetSecondFlag()); return;
-    case 15000544: record.SetChecked(options.GetThirdFlag()); return;
-    case 15000636:
-    case 15000637: {
-      const bool percentage = id == 15000636;
+    case kTextureSecondFlagItem: record.SetChecked(options.GetSecondFlag()); return;
+    case kTextureThirdFlagItem: record.SetChecked(options.GetThirdFlag()); return;
+    case kTexturePercentageItem:
+    case kTextureDensityItem: {
+      const bool percentage = id == kTexturePercentageItem;
       if (record.WantsRange()) {
         record.SetIntRange(1, percentage ? 100 : 1000);
         record.SetIntValue(percentage ? options.GetPercentage() : options.GetDensity());
@@ -362,23 +365,25 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
     }
 
     // Texture size and projection.
-    case 15000539:
+    case kTextureSizeListItem:
       AddEntries(record,
                  {{1, "32"}, {2, "64"}, {3, "128"}, {4, "256"}, {5, "512"}, {6, "1024"}, {7, "2048"}, {8, "Custom"}});
       return;
-    case 15000540: record.SetChoice(m_textureSizeIndex); return;
-    case 15000541:
-    case 15000542:
-      record.SetIntValue(id == 15000541 ? m_textureWidth : m_textureHeight);
+    case kTextureSizeItem: record.SetChoice(m_textureSizeIndex); return;
+    case kTextureCustomWidthItem:
+    case kTextureCustomHeightItem:
+      record.SetIntValue(id == kTextureCustomWidthItem ? m_textureWidth : m_textureHeight);
       record.SetEnabled(m_textureSizeIndex == 8);
       return;
-    case 15000545:
+    case kTextureNameItem:
       if (single) m_textureName = CdnString(single->GetName().Text() + u"_TX");
       record.SetText(m_textureName);
       return;
-    case 15000546: AddEntries(record, {{1, "Planar"}, {2, "Cubical"}, {3, "Cylindrical"}, {4, "Spherical"}}); return;
-    case 15000547: record.SetChoice(m_projectionType); return;
-    case 15000548:
+    case kProjectionTypeListItem:
+      AddEntries(record, {{1, "Planar"}, {2, "Cubical"}, {3, "Cylindrical"}, {4, "Spherical"}});
+      return;
+    case kProjectionTypeItem: record.SetChoice(m_projectionType); return;
+    case kProjectionAxisListItem:
       AddEntries(record, {{1, "Default"},
                           {2, " Z axis"},
                           {3, " Y axis"},
@@ -387,16 +392,16 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
                           {6, "-Y axis"},
                           {7, "-X axis"}});
       return;
-    case 15000549: record.SetChoice(m_projectionAxis); return;
+    case kProjectionAxisItem: record.SetChoice(m_projectionAxis); return;
 
     // Cameras.
-    case 15000501:
+    case kCameraFocalLengthItem:
       if (auto* camera = dynamic_cast<CsgCamera*>(single)) {
         record.SetEnabled(true);
         record.SetDoubleValue(CsgFocalLengthOfWindow(*camera, 24.0));
       }
       return;
-    case 15000502: {
+    case kCameraImagePlaneDistanceItem: {
       if (c.db && c.db->GetDocumentKind() == kVirtualTourKind) {
         MarkAnswered(record);
         record.SetVisible(false);
@@ -423,21 +428,21 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
       }
       return;
     }
-    case 15000550:
-    case 15000551:
-    case 15000552:
-    case 15000553:
-    case 15000554:
-    case 15000555:
+    case kCameraPositionXItem:
+    case kCameraPositionYItem:
+    case kCameraPositionZItem:
+    case kCameraRotationXItem:
+    case kCameraRotationYItem:
+    case kCameraRotationZItem:
       if (auto* camera = dynamic_cast<CsgCamera*>(single)) {
-        const bool position = id <= 15000552;
-        const int k = position ? id - 15000550 : id - 15000553;
+        const bool position = id <= kCameraPositionZItem;
+        const int k = position ? id - kCameraPositionXItem : id - kCameraRotationXItem;
         const CsgTransformParams& t = camera->GetTransform();
         record.SetDoubleValue(position ? t.GetTranslation()[k] : t.GetRotation()[k] * kItemDegrees);
         record.SetReadOnly(false);
       }
       return;
-    case 15000556: {
+    case kCameraNameItem: {
       CdnEntity* named = dynamic_cast<CsgCamera*>(single) ? single : nullptr;
       if (!named && !c.entities.empty() && dynamic_cast<CsgCamera*>(c.entities.front())) named = c.entities.front();
       if (named) {
@@ -450,10 +455,10 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
   }
 
   // Rulers.
-  if (id >= 15000557 && id <= 15000570) {
+  if (id >= kRulerNameItem && id <= kRulerExtentZItem) {
     if (c.entities.size() > 1) {
       MarkAnswered(record);
-      if (id != 15000557) {
+      if (id != kRulerNameItem) {
         record.SetVisible(false);
         return;
       }
@@ -467,7 +472,7 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
     auto* angle = dynamic_cast<CsgAngleRuler*>(single);
     MarkAnswered(record);
     record.SetVisible(true);
-    if (id == 15000557) {
+    if (id == kRulerNameItem) {
       if (distance || angle) {
         record.SetText(single->GetName());
         record.SetReadOnly(false);
@@ -475,31 +480,31 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
       return;
     }
     if (angle) {
-      if (id == 15000564) {
+      if (id == kAngleUnitItem) {
         record.SetEnabled(true);
         record.SetText(ItemText(UnitName(c.angleUnit)));
         record.SetReadOnly(true);
-      } else if (id == 15000565) {
+      } else if (id == kAngleValueItem) {
         record.SetDoubleValue(angle->GetAngle() * AngleFactor(c.angleUnit));
         record.SetReadOnly(true);
       }
       return;
     }
     if (!distance) return;
-    if (id >= 15000558 && id <= 15000563) {
+    if (id >= kRulerFirstPointXItem && id <= kRulerSecondPointZItem) {
       const CsgRuler::Vec p =
-          distance->PointToWorld(id <= 15000560 ? distance->GetFirstPoint() : distance->GetSecondPoint());
-      record.SetDoubleValue(p[(id - 15000558) % 3]);
-    } else if (id == 15000566) {
+          distance->PointToWorld(id <= kRulerFirstPointZItem ? distance->GetFirstPoint() : distance->GetSecondPoint());
+      record.SetDoubleValue(p[(id - kRulerFirstPointXItem) % 3]);
+    } else if (id == kRulerDistanceItem) {
       record.SetDoubleValue(distance->GetDistance() * distanceFactor);
       record.SetReadOnly(true);
-    } else if (id == 15000567) {
+    } else if (id == kRulerUnitItem) {
       record.SetText(ItemText(UnitName(c.distanceUnit)));
       record.SetReadOnly(true);
-    } else if (id >= 15000568) {
-      const double extent = id == 15000568   ? distance->GetExtentX()
-                            : id == 15000569 ? distance->GetExtentY()
-                                             : distance->GetExtentZ();
+    } else if (id >= kRulerExtentXItem) {
+      const double extent = id == kRulerExtentXItem   ? distance->GetExtentX()
+                            : id == kRulerExtentYItem ? distance->GetExtentY()
+                                                      : distance->GetExtentZ();
       record.SetDoubleValue(extent * distanceFactor);
       record.SetReadOnly(true);
     }
@@ -509,7 +514,7 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
   CsgWorldSpace* ws = dynamic_cast<CsgWorldSpace*>(m_worldSpace);
   switch (id) {
     // Entities.
-    case 15000571: {
+    case kEntityNameItem: {
       CdnEntity* shown = single ? single : (c.entities.empty() ? nullptr : c.entities.front());
       if (!shown) return;
       if (auto* locator = dynamic_cast<CsgLocator*>(shown))
@@ -518,7 +523,7 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
         record.SetText(shown->GetName());
       return;
     }
-    case 15000572: {
+    case kEntityCountItem: {
       if (!single || dynamic_cast<CsgWorldSpace*>(single)) {
         MarkAnswered(record);
         record.SetVisible(false);
@@ -545,7 +550,7 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
     }
 
     // World space.
-    case 15000573:
+    case kReferenceDistanceItem:
       if (ws) {
         record.SetEnabled(true);
         record.SetDoubleValue(ToDisplayUnits(ws->GetReferenceDistance()));
@@ -554,19 +559,19 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
         record.SetDoubleValue(1);
       }
       return;
-    case 15000574: record.SetText(ItemText("Distance :")); return;
-    case 15000575:
-    case 15000576:
-    case 15000577:
-    case 15000578: {
+    case kReferenceDistanceLabelItem: record.SetText(ItemText("Distance :")); return;
+    case kWorldSpaceValidItem:
+    case kWorldSpaceTransformedItem:
+    case kScaleChangedItem:
+    case kDistanceChangedItem: {
       bool on = false;
       if (ws) {
         const bool distancesDiffer = ws->GetReferenceDistance() != ws->GetValidatedDistance();
-        if (id == 15000575) on = ws->IsValid(c.db, nullptr);
-        if (id == 15000576) on = !(ws->GetTransform() == CsgTransformParams()) || distancesDiffer;
-        if (id == 15000577)
+        if (id == kWorldSpaceValidItem) on = ws->IsValid(c.db, nullptr);
+        if (id == kWorldSpaceTransformedItem) on = !(ws->GetTransform() == CsgTransformParams()) || distancesDiffer;
+        if (id == kScaleChangedItem)
           on = (ws->HasScale() || (c.db && c.db->GetDocumentKind() == kVirtualTourKind)) && distancesDiffer;
-        if (id == 15000578) on = distancesDiffer;
+        if (id == kDistanceChangedItem) on = distancesDiffer;
       }
       record.SetEnabled(on);
       if (on) record.SetChecked(true);
@@ -575,37 +580,37 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
     }
 
     // Show and hide.
-    case 15000579:
-    case 15000580: {
+    case kHideSelectionItem:
+    case kShowOnlySelectedItem: {
       const int mode = m_scene ? m_scene->GetSelectionMode() : 16;
-      std::int32_t text = 15100102;
-      if (id == 15000579) {
+      std::int32_t text = kMsgShowOnlySelectedEntry;
+      if (id == kHideSelectionItem) {
         bool anyHidden = false;
         for (CdnEntity* e : c.entities)
           if (auto* node = dynamic_cast<CsgTransformed*>(e); node && node->IsHideable() && !node->IsShown())
             anyHidden = true;
         auto* last = c.entities.empty() ? nullptr : dynamic_cast<CsgTransformed*>(c.entities.back());
-        text = anyHidden && last && last->IsHideable() ? 15100101 : 15100100;
+        text = anyHidden && last && last->IsHideable() ? kMsgShowEntry : kMsgHideEntry;
       }
       record.SetText(CdnMessageServer::Instance().GetMessage(text));
       record.SetEnabled(mode != kMaterialsSelectionMode);
       return;
     }
-    case 15000581:
+    case kShowAllItem:
       record.SetEnabled(true);
       MarkAnswered(record);
       return;
 
     // Snapshot.
-    case 15000582:
+    case kSnapshotFileItem:
       record.SetEnabled(true);
       record.SetText(m_snapshotFileName);
       return;
-    case 15000583:
+    case kSnapshotWidthItem:
       record.SetEnabled(true);
       record.SetIntValue(m_snapshotWidth);
       return;
-    case 15000584:
+    case kSnapshotHeightItem:
       record.SetEnabled(true);
       record.SetIntValue(m_snapshotHeight);
       return;
@@ -613,7 +618,7 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
   }
 
   // View display.
-  if (id >= 15000586 && id <= 15000633) {
+  if (id >= kAlphaLevelItem && id <= kDrawAnimationPathItem) {
     CsgDrawContext* ctx = c.scene ? c.scene->GetCurrentDrawContext() : nullptr;
     if (!ctx) return;
     CsgCamera* camera = ctx->GetCamera();
@@ -623,44 +628,46 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
       if (enabled) record.SetEnabled(*enabled);
     };
     switch (id) {
-      case 15000586:
+      case kAlphaLevelItem:
         record.SetEnabled(ctx->GetUseAlpha() && ctx->GetDrawBackgroundImage());
         if (record.WantsRange()) record.SetIntRange(0, 100);
         record.SetIntValue(ctx->GetAlphaLevel());
         return;
-      case 15000587:
+      case kAlphaLevelLabelItem:
         record.SetEnabled(ctx->GetUseAlpha() && ctx->GetDrawingMode() == 2);
         record.SetText(ItemText("Level"));
         return;
-      case 15000588: check(ctx->GetUseAlpha(), ctx->GetDrawingMode() == 2); return;
-      case 15000589: check(objects); return;
-      case 15000590: check(ctx->GetBackFaceCulling(), objects); return;
-      case 15000591: check(ctx->GetDrawNormals(), objects); return;
-      case 15000592: check(ctx->GetDrawSmartEdges(), objects); return;
-      case 15000593: check(ctx->GetDrawLocators()); return;
-      case 15000594: check(ctx->GetDrawManualLocators(), ctx->GetDrawLocators()); return;
-      case 15000595: check(ctx->GetDrawLocatorLabels(), ctx->GetDrawLocators()); return;
-      case 15000596: check(ctx->GetDrawAutoLocators(), ctx->GetDrawLocators()); return;
-      case 15000597: check(ctx->GetDrawBackgroundImage()); return;
-      case 15000598: check(ctx->GetDrawCameras()); return;
-      case 15000599: check(ctx->GetDrawGuidingLines()); return;
-      case 15000600: record.SetChoice(ctx->GetDrawingMode()); return;
-      case 15000601: check(ctx->GetDrawingMode() == 0 && ctx->GetDrawTextures(), objects); return;
-      case 15000602: check(ctx->GetDrawingMode() == 3 && ctx->GetDrawTextures(), objects); return;
-      case 15000603: check(ctx->GetDrawingMode() == 2 && ctx->GetDrawTextures(), objects); return;
-      case 15000604: check(ctx->GetDrawTextures(), ctx->GetDrawingMode() == 2); return;
-      case 15000605: check(ctx->GetDrawSplats()); return;
-      case 15000606: check(ctx->GetDrawGrid()); return;
-      case 15000607: check(ctx->GetDrawDimensions()); return;
-      case 15000609: record.SetChecked(ctx->GetAntiAliasing()); return;
-      case 15000610: record.SetChoice(ctx->GetCullFaceChoice()); return;
-      case 15000611: AddEntries(record, {{0, "Cull Back faces"}, {1, "Cull Front faces"}}); return;
-      case 15000612: record.SetChoice(ctx->GetPolygonModeChoice()); return;
-      case 15000613: AddEntries(record, {{0, "Back and Front"}, {1, "Front Fill"}, {2, "Back Fill"}}); return;
-      case 15000614: record.SetChoice(ctx->GetLightModelChoice()); return;
-      case 15000615: AddEntries(record, {{0, "Light only front faces"}, {1, "Light both faces"}}); return;
-      case 15000616: record.SetChoice(ctx->GetBlendSourceFactor()); return;
-      case 15000617:
+      case kUseAlphaItem: check(ctx->GetUseAlpha(), ctx->GetDrawingMode() == 2); return;
+      case kDraw3dObjectsItem: check(objects); return;
+      case kBackFaceCullingItem: check(ctx->GetBackFaceCulling(), objects); return;
+      case kDrawNormalsItem: check(ctx->GetDrawNormals(), objects); return;
+      case kDrawSmartEdgesItem: check(ctx->GetDrawSmartEdges(), objects); return;
+      case kDrawLocatorsItem: check(ctx->GetDrawLocators()); return;
+      case kDrawUserGeometryItem: check(ctx->GetDrawManualLocators(), ctx->GetDrawLocators()); return;
+      case kDrawLabelsItem: check(ctx->GetDrawLocatorLabels(), ctx->GetDrawLocators()); return;
+      case kDrawAutomaticPointsItem: check(ctx->GetDrawAutoLocators(), ctx->GetDrawLocators()); return;
+      case kDrawImagesItem: check(ctx->GetDrawBackgroundImage()); return;
+      case kDrawCamerasItem: check(ctx->GetDrawCameras()); return;
+      case kDrawGuidingLinesItem: check(ctx->GetDrawGuidingLines()); return;
+      case kDrawingModeItem: record.SetChoice(ctx->GetDrawingMode()); return;
+      case kTexturedShadedModeItem: check(ctx->GetDrawingMode() == 0 && ctx->GetDrawTextures(), objects); return;
+      case kTexturedWireModeItem: check(ctx->GetDrawingMode() == 3 && ctx->GetDrawTextures(), objects); return;
+      case kTexturedBlendModeItem: check(ctx->GetDrawingMode() == 2 && ctx->GetDrawTextures(), objects); return;
+      case kDrawTexturesItem: check(ctx->GetDrawTextures(), ctx->GetDrawingMode() == 2); return;
+      case kDrawSplatsItem: check(ctx->GetDrawSplats()); return;
+      case kDrawGridItem: check(ctx->GetDrawGrid()); return;
+      case kDrawDimensionsItem: check(ctx->GetDrawDimensions()); return;
+      case kAntiAliasingItem: record.SetChecked(ctx->GetAntiAliasing()); return;
+      case kCullFaceItem: record.SetChoice(ctx->GetCullFaceChoice()); return;
+      case kCullFaceListItem: AddEntries(record, {{0, "Cull Back faces"}, {1, "Cull Front faces"}}); return;
+      case kPolygonModeItem: record.SetChoice(ctx->GetPolygonModeChoice()); return;
+      case kPolygonModeListItem:
+        AddEntries(record, {{0, "Back and Front"}, {1, "Front Fill"}, {2, "Back Fill"}});
+        return;
+      case kLightModelItem: record.SetChoice(ctx->GetLightModelChoice()); return;
+      case kLightModelListItem: AddEntries(record, {{0, "Light only front faces"}, {1, "Light both faces"}}); return;
+      case kBlendSourceItem: record.SetChoice(ctx->GetBlendSourceFactor()); return;
+      case kBlendSourceListItem:
         AddEntries(record, {{0, "GL_ZERO"},
                             {1, "GL_ONE"},
                             {2, "GL_DST_COLOR"},
@@ -671,8 +678,8 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
                             {7, "GL_ONE_MINUS_DST_ALPHA"},
                             {8, "GL_SRC_ALPHA_SATURATE"}});
         return;
-      case 15000618: record.SetChoice(ctx->GetBlendDestinationFactor()); return;
-      case 15000619:
+      case kBlendDestinationItem: record.SetChoice(ctx->GetBlendDestinationFactor()); return;
+      case kBlendDestinationListItem:
         AddEntries(record, {{0, "GL_ZERO"},
                             {1, "GL_ONE"},
                             {2, "GL_SRC_COLOR"},
@@ -682,37 +689,37 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
                             {6, "GL_DST_ALPHA"},
                             {7, "GL_SRC_ALPHA_SATURATE"}});
         return;
-      case 15000620: record.SetChecked(!CsgDrawContext::GetPickNearest()); return;
-      case 15000621: record.SetChecked(CsgDrawContext::GetApplyToAllViews()); return;
-      case 15000622:
+      case kPickThroughItem: record.SetChecked(!CsgDrawContext::GetPickNearest()); return;
+      case kApplyToAllViewsItem: record.SetChecked(CsgDrawContext::GetApplyToAllViews()); return;
+      case kViewFieldOfViewItem:
         if (camera) record.SetDoubleValue(camera->GetFieldOfView());
         return;
-      case 15000626:
-      case 15000627:
-      case 15000628:
-        if (camera) record.SetDoubleValue(camera->GetTransform().GetRotation()[id - 15000626] * kItemDegrees);
+      case kViewRotationXItem:
+      case kViewRotationYItem:
+      case kViewRotationZItem:
+        if (camera) record.SetDoubleValue(camera->GetTransform().GetRotation()[id - kViewRotationXItem] * kItemDegrees);
         return;
-      case 15000629:
+      case kViewTargetDistanceItem:
         if (camera) record.SetDoubleValue(camera->GetTargetDistance());
         return;
-      case 15000630: record.SetDoubleValue(ctx->GetExpoLevel()); return;
-      case 15000631:
+      case kExposureLevelItem: record.SetDoubleValue(ctx->GetExpoLevel()); return;
+      case kViewImagePlaneDistanceItem:
         record.SetEnabled(ctx->GetDrawBackgroundImage());
         if (camera) record.SetIntValue(static_cast<std::int32_t>(std::trunc(camera->GetImagePlaneDistance())));
         return;
-      case 15000632:
+      case kMeshesBlendItem:
         record.SetEnabled(objects);
         if (record.WantsRange()) record.SetIntRange(0, 100);
         record.SetIntValue(ctx->GetMeshesBlend());
         return;
-      case 15000633: record.SetChecked(ctx->GetDrawAnimationPath()); return;
+      case kDrawAnimationPathItem: record.SetChecked(ctx->GetDrawAnimationPath()); return;
       default: return;
     }
   }
 
   // Mapping groups.
-  if (id >= 15000638 && id <= 15000644) {
-    if (id == 15000644) {
+  if (id >= kMappingGroupNameItem && id <= kSelectMappingMeshItem) {
+    if (id == kSelectMappingMeshItem) {
       MarkAnswered(record);
       record.SetVisible(true);
       record.SetEnabled(true);
@@ -725,13 +732,13 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
     if (!current) return;
     const int unit = c.distanceUnit;
     switch (id) {
-      case 15000638: record.SetText(current->GetName()); return;
-      case 15000639:
-      case 15000640: {
+      case kMappingGroupNameItem: record.SetText(current->GetName()); return;
+      case kMappingGroupUScaleItem:
+      case kMappingGroupUVRatioItem: {
         // The first parameter is the one CsgCreateMappingGroupAction stores
         // as the u/v ratio, the second the v scale.
         auto value = [&](const CdnMappingGroup* g) {
-          return id == 15000639 ? g->GetUVRatio() * g->GetVScale() : g->GetUVRatio();
+          return id == kMappingGroupUScaleItem ? g->GetUVRatio() * g->GetVScale() : g->GetUVRatio();
         };
         bool same = true;
         for (const CdnMappingGroup* g : groups)
@@ -742,15 +749,15 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
           record.SetText(ItemFormat("%f", static_cast<float>(value(current) / AreaFactor(unit))));
         return;
       }
-      case 15000641:
-      case 15000642: {
+      case kMappingGroupMaterialItem:
+      case kMappingGroupMeshItem: {
         MarkAnswered(record);
         if (groups.size() > 1) {
           record.SetVisible(false);
           return;
         }
         record.SetVisible(true);
-        if (id == 15000641) {
+        if (id == kMappingGroupMaterialItem) {
           CdnMaterial* material =
               current->GetMaterialId() == -1 ? nullptr : c.db->GetMaterial(current->GetMaterialId());
           record.SetText(material ? material->GetName() : ItemText("None"));
@@ -760,7 +767,7 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
         }
         return;
       }
-      case 15000643:
+      case kSelectMappingMaterialItem:
         MarkAnswered(record);
         record.SetVisible(true);
         record.SetEnabled(current->GetMaterialId() != -1);
@@ -790,10 +797,10 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
   CsgTextureExtractionOptions& options = m_workingOptions;
 
   // Materials.
-  if (id >= 15000504 && id <= 15000516) {
+  if (id >= kMaterialNameItem && id <= kMaterialFaceGroupListItem) {
     if (!material) return;
     switch (id) {
-      case 15000504: {
+      case kMaterialNameItem: {
         std::vector<CdnMaterial*> renamed;
         for (CdnMaterial* m : materials)
           if (dynamic_cast<CsgTexturableColorMaterial*>(m)) renamed.push_back(m);
@@ -804,7 +811,7 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
         if (grouped) EndActionGroup();
         return;
       }
-      case 15000505: {
+      case kMaterialColourItem: {
         const CdnDataColour& colour = record.GetColour();
         // The packed form of the material colours: 0xRRGGBB.
         material->SetColor((std::int32_t(colour.red) << 16) | (std::int32_t(colour.green) << 8) | colour.blue);
@@ -813,30 +820,30 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
         redraw();
         return;
       }
-      case 15000506: {
+      case kMaterialTransparencyItem: {
         const double value = record.GetDoubleValue();
         const double clamped = std::clamp(value, 0.0, 1.0);
-        if (clamped != value) RefreshItem(15000506);
+        if (clamped != value) RefreshItem(kMaterialTransparencyItem);
         material->SetTransparency(clamped);
         material->SetFacesChanged(true);
         if (db) db->NotifyChanged(true);
         redraw();
         return;
       }
-      case 15000507:
+      case kMaterialExposureItem:
         material->SetExposure(record.GetDoubleValue());
         material->SetFacesChanged(true);
         if (db) db->NotifyChanged(true);
         redraw();
         return;
-      case 15000508:
+      case kMaterialTextureActionItem:
         if (scene) scene->OnCommandHook();
         return;
-      case 15000509:
+      case kReloadTextureItem:
         if (scene) scene->ReloadSelectedTextures();
         return;
-      case 15000513: m_faceGroupChoice = record.GetIntValue(); return;
-      case 15000515:
+      case kFaceGroupChoiceItem: m_faceGroupChoice = record.GetIntValue(); return;
+      case kMaterialMeshChoiceItem:
         m_meshChoice = record.GetIntValue();
         if (scene) scene->SetCurrentChoice(record.GetIntValue());
         return;
@@ -845,69 +852,70 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
   }
 
   switch (id) {
-    case 15000517: m_materialChoice = record.GetIntValue(); return;
-    case 15000519: m_materialOptionA = record.IsChecked(); return;
-    case 15000520: m_materialOptionB = record.IsChecked(); return;
+    case kMaterialChoiceItem: m_materialChoice = record.GetIntValue(); return;
+    case kMaterialOptionAItem: m_materialOptionA = record.IsChecked(); return;
+    case kMaterialOptionBItem: m_materialOptionB = record.IsChecked(); return;
 
     // Texture extraction.
-    case 15000523:
-    case 15000524:
+    case kTextureQualityItem:
+    case kTextureQualitySliderItem:
       m_textureQuality = std::clamp(record.GetIntValue(), 1, 99);
-      if (id == 15000523) refresh({15000523, 15000524});
-      if (id == 15000524) refresh({15000523});
+      if (id == kTextureQualityItem) refresh({kTextureQualityItem, kTextureQualitySliderItem});
+      if (id == kTextureQualitySliderItem) refresh({kTextureQualityItem});
       return;
-    case 15000525:
+    case kTextureWeightingItem:
       options.SetWeightingChoice(record.GetIntValue());
-      refresh({15000525});
+      refresh({kTextureWeightingItem});
       return;
-    case 15000526: options.SetLastFlag(record.IsChecked()); return;
-    case 15000527: options.SetFourthFlag(record.IsChecked()); return;
-    case 15000528: options.SetFifthFlag(record.IsChecked()); return;
-    case 15000529:
+    case kTextureLastFlagItem: options.SetLastFlag(record.IsChecked()); return;
+    case kTextureFourthFlagItem: options.SetFourthFlag(record.IsChecked()); return;
+    case kTextureFifthFlagItem: options.SetFifthFlag(record.IsChecked()); return;
+    case kTextureFirstChoiceItem:
       options.SetFirstChoice(record.GetIntValue());
-      refresh({15000529});
+      refresh({kTextureFirstChoiceItem});
       return;
-    case 15000530:
+    case kTextureSquareSizeItem:
       options.SetSquareSize(record.GetIntValue());
-      refresh({15000538});
+      refresh({kTextureSizeEstimateItem});
       return;
-    case 15000532:
+    case kTextureSizeModeItem:
       options.SetSizeMode(record.GetIntValue());
-      refresh({15000531, 15000637, 15000636, 15000530, 15000538});
+      refresh({kTextureSizeLabelItem, kTextureDensityItem, kTexturePercentageItem, kTextureSquareSizeItem,
+               kTextureSizeEstimateItem});
       return;
-    case 15000537: m_blendingChoice = record.GetIntValue(); return;
-    case 15000543: options.SetSecondFlag(record.IsChecked()); return;
-    case 15000544: options.SetThirdFlag(record.IsChecked()); return;
-    case 15000636:
+    case kTextureBlendingItem: m_blendingChoice = record.GetIntValue(); return;
+    case kTextureSecondFlagItem: options.SetSecondFlag(record.IsChecked()); return;
+    case kTextureThirdFlagItem: options.SetThirdFlag(record.IsChecked()); return;
+    case kTexturePercentageItem:
       options.SetPercentage(record.GetIntValue());
-      refresh({15000538});
+      refresh({kTextureSizeEstimateItem});
       return;
-    case 15000637:
+    case kTextureDensityItem:
       options.SetDensity(record.GetIntValue());
-      refresh({15000538});
+      refresh({kTextureSizeEstimateItem});
       return;
 
     // Texture size and projection.
-    case 15000540:
+    case kTextureSizeItem:
       m_textureSizeIndex = record.GetIntValue();
       if (m_textureSizeIndex != 8)
         m_textureWidth = m_textureHeight = static_cast<int>(std::pow(2.0, m_textureSizeIndex + 4));
-      refresh({15000541, 15000542});
+      refresh({kTextureCustomWidthItem, kTextureCustomHeightItem});
       return;
-    case 15000541: m_textureWidth = record.GetIntValue(); return;
-    case 15000542: m_textureHeight = record.GetIntValue(); return;
-    case 15000545: m_textureName = record.GetText(); return;
-    case 15000547: m_projectionType = record.GetIntValue(); return;
-    case 15000549: m_projectionAxis = record.GetIntValue(); return;
+    case kTextureCustomWidthItem: m_textureWidth = record.GetIntValue(); return;
+    case kTextureCustomHeightItem: m_textureHeight = record.GetIntValue(); return;
+    case kTextureNameItem: m_textureName = record.GetText(); return;
+    case kProjectionTypeItem: m_projectionType = record.GetIntValue(); return;
+    case kProjectionAxisItem: m_projectionAxis = record.GetIntValue(); return;
 
     // Cameras.
-    case 15000501:
+    case kCameraFocalLengthItem:
       if (auto* camera = entities.size() == 1 ? dynamic_cast<CsgCamera*>(first) : nullptr) {
         CsgSetFocalWindow(*camera, std::clamp(record.GetDoubleValue(), 2.0, 200.0), 24.0);
-        refresh({15000501});
+        refresh({kCameraFocalLengthItem});
       }
       return;
-    case 15000502: {
+    case kCameraImagePlaneDistanceItem: {
       const double value = record.GetDoubleValue();
       for (CdnEntity* e : entities) {
         auto* camera = dynamic_cast<CsgCamera*>(e);
@@ -920,27 +928,27 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
       redraw();
       return;
     }
-    case 15000550:
-    case 15000551:
-    case 15000552:
-    case 15000553:
-    case 15000554:
-    case 15000555:
+    case kCameraPositionXItem:
+    case kCameraPositionYItem:
+    case kCameraPositionZItem:
+    case kCameraRotationXItem:
+    case kCameraRotationYItem:
+    case kCameraRotationZItem:
       if (auto* camera = entities.size() == 1 ? dynamic_cast<CsgCamera*>(first) : nullptr) {
         CsgTransformParams& t = camera->GetTransform();
-        if (id <= 15000552) {
+        if (id <= kCameraPositionZItem) {
           CdnVect3<double> v = t.GetTranslation();
-          v[id - 15000550] = record.GetDoubleValue();
+          v[id - kCameraPositionXItem] = record.GetDoubleValue();
           t.SetTranslation(v);
         } else {
           CdnVect3<double> v = t.GetRotation();
-          v[id - 15000553] = record.GetDoubleValue() * kItemRadians;
+          v[id - kCameraRotationXItem] = record.GetDoubleValue() * kItemRadians;
           t.SetRotation(v);
         }
-        refresh({15000635});
+        refresh({kSelectionInfoItem});
       }
       return;
-    case 15000556:
+    case kCameraNameItem:
       // Each camera its own undo step.
       for (CdnEntity* e : entities)
         if (dynamic_cast<CsgCamera*>(e)) NameElement(e->GetId(), record.GetText());
@@ -949,21 +957,21 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
   }
 
   // Rulers.
-  if (id >= 15000557 && id <= 15000563) {
+  if (id >= kRulerNameItem && id <= kRulerSecondPointZItem) {
     if (entities.size() > 1) {
-      if (id == 15000557)
+      if (id == kRulerNameItem)
         for (CdnEntity* e : entities)
           if (dynamic_cast<CsgRuler*>(e)) NameElement(e->GetId(), record.GetText());
       return;
     }
     if (entities.size() != 1) return;
-    if (id == 15000557) {
+    if (id == kRulerNameItem) {
       if (dynamic_cast<CsgRuler*>(first)) NameElement(first->GetId(), record.GetText());
       return;
     }
     auto* distance = dynamic_cast<CsgDistanceRuler*>(first);
     if (!distance) return;
-    const int axis = (id - 15000558) % 3;
+    const int axis = (id - kRulerFirstPointXItem) % 3;
     CsgRuler::Vec world(0, 0, 0);
     world[axis] = record.GetDoubleValue();
     const double local = distance->PointFromWorld(world)[axis];
@@ -971,16 +979,16 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
     static const Setter setters[] = {&CsgDistanceRuler::SetFirstX,  &CsgDistanceRuler::SetFirstY,
                                      &CsgDistanceRuler::SetFirstZ,  &CsgDistanceRuler::SetSecondX,
                                      &CsgDistanceRuler::SetSecondY, &CsgDistanceRuler::SetSecondZ};
-    (distance->*setters[id - 15000558])(local);
+    (distance->*setters[id - kRulerFirstPointXItem])(local);
     distance->UpdateMeasure();
-    refresh({15000566, 15000568, 15000569, 15000570});
+    refresh({kRulerDistanceItem, kRulerExtentXItem, kRulerExtentYItem, kRulerExtentZItem});
     redraw();
     return;
   }
 
   CsgWorldSpace* ws = dynamic_cast<CsgWorldSpace*>(m_worldSpace);
   switch (id) {
-    case 15000571: {
+    case kEntityNameItem: {
       const bool grouped = entities.size() > 1;
       if (grouped) BeginActionGroup(ItemText("Change labels"));
       for (CdnEntity* e : entities) {
@@ -990,27 +998,27 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
       if (grouped) EndActionGroup();
       return;
     }
-    case 15000573:
+    case kReferenceDistanceItem:
       if (record.GetDoubleValue() >= 0.001) {
         if (ws) ws->SetReferenceDistance(FromDisplayUnits(record.GetDoubleValue()));
-        refresh({15000575, 15000576, 15000577, 15000578});
+        refresh({kWorldSpaceValidItem, kWorldSpaceTransformedItem, kScaleChangedItem, kDistanceChangedItem});
       }
-      refresh({15000573});
+      refresh({kReferenceDistanceItem});
       return;
-    case 15000575:
-    case 15000577:
+    case kWorldSpaceValidItem:
+    case kScaleChangedItem:
       if (scene) scene->OnValidateWorldSpace();
       return;
-    case 15000576:
-    case 15000578:
+    case kWorldSpaceTransformedItem:
+    case kDistanceChangedItem:
       if (scene) scene->OnCancelWorldSpace();
       return;
 
-    case 15000579:
-    case 15000580:
-    case 15000581: {
+    case kHideSelectionItem:
+    case kShowOnlySelectedItem:
+    case kShowAllItem: {
       std::vector<CsgTransformed*> hideable;
-      if (id == 15000579) {
+      if (id == kHideSelectionItem) {
         for (CdnEntity* e : entities)
           if (auto* node = dynamic_cast<CsgTransformed*>(e); node && node->IsHideable()) hideable.push_back(node);
         if (hideable.empty()) return;
@@ -1025,7 +1033,7 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
       } else if (db) {
         for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
           if (auto* node = dynamic_cast<CsgTransformed*>(it.Current()); node && node->IsHideable())
-            node->SetShown(id == 15000581 || node->IsSelected());
+            node->SetShown(id == kShowAllItem || node->IsSelected());
       }
       CsgShowHideTransformedNotifier shown;
       Publish(&shown);
@@ -1033,25 +1041,25 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
     }
 
     // Snapshot.
-    case 15000582:
+    case kSnapshotFileItem:
       m_snapshotFileName = record.GetText();
-      refresh({15000582});
+      refresh({kSnapshotFileItem});
       return;
-    case 15000583:
+    case kSnapshotWidthItem:
       m_snapshotWidth = record.GetIntValue();
       m_snapshotHeight = static_cast<int>(std::trunc(m_snapshotWidth / m_snapshotAspect));
-      refresh({15000584});
+      refresh({kSnapshotHeightItem});
       return;
-    case 15000584:
+    case kSnapshotHeightItem:
       m_snapshotHeight = record.GetIntValue();
       m_snapshotWidth = static_cast<int>(std::trunc(m_snapshotAspect * m_snapshotHeight));
-      refresh({15000583});
+      refresh({kSnapshotWidthItem});
       return;
     default: break;
   }
 
   // View display.
-  if (id >= 15000586 && id <= 15000633) {
+  if (id >= kAlphaLevelItem && id <= kDrawAnimationPathItem) {
     CsgDrawContext* ctx = scene ? scene->GetCurrentDrawContext() : nullptr;
     if (!ctx) return;
     CsgCamera* camera = ctx->GetCamera();
@@ -1063,112 +1071,117 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
       scene->InvalidateAll();
     };
     switch (id) {
-      case 15000586: ctx->SetAlphaLevel(record.GetIntValue()); break;
-      case 15000588:
+      case kAlphaLevelItem: ctx->SetAlphaLevel(record.GetIntValue()); break;
+      case kUseAlphaItem:
         ctx->SetUseAlpha(!ctx->GetUseAlpha());
-        refresh({15000586, 15000587});
+        refresh({kAlphaLevelItem, kAlphaLevelLabelItem});
         break;
-      case 15000589:
+      case kDraw3dObjectsItem:
         ctx->SetDraw3dObjects(!ctx->GetDraw3dObjects());
-        refresh({15000590, 15000591, 15000592, 15000603, 15000601, 15000602, 15000632});
+        refresh({kBackFaceCullingItem, kDrawNormalsItem, kDrawSmartEdgesItem, kTexturedBlendModeItem,
+                 kTexturedShadedModeItem, kTexturedWireModeItem, kMeshesBlendItem});
         break;
-      case 15000590:
+      case kBackFaceCullingItem:
         ctx->SetBackFaceCulling(!ctx->GetBackFaceCulling());
         if (ctx->GetBackFaceCulling()) {
           CsgDrawContext::SetPickNearest(true);
-          refresh({15000620});
+          refresh({kPickThroughItem});
         }
         break;
-      case 15000591:
+      case kDrawNormalsItem:
         ctx->SetDrawNormals(!ctx->GetDrawNormals());
-        refresh({15000591});
+        refresh({kDrawNormalsItem});
         break;
-      case 15000592:
+      case kDrawSmartEdgesItem:
         ctx->SetDrawSmartEdges(!ctx->GetDrawSmartEdges());
-        refresh({15000592});
+        refresh({kDrawSmartEdgesItem});
         break;
-      case 15000593:
+      case kDrawLocatorsItem:
         ctx->SetDrawLocators(!ctx->GetDrawLocators());
-        refresh({15000595, 15000596, 15000594, 15000593});
+        refresh({kDrawLabelsItem, kDrawAutomaticPointsItem, kDrawUserGeometryItem, kDrawLocatorsItem});
         break;
-      case 15000594: ctx->SetDrawManualLocators(!ctx->GetDrawManualLocators()); break;
-      case 15000595: ctx->SetDrawLocatorLabels(!ctx->GetDrawLocatorLabels()); break;
-      case 15000596: ctx->SetDrawAutoLocators(!ctx->GetDrawAutoLocators()); break;
-      case 15000597:
+      case kDrawUserGeometryItem: ctx->SetDrawManualLocators(!ctx->GetDrawManualLocators()); break;
+      case kDrawLabelsItem: ctx->SetDrawLocatorLabels(!ctx->GetDrawLocatorLabels()); break;
+      case kDrawAutomaticPointsItem: ctx->SetDrawAutoLocators(!ctx->GetDrawAutoLocators()); break;
+      case kDrawImagesItem:
         ctx->SetDrawBackgroundImage(!ctx->GetDrawBackgroundImage());
-        refresh({15000631, 15000586});
+        refresh({kViewImagePlaneDistanceItem, kAlphaLevelItem});
         break;
-      case 15000598:
+      case kDrawCamerasItem:
         ctx->SetDrawCameras(!ctx->GetDrawCameras());
-        refresh({15000598, 15000631});
+        refresh({kDrawCamerasItem, kViewImagePlaneDistanceItem});
         break;
-      case 15000599: ctx->SetDrawGuidingLines(!ctx->GetDrawGuidingLines()); break;
-      case 15000600:
+      case kDrawGuidingLinesItem: ctx->SetDrawGuidingLines(!ctx->GetDrawGuidingLines()); break;
+      case kDrawingModeItem:
         ctx->SetDrawingMode(record.GetParameter(), true);
-        refresh({15000586, 15000632, 15000587, 15000588, 15000604, 15000600, 15000603, 15000601});
+        refresh({kAlphaLevelItem, kMeshesBlendItem, kAlphaLevelLabelItem, kUseAlphaItem, kDrawTexturesItem,
+                 kDrawingModeItem, kTexturedBlendModeItem, kTexturedShadedModeItem});
         scene->InvalidateAll();
         break;
-      case 15000601:
-        modeChange(0, {15000586, 15000632, 15000587, 15000588, 15000603, 15000602, 15000604, 15000600});
+      case kTexturedShadedModeItem:
+        modeChange(0, {kAlphaLevelItem, kMeshesBlendItem, kAlphaLevelLabelItem, kUseAlphaItem, kTexturedBlendModeItem,
+                       kTexturedWireModeItem, kDrawTexturesItem, kDrawingModeItem});
         break;
-      case 15000602:
-        modeChange(3, {15000586, 15000632, 15000587, 15000588, 15000603, 15000601, 15000604, 15000600});
+      case kTexturedWireModeItem:
+        modeChange(3, {kAlphaLevelItem, kMeshesBlendItem, kAlphaLevelLabelItem, kUseAlphaItem, kTexturedBlendModeItem,
+                       kTexturedShadedModeItem, kDrawTexturesItem, kDrawingModeItem});
         break;
-      case 15000603:
-        modeChange(2, {15000586, 15000632, 15000587, 15000588, 15000601, 15000602, 15000604, 15000600});
+      case kTexturedBlendModeItem:
+        modeChange(2, {kAlphaLevelItem, kMeshesBlendItem, kAlphaLevelLabelItem, kUseAlphaItem, kTexturedShadedModeItem,
+                       kTexturedWireModeItem, kDrawTexturesItem, kDrawingModeItem});
         break;
-      case 15000604:
+      case kDrawTexturesItem:
         ctx->SetDrawTextures(!ctx->GetDrawTextures());
-        refresh({15000604});
+        refresh({kDrawTexturesItem});
         break;
-      case 15000605:
+      case kDrawSplatsItem:
         ctx->SetDrawSplats(!ctx->GetDrawSplats());
-        refresh({15000605});
+        refresh({kDrawSplatsItem});
         break;
-      case 15000606:
+      case kDrawGridItem:
         ctx->SetDrawGrid(!ctx->GetDrawGrid());
-        refresh({15000606});
+        refresh({kDrawGridItem});
         break;
-      case 15000607: ctx->SetDrawDimensions(!ctx->GetDrawDimensions()); break;
-      case 15000609: ctx->SetAntiAliasing(record.IsChecked()); break;
-      case 15000610: ctx->SetCullFaceChoice(record.GetIntValue()); break;
-      case 15000612: ctx->SetPolygonModeChoice(record.GetIntValue()); break;
-      case 15000614: ctx->SetLightModelChoice(record.GetIntValue()); break;
-      case 15000616: ctx->SetBlendSourceFactor(record.GetIntValue()); break;
-      case 15000618: ctx->SetBlendDestinationFactor(record.GetIntValue()); break;
-      case 15000620: {
+      case kDrawDimensionsItem: ctx->SetDrawDimensions(!ctx->GetDrawDimensions()); break;
+      case kAntiAliasingItem: ctx->SetAntiAliasing(record.IsChecked()); break;
+      case kCullFaceItem: ctx->SetCullFaceChoice(record.GetIntValue()); break;
+      case kPolygonModeItem: ctx->SetPolygonModeChoice(record.GetIntValue()); break;
+      case kLightModelItem: ctx->SetLightModelChoice(record.GetIntValue()); break;
+      case kBlendSourceItem: ctx->SetBlendSourceFactor(record.GetIntValue()); break;
+      case kBlendDestinationItem: ctx->SetBlendDestinationFactor(record.GetIntValue()); break;
+      case kPickThroughItem: {
         const bool wasNearest = CsgDrawContext::GetPickNearest();
         CsgDrawContext::SetPickNearest(!wasNearest);
         if (wasNearest) {
           ctx->SetBackFaceCulling(false);
-          refresh({15000590});
+          refresh({kBackFaceCullingItem});
         }
         break;
       }
-      case 15000621: CsgDrawContext::SetApplyToAllViews(record.IsChecked()); break;
-      case 15000622:
+      case kApplyToAllViewsItem: CsgDrawContext::SetApplyToAllViews(record.IsChecked()); break;
+      case kViewFieldOfViewItem:
         if (camera) camera->SetFieldOfView(record.GetDoubleValue());
         break;
-      case 15000626:
-      case 15000627:
-      case 15000628:
+      case kViewRotationXItem:
+      case kViewRotationYItem:
+      case kViewRotationZItem:
         if (camera) {
           CdnVect3<double> r = camera->GetTransform().GetRotation();
-          r[id - 15000626] = record.GetDoubleValue() * kItemRadians;
+          r[id - kViewRotationXItem] = record.GetDoubleValue() * kItemRadians;
           camera->GetTransform().SetRotation(r);
         }
         break;
-      case 15000630: ctx->SetExpoLevel(static_cast<float>(record.GetDoubleValue())); break;
-      case 15000631:
+      case kExposureLevelItem: ctx->SetExpoLevel(static_cast<float>(record.GetDoubleValue())); break;
+      case kViewImagePlaneDistanceItem:
         if (db && record.GetIntValue() > 1)
           for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
             if (auto* calibrated = dynamic_cast<CsgCamera*>(it.Current()); calibrated && calibrated->IsCalibrated())
               calibrated->SetImagePlaneDistance(record.GetIntValue());
         break;
-      case 15000632: ctx->SetMeshesBlend(record.GetIntValue()); break;
-      case 15000633:
+      case kMeshesBlendItem: ctx->SetMeshesBlend(record.GetIntValue()); break;
+      case kDrawAnimationPathItem:
         ctx->SetDrawAnimationPath(!ctx->GetDrawAnimationPath());
-        refresh({15000633});
+        refresh({kDrawAnimationPathItem});
         break;
       default: done = false;
     }
@@ -1183,32 +1196,32 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
   }
 
   // Mapping groups.
-  if (id >= 15000638 && id <= 15000644) {
+  if (id >= kMappingGroupNameItem && id <= kSelectMappingMeshItem) {
     if (!scene || !db) return;
     std::vector<CdnMappingGroup*> groups;
     scene->GetMappingGroupsToEdit(groups);
     CdnMappingGroup* current = db->GetMappingGroup(scene->GetFirstMappingGroupToEdit());
     if (!current) return;
     switch (id) {
-      case 15000638:
+      case kMappingGroupNameItem:
         for (CdnMappingGroup* g : groups)
           if (auto* group = dynamic_cast<CsgMappingGroup*>(g)) RenameMappingGroup(group, record.GetText());
-        refresh({15000638});
+        refresh({kMappingGroupNameItem});
         return;
-      case 15000643:
+      case kSelectMappingMaterialItem:
         if (current->GetMaterialId() != -1) {
           if (auto* main = dynamic_cast<CdnKernel*>(GetOwningKernel())) main->AddToSelection(current->GetMaterialId());
           redraw();
         }
-        refresh({15000643});
+        refresh({kSelectMappingMaterialItem});
         return;
-      case 15000644: {
+      case kSelectMappingMeshItem: {
         CdnEntity* mesh = db->GetEntity(current->GetMeshId());
         if (CsgMaterialMgr* manager = GetMaterialMgr()) manager->ClearMappingGroupSelection();
         scene->ClearSelection();
         if (mesh) scene->SelectEntity(mesh, true);
         redraw();
-        refresh({15000644});
+        refresh({kSelectMappingMeshItem});
         return;
       }
       default: return;

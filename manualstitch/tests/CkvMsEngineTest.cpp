@@ -58,7 +58,7 @@ public:
       else
         left.push_back(scene.shots[p]);
     }
-    window = std::make_unique<RecordingMsWindow>(app.get(), Qt::WindowFlags(5));
+    window = std::make_unique<RecordingMsWindow>(app->GetEditorContext(), Qt::WindowFlags(5));
     window->Ui().m_pTBAutoMatch->setChecked(false);
     window->SetRightShots(right, 0);
     const auto found = std::find(left.begin(), left.end(), scene.shots[target]);
@@ -259,7 +259,7 @@ void MsActionsUndo(CkvMsEngine&, RecordingMsWindow& w, MsBoxScene& s, CdnDatabas
   w.PlacePointInShot(s.shots[0], r.x, r.y, false);
   const int l = w.GetPoints()[w.GetCurrentPoint()]->GetLocatorId();
   ASSERT_NE(db.GetMarkerDatabase().Get(4, 0, s.shots[0], l), nullptr);
-  CdnKernel& kernel = GetMainWindow()->GetKernel()->Main();
+  CdnKernel& kernel = w.Editor().Kernel()->Main();
   kernel.UndoSteps(1);
   EXPECT_EQ(db.GetMarkerDatabase().Get(4, 0, s.shots[0], l), nullptr) << "the marker action undoes";
   kernel.UndoSteps(1);

@@ -101,7 +101,7 @@ protected:
     std::vector<int> right, left;
     for (int p = 0; p < photos; ++p)
       (std::count(uncalibrated.begin(), uncalibrated.end(), p) ? left : right).push_back(scene.shots[p]);
-    window = std::make_unique<CkvMsWindow>(app.get(), Qt::WindowFlags(5));
+    window = std::make_unique<CkvMsWindow>(app->GetEditorContext(), Qt::WindowFlags(5));
     window->Ui().m_pTBAutoMatch->setChecked(false);
     window->SetRightShots(right, 0);
     window->SetLeftShots(left, 0);
@@ -359,7 +359,7 @@ TEST_F(CkvMsWindowGui, MagnifierCentresASmallPhotoOnBlackAndStopsAtTheEdges) {
   Open(2, {});
   const int small = MsAddPhoto(db, dir.path(), QStringLiteral("small.png"), 100, 80);
   CkvMsMagnifier loupe(nullptr);
-  loupe.LoadShotImage(small);
+  loupe.LoadShotImage(db, small);
   loupe.SetZoom(1);
   loupe.SetSize(256);
   loupe.SetRound(false);

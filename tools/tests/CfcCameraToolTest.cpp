@@ -68,7 +68,7 @@ protected:
   void SetUp() override {
     ToolsBoxScene::SetUp();
     if (!window) return;
-    CfcCameraNavigation::Install();
+    CfcCameraNavigation::Install(window->GetEditorContext());
     CfcCameraTool::s_invertZoomWheel = false;
     CfcCameraTool::s_lockAtNearestCamera = false;
     tool = std::make_unique<NavigationProbeTool>();

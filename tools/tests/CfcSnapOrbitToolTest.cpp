@@ -29,7 +29,7 @@ protected:
   void SetUp() override {
     ToolsBoxScene::SetUp();
     if (!window) return;
-    CfcCameraNavigation::Install();
+    CfcCameraNavigation::Install(window->GetEditorContext());
     auto* shot = new CdnShot;
     shot->SetImageSize(640, 480);
     shot->SetImageFile(CdnString("/photos/box.jpg"), 0);

@@ -12,6 +12,7 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "tools/CfcCameraNavigation.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "toolcore/CfcViewTransition.h"
@@ -176,6 +177,25 @@ protected:
   CfcToolController* controller = nullptr;
   Cfc3DView* view = nullptr;
 };
+
+// The window's controller gives its editing tools and the camera tools'
+// handlers the window's context; the handlers forget it with the controller.
+TEST_F(CfcToolControllerWindow, ToolsWorkOnTheWindowTheyAreGiven) {
+  EXPECT_EQ(controller->Editor().Window(), window.get());
+  const std::type_info* editing[] = {&typeid(CfcSelectTool),   &typeid(CfcMarkerTool),    &typeid(CfcRulerTool),
+                                     &typeid(CfcStrokeTool),   &typeid(CfcSnapWSTool),    &typeid(CfcThumbnailTool),
+                                     &typeid(CfcPhotoNavTool), &typeid(CfcCreateLineTool)};
+  for (const std::type_info* type : editing) {
+    auto* tool = dynamic_cast<CfcTool*>(Tool(*type));
+    ASSERT_NE(tool, nullptr) << type->name();
+    EXPECT_EQ(tool->Editor().Window(), window.get()) << type->name();
+    EXPECT_EQ(tool->Editor().Scene(), &window->GetKernel()->Scene()) << type->name();
+  }
+  EXPECT_EQ(CfcCameraNavigation::Editor().Window(), window.get());
+  EXPECT_EQ(NavigationScene(), &window->GetKernel()->Scene());
+  window.reset();
+  EXPECT_FALSE(CfcCameraNavigation::Editor().HasWindow());
+}
 
 TEST_F(CfcToolControllerWindow, EscapeReturnsToTheDefaultEditingTool) {
   // Start-up without "defaultIsRect": the stroke tool, which Escape returns to.

@@ -114,7 +114,7 @@ protected:
     QDir(folder).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(folder));
     project = WriteBoxCapture(folder);
-    handler = std::make_unique<CfcCommandHandler>();
+    handler = std::make_unique<CfcCommandHandler>(window->GetEditorContext());
     view = window->GetView();
     ASSERT_NE(view, nullptr);
   }
@@ -238,7 +238,7 @@ TEST_F(CaptureProject, ExportWritesObjFbxAndDwgOfTheOpenedCapture) {
   for (const char* description : {"/Dnml2Fbx.dnio", "/Dnml2Dwg.dnio"})
     ASSERT_TRUE(QFileInfo(programs + QLatin1String(description)).isFile()) << description;
   ASSERT_TRUE(Open());
-  CfcExportDialog dialog(window.get());
+  CfcExportDialog dialog(window->GetEditorContext());
   auto formatIndex = [&](const QString& extension) {
     for (int i = 0; i < dialog.m_pCOFormat->count(); ++i)
       if (dialog.m_pCOFormat->itemText(i).endsWith(QLatin1Char('(') + extension + QLatin1Char(')'))) return i;
@@ -274,7 +274,7 @@ TEST_F(CaptureProject, ExportWritesObjFbxAndDwgOfTheOpenedCapture) {
 
 // A project without a mesh: OBJ says so, writes nothing and stays open.
 TEST_F(CaptureProject, ObjExportWithoutAMeshSaysWhy) {
-  CfcExportDialog dialog(window.get());
+  CfcExportDialog dialog(window->GetEditorContext());
   int obj = -1;
   for (int i = 0; i < dialog.m_pCOFormat->count(); ++i)
     if (dialog.m_pCOFormat->itemText(i).endsWith(QStringLiteral("(obj)"))) obj = i;

@@ -71,7 +71,7 @@ TEST_F(ExportRoutes, EveryListedFormatIsWrittenThroughItsProgram) {
   QFile::setPermissions(converters + QStringLiteral("/Obj2KVR"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   QFile::link(programs + QStringLiteral("/MeshToPoints"), converters + QStringLiteral("/MeshToPoints"));
 
-  CfcExportDialog dialog(window.get());
+  CfcExportDialog dialog(window->GetEditorContext());
   QStringList listed;
   for (int i = 0; i < dialog.m_pCOFormat->count(); ++i)
     listed << dialog.m_pCOFormat->itemText(i);

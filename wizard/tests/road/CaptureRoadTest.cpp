@@ -264,7 +264,7 @@ TEST_F(CaptureRoad, TheWizardInLocalModeComputesOpensAndExportsTheCapture) {
   ExpectTheViewDrawsTheMesh(empty, "editor");
 
   // File > Export as OBJ; assimp reads it back with the mesh's triangles.
-  CfcExportDialog dialog(GetMainWindow());
+  CfcExportDialog dialog(GetMainWindow()->GetEditorContext());
   dialog.InitFromProject();
   int obj = -1;
   for (int i = 0; i < dialog.m_pCOFormat->count(); ++i)
