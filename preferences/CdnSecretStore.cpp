@@ -3,6 +3,7 @@
 #include "preferences/CdnKeychainSecretStore.h"
 
 namespace {
+// A store installed in place of the keychain (tests), for the process.
 CdnSecretStore* g_injected = nullptr;
 }
 

@@ -14,6 +14,8 @@
 #include <QtGui/QImage>
 
 namespace {
+// The program's one thumbnail store, shared by the wizard's and editor's
+// boards.
 CdnThumbnailStore* g_thumbnailStore = nullptr;
 }  // namespace
 

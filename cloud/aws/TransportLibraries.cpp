@@ -10,6 +10,7 @@
 namespace aws {
 
 namespace {
+// libcurl and OpenSSL are initialised once per process.
 std::mutex gMutex;
 bool gInitialized = false;
 }  // namespace

@@ -349,9 +349,9 @@ public:
   // back its stored path (check.Restore). out receives the path found.
   bool FindReferencedFile(CdnReferencedFileCheck& check, const CdnString& firstBase, const CdnString& secondBase,
                           const CdnString& file, CdnString* out, bool ask, const CdnString& cloudKey);
-  // The document version of the last load was below "1.1.1" (y measured from
-  // the bottom of the image). Process-wide; kept until the next load.
-  static bool IsOldCoordinates();
+  // The document version of this database's last load was below "1.1.1" (y
+  // measured from the bottom of the image); kept until its next load.
+  bool IsOldCoordinates() const { return m_oldCoordinates; }
   // The loader stores locator ids (kind 5) where the scene keeps locator
   // nodes (point constraints, the world space). Once the locator nodes
   // exist (the scene's answer to the database-loaded notification), this
@@ -393,6 +393,7 @@ private:
   CdnCachedMap<CdnMaterial*> m_materials;
   CdnCachedMap<CdnMappingGroup*> m_mappingGroups;
   bool m_loadContinue = true;
+  bool m_oldCoordinates = false;
   bool m_keepReading = true;
   bool m_besideDocument = false;
   bool m_useTextureFolder = false;

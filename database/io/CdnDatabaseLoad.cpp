@@ -36,8 +36,6 @@
 
 namespace {
 
-bool g_oldCoordinates = false;
-
 bool IsExistingFile(const CdnString& path) {
   struct stat info {};
   return !path.IsEmpty() && ::stat(CdnFsPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -224,8 +222,6 @@ bool IsContainedRelativePath(const CdnString& path) {
   }
   return true;
 }
-
-bool CdnDatabase::IsOldCoordinates() { return g_oldCoordinates; }
 
 bool CdnDatabase::ParseSceneFile(const CdnString& path, CdnmlDocument& document) {
   CdnmlParser parser;
@@ -643,7 +639,7 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
     if (first == CdnString(u"Strelmo") && version < CdnStringVer(u"1.2.0") && m_displayMessage)
       m_displayMessage->DisplayMessage(2);
   }
-  g_oldCoordinates = version < CdnStringVer(u"1.1.1");
+  m_oldCoordinates = version < CdnStringVer(u"1.1.1");
 
   for (std::size_t i = 0; i < root->GetXrefCount(); ++i) {
     const CdnmlXref* element = root->GetXref(i);

@@ -135,7 +135,7 @@ std::int32_t FrameIndexOf(const CdnmlImageFrame* frame, std::int32_t first) {
 
 bool ReadMarkers(CdnLoadContext& load, CdnShot* shot, const CdnmlShot* element, const CdnmlImagePlane* plane) {
   CdnDatabase& db = load.database;
-  const bool old = CdnDatabase::IsOldCoordinates();
+  const bool old = load.database.IsOldCoordinates();
   const bool before140 = load.version < CdnStringVer(u"1.4.0");
   const double width = shot->GetWidth(), height = shot->GetHeight();
   std::int32_t highestRl = 0;
@@ -336,7 +336,7 @@ void ReadCameraFrames(CdnLoadContext& load, CdnShot* shot, const CdnmlShot* elem
   const CdnCameraDevice* device =
       deviceId == 0 || deviceId == kFirstElementId ? nullptr : load.database.GetCameraDevice(deviceId);
   const bool oldFishEye = device && IsFishEyeType(device->GetCameraType()) && load.version <= CdnStringVer(u"1.4.1");
-  const bool old = CdnDatabase::IsOldCoordinates();
+  const bool old = load.database.IsOldCoordinates();
   const double width = shot->GetWidth(), height = shot->GetHeight();
   for (std::size_t i = 0; i < element->GetCameraFrameCount(); ++i) {
     const CdnmlCameraFrame* frame = element->GetCameraFrame(i);
@@ -414,7 +414,7 @@ CdnCameraDevice* ReadCameraDevice(CdnLoadContext& load, const CdnmlCameraInfo* i
     lens |= law << 4;
   }
   device->SetLensType(lens);
-  const double ppy = CdnDatabase::IsOldCoordinates() ? 1.0 - info->GetPrincipalPointY() : info->GetPrincipalPointY();
+  const double ppy = load.database.IsOldCoordinates() ? 1.0 - info->GetPrincipalPointY() : info->GetPrincipalPointY();
   device->SetPrincipalPoint(CameraStatusFromCode(info->GetPrincipalPointStatus()), info->GetPrincipalPointX(), ppy);
   device->SetImageSize(info->GetWidth(), info->GetHeight());
   device->SetHd(info->GetHd());

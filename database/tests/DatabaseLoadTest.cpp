@@ -222,7 +222,7 @@ TEST(DatabaseLoad, VersionFixtures) {
     EXPECT_EQ(db.LoadDocument(S(path), -1, nullptr), c.loads);
     EXPECT_EQ(db.GetDocumentVersion(), S(c.version));
     EXPECT_EQ(db.GetDocumentKind(), c.kind);
-    EXPECT_EQ(CdnDatabase::IsOldCoordinates(), c.oldCoordinates);
+    EXPECT_EQ(db.IsOldCoordinates(), c.oldCoordinates);
     if (!c.loads) {
       EXPECT_EQ(db.GetLoadError(), 1);
     }

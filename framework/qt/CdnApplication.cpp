@@ -13,6 +13,7 @@
 #include <QtWidgets/QFileDialog>
 
 namespace {
+// The one application object of the process and what it installs.
 CdnApplication* g_application = nullptr;
 CdnPreferencesPort* g_preferences = nullptr;
 QTimer* g_idleTimer = nullptr;

@@ -27,6 +27,7 @@ enum SymbolList {
   kListCount = 13,
 };
 
+// Display lists of the views' shared GL context, made on first use there.
 GLuint g_lists[kListCount] = {};
 // One disk list per inner radius (the callers use two radii); the fixed
 // disk slot stays unused.

@@ -43,6 +43,8 @@ Registry& TheRegistry() {
   return registry;
 }
 
+// The application's texture-compression preference (SetCompression), for
+// every view.
 bool g_compression = false;
 
 std::uint32_t NextPowerOfTwo(std::uint32_t value) {

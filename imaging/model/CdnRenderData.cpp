@@ -4,6 +4,7 @@
 #include <utility>
 
 namespace {
+// Installed once by the program (the layer above makes render images).
 CdnRenderImageFactory* g_factory = nullptr;
 }  // namespace
 

@@ -17,6 +17,8 @@
 #include <set>
 #include <string>
 
+// The movie readers the program enables (a bit per reader), one choice per
+// process.
 int MovieReaderSet = 99;
 
 namespace {

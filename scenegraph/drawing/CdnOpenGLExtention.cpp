@@ -10,6 +10,7 @@ CdnOpenGLExtention::ActiveTextureFn CdnOpenGLExtention::s_glActiveTexture = null
 CdnOpenGLExtention::MultiTexCoord2fFn CdnOpenGLExtention::s_glMultiTexCoord2f = nullptr;
 
 namespace {
+// The entry points above are resolved once per process.
 bool s_extensionProbed = false;
 }
 

@@ -22,6 +22,8 @@
 
 namespace {
 
+// What the GL context of the views allows, probed once and shared by every
+// mesh drawn there.
 int s_compactTextureLimit = 1024;
 bool s_batchedSelectionPass = true;
 bool s_compactTextureLimitLowered = false;
