@@ -83,6 +83,8 @@ struct KFbxLegacyReaderImpl : KFbxReaderCore {
   bool BuildHierarchy();
   void ReadNodeAttribute(KFbxNode* node);
   void ReadUserProperties(KFbxNode* node);
+  // An unnamed attribute takes its model's name, an unnamed cluster its link's.
+  void NameFromModel(KFbxNode* node);
   void ReadCamera(KFbxCamera* camera);
 
   // ---- Geometry, materials, textures (KFbxLegacyReaderGeometry.cpp) ---------

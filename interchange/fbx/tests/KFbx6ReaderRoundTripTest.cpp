@@ -2,7 +2,8 @@
 // ASCII and binary, plain and in the 7-compatible variant ("FBX200900v7"),
 // read back through the importer and compared with the written scene.
 
-#include "KitFbxWriterFixture.h"
+#include "KFbx6WriterFixture.h"
+#include "KitFbxSkinRigFixture.h"
 
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimCurveNode.h"
@@ -17,6 +18,7 @@
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/nodes/KFbxCamera.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,44 @@ TEST_P(KitFbx6ReaderRoundTrip, ImporterReadsTheWritersTree) {
   for (int p = 0; p < mesh->GetPolygonCount(); ++p)
     EXPECT_EQ(mesh->PolygonSize(p), 4);
   importer->Delete();
+}
+
+// One material on three meshes is one object in the file, after reading and
+// in the file written again from what was read.
+TEST_P(KitFbx6ReaderRoundTrip, SharedMaterialStaysOne) {
+  const R6RoundTripCase& c = GetParam();
+  KFbxScene* written = KFbxScene::Create(mManager, "shared");
+  KFbxSurfacePhong* paint = KFbxSurfacePhong::Create(written, "Paint");
+  for (const char* name : {"Left", "Middle", "Right"}) {
+    const std::string meshName = std::string(name) + "Mesh";
+    KFbxNode* node =
+        kitfbx::AddNode(written, written->GetRootNode(), name, kitfbx::MakeCube(written, meshName.c_str()));
+    node->AddMaterial(paint);
+  }
+  const auto write = [&](KFbxScene* scene, const char* file, int format, const char* tag) {
+    const std::string path = (mDir / file).string();
+    KFbx6Writer writer(mManager, nullptr, format, 0);
+    writer.SetFileVersion(tag);
+    EXPECT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
+    EXPECT_TRUE(writer.WriteDocument(scene)) << writer.GetLastErrorText();
+    EXPECT_TRUE(writer.CloseOutput());
+    return path;
+  };
+  KFbxScene* read = kitfbx::ImportExpected(mManager, write(written, "shared.fbx", c.format, c.tag));
+  ASSERT_NE(read, nullptr);
+  const KFbxClassHandle materialClass = KFbxSurfaceMaterial::ClassId();
+  ASSERT_EQ(read->GetSrcObjectCount(&materialClass), 1);
+  KFbxObject* material = read->GetSrcObject(&materialClass, 0);
+  EXPECT_STREQ(material->GetName(), "Paint");
+  for (const char* name : {"Left", "Middle", "Right"}) {
+    KFbxNode* node = read->FindNode(KString(name));
+    ASSERT_NE(node, nullptr) << name;
+    ASSERT_EQ(node->GetMaterialCount(), 1) << name;
+    EXPECT_EQ(node->GetMaterial(0), material) << name;
+  }
+  const std::string again = kitfbx::ReadText(write(read, "again.fbx", KFbx6Writer::eASCII, ""));
+  EXPECT_EQ(kitfbx6::CountOf(again, "Material: \"Material::Paint\""), 1u);
+  EXPECT_EQ(kitfbx6::CountOf(again, "\"Material::Paint\", \"Model::"), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, KitFbx6ReaderRoundTrip,
