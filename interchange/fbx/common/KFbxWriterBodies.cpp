@@ -5,10 +5,15 @@
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/objects/KFbxIO.h"
+#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/document/KFbxSceneLightSettings.h"
+#include "interchange/base/time/KFbxSceneTimeSettings.h"
 #include "interchange/scene/materials/KFbxTexture.h"
+
+#include <string>
 
 namespace {
 
@@ -101,4 +106,106 @@ void KFbxWriteSummaryTakes(KFbxFieldFile& out, KFbxScene* written,
   }
   out.EndBlock();
   out.EndField();
+}
+
+void KFbxWriteDefinitionEntries(KFbxFieldFile& out, const KFbxDefinitionTable& definitions, int plugins,
+                                const std::function<void(const KFbxDefinitionTable::Entry&)>& writeTemplate) {
+  out.WriteIntField("Version", 100);
+  out.WriteIntField("Count", definitions.GetObjectCount() + (plugins > 0 ? 1 : 0));
+  for (int i = 0; i < definitions.GetEntryCount(); ++i) {
+    const KFbxDefinitionTable::Entry& entry = definitions.GetEntry(i);
+    out.BeginField("ObjectType");
+    out.WriteString(entry.typeName);
+    out.BeginBlock();
+    out.WriteIntField("Count", entry.count);
+    if (entry.templated) writeTemplate(entry);
+    out.EndBlock();
+    out.EndField();
+  }
+  if (plugins > 0) {
+    out.BeginField("ObjectType");
+    out.WriteString("PluginParameters");
+    out.BeginBlock();
+    out.WriteIntField("Count", plugins);
+    out.EndBlock();
+    out.EndField();
+  }
+}
+
+void KFbxWritePropertyTemplate(KFbxFieldFile& out, const KFbxClassHandle& classId, const char* properties,
+                               const std::function<void(const KFbxProperty&)>& writeProperty) {
+  KFbxClassHandle handle = classId;
+  const KFbxPropertyRef root = handle.GetRootProperty();
+  if (!root.IsValid() || !root.GetFirstDescendant().IsValid()) return;
+  out.BeginField("PropertyTemplate");
+  out.WriteString(handle.GetName());
+  out.BeginBlock();
+  out.BeginField(properties);
+  out.BeginBlock();
+  for (KFbxPropertyRef p = root.GetFirstDescendant(); p.IsValid(); p = p.GetNextDescendant(root))
+    writeProperty(KFbxProperty(p));
+  out.EndBlock();
+  out.EndField();
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbxWritePluginParameters(KFbxFieldFile& out, KFbxWriter& writer, KFbxPluginItem* plugin,
+                               const std::function<void(KFbxObject* parameters)>& writeId) {
+  KFbxObject* parameters = plugin->GetSettings();
+  out.BeginField("PluginParameters");
+  writeId(parameters);
+  out.WriteString(plugin->GetName() + " Parameters");
+  out.WriteString("");
+  out.BeginBlock();
+  plugin->WriteParameters(parameters);
+  if (parameters) writer.WriteObjectProperties(parameters);
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbxWriteFogOptions(KFbxFieldFile& out, KFbxSceneLightSettings* light) {
+  out.BeginField("FogOptions");
+  out.BeginBlock();
+  out.WriteIntField("FlogEnable", light->GetFogEnable() ? 1 : 0);
+  out.WriteIntField("FogMode", light->GetFogMode());
+  out.WriteDoubleField("FogDensity", light->GetFogDensity());
+  out.WriteDoubleField("FogStart", light->GetFogStart());
+  out.WriteDoubleField("FogEnd", light->GetFogEnd());
+  const KFbxColor fog = light->GetFogColor();
+  const double values[4] = {fog.mRed, fog.mGreen, fog.mBlue, 1.0};
+  out.WriteDoublesField("FogColor", 4, values);
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbxBeginTakeBlock(KFbxFieldFile& out, const KString& name) {
+  out.BeginField("Take");
+  out.WriteString(name);
+  out.BeginBlock();
+  std::string fileName(name.Text());
+  for (char& c : fileName)
+    if (c == ' ' || c == '\t') c = '_';
+  out.WriteStringField("FileName", (fileName + ".tak").c_str());
+}
+
+void KFbxWriteTimeMarkers(KFbxFieldFile& out, KFbxSceneTimeSettings* time) {
+  out.WriteIntField("SnapOnFrames", time->GetSnapMode());
+  out.WriteIntField("ReferenceTimeIndex", time->GetCurrentTimeMarker());
+  for (int i = 0; i < time->GetTimeMarkerCount(); ++i) {
+    const KFbxTimeMarker* marker = time->GetTimeMarker(i);
+    out.BeginField("TimeMarker");
+    out.WriteString(marker->mName);
+    out.BeginBlock();
+    out.WriteTimeField("Time", marker->mTime);
+    out.WriteIntField("Loop", marker->mLoop ? 1 : 0);
+    out.EndBlock();
+    out.EndField();
+  }
+}
+
+void KFbxWriteTakeSpans(KFbxFieldFile& out, const KFbxTakeEntry& take) {
+  out.WriteTimeSpanField("LocalTime", take.mLocalTime.GetStart(), take.mLocalTime.GetStop());
+  out.WriteTimeSpanField("ReferenceTime", take.mReferenceTime.GetStart(), take.mReferenceTime.GetStop());
+  if (!take.mComments.IsEmpty()) out.WriteKStringField("Comments", take.mComments);
 }

@@ -418,64 +418,30 @@ void KFbx6WriterImpl::WriteDefinitionsSection(KFbxDocument* from) {
   inDefinitions = true;
   const int plugins = manager ? manager->GetPluginCount() : 0;
   BeginSection(" Object definitions", "Definitions");
-  KFbxFieldFile& out = *file;
-  out.WriteIntField("Version", 100);
-  out.WriteIntField("Count", definitions.GetObjectCount() + (plugins > 0 ? 1 : 0));
-  for (int i = 0; i < definitions.GetEntryCount(); ++i) {
-    const KFbxDefinitionTable::Entry& entry = definitions.GetEntry(i);
-    out.BeginField("ObjectType");
-    out.WriteString(entry.typeName);
-    out.BeginBlock();
-    out.WriteIntField("Count", entry.count);
-    if (entry.templated) {
-      WritePropertyTemplate(entry.classId, entry.classId.Is(KFbxNodeAttribute::ClassId()));
-      if (entry.classId.Is(KFbxNode::ClassId()) && !attributeTemplatesWritten) {
-        attributeTemplatesWritten = true;
-        // The classes of the attributes written inside nodes, each once.
-        std::vector<KFbxClassHandle> done;
-        const KFbxClassHandle attributeClass = KFbxNodeAttribute::ClassId();
-        for (int k = 0; k < from->GetSrcObjectCount(&attributeClass); ++k) {
-          auto* attribute = static_cast<KFbxNodeAttribute*>(from->GetSrcObject(&attributeClass, k));
-          if (!attribute || attribute->GetFlag(1) || !IsInlineAttribute(attribute) || attribute->GetNodeCount() == 0)
-            continue;
-          const KFbxClassHandle classId = attribute->GetClassId();
-          if (std::find(done.begin(), done.end(), classId) != done.end()) continue;
-          done.push_back(classId);
-          WritePropertyTemplate(classId, true);
-        }
-      }
+  KFbxWriteDefinitionEntries(*file, definitions, plugins, [&](const KFbxDefinitionTable::Entry& entry) {
+    WritePropertyTemplate(entry.classId, entry.classId.Is(KFbxNodeAttribute::ClassId()));
+    if (!entry.classId.Is(KFbxNode::ClassId()) || attributeTemplatesWritten) return;
+    attributeTemplatesWritten = true;
+    // The classes of the attributes written inside nodes, each once.
+    std::vector<KFbxClassHandle> done;
+    const KFbxClassHandle attributeClass = KFbxNodeAttribute::ClassId();
+    for (int k = 0; k < from->GetSrcObjectCount(&attributeClass); ++k) {
+      auto* attribute = static_cast<KFbxNodeAttribute*>(from->GetSrcObject(&attributeClass, k));
+      if (!attribute || attribute->GetFlag(1) || !IsInlineAttribute(attribute) || attribute->GetNodeCount() == 0)
+        continue;
+      const KFbxClassHandle classId = attribute->GetClassId();
+      if (std::find(done.begin(), done.end(), classId) != done.end()) continue;
+      done.push_back(classId);
+      WritePropertyTemplate(classId, true);
     }
-    out.EndBlock();
-    out.EndField();
-  }
-  if (plugins > 0) {
-    out.BeginField("ObjectType");
-    out.WriteString("PluginParameters");
-    out.BeginBlock();
-    out.WriteIntField("Count", plugins);
-    out.EndBlock();
-    out.EndField();
-  }
+  });
   EndSection();
   inDefinitions = false;
 }
 
 void KFbx6WriterImpl::WritePropertyTemplate(const KFbxClassHandle& classId, bool forAttribute) {
-  KFbxClassHandle handle = classId;
-  const KFbxPropertyRef root = handle.GetRootProperty();
-  if (!root.IsValid() || !root.GetFirstDescendant().IsValid()) return;
-  KFbxFieldFile& out = *file;
-  out.BeginField("PropertyTemplate");
-  out.WriteString(handle.GetName());
-  out.BeginBlock();
-  out.BeginField(allPropertyTypes ? "Properties70" : "Properties60");
-  out.BeginBlock();
-  for (KFbxPropertyRef p = root.GetFirstDescendant(); p.IsValid(); p = p.GetNextDescendant(root))
-    WriteProperty(KFbxProperty(p), forAttribute);
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxWritePropertyTemplate(*file, classId, allPropertyTypes ? "Properties70" : "Properties60",
+                            [&](const KFbxProperty& property) { WriteProperty(property, forAttribute); });
 }
 
 // ---- Objects section -------------------------------------------------------------------------
@@ -551,15 +517,7 @@ bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
   if (scene) {
     for (KFbxPluginItem* plugin : KFbx7WriterImpl::LoadedPlugins(manager)) {
       if (cancelled) break;
-      KFbxObject* parameters = plugin->GetSettings();
-      out.BeginField("PluginParameters");
-      out.WriteString(plugin->GetName() + " Parameters");
-      out.WriteString("");
-      out.BeginBlock();
-      plugin->WriteParameters(parameters);
-      if (parameters) writer->WriteObjectProperties(parameters);
-      out.EndBlock();
-      out.EndField();
+      KFbxWritePluginParameters(out, *writer, plugin, [](KFbxObject*) {});
     }
     if (KFbxNode* root = scene->GetRootNode()) {
       for (int i = 0; i < scene->GetNodeCount() && !cancelled; ++i) {
@@ -582,12 +540,7 @@ bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
       auto* thumbnail = static_cast<KFbxThumbnail*>(object);
       if (cancelled || thumbnail->GetSize() == KFbxThumbnail::eNotSet) continue;
       WriteObjectHeader(thumbnail, "Thumbnail", thumbnail->GetClassId().GetFbxSubTypeName());
-      out.BeginBlock();
-      out.WriteIntField("Version", 100);
-      WriteThumbnailImage(thumbnail);
-      writer->WriteObjectProperties(thumbnail);
-      out.EndBlock();
-      out.EndField();
+      WriteThumbnailContent(thumbnail);
     }
     const KFbxClassHandle nodeClass = KFbxNode::ClassId();
     for (int i = 0; i < from->GetSrcObjectCount(&nodeClass) && !cancelled; ++i)
@@ -632,8 +585,12 @@ void KFbx6WriterImpl::WriteSceneInfo(KFbxDocumentInfo* info) {
 
 void KFbx6WriterImpl::WriteThumbnailBlock(KFbxThumbnail* thumbnail) {
   if (thumbnail->GetSize() == KFbxThumbnail::eNotSet) return;
+  file->BeginField("Thumbnail");
+  WriteThumbnailContent(thumbnail);
+}
+
+void KFbx6WriterImpl::WriteThumbnailContent(KFbxThumbnail* thumbnail) {
   KFbxFieldFile& out = *file;
-  out.BeginField("Thumbnail");
   out.BeginBlock();
   out.WriteIntField("Version", 100);
   WriteThumbnailImage(thumbnail);
@@ -774,18 +731,7 @@ bool KFbx6WriterImpl::WriteVersion5Section(KFbxScene* written) {
   out.EndBlock();
   out.EndField();
   if (light) {
-    out.BeginField("FogOptions");
-    out.BeginBlock();
-    out.WriteIntField("FlogEnable", light->GetFogEnable() ? 1 : 0);
-    out.WriteIntField("FogMode", light->GetFogMode());
-    out.WriteDoubleField("FogDensity", light->GetFogDensity());
-    out.WriteDoubleField("FogStart", light->GetFogStart());
-    out.WriteDoubleField("FogEnd", light->GetFogEnd());
-    const KFbxColor fog = light->GetFogColor();
-    const double fogValues[4] = {fog.mRed, fog.mGreen, fog.mBlue, 1.0};
-    out.WriteDoublesField("FogColor", 4, fogValues);
-    out.EndBlock();
-    out.EndField();
+    KFbxWriteFogOptions(out, light);
     KFbxWriteShadowPlanes(out, light);
   }
   out.BeginField("Settings");
@@ -796,18 +742,7 @@ bool KFbx6WriterImpl::WriteVersion5Section(KFbxScene* written) {
     if (format == KTime::eGlobalFormat)
       format = KTime::GetGlobalTimeFormat() == KTime::eGlobalFormat ? 1 : KTime::GetGlobalTimeFormat();
     out.WriteIntField("TimeFormat", format);
-    out.WriteIntField("SnapOnFrames", time->GetSnapMode());
-    out.WriteIntField("ReferenceTimeIndex", time->GetCurrentTimeMarker());
-    for (int i = 0; i < time->GetTimeMarkerCount(); ++i) {
-      const KFbxTimeMarker* marker = time->GetTimeMarker(i);
-      out.BeginField("TimeMarker");
-      out.WriteString(marker->mName);
-      out.BeginBlock();
-      out.WriteTimeField("Time", marker->mTime);
-      out.WriteIntField("Loop", marker->mLoop ? 1 : 0);
-      out.EndBlock();
-      out.EndField();
-    }
+    KFbxWriteTimeMarkers(out, time);
   }
   KTimeInterval span;
   if (global) global->GetTimelineDefaultTimeSpan(span);

@@ -280,14 +280,7 @@ void KFbx7WriterImpl::WriteTakesSection(KFbxDocument* from) {
     auto* animStack = static_cast<KFbxAnimStack*>(stack);
     const KTimeInterval local = stackSpan(animStack->LocalStart, animStack->LocalStop);
     const KTimeInterval reference = stackSpan(animStack->ReferenceStart, animStack->ReferenceStop);
-    out.BeginField("Take");
-    out.WriteString(name);
-    out.BeginBlock();
-    std::string fileName(name.Text());
-    for (char& c : fileName)
-      if (c == ' ' || c == '\t') c = '_';
-    fileName += ".tak";
-    out.WriteStringField("FileName", fileName.c_str());
+    KFbxBeginTakeBlock(out, name);
     out.WriteTimeSpanField("LocalTime", local.GetStart(), local.GetStop());
     out.WriteTimeSpanField("ReferenceTime", reference.GetStart(), reference.GetStop());
     const KString description = stack->FindPropertyByName("Description").GetString();
