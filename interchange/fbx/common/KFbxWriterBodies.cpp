@@ -3,6 +3,17 @@
 #include "interchange/fbx/common/KFbxWriterBodies.h"
 
 #include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/base/documents/KFbxDocument.h"
+#include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/images/KFbxThumbnail.h"
+#include "interchange/base/memory/KPtrArray.h"
+#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/properties/KFbxConnectionPoint.h"
+#include "interchange/base/properties/KFbxPropertyStore.h"
+#include "interchange/fbx/legacy/KFbxLegacyWriterSummary.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/plugins/KFbxPluginHolder.h"
@@ -11,11 +22,26 @@
 #include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/document/KFbxSceneLightSettings.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/materials/KFbxTexture.h"
 
 #include <string>
 
 namespace {
+
+void ColourValue(const KFbxProperty& property, double rgb[3]) {
+  rgb[0] = rgb[1] = rgb[2] = 0;
+  property.GetValue(rgb, eKFbxVector);
+}
+
+bool SameColourAndFactor(const KFbxObject* source, const char* colour, const char* factor, const KFbxObject* object) {
+  if (!source) return false;
+  double a[3], b[3];
+  ColourValue(object->FindPropertyByName(colour), a);
+  ColourValue(source->FindPropertyByName(colour), b);
+  if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
+  return !factor || object->FindPropertyByName(factor).GetDouble() == source->FindPropertyByName(factor).GetDouble();
+}
 
 const char* TextureAlphaSourceName(int source) {
   switch (source) {
@@ -208,4 +234,179 @@ void KFbxWriteTakeSpans(KFbxFieldFile& out, const KFbxTakeEntry& take) {
   out.WriteTimeSpanField("LocalTime", take.mLocalTime.GetStart(), take.mLocalTime.GetStop());
   out.WriteTimeSpanField("ReferenceTime", take.mReferenceTime.GetStart(), take.mReferenceTime.GetStop());
   if (!take.mComments.IsEmpty()) out.WriteKStringField("Comments", take.mComments);
+}
+
+std::vector<KFbxProperty> KFbxPropertySources(const KFbxProperty& property) {
+  std::vector<KFbxProperty> sources;
+  const KFbxPropertyRef& ref = property.GetRef();
+  const KFbxConnectionPoint* point = ref.IsValid() ? ref.store->GetOwnPoint(ref.id) : nullptr;
+  for (int i = 0, count = point ? point->GetSourceCount() : 0; i < count; ++i) {
+    KFbxProperty source = KFbxCriteria::PropertyOf(point->GetSource(i));
+    if (source.IsValid() && !source.IsRoot()) sources.push_back(source);
+  }
+  return sources;
+}
+
+std::vector<KString> KFbxDocumentPathNames(KFbxDocument* document) {
+  KPtrArray<KFbxObject*> path;
+  KFbxDocument::GetDocumentPath(document, path);
+  std::vector<KString> names;
+  for (int i = path.GetCount() - 1; i >= 0; --i)
+    names.emplace_back(path.GetAt(i)->GetName());
+  return names;
+}
+
+void KFbxWriteReferences(KFbxFieldFile& out, KFbxDocument* from, const KString& outputPath,
+                         std::vector<std::pair<const KFbxObject*, KString>>& references,
+                         const std::function<void(KFbxObject* object, bool internal)>& writeObject,
+                         const std::function<void(KFbxDocument* document)>& writePath) {
+  KPtrArray<KFbxDocument*> referenced;
+  from->GetReferencedDocuments(referenced);
+  for (int i = 0; i < referenced.GetCount(); ++i) {
+    KFbxDocument* other = referenced.GetAt(i);
+    KFbxDocumentInfo* info = other ? other->GetDocumentInfo() : nullptr;
+    KString url = info ? info->SrcDocumentUrl.GetString() : KString();
+    if (url.IsEmpty()) continue;
+    url = KFbxCleanPath(KFbxGetAbsolutePath(url.Text()).Text());
+    out.BeginField("FilePathUrl");
+    out.WriteString(outputPath.IsEmpty() ? url : KFbxGetRelativePath(outputPath.Text(), url.Text()));
+    out.BeginBlock();
+    out.WriteStringField("ObjectType", other->Is(KFbxLibrary::ClassId()) ? "Library" : KFbxObjectTypeName(other));
+    writePath(other);
+    out.EndBlock();
+    out.EndField();
+  }
+  int counter = 0;
+  for (int i = 0; i < referenced.GetCount(); ++i) {
+    KFbxDocument* other = referenced.GetAt(i);
+    if (!other) continue;
+    KPtrArray<KFbxObject*> objects;
+    from->GetReferencedObjects(other, objects);
+    bool internal = false;
+    KPtrArray<KFbxObject*> path;
+    KFbxDocument::GetDocumentPath(other, path);
+    for (int p = 0; p < path.GetCount(); ++p)
+      internal = internal || path.GetAt(p) == from;
+    for (int k = 0; k < objects.GetCount(); ++k) {
+      KFbxObject* object = objects.GetAt(k);
+      KString name = KString("Reference_") + KString(++counter);
+      references.emplace_back(object, name);
+      out.BeginField("Reference");
+      out.WriteString(name);
+      out.WriteString(internal ? "Internal" : "External");
+      out.BeginBlock();
+      writeObject(object, internal);
+      writePath(other);
+      out.EndBlock();
+      out.EndField();
+    }
+  }
+}
+
+void KFbxWriteSceneInfo(KFbxFieldFile& out, KFbxWriter& writer, KFbxDocumentInfo* info,
+                        const std::function<void(KFbxThumbnail*)>& writeThumbnail) {
+  out.BeginField("SceneInfo");
+  out.WriteString("SceneInfo::GlobalInfo");
+  out.WriteString("UserData");
+  out.BeginBlock();
+  out.WriteStringField("Type", "UserData");
+  out.WriteIntField("Version", 100);
+  if (info->GetThumbnail()) writeThumbnail(info->GetThumbnail());
+  KFbxWriteSceneInfoMetaData(out, *info);
+  writer.WriteObjectProperties(info);
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbxWriteGlobalSettings(KFbxFieldFile& out, KFbxWriter& writer, KFbxGlobalSettings* settings) {
+  out.BeginField("GlobalSettings");
+  out.BeginBlock();
+  out.WriteIntField("Version", 1000);
+  settings->ReadAxisProperties();
+  // The global settings have no property template: every property is written.
+  writer.WriteObjectProperties(settings);
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbxWriteSectionComment(KFbxFieldFile& out, const char* title, const char* dashes) {
+  out.WriteComment("");
+  out.WriteComment(title);
+  out.WriteComment(dashes);
+  out.WriteComment("");
+}
+
+const KFbxObject* KFbxSameClassSource(const KFbxObject* object) {
+  const KFbxObject* source = object->GetInstanceSource();
+  return source && source->GetClassId() == object->GetClassId() ? source : nullptr;
+}
+
+void KFbxWriteMaterialBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxSurfaceMaterial* material, bool reuseLegacy) {
+  const KFbxObject* source = KFbxSameClassSource(material);
+  out.BeginBlock();
+  out.WriteIntField("Version", 102);
+  const KString shading = material->ShadingModel.GetString();
+  if (!source || shading != static_cast<const KFbxSurfaceMaterial*>(source)->ShadingModel.GetString()) {
+    std::string lower(shading.Text());
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    out.WriteStringField("ShadingModel", lower.c_str());
+  }
+  const bool multiLayer = material->MultiLayer.GetBool();
+  if (!source || multiLayer != static_cast<const KFbxSurfaceMaterial*>(source)->MultiLayer.GetBool())
+    out.WriteIntField("MultiLayer", multiLayer ? 1 : 0);
+  // Legacy colour properties: made for the property block, removed after it.
+  std::vector<KString> legacy;
+  const bool phong = material->Is(KFbxSurfacePhong::ClassId());
+  if (phong || material->Is(KFbxSurfaceLambert::ClassId())) {
+    const KFbxClassHandle listClass = phong ? KFbxSurfacePhong::ClassId() : KFbxSurfaceLambert::ClassId();
+    const KFbxObject* listSource = material->GetInstanceSource() && material->GetInstanceSource()->Is(listClass)
+                                       ? material->GetInstanceSource()
+                                       : nullptr;
+    auto set = [&](const char* name, EKFbxBuiltInDataType dataType, const double* value, int code, bool inherited) {
+      if (inherited) {
+        if (KFbxProperty existing = material->FindPropertyByName(name); existing.IsValid()) existing.Destroy();
+        return;
+      }
+      KFbxProperty p = reuseLegacy ? material->FindPropertyByName(name) : KFbxProperty();
+      if (!p.IsValid()) p = KFbxProperty::CreateOnObject(material, KFbxGetBuiltInDataType(dataType), name, "");
+      p.SetValue(value, code);
+      legacy.push_back(name);
+    };
+    auto product = [&](const char* name, const char* colour, const char* factor) {
+      double rgb[3];
+      ColourValue(material->FindPropertyByName(colour), rgb);
+      const double f = material->FindPropertyByName(factor).GetDouble();
+      const double value[3] = {rgb[0] * f, rgb[1] * f, rgb[2] * f};
+      set(name, eDTVector, value, eKFbxVector, SameColourAndFactor(listSource, colour, factor, material));
+    };
+    product("Emissive", "EmissiveColor", "EmissiveFactor");
+    product("Ambient", "AmbientColor", "AmbientFactor");
+    product("Diffuse", "DiffuseColor", "DiffuseFactor");
+    if (phong) {
+      product("Specular", "SpecularColor", "SpecularFactor");
+      const double shininess = material->FindPropertyByName("ShininessExponent").GetDouble();
+      set("Shininess", eDTNumber, &shininess, eKFbxNumber,
+          listSource && listSource->FindPropertyByName("ShininessExponent").GetDouble() == shininess);
+    }
+    double t[3];
+    ColourValue(material->FindPropertyByName("TransparentColor"), t);
+    const double opacity =
+        1.0 - ((t[0] + t[1] + t[2]) / 3.0 * material->FindPropertyByName("TransparencyFactor").GetDouble());
+    set("Opacity", eDTNumber, &opacity, eKFbxNumber,
+        SameColourAndFactor(listSource, "TransparentColor", "TransparencyFactor", material));
+    if (phong) {
+      double r[3];
+      ColourValue(material->FindPropertyByName("ReflectionColor"), r);
+      const double f = material->FindPropertyByName("ReflectionFactor").GetDouble();
+      const double reflectivity = ((r[0] * f) + (r[1] * f) + (r[2] * f)) / 3.0 * f;
+      set("Reflectivity", eDTNumber, &reflectivity, eKFbxNumber,
+          SameColourAndFactor(listSource, "ReflectionColor", "ReflectionFactor", material));
+    }
+  }
+  writer.WriteObjectProperties(material);
+  for (const KString& name : legacy)
+    if (KFbxProperty p = material->FindPropertyByName(name.Text()); p.IsValid()) p.Destroy();
+  out.EndBlock();
+  out.EndField();
 }

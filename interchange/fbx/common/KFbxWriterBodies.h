@@ -5,8 +5,15 @@
 #include "interchange/fbx/common/KFbxDefinitionTable.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
 
+class KFbxDocument;
+class KFbxDocumentInfo;
 class KFbxFieldFile;
+class KFbxGlobalSettings;
+class KFbxSurfaceMaterial;
+class KFbxThumbnail;
 class KFbxObject;
 class KFbxPluginItem;
 class KFbxProperty;
@@ -58,3 +65,39 @@ void KFbxWriteTimeMarkers(KFbxFieldFile& out, KFbxSceneTimeSettings* time);
 // A take's "LocalTime" and "ReferenceTime" spans and its "Comments" when it
 // has some; the 6.1 and legacy writers.
 void KFbxWriteTakeSpans(KFbxFieldFile& out, const KFbxTakeEntry& take);
+// The property sources of a property (never an object's root property),
+// read from its connection point: the filtered queries would keep a cached
+// view on every property, which stays with the scene.
+std::vector<KFbxProperty> KFbxPropertySources(const KFbxProperty& property);
+// The names of the documents from the root down to document.
+std::vector<KString> KFbxDocumentPathNames(KFbxDocument* document);
+// The "References" section's content: a "FilePathUrl" block per referenced
+// document with a source URL (relative to outputPath when there is one),
+// then a "Reference" block per referenced object, named "Reference_<n>" and
+// kept in references. writeObject writes the "Object" field (with whether
+// the document is inside from), writePath the document's path.
+void KFbxWriteReferences(KFbxFieldFile& out, KFbxDocument* from, const KString& outputPath,
+                         std::vector<std::pair<const KFbxObject*, KString>>& references,
+                         const std::function<void(KFbxObject* object, bool internal)>& writeObject,
+                         const std::function<void(KFbxDocument* document)>& writePath);
+// The "SceneInfo" block of the document info: type, version, the thumbnail
+// through writeThumbnail, the metadata and the properties through writer.
+void KFbxWriteSceneInfo(KFbxFieldFile& out, KFbxWriter& writer, KFbxDocumentInfo* info,
+                        const std::function<void(KFbxThumbnail*)>& writeThumbnail);
+// The "GlobalSettings" block: version 1000 and every property of the
+// settings (the axis properties read first), through writer.
+void KFbxWriteGlobalSettings(KFbxFieldFile& out, KFbxWriter& writer, KFbxGlobalSettings* settings);
+// A section's title between empty comments, with the dash line under it.
+void KFbxWriteSectionComment(KFbxFieldFile& out, const char* title, const char* dashes);
+// The object's instance source when it is of the object's own class, else
+// null (the fields equal to such a source's are inherited and left out).
+const KFbxObject* KFbxSameClassSource(const KFbxObject* object);
+// A material's block after its object header: version 102, the shading
+// model (lower case) and the multi-layer flag where they differ from the
+// same-class source (all without one), then the property block through
+// writer with the legacy colour properties of a Lambert or Phong material
+// (emissive, ambient, diffuse, specular, shininess, opacity, reflectivity)
+// made for it and removed after it; one equal in the instance source is left
+// out. reuseLegacy: a property already named so takes the value (6.1), else
+// one is created (7). Ends the block and the header's field.
+void KFbxWriteMaterialBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxSurfaceMaterial* material, bool reuseLegacy);

@@ -57,19 +57,17 @@ protected:
     KitFbxWriterTest::SetUp();
     KFbxFbx6ReaderInitialize();
   }
+
+  // The document through a bare 6.1 writer; the output path.
+  std::string Write6(KFbxDocument* document, const char* name, int format, const char* tag) {
+    return WriteThrough<KFbx6Writer>(document, name, format, tag, nullptr, nullptr);
+  }
 };
 
 TEST_P(KitFbx6ReaderRoundTrip, ImporterReadsTheWritersTree) {
   const R6RoundTripCase& c = GetParam();
   KFbxScene* written = kitfbx::MakeTreeScene(mManager);
-  const std::string path = (mDir / "tree.fbx").string();
-  {
-    KFbx6Writer writer(mManager, nullptr, c.format, 0);
-    writer.SetFileVersion(c.tag);
-    ASSERT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
-    ASSERT_TRUE(writer.WriteDocument(written)) << writer.GetLastErrorText();
-    ASSERT_TRUE(writer.CloseOutput());
-  }
+  const std::string path = Write6(written, "tree.fbx", c.format, c.tag);
   KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "IOSRoot");
   KFbxImporter* importer = KFbxImporter::Create(mManager, "");
   importer->SetPreloadGlobalSettings(true);
@@ -129,16 +127,7 @@ TEST_P(KitFbx6ReaderRoundTrip, SharedMaterialStaysOne) {
         kitfbx::AddNode(written, written->GetRootNode(), name, kitfbx::MakeCube(written, meshName.c_str()));
     node->AddMaterial(paint);
   }
-  const auto write = [&](KFbxScene* scene, const char* file, int format, const char* tag) {
-    const std::string path = (mDir / file).string();
-    KFbx6Writer writer(mManager, nullptr, format, 0);
-    writer.SetFileVersion(tag);
-    EXPECT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
-    EXPECT_TRUE(writer.WriteDocument(scene)) << writer.GetLastErrorText();
-    EXPECT_TRUE(writer.CloseOutput());
-    return path;
-  };
-  KFbxScene* read = kitfbx::ImportExpected(mManager, write(written, "shared.fbx", c.format, c.tag));
+  KFbxScene* read = kitfbx::ImportExpected(mManager, Write6(written, "shared.fbx", c.format, c.tag));
   ASSERT_NE(read, nullptr);
   const KFbxClassHandle materialClass = KFbxSurfaceMaterial::ClassId();
   ASSERT_EQ(read->GetSrcObjectCount(&materialClass), 1);
@@ -150,7 +139,7 @@ TEST_P(KitFbx6ReaderRoundTrip, SharedMaterialStaysOne) {
     ASSERT_EQ(node->GetMaterialCount(), 1) << name;
     EXPECT_EQ(node->GetMaterial(0), material) << name;
   }
-  const std::string again = kitfbx::ReadText(write(read, "again.fbx", KFbx6Writer::eASCII, ""));
+  const std::string again = kitfbx::ReadText(Write6(read, "again.fbx", KFbx6Writer::eASCII, ""));
   EXPECT_EQ(kitfbx6::CountOf(again, "Material: \"Material::Paint\""), 1u);
   EXPECT_EQ(kitfbx6::CountOf(again, "\"Material::Paint\", \"Model::"), 3u);
 }
@@ -196,19 +185,8 @@ TEST_P(KitFbx6ReaderRoundTrip, CameraKeysComeBack) {
   }
   const KString active("Take 001");
   written->ActiveAnimStackName.SetValue(&active, eKFbxString);
-  const std::string path = (mDir / "anim.fbx").string();
-  {
-    KFbx6Writer writer(mManager, nullptr, c.format, 0);
-    writer.SetFileVersion(c.tag);
-    ASSERT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
-    ASSERT_TRUE(writer.WriteDocument(written)) << writer.GetLastErrorText();
-    ASSERT_TRUE(writer.CloseOutput());
-  }
-  KFbxImporter* importer = KFbxImporter::Create(mManager, "");
-  ASSERT_TRUE(importer->Initialize(path.c_str(), -1, KFbxIOSettings::Create(mManager, "IOSRoot")));
-  KFbxScene* read = KFbxScene::Create(mManager, "read");
-  ASSERT_TRUE(importer->Import(read)) << importer->GetError().GetLastErrorText();
-  importer->Delete();
+  KFbxScene* read = kitfbx::ImportExpected(mManager, Write6(written, "anim.fbx", c.format, c.tag));
+  ASSERT_NE(read, nullptr);
   KFbxNode* node = read->FindNode(KString("Cam"));
   ASSERT_NE(node, nullptr);
   const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();

@@ -84,19 +84,6 @@ const EKFbxKernelClass kFbx6Dedicated[] = {eKFbxClass_KFbxSurfaceMaterial,
                                            eKFbxClass_KFbxContainer,
                                            eKFbxClass_KFbxSelectionNode};
 
-// The property sources of a property, read from its connection point (the
-// filtered queries would leave a cached view on every property).
-std::vector<KFbxProperty> Fbx6PropertySources(const KFbxProperty& property) {
-  std::vector<KFbxProperty> sources;
-  const KFbxPropertyRef& ref = property.GetRef();
-  const KFbxConnectionPoint* point = ref.IsValid() ? ref.store->GetOwnPoint(ref.id) : nullptr;
-  for (int i = 0, count = point ? point->GetSourceCount() : 0; i < count; ++i) {
-    KFbxProperty source = KFbxCriteria::PropertyOf(point->GetSource(i));
-    if (source.IsValid() && !source.IsRoot()) sources.push_back(source);
-  }
-  return sources;
-}
-
 bool Fbx6HasSources(const KFbxProperty& property) {
   const KFbxPropertyRef& ref = property.GetRef();
   const KFbxConnectionPoint* point = ref.IsValid() ? ref.store->GetOwnPoint(ref.id) : nullptr;
@@ -229,12 +216,7 @@ bool KFbx6WriterImpl::IsInlineAttribute(const KFbxObject* object) {
 
 // ---- Section frames and headers ------------------------------------------------------
 
-void KFbx6WriterImpl::WriteSectionComment(const char* title) {
-  file->WriteComment("");
-  file->WriteComment(title);
-  file->WriteComment(kFbx6Dashes);
-  file->WriteComment("");
-}
+void KFbx6WriterImpl::WriteSectionComment(const char* title) { KFbxWriteSectionComment(*file, title, kFbx6Dashes); }
 
 void KFbx6WriterImpl::BeginSection(const char* title, const char* field) {
   WriteSectionComment(title);
@@ -277,71 +259,28 @@ bool KFbx6WriterImpl::WriteDescriptionSection(KFbxDocument* written) {
 bool KFbx6WriterImpl::WriteReferencesSection(KFbxDocument* from) {
   KFbxFieldFile& out = *file;
   BeginSection(" Document References", "References");
-  auto pathNames = [](KFbxDocument* target) {
-    KPtrArray<KFbxObject*> path;
-    KFbxDocument::GetDocumentPath(target, path);
-    std::vector<KString> names;
-    for (int i = path.GetCount() - 1; i >= 0; --i)
-      names.emplace_back(path.GetAt(i)->GetName());
-    return names;
-  };
-  // A document path as nested "Document" fields.
-  auto writePath = [&](const std::vector<KString>& names) {
-    for (const KString& name : names) {
-      out.BeginField("Document");
-      out.WriteString(name);
-      out.BeginBlock();
-    }
-    for (size_t i = 0; i < names.size(); ++i) {
-      out.EndBlock();
-      out.EndField();
-    }
-  };
-  KPtrArray<KFbxDocument*> referenced;
-  from->GetReferencedDocuments(referenced);
-  for (int i = 0; i < referenced.GetCount(); ++i) {
-    KFbxDocument* other = referenced.GetAt(i);
-    KFbxDocumentInfo* info = other ? other->GetDocumentInfo() : nullptr;
-    KString url = info ? info->SrcDocumentUrl.GetString() : KString();
-    if (url.IsEmpty()) continue;
-    url = KFbxCleanPath(KFbxGetAbsolutePath(url.Text()).Text());
-    out.BeginField("FilePathUrl");
-    out.WriteString(outputPath.IsEmpty() ? url : KFbxGetRelativePath(outputPath.Text(), url.Text()));
-    out.BeginBlock();
-    out.WriteStringField("ObjectType", other->Is(KFbxLibrary::ClassId()) ? "Library" : KFbxObjectTypeName(other));
-    writePath(pathNames(other));
-    out.EndBlock();
-    out.EndField();
-  }
-  int counter = 0;
-  for (int i = 0; i < referenced.GetCount(); ++i) {
-    KFbxDocument* other = referenced.GetAt(i);
-    if (!other) continue;
-    KPtrArray<KFbxObject*> objects;
-    from->GetReferencedObjects(other, objects);
-    bool internal = false;
-    KPtrArray<KFbxObject*> path;
-    KFbxDocument::GetDocumentPath(other, path);
-    for (int p = 0; p < path.GetCount(); ++p)
-      internal = internal || path.GetAt(p) == from;
-    for (int k = 0; k < objects.GetCount(); ++k) {
-      KFbxObject* object = objects.GetAt(k);
-      KString name = KString("Reference_") + KString(++counter);
-      references.emplace_back(object, name);
-      out.BeginField("Reference");
-      out.WriteString(name);
-      out.WriteString(internal ? "Internal" : "External");
-      out.BeginBlock();
-      out.BeginField("Object");
-      out.WriteString(object->GetNameWithPrefix());
-      out.BeginBlock();
-      out.EndBlock();
-      out.EndField();
-      writePath(pathNames(other));
-      out.EndBlock();
-      out.EndField();
-    }
-  }
+  KFbxWriteReferences(
+      out, from, outputPath, references,
+      [&](KFbxObject* object, bool) {
+        out.BeginField("Object");
+        out.WriteString(object->GetNameWithPrefix());
+        out.BeginBlock();
+        out.EndBlock();
+        out.EndField();
+      },
+      [&](KFbxDocument* document) {
+        // The path as nested "Document" fields.
+        const std::vector<KString> names = KFbxDocumentPathNames(document);
+        for (const KString& name : names) {
+          out.BeginField("Document");
+          out.WriteString(name);
+          out.BeginBlock();
+        }
+        for (size_t i = 0; i < names.size(); ++i) {
+          out.EndBlock();
+          out.EndField();
+        }
+      });
   return EndSection();
 }
 
@@ -568,19 +507,8 @@ void KFbx6WriterImpl::WriteGenericObjects(KFbxDocument* from) {
 // ---- Scene info, thumbnails, global settings ------------------------------------------------
 
 void KFbx6WriterImpl::WriteSceneInfo(KFbxDocumentInfo* info) {
-  if (!info) return;
-  KFbxFieldFile& out = *file;
-  out.BeginField("SceneInfo");
-  out.WriteString("SceneInfo::GlobalInfo");
-  out.WriteString("UserData");
-  out.BeginBlock();
-  out.WriteStringField("Type", "UserData");
-  out.WriteIntField("Version", 100);
-  if (info->GetThumbnail()) WriteThumbnailBlock(info->GetThumbnail());
-  KFbxWriteSceneInfoMetaData(out, *info);
-  writer->WriteObjectProperties(info);
-  out.EndBlock();
-  out.EndField();
+  if (info)
+    KFbxWriteSceneInfo(*file, *writer, info, [this](KFbxThumbnail* thumbnail) { WriteThumbnailBlock(thumbnail); });
 }
 
 void KFbx6WriterImpl::WriteThumbnailBlock(KFbxThumbnail* thumbnail) {
@@ -605,15 +533,7 @@ void KFbx6WriterImpl::WriteThumbnailImage(KFbxThumbnail* thumbnail) {
 
 void KFbx6WriterImpl::WriteGlobalSettings(KFbxScene* written) {
   KFbxGlobalSettings* settings = written->GetGlobalSettings();
-  if (!settings || settings->GetFlag(1)) return;
-  KFbxFieldFile& out = *file;
-  out.BeginField("GlobalSettings");
-  out.BeginBlock();
-  out.WriteIntField("Version", 1000);
-  settings->ReadAxisProperties();
-  writer->WriteObjectProperties(settings);
-  out.EndBlock();
-  out.EndField();
+  if (settings && !settings->GetFlag(1)) KFbxWriteGlobalSettings(*file, *writer, settings);
 }
 
 // ---- Connections ---------------------------------------------------------------------------
@@ -691,7 +611,7 @@ void KFbx6WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* o
   for (KFbxProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p)) {
     if (!Fbx6HasSources(p)) continue;
     const KString name = p.GetHierarchicalName();
-    for (const KFbxProperty& source : Fbx6PropertySources(p)) {
+    for (const KFbxProperty& source : KFbxPropertySources(p)) {
       KFbxObject* owner = source.GetOwnerObject();
       if (!owner || owner->GetFlag(1)) continue;
       connect("PP", {nameOf(owner), source.GetHierarchicalName(), destination, name});
@@ -702,7 +622,7 @@ void KFbx6WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* o
       connect(source == walked ? "EP" : "OP", {source->GetNameWithPrefix(), destination, name});
     }
   }
-  for (const KFbxProperty& source : Fbx6PropertySources(root)) {
+  for (const KFbxProperty& source : KFbxPropertySources(root)) {
     KFbxObject* owner = source.GetOwnerObject();
     if (!owner || owner->GetFlag(1)) continue;
     connect("PO", {nameOf(owner), source.GetHierarchicalName(), destination});
