@@ -22,8 +22,10 @@
 #include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/document/KFbxSceneLightSettings.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
+#include "interchange/scene/materials/KFbxLayeredTexture.h"
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/materials/KFbxTexture.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 
 #include <string>
 
@@ -53,8 +55,8 @@ const char* TextureAlphaSourceName(int source) {
 
 }  // namespace
 
-void KFbxWriteFileTextureBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxFileTexture* texture,
-                              const KFbxFileTexture* source) {
+void KFbxWriteFileTextureBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxFileTexture* texture) {
+  const auto* source = static_cast<const KFbxFileTexture*>(KFbxSameClassSource(texture));
   out.BeginBlock();
   if (!source) out.WriteStringField("Type", "TextureVideoClip");
   out.WriteIntField("Version", 202);
@@ -407,6 +409,40 @@ void KFbxWriteMaterialBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxSurfaceMa
   writer.WriteObjectProperties(material);
   for (const KString& name : legacy)
     if (KFbxProperty p = material->FindPropertyByName(name.Text()); p.IsValid()) p.Destroy();
+  out.EndBlock();
+  out.EndField();
+}
+
+KString KFbxWriteVideoFields(KFbxFieldFile& out, KFbxWriter& writer, KFbxVideo* video, const KString& absolute,
+                             const KString& outputPath) {
+  const KStringList flags = video->GetTypeFlags();
+  out.WriteStringField("Type", flags.GetCount() > 0 ? flags.GetStringAt(0) : "Clip");
+  const KString relative = absolute.IsEmpty() || outputPath.IsEmpty()
+                               ? KString(video->GetRelativeFileName())
+                               : KFbxGetRelativePath(outputPath.Text(), absolute.Text());
+  if (video->Path.GetString() != absolute && !absolute.IsEmpty()) video->SetFileName(absolute.Text());
+  if (!relative.IsEmpty()) video->SetRelativeFileName(relative.Text());
+  writer.WriteObjectProperties(video);
+  out.WriteIntField("UseMipMap", video->GetUseMipMap() ? 1 : 0);
+  return relative;
+}
+
+void KFbxWriteLayeredTextureBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxLayeredTexture* texture, bool alphas) {
+  out.BeginBlock();
+  out.WriteIntField("LayeredTexture", alphas ? 101 : 100);
+  writer.WriteObjectProperties(texture);
+  // One value per layer: what get reads (zero when it reads nothing), through write.
+  const auto writeLayers = [&](const char* field, auto zero, auto get, auto write) {
+    out.BeginField(field);
+    for (int i = 0; i < texture->GetLayerInfoCount(); ++i) {
+      auto value = zero;
+      (texture->*get)(i, value);
+      (out.*write)(value);
+    }
+    out.EndField();
+  };
+  writeLayers("BlendModes", 0, &KFbxLayeredTexture::GetLayerBlendMode, &KFbxFieldFile::WriteInt);
+  if (alphas) writeLayers("Alphas", 0.0, &KFbxLayeredTexture::GetLayerAlpha, &KFbxFieldFile::WriteDouble);
   out.EndBlock();
   out.EndField();
 }

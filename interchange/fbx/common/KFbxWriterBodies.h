@@ -14,10 +14,12 @@ class KFbxFieldFile;
 class KFbxGlobalSettings;
 class KFbxSurfaceMaterial;
 class KFbxThumbnail;
+class KFbxVideo;
 class KFbxObject;
 class KFbxPluginItem;
 class KFbxProperty;
 class KFbxFileTexture;
+class KFbxLayeredTexture;
 class KFbxScene;
 class KFbxSceneLightSettings;
 class KFbxSceneTimeSettings;
@@ -25,10 +27,14 @@ class KFbxTakeEntry;
 class KFbxWriter;
 
 // A file texture's block after its object header: the fields that differ
-// from source (the instance source, null: all of them) and the property
+// from its same-class source (all of them without one) and the property
 // block through writer. Ends the block and the header's field.
-void KFbxWriteFileTextureBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxFileTexture* texture,
-                              const KFbxFileTexture* source);
+void KFbxWriteFileTextureBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxFileTexture* texture);
+// A video's "Type", its file names made absolute (absolute) and relative to
+// outputPath, its property block through writer and "UseMipMap"; the
+// relative name.
+KString KFbxWriteVideoFields(KFbxFieldFile& out, KFbxWriter& writer, KFbxVideo* video, const KString& absolute,
+                             const KString& outputPath);
 // The "ShadowPlanes" block of the scene's light settings (nothing without a
 // plane); the 6.1 and legacy writers.
 void KFbxWriteShadowPlanes(KFbxFieldFile& out, KFbxSceneLightSettings* light);
@@ -101,3 +107,7 @@ const KFbxObject* KFbxSameClassSource(const KFbxObject* object);
 // out. reuseLegacy: a property already named so takes the value (6.1), else
 // one is created (7). Ends the block and the header's field.
 void KFbxWriteMaterialBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxSurfaceMaterial* material, bool reuseLegacy);
+// A layered texture's block after its object header: "LayeredTexture" 101
+// with "Alphas" (7.2), else 100 without, the property block through writer
+// and each layer's blend mode. Ends the block and the header's field.
+void KFbxWriteLayeredTextureBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxLayeredTexture* texture, bool alphas);

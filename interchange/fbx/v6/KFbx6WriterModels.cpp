@@ -466,28 +466,14 @@ void KFbx6WriterImpl::WriteTexture(KFbxObject* object) {
   }
   if (!object->Is(KFbxFileTexture::ClassId())) return;  // no procedural textures in 6.1
   auto* texture = static_cast<KFbxFileTexture*>(object);
-  const auto* source = static_cast<const KFbxFileTexture*>(KFbxSameClassSource(texture));
-  KFbxFieldFile& out = *file;
   WriteObjectHeader(texture, "Texture", texture->GetClassId().GetFbxSubTypeName());
-  KFbxWriteFileTextureBody(out, *writer, texture, source);
+  KFbxWriteFileTextureBody(*file, *writer, texture);
 }
 
 void KFbx6WriterImpl::WriteLayeredTexture(KFbxObject* object) {
   auto* texture = static_cast<KFbxLayeredTexture*>(object);
-  KFbxFieldFile& out = *file;
   WriteObjectHeader(texture, "LayeredTexture", texture->GetClassId().GetFbxSubTypeName());
-  out.BeginBlock();
-  out.WriteIntField("LayeredTexture", 100);
-  writer->WriteObjectProperties(texture);
-  out.BeginField("BlendModes");
-  for (int i = 0; i < texture->GetLayerInfoCount(); ++i) {
-    int mode = 0;
-    texture->GetLayerBlendMode(i, mode);
-    out.WriteInt(mode);
-  }
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxWriteLayeredTextureBody(*file, *writer, texture, false);
 }
 
 // ---- Videos ----------------------------------------------------------------------------------------
@@ -504,15 +490,7 @@ void KFbx6WriterImpl::WriteVideo(KFbxVideo* video) {
     writer->WriteObjectProperties(video);
   } else {
     const bool embed = Embedding();
-    const KStringList flags = video->GetTypeFlags();
-    out.WriteStringField("Type", flags.GetCount() > 0 ? flags.GetStringAt(0) : "Clip");
-    const KString relative = absolute.IsEmpty() || outputPath.IsEmpty()
-                                 ? KString(video->GetRelativeFileName())
-                                 : KFbxGetRelativePath(outputPath.Text(), absolute.Text());
-    if (video->Path.GetString() != absolute && !absolute.IsEmpty()) video->SetFileName(absolute.Text());
-    if (!relative.IsEmpty()) video->SetRelativeFileName(relative.Text());
-    writer->WriteObjectProperties(video);
-    out.WriteIntField("UseMipMap", video->GetUseMipMap() ? 1 : 0);
+    const KString relative = KFbxWriteVideoFields(out, *writer, video, absolute, outputPath);
     if (embed) {
       out.WriteIntField("Version", 101);
       out.WriteIntField("OriginalFormat", 1);

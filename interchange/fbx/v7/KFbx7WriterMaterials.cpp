@@ -45,39 +45,14 @@ void KFbx7WriterImpl::WriteTextureObject(KFbxObject* object) {
 
 void KFbx7WriterImpl::WriteTexture(KFbxObject* object) {
   auto* texture = static_cast<KFbxFileTexture*>(object);
-  const auto* source = static_cast<const KFbxFileTexture*>(KFbxSameClassSource(texture));
-  KFbxFieldFile& out = *file;
   WriteObjectHeader(texture, "Texture", texture->GetClassId().GetFbxSubTypeName());
-  KFbxWriteFileTextureBody(out, *writer, texture, source);
+  KFbxWriteFileTextureBody(*file, *writer, texture);
 }
 
 void KFbx7WriterImpl::WriteLayeredTexture(KFbxObject* object) {
   auto* texture = static_cast<KFbxLayeredTexture*>(object);
-  KFbxFieldFile& out = *file;
-  const bool v72 = writer->GetFileVersion() != "FBX201100";
   WriteObjectHeader(texture, "LayeredTexture", texture->GetClassId().GetFbxSubTypeName());
-  out.BeginBlock();
-  out.WriteIntField("LayeredTexture", v72 ? 101 : 100);
-  writer->WriteObjectProperties(texture);
-  const int layers = texture->GetLayerInfoCount();
-  out.BeginField("BlendModes");
-  for (int i = 0; i < layers; ++i) {
-    int mode = 0;
-    texture->GetLayerBlendMode(i, mode);
-    out.WriteInt(mode);
-  }
-  out.EndField();
-  if (v72) {
-    out.BeginField("Alphas");
-    for (int i = 0; i < layers; ++i) {
-      double alpha = 0;
-      texture->GetLayerAlpha(i, alpha);
-      out.WriteDouble(alpha);
-    }
-    out.EndField();
-  }
-  out.EndBlock();
-  out.EndField();
+  KFbxWriteLayeredTextureBody(*file, *writer, texture, writer->GetFileVersion() != "FBX201100");
 }
 
 void KFbx7WriterImpl::WriteProceduralTexture(KFbxObject* object) {
@@ -128,15 +103,7 @@ bool KFbx7WriterImpl::WriteVideoBody(KFbxVideo* video, const KString& absolute, 
     writer->WriteObjectProperties(video);
     return true;
   }
-  const KStringList flags = video->GetTypeFlags();
-  out.WriteStringField("Type", flags.GetCount() > 0 ? flags.GetStringAt(0) : "Clip");
-  const KString relative = absolute.IsEmpty() || outputPath.IsEmpty()
-                               ? KString(video->GetRelativeFileName())
-                               : KFbxGetRelativePath(outputPath.Text(), absolute.Text());
-  if (video->Path.GetString() != absolute && !absolute.IsEmpty()) video->SetFileName(absolute.Text());
-  if (!relative.IsEmpty()) video->SetRelativeFileName(relative.Text());
-  writer->WriteObjectProperties(video);
-  out.WriteIntField("UseMipMap", video->GetUseMipMap() ? 1 : 0);
+  const KString relative = KFbxWriteVideoFields(out, *writer, video, absolute, outputPath);
   out.WriteKStringField("Filename", absolute);
   out.WriteKStringField("RelativeFilename", relative);
   return !embed || EmbedFileField("Content", absolute, relative);
