@@ -11,6 +11,8 @@
 #include "interchange/io/KFbxReader.h"
 #include "interchange/scene/nodes/KFbxColor.h"
 #include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -325,4 +327,16 @@ void KFbxReadShadingAndCulling(KFbxFieldFile& in, KFbxNode* node) {
   }
   const KString culling = in.ReadStringField("Culling", "");
   node->SetCullingType(culling == KString("CullingOnCCW") ? 1 : culling == KString("CullingOnCW") ? 2 : 0);
+}
+
+void KFbxInheritOldSkeletons(const std::vector<KFbxNode*>& nodes) {
+  for (KFbxNode* node : nodes) {
+    KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+    KFbxNode* parent = node->GetParent();
+    KFbxNodeAttribute* parentAttribute = parent ? parent->GetNodeAttribute() : nullptr;
+    if (!attribute || !attribute->Is(KFbxSkeleton::ClassId())) continue;
+    if (parentAttribute && parentAttribute->Is(KFbxSkeleton::ClassId())) continue;
+    int inherit = 0;
+    if (node->GetTransformInheritType(inherit) && inherit == 2) node->SetTransformInheritType(1);
+  }
 }

@@ -138,3 +138,6 @@ int KFbxFillLayerItems(KFbxLayerElementArray& array, const double* values, int c
 // A model's "Shading" (first letter of "WFYTU" gives 1 to 5, else 0) and
 // "Culling" ("CullingOnCCW" 1, "CullingOnCW" 2, else 0) onto node.
 void KFbxReadShadingAndCulling(KFbxFieldFile& in, KFbxNode* node);
+// Old-version skeleton nodes whose parent is not a skeleton inherit "RSrs"
+// (1) where they had inheritance type 2.
+void KFbxInheritOldSkeletons(const std::vector<KFbxNode*>& nodes);

@@ -19,6 +19,7 @@
 #include "interchange/base/plugins/KFbxPluginHolder.h"
 #include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/document/KFbxSceneLightSettings.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
@@ -27,6 +28,7 @@
 #include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/materials/KFbxVideo.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -443,6 +445,34 @@ void KFbxWriteLayeredTextureBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxLay
   };
   writeLayers("BlendModes", 0, &KFbxLayeredTexture::GetLayerBlendMode, &KFbxFieldFile::WriteInt);
   if (alphas) writeLayers("Alphas", 0.0, &KFbxLayeredTexture::GetLayerAlpha, &KFbxFieldFile::WriteDouble);
+  out.EndBlock();
+  out.EndField();
+}
+
+void KFbxBeginSummary(KFbxFieldFile& out, KFbxScene* written, KFbxIOSettings* settings,
+                      const std::function<bool(bool isTemplate)>& templateValue, bool password, int models,
+                      int characters, int constraints, int media) {
+  out.BeginField("Summary");
+  out.BeginBlock();
+  out.WriteIntField("Version", 101);
+  bool isTemplate = false;
+  for (int i = 0; i < written->GetNodeCount() && !isTemplate; ++i) {
+    const char* name = written->GetNode(i)->GetName();
+    const char* colon = std::strrchr(name, ':');
+    isTemplate = std::strcmp(colon ? colon + 1 : name, "~fbxexport~") == 0;
+  }
+  if (settings) settings->SetBoolOption("Export|AdvOptGrp|Fbx|Template", isTemplate);
+  out.WriteBoolField("Template", templateValue(isTemplate));
+  out.WriteBoolField("PasswordProtection", password);
+  out.BeginField("ContentCount");
+  out.BeginBlock();
+  out.WriteStringField("Version", "100");
+  out.WriteIntField("Model", models);
+  out.WriteIntField("Device", 0);
+  out.WriteIntField("Character", characters);
+  out.WriteIntField("Actor", 0);
+  out.WriteIntField("Constraint", constraints);
+  out.WriteIntField("Media", media);
   out.EndBlock();
   out.EndField();
 }

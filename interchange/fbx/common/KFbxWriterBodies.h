@@ -12,6 +12,7 @@ class KFbxDocument;
 class KFbxDocumentInfo;
 class KFbxFieldFile;
 class KFbxGlobalSettings;
+class KFbxIOSettings;
 class KFbxSurfaceMaterial;
 class KFbxThumbnail;
 class KFbxVideo;
@@ -111,3 +112,11 @@ void KFbxWriteMaterialBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxSurfaceMa
 // with "Alphas" (7.2), else 100 without, the property block through writer
 // and each layer's blend mode. Ends the block and the header's field.
 void KFbxWriteLayeredTextureBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxLayeredTexture* texture, bool alphas);
+// Opens the summary's "Summary" block: "Version" 101; the export option
+// "Template" set (with settings) to whether a node's name ends, after its
+// last ':', in "~fbxexport~", and "Template" written as templateValue of
+// that; "PasswordProtection"; the "ContentCount" block of models, characters,
+// constraints and media. The 6.1 and legacy writers.
+void KFbxBeginSummary(KFbxFieldFile& out, KFbxScene* written, KFbxIOSettings* settings,
+                      const std::function<bool(bool isTemplate)>& templateValue, bool password, int models,
+                      int characters, int constraints, int media);

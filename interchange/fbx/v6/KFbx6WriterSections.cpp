@@ -107,13 +107,6 @@ void Fbx6WriteLimits(KFbxFieldFile& out, int code, double minimum, double maximu
   }
 }
 
-// The part of a name after its last ':'.
-std::string Fbx6LastNamePart(const char* name) {
-  std::string text = name ? name : "";
-  const size_t colon = text.rfind(':');
-  return colon == std::string::npos ? text : text.substr(colon + 1);
-}
-
 int Fbx6CountNodes(KFbxNode* node) {
   int count = 0;
   for (int i = 0; node && i < node->GetChildCount(); ++i)
@@ -684,27 +677,11 @@ bool KFbx6WriterImpl::WriteVersion5Section(KFbxScene* written) {
 void KFbx6WriterImpl::WriteSummarySection(KFbxScene* written) {
   KFbxFieldFile& out = *file;
   if (!out.AppendSection()) return;
-  out.BeginField("Summary");
-  out.BeginBlock();
-  out.WriteIntField("Version", 101);
-  bool isTemplate = false;
-  for (int i = 0; i < written->GetNodeCount() && !isTemplate; ++i)
-    isTemplate = Fbx6LastNamePart(written->GetNode(i)->GetName()) == "~fbxexport~";
-  if (KFbxIOSettings* settings = Settings()) settings->SetBoolOption("Export|AdvOptGrp|Fbx|Template", isTemplate);
-  out.WriteBoolField("Template", isTemplate);
-  out.WriteBoolField("PasswordProtection",
-                     BoolOption("Password_Enable", true) && !StringOption("Password", "").IsEmpty());
-  out.BeginField("ContentCount");
-  out.BeginBlock();
-  out.WriteStringField("Version", "100");
-  out.WriteIntField("Model", Fbx6CountNodes(written->GetRootNode()));
-  out.WriteIntField("Device", 0);
-  out.WriteIntField("Character", Fbx6CountOf(written, eKFbxClass_KFbxCharacter));
-  out.WriteIntField("Actor", 0);
-  out.WriteIntField("Constraint", Fbx6CountOf(written, eKFbxClass_KFbxConstraint));
-  out.WriteIntField("Media", 0);
-  out.EndBlock();
-  out.EndField();
+  KFbxBeginSummary(
+      out, written, Settings(), [](bool isTemplate) { return isTemplate; },
+      BoolOption("Password_Enable", true) && !StringOption("Password", "").IsEmpty(),
+      Fbx6CountNodes(written->GetRootNode()), Fbx6CountOf(written, eKFbxClass_KFbxCharacter),
+      Fbx6CountOf(written, eKFbxClass_KFbxConstraint), 0);
   WriteSceneInfo(written->GetDocumentInfo());
   KFbxWriteSummaryTakes(out, written, [&](const char*, KFbxTakeEntry& take) {
     out.BeginField("Take");
