@@ -4,10 +4,15 @@
 #include "interchange/base/memory/KPtrArray.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/base/math/KFbxVector.h"
 #include "interchange/base/time/KTime.h"
+#include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxReader.h"
+#include "interchange/scene/nodes/KFbxColor.h"
 #include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxNodeAttribute.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -289,4 +294,49 @@ bool KFbxRefuseNodeCycle(KFbxReader* reader, KFbxObject* source, KFbxObject* des
     reader->GetWarningTextObject() += KString("Connection of node \"") + source->GetName() + "\" under \"" +
                                       destination->GetName() + "\" refused: the node would be its own ancestor\n";
   return cycle;
+}
+
+int KFbxFillLayerItems(KFbxLayerElementArray& array, const double* values, int count, int width) {
+  const int items = values ? count / width : 0;
+  if (items <= 0 || !array.Resize(items)) return 0;
+  const int type = array.GetType();
+  for (int i = 0; i < items; ++i) {
+    const double* v = values + size_t(i) * size_t(width);
+    if (width == 2) {
+      const KFbxVector2 uv(v[0], v[1]);
+      array.SetAt(i, &uv, 13);
+    } else if (width == 3) {
+      const KFbxVector4 vector(v[0], v[1], v[2], 0.0);
+      array.SetAt(i, &vector, 15);
+    } else {
+      const KFbxColor color(v[0], v[1], v[2], v[3]);
+      array.SetAt(i, &color, type);
+    }
+  }
+  return items;
+}
+
+void KFbxReadShadingAndCulling(KFbxFieldFile& in, KFbxNode* node) {
+  node->SetShadingMode(0);
+  if (in.SelectField("Shading")) {
+    const KString text = in.ReadString();
+    static const char kShading[] = "WFYTU";
+    const char* found = text.Text()[0] ? std::strchr(kShading, text.Text()[0]) : nullptr;
+    node->SetShadingMode(found ? int(found - kShading) + 1 : 0);
+    in.LeaveField();
+  }
+  const KString culling = in.ReadStringField("Culling", "");
+  node->SetCullingType(culling == KString("CullingOnCCW") ? 1 : culling == KString("CullingOnCW") ? 2 : 0);
+}
+
+void KFbxInheritOldSkeletons(const std::vector<KFbxNode*>& nodes) {
+  for (KFbxNode* node : nodes) {
+    KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+    KFbxNode* parent = node->GetParent();
+    KFbxNodeAttribute* parentAttribute = parent ? parent->GetNodeAttribute() : nullptr;
+    if (!attribute || !attribute->Is(KFbxSkeleton::ClassId())) continue;
+    if (parentAttribute && parentAttribute->Is(KFbxSkeleton::ClassId())) continue;
+    int inherit = 0;
+    if (node->GetTransformInheritType(inherit) && inherit == 2) node->SetTransformInheritType(1);
+  }
 }

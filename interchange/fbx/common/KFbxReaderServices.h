@@ -13,6 +13,8 @@
 #include <vector>
 
 class KFbxDocument;
+class KFbxLayerElementArray;
+class KFbxNode;
 class KFbxFieldFile;
 class KFbxObject;
 
@@ -127,3 +129,15 @@ class KFbxReader;
 // ancestors by any parent connection); the reader then gets a warning line
 // saying the connection was refused.
 bool KFbxRefuseNodeCycle(KFbxReader* reader, KFbxObject* source, KFbxObject* destination);
+
+// Groups of width doubles of values (count of them) as UVs (2), vectors
+// (3, x y z 0) or colours (4) into array, resized to the whole items; a
+// remainder short of an item is dropped. The number of items (0 when there
+// are none or the array cannot be resized).
+int KFbxFillLayerItems(KFbxLayerElementArray& array, const double* values, int count, int width);
+// A model's "Shading" (first letter of "WFYTU" gives 1 to 5, else 0) and
+// "Culling" ("CullingOnCCW" 1, "CullingOnCW" 2, else 0) onto node.
+void KFbxReadShadingAndCulling(KFbxFieldFile& in, KFbxNode* node);
+// Old-version skeleton nodes whose parent is not a skeleton inherit "RSrs"
+// (1) where they had inheritance type 2.
+void KFbxInheritOldSkeletons(const std::vector<KFbxNode*>& nodes);

@@ -12,6 +12,7 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/strings/KString.h"
+#include "interchange/io/KFbxIOBuiltInFormats.h"
 
 #include <cstdint>
 #include <functional>
@@ -122,6 +123,15 @@ private:
   KFbxWriterCore* mCore = nullptr;
   FileErrors mErrors;
 };
+
+// The registry's create function of a writer family: a Writer made with
+// KFbxNew in the file mode of the sub-index (KFbxFbxWriterFileMode), null
+// for another sub-index.
+template <class Writer>
+KFbxWriter* KFbxCreateWriterOfMode(KFbxKitManager* manager, KFbxExporter* exporter, int subIndex, int index) {
+  const int format = KFbxFbxWriterFileMode(subIndex);
+  return format < 0 ? nullptr : KFbxNew<Writer>(manager, exporter, format, index);
+}
 
 // The field-file errors of the FBX 7 and 6 writers (the writer base's codes).
 inline constexpr KFbxFieldFileWriter::FileErrors kKFbxWriterFileErrors = {

@@ -3,6 +3,7 @@
 // registration with the FBX reader family and the importer's field-file
 // transfer.
 
+#include "interchange/fbx/common/KFbxReaderServices.h"
 #include "interchange/fbx/legacy/KFbxLegacyReader.h"
 
 #include "interchange/animation/KFbxMaterialConverter.h"
@@ -206,15 +207,7 @@ bool KFbxLegacyReaderImpl::ReadScene(KFbxScene* target) {
   if (animation && twin->takes.GetCount() > 0 && !ReadTakes()) ok = false;
   if (ok) {
     // Old skeletons under a parent that is not a skeleton inherit "RSrs".
-    for (KFbxNode* node : oldVersionNodes) {
-      KFbxNodeAttribute* attribute = node->GetNodeAttribute();
-      KFbxNode* parent = node->GetParent();
-      KFbxNodeAttribute* parentAttribute = parent ? parent->GetNodeAttribute() : nullptr;
-      if (!attribute || !attribute->Is(KFbxSkeleton::ClassId())) continue;
-      if (parentAttribute && parentAttribute->Is(KFbxSkeleton::ClassId())) continue;
-      int inherit = 0;
-      if (node->GetTransformInheritType(inherit) && inherit == 2) node->SetTransformInheritType(1);
-    }
+    KFbxInheritOldSkeletons(oldVersionNodes);
     // Object layout: material and texture elements resolve against their
     // first node's materials and textures.
     if (!IsModelLayout()) {

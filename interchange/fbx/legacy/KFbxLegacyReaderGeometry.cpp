@@ -32,21 +32,22 @@ namespace {
 
 constexpr int kLegacyChannel = KFbxLayerElement::eDiffuseTextures;
 
-// The values of a field (empty when absent).
-std::vector<double> LegacyDoublesField(KFbxFieldFile& in, const char* name) {
-  if (!in.SelectField(name)) return {};
-  std::vector<double> values;
-  in.ReadRemainingDoubles(values);
+// The values of a field through readRemaining (empty when absent).
+template <class T> std::vector<T> LegacyValuesField(KFbxFieldFile& in, const char* name,
+                                                    void (KFbxFieldFile::*readRemaining)(std::vector<T>&)) {
+  std::vector<T> values;
+  if (!in.SelectField(name)) return values;
+  (in.*readRemaining)(values);
   in.LeaveField();
   return values;
 }
 
+std::vector<double> LegacyDoublesField(KFbxFieldFile& in, const char* name) {
+  return LegacyValuesField(in, name, &KFbxFieldFile::ReadRemainingDoubles);
+}
+
 std::vector<int32_t> LegacyIntsField(KFbxFieldFile& in, const char* name) {
-  if (!in.SelectField(name)) return {};
-  std::vector<int32_t> values;
-  in.ReadRemainingInts(values);
-  in.LeaveField();
-  return values;
+  return LegacyValuesField(in, name, &KFbxFieldFile::ReadRemainingInts);
 }
 
 void LegacyFillInts(KFbxLayerElementArray& array, const std::vector<int32_t>& values) {

@@ -83,6 +83,8 @@ struct KFbxLegacyReaderImpl : KFbxReaderCore {
   bool BuildHierarchy();
   void ReadNodeAttribute(KFbxNode* node);
   void ReadUserProperties(KFbxNode* node);
+  // An unnamed attribute takes its model's name, an unnamed cluster its link's.
+  void NameFromModel(KFbxNode* node);
   void ReadCamera(KFbxCamera* camera);
 
   // ---- Geometry, materials, textures (KFbxLegacyReaderGeometry.cpp) ---------
@@ -121,6 +123,13 @@ struct KFbxLegacyReaderImpl : KFbxReaderCore {
   void ReadDefinitions(std::vector<KString>& types);
   bool ReadObjects(const std::vector<KString>& types);
   void ReadObject(const KString& type, const KString& subType, const KString& name, const KString& fullName);
+  // A new object of the scene (nothing when it could not be made): read and
+  // added by readAndAdd, then mapped under its full name.
+  template <class T, class ReadAndAdd> void ReadSceneObject(T* object, const std::string& key, ReadAndAdd readAndAdd) {
+    if (!object) return;
+    readAndAdd(object);
+    objectMap[key] = object;
+  }
   void ReadConnections();
   void ReadSettings();
   void ReadSwitcherBlock();

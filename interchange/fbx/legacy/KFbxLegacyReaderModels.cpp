@@ -6,10 +6,12 @@
 #include "interchange/base/properties/KFbxDataType.h"
 #include "interchange/base/properties/KFbxPropertyFlagText.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/fbx/common/KFbxReaderServices.h"
 #include "interchange/fbx/v6/KFbx6ReaderImpl.h"
 #include "interchange/fbx/v7/KFbx7ReaderImpl.h"
 #include "interchange/fbx/legacy/KFbxLegacyReaderImpl.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxSkin.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/scene/nodes/KFbxCamera.h"
 #include "interchange/scene/nodes/KFbxCameraSwitcher.h"
@@ -99,16 +101,7 @@ bool KFbxLegacyReaderImpl::ReadModel(KFbxNode* node) {
   const bool hidden = strcasecmp(in.ReadStringField("Hidden", "").Text(), "True") == 0;
   node->SetVisibility(!hidden);
   LegacySetBool(node, "Show", !hidden);
-  node->SetShadingMode(0);
-  if (in.SelectField("Shading")) {
-    const KString text = in.ReadString();
-    static const char kShading[] = "WFYTU";
-    const char* found = text.Text()[0] ? std::strchr(kShading, text.Text()[0]) : nullptr;
-    node->SetShadingMode(found ? int(found - kShading) + 1 : 0);
-    in.LeaveField();
-  }
-  const KString culling = in.ReadStringField("Culling", "");
-  node->SetCullingType(culling == KString("CullingOnCCW") ? 1 : culling == KString("CullingOnCW") ? 2 : 0);
+  KFbxReadShadingAndCulling(in, node);
   const KString lookAt = KFbxLegacyStripPrefix(in.ReadStringField("LookAtModel", ""));
   if (!lookAt.IsEmpty()) lookAtTargets.emplace_back(node, lookAt.Text());
   node->SetPostTargetRotation(LegacyReadVector4(in, "PostTargetRotation", KFbxVector4()));
@@ -361,6 +354,27 @@ void KFbxLegacyReaderImpl::ReadNodeAttribute(KFbxNode* node) {
   }
   if (IsModelLayout() && userProperties) ReadUserProperties(node);
   modelTextures.clear();
+  NameFromModel(node);
+}
+
+void KFbxLegacyReaderImpl::NameFromModel(KFbxNode* node) {
+  // The file names an attribute only by its model and a cluster only by its
+  // link: the unnamed take those names.
+  KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+  if (!attribute) return;
+  if (*attribute->GetName() == '\0') attribute->SetName(node->GetName());
+  auto* geometry = dynamic_cast<KFbxGeometry*>(attribute);
+  const int skins = geometry ? geometry->GetDeformerCount(KFbxDeformer::eSkin) : 0;
+  for (int s = 0; s < skins; ++s) {
+    auto* skin = static_cast<KFbxSkin*>(geometry->GetDeformer(s, KFbxDeformer::eSkin));
+    for (int c = 0; c < skin->GetClusterCount(); ++c) {
+      KFbxCluster* cluster = skin->GetCluster(c);
+      if (!cluster || *cluster->GetName() != '\0') continue;
+      const char* link = cluster->GetLinkName();
+      if (const char* separator = std::strstr(link, "::")) link = separator + 2;
+      cluster->SetName(link);
+    }
+  }
 }
 
 void KFbxLegacyReaderImpl::ReadUserProperties(KFbxNode* node) {

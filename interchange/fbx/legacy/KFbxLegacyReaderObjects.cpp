@@ -35,6 +35,24 @@
 #include <cstring>
 #include <strings.h>
 
+namespace {
+
+// Sixteen doubles of a field, row by row (the identity when absent).
+KFbxMat44 LegacyMatrixField(KFbxFieldFile& in, const char* name) {
+  KFbxMat44 matrix;
+  if (in.SelectField(name)) {
+    double values[16] = {};
+    in.ReadDoubles(values, 16);
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        matrix.Set(r, c, values[r * 4 + c]);
+    in.LeaveField();
+  }
+  return matrix;
+}
+
+}  // namespace
+
 // ---- Object layout ------------------------------------------------------------------------
 
 void KFbxLegacyReaderImpl::ReadDefinitions(std::vector<KString>& types) {
@@ -80,25 +98,22 @@ void KFbxLegacyReaderImpl::ReadObject(const KString& type, const KString& subTyp
     if (strcasecmp(subType.Text(), "UserData") == 0)
       if (KFbxDocumentInfo* info = twin->ReadDocumentInfo(KString("UserData"))) scene->SetDocumentInfo(info);
   } else if (type == KString("Material")) {
-    KFbxSurfacePhong* material = KFbxSurfacePhong::Create(scene, name.Text());
-    if (!material) return;
-    ReadMaterial(material);
-    objectMap[key] = material;
-    scene->AddMaterial(material);
+    ReadSceneObject(KFbxSurfacePhong::Create(scene, name.Text()), key, [this](auto* material) {
+      ReadMaterial(material);
+      scene->AddMaterial(material);
+    });
   } else if (type == KString("Texture")) {
-    KFbxFileTexture* texture = KFbxFileTexture::Create(scene, name.Text());
-    if (!texture) return;
-    ReadTexture(texture);
-    objectMap[key] = texture;
-    scene->AddTexture(texture);
+    ReadSceneObject(KFbxFileTexture::Create(scene, name.Text()), key, [this](auto* texture) {
+      ReadTexture(texture);
+      scene->AddTexture(texture);
+    });
   } else if (type == KString("Video")) {
-    KFbxVideo* video = KFbxVideo::Create(scene, name.Text());
-    if (!video) return;
-    ReadProperties(video);
-    // "UseMipMap", "Filename", "RelativeFilename" and "Content" as the FBX 6 reader reads them.
-    twin->LegacyFields().ReadVideo(video);
-    objectMap[key] = video;
-    scene->AddVideo(video);
+    ReadSceneObject(KFbxVideo::Create(scene, name.Text()), key, [this](KFbxVideo* video) {
+      ReadProperties(video);
+      // "UseMipMap", "Filename", "RelativeFilename" and "Content" as the FBX 6 reader reads them.
+      twin->LegacyFields().ReadVideo(video);
+      scene->AddVideo(video);
+    });
   } else if (type == KString("Deformer") && (subType == KString("Skin") || subType == KString("Cluster"))) {
     in.ReadIntField("Version", 100);
     const bool multiLayer = in.ReadIntField("MultiLayer", 0) != 0;
@@ -138,18 +153,7 @@ void KFbxLegacyReaderImpl::ReadObject(const KString& type, const KString& subTyp
     }
     for (size_t i = 0; i < indices.size(); ++i)
       cluster->AddControlPointIndex(indices[i], weights[i]);
-    auto readMatrix = [&in](const char* field) {
-      KFbxMat44 matrix;
-      if (in.SelectField(field)) {
-        double values[16] = {};
-        in.ReadDoubles(values, 16);
-        for (int r = 0; r < 4; ++r)
-          for (int c = 0; c < 4; ++c)
-            matrix.Set(r, c, values[r * 4 + c]);
-        in.LeaveField();
-      }
-      return matrix;
-    };
+    auto readMatrix = [&in](const char* field) { return LegacyMatrixField(in, field); };
     const KFbxMat44 transform = readMatrix("Transform");
     const KFbxMat44 link = readMatrix("TransformLink");
     cluster->SetTransformMatrix(KFbxAffineMat44(link * transform));
@@ -353,15 +357,7 @@ void KFbxLegacyReaderImpl::ReadPoseNodes(KFbxPose* pose) {
       // holds plain names, the object layout's the full ones.
       KString nodeName = in.ReadStringField("Node", "");
       if (IsModelLayout()) nodeName = KFbxLegacyStripPrefix(nodeName);
-      KFbxMat44 matrix;
-      if (in.SelectField("Matrix")) {
-        double values[16] = {};
-        in.ReadDoubles(values, 16);
-        for (int r = 0; r < 4; ++r)
-          for (int c = 0; c < 4; ++c)
-            matrix.Set(r, c, values[r * 4 + c]);
-        in.LeaveField();
-      }
+      const KFbxMat44 matrix = LegacyMatrixField(in, "Matrix");
       const bool local = !pose->IsBindPose() && in.ReadIntField("Local", 0) != 0;
       const auto found = objectMap.find(nodeName.Text());
       if (found != objectMap.end() && found->second->Is(KFbxNode::ClassId()))

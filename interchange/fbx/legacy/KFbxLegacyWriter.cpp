@@ -47,11 +47,6 @@ int LegacyWriterCountNodes(KFbxNode* node) {
   return count;
 }
 
-KString LegacyWriterLastNamePart(const char* name) {
-  const char* colon = std::strrchr(name, ':');
-  return KString(colon ? colon + 1 : name);
-}
-
 void LegacyWriterCreateTransformCurveNodes(KFbxNode* node) {
   if (!node) return;
   for (KFbxProperty* p : {&node->LclTranslation, &node->LclRotation, &node->LclScaling})
@@ -94,28 +89,12 @@ void KFbxLegacyWriterImpl::WritePassword() {
 bool KFbxLegacyWriterImpl::WriteSummarySection(KFbxScene* written, int mediaCount) {
   KFbxFieldFile& out = *file;
   if (!out.AppendSection()) return false;
-  out.BeginField("Summary");
-  out.BeginBlock();
-  out.WriteIntField("Version", 101);
-  bool isTemplate = false;
-  for (int i = 0; i < written->GetNodeCount() && !isTemplate; ++i)
-    isTemplate = LegacyWriterLastNamePart(written->GetNode(i)->GetName()) == "~fbxexport~";
-  if (KFbxIOSettings* settings = Settings()) settings->SetBoolOption("Export|AdvOptGrp|Fbx|Template", isTemplate);
-  out.WriteBoolField("Template", BoolOption("Template", false));
-  out.WriteBoolField("PasswordProtection",
-                     BoolOption("Password_Enable", true) && !StringOption("Password", "").IsEmpty());
-  out.BeginField("ContentCount");
-  out.BeginBlock();
-  out.WriteStringField("Version", "100");
-  out.WriteIntField("Model", LegacyWriterCountNodes(written->GetRootNode()));
-  out.WriteIntField("Device", 0);
   // The characters are listed again as the constraints.
-  out.WriteIntField("Character", written->GetCharacterCount());
-  out.WriteIntField("Actor", 0);
-  out.WriteIntField("Constraint", written->GetCharacterCount());
-  out.WriteIntField("Media", mediaCount);
-  out.EndBlock();
-  out.EndField();
+  KFbxBeginSummary(
+      out, written, Settings(), [this](bool) { return BoolOption("Template", false); },
+      BoolOption("Password_Enable", true) && !StringOption("Password", "").IsEmpty(),
+      LegacyWriterCountNodes(written->GetRootNode()), written->GetCharacterCount(), written->GetCharacterCount(),
+      mediaCount);
   KFbxWriteLegacySceneInfo(out, written->GetDocumentInfo());
   KFbxWriteSummaryTakes(out, written,
                         [&](const char* name, KFbxTakeEntry& take) { KFbxWriteLegacySummaryTake(out, name, take); });

@@ -22,11 +22,29 @@
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/materials/KFbxTexture.h"
 
+#include <array>
 #include <cctype>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace {
+
+// "AnimatedProperty" and "Animated", each with the names of the set flags in
+// the given order; nothing when no flag is set.
+template <size_t N> void LegacyWriteAnimatedFlags(KFbxFieldFile& out, const std::array<bool, N>& flags,
+                                                  std::initializer_list<std::pair<size_t, const char*>> order) {
+  bool any = false;
+  for (bool flag : flags)
+    any = any || flag;
+  if (!any) return;
+  for (const char* field : {"AnimatedProperty", "Animated"}) {
+    out.BeginField(field);
+    for (const auto& [index, name] : order)
+      if (flags[index]) out.WriteString(name);
+    out.EndField();
+  }
+}
 
 constexpr int kLegacyDiffuse = KFbxLayerElement::eDiffuseTextures;
 
@@ -582,19 +600,14 @@ void KFbxLegacyWriterImpl::WriteMaterial(KFbxObject* material) {
   if (found != materialAnimated.end()) {
     // Record order: ambient, diffuse, specular, emissive, opacity, shininess,
     // reflectivity; written order below.
-    static const std::pair<int, const char*> kOrder[] = {{3, "Emissive"}, {0, "Ambient"}, {1, "Diffuse"},
-                                                         {2, "Specular"}, {4, "Opacity"}, {6, "Reflectivity"},
-                                                         {5, "Shininess"}};
-    bool any = false;
-    for (bool flag : found->second)
-      any = any || flag;
-    if (any)
-      for (const char* field : {"AnimatedProperty", "Animated"}) {
-        out.BeginField(field);
-        for (const auto& [index, name] : kOrder)
-          if (found->second[size_t(index)]) out.WriteString(name);
-        out.EndField();
-      }
+    LegacyWriteAnimatedFlags(out, found->second,
+                             {{3, "Emissive"},
+                              {0, "Ambient"},
+                              {1, "Diffuse"},
+                              {2, "Specular"},
+                              {4, "Opacity"},
+                              {6, "Reflectivity"},
+                              {5, "Shininess"}});
   }
   out.EndBlock();
   out.EndField();
@@ -657,17 +670,7 @@ void KFbxLegacyWriterImpl::WriteTexture(KFbxObject* object) {
   out.WriteIntField("BlendMode", texture->GetBlendMode());
   auto found = textureAnimated.find(texture);
   if (found != textureAnimated.end()) {
-    static const char* const kNames[] = {"Translation", "Rotation", "Scaling", "Alpha"};
-    bool any = false;
-    for (bool flag : found->second)
-      any = any || flag;
-    if (any)
-      for (const char* field : {"AnimatedProperty", "Animated"}) {
-        out.BeginField(field);
-        for (size_t i = 0; i < 4; ++i)
-          if (found->second[i]) out.WriteString(kNames[i]);
-        out.EndField();
-      }
+    LegacyWriteAnimatedFlags(out, found->second, {{0, "Translation"}, {1, "Rotation"}, {2, "Scaling"}, {3, "Alpha"}});
   }
   out.EndBlock();
   out.EndField();

@@ -227,19 +227,7 @@ void KFbxLegacyWriterImpl::WriteAmbientRenderSettings(KFbxScene* written) {
 void KFbxLegacyWriterImpl::WriteFogOptions(KFbxScene* written) {
   KFbxSceneLightSettings* light = written->GetLightSettings();
   if (!light) return;
-  KFbxFieldFile& out = *file;
-  out.BeginField("FogOptions");
-  out.BeginBlock();
-  out.WriteIntField("FlogEnable", light->GetFogEnable() ? 1 : 0);
-  out.WriteIntField("FogMode", light->GetFogMode());
-  out.WriteDoubleField("FogDensity", light->GetFogDensity());
-  out.WriteDoubleField("FogStart", light->GetFogStart());
-  out.WriteDoubleField("FogEnd", light->GetFogEnd());
-  const KFbxColor fog = light->GetFogColor();
-  const double values[4] = {fog.mRed, fog.mGreen, fog.mBlue, 1.0};
-  out.WriteDoublesField("FogColor", 4, values);
-  out.EndBlock();
-  out.EndField();
+  KFbxWriteFogOptions(*file, light);
 }
 
 void KFbxLegacyWriterImpl::WriteShadowPlanes(KFbxScene* written) {
@@ -300,18 +288,7 @@ void KFbxLegacyWriterImpl::WriteRendererSettings(KFbxScene* written) {
   out.WriteStringField("FrameRate", entry ? KTime::GetTimeModeName(mode) : "");
   if (KFbxSceneTimeSettings* time = written->GetTimeSettings()) {
     out.WriteIntField("TimeFormat", time->GetTimeFormat());
-    out.WriteIntField("SnapOnFrames", time->GetSnapMode());
-    out.WriteIntField("ReferenceTimeIndex", time->GetCurrentTimeMarker());
-    for (int i = 0; i < time->GetTimeMarkerCount(); ++i) {
-      const KFbxTimeMarker* marker = time->GetTimeMarker(i);
-      out.BeginField("TimeMarker");
-      out.WriteString(marker->mName);
-      out.BeginBlock();
-      out.WriteTimeField("Time", marker->mTime);
-      out.WriteIntField("Loop", marker->mLoop ? 1 : 0);
-      out.EndBlock();
-      out.EndField();
-    }
+    KFbxWriteTimeMarkers(out, time);
   }
   out.EndBlock();
   out.EndField();
@@ -372,13 +349,7 @@ bool KFbxLegacyWriterImpl::WriteTakesSection(KFbxScene* written) {
       take = written->StoreTakeInfo(fresh);
     }
     if (!take || !take->mSelect) continue;
-    out.BeginField("Take");
-    out.WriteString(name);
-    out.BeginBlock();
-    std::string fileName(name.Text());
-    for (char& c : fileName)
-      if (c == ' ' || c == '\t') c = '_';
-    out.WriteStringField("FileName", (fileName + ".tak").c_str());
+    KFbxBeginTakeBlock(out, name);
     KFbxAnimStack* stack = nullptr;
     for (int s = 0; s < written->GetSrcObjectCount(&stackClass) && !stack; ++s)
       if (name == written->GetSrcObject(&stackClass, s)->GetName())
@@ -404,9 +375,7 @@ bool KFbxLegacyWriterImpl::WriteTakesSection(KFbxScene* written) {
       if (zeroLocal) take->mLocalTime = span;
       if (zeroReference) take->mReferenceTime = span;
     }
-    out.WriteTimeSpanField("LocalTime", take->mLocalTime.GetStart(), take->mLocalTime.GetStop());
-    out.WriteTimeSpanField("ReferenceTime", take->mReferenceTime.GetStart(), take->mReferenceTime.GetStop());
-    if (!take->mComments.IsEmpty()) out.WriteKStringField("Comments", take->mComments);
+    KFbxWriteTakeSpans(out, *take);
     KFbxWriteLegacyThumbnail(out, take->GetThumbnail());
     LegacyWriterTakeComment(out, "Models animation");
     if (switcher)

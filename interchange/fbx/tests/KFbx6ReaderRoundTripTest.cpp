@@ -2,7 +2,8 @@
 // ASCII and binary, plain and in the 7-compatible variant ("FBX200900v7"),
 // read back through the importer and compared with the written scene.
 
-#include "KitFbxWriterFixture.h"
+#include "KFbx6WriterFixture.h"
+#include "KitFbxSkinRigFixture.h"
 
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimCurveNode.h"
@@ -17,6 +18,7 @@
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/nodes/KFbxCamera.h"
 
 #include <gtest/gtest.h>
@@ -55,19 +57,17 @@ protected:
     KitFbxWriterTest::SetUp();
     KFbxFbx6ReaderInitialize();
   }
+
+  // The document through a bare 6.1 writer; the output path.
+  std::string Write6(KFbxDocument* document, const char* name, int format, const char* tag) {
+    return WriteThrough<KFbx6Writer>(document, name, format, tag, nullptr, nullptr);
+  }
 };
 
 TEST_P(KitFbx6ReaderRoundTrip, ImporterReadsTheWritersTree) {
   const R6RoundTripCase& c = GetParam();
   KFbxScene* written = kitfbx::MakeTreeScene(mManager);
-  const std::string path = (mDir / "tree.fbx").string();
-  {
-    KFbx6Writer writer(mManager, nullptr, c.format, 0);
-    writer.SetFileVersion(c.tag);
-    ASSERT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
-    ASSERT_TRUE(writer.WriteDocument(written)) << writer.GetLastErrorText();
-    ASSERT_TRUE(writer.CloseOutput());
-  }
+  const std::string path = Write6(written, "tree.fbx", c.format, c.tag);
   KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "IOSRoot");
   KFbxImporter* importer = KFbxImporter::Create(mManager, "");
   importer->SetPreloadGlobalSettings(true);
@@ -115,6 +115,35 @@ TEST_P(KitFbx6ReaderRoundTrip, ImporterReadsTheWritersTree) {
   importer->Delete();
 }
 
+// One material on three meshes is one object in the file, after reading and
+// in the file written again from what was read.
+TEST_P(KitFbx6ReaderRoundTrip, SharedMaterialStaysOne) {
+  const R6RoundTripCase& c = GetParam();
+  KFbxScene* written = KFbxScene::Create(mManager, "shared");
+  KFbxSurfacePhong* paint = KFbxSurfacePhong::Create(written, "Paint");
+  for (const char* name : {"Left", "Middle", "Right"}) {
+    const std::string meshName = std::string(name) + "Mesh";
+    KFbxNode* node =
+        kitfbx::AddNode(written, written->GetRootNode(), name, kitfbx::MakeCube(written, meshName.c_str()));
+    node->AddMaterial(paint);
+  }
+  KFbxScene* read = kitfbx::ImportExpected(mManager, Write6(written, "shared.fbx", c.format, c.tag));
+  ASSERT_NE(read, nullptr);
+  const KFbxClassHandle materialClass = KFbxSurfaceMaterial::ClassId();
+  ASSERT_EQ(read->GetSrcObjectCount(&materialClass), 1);
+  KFbxObject* material = read->GetSrcObject(&materialClass, 0);
+  EXPECT_STREQ(material->GetName(), "Paint");
+  for (const char* name : {"Left", "Middle", "Right"}) {
+    KFbxNode* node = read->FindNode(KString(name));
+    ASSERT_NE(node, nullptr) << name;
+    ASSERT_EQ(node->GetMaterialCount(), 1) << name;
+    EXPECT_EQ(node->GetMaterial(0), material) << name;
+  }
+  const std::string again = kitfbx::ReadText(Write6(read, "again.fbx", KFbx6Writer::eASCII, ""));
+  EXPECT_EQ(kitfbx6::CountOf(again, "Material: \"Material::Paint\""), 1u);
+  EXPECT_EQ(kitfbx6::CountOf(again, "\"Material::Paint\", \"Model::"), 3u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, KitFbx6ReaderRoundTrip,
                          ::testing::Values(R6RoundTripCase{"Ascii", KFbx6Writer::eASCII, ""},
                                            R6RoundTripCase{"Binary", KFbx6Writer::eBINARY, ""},
@@ -156,19 +185,8 @@ TEST_P(KitFbx6ReaderRoundTrip, CameraKeysComeBack) {
   }
   const KString active("Take 001");
   written->ActiveAnimStackName.SetValue(&active, eKFbxString);
-  const std::string path = (mDir / "anim.fbx").string();
-  {
-    KFbx6Writer writer(mManager, nullptr, c.format, 0);
-    writer.SetFileVersion(c.tag);
-    ASSERT_TRUE(writer.OpenOutput(path.c_str())) << writer.GetLastErrorText();
-    ASSERT_TRUE(writer.WriteDocument(written)) << writer.GetLastErrorText();
-    ASSERT_TRUE(writer.CloseOutput());
-  }
-  KFbxImporter* importer = KFbxImporter::Create(mManager, "");
-  ASSERT_TRUE(importer->Initialize(path.c_str(), -1, KFbxIOSettings::Create(mManager, "IOSRoot")));
-  KFbxScene* read = KFbxScene::Create(mManager, "read");
-  ASSERT_TRUE(importer->Import(read)) << importer->GetError().GetLastErrorText();
-  importer->Delete();
+  KFbxScene* read = kitfbx::ImportExpected(mManager, Write6(written, "anim.fbx", c.format, c.tag));
+  ASSERT_NE(read, nullptr);
   KFbxNode* node = read->FindNode(KString("Cam"));
   ASSERT_NE(node, nullptr);
   const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();

@@ -9,6 +9,8 @@
 #include "interchange/base/documents/KFbxBindingTableBase.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
 #include "interchange/fbx/v6/KFbx6Writer.h"
+#include "interchange/fbx/legacy/KFbxLegacyReader.h"
+#include "interchange/fbx/legacy/KFbxLegacyWriter.h"
 
 #include <cmath>
 
@@ -176,3 +178,35 @@ INSTANTIATE_TEST_SUITE_P(Forms, KitFbxRigRoundTrip,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A 5800 file names a model's attribute and a skin link only through the
+// model and the link's node: the attributes come back named after their
+// models and the clusters after their links, in both forms.
+TEST_F(KitFbxRigTest, LegacyFileNamesAttributesAndClusters) {
+  KFbxLegacyReaderInitialize();
+  for (int format : {int(KFbxLegacyWriter::eASCII), int(KFbxLegacyWriter::eBINARY)}) {
+    SCOPED_TRACE(format);
+    kitfbx::RigTruth truth;
+    KFbxScene* written = kitfbx::MakeSkinRigScene(mManager, truth);
+    KFbxScene* read = ReadBack(WriteLegacy(written, format == 0 ? "rig5800a.fbx" : "rig5800b.fbx", format));
+    ASSERT_NE(read, nullptr);
+    for (const char* name : {"Body", "Hips", "Spine"}) {
+      KFbxNode* node = read->FindNode(KString(name));
+      ASSERT_NE(node, nullptr) << name;
+      ASSERT_NE(node->GetNodeAttribute(), nullptr) << name;
+      EXPECT_STREQ(node->GetNodeAttribute()->GetName(), name);
+    }
+    auto* mesh = static_cast<KFbxMesh*>(read->FindNode(KString("Body"))->GetNodeAttribute());
+    ASSERT_TRUE(mesh->Is(KFbxMesh::ClassId()));
+    ASSERT_EQ(mesh->GetDeformerCount(KFbxDeformer::eSkin), 1);
+    auto* skin = static_cast<KFbxSkin*>(mesh->GetDeformer(0, KFbxDeformer::eSkin));
+    ASSERT_EQ(skin->GetClusterCount(), 2);
+    const char* const bones[2] = {"Hips", "Spine"};
+    for (int c = 0; c < 2; ++c) {
+      KFbxCluster* cluster = skin->GetCluster(c);
+      EXPECT_STREQ(cluster->GetName(), bones[c]);
+      ASSERT_NE(cluster->GetLink(), nullptr) << bones[c];
+      EXPECT_STREQ(cluster->GetLink()->GetName(), bones[c]);
+    }
+  }
+}

@@ -3,6 +3,7 @@
 // settings preview, the read flow and the scene fix-ups; registration with
 // the FBX reader family.
 
+#include "interchange/fbx/common/KFbxReaderServices.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
 
 #include "interchange/base/documents/KFbxDocument.h"
@@ -408,15 +409,7 @@ void KFbx6ReaderImpl::FixScene(KFbxScene* scene) {
   KFbxBuildMaterialLayersFromNodes(scene, true);
   KFbxBuildTextureLayersFromNodes(scene);
   // 4: old skeletons under a parent that is not a skeleton inherit "RSrs".
-  for (KFbxNode* node : oldVersionNodes) {
-    KFbxNodeAttribute* attribute = node->GetNodeAttribute();
-    KFbxNode* parent = node->GetParent();
-    KFbxNodeAttribute* parentAttribute = parent ? parent->GetNodeAttribute() : nullptr;
-    if (!attribute || !attribute->Is(KFbxSkeleton::ClassId())) continue;
-    if (parentAttribute && parentAttribute->Is(KFbxSkeleton::ClassId())) continue;
-    int inherit = 0;
-    if (node->GetTransformInheritType(inherit) && inherit == 2) node->SetTransformInheritType(1);
-  }
+  KFbxInheritOldSkeletons(oldVersionNodes);
   // 5: switcher index values name the scene's cameras.
   LegacyFields().RemapSwitcherIndices(scene);
   // 6: trimmed surfaces, subdivision levels and blend-shape percentages.

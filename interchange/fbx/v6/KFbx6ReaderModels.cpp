@@ -6,6 +6,7 @@
 #include "interchange/base/math/KFbxVector.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
+#include "interchange/fbx/common/KFbxReaderServices.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
 #include "interchange/fbx/v6/KFbx6ReaderImpl.h"
 #include "interchange/fbx/v7/KFbx7ReaderImpl.h"
@@ -59,21 +60,7 @@ void FillFbx6IntArray(KFbxLayerElementArray& array, const std::vector<int32_t>& 
 // Groups of width doubles as UVs (2), vectors (3) or colours (4); a remainder
 // short of a whole item is dropped.
 void FillFbx6Items(KFbxLayerElementArray& array, const std::vector<double>& values, int width) {
-  const int items = int(values.size()) / width;
-  if (items <= 0 || !array.Resize(items)) return;
-  for (int i = 0; i < items; ++i) {
-    const double* v = values.data() + size_t(i) * size_t(width);
-    if (width == 2) {
-      const KFbxVector2 uv(v[0], v[1]);
-      array.SetAt(i, &uv, 13);
-    } else if (width == 3) {
-      const KFbxVector4 vector(v[0], v[1], v[2], 0.0);
-      array.SetAt(i, &vector, 15);
-    } else {
-      const KFbxColor color(v[0], v[1], v[2], v[3]);
-      array.SetAt(i, &color, array.GetType());
-    }
-  }
+  KFbxFillLayerItems(array, values.data(), int(values.size()), width);
 }
 
 KFbxLayerElement* CreateFbx6Element(KFbxLayerContainer* owner, int type, bool uv) {
@@ -164,16 +151,7 @@ bool KFbx6ReaderImpl::ReadModel(KFbxNode* node, const KString& subType, KFbxDocu
   node->SetOldVersion(old);
   if (old) oldVersionNodes.push_back(node);
   if (in.SelectField("Hidden")) in.LeaveField();
-  node->SetShadingMode(0);
-  if (in.SelectField("Shading")) {
-    const KString text = in.ReadString();
-    static const char kShading[] = "WFYTU";
-    const char* found = text.Text()[0] ? std::strchr(kShading, text.Text()[0]) : nullptr;
-    node->SetShadingMode(found ? int(found - kShading) + 1 : 0);
-    in.LeaveField();
-  }
-  const KString culling = in.ReadStringField("Culling", "");
-  node->SetCullingType(culling == KString("CullingOnCCW") ? 1 : culling == KString("CullingOnCW") ? 2 : 0);
+  KFbxReadShadingAndCulling(in, node);
   double rotation[3] = {};
   const double zero[3] = {};
   in.ReadDoublesField("PostTargetRotation", rotation, zero, 3);

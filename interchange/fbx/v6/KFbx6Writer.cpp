@@ -186,10 +186,8 @@ bool KFbx6Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
 // ---- Registration -------------------------------------------------------------------
 
 KFbxWriter* KFbxCreateFbx6Writer(KFbxKitManager* manager, KFbxExporter* exporter, int subIndex, int index) {
-  const int format = KFbxFbxWriterFileMode(subIndex);
-  if (format < 0) return nullptr;
   (void)kFbx6WriterInstalled;
-  return KFbxNew<KFbx6Writer>(manager, exporter, format, index);
+  return KFbxCreateWriterOfMode<KFbx6Writer>(manager, exporter, subIndex, index);
 }
 
 void KFbxFbx6WritersInitialize() { KFbxSetBuiltInWriterCreate(eKFbxBuiltInFbx6Writers, &KFbxCreateFbx6Writer); }

@@ -54,6 +54,9 @@ struct KFbx6WriterImpl : KFbxWriterCore {
   void WriteThumbnailBlock(KFbxThumbnail* thumbnail);
   // "Format", "Size", "ImageEncoding" and "ImageData" (one int per byte).
   void WriteThumbnailImage(KFbxThumbnail* thumbnail);
+  // The thumbnail's block after its field's name: version, image and
+  // properties; ends the block and the field.
+  void WriteThumbnailContent(KFbxThumbnail* thumbnail);
 
   // ---- Sections ---------------------------------------------------------------
   void WriteSectionComment(const char* title);

@@ -39,26 +39,6 @@ bool Fbx6BooleanSmoothing(const KString& tag) {
          tag == "FBX200611";
 }
 
-const KFbxObject* Fbx6SameClassSource(const KFbxObject* object) {
-  const KFbxObject* source = object->GetInstanceSource();
-  return source && source->GetClassId() == object->GetClassId() ? source : nullptr;
-}
-
-void Fbx6Colour(const KFbxProperty& property, double rgb[3]) {
-  rgb[0] = rgb[1] = rgb[2] = 0;
-  property.GetValue(rgb, eKFbxVector);
-}
-
-bool Fbx6SameColourAndFactor(const KFbxObject* source, const char* colour, const char* factor,
-                             const KFbxObject* object) {
-  if (!source) return false;
-  double a[3], b[3];
-  Fbx6Colour(object->FindPropertyByName(colour), a);
-  Fbx6Colour(source->FindPropertyByName(colour), b);
-  if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
-  return !factor || object->FindPropertyByName(factor).GetDouble() == source->FindPropertyByName(factor).GetDouble();
-}
-
 // A by-polygon smoothing element of a mesh made by-edge, in the scene itself:
 // an edge is smooth (1) when every polygon using it is smooth or none uses it.
 void Fbx6SmoothingPolygonToEdge(KFbxMesh* mesh, KFbxLayerElement* element) {
@@ -473,75 +453,8 @@ void KFbx6WriterImpl::WriteGeometryLayers(KFbxGeometryBase* geometryBase) {
 
 void KFbx6WriterImpl::WriteMaterial(KFbxObject* object) {
   auto* material = static_cast<KFbxSurfaceMaterial*>(object);
-  KFbxFieldFile& out = *file;
-  const KFbxObject* source = Fbx6SameClassSource(material);
   WriteObjectHeader(material, "Material", material->GetClassId().GetFbxSubTypeName());
-  out.BeginBlock();
-  out.WriteIntField("Version", 102);
-  const KString shading = material->ShadingModel.GetString();
-  if (!source || shading != static_cast<const KFbxSurfaceMaterial*>(source)->ShadingModel.GetString()) {
-    std::string lower(shading.Text());
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    out.WriteStringField("ShadingModel", lower.c_str());
-  }
-  const bool multiLayer = material->MultiLayer.GetBool();
-  if (!source || multiLayer != static_cast<const KFbxSurfaceMaterial*>(source)->MultiLayer.GetBool())
-    out.WriteIntField("MultiLayer", multiLayer ? 1 : 0);
-  // Legacy colour properties: made for the property block, removed after it.
-  std::vector<KString> legacy;
-  const bool phong = material->Is(KFbxSurfacePhong::ClassId());
-  if (phong || material->Is(KFbxSurfaceLambert::ClassId())) {
-    const KFbxClassHandle listClass = phong ? KFbxSurfacePhong::ClassId() : KFbxSurfaceLambert::ClassId();
-    const KFbxObject* listSource = material->GetInstanceSource() && material->GetInstanceSource()->Is(listClass)
-                                       ? material->GetInstanceSource()
-                                       : nullptr;
-    auto set = [&](const char* name, EKFbxBuiltInDataType dataType, const double* value, int code, bool inherited) {
-      if (inherited) {
-        if (KFbxProperty existing = material->FindPropertyByName(name); existing.IsValid()) existing.Destroy();
-        return;
-      }
-      KFbxProperty p = material->FindPropertyByName(name);
-      if (!p.IsValid()) p = KFbxProperty::CreateOnObject(material, KFbxGetBuiltInDataType(dataType), name, "");
-      p.SetValue(value, code);
-      legacy.push_back(name);
-    };
-    auto product = [&](const char* name, const char* colour, const char* factor) {
-      double rgb[3];
-      Fbx6Colour(material->FindPropertyByName(colour), rgb);
-      const double f = material->FindPropertyByName(factor).GetDouble();
-      const double value[3] = {rgb[0] * f, rgb[1] * f, rgb[2] * f};
-      set(name, eDTVector, value, eKFbxVector, Fbx6SameColourAndFactor(listSource, colour, factor, material));
-    };
-    product("Emissive", "EmissiveColor", "EmissiveFactor");
-    product("Ambient", "AmbientColor", "AmbientFactor");
-    product("Diffuse", "DiffuseColor", "DiffuseFactor");
-    if (phong) {
-      product("Specular", "SpecularColor", "SpecularFactor");
-      const double shininess = material->FindPropertyByName("ShininessExponent").GetDouble();
-      set("Shininess", eDTNumber, &shininess, eKFbxNumber,
-          listSource && listSource->FindPropertyByName("ShininessExponent").GetDouble() == shininess);
-    }
-    double t[3];
-    Fbx6Colour(material->FindPropertyByName("TransparentColor"), t);
-    const double opacity =
-        1.0 - ((t[0] + t[1] + t[2]) / 3.0 * material->FindPropertyByName("TransparencyFactor").GetDouble());
-    set("Opacity", eDTNumber, &opacity, eKFbxNumber,
-        Fbx6SameColourAndFactor(listSource, "TransparentColor", "TransparencyFactor", material));
-    if (phong) {
-      double r[3];
-      Fbx6Colour(material->FindPropertyByName("ReflectionColor"), r);
-      const double f = material->FindPropertyByName("ReflectionFactor").GetDouble();
-      const double reflectivity = ((r[0] * f) + (r[1] * f) + (r[2] * f)) / 3.0 * f;
-      set("Reflectivity", eDTNumber, &reflectivity, eKFbxNumber,
-          Fbx6SameColourAndFactor(listSource, "ReflectionColor", "ReflectionFactor", material));
-    }
-  }
-  writer->WriteObjectProperties(material);
-  for (const KString& name : legacy)
-    if (KFbxProperty p = material->FindPropertyByName(name.Text()); p.IsValid()) p.Destroy();
-  out.EndBlock();
-  out.EndField();
+  KFbxWriteMaterialBody(*file, *writer, material, true);
 }
 
 // ---- Textures ------------------------------------------------------------------------------------
@@ -553,28 +466,14 @@ void KFbx6WriterImpl::WriteTexture(KFbxObject* object) {
   }
   if (!object->Is(KFbxFileTexture::ClassId())) return;  // no procedural textures in 6.1
   auto* texture = static_cast<KFbxFileTexture*>(object);
-  const auto* source = static_cast<const KFbxFileTexture*>(Fbx6SameClassSource(texture));
-  KFbxFieldFile& out = *file;
   WriteObjectHeader(texture, "Texture", texture->GetClassId().GetFbxSubTypeName());
-  KFbxWriteFileTextureBody(out, *writer, texture, source);
+  KFbxWriteFileTextureBody(*file, *writer, texture);
 }
 
 void KFbx6WriterImpl::WriteLayeredTexture(KFbxObject* object) {
   auto* texture = static_cast<KFbxLayeredTexture*>(object);
-  KFbxFieldFile& out = *file;
   WriteObjectHeader(texture, "LayeredTexture", texture->GetClassId().GetFbxSubTypeName());
-  out.BeginBlock();
-  out.WriteIntField("LayeredTexture", 100);
-  writer->WriteObjectProperties(texture);
-  out.BeginField("BlendModes");
-  for (int i = 0; i < texture->GetLayerInfoCount(); ++i) {
-    int mode = 0;
-    texture->GetLayerBlendMode(i, mode);
-    out.WriteInt(mode);
-  }
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxWriteLayeredTextureBody(*file, *writer, texture, false);
 }
 
 // ---- Videos ----------------------------------------------------------------------------------------
@@ -591,15 +490,7 @@ void KFbx6WriterImpl::WriteVideo(KFbxVideo* video) {
     writer->WriteObjectProperties(video);
   } else {
     const bool embed = Embedding();
-    const KStringList flags = video->GetTypeFlags();
-    out.WriteStringField("Type", flags.GetCount() > 0 ? flags.GetStringAt(0) : "Clip");
-    const KString relative = absolute.IsEmpty() || outputPath.IsEmpty()
-                                 ? KString(video->GetRelativeFileName())
-                                 : KFbxGetRelativePath(outputPath.Text(), absolute.Text());
-    if (video->Path.GetString() != absolute && !absolute.IsEmpty()) video->SetFileName(absolute.Text());
-    if (!relative.IsEmpty()) video->SetRelativeFileName(relative.Text());
-    writer->WriteObjectProperties(video);
-    out.WriteIntField("UseMipMap", video->GetUseMipMap() ? 1 : 0);
+    const KString relative = KFbxWriteVideoFields(out, *writer, video, absolute, outputPath);
     if (embed) {
       out.WriteIntField("Version", 101);
       out.WriteIntField("OriginalFormat", 1);

@@ -84,19 +84,6 @@ const EKFbxKernelClass kFbx6Dedicated[] = {eKFbxClass_KFbxSurfaceMaterial,
                                            eKFbxClass_KFbxContainer,
                                            eKFbxClass_KFbxSelectionNode};
 
-// The property sources of a property, read from its connection point (the
-// filtered queries would leave a cached view on every property).
-std::vector<KFbxProperty> Fbx6PropertySources(const KFbxProperty& property) {
-  std::vector<KFbxProperty> sources;
-  const KFbxPropertyRef& ref = property.GetRef();
-  const KFbxConnectionPoint* point = ref.IsValid() ? ref.store->GetOwnPoint(ref.id) : nullptr;
-  for (int i = 0, count = point ? point->GetSourceCount() : 0; i < count; ++i) {
-    KFbxProperty source = KFbxCriteria::PropertyOf(point->GetSource(i));
-    if (source.IsValid() && !source.IsRoot()) sources.push_back(source);
-  }
-  return sources;
-}
-
 bool Fbx6HasSources(const KFbxProperty& property) {
   const KFbxPropertyRef& ref = property.GetRef();
   const KFbxConnectionPoint* point = ref.IsValid() ? ref.store->GetOwnPoint(ref.id) : nullptr;
@@ -118,13 +105,6 @@ void Fbx6WriteLimits(KFbxFieldFile& out, int code, double minimum, double maximu
       default: out.WriteDouble(value); break;
     }
   }
-}
-
-// The part of a name after its last ':'.
-std::string Fbx6LastNamePart(const char* name) {
-  std::string text = name ? name : "";
-  const size_t colon = text.rfind(':');
-  return colon == std::string::npos ? text : text.substr(colon + 1);
 }
 
 int Fbx6CountNodes(KFbxNode* node) {
@@ -229,12 +209,7 @@ bool KFbx6WriterImpl::IsInlineAttribute(const KFbxObject* object) {
 
 // ---- Section frames and headers ------------------------------------------------------
 
-void KFbx6WriterImpl::WriteSectionComment(const char* title) {
-  file->WriteComment("");
-  file->WriteComment(title);
-  file->WriteComment(kFbx6Dashes);
-  file->WriteComment("");
-}
+void KFbx6WriterImpl::WriteSectionComment(const char* title) { KFbxWriteSectionComment(*file, title, kFbx6Dashes); }
 
 void KFbx6WriterImpl::BeginSection(const char* title, const char* field) {
   WriteSectionComment(title);
@@ -277,71 +252,28 @@ bool KFbx6WriterImpl::WriteDescriptionSection(KFbxDocument* written) {
 bool KFbx6WriterImpl::WriteReferencesSection(KFbxDocument* from) {
   KFbxFieldFile& out = *file;
   BeginSection(" Document References", "References");
-  auto pathNames = [](KFbxDocument* target) {
-    KPtrArray<KFbxObject*> path;
-    KFbxDocument::GetDocumentPath(target, path);
-    std::vector<KString> names;
-    for (int i = path.GetCount() - 1; i >= 0; --i)
-      names.emplace_back(path.GetAt(i)->GetName());
-    return names;
-  };
-  // A document path as nested "Document" fields.
-  auto writePath = [&](const std::vector<KString>& names) {
-    for (const KString& name : names) {
-      out.BeginField("Document");
-      out.WriteString(name);
-      out.BeginBlock();
-    }
-    for (size_t i = 0; i < names.size(); ++i) {
-      out.EndBlock();
-      out.EndField();
-    }
-  };
-  KPtrArray<KFbxDocument*> referenced;
-  from->GetReferencedDocuments(referenced);
-  for (int i = 0; i < referenced.GetCount(); ++i) {
-    KFbxDocument* other = referenced.GetAt(i);
-    KFbxDocumentInfo* info = other ? other->GetDocumentInfo() : nullptr;
-    KString url = info ? info->SrcDocumentUrl.GetString() : KString();
-    if (url.IsEmpty()) continue;
-    url = KFbxCleanPath(KFbxGetAbsolutePath(url.Text()).Text());
-    out.BeginField("FilePathUrl");
-    out.WriteString(outputPath.IsEmpty() ? url : KFbxGetRelativePath(outputPath.Text(), url.Text()));
-    out.BeginBlock();
-    out.WriteStringField("ObjectType", other->Is(KFbxLibrary::ClassId()) ? "Library" : KFbxObjectTypeName(other));
-    writePath(pathNames(other));
-    out.EndBlock();
-    out.EndField();
-  }
-  int counter = 0;
-  for (int i = 0; i < referenced.GetCount(); ++i) {
-    KFbxDocument* other = referenced.GetAt(i);
-    if (!other) continue;
-    KPtrArray<KFbxObject*> objects;
-    from->GetReferencedObjects(other, objects);
-    bool internal = false;
-    KPtrArray<KFbxObject*> path;
-    KFbxDocument::GetDocumentPath(other, path);
-    for (int p = 0; p < path.GetCount(); ++p)
-      internal = internal || path.GetAt(p) == from;
-    for (int k = 0; k < objects.GetCount(); ++k) {
-      KFbxObject* object = objects.GetAt(k);
-      KString name = KString("Reference_") + KString(++counter);
-      references.emplace_back(object, name);
-      out.BeginField("Reference");
-      out.WriteString(name);
-      out.WriteString(internal ? "Internal" : "External");
-      out.BeginBlock();
-      out.BeginField("Object");
-      out.WriteString(object->GetNameWithPrefix());
-      out.BeginBlock();
-      out.EndBlock();
-      out.EndField();
-      writePath(pathNames(other));
-      out.EndBlock();
-      out.EndField();
-    }
-  }
+  KFbxWriteReferences(
+      out, from, outputPath, references,
+      [&](KFbxObject* object, bool) {
+        out.BeginField("Object");
+        out.WriteString(object->GetNameWithPrefix());
+        out.BeginBlock();
+        out.EndBlock();
+        out.EndField();
+      },
+      [&](KFbxDocument* document) {
+        // The path as nested "Document" fields.
+        const std::vector<KString> names = KFbxDocumentPathNames(document);
+        for (const KString& name : names) {
+          out.BeginField("Document");
+          out.WriteString(name);
+          out.BeginBlock();
+        }
+        for (size_t i = 0; i < names.size(); ++i) {
+          out.EndBlock();
+          out.EndField();
+        }
+      });
   return EndSection();
 }
 
@@ -418,64 +350,30 @@ void KFbx6WriterImpl::WriteDefinitionsSection(KFbxDocument* from) {
   inDefinitions = true;
   const int plugins = manager ? manager->GetPluginCount() : 0;
   BeginSection(" Object definitions", "Definitions");
-  KFbxFieldFile& out = *file;
-  out.WriteIntField("Version", 100);
-  out.WriteIntField("Count", definitions.GetObjectCount() + (plugins > 0 ? 1 : 0));
-  for (int i = 0; i < definitions.GetEntryCount(); ++i) {
-    const KFbxDefinitionTable::Entry& entry = definitions.GetEntry(i);
-    out.BeginField("ObjectType");
-    out.WriteString(entry.typeName);
-    out.BeginBlock();
-    out.WriteIntField("Count", entry.count);
-    if (entry.templated) {
-      WritePropertyTemplate(entry.classId, entry.classId.Is(KFbxNodeAttribute::ClassId()));
-      if (entry.classId.Is(KFbxNode::ClassId()) && !attributeTemplatesWritten) {
-        attributeTemplatesWritten = true;
-        // The classes of the attributes written inside nodes, each once.
-        std::vector<KFbxClassHandle> done;
-        const KFbxClassHandle attributeClass = KFbxNodeAttribute::ClassId();
-        for (int k = 0; k < from->GetSrcObjectCount(&attributeClass); ++k) {
-          auto* attribute = static_cast<KFbxNodeAttribute*>(from->GetSrcObject(&attributeClass, k));
-          if (!attribute || attribute->GetFlag(1) || !IsInlineAttribute(attribute) || attribute->GetNodeCount() == 0)
-            continue;
-          const KFbxClassHandle classId = attribute->GetClassId();
-          if (std::find(done.begin(), done.end(), classId) != done.end()) continue;
-          done.push_back(classId);
-          WritePropertyTemplate(classId, true);
-        }
-      }
+  KFbxWriteDefinitionEntries(*file, definitions, plugins, [&](const KFbxDefinitionTable::Entry& entry) {
+    WritePropertyTemplate(entry.classId, entry.classId.Is(KFbxNodeAttribute::ClassId()));
+    if (!entry.classId.Is(KFbxNode::ClassId()) || attributeTemplatesWritten) return;
+    attributeTemplatesWritten = true;
+    // The classes of the attributes written inside nodes, each once.
+    std::vector<KFbxClassHandle> done;
+    const KFbxClassHandle attributeClass = KFbxNodeAttribute::ClassId();
+    for (int k = 0; k < from->GetSrcObjectCount(&attributeClass); ++k) {
+      auto* attribute = static_cast<KFbxNodeAttribute*>(from->GetSrcObject(&attributeClass, k));
+      if (!attribute || attribute->GetFlag(1) || !IsInlineAttribute(attribute) || attribute->GetNodeCount() == 0)
+        continue;
+      const KFbxClassHandle classId = attribute->GetClassId();
+      if (std::find(done.begin(), done.end(), classId) != done.end()) continue;
+      done.push_back(classId);
+      WritePropertyTemplate(classId, true);
     }
-    out.EndBlock();
-    out.EndField();
-  }
-  if (plugins > 0) {
-    out.BeginField("ObjectType");
-    out.WriteString("PluginParameters");
-    out.BeginBlock();
-    out.WriteIntField("Count", plugins);
-    out.EndBlock();
-    out.EndField();
-  }
+  });
   EndSection();
   inDefinitions = false;
 }
 
 void KFbx6WriterImpl::WritePropertyTemplate(const KFbxClassHandle& classId, bool forAttribute) {
-  KFbxClassHandle handle = classId;
-  const KFbxPropertyRef root = handle.GetRootProperty();
-  if (!root.IsValid() || !root.GetFirstDescendant().IsValid()) return;
-  KFbxFieldFile& out = *file;
-  out.BeginField("PropertyTemplate");
-  out.WriteString(handle.GetName());
-  out.BeginBlock();
-  out.BeginField(allPropertyTypes ? "Properties70" : "Properties60");
-  out.BeginBlock();
-  for (KFbxPropertyRef p = root.GetFirstDescendant(); p.IsValid(); p = p.GetNextDescendant(root))
-    WriteProperty(KFbxProperty(p), forAttribute);
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxWritePropertyTemplate(*file, classId, allPropertyTypes ? "Properties70" : "Properties60",
+                            [&](const KFbxProperty& property) { WriteProperty(property, forAttribute); });
 }
 
 // ---- Objects section -------------------------------------------------------------------------
@@ -551,15 +449,7 @@ bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
   if (scene) {
     for (KFbxPluginItem* plugin : KFbx7WriterImpl::LoadedPlugins(manager)) {
       if (cancelled) break;
-      KFbxObject* parameters = plugin->GetSettings();
-      out.BeginField("PluginParameters");
-      out.WriteString(plugin->GetName() + " Parameters");
-      out.WriteString("");
-      out.BeginBlock();
-      plugin->WriteParameters(parameters);
-      if (parameters) writer->WriteObjectProperties(parameters);
-      out.EndBlock();
-      out.EndField();
+      KFbxWritePluginParameters(out, *writer, plugin, [](KFbxObject*) {});
     }
     if (KFbxNode* root = scene->GetRootNode()) {
       for (int i = 0; i < scene->GetNodeCount() && !cancelled; ++i) {
@@ -582,12 +472,7 @@ bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
       auto* thumbnail = static_cast<KFbxThumbnail*>(object);
       if (cancelled || thumbnail->GetSize() == KFbxThumbnail::eNotSet) continue;
       WriteObjectHeader(thumbnail, "Thumbnail", thumbnail->GetClassId().GetFbxSubTypeName());
-      out.BeginBlock();
-      out.WriteIntField("Version", 100);
-      WriteThumbnailImage(thumbnail);
-      writer->WriteObjectProperties(thumbnail);
-      out.EndBlock();
-      out.EndField();
+      WriteThumbnailContent(thumbnail);
     }
     const KFbxClassHandle nodeClass = KFbxNode::ClassId();
     for (int i = 0; i < from->GetSrcObjectCount(&nodeClass) && !cancelled; ++i)
@@ -615,25 +500,18 @@ void KFbx6WriterImpl::WriteGenericObjects(KFbxDocument* from) {
 // ---- Scene info, thumbnails, global settings ------------------------------------------------
 
 void KFbx6WriterImpl::WriteSceneInfo(KFbxDocumentInfo* info) {
-  if (!info) return;
-  KFbxFieldFile& out = *file;
-  out.BeginField("SceneInfo");
-  out.WriteString("SceneInfo::GlobalInfo");
-  out.WriteString("UserData");
-  out.BeginBlock();
-  out.WriteStringField("Type", "UserData");
-  out.WriteIntField("Version", 100);
-  if (info->GetThumbnail()) WriteThumbnailBlock(info->GetThumbnail());
-  KFbxWriteSceneInfoMetaData(out, *info);
-  writer->WriteObjectProperties(info);
-  out.EndBlock();
-  out.EndField();
+  if (info)
+    KFbxWriteSceneInfo(*file, *writer, info, [this](KFbxThumbnail* thumbnail) { WriteThumbnailBlock(thumbnail); });
 }
 
 void KFbx6WriterImpl::WriteThumbnailBlock(KFbxThumbnail* thumbnail) {
   if (thumbnail->GetSize() == KFbxThumbnail::eNotSet) return;
+  file->BeginField("Thumbnail");
+  WriteThumbnailContent(thumbnail);
+}
+
+void KFbx6WriterImpl::WriteThumbnailContent(KFbxThumbnail* thumbnail) {
   KFbxFieldFile& out = *file;
-  out.BeginField("Thumbnail");
   out.BeginBlock();
   out.WriteIntField("Version", 100);
   WriteThumbnailImage(thumbnail);
@@ -648,15 +526,7 @@ void KFbx6WriterImpl::WriteThumbnailImage(KFbxThumbnail* thumbnail) {
 
 void KFbx6WriterImpl::WriteGlobalSettings(KFbxScene* written) {
   KFbxGlobalSettings* settings = written->GetGlobalSettings();
-  if (!settings || settings->GetFlag(1)) return;
-  KFbxFieldFile& out = *file;
-  out.BeginField("GlobalSettings");
-  out.BeginBlock();
-  out.WriteIntField("Version", 1000);
-  settings->ReadAxisProperties();
-  writer->WriteObjectProperties(settings);
-  out.EndBlock();
-  out.EndField();
+  if (settings && !settings->GetFlag(1)) KFbxWriteGlobalSettings(*file, *writer, settings);
 }
 
 // ---- Connections ---------------------------------------------------------------------------
@@ -734,7 +604,7 @@ void KFbx6WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* o
   for (KFbxProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p)) {
     if (!Fbx6HasSources(p)) continue;
     const KString name = p.GetHierarchicalName();
-    for (const KFbxProperty& source : Fbx6PropertySources(p)) {
+    for (const KFbxProperty& source : KFbxPropertySources(p)) {
       KFbxObject* owner = source.GetOwnerObject();
       if (!owner || owner->GetFlag(1)) continue;
       connect("PP", {nameOf(owner), source.GetHierarchicalName(), destination, name});
@@ -745,7 +615,7 @@ void KFbx6WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* o
       connect(source == walked ? "EP" : "OP", {source->GetNameWithPrefix(), destination, name});
     }
   }
-  for (const KFbxProperty& source : Fbx6PropertySources(root)) {
+  for (const KFbxProperty& source : KFbxPropertySources(root)) {
     KFbxObject* owner = source.GetOwnerObject();
     if (!owner || owner->GetFlag(1)) continue;
     connect("PO", {nameOf(owner), source.GetHierarchicalName(), destination});
@@ -774,18 +644,7 @@ bool KFbx6WriterImpl::WriteVersion5Section(KFbxScene* written) {
   out.EndBlock();
   out.EndField();
   if (light) {
-    out.BeginField("FogOptions");
-    out.BeginBlock();
-    out.WriteIntField("FlogEnable", light->GetFogEnable() ? 1 : 0);
-    out.WriteIntField("FogMode", light->GetFogMode());
-    out.WriteDoubleField("FogDensity", light->GetFogDensity());
-    out.WriteDoubleField("FogStart", light->GetFogStart());
-    out.WriteDoubleField("FogEnd", light->GetFogEnd());
-    const KFbxColor fog = light->GetFogColor();
-    const double fogValues[4] = {fog.mRed, fog.mGreen, fog.mBlue, 1.0};
-    out.WriteDoublesField("FogColor", 4, fogValues);
-    out.EndBlock();
-    out.EndField();
+    KFbxWriteFogOptions(out, light);
     KFbxWriteShadowPlanes(out, light);
   }
   out.BeginField("Settings");
@@ -796,18 +655,7 @@ bool KFbx6WriterImpl::WriteVersion5Section(KFbxScene* written) {
     if (format == KTime::eGlobalFormat)
       format = KTime::GetGlobalTimeFormat() == KTime::eGlobalFormat ? 1 : KTime::GetGlobalTimeFormat();
     out.WriteIntField("TimeFormat", format);
-    out.WriteIntField("SnapOnFrames", time->GetSnapMode());
-    out.WriteIntField("ReferenceTimeIndex", time->GetCurrentTimeMarker());
-    for (int i = 0; i < time->GetTimeMarkerCount(); ++i) {
-      const KFbxTimeMarker* marker = time->GetTimeMarker(i);
-      out.BeginField("TimeMarker");
-      out.WriteString(marker->mName);
-      out.BeginBlock();
-      out.WriteTimeField("Time", marker->mTime);
-      out.WriteIntField("Loop", marker->mLoop ? 1 : 0);
-      out.EndBlock();
-      out.EndField();
-    }
+    KFbxWriteTimeMarkers(out, time);
   }
   KTimeInterval span;
   if (global) global->GetTimelineDefaultTimeSpan(span);
@@ -829,27 +677,11 @@ bool KFbx6WriterImpl::WriteVersion5Section(KFbxScene* written) {
 void KFbx6WriterImpl::WriteSummarySection(KFbxScene* written) {
   KFbxFieldFile& out = *file;
   if (!out.AppendSection()) return;
-  out.BeginField("Summary");
-  out.BeginBlock();
-  out.WriteIntField("Version", 101);
-  bool isTemplate = false;
-  for (int i = 0; i < written->GetNodeCount() && !isTemplate; ++i)
-    isTemplate = Fbx6LastNamePart(written->GetNode(i)->GetName()) == "~fbxexport~";
-  if (KFbxIOSettings* settings = Settings()) settings->SetBoolOption("Export|AdvOptGrp|Fbx|Template", isTemplate);
-  out.WriteBoolField("Template", isTemplate);
-  out.WriteBoolField("PasswordProtection",
-                     BoolOption("Password_Enable", true) && !StringOption("Password", "").IsEmpty());
-  out.BeginField("ContentCount");
-  out.BeginBlock();
-  out.WriteStringField("Version", "100");
-  out.WriteIntField("Model", Fbx6CountNodes(written->GetRootNode()));
-  out.WriteIntField("Device", 0);
-  out.WriteIntField("Character", Fbx6CountOf(written, eKFbxClass_KFbxCharacter));
-  out.WriteIntField("Actor", 0);
-  out.WriteIntField("Constraint", Fbx6CountOf(written, eKFbxClass_KFbxConstraint));
-  out.WriteIntField("Media", 0);
-  out.EndBlock();
-  out.EndField();
+  KFbxBeginSummary(
+      out, written, Settings(), [](bool isTemplate) { return isTemplate; },
+      BoolOption("Password_Enable", true) && !StringOption("Password", "").IsEmpty(),
+      Fbx6CountNodes(written->GetRootNode()), Fbx6CountOf(written, eKFbxClass_KFbxCharacter),
+      Fbx6CountOf(written, eKFbxClass_KFbxConstraint), 0);
   WriteSceneInfo(written->GetDocumentInfo());
   KFbxWriteSummaryTakes(out, written, [&](const char*, KFbxTakeEntry& take) {
     out.BeginField("Take");

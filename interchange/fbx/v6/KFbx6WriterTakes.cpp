@@ -2,6 +2,7 @@
 // time warps and the "Channel" trees of every animated object, in the 4005
 // key encoding of the legacy curve nodes.
 
+#include "interchange/fbx/common/KFbxWriterBodies.h"
 #include "interchange/animation/KFCurve.h"
 #include "interchange/animation/KFCurveNode.h"
 #include "interchange/animation/KFbxAnimCurve.h"
@@ -161,13 +162,7 @@ bool KFbx6WriterImpl::WriteTakesSection(KFbxDocument* from) {
     } else if (!take->mSelect) {
       continue;
     }
-    out.BeginField("Take");
-    out.WriteString(name);
-    out.BeginBlock();
-    std::string fileName(name.Text());
-    for (char& c : fileName)
-      if (c == ' ' || c == '\t') c = '_';
-    out.WriteStringField("FileName", (fileName + ".tak").c_str());
+    KFbxBeginTakeBlock(out, name);
     const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
     auto* layer = static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, 0));
     if (!layer || !take) {
@@ -188,9 +183,7 @@ bool KFbx6WriterImpl::WriteTakesSection(KFbxDocument* from) {
         if (zeroLocal) take->mLocalTime = span;
         if (zeroReference) take->mReferenceTime = span;
       }
-      out.WriteTimeSpanField("LocalTime", take->mLocalTime.GetStart(), take->mLocalTime.GetStop());
-      out.WriteTimeSpanField("ReferenceTime", take->mReferenceTime.GetStart(), take->mReferenceTime.GetStop());
-      if (!take->mComments.IsEmpty()) out.WriteKStringField("Comments", take->mComments);
+      KFbxWriteTakeSpans(out, *take);
       KFCurveTimeWarpSet warps;
       timeWarps = &warps;
       WriteTimeWarps(scene, stack);

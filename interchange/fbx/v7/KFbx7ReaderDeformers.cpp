@@ -37,29 +37,27 @@ bool FbxRigHoldsArray(KFbxFieldFile& in) {
   return type == 'a' || type == 'i' || type == 'd' || type == 'f' || type == 'l' || type == 'b';
 }
 
-// The open field's values as ints, whatever their form.
-std::vector<int32_t> FbxRigInts(KFbxFieldFile& in) {
+// The open field's values, whatever their form: an array through
+// readArray, else each plain value through readOne.
+template <class T> std::vector<T> FbxRigValues(KFbxFieldFile& in, const T* (KFbxFieldFile::*readArray)(int&),
+                                               T (KFbxFieldFile::*readOne)()) {
   if (FbxRigHoldsArray(in)) {
     int count = 0;
-    const int32_t* values = in.ReadIntArray(count);
-    return values && count > 0 ? std::vector<int32_t>(values, values + count) : std::vector<int32_t>();
+    const T* values = (in.*readArray)(count);
+    return values && count > 0 ? std::vector<T>(values, values + count) : std::vector<T>();
   }
-  std::vector<int32_t> values(size_t(std::max(in.GetRemainingValueCount(), 0)));
-  for (int32_t& value : values)
-    value = in.ReadInt();
+  std::vector<T> values(size_t(std::max(in.GetRemainingValueCount(), 0)));
+  for (T& value : values)
+    value = (in.*readOne)();
   return values;
 }
 
+std::vector<int32_t> FbxRigInts(KFbxFieldFile& in) {
+  return FbxRigValues(in, &KFbxFieldFile::ReadIntArray, &KFbxFieldFile::ReadInt);
+}
+
 std::vector<double> FbxRigDoubles(KFbxFieldFile& in) {
-  if (FbxRigHoldsArray(in)) {
-    int count = 0;
-    const double* values = in.ReadDoubleArray(count);
-    return values && count > 0 ? std::vector<double>(values, values + count) : std::vector<double>();
-  }
-  std::vector<double> values(size_t(std::max(in.GetRemainingValueCount(), 0)));
-  for (double& value : values)
-    value = in.ReadDouble();
-  return values;
+  return FbxRigValues(in, &KFbxFieldFile::ReadDoubleArray, &KFbxFieldFile::ReadDouble);
 }
 
 // min(count, length) values into the buffer, zeros after them; a count

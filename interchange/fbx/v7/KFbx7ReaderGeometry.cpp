@@ -71,24 +71,7 @@ int ReadTypedArrayInto(KFbxFieldFile& in, KFbxLayerElementArray& array, int code
 int ReadDoubleItemsInto(KFbxFieldFile& in, KFbxLayerElementArray& array, int width) {
   int count = 0;
   const double* values = in.ReadDoubleArray(count);
-  const int items = values ? count / width : 0;
-  if (items <= 0) return 0;
-  if (!array.Resize(items)) return 0;
-  const int type = array.GetType();
-  for (int i = 0; i < items; ++i) {
-    const double* v = values + static_cast<size_t>(i) * width;
-    if (width == 2) {
-      const KFbxVector2 uv(v[0], v[1]);
-      array.SetAt(i, &uv, 13);
-    } else if (width == 3) {
-      const KFbxVector4 vector(v[0], v[1], v[2], 0.0);
-      array.SetAt(i, &vector, 15);
-    } else {
-      const KFbxColor color(v[0], v[1], v[2], v[3]);
-      array.SetAt(i, &color, type);
-    }
-  }
-  return items;
+  return KFbxFillLayerItems(array, values, count, width);
 }
 
 }  // namespace

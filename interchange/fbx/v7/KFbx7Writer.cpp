@@ -250,10 +250,8 @@ bool KFbx7Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
 // ---- Registration -----------------------------------------------------------------
 
 KFbxWriter* KFbxCreateFbx7Writer(KFbxKitManager* manager, KFbxExporter* exporter, int subIndex, int index) {
-  const int format = KFbxFbxWriterFileMode(subIndex);
-  if (format < 0) return nullptr;
   (void)kFbx7WriterInstalled;
-  return KFbxNew<KFbx7Writer>(manager, exporter, format, index);
+  return KFbxCreateWriterOfMode<KFbx7Writer>(manager, exporter, subIndex, index);
 }
 
 void KFbxFbxWritersInitialize() { KFbxSetBuiltInWriterCreate(eKFbxBuiltInFbx7Writers, &KFbxCreateFbx7Writer); }

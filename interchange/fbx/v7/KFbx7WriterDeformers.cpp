@@ -52,28 +52,31 @@ KFbxAffineMat44 FbxDeformRebuilt(const KFbxAffineMat44& m) {
 
 // ---- Lists ----------------------------------------------------------------------------------
 
-void KFbx7WriterImpl::WriteIntList(const char* name, int count, const int32_t* values, bool plain) {
-  KFbxFieldFile& out = *file;
+namespace {
+
+// A field of values: one plain value each through writeOne, else one array
+// through writeArray.
+template <class T> void Fbx7WriteList(KFbxFieldFile& out, const char* name, int count, const T* values, bool plain,
+                                      bool (KFbxFieldFile::*writeOne)(T),
+                                      bool (KFbxFieldFile::*writeArray)(int, const T*, int, int)) {
   out.BeginField(name);
   if (plain) {
     for (int i = 0; i < count; ++i)
-      out.WriteInt(values[i]);
+      (out.*writeOne)(values[i]);
   } else {
-    out.WriteIntArray(count, values);
+    (out.*writeArray)(count, values, 1, 0);
   }
   out.EndField();
 }
 
+}  // namespace
+
+void KFbx7WriterImpl::WriteIntList(const char* name, int count, const int32_t* values, bool plain) {
+  Fbx7WriteList(*file, name, count, values, plain, &KFbxFieldFile::WriteInt, &KFbxFieldFile::WriteIntArray);
+}
+
 void KFbx7WriterImpl::WriteDoubleList(const char* name, int count, const double* values, bool plain) {
-  KFbxFieldFile& out = *file;
-  out.BeginField(name);
-  if (plain) {
-    for (int i = 0; i < count; ++i)
-      out.WriteDouble(values[i]);
-  } else {
-    out.WriteDoubleArray(count, values);
-  }
-  out.EndField();
+  Fbx7WriteList(*file, name, count, values, plain, &KFbxFieldFile::WriteDouble, &KFbxFieldFile::WriteDoubleArray);
 }
 
 // ---- Deformers --------------------------------------------------------------------------------

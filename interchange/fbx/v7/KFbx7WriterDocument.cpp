@@ -9,6 +9,7 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxConnectionPoint.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
+#include "interchange/fbx/common/KFbxWriterBodies.h"
 #include "interchange/fbx/v7/KFbx7WriterImpl.h"
 #include "interchange/fbx/legacy/KFbxLegacyWriterSummary.h"
 #include "interchange/io/KFbxFieldFile.h"
@@ -36,20 +37,6 @@ const char* const kDashes = "---------------------------------------------------
 
 bool IsDocument(const KFbxObject* object) { return object && object->Is(KFbxDocument::ClassId()); }
 
-// The property sources of a property (never an object's root property), read
-// from its connection point: the filtered queries would keep a cached view on
-// every object's root property, which stays with the scene.
-std::vector<KFbxProperty> PlainSources(const KFbxProperty& property) {
-  std::vector<KFbxProperty> sources;
-  const KFbxPropertyRef& ref = property.GetRef();
-  const KFbxConnectionPoint* point = ref.IsValid() ? ref.store->GetOwnPoint(ref.id) : nullptr;
-  for (int i = 0, count = point ? point->GetSourceCount() : 0; i < count; ++i) {
-    KFbxProperty source = KFbxCriteria::PropertyOf(point->GetSource(i));
-    if (source.IsValid() && !source.IsRoot()) sources.push_back(source);
-  }
-  return sources;
-}
-
 // True when the property has sources of its own (asked before the object
 // queries, for the same reason).
 bool HasOwnSources(const KFbxProperty& property) {
@@ -59,22 +46,11 @@ bool HasOwnSources(const KFbxProperty& property) {
 }
 
 // Names of the documents from the root document down to document.
-std::vector<KString> DocumentPathNames(KFbxDocument* document) {
-  KPtrArray<KFbxObject*> path;
-  KFbxDocument::GetDocumentPath(document, path);
-  std::vector<KString> names;
-  for (int i = path.GetCount() - 1; i >= 0; --i)
-    names.emplace_back(path.GetAt(i)->GetName());
-  return names;
-}
 
 }  // namespace
 
 void KFbx7WriterImpl::WriteSectionComment(const char* title) {
-  file->WriteComment("");
-  file->WriteComment(title);
-  file->WriteComment((KString(kDashes) + "--").Text());
-  file->WriteComment("");
+  KFbxWriteSectionComment(*file, title, (KString(kDashes) + "--").Text());
 }
 
 void KFbx7WriterImpl::BeginSection(const char* title, const char* field) {
@@ -182,56 +158,20 @@ const KString* KFbx7WriterImpl::FindReferenceName(const KFbxObject* object) cons
 bool KFbx7WriterImpl::WriteReferencesSection(KFbxDocument* from) {
   KFbxFieldFile& out = *file;
   BeginSection(" Document References", "References");
-  KPtrArray<KFbxDocument*> referenced;
-  from->GetReferencedDocuments(referenced);
-  for (int i = 0; i < referenced.GetCount(); ++i) {
-    KFbxDocument* other = referenced.GetAt(i);
-    KFbxDocumentInfo* info = other ? other->GetDocumentInfo() : nullptr;
-    KString url = info ? info->SrcDocumentUrl.GetString() : KString();
-    if (url.IsEmpty()) continue;
-    url = KFbxCleanPath(KFbxGetAbsolutePath(url.Text()).Text());
-    out.BeginField("FilePathUrl");
-    out.WriteString(outputPath.IsEmpty() ? url : KFbxGetRelativePath(outputPath.Text(), url.Text()));
-    out.BeginBlock();
-    out.WriteStringField("ObjectType", other->Is(KFbxLibrary::ClassId()) ? "Library" : KFbxObjectTypeName(other));
-    out.BeginField("DocumentPath");
-    for (const KString& name : DocumentPathNames(other))
-      out.WriteString(name);
-    out.EndField();
-    out.EndBlock();
-    out.EndField();
-  }
-  int counter = 0;
-  for (int i = 0; i < referenced.GetCount(); ++i) {
-    KFbxDocument* other = referenced.GetAt(i);
-    if (!other) continue;
-    KPtrArray<KFbxObject*> objects;
-    from->GetReferencedObjects(other, objects);
-    bool internal = false;
-    KPtrArray<KFbxObject*> path;
-    KFbxDocument::GetDocumentPath(other, path);
-    for (int p = 0; p < path.GetCount(); ++p)
-      internal = internal || path.GetAt(p) == from;
-    for (int k = 0; k < objects.GetCount(); ++k) {
-      KFbxObject* object = objects.GetAt(k);
-      KString name = KString("Reference_") + KString(++counter);
-      references.emplace_back(object, name);
-      out.BeginField("Reference");
-      out.WriteString(name);
-      out.WriteString(internal ? "Internal" : "External");
-      out.BeginBlock();
-      out.BeginField("Object");
-      if (internal) out.WriteInt64(GetObjectId(object));
-      out.WriteString(object->GetNameWithPrefix());
-      out.EndField();
-      out.BeginField("DocumentPath");
-      for (const KString& pathName : DocumentPathNames(other))
-        out.WriteString(pathName);
-      out.EndField();
-      out.EndBlock();
-      out.EndField();
-    }
-  }
+  KFbxWriteReferences(
+      out, from, outputPath, references,
+      [&](KFbxObject* object, bool internal) {
+        out.BeginField("Object");
+        if (internal) out.WriteInt64(GetObjectId(object));
+        out.WriteString(object->GetNameWithPrefix());
+        out.EndField();
+      },
+      [&](KFbxDocument* document) {
+        out.BeginField("DocumentPath");
+        for (const KString& name : KFbxDocumentPathNames(document))
+          out.WriteString(name);
+        out.EndField();
+      });
   return EndSection();
 }
 
@@ -303,7 +243,7 @@ void KFbx7WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* o
   for (KFbxProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p)) {
     if (!HasOwnSources(p)) continue;
     const KString name = p.GetHierarchicalName();
-    for (const KFbxProperty& source : PlainSources(p)) {
+    for (const KFbxProperty& source : KFbxPropertySources(p)) {
       KFbxObject* owner = source.GetOwnerObject();
       if (!owner || owner->GetFlag(1)) continue;
       WriteConnection("PP", owner->GetNameWithPrefix() + ", " + object->GetNameWithPrefix(),
@@ -320,7 +260,7 @@ void KFbx7WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* o
                         {{true, {}}, {true, {}}, {false, name}}, {GetObjectId(source), GetObjectId(object)});
     }
   }
-  for (const KFbxProperty& source : PlainSources(root)) {
+  for (const KFbxProperty& source : KFbxPropertySources(root)) {
     KFbxObject* owner = source.GetOwnerObject();
     if (!owner || owner->GetFlag(1)) continue;
     WriteConnection("PO", owner->GetNameWithPrefix() + ", " + object->GetNameWithPrefix(),
@@ -332,19 +272,8 @@ void KFbx7WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* o
 // ---- Scene info, thumbnails, global settings ---------------------------------------
 
 void KFbx7WriterImpl::WriteSceneInfo(KFbxDocumentInfo* info) {
-  if (!info) return;
-  KFbxFieldFile& out = *file;
-  out.BeginField("SceneInfo");
-  out.WriteString("SceneInfo::GlobalInfo");
-  out.WriteString("UserData");
-  out.BeginBlock();
-  out.WriteStringField("Type", "UserData");
-  out.WriteIntField("Version", 100);
-  if (info->GetThumbnail()) WriteThumbnailBlock(info->GetThumbnail());
-  KFbxWriteSceneInfoMetaData(out, *info);
-  writer->WriteObjectProperties(info);
-  out.EndBlock();
-  out.EndField();
+  if (info)
+    KFbxWriteSceneInfo(*file, *writer, info, [this](KFbxThumbnail* thumbnail) { WriteThumbnailBlock(thumbnail); });
 }
 
 void KFbx7WriterImpl::WriteThumbnailBlock(KFbxThumbnail* thumbnail) {
@@ -398,14 +327,5 @@ void KFbx7WriterImpl::WriteThumbnailObject(KFbxObject* object) {
 
 void KFbx7WriterImpl::WriteGlobalSettings(KFbxScene* written) {
   KFbxGlobalSettings* settings = written->GetGlobalSettings();
-  if (!settings) return;
-  KFbxFieldFile& out = *file;
-  out.BeginField("GlobalSettings");
-  out.BeginBlock();
-  out.WriteIntField("Version", 1000);
-  settings->ReadAxisProperties();
-  // The global settings have no property template: every property is written.
-  writer->WriteObjectProperties(settings);
-  out.EndBlock();
-  out.EndField();
+  if (settings) KFbxWriteGlobalSettings(*file, *writer, settings);
 }

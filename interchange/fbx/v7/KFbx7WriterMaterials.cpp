@@ -24,109 +24,12 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// The instance source when it is of the object's own class (the fields that
-// equal the source's are then inherited and left out).
-const KFbxObject* SameClassSource(const KFbxObject* object) {
-  const KFbxObject* source = object->GetInstanceSource();
-  return source && source->GetClassId() == object->GetClassId() ? source : nullptr;
-}
-
-void ColourOf(const KFbxProperty& property, double rgb[3]) {
-  rgb[0] = rgb[1] = rgb[2] = 0;
-  property.GetValue(rgb, eKFbxVector);
-}
-
-bool SameColourAndFactor(const KFbxObject* source, const char* colour, const char* factor, const KFbxObject* object) {
-  if (!source) return false;
-  double a[3], b[3];
-  ColourOf(object->FindPropertyByName(colour), a);
-  ColourOf(source->FindPropertyByName(colour), b);
-  if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) return false;
-  if (!factor) return true;
-  return object->FindPropertyByName(factor).GetDouble() == source->FindPropertyByName(factor).GetDouble();
-}
-
-}  // namespace
-
 // ---- Materials -------------------------------------------------------------------------
 
 void KFbx7WriterImpl::WriteMaterial(KFbxObject* object) {
   auto* material = static_cast<KFbxSurfaceMaterial*>(object);
-  KFbxFieldFile& out = *file;
-  const KFbxObject* source = SameClassSource(material);
   WriteObjectHeader(material, "Material", material->GetClassId().GetFbxSubTypeName());
-  out.BeginBlock();
-  out.WriteIntField("Version", 102);
-  KString shading = material->ShadingModel.GetString();
-  if (!source || shading != static_cast<const KFbxSurfaceMaterial*>(source)->ShadingModel.GetString()) {
-    std::string lower(shading.Text());
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    out.WriteStringField("ShadingModel", lower.c_str());
-  }
-  const bool multiLayer = material->MultiLayer.GetBool();
-  if (!source || multiLayer != static_cast<const KFbxSurfaceMaterial*>(source)->MultiLayer.GetBool())
-    out.WriteIntField("MultiLayer", multiLayer ? 1 : 0);
-
-  // Legacy colour properties, written with the property block and removed after it.
-  std::vector<KString> legacy;
-  const bool phong = material->Is(KFbxSurfacePhong::ClassId());
-  if (phong || material->Is(KFbxSurfaceLambert::ClassId())) {
-    const KFbxClassHandle listClass = phong ? KFbxSurfacePhong::ClassId() : KFbxSurfaceLambert::ClassId();
-    const KFbxObject* listSource = material->GetInstanceSource() && material->GetInstanceSource()->Is(listClass)
-                                       ? material->GetInstanceSource()
-                                       : nullptr;
-    auto product = [&](const char* name, const char* colour, const char* factor) {
-      if (SameColourAndFactor(listSource, colour, factor, material)) {
-        if (KFbxProperty existing = material->FindPropertyByName(name); existing.IsValid()) existing.Destroy();
-        return;
-      }
-      double rgb[3];
-      ColourOf(material->FindPropertyByName(colour), rgb);
-      const double f = material->FindPropertyByName(factor).GetDouble();
-      double value[3] = {rgb[0] * f, rgb[1] * f, rgb[2] * f};
-      KFbxProperty p = KFbxProperty::CreateOnObject(material, KFbxGetBuiltInDataType(eDTVector), name, "");
-      p.SetValue(value, eKFbxVector);
-      legacy.push_back(name);
-    };
-    auto number = [&](const char* name, double value, bool inherited) {
-      if (inherited) {
-        if (KFbxProperty existing = material->FindPropertyByName(name); existing.IsValid()) existing.Destroy();
-        return;
-      }
-      KFbxProperty p = KFbxProperty::CreateOnObject(material, KFbxGetBuiltInDataType(eDTNumber), name, "");
-      p.SetValue(&value, eKFbxNumber);
-      legacy.push_back(name);
-    };
-    product("Emissive", "EmissiveColor", "EmissiveFactor");
-    product("Ambient", "AmbientColor", "AmbientFactor");
-    product("Diffuse", "DiffuseColor", "DiffuseFactor");
-    if (phong) {
-      product("Specular", "SpecularColor", "SpecularFactor");
-      const double shininess = material->FindPropertyByName("ShininessExponent").GetDouble();
-      number("Shininess", shininess,
-             listSource && listSource->FindPropertyByName("ShininessExponent").GetDouble() == shininess);
-    }
-    double t[3];
-    ColourOf(material->FindPropertyByName("TransparentColor"), t);
-    const double tf = material->FindPropertyByName("TransparencyFactor").GetDouble();
-    number("Opacity", 1.0 - ((t[0] + t[1] + t[2]) / 3.0 * tf),
-           SameColourAndFactor(listSource, "TransparentColor", "TransparencyFactor", material));
-    if (phong) {
-      double r[3];
-      ColourOf(material->FindPropertyByName("ReflectionColor"), r);
-      const double f = material->FindPropertyByName("ReflectionFactor").GetDouble();
-      number("Reflectivity", ((r[0] * f) + (r[1] * f) + (r[2] * f)) / 3.0 * f,
-             SameColourAndFactor(listSource, "ReflectionColor", "ReflectionFactor", material));
-    }
-  }
-  writer->WriteObjectProperties(material);
-  for (const KString& name : legacy)
-    if (KFbxProperty p = material->FindPropertyByName(name.Text()); p.IsValid()) p.Destroy();
-  out.EndBlock();
-  out.EndField();
+  KFbxWriteMaterialBody(*file, *writer, material, false);
 }
 
 // ---- Textures -------------------------------------------------------------------------------
@@ -142,39 +45,14 @@ void KFbx7WriterImpl::WriteTextureObject(KFbxObject* object) {
 
 void KFbx7WriterImpl::WriteTexture(KFbxObject* object) {
   auto* texture = static_cast<KFbxFileTexture*>(object);
-  const auto* source = static_cast<const KFbxFileTexture*>(SameClassSource(texture));
-  KFbxFieldFile& out = *file;
   WriteObjectHeader(texture, "Texture", texture->GetClassId().GetFbxSubTypeName());
-  KFbxWriteFileTextureBody(out, *writer, texture, source);
+  KFbxWriteFileTextureBody(*file, *writer, texture);
 }
 
 void KFbx7WriterImpl::WriteLayeredTexture(KFbxObject* object) {
   auto* texture = static_cast<KFbxLayeredTexture*>(object);
-  KFbxFieldFile& out = *file;
-  const bool v72 = writer->GetFileVersion() != "FBX201100";
   WriteObjectHeader(texture, "LayeredTexture", texture->GetClassId().GetFbxSubTypeName());
-  out.BeginBlock();
-  out.WriteIntField("LayeredTexture", v72 ? 101 : 100);
-  writer->WriteObjectProperties(texture);
-  const int layers = texture->GetLayerInfoCount();
-  out.BeginField("BlendModes");
-  for (int i = 0; i < layers; ++i) {
-    int mode = 0;
-    texture->GetLayerBlendMode(i, mode);
-    out.WriteInt(mode);
-  }
-  out.EndField();
-  if (v72) {
-    out.BeginField("Alphas");
-    for (int i = 0; i < layers; ++i) {
-      double alpha = 0;
-      texture->GetLayerAlpha(i, alpha);
-      out.WriteDouble(alpha);
-    }
-    out.EndField();
-  }
-  out.EndBlock();
-  out.EndField();
+  KFbxWriteLayeredTextureBody(*file, *writer, texture, writer->GetFileVersion() != "FBX201100");
 }
 
 void KFbx7WriterImpl::WriteProceduralTexture(KFbxObject* object) {
@@ -225,15 +103,7 @@ bool KFbx7WriterImpl::WriteVideoBody(KFbxVideo* video, const KString& absolute, 
     writer->WriteObjectProperties(video);
     return true;
   }
-  const KStringList flags = video->GetTypeFlags();
-  out.WriteStringField("Type", flags.GetCount() > 0 ? flags.GetStringAt(0) : "Clip");
-  const KString relative = absolute.IsEmpty() || outputPath.IsEmpty()
-                               ? KString(video->GetRelativeFileName())
-                               : KFbxGetRelativePath(outputPath.Text(), absolute.Text());
-  if (video->Path.GetString() != absolute && !absolute.IsEmpty()) video->SetFileName(absolute.Text());
-  if (!relative.IsEmpty()) video->SetRelativeFileName(relative.Text());
-  writer->WriteObjectProperties(video);
-  out.WriteIntField("UseMipMap", video->GetUseMipMap() ? 1 : 0);
+  const KString relative = KFbxWriteVideoFields(out, *writer, video, absolute, outputPath);
   out.WriteKStringField("Filename", absolute);
   out.WriteKStringField("RelativeFilename", relative);
   return !embed || EmbedFileField("Content", absolute, relative);
@@ -280,14 +150,7 @@ void KFbx7WriterImpl::WriteTakesSection(KFbxDocument* from) {
     auto* animStack = static_cast<KFbxAnimStack*>(stack);
     const KTimeInterval local = stackSpan(animStack->LocalStart, animStack->LocalStop);
     const KTimeInterval reference = stackSpan(animStack->ReferenceStart, animStack->ReferenceStop);
-    out.BeginField("Take");
-    out.WriteString(name);
-    out.BeginBlock();
-    std::string fileName(name.Text());
-    for (char& c : fileName)
-      if (c == ' ' || c == '\t') c = '_';
-    fileName += ".tak";
-    out.WriteStringField("FileName", fileName.c_str());
+    KFbxBeginTakeBlock(out, name);
     out.WriteTimeSpanField("LocalTime", local.GetStart(), local.GetStop());
     out.WriteTimeSpanField("ReferenceTime", reference.GetStart(), reference.GetStop());
     const KString description = stack->FindPropertyByName("Description").GetString();

@@ -1,6 +1,7 @@
 // The "Objects" section: per-class collection in instance-depth order, model
 // objects, node attribute objects with their bodies, and the mesh body.
 
+#include "interchange/fbx/common/KFbxWriterBodies.h"
 #include "interchange/base/documents/KFbxCollection.h"
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/math/KFbxMat44.h"
@@ -125,16 +126,9 @@ bool KFbx7WriterImpl::WriteObjectsSection(KFbxDocument* from) {
 void KFbx7WriterImpl::WritePluginParameters() {
   KFbxFieldFile& out = *file;
   for (KFbxPluginItem* plugin : LoadedPlugins(manager)) {
-    KFbxObject* parameters = plugin->GetSettings();
-    out.BeginField("PluginParameters");
-    out.WriteInt64(parameters ? GetObjectId(parameters) : -1);
-    out.WriteString(plugin->GetName() + " Parameters");
-    out.WriteString("");
-    out.BeginBlock();
-    plugin->WriteParameters(parameters);
-    if (parameters) writer->WriteObjectProperties(parameters);
-    out.EndBlock();
-    out.EndField();
+    KFbxWritePluginParameters(out, *writer, plugin, [&](KFbxObject* parameters) {
+      out.WriteInt64(parameters ? GetObjectId(parameters) : -1);
+    });
   }
 }
 

@@ -2,6 +2,7 @@
 // the "Definitions" section with its property templates, and the objects of
 // types without a dedicated writer.
 
+#include "interchange/fbx/common/KFbxWriterBodies.h"
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
@@ -268,47 +269,15 @@ void KFbx7WriterImpl::WriteDefinitionsSection(KFbxDocument* from) {
   inDefinitions = true;
   const int plugins = manager ? manager->GetPluginCount() : 0;
   BeginSection(" Object definitions", "Definitions");
-  KFbxFieldFile& out = *file;
-  out.WriteIntField("Version", 100);
-  out.WriteIntField("Count", definitions.GetObjectCount() + (plugins > 0 ? 1 : 0));
-  for (int i = 0; i < definitions.GetEntryCount(); ++i) {
-    const KFbxDefinitionTable::Entry& entry = definitions.GetEntry(i);
-    out.BeginField("ObjectType");
-    out.WriteString(entry.typeName);
-    out.BeginBlock();
-    out.WriteIntField("Count", entry.count);
-    if (entry.templated) WritePropertyTemplate(entry.classId);
-    out.EndBlock();
-    out.EndField();
-  }
-  if (plugins > 0) {
-    out.BeginField("ObjectType");
-    out.WriteString("PluginParameters");
-    out.BeginBlock();
-    out.WriteIntField("Count", plugins);
-    out.EndBlock();
-    out.EndField();
-  }
+  KFbxWriteDefinitionEntries(*file, definitions, plugins,
+                             [this](const KFbxDefinitionTable::Entry& entry) { WritePropertyTemplate(entry.classId); });
   EndSection();
   inDefinitions = false;
 }
 
 void KFbx7WriterImpl::WritePropertyTemplate(const KFbxClassHandle& classId) {
-  KFbxClassHandle handle = classId;
-  const KFbxPropertyRef root = handle.GetRootProperty();
-  if (!root.IsValid() || !root.GetFirstDescendant().IsValid()) return;
-  KFbxFieldFile& out = *file;
-  out.BeginField("PropertyTemplate");
-  out.WriteString(handle.GetName());
-  out.BeginBlock();
-  out.BeginField("Properties70");
-  out.BeginBlock();
-  for (KFbxPropertyRef p = root.GetFirstDescendant(); p.IsValid(); p = p.GetNextDescendant(root))
-    WriteProperty(KFbxProperty(p));
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxWritePropertyTemplate(*file, classId, "Properties70",
+                            [this](const KFbxProperty& property) { WriteProperty(property); });
 }
 
 void KFbx7WriterImpl::WriteGenericObjects(KFbxDocument* from) {
