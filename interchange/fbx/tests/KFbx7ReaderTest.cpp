@@ -1136,3 +1136,36 @@ TEST_F(KitFbx7ProtectedTest, StereoPrecomputedNameWithParentStepsStaysInTheMedia
   EXPECT_FALSE(fs::exists(mDir / "precomp.txt"));
   EXPECT_FALSE(fs::exists(mDir.parent_path() / "precomp.txt"));
 }
+
+namespace {
+
+// With EMBEDDED on, a video whose file property ("Path") is listed in
+// Embedded_Skipped_Properties carries no content; the defaults list does not
+// name it, so the same scene embeds its images.
+TEST_F(KitFbx7ProtectedTest, VideosOfASkippedFilePropertyAreNotEmbedded) {
+  for (bool listPath : {false, true}) {
+    SCOPED_TRACE(listPath ? "Path listed" : "defaults");
+    KFbxScene* scene = R7RoadWithVideos(mManager, mDir.string());
+    bool written = false;
+    const std::string path = WriteWithOptions(
+        scene, listPath ? "skipped.fbx" : "listed.fbx", KFbx7Writer::eASCII,
+        [listPath](KFbxIOSettings& settings) {
+          R7Embedded(settings);
+          KFbxProperty list = settings.FindOption("Export|AdvOptGrp|Fbx|Embedded_Skipped_Properties");
+          ASSERT_TRUE(list.IsValid());
+          const char* const names[] = {"thumbnail", "DescAbsoluteURL", listPath ? "Path" : "DescRelativeURL"};
+          for (int i = 0; i < 3; ++i) {
+            KString value(names[i]);
+            settings.AddOption(list, ("#" + std::to_string(i)).c_str(), KFbxGetBuiltInDataType(eDTKString), "", &value,
+                               eKFbxString);
+          }
+        },
+        &written);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(mWriterError, -1);
+    const std::string text = kitfbx::ReadText(path);
+    EXPECT_EQ(R7CountOf(text, "Content:"), listPath ? 0u : 2u);
+  }
+}
+
+}  // namespace

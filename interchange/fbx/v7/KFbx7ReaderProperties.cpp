@@ -177,6 +177,11 @@ bool KFbx7ReaderImpl::ReadPropertyBlock(KFbxObject* object) {
   if (!EnterFieldBlock("Properties70")) return true;
   bool result = true;
   const int count = in.GetInstanceCountOf("P");
+  // One name index serves the records' lookups (without it each walks the
+  // object's properties, and a file of many records costs their square).
+  const KFbxProperty root = object->RootProperty();
+  const bool index = count > 16 && !root.GetRef().HasNameIndex();
+  if (index) root.GetRef().BeginNameIndex();
   for (int i = 0; i < count && result; ++i) {
     if (!in.SelectFieldInstance("P", i)) break;
     const KString name = in.ReadString();
@@ -230,6 +235,7 @@ bool KFbx7ReaderImpl::ReadPropertyBlock(KFbxObject* object) {
       }
     }
   }
+  if (index) root.GetRef().EndNameIndex();
   LeaveFieldBlock();
   return result;
 }

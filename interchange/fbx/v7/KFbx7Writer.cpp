@@ -191,8 +191,10 @@ bool KFbx7Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
   out.SetCompressLevel(impl.IntOption("Compress_Level", 1));
 
   bool result = impl.WriteHeader(document);
-  // Objects of other documents would be gathered here (COLLAPSE EXTERNALS);
-  // instancing across documents is not used by this kit's scenes yet.
+  // Objects of other documents that this one's objects are instanced from
+  // are written inside it, in an "Externals" sub-document.
+  const bool collapse = impl.BoolOption("COLLAPSE EXTERNALS", true);
+  if (result && collapse) result = impl.externals.Collapse(document);
   if (result) result = impl.WriteDocumentsSection(document);
   if (result) {
     impl.references.clear();
@@ -244,6 +246,7 @@ bool KFbx7Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
     out.EndSection();
   }
   impl.references.clear();
+  if (collapse) impl.externals.Restore();
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/fbx/common/KFbxDefinitionTable.h"
 #include "interchange/fbx/common/KFbxWriterShapeAnimation.h"
+#include "interchange/io/KFbxExternalsCollapse.h"
 
 #include <cstdint>
 #include <functional>
@@ -273,7 +274,8 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   // ---- Fields of the data object ---------------------------------------------
   KFbx7Writer* writer;
   std::vector<std::pair<const KFbxObject*, KString>> references;
-  KFbxDocument* externals = nullptr;
+  // COLLAPSE EXTERNALS: the "Externals" document of the current write.
+  KFbxExternalsCollapse externals;
   KFbxDefinitionTable definitions;
   // 7.1 files: blend-shape animation on the geometry for the write.
   KFbxWriterShapeAnimation shapeAnimation;

@@ -11,6 +11,7 @@
 #include "interchange/fbx/common/KFbxWriterBodies.h"
 #include "interchange/fbx/v7/KFbx7WriterImpl.h"
 #include "interchange/geometry/KFbxContainer.h"
+#include "interchange/io/KFbxEmbeddedFileCollector.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/nodes/KFbxGenericNode.h"
@@ -21,6 +22,7 @@
 #include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/materials/KFbxVideo.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,14 +72,17 @@ void KFbx7WriterImpl::WriteVideos(KFbxDocument* from) {
   DepthList list;
   CollectObjectsOfClass(from, KFbxVideo::ClassId(), list, nullptr, false);
   const bool embedding = Settings() && Settings()->GetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", false);
+  const std::set<std::string> skipped = KFbxEmbeddedSkippedProperties(Settings());
   for (const DepthEntry& entry : list) {
     if (cancelled) break;
     auto* video = static_cast<KFbxVideo*>(entry.object);
     if (!video || !video->Is(KFbxVideo::ClassId())) continue;
     WriteObjectHeader(video, "Video", video->GetClassId().GetFbxSubTypeName());
     file->BeginBlock();
-    // An image sequence is never embedded; a missing file is noted and the write goes on.
-    if (!WriteVideoBody(video, video->Path.GetString(), embedding && !video->GetImageSequence()))
+    // An image sequence, or a file property listed among the skipped
+    // properties, is never embedded; a missing file is noted and the write goes on.
+    const bool listed = skipped.count(video->Path.GetHierarchicalName().Text()) != 0;
+    if (!WriteVideoBody(video, video->Path.GetString(), embedding && !listed && !video->GetImageSequence()))
       writer->GetError().SetLastError(KFbxWriter::eEmbeddedOutOfSpace);
     file->EndBlock();
     file->EndField();

@@ -423,15 +423,21 @@ KFbxCharacter::~KFbxCharacter() {
 bool KFbxCharacter::ConstructCharacter(const KFbxObject* from) {
   const bool constructed = KFbxObject::Construct(from);
   const bool force = true;
+  // Several hundred properties are found or made by name: one name index
+  // serves the lookups instead of a walk over the properties made so far.
+  const KFbxProperty root = RootProperty();
+  const bool indexed = root.GetRef().HasNameIndex();
+  if (!indexed) root.GetRef().BeginNameIndex();
   for (int id = 0; id < kFbxCharacterLinkCount; ++id) {
     const std::string name = std::string(kCharacterLinkNames[id]) + "Link";
     const KFbxDataType& type = KFbxGetBuiltInDataType(eDTObject);
-    KFbxProperty property = FindPropertyOfType(name.c_str(), type);
+    KFbxProperty property = KFbxFindChildOfType(this, name.c_str(), type);
     if (!property.IsValid()) property = KFbxProperty::CreateOnObject(this, type, name.c_str(), "");
     if (property.IsValid()) property.GetRef().SetClientTag(kCharacterLinkTagBase + id);
     mLinks[id].LinkProperty = property;
   }
   ConstructSolverProperties(force);
+  if (!indexed) root.GetRef().EndNameIndex();
   return constructed;
 }
 

@@ -270,8 +270,13 @@ bool KFbxControlSetPlug::ConstructPlug(const KFbxObject* from) {
       ControlSetType.AddEnumValue(*text);
   KFbxInitProperty(Character, this, "Character", KFbxGetBuiltInDataType(eDTObject), eKFbxReference, nullptr, false, 0);
   const KFbxDataType& objectType = KFbxGetBuiltInDataType(eDTObject);
+  // About two hundred link and effector properties: one name index serves
+  // their lookups.
+  const KFbxProperty root = RootProperty();
+  const bool indexed = root.GetRef().HasNameIndex();
+  if (!indexed) root.GetRef().BeginNameIndex();
   auto dynamic = [&](const char* name, int tag) {
-    KFbxProperty property = FindPropertyOfType(name, objectType);
+    KFbxProperty property = KFbxFindChildOfType(this, name, objectType);
     if (!property.IsValid()) property = KFbxProperty::CreateOnObject(this, objectType, name, "");
     if (property.IsValid()) property.GetRef().SetClientTag(kControlSetTagBase + tag);
     return property;
@@ -286,5 +291,6 @@ bool KFbxControlSetPlug::ConstructPlug(const KFbxObject* from) {
   }
   for (int index = 0; index < kFbxControlSetEffectorCount; ++index)
     mEffectorProperties.push_back(dynamic(kControlSetEffectorNames[index], index));
+  if (!indexed) root.GetRef().EndNameIndex();
   return constructed;
 }

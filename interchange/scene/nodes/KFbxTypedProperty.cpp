@@ -2,14 +2,27 @@
 
 #include "interchange/base/objects/KFbxKitManager.h"
 
+KFbxProperty KFbxFindChildOfType(const KFbxObject* object, const char* name, const KFbxDataType& type) {
+  if (!object || !name) return KFbxProperty();
+  const KFbxProperty root = object->RootProperty();
+  if (root.GetRef().HasNameIndex()) {
+    const KFbxProperty named = root.FindChild(name);
+    if (!named.IsValid() || named.GetDataType() == type) return named;
+  }
+  return object->FindPropertyOfType(name, type);
+}
+
 KFbxProperty& KFbxInitProperty(KFbxProperty& handle, KFbxObject* object, const char* name, const KFbxDataType& type,
                                int code, const void* value, bool force, uint32_t flags, const char* const* enumTexts) {
   bool existed = false;
   handle = KFbxProperty::CreateOnObject(object, type, name, "", true, &existed);
   if (handle.IsValid() && (force || !existed)) {
     if (flags) handle.ModifyFlag(flags, true);
-    for (const char* const* text = enumTexts; text && *text; ++text)
-      handle.AddEnumValue(*text);
+    // Enumeration texts live with the definition the class's objects share:
+    // the first object of the class adds them, the others find them.
+    if (enumTexts && handle.GetEnumCount() == 0)
+      for (const char* const* text = enumTexts; *text; ++text)
+        handle.AddEnumValue(*text);
     if (value) handle.SetValue(value, code, false);
   }
   return handle;

@@ -14,9 +14,14 @@
 
 #include <cstdint>
 
+// The object's child property of that name and type (KFbxObject::
+// FindPropertyOfType), looked up through the root's name index while one is
+// built instead of walking every child.
+KFbxProperty KFbxFindChildOfType(const KFbxObject* object, const char* name, const KFbxDataType& type);
+
 // Shared body of the initialisers: value of type code `code` at `value` (null:
-// nothing written, as for object references); an enumeration receives its
-// texts (null-terminated list) before its value.
+// nothing written, as for object references); an enumeration without texts
+// receives its texts (null-terminated list) before its value.
 KFbxProperty& KFbxInitProperty(KFbxProperty& handle, KFbxObject* object, const char* name, const KFbxDataType& type,
                                int code, const void* value, bool force, uint32_t flags,
                                const char* const* enumTexts = nullptr);

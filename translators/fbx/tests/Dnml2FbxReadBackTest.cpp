@@ -24,6 +24,8 @@
 #include "translators/fbx/CFbxExporter.h"
 #include "translators/fbx/tests/FbxTestSupport.h"
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,68 @@ TEST_F(Dnml2FbxReadBack, TranslatedSceneReadsBackWholeAndAgainAfterARewrite) {
   KFbxScene* again = Import(WriteAscii7200(read, dir / "again.fbx"));
   ASSERT_NE(again, nullptr);
   ReadBackExpectSameScene(read, again);
+}
+
+}  // namespace
+
+namespace {
+
+// The material objects of an ASCII FBX 7 text named "Material::<name>" (the
+// object headers of the Objects section, not the connections' comments).
+int MaterialObjectsNamed(const std::string& text, const std::string& name) {
+  int count = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, 10, "Material: ") != 0) continue;
+    if (line.find("\"Material::" + name + "\"") != std::string::npos) ++count;
+  }
+  return count;
+}
+
+// A material that three meshes of the OBJ use is written once, and every mesh
+// read back uses that one material.
+TEST_F(Dnml2FbxReadBack, AMaterialOfSeveralMeshesIsWrittenOnce) {
+  CdnmlDocument document;
+  BuildFixtureScene(document);
+  WriteAll(dir / "scene.obj",
+           "mtllib scene.mtl\n"
+           "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\n"
+           "g Roof\nusemtl paint\nf 1 2 3\n"
+           "g Wall\nusemtl paint\nf 1 3 4\n"
+           "g Door\nusemtl trim\nf 5 6 7\n"
+           "g Gate\nusemtl paint\nf 2 6 7\n");
+  WriteAll(dir / "scene.mtl", "newmtl paint\nKd 0.8 0.1 0.1\nillum 1\n\nnewmtl trim\nKd 0.1 0.1 0.8\nillum 1\n");
+  CFbxExporter exporter;
+  ASSERT_EQ(exporter.Export(&document, CdnString::FromUtf8(dir / "scene.fbx"), true, true, true, true, true, true), 0)
+      << exporter.GetErrorText().ToUtf8();
+
+  const std::string text = ReadAll(dir / "scene.fbx");
+  EXPECT_EQ(MaterialObjectsNamed(text, "paint"), 1);
+  EXPECT_EQ(MaterialObjectsNamed(text, "trim"), 1);
+
+  KFbxScene* read = Import(dir / "scene.fbx");
+  ASSERT_NE(read, nullptr);
+  const KFbxClassHandle materialClass = KFbxSurfaceMaterial::ClassId();
+  std::map<std::string, int> named;
+  for (int i = 0; i < read->GetSrcObjectCount(&materialClass); ++i)
+    ++named[read->GetSrcObject(&materialClass, i)->GetName()];
+  EXPECT_EQ(named["paint"], 1);
+  EXPECT_EQ(named["trim"], 1);
+  KFbxSurfaceMaterial* paint = nullptr;
+  for (const char* name : {"Roof", "Wall", "Gate"}) {
+    KFbxNode* node = read->FindNode(KString(name));
+    ASSERT_NE(node, nullptr) << name;
+    ASSERT_EQ(node->GetMaterialCount(), 1) << name;
+    if (!paint) paint = static_cast<KFbxSurfaceMaterial*>(node->GetMaterial(0));
+    EXPECT_EQ(node->GetMaterial(0), paint) << name;
+  }
+  ASSERT_NE(paint, nullptr);
+  EXPECT_STREQ(paint->GetName(), "paint");
+  KFbxNode* door = read->FindNode(KString("Door"));
+  ASSERT_NE(door, nullptr);
+  ASSERT_EQ(door->GetMaterialCount(), 1);
+  EXPECT_STREQ(door->GetMaterial(0)->GetName(), "trim");
 }
 
 }  // namespace
