@@ -193,6 +193,7 @@ bool KFbxLegacyReaderImpl::ReadScene(KFbxScene* target) {
     MergeDuplicateMaterials();
   }
   if (BoolOption("Texture", true)) ReadMedia();
+  if (BoolOption("Gobo", true)) ReadGoboManager();
   if (IsModelLayout() && BoolOption("Character", true)) ReadCharacters();
   file->RewindScope();
   ReadSceneGenericPersistence();

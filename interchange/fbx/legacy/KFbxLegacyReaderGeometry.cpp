@@ -916,3 +916,50 @@ void KFbxLegacyReaderImpl::ReadMedia() {
     }
   }
 }
+
+void KFbxLegacyReaderImpl::ReadGoboManager() {
+  KFbxFieldFile& in = *file;
+  in.RewindScope();
+  if (!EnterFieldBlock("GoboManager")) return;
+  // A gobo lives only while its manager block is read.
+  struct KFbxLegacyGobo {
+    KString name;
+    KString path;
+    bool flags[3] = {false, false, false};
+  };
+  std::vector<KFbxLegacyGobo> gobos;
+  while (in.SelectField("Gobo")) {
+    if (in.EnterBlock()) {
+      KFbxLegacyGobo gobo;
+      gobo.name = KFbxLegacyStripPrefix(in.ReadStringField("GoboName", ""));
+      gobo.path = in.ReadStringField("GoboPath", "");
+      if (in.SelectField("DrawComponent")) {
+        for (bool& flag : gobo.flags)
+          flag = in.GetRemainingValueCount() > 0 && in.ReadInt() != 0;
+        in.LeaveField();
+      }
+      gobos.push_back(gobo);
+      in.LeaveBlock();
+    }
+    in.LeaveField();
+  }
+  KFbxNode* root = scene->GetRootNode();
+  while (in.SelectField("LightGobo")) {
+    const KString lightName = KFbxLegacyStripPrefix(in.GetRemainingValueCount() > 0 ? in.ReadString() : KString());
+    const KString goboName = KFbxLegacyStripPrefix(in.GetRemainingValueCount() > 0 ? in.ReadString() : KString());
+    in.LeaveField();
+    KFbxNode* node = root ? root->FindChild(lightName.Text(), true) : nullptr;
+    KFbxNodeAttribute* light = node ? node->GetLight() : nullptr;
+    const auto gobo =
+        std::find_if(gobos.begin(), gobos.end(), [&goboName](const KFbxLegacyGobo& g) { return g.name == goboName; });
+    if (!light || gobo == gobos.end()) continue;
+    light->FindProperty("FileName").SetValue(&gobo->path, eKFbxString);
+    static const char* const kDraws[] = {"DrawGroundProjection", "DrawVolumetricLight",
+                                         "DrawFrontFacingVolumetricLight"};
+    for (int i = 0; i < 3; ++i) {
+      KFbxProperty draw = light->FindProperty(kDraws[i]);
+      if (draw.IsValid()) draw.SetValue(&gobo->flags[i], eKFbxBool);
+    }
+  }
+  LeaveFieldBlock();
+}

@@ -110,6 +110,9 @@ struct KFbxLegacyReaderImpl : KFbxReaderCore {
   void MergeDuplicateMaterials();
   void ConnectCameraBackgrounds();
   void ReadMedia();
+  // The "GoboManager" block: each "LightGobo" gives the named light the
+  // gobo's file and draw flags.
+  void ReadGoboManager();
   // A "Nurb" or "Patch" attribute of the node (KFbxLegacyReaderSurfaces.cpp);
   // false for other types.
   bool ReadSurfaceAttribute(KFbxNode* node, const KString& type);

@@ -453,6 +453,23 @@ void KFbxLegacyReaderImpl::ReadCamera(KFbxCamera* camera) {
     camera->SetApertureHeight(aperture[1]);
   }
   camera->SetSqueezeRatio(in.ReadDoubleField("SqueezeRatio", 0.0));
+  static const char* const kApertures[] = {"16mm Theatrical",
+                                           "Super 16mm",
+                                           "35mm Academy",
+                                           "35mm TV Projection",
+                                           "35mm Full Aperture",
+                                           "35mm 1.85 Projection",
+                                           "35mm Anamorphic",
+                                           "70mm Projection",
+                                           "VistaVision",
+                                           "Dynavision",
+                                           "Imax"};
+  // An absent or empty name is the TV projection format.
+  const KString aperture = in.ReadStringField("ApertureFormat", "");
+  int apertureIndex = aperture.IsEmpty() ? 4 : 0;
+  for (int i = 0; i < 11; ++i)
+    if (aperture == KString(kApertures[i])) apertureIndex = i + 1;
+  camera->SetApertureFormat(apertureIndex);
   camera->SetNearPlane(in.ReadDoubleField("NearPlane", 10.0));
   camera->SetFarPlane(in.ReadDoubleField("FarPlane", 4000.0));
   if (version < 210)

@@ -601,6 +601,72 @@ TEST_F(KitLegacyReaderTest, CameraVersionsAndShininess) {
   EXPECT_DOUBLE_EQ(Number(Read(WriteText("s5.fbx", shiny, 5800))->GetMaterial(0), "ShininessExponent"), 64.0);
 }
 
+TEST_F(KitLegacyReaderTest, CameraApertureFormats) {
+  // An empty or absent name is the TV projection; an unknown one keeps the
+  // file's custom aperture.
+  const struct {
+    const char* name;
+    const char* format;  // null: no field
+    int expected;
+    double width;
+  } cases[] = {{"Empty", "", 4, 0.816},      {"Absent", nullptr, 4, 0.816},
+               {"Imax", "Imax", 11, 2.772},  {"Academy", "35mm Academy", 3, 0.864},
+               {"Custom", "Custom", 0, 1.5}, {"Case", "imax", 0, 1.5}};
+  LrTree body;
+  for (const auto& c : cases) {
+    std::vector<LrField> fields = {F("Version", {232}), F("Type", {S("Camera")}), F("Version", {250}),
+                                   F("CameraAperture", {1.5, 0.5})};
+    if (c.format) fields.push_back(F("ApertureFormat", {S(c.format)}));
+    body.push_back(B("Model", {S((std::string("Model::") + c.name).c_str())}, fields));
+  }
+  KFbxScene* scene = ReadTree(body, false);
+  for (const auto& c : cases) {
+    KFbxNode* node = scene->GetRootNode()->FindChild(c.name, true);
+    ASSERT_NE(node, nullptr) << c.name;
+    auto* camera = static_cast<KFbxCamera*>(node->GetNodeAttribute());
+    EXPECT_EQ(camera->GetApertureFormat(), c.expected) << c.name;
+    EXPECT_NEAR(camera->GetApertureWidth(), c.width, 1e-12) << c.name;
+  }
+}
+
+TEST_F(KitLegacyReaderTest, GoboManagerGivesLightsTheirGobos) {
+  const LrTree body = {
+      B("Model", {S("Model::Lamp0")}, {F("Version", {232}), F("Type", {S("Light")})}),
+      B("Model", {S("Model::Lamp1")}, {F("Version", {232}), F("Type", {S("Light")})}),
+      B("Model", {S("Model::Lamp2")}, {F("Version", {232}), F("Type", {S("Light")})}),
+      B("GoboManager", {},
+        {B("Gobo", {},
+           {F("Version", {250}), F("GoboName", {S("Gobo::star")}), F("GoboPath", {S("star.tif")}),
+            F("DrawComponent", {1, 0, 1})}),
+         B("Gobo", {}, {F("GoboName", {S("plain")}), F("GoboPath", {S("plain.tif")})}),
+         F("LightGobo", {S("Model::Lamp0"), S("star")}), F("LightGobo", {S("Lamp1"), S("Gobo::plain")}),
+         F("LightGobo", {S("Model::Lamp2"), S("undefined")}), F("LightGobo", {S("Model::Nobody"), S("star")})}),
+  };
+  const std::string path = Write("gobos.fbx", body, true);
+  for (bool option : {true, false}) {
+    mSettings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Gobo", option);
+    KFbxScene* scene = Read(path);
+    const struct {
+      const char* node;
+      const char* file;
+      bool draws[3];
+    } expected[] = {// Unread or unassigned lights keep their defaults: ground and volume drawn.
+                    {"Lamp0", option ? "star.tif" : "", {true, !option, option}},
+                    {"Lamp1", option ? "plain.tif" : "", {!option, !option, false}},
+                    {"Lamp2", "", {true, true, false}}};
+    for (const auto& e : expected) {
+      KFbxNode* node = scene->GetRootNode()->FindChild(e.node, true);
+      ASSERT_NE(node, nullptr) << e.node;
+      KFbxNodeAttribute* light = node->GetLight();
+      ASSERT_NE(light, nullptr) << e.node;
+      EXPECT_STREQ(light->FindProperty("FileName").GetString().Text(), e.file) << e.node << option;
+      const char* const draws[] = {"DrawGroundProjection", "DrawVolumetricLight", "DrawFrontFacingVolumetricLight"};
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(light->FindProperty(draws[i]).GetBool(), e.draws[i]) << e.node << draws[i] << option;
+    }
+  }
+}
+
 TEST_F(KitLegacyReaderTest, SwitcherTakeDataAnimatesTheSwitcherNode) {
   // Model layout: the switcher stays on its node, "Camera Switcher" take data
   // animates its "Camera Index"; the settings hold no switcher, so the values
