@@ -23,6 +23,7 @@
 #include "interchange/geometry/KFbxLayerElementUserData.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxImporter.h"
 #include "interchange/scene/deformers/KFbxCache.h"
 #include "interchange/scene/nodes/KFbxCamera.h"
@@ -591,6 +592,111 @@ TEST_F(KitFbx7ReaderMaterialsTest, CacheFileIsLookedUpBesideTheFileOnlyWhenMissi
     cache->GetCacheFileName(relative, absolute);
     EXPECT_EQ(std::string(relative.Text()), c.relative) << c.label;
     EXPECT_EQ(std::string(absolute.Text()), c.expected) << c.label;
+  }
+}
+
+// A 6100 file of one object with "KString" properties and embedded contents.
+void RmWrite6File(const std::string& path, bool binary, const char* type, const char* name,
+                  const std::vector<std::pair<const char*, std::string>>& properties,
+                  const std::vector<std::string>& contents = {}) {
+  KFbxFieldFile out;
+  KFbxFileHeaderRecord header;
+  header.fileVersion = 6100;
+  ASSERT_TRUE(out.Create(path.c_str(), nullptr, binary, false, &header)) << out.GetLastErrorText();
+  out.BeginField("Definitions");
+  out.BeginBlock();
+  out.BeginField("ObjectType");
+  out.WriteString(type);
+  out.BeginBlock();
+  out.WriteIntField("Count", 1);
+  out.EndBlock();
+  out.EndField();
+  out.EndBlock();
+  out.EndField();
+  out.BeginField("Objects");
+  out.BeginBlock();
+  out.BeginField(type);
+  out.WriteString((std::string(type) + "::" + name).c_str());
+  out.WriteString("");
+  out.BeginBlock();
+  out.WriteIntField("Version", 100);
+  out.BeginField("Properties60");
+  out.BeginBlock();
+  for (const auto& [property, value] : properties) {
+    out.BeginField("Property");
+    for (const char* text : {property, "KString", "", value.c_str()})
+      out.WriteString(text);
+    out.EndField();
+  }
+  out.EndBlock();
+  out.EndField();
+  for (const std::string& content : contents) {
+    out.BeginField("Content");
+    ASSERT_TRUE(out.EmbedFileContent(content.c_str(), nullptr)) << content;
+    out.EndField();
+  }
+  out.EndBlock();
+  out.EndField();
+  out.EndBlock();
+  out.EndField();
+  ASSERT_TRUE(out.Close()) << out.GetLastErrorText();
+}
+
+// The FBX 6 reader extracts container templates and relocates missing caches
+// as the FBX 7 reader does.
+TEST_F(KitFbx7ReaderMaterialsTest, Fbx6ContainerTemplatesAndMovedCaches) {
+  KFbxFbx6ReaderInitialize();
+  auto import = [this](const std::string& path) -> KFbxScene* {
+    KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+    EXPECT_TRUE(importer->Initialize(path.c_str(), -1, mSettings)) << importer->GetError().GetLastErrorText();
+    KFbxScene* read = KFbxScene::Create(mManager, "read6");
+    const bool imported = importer->Import(read);
+    EXPECT_TRUE(imported) << importer->GetError().GetLastErrorText();
+    importer->Delete();
+    return imported ? read : nullptr;
+  };
+  const std::string main = (mDir / "main.xml").string();
+  const std::string base = (mDir / "base.xml").string();
+  std::ofstream(main) << "<templates><template><extends template=\"lib.base\"/></template></templates>";
+  std::ofstream(base) << "<templates><template/></templates>";
+  fs::create_directories(mDir / "caches");
+  std::ofstream(mDir / "caches" / "near.xml") << "near";
+  for (const bool binary : {true, false}) {
+    const std::string label = binary ? "binary6" : "ascii6";
+    const fs::path path = mDir / (label + ".fbx");
+    RmWrite6File(path.string(), binary, "Container", "Box", {{"templateName", "x.y.z"}}, {main, base});
+    KFbxScene* read = import(path.string());
+    ASSERT_NE(read, nullptr) << label;
+    const fs::path media = mDir / (label + ".fbm");
+    EXPECT_EQ(RmFilesBelow(media),
+              (std::vector<std::string>{"templates/lib/base.template", "templates/x/y/z.template"}))
+        << label;
+    EXPECT_EQ(kitfbx::ReadText((media / "templates/x/y/z.template").string()), kitfbx::ReadText(main)) << label;
+    auto* container = Find<KFbxContainer>(read, "Box");
+    ASSERT_NE(container, nullptr) << label;
+    ASSERT_NE(container->GetTemplate(), nullptr) << label;
+    EXPECT_EQ(std::string(container->GetTemplate()->containerTemplatePath.GetString().Text()),
+              (media / "templates/x/y/z.template").string())
+        << label;
+    const struct {
+      const char* relative;
+      std::string absolute;
+      std::string expected;
+    } caches[] = {{"caches/near.xml", "/gone/caches/near.xml", (mDir / "caches" / "near.xml").string()},
+                  {"caches/far.xml", "/gone/caches/far.xml", "/gone/caches/far.xml"}};
+    for (const auto& c : caches) {
+      const fs::path cachePath = mDir / (label + "_cache.fbx");
+      RmWrite6File(cachePath.string(), binary, "Cache", "C",
+                   {{"CacheFileName", c.relative}, {"CacheAbsoluteFileName", c.absolute}});
+      KFbxScene* withCache = import(cachePath.string());
+      ASSERT_NE(withCache, nullptr) << label;
+      auto* cache = Find<KFbxCache>(withCache, "C");
+      ASSERT_NE(cache, nullptr) << label;
+      KString relative, absolute;
+      cache->GetCacheFileName(relative, absolute);
+      EXPECT_EQ(std::string(relative.Text()), c.relative) << label;
+      EXPECT_EQ(std::string(absolute.Text()), c.expected) << label << c.relative;
+    }
   }
 }
 

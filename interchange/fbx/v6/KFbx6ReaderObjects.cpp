@@ -12,9 +12,11 @@
 #include "interchange/fbx/v6/KFbx6ReaderImpl.h"
 #include "interchange/fbx/v7/KFbx7Reader.h"
 #include "interchange/fbx/v7/KFbx7ReaderImpl.h"
+#include "interchange/geometry/KFbxContainer.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/scene/constraints/KFbxCharacter.h"
+#include "interchange/scene/deformers/KFbxCache.h"
 #include "interchange/scene/document/KFbxGlobalSettings.h"
 #include "interchange/scene/materials/KFbxLayeredTexture.h"
 #include "interchange/scene/nodes/KFbxNode.h"
@@ -282,6 +284,10 @@ void KFbx6ReaderImpl::ReadObject(KFbxDocument* document, const KString& type, KS
           ReadMesh(static_cast<KFbxMesh*>(object));
         else if (object->Is(KFbxGeometryBase::ClassId()))
           ReadSurfaceObject6(object);
+        else if (object->Is(KFbxContainer::ClassId()))
+          LegacyFields().ReadContainer(static_cast<KFbxContainer*>(object));
+        else if (object->Is(KFbxCache::ClassId()))
+          LegacyFields().ReadCache(static_cast<KFbxCache*>(object));
         ReadRiggingContent6(object);
       }
       if (row->mode & eFbx6NoConnect) {
