@@ -68,20 +68,19 @@ CsgMesh* MakeMeshEntity(const CvbTriangleMesh& mesh, const std::vector<CvbFaceTe
   made->assign(mesh.triangles.size(), nullptr);
   for (std::size_t f = 0; f < mesh.triangles.size(); ++f) {
     const auto& t = mesh.triangles[f];
-    const std::vector<CdnVertex*> corners{vertices[t[0]], vertices[t[1]], vertices[t[2]]};
-    if (f >= textures.size() || textures[f].camera < 0) {
-      (*made)[f] = api.MakeFace(corners);
-      continue;
-    }
-    std::vector<CdnUV*> uvs;
-    for (const CdnVect2<double>& uv : textures[f].uv)
-      uvs.push_back(new CdnUV(CdnTopoVect(uv.x, uv.y, 1.0)));
-    (*made)[f] = api.MakeFace(corners, uvs);
-    if ((*made)[f])
-      topo.uvs.insert(topo.uvs.end(), uvs.begin(), uvs.end());
-    else
-      for (CdnUV* uv : uvs)
-        delete uv;
+    CdnFace* face = api.MakeFace({vertices[t[0]], vertices[t[1]], vertices[t[2]]});
+    (*made)[f] = face;
+    if (!face || f >= textures.size() || textures[f].camera < 0) continue;
+    // Each corner its own texture coordinates, on the half-edge leaving it.
+    CdnHalfEdge* h = face->firstHalfEdge;
+    for (int side = 0; h && side < face->sideCount; ++side, h = h->next)
+      for (int k = 0; k < 3; ++k)
+        if (h->vertex == vertices[t[k]]) {
+          auto* uv = new CdnUV(CdnTopoVect(textures[f].uv[k].x, textures[f].uv[k].y, 1.0));
+          topo.uvs.push_back(uv);
+          h->SetUV(uv);
+        }
+    face->RebuildCornerUVs();
   }
   return entity;
 }

@@ -51,15 +51,13 @@ public:
     return p.ok && p.x >= 0 && p.y >= 0 && p.x <= m_camera.width && p.y <= m_camera.height;
   }
 
-  // The nearest depth of the mesh around the pixel (the cell and its eight
-  // neighbours, so that a triangle thinner than a cell still finds itself).
+  // The nearest depth of the mesh at the pixel's cell (infinite where no
+  // triangle covers the cell's middle: a triangle smaller than a cell finds
+  // its neighbours on the same surface or nothing).
   double NearestDepth(const Projected& p) const {
-    const int cx = static_cast<int>(p.x * m_scale), cy = static_cast<int>(p.y * m_scale);
-    double nearest = std::numeric_limits<double>::infinity();
-    for (int y = std::max(0, cy - 1); y <= std::min(m_height - 1, cy + 1); ++y)
-      for (int x = std::max(0, cx - 1); x <= std::min(m_width - 1, cx + 1); ++x)
-        nearest = std::min(nearest, m_depth[static_cast<std::size_t>(y) * m_width + x]);
-    return nearest;
+    const int x = std::clamp(static_cast<int>(p.x * m_scale), 0, m_width - 1);
+    const int y = std::clamp(static_cast<int>(p.y * m_scale), 0, m_height - 1);
+    return m_depth[static_cast<std::size_t>(y) * m_width + x];
   }
 
   const Projected& Vertex(std::int32_t i) const { return m_vertices[static_cast<std::size_t>(i)]; }

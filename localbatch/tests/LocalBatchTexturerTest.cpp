@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,7 +56,7 @@ TEST(LocalBatchTexturer, EachFaceTakesTheBestFacingCameraThatSeesItAndItsProject
   CvbTriangleMesh mesh;
   AddGrid(mesh, 8, 1.0, 0.0);
   const std::size_t groundFaces = mesh.triangles.size();
-  AddGrid(mesh, 2, 0.25, 1.5);
+  AddGrid(mesh, 2, 0.25, 2.0);
   enum { kAbove, kOblique, kBelow, kUnplaced };
   std::vector<CdnCamParam> cameras{LookingAtOrigin({0, 0, 6}, {0, 1, 0}), LookingAtOrigin({3, 0, 3}, {0, 0, 1}),
                                    LookingAtOrigin({0, 0, -6}, {0, 1, 0}), LookingAtOrigin({0, 0.1, 5}, {0, 1, 0})};
@@ -66,7 +67,9 @@ TEST(LocalBatchTexturer, EachFaceTakesTheBestFacingCameraThatSeesItAndItsProject
   int hidden = 0;
   for (std::size_t f = 0; f < faces.size(); ++f) {
     const Vec c = Centre(mesh, f);
-    const bool underTheSquare = f < groundFaces && std::fabs(c.x) < 0.25 && std::fabs(c.y) < 0.25;
+    // Seen from above at height 6, the square at height 2 covers the ground
+    // within 0.25 x 6 / 4 of the middle.
+    const bool underTheSquare = f < groundFaces && std::max(std::fabs(c.x), std::fabs(c.y)) < 0.375;
     hidden += underTheSquare;
     // The camera above faces every face squarely, but the raised square hides
     // the ground under it: the oblique camera sees that ground past the square.
@@ -82,7 +85,7 @@ TEST(LocalBatchTexturer, EachFaceTakesTheBestFacingCameraThatSeesItAndItsProject
       EXPECT_NEAR((1 - faces[f].uv[k].y) * 480, pixel[1], 1e-9);
     }
   }
-  EXPECT_EQ(hidden, 8);
+  EXPECT_EQ(hidden, 18);
 
   // The ground corner (0.5, 0.5) seen from above at height 6 lies at
   // (320 + 500 x 0.5 / 6, 240 - 500 x 0.5 / 6) in the photo: right of and

@@ -25,8 +25,8 @@ constexpr double kOrbitMostSurfaceTolerance = 0.03;  // 90 % of the vertices
 // Faces textured from a photo of the set, and how far their corners' texture
 // coordinates lie from the corners' true projection into that photo (pixels).
 constexpr double kOrbitTexturedShare = 0.9;
-constexpr double kOrbitMedianTexturePixels = 2.0;
-constexpr double kOrbitMostTexturePixels = 5.0;  // 90 % of the corners
+constexpr double kOrbitMedianTexturePixels = 1.0;
+constexpr double kOrbitMostTexturePixels = 3.0;  // 90 % of the corners
 
 QString OrbitPhotoFolder();
 
