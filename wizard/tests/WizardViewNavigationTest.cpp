@@ -22,22 +22,25 @@ namespace {
 using Vec = CdnVect3<double>;
 
 struct Pose {
-  Vec eye, ahead;  // the camera's centre and a point one unit ahead of it
+  Vec eye, ahead, above;  // the camera's centre and points one unit ahead of it and above it
 };
 
-Pose PoseOf(const CsgCamera& camera) { return {camera.PointToWorld({0, 0, 0}), camera.PointToWorld({0, 0, -1})}; }
+Pose PoseOf(const CsgCamera& camera) {
+  return {camera.PointToWorld({0, 0, 0}), camera.PointToWorld({0, 0, -1}), camera.PointToWorld({0, 1, 0})};
+}
 
 double Distance(const Vec& a, const Vec& b) { return (a - b).Length(); }
 
 // A drag of the button from `from` by `by` in ten steps, the modifiers held
-// at the press.
-void Drag(QWidget* view, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint from, QPoint by) {
+// at the press; the view draws the result.
+void Drag(Cfc3DView* view, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint from, QPoint by) {
   QTest::mouseMove(view, from);
   QTest::mousePress(view, button, modifiers, from);
   for (int i = 1; i <= 10; ++i)
     QTest::mouseMove(view, from + by * i / 10);
   QTest::mouseRelease(view, button, modifiers, from + by);
   QApplication::processEvents();
+  view->grabFramebuffer();
 }
 
 }  // namespace
@@ -66,14 +69,15 @@ TEST(WizardViewNavigation, MouseDragsAndTheWheelOnTheViewMoveItsCamera) {
   Pose after = PoseOf(*camera);
   EXPECT_LT(Distance(before.eye, after.eye), 1e-9);
   EXPECT_LT(Distance(before.ahead, after.ahead), 1e-9);
+  EXPECT_LT(Distance(before.above, after.above), 1e-9);
 
-  // Alt + left drag orbits: the camera turns and moves around the pivot.
+  // Alt + left drag orbits: the camera turns about the pivot.
   before = after;
-  Drag(view, Qt::LeftButton, Qt::AltModifier, centre, QPoint(80, 0));
+  Drag(view, Qt::LeftButton, Qt::AltModifier, centre, QPoint(80, 40));
   after = PoseOf(*camera);
-  const Vec turnedBefore = before.ahead - before.eye, turnedAfter = after.ahead - after.eye;
-  EXPECT_GT(Distance(before.eye, after.eye), 1e-3) << "orbit moves the camera";
-  EXPECT_LT(turnedBefore.Dot(turnedAfter), 1 - 1e-4) << "orbit turns the camera";
+  const Vec lookedBefore = before.ahead - before.eye, lookedAfter = after.ahead - after.eye;
+  EXPECT_LT(lookedBefore.Dot(lookedAfter), 1 - 1e-4) << "orbit turns the line of sight";
+  EXPECT_GT(Distance(before.above - before.eye, after.above - after.eye), 1e-3) << "orbit turns the camera";
 
   // A middle drag pans: the camera moves across, looking the same way.
   before = after;

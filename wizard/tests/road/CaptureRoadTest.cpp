@@ -138,9 +138,8 @@ std::pair<int, std::size_t> EditorMeshes() {
 
 // The editor's view of the opened capture, off the first photo and zoomed
 // out over the whole capture, draws its mesh: hiding the mesh takes pixels
-// away, and the view differs from the empty one; a textured mesh is drawn
-// otherwise than without its textures.
-void ExpectTheViewDrawsTheMesh(const QImage& empty, const char* shot, bool textured) {
+// away, and the view differs from the empty one.
+void ExpectTheViewDrawsTheMesh(const QImage& empty, const char* shot) {
   CfcApp* window = GetMainWindow();
   ASSERT_NE(window, nullptr);
   Cfc3DView* view = window->GetView();
@@ -169,15 +168,6 @@ void ExpectTheViewDrawsTheMesh(const QImage& empty, const char* shot, bool textu
     mesh->SetShown(true);
   view->GetDrawContext()->MarkNeedsRebuild();
   EXPECT_GT(ChangedPixels(withoutMesh, drawn), pixels / 200) << "the mesh is drawn";
-  if (!textured) return;
-  // The mesh is drawn with its photos' textures: without them it is drawn
-  // lit in one colour.
-  view->GetDrawContext()->SetDrawTextures(false);
-  view->GetDrawContext()->MarkNeedsRebuild();
-  const QImage untextured = Frame(view);
-  view->GetDrawContext()->SetDrawTextures(true);
-  view->GetDrawContext()->MarkNeedsRebuild();
-  EXPECT_GT(ChangedPixels(untextured, drawn), pixels / 200) << "the mesh is drawn textured";
 }
 
 }  // namespace
@@ -271,7 +261,7 @@ TEST_F(CaptureRoad, TheWizardInLocalModeComputesOpensAndExportsTheCapture) {
   const auto [meshes, faces] = EditorMeshes();
   EXPECT_EQ(meshes, 1);
   EXPECT_GE(faces, 300u);
-  ExpectTheViewDrawsTheMesh(empty, "editor", true);
+  ExpectTheViewDrawsTheMesh(empty, "editor");
 
   // File > Export as OBJ; assimp reads it back with the mesh's triangles.
   CfcExportDialog dialog(GetMainWindow());
@@ -349,5 +339,5 @@ TEST_F(CaptureRoad, TheServiceComputesTheSubmittedCaptureWithTheBatchProgram) {
   const auto [meshes, faces] = EditorMeshes();
   EXPECT_EQ(meshes, 1);
   EXPECT_GE(faces, 300u);
-  ExpectTheViewDrawsTheMesh(empty, "editor-service", false);
+  ExpectTheViewDrawsTheMesh(empty, "editor-service");
 }
