@@ -62,10 +62,6 @@ bool IsPhotoView(const Cfc3DView* view) {
   return IsPhotoLocked(view) && view->GetShotCamera() && view->GetShotCamera()->GetShotId() != -1;
 }
 
-// A photo lock on a camera without a photo is left.
-void LeaveLockWithoutPhoto(Cfc3DView* view) {
-  if (IsPhotoLocked(view) && !IsPhotoView(view)) view->LeaveShot();
-}
 }  // namespace navigation_tools_detail
 
 using namespace navigation_tools_detail;
@@ -84,9 +80,7 @@ bool Cfc2DpanTool::AcceptsEvent(CdnToolEvent& event) {
 
 bool CfcDollyTool::AcceptsEvent(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
-  if (!view) return false;
-  LeaveLockWithoutPhoto(view);
-  if (IsPhotoLocked(view)) return false;
+  if (!view || IsPhotoLocked(view)) return false;
   return IsPlainWheel(event) || MatchesBinding(event, kDollyBinding);
 }
 
@@ -104,15 +98,12 @@ bool CfcOrbitTool::AcceptsEvent(CdnToolEvent& event) {
   const std::int32_t step = kernel ? kernel->App().GetStep() : 0;
   CsgCamera* shot = view->GetShotCamera();
   if ((step == 2 || step == 3) && IsPhotoLocked(view) && shot && !shot->IsCalibrated()) return false;
-  LeaveLockWithoutPhoto(view);
   return MatchesBinding(event, kOrbitBinding) || IsShiftMiddleButton(event);
 }
 
 bool CfcRollTool::AcceptsEvent(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
-  if (!view) return false;
-  LeaveLockWithoutPhoto(view);
-  if (IsPhotoLocked(view) && !dynamic_cast<CsgCubicCamera*>(view->GetShotCamera())) return false;
+  if (!view || (IsPhotoLocked(view) && !dynamic_cast<CsgCubicCamera*>(view->GetShotCamera()))) return false;
   return MatchesBinding(event, kRollBinding);
 }
 
