@@ -3,10 +3,15 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "localbatch/CvbError.h"
+#include "localbatch/CvbMeshTexturer.h"
 #include "localbatch/CvbProjectSession.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
+#include "scenegraph/drawing/CsgMappingGroup.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgMaterialMgr.h"
+#include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/meshes/CsgMesh.h"
 
@@ -46,20 +51,94 @@ void WriteCamera(CdnDatabase& database, CdnShot& shot, const CdnCamParam& comput
   node->SetCalibrated(computed.valid);
 }
 
-// The mesh as an editable mesh entity; faces the half-edge structure refuses
-// (a side that already carries a face the same way) are left out.
-CsgMesh* MakeMeshEntity(const CvbTriangleMesh& mesh, const CdnString& name, int* faces) {
+// The mesh as an editable mesh entity, each corner of a textured triangle
+// with its own texture coordinates; faces the half-edge structure refuses
+// (a side that already carries a face the same way) are left out, their
+// entry in *made null.
+CsgMesh* MakeMeshEntity(const CvbTriangleMesh& mesh, const std::vector<CvbFaceTexture>& textures, const CdnString& name,
+                        std::vector<CdnFace*>* made) {
   auto* entity = new CsgMesh;
   entity->SetName(name);
-  CdnTopoMeshAPI api(&entity->GetTopoMesh());
+  CdnTopoMesh& topo = entity->GetTopoMesh();
+  CdnTopoMeshAPI api(&topo);
   std::vector<CdnVertex*> vertices;
   vertices.reserve(mesh.vertices.size());
   for (const CdnVect3<double>& v : mesh.vertices)
     vertices.push_back(api.AddVertex(v.x, v.y, v.z));
-  *faces = 0;
-  for (const auto& t : mesh.triangles)
-    if (api.MakeFace({vertices[t[0]], vertices[t[1]], vertices[t[2]]})) ++*faces;
+  made->assign(mesh.triangles.size(), nullptr);
+  for (std::size_t f = 0; f < mesh.triangles.size(); ++f) {
+    const auto& t = mesh.triangles[f];
+    CdnFace* face = api.MakeFace({vertices[t[0]], vertices[t[1]], vertices[t[2]]});
+    (*made)[f] = face;
+    if (!face || f >= textures.size() || textures[f].camera < 0) continue;
+    // Each corner its own texture coordinates, on the half-edge leaving it.
+    CdnHalfEdge* h = face->firstHalfEdge;
+    for (int side = 0; h && side < face->sideCount; ++side, h = h->next)
+      for (int k = 0; k < 3; ++k)
+        if (h->vertex == vertices[t[k]]) {
+          auto* uv = new CdnUV(CdnTopoVect(textures[f].uv[k].x, textures[f].uv[k].y, 1.0));
+          topo.uvs.push_back(uv);
+          h->SetUV(uv);
+        }
+    face->RebuildCornerUVs();
+  }
   return entity;
+}
+
+// One material per photo that textures faces: a texture taken from the
+// photo (the shot its source), and a mapping group of the mesh holding the
+// faces the photo textures.
+void AddPhotoMaterials(CdnDatabase& database, CsgMesh& mesh, const std::vector<ProjectPhoto>& photos,
+                       const std::vector<CvbFaceTexture>& textures, const std::vector<CdnFace*>& made) {
+  std::vector<std::vector<CdnFace*>> facesOfPhoto(photos.size());
+  for (std::size_t f = 0; f < made.size(); ++f)
+    if (made[f] && f < textures.size() && textures[f].camera >= 0)
+      facesOfPhoto[static_cast<std::size_t>(textures[f].camera)].push_back(made[f]);
+  CsgMaterialMgr manager(&database);
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    if (facesOfPhoto[i].empty()) continue;
+    auto* texture = new CsgFileTextureExtracted;
+    texture->SetFileName(CdnString(QString::fromStdString(photos[i].photo.path)));
+    CdnCollection<CdnShot*> shots;
+    shots.Append(photos[i].shot);
+    texture->SetShots(shots);
+    database.AddEntity(texture, false);
+    auto* material = new CsgTexturableColorMaterial;
+    material->SetTexture(texture);
+    material->SetName(mesh.GetName() + CdnString(u"_") + photos[i].shot->GetName());
+    material->SetFlag(FlagSaved, true);
+    if (database.AddMaterial(material, false) == -1) {
+      delete material;
+      continue;
+    }
+    const std::int32_t id = manager.CreateMappingGroupForFaces(&mesh, material, facesOfPhoto[i], CdnString());
+    if (CsgMappingGroup* group = manager.GetMappingGroup(id)) {
+      group->SetMode(2);
+      if (photos[i].height > 0) group->SetUVRatio(static_cast<float>(photos[i].width) / photos[i].height);
+    }
+  }
+}
+
+// Removes a mesh with the mapping groups of its faces and the materials and
+// textures only those groups used.
+void RemoveMesh(CdnDatabase& database, std::int32_t meshId) {
+  CsgMaterialMgr manager(&database);
+  std::vector<std::int32_t> materials;
+  const CdnCollection<CsgMappingGroup*> groups = manager.GetMappingGroupsOfMesh(meshId);
+  for (CsgMappingGroup* group : groups.Values()) {
+    if (group->GetMaterialId() != -1) materials.push_back(group->GetMaterialId());
+    manager.DeleteMappingGroup(group->GetId());
+  }
+  delete database.RemoveEntity(meshId, false);
+  for (std::int32_t id : materials) {
+    if (!manager.GetMappingGroupsOfMaterial(id).Values().empty()) continue;
+    auto* material = dynamic_cast<CsgTexturableColorMaterial*>(database.GetMaterial(id));
+    if (!material) continue;
+    // The texture first: it leaves its material untextured as it goes.
+    if (CsgTexture* texture = material->GetTexturableColor().GetTexture())
+      delete database.RemoveEntity(texture->GetId(), false);
+    delete database.RemoveMaterial(id, false);
+  }
 }
 
 }  // namespace
@@ -141,14 +220,23 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   for (std::size_t i = 0; i < photos.size(); ++i)
     WriteCamera(*database, *photos[i].shot, reconstruction.cameras[i]);
   const CdnString name(QFileInfo(outputPath).completeBaseName());
-  // A mesh of an earlier run of this project is replaced.
+  // A mesh of an earlier run of this project is replaced, with its materials.
   std::vector<std::int32_t> earlier;
   for (auto it = database->GetEntityIterator(); !it.IsDone(); it.Next())
     if (dynamic_cast<CsgMesh*>(it.Current()) && it.Current()->GetName() == name)
       earlier.push_back(it.Current()->GetId());
   for (std::int32_t id : earlier)
-    delete database->RemoveEntity(id, false);
-  database->AddEntity(MakeMeshEntity(mesh, name, &done.triangles), false);
+    RemoveMesh(*database, id);
+  const std::vector<CvbFaceTexture> textures = CvbTextureFaces(mesh, reconstruction.cameras);
+  std::vector<CdnFace*> made;
+  CsgMesh* entity = MakeMeshEntity(mesh, textures, name, &made);
+  done.triangles = static_cast<int>(std::count_if(made.begin(), made.end(), [](CdnFace* f) { return f != nullptr; }));
+  database->AddEntity(entity, false);
+  AddPhotoMaterials(*database, *entity, photos, textures, made);
+  // The photos' textures are written beside the project, in <name>_TX.
+  database->SetUseTextureFolder(true);
+  database->SetTextureFolder(CdnString(
+      QFileInfo(outputPath).absoluteDir().filePath(QFileInfo(outputPath).completeBaseName() + QStringLiteral("_TX"))));
 
   const QString partial = outputPath + QStringLiteral(".partial");
   QFile::remove(partial);

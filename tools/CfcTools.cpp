@@ -1,11 +1,17 @@
 #include "tools/CfcTools.h"
 
 #include "editor/Cfc3DView.h"
+#include "editor/CfcEditorContext.h"
+#include "editor/CfcEditorKernel.h"
 #include "kernel/scenegraph/CsgKernel.h"
+#include "kernel/app/CfckFacetorKernel.h"
+#include "preferences/CdnShortcutManager.h"
+#include "toolcore/CfcViewTransition.h"
 #include "tools/CfcCameraNavigation.h"
 #include "tools/CfcToolController.h"
 
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 
 #include <algorithm>
@@ -25,9 +31,81 @@ void NavigationToolsOrbitDrag(CfcCameraTool& tool, CdnToolEvent& event) {
   tool.dragged = true;
   tool.OrbitDrag(event);
 }
+
+// Mouse bindings of the shortcut table the navigation tools answer to.
+constexpr std::int32_t kPanBinding = 1, kOrbitBinding = 2, kZoomBinding = 3, kDollyBinding = 4, kRollBinding = 5;
+constexpr std::uint32_t kModifierFlags = kToolCtrl | kToolShift | kToolAlt | kToolMeta;
+
+bool MatchesBinding(const CfcTool& tool, const CdnToolEvent& event, std::int32_t id) {
+  CdnShortcutManager* shortcuts = tool.Editor().Shortcuts();
+  // A binding the table does not hold matches nothing.
+  return shortcuts && shortcuts->GetShortcut(id) && shortcuts->Match(event, id);
+}
+
+// "Rotate With Wheel": Shift and the middle button always orbit.
+bool IsShiftMiddleButton(const CdnToolEvent& event) {
+  return (event.flags & (kModifierFlags | kToolButtons | kToolWheel)) == (kToolShift | kToolMiddleButton);
+}
+
+bool IsPlainWheel(const CdnToolEvent& event) {
+  return (event.flags & kToolWheel) && !(event.flags & (kModifierFlags | kToolButtons));
+}
+
+bool IsPlainMiddleButton(const CdnToolEvent& event) {
+  return (event.flags & (kModifierFlags | kToolButtons | kToolWheel)) == kToolMiddleButton;
+}
+
+bool IsPhotoLocked(const Cfc3DView* view) { return view && view->IsOnShot(); }
+
+// A photo-locked view whose camera shows a photo.
+bool IsPhotoView(const Cfc3DView* view) {
+  return IsPhotoLocked(view) && view->GetShotCamera() && view->GetShotCamera()->GetShotId() != -1;
+}
+
 }  // namespace navigation_tools_detail
 
 using namespace navigation_tools_detail;
+
+bool CfcPanTool::AcceptsEvent(CdnToolEvent& event) {
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (!view || IsPhotoLocked(view) || CfcViewTransition::Get().IsRunning()) return false;
+  return IsPlainWheel(event) || IsPlainMiddleButton(event) || MatchesBinding(*this, event, kPanBinding);
+}
+
+bool Cfc2DpanTool::AcceptsEvent(CdnToolEvent& event) {
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (!IsPhotoView(view) || CfcViewTransition::Get().IsRunning()) return false;
+  return IsPlainMiddleButton(event) || MatchesBinding(*this, event, kPanBinding);
+}
+
+bool CfcDollyTool::AcceptsEvent(CdnToolEvent& event) {
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (!view || IsPhotoLocked(view)) return false;
+  return IsPlainWheel(event) || MatchesBinding(*this, event, kDollyBinding);
+}
+
+bool CfcZoomTool::AcceptsEvent(CdnToolEvent& event) {
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (!IsPhotoView(view)) return MatchesBinding(*this, event, kZoomBinding);
+  return IsPlainWheel(event) || MatchesBinding(*this, event, kDollyBinding) ||
+         MatchesBinding(*this, event, kZoomBinding);
+}
+
+bool CfcOrbitTool::AcceptsEvent(CdnToolEvent& event) {
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (!view) return false;
+  CfcEditorKernel* kernel = Editor().Kernel();
+  const std::int32_t step = kernel ? kernel->App().GetStep() : 0;
+  CsgCamera* shot = view->GetShotCamera();
+  if ((step == 2 || step == 3) && IsPhotoLocked(view) && shot && !shot->IsCalibrated()) return false;
+  return MatchesBinding(*this, event, kOrbitBinding) || IsShiftMiddleButton(event);
+}
+
+bool CfcRollTool::AcceptsEvent(CdnToolEvent& event) {
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (!view || (IsPhotoLocked(view) && !dynamic_cast<CsgCubicCamera*>(view->GetShotCamera()))) return false;
+  return MatchesBinding(*this, event, kRollBinding);
+}
 
 void CfcOrbitTool::OnButtonDown(CdnToolEvent& event) { NavigationToolsOrbitPress(*this, event); }
 void CfcOrbitTool::OnMouseDrag(CdnToolEvent& event) { NavigationToolsOrbitDrag(*this, event); }

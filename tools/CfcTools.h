@@ -38,6 +38,7 @@ class CfcEmptyTool : public CfcTool {};
 // "FreeOrbit" preference); the wheel dollies, an Alt-click flies to a photo.
 class CfcOrbitTool : public CfcCameraTool {
 public:
+  bool AcceptsEvent(CdnToolEvent& event) override;
   void OnButtonDown(CdnToolEvent& event) override;
   void OnMouseDrag(CdnToolEvent& event) override;
   void OnButtonUp(CdnToolEvent& event) override;
@@ -52,19 +53,25 @@ private:
 // Orbits as the orbit tool does; its release ends the orbit only.
 class CfcFreeOrbitTool : public CfcCameraTool {
 public:
+  // Only ever the modal tool.
+  bool AcceptsEvent(CdnToolEvent&) override { return false; }
   void OnButtonDown(CdnToolEvent& event) override;
   void OnMouseDrag(CdnToolEvent& event) override;
   void OnButtonUp(CdnToolEvent& event) override;
 };
 
 // Pans with the base handlers.
-class CfcPanTool : public CfcCameraTool {};
+class CfcPanTool : public CfcCameraTool {
+public:
+  bool AcceptsEvent(CdnToolEvent& event) override;
+};
 
 // A vertical drag dollies along the line of sight as the wheel does (ten
 // pixels up are one wheel notch forward), leaving a photo view first; the
 // release flies nowhere.
 class CfcDollyTool : public CfcCameraTool {
 public:
+  bool AcceptsEvent(CdnToolEvent& event) override;
   void OnMouseDrag(CdnToolEvent& event) override;
   void OnButtonUp(CdnToolEvent& event) override;
 };
@@ -75,6 +82,7 @@ public:
 // or wheel.
 class CfcRollTool : public CfcCameraTool {
 public:
+  bool AcceptsEvent(CdnToolEvent& event) override;
   int GetCursorId(CdnToolEvent&) override { return 9; }
   void OnButtonDown(CdnToolEvent&) override {}
   void OnButtonUp(CdnToolEvent& event) override;
@@ -90,6 +98,7 @@ public:
 
 class Cfc2DpanTool : public CfcCameraTool {
 public:
+  bool AcceptsEvent(CdnToolEvent& event) override;
   // Shifts a shot view's window by (nx, ny) halves of its size, so that the
   // photo follows the pointer. The tool's drag is the base drag.
   static void PanPhoto(CdnView* view, double nx, double ny);
@@ -99,6 +108,7 @@ public:
 // zooms a shot view's photo about the pointer.
 class CfcZoomTool : public CfcCameraTool {
 public:
+  bool AcceptsEvent(CdnToolEvent& event) override;
   void OnMouseDrag(CdnToolEvent& event) override;
   void OnWheel(CdnToolEvent& event) override;
 

@@ -4,7 +4,7 @@
 // with the rendering's truth (tests/data/orbit/truth.txt; the set is made by
 // tests/data/render_orbit.py): every photo placed, camera centres within 1 %
 // of the object's size after a similarity transform, and a mesh of a few
-// hundred faces or more on the true surface.
+// hundred faces or more on the true surface, textured from the photos.
 #include "localbatch/tests/LocalBatchTestSupport.h"
 #include "localbatch/tests/orbit/OrbitCheck.h"
 
@@ -57,4 +57,10 @@ TEST(LocalBatchEndToEnd, TheCapturedPhotosGiveTheTrueCamerasAndSurface) {
   EXPECT_GE(measure.faces, kOrbitMinimumFaces);
   EXPECT_LT(measure.medianSurface, kOrbitMedianSurfaceTolerance) << "90 % within " << measure.mostSurface;
   EXPECT_LT(measure.mostSurface, kOrbitMostSurfaceTolerance) << "median " << measure.medianSurface;
+  // The mesh is textured from the photos: a face's texture coordinates lie
+  // where the true camera of its photo shows the face.
+  EXPECT_GE(static_cast<double>(measure.texturedFaces), kOrbitTexturedShare * static_cast<double>(measure.faces));
+  EXPECT_LT(measure.medianTexture, kOrbitMedianTexturePixels) << "90 % within " << measure.mostTexture;
+  EXPECT_LT(measure.mostTexture, kOrbitMostTexturePixels) << "median " << measure.medianTexture;
+  EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("Orbit_TX"))).isDir());
 }

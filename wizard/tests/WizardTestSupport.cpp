@@ -5,6 +5,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "tools/CfcToolController.h"
 #include "wizard/CdnKVClientHooks.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVSceneManager.h"
@@ -107,7 +108,9 @@ CdnKVWizard* TestWizard() {
     QFile table(TestRoot().path() + QStringLiteral("/cameradb.txt"));
     if (table.open(QIODevice::WriteOnly)) table.write("ModelB,,6.0,,0\nModelC,,1.0\n");
     table.close();
+    // The client's seams as main installs them.
     InstallClientHooks();
+    InstallEditorTools();
     static CfcCommandHandler handler;
     static CdnKVSceneManager* manager = new CdnKVSceneManager;
     (void)manager;

@@ -5,6 +5,10 @@
 #include "geometry/matrix/mthMatrix.h"
 #include "geometry/matrix/mthSolvers.h"
 #include "localbatch/CvbProjectSession.h"
+#include "scenegraph/drawing/CsgMappingGroup.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgMaterialMgr.h"
+#include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/meshes/CsgMesh.h"
 
 #include <QtCore/QFileInfo>
@@ -31,7 +35,19 @@ double DistanceToObject(const Vec& p) {
 
 struct TruePhoto {
   Vec centre;
+  double rotation[9] = {};  // camera to world, rows; the camera looks along +z, y down
   double focal = 0;
+  // The point's position in the photo of width x height, principal point in the middle.
+  bool Project(const Vec& p, double width, double height, double* pixel) const {
+    const Vec d = p - centre;
+    double c[3];
+    for (int i = 0; i < 3; ++i)
+      c[i] = rotation[i] * d.x + rotation[3 + i] * d.y + rotation[6 + i] * d.z;
+    if (!(c[2] > 0)) return false;
+    pixel[0] = width / 2 + focal * c[0] / c[2];
+    pixel[1] = height / 2 + focal * c[1] / c[2];
+    return true;
+  }
 };
 
 std::map<std::string, TruePhoto> ReadTruth() {
@@ -44,9 +60,8 @@ std::map<std::string, TruePhoto> ReadTruth() {
     fields.imbue(std::locale::classic());
     std::string name;
     TruePhoto photo;
-    double rotation[9];
     if (!(fields >> name >> photo.centre.x >> photo.centre.y >> photo.centre.z)) continue;
-    for (double& r : rotation)
+    for (double& r : photo.rotation)
       fields >> r;
     fields >> photo.focal;
     truth[name] = photo;
@@ -148,7 +163,8 @@ OrbitMeasure MeasureOrbitProject(const QString& project) {
   for (std::size_t i = 0; i < computed.size(); ++i)
     measure.worstCentre = std::max(measure.worstCentre, (align(computed[i]) - expected[i]).Length() / kOrbitObjectSize);
 
-  std::vector<double> distances;
+  std::vector<double> distances, misses;
+  CsgMaterialMgr materials(database);
   for (auto it = database->GetEntityIterator(); !it.IsDone(); it.Next()) {
     auto* mesh = dynamic_cast<CsgMesh*>(it.Current());
     if (!mesh) continue;
@@ -159,11 +175,43 @@ OrbitMeasure MeasureOrbitProject(const QString& project) {
       const auto p = vertex->GetPosition();
       distances.push_back(DistanceToObject(align(Vec(p.x, p.y, p.z))) / kOrbitObjectSize);
     }
+    // Each textured corner against the true camera of the photo its face's
+    // texture comes from.
+    for (CdnFace* face : mesh->GetTopoMesh().faces) {
+      const CsgMappingGroup* group = materials.GetMappingGroup(face->GetOwner());
+      const auto* material =
+          group ? dynamic_cast<CsgTexturableColorMaterial*>(database->GetMaterial(group->GetMaterialId())) : nullptr;
+      const auto* texture =
+          material ? dynamic_cast<const CsgFileTextureExtracted*>(material->GetTexturableColor().GetTexture())
+                   : nullptr;
+      if (!texture || texture->GetShots().Values().size() != 1) continue;
+      CdnShot* shot = texture->GetShots().Values().front();
+      const auto known = truth.find(QFileInfo(shot->GetImageFile().ToQString()).fileName().toStdString());
+      if (known == truth.end()) continue;
+      ++measure.texturedFaces;
+      CdnHalfEdge* corner = face->firstHalfEdge;
+      for (int k = 0; corner && k < face->sideCount; ++k, corner = corner->next) {
+        CdnTopoVect uv;
+        const auto p = corner->vertex->GetPosition();
+        double pixel[2];
+        if (!corner->GetUVValue(uv) ||
+            !known->second.Project(align(Vec(p.x, p.y, p.z)), shot->GetWidth(), shot->GetHeight(), pixel)) {
+          misses.push_back(1e9);
+          continue;
+        }
+        misses.push_back(std::hypot(uv.x * shot->GetWidth() - pixel[0], (1 - uv.y) * shot->GetHeight() - pixel[1]));
+      }
+    }
   }
   if (!distances.empty()) {
     std::sort(distances.begin(), distances.end());
     measure.medianSurface = distances[distances.size() / 2];
     measure.mostSurface = distances[distances.size() * 9 / 10];
+  }
+  if (!misses.empty()) {
+    std::sort(misses.begin(), misses.end());
+    measure.medianTexture = misses[misses.size() / 2];
+    measure.mostTexture = misses[misses.size() * 9 / 10];
   }
   return measure;
 }
@@ -185,13 +233,20 @@ QStringList OrbitMeasure::Failures() const {
     failures << QStringLiteral("median vertex %1 object sizes off the surface").arg(medianSurface);
   if (mostSurface < 0 || mostSurface >= kOrbitMostSurfaceTolerance)
     failures << QStringLiteral("90 % of the vertices within %1 object sizes of the surface").arg(mostSurface);
+  if (static_cast<double>(texturedFaces) < kOrbitTexturedShare * static_cast<double>(faces))
+    failures << QStringLiteral("%1 of %2 faces textured from a photo of the set").arg(texturedFaces).arg(faces);
+  if (medianTexture < 0 || medianTexture >= kOrbitMedianTexturePixels)
+    failures << QStringLiteral("median texture corner %1 pixels off the true projection").arg(medianTexture);
+  if (mostTexture < 0 || mostTexture >= kOrbitMostTexturePixels)
+    failures << QStringLiteral("90 % of the texture corners within %1 pixels of the true projection").arg(mostTexture);
   return failures;
 }
 
 QString OrbitMeasure::Summary() const {
   return QStringLiteral(
              "photos: %1\nplaced: %2\nworst centre: %3\nworst focal: %4\nmeshes: %5\nfaces: %6\n"
-             "median surface: %7\n90% surface: %8\n")
+             "median surface: %7\n90% surface: %8\ntextured faces: %9\nmedian texture: %10\n"
+             "90% texture: %11\n")
       .arg(photos)
       .arg(photos - unplaced.size())
       .arg(worstCentre)
@@ -199,7 +254,10 @@ QString OrbitMeasure::Summary() const {
       .arg(meshes)
       .arg(faces)
       .arg(medianSurface)
-      .arg(mostSurface);
+      .arg(mostSurface)
+      .arg(texturedFaces)
+      .arg(medianTexture)
+      .arg(mostTexture);
 }
 
 }  // namespace localbatch_test

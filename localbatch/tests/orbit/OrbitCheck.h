@@ -22,6 +22,11 @@ constexpr double kOrbitFocalTolerance = 0.02;
 constexpr std::size_t kOrbitMinimumFaces = 300;
 constexpr double kOrbitMedianSurfaceTolerance = 0.01;
 constexpr double kOrbitMostSurfaceTolerance = 0.03;  // 90 % of the vertices
+// Faces textured from a photo of the set, and how far their corners' texture
+// coordinates lie from the corners' true projection into that photo (pixels).
+constexpr double kOrbitTexturedShare = 0.9;
+constexpr double kOrbitMedianTexturePixels = 1.0;
+constexpr double kOrbitMostTexturePixels = 3.0;  // 90 % of the corners
 
 QString OrbitPhotoFolder();
 
@@ -39,6 +44,8 @@ struct OrbitMeasure {
   std::size_t faces = 0;
   QStringList meshNames;
   double medianSurface = -1, mostSurface = -1;  // vertex distances to the object, object sizes
+  std::size_t texturedFaces = 0;
+  double medianTexture = -1, mostTexture = -1;  // texture corners off the true projection, pixels
 
   // The tolerances above missed, one line each; empty when the project passes.
   QStringList Failures() const;
