@@ -39,3 +39,19 @@ const char* KFbxCullingName(int mode) {
   static const char* const kWords[] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
   return VocabularyWord(kWords, mode, kWords[0]);
 }
+
+const char* KFbxApertureFormatName(int format) {
+  static const char* const kWords[] = {"Custom",
+                                       "16mm Theatrical",
+                                       "Super 16mm",
+                                       "35mm Academy",
+                                       "35mm TV Projection",
+                                       "35mm Full Aperture",
+                                       "35mm 1.85 Projection",
+                                       "35mm Anamorphic",
+                                       "70mm Projection",
+                                       "VistaVision",
+                                       "Dynavision",
+                                       "Imax"};
+  return VocabularyWord(kWords, format, kWords[0]);
+}

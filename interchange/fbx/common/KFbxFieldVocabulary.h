@@ -18,3 +18,6 @@ const char* KFbxCurveTypeName(int type);
 // Node backface culling: 0 "CullingOff", 1 "CullingOnCCW", 2 "CullingOnCW";
 // others as 0.
 const char* KFbxCullingName(int mode);
+// Camera aperture (film) format: 1 "16mm Theatrical" to 11 "Imax" (the
+// camera's film formats); others "Custom".
+const char* KFbxApertureFormatName(int format);

@@ -9,6 +9,7 @@
 #include "interchange/fbx/common/KFbxReaderServices.h"
 #include "interchange/fbx/v6/KFbx6ReaderImpl.h"
 #include "interchange/fbx/v7/KFbx7ReaderImpl.h"
+#include "interchange/fbx/common/KFbxFieldVocabulary.h"
 #include "interchange/fbx/legacy/KFbxLegacyReaderImpl.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/KFbxSkin.h"
@@ -453,22 +454,11 @@ void KFbxLegacyReaderImpl::ReadCamera(KFbxCamera* camera) {
     camera->SetApertureHeight(aperture[1]);
   }
   camera->SetSqueezeRatio(in.ReadDoubleField("SqueezeRatio", 0.0));
-  static const char* const kApertures[] = {"16mm Theatrical",
-                                           "Super 16mm",
-                                           "35mm Academy",
-                                           "35mm TV Projection",
-                                           "35mm Full Aperture",
-                                           "35mm 1.85 Projection",
-                                           "35mm Anamorphic",
-                                           "70mm Projection",
-                                           "VistaVision",
-                                           "Dynavision",
-                                           "Imax"};
   // An absent or empty name is the TV projection format.
   const KString aperture = in.ReadStringField("ApertureFormat", "");
   int apertureIndex = aperture.IsEmpty() ? 4 : 0;
-  for (int i = 0; i < 11; ++i)
-    if (aperture == KString(kApertures[i])) apertureIndex = i + 1;
+  for (int i = 1; i <= 11; ++i)
+    if (aperture == KString(KFbxApertureFormatName(i))) apertureIndex = i;
   camera->SetApertureFormat(apertureIndex);
   camera->SetNearPlane(in.ReadDoubleField("NearPlane", 10.0));
   camera->SetFarPlane(in.ReadDoubleField("FarPlane", 4000.0));

@@ -60,21 +60,6 @@ const char* LegacyWriterCameraFormatName(int format) {
   return format == 10 ? "Full Screen" : "Custom";
 }
 
-const char* LegacyWriterApertureFormatName(int format) {
-  static const char* const kNames[] = {"16mm Theatrical",
-                                       "Super 16mm",
-                                       "35mm Academy",
-                                       "35mm TV Projection",
-                                       "35mm Full Aperture",
-                                       "35mm 1.85 Projection",
-                                       "35mm Anamorphic",
-                                       "70mm Projection",
-                                       "VistaVision",
-                                       "Dynavision",
-                                       "Imax"};
-  return format >= 1 && format <= 11 ? kNames[format - 1] : "Custom";
-}
-
 void LegacyWriterWriteDouble3Field(KFbxFieldFile& out, const char* name, const KFbxObject* object,
                                    const char* property) {
   double values[3];
@@ -568,7 +553,7 @@ void KFbxLegacyWriterImpl::WriteCameraBody(KFbxCamera* camera, bool withoutType)
   out.WriteDoubleField("NearPlane", KFbxLegacyWriterDouble(camera, "NearPlane"));
   out.WriteDoubleField("FarPlane", KFbxLegacyWriterDouble(camera, "FarPlane"));
   out.WriteIntField("CameraLock", KFbxLegacyWriterInt(camera, "LockMode"));
-  out.WriteStringField("ApertureFormat", LegacyWriterApertureFormatName(camera->GetApertureFormat()));
+  out.WriteStringField("ApertureFormat", KFbxApertureFormatName(camera->GetApertureFormat()));
   out.WriteIntField("ApertureMode", KFbxLegacyWriterInt(camera, "ApertureMode"));
   const double aperture[2] = {KFbxLegacyWriterDouble(camera, "FilmWidth"),
                               KFbxLegacyWriterDouble(camera, "FilmHeight")};

@@ -452,15 +452,20 @@ TEST_F(KitFbx7ReaderMaterialsTest, ThumbnailObjectsOfADocumentReadBack) {
 
 // Writes a file with one container named by templateName whose "Content"
 // fields embed the given files, in order.
-void RmWriteContainerFile(const std::string& path, bool binary, const char* templateName,
-                          const std::vector<std::string>& contents) {
+// A file of one object with "KString" properties and embedded contents:
+// FBX 7 (version 0) or 6100 (no object id, "Properties60" records).
+void RmWriteObjectFile(const std::string& path, bool binary, int version, const char* type, const char* name,
+                       const std::vector<std::pair<const char*, std::string>>& properties,
+                       const std::vector<std::string>& contents = {}) {
   KFbxFieldFile out;
   out.SetArraysAllowed(true);
-  ASSERT_TRUE(out.Create(path.c_str(), nullptr, binary, false, nullptr));
+  KFbxFileHeaderRecord header;
+  header.fileVersion = version;
+  ASSERT_TRUE(out.Create(path.c_str(), nullptr, binary, false, version ? &header : nullptr)) << out.GetLastErrorText();
   out.BeginField("Definitions");
   out.BeginBlock();
   out.BeginField("ObjectType");
-  out.WriteString("Container");
+  out.WriteString(type);
   out.BeginBlock();
   out.WriteIntField("Count", 1);
   out.EndBlock();
@@ -469,18 +474,23 @@ void RmWriteContainerFile(const std::string& path, bool binary, const char* temp
   out.EndField();
   out.BeginField("Objects");
   out.BeginBlock();
-  out.BeginField("Container");
-  out.WriteInt64(31);
-  out.WriteString("Container::Box");
+  out.BeginField(type);
+  if (!version) out.WriteInt64(31);
+  out.WriteString((std::string(type) + "::" + name).c_str());
   out.WriteString("");
   out.BeginBlock();
   out.WriteIntField("Version", 100);
-  out.BeginField("Properties70");
+  out.BeginField(version ? "Properties60" : "Properties70");
   out.BeginBlock();
-  out.BeginField("P");
-  for (const char* value : {"templateName", "KString", "", "", templateName})
-    out.WriteString(value);
-  out.EndField();
+  for (const auto& [property, value] : properties) {
+    out.BeginField(version ? "Property" : "P");
+    out.WriteString(property);
+    out.WriteString("KString");
+    if (!version) out.WriteString("");
+    out.WriteString("");
+    out.WriteString(value.c_str());
+    out.EndField();
+  }
   out.EndBlock();
   out.EndField();
   for (const std::string& content : contents) {
@@ -493,6 +503,11 @@ void RmWriteContainerFile(const std::string& path, bool binary, const char* temp
   out.EndBlock();
   out.EndField();
   ASSERT_TRUE(out.Close()) << out.GetLastErrorText();
+}
+
+void RmWriteContainerFile(const std::string& path, bool binary, const char* templateName,
+                          const std::vector<std::string>& contents) {
+  RmWriteObjectFile(path, binary, 0, "Container", "Box", {{"templateName", templateName}}, contents);
 }
 
 std::vector<std::string> RmFilesBelow(const fs::path& folder) {
@@ -595,53 +610,6 @@ TEST_F(KitFbx7ReaderMaterialsTest, CacheFileIsLookedUpBesideTheFileOnlyWhenMissi
   }
 }
 
-// A 6100 file of one object with "KString" properties and embedded contents.
-void RmWrite6File(const std::string& path, bool binary, const char* type, const char* name,
-                  const std::vector<std::pair<const char*, std::string>>& properties,
-                  const std::vector<std::string>& contents = {}) {
-  KFbxFieldFile out;
-  KFbxFileHeaderRecord header;
-  header.fileVersion = 6100;
-  ASSERT_TRUE(out.Create(path.c_str(), nullptr, binary, false, &header)) << out.GetLastErrorText();
-  out.BeginField("Definitions");
-  out.BeginBlock();
-  out.BeginField("ObjectType");
-  out.WriteString(type);
-  out.BeginBlock();
-  out.WriteIntField("Count", 1);
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
-  out.BeginField("Objects");
-  out.BeginBlock();
-  out.BeginField(type);
-  out.WriteString((std::string(type) + "::" + name).c_str());
-  out.WriteString("");
-  out.BeginBlock();
-  out.WriteIntField("Version", 100);
-  out.BeginField("Properties60");
-  out.BeginBlock();
-  for (const auto& [property, value] : properties) {
-    out.BeginField("Property");
-    for (const char* text : {property, "KString", "", value.c_str()})
-      out.WriteString(text);
-    out.EndField();
-  }
-  out.EndBlock();
-  out.EndField();
-  for (const std::string& content : contents) {
-    out.BeginField("Content");
-    ASSERT_TRUE(out.EmbedFileContent(content.c_str(), nullptr)) << content;
-    out.EndField();
-  }
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
-  ASSERT_TRUE(out.Close()) << out.GetLastErrorText();
-}
-
 // The FBX 6 reader extracts container templates and relocates missing caches
 // as the FBX 7 reader does.
 TEST_F(KitFbx7ReaderMaterialsTest, Fbx6ContainerTemplatesAndMovedCaches) {
@@ -664,7 +632,7 @@ TEST_F(KitFbx7ReaderMaterialsTest, Fbx6ContainerTemplatesAndMovedCaches) {
   for (const bool binary : {true, false}) {
     const std::string label = binary ? "binary6" : "ascii6";
     const fs::path path = mDir / (label + ".fbx");
-    RmWrite6File(path.string(), binary, "Container", "Box", {{"templateName", "x.y.z"}}, {main, base});
+    RmWriteObjectFile(path.string(), binary, 6100, "Container", "Box", {{"templateName", "x.y.z"}}, {main, base});
     KFbxScene* read = import(path.string());
     ASSERT_NE(read, nullptr) << label;
     const fs::path media = mDir / (label + ".fbm");
@@ -686,8 +654,8 @@ TEST_F(KitFbx7ReaderMaterialsTest, Fbx6ContainerTemplatesAndMovedCaches) {
                   {"caches/far.xml", "/gone/caches/far.xml", "/gone/caches/far.xml"}};
     for (const auto& c : caches) {
       const fs::path cachePath = mDir / (label + "_cache.fbx");
-      RmWrite6File(cachePath.string(), binary, "Cache", "C",
-                   {{"CacheFileName", c.relative}, {"CacheAbsoluteFileName", c.absolute}});
+      RmWriteObjectFile(cachePath.string(), binary, 6100, "Cache", "C",
+                        {{"CacheFileName", c.relative}, {"CacheAbsoluteFileName", c.absolute}});
       KFbxScene* withCache = import(cachePath.string());
       ASSERT_NE(withCache, nullptr) << label;
       auto* cache = Find<KFbxCache>(withCache, "C");
