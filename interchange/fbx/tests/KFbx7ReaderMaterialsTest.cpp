@@ -120,6 +120,17 @@ protected:
     return read;
   }
 
+  // Reads a file of any version through the importer; null when it fails.
+  KFbxScene* ImportFile(const std::string& path) {
+    KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+    EXPECT_TRUE(importer->Initialize(path.c_str(), -1, mSettings)) << importer->GetError().GetLastErrorText();
+    KFbxScene* read = KFbxScene::Create(mManager, "imported");
+    const bool imported = importer->Import(read);
+    EXPECT_TRUE(imported) << importer->GetError().GetLastErrorText();
+    importer->Delete();
+    return imported ? read : nullptr;
+  }
+
   // A hand-written body after the standard ASCII header.
   KFbxScene* ReadBody(const std::string& body, const char* name = "case.fbx") {
     const std::string path = (mDir / name).string();
@@ -505,11 +516,6 @@ void RmWriteObjectFile(const std::string& path, bool binary, int version, const 
   ASSERT_TRUE(out.Close()) << out.GetLastErrorText();
 }
 
-void RmWriteContainerFile(const std::string& path, bool binary, const char* templateName,
-                          const std::vector<std::string>& contents) {
-  RmWriteObjectFile(path, binary, 0, "Container", "Box", {{"templateName", templateName}}, contents);
-}
-
 std::vector<std::string> RmFilesBelow(const fs::path& folder) {
   std::vector<std::string> files;
   if (!fs::exists(folder)) return files;
@@ -524,25 +530,28 @@ TEST_F(KitFbx7ReaderMaterialsTest, ContainerTemplatesExtractBelowTheMediaFolders
   const std::string base = (mDir / "base.xml").string();
   std::ofstream(main) << "<templates><template><extends template=\"lib.base\"/></template></templates>";
   std::ofstream(base) << "<templates><template/></templates>";
-  for (const bool binary : {true, false}) {
-    const std::string label = binary ? "binary" : "ascii";
-    const fs::path path = mDir / (label + ".fbx");
-    RmWriteContainerFile(path.string(), binary, "x.y.z", {main, base});
-    KFbxScene* read = ReadFile(path.string());
-    ASSERT_NE(read, nullptr) << label;
-    const fs::path media = mDir / (label + ".fbm");
-    EXPECT_EQ(RmFilesBelow(media),
-              (std::vector<std::string>{"templates/lib/base.template", "templates/x/y/z.template"}))
-        << label;
-    EXPECT_EQ(kitfbx::ReadText((media / "templates/x/y/z.template").string()), kitfbx::ReadText(main)) << label;
-    EXPECT_EQ(kitfbx::ReadText((media / "templates/lib/base.template").string()), kitfbx::ReadText(base)) << label;
-    auto* container = Find<KFbxContainer>(read, "Box");
-    ASSERT_NE(container, nullptr) << label;
-    ASSERT_NE(container->GetTemplate(), nullptr);
-    EXPECT_EQ(std::string(container->GetTemplate()->containerTemplatePath.GetString().Text()),
-              (media / "templates/x/y/z.template").string())
-        << label;
-  }
+  KFbxFbx6ReaderInitialize();
+  for (const int version : {0, 6100})
+    for (const bool binary : {true, false}) {
+      // The FBX 6 reader extracts the templates as the FBX 7 reader does.
+      const std::string label = std::string(binary ? "binary" : "ascii") + (version ? "6" : "");
+      const fs::path path = mDir / (label + ".fbx");
+      RmWriteObjectFile(path.string(), binary, version, "Container", "Box", {{"templateName", "x.y.z"}}, {main, base});
+      KFbxScene* read = version ? ImportFile(path.string()) : ReadFile(path.string());
+      ASSERT_NE(read, nullptr) << label;
+      const fs::path media = mDir / (label + ".fbm");
+      EXPECT_EQ(RmFilesBelow(media),
+                (std::vector<std::string>{"templates/lib/base.template", "templates/x/y/z.template"}))
+          << label;
+      EXPECT_EQ(kitfbx::ReadText((media / "templates/x/y/z.template").string()), kitfbx::ReadText(main)) << label;
+      EXPECT_EQ(kitfbx::ReadText((media / "templates/lib/base.template").string()), kitfbx::ReadText(base)) << label;
+      auto* container = Find<KFbxContainer>(read, "Box");
+      ASSERT_NE(container, nullptr) << label;
+      ASSERT_NE(container->GetTemplate(), nullptr);
+      EXPECT_EQ(std::string(container->GetTemplate()->containerTemplatePath.GetString().Text()),
+                (media / "templates/x/y/z.template").string())
+          << label;
+    }
 }
 
 TEST_F(KitFbx7ReaderMaterialsTest, HostileTemplateNamesStayInsideTheMediaFolder) {
@@ -554,7 +563,8 @@ TEST_F(KitFbx7ReaderMaterialsTest, HostileTemplateNamesStayInsideTheMediaFolder)
   for (const char* name : {"../../evil", "/etc/passwd.x", "a/../../b.c", "..", ""}) {
     const fs::path folder = mDir / ("case" + std::to_string(index++));
     fs::create_directories(folder);
-    RmWriteContainerFile((folder / "hostile.fbx").string(), true, name, {main, second});
+    RmWriteObjectFile((folder / "hostile.fbx").string(), true, 0, "Container", "Box", {{"templateName", name}},
+                      {main, second});
     ASSERT_NE(ReadFile((folder / "hostile.fbx").string()), nullptr) << name;
     // Every file written so far lies below the "templates" folder of its case's media folder.
     int here = 0;
@@ -610,42 +620,13 @@ TEST_F(KitFbx7ReaderMaterialsTest, CacheFileIsLookedUpBesideTheFileOnlyWhenMissi
   }
 }
 
-// The FBX 6 reader extracts container templates and relocates missing caches
-// as the FBX 7 reader does.
-TEST_F(KitFbx7ReaderMaterialsTest, Fbx6ContainerTemplatesAndMovedCaches) {
+// The FBX 6 reader relocates a missing cache as the FBX 7 reader does.
+TEST_F(KitFbx7ReaderMaterialsTest, Fbx6CacheFileIsLookedUpBesideTheFileWhenMissing) {
   KFbxFbx6ReaderInitialize();
-  auto import = [this](const std::string& path) -> KFbxScene* {
-    KFbxImporter* importer = KFbxImporter::Create(mManager, "");
-    EXPECT_TRUE(importer->Initialize(path.c_str(), -1, mSettings)) << importer->GetError().GetLastErrorText();
-    KFbxScene* read = KFbxScene::Create(mManager, "read6");
-    const bool imported = importer->Import(read);
-    EXPECT_TRUE(imported) << importer->GetError().GetLastErrorText();
-    importer->Delete();
-    return imported ? read : nullptr;
-  };
-  const std::string main = (mDir / "main.xml").string();
-  const std::string base = (mDir / "base.xml").string();
-  std::ofstream(main) << "<templates><template><extends template=\"lib.base\"/></template></templates>";
-  std::ofstream(base) << "<templates><template/></templates>";
   fs::create_directories(mDir / "caches");
   std::ofstream(mDir / "caches" / "near.xml") << "near";
   for (const bool binary : {true, false}) {
     const std::string label = binary ? "binary6" : "ascii6";
-    const fs::path path = mDir / (label + ".fbx");
-    RmWriteObjectFile(path.string(), binary, 6100, "Container", "Box", {{"templateName", "x.y.z"}}, {main, base});
-    KFbxScene* read = import(path.string());
-    ASSERT_NE(read, nullptr) << label;
-    const fs::path media = mDir / (label + ".fbm");
-    EXPECT_EQ(RmFilesBelow(media),
-              (std::vector<std::string>{"templates/lib/base.template", "templates/x/y/z.template"}))
-        << label;
-    EXPECT_EQ(kitfbx::ReadText((media / "templates/x/y/z.template").string()), kitfbx::ReadText(main)) << label;
-    auto* container = Find<KFbxContainer>(read, "Box");
-    ASSERT_NE(container, nullptr) << label;
-    ASSERT_NE(container->GetTemplate(), nullptr) << label;
-    EXPECT_EQ(std::string(container->GetTemplate()->containerTemplatePath.GetString().Text()),
-              (media / "templates/x/y/z.template").string())
-        << label;
     const struct {
       const char* relative;
       std::string absolute;
@@ -656,7 +637,7 @@ TEST_F(KitFbx7ReaderMaterialsTest, Fbx6ContainerTemplatesAndMovedCaches) {
       const fs::path cachePath = mDir / (label + "_cache.fbx");
       RmWriteObjectFile(cachePath.string(), binary, 6100, "Cache", "C",
                         {{"CacheFileName", c.relative}, {"CacheAbsoluteFileName", c.absolute}});
-      KFbxScene* withCache = import(cachePath.string());
+      KFbxScene* withCache = ImportFile(cachePath.string());
       ASSERT_NE(withCache, nullptr) << label;
       auto* cache = Find<KFbxCache>(withCache, "C");
       ASSERT_NE(cache, nullptr) << label;
