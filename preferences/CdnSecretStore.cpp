@@ -5,7 +5,7 @@
 namespace {
 // A store installed in place of the keychain (tests), for the process.
 CdnSecretStore* g_injected = nullptr;
-}
+}  // namespace
 
 CdnSecretStore::~CdnSecretStore() = default;
 

@@ -12,7 +12,7 @@ CdnOpenGLExtention::MultiTexCoord2fFn CdnOpenGLExtention::s_glMultiTexCoord2f = 
 namespace {
 // The entry points above are resolved once per process.
 bool s_extensionProbed = false;
-}
+}  // namespace
 
 int CdnOpenGLExtention::CurrentMaxTextureSize() {
   if (!s_extensionProbed && !QOpenGLContext::currentContext()) return 0;
