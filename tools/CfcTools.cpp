@@ -36,8 +36,8 @@ void NavigationToolsOrbitDrag(CfcCameraTool& tool, CdnToolEvent& event) {
 constexpr std::int32_t kPanBinding = 1, kOrbitBinding = 2, kZoomBinding = 3, kDollyBinding = 4, kRollBinding = 5;
 constexpr std::uint32_t kModifierFlags = kToolCtrl | kToolShift | kToolAlt | kToolMeta;
 
-bool MatchesBinding(const CfcTool& tool, const CdnToolEvent& event, std::int32_t id) {
-  CdnShortcutManager* shortcuts = tool.Editor().Shortcuts();
+bool MatchesBinding(const CdnToolEvent& event, std::int32_t id) {
+  CdnShortcutManager* shortcuts = CfcCameraNavigation::Editor().Shortcuts();
   // A binding the table does not hold matches nothing.
   return shortcuts && shortcuts->GetShortcut(id) && shortcuts->Match(event, id);
 }
@@ -69,42 +69,41 @@ using namespace navigation_tools_detail;
 bool CfcPanTool::AcceptsEvent(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
   if (!view || IsPhotoLocked(view) || CfcViewTransition::Get().IsRunning()) return false;
-  return IsPlainWheel(event) || IsPlainMiddleButton(event) || MatchesBinding(*this, event, kPanBinding);
+  return IsPlainWheel(event) || IsPlainMiddleButton(event) || MatchesBinding(event, kPanBinding);
 }
 
 bool Cfc2DpanTool::AcceptsEvent(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
   if (!IsPhotoView(view) || CfcViewTransition::Get().IsRunning()) return false;
-  return IsPlainMiddleButton(event) || MatchesBinding(*this, event, kPanBinding);
+  return IsPlainMiddleButton(event) || MatchesBinding(event, kPanBinding);
 }
 
 bool CfcDollyTool::AcceptsEvent(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
   if (!view || IsPhotoLocked(view)) return false;
-  return IsPlainWheel(event) || MatchesBinding(*this, event, kDollyBinding);
+  return IsPlainWheel(event) || MatchesBinding(event, kDollyBinding);
 }
 
 bool CfcZoomTool::AcceptsEvent(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
-  if (!IsPhotoView(view)) return MatchesBinding(*this, event, kZoomBinding);
-  return IsPlainWheel(event) || MatchesBinding(*this, event, kDollyBinding) ||
-         MatchesBinding(*this, event, kZoomBinding);
+  if (!IsPhotoView(view)) return MatchesBinding(event, kZoomBinding);
+  return IsPlainWheel(event) || MatchesBinding(event, kDollyBinding) || MatchesBinding(event, kZoomBinding);
 }
 
 bool CfcOrbitTool::AcceptsEvent(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
   if (!view) return false;
-  CfcEditorKernel* kernel = Editor().Kernel();
+  CfcEditorKernel* kernel = CfcCameraNavigation::Editor().Kernel();
   const std::int32_t step = kernel ? kernel->App().GetStep() : 0;
   CsgCamera* shot = view->GetShotCamera();
   if ((step == 2 || step == 3) && IsPhotoLocked(view) && shot && !shot->IsCalibrated()) return false;
-  return MatchesBinding(*this, event, kOrbitBinding) || IsShiftMiddleButton(event);
+  return MatchesBinding(event, kOrbitBinding) || IsShiftMiddleButton(event);
 }
 
 bool CfcRollTool::AcceptsEvent(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
   if (!view || (IsPhotoLocked(view) && !dynamic_cast<CsgCubicCamera*>(view->GetShotCamera()))) return false;
-  return MatchesBinding(*this, event, kRollBinding);
+  return MatchesBinding(event, kRollBinding);
 }
 
 void CfcOrbitTool::OnButtonDown(CdnToolEvent& event) { NavigationToolsOrbitPress(*this, event); }
