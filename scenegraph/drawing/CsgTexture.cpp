@@ -97,6 +97,9 @@ void CsgFileTexture::Bind(CsgDrawContext* ctx, int wrap, int filter) {
   bool upload = needsUpload;
   if (!upload) upload = !viewPort->IsTexture(glTexture) || expo != uploadExpoLevel || reloadNeeded;
   if (upload) {
+    // A texture known by its file alone (read from a saved project) reads
+    // its image here: the bind below sizes the texture from it.
+    if (!image && !fileName.IsEmpty()) LoadImage();
     const bool fromImage = expo != uploadExpoLevel || reloadNeeded;
     reloadNeeded = false;
     uploadExpoLevel = expo;

@@ -336,6 +336,32 @@ TEST_F(CameraDrawGL, FileTextureUploadsAndBinds) {
   EXPECT_EQ(port.fromFile + port.fromImage, 2);  // the two uploads above only
 }
 
+// A texture known by its file alone (as a saved project gives it) binds on
+// its first draw, sized from the file's picture.
+TEST_F(CameraDrawGL, FileTextureWithoutImageBindsOnFirstDraw) {
+  char folder[] = "/tmp/dn_texbind_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/photo.png";
+  CsgFileTexture written(new CdnImageT<CdnColor>(64, 32, 1));
+  written.SetFileName(CdnString::FromUtf8(file));
+  ASSERT_TRUE(written.SaveImage());
+  TextureRecordingPort port;
+  CsgCamera camera;
+  CsgDrawContext ctx(&camera);
+  ctx.SetPort(&port);
+  CsgFileTexture texture;
+  texture.SetFileName(CdnString::FromUtf8(file));
+  const double scale = CsgDrawContext::GetTextureScale();
+  CsgDrawContext::SetTextureScale(1.0);
+  texture.Bind(&ctx, GL_REPEAT, GL_LINEAR);
+  EXPECT_EQ(port.fromFile, 1);
+  EXPECT_EQ(port.binds, 1);
+  EXPECT_EQ(port.lastSizeHint, 64u);
+  EXPECT_EQ(texture.GetPort(), &port);
+  CsgDrawContext::SetTextureScale(scale);
+  std::filesystem::remove_all(folder);
+}
+
 // A view closing before the textures it bound (the application's exit): the
 // textures forget the port instead of calling it.
 TEST_F(CameraDrawGL, TexturesOutliveThePortTheyWereBoundThrough) {
