@@ -189,9 +189,13 @@ endfunction()
 # reads its screen, which another test's window would take over. A suite all
 # of whose cases skip is reported skipped. The suites matching the ISOLATED
 # regular expression (DN_TESTS_ISOLATED) run one case per start, as their
-# cases expect a fresh program (process-wide windows and settings).
+# cases expect a fresh program (process-wide windows and settings). Every test
+# is given DN_EXTERNAL_CACHE, the build tree's folder where the results of
+# outside programs are kept for an identical later run (a suite's sanitizer
+# twin).
 function(_dn_register_tests target label env)
   set(prefix "${ARGN}")
+  list(PREPEND env "DN_EXTERNAL_CACHE=${CMAKE_BINARY_DIR}/external-cache")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.list)
   set(work_dir ${CMAKE_CURRENT_BINARY_DIR})

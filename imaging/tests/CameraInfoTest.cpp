@@ -1,6 +1,7 @@
 // Camera information of photos whose Exif data exiftool wrote, against the
 // estimate rules and exiftool's own raw values.
 #include "ImagingTestSupport.h"
+#include "framework/tests/ExternalResultCache.h"
 
 #include "imaging/camera/CdnCameraInfo.h"
 #include "imaging/camera/CdnCameraSensorTable.h"
@@ -55,10 +56,12 @@ void PrintTo(const PhotoCase& c, std::ostream* os) { *os << c.name; }
 // "Tag: value" lines of exiftool -n -s -s into a map.
 std::map<std::string, std::string> ExiftoolValues(TempDir& dir, const std::string& file) {
   const std::string out = dir.Path("values.txt");
-  EXPECT_EQ(Shell("exiftool -n -s -s -Model -FocalLength -FocalLengthIn35mmFormat "
-                  "-FocalPlaneXResolution -FocalPlaneResolutionUnit -ExifImageWidth "
-                  "-ExifImageHeight " +
-                  Quote(file) + " > " + Quote(out)),
+  EXPECT_EQ(dntest::RunExternal("exiftool -n -s -s -Model -FocalLength -FocalLengthIn35mmFormat "
+                                "-FocalPlaneXResolution -FocalPlaneResolutionUnit -ExifImageWidth "
+                                "-ExifImageHeight " +
+                                    Quote(file) + " > " + Quote(out),
+                                {file}, {out})
+                .status,
             0);
   std::map<std::string, std::string> values;
   std::istringstream lines(ReadText(out));
@@ -79,8 +82,11 @@ protected:
     const std::string make = std::string(c.container) == "jpg"
                                  ? "convert -size 48x32 xc:gray " + Quote(file)
                                  : "convert -size 48x32 xc:gray -define tiff:endian=msb -compress none " + Quote(file);
-    EXPECT_EQ(Shell(make), 0);
-    EXPECT_EQ(Shell("exiftool -q -q -overwrite_original " + std::string(c.tags) + " " + Quote(file)), 0);
+    EXPECT_EQ(dntest::RunExternal(make, {}, {file}).status, 0);
+    EXPECT_EQ(dntest::RunExternal("exiftool -q -q -overwrite_original " + std::string(c.tags) + " " + Quote(file),
+                                  {file}, {file})
+                  .status,
+              0);
     return file;
   }
   TempDir dir;
@@ -139,16 +145,19 @@ INSTANTIATE_TEST_SUITE_P(Photos, CameraInfo, ::testing::ValuesIn(kPhotos),
 TEST(CameraInfoFiles, LittleEndianTiffAndExifAfterOtherSegments) {
   TempDir dir;
   const std::string tif = dir.Path("le.tif");
-  ASSERT_EQ(Shell("convert -size 16x16 xc:white -define tiff:endian=lsb " + Quote(tif)), 0);
-  ASSERT_EQ(Shell("exiftool -q -q -overwrite_original -FocalLength=12 " + Quote(tif)), 0);
+  ASSERT_EQ(dntest::RunExternal("convert -size 16x16 xc:white -define tiff:endian=lsb " + Quote(tif), {}, {tif}).status,
+            0);
+  ASSERT_EQ(
+      dntest::RunExternal("exiftool -q -q -overwrite_original -FocalLength=12 " + Quote(tif), {tif}, {tif}).status, 0);
   CdnExifTagList list;
   EXPECT_EQ(ReadCameraInfo(CdnString::FromUtf8(tif), list), FocalGuess);
   EXPECT_EQ(list.entries.front().count, 1);
 
   // Exif behind a comment segment is not found by this reader.
   const std::string jpg = dir.Path("late.jpg");
-  ASSERT_EQ(Shell("convert -size 16x16 xc:white " + Quote(jpg)), 0);
-  ASSERT_EQ(Shell("exiftool -q -q -overwrite_original -FocalLength=12 " + Quote(jpg)), 0);
+  ASSERT_EQ(dntest::RunExternal("convert -size 16x16 xc:white " + Quote(jpg), {}, {jpg}).status, 0);
+  ASSERT_EQ(
+      dntest::RunExternal("exiftool -q -q -overwrite_original -FocalLength=12 " + Quote(jpg), {jpg}, {jpg}).status, 0);
   auto bytes = ReadBytes(jpg);
   ASSERT_EQ(bytes[20], 0xFF);
   ASSERT_EQ(bytes[21], 0xE1);  // Exif right after the 16-byte JFIF segment

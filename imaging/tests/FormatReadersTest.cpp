@@ -1,6 +1,7 @@
 // The readers of the small formats and TIFF, through the registry, against
 // what convert decodes from the same files.
 #include "ImagingTestSupport.h"
+#include "framework/tests/ExternalResultCache.h"
 
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/files/readers/TIFFLoader.h"
@@ -88,11 +89,14 @@ class Fixtures : public ::testing::Test {
 public:
   static void SetUpTestSuite() {
     dir = new TempDir;
-    ASSERT_EQ(Shell("convert -size 37x23 -seed 4 plasma:red-blue " + Quote(dir->Path("src.png"))), 0);
-    ASSERT_EQ(Shell("convert " + Quote(dir->Path("src.png")) +
-                    " \\( -size 37x23 gradient: \\) "
-                    "-compose CopyOpacity -composite " +
-                    Quote(dir->Path("srca.png"))),
+    const std::string src = dir->Path("src.png"), srca = dir->Path("srca.png");
+    ASSERT_EQ(dntest::RunExternal("convert -size 37x23 -seed 4 plasma:red-blue " + Quote(src), {}, {src}).status, 0);
+    ASSERT_EQ(dntest::RunExternal("convert " + Quote(src) +
+                                      " \\( -size 37x23 gradient: \\) "
+                                      "-compose CopyOpacity -composite " +
+                                      Quote(srca),
+                                  {src}, {srca})
+                  .status,
               0);
   }
   static void TearDownTestSuite() {
@@ -102,17 +106,19 @@ public:
   static std::string Make(const ReaderCase& c) {
     const std::string out = dir->Path(std::string(c.name) + "." + c.extension);
     if (ReadBytes(out).empty()) {
-      EXPECT_EQ(Shell(Expand(c.make, {{"{src}", Quote(dir->Path("src.png"))},
-                                      {"{srca}", Quote(dir->Path("srca.png"))},
-                                      {"{out}", Quote(out)}})),
-                0)
+      const std::string src = dir->Path("src.png"), srca = dir->Path("srca.png");
+      EXPECT_EQ(
+          dntest::RunExternal(Expand(c.make, {{"{src}", Quote(src)}, {"{srca}", Quote(srca)}, {"{out}", Quote(out)}}),
+                              {src, srca}, {out})
+              .status,
+          0)
           << c.make;
     }
     return out;
   }
   static std::vector<std::uint8_t> Reference(const std::string& file, const char* format) {
     const std::string raw = file + ".raw";
-    EXPECT_EQ(Shell("convert " + Quote(file) + " " + format + Quote(raw)), 0);
+    EXPECT_EQ(dntest::RunExternal("convert " + Quote(file) + " " + format + Quote(raw), {file}, {raw}).status, 0);
     return ReadBytes(raw);
   }
   static TempDir* dir;

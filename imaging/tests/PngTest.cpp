@@ -3,6 +3,7 @@
 #include "imaging/files/writers/CdnPNGSaver.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "ImagingTestSupport.h"
+#include "framework/tests/ExternalResultCache.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,11 @@ CdnString PngPath(const std::string& p) { return CdnString::FromUtf8(p); }
 // values little-endian.
 std::vector<std::uint8_t> Reference(const TempDir& dir, const std::string& png, int depth) {
   const std::string raw = dir.Path("ref.raw");
-  EXPECT_EQ(Shell("convert " + Quote(png) + " -depth " + std::to_string(depth) + " -endian LSB rgba:" + Quote(raw)), 0);
+  EXPECT_EQ(dntest::RunExternal(
+                "convert " + Quote(png) + " -depth " + std::to_string(depth) + " -endian LSB rgba:" + Quote(raw), {png},
+                {raw})
+                .status,
+            0);
   return ReadBytes(raw);
 }
 
@@ -49,9 +54,12 @@ const Layout kLayouts[] = {
 std::string MakeFixture(const TempDir& dir, const Layout& l, bool interlace = false) {
   const std::string png =
       dir.Path("t_" + std::to_string(l.colorType) + "_" + std::to_string(l.depth) + (interlace ? "i" : "") + ".png");
-  EXPECT_EQ(Shell("convert -size 13x7 gradient:red-blue " + std::string(l.options) +
-                  (interlace ? " -interlace PNG" : "") + " -define png:color-type=" + std::to_string(l.colorType) +
-                  " -define png:bit-depth=" + std::to_string(l.depth) + " " + Quote(png)),
+  EXPECT_EQ(dntest::RunExternal("convert -size 13x7 gradient:red-blue " + std::string(l.options) +
+                                    (interlace ? " -interlace PNG" : "") +
+                                    " -define png:color-type=" + std::to_string(l.colorType) +
+                                    " -define png:bit-depth=" + std::to_string(l.depth) + " " + Quote(png),
+                                {}, {png})
+                .status,
             0);
   return png;
 }
@@ -148,7 +156,7 @@ TEST_F(PngTest, WrittenFilesPassPngcheckAndReadBack) {
       saver.SetInterlace(interlace);
       const std::string out = dir.Path("out.png");
       ASSERT_TRUE(saver.Save(source.get(), PngPath(out)));
-      EXPECT_EQ(Shell("pngcheck -q " + Quote(out)), 0);
+      EXPECT_EQ(dntest::RunExternal("pngcheck -q " + Quote(out), {out}).status, 0);
       std::unique_ptr<CdnImage> back(registry.Load(PngPath(out)));
       ASSERT_NE(back, nullptr);
       ASSERT_EQ(back->GetPixelKind(), source->GetPixelKind());
