@@ -4,7 +4,7 @@
 #include "interchange/formats/dxf/KFbxDxfReader.h"
 #include "interchange/formats/dxf/KFbxDxfWriter.h"
 #include "interchange/formats/obj/tests/ObjWriterFixture.h"
-#include "interchange/io/tests/KitToolRunner.h"
+#include "framework/tests/ExternalResultCache.h"
 #include "interchange/scene/nodes/KFbxNode.h"
 
 #include <algorithm>
@@ -25,12 +25,17 @@ protected:
   }
   // Runs the add-on script; its output lines starting with prefix.
   std::vector<std::string> Blender(const std::string& mode, const fs::path& file, const std::string& prefix) {
-    std::string output;
-    EXPECT_TRUE(kittool::RunTool(std::string(kDxfBlender) + " -b --factory-startup --python " + DN_TEST_DATA_DIR +
-                                     "/blender_dxf.py -- " + mode + " '" + file.string() + "'",
-                                 output))
-        << output;
-    return Lines(output, prefix);
+    // Blender's result is kept for an identical run (the sanitizer twin):
+    // the script and, when importing, the drawing are its inputs.
+    const std::string script = std::string(DN_TEST_DATA_DIR) + "/blender_dxf.py";
+    const bool importing = mode == "import";
+    const dntest::ExternalRun run = dntest::RunExternal(
+        std::string(kDxfBlender) + " -b --factory-startup --python " + script + " -- " + mode + " '" + file.string() +
+            "'",
+        importing ? std::vector<std::string>{script, file.string()} : std::vector<std::string>{script},
+        importing ? std::vector<std::string>{} : std::vector<std::string>{file.string()});
+    EXPECT_EQ(run.status, 0) << run.output;
+    return Lines(run.output, prefix);
   }
 };
 

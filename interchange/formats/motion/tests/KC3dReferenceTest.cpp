@@ -3,6 +3,7 @@
 // the kit imports them and exports them again, and the reference's own
 // reader reads our file with the same markers, frames and gaps. Skipped
 // without python3.
+#include "framework/tests/ExternalResultCache.h"
 #include "interchange/formats/motion/tests/MotionKitFixture.h"
 #include "interchange/formats/motion/tests/MotionTestFiles.h"
 #include "interchange/scene/nodes/KFbxNode.h"
@@ -12,16 +13,23 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 const std::string kC3dReference =
     std::string(DN_SOURCE_DIR) + "/interchange/formats/motion/tests/data/c3d_reference.py";
 
-bool C3dReferenceRun(const std::string& arguments, const char* output = nullptr) {
-  const std::string command =
-      "python3 " + kC3dReference + " " + arguments + (output ? std::string(" > ") + output : "") + " 2>/dev/null";
-  return std::system(command.c_str()) == 0;
+// Runs the reference on a file it reads or writes (its result kept for an
+// identical run: the sanitizer twin), its standard output into output.
+bool C3dReferenceRun(const std::string& mode, const std::string& file, const char* output = nullptr) {
+  const bool reading = mode.rfind("read", 0) == 0;
+  std::vector<std::string> inputs{kC3dReference}, outputs;
+  (reading ? inputs : outputs).push_back(file);
+  if (output) outputs.push_back(output);
+  const std::string command = "python3 " + kC3dReference + " " + mode + " " + file +
+                              (output ? std::string(" > ") + output : "") + " 2>/dev/null";
+  return dntest::RunExternal(command, inputs, outputs).status == 0;
 }
 
 class KC3dReferenceTest : public MotionKitTest {};
@@ -32,9 +40,9 @@ TEST_F(KC3dReferenceTest, ReferenceReadsOurExportOfItsFiles) {
     for (const char* format : {"int", "float"}) {
       SCOPED_TRACE(std::string(kind) + " " + format);
       MotionTempFile source("", ".c3d");
-      ASSERT_TRUE(C3dReferenceRun(std::string("write ") + kind + " " + format + " " + source.Path()));
+      ASSERT_TRUE(C3dReferenceRun(std::string("write ") + kind + " " + format, source.Path()));
       MotionTempFile expected("", ".txt");
-      ASSERT_TRUE(C3dReferenceRun(std::string("read ") + source.Path(), expected.Path()));
+      ASSERT_TRUE(C3dReferenceRun("read", source.Path(), expected.Path()));
       const std::string reference = expected.Read();
       ASSERT_EQ(reference.rfind("rate 60\nlabels LHIP RHIP HEAD\n0 LHIP 0.00 -40.00 300.00\n", 0), 0u) << reference;
       ASSERT_NE(reference.find("\n2 RHIP gap\n"), std::string::npos) << reference;
@@ -53,7 +61,7 @@ TEST_F(KC3dReferenceTest, ReferenceReadsOurExportOfItsFiles) {
       std::string text;
       ASSERT_TRUE(ExportTo(scene, ours.Path(), 4, &text)) << text;
       MotionTempFile read("", ".txt");
-      ASSERT_TRUE(C3dReferenceRun(std::string("read ") + ours.Path(), read.Path()));
+      ASSERT_TRUE(C3dReferenceRun("read", ours.Path(), read.Path()));
       EXPECT_EQ(read.Read(), reference);
     }
 }
