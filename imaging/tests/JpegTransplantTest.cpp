@@ -1,5 +1,6 @@
 // The metadata transplant onto a re-encoded copy, checked with exiftool and djpeg.
 #include "ImagingTestSupport.h"
+#include "framework/tests/ExternalResultCache.h"
 
 #include "imaging/camera/CdnCameraInfo.h"
 #include "imaging/files/writers/CdnJPGSaver.h"
@@ -27,15 +28,17 @@ namespace {
 // The metadata groups of exiftool -a -G1 (no file, JFIF or composite lines).
 std::string Metadata(TempDir& dir, const std::string& file) {
   const std::string out = dir.Path("meta.txt");
-  EXPECT_EQ(Shell("exiftool -a -G1 -s -IFD0:all -ExifIFD:all -IPTC:all -XMP:all -File:Comment " + Quote(file) + " > " +
-                  Quote(out)),
+  EXPECT_EQ(dntest::RunExternal("exiftool -a -G1 -s -IFD0:all -ExifIFD:all -IPTC:all -XMP:all -File:Comment " +
+                                    Quote(file) + " > " + Quote(out),
+                                {file}, {out})
+                .status,
             0);
   return ReadText(out);
 }
 
 std::string DecodedPixels(TempDir& dir, const std::string& file) {
   const std::string out = dir.Path("pixels.ppm");
-  EXPECT_EQ(Shell("djpeg -ppm " + Quote(file) + " > " + Quote(out)), 0);
+  EXPECT_EQ(dntest::RunExternal("djpeg -ppm " + Quote(file) + " > " + Quote(out), {file}, {out}).status, 0);
   return ReadText(out);
 }
 
@@ -52,11 +55,15 @@ protected:
   void SetUp() override {
     source = dir.Path("source.jpg");
     target = dir.Path("target.jpg");
-    ASSERT_EQ(Shell("convert -size 64x48 -seed 5 plasma:green-yellow " + Quote(source)), 0);
-    ASSERT_EQ(Shell("exiftool -q -q -overwrite_original -Model=TestCam -FocalLength=18 "
-                    "-IPTC:Keywords=alpha -IPTC:Caption-Abstract='A caption' "
-                    "-XMP-dc:Title='XMP title' -Comment='first comment' " +
-                    Quote(source)),
+    ASSERT_EQ(
+        dntest::RunExternal("convert -size 64x48 -seed 5 plasma:green-yellow " + Quote(source), {}, {source}).status,
+        0);
+    ASSERT_EQ(dntest::RunExternal("exiftool -q -q -overwrite_original -Model=TestCam -FocalLength=18 "
+                                  "-IPTC:Keywords=alpha -IPTC:Caption-Abstract='A caption' "
+                                  "-XMP-dc:Title='XMP title' -Comment='first comment' " +
+                                      Quote(source),
+                                  {source}, {source})
+                  .status,
               0);
     // The upload's re-encoding: our reader and writer.
     CpdnLoaderList loaders;

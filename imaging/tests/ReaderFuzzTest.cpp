@@ -3,6 +3,7 @@
 // test also runs in the address-sanitized test program). Tiny files whose
 // headers claim huge pictures must not make huge rasters.
 #include "ImagingTestSupport.h"
+#include "framework/tests/ExternalResultCache.h"
 #include "KeshWriter.h"
 
 #include "imaging/files/writers/CdnHDRSaver.h"
@@ -60,7 +61,7 @@ void PrintTo(const Seed& s, std::ostream* os) { *os << s.name; }
 
 std::vector<std::uint8_t> MakeSeed(TempDir& dir, const Seed& s) {
   const std::string src = dir.Path("src.png"), out = dir.Path(s.name);
-  EXPECT_EQ(Shell("convert -size 19x11 -seed 8 plasma:red-blue " + Quote(src)), 0);
+  EXPECT_EQ(dntest::RunExternal("convert -size 19x11 -seed 8 plasma:red-blue " + Quote(src), {}, {src}).status, 0);
   const std::string name = s.name;
   if (name == "p.pic") {
     CdnImageRGBA image(19, 11, 1);
@@ -98,7 +99,7 @@ std::vector<std::uint8_t> MakeSeed(TempDir& dir, const Seed& s) {
   std::string command = s.make;
   command.replace(command.find("{src}"), 5, Quote(src));
   command.replace(command.find("{out}"), 5, Quote(out));
-  EXPECT_EQ(Shell(command), 0);
+  EXPECT_EQ(dntest::RunExternal(command, {src}, {out}).status, 0);
   return ReadBytes(out);
 }
 
