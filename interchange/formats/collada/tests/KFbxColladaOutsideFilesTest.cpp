@@ -40,8 +40,8 @@ std::string OutsideQuote(const fs::path& path) { return "'" + path.string() + "'
 
 // The converter's triangle count ("Faces:" of its info command); -1 when absent.
 long OutsideAssimpFaces(const fs::path& file) {
-  const std::string info =
-      KitColladaTest::Capture(std::string(kOutsideAssimp) + " info " + OutsideQuote(file) + " 2>/dev/null");
+  const std::string info = KitColladaTest::Outside(
+      std::string(kOutsideAssimp) + " info " + OutsideQuote(file) + " 2>/dev/null", {file.string()});
   const size_t at = info.find("Faces:");
   return at == std::string::npos ? -1 : std::strtol(info.c_str() + at + 6, nullptr, 10);
 }
@@ -96,7 +96,7 @@ TEST_F(KFbxColladaOutsideTest, ConverterCube) {
   const fs::path dae = mDir / "cube.dae";
   const std::string command = std::string(kOutsideAssimp) + " export " + OutsideQuote(mDir / "cube.obj") + " " +
                               OutsideQuote(dae) + " -fcollada >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(dntest::RunExternal(command, {(mDir / "cube.obj").string()}, {dae.string()}).status, 0);
   std::ifstream in(dae);
   std::stringstream text;
   text << in.rdbuf();
@@ -127,10 +127,11 @@ TEST_F(KFbxColladaOutsideTest, ConverterSampleModels) {
 TEST_F(KFbxColladaOutsideTest, BlenderScene) {
   if (!fs::exists(kOutsideBlender)) GTEST_SKIP() << "no " << kOutsideBlender;
   const fs::path dae = mDir / "scene.dae", facts = mDir / "facts.txt";
+  const fs::path sceneScript = fs::path(DN_TEST_DATA_DIR) / "blender_scene.py";
   const std::string command = std::string(kOutsideBlender) + " -b --factory-startup --python " +
-                              OutsideQuote(fs::path(DN_TEST_DATA_DIR) / "blender_scene.py") + " -- " +
-                              OutsideQuote(dae) + " " + OutsideQuote(facts) + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+                              OutsideQuote(sceneScript) + " -- " + OutsideQuote(dae) + " " + OutsideQuote(facts) +
+                              " >/dev/null 2>&1";
+  ASSERT_EQ(dntest::RunExternal(command, {sceneScript.string()}, {dae.string(), facts.string()}).status, 0);
   ASSERT_TRUE(fs::exists(dae));
   std::ifstream in(dae);
   std::stringstream text;
@@ -233,8 +234,9 @@ TEST_F(KFbxColladaOutsideTest, BlenderScene) {
                            "        n = sum(1 for v in bar.data.vertices for e in v.groups\n"
                            "                if e.group == g.index and e.weight > 0)\n"
                            "        f.write('%s %d\\n' % (g.name, n))\n";
-  KitColladaTest::Capture(std::string(kOutsideBlender) + " -b --factory-startup --python " + OutsideQuote(script) +
-                          " -- " + OutsideQuote(again) + " " + OutsideQuote(groups) + " 2>&1");
+  KitColladaTest::Outside(std::string(kOutsideBlender) + " -b --factory-startup --python " + OutsideQuote(script) +
+                              " -- " + OutsideQuote(again) + " " + OutsideQuote(groups) + " 2>&1",
+                          {script.string(), again.string()}, {groups.string()});
   std::ifstream groupLines(groups);
   std::map<std::string, int> reread;
   std::string group;
@@ -257,8 +259,8 @@ TEST_F(KFbxColladaOutsideTest, SampleModelsSurviveTheKit) {
     std::vector<double> bounds;  // minimum and maximum point
   };
   auto facts = [](const fs::path& file) {
-    const std::string info =
-        KitColladaTest::Capture(std::string(kOutsideAssimp) + " info " + OutsideQuote(file) + " 2>/dev/null");
+    const std::string info = KitColladaTest::Outside(
+        std::string(kOutsideAssimp) + " info " + OutsideQuote(file) + " 2>/dev/null", {file.string()});
     Facts found;
     for (const char* key : {"Faces:", "Materials:", "Cameras:", "Lights:"}) {
       const size_t at = info.find(key);

@@ -245,7 +245,7 @@ protected:
   std::string AssimpDump() {
     const std::string dump = (mDir / "dump.xml").string();
     std::filesystem::remove(dump);
-    Capture("/usr/bin/assimp dump '" + mPath + "' '" + dump + "' 2>&1");
+    Outside("/usr/bin/assimp dump '" + mPath + "' '" + dump + "' 2>&1", {mPath}, {dump});
     std::ifstream in(dump);
     std::stringstream text;
     text << in.rdbuf();
@@ -268,7 +268,8 @@ protected:
                              "with open(out, 'w') as f:\n"
                           << body;
     std::filesystem::remove(facts);
-    Capture("/usr/bin/blender -b --factory-startup --python '" + script + "' -- '" + dae + "' '" + facts + "' 2>&1");
+    Outside("/usr/bin/blender -b --factory-startup --python '" + script + "' -- '" + dae + "' '" + facts + "' 2>&1",
+            {script, dae}, {facts});
     std::ifstream in(facts);
     std::stringstream text;
     text << in.rdbuf();
@@ -2016,7 +2017,7 @@ TEST_F(KFbxColladaWriterTest, TwoScenesSurviveARoundTrip) {
       // under its "#" reference ("Unable to resolve library reference"), a
       // valid document as the schema check shows.
       if (which == 0 && std::filesystem::exists("/usr/bin/assimp")) {
-        const std::string info = Capture("/usr/bin/assimp info '" + mPath + "' 2>/dev/null");
+        const std::string info = Outside("/usr/bin/assimp info '" + mPath + "' 2>/dev/null", {mPath});
         auto count = [&info](const char* key) {
           const size_t at = info.find(key);
           return at == std::string::npos ? -1L : std::strtol(info.c_str() + at + std::strlen(key), nullptr, 10);

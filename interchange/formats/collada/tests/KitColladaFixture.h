@@ -1,6 +1,7 @@
 #pragma once
 // A kit manager, a temporary folder and helpers that write small COLLADA
 // documents and read them with KFbxColladaReader.
+#include "framework/tests/ExternalResultCache.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/collada/KFbxColladaReader.h"
 #include "interchange/scene/nodes/KFbxNode.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -128,6 +130,25 @@ public:
     return output;
   }
 
+  // A document's bytes with the writer's creation and change times blanked:
+  // an outside program's result on a document is kept for the same document
+  // written at another time (the sanitizer twin's run).
+  static std::string WithoutStamps(std::string bytes) {
+    for (const char* tag : {"created>", "modified>"})
+      for (std::size_t at = bytes.find(std::string("<") + tag); at != std::string::npos;
+           at = bytes.find(std::string("<") + tag, at + 1)) {
+        const std::size_t from = at + 1 + std::strlen(tag), to = bytes.find('<', from);
+        if (to != std::string::npos) bytes.erase(from, to - from);
+      }
+    return bytes;
+  }
+  // The output (stdout and stderr unless redirected) of an outside program
+  // reading inputs and writing outputs, kept for an identical run.
+  static std::string Outside(const std::string& command, const std::vector<std::string>& inputs,
+                             const std::vector<std::string>& outputs = {}) {
+    return dntest::RunExternal(command, inputs, outputs, WithoutStamps).output;
+  }
+
   // The COLLADA 1.4.1 schema and xmllint are installed.
   static bool SchemaCheckAvailable() {
     return std::filesystem::exists(kSchema) && std::system("command -v xmllint >/dev/null 2>&1") == 0;
@@ -138,8 +159,11 @@ public:
   static bool FollowSchema(const std::vector<std::string>& paths, const std::filesystem::path& folder,
                            std::string* report = nullptr) {
     std::string command = std::string("xmllint --nonet --noout --schema ") + kSchema;
-    for (const std::string& path : paths)
+    std::vector<std::string> inputs{kSchema};
+    for (const std::string& path : paths) {
       command += " '" + path + "'";
+      inputs.push_back(path);
+    }
     const std::string catalog = "/usr/lib/python3/dist-packages/collada/resources/xsd.xml";
     if (std::filesystem::exists(catalog)) {
       const std::string catalogFile = (folder / "catalog.xml").string();
@@ -149,9 +173,11 @@ public:
                  catalog + "\"/><uri name=\"http://www.w3.org/2001/03/xml.xsd\" uri=\"file://" + catalog +
                  "\"/></catalog>\n";
       command = "XML_CATALOG_FILES='" + catalogFile + "' " + command;
+      inputs.push_back(catalogFile);
     }
     const std::string reportFile = (folder / "lint.txt").string();
-    const bool passed = std::system((command + " 2>'" + reportFile + "'").c_str()) == 0;
+    const bool passed =
+        dntest::RunExternal(command + " 2>'" + reportFile + "'", inputs, {reportFile}, WithoutStamps).status == 0;
     if (report) {
       std::ifstream in(reportFile);
       std::stringstream text;
