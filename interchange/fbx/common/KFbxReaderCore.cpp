@@ -9,6 +9,7 @@
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxError.h"
+#include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
@@ -65,6 +66,55 @@ bool KFbxPropertyHasOwnFlags(const KFbxProperty& property) {
   for (uint32_t bit = 0; bit < 16; ++bit)
     if (!property.IsFlagInherited(1u << bit)) return true;
   return false;
+}
+
+KFbxObject* KFbxReaderCore::CreateTypedObject(KFbxObject* source, const KFbxClassHandle& classId, const char* name,
+                                              const char* preferredClass, bool nameIndex) {
+  if (!manager || !classId.IsValid()) return nullptr;
+  if (source && source->Is(classId)) {
+    if (source->IsContentLoaded() || source->LoadContent() != 0) {
+      KFbxObject* clone = source->Clone(1, nullptr);
+      if (clone && clone->Is(classId)) {
+        clone->SetInitialAndCurrentName(name);
+        clone->SetName(name);
+        ApplyTemplate(clone, nameIndex);
+        return clone;
+      }
+      if (clone) clone->Delete();
+    } else {
+      ApplyTemplate(source, nameIndex);
+      return source;
+    }
+  }
+  const KFbxClassHandle preferred =
+      preferredClass && *preferredClass ? KFbxKitManager::FindClass(preferredClass) : KFbxClassHandle();
+  KFbxObject* object = manager->CreateObject(preferred.IsValid() ? preferred : classId, name);
+  if (object && !object->Is(classId)) {
+    object->Delete();
+    object = nullptr;
+  }
+  ApplyTemplate(object, nameIndex);
+  return object;
+}
+
+KFbxObject* KFbxReaderCore::CreateObjectOfClass(KFbxObject* source, const KFbxClassHandle& classId, const char* name,
+                                                bool nameIndex) {
+  if (source) {
+    if (!source->IsContentLoaded() && source->LoadContent() == 0) {
+      ApplyTemplate(source, nameIndex);
+      return source;
+    }
+    if (KFbxObject* clone = source->Clone(1, nullptr)) {
+      clone->SetInitialAndCurrentName(name);
+      clone->SetName(name);
+      ApplyTemplate(clone, nameIndex);
+      return clone;
+    }
+  }
+  if (!classId.IsValid() || !manager) return nullptr;
+  KFbxObject* object = manager->CreateObject(classId, name);
+  ApplyTemplate(object, nameIndex);
+  return object;
 }
 
 bool KFbxReaderCore::ApplyTemplate(KFbxObject* object, bool nameIndex) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 
+class KFbxClassHandle;
 class KFbxDocument;
 class KFbxDocumentInfo;
 class KFbxError;
@@ -64,6 +65,18 @@ struct KFbxReaderCore {
   // not inherit, and the template properties it lacks; false without a
   // template. nameIndex: the object's property names are indexed meanwhile.
   bool ApplyTemplate(KFbxObject* object, bool nameIndex);
+  // An object named name of classId for an object of the file: a copy of
+  // source when source is of that class (source itself when its content
+  // cannot be loaded), else a new object of preferredClass when that class
+  // is registered (kept only when it derives from classId), else of classId.
+  // The class template is applied (nameIndex as for ApplyTemplate). Null
+  // without a manager or a valid class.
+  KFbxObject* CreateTypedObject(KFbxObject* source, const KFbxClassHandle& classId, const char* name,
+                                const char* preferredClass, bool nameIndex);
+  // The same for the generic path: source itself when its content cannot be
+  // loaded, else a copy of it; without source (or when the copy fails) a
+  // new object of classId.
+  KFbxObject* CreateObjectOfClass(KFbxObject* source, const KFbxClassHandle& classId, const char* name, bool nameIndex);
   void DestroyTemplates();
   void ClearTakes();
 

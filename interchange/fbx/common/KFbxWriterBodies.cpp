@@ -174,10 +174,7 @@ void KFbxWritePropertyTemplate(KFbxFieldFile& out, const KFbxClassHandle& classI
   out.BeginBlock();
   for (KFbxPropertyRef p = root.GetFirstDescendant(); p.IsValid(); p = p.GetNextDescendant(root))
     writeProperty(KFbxProperty(p));
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxEndFieldBlocks(out, 2);
 }
 
 void KFbxWritePluginParameters(KFbxFieldFile& out, KFbxWriter& writer, KFbxPluginItem* plugin,
@@ -331,6 +328,13 @@ void KFbxWriteGlobalSettings(KFbxFieldFile& out, KFbxWriter& writer, KFbxGlobalS
   writer.WriteObjectProperties(settings);
   out.EndBlock();
   out.EndField();
+}
+
+void KFbxEndFieldBlocks(KFbxFieldFile& out, int levels) {
+  for (int level = 0; level < levels; ++level) {
+    out.EndBlock();
+    out.EndField();
+  }
 }
 
 void KFbxWriteSectionComment(KFbxFieldFile& out, const char* title, const char* dashes) {

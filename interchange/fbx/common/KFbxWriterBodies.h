@@ -27,6 +27,9 @@ class KFbxSceneTimeSettings;
 class KFbxTakeEntry;
 class KFbxWriter;
 
+// Ends levels nested fields that hold blocks, innermost first: EndBlock
+// and EndField each.
+void KFbxEndFieldBlocks(KFbxFieldFile& out, int levels);
 // A file texture's block after its object header: the fields that differ
 // from its same-class source (all of them without one) and the property
 // block through writer. Ends the block and the header's field.

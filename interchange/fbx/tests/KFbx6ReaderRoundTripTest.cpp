@@ -72,19 +72,8 @@ TEST_P(KitFbx6ReaderRoundTrip, ImporterReadsTheWritersTree) {
   KFbxImporter* importer = KFbxImporter::Create(mManager, "");
   importer->SetPreloadGlobalSettings(true);
   ASSERT_TRUE(importer->Initialize(path.c_str(), -1, settings)) << importer->GetError().GetLastErrorText();
-  int major = 0, minor = 0, revision = -1;
-  importer->GetVersionNumbers(major, minor, revision);
-  EXPECT_EQ(major, 6);
-  EXPECT_EQ(minor, 1);
-  KFbxAxisConvention axis;
-  KFbxUnitScale unit;
-  ASSERT_TRUE(importer->GetAxisAndUnit(&axis, &unit));
-  int sign = 0;
-  EXPECT_EQ(axis.GetUpVector(sign), 3);
-  EXPECT_EQ(unit.scaleFactor, 100.0);
-  int timeMode = 0;
-  ASSERT_TRUE(importer->GetFileTimeMode(timeMode));
-  EXPECT_EQ(timeMode, KTime::Frames30);
+  kitfbx::ExpectVersion(importer, 6, 1);
+  ASSERT_NO_FATAL_FAILURE(kitfbx::ExpectTreeAxisUnitAndTime(importer));
   KFbxCountingObjectTally counts;
   EXPECT_TRUE(importer->GetObjectCounts(&counts));
   EXPECT_GT(counts.GetCount(), 0);
@@ -167,9 +156,7 @@ TEST_P(KitFbx6ReaderRoundTrip, CameraKeysComeBack) {
   const R6RoundTripCase& c = GetParam();
   KFbxScene* written = KFbxScene::Create(mManager, "anim");
   KFbxNode* cam = kitfbx::AddNode(written, written->GetRootNode(), "Cam", KFbxCamera::Create(written, "CamAttr"));
-  KFbxAnimStack* stack = KFbxAnimStack::Create(written, "Take 001");
-  KFbxAnimLayer* layer = KFbxAnimLayer::Create(written, "Base");
-  stack->AddMember(layer);
+  KFbxAnimLayer* layer = kitfbx::AddTake(written, "Take 001");
   KFbxAnimCurve* x = cam->LclTranslation.GetAnimCurve(layer, "T", "X", true);
   ASSERT_NE(x, nullptr);
   const struct {

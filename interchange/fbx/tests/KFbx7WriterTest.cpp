@@ -48,12 +48,7 @@ TEST_F(KitFbxWriterTest, TreeFileShowsSectionsTemplatesAndRecordForms) {
                                   "\nGlobalSettings:",   "\nDocuments:",
                                   "\nReferences:",       "\nDefinitions:",
                                   "\nObjects:",          "\nConnections:"};
-  size_t at = 0;
-  for (const char* section : sections) {
-    const size_t found = text.find(section, at);
-    ASSERT_NE(found, std::string::npos) << section << " missing or out of order";
-    at = found;
-  }
+  ASSERT_TRUE(kitfbx::InOrder(text, sections));
   // A scene without animation stacks: the takes section holds only "Current".
   EXPECT_NE(text.find("\nTakes:  {\n\tCurrent: \"\"\n}"), std::string::npos);
   const std::string header = BlockOf(text, "FBXHeaderExtension:");

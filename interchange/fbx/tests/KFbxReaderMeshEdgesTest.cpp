@@ -16,13 +16,7 @@
 
 namespace {
 
-struct EdgesForm {
-  const char* name;
-  bool fbx6;
-  int format;
-};
-
-void PrintTo(const EdgesForm& form, std::ostream* out) { *out << form.name; }
+using EdgesForm = kitfbx6::FileForm;
 
 }  // namespace
 

@@ -27,13 +27,7 @@
 
 namespace {
 
-struct RoadReadForm {
-  const char* name;
-  bool fbx6;
-  int format;
-};
-
-void PrintTo(const RoadReadForm& form, std::ostream* out) { *out << form.name; }
+using RoadReadForm = kitfbx6::FileForm;
 
 // Sorted polygons ("face") and line segments ("line"), each its vertices
 // rounded to 1e-5 and sorted, and sorted material names of assimp's JSON

@@ -4,6 +4,7 @@
 // the FBX reader family.
 
 #include "interchange/fbx/common/KFbxReaderServices.h"
+#include "interchange/fbx/common/KFbxWriterBodies.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
 
 #include "interchange/base/documents/KFbxDocument.h"
@@ -178,10 +179,7 @@ bool KFbx6ReaderImpl::AppendSummary(const KString& path) {
     KFbxTakeEntry* take = takes.GetAt(i);
     KFbxWriteLegacySummaryTake(out, take->mName.Text(), *take);
   }
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxEndFieldBlocks(out, 2);
   // The file is replaced only when everything was written.
   return out.Close();
 }

@@ -110,9 +110,14 @@ struct KFbx6ReaderImpl : KFbxReaderCore {
   bool ReadObjects(KFbxDocument* document, const std::vector<KString>& types, KFbxReferenceList& references);
   void ReadObject(KFbxDocument* document, const KString& type, KString subType, const KString& name,
                   const KString& fullName, KFbxObject* source);
+  // The core's creation, property names indexed while templates apply.
   KFbxObject* CreateTypedObject(KFbxObject* source, const KFbxClassHandle& classId, const char* name,
-                                const char* runtimeClass);
-  KFbxObject* CreateObjectOfClass(KFbxObject* source, const KFbxClassHandle& classId, const char* name);
+                                const char* runtimeClass) {
+    return KFbxReaderCore::CreateTypedObject(source, classId, name, runtimeClass, true);
+  }
+  KFbxObject* CreateObjectOfClass(KFbxObject* source, const KFbxClassHandle& classId, const char* name) {
+    return KFbxReaderCore::CreateObjectOfClass(source, classId, name, true);
+  }
   void MapObject(const KString& fullName, KFbxObject* object);
   void Forget(KFbxObject* object);
   bool ReadThumbnailObject(KFbxThumbnail* thumbnail);

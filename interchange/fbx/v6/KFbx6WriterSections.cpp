@@ -667,10 +667,7 @@ bool KFbx6WriterImpl::WriteVersion5Section(KFbxScene* written) {
   out.BeginBlock();
   out.WriteKStringField("DefaultCamera", global ? global->GetDefaultCamera() : KString());
   out.WriteIntField("DefaultViewingMode", camera ? camera->GetDefaultViewingMode() : 0);
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxEndFieldBlocks(out, 2);
   return CheckFile();
 }
 
