@@ -14,6 +14,7 @@
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOOwnedObject.h"
+#include "interchange/io/KFbxIOEvents.h"
 #include "interchange/io/KFbxImporter.h"
 #include "interchange/io/KFbxReader.h"
 #include "interchange/scene/document/KFbxScene.h"
@@ -62,10 +63,51 @@ void KFbxReaderCore::LeaveFieldBlock() {
   file->LeaveField();
 }
 
+bool KFbxAnswerObjectCounts(const KFbxCountingObjectTally* read, KFbxObjectTally& counts) {
+  if (!read) {
+    counts.Clear();
+    return false;
+  }
+  counts = *read;
+  return true;
+}
+
 bool KFbxPropertyHasOwnFlags(const KFbxProperty& property) {
   for (uint32_t bit = 0; bit < 16; ++bit)
     if (!property.IsFlagInherited(1u << bit)) return true;
   return false;
+}
+
+KFbxFieldFile* KFbxReaderCore::SwapInFile(KFbxFieldFile* given) {
+  KFbxFieldFile* own = file;
+  if (given) file = given;
+  return own;
+}
+
+bool KFbxReaderCore::BeginDocumentRead(KFbxDocument* document, KFbxFieldFile* given, KFbxFieldFile*& own) {
+  if (!document) {
+    SetError(KFbxReader::eStreamOptionsNotSet);
+    return false;
+  }
+  targetScene = document->Is(KFbxScene::ClassId()) ? static_cast<KFbxScene*>(document) : nullptr;
+  document->Emit(KFbxEventPreImport(document));
+  DestroyTemplates();
+  own = SwapInFile(given);
+  referencesFile = file;
+  fileReferences = file ? file->GetXRefManager() : nullptr;
+  KFbxXRefManager* const managerTable = manager ? manager->GetXRefManager() : nullptr;
+  if (file && managerTable) file->SetXRefManager(managerTable);
+  return true;
+}
+
+bool KFbxReaderCore::EndDocumentRead(KFbxDocument* document, KFbxFieldFile* own, bool ok) {
+  if (referencesFile) referencesFile->SetXRefManager(fileReferences);
+  referencesFile = nullptr;
+  fileReferences = nullptr;
+  file = own;
+  if (ok) document->Emit(KFbxEventPostImport(document));
+  targetScene = nullptr;
+  return ok;
 }
 
 KFbxObject* KFbxReaderCore::CreateTypedObject(KFbxObject* source, const KFbxClassHandle& classId, const char* name,

@@ -25,7 +25,9 @@ class KFbxKitManager;
 class KFbxObject;
 class KFbxProgress;
 class KFbxProperty;
+class KFbxScene;
 class KFbxThumbnail;
+class KFbxXRefManager;
 struct KFbxCameraResolution;
 struct KFbxClassRecord;
 struct KFbxFileHeaderRecord;
@@ -46,6 +48,10 @@ struct KFbxReaderCore {
   bool readGlobalSettingsAtOpen = false;
   bool readCountsAtOpen = true;
   KFbxProgress* progress = nullptr;
+  KFbxScene* targetScene = nullptr;  // the document being read, when it is a scene
+  // The file whose reference table the manager's stands in for, and its own.
+  KFbxFieldFile* referencesFile = nullptr;
+  KFbxXRefManager* fileReferences = nullptr;
   KPtrArray<KFbxTakeEntry*> takes;  // the file's take list (owned entries)
   // The property templates of the file's definitions, by class (owned objects).
   std::map<KFbxClassRecord*, KFbxObject*> templates;
@@ -56,6 +62,19 @@ struct KFbxReaderCore {
   // The field file's last error as the reader's (codes outside the reader's
   // range become eUnidentifiedError).
   void SetErrorFromFile();
+  // The file of one call: given (the caller keeps it) in place of the own
+  // file; the own file, to be put back after the call.
+  KFbxFieldFile* SwapInFile(KFbxFieldFile* given);
+  // The start of a document read on given (null: the own file): false with
+  // eStreamOptionsNotSet for a null document; else targetScene, the
+  // document's pre-import event, the templates of an earlier read dropped,
+  // given swapped in (own receives the own file) and, while the file is
+  // read, the manager's external-reference table finding its media folders
+  // in place of the file's own table.
+  bool BeginDocumentRead(KFbxDocument* document, KFbxFieldFile* given, KFbxFieldFile*& own);
+  // The end of a document read: the file's own reference table back, own
+  // back as the file, the post-import event when ok, no target scene; ok.
+  bool EndDocumentRead(KFbxDocument* document, KFbxFieldFile* own, bool ok);
   // Selects the field and enters its block; false (nothing left open) when
   // either step fails.
   bool EnterFieldBlock(const char* name);
@@ -97,6 +116,10 @@ struct KFbxReaderCore {
   // null or, with checkOpen, not open for reading.
   bool CloseFieldFile(KFbxFieldFile*& target, bool checkOpen);
 };
+
+// A reader's object counts: a copy of read; false, counts cleared, when
+// none were read.
+bool KFbxAnswerObjectCounts(const KFbxCountingObjectTally* read, KFbxObjectTally& counts);
 
 // True when the property holds a flag of its own (not inherited).
 bool KFbxPropertyHasOwnFlags(const KFbxProperty& property);

@@ -82,16 +82,7 @@ TEST_P(KitFbx6ReaderRoundTrip, ImporterReadsTheWritersTree) {
   ASSERT_TRUE(importer->Import(read)) << importer->GetError().GetLastErrorText();
   EXPECT_STREQ(read->GetName(), "tree");
   R6ExpectSameNode(written->GetRootNode(), read->GetRootNode());
-  KFbxNode* a = read->FindNode(KString("A"));
-  ASSERT_NE(a, nullptr);
-  KFbxProperty weight = a->FindProperty("Weight");
-  ASSERT_TRUE(weight.IsValid());
-  EXPECT_EQ(weight.GetDouble(), 2.5);
-  EXPECT_TRUE(weight.HasFlag(eKFbxKeyable) && weight.HasFlag(eKFbxCustomMade));
-  KFbxProperty state = a->FindProperty("State");
-  ASSERT_TRUE(state.IsValid());
-  ASSERT_EQ(state.GetEnumCount(), 2);
-  EXPECT_STREQ(state.GetEnumValue(1), "On");
+  ASSERT_NO_FATAL_FAILURE(kitfbx::ExpectTreeUserProperties(read, false));
   KFbxNode* cube = read->FindNode(KString("Cube"));
   ASSERT_NE(cube, nullptr);
   ASSERT_NE(cube->GetNodeAttribute(), nullptr);

@@ -28,6 +28,14 @@ struct FileForm {
 
 inline void PrintTo(const FileForm& form, std::ostream* out) { *out << form.name; }
 
+// The 7.x and 6.1 files in ASCII and binary, named for test names.
+inline const FileForm kFileForms[] = {{"Fbx7Ascii", false, KFbx7Writer::eASCII},
+                                      {"Fbx7Binary", false, KFbx7Writer::eBINARY},
+                                      {"Fbx6Ascii", true, KFbx6Writer::eASCII},
+                                      {"Fbx6Binary", true, KFbx6Writer::eBINARY}};
+
+inline std::string FileFormName(const ::testing::TestParamInfo<FileForm>& info) { return info.param.name; }
+
 // The dumped field (of Fbx6DumpScope's form) starting with head, with its
 // deeper-indented lines.
 inline std::string DumpBlockOf(const std::string& tree, const std::string& head) {

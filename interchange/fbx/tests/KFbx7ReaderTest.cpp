@@ -102,23 +102,7 @@ void R7ExpectSameNode(KFbxNode* expected, KFbxNode* actual) {
 void R7ExpectSameTree(KFbxScene* expected, KFbxScene* actual) {
   R7ExpectSameNode(expected->GetRootNode(), actual->GetRootNode());
   // User properties of "A": the animatable Number with its limits, the enum with its items.
-  KFbxNode* a = actual->FindNode(KString("A"));
-  ASSERT_NE(a, nullptr);
-  KFbxProperty weight = a->FindProperty("Weight");
-  ASSERT_TRUE(weight.IsValid());
-  EXPECT_EQ(weight.GetDouble(), 2.5);
-  EXPECT_TRUE(weight.HasFlag(eKFbxKeyable));
-  EXPECT_TRUE(weight.HasFlag(eKFbxCustomMade));
-  ASSERT_TRUE(weight.HasMinLimit() && weight.HasMaxLimit());
-  EXPECT_EQ(weight.GetMinLimit(), 2.5);
-  EXPECT_EQ(weight.GetMaxLimit(), 2.5);
-  KFbxProperty state = a->FindProperty("State");
-  ASSERT_TRUE(state.IsValid());
-  EXPECT_EQ(state.GetTypeCode(), eKFbxEnum);
-  ASSERT_EQ(state.GetEnumCount(), 2);
-  EXPECT_STREQ(state.GetEnumValue(0), "Off");
-  EXPECT_STREQ(state.GetEnumValue(1), "On");
-  EXPECT_EQ(state.GetInt(), 0);
+  ASSERT_NO_FATAL_FAILURE(kitfbx::ExpectTreeUserProperties(actual, true));
   // Document info with its thumbnail.
   KFbxDocumentInfo* info = actual->GetDocumentInfo();
   ASSERT_NE(info, nullptr);

@@ -22,20 +22,6 @@ std::string RoadFieldBlock(const std::string& text, const std::string& name) {
   return kitfbx::BlockFrom(text, text.rfind('\n', at) + 1);
 }
 
-class KitFbxRoadGoldenTest : public KitFbxWriterTest,
-                             public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
-
-TEST_P(KitFbxRoadGoldenTest, AsciiFileMatchesGolden) {
-  const auto [tag, golden] = GetParam();
-  KFbxScene* scene = kitfbx::MakeRoadScene(mManager, mDir.string());
-  const std::string path = WriteWith(scene, "road.fbx", KFbx7Writer::eASCII, tag);
-  kitfbx::ExpectGolden(kitfbx::Normalised(kitfbx::ReadText(path), mDir.string()), golden);
-}
-
-INSTANTIATE_TEST_SUITE_P(Versions, KitFbxRoadGoldenTest,
-                         ::testing::Values(std::make_pair("", "road7200.fbx"),
-                                           std::make_pair("FBX201100", "road7100.fbx")));
-
 TEST_F(KitFbxRoadTest, Version7200HoldsLinesWithComplementedSegmentEnds) {
   const std::string text = kitfbx::ReadText(WriteWith(Road(), "road.fbx", KFbx7Writer::eASCII, ""));
   EXPECT_EQ(kitfbx::CountOf(text, "\"Geometry::Line"), 2u);

@@ -134,9 +134,5 @@ TEST_P(KitFbxReaderRoadRoundTrip, SceneComesBackAndAgainAfterARewrite) {
   EXPECT_EQ(rows[0], rows[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, KitFbxReaderRoadRoundTrip,
-                         ::testing::Values(RoadReadForm{"Fbx7Ascii", false, KFbx7Writer::eASCII},
-                                           RoadReadForm{"Fbx7Binary", false, KFbx7Writer::eBINARY},
-                                           RoadReadForm{"Fbx6Ascii", true, KFbx6Writer::eASCII},
-                                           RoadReadForm{"Fbx6Binary", true, KFbx6Writer::eBINARY}),
-                         [](const ::testing::TestParamInfo<RoadReadForm>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Forms, KitFbxReaderRoadRoundTrip, ::testing::ValuesIn(kitfbx6::kFileForms),
+                         kitfbx6::FileFormName);

@@ -235,6 +235,30 @@ inline void ExpectVersion(KFbxImporter* importer, int major, int minor, int revi
   if (revision >= 0) EXPECT_EQ(readRevision, revision);
 }
 
+// The user properties of the tree's "A" as read back: the keyable Number
+// "Weight" 2.5 and the enum "State" with its item "On"; with full, also the
+// Number's limits (2.5 both), the enum's type, first item "Off" and value 0.
+inline void ExpectTreeUserProperties(KFbxScene* read, bool full) {
+  KFbxNode* a = read->FindNode(KString("A"));
+  ASSERT_NE(a, nullptr);
+  KFbxProperty weight = a->FindProperty("Weight");
+  ASSERT_TRUE(weight.IsValid());
+  EXPECT_EQ(weight.GetDouble(), 2.5);
+  EXPECT_TRUE(weight.HasFlag(eKFbxKeyable));
+  EXPECT_TRUE(weight.HasFlag(eKFbxCustomMade));
+  KFbxProperty state = a->FindProperty("State");
+  ASSERT_TRUE(state.IsValid());
+  ASSERT_EQ(state.GetEnumCount(), 2);
+  EXPECT_STREQ(state.GetEnumValue(1), "On");
+  if (!full) return;
+  ASSERT_TRUE(weight.HasMinLimit() && weight.HasMaxLimit());
+  EXPECT_EQ(weight.GetMinLimit(), 2.5);
+  EXPECT_EQ(weight.GetMaxLimit(), 2.5);
+  EXPECT_EQ(state.GetTypeCode(), eKFbxEnum);
+  EXPECT_STREQ(state.GetEnumValue(0), "Off");
+  EXPECT_EQ(state.GetInt(), 0);
+}
+
 // The tree scene's settings as the importer previews them: Z up, unit
 // scale 100, 30 frames a second.
 inline void ExpectTreeAxisUnitAndTime(KFbxImporter* importer) {

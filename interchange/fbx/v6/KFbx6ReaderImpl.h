@@ -65,7 +65,6 @@ struct KFbx6ReaderImpl : KFbxReaderCore {
   int timeMode = 0;
   std::unique_ptr<KFbxCountingObjectTally> statistics;
   KFbxDocumentInfo* sceneInfo = nullptr;  // owned
-  KFbxScene* targetScene = nullptr;
 
   // ---- Options and errors (KFbx6Reader.cpp) --------------------------------
   bool BoolOption(const char* name, bool defaultValue) const;

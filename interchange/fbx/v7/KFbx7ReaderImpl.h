@@ -104,7 +104,6 @@ struct KFbx7ReaderImpl : KFbxReaderCore {
   KFbxDocumentInfo* sceneInfo = nullptr;       // owned until handed to a document
   KFbxGlobalSettings* tempSettings = nullptr;  // "TempGlobalSettings", owned
   std::unique_ptr<KFbxCountingObjectTally> definitionCounts;
-  KFbxScene* targetScene = nullptr;
   KFbxDocumentInfo* headerInfoCopy = nullptr;  // owned
   bool quietProgress = true;
   bool cancelled = false;
