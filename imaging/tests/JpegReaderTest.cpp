@@ -26,11 +26,15 @@ const ReaderCase kCases[] = {
     {"baseline420", "cjpeg -quality 90 {in} > {out}", PixelColor},
     {"baseline422", "cjpeg -sample 2x1 {in} > {out}", PixelColor},
     {"baseline444", "cjpeg -sample 1x1 -quality 95 {in} > {out}", PixelColor},
+    {"baseline440", "cjpeg -sample 1x2 {in} > {out}", PixelColor},
     {"progressive", "cjpeg -progressive {in} > {out}", PixelColor},
     {"restarts", "cjpeg -restart 1 {in} > {out}", PixelColor},
     {"grey", "cjpeg -grayscale {in} > {out}", PixelGray8},
     {"greyProgressive", "cjpeg -grayscale -progressive {in} > {out}", PixelGray8},
     {"otherEncoder", "convert {in} -quality 80 {out}", PixelColor},
+    // An EXIF block turning the picture a quarter: the rows come as stored.
+    {"exifOrientation", "cjpeg -quality 90 {in} > {out} && exiftool -q -overwrite_original -n -Orientation=6 {out}",
+     PixelColor},
 };
 
 void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
