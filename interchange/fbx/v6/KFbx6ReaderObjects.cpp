@@ -1,7 +1,7 @@
 // The FBX 6 reader's "Objects" section: objects read type by type in the
-// order of "Definitions", the dispatch by type and sub-type, the create
-// operations (instances of referenced objects, run-time classes, templates)
-// and the generic path for types without their own reader.
+// order of "Definitions", the dispatch by type and sub-type (the object type
+// table's FBX 6 modes, objects made through the reader core) and the generic
+// path for types without their own reader.
 
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/images/KFbxThumbnail.h"

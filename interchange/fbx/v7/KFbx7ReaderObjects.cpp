@@ -1,6 +1,6 @@
 // The FBX 7 reader's "Objects" section: class resolution and id maps, the
-// order of object types, the object dispatcher and the create operations
-// (instance sources, preferred classes, property templates).
+// order of object types and the object dispatcher (the object type table's
+// FBX 7 modes, objects made through the reader core).
 
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/base/documents/KFbxDocument.h"
