@@ -6,6 +6,7 @@
 // also counts all objects.
 
 #include "interchange/base/objects/KFbxClassHandle.h"
+#include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/strings/KString.h"
 
 #include <cstdint>
@@ -46,6 +47,14 @@ private:
   std::unordered_map<std::string, size_t> mIndex;
   int32_t mObjectCount = 0;
 };
+
+// The kit class of row, or a class derived from it (false when row's class
+// is not registered).
+bool KFbxIsOfKernelClass(const KFbxClassHandle& classId, EKFbxKernelClass row);
+// Objects of the class have a dedicated writer in the FBX 7 writer (fbx7)
+// or the 6.1 writer, or are written elsewhere: their definition entries are
+// not generic.
+bool KFbxHasDedicatedWriter(const KFbxClassHandle& classId, bool fbx7);
 
 // The FBX type name of an object's class, the nearest one up its parents.
 const char* KFbxObjectTypeName(const KFbxObject* object);

@@ -9,10 +9,12 @@
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxError.h"
+#include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOOwnedObject.h"
+#include "interchange/io/KFbxIOEvents.h"
 #include "interchange/io/KFbxImporter.h"
 #include "interchange/io/KFbxReader.h"
 #include "interchange/scene/document/KFbxScene.h"
@@ -61,10 +63,100 @@ void KFbxReaderCore::LeaveFieldBlock() {
   file->LeaveField();
 }
 
+bool KFbxAnswerObjectCounts(const KFbxCountingObjectTally* read, KFbxObjectTally& counts) {
+  if (!read) {
+    counts.Clear();
+    return false;
+  }
+  counts = *read;
+  return true;
+}
+
 bool KFbxPropertyHasOwnFlags(const KFbxProperty& property) {
   for (uint32_t bit = 0; bit < 16; ++bit)
     if (!property.IsFlagInherited(1u << bit)) return true;
   return false;
+}
+
+KFbxFieldFile* KFbxReaderCore::SwapInFile(KFbxFieldFile* given) {
+  KFbxFieldFile* own = file;
+  if (given) file = given;
+  return own;
+}
+
+bool KFbxReaderCore::BeginDocumentRead(KFbxDocument* document, KFbxFieldFile* given, KFbxFieldFile*& own) {
+  if (!document) {
+    SetError(KFbxReader::eStreamOptionsNotSet);
+    return false;
+  }
+  targetScene = document->Is(KFbxScene::ClassId()) ? static_cast<KFbxScene*>(document) : nullptr;
+  document->Emit(KFbxEventPreImport(document));
+  DestroyTemplates();
+  own = SwapInFile(given);
+  referencesFile = file;
+  fileReferences = file ? file->GetXRefManager() : nullptr;
+  KFbxXRefManager* const managerTable = manager ? manager->GetXRefManager() : nullptr;
+  if (file && managerTable) file->SetXRefManager(managerTable);
+  return true;
+}
+
+bool KFbxReaderCore::EndDocumentRead(KFbxDocument* document, KFbxFieldFile* own, bool ok) {
+  if (referencesFile) referencesFile->SetXRefManager(fileReferences);
+  referencesFile = nullptr;
+  fileReferences = nullptr;
+  file = own;
+  if (ok) document->Emit(KFbxEventPostImport(document));
+  targetScene = nullptr;
+  return ok;
+}
+
+KFbxObject* KFbxReaderCore::CreateTypedObject(KFbxObject* source, const KFbxClassHandle& classId, const char* name,
+                                              const char* preferredClass, bool nameIndex) {
+  if (!manager || !classId.IsValid()) return nullptr;
+  if (source && source->Is(classId)) {
+    if (source->IsContentLoaded() || source->LoadContent() != 0) {
+      KFbxObject* clone = source->Clone(1, nullptr);
+      if (clone && clone->Is(classId)) {
+        clone->SetInitialAndCurrentName(name);
+        clone->SetName(name);
+        ApplyTemplate(clone, nameIndex);
+        return clone;
+      }
+      if (clone) clone->Delete();
+    } else {
+      ApplyTemplate(source, nameIndex);
+      return source;
+    }
+  }
+  const KFbxClassHandle preferred =
+      preferredClass && *preferredClass ? KFbxKitManager::FindClass(preferredClass) : KFbxClassHandle();
+  KFbxObject* object = manager->CreateObject(preferred.IsValid() ? preferred : classId, name);
+  if (object && !object->Is(classId)) {
+    object->Delete();
+    object = nullptr;
+  }
+  ApplyTemplate(object, nameIndex);
+  return object;
+}
+
+KFbxObject* KFbxReaderCore::CreateObjectOfClass(KFbxObject* source, const KFbxClassHandle& classId, const char* name,
+                                                bool nameIndex) {
+  if (source) {
+    if (!source->IsContentLoaded() && source->LoadContent() == 0) {
+      ApplyTemplate(source, nameIndex);
+      return source;
+    }
+    if (KFbxObject* clone = source->Clone(1, nullptr)) {
+      clone->SetInitialAndCurrentName(name);
+      clone->SetName(name);
+      ApplyTemplate(clone, nameIndex);
+      return clone;
+    }
+  }
+  if (!classId.IsValid() || !manager) return nullptr;
+  KFbxObject* object = manager->CreateObject(classId, name);
+  ApplyTemplate(object, nameIndex);
+  return object;
 }
 
 bool KFbxReaderCore::ApplyTemplate(KFbxObject* object, bool nameIndex) {

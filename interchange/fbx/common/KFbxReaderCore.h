@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 
+class KFbxClassHandle;
 class KFbxDocument;
 class KFbxDocumentInfo;
 class KFbxError;
@@ -24,7 +25,9 @@ class KFbxKitManager;
 class KFbxObject;
 class KFbxProgress;
 class KFbxProperty;
+class KFbxScene;
 class KFbxThumbnail;
+class KFbxXRefManager;
 struct KFbxCameraResolution;
 struct KFbxClassRecord;
 struct KFbxFileHeaderRecord;
@@ -45,6 +48,10 @@ struct KFbxReaderCore {
   bool readGlobalSettingsAtOpen = false;
   bool readCountsAtOpen = true;
   KFbxProgress* progress = nullptr;
+  KFbxScene* targetScene = nullptr;  // the document being read, when it is a scene
+  // The file whose reference table the manager's stands in for, and its own.
+  KFbxFieldFile* referencesFile = nullptr;
+  KFbxXRefManager* fileReferences = nullptr;
   KPtrArray<KFbxTakeEntry*> takes;  // the file's take list (owned entries)
   // The property templates of the file's definitions, by class (owned objects).
   std::map<KFbxClassRecord*, KFbxObject*> templates;
@@ -55,6 +62,19 @@ struct KFbxReaderCore {
   // The field file's last error as the reader's (codes outside the reader's
   // range become eUnidentifiedError).
   void SetErrorFromFile();
+  // The file of one call: given (the caller keeps it) in place of the own
+  // file; the own file, to be put back after the call.
+  KFbxFieldFile* SwapInFile(KFbxFieldFile* given);
+  // The start of a document read on given (null: the own file): false with
+  // eStreamOptionsNotSet for a null document; else targetScene, the
+  // document's pre-import event, the templates of an earlier read dropped,
+  // given swapped in (own receives the own file) and, while the file is
+  // read, the manager's external-reference table finding its media folders
+  // in place of the file's own table.
+  bool BeginDocumentRead(KFbxDocument* document, KFbxFieldFile* given, KFbxFieldFile*& own);
+  // The end of a document read: the file's own reference table back, own
+  // back as the file, the post-import event when ok, no target scene; ok.
+  bool EndDocumentRead(KFbxDocument* document, KFbxFieldFile* own, bool ok);
   // Selects the field and enters its block; false (nothing left open) when
   // either step fails.
   bool EnterFieldBlock(const char* name);
@@ -64,6 +84,18 @@ struct KFbxReaderCore {
   // not inherit, and the template properties it lacks; false without a
   // template. nameIndex: the object's property names are indexed meanwhile.
   bool ApplyTemplate(KFbxObject* object, bool nameIndex);
+  // An object named name of classId for an object of the file: a copy of
+  // source when source is of that class (source itself when its content
+  // cannot be loaded), else a new object of preferredClass when that class
+  // is registered (kept only when it derives from classId), else of classId.
+  // The class template is applied (nameIndex as for ApplyTemplate). Null
+  // without a manager or a valid class.
+  KFbxObject* CreateTypedObject(KFbxObject* source, const KFbxClassHandle& classId, const char* name,
+                                const char* preferredClass, bool nameIndex);
+  // The same for the generic path: source itself when its content cannot be
+  // loaded, else a copy of it; without source (or when the copy fails) a
+  // new object of classId.
+  KFbxObject* CreateObjectOfClass(KFbxObject* source, const KFbxClassHandle& classId, const char* name, bool nameIndex);
   void DestroyTemplates();
   void ClearTakes();
 
@@ -84,6 +116,10 @@ struct KFbxReaderCore {
   // null or, with checkOpen, not open for reading.
   bool CloseFieldFile(KFbxFieldFile*& target, bool checkOpen);
 };
+
+// A reader's object counts: a copy of read; false, counts cleared, when
+// none were read.
+bool KFbxAnswerObjectCounts(const KFbxCountingObjectTally* read, KFbxObjectTally& counts);
 
 // True when the property holds a flag of its own (not inherited).
 bool KFbxPropertyHasOwnFlags(const KFbxProperty& property);

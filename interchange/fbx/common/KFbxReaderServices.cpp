@@ -6,6 +6,9 @@
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/base/math/KFbxVector.h"
 #include "interchange/base/time/KTime.h"
+#include "interchange/geometry/KFbxLayer.h"
+#include "interchange/geometry/KFbxLayerContainer.h"
+#include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxReader.h"
@@ -294,6 +297,26 @@ bool KFbxRefuseNodeCycle(KFbxReader* reader, KFbxObject* source, KFbxObject* des
     reader->GetWarningTextObject() += KString("Connection of node \"") + source->GetName() + "\" under \"" +
                                       destination->GetName() + "\" refused: the node would be its own ancestor\n";
   return cycle;
+}
+
+KFbxLayerElement* KFbxCreateLayerElement(KFbxLayerContainer* owner, int type, bool uv) {
+  if (KFbxLayer::IsChannel(type))
+    return uv ? static_cast<KFbxLayerElement*>(KFbxLayerElementUV::Create(owner, ""))
+              : static_cast<KFbxLayerElement*>(KFbxLayerElementTexture::Create(owner, ""));
+  switch (type) {
+    case KFbxLayerElement::eNormal: return KFbxLayerElementNormal::Create(owner, "");
+    case KFbxLayerElement::eBinormal: return KFbxLayerElementBinormal::Create(owner, "");
+    case KFbxLayerElement::eTangent: return KFbxLayerElementTangent::Create(owner, "");
+    case KFbxLayerElement::eMaterial: return KFbxLayerElementMaterial::Create(owner, "");
+    case KFbxLayerElement::ePolygonGroup: return KFbxLayerElementPolygonGroup::Create(owner, "");
+    case KFbxLayerElement::eVertexColor: return KFbxLayerElementVertexColor::Create(owner, "");
+    case KFbxLayerElement::eSmoothing: return KFbxLayerElementSmoothing::Create(owner, "");
+    case KFbxLayerElement::eVertexCrease:
+    case KFbxLayerElement::eEdgeCrease: return KFbxLayerElementCrease::Create(owner, "");
+    case KFbxLayerElement::eHole: return KFbxLayerElementHole::Create(owner, "");
+    case KFbxLayerElement::eVisibility: return KFbxLayerElementVisibility::Create(owner, "");
+    default: return nullptr;
+  }
 }
 
 int KFbxFillLayerItems(KFbxLayerElementArray& array, const double* values, int count, int width) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 class KFbxDocument;
+class KFbxLayerContainer;
+class KFbxLayerElement;
 class KFbxLayerElementArray;
 class KFbxNode;
 class KFbxFieldFile;
@@ -130,6 +132,10 @@ class KFbxReader;
 // saying the connection was refused.
 bool KFbxRefuseNodeCycle(KFbxReader* reader, KFbxObject* source, KFbxObject* destination);
 
+// A new layer element of the type (KFbxLayerElement's element types) on
+// owner; for a channel type a UV element (uv) or a texture element; null
+// for another type.
+KFbxLayerElement* KFbxCreateLayerElement(KFbxLayerContainer* owner, int type, bool uv);
 // Groups of width doubles of values (count of them) as UVs (2), vectors
 // (3, x y z 0) or colours (4) into array, resized to the whole items; a
 // remainder short of an item is dropped. The number of items (0 when there

@@ -11,6 +11,8 @@
 #include "interchange/base/objects/KFbxCriteria.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxConnectionPoint.h"
+#include "interchange/base/properties/KFbxDataType.h"
+#include "interchange/base/properties/KFbxPropertyFlagText.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/fbx/legacy/KFbxLegacyWriterSummary.h"
 #include "interchange/scene/document/KFbxGlobalSettings.h"
@@ -29,6 +31,7 @@
 #include "interchange/scene/materials/KFbxVideo.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -138,6 +141,83 @@ void KFbxWriteSummaryTakes(KFbxFieldFile& out, KFbxScene* written,
   out.EndField();
 }
 
+void KFbxBeginPropertyRecord(KFbxFieldFile& out, const KFbxProperty& property, const char* record, bool ownType,
+                             const char* flagSuffix) {
+  const KFbxDataType type = property.GetDataType();
+  const char* ownName = type.GetName();
+  const char* typeName = property.HasFlag(eKFbxKeyable) ? ownName : KFbxGetFileTypeName(type);
+  out.BeginField(record);
+  out.WriteString(property.GetHierarchicalName());
+  out.WriteString(typeName);
+  if (ownType) out.WriteString(KFbxCompareIgnoreCase(ownName, typeName) != 0 ? ownName : "");
+  KString flags = KFbxComposeFlagText(property.GetRef().GetFlags());
+  flags += flagSuffix;
+  out.WriteString(flags);
+}
+
+void KFbxWritePropertyRecordTail(KFbxFieldFile& out, const KFbxProperty& property, int code) {
+  const bool user = property.HasFlag(eKFbxCustomMade);
+  const bool numeric = (code >= eKFbxByte && code <= eKFbxHalfFloat) || code == eKFbxInteger || code == eKFbxNumber;
+  if (property.HasFlag(eKFbxKeyable) && user && numeric) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    double minimum = property.HasMinLimit() ? property.GetMinLimit() : -infinity;
+    double maximum = property.HasMaxLimit() ? property.GetMaxLimit() : infinity;
+    if (minimum == -infinity && maximum == infinity) {
+      double value = 0.0;
+      property.GetValue(&value, eKFbxNumber);
+      KFbxProperty(property).SetLimits(value, value);
+      minimum = maximum = value;
+    }
+    for (double value : {minimum, maximum}) {
+      switch (code) {
+        case eKFbxByte: out.WriteByte(int8_t(value)); break;
+        case eKFbxUByte: out.WriteUByte(uint8_t(value)); break;
+        case eKFbxShort: out.WriteShort(int16_t(value)); break;
+        case eKFbxUShort: out.WriteUShort(uint16_t(value)); break;
+        case eKFbxUInteger: out.WriteUInt(uint32_t(value)); break;
+        case eKFbxLongLong: out.WriteInt64(int64_t(value)); break;
+        case eKFbxULongLong: out.WriteUInt64(uint64_t(value)); break;
+        case eKFbxInteger: out.WriteInt(int32_t(value)); break;
+        default: out.WriteDouble(value); break;
+      }
+    }
+  }
+  if (code == eKFbxEnum && user) {
+    KString items;
+    for (int i = 0; i < property.GetEnumCount(); ++i) {
+      if (i > 0) items += "~";
+      items += property.GetEnumValue(i);
+    }
+    out.WriteString(items);
+  }
+}
+
+bool KFbxPropertyLeftOut(const KFbxProperty& property, KFbxObject* source, bool templated) {
+  if (property.HasFlag(eKFbxSkipOnWrite)) return true;
+  if (!source) return templated && property.IsValueInherited();
+  KFbxProperty same = source->FindProperty(property.GetHierarchicalName().Text());
+  return same.IsValid() && same.GetTypeCode() == property.GetTypeCode() && same.CompareValue(property);
+}
+
+void KFbxCollectDefinitions(KFbxDefinitionTable& definitions, KFbxDocument* from, const KFbxObject* root,
+                            bool characters, const std::function<bool(KFbxObject*)>& skip) {
+  const KFbxClassHandle character = KFbxKernelClassId(eKFbxClass_KFbxCharacter);
+  const int count = from->GetSrcObjectCount();
+  for (int i = 0; i < count; ++i) {
+    KFbxObject* object = from->GetSrcObject(nullptr, i);
+    if (!object || object == root || object->GetFlag(1)) continue;
+    if (object->Is(KFbxDocument::ClassId())) {
+      KFbxCollectDefinitions(definitions, static_cast<KFbxDocument*>(object), root, characters, skip);
+    } else if (skip && skip(object)) {
+      continue;
+    } else if (characters && character.IsValid() && object->Is(character)) {
+      definitions.Add("Character", object->GetClassId());
+    } else {
+      definitions.AddObject(object);
+    }
+  }
+}
+
 void KFbxWriteDefinitionEntries(KFbxFieldFile& out, const KFbxDefinitionTable& definitions, int plugins,
                                 const std::function<void(const KFbxDefinitionTable::Entry&)>& writeTemplate) {
   out.WriteIntField("Version", 100);
@@ -174,10 +254,7 @@ void KFbxWritePropertyTemplate(KFbxFieldFile& out, const KFbxClassHandle& classI
   out.BeginBlock();
   for (KFbxPropertyRef p = root.GetFirstDescendant(); p.IsValid(); p = p.GetNextDescendant(root))
     writeProperty(KFbxProperty(p));
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxEndFieldBlocks(out, 2);
 }
 
 void KFbxWritePluginParameters(KFbxFieldFile& out, KFbxWriter& writer, KFbxPluginItem* plugin,
@@ -331,6 +408,13 @@ void KFbxWriteGlobalSettings(KFbxFieldFile& out, KFbxWriter& writer, KFbxGlobalS
   writer.WriteObjectProperties(settings);
   out.EndBlock();
   out.EndField();
+}
+
+void KFbxEndFieldBlocks(KFbxFieldFile& out, int levels) {
+  for (int level = 0; level < levels; ++level) {
+    out.EndBlock();
+    out.EndField();
+  }
 }
 
 void KFbxWriteSectionComment(KFbxFieldFile& out, const char* title, const char* dashes) {

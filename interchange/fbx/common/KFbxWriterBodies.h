@@ -27,6 +27,9 @@ class KFbxSceneTimeSettings;
 class KFbxTakeEntry;
 class KFbxWriter;
 
+// Ends levels nested fields that hold blocks, innermost first: EndBlock
+// and EndField each.
+void KFbxEndFieldBlocks(KFbxFieldFile& out, int levels);
 // A file texture's block after its object header: the fields that differ
 // from its same-class source (all of them without one) and the property
 // block through writer. Ends the block and the header's field.
@@ -44,6 +47,26 @@ void KFbxWriteShadowPlanes(KFbxFieldFile& out, KFbxSceneLightSettings* light);
 // writeTake; the 6.1 and legacy writers.
 void KFbxWriteSummaryTakes(KFbxFieldFile& out, KFbxScene* written,
                            const std::function<void(const char* name, KFbxTakeEntry& take)>& writeTake);
+// The start of a property record: the field (record) with the property's
+// name, its file type name (its own for an animatable property), with
+// ownType its own type name ("" when that is the same), and its flag text
+// followed by flagSuffix.
+void KFbxBeginPropertyRecord(KFbxFieldFile& out, const KFbxProperty& property, const char* record, bool ownType,
+                             const char* flagSuffix);
+// The end of a property record after its value: for an animatable user
+// number its limits at the value's integer width (without limits both take
+// the current value, which the property then keeps); for a user enum its
+// items joined by "~".
+void KFbxWritePropertyRecordTail(KFbxFieldFile& out, const KFbxProperty& property, int code);
+// A property an object's block leaves out: one marked skip-on-write, one
+// equal to the same property of the instance source or, without a source
+// and with templated, one whose value comes from the class template.
+bool KFbxPropertyLeftOut(const KFbxProperty& property, KFbxObject* source, bool templated);
+// The definition entries of from's objects and those of its sub-documents:
+// root, objects with flag bit 1 and those skip answers true for (when
+// given) left out; with characters, characters under "Character".
+void KFbxCollectDefinitions(KFbxDefinitionTable& definitions, KFbxDocument* from, const KFbxObject* root,
+                            bool characters, const std::function<bool(KFbxObject*)>& skip);
 // The "Definitions" section's content: "Version" 100, the total "Count",
 // one "ObjectType" block per entry with its "Count" and, for a templated
 // entry, what writeTemplate writes; then "PluginParameters" with the number

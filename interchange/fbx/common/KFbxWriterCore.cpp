@@ -45,6 +45,26 @@ KString KFbxWriterCore::StringOption(const char* name, const char* defaultValue)
 
 bool KFbxWriterCore::FileHasError() const { return !file || file->GetLastErrorCode() >= 0; }
 
+bool KFbxWriterCore::TakeOutput(KFbxFieldFile* given) {
+  outputGiven = given != nullptr;
+  if (!given) return file != nullptr;
+  heldFile = file;
+  heldOwnsFile = ownsFile;
+  file = given;
+  ownsFile = false;
+  return true;
+}
+
+bool KFbxWriterCore::RestoreOutput() {
+  if (!outputGiven) return false;
+  file = heldFile;
+  ownsFile = heldOwnsFile;
+  heldFile = nullptr;
+  heldOwnsFile = false;
+  outputGiven = false;
+  return true;
+}
+
 void KFbxWriterCore::Step(const char* name) {
   if (!progress || inDefinitions) return;
   progress->Advance(1.0f, name);
@@ -95,6 +115,12 @@ bool KFbxFieldFileWriter::PrepareOutput(const char* fileName) {
   }
   core.outputPath = KFbxGetFullPath(KFbxGetCurrentFolder().Text(), fileName ? fileName : "");
   return true;
+}
+
+bool KFbxFieldFileWriter::CheckDocument(KFbxDocument* document) {
+  if (document) return true;
+  GetError().SetLastError(eInvalidDocumentHandle);
+  return false;
 }
 
 bool KFbxFieldFileWriter::FinishOutput(bool created) {

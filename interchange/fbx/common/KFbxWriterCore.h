@@ -44,6 +44,10 @@ struct KFbxWriterCore {
   KFbxProgress* progress = nullptr;
   bool inDefinitions = true;  // no progress steps while the definitions are written
   bool cancelled = false;
+  // The own output while a WriteContent call writes into a given file.
+  KFbxFieldFile* heldFile = nullptr;
+  bool heldOwnsFile = false;
+  bool outputGiven = false;
 
   KFbxIOSettings* Settings() const { return owner ? owner->GetIOSettings() : nullptr; }
   // The export options "Export|AdvOptGrp|Fbx|<name>".
@@ -52,6 +56,13 @@ struct KFbxWriterCore {
   KString StringOption(const char* name, const char* defaultValue) const;
   // No file, or the file holds an error.
   bool FileHasError() const;
+  // The output of one WriteContent call: given (the caller keeps it) in
+  // place of the own file until RestoreOutput, else the own file; false when
+  // there is neither.
+  bool TakeOutput(KFbxFieldFile* given);
+  // The end of that call: true when a given file was written (the own file
+  // is back), false when the own file was.
+  bool RestoreOutput();
   // A binary (or encrypted) format.
   bool Binary() const;
   // A progress step (none while the definitions are written); a cancel
@@ -113,6 +124,8 @@ protected:
   // The last step of OpenOutput: a failed creation sets the error of the
   // field file's code with its text.
   bool FinishOutput(bool created);
+  // False, with eInvalidDocumentHandle, for a null document.
+  bool CheckDocument(KFbxDocument* document);
   // WriteDocument's frame around content: the pre-export event, a scene
   // prepared with the plug-ins told before; then the plug-ins told after,
   // the scene finished and the post-export event.
@@ -123,6 +136,46 @@ private:
   KFbxWriterCore* mCore = nullptr;
   FileErrors mErrors;
 };
+
+// The sections the FBX 7 and 6.1 writers write alike after their opening
+// ones, each while the write holds: "References" (the list made anew),
+// "Definitions", "Objects" (a cancel stops the write), the password verifier
+// of "Password" under "Password_Enable" (passwordFailed sets the error of a
+// verifier the file refused), "Connections" and, with takes, "Takes". A file
+// error after a section stops the write (Impl::CheckFile).
+template <class Impl> bool KFbxWriteContentSections(Impl& impl, KFbxDocument* document, bool result, bool takes,
+                                                    const std::function<void()>& passwordFailed) {
+  if (result) {
+    impl.references.clear();
+    result = impl.WriteReferencesSection(document);
+  }
+  if (result) {
+    impl.WriteDefinitionsSection(document);
+    result = impl.CheckFile();
+  }
+  if (result) {
+    impl.WriteObjectsSection(document);
+    result = impl.CheckFile() && !impl.cancelled;
+  }
+  if (impl.BoolOption("Password_Enable", true)) {
+    const KString password = impl.StringOption("Password", "");
+    // A password that cannot be applied (an ASCII file) fails the write
+    // rather than leaving the file unprotected.
+    if (!password.IsEmpty() && !impl.file->WritePasswordValue(password.Text())) {
+      if (result) passwordFailed();
+      result = false;
+    }
+  }
+  if (result) {
+    impl.WriteConnectionsSection(document);
+    result = impl.CheckFile();
+  }
+  if (result && takes) {
+    impl.WriteTakesSection(document);
+    result = impl.CheckFile();
+  }
+  return result;
+}
 
 // The registry's create function of a writer family: a Writer made with
 // KFbxNew in the file mode of the sub-index (KFbxFbxWriterFileMode), null

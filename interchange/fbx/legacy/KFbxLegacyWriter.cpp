@@ -174,12 +174,7 @@ bool KFbxLegacyWriter::WriteContent(KFbxDocument* document, KFbxFieldFile* given
   KFbxLegacyWriterImpl& impl = *mImpl;
   bool ok = true;
   int mediaCount = 0;
-  KFbxFieldFile* ownFile = impl.file;
-  const bool ownsFile = impl.ownsFile;
-  if (given) {
-    impl.file = given;
-    impl.ownsFile = false;
-  } else if (!impl.file) {
+  if (!impl.TakeOutput(given)) {
     GetError().SetLastError(eLegacyFileNotCreated);
     ok = false;
   }
@@ -219,10 +214,7 @@ bool KFbxLegacyWriter::WriteContent(KFbxDocument* document, KFbxFieldFile* given
     }
     check();
   }
-  if (given) {
-    impl.file = ownFile;
-    impl.ownsFile = ownsFile;
-  } else if (impl.file) {
+  if (!impl.RestoreOutput() && impl.file) {
     impl.file->EndSection();
     impl.WriteSummarySection(scene, mediaCount);
   }

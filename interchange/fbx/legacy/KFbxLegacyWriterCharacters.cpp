@@ -5,6 +5,7 @@
 #include "interchange/base/math/KFbxVector.h"
 #include "interchange/fbx/common/KFbxCharactersFields.h"
 #include "interchange/fbx/common/KFbxCharactersPoseScene.h"
+#include "interchange/fbx/common/KFbxWriterBodies.h"
 #include "interchange/fbx/legacy/KFbxLegacyWriterImpl.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/scene/constraints/KFbxCharacter.h"
@@ -259,10 +260,7 @@ void KFbxLegacyWriterImpl::WriteCharacterConstraints(KFbxScene* written) {
     out.EndBlock();
     out.EndField();
   }
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxEndFieldBlocks(out, 2);
 }
 
 void KFbxLegacyWriterImpl::WriteCharacterPoses(KFbxScene* written) {
@@ -278,9 +276,6 @@ void KFbxLegacyWriterImpl::WriteCharacterPoses(KFbxScene* written) {
     out.BeginBlock();
     // A failed nested write keeps its error in the temporary exporter.
     KFbxWriteCharacterPoseScene(manager, Settings(), file, pose);
-    out.EndBlock();
-    out.EndField();
-    out.EndBlock();
-    out.EndField();
+    KFbxEndFieldBlocks(out, 2);
   }
 }

@@ -30,6 +30,12 @@
 
 namespace {
 
+// A field of two numbers.
+void WriteLegacyPair(KFbxFieldFile& out, const char* name, double first, double second) {
+  const double pair[2] = {first, second};
+  out.WriteDoublesField(name, 2, pair);
+}
+
 // "AnimatedProperty" and "Animated", each with the names of the set flags in
 // the given order; nothing when no flag is set.
 template <size_t N> void LegacyWriteAnimatedFlags(KFbxFieldFile& out, const std::array<bool, N>& flags,
@@ -629,16 +635,12 @@ void KFbxLegacyWriterImpl::WriteTexture(KFbxObject* object) {
   const KFbxVector4 translation = texture->GetTranslation();
   const KFbxVector4 scaling = texture->GetScaling();
   const KFbxVector4 rotation = texture->GetRotation();
-  const double translation2[2] = {translation[0], translation[1]};
-  const double scaling2[2] = {scaling[0], scaling[1]};
-  out.WriteDoublesField("Translation", 2, translation2);
-  out.WriteDoublesField("Scaling", 2, scaling2);
   const KFbxVector2 uvTranslation = texture->GetUVTranslation();
   const KFbxVector2 uvScaling = texture->GetUVScaling();
-  const double uvT[2] = {uvTranslation[0], uvTranslation[1]};
-  const double uvS[2] = {uvScaling[0], uvScaling[1]};
-  out.WriteDoublesField("ModelUVTranslation", 2, uvT);
-  out.WriteDoublesField("ModelUVScaling", 2, uvS);
+  WriteLegacyPair(out, "Translation", translation[0], translation[1]);
+  WriteLegacyPair(out, "Scaling", scaling[0], scaling[1]);
+  WriteLegacyPair(out, "ModelUVTranslation", uvTranslation[0], uvTranslation[1]);
+  WriteLegacyPair(out, "ModelUVScaling", uvScaling[0], uvScaling[1]);
   const double rotation3[3] = {rotation[0], rotation[1], rotation[2]};
   out.WriteDoublesField("Rotation", 3, rotation3);
   out.WriteDoubleField("TextureAlpha", texture->GetDefaultAlpha());

@@ -106,10 +106,7 @@ void KFbxLegacyWriterImpl::WriteMediaSection(KFbxScene* written, bool embed, int
     out.EndBlock();
     out.EndField();
   }
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxEndFieldBlocks(out, 2);
 }
 
 void KFbxLegacyWriterImpl::WriteVideoClip(const KString& path, bool embed) {

@@ -348,11 +348,7 @@ TEST_P(KitFbx6ReaderForms, ImporterReadsTheScene) {
   KFbxImporter* importer = KFbxImporter::Create(mManager, "");
   importer->SetPreloadGlobalSettings(true);
   ASSERT_TRUE(importer->Initialize(path.c_str(), -1, mSettings)) << importer->GetError().GetLastErrorText();
-  int major = 0, minor = 0, revision = -1;
-  importer->GetVersionNumbers(major, minor, revision);
-  EXPECT_EQ(major, 6);
-  EXPECT_EQ(minor, 1);
-  EXPECT_EQ(revision, 0);
+  kitfbx::ExpectVersion(importer, 6, 1, 0);
   // Statistics are the definition counts; axis, unit and frame rate come from the preview.
   KFbxCountingObjectTally counts;
   ASSERT_TRUE(importer->GetObjectCounts(&counts));
@@ -362,15 +358,7 @@ TEST_P(KitFbx6ReaderForms, ImporterReadsTheScene) {
   ASSERT_TRUE(counts.GetItem(0, name, count));
   EXPECT_STREQ(name.Text(), "Model");
   EXPECT_EQ(count, 5);
-  KFbxAxisConvention axis;
-  KFbxUnitScale unit;
-  ASSERT_TRUE(importer->GetAxisAndUnit(&axis, &unit));
-  int sign = 0;
-  EXPECT_EQ(axis.GetUpVector(sign), 3);
-  EXPECT_EQ(unit.scaleFactor, 100.0);
-  int timeMode = 0;
-  ASSERT_TRUE(importer->GetFileTimeMode(timeMode));
-  EXPECT_EQ(timeMode, KTime::Frames30);
+  ASSERT_NO_FATAL_FAILURE(kitfbx::ExpectTreeAxisUnitAndTime(importer));
   // Options: counted (no summary), takes with their spans.
   EXPECT_EQ(mSettings->GetIntOption("Import|AdvOptGrp|FileFormat|Fbx|Model_Count", -1), 0);
   ASSERT_EQ(importer->GetTakeEntryCount(), 2);

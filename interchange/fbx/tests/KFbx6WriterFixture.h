@@ -5,6 +5,8 @@
 
 #include "KitFbxRoadFixture.h"
 
+#include "interchange/fbx/legacy/KFbxLegacyReader.h"
+#include "interchange/fbx/v6/KFbx6Reader.h"
 #include "interchange/fbx/v6/KFbx6Writer.h"
 #include "interchange/fbx/legacy/KFbxLegacyWriter.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
@@ -17,13 +19,22 @@
 
 namespace kitfbx6 {
 
-// How often part occurs in text.
-inline size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
+// A file form of the cases written by the 6.1 or the 7.x writer.
+struct FileForm {
+  const char* name;
+  bool fbx6;
+  int format;
+};
+
+inline void PrintTo(const FileForm& form, std::ostream* out) { *out << form.name; }
+
+// The 7.x and 6.1 files in ASCII and binary, named for test names.
+inline const FileForm kFileForms[] = {{"Fbx7Ascii", false, KFbx7Writer::eASCII},
+                                      {"Fbx7Binary", false, KFbx7Writer::eBINARY},
+                                      {"Fbx6Ascii", true, KFbx6Writer::eASCII},
+                                      {"Fbx6Binary", true, KFbx6Writer::eBINARY}};
+
+inline std::string FileFormName(const ::testing::TestParamInfo<FileForm>& info) { return info.param.name; }
 
 // The dumped field (of Fbx6DumpScope's form) starting with head, with its
 // deeper-indented lines.
@@ -113,6 +124,7 @@ inline std::string DumpSection(const std::string& path, int appended) {
 }
 
 using ::BlockOf;
+using kitfbx::CountOf;
 
 }  // namespace kitfbx6
 
@@ -133,5 +145,16 @@ protected:
     EXPECT_TRUE(writer.WriteDocument(document)) << writer.GetLastErrorText();
     EXPECT_TRUE(writer.CloseOutput());
     return path;
+  }
+};
+
+// The same with the FBX 6 and legacy readers and the legacy writer installed.
+class KitFbx6AndLegacyTest : public KitFbx6WriterTest {
+protected:
+  void SetUp() override {
+    KitFbx6WriterTest::SetUp();
+    KFbxFbx6ReaderInitialize();
+    KFbxLegacyReaderInitialize();
+    KFbxLegacyWriterInitialize();
   }
 };

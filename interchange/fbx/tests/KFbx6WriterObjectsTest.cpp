@@ -112,11 +112,7 @@ TEST_F(KitFbx6ObjectsTest, WritersPrepareMaterialsAndLayerTexturesForSave) {
     SCOPED_TRACE(w.name);
     KFbxScene* scene = KFbxScene::Create(mManager, "prepared");
     KFbxMesh* mesh = kitfbx::MakeCube(scene, "SharedMesh");
-    mesh->CreateLayer();
-    KFbxLayerElementMaterial* materials = KFbxLayerElementMaterial::Create(mesh, "");
-    materials->SetMappingMode(KFbxLayerElement::eAllSame);
-    materials->SetReferenceMode(KFbxLayerElement::eDirect);
-    mesh->GetLayer(0)->SetMaterials(materials);
+    KFbxLayerElementMaterial* materials = kitfbx::AddAllSameMaterial(mesh);
     KFbxLayerElementTexture* textures = KFbxLayerElementTexture::Create(mesh, "");
     textures->SetMappingMode(KFbxLayerElement::eAllSame);
     textures->SetReferenceMode(KFbxLayerElement::eDirect);

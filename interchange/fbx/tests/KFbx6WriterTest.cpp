@@ -36,12 +36,7 @@ TEST_F(KitFbx6WriterTest, TreeFileShowsSectionsAndRecordForms) {
                                   "\nObjects:  {",          "\tGlobalSettings:  {",
                                   "\nConnections:  {",      "\nTakes:  {",
                                   ";Version 5 settings",    "\nVersion5:  {"};
-  size_t at = 0;
-  for (const char* section : sections) {
-    const size_t found = text.find(section, at);
-    ASSERT_NE(found, std::string::npos) << section << " missing or out of order";
-    at = found;
-  }
+  ASSERT_TRUE(kitfbx::InOrder(text, sections));
   // "Model" is the first definition entry; attributes inside models are not counted.
   const std::string definitions = kitfbx6::BlockOf(text, "\nDefinitions:");
   EXPECT_LT(definitions.find("ObjectType: \"Model\""), definitions.find("ObjectType: \"SceneInfo\""));

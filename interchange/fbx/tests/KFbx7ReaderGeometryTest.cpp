@@ -108,14 +108,8 @@ void G7ExpectSameMesh(KFbxMesh* expected, KFbxMesh* actual) {
 
 }  // namespace
 
-class KitFbx7ReaderGeometryTest : public KitFbxWriterTest {
+class KitFbx7ReaderGeometryTest : public KitFbx7ReaderFixture {
 protected:
-  void SetUp() override {
-    KitFbxWriterTest::SetUp();
-    KFbxFbxReadersInitialize();
-    mSettings = KFbxIOSettings::Create(mManager, "IOSRoot");
-  }
-
   KFbxScene* ReadFile(const std::string& path) {
     KFbx7Reader* reader = KFbxNew<KFbx7Reader>(mManager, nullptr, 0);
     reader->SetIOSettings(mSettings);
@@ -150,7 +144,6 @@ protected:
     return object && object->Is(KFbxMesh::ClassId()) ? static_cast<KFbxMesh*>(object) : nullptr;
   }
 
-  KFbxIOSettings* mSettings = nullptr;
   KString mWarnings;
 };
 

@@ -14,6 +14,7 @@
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/fbx/common/KFbxWriterBodies.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
 #include "interchange/fbx/v6/KFbx6Writer.h"
 #include "interchange/fbx/v7/KFbx7Reader.h"
@@ -93,14 +94,8 @@ std::string RmObjects(const std::vector<const char*>& types, const std::string& 
   return text + "}\nObjects:  {\n" + objects + "}\n";
 }
 
-class KitFbx7ReaderMaterialsTest : public KitFbxWriterTest {
+class KitFbx7ReaderMaterialsTest : public KitFbx7ReaderFixture {
 protected:
-  void SetUp() override {
-    KitFbxWriterTest::SetUp();
-    KFbxFbxReadersInitialize();
-    mSettings = KFbxIOSettings::Create(mManager, "IOSRoot");
-  }
-
   // Reads a file into a new scene; null when the read fails.
   KFbxScene* ReadFile(const std::string& path) {
     KFbxScene* scene = KFbxScene::Create(mManager, "read");
@@ -142,8 +137,6 @@ protected:
     KFbxObject* object = scene ? scene->FindSourceObjectByName(nullptr, name) : nullptr;
     return object && object->Is(T::ClassId()) ? static_cast<T*>(object) : nullptr;
   }
-
-  KFbxIOSettings* mSettings = nullptr;
 };
 
 // ---- Round trip of the writer's output ---------------------------------------------------
@@ -479,10 +472,7 @@ void RmWriteObjectFile(const std::string& path, bool binary, int version, const 
   out.WriteString(type);
   out.BeginBlock();
   out.WriteIntField("Count", 1);
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxEndFieldBlocks(out, 2);
   out.BeginField("Objects");
   out.BeginBlock();
   out.BeginField(type);
@@ -509,10 +499,7 @@ void RmWriteObjectFile(const std::string& path, bool binary, int version, const 
     ASSERT_TRUE(out.EmbedFileContent(content.c_str(), nullptr)) << content;
     out.EndField();
   }
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxEndFieldBlocks(out, 2);
   ASSERT_TRUE(out.Close()) << out.GetLastErrorText();
 }
 
@@ -672,9 +659,7 @@ TEST_F(KitFbx7ReaderMaterialsTest, SwitcherIndicesBecomeCameraPositions) {
   for (const char* name : {"CCam", "ACam", "Nobody"})
     switcher->AddCameraName(name);
   kitfbx::AddNode(scene, root, "Switch", switcher);
-  KFbxAnimStack* stack = KFbxAnimStack::Create(scene, "Take 001");
-  KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base");
-  stack->AddMember(layer);
+  KFbxAnimLayer* layer = kitfbx::AddTake(scene, "Take 001");
   const KString name = switcher->CameraIndex.GetName();
   KFbxAnimCurve* curve = switcher->CameraIndex.GetAnimCurve(
       layer, KFbxAnimCurveNode::GetNodeNameForProperty(name.Text()).Text(), nullptr, true);

@@ -10,6 +10,7 @@
 #include "interchange/base/objects/KFbxEvent.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
+#include "interchange/fbx/common/KFbxWriterBodies.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
 #include "interchange/fbx/v6/KFbx6Writer.h"
 #include "interchange/fbx/v7/KFbx7Reader.h"
@@ -101,23 +102,7 @@ void R7ExpectSameNode(KFbxNode* expected, KFbxNode* actual) {
 void R7ExpectSameTree(KFbxScene* expected, KFbxScene* actual) {
   R7ExpectSameNode(expected->GetRootNode(), actual->GetRootNode());
   // User properties of "A": the animatable Number with its limits, the enum with its items.
-  KFbxNode* a = actual->FindNode(KString("A"));
-  ASSERT_NE(a, nullptr);
-  KFbxProperty weight = a->FindProperty("Weight");
-  ASSERT_TRUE(weight.IsValid());
-  EXPECT_EQ(weight.GetDouble(), 2.5);
-  EXPECT_TRUE(weight.HasFlag(eKFbxKeyable));
-  EXPECT_TRUE(weight.HasFlag(eKFbxCustomMade));
-  ASSERT_TRUE(weight.HasMinLimit() && weight.HasMaxLimit());
-  EXPECT_EQ(weight.GetMinLimit(), 2.5);
-  EXPECT_EQ(weight.GetMaxLimit(), 2.5);
-  KFbxProperty state = a->FindProperty("State");
-  ASSERT_TRUE(state.IsValid());
-  EXPECT_EQ(state.GetTypeCode(), eKFbxEnum);
-  ASSERT_EQ(state.GetEnumCount(), 2);
-  EXPECT_STREQ(state.GetEnumValue(0), "Off");
-  EXPECT_STREQ(state.GetEnumValue(1), "On");
-  EXPECT_EQ(state.GetInt(), 0);
+  ASSERT_NO_FATAL_FAILURE(kitfbx::ExpectTreeUserProperties(actual, true));
   // Document info with its thumbnail.
   KFbxDocumentInfo* info = actual->GetDocumentInfo();
   ASSERT_NE(info, nullptr);
@@ -171,14 +156,8 @@ inline constexpr const char kTakeFileHead[] =
     "; FBX 7.2.0 project file\nFBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7200\n}\n";
 }  // namespace kitfbx
 
-class KitFbx7ReaderTest : public KitFbxWriterTest {
+class KitFbx7ReaderTest : public KitFbx7ReaderFixture {
 protected:
-  void SetUp() override {
-    KitFbxWriterTest::SetUp();
-    KFbxFbxReadersInitialize();
-    mSettings = KFbxIOSettings::Create(mManager, "IOSRoot");
-  }
-
   std::string WriteText(const char* name, const std::string& text) {
     const std::string path = (mDir / name).string();
     std::ofstream(path, std::ios::binary) << text;
@@ -208,7 +187,6 @@ protected:
     return scene;
   }
 
-  KFbxIOSettings* mSettings = nullptr;
   int mLastError = -1;
 };
 
@@ -702,13 +680,6 @@ TEST_F(KitFbx7ReaderTest, TakeFilesResolveInTheFilesFolderOnly) {
 
 // ---- Password-protected files -------------------------------------------------------------
 
-size_t R7CountOf(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++count;
-  return count;
-}
-
 class KitFbx7ProtectedTest : public KitFbx7ReaderTest {
 protected:
   // Writes the document with the given format and export options.
@@ -886,8 +857,8 @@ TEST_F(KitFbx7ProtectedTest, EmbeddedMediaTravelOnceAndAreExtractedBesideTheFile
     if (format == KFbx7Writer::eASCII) {
       const std::string text = kitfbx::ReadText(path);
       // Two "Content" fields, the second one empty: the bytes travel once.
-      EXPECT_EQ(R7CountOf(text, "Content: ,\n \""), 1u);
-      EXPECT_EQ(R7CountOf(text, "Content: \n"), 1u);
+      EXPECT_EQ(kitfbx::CountOf(text, "Content: ,\n \""), 1u);
+      EXPECT_EQ(kitfbx::CountOf(text, "Content: \n"), 1u);
       // An independent reader extracts the image byte for byte.
       if (::access(kittool::kAssimp, X_OK) == 0) {
         const fs::path extracted = out / "assimp";
@@ -934,7 +905,7 @@ TEST_F(KitFbx7ProtectedTest, EmbeddedMediaTravelOnceAndAreExtractedBesideTheFile
   EXPECT_EQ(mWriterError, KFbxWriter::eEmbeddedOutOfSpace);
   const std::string text = kitfbx::ReadText(path);
   EXPECT_NE(text.find("Connections:"), std::string::npos);
-  EXPECT_EQ(R7CountOf(text, "Content:"), 1u);  // the checker clip still carries its image
+  EXPECT_EQ(kitfbx::CountOf(text, "Content:"), 1u);  // the checker clip still carries its image
 }
 
 // The readers extract through the manager's reference table: its
@@ -1028,10 +999,7 @@ TEST_F(KitFbx7ProtectedTest, EmbeddingSectionWrittenThroughFieldCallsUpdatesItsC
     out.WriteString("Widget");
     out.BeginBlock();
     out.WriteIntField("Count", 1);
-    out.EndBlock();
-    out.EndField();
-    out.EndBlock();
-    out.EndField();
+    KFbxEndFieldBlocks(out, 2);
     out.BeginField("Objects");
     out.BeginBlock();
     out.BeginField("Widget");
@@ -1045,12 +1013,7 @@ TEST_F(KitFbx7ProtectedTest, EmbeddingSectionWrittenThroughFieldCallsUpdatesItsC
     for (const char* value : {"Paths", "KString", "", "U", "a|b|c"})
       out.WriteString(value);
     out.EndField();
-    out.EndBlock();
-    out.EndField();
-    out.EndBlock();
-    out.EndField();
-    out.EndBlock();
-    out.EndField();
+    KFbxEndFieldBlocks(out, 3);
     out.BeginField("Embedding");
     out.BeginBlock();
     out.BeginField("File");
@@ -1071,12 +1034,7 @@ TEST_F(KitFbx7ProtectedTest, EmbeddingSectionWrittenThroughFieldCallsUpdatesItsC
     out.WriteString("Paths");
     out.WriteInt(1);
     out.EndField();
-    out.EndBlock();
-    out.EndField();
-    out.EndBlock();
-    out.EndField();
-    out.EndBlock();
-    out.EndField();
+    KFbxEndFieldBlocks(out, 3);
     ASSERT_TRUE(out.Close()) << out.GetLastErrorText();
   }
   KFbxScene* scene = ReadFile(path);
@@ -1164,7 +1122,7 @@ TEST_F(KitFbx7ProtectedTest, VideosOfASkippedFilePropertyAreNotEmbedded) {
     EXPECT_TRUE(written);
     EXPECT_EQ(mWriterError, -1);
     const std::string text = kitfbx::ReadText(path);
-    EXPECT_EQ(R7CountOf(text, "Content:"), listPath ? 0u : 2u);
+    EXPECT_EQ(kitfbx::CountOf(text, "Content:"), listPath ? 0u : 2u);
   }
 }
 

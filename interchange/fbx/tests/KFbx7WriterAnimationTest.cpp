@@ -45,9 +45,7 @@ TEST_P(KitFbx7AnimationTest, CurvesComeBack) {
   KFbxScene* scene = KFbxScene::Create(mManager, "anim");
   KFbxNode* spin = kitfbx::AddNode(scene, scene->GetRootNode(), "Spin", nullptr);
   KFbxNode* still = kitfbx::AddNode(scene, scene->GetRootNode(), "Still", nullptr);
-  KFbxAnimStack* stack = KFbxAnimStack::Create(scene, "Take 001");
-  KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base");
-  stack->AddMember(layer);
+  KFbxAnimLayer* layer = kitfbx::AddTake(scene, "Take 001");
   KFbxAnimCurve* x = AnimCurveOf(spin->LclRotation, layer, "X", true);
   ASSERT_NE(x, nullptr);
   for (int frame : {0, 2, 4, 6})

@@ -18,22 +18,10 @@ namespace {
 
 // The block of the object whose header holds `head`.
 std::string ObjectBlock(const std::string& text, const std::string& head) {
-  size_t start = text.find(head);
-  if (start == std::string::npos) return "";
-  int depth = 0;
-  for (size_t i = text.find('{', start); i < text.size(); ++i) {
-    if (text[i] == '{') ++depth;
-    if (text[i] == '}' && --depth == 0) return text.substr(start, i + 1 - start);
-  }
-  return text.substr(start);
+  return kitfbx::BlockFrom(text, text.find(head));
 }
 
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
+using kitfbx::CountOf;
 
 class KitFbxBodiesTest : public KitFbxWriterTest {
 protected:

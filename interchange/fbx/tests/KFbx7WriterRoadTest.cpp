@@ -19,39 +19,12 @@ protected:
 std::string RoadFieldBlock(const std::string& text, const std::string& name) {
   size_t at = text.find("\"" + name + "\"");
   if (at == std::string::npos) return "";
-  at = text.rfind('\n', at) + 1;
-  int depth = 0;
-  for (size_t i = at; i < text.size(); ++i) {
-    if (text[i] == '{') ++depth;
-    if (text[i] == '}' && --depth == 0) return text.substr(at, i + 1 - at);
-  }
-  return text.substr(at);
+  return kitfbx::BlockFrom(text, text.rfind('\n', at) + 1);
 }
-
-size_t RoadCountOf(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++count;
-  return count;
-}
-
-class KitFbxRoadGoldenTest : public KitFbxWriterTest,
-                             public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
-
-TEST_P(KitFbxRoadGoldenTest, AsciiFileMatchesGolden) {
-  const auto [tag, golden] = GetParam();
-  KFbxScene* scene = kitfbx::MakeRoadScene(mManager, mDir.string());
-  const std::string path = WriteWith(scene, "road.fbx", KFbx7Writer::eASCII, tag);
-  kitfbx::ExpectGolden(kitfbx::Normalised(kitfbx::ReadText(path), mDir.string()), golden);
-}
-
-INSTANTIATE_TEST_SUITE_P(Versions, KitFbxRoadGoldenTest,
-                         ::testing::Values(std::make_pair("", "road7200.fbx"),
-                                           std::make_pair("FBX201100", "road7100.fbx")));
 
 TEST_F(KitFbxRoadTest, Version7200HoldsLinesWithComplementedSegmentEnds) {
   const std::string text = kitfbx::ReadText(WriteWith(Road(), "road.fbx", KFbx7Writer::eASCII, ""));
-  EXPECT_EQ(RoadCountOf(text, "\"Geometry::Line"), 2u);
+  EXPECT_EQ(kitfbx::CountOf(text, "\"Geometry::Line"), 2u);
   const std::string line = RoadFieldBlock(text, "Geometry::Line1");
   EXPECT_NE(line.find("Type: \"Line\""), std::string::npos) << line;
   EXPECT_NE(line.find("LineVersion: 100"), std::string::npos) << line;
@@ -100,14 +73,9 @@ TEST_F(KitFbxRoadTest, LayerElementsAndRecordsComeInOrder) {
                                "Type: \"LayerElementMaterial\"",
                                "Type: \"LayerElementTexture\"",
                                "Type: \"LayerElementUV\""};
-  size_t at = 0;
-  for (const char* item : order) {
-    const size_t found = grid.find(item, at);
-    ASSERT_NE(found, std::string::npos) << item << " missing or out of order\n" << grid;
-    at = found;
-  }
+  ASSERT_TRUE(kitfbx::InOrder(grid, order));
   EXPECT_EQ(grid.find("NormalsIndex"), std::string::npos);
-  EXPECT_EQ(RoadCountOf(grid, "Layer: "), 1u);
+  EXPECT_EQ(kitfbx::CountOf(grid, "Layer: "), 1u);
 }
 
 TEST_F(KitFbxRoadTest, MaterialAndTexturesWriteWhatDiffersFromTheTemplates) {
@@ -166,12 +134,7 @@ TEST_F(KitFbxRoadTest, VideoCarriesItsAbsoluteAndRelativeNames) {
   ASSERT_FALSE(block.empty()) << text;
   const char* const order[] = {"Type: \"Clip\"", "Properties70:", "UseMipMap: 0", "Filename: \"",
                                "RelativeFilename: \"checker.png\""};
-  size_t at = 0;
-  for (const char* item : order) {
-    const size_t found = block.find(item, at);
-    ASSERT_NE(found, std::string::npos) << item << "\n" << block;
-    at = found;
-  }
+  ASSERT_TRUE(kitfbx::InOrder(block, order));
   EXPECT_STREQ(video->GetRelativeFileName(), "checker.png");
   // Videos come before textures, which name their clip as media.
   EXPECT_LT(text.find("Video::CheckerClip\", \"Clip\""), text.find("Texture::Checker\", \"\""));
@@ -200,11 +163,7 @@ TEST_F(KitFbxRoadTest, ConnectMaterialsToNodesSharesAGeometryAndDropsUnusedEleme
   KFbxScene* scene = KFbxScene::Create(mManager, "shared");
   KFbxSurfacePhong* material = KFbxSurfacePhong::Create(scene, "Shared");
   KFbxMesh* mesh = kitfbx::MakeCube(scene, "SharedMesh");
-  mesh->CreateLayer();
-  KFbxLayerElementMaterial* element = KFbxLayerElementMaterial::Create(mesh, "");
-  element->SetMappingMode(KFbxLayerElement::eAllSame);
-  element->SetReferenceMode(KFbxLayerElement::eDirect);
-  mesh->GetLayer(0)->SetMaterials(element);
+  KFbxLayerElementMaterial* element = kitfbx::AddAllSameMaterial(mesh);
   KFbxNode* first = kitfbx::AddNode(scene, scene->GetRootNode(), "First", mesh);
   KFbxNode* second = kitfbx::AddNode(scene, scene->GetRootNode(), "Second", nullptr);
   second->SetNodeAttribute(mesh);

@@ -24,19 +24,29 @@ std::string IdOf(const std::string& text, const std::string& record, const std::
   return std::regex_search(text, match, pattern) ? match[1].str() : "?";
 }
 
-class KitFbxGoldenTest : public KitFbxWriterTest,
-                         public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+// The tree and road scenes written as 7200 and 7100 ASCII files.
+struct GoldenCase {
+  const char* name;
+  bool road;
+  const char* tag;
+  const char* golden;
+};
+
+class KitFbxGoldenTest : public KitFbxWriterTest, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(KitFbxGoldenTest, AsciiFileMatchesGolden) {
-  const auto [tag, golden] = GetParam();
-  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
-  const std::string path = WriteWith(scene, "tree.fbx", KFbx7Writer::eASCII, tag);
-  kitfbx::ExpectGolden(kitfbx::Normalised(kitfbx::ReadText(path), mDir.string()), golden);
+  const GoldenCase& c = GetParam();
+  KFbxScene* scene = c.road ? kitfbx::MakeRoadScene(mManager, mDir.string()) : kitfbx::MakeTreeScene(mManager);
+  const std::string path = WriteWith(scene, c.road ? "road.fbx" : "tree.fbx", KFbx7Writer::eASCII, c.tag);
+  kitfbx::ExpectGolden(kitfbx::Normalised(kitfbx::ReadText(path), mDir.string()), c.golden);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, KitFbxGoldenTest,
-                         ::testing::Values(std::make_pair("", "tree7200.fbx"),
-                                           std::make_pair("FBX201100", "tree7100.fbx")));
+                         ::testing::Values(GoldenCase{"Tree7200", false, "", "tree7200.fbx"},
+                                           GoldenCase{"Tree7100", false, "FBX201100", "tree7100.fbx"},
+                                           GoldenCase{"Road7200", true, "", "road7200.fbx"},
+                                           GoldenCase{"Road7100", true, "FBX201100", "road7100.fbx"}),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
 
 TEST_F(KitFbxWriterTest, TreeFileShowsSectionsTemplatesAndRecordForms) {
   KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
@@ -48,12 +58,7 @@ TEST_F(KitFbxWriterTest, TreeFileShowsSectionsTemplatesAndRecordForms) {
                                   "\nGlobalSettings:",   "\nDocuments:",
                                   "\nReferences:",       "\nDefinitions:",
                                   "\nObjects:",          "\nConnections:"};
-  size_t at = 0;
-  for (const char* section : sections) {
-    const size_t found = text.find(section, at);
-    ASSERT_NE(found, std::string::npos) << section << " missing or out of order";
-    at = found;
-  }
+  ASSERT_TRUE(kitfbx::InOrder(text, sections));
   // A scene without animation stacks: the takes section holds only "Current".
   EXPECT_NE(text.find("\nTakes:  {\n\tCurrent: \"\"\n}"), std::string::npos);
   const std::string header = BlockOf(text, "FBXHeaderExtension:");

@@ -50,13 +50,10 @@ int CasePoseDepth(KFbxScene* scene) {
   return depth;
 }
 
-class KitFbxCharacterCases : public KitFbx6WriterTest {
+class KitFbxCharacterCases : public KitFbx6AndLegacyTest {
 protected:
   void SetUp() override {
-    KitFbx6WriterTest::SetUp();
-    KFbxFbx6ReaderInitialize();
-    KFbxLegacyReaderInitialize();
-    KFbxLegacyWriterInitialize();
+    KitFbx6AndLegacyTest::SetUp();
     mSettings = KFbxIOSettings::Create(mManager, "IOSRoot");
   }
 

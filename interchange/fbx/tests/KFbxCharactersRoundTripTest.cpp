@@ -120,15 +120,8 @@ void ExpectXyz(const KFbxVector4& v, double x, double y, double z, const char* w
   EXPECT_DOUBLE_EQ(v[2], z) << what;
 }
 
-class KitFbxCharactersTest : public KitFbx6WriterTest {
+class KitFbxCharactersTest : public KitFbx6AndLegacyTest {
 protected:
-  void SetUp() override {
-    KitFbx6WriterTest::SetUp();
-    KFbxFbx6ReaderInitialize();
-    KFbxLegacyReaderInitialize();
-    KFbxLegacyWriterInitialize();
-  }
-
   std::string WriteForm(KFbxScene* scene, const CharacterForm& form, const char* name) {
     if (form.writer == eChar7) return WriteWith(scene, name, form.format, form.tag);
     if (form.writer == eChar6) return Write6(scene, name, form.format, form.tag);

@@ -1018,9 +1018,7 @@ TEST_P(KitLegacyReaderRoundTrip, RoadSceneComesBack) {
   KFbxScene* original = kitfbx::MakeRoadScene(mManager, mDir.string());
   KFbxNode* eye = kitfbx::AddNode(original, original->GetRootNode(), "Eye", KFbxCamera::Create(original, "EyeCam"));
   kitfbx::SetVector(eye->LclTranslation, 4.0, 5.0, 6.0);
-  KFbxAnimStack* take = KFbxAnimStack::Create(original, "Drive");
-  KFbxAnimLayer* base = KFbxAnimLayer::Create(original, "Base");
-  take->AddMember(base);
+  KFbxAnimLayer* base = kitfbx::AddTake(original, "Drive");
   KFbxAnimCurve* x = eye->LclTranslation.GetAnimCurve(base, "T", "X", true);
   ASSERT_NE(x, nullptr);
   const struct {

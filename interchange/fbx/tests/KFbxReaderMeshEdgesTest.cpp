@@ -16,13 +16,7 @@
 
 namespace {
 
-struct EdgesForm {
-  const char* name;
-  bool fbx6;
-  int format;
-};
-
-void PrintTo(const EdgesForm& form, std::ostream* out) { *out << form.name; }
+using EdgesForm = kitfbx6::FileForm;
 
 }  // namespace
 
@@ -54,9 +48,4 @@ TEST_P(KitFbxReaderMeshEdges, EdgeArrayComesBack) {
   EXPECT_EQ(std::vector<int32_t>(mesh->GetEdgeData(), mesh->GetEdgeData() + mesh->GetEdgeCount()), written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, KitFbxReaderMeshEdges,
-                         ::testing::Values(EdgesForm{"Fbx7Ascii", false, KFbx7Writer::eASCII},
-                                           EdgesForm{"Fbx7Binary", false, KFbx7Writer::eBINARY},
-                                           EdgesForm{"Fbx6Ascii", true, KFbx6Writer::eASCII},
-                                           EdgesForm{"Fbx6Binary", true, KFbx6Writer::eBINARY}),
-                         [](const ::testing::TestParamInfo<EdgesForm>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Forms, KitFbxReaderMeshEdges, ::testing::ValuesIn(kitfbx6::kFileForms), kitfbx6::FileFormName);

@@ -27,13 +27,7 @@
 
 namespace {
 
-struct RoadReadForm {
-  const char* name;
-  bool fbx6;
-  int format;
-};
-
-void PrintTo(const RoadReadForm& form, std::ostream* out) { *out << form.name; }
+using RoadReadForm = kitfbx6::FileForm;
 
 // Sorted polygons ("face") and line segments ("line"), each its vertices
 // rounded to 1e-5 and sorted, and sorted material names of assimp's JSON
@@ -140,9 +134,5 @@ TEST_P(KitFbxReaderRoadRoundTrip, SceneComesBackAndAgainAfterARewrite) {
   EXPECT_EQ(rows[0], rows[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, KitFbxReaderRoadRoundTrip,
-                         ::testing::Values(RoadReadForm{"Fbx7Ascii", false, KFbx7Writer::eASCII},
-                                           RoadReadForm{"Fbx7Binary", false, KFbx7Writer::eBINARY},
-                                           RoadReadForm{"Fbx6Ascii", true, KFbx6Writer::eASCII},
-                                           RoadReadForm{"Fbx6Binary", true, KFbx6Writer::eBINARY}),
-                         [](const ::testing::TestParamInfo<RoadReadForm>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Forms, KitFbxReaderRoadRoundTrip, ::testing::ValuesIn(kitfbx6::kFileForms),
+                         kitfbx6::FileFormName);

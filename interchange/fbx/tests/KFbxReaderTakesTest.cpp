@@ -86,9 +86,7 @@ protected:
   KFbxScene* MakeScene() {
     KFbxScene* scene = KFbxScene::Create(mManager, "takes");
     KFbxNode* node = kitfbx::AddNode(scene, scene->GetRootNode(), "N", KFbxNull::Create(scene, "NAttr"));
-    KFbxAnimStack* stack = KFbxAnimStack::Create(scene, "Take 001");
-    KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base");
-    stack->AddMember(layer);
+    KFbxAnimLayer* layer = kitfbx::AddTake(scene, "Take 001");
     KFbxAnimCurve* x = node->LclTranslation.GetAnimCurve(layer, "T", "X", true);
     for (auto [frame, value] : {std::pair{10, 1.0}, std::pair{20, 2.0}}) {
       const int index = x->KeyAdd(TakesFrame(frame));
@@ -314,9 +312,7 @@ TEST_F(KitFbxReaderTakesTest, Fbx6ShapePropertyGivesTheChannelItsPercentageAndCu
   KFbxScene* scene = kitfbx::MakeSkinRigScene(mManager, truth);
   auto* mesh = static_cast<KFbxMesh*>(scene->FindNode(KString("Body"))->GetNodeAttribute());
   KFbxBlendShapeChannel* channel = static_cast<KFbxBlendShape*>(mesh->GetDeformer(0, 2))->GetChannel(0);
-  KFbxAnimStack* stack = KFbxAnimStack::Create(scene, "Take 001");
-  KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base");
-  stack->AddMember(layer);
+  KFbxAnimLayer* layer = kitfbx::AddTake(scene, "Take 001");
   KFbxAnimCurve* curve = channel->DeformPercent.GetAnimCurve(layer, "DeformPercent", nullptr, true);
   ASSERT_NE(curve, nullptr);
   for (auto [frame, value] : {std::pair{0, 0.0}, std::pair{30, 80.0}}) {

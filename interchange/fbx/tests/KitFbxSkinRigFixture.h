@@ -43,12 +43,8 @@ inline KFbxScene* MakeSkinRigScene(KFbxKitManager* manager, RigTruth& truth, boo
   KFbxNode* root = scene->GetRootNode();
   KFbxMesh* mesh = MakeCube(scene, "BodyMesh");
   KFbxNode* body = AddNode(scene, root, "Body", mesh);
-  KFbxSkeleton* hipsBone = KFbxSkeleton::Create(scene, "HipsBone");
-  hipsBone->SetSkeletonType(eKFbxSkeletonLimbNode);
-  KFbxNode* hips = AddNode(scene, root, "Hips", hipsBone);
-  KFbxSkeleton* spineBone = KFbxSkeleton::Create(scene, "SpineBone");
-  spineBone->SetSkeletonType(eKFbxSkeletonLimbNode);
-  KFbxNode* spine = AddNode(scene, hips, "Spine", spineBone);
+  KFbxNode* hips = AddBone(scene, root, "Hips", "HipsBone", eKFbxSkeletonLimbNode);
+  KFbxNode* spine = AddBone(scene, hips, "Spine", "SpineBone", eKFbxSkeletonLimbNode);
   SetVector(hips->LclTranslation, 0, 1, 0);
   SetVector(spine->LclTranslation, 0, 1, 0);
 

@@ -6,13 +6,18 @@
 // info with a 64 x 64 RGB thumbnail; Z up, unit scale 100, 30 frames a second.
 
 #include "interchange/io/tests/KitToolRunner.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
 #include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxImporter.h"
 #include "interchange/scene/conversion/KFbxAxisConvention.h"
 #include "interchange/scene/nodes/KFbxCamera.h"
 #include "interchange/scene/nodes/KFbxCameraStereo.h"
@@ -50,6 +55,21 @@ inline KFbxNode* AddNode(KFbxScene* scene, KFbxNode* parent, const char* name, K
 }
 
 // Unit cube, six quads.
+// A skeleton node of the given skeleton type under parent.
+inline KFbxNode* AddBone(KFbxScene* scene, KFbxNode* parent, const char* name, const char* boneName, int32_t type) {
+  KFbxSkeleton* bone = KFbxSkeleton::Create(scene, boneName);
+  bone->SetSkeletonType(type);
+  return AddNode(scene, parent, name, bone);
+}
+
+// An animation stack named take with its layer "Base" (returned).
+inline KFbxAnimLayer* AddTake(KFbxScene* scene, const char* take) {
+  KFbxAnimStack* stack = KFbxAnimStack::Create(scene, take);
+  KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base");
+  stack->AddMember(layer);
+  return layer;
+}
+
 inline KFbxMesh* MakeCube(KFbxScene* scene, const char* name) {
   static const double kCorners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                         {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
@@ -65,6 +85,16 @@ inline KFbxMesh* MakeCube(KFbxScene* scene, const char* name) {
     mesh->FinishPolygon();
   }
   return mesh;
+}
+
+// A first layer on mesh with one material for all of it, direct (returned).
+inline KFbxLayerElementMaterial* AddAllSameMaterial(KFbxMesh* mesh) {
+  mesh->CreateLayer();
+  KFbxLayerElementMaterial* element = KFbxLayerElementMaterial::Create(mesh, "");
+  element->SetMappingMode(KFbxLayerElement::eAllSame);
+  element->SetReferenceMode(KFbxLayerElement::eDirect);
+  mesh->GetLayer(0)->SetMaterials(element);
+  return element;
 }
 
 inline KFbxScene* MakeTreeScene(KFbxKitManager* manager) {
@@ -120,12 +150,8 @@ inline KFbxScene* MakeTreeScene(KFbxKitManager* manager) {
 inline KFbxScene* MakeRigScene(KFbxKitManager* manager) {
   KFbxScene* scene = KFbxScene::Create(manager, "rig");
   KFbxNode* root = scene->GetRootNode();
-  KFbxSkeleton* hipBone = KFbxSkeleton::Create(scene, "HipBone");
-  hipBone->SetSkeletonType(eKFbxSkeletonRoot);
-  KFbxNode* hip = AddNode(scene, root, "Hip", hipBone);
-  KFbxSkeleton* kneeBone = KFbxSkeleton::Create(scene, "KneeBone");
-  kneeBone->SetSkeletonType(eKFbxSkeletonLimbNode);
-  KFbxNode* knee = AddNode(scene, hip, "Knee", kneeBone);
+  KFbxNode* hip = AddBone(scene, root, "Hip", "HipBone", eKFbxSkeletonRoot);
+  KFbxNode* knee = AddBone(scene, hip, "Knee", "KneeBone", eKFbxSkeletonLimbNode);
   SetVector(knee->LclTranslation, 0, -40, 0);
   AddNode(scene, root, "Lamp", KFbxLight::Create(scene, "LampLight"));
   KFbxCamera* left = KFbxCamera::Create(scene, "LeftEye");
@@ -165,6 +191,86 @@ inline std::string Normalised(const std::string& text, const std::string& folder
     if (inStamp && line.find('}') != std::string::npos) inStamp = false;
   }
   return out;
+}
+
+// How often part occurs in text.
+inline size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// The text from start to the brace that closes the first block opened after
+// it (to the end when it stays open); empty when start is npos.
+inline std::string BlockFrom(const std::string& text, size_t start) {
+  if (start == std::string::npos) return "";
+  int depth = 0;
+  for (size_t i = text.find('{', start); i < text.size(); ++i) {
+    if (text[i] == '{') ++depth;
+    if (text[i] == '}' && --depth == 0) return text.substr(start, i + 1 - start);
+  }
+  return text.substr(start);
+}
+
+// Each item stands in text after the one before it.
+template <size_t N>::testing::AssertionResult InOrder(const std::string& text, const char* const (&items)[N]) {
+  size_t at = 0;
+  for (const char* item : items) {
+    const size_t found = text.find(item, at);
+    if (found == std::string::npos)
+      return ::testing::AssertionFailure() << item << " missing or out of order\n" << text;
+    at = found;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The file version the importer read: major and minor, and revision unless
+// it is negative.
+inline void ExpectVersion(KFbxImporter* importer, int major, int minor, int revision = -1) {
+  int readMajor = 0, readMinor = 0, readRevision = -1;
+  importer->GetVersionNumbers(readMajor, readMinor, readRevision);
+  EXPECT_EQ(readMajor, major);
+  EXPECT_EQ(readMinor, minor);
+  if (revision >= 0) EXPECT_EQ(readRevision, revision);
+}
+
+// The user properties of the tree's "A" as read back: the keyable Number
+// "Weight" 2.5 and the enum "State" with its item "On"; with full, also the
+// Number's limits (2.5 both), the enum's type, first item "Off" and value 0.
+inline void ExpectTreeUserProperties(KFbxScene* read, bool full) {
+  KFbxNode* a = read->FindNode(KString("A"));
+  ASSERT_NE(a, nullptr);
+  KFbxProperty weight = a->FindProperty("Weight");
+  ASSERT_TRUE(weight.IsValid());
+  EXPECT_EQ(weight.GetDouble(), 2.5);
+  EXPECT_TRUE(weight.HasFlag(eKFbxKeyable));
+  EXPECT_TRUE(weight.HasFlag(eKFbxCustomMade));
+  KFbxProperty state = a->FindProperty("State");
+  ASSERT_TRUE(state.IsValid());
+  ASSERT_EQ(state.GetEnumCount(), 2);
+  EXPECT_STREQ(state.GetEnumValue(1), "On");
+  if (!full) return;
+  ASSERT_TRUE(weight.HasMinLimit() && weight.HasMaxLimit());
+  EXPECT_EQ(weight.GetMinLimit(), 2.5);
+  EXPECT_EQ(weight.GetMaxLimit(), 2.5);
+  EXPECT_EQ(state.GetTypeCode(), eKFbxEnum);
+  EXPECT_STREQ(state.GetEnumValue(0), "Off");
+  EXPECT_EQ(state.GetInt(), 0);
+}
+
+// The tree scene's settings as the importer previews them: Z up, unit
+// scale 100, 30 frames a second.
+inline void ExpectTreeAxisUnitAndTime(KFbxImporter* importer) {
+  KFbxAxisConvention axis;
+  KFbxUnitScale unit;
+  ASSERT_TRUE(importer->GetAxisAndUnit(&axis, &unit));
+  int sign = 0;
+  EXPECT_EQ(axis.GetUpVector(sign), 3);
+  EXPECT_EQ(unit.scaleFactor, 100.0);
+  int timeMode = 0;
+  ASSERT_TRUE(importer->GetFileTimeMode(timeMode));
+  EXPECT_EQ(timeMode, KTime::Frames30);
 }
 
 using kittool::ReportCount;
@@ -226,4 +332,16 @@ protected:
 
   KFbxKitManager* mManager = nullptr;
   std::filesystem::path mDir;
+};
+
+// The same with the FBX readers installed and an option tree for them.
+class KitFbx7ReaderFixture : public KitFbxWriterTest {
+protected:
+  void SetUp() override {
+    KitFbxWriterTest::SetUp();
+    KFbxFbxReadersInitialize();
+    mSettings = KFbxIOSettings::Create(mManager, "IOSRoot");
+  }
+
+  KFbxIOSettings* mSettings = nullptr;
 };

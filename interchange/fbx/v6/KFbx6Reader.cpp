@@ -4,6 +4,7 @@
 // the FBX reader family.
 
 #include "interchange/fbx/common/KFbxReaderServices.h"
+#include "interchange/fbx/common/KFbxWriterBodies.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
 
 #include "interchange/base/documents/KFbxDocument.h"
@@ -178,10 +179,7 @@ bool KFbx6ReaderImpl::AppendSummary(const KString& path) {
     KFbxTakeEntry* take = takes.GetAt(i);
     KFbxWriteLegacySummaryTake(out, take->mName.Text(), *take);
   }
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxEndFieldBlocks(out, 2);
   // The file is replaced only when everything was written.
   return out.Close();
 }
@@ -510,8 +508,7 @@ bool KFbx6Reader::ReadOptions(bool countIfMissing) { return ReadOptionsFrom(null
 
 bool KFbx6Reader::ReadOptionsFrom(KFbxFieldFile* given, bool countIfMissing) {
   KFbx6ReaderImpl& impl = *mImpl;
-  KFbxFieldFile* own = impl.file;
-  if (given) impl.file = given;
+  KFbxFieldFile* own = impl.SwapInFile(given);
   if (!impl.file || !impl.file->IsOpenForRead()) {
     impl.file = own;
     impl.SetError(eFileNotOpened);
@@ -544,27 +541,11 @@ bool KFbx6Reader::ReadDocument(KFbxDocument* document) {
 
 bool KFbx6Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
   KFbx6ReaderImpl& impl = *mImpl;
-  if (!document) {
-    impl.SetError(eStreamOptionsNotSet);
-    return false;
-  }
-  bool ok = true;
-  impl.targetScene = document->Is(KFbxScene::ClassId()) ? static_cast<KFbxScene*>(document) : nullptr;
-  document->Emit(KFbxEventPreImport(document));
-  impl.DestroyTemplates();
+  KFbxFieldFile* own = nullptr;
+  if (!impl.BeginDocumentRead(document, given, own)) return false;
   impl.objectMap.clear();
-  KFbxFieldFile* own = impl.file;
-  if (given) impl.file = given;
-  if (!impl.file || !impl.file->IsOpenForRead()) {
-    impl.SetError(eFileNotOpened);
-    ok = false;
-  }
-  // The manager's external-reference table finds media folders while the
-  // file is read; the file's own table comes back afterwards.
-  KFbxFieldFile* const tableFile = impl.file;
-  KFbxXRefManager* const ownTable = tableFile ? tableFile->GetXRefManager() : nullptr;
-  KFbxXRefManager* const managerTable = GetManager() ? GetManager()->GetXRefManager() : nullptr;
-  if (tableFile && managerTable) tableFile->SetXRefManager(managerTable);
+  bool ok = impl.file && impl.file->IsOpenForRead();
+  if (!ok) impl.SetError(eFileNotOpened);
   if (ok) {
     if (impl.file->GetCurrentSection() < 0) {
       ok = impl.file->SelectFirstSection();
@@ -635,11 +616,7 @@ bool KFbx6Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
     // Sub-documents lose their "name::" prefixes (the FBX 7 reader's pass).
     impl.LegacyFields().StripDocumentPrefixes(document);
   }
-  if (tableFile) tableFile->SetXRefManager(ownTable);
-  impl.file = own;
-  if (ok) document->Emit(KFbxEventPostImport(document));
-  impl.targetScene = nullptr;
-  return ok;
+  return impl.EndDocumentRead(document, own, ok);
 }
 
 void KFbx6Reader::ReadObjectContent(KFbxObject* object) {
@@ -653,12 +630,7 @@ bool KFbx6Reader::GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& 
 }
 
 bool KFbx6Reader::GetObjectCounts(KFbxObjectTally& counts) {
-  if (!mImpl->statistics) {
-    counts.Clear();
-    return false;
-  }
-  counts = *mImpl->statistics;
-  return true;
+  return KFbxAnswerObjectCounts(mImpl->statistics.get(), counts);
 }
 
 bool KFbx6Reader::GetFileTimeMode(int& timeMode) {

@@ -65,7 +65,6 @@ struct KFbx6ReaderImpl : KFbxReaderCore {
   int timeMode = 0;
   std::unique_ptr<KFbxCountingObjectTally> statistics;
   KFbxDocumentInfo* sceneInfo = nullptr;  // owned
-  KFbxScene* targetScene = nullptr;
 
   // ---- Options and errors (KFbx6Reader.cpp) --------------------------------
   bool BoolOption(const char* name, bool defaultValue) const;
@@ -110,9 +109,14 @@ struct KFbx6ReaderImpl : KFbxReaderCore {
   bool ReadObjects(KFbxDocument* document, const std::vector<KString>& types, KFbxReferenceList& references);
   void ReadObject(KFbxDocument* document, const KString& type, KString subType, const KString& name,
                   const KString& fullName, KFbxObject* source);
+  // The core's creation, property names indexed while templates apply.
   KFbxObject* CreateTypedObject(KFbxObject* source, const KFbxClassHandle& classId, const char* name,
-                                const char* runtimeClass);
-  KFbxObject* CreateObjectOfClass(KFbxObject* source, const KFbxClassHandle& classId, const char* name);
+                                const char* runtimeClass) {
+    return KFbxReaderCore::CreateTypedObject(source, classId, name, runtimeClass, true);
+  }
+  KFbxObject* CreateObjectOfClass(KFbxObject* source, const KFbxClassHandle& classId, const char* name) {
+    return KFbxReaderCore::CreateObjectOfClass(source, classId, name, true);
+  }
   void MapObject(const KString& fullName, KFbxObject* object);
   void Forget(KFbxObject* object);
   bool ReadThumbnailObject(KFbxThumbnail* thumbnail);

@@ -63,26 +63,6 @@ void FillFbx6Items(KFbxLayerElementArray& array, const std::vector<double>& valu
   KFbxFillLayerItems(array, values.data(), int(values.size()), width);
 }
 
-KFbxLayerElement* CreateFbx6Element(KFbxLayerContainer* owner, int type, bool uv) {
-  if (KFbxLayer::IsChannel(type))
-    return uv ? static_cast<KFbxLayerElement*>(KFbxLayerElementUV::Create(owner, ""))
-              : static_cast<KFbxLayerElement*>(KFbxLayerElementTexture::Create(owner, ""));
-  switch (type) {
-    case KFbx6Element::eNormal: return KFbxLayerElementNormal::Create(owner, "");
-    case KFbx6Element::eBinormal: return KFbxLayerElementBinormal::Create(owner, "");
-    case KFbx6Element::eTangent: return KFbxLayerElementTangent::Create(owner, "");
-    case KFbx6Element::eMaterial: return KFbxLayerElementMaterial::Create(owner, "");
-    case KFbx6Element::ePolygonGroup: return KFbxLayerElementPolygonGroup::Create(owner, "");
-    case KFbx6Element::eVertexColor: return KFbxLayerElementVertexColor::Create(owner, "");
-    case KFbx6Element::eSmoothing: return KFbxLayerElementSmoothing::Create(owner, "");
-    case KFbx6Element::eVertexCrease:
-    case KFbx6Element::eEdgeCrease: return KFbxLayerElementCrease::Create(owner, "");
-    case KFbx6Element::eHole: return KFbxLayerElementHole::Create(owner, "");
-    case KFbx6Element::eVisibility: return KFbxLayerElementVisibility::Create(owner, "");
-    default: return nullptr;
-  }
-}
-
 struct Fbx6ElementField {
   int type;
   const char* field;
@@ -295,7 +275,7 @@ bool KFbx6ReaderImpl::ReadLayerElements(KFbxLayerContainer* geometry) {
                               kind.type == KFbx6Element::eHole;
     const bool smoothing = kind.type == KFbx6Element::eSmoothing;
     while (in.SelectField(kind.field)) {
-      KFbxLayerElement* element = CreateFbx6Element(geometry, kind.type, false);
+      KFbxLayerElement* element = KFbxCreateLayerElement(geometry, kind.type, false);
       if (element && in.EnterBlock()) {
         int reference = 0;
         const int version = readHeader(element, creaseOrHole, reference);
@@ -338,7 +318,7 @@ bool KFbx6ReaderImpl::ReadLayerElements(KFbxLayerContainer* geometry) {
   }
   for (int channel = KFbx6Element::kFirstChannel; channel <= KFbx6Element::kLastChannel; ++channel) {
     while (in.SelectField(KFbxLayer::TextureElementName(channel))) {
-      auto* texture = static_cast<KFbxLayerElementTexture*>(CreateFbx6Element(geometry, channel, false));
+      auto* texture = static_cast<KFbxLayerElementTexture*>(KFbxCreateLayerElement(geometry, channel, false));
       bool kept = false;
       if (texture && in.EnterBlock()) {
         int reference = 0;
@@ -359,7 +339,7 @@ bool KFbx6ReaderImpl::ReadLayerElements(KFbxLayerContainer* geometry) {
       if (kept) lists[channel].push_back(texture);
     }
     while (in.SelectField(KFbxLayer::UVElementName(channel))) {
-      KFbxLayerElement* uv = CreateFbx6Element(geometry, channel, true);
+      KFbxLayerElement* uv = KFbxCreateLayerElement(geometry, channel, true);
       if (uv && in.EnterBlock()) {
         int reference = 0;
         readHeader(uv, false, reference);

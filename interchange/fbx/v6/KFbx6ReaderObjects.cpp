@@ -1,13 +1,14 @@
 // The FBX 6 reader's "Objects" section: objects read type by type in the
-// order of "Definitions", the dispatch by type and sub-type, the create
-// operations (instances of referenced objects, run-time classes, templates)
-// and the generic path for types without their own reader.
+// order of "Definitions", the dispatch by type and sub-type (the object type
+// table's FBX 6 modes, objects made through the reader core) and the generic
+// path for types without their own reader.
 
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/fbx/common/KFbxObjectTypeTable.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
 #include "interchange/fbx/v6/KFbx6ReaderImpl.h"
 #include "interchange/fbx/v7/KFbx7Reader.h"
@@ -26,67 +27,6 @@
 #include <cstring>
 #include <strings.h>
 
-namespace {
-
-enum EFbx6Row : unsigned {
-  eFbx6Plain = 0,
-  eFbx6SceneOnly = 1,         // ignored outside a scene
-  eFbx6SceneElseGeneric = 2,  // the generic path outside a scene
-  eFbx6NoConnect = 4,         // mapped, not connected to the document
-  eFbx6Version = 8,           // a "Version" field (default 100) before the properties
-  eFbx6Geometry = 16,         // added to the scene as a geometry
-};
-
-struct Fbx6ObjectRow {
-  const char* type;
-  const char* subType;  // null: any
-  const char* className;
-  const char* runtimeClass;
-  unsigned mode;
-};
-
-const Fbx6ObjectRow kFbx6ObjectRows[] = {
-    {"Geometry", "Mesh", "KFbxMesh", "", eFbx6Geometry},
-    {"Geometry", "Subdiv", "KFbxSubdiv", "", eFbx6Geometry},
-    {"Geometry", "Nurb", "KFbxNurb", "", eFbx6Geometry},
-    {"Geometry", "NurbsSurface", "KFbxNurbsSurface", "", eFbx6Geometry},
-    {"Geometry", "Patch", "KFbxPatch", "", eFbx6Geometry},
-    {"Geometry", "NurbsCurve", "KFbxNurbsCurve", "", eFbx6Geometry},
-    {"Geometry", "TrimNurbsSurface", "KFbxTrimNurbsSurface", "", eFbx6Geometry},
-    {"Geometry", "Boundary", "KFbxBoundary", "", eFbx6Geometry},
-    {"Texture", nullptr, "KFbxFileTexture", "TVLQTextureDefinition", eFbx6Plain},
-    {"Video", nullptr, "KFbxVideo", "", eFbx6Plain},
-    {"Deformer", "Skin", "KFbxSkin", "", eFbx6SceneOnly},
-    {"Deformer", "Cluster", "KFbxCluster", "", eFbx6SceneOnly},
-    {"Deformer", "VertexCacheDeformer", "KFbxVertexCacheDeformer", "", eFbx6SceneOnly},
-    {"Container", nullptr, "KFbxContainer", "", eFbx6SceneElseGeneric},
-    {"GenericNode", nullptr, "KFbxGenericNode", "", eFbx6SceneElseGeneric | eFbx6Version},
-    {"ControlSetPlug", "ControlSetPlug", "KFbxControlSetPlug", "",
-     eFbx6SceneElseGeneric | eFbx6NoConnect | eFbx6Version},
-    {"Cache", nullptr, "KFbxCache", "", eFbx6SceneElseGeneric},
-    {"ExposureControl", nullptr, "KFbxExposureControl", "", eFbx6Plain},
-    {"Implementation", nullptr, "KFbxImplementation", "", eFbx6Plain},
-    {"BindingTable", nullptr, "KFbxBindingTable", "", eFbx6Plain},
-    {"BindingOperator", nullptr, "KFbxBindingOperator", "", eFbx6Plain},
-    {"SelectionNode", nullptr, "KFbxSelectionNode", "", eFbx6Plain},
-    {"Collection", "SelectionSet", "KFbxSelectionSet", "", eFbx6Plain},
-    {"Collection", nullptr, "KFbxCollection", "", eFbx6Plain},
-    {"Document", nullptr, "KFbxDocument", "", eFbx6Version},
-    {"LayeredTexture", nullptr, "KFbxLayeredTexture", "", eFbx6Plain},
-    {"ObjectMetaData", nullptr, "KFbxObjectMetaData", "", eFbx6Plain},
-    {"AnimationStack", nullptr, "KFbxAnimStack", "", eFbx6Plain},
-    {"AnimationLayer", nullptr, "KFbxAnimLayer", "", eFbx6Plain},
-    {"GeometryWeightedMap", nullptr, "KFbxGeometryWeightedMap", "", eFbx6Version},
-};
-
-const Fbx6ObjectRow* FindFbx6Row(const KString& type, const KString& subType) {
-  for (const Fbx6ObjectRow& row : kFbx6ObjectRows)
-    if (type == KString(row.type) && (!row.subType || subType == KString(row.subType))) return &row;
-  return nullptr;
-}
-
-}  // namespace
-
 void KFbx6ReaderImpl::MapObject(const KString& fullName, KFbxObject* object) {
   if (object) objectMap.emplace(fullName.Text(), object);
 }
@@ -94,55 +34,6 @@ void KFbx6ReaderImpl::MapObject(const KString& fullName, KFbxObject* object) {
 void KFbx6ReaderImpl::Forget(KFbxObject* object) {
   for (auto it = objectMap.begin(); it != objectMap.end();)
     it = it->second == object ? objectMap.erase(it) : std::next(it);
-}
-
-KFbxObject* KFbx6ReaderImpl::CreateTypedObject(KFbxObject* source, const KFbxClassHandle& classId, const char* name,
-                                               const char* runtimeClass) {
-  if (!manager || !classId.IsValid()) return nullptr;
-  if (source && source->Is(classId)) {
-    if (source->IsContentLoaded() || source->LoadContent() != 0) {
-      KFbxObject* clone = source->Clone(1, nullptr);
-      if (clone && clone->Is(classId)) {
-        clone->SetInitialAndCurrentName(name);
-        clone->SetName(name);
-        ApplyTemplate(clone, true);
-        return clone;
-      }
-      if (clone) clone->Delete();
-    } else {
-      ApplyTemplate(source, true);
-      return source;
-    }
-  }
-  KFbxObject* object = nullptr;
-  const KFbxClassHandle runtime =
-      runtimeClass && *runtimeClass ? KFbxKitManager::FindClass(runtimeClass) : KFbxClassHandle();
-  object = manager->CreateObject(runtime.IsValid() ? runtime : classId, name);
-  if (object && !object->Is(classId)) {
-    object->Delete();
-    object = nullptr;
-  }
-  ApplyTemplate(object, true);
-  return object;
-}
-
-KFbxObject* KFbx6ReaderImpl::CreateObjectOfClass(KFbxObject* source, const KFbxClassHandle& classId, const char* name) {
-  if (source) {
-    if (!source->IsContentLoaded() && source->LoadContent() == 0) {
-      ApplyTemplate(source, true);
-      return source;
-    }
-    if (KFbxObject* clone = source->Clone(1, nullptr)) {
-      clone->SetInitialAndCurrentName(name);
-      clone->SetName(name);
-      ApplyTemplate(clone, true);
-      return clone;
-    }
-  }
-  if (!classId.IsValid() || !manager) return nullptr;
-  KFbxObject* object = manager->CreateObject(classId, name);
-  ApplyTemplate(object, true);
-  return object;
 }
 
 bool KFbx6ReaderImpl::ReadObjects(KFbxDocument* document, const std::vector<KString>& types,
@@ -264,14 +155,15 @@ void KFbx6ReaderImpl::ReadObject(KFbxDocument* document, const KString& type, KS
   if (type == KString("ControlSetPlug") && scene && subType != KString("ControlSetPlug")) return;
   if (type == KString("Deformer") && !scene) return;
   KFbxClassHandle genericClass;
-  if (const Fbx6ObjectRow* row = FindFbx6Row(type, subType)) {
-    const bool generic = (row->mode & eFbx6SceneElseGeneric) && !scene;
-    if ((row->mode & eFbx6SceneOnly) && !scene) return;
+  if (const KFbxObjectTypeRow* row = KFbxFindObjectTypeRow(eKFbxObjectTable6, type, subType)) {
+    const unsigned mode = row->modes[eKFbxObjectTable6];
+    const bool generic = (mode & eKFbxRowSceneElseGeneric) && !scene;
+    if ((mode & eKFbxRowSceneOnly) && !scene) return;
     const KFbxClassHandle classId = KFbxKitManager::FindClass(row->className);
     if (!generic && classId.IsValid()) {
-      KFbxObject* object = CreateTypedObject(source, classId, name.Text(), row->runtimeClass);
+      KFbxObject* object = CreateTypedObject(source, classId, name.Text(), row->preferredClass);
       if (!object) return;
-      if (row->mode & eFbx6Version) file->ReadIntField("Version", 100);
+      if (mode & eKFbxRowVersion) file->ReadIntField("Version", 100);
       if (type == KString("Texture")) {
         ReadTexture(object);
       } else if (type == KString("Video")) {
@@ -290,11 +182,11 @@ void KFbx6ReaderImpl::ReadObject(KFbxDocument* document, const KString& type, KS
           LegacyFields().ReadCache(static_cast<KFbxCache*>(object));
         ReadRiggingContent6(object);
       }
-      if (row->mode & eFbx6NoConnect) {
+      if (mode & eKFbxRowNoAttach) {
         MapObject(fullName, object);
         // Created in the scene: the file holds no connection of it to the scene.
         if (scene && !document->RootProperty().IsConnectedToObject(object)) document->ConnectSrcObject(object);
-      } else if ((row->mode & eFbx6Geometry) && scene) {
+      } else if ((mode & eKFbxRowGeometry) && scene) {
         MapObject(fullName, object);
         static_cast<KFbxScene*>(document)->AddGeometry(object);
       } else {

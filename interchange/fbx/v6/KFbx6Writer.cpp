@@ -94,11 +94,7 @@ void KFbx6Writer::WriteObjectProperties(KFbxObject* object) {
 }
 
 bool KFbx6Writer::WriteDocument(KFbxDocument* document) {
-  if (!document) {
-    GetError().SetLastError(eInvalidDocumentHandle);
-    return false;
-  }
-  if (!mImpl) return false;
+  if (!CheckDocument(document) || !mImpl) return false;
   KFbx6WriterImpl& impl = *mImpl;
   impl.templates = impl.allPropertyTypes = GetFileVersion() == "FBX200900v7";
   const bool result = WriteDocumentFramed(document, [&] { return WriteContent(document, nullptr); });
@@ -107,19 +103,10 @@ bool KFbx6Writer::WriteDocument(KFbxDocument* document) {
 }
 
 bool KFbx6Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
-  if (!document) {
-    GetError().SetLastError(eInvalidDocumentHandle);
-    return false;
-  }
-  if (!mImpl) return false;
+  if (!CheckDocument(document) || !mImpl) return false;
   KFbx6WriterImpl& impl = *mImpl;
   impl.flattening.Flatten(document);
-  KFbxFieldFile* ownFile = impl.file;
-  const bool ownsFile = impl.ownsFile;
-  if (file) {
-    impl.file = file;
-    impl.ownsFile = false;
-  } else if (!impl.file) {
+  if (!impl.TakeOutput(file)) {
     impl.flattening.Restore();
     GetError().SetLastError(eFileNotCreated);
     return false;
@@ -139,38 +126,11 @@ bool KFbx6Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
   }
 
   bool result = impl.WriteDescriptionSection(document);
-  if (result) {
-    impl.references.clear();
-    result = impl.WriteReferencesSection(document);
-  }
-  if (result) {
-    impl.WriteDefinitionsSection(document);
-    result = impl.CheckFile();
-  }
-  if (result) {
-    impl.WriteObjectsSection(document);
-    result = impl.CheckFile() && !impl.cancelled;
-  }
-  if (impl.BoolOption("Password_Enable", true)) {
-    KString password = impl.StringOption("Password", "");
-    if (!password.IsEmpty() && !out.WritePasswordValue(password.Text())) {
-      if (result) GetError().SetLastErrorWithText(eUnidentifiedError, out.GetLastErrorText());
-      result = false;
-    }
-  }
-  if (result) {
-    impl.WriteConnectionsSection(document);
-    result = impl.CheckFile();
-  }
-  if (result && impl.BoolOption("Animation", true)) {
-    impl.WriteTakesSection(document);
-    result = impl.CheckFile();
-  }
+  result = KFbxWriteContentSections(impl, document, result, impl.BoolOption("Animation", true), [&] {
+    GetError().SetLastErrorWithText(eUnidentifiedError, out.GetLastErrorText());
+  });
   if (result && impl.scene && impl.BoolOption("Global_Settings", true)) result = impl.WriteVersion5Section(impl.scene);
-  if (file) {
-    impl.file = ownFile;
-    impl.ownsFile = ownsFile;
-  } else {
+  if (!impl.RestoreOutput()) {
     out.EndSection();
     if (result && impl.scene) impl.WriteSummarySection(impl.scene);
   }

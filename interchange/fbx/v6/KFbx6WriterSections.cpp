@@ -43,68 +43,10 @@ namespace {
 
 const char* const kFbx6Dashes = "------------------------------------------------------------------";
 
-bool Fbx6IsKernel(const KFbxClassHandle& classId, EKFbxKernelClass row) {
-  const KFbxClassHandle other = KFbxKernelClassId(row);
-  return other.IsValid() && classId.Is(other);
-}
-
-// Classes with a dedicated 6.1 writer (or written elsewhere): their
-// definition entries are not generic.
-const EKFbxKernelClass kFbx6Dedicated[] = {eKFbxClass_KFbxSurfaceMaterial,
-                                           eKFbxClass_KFbxVideo,
-                                           eKFbxClass_KFbxTexture,
-                                           eKFbxClass_KFbxImplementation,
-                                           eKFbxClass_KFbxBindingTable,
-                                           eKFbxClass_KFbxLayeredTexture,
-                                           eKFbxClass_KFbxCollection,
-                                           eKFbxClass_KFbxThumbnail,
-                                           eKFbxClass_KFbxCache,
-                                           eKFbxClass_KFbxDocument,
-                                           eKFbxClass_KFbxGeometry,
-                                           eKFbxClass_KFbxMesh,
-                                           eKFbxClass_KFbxNurb,
-                                           eKFbxClass_KFbxPatch,
-                                           eKFbxClass_KFbxNurbsCurve,
-                                           eKFbxClass_KFbxBoundary,
-                                           eKFbxClass_KFbxNurbsSurface,
-                                           eKFbxClass_KFbxGeometryWeightedMap,
-                                           eKFbxClass_KFbxSkin,
-                                           eKFbxClass_KFbxCluster,
-                                           eKFbxClass_KFbxVertexCacheDeformer,
-                                           eKFbxClass_KFbxConstraint,
-                                           eKFbxClass_KFbxNode,
-                                           eKFbxClass_KFbxCharacter,
-                                           eKFbxClass_KFbxCharacterPose,
-                                           eKFbxClass_KFbxControlSetPlug,
-                                           eKFbxClass_KFbxPose,
-                                           eKFbxClass_KFbxNodeAttribute,
-                                           eKFbxClass_KFbxLayerContainer,
-                                           eKFbxClass_KFbxGenericNode,
-                                           eKFbxClass_KFbxGlobalSettings,
-                                           eKFbxClass_KFbxContainer,
-                                           eKFbxClass_KFbxSelectionNode};
-
 bool Fbx6HasSources(const KFbxProperty& property) {
   const KFbxPropertyRef& ref = property.GetRef();
   const KFbxConnectionPoint* point = ref.IsValid() ? ref.store->GetOwnPoint(ref.id) : nullptr;
   return point && point->GetSourceCount() > 0;
-}
-
-// The numeric limits of an animatable user property, at its integer width.
-void Fbx6WriteLimits(KFbxFieldFile& out, int code, double minimum, double maximum) {
-  for (double value : {minimum, maximum}) {
-    switch (code) {
-      case eKFbxByte: out.WriteByte(int8_t(value)); break;
-      case eKFbxUByte: out.WriteUByte(uint8_t(value)); break;
-      case eKFbxShort: out.WriteShort(int16_t(value)); break;
-      case eKFbxUShort: out.WriteUShort(uint16_t(value)); break;
-      case eKFbxUInteger: out.WriteUInt(uint32_t(value)); break;
-      case eKFbxLongLong: out.WriteInt64(int64_t(value)); break;
-      case eKFbxULongLong: out.WriteUInt64(uint64_t(value)); break;
-      case eKFbxInteger: out.WriteInt(int32_t(value)); break;
-      default: out.WriteDouble(value); break;
-    }
-  }
 }
 
 int Fbx6CountNodes(KFbxNode* node) {
@@ -130,40 +72,9 @@ void KFbx6WriterImpl::WriteProperty(const KFbxProperty& property, bool forAttrib
                          (code >= eKFbxVector && code <= eKFbxReference);
   if (!plainType && !allPropertyTypes) return;
   KFbxFieldFile& out = *file;
-  const KFbxDataType type = property.GetDataType();
-  const bool animatable = property.HasFlag(eKFbxKeyable);
-  const bool user = property.HasFlag(eKFbxCustomMade);
-  const char* ownName = type.GetName();
-  const char* typeName = animatable ? ownName : KFbxGetFileTypeName(type);
-  out.BeginField("Property");
-  out.WriteString(property.GetHierarchicalName());
-  out.WriteString(typeName);
-  if (allPropertyTypes) out.WriteString(KFbxCompareIgnoreCase(ownName, typeName) != 0 ? ownName : "");
-  KString flags = KFbxComposeFlagText(property.GetRef().GetFlags());
-  if (forAttribute) flags += "N";
-  out.WriteString(flags);
+  KFbxBeginPropertyRecord(out, property, "Property", allPropertyTypes, forAttribute ? "N" : "");
   shared.WritePropertyValue(property, code);
-  const bool numeric = (code >= eKFbxByte && code <= eKFbxHalfFloat) || code == eKFbxInteger || code == eKFbxNumber;
-  if (animatable && user && numeric) {
-    const double infinity = std::numeric_limits<double>::infinity();
-    double minimum = property.HasMinLimit() ? property.GetMinLimit() : -infinity;
-    double maximum = property.HasMaxLimit() ? property.GetMaxLimit() : infinity;
-    if (minimum == -infinity && maximum == infinity) {
-      double value = 0.0;
-      property.GetValue(&value, eKFbxNumber);
-      KFbxProperty(property).SetLimits(value, value);
-      minimum = maximum = value;
-    }
-    Fbx6WriteLimits(out, code, minimum, maximum);
-  }
-  if (code == eKFbxEnum && user) {
-    KString items;
-    for (int i = 0; i < property.GetEnumCount(); ++i) {
-      if (i > 0) items += "~";
-      items += property.GetEnumValue(i);
-    }
-    out.WriteString(items);
-  }
+  KFbxWritePropertyRecordTail(out, property, code);
   out.EndField();
 }
 
@@ -174,14 +85,7 @@ void KFbx6WriterImpl::WriteProperties(KFbxObject* object) {
   auto walk = [&](KFbxObject* owner, bool forAttribute) {
     KFbxObject* source = owner->GetInstanceSource();
     for (KFbxProperty p = owner->GetFirstProperty(); p.IsValid(); p = owner->GetNextProperty(p)) {
-      if (p.HasFlag(eKFbxSkipOnWrite)) continue;
-      if (source) {
-        KFbxProperty same = source->FindProperty(p.GetHierarchicalName().Text());
-        if (same.IsValid() && same.GetTypeCode() == p.GetTypeCode() && same.CompareValue(p)) continue;
-      } else if (templates && p.IsValueInherited()) {
-        continue;
-      }
-      WriteProperty(p, forAttribute);
+      if (!KFbxPropertyLeftOut(p, source, templates)) WriteProperty(p, forAttribute);
     }
   };
   walk(object, false);
@@ -281,23 +185,11 @@ bool KFbx6WriterImpl::WriteReferencesSection(KFbxDocument* from) {
 
 void KFbx6WriterImpl::CollectDefinitions(KFbxDocument* from) {
   const KFbxObject* root = scene ? reinterpret_cast<const KFbxObject*>(scene->GetRootNode()) : nullptr;
-  const KFbxClassHandle character = KFbxKernelClassId(eKFbxClass_KFbxCharacter);
-  const bool characters = BoolOption("Character", true);
-  const int count = from->GetSrcObjectCount();
-  for (int i = 0; i < count; ++i) {
-    KFbxObject* object = from->GetSrcObject(nullptr, i);
-    if (!object || object == root || object->GetFlag(1)) continue;
-    if (object->Is(KFbxDocument::ClassId())) {
-      CollectDefinitions(static_cast<KFbxDocument*>(object));
-    } else if (object->Is(KFbxNodeAttribute::ClassId()) && IsInlineAttribute(object) &&
-               static_cast<KFbxNodeAttribute*>(object)->GetNodeCount() > 0) {
-      continue;  // written inside its node's block
-    } else if (characters && character.IsValid() && object->Is(character)) {
-      definitions.Add("Character", object->GetClassId());
-    } else {
-      definitions.AddObject(object);
-    }
-  }
+  // An attribute written inside its node's block has no entry of its own.
+  KFbxCollectDefinitions(definitions, from, root, BoolOption("Character", true), [this](KFbxObject* object) {
+    return object->Is(KFbxNodeAttribute::ClassId()) && IsInlineAttribute(object) &&
+           static_cast<KFbxNodeAttribute*>(object)->GetNodeCount() > 0;
+  });
 }
 
 void KFbx6WriterImpl::WriteDefinitionsSection(KFbxDocument* from) {
@@ -336,15 +228,8 @@ void KFbx6WriterImpl::WriteDefinitionsSection(KFbxDocument* from) {
       definitions.Add(entry.typeName.Text(), entry.classId);
     KFbxDefinitionTable::Entry* added = definitions.Find(entry.typeName.Text());
     added->templated = templates;
-    added->generic = Fbx6IsKernel(entry.classId, eKFbxClass_KFbxCollectionExclusive);
-    if (!added->generic) {
-      added->generic = true;
-      for (EKFbxKernelClass row : kFbx6Dedicated)
-        if (Fbx6IsKernel(entry.classId, row)) {
-          added->generic = false;
-          break;
-        }
-    }
+    added->generic = KFbxIsOfKernelClass(entry.classId, eKFbxClass_KFbxCollectionExclusive) ||
+                     !KFbxHasDedicatedWriter(entry.classId, false);
   }
   if (progress) progress->Reset(float(definitions.GetObjectCount()));
   inDefinitions = true;
@@ -667,10 +552,7 @@ bool KFbx6WriterImpl::WriteVersion5Section(KFbxScene* written) {
   out.BeginBlock();
   out.WriteKStringField("DefaultCamera", global ? global->GetDefaultCamera() : KString());
   out.WriteIntField("DefaultViewingMode", camera ? camera->GetDefaultViewingMode() : 0);
-  out.EndBlock();
-  out.EndField();
-  out.EndBlock();
-  out.EndField();
+  KFbxEndFieldBlocks(out, 2);
   return CheckFile();
 }
 

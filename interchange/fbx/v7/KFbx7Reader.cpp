@@ -163,8 +163,7 @@ bool KFbx7Reader::ReadOptions(bool parseFile) { return ReadOptionsFrom(nullptr, 
 
 bool KFbx7Reader::ReadOptionsFrom(KFbxFieldFile* given, bool parseFile) {
   KFbx7ReaderImpl& impl = *mImpl;
-  KFbxFieldFile* own = impl.file;
-  if (given) impl.file = given;
+  KFbxFieldFile* own = impl.SwapInFile(given);
   if (!impl.file) {
     impl.SetError(eFileNotOpened);
     return false;
@@ -215,28 +214,12 @@ bool KFbx7Reader::ReadDocument(KFbxDocument* document) {
 
 bool KFbx7Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
   KFbx7ReaderImpl& impl = *mImpl;
-  if (!document) {
-    impl.SetError(eStreamOptionsNotSet);
-    return false;
-  }
-  impl.targetScene = document->Is(KFbxScene::ClassId()) ? static_cast<KFbxScene*>(document) : nullptr;
-  document->Emit(KFbxEventPreImport(document));
-  impl.DestroyTemplates();
+  KFbxFieldFile* own = nullptr;
+  if (!impl.BeginDocumentRead(document, given, own)) return false;
   impl.ClearIds();
   impl.cancelled = false;
-  bool result = true;
-  KFbxFieldFile* own = impl.file;
-  if (given) impl.file = given;
-  if (!impl.file) {
-    impl.SetError(eFileNotOpened);
-    result = false;
-  }
-  // The manager's external-reference table finds media folders while the
-  // file is read; the file's own table comes back afterwards.
-  KFbxFieldFile* const tableFile = impl.file;
-  KFbxXRefManager* const ownTable = tableFile ? tableFile->GetXRefManager() : nullptr;
-  KFbxXRefManager* const managerTable = GetManager() ? GetManager()->GetXRefManager() : nullptr;
-  if (tableFile && managerTable) tableFile->SetXRefManager(managerTable);
+  bool result = impl.file != nullptr;
+  if (!result) impl.SetError(eFileNotOpened);
   if (result) {
     if (impl.file->GetCurrentSection() < 0) {
       if (!impl.file->SelectFirstSection()) {
@@ -320,11 +303,7 @@ bool KFbx7Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
     }
     impl.StripDocumentPrefixes(document);
   }
-  if (tableFile) tableFile->SetXRefManager(ownTable);
-  impl.file = own;
-  if (result) document->Emit(KFbxEventPostImport(document));
-  impl.targetScene = nullptr;
-  return result;
+  return impl.EndDocumentRead(document, own, result);
 }
 
 void KFbx7Reader::ReadObjectContent(KFbxObject* object) {
@@ -339,12 +318,7 @@ bool KFbx7Reader::GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& 
 }
 
 bool KFbx7Reader::GetObjectCounts(KFbxObjectTally& counts) {
-  if (!mImpl->definitionCounts) {
-    counts.Clear();
-    return false;
-  }
-  counts = *mImpl->definitionCounts;
-  return true;
+  return KFbxAnswerObjectCounts(mImpl->definitionCounts.get(), counts);
 }
 
 bool KFbx7Reader::GetFileTimeMode(int& timeMode) {

@@ -223,27 +223,6 @@ const char* ReaderElementFieldName(int type) {
   }
 }
 
-KFbxLayerElement* CreateReaderElement(KFbxLayerContainer* owner, int type, bool uv) {
-  if (KFbxLayer::IsChannel(type)) {
-    return uv ? static_cast<KFbxLayerElement*>(KFbxLayerElementUV::Create(owner, ""))
-              : static_cast<KFbxLayerElement*>(KFbxLayerElementTexture::Create(owner, ""));
-  }
-  switch (type) {
-    case KReaderLayerEl::eNormal: return KFbxLayerElementNormal::Create(owner, "");
-    case KReaderLayerEl::eBinormal: return KFbxLayerElementBinormal::Create(owner, "");
-    case KReaderLayerEl::eTangent: return KFbxLayerElementTangent::Create(owner, "");
-    case KReaderLayerEl::eMaterial: return KFbxLayerElementMaterial::Create(owner, "");
-    case KReaderLayerEl::ePolygonGroup: return KFbxLayerElementPolygonGroup::Create(owner, "");
-    case KReaderLayerEl::eVertexColor: return KFbxLayerElementVertexColor::Create(owner, "");
-    case KReaderLayerEl::eSmoothing: return KFbxLayerElementSmoothing::Create(owner, "");
-    case KReaderLayerEl::eVertexCrease:
-    case KReaderLayerEl::eEdgeCrease: return KFbxLayerElementCrease::Create(owner, "");
-    case KReaderLayerEl::eHole: return KFbxLayerElementHole::Create(owner, "");
-    case KReaderLayerEl::eVisibility: return KFbxLayerElementVisibility::Create(owner, "");
-    default: return nullptr;
-  }
-}
-
 }  // namespace
 
 void KFbx7ReaderImpl::ReadUserDataElements(KFbxLayerContainer* geometry, std::vector<KFbxLayerElement*>& list) {
@@ -322,7 +301,7 @@ void KFbx7ReaderImpl::ReadElementList(KFbxLayerContainer* geometry, int type, bo
   const bool creaseOrHole =
       type == KReaderLayerEl::eEdgeCrease || type == KReaderLayerEl::eVertexCrease || type == KReaderLayerEl::eHole;
   while (in.SelectField(fieldName)) {
-    KFbxLayerElement* element = CreateReaderElement(geometry, type, uv);
+    KFbxLayerElement* element = KFbxCreateLayerElement(geometry, type, uv);
     in.ReadInt();
     if (element && in.EnterBlock()) {
       const int version = in.ReadIntField("Version", 0);
@@ -477,7 +456,7 @@ void KFbx7ReaderImpl::AssignLayerEntry(KFbxLayerContainer* geometry, KFbxLayer* 
   KFbxLayerElement* element =
       typedIndex >= 0 && static_cast<size_t>(typedIndex) < list.size() ? list[typedIndex] : nullptr;
   if (!element && typedIndex == 0 && !uv && (type == KReaderLayerEl::eMaterial || KFbxLayer::IsChannel(type))) {
-    element = CreateReaderElement(geometry, type, false);
+    element = KFbxCreateLayerElement(geometry, type, false);
     if (element) {
       element->SetMappingMode(KReaderLayerEl::eAllSame);
       element->SetReferenceMode(KReaderLayerEl::eDirect);

@@ -104,7 +104,6 @@ struct KFbx7ReaderImpl : KFbxReaderCore {
   KFbxDocumentInfo* sceneInfo = nullptr;       // owned until handed to a document
   KFbxGlobalSettings* tempSettings = nullptr;  // "TempGlobalSettings", owned
   std::unique_ptr<KFbxCountingObjectTally> definitionCounts;
-  KFbxScene* targetScene = nullptr;
   KFbxDocumentInfo* headerInfoCopy = nullptr;  // owned
   bool quietProgress = true;
   bool cancelled = false;
@@ -136,9 +135,14 @@ struct KFbx7ReaderImpl : KFbxReaderCore {
   bool ReadObjectsSection(KFbxDocument* document, std::vector<KString>& types, KFbxReferenceList& references);
   bool ReadObject(KFbxDocument* document, const KString& typeName, const KString& subType, const char* objectName,
                   int64_t id, KFbxObject* instanceSource, KFbxReferenceList& references);
+  // The core's creation, templates applied without a property name index.
   KFbxObject* CreateTypedObject(KFbxObject* source, const KFbxClassHandle& target, const char* objectName,
-                                const char* preferredClass);
-  KFbxObject* CreateObjectOfClass(const char* objectName, KFbxObject* source, const KFbxClassHandle& classId);
+                                const char* preferredClass) {
+    return KFbxReaderCore::CreateTypedObject(source, target, objectName, preferredClass, false);
+  }
+  KFbxObject* CreateObjectOfClass(const char* objectName, KFbxObject* source, const KFbxClassHandle& classId) {
+    return KFbxReaderCore::CreateObjectOfClass(source, classId, objectName, false);
+  }
   void RegisterAndAttach(int64_t id, KFbxObject* object, KFbxDocument* document);
 
   // ---- Sections (KFbx7ReaderSections.cpp) ----------------------------------

@@ -1,12 +1,13 @@
 // The FBX 7 reader's "Objects" section: class resolution and id maps, the
-// order of object types, the object dispatcher and the create operations
-// (instance sources, preferred classes, property templates).
+// order of object types and the object dispatcher (the object type table's
+// FBX 7 modes, objects made through the reader core).
 
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/objects/KFbxProgress.h"
+#include "interchange/fbx/common/KFbxObjectTypeTable.h"
 #include "interchange/fbx/v7/KFbx7Reader.h"
 #include "interchange/fbx/v7/KFbx7ReaderImpl.h"
 #include "interchange/scene/nodes/KFbxCameraStereo.h"
@@ -25,74 +26,6 @@
 namespace {
 
 const char* const kShapeOption = "Import|AdvOptGrp|FileFormat|Fbx|Shape";
-
-// How the dispatcher treats an object type it has a class for.
-enum ERowMode : unsigned {
-  eRowPlain = 0,
-  eRowSceneOnly = 1,          // skipped outside a scene
-  eRowSceneElseGeneric = 2,   // the generic path outside a scene
-  eRowNeedsShape = 4,         // skipped while shapes are not read
-  eRowNoAttach = 8,           // id registered, not connected to the document
-  eRowVersion = 16,           // a "Version" field (default 100) before the properties
-  eRowShapeElseGeneric = 32,  // the generic path while shapes are not read
-};
-
-struct ObjectRow {
-  const char* type;
-  const char* subType;  // null: any
-  const char* className;
-  const char* preferredClass;
-  unsigned mode;
-};
-
-const ObjectRow kObjectRows[] = {
-    {"Geometry", "Mesh", "KFbxMesh", "", eRowPlain},
-    {"Geometry", "Nurb", "KFbxNurb", "", eRowPlain},
-    {"Geometry", "NurbsSurface", "KFbxNurbsSurface", "", eRowPlain},
-    {"Geometry", "Patch", "KFbxPatch", "", eRowPlain},
-    {"Geometry", "NurbsCurve", "KFbxNurbsCurve", "", eRowPlain},
-    {"Geometry", "TrimNurbsSurface", "KFbxTrimNurbsSurface", "", eRowPlain},
-    {"Geometry", "Boundary", "KFbxBoundary", "", eRowPlain},
-    {"Geometry", "Line", "KFbxLine", "", eRowPlain},
-    {"Geometry", "Shape", "KFbxShape", "", eRowShapeElseGeneric},
-    {"Texture", nullptr, "KFbxFileTexture", "TVLQTextureDefinition", eRowPlain},
-    {"Thumbnail", nullptr, "KFbxThumbnail", "", eRowPlain},
-    {"Video", nullptr, "KFbxVideo", "", eRowPlain},
-    {"Container", nullptr, "KFbxContainer", "", eRowSceneElseGeneric},
-    {"Deformer", "Skin", "KFbxSkin", "", eRowSceneOnly},
-    {"Deformer", "Cluster", "KFbxCluster", "", eRowSceneOnly},
-    {"Deformer", "VertexCacheDeformer", "KFbxVertexCacheDeformer", "", eRowSceneOnly | eRowVersion},
-    {"Deformer", "BlendShape", "KFbxBlendShape", "", eRowSceneOnly | eRowNeedsShape | eRowVersion},
-    {"Deformer", "BlendShapeChannel", "KFbxBlendShapeChannel", "", eRowSceneOnly | eRowNeedsShape},
-    {"Pose", "BindPose", "KFbxPose", "", eRowSceneOnly},
-    {"Pose", "RestPose", "KFbxPose", "", eRowSceneOnly},
-    {"Constraint", "Character", "KFbxCharacter", "", eRowNoAttach},
-    {"ControlSetPlug", "ControlSetPlug", "KFbxControlSetPlug", "", eRowSceneElseGeneric | eRowNoAttach | eRowVersion},
-    {"Cache", nullptr, "KFbxCache", "", eRowSceneElseGeneric},
-    {"ExposureControl", nullptr, "KFbxExposureControl", "", eRowVersion},
-    {"Implementation", nullptr, "KFbxImplementation", "", eRowVersion},
-    {"BindingTable", nullptr, "KFbxBindingTable", "", eRowPlain},
-    {"BindingOperator", nullptr, "KFbxBindingOperator", "", eRowPlain},
-    {"SelectionNode", nullptr, "KFbxSelectionNode", "", eRowPlain},
-    {"Document", nullptr, "KFbxDocument", "", eRowVersion},
-    {"LayeredTexture", nullptr, "KFbxLayeredTexture", "", eRowPlain},
-    {"Collection", "SelectionSet", "KFbxSelectionSet", "", eRowPlain},
-    {"Collection", nullptr, "KFbxCollection", "", eRowVersion},
-    {"ProceduralTexture", nullptr, "KFbxProceduralTexture", "", eRowPlain},
-    {"ObjectMetaData", nullptr, "KFbxObjectMetaData", "", eRowPlain},
-    {"AnimationStack", nullptr, "KFbxAnimStack", "", eRowPlain},
-    {"AnimationLayer", nullptr, "KFbxAnimLayer", "", eRowPlain},
-    {"AnimationCurveNode", nullptr, "KFbxAnimCurveNode", "", eRowPlain},
-    {"AnimationCurve", nullptr, "KFbxAnimCurve", "", eRowPlain},
-    {"GenericNode", nullptr, "KFbxGenericNode", "", eRowVersion},
-    {"GeometryWeightedMap", nullptr, "KFbxGeometryWeightedMap", "", eRowVersion},
-};
-
-const ObjectRow* FindObjectRow(const KString& type, const KString& subType) {
-  for (const ObjectRow& row : kObjectRows)
-    if (type == KString(row.type) && (!row.subType || subType == KString(row.subType))) return &row;
-  return nullptr;
-}
 
 void MoveTypeTo(std::vector<KString>& types, const char* name, bool front) {
   const auto found = std::find(types.begin(), types.end(), KString(name));
@@ -172,62 +105,6 @@ void KFbx7ReaderImpl::ClearIds() {
 
 void KFbx7ReaderImpl::RegisterAndAttach(int64_t id, KFbxObject* object, KFbxDocument* document) {
   RegisterObjectInContainer(id, object, document);
-}
-
-// ---- Creation ---------------------------------------------------------------------------
-
-KFbxObject* KFbx7ReaderImpl::CreateTypedObject(KFbxObject* source, const KFbxClassHandle& target,
-                                               const char* objectName, const char* preferredClass) {
-  if (!manager || !target.IsValid()) return nullptr;
-  if (source && source->Is(target)) {
-    if (source->IsContentLoaded() || source->LoadContent() != 0) {
-      KFbxObject* clone = source->Clone(1, nullptr);
-      if (clone && clone->Is(target)) {
-        clone->SetInitialAndCurrentName(objectName);
-        clone->SetName(objectName);
-        ApplyTemplate(clone, false);
-        return clone;
-      }
-      if (clone) clone->Delete();
-    } else {
-      ApplyTemplate(source, false);
-      return source;
-    }
-  }
-  KFbxObject* object = nullptr;
-  const KFbxClassHandle preferred =
-      preferredClass && *preferredClass ? KFbxKitManager::FindClass(preferredClass) : KFbxClassHandle();
-  if (preferred.IsValid()) {
-    object = manager->CreateObject(preferred, objectName);
-    if (object && !object->Is(target)) {
-      object->Delete();
-      object = nullptr;
-    }
-  } else {
-    object = manager->CreateObject(target, objectName);
-  }
-  ApplyTemplate(object, false);
-  return object;
-}
-
-KFbxObject* KFbx7ReaderImpl::CreateObjectOfClass(const char* objectName, KFbxObject* source,
-                                                 const KFbxClassHandle& classId) {
-  if (source) {
-    if (!source->IsContentLoaded() && source->LoadContent() == 0) {
-      ApplyTemplate(source, false);
-      return source;
-    }
-    if (KFbxObject* clone = source->Clone(1, nullptr)) {
-      clone->SetInitialAndCurrentName(objectName);
-      clone->SetName(objectName);
-      ApplyTemplate(clone, false);
-      return clone;
-    }
-  }
-  if (!classId.IsValid() || !manager) return nullptr;
-  KFbxObject* object = manager->CreateObject(classId, objectName);
-  ApplyTemplate(object, false);
-  return object;
 }
 
 // ---- Objects section ---------------------------------------------------------------------
@@ -330,7 +207,7 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
   } else if (typeName == KString("Pose") && subType == KString("CharacterPose")) {
     ReadCharacterPoseObject(document, objectName, id);
     return true;
-  } else if (typeName == KString("Pose") && !FindObjectRow(typeName, subType)) {
+  } else if (typeName == KString("Pose") && !KFbxFindObjectTypeRow(eKFbxObjectTable7, typeName, subType)) {
     return true;
   } else if (typeName == KString("SceneReference")) {
     KFbxObject* reference = CreateTypedObject(source, KFbxKitManager::FindClass("KFbxReference"), objectName, "");
@@ -350,16 +227,17 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
       }
       return true;
     }
-  } else if (const ObjectRow* row = FindObjectRow(typeName, subType)) {
-    const unsigned mode = row->mode;
-    const bool generic = ((mode & eRowSceneElseGeneric) && !scene) || ((mode & eRowShapeElseGeneric) && !shapes);
+  } else if (const KFbxObjectTypeRow* row = KFbxFindObjectTypeRow(eKFbxObjectTable7, typeName, subType)) {
+    const unsigned mode = row->modes[eKFbxObjectTable7];
+    const bool generic =
+        ((mode & eKFbxRowSceneElseGeneric) && !scene) || ((mode & eKFbxRowShapeElseGeneric) && !shapes);
     if (!generic) {
-      if ((mode & eRowSceneOnly) && !scene) return true;
-      if ((mode & eRowNeedsShape) && !shapes) return true;
+      if ((mode & eKFbxRowSceneOnly) && !scene) return true;
+      if ((mode & eKFbxRowNeedsShape) && !shapes) return true;
       const KFbxClassHandle classId = KFbxKitManager::FindClass(row->className);
       KFbxObject* object = CreateTypedObject(source, classId, objectName, row->preferredClass);
       if (!object) return true;
-      if (mode & eRowVersion) file->ReadIntField("Version", 100);
+      if (mode & eKFbxRowVersion) file->ReadIntField("Version", 100);
       const bool read = ReadObjectProperties(object);
       if (read && object->Is(KFbxAnimCurve::ClassId())) static_cast<KFbxAnimCurve*>(object)->Retrieve(*file);
       if (object->Is(KFbxMesh::ClassId()))
@@ -369,7 +247,7 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
       if (object->Is(KFbxVideo::ClassId())) ReadVideo(static_cast<KFbxVideo*>(object));
       ReadMediaContent(object);
       ReadRiggingContent(object, subType);
-      if (mode & eRowNoAttach) {
+      if (mode & eKFbxRowNoAttach) {
         // Created in the owning document; its id is registered only.
         if (document && !document->RootProperty().IsConnectedToObject(object)) document->ConnectSrcObject(object);
         RegisterObject(id, object);

@@ -147,11 +147,7 @@ void KFbx7Writer::WriteObjectProperties(KFbxObject* object) {
 }
 
 bool KFbx7Writer::WriteDocument(KFbxDocument* document) {
-  if (!document) {
-    GetError().SetLastError(eInvalidDocumentHandle);
-    return false;
-  }
-  if (GetError().GetLastErrorID() >= 0 || !mImpl) return false;
+  if (!CheckDocument(document) || GetError().GetLastErrorID() >= 0 || !mImpl) return false;
   KFbx7WriterImpl& impl = *mImpl;
   impl.scene = KFbxWriterCore::SceneOf(document);
   impl.document = document;
@@ -162,11 +158,7 @@ bool KFbx7Writer::WriteDocument(KFbxDocument* document) {
 }
 
 bool KFbx7Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
-  if (!document) {
-    GetError().SetLastError(eInvalidDocumentHandle);
-    return false;
-  }
-  if (!mImpl) return false;
+  if (!CheckDocument(document) || !mImpl) return false;
   KFbx7WriterImpl& impl = *mImpl;
   impl.scene = KFbxWriterCore::SceneOf(document);
   impl.document = document;
@@ -175,12 +167,7 @@ bool KFbx7Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
   impl.cancelled = false;
   impl.inDefinitions = true;
   impl.definitions.Clear();
-  KFbxFieldFile* ownFile = impl.file;
-  const bool ownsFile = impl.ownsFile;
-  if (file) {
-    impl.file = file;
-    impl.ownsFile = false;
-  } else if (!impl.file) {
+  if (!impl.TakeOutput(file)) {
     GetError().SetLastError(eFileNotCreated);
     return false;
   }
@@ -196,55 +183,9 @@ bool KFbx7Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
   const bool collapse = impl.BoolOption("COLLAPSE EXTERNALS", true);
   if (result && collapse) result = impl.externals.Collapse(document);
   if (result) result = impl.WriteDocumentsSection(document);
-  if (result) {
-    impl.references.clear();
-    result = impl.WriteReferencesSection(document);
-  }
-  if (result) {
-    impl.WriteDefinitionsSection(document);
-    if (impl.FileHasError()) {
-      impl.SetError(eOutOfDiskSpace);
-      result = false;
-    }
-  }
-  if (result) {
-    impl.WriteObjectsSection(document);
-    if (impl.FileHasError()) {
-      impl.SetError(eOutOfDiskSpace);
-      result = false;
-    } else if (impl.cancelled) {
-      result = false;
-    }
-  }
-  if (impl.BoolOption("Password_Enable", true)) {
-    KString password = impl.StringOption("Password", "");
-    // A password that cannot be applied (an ASCII file) fails the write
-    // rather than leaving the file unprotected.
-    if (!password.IsEmpty() && !out.WritePasswordValue(password.Text())) {
-      if (result) impl.SetErrorFromFile();
-      result = false;
-    }
-  }
-  if (result) {
-    impl.WriteConnectionsSection(document);
-    if (impl.FileHasError()) {
-      impl.SetError(eOutOfDiskSpace);
-      result = false;
-    }
-  }
-  if (result && impl.scene && impl.BoolOption("Animation", true)) {
-    impl.WriteTakesSection(document);
-    if (impl.FileHasError()) {
-      impl.SetError(eOutOfDiskSpace);
-      result = false;
-    }
-  }
-  if (file) {
-    impl.file = ownFile;
-    impl.ownsFile = ownsFile;
-  } else {
-    out.EndSection();
-  }
+  result = KFbxWriteContentSections(impl, document, result, impl.scene && impl.BoolOption("Animation", true),
+                                    [&] { impl.SetErrorFromFile(); });
+  if (!impl.RestoreOutput()) out.EndSection();
   impl.references.clear();
   if (collapse) impl.externals.Restore();
   return result;

@@ -62,6 +62,10 @@ void KFbx7WriterImpl::BeginSection(const char* title, const char* field) {
 bool KFbx7WriterImpl::EndSection() {
   file->EndBlock();
   file->EndField();
+  return CheckFile();
+}
+
+bool KFbx7WriterImpl::CheckFile() {
   if (!FileHasError()) return true;
   SetError(KFbxWriter::eOutOfDiskSpace);
   return false;

@@ -83,6 +83,8 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   // Ends the block and field; false with eOutOfDiskSpace when the field file
   // holds an error.
   bool EndSection();
+  // False, with eOutOfDiskSpace, when the file holds an error.
+  bool CheckFile();
   bool WriteObjectHeader(KFbxObject* object, const char* typeName, const char* subType);
   bool WriteHeader(KFbxDocument* document);
   void CollectDocuments(KFbxDocument* document, std::vector<KFbxDocument*>& documents);
@@ -126,6 +128,8 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   // view is cached on each attribute (it would stay with the scene).
   KFbxNode* FirstNodeOf(KFbxNodeAttribute* attribute);
   void WriteTypeFlags(const KFbxObject* owner);
+  // The type flags of the attribute's first node; false without a node.
+  bool WriteNodeTypeFlags(KFbxNodeAttribute* attribute);
   void WriteNull(KFbxNodeAttribute* attribute);
   void WriteMarker(KFbxNodeAttribute* attribute);
   void WriteSkeleton(KFbxNodeAttribute* attribute);

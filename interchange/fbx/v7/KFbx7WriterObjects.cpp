@@ -285,24 +285,26 @@ KFbxNode* KFbx7WriterImpl::FirstNodeOf(KFbxNodeAttribute* attribute) {
   return static_cast<KFbxNode*>(attribute->RootProperty().GetDestinationObject(&nodeClass, 0, anyObject));
 }
 
+bool KFbx7WriterImpl::WriteNodeTypeFlags(KFbxNodeAttribute* attribute) {
+  KFbxNode* node = FirstNodeOf(attribute);
+  if (node) WriteTypeFlags(node);
+  return node != nullptr;
+}
+
 void KFbx7WriterImpl::WriteNull(KFbxNodeAttribute* attribute) { WriteTypeFlags(attribute); }
 
-void KFbx7WriterImpl::WriteMarker(KFbxNodeAttribute* attribute) {
-  if (KFbxNode* node = FirstNodeOf(attribute)) WriteTypeFlags(node);
-}
+void KFbx7WriterImpl::WriteMarker(KFbxNodeAttribute* attribute) { WriteNodeTypeFlags(attribute); }
 
 void KFbx7WriterImpl::WriteSkeleton(KFbxNodeAttribute* attribute) {
   const int kind = static_cast<KFbxSkeleton*>(attribute)->GetSkeletonType();
   if (kind < 0 || kind > 3) return;
-  if (KFbxNode* node = FirstNodeOf(attribute)) WriteTypeFlags(node);
+  WriteNodeTypeFlags(attribute);
 }
 
 bool KFbx7WriterImpl::WriteCamera(KFbxNodeAttribute* attribute) {
-  KFbxNode* node = FirstNodeOf(attribute);
-  if (!node) return false;
+  if (!WriteNodeTypeFlags(attribute)) return false;
   auto* camera = static_cast<KFbxCamera*>(attribute);
   KFbxFieldFile& out = *file;
-  WriteTypeFlags(node);
   out.WriteIntField("GeometryVersion", 124);
   WriteVectorField(out, "Position", camera->Position);
   WriteVectorField(out, "Up", camera->UpVector);
@@ -315,11 +317,9 @@ bool KFbx7WriterImpl::WriteCamera(KFbxNodeAttribute* attribute) {
 }
 
 bool KFbx7WriterImpl::WriteCameraStereo(KFbxNodeAttribute* attribute) {
-  KFbxNode* node = FirstNodeOf(attribute);
-  if (!node) return false;
+  if (!WriteNodeTypeFlags(attribute)) return false;
   auto* stereo = static_cast<KFbxCameraStereo*>(attribute);
   KFbxFieldFile& out = *file;
-  WriteTypeFlags(node);
   out.WriteIntField("Version", 100);
   if (Settings() && Settings()->GetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", false))
     EmbedFileField("PrecompFileContent", stereo->PrecompFileName.GetString(),

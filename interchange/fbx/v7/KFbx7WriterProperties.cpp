@@ -17,118 +17,15 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-bool IsOfKernelClass(const KFbxClassHandle& classId, EKFbxKernelClass row) {
-  KFbxClassHandle other = KFbxKernelClassId(row);
-  return other.IsValid() && classId.Is(other);
-}
-
-// The limits of a numeric user property as the record's integer width.
-template <typename T>
-void WritePropertyLimits(KFbxFieldFile& out, double minimum, double maximum, bool (KFbxFieldFile::*put)(T)) {
-  (out.*put)(T(minimum));
-  (out.*put)(T(maximum));
-}
-
-// Classes whose objects have dedicated writers (or are written elsewhere):
-// their definition entries are not generic.
-const EKFbxKernelClass kDedicatedClasses[] = {eKFbxClass_KFbxSurfaceMaterial,
-                                              eKFbxClass_KFbxVideo,
-                                              eKFbxClass_KFbxTexture,
-                                              eKFbxClass_KFbxImplementation,
-                                              eKFbxClass_KFbxBindingTable,
-                                              eKFbxClass_KFbxBindingOperator,
-                                              eKFbxClass_KFbxFileTexture,
-                                              eKFbxClass_KFbxLayeredTexture,
-                                              eKFbxClass_KFbxProceduralTexture,
-                                              eKFbxClass_KFbxCollection,
-                                              eKFbxClass_KFbxSelectionNode,
-                                              eKFbxClass_KFbxSelectionSet,
-                                              eKFbxClass_KFbxThumbnail,
-                                              eKFbxClass_KFbxCache,
-                                              eKFbxClass_KFbxDocument,
-                                              eKFbxClass_KFbxGeometry,
-                                              eKFbxClass_KFbxMesh,
-                                              eKFbxClass_KFbxNurb,
-                                              eKFbxClass_KFbxPatch,
-                                              eKFbxClass_KFbxNurbsCurve,
-                                              eKFbxClass_KFbxBoundary,
-                                              eKFbxClass_KFbxNurbsSurface,
-                                              eKFbxClass_KFbxGeometryWeightedMap,
-                                              eKFbxClass_KFbxSkin,
-                                              eKFbxClass_KFbxBlendShape,
-                                              eKFbxClass_KFbxBlendShapeChannel,
-                                              eKFbxClass_KFbxCluster,
-                                              eKFbxClass_KFbxVertexCacheDeformer,
-                                              eKFbxClass_KFbxConstraint,
-                                              eKFbxClass_KFbxNode,
-                                              eKFbxClass_KFbxCharacter,
-                                              eKFbxClass_KFbxCharacterPose,
-                                              eKFbxClass_KFbxControlSetPlug,
-                                              eKFbxClass_KFbxPose,
-                                              eKFbxClass_KFbxNodeAttribute,
-                                              eKFbxClass_KFbxLayerContainer,
-                                              eKFbxClass_KFbxGenericNode,
-                                              eKFbxClass_KFbxGlobalSettings,
-                                              eKFbxClass_KFbxDocumentInfo,
-                                              eKFbxClass_KFbxAnimCurve,
-                                              eKFbxClass_KFbxAnimCurveNode,
-                                              eKFbxClass_KFbxAnimLayer,
-                                              eKFbxClass_KFbxAnimStack,
-                                              eKFbxClass_KFbxContainer,
-                                              eKFbxClass_KFbxReference};
-
-}  // namespace
-
 // ---- "P" records ------------------------------------------------------------------
 
 void KFbx7WriterImpl::WriteProperty(const KFbxProperty& property) {
   if (!property.IsValid() || property.HasFlag(eKFbxSkipOnWrite)) return;
   KFbxFieldFile& out = *file;
-  const KFbxDataType type = property.GetDataType();
   const int code = property.GetTypeCode();
-  const bool animatable = property.HasFlag(eKFbxKeyable);
-  const bool user = property.HasFlag(eKFbxCustomMade);
-  const char* ownName = type.GetName();
-  const char* typeName = animatable ? ownName : KFbxGetFileTypeName(type);
-  out.BeginField("P");
-  out.WriteString(property.GetHierarchicalName());
-  out.WriteString(typeName);
-  out.WriteString(KFbxCompareIgnoreCase(ownName, typeName) != 0 ? ownName : "");
-  out.WriteString(KFbxComposeFlagText(property.GetRef().GetFlags()));
+  KFbxBeginPropertyRecord(out, property, "P", true, "");
   WritePropertyValue(property, code);
-  const bool numeric = (code >= eKFbxByte && code <= eKFbxHalfFloat) || code == eKFbxInteger || code == eKFbxNumber;
-  if (animatable && user && numeric) {
-    double minimum = property.HasMinLimit() ? property.GetMinLimit() : -std::numeric_limits<double>::infinity();
-    double maximum = property.HasMaxLimit() ? property.GetMaxLimit() : std::numeric_limits<double>::infinity();
-    if (minimum == -std::numeric_limits<double>::infinity() && maximum == std::numeric_limits<double>::infinity()) {
-      // Without limits both take the current value (the property keeps them).
-      double value = 0.0;
-      property.GetValue(&value, eKFbxNumber);
-      KFbxProperty(property).SetLimits(value, value);
-      minimum = maximum = value;
-    }
-    switch (code) {
-      case eKFbxByte: WritePropertyLimits<int8_t>(out, minimum, maximum, &KFbxFieldFile::WriteByte); break;
-      case eKFbxUByte: WritePropertyLimits<uint8_t>(out, minimum, maximum, &KFbxFieldFile::WriteUByte); break;
-      case eKFbxShort: WritePropertyLimits<int16_t>(out, minimum, maximum, &KFbxFieldFile::WriteShort); break;
-      case eKFbxUShort: WritePropertyLimits<uint16_t>(out, minimum, maximum, &KFbxFieldFile::WriteUShort); break;
-      case eKFbxUInteger: WritePropertyLimits<uint32_t>(out, minimum, maximum, &KFbxFieldFile::WriteUInt); break;
-      case eKFbxLongLong: WritePropertyLimits<int64_t>(out, minimum, maximum, &KFbxFieldFile::WriteInt64); break;
-      case eKFbxULongLong: WritePropertyLimits<uint64_t>(out, minimum, maximum, &KFbxFieldFile::WriteUInt64); break;
-      case eKFbxInteger: WritePropertyLimits<int32_t>(out, minimum, maximum, &KFbxFieldFile::WriteInt); break;
-      default: WritePropertyLimits<double>(out, minimum, maximum, &KFbxFieldFile::WriteDouble); break;
-    }
-  }
-  if (code == eKFbxEnum && user) {
-    KString items;
-    for (int i = 0; i < property.GetEnumCount(); ++i) {
-      if (i > 0) items += "~";
-      items += property.GetEnumValue(i);
-    }
-    out.WriteString(items);
-  }
+  KFbxWritePropertyRecordTail(out, property, code);
   out.EndField();
 }
 
@@ -194,13 +91,7 @@ void KFbx7WriterImpl::WriteProperties(KFbxObject* object) {
   KFbxObject* source = object->GetInstanceSource();
   bool begun = false;
   for (KFbxProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p)) {
-    if (p.HasFlag(eKFbxSkipOnWrite)) continue;
-    if (source) {
-      KFbxProperty same = source->FindProperty(p.GetHierarchicalName().Text());
-      if (same.IsValid() && same.GetTypeCode() == p.GetTypeCode() && same.CompareValue(p)) continue;
-    } else if (templated && p.IsValueInherited()) {
-      continue;
-    }
+    if (KFbxPropertyLeftOut(p, source, templated)) continue;
     if (!begun) {
       file->BeginField("Properties70");
       file->BeginBlock();
@@ -225,34 +116,16 @@ void KFbx7WriterImpl::WriteObjectFlags(KFbxObject* object) {
 
 void KFbx7WriterImpl::CollectDefinitions(KFbxDocument* from) {
   const KFbxObject* root = scene ? reinterpret_cast<const KFbxObject*>(scene->GetRootNode()) : nullptr;
-  const KFbxClassHandle character = KFbxKernelClassId(eKFbxClass_KFbxCharacter);
-  const bool characters = BoolOption("Character", true);
-  const int count = from->GetSrcObjectCount();
-  for (int i = 0; i < count; ++i) {
-    KFbxObject* object = from->GetSrcObject(nullptr, i);
-    if (!object || object == root || object->GetFlag(1)) continue;
-    if (object->Is(KFbxDocument::ClassId())) {
-      CollectDefinitions(static_cast<KFbxDocument*>(object));
-    } else if (characters && character.IsValid() && object->Is(character)) {
-      definitions.Add("Character", object->GetClassId());
-    } else {
-      definitions.AddObject(object);
-    }
-  }
+  KFbxCollectDefinitions(definitions, from, root, BoolOption("Character", true), nullptr);
 }
 
 void KFbx7WriterImpl::MarkDefinitionKinds() {
   for (int i = 0; i < definitions.GetEntryCount(); ++i) {
     KFbxDefinitionTable::Entry& entry = definitions.GetEntry(i);
-    if (IsOfKernelClass(entry.classId, eKFbxClass_KFbxCollectionExclusive)) {
+    if (KFbxIsOfKernelClass(entry.classId, eKFbxClass_KFbxCollectionExclusive))
       entry.generic = true;
-    } else {
-      for (EKFbxKernelClass row : kDedicatedClasses)
-        if (IsOfKernelClass(entry.classId, row)) {
-          entry.generic = false;
-          break;
-        }
-    }
+    else if (KFbxHasDedicatedWriter(entry.classId, true))
+      entry.generic = false;
     // The exact classes: a scene (a document) or its settings carry no template.
     const KFbxClassHandle& c = entry.classId;
     if (c == KFbxKernelClassId(eKFbxClass_KFbxDocumentInfo) || c == KFbxKernelClassId(eKFbxClass_KFbxGlobalSettings) ||
