@@ -1,6 +1,7 @@
 // Outside readers of our BVH text: Blender's BVH importer (joint world
 // positions at every frame) and assimp (joints and one animation). Each case
 // is skipped when its program is not installed.
+#include "framework/tests/ExternalResultCache.h"
 #include "interchange/base/math/KFbxRotation.h"
 #include "interchange/formats/motion/KBvhFile.h"
 #include "interchange/formats/motion/tests/MotionKitFixture.h"
@@ -104,7 +105,9 @@ bool OutsideBlender(const char* input, const char* dump, bool rekey, const char*
   const std::string command = std::string("blender --background --factory-startup --python-exit-code 1 --python ") +
                               script.Path() + " -- " + input + " " + dump +
                               (exported ? std::string(" ") + exported : "") + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
+  std::vector<std::string> outputs{dump};
+  if (exported) outputs.push_back(exported);
+  return dntest::RunExternal(command, {script.Path(), input}, outputs).status == 0;
 }
 
 // Compares a dump of Blender's joint positions with our reading of a file.
@@ -201,7 +204,7 @@ TEST(KBvhOutsideReadersTest, AssimpListsJointsAndOneAnimation) {
   MotionTempFile bvh(kOutsideBvh, ".bvh");
   MotionTempFile out("", ".txt");
   const std::string command = std::string("assimp info ") + bvh.Path() + " > " + out.Path() + " 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_EQ(dntest::RunExternal(command, {bvh.Path()}, {out.Path()}).status, 0);
   const std::string text = out.Read();
   for (const char* joint : {"Hips", "Spine", "Head"})
     EXPECT_NE(text.find(joint), std::string::npos) << joint;
