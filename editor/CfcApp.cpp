@@ -159,7 +159,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   move(100, 100);
 
   auto* container = new QWidget(this);
-  m_splitter = new CfcViewSplitter(container);
+  m_splitter = new CfcViewSplitter(container, GetEditorContext());
   m_splitter->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
 
   // The command handler is built by the program and registered
@@ -453,7 +453,7 @@ void CfcApp::CentreMenuBarStrip() {
 CdnShortcutManager* CfcApp::GetShortcutManager() { return m_shortcuts.get(); }
 
 void CfcApp::showAboutDialog(bool scrollToEnd) {
-  CdnKVAdtAbout about(this, scrollToEnd);
+  CdnKVAdtAbout about(this, scrollToEnd, GetEditorContext());
   about.exec();
 }
 
