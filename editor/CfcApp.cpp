@@ -185,6 +185,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   m_kernel->Kernel().SetOpenGLMaxTextureSize(m_maxTextureSize);
   m_tools = IfcEditorTools::Create(GetEditorContext());
   m_kernel->Scene().SetEditorTools(m_tools.get());
+  m_kernel->Scene().SetEditorContext(GetEditorContext());
   if (!m_tools) qWarning("CfcApp: no tool controller installed (IfcEditorTools); the views route no tool event");
   m_menuBarStrip = new CfcMenuBar(this);
 
@@ -256,7 +257,10 @@ CfcApp::~CfcApp() {
   delete m_splash;
   m_splash = nullptr;
   m_thumbnails.reset();
-  if (m_kernel) m_kernel->Scene().SetEditorTools(nullptr);
+  if (m_kernel) {
+    m_kernel->Scene().SetEditorTools(nullptr);
+    m_kernel->Scene().SetEditorContext(CfcEditorContext());
+  }
   m_tools.reset();
   delete m_menuBarStrip;
   m_menuBarStrip = nullptr;
