@@ -158,10 +158,11 @@ public:
   void SetProjectStorage(IfcProjectStorage* storage) { m_storage = storage; }
 
   // The project writer's and reader's file work: files set aside by a
-  // save (1000032, the mesh packed into "out.kpi" unless it was not
-  // edited), files missing while loading (1000033), the loading progress
-  // (1000034), the fetched mesh package (1000016 code 99; other codes: a
-  // texture file changed on disk). Also: the first mesh edit, shown or
+  // save (CdnEncodeFileUpdateDatabaseNotifier, the mesh packed into
+  // "out.kpi" unless it was not edited), files missing while loading
+  // (CdnGetFromS3Notifier), the loading progress (CdnLoadingXrefNotifier),
+  // the fetched mesh package (CdnFileUpdatedNotifier code 99; other codes:
+  // a texture file changed on disk). Also: the first mesh edit, shown or
   // hidden objects, changed textures, new cameras, calibration and world
   // space changes. The window title follows the modified state.
   void OnNotify(CdnNotifier* notifier) override;

@@ -299,7 +299,7 @@ void CfcExportDialog::InitFromProject() {
   initialising = true;
   binding.reset();
   binding = std::make_unique<CfcDialogBinding>(m_editor.Kernel());
-  binding->Bind(m_pLEPath, 18000020);
+  binding->Bind(m_pLEPath, CdnIOKernel::kExportPathItem);
   CfcEditorKernel* kernel = m_editor.Kernel();
   if (kernel) {
     const QString extension = kernel->Kernel().IO().GetExportExtension().ToQString();
@@ -308,13 +308,13 @@ void CfcExportDialog::InitFromProject() {
   m_pBrowse->targetLineEdit = m_pLEPath;
   m_pBrowse->kind = CdnQBrowseButton::kFile;
   m_pBrowse->SetFolders(QStringLiteral("Projects"), QString());
-  binding->Bind(m_pCOFormat, 18000005, 18000003);
-  binding->Bind(m_pCBCam, 18000011);
-  binding->Bind(m_pCBModels, 18000012);
-  binding->Bind(m_pCBMat, 18000013);
-  binding->Bind(m_pCBMarker, 18000009);
-  binding->Bind(m_pCBLocator, 18000010);
-  binding->Bind(m_pCOMat, 18000015, 18000016);
+  binding->Bind(m_pCOFormat, CdnIOKernel::kExportFormatItem, CdnIOKernel::kExportFormatListItem);
+  binding->Bind(m_pCBCam, CdnIOKernel::kExportCamerasItem);
+  binding->Bind(m_pCBModels, CdnIOKernel::kExportModelsItem);
+  binding->Bind(m_pCBMat, CdnIOKernel::kExportMaterialsItem);
+  binding->Bind(m_pCBMarker, CdnIOKernel::kExportMarkersItem);
+  binding->Bind(m_pCBLocator, CdnIOKernel::kExportGeometryItem);
+  binding->Bind(m_pCOMat, CdnIOKernel::kExportTextureFormatItem, CdnIOKernel::kExportTextureFormatListItem);
   connect(m_pCOFormat, &QComboBox::currentIndexChanged, this, &CfcExportDialog::ChangeExtention, Qt::UniqueConnection);
   initialising = false;
 }

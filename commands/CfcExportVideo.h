@@ -59,7 +59,7 @@ public slots:
   void on_m_pLaName_textChanged(QString text);
 
 private:
-  // The movie path (item 24000016) as the kernel holds it.
+  // The movie path (CdnAnimationKernel::kPathItem) as the kernel holds it.
   QString FullPath() const;
   void SendFullPath(const QString& path);
 

@@ -33,7 +33,7 @@ bool StoreSetAsideFile(CdnDatabase& database, const QString& path, std::int32_t 
 bool StoreMeshPackage(CdnDatabase& database, const QString& packagePath, const QString& dataFolder,
                       const QString& serviceVersion);
 
-// One request of the reader for missing files (notification 1000033).
+// One request of the reader for missing files (a CdnGetFromS3Notifier).
 struct CfcMissingFileRequest {
   std::int32_t mode = 0;  // 0 fetch everything, 1 decide per kind
   std::int32_t kind = 0;  // 1 source images, 2 mesh, 3 always fetched

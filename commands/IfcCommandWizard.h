@@ -23,7 +23,7 @@ public:
   virtual bool IsSignedIn() = 0;
   // Makes the processing client report problem 15 ("Please sign in.").
   virtual void ReportSignInNeeded() = 0;
-  // Local processing mode (12000001) is selected.
+  // The wizard's local processing mode is selected.
   virtual bool IsLocalMode() = 0;
   // Writes the open project to path for the batch program (mode 4).
   virtual bool SaveIntermediateProject(const QString& path) = 0;

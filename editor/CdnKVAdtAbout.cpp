@@ -35,7 +35,8 @@ const char kAboutBuiltInText[] =
 
 }  // namespace
 
-CdnKVAdtAbout::CdnKVAdtAbout(QWidget* parent, bool scrollToEnd) : QDialog(parent) {
+CdnKVAdtAbout::CdnKVAdtAbout(QWidget* parent, bool scrollToEnd, const CfcEditorContext& editor)
+    : QDialog(parent), m_editor(editor) {
   RegisterEditorResources();
   SetupForm();
   setWindowFlags(kAboutFlags);
@@ -102,7 +103,7 @@ void CdnKVAdtAbout::StoreConsent() {
     settings->setValue(QStringLiteral("UserSettings/AllowAnalytics"), m_pAnalyticsCheck->isChecked());
     settings->sync();
   }
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.HasWindow() ? m_editor.Window() : nullptr;
   if (m_hadConsentSetting && window && window->GetJsInterop()) window->GetJsInterop()->SetAllowAnalytics();
 }
 

@@ -2,8 +2,11 @@
 // text ("about.htm" beside the program, else a built-in text), the build
 // number and the user's consent to the collection of usage data. Every click
 // on the consent box posts a usage event; the state is stored in ADT_ANALYTICS
-// (UserSettings/AllowAnalytics) when the box closes.
+// (UserSettings/AllowAnalytics) when the box closes; the editor window's web
+// panel bridge then re-reads it.
 #pragma once
+
+#include "editor/CfcEditorContext.h"
 
 #include <QtWidgets/QDialog>
 
@@ -15,8 +18,9 @@ class CdnKVAdtAbout : public QDialog {
   Q_OBJECT
 
 public:
-  // scrollToEnd: the end of the about text is in view.
-  CdnKVAdtAbout(QWidget* parent, bool scrollToEnd);
+  // scrollToEnd: the end of the about text is in view; editor: the window
+  // whose web panel bridge learns the stored consent (none without one).
+  CdnKVAdtAbout(QWidget* parent, bool scrollToEnd, const CfcEditorContext& editor = CfcEditorContext());
 
   QTextBrowser* GetTextBrowser() const { return textBrowser; }
   QCheckBox* GetAnalyticsCheck() const { return m_pAnalyticsCheck; }
@@ -37,6 +41,7 @@ private:
 
   QLabel* label = nullptr;
   QTextBrowser* textBrowser = nullptr;
+  CfcEditorContext m_editor;
   QCheckBox* m_pAnalyticsCheck = nullptr;
   QLabel* m_pLaVersion = nullptr;
   bool m_hadConsentSetting = false;

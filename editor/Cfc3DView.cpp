@@ -9,8 +9,10 @@
 #include "editor/CfcViewSplitter.h"
 #include "editor/IfcDocumentCommands.h"
 #include "framework/qt/CdnQglPort.h"
+#include "kernel/main/CdnKernelNotifiers.h"
 #include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
+#include "preferences/CdnPreferencesNotifiers.h"
 #include "database/elements/CdnShot.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgCubicCamera.h"
@@ -18,6 +20,7 @@
 #include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
 #include "toolcore/CfcCameraTool.h"
 #include "toolcore/CfcViewTransition.h"
 
@@ -35,22 +38,6 @@
 
 std::array<double, 4> Cfc3DView::s_clearColour{0.0, 0.0, 0.0, 0.0};
 
-namespace {
-
-CfcScene* Cfc3DViewScene() {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
-  return kernel ? &kernel->Scene() : nullptr;
-}
-
-// The photo navigator's neighbours follow the view's photo.
-void Cfc3DViewRefreshNavigator(bool afterFlight) {
-  CfcApp* window = GetMainWindow();
-  if (IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr) tools->RefreshPhotoNavigator(afterFlight);
-}
-
-}  // namespace
-
 void Cfc3DView::ReadClearColour() {
   CdnPreferences* preferences = CdnApplication::GetPreferences();
   if (!preferences) return;
@@ -58,25 +45,38 @@ void Cfc3DView::ReadClearColour() {
   s_clearColour = {colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 0.0};
 }
 
-Cfc3DView::Cfc3DView(QWidget* parent, QWidget* shareWidget) : CfcToolView(parent, shareWidget) {
+CfcScene* Cfc3DView::EditorScene() const {
+  CfcApp* window = EditorWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  return kernel ? &kernel->Scene() : nullptr;
+}
+
+// The photo navigator's neighbours follow the view's photo.
+void Cfc3DView::RefreshNavigator(bool afterFlight) const {
+  CfcApp* window = EditorWindow();
+  if (IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr) tools->RefreshPhotoNavigator(afterFlight);
+}
+
+Cfc3DView::Cfc3DView(QWidget* parent, QWidget* shareWidget, const CfcEditorContext& editor)
+    : CfcToolView(parent, shareWidget, editor) {
   setObjectName(QStringLiteral("Cfc3DView"));
   m_snapEvent.SetSnapKinds(CfcSnapEvent::kFaces);
-  m_strip = std::make_unique<CfcThumbnailsView>();
+  m_strip = std::make_unique<CfcThumbnailsView>(editor);
   m_strip->SetView(this);
-  Subscribe(15000000, 0);
-  Subscribe(15000000, 2);
-  Subscribe(15000000, 7);
-  Subscribe(15000000, 14);
-  Subscribe(15000000, 20);
-  Subscribe(15000000, 21);
-  Subscribe(1000028, 0);
-  Subscribe(1000028, 1);
-  Subscribe(1000000, 1);
-  Subscribe(1000000, 5);
-  Subscribe(1000001, 4);
-  Subscribe(15000000, 6);
-  Subscribe(15000000, 11);
-  Subscribe(15000000, 12);
+  Subscribe(CsgNotifier::kType, CsgAddEntityNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgRemoveEntityNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgUpdateEntityNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CtxUVChangedNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgSplatBeginNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgSplatEndNotifier::kSubId);
+  Subscribe(kRedrawSuspendNotification, RedrawSuspended);
+  Subscribe(kRedrawSuspendNotification, RedrawResumed);
+  Subscribe(kDatabaseNotification, DatabaseEmptied);
+  Subscribe(kDatabaseNotification, DatabaseBeforeEmpty);
+  Subscribe(kPreferencesNotifierType, Cdn3DPrefsChangeNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgCalibrationNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgWorldSpaceChangedNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, kSceneRepaintSubId);
   ReadClearColour();
 
   m_camera = std::make_unique<CsgCamera>();
@@ -109,7 +109,7 @@ Cfc3DView::Cfc3DView(QWidget* parent, QWidget* shareWidget) : CfcToolView(parent
 Cfc3DView::~Cfc3DView() {
   // The scene's texture pool must not keep releasing through a dead view;
   // the next view that draws the scene takes over.
-  if (CfcScene* scene = Cfc3DViewScene())
+  if (CfcScene* scene = EditorScene())
     if (CdnTexturePool* store = scene->GetTextureStore(); store && store->GetPort() == this) store->SetPort(nullptr);
   // The draw context's GL objects are released in the view's GL context.
   const bool current = context() != nullptr;
@@ -175,14 +175,14 @@ void Cfc3DView::BindShotCamera(CsgCamera* shotCamera) {
   m_context->SetSceneCamera(shotCamera);
   CsgFreeCamEditor(m_camera.get()).SetAspectRatio(GetAspectRatio());
   m_hasShot = true;
-  Cfc3DViewRefreshNavigator(false);
+  RefreshNavigator(false);
 }
 
 void Cfc3DView::SetOnShot(bool on) {
   m_onShot = on;
   if (m_context) m_context->SetViewLocked(on);
   StopTimer(11);
-  if (CfcScene* scene = Cfc3DViewScene()) scene->SetMessageFade(0);
+  if (CfcScene* scene = EditorScene()) scene->SetMessageFade(0);
 }
 
 void Cfc3DView::EnterShot() {
@@ -196,13 +196,13 @@ void Cfc3DView::LeaveShot() {
   CfcViewTransition::Get().Stop();
   if (!m_shotCamera || !m_camera->IsCalibratedOrFree()) return;
   SetOnShot(false);
-  Cfc3DViewRefreshNavigator(false);
+  RefreshNavigator(false);
   Refresh();
 }
 
 void Cfc3DView::AlignToShot(bool restore) {
   if (!restore || !m_shotCamera || !m_camera) {
-    Cfc3DViewRefreshNavigator(false);
+    RefreshNavigator(false);
     return;
   }
   double l, r, b, t;
@@ -212,7 +212,7 @@ void Cfc3DView::AlignToShot(bool restore) {
   SetAspectOf(m_camera.get());
   if (dynamic_cast<CsgCubicCamera*>(m_camera.get())) m_camera->GetTransform().SetRotation(rotation);
   m_camera->SetImageWindow(l, r, b, t);
-  Cfc3DViewRefreshNavigator(false);
+  RefreshNavigator(false);
 }
 
 void Cfc3DView::ResetPivotDistance(CsgCamera* camera) {
@@ -241,7 +241,7 @@ void Cfc3DView::FrameBox(const CdnBox3D& box, bool wholePhoto) {
 
 void Cfc3DView::ResetShotZoom() {
   if (!m_camera) return;
-  CfcScene* scene = Cfc3DViewScene();
+  CfcScene* scene = EditorScene();
   CdnDatabase* db = scene ? scene->GetDatabase() : nullptr;
   CdnShot* shot = db ? db->GetShot(m_camera->GetShotId()) : nullptr;
   if (shot && shot->GetKind() != ShotPlane)
@@ -269,7 +269,7 @@ void Cfc3DView::OnTimer(std::int32_t timerId) {
   switch (timerId) {
     case 1: Refresh(); break;
     case 11: {
-      CfcScene* scene = Cfc3DViewScene();
+      CfcScene* scene = EditorScene();
       if (scene && scene->GetMessageFade() > 0)
         scene->SetMessageFade(scene->GetMessageFade() - 5);
       else
@@ -297,7 +297,7 @@ void Cfc3DView::OnTimer(std::int32_t timerId) {
         SetOnShot(false);
         AlignToShot(false);
       }
-      Cfc3DViewRefreshNavigator(true);
+      RefreshNavigator(true);
       CdnApplication::RestartIdleTimer();
       flight.Stop();
       StopTimer(99);
@@ -311,33 +311,33 @@ void Cfc3DView::OnTimer(std::int32_t timerId) {
 void Cfc3DView::OnNotify(CdnNotifier* notifier) {
   if (!notifier) return;
   const std::int32_t type = notifier->GetType(), sub = notifier->GetSubId();
-  if (type == 1000028) {
-    if (sub == 0) {
+  if (type == kRedrawSuspendNotification) {
+    if (sub == RedrawSuspended) {
       m_redrawSuspended = true;
-    } else if (sub == 1 && m_redrawSuspended) {
+    } else if (sub == RedrawResumed && m_redrawSuspended) {
       m_redrawSuspended = false;
       update();
     }
     return;
   }
-  if (type == 1000000 && (sub == 1 || sub == 5)) {
+  if (type == kDatabaseNotification && (sub == DatabaseEmptied || sub == DatabaseBeforeEmpty)) {
     BindShotCamera(nullptr);
     m_context->MarkNeedsRebuild();
     update();
     CsgPhotoLoader::GetInstance().Clear();
     return;
   }
-  if (type == 15000000) {
+  if (type == CsgNotifier::kType) {
     switch (sub) {
-      case 20: m_updateTimer->start(10); return;
-      case 21: m_updateTimer->stop(); return;
-      case 7: return;
-      case 0:
-      case 2:
-      case 12:
-      case 14: break;
-      case 6:
-      case 11:
+      case CsgSplatBeginNotifier::kSubId: m_updateTimer->start(10); return;
+      case CsgSplatEndNotifier::kSubId: m_updateTimer->stop(); return;
+      case CsgUpdateEntityNotifier::kSubId: return;
+      case CsgAddEntityNotifier::kSubId:
+      case CsgRemoveEntityNotifier::kSubId:
+      case kSceneRepaintSubId:
+      case CtxUVChangedNotifier::kSubId: break;
+      case CsgCalibrationNotifier::kSubId:
+      case CsgWorldSpaceChangedNotifier::kSubId:
         if (m_shotCamera && m_shotCamera->GetShotId() != -1 && m_onShot) {
           double l, r, b, t;
           m_camera->GetImageWindow(l, r, b, t);
@@ -347,11 +347,11 @@ void Cfc3DView::OnNotify(CdnNotifier* notifier) {
           m_camera->SetImageWindow(l, r, b, t);
           ResetPivotDistance(m_shotCamera);
         }
-        if (CfcScene* scene = Cfc3DViewScene()) scene->UpdateDrawing(m_context.get());
+        if (CfcScene* scene = EditorScene()) scene->UpdateDrawing(m_context.get());
         break;
       default: return;
     }
-  } else if (type == 1000001 && sub == 4) {
+  } else if (type == kPreferencesNotifierType && sub == Cdn3DPrefsChangeNotifier::kSubId) {
     ReadClearColour();
   } else {
     return;
@@ -366,7 +366,7 @@ void Cfc3DView::ApplyDisplayPreferences() {
   m_context->SetDrawGrid(preferences->GetDisplayGrid());
   m_context->SetDrawSplats(preferences->GetDisplaySplat());
   m_context->SetDrawAutoLocators(preferences->GetDisplayPoints());
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = EditorWindow();
   if (CdnDataServer* server = window ? window->GetDataServer() : nullptr) {
     for (std::int32_t item : {CsgKernel::kDrawCamerasItem, CsgKernel::kDrawGridItem, CsgKernel::kDrawSplatsItem,
                               CsgKernel::kDrawAutomaticPointsItem})
@@ -413,7 +413,7 @@ void Cfc3DView::DrawTopLeftText(double x, double y, const QString& text, const Q
 
 void Cfc3DView::enterEvent(QEnterEvent* event) {
   CfcToolView::enterEvent(event);
-  Cfc3DViewRefreshNavigator(false);
+  RefreshNavigator(false);
 }
 
 bool Cfc3DView::HandleDrag(QDropEvent* event, bool drop) {
@@ -498,7 +498,7 @@ void Cfc3DView::paintGL() {
   if (!IsCurrent()) makeCurrent();
   ClearBackground();
   SetupGLState();
-  CfcScene* scene = Cfc3DViewScene();
+  CfcScene* scene = EditorScene();
   if (scene) {
     // The views share one GL context: any of them can release the pool's
     // textures.

@@ -19,6 +19,7 @@
 #include <QtCore/QString>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@ class CsgCamera;
 class CsgDrawContext;
 class CsgLocator;
 class CsgTransformed;
+class CfcScene;
 class CfcThumbnailsView;
 class QColor;
 class QTimer;
@@ -39,7 +41,8 @@ public:
     double x1, y1, x2, y2;
   };
 
-  explicit Cfc3DView(QWidget* parent = nullptr, QWidget* shareWidget = nullptr);
+  explicit Cfc3DView(QWidget* parent = nullptr, QWidget* shareWidget = nullptr,
+                     const CfcEditorContext& editor = CfcEditorContext());
   ~Cfc3DView() override;
 
   CfcThumbnailsView* GetThumbnailsView() const { return m_strip.get(); }
@@ -113,6 +116,8 @@ public:
   void OnTimer(std::int32_t timerId) override;
 
   void OnNotify(CdnNotifier* notifier) override;
+  // A scene-graph sub id that no notifier class carries; the view repaints on it.
+  static constexpr std::int32_t kSceneRepaintSubId = 12;
   // Copies the display preferences into the draw context.
   void ApplyDisplayPreferences();
   void ClearBackground();
@@ -157,6 +162,10 @@ public:
   bool HandleDrag(QDropEvent* event, bool drop);
 
 private:
+  // The editor's scene, null for a view made without an editor window.
+  CfcScene* EditorScene() const;
+  // The photo navigator's neighbours follow the view's photo.
+  void RefreshNavigator(bool afterFlight) const;
   // The aspect through the shot editor (a photo's camera) or the free one.
   void SetAspectOf(CsgCamera* camera) const;
   // The view camera is replaced; the draw context draws with the new one.

@@ -27,12 +27,6 @@ namespace {
 
 using FramingVec = CdnVect3<double>;
 
-CfcScene* FramingScene() {
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
-  return kernel ? &kernel->Scene() : nullptr;
-}
-
 // Turns the transform (its rotation pivot at the camera) so that its local
 // direction `from`, taken to world, lies along `to`.
 void FramingTurn(CsgTransformParams& transform, const FramingVec& to) {
@@ -68,13 +62,13 @@ void Cfc3DView::LookAtPoint(double x, double y, double z) {
 }
 
 void Cfc3DView::LookAtLocator(CsgLocator* locator) {
-  CfcScene* scene = FramingScene();
+  CfcScene* scene = EditorScene();
   CsgScene::Vec p;
   if (scene && scene->GetLocatorPoint(m_shotCamera, locator, p)) LookAtPoint(p.x, p.y, p.z);
 }
 
 void Cfc3DView::LookAtSelection() {
-  CfcScene* scene = FramingScene();
+  CfcScene* scene = EditorScene();
   CdnBox3D box;
   if (!scene) return;
   scene->GetSelectionBox(box);
@@ -94,7 +88,7 @@ bool Cfc3DView::CentreOnPointInPhoto(const CdnVect3<double>& world) {
 }
 
 void Cfc3DView::CenterOnSelection() {
-  CfcScene* scene = FramingScene();
+  CfcScene* scene = EditorScene();
   if (!scene || !m_camera) return;
   CdnEntity* first = FramingFirstSelected(scene);
   auto* locator = dynamic_cast<CsgLocator*>(first);
@@ -156,7 +150,7 @@ CdnVect3<double> Cfc3DView::FaceAlignmentUp(const CdnVect3<double>& normal, cons
 }
 
 void Cfc3DView::AlignToSelectedFace() {
-  CfcScene* scene = FramingScene();
+  CfcScene* scene = EditorScene();
   if (!scene || !m_camera) return;
   std::vector<CdnFace*> faces;
   CsgMesh* mesh = nullptr;
@@ -196,7 +190,7 @@ void Cfc3DView::AlignToSelectedFace() {
 
 bool Cfc3DView::PickInRect(const CdnVect2<int>& corner1, const CdnVect2<int>& corner2,
                            std::vector<CsgTransformed*>& result, int pickKind) {
-  CfcScene* scene = FramingScene();
+  CfcScene* scene = EditorScene();
   if (!scene || !m_context) return false;
   const CdnVect2<int> a = m_context->FlipY(corner1), b = m_context->FlipY(corner2);
   CsgPickRect rect;

@@ -76,13 +76,13 @@ void GuideMarkerGlyph(bool filled) {
 }  // namespace
 
 void Cfc3DView::AddGuideSegment(double x1, double y1, double x2, double y2) {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = EditorWindow();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   if (GuideHasBackground(m_camera.get(), db)) m_guideSegments.push_back({x1, y1, x2, y2});
 }
 
 void Cfc3DView::DrawEpipolarLines() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = EditorWindow();
   if (!window || !GetActive3DView() || !m_shotCamera || !m_shotCamera->IsCalibrated()) return;
   IfcEditorTools* tools = window->GetEditorTools();
   if (!tools || !tools->SelectedToolUsesGuides() || !m_context->GetDrawGuidingLines()) return;
@@ -152,7 +152,7 @@ void Cfc3DView::DrawEpipolarLines() {
 }
 
 void Cfc3DView::DrawMarkerSymbols() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = EditorWindow();
   IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
   if (!window || (tools && tools->CurrentToolOrbits()) || CfcViewTransition::Get().IsRunning()) return;
   CfcEditorKernel* kernel = window->GetKernel();

@@ -159,7 +159,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   move(100, 100);
 
   auto* container = new QWidget(this);
-  m_splitter = new CfcViewSplitter(container);
+  m_splitter = new CfcViewSplitter(container, GetEditorContext());
   m_splitter->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
 
   // The command handler is built by the program and registered
@@ -185,6 +185,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   m_kernel->Kernel().SetOpenGLMaxTextureSize(m_maxTextureSize);
   m_tools = IfcEditorTools::Create(GetEditorContext());
   m_kernel->Scene().SetEditorTools(m_tools.get());
+  m_kernel->Scene().SetEditorContext(GetEditorContext());
   if (!m_tools) qWarning("CfcApp: no tool controller installed (IfcEditorTools); the views route no tool event");
   m_menuBarStrip = new CfcMenuBar(this);
 
@@ -256,7 +257,10 @@ CfcApp::~CfcApp() {
   delete m_splash;
   m_splash = nullptr;
   m_thumbnails.reset();
-  if (m_kernel) m_kernel->Scene().SetEditorTools(nullptr);
+  if (m_kernel) {
+    m_kernel->Scene().SetEditorTools(nullptr);
+    m_kernel->Scene().SetEditorContext(CfcEditorContext());
+  }
   m_tools.reset();
   delete m_menuBarStrip;
   m_menuBarStrip = nullptr;
@@ -453,7 +457,7 @@ void CfcApp::CentreMenuBarStrip() {
 CdnShortcutManager* CfcApp::GetShortcutManager() { return m_shortcuts.get(); }
 
 void CfcApp::showAboutDialog(bool scrollToEnd) {
-  CdnKVAdtAbout about(this, scrollToEnd);
+  CdnKVAdtAbout about(this, scrollToEnd, GetEditorContext());
   about.exec();
 }
 

@@ -236,8 +236,8 @@ private:
 };
 
 // The process-wide editor window (null before it is built). The tools, the
-// commands and the manual stitch window use the context they are given
-// (CfcEditorContext) instead.
+// commands, the manual stitch window and the editor's own views use the
+// context they are given (CfcEditorContext) instead.
 CfcApp* GetMainWindow();
 // The view splitter's current view, and that view as a 3D view (or null).
 QWidget* GetActiveView();

@@ -67,12 +67,14 @@ void DrawMagnifierLabel(QPainter& painter, const QString& text, int width, int b
 }  // namespace
 
 CfcMagnifier::CfcMagnifier(QWidget* parent, IfcMagnifierOwner* owner, const CdnImage* source, CdnShot* shot,
-                           double centreX, double centreY, int zoom_, int size, bool direct)
+                           double centreX, double centreY, int zoom_, int size, bool direct,
+                           const CfcEditorContext& editor)
     : QDialog(parent, Qt::CustomizeWindowHint),
       CfcMagnifierImage({centreX, centreY}, static_cast<double>(zoom_), size),
       m_source(source),
       m_direct(direct),
-      m_owner(owner) {
+      m_owner(owner),
+      m_editor(editor) {
   if (source) {
     m_photoWidth = source->GetWidth();
     m_photoHeight = source->GetHeight();
@@ -187,8 +189,8 @@ void CfcMagnifier::PlaceNear(const QPoint& p) {
 
 void CfcMagnifier::SetGuideSegments(const std::vector<CfcGuideSegment2D>& segments, CsgDrawContext* ctx) {
   m_segments.clear();
-  CfcApp* window = GetMainWindow();
-  const bool stitchMode = window && window->GetKernel() && window->GetKernel()->Scene().IsStitchDisplayMode();
+  CfcEditorKernel* kernel = m_editor.HasWindow() ? m_editor.Kernel() : nullptr;
+  const bool stitchMode = kernel && kernel->Scene().IsStitchDisplayMode();
   if (segments.empty()) {
     m_guidesShown = false;
     return;

@@ -8,6 +8,7 @@
 // is written back to the MagnifierZoom preference. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
 #include "editor/IfcMagnifierOwner.h"
 #include "imaging/view/CfcMagnifierImage.h"
 
@@ -24,9 +25,10 @@ public:
   using Polyline = std::vector<CdnVect2<double>>;
 
   // source: the photo's image (not owned; null: nothing to grab); shot:
-  // its shot for the full-resolution size (null: the source's size).
+  // its shot for the full-resolution size (null: the source's size);
+  // editor: the editor window the magnifier works for.
   CfcMagnifier(QWidget* parent, IfcMagnifierOwner* owner, const CdnImage* source, CdnShot* shot, double centreX,
-               double centreY, int zoom, int size, bool direct);
+               double centreY, int zoom, int size, bool direct, const CfcEditorContext& editor = CfcEditorContext());
   ~CfcMagnifier() override;
 
   // The pointer moved by (dx, dy) window pixels.
@@ -104,4 +106,5 @@ private:
   bool m_primary = true;
   CfcMagnifier* m_linked = nullptr;
   IfcMagnifierOwner* m_owner = nullptr;
+  CfcEditorContext m_editor;
 };

@@ -1,6 +1,6 @@
 // CfcPrefDialog: the preferences dialog, a page list beside a stack of pages
 // with OK, Cancel and Apply. Opening it starts the editing of the preference
-// set (item 2000001 refreshed), Apply and OK commit it, Cancel reverts it.
+// set (kPrefSetItem refreshed), Apply and OK commit it, Cancel reverts it.
 // The pages (General, Display, Colors, Memory, Magnifier, Shortcuts,
 // Connection) edit the preferences through widgets bound to the set's items;
 // the Shortcuts page changes the shortcut table at once.

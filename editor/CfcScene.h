@@ -8,6 +8,7 @@
 // the editor's kernel holder. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
 #include "scenegraph/nodes/CsgScene.h"
 
 #include <QtCore/QString>
@@ -92,6 +93,9 @@ public:
   // The window's tools, whose state the drawing and the world space follow
   // (set by the window that owns the scene; null: no tool).
   void SetEditorTools(IfcEditorTools* tools) { m_editorTools = tools; }
+  // The window that owns the scene; while one is given, building the
+  // content shows the wait cursor.
+  void SetEditorContext(const CfcEditorContext& editor) { m_editor = editor; }
 
   // ---- Views (CfcSceneNotify.cpp): the active 3D view's draw context (null
   // without a view), its repaint, every view's repaint, the active view's
@@ -281,6 +285,7 @@ public:
 
 private:
   IfcEditorTools* m_editorTools = nullptr;
+  CfcEditorContext m_editor;
   void SubscribeNotifications();
   void RefreshAllViews();
   void ApplySharedColours();

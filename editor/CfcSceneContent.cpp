@@ -86,7 +86,7 @@ void CfcScene::BuildSceneContent() {
   CdnDatabase* db = GetDatabase();
   if (!db) return;
   UpdateMappingGroupResolutions();
-  const bool wait = GetMainWindow() != nullptr;
+  const bool wait = m_editor.HasWindow();
   if (wait) BeginWaitCursor();
   BuildLocatorNodes();
   // Point constraints and loaded world spaces name locators until the nodes

@@ -39,18 +39,18 @@ CdnColor NotifyBgr(const CdnColour& c) { return CdnColor{c.blue, c.green, c.red}
 }  // namespace
 
 void CfcScene::SubscribeNotifications() {
-  Subscribe(1000000, 5);
-  Subscribe(1000000, 0);
-  Subscribe(1000000, 1);
-  Subscribe(15000000, 1);
-  Subscribe(15000000, 2);
-  Subscribe(15000000, 13);
-  Subscribe(1000001, 9);
-  Subscribe(1000001, 3);
-  Subscribe(1000001, 4);
-  Subscribe(15000000, 6);
-  Subscribe(15000000, 11);
-  Subscribe(1000012);
+  Subscribe(kDatabaseNotification, DatabaseBeforeEmpty);
+  Subscribe(kDatabaseNotification, DatabaseLoaded);
+  Subscribe(kDatabaseNotification, DatabaseEmptied);
+  Subscribe(CsgNotifier::kType, CsgBeforeRemoveEntityNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgRemoveEntityNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgUpdateLocatorNotifier::kSubId);
+  Subscribe(kPreferencesNotifierType, CdnSgPrefsChangeNotifier::kSubId);
+  Subscribe(kPreferencesNotifierType, Cdn2DPrefsChangeNotifier::kSubId);
+  Subscribe(kPreferencesNotifierType, Cdn3DPrefsChangeNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgCalibrationNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgWorldSpaceChangedNotifier::kSubId);
+  Subscribe(CdnElementRenamedNotifier::kType);
 }
 
 CsgWorldSpace* CfcScene::GetCurrentWorldSpace() const {
@@ -67,17 +67,20 @@ void CfcScene::OnNotify(CdnNotifier* notifier) {
   const std::int32_t type = notifier->GetType(), sub = notifier->GetSubId();
   // Emptying deletes the document's materials and keeps the scene's own:
   // the scene graph's pointers go back to the scene's own.
-  if (type == 1000000 && sub == 5) {
+  if (type == kDatabaseNotification && sub == DatabaseBeforeEmpty) {
     defaultMaterial = locatorMaterial = cameraMaterial = manipulatorMaterial = nullptr;
     UseOwnMaterials();
   }
-  if (type == 1000000 && (sub == 0 || sub == 1)) ForgetStaleMaterials();
+  if (type == kDatabaseNotification && (sub == DatabaseLoaded || sub == DatabaseEmptied)) ForgetStaleMaterials();
   CsgScene::OnNotify(notifier);
   CdnDatabase* db = GetDatabase();
   // Added, removed and changed nodes move what the bounds cover.
-  if (type == 15000000 && (sub == 0 || sub == 2 || sub == 7)) m_contentChanged = true;
+  if (type == CsgNotifier::kType && (sub == CsgAddEntityNotifier::kSubId || sub == CsgRemoveEntityNotifier::kSubId ||
+                                     sub == CsgUpdateEntityNotifier::kSubId))
+    m_contentChanged = true;
 
-  if (type == 15000000 && (sub == 6 || sub == 11)) {
+  if (type == CsgNotifier::kType &&
+      (sub == CsgCalibrationNotifier::kSubId || sub == CsgWorldSpaceChangedNotifier::kSubId)) {
     m_contentChanged = true;
     m_gridCached = false;
     if (auto* change = dynamic_cast<CsgWorldSpaceChangedNotifier*>(notifier)) {
@@ -87,17 +90,17 @@ void CfcScene::OnNotify(CdnNotifier* notifier) {
       if (db) db->SetLocatorsChanged(true);
     }
   }
-  if (type == 1000000 && sub == 5) ReleaseContent();
-  if (type == 1000000 && sub == 1) {
+  if (type == kDatabaseNotification && sub == DatabaseBeforeEmpty) ReleaseContent();
+  if (type == kDatabaseNotification && sub == DatabaseEmptied) {
     m_splatDrawer.reset();
     m_compactMesh = nullptr;
   }
-  if (type == 1000000 && (sub == 0 || sub == 1)) {
+  if (type == kDatabaseNotification && (sub == DatabaseLoaded || sub == DatabaseEmptied)) {
     m_contentChanged = true;
     CreateMaterials();
   }
-  if (type == 1000000 && sub == 0) BuildSceneContent();
-  if (type == 15000000 && sub == 1 && db) {
+  if (type == kDatabaseNotification && sub == DatabaseLoaded) BuildSceneContent();
+  if (type == CsgNotifier::kType && sub == CsgBeforeRemoveEntityNotifier::kSubId && db) {
     if (auto* ids = dynamic_cast<CsgIdsNotifier*>(notifier)) {
       ReleaseNodeTextures(ids->GetIds());
       for (std::int32_t id : ids->GetIds())
@@ -110,7 +113,7 @@ void CfcScene::OnNotify(CdnNotifier* notifier) {
     }
     m_contentChanged = true;
   }
-  if (type == 15000000 && sub == 2) {
+  if (type == CsgNotifier::kType && sub == CsgRemoveEntityNotifier::kSubId) {
     m_contentChanged = true;
     // Splats are kept by their locator node's id.
     if (m_splatDrawer && m_splatDrawer->IsDone() && db) {
@@ -120,7 +123,7 @@ void CfcScene::OnNotify(CdnNotifier* notifier) {
       RefreshAllViews();
     }
   }
-  if (type == 15000000 && sub == 13 && db) {
+  if (type == CsgNotifier::kType && sub == CsgUpdateLocatorNotifier::kSubId && db) {
     if (auto* ids = dynamic_cast<CsgIdsNotifier*>(notifier)) {
       for (std::int32_t id : ids->GetIds()) {
         if (!dynamic_cast<CsgLocator*>(db->GetEntity(id))) continue;
@@ -132,17 +135,18 @@ void CfcScene::OnNotify(CdnNotifier* notifier) {
       RefreshAllViews();
     }
   }
-  if (type == 1000001 && sub == 9) {
+  if (type == kPreferencesNotifierType && sub == CdnSgPrefsChangeNotifier::kSubId) {
     if (auto* prefs = dynamic_cast<CdnSgPrefsChangeNotifier*>(notifier)) OnSceneGraphPrefsChanged(prefs->GetCodes());
     if (Cfc3DView* view = GetActive3DView()) view->GetDrawContext()->MarkNeedsRebuild();
     RefreshAllViews();
   }
-  if (type == 1000001 && (sub == 3 || sub == 4)) {
+  if (type == kPreferencesNotifierType &&
+      (sub == Cdn2DPrefsChangeNotifier::kSubId || sub == Cdn3DPrefsChangeNotifier::kSubId)) {
     ApplySharedColours();
     DeleteSkyList();
     RefreshAllViews();
   }
-  if (type == 1000012 && db) {
+  if (type == CdnElementRenamedNotifier::kType && db) {
     if (auto* renamed = dynamic_cast<CdnElementRenamedNotifier*>(notifier))
       if (db->GetShot(renamed->elementId)) RefreshAllViews();
   }

@@ -2,6 +2,7 @@
 
 #include "database/elements/CdnCubicShot.h"
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnDatabaseNotifiers.h"
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
@@ -9,8 +10,10 @@
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailDecoder.h"
 #include "editor/IfcKeyFrameTimeline.h"
+#include "kernel/main/CshotNotifiers.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
 
 #include <QtCore/QFileInfo>
 #include <QtOpenGL/QOpenGLFramebufferObject>
@@ -41,13 +44,6 @@ IfcKeyFrameTimeline*& InstalledTimeline() {
   return timeline;
 }
 
-CsgScene* StripScene() {
-  if (CsgScene* scene = StripGlobals().scene) return scene;
-  CfcApp* window = GetMainWindow();
-  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
-  return kernel ? &kernel->Scene() : nullptr;
-}
-
 }  // namespace
 
 IfcKeyFrameTimeline* IfcKeyFrameTimeline::Get() {
@@ -58,16 +54,16 @@ IfcKeyFrameTimeline* IfcKeyFrameTimeline::Get() {
 
 void IfcKeyFrameTimeline::Install(IfcKeyFrameTimeline* timeline) { InstalledTimeline() = timeline; }
 
-CfcThumbnailsView::CfcThumbnailsView()
-    : m_decoder(std::make_unique<CfcThumbnailDecoder>([this] {
+CfcThumbnailsView::CfcThumbnailsView(const CfcEditorContext& editor)
+    : m_editor(editor), m_decoder(std::make_unique<CfcThumbnailDecoder>([this] {
         if (m_view) m_view->update();
       })) {
-  Subscribe(15000000, 0);
-  Subscribe(15000000, 2);
-  Subscribe(4000000, 0);
-  Subscribe(4000000, 1);
-  Subscribe(1000000, 0);
-  Subscribe(1000000, 1);
+  Subscribe(CsgNotifier::kType, CsgAddEntityNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgRemoveEntityNotifier::kSubId);
+  Subscribe(CdnShotNotifier::kType, CdnShotNotifier::AddShot);
+  Subscribe(CdnShotNotifier::kType, CdnShotNotifier::ReleaseShot);
+  Subscribe(kDatabaseNotification, DatabaseLoaded);
+  Subscribe(kDatabaseNotification, DatabaseEmptied);
   UpdateStripHeight();
 }
 
@@ -85,17 +81,23 @@ void CfcThumbnailsView::SetToolSelector(std::function<void(bool)> selector) {
   StripGlobals().selectTool = std::move(selector);
 }
 
+CsgScene* CfcThumbnailsView::Scene() const {
+  if (CsgScene* scene = StripGlobals().scene) return scene;
+  CfcEditorKernel* kernel = m_editor.HasWindow() ? m_editor.Kernel() : nullptr;
+  return kernel ? &kernel->Scene() : nullptr;
+}
+
 CdnDatabase* CfcThumbnailsView::Database() const {
-  CsgScene* scene = StripScene();
+  CsgScene* scene = Scene();
   return scene ? scene->GetDatabase() : nullptr;
 }
 
 void CfcThumbnailsView::OnNotify(CdnNotifier* notifier) {
   if (!notifier) return;
   const std::int32_t type = notifier->GetType();
-  if (type == 15000000 || type == 4000000 || type == 1000000) {
+  if (type == CsgNotifier::kType || type == CdnShotNotifier::kType || type == kDatabaseNotification) {
     m_cachedFilter = -1;
-    if (type == 1000000) {
+    if (type == kDatabaseNotification) {
       m_photoList.clear();
       // Another project's shots may reuse the ids.
       ReleaseShotTextures();
@@ -212,7 +214,7 @@ void CfcThumbnailsView::GetShotList(std::vector<CdnShot*>& out) {
   m_photoList.clear();
   m_minShotId = ~0u;
   m_maxShotId = 0;
-  CsgScene* scene = StripScene();
+  CsgScene* scene = Scene();
   CdnDatabase* db = scene ? scene->GetDatabase() : nullptr;
   if (!db) {
     out.clear();
@@ -262,7 +264,7 @@ void CfcThumbnailsView::SetSelectedShots(const std::vector<int>& ids, bool fromV
   CsgCamera* own = m_view ? m_view->GetShotCamera() : nullptr;
   if (own && std::find(ids.begin(), ids.end(), own->GetShotId()) != ids.end()) return;
   Cfc3DView* active = GetActive3DView();
-  CsgScene* scene = StripScene();
+  CsgScene* scene = Scene();
   if (!active || !scene || !active->GetCamera()) return;
   CsgCamera* target = scene->FindCameraOfShot(ids.front());
   if (!target) return;

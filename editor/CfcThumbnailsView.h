@@ -7,6 +7,7 @@
 // message and its fade. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnTimersOwner.h"
 
@@ -64,7 +65,7 @@ public:
     double duration;  // ms to the next key frame, 0 for the last
   };
 
-  CfcThumbnailsView();
+  explicit CfcThumbnailsView(const CfcEditorContext& editor = CfcEditorContext());
   ~CfcThumbnailsView() override;
 
   void OnNotify(CdnNotifier* notifier) override;
@@ -218,7 +219,10 @@ private:
   void DrawMessage(int widgetWidth, int widgetHeight);
   int HeaderLabelWidth() const;
   CdnDatabase* Database() const;
+  // The installed scene, else the editor's.
+  CsgScene* Scene() const;
 
+  CfcEditorContext m_editor;
   Cfc3DView* m_view = nullptr;
   std::map<int, std::uint32_t> m_shotTextures;
   std::unique_ptr<CfcThumbnailDecoder> m_decoder;

@@ -411,7 +411,7 @@ void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
   }
   // The tool's overlay, clipped to the image by the stencil (scissored to it
   // so that the clear touches this thumbnail only).
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = m_editor.HasWindow() ? m_editor.Window() : nullptr;
   IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
   CdnToolController* controller = tools ? tools->GetController() : nullptr;
   CdnTool* tool = controller ? controller->GetSelectedTool() : nullptr;

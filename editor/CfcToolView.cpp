@@ -19,14 +19,15 @@
 #include <algorithm>
 #include <vector>
 
-CfcToolView::CfcToolView(QWidget* parent, QWidget* shareWidget) : CdnView(parent, shareWidget) {}
+CfcToolView::CfcToolView(QWidget* parent, QWidget* shareWidget, const CfcEditorContext& editor)
+    : CdnView(parent, shareWidget), m_editor(editor) {}
 
 CfcToolView::~CfcToolView() = default;
 
 int CfcToolView::Query(int, int, int) { return -1; }
 
 void CfcToolView::SetCursorId(int cursorId) {
-  if (CfcApp* window = GetMainWindow()) window->SetCursorById(cursorId);
+  if (CfcApp* window = EditorWindow()) window->SetCursorById(cursorId);
 }
 
 void CfcToolView::RefreshAll() { RefreshViews(); }
@@ -86,41 +87,41 @@ void CfcToolView::DrawTextAt3D(double x, double y, double z, const CdnString& te
 }
 
 void CfcToolView::mousePressEvent(QMouseEvent* event) {
-  if (CfcApp* window = GetMainWindow()) window->OnViewMousePress(event);
+  if (CfcApp* window = EditorWindow()) window->OnViewMousePress(event);
   event->ignore();
 }
 
 void CfcToolView::mouseReleaseEvent(QMouseEvent* event) {
-  if (CfcApp* window = GetMainWindow()) window->OnViewMouseRelease(event);
+  if (CfcApp* window = EditorWindow()) window->OnViewMouseRelease(event);
   event->ignore();
 }
 
 void CfcToolView::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (CfcApp* window = GetMainWindow()) window->OnViewMouseDoubleClick(event);
+  if (CfcApp* window = EditorWindow()) window->OnViewMouseDoubleClick(event);
 }
 
 void CfcToolView::mouseMoveEvent(QMouseEvent* event) {
-  if (CfcApp* window = GetMainWindow()) window->OnViewMouseMove(event);
+  if (CfcApp* window = EditorWindow()) window->OnViewMouseMove(event);
 }
 
 void CfcToolView::wheelEvent(QWheelEvent* event) {
-  if (CfcApp* window = GetMainWindow()) window->OnViewWheel(event);
+  if (CfcApp* window = EditorWindow()) window->OnViewWheel(event);
 }
 
 void CfcToolView::keyPressEvent(QKeyEvent* event) {
-  if (CfcApp* window = GetMainWindow()) window->OnViewKeyPress(event);
+  if (CfcApp* window = EditorWindow()) window->OnViewKeyPress(event);
   event->ignore();
 }
 
 void CfcToolView::keyReleaseEvent(QKeyEvent* event) {
-  if (CfcApp* window = GetMainWindow()) window->OnViewKeyRelease(event);
+  if (CfcApp* window = EditorWindow()) window->OnViewKeyRelease(event);
   event->ignore();
 }
 
 void CfcToolView::enterEvent(QEnterEvent*) {
   setFocus();
   m_hover = true;
-  if (CfcApp* window = GetMainWindow()) window->SetCursorById(34);
+  if (CfcApp* window = EditorWindow()) window->SetCursorById(34);
   if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->OnViewEnter(this);
 }
 
@@ -140,7 +141,7 @@ void CfcToolView::focusOutEvent(QFocusEvent* event) {
   if (m_focusOutReason == Qt::TabFocusReason) {
     setFocus();
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QString());
-    if (CfcApp* window = GetMainWindow()) window->OnViewKeyPress(&tab);
+    if (CfcApp* window = EditorWindow()) window->OnViewKeyPress(&tab);
     return;
   }
   releaseKeyboard();
@@ -148,7 +149,7 @@ void CfcToolView::focusOutEvent(QFocusEvent* event) {
 }
 
 void CfcToolView::paintGL() {
-  CfcApp* window = GetMainWindow();
+  CfcApp* window = EditorWindow();
   IfcEditorTools* tools = window ? window->GetEditorTools() : nullptr;
   if (tools) {
     CdnToolController* controller = tools->GetController();

@@ -4,22 +4,30 @@
 // controller. It keeps the hover flag, the painted flag the view splitter
 // reads before a deferred repaint and the reason of the last focus loss,
 // draws the overlays of the current tools, and draws text for the tools
-// and drawers (QPainter over the GL frame, points projected with GLU).
-// GUI thread only.
+// and drawers (QPainter over the GL frame, points projected with GLU). The
+// editor window gives its views its context (CfcEditorContext); a view
+// without one routes nothing and draws no tool. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
 #include "framework/CdnNotifier.h"
 #include "framework/qt/CdnQglPort.h"
 #include "framework/qt/CdnView.h"
 
 #include <QtGui/QColor>
 
+class CfcApp;
+
 class CfcToolView : public CdnView, public CdnQglPort, public CdnSubscriber {
   Q_OBJECT
 
 public:
-  explicit CfcToolView(QWidget* parent = nullptr, QWidget* shareWidget = nullptr);
+  explicit CfcToolView(QWidget* parent = nullptr, QWidget* shareWidget = nullptr,
+                       const CfcEditorContext& editor = CfcEditorContext());
   ~CfcToolView() override;
+
+  // The editor window's context the view works in.
+  const CfcEditorContext& GetEditorContext() const { return m_editor; }
 
   // CdnView.
   int Query(int first, int second, int third) override;
@@ -64,6 +72,10 @@ protected:
   // Text at a window point (x right, y up from the bottom, as GL's window
   // coordinates).
   void DrawWindowText(double x, double y, const QString& text);
+  // The editor window, null for a view made without one.
+  CfcApp* EditorWindow() const { return m_editor.HasWindow() ? m_editor.Window() : nullptr; }
+
+  CfcEditorContext m_editor;
 
   bool m_hover = false;
   bool m_painted = false;

@@ -27,12 +27,12 @@ void CfcViewport::SetView(QWidget* view) {
   m_view = view;
 }
 
-CfcViewSplitter::CfcViewSplitter(QWidget* parent) : QSplitter(parent) {
+CfcViewSplitter::CfcViewSplitter(QWidget* parent, const CfcEditorContext& editor) : QSplitter(parent) {
   g_viewSplitter = this;
   setObjectName(QStringLiteral("CfcViewSplitter"));
   // Every GL widget shares one context group (Qt::AA_ShareOpenGLContexts),
   // the capture wizard's view among them.
-  m_3dView = new Cfc3DView(nullptr, nullptr);
+  m_3dView = new Cfc3DView(nullptr, nullptr, editor);
   m_mainViewport = new CfcViewport;
   m_currentViewport = m_mainViewport;
   m_mainViewport->SetView(m_3dView);

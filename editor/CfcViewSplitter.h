@@ -6,6 +6,7 @@
 // One process-wide instance, built by the editor window. GUI thread only.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
 #include "framework/CdnTimersOwner.h"
 
 #include <QtWidgets/QFrame>
@@ -37,7 +38,8 @@ class CfcViewSplitter : public QSplitter, public CdnTimersOwner {
   Q_OBJECT
 
 public:
-  explicit CfcViewSplitter(QWidget* parent = nullptr);
+  // editor: the window the splitter's views work for.
+  explicit CfcViewSplitter(QWidget* parent = nullptr, const CfcEditorContext& editor = CfcEditorContext());
   ~CfcViewSplitter() override;
 
   QWidget* GetActiveView() const;

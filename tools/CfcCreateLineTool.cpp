@@ -577,7 +577,7 @@ bool CfcCreateLineTool::MatchLineInPhotos(const CdnVect2<double>& a, const CdnVe
 void CfcCreateLineTool::OnValidate() {
   if (m_points.size() < 2) return;
   CfckToolProperties* marker = LineProperties(m_editor, kMarkerToolTypeForLines);
-  if (marker && marker->GetMarkerFlag()) {
+  if (marker && marker->IsLineMatchingOn()) {
     BeginWaitCursor();
     bool single = false;
     for (const Element& e : m_points)

@@ -436,7 +436,7 @@ void CfcMarkerTool::OnButtonUp(CdnToolEvent& event) {
   if (!m_idle && kernel) {
     CdnLocatorKernel& locators = kernel->Kernel().Locator();
     CfckToolProperties* properties = kernel->App().GetToolProperties(kMarkerToolType);
-    m_automaticPlacement = !properties || properties->GetMarkerFlag();
+    m_automaticPlacement = !properties || properties->IsLineMatchingOn();
     const Vec2 point(marker.x, marker.y);
     MarkerTrace("marker: ", point);
     if (m_createMode) {
@@ -588,7 +588,8 @@ void CfcMarkerTool::OpenMagnifier(CdnToolEvent& event, bool fromDrag) {
   CloseMagnifiers();
   const bool ordinary = MarkerIsOrdinary(shot);
   if (ordinary && m_crossShown) centre = m_crossPoint;
-  m_magnifier = new CfcMagnifier(view, this, shot->GetImage(-1), shot, centre.x, centre.y, zoom, size, !ordinary);
+  m_magnifier =
+      new CfcMagnifier(view, this, shot->GetImage(-1), shot, centre.x, centre.y, zoom, size, !ordinary, m_editor);
   if (!ordinary) {
     Update3DMagnifier(view);
     m_magnifier->SetImage(GetMagnifierImage());

@@ -45,7 +45,7 @@ public:
   void Draw(CdnView* view) override;
   // The hovered or current point's marker over one photo thumbnail.
   void DrawOnPhoto(double x, double y, double sx, double sy, double ex, double ey, CdnShot* shot) override;
-  // 8000153: "PLACE MARKER TOOL: Place markers in your shots to create 3D points."
+  // The help text: "PLACE MARKER TOOL: Place markers in your shots to create 3D points."
   int GetMessageId() override { return kMsgPlaceMarkerToolHelp; }
   bool GetSnappedPoint(Vec& out) override;
 

@@ -285,7 +285,7 @@ void CfcCreatePolylineTool::OpenMagnifier(CdnToolEvent& event) {
   const int size = preferences->GetMagnifierSize();
   const CdnVect2<double> centre = CursorImagePoint(view, event.x, event.y);
   m_magnifier = new CfcMagnifier(view, this, shot->GetImage(-1), shot, centre.x, centre.y,
-                                 preferences->GetMagnifierZoom(), size, false);
+                                 preferences->GetMagnifierZoom(), size, false, m_editor);
   std::vector<CfcGuideSegment2D> segments;
   CfcEditorKernel* kernel = m_editor.Kernel();
   if (kernel && m_currentIndex >= 0 && m_currentIndex < int(m_points.size()))

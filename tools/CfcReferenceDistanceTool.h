@@ -26,7 +26,7 @@ public:
   // Only the tool base's deactivation (the ruler's clearing does not run).
   void Deactivate() override;
   void Draw(CdnView* view) override;
-  // 8000158: "REFERENCE DISTANCE TOOL: Define a reference distance to set
+  // The help text: "REFERENCE DISTANCE TOOL: Define a reference distance to set
   // the scale."
   int GetMessageId() override { return kMsgReferenceDistanceToolHelp; }
   // The middle of the pair, or the first end alone; false without one.

@@ -30,7 +30,7 @@ public:
   void Activate() override;
   void Deactivate() override;
   void Draw(CdnView* view) override;
-  // 8000157: "RULER TOOL: Allows measurement of distances and angles."
+  // The help text: "RULER TOOL: Allows measurement of distances and angles."
   int GetMessageId() override { return kMsgRulerToolHelp; }
   // Takes up the first selected, shown ruler for editing.
   void ResetAndRefresh() override;

@@ -35,6 +35,7 @@
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "framework/qt/CdnPreferencesPort.h"
 #include "kernel/animation/CdnAnimationKernel.h"
+#include "kernel/app/CfckFacetorKernel.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMaterial.h"
@@ -83,9 +84,20 @@ const IdSub kAlwaysEnabled[] = {{100000, -1}, {100024, -1}, {100025, -1}, {10002
                                 {100155, -1}, {100160, -1}, {100161, -1}, {100163, -1}};
 // Entries of the workflow evaluation: off without kernel, viewport, scene
 // and tool controller.
-const IdSub kWorkflow[] = {{100021, 0},  {100021, 9},       {100095, -1}, {100103, -1}, {100104, -1},
-                           {100105, -1}, {100106, -1},      {100107, -1}, {100115, -1}, {100150, -1},
-                           {100151, -1}, {8000065, 100034}, {8000064, 1}, {8000064, 11}};
+const IdSub kWorkflow[] = {{100021, 0},
+                           {100021, 9},
+                           {100095, -1},
+                           {100103, -1},
+                           {100104, -1},
+                           {100105, -1},
+                           {100106, -1},
+                           {100107, -1},
+                           {100115, -1},
+                           {100150, -1},
+                           {100151, -1},
+                           {CfckFacetorKernel::kCmdToolChoice, 100034},
+                           {CfckFacetorKernel::kCmdSelectionFilter, 1},
+                           {CfckFacetorKernel::kCmdSelectionFilter, 11}};
 
 TEST(CfcCommandHandlerBeforeProject, AlwaysEnabledEntriesStayOnAndTheRestIsOff) {
   TestApp();
@@ -102,7 +114,7 @@ TEST(CfcCommandHandlerBeforeProject, AlwaysEnabledEntriesStayOnAndTheRestIsOff) 
   // Unknown ids and rows without their target object run only the tail.
   EXPECT_FALSE(handler.ExecuteCommand(123456, -1));
   EXPECT_FALSE(handler.ExecuteCommand(100103, -1));
-  EXPECT_FALSE(handler.ExecuteCommand(8000064, 10));
+  EXPECT_FALSE(handler.ExecuteCommand(CfckFacetorKernel::kCmdSelectionFilter, 10));
 }
 
 TEST(CfcCommandTable, SelectionFilterValuesAndTicks) {
@@ -124,8 +136,9 @@ TEST(CfcCommandTable, SelectionFilterValuesAndTicks) {
 }
 
 TEST(CfcCommandTable, RowsForEverySubAndExactSubs) {
-  ASSERT_NE(FindCommandRow(8000064, 99), nullptr);
-  EXPECT_EQ(FindCommandRow(8000064, 99), FindCommandRow(8000064, 1));
+  ASSERT_NE(FindCommandRow(CfckFacetorKernel::kCmdSelectionFilter, 99), nullptr);
+  EXPECT_EQ(FindCommandRow(CfckFacetorKernel::kCmdSelectionFilter, 99),
+            FindCommandRow(CfckFacetorKernel::kCmdSelectionFilter, 1));
   EXPECT_NE(FindCommandRow(100021, 5), nullptr);
   EXPECT_EQ(FindCommandRow(100103, 3), nullptr);
   EXPECT_EQ(FindCommandRow(100000, -1)->action, nullptr);
@@ -237,8 +250,8 @@ TEST_F(CfcCommandHandlerWindow, NavigationCommandsToggleBackAndTickTheirEntries)
   Trigger(100151);
   EXPECT_TRUE(ActiveIs(typeid(CfcStrokeTool)));
   EXPECT_TRUE(handler->IsCommandChecked(100151, -1));
-  Trigger(8000065, 100034);
-  EXPECT_TRUE(handler->IsCommandChecked(8000065, 100034));
+  Trigger(CfckFacetorKernel::kCmdToolChoice, 100034);
+  EXPECT_TRUE(handler->IsCommandChecked(CfckFacetorKernel::kCmdToolChoice, 100034));
   EXPECT_TRUE(handler->IsCommandEnabled(100033, -1));
   EXPECT_FALSE(handler->IsCommandEnabled(100146, -1));
 }
@@ -248,10 +261,10 @@ TEST_F(CfcCommandHandlerWindow, SelectionFilterReachesDrawContextAndScene) {
     std::int32_t sub, value;
   } cases[] = {{1, 8}, {4, 32}, {7, 512}, {8, 1024}, {9, 2048}, {10, 3112}, {11, -1}, {5, -1}};
   for (const auto& c : cases) {
-    Trigger(8000064, c.sub);
+    Trigger(CfckFacetorKernel::kCmdSelectionFilter, c.sub);
     EXPECT_EQ(context->GetSelectionMode(), c.value) << c.sub;
     EXPECT_EQ(window->GetKernel()->Scene().GetSelectionMode(), c.value) << c.sub;
-    if (c.sub != 5) EXPECT_TRUE(handler->IsCommandChecked(8000064, c.sub)) << c.sub;
+    if (c.sub != 5) EXPECT_TRUE(handler->IsCommandChecked(CfckFacetorKernel::kCmdSelectionFilter, c.sub)) << c.sub;
   }
 }
 
@@ -1165,10 +1178,16 @@ TEST_F(CfcCommandHandlerWindow, StitchSelectionStepAndSceneQuestionsGateTheirEnt
   const struct {
     std::int32_t id, sub;
     bool withoutStitch, withStitch;
-  } stitchRows[] = {{100036, -1, true, false},     {100038, -1, true, false},      {100134, -1, false, true},
-                    {100133, -1, false, true},     {100142, -1, false, true},      {100092, -1, true, false},
-                    {100096, -1, true, false},     {8000065, 100008, true, false}, {8000065, 100010, true, false},
-                    {8000065, 100050, true, false}};
+  } stitchRows[] = {{100036, -1, true, false},
+                    {100038, -1, true, false},
+                    {100134, -1, false, true},
+                    {100133, -1, false, true},
+                    {100142, -1, false, true},
+                    {100092, -1, true, false},
+                    {100096, -1, true, false},
+                    {CfckFacetorKernel::kCmdToolChoice, 100008, true, false},
+                    {CfckFacetorKernel::kCmdToolChoice, 100010, true, false},
+                    {CfckFacetorKernel::kCmdToolChoice, 100050, true, false}};
   for (const auto& r : stitchRows)
     EXPECT_EQ(handler->IsCommandEnabled(r.id, r.sub), r.withoutStitch) << r.id << "/" << r.sub;
   const std::int32_t stitch = db->AddStitch(new CdnStitch, false);
@@ -1190,7 +1209,7 @@ TEST_F(CfcCommandHandlerWindow, StitchSelectionStepAndSceneQuestionsGateTheirEnt
   } steps[] = {{5, true, true, false}, {2, true, false, true}, {6, true, true, false}, {4, false, true, false}};
   for (const auto& st : steps) {
     kernel->App().SetStep(st.step);
-    EXPECT_EQ(handler->IsCommandEnabled(8000064, 4), st.filter) << st.step;
+    EXPECT_EQ(handler->IsCommandEnabled(CfckFacetorKernel::kCmdSelectionFilter, 4), st.filter) << st.step;
     EXPECT_EQ(handler->IsCommandEnabled(100092, -1), st.photoLock) << st.step;
     EXPECT_EQ(handler->IsCommandEnabled(100017, -1), st.calibrating) << st.step;
   }

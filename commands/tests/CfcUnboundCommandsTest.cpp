@@ -25,6 +25,7 @@
 #include "editor/CfcScene.h"
 #include "framework/qt/CdnPreferencesPort.h"
 #include "framework/qt/CdnQSpinBoxes.h"
+#include "kernel/app/CfckFacetorKernel.h"
 #include "kernel/application/CfckKernel.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -80,17 +81,48 @@ TEST(CfcUnboundCommandTable, AnswersBeforeAProjectExists) {
   TestApp();
   CfcCommandHandler handler;
   const UnboundCase cases[] = {
-      {100036, -1, true},       {100037, -1, true},       {100038, -1, true},    {100039, -1, true},
-      {100110, -1, true},       {100023, -1, true},       {100093, -1, true},    {100127, -1, true},
-      {100128, -1, true},       {100144, -1, true},       {100145, -1, true},    {8000074, 3, true},
-      {8000075, 0, true},       {8000076, 1, true},       {8000077, 5, true},    {100069, -1, false},
-      {100074, -1, false},      {100075, -1, false},      {100077, -1, false},   {100078, -1, false},
-      {100079, -1, false},      {100080, -1, false},      {100112, -1, false},   {100113, -1, false},
-      {100114, -1, false},      {100116, -1, false},      {100117, -1, false},   {100119, -1, false},
-      {100120, -1, false},      {100121, -1, false},      {100122, -1, false},   {100123, -1, false},
-      {100126, -1, false},      {100129, -1, false},      {100134, -1, false},   {100142, -1, false},
-      {8000065, 100044, false}, {8000065, 100053, false}, {8000065, 123, false}, {8000069, 100003, false},
-      {8000069, 999, false},    {100017, -1, false},
+      {100036, -1, true},
+      {100037, -1, true},
+      {100038, -1, true},
+      {100039, -1, true},
+      {100110, -1, true},
+      {100023, -1, true},
+      {100093, -1, true},
+      {100127, -1, true},
+      {100128, -1, true},
+      {100144, -1, true},
+      {100145, -1, true},
+      {CfckFacetorKernel::kCmdGoToCameraBookmark, 3, true},
+      {CfckFacetorKernel::kCmdStoreCameraBookmark, 0, true},
+      {CfckFacetorKernel::kCmdStoreSelectionSet, 1, true},
+      {CfckFacetorKernel::kCmdRestoreSelectionSet, 5, true},
+      {100069, -1, false},
+      {100074, -1, false},
+      {100075, -1, false},
+      {100077, -1, false},
+      {100078, -1, false},
+      {100079, -1, false},
+      {100080, -1, false},
+      {100112, -1, false},
+      {100113, -1, false},
+      {100114, -1, false},
+      {100116, -1, false},
+      {100117, -1, false},
+      {100119, -1, false},
+      {100120, -1, false},
+      {100121, -1, false},
+      {100122, -1, false},
+      {100123, -1, false},
+      {100126, -1, false},
+      {100129, -1, false},
+      {100134, -1, false},
+      {100142, -1, false},
+      {CfckFacetorKernel::kCmdToolChoice, 100044, false},
+      {CfckFacetorKernel::kCmdToolChoice, 100053, false},
+      {CfckFacetorKernel::kCmdToolChoice, 123, false},
+      {CfckFacetorKernel::kCmdCalibrationToolChoice, 100003, false},
+      {CfckFacetorKernel::kCmdCalibrationToolChoice, 999, false},
+      {100017, -1, false},
   };
   for (const UnboundCase& c : cases) {
     EXPECT_EQ(handler.IsCommandEnabled(c.id, c.sub), c.enabled) << c.id << "/" << c.sub;
@@ -490,9 +522,9 @@ TEST_F(CfcUnboundWindow, ToolClassesTheControllerLacksAndBookmarks) {
   // The bookmark commands do nothing without a bookmark tool.
   CsgLocator* a = AddPoint({0, 0, 0});
   Select({a});
-  Trigger(8000076, 1);
+  Trigger(CfckFacetorKernel::kCmdStoreSelectionSet, 1);
   kernel->Kernel().SceneGraph().ResetObjectsSelection();
-  Trigger(8000077, 1);
+  Trigger(CfckFacetorKernel::kCmdRestoreSelectionSet, 1);
   EXPECT_FALSE(a->IsSelected());
   // 100134 with a view: the camera rotation goes back to zero.
   window->GetView()->GetCamera()->GetTransform().SetRotation({0.3, 0.2, 0.1});

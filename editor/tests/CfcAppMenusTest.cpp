@@ -5,6 +5,7 @@
 
 #include "editor/CfcApp.h"
 #include "framework/qt/CdnQMenus.h"
+#include "kernel/app/CfckFacetorKernel.h"
 
 #include <QtCore/QStringList>
 #include <QtGui/QAction>
@@ -49,28 +50,31 @@ TEST_F(CfcAppMenus, TreeEqualsTheTranscribedMenus) {
                                      {"-", -1, -1, false},
                                      {"Quit", -1, -1, false}};
   EXPECT_EQ(MenuRows(window->GetFileMenu()), file);
-  const std::vector<MenuRow> edit = {{"Delete", 100076, -1, false},
-                                     {"Rename...", 100020, -1, false},
-                                     {"Unstitch Selected Camera(s)", 100153, -1, false},
-                                     {"Add Photos to Capture...", 100154, -1, false},
-                                     {"-", -1, -1, false},
-                                     {"Define World Coordinate System", 8000065, 100008, false},
-                                     {"Define Reference Distance", 8000065, 100010, false},
-                                     {"-", -1, -1, false},
-                                     {"Create Reference Point", 100130, -1, false},
-                                     {"Create Reference Line", 100132, -1, false},
-                                     {"Create Distance Measure", 8000065, 100034, false},
-                                     {"-", -1, -1, false},
-                                     {"-", -1, -1, false},
-                                     {"Rectangular Selection", 100150, -1, false},
-                                     {"Lasso Selection", 100151, -1, false},
-                                     {">Selection Filter", -1, -1, false}};
+  const std::vector<MenuRow> edit = {
+      {"Delete", 100076, -1, false},
+      {"Rename...", 100020, -1, false},
+      {"Unstitch Selected Camera(s)", 100153, -1, false},
+      {"Add Photos to Capture...", 100154, -1, false},
+      {"-", -1, -1, false},
+      {"Define World Coordinate System", CfckFacetorKernel::kCmdToolChoice, 100008, false},
+      {"Define Reference Distance", CfckFacetorKernel::kCmdToolChoice, 100010, false},
+      {"-", -1, -1, false},
+      {"Create Reference Point", 100130, -1, false},
+      {"Create Reference Line", 100132, -1, false},
+      {"Create Distance Measure", CfckFacetorKernel::kCmdToolChoice, 100034, false},
+      {"-", -1, -1, false},
+      {"-", -1, -1, false},
+      {"Rectangular Selection", 100150, -1, false},
+      {"Lasso Selection", 100151, -1, false},
+      {">Selection Filter", -1, -1, false}};
   EXPECT_EQ(MenuRows(window->GetEditMenu()), edit);
-  const std::vector<MenuRow> filters = {
-      {"Select Points", 8000064, 4, true}, {"Select Cameras", 8000064, 7, true},
-      {"Select Lines", 8000064, 8, true},  {"Select Distance Measures", 8000064, 9, true},
-      {"Select Faces", 8000064, 1, true},  {"Select All (No Cameras)", 8000064, 10, true},
-      {"Select All", 8000064, 11, true}};
+  const std::vector<MenuRow> filters = {{"Select Points", CfckFacetorKernel::kCmdSelectionFilter, 4, true},
+                                        {"Select Cameras", CfckFacetorKernel::kCmdSelectionFilter, 7, true},
+                                        {"Select Lines", CfckFacetorKernel::kCmdSelectionFilter, 8, true},
+                                        {"Select Distance Measures", CfckFacetorKernel::kCmdSelectionFilter, 9, true},
+                                        {"Select Faces", CfckFacetorKernel::kCmdSelectionFilter, 1, true},
+                                        {"Select All (No Cameras)", CfckFacetorKernel::kCmdSelectionFilter, 10, true},
+                                        {"Select All", CfckFacetorKernel::kCmdSelectionFilter, 11, true}};
   EXPECT_EQ(MenuRows(SubMenu(window->GetEditMenu(), QStringLiteral("Selection Filter"))), filters);
   const std::vector<MenuRow> view = {{"Photo Lock", 100092, -1, true},
                                      {"Fit to View", 100095, -1, false},
@@ -107,7 +111,7 @@ TEST_F(CfcAppMenus, TreeEqualsTheTranscribedMenus) {
   QMenu* filterMenu = SubMenu(window->GetEditMenu(), QStringLiteral("Selection Filter"));
   filterMenu->actions()[2]->trigger();
   ASSERT_EQ(target->executed.size(), 1u);
-  EXPECT_EQ(target->executed[0], std::make_pair(8000064, 8));
+  EXPECT_EQ(target->executed[0], std::make_pair(CfckFacetorKernel::kCmdSelectionFilter, 8));
 
   // Rebuilding the Edit menu keeps its place before View.
   window->BuildEditMenu();

@@ -9,6 +9,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcMenuBar.h"
+#include "kernel/main/CdnKernelNotifiers.h"
 #include "editor/CfcWebPanel.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
@@ -329,7 +330,7 @@ TEST_F(CfcAppTest, EveryTimerIdRunsOnItsOwn) {
 TEST_F(CfcAppTest, RedrawResumesOnlyAfterASuspension) {
   Build();
   Cfc3DView* view = View();
-  CdnNotifier resume(1000028, 1), suspend(1000028, 0);
+  CdnNotifier resume(kRedrawSuspendNotification, RedrawResumed), suspend(kRedrawSuspendNotification, RedrawSuspended);
   view->OnNotify(&resume);
   EXPECT_FALSE(view->IsRedrawSuspended());
   view->OnNotify(&suspend);

@@ -51,7 +51,7 @@ namespace {
 // Keeps the id sets of every add-entity notification.
 class AddedRecorder : public CdnSubscriber {
 public:
-  AddedRecorder() { Subscribe(15000000, 0); }
+  AddedRecorder() { Subscribe(CsgNotifier::kType, CsgAddEntityNotifier::kSubId); }
   void OnNotify(CdnNotifier* notifier) override {
     if (auto* added = dynamic_cast<CsgAddEntityNotifier*>(notifier)) sets.push_back(added->GetIds());
   }
@@ -608,7 +608,7 @@ TEST_F(SceneWindow, TexturePoolFollowsThePreferencesAndTheView) {
 
   // A view that goes away leaves no port behind.
   pool->SetPort(nullptr);
-  auto other = std::make_unique<Cfc3DView>(nullptr, view);
+  auto other = std::make_unique<Cfc3DView>(nullptr, view, window->GetEditorContext());
   other->resize(64, 48);
   other->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(other.get()));

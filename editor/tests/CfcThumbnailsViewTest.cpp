@@ -5,6 +5,7 @@
 // removed or the project closed while a decode runs; each thumbnail texture
 // standing in for its photo in the shot-texture table; the lock icon while
 // the view sits on the shot.
+#include "database/elements/CdnDatabaseNotifiers.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnProject.h"
 #include "database/elements/CdnShot.h"
@@ -424,7 +425,7 @@ TEST_F(StripPhotos, APhotoRemovedOrTheProjectClosedWhileDecodingDrawsNoStaleImag
       shot->SetImageFile(CdnString(dir.filePath(QStringLiteral("missing.png"))), 0);
       shot->SetImageSize(w, h);
     }
-    CdnNotifier emptied(1000000, 1);
+    CdnNotifier emptied(kDatabaseNotification, DatabaseEmptied);
     view->GetThumbnailsView()->OnNotify(&emptied);
   };
   // With the blue and green textures made.
@@ -465,7 +466,7 @@ TEST_F(StripPhotos, ThumbnailTexturesStandInForTheirPhotos) {
     EXPECT_TRUE(view->IsTexture(std::uint32_t(loader.GetThumbnail(shot->GetId()))));
   }
   EXPECT_FALSE(loader.HasThumbnail(shots[1]->GetId())) << "a photo without a picture has no texture";
-  CdnNotifier closed(1000000, 1);
+  CdnNotifier closed(kDatabaseNotification, DatabaseEmptied);
   view->GetThumbnailsView()->OnNotify(&closed);
   EXPECT_FALSE(loader.HasThumbnail(shots[0]->GetId()));
   EXPECT_FALSE(loader.HasThumbnail(shots[2]->GetId()));

@@ -164,7 +164,7 @@ TEST_F(AboutBoxWindow, TheBridgeRereadsTheConsentOnlyWhenTheKeyExisted) {
             QStringLiteral("ADT_ANALYTICS"))
       .remove(key);
   {
-    CdnKVAdtAbout about(window.get(), false);
+    CdnKVAdtAbout about(window.get(), false, window->GetEditorContext());
     ASSERT_FALSE(about.HadConsentSetting());
     about.GetAnalyticsCheck()->click();
     about.reject();
@@ -176,7 +176,7 @@ TEST_F(AboutBoxWindow, TheBridgeRereadsTheConsentOnlyWhenTheKeyExisted) {
   bridge->SetAllowAnalytics();
   ASSERT_FALSE(bridge->IsAnalyticsAllowed());
   {
-    CdnKVAdtAbout about(window.get(), false);
+    CdnKVAdtAbout about(window.get(), false, window->GetEditorContext());
     ASSERT_TRUE(about.HadConsentSetting());
     about.GetAnalyticsCheck()->click();
     about.accept();

@@ -201,13 +201,13 @@ void CfckFacetorKernel::QueryToolItem(CdnDataControl& record, CfckToolProperties
   bool enabled = true;
   switch (record.GetCommandId()) {
     case kItemSnapLocators: record.SetChecked(tool.GetSnapLocators()); break;
-    case kItemToolOption9: record.SetChecked(tool.GetOption9()); break;
-    case kItemToolOption10: record.SetChecked(tool.GetOption10()); break;
+    case kItemSnapCentres: record.SetChecked(tool.GetSnapCentres()); break;
+    case kItemSnapAngles: record.SetChecked(tool.GetSnapAngles()); break;
     case kItemSnapVertices: record.SetChecked(tool.GetSnapVertices()); break;
     case kItemSnapEdges: record.SetChecked(tool.GetSnapEdges()); break;
     case kItemSnapFaces: record.SetChecked(tool.GetSnapFaces()); break;
     case kItemSnapAxes: record.SetChecked(tool.GetSnapAxes()); break;
-    case kItemToolOption7: record.SetChecked(tool.GetOption7()); break;
+    case kItemSnapGrid: record.SetChecked(tool.GetSnapGrid()); break;
     case kItemSnapDistance: record.SetChecked(tool.GetSnapDistance()); break;
     case kItemSnapDistanceStep: record.SetDoubleValue(tool.GetValue()); break;
     case kItemToolChoice:
@@ -269,7 +269,7 @@ void CfckFacetorKernel::QueryToolItem(CdnDataControl& record, CfckToolProperties
     case kItemNeighbourhoodCount: record.SetIntValue(tool.GetNeighbourhoodCount()); break;
     case kItemPinOption: record.SetChecked(p == 0 ? tool.GetPinOption1() : tool.GetPinOption2()); break;
     case kItemAlwaysChecked: record.SetChecked(true); break;
-    case kItemMarkerFlag: record.SetChecked(tool.GetMarkerFlag()); break;
+    case kItemLineMatching: record.SetChecked(tool.IsLineMatchingOn()); break;
     case kItemRulerValue:
     case kItemRulerUnit:
       if (const CdnPreferences* preferences = GetPreferences())
@@ -323,13 +323,13 @@ void CfckFacetorKernel::ApplyToolItem(CdnDataControl& record, CfckToolProperties
       RefreshScene();
       tool.SetSnapLocators(checked);
       break;
-    case kItemToolOption9: tool.SetOption9(checked); break;
-    case kItemToolOption10: tool.SetOption10(checked); break;
+    case kItemSnapCentres: tool.SetSnapCentres(checked); break;
+    case kItemSnapAngles: tool.SetSnapAngles(checked); break;
     case kItemSnapVertices: tool.SetSnapVertices(checked); break;
     case kItemSnapEdges: tool.SetSnapEdges(checked); break;
     case kItemSnapFaces: tool.SetSnapFaces(checked); break;
     case kItemSnapAxes: tool.SetSnapAxes(checked); break;
-    case kItemToolOption7: tool.SetOption7(checked); break;
+    case kItemSnapGrid: tool.SetSnapGrid(checked); break;
     case kItemSnapDistance: tool.SetSnapDistance(checked); break;
     case kItemSnapDistanceStep: tool.SetValue(record.GetDoubleValue()); break;
     case kItemToolChoice:
@@ -449,8 +449,8 @@ void CfckFacetorKernel::ApplyToolItem(CdnDataControl& record, CfckToolProperties
       (tool.*(p == 0 ? &CfckToolProperties::SetPinOption1 : &CfckToolProperties::SetPinOption2))(checked);
       RefreshScene();
       break;
-    case kItemMarkerFlag:
-      tool.SetMarkerFlag(checked);
+    case kItemLineMatching:
+      tool.SetLineMatchingOn(checked);
       RefreshScene();
       break;
     case kItemLineCount1:

@@ -72,13 +72,13 @@ public:
   static constexpr std::int32_t kItemUnanswered = 8000003;
   static constexpr std::int32_t kItemSnapLocators = 8000004;
   static constexpr std::int32_t kItemDisabledSnapOption = 8000005;
-  static constexpr std::int32_t kItemToolOption9 = 8000006;
-  static constexpr std::int32_t kItemToolOption10 = 8000007;
+  static constexpr std::int32_t kItemSnapCentres = 8000006;
+  static constexpr std::int32_t kItemSnapAngles = 8000007;
   static constexpr std::int32_t kItemSnapVertices = 8000008;
   static constexpr std::int32_t kItemSnapEdges = 8000009;
   static constexpr std::int32_t kItemSnapFaces = 8000010;
   static constexpr std::int32_t kItemSnapAxes = 8000011;
-  static constexpr std::int32_t kItemToolOption7 = 8000012;
+  static constexpr std::int32_t kItemSnapGrid = 8000012;
   static constexpr std::int32_t kItemSnapDistance = 8000013;
   static constexpr std::int32_t kItemSnapDistanceStep = 8000014;
   static constexpr std::int32_t kItemToolChoice = 8000015;       // choices 1-3 by parameter 0-2
@@ -107,7 +107,7 @@ public:
   static constexpr std::int32_t kItemNeighbourhoodCount = 8000038;
   static constexpr std::int32_t kItemPinOption = 8000039;  // pin options 1, 2 by parameter 0, 1
   static constexpr std::int32_t kItemAlwaysChecked = 8000040;
-  static constexpr std::int32_t kItemMarkerFlag = 8000041;
+  static constexpr std::int32_t kItemLineMatching = 8000041;
   static constexpr std::int32_t kItemRulerValue = 8000042;
   static constexpr std::int32_t kItemRulerUnit = 8000043;
   static constexpr std::int32_t kItemDisabledRulerOption = 8000044;

@@ -396,30 +396,30 @@ void CdnIOKernel::UpdateCommand(CdnDataControl& record) {
   const std::int32_t id = record.GetCommandId();
   const CdnExportTarget* target = SelectedTarget();
   switch (id) {
-    case 18000003:
+    case kExportFormatListItem:
       for (std::size_t i = 0; i < m_exportTargets.size(); ++i)
         record.SetNamedString(static_cast<std::int32_t>(i + 1), m_exportTargets[i]->title + CdnString(u" (") +
                                                                     m_exportTargets[i]->extension + CdnString(u")"));
       break;
     case 18000004: record.SetText(GetExportFilter()); break;
-    case 18000005: record.SetChoice(selectedExportTarget + 1); break;
+    case kExportFormatItem: record.SetChoice(selectedExportTarget + 1); break;
     case 18000006: record.SetNamedString(1, CdnString(u"Zud-V3D Viewer Format (*.xml)")); break;
     case 18000007:
       record.SetText(m_projectName);
       record.SetReadOnly(true);
       break;
     case 18000008: record.SetText(m_sceneName); break;
-    case 18000009:
+    case kExportMarkersItem:
       ShowFeature(record, 4);
       if (record.IsChecked())
         ShowFeature(record, 5);
       else
         record.SetEnabled(false);
       break;
-    case 18000010: ShowFeature(record, 4); break;
-    case 18000011: ShowFeature(record, 1); break;
-    case 18000012: ShowFeature(record, 2); break;
-    case 18000013:
+    case kExportGeometryItem: ShowFeature(record, 4); break;
+    case kExportCamerasItem: ShowFeature(record, 1); break;
+    case kExportModelsItem: ShowFeature(record, 2); break;
+    case kExportMaterialsItem:
       ShowFeature(record, 2);
       if (record.IsChecked())
         ShowFeature(record, 3);
@@ -427,13 +427,13 @@ void CdnIOKernel::UpdateCommand(CdnDataControl& record) {
         record.SetEnabled(false);
       break;
     case 18000014: record.SetIntValue(m_option14); break;
-    case 18000015:
+    case kExportTextureFormatItem:
       if (ModelsAndMaterialsShown(record)) {
         if (m_imageFormatChoice != 0) record.SetChoice(m_imageFormatChoice);
         record.SetEnabled(true);
       }
       break;
-    case 18000016:
+    case kExportTextureFormatListItem:
       if (ModelsAndMaterialsShown(record) && target)
         for (int code = 1; code <= 7; ++code)
           if (target->imageFormats[code]) record.SetNamedString(code, CdnString(kIOImageFormatNames[code]));
@@ -441,7 +441,7 @@ void CdnIOKernel::UpdateCommand(CdnDataControl& record) {
     case 18000017: record.SetText(GetImportFilter()); break;
     case 18000018: record.SetChoice(selectedImportFormat + 1); break;
     case 18000019: record.SetText(m_option19); break;
-    case 18000020:
+    case kExportPathItem:
       record.SetText(exportPath);
       record.SetReadOnly(true);
       break;
@@ -505,34 +505,37 @@ void CdnIOKernel::ExecuteCommand(CdnDataControl& record) {
   const std::int32_t id = record.GetCommandId();
   if (id <= kFirstItem || id >= kLastItem) return;
   switch (id) {
-    case 18000005:
+    case kExportFormatItem:
       selectedExportTarget = record.GetIntValue() - 1;
       if (const CdnExportTarget* target = SelectedTarget()) m_imageFormatChoice = target->defaultImageFormat;
-      RefreshItems({18000009, 18000010, 18000011, 18000012, 18000013, 18000016, 18000015, 18000022, 18000023});
+      RefreshItems({kExportMarkersItem, kExportGeometryItem, kExportCamerasItem, kExportModelsItem,
+                    kExportMaterialsItem, kExportTextureFormatListItem, kExportTextureFormatItem, 18000022, 18000023});
       break;
     case 18000007: m_projectName = record.GetText(); break;
     case 18000008: m_sceneName = record.GetText(); break;
-    case 18000009: SetFeature(record, 5); break;
-    case 18000010:
+    case kExportMarkersItem: SetFeature(record, 5); break;
+    case kExportGeometryItem:
       SetFeature(record, 4);
-      RefreshItems({18000009});
+      RefreshItems({kExportMarkersItem});
       break;
-    case 18000011:
-      if (SetFeature(record, 1)) RefreshItems({18000010});
+    case kExportCamerasItem:
+      if (SetFeature(record, 1)) RefreshItems({kExportGeometryItem});
       break;
-    case 18000012:
-      if (SetFeature(record, 2)) RefreshItems({18000013, 18000014, 18000016, 18000015, 18000024});
+    case kExportModelsItem:
+      if (SetFeature(record, 2))
+        RefreshItems(
+            {kExportMaterialsItem, 18000014, kExportTextureFormatListItem, kExportTextureFormatItem, 18000024});
       break;
-    case 18000013:
-      if (SetFeature(record, 3)) RefreshItems({18000016, 18000015, 18000024});
+    case kExportMaterialsItem:
+      if (SetFeature(record, 3)) RefreshItems({kExportTextureFormatListItem, kExportTextureFormatItem, 18000024});
       break;
     case 18000014: m_option14 = record.GetIntValue(); break;
-    case 18000015:
+    case kExportTextureFormatItem:
       if (SelectedTarget()) m_imageFormatChoice = record.GetIntValue();
       break;
     case 18000018: selectedImportFormat = record.GetIntValue() - 1; break;
     case 18000019: m_option19 = record.GetText(); break;
-    case 18000020: exportPath = record.GetText(); break;
+    case kExportPathItem: exportPath = record.GetText(); break;
     case 18000021:
     case 18000022:
       SetFeature(record, 6);

@@ -40,6 +40,15 @@ public:
   // Result codes of the import and export operations.
   enum Result : int { kDone = 0, kNoFileName = 3, kNotDone = 4, kNoExporter = 5, kNoImporter = 6 };
   static constexpr std::int32_t kFirstItem = 18000002, kLastItem = 18000039;
+  // The export items that the export dialog binds: the format (its number
+  // and the list it is chosen from), the features of the selected format,
+  // the texture image format (number and list) and the export path.
+  static constexpr std::int32_t kExportFormatListItem = 18000003, kExportFormatItem = 18000005;
+  static constexpr std::int32_t kExportMarkersItem = 18000009, kExportGeometryItem = 18000010;
+  static constexpr std::int32_t kExportCamerasItem = 18000011, kExportModelsItem = 18000012;
+  static constexpr std::int32_t kExportMaterialsItem = 18000013;
+  static constexpr std::int32_t kExportTextureFormatItem = 18000015, kExportTextureFormatListItem = 18000016;
+  static constexpr std::int32_t kExportPathItem = 18000020;
   // Everything of the selection: locators, cameras, markers, models, materials.
   static constexpr std::int32_t kSelectionMask = 63;
 

@@ -1,5 +1,6 @@
 // The document notifications of the main kernel (type 1000000, the family
-// whose sub id 7 the database publishes itself) and the rename notification.
+// whose sub id 7 the database publishes itself), the rename notification and
+// the redraw suspension that a long operation asks of the views.
 // Publishers build them on the stack, publish and destroy them.
 #pragma once
 
@@ -62,3 +63,8 @@ public:
 
   std::int32_t elementId;
 };
+
+// A long operation asks the views not to repaint (sub id 0) until it ends
+// (sub id 1).
+constexpr std::int32_t kRedrawSuspendNotification = 1000028;
+enum CdnRedrawSuspendNotification : std::int32_t { RedrawSuspended = 0, RedrawResumed = 1 };

@@ -16,8 +16,8 @@ namespace {
 std::string BaseDefaults(CfckToolProperties& r) {
   std::string s;
   for (bool b : {r.GetSnapFaces(), r.GetSnapEdges(), r.GetSnapVertices(), r.GetSnapLocators(), r.GetSnapAxes(),
-                 r.GetOption7(), r.GetChoice1(), r.GetChoice2(), r.GetChoice3(), r.GetAlternative1(),
-                 r.GetAlternative2(), r.GetSnapDistance(), r.GetOption9(), r.GetOption10()})
+                 r.GetSnapGrid(), r.GetChoice1(), r.GetChoice2(), r.GetChoice3(), r.GetAlternative1(),
+                 r.GetAlternative2(), r.GetSnapDistance(), r.GetSnapCentres(), r.GetSnapAngles()})
     s += b ? '1' : '0';
   return s + "/" + std::to_string(r.GetValue());
 }
@@ -80,7 +80,7 @@ TEST(ToolProperties, OwnFieldsStartWithTheirDefaults) {
   EXPECT_FALSE(split.GetSplitFlag1());
   EXPECT_TRUE(split.GetSplitFlag2());
   CfckToolMarkerProperties marker;
-  EXPECT_TRUE(marker.GetMarkerFlag());
+  EXPECT_TRUE(marker.IsLineMatchingOn());
   CfckToolIntegrationProperties integration;
   EXPECT_EQ(integration.GetSize1(), 1.0);
   EXPECT_TRUE(integration.GetFaceOption3());   // secondary flag

@@ -39,12 +39,13 @@ public:
   virtual ~CfckToolProperties();
 
   virtual void Reset();
-  // Base fields (every record has them). Options 7, 9 and 10 are shown and
-  // set by the option panels only; no tool reads them.
-  virtual bool GetOption9() { return m_option9; }
-  virtual void SetOption9(bool v) { m_option9 = v; }
-  virtual bool GetOption10() { return m_option10; }
-  virtual void SetOption10(bool v) { m_option10 = v; }
+  // Base fields (every record has them). The centre, angle and grid
+  // snapping switches are shown and set by the option panels only; no tool
+  // reads them.
+  virtual bool GetSnapCentres() { return m_snapCentres; }
+  virtual void SetSnapCentres(bool v) { m_snapCentres = v; }
+  virtual bool GetSnapAngles() { return m_snapAngles; }
+  virtual void SetSnapAngles(bool v) { m_snapAngles = v; }
   // The snap targets (faces, edges, vertices, locators), the axis lines as
   // snap constraints, and snapping to multiples of the distance step.
   virtual bool GetSnapFaces() { return m_snapFaces; }
@@ -57,8 +58,8 @@ public:
   virtual void SetSnapLocators(bool v) { m_snapLocators = v; }
   virtual bool GetSnapAxes() { return m_snapAxes; }
   virtual void SetSnapAxes(bool v) { m_snapAxes = v; }
-  virtual bool GetOption7() { return m_option7; }
-  virtual void SetOption7(bool v) { m_option7 = v; }
+  virtual bool GetSnapGrid() { return m_snapGrid; }
+  virtual void SetSnapGrid(bool v) { m_snapGrid = v; }
   virtual bool GetSnapDistance() { return m_snapDistance; }
   virtual void SetSnapDistance(bool v) { m_snapDistance = v; }
   virtual double GetValue() { return m_value; }  // distance step
@@ -95,8 +96,8 @@ public:
   virtual bool GetPinOption2() { return false; }
   virtual void SetPinOption1(bool) {}
   virtual void SetPinOption2(bool) {}
-  virtual void SetMarkerFlag(bool) {}
-  virtual bool GetMarkerFlag() { return false; }
+  virtual void SetLineMatchingOn(bool) {}
+  virtual bool IsLineMatchingOn() { return false; }
   // Object placement (56-75).
   virtual std::int32_t GetPlacementMode() { return 0; }
   virtual void SetPlacementMode(std::int32_t) {}
@@ -177,7 +178,7 @@ protected:
   bool m_snapVertices = true;
   bool m_snapLocators = true;
   bool m_snapAxes = false;
-  bool m_option7 = false;
+  bool m_snapGrid = false;
   bool m_choice1 = false;
   bool m_choice2 = false;
   bool m_choice3 = false;
@@ -186,8 +187,8 @@ protected:
   double m_value = 1.0;
   bool m_snapDistance = false;
   CfckPoint3 m_point;
-  bool m_option9 = false;
-  bool m_option10 = true;
+  bool m_snapCentres = false;
+  bool m_snapAngles = true;
 
   void SetChoices(bool on) { m_choice1 = m_choice2 = m_choice3 = on; }
 };
@@ -428,11 +429,12 @@ public:
     m_snapFaces = true;
     SetChoices(true);
   }
-  void SetMarkerFlag(bool v) override { m_flag = v; }
-  bool GetMarkerFlag() override { return m_flag; }
+  // The marker tool places markers by line matching (automatic placement).
+  void SetLineMatchingOn(bool v) override { m_lineMatching = v; }
+  bool IsLineMatchingOn() override { return m_lineMatching; }
 
 private:
-  bool m_flag = true;
+  bool m_lineMatching = true;
 };
 
 // World-space and reference-distance records share their two flags.

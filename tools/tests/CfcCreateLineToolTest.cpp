@@ -35,7 +35,7 @@ protected:
     ToolsBoxScene::SetUp();
     if (!window) return;
     // Line matching off: Return creates at once.
-    MarkerProperties()->SetMarkerFlag(false);
+    MarkerProperties()->SetLineMatchingOn(false);
     controller->SelectToolByType(typeid(CfcCreateLineTool));
     tool = dynamic_cast<CfcCreateLineTool*>(controller->GetSelectedTool());
     ASSERT_NE(tool, nullptr);

@@ -130,7 +130,7 @@ protected:
     for (std::int32_t id : meshes)
       window->GetKernel()->Kernel().SceneGraph().DeleteObject(id);
     BuildShotNeighbourTables(db, GetDatabaseShotKeys(db));
-    window->GetKernel()->App().GetToolProperties(13)->SetMarkerFlag(true);
+    window->GetKernel()->App().GetToolProperties(13)->SetLineMatchingOn(true);
     controller->SelectToolByType(typeid(CfcCreateLineTool));
     tool = dynamic_cast<CfcCreateLineTool*>(controller->GetSelectedTool());
     ASSERT_NE(tool, nullptr);

@@ -88,7 +88,7 @@ TEST_F(MagnifierDirectScene, ShiftSlidesTheTargetAlongTheGuideAndTheOwnerSupplie
   const DV p(-0.5, 0.5, 0.5), q(0.5, 0.5, 0.5);
   owner.segments = {{0, 150, 200, 150}, {0, 120, 200, 120}};
   owner.lines = {{DV(0, 0, 0), DV(1, 1, 1)}, {p, q}};
-  CfcMagnifier magnifier(view, &owner, nullptr, shots[0], 320, 240, 4, 200, true);
+  CfcMagnifier magnifier(view, &owner, nullptr, shots[0], 320, 240, 4, 200, true, view->GetEditorContext());
   ASSERT_TRUE(magnifier.IsDirect());
   magnifier.SetGuideLines(owner.lines, owner.segments, view->GetDrawContext());
   ASSERT_EQ(magnifier.GetGuidePolylines().size(), 2u) << "direct mode: one polyline per segment, as given";
@@ -127,7 +127,7 @@ TEST_F(MagnifierDirectScene, ShiftSlidesTheTargetAlongTheGuideAndTheOwnerSupplie
 
   // ] on the companion reaches the main window: zoom 5, asked again at the
   // same target, image side int(200 / 5).
-  CfcMagnifier companion(view, &owner, nullptr, shots[0], 320, 240, 4, 120, true);
+  CfcMagnifier companion(view, &owner, nullptr, shots[0], 320, 240, 4, 120, true, view->GetEditorContext());
   companion.SetLinked(false, &magnifier);
   magnifier.SetLinked(true, &companion);
   Key(&companion, Qt::Key_BracketRight);

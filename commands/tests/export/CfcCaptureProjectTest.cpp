@@ -9,6 +9,7 @@
 
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcExportDialog.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
@@ -225,9 +226,9 @@ TEST_F(CaptureProject, TheEditorDrawsTheMeshAndCamerasAndNavigationMovesThem) {
   view->GetDrawContext()->MarkNeedsRebuild();
   EXPECT_GT(Changed(noMesh, overview), pixels / 200) << "the mesh is drawn";
   CdnDataServer& server = window->GetKernel()->Server();
-  server.ExecuteById(15000598);
+  server.ExecuteById(CsgKernel::kDrawCamerasItem);
   const QImage noCameras = Frame();
-  server.ExecuteById(15000598);
+  server.ExecuteById(CsgKernel::kDrawCamerasItem);
   EXPECT_GT(Changed(noCameras, overview), 20) << "the camera frusta are drawn";
 }
 
