@@ -3,6 +3,7 @@
 // run leaves the project as it was and says why.
 #include "localbatch/tests/LocalBatchTestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -24,21 +25,38 @@ class LocalBatchProgram : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
+    // The program's work folders go to a temporary folder of the test's own,
+    // where what a run leaves behind shows.
+    work = folder.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(work));
     project = folder.filePath(QStringLiteral("Bowl.3dp"));
     status = folder.filePath(QStringLiteral("s.progress.txt"));
     ASSERT_TRUE(MakeProject(PhotoSet(4), project));
     before = FileBytes(project);
     ASSERT_FALSE(before.isEmpty());
   }
+  void TearDown() override {
+    if (savedTemp.isNull())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", savedTemp);
+  }
   // The project is byte for byte what it was and nothing was left beside it.
   void ExpectUntouched() {
     EXPECT_EQ(FileBytes(project), before);
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral(".partial")));
+    ExpectNoWorkFolder();
+  }
+  // The run removed its work folder.
+  void ExpectNoWorkFolder() {
+    EXPECT_EQ(QDir(work).entryList({QStringLiteral("vexholmbatch-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
   }
 
   QTemporaryDir folder;
-  QString project, status;
-  QByteArray before;
+  QString project, status, work;
+  QByteArray before, savedTemp;
 };
 
 TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
@@ -52,6 +70,20 @@ TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
   EXPECT_EQ(content.meshes, 1);
   EXPECT_EQ(content.meshFaces, 50);
   EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral(".partial")));
+  ExpectNoWorkFolder();
+  // The photos texture the mesh; their images lie in Bowl_TX, named relative
+  // to the project: a copy of the project with the folder moved beside it
+  // finds them there.
+  EXPECT_GT(content.textures, 0);
+  EXPECT_EQ(content.texturesRead, content.textures);
+  const QString moved = folder.filePath(QStringLiteral("moved"));
+  ASSERT_TRUE(QDir().mkpath(moved));
+  ASSERT_TRUE(QFile::copy(project, moved + QStringLiteral("/Bowl.3dp")));
+  ASSERT_TRUE(QDir().rename(folder.filePath(QStringLiteral("Bowl_TX")), moved + QStringLiteral("/Bowl_TX")));
+  const ProjectContent copy = ReadProject(moved + QStringLiteral("/Bowl.3dp"));
+  EXPECT_EQ(copy.textures, content.textures);
+  EXPECT_EQ(copy.texturesRead, content.textures);
+  ASSERT_TRUE(QDir().rename(moved + QStringLiteral("/Bowl_TX"), folder.filePath(QStringLiteral("Bowl_TX"))));
 
   // The key-point run recomputes the mesh in place: one mesh still, kept
   // inside the box (y up to 0.7 of the stand-in's 1 by 1 grid).
@@ -68,6 +100,7 @@ TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
   EXPECT_EQ(recomputed.meshes, 1);
   EXPECT_GT(recomputed.meshFaces, 0);
   EXPECT_LT(recomputed.meshFaces, 50);
+  ExpectNoWorkFolder();
 }
 
 TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
@@ -104,33 +137,39 @@ TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
 
 TEST_F(LocalBatchProgram, ACancelledRunStopsTheEngineAndLeavesTheProject) {
   const QString pidFile = folder.filePath(QStringLiteral("engine.pid"));
-  qputenv("VEXHOLM_FAKE_PIDFILE", pidFile.toLocal8Bit());
-  QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("VEXHOLM_COLMAP"), kStandIn);
-  environment.insert(QStringLiteral("VEXHOLM_BATCH_MODE"), QStringLiteral("hang"));
-  program.setProcessEnvironment(environment);
-  program.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM), CaptureArguments(project, status));
-  qunsetenv("VEXHOLM_FAKE_PIDFILE");
-  ASSERT_TRUE(program.waitForStarted());
-  QElapsedTimer clock;
-  clock.start();
-  while (FileBytes(pidFile).trimmed().isEmpty() && clock.elapsed() < 30000)
-    QThread::msleep(50);
-  const qint64 engine = FileBytes(pidFile).trimmed().toLongLong();
-  ASSERT_GT(engine, 0);
-  EXPECT_EQ(::kill(static_cast<pid_t>(engine), 0), 0);
-  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-  ASSERT_TRUE(program.waitForFinished(20000));
-  EXPECT_EQ(program.exitCode(), 3);
-  // The engine's step is gone with it (a zombie would still answer kill 0
-  // until reaped, but its parent reaped it before exiting).
-  EXPECT_NE(::kill(static_cast<pid_t>(engine), 0), 0);
-  const QStringList lines = FileLines(status);
-  ASSERT_EQ(lines.size(), 4);
-  EXPECT_EQ(lines.mid(0, 3), (QStringList{"3", "1", "99"}));
-  EXPECT_TRUE(lines[3].contains(QLatin1String("cancelled")));
-  ExpectUntouched();
+  for (const int signal : {SIGTERM, SIGINT}) {
+    QFile::remove(pidFile);
+    QFile::remove(status);
+    qputenv("VEXHOLM_FAKE_PIDFILE", pidFile.toLocal8Bit());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VEXHOLM_COLMAP"), kStandIn);
+    environment.insert(QStringLiteral("VEXHOLM_BATCH_MODE"), QStringLiteral("hang"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM), CaptureArguments(project, status));
+    qunsetenv("VEXHOLM_FAKE_PIDFILE");
+    ASSERT_TRUE(program.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (FileBytes(pidFile).trimmed().isEmpty() && clock.elapsed() < 30000)
+      QThread::msleep(50);
+    const qint64 engine = FileBytes(pidFile).trimmed().toLongLong();
+    ASSERT_GT(engine, 0) << signal;
+    EXPECT_EQ(::kill(static_cast<pid_t>(engine), 0), 0) << signal;
+    // The engine's step runs in the work folder, which holds the photos.
+    EXPECT_EQ(QDir(work).entryList({QStringLiteral("vexholmbatch-*")}, QDir::Dirs).size(), 1) << signal;
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    ASSERT_TRUE(program.waitForFinished(20000)) << signal;
+    EXPECT_EQ(program.exitCode(), 3) << signal;
+    // The engine's step is gone with it (a zombie would still answer kill 0
+    // until reaped, but its parent reaped it before exiting).
+    EXPECT_NE(::kill(static_cast<pid_t>(engine), 0), 0) << signal;
+    const QStringList lines = FileLines(status);
+    ASSERT_EQ(lines.size(), 4) << signal;
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{"3", "1", "99"})) << signal;
+    EXPECT_TRUE(lines[3].contains(QLatin1String("cancelled"))) << signal;
+    ExpectUntouched();
+  }
 }
 
 TEST_F(LocalBatchProgram, BadCommandLinesAreRefused) {
