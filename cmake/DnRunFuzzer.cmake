@@ -26,6 +26,10 @@ if(NOT seeds)
   message(FATAL_ERROR "no seed files in ${CORPUS}")
 endif()
 file(COPY ${seeds} DESTINATION ${WORK}/corpus)
+# Targets write their inputs to temporary files; an interrupted fuzzer exits
+# without running their clean-up, so they go to a folder of the run's own.
+file(MAKE_DIRECTORY ${WORK}/tmp)
+set(ENV{TMPDIR} ${WORK}/tmp)
 
 # The memory limit is for the reader's own memory: a small quarantine keeps
 # the address sanitizer's freed-block reserve (256 MB by default) out of it.
@@ -75,6 +79,7 @@ execute_process(
   WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE result)
 file(READ ${log} output)
+file(REMOVE_RECURSE ${WORK}/tmp)
 if(NOT result EQUAL 0)
   message("${output}")
   if(output MATCHES "INITED")

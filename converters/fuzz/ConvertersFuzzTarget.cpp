@@ -17,7 +17,8 @@ namespace {
 
 const std::string& FuzzFolder() {
   static const std::string folder = [] {
-    std::string pattern = "/tmp/converters-fuzz-XXXXXX";
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/converters-fuzz-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
       std::perror("mkdtemp");
       std::abort();

@@ -24,6 +24,11 @@
 
 namespace {
 
+std::string TempBase() {
+  const char* base = std::getenv("TMPDIR");
+  return base && *base ? base : "/tmp";
+}
+
 #if defined(KIT_FBX_FUZZ_READER_LEGACY)
 using FbxFuzzReader = KFbxLegacyReader;
 #elif defined(KIT_FBX_FUZZ_READER6)
@@ -55,15 +60,15 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static FbxFuzzFile input("fbx7-fuzz-input");
 #if defined(KIT_FBX_FUZZ_WRITE_BACK)
-  static const std::string output = "/tmp/fbx7-fuzz-" + std::to_string(getpid()) + ".fbx";
+  static const std::string output = TempBase() + "/fbx7-fuzz-" + std::to_string(getpid()) + ".fbx";
 #endif
   input.Fill(data, size);
   // Embedded media are extracted into a private folder, emptied after each
   // input (the memory file has no folder of its own).
   static const struct FbxFuzzMedia {
     FbxFuzzMedia() {
-      char pattern[] = "/tmp/fbx7-fuzz-media-XXXXXX";
-      if (!mkdtemp(pattern)) std::abort();
+      std::string pattern = TempBase() + "/fbx7-fuzz-media-XXXXXX";
+      if (!mkdtemp(pattern.data())) std::abort();
       path = pattern;
     }
     ~FbxFuzzMedia() {

@@ -17,7 +17,8 @@ namespace {
 
 const std::string& ObjFuzzFolder() {
   static const std::string folder = [] {
-    std::string pattern = "/tmp/obj-fuzz-XXXXXX";
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/obj-fuzz-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
       std::perror("mkdtemp");
       std::abort();

@@ -7,9 +7,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/tds3-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tds3-fuzz-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
+    return made ? pattern : std::string(base && *base ? base : "/tmp");
   }();
   tds_fuzz::DecodeOneRecord3ds(data, size, dir);
   return 0;
