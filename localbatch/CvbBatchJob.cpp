@@ -2,6 +2,12 @@
 
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
+#include "database/io/CdnSafeFile.h"
+#include "framework/CdnPath.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/model/CdnImage.h"
+#include "imaging/model/CdnPixel.h"
 #include "localbatch/CvbError.h"
 #include "localbatch/CvbMeshTexturer.h"
 #include "localbatch/CvbProjectSession.h"
@@ -24,6 +30,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <thread>
+
+#include <sched.h>
 
 namespace {
 
@@ -85,11 +95,19 @@ CsgMesh* MakeMeshEntity(const CvbTriangleMesh& mesh, const std::vector<CvbFaceTe
   return entity;
 }
 
+struct PhotoMaterial {
+  CsgTexturableColorMaterial* material;
+  CsgFileTextureExtracted* texture;
+};
+
 // One material per photo that textures faces: a texture taken from the
 // photo (the shot its source), and a mapping group of the mesh holding the
-// faces the photo textures.
-void AddPhotoMaterials(CdnDatabase& database, CsgMesh& mesh, const std::vector<ProjectPhoto>& photos,
-                       const std::vector<CvbFaceTexture>& textures, const std::vector<CdnFace*>& made) {
+// faces the photo textures. Returns the materials made.
+std::vector<PhotoMaterial> AddPhotoMaterials(CdnDatabase& database, CsgMesh& mesh,
+                                             const std::vector<ProjectPhoto>& photos,
+                                             const std::vector<CvbFaceTexture>& textures,
+                                             const std::vector<CdnFace*>& made) {
+  std::vector<PhotoMaterial> added;
   std::vector<std::vector<CdnFace*>> facesOfPhoto(photos.size());
   for (std::size_t f = 0; f < made.size(); ++f)
     if (made[f] && f < textures.size() && textures[f].camera >= 0)
@@ -111,12 +129,82 @@ void AddPhotoMaterials(CdnDatabase& database, CsgMesh& mesh, const std::vector<P
       delete material;
       continue;
     }
+    added.push_back({material, texture});
     const std::int32_t id = manager.CreateMappingGroupForFaces(&mesh, material, facesOfPhoto[i], CdnString());
     if (CsgMappingGroup* group = manager.GetMappingGroup(id)) {
       group->SetMode(2);
       if (photos[i].height > 0) group->SetUVRatio(static_cast<float>(photos[i].width) / photos[i].height);
     }
   }
+  return added;
+}
+
+// Processors this program may run on.
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The texture images of the photo materials, read from the photos and written
+// as PNG files into the folder on worker threads, at a fast compression level
+// (the pixels are the same at any level). Each file is written beside its
+// place and renamed into it; the path is the one the project's save gives the
+// material's texture, and the texture is marked written, so the save keeps
+// the file. False with a reason when a photo cannot be read or a file written.
+bool WriteTextureImages(const CdnString& folder, const std::vector<PhotoMaterial>& materials, std::string* error) {
+  if (materials.empty()) return true;
+  if (!QDir().mkpath(folder.ToQString())) return CvbFail(error, "cannot make the folder " + folder.ToUtf8());
+  struct Work {
+    CdnString source, target;
+    std::unique_ptr<CdnImage> image;
+    std::string problem;
+    bool written = false;
+  };
+  std::vector<Work> work(materials.size());
+  for (std::size_t i = 0; i < materials.size(); ++i) {
+    work[i].source = materials[i].texture->GetFileName();
+    work[i].target = JoinPath(
+        folder, ToFileNameComponent(materials[i].material->GetName(), CdnString(u"texture")) + CdnString(u".png"));
+  }
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    CpdnLoaderList loaders;
+    CdnPNGSaver saver;
+    saver.SetCompression(1);
+    for (std::size_t i; (i = next.fetch_add(1)) < work.size();) {
+      Work& w = work[i];
+      w.image.reset(loaders.Load(w.source));
+      if (!w.image) {
+        w.problem = "cannot read the photo " + w.source.ToUtf8();
+        continue;
+      }
+      // A float image is the save's to write (another format, another name).
+      if (w.image->GetPixelKind() == PixelRGBA32) continue;
+      const QString target = w.target.ToQString(), partial = target + QStringLiteral(".partial");
+      if (!saver.Save(w.image.get(), CdnString(partial)) ||
+          std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(partial);
+        w.problem = "cannot write the texture " + w.target.ToUtf8();
+      } else {
+        w.written = true;
+      }
+    }
+  };
+  const unsigned count = std::min<unsigned>(UsableProcessors(), static_cast<unsigned>(work.size()));
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < count; ++t)
+    threads.emplace_back(worker);
+  worker();
+  for (std::thread& thread : threads)
+    thread.join();
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    if (!work[i].problem.empty()) return CvbFail(error, work[i].problem);
+    materials[i].texture->SetImage(work[i].image.release());
+    materials[i].texture->SetExported(work[i].written);
+  }
+  return true;
 }
 
 // Removes a mesh with the mapping groups of its faces and the materials and
@@ -232,16 +320,23 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   CsgMesh* entity = MakeMeshEntity(mesh, textures, name, &made);
   done.triangles = static_cast<int>(std::count_if(made.begin(), made.end(), [](CdnFace* f) { return f != nullptr; }));
   database->AddEntity(entity, false);
-  AddPhotoMaterials(*database, *entity, photos, textures, made);
-  // The photos' textures are written beside the project, in <name>_TX.
+  const std::vector<PhotoMaterial> materials = AddPhotoMaterials(*database, *entity, photos, textures, made);
+  // The photos' textures are written beside the project, in <name>_TX. The
+  // folder's text ends with a separator: the saved texture paths are made
+  // relative to the folder holding it (the text cut before its last
+  // separator names the folder itself), so they read back beside the project
+  // wherever it is opened.
+  const CdnString textureFolder(
+      QFileInfo(outputPath).absoluteDir().filePath(QFileInfo(outputPath).completeBaseName() + QStringLiteral("_TX")) +
+      QLatin1Char('/'));
   database->SetUseTextureFolder(true);
-  database->SetTextureFolder(CdnString(
-      QFileInfo(outputPath).absoluteDir().filePath(QFileInfo(outputPath).completeBaseName() + QStringLiteral("_TX"))));
+  database->SetTextureFolder(textureFolder);
 
   const QString partial = outputPath + QStringLiteral(".partial");
   QFile::remove(partial);
   CdnString text;
   if (m_cancel && m_cancel->load()) return CvbFail(error, "the computation was cancelled");
+  if (!WriteTextureImages(textureFolder, materials, error)) return false;
   if (!session.Kernel().Main().SaveTo(CdnString(partial), -65, &text, false)) {
     QFile::remove(partial);
     return CvbFail(error, "cannot write " + partial.toStdString());

@@ -22,7 +22,8 @@
 //
 // Exit status: 0 success, 1 failure (the output untouched), 2 bad command
 // line, 3 cancelled (SIGTERM, SIGINT or SIGHUP: the engine's running step is
-// stopped, the output untouched).
+// stopped, the output untouched). The engine's work folder (vexholmbatch-*
+// in the temporary folder, TMPDIR) is removed on each of these ends.
 #include "localbatch/CvbBatchJob.h"
 #include "localbatch/CvbProgressFile.h"
 
@@ -33,6 +34,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -72,7 +74,15 @@ int Usage(CvbProgressFile* progress, const QString& problem, const char* usage) 
 int RunJob(CvbBatchJob& job, const QString& input, const QString& output, CvbProgressFile& progress) {
   std::string error;
   CvbJobResult result;
-  if (!job.Run(input.toStdString(), output.toStdString(), &result, &error)) {
+  bool done = false;
+  // An exception ends the run as a failure: the job's work folder is removed
+  // on the way out, which an uncaught exception would not do.
+  try {
+    done = job.Run(input.toStdString(), output.toStdString(), &result, &error);
+  } catch (const std::exception& e) {
+    error = std::string("the computation stopped: ") + e.what();
+  }
+  if (!done) {
     const int status = g_cancel.load() ? 3 : 1;
     std::fprintf(stderr, "vexholmbatch: %s\n", error.c_str());
     progress.Finish(status, QString::fromStdString(error));
@@ -188,6 +198,9 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnCancelSignal);
   std::signal(SIGINT, OnCancelSignal);
   std::signal(SIGHUP, OnCancelSignal);
+  // A reader of the messages that went away is no reason to stop without
+  // removing the work folder.
+  std::signal(SIGPIPE, SIG_IGN);
   QCoreApplication app(argc, argv);
   const QStringList arguments = app.arguments().mid(1);
   if (const QByteArray record = qgetenv("VEXHOLM_BATCH_RECORD"); !record.isEmpty()) {

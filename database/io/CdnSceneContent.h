@@ -79,6 +79,9 @@ struct CdnColorMaterialDesc {
   bool hasTexture = false;
   CsgTexture* texture = nullptr;  // may be null even when hasTexture is set
   std::uint8_t red = 0, green = 0, blue = 0;
+  // Whether red, green and blue were given: a material made without them
+  // keeps its own colour (white, under a texture).
+  bool hasColor = false;
 };
 
 class CdnSceneContent_Itf {

@@ -508,6 +508,7 @@ bool ReadMaterial(CdnLoadContext& load, const CdnmlMaterial* element) {
     desc.red = colour->GetRed();
     desc.green = colour->GetGreen();
     desc.blue = colour->GetBlue();
+    desc.hasColor = true;
   }
   desc.hasTexture = element->GetTextureMap() != nullptr;
   std::unique_ptr<CdnMaterial> material(content.CreateColorMaterial(desc));

@@ -3,6 +3,7 @@
 // run leaves the project as it was and says why.
 #include "localbatch/tests/LocalBatchTestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -23,51 +24,84 @@ const QString kStandIn = QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_co
 class LocalBatchProgram : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(folder.isValid());
-    project = folder.filePath(QStringLiteral("Bowl.3dp"));
-    status = folder.filePath(QStringLiteral("s.progress.txt"));
-    ASSERT_TRUE(MakeProject(PhotoSet(4), project));
-    before = FileBytes(project);
-    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(m_folder.isValid());
+    // The program's work folders go to a temporary folder of the test's own,
+    // where what a run leaves behind shows.
+    m_work = m_folder.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(m_work));
+    m_savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(m_work));
+    m_project = m_folder.filePath(QStringLiteral("Bowl.3dp"));
+    m_status = m_folder.filePath(QStringLiteral("s.progress.txt"));
+    ASSERT_TRUE(MakeProject(PhotoSet(4), m_project));
+    m_before = FileBytes(m_project);
+    ASSERT_FALSE(m_before.isEmpty());
+  }
+  void TearDown() override {
+    if (m_savedTemp.isNull())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", m_savedTemp);
   }
   // The project is byte for byte what it was and nothing was left beside it.
   void ExpectUntouched() {
-    EXPECT_EQ(FileBytes(project), before);
-    EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral(".partial")));
+    EXPECT_EQ(FileBytes(m_project), m_before);
+    EXPECT_FALSE(QFileInfo::exists(m_project + QStringLiteral(".partial")));
+    ExpectNoWorkFolder();
+  }
+  // The run removed its work folder.
+  void ExpectNoWorkFolder() {
+    EXPECT_EQ(QDir(m_work).entryList({QStringLiteral("vexholmbatch-*")}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
   }
 
-  QTemporaryDir folder;
-  QString project, status;
-  QByteArray before;
+  QTemporaryDir m_folder;
+  QString m_project, m_status, m_work;
+  QByteArray m_before, m_savedTemp;
 };
 
 TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
-  const RunResult run = RunProgram(CaptureArguments(project, status), kStandIn);
+  const RunResult run = RunProgram(CaptureArguments(m_project, m_status), kStandIn);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-  EXPECT_EQ(FileLines(status), (QStringList{"0", "1", "99", "Done: 4 of 4 photos placed, 50 triangles"}));
-  const ProjectContent content = ReadProject(project);
+  EXPECT_EQ(FileLines(m_status), (QStringList{"0", "1", "99", "Done: 4 of 4 photos placed, 50 triangles"}));
+  const ProjectContent content = ReadProject(m_project);
   EXPECT_EQ(content.shots, 4);
   EXPECT_EQ(content.validCameras, 4);
   EXPECT_EQ(content.meshes, 1);
   EXPECT_EQ(content.meshFaces, 50);
-  EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral(".partial")));
+  EXPECT_FALSE(QFileInfo::exists(m_project + QStringLiteral(".partial")));
+  ExpectNoWorkFolder();
+  // The photos texture the mesh; their images lie in Bowl_TX, named relative
+  // to the project: a copy of the project with the folder moved beside it
+  // finds them there.
+  EXPECT_GT(content.textures, 0);
+  EXPECT_EQ(content.texturesRead, content.textures);
+  const QString moved = m_folder.filePath(QStringLiteral("moved"));
+  ASSERT_TRUE(QDir().mkpath(moved));
+  ASSERT_TRUE(QFile::copy(m_project, moved + QStringLiteral("/Bowl.3dp")));
+  ASSERT_TRUE(QDir().rename(m_folder.filePath(QStringLiteral("Bowl_TX")), moved + QStringLiteral("/Bowl_TX")));
+  const ProjectContent copy = ReadProject(moved + QStringLiteral("/Bowl.3dp"));
+  EXPECT_EQ(copy.textures, content.textures);
+  EXPECT_EQ(copy.texturesRead, content.textures);
+  ASSERT_TRUE(QDir().rename(moved + QStringLiteral("/Bowl_TX"), m_folder.filePath(QStringLiteral("Bowl_TX"))));
 
   // The key-point run recomputes the mesh in place: one mesh still, kept
   // inside the box (y up to 0.7 of the stand-in's 1 by 1 grid).
-  const QString kp = folder.filePath(QStringLiteral("kp.progressKP.txt"));
-  const RunResult again =
-      RunProgram({"--runkp", project, "--kpquality", "7", "--kpbbox", "-1,-1,-1,2,0.7,1", "--progress", kp}, kStandIn);
+  const QString kp = m_folder.filePath(QStringLiteral("kp.progressKP.txt"));
+  const RunResult again = RunProgram(
+      {"--runkp", m_project, "--kpquality", "7", "--kpbbox", "-1,-1,-1,2,0.7,1", "--progress", kp}, kStandIn);
   ASSERT_TRUE(again.finished);
   EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
   const QStringList lines = FileLines(kp);
   ASSERT_EQ(lines.size(), 3);
   EXPECT_EQ(lines[0], QStringLiteral("6"));
   EXPECT_EQ(lines[1], QStringLiteral("6"));
-  const ProjectContent recomputed = ReadProject(project);
+  const ProjectContent recomputed = ReadProject(m_project);
   EXPECT_EQ(recomputed.meshes, 1);
   EXPECT_GT(recomputed.meshFaces, 0);
   EXPECT_LT(recomputed.meshFaces, 50);
+  ExpectNoWorkFolder();
 }
 
 TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
@@ -79,22 +113,22 @@ TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
     const char* reason;
   };
   const Case cases[] = {
-      {"engine missing", folder.filePath(QStringLiteral("no-such-engine")), {}, 4, "cannot be started"},
+      {"engine missing", m_folder.filePath(QStringLiteral("no-such-engine")), {}, 4, "cannot be started"},
       {"a step fails", kStandIn, "fail", 4, "exhaustive_matcher failed"},
       {"no overlap", kStandIn, "nooverlap", 4, "do not overlap"},
       {"too few photos", kStandIn, {}, 2, "too few photos: 2"},
   };
   for (const Case& k : cases) {
     if (k.photos != 4) {
-      ASSERT_TRUE(MakeProject(PhotoSet(k.photos), project));
-      before = FileBytes(project);
+      ASSERT_TRUE(MakeProject(PhotoSet(k.photos), m_project));
+      m_before = FileBytes(m_project);
     }
-    QFile::remove(status);
-    const RunResult run = RunProgram(CaptureArguments(project, status), k.engine, k.mode);
+    QFile::remove(m_status);
+    const RunResult run = RunProgram(CaptureArguments(m_project, m_status), k.engine, k.mode);
     ASSERT_TRUE(run.finished) << k.name;
     EXPECT_EQ(run.exitCode, 1) << k.name;
     EXPECT_TRUE(run.errors.contains(QLatin1String(k.reason))) << k.name << ": " << run.errors.toStdString();
-    const QStringList lines = FileLines(status);
+    const QStringList lines = FileLines(m_status);
     ASSERT_EQ(lines.size(), 4) << k.name;
     EXPECT_EQ(lines.mid(0, 3), (QStringList{"1", "1", "99"})) << k.name;
     EXPECT_TRUE(lines[3].contains(QLatin1String(k.reason))) << k.name << ": " << lines[3].toStdString();
@@ -103,47 +137,53 @@ TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
 }
 
 TEST_F(LocalBatchProgram, ACancelledRunStopsTheEngineAndLeavesTheProject) {
-  const QString pidFile = folder.filePath(QStringLiteral("engine.pid"));
-  qputenv("VEXHOLM_FAKE_PIDFILE", pidFile.toLocal8Bit());
-  QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("VEXHOLM_COLMAP"), kStandIn);
-  environment.insert(QStringLiteral("VEXHOLM_BATCH_MODE"), QStringLiteral("hang"));
-  program.setProcessEnvironment(environment);
-  program.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM), CaptureArguments(project, status));
-  qunsetenv("VEXHOLM_FAKE_PIDFILE");
-  ASSERT_TRUE(program.waitForStarted());
-  QElapsedTimer clock;
-  clock.start();
-  while (FileBytes(pidFile).trimmed().isEmpty() && clock.elapsed() < 30000)
-    QThread::msleep(50);
-  const qint64 engine = FileBytes(pidFile).trimmed().toLongLong();
-  ASSERT_GT(engine, 0);
-  EXPECT_EQ(::kill(static_cast<pid_t>(engine), 0), 0);
-  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-  ASSERT_TRUE(program.waitForFinished(20000));
-  EXPECT_EQ(program.exitCode(), 3);
-  // The engine's step is gone with it (a zombie would still answer kill 0
-  // until reaped, but its parent reaped it before exiting).
-  EXPECT_NE(::kill(static_cast<pid_t>(engine), 0), 0);
-  const QStringList lines = FileLines(status);
-  ASSERT_EQ(lines.size(), 4);
-  EXPECT_EQ(lines.mid(0, 3), (QStringList{"3", "1", "99"}));
-  EXPECT_TRUE(lines[3].contains(QLatin1String("cancelled")));
-  ExpectUntouched();
+  const QString pidFile = m_folder.filePath(QStringLiteral("engine.pid"));
+  for (const int signal : {SIGTERM, SIGINT}) {
+    QFile::remove(pidFile);
+    QFile::remove(m_status);
+    qputenv("VEXHOLM_FAKE_PIDFILE", pidFile.toLocal8Bit());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VEXHOLM_COLMAP"), kStandIn);
+    environment.insert(QStringLiteral("VEXHOLM_BATCH_MODE"), QStringLiteral("hang"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM), CaptureArguments(m_project, m_status));
+    qunsetenv("VEXHOLM_FAKE_PIDFILE");
+    ASSERT_TRUE(program.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (FileBytes(pidFile).trimmed().isEmpty() && clock.elapsed() < 30000)
+      QThread::msleep(50);
+    const qint64 engine = FileBytes(pidFile).trimmed().toLongLong();
+    ASSERT_GT(engine, 0) << signal;
+    EXPECT_EQ(::kill(static_cast<pid_t>(engine), 0), 0) << signal;
+    // The engine's step runs in the work folder, which holds the photos.
+    EXPECT_EQ(QDir(m_work).entryList({QStringLiteral("vexholmbatch-*")}, QDir::Dirs).size(), 1) << signal;
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    ASSERT_TRUE(program.waitForFinished(20000)) << signal;
+    EXPECT_EQ(program.exitCode(), 3) << signal;
+    // The engine's step is gone with it (a zombie would still answer kill 0
+    // until reaped, but its parent reaped it before exiting).
+    EXPECT_NE(::kill(static_cast<pid_t>(engine), 0), 0) << signal;
+    const QStringList lines = FileLines(m_status);
+    ASSERT_EQ(lines.size(), 4) << signal;
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{"3", "1", "99"})) << signal;
+    EXPECT_TRUE(lines[3].contains(QLatin1String("cancelled"))) << signal;
+    ExpectUntouched();
+  }
 }
 
 TEST_F(LocalBatchProgram, BadCommandLinesAreRefused) {
-  const QString missing = folder.filePath(QStringLiteral("missing.3dp"));
+  const QString missing = m_folder.filePath(QStringLiteral("missing.3dp"));
   const QStringList cases[] = {
-      {"--proxy", "6000000", "--progress", status, "--fkp"},
-      {"--proxy", "lots", "--output", project, "--infile", project, "--progress", status, "--fkp"},
-      {"--proxy", "6000000", "--output", project, "--infile", project, "--progress", status},
-      {"--proxy", "6000000", "--output", project, "--infile", project, "--progress", status, "--fkp", "--bogus"},
-      {"--runkp", project, "--kpquality", "8", "--progress", status},
-      {"--runkp", project, "--kpquality", "0", "--kpbbox", "", "--progress", status},
-      {"--runkp", project, "--kpquality", "8", "--kpbbox", "1,2,3", "--progress", status},
-      {"--runkp", project, "--kpquality", "8", "--kpbbox", "1,1,1,0,0,0", "--progress", status},
+      {"--proxy", "6000000", "--progress", m_status, "--fkp"},
+      {"--proxy", "lots", "--output", m_project, "--infile", m_project, "--progress", m_status, "--fkp"},
+      {"--proxy", "6000000", "--output", m_project, "--infile", m_project, "--progress", m_status},
+      {"--proxy", "6000000", "--output", m_project, "--infile", m_project, "--progress", m_status, "--fkp", "--bogus"},
+      {"--runkp", m_project, "--kpquality", "8", "--progress", m_status},
+      {"--runkp", m_project, "--kpquality", "0", "--kpbbox", "", "--progress", m_status},
+      {"--runkp", m_project, "--kpquality", "8", "--kpbbox", "1,2,3", "--progress", m_status},
+      {"--runkp", m_project, "--kpquality", "8", "--kpbbox", "1,1,1,0,0,0", "--progress", m_status},
   };
   for (const QStringList& arguments : cases) {
     const RunResult run = RunProgram(arguments, kStandIn);
@@ -153,8 +193,8 @@ TEST_F(LocalBatchProgram, BadCommandLinesAreRefused) {
     ExpectUntouched();
   }
   // A project that is not there: a failure, not a usage problem.
-  const RunResult run = RunProgram(CaptureArguments(missing, status), kStandIn);
+  const RunResult run = RunProgram(CaptureArguments(missing, m_status), kStandIn);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_FALSE(QFileInfo::exists(missing));
-  EXPECT_EQ(FileLines(status).mid(0, 3), (QStringList{"1", "1", "99"}));
+  EXPECT_EQ(FileLines(m_status).mid(0, 3), (QStringList{"1", "1", "99"}));
 }

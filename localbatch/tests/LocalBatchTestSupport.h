@@ -7,6 +7,8 @@
 #include "database/elements/CdnShot.h"
 #include "localbatch/CvbProjectSession.h"
 #include "localbatch/tests/orbit/OrbitCheck.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/meshes/CsgMesh.h"
 
 #include <QtCore/QDir>
@@ -98,6 +100,7 @@ inline RunResult RunProgram(const QStringList& arguments, const QString& engine,
 // What a loaded project holds of the run.
 struct ProjectContent {
   int shots = 0, validCameras = 0, meshes = 0, meshFaces = 0;
+  int textures = 0, texturesRead = 0;  // textured materials, those whose image was found
 };
 
 inline ProjectContent ReadProject(const QString& path) {
@@ -112,6 +115,13 @@ inline ProjectContent ReadProject(const QString& path) {
     if (auto* mesh = dynamic_cast<CsgMesh*>(it.Current())) {
       ++content.meshes;
       content.meshFaces += static_cast<int>(mesh->GetTopoMesh().faces.size());
+    }
+  for (auto it = session.Database()->GetMaterialIterator(); !it.IsDone(); it.Next())
+    if (auto* material = dynamic_cast<CsgTexturableColorMaterial*>(it.Current());
+        material && material->GetTexturableColor().HasTexture()) {
+      ++content.textures;
+      auto* texture = dynamic_cast<CsgFileTexture*>(material->GetTexturableColor().GetTexture());
+      if (texture && texture->HasImage()) ++content.texturesRead;
     }
   return content;
 }

@@ -364,7 +364,10 @@ std::int32_t CsgSceneContent::CreateMappingGroup(CsgMaterialMgr* manager, CdnEnt
 CdnMaterial* CsgSceneContent::CreateColorMaterial(const CdnColorMaterialDesc& desc) {
   auto* material = new CsgTexturableColorMaterial;
   material->SetTransparency(desc.transparency);
-  material->SetColor((std::int32_t(desc.red) << 16) | (std::int32_t(desc.green) << 8) | std::int32_t(desc.blue));
+  // A textured material saved without a colour keeps white, which leaves the
+  // texture's own colours (the texture modulates the colour).
+  if (desc.hasColor)
+    material->SetColor((std::int32_t(desc.red) << 16) | (std::int32_t(desc.green) << 8) | std::int32_t(desc.blue));
   material->SetFlag(FlagSaved, true);
   return material;
 }

@@ -330,10 +330,21 @@ TEST_F(WizardLocal, AFailedComputationLeavesTheSavedProjectAndItsReason) {
 TEST_F(WizardLocal, ACrashBeforeTheEndStillEndsTheWait) {
   AddPhotos();
   qputenv("VEXHOLM_BATCH_MODE", "crash");
+  // A program killed outright cannot remove its work folder: it makes it in
+  // a temporary folder of the test's own, removed with the test's files.
+  const QString temp = folder + QStringLiteral("/tmp");
+  ASSERT_TRUE(QDir().mkpath(temp));
+  const QByteArray savedTemp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(temp));
   ModalRecorder boxes;
   EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
   // The program died at step 2: the status file never reports step 99.
-  ASSERT_TRUE(WaitForTheEnd()) << EndState();
+  const bool ended = WaitForTheEnd();
+  if (savedTemp.isNull())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", savedTemp);
+  ASSERT_TRUE(ended) << EndState();
   double fraction = 0;
   int step = 0;
   EXPECT_FALSE(CdnKVWizard::ReadLocalStatus(wizard->GetLocalStatusPath(), &fraction, &step));

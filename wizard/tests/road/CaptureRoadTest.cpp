@@ -168,6 +168,17 @@ void ExpectTheViewDrawsTheMesh(const QImage& empty, const char* shot) {
     mesh->SetShown(true);
   view->GetDrawContext()->MarkNeedsRebuild();
   EXPECT_GT(ChangedPixels(withoutMesh, drawn), pixels / 200) << "the mesh is drawn";
+
+  // The mesh is drawn with the photos' textures: switching textures off
+  // (plain shaded faces) changes what the view shows.
+  CsgDrawContext* context = view->GetDrawContext();
+  ASSERT_TRUE(context->GetDrawTextures());
+  context->SetDrawTextures(false);
+  context->MarkNeedsRebuild();
+  const QImage untextured = Frame(view);
+  context->SetDrawTextures(true);
+  context->MarkNeedsRebuild();
+  EXPECT_GT(ChangedPixels(untextured, drawn), pixels / 200) << "the mesh is drawn textured";
 }
 
 }  // namespace
