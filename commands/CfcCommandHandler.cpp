@@ -1189,8 +1189,9 @@ CfcManualStitchLists CfcCommandHandler::ManualStitch(std::int32_t current) {
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   if (!db || db->GetShotIterator().Count() == 0) return {};
   if (IfcCommandWizard* wizard = IfcCommandWizard::Get(); wizard && !wizard->IsSignedIn()) {
+    // The report may have let the user sign in.
     wizard->ReportSignInNeeded();
-    return {};
+    if (!wizard->IsSignedIn()) return {};
   }
   if (current == -1) return {};
   std::vector<CfcStitchPhoto> photos;

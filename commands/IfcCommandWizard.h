@@ -21,7 +21,8 @@ public:
   virtual bool ConfirmDevelopmentLaunch() = 0;
   // The user is signed in to the web services.
   virtual bool IsSignedIn() = 0;
-  // Makes the processing client report problem 15 ("Please sign in.").
+  // Makes the processing client report problem 15 ("Please sign in.") and
+  // offers the sign-in; out of the service's reach says why instead.
   virtual void ReportSignInNeeded() = 0;
   // The wizard's local processing mode is selected.
   virtual bool IsLocalMode() = 0;

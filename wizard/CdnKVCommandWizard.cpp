@@ -2,11 +2,14 @@
 
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "commands/CfcKeyPointJob.h"
+#include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcThumbnailsView.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QLineEdit>
 
 CdnKVCommandWizard::CdnKVCommandWizard(CdnKVWizard& wizard) : m_wizard(wizard) { Register(this); }
@@ -23,8 +26,26 @@ bool CdnKVCommandWizard::IsSignedIn() {
   return bridge && bridge->IsSignedIn();
 }
 
+// Signing in needs the service. Out of its reach nothing asks for a sign-in:
+// the photo strip says why the command cannot act. Within reach the wizard
+// reports problem 15 ("Please sign in.") and the sign-in window opens, so
+// that the caller may go on once the user has signed in.
 void CdnKVCommandWizard::ReportSignInNeeded() {
+  if (!m_wizard.CanReachService()) {
+    Cfc3DView* view = GetActive3DView();
+    if (CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr) {
+      strip->ShowMessage(QCoreApplication::translate("CdnKVWizard", "Offline:"),
+                         QCoreApplication::translate("CdnKVWizard",
+                                                     "this needs the service, which cannot be reached. Manual "
+                                                     "stitching and new meshes wait until it can."),
+                         true, 6000);
+      view->update();
+    }
+    return;
+  }
   if (cloud::CkvVexholmWebBlackBox* client = m_wizard.GetCloudClient()) emit client->signalProblem(15);
+  CfcApp* window = GetMainWindow();
+  if (jsinterop* bridge = window ? window->GetJsInterop() : nullptr) bridge->openLoginWindow();
 }
 
 bool CdnKVCommandWizard::IsLocalMode() { return m_wizard.GetProcessingMode() == CdnKVWizard::kModeLocal; }

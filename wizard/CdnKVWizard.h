@@ -133,6 +133,8 @@ public:
   // Without the service (no answer to the notices) local processing is
   // chosen when it is installed; otherwise creation stays off.
   bool IsOffline() const { return m_offline; }
+  // The service's host answers now (a connection within two seconds).
+  bool CanReachService() const;
   // Enables "Create a New Capture" and says on the start page, and in the
   // button's tooltip, why creation is off or where captures are processed.
   void ShowCreationState();

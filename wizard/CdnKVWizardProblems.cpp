@@ -175,6 +175,12 @@ static bool WizardServiceAnswers(const QString& address) {
   return socket.waitForConnected(2000);
 }
 
+bool CdnKVWizard::CanReachService() const {
+  CfcApp* window = GetMainWindow();
+  jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+  return bridge && bridge->CheckInternetQuickly(false) && WizardServiceAnswers(bridge->GetWebSettings().apiHost);
+}
+
 bool CdnKVWizard::CheckServerNotices() {
   if (m_processingMode == kModeLocal) return true;
   setCursor(Qt::WaitCursor);

@@ -80,6 +80,12 @@ void CdnKVWizard::ShowDraftMeshNotice() {
 }
 
 void CdnKVWizard::OnSignedIn() {
+  // The notices are asked for with the member's session: a user who signs in
+  // after the start reads them now, and what needs the service follows.
+  if (!m_serverNoticesAllow) {
+    m_serverNoticesAllow = CheckServerNotices();
+    ShowCreationState();
+  }
   if (m_signInPending && !isHidden()) StartNewCapture();
 }
 

@@ -8,12 +8,14 @@
 #include "geometry/camera/CdnCamParam.h"
 #include "database/elements/CdnShot.h"
 #include "database/io/CdnSaveWriters.h"
+#include "documents/scene/CdnmlDocument.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -71,6 +73,53 @@ std::string JobsPhotoName(std::size_t index, const std::string& fileName, std::s
   }
   used.insert(name);
   return name;
+}
+
+// The name is a plain file name a job folder may hold as a photo: no folder,
+// no dot name, no control characters, none of the job's own files.
+bool JobsIsPhotoName(const std::string& name) {
+  return !name.empty() && name.size() <= 200 && name.front() != '.' && name.find_first_of("/\\") == std::string::npos &&
+         std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 32 || c == 127; }) &&
+         name != "state" && name != "status.txt" && name != "batch.log" &&
+         !(name.size() > 4 && name.compare(name.size() - 4, 4, ".3dp") == 0);
+}
+
+// The last part of a file name written with either separator.
+std::string JobsBaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The bytes of a file that may be gzip-compressed, decompressed.
+bool JobsReadMaybeCompressed(const fs::path& path, std::string& bytes) {
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (!file) return false;
+  bytes.clear();
+  char buffer[65536];
+  int n = 0;
+  while ((n = gzread(file, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  const bool ok = n == 0;
+  gzclose(file);
+  return ok;
+}
+
+// The object of a registered file: its stored name is the key without the
+// first folder and without the slashes. False when there is none.
+bool JobsFetch(cloud::standin::CloudStandIn& storage, const std::string& bucket, const std::vector<std::string>& keys,
+               const std::string& storedName, std::string& bytes) {
+  for (const std::string& key : keys) {
+    const std::size_t slash = key.find('/');
+    if (slash == std::string::npos) continue;
+    std::string rest = key.substr(slash + 1);
+    rest.erase(std::remove(rest.begin(), rest.end(), '/'), rest.end());
+    if (rest != storedName) continue;
+    cloud::standin::StoredObject object;
+    if (!storage.getObject(bucket, key, object)) return false;
+    bytes = std::move(object.data);
+    return true;
+  }
+  return false;
 }
 
 // The status file's step and fraction; false when it cannot be read yet.
@@ -149,16 +198,23 @@ int TaveloreJobs::highestJobNumber() const {
   return highest;
 }
 
-void TaveloreJobs::taveloreCreated(const std::string& id, const std::vector<std::pair<std::string, std::string>>&) {
+void TaveloreJobs::taveloreCreated(const std::string& id,
+                                   const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::lock_guard lock(mutex_);
-  jobs_[id] = Job();
+  Job job;
+  for (const auto& [key, value] : pairs)
+    if (key == "refPID") job.reference = value;
+  jobs_[id] = std::move(job);
 }
 
 void TaveloreJobs::fileAdded(const TaveloreFile& file) {
   std::lock_guard lock(mutex_);
   const auto job = jobs_.find(file.taveloreId);
-  if (job == jobs_.end() || job->second.state != State::Created || file.type != "image") return;
-  job->second.images.push_back(file);
+  if (job == jobs_.end() || job->second.state != State::Created) return;
+  if (file.type == "image")
+    job->second.images.push_back(file);
+  else if (file.type == "source")
+    job->second.source = file;
 }
 
 bool TaveloreJobs::startProcessing(const std::string& id, std::string& message) {
@@ -170,9 +226,15 @@ bool TaveloreJobs::startProcessing(const std::string& id, std::string& message) 
   }
   if (job->second.state != State::Created) return true;
   job->second.state = State::Preparing;
-  std::printf("tavelore %s: %zu photos, processing started\n", id.c_str(), job->second.images.size());
+  if (!job->second.source.storedName.empty())
+    std::printf("tavelore %s: the project %s%s, %zu photos sent, processing started\n", id.c_str(),
+                job->second.source.fileName.c_str(),
+                job->second.reference.empty() ? "" : (" refining " + job->second.reference).c_str(),
+                job->second.images.size());
+  else
+    std::printf("tavelore %s: %zu photos, processing started\n", id.c_str(), job->second.images.size());
   std::fflush(stdout);
-  threads_.emplace_back([this, id, images = job->second.images] { run(id, images); });
+  threads_.emplace_back([this, id, job = job->second] { run(id, job); });
   return true;
 }
 
@@ -261,10 +323,10 @@ bool TaveloreJobs::waitForEnd(const std::string& id, int ms) const {
   });
 }
 
-void TaveloreJobs::run(const std::string& id, std::vector<TaveloreFile> images) {
+void TaveloreJobs::run(const std::string& id, Job job) {
   std::string reason;
   try {
-    reason = process(id, images);
+    reason = process(id, job);
   } catch (const std::exception& e) {
     reason = std::string("the job stopped: ") + e.what();
   }
@@ -291,33 +353,81 @@ void TaveloreJobs::finish(const std::string& id, const std::string& reason) {
   std::fflush(stdout);
 }
 
-std::string TaveloreJobs::process(const std::string& id, const std::vector<TaveloreFile>& images) {
-  if (images.empty()) return "the tavelore has no photos";
+std::string TaveloreJobs::sourcePhotos(const std::string& id, const Job& job, const std::vector<std::string>& keys,
+                                       std::vector<JobPhoto>& photos) {
+  std::string document;
+  if (!JobsFetch(storage_, settings_.bucket, keys, job.source.storedName, document))
+    return "the project " + job.source.fileName + " is not in the storage";
+  const fs::path folder = jobFolder(id);
+  const fs::path sent = folder / "source.3dp";
+  const fs::path plain = folder / "source.xml";
+  if (!JobsWriteText(sent, document)) return "cannot write the project " + sent.string();
+  std::string text;
+  if (!JobsReadMaybeCompressed(sent, text) || !JobsWriteText(plain, text))
+    return "the project " + job.source.fileName + " cannot be read";
+  std::vector<std::string> names;
+  {
+    std::lock_guard lock(g_projectMutex);
+    CdnDatabase database(true);
+    CdnmlDocument parsed;
+    if (!database.ParseSceneFile(CdnString::FromUtf8(plain.string()), parsed) || !parsed.GetProject())
+      return "the project " + job.source.fileName + " cannot be read";
+    const CdnmlProject& project = *parsed.GetProject();
+    for (std::size_t i = 0; i < project.GetShotCount(); ++i)
+      if (const CdnmlImagePlane* plane = project.GetShot(i) ? project.GetShot(i)->GetImagePlane() : nullptr)
+        names.push_back(JobsBaseName(plane->GetImage().ToUtf8()));
+  }
+  std::error_code ec;
+  fs::remove(sent, ec);
+  fs::remove(plain, ec);
+
+  const fs::path reference =
+      IsJobId(job.reference) && job.reference != id ? fs::path(jobFolder(job.reference)) : fs::path();
+  for (const std::string& name : names) {
+    JobPhoto photo{name, {}};
+    const auto registered = std::find_if(job.images.begin(), job.images.end(),
+                                         [&](const TaveloreFile& file) { return JobsBaseName(file.fileName) == name; });
+    bool found = registered != job.images.end() &&
+                 JobsFetch(storage_, settings_.bucket, keys, registered->storedName, photo.bytes);
+    if (!found && !reference.empty() && JobsIsPhotoName(name) && fs::is_regular_file(reference / name, ec))
+      found = cloud::standin::readWholeFile((reference / name).string(), photo.bytes);
+    if (found) {
+      photos.push_back(std::move(photo));
+    } else {
+      std::printf("tavelore %s: the photo %s of the project is not stored: left out\n", id.c_str(), name.c_str());
+      std::fflush(stdout);
+    }
+  }
+  if (photos.empty()) return "the project " + job.source.fileName + " names no photo the service has";
+  return {};
+}
+
+std::string TaveloreJobs::process(const std::string& id, const Job& job) {
+  if (job.images.empty() && job.source.storedName.empty()) return "the tavelore has no photos";
   const fs::path folder = jobFolder(id);
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::create_directories(folder, ec);
   if (ec) return "cannot make the job folder " + folder.string() + ": " + ec.message();
 
-  // The photos out of the object store: a stored name is its key without the
-  // first folder and without the slashes.
+  // The photos out of the object store, or those the project sent names.
   const std::vector<std::string> keys = storage_.objectKeys(settings_.bucket);
+  std::vector<JobPhoto> photos;
+  if (!job.source.storedName.empty()) {
+    if (std::string reason = sourcePhotos(id, job, keys, photos); !reason.empty()) return reason;
+  } else {
+    for (const TaveloreFile& image : job.images) {
+      JobPhoto photo{image.fileName, {}};
+      if (!JobsFetch(storage_, settings_.bucket, keys, image.storedName, photo.bytes))
+        return "the photo " + image.fileName + " is not in the storage";
+      photos.push_back(std::move(photo));
+    }
+  }
   std::vector<std::string> paths;
   std::set<std::string> used;
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    std::string found;
-    for (const std::string& key : keys) {
-      const std::size_t slash = key.find('/');
-      if (slash == std::string::npos) continue;
-      std::string rest = key.substr(slash + 1);
-      rest.erase(std::remove(rest.begin(), rest.end(), '/'), rest.end());
-      if (rest == images[i].storedName) found = key;
-    }
-    cloud::standin::StoredObject object;
-    if (found.empty() || !storage_.getObject(settings_.bucket, found, object))
-      return "the photo " + images[i].fileName + " is not in the storage";
-    const fs::path path = folder / JobsPhotoName(i, images[i].fileName, used);
-    if (!JobsWriteText(path, object.data)) return "cannot write the photo " + path.string();
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    const fs::path path = folder / JobsPhotoName(i, photos[i].fileName, used);
+    if (!JobsWriteText(path, photos[i].bytes)) return "cannot write the photo " + path.string();
     paths.push_back(path.string());
   }
 

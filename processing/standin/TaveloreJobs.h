@@ -9,6 +9,13 @@
 //
 //   <batch> --proxy <max pixels> --output <project> --infile <project> --progress <status file> --fkp
 //
+// A tavelore that was sent a project document (a file of type "source": the
+// resubmission of a capture changed on the desktop, which names the capture's
+// tavelore as its reference, "refPID") is computed from that document's photos
+// instead: each shot's photo, by its file name, is one registered with this
+// tavelore or, when none is, the one of that name in the reference tavelore's
+// job folder. Shots whose photo the service has not are left out.
+//
 // The progress answers follow the status file (three lines: a number, the
 // fraction of the step done, the step 1 to 5; 99 at the end): "PREPARING" until
 // the program runs, "PROCESSING" with (step - 1 + fraction) * 20 while it runs,
@@ -67,13 +74,23 @@ private:
   struct Job {
     State state = State::Created;
     std::vector<webpanel::standin::TaveloreFile> images;
+    webpanel::standin::TaveloreFile source;  // the project document sent, if any
+    std::string reference;                   // the tavelore it refines ("refPID")
     std::string reason;
     pid_t child = -1;
   };
+  // A photo of a job: its file name and its bytes.
+  struct JobPhoto {
+    std::string fileName;
+    std::string bytes;
+  };
 
-  void run(const std::string& id, std::vector<webpanel::standin::TaveloreFile> images);
+  void run(const std::string& id, Job job);
   // Copies the photos, writes the project and runs the batch program; "" or the reason it failed.
-  std::string process(const std::string& id, const std::vector<webpanel::standin::TaveloreFile>& images);
+  std::string process(const std::string& id, const Job& job);
+  // The photos of a job sent a project document; "" or the reason there are none.
+  std::string sourcePhotos(const std::string& id, const Job& job, const std::vector<std::string>& keys,
+                           std::vector<JobPhoto>& photos);
   void finish(const std::string& id, const std::string& reason);
   std::string jobFolder(const std::string& id) const;
   // The job, or a finished one recorded in its folder (then kept); null when
