@@ -418,6 +418,7 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
     ui.m_pPBStitch->click();
     return true;
   });
+  ModalRecorder messages;
   DoubleClick(view, thumbnail);
   EXPECT_TRUE(opened) << "the double-click opened no manual stitch window";
   EXPECT_TRUE(panesShowPhotos);
@@ -430,12 +431,16 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
 
   // The resubmission comes back computed and opens in the editor.
   ASSERT_TRUE(WaitFor(
-      [&] {
-        return window->isVisible() && !wizard->isVisible() &&
-               window->GetKernel()->GetDocumentName().ToQString() != first;
-      },
-      kJobTimeoutMs))
+                  [&] {
+                    return !messages.boxes.empty() || window->isVisible() && !wizard->isVisible() &&
+                                                          window->GetKernel()->GetDocumentName().ToQString() != first;
+                  },
+                  kJobTimeoutMs) ||
+              !messages.boxes.empty())
       << service.output.toStdString();
+  for (const auto& box : messages.boxes)
+    ADD_FAILURE() << box.title.toStdString() << ": " << box.text.toStdString();
+
   service.readOutput();
   const std::vector<std::string> subjects = Subjects(log->entries());
   std::string all;
