@@ -264,7 +264,7 @@ foreach(_unit IN LISTS _units)
   set_tests_properties("${_name}" PROPERTIES
     LABELS [=[@label@]=]
     WORKING_DIRECTORY [=[@work_dir@]=]
-    SKIP_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests\\."
+    SKIP_RETURN_CODE 77
     ENVIRONMENT [=[@env@]=])
   if(_serial_${_unit})
     set_tests_properties("${_name}" PROPERTIES RUN_SERIAL TRUE)
@@ -322,7 +322,7 @@ function(dn_tests name)
     set_target_properties(${name}_objects PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC ON)
   endif()
   add_executable(${name} $<TARGET_OBJECTS:${name}_objects>)
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest dn_gtest_main GTest::gmock)
   _dn_register_tests(${name} ${A_LABEL} "${A_ENV}")
 endfunction()
 
@@ -451,7 +451,7 @@ function(dn_sanitized_tests name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE -fsanitize=${san} -fno-omit-frame-pointer -O1 -g1)
   target_link_options(${name} PRIVATE -fsanitize=${san})
-  target_link_libraries(${name} PRIVATE ${extra_deps} ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${extra_deps} ${A_DEPS} GTest::gtest dn_gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     DN_PYTHON3="${DN_PYTHON3}")
