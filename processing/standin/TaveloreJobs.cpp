@@ -104,7 +104,8 @@ bool JobsReadMaybeCompressed(const fs::path& path, std::string& bytes) {
   return ok;
 }
 
-// The object of a registered file: its stored name is the key without the
+// The object of a registered file: its stored name is the key itself (the
+// project document of a resubmission) or, for a photo, the key without the
 // first folder and without the slashes. False when there is none.
 bool JobsFetch(cloud::standin::CloudStandIn& storage, const std::string& bucket, const std::vector<std::string>& keys,
                const std::string& storedName, std::string& bytes) {
@@ -113,7 +114,7 @@ bool JobsFetch(cloud::standin::CloudStandIn& storage, const std::string& bucket,
     if (slash == std::string::npos) continue;
     std::string rest = key.substr(slash + 1);
     rest.erase(std::remove(rest.begin(), rest.end(), '/'), rest.end());
-    if (rest != storedName) continue;
+    if (key != storedName && rest != storedName) continue;
     cloud::standin::StoredObject object;
     if (!storage.getObject(bucket, key, object)) return false;
     bytes = std::move(object.data);
@@ -472,6 +473,8 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job) {
       if (database.AddShot(shot.get(), false) < 0) return "cannot add the photo " + path + " to the project";
       shot.release();
     }
+    // The computed project names its tavelore, which a resubmission refines.
+    database.SetProjectId(CdnString::FromUtf8(id));
     if (!database.SaveToFile(CdnString::FromUtf8(project.string()), TexturePng, -1, false, true, nullptr, false))
       return "cannot write the project " + project.string();
   }

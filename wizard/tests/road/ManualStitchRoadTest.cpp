@@ -116,11 +116,13 @@ QPointF Project(const TruthCamera& camera, const std::array<double, 3>& point) {
   return {camera.focal * c[0] / c[2] + 320.0, camera.focal * c[1] / c[2] + 240.0};
 }
 
-// Points that the three photos see: on the sphere facing them and on the
-// ground disc beside it.
+// Points that the three photos see, in the order they are placed: the first
+// four (ground left and right of the sphere, the sphere's top, the ground in
+// front of it) span the photos, so that the photo they place predicts the
+// fifth, on the sphere between them, within the window's tolerance.
 const std::vector<std::array<double, 3>> kPoints = {
-    {0.9074, 0.3809, 0.1736}, {0.3107, 0.7619, 0.5736}, {0.6464, 0.7179, -0.2588},
-    {1.3383, -1.4863, -1.0},  {-1.4863, 1.3383, -1.0},
+    {1.3383, -1.4863, -1.0}, {-1.4863, 1.3383, -1.0}, {0.3107, 0.7619, 0.5736},
+    {1.1375, 1.2633, -1.0},  {0.6464, 0.7179, -0.2588},
 };
 
 QStringList CopyPhotos(const QString& folder, int count) {
@@ -204,8 +206,10 @@ void DoubleClick(QWidget* widget, const QPoint& at) {
   Send(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 }
 
-// Answers every do-not-show-again box of the manual stitch with its first
-// button, noting its title.
+// Answers the do-not-show-again boxes of the manual stitch, noting their
+// titles: "All Images Located" with "Continue" (the points go on to the last
+// one; the window's Submit sends the project), every other box with its first
+// button.
 class StitchBoxes {
 public:
   StitchBoxes() {
@@ -217,7 +221,10 @@ public:
           if (auto* shown = dynamic_cast<CkvMsDNSA*>(widget); shown && shown->isVisible()) box = shown;
       if (!box) return;
       titles << box->windowTitle();
-      box->GetProceedButton()->click();
+      if (box->windowTitle() == QStringLiteral("All Images Located") && box->GetGoBackButton()->isVisible())
+        box->GetGoBackButton()->click();
+      else
+        box->GetProceedButton()->click();
     });
     m_timer.start(10);
   }
@@ -411,8 +418,8 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
       QApplication::processEvents();
     }
     matched = stitch->GetMatchedCount();
-    targetPlaced =
-        ShotOfFile(kTarget)->GetCamera().IsValid() && (ShotOfFile(kTarget)->GetLoadFlags() & kMsShotLocated) != 0;
+    // Located by the window: its camera is the service's to compute.
+    targetPlaced = (ShotOfFile(kTarget)->GetLoadFlags() & kMsShotLocated) != 0;
     stitch->update();
     SaveStitchShot(stitch, "manual-stitch");
     ui.m_pPBStitch->click();
