@@ -25,8 +25,7 @@ void ServiceProcess::readOutput() {
   // The pipes are drained here rather than by the event loop: the process may
   // have been started before the application object, with no notifier on them.
   if (process_.state() == QProcess::Running)
-    while (process_.waitForReadyRead(0)) {
-    }
+    while (process_.waitForReadyRead(0)) {}
   output += QString::fromUtf8(process_.readAllStandardOutput());
   errors += QString::fromUtf8(process_.readAllStandardError());
 }

@@ -121,7 +121,7 @@ QPointF Project(const TruthCamera& camera, const std::array<double, 3>& point) {
 // front of it) span the photos, so that the photo they place predicts the
 // fifth, on the sphere between them, within the window's tolerance.
 const std::vector<std::array<double, 3>> kPoints = {
-    {1.3383, -1.4863, -1.0}, {-1.4863, 1.3383, -1.0}, {0.3107, 0.7619, 0.5736},
+    {1.3383, -1.4863, -1.0}, {-1.4863, 1.3383, -1.0},   {0.3107, 0.7619, 0.5736},
     {1.1375, 1.2633, -1.0},  {0.6464, 0.7179, -0.2588},
 };
 
@@ -140,7 +140,8 @@ void SaveStitchShot(QWidget* window, const char* name) {
   const QString folder = qEnvironmentVariable("DN_ROAD_SHOTS");
   if (folder.isEmpty() || !window) return;
   QDir().mkpath(folder);
-  QApplication::processEvents();
+  // The thumbnails load in the background.
+  WaitFor([] { return false; }, 500);
   window->grab().save(folder + QStringLiteral("/road-%1.png").arg(QLatin1String(name)));
 }
 
