@@ -255,8 +255,8 @@ TEST_F(ChunkAssimp3dsTest, SavedRecordsAsAssimpReportsThem) {
   ASSERT_TRUE(
       kittool::RunTool(std::string(kittool::kAssimp) + " export '" + path + "' '" + json + "' -f assjson", output))
       << output;
-  ASSERT_TRUE(kittool::RunTool(
-      std::string(DN_PYTHON3 " ") + DN_TEST_DATA_DIR + "/summarize_assjson.py '" + json + "'", output))
+  ASSERT_TRUE(
+      kittool::RunTool(std::string(DN_PYTHON3 " ") + DN_TEST_DATA_DIR + "/summarize_assjson.py '" + json + "'", output))
       << output;
   for (const char* fact : {"node Pyramid", "node Slab", "node Eye", "node Bulb", "node Beam",
                            // assimp gives every face its own three vertices
