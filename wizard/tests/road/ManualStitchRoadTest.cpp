@@ -13,9 +13,9 @@
 // - Submit resubmits the project: the service receives a refined tavelore
 //   naming the capture's tavelore, the photos, the project document as its
 //   source and the start; it computes it and the client opens the result.
-// Out of the service's reach, the double-click opens nothing and the photo
-// strip says why. With DN_ROAD_SHOTS naming a folder, the windows are saved
-// there as road-*.png.
+// Then out of the service's reach and signed out, the double-click opens
+// nothing and asks for no sign-in: the photo strip says why. With
+// DN_ROAD_SHOTS naming a folder, the windows are saved there as road-*.png.
 #include "WizardTestSupport.h"
 
 #include "QtTestSupport.h"
@@ -256,6 +256,12 @@ bool SignInAsTheSignInProgram(const QString& webBase) {
   return bridge->IsSignedIn();
 }
 
+// What the service wrote so far, read now.
+std::string ServiceSaid(service_test::ServiceProcess& service) {
+  service.readOutput();
+  return service.output.toStdString();
+}
+
 std::vector<std::string> Subjects(const std::vector<processing::standin::RelayedRequest>& entries) {
   std::vector<std::string> subjects;
   for (const auto& e : entries)
@@ -364,7 +370,7 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
                TestDatabase()->GetShotIterator().Count() == 7;
       },
       kJobTimeoutMs))
-      << "the capture did not come back: " << service.output.toStdString();
+      << "the capture did not come back: " << ServiceSaid(service);
   const QString first = window->GetKernel()->GetDocumentName().ToQString();
   service.readOutput();
   const QString firstTavelore = QRegularExpression(QStringLiteral("tavelore (T\\d+): 7 photos, processing started"))
@@ -445,7 +451,7 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
                   },
                   kJobTimeoutMs) ||
               !messages.boxes.empty())
-      << service.output.toStdString();
+      << ServiceSaid(service);
   for (const auto& box : messages.boxes)
     ADD_FAILURE() << box.title.toStdString() << ": " << box.text.toStdString();
 
@@ -476,4 +482,38 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
   SaveStitchShot(window, "manual-stitch-result");
   CdnKVWizard::SetCloudClientSetup(nullptr);
   EXPECT_EQ(service.stop(), 0);
+
+  // Out of the service's reach and signed out, a double-click on a photo asks
+  // for no sign-in and opens no window: the photo strip says why.
+  web.stop();
+  storage.stop();
+  GetMainWindow()->GetJsInterop()->DoLogout();
+  view = window->GetView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->GetThumbnailsView(), nullptr);
+  view->LeaveShot();
+  ASSERT_NE(ShotOfFile(kTarget, &targetId), nullptr);
+  GetCommandHandler()->UnstitchPhotos({targetId});
+  view->update();
+  WaitFor([] { return false; }, 300);
+  const QPoint offlineThumbnail = ThumbnailOf(view, targetId);
+  ASSERT_GE(offlineThumbnail.x(), 0) << "the photo's thumbnail is not shown";
+  bool openedOffline = false;
+  auto offlineWindow = AnswerModal([&](QWidget* modal) {
+    auto* stitch = qobject_cast<CkvMsWindow*>(modal);
+    if (!stitch) return false;
+    openedOffline = true;
+    stitch->close();
+    return true;
+  });
+  ModalRecorder offlineBoxes;
+  DoubleClick(view, offlineThumbnail);
+  WaitFor([] { return false; }, 300);
+  EXPECT_FALSE(openedOffline);
+  for (const auto& box : offlineBoxes.boxes)
+    ADD_FAILURE() << box.title.toStdString() << ": " << box.text.toStdString();
+  EXPECT_EQ(view->GetThumbnailsView()->GetMessageText(), QStringLiteral("Offline: "));
+  EXPECT_TRUE(view->GetThumbnailsView()->GetMessageDetail().contains(QStringLiteral("cannot be reached")))
+      << view->GetThumbnailsView()->GetMessageDetail().toStdString();
+  SaveStitchShot(window, "manual-stitch-offline");
 }
