@@ -2,7 +2,11 @@
 // format options of the live set.
 #pragma once
 
+namespace zp {
+inline namespace imaging {
 class CdnImageSaver;
+}  // namespace imaging
+inline namespace preferences {
 
 class CdnPreferences_Itf {
 public:
@@ -12,3 +16,6 @@ public:
   // ignored.
   virtual void SetupImageSaver(CdnImageSaver* saver) = 0;
 };
+
+}  // namespace preferences
+}  // namespace zp
