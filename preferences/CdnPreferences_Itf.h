@@ -10,7 +10,7 @@ inline namespace preferences {
 
 class CdnPreferences_Itf {
 public:
-  virtual ~CdnPreferences_Itf();
+  virtual ~CdnPreferences_Itf() = default;
   // Fills the options of the writer from the live preferences, by the
   // writer's class; a writer of another class is left unchanged. Null is
   // ignored.

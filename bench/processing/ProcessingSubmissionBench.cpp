@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 using processing::standin::ProcessingStandIns;

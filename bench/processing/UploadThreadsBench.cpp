@@ -26,6 +26,8 @@
 #include <map>
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 constexpr int kSyncPhotos = 200;

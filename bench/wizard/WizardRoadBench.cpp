@@ -49,6 +49,8 @@
 #include <vector>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 using processing::standin::ProcessingStandIns;

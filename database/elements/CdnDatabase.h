@@ -34,7 +34,11 @@
 #include <set>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
 class CsgGroup;
+}  // namespace scenegraph
+}  // namespace zp
 
 namespace zp {
 inline namespace documents {

@@ -7,7 +7,11 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace scenegraph {
 class CsgMaterialMgr;
+}  // namespace scenegraph
+}  // namespace zp
 
 namespace zp {
 inline namespace documents {

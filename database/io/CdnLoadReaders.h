@@ -12,8 +12,12 @@
 #include <map>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
 class CsgGroup;
 class CsgTexture;
+}  // namespace scenegraph
+}  // namespace zp
 
 namespace zp {
 inline namespace documents {

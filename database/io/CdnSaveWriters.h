@@ -13,7 +13,11 @@
 #include <functional>
 #include <cstdint>
 
+namespace zp {
+inline namespace scenegraph {
 class CsgTexture;
+}  // namespace scenegraph
+}  // namespace zp
 
 namespace zp {
 inline namespace documents {

@@ -28,9 +28,13 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
 class CsgGroup;
 class CsgMaterialMgr;
 class CsgTexture;
+}  // namespace scenegraph
+}  // namespace zp
 
 namespace zp {
 inline namespace documents {
