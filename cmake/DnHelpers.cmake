@@ -32,10 +32,18 @@
 #   __asan_init), not by __SANITIZE_ADDRESS__.
 #   Each library is compiled at most once per sanitizer family: every twin
 #   that asks for `address` (with or without `undefined`) shares one
-#   AddressSanitizer copy, instrumented for `undefined` as well when any twin
-#   asks for it (a twin that did not ask is linked with that run time and
-#   sees its reports as warnings unless its UBSAN_OPTIONS halt); `thread`
-#   twins share a ThreadSanitizer copy.
+#   AddressSanitizer copy, instrumented for `undefined` as well when a twin
+#   of the library's own folder asks for it (a twin that did not ask is
+#   linked with that run time and sees its reports as warnings unless its
+#   UBSAN_OPTIONS halt); `thread` twins share a ThreadSanitizer copy.
+
+# The Python the tests' checking scripts run under: the system's, which has the
+# modules scripts/install-deps.sh installs (numpy, ezdxf, collada), before any
+# other python3 on the PATH.
+find_program(DN_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT DN_PYTHON3)
+  set(DN_PYTHON3 python3)
+endif()
 
 function(dn_library name)
   cmake_parse_arguments(A "GLOB;QT" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
@@ -261,6 +269,11 @@ foreach(_unit IN LISTS _units)
   if(_serial_${_unit})
     set_tests_properties("${_name}" PROPERTIES RUN_SERIAL TRUE)
   endif()
+  # A twin starts after the plain run of the same cases, so that it finds
+  # the outside programs' results that run kept (instead of waiting on them).
+  if(NOT "@prefix@" STREQUAL "")
+    set_tests_properties("${_name}" PROPERTIES DEPENDS "${_unit}")
+  endif()
 endforeach()
 ]==])
   file(GENERATE OUTPUT ${script} INPUT ${script}.in)
@@ -289,7 +302,8 @@ function(dn_tests name)
   target_include_directories(${name}_objects PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name}_objects PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name}_objects PRIVATE
-    DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    DN_PYTHON3="${DN_PYTHON3}")
   # Test code is compiled without optimisation (its compile time is mostly
   # code generation); the libraries under test keep theirs. Test code doing
   # numeric work of its own with Eigen, slow without inlining, keeps -O1.
@@ -408,9 +422,21 @@ function(dn_sanitized_tests name)
   if(A_TEST_OBJECTS)
     list(APPEND srcs $<TARGET_OBJECTS:${A_TEST_OBJECTS}_objects>)
   endif()
+  # The undefined-behaviour sanitizer instruments the twin's own libraries
+  # (those in its folder) only: it doubles a copy's compile time, and the
+  # libraries below are read under it by the fuzz targets.
+  set(lower_sanitize ${A_SANITIZE})
+  list(REMOVE_ITEM lower_sanitize undefined)
   set(extra_deps "")
   foreach(lib IN LISTS A_LIBRARIES)
-    _dn_sanitized_objects(${lib} "${A_SANITIZE}" ${name} objects)
+    get_property(lib_dir GLOBAL PROPERTY DN_SOURCE_DIR_${lib})
+    string(FIND "${lib_dir}/" "${CMAKE_CURRENT_SOURCE_DIR}/" at)
+    if(at EQUAL 0)
+      set(lib_sanitize ${A_SANITIZE})
+    else()
+      set(lib_sanitize ${lower_sanitize})
+    endif()
+    _dn_sanitized_objects(${lib} "${lib_sanitize}" ${name} objects)
     list(APPEND srcs $<TARGET_OBJECTS:${objects}>)
     get_property(lib_pub GLOBAL PROPERTY DN_PUBLIC_DEPS_${lib})
     get_property(lib_priv GLOBAL PROPERTY DN_PRIVATE_DEPS_${lib})
@@ -427,7 +453,8 @@ function(dn_sanitized_tests name)
   target_link_options(${name} PRIVATE -fsanitize=${san})
   target_link_libraries(${name} PRIVATE ${extra_deps} ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
-    DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DN_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    DN_PYTHON3="${DN_PYTHON3}")
   if(DN_PCH AND A_SOURCES)
     target_precompile_headers(${name} PRIVATE
       "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/DnTestPch.h>")

@@ -77,14 +77,12 @@ BundleSystem makeBundle(unsigned seed, int cameras = 20, int cameraSize = 9, int
 
 // Column permutation: cameras-first index -> index in the chosen order.
 int mapColumn(const BundleSystem& b, int c, bool camerasFirst) {
-  const int nc = b.n - [&] {
-    int ns = 0;
-    for (int s : b.structure.structureBlockSizes)
-      ns += s;
-    return ns;
-  }();
   if (camerasFirst) return c;
-  return c < nc ? c + (b.n - nc) : c - nc;
+  int ns = 0;
+  for (int s : b.structure.structureBlockSizes)
+    ns += s;
+  const int nc = b.n - ns;
+  return c < nc ? c + ns : c - nc;
 }
 
 CdnCsrMatrix jacobianOf(const BundleSystem& b, bool camerasFirst, double scale = 1.0) {

@@ -106,7 +106,7 @@ TEST_F(KFCurveNodeLayerMergeTest, AdditiveLayerMergesIntoTheBase) {
     }
   }
   const std::string script = (std::filesystem::path(__FILE__).parent_path() / "data" / "check_layer_merge.py").string();
-  const std::string command = "/usr/bin/python3 " + script + " " + data.string();
+  const std::string command = std::string(DN_PYTHON3 " ") + script + " " + data.string();
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::filesystem::remove(data);
   // Zero and negative periods are refused.

@@ -91,7 +91,7 @@ protected:
         << output;
     const std::string script = Put("names.py", kReaderJsonNames);
     std::string expected;
-    EXPECT_TRUE(kitfbx::RunTool("python3 '" + script + "' '" + json + "'", expected)) << expected;
+    EXPECT_TRUE(kitfbx::RunTool(DN_PYTHON3 " '" + script + "' '" + json + "'", expected)) << expected;
 
     KFbxImporter* importer = KFbxImporter::Create(mManager, "");
     EXPECT_TRUE(importer->Initialize(fbx.c_str(), -1)) << importer->GetError().GetLastErrorText();

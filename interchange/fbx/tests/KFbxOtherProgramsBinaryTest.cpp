@@ -130,7 +130,7 @@ protected:
   }
 
   std::string Transcode(const char* mode, const fs::path& in, const fs::path& out) {
-    Run("python3 " + Quote(fs::path(DN_TEST_DATA_DIR) / "fbx_binary_transcode.py") + " " + mode + " " + Quote(in) +
+    Run(DN_PYTHON3 " " + Quote(fs::path(DN_TEST_DATA_DIR) / "fbx_binary_transcode.py") + " " + mode + " " + Quote(in) +
         " " + Quote(out));
     return out.string();
   }

@@ -126,7 +126,7 @@ TEST_P(KitFbxReaderRoadRoundTrip, SceneComesBackAndAgainAfterARewrite) {
     ASSERT_TRUE(
         kitfbx::RunTool(std::string(kittool::kAssimp) + " export '" + files[i] + "' '" + json + "' -fassjson", output))
         << output;
-    ASSERT_TRUE(kitfbx::RunTool("python3 '" + script + "' '" + json + "'", rows[i])) << rows[i];
+    ASSERT_TRUE(kitfbx::RunTool(DN_PYTHON3 " '" + script + "' '" + json + "'", rows[i])) << rows[i];
   }
   EXPECT_NE(rows[0].find("face "), std::string::npos) << rows[0];
   // The line segments left with the 6.1 file.

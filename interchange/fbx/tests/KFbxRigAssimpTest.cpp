@@ -36,7 +36,7 @@ bool AssimpBones(const std::string& json, const std::filesystem::path& dir, std:
                  std::string& output) {
   const std::string script = (dir / "flatten.py").string();
   std::ofstream(script) << kFlatten;
-  if (!kitfbx::RunTool("python3 '" + script + "' '" + json + "'", output)) return false;
+  if (!kitfbx::RunTool(DN_PYTHON3 " '" + script + "' '" + json + "'", output)) return false;
   std::istringstream lines(output);
   std::string kind;
   AssimpBone* current = nullptr;
@@ -75,7 +75,7 @@ double ClusterWeightAt(KFbxCluster* cluster, const KFbxGeometryBase* geometry, c
 class KitFbxRigAssimpTest : public KitFbxWriterTest {
 protected:
   void SetUp() override {
-    if (::access(kAssimp, X_OK) != 0 || ::access("/usr/bin/python3", X_OK) != 0)
+    if (::access(kAssimp, X_OK) != 0 || ::access(DN_PYTHON3, X_OK) != 0)
       GTEST_SKIP() << "assimp (assimp-utils) or python3 is not installed";
     KitFbxWriterTest::SetUp();
   }

@@ -74,7 +74,7 @@ protected:
     EXPECT_TRUE(
         kitfbx::RunTool(std::string(kittool::kAssimp) + " export '" + fbx + "' '" + json + "' -fassjson", output))
         << output;
-    EXPECT_TRUE(kitfbx::RunTool("python3 '" + script + "' '" + json + "'", output)) << output;
+    EXPECT_TRUE(kitfbx::RunTool(DN_PYTHON3 " '" + script + "' '" + json + "'", output)) << output;
     std::istringstream lines(output);
     std::vector<KFbxVector4> points;
     for (double x, y, z; lines >> x >> y >> z;)

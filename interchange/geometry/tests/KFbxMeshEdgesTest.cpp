@@ -178,7 +178,7 @@ TEST_F(KitMeshEdgesTest, RandomMeshMatchesReferenceScript) {
       out << '\n';
     }
   }
-  const std::string command = "python3 " DN_TEST_DATA_DIR "/undirected_edges.py " + base + ".in " + base + ".out";
+  const std::string command = DN_PYTHON3 " " DN_TEST_DATA_DIR "/undirected_edges.py " + base + ".in " + base + ".out";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(base + ".out");
   std::vector<std::array<int, 3>> reference;

@@ -146,7 +146,7 @@ TEST_F(KitCacheTest, PointCacheRoundTripAndPublicLayout) {
   // Read back from the public layout by numpy.
   const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
   const std::string numpy =
-      "/usr/bin/python3 " + (data / "check_pc2.py").string() + " " + path.string() + " 4 3 0 1 > /dev/null";
+      DN_PYTHON3 " " + (data / "check_pc2.py").string() + " " + path.string() + " 4 3 0 1 > /dev/null";
   EXPECT_EQ(std::system(numpy.c_str()), 0) << numpy;
 }
 

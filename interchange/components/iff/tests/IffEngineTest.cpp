@@ -284,7 +284,7 @@ TEST(IffEngineTest, EightByteGroupsAndNesting) {
 TEST(IffEngineTest, PythonWalkerReadsEveryWrittenFile) {
   IffScratch dir;
   const std::string walker = DN_SOURCE_DIR "/interchange/components/iff/tests/iff_walk.py";
-  const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  const std::string python = DN_PYTHON3;
   struct Written {
     const char* name;
     IffBytes bytes;

@@ -15,7 +15,7 @@
 
 inline std::string cacheTestWalk(const std::string& path) {
   const std::string cmd =
-      std::string("python3 '") + DN_SOURCE_DIR + "/interchange/components/iff/tests/iff_walk.py' '" + path + "' 2>&1";
+      std::string(DN_PYTHON3 " '") + DN_SOURCE_DIR + "/interchange/components/iff/tests/iff_walk.py' '" + path + "' 2>&1";
   std::string out;
   if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
     char buf[256];

@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDxfPython = "/usr/bin/python3";
+constexpr const char* kDxfPython = DN_PYTHON3;
 
 struct DxfFace {
   std::string node;

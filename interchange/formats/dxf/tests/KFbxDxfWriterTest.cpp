@@ -219,8 +219,8 @@ TEST_F(KFbxDxfWriterTest, OutsideReadersAndTheKitReaderAgree) {
     EXPECT_FALSE(fbxRoot->GetChild(1)->GetVisibility());
 
     std::string output;
-    if (kittool::RunTool("/usr/bin/python3 -c 'import ezdxf'", output)) {
-      ASSERT_TRUE(kittool::RunTool(std::string("/usr/bin/python3 ") + DN_SOURCE_DIR +
+    if (kittool::RunTool(DN_PYTHON3 " -c 'import ezdxf'", output)) {
+      ASSERT_TRUE(kittool::RunTool(std::string(DN_PYTHON3 " ") + DN_SOURCE_DIR +
                                        "/interchange/formats/dxf/tests/data/check_drawing.py '" + mPath.string() + "'",
                                    output))
           << output;

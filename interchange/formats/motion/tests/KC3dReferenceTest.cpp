@@ -27,7 +27,7 @@ bool C3dReferenceRun(const std::string& mode, const std::string& file, const cha
   std::vector<std::string> inputs{kC3dReference}, outputs;
   (reading ? inputs : outputs).push_back(file);
   if (output) outputs.push_back(output);
-  const std::string command = "python3 " + kC3dReference + " " + mode + " " + file +
+  const std::string command = std::string(DN_PYTHON3 " ") + kC3dReference + " " + mode + " " + file +
                               (output ? std::string(" > ") + output : "") + " 2>/dev/null";
   return dntest::RunExternal(command, inputs, outputs).status == 0;
 }
@@ -35,7 +35,7 @@ bool C3dReferenceRun(const std::string& mode, const std::string& file, const cha
 class KC3dReferenceTest : public MotionKitTest {};
 
 TEST_F(KC3dReferenceTest, ReferenceReadsOurExportOfItsFiles) {
-  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  if (std::system("command -v " DN_PYTHON3 " >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
   for (const char* kind : {"intel", "dec", "mips"})
     for (const char* format : {"int", "float"}) {
       SCOPED_TRACE(std::string(kind) + " " + format);

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
-#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -17,26 +17,41 @@ namespace {
 
 // Returns the first broken invariant, or an empty string.
 std::string MeshInvariantError(const KFbxTessMesh& m) {
-  std::unordered_set<const void*> halfEdges, vertices, faces;
-  int n = 0;
-  for (KFbxTessHalfEdge* h = m.GetFirstHalfEdge(); h; h = h->listNext, ++n)
-    halfEdges.insert(h);
-  if (n != m.GetHalfEdgeCount()) return "half-edge count";
-  n = 0;
-  for (KFbxTessVertex* v = m.GetFirstVertex(); v; v = v->listNext, ++n)
-    vertices.insert(v);
-  if (n != m.GetVertexCount()) return "vertex count";
-  n = 0;
-  for (KFbxTessFace* f = m.GetFirstFace(); f; f = f->listNext, ++n)
-    faces.insert(f);
-  if (n != m.GetFaceCount()) return "face count";
+  // Sorted address lists: checked after every step of the random sequences.
+  std::vector<const void*> halfEdges, vertices, faces;
+  for (KFbxTessHalfEdge* h = m.GetFirstHalfEdge(); h; h = h->listNext)
+    halfEdges.push_back(h);
+  if (int(halfEdges.size()) != m.GetHalfEdgeCount()) return "half-edge count";
+  for (KFbxTessVertex* v = m.GetFirstVertex(); v; v = v->listNext)
+    vertices.push_back(v);
+  if (int(vertices.size()) != m.GetVertexCount()) return "vertex count";
+  for (KFbxTessFace* f = m.GetFirstFace(); f; f = f->listNext)
+    faces.push_back(f);
+  if (int(faces.size()) != m.GetFaceCount()) return "face count";
+  for (auto* list : {&halfEdges, &vertices, &faces})
+    std::sort(list->begin(), list->end());
+  // A plain loop: test code is built without optimisation.
+  const auto has = [](const std::vector<const void*>& list, const void* p) {
+    const void* const* at = list.data();
+    std::size_t n = list.size();
+    while (n > 0) {
+      const std::size_t half = n / 2;
+      if (at[half] < p) {
+        at += half + 1;
+        n -= half + 1;
+      } else {
+        n = half;
+      }
+    }
+    return at != list.data() + list.size() && *at == p;
+  };
   for (KFbxTessHalfEdge* h = m.GetFirstHalfEdge(); h; h = h->listNext) {
-    if (!halfEdges.count(h->next) || !halfEdges.count(h->prev)) return "dangling loop link";
+    if (!has(halfEdges, h->next) || !has(halfEdges, h->prev)) return "dangling loop link";
     if (h->next->prev != h || h->prev->next != h) return "next/prev";
     if (h->next->face != h->face) return "one face per loop";
-    if (!faces.count(h->face) || !vertices.count(h->origin)) return "dangling face or origin";
+    if (!has(faces, h->face) || !has(vertices, h->origin)) return "dangling face or origin";
     if (h->twin) {
-      if (!halfEdges.count(h->twin) || h->twin->twin != h) return "twin symmetry";
+      if (!has(halfEdges, h->twin) || h->twin->twin != h) return "twin symmetry";
       if (h->twin->origin != h->next->origin) return "twin origin";
     }
   }
@@ -47,7 +62,7 @@ std::string MeshInvariantError(const KFbxTessMesh& m) {
   }
   if (loopTotal != m.GetHalfEdgeCount()) return "loops do not cover the half-edges";
   for (KFbxTessVertex* v = m.GetFirstVertex(); v; v = v->listNext)
-    if (v->edge && (!halfEdges.count(v->edge) || v->edge->origin != v)) return "vertex edge";
+    if (v->edge && (!has(halfEdges, v->edge) || v->edge->origin != v)) return "vertex edge";
   return {};
 }
 

@@ -67,7 +67,7 @@ protected:
   void SetUp() override {
     SceneDatabaseTest::SetUp();
     std::string output;
-    if (!fs::exists(kittool::kAssimp) || !kittool::RunTool("/usr/bin/python3 -c 'import hashlib'", output))
+    if (!fs::exists(kittool::kAssimp) || !kittool::RunTool(DN_PYTHON3 " -c 'import hashlib'", output))
       GTEST_SKIP() << "assimp or python3 missing";
   }
   void WriteText(const std::string& name, const char* text) { std::ofstream(Path(name)) << text; }
@@ -75,7 +75,7 @@ protected:
   std::vector<WalkLine> Walk(const std::string& path) {
     std::string output;
     EXPECT_TRUE(
-        kittool::RunTool(std::string("/usr/bin/python3 ") + DN_TEST_DATA_DIR + "/walk_3ds.py '" + path + "'", output))
+        kittool::RunTool(std::string(DN_PYTHON3 " ") + DN_TEST_DATA_DIR + "/walk_3ds.py '" + path + "'", output))
         << output;
     std::vector<WalkLine> lines;
     std::istringstream in(output);
@@ -256,7 +256,7 @@ TEST_F(ChunkAssimp3dsTest, SavedRecordsAsAssimpReportsThem) {
       kittool::RunTool(std::string(kittool::kAssimp) + " export '" + path + "' '" + json + "' -f assjson", output))
       << output;
   ASSERT_TRUE(kittool::RunTool(
-      std::string("/usr/bin/python3 ") + DN_TEST_DATA_DIR + "/summarize_assjson.py '" + json + "'", output))
+      std::string(DN_PYTHON3 " ") + DN_TEST_DATA_DIR + "/summarize_assjson.py '" + json + "'", output))
       << output;
   for (const char* fact : {"node Pyramid", "node Slab", "node Eye", "node Bulb", "node Beam",
                            // assimp gives every face its own three vertices
