@@ -9,6 +9,9 @@
 
 #include <QtWidgets/QLineEdit>
 
+namespace zp {
+inline namespace wizard {
+
 CdnKVCommandWizard::CdnKVCommandWizard(CdnKVWizard& wizard) : m_wizard(wizard) { Register(this); }
 
 CdnKVCommandWizard::~CdnKVCommandWizard() {
@@ -24,7 +27,7 @@ bool CdnKVCommandWizard::IsSignedIn() {
 }
 
 void CdnKVCommandWizard::ReportSignInNeeded() {
-  if (cloud::CkvVexholmWebBlackBox* client = m_wizard.GetCloudClient()) emit client->signalProblem(15);
+  if (CkvVexholmWebBlackBox* client = m_wizard.GetCloudClient()) emit client->signalProblem(15);
 }
 
 bool CdnKVCommandWizard::IsLocalMode() { return m_wizard.GetProcessingMode() == CdnKVWizard::kModeLocal; }
@@ -87,6 +90,9 @@ void CdnKVCommandWizard::SubmitCapture(const QString& name, const QStringList& f
 
 void CdnKVCommandWizard::ShowJobResult() { m_wizard.ShowJobResult(); }
 
-cloud::CkvVexholmWebBlackBox* CdnKVCommandWizard::GetCloudClient(bool create) {
+CkvVexholmWebBlackBox* CdnKVCommandWizard::GetCloudClient(bool create) {
   return create ? m_wizard.GetCloudClient() : m_wizard.GetExistingCloudClient();
 }
+
+}  // namespace wizard
+}  // namespace zp

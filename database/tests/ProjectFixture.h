@@ -61,7 +61,7 @@ struct Project {
 
   Project() {
     db.SetSceneContent(&scene);
-    db.SetSceneLink(reinterpret_cast<CsgMaterialMgr*>(&scene));
+    db.SetSceneLink(reinterpret_cast<zp::CsgMaterialMgr*>(&scene));
     db.SetProjectId(CdnString(u"tour-42"));
 
     auto* body = new zp::CdnCameraDevice;

@@ -49,7 +49,7 @@ struct TestTexture {
   // Loaded textures read their file on demand and are nodes of the scene.
   bool fromFile = false;
   zp::CdnEntity* node = nullptr;
-  CsgTexture* Handle() { return reinterpret_cast<CsgTexture*>(this); }
+  zp::CsgTexture* Handle() { return reinterpret_cast<zp::CsgTexture*>(this); }
 };
 
 // A texture made by the loader: a node of its own.
@@ -92,8 +92,8 @@ public:
   zp::CdnDatabase* database = nullptr;
 
   static const TestNode* Node(const zp::CdnEntity* e) { return dynamic_cast<const TestNode*>(e); }
-  static TestTexture* Texture(const CsgTexture* t) {
-    return reinterpret_cast<TestTexture*>(const_cast<CsgTexture*>(t));
+  static TestTexture* Texture(const zp::CsgTexture* t) {
+    return reinterpret_cast<TestTexture*>(const_cast<zp::CsgTexture*>(t));
   }
 
   NodeKind GetNodeKind(const zp::CdnEntity* node) const override {
@@ -143,7 +143,7 @@ public:
     out = Node(node)->compact;
     return true;
   }
-  bool WriteMesh(const zp::CdnEntity* mesh, zp::CdnmlMesh* element, CsgMaterialMgr*, std::int32_t defaultMaterialId,
+  bool WriteMesh(const zp::CdnEntity* mesh, zp::CdnmlMesh* element, zp::CsgMaterialMgr*, std::int32_t defaultMaterialId,
                  bool normals, bool materials) const override;
   std::vector<std::int32_t> GetFacesOfGroup(const zp::CdnEntity* mesh,
                                             const zp::CdnMappingGroup* group) const override {
@@ -152,8 +152,8 @@ public:
     const auto it = n->groupFaces.find(group->GetId());
     return it == n->groupFaces.end() ? std::vector<std::int32_t>() : it->second;
   }
-  std::vector<zp::CdnMappingGroup*> GetMappingGroups(CsgMaterialMgr*) const override { return mappingGroups; }
-  std::vector<zp::CdnMappingGroup*> GetMappingGroupsOfMesh(CsgMaterialMgr*, std::int32_t meshId) const override {
+  std::vector<zp::CdnMappingGroup*> GetMappingGroups(zp::CsgMaterialMgr*) const override { return mappingGroups; }
+  std::vector<zp::CdnMappingGroup*> GetMappingGroupsOfMesh(zp::CsgMaterialMgr*, std::int32_t meshId) const override {
     std::vector<zp::CdnMappingGroup*> out;
     for (zp::CdnMappingGroup* g : mappingGroups)
       if (g->GetMeshId() == meshId) out.push_back(g);
@@ -169,8 +169,8 @@ public:
     out = m->colour;
     return true;
   }
-  TextureKind GetTextureKind(const CsgTexture* texture) const override { return Texture(texture)->kind; }
-  const zp::CdnImage* GetTextureImage(CsgTexture* texture) const override {
+  TextureKind GetTextureKind(const zp::CsgTexture* texture) const override { return Texture(texture)->kind; }
+  const zp::CdnImage* GetTextureImage(zp::CsgTexture* texture) const override {
     TestTexture* t = Texture(texture);
     if (!t->image && t->fromFile && !t->file.IsEmpty()) {
       zp::CpdnLoaderList loaders;
@@ -178,15 +178,19 @@ public:
     }
     return t->image.get();
   }
-  bool IsTextureExported(const CsgTexture* texture) const override { return Texture(texture)->exported; }
-  void SetTextureExported(CsgTexture* texture, bool exported) const override { Texture(texture)->exported = exported; }
-  CdnString GetTextureFileName(const CsgTexture* texture) const override { return Texture(texture)->file; }
-  void SetTextureFileName(CsgTexture* texture, const CdnString& path) const override { Texture(texture)->file = path; }
-  void InvalidateTexture(CsgTexture* texture) const override {
+  bool IsTextureExported(const zp::CsgTexture* texture) const override { return Texture(texture)->exported; }
+  void SetTextureExported(zp::CsgTexture* texture, bool exported) const override {
+    Texture(texture)->exported = exported;
+  }
+  CdnString GetTextureFileName(const zp::CsgTexture* texture) const override { return Texture(texture)->file; }
+  void SetTextureFileName(zp::CsgTexture* texture, const CdnString& path) const override {
+    Texture(texture)->file = path;
+  }
+  void InvalidateTexture(zp::CsgTexture* texture) const override {
     ++Texture(texture)->invalidated;
     if (Texture(texture)->fromFile) Texture(texture)->image.reset();
   }
-  std::vector<zp::CdnShot*> GetTextureSourceShots(const CsgTexture* texture) const override {
+  std::vector<zp::CdnShot*> GetTextureSourceShots(const zp::CsgTexture* texture) const override {
     return Texture(texture)->shots;
   }
 
@@ -217,13 +221,13 @@ public:
   zp::CdnEntity* CreateLocatorNode(zp::CdnDatabase*, std::int32_t locatorId, const zp::CdnEntity*) override {
     auto* node = new TestNode(NodeLocator, u"");
     node->shownLocator = locatorId;
-    node->SetFlag(FlagSaved, false);
+    node->SetFlag(zp::FlagSaved, false);
     return node;
   }
   zp::CdnEntity* CreateWorldSpace(const zp::CdnWorldSpaceDesc& desc) override {
     auto* node = new TestNode(NodeWorldSpace, u"");
     node->space = desc;
-    node->SetFlag(FlagSaved, false);
+    node->SetFlag(zp::FlagSaved, false);
     return node;
   }
   bool SetWorldSpace(zp::CdnEntity* node, const zp::CdnWorldSpaceDesc& desc) override {
@@ -256,7 +260,7 @@ public:
     c->parent = p;
     return true;
   }
-  zp::CdnEntity* GetGroupNode(CsgGroup* group) override { return reinterpret_cast<TestNode*>(group); }
+  zp::CdnEntity* GetGroupNode(zp::CsgGroup* group) override { return reinterpret_cast<TestNode*>(group); }
   int GetFaceCount(const zp::CdnEntity* mesh) override { return Node(mesh) ? Node(mesh)->faceCount : 0; }
   bool SetFacesOwner(zp::CdnEntity* mesh, const std::vector<std::int32_t>& faces, std::int32_t groupId) override {
     TestNode* n = Mutable(mesh);
@@ -266,7 +270,7 @@ public:
     n->groupFaces[groupId] = faces;
     return true;
   }
-  std::int32_t CreateMappingGroup(CsgMaterialMgr*, zp::CdnEntity* mesh, zp::CdnMaterial* material) override {
+  std::int32_t CreateMappingGroup(zp::CsgMaterialMgr*, zp::CdnEntity* mesh, zp::CdnMaterial* material) override {
     if (!database) return -1;
     auto* group = new zp::CdnMappingGroup;
     group->SetMeshId(mesh->GetId());
@@ -282,15 +286,15 @@ public:
     material->colour.hasTexture = false;
     return material;
   }
-  CsgTexture* CreateFileTexture() override { return (new TextureNode)->texture.Handle(); }
-  CsgTexture* CreateExtractedTexture(const std::vector<zp::CdnShot*>& shots) override {
+  zp::CsgTexture* CreateFileTexture() override { return (new TextureNode)->texture.Handle(); }
+  zp::CsgTexture* CreateExtractedTexture(const std::vector<zp::CdnShot*>& shots) override {
     auto* node = new TextureNode;
     node->texture.kind = TextureFileExtracted;
     node->texture.shots = shots;
     return node->texture.Handle();
   }
-  zp::CdnEntity* GetTextureNode(CsgTexture* texture) override { return Texture(texture)->node; }
-  bool SetMaterialTexture(zp::CdnMaterial* material, CsgTexture* texture) override {
+  zp::CdnEntity* GetTextureNode(zp::CsgTexture* texture) override { return Texture(texture)->node; }
+  bool SetMaterialTexture(zp::CdnMaterial* material, zp::CsgTexture* texture) override {
     auto* m = dynamic_cast<TestMaterial*>(material);
     if (!m) return false;
     m->colour.hasTexture = true;
@@ -303,7 +307,7 @@ public:
 };
 
 // One triangle per face of the node.
-inline bool RecordingSceneContent::WriteMesh(const zp::CdnEntity* mesh, zp::CdnmlMesh* element, CsgMaterialMgr*,
+inline bool RecordingSceneContent::WriteMesh(const zp::CdnEntity* mesh, zp::CdnmlMesh* element, zp::CsgMaterialMgr*,
                                              std::int32_t defaultMaterialId, bool normals, bool materials) const {
   meshCalls.push_back({mesh->GetId(), defaultMaterialId, normals, materials});
   for (int v = 0; v < 3; ++v) {

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 class RecordingCaptureWizard : public ICaptureWizard {

@@ -29,7 +29,10 @@
 
 extern char** environ;
 
-namespace processing::standin {
+namespace zp {
+inline namespace processing {
+
+namespace standin {
 
 namespace {
 
@@ -439,4 +442,7 @@ std::string TaveloreJobs::process(const std::string& id, const std::vector<Tavel
   return {};
 }
 
-}  // namespace processing::standin
+}  // namespace standin
+
+}  // namespace processing
+}  // namespace zp

@@ -29,7 +29,10 @@
 #include <thread>
 #include <vector>
 
-namespace processing::standin {
+namespace zp {
+inline namespace processing {
+
+namespace standin {
 
 struct TaveloreJobSettings {
   std::string dataFolder;    // jobs go under <dataFolder>/jobs
@@ -91,4 +94,7 @@ private:
   bool stopping_ = false;
 };
 
-}  // namespace processing::standin
+}  // namespace standin
+
+}  // namespace processing
+}  // namespace zp
