@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <span>
 
+namespace zp {
+inline namespace catalog {
+
 // One catalog entry: its id and its source text, NUL-terminated UTF-8 with
 // static storage duration. Command texts hold menu text, status-bar prompt
 // and tooltip separated by line feeds; a tab separates a menu shortcut.
@@ -18,3 +21,6 @@ struct CdnCatalogEntry {
 
 // Every default entry, in strictly ascending id order (each id once).
 std::span<const CdnCatalogEntry> CatalogEntries();
+
+}  // namespace catalog
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <QtCore/QCoreApplication>
 
+namespace zp {
+inline namespace catalog {
+
 void LoadDefaultMessages() {
   CdnMessageServer& table = CdnMessageServer::Instance();
   for (const CdnCatalogEntry& entry : CatalogEntries()) {
@@ -13,3 +16,6 @@ void LoadDefaultMessages() {
     table.SetMessage(entry.id, CdnString(QCoreApplication::translate("defaultMessages", entry.text)));
   }
 }
+
+}  // namespace catalog
+}  // namespace zp

@@ -243,6 +243,9 @@ def write_cpp(entries):
         "// The default texts of the message catalog, in ascending id order, as UTF-8.\n"
         "#include \"catalog/CatalogTexts.h\"\n"
         "\n"
+        "namespace zp {\n"
+        "inline namespace catalog {\n"
+        "\n"
         "namespace {\n"
         "\n"
         "constexpr CdnCatalogEntry kCatalogEntries[] = {\n"
@@ -251,7 +254,10 @@ def write_cpp(entries):
         "\n"
         "}  // namespace\n"
         "\n"
-        "std::span<const CdnCatalogEntry> CatalogEntries() { return kCatalogEntries; }\n",
+        "std::span<const CdnCatalogEntry> CatalogEntries() { return kCatalogEntries; }\n"
+        "\n"
+        "}  // namespace catalog\n"
+        "}  // namespace zp\n",
         encoding="utf-8")
 
 
@@ -273,7 +279,13 @@ def write_ids(entries):
         "\n"
         "#include <cstdint>\n"
         "\n"
-        + rows,
+        "namespace zp {\n"
+        "inline namespace catalog {\n"
+        "\n"
+        + rows +
+        "\n"
+        "}  // namespace catalog\n"
+        "}  // namespace zp\n",
         encoding="utf-8")
 
 

@@ -6,6 +6,9 @@
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QTimer>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 QDateTime WatcherModifiedTime(const QString& path) {
   QFileInfo info(path);
@@ -87,3 +90,6 @@ void CdnFileWatcher::CheckNow() {
   for (auto& [code, changed] : changes)
     Publish(&changed);
 }
+
+}  // namespace commands
+}  // namespace zp

@@ -19,6 +19,9 @@
 class QFileSystemWatcher;
 class QTimer;
 
+namespace zp {
+inline namespace commands {
+
 class CdnFileWatcher : public CdnPublisher {
 public:
   // timerId identifies the watcher's timer to its owner (kept, not used).
@@ -60,3 +63,6 @@ private:
   std::unique_ptr<QFileSystemWatcher> m_system;
   std::unique_ptr<QTimer> m_timer;
 };
+
+}  // namespace commands
+}  // namespace zp

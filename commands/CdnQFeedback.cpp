@@ -2,6 +2,9 @@
 
 #include <QtWidgets/QProgressDialog>
 
+namespace zp {
+inline namespace commands {
+
 void ShowFeedbackDialog(QDialog* dialog) {
   if (!dialog) return;
   dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
@@ -24,3 +27,6 @@ bool CdnQFeedback::Step(int current) {
 void CdnQFeedback::End() {
   if (m_dialog) m_dialog->hide();
 }
+
+}  // namespace commands
+}  // namespace zp

@@ -7,6 +7,9 @@
 class QDialog;
 class QProgressDialog;
 
+namespace zp {
+inline namespace commands {
+
 // Shows a progress dialog as a window-modal dialog without a size grip or
 // title-bar buttons, sized to its contents.
 void ShowFeedbackDialog(QDialog* dialog);
@@ -30,3 +33,6 @@ private:
   QProgressDialog* m_dialog;
   int m_total = 0;
 };
+
+}  // namespace commands
+}  // namespace zp

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace commands {
+
 std::string CloudConfigSuffix(const QString& value) {
   if (value.isEmpty()) return std::string();
   return (QStringLiteral("-") + value).toLower().toStdString();
@@ -44,3 +47,6 @@ cloud::CkvCloudConnection* CfcCloudAccess::Get() {
   if (m_prepare) m_prepare(*m_connection);
   return m_connection.get();
 }
+
+}  // namespace commands
+}  // namespace zp

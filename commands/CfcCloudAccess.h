@@ -12,9 +12,16 @@
 #include <optional>
 #include <string>
 
+namespace zp {
+inline namespace storage {
 namespace cloud {
 class CkvCloudConnection;
-}
+}  // namespace cloud
+}  // namespace storage
+}  // namespace zp
+
+namespace zp {
+inline namespace commands {
 
 // "-" + the lower-cased value; empty for an empty value.
 std::string CloudConfigSuffix(const QString& value);
@@ -62,3 +69,6 @@ private:
   Prepare m_prepare;
   std::unique_ptr<cloud::CkvCloudConnection> m_connection;
 };
+
+}  // namespace commands
+}  // namespace zp

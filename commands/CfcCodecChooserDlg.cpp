@@ -5,6 +5,9 @@
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QSlider>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 
 constexpr std::uint32_t CodecFourCC(const char (&c)[5]) {
@@ -59,3 +62,6 @@ bool CfcCodecChooserDlg::Choose(CdnCompressorVariables& variables) {
   variables.compressorOpen = variables.handler != CodecFourCC("DIB ");
   return true;
 }
+
+}  // namespace commands
+}  // namespace zp

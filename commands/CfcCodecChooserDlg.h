@@ -10,6 +10,9 @@
 class QComboBox;
 class QSlider;
 
+namespace zp {
+inline namespace commands {
+
 class CfcCodecChooserDlg : public QDialog, public CdnCodecChooser {
   Q_OBJECT
 
@@ -29,3 +32,6 @@ private:
   QComboBox* m_codec = nullptr;
   QSlider* m_quality = nullptr;
 };
+
+}  // namespace commands
+}  // namespace zp

@@ -73,6 +73,9 @@
 #include <algorithm>
 #include <utility>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 CfcCommandHandler* g_commandHandler = nullptr;
 
@@ -892,7 +895,7 @@ bool CfcCommandHandler::SynchronizeProject() {
     CdnShot* shot = it.Current();
     if (!shot) continue;
     sync.images.push_back({it.CurrentId() & 0x00ffffff,
-                           cloud::CkvVexholmWebBlackBox::MakeShotImageKey(shot, maxResolution).toStdString(),
+                           CkvVexholmWebBlackBox::MakeShotImageKey(shot, maxResolution).toStdString(),
                            shot->GetImageFile().ToQString(), shot});
   }
   return sync.Run();
@@ -1211,3 +1214,6 @@ CfcManualStitchLists CfcCommandHandler::ManualStitch(std::int32_t current) {
   stitch->exec();
   return lists;
 }
+
+}  // namespace commands
+}  // namespace zp

@@ -32,21 +32,38 @@
 #include <optional>
 #include <vector>
 
-class CdnFileWatcher;
-class CfcExportYoutube;
-class CtxFaceExtractedNotifier;
-class CfcEditorKernel;
 class CdnQToolButton;
-class CfcKeyPointJob;
-class CsgCamera;
-class CsgLocator;
-class CdnDatabase;
-class CdnEncodeFileUpdateDatabaseNotifier;
 class QObject;
-class IfcProjectStorage;
+class QProgressDialog;
+namespace zp {
+inline namespace storage {
 namespace cloud {
 class CkvCloudConnection;
-}
+}  // namespace cloud
+}  // namespace storage
+}  // namespace zp
+
+namespace zp {
+inline namespace database {
+class CdnDatabase;
+class CdnEncodeFileUpdateDatabaseNotifier;
+}  // namespace database
+inline namespace editor {
+class CfcEditorKernel;
+}  // namespace editor
+inline namespace kernels {
+class CtxFaceExtractedNotifier;
+}  // namespace kernels
+inline namespace scenegraph {
+class CsgCamera;
+class CsgLocator;
+}  // namespace scenegraph
+inline namespace commands {
+
+class CdnFileWatcher;
+class CfcExportYoutube;
+class CfcKeyPointJob;
+class IfcProjectStorage;
 
 class CfcCommandHandler : public IfcDocumentCommands,
                           public CdnCommandWidget,
@@ -329,7 +346,7 @@ private:
   CfcMissingFiles m_missing;
   std::unique_ptr<CfcKeyPointJob> m_keyPointJob;
   IfcProjectStorage* m_storage = nullptr;
-  class QProgressDialog* m_xrefProgress = nullptr;
+  QProgressDialog* m_xrefProgress = nullptr;
   bool m_locatorsFound = true;
   // The last key-frame picture run after an open failed.
   bool m_keyFrameRenderFailed = false;
@@ -347,3 +364,6 @@ private:
 
 // The one command handler (null before it is built).
 CfcCommandHandler* GetCommandHandler();
+
+}  // namespace commands
+}  // namespace zp

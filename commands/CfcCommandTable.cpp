@@ -44,6 +44,9 @@
 #include <array>
 #include <typeinfo>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 
 template <class T> bool ActiveIs(const CfcCommandState& state) {
@@ -604,7 +607,7 @@ void ActDeleteFromServer(CfcCommandHandler&, const CfcCommandState& s, std::int3
                 QStringLiteral("OK"), QStringLiteral("Cancel"), 0);
   const bool accepted = box.Exec(QStringLiteral("deleteProjectConfirm")) == 1;
   IfcCommandWizard* wizard = IfcCommandWizard::Get();
-  cloud::CkvVexholmWebBlackBox* client = wizard ? wizard->GetCloudClient(false) : nullptr;
+  CkvVexholmWebBlackBox* client = wizard ? wizard->GetCloudClient(false) : nullptr;
   if (!accepted || !client) return;
   QProgressDialog dialog(QStringLiteral("Deleting project data from server"), QString(), 0, 100, s.window);
   dialog.setCancelButton(nullptr);
@@ -861,3 +864,6 @@ bool IsSelectionFilterChecked(std::int32_t sub, std::int32_t filter) {
     default: return false;
   }
 }
+
+}  // namespace commands
+}  // namespace zp

@@ -9,15 +9,26 @@
 
 #include <cstdint>
 
-struct CfcProjectCounts;
+namespace zp {
+inline namespace database {
 class CdnDatabase;
-class CsgScene;
+}  // namespace database
+inline namespace editor {
 class Cfc3DView;
 class CfcApp;
-class CfcCommandHandler;
 class CfcEditorKernel;
-class CfcToolController;
+}  // namespace editor
+inline namespace scenegraph {
+class CsgScene;
 class CsgDrawContext;
+}  // namespace scenegraph
+inline namespace tools {
+class CfcToolController;
+}  // namespace tools
+inline namespace commands {
+
+struct CfcProjectCounts;
+class CfcCommandHandler;
 
 // What the rules read, gathered once per question.
 struct CfcCommandState {
@@ -93,3 +104,6 @@ void FitPhotoInView(const CfcCommandState& state);
 std::int32_t SelectionFilterForSub(std::int32_t sub);
 // Whether the entry of that sub-item shows its tick for the filter.
 bool IsSelectionFilterChecked(std::int32_t sub, std::int32_t filter);
+
+}  // namespace commands
+}  // namespace zp

@@ -30,6 +30,9 @@
 
 #include <limits>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 
 constexpr double kConstrFloatMax = 3.4028234663852886e38;
@@ -345,3 +348,6 @@ void TogglePointKind(const CfcEditorContext& editor) {
 }
 
 }  // namespace CfcConstraintCommands
+
+}  // namespace commands
+}  // namespace zp

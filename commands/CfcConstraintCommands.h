@@ -14,12 +14,17 @@
 #include <cstdint>
 #include <vector>
 
-class CdnDatabase;
-class CdnGeometricConstraint;
 class CdnQLabel;
 class CdnQSpinBoxDouble;
 class QLabel;
 class QLineEdit;
+
+namespace zp {
+inline namespace database {
+class CdnDatabase;
+class CdnGeometricConstraint;
+}  // namespace database
+inline namespace commands {
 
 // The camera constraint dialog (modeless, made once and shown again).
 class CfcCamConstrDialog : public QDialog {
@@ -94,3 +99,6 @@ void AddConstraint(const CfcEditorContext& editor, CdnGeometricConstraint* const
 CfcCamConstrDialog* GetCameraConstraintDialog();
 
 }  // namespace CfcConstraintCommands
+
+}  // namespace commands
+}  // namespace zp

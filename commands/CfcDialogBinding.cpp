@@ -6,6 +6,9 @@
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnQTWidget.h"
 
+namespace zp {
+inline namespace commands {
+
 CfcDialogBinding::CfcDialogBinding(CfcEditorKernel* kernel) {
   if (CdnApplication::GetApplicationWidgetServer()) return;
   if (!kernel) return;
@@ -33,3 +36,6 @@ CdnDataServer* CfcDialogBinding::GetDataServer() const {
   CdnWidgetServer* widgets = CdnApplication::GetApplicationWidgetServer();
   return widgets ? widgets->GetDataServer() : nullptr;
 }
+
+}  // namespace commands
+}  // namespace zp

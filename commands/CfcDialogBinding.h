@@ -9,9 +9,14 @@
 #include <memory>
 
 class CdnDataServer;
-class CfcEditorKernel;
 class CdnQTWidget;
 class CdnWidgetServer;
+
+namespace zp {
+inline namespace editor {
+class CfcEditorKernel;
+}  // namespace editor
+inline namespace commands {
 
 class CfcDialogBinding {
 public:
@@ -29,3 +34,6 @@ private:
   CdnWidgetServer* m_server = nullptr;  // the server the widgets register with
   std::unique_ptr<CdnWidgetServer> m_ownServer;
 };
+
+}  // namespace commands
+}  // namespace zp

@@ -19,6 +19,9 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace commands {
+
 CfcMovieRenderer& GetMovieRenderer(const CfcEditorContext& editor) {
   static std::unique_ptr<CfcMovieRenderer> renderer;
   if (!renderer) renderer = std::make_unique<CfcMovieRenderer>();
@@ -84,3 +87,6 @@ void ActExportVideo(CfcCommandHandler& handler, const CfcCommandState& state, st
 void ActExportYoutube(CfcCommandHandler& handler, const CfcCommandState& state, std::int32_t) {
   if (ExportCommandsVideoReady(handler, state)) handler.ShowExportYoutube(state.window);
 }
+
+}  // namespace commands
+}  // namespace zp

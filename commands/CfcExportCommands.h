@@ -5,8 +5,13 @@
 
 #include <cstdint>
 
-class CfcCommandHandler;
+namespace zp {
+inline namespace editor {
 class CfcEditorContext;
+}  // namespace editor
+inline namespace commands {
+
+class CfcCommandHandler;
 class CfcMovieRenderer;
 struct CfcCommandState;
 
@@ -24,3 +29,6 @@ void ActExportSelection(CfcCommandHandler& handler, const CfcCommandState& state
 // export dialog, or the video-sharing dialog, runs modally.
 void ActExportVideo(CfcCommandHandler& handler, const CfcCommandState& state, std::int32_t sub);
 void ActExportYoutube(CfcCommandHandler& handler, const CfcCommandState& state, std::int32_t sub);
+
+}  // namespace commands
+}  // namespace zp

@@ -36,6 +36,9 @@
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QVBoxLayout>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 
 QString& ExportConvertersFolder() {
@@ -515,3 +518,6 @@ void CfcExportDialog::accept() {
     QFile::remove(working.ToQString());
   }
 }
+
+}  // namespace commands
+}  // namespace zp

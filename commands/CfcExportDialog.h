@@ -23,16 +23,26 @@
 
 #include <memory>
 
-class CdnDatabase;
-class CdnIOKernel;
-class CfcDialogBinding;
 class CdnQBrowseButton;
 class CdnQCheckBox;
 class CdnQComboBox;
 class CdnQLineEdit;
-class CsgCompactMesh;
 class QDialogButtonBox;
 class QLabel;
+
+namespace zp {
+inline namespace database {
+class CdnDatabase;
+}  // namespace database
+inline namespace kernels {
+class CdnIOKernel;
+}  // namespace kernels
+inline namespace scenegraph {
+class CsgCompactMesh;
+}  // namespace scenegraph
+inline namespace commands {
+
+class CfcDialogBinding;
 
 class CfcExportDialog : public QDialog {
   Q_OBJECT
@@ -113,3 +123,6 @@ private:
   bool initialising = false;
   std::unique_ptr<CfcDialogBinding> binding;
 };
+
+}  // namespace commands
+}  // namespace zp

@@ -26,6 +26,9 @@
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QVBoxLayout>
 
+namespace zp {
+inline namespace commands {
+
 bool CfcExportVideo::firstOpening = true;
 
 namespace {
@@ -220,3 +223,6 @@ void CfcExportVideo::on_m_pRENDER_clicked() {
   }
   done(QDialog::Accepted);
 }
+
+}  // namespace commands
+}  // namespace zp

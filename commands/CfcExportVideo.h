@@ -15,12 +15,18 @@ class CdnQLabel;
 class CdnQLineEdit;
 class CdnQSpinBox;
 class CdnQSpinBoxDouble;
-class CdnCodecChooser;
-class CfcDialogBinding;
-class CfcMovieRenderer;
 class QDialogButtonBox;
 class QLabel;
 class QPushButton;
+
+namespace zp {
+inline namespace imaging {
+class CdnCodecChooser;
+}  // namespace imaging
+inline namespace commands {
+
+class CfcDialogBinding;
+class CfcMovieRenderer;
 
 class CfcExportVideo : public QDialog {
   Q_OBJECT
@@ -68,3 +74,6 @@ private:
   bool updatingName = false;
   CdnCodecChooser* m_chooser = nullptr;
 };
+
+}  // namespace commands
+}  // namespace zp

@@ -31,6 +31,9 @@
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTextEdit>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 
 constexpr const char* kYoutubeAccountKey = "Youtube/youtubeAccount";
@@ -41,10 +44,10 @@ QString YoutubeText(const char* text) { return QCoreApplication::translate("Expo
 }  // namespace
 
 CfcExportYoutube::CfcExportYoutube(CfcMovieRenderer* movieRenderer, QWidget* parent, Qt::WindowFlags flags)
-    : CfcExportYoutube(movieRenderer, cloud::CkvVideoServiceSettings::Read(CdnApplication::GetSettingsOrganization()),
-                       parent, flags) {}
+    : CfcExportYoutube(movieRenderer, CkvVideoServiceSettings::Read(CdnApplication::GetSettingsOrganization()), parent,
+                       flags) {}
 
-CfcExportYoutube::CfcExportYoutube(CfcMovieRenderer* movieRenderer, const cloud::CkvVideoServiceSettings& service,
+CfcExportYoutube::CfcExportYoutube(CfcMovieRenderer* movieRenderer, const CkvVideoServiceSettings& service,
                                    QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags), renderer(movieRenderer) {
   BuildForm();
@@ -67,8 +70,7 @@ CfcExportYoutube::CfcExportYoutube(CfcMovieRenderer* movieRenderer, const cloud:
   uploadProgress->hide();
   if (!parentWidget()) uploadProgress->setParent(this, uploadProgress->windowFlags());
 
-  uploader = std::make_unique<cloud::CkvVexholmYoutubeUpload>(nullptr, service);
-  using cloud::CkvVexholmYoutubeUpload;
+  uploader = std::make_unique<CkvVexholmYoutubeUpload>(nullptr, service);
   connect(uploader.get(), &CkvVexholmYoutubeUpload::youtubeLoginPasswordSucceeded, this,
           &CfcExportYoutube::onYoutubeCheckLogin);
   connect(uploader.get(), &CkvVexholmYoutubeUpload::youtubeLoginPasswordFailed, this,
@@ -171,7 +173,6 @@ void CfcExportYoutube::BuildForm() {
 }
 
 void CfcExportYoutube::ConnectFinish(bool connected) {
-  using cloud::CkvVexholmYoutubeUpload;
   disconnect(uploader.get(), &CkvVexholmYoutubeUpload::youtubeUploadFinish, this, &CfcExportYoutube::onYoutubeFinish);
   if (connected)
     connect(uploader.get(), &CkvVexholmYoutubeUpload::youtubeUploadFinish, this, &CfcExportYoutube::onYoutubeFinish);
@@ -305,3 +306,6 @@ void CfcExportYoutube::onYoutubeUploadAborted() {
   CdnMessageBox::Critical(parentWidget(), YoutubeText("YouTube Export"), YoutubeText("Upload aborted by user"));
   show();
 }
+
+}  // namespace commands
+}  // namespace zp

@@ -12,8 +12,6 @@
 #include <memory>
 
 class CdnQComboBox;
-class CfcDialogBinding;
-class CfcMovieRenderer;
 class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
@@ -24,10 +22,15 @@ class QRadioButton;
 class QButtonGroup;
 class QTextEdit;
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 class CkvVexholmYoutubeUpload;
 struct CkvVideoServiceSettings;
-}  // namespace cloud
+}  // namespace processing
+inline namespace commands {
+
+class CfcDialogBinding;
+class CfcMovieRenderer;
 
 class CfcExportYoutube : public QDialog {
   Q_OBJECT
@@ -37,11 +40,11 @@ public:
   // reads the service's addresses from the ADT_CONFIG settings.
   CfcExportYoutube(CfcMovieRenderer* renderer, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
   // The same with the service's addresses given.
-  CfcExportYoutube(CfcMovieRenderer* renderer, const cloud::CkvVideoServiceSettings& service, QWidget* parent,
+  CfcExportYoutube(CfcMovieRenderer* renderer, const CkvVideoServiceSettings& service, QWidget* parent,
                    Qt::WindowFlags flags);
   ~CfcExportYoutube() override;
 
-  cloud::CkvVexholmYoutubeUpload* GetUploader() const { return uploader.get(); }
+  CkvVexholmYoutubeUpload* GetUploader() const { return uploader.get(); }
   QProgressDialog* GetUploadProgress() const { return uploadProgress; }
   const QString& GetVideoPath() const { return videoPath; }
   // The pause between the rendering and the upload (5000 ms).
@@ -94,6 +97,9 @@ private:
   // The movie is sent and the service's answer not yet in.
   bool awaitingAnswer = false;
   int uploadDelayMs = 5000;
-  std::unique_ptr<cloud::CkvVexholmYoutubeUpload> uploader;
+  std::unique_ptr<CkvVexholmYoutubeUpload> uploader;
   std::unique_ptr<CfcDialogBinding> binding;
 };
+
+}  // namespace commands
+}  // namespace zp

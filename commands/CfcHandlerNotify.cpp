@@ -47,6 +47,9 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 QString NotifyServiceVersion() {
   IfcCommandWizard* wizard = IfcCommandWizard::Get();
@@ -395,3 +398,6 @@ void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
   }
   if (window && db) window->UpdateTitle(db->IsModified());
 }
+
+}  // namespace commands
+}  // namespace zp

@@ -9,6 +9,9 @@
 
 #include <charconv>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 void AppendFixed6(std::string& out, double value) {
   char buffer[64];
@@ -117,3 +120,6 @@ void CfcKeyPointJob::slotStartCallbackOnKPJob() {
   if (m_dialog) m_dialog->setValue(progress.current);
   m_timer->start(m_interval);
 }
+
+}  // namespace commands
+}  // namespace zp

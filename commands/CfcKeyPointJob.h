@@ -24,6 +24,9 @@ class QProgressDialog;
 class QTimer;
 class QWidget;
 
+namespace zp {
+inline namespace commands {
+
 // The region-of-interest text: minimum then maximum x, y, z of the box
 // enlarged by 10 % ("%f" style, C locale); empty when every size is 0.
 std::string MeshBoundingBoxText(const std::array<double, 3>& centre, const std::array<double, 3>& size);
@@ -81,3 +84,6 @@ private:
   QString m_progressFile;
   int m_interval = 5000;
 };
+
+}  // namespace commands
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QVBoxLayout>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 const char* const kMeshQualityTexts[3][2] = {
     {"Mobile", "Fast, medium resolution mesh; suitable for viewing on mobile devices"},
@@ -79,3 +82,6 @@ void CfcMeshControlDlg::accept() {
   OpenClientSettings(QStringLiteral("ADT_UI"))->setValue(kMeshSliderKey, m_selectedQuality);
   QDialog::accept();
 }
+
+}  // namespace commands
+}  // namespace zp

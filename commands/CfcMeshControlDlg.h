@@ -9,6 +9,9 @@
 class QButtonGroup;
 class QRadioButton;
 
+namespace zp {
+inline namespace commands {
+
 class CfcMeshControlDlg : public QDialog {
   Q_OBJECT
 
@@ -30,3 +33,6 @@ private:
   int m_selectedQuality = 1;
   bool m_updatingButtons = false;
 };
+
+}  // namespace commands
+}  // namespace zp

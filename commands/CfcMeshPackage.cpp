@@ -19,6 +19,9 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 std::string MeshPackFsPath(const QString& path) { return CdnFsPath(CdnString(path)); }
 }  // namespace
@@ -95,3 +98,6 @@ void RunWhenReady(QObject* context, std::function<bool()> ready, std::function<v
   });
   timer->start();
 }
+
+}  // namespace commands
+}  // namespace zp

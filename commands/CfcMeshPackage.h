@@ -9,9 +9,16 @@
 
 #include <functional>
 
-class CdnDatabase;
-class CsgCompactMesh;
 class QObject;
+
+namespace zp {
+inline namespace database {
+class CdnDatabase;
+}  // namespace database
+inline namespace scenegraph {
+class CsgCompactMesh;
+}  // namespace scenegraph
+inline namespace commands {
 
 // Writes the mesh into a new packing folder of the temporary folder and
 // packs it into "<folder>/out.kpi"; that path, or empty when anything could
@@ -41,3 +48,6 @@ bool IsEndMeshMarker(const QString& path);
 // then() runs all the same. The wait ends unrun when context is destroyed.
 void RunWhenReady(QObject* context, std::function<bool()> ready, std::function<void()> then, int tries = 100,
                   int intervalMs = 500);
+
+}  // namespace commands
+}  // namespace zp

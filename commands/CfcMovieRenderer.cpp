@@ -28,6 +28,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace commands {
+
 const char* const CfcMovieRenderer::kOverlayResource = ":/ui/ui_video_overlay.png";
 
 namespace {
@@ -72,7 +75,13 @@ CdnProgressKernel* MovieProgress(const CfcEditorContext& editor) {
 
 }  // namespace
 
+}  // namespace commands
+}  // namespace zp
+
 static void CfcInitCommandsResources() { Q_INIT_RESOURCE(commands); }
+
+namespace zp {
+inline namespace commands {
 
 CfcMovieRenderer::CfcMovieRenderer(const CfcEditorContext& editor)
     : m_editor(editor), saver(std::make_unique<CdnAVISequenceSaver>(MovieFourCC('M', 'S', 'V', 'C'))) {
@@ -428,3 +437,6 @@ bool CfcMovieRenderer::RenderKeyFrames(int width, int height, CdnKeyFrame* only)
   view->Refresh();
   return true;
 }
+
+}  // namespace commands
+}  // namespace zp

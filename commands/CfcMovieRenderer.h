@@ -18,12 +18,23 @@
 #include <utility>
 #include <vector>
 
-class CdnAVISequenceSaver;
+class QOpenGLFramebufferObject;
+
+namespace zp {
+inline namespace database {
 class CdnKeyFrame;
+}  // namespace database
+inline namespace editor {
 class Cfc3DView;
+}  // namespace editor
+inline namespace imaging {
+class CdnAVISequenceSaver;
+}  // namespace imaging
+inline namespace scenegraph {
 class CsgCamera;
 class CsgDrawContext;
-class QOpenGLFramebufferObject;
+}  // namespace scenegraph
+inline namespace commands {
 
 class CfcMovieRenderer {
 public:
@@ -87,3 +98,6 @@ private:
   bool cancelled = false;
   std::vector<std::pair<CdnKeyFrame*, QImage>> thumbnails;
 };
+
+}  // namespace commands
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace commands {
+
 std::int32_t CurrentStripPhoto(std::int32_t active, std::int32_t highlighted) {
   return active != -1 ? active : highlighted;
 }
@@ -56,3 +59,6 @@ bool ThumbnailPixelOf(double x, double y, int w, int h, int tw, int th, int& col
   row = static_cast<int>(std::clamp(std::isfinite(r) ? r : 0.0, 0.0, static_cast<double>(th - 1)));
   return true;
 }
+
+}  // namespace commands
+}  // namespace zp

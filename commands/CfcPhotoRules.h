@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace commands {
+
 // The photo a strip command acts on: the active one, else the highlighted
 // one; -1 for none.
 std::int32_t CurrentStripPhoto(std::int32_t active, std::int32_t highlighted);
@@ -58,3 +61,6 @@ Camera* FirstCalibratedShotCamera(const std::vector<std::int32_t>& shots, Find f
   }
   return camera;
 }
+
+}  // namespace commands
+}  // namespace zp

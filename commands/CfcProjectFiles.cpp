@@ -6,6 +6,9 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 
+namespace zp {
+inline namespace commands {
+
 QString ProjectSaveName(const QString& path, const QString& documentName) {
   if (!path.isEmpty()) return path;
   if (documentName.endsWith(QStringLiteral(".dni"))) return documentName.left(documentName.size() - 4);
@@ -112,3 +115,6 @@ int RemoveUnreferencedDataFiles(const QString& folder, const QSet<QString>& refe
   }
   return removed;
 }
+
+}  // namespace commands
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+namespace zp {
+inline namespace commands {
+
 // The name a plain save writes to: the given path, else the document name;
 // a document name ending in ".dni" (case-sensitive) loses that extension.
 QString ProjectSaveName(const QString& path, const QString& documentName);
@@ -50,3 +53,6 @@ QString MakeContentKey(const QString& path);
 // names are content keys and are not in referenced. Returns the number
 // deleted; a missing folder deletes nothing.
 int RemoveUnreferencedDataFiles(const QString& folder, const QSet<QString>& referenced);
+
+}  // namespace commands
+}  // namespace zp

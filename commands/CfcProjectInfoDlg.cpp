@@ -8,6 +8,9 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QSpacerItem>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 
 constexpr int kInfoWidth = 300;
@@ -136,3 +139,6 @@ void FillProjectInfo(CfcProjectInfoDlg& dialog, const CfcProjectCounts& counts) 
   ui.m_pLaMeasures->setText(QString::number(counts.measures));
   ui.m_pLaNumberOfFaces->setText(QString::number(counts.meshFaces));
 }
+
+}  // namespace commands
+}  // namespace zp

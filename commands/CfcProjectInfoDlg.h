@@ -15,6 +15,9 @@ class QLabel;
 class QProgressBar;
 class QSpacerItem;
 
+namespace zp {
+inline namespace commands {
+
 // The form, object name "ProjectInfoUI" (also the translation context).
 struct CfcProjectInfoUI {
   QGridLayout* gridLayout = nullptr;
@@ -63,3 +66,6 @@ struct CfcProjectCounts {
 // Hides the "Computing Duration" row, and the "Computed 3D Points" row when
 // the mesh has a face; fills the other values.
 void FillProjectInfo(CfcProjectInfoDlg& dialog, const CfcProjectCounts& counts);
+
+}  // namespace commands
+}  // namespace zp

@@ -19,6 +19,9 @@
 #include <deque>
 #include <memory>
 
+namespace zp {
+inline namespace commands {
+
 bool CfcConnectionStorage::ReadProjectRecord(const std::string&, std::map<std::string, std::string>& attributes) {
   attributes.clear();
   return m_connection != nullptr;
@@ -64,19 +67,19 @@ bool CfcProjectSync::UploadImages(QProgressDialog& progress, int first) {
       m_failedImages.push_back(image.shotNumber);
     return false;
   }
-  std::deque<cloud::CkvUploadEntry> queue;
+  std::deque<CkvUploadEntry> queue;
   for (const CfcSyncImage& image : images)
     queue.push_back({image.shotNumber, QString::fromStdString(image.key), image.shot});
   client->m_progressCurrent = 0;
   const QList<QThread*> earlier = client->m_threads;
-  auto* coordinator = new cloud::CkvVexholmBlackBoxProxyThread(client, std::move(queue), maxPixels, &client->m_threads,
-                                                               threadCount, forceUpload, false);
-  QObject::connect(coordinator, &cloud::CkvVexholmBlackBoxProxyThread::signalAddToProgressCurrent, client,
-                   &cloud::CkvVexholmWebBlackBox::OnSignalAddToProgressCurrent);
+  auto* coordinator = new CkvVexholmBlackBoxProxyThread(client, std::move(queue), maxPixels, &client->m_threads,
+                                                        threadCount, forceUpload, false);
+  QObject::connect(coordinator, &CkvVexholmBlackBoxProxyThread::signalAddToProgressCurrent, client,
+                   &CkvVexholmWebBlackBox::OnSignalAddToProgressCurrent);
   // Every photo gives two steps (prepared and sent, found stored, or given up).
   int steps = 0;
   QObject receiver;
-  QObject::connect(coordinator, &cloud::CkvVexholmBlackBoxProxyThread::signalAddToProgressCurrent, &receiver, [&] {
+  QObject::connect(coordinator, &CkvVexholmBlackBoxProxyThread::signalAddToProgressCurrent, &receiver, [&] {
     if (++steps % 2 != 0) return;
     progress.setValue(first + steps / 2);
     m_trail.push_back(first + steps / 2);
@@ -89,7 +92,7 @@ bool CfcProjectSync::UploadImages(QProgressDialog& progress, int first) {
   coordinator->wait();
   // The workers' last steps, queued for this thread.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-  const cloud::CkvVexholmWebBlackBox::ImageStates states = coordinator->GetStates();
+  const CkvVexholmWebBlackBox::ImageStates states = coordinator->GetStates();
   for (const CfcSyncImage& image : images) {
     const auto state = states.find(image.shotNumber);
     if (state == states.end() || state->second != -1) m_failedImages.push_back(image.shotNumber);
@@ -182,3 +185,6 @@ bool CfcProjectSync::Run() {
   if (!m_cancelled && markSynchronised) markSynchronised(true);
   return true;
 }
+
+}  // namespace commands
+}  // namespace zp

@@ -17,13 +17,26 @@
 #include <string>
 #include <vector>
 
-class CdnDatabase;
-class CdnShot;
+class QProgressDialog;
+
+namespace zp {
+inline namespace processing {
+class CkvVexholmWebBlackBox;
+}  // namespace processing
+inline namespace storage {
 namespace cloud {
 class CkvCloudConnection;
-class CkvVexholmWebBlackBox;
 }  // namespace cloud
+}  // namespace storage
+}  // namespace zp
 class QWidget;
+
+namespace zp {
+inline namespace database {
+class CdnDatabase;
+class CdnShot;
+}  // namespace database
+inline namespace commands {
 
 class IfcProjectStorage {
 public:
@@ -87,7 +100,7 @@ public:
   bool forceUpload = false;
   // The client whose coordinator uploads the photos (not owned); without
   // one, photos to upload fail the synchronisation.
-  cloud::CkvVexholmWebBlackBox* client = nullptr;
+  CkvVexholmWebBlackBox* client = nullptr;
 
   // The synchronisation: the question (key "synchronizedatawithserver"),
   // the uploads with their progress window, the record's "deleted"
@@ -108,7 +121,7 @@ public:
 private:
   // Runs the upload coordinator and waits for it, moving the window one step
   // per finished photo; false when a photo was not stored.
-  bool UploadImages(class QProgressDialog& progress, int first);
+  bool UploadImages(QProgressDialog& progress, int first);
 
   IfcProjectStorage& m_storage;
   CdnDatabase& m_database;
@@ -121,3 +134,6 @@ private:
 // The project file's key from the record ("outFilename"); empty when the
 // record cannot be read or names no file.
 QString BuildProjectStorageKey(IfcProjectStorage& storage, const std::string& item, const QString& documentName);
+
+}  // namespace commands
+}  // namespace zp

@@ -16,6 +16,9 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 
 CfcSceneContentCommands::ImportFileChooser& ContentChooser() {
@@ -115,3 +118,6 @@ void ImportObjectFile(const CfcEditorContext& editor, const QString& path) {
 }
 
 }  // namespace CfcSceneContentCommands
+
+}  // namespace commands
+}  // namespace zp

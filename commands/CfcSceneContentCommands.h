@@ -8,7 +8,11 @@
 
 #include <functional>
 
+namespace zp {
+inline namespace editor {
 class CfcEditorContext;
+}  // namespace editor
+inline namespace commands {
 
 // Each works on the editor's document, its dialogs over the editor window.
 namespace CfcSceneContentCommands {
@@ -30,3 +34,6 @@ void ImportObject(const CfcEditorContext& editor);
 void ImportObjectFile(const CfcEditorContext& editor, const QString& path);
 
 }  // namespace CfcSceneContentCommands
+
+}  // namespace commands
+}  // namespace zp

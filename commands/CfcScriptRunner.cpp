@@ -5,6 +5,9 @@
 
 #include <cstdio>
 
+namespace zp {
+inline namespace commands {
+
 QStringList ScriptLineWords(const QString& line) {
   const QString text = line.section(QLatin1Char('#'), 0, 0);
   if (text.isEmpty()) return {};
@@ -170,3 +173,6 @@ std::optional<int> RunScriptFile(const QString& scriptPath, IfcScriptHost& host)
   log.Flush(false);
   return std::nullopt;
 }
+
+}  // namespace commands
+}  // namespace zp

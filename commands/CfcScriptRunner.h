@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <optional>
 
+namespace zp {
+inline namespace commands {
+
 // What the script language drives. Results as the kernels give them.
 class IfcScriptHost {
 public:
@@ -47,3 +50,6 @@ QStringList ScriptLineWords(const QString& line);
 // cannot be opened does nothing. Unknown lines warn on the standard error
 // stream.
 std::optional<int> RunScriptFile(const QString& scriptPath, IfcScriptHost& host);
+
+}  // namespace commands
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrlQuery>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 // Drive and folder with the trailing separator; empty without a folder.
 QString StoredFolderPart(const QString& name) {
@@ -46,3 +49,6 @@ QUrl ShareMailUrl(const QString& link, const QString& updateLink) {
   url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
   return url;
 }
+
+}  // namespace commands
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+namespace zp {
+inline namespace commands {
+
 // The project file's storage key: the folder part of the record's
 // "outFilename" (with its trailing "/", kept as it is) followed by the
 // open document's file name; empty when outFilename is empty.
@@ -20,3 +23,6 @@ QString ProjectDownloadLink(const QString& storageHost, const QString& serviceSt
 // "mailto:?subject=...&body=..." with the invitation, the link and the
 // update link.
 QUrl ShareMailUrl(const QString& link, const QString& updateLink);
+
+}  // namespace commands
+}  // namespace zp

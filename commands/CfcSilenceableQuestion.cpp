@@ -5,6 +5,9 @@
 
 #include <QtCore/QSettings>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 CfcQuestionRunner g_questionRunner = nullptr;
 QString SilenceKey(const QString& key) { return QStringLiteral("DoNotShowAgain/") + key; }
@@ -37,3 +40,6 @@ int AskSilenceable(QWidget* parent, const CfcQuestion& question) {
   OpenClientSettings(QStringLiteral("ADT_UI"))->setValue(SilenceKey(question.key), !silence);
   return answer;
 }
+
+}  // namespace commands
+}  // namespace zp

@@ -8,6 +8,9 @@
 
 class QWidget;
 
+namespace zp {
+inline namespace commands {
+
 struct CfcQuestion {
   QString title;
   QString text;
@@ -27,3 +30,6 @@ void SetQuestionSilenced(const QString& key, bool silenced);
 // to tick "do not show again".
 using CfcQuestionRunner = int (*)(const CfcQuestion& question, bool* silence);
 void SetQuestionRunner(CfcQuestionRunner runner);
+
+}  // namespace commands
+}  // namespace zp

@@ -54,6 +54,9 @@
 #include <cmath>
 #include <typeinfo>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 
 constexpr std::int32_t kUbAny = CfcCommandRow::kAnySub;
@@ -810,7 +813,7 @@ void CfcCommandSlots::slotTimerKPCallback() {
 
 void CfcCommandSlots::OnSignalAddToProgressCurrent() {
   IfcCommandWizard* wizard = IfcCommandWizard::Get();
-  if (cloud::CkvVexholmWebBlackBox* client = wizard ? wizard->GetCloudClient(true) : nullptr)
+  if (CkvVexholmWebBlackBox* client = wizard ? wizard->GetCloudClient(true) : nullptr)
     client->OnSignalAddToProgressCurrent();
 }
 
@@ -863,3 +866,6 @@ int CountLocators(const CfcEditorContext& editor) {
 }
 
 }  // namespace CfcUnboundCommands
+
+}  // namespace commands
+}  // namespace zp

@@ -19,8 +19,14 @@
 #include <string>
 #include <vector>
 
-class CsgCamera;
+namespace zp {
+inline namespace editor {
 class Cfc3DView;
+}  // namespace editor
+inline namespace scenegraph {
+class CsgCamera;
+}  // namespace scenegraph
+inline namespace commands {
 
 // Tool classes the tool controller never holds: selecting one leaves the
 // controller without a current editing tool.
@@ -115,3 +121,6 @@ std::int32_t AddDefaultCameraDevice(const CfcEditorContext& editor);
 int CountLocators(const CfcEditorContext& editor);
 
 }  // namespace CfcUnboundCommands
+
+}  // namespace commands
+}  // namespace zp

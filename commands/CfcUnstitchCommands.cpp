@@ -35,6 +35,9 @@
 
 #include <set>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 
 // Markers of points, as the locator kernel files them.
@@ -293,3 +296,6 @@ bool CfcCommandHandler::RenamePoints() {
   }
   return true;
 }
+
+}  // namespace commands
+}  // namespace zp

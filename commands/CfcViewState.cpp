@@ -5,6 +5,9 @@
 
 #include <QtCore/QString>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 struct ViewStateFlag {
   const char* name;
@@ -96,3 +99,6 @@ void RestoreViewDisplay(const CdnDocumentPreferences& preferences, int view, Csg
   if (preferences.GetReal(MakeViewportName(view, "ExpoLevel"), real)) context.SetExpoLevel(static_cast<float>(real));
   if (preferences.GetReal(MakeViewportName(view, "MeshesBlend"), real)) context.SetMeshesBlend(static_cast<int>(real));
 }
+
+}  // namespace commands
+}  // namespace zp

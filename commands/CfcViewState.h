@@ -9,8 +9,14 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
 class CdnDocumentPreferences;
+}  // namespace database
+inline namespace scenegraph {
 class CsgDrawContext;
+}  // namespace scenegraph
+inline namespace commands {
 
 // "FC-Viewport<view>_<base>".
 CdnString MakeViewportName(int view, const char* base);
@@ -36,3 +42,6 @@ void StoreViewDisplay(CdnDocumentPreferences& preferences, int view, const CsgDr
 // mesh blend (truncated).
 void RestoreViewDisplay(const CdnDocumentPreferences& preferences, int view, CsgDrawContext& context,
                         bool displayPoints);
+
+}  // namespace commands
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
 
+namespace zp {
+inline namespace commands {
+
 bool IsPlainFileName(const QString& name) {
   return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
          !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
@@ -125,3 +128,6 @@ void CfcMissingFiles::Handle(CfcMissingFileRequest& request) {
     }
   }
 }
+
+}  // namespace commands
+}  // namespace zp

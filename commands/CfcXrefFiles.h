@@ -11,8 +11,13 @@
 #include <functional>
 #include <map>
 
-class CdnDatabase;
 class QWidget;
+
+namespace zp {
+inline namespace database {
+class CdnDatabase;
+}  // namespace database
+inline namespace commands {
 
 // A refproject is used as a file name inside the data folder only when it
 // is one plain name: not empty, no "/" or "\", not "." or "..".
@@ -63,3 +68,6 @@ private:
   bool Available(const QString& key) const { return !key.isEmpty() && isStored && isStored(key); }
   bool Fetch(const QString& key, const QString& path) { return download && download(key, path); }
 };
+
+}  // namespace commands
+}  // namespace zp

@@ -20,6 +20,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace commands {
+
 namespace {
 
 QString DisplayMenuText(const char* text) { return QCoreApplication::translate("DisplaySubMenuW", text); }
@@ -197,3 +200,6 @@ void CkvDisplaySubMenu::ShowPointCloudControl(bool hide) {
 void CkvDisplaySubMenu::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) close();
 }
+
+}  // namespace commands
+}  // namespace zp

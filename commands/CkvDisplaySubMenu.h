@@ -14,9 +14,13 @@
 class CdnQCheckBox;
 class CdnQSlider;
 class CdnQToolButton;
-class CfcDialogBinding;
 class QFrame;
 class QSlider;
+
+namespace zp {
+inline namespace commands {
+
+class CfcDialogBinding;
 
 class CkvDisplaySubMenu : public CkvSubWidget {
   Q_OBJECT
@@ -76,3 +80,6 @@ private:
   float splatReference = 50.0f;
   std::unique_ptr<CfcDialogBinding> m_binding;
 };
+
+}  // namespace commands
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+namespace zp {
+inline namespace commands {
+
 CkvNoElementPopup::CkvNoElementPopup(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
   setObjectName(QStringLiteral("NoElementPopupUI"));
   resize(374, 121);
@@ -89,3 +92,6 @@ int RunNoElementPopup(QWidget* parent, const QString& title, const QString& text
   popup.exec();
   return popup.choice;
 }
+
+}  // namespace commands
+}  // namespace zp

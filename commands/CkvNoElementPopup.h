@@ -9,6 +9,9 @@
 class QLabel;
 class QPushButton;
 
+namespace zp {
+inline namespace commands {
+
 class CkvNoElementPopup : public QDialog {
   Q_OBJECT
 
@@ -41,3 +44,6 @@ using CfcPopupRunner = int (*)(QWidget* parent, const QString& title, const QStr
 void SetPopupRunner(CfcPopupRunner runner);
 int RunNoElementPopup(QWidget* parent, const QString& title, const QString& text, const QString& button1,
                       const QString& button2, const QString& button3);
+
+}  // namespace commands
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include <QtCore/QStringList>
 #include <QtCore/QThread>
 
+namespace zp {
+inline namespace commands {
+
 class CkvThreadSystem : public QThread {
   Q_OBJECT
 
@@ -23,3 +26,6 @@ private:
   QStringList m_arguments;
   int m_exitCode = -1;
 };
+
+}  // namespace commands
+}  // namespace zp

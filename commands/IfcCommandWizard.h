@@ -8,10 +8,13 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-struct CfcJobProgress;
-namespace cloud {
+namespace zp {
+inline namespace processing {
 class CkvVexholmWebBlackBox;
-}
+}  // namespace processing
+inline namespace commands {
+
+struct CfcJobProgress;
 
 class IfcCommandWizard {
 public:
@@ -73,7 +76,7 @@ public:
   virtual void ShowJobResult() {}
   // The wizard's cloud processing client; with create, made when the
   // wizard has none yet. Null without one.
-  virtual cloud::CkvVexholmWebBlackBox* GetCloudClient(bool /*create*/) { return nullptr; }
+  virtual CkvVexholmWebBlackBox* GetCloudClient(bool /*create*/) { return nullptr; }
 
   static IfcCommandWizard* Get() { return Slot(); }
   static void Register(IfcCommandWizard* wizard) { Slot() = wizard; }
@@ -84,3 +87,6 @@ private:
     return wizard;
   }
 };
+
+}  // namespace commands
+}  // namespace zp

@@ -17,6 +17,9 @@
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QTextBrowser>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 QString AboutText(const char* text) { return QCoreApplication::translate("AdtAboutUI", text); }
@@ -120,3 +123,6 @@ void CdnKVAdtAbout::reject() {
 void CdnKVAdtAbout::setUsageData(bool isChecked) {
   CfcApp::PostUsageEvent("app.command", "ApproveDataCollection", isChecked ? "YES" : "NO");
 }
+
+}  // namespace editor
+}  // namespace zp

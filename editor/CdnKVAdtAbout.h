@@ -14,6 +14,9 @@ class QCheckBox;
 class QLabel;
 class QTextBrowser;
 
+namespace zp {
+inline namespace editor {
+
 class CdnKVAdtAbout : public QDialog {
   Q_OBJECT
 
@@ -46,3 +49,6 @@ private:
   QLabel* m_pLaVersion = nullptr;
   bool m_hadConsentSetting = false;
 };
+
+}  // namespace editor
+}  // namespace zp

@@ -36,6 +36,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace editor {
+
 std::array<double, 4> Cfc3DView::s_clearColour{0.0, 0.0, 0.0, 0.0};
 
 void Cfc3DView::ReadClearColour() {
@@ -538,3 +541,6 @@ void Cfc3DView::paintGL() {
   glMatrixMode(GL_MODELVIEW);
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
+
+}  // namespace editor
+}  // namespace zp

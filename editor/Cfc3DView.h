@@ -23,14 +23,20 @@
 #include <memory>
 #include <vector>
 
+class QColor;
+class QTimer;
+
+namespace zp {
+inline namespace scenegraph {
 class CsgCamera;
 class CsgDrawContext;
 class CsgLocator;
 class CsgTransformed;
+}  // namespace scenegraph
+inline namespace editor {
+
 class CfcScene;
 class CfcThumbnailsView;
-class QColor;
-class QTimer;
 
 class Cfc3DView : public CfcToolView, public CdnTimersOwner {
   Q_OBJECT
@@ -192,3 +198,6 @@ private:
 
   static std::array<double, 4> s_clearColour;
 };
+
+}  // namespace editor
+}  // namespace zp

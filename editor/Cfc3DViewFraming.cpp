@@ -23,6 +23,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 using FramingVec = CdnVect3<double>;
@@ -202,3 +205,6 @@ bool Cfc3DView::PickInRect(const CdnVect2<int>& corner1, const CdnVect2<int>& co
   const bool hit = scene->PickInRect(rect, m_context.get(), result, &pickKind, subIds, nullptr, nullptr);
   return hit && !result.empty();
 }
+
+}  // namespace editor
+}  // namespace zp

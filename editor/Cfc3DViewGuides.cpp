@@ -23,6 +23,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 using GuideVec = CdnVect3<double>;
@@ -225,3 +228,6 @@ void Cfc3DView::DrawMarkerSymbols() {
   glPopAttrib();
   glPopClientAttrib();
 }
+
+}  // namespace editor
+}  // namespace zp

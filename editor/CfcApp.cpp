@@ -51,6 +51,9 @@
 #include <algorithm>
 #include <array>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 CfcApp* g_mainWindow = nullptr;
 int g_waitCursorDepth = 0;
@@ -108,8 +111,14 @@ bool IsValidNameChar(char c) {
   return std::find(std::begin(kInvalid), std::end(kInvalid), c) == std::end(kInvalid);
 }
 
+}  // namespace editor
+}  // namespace zp
+
 // The editor's images live in a static library: registered explicitly.
 static void CfcInitEditorResources() { Q_INIT_RESOURCE(editor); }
+
+namespace zp {
+inline namespace editor {
 
 void RegisterEditorResources() {
   static const bool registered = [] {
@@ -539,3 +548,6 @@ void CfcApp::closeEvent(QCloseEvent* event) {
   if (m_menuBarStrip) m_menuBarStrip->hide();
   event->accept();
 }
+
+}  // namespace editor
+}  // namespace zp

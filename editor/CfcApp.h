@@ -28,25 +28,34 @@
 #include <memory>
 #include <string>
 
-class Cfc3DView;
-class CfcShortcutManager;
-class CfcEditorKernel;
-class CfcMenuBar;
 class CdnCommandWidget;
+class QSettings;
 class QMenu;
-class CfcViewSplitter;
-class CdnThumbnailStore;
 class CdnToolController;
 class CdnToolEvent;
-class IfcEditorTools;
-class IfcWebPanel;
 class QAction;
 class QDockWidget;
 class QKeyEvent;
 class QMouseEvent;
 class QSplashScreen;
 class QWheelEvent;
+
+namespace zp {
+inline namespace thumbnails {
+class CdnThumbnailStore;
+}  // namespace thumbnails
+inline namespace webpanel {
 class jsinterop;
+}  // namespace webpanel
+inline namespace editor {
+
+class Cfc3DView;
+class CfcShortcutManager;
+class CfcEditorKernel;
+class CfcMenuBar;
+class CfcViewSplitter;
+class IfcEditorTools;
+class IfcWebPanel;
 
 class CfcApp : public QTDispatchMessage {
   Q_OBJECT
@@ -250,7 +259,10 @@ bool IsImageFileName(const QString& name);
 // False for the characters a typed name may not hold (" / \ : * ? < > | + % #).
 bool IsValidNameChar(char c);
 // Settings file of the client's organisation (INI, user scope).
-std::unique_ptr<class QSettings> OpenClientSettings(const QString& file);
+std::unique_ptr<QSettings> OpenClientSettings(const QString& file);
 // Registers the editor's images (":/ui/...") and the message icons
 // (":/dnQMessageIcons/...") once; the window and the editor's dialogs call it.
 void RegisterEditorResources();
+
+}  // namespace editor
+}  // namespace zp

@@ -21,6 +21,9 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 constexpr int kMaxRecentFiles = 10;
@@ -314,3 +317,6 @@ void CfcApp::DispatchCommandLine(const QStringList& arguments) {
   if (!photos.empty() && commands)
     commands->AddCommandLinePhotos(photos, CdnString(QStringLiteral("Camera Device")), 49.1343);
 }
+
+}  // namespace editor
+}  // namespace zp

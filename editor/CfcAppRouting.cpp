@@ -13,6 +13,9 @@
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 std::uint32_t RoutingButtonFlags(Qt::MouseButtons buttons) {
@@ -202,3 +205,6 @@ void CfcApp::SetCursorById(int id) {
   }
   m_cursorId = id;
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace editor {
+
 // Project, cloud and export.
 inline constexpr std::int32_t kCmdClearRecentProjects = 100000;  // "clear list"
 inline constexpr std::int32_t kCmdCreateCapture = 100060;
@@ -188,3 +191,6 @@ inline constexpr std::int32_t kSubCalibWithPhotos3 = 100013;
 inline constexpr std::int32_t kSubCalibWithTrihedron = 100014;
 inline constexpr std::int32_t kSubCalibWithEdges2 = 100015;
 inline constexpr std::int32_t kSubCalibWithEdges3 = 100016;
+
+}  // namespace editor
+}  // namespace zp

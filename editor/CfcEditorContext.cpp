@@ -5,6 +5,9 @@
 
 #include <QtCore/QtGlobal>
 
+namespace zp {
+inline namespace editor {
+
 CfcApp* CfcEditorContext::Need(const char* what) const {
   if (!m_window && !m_reported) {
     m_reported = true;
@@ -60,3 +63,6 @@ Cfc3DView* CfcEditorContext::View() const {
 void CfcEditorContext::SetCursorById(int id) const {
   if (CfcApp* window = Need("the views' cursor")) window->SetCursorById(id);
 }
+
+}  // namespace editor
+}  // namespace zp

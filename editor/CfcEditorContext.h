@@ -14,14 +14,22 @@
 
 class CdnCommandWidget;
 class CdnDataServer;
-class CdnDatabase;
-class CdnShortcutManager;
 class CdnToolController;
+class QWidget;
+
+namespace zp {
+inline namespace database {
+class CdnDatabase;
+}  // namespace database
+inline namespace preferences {
+class CdnShortcutManager;
+}  // namespace preferences
+inline namespace editor {
+
 class Cfc3DView;
 class CfcApp;
 class CfcEditorKernel;
 class CfcScene;
-class QWidget;
 
 class CfcEditorContext {
 public:
@@ -53,3 +61,6 @@ private:
   CfcApp* m_window = nullptr;
   mutable bool m_reported = false;
 };
+
+}  // namespace editor
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include "editor/CfcScene.h"
 #include "toolcore/CfcSnapEvent.h"
 
+namespace zp {
+inline namespace editor {
+
 CfcEditorKernel::CfcEditorKernel(CdnPreferencesKernel* preferences)
     : m_kernel(std::make_unique<CfckKernel>(preferences)) {
   m_scene = std::make_unique<CfcScene>(&m_kernel->Main().GetProject());
@@ -42,3 +45,6 @@ CfcEditorKernel::~CfcEditorKernel() {
   m_scene.reset();
   m_kernel.reset();
 }
+
+}  // namespace editor
+}  // namespace zp

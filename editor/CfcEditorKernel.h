@@ -10,9 +10,16 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace kernel_base {
 class CdnPreferencesKernel;
-class CfcScene;
+}  // namespace kernel_base
+inline namespace scenegraph_kernel {
 class CsgSceneKernelLink;
+}  // namespace scenegraph_kernel
+inline namespace editor {
+
+class CfcScene;
 
 class CfcEditorKernel {
 public:
@@ -36,3 +43,6 @@ private:
   std::unique_ptr<CfcScene> m_scene;
   std::unique_ptr<CsgSceneKernelLink> m_link;
 };
+
+}  // namespace editor
+}  // namespace zp

@@ -14,6 +14,9 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
 
+namespace zp {
+inline namespace editor {
+
 CfcJsInteropHost::CfcJsInteropHost(CfcApp* window) : m_window(window) {
   m_bridge = window ? window->GetJsInterop() : nullptr;
   if (m_bridge) m_bridge->SetHost(this);
@@ -108,3 +111,6 @@ bool CfcJsInteropHost::ExportSceneMeshObj(const QString& path) {
   CsgCompactMesh* mesh = SceneMesh();
   return mesh && mesh->ExportObj(CdnString(path), true, true);
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -9,10 +9,19 @@
 
 #include <QtCore/QPointer>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
-class CfcApp;
+}  // namespace database
+inline namespace scenegraph {
 class CsgCompactMesh;
+}  // namespace scenegraph
+inline namespace webpanel {
 class jsinterop;
+}  // namespace webpanel
+inline namespace editor {
+
+class CfcApp;
 
 class CfcJsInteropHost : public IJsInteropHost {
 public:
@@ -45,3 +54,6 @@ private:
   QString m_parentDocument;
   QString m_parentAssetId;
 };
+
+}  // namespace editor
+}  // namespace zp

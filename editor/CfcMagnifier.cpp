@@ -23,6 +23,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 constexpr double kMinMagnifierZoom = 1.0;
@@ -420,3 +423,6 @@ void CfcMagnifier::paintEvent(QPaintEvent*) {
   painter.setBrush(Qt::NoBrush);
   painter.drawEllipse(QRect(1, 1, width() - 2, height() - 2));
 }
+
+}  // namespace editor
+}  // namespace zp

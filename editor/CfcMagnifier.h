@@ -16,8 +16,14 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnShot;
+}  // namespace database
+inline namespace scenegraph {
 class CsgDrawContext;
+}  // namespace scenegraph
+inline namespace editor {
 
 class CfcMagnifier : public QDialog, public CfcMagnifierImage {
 public:
@@ -108,3 +114,6 @@ private:
   IfcMagnifierOwner* m_owner = nullptr;
   CfcEditorContext m_editor;
 };
+
+}  // namespace editor
+}  // namespace zp

@@ -14,6 +14,9 @@
 #include <QtGui/QRegion>
 #include <QtWidgets/QHBoxLayout>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 QString MenuBarText(const char* text) { return QCoreApplication::translate("MenuBarAdtUI", text); }
@@ -214,3 +217,6 @@ void CfcMenuBar::on_m_pTbTools_clicked() {
                     Qt::NoModifier);
   if (m_window) m_window->GetViewMenu().Popup(&press, 5, -1);
 }
+
+}  // namespace editor
+}  // namespace zp

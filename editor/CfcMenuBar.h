@@ -11,9 +11,13 @@
 #include <QtWidgets/QFrame>
 
 class CdnQToolButton;
-class CfcApp;
 class CkvSubWidget;
 class QWidget;
+
+namespace zp {
+inline namespace editor {
+
+class CfcApp;
 
 class CfcMenuBar : public QFrame {
   Q_OBJECT
@@ -72,3 +76,6 @@ private:
   CdnQToolButton* m_pDisplay = nullptr;
   CkvSubWidget* m_displayPanel = nullptr;
 };
+
+}  // namespace editor
+}  // namespace zp

@@ -5,6 +5,9 @@
 
 #include <GL/gl.h>
 
+namespace zp {
+inline namespace editor {
+
 bool CfcPhotoNavMaterial::s_savedBackFaceCulling = false;
 
 CfcPhotoNavMaterial::CfcPhotoNavMaterial() { SetName("PhotoNav Material"); }
@@ -50,3 +53,6 @@ void CfcPhotoNavMaterial::Apply(CsgDrawContext* ctx) {
     glColor3ub(kColour[0], kColour[1], kColour[2]);
   }
 }
+
+}  // namespace editor
+}  // namespace zp

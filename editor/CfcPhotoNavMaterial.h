@@ -6,6 +6,9 @@
 
 #include "scenegraph/drawing/CsgMaterial.h"
 
+namespace zp {
+inline namespace editor {
+
 class CfcPhotoNavMaterial : public CsgMaterial {
 public:
   CfcPhotoNavMaterial();
@@ -23,3 +26,6 @@ private:
   // process, as only one gadget is drawn at a time).
   static bool s_savedBackFaceCulling;
 };
+
+}  // namespace editor
+}  // namespace zp

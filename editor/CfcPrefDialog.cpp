@@ -25,6 +25,9 @@
 
 #include <utility>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 constexpr std::uint32_t kPrefRefreshAll = 31;
@@ -134,3 +137,6 @@ void CfcPrefDialog::ShowModal(CfcApp* window, int page) {
   dialog->exec();
   delete dialog;
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -14,13 +14,19 @@
 #include <functional>
 #include <memory>
 
-class CfcApp;
-class CdnShortcutWidget;
 class CdnWidgetServer;
 class QAbstractButton;
 class QDialogButtonBox;
 class QListWidget;
 class QStackedWidget;
+
+namespace zp {
+inline namespace preferences {
+class CdnShortcutWidget;
+}  // namespace preferences
+inline namespace editor {
+
+class CfcApp;
 
 class CfcPrefDialog : public QDialog {
 public:
@@ -73,3 +79,6 @@ private:
   CdnShortcutWidget* m_shortcutPage = nullptr;
   CfcPrefProxyPage* m_proxyPage = nullptr;
 };
+
+}  // namespace editor
+}  // namespace zp

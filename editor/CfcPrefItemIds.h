@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace editor {
+
 // The whole preference set: reloaded when the dialog opens and reverts,
 // committed by Apply and OK.
 inline constexpr std::int32_t kPrefSetItem = 2000001;
@@ -77,3 +80,6 @@ inline constexpr std::int32_t kPrefProxyPortItem = 2000162;
 inline constexpr std::int32_t kPrefProxyAuthenticationItem = 2000163;
 inline constexpr std::int32_t kPrefProxyLoginItem = 2000164;
 inline constexpr std::int32_t kPrefProxyPasswordItem = 2000165;
+
+}  // namespace editor
+}  // namespace zp

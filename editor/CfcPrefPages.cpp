@@ -23,6 +23,9 @@
 
 #include <utility>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 QString PagesText(const char* text) { return QCoreApplication::translate("FCUI", text); }
@@ -502,3 +505,6 @@ void CfcPrefProxyPage::on_m_pbConnectionTest_clicked() {
                            PagesText("The application is unable to connect. Check your connection settings and try "
                                      "again."));
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -12,7 +12,6 @@
 #include <functional>
 #include <vector>
 
-class CfcApp;
 class CdnQBrowseButton;
 class CdnQCheckBox;
 class CdnQColorButton;
@@ -26,6 +25,11 @@ class CdnWidgetServer;
 class QCheckBox;
 class QPushButton;
 class QToolButton;
+
+namespace zp {
+inline namespace editor {
+
+class CfcApp;
 
 // General: working folder, up axis, zoom and snapping, navigation options,
 // synchronisation on save; clear-at-close, "do not show again" reset and the
@@ -166,3 +170,6 @@ private:
   CdnQLineEdit* m_lePasswd = nullptr;
   QPushButton* m_pbConnectionTest = nullptr;
 };
+
+}  // namespace editor
+}  // namespace zp

@@ -8,6 +8,9 @@
 
 #include <set>
 
+namespace zp {
+inline namespace editor {
+
 CfcScene::CfcScene(CdnProject* project) : CsgScene(project) { SubscribeNotifications(); }
 
 // The sky's display list lives in the views' shared context, which is gone
@@ -107,3 +110,6 @@ void CfcScene::ForgetStaleMaterials() {
   for (CsgMaterial** kept : {&defaultMaterial, &locatorMaterial, &cameraMaterial, &manipulatorMaterial})
     if (*kept && !present.count(*kept)) *kept = nullptr;
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -19,12 +19,17 @@
 #include <set>
 #include <vector>
 
-class IfcEditorTools;
+class CdnToolEvent;
+
+namespace zp {
+inline namespace database {
 class CdnEntity;
 class CdnShot;
-class CdnToolEvent;
-class CfcPhotoNavMaterial;
+}  // namespace database
+inline namespace kernels {
 class CfckKernel;
+}  // namespace kernels
+inline namespace scenegraph {
 class CsgCameraMaterial;
 class CsgCompactMesh;
 class CsgDefaultMaterial;
@@ -40,6 +45,11 @@ class CsgSplatDraw;
 class CsgWorldSpace;
 class CsgCamera;
 class CsgLocator;
+}  // namespace scenegraph
+inline namespace editor {
+
+class IfcEditorTools;
+class CfcPhotoNavMaterial;
 
 class CfcScene : public CsgScene {
 public:
@@ -367,3 +377,6 @@ private:
 
   static double s_defaultImageDepth;
 };
+
+}  // namespace editor
+}  // namespace zp

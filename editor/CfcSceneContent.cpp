@@ -33,6 +33,9 @@
 #include <set>
 #include <utility>
 
+namespace zp {
+inline namespace editor {
+
 CsgCompactMesh* CfcScene::GetCompactMesh() {
   if (m_compactMesh) return m_compactMesh;
   if (m_splatDrawer) return nullptr;
@@ -161,7 +164,7 @@ void CfcScene::BuildShotCameras(bool publish) {
     if (!shot) continue;
     const std::int32_t kind = shot->GetKind();
     if (kind == ShotPlain || kind == ShotPlane) {
-      if (shot->GetFrameCount() >= 2 || ::FindCameraOfShot(id, *db)) continue;
+      if (shot->GetFrameCount() >= 2 || zp::FindCameraOfShot(id, *db)) continue;
       auto* camera = new CsgCamera;
       camera->SetName(GetFileTitle(shot->GetImageFile()));
       if (!shot->GetCamera().HasFrame(kFirstElementId)) shot->GetCamera().SetFrameParam(shot->GetFirstFrame(), {});
@@ -246,3 +249,6 @@ std::int32_t CfcScene::ConvertPanoramicShot(CdnShot& shot) {
   if (IfcDocumentCommands* commands = IfcDocumentCommands::Get()) commands->RemapViewShot(shot.GetId(), cubic->GetId());
   return cubic->GetId();
 }
+
+}  // namespace editor
+}  // namespace zp

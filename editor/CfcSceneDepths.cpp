@@ -17,6 +17,9 @@
 #include <cmath>
 #include <set>
 
+namespace zp {
+inline namespace editor {
+
 double CfcScene::s_defaultImageDepth = 2000.0;
 
 namespace {
@@ -243,3 +246,6 @@ void CfcScene::UpdateStitchClipping(CsgDrawContext* ctx) {
     camera->SetImagePlaneDistance(100.0);
   if (m_stitchDisplayMode) m_depthOverride = true;
 }
+
+}  // namespace editor
+}  // namespace zp

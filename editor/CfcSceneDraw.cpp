@@ -28,6 +28,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 constexpr double kSceneDrawPi = 3.14159265358979323846;
@@ -441,3 +444,6 @@ bool CfcScene::IsNavigating() const {
   IfcEditorTools* tools = m_editorTools;
   return tools && (tools->CurrentToolNavigates() || tools->CurrentToolOrbits());
 }
+
+}  // namespace editor
+}  // namespace zp

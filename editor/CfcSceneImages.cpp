@@ -27,6 +27,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 using SceneImagesVec = CsgScene::Vec;
@@ -350,3 +353,6 @@ void CfcScene::DrawLocatorMarkers(CsgDrawContext* ctx, double alpha, const std::
     for (const CsgLocator* node : user)
       SceneImagesLabel(ctx, node, QColor(colour.red, colour.green, colour.blue, 180));
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -26,6 +26,9 @@
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "toolcore/CfcCameraTool.h"
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 // A preference colour as the materials take it (blue in the low byte).
@@ -399,3 +402,6 @@ void CfcScene::ApplySharedColours() {
   CsgDrawContext::SetRulerColor(NotifyBgr(p->GetRulerColor()));
   CsgDrawContext::SetToolColor(NotifyBgr(p->GetToolColor()));
 }
+
+}  // namespace editor
+}  // namespace zp

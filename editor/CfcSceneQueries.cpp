@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 // True when some entity of the database passes the test.
@@ -403,3 +406,6 @@ bool CfcScene::GetShotRayPoint(const CdnToolEvent& event, Vec& out) const {
   out = shot->CameraPointToWorld({x, y, z});
   return true;
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include <QtCore/QCoreApplication>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 QString CfcShortcutChord(const char* modifiers, std::int32_t button) {
@@ -136,3 +139,6 @@ void CfcShortcutManager::SelectNavigationPreset(std::int32_t preset) {
     default: break;
   }
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -5,6 +5,9 @@
 
 #include "preferences/CdnShortcutManager.h"
 
+namespace zp {
+inline namespace editor {
+
 class CfcShortcutManager : public CdnShortcutManager {
 public:
   // The defaults, then the user's saved texts.
@@ -22,3 +25,6 @@ public:
 private:
   std::int32_t m_navigationPreset = 0;
 };
+
+}  // namespace editor
+}  // namespace zp

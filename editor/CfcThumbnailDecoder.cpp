@@ -20,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace editor {
+
 // The results of one decoder's decodes, guarded by the pool's mutex.
 struct CfcThumbnailDecoder::Channel {
   struct Outcome {
@@ -280,3 +283,6 @@ void CfcThumbnailDecoder::SetDecodeHook(std::function<void(int shotId)> hook) {
   std::lock_guard lock(pool.mutex);
   pool.hook = std::move(hook);
 }
+
+}  // namespace editor
+}  // namespace zp

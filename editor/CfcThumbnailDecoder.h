@@ -23,8 +23,13 @@
 #include <memory>
 #include <set>
 
-class CdnImage;
 class QTimer;
+
+namespace zp {
+inline namespace imaging {
+class CdnImage;
+}  // namespace imaging
+inline namespace editor {
 
 class CfcThumbnailDecoder {
 public:
@@ -96,3 +101,6 @@ private:
   std::uint64_t m_nextSerial = 1;
   std::unique_ptr<QTimer> m_timer;
 };
+
+}  // namespace editor
+}  // namespace zp

@@ -20,6 +20,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 struct StripServices {
@@ -473,3 +476,6 @@ void CfcThumbnailsView::AdvanceMessageFade() {
   if (IsTimerActive(kHoldTimer)) CheckMessageTimer(kHoldTimer, GetElapsed(kHoldTimer));
   if (IsTimerActive(kFadeTimer)) CheckMessageTimer(kFadeTimer, GetElapsed(kFadeTimer));
 }
+
+}  // namespace editor
+}  // namespace zp

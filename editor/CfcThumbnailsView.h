@@ -21,13 +21,22 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
-class CdnImage;
 class CdnKeyFrame;
 class CdnShot;
+}  // namespace database
+inline namespace imaging {
+class CdnImage;
+}  // namespace imaging
+inline namespace scenegraph {
+class CsgScene;
+}  // namespace scenegraph
+inline namespace editor {
+
 class Cfc3DView;
 class CfcThumbnailDecoder;
-class CsgScene;
 
 class CfcThumbnailsView : public CdnSubscriber, public CdnTimersOwner {
 public:
@@ -267,3 +276,6 @@ private:
   bool m_selectionFollow = false;
   unsigned m_minShotId = ~0u, m_maxShotId = 0;
 };
+
+}  // namespace editor
+}  // namespace zp

@@ -31,6 +31,9 @@
 #include <memory>
 #include <set>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 // An icon flipped to read upright in the strip's y-up projection.
@@ -667,3 +670,6 @@ void CfcThumbnailsView::DrawMessage(int widgetWidth, int widgetHeight) {
   m_view->DrawTextAt(r.x() + metrics.horizontalAdvance(m_messageText), widgetHeight - r.y(),
                      CdnString(m_messageDetail));
 }
+
+}  // namespace editor
+}  // namespace zp

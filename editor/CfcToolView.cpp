@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <vector>
 
+namespace zp {
+inline namespace editor {
+
 CfcToolView::CfcToolView(QWidget* parent, QWidget* shareWidget, const CfcEditorContext& editor)
     : CdnView(parent, shareWidget), m_editor(editor) {}
 
@@ -194,3 +197,6 @@ void CfcToolView::paintGL() {
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -16,6 +16,9 @@
 
 #include <QtGui/QColor>
 
+namespace zp {
+inline namespace editor {
+
 class CfcApp;
 
 class CfcToolView : public CdnView, public CdnQglPort, public CdnSubscriber {
@@ -83,3 +86,6 @@ protected:
   Qt::FocusReason m_focusOutReason = Qt::OtherFocusReason;
   QColor m_textColour = Qt::white;
 };
+
+}  // namespace editor
+}  // namespace zp

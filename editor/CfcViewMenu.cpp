@@ -22,6 +22,9 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 CfcViewMenu::ExecHook& ViewMenuExecHook() {
@@ -248,3 +251,6 @@ void CfcViewMenu::FillCreateMenu(QMenu* menu) {
   ViewMenuTable(m_window, menu, 38, CfckFacetorKernel::kCmdToolChoice, kSubDefineReferenceDistance);
   ViewMenuTable(m_window, menu, 37, CfckFacetorKernel::kCmdToolChoice, kSubDefineWorldSpace);
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -11,9 +11,13 @@
 #include <cstdint>
 #include <functional>
 
-class CfcApp;
 class QMenu;
 class QMouseEvent;
+
+namespace zp {
+inline namespace editor {
+
+class CfcApp;
 
 // What the context menus need to know of the tools, which live above the
 // editor (filled by the tool controller, IfcEditorTools).
@@ -68,3 +72,6 @@ private:
   std::int32_t m_lastItem = -1;
   int m_popups = 0;
 };
+
+}  // namespace editor
+}  // namespace zp

@@ -4,6 +4,9 @@
 
 #include <QtWidgets/QVBoxLayout>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 CfcViewSplitter* g_viewSplitter = nullptr;
 }  // namespace
@@ -130,3 +133,6 @@ bool CfcViewSplitter::CollectViews(std::vector<QWidget*>& views) const {
   views.push_back(GetMainView());
   return true;
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -14,8 +14,12 @@
 
 #include <vector>
 
-class Cfc3DView;
 class QVBoxLayout;
+
+namespace zp {
+inline namespace editor {
+
+class Cfc3DView;
 
 // A frame holding one view.
 class CfcViewport : public QFrame {
@@ -83,3 +87,6 @@ private:
 CfcViewSplitter* GetViewSplitter();
 // RefreshViews of the process-wide splitter, when there is one.
 void RefreshViews();
+
+}  // namespace editor
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 IfcWebPanel::Factory& WebPanelFactorySlot() {
   static IfcWebPanel::Factory factory;
@@ -54,3 +57,6 @@ void CfcWidgetWebPanel::SetUrl(const QString& url) {
 void CfcWidgetWebPanel::ResizeView(int width, int height) {
   if (m_holder->widget && m_resizeView) m_resizeView(width, height);
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -13,6 +13,9 @@
 
 class QWidget;
 
+namespace zp {
+inline namespace editor {
+
 class IfcWebPanel {
 public:
   virtual ~IfcWebPanel() = default;
@@ -66,3 +69,6 @@ private:
   QString m_url;
   QSize m_viewSize;
 };
+
+}  // namespace editor
+}  // namespace zp

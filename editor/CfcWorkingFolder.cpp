@@ -5,6 +5,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 // Removes a folder's content and the folder; links are removed as entries.
@@ -83,3 +86,6 @@ QStringList CfcWorkingFolder::DeleteSettingsFiles(const QString& settingsFolder)
   }
   return deleted;
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+namespace zp {
+inline namespace editor {
+
 class CfcWorkingFolder {
 public:
   // Name of the marker file.
@@ -29,3 +32,6 @@ public:
   // files deleted.
   static QStringList DeleteSettingsFiles(const QString& settingsFolder);
 };
+
+}  // namespace editor
+}  // namespace zp

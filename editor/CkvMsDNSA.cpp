@@ -12,6 +12,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpacerItem>
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 
 QString DnsaText(const char* text) { return QCoreApplication::translate("DNSAUI", text); }
@@ -108,3 +111,6 @@ int CkvMsDNSA::Exec(const QString& key) {
   settings->sync();
   return result;
 }
+
+}  // namespace editor
+}  // namespace zp

@@ -10,6 +10,9 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
+namespace zp {
+inline namespace editor {
+
 class CkvMsDNSA : public QDialog {
 public:
   // The form as designed: the manual-stitch warning with "Proceed" and
@@ -40,3 +43,6 @@ private:
   QPushButton* m_pPBProceed = nullptr;
   QPushButton* m_pPBGoBack = nullptr;
 };
+
+}  // namespace editor
+}  // namespace zp

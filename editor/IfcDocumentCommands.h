@@ -14,8 +14,12 @@
 class CdnCommandWidget;
 class CdnDataServer;
 class CdnQToolButton;
-class CfcEditorContext;
 class CkvSubWidget;
+
+namespace zp {
+inline namespace editor {
+
+class CfcEditorContext;
 
 class IfcDocumentCommands {
 public:
@@ -67,3 +71,6 @@ private:
     return commands;
   }
 };
+
+}  // namespace editor
+}  // namespace zp

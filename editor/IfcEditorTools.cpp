@@ -1,5 +1,8 @@
 #include "editor/IfcEditorTools.h"
 
+namespace zp {
+inline namespace editor {
+
 namespace {
 IfcEditorTools::Factory& EditorToolsFactorySlot() {
   static IfcEditorTools::Factory factory;
@@ -13,3 +16,6 @@ std::unique_ptr<IfcEditorTools> IfcEditorTools::Create(const CfcEditorContext& e
   const Factory& factory = EditorToolsFactorySlot();
   return factory ? factory(editor) : nullptr;
 }
+
+}  // namespace editor
+}  // namespace zp

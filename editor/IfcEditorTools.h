@@ -10,11 +10,17 @@
 #include <functional>
 #include <memory>
 
-class CdnShot;
 class CdnTool;
 class CdnToolController;
 class CdnToolEvent;
 class CdnView;
+
+namespace zp {
+inline namespace database {
+class CdnShot;
+}  // namespace database
+inline namespace editor {
+
 class CfcEditorContext;
 struct CfcViewMenuToolState;
 
@@ -71,3 +77,6 @@ public:
   // A new controller, or null without a factory.
   static std::unique_ptr<IfcEditorTools> Create(const CfcEditorContext& editor);
 };
+
+}  // namespace editor
+}  // namespace zp

@@ -7,7 +7,11 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnKeyFrame;
+}  // namespace database
+inline namespace editor {
 
 class IfcKeyFrameTimeline {
 public:
@@ -25,3 +29,6 @@ public:
   // Installs (null: removes) the implementation; not owned.
   static void Install(IfcKeyFrameTimeline* timeline);
 };
+
+}  // namespace editor
+}  // namespace zp

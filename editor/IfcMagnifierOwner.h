@@ -8,8 +8,14 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
 class CdnImage;
+}  // namespace imaging
+inline namespace scenegraph {
 class CsgDrawContext;
+}  // namespace scenegraph
+inline namespace editor {
 
 // A guide segment in photo pixels.
 struct CfcGuideSegment2D {
@@ -46,3 +52,6 @@ public:
   // The pointer was moved to this viewport pixel (rows from the bottom).
   virtual void SetCursorPixel(const CdnVect2<double>& pixel) { (void)pixel; }
 };
+
+}  // namespace editor
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include <QtCore/QEvent>
 
+namespace zp {
+inline namespace editor {
+
 QTDispatchMessage::QTDispatchMessage(QWidget* parent) : CdnApplication(parent) {}
 
 QTDispatchMessage::~QTDispatchMessage() = default;
@@ -11,3 +14,6 @@ bool QTDispatchMessage::event(QEvent* event) {
   CdnApplication::event(event);
   return true;
 }
+
+}  // namespace editor
+}  // namespace zp

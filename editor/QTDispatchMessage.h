@@ -11,6 +11,9 @@
 
 #include <optional>
 
+namespace zp {
+inline namespace editor {
+
 class QTDispatchMessage : public CdnApplication {
   Q_OBJECT
 
@@ -35,3 +38,6 @@ protected:
   bool m_menuPress = false;
   bool m_chordPress = false;
 };
+
+}  // namespace editor
+}  // namespace zp

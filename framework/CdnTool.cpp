@@ -159,7 +159,7 @@ void CdnTool::SetFlag0(bool on) { SetBit(0, on); }
 int CdnTool::GetMessageId() { return -1; }
 void CdnTool::ResetTool() { Deactivate(); }
 bool CdnTool::IsLocked(int) { return false; }
-void CdnTool::DrawOnPhoto(double, double, double, double, double, double, CdnShot*) {}
+void CdnTool::DrawOnPhoto(double, double, double, double, double, double, zp::CdnShot*) {}
 void CdnTool::OnKeyDownEntry(CdnToolEvent& event) { OnKeyDown(event); }
 void CdnTool::OnKeyRepeatEntry(CdnToolEvent& event) { OnKeyRepeat(event); }
 void CdnTool::OnKeyUpEntry(CdnToolEvent& event) { OnKeyUp(event); }

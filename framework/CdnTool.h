@@ -8,7 +8,11 @@
 
 class CdnView;
 class CdnToolController;
+namespace zp {
+inline namespace database {
 class CdnShot;
+}  // namespace database
+}  // namespace zp
 struct CdnWinRect;
 
 // Bits of CdnToolEvent::flags (buttons and modifiers held, event kind).
@@ -147,7 +151,7 @@ public:
   virtual void ResetTool();  // Deactivate
   virtual bool IsLocked(int argument);
   // Draws the overlay over a photo in a 2D view (the reals place the photo).
-  virtual void DrawOnPhoto(double a, double b, double c, double d, double e, double f, CdnShot* shot);
+  virtual void DrawOnPhoto(double a, double b, double c, double d, double e, double f, zp::CdnShot* shot);
   // Entry points of the views for key events.
   virtual void OnKeyDownEntry(CdnToolEvent& event);
   virtual void OnKeyRepeatEntry(CdnToolEvent& event);

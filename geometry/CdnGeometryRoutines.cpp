@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdarg>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 constexpr double kTolerance = 1e-10;
 }
@@ -41,3 +44,6 @@ bool PointPlaneDistance(const double* point, const double* plane, double* distan
   *distance = std::fabs(plane[0] * point[0] + plane[1] * point[1] + plane[2] * point[2] + plane[3]) / n;
   return true;
 }
+
+}  // namespace geometry
+}  // namespace zp

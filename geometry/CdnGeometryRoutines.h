@@ -3,6 +3,9 @@
 // direction x, y, z); plane (a, b, c, d) with a x + b y + c z + d = 0.
 #pragma once
 
+namespace zp {
+inline namespace geometry {
+
 using CdnPointerFunction = void (*)(void*);
 
 // Calls f on each pointer in order up to the first null (not passed).
@@ -17,3 +20,6 @@ bool PointLineDistance(const double* point, const double* line, double* distance
 // Unsigned distance; false, with nothing written, when the normal's length
 // is 1e-10 or less.
 bool PointPlaneDistance(const double* point, const double* plane, double* distance);
+
+}  // namespace geometry
+}  // namespace zp

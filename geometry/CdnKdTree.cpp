@@ -7,6 +7,9 @@
 #include <cfloat>
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 std::atomic<std::int32_t> g_nodeCounter{0};
 // Per building thread: the axis cycle continues across that thread's builds.
@@ -135,3 +138,6 @@ CdnKdTreeNode* CdnKdTree::Descend(CdnKdTreeNode* node, const CdnVect3<double>& q
   }
   return node;
 }
+
+}  // namespace geometry
+}  // namespace zp

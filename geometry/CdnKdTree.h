@@ -15,6 +15,9 @@
 #include <map>
 #include <vector>
 
+namespace zp {
+inline namespace geometry {
+
 struct CdnKdSplitPlane {
   std::int32_t dimensions = 0;
   double origin[3] = {0, 0, 0};
@@ -64,3 +67,6 @@ public:
   CdnKdTreeNode* Descend(CdnKdTreeNode* node, const CdnVect3<double>& q, int k, std::vector<double>& distances,
                          std::vector<int>& indices);
 };
+
+}  // namespace geometry
+}  // namespace zp

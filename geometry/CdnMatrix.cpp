@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 void CdnMatrix33::ToArray(double* v) const {
   for (int i = 0; i < 9; ++i)
     v[i] = (&m00)[i];
@@ -44,3 +47,6 @@ void InvertAffine2x3(const double* m, double* out) {
   out[4] = a / det;
   out[5] = (d * c - a * f) / det;
 }
+
+}  // namespace geometry
+}  // namespace zp

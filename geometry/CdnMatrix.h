@@ -3,6 +3,9 @@
 
 #include "geometry/CdnVect.h"
 
+namespace zp {
+inline namespace geometry {
+
 struct CdnMatrix22 {
   double m00 = 0, m01 = 0, m10 = 0, m11 = 0;
 };
@@ -33,3 +36,6 @@ struct CdnMatrix33 {
 // Inverse of the 2x3 affine map (a, b, c; d, e, f), row-major six doubles,
 // written to out; the determinant is not tested.
 void InvertAffine2x3(const double* m, double* out);
+
+}  // namespace geometry
+}  // namespace zp

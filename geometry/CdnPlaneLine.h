@@ -2,6 +2,9 @@
 // 3D line as origin and direction (the direction need not be unit length).
 #pragma once
 
+namespace zp {
+inline namespace geometry {
+
 struct CdnPlane3D {
   double a = 0, b = 0, c = 0, d = 0;
 };
@@ -10,3 +13,6 @@ struct CdnLine3D {
   double ox = 0, oy = 0, oz = 0;
   double dx = 0, dy = 0, dz = 0;
 };
+
+}  // namespace geometry
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 CdnMatrix33 CdnQuaternion::GetMatrix() const {
   return {1 - 2 * y * y - 2 * z * z, 2 * x * y - 2 * z * w,     2 * x * z + 2 * y * w,
           2 * x * y + 2 * z * w,     1 - 2 * x * x - 2 * z * z, 2 * y * z - 2 * x * w,
@@ -92,3 +95,6 @@ CdnQuaternion QuaternionFromTwoVectors(const CdnVect3<double>& a, const CdnVect3
   p = p / p.Length();
   return {p.x, p.y, p.z, 0};
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include "geometry/CdnMatrix.h"
 #include "geometry/CdnVect.h"
 
+namespace zp {
+inline namespace geometry {
+
 struct CdnQuaternion {
   double x = 0, y = 0, z = 0, w = 1;
 
@@ -30,3 +33,6 @@ CdnQuaternion RotationVectorToQuaternion(const CdnVect3<double>& v);
 // Shortest rotation taking the direction of a to that of b; a half turn about
 // a perpendicular axis for opposite vectors, the identity for a null vector.
 CdnQuaternion QuaternionFromTwoVectors(const CdnVect3<double>& a, const CdnVect3<double>& b);
+
+}  // namespace geometry
+}  // namespace zp

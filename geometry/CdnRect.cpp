@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+namespace zp {
+inline namespace geometry {
+
 void CdnRect::Set(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
   left = l;
   top = t;
@@ -21,3 +24,6 @@ void CdnRectD::Union(const CdnRectD& other) {
   right = std::max(right, other.right);
   bottom = std::max(bottom, other.bottom);
 }
+
+}  // namespace geometry
+}  // namespace zp

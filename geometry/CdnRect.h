@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace geometry {
+
 class CdnRect : public RectBase {
 public:
   CdnRect() = default;
@@ -32,3 +35,6 @@ public:
   // Grows this rectangle to contain the other.
   void Union(const CdnRectD& other);
 };
+
+}  // namespace geometry
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include "geometry/CdnQuaternion.h"
 #include "geometry/CdnVect.h"
 
+namespace zp {
+inline namespace geometry {
+
 struct CdnSplineQuaternionDelta {
   static CdnVect3<double> Diff(const CdnQuaternion& a, const CdnQuaternion& b) {
     // GetRotationVector negates a product with a negative w first.
@@ -17,3 +20,6 @@ struct CdnSplineQuaternionDelta {
   }
   static CdnQuaternion Zero() { return {}; }
 };
+
+}  // namespace geometry
+}  // namespace zp

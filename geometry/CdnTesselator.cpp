@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 void CdnTesselator::Clear() {
   m_vertices.clear();
   m_list.clear();
@@ -185,3 +188,6 @@ void CdnTesselator2::AddTriangle(int a, int b, int c) {
   triangles.push_back(b);
   triangles.push_back(c);
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace geometry {
+
 struct CdnTessVertex {
   double position[3] = {0, 0, 0};
   double normal[3] = {0, 0, 0};
@@ -75,3 +78,6 @@ public:
   void Reserve(int count) override;
   void AddTriangle(int a, int b, int c) override;
 };
+
+}  // namespace geometry
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <ostream>
 
+namespace zp {
+inline namespace geometry {
+
 template <typename T> struct CdnVect2 {
   T x{}, y{};
   CdnVect2() = default;
@@ -77,3 +80,6 @@ inline int LargestAbsComponent(const CdnVect3<double>& v) {
     if (std::fabs(v[i]) >= std::fabs(v[best])) best = i;
   return best;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 namespace closedform {
 
 namespace {
@@ -63,3 +66,6 @@ int SolveQuartic(double a, double b, double c, double d, double e, double* out) 
 }
 
 }  // namespace closedform
+
+}  // namespace geometry
+}  // namespace zp

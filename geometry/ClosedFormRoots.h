@@ -8,6 +8,9 @@
 // where these take an output array, and a literal 0 would be ambiguous.
 #pragma once
 
+namespace zp {
+inline namespace geometry {
+
 namespace closedform {
 
 // a x^2 + b x + c; returns 0, 1 or 2 roots written to out[2].
@@ -27,3 +30,6 @@ inline int SolveCubicClosedForm(double a, double b, double c, double d, double* 
 inline int SolveQuarticClosedForm(double a, double b, double c, double d, double e, double* out) {
   return closedform::SolveQuartic(a, b, c, d, e, out);
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 bool NearestPointToLines(const std::vector<CdnVect3<double>>& points, const std::vector<CdnVect3<double>>& directions,
                          mthVect x, const bool* givenFlags, const CdnVect3<double>& given, double* residual) {
   int givenCount = 0;
@@ -124,3 +127,6 @@ int ArgMinLexicographic(std::vector<std::int32_t> first, std::vector<std::int32_
     if (first[i] < first[best] || (first[i] == first[best] && second[i] < second[best])) best = static_cast<int>(i);
   return best;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace geometry {
+
 // Least-squares point nearest to the lines p_i + t d_i into x (at least three
 // values). Coordinates whose flag is set are taken from `given` and kept;
 // the others are solved. False with fewer than two lines (unless all three
@@ -40,3 +43,6 @@ void NormalizeArray(double* values, int n);
 bool RectAreaGreater(const std::int32_t* a, const std::int32_t* b);
 // Index of the lexicographic minimum of (first[i], second[i]); first wins ties.
 int ArgMinLexicographic(std::vector<std::int32_t> first, std::vector<std::int32_t> second);
+
+}  // namespace geometry
+}  // namespace zp

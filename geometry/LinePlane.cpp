@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 double Dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 }  // namespace
@@ -34,3 +37,6 @@ bool ClosestPointOnLine(const double* lineA, const double* lineB, double* point)
   point[0] = point[1] = point[2] = 0.0;
   return false;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -6,6 +6,9 @@
 // ClosestPointOnLine and PointPlaneDistance of CdnGeometryRoutines.h.
 #include "geometry/CdnGeometryRoutines.h"
 
+namespace zp {
+inline namespace geometry {
+
 // False when |(a, b, c) . direction| < 1e-10.
 bool IntersectLinePlane(const double* plane, const double* line, double* point);
 // The point of lineA nearest to lineB: lineA meets the plane that holds
@@ -14,3 +17,6 @@ bool IntersectLinePlane(const double* plane, const double* line, double* point);
 bool ClosestPointOnLine(const double* lineA, const double* lineB, double* point);
 // Normal u x v, d = -n . p0; writes and returns plane.
 double* PlaneFromPointAndVectors(double* plane, const double* p0, const double* u, const double* v);
+
+}  // namespace geometry
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace zp {
+inline namespace geometry {
+
 namespace mth {
 
 namespace {
@@ -263,3 +266,6 @@ PolyRoots* SolveQuartic(double a, double b, double c, double d, double e, bool r
 }
 
 }  // namespace mth
+
+}  // namespace geometry
+}  // namespace zp

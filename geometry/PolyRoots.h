@@ -6,6 +6,9 @@
 
 #include <cstddef>
 
+namespace zp {
+inline namespace geometry {
+
 namespace mth {
 
 // Result of a solver, owned by the caller (free with PolyRootsFree).
@@ -27,3 +30,6 @@ void PolyRootsPrint(const PolyRoots* roots);
 void* PolyMalloc(std::size_t size);
 
 }  // namespace mth
+
+}  // namespace geometry
+}  // namespace zp

@@ -4,6 +4,12 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace geometry {
+
 struct RectBase {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
+
+}  // namespace geometry
+}  // namespace zp

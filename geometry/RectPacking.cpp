@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 std::int32_t Width(const std::int32_t* r) { return std::max(r[1] - r[0], 0); }
 std::int32_t Height(const std::int32_t* r) { return std::max(r[3] - r[2], 0); }
@@ -112,3 +115,6 @@ double PackRectangles(std::vector<std::int32_t*>& rects, int* outWidth, int* out
   *outWidth = right;
   return static_cast<double>(right) * height / total;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace geometry {
+
 using CdnPackRect = std::array<std::int32_t, 4>;
 
 // Rewrites the rectangles in place (sorted by decreasing area first when
@@ -25,3 +28,6 @@ bool PointInsideRect(std::int32_t x, std::int32_t y, const std::int32_t* rect);
 // equality, 0 otherwise.
 int EdgeCrossing(std::int32_t vx, std::int32_t vy0, std::int32_t vy1, std::int32_t hx0, std::int32_t hx1,
                  std::int32_t hy);
+
+}  // namespace geometry
+}  // namespace zp

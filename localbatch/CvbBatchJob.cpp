@@ -35,6 +35,9 @@
 
 #include <sched.h>
 
+namespace zp {
+inline namespace localbatch {
+
 namespace {
 
 struct ProjectPhoto {
@@ -353,3 +356,6 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   if (result) *result = done;
   return true;
 }
+
+}  // namespace localbatch
+}  // namespace zp

@@ -14,6 +14,9 @@
 #include <functional>
 #include <string>
 
+namespace zp {
+inline namespace localbatch {
+
 // The job's stages, in order, for progress reports.
 enum class CvbJobStage : std::int32_t { Reading = 0, Features, Matching, Mapping, Meshing, Writing };
 
@@ -58,3 +61,6 @@ int CvbMeshDepthOfQuality(int level);
 // The longest image side of a photo size limit in pixels (width x height) for
 // photos of the given size; 0 when the photos are within the limit.
 int CvbMaxImageSide(std::int64_t maxPixels, int width, int height);
+
+}  // namespace localbatch
+}  // namespace zp

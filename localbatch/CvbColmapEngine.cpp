@@ -17,6 +17,9 @@
 
 #include <sys/prctl.h>
 
+namespace zp {
+inline namespace localbatch {
+
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -258,3 +261,6 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
   Report(CvbStage::Meshing, 1.0);
   return true;
 }
+
+}  // namespace localbatch
+}  // namespace zp

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace localbatch {
+
 struct CvbPhoto {
   std::string path;
   std::int32_t group = 0;  // photos of one group share their lens (one camera device)
@@ -87,3 +90,6 @@ private:
   double m_engineSeconds = 0;
   int m_photoCount = 0;
 };
+
+}  // namespace localbatch
+}  // namespace zp

@@ -4,7 +4,13 @@
 
 #include <string>
 
+namespace zp {
+inline namespace localbatch {
+
 inline bool CvbFail(std::string* error, const std::string& text) {
   if (error) *error = text;
   return false;
 }
+
+}  // namespace localbatch
+}  // namespace zp

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+namespace zp {
+inline namespace localbatch {
+
 namespace {
 
 using Vec = CdnVect3<double>;
@@ -175,3 +178,6 @@ std::vector<CvbFaceTexture> CvbTextureFaces(const CvbTriangleMesh& mesh, const s
   }
   return faces;
 }
+
+}  // namespace localbatch
+}  // namespace zp

@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace localbatch {
+
 struct CvbFaceTexture {
   std::int32_t camera = -1;  // index into the cameras; -1: no camera sees the triangle
   // Per corner, in the triangle's order: u = x / width to the right, v =
@@ -26,3 +29,6 @@ struct CvbFaceTexture {
 // the best-facing camera it lies in front of and inside the photo of, when
 // there is one.
 std::vector<CvbFaceTexture> CvbTextureFaces(const CvbTriangleMesh& mesh, const std::vector<CdnCamParam>& cameras);
+
+}  // namespace localbatch
+}  // namespace zp

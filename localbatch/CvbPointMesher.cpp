@@ -12,6 +12,9 @@
 #include <numeric>
 #include <sstream>
 
+namespace zp {
+inline namespace localbatch {
+
 namespace {
 
 using Vec = CdnVect3<double>;
@@ -312,3 +315,6 @@ double CvbMedianSpacing(const std::vector<Vec>& points) {
   std::nth_element(nearest.begin(), nearest.begin() + nearest.size() / 2, nearest.end());
   return nearest[nearest.size() / 2];
 }
+
+}  // namespace localbatch
+}  // namespace zp

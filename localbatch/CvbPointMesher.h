@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace localbatch {
+
 struct CvbOrientedPoint {
   CdnVect3<double> position;
   CdnVect3<double> normal;  // unit length
@@ -46,3 +49,6 @@ void CvbTrimMesh(CvbTriangleMesh& mesh, const std::vector<CdnVect3<double>>& sup
 // The median over the points of the distance to their nearest other point
 // (0 for fewer than two points).
 double CvbMedianSpacing(const std::vector<CdnVect3<double>>& points);
+
+}  // namespace localbatch
+}  // namespace zp

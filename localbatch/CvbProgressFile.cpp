@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <charconv>
 
+namespace zp {
+inline namespace localbatch {
+
 namespace {
 
 // Numbers in the C locale whatever the user's.
@@ -51,3 +54,6 @@ void CvbProgressFile::Finish(int status, const QString& message) {
     Store(QByteArray::number(kKeyPointStages) + '\n' + QByteArray::number(std::min(m_lastStep, kKeyPointStages - 1)) +
           '\n' + Line(message) + '\n');
 }
+
+}  // namespace localbatch
+}  // namespace zp

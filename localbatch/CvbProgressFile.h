@@ -19,6 +19,9 @@
 
 #include <QtCore/QString>
 
+namespace zp {
+inline namespace localbatch {
+
 class CvbProgressFile {
 public:
   enum Format { CaptureStatus, KeyPoint };
@@ -40,3 +43,6 @@ private:
   QString m_path;
   int m_lastStep = 0;
 };
+
+}  // namespace localbatch
+}  // namespace zp

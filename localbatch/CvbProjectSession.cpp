@@ -2,6 +2,9 @@
 
 #include <QtCore/QDir>
 
+namespace zp {
+inline namespace localbatch {
+
 CvbProjectSession::CvbProjectSession() {
   m_preferences.GetPreferences().SetWorkingDir(CdnString(QDir::tempPath() + QLatin1Char('/')));
   m_kernel = std::make_unique<CfckKernel>(&m_preferences);
@@ -17,3 +20,6 @@ CvbProjectSession::~CvbProjectSession() {
   m_scene.reset();
   m_kernel.reset();
 }
+
+}  // namespace localbatch
+}  // namespace zp

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace localbatch {
+
 class CvbProjectSession {
 public:
   CvbProjectSession();
@@ -28,3 +31,6 @@ private:
   std::unique_ptr<CsgScene> m_scene;
   std::unique_ptr<CsgSceneKernelLink> m_link;
 };
+
+}  // namespace localbatch
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <string_view>
 
+namespace zp {
+inline namespace localbatch {
+
 namespace {
 
 // Whitespace-separated fields of a line.
@@ -198,3 +201,6 @@ bool CvbSparseModel::ToCamParam(const CvbModelImage& image, CdnCamParam& out) co
   out.rotation = image.CameraToWorld();
   return true;
 }
+
+}  // namespace localbatch
+}  // namespace zp

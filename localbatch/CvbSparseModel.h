@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace localbatch {
+
 struct CvbModelCamera {
   std::string model;  // SIMPLE_PINHOLE, PINHOLE, SIMPLE_RADIAL or RADIAL
   std::int32_t width = 0, height = 0;
@@ -57,3 +60,6 @@ public:
 bool CvbParseCameraLine(const std::string& line, std::int32_t& id, CvbModelCamera& camera);
 bool CvbParseImageLine(const std::string& line, std::int32_t& id, CvbModelImage& image);
 bool CvbParsePointLine(const std::string& line, CvbModelPoint& point);
+
+}  // namespace localbatch
+}  // namespace zp

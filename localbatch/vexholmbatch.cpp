@@ -36,6 +36,8 @@
 #include <cstdio>
 #include <exception>
 
+using namespace zp;
+
 namespace {
 
 std::atomic<bool> g_cancel{false};

@@ -31,6 +31,9 @@
 #include <algorithm>
 #include <iostream>
 
+namespace zp {
+inline namespace manualstitch {
+
 namespace {
 
 constexpr std::int32_t kMsMarkerCategory = 4;
@@ -742,3 +745,6 @@ void CkvMsWindow::FinishPointDeletion() {
   RevalidateLocatedShots();
   update();
 }
+
+}  // namespace manualstitch
+}  // namespace zp

@@ -4,6 +4,9 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+namespace zp {
+inline namespace manualstitch {
+
 CkvMsHelpUi::CkvMsHelpUi(QWidget* parent) : QWidget(parent) {}
 
 void CkvMsHelpUi::SetState(int matched, int partial, const std::vector<int>& states, const QString& text) {
@@ -63,3 +66,6 @@ void CkvMsHelpUi::paintEvent(QPaintEvent*) {
     painter.translate(25, 0);
   }
 }
+
+}  // namespace manualstitch
+}  // namespace zp

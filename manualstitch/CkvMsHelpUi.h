@@ -8,6 +8,9 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace manualstitch {
+
 class CkvMsHelpUi : public QWidget {
 public:
   explicit CkvMsHelpUi(QWidget* parent = nullptr);
@@ -31,3 +34,6 @@ private:
   std::vector<int> m_states;
   QString m_text;
 };
+
+}  // namespace manualstitch
+}  // namespace zp

@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace manualstitch {
+
 CkvMsMagnifier::CkvMsMagnifier(QWidget* parent, CkvMsView* pane)
     : QDialog(parent, Qt::FramelessWindowHint), m_pane(pane) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -183,3 +186,6 @@ void CkvMsMagnifier::paintEvent(QPaintEvent*) {
     painter.drawLine(0, 0, 0, h - 1);
   }
 }
+
+}  // namespace manualstitch
+}  // namespace zp

@@ -8,10 +8,18 @@
 #include <QtCore/QPointF>
 #include <QtWidgets/QDialog>
 
-class CdnDatabase;
-class CdnImage;
-class CkvMsView;
 class QImage;
+
+namespace zp {
+inline namespace database {
+class CdnDatabase;
+}  // namespace database
+inline namespace imaging {
+class CdnImage;
+}  // namespace imaging
+inline namespace manualstitch {
+
+class CkvMsView;
 
 class CkvMsMagnifier : public QDialog {
 public:
@@ -60,3 +68,6 @@ private:
   bool m_suggestionMark = false;
   CkvMsView* m_pane;
 };
+
+}  // namespace manualstitch
+}  // namespace zp

@@ -25,6 +25,9 @@
 #include <cmath>
 #include <numbers>
 
+namespace zp {
+inline namespace manualstitch {
+
 int CkvMsView::s_magnifierSize = 256;
 
 namespace {
@@ -520,3 +523,6 @@ void CkvMsView::ShowMagnifierAtCurrentPoint() {
   m_magnifier->raise();
   m_magnifier->show();
 }
+
+}  // namespace manualstitch
+}  // namespace zp

@@ -17,10 +17,16 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QFrame>
 
+class QPainter;
+
+namespace zp {
+inline namespace imaging {
 class CdnImage;
+}  // namespace imaging
+inline namespace manualstitch {
+
 class CkvMsMagnifier;
 class CkvMsWindow;
-class QPainter;
 
 class CkvMsView : public QFrame {
 public:
@@ -104,3 +110,6 @@ private:
 
   static int s_magnifierSize;
 };
+
+}  // namespace manualstitch
+}  // namespace zp

@@ -28,6 +28,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace manualstitch {
+
 namespace {
 
 QToolButton* MsMakeStepButton(QWidget* parent, const char* name) {
@@ -541,6 +544,9 @@ void CkvMsWindow::hideEvent(QHideEvent* event) {
   ReleaseKeyboard();
   QDialog::hideEvent(event);
 }
+
+}  // namespace manualstitch
+}  // namespace zp
 
 // The moc output is compiled here: the objects of this folder join the
 // editor library through $<TARGET_OBJECTS>, which leaves the autogen

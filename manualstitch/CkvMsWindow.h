@@ -29,14 +29,6 @@
 #include <set>
 #include <vector>
 
-class CdnDatabase;
-class CdnLocatorKernel;
-class CdnMarker;
-class CdnShot;
-class CkvMsHelpUi;
-class CkvMsView;
-class CsgCamera;
-class CsgLocator;
 class QFrame;
 class QGridLayout;
 class QHBoxLayout;
@@ -45,6 +37,24 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+
+namespace zp {
+inline namespace database {
+class CdnDatabase;
+class CdnMarker;
+class CdnShot;
+}  // namespace database
+inline namespace kernels {
+class CdnLocatorKernel;
+}  // namespace kernels
+inline namespace scenegraph {
+class CsgCamera;
+class CsgLocator;
+}  // namespace scenegraph
+inline namespace manualstitch {
+
+class CkvMsHelpUi;
+class CkvMsView;
 
 // Shot state flags of manual stitching (CdnShot's state word).
 inline constexpr std::uint32_t kMsShotLocated = 2;
@@ -264,3 +274,6 @@ private:
   std::set<int> m_stitchedShots;
   bool m_keyboardGrabbed = false;
 };
+
+}  // namespace manualstitch
+}  // namespace zp

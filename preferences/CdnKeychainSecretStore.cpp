@@ -5,6 +5,9 @@
 #include <QtCore/QTimer>
 #include <qt6keychain/keychain.h>
 
+namespace zp {
+inline namespace preferences {
+
 namespace {
 
 // Runs the job to its end or the time-out; false when it did not finish.
@@ -60,3 +63,6 @@ CdnSecretStore::Result CdnKeychainSecretStore::Remove(const QString& service, co
   const Result result = ResultOf(job);
   return result == Result::kNotFound ? Result::kOk : result;
 }
+
+}  // namespace preferences
+}  // namespace zp

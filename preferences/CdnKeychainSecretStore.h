@@ -6,6 +6,9 @@
 
 #include "preferences/CdnSecretStore.h"
 
+namespace zp {
+inline namespace preferences {
+
 class CdnKeychainSecretStore : public CdnSecretStore {
 public:
   static constexpr int kTimeoutMs = 10000;
@@ -15,3 +18,6 @@ public:
   Result Write(const QString& service, const QString& key, const QString& secret) override;
   Result Remove(const QString& service, const QString& key) override;
 };
+
+}  // namespace preferences
+}  // namespace zp

@@ -5,6 +5,9 @@
 
 #include <QtCore/QByteArray>
 
+namespace zp {
+inline namespace preferences {
+
 const std::vector<CdnPreferences::Field>& CdnPreferences::GetFields() {
   static const std::vector<Field> fields = {
 #define DN_PREFERENCE_FIELD(type, name, def, group, reset) \
@@ -55,3 +58,6 @@ QByteArray XorWithKey(const QByteArray& data, const QByteArray& key) {
     result[i] = static_cast<char>(data[i] ^ key[i % key.size()]);
   return result;
 }
+
+}  // namespace preferences
+}  // namespace zp

@@ -19,6 +19,9 @@
 #include <variant>
 #include <vector>
 
+namespace zp {
+inline namespace preferences {
+
 // Three bytes stored blue, green, red; no alpha.
 using CdnColour = CdnDataColour;
 
@@ -113,3 +116,6 @@ private:
 // Byte i of the result is data[i] XOR key[i mod key length]; an empty key
 // gives the data back unchanged.
 QByteArray XorWithKey(const QByteArray& data, const QByteArray& key);
+
+}  // namespace preferences
+}  // namespace zp

@@ -173,6 +173,9 @@
   X(u"SW-ImportPopup", ImportPopup)                           \
   X(u"SW-PrimitivesPopup", PrimitivesPopup)
 
+namespace zp {
+inline namespace preferences {
+
 namespace {
 
 bool AddEntry(CdnmlPreferences* e, const CdnString& n, bool v) { return AddBooleanValue(e, n, v); }
@@ -239,3 +242,6 @@ bool CdnPreferences::ReadPreferencesDocument(const CdnString& path) {
   if (!(m_WorkingDir == GetTempDirectory(false))) SetTempDirectory(m_WorkingDir);
   return true;
 }
+
+}  // namespace preferences
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <set>
 
+namespace zp {
+inline namespace preferences {
+
 constexpr std::int32_t kPreferencesNotifierType = 1000001;
 
 template <std::int32_t SubId> class CdnPreferencesNotifierT : public CdnNotifier {
@@ -58,3 +61,6 @@ public:
   std::int32_t GetItemId() const { return 2000081; }
   bool GetFlag() const { return false; }
 };
+
+}  // namespace preferences
+}  // namespace zp

@@ -13,6 +13,9 @@
 
 #include <type_traits>
 
+namespace zp {
+inline namespace preferences {
+
 namespace {
 
 const QString kPrefFile = QStringLiteral("ADT_PREF");
@@ -176,3 +179,6 @@ CdnSettingsStatus CdnPreferences::SaveSettings() const {
     QFile::setPermissions(settings.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   return status;
 }
+
+}  // namespace preferences
+}  // namespace zp

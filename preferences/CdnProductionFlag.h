@@ -3,5 +3,11 @@
 // capture wizard reads it; the editor window clears it.
 #pragma once
 
+namespace zp {
+inline namespace preferences {
+
 bool IsProductionVersion();
 void SetProductionVersion(bool production);
+
+}  // namespace preferences
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include "preferences/CdnKeychainSecretStore.h"
 
+namespace zp {
+inline namespace preferences {
+
 namespace {
 // A store installed in place of the keychain (tests), for the process.
 CdnSecretStore* g_injected = nullptr;
@@ -15,3 +18,6 @@ CdnSecretStore& GetSecretStore() {
 }
 
 void SetSecretStore(CdnSecretStore* store) { g_injected = store; }
+
+}  // namespace preferences
+}  // namespace zp

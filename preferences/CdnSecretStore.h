@@ -5,6 +5,9 @@
 
 #include <QtCore/QString>
 
+namespace zp {
+inline namespace preferences {
+
 class CdnSecretStore {
 public:
   enum class Result {
@@ -26,3 +29,6 @@ public:
 CdnSecretStore& GetSecretStore();
 // Not owned; null brings back the keyring store.
 void SetSecretStore(CdnSecretStore* store);
+
+}  // namespace preferences
+}  // namespace zp

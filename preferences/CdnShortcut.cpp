@@ -3,6 +3,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeySequence>
 
+namespace zp {
+inline namespace preferences {
+
 CdnShortcut::CdnShortcut(std::int32_t id, const QString& name, const QString& text, std::int32_t kind,
                          const QString& group, const QString& description, const QString& icon)
     : m_id(id),
@@ -37,3 +40,6 @@ QString CdnShortcut::GetDisplayText() const {
   if (!m_keyboard) return m_text;
   return QKeySequence::fromString(m_text, QKeySequence::PortableText).toString(QKeySequence::NativeText);
 }
+
+}  // namespace preferences
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace preferences {
+
 class CdnShortcut {
 public:
   // Access kinds.
@@ -50,3 +53,6 @@ private:
   QString m_text;
   QString m_defaultText;
 };
+
+}  // namespace preferences
+}  // namespace zp

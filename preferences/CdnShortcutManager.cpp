@@ -10,6 +10,9 @@
 #include <QtGui/QIcon>
 #include <QtGui/QKeySequence>
 
+namespace zp {
+inline namespace preferences {
+
 namespace {
 
 constexpr std::int32_t kFirstNavigationChord = 1;
@@ -178,3 +181,6 @@ void CdnShortcutManager::Load() {
   for (auto& [id, entry] : m_table)
     entry->SetText(settings.value(entry->GetName(), QString()).toString());
 }
+
+}  // namespace preferences
+}  // namespace zp

@@ -22,6 +22,9 @@
 class CdnCommandWidget;
 class CdnToolEvent;
 
+namespace zp {
+inline namespace preferences {
+
 class CdnShortcutManager {
 public:
   CdnShortcutManager();
@@ -82,3 +85,6 @@ private:
   QObject* m_actionParent = nullptr;
   CdnCommandWidget* m_actionTarget = nullptr;
 };
+
+}  // namespace preferences
+}  // namespace zp

@@ -17,6 +17,9 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 
+namespace zp {
+inline namespace preferences {
+
 namespace {
 
 constexpr std::int32_t kNavigationValueItem = 2000156;
@@ -382,3 +385,6 @@ void CdnShortcutWidget::on_m_pDEFAULT_clicked() {
 void CdnShortcutWidget::on_m_pCoBNaviConfig_currentIndexChanged(int index) {
   if (m_table) m_table->SelectNavigationPreset(index);
 }
+
+}  // namespace preferences
+}  // namespace zp

@@ -14,13 +14,17 @@
 #include <cstdint>
 
 class CdnQComboBox;
-class CdnShortcut;
-class CdnShortcutManager;
 class CdnWidgetServer;
 class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+
+namespace zp {
+inline namespace preferences {
+
+class CdnShortcut;
+class CdnShortcutManager;
 
 // The capture field: shows the chord typed, clicked or wheeled over it and
 // whether it is a complete chord of the expected kind (keyboard, or mouse in
@@ -121,3 +125,6 @@ private:
   QLabel* label_28 = nullptr;
   QLabel* m_LShorcutDesc = nullptr;
 };
+
+}  // namespace preferences
+}  // namespace zp

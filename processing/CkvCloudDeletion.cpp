@@ -9,7 +9,8 @@
 #include "cloud/storage/CkvCloudNames.h"
 #include "database/elements/CdnDatabase.h"
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 
 namespace {
 std::string AttributeOf(const std::map<std::string, std::string>& attributes, const char* name) {
@@ -25,11 +26,11 @@ bool CkvVexholmWebBlackBox::DeleteCloudProject(CkvProgressFeedback* progress) {
   }
   if (!m_storage) return true;
   const std::string project = m_projectId.toStdString();
-  const std::string files = GetFilesDomainName();
-  m_storage->PutItemAttributes(project, "deleted", "processing", true, GetProjectsDomainName());
+  const std::string files = cloud::GetFilesDomainName();
+  m_storage->PutItemAttributes(project, "deleted", "processing", true, cloud::GetProjectsDomainName());
 
   const aws::sdb::AttributeNames recordNames{"key", "ancestor"};
-  CkvCloudConnection::SelectResults records;
+  cloud::CkvCloudConnection::SelectResults records;
   bool complete = m_storage->Select(records, aws::sdb::equalsPredicate("projectID", project), recordNames, 0, files);
   if (records.empty()) return true;
 
@@ -54,7 +55,7 @@ bool CkvVexholmWebBlackBox::DeleteCloudProject(CkvProgressFeedback* progress) {
     if (progress) progress->Step(index);
     ++index;
     const std::string key = AttributeOf(attributes, "key");
-    CkvCloudConnection::SelectResults owners;
+    cloud::CkvCloudConnection::SelectResults owners;
     const bool ownersRead = m_storage->Select(owners, aws::sdb::equalsPredicate("key", key), ownerNames, 0, files);
     bool shared = false;
     for (const auto& [ownerName, owner] : owners) {
@@ -74,9 +75,10 @@ bool CkvVexholmWebBlackBox::DeleteCloudProject(CkvProgressFeedback* progress) {
   }
 
   // A deletion that left objects or records behind stays "processing".
-  if (complete) m_storage->PutItem(project, {{"deleted", "true", true}}, GetProjectsDomainName(), true);
+  if (complete) m_storage->PutItem(project, {{"deleted", "true", true}}, cloud::GetProjectsDomainName(), true);
   if (reporting) progress->End();
   return true;
 }
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

@@ -17,7 +17,8 @@
 #include <ctime>
 #include <random>
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 
 namespace {
 constexpr int kQueueRetryPauseMs = 5000;
@@ -73,10 +74,10 @@ void CkvVexholmWebBlackBox::SendQueueMessage(ImageStates states, bool final) {
   PrependIds(states, ids, IsUploadedState);
   std::string queue;
   if (m_messagePeriod > 0 && m_messagesSent % m_messagePeriod == m_messagePeriod - 1 && !m_allMessagesSent)
-    queue = GetExtractQueueName(true);
+    queue = cloud::GetExtractQueueName(true);
   if (allFinished && !m_allMessagesSent) {
     PrependIds(states, ids, IsGivenUpState);
-    queue = GetCalibQueueName(true);
+    queue = cloud::GetCalibQueueName(true);
   }
   const QString message = MakeQueueMessage(ids);
 
@@ -156,21 +157,21 @@ QString CkvVexholmWebBlackBox::GetInstanceKey(bool renew) {
 }
 
 int CkvVexholmWebBlackBox::DownloadObject(const QString& key, const QString& localPath, bool gzip) {
-  if (!m_storage) return kTransferFailed;
+  if (!m_storage) return cloud::kTransferFailed;
   const CdnString path(localPath);
   // A path outside ASCII is fetched under a temporary ASCII name first.
   const bool viaTemporary = localPath.toUtf8() != localPath.toLatin1();
   const CdnString target = viaTemporary ? MakeNarrowSafeTempFileName(true) : path;
   const std::string objectKey = key.toUtf8().toStdString();
   int result = m_storage->DownloadFile(objectKey, target, nullptr, gzip);
-  if (result != kTransferDone) {
+  if (result != cloud::kTransferDone) {
     PauseFor(kDownloadRetryPauseMs);
     result = m_storage->DownloadFile(objectKey, target, nullptr, gzip);
   }
   if (viaTemporary) {
-    if (result == kTransferDone) {
+    if (result == cloud::kTransferDone) {
       QFile::remove(localPath);
-      if (!QFile::copy(target.ToQString(), localPath)) result = kTransferLocalFileError;
+      if (!QFile::copy(target.ToQString(), localPath)) result = cloud::kTransferLocalFileError;
     }
     QFile::remove(target.ToQString());
   }
@@ -184,4 +185,5 @@ QString CkvVexholmWebBlackBox::MakeShotImageKey(CdnShot* shot, int maxPixels) {
   return prefix + key;
 }
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

@@ -5,7 +5,8 @@
 
 #include <QtCore/QTimer>
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 
 namespace {
 constexpr std::int32_t kLegacyPollFailureLimit = 10;
@@ -33,7 +34,8 @@ void CkvVexholmWebBlackBox::slotTimerUpdateOnAmazon() {
     const QString& project = entry.first;
     const std::string item = project.toStdString();
     std::map<std::string, std::string> progress;
-    const bool read = m_storage && m_storage->GetItemAttributes(item, std::string(), progress, GetProgressDomainName());
+    const bool read =
+        m_storage && m_storage->GetItemAttributes(item, std::string(), progress, cloud::GetProgressDomainName());
     if (read) {
       m_legacyPollFailures = 0;
     } else if (++m_legacyPollFailures == kLegacyPollFailureLimit) {
@@ -46,8 +48,8 @@ void CkvVexholmWebBlackBox::slotTimerUpdateOnAmazon() {
       reply.insert(QString::fromStdString(name), QString::fromStdString(value));
     std::string status, newMessage;
     if (m_storage) {
-      m_storage->GetItemAttribute(item, "workerStatus", status, GetProjectsDomainName());
-      m_storage->GetItemAttribute(item, "new_msg", newMessage, GetProjectsDomainName());
+      m_storage->GetItemAttribute(item, "workerStatus", status, cloud::GetProjectsDomainName());
+      m_storage->GetItemAttribute(item, "new_msg", newMessage, cloud::GetProjectsDomainName());
     }
     const QString statusText = QString::fromStdString(status);
     reply.insert(QStringLiteral("workerStatus"), statusText);
@@ -66,4 +68,5 @@ void CkvVexholmWebBlackBox::slotTimerUpdateOnAmazon() {
   }
 }
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

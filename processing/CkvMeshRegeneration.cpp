@@ -18,7 +18,8 @@
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QWidget>
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 
 namespace {
 QString PhotoBaseName(CdnShot* shot) { return QFileInfo(shot->GetImageFile().ToQString()).completeBaseName(); }
@@ -111,8 +112,8 @@ bool CkvVexholmWebBlackBox::UploadImages(QString& taveloreId, const QString& sce
       }
       const QString copyKey = MakeImageKey(copy, maxPixels);
       const int result = UploadImage(copy, copyKey, false, true, taveloreId, userId, "image", 0, nullptr, 3, false);
-      bridge->Log((result == kTransferDone ? QStringLiteral("Image uploaded to Amazon Successfully. Filename : ")
-                                           : QStringLiteral("Image uploaded to Amazon Failed. Filename : ")) +
+      bridge->Log((result == cloud::kTransferDone ? QStringLiteral("Image uploaded to Amazon Successfully. Filename : ")
+                                                  : QStringLiteral("Image uploaded to Amazon Failed. Filename : ")) +
                   copy);
       bridge->AddImages(taveloreId, JoinPathSegments(copyKey, true), 0, width, height, QFileInfo(copy).fileName());
     }
@@ -198,4 +199,5 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
   return 1;
 }
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

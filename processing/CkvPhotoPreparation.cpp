@@ -17,7 +17,8 @@
 #include <cmath>
 #include <memory>
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 
 QString ResizePhotoToJpeg(CdnImage* image, const QString& sourceFile, const QString& folder, int maxPixels, int& width,
                           int& height) {
@@ -59,7 +60,7 @@ QString InsertPathSlashes(const QString& text, int n) {
 }
 
 QString MakeContentId(const QByteArray& bytes) {
-  return MakeDigestId(bytes.constData(), static_cast<std::size_t>(bytes.size())).ToQString();
+  return cloud::MakeDigestId(bytes.constData(), static_cast<std::size_t>(bytes.size())).ToQString();
 }
 
 QString MakeFileContentId(const CdnString& path) {
@@ -95,7 +96,7 @@ QString CkvVexholmWebBlackBox::MakeImageKey(const QString& path, int maxPixels) 
          QStringLiteral("-%1-%2").arg(size).arg(maxPixels);
 }
 
-void CkvVexholmWebBlackBox::AddAncestorAttribute(CkvFileRecord& record) const {
+void CkvVexholmWebBlackBox::AddAncestorAttribute(cloud::CkvFileRecord& record) const {
   record.extraAttributes["ancestor"] = m_ancestor;
 }
 
@@ -103,10 +104,10 @@ int CkvVexholmWebBlackBox::UploadImage(const QString& path, const QString& key, 
                                        const QString& projectId, const QString& userId, const std::string& fileType,
                                        std::uint32_t subtype, const std::map<std::string, std::string>* extra,
                                        int retries, bool verify) {
-  if (!m_storage) return kTransferFailed;
+  if (!m_storage) return cloud::kTransferFailed;
   const CdnString original(path);
   const CdnString local = MakeNarrowSafeCopy(original);
-  CkvFileRecord record;
+  cloud::CkvFileRecord record;
   record.projectID = projectId.toStdString();
   record.type = fileType;
   record.subtype = subtype;
@@ -119,4 +120,5 @@ int CkvVexholmWebBlackBox::UploadImage(const QString& path, const QString& key, 
   return result;
 }
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

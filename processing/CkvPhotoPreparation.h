@@ -7,10 +7,14 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
-class CdnImage;
+namespace zp {
+inline namespace database {
 class CdnShot;
-
-namespace cloud {
+}  // namespace database
+inline namespace imaging {
+class CdnImage;
+}  // namespace imaging
+inline namespace processing {
 
 // Writes a bilinear copy of image scaled by sqrt(budget / (w x h)) as a JPEG
 // (quality 85) at folder/<file name part of sourceFile>, replacing a file of
@@ -31,4 +35,5 @@ QString MakeContentId(const QByteArray& bytes);
 // Of a whole file's bytes; an unreadable file gives the identifier of no bytes.
 QString MakeFileContentId(const CdnString& path);
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

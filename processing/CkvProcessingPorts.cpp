@@ -2,7 +2,8 @@
 
 #include "framework/CdnMissingHook.h"
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 
 namespace {
 CkvProcessingPorts& ProcessingPortsSlot() {
@@ -32,4 +33,5 @@ CdnDatabase* GetProcessingDatabase() {
   return ports.database();
 }
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

@@ -11,14 +11,19 @@
 #include <functional>
 #include <map>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
 class CdnEntity;
-class CdnPreferences;
 class CdnShot;
-
+}  // namespace database
+inline namespace preferences {
+class CdnPreferences;
+}  // namespace preferences
+inline namespace webpanel {
 class jsinterop;
-
-namespace cloud {
+}  // namespace webpanel
+inline namespace processing {
 
 // How the copy of a project sent with a resubmission names a photo sent.
 struct CkvUploadName {
@@ -73,4 +78,5 @@ inline constexpr const char* kProcessingUploadSaveHook =
 inline constexpr const char* kProcessingLocatorHook =
     "the processing client's locator test (CkvProcessingPorts::isManualLocator)";
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

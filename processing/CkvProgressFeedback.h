@@ -3,6 +3,9 @@
 // only calls it.
 #pragma once
 
+namespace zp {
+inline namespace processing {
+
 class CkvProgressFeedback {
 public:
   virtual ~CkvProgressFeedback() = default;
@@ -13,3 +16,6 @@ public:
   virtual bool Step(int index) = 0;
   virtual void End() = 0;
 };
+
+}  // namespace processing
+}  // namespace zp

@@ -21,7 +21,8 @@
 #include <QtCore/QMap>
 #include <QtCore/QTemporaryDir>
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 
 namespace {
 constexpr int kRefinedMeshQuality = 7;
@@ -149,7 +150,8 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
       const QString key = MakeShotFileKey(file, maxPixels, shotKey);
       // The key is kept only once the photo is stored, so that a photo whose
       // upload failed goes again with the next resubmission.
-      if (UploadImage(file, key, false, true, taveloreId, userId, "image", 0, nullptr, 3, false) == kTransferDone)
+      if (UploadImage(file, key, false, true, taveloreId, userId, "image", 0, nullptr, 3, false) ==
+          cloud::kTransferDone)
         shot->SetRemoteKey(CdnString(shotKey));
       uploadNames[shot] = CkvUploadName{displayName, width, height};
       bridge->AddImages(taveloreId, JoinPathSegments(key, true), 0, width, height, displayName);
@@ -197,7 +199,7 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
   const QString sourceKey = QStringLiteral("3.0.0/IN/") + MakeFileDigestId(projectFile, QString()) + QLatin1Char('/') +
                             taveloreId + QStringLiteral("-IN.3dp");
   if (UploadImage(projectFile, sourceKey, false, true, taveloreId, userId, "source", 0, nullptr, 3, false) ==
-      kTransferFailed)
+      cloud::kTransferFailed)
     return fail();
   bridge->AddFiles(taveloreId, sourceKey, 0, QFileInfo(projectFile).fileName(), QStringLiteral("source"));
 
@@ -214,4 +216,5 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
   return 1;
 }
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

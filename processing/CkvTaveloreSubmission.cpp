@@ -14,7 +14,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 
 int CkvVexholmWebBlackBox::CreateTavelore(CdnMapIterator<CdnShot*> shots, const QString& captureName, int maxPixels,
                                           const QString& title, const QString& description, const QString& tags,
@@ -108,7 +109,7 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
     }
     const QString key = MakeImageKey(path, maxPixels);
     const bool uploaded =
-        UploadImage(path, key, false, true, taveloreId, userId, "image", 0, nullptr, 3, false) == kTransferDone;
+        UploadImage(path, key, false, true, taveloreId, userId, "image", 0, nullptr, 3, false) == cloud::kTransferDone;
     bridge->Log((uploaded ? QStringLiteral("Image uploaded to Amazon Successfully. Filename : ")
                           : QStringLiteral("Image uploaded to Amazon Failed. Filename : ")) +
                 path);
@@ -145,8 +146,9 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
 bool CkvVexholmWebBlackBox::OpenStorageConnection(jsinterop& bridge) {
   QString keyId, secret, bucket;
   if (!bridge.GetStorageCredentials(keyId, secret, bucket, 3)) return false;
-  m_storage = std::make_unique<CkvCloudConnection>(0, keyId.toUtf8().toStdString(), secret.toUtf8().toStdString(),
-                                                   CdnString(bucket), CdnString(), CdnString(), m_storageSettings);
+  m_storage =
+      std::make_unique<cloud::CkvCloudConnection>(0, keyId.toUtf8().toStdString(), secret.toUtf8().toStdString(),
+                                                  CdnString(bucket), CdnString(), CdnString(), m_storageSettings);
   // The new connection goes through the proxy of the stored preferences.
   const CkvProcessingPorts& ports = GetProcessingPorts();
   if (const CdnPreferences* preferences = ports.preferences ? ports.preferences() : nullptr) {
@@ -200,4 +202,5 @@ void CkvVexholmWebBlackBox::slotTimerUpdateProgress() {
   if (m_pollingActive) ArmProgressPoll();
 }
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

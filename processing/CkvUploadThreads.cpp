@@ -13,7 +13,8 @@
 #include <cmath>
 #include <cstdio>
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 
 namespace {
 constexpr std::int32_t kUploadGivenUp = 3;
@@ -125,7 +126,7 @@ void CkvVexholmBlackBoxProxyThread::run() {
   int tries = 0;
   bool retuned = false;
   bool abandoned = false;
-  CkvCloudConnection* storage = m_client->GetStorageConnection();
+  cloud::CkvCloudConnection* storage = m_client->GetStorageConnection();
   while (!m_todo.empty() && (retuned || tries < kMaxPlainTries) && HasUnfinishedImages() &&
          !isInterruptionRequested()) {
     {
@@ -150,7 +151,7 @@ void CkvVexholmBlackBoxProxyThread::run() {
                   entry.shot ? ShotPhotoFile(entry.shot).toLocal8Bit().constData() : "", entry.imageId);
       if (!m_forceUpload && storage && storage->ObjectExists(CkvVexholmWebBlackBox::ToStdString(entry.key))) {
         std::printf("Image '%d' already uploaded ...\n", entry.imageId);
-        CkvFileRecord record;
+        cloud::CkvFileRecord record;
         record.projectID = m_client->m_projectId.toStdString();
         record.type = "image";
         record.userID = m_client->m_userId.toStdString();
@@ -298,4 +299,5 @@ void CkvVexholmBlackBoxUploadThread::Upload() {
   std::printf("Image '%d' Uploaded succesfully\n", m_entry.imageId);
 }
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

@@ -23,9 +23,11 @@
 #include <mutex>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnShot;
-
-namespace cloud {
+}  // namespace database
+inline namespace processing {
 
 // One photo to copy.
 struct CkvUploadEntry {
@@ -125,4 +127,5 @@ private:
   bool m_sendQueueMessages;
 };
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

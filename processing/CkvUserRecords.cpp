@@ -13,7 +13,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 
 namespace {
 QString UtcNowText() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate); }
@@ -61,7 +62,7 @@ bool CkvVexholmWebBlackBox::RegisterUserProject(const QString& email, const QStr
     const aws::sdb::AttributeList user{{"email", address.toUtf8().toStdString(), true},
                                        {"userID", m_userId.toStdString(), true},
                                        {"userCreationDate", now.toStdString(), true}};
-    if (!m_storage->PutItem(m_userId.toStdString(), user, GetUsersDomainName(), true)) return false;
+    if (!m_storage->PutItem(m_userId.toStdString(), user, cloud::GetUsersDomainName(), true)) return false;
   }
   if (projectId.isEmpty()) return true;
 
@@ -69,18 +70,19 @@ bool CkvVexholmWebBlackBox::RegisterUserProject(const QString& email, const QStr
   if (!name.isEmpty()) {
     project.push_back({"name", name.toUtf8().toStdString(), true});
     std::string previous;
-    m_storage->GetItemAttribute(projectId.toStdString(), "outFilename", previous, GetProjectsDomainName());
+    m_storage->GetItemAttribute(projectId.toStdString(), "outFilename", previous, cloud::GetProjectsDomainName());
     project.push_back({"outFilename", MakeOutFilename(QString::fromUtf8(previous), name).toUtf8().toStdString(), true});
   }
   if (sendEmail) project.push_back({"sendEmail", "true", true});
   project.push_back({"userID", m_userId.toStdString(), true});
-  return m_storage->PutItem(projectId.toLatin1().toStdString(), project, GetProjectsDomainName(), true);
+  return m_storage->PutItem(projectId.toLatin1().toStdString(), project, cloud::GetProjectsDomainName(), true);
 }
 
 void CkvVexholmWebBlackBox::FinishUpload(bool stopThreads) {
   const std::string project = m_projectId.toStdString();
   if (m_storage) {
-    m_storage->PutItemAttributes(project, "uploadDate", UtcNowText().toStdString(), true, GetProjectsDomainName());
+    m_storage->PutItemAttributes(project, "uploadDate", UtcNowText().toStdString(), true,
+                                 cloud::GetProjectsDomainName());
     RecordClientStatus(m_projectId, QStringLiteral("SENT"));
   }
 
@@ -95,10 +97,10 @@ void CkvVexholmWebBlackBox::FinishUpload(bool stopThreads) {
     }
     if (m_storage) {
       std::string previous;
-      m_storage->GetItemAttribute(m_userId.toStdString(), "nbReturningProject", previous, GetUsersDomainName());
+      m_storage->GetItemAttribute(m_userId.toStdString(), "nbReturningProject", previous, cloud::GetUsersDomainName());
       const std::int64_t count = NextReturningCount(QString::fromStdString(previous));
       m_storage->PutItemAttributes(m_userId.toStdString(), "nbReturningProject", std::to_string(count), true,
-                                   GetUsersDomainName());
+                                   cloud::GetUsersDomainName());
     }
   }
 
@@ -128,4 +130,5 @@ void CkvVexholmWebBlackBox::FinishUpload(bool stopThreads) {
   m_temporaryFiles.clear();
 }
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

@@ -17,7 +17,8 @@
 #include <ctime>
 #include <random>
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 
 namespace {
 constexpr const char* kProgramVersion = "3.0.0.90";
@@ -38,12 +39,12 @@ void TrackProcessingEvent(bool allowed, const char* action, const QString& label
 
 CkvVexholmWebBlackBox::CkvVexholmWebBlackBox(QObject* parent, QObject* owner) : QObject(parent), m_owner(owner) {
   qRegisterMetaType<RequestReturnedMap>("RequestReturnedMap");
-  ComputeCloudDomainNames();
-  if (GetClientVersion().IsEmpty()) SetClientVersion(CdnString(ShortProgramVersion()));
+  cloud::ComputeCloudDomainNames();
+  if (cloud::GetClientVersion().IsEmpty()) cloud::SetClientVersion(CdnString(ShortProgramVersion()));
   const QString suffix =
       ReadSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("RemoteConfig"), QStringLiteral("VexholmConfigSuffix"));
   m_configSuffix = suffix.isEmpty() ? QString() : QStringLiteral("-") + suffix;
-  SetCloudConfigSuffix(m_configSuffix.toStdString());
+  cloud::SetCloudConfigSuffix(m_configSuffix.toStdString());
   m_storageSettings = ReadStorageSettings(
       ReadSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("Storage"), QStringLiteral("Endpoint")),
       ReadSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("Storage"), QStringLiteral("TrustedCaFile")));
@@ -92,7 +93,8 @@ CkvProxyRequest CkvVexholmWebBlackBox::MakeProxyRequest(const CdnPreferences& pr
   return request;
 }
 
-int CkvVexholmWebBlackBox::Init(const CdnPreferences& preferences, bool emitProblems, CkvCloudConnection* connection) {
+int CkvVexholmWebBlackBox::Init(const CdnPreferences& preferences, bool emitProblems,
+                                cloud::CkvCloudConnection* connection) {
   if (!connection) connection = m_storage.get();
   if (!m_owner || !connection) return 1;
   const CkvProxyRequest request = MakeProxyRequest(preferences);
@@ -100,7 +102,7 @@ int CkvVexholmWebBlackBox::Init(const CdnPreferences& preferences, bool emitProb
 }
 
 int CkvVexholmWebBlackBox::ApplyProxySettings(bool, int mode, const CdnString& server, const CdnString& login,
-                                              const CdnString& password, CkvCloudConnection* connection) {
+                                              const CdnString& password, cloud::CkvCloudConnection* connection) {
   if (!connection) connection = m_storage.get();
   if (!connection) return 1;
   connection->DetectProxy(mode, server, login, password);
@@ -162,11 +164,11 @@ void CkvVexholmWebBlackBox::GetIdentityTexts(QString& a, QString& b, QString& c,
 bool CkvVexholmWebBlackBox::RecordClientStatus(const QString& projectId, const QString& status) {
   if (!m_storage) return false;
   std::map<std::string, std::string> attributes;
-  m_storage->GetItemAttributes(projectId.toStdString(), "clientStatus", attributes, GetProjectsDomainName());
+  m_storage->GetItemAttributes(projectId.toStdString(), "clientStatus", attributes, cloud::GetProjectsDomainName());
   const auto recorded = attributes.find("Status");
   if (recorded != attributes.end() && !recorded->second.empty()) return true;
   return m_storage->PutItemAttributes(projectId.toStdString(), "clientStatus", status.toStdString(), true,
-                                      GetProjectsDomainName());
+                                      cloud::GetProjectsDomainName());
 }
 
 std::string CkvVexholmWebBlackBox::MakeUserQueryExpression(const QString& lowerCaseEmail) {
@@ -175,8 +177,8 @@ std::string CkvVexholmWebBlackBox::MakeUserQueryExpression(const QString& lowerC
 
 bool CkvVexholmWebBlackBox::ResolveUserId(const QString& email, const QString& date, QString& userId, bool& isNew) {
   const QString address = email.toLower();
-  CkvCloudConnection::SelectResults found;
-  if (m_storage) m_storage->Query(found, MakeUserQueryExpression(address), false, GetUsersDomainName(), 0);
+  cloud::CkvCloudConnection::SelectResults found;
+  if (m_storage) m_storage->Query(found, MakeUserQueryExpression(address), false, cloud::GetUsersDomainName(), 0);
   if (!found.empty()) {
     userId = QString::fromStdString(found.begin()->first);
     isNew = false;
@@ -200,4 +202,5 @@ void CkvVexholmWebBlackBox::OnSignalAddToProgressCurrent() {
   emit signalProgress(m_progressCurrent, m_progressTotal);
 }
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

@@ -38,17 +38,25 @@
 #include <mutex>
 #include <string>
 
-class CdnPreferences;
-class CkvProgressFeedback;
-class CdnShot;
 class QProgressDialog;
 class QThread;
+
+namespace zp {
+inline namespace database {
+class CdnShot;
+}  // namespace database
+inline namespace preferences {
+class CdnPreferences;
+}  // namespace preferences
+inline namespace webpanel {
 class jsinterop;
+}  // namespace webpanel
+inline namespace processing {
+
+class CkvProgressFeedback;
 
 // A reply's fields by name, as the web bridge hands them over.
 using RequestReturnedMap = QMap<QString, QString>;
-
-namespace cloud {
 
 // What Init hands to ApplyProxySettings, from the stored proxy preferences.
 struct CkvProxyRequest {
@@ -75,9 +83,9 @@ public:
 
   // ---- set-up (Part of the client itself) ----
   // 1 without owner or connection (no preference read), else ApplyProxySettings.
-  int Init(const CdnPreferences& preferences, bool emitProblems, CkvCloudConnection* connection = nullptr);
+  int Init(const CdnPreferences& preferences, bool emitProblems, cloud::CkvCloudConnection* connection = nullptr);
   int ApplyProxySettings(bool emitProblems, int mode, const CdnString& server, const CdnString& login,
-                         const CdnString& password, CkvCloudConnection* connection = nullptr);
+                         const CdnString& password, cloud::CkvCloudConnection* connection = nullptr);
   // The proxy request the stored preferences make: a manual server wins over
   // automatic detection and script; login and password only with authentication.
   static CkvProxyRequest MakeProxyRequest(const CdnPreferences& preferences);
@@ -114,7 +122,7 @@ public:
   int UploadImage(const QString& path, const QString& key, bool gzip, bool binary, const QString& projectId,
                   const QString& userId, const std::string& fileType, std::uint32_t subtype,
                   const std::map<std::string, std::string>* extra, int retries, bool verify);
-  void AddAncestorAttribute(CkvFileRecord& record) const;
+  void AddAncestorAttribute(cloud::CkvFileRecord& record) const;
 
   // ---- user and project records ----
   bool RegisterUserProject(const QString& email, const QString& projectId, const QString& name, bool sendEmail);
@@ -195,9 +203,11 @@ public:
   static QString ReferenceFilePath(const QString& companion, const QString& refProject);
 
   // ---- state ----
-  CkvCloudConnection* GetStorageConnection() const { return m_storage.get(); }
+  cloud::CkvCloudConnection* GetStorageConnection() const { return m_storage.get(); }
   // Gives the client a storage connection (the command handler's, or a test's).
-  void SetStorageConnection(std::unique_ptr<CkvCloudConnection> connection) { m_storage = std::move(connection); }
+  void SetStorageConnection(std::unique_ptr<cloud::CkvCloudConnection> connection) {
+    m_storage = std::move(connection);
+  }
   // Replaces the waits between send and download attempts (tests).
   void SetPause(std::function<void(int milliseconds)> pause) { m_pause = std::move(pause); }
   // Where new storage connections send their requests (tests: the stand-in).
@@ -273,7 +283,7 @@ private:
   void PauseFor(int milliseconds);
   QString ReadSetting(const QString& application, const QString& group, const QString& key) const;
 
-  std::unique_ptr<CkvCloudConnection> m_storage;
+  std::unique_ptr<cloud::CkvCloudConnection> m_storage;
   QObject* m_owner = nullptr;
   QString m_configSuffix;
   aws::ConnectionSettings m_storageSettings;
@@ -286,4 +296,5 @@ private:
 // Usage event "app.command" (action, label) when the user allows usage data.
 void TrackProcessingEvent(bool allowed, const char* action, const QString& label);
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

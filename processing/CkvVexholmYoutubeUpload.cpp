@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 
 namespace {
 
@@ -398,4 +399,5 @@ void CkvVexholmYoutubeUpload::handleAddToFavoriteReply(QNetworkReply* reply) {
   if (reply) reply->deleteLater();
 }
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

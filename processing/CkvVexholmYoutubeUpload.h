@@ -22,7 +22,8 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-namespace cloud {
+namespace zp {
+inline namespace processing {
 
 // Where the uploader finds the service, read from the group "VideoService"
 // of the ADT_CONFIG settings file; every key falls back to its default.
@@ -155,4 +156,5 @@ private:
   CkvVideoServiceSettings m_settings;
 };
 
-}  // namespace cloud
+}  // namespace processing
+}  // namespace zp

@@ -13,6 +13,9 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
 
+namespace zp {
+inline namespace thumbnails {
+
 namespace {
 // The program's one thumbnail store, shared by the wizard's and editor's
 // boards.
@@ -138,3 +141,6 @@ bool CdnThumbnailStore::DeleteFiles() {
     all = folder.remove(name) && all;
   return all;
 }
+
+}  // namespace thumbnails
+}  // namespace zp

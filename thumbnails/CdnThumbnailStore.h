@@ -18,9 +18,16 @@
 #include <memory>
 
 class CdnCacheManager;
-class CdnImage;
-class CdnShot;
 class QImage;
+
+namespace zp {
+inline namespace database {
+class CdnShot;
+}  // namespace database
+inline namespace imaging {
+class CdnImage;
+}  // namespace imaging
+inline namespace thumbnails {
 
 class CdnThumbnailStore {
 public:
@@ -76,3 +83,6 @@ private:
   CdnCacheManager* m_cache;
   std::map<std::int32_t, Entry> m_entries;
 };
+
+}  // namespace thumbnails
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "toolcore/CfcViewTransition.h"
 
+namespace zp {
+inline namespace toolcore {
+
 CdnVect3<double> CfcCameraTool::s_pivot{0, 0, 0};
 double CfcCameraTool::s_pivotDistance = 10.0;
 bool CfcCameraTool::s_lockAtNearestCamera = false;
@@ -56,3 +59,6 @@ void CfcCameraTool::EndOrbit(CdnToolEvent& event) {
   if (s_handlers) s_handlers->EndOrbit(*this, event);
   orbitEditor.reset();
 }
+
+}  // namespace toolcore
+}  // namespace zp

@@ -12,8 +12,13 @@
 
 #include <memory>
 
-class CfcCameraTool;
+namespace zp {
+inline namespace scenegraph {
 class CsgFreeCamEditor;
+}  // namespace scenegraph
+inline namespace toolcore {
+
+class CfcCameraTool;
 
 class IfcCameraToolHandlers {
 public:
@@ -76,3 +81,6 @@ public:
 private:
   static IfcCameraToolHandlers* s_handlers;
 };
+
+}  // namespace toolcore
+}  // namespace zp

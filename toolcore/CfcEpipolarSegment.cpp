@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace toolcore {
+
 namespace {
 
 using EpipolarVec = CdnVect3<double>;
@@ -61,3 +64,6 @@ void ComputeVisibleEpipolarSegment(const CsgCamera& camera, double width, double
     }
   }
 }
+
+}  // namespace toolcore
+}  // namespace zp

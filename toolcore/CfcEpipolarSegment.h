@@ -4,7 +4,11 @@
 
 #include "geometry/CdnVect.h"
 
+namespace zp {
+inline namespace scenegraph {
 class CsgCamera;
+}  // namespace scenegraph
+inline namespace toolcore {
 
 // The ray from `other`'s centre through its photo point `otherPixel` is cut
 // by the four planes through `camera`'s centre and two consecutive corners
@@ -15,3 +19,6 @@ class CsgCamera;
 // joins the projections of the other centre and of the photo point.
 void ComputeVisibleEpipolarSegment(const CsgCamera& camera, double width, double height, const CsgCamera& other,
                                    const CdnVect2<double>& otherPixel, CdnVect2<double> ends[2]);
+
+}  // namespace toolcore
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace toolcore {
+
 namespace {
 
 using NavVec = CdnVect3<double>;
@@ -106,3 +109,6 @@ CsgCamera* FindNeighbourShot(const CsgCamera& camera, int direction, const std::
   }
   return best;
 }
+
+}  // namespace toolcore
+}  // namespace zp

@@ -8,9 +8,15 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
 class CdnShot;
+}  // namespace database
+inline namespace scenegraph {
 class CsgCamera;
+}  // namespace scenegraph
+inline namespace toolcore {
 
 // True when the camera is calibrated, its shot exists and is of kind 1, the
 // point is not behind it and its pixel lies in the photo widened by
@@ -45,3 +51,6 @@ enum CfcNeighbourDirection {
 // calibrated. Direction 6 is FindNearestShotCamera; unknown values search
 // along the world x axis.
 CsgCamera* FindNeighbourShot(const CsgCamera& camera, int direction, const std::vector<CsgCamera*>& candidates);
+
+}  // namespace toolcore
+}  // namespace zp

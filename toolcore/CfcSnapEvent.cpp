@@ -13,6 +13,9 @@
 #include <set>
 #include <utility>
 
+namespace zp {
+inline namespace toolcore {
+
 namespace {
 
 using SnapVec = CdnVect3<double>;
@@ -780,3 +783,6 @@ double CfcSnapEvent::GridSizeFor(double b) {
   }
   return std::pow(10.0, exponent);
 }
+
+}  // namespace toolcore
+}  // namespace zp

@@ -16,10 +16,16 @@
 #include <functional>
 #include <vector>
 
+namespace zp {
+inline namespace kernels {
+class CfckToolProperties;
+}  // namespace kernels
+inline namespace scenegraph {
 class CsgDrawContext;
 class CsgScene;
 class CsgTransformed;
-class CfckToolProperties;
+}  // namespace scenegraph
+inline namespace toolcore {
 
 // A colour as three bytes stored blue, green, red.
 struct CfcBgr {
@@ -247,3 +253,6 @@ private:
   double m_distanceStep = 1.0;
   CsgIntersectionElement m_lockedTarget;
 };
+
+}  // namespace toolcore
+}  // namespace zp

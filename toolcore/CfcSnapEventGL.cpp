@@ -13,6 +13,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace toolcore {
+
 namespace {
 
 using FeedVec = CdnVect3<double>;
@@ -273,3 +276,6 @@ void CfcSnapEvent::DrawFeedback(CsgDrawContext* ctx, int opacity) {
   DrawTargetHighlight(ctx, opacity);
   glPopAttrib();
 }
+
+}  // namespace toolcore
+}  // namespace zp

@@ -4,6 +4,9 @@
 #include "geometry/camera/RotationParams.h"
 #include "scenegraph/cameras/CsgCamera.h"
 
+namespace zp {
+inline namespace toolcore {
+
 CfcViewTransition& CfcViewTransition::Get() {
   static CfcViewTransition transition;
   return transition;
@@ -84,3 +87,6 @@ void CfcViewTransition::Stop() {
   m_contextCamera = nullptr;
   m_startShotId = -1;
 }
+
+}  // namespace toolcore
+}  // namespace zp

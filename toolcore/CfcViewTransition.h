@@ -15,7 +15,12 @@
 #include <cstdint>
 
 class CdnView;
+
+namespace zp {
+inline namespace scenegraph {
 class CsgCamera;
+}  // namespace scenegraph
+inline namespace toolcore {
 
 class CfcViewTransition {
 public:
@@ -68,3 +73,6 @@ private:
   CdnSplineLinear<CdnVect4<double>> m_windowCurve;
   CdnSplineLinear<CdnVect2<double>> m_clipCurve;
 };
+
+}  // namespace toolcore
+}  // namespace zp

@@ -23,6 +23,9 @@
 #include <cmath>
 #include <numbers>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 constexpr double kPathFilmWidth = 32.0;
@@ -425,3 +428,6 @@ void CfcAnimationPathTool::DrawExtra(CdnView* view) {
   glPopMatrix();
   glPopAttrib();
 }
+
+}  // namespace tools
+}  // namespace zp

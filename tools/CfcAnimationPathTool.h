@@ -12,9 +12,17 @@
 
 #include <cstdint>
 
-class CdnAnimationKernel;
+namespace zp {
+inline namespace database {
 class CdnKeyFrame;
+}  // namespace database
+inline namespace kernels {
+class CdnAnimationKernel;
+}  // namespace kernels
+inline namespace scenegraph {
 class CsgCamera;
+}  // namespace scenegraph
+inline namespace tools {
 
 class CfcAnimationPathTool : public CfcCreatePointsTool, public CdnTimersOwner, public IfcKeyFrameTimeline {
 public:
@@ -90,3 +98,6 @@ private:
   double playbackFraction = 0;
   bool pausing = false;
 };
+
+}  // namespace tools
+}  // namespace zp

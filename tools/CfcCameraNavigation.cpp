@@ -26,6 +26,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace tools {
+
 namespace camera_navigation_detail {
 using Vec = CdnVect3<double>;
 constexpr double kTwoPi = 6.283185307179586;
@@ -386,3 +389,6 @@ void LookAtPointInView(Cfc3DView* view, const Vec& point) {
   }
   CsgFreeCamEditor(camera).LookAt(point, camera->DirectionToWorld({0, 1, 0}));
 }
+
+}  // namespace tools
+}  // namespace zp

@@ -12,9 +12,15 @@
 #include <cstdint>
 #include <initializer_list>
 
-class Cfc3DView;
 class CdnView;
+
+namespace zp {
+inline namespace editor {
+class Cfc3DView;
 class CfcScene;
+}  // namespace editor
+inline namespace tools {
+
 class CfcTool;
 
 class CfcCameraNavigation : public IfcCameraToolHandlers {
@@ -73,3 +79,6 @@ double NavigationWheelDegrees(const CdnToolEvent& event);
 // The foot of the perpendicular from the point onto the ray (unit direction).
 CdnVect3<double> RayClosestPoint(const CdnVect3<double>& origin, const CdnVect3<double>& direction,
                                  const CdnVect3<double>& point);
+
+}  // namespace tools
+}  // namespace zp

@@ -25,6 +25,9 @@
 #include <cmath>
 #include <cstdio>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 using LineVec = CdnVect3<double>;
@@ -840,3 +843,6 @@ void CfcCreateLineTool::DrawOnPhoto(double x0, double y0, double sx, double sy, 
   }
   glEnd();
 }
+
+}  // namespace tools
+}  // namespace zp

@@ -16,8 +16,14 @@
 #include <map>
 #include <vector>
 
-class Cfc3DView;
+namespace zp {
+inline namespace database {
 class CdnShot;
+}  // namespace database
+inline namespace editor {
+class Cfc3DView;
+}  // namespace editor
+inline namespace tools {
 
 class CfcCreateLineTool : public CfcTool {
 public:
@@ -111,3 +117,6 @@ private:
   bool m_cornerShift = false;
   CdnForstnerCorner m_cornerDetector;
 };
+
+}  // namespace tools
+}  // namespace zp

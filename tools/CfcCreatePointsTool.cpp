@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 void HighlightStripKey(int index) {
@@ -200,3 +203,6 @@ void CfcCreatePointsTool::Draw(CdnView* view) {
   }
   glPopAttrib();
 }
+
+}  // namespace tools
+}  // namespace zp

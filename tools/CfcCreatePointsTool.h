@@ -13,7 +13,12 @@
 #include <vector>
 
 class CdnView;
+
+namespace zp {
+inline namespace editor {
 class Cfc3DView;
+}  // namespace editor
+inline namespace tools {
 
 class CfcCreatePointsTool : public CfcTool {
 public:
@@ -64,3 +69,6 @@ protected:
   bool dragging = false;
   Vec currentPoint{0, 0, 0};
 };
+
+}  // namespace tools
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 // Rows of the cross, bottom up, ten pixels wide in the low bits.
@@ -63,3 +66,6 @@ void DrawCrossMark(CsgDrawContext* ctx, const CdnVect2<double>& imagePoint, doub
   glBitmap(10, 9, 5, 4, 0, 0, fill);
   PopWindowProjection();
 }
+
+}  // namespace tools
+}  // namespace zp

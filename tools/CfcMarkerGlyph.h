@@ -4,7 +4,11 @@
 
 #include "geometry/CdnVect.h"
 
+namespace zp {
+inline namespace scenegraph {
 class CsgDrawContext;
+}  // namespace scenegraph
+inline namespace tools {
 
 // Window pixels (origin bottom left) for the context's viewport: both
 // matrices pushed, the model-view current; PopWindowProjection restores them.
@@ -17,3 +21,6 @@ void DrawMarkerGlyph(bool filled);
 // `offset`: a black 10 x 9 cross outline, then its magenta fill, both with
 // their origin (5, 4) on the point. Leaves both matrices as it found them.
 void DrawCrossMark(CsgDrawContext* ctx, const CdnVect2<double>& imagePoint, double offset);
+
+}  // namespace tools
+}  // namespace zp

@@ -31,6 +31,9 @@
 #include <cstdio>
 #include <map>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 using MarkerVec = CdnVect3<double>;
@@ -903,3 +906,6 @@ void CfcMarkerTool::DrawOnPhoto(double x, double y, double sx, double sy, double
   glVertex2d(px, py);
   glEnd();
 }
+
+}  // namespace tools
+}  // namespace zp

@@ -23,8 +23,14 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnShot;
+}  // namespace database
+inline namespace scenegraph {
 class CsgLocator;
+}  // namespace scenegraph
+inline namespace tools {
 
 class CfcMarkerTool : public CfcTool, public IfcMagnifierOwner {
 public:
@@ -158,3 +164,6 @@ private:
   Vec m_rayOrigin{0, 0, 0}, m_rayDirection{0, 0, 1};
   QPointer<Cfc3DView> m_captureView;
 };
+
+}  // namespace tools
+}  // namespace zp

@@ -24,6 +24,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 CfcEditorKernel* OpEditorKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
@@ -595,3 +598,6 @@ void CfcCubicObjectPlacementTool::OrientFacesTowardsCamera(Csg3DPrimitive* primi
   }
   if (any) primitive->InvertNormals(false);
 }
+
+}  // namespace tools
+}  // namespace zp

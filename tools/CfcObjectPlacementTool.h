@@ -17,8 +17,12 @@
 #include <array>
 #include <cstdint>
 
+namespace zp {
+inline namespace scenegraph {
 class Csg3DPrimitive;
 class CsgMesh;
+}  // namespace scenegraph
+inline namespace tools {
 
 class CfcObjectPlacementTool : public CfcWorkingPlaneTool {
 public:
@@ -107,3 +111,6 @@ private:
   void FitPreview(Csg3DPrimitive* preview, const Vec& point);
   void AddBoxToScene();
 };
+
+}  // namespace tools
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 using PanoramaVec = CdnVect3<double>;
@@ -55,3 +58,6 @@ std::unique_ptr<CdnImageT<CdnColor>> RenderPanoramaView(const CdnImage& panorama
     }
   return out;
 }
+
+}  // namespace tools
+}  // namespace zp

@@ -9,6 +9,9 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace tools {
+
 // side x side pixels looking along `forward` (world), with `right` (world)
 // as the row direction after it is made perpendicular to `forward`, and
 // `pixelAngle` radians per pixel at the centre. `camera` gives the
@@ -18,3 +21,6 @@
 std::unique_ptr<CdnImageT<CdnColor>> RenderPanoramaView(const CdnImage& panorama, const CdnCamParam& camera,
                                                         const CdnVect3<double>& forward, const CdnVect3<double>& right,
                                                         double pixelAngle, int side);
+
+}  // namespace tools
+}  // namespace zp

@@ -31,6 +31,9 @@
 #include <numbers>
 #include <vector>
 
+namespace zp {
+inline namespace tools {
+
 namespace photo_nav_detail {
 constexpr double kDegrees = std::numbers::pi / 180.0;
 
@@ -314,3 +317,6 @@ void CfcPhotoNavTool::OnButtonDblClk(CdnToolEvent& event) {
   OnButtonDown(event);
   CfcTool::OnButtonUp(event);
 }
+
+}  // namespace tools
+}  // namespace zp

@@ -15,12 +15,19 @@
 #include <array>
 
 class CdnView;
+
+namespace zp {
+inline namespace documents {
 class CdnmlCameraFrame;
 class CdnmlSceneObject;
 class CdnmlTransform;
+}  // namespace documents
+inline namespace scenegraph {
 class CsgCamera;
 class CsgDrawContext;
 class CsgMesh;
+}  // namespace scenegraph
+inline namespace tools {
 
 class CfcPhotoNavTool : public CfcTool {
 public:
@@ -70,3 +77,6 @@ public:
 private:
   void Load(const QString& path);
 };
+
+}  // namespace tools
+}  // namespace zp

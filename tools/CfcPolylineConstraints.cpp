@@ -9,6 +9,9 @@
 
 #include <array>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 CfcCreatePolylineTool::NoticeSink& PolylineNoticeSink() {
@@ -193,3 +196,6 @@ void CfcCreatePolylineTool::UpdateWorkingPlane(Cfc3DView* view) {
   if (index >= 0 && IsPointFixed(index)) reference = m_points[index].point;
   m_snap.SetWorkingPlaneFacingView(ctx, reference);
 }
+
+}  // namespace tools
+}  // namespace zp

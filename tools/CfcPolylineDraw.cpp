@@ -19,6 +19,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 CfcBgr PolylinePreferenceColour(bool guiding) {
@@ -208,3 +211,6 @@ void CfcCreatePolylineTool::DrawOnPhoto(double x, double y, double width, double
   }
   glEnd();
 }
+
+}  // namespace tools
+}  // namespace zp

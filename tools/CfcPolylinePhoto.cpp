@@ -28,6 +28,9 @@
 #include <cmath>
 #include <map>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 constexpr double kPolylinePi = 3.14159265358979323846;
@@ -347,3 +350,6 @@ CdnVect2<double> CfcCreatePolylineTool::MagnifierPoint() const {
   const CdnPoint2 c = m_magnifier->GetCenter();
   return {c.x, c.y};
 }
+
+}  // namespace tools
+}  // namespace zp

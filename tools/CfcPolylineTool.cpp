@@ -22,6 +22,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 // Cursor ids of the view's cursor table.
@@ -629,3 +632,6 @@ void CfcCreatePolylineTool::OnResetCommand() {
   m_cycleIndex = 0;
   m_rememberedAxis = -1;
 }
+
+}  // namespace tools
+}  // namespace zp

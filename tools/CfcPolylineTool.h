@@ -23,12 +23,20 @@
 #include <map>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnCamera;
 class CdnDatabase;
 class CdnShot;
+}  // namespace database
+inline namespace editor {
 class Cfc3DView;
 class CfcMagnifier;
+}  // namespace editor
+inline namespace scenegraph {
 class CsgLine;
+}  // namespace scenegraph
+inline namespace tools {
 
 class CfcCreatePolylineTool : public CfcTool, public IfcMagnifierOwner {
 public:
@@ -218,3 +226,6 @@ protected:
   int m_drawnDots = 0;
   std::vector<CdnVect2<double>> m_thumbnailStrip;
 };
+
+}  // namespace tools
+}  // namespace zp

@@ -23,6 +23,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 constexpr std::int32_t kReferenceDistanceToolType = 16;
@@ -369,3 +372,6 @@ void CfcReferenceDistanceTool::Draw(CdnView* view) {
   DrawMeasureLabel(view, ctx, (a + b) * 0.5, b - a, FormatDistance(ctx, m_distance));
   glPopAttrib();
 }
+
+}  // namespace tools
+}  // namespace zp

@@ -11,7 +11,11 @@
 
 #include <array>
 
+namespace zp {
+inline namespace scenegraph {
 class CsgWorldSpace;
+}  // namespace scenegraph
+inline namespace tools {
 
 class CfcReferenceDistanceTool : public CfcRulerTool {
 public:
@@ -71,3 +75,6 @@ private:
   double m_distance = 1.0;
   std::array<std::int32_t, 2> m_endIds{-1, -1};
 };
+
+}  // namespace tools
+}  // namespace zp

@@ -20,6 +20,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 constexpr std::int32_t kRulerToolType = 12;
@@ -562,3 +565,6 @@ void CfcRulerTool::DrawAngleRuler(CdnView* view, CsgDrawContext* ctx) {
   }
   glPopAttrib();
 }
+
+}  // namespace tools
+}  // namespace zp

@@ -12,10 +12,15 @@
 #include "tools/CfcTool.h"
 
 class CdnView;
+
+namespace zp {
+inline namespace scenegraph {
 class CsgAngleRuler;
 class CsgDistanceRuler;
 class CsgDrawContext;
 class CsgRuler;
+}  // namespace scenegraph
+inline namespace tools {
 
 class CfcRulerTool : public CfcTool {
 public:
@@ -96,3 +101,6 @@ protected:
   int m_rulerKind = 0;
   CdnView* m_workingView = nullptr;
 };
+
+}  // namespace tools
+}  // namespace zp

@@ -23,6 +23,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace tools {
+
 namespace select_tool {
 
 // Selection filter bits of the draw context.
@@ -322,3 +325,6 @@ void CfcToolRectTracker::OnButtonUp(CdnToolEvent& event) {
   CdnToolRectTracker::OnButtonUp(event);
   if (view) view->Refresh();
 }
+
+}  // namespace tools
+}  // namespace zp

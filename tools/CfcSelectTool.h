@@ -11,9 +11,17 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnEntity;
+}  // namespace database
+inline namespace editor {
 class Cfc3DView;
+}  // namespace editor
+inline namespace scenegraph {
 class CsgTransformed;
+}  // namespace scenegraph
+inline namespace tools {
 
 // How an entity list changes the selection; used by the select and stroke
 // tools. The two tools weigh Shift and Ctrl in opposite orders.
@@ -59,3 +67,6 @@ public:
   // Zooms the view to the rectangle (a photo view: the photo's window).
   void OnButtonUp(CdnToolEvent& event) override;
 };
+
+}  // namespace tools
+}  // namespace zp

@@ -20,6 +20,9 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace tools {
+
 namespace shot_view_navigation_detail {
 using Vec = CdnVect3<double>;
 
@@ -178,3 +181,6 @@ void NavigateWithArrowKey(CdnToolEvent& event) {
   }
   view->Refresh();
 }
+
+}  // namespace tools
+}  // namespace zp

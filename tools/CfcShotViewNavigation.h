@@ -5,7 +5,12 @@
 #pragma once
 
 class CdnToolEvent;
+
+namespace zp {
+inline namespace scenegraph {
 class CsgCamera;
+}  // namespace scenegraph
+inline namespace tools {
 
 // Starts the flight of the active 3D view to the target's pose on the view's
 // timer 99 (10 ms); nothing without an active 3D view. The flight's target
@@ -26,3 +31,6 @@ void EnterShotView(CdnToolEvent& event, CsgCamera& target, bool copyWindow);
 // Arrow keys: the neighbouring photo in a shot view; forwards, backwards
 // and turns in a free view.
 void NavigateWithArrowKey(CdnToolEvent& event);
+
+}  // namespace tools
+}  // namespace zp

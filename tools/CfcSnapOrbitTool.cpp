@@ -23,6 +23,9 @@
 #include <cmath>
 #include <vector>
 
+namespace zp {
+inline namespace tools {
+
 namespace snap_orbit_detail {
 using Vec = CdnVect3<double>;
 constexpr double kSnapOrbitTwoPi = 6.283185307179586;
@@ -306,3 +309,6 @@ bool CfcSnapOrbitTool::CenterOnSelection(CsgCamera& camera) {
   }
   return result;
 }
+
+}  // namespace tools
+}  // namespace zp

@@ -8,7 +8,11 @@
 #include "scenegraph/nodes/CsgTransformParams.h"
 #include "toolcore/CfcCameraTool.h"
 
+namespace zp {
+inline namespace scenegraph {
 class CsgCamera;
+}  // namespace scenegraph
+inline namespace tools {
 
 class CfcSnapOrbitTool : public CfcCameraTool {
 public:
@@ -42,3 +46,6 @@ public:
 private:
   void StepFromActiveView(bool forward);
 };
+
+}  // namespace tools
+}  // namespace zp

@@ -22,6 +22,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 CfcEditorKernel* WsEditorKernel(const CfcEditorContext& editor) { return editor.Kernel(); }
@@ -550,3 +553,6 @@ void CfcSnapWSTool::DrawHandles(const CsgManipulatorMaterial* material) {
   }
   glEnd();
 }
+
+}  // namespace tools
+}  // namespace zp

@@ -15,8 +15,22 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
+class CsgDrawContext;
+class CsgManipulatorMaterial;
+class CsgMaterial;
+}  // namespace scenegraph
+}  // namespace zp
+
+namespace zp {
+inline namespace editor {
 class Cfc3DView;
+}  // namespace editor
+inline namespace scenegraph {
 class CsgWorldSpace;
+}  // namespace scenegraph
+inline namespace tools {
 
 class CfcSnapWSTool : public CfcTool {
 public:
@@ -70,10 +84,10 @@ private:
   // The handles twice with the material: hidden parts stippled and thin,
   // then visible parts at the material's line width; nothing without a
   // manipulator material.
-  void DrawManipulator(class CsgDrawContext* ctx, class CsgMaterial* material);
+  void DrawManipulator(CsgDrawContext* ctx, CsgMaterial* material);
   // Axis lines in the material's axis colours; handle points in the axis
   // colours, the origin in its centre colour, the hovered one highlighted.
-  void DrawHandles(const class CsgManipulatorMaterial* material);
+  void DrawHandles(const CsgManipulatorMaterial* material);
 
   std::int32_t m_hoveredLocator = -1;
   Definition m_loaded{};
@@ -92,3 +106,6 @@ private:
   Vec* m_dragged = nullptr;
   Vec* m_hovered = nullptr;
 };
+
+}  // namespace tools
+}  // namespace zp

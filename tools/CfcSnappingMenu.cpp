@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdint>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 // The layout's measures, from one arm length (single precision as drawn).
@@ -194,3 +197,6 @@ bool CfcSnappingMenu::OnMouseMove(CdnToolEvent& event) {
 void CfcSnappingMenu::Refresh(CdnToolEvent& event) {
   if (auto* view = dynamic_cast<Cfc3DView*>(event.GetView())) view->Refresh();
 }
+
+}  // namespace tools
+}  // namespace zp

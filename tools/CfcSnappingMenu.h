@@ -12,7 +12,12 @@
 #include "geometry/CdnVect.h"
 
 class CdnToolEvent;
+
+namespace zp {
+inline namespace scenegraph {
 class CsgDrawContext;
+}  // namespace scenegraph
+inline namespace tools {
 
 class CfcSnappingMenu {
 public:
@@ -61,3 +66,6 @@ private:
 
   int m_chosen = 0;
 };
+
+}  // namespace tools
+}  // namespace zp

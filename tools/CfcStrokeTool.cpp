@@ -29,6 +29,9 @@
 #include <thread>
 #include <vector>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 using StrokeVec = CdnVect3<double>;
@@ -375,3 +378,6 @@ void CfcStrokeTool::Draw(CdnView* view) {
   }
   glPopAttrib();
 }
+
+}  // namespace tools
+}  // namespace zp

@@ -11,9 +11,15 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace editor {
 class Cfc3DView;
+}  // namespace editor
+inline namespace scenegraph {
 class CsgDrawContext;
 class CsgMesh;
+}  // namespace scenegraph
+inline namespace tools {
 
 class CfcStrokeTool : public CfcCreatePolylineTool {
 public:
@@ -53,3 +59,6 @@ private:
   std::vector<Vec> m_samples;
   bool m_strokeOpen = false;
 };
+
+}  // namespace tools
+}  // namespace zp

@@ -34,6 +34,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 // The strip's command that opens manual stitching on its pointed photo.
@@ -618,3 +621,6 @@ void CfcThumbnailTool::OnButtonDblClk(CdnToolEvent& event) {
   if (target <= 0) return;
   ThumbStripRunStitchCommand(m_editor, target);
 }
+
+}  // namespace tools
+}  // namespace zp

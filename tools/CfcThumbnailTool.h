@@ -18,8 +18,13 @@
 #include <functional>
 #include <vector>
 
-class CfcThumbnailsView;
 class QDialog;
+
+namespace zp {
+inline namespace editor {
+class CfcThumbnailsView;
+}  // namespace editor
+inline namespace tools {
 
 class CfcThumbnailTool : public CfcTool, public CdnTimersOwner {
 public:
@@ -94,3 +99,6 @@ private:
   int m_pressHeight = 0;
   int m_pressOffset = 0;
 };
+
+}  // namespace tools
+}  // namespace zp

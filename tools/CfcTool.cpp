@@ -22,6 +22,9 @@
 #include <cstdio>
 #include <map>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 constexpr std::int32_t kQuickZoomShortcut = 70;
@@ -346,3 +349,6 @@ CdnString CfcTool::GetStatusText() const {
 }
 
 CfcToolController* CfcTool::GetController() const { return dynamic_cast<CfcToolController*>(GetOwner()); }
+
+}  // namespace tools
+}  // namespace zp

@@ -16,9 +16,15 @@
 #include "tools/CfcSnappingMenu.h"
 #include "toolcore/CfcSnapEvent.h"
 
-class CfcToolController;
-class CsgDrawContext;
 class QWidget;
+
+namespace zp {
+inline namespace scenegraph {
+class CsgDrawContext;
+}  // namespace scenegraph
+inline namespace tools {
+
+class CfcToolController;
 
 class CfcTool : public CdnTool {
 public:
@@ -107,3 +113,6 @@ protected:
   Vec m_point1{0, 0, 0};
   Vec m_point2{0, 0, 0};
 };
+
+}  // namespace tools
+}  // namespace zp

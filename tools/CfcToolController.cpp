@@ -21,6 +21,9 @@
 
 #include <QtCore/Qt>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 template <class T> T* ControllerAs(CdnTool* tool) { return dynamic_cast<T*>(tool); }
@@ -307,7 +310,7 @@ void CfcToolController::OnKeyRepeat(CdnToolEvent& event) {
     NavigateWithArrowKey(event);
 }
 
-void CfcToolController::NavigateWithArrowKey(CdnToolEvent& event) { ::NavigateWithArrowKey(event); }
+void CfcToolController::NavigateWithArrowKey(CdnToolEvent& event) { zp::NavigateWithArrowKey(event); }
 
 int CfcToolController::GetCursorId(CdnToolEvent& event) {
   if (m_selectedTool && m_selectedTool == m_animationPathTool && m_animationPathTool->IsPlaying()) return -1;
@@ -430,3 +433,6 @@ void CfcToolController::OnNotify(CdnNotifier* notifier) {
     if (active) active->ResetAndRefresh();
   }
 }
+
+}  // namespace tools
+}  // namespace zp

@@ -22,9 +22,14 @@
 
 #include <typeinfo>
 
+namespace zp {
+inline namespace editor {
+class CfcScene;
+}  // namespace editor
+inline namespace tools {
+
 class CfcAnimationPathTool;
 class CfcPhotoNavTool;
-class CfcScene;
 class CfcThumbnailTool;
 
 class CfcToolController : public CdnToolController, public CdnSubscriber, public IfcEditorTools {
@@ -121,3 +126,6 @@ private:
 // Installs the factory through which the editor window builds this
 // controller (called by the program before the window is built).
 void InstallEditorTools();
+
+}  // namespace tools
+}  // namespace zp

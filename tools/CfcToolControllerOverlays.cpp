@@ -2,6 +2,9 @@
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 
+namespace zp {
+inline namespace tools {
+
 bool CfcToolController::SelectedToolUsesGuides() {
   CdnTool* tool = GetSelectedTool();
   return dynamic_cast<CfcMarkerTool*>(tool) || dynamic_cast<CfcCreatePolylineTool*>(tool);
@@ -39,3 +42,6 @@ void CfcToolController::DrawThumbnailBadges(double x, double y, double width, do
   if (auto* marker = dynamic_cast<CfcMarkerTool*>(GetSelectedTool()))
     marker->DrawThumbnailBadge(x, y, width, height, scaleX, scaleY, shot);
 }
+
+}  // namespace tools
+}  // namespace zp

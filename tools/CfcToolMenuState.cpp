@@ -4,6 +4,9 @@
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 
+namespace zp {
+inline namespace tools {
+
 void CfcToolController::DescribeForViewMenu(CfcViewMenuToolState& state) {
   using T = CfcViewMenuToolState;
   state.markerWindowOpen = false;  // the marker tool has no placement window yet
@@ -30,3 +33,6 @@ void CfcToolController::DescribeForViewMenu(CfcViewMenuToolState& state) {
   else
     state.selected = T::kOtherTool;
 }
+
+}  // namespace tools
+}  // namespace zp

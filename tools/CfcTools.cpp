@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace tools {
+
 namespace navigation_tools_detail {
 // Wheel units of one pixel of a dolly drag: ten pixels make a notch of 120.
 constexpr int kDollyWheelPerPixel = 12;
@@ -184,3 +187,6 @@ void CfcRollTool::RollStep(CdnToolEvent& event) {
   }
   view->Refresh();
 }
+
+}  // namespace tools
+}  // namespace zp

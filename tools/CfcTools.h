@@ -24,15 +24,17 @@
 #include "tools/CfcMarkerTool.h"
 #include "tools/CfcSelectTool.h"
 #include "tools/CfcStrokeTool.h"
+#include "tools/CfcThumbnailTool.h"
+#include "tools/CfcPhotoNavTool.h"
+
+namespace zp {
+inline namespace tools {
 
 // Editing tools.
 class CfcEmptyTool : public CfcTool {};
 
-// Override tools. The thumbnail strip's tool lives in a file of its own.
-#include "tools/CfcThumbnailTool.h"
-
-// The photo navigator lives in a file of its own.
-#include "tools/CfcPhotoNavTool.h"
+// Override tools: the thumbnail strip's tool and the photo navigator live in
+// files of their own (included above).
 
 // Orbits about the pivot on a drag (turntable, or trackball with the
 // "FreeOrbit" preference); the wheel dollies, an Alt-click flies to a photo.
@@ -118,3 +120,6 @@ public:
   // limits.
   static void ZoomProjectionWindow(double amount, CdnView* view);
 };
+
+}  // namespace tools
+}  // namespace zp

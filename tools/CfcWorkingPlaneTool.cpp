@@ -24,6 +24,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 
 constexpr double kWpPi = 3.14159265358979323846;
@@ -509,3 +512,6 @@ void CfcWorkingPlaneTool::Draw(CdnView* view) {
   glPopMatrix();
   glPopAttrib();
 }
+
+}  // namespace tools
+}  // namespace zp

@@ -16,11 +16,19 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace editor {
 class Cfc3DView;
+}  // namespace editor
+inline namespace kernels {
 class CfckToolProperties;
+}  // namespace kernels
+inline namespace scenegraph {
 class CsgMesh;
 class CsgPlane;
 class CsgTransformed;
+}  // namespace scenegraph
+inline namespace tools {
 
 // A plane a x + b y + c z + d = 0 with (a, b, c) its unit normal.
 struct CfcPlane3D {
@@ -123,3 +131,6 @@ protected:
   double m_planeSize = 20.0;
   CdnView* m_currentView = nullptr;
 };
+
+}  // namespace tools
+}  // namespace zp

@@ -1,5 +1,8 @@
 #include "tools/IfcMarkerMatchDeletion.h"
 
+namespace zp {
+inline namespace tools {
+
 namespace {
 IfcMarkerMatchDeletion*& InstalledMarkerMatchDeletion() {
   static IfcMarkerMatchDeletion* installed = nullptr;
@@ -10,3 +13,6 @@ IfcMarkerMatchDeletion*& InstalledMarkerMatchDeletion() {
 IfcMarkerMatchDeletion* IfcMarkerMatchDeletion::Get() { return InstalledMarkerMatchDeletion(); }
 
 void IfcMarkerMatchDeletion::Install(IfcMarkerMatchDeletion* deletion) { InstalledMarkerMatchDeletion() = deletion; }
+
+}  // namespace tools
+}  // namespace zp

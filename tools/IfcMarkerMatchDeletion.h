@@ -4,6 +4,9 @@
 // GUI thread only.
 #pragma once
 
+namespace zp {
+inline namespace tools {
+
 class IfcMarkerMatchDeletion {
 public:
   virtual ~IfcMarkerMatchDeletion() = default;
@@ -18,3 +21,6 @@ public:
   // Null uninstalls.
   static void Install(IfcMarkerMatchDeletion* deletion);
 };
+
+}  // namespace tools
+}  // namespace zp

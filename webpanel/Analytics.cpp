@@ -14,6 +14,9 @@
 
 #include <ctime>
 
+namespace zp {
+inline namespace webpanel {
+
 namespace {
 std::string AnUtcNow(const char* pattern) {
   const std::time_t now = std::time(nullptr);
@@ -162,3 +165,6 @@ void QtAnalytics::Send() {
   (void)reply->error();
   delete reply;
 }
+
+}  // namespace webpanel
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <functional>
 #include <string>
 
+namespace zp {
+inline namespace webpanel {
+
 struct AnalyticsEvent {
   std::string event_type;
   std::string command;
@@ -84,3 +87,6 @@ protected:
 private:
   QtAnalytics() = default;
 };
+
+}  // namespace webpanel
+}  // namespace zp

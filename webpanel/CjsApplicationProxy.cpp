@@ -1,5 +1,8 @@
 #include "webpanel/CjsApplicationProxy.h"
 
+namespace zp {
+inline namespace webpanel {
+
 bool CjsApplicationProxyFor(const CdnPreferences& preferences, QNetworkProxy& out) {
   QNetworkProxy proxy;
   if (preferences.GetProxyServer()) {
@@ -21,3 +24,6 @@ void CjsApplyApplicationProxy(const CdnPreferences& preferences) {
   QNetworkProxy proxy;
   if (CjsApplicationProxyFor(preferences, proxy)) QNetworkProxy::setApplicationProxy(proxy);
 }
+
+}  // namespace webpanel
+}  // namespace zp

@@ -7,6 +7,9 @@
 
 #include <QtNetwork/QNetworkProxy>
 
+namespace zp {
+inline namespace webpanel {
+
 // The proxy the preferences ask for, in out; false when they ask for none
 // (the application proxy is then left alone). With ProxyServer an HTTP proxy
 // of ProxyServerAddress:ProxyServerPort; with ProxyAuthentication the proxy
@@ -15,3 +18,6 @@
 bool CjsApplicationProxyFor(const CdnPreferences& preferences, QNetworkProxy& out);
 // Sets the application proxy from the preferences (see above).
 void CjsApplyApplicationProxy(const CdnPreferences& preferences);
+
+}  // namespace webpanel
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include <QtNetwork/QNetworkInformation>
 #include <QtNetwork/QNetworkInterface>
 
+namespace zp {
+inline namespace webpanel {
+
 namespace {
 std::optional<bool>& InternetStatusOverride() {
   static std::optional<bool> value;
@@ -30,3 +33,6 @@ bool CjsInternetStatus::IsConnected() {
   }
   return false;
 }
+
+}  // namespace webpanel
+}  // namespace zp

@@ -7,6 +7,9 @@
 
 #include <optional>
 
+namespace zp {
+inline namespace webpanel {
+
 class CjsInternetStatus {
 public:
   static bool IsConnected();
@@ -15,3 +18,6 @@ public:
   // The fixed answer set for tests, if any.
   static std::optional<bool> Override();
 };
+
+}  // namespace webpanel
+}  // namespace zp

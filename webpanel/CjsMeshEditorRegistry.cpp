@@ -3,6 +3,9 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 
+namespace zp {
+inline namespace webpanel {
+
 namespace {
 const QString kMeshEditorOrganisation = QStringLiteral("Brinmark");
 const QString kMeshEditorApplication = QStringLiteral("Norbeck");
@@ -61,3 +64,6 @@ QString CjsMeshEditorRegistry::Find() {
   if (!path.isEmpty() && !QFileInfo::exists(path)) path.clear();
   return path;
 }
+
+}  // namespace webpanel
+}  // namespace zp

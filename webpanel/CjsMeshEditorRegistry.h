@@ -11,6 +11,9 @@
 
 class QSettings;
 
+namespace zp {
+inline namespace webpanel {
+
 class CjsMeshEditorRegistry {
 public:
   // Error codes of ReadString (those of the registry it stands in for).
@@ -33,3 +36,6 @@ public:
 private:
   std::unique_ptr<QSettings> m_settings;
 };
+
+}  // namespace webpanel
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+namespace zp {
+inline namespace webpanel {
+
 class CjsPanelPort {
 public:
   virtual ~CjsPanelPort();
@@ -30,3 +33,6 @@ public:
   // project or shots.
   virtual QStringList ShotThumbnailPaths(int maxCount) = 0;
 };
+
+}  // namespace webpanel
+}  // namespace zp

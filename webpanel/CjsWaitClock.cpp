@@ -5,6 +5,9 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 
+namespace zp {
+inline namespace webpanel {
+
 CjsWaitClock::~CjsWaitClock() = default;
 CjsPanelPort::~CjsPanelPort() = default;
 CjsProjectPort::~CjsProjectPort() = default;
@@ -16,3 +19,6 @@ void CjsEventLoopWaitClock::Wait(int ms) {
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
 }
+
+}  // namespace webpanel
+}  // namespace zp

@@ -3,6 +3,9 @@
 // and other requests go on; tests install one that records the pauses.
 #pragma once
 
+namespace zp {
+inline namespace webpanel {
+
 class CjsWaitClock {
 public:
   virtual ~CjsWaitClock();
@@ -14,3 +17,6 @@ class CjsEventLoopWaitClock : public CjsWaitClock {
 public:
   void Wait(int ms) override;
 };
+
+}  // namespace webpanel
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include <QtCore/QSettings>
 #include <QtNetwork/QHostAddress>
 
+namespace zp {
+inline namespace webpanel {
+
 CjsWebSettings CjsWebSettings::Defaults(bool staging) {
   CjsWebSettings s;
   const QString prefix = staging ? QStringLiteral("staging-") : QString();
@@ -61,3 +64,6 @@ QUrl CjsSecureUrl(const QUrl& url, bool allowPlainLoopback) {
   }
   return result;
 }
+
+}  // namespace webpanel
+}  // namespace zp

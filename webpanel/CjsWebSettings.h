@@ -7,6 +7,9 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+namespace zp {
+inline namespace webpanel {
+
 struct CjsWebSettings {
   // Community web site and API, no trailing slash.
   QString siteHost;
@@ -43,3 +46,6 @@ struct CjsWebSettings {
 QUrl CjsSecureUrl(const QUrl& url, bool allowPlainLoopback);
 // True for http and https URLs with a host.
 bool CjsIsWebUrl(const QUrl& url);
+
+}  // namespace webpanel
+}  // namespace zp

@@ -11,6 +11,9 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+namespace zp {
+inline namespace webpanel {
+
 class IJsInteropHost : public CjsProjectPort {
 public:
   ~IJsInteropHost() override;
@@ -39,3 +42,6 @@ public:
   // textures beside it; false when the scene has no mesh or writing failed.
   virtual bool ExportSceneMeshObj(const QString& path) = 0;
 };
+
+}  // namespace webpanel
+}  // namespace zp

@@ -13,6 +13,9 @@
 #include <QtCore/QUuid>
 #include <QtNetwork/QNetworkRequest>
 
+namespace zp {
+inline namespace webpanel {
+
 // The sign-in page always goes over https (plain only to loopback where the
 // settings allow it, for tests).
 static QString JsForceHttps(QString url, bool allowPlainLoopback) {
@@ -178,3 +181,6 @@ void jsinterop::goPremium() {
   else
     qWarning("jsinterop: no web panel installed; no browser opened");
 }
+
+}  // namespace webpanel
+}  // namespace zp

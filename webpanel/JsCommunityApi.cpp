@@ -11,6 +11,9 @@
 #include <QtCore/QJsonObject>
 #include <QtNetwork/QNetworkRequest>
 
+namespace zp {
+inline namespace webpanel {
+
 const QString& jsinterop::DefaultViewerSettings() {
   static const QString text = QStringLiteral(
       "{ \"version\":1, \"camera\":{\"eye\":[5.0,6.0,7.0], \"up\":[0.0,0.0,1.0], \"view\":[1.0,0.0,0.0], "
@@ -238,3 +241,6 @@ bool jsinterop::DownloadAssetFile(const QString& assetId, const QString& fileId,
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   return file.write(r.body) == r.body.size();
 }
+
+}  // namespace webpanel
+}  // namespace zp

@@ -11,6 +11,9 @@
 
 #include <cstdlib>
 
+namespace zp {
+inline namespace webpanel {
+
 QString jsinterop::MakePrintExportPath(const QDateTime& now, int n1, int n2) const {
   const QString folder = m_privateFolder.isEmpty() ? QDir::tempPath() : m_privateFolder;
   QString name = now.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")) + QLatin1Char('_') + QString::number(n2) +
@@ -48,3 +51,6 @@ void jsinterop::PrintWithMeshEditor(const QString& objPath) {
   }
   QProcess::startDetached(program, {QStringLiteral("--print"), objPath});
 }
+
+}  // namespace webpanel
+}  // namespace zp

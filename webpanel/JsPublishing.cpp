@@ -19,6 +19,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUuid>
 
+namespace zp {
+inline namespace webpanel {
+
 namespace {
 
 void PublishingEvent(bool allowed, const char* command, const std::string& data) {
@@ -258,3 +261,6 @@ void jsinterop::PublishToGalleryButtonClicked() {
 void jsinterop::PublishToGalleryChecked(QString checked) {
   if (checked == u"0") PublishingEvent(m_allowAnalytics, "PublishInTheGalleryCheck", "Unchecked");
 }
+
+}  // namespace webpanel
+}  // namespace zp

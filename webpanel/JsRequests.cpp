@@ -22,6 +22,9 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace webpanel {
+
 QNetworkRequest jsinterop::MakeRequest(const QUrl& url) const {
   QNetworkRequest request(CjsSecureUrl(url, m_settings.allowPlainLoopback));
   return request;
@@ -337,3 +340,6 @@ bool jsinterop::HasXmlElement(const QString& reply, const QString& tag) {
   QStringList values;
   return JsXmlValues(reply, tag, values) && !values.isEmpty();
 }
+
+}  // namespace webpanel
+}  // namespace zp

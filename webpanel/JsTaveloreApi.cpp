@@ -12,6 +12,9 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QUrl>
 
+namespace zp {
+inline namespace webpanel {
+
 QString jsinterop::Timestamp() const { return QString::number(QDateTime::currentSecsSinceEpoch()); }
 
 static QString JsJoinPairs(const QList<std::pair<QString, QString>>& pairs) {
@@ -289,3 +292,6 @@ QString jsinterop::BuildSceneDescription(const QString& title, const QString& de
   text += QStringLiteral(" }");
   return text;
 }
+
+}  // namespace webpanel
+}  // namespace zp

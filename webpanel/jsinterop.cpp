@@ -18,6 +18,9 @@
 
 #include <unistd.h>
 
+namespace zp {
+inline namespace webpanel {
+
 namespace {
 bool EnvironmentIsOne(const char* name) { return qEnvironmentVariable(name) == QStringLiteral("1"); }
 }  // namespace
@@ -276,3 +279,6 @@ bool jsinterop::AddModelFilesToTavelore(const QString& assetId, const QString& t
   if (haveObj) AddTaveLoreFile(assetId, objName, taveLoreId, objIds, QStringLiteral("OBJ"));
   return true;
 }
+
+}  // namespace webpanel
+}  // namespace zp

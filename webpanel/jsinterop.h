@@ -28,13 +28,17 @@
 #include <functional>
 #include <memory>
 
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace zp {
+inline namespace webpanel {
+
 class CjsPanelPort;
 class CjsProjectPort;
 class CjsWaitClock;
 class IJsInteropHost;
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
 
 class jsinterop : public QObject {
   Q_OBJECT
@@ -337,3 +341,6 @@ QString CjsDefaultPrivateFolder();
 // Splits at "/" (keeping empty segments), drops the first segment when asked
 // and joins the rest without separators.
 QString JoinPathSegments(const QString& path, bool dropFirst);
+
+}  // namespace webpanel
+}  // namespace zp

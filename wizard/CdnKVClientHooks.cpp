@@ -25,6 +25,9 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 CfcEditorKernel* HookKernel() {
@@ -44,7 +47,7 @@ bool HookIsManualLocator(CdnEntity* entity) {
 // temporary folder under the document's own file name. In the copy each
 // shot of names refers to its photo by the name sent, with the size sent;
 // the open project keeps its own. Empty when the copy was not written.
-QString HookSaveProjectForUpload(QStringList* savedFiles, const std::map<CdnShot*, cloud::CkvUploadName>& names) {
+QString HookSaveProjectForUpload(QStringList* savedFiles, const std::map<CdnShot*, CkvUploadName>& names) {
   CdnKVWizard* wizard = GetWizard();
   CfcEditorKernel* kernel = HookKernel();
   const QString document = kernel ? kernel->GetDocumentName().ToQString() : QString();
@@ -93,7 +96,7 @@ void InstallClientHooks() {
   LoadDefaultMessages();
   CdnImageServices::Install(&imagingServices);
   CdnPreferencesPort::SetFactory([] { return std::make_unique<CdnPreferencesKernelPort>(); });
-  cloud::CkvProcessingPorts ports;
+  CkvProcessingPorts ports;
   ports.bridge = [] { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; };
   ports.database = []() -> CdnDatabase* {
     CfcApp* window = GetMainWindow();
@@ -109,7 +112,7 @@ void InstallClientHooks() {
     if (CfcCommandHandler* handler = GetCommandHandler()) handler->SaveProject(false, QString(), 0);
   };
   ports.saveProjectForUpload = HookSaveProjectForUpload;
-  cloud::InstallProcessingPorts(std::move(ports));
+  InstallProcessingPorts(std::move(ports));
   cloud::SetDownloadProgressReceiver(
       [](std::int64_t written, std::uint32_t total) { WizardDownloadProgress(written, total); });
   // The preferences dialog, opened by the network-problem box at a page; its
@@ -122,3 +125,6 @@ void InstallClientHooks() {
     return bridge && bridge->CheckInternetQuickly(true) ? 1 : 0;
   });
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -6,4 +6,10 @@
 // wizard's tests install the same.
 #pragma once
 
+namespace zp {
+inline namespace wizard {
+
 void InstallClientHooks();
+
+}  // namespace wizard
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QLineEdit>
 
+namespace zp {
+inline namespace wizard {
+
 CdnKVCommandWizard::CdnKVCommandWizard(CdnKVWizard& wizard) : m_wizard(wizard) { Register(this); }
 
 CdnKVCommandWizard::~CdnKVCommandWizard() {
@@ -43,7 +46,7 @@ void CdnKVCommandWizard::ReportSignInNeeded() {
     }
     return;
   }
-  if (cloud::CkvVexholmWebBlackBox* client = m_wizard.GetCloudClient()) emit client->signalProblem(15);
+  if (CkvVexholmWebBlackBox* client = m_wizard.GetCloudClient()) emit client->signalProblem(15);
   CfcApp* window = GetMainWindow();
   if (jsinterop* bridge = window ? window->GetJsInterop() : nullptr) bridge->openLoginWindow();
 }
@@ -108,6 +111,9 @@ void CdnKVCommandWizard::SubmitCapture(const QString& name, const QStringList& f
 
 void CdnKVCommandWizard::ShowJobResult() { m_wizard.ShowJobResult(); }
 
-cloud::CkvVexholmWebBlackBox* CdnKVCommandWizard::GetCloudClient(bool create) {
+CkvVexholmWebBlackBox* CdnKVCommandWizard::GetCloudClient(bool create) {
   return create ? m_wizard.GetCloudClient() : m_wizard.GetExistingCloudClient();
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -5,6 +5,9 @@
 
 #include "commands/IfcCommandWizard.h"
 
+namespace zp {
+inline namespace wizard {
+
 class CdnKVWizard;
 
 class CdnKVCommandWizard : public IfcCommandWizard {
@@ -35,8 +38,11 @@ public:
   bool AddPhotos(const QStringList& files) override;
   void SubmitCapture(const QString& name, const QStringList& files) override;
   void ShowJobResult() override;
-  cloud::CkvVexholmWebBlackBox* GetCloudClient(bool create) override;
+  CkvVexholmWebBlackBox* GetCloudClient(bool create) override;
 
 private:
   CdnKVWizard& m_wizard;
 };
+
+}  // namespace wizard
+}  // namespace zp

@@ -19,6 +19,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 template <class W> W* PropertiesWidget(QWidget* parent, const char* name) {
@@ -150,3 +153,6 @@ int CdnKVManagerPropertiesDialog::exec() {
 }
 
 void CdnKVManagerPropertiesDialog::on_m_pCBFocalFixed_toggled(bool checked) { m_ui.label_2->setVisible(!checked); }
+
+}  // namespace wizard
+}  // namespace zp

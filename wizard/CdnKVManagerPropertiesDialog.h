@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 
-class CdnKVPictureGroup;
 class CdnQCheckBox;
 class CdnQComboBox;
 class CdnQLineEdit;
@@ -21,6 +20,11 @@ class CdnWidgetServer;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+
+namespace zp {
+inline namespace wizard {
+
+class CdnKVPictureGroup;
 
 class PropertiesDialogUI {
   Q_DECLARE_TR_FUNCTIONS(PropertiesDialogUI)
@@ -74,3 +78,6 @@ private:
   int m_lastWidth = -1;
   int m_lastHeight = -1;
 };
+
+}  // namespace wizard
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 // Pick-name counters; never reset, so names stay unique for the process.
 int g_headerCounter = 1000;
@@ -146,3 +149,6 @@ CdnKVGroupLayout CdnKVPictureGroup::Layout(double availableWidth, int item, int 
   ImageSize(width, height);
   return CdnKVGroupLayout::Compute(static_cast<int>(m_shots.size()), width, height, availableWidth, item, gapX, gapY);
 }
+
+}  // namespace wizard
+}  // namespace zp

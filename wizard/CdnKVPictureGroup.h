@@ -13,8 +13,13 @@
 #include <cstdint>
 #include <vector>
 
-class CdnCameraDevice;
 class QFontMetrics;
+
+namespace zp {
+inline namespace database {
+class CdnCameraDevice;
+}  // namespace database
+inline namespace wizard {
 
 // The size of a group's body and its thumbnail cells, in board units.
 struct CdnKVGroupLayout {
@@ -95,3 +100,6 @@ private:
   int m_editName;
   int m_removeName;
 };
+
+}  // namespace wizard
+}  // namespace zp

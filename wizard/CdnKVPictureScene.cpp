@@ -31,6 +31,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 CdnDatabase* BoardDatabase() {
@@ -744,3 +747,6 @@ void CdnKVPictureScene::HandleFileChange(const QString& path) {
                            tr("The following image cannot be found : ") + QStringLiteral("\n") + path +
                                QStringLiteral("\n\t") + tr("This file has been removed from the Tave Lore."));
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -26,12 +26,18 @@
 #include <set>
 #include <vector>
 
-class CdnKVManagerPropertiesDialog;
-class CdnKVWizard;
-class CdnImage;
 class QFileSystemWatcher;
 class QFontMetrics;
 class QUrl;
+
+namespace zp {
+inline namespace imaging {
+class CdnImage;
+}  // namespace imaging
+inline namespace wizard {
+
+class CdnKVManagerPropertiesDialog;
+class CdnKVWizard;
 
 // Where one group lies on the board, in board units (y downward from the
 // top of the content).
@@ -241,3 +247,6 @@ private:
   bool m_ignoreGesture = false;
   CdnKVManagerPropertiesDialog* m_properties = nullptr;
 };
+
+}  // namespace wizard
+}  // namespace zp

@@ -33,6 +33,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 constexpr int kToolTipTimer = 2;
@@ -751,3 +754,6 @@ void CdnKVPictureScene::OnTimerTip(std::int32_t id) {
   StopTimer(kToolTipTimer);
   ShowToolTip();
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -15,6 +15,9 @@
 #include <cmath>
 #include <functional>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 CdnKVSceneManager* g_sceneManager = nullptr;
@@ -143,3 +146,6 @@ int CdnKVSceneManager::GroupShotsByCameraDevice(const CdnString& path, int* coun
   }
   return shotId;
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -9,8 +9,13 @@
 
 #include <QtCore/QString>
 
-class CfcApp;
 class QProgressDialog;
+
+namespace zp {
+inline namespace editor {
+class CfcApp;
+}  // namespace editor
+inline namespace wizard {
 
 class CdnKVSceneManager : public CdnPublisher {
 public:
@@ -37,3 +42,6 @@ private:
 
 // The scene manager (null before it is built).
 CdnKVSceneManager* GetSceneManager();
+
+}  // namespace wizard
+}  // namespace zp

@@ -28,12 +28,15 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 CdnKVWizard* g_wizard = nullptr;
 std::function<QDateTime()> g_wizardClock;
 
-std::function<void(cloud::CkvVexholmWebBlackBox&)> g_cloudClientSetup;
+std::function<void(CkvVexholmWebBlackBox&)> g_cloudClientSetup;
 
 const char* const kTutorialLinks[4] = {
     "https://www.youtube.com/results?search_query=photo+capture+shooting+tips",
@@ -54,8 +57,14 @@ void OpenTutorial(int index) {
 
 }  // namespace
 
+}  // namespace wizard
+}  // namespace zp
+
 // The wizard's compiled-in images (a static library's bundle needs this).
 static void RegisterWizardResources() { Q_INIT_RESOURCE(wizard); }
+
+namespace zp {
+inline namespace wizard {
 
 CdnKVWizard* GetWizard() { return g_wizard; }
 
@@ -107,7 +116,7 @@ CdnKVWizard::~CdnKVWizard() {
 
 void CdnKVWizard::ReadCameraSensorFile() {
   // Only the file of the current folder, by its bare name.
-  ::ReadCameraSensorFile(CdnString(u"cameradb.txt"));
+  zp::ReadCameraSensorFile(CdnString(u"cameradb.txt"));
 }
 
 QString CdnKVWizard::LocalBatchProgram() {
@@ -141,7 +150,7 @@ void CdnKVWizard::ShowCreationState() {
   m_ui.m_pOnlineF->setVisible(!line.isEmpty());
 }
 
-void CdnKVWizard::SetCloudClientSetup(std::function<void(cloud::CkvVexholmWebBlackBox&)> setup) {
+void CdnKVWizard::SetCloudClientSetup(std::function<void(CkvVexholmWebBlackBox&)> setup) {
   g_cloudClientSetup = std::move(setup);
 }
 
@@ -152,7 +161,7 @@ bool CdnKVWizard::EnsureCloudClient() {
     if (preferences) m_cloudClient->Init(*preferences, true, nullptr);
     return true;
   }
-  m_cloudClient = new cloud::CkvVexholmWebBlackBox(this, this);
+  m_cloudClient = new CkvVexholmWebBlackBox(this, this);
   m_cloudClient->m_ancestor = m_ancestorId.toStdString();
   if (g_cloudClientSetup) g_cloudClientSetup(*m_cloudClient);
   disconnect(m_cloudClient, SIGNAL(signalProblem(int)), this, SLOT(OnSignalProblem(int)));
@@ -365,3 +374,6 @@ void CdnKVWizard::showEvent(QShowEvent* event) {
   UpdateRecentFiles();
   m_handOver = true;
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -27,13 +27,18 @@
 #include <functional>
 #include <map>
 
-class CdnKVPictureScene;
 class QMimeData;
 class QProgressDialog;
 class QUrl;
-namespace cloud {
+
+namespace zp {
+inline namespace processing {
 class CkvVexholmWebBlackBox;
-}
+}  // namespace processing
+inline namespace wizard {
+
+class CdnKVPictureScene;
+
 using RequestReturnedMap = QMap<QString, QString>;
 
 class CdnKVWizard : public QDialog, public CdnSubscriber, public CdnTimersOwner, public ICaptureWizard {
@@ -111,7 +116,7 @@ public:
   const CaptureDetails& GetCaptureDetails() const { return m_details; }
   // Tests: runs on every processing client the wizard makes, before its
   // connection test (storage endpoint, poll interval).
-  static void SetCloudClientSetup(std::function<void(cloud::CkvVexholmWebBlackBox&)> setup);
+  static void SetCloudClientSetup(std::function<void(CkvVexholmWebBlackBox&)> setup);
   // Tests: the elapsed time of the running progress operation in ms
   // (default: the progress kernel's value 3000009 through the data server).
   static void SetOperationClock(std::function<double()> clock);
@@ -120,9 +125,9 @@ public:
   // client's ancestor id, given now or when the client is made.
   void SetAncestorId(const QString& id);
   // The processing client, made first when there is none (null only when that failed).
-  cloud::CkvVexholmWebBlackBox* GetCloudClient();
+  CkvVexholmWebBlackBox* GetCloudClient();
   // The processing client when one was made, else null.
-  cloud::CkvVexholmWebBlackBox* GetExistingCloudClient() const { return m_cloudClient; }
+  CkvVexholmWebBlackBox* GetExistingCloudClient() const { return m_cloudClient; }
   // False once the processing client reported that the remote server
   // cannot be reached (problem 2).
   bool IsServerReachable() const { return m_serverReachable; }
@@ -308,7 +313,7 @@ private:
 
   WizardUI m_ui;
   CdnKVPictureScene* m_board = nullptr;
-  cloud::CkvVexholmWebBlackBox* m_cloudClient = nullptr;
+  CkvVexholmWebBlackBox* m_cloudClient = nullptr;
   bool m_serverReachable = true;
   // The service could not be asked for its notices at start-up.
   bool m_offline = false;
@@ -350,3 +355,6 @@ bool WizardDownloadProgress(std::int64_t written, std::int64_t total);
 
 // The wizard (null before it is built).
 CdnKVWizard* GetWizard();
+
+}  // namespace wizard
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStackedWidget>
 
+namespace zp {
+inline namespace wizard {
+
 bool CdnKVWizard::SubmitMeshRegeneration(const QString& captureName, int quality, bool selectionOnly,
                                          const QString& box) {
   EnsureCloudClient();
@@ -39,3 +42,6 @@ void CdnKVWizard::ShowJobProgress(int current, int total, const QString& text) {
   m_ui.m_pProgressCreation->setValue(total > 0 ? int(qint64(current) * 100 / total) : 0);
   m_ui.m_pLaCreate->setText(text);
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -25,6 +25,9 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 int CaptureShotCount() {
@@ -190,3 +193,6 @@ void CdnKVWizard::contextMenuEvent(QContextMenuEvent* event) {
   connect(properties, &QAction::triggered, m_board, &CdnKVPictureScene::ShowProperties);
   menu.exec(event->globalPos());
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -38,6 +38,9 @@
 
 #include <iostream>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 std::function<double()> g_operationClock;
@@ -345,8 +348,8 @@ void CdnKVWizard::OnStitchProcessUpdate(RequestReturnedMap reply) {
   m_ui.m_pLaCreate->setText(JobText("In Progress"));
   m_ui.m_pProgressCreation->setEnabled(true);
   if (reply.isEmpty()) return;
-  const QString message = cloud::CkvVexholmWebBlackBox::GetReplyValue(reply, "ProgressMessage");
-  const QString status = cloud::CkvVexholmWebBlackBox::GetReplyValue(reply, "ProgressStatus");
+  const QString message = CkvVexholmWebBlackBox::GetReplyValue(reply, "ProgressMessage");
+  const QString status = CkvVexholmWebBlackBox::GetReplyValue(reply, "ProgressStatus");
   if (message == QLatin1String("PREPARING")) {
     m_ui.m_pProgressCreation->setValue(1);
   } else if (message.compare(QLatin1String("PROCESSING"), Qt::CaseInsensitive) == 0 ||
@@ -564,3 +567,6 @@ bool CdnKVWizard::OpenCloudResult(const QString& path) {
   if (Cfc3DView* view = GetActive3DView()) view->UpdateThumbnails(-1);
   return true;
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -36,6 +36,9 @@
 #include <cstdio>
 #include <iostream>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 int g_localPollMs = 5000;
@@ -319,3 +322,6 @@ bool CdnKVWizard::ReportJobStatistics(int) {
   std::cout << "STATISTICS ............." << std::endl;
   return true;
 }
+
+}  // namespace wizard
+}  // namespace zp

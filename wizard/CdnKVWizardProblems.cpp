@@ -26,6 +26,9 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStackedWidget>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 std::function<void(int)> g_preferencesOpener;
@@ -98,7 +101,7 @@ void CdnKVWizard::OpenPreferencesPage(int page) {
   g_preferencesOpener(page);
 }
 
-cloud::CkvVexholmWebBlackBox* CdnKVWizard::GetCloudClient() {
+CkvVexholmWebBlackBox* CdnKVWizard::GetCloudClient() {
   if (!m_cloudClient) EnsureCloudClient();
   return m_cloudClient;
 }
@@ -190,7 +193,7 @@ bool CdnKVWizard::CheckServerNotices() {
   jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
   if (bridge && bridge->CheckInternetQuickly(false)) {
     // The notices need no client of the wizard's own: a passing one asks.
-    cloud::CkvVexholmWebBlackBox reader(nullptr, nullptr);
+    CkvVexholmWebBlackBox reader(nullptr, nullptr);
     notices = reader.GetServerNotice();
   } else {
     online = false;
@@ -225,7 +228,7 @@ bool CdnKVWizard::ApplyServerNotices(const std::map<QString, QString>& notices, 
     reply.insert(key, text);
   QString error;
   int code = 0;
-  if (!online || notices.empty() || cloud::CkvVexholmWebBlackBox::GetReplyError(reply, error, code)) {
+  if (!online || notices.empty() || CkvVexholmWebBlackBox::GetReplyError(reply, error, code)) {
     // Offline is a mode of its own, said on the start page rather than in a
     // box: captures are edited, and created only where they can be processed
     // on this computer.
@@ -319,3 +322,6 @@ bool CdnKVWizard::SaveIntermediateProject(QString path, QString* output, int kin
       WizardProblemText("Cannot save the intermediate project file.\n Check your access rights or disk space."));
   return false;
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -29,6 +29,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 CdnDatabase* ProjectDatabase() {
@@ -179,3 +182,6 @@ bool CdnKVWizard::ConfirmDevelopmentLaunch() {
                                              "you want to launch the computation?"),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
+
+}  // namespace wizard
+}  // namespace zp

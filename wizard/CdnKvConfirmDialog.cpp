@@ -6,6 +6,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+namespace zp {
+inline namespace wizard {
+
 void WizardConfirmUI::setupUi(QDialog* dialog) {
   dialog->setObjectName(QStringLiteral("WizardConfirmUI"));
   dialog->resize(460, 99);
@@ -43,3 +46,6 @@ CdnKvConfirmDialog::CdnKvConfirmDialog(QWidget* parent) : QDialog(parent) {
   setWindowIcon(QIcon(QStringLiteral(":/ui/logo.png")));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -11,6 +11,9 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
+namespace zp {
+inline namespace wizard {
+
 // The form of the confirmation (also its translation context).
 class WizardConfirmUI {
   Q_DECLARE_TR_FUNCTIONS(WizardConfirmUI)
@@ -37,3 +40,6 @@ public slots:
 private:
   WizardConfirmUI m_ui;
 };
+
+}  // namespace wizard
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QVBoxLayout>
 
+namespace zp {
+inline namespace wizard {
+
 void ShotAlreadyInListUI::setupUi(QDialog* dialog) {
   dialog->setObjectName(QStringLiteral("ShotAlreadyInListUI"));
   dialog->resize(368, 132);
@@ -59,3 +62,6 @@ CdnKvShotAlreadyInListDlg::CdnKvShotAlreadyInListDlg(QWidget* parent) : QDialog(
 void CdnKvShotAlreadyInListDlg::SetShotName(const QString& path) { m_ui.m_pLaShotName->setText(path); }
 
 bool CdnKvShotAlreadyInListDlg::IsApplyToAll() const { return m_ui.checkBox->isChecked(); }
+
+}  // namespace wizard
+}  // namespace zp

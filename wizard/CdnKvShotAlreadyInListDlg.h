@@ -11,6 +11,9 @@ class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
 
+namespace zp {
+inline namespace wizard {
+
 class ShotAlreadyInListUI {
   Q_DECLARE_TR_FUNCTIONS(ShotAlreadyInListUI)
 
@@ -36,3 +39,6 @@ public:
 private:
   ShotAlreadyInListUI m_ui;
 };
+
+}  // namespace wizard
+}  // namespace zp

@@ -17,6 +17,9 @@
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QVBoxLayout>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 template <class T> T* SubmitWidget(QWidget* parent, const char* name) {
@@ -270,3 +273,6 @@ bool CdnKvStopWaitConfirmDlg::ConfirmAgreement() {
   const int result = registration.exec(&email);
   return result == QDialog::Accepted || result == CdnRegistrationDialog::kAlreadyRegistered;
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -13,6 +13,9 @@ class QLineEdit;
 class QTextEdit;
 class QPushButton;
 
+namespace zp {
+inline namespace wizard {
+
 // The name filter of the capture-name field: the UTF-16 units up to the
 // first zero unit that are at most 0xFF and allowed in a file name.
 QString FilterNameText(const QString& text);
@@ -93,3 +96,6 @@ private:
   bool m_emailMe = false;
   bool m_metadataDisabled = false;
 };
+
+}  // namespace wizard
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 QString WarnProxyText(const char* text) { return QCoreApplication::translate("WarnProxyDialogUI", text); }
@@ -66,7 +69,7 @@ void CdnKvWarnProxyDialog::on_m_pPBRetry_clicked() {
   close();
   CdnKVWizard* wizard = GetWizard();
   if (!wizard) return;
-  cloud::CkvVexholmWebBlackBox* client = wizard->GetCloudClient();
+  CkvVexholmWebBlackBox* client = wizard->GetCloudClient();
   if (!client) return;
   // The client's connection test: a failure raises the problem again.
   // The client's connection test; a failure raises the problem again once
@@ -76,3 +79,6 @@ void CdnKvWarnProxyDialog::on_m_pPBRetry_clicked() {
 }
 
 void CdnKvWarnProxyDialog::on_m_pPBCancel_clicked() { close(); }
+
+}  // namespace wizard
+}  // namespace zp

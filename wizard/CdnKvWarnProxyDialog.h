@@ -8,6 +8,9 @@
 class QLabel;
 class QPushButton;
 
+namespace zp {
+inline namespace wizard {
+
 // The dialog's form, built in code (translation context "WarnProxyDialogUI").
 struct WarnProxyDialogUI {
   QLabel* label_2 = nullptr;
@@ -33,3 +36,6 @@ public slots:
 private:
   WarnProxyDialogUI m_ui;
 };
+
+}  // namespace wizard
+}  // namespace zp

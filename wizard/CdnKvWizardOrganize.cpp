@@ -5,6 +5,9 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 const char* const kOrganizeText = "Organize Photos";
 }
@@ -88,3 +91,6 @@ void CdnKvWizardOrganize::mouseReleaseEvent(QMouseEvent*) {
   if (!m_hovered) return;
   if (auto* button = qobject_cast<QAbstractButton*>(WizardWidget("m_pPbOrganize"))) button->click();
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include <QtCore/QRect>
 #include <QtWidgets/QWidget>
 
+namespace zp {
+inline namespace wizard {
+
 class CdnKvWizardOrganize : public QWidget {
 public:
   explicit CdnKvWizardOrganize(QWidget* parent = nullptr);
@@ -29,3 +32,6 @@ private:
   bool m_hovered = false;
   QRect m_textRect;
 };
+
+}  // namespace wizard
+}  // namespace zp

@@ -11,6 +11,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 // Where the terms label's links lead (the service's and the maker's pages).
@@ -144,3 +147,6 @@ void CdnRegistrationDialog::FitToText() {
   if (needed > height()) resize(width(), needed);
   form->activate();
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -13,6 +13,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace zp {
+inline namespace wizard {
+
 // The form of the registration dialog (also its translation context).
 class RegistrationDialogUI {
   Q_DECLARE_TR_FUNCTIONS(RegistrationDialogUI)
@@ -66,3 +69,6 @@ private:
 
   RegistrationDialogUI m_ui;
 };
+
+}  // namespace wizard
+}  // namespace zp

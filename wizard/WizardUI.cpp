@@ -17,6 +17,9 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+namespace zp {
+inline namespace wizard {
+
 namespace {
 
 template <class T> T* Named(QWidget* parent, const char* name) {
@@ -275,3 +278,6 @@ void WizardUI::setupUi(QDialog* window) {
 
   m_pMainStackedWidget->setCurrentIndex(0);
 }
+
+}  // namespace wizard
+}  // namespace zp

@@ -5,8 +5,6 @@
 
 #include <QtCore/QCoreApplication>
 
-class CdnKVPictureScene;
-class CdnKvWizardOrganize;
 class QDialog;
 class QFrame;
 class QLabel;
@@ -19,6 +17,12 @@ class QSlider;
 class QStackedWidget;
 class QToolButton;
 class QWidget;
+
+namespace zp {
+inline namespace wizard {
+
+class CdnKVPictureScene;
+class CdnKvWizardOrganize;
 
 class WizardUI {
   Q_DECLARE_TR_FUNCTIONS(WizardUI)
@@ -76,3 +80,6 @@ public:
   QFrame* m_pFrameRecent_2 = nullptr;
   QToolButton* m_pBVideo_2[4] = {};
 };
+
+}  // namespace wizard
+}  // namespace zp

@@ -19,6 +19,8 @@
 
 #include <cstdio>
 
+using namespace zp;
+
 namespace {
 
 // The editor window's web panel: the web form around the window's bridge.

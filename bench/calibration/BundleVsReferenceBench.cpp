@@ -61,6 +61,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 extern "C" void openblas_set_num_threads(int threads);
 
 namespace {

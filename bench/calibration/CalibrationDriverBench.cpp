@@ -26,6 +26,8 @@
 #include <map>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -22,6 +22,8 @@
 #include <chrono>
 #include <cstdio>
 
+using namespace zp;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -19,6 +19,8 @@
 #include <random>
 #include <vector>
 
+using namespace zp;
+
 extern "C" void openblas_set_num_threads(int threads);
 
 namespace {

@@ -22,6 +22,8 @@
 #include <map>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 void ReportPer1000Entries(benchmark::State& state) {

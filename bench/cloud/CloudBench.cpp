@@ -15,6 +15,8 @@
 
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 std::string listingDocument(int entries) {

@@ -34,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 namespace fs = std::filesystem;

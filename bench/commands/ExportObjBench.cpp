@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+using namespace zp;
+
 namespace {
 
 constexpr int kSide = 708;  // 707 x 707 cells, two triangles each

@@ -37,6 +37,8 @@
 #include <string>
 #include <utility>
 
+using namespace zp;
+
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;

@@ -21,6 +21,8 @@
 #include <map>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 class BenchShots : public CdnCreateShotHandler {

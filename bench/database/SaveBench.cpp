@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 std::string TargetPath() {

@@ -23,6 +23,8 @@
 #include <sstream>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 constexpr int kShots = 10000;

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 constexpr int kCameras = 500, kLocators = 20000, kMarksPerPhoto = 200;

@@ -47,6 +47,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 constexpr int kGrid = 708;  // 707 x 707 x 2 = 999,698 triangles

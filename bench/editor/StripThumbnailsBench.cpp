@@ -34,6 +34,8 @@
 #include <set>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 constexpr int kStripPhotos = 150;

@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+using namespace zp;
+
 extern "C" void dgesvd_(const char*, const char*, const int*, const int*, double*, const int*, double*, double*,
                         const int*, double*, const int*, double*, const int*, int*, std::size_t, std::size_t);
 

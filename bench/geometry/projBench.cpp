@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 struct Scene {

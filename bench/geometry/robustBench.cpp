@@ -12,6 +12,8 @@
 #include <numeric>
 #include <random>
 
+using namespace zp;
+
 namespace {
 
 using V3 = CdnVect3<double>;

@@ -30,6 +30,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace zp;
+
 extern char** environ;
 
 namespace {

@@ -24,6 +24,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace zp;
+
 namespace {
 
 std::filesystem::path Dir() {

@@ -22,6 +22,8 @@
 #include <string>
 #include <sys/wait.h>
 
+using namespace zp;
+
 extern char** environ;
 
 namespace {

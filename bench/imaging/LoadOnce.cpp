@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace zp;
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s IMAGE...\n", argv[0]);

@@ -19,6 +19,8 @@
 
 #include <omp.h>
 
+using namespace zp;
+
 namespace {
 
 std::unique_ptr<CdnImageColor> Photo(int w, int h) {

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace zp;
+
 using matchertest::Box;
 using matchertest::ProjectPoint;
 using matchertest::Scene;

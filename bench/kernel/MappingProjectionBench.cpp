@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace zp;
+
 namespace {
 
 // 6 n^2 faces (n = 129: 99846).

@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 using processing::standin::ProcessingStandIns;
@@ -87,12 +89,12 @@ private:
     bridge->SetSecureSessionID(QString::fromLatin1(processing::standin::kSecureSession));
     if (!bridge->DoQueryMemberInfo()) return;
 
-    cloud::CkvProcessingPorts ports;
+    CkvProcessingPorts ports;
     ports.bridge = [this] { return bridge.get(); };
     ports.database = [this] { return database.get(); };
     ports.isManualLocator = [](CdnEntity*) { return false; };
     ports.organisation = QStringLiteral("Brinmark/ProcessingBench");
-    cloud::InstallProcessingPorts(ports);
+    InstallProcessingPorts(ports);
 
     // One 12-megapixel photo, then copies that differ in bytes after the
     // image's end (ignored by decoders), so that each has a key of its own.
@@ -138,7 +140,7 @@ void BM_Submission(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     // A first submission of a fresh client: credentials and a new storage connection.
-    cloud::CkvVexholmWebBlackBox client(nullptr, nullptr);
+    CkvVexholmWebBlackBox client(nullptr, nullptr);
     client.SetStorageConnectionSettings(world.services.storageSettings());
     client.SetPollInterval(3600000);
     world.services.log->clear();

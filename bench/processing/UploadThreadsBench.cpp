@@ -26,6 +26,8 @@
 #include <map>
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 constexpr int kSyncPhotos = 200;
@@ -53,8 +55,8 @@ public:
   QTemporaryDir dir;
   processing::standin::ProcessingStandIns services;
   std::unique_ptr<CdnDatabase> database = std::make_unique<CdnDatabase>(true);
-  std::unique_ptr<cloud::CkvVexholmWebBlackBox> client;
-  std::deque<cloud::CkvUploadEntry> queue;
+  std::unique_ptr<CkvVexholmWebBlackBox> client;
+  std::deque<CkvUploadEntry> queue;
   double megabytes = 0;
   std::map<int, double> seconds;  // by worker count
 
@@ -67,7 +69,7 @@ private:
     aws::initializeTransportLibraries();
     if (!services.start()) return;
     services.cloud.createBucket(processing::standin::kBucket);
-    client = std::make_unique<cloud::CkvVexholmWebBlackBox>(nullptr, nullptr);
+    client = std::make_unique<CkvVexholmWebBlackBox>(nullptr, nullptr);
     client->SetStorageConnection(std::make_unique<cloud::CkvCloudConnection>(
         0, processing::standin::kKeyId, processing::standin::kSecret, CdnString(processing::standin::kBucket),
         CdnString(), CdnString(), services.storageSettings()));
@@ -91,8 +93,7 @@ private:
       auto* shot = new CdnShot();
       shot->SetImageFile(CdnString(path), ShotPlain);
       database->AddShot(shot, false);
-      queue.push_back(
-          {shot->GetId() & 0xFFFFFF, cloud::CkvVexholmWebBlackBox::MakeShotImageKey(shot, kSyncLimit), shot});
+      queue.push_back({shot->GetId() & 0xFFFFFF, CkvVexholmWebBlackBox::MakeShotImageKey(shot, kSyncLimit), shot});
     }
     ok = true;
   }
@@ -109,8 +110,8 @@ void BM_ProjectSync(benchmark::State& state) {
   for (auto _ : state) {
     QList<QThread*> threads;
     // Force upload: every run sends all photos, whatever the last one stored.
-    cloud::CkvVexholmBlackBoxProxyThread coordinator(world.client.get(), world.queue, kSyncLimit, &threads, workers,
-                                                     true, false);
+    CkvVexholmBlackBoxProxyThread coordinator(world.client.get(), world.queue, kSyncLimit, &threads, workers, true,
+                                              false);
     const double cpuBefore = CpuSeconds();
     QElapsedTimer timer;
     timer.start();

@@ -9,6 +9,8 @@
 #include <memory>
 #include <numeric>
 
+using namespace zp;
+
 namespace {
 
 struct GridProject {

@@ -30,6 +30,8 @@
 #include <memory>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 constexpr int kView = 800;

@@ -34,6 +34,8 @@
 #include <sstream>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 constexpr int kGrid = 708;  // 707 x 707 x 2 = 999,698 triangles

@@ -15,6 +15,8 @@
 #include <numeric>
 #include <thread>
 
+using namespace zp;
+
 namespace {
 
 constexpr int kSide = 224;  // 50,176 points

@@ -15,6 +15,8 @@
 #include <new>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 // The pool as first written: blocks scanned in address order for a free record.

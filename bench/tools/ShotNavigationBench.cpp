@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 constexpr int kShotCameras = 500;

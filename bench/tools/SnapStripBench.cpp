@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 constexpr int kViewSize = 400;

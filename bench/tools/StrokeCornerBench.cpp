@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 using BV = CdnVect3<double>;

@@ -37,6 +37,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 void BoardShell(const std::string& command) {

@@ -49,6 +49,8 @@
 #include <vector>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 using processing::standin::ProcessingStandIns;
@@ -154,7 +156,7 @@ struct RoadFixture {
               "/p*.jpg >/dev/null 2>&1");
     QFile::remove(root.path() + QStringLiteral("/photos/base.jpg"));
     CjsInternetStatus::SetOverride(true);
-    CdnKVWizard::SetCloudClientSetup([this](cloud::CkvVexholmWebBlackBox& client) {
+    CdnKVWizard::SetCloudClientSetup([this](CkvVexholmWebBlackBox& client) {
       client.SetStorageConnectionSettings(services.storageSettings());
       client.SetPollInterval(1);
     });

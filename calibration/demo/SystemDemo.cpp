@@ -21,6 +21,8 @@
 #include <sstream>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 std::string WriteBytes(const CxmlDocument& document) {

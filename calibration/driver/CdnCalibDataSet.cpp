@@ -10,6 +10,9 @@
 #include <cmath>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 bool isFishEye(std::int32_t type) {
@@ -168,3 +171,6 @@ bool CdnCalibDataSet::Triangulate(const std::map<std::int32_t, CdnCalibCameraRes
                                   CdnVect3<double>& position, double minimumDegrees) const {
   return holder->IntersectRays(cameras, observations, position, minimumDegrees);
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -16,6 +16,9 @@
 #include <memory>
 #include <set>
 
+namespace zp {
+inline namespace calibration {
+
 class CdnCalibDriver;
 class CdnCalibDataSet;
 class CdnqvapiCalibDriverItf_Impl;
@@ -151,3 +154,6 @@ void MakeCameraRecord(CdnCalibCameraResult& record, std::int32_t type, int width
 // Projects a camera-space direction; the pixel whatever the projection says.
 void ProjectWithCameraRecord(const CdnCalibCameraResult& record, const CdnVect3<double>& direction,
                              CdnVect2<double>& out);
+
+}  // namespace calibration
+}  // namespace zp

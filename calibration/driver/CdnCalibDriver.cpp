@@ -7,6 +7,9 @@
 #include <cmath>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 CdnCalibDriver::CdnCalibDriver(CdnCalibDriver_Itf* itf) : itf(itf) {}
 
 CdnCalibDriver::~CdnCalibDriver() {
@@ -234,3 +237,6 @@ CdnCalibResult CdnCalibDriver::EvaluateFarPoint(int pointId, const CdnCamParam& 
   value = r;
   return kCalibDone;
 }
+
+}  // namespace calibration
+}  // namespace zp

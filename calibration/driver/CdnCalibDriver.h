@@ -14,6 +14,9 @@
 #include <set>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 // Pairwise disjoint sets of the same union: overlapping sets are merged
 // into the earlier one, in list order, until nothing overlaps.
 void MergeOverlappingSets(std::vector<std::set<std::int32_t>>& sets);
@@ -210,3 +213,6 @@ private:
   double meanResidual(const std::set<int>& shotIds, const std::set<int>& pointIds);
   void withdrawPoint(int pointId);
 };
+
+}  // namespace calibration
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 constexpr std::int32_t kAllParameters = 0x7ff;
@@ -254,3 +257,6 @@ CdnCalibResult CdnCalibDriver::AddImagesStep(std::set<std::int32_t>& calibrated,
   }
   return added > 0 ? kCalibCallAgain : kCalibNothingLeft;
 }
+
+}  // namespace calibration
+}  // namespace zp

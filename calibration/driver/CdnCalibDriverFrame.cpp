@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace calibration {
+
 CdnCalibResult CdnCalibDriver::ApplyFrameFromKnownPoints(bool strict) {
   std::set<int> initialised;
   GetInitialisedPointIds(initialised);
@@ -219,3 +222,6 @@ void CdnCalibDriver::ScaleFromDistanceRelations(const std::set<std::int32_t>& re
   }
   applyFit(*this, fit);
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -1,5 +1,8 @@
 #include "calibration/driver/CdnCalibDriverItf.h"
 
+namespace zp {
+inline namespace calibration {
+
 std::int32_t CdnCalibStageOfStatusKind(std::int32_t kind) {
   switch (kind) {
     case 0: return 0;
@@ -77,3 +80,6 @@ void CdnCalibDriver_Itf::KnownPointsFromRelations(std::map<std::int32_t, CdnVect
   for (const auto& entry : known)
     if (entry.second.first == 7) positions[entry.first] = entry.second.second;
 }
+
+}  // namespace calibration
+}  // namespace zp

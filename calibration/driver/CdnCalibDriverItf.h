@@ -21,6 +21,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 // Progress state of a driver run, handed to ReportProgress.
 struct CdnCalibDriverStatus {
   // Stage of the run: 0, 1-3, 4, 5, 6 (see CdnCalibStageOfStatusKind).
@@ -155,3 +158,6 @@ protected:
   // GetKnownPoints over this interface's own GetPtRelations.
   void KnownPointsFromRelations(std::map<std::int32_t, CdnVect3<double>>& positions, bool strict);
 };
+
+}  // namespace calibration
+}  // namespace zp

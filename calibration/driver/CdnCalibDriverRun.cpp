@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 constexpr std::int32_t kRotationBits = 0x08 | 0x10 | 0x20;
@@ -538,3 +541,6 @@ CdnCalibResult CdnCalibDriver::AdjustCameras(const std::set<std::int32_t>& exclu
   status.value = meanResidual(std::set<int>(selected.begin(), selected.end()), pointIds);
   return report() ? kCalibDone : kCalibStopped;
 }
+
+}  // namespace calibration
+}  // namespace zp

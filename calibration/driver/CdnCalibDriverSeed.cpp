@@ -3,6 +3,9 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 bool sparseModel(std::int32_t model) { return model == 0x31 || model == 0x13 || model == 0x41 || model == 0x14; }
@@ -204,3 +207,6 @@ void CdnCalibDriver::InterpolateSelectedImages() {
     InterpolateShotParameters(targets, keys);
   }
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <tuple>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 // Penalty of a pair for what is not known about its cameras (focal not
@@ -206,3 +209,6 @@ bool CdnCalibDriver::SelectSeedPairAndKeyFrames(std::set<std::int32_t>& calibrat
   report();
   return scored;
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -3,6 +3,9 @@
 
 #include <map>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 // Centre coordinates a kind of pose constraint shares (x 0, y 1, z 2).
@@ -222,3 +225,6 @@ CdnCalibResult CdnCalibDriver::SetShotsFromCameraRecords(const std::map<std::int
   shots->Update();
   return kCalibDone;
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -7,6 +7,9 @@
 
 #include <fstream>
 
+namespace zp {
+inline namespace calibration {
+
 class CdnCalibEngineDebug : public CdnCalibEngine {
 public:
   CdnCalibEngineDebug() = default;
@@ -16,3 +19,6 @@ public:
 
   std::ofstream debugStream;
 };
+
+}  // namespace calibration
+}  // namespace zp

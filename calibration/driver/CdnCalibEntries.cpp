@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace calibration {
+
 bool CdnCalibParamBlock::Set(std::int32_t s, std::int32_t v, double value) {
   return Set(s, v, std::vector<double>{value});
 }
@@ -149,3 +152,6 @@ void CdnqvapiCoordSystem::GetDistancePoints(std::int32_t& first, std::int32_t& s
   second = m_entry->distancePoint2;
 }
 double CdnqvapiCoordSystem::GetDistance() const { return m_entry->distance; }
+
+}  // namespace calibration
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <set>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 // One camera or constraint parameter: knowledge state (0 known, 1
 // approximate, 2 not given), variant (0 shared by the camera's images, 1 per
 // image) and the value(s).
@@ -254,3 +257,6 @@ struct CdnCalibPointEntry {
   // Global image index -> position in pixels.
   std::map<std::int32_t, CdnVect2<double>> observations;
 };
+
+}  // namespace calibration
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <set>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 class CdnCoordType {};
 
 // An image source: its size in pixels and how pixels map to the normalised
@@ -88,3 +91,6 @@ public:
   virtual void SetScale(double) {}
   virtual bool IsLocked() const = 0;
 };
+
+}  // namespace calibration
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include <limits>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 struct Candidate {
@@ -125,3 +128,6 @@ void CdnCalibDriverHolder::BuildCameraPriors(CdnCameraConstraintTable& table) co
     mode.lower = prior.low;
   }
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 using RowFn = void (*)(const CdnVect2<double>& s, const CdnVect2<double>& t, double* rowX, double* rowY);
@@ -136,3 +139,6 @@ std::pair<double, double> TransformResidualSums(const CdnImagePointMap& a, const
   }
   return {sx, sy};
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 // Transform kinds of FitImageTransform.
 enum CdnImageTransformKind : int {
   kImageTranslation = 0,
@@ -41,3 +44,6 @@ void FitImageTransform(const CdnImagePointMap& a, const CdnImagePointMap& b,
                        std::map<std::int32_t, CdnVect2<double>>& residuals, int kind);
 // (sum of rx^2, sum of ry^2) over a fresh fit; (0, 0) when nothing fits.
 std::pair<double, double> TransformResidualSums(const CdnImagePointMap& a, const CdnImagePointMap& b, int kind);
+
+}  // namespace calibration
+}  // namespace zp

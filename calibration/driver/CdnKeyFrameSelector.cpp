@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 const std::set<std::int32_t> kNoCellPoints;
@@ -222,3 +225,6 @@ int CdnKeyFrameSelector::Select(int a, float T, CdnCalibDriver_Itf* itf) {
   }
   return static_cast<int>(keyFrames.size());
 }
+
+}  // namespace calibration
+}  // namespace zp

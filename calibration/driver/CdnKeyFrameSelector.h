@@ -9,6 +9,9 @@
 #include <map>
 #include <set>
 
+namespace zp {
+inline namespace calibration {
+
 class CdnKeyFrameSelector {
 public:
   using ObservationMap = std::map<std::int32_t, std::map<std::int32_t, CdnVect2<double>>>;
@@ -37,3 +40,6 @@ private:
   const std::set<std::int32_t>& cellPoints(std::int32_t image, int cell) const;
   int observedCount(std::int32_t image) const;
 };
+
+}  // namespace calibration
+}  // namespace zp

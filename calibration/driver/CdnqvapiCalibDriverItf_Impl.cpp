@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace calibration {
+
 CdnCalibDataSet& CdnqvapiCalibDriverItf_Impl::data() const { return *holder->dataSet; }
 
 void CdnqvapiCalibDriverItf_Impl::GetSequenceKeys(std::vector<std::int32_t>& keys) {
@@ -192,3 +195,6 @@ void CdnqvapiCalibDriverItf_Impl::GetCameraResults(std::map<std::int32_t, CdnCam
 void CdnqvapiCalibDriverItf_Impl::GetPointResults(std::map<std::int32_t, CdnVect3<double>>& positions) {
   positions = data().pointResults;
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -5,6 +5,9 @@
 
 #include "calibration/driver/CdnCalibDriverItf.h"
 
+namespace zp {
+inline namespace calibration {
+
 class CdnCalibDriverHolder;
 class CdnCalibDataSet;
 
@@ -70,3 +73,6 @@ public:
 private:
   CdnCalibDataSet& data() const;
 };
+
+}  // namespace calibration
+}  // namespace zp

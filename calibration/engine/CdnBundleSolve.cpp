@@ -18,6 +18,9 @@
 
 #include <omp.h>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 // (local index, column or -1) of each local parameter leaf, ascending local
@@ -1540,3 +1543,6 @@ void BundleRun::JacobianDense(int m, int n, const double* x, double* fjac) {
     }
   }
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <list>
 #include <set>
 
+namespace zp {
+inline namespace calibration {
+
 // Receives each used observation's residual node.
 using CdnResidualFunctor = CdnMapMapFuncObject<int, int, CdnENode*>;
 
@@ -109,3 +112,6 @@ CdnBundleSolve CdnBundleSolveOver(CdnCalibEngine& engine);
 // Jacobian functions are its members residualFunction, sparseJacobian and
 // denseJacobian.
 void CdnBundleEvaluateThroughGraph(CdnEMinimizer& run, bool graph);
+
+}  // namespace calibration
+}  // namespace zp

@@ -13,6 +13,9 @@
 #include <fstream>
 #include <list>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 double& matAt(const mthMat& m, int i, int j) {
@@ -1006,3 +1009,6 @@ CdnCalibResult CdnCalibEngine::MeanReprojectionError(const std::set<int>& shotId
   mean = value;
   return kCalibDone;
 }
+
+}  // namespace calibration
+}  // namespace zp

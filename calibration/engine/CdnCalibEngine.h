@@ -26,6 +26,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 enum CdnCalibResult : int {
   kCalibStopped = 0,
   kCalibNoIntrinsics = 1,
@@ -333,3 +336,6 @@ CdnCalibResult TransformPoint(const mthMat& m, const double* p, double* out);
 // Frame sending O to the origin, A's direction to axis ia and B to the
 // plane of axes ia, ib. 12 when ia == ib or the frame is degenerate.
 CdnCalibResult FrameTransform(const double* o, const double* a, int ia, const double* b, int ib, mthMat& out);
+
+}  // namespace calibration
+}  // namespace zp

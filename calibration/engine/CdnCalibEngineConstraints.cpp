@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace calibration {
+
 CdnCalibResult CdnCalibEngine::transformWith(const double* m44, bool force) {
   double values[16];
   std::copy(m44, m44 + 16, values);
@@ -224,3 +227,6 @@ CdnCalibResult CdnCalibEngine::SolveShotsOneByOne(const std::set<int>& shotIds, 
   RestoreLockState(index, true);
   return stopped ? kCalibStopped : result;
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <new>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 using V3 = CdnVect3<double>;
@@ -261,3 +264,6 @@ CdnCalibResult CdnCalibEngine::InitialiseSeedPair(const std::set<int>& shotsA, c
   b->Update();
   return kCalibDone;
 }
+
+}  // namespace calibration
+}  // namespace zp

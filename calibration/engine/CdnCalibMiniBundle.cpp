@@ -7,6 +7,9 @@
 #include <iostream>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 CdnCalibMiniBundle::CdnCalibMiniBundle(const DeviceShots& devices, const CameraRecords& records,
                                        const Observations& observed, const Points& known, int verbosity)
     : m_verbosity(verbosity) {
@@ -140,3 +143,6 @@ CdnCalibResult CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<
 }
 
 CdnCalibResult CdnCalibMiniBundle::DumpToFile(const char* path) { return DumpCamerasAndFeatures(path); }
+
+}  // namespace calibration
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <map>
 #include <set>
 
+namespace zp {
+inline namespace calibration {
+
 // The image of one mini-bundle shot: device coordinates run from 0 to 1
 // across the image.
 class CdnMiniBundle_ScanDev : public CdnScanDevice_Itf {
@@ -55,3 +58,6 @@ private:
   std::int32_t m_verbosity;
   int m_anchor = -1;
 };
+
+}  // namespace calibration
+}  // namespace zp

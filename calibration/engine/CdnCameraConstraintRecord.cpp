@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 
+namespace zp {
+inline namespace calibration {
+
 int CdnCameraConstraintRecord::SlotOf(std::int32_t bit) {
   switch (bit) {
     case 0x001: return 0;
@@ -75,3 +78,6 @@ bool CdnCameraConstraintRecord::HasSoftConstraint() const {
     if (IsSoft(bit)) return true;
   return false;
 }
+
+}  // namespace calibration
+}  // namespace zp

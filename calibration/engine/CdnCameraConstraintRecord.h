@@ -8,6 +8,9 @@
 #include <map>
 #include <string>
 
+namespace zp {
+inline namespace calibration {
+
 struct CdnConstraintMode {
   std::int32_t kind = 0;  // 0 free, 1 fixed, 2 precision, 3 range, 4 relative
   std::int32_t exponent = 0;
@@ -67,3 +70,6 @@ public:
   CdnCameraPriorSource orientationSource;
   std::map<std::int32_t, std::int32_t> constraintShots;
 };
+
+}  // namespace calibration
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 CdnVect3<double> valueOf(CdnENode_s3* p) {
@@ -300,3 +303,6 @@ CdnENodeResidualMotionControl* CdnCreateMotionControlResidual(CdnENodeCompositeM
 CdnENodeDistanceConstraint* CdnCreateDistanceConstraint(CdnENode* centre, double distance) {
   return new CdnENodeDistanceConstraint(centre, distance);
 }
+
+}  // namespace calibration
+}  // namespace zp

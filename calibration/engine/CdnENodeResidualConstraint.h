@@ -14,8 +14,10 @@
 #include <utility>
 #include <vector>
 
-class CdnCalibEngine;
+namespace zp {
+inline namespace calibration {
 
+class CdnCalibEngine;
 template <typename N> class CdnENodeResidualConstraint;
 
 template <> class CdnENodeResidualConstraint<CdnENode*> : public CdnENodeCompositeVector,
@@ -143,3 +145,6 @@ CdnENodeResidualMotionControl* CdnCreateMotionControlResidual(CdnENodeCompositeM
                                                               CdnENodeCompositeMap* shotMap, CdnCalibEngine* engine,
                                                               const std::vector<std::int32_t>& shotIds, double weight);
 CdnENodeDistanceConstraint* CdnCreateDistanceConstraint(CdnENode* centre, double distance);
+
+}  // namespace calibration
+}  // namespace zp

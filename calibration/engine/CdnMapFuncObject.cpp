@@ -4,6 +4,9 @@
 #include "calibration/graph/CdnENodeRotation.h"
 #include "calibration/graph/CdnNodeShot.h"
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 CdnENode* groupOf(CdnENode* node, int group) {
@@ -126,3 +129,6 @@ CdnCalibResult CdnCalibEngine::InterpolateShotParameters(const std::set<int>& ta
   vectorGroup(CdnVect3<double>(), CdnENodeCamera::kDistortion);
   return done ? kCalibDone : kCalibFailed;
 }
+
+}  // namespace calibration
+}  // namespace zp

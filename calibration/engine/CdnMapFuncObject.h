@@ -12,6 +12,9 @@
 
 #include <set>
 
+namespace zp {
+inline namespace calibration {
+
 // The key-frame curve of a shot-parameter group: vectors and scalars move
 // along CdnSplineLinear<T>, rotations along the quaternion curve.
 template <class T> struct CdnShotParamCurveOf { using type = CdnSplineLinear<T>; };
@@ -93,3 +96,6 @@ public:
   CdnShotParamSpline<CdnQuaternion>* spline;
   CdnNodePredicate predicate;
 };
+
+}  // namespace calibration
+}  // namespace zp

@@ -1,5 +1,8 @@
 #include "calibration/engine/CdnMatrixRecords.h"
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 double& element(const mthMat& m, int i, int j) {
@@ -36,3 +39,6 @@ bool MthToVect3(const mthVect& v, CdnVect3<double>& out) {
   out = {v.values[0], v.values[1], v.values[2]};
   return true;
 }
+
+}  // namespace calibration
+}  // namespace zp

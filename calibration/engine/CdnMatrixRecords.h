@@ -6,6 +6,9 @@
 #include "geometry/CdnVect.h"
 #include "geometry/matrix/mthMatrix.h"
 
+namespace zp {
+inline namespace calibration {
+
 // r_i = sum_j m[i][j] v[j] for a 3x4 matrix and a homogeneous 4-vector.
 CdnVect3<double> MultiplyMatrix34(const double (&m)[3][4], const double (&v)[4]);
 // Copies into an allocated 3x4 mth matrix, honouring its storage flag;
@@ -15,3 +18,6 @@ bool Matrix34ToMth(const double (&record)[3][4], mthMat& out);
 bool MthToMatrix33(const mthMat& m, CdnMatrix33& record);
 // False (out untouched) with fewer than three elements.
 bool MthToVect3(const mthVect& v, CdnVect3<double>& out);
+
+}  // namespace calibration
+}  // namespace zp

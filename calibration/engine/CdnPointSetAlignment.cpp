@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace calibration {
+
 bool Centroid(const std::vector<CdnVect3<double>>& points, CdnVect3<double>& mean, int& count) {
   if (points.empty()) return false;
   CdnVect3<double> sum{0, 0, 0};
@@ -97,3 +100,6 @@ CdnMatrix33 BasisFromDirection(const CdnVect3<double>& d) {
   const CdnVect3<double> k = h.Cross(d);
   return {h.x, d.x, k.x, h.y, d.y, k.y, h.z, d.z, k.z};
 }
+
+}  // namespace calibration
+}  // namespace zp

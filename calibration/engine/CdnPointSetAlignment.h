@@ -7,6 +7,9 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 // Mean of the points and their number; false for an empty range.
 bool Centroid(const std::vector<CdnVect3<double>>& points, CdnVect3<double>& mean, int& count);
 
@@ -28,3 +31,6 @@ void SimilarityMatrix(const CdnMatrix33& r, double s, const CdnVect3<double>& t,
 // Columns: h = (-dz, 0, dx) / c with c = |(dx, dz)|, d, h x d; the identity
 // when c <= 1e-6.
 CdnMatrix33 BasisFromDirection(const CdnVect3<double>& d);
+
+}  // namespace calibration
+}  // namespace zp

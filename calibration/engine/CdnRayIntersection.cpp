@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace calibration {
+
 bool IntersectRaysWithFixedAxes(const std::vector<CdnVect3<double>>& origins,
                                 const std::vector<CdnVect3<double>>& directions, const bool fixed[3],
                                 const double values[3], CdnVect3<double>& out) {
@@ -66,3 +69,6 @@ bool IntersectRaysWithFixedAxes(const std::vector<CdnVect3<double>>& origins,
   out = {result[0], result[1], result[2]};
   return true;
 }
+
+}  // namespace calibration
+}  // namespace zp

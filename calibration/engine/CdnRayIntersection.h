@@ -6,6 +6,9 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 // The point minimising the sum of squared distances to the rays (each ray
 // weighted by 2 / |d|^2), with the axes whose `fixed` flag is set held at
 // `values`. The free coordinates come from the normal equations reduced to
@@ -15,3 +18,6 @@
 bool IntersectRaysWithFixedAxes(const std::vector<CdnVect3<double>>& origins,
                                 const std::vector<CdnVect3<double>>& directions, const bool fixed[3],
                                 const double values[3], CdnVect3<double>& out);
+
+}  // namespace calibration
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include "geometry/camera/RotationVector.h"
 
+namespace zp {
+inline namespace calibration {
+
 CdnECovariance::CdnECovariance(int n, const double* values) : m_size(n < 0 ? 0 : n > 3 ? 3 : n) {
   for (int i = 0; i < m_size; ++i)
     for (int j = 0; j < m_size; ++j)
@@ -49,3 +52,6 @@ void CdnELabeled::PrintSelf(std::wostream& out, int indent) const {
   out << L"Label: " << m_label;
   CdnEndLine(out);
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <ostream>
 
+namespace zp {
+inline namespace calibration {
+
 // 3x3 rotation, row by row; identity by default.
 using CdnEMatrixRot3 = CdnMatrix33;
 
@@ -166,3 +169,6 @@ public:
 protected:
   std::int32_t m_label;
 };
+
+}  // namespace calibration
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include <memory>
 #include <mutex>
 
+namespace zp {
+inline namespace calibration {
+
 const std::string* InternNodeName(const std::string& name) {
   // Names live for the whole process and are shared by every graph (a
   // node's name is compared by its address), so the table is process-wide;
@@ -357,3 +360,6 @@ void CdnENodeMono::SetChild(CdnENode* node) {
   if (old) old->RemoveFather(this);
   InvalidateUp();
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -18,6 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 class CdnEVisitor;
 class CdnEConstVisitor;
 
@@ -217,3 +220,6 @@ public:
 protected:
   CdnENode* m_child = nullptr;
 };
+
+}  // namespace calibration
+}  // namespace zp

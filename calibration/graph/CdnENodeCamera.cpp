@@ -1,6 +1,9 @@
 #include "calibration/graph/CdnENodeCamera.h"
 #include "calibration/graph/CdnENodeFactory.h"
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 template <typename T> const T* valueOf(const CdnENode* node) {
@@ -144,3 +147,6 @@ void CdnENodeCamera::CopyChildrenFrom(const CdnENodeCamera& other) {
     SetChild(slot, child ? child->Clone() : nullptr);
   }
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace calibration {
+
 class CdnENodeCamera : public CdnENodeCompositeVector,
                        public CdnELabeled,
                        public CdnEDataHolder<CdnVect3<double>>,
@@ -87,3 +90,6 @@ private:
   bool m_keptInit = false;
   CdnCamParam m_kept;
 };
+
+}  // namespace calibration
+}  // namespace zp

@@ -3,6 +3,9 @@
 // A new-expression releases the memory itself when a constructor throws, so
 // the creators need no cleanup of their own.
 
+namespace zp {
+inline namespace calibration {
+
 CdnNodeShot* CdnCreateShotNode(std::int32_t model, bool transposed, std::int32_t shotId) {
   return new CdnNodeShot(model, transposed, shotId);
 }
@@ -43,3 +46,6 @@ CdnENodeResidualPanoramicProj* CdnCreatePanoramicProjResidual(CdnENode* shot, Cd
 CdnENodeResidualWeight3* CdnCreateResidualWeight3(CdnENode* child) { return new CdnENodeResidualWeight3(child); }
 
 CdnENodeResidualWeight2* CdnCreateResidualWeight2(CdnENode* child) { return new CdnENodeResidualWeight2(child); }
+
+}  // namespace calibration
+}  // namespace zp

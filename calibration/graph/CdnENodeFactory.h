@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace calibration {
+
 CdnNodeShot* CdnCreateShotNode(std::int32_t model, bool transposed, std::int32_t shotId);
 CdnNodePanoramicShot* CdnCreatePanoramicShotNode(std::int32_t model, bool transposed, std::int32_t shotId);
 CdnENode_s3* CdnCreateVector3Node(bool editable);
@@ -26,3 +29,6 @@ CdnENodeResidualPanoramicProj* CdnCreatePanoramicProjResidual(CdnENode* shot, Cd
                                                               CdnENode* weight);
 CdnENodeResidualWeight3* CdnCreateResidualWeight3(CdnENode* child);
 CdnENodeResidualWeight2* CdnCreateResidualWeight2(CdnENode* child);
+
+}  // namespace calibration
+}  // namespace zp

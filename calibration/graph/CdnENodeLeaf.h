@@ -10,7 +10,11 @@
 
 #include <map>
 
+namespace zp {
+inline namespace calibration {
+
 template <typename T> struct CdnENodeTypeName;
+
 template <> struct CdnENodeTypeName<double> { static constexpr const char* leaf = "CdnENodeLeaf<double>"; };
 template <> struct CdnENodeTypeName<CdnVect2<double>> {
   static constexpr const char* leaf = "CdnENodeLeaf<CdnPoint2D>";
@@ -230,3 +234,6 @@ private:
 
 using CdnEObservationNode = CdnENode_ext<CdnEExtMapMapAccessor<CdnVect2<double>, int>>;
 using CdnECovarianceNode = CdnENode_ext<CdnEExtMapMapAccessor<CdnECovariance*, int>>;
+
+}  // namespace calibration
+}  // namespace zp

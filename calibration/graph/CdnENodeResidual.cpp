@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 constexpr double kInverseTwoPi = 0.15915494327375637;
@@ -540,3 +543,6 @@ void CdnENodeResidualPanoramicProj::ComputeJacobian(double* out) {
   for (int i = 0; i < 48; ++i)
     out[i] = std::isfinite(j[i]) ? j[i] : 0.0;
 }
+
+}  // namespace calibration
+}  // namespace zp

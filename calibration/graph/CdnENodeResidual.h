@@ -20,6 +20,9 @@
 #include "calibration/graph/CdnENodeLeaf.h"
 #include "calibration/graph/CdnENodeResidualWeight.h"
 
+namespace zp {
+inline namespace calibration {
+
 class CdnENodeResidualInterface {
 public:
   // out: GetResidualDimension() rows of 16 columns, row by row.
@@ -198,3 +201,6 @@ double HuberInfluence(double x, double k);
 CdnVect2<double> HuberRescale(double k, const CdnVect2<double>& r);
 // 2x2 derivative of HuberRescale at r, row-major.
 void HuberRescaleDerivative(double k, const CdnVect2<double>& r, double* h);
+
+}  // namespace calibration
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include "calibration/graph/CdnEDataHolder.h"
 #include "calibration/graph/CdnENodeLeaf.h"
 
+namespace zp {
+inline namespace calibration {
+
 template <typename T> class CdnENodeResidualWeight : public CdnEDataModifier<T>, public CdnENodeMono {
 public:
   // child: a node holding a CdnECovariance pointer (null = unweighted).
@@ -61,3 +64,6 @@ private:
 
 using CdnENodeResidualWeight2 = CdnENodeResidualWeight<CdnVect2<double>>;
 using CdnENodeResidualWeight3 = CdnENodeResidualWeight<CdnVect3<double>>;
+
+}  // namespace calibration
+}  // namespace zp

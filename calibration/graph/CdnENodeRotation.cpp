@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 // Derivatives of the rotation of a vector v near 0, where the closed form
@@ -169,3 +172,6 @@ void CdnEDataModifierTransfo3d::SetBounds(int axis, bool enabled, double lo, dou
   lower[axis] = lo;
   upper[axis] = hi;
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include "calibration/graph/CdnEDataHolder.h"
 #include "calibration/graph/CdnENodeLeaf.h"
 
+namespace zp {
+inline namespace calibration {
+
 // R = R0 M(p0, p1, p2): M from the parameter order (0 rotation vector, 1-6
 // Euler orders, see geometry/camera/RotationParams.h); R0 a fixed reference that
 // keeps relative parameters small around the current estimate.
@@ -66,3 +69,6 @@ public:
   bool IsInit() const override { return true; }
   CdnENode* Clone() const override { return new CdnENodeTransfo3dDefault; }
 };
+
+}  // namespace calibration
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include "calibration/graph/CdnENode.h"
 #include "calibration/graph/CdnEDataHolder.h"
 
+namespace zp {
+inline namespace calibration {
+
 bool CdnEVisitor::Visit(CdnENode* node) {
   if (!m_visited.insert(node).second) return true;
   if (!VisitNode(node)) return false;
@@ -46,3 +49,6 @@ bool CdnEVisitorMapFlagCollector::VisitNode(const CdnENode* node) {
   if (flags) (*flags)[node] = node->GetFlags();
   return descend;
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -11,6 +11,9 @@
 #include <set>
 #include <unordered_set>
 
+namespace zp {
+inline namespace calibration {
+
 class CdnENode;
 
 class CdnEVisitor {
@@ -82,3 +85,6 @@ public:
   bool descend = true;
   std::map<const CdnENode*, std::uint32_t>* flags = nullptr;
 };
+
+}  // namespace calibration
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include <iterator>
 #include <map>
 
+namespace zp {
+inline namespace calibration {
+
 // Finds `key` in `map` for callers that mostly ask for keys in ascending
 // order: the entry at `cursor` (the one found last; map.end() at first) and
 // the one after it are tried before a search. Answers map.end() when absent.
@@ -61,3 +64,6 @@ private:
   Outer m_forward;
   Outer m_backward;
 };
+
+}  // namespace calibration
+}  // namespace zp

@@ -3,6 +3,9 @@
 
 #include "calibration/graph/CdnEVisitor.h"
 
+namespace zp {
+inline namespace calibration {
+
 CdnNodeShot::CdnNodeShot(std::int32_t type, bool transposed, std::int32_t label)
     : CdnENodeCamera(type, transposed, label) {}
 
@@ -146,3 +149,6 @@ mthMat MakeScaleMatrix(double s) {
   }
   return m;
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 class CdnNodeShot : public CdnENodeCamera {
 public:
   CdnNodeShot(std::int32_t type, bool transposed, std::int32_t label);
@@ -69,3 +72,6 @@ struct CdnShotComponents {
 bool GetShotComponents(CdnENode* node, CdnShotComponents& out);
 // diag(s, s, s, 1); the caller frees it with mthMatFree.
 mthMat MakeScaleMatrix(double s);
+
+}  // namespace calibration
+}  // namespace zp

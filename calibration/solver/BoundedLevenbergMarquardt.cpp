@@ -16,6 +16,9 @@ void fdjac2_(CdnLmdifFunction fcn, int* m, int* n, double* x, double* fvec, doub
              double* epsfcn, double* wa);
 }
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 // Calls of the user function, whatever its form.
@@ -236,3 +239,6 @@ void BoundedLmder(CdnLmderFunction fcn, int m, int n, double* x, double* fvec, d
   levenbergMarquardt(user, m, n, x, fvec, ftol, xtol, gtol, maxfev, diag, mode, factor, nprint, info, nfev, njev, ipvt,
                      qtf, wa1, wa2, wa3, wa4);
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -10,6 +10,9 @@ typedef void (*CdnLmdifFunction)(int* m, int* n, double* x, double* fvec, int* i
 typedef void (*CdnLmderFunction)(int* m, int* n, double* x, double* fvec, double* fjac, int* ldfjac, int* iflag);
 }
 
+namespace zp {
+inline namespace calibration {
+
 void BoundedLmdif(CdnLmdifFunction fcn, int m, int n, double* x, double* fvec, double ftol, double xtol, double gtol,
                   int maxfev, double epsfcn, double* diag, int mode, double factor, int nprint, int* info, int* nfev,
                   double* fjac, int ldfjac, int* ipvt, double* qtf, double* wa1, double* wa2, double* wa3, double* wa4);
@@ -17,3 +20,6 @@ void BoundedLmdif(CdnLmdifFunction fcn, int m, int n, double* x, double* fvec, d
 void BoundedLmder(CdnLmderFunction fcn, int m, int n, double* x, double* fvec, double* fjac, int ldfjac, double ftol,
                   double xtol, double gtol, int maxfev, double* diag, int mode, double factor, int nprint, int* info,
                   int* nfev, int* njev, int* ipvt, double* qtf, double* wa1, double* wa2, double* wa3, double* wa4);
+
+}  // namespace calibration
+}  // namespace zp

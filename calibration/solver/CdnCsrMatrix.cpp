@@ -10,6 +10,9 @@
 #include <omp.h>
 #endif
 
+namespace zp {
+inline namespace calibration {
+
 CdnCsrMatrix::CdnCsrMatrix(double* values, std::int32_t* columns, std::int32_t* rowPointers, int nonzeros, int rows,
                            int columnCount, bool copy)
     : m_count(new std::int32_t(1)), m_rows(rows), m_columnCount(columnCount), m_nonzeros(nonzeros) {
@@ -451,3 +454,6 @@ double CdnCsrMatrix::SquaredNorm(const CdnCsrMatrix& a) {
   const double* values = a.m_values;
   return ChunkedSum(a.m_nonzeros, std::int64_t{1} << 16, [values](std::int64_t q) { return values[q] * values[q]; });
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace calibration {
+
 class CdnCsrMatrix {
 public:
   CdnCsrMatrix() = default;
@@ -75,3 +78,6 @@ private:
   std::int32_t m_columnCount = 0;
   std::int32_t m_nonzeros = 0;
 };
+
+}  // namespace calibration
+}  // namespace zp

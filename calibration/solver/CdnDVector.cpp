@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace zp {
+inline namespace calibration {
+
 CdnDVector::CdnDVector(int n) {
   if (n <= 0) return;
   m_size = n;
@@ -125,3 +128,6 @@ double MachineEpsilon() {
     if (d == one) return e;
   }
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace calibration {
+
 class CdnDVector {
 public:
   CdnDVector() = default;
@@ -52,3 +55,6 @@ inline CdnDVector operator*(double s, const CdnDVector& a) { return a * s; }
 
 // First e = 2^-k, halving from 1, for which 1 - e == 1 (2^-54 in double).
 double MachineEpsilon();
+
+}  // namespace calibration
+}  // namespace zp

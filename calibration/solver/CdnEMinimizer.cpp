@@ -15,6 +15,9 @@
 #include <new>
 #include <unordered_set>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 // The dense run in progress on this thread, with the run it interrupted
@@ -396,3 +399,6 @@ bool CdnEMinimizer::projectStep(int n, const double* x, double* p, bool forward)
   }
   return changed;
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -21,6 +21,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 class CdnENodeCamera;
 template <typename T> class CdnENodeLeaf;
 
@@ -180,3 +183,6 @@ private:
   bool projectionPlanned = false;
   void planProjection(int n);
 };
+
+}  // namespace calibration
+}  // namespace zp

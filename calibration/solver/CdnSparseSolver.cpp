@@ -14,6 +14,9 @@
 #include <omp.h>
 #endif
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 // Block entries ahead whose data the reduced-system loop fetches early.
@@ -1508,3 +1511,6 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   m_timing.backSubstitution = secondsSince(back);
   return 0;
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 class SparseCholesky;
 
 // Block structure of a bundle problem's parameter vector: the camera part
@@ -196,3 +199,6 @@ private:
   CdnCsrMatrix m_reducedUpper;
   Timing m_timing;
 };
+
+}  // namespace calibration
+}  // namespace zp

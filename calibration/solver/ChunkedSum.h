@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 // sum_i term(i) for i in [0, count), in chunks of `chunk` entries set by the
 // count alone: each chunk sums in index order and the chunks are added in
 // chunk order, so the result is the same for any thread count. Chunks run on
@@ -25,3 +28,6 @@ template <class Term> double ChunkedSum(std::int64_t count, std::int64_t chunk, 
     sum += value;
   return sum;
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace calibration {
+
 void Multiply2x3By3x3(const double* a, const double* b, double* out) {
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 3; ++j)
@@ -122,3 +125,6 @@ void SymmetricEigen2x2(const double* M, double& lambda1, double& lambda2, double
   e2[0] /= n2;
   e2[1] /= n2;
 }
+
+}  // namespace calibration
+}  // namespace zp

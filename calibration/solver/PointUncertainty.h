@@ -9,6 +9,9 @@
 #include <array>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 // S2 (2x2) = J S3 J^T with J the 2x3 Jacobian of the projection at X.
 bool ProjectPointCovariance(const CdnCamParam& camera, const CdnVect3<double>& X, const double* S3, double* S2);
 
@@ -28,3 +31,6 @@ void SymmetricEigen2x2(const double* M, double& lambda1, double& lambda2, double
 // out (2x3) = a (2x3) b (3x3); out (3x3) = a (3x2) b (2x3).
 void Multiply2x3By3x3(const double* a, const double* b, double* out);
 void Multiply3x2By2x3(const double* a, const double* b, double* out);
+
+}  // namespace calibration
+}  // namespace zp

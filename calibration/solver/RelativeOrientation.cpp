@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace zp {
+inline namespace calibration {
+
 bool TriangulateTwoViews(const double* P1, const double* P2, double x1, double y1, double x2, double y2, double* X) {
   double a[16];
   for (int j = 0; j < 4; ++j) {
@@ -153,3 +156,6 @@ bool RelativeOrientation(const std::vector<CdnVect3<double>>& rays1, const std::
   t = (best == 1 || best == 3) ? -tt : tt;
   return decided;
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -7,6 +7,9 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 // Rotation and translation direction of view 2 from rays paired by
 // position (as far as the shorter list goes). With `estimate` the essential
 // matrix is estimated from the rays (seven or more pairs) and refined;
@@ -28,3 +31,6 @@ bool CheiralityTest(const CdnMatrix33& R, const CdnVect3<double>& t, const CdnVe
 // Linear two-view triangulation of normalised image points; P1, P2 are 3x4
 // row-major. X receives the homogeneous unit 4-vector.
 bool TriangulateTwoViews(const double* P1, const double* P2, double x1, double y1, double x2, double y2, double* X);
+
+}  // namespace calibration
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 void CsrMultiplyPattern(const CsrView& a, const CsrView& b, int* rowPointers) {
   std::vector<int> marker(b.cols, -1);
   rowPointers[0] = 1;
@@ -131,3 +134,6 @@ void CsrMultiplyTransposedVector(const CsrView& a, const double* x, double* y) {
       y[a.columns[p] - 1] += a.values[p] * xr;
   }
 }
+
+}  // namespace calibration
+}  // namespace zp

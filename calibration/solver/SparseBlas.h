@@ -6,6 +6,9 @@
 // order, so results do not depend on the thread count.
 #pragma once
 
+namespace zp {
+inline namespace calibration {
+
 // Read-only view of a one-based CSR matrix.
 struct CsrView {
   int rows = 0;
@@ -32,3 +35,6 @@ void CsrAddValues(const CsrView& a, double beta, const CsrView& b, const int* ro
 // y = A x (y has rows(A) entries) or, transposed, y = A^T x (cols(A)).
 void CsrMultiplyVector(const CsrView& a, const double* x, double* y);
 void CsrMultiplyTransposedVector(const CsrView& a, const double* x, double* y);
+
+}  // namespace calibration
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 struct SparseCholesky::Impl {
   cholmod_common common;
   cholmod_factor* factor = nullptr;
@@ -183,3 +186,6 @@ int SparseCholesky::Solve(const CdnCsrMatrix& upper, const double* b, double* x)
   }
   return 0;
 }
+
+}  // namespace calibration
+}  // namespace zp

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace calibration {
+
 class SparseCholesky {
 public:
   SparseCholesky();
@@ -30,3 +33,6 @@ private:
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };
+
+}  // namespace calibration
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <deque>
 
+namespace zp {
+inline namespace calibration {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -287,3 +290,6 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
   stats.solveFailed = invalid || (stop && lastSolveFailed);
   return iteration;
 }
+
+}  // namespace calibration
+}  // namespace zp

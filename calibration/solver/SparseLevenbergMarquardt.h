@@ -10,6 +10,9 @@
 
 #include <functional>
 
+namespace zp {
+inline namespace calibration {
+
 // The callbacks are function objects: a run's owner passes them bound to
 // its own state, so that runs on several threads stay apart.
 //
@@ -70,3 +73,6 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
 
 // Mean length of the 2D residuals (v[2i], v[2i+1]) over m residuals.
 double MeanResidual(const CdnDVector& v, int m);
+
+}  // namespace calibration
+}  // namespace zp

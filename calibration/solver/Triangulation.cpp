@@ -2,6 +2,9 @@
 
 #include "geometry/matrix/mthSolvers.h"
 
+namespace zp {
+inline namespace calibration {
+
 bool BuildTriangulationSystem(const std::vector<CdnCameraMatrix34>& cameras,
                               const std::map<int, CdnVect3<double>>& points,
                               const std::vector<CdnTriangulationObservation>& observations, mthMat* out) {
@@ -103,3 +106,6 @@ bool TriangulateFromCameras(const std::vector<CdnCamParam>& cameras,
   point = CdnVect3<double>(X[0] / X[3], X[1] / X[3], X[2] / X[3]);
   return true;
 }
+
+}  // namespace calibration
+}  // namespace zp

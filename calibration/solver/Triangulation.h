@@ -10,6 +10,9 @@
 #include <map>
 #include <vector>
 
+namespace zp {
+inline namespace calibration {
+
 // 3x4 row-major [R^T | -R^T c]: world point to camera-frame coordinates.
 using CdnCameraMatrix34 = std::array<double, 12>;
 
@@ -41,3 +44,6 @@ bool TriangulateWithLocks(const std::vector<CdnCameraMatrix34>& cameras, const s
 bool BuildTriangulationSystem(const std::vector<CdnCameraMatrix34>& cameras,
                               const std::map<int, CdnVect3<double>>& points,
                               const std::vector<CdnTriangulationObservation>& observations, mthMat* out);
+
+}  // namespace calibration
+}  // namespace zp

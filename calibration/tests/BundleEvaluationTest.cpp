@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 // At every accepted step of its run: the residuals and the sparse Jacobian

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 TEST(CalibItemTest, CameraEntryDefaultsAndDerivedAspect) {

@@ -1,5 +1,7 @@
 #include "calibration/tests/CalibrationRunKit.h"
 
+using namespace zp;
+
 namespace calibtest {
 
 SceneOptions RunSceneOptions(unsigned seed, int cameras, double noise, int points) {

@@ -12,8 +12,8 @@
 namespace calibtest {
 
 SceneOptions RunSceneOptions(unsigned seed, int cameras, double noise, int points = 150);
-std::unique_ptr<CdnCalibDataSet> MakeRunDataSet(const SceneOptions& options, SyntheticScene& truth);
+std::unique_ptr<zp::CdnCalibDataSet> MakeRunDataSet(const SceneOptions& options, SyntheticScene& truth);
 // Mean of the data set's residual table; -1 when it is empty.
-double MeanDataSetResidual(const CdnCalibDataSet& data);
+double MeanDataSetResidual(const zp::CdnCalibDataSet& data);
 
 }  // namespace calibtest

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

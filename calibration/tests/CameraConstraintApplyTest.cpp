@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

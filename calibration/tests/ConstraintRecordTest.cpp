@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 TEST(ConstraintRecord, KindsAndBounds) {
   CdnCameraConstraintRecord record;
   record.mask = 0x008 | 0x040;

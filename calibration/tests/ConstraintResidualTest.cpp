@@ -8,6 +8,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 bool refuse(CdnCalibProgressReport*) { return false; }

@@ -1,5 +1,7 @@
 #include "calibration/tests/DriverSceneKit.h"
 
+using namespace zp;
+
 namespace calibtest {
 
 void MakeDriverScene(const SceneOptions& options, const Perturbation& perturbation, const std::set<int>& placed,

@@ -15,9 +15,9 @@ namespace calibtest {
 
 struct DriverScene {
   EngineScene engine;
-  std::unique_ptr<CdnCalibDataSet> data;
-  CdnqvapiCalibDriverItf_Impl* itf = nullptr;
-  CdnCalibDriver* driver = nullptr;
+  std::unique_ptr<zp::CdnCalibDataSet> data;
+  zp::CdnqvapiCalibDriverItf_Impl* itf = nullptr;
+  zp::CdnCalibDriver* driver = nullptr;
 };
 
 // Sequence 0 holds every image (camera 0); every point is an active marker

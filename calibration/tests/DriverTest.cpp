@@ -6,6 +6,8 @@
 #include <cmath>
 #include <iterator>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

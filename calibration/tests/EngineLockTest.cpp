@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

@@ -12,7 +12,7 @@
 
 namespace calibtest {
 
-class FixedCameraInfo : public CdnCameraInfo_Itf {
+class FixedCameraInfo : public zp::CdnCameraInfo_Itf {
 public:
   FixedCameraInfo(int state = 1, int variant = 0, double focalMm = 35.0)
       : m_state(state), m_variant(variant), m_focal(focalMm) {}
@@ -28,7 +28,7 @@ public:
   void GetAspect(std::int32_t& state, std::int32_t& variant, double& aspect, double&) const override {
     state = 1, variant = 0, aspect = 1.0;
   }
-  void GetDistortion(std::int32_t& state, std::int32_t& variant, CdnVect3<double>& k) const override {
+  void GetDistortion(std::int32_t& state, std::int32_t& variant, zp::CdnVect3<double>& k) const override {
     state = 0, variant = 0, k = {0, 0, 0};
   }
   std::int32_t GetModel() const override { return 0x31; }
@@ -41,10 +41,10 @@ private:
 struct EngineScene {
   SyntheticScene truth;
   FixedCameraInfo device;
-  CdnCalibMiniBundle::DeviceShots devices;
-  CdnCalibMiniBundle::CameraRecords records;  // start values
-  CdnCalibMiniBundle::Observations observations;
-  CdnCalibMiniBundle::Points points;  // start values
+  zp::CdnCalibMiniBundle::DeviceShots devices;
+  zp::CdnCalibMiniBundle::CameraRecords records;  // start values
+  zp::CdnCalibMiniBundle::Observations observations;
+  zp::CdnCalibMiniBundle::Points points;  // start values
   std::set<int> shotIds, pointIds;
 };
 
@@ -60,10 +60,10 @@ struct Perturbation {
 // Records of type 0x31 with zero distortion (a plain pinhole).
 void MakeEngineScene(const SceneOptions& options, const Perturbation& perturbation, EngineScene& scene);
 // The mini bundle the window builds, rebuilt keeping the record focals.
-std::unique_ptr<CdnCalibMiniBundle> MakeMiniBundle(EngineScene& scene);
+std::unique_ptr<zp::CdnCalibMiniBundle> MakeMiniBundle(EngineScene& scene);
 // Largest absolute difference between the entries of two matrices.
-double MaxAbsDifference(const CdnMatrix33& a, const CdnMatrix33& b);
+double MaxAbsDifference(const zp::CdnMatrix33& a, const zp::CdnMatrix33& b);
 // Root mean square of all residual components, in pixels.
-double ResidualRms(CdnCalibEngine& engine);
+double ResidualRms(zp::CdnCalibEngine& engine);
 
 }  // namespace calibtest

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

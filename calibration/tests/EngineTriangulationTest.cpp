@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 using namespace calibtest;
 
 // Points with some coordinates known are located through the free ones.

@@ -1,5 +1,7 @@
 #include "GraphFixtures.h"
 
+using namespace zp;
+
 namespace calibtest {
 
 void InstallCameraChildren(CdnENodeCamera* camera, const CdnCamParam& record, int order, bool relative) {

@@ -13,36 +13,37 @@
 
 namespace calibtest {
 
-class FixedDevice : public CdnScanDevice_Itf {
+class FixedDevice : public zp::CdnScanDevice_Itf {
 public:
-  FixedDevice(int width, int height, CdnVect2<double> scale = {1.0, 1.0}, CdnVect2<double> offset = {0.0, 0.0})
+  FixedDevice(int width, int height, zp::CdnVect2<double> scale = {1.0, 1.0}, zp::CdnVect2<double> offset = {0.0, 0.0})
       : m_width(width), m_height(height), m_scale(scale), m_offset(offset) {}
-  CdnVect2<double> GetScale() const override { return m_scale; }
-  CdnVect2<double> GetOffset() const override { return m_offset; }
+  zp::CdnVect2<double> GetScale() const override { return m_scale; }
+  zp::CdnVect2<double> GetOffset() const override { return m_offset; }
   std::int32_t GetWidth() const override { return m_width; }
   std::int32_t GetHeight() const override { return m_height; }
 
 private:
   int m_width, m_height;
-  CdnVect2<double> m_scale, m_offset;
+  zp::CdnVect2<double> m_scale, m_offset;
 };
 
 // Replaces the placeholder children of `camera` with engine-like nodes and
 // sets them from `record` (pixels; converted to the shot's units when the
 // camera is a shot with a device).
-void InstallCameraChildren(CdnENodeCamera* camera, const CdnCamParam& record, int order = 1, bool relative = false);
-CdnENode_s3* MakePointNode(const CdnVect3<double>& p);
+void InstallCameraChildren(zp::CdnENodeCamera* camera, const zp::CdnCamParam& record, int order = 1,
+                           bool relative = false);
+zp::CdnENode_s3* MakePointNode(const zp::CdnVect3<double>& p);
 
 // Observation stores of a graph, keyed (camera, point).
 struct ObservationStore {
-  std::map<int, std::map<int, CdnVect2<double>>> pixels;
-  std::map<int, std::map<int, CdnECovariance*>> covariances;
+  std::map<int, std::map<int, zp::CdnVect2<double>>> pixels;
+  std::map<int, std::map<int, zp::CdnECovariance*>> covariances;
 };
 
 // New residual node reading observation (cameraId, pointId) of `store`.
-CdnENodeResidualProj* MakeProjResidual(CdnENodeCamera* camera, CdnENode* point, const ObservationStore& store,
-                                       int cameraId, int pointId);
-CdnENodeResidualPanoramicProj* MakePanoramicResidual(CdnENodeCamera* camera, CdnENode* point,
-                                                     const ObservationStore& store, int cameraId, int pointId);
+zp::CdnENodeResidualProj* MakeProjResidual(zp::CdnENodeCamera* camera, zp::CdnENode* point,
+                                           const ObservationStore& store, int cameraId, int pointId);
+zp::CdnENodeResidualPanoramicProj* MakePanoramicResidual(zp::CdnENodeCamera* camera, zp::CdnENode* point,
+                                                         const ObservationStore& store, int cameraId, int pointId);
 
 }  // namespace calibtest

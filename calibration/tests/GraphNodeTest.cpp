@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 // A leaf that counts its destructions.

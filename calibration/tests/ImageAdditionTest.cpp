@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

@@ -17,6 +17,8 @@
 #include <random>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 using Vec3 = CdnVect3<double>;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 // One 800 x 800 sequence of `images` images (cells of 100 x 100 pixels).

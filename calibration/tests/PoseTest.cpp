@@ -11,6 +11,8 @@
 #include <cmath>
 #include <random>
 
+using namespace zp;
+
 namespace {
 
 using Vec3 = CdnVect3<double>;

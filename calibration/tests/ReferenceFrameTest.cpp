@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

@@ -17,6 +17,8 @@
 #include <random>
 #include <string>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

@@ -10,6 +10,8 @@
 #include <array>
 #include <cmath>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

@@ -12,6 +12,8 @@
 
 #include <sstream>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

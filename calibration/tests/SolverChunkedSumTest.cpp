@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 // Residual-like entries: mixed signs and magnitudes, so the summation order shows in the bits.

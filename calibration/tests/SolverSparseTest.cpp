@@ -16,6 +16,8 @@
 #include <sstream>
 #include <vector>
 
+using namespace zp;
+
 extern "C" void dposv_(const char* uplo, const int* n, const int* nrhs, double* a, const int* lda, double* b,
                        const int* ldb, int* info, size_t uploLength);
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+using namespace zp;
+
 namespace calibtest {
 
 CdnMatrix33 LookAt(const CdnVect3<double>& position, const CdnVect3<double>& target) {

@@ -24,8 +24,8 @@ struct SceneOptions {
   double arcDegrees = 80.0;
   double spacing = 1.0;
   int points = 100;
-  CdnVect3<double> boxMin{-2.0, -2.0, -2.0};
-  CdnVect3<double> boxMax{2.0, 2.0, 2.0};
+  zp::CdnVect3<double> boxMin{-2.0, -2.0, -2.0};
+  zp::CdnVect3<double> boxMax{2.0, 2.0, 2.0};
   int width = 4000;
   int height = 3000;
   double focal = 3500.0;
@@ -41,38 +41,38 @@ struct SceneOptions {
 struct Observation {
   int camera;
   int point;
-  CdnVect2<double> pixel;      // with noise
-  CdnVect2<double> truePixel;  // without
+  zp::CdnVect2<double> pixel;      // with noise
+  zp::CdnVect2<double> truePixel;  // without
 };
 
 struct SyntheticScene {
-  std::vector<CdnCamParam> cameras;       // truth
-  std::vector<CdnVect3<double>> points;   // truth
-  std::vector<Observation> observations;  // camera-major, then point order
-  std::vector<std::vector<int>> visible;  // per camera, the points it sees
+  std::vector<zp::CdnCamParam> cameras;      // truth
+  std::vector<zp::CdnVect3<double>> points;  // truth
+  std::vector<Observation> observations;     // camera-major, then point order
+  std::vector<std::vector<int>> visible;     // per camera, the points it sees
 };
 
 SyntheticScene MakeSyntheticScene(const SceneOptions& options);
 
 // The camera model's image of a world point; rectilinear codes the model
 // does not list project as a plain pinhole. False when it cannot be imaged.
-bool ProjectPoint(const CdnCamParam& camera, const CdnVect3<double>& point, CdnVect2<double>& pixel);
+bool ProjectPoint(const zp::CdnCamParam& camera, const zp::CdnVect3<double>& point, zp::CdnVect2<double>& pixel);
 
 // Camera-to-world rotation of a camera at `position` looking at `target`
 // (image y down, towards -up).
-CdnMatrix33 LookAt(const CdnVect3<double>& position, const CdnVect3<double>& target);
+zp::CdnMatrix33 LookAt(const zp::CdnVect3<double>& position, const zp::CdnVect3<double>& target);
 
 struct SimilarityFit {
   bool ok = false;
   double scale = 1.0;
-  CdnMatrix33 rotation;
-  CdnVect3<double> translation;
+  zp::CdnMatrix33 rotation;
+  zp::CdnVect3<double> translation;
   double rms = 0.0;  // of |s R estimated + t - truth| over the pairs
 };
 
 // Best similarity taking `estimated` onto `truth` (least squares, equal
 // sizes, at least three pairs).
-SimilarityFit BestSimilarity(const std::vector<CdnVect3<double>>& estimated,
-                             const std::vector<CdnVect3<double>>& truth);
+SimilarityFit BestSimilarity(const std::vector<zp::CdnVect3<double>>& estimated,
+                             const std::vector<zp::CdnVect3<double>>& truth);
 
 }  // namespace calibtest

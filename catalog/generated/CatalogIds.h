@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace catalog {
+
 // Error during file load. Reverting to an empty document.
 inline constexpr std::int32_t kMsgLoadFailedReverting = 1000007;
 // Error during file load. Hotspot Files created in Panorama Conversio...
@@ -85,3 +88,6 @@ inline constexpr std::int32_t kMsgEdgeLengthLabel = 16000000;
 inline constexpr std::int32_t kMsgCalibrationNotOptimalQuestion = 16000101;
 // Cameras have been successfully calibrated. \nWarning: Calibration c...
 inline constexpr std::int32_t kMsgCalibrationConstraintsUnused = 16000102;
+
+}  // namespace catalog
+}  // namespace zp

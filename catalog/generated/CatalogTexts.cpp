@@ -2,6 +2,9 @@
 // The default texts of the message catalog, in ascending id order, as UTF-8.
 #include "catalog/CatalogTexts.h"
 
+namespace zp {
+inline namespace catalog {
+
 namespace {
 
 constexpr CdnCatalogEntry kCatalogEntries[] = {
@@ -1001,3 +1004,6 @@ constexpr CdnCatalogEntry kCatalogEntries[] = {
 }  // namespace
 
 std::span<const CdnCatalogEntry> CatalogEntries() { return kCatalogEntries; }
+
+}  // namespace catalog
+}  // namespace zp

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 struct Row {

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 namespace {
@@ -90,3 +93,6 @@ bool AWSConnection::countRequest() {
 }
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

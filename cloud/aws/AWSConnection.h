@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 // Base of every object-store reply record.
@@ -54,3 +57,6 @@ protected:
 };
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

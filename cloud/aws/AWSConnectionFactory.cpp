@@ -3,6 +3,9 @@
 #include "cloud/aws/AWSExceptions.h"
 #include "cloud/aws/TransportLibraries.h"
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 AWSConnectionFactory* AWSConnectionFactory::getInstance() {
@@ -90,3 +93,6 @@ CountedRef<SDBConnection> AWSConnectionFactoryImpl::openSDBConnection(const std:
 }
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

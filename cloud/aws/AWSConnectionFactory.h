@@ -11,6 +11,9 @@
 #include <mutex>
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 class AWSConnectionFactory {
@@ -95,3 +98,6 @@ private:
 };
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

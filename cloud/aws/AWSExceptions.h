@@ -5,6 +5,9 @@
 #include <exception>
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 class AWSException : public std::exception {
@@ -53,3 +56,6 @@ public:
 };
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

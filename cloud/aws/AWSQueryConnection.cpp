@@ -2,6 +2,9 @@
 
 #include "cloud/aws/AWSText.h"
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 AWSQueryConnection::AWSQueryConnection(const std::string& accessKeyId_, const std::string& secretAccessKey_,
@@ -140,3 +143,6 @@ void AWSQueryConnection::sendQueryTo(const std::string& url, const std::string& 
 }
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

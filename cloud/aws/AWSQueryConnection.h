@@ -8,6 +8,9 @@
 
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 class AWSQueryConnection : public AWSConnection {
@@ -48,3 +51,6 @@ private:
 };
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

@@ -14,6 +14,9 @@
 #include <cstring>
 #include <memory>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 namespace {
@@ -164,3 +167,6 @@ std::string buildQueryString(const std::map<std::string, std::string>* parameter
 }
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 // Letters and digits are kept; every other byte becomes "%" and two upper-case hex digits.
@@ -48,3 +51,6 @@ std::string isoTimestampNow();
 std::string buildQueryString(const std::map<std::string, std::string>* parameters);
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include "cloud/aws/AWSText.h"
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 std::string CallingFormat::getEndpoint(const std::string& server, int port, const std::string&) const {
@@ -40,3 +43,6 @@ std::string HostCallingFormat::getPathBase(const std::string& bucket, const std:
 }
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

@@ -4,6 +4,9 @@
 #include <map>
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 class CallingFormat {
@@ -36,3 +39,6 @@ public:
 };
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

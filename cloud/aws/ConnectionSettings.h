@@ -4,6 +4,9 @@
 #include <map>
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 // Proxy of every connection: "URL" (host:port), "LOGIN" with "PASSWD",
@@ -33,3 +36,6 @@ struct ConnectionSettings {
 };
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

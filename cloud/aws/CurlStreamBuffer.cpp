@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws::s3 {
 
 CurlStreamBuffer::CurlStreamBuffer(CURL* easyHandle) : easy_(easyHandle) {
@@ -84,3 +87,6 @@ CURLcode CurlStreamBuffer::performTransfer() {
 }
 
 }  // namespace aws::s3
+
+}  // namespace storage
+}  // namespace zp

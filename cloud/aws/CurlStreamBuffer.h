@@ -9,6 +9,9 @@
 #include <memory>
 #include <streambuf>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws::s3 {
 
 class CurlStreamBuffer : public std::streambuf {
@@ -44,3 +47,6 @@ private:
 };
 
 }  // namespace aws::s3
+
+}  // namespace storage
+}  // namespace zp

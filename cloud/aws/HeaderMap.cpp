@@ -4,6 +4,9 @@
 
 #include <sstream>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 const char* methodText(RequestType type) {
@@ -99,3 +102,6 @@ std::string buildStringToSign(RequestType type, const std::string& bucket, const
 }
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include <ostream>
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 // Object-store request kinds; the number decides the HTTP method and the transport settings.
@@ -47,3 +50,6 @@ std::string buildStringToSign(RequestType type, const std::string& bucket, const
                               const HeaderMap& headers, bool acl, bool torrent, bool logging);
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

@@ -1,5 +1,8 @@
 #include "cloud/aws/ObjectKey.h"
 
+namespace zp {
+inline namespace storage {
+
 namespace aws::s3 {
 
 bool isSafeKeyName(std::string_view name) {
@@ -23,3 +26,6 @@ std::optional<std::string> makeObjectKey(std::string_view prefix, std::string_vi
 }
 
 }  // namespace aws::s3
+
+}  // namespace storage
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws::s3 {
 
 // True when the name can be part of a key: not empty, no leading "/" or "\", no ".."
@@ -16,3 +19,6 @@ bool isSafeKeyName(std::string_view name);
 std::optional<std::string> makeObjectKey(std::string_view prefix, std::string_view name);
 
 }  // namespace aws::s3
+
+}  // namespace storage
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include "cloud/aws/AWSText.h"
 #include "framework/CdnString.h"
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
@@ -133,3 +136,6 @@ void QueryErrorAwareHandler::elementEnded(const std::string& name) {
 }
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

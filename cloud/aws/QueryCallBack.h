@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 // Byte-wise order of the lower-cased keys: the order in which parameters are sent and signed.
@@ -109,3 +112,6 @@ private:
 };
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

@@ -1,5 +1,8 @@
 #include "cloud/aws/QueryErrors.h"
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 int queueErrorKind(const std::string& code) {
@@ -11,3 +14,6 @@ int queueErrorKind(const std::string& code) {
 }
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 // Error kinds read from an error's code text.
@@ -84,3 +87,6 @@ DN_QUERY_EXCEPTION(QueryException, SDBException)
 #undef DN_QUERY_EXCEPTION
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 // A handler that creates its record when the reply's response element starts and
@@ -61,3 +64,6 @@ std::unique_ptr<Record> performQuery(AWSQueryConnection& connection, const std::
 }
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

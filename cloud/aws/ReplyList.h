@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <vector>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 // The cursor is on no entry until open; next copies the entry under it and moves on,
@@ -25,3 +28,6 @@ template <class T> struct ReplyList {
 };
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <iostream>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws::s3 {
 
 namespace {
@@ -372,3 +375,6 @@ std::string S3Connection::getSignedUrl(const std::string& bucket, const std::str
 }
 
 }  // namespace aws::s3
+
+}  // namespace storage
+}  // namespace zp

@@ -16,6 +16,9 @@
 #include <memory>
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws::s3 {
 
 struct S3ParseContext;
@@ -105,3 +108,6 @@ private:
 };
 
 }  // namespace aws::s3
+
+}  // namespace storage
+}  // namespace zp

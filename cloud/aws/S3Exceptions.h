@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 class S3Exception : public AWSException {
@@ -48,3 +51,6 @@ DN_S3_EXCEPTION(BucketLoggingStatusException)
 #undef DN_S3_EXCEPTION
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

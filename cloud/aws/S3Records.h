@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 enum S3ErrorCode : std::int32_t {
@@ -164,3 +167,6 @@ public:
 
 }  // namespace s3
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cstring>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 S3ErrorCode errorCodeFromText(const std::string& text) {
@@ -338,3 +341,6 @@ void readHeaderLine(S3Response& r, std::string_view rawLine) {
 
 }  // namespace s3
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws::s3 {
 
 struct S3ParseContext;
@@ -53,3 +56,6 @@ struct S3ParseContext {
 void readHeaderLine(S3Response& reply, std::string_view line);
 
 }  // namespace aws::s3
+
+}  // namespace storage
+}  // namespace zp

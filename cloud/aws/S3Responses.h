@@ -7,6 +7,9 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 template <class Record> class S3Response : public SmartObject {
@@ -126,3 +129,6 @@ public:
 };
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

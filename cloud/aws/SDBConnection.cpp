@@ -3,6 +3,9 @@
 #include "cloud/aws/AWSText.h"
 #include "cloud/aws/QueryHandlers.h"
 
+namespace zp {
+inline namespace storage {
+
 namespace aws::sdb {
 
 namespace {
@@ -298,3 +301,6 @@ std::unique_ptr<SDBQueryWithAttributesResponse> SDBConnection::queryWithAttribut
 }
 
 }  // namespace aws::sdb
+
+}  // namespace storage
+}  // namespace zp

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 namespace sdb {
 
@@ -169,3 +172,6 @@ public:
 };
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

@@ -1,5 +1,8 @@
 #include "cloud/aws/SDBQueryExpression.h"
 
+namespace zp {
+inline namespace storage {
+
 namespace aws::sdb {
 
 std::string quoteQueryValue(std::string_view text) {
@@ -19,3 +22,6 @@ std::string equalsPredicate(std::string_view attributeName, std::string_view val
 }
 
 }  // namespace aws::sdb
+
+}  // namespace storage
+}  // namespace zp

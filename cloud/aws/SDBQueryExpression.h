@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws::sdb {
 
 // 'text' with ' and \ escaped.
@@ -15,3 +18,6 @@ std::string quoteQueryValue(std::string_view text);
 std::string equalsPredicate(std::string_view attributeName, std::string_view value);
 
 }  // namespace aws::sdb
+
+}  // namespace storage
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws::sqs {
 
 namespace {
@@ -212,3 +215,6 @@ std::unique_ptr<DeleteMessageResponse> SQSConnection::deleteMessage(const std::s
 }
 
 }  // namespace aws::sqs
+
+}  // namespace storage
+}  // namespace zp

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 namespace sqs {
 
@@ -119,3 +122,6 @@ public:
 };
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

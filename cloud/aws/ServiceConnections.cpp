@@ -1,5 +1,8 @@
 #include "cloud/aws/ServiceConnections.h"
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 namespace {
@@ -197,3 +200,6 @@ CountedRef<SDBQueryWithAttributesResponse> SDBConnectionImpl::queryWithAttribute
 }
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

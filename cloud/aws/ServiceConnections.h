@@ -20,6 +20,9 @@
 #include <memory>
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 // Object store.
@@ -190,3 +193,6 @@ private:
 };
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

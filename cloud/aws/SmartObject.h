@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <utility>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 // Base of every reference-counted object of the storage client. The count is
@@ -68,3 +71,6 @@ private:
 };
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

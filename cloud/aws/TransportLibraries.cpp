@@ -7,6 +7,9 @@
 
 #include <mutex>
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 namespace {
@@ -34,3 +37,6 @@ void shutDownTransportLibraries() {
 }
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

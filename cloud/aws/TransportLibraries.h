@@ -3,6 +3,9 @@
 // thread before any connection exists (the connection factory does); later calls do
 // nothing. Throws AWSConnectionException with libcurl's text when libcurl cannot start.
 
+namespace zp {
+inline namespace storage {
+
 namespace aws {
 
 void initializeTransportLibraries();
@@ -11,3 +14,6 @@ void initializeTransportLibraries();
 void shutDownTransportLibraries();
 
 }  // namespace aws
+
+}  // namespace storage
+}  // namespace zp

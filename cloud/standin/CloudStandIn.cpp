@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud::standin {
 
 namespace {
@@ -305,3 +308,6 @@ bool CloudStandIn::checkObjectStoreSignature(const HttpRequest& request, HttpRes
 }
 
 }  // namespace cloud::standin
+
+}  // namespace storage
+}  // namespace zp

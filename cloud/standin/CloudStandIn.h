@@ -31,6 +31,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud::standin {
 
 // One request as the stand-in saw and answered it.
@@ -199,3 +202,6 @@ private:
 };
 
 }  // namespace cloud::standin
+
+}  // namespace storage
+}  // namespace zp

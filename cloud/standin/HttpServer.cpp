@@ -13,6 +13,9 @@
 #include <chrono>
 #include <cstring>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud::standin {
 
 namespace {
@@ -267,3 +270,6 @@ void HttpServer::serve(int socket, std::uint64_t id) {
 }
 
 }  // namespace cloud::standin
+
+}  // namespace storage
+}  // namespace zp

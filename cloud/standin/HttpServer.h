@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud::standin {
 
 struct HttpRequest {
@@ -89,3 +92,6 @@ private:
 };
 
 }  // namespace cloud::standin
+
+}  // namespace storage
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include <charconv>
 #include <set>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud::standin {
 
 namespace {
@@ -275,3 +278,6 @@ HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std
 }
 
 }  // namespace cloud::standin
+
+}  // namespace storage
+}  // namespace zp

@@ -5,6 +5,9 @@
 
 #include <charconv>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud::standin {
 
 namespace {
@@ -256,3 +259,6 @@ HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedR
 }
 
 }  // namespace cloud::standin
+
+}  // namespace storage
+}  // namespace zp

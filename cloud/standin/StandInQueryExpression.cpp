@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud::standin {
 
 namespace {
@@ -138,3 +141,6 @@ bool QueryExpression::matches(const std::vector<std::pair<std::string, std::stri
 }
 
 }  // namespace cloud::standin
+
+}  // namespace storage
+}  // namespace zp

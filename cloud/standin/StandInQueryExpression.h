@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud::standin {
 
 class QueryExpression {
@@ -34,3 +37,6 @@ private:
 };
 
 }  // namespace cloud::standin
+
+}  // namespace storage
+}  // namespace zp

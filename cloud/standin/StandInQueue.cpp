@@ -5,6 +5,9 @@
 
 #include <charconv>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud::standin {
 
 namespace {
@@ -159,3 +162,6 @@ HttpResponse CloudStandIn::handleQueue(const HttpRequest& request, const std::ma
 }
 
 }  // namespace cloud::standin
+
+}  // namespace storage
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud::standin {
 
 struct CloudStandIn::QueueMessage {
@@ -36,3 +39,6 @@ HttpResponse makeErrorReply(const std::string& service, int status, const std::s
                             const std::string& requestId);
 
 }  // namespace cloud::standin
+
+}  // namespace storage
+}  // namespace zp

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <sstream>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud::standin {
 
 namespace {
@@ -172,3 +175,6 @@ void CloudStandIn::dropObject(const std::string& bucket, const std::string& key)
 }
 
 }  // namespace cloud::standin
+
+}  // namespace storage
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud::standin {
 
 std::string xmlEscape(std::string_view text) {
@@ -203,3 +206,6 @@ bool replaceFile(const std::string& path, const std::string& bytes) {
 }
 
 }  // namespace cloud::standin
+
+}  // namespace storage
+}  // namespace zp

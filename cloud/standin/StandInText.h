@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud::standin {
 
 std::string xmlEscape(std::string_view text);
@@ -38,3 +41,6 @@ std::string queueErrorDocument(const std::string& code, const std::string& messa
 std::string databaseErrorDocument(const std::string& code, const std::string& message, const std::string& requestId);
 
 }  // namespace cloud::standin
+
+}  // namespace storage
+}  // namespace zp

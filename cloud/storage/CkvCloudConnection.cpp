@@ -15,6 +15,9 @@
 #include <iostream>
 #include <thread>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud {
 
 namespace {
@@ -547,3 +550,6 @@ bool CkvCloudConnection::GetItemAttributes(const std::string&, const std::string
 int CkvCloudConnection::TestAccess(std::string&) { return 0; }
 
 }  // namespace cloud
+
+}  // namespace storage
+}  // namespace zp

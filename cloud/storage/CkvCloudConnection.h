@@ -21,6 +21,9 @@
 #include <memory>
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud {
 
 // Description of an uploaded file: the caller fills it, UploadFile completes it.
@@ -160,3 +163,6 @@ private:
 };
 
 }  // namespace cloud
+
+}  // namespace storage
+}  // namespace zp

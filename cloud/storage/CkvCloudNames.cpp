@@ -4,6 +4,9 @@
 
 #include <mutex>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud {
 
 namespace {
@@ -117,3 +120,6 @@ CdnString EncodeDigestId(const unsigned char* digest) {
 }
 
 }  // namespace cloud
+
+}  // namespace storage
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <cstddef>
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud {
 
 // Sets the five domain names (base name + "-Prod"); calling it again gives the same values.
@@ -43,3 +46,6 @@ CdnString MakeDigestId(const void* data, std::size_t count);
 CdnString EncodeDigestId(const unsigned char* digest);
 
 }  // namespace cloud
+
+}  // namespace storage
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <mutex>
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud {
 
 // How a pool opens a connection of its service (the factory operation it calls).
@@ -146,3 +149,6 @@ using CkvQueuePool = CkvConnectionPool<aws::SQSConnection>;
 using CkvDatabasePool = CkvConnectionPool<aws::SDBConnection>;
 
 }  // namespace cloud
+
+}  // namespace storage
+}  // namespace zp

@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud {
 
 namespace {
@@ -65,3 +68,6 @@ std::string ProxyFromProxyList(const std::string& proxyList) {
 }
 
 }  // namespace cloud
+
+}  // namespace storage
+}  // namespace zp

@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud {
 
 // The current user's proxy configuration.
@@ -34,3 +37,6 @@ public:
 std::string ProxyFromProxyList(const std::string& proxyList);
 
 }  // namespace cloud
+
+}  // namespace storage
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include <memory>
 #include <mutex>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud {
 
 namespace {
@@ -27,3 +30,6 @@ bool ReportDownloadProgress(std::int64_t bytesSoFar, std::uint32_t total) {
 }
 
 }  // namespace cloud
+
+}  // namespace storage
+}  // namespace zp

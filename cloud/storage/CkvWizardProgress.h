@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 
+namespace zp {
+inline namespace storage {
+
 namespace cloud {
 
 // bytesSoFar of total (the low 32 bits of the object's length).
@@ -17,3 +20,6 @@ void SetDownloadProgressReceiver(DownloadProgressReceiver receiver);
 bool ReportDownloadProgress(std::int64_t bytesSoFar, std::uint32_t total);
 
 }  // namespace cloud
+
+}  // namespace storage
+}  // namespace zp

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace cloud::test {
+namespace zp::storage::cloud::test {
 
 class CloudConnectionFixture : public StandInFixture {
 protected:
@@ -70,4 +70,4 @@ protected:
   std::vector<int> pauses;
 };
 
-}  // namespace cloud::test
+}  // namespace zp::storage::cloud::test

@@ -9,7 +9,9 @@
 
 #include <numeric>
 
-namespace cloud::test {
+using namespace zp;
+
+namespace zp::storage::cloud::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -398,4 +400,4 @@ TEST_F(CloudConnectionTest, OperationsWithoutRequestsAndWithoutCredentials) {
 }
 
 }  // namespace
-}  // namespace cloud::test
+}  // namespace zp::storage::cloud::test

@@ -8,7 +8,9 @@
 #include <iterator>
 #include <string>
 
-namespace cloud::test {
+using namespace zp;
+
+namespace zp::storage::cloud::test {
 namespace {
 
 TEST(CloudNamesTest, DomainNamesEndInTheFixedEnvironment) {
@@ -69,4 +71,4 @@ TEST(CloudNamesTest, DigestIdentifiers) {
 }
 
 }  // namespace
-}  // namespace cloud::test
+}  // namespace zp::storage::cloud::test

@@ -6,7 +6,9 @@
 
 #include <sstream>
 
-namespace cloud::test {
+using namespace zp;
+
+namespace zp::storage::cloud::test {
 namespace {
 
 bool gReleased = false;
@@ -124,4 +126,4 @@ TEST_F(ServiceInterfaceTest, InterfacesForwardAndWrapTheReplies) {
 }
 
 }  // namespace
-}  // namespace cloud::test
+}  // namespace zp::storage::cloud::test

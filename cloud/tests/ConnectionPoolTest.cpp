@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
-namespace cloud::test {
+using namespace zp;
+
+namespace zp::storage::cloud::test {
 namespace {
 
 class ConnectionPoolTest : public StandInFixture {
@@ -148,4 +150,4 @@ TEST_F(ConnectionPoolTest, EveryThirtiethRequestOpensAFreshNetworkConnection) {
 }
 
 }  // namespace
-}  // namespace cloud::test
+}  // namespace zp::storage::cloud::test

@@ -5,7 +5,9 @@
 
 #include <map>
 
-namespace cloud::test {
+using namespace zp;
+
+namespace zp::storage::cloud::test {
 namespace {
 
 using aws::sdb::Attribute;
@@ -172,4 +174,4 @@ TEST_F(DatabaseTest, ErrorsAndBadSignatures) {
 }
 
 }  // namespace
-}  // namespace cloud::test
+}  // namespace zp::storage::cloud::test

@@ -5,7 +5,9 @@
 
 #include <sstream>
 
-namespace cloud::test {
+using namespace zp;
+
+namespace zp::storage::cloud::test {
 namespace {
 
 class FailureTest : public StandInFixture {
@@ -121,4 +123,4 @@ TEST_F(FailureTest, SecureEndpointNeverFallsBackToPlainHttp) {
 }
 
 }  // namespace
-}  // namespace cloud::test
+}  // namespace zp::storage::cloud::test

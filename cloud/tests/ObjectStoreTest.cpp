@@ -8,7 +8,9 @@
 
 #include <sstream>
 
-namespace cloud::test {
+using namespace zp;
+
+namespace zp::storage::cloud::test {
 namespace {
 
 using aws::s3::S3Connection;
@@ -340,4 +342,4 @@ TEST_F(ObjectStoreTest, BucketNamedLikeTheHostUsesHostStyle) {
 }
 
 }  // namespace
-}  // namespace cloud::test
+}  // namespace zp::storage::cloud::test

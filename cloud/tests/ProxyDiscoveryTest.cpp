@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <optional>
 
-namespace cloud::test {
+using namespace zp;
+
+namespace zp::storage::cloud::test {
 namespace {
 
 // A desktop whose configuration and discovery answers are given by the test.
@@ -171,4 +173,4 @@ TEST(SystemProxyTest, EnvironmentConfigurationAndDiscovery) {
 }
 
 }  // namespace
-}  // namespace cloud::test
+}  // namespace zp::storage::cloud::test

@@ -5,7 +5,9 @@
 
 #include <set>
 
-namespace cloud::test {
+using namespace zp;
+
+namespace zp::storage::cloud::test {
 namespace {
 
 TEST(QueryParameters, CaseInsensitiveOrderAndFirstValueWins) {
@@ -100,4 +102,4 @@ TEST_F(QueryProtocolTest, ErrorDocumentUnderStatus200) {
 }
 
 }  // namespace
-}  // namespace cloud::test
+}  // namespace zp::storage::cloud::test

@@ -2,7 +2,9 @@
 
 #include "cloud/tests/StandInFixture.h"
 
-namespace cloud::test {
+using namespace zp;
+
+namespace zp::storage::cloud::test {
 namespace {
 
 class QueryRepliesTest : public StandInFixture {
@@ -83,4 +85,4 @@ TEST_F(QueryRepliesTest, DatabaseErrorDocumentSwitchesToErrorMode) {
 }
 
 }  // namespace
-}  // namespace cloud::test
+}  // namespace zp::storage::cloud::test

@@ -3,7 +3,9 @@
 #include "cloud/aws/AWSText.h"
 #include "cloud/tests/StandInFixture.h"
 
-namespace cloud::test {
+using namespace zp;
+
+namespace zp::storage::cloud::test {
 namespace {
 
 class QueueTest : public StandInFixture {};
@@ -122,4 +124,4 @@ TEST_F(QueueTest, QueueUrlOfAnotherHostIsNotSigned) {
 }
 
 }  // namespace
-}  // namespace cloud::test
+}  // namespace zp::storage::cloud::test

@@ -9,6 +9,8 @@
 #include <clocale>
 #include <sstream>
 
+using namespace zp;
+
 namespace {
 
 TEST(UrlEscapes, PercentEncodeKeepsOnlyLettersAndDigits) {

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace cloud::test {
+namespace zp::storage::cloud::test {
 
 inline constexpr const char* kKeyId = "AKIDSTANDIN0001";
 // Holds the characters that base64 and URL escaping treat specially.
@@ -37,4 +37,4 @@ protected:
   standin::CloudStandIn service{kKeyId, kSecret};
 };
 
-}  // namespace cloud::test
+}  // namespace zp::storage::cloud::test

@@ -70,6 +70,8 @@
 #include <map>
 #include <typeinfo>
 
+using namespace zp;
+
 namespace {
 
 struct IdSub {

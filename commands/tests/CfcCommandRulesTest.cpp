@@ -21,6 +21,8 @@
 #include <map>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 TEST(CfcCloudAccess, SuffixAndResolutionTable) {

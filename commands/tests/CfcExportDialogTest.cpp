@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace export_dialog_test {
 
 using editor_window_fixture::ProgramOutput;

@@ -174,7 +174,7 @@ TEST_F(YoutubeWindow, PublishRendersUploadsEachVisibilityAndOpensTheLink) {
   // The progress window follows the client's percentages, truncated (it
   // resets itself at 100).
   int progressSeen = 0;
-  QObject::connect(dialog->GetUploader(), &cloud::CkvVexholmYoutubeUpload::youtubeUploadProgress, dialog.get(),
+  QObject::connect(dialog->GetUploader(), &CkvVexholmYoutubeUpload::youtubeUploadProgress, dialog.get(),
                    [&](double percent) {
                      const int shown = dialog->GetUploadProgress()->value();
                      EXPECT_TRUE(shown == int(percent) || (percent >= 100 && shown == -1)) << percent << " " << shown;
@@ -246,12 +246,12 @@ TEST_F(YoutubeWindow, ErrorsAndAbortDeleteTheMovieAndBringTheDialogBack) {
     dialog->SetUploadDelay(c.abort == Abort::kDuringThePause ? 400 : 10);
     QMetaObject::Connection onProgress;
     if (c.abort == Abort::kWhileSending)
-      onProgress = QObject::connect(dialog->GetUploader(), &cloud::CkvVexholmYoutubeUpload::youtubeUploadProgress,
-                                    dialog.get(), [&] {
-                                      QObject::disconnect(onProgress);
-                                      EXPECT_TRUE(dialog->GetUploadProgress()->isVisible());
-                                      PressAbort();
-                                    });
+      onProgress =
+          QObject::connect(dialog->GetUploader(), &CkvVexholmYoutubeUpload::youtubeUploadProgress, dialog.get(), [&] {
+            QObject::disconnect(onProgress);
+            EXPECT_TRUE(dialog->GetUploadProgress()->isVisible());
+            PressAbort();
+          });
     const int uploadsBefore = service->count("/uploads");
     const int signInsBefore = service->count("/ClientLogin");
     dialog->show();
@@ -295,3 +295,5 @@ TEST_F(YoutubeWindow, FailedRenderingReportsAndShowsTheDialogAgain) {
 }  // namespace export_youtube_test
 
 #include "CfcExportYoutubeTest.moc"
+
+using namespace zp;

@@ -38,6 +38,8 @@
 
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 using editor_window_fixture::EditorWindowTest;

@@ -30,6 +30,8 @@
 
 #include <clocale>
 
+using namespace zp;
+
 namespace {
 
 TEST(CfcKeyPointJob, BoxTextInTheCLocaleEvenUnderAnotherLocale) {

@@ -43,6 +43,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace movie_renderer_test {
 
 using editor_window_fixture::HaveProgram;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 void WriteProjectTestFile(const QString& path, const QByteArray& data) {

@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 constexpr const char* kKeyId = "AKIDSTANDIN0001";
@@ -87,7 +89,7 @@ protected:
     SetQuestionRunner(AcceptSyncQuestion);
     ASSERT_TRUE(service.start());
     service.createBucket(kBucket);
-    client = std::make_unique<cloud::CkvVexholmWebBlackBox>(nullptr, nullptr);
+    client = std::make_unique<CkvVexholmWebBlackBox>(nullptr, nullptr);
     client->SetStorageConnection(std::make_unique<cloud::CkvCloudConnection>(
         0, std::string(kKeyId), std::string(kSecret), CdnString(QString::fromLatin1(kBucket)), CdnString(), CdnString(),
         service.connectionSettings()));
@@ -118,7 +120,7 @@ protected:
   }
 
   cloud::standin::CloudStandIn service{kKeyId, kSecret};
-  std::unique_ptr<cloud::CkvVexholmWebBlackBox> client;
+  std::unique_ptr<CkvVexholmWebBlackBox> client;
   std::unique_ptr<StandInProjectStorage> storage;
   CdnDatabase database{false};
   QTemporaryDir dir;
@@ -139,7 +141,7 @@ TEST_F(CfcProjectSyncUploadTest, OneFailingPhotoOfThreeIsRetriedReportedAndNotRe
   const QColor colours[] = {QColor(200, 30, 30), QColor(30, 200, 30), QColor(30, 30, 200)};
   for (int i = 0; i < 3; ++i) {
     CdnShot* shot = AddPhoto(QStringLiteral("p%1.jpg").arg(i), colours[i], "Maker" + QByteArray::number(i));
-    const QString key = cloud::CkvVexholmWebBlackBox::MakeShotImageKey(shot, kBudget);
+    const QString key = CkvVexholmWebBlackBox::MakeShotImageKey(shot, kBudget);
     sync.images.push_back({shot->GetId() & 0xffffff, key.toStdString(), shot->GetImageFile().ToQString(), shot});
   }
   // Every upload of the second photo fails.

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 int g_runs = 0;

@@ -602,7 +602,7 @@ class UnboundPollWizard : public NullCommandWizard {
 public:
   void ShowEditor() override { ++editorShown; }
   void ShowJobResult() override { ++results; }
-  cloud::CkvVexholmWebBlackBox* GetCloudClient(bool create) override {
+  CkvVexholmWebBlackBox* GetCloudClient(bool create) override {
     created = created || create;
     return nullptr;
   }
@@ -723,9 +723,9 @@ TEST_F(CfcUnboundWindow, APhotoWithoutCameraGetsOneSelectedWithTheImport) {
 // deletion has nothing to remove.
 class DeletionWizard : public NullCommandWizard {
 public:
-  cloud::CkvVexholmWebBlackBox* GetCloudClient(bool) override { return withClient ? &client : nullptr; }
+  CkvVexholmWebBlackBox* GetCloudClient(bool) override { return withClient ? &client : nullptr; }
   bool withClient = true;
-  cloud::CkvVexholmWebBlackBox client{nullptr, nullptr};
+  CkvVexholmWebBlackBox client{nullptr, nullptr};
 };
 
 // Deleting the project from the server makes the mesh's cloud copy stale:
@@ -800,3 +800,5 @@ TEST_F(CfcUnboundWindow, ViewCommandsReachTheirTargets) {
 }  // namespace
 
 #include "CfcUnboundCommandsTest.moc"
+
+using namespace zp;

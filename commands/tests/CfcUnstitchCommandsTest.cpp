@@ -35,6 +35,8 @@
 #include <set>
 #include <thread>
 
+using namespace zp;
+
 namespace {
 
 // Records the ids of removal notifications.

@@ -62,27 +62,27 @@ protected:
   void SetUp() override {
     TestApp();
     if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    CdnPreferencesPort::SetFactory([] { return std::make_unique<CdnPreferencesKernelPort>(); });
+    CdnPreferencesPort::SetFactory([] { return std::make_unique<zp::CdnPreferencesKernelPort>(); });
     SetTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/ShowAnalyticsAlert"), true);
     SetTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics"), false);
     SetTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"),
                    work.path() + QStringLiteral("/working"));
     KeepWebServicesLocal();
-    InstallEditorTools();
-    window = std::make_unique<CfcApp>();
+    zp::InstallEditorTools();
+    window = std::make_unique<zp::CfcApp>();
     window->showNormal();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }
   void TearDown() override {
     window.reset();
-    IfcEditorTools::SetFactory({});
-    CfcViewTransition::Get().Stop();
+    zp::IfcEditorTools::SetFactory({});
+    zp::CfcViewTransition::Get().Stop();
     // The working folder became the temporary folder; it goes with the test.
     SetTempDirectory(CdnString());
   }
 
   QTemporaryDir work;
-  std::unique_ptr<CfcApp> window;
+  std::unique_ptr<zp::CfcApp> window;
 };
 
 }  // namespace editor_window_fixture

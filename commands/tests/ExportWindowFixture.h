@@ -19,7 +19,7 @@
 
 #include <fstream>
 
-inline CsgCompactMesh* AddTexturedQuad(CdnDatabase& database, const QString& folder, bool withXref) {
+inline zp::CsgCompactMesh* AddTexturedQuad(zp::CdnDatabase& database, const QString& folder, bool withXref) {
   QDir().mkpath(folder);
   QImage texture(8, 8, QImage::Format_RGB32);
   texture.fill(qRgb(200, 40, 10));
@@ -29,11 +29,11 @@ inline CsgCompactMesh* AddTexturedQuad(CdnDatabase& database, const QString& fol
   std::ofstream(QString(folder + QStringLiteral("/tex.obj")).toStdString())
       << "mtllib tex.mtl\nv 0 0 0\nv 1.5 0 0\nv 1.5 2 0\nv 0 2 0.25\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
          "usemtl skin\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n";
-  auto* mesh = new CsgCompactMesh;
+  auto* mesh = new zp::CsgCompactMesh;
   mesh->model.folder = (folder + QLatin1Char('/')).toStdString();
   EXPECT_TRUE(mesh->model.loadObj((folder + QStringLiteral("/tex.obj")).toStdString(), false));
   database.AddEntity(mesh, false);
-  if (withXref) database.AddXreference(new CdnXreference(4), false);
+  if (withXref) database.AddXreference(new zp::CdnXreference(4), false);
   return mesh;
 }
 
@@ -48,13 +48,13 @@ protected:
     ASSERT_NE(database, nullptr);
   }
   void TearDown() override {
-    CfcExportDialog::SetConvertersFolder(QString());
+    zp::CfcExportDialog::SetConvertersFolder(QString());
     EditorWindowTest::TearDown();
   }
   // The quad in "<work>/source", with a mesh cross-reference or not.
-  CsgCompactMesh* AddMesh(bool withXref) {
+  zp::CsgCompactMesh* AddMesh(bool withXref) {
     return AddTexturedQuad(*database, work.path() + QStringLiteral("/source"), withXref);
   }
 
-  CdnDatabase* database = nullptr;
+  zp::CdnDatabase* database = nullptr;
 };

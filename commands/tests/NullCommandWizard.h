@@ -5,7 +5,7 @@
 
 #include "commands/IfcCommandWizard.h"
 
-class NullCommandWizard : public IfcCommandWizard {
+class NullCommandWizard : public zp::IfcCommandWizard {
 public:
   bool ConfirmDevelopmentLaunch() override { return true; }
   bool IsSignedIn() override { return true; }
@@ -13,7 +13,7 @@ public:
   bool IsLocalMode() override { return false; }
   bool SaveIntermediateProject(const QString&) override { return false; }
   QString GetLocalProgram() override { return QString(); }
-  void ShowJobProgress(const CfcJobProgress&) override {}
+  void ShowJobProgress(const zp::CfcJobProgress&) override {}
   bool SubmitMeshRegeneration(const QString&, int, bool, const QString&) override { return false; }
   QString GetUpdateLink() override { return QString(); }
   void ShowEditor() override {}

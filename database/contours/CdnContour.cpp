@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <limits>
 
+namespace zp {
+inline namespace database {
+
 namespace {
 
 // Truncation toward zero, kept finite and within 2^52 (NaN counts 0), so that
@@ -248,3 +251,6 @@ void CdnMaskContour::RemoveContour(std::int32_t frame, std::int32_t id) {
   auto it = table.find(frame);
   if (it != table.end()) it->second.erase(id);
 }
+
+}  // namespace database
+}  // namespace zp

@@ -21,7 +21,11 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
 class CdnImage;
+}  // namespace imaging
+inline namespace database {
 
 template <class V> struct CdnContourNode {
   V position;
@@ -187,3 +191,6 @@ public:
 private:
   std::map<std::int32_t, ContourMap> table;
 };
+
+}  // namespace database
+}  // namespace zp

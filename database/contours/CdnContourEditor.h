@@ -26,6 +26,9 @@
 #include <set>
 #include <vector>
 
+namespace zp {
+inline namespace database {
+
 template <class P> class CdnContourEditor : public virtual CdnActionHandler {
 public:
   using Vector = decltype(P::Node::position);
@@ -342,3 +345,6 @@ void CdnContourEditor<P>::AddContourNode(std::int32_t id, const Iterator& at, co
 template <class P> void CdnContourEditor<P>::DeleteContourNodes(std::int32_t id, const std::vector<Iterator>& nodes) {
   Run(new CdnDeleteContourNodesAction<P>(id, nodes), false);
 }
+
+}  // namespace database
+}  // namespace zp

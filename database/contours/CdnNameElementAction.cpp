@@ -2,6 +2,9 @@
 
 #include "framework/CdnAction.h"
 
+namespace zp {
+inline namespace database {
+
 CdnElementNaming::~CdnElementNaming() = default;
 
 CdnNameElementAction::CdnNameElementAction(std::int32_t elementId, const CdnString& newName)
@@ -27,3 +30,6 @@ void CdnNameElementAction::Undo() {
 }
 
 void CdnNameElementAction::Redo() { Execute(); }
+
+}  // namespace database
+}  // namespace zp

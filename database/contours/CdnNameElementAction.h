@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
+
 // Implemented by the main kernel, next to its CdnActionHandler base.
 class CdnElementNaming {
 public:
@@ -47,3 +50,6 @@ private:
   CdnString m_newName;
   bool m_hadName = false;
 };
+
+}  // namespace database
+}  // namespace zp

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <map>
 
+namespace zp {
+inline namespace database {
+
 template <class T> class CdnCachedMap {
 public:
   using Entries = std::map<std::int32_t, T>;
@@ -114,3 +117,6 @@ template <class E> CdnIdResult AddWithGivenId(CdnCachedMap<E*>& map, std::int32_
   map.Insert(id, element);
   return CdnIdResult::Ok;
 }
+
+}  // namespace database
+}  // namespace zp

@@ -1,5 +1,8 @@
 #include "database/elements/CdnCalibElement.h"
 
+namespace zp {
+inline namespace database {
+
 CdnCalibElement::~CdnCalibElement() = default;
 CdnMonoCalibrationManip::~CdnMonoCalibrationManip() = default;
 
@@ -9,3 +12,6 @@ bool CdnCalibElement::GetPoint(int index, CdnVect3<double>& out) const {
   out = *p;
   return true;
 }
+
+}  // namespace database
+}  // namespace zp

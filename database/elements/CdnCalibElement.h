@@ -9,6 +9,9 @@
 #include <array>
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
+
 class CdnCalibElement : public CdnElementNamed {
 public:
   enum Type { Generic = 0, Triedron = 1, Edge = 2 };
@@ -57,3 +60,6 @@ public:
 private:
   std::array<std::int32_t, 6> locators{-1, -1, -1, -1, -1, -1};
 };
+
+}  // namespace database
+}  // namespace zp

@@ -1,5 +1,8 @@
 #include "database/elements/CdnCamera.h"
 
+namespace zp {
+inline namespace database {
+
 CdnCamera::~CdnCamera() = default;
 
 namespace {
@@ -112,3 +115,6 @@ CdnMatrix33 CdnCamera::GetRotation() {
   CdnCamParam* p = Frame(kFirstElementId);
   return p ? p->rotation : CdnMatrix33();
 }
+
+}  // namespace database
+}  // namespace zp

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
+
 class CdnCamera : public CdnElementNamed, public CdnCachedMap<CdnCamParam> {
 public:
   ~CdnCamera() override;
@@ -57,3 +60,6 @@ private:
 
   std::int32_t deviceId = 0;
 };
+
+}  // namespace database
+}  // namespace zp

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace database {
+
 namespace {
 
 constexpr double kDegree = kCdnRadiansPerDegree;
@@ -131,3 +134,6 @@ void CdnCameraDevice::SetImageSize(std::int32_t width, std::int32_t height) {
   imageWidth = width;
   imageHeight = height;
 }
+
+}  // namespace database
+}  // namespace zp

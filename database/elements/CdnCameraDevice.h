@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace database {
+
 // Status letter as the camera description codes it (1 "k", 3 "v", 2 "c",
 // 4 "i", 5 "u", 6 "s") to status 0-5; anything else 2.
 std::int32_t CameraStatusFromCode(std::int32_t code);
@@ -86,3 +89,6 @@ private:
   std::int32_t lensType = 0x31;
   std::vector<float> functionValues;
 };
+
+}  // namespace database
+}  // namespace zp

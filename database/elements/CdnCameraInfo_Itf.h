@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
+
 // Empty marker bases of the calibration's input interfaces.
 class CdnCI {};
 class CdnKS {};
@@ -25,3 +28,6 @@ public:
   // Projection kind (low four bits) and distortion law (high four bits).
   virtual std::int32_t GetModel() const = 0;
 };
+
+}  // namespace database
+}  // namespace zp

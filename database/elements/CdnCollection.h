@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <vector>
 
+namespace zp {
+inline namespace database {
+
 template <class T> class CdnCollection {
 public:
   virtual ~CdnCollection() = default;
@@ -31,3 +34,6 @@ private:
   std::vector<T> values;
   std::size_t cursor = 0;
 };
+
+}  // namespace database
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace database {
+
 CdnGeometricConstraint::~CdnGeometricConstraint() = default;
 
 bool CdnPointConstraint::HasLocator(std::int32_t id) const {
@@ -18,3 +21,6 @@ void CdnPointConstraint::SetAxisPlane(std::int32_t axisCode, double value) {
   plane = std::move(p);
   axisValue = value;
 }
+
+}  // namespace database
+}  // namespace zp

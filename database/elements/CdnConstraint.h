@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace database {
+
 class CdnGeometricConstraint : public CdnElementNamed {
 public:
   ~CdnGeometricConstraint() override;
@@ -67,3 +70,6 @@ private:
   CdnVect3<double> point;
   double distance = 0;
 };
+
+}  // namespace database
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include "imaging/sequences/CdnImageSequence.h"
 
+namespace zp {
+inline namespace database {
+
 CdnCubicShot::~CdnCubicShot() = default;
 
 CdnMatrix33 CdnCubicShot::FaceRotation(const CdnMatrix33& r, int face) {
@@ -64,3 +67,6 @@ bool CdnCubicShot::UpdateFaceCameras() {
   }
   return true;
 }
+
+}  // namespace database
+}  // namespace zp

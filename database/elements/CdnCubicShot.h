@@ -7,6 +7,9 @@
 
 #include <array>
 
+namespace zp {
+inline namespace database {
+
 class CdnCubicShot : public CdnShot {
 public:
   ~CdnCubicShot() override;
@@ -26,3 +29,6 @@ public:
 private:
   std::array<CdnShot*, 6> faces{};
 };
+
+}  // namespace database
+}  // namespace zp

@@ -17,6 +17,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace database {
+
 CdnCreateShotHandler::~CdnCreateShotHandler() = default;
 CdnShotLoadedHandler::~CdnShotLoadedHandler() = default;
 CdnDisplayMessageHandler::~CdnDisplayMessageHandler() = default;
@@ -429,3 +432,6 @@ bool CdnDatabase::CheckHooks(CdnMissingHooks& missing) const {
   missing.push_back(CdnMissingHookText(kMeshReaderHook, kMeshReaderInstaller));
   return false;
 }
+
+}  // namespace database
+}  // namespace zp

@@ -34,6 +34,24 @@
 #include <set>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
+class CsgGroup;
+}  // namespace scenegraph
+}  // namespace zp
+
+namespace zp {
+inline namespace documents {
+class CdnmlDocument;
+}  // namespace documents
+inline namespace geometry {
+struct CdnCamParam;
+}  // namespace geometry
+inline namespace imaging {
+class CdnImage;
+}  // namespace imaging
+inline namespace database {
+
 class CdnCalibElement;
 class CdnCameraDevice;
 class CdnContour;
@@ -49,12 +67,8 @@ class CdnShot;
 class CdnShotMask;
 class CdnStitch;
 class CdnXreference;
-class CdnImage;
-struct CdnCamParam;
 class CdnSceneContent_Itf;
-class CdnmlDocument;
 class CdnReferencedFileCheck;
-class CsgGroup;
 
 class CdnDatabase : public CdnElementNamed, public CdnPublisher {
 public:
@@ -432,3 +446,6 @@ private:
   // entities given new ids before them skip.
   std::set<std::int32_t> m_reservedEntityIds;
 };
+
+}  // namespace database
+}  // namespace zp

@@ -7,11 +7,21 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace scenegraph {
+class CsgMaterialMgr;
+}  // namespace scenegraph
+}  // namespace zp
+
+namespace zp {
+inline namespace documents {
+class CdnmlMesh;
+}  // namespace documents
+inline namespace database {
+
 class CdnDatabase;
 class CdnShot;
-class CdnmlMesh;
 class CdnEntity;
-class CsgMaterialMgr;
 
 // Implemented by the main kernel: the loader creates every shot through it.
 class CdnCreateShotHandler {
@@ -43,3 +53,6 @@ public:
 // Builds the scene node (an entity) of a scene-document mesh element; null
 // when the element cannot be used. The caller owns the node.
 using CdnMeshReader = CdnEntity* (*)(const CdnmlMesh* element, CdnDatabase* database, std::int32_t materialIdOffset);
+
+}  // namespace database
+}  // namespace zp

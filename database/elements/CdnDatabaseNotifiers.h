@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <map>
 
+namespace zp {
+inline namespace database {
+
 constexpr std::int32_t kDatabaseNotification = 1000000;
 
 enum CdnDatabaseNotification : std::int32_t {
@@ -45,3 +48,6 @@ public:
   std::map<CdnString, std::int32_t> files;
   std::uint32_t word = 0;
 };
+
+}  // namespace database
+}  // namespace zp

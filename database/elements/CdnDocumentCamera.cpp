@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace database {
+
 namespace {
 
 // A document view describes its window on a film 24 units high.
@@ -68,3 +71,6 @@ void CdnDocumentCamera::SetTranslation(double x, double y, double z) { Store(m_t
 void CdnDocumentCamera::GetTranslation(double& x, double& y, double& z) const { Load(m_translation, x, y, z); }
 void CdnDocumentCamera::SetRotation(double x, double y, double z) { Store(m_rotation, x, y, z); }
 void CdnDocumentCamera::GetRotation(double& x, double& y, double& z) const { Load(m_rotation, x, y, z); }
+
+}  // namespace database
+}  // namespace zp

@@ -8,6 +8,9 @@
 // document.
 #pragma once
 
+namespace zp {
+inline namespace database {
+
 struct CdnProjectionWindow {
   double left = 0, right = 0, bottom = 0, top = 0, nearPlane = 0, farPlane = 0;
 };
@@ -66,3 +69,6 @@ private:
   double m_translation[3] = {0, 0, 0};
   double m_rotation[3] = {0, 0, 0};
 };
+
+}  // namespace database
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace database {
+
 namespace {
 
 constexpr double kDegreesPerRadian = kCdnDegreesPerRadian;
@@ -157,3 +160,6 @@ bool CdnDocumentPreferences::Read(const CdnmlPreferences* element) {
                 [&](const CdnmlCameraFrame& f) { m_cameras[f.GetName()] = ReadCameraFrame(f); });
   return true;
 }
+
+}  // namespace database
+}  // namespace zp

@@ -11,7 +11,11 @@
 #include <cstdint>
 #include <map>
 
+namespace zp {
+inline namespace documents {
 class CdnmlPreferences;
+}  // namespace documents
+inline namespace database {
 
 class CdnDocumentPreferences {
 public:
@@ -54,3 +58,6 @@ private:
   std::map<CdnString, CdnString> m_strings;
   std::map<CdnString, CdnDocumentCamera> m_cameras;
 };
+
+}  // namespace database
+}  // namespace zp

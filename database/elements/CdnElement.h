@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
+
 // Every place that builds or splits an id uses this shift.
 constexpr int kElementIdShift = 24;
 constexpr std::int32_t kElementSerialMask = 0x00FFFFFF;
@@ -67,3 +70,6 @@ private:
   std::int32_t id = kUnsetElementId;
   bool enabled = true;
 };
+
+}  // namespace database
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <bitset>
 #include <stdexcept>
 
+namespace zp {
+inline namespace database {
+
 class CdnElementFlags {
 public:
   // A bit of 3 or more is a programming error: std::out_of_range, nothing changed.
@@ -26,3 +29,6 @@ private:
 };
 
 enum CdnElementFlagBit { FlagRemovedOnEmpty = 0, FlagSaved = 1, FlagUnused = 2 };
+
+}  // namespace database
+}  // namespace zp

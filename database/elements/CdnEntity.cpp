@@ -1,5 +1,8 @@
 #include "database/elements/CdnEntity.h"
 
+namespace zp {
+inline namespace database {
+
 CdnEntity::~CdnEntity() {
   for (CdnProperty* p : ownedProperties)
     delete p;
@@ -30,3 +33,6 @@ CdnProperty* CdnEntity::GetOwnedProperty(int index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= ownedProperties.size()) return nullptr;
   return ownedProperties[static_cast<std::size_t>(index)];
 }
+
+}  // namespace database
+}  // namespace zp

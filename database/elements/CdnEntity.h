@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace database {
+
 class CdnEntity : public CdnElementNamed {
 public:
   // Property i answers the command id kFirstPropertyCommand + i.
@@ -49,3 +52,6 @@ private:
   CdnElementFlags flags;
   bool selected = false;
 };
+
+}  // namespace database
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
+
 class CdnKeyFrame : public CdnElementNamed {
 public:
   // Orientation as a quaternion (x, y, z, w); field of view in degrees.
@@ -26,3 +29,6 @@ public:
   double tension;
   std::int32_t tag;
 };
+
+}  // namespace database
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace database {
+
 class CdnLocator : public CdnElementNamed {
 public:
   enum Origin { FromOldDocument = 0, AutoMatched = 1, UserMade = 2 };
@@ -34,3 +37,6 @@ public:
 std::int32_t LocatorTypeToCode(std::int32_t type);
 // Codes 2, 3, 4 give types 1, 2, 3; any other 0.
 std::int32_t LocatorTypeFromCode(std::int32_t code);
+
+}  // namespace database
+}  // namespace zp

@@ -14,6 +14,9 @@
 #include <deque>
 #include <map>
 
+namespace zp {
+inline namespace database {
+
 template <class T> class CdnMapIterator;
 
 template <class T> class CdnMapIterator<T*> {
@@ -102,3 +105,6 @@ private:
   const std::deque<T>* queue = nullptr;
   std::size_t index = 0;
 };
+
+}  // namespace database
+}  // namespace zp

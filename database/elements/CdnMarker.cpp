@@ -1,5 +1,8 @@
 #include "database/elements/CdnMarker.h"
 
+namespace zp {
+inline namespace database {
+
 CdnMarker_Itf::~CdnMarker_Itf() = default;
 CdnMarker::~CdnMarker() = default;
 
@@ -30,3 +33,6 @@ bool CdnMarker::operator==(const CdnMarker& o) const {
   return x == o.x && y == o.y && z == o.z && sc == o.sc && ls == o.ls && cs == o.cs && re == o.re && is3D == o.is3D &&
          kind == o.kind && extra == o.extra && extra2 == o.extra2;
 }
+
+}  // namespace database
+}  // namespace zp

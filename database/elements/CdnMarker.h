@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
+
 class CdnMarker_Itf : public CdnVect3<double> {
 public:
   virtual ~CdnMarker_Itf();
@@ -54,3 +57,6 @@ public:
   std::int32_t kind = KindM;
   std::int32_t extra2 = 0;  // copied with the marker, read by nothing here
 };
+
+}  // namespace database
+}  // namespace zp

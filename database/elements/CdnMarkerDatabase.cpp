@@ -1,5 +1,8 @@
 #include "database/elements/CdnMarkerDatabase.h"
 
+namespace zp {
+inline namespace database {
+
 CdnMarkerDatabase::~CdnMarkerDatabase() = default;
 
 bool CdnMarkerDatabase::Append(const CdnMarker& m, std::int32_t c, std::int32_t s, std::int32_t shot,
@@ -79,3 +82,6 @@ void CdnMarkerDatabase::Clear() {
   CdnMultiDimArray<CdnMarker>::Clear();
   ranges.clear();
 }
+
+}  // namespace database
+}  // namespace zp

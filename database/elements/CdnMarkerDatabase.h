@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <map>
 
+namespace zp {
+inline namespace database {
+
 enum CdnMarkerDimension { DimCategory = 0, DimSubIndex = 1, DimShot = 2, DimLocator = 3 };
 
 // Per shot, the locator-id range (low, high) of the markers of each letter
@@ -71,3 +74,6 @@ public:
 private:
   std::map<std::int32_t, CdnLocatorRanges> ranges;
 };
+
+}  // namespace database
+}  // namespace zp

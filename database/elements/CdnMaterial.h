@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace database {
+
 class CdnMaterial : public CdnElementNamed {
 public:
   ~CdnMaterial() override;
@@ -60,3 +63,6 @@ private:
   float uvRatio = 1.0f;
   float textureResolution = -1.0f;
 };
+
+}  // namespace database
+}  // namespace zp

@@ -25,6 +25,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace database {
+
 template <class T> class CdnMultiDimArrayIterator;
 
 template <class T> class CdnMultiDimArray {
@@ -377,3 +380,6 @@ private:
   int dimension = 0;
   bool valid = false;
 };
+
+}  // namespace database
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include <climits>
 
+namespace zp {
+inline namespace database {
+
 CdnNameServer::~CdnNameServer() = default;
 
 CdnString CdnNameServer::MakeUnique(const CdnString& name) {
@@ -37,3 +40,6 @@ std::int32_t CdnNameServer::GetCounter(const CdnString& base) const {
   auto it = counters.find(base);
   return it == counters.end() ? -1 : it->second;
 }
+
+}  // namespace database
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include <map>
 #include <set>
 
+namespace zp {
+inline namespace database {
+
 class CdnNameServer {
 public:
   virtual ~CdnNameServer();
@@ -32,3 +35,6 @@ private:
   std::set<CdnString> used;
   std::map<CdnString, std::int32_t> counters;
 };
+
+}  // namespace database
+}  // namespace zp

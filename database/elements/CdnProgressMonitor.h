@@ -3,9 +3,15 @@
 // its renderers take one; the cube-face extraction steps it once per face.
 #pragma once
 
+namespace zp {
+inline namespace database {
+
 class CdnProgressMonitor {
 public:
   virtual ~CdnProgressMonitor();
   // done of total steps are finished; false asks the operation to stop.
   virtual bool Step(int done, int total) = 0;
 };
+
+}  // namespace database
+}  // namespace zp

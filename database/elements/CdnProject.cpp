@@ -2,6 +2,9 @@
 
 #include "database/elements/CdnDatabase.h"
 
+namespace zp {
+inline namespace database {
+
 CdnProject::CdnProject() {
   m_current = new CdnDatabase(true);
   m_databases[0] = m_current;
@@ -19,3 +22,6 @@ void CdnProject::SetCurrentDatabase(std::int32_t id) {
   m_currentId = id;
   m_current = m_databases[id];
 }
+
+}  // namespace database
+}  // namespace zp

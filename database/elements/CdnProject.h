@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <map>
 
+namespace zp {
+inline namespace database {
+
 class CdnDatabase;
 
 class CdnProject : public CdnElementNamed {
@@ -34,3 +37,6 @@ private:
   CdnDatabase* m_current = nullptr;
   std::int32_t m_currentId = 0;
 };
+
+}  // namespace database
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
+
 class CdnProperty {
 public:
   explicit CdnProperty(const CdnString& name) : name(name) {}
@@ -46,3 +49,6 @@ class CdnStringProperty : public CdnValueProperty<CdnString> {
 public:
   using CdnValueProperty::CdnValueProperty;
 };
+
+}  // namespace database
+}  // namespace zp

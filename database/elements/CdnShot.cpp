@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <new>
 
+namespace zp {
+inline namespace database {
+
 namespace {
 
 constexpr int kFrameRate = 25;
@@ -378,3 +381,6 @@ double CdnShot::GetFocal35mm(std::int32_t frame) {
   if (!list || !GetExifReal(*list, TagFocal35, value)) return -1;
   return value;
 }
+
+}  // namespace database
+}  // namespace zp

@@ -20,8 +20,13 @@
 #include <set>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
 class CdnImage;
 class CdnImageSequence;
+}  // namespace imaging
+inline namespace database {
+
 class CdnMask;
 class CdnProgressMonitor;
 
@@ -253,3 +258,6 @@ private:
 // Frame range check shared by the shot's setters: step >= 1 and at most
 // CdnShot::kMaxFrameCount frames (an empty range passes).
 bool IsAcceptableFrameRange(std::int32_t first, std::int32_t last, std::int32_t step);
+
+}  // namespace database
+}  // namespace zp

@@ -5,7 +5,13 @@
 
 #include "database/elements/CdnElement.h"
 
+namespace zp {
+inline namespace database {
+
 class CdnShotMask : public CdnElementNamed {
 public:
   ~CdnShotMask() override;
 };
+
+}  // namespace database
+}  // namespace zp

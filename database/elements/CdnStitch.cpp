@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace database {
+
 CdnStitch::CdnStitch() { panoramaCamera.focal = 250.0; }
 
 CdnStitch::~CdnStitch() = default;
@@ -58,3 +61,6 @@ void CdnStitch::ComputeGroups() {
     groups.insert(g++);
   }
 }
+
+}  // namespace database
+}  // namespace zp

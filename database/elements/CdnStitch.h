@@ -11,6 +11,9 @@
 #include <map>
 #include <set>
 
+namespace zp {
+inline namespace database {
+
 class CdnShot;
 
 class CdnStitch : public CdnElementNamed {
@@ -62,3 +65,6 @@ public:
   std::int32_t gcMode = 0;
   float gcValue = 0;
 };
+
+}  // namespace database
+}  // namespace zp

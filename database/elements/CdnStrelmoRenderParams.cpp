@@ -2,6 +2,9 @@
 
 #include <array>
 
+namespace zp {
+inline namespace database {
+
 CdnStrelmoRenderParams::~CdnStrelmoRenderParams() = default;
 
 void CdnStrelmoRenderParams::ResetRenderParams() {
@@ -57,3 +60,6 @@ std::int32_t HotSpotTargetFromCode(std::int32_t code) {
   static constexpr std::array<std::int32_t, 5> table{1, 2, 3, 4, 5};
   return FromTable(table, code, 0);
 }
+
+}  // namespace database
+}  // namespace zp

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
+
 class CdnStrelmoRenderParams : public CstRenderingData {
 public:
   CdnStrelmoRenderParams() { ResetRenderParams(); }
@@ -35,3 +38,6 @@ std::int32_t ImageFormatFromCode(std::int32_t code);
 std::int32_t InterpolationFromCode(std::int32_t code);
 std::int32_t HotSpotLinkFromCode(std::int32_t code);
 std::int32_t HotSpotTargetFromCode(std::int32_t code);
+
+}  // namespace database
+}  // namespace zp

@@ -1,5 +1,8 @@
 #include "database/elements/CdnXreference.h"
 
+namespace zp {
+inline namespace database {
+
 CdnXreference::~CdnXreference() = default;
 CdnLoadingXrefNotifier::~CdnLoadingXrefNotifier() = default;
 
@@ -13,3 +16,6 @@ std::int32_t XreferenceKindFromCode(std::int32_t code) {
     default: return 0;
   }
 }
+
+}  // namespace database
+}  // namespace zp

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
+
 class CdnXreference : public CdnElementNamed {
 public:
   explicit CdnXreference(std::int32_t kind = 0) : kind(kind) {}
@@ -42,3 +45,6 @@ public:
   std::int32_t total = 0;
   std::int32_t done = 0;
 };
+
+}  // namespace database
+}  // namespace zp

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace zp;
+
 namespace {
 
 class QuietShots : public CdnCreateShotHandler, public CdnShotLoadedHandler, public CdnDisplayMessageHandler {

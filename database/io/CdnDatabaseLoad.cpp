@@ -34,6 +34,9 @@
 #include <set>
 #include <string>
 
+namespace zp {
+inline namespace database {
+
 namespace {
 
 bool IsExistingFile(const CdnString& path) {
@@ -768,3 +771,6 @@ void CdnDatabase::ResolveLocatorNodeIds() {
       delete RemoveEntity(id, true);
   }
 }
+
+}  // namespace database
+}  // namespace zp

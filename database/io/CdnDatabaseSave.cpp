@@ -29,6 +29,9 @@
 #include <vector>
 #include <string>
 
+namespace zp {
+inline namespace database {
+
 CdnEncodeFileUpdateDatabaseNotifier::~CdnEncodeFileUpdateDatabaseNotifier() = default;
 
 namespace {
@@ -430,3 +433,6 @@ bool CdnDatabase::WriteLocatorSideFiles(CdnmlDocument* document, std::int32_t ki
   PublishFileUpdate(folder, 4);
   return true;
 }
+
+}  // namespace database
+}  // namespace zp

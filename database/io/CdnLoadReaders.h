@@ -12,12 +12,15 @@
 #include <map>
 #include <vector>
 
-class CdnCameraDevice;
-class CdnDatabase;
-class CdnEntity;
-class CdnSceneContent_Itf;
-class CdnShot;
-class CdnStitch;
+namespace zp {
+inline namespace scenegraph {
+class CsgGroup;
+class CsgTexture;
+}  // namespace scenegraph
+}  // namespace zp
+
+namespace zp {
+inline namespace documents {
 class CdnmlCameraFrame;
 class CdnmlCameraInfo;
 class CdnmlCalibrationSystem;
@@ -31,8 +34,15 @@ class CdnmlRuler;
 class CdnmlSceneObject;
 class CdnmlShot;
 class CdnmlTransform;
-class CsgGroup;
-class CsgTexture;
+}  // namespace documents
+inline namespace database {
+
+class CdnCameraDevice;
+class CdnDatabase;
+class CdnEntity;
+class CdnSceneContent_Itf;
+class CdnShot;
+class CdnStitch;
 
 // One call of LoadDocument: never saved.
 struct CdnLoadContext {
@@ -95,3 +105,6 @@ void ReadMappingGroups(CdnLoadContext& load);
 bool ApplyTransform(CdnLoadContext& load, CdnEntity* node, const CdnmlTransform* transform);
 
 }  // namespace cdn_load
+
+}  // namespace database
+}  // namespace zp

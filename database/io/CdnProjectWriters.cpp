@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace database {
+
 namespace {
 
 // The document id of the locator shown by the locator node with this entity
@@ -228,3 +231,6 @@ CdnmlCalibrationSystem* ExportCalibrationSystem(CdnmlProject* root, CdnDatabase*
   }
   return system;
 }
+
+}  // namespace database
+}  // namespace zp

@@ -15,6 +15,9 @@
 #include <map>
 #include <set>
 
+namespace zp {
+inline namespace database {
+
 class CdnDatabase;
 
 // Judges candidate paths of one referenced file. Check may apply the
@@ -98,3 +101,6 @@ bool AskForMissingFile(CdnReferencedFileCheck& check, const CdnString& path, Cdn
 // A cloud key or a stored relative path that can be used as it is: no ".."
 // component, no leading "/" or "\", no NUL.
 bool IsContainedRelativePath(const CdnString& path);
+
+}  // namespace database
+}  // namespace zp

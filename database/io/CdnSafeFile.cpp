@@ -9,6 +9,9 @@
 #include <streambuf>
 #include <vector>
 
+namespace zp {
+inline namespace database {
+
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
@@ -164,3 +167,6 @@ CdnString ToFileNameComponent(const CdnString& name, const CdnString& fallback) 
   if (part.empty() || part == u"." || part == u"..") return fallback;
   return CdnString(part);
 }
+
+}  // namespace database
+}  // namespace zp

@@ -22,6 +22,9 @@
 #include <ostream>
 #include <string>
 
+namespace zp {
+inline namespace database {
+
 class CdnSafeFileWriter {
 public:
   CdnSafeFileWriter();
@@ -78,3 +81,6 @@ bool SafeGzipFile(const CdnString& source, const CdnString& target);
 // separator ("/" or "\"), with ":" and control characters replaced by "_".
 // An empty result, "." and ".." give the fallback.
 CdnString ToFileNameComponent(const CdnString& name, const CdnString& fallback);
+
+}  // namespace database
+}  // namespace zp

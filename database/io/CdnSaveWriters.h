@@ -13,16 +13,14 @@
 #include <functional>
 #include <cstdint>
 
-class CdnCameraConstraint;
-class CdnCameraDevice;
-class CdnDatabase;
-class CdnEntity;
-class CdnLocator;
-class CdnMarkerDatabase;
-class CdnPointConstraint;
-class CdnShot;
-class CdnStitch;
-class CdnStrelmoRenderParams;
+namespace zp {
+inline namespace scenegraph {
+class CsgTexture;
+}  // namespace scenegraph
+}  // namespace zp
+
+namespace zp {
+inline namespace documents {
 class CdnmlCameraInfo;
 class CdnmlImagePlane;
 class CdnmlMosaic;
@@ -40,7 +38,19 @@ class CdnmlTransform;
 class CdnmlCameraFrame;
 class CdnmlAnimationPath;
 class CxmlElement;
-class CsgTexture;
+}  // namespace documents
+inline namespace database {
+
+class CdnCameraConstraint;
+class CdnCameraDevice;
+class CdnDatabase;
+class CdnEntity;
+class CdnLocator;
+class CdnMarkerDatabase;
+class CdnPointConstraint;
+class CdnShot;
+class CdnStitch;
+class CdnStrelmoRenderParams;
 struct CdnSceneTransform;
 
 // Which element kinds a save writes (bit set; -1 writes all).
@@ -120,3 +130,6 @@ bool ExportVisibleMaterialsAndGroups(CdnmlProject* root, CdnDatabase* database, 
                                      std::int32_t& defaultMaterial,
                                      const std::function<bool(const CdnEntity*)>& chosen = nullptr);
 CdnmlAnimationPath* ExportAnimationPath(CdnmlProject* root, CdnDatabase* database);
+
+}  // namespace database
+}  // namespace zp

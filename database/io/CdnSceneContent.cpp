@@ -5,6 +5,9 @@
 
 #include "framework/CdnMissingHook.h"
 
+namespace zp {
+inline namespace database {
+
 namespace {
 
 template <class T> T ReportMissingLoadOperation(const char* hook, T answer) {
@@ -101,3 +104,6 @@ void CdnSceneContent_Itf::DetachMaterial(CdnDatabase*, CdnMaterial*) {
 bool CdnSceneContent_Itf::IsSceneMaterial(const CdnMaterial* material) const {
   return GetMaterialKind(material) != MaterialOther;
 }
+
+}  // namespace database
+}  // namespace zp

@@ -28,16 +28,28 @@
 #include <cstdint>
 #include <vector>
 
-class CdnDatabase;
-class CdnEntity;
-class CdnImage;
-class CdnMappingGroup;
-class CdnMaterial;
-class CdnShot;
-class CdnmlMesh;
+namespace zp {
+inline namespace scenegraph {
 class CsgGroup;
 class CsgMaterialMgr;
 class CsgTexture;
+}  // namespace scenegraph
+}  // namespace zp
+
+namespace zp {
+inline namespace documents {
+class CdnmlMesh;
+}  // namespace documents
+inline namespace imaging {
+class CdnImage;
+}  // namespace imaging
+inline namespace database {
+
+class CdnDatabase;
+class CdnEntity;
+class CdnMappingGroup;
+class CdnMaterial;
+class CdnShot;
 
 // The transform of a scene node. Rotations and the rotation axis in radians.
 struct CdnSceneTransform {
@@ -225,3 +237,6 @@ public:
   // The text with which a missing loading operation is reported.
   static constexpr const char* kLoadHookInstaller = "the scene graph's CsgSceneContent implements it";
 };
+
+}  // namespace database
+}  // namespace zp

@@ -25,6 +25,9 @@
 #include <cmath>
 #include <memory>
 
+namespace zp {
+inline namespace database {
+
 namespace {
 
 using Content = CdnSceneContent_Itf;
@@ -600,3 +603,6 @@ void ReadMappingGroups(CdnLoadContext& load) {
 }
 
 }  // namespace cdn_load
+
+}  // namespace database
+}  // namespace zp

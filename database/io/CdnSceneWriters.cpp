@@ -35,6 +35,9 @@
 #include <map>
 #include <memory>
 
+namespace zp {
+inline namespace database {
+
 CdnSceneContent_Itf::~CdnSceneContent_Itf() = default;
 
 namespace {
@@ -469,3 +472,6 @@ CdnmlAnimationPath* ExportAnimationPath(CdnmlProject* root, CdnDatabase* databas
   }
   return path;
 }
+
+}  // namespace database
+}  // namespace zp

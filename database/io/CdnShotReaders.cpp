@@ -26,6 +26,9 @@
 #include <cmath>
 #include <memory>
 
+namespace zp {
+inline namespace database {
+
 namespace {
 
 constexpr double kShotDegrees = 0.017453292519943295;
@@ -757,3 +760,6 @@ void CdnDatabase::RenderNadirImage(const CdnImage& source, CdnImage& target, con
       dst->At(j, i) = src->At(static_cast<int>(u), static_cast<int>(v));
     }
 }
+
+}  // namespace database
+}  // namespace zp

@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace database {
+
 namespace {
 
 constexpr double kFieldOfViewFactor = 114.59155902616465;
@@ -550,3 +553,6 @@ void ExportPanoramaRenderParams(const CdnStrelmoRenderParams& params, CdnmlPanor
   const std::int32_t i = params.interpolationCode;
   pan->SetInterpolation(i >= 1 && i <= 4 ? i : i == 7 ? 5 : i == 8 ? 6 : i == 9 ? 7 : 0);
 }
+
+}  // namespace database
+}  // namespace zp

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 using Editor = CdnContourEditor<CdnPolygon2D>;

@@ -8,6 +8,8 @@
 #include <set>
 #include <utility>
 
+using namespace zp;
+
 namespace {
 
 CdnPolygon2D MakePolygon(std::initializer_list<std::pair<double, double>> points) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 CdnEntity* FakeMeshReader(const CdnmlMesh*, CdnDatabase*, std::int32_t) { return nullptr; }

@@ -37,6 +37,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace zp;
+
 namespace database_load_content_test {
 namespace {
 

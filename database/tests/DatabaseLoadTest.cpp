@@ -26,6 +26,8 @@
 #include <functional>
 #include <sstream>
 
+using namespace zp;
+
 namespace database_load_test {
 namespace {
 

@@ -39,6 +39,8 @@
 #include <functional>
 #include <sstream>
 
+using namespace zp;
+
 namespace database_test {
 namespace {
 

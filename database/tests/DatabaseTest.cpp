@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 // The modified flags of the change notifications published so far.

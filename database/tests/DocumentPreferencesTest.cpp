@@ -13,6 +13,8 @@
 #include <ostream>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 // Six significant digits in the file.

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 TEST(CameraDevice, NewDeviceReportsItsDefaultsThroughTheInterface) {

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 using Keys = std::array<std::int32_t, 4>;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 // The main kernel's part in renaming: names of kinds 1 to 8 are read, every

@@ -22,8 +22,8 @@
 
 namespace database_test {
 
-inline CdnCamParam Camera(double focal, double width, double height) {
-  CdnCamParam camera;
+inline zp::CdnCamParam Camera(double focal, double width, double height) {
+  zp::CdnCamParam camera;
   camera.valid = true;
   camera.focal = focal;
   camera.principalX = width / 2;
@@ -32,15 +32,15 @@ inline CdnCamParam Camera(double focal, double width, double height) {
   return camera;
 }
 
-inline CdnMarker Marker2D(double x, double y, std::int32_t kind = CdnMarker::KindM) {
-  CdnMarker marker;
+inline zp::CdnMarker Marker2D(double x, double y, std::int32_t kind = zp::CdnMarker::KindM) {
+  zp::CdnMarker marker;
   marker.SetPosition2D(x, y);
   marker.kind = kind;
   return marker;
 }
 
-inline std::unique_ptr<CdnImage> SmallImage() {
-  auto image = std::make_unique<CdnImageColor>(4, 4, 0);
+inline std::unique_ptr<zp::CdnImage> SmallImage() {
+  auto image = std::make_unique<zp::CdnImageColor>(4, 4, 0);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x)
       image->At(x, y) = {static_cast<std::uint8_t>(40 * x), 90, static_cast<std::uint8_t>(50 * y)};
@@ -52,7 +52,7 @@ inline std::unique_ptr<CdnImage> SmallImage() {
 // constraints, a world space, key frames, textured materials, a mesh with a
 // mapping group and the cross-reference of the locator side file.
 struct Project {
-  CdnDatabase db{true};
+  zp::CdnDatabase db{true};
   RecordingSceneContent scene;
   TestTexture brick, wood;
   std::int32_t sequence = 0, cube = 0, manual = 0, automatic = 0, automatic2 = 0;
@@ -61,23 +61,23 @@ struct Project {
 
   Project() {
     db.SetSceneContent(&scene);
-    db.SetSceneLink(reinterpret_cast<CsgMaterialMgr*>(&scene));
+    db.SetSceneLink(reinterpret_cast<zp::CsgMaterialMgr*>(&scene));
     db.SetProjectId(CdnString(u"tour-42"));
 
-    auto* body = new CdnCameraDevice;
+    auto* body = new zp::CdnCameraDevice;
     body->SetName(CdnString(u"Body A"));
     body->SetImageSize(640, 480);
     body->SetFieldOfView(1, 60);
     const std::int32_t bodyId = db.AddCameraDevice(body, false);
-    auto* second = new CdnCameraDevice;
+    auto* second = new zp::CdnCameraDevice;
     second->SetName(CdnString(u"Body B"));
     second->SetImageSize(4000, 3000);
     second->SetLensType(0x61);
     const std::int32_t secondId = db.AddCameraDevice(second, false);
 
-    auto* seq = new CdnShot;
+    auto* seq = new zp::CdnShot;
     seq->SetName(CdnString(u"Walk"));
-    CdnShotImageDesc frames;
+    zp::CdnShotImageDesc frames;
     frames.file = CdnString(u"/nowhere/frames/f%04d.jpg");
     frames.last = 5;
     frames.sequence = 1;
@@ -87,7 +87,7 @@ struct Project {
     seq->GetCamera().SetFrameParam(0, Camera(500, 640, 480));
     sequence = db.AddShot(seq, false);
 
-    auto* pano = new CdnShot;
+    auto* pano = new zp::CdnShot;
     pano->SetName(CdnString(u"Pano"));
     pano->SetImageFile(CdnString(u"/nowhere/pano.jpg"), ShotCube);
     pano->SetImageSize(4000, 3000);
@@ -95,20 +95,20 @@ struct Project {
     pano->GetCamera().SetFrameParam(0, Camera(2000, 4000, 3000));
     cube = db.AddShot(pano, false);
 
-    auto* l1 = new CdnLocator;
+    auto* l1 = new zp::CdnLocator;
     l1->SetName(CdnString(u"Corner"));
-    l1->origin = CdnLocator::UserMade;
+    l1->origin = zp::CdnLocator::UserMade;
     l1->hasPosition = true;
     l1->position = {1, 0, 0};
     manual = db.AddLocator(l1, false);
-    auto* l2 = new CdnLocator;
-    l2->origin = CdnLocator::AutoMatched;
+    auto* l2 = new zp::CdnLocator;
+    l2->origin = zp::CdnLocator::AutoMatched;
     l2->hasColour = true;
     l2->colour[0] = 10, l2->colour[1] = 20, l2->colour[2] = 30;
     l2->hasPosition = true;
     automatic = db.AddLocator(l2, false);
-    auto* l3 = new CdnLocator;
-    l3->origin = CdnLocator::AutoMatched;
+    auto* l3 = new zp::CdnLocator;
+    l3->origin = zp::CdnLocator::AutoMatched;
     automatic2 = db.AddLocator(l3, false);
 
     db.AddMarker(Marker2D(320, 240), 4, 0, sequence, manual);
@@ -116,25 +116,25 @@ struct Project {
     db.AddMarker(Marker2D(2000, 1500), 4, 0, cube, manual);
 
     for (int i = 0; i < 2; ++i) {
-      locatorNodes[i] = new TestNode(CdnSceneContent_Itf::NodeLocator, u"LocatorNode");
+      locatorNodes[i] = new TestNode(zp::CdnSceneContent_Itf::NodeLocator, u"LocatorNode");
       locatorNodes[i]->shownLocator = i == 0 ? manual : automatic;
       locatorNodes[i]->SetFlag(FlagSaved, false);
       db.AddEntity(locatorNodes[i], false);
     }
-    auto* distance = new CdnPointConstraint(CdnPointConstraint::Distance);
+    auto* distance = new zp::CdnPointConstraint(zp::CdnPointConstraint::Distance);
     distance->SetName(CdnString(u"Span"));
     distance->SetDistance(2.5);
     distance->AddLocator(locatorNodes[0]->GetId());
     distance->AddLocator(locatorNodes[1]->GetId());
     db.AddGeometricConstraint(distance, false);
-    auto* aim = new CdnCameraConstraint;
+    auto* aim = new zp::CdnCameraConstraint;
     aim->SetName(CdnString(u"Aim"));
     aim->SetCameraId(cube);
     aim->SetPosition(1, 1, 1);
     aim->SetUVector(0, 0, 1);
     db.AddGeometricConstraint(aim, false);
 
-    auto* space = new TestNode(CdnSceneContent_Itf::NodeWorldSpace, u"World");
+    auto* space = new TestNode(zp::CdnSceneContent_Itf::NodeWorldSpace, u"World");
     space->SetFlag(FlagSaved, false);
     space->space.hasAxes = true;
     space->space.origin = locatorNodes[0]->GetId();
@@ -148,26 +148,26 @@ struct Project {
     space->space.referenceDistance = 3;
     db.AddEntity(space, false);
 
-    db.AddKeyFrame(new CdnKeyFrame(2.9, {0, 0, 5}, 40, {0, 0, 0, 1}), false);
-    db.AddKeyFrame(new CdnKeyFrame(-2.9, {0, 1, 5}, 45, {0, 0, 0, 1}), false);
+    db.AddKeyFrame(new zp::CdnKeyFrame(2.9, {0, 0, 5}, 40, {0, 0, 0, 1}), false);
+    db.AddKeyFrame(new zp::CdnKeyFrame(-2.9, {0, 1, 5}, 45, {0, 0, 0, 1}), false);
 
     brick.image = SmallImage();
     brick.file = CdnString(u"/nowhere/brick-source.png");
     wood.image = SmallImage();
-    auto* brickMaterial = new TestMaterial(CdnSceneContent_Itf::MaterialTexturableColor, u"Brick");
+    auto* brickMaterial = new TestMaterial(zp::CdnSceneContent_Itf::MaterialTexturableColor, u"Brick");
     brickMaterial->colour.hasTexture = true;
     brickMaterial->colour.texture = brick.Handle();
     const std::int32_t brickId = db.AddMaterial(brickMaterial, false);
-    auto* woodMaterial = new TestMaterial(CdnSceneContent_Itf::MaterialTexturableColor, u"Wood");
+    auto* woodMaterial = new TestMaterial(zp::CdnSceneContent_Itf::MaterialTexturableColor, u"Wood");
     woodMaterial->colour.hasTexture = true;
     woodMaterial->colour.texture = wood.Handle();
     db.AddMaterial(woodMaterial, false);
-    db.AddMaterial(new TestMaterial(CdnSceneContent_Itf::MaterialDefault, u"Default"), false);
+    db.AddMaterial(new TestMaterial(zp::CdnSceneContent_Itf::MaterialDefault, u"Default"), false);
 
-    mesh = new TestNode(CdnSceneContent_Itf::NodeMesh, u"Model");
+    mesh = new TestNode(zp::CdnSceneContent_Itf::NodeMesh, u"Model");
     mesh->faceCount = 4;
     db.AddEntity(mesh, false);
-    auto* group = new CdnMappingGroup;
+    auto* group = new zp::CdnMappingGroup;
     group->SetName(CdnString(u"Front"));
     group->SetMeshId(mesh->GetId());
     group->SetMaterialId(brickId);
@@ -177,7 +177,7 @@ struct Project {
     mesh->groupFaces[group->GetId()] = {1, 2};
     scene.mappingGroups.push_back(group);
 
-    auto* xref = new CdnXreference(3);
+    auto* xref = new zp::CdnXreference(3);
     xref->SetUrl(CdnString(u"loc"));
     xref->SetRefProject(CdnString(u"loc.tmp"));
     db.AddXreference(xref, false);

@@ -8,6 +8,8 @@
 #include <random>
 #include <tuple>
 
+using namespace zp;
+
 namespace {
 
 const std::string kOldProjectBytes = "<project that was there before/>";

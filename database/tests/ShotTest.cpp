@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <memory>
 
+using namespace zp;
+
 namespace fs = std::filesystem;
 
 namespace {

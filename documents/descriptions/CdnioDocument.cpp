@@ -5,6 +5,9 @@
 #include <array>
 #include <functional>
 
+namespace zp {
+inline namespace documents {
+
 namespace {
 
 constexpr std::array<std::u16string_view, 6> kItems{u"cameras",  u"models",  u"materials",
@@ -267,3 +270,6 @@ CxmlElement* CdnioParser::Read(const CxmlStartTag& tag, CxmlElement* parent, boo
   }
   return x;
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include "documents/xml/CxmlDocument.h"
 #include "documents/xml/CxmlParser.h"
 
+namespace zp {
+inline namespace documents {
+
 class CdnioDocument : public CxmlDocument {
 public:
   CdnioDocument() : CxmlDocument(CdnString()) {}
@@ -31,3 +34,6 @@ public:
 private:
   CxmlElement* Read(const CxmlStartTag& tag, CxmlElement* parent, bool& known);
 };
+
+}  // namespace documents
+}  // namespace zp

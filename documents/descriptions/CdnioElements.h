@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 enum CdnioTypeCode : int {
   kCdnioTypeRoot = 200,
   kCdnioTypeImporter,
@@ -195,3 +198,6 @@ private:
   std::vector<CdnioImporter*> m_importers;
   std::vector<CdnioExporter*> m_exporters;
 };
+
+}  // namespace documents
+}  // namespace zp

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace zp;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if DN_FUZZ_READER == 0
   CdnmlDocument document;

@@ -2,6 +2,9 @@
 
 #include "documents/scene/generated/CdnmlElements.h"
 
+namespace zp {
+inline namespace documents {
+
 namespace {
 
 // The last child (in document order) of one tag whose name matches.
@@ -101,3 +104,6 @@ bool FindBinaryObject(const CdnmlPreferences* element, const CdnString& name, st
   data = child->GetData();
   return true;
 }
+
+}  // namespace documents
+}  // namespace zp

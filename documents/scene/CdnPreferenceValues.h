@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 class CdnmlPreferences;
 
 bool AddIntegerValue(CdnmlPreferences* element, const CdnString& name, std::int32_t value);
@@ -32,3 +35,6 @@ bool FindStringValue(const CdnmlPreferences* element, const CdnString& name, Cdn
 bool FindColorValue(const CdnmlPreferences* element, const CdnString& name, CdnDataColour& value);
 bool FindBinaryObject(const CdnmlPreferences* element, const CdnString& name, std::int32_t& size,
                       std::vector<std::uint8_t>& data);
+
+}  // namespace documents
+}  // namespace zp

@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace zp {
+inline namespace documents {
+
 namespace {
 
 char16_t Digit(unsigned value) { return static_cast<char16_t>(CdnBase64Digit(value)); }
@@ -65,3 +68,6 @@ void CdnmlBinaryObject::AddText(std::u16string_view text) {
     }
   }
 }
+
+}  // namespace documents
+}  // namespace zp

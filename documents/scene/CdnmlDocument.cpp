@@ -1,5 +1,8 @@
 #include "documents/scene/CdnmlDocument.h"
 
+namespace zp {
+inline namespace documents {
+
 CdnmlDocument::~CdnmlDocument() = default;
 
 CdnmlProject* CdnmlDocument::CreateProject() {
@@ -24,3 +27,6 @@ CdnString CdnmlDocument::GetProjectProblem() const {
   if (!GetRoot()) return CdnString(u"the document has no root element");
   return DescribeRoot(GetRoot()->GetTag());
 }
+
+}  // namespace documents
+}  // namespace zp

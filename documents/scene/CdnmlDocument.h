@@ -9,6 +9,9 @@
 
 #include <map>
 
+namespace zp {
+inline namespace documents {
+
 class CdnmlDocument : public CxmlDocument {
 public:
   CdnmlDocument() : CxmlDocument(CdnString()) {}
@@ -67,3 +70,6 @@ private:
   std::map<int, CdnmlMaterial*> m_materials;
   std::map<int, CdnmlAnimationPath*> m_animationPaths;
 };
+
+}  // namespace documents
+}  // namespace zp

@@ -3,6 +3,9 @@
 // element, so that reading and writing again loses nothing.
 #include "documents/scene/generated/CdnmlElements.h"
 
+namespace zp {
+inline namespace documents {
+
 bool CdnmlTransform::IsOmitted() const { return m_type == 0 && !HasGenericAttributes() && AllChildrenOmitted(); }
 
 bool CdnmlSharpEdge::IsOmitted() const {
@@ -20,3 +23,6 @@ const CdnmlTransform* CdnmlSceneObject::GetTransform(std::size_t index) const {
   static const CdnmlTransform kEmpty;
   return &kEmpty;
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -1,5 +1,8 @@
 #include "documents/scene/CdnmlParser.h"
 
+namespace zp {
+inline namespace documents {
+
 CdnmlParser::~CdnmlParser() = default;
 
 CxmlElement* CdnmlParser::AttachStartTag(const CxmlStartTag& tag, CxmlElement* parent) {
@@ -86,3 +89,6 @@ void CdnmlParser::ReadList(std::u16string_view value, std::u16string_view name, 
     ReportWarning(message);
   }
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -19,6 +19,9 @@
 #include "documents/scene/CdnmlDocument.h"
 #include "documents/xml/CxmlParser.h"
 
+namespace zp {
+inline namespace documents {
+
 class CdnmlParser : public CxmlParser {
 public:
   CdnmlParser() = default;
@@ -56,3 +59,6 @@ private:
   std::int64_t m_rangeBudget = kRangeBudget;
   bool m_inStartTag = false;  // inside the base's handling of an unknown start tag
 };
+
+}  // namespace documents
+}  // namespace zp

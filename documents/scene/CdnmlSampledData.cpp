@@ -8,6 +8,9 @@
 #include <charconv>
 #include <string>
 
+namespace zp {
+inline namespace documents {
+
 namespace {
 
 std::u16string LinePrefix(const CxmlFormatter& formatter) {
@@ -97,3 +100,6 @@ void CdnmlLookupTable::WriteText(CxmlFormatter& formatter) const {
 }
 
 void CdnmlLookupTable::AddText(std::u16string_view text) { CxmlTranscoder::ParseIntList(text, m_values); }
+
+}  // namespace documents
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <string_view>
 
+namespace zp {
+inline namespace documents {
+
 struct CdnmlWordTable {
   const std::u16string_view* words;
   std::size_t count;
@@ -23,3 +26,6 @@ inline int CdnmlCodeOf(const CdnmlWordTable& table, std::u16string_view word, in
     if (table.words[i] == word) return static_cast<int>(i + 1);
   return fallback;
 }
+
+}  // namespace documents
+}  // namespace zp

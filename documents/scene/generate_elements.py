@@ -616,10 +616,23 @@ def gen_class_def(e):
     return "\n".join(out)
 
 
+def in_namespace(text):
+    """The declarations of a file inside the client's documents namespace."""
+    lines = text.split("\n")
+    last = max(i for i, line in enumerate(lines) if line.startswith("#"))
+    if last + 2 >= len(lines) or not "".join(lines[last + 1:]).strip():
+        return text
+    body = lines[last + 2:]
+    while body and not body[-1].strip():
+        body.pop()
+    return "\n".join(lines[:last + 2] + ["namespace zp {", "inline namespace documents {", ""] + body +
+                     ["", "}  // namespace documents", "}  // namespace zp", ""])
+
+
 def write(name, text):
     path = os.path.join(HERE, "generated", name)
     with open(path, "w") as f:
-        f.write(text)
+        f.write(in_namespace(text))
 
 
 def gen_words():

@@ -10,6 +10,8 @@
 
 #include <random>
 
+using namespace zp;
+
 namespace {
 
 struct BadCase {

@@ -12,6 +12,8 @@
 #include <limits>
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 struct WriteCase {

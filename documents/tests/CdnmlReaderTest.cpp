@@ -15,6 +15,8 @@
 
 #include "CdnmlTagTable.inc"
 
+using namespace zp;
+
 namespace {
 
 bool Parse(const std::string& xml, CdnmlDocument& doc, CdnmlParser& parser) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 std::string LatinXml(const std::string& body) { return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body; }

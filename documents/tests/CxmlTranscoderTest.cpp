@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace zp;
+
 namespace {
 
 TEST(Transcoder, Integers) {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <sstream>
 
+using namespace zp;
+
 namespace {
 
 std::string ExpectedUtf16(std::string latin1) {

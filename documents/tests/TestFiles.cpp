@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace zp;
+
 std::string WriteDocumentBytes(const CxmlDocument& document, CxmlEncoding encoding) {
   std::ostringstream out(std::ios::binary);
   {

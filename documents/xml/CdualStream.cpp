@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+namespace zp {
+inline namespace documents {
+
 CdualStream::~CdualStream() { Flush(); }
 
 void CdualStream::Flush() {
@@ -64,3 +67,6 @@ CdualStream& CdualStreamT<char>::WriteAscii(std::string_view text) {
   m_buffer.append(text);
   return *this;
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+namespace zp {
+inline namespace documents {
+
 class CdualStream {
 public:
   explicit CdualStream(std::ostream& out) : m_out(out) {}
@@ -83,3 +86,6 @@ public:
   int GetCharSize() const override { return 1; }
   CdualStream& WriteXmlDeclaration() override { return WriteAscii("<?xml version=\"1.0\" encoding=\"ISO-8859-1\""); }
 };
+
+}  // namespace documents
+}  // namespace zp

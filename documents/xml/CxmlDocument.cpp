@@ -1,5 +1,8 @@
 #include "documents/xml/CxmlDocument.h"
 
+namespace zp {
+inline namespace documents {
+
 CxmlDocument::~CxmlDocument() { delete m_root; }
 
 bool CxmlDocument::SetRoot(CxmlElement* root) {
@@ -7,3 +10,6 @@ bool CxmlDocument::SetRoot(CxmlElement* root) {
   m_root = root;
   return true;
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -4,6 +4,9 @@
 
 #include "documents/xml/CxmlElement.h"
 
+namespace zp {
+inline namespace documents {
+
 class CxmlDocument {
 public:
   explicit CxmlDocument(CdnString name) : m_name(std::move(name)) {}
@@ -22,3 +25,6 @@ private:
   CdnString m_name;
   CxmlElement* m_root = nullptr;
 };
+
+}  // namespace documents
+}  // namespace zp

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace documents {
+
 CxmlElement::CxmlElement(std::u16string_view tag, bool staticTag) {
   if (staticTag) {
     m_tag = tag;
@@ -84,3 +87,6 @@ bool CxmlElement::AllChildrenOmitted() const {
     if (!m_content->children[i]->IsOmitted()) return false;
   return true;
 }
+
+}  // namespace documents
+}  // namespace zp

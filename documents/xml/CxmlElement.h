@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 class CxmlFormatter;
 
 // A generic attribute: a name and a value, both as read (entities resolved).
@@ -91,3 +94,6 @@ private:
   std::unique_ptr<char16_t[]> m_ownedTag;  // storage of a tag that is not static
   std::unique_ptr<Content> m_content;      // null until something is added
 };
+
+}  // namespace documents
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include <charconv>
 #include <cmath>
 
+namespace zp {
+inline namespace documents {
+
 namespace {
 
 bool IsXmlChar(char32_t c) {
@@ -231,3 +234,6 @@ void CxmlFormatter::WriteIntListAttribute(std::u16string_view name, const std::v
   const std::u16string text = FormatIntList(values, compress);
   WriteStringAttribute(name, std::u16string_view(text));
 }
+
+}  // namespace documents
+}  // namespace zp

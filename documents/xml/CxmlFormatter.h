@@ -22,9 +22,13 @@
 #include <string_view>
 #include <vector>
 
+class CdnString;
+
+namespace zp {
+inline namespace documents {
+
 class CxmlDocument;
 class CxmlElement;
-class CdnString;
 
 enum class CxmlEncoding { Utf16, Latin1 };
 
@@ -70,3 +74,6 @@ private:
   bool m_indent;
   int m_depth = 0;
 };
+
+}  // namespace documents
+}  // namespace zp

@@ -16,6 +16,9 @@
 #include <mutex>
 #include <string>
 
+namespace zp {
+inline namespace documents {
+
 namespace {
 
 // Xerces-C is initialised once per process, at the first parse, and
@@ -227,3 +230,6 @@ void CxmlParser::Fail(const CdnString& message) {
 void CxmlParser::AddDiagnostic(CxmlDiagnostic::Kind kind, unsigned line, const CdnString& message) {
   if (m_diagnostics.size() < kMaxDiagnostics) m_diagnostics.push_back({kind, line, message});
 }
+
+}  // namespace documents
+}  // namespace zp

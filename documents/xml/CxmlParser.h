@@ -22,6 +22,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 struct CxmlAttributeView {
   std::u16string_view name;
   std::u16string_view value;
@@ -115,3 +118,6 @@ private:
   const class CxrsParser* m_handler = nullptr;
   std::vector<CxmlDiagnostic> m_diagnostics;
 };
+
+}  // namespace documents
+}  // namespace zp

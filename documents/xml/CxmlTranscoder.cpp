@@ -9,6 +9,9 @@
 #include <numeric>
 #include <string>
 
+namespace zp {
+inline namespace documents {
+
 namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
@@ -190,3 +193,6 @@ bool CxmlTranscoder::ParseIntRangeList(std::u16string_view text, std::vector<int
   }
   return complete;
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 class CxmlTranscoder {
 public:
   virtual ~CxmlTranscoder() = default;
@@ -40,3 +43,6 @@ public:
   // document cannot ask for billions of values with a few characters.
   static constexpr std::int64_t kMaxRangeLength = 1 << 24;
 };
+
+}  // namespace documents
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+namespace zp {
+inline namespace documents {
+
 namespace {
 
 std::u16string_view View(const XMLCh* s) { return s ? std::u16string_view(s) : std::u16string_view(); }
@@ -115,3 +118,6 @@ void CxrsParser::Refuse(const CdnString& message) {
   m_owner.OnFatalError(line, message);
   throw CxrsAbort{};
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 class CxrsParser : public xercesc::HandlerBase {
 public:
   explicit CxrsParser(CxmlParser& owner) : m_owner(owner) {}
@@ -42,3 +45,6 @@ private:
 };
 
 struct CxrsAbort {};
+
+}  // namespace documents
+}  // namespace zp

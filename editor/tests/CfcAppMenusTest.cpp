@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 class CfcAppMenus : public MenuWindowFixture {

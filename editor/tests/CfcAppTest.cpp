@@ -38,6 +38,8 @@
 
 #include <optional>
 
+using namespace zp;
+
 namespace {
 
 bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 // The smallest application base: it owns the preferences kernel.

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 class CfcMenuBarStrip : public MenuWindowFixture {

@@ -35,6 +35,8 @@
 
 #include <functional>
 
+using namespace zp;
+
 namespace {
 
 class PrefDialogWindow : public MenuWindowFixture {

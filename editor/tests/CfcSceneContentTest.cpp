@@ -46,6 +46,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 // Keeps the id sets of every add-entity notification.

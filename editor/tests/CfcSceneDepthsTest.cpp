@@ -14,6 +14,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 using Vec = CsgScene::Vec;

@@ -32,6 +32,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace zp;
+
 namespace {
 
 TEST(SceneDrawRules, MessageAlphaRisesThenFadesOut) {

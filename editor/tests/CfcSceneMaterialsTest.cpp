@@ -33,6 +33,8 @@
 #include <thread>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 int MaterialCount(CdnDatabase* db) {

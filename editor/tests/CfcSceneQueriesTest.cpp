@@ -16,6 +16,8 @@
 #include <typeinfo>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 using Vec = CsgScene::Vec;

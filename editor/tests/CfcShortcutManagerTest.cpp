@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 
+using namespace zp;
+
 namespace {
 
 class CfcShortcutTableTest : public ::testing::Test {

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace zp;
+
 namespace {
 
 // Collects until nothing is pending (the timer's work, done by hand).

@@ -34,6 +34,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 class StripFixture : public ::testing::Test {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 void TouchFile(const QString& path) {

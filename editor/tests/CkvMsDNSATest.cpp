@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 enum class DnsaAnswer { Proceed, GoBack, Close };

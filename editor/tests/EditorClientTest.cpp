@@ -29,6 +29,8 @@
 
 #include <map>
 
+using namespace zp;
+
 namespace {
 
 #if defined(DN_HAVE_X11) && defined(DN_CLIENT_PROGRAM)

@@ -10,6 +10,8 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 
+using namespace zp;
+
 namespace {
 
 std::unique_ptr<QSettings> EditorSettingsFile(const QString& file) {

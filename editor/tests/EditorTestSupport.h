@@ -18,7 +18,11 @@
 #include <tuple>
 #include <vector>
 
+namespace zp {
+inline namespace editor {
 class CfcApp;
+}  // namespace editor
+}  // namespace zp
 
 // One value of a client settings file (ADT_UI, ADT_PREF, ...).
 void SetEditorSetting(const QString& file, const QString& key, const QVariant& value);
@@ -33,7 +37,7 @@ using UsageEvent = std::tuple<std::string, std::string, std::string>;
 // Installs a poster that records into the returned vector.
 std::shared_ptr<std::vector<UsageEvent>> RecordUsage();
 
-class RecordingCommands : public IfcDocumentCommands {
+class RecordingCommands : public zp::IfcDocumentCommands {
 public:
   RecordingCommands() { Register(this); }
   ~RecordingCommands() override { Register(nullptr); }
@@ -57,7 +61,7 @@ struct RoutedCall {
 };
 
 // A controller whose one tool records every event the routing gives it.
-class RecordingTools : public CdnToolController, public IfcEditorTools {
+class RecordingTools : public CdnToolController, public zp::IfcEditorTools {
 public:
   explicit RecordingTools(std::shared_ptr<std::vector<RoutedCall>> record);
   CdnToolController* GetController() override { return this; }

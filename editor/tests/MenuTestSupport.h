@@ -64,10 +64,10 @@ inline QMenu* SubMenu(QMenu* menu, const QString& title) {
 // (but those in `disabled`; the ids in `checked` checked) and records each
 // execution with its sub-id.
 
-class RecordingCommandTarget : public IfcDocumentCommands, public CdnCommandWidget {
+class RecordingCommandTarget : public zp::IfcDocumentCommands, public CdnCommandWidget {
 public:
-  RecordingCommandTarget() { IfcDocumentCommands::Register(this); }
-  ~RecordingCommandTarget() override { IfcDocumentCommands::Register(nullptr); }
+  RecordingCommandTarget() { zp::IfcDocumentCommands::Register(this); }
+  ~RecordingCommandTarget() override { zp::IfcDocumentCommands::Register(nullptr); }
 
   bool OpenProject(const CdnString& path, bool, bool) override {
     opened.push_back(path.ToQString());

@@ -19,14 +19,14 @@ protected:
     PrepareWarmStart();
     InstallRecordingTools();
     target = std::make_unique<RecordingCommandTarget>();
-    window = std::make_unique<CfcApp>();
+    window = std::make_unique<zp::CfcApp>();
   }
   void TearDown() override {
     window.reset();
     target.reset();
-    IfcEditorTools::SetFactory({});
+    zp::IfcEditorTools::SetFactory({});
   }
 
   std::unique_ptr<RecordingCommandTarget> target;
-  std::unique_ptr<CfcApp> window;
+  std::unique_ptr<zp::CfcApp> window;
 };

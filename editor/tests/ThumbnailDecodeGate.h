@@ -14,7 +14,7 @@
 class ThumbnailDecodeGate {
 public:
   ThumbnailDecodeGate() : state(std::make_shared<State>()) {
-    CfcThumbnailDecoder::SetDecodeHook([s = state](int) {
+    zp::CfcThumbnailDecoder::SetDecodeHook([s = state](int) {
       std::unique_lock lock(s->mutex);
       ++s->started;
       s->changed.notify_all();
@@ -23,7 +23,7 @@ public:
   }
   ~ThumbnailDecodeGate() {
     Open();
-    CfcThumbnailDecoder::SetDecodeHook({});
+    zp::CfcThumbnailDecoder::SetDecodeHook({});
   }
   void Open() {
     std::lock_guard lock(state->mutex);

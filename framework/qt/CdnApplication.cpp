@@ -86,10 +86,12 @@ CdnApplication::~CdnApplication() {
 }
 
 CdnApplication* CdnApplication::GetApplication() { return g_application; }
-CdnPreferencesKernel* CdnApplication::GetPreferencesKernel() {
+zp::CdnPreferencesKernel* CdnApplication::GetPreferencesKernel() {
   return g_preferences ? g_preferences->GetKernel() : nullptr;
 }
-CdnPreferences* CdnApplication::GetPreferences() { return g_preferences ? g_preferences->GetPreferences() : nullptr; }
+zp::CdnPreferences* CdnApplication::GetPreferences() {
+  return g_preferences ? g_preferences->GetPreferences() : nullptr;
+}
 CdnPreferencesPort* CdnApplication::GetPreferencesPort() { return g_preferences; }
 QTimer* CdnApplication::GetIdleTimer() { return g_idleTimer; }
 
@@ -125,7 +127,7 @@ void CdnApplication::RestartIdleTimer() {
 }
 
 CdnWidgetServer* CdnApplication::GetWidgetServer() { return nullptr; }
-CdnShortcutManager* CdnApplication::GetShortcutManager() { return nullptr; }
+zp::CdnShortcutManager* CdnApplication::GetShortcutManager() { return nullptr; }
 
 void CdnApplication::SetPreferencesName(const CdnString& name) {
   m_preferencesName = name;

@@ -20,7 +20,11 @@
 
 class QTimer;
 class CdnDataServer;
+namespace zp {
+inline namespace preferences {
 class CdnShortcutManager;
+}  // namespace preferences
+}  // namespace zp
 class CdnWidgetServer;
 
 // Major, minor, revision, build; all 0 until the window fills them.
@@ -40,8 +44,8 @@ public:
 
   // Process-wide values.
   static CdnApplication* GetApplication();
-  static CdnPreferencesKernel* GetPreferencesKernel();
-  static CdnPreferences* GetPreferences();
+  static zp::CdnPreferencesKernel* GetPreferencesKernel();
+  static zp::CdnPreferences* GetPreferences();
   static CdnPreferencesPort* GetPreferencesPort();
   static QTimer* GetIdleTimer();
   static const CdnString& GetProductName();
@@ -57,7 +61,7 @@ public:
 
   virtual CdnWidgetServer* GetWidgetServer();
   virtual CdnDataServer* GetDataServer() = 0;
-  virtual CdnShortcutManager* GetShortcutManager();
+  virtual zp::CdnShortcutManager* GetShortcutManager();
   // Stores the name, then saves the settings.
   virtual void SetPreferencesName(const CdnString& name);
   virtual void GetVersion(CdnVersionRecord& version) = 0;

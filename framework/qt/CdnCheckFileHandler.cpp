@@ -9,7 +9,7 @@ CdnString CdnCheckFileHandler::GetPath() const { return m_path; }
 
 CdnFileTextureTarget::~CdnFileTextureTarget() = default;
 
-CdnTextureCheckFileHandler::CdnTextureCheckFileHandler(CdnElement* element, CdnFileTextureTarget* texture)
+CdnTextureCheckFileHandler::CdnTextureCheckFileHandler(zp::CdnElement* element, CdnFileTextureTarget* texture)
     : CdnCheckFileHandler(element), m_texture(texture) {}
 
 CdnTextureCheckFileHandler::~CdnTextureCheckFileHandler() = default;
@@ -34,7 +34,7 @@ bool CdnTextureCheckFileHandler::AskUser(const CdnString& path) {
   return !loaded;
 }
 
-CdnDNMLCheckFileHandler::CdnDNMLCheckFileHandler(CdnElement* element, const CdnString& path, std::int32_t first,
+CdnDNMLCheckFileHandler::CdnDNMLCheckFileHandler(zp::CdnElement* element, const CdnString& path, std::int32_t first,
                                                  std::int32_t second)
     : CdnCheckFileHandler(element), m_first(first), m_second(second) {
   m_path = path;

@@ -12,12 +12,16 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
 class CdnElement;
+}  // namespace database
+}  // namespace zp
 
 class CdnCheckFileHandler {
 public:
   // The database element the file belongs to (not owned, may be null).
-  explicit CdnCheckFileHandler(CdnElement* element) : m_element(element) {}
+  explicit CdnCheckFileHandler(zp::CdnElement* element) : m_element(element) {}
   CdnCheckFileHandler(const CdnCheckFileHandler&) = delete;
   CdnCheckFileHandler& operator=(const CdnCheckFileHandler&) = delete;
   virtual ~CdnCheckFileHandler();
@@ -29,10 +33,10 @@ public:
   // The handler's current path.
   virtual CdnString GetPath() const;
 
-  CdnElement* GetElement() const { return m_element; }
+  zp::CdnElement* GetElement() const { return m_element; }
 
 protected:
-  CdnElement* m_element;
+  zp::CdnElement* m_element;
   CdnString m_path;
 };
 
@@ -51,7 +55,7 @@ public:
 class CdnTextureCheckFileHandler : public CdnCheckFileHandler, public CdnPublisher {
 public:
   // texture: the element seen as a file texture, null when it is not one.
-  CdnTextureCheckFileHandler(CdnElement* element, CdnFileTextureTarget* texture);
+  CdnTextureCheckFileHandler(zp::CdnElement* element, CdnFileTextureTarget* texture);
   ~CdnTextureCheckFileHandler() override;
 
   bool TryFile(const CdnString& path) override;
@@ -65,7 +69,8 @@ private:
 
 class CdnDNMLCheckFileHandler : public CdnCheckFileHandler, public CdnPublisher {
 public:
-  CdnDNMLCheckFileHandler(CdnElement* element, const CdnString& path, std::int32_t first = 0, std::int32_t second = 0);
+  CdnDNMLCheckFileHandler(zp::CdnElement* element, const CdnString& path, std::int32_t first = 0,
+                          std::int32_t second = 0);
   ~CdnDNMLCheckFileHandler() override;
 
   // True when a file exists at the path.

@@ -79,15 +79,15 @@ void ReadPixel(int kind, const std::uint8_t* p, int x, int& b, int& g, int& r) {
 }
 }  // namespace
 
-QImage ImageToQImage(const CdnImage* image) {
+QImage ImageToQImage(const zp::CdnImage* image) {
   const CdnImageServices* services = CdnImageServices::Get();
   if (!image || !services) return QImage();
   const int width = services->GetWidth(*image), height = services->GetHeight(*image);
   QImage result(width, height, QImage::Format_RGB32);
   if (result.isNull()) return result;
   int kind = services->GetPixelKind(*image);
-  const CdnImage* source = image;
-  CdnImage* converted = nullptr;
+  const zp::CdnImage* source = image;
+  zp::CdnImage* converted = nullptr;
   if (kind != 2 && kind != 4 && kind != 16 && kind != 32 && kind != 128) {
     converted = services->ToColour8(*image);
     if (!converted) return QImage();

@@ -11,7 +11,11 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace imaging {
 class CdnImage;
+}  // namespace imaging
+}  // namespace zp
 
 // A new folder named after a fresh temporary file name ("dnXXXXXX.tmp" made
 // "dnXXXXXXtmp"), in the application temporary folder when the flag is set,
@@ -28,4 +32,4 @@ int DisplayCurveChannel(float value);
 // A new 32-bit RGB image of the framework image's pixels (see
 // CdnImageServices for how the pixels are reached); a null QImage without
 // image services or without an image.
-QImage ImageToQImage(const CdnImage* image);
+QImage ImageToQImage(const zp::CdnImage* image);

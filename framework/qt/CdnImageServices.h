@@ -12,29 +12,33 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace imaging {
 class CdnImage;
+}  // namespace imaging
+}  // namespace zp
 
 class CdnImageServices {
 public:
   virtual ~CdnImageServices();
 
-  virtual int GetWidth(const CdnImage& image) const = 0;
-  virtual int GetHeight(const CdnImage& image) const = 0;
-  virtual int GetPixelKind(const CdnImage& image) const = 0;
-  virtual int GetChannelCount(const CdnImage& image) const = 0;
-  virtual int GetBitsPerChannel(const CdnImage& image) const = 0;
+  virtual int GetWidth(const zp::CdnImage& image) const = 0;
+  virtual int GetHeight(const zp::CdnImage& image) const = 0;
+  virtual int GetPixelKind(const zp::CdnImage& image) const = 0;
+  virtual int GetChannelCount(const zp::CdnImage& image) const = 0;
+  virtual int GetBitsPerChannel(const zp::CdnImage& image) const = 0;
   // Row y, 0 being the top row; null outside the image.
-  virtual const std::uint8_t* GetRow(const CdnImage& image, int y) const = 0;
+  virtual const std::uint8_t* GetRow(const zp::CdnImage& image, int y) const = 0;
   // The pixel buffer as OpenGL reads it: the bottom row first, each row
   // padded to a multiple of 4 bytes.
-  virtual const std::uint8_t* GetPixels(const CdnImage& image) const = 0;
+  virtual const std::uint8_t* GetPixels(const zp::CdnImage& image) const = 0;
   // New images owned by the caller (release with Delete); null on failure.
-  virtual CdnImage* Resize(const CdnImage& image, int width, int height) const = 0;
-  virtual CdnImage* ToColour8(const CdnImage& image) const = 0;
+  virtual zp::CdnImage* Resize(const zp::CdnImage& image, int width, int height) const = 0;
+  virtual zp::CdnImage* ToColour8(const zp::CdnImage& image) const = 0;
   // Reads an image file through the registered readers; null when no reader
   // takes it or it cannot be read.
-  virtual CdnImage* Load(const CdnString& path) const = 0;
-  virtual void Delete(CdnImage* image) const = 0;
+  virtual zp::CdnImage* Load(const CdnString& path) const = 0;
+  virtual void Delete(zp::CdnImage* image) const = 0;
 
   // The installed services (not owned; null until installed). Get is asked
   // where the services are needed: without them it reports the missing hook

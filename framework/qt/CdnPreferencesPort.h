@@ -15,8 +15,14 @@
 #include <memory>
 
 class CdnNotifier;
-class CdnPreferences;
+namespace zp {
+inline namespace kernel_base {
 class CdnPreferencesKernel;
+}  // namespace kernel_base
+inline namespace preferences {
+class CdnPreferences;
+}  // namespace preferences
+}  // namespace zp
 
 class CdnPreferencesPort {
 public:
@@ -25,8 +31,8 @@ public:
   virtual ~CdnPreferencesPort();
 
   // The kernel and its current preference set; the port keeps ownership.
-  virtual CdnPreferencesKernel* GetKernel() = 0;
-  virtual CdnPreferences* GetPreferences() = 0;
+  virtual zp::CdnPreferencesKernel* GetKernel() = 0;
+  virtual zp::CdnPreferences* GetPreferences() = 0;
   // Stores the organisation name of the settings files in the preference set.
   virtual void SetOrganization(const QString& organization) = 0;
   virtual CdnString GetPreferencesName() const = 0;

@@ -134,7 +134,7 @@ std::int32_t CdnQglPort::TextureBytes(int width, int height, int components, int
   return static_cast<std::int32_t>(std::min<long long>(bytes, std::numeric_limits<std::int32_t>::max()));
 }
 
-bool CdnQglPort::UploadTexture(CdnTextureEntry& entry, const CdnImage& image, std::uint32_t sizeLimit) {
+bool CdnQglPort::UploadTexture(CdnTextureEntry& entry, const zp::CdnImage& image, std::uint32_t sizeLimit) {
   const CdnImageServices* services = CdnImageServices::Get();
   if (!services) return false;
   const int components = services->GetChannelCount(image);
@@ -157,7 +157,7 @@ bool CdnQglPort::UploadTexture(CdnTextureEntry& entry, const CdnImage& image, st
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   const CdnTextureSize size =
       ComputeTextureSize(services->GetWidth(image), services->GetHeight(image), sizeLimit, maxSize);
-  CdnImage* copy = services->Resize(image, size.width, size.height);
+  zp::CdnImage* copy = services->Resize(image, size.width, size.height);
   if (!copy) return false;
   entry.naturalSize = size.naturalSize;
   entry.sizeLimit = size.effectiveLimit;
@@ -207,7 +207,7 @@ bool CdnQglPort::BindEntry(CdnTextureEntry& entry, std::uint32_t sizeLimit, int 
     } else {
       // A file texture is read at its first bind, whatever the limit.
       const CdnImageServices* services = CdnImageServices::Get();
-      CdnImage* loaded = services ? services->Load(entry.fileName) : nullptr;
+      zp::CdnImage* loaded = services ? services->Load(entry.fileName) : nullptr;
       if (!loaded) return false;
       const bool ok = UploadTexture(entry, *loaded, sizeLimit);
       services->Delete(loaded);
@@ -235,7 +235,7 @@ bool CdnQglPort::BindEntry(CdnTextureEntry& entry, std::uint32_t sizeLimit, int 
   return true;
 }
 
-std::uint32_t CdnQglPort::CreateTexture(std::uint32_t textureName, CdnImage* image, const CdnString* fileName,
+std::uint32_t CdnQglPort::CreateTexture(std::uint32_t textureName, zp::CdnImage* image, const CdnString* fileName,
                                         std::uint8_t flag, std::uint32_t sizeLimit) {
   const bool generated = textureName == 0;
   if (generated) glGenTextures(1, &textureName);
@@ -257,7 +257,7 @@ std::uint32_t CdnQglPort::CreateTexture(std::uint32_t textureName, CdnImage* ima
   return textureName;
 }
 
-std::uint32_t CdnQglPort::CreateTextureFromImage(CdnImage* image, std::uint32_t textureName, std::uint8_t flag,
+std::uint32_t CdnQglPort::CreateTextureFromImage(zp::CdnImage* image, std::uint32_t textureName, std::uint8_t flag,
                                                  std::uint32_t sizeLimit) {
   return CreateTexture(textureName, image, nullptr, flag, sizeLimit);
 }
@@ -301,7 +301,8 @@ bool CdnQglPort::ReleaseTexture(std::uint32_t textureName) {
   return true;
 }
 
-void CdnQglPort::RegisterTexture(std::uint32_t textureName, CdnImage* image, std::int32_t byteSize, std::uint8_t flag) {
+void CdnQglPort::RegisterTexture(std::uint32_t textureName, zp::CdnImage* image, std::int32_t byteSize,
+                                 std::uint8_t flag) {
   auto entry = std::make_unique<CdnTextureEntry>();
   entry->glName = textureName;
   entry->image = image;

@@ -29,9 +29,9 @@ struct CdnTextureEntry {
   std::uint32_t sizeLimit = 0;   // limit used at the last upload, 0 none
   std::uint32_t glName = 0;      // 0 while no GL texture exists
   double scaleS = 0.0, scaleT = 0.0;
-  std::uint8_t flag = 0;       // stored for the creator, never read here
-  CdnImage* image = nullptr;   // not owned; null for file textures
-  std::int32_t wrapMode = -1;  // last set on the GL texture, -1 not yet
+  std::uint8_t flag = 0;          // stored for the creator, never read here
+  zp::CdnImage* image = nullptr;  // not owned; null for file textures
+  std::int32_t wrapMode = -1;     // last set on the GL texture, -1 not yet
   std::int32_t filter = -1;
   std::int32_t envMode = -1;
   std::int32_t byteSize = 0;
@@ -64,16 +64,17 @@ public:
   int GetFontSize() override;
   CdnTextureEntry* FindTexture(std::uint32_t textureName) override;
   bool ReleaseTexture(std::uint32_t textureName) override;
-  std::uint32_t CreateTextureFromImage(CdnImage* image, std::uint32_t textureName, std::uint8_t flag,
+  std::uint32_t CreateTextureFromImage(zp::CdnImage* image, std::uint32_t textureName, std::uint8_t flag,
                                        std::uint32_t sizeLimit) override;
   bool BindTextureFull(std::uint32_t textureName, int mode, int wrap, int filter) override;
-  void RegisterTexture(std::uint32_t textureName, CdnImage* image, std::int32_t byteSize, std::uint8_t flag) override;
+  void RegisterTexture(std::uint32_t textureName, zp::CdnImage* image, std::int32_t byteSize,
+                       std::uint8_t flag) override;
   void ChooseTextureSize(int width, int height, std::uint32_t sizeLimit, int* outWidth, int* outHeight) override;
 
-  bool UploadTexture(CdnTextureEntry& entry, const CdnImage& image, std::uint32_t sizeLimit);
+  bool UploadTexture(CdnTextureEntry& entry, const zp::CdnImage& image, std::uint32_t sizeLimit);
   bool BindEntry(CdnTextureEntry& entry, std::uint32_t sizeLimit, int mode, int wrap, int filter);
-  std::uint32_t CreateTexture(std::uint32_t textureName, CdnImage* image, const CdnString* fileName, std::uint8_t flag,
-                              std::uint32_t sizeLimit);
+  std::uint32_t CreateTexture(std::uint32_t textureName, zp::CdnImage* image, const CdnString* fileName,
+                              std::uint8_t flag, std::uint32_t sizeLimit);
   // Whole-word search of the GL extension string.
   bool IsExtensionSupported(const char* name);
 

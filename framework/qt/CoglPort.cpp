@@ -46,6 +46,6 @@ std::uint32_t CoglPort::CreateTextureFromFile(const CdnString&, std::uint32_t, s
 bool CoglPort::BindTexture(std::uint32_t, std::uint32_t, int, int, int) { return false; }
 CdnTextureEntry* CoglPort::FindTexture(std::uint32_t) { return nullptr; }
 bool CoglPort::ReleaseTexture(std::uint32_t) { return false; }
-std::uint32_t CoglPort::CreateTextureFromImage(CdnImage*, std::uint32_t, std::uint8_t, std::uint32_t) { return 0; }
+std::uint32_t CoglPort::CreateTextureFromImage(zp::CdnImage*, std::uint32_t, std::uint8_t, std::uint32_t) { return 0; }
 void CoglPort::Reserved() {}
 bool CoglPort::BindTextureFull(std::uint32_t, int, int, int) { return false; }

@@ -8,7 +8,11 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace imaging {
 class CdnImage;
+}  // namespace imaging
+}  // namespace zp
 struct CdnTextureEntry;
 
 // Arguments of the record-based text operations (the views define their use).
@@ -50,11 +54,11 @@ public:
   virtual int GetFontSize() = 0;
   virtual CdnTextureEntry* FindTexture(std::uint32_t textureName);
   virtual bool ReleaseTexture(std::uint32_t textureName);
-  virtual std::uint32_t CreateTextureFromImage(CdnImage* image, std::uint32_t textureName, std::uint8_t flag,
+  virtual std::uint32_t CreateTextureFromImage(zp::CdnImage* image, std::uint32_t textureName, std::uint8_t flag,
                                                std::uint32_t sizeLimit);
   virtual void Reserved();
   virtual bool BindTextureFull(std::uint32_t textureName, int mode, int wrap, int filter);
-  virtual void RegisterTexture(std::uint32_t textureName, CdnImage* image, std::int32_t byteSize,
+  virtual void RegisterTexture(std::uint32_t textureName, zp::CdnImage* image, std::int32_t byteSize,
                                std::uint8_t flag) = 0;
   virtual void ChooseTextureSize(int width, int height, std::uint32_t sizeLimit, int* outWidth, int* outHeight) = 0;
 };

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 
 constexpr double kPi = kCdnPi;
@@ -284,3 +287,6 @@ double EpipolarDistance(const CdnCamParam& camera1, const CdnCamParam& camera2, 
   if (n <= 1e-10) return 0.0;
   return std::fabs(l.x * q2.x + l.y * q2.y + l.z) / n;
 }
+
+}  // namespace geometry
+}  // namespace zp

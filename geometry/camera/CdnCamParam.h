@@ -14,6 +14,9 @@
 #include <array>
 #include <cstdint>
 
+namespace zp {
+inline namespace geometry {
+
 struct CdnCamParam {
   bool valid = false;
   std::int32_t type = 0x71;
@@ -72,3 +75,6 @@ double EpipolarDistance(const CdnCamParam& camera1, const CdnCamParam& camera2, 
 void InvertAffine3x4(double* out, const double* in);
 // out (3x4) = m33 (3x3) x m34 (3x4), row-major.
 void MultiplyMatrix33By34(const double* m33, double* out, const double* m34);
+
+}  // namespace geometry
+}  // namespace zp

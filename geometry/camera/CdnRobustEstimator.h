@@ -16,6 +16,9 @@
 #include <type_traits>
 #include <vector>
 
+namespace zp {
+inline namespace geometry {
+
 struct CdnRobust_Seq {};
 
 // Data of the camera-pose instantiation: pairs by key and the camera whose
@@ -260,3 +263,6 @@ using CdnHomographyEstimator = CdnRobustEstimator<CdnHomographyModel, CdnGeneric
 using CdnPlaneEstimator = CdnRobustEstimator<CdnPlaneModel, CdnGenericRANSAC<CdnScoring_MSAC>>;
 using CdnLineEstimator = CdnRobustEstimator<CdnLineModel, CdnGenericRANSAC<CdnScoring_MSAC>>;
 using CdnPlaneGroupEstimator = CdnRobustEstimator<CdnPlaneGroupModel, CdnPlaneSAC>;
+
+}  // namespace geometry
+}  // namespace zp

@@ -1,5 +1,8 @@
 #include "geometry/camera/CdnRobustScore.h"
 
+namespace zp {
+inline namespace geometry {
+
 double PercentileResidual(const std::vector<std::pair<std::int32_t, double>>& residuals, double p) {
   if (residuals.empty()) return 0.0;
   std::vector<double> values;
@@ -114,3 +117,6 @@ CdnRobustScore CdnPlaneSAC::Evaluate(const std::vector<std::pair<std::int32_t, d
   record.tieBreak = sum / static_cast<double>(n);
   return record;
 }
+
+}  // namespace geometry
+}  // namespace zp

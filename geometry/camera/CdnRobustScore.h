@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace geometry {
+
 struct CdnRobustScore {
   double cost = DBL_MAX;
   double tieBreak = 0.0;
@@ -116,3 +119,6 @@ public:
   CdnRobustScore Evaluate(const std::vector<std::pair<std::int32_t, double>>& residuals,
                           const std::vector<std::pair<std::int32_t, std::int32_t>>& groups) const;
 };
+
+}  // namespace geometry
+}  // namespace zp

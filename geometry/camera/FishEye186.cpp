@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 
 constexpr int kSamples = 94;
@@ -80,3 +83,6 @@ bool FishEye186RadiusToAngle(double rho, double* theta) {
   *theta = InterpolateCatmullRom(inverse.angle, kSamples, 0.0, kFishEye186HalfFov, rho, nullptr);
   return FishEye186RefineAngle(rho, theta);
 }
+
+}  // namespace geometry
+}  // namespace zp

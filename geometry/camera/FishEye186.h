@@ -2,6 +2,9 @@
 // radius as a function of the incidence angle (radians), over [0, 93 deg].
 #pragma once
 
+namespace zp {
+inline namespace geometry {
+
 // Half field of view of the lens, 93 degrees, where radius equals angle.
 inline constexpr double kFishEye186HalfFov = 1.623156204;
 
@@ -15,3 +18,6 @@ double FishEye186AngleToRadius(double theta, double* derivative = nullptr);
 bool FishEye186RadiusToAngle(double rho, double* theta);
 // Up to 10 Newton steps from the guess in *theta towards R186(theta) = rho.
 bool FishEye186RefineAngle(double rho, double* theta);
+
+}  // namespace geometry
+}  // namespace zp

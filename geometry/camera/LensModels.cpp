@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 using V2 = CdnVect2<double>;
 using V3 = CdnVect3<double>;
 
@@ -176,3 +179,6 @@ bool CdnFishEye3Camera::CameraPointToVisiblePixel(const V3& point, V2* pixel) co
 }
 
 void CdnFishEye3Camera::GetPose(double* out) const { std::copy(pose, pose + 12, out); }
+
+}  // namespace geometry
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include "geometry/CdnMatrix.h"
 #include "geometry/CdnVect.h"
 
+namespace zp {
+inline namespace geometry {
+
 class CdnCentralCameraInterface {
 public:
   virtual ~CdnCentralCameraInterface() = default;
@@ -137,3 +140,6 @@ public:
   bool CameraPointToVisiblePixel(const CdnVect3<double>& point, CdnVect2<double>* pixel) const override;
   void GetPose(double* out) const override;
 };
+
+}  // namespace geometry
+}  // namespace zp

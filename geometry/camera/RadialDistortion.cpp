@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 double SignedCubeRoot(double x) { return x < 0 ? -std::cbrt(-x) : std::cbrt(x); }
 
 double RadialP3(const double* k, double r) { return r + k[0] * r * r * r; }
@@ -144,3 +147,6 @@ void RadialP234Inverse2D(const double* k, double x, double y, double* outX, doub
   *outX = x * g;
   *outY = y * g;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -5,6 +5,9 @@
 // `k` points to the three coefficients (k1, k2, k3).
 #pragma once
 
+namespace zp {
+inline namespace geometry {
+
 double SignedCubeRoot(double x);
 double RadialP3(const double* k, double r);
 double RadialP35(const double* k, double r);
@@ -17,3 +20,6 @@ void RadialP3Inverse2D(const double* k, double x, double y, double* outX, double
 void RadialP234Inverse2D(const double* k, double x, double y, double* outX, double* outY);
 // Among the non-negative roots (NaNs skipped), the one nearest to reference.
 bool NearestNonNegativeRoot(const double* roots, int count, double reference, double* result);
+
+}  // namespace geometry
+}  // namespace zp

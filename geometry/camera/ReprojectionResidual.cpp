@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 CdnVect3<double> ReprojectionResidual(const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& world) {
   const CdnVect3<double> q = world - camera.position;
   if ((camera.type & 0xF) == 1) {
@@ -56,3 +59,6 @@ CdnVect3<double> AngularReprojectionResidual(const CdnCamParam& camera, const do
   const double scale = static_cast<double>(static_cast<long long>(camera.width)) * 0.15915494327375637;
   return (r - m) * scale;
 }
+
+}  // namespace geometry
+}  // namespace zp

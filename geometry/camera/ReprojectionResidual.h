@@ -6,6 +6,9 @@
 #include "geometry/camera/CdnCamParam.h"
 #include "geometry/CdnVect.h"
 
+namespace zp {
+inline namespace geometry {
+
 // Three components; the third is 0 for rectilinear cameras.
 CdnVect3<double> ReprojectionResidual(const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& world);
 // q is the point relative to the camera position (world axes).
@@ -13,3 +16,6 @@ CdnVect2<double> PlanarReprojectionResidual(const CdnCamParam& camera, const dou
 // (unit observed ray - unit point direction) x image width / (2 pi), in the
 // camera frame.
 CdnVect3<double> AngularReprojectionResidual(const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& q);
+
+}  // namespace geometry
+}  // namespace zp

@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <new>
 
+namespace zp {
+inline namespace geometry {
+
 using V3 = CdnVect3<double>;
 
 namespace {
@@ -403,3 +406,6 @@ bool DrawSamples(int& count, int k, const std::set<int>& candidates, std::vector
   FreeIndexTupleTable(table);
   return ok;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace geometry {
+
 // An observation: the camera and the pixel where it sees a point.
 struct CdnModel_P2Cam {
   CdnCamParam camera;
@@ -149,3 +152,6 @@ bool GenerateIndexTuples(int count, IndexTupleTable* table, int n, bool seeded);
 // draws from the pool alone.
 bool DrawSamples(int& count, int k, const std::set<int>& candidates, std::vector<CdnRobustSample>& samples,
                  const std::set<int>& pool, bool seeded);
+
+}  // namespace geometry
+}  // namespace zp

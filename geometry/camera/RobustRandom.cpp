@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 thread_local std::uint32_t g_state = 1;
 }  // namespace
@@ -18,3 +21,6 @@ int RobustRandIndex(int n) {
   const int high = RobustRand();
   return ((high << 15) | RobustRand()) % n;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 
 // Elementary rotation about axis (0 x, 1 y, 2 z) from its sine and cosine;
@@ -264,3 +267,6 @@ void RotationDerivativesFromParams(std::uint32_t order, const double* p, double*
   else if (order <= 6)
     eulerDerivatives(static_cast<int>(order), p[0], p[1], p[2], d);
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace geometry {
+
 void RotationFromParams(std::uint32_t order, const double* params, double* r);
 void ParamsFromRotation(std::uint32_t order, const double* r, double* params);
 // d[3 e + k] = dR_e / dp_k, e = 3 i + j the element in row order.
@@ -40,3 +43,6 @@ void RotationDerivativesEulerYXZ(double p0, double p1, double p2, double* d);
 void RotationDerivativesEulerYZX(double p0, double p1, double p2, double* d);
 void RotationDerivativesEulerZXY(double p0, double p1, double p2, double* d);
 void RotationDerivativesEulerZYX(double p0, double p1, double p2, double* d);
+
+}  // namespace geometry
+}  // namespace zp

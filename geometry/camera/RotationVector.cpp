@@ -2,6 +2,9 @@
 
 #include "geometry/CdnQuaternion.h"
 
+namespace zp {
+inline namespace geometry {
+
 double* RotationVectorToMatrix(double* r, const double* v) {
   RotationVectorToQuaternion({v[0], v[1], v[2]}).GetMatrix().ToArray(r);
   return r;
@@ -14,3 +17,6 @@ double* MatrixToRotationVector(double* v, const double* r) {
   v[2] = w.z;
   return v;
 }
+
+}  // namespace geometry
+}  // namespace zp

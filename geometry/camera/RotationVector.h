@@ -4,7 +4,13 @@
 // that folder provides them.
 #pragma once
 
+namespace zp {
+inline namespace geometry {
+
 // Writes the rotation of v (zero vector: identity); returns r.
 double* RotationVectorToMatrix(double* r, const double* v);
 // Writes the rotation vector of R, angle in [0, pi]; returns v.
 double* MatrixToRotationVector(double* v, const double* r);
+
+}  // namespace geometry
+}  // namespace zp

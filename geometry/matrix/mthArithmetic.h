@@ -6,6 +6,9 @@
 
 #include "geometry/matrix/mthMatrix.h"
 
+namespace zp {
+inline namespace geometry {
+
 int mthVectAddRef(mthVect a, mthVect b, mthVect* result);
 mthVect mthVectAdd(mthVect a, mthVect b);
 int mthVectSubRef(mthVect a, mthVect b, mthVect* result);
@@ -49,3 +52,6 @@ double mthMatDeterminant(mthMat m);
 int mthMatInverseRef(mthMat m, mthMat* r);
 mthMat mthMatInverse(mthMat m);
 mthMat mthMatAdjoint(mthMat m);
+
+}  // namespace geometry
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 
 // Allocates `count` doubles into *values when it is null; remembers what it
@@ -206,3 +209,6 @@ int mthEigenGeneralized(mthMat a, mthMat b, mthVect* alphaR, mthVect* alphaI, mt
     }
   return 0;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <limits>
 
+namespace zp {
+inline namespace geometry {
+
 double mthSolveAxEqualsZero(mthMat a, mthVect* x, unsigned char symmetric) {
   const int n = x->dimension;
   if (mthMatNCols(a) != n || !a.values || !x->values) {
@@ -145,3 +148,6 @@ int mthSolveAxEqualsZeroNormalized(mthMat a, mthVect* x) {
     mthVectorFree(vv);
   return status;
 }
+
+}  // namespace geometry
+}  // namespace zp

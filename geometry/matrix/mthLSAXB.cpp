@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace zp {
+inline namespace geometry {
+
 double mthSolveAxEqualsB(mthMat a, mthVect* x, mthVect b) {
   const int m = mthMatNRows(a), n = mthMatNCols(a);
   if (m != b.dimension || n != x->dimension) {
@@ -73,3 +76,6 @@ double mthSolveAxEqualsB(mthMat a, mthVect* x, mthVect b) {
   mthMatFree(&colOrder);
   return ratio;
 }
+
+}  // namespace geometry
+}  // namespace zp

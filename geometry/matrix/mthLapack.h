@@ -33,6 +33,9 @@ void dgelss_(const int* m, const int* n, const int* nrhs, double* a, const int* 
              double* s, const double* rcond, int* rank, double* work, const int* lwork, int* info);
 }
 
+namespace zp {
+inline namespace geometry {
+
 // Size of the optimal workspace that a LAPACK workspace query (lwork = -1)
 // wrote into its first work element, never below `minimum`.
 inline int mthLapackWorkSize(double queried, int minimum) {
@@ -47,3 +50,6 @@ inline bool mthAllFinite(const double* values, std::size_t count) {
     if (!std::isfinite(values[i])) return false;
   return true;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -9,6 +9,9 @@
 
 #include <cstring>
 
+namespace zp {
+inline namespace geometry {
+
 static size_t storedCount(const mthMat& m) { return static_cast<size_t>(m.rows) * static_cast<size_t>(m.cols); }
 
 int mthMatScalMultRef(mthMat* m, double x) {
@@ -240,3 +243,6 @@ mthMat mthAlphaMtM(mthMat m, double alpha) {
   if (!mthAlphaMtMRef(m, alpha, &s)) mthMatFree(&s);
   return s;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <vector>
 
+namespace zp {
+inline namespace geometry {
+
 static double det3(const double* v) {
   return v[0] * (v[4] * v[8] - v[5] * v[7]) + v[1] * (v[5] * v[6] - v[3] * v[8]) + v[2] * (v[3] * v[7] - v[4] * v[6]);
 }
@@ -141,3 +144,6 @@ mthMat mthMatAdjoint(mthMat) {
   CdnReport("mthMatAdjoint: not yet implemented, are you volunteer ?\n");
   return MTH_MAT_NIL;
 }
+
+}  // namespace geometry
+}  // namespace zp

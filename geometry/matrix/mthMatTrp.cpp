@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace zp {
+inline namespace geometry {
+
 mthMat mthMatTranspose(mthMat m) {
   mthMat out;
   mthMatAlloc(&out, m.rows, m.cols, 0);
@@ -62,3 +65,6 @@ static int reorder(const char* routine, mthMat* m, int wanted) {
 int mthMatCify(mthMat* m) { return reorder("mthMatCify", m, 0); }
 
 int mthMatFortranify(mthMat* m) { return reorder("mthMatFortranify", m, 1); }
+
+}  // namespace geometry
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace zp {
+inline namespace geometry {
+
 void mthReportNilMat(const char* routine) { CdnReport("%s : matrix is MTH_MAT_NIL\n", routine); }
 
 mthMat* mthMatAlloc(mthMat* m, int rows, int cols, int zero) {
@@ -199,3 +202,6 @@ mthMat mthVectToMatCol(const mthVect* vectors, int count) {
       out.values[k * count + i] = vectors[i].values[k];
   return out;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -14,6 +14,9 @@
 
 #include <cstdio>
 
+namespace zp {
+inline namespace geometry {
+
 // A vector of `dimension` doubles.
 struct mthVect {
   int dimension;
@@ -86,3 +89,6 @@ int mthMatFortranify(mthMat* m);
 int mthMatIdentityRef(mthMat* m);
 mthMat mthMatIdentity(int rows, int cols);
 double mthMatTrace(mthMat m);
+
+}  // namespace geometry
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+namespace zp {
+inline namespace geometry {
+
 int mthMatIdentityRef(mthMat* m) {
   if (!m || !m->values) {
     mthReportNilMat("mthMatIdentityRef");
@@ -33,3 +36,6 @@ double mthMatTrace(mthMat m) {
     sum += m.values[static_cast<size_t>(i) * (m.cols + 1)];
   return sum;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace geometry {
+
 int mthPseudoInverse(mthMat a, mthMat* p, mthMat* u, mthMat* v, mthVect* s) {
   const int m = mthMatNRows(a), n = mthMatNCols(a), k = std::min(m, n);
   mthMat uu, vv;
@@ -39,3 +42,6 @@ int mthPseudoInverse(mthMat a, mthMat* p, mthMat* u, mthMat* v, mthVect* s) {
     mthVectorFree(&ss);
   return rank;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 
 struct Side {
@@ -144,3 +147,6 @@ int mthSVD(int jobU, int jobV, mthMat a, mthVect* s, mthMat* u, mthMat* v) {
   }
   return 0;
 }
+
+}  // namespace geometry
+}  // namespace zp

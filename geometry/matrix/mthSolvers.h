@@ -6,6 +6,9 @@
 
 #include "geometry/matrix/mthMatrix.h"
 
+namespace zp {
+inline namespace geometry {
+
 // Job codes of mthSVD for each side.
 enum { MTH_SVD_NONE = 0, MTH_SVD_SINGULAR = 1, MTH_SVD_ALL = 2 };
 
@@ -43,3 +46,6 @@ double mthSolveAxEqualsZero(mthMat a, mthVect* x, unsigned char symmetric);
 // Minimises |A x| with the sub-vector on the coordinates marked by the
 // non-zero entries of x on entry having unit length; returns 0, or -1.
 int mthSolveAxEqualsZeroNormalized(mthMat a, mthVect* x);
+
+}  // namespace geometry
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+namespace zp {
+inline namespace geometry {
+
 static const int kOne = 1;
 
 static int addOrSub(const char* routine, mthVect a, mthVect b, mthVect* result, double alpha) {
@@ -166,3 +169,6 @@ mthMat mthCrossProdMat(mthVect v) {
   if (!mthCrossProdMatRef(v, &a)) mthMatFree(&a);
   return a;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace zp {
+inline namespace geometry {
+
 void mthReportNilVect(const char* routine) { CdnReport("%s : vector is MTH_VECT_NIL\n", routine); }
 
 mthVect mthVectorAlloc(int n, int zero) {
@@ -98,3 +101,6 @@ void mthVectFprintf(FILE* out, mthVect v) {
 }
 
 void mthVectDisplay(mthVect v) { mthVectFprintf(stdout, v); }
+
+}  // namespace geometry
+}  // namespace zp

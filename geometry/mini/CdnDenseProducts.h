@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace geometry {
+
 // Sum of a[j] * b[j] for j = 0 .. n-1; 0 for n <= 0. a and b may be the same.
 double DotProductN(const double* a, const double* b, std::int32_t n);
 
@@ -13,3 +16,6 @@ double DotProductN(const double* a, const double* b, std::int32_t n);
 // (ld elements from one column's start to the next). g must not overlap f or
 // J. n <= 0 stores nothing; m <= 0 stores zeros.
 void SumSquaresGradient(std::int32_t m, std::int32_t n, const double* f, const double* J, std::int32_t ld, double* g);
+
+}  // namespace geometry
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 // Process-wide like the std::rand generator they seed.
 int seedMode = 1;
@@ -55,3 +58,6 @@ double miniGaussianRandom(double mean, double standardDeviation) {
 }
 
 double miniUniformRandom(double a, double b) { return a + (draw() / 32767.0) * (b - a); }
+
+}  // namespace geometry
+}  // namespace zp

@@ -9,6 +9,9 @@
 // process.
 #pragma once
 
+namespace zp {
+inline namespace geometry {
+
 // Writes the m residuals at the n parameters x.
 typedef void (*miniResidualFunction)(int m, int n, const double* x, double* fvec);
 // Writes the m x n Jacobian d fvec[i] / d x[j]: column-major (i + j m) for
@@ -62,3 +65,6 @@ void miniSetSeedMode(int mode);
 void miniInitRandom();
 double miniGaussianRandom(double mean, double standardDeviation);
 double miniUniformRandom(double a, double b);
+
+}  // namespace geometry
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include <limits>
 #include <vector>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 
 // Chosen with miniSetWeightFunction for the estimations of the calling thread.
@@ -101,3 +104,6 @@ int miniMEstimator(int m, int n, double* x, const double* prior, double* fvec, d
   if (sigma) *sigma = sigmaPrev;
   return 1;
 }
+
+}  // namespace geometry
+}  // namespace zp

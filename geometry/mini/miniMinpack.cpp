@@ -13,6 +13,9 @@
 #include <cstring>
 #include <vector>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 
 struct DriverState {
@@ -219,3 +222,6 @@ int miniCovarianceFromTriangular(const double* r, int n, int m, double sumSquare
   std::free(inv);
   return 1;
 }
+
+}  // namespace geometry
+}  // namespace zp

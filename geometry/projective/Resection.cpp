@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 
 using V3 = CdnVect3<double>;
@@ -211,3 +214,6 @@ int SolvePoseThreePoints(const CdnVect3<double>* rays, const CdnVect3<double>* w
     }
   return ResectThreePoints(r, w, poses);
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace geometry {
+
 // Linear resection from six or more pairs; the result is scaled so that the
 // first point lies in front. False with fewer than six pairs, when the
 // solver fails or when |det M| < 1e-20.
@@ -29,3 +32,6 @@ CdnVect3<double> CameraCentreFromProjection(const double* projection);
 
 // The pose solver of the robust camera model: rays need not be unit length.
 int SolvePoseThreePoints(const CdnVect3<double>* rays, const CdnVect3<double>* world, double (*poses)[12]);
+
+}  // namespace geometry
+}  // namespace zp

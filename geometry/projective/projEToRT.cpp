@@ -2,6 +2,9 @@
 #include "geometry/matrix/mthSolvers.h"
 #include "geometry/projective/projTwoView.h"
 
+namespace zp {
+inline namespace geometry {
+
 int projEToRT(mthMat* e, mthMat* r1, mthMat* r2, mthVect* t) {
   mthVect s = MTH_VECT_NIL;
   mthMat u = MTH_MAT_NIL, v = MTH_MAT_NIL;
@@ -35,3 +38,6 @@ int projEToRT(mthMat* e, mthMat* r1, mthMat* r2, mthVect* t) {
   mthMatFree(&v);
   return 0;
 }
+
+}  // namespace geometry
+}  // namespace zp

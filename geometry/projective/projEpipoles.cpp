@@ -1,6 +1,9 @@
 #include "geometry/matrix/mthSolvers.h"
 #include "geometry/projective/projTwoView.h"
 
+namespace zp {
+inline namespace geometry {
+
 static bool ensureThree(mthVect* v) {
   if (v->values) return true;
   *v = mthVectorAllocZero(3);
@@ -42,3 +45,6 @@ void projEpipolesCross(mthMat f, mthVect* e1, mthVect* e2) {
     cross(c0, c1, e2->values);
   }
 }
+
+}  // namespace geometry
+}  // namespace zp

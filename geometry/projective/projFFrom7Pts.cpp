@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 
 // A singular value of the column-scaled design matrix (or of the normal
@@ -198,3 +201,6 @@ int projFFrom7Pts(const mthVect* x1, const mthVect* x2, mthMat** candidates) {
   mthVectorFree(&s);
   return count;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <limits>
 #include <vector>
 
+namespace zp {
+inline namespace geometry {
+
 namespace {
 
 // State of the refinement running on this thread: mini's residual and
@@ -531,3 +534,6 @@ int projFRefineRobust(const mthVect* x1, const mthVect* x2, int n, const double*
   if (robustSigma) *robustSigma = gRobustSigma;
   return status;
 }
+
+}  // namespace geometry
+}  // namespace zp

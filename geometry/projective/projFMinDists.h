@@ -20,6 +20,9 @@
 
 #include "geometry/matrix/mthMatrix.h"
 
+namespace zp {
+inline namespace geometry {
+
 // Refines *f in place with the current cost. The covariance (optional) is the
 // 9 x 9 covariance of the unit-norm F's entries (row order); it is allocated
 // when it has no values, else it must be 9 x 9. Returns 0, or -1 on failure
@@ -78,3 +81,6 @@ double fundLineResidual(const double* f, const mthVect& x1, const mthVect& x2);
 void fundSetProblem(const mthVect* x1, const mthVect* x2, int n, int code);
 void fundResiduals(int m, int n, const double* p, double* fvec);
 void fundJacobian(int m, int n, const double* p, double* fjac);
+
+}  // namespace geometry
+}  // namespace zp

@@ -1,6 +1,9 @@
 #include "geometry/matrix/mthSolvers.h"
 #include "geometry/projective/projFund.h"
 
+namespace zp {
+inline namespace geometry {
+
 mthMat projFUsingSVD(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose) {
   mthMat a = mthMatAllocZero(n, 9);
   if (!a.values) return MTH_MAT_NIL;
@@ -19,3 +22,6 @@ mthMat projFUsingSVD(const mthVect* x1, const mthVect* x2, int n, const double* 
   if (verbose) std::printf("Condition number in estimating F with SVD: %g\n", ratio);
   return fundRank2FromVector(f, verbose);
 }
+
+}  // namespace geometry
+}  // namespace zp

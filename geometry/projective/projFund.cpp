@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace zp {
+inline namespace geometry {
+
 void fundDesignRow(const mthVect& x1, const mthVect& x2, double* row) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
@@ -134,3 +137,6 @@ int fundSolveQuadratic(double a, double b, double c, double* roots) {
   roots[1] = (-b - std::sqrt(disc)) / (2.0 * a);
   return 2;
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include "geometry/matrix/mthMatrix.h"
 
+namespace zp {
+inline namespace geometry {
+
 // Rank-2 least-squares F of n correspondences (optional per-row weights).
 // Returns the nil matrix when the homogeneous solve fails.
 mthMat projFUsingSVD(const mthVect* x1, const mthVect* x2, int n, const double* weights, int verbose);
@@ -41,3 +44,6 @@ void fundDesignRow(const mthVect& x1, const mthVect& x2, double* row);
 // U diag(s0, s1, 0) V^T, not rescaled; verbose prints the singular values.
 // Nil on failure.
 mthMat fundRank2FromVector(const double* f, int verbose);
+
+}  // namespace geometry
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+namespace zp {
+inline namespace geometry {
+
 double projReconsIterative(mthMat p1, mthMat p2, const mthVect* x1, const mthVect* x2, int iterations, mthVect* x,
                            double* residuals) {
   const double infinity = std::numeric_limits<double>::infinity();
@@ -73,3 +76,6 @@ double projReconsIterativeNoResiduals(mthMat p1, mthMat p2, const mthVect* x1, c
                                       mthVect* x) {
   return projReconsIterative(p1, p2, x1, x2, iterations, x, nullptr);
 }
+
+}  // namespace geometry
+}  // namespace zp

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace geometry {
+
 // Left 3 x 3 block and last column of a projection matrix, row order.
 static void splitProjection(const mthMat& p, double m[9], double t[3]) {
   for (int i = 0; i < 3; ++i) {
@@ -146,3 +149,6 @@ int projPToKRT(mthMat p, mthMat* k, mthMat* t) {
       k->values[4 * j + i] = a[3 * j + i] / a[8];
   return 0;
 }
+
+}  // namespace geometry
+}  // namespace zp

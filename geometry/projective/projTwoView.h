@@ -5,6 +5,9 @@
 
 #include "geometry/matrix/mthMatrix.h"
 
+namespace zp {
+inline namespace geometry {
+
 // e (F e = 0) and e' (e'^T F = 0) as unit vectors; each output may be null,
 // is allocated when it has no values and otherwise gets its first three
 // values overwritten. Returns 0, or -1 when the decomposition failed.
@@ -37,3 +40,6 @@ double projReconsIterative(mthMat p1, mthMat p2, const mthVect* x1, const mthVec
                            double* residuals);
 double projReconsIterativeNoResiduals(mthMat p1, mthMat p2, const mthVect* x1, const mthVect* x2, int iterations,
                                       mthVect* x);
+
+}  // namespace geometry
+}  // namespace zp

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

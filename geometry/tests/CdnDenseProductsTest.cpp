@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 TEST(DotProductN, SumsInOrderAndIgnoresNonPositiveCounts) {

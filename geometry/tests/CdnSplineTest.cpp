@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace zp;
+
 namespace {
 
 using Rotations = CdnSpline<CdnQuaternion, CdnVect3<double>, CdnSplineQuaternionDelta>;

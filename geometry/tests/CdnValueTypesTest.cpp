@@ -7,6 +7,8 @@
 #include <cmath>
 #include <sstream>
 
+using namespace zp;
+
 namespace {
 
 void expectMatrixNear(const CdnMatrix33& a, const CdnMatrix33& b, double tol) {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 
+using namespace zp;
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 std::vector<void*> called;

@@ -14,35 +14,35 @@ using MatX = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMaj
 
 // An mth matrix owned by the test; freed on destruction.
 struct OwnedMat {
-  mthMat m = MTH_MAT_NIL;
+  zp::mthMat m = zp::MTH_MAT_NIL;
   OwnedMat() = default;
-  explicit OwnedMat(mthMat mat) : m(mat) {}
+  explicit OwnedMat(zp::mthMat mat) : m(mat) {}
   OwnedMat(const OwnedMat&) = delete;
   OwnedMat& operator=(const OwnedMat&) = delete;
-  ~OwnedMat() { mthMatFree(&m); }
-  operator mthMat() const { return m; }
+  ~OwnedMat() { zp::mthMatFree(&m); }
+  operator zp::mthMat() const { return m; }
 };
 
 struct OwnedVect {
-  mthVect v = MTH_VECT_NIL;
+  zp::mthVect v = zp::MTH_VECT_NIL;
   OwnedVect() = default;
-  explicit OwnedVect(mthVect vec) : v(vec) {}
+  explicit OwnedVect(zp::mthVect vec) : v(vec) {}
   OwnedVect(const OwnedVect&) = delete;
   OwnedVect& operator=(const OwnedVect&) = delete;
-  ~OwnedVect() { mthVectorFree(&v); }
-  operator mthVect() const { return v; }
+  ~OwnedVect() { zp::mthVectorFree(&v); }
+  operator zp::mthVect() const { return v; }
 };
 
 // New record holding the logical matrix `a` in the storage order `transposed`.
-inline mthMat toMth(const MatX& a, int transposed) {
-  mthMat m;
+inline zp::mthMat toMth(const MatX& a, int transposed) {
+  zp::mthMat m;
   if (!transposed) {
-    mthMatAlloc(&m, static_cast<int>(a.rows()), static_cast<int>(a.cols()), 0);
+    zp::mthMatAlloc(&m, static_cast<int>(a.rows()), static_cast<int>(a.cols()), 0);
     for (int i = 0; i < a.rows(); ++i)
       for (int j = 0; j < a.cols(); ++j)
         m.values[i * a.cols() + j] = a(i, j);
   } else {
-    mthMatAlloc(&m, static_cast<int>(a.cols()), static_cast<int>(a.rows()), 0);
+    zp::mthMatAlloc(&m, static_cast<int>(a.cols()), static_cast<int>(a.rows()), 0);
     m.transposed = 1;
     for (int i = 0; i < a.rows(); ++i)
       for (int j = 0; j < a.cols(); ++j)
@@ -51,17 +51,21 @@ inline mthMat toMth(const MatX& a, int transposed) {
   return m;
 }
 
-inline MatX toEigen(const mthMat& m) {
-  MatX a(mthMatNRows(m), mthMatNCols(m));
+inline MatX toEigen(const zp::mthMat& m) {
+  MatX a(zp::mthMatNRows(m), zp::mthMatNCols(m));
   for (int i = 0; i < a.rows(); ++i)
     for (int j = 0; j < a.cols(); ++j)
-      a(i, j) = mthMatAt(m, i, j);
+      a(i, j) = zp::mthMatAt(m, i, j);
   return a;
 }
 
-inline Eigen::VectorXd toEigen(const mthVect& v) { return Eigen::Map<const Eigen::VectorXd>(v.values, v.dimension); }
+inline Eigen::VectorXd toEigen(const zp::mthVect& v) {
+  return Eigen::Map<const Eigen::VectorXd>(v.values, v.dimension);
+}
 
-inline mthVect toMth(const Eigen::VectorXd& v) { return mthVectFromArray(v.data(), static_cast<int>(v.size())); }
+inline zp::mthVect toMth(const Eigen::VectorXd& v) {
+  return zp::mthVectFromArray(v.data(), static_cast<int>(v.size()));
+}
 
 inline MatX randomMatrix(std::mt19937& rng, int rows, int cols) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 TEST(ReprojectionResidual, ExactObservationGivesZeroForEveryType) {
   const std::int32_t codes[] = {0x12, 0x13, 0x14, 0x19, 0x21, 0x31, 0x41, 0x48, 0x51, 0x58, 0x61, 0x68, 0x71, 0x78};
   for (const std::int32_t code : codes) {

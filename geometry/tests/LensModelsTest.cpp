@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 using V2 = CdnVect2<double>;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 namespace geometry_lens_record_test {
 namespace {
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <random>
 
+using namespace zp;
+
 namespace {
 
 using V3 = CdnVect3<double>;

@@ -9,6 +9,8 @@
 #include <cfloat>
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 using V3 = CdnVect3<double>;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 constexpr double kHalfPi = 1.5707963267948966;
 }

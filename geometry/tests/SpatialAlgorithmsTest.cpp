@@ -13,6 +13,8 @@
 #include <random>
 #include <thread>
 
+using namespace zp;
+
 namespace {
 
 using V3 = CdnVect3<double>;

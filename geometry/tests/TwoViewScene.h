@@ -22,10 +22,10 @@ struct TwoViewScene {
   std::vector<double> n1, n2;    // observed, normalised by K^-1
   std::vector<double> cn1, cn2;  // noise-free, normalised
   std::vector<bool> inlier;
-  std::vector<mthVect> x1, x2;  // records over p1, p2 (not owning)
-  std::vector<mthVect> y1, y2;  // records over n1, n2
-  std::vector<mthVect> clean1, clean2;
-  std::vector<mthVect> cleanN1, cleanN2;
+  std::vector<zp::mthVect> x1, x2;  // records over p1, p2 (not owning)
+  std::vector<zp::mthVect> y1, y2;  // records over n1, n2
+  std::vector<zp::mthVect> clean1, clean2;
+  std::vector<zp::mthVect> cleanN1, cleanN2;
 
   TwoViewScene(int count, double noise, double outlierShare, unsigned seed) {
     std::mt19937 rng(seed);
@@ -62,14 +62,14 @@ struct TwoViewScene {
       n2.insert(n2.end(), {nb(0), nb(1), 1.0});
     }
     for (int i = 0; i < count; ++i) {
-      x1.push_back(mthVect{3, &p1[3 * i]});
-      x2.push_back(mthVect{3, &p2[3 * i]});
-      y1.push_back(mthVect{3, &n1[3 * i]});
-      y2.push_back(mthVect{3, &n2[3 * i]});
-      clean1.push_back(mthVect{3, &c1[3 * i]});
-      clean2.push_back(mthVect{3, &c2[3 * i]});
-      cleanN1.push_back(mthVect{3, &cn1[3 * i]});
-      cleanN2.push_back(mthVect{3, &cn2[3 * i]});
+      x1.push_back(zp::mthVect{3, &p1[3 * i]});
+      x2.push_back(zp::mthVect{3, &p2[3 * i]});
+      y1.push_back(zp::mthVect{3, &n1[3 * i]});
+      y2.push_back(zp::mthVect{3, &n2[3 * i]});
+      clean1.push_back(zp::mthVect{3, &c1[3 * i]});
+      clean2.push_back(zp::mthVect{3, &c2[3 * i]});
+      cleanN1.push_back(zp::mthVect{3, &cn1[3 * i]});
+      cleanN2.push_back(zp::mthVect{3, &cn2[3 * i]});
     }
   }
   TwoViewScene(const TwoViewScene&) = delete;

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 // Line y = a x + b through points; residual r_i = a x_i + b - y_i.

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <limits>
 
+using namespace zp;
+
 using namespace geomtest;
 
 // SVD, symmetric eigenproblem, least squares and the homogeneous solver over

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+using namespace zp;
+
 using namespace geomtest;
 
 namespace {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace zp;
+
 using namespace geomtest;
 
 namespace {

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <string>
 
+namespace zp {
+inline namespace imaging {
+
 double FocalPlaneUnitMillimetres(int unit) {
   switch (unit) {
     case 1:
@@ -112,3 +115,6 @@ bool CopyExifHeader(const CdnString& source, const CdnString& target) {
   TransplantExifHeader(from.c_str(), to.c_str());
   return true;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include "framework/CdnString.h"
 #include "imaging/camera/CdnExifTags.h"
 
+namespace zp {
+inline namespace imaging {
+
 // Where the 35 mm equivalent focal length came from (there is no code 1).
 enum CameraInfoSource {
   Failed = 0,
@@ -28,3 +31,6 @@ double FocalPlaneUnitMillimetres(int unit);
 // Puts the metadata segments of the source JPEG into the target JPEG (see
 // TransplantExifHeader). Always true.
 bool CopyExifHeader(const CdnString& source, const CdnString& target);
+
+}  // namespace imaging
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <system_error>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 std::map<CdnString, CdnCameraSensor>& Table() {
@@ -113,3 +116,6 @@ int ReadCameraSensorFiles() {
   return ReadCameraSensorFilesIn(CdnString::FromUtf8(ProgramFolder().string()),
                                  CdnString::FromUtf8(std::filesystem::current_path(ec).string()));
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -7,6 +7,9 @@
 
 #include "framework/CdnString.h"
 
+namespace zp {
+inline namespace imaging {
+
 struct CdnCameraSensor {
   double CropFactor = -1.0;
   bool VariableFocal = false;
@@ -41,3 +44,6 @@ bool ReadCameraSensorFile(const CdnString& path);
 int ReadCameraSensorFiles();
 // The same with the two folders given.
 int ReadCameraSensorFilesIn(const CdnString& programFolder, const CdnString& currentFolder);
+
+}  // namespace imaging
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 constexpr int kTypeSizes[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
@@ -308,3 +311,6 @@ void SetExifReal(CdnExifTagList& list, int tag, int type, double value) {
   }
   SetExifRational(list, tag, type, SaturatedInt(value * d), SaturatedInt(d));
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 enum CdnExifTagNumber {
   TagMake = 0x010F,
   TagModel = 0x0110,
@@ -88,3 +91,6 @@ void SetExifRational(CdnExifTagList& list, int tag, int type, int numerator, int
 void SetExifShort(CdnExifTagList& list, int tag, int type, int value);               // type 3 only
 void SetExifString(CdnExifTagList& list, int tag, int type, const CdnString& text);  // type 2 only
 void SetExifReal(CdnExifTagList& list, int tag, int type, double value);
+
+}  // namespace imaging
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <memory>
 
+namespace zp {
+inline namespace imaging {
+
 // fopen of the path in UTF-8 (the file-name encoding of this platform); null
 // for an empty path or when the file cannot be opened.
 std::FILE* OpenImageFile(const CdnString& path, const char* mode);
@@ -16,3 +19,6 @@ struct CdnFileCloser {
   }
 };
 using CdnFilePtr = std::unique_ptr<std::FILE, CdnFileCloser>;
+
+}  // namespace imaging
+}  // namespace zp

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <mutex>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 // JFIF densities of the last scanned file; every scan starts from 1, 300, 300.
@@ -318,3 +321,6 @@ int TransplantExifHeader(const char* source, const char* target) {
   ReplaceTarget(targetName, segments, state.density);
   return 0;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 // Internal segment kinds besides the marker bytes.
 enum JpegSegmentKind {
   JpegSegmentXmp = 0x10E1,       // APP1 carrying XMP
@@ -47,3 +50,6 @@ std::string ExpandNamePattern(const std::string& pattern, const std::string& nam
 // segments and the rest of the file). False for a stream that is not JPEG,
 // ends before its start-of-scan, or has a segment length below 2.
 bool ScanJpegSegments(std::FILE* stream, int mode, std::vector<JpegSegment>& segments);
+
+}  // namespace imaging
+}  // namespace zp

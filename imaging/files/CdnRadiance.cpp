@@ -11,6 +11,9 @@
 #include <cstring>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 int ReadError() {
@@ -261,3 +264,6 @@ int RadianceReadScanlines(std::FILE* f, float* data, int width, int count) {
   }
   return 0;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <string>
 
+namespace zp {
+inline namespace imaging {
+
 // Optional header fields; flags: 1 program type, 2 gamma, 4 exposure.
 struct RadianceHeaderInfo {
   int flags = 0;
@@ -40,3 +43,6 @@ int RadianceWriteScanlines(std::FILE* f, const float* data, int width, int count
 int RadianceReadScanlines(std::FILE* f, float* data, int width, int count);
 // One channel block of count bytes as run and literal packets.
 int RadianceWriteChannelRle(std::FILE* f, const std::uint8_t* bytes, int count);
+
+}  // namespace imaging
+}  // namespace zp

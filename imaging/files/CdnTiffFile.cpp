@@ -5,6 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 // Largest single allocation libtiff may make for a file we read.
 constexpr tmsize_t kMaxSingleAlloc = 512 * 1024 * 1024;
@@ -45,3 +48,6 @@ int CdnTiffFile::OnError(TIFF*, void* self, const char* module, const char* form
 }
 
 int CdnTiffFile::OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+}  // namespace imaging
+}  // namespace zp

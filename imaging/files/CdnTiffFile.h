@@ -9,6 +9,9 @@
 #include <string>
 #include <tiffio.h>
 
+namespace zp {
+inline namespace imaging {
+
 class CdnTiffFile {
 public:
   // Opens path (mode as TIFFOpen: "r" or "w"); Get() is null on failure.
@@ -31,3 +34,6 @@ private:
   TIFF* tiff = nullptr;
   std::string error;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -2,4 +2,10 @@
 // handled there, never seen by their callers.
 #pragma once
 
+namespace zp {
+inline namespace imaging {
+
 struct jpg_exception {};
+
+}  // namespace imaging
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <string>
 
+namespace zp {
+inline namespace imaging {
+
 // The library's message, kept for the reader's reason.
 struct png_exception {
   std::string message;
@@ -15,3 +18,6 @@ struct png_exception {
 [[noreturn]] inline void RaisePngException(png_structp, png_const_charp message) {
   throw png_exception{message ? message : ""};
 }
+
+}  // namespace imaging
+}  // namespace zp

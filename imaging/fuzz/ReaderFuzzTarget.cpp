@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 
+using namespace zp;
+
 #ifndef DN_FUZZ_SLOT
 #error "DN_FUZZ_SLOT selects the reader"
 #endif

@@ -1,5 +1,8 @@
 #include "imaging/model/CdnBitmapInfo.h"
 
+namespace zp {
+inline namespace imaging {
+
 CdnBitmapInfo::CdnBitmapInfo(int width, int height, int bitsPerPixel) {
   header.width = width;
   header.height = height;
@@ -20,3 +23,6 @@ CdnBitmapInfo::CdnBitmapInfo(int width, int height, int bitsPerPixel) {
     }
   }
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 struct CdnBitmapInfoHeader {
   std::uint32_t size = 40;
   std::int32_t width = 0;
@@ -44,3 +47,6 @@ struct CdnBitmapInfo {
 
 // Display bitmap handle; no platform bitmap exists here, so it is always null.
 using CdnBitmapHandle = void*;
+
+}  // namespace imaging
+}  // namespace zp

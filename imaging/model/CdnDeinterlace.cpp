@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 template <class P> void RebuildField(CdnImageT<P>& image, bool keepEvenRows) {
@@ -52,3 +55,6 @@ void Deinterlace(CdnImage* image, bool keepEvenRows) {
     default: break;  // RGBA float and tiles stay as they are
   }
 }
+
+}  // namespace imaging
+}  // namespace zp

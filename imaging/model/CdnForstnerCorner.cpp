@@ -6,6 +6,9 @@
 #include <cmath>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 // Sums of the weighted line fit over the gradient pixels.
@@ -151,3 +154,6 @@ void CdnForstnerCorner::SmoothBilateral(CdnImageFloat& window, float sigmaSpace,
     }
   }
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -5,6 +5,9 @@
 
 #include "imaging/model/CdnImageT.h"
 
+namespace zp {
+inline namespace imaging {
+
 class CdnForstnerCorner {
 public:
   CdnForstnerCorner() = default;
@@ -33,3 +36,6 @@ private:
   std::int32_t algo = 0;
   std::int32_t winSize = 10;
 };
+
+}  // namespace imaging
+}  // namespace zp

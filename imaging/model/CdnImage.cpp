@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+namespace zp {
+inline namespace imaging {
+
 CdnImage::CdnImage(int w, int h, int bitsPerPixel) : width(w), height(h) {
   if (bitsPerPixel == 8 || bitsPerPixel == 24 || bitsPerPixel == 32)
     bitmapInfo = std::make_unique<CdnBitmapInfo>(w, h, bitsPerPixel);
@@ -134,3 +137,6 @@ void CdnImage::FlipRows() {
 float CdnImage::GetRangeLow() const { return static_cast<float>(luminanceMean - 3.0 * luminanceDeviation); }
 
 float CdnImage::GetRangeHigh() const { return static_cast<float>(luminanceMean + 3.0 * luminanceDeviation); }
+
+}  // namespace imaging
+}  // namespace zp

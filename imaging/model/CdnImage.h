@@ -24,6 +24,9 @@
 #include <cstdint>
 #include <memory>
 
+namespace zp {
+inline namespace imaging {
+
 // Optional source of pixel buffers and row tables (null means the heap).
 class CdnImageAllocator {
 public:
@@ -131,3 +134,6 @@ protected:
   std::int32_t storageWidth = 0;
   std::int32_t storageHeight = 0;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -13,6 +13,9 @@
 #include <system_error>
 #include <thread>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 struct Prefault;
@@ -215,3 +218,6 @@ void FreeImageBlock(void* block) {
   }
   munmap(mapping, bytes);
 }
+
+}  // namespace imaging
+}  // namespace zp

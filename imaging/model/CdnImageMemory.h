@@ -3,6 +3,9 @@
 
 #include <cstddef>
 
+namespace zp {
+inline namespace imaging {
+
 // A heap block of bytes bytes; when the heap refuses, every unlocked object of
 // the process-wide object cache is flushed and the request made once more.
 // Null when that fails too. Blocks of 16 MB and more are mapped on their own
@@ -11,3 +14,6 @@
 // block of about its size.
 void* AllocateImageBlock(std::size_t bytes);
 void FreeImageBlock(void* block);
+
+}  // namespace imaging
+}  // namespace zp

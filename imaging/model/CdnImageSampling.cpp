@@ -7,6 +7,9 @@
 
 #include <omp.h>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 // Turns an interpolated value (already single precision) into a channel.
@@ -285,3 +288,6 @@ DN_INSTANTIATE_SAMPLERS(CdnColor16)
 DN_INSTANTIATE_SAMPLERS(CdnRGBA16)
 DN_INSTANTIATE_SAMPLERS(GrayFloat)
 DN_INSTANTIATE_SAMPLERS(CdnRGBA32)
+
+}  // namespace imaging
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 bool LowByteSet(int flag) { return (flag & 0xFF) != 0; }
@@ -247,3 +250,6 @@ template class CdnImageT<CdnColor16>;
 template class CdnImageT<CdnRGBA16>;
 template class CdnImageT<CdnGrayT<float>>;
 template class CdnImageT<CdnRGBA32>;
+
+}  // namespace imaging
+}  // namespace zp

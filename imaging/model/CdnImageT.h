@@ -8,6 +8,9 @@
 
 #include <type_traits>
 
+namespace zp {
+inline namespace imaging {
+
 template <class P> class CdnImageT : public CdnImage {
 public:
   using Pixel = P;
@@ -114,3 +117,6 @@ extern template class CdnImageT<CdnColor16>;
 extern template class CdnImageT<CdnRGBA16>;
 extern template class CdnImageT<CdnGrayT<float>>;
 extern template class CdnImageT<CdnRGBA32>;
+
+}  // namespace imaging
+}  // namespace zp

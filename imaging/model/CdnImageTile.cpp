@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+namespace zp {
+inline namespace imaging {
+
 template <class P>
 CdnImageTile<P>::CdnImageTile(const CdnImageT<P>& source, int originX_, int originY_, int sourceWidth_,
                               int sourceHeight_, int tileWidth_, int tileHeight_, double scaleX_, double scaleY_,
@@ -41,3 +44,6 @@ template <class P> int CdnImageTile<P>::GetPixelKind() const {
 
 template class CdnImageTile<CdnGrayT<std::uint8_t>>;
 template class CdnImageTile<CdnColor>;
+
+}  // namespace imaging
+}  // namespace zp

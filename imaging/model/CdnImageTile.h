@@ -8,6 +8,9 @@
 
 #include "imaging/model/CdnImageT.h"
 
+namespace zp {
+inline namespace imaging {
+
 template <class P> class CdnImageTile : public CdnImageT<P> {
 public:
   // copyPixels false shares source's pixels: source must outlive the tile
@@ -34,3 +37,6 @@ private:
 
 extern template class CdnImageTile<CdnGrayT<std::uint8_t>>;
 extern template class CdnImageTile<CdnColor>;
+
+}  // namespace imaging
+}  // namespace zp

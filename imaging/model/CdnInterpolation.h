@@ -2,6 +2,9 @@
 // Nearest.
 #pragma once
 
+namespace zp {
+inline namespace imaging {
+
 enum CdnInterpolation {
   Nearest = 1,
   Bilinear = 2,
@@ -13,3 +16,6 @@ enum CdnInterpolation {
   Lanczos4 = 8,
   Lanczos5 = 9
 };
+
+}  // namespace imaging
+}  // namespace zp

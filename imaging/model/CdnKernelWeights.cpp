@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace imaging {
+
 float CubicConvolutionWeight(float d, float a) {
   const double t = std::fabs(d);
   double w = 0.0;
@@ -138,3 +141,6 @@ int BuildKernelWeightTable(int kind, double step, int count, double start, CdnKe
     FillKernelWeights(kind, taps, start + k * step, &(*out)[k]);
   return taps;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 float CubicConvolutionWeight(float d, float a);
 float MitchellNetravaliWeight(double d, double B, double C);
 // sin(pi t) / (pi t) with a single-precision pi; 1 at t = 0.
@@ -75,3 +78,6 @@ inline int TruncIndex(double v) {
   if (v < -1.0e9) return -1000000000;
   return static_cast<int>(v);
 }
+
+}  // namespace imaging
+}  // namespace zp

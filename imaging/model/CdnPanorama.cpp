@@ -5,6 +5,9 @@
 #include <cmath>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 constexpr double kPi = kCdnPi;
@@ -187,3 +190,6 @@ DN_INSTANTIATE_FACES(CdnRGBA16)
 DN_INSTANTIATE_FACES(CdnRGBA32)
 template bool CubeToSphere<CdnColor>(CdnImageT<CdnColor>**, int, CdnImageT<CdnColor>* const[6], int);
 template bool CubeToSphere<CdnRGBA>(CdnImageT<CdnRGBA>**, int, CdnImageT<CdnRGBA>* const[6], int);
+
+}  // namespace imaging
+}  // namespace zp

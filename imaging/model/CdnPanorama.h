@@ -14,6 +14,9 @@
 
 #include "imaging/model/CdnImageT.h"
 
+namespace zp {
+inline namespace imaging {
+
 // One face of size 2 trunc(R) from a cylindrical panorama of circumference
 // its width (R = width / 6.28318530718).
 template <class P> void CylinderToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int face, int kind);
@@ -25,3 +28,6 @@ bool SphereToCubeFace(const CdnImageT<P>& panorama, CdnImageT<P>** holder, int f
 // A 2 height x height spherical panorama from six faces of this pixel type;
 // false (holder untouched) when a face is missing or empty.
 template <class P> bool CubeToSphere(CdnImageT<P>** holder, int height, CdnImageT<P>* const faces[6], int kind);
+
+}  // namespace imaging
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <iterator>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 using Gray8 = CdnGrayT<std::uint8_t>;
@@ -176,3 +179,6 @@ void MatchPatchDescending(const CdnPatchCandidates& candidates, const CdnImage* 
                           const CdnImage* searched, int width, int height, CdnPatchResults& results, int maxCount) {
   Dispatch(candidates, source, sourceX, sourceY, searched, width, height, results, maxCount, true);
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <list>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 // One scored candidate; x, y are the candidate's top-left corner.
 struct PatchMatch {
   double score;  // (1 - r) / 2: 0 best, 0.5 uncorrelated or flat, 1 negative
@@ -47,3 +50,6 @@ void ReadPatchColor(const CdnImageT<CdnColor>& image, int x0, int y0, int width,
 void ReadPatchGrayTile(const CdnImageTile<CdnGrayT<std::uint8_t>>& tile, int x0, int y0, int width, int height,
                        double* out);
 void ReadPatchColorTile(const CdnImageTile<CdnColor>& tile, int x0, int y0, int width, int height, double* out);
+
+}  // namespace imaging
+}  // namespace zp

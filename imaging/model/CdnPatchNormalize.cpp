@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace imaging {
+
 void PatchMeanVariance(const double* values, std::size_t n, float* mean, float* variance) {
   float sum = 0.0f, squares = 0.0f;
   for (std::size_t i = 0; i < n; ++i) {
@@ -30,3 +33,6 @@ double PatchDistance(const double* a, const double* b, std::size_t n) {
     sum += a[i] * b[i];
   return 1.0 - sum;
 }
+
+}  // namespace imaging
+}  // namespace zp

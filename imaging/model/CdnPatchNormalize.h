@@ -4,6 +4,9 @@
 
 #include <cstddef>
 
+namespace zp {
+inline namespace imaging {
+
 // Mean and population variance of n values, accumulated in single precision
 // (each value and its square rounded to single before they are added).
 void PatchMeanVariance(const double* values, std::size_t n, float* mean, float* variance);
@@ -12,3 +15,6 @@ void PatchMeanVariance(const double* values, std::size_t n, float* mean, float* 
 void NormalizePatch(const double* values, std::size_t n, double* out);
 // 1 - sum a[i] b[i] over n values, in double precision in index order.
 double PatchDistance(const double* a, const double* b, std::size_t n);
+
+}  // namespace imaging
+}  // namespace zp

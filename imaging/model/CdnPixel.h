@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace imaging {
+
 template <class T> struct CdnGrayT { T value; };
 
 struct CdnColor {
@@ -95,3 +98,6 @@ template <class P> inline const auto* Channels(const P& p) {
   using C = typename CdnPixelTraits<P>::Channel;
   return reinterpret_cast<const C*>(&p);
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 using G8 = CdnGrayT<std::uint8_t>;
@@ -291,3 +294,6 @@ bool SwapRedBlue(CdnImage* image) {
   });
   return known;
 }
+
+}  // namespace imaging
+}  // namespace zp

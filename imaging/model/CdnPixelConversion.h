@@ -14,6 +14,9 @@
 
 #include "imaging/model/CdnImageT.h"
 
+namespace zp {
+inline namespace imaging {
+
 // 8-bit value of a high-dynamic-range channel (gamma 0.4545, all in 32-bit floats).
 std::uint8_t ToneMapChannel(float v);
 
@@ -36,3 +39,6 @@ bool SwapRedBlue(CdnImage* image);
 // A new raster of the given kind converted from source (no allocator);
 // null for a kind that has no converting constructor (float grey, tiles).
 CdnImage* MakeConvertedImage(int kind, const CdnImage& source);
+
+}  // namespace imaging
+}  // namespace zp

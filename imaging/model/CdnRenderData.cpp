@@ -3,6 +3,9 @@
 #include <new>
 #include <utility>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 // Installed once by the program (the layer above makes render images).
 CdnRenderImageFactory* g_factory = nullptr;
@@ -109,3 +112,6 @@ void FreeShotRenderRecords(CdnShotRenderRecords& map) {
     delete entry.second;
   map.clear();
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -16,6 +16,9 @@
 #include <map>
 #include <string>
 
+namespace zp {
+inline namespace imaging {
+
 class CdnImage;
 
 class CdnRenderImageFactory {
@@ -112,3 +115,6 @@ using CdnShotRenderRecords = std::map<std::int32_t, CdnShotRenderRecord*>;
 // Stores the record under id, deleting one stored there before.
 void SetShotRenderRecord(CdnShotRenderRecords& map, std::int32_t id, CdnShotRenderRecord* record);
 void FreeShotRenderRecords(CdnShotRenderRecords& map);
+
+}  // namespace imaging
+}  // namespace zp

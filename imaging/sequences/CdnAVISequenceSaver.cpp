@@ -4,6 +4,9 @@
 #include "imaging/sequences/CdnVideoCompressor.h"
 #include "imaging/model/CdnPixelConversion.h"
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 constexpr std::uint32_t kVideoStream = 0x73646976;  // "vids"
 constexpr int kDefaultQuality = 7500;
@@ -142,3 +145,6 @@ int CdnAVISequenceSaver::Close() {
   fileName = CdnString();
   return result;
 }
+
+}  // namespace imaging
+}  // namespace zp

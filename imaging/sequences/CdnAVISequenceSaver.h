@@ -17,6 +17,9 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 // The compressor choice, as the platform's compressor dialog fills it.
 struct CdnCompressorVariables {
   std::int32_t size = 0;        // 64 once cleared for the dialog
@@ -91,3 +94,6 @@ private:
   // Layout of the first frame, which every later frame must match.
   int frameKind = 0, frameWidth = 0, frameHeight = 0;
 };
+
+}  // namespace imaging
+}  // namespace zp

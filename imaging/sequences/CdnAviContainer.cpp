@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
@@ -178,3 +181,6 @@ int CdnAviContainer::Close() {
   if (format.empty()) return AviErrors::BadFormat;
   return placed ? AviErrors::Ok : AviErrors::FileWrite;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -16,6 +16,9 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 // Result codes of the AVI layer (the platform's values; 0 is success).
 namespace AviErrors {
 constexpr int Ok = 0;
@@ -85,3 +88,6 @@ private:
   std::vector<IndexEntry> index;
   bool failed = false;
 };
+
+}  // namespace imaging
+}  // namespace zp

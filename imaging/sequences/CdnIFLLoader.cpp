@@ -4,6 +4,9 @@
 
 #include <string>
 
+namespace zp {
+inline namespace imaging {
+
 CdnIFLLoader::CdnIFLLoader() : registry(std::make_unique<CpdnLoaderList>()) {}
 CdnIFLLoader::~CdnIFLLoader() = default;
 
@@ -75,3 +78,6 @@ CdnImage* CdnIFLLoader::ReadFrame(int frame) {
   const CdnString name = Resolve(line);
   return name.IsEmpty() ? nullptr : registry->Load(name);
 }
+
+}  // namespace imaging
+}  // namespace zp

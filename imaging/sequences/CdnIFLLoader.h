@@ -10,6 +10,9 @@
 #include <fstream>
 #include <memory>
 
+namespace zp {
+inline namespace imaging {
+
 class CdnIFLLoader : public CdnMovieLoader {
 public:
   CdnIFLLoader();
@@ -38,3 +41,6 @@ private:
   std::unique_ptr<CpdnLoaderList> registry;
   int width = 0, height = 0, bitsPerPixel = 0, frameCount = 0;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -17,6 +17,9 @@
 #include <set>
 #include <string>
 
+namespace zp {
+inline namespace imaging {
+
 // The movie readers the program enables (a bit per reader), one choice per
 // process.
 int MovieReaderSet = 99;
@@ -419,7 +422,7 @@ bool CdnImageSequence::DeinterlaceFrame(CdnImage* image) {
 
 bool CdnImageSequence::ApplyFlags(CdnImage*& image) {
   if (!image) return true;
-  if (flags & ExtractAlpha) ::ExtractAlpha(image);
+  if (flags & ExtractAlpha) zp::ExtractAlpha(image);
   try {
     ConvertTo(image, flags & ~(0x200u | 0x400u | 0x800u | 0x80000000u));
   } catch (CdnImage::EException) {}
@@ -619,3 +622,6 @@ bool CdnImageSequence::ReduceFrame(CdnImage*& image) {
   SetSize(nw, nh);
   return true;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -20,6 +20,9 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 // Bits of the movie readers sequences register (0x20 Norpix sequences, 0x40
 // image file lists); starts at 99 and becomes 0x60 with the first sequence.
 extern int MovieReaderSet;
@@ -136,3 +139,6 @@ private:
   int reducedFrame = -1;       // the frame the reduced copy was made from
   bool loadedReduced = false;  // the last LoadFrame read the reduced copy
 };
+
+}  // namespace imaging
+}  // namespace zp

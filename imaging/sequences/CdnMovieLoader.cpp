@@ -2,6 +2,9 @@
 
 #include <ctime>
 
+namespace zp {
+inline namespace imaging {
+
 void CdnFrameInfo::Set(int y, int mo, int d, int h, int mi, int s, int ms) {
   year = y;
   month = mo;
@@ -30,3 +33,6 @@ bool CdnFrameInfo::SetFromTimeStamp(std::int64_t secondsSince1970, std::uint16_t
 }
 
 CdnFrameInfo CdnMovieLoader::GetFrameInfo(int) const { return CdnFrameInfo{}; }
+
+}  // namespace imaging
+}  // namespace zp

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace imaging {
+
 // The time of a movie frame: calendar fields in the order of struct tm
 // (month 0-11, years since 1900), then milliseconds.
 struct CdnFrameInfo {
@@ -39,3 +42,6 @@ public:
   virtual int GetFrameRate() const = 0;
   virtual CdnFrameInfo GetFrameInfo(int frame) const;
 };
+
+}  // namespace imaging
+}  // namespace zp

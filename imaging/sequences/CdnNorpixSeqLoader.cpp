@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 bool Read32(std::FILE* f, std::uint32_t& v) {
@@ -94,3 +97,6 @@ CdnFrameInfo CdnNorpixSeqLoader::GetFrameInfo(int frame) const {
   if (stamped.SetFromTimeStamp(static_cast<std::int32_t>(seconds), Le16(ms))) return stamped;
   return info;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include "imaging/files/CdnFileOpen.h"
 #include "imaging/sequences/CdnMovieLoader.h"
 
+namespace zp {
+inline namespace imaging {
+
 class CdnNorpixSeqLoader : public CdnMovieLoader {
 public:
   bool Probe(const CdnString& path) override;
@@ -35,3 +38,6 @@ private:
   char description[512] = {};
   std::int64_t frameRecordSize = 0;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include <string>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 bool IsMark(char16_t c) { return c == u'#' || c == u'@'; }
 }  // namespace
@@ -54,3 +57,6 @@ CdnString CdnNumberedName::GetBaseName() const {
   text.erase(at, remove);
   return CdnString(text);
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include "framework/CdnString.h"
 
+namespace zp {
+inline namespace imaging {
+
 class CdnNumberedName {
 public:
   explicit CdnNumberedName(const CdnString& name);
@@ -24,3 +27,6 @@ private:
   int count = 0;      // run length, or digits before a single character
   int number = -1;    // value of those digits, -1 without
 };
+
+}  // namespace imaging
+}  // namespace zp

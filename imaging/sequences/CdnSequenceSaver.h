@@ -5,6 +5,9 @@
 #include "imaging/model/CdnClonable.h"
 #include "imaging/model/CdnImage.h"
 
+namespace zp {
+inline namespace imaging {
+
 class CdnSequenceSaver : public CdnClonable {
 public:
   ~CdnSequenceSaver() override = default;
@@ -25,3 +28,6 @@ public:
   virtual CdnString GetFileName(int) const { return GetFileName(); }
   virtual CdnString GetFileName() const = 0;
 };
+
+}  // namespace imaging
+}  // namespace zp

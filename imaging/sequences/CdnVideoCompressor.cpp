@@ -9,6 +9,9 @@
 #include <cstring>
 #include <memory>
 
+namespace zp {
+inline namespace imaging {
+
 namespace CdnVideoCompressor {
 
 namespace {
@@ -96,3 +99,6 @@ bool Compress(std::uint32_t compressor, int quality, const CdnImage& frame, std:
 }
 
 }  // namespace CdnVideoCompressor
+
+}  // namespace imaging
+}  // namespace zp

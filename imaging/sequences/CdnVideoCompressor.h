@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace CdnVideoCompressor {
 
 constexpr std::uint32_t CodeDIB = 0x20424944;   // "DIB "
@@ -38,3 +41,6 @@ bool MakeFormat(std::uint32_t compressor, const CdnImage& frame, std::vector<std
 bool Compress(std::uint32_t compressor, int quality, const CdnImage& frame, std::vector<std::uint8_t>& data);
 
 }  // namespace CdnVideoCompressor
+
+}  // namespace imaging
+}  // namespace zp

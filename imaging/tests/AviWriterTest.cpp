@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace {

@@ -14,6 +14,8 @@
 #include <map>
 #include <sstream>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace {

@@ -9,6 +9,8 @@
 #include <map>
 #include <unistd.h>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace {

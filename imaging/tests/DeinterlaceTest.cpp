@@ -5,6 +5,8 @@
 
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 std::vector<int> Column(const CdnImageGray8& im) {

@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace {

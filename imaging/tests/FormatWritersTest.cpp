@@ -19,6 +19,8 @@
 #include <memory>
 #include <sstream>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace {

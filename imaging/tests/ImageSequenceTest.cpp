@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace {

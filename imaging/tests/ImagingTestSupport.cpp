@@ -7,6 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
+using namespace zp;
+
 namespace imaging_test {
 
 TempDir::TempDir() {

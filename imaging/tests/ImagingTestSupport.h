@@ -31,7 +31,7 @@ bool HaveTool(const std::string& program);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 std::string ReadText(const std::string& path);
 // The pixel bytes of every row (without row padding), top row first.
-std::vector<std::uint8_t> RasterBytes(const CdnImage& image);
+std::vector<std::uint8_t> RasterBytes(const zp::CdnImage& image);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // A binary PGM (1 channel) or PPM (3 channels, red first) of 8-bit samples.
@@ -43,9 +43,9 @@ Pnm ReadPnm(const std::string& path);
 void WritePnm(const std::string& path, const Pnm& pnm);
 
 // The raster's pixels in PNM layout (colour rasters reordered to red first).
-Pnm ToPnm(const CdnImage& image);
+Pnm ToPnm(const zp::CdnImage& image);
 // A grey or colour raster holding the PNM's pixels.
-std::unique_ptr<CdnImage> FromPnm(const Pnm& pnm);
+std::unique_ptr<zp::CdnImage> FromPnm(const Pnm& pnm);
 
 // Component count of a JPEG stream's frame header, -1 when none is found;
 // progressive is set when the frame is progressive.

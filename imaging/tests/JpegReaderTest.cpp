@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace imaging_jpeg_reader_test {

@@ -21,6 +21,8 @@
 #include <sstream>
 #include <thread>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace {

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+using namespace zp;
+
 namespace imaging_test {
 
 namespace {

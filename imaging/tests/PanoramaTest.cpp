@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 // Red = column, green = row, so a sample tells where it was taken.

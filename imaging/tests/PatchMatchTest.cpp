@@ -6,6 +6,8 @@
 #include <memory>
 #include <random>
 
+using namespace zp;
+
 namespace {
 
 using Gray8 = CdnImageGray8;

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace {

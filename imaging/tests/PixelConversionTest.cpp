@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+using namespace zp;
+
 namespace {
 
 using Px4 = std::array<double, 4>;  // channels in memory order (grey: [0])

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace {

@@ -10,6 +10,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using namespace zp;
+
 namespace {
 
 using Gray8 = CdnImageGray8;

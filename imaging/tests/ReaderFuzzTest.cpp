@@ -30,6 +30,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace {

@@ -19,6 +19,8 @@
 #include <functional>
 #include <zlib.h>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace {

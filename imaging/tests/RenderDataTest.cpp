@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 // Records what the render record asks of the image layer.

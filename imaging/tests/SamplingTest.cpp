@@ -13,6 +13,8 @@
 
 #include <omp.h>
 
+using namespace zp;
+
 namespace {
 
 // --- reference weights, straight from the formulas -------------------------

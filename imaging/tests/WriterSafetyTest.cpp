@@ -29,6 +29,8 @@
 #include <tuple>
 #include <sys/resource.h>
 
+using namespace zp;
+
 using namespace imaging_test;
 
 namespace {

@@ -8,6 +8,9 @@
 #include "imaging/model/CdnImage.h"
 #include "imaging/model/CdnPixelConversion.h"
 
+namespace zp {
+inline namespace imaging {
+
 class CdnImagingServices : public CdnImageServices {
 public:
   int GetWidth(const CdnImage& image) const override { return image.GetWidth(); }
@@ -42,3 +45,6 @@ public:
   }
   void Delete(CdnImage* image) const override { delete image; }
 };
+
+}  // namespace imaging
+}  // namespace zp

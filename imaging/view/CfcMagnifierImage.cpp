@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 // Low 8 bits of the integer part: no scaling, no clamping (values wrap).
@@ -53,3 +56,6 @@ CdnPoint2 CfcMagnifierImage::ImageToWidget(double x, double y) const {
   const double middle = static_cast<double>(windowSide) * 0.5;
   return {middle + (x - center.x) * zoom, middle + (y - center.y) * zoom};
 }
+
+}  // namespace imaging
+}  // namespace zp

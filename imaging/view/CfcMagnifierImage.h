@@ -11,6 +11,9 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace imaging {
+
 struct CdnPoint2 {
   double x = 0.0;
   double y = 0.0;
@@ -48,3 +51,6 @@ protected:
   std::int32_t windowSide;
   std::unique_ptr<QImage> viewImage;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <map>
 
+namespace zp {
+inline namespace kernels {
+
 namespace {
 struct MoviePreset {
   std::int32_t id, width, height;
@@ -371,3 +374,6 @@ bool CdnAnimationKernel::RebuildPath() {
   }
   return k > 0;
 }
+
+}  // namespace kernels
+}  // namespace zp

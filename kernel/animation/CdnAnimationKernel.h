@@ -18,7 +18,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnKeyFrame;
+}  // namespace database
+inline namespace kernels {
 
 class CdnAnimationKernel : public CdnSubKernel {
 public:
@@ -102,3 +106,6 @@ private:
   CdnSplineLinear<std::int32_t> m_shot;
   CdnSplineLinear<double> m_timeWarp;
 };
+
+}  // namespace kernels
+}  // namespace zp

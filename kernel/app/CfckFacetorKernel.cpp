@@ -30,6 +30,9 @@
 #include <cmath>
 #include <numbers>
 
+namespace zp {
+inline namespace kernels {
+
 namespace {
 constexpr std::int32_t kSceneRefreshItem = CsgKernel::kSelectionInfoItem;
 constexpr const char* kReferenceEditInstaller = "installed by the editor's scene";
@@ -916,3 +919,6 @@ bool CfckFacetorKernel::LoadImages(const std::vector<CdnString>& files, std::int
   EndActionGroup();
   return true;
 }
+
+}  // namespace kernels
+}  // namespace zp

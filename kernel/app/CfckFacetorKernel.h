@@ -18,13 +18,23 @@
 #include <set>
 #include <vector>
 
+namespace zp {
+inline namespace database {
+class CdnShot;
+}  // namespace database
+inline namespace kernel_main {
 class CdnKernel;
 class CdnProgressKernel;
 class CshotKernel;
-class CdnShot;
+}  // namespace kernel_main
+inline namespace scenegraph {
 class CsgCamera;
 class CsgDrawContext;
+}  // namespace scenegraph
+inline namespace scenegraph_kernel {
 class CsgKernel;
+}  // namespace scenegraph_kernel
+inline namespace kernels {
 
 // The current tool's options changed (value 0), or the commands
 // kCmdToolUpdateValue2 (2) and kCmdToolUpdateValue1 (1) ran.
@@ -255,3 +265,6 @@ private:
   std::int32_t m_calibrationShotId = -1;
   std::int32_t m_calibrationState = 0;
 };
+
+}  // namespace kernels
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include "kernel/base/CdnPreferencesKernel.h"
 #include "scenegraph/meshes/CsgMesh.h"
 
+namespace zp {
+inline namespace kernels {
+
 namespace {
 // The masks of every pixel format a shot's image sequences accept.
 constexpr std::int32_t kAllPixelFormats = 15;
@@ -151,3 +154,6 @@ std::string CfckKernel::PartName(const CdnDataServerPart* part) const {
   auto it = m_partNames.find(part);
   return it == m_partNames.end() ? std::string() : it->second;
 }
+
+}  // namespace kernels
+}  // namespace zp

@@ -46,8 +46,14 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
 class CdnImage;
+}  // namespace imaging
+inline namespace kernel_base {
 class CdnPreferencesKernel;
+}  // namespace kernel_base
+inline namespace kernels {
 
 class CfckKernel : public CdnDataServer,
                    public CdnKernel,
@@ -149,3 +155,6 @@ private:
   CsgSceneContent m_sceneContent;
   std::unique_ptr<CsgMaterialMgr> m_materialLink;
 };
+
+}  // namespace kernels
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include "framework/CdnMessageServer.h"
 
+namespace zp {
+inline namespace kernel_base {
+
 namespace {
 CdnString RejectedText(std::int32_t id) { return CdnMessageServer::Instance().GetMessage(id); }
 }  // namespace
@@ -37,3 +40,6 @@ void CdnDataRejectedNotifier::SetRangeMessage(const CdnString& label, double min
 void CdnDataRejectedNotifier::SetReservedMessage(const CdnString& name) {
   m_message.Format(RejectedText(1000017), name);
 }
+
+}  // namespace kernel_base
+}  // namespace zp

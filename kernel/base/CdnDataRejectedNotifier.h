@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace kernel_base {
+
 class CdnDataRejectedNotifier : public CdnNotifier {
 public:
   static constexpr std::int32_t kType = 1000002;
@@ -45,3 +48,6 @@ private:
   CdnString m_message;
   bool m_flag = false;
 };
+
+}  // namespace kernel_base
+}  // namespace zp

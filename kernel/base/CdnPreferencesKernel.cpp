@@ -22,6 +22,9 @@
 #include <cmath>
 #include <iostream>
 
+namespace zp {
+inline namespace kernel_base {
+
 namespace {
 
 constexpr std::int32_t Item(int n) { return 2000000 + n; }
@@ -407,8 +410,6 @@ void CdnPreferencesKernel::LoadPreferences(const QString&, const QString&) {
 CdnSettingsStatus CdnPreferencesKernel::SavePreferences(const QString&, const QString&) {
   return m_live.SaveSettings();
 }
-
-CdnPreferences_Itf::~CdnPreferences_Itf() = default;
 
 void CdnPreferencesKernel::SetupImageSaver(CdnImageSaver* saver) {
   if (auto* jpeg = dynamic_cast<CdnJPGSaver*>(saver)) {
@@ -1045,3 +1046,6 @@ void CdnPreferencesKernel::OpenPreferencesFile(const CdnString& path) {
   PublishIf<Cdn2DPrefsChangeNotifier>(true);
   PublishIf<Cdn3DPrefsChangeNotifier>(true);
 }
+
+}  // namespace kernel_base
+}  // namespace zp

@@ -25,6 +25,9 @@
 #include <map>
 #include <vector>
 
+namespace zp {
+inline namespace kernel_base {
+
 class CdnPreferencesKernel : public CdnSubKernel, public CdnPreferences_Itf {
 public:
   // Shows a warning to the user (title, text).
@@ -131,3 +134,6 @@ private:
   bool m_multiTiffAllowed = true;
   WarningHandler m_warningHandler;
 };
+
+}  // namespace kernel_base
+}  // namespace zp

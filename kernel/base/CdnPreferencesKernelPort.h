@@ -9,6 +9,9 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace kernel_base {
+
 class CdnPreferencesKernelPort : public CdnPreferencesPort {
 public:
   CdnPreferencesKernelPort() : m_kernel(std::make_unique<CdnPreferencesKernel>()) {}
@@ -45,3 +48,6 @@ public:
 private:
   std::unique_ptr<CdnPreferencesKernel> m_kernel;
 };
+
+}  // namespace kernel_base
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include "database/contours/CdnNameElementAction.h"
 #include "kernel/base/CdnPreferencesKernel.h"
 
+namespace zp {
+inline namespace kernel_base {
+
 CdnKernelServices::~CdnKernelServices() = default;
 
 CdnSubKernel::CdnSubKernel() = default;
@@ -65,3 +68,6 @@ void CdnSubKernel::CommitPendingAction(CdnAction*) {
 void CdnSubKernel::NameElement(std::int32_t elementId, const CdnString& name) {
   DoAction(new CdnNameElementAction(elementId, name), false);
 }
+
+}  // namespace kernel_base
+}  // namespace zp

@@ -46,8 +46,15 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace preferences {
 class CdnPreferences;
+}  // namespace preferences
+inline namespace kernel_base {
+
 class CdnPreferencesKernel;
 
 // What a part uses of the main kernel that owns the document and the undo
@@ -111,3 +118,6 @@ private:
   CdnKernelServices* m_owner = nullptr;
   CdnPreferencesKernel* m_preferencesKernel = nullptr;
 };
+
+}  // namespace kernel_base
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "scenegraph/nodes/CsgTransformParams.h"
 
+namespace zp {
+inline namespace calibration_kernel {
+
 namespace {
 
 constexpr std::int32_t kActionMarkerCategory = 4, kActionMarkerSub = 0;
@@ -124,3 +127,6 @@ void CdnCalibrateAction::Apply(bool useNew) {
 void CdnCalibrateAction::Execute() { Apply(true); }
 
 void CdnCalibrateAction::Undo() { Apply(false); }
+
+}  // namespace calibration_kernel
+}  // namespace zp

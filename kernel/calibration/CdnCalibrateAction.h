@@ -13,8 +13,13 @@
 #include <cstdint>
 #include <map>
 
-class CdnCalibrationKernel;
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace calibration_kernel {
+
+class CdnCalibrationKernel;
 
 class CdnCalibrateAction : public CdnAction, public CdnPublisher {
 public:
@@ -52,3 +57,6 @@ private:
   void ApplyResiduals(bool useNew);
   void Apply(bool useNew);
 };
+
+}  // namespace calibration_kernel
+}  // namespace zp

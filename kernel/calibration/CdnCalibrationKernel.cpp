@@ -23,6 +23,9 @@
 #include <memory>
 #include <numbers>
 
+namespace zp {
+inline namespace calibration_kernel {
+
 namespace {
 
 constexpr std::int32_t kKernelMarkerCategory = 4, kKernelMarkerSub = 0;
@@ -324,3 +327,6 @@ void CdnCalibrationKernel::Calibrate(CdnCalibrationResult& result, std::int32_t 
     Publish(&notifier);
   }
 }
+
+}  // namespace calibration_kernel
+}  // namespace zp

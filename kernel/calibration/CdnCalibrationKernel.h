@@ -16,11 +16,19 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnCalibEdge;
 class CdnCalibTriedron;
 class CdnShot;
+}  // namespace database
+inline namespace scenegraph {
 class CsgCamera;
+}  // namespace scenegraph
+inline namespace scenegraph_kernel {
 class CsgKernel;
+}  // namespace scenegraph_kernel
+inline namespace calibration_kernel {
 
 // What Calibrate reports.
 struct CdnCalibrationResult {
@@ -120,3 +128,6 @@ private:
   // Shows a message box (CdnMessagePromptNotifier) and answers the button.
   std::int32_t Prompt(const CdnString& text, std::int32_t kind, std::int32_t buttons);
 };
+
+}  // namespace calibration_kernel
+}  // namespace zp

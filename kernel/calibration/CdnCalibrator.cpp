@@ -16,6 +16,9 @@
 #include <iostream>
 #include <vector>
 
+namespace zp {
+inline namespace calibration_kernel {
+
 namespace {
 
 constexpr std::int32_t kCalibMarkerCategory = 4, kCalibMarkerSub = 0;
@@ -354,3 +357,6 @@ bool CdnCalibrator::TriangulateLocator(CdnVect3<double>& position, std::int32_t 
   if (records.size() < 2) return false;
   return m_dataSet.Triangulate(records, observations, position, 0.0);
 }
+
+}  // namespace calibration_kernel
+}  // namespace zp

@@ -17,11 +17,18 @@
 #include <cstdint>
 #include <map>
 
-class CdnCalibrationKernel;
+namespace zp {
+inline namespace database {
 class CdnCamera;
 class CdnDatabase;
 class CdnShot;
+}  // namespace database
+inline namespace scenegraph {
 class CsgWorldSpace;
+}  // namespace scenegraph
+inline namespace calibration_kernel {
+
+class CdnCalibrationKernel;
 
 // Entity id of a scene locator node -> computed 3D position.
 using CdnCalibPositions = std::map<std::int32_t, CdnVect3<double>>;
@@ -77,3 +84,6 @@ private:
 bool CdnShotTakesPartInCalibration(CdnShot& shot);
 // Projection kind (low four bits of its first frame's camera type) 1.
 bool CdnShotIsPlanar(CdnShot& shot);
+
+}  // namespace calibration_kernel
+}  // namespace zp

@@ -23,6 +23,9 @@
 #include <iostream>
 #include <utility>
 
+namespace zp {
+inline namespace kernels {
+
 namespace {
 constexpr const char16_t* kIOImageFormatNames[] = {u"", u"jpg", u"png", u"pnm", u"tga", u"tif", u"pic", u"exr"};
 
@@ -583,3 +586,6 @@ void CdnIOKernel::ExecuteCommand(CdnDataControl& record) {
   }
   Refresh(id, kRefreshEverything);
 }
+
+}  // namespace kernels
+}  // namespace zp

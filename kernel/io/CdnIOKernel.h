@@ -16,7 +16,11 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
 class CsgGroup;
+}  // namespace scenegraph
+inline namespace kernels {
 
 // Feature kinds 1-6 (cameras, models, materials, locators, markers,
 // environment) and states 1-4 (unsupported, disabled, enabled, locked).
@@ -116,3 +120,6 @@ private:
   bool m_option21 = true, m_option22 = true, m_option23 = true, m_option29 = true;
   bool m_option32 = false, m_option33 = true, m_option36 = false, m_option38 = false;
 };
+
+}  // namespace kernels
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <memory>
 
+namespace zp {
+inline namespace kernels {
+
 CdnExtractor::~CdnExtractor() = default;
 
 double CdnExtractor::ComputeScale(int width, int height, int& targetWidth, int& targetHeight) const {
@@ -39,3 +42,6 @@ CdnImage* CdnExtractor::PrepareImage(CdnImage* image, bool keepColour, bool& isN
   isNew = true;
   return reduced.release();
 }
+
+}  // namespace kernels
+}  // namespace zp

@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <list>
 
+namespace zp {
+inline namespace imaging {
 class CdnImage;
+}  // namespace imaging
+inline namespace kernels {
 
 class CdnExtractor {
 public:
@@ -32,3 +36,6 @@ private:
   std::int32_t reservedA = 0, reservedB = 0, reservedC = 0;
   std::list<std::int32_t> reservedList;
 };
+
+}  // namespace kernels
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
+namespace zp {
+inline namespace kernels {
+
 namespace {
 
 constexpr std::int32_t kLocActionMarkerCategory = 4;
@@ -273,3 +276,6 @@ void CmdbDeleteMarkersAction::Undo() {
   outOfDatabase = false;
   Publish(&added);
 }
+
+}  // namespace kernels
+}  // namespace zp

@@ -18,11 +18,18 @@
 #include <map>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnEntity;
 class CdnGeometricConstraint;
 class CdnLocator;
-class CdnLocatorKernel;
+}  // namespace database
+inline namespace scenegraph {
 class CsgLocator;
+}  // namespace scenegraph
+inline namespace kernels {
+
+class CdnLocatorKernel;
 
 class CdnLocatorKernelAction : public CdnAction {
 public:
@@ -151,3 +158,6 @@ private:
   std::int32_t shotId;
   bool outOfDatabase = false;  // done: the whole locators and nodes are ours
 };
+
+}  // namespace kernels
+}  // namespace zp

@@ -16,6 +16,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace kernels {
+
 namespace {
 
 constexpr std::int32_t kLocKernelMarkerCategory = 4;
@@ -646,3 +649,6 @@ void CdnLocatorKernel::ExecuteCommand(CdnDataControl& record) {
     default: break;
   }
 }
+
+}  // namespace kernels
+}  // namespace zp

@@ -27,11 +27,21 @@
 #include <set>
 #include <vector>
 
+namespace zp {
+inline namespace calibration_kernel {
 class CdnCalibrationKernel;
+}  // namespace calibration_kernel
+inline namespace database {
 class CdnGeometricConstraint;
 class CdnPointConstraint;
-class CsgKernel;
+}  // namespace database
+inline namespace scenegraph {
 class CsgLocator;
+}  // namespace scenegraph
+inline namespace scenegraph_kernel {
+class CsgKernel;
+}  // namespace scenegraph_kernel
+inline namespace kernels {
 
 // Locator-kernel notifications (type 21000000 and up).
 class CdnLocatorKernelNotifier : public CdnNotifier {
@@ -176,3 +186,6 @@ private:
   bool TriangulateNode(CsgLocator* node, CdnVect3<double>& point);
   void RefreshMarkerItems();
 };
+
+}  // namespace kernels
+}  // namespace zp

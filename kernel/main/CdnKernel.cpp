@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace kernel_main {
+
 CdnDatabaseLoadedNotifier::~CdnDatabaseLoadedNotifier() = default;
 CdnDatabaseEmptiedNotifier::~CdnDatabaseEmptiedNotifier() = default;
 CdnDatabaseSavedNotifier::~CdnDatabaseSavedNotifier() = default;
@@ -513,3 +516,6 @@ void CdnKernel::UpdateConditional(CdnDataControl& record) {
   text += CdnString(undo ? u"\tCtrl+Z" : u"\tCtrl+Y");
   record.SetText(text);
 }
+
+}  // namespace kernel_main
+}  // namespace zp

@@ -34,8 +34,14 @@
 #include <functional>
 #include <set>
 
+namespace zp {
+inline namespace database {
 class CdnShot;
+}  // namespace database
+inline namespace scenegraph {
 class CdnSelectionChangeNotifier;
+}  // namespace scenegraph
+inline namespace kernel_main {
 
 class CdnKernel : public CdnSubKernel,
                   public CdnKernelServices,
@@ -173,3 +179,6 @@ private:
   CdnString m_creatorName;
   int m_creatorVersion[4] = {0, 0, 0, 0};
 };
+
+}  // namespace kernel_main
+}  // namespace zp

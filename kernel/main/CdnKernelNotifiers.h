@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace kernel_main {
+
 // After a successful load.
 class CdnDatabaseLoadedNotifier : public CdnNotifier {
 public:
@@ -68,3 +71,6 @@ public:
 // (sub id 1).
 constexpr std::int32_t kRedrawSuspendNotification = 1000028;
 enum CdnRedrawSuspendNotification : std::int32_t { RedrawSuspended = 0, RedrawResumed = 1 };
+
+}  // namespace kernel_main
+}  // namespace zp

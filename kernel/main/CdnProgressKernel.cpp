@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace kernel_main {
+
 CdnProgressNotifier::~CdnProgressNotifier() = default;
 CdnStatusNotifier::~CdnStatusNotifier() = default;
 
@@ -173,3 +176,6 @@ void CdnProgressKernel::UpdateCommand(CdnDataControl& record) {
     default: break;
   }
 }
+
+}  // namespace kernel_main
+}  // namespace zp

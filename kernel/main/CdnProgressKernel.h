@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <list>
 
+namespace zp {
+inline namespace kernel_main {
+
 // Asks whether the computation may go on (type 1000005, sub id 0): published
 // with the flag 1; a subscriber sets it to 0 to stop.
 class CdnProgressNotifier : public CdnNotifier {
@@ -112,3 +115,6 @@ private:
   bool m_waitFirstStage = false;
   bool m_continue = true;
 };
+
+}  // namespace kernel_main
+}  // namespace zp

@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+namespace zp {
+inline namespace kernel_main {
+
 namespace {
 
 bool IsRegularFile(const CdnString& path) {
@@ -125,3 +128,6 @@ bool CdnShotCheckFileHandler::Ask(const CdnString& missingPath) {
   if (loaded) m_found = newPath;
   return !loaded;
 }
+
+}  // namespace kernel_main
+}  // namespace zp

@@ -15,8 +15,12 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
 class CdnElement;
 class CdnShot;
+}  // namespace database
+inline namespace kernel_main {
 
 // Points the shot's image at the path, keeping its kind, frame range and
 // step (a pattern when the shot has several frames); false when the shot
@@ -51,3 +55,6 @@ private:
   CdnString m_originalFile;
   bool m_moved = false;
 };
+
+}  // namespace kernel_main
+}  // namespace zp

@@ -12,6 +12,9 @@
 
 #include <tuple>
 
+namespace zp {
+inline namespace kernel_main {
+
 namespace {
 
 // The markers of a shot: every entry whose shot key is the id.
@@ -446,3 +449,6 @@ void CshotRemoveContourAction::Undo() {
       ++it;
   }
 }
+
+}  // namespace kernel_main
+}  // namespace zp

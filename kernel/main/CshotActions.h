@@ -21,10 +21,15 @@
 #include <set>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnCameraDevice;
 class CdnElementNamed;
 class CdnMarkerDatabase;
 class CdnShot;
+}  // namespace database
+inline namespace kernel_main {
+
 class CshotKernel;
 
 class CshotKernelAction : public CdnAction {
@@ -243,3 +248,6 @@ private:
   std::set<std::int32_t> m_ids;
   std::map<std::int32_t, CdnPolygon2D*> m_kept;
 };
+
+}  // namespace kernel_main
+}  // namespace zp

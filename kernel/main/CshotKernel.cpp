@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace zp {
+inline namespace kernel_main {
+
 CdnShotNotifier::~CdnShotNotifier() = default;
 CdnAddShotNotifier::~CdnAddShotNotifier() = default;
 CdnReleaseShotNotifier::~CdnReleaseShotNotifier() = default;
@@ -567,3 +570,6 @@ void CshotKernel::UpdateConditional(CdnDataControl& record) {
     record.SetEnabled(any);
   }
 }
+
+}  // namespace kernel_main
+}  // namespace zp

@@ -43,10 +43,17 @@
 #include <set>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnCameraDevice;
-class CdnImageSequence;
 class CdnMaskContour;
 class CdnShot;
+}  // namespace database
+inline namespace imaging {
+class CdnImageSequence;
+}  // namespace imaging
+inline namespace kernel_main {
+
 template <class P> class CshotCreateContourAction;
 
 class CshotKernel : public CdnSubKernel, public CdnContourEditor<CdnPolygon2D> {
@@ -194,3 +201,6 @@ private:
   std::int32_t m_deviceFocalUnit = 0;
   std::int32_t m_selectedLocator = -1;
 };
+
+}  // namespace kernel_main
+}  // namespace zp

@@ -20,6 +20,9 @@
 #include <functional>
 #include <optional>
 
+namespace zp {
+inline namespace kernel_main {
+
 namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
@@ -699,3 +702,6 @@ void CshotKernel::ExecuteCommand(CdnDataControl& record) {
   }
   ApplyShotItem(record);
 }
+
+}  // namespace kernel_main
+}  // namespace zp

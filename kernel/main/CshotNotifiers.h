@@ -10,6 +10,9 @@
 #include <set>
 #include <vector>
 
+namespace zp {
+inline namespace kernel_main {
+
 class CdnShotNotifier : public CdnNotifier {
 public:
   static constexpr std::int32_t kType = 4000000;
@@ -96,3 +99,6 @@ public:
   CshotPolygon2DNotifier() : CdnNotifier(kType, 0) {}
   ~CshotPolygon2DNotifier() override;
 };
+
+}  // namespace kernel_main
+}  // namespace zp

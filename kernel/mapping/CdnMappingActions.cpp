@@ -6,6 +6,9 @@
 #include <set>
 #include <unordered_map>
 
+namespace zp {
+inline namespace kernels {
+
 CdnCreateMissingUVsAction::CdnCreateMissingUVsAction(CsgMesh* mesh, const std::vector<CdnFace*>& faces) : m_mesh(mesh) {
   if (!mesh) return;
   CdnTopoMesh& topo = mesh->GetTopoMesh();
@@ -63,3 +66,6 @@ void CdnCreateMissingUVsAction::Undo() {
   m_mesh->GetTopoMesh().RebuildUVList();
   m_mesh->InvalidateCaches();
 }
+
+}  // namespace kernels
+}  // namespace zp

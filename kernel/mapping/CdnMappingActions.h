@@ -10,10 +10,14 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
 class CdnFace;
 class CdnHalfEdge;
 class CdnTopoMesh;
 class CsgMesh;
+}  // namespace scenegraph
+inline namespace kernels {
 
 class CdnCreateMissingUVsAction : public CdnAction {
 public:
@@ -32,3 +36,6 @@ private:
   CsgMesh* m_mesh;
   std::vector<std::pair<std::int32_t, std::int32_t>> m_corners;
 };
+
+}  // namespace kernels
+}  // namespace zp

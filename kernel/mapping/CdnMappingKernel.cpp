@@ -22,6 +22,9 @@
 #include <cmath>
 #include <unordered_set>
 
+namespace zp {
+inline namespace kernels {
+
 namespace {
 
 using MapVec = CdnVect3<double>;
@@ -682,3 +685,6 @@ double CdnMappingKernel::PackCharts(CfcFaceGroups& charts, int border, float wor
   }
   return atlasAspect;
 }
+
+}  // namespace kernels
+}  // namespace zp

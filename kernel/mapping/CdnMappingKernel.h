@@ -27,12 +27,20 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace scenegraph {
 class CdnFace;
-class CsgKernelScene_Itf;
 class CsgMappingGroup;
 class CsgMaterial;
 class CsgMesh;
+}  // namespace scenegraph
+inline namespace scenegraph_kernel {
+class CsgKernelScene_Itf;
+}  // namespace scenegraph_kernel
+inline namespace kernels {
 
 // The faces of one mapping group, built on the stack by each caller.
 class CdnMappingTarget {
@@ -152,3 +160,6 @@ private:
   CsgKernelScene_Itf* m_scene = nullptr;
   std::vector<double> m_lastSlacks;
 };
+
+}  // namespace kernels
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <iostream>
 
+namespace zp {
+inline namespace matcher {
+
 namespace {
 
 using Gray8 = CdnGrayT<std::uint8_t>;
@@ -221,3 +224,6 @@ std::vector<std::int32_t> GetDatabaseShotKeys(CdnDatabase* database) {
     keys.push_back(it.CurrentId() & kSerialMask);
   return keys;
 }
+
+}  // namespace matcher
+}  // namespace zp

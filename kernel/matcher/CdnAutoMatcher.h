@@ -33,8 +33,14 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace imaging {
 class CdnImage;
+}  // namespace imaging
+inline namespace matcher {
 
 // shot key -> (locator key -> image position, pixels).
 using LocatorObservations = std::map<std::int32_t, std::map<std::int32_t, CdnVect2<double>>>;
@@ -219,3 +225,6 @@ double PatchDissimilarity(const std::vector<double>& a, const std::vector<double
 // the top-left) from parabolas through the centre along the rows, columns
 // and diagonals.
 void FindParabolicPeak3x3(const double* scores, float& dx, float& dy);
+
+}  // namespace matcher
+}  // namespace zp

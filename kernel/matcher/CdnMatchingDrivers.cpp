@@ -14,6 +14,9 @@
 #include <cmath>
 #include <iostream>
 
+namespace zp {
+inline namespace matcher {
+
 namespace {
 
 using DriverV3 = CdnVect3<double>;
@@ -210,3 +213,6 @@ bool CdnAutoMatcher::ReconstructLine(std::int32_t shot, const CdnVect2<double>& 
       candidates->push_back({X.x, X.y, X.z, -100.0});
   return true;
 }
+
+}  // namespace matcher
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <iostream>
 
+namespace zp {
+inline namespace matcher {
+
 namespace {
 
 using TrackGrey8 = CdnGrayT<std::uint8_t>;
@@ -205,3 +208,6 @@ bool CdnAutoMatcher::TrackPoint(const CdnVect2<double>& s, std::int32_t sourceKe
   }
   return best.score < 0.1;
 }
+
+}  // namespace matcher
+}  // namespace zp

@@ -11,6 +11,9 @@
 #include <cfloat>
 #include <cmath>
 
+namespace zp {
+inline namespace matcher {
+
 namespace {
 
 using Gray8 = CdnGrayT<std::uint8_t>;
@@ -364,3 +367,6 @@ void CdnAutoMatcher::TransferPointHypotheses(std::int32_t reference, const CdnVe
     ++made;
   }
 }
+
+}  // namespace matcher
+}  // namespace zp

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace matcher {
+
 namespace {
 
 using V3 = CdnVect3<double>;
@@ -340,3 +343,6 @@ bool CdnAutoMatcher::ReconstructPolyline(std::int32_t shot, const std::vector<Cd
   }
   return true;
 }
+
+}  // namespace matcher
+}  // namespace zp

@@ -21,6 +21,9 @@
 #include <cstdio>
 #include <functional>
 
+namespace zp {
+inline namespace scenegraph_kernel {
+
 CsgKernel::CsgKernel() : m_textureName(u"Texture"), m_snapshotFileName(u"snapshot.jpg") {
   // 2^(index + 4) in floating point, truncated.
   m_textureWidth = m_textureHeight = static_cast<int>(std::pow(2.0, m_textureSizeIndex + 4));
@@ -392,3 +395,6 @@ std::vector<CdnEntity*> CsgKernel::CollectSelectedMeshes() {
     if (mesh->IsSelected()) out.push_back(mesh);
   return out;
 }
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

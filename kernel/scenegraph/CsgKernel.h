@@ -30,17 +30,24 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnEntity;
-class CdnFace;
 class CdnMaterial;
+}  // namespace database
+inline namespace scenegraph {
+class CdnFace;
 class CdnTopoMesh;
 class CdnUV;
-class CsgKernelScene_Itf;
 class CsgMappingGroup;
 class CsgMaterial;
-class CsgMappingProjection_Itf;
 class CsgMaterialMgr;
 class CsgTransformParams;
+}  // namespace scenegraph
+inline namespace scenegraph_kernel {
+
+class CsgKernelScene_Itf;
+class CsgMappingProjection_Itf;
 
 // Old (u, v, w) of the texture-coordinate records a projection changed.
 using CsgUVOldValues = std::map<CdnUV*, CdnTopoVect>;
@@ -439,3 +446,6 @@ private:
   double m_snapshotAspect = 4.0 / 3.0;
   int m_glMaxTextureSize = 0;
 };
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

@@ -9,6 +9,9 @@
 
 #include <set>
 
+namespace zp {
+inline namespace scenegraph_kernel {
+
 CsgKernelAction::~CsgKernelAction() = default;
 
 CsgKernel* CsgKernelAction::GetKernel() const { return dynamic_cast<CsgKernel*>(m_context); }
@@ -266,3 +269,6 @@ void CsgDeleteMaterialAction::Undo() {
   if (db->AddMaterialWithId(m_material, m_materialId, true)) m_owns = false;
   PublishUpdate();
 }
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

@@ -21,14 +21,21 @@
 #include <map>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
 class CdnEntity;
 class CdnMaterial;
+}  // namespace database
+inline namespace scenegraph {
 class CsgGroup;
-class CsgKernel;
-class CsgKernelScene_Itf;
 class CsgMaterial;
 class CsgMaterialMgr;
+}  // namespace scenegraph
+inline namespace scenegraph_kernel {
+
+class CsgKernel;
+class CsgKernelScene_Itf;
 
 class CsgKernelAction : public CdnAction, public CdnPublisher {
 public:
@@ -140,3 +147,6 @@ private:
   CdnMaterial* m_material = nullptr;
   bool m_owns = false;
 };
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

@@ -16,6 +16,9 @@
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "scenegraph/nodes/CsgTransformed.h"
 
+namespace zp {
+inline namespace scenegraph_kernel {
+
 namespace {
 
 std::vector<CdnEntity*> SelectedNodesOf(CsgKernelScene_Itf* scene) {
@@ -226,3 +229,6 @@ CdnString CsgKernel::GetTextureSnapshotPath(const CdnMaterial* material) {
   path += extension;
   return path;
 }
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

@@ -37,6 +37,9 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph_kernel {
+
 namespace {
 
 constexpr double kItemDegrees = 57.29577951308232;
@@ -1228,3 +1231,6 @@ void CsgKernel::ExecuteWidgetItem(CdnDataControl& record) {
     }
   }
 }
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

@@ -18,6 +18,9 @@
 #include <optional>
 #include <variant>
 
+namespace zp {
+inline namespace scenegraph_kernel {
+
 namespace {
 
 constexpr std::int32_t kSelectedEntitiesKind = 4;
@@ -226,3 +229,6 @@ void CsgKernel::FillPropertyWidgetState(CdnDataControl& record) {
   else
     record.SetText(std::get<CdnString>(*answer));
 }
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include "scenegraph/halfedge/CdnTopoMeshEditor.h"
 
+namespace zp {
+inline namespace scenegraph_kernel {
+
 CsgKernelScene_Itf::~CsgKernelScene_Itf() = default;
 
 void CsgKernelScene_Itf::InvertNormals(CdnEntity* mesh, bool selectedRegions) {
@@ -13,3 +16,6 @@ void CsgKernelScene_Itf::InvertNormals(CdnEntity* mesh, bool selectedRegions) {
   else
     editor.FlipAllFaces();
 }
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

@@ -21,12 +21,18 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnElementNamed;
 class CdnEntity;
+}  // namespace database
+inline namespace scenegraph {
 class CdnTopoMesh;
 class CsgMaterialMgr;
 class CsgScene;
 class CsgTransformParams;
+}  // namespace scenegraph
+inline namespace scenegraph_kernel {
 
 class CsgKernelScene_Itf {
 public:
@@ -73,3 +79,6 @@ public:
   virtual void ReexpressInWorldSpace(CdnEntity* worldSpace, const CsgTransformParams& params, double scaleRatio,
                                      bool undo) = 0;
 };
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

@@ -13,6 +13,9 @@
 #include <set>
 #include <unordered_map>
 
+namespace zp {
+inline namespace scenegraph_kernel {
+
 void CsgCopyMappingData(const CdnMappingGroup& from, CdnMappingGroup& to) {
   to.SetSelected(from.IsSelected());
   to.SetMode(from.GetMode());
@@ -404,3 +407,6 @@ void CsgInvertNormalsAction::Execute() {
   }
   RefreshItem(CsgKernel::kSelectionInfoItem);
 }
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

@@ -23,9 +23,15 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace scenegraph {
 class CdnFace;
 class CdnTopoMesh;
+}  // namespace scenegraph
+inline namespace scenegraph_kernel {
 
 // Copies the mapping data (selected flag, state code, mesh id, material id,
 // both parameters) of one group into another; name and id stay.
@@ -173,3 +179,6 @@ private:
   std::vector<CdnEntity*> m_meshes;
   bool m_selectedRegions;
 };
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

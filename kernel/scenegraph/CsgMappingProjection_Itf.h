@@ -5,7 +5,12 @@
 // changes, and the mesh keeps no texture coordinates of its own.
 #pragma once
 
+namespace zp {
+inline namespace database {
 class CdnEntity;
+}  // namespace database
+inline namespace scenegraph_kernel {
+
 class CsgKernelScene_Itf;
 
 class CsgMappingProjection_Itf {
@@ -15,3 +20,6 @@ public:
   // inside the caller's open undo group. A null mesh does nothing.
   virtual void ProjectAfterMeshChange(CsgKernelScene_Itf* scene, CdnEntity* mesh) = 0;
 };
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

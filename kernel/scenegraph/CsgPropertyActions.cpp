@@ -5,6 +5,9 @@
 #include "kernel/scenegraph/CsgKernelScene_Itf.h"
 #include "scenegraph/nodes/CsgTransformed.h"
 
+namespace zp {
+inline namespace scenegraph_kernel {
+
 namespace {
 
 void StoreBuiltInValue(CsgKernel& k, CdnEntity* n, std::int32_t id, double v) { k.StoreDoubleProperty(n, id, v); }
@@ -116,3 +119,6 @@ void CsgValidateWorldSpaceAction::Undo() {
   if (m_kernel)
     m_kernel->ReexpressInWorldSpace(m_scene, m_worldSpace, CsgTransformParams(m_params), m_scaleRatio, true);
 }
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

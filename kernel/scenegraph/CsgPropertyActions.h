@@ -13,8 +13,14 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
 class CdnEntity;
+}  // namespace database
+inline namespace scenegraph {
 class CsgTransformed;
+}  // namespace scenegraph
+inline namespace scenegraph_kernel {
 
 template <class V> class CsgSetValuePropertyAction : public CsgKernelAction {
 public:
@@ -96,3 +102,6 @@ private:
   CsgTransformParams m_params;
   double m_scaleRatio = 1.0;
 };
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

@@ -16,6 +16,9 @@
 
 #include <cstdio>
 
+namespace zp {
+inline namespace scenegraph_kernel {
+
 namespace {
 
 template <class T> std::vector<T*> ElementsOfKind(const std::vector<CdnElementNamed*>& elements) {
@@ -246,3 +249,6 @@ void CsgSceneKernelLink::ReexpressInWorldSpace(CdnEntity* worldSpaceEntity, cons
   worldSpace->SetReferenceDistance(worldSpace->GetValidatedDistance());
   db->NotifyChanged(true);
 }
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

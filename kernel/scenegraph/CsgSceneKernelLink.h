@@ -10,7 +10,11 @@
 #include "framework/CdnNotifier.h"
 #include "kernel/scenegraph/CsgKernelScene_Itf.h"
 
+namespace zp {
+inline namespace scenegraph {
 class CsgScene;
+}  // namespace scenegraph
+inline namespace scenegraph_kernel {
 
 class CsgSceneKernelLink : public CsgKernelScene_Itf, public CdnPublisher {
 public:
@@ -39,3 +43,6 @@ public:
 private:
   CsgScene* m_scene;
 };
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include "kernel/scenegraph/CsgKernelScene_Itf.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
+namespace zp {
+inline namespace scenegraph_kernel {
+
 namespace {
 
 const char16_t kResetObjectsText[] = u"Reset objects selection";
@@ -304,3 +307,6 @@ CdnString CsgResetVerticesSelectionAction::GetName() const { return CdnString(u"
 CdnString CsgNewFacesSelectionAction::GetName() const { return CdnString(u"New faces selection"); }
 CdnString CsgNewEdgesSelectionAction::GetName() const { return CdnString(u"New edges selection"); }
 CdnString CsgNewVerticesSelectionAction::GetName() const { return CdnString(u"New vertices selection"); }
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

@@ -19,8 +19,12 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnElementNamed;
 class CdnEntity;
+}  // namespace database
+inline namespace scenegraph_kernel {
 
 class CsgResetTransformedSelectionAction : public CsgKernelAction {
 public:
@@ -160,3 +164,6 @@ CSG_COMPONENT_SELECTION_ACTION(CsgNewEdgesSelectionAction, CsgNewComponentSelect
 CSG_COMPONENT_SELECTION_ACTION(CsgNewVerticesSelectionAction, CsgNewComponentSelectionAction,
                                CsgComponentKind::Vertices)
 #undef CSG_COMPONENT_SELECTION_ACTION
+
+}  // namespace scenegraph_kernel
+}  // namespace zp

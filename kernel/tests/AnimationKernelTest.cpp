@@ -11,6 +11,8 @@
 #include <cfloat>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 class AnimationKernel : public ::testing::Test {
 protected:

@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+using namespace zp;
+
 AppKernelHarness::AppKernelHarness() {
   LoadKernelTestMessages();
   preferences.GetPreferences().SetWorkingDir(work.Path());

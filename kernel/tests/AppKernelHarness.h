@@ -13,8 +13,14 @@
 #include <memory>
 #include <string>
 
+namespace zp {
+inline namespace imaging {
 class CdnImage;
+}  // namespace imaging
+inline namespace scenegraph {
 class CsgMesh;
+}  // namespace scenegraph
+}  // namespace zp
 
 class AppKernelHarness {
 public:
@@ -22,9 +28,9 @@ public:
   // The history goes first, then the scene, then the kernel.
   ~AppKernelHarness();
 
-  CfckKernel& K() { return *kernel; }
-  CdnDatabase& Db() { return *kernel->GetCurrentDatabase(); }
-  CsgKernelScene_Itf& Link() { return *link; }
+  zp::CfckKernel& K() { return *kernel; }
+  zp::CdnDatabase& Db() { return *kernel->GetCurrentDatabase(); }
+  zp::CsgKernelScene_Itf& Link() { return *link; }
   std::string Dump() { return DumpScene(Db(), *link); }
   // Undo steps (groups and single actions) on the stack, and the newest's label.
   int Steps();
@@ -35,19 +41,19 @@ public:
     return mesh;
   }
   // The first mapping group of the mesh; null when none.
-  CsgMappingGroup* GroupOf(CdnEntity* mesh);
+  zp::CsgMappingGroup* GroupOf(zp::CdnEntity* mesh);
   // Every corner's (u, v) lies in 0..1 (within rounding of single
   // precision); the text of the first that does not, else empty.
-  static std::string UVsOutsideUnitSquare(CsgMesh* mesh);
+  static std::string UVsOutsideUnitSquare(zp::CsgMesh* mesh);
 
   TempFolder work;
-  CdnPreferencesKernel preferences;
-  std::unique_ptr<CfckKernel> kernel;
-  std::unique_ptr<CsgScene> scene;
-  std::unique_ptr<CsgSceneKernelLink> link;
+  zp::CdnPreferencesKernel preferences;
+  std::unique_ptr<zp::CfckKernel> kernel;
+  std::unique_ptr<zp::CsgScene> scene;
+  std::unique_ptr<zp::CsgSceneKernelLink> link;
 };
 
 // A w x h 8-bit RGBA image of one colour.
-CdnImage* MakeRgbaImage(int w, int h, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+zp::CdnImage* MakeRgbaImage(int w, int h, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 // The red channel of pixel (0, 0) of an 8-bit image; -1 for none.
-int RedOf(CdnImage* image);
+int RedOf(zp::CdnImage* image);

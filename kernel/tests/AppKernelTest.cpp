@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <fstream>
 
+using namespace zp;
+
 namespace {
 class AppKernel : public ::testing::Test {
 protected:

@@ -29,6 +29,8 @@
 #include <iostream>
 #include <sstream>
 
+using namespace zp;
+
 namespace {
 
 // Records the context the manager gives it.

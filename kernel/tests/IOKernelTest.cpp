@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 constexpr const char* kIODescription = R"(<?xml version="1.0"?>
 <dnio version="1.0">

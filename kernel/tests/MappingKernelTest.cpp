@@ -18,6 +18,8 @@
 #include <array>
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

@@ -5,6 +5,8 @@
 
 #include <array>
 
+using namespace zp;
+
 namespace {
 CdnToolEvent TrackerEvent(std::uint32_t flags, int x, int y, int pressX, int pressY) {
   return CdnToolEvent(nullptr, flags, x, y, pressX, pressY, x, y);

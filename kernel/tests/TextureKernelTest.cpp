@@ -18,6 +18,8 @@
 
 #include <fstream>
 
+using namespace zp;
+
 namespace {
 
 bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }

@@ -10,6 +10,8 @@
 #include <numbers>
 #include <string>
 
+using namespace zp;
+
 namespace {
 // Base options 1-4, 6, 7, choices 1-3, alternatives 1-2, value, option 8,
 // options 9-10, as a string of 0/1 plus the value.

@@ -19,6 +19,9 @@
 
 #include <set>
 
+namespace zp {
+inline namespace kernels {
+
 namespace {
 
 CsgFileTexture* TextureKernelFileTexture(CsgMaterial* material) {
@@ -165,3 +168,6 @@ bool CdnTextureKernel::DeleteUnusedMaterials() {
   DeleteMaterials(unused);
   return true;
 }
+
+}  // namespace kernels
+}  // namespace zp

@@ -20,9 +20,17 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace imaging {
 class CdnImage;
-class CsgKernel;
+}  // namespace imaging
+inline namespace scenegraph {
 class CsgMaterial;
+}  // namespace scenegraph
+inline namespace scenegraph_kernel {
+class CsgKernel;
+}  // namespace scenegraph_kernel
+inline namespace kernels {
 
 class CdnTextureKernel : public CdnSubKernel {
 public:
@@ -71,3 +79,6 @@ public:
 private:
   CsgKernel* m_sceneKernel = nullptr;
 };
+
+}  // namespace kernels
+}  // namespace zp

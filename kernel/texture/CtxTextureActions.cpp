@@ -7,6 +7,9 @@
 
 #include <QtCore/QCoreApplication>
 
+namespace zp {
+inline namespace kernels {
+
 namespace {
 
 CsgFileTexture* FileTextureOfMaterial(CsgMaterial* material) {
@@ -112,3 +115,6 @@ CdnImage* CtxReloadTextureAction::NewImage() {
   CpdnLoaderList loaders;
   return loaders.Load(texture->GetFileName());
 }
+
+}  // namespace kernels
+}  // namespace zp

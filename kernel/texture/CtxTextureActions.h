@@ -20,9 +20,15 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace imaging {
 class CdnImage;
+}  // namespace imaging
+inline namespace scenegraph {
 class CsgFileTexture;
 class CsgMaterial;
+}  // namespace scenegraph
+inline namespace kernels {
 
 // Type 15300000, sub-type 15300003: a texture's image changed.
 class CtxTextureChangedNotifier : public CdnNotifier {
@@ -116,3 +122,6 @@ public:
   CdnImage* NewImage() override;
   void Store() override {}
 };
+
+}  // namespace kernels
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include "preferences/CdnPreferences.h"
 
+namespace zp {
+inline namespace kernels {
+
 std::int32_t CfckToolWorkingPlaneProperties::s_planeKind = 0;
 std::int32_t CfckToolIntegrationProperties::s_axis = 1;
 
@@ -68,3 +71,6 @@ CdnString CfckToolRulerProperties::GetUnitText(const CdnPreferences& preferences
   const bool known = (m_kind == 1 && unit >= 0 && unit <= 6) || (m_kind == 2 && unit >= 7 && unit <= 9);
   return CdnString(known ? names[unit] : u"Unit");
 }
+
+}  // namespace kernels
+}  // namespace zp

@@ -13,7 +13,11 @@
 #include <cstdint>
 #include <memory>
 
+namespace zp {
+inline namespace preferences {
 class CdnPreferences;
+}  // namespace preferences
+inline namespace kernels {
 
 // A plane as stored by the working-plane records (32 bytes: normal, offset).
 struct CfckPlaneRecord {
@@ -527,3 +531,6 @@ public:
   std::int32_t captureSize = 128;
   bool captureFlag = false;
 };
+
+}  // namespace kernels
+}  // namespace zp

@@ -4,6 +4,9 @@
 
 #include <GL/gl.h>
 
+namespace zp {
+inline namespace kernels {
+
 IdnToolRectTracker::~IdnToolRectTracker() = default;
 
 bool IdnToolRectTracker::AcceptsEvent(CdnToolEvent& event) {
@@ -89,3 +92,6 @@ void CdnToolRectTracker::OnButtonUp(CdnToolEvent& event) {
     event.view->Redraw();
   }
 }
+
+}  // namespace kernels
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include "framework/CdnTool.h"
 #include "geometry/CdnRect.h"
 
+namespace zp {
+inline namespace kernels {
+
 class IdnToolRectTracker {
 public:
   virtual ~IdnToolRectTracker();
@@ -45,3 +48,6 @@ public:
   void Notify28(int argument) override { Notify6(argument); }
   void Draw(CdnView* view) override { IdnToolRectTracker::Draw(view); }
 };
+
+}  // namespace kernels
+}  // namespace zp

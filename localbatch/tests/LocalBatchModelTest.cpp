@@ -13,6 +13,8 @@
 #include <cmath>
 #include <fstream>
 
+using namespace zp;
+
 namespace {
 
 using Vec = CdnVect3<double>;

@@ -32,8 +32,8 @@ inline QStringList PhotoSet(int count = -1) {
 
 // A project holding the photos, all of one camera device, saved at path.
 inline bool MakeProject(const QStringList& photos, const QString& path) {
-  CvbProjectSession session;
-  CfckKernel& kernel = session.Kernel();
+  zp::CvbProjectSession session;
+  zp::CfckKernel& kernel = session.Kernel();
   std::int32_t device = -1;
   for (const QString& photo : photos) {
     kernel.Shots().BeginActionGroup(CdnString());
@@ -105,22 +105,22 @@ struct ProjectContent {
 
 inline ProjectContent ReadProject(const QString& path) {
   ProjectContent content;
-  CvbProjectSession session;
+  zp::CvbProjectSession session;
   if (!session.Kernel().Load(CdnString(path)) || !session.Database()) return content;
   for (auto it = session.Database()->GetShotIterator(); !it.IsDone(); it.Next()) {
     ++content.shots;
     if (it.Current()->GetCamera().IsValid()) ++content.validCameras;
   }
   for (auto it = session.Database()->GetEntityIterator(); !it.IsDone(); it.Next())
-    if (auto* mesh = dynamic_cast<CsgMesh*>(it.Current())) {
+    if (auto* mesh = dynamic_cast<zp::CsgMesh*>(it.Current())) {
       ++content.meshes;
       content.meshFaces += static_cast<int>(mesh->GetTopoMesh().faces.size());
     }
   for (auto it = session.Database()->GetMaterialIterator(); !it.IsDone(); it.Next())
-    if (auto* material = dynamic_cast<CsgTexturableColorMaterial*>(it.Current());
+    if (auto* material = dynamic_cast<zp::CsgTexturableColorMaterial*>(it.Current());
         material && material->GetTexturableColor().HasTexture()) {
       ++content.textures;
-      auto* texture = dynamic_cast<CsgFileTexture*>(material->GetTexturableColor().GetTexture());
+      auto* texture = dynamic_cast<zp::CsgFileTexture*>(material->GetTexturableColor().GetTexture());
       if (texture && texture->HasImage()) ++content.texturesRead;
     }
   return content;

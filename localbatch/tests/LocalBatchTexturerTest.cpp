@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 using Vec = CdnVect3<double>;

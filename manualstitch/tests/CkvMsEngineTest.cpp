@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 // The window with its boxes answered from a script.

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 class RecordingCaptureWizard : public ICaptureWizard {
@@ -129,7 +131,7 @@ protected:
 TEST_F(CkvMsWindowGui, TheFormHoldsItsWidgetsAndTexts) {
   Open(5, {4});
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Manual Stitch"));
-  EXPECT_EQ(window->metaObject()->className(), QStringLiteral("CkvMsWindow"));
+  EXPECT_EQ(window->metaObject()->className(), QStringLiteral("zp::manualstitch::CkvMsWindow"));
   for (const char* name : {"m_pGlobalFrame", "m_pTBLeftPrev", "m_pLeftView", "m_pTBLeftNext", "m_pTopRightFrame",
                            "m_pRightTopView", "m_pBottomRightFrame", "m_pRightBottomView", "m_pTBAutoMatch",
                            "m_pHelpUi", "m_pPBStitch", "m_pPBClose", "label_6", "label_7", "label_8"})

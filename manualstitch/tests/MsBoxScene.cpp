@@ -21,6 +21,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace zp;
+
 namespace {
 
 CdnVect3<double> MsUnit(const CdnVect3<double>& v) { return v / v.Length(); }

@@ -14,29 +14,35 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace editor {
 class CfcApp;
+}  // namespace editor
+}  // namespace zp
 
 struct MsBoxScene {
-  std::vector<int> shots;          // ids, photo 0 first
-  std::vector<CdnCamParam> truth;  // true camera of each photo
-  std::vector<CdnVect3<double>> corners;
+  std::vector<int> shots;              // ids, photo 0 first
+  std::vector<zp::CdnCamParam> truth;  // true camera of each photo
+  std::vector<zp::CdnVect3<double>> corners;
   double size = 2.0;  // the box's largest side
   int width = 800, height = 600;
 
   // The exact projection of a corner in a photo (shot pixels).
-  CdnVect2<double> Project(int photo, int corner) const;
+  zp::CdnVect2<double> Project(int photo, int corner) const;
 };
 
 // Photos whose index is in `uncalibrated` get no valid camera (their first
 // frame keeps the intrinsics, at the origin). imageDir empty: no image
 // files (the photos still count as present).
-MsBoxScene BuildMsBoxScene(CdnDatabase* db, int photos, const std::vector<int>& uncalibrated,
+MsBoxScene BuildMsBoxScene(zp::CdnDatabase* db, int photos, const std::vector<int>& uncalibrated,
                            const QString& imageDir = QString());
 
 // The editor window of the tests (settings in a temporary folder, the
 // tools installed); null without an X display.
-std::unique_ptr<CfcApp> MakeMsEditorWindow();
+std::unique_ptr<zp::CfcApp> MakeMsEditorWindow();
 
 // Largest angle (degrees) between the rotations of two cameras.
-double MsRotationAngleDegrees(const CdnCamParam& a, const CdnCamParam& b);
+double MsRotationAngleDegrees(const zp::CdnCamParam& a, const zp::CdnCamParam& b);

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 QByteArray ReadFile(const QString& path) {

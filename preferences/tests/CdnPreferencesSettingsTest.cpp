@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 void WriteFile(const QString& path, const QByteArray& text) {

@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 CdnPreferences::SettingsGroup GroupOf(const std::string& key) {

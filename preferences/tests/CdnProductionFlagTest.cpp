@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 TEST(CdnProductionFlagTest, TrueUntilClearedAndSetAgain) {
   EXPECT_TRUE(IsProductionVersion());
   SetProductionVersion(false);

@@ -10,6 +10,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMessageBox>
 
+using namespace zp;
+
 namespace {
 
 // A few entries of each kind, as the editor's table has them.

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <type_traits>
 
+using namespace zp;
+
 namespace {
 
 // Sets XDG_CONFIG_HOME before main runs any test, so every settings file of

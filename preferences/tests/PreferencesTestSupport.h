@@ -24,7 +24,7 @@ QString SettingsFilePath(const QString& organization, const QString& application
 // when the catalog is not part of the build).
 void LoadTestMessages();
 
-class FakeSecretStore : public CdnSecretStore {
+class FakeSecretStore : public zp::CdnSecretStore {
 public:
   bool available = true;
   QMap<QString, QString> entries;
@@ -37,8 +37,8 @@ public:
 // Installs a fake keyring for the lifetime of the object.
 class ScopedSecretStore {
 public:
-  explicit ScopedSecretStore(FakeSecretStore& store) { SetSecretStore(&store); }
-  ~ScopedSecretStore() { SetSecretStore(nullptr); }
+  explicit ScopedSecretStore(FakeSecretStore& store) { zp::SetSecretStore(&store); }
+  ~ScopedSecretStore() { zp::SetSecretStore(nullptr); }
 };
 
 // Records (type, sub id) of every notification of the given types.
@@ -58,6 +58,6 @@ public:
 
 // A set whose every preference differs from its default (texts hold
 // characters outside ASCII and outside the Basic Multilingual Plane).
-CdnPreferences MakeChangedSet(const QString& organization);
+zp::CdnPreferences MakeChangedSet(const QString& organization);
 // The keys whose values differ between two sets.
-std::vector<std::string> DifferingKeys(const CdnPreferences& a, const CdnPreferences& b);
+std::vector<std::string> DifferingKeys(const zp::CdnPreferences& a, const zp::CdnPreferences& b);

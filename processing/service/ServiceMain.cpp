@@ -28,6 +28,8 @@
 #include <random>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -11,7 +11,10 @@
 #include <cstring>
 #include <thread>
 
-namespace processing::standin {
+namespace zp {
+inline namespace processing {
+
+namespace standin {
 
 namespace {
 double RelayNowMs() {
@@ -173,4 +176,7 @@ HttpResponse Relay::handle(const HttpRequest& request) {
   return response;
 }
 
-}  // namespace processing::standin
+}  // namespace standin
+
+}  // namespace processing
+}  // namespace zp

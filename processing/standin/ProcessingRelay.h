@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
-namespace processing::standin {
+namespace zp {
+inline namespace processing {
+
+namespace standin {
 
 struct RelayedRequest {
   std::string service;  // the relay's name
@@ -79,4 +82,7 @@ private:
 // whole answer; a response with dropConnection when nothing usable came back.
 cloud::standin::HttpResponse ForwardRequest(int port, const cloud::standin::HttpRequest& request);
 
-}  // namespace processing::standin
+}  // namespace standin
+
+}  // namespace processing
+}  // namespace zp

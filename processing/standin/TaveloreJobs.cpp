@@ -31,7 +31,10 @@
 
 extern char** environ;
 
-namespace processing::standin {
+namespace zp {
+inline namespace processing {
+
+namespace standin {
 
 namespace {
 
@@ -552,4 +555,7 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job) {
   return {};
 }
 
-}  // namespace processing::standin
+}  // namespace standin
+
+}  // namespace processing
+}  // namespace zp

@@ -36,7 +36,10 @@
 #include <thread>
 #include <vector>
 
-namespace processing::standin {
+namespace zp {
+inline namespace processing {
+
+namespace standin {
 
 struct TaveloreJobSettings {
   std::string dataFolder;    // jobs go under <dataFolder>/jobs
@@ -108,4 +111,7 @@ private:
   bool stopping_ = false;
 };
 
-}  // namespace processing::standin
+}  // namespace standin
+
+}  // namespace processing
+}  // namespace zp

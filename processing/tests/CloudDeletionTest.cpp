@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
-namespace cloud::processing_test {
+using namespace zp;
+
+namespace zp::storage::cloud::processing_test {
 namespace {
 
 class RecordingProgress : public CkvProgressFeedback {
@@ -122,4 +124,4 @@ TEST_F(CloudDeletionTest, NothingToDeleteMakesAtMostOneSelection) {
 }
 
 }  // namespace
-}  // namespace cloud::processing_test
+}  // namespace zp::storage::cloud::processing_test

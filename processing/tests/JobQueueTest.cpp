@@ -12,7 +12,9 @@
 
 #include <thread>
 
-namespace cloud::processing_test {
+using namespace zp;
+
+namespace zp::storage::cloud::processing_test {
 namespace {
 
 class JobQueueTest : public ProcessingFixture {
@@ -192,4 +194,4 @@ TEST_F(JobQueueTest, DownloadToAPathOutsideAsciiGoesThroughATemporaryFile) {
 }
 
 }  // namespace
-}  // namespace cloud::processing_test
+}  // namespace zp::storage::cloud::processing_test

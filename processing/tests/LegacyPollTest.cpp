@@ -4,7 +4,9 @@
 
 #include <QtTest/QSignalSpy>
 
-namespace cloud::processing_test {
+using namespace zp;
+
+namespace zp::storage::cloud::processing_test {
 namespace {
 
 class LegacyPollTest : public ProcessingFixture {
@@ -96,4 +98,4 @@ TEST_F(LegacyPollTest, SeveralRunningProjectsKeepOnePendingPoll) {
 }
 
 }  // namespace
-}  // namespace cloud::processing_test
+}  // namespace zp::storage::cloud::processing_test

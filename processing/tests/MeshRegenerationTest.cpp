@@ -6,7 +6,9 @@
 
 #include <QtCore/QUrlQuery>
 
-namespace cloud::processing_test {
+using namespace zp;
+
+namespace zp::storage::cloud::processing_test {
 namespace {
 
 webpanel::standin::WebFault RegenerationFault(const char* match, int times, int status) {
@@ -125,4 +127,4 @@ TEST_F(MeshRegenerationTest, FailuresReportProblemSixteen) {
 }
 
 }  // namespace
-}  // namespace cloud::processing_test
+}  // namespace zp::storage::cloud::processing_test

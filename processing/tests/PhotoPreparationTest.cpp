@@ -10,7 +10,9 @@
 
 #include <unistd.h>
 
-namespace cloud::processing_test {
+using namespace zp;
+
+namespace zp::storage::cloud::processing_test {
 namespace {
 
 class PhotoPreparationTest : public ProcessingFixture {
@@ -172,4 +174,4 @@ TEST_F(PhotoPreparationTest, APathOutsideTheCodePageGoesUpFromACopyThatIsRemoved
 }
 
 }  // namespace
-}  // namespace cloud::processing_test
+}  // namespace zp::storage::cloud::processing_test

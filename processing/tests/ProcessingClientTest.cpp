@@ -8,7 +8,9 @@
 
 #include <tuple>
 
-namespace cloud::processing_test {
+using namespace zp;
+
+namespace zp::storage::cloud::processing_test {
 namespace {
 
 class ProcessingClientTest : public ProcessingFixture {};
@@ -218,4 +220,4 @@ TEST_F(ProcessingClientTest, TheAddressCannotLeaveItsQuotesInTheUserQuery) {
 }
 
 }  // namespace
-}  // namespace cloud::processing_test
+}  // namespace zp::storage::cloud::processing_test

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace cloud::processing_test {
+namespace zp::storage::cloud::processing_test {
 
 using processing::standin::kBucket;
 using processing::standin::kKeyId;
@@ -47,7 +47,7 @@ signals:
   void signalUploadFinished(bool);
 };
 
-class NoWaitClock : public CjsWaitClock {
+class NoWaitClock : public zp::CjsWaitClock {
 public:
   void Wait(int ms) override { waits.push_back(ms); }
   std::vector<int> waits;
@@ -80,21 +80,21 @@ public:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(services.start());
-    database = std::make_unique<CdnDatabase>(true);
-    CkvProcessingPorts ports;
+    database = std::make_unique<zp::CdnDatabase>(true);
+    zp::CkvProcessingPorts ports;
     ports.bridge = [this]() { return bridge.get(); };
     ports.database = [this]() -> CdnDatabase* {
       if (databaseFails) throw std::runtime_error("injected database failure");
       return database.get();
     };
-    ports.isManualLocator = [this](CdnEntity* entity) { return entity == manualLocator; };
+    ports.isManualLocator = [this](zp::CdnEntity* entity) { return entity == manualLocator; };
     ports.organisation = QString::fromLatin1(kOrganisation);
-    InstallProcessingPorts(ports);
+    zp::InstallProcessingPorts(ports);
   }
 
   void TearDown() override {
     client.reset();
-    InstallProcessingPorts(CkvProcessingPorts());
+    zp::InstallProcessingPorts(zp::CkvProcessingPorts());
     bridge.reset();
     database.reset();
     services.stop();
@@ -111,14 +111,14 @@ public:
     settings.sync();
   }
 
-  jsinterop& makeBridge() {
+  zp::jsinterop& makeBridge() {
     jsinterop::Options options;
-    options.settings = std::make_shared<CjsWebSettings>(services.webSettings());
+    options.settings = std::make_shared<zp::CjsWebSettings>(services.webSettings());
     options.waitClock = clock;
     options.privateFolder = folder.path() + QStringLiteral("/private");
     options.requestTimeoutMs = 20000;
     options.organisation = QString::fromLatin1(kOrganisation);
-    bridge = std::make_unique<jsinterop>(nullptr, folder.path() + QStringLiteral("/program"), options);
+    bridge = std::make_unique<zp::jsinterop>(nullptr, folder.path() + QStringLiteral("/program"), options);
     return *bridge;
   }
 
@@ -134,8 +134,8 @@ public:
     ASSERT_TRUE(bridge->IsSignedIn());
   }
 
-  CkvVexholmWebBlackBox& makeClient() {
-    client = std::make_unique<CkvVexholmWebBlackBox>(nullptr, &owner);
+  zp::CkvVexholmWebBlackBox& makeClient() {
+    client = std::make_unique<zp::CkvVexholmWebBlackBox>(nullptr, &owner);
     client->SetStorageConnectionSettings(services.storageSettings());
     client->SetPollInterval(1);
     return *client;
@@ -149,12 +149,12 @@ public:
 
   // Collects the job signals of the client into states, finished and errors.
   void recordJobSignals() {
-    QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalJobState,
-                     [this](RequestReturnedMap m) { states << m; });
-    QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalJobFinished,
-                     [this](RequestReturnedMap m) { finished << m; });
-    QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalJobError,
-                     [this](RequestReturnedMap m) { errors << m; });
+    QObject::connect(client.get(), &zp::CkvVexholmWebBlackBox::signalJobState,
+                     [this](zp::RequestReturnedMap m) { states << m; });
+    QObject::connect(client.get(), &zp::CkvVexholmWebBlackBox::signalJobFinished,
+                     [this](zp::RequestReturnedMap m) { finished << m; });
+    QObject::connect(client.get(), &zp::CkvVexholmWebBlackBox::signalJobError,
+                     [this](zp::RequestReturnedMap m) { errors << m; });
   }
 
   // A photo made by convert (size "WxH", file name with its extension).
@@ -167,8 +167,8 @@ public:
     return path;
   }
 
-  CdnShot* addShot(const QString& path) {
-    auto* shot = new CdnShot();
+  zp::CdnShot* addShot(const QString& path) {
+    auto* shot = new zp::CdnShot();
     EXPECT_TRUE(shot->SetImageFile(CdnString(path), ShotPlain));
     EXPECT_GE(database->AddShot(shot, false), 0);
     return shot;
@@ -202,13 +202,13 @@ public:
   std::shared_ptr<processing::standin::RelayLog>& relayLog = services.log;
   processing::standin::Relay& webRelay = services.webRelay;
   std::shared_ptr<NoWaitClock> clock = std::make_shared<NoWaitClock>();
-  std::unique_ptr<jsinterop> bridge;
-  std::unique_ptr<CdnDatabase> database;
-  CdnEntity* manualLocator = nullptr;
+  std::unique_ptr<zp::jsinterop> bridge;
+  std::unique_ptr<zp::CdnDatabase> database;
+  zp::CdnEntity* manualLocator = nullptr;
   bool databaseFails = false;
   TestOwner owner;
-  std::unique_ptr<CkvVexholmWebBlackBox> client;
-  QList<RequestReturnedMap> states, finished, errors;
+  std::unique_ptr<zp::CkvVexholmWebBlackBox> client;
+  QList<zp::RequestReturnedMap> states, finished, errors;
 };
 
-}  // namespace cloud::processing_test
+}  // namespace zp::storage::cloud::processing_test

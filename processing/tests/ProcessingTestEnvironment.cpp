@@ -11,6 +11,8 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 
+using namespace zp;
+
 namespace {
 class ProcessingQtEnvironment : public ::testing::Environment {
 public:

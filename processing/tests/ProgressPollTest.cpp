@@ -4,7 +4,9 @@
 
 #include <QtCore/QTimer>
 
-namespace cloud::processing_test {
+using namespace zp;
+
+namespace zp::storage::cloud::processing_test {
 namespace {
 
 class ProgressPollTest : public ProcessingFixture {
@@ -117,4 +119,4 @@ TEST_F(ProgressPollTest, WithoutAnIdThePollWaitsForTheAssetRecordWhateverTheFlag
 }
 
 }  // namespace
-}  // namespace cloud::processing_test
+}  // namespace zp::storage::cloud::processing_test

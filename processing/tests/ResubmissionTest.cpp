@@ -9,7 +9,9 @@
 
 #include <QtTest/QSignalSpy>
 
-namespace cloud::processing_test {
+using namespace zp;
+
+namespace zp::storage::cloud::processing_test {
 namespace {
 
 class ResubmissionTest : public ProcessingFixture {
@@ -203,4 +205,4 @@ TEST_F(ResubmissionTest, SignedOutFailsWithProblemTwo) {
 }
 
 }  // namespace
-}  // namespace cloud::processing_test
+}  // namespace zp::storage::cloud::processing_test

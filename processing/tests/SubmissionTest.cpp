@@ -13,7 +13,9 @@
 
 #include <map>
 
-namespace cloud::processing_test {
+using namespace zp;
+
+namespace zp::storage::cloud::processing_test {
 namespace {
 
 using processing::standin::RelayedRequest;
@@ -399,4 +401,4 @@ TEST_F(SubmissionTest, TheNewStorageConnectionTakesTheStoredProxy) {
 }
 
 }  // namespace
-}  // namespace cloud::processing_test
+}  // namespace zp::storage::cloud::processing_test

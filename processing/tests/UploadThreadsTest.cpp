@@ -8,7 +8,9 @@
 
 #include <QtTest/QSignalSpy>
 
-namespace cloud::processing_test {
+using namespace zp;
+
+namespace zp::storage::cloud::processing_test {
 namespace {
 
 class UploadThreadsTest : public ProcessingFixture {
@@ -148,4 +150,4 @@ TEST_F(UploadThreadsTest, AnEmptyQueueRunsOnlyTheEndOfUpload) {
 }
 
 }  // namespace
-}  // namespace cloud::processing_test
+}  // namespace zp::storage::cloud::processing_test

@@ -11,7 +11,9 @@
 
 #include <atomic>
 
-namespace cloud::processing_test {
+using namespace zp;
+
+namespace zp::storage::cloud::processing_test {
 namespace {
 
 // Runs until asked to stop.
@@ -146,4 +148,4 @@ TEST_F(UserRecordsTest, AProjectWithAManualLocatorAsksTheSceneNotTheCount) {
 }
 
 }  // namespace
-}  // namespace cloud::processing_test
+}  // namespace zp::storage::cloud::processing_test

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace cloud::video_service_standin {
+namespace zp::storage::cloud::video_service_standin {
 
 inline constexpr const char* kToken = "DQAAAHoAAAB-token";
 inline constexpr const char* kWatch = "http://www.videoservice.example/watch?v=";
@@ -112,8 +112,8 @@ public:
   QUrl address(const char* path) const {
     return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(server_.serverPort()).arg(QLatin1String(path)));
   }
-  CkvVideoServiceSettings settings(bool trustTestAuthority = true) const {
-    CkvVideoServiceSettings s = CkvVideoServiceSettings::Defaults();
+  zp::CkvVideoServiceSettings settings(bool trustTestAuthority = true) const {
+    zp::CkvVideoServiceSettings s = zp::CkvVideoServiceSettings::Defaults();
     s.signInAddress = address("/accounts/ClientLogin");
     s.uploadAddress = address("/feeds/api/users/default/uploads");
     s.apiAddress = address("/feeds/api/users/default/favorites");
@@ -192,4 +192,4 @@ private:
   std::vector<std::pair<QTcpSocket*, Reply>> held_;
 };
 
-}  // namespace cloud::video_service_standin
+}  // namespace zp::storage::cloud::video_service_standin

@@ -16,7 +16,9 @@
 
 #include <memory>
 
-namespace cloud {
+using namespace zp;
+
+namespace zp::storage::cloud {
 namespace {
 
 using namespace video_service_standin;
@@ -362,4 +364,4 @@ TEST_F(VideoUploadTest, FailuresAndAbort) {
 }
 
 }  // namespace
-}  // namespace cloud
+}  // namespace zp::storage::cloud

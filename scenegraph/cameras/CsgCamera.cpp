@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 constexpr double kDegrees = 57.29577951308232;
 constexpr double kRadians = 0.017453292519943295;
@@ -331,3 +334,6 @@ CsgCamera* FindCameraOfShot(std::int32_t shotId, CdnDatabase& database) {
     if (auto* camera = dynamic_cast<CsgCamera*>(it.Current()); camera && camera->GetShotId() == shotId) return camera;
   return nullptr;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -17,8 +17,15 @@
 #include <cstdint>
 #include <memory>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace imaging {
 class CdnImage;
+}  // namespace imaging
+inline namespace scenegraph {
+
 class CsgDrawContext;
 class CsgMaterial;
 
@@ -185,3 +192,6 @@ class CsgCameraKey : public CsgCamera {};
 // The first camera among the database's entities (entity order) whose shot
 // id is shotId; null when none.
 CsgCamera* FindCameraOfShot(std::int32_t shotId, CdnDatabase& database);
+
+}  // namespace scenegraph
+}  // namespace zp

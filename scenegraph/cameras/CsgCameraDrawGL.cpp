@@ -14,6 +14,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 
 // Set only while an icon is drawn for GL_SELECT: its boxes are solid then.
@@ -298,3 +301,6 @@ bool CsgCamera::Pick(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec*, int*
   glPopMatrix();
   return hits > 0;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+namespace zp {
+inline namespace scenegraph {
+
 void CsgCamera::LoadGLMatrices() {
   const std::array<double, 16> p = GetProjectionMatrix();
   glMatrixMode(GL_PROJECTION);
@@ -64,3 +67,6 @@ void CsgCamera::SetImage(const CdnString& path, double l, double r, double b, do
   glGenTextures(1, &name);
   texture = name;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -11,7 +11,11 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnCubicShot;
+}  // namespace database
+inline namespace scenegraph {
 
 class CsgCubicCamera : public CsgCamera {
 public:
@@ -40,3 +44,6 @@ private:
   int cursor = 0;
   CdnCubicShot* cubicShot = nullptr;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

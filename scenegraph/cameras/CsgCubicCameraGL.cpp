@@ -6,6 +6,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+namespace zp {
+inline namespace scenegraph {
+
 CsgCubicCamera::CsgCubicCamera(const CsgCubicCamera& other) : CsgCamera(other) {
   faceCameras = other.faceCameras;
   cursor = other.cursor;
@@ -87,3 +90,6 @@ void CsgCubicCamera::DrawIcon(CsgDrawContext* ctx, int sizePixels) {
   glPopMatrix();
   glPopMatrix();
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kNearPi = 3.141592653489793;
@@ -178,3 +181,6 @@ void CsgFreeCamEditor::SetPose(CdnCamera& shotCamera) {
 double CsgFreeCamEditor::GetFocalLength(double filmSize) const { return CsgFocalLengthOfWindow(*camera, filmSize); }
 
 void CsgFreeCamEditor::SetFocalWindow(double focal, double filmSize) { CsgSetFocalWindow(*camera, focal, filmSize); }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -10,8 +10,14 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace database {
 class CdnCamera;
+}  // namespace database
+inline namespace geometry {
 class CdnQuaternion;
+}  // namespace geometry
+inline namespace scenegraph {
 
 class CsgFreeCamEditor {
 public:
@@ -55,3 +61,6 @@ private:
 // XYZ angles of a unit quaternion, preferring the solution of smaller sum of
 // absolute angles.
 CdnVect3<double> EulerXYZFromQuaternion(const CdnQuaternion& q);
+
+}  // namespace scenegraph
+}  // namespace zp

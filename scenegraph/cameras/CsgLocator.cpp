@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 CdnColor CsgLocator::s_defaultColour = {0, 255, 255};
 int CsgLocator::s_snappingTolerance = 10;
 
@@ -223,3 +226,6 @@ bool CsgLocator::Pick(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec* hitP
   }
   return false;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -13,9 +13,14 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
 class CdnLocator;
 class CdnMarker;
+}  // namespace database
+inline namespace scenegraph {
+
 class CsgCamera;
 
 class CsgLocator : public CsgTransformed {
@@ -73,3 +78,6 @@ private:
   static CdnColor s_defaultColour;
   static int s_snappingTolerance;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -8,6 +8,9 @@
 
 #include <GL/gl.h>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 void LocatorGLColour(const CdnColor& c) { glColor3ub(c.red, c.green, c.blue); }
 
@@ -90,3 +93,6 @@ void CsgLocator::DrawOverlay(CsgDrawContext* ctx) {
   LocatorGLPoint(3 * s + 3, CdnColor{0, 0, 0}, p);
   LocatorGLPoint(2 * s + 3, selected, p);
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/model/CdnImage.h"
 
+namespace zp {
+inline namespace scenegraph {
+
 bool CsgImageLoaderTask::Execute() {
   if (cancelled.load()) return true;
   CpdnLoaderList loaders;
@@ -116,3 +119,6 @@ void CsgPhotoLoader::Clear() {
   retired.clear();
   tasks.clear();
 }
+
+}  // namespace scenegraph
+}  // namespace zp

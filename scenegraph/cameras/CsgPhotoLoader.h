@@ -19,8 +19,13 @@
 #include <map>
 #include <memory>
 
-class CdnImage;
 class CdnThreadCreator;
+
+namespace zp {
+inline namespace imaging {
+class CdnImage;
+}  // namespace imaging
+inline namespace scenegraph {
 
 class CsgImageLoaderTask : public IdnTaskIdentifier {
 public:
@@ -78,3 +83,6 @@ private:
   std::unique_ptr<CdnThreadCreator> threads;
   std::unique_ptr<CdnTaskManager> taskManager;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 constexpr double kShotDegreesPerRadian = 57.29577951308232;
 
@@ -239,3 +242,6 @@ bool CsgShotCamEditor::ZoomLimited(double l, double r, double b, double t, doubl
   camera->SetProjectionWindow(l, r, b, t, n, f);
   return true;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

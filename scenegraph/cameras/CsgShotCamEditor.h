@@ -7,9 +7,14 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
 class CdnCubicShot;
 class CdnDatabase;
 class CdnShot;
+}  // namespace database
+inline namespace scenegraph {
+
 class CsgDrawContext;
 
 class CsgShotCamEditor {
@@ -70,3 +75,6 @@ CdnShot* GetShotOfCamera(const CsgCamera* camera, CdnDatabase* database);
 // a focal length (free and shot cameras alike).
 double CsgFocalLengthOfWindow(const CsgCamera& camera, double filmSize);
 void CsgSetFocalWindow(CsgCamera& camera, double focal, double filmSize);
+
+}  // namespace scenegraph
+}  // namespace zp

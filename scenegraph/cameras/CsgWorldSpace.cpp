@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 constexpr std::int32_t kWorldSpaceNameMessage = 15000015;
 }
@@ -105,3 +108,6 @@ bool CsgWorldSpace::IsValid(CdnDatabase* database, const Vec* secondTipPoint) co
   const Vec c(d1.y * d2.z - d1.z * d2.y, d1.z * d2.x - d1.x * d2.z, d1.x * d2.y - d1.y * d2.x);
   return c.x * c.x + c.y * c.y + c.z * c.z > 1e-10;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

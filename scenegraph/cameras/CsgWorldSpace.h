@@ -9,7 +9,11 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace scenegraph {
 
 class CsgWorldSpace : public CsgTransformed {
 public:
@@ -73,3 +77,6 @@ private:
   double scale = 1.0;
   double validatedDistance = 1.0;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
+
 class CdnBitVector {
 public:
   CdnBitVector() = default;
@@ -31,3 +34,6 @@ private:
   int size = 0;
   std::vector<std::uint32_t> words;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+namespace zp {
+inline namespace scenegraph {
+
 CdnOpenGLExtention::ActiveTextureFn CdnOpenGLExtention::s_glActiveTexture = nullptr;
 CdnOpenGLExtention::MultiTexCoord2fFn CdnOpenGLExtention::s_glMultiTexCoord2f = nullptr;
 
@@ -47,3 +50,6 @@ void CdnOpenGLExtention::Probe(const char* extensions, int maxTexture, int viewp
   maxViewportWidth = viewportWidth;
   maxViewportHeight = viewportHeight;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

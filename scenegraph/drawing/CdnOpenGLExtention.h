@@ -5,6 +5,9 @@
 // single-texture path. GUI thread only.
 #pragma once
 
+namespace zp {
+inline namespace scenegraph {
+
 class CdnOpenGLExtention {
 public:
   using ActiveTextureFn = void (*)(unsigned);
@@ -34,3 +37,6 @@ private:
   int maxViewportWidth = 0, maxViewportHeight = 0;
   bool hasMultitexture = false;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

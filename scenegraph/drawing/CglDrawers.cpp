@@ -9,6 +9,9 @@
 #include <cstring>
 #include <typeinfo>
 
+namespace zp {
+inline namespace scenegraph {
+
 bool CglSubDrawer::Accept(const CdnFace*) { return true; }
 void CglSubDrawer::Begin(CdnTopoMesh*) {}
 void CglSubDrawer::End(CdnTopoMesh*) {}
@@ -208,3 +211,6 @@ void CglLineDrawer::Invalidate() {
   valid = false;
   buffer.count = 0;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -16,10 +16,15 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace database {
+class CdnMaterial;
+}  // namespace database
+inline namespace scenegraph {
+
 class CdnEdge;
 class CdnFace;
 class CdnHalfEdge;
-class CdnMaterial;
 class CdnTopoMesh;
 class CsgMaterialMgr;
 
@@ -145,3 +150,6 @@ public:
 private:
   CglFloatBuffer buffer;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include <cfloat>
 
+namespace zp {
+inline namespace scenegraph {
+
 int CsgDrawContext::s_ImagePlaneSize = 1024;
 int CsgDrawContext::s_DistanceUnits = 2;
 double CsgDrawContext::s_TextureScale = 1.0;
@@ -105,3 +108,6 @@ void CsgDrawContext::SetTextureScale(double v) {
     v = 0.01;
   s_TextureScale = v;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

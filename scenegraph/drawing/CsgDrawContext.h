@@ -17,9 +17,15 @@
 #include <memory>
 #include <string>
 
+class CoglPort;
+
+namespace zp {
+inline namespace database {
 class CdnMarker;
 class CdnShot;
-class CoglPort;
+}  // namespace database
+inline namespace scenegraph {
+
 class CsgCamera;
 class CsgMaterialMgr;
 class CsgTransformed;
@@ -285,3 +291,6 @@ private:
   static bool s_PickNearest;
   static CdnColor s_WireframeColor, s_SelectedColor, s_ActiveCameraColor, s_DefaultColor, s_RulerColor, s_ToolColor;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

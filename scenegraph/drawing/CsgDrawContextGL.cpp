@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 using csg_vec::Cross;
 using csg_vec::Dot;
@@ -123,3 +126,6 @@ void CsgDrawContext::DrawLabelBox(const Vec& anchor, const Vec& position, const 
   glRectd(-0.05, -0.2, 0.9, 1.2);
   glPopMatrix();
 }
+
+}  // namespace scenegraph
+}  // namespace zp

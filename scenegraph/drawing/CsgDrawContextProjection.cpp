@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 using csg_vec::Cross;
 using csg_vec::Dot;
@@ -105,3 +108,6 @@ CdnMatrix44 CsgDrawContext::GetScreenAlignedMatrix(const CsgTransformed& node) c
   }
   return m.Inverse();
 }
+
+}  // namespace scenegraph
+}  // namespace zp

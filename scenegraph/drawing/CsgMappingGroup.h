@@ -4,6 +4,9 @@
 
 #include "database/elements/CdnMaterial.h"
 
+namespace zp {
+inline namespace scenegraph {
+
 class CsgMappingGroup : public CdnMappingGroup {
 public:
   CsgMappingGroup() = default;
@@ -14,3 +17,6 @@ public:
   CsgMappingGroup(std::int32_t materialId, std::int32_t meshId, std::int32_t ignored = 0);
   ~CsgMappingGroup() override;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

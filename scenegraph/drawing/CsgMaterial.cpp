@@ -7,6 +7,9 @@
 
 #include <GL/gl.h>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 
 void MaterialSetColor(CsgDrawContext* ctx, const CdnColor& c) {
@@ -381,3 +384,6 @@ void CsgTexturableColorMaterial::Apply(CsgDrawContext* ctx) {
   else
     MaterialSetColor(ctx, c);
 }
+
+}  // namespace scenegraph
+}  // namespace zp

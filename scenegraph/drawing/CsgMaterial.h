@@ -19,7 +19,12 @@
 #include <cstdint>
 #include <memory>
 
+namespace zp {
+inline namespace database {
 class CdnEntity;
+}  // namespace database
+inline namespace scenegraph {
+
 class CglSmoothDrawer;
 class CsgDrawContext;
 class CsgTexture;
@@ -242,3 +247,6 @@ private:
   CdnTexturableColor texturableColor{0xFFFFFF};
   CdnDoubleProperty transparency{"Transparency"};
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -4,6 +4,9 @@
 #include "database/elements/CdnEntity.h"
 #include "scenegraph/halfedge/CdnTopoRecords.h"
 
+namespace zp {
+inline namespace scenegraph {
+
 CsgMappingGroup::CsgMappingGroup(std::int32_t materialId, std::int32_t meshId, std::int32_t) {
   SetMaterialId(materialId);
   SetMeshId(meshId);
@@ -165,3 +168,6 @@ void CsgMaterialMgr::CollectMappingGroupsOfMesh(std::int32_t meshId, std::vector
 CdnCollection<CsgMappingGroup*> CsgMaterialMgr::GetMappingGroupsOfMaterial(std::int32_t materialId) const {
   return Collect(*this, [materialId](CsgMappingGroup* g) { return g->GetMaterialId() == materialId; });
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -11,10 +11,15 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
 class CdnEntity;
-class CdnFace;
 class CdnMaterial;
+}  // namespace database
+inline namespace scenegraph {
+
+class CdnFace;
 
 class CsgMaterialMgr {
 public:
@@ -59,3 +64,6 @@ private:
   template <class F> void ForEach(F&& f) const;
   CdnDatabase* database;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

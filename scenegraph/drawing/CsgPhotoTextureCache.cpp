@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace zp {
+inline namespace scenegraph {
+
 CsgPhotoTextureCache& CsgPhotoTextureCache::Instance() {
   static CsgPhotoTextureCache* cache = [] {
     CdnOpenGLExtention::Instance();
@@ -133,3 +136,6 @@ void CsgPhotoTextureCache::Clear() {
   entries.clear();
   idle = true;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

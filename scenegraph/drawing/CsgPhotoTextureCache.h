@@ -11,7 +11,11 @@
 #include <map>
 #include <memory>
 
+namespace zp {
+inline namespace imaging {
 class CdnImage;
+}  // namespace imaging
+inline namespace scenegraph {
 
 class CsgPhotoTextureCache {
 public:
@@ -47,3 +51,6 @@ private:
   bool idle = true;
   std::map<int, std::unique_ptr<Entry>> entries;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -19,6 +19,9 @@
 #include <cstdio>
 #include <numeric>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 
 using SplatVec = CdnVect3<double>;
@@ -448,3 +451,6 @@ bool CsgSplatDraw::UpdateSplat(std::int32_t locatorId) {
   RemoveSplat(locatorId);
   return AddSplat(locatorId);
 }
+
+}  // namespace scenegraph
+}  // namespace zp

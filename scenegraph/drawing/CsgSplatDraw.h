@@ -26,7 +26,12 @@
 #include <utility>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace scenegraph {
+
 class CsgCamera;
 class CsgDrawContext;
 
@@ -160,3 +165,6 @@ private:
   bool done = false;
   int selectionFlag = 0;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

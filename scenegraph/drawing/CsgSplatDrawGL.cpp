@@ -18,6 +18,9 @@
 #define GL_TEXTURE1 0x84C1
 #endif
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 
 void SplatBindPhoto(CsgDrawContext* ctx, CsgCamera* camera) {
@@ -182,3 +185,6 @@ void CsgSplatDraw::DrawByCamera(CsgDrawContext* ctx, bool multitexture) {
         if (s->cameraId == camera->GetId()) DrawSplat(*s, multitexture);
     }
 }
+
+}  // namespace scenegraph
+}  // namespace zp

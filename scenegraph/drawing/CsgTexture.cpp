@@ -13,6 +13,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 
 // Drops every reference the port holds on the name (bounded: a port that
@@ -151,3 +154,6 @@ void CsgFileTexture::ReleaseAll() {
   delete image;
   image = nullptr;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

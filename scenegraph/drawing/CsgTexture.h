@@ -13,9 +13,17 @@
 
 #include <cstdint>
 
-class CdnImage;
-class CdnShot;
 class CoglPort;
+
+namespace zp {
+inline namespace database {
+class CdnShot;
+}  // namespace database
+inline namespace imaging {
+class CdnImage;
+}  // namespace imaging
+inline namespace scenegraph {
+
 class CsgDrawContext;
 class CsgTexturableColorMaterial;
 
@@ -130,3 +138,6 @@ public:
   CSG_TEO_MEMBER(bool, LastFlag, false)
 #undef CSG_TEO_MEMBER
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace zp;
+
 #ifndef DN_FUZZ_MODEL_READER
 #error "DN_FUZZ_MODEL_READER selects the reader"
 #endif

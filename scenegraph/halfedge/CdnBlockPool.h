@@ -26,6 +26,9 @@
 #define DN_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
+namespace zp {
+inline namespace scenegraph {
+
 template <std::size_t RecordSize> class CdnBlockPool {
 public:
   static constexpr int kRecordsPerBlock = 1000;
@@ -107,3 +110,6 @@ private:
   std::set<Block*, ByAddress> m_withFree;     // blocks with at least one free record
   std::size_t m_live = 0;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -4,6 +4,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace zp {
+inline namespace scenegraph {
+
 // Deferred list removals and frees of one deletion batch.
 struct CdnTopoMesh::Batch {
   template <class T> struct Removals {
@@ -467,3 +470,6 @@ CdnTopoMesh& CdnTopoMesh::operator=(CdnTopoMesh& source) {
   stamp = source.stamp;
   return *this;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

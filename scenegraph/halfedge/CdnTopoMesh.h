@@ -15,6 +15,9 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
+
 class CdnTopoMesh {
 public:
   CdnTopoMesh();
@@ -90,3 +93,6 @@ private:
 
   std::unique_ptr<Batch> m_batch;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

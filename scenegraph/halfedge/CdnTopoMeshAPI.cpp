@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <unordered_map>
 
+namespace zp {
+inline namespace scenegraph {
+
 CdnVertex* CdnTopoMeshAPI::AddVertex(double x, double y, double z) {
   CdnVertex* v = new CdnVertex(x, y, z);
   mesh->vertices.push_back(v);
@@ -188,3 +191,6 @@ bool CdnTopoMeshCreator::CreateCube(float sizeX, float sizeZ, float sizeY) {
     mesh->faces.push_back(new CdnFace({e[side[0]], e[side[1]], e[side[2]], e[side[3]]}));
   return true;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

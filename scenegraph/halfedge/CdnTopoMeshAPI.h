@@ -11,6 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
+
 class CdnTopoMeshAPI {
 public:
   explicit CdnTopoMeshAPI(CdnTopoMesh* mesh) : mesh(mesh) {}
@@ -68,3 +71,6 @@ public:
   // sizeY sizes y.
   bool CreateCube(float sizeX, float sizeZ, float sizeY);
 };
+
+}  // namespace scenegraph
+}  // namespace zp

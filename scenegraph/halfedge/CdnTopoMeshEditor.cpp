@@ -4,6 +4,9 @@
 #include <cmath>
 #include <unordered_map>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 
 constexpr int kSetMark = -44;
@@ -319,3 +322,6 @@ bool CdnTopoMeshEditor::GetConnectedFaceSets(const std::vector<CdnFace*>& faces,
   ResetFaceStamps(mesh->faces);
   return true;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -13,6 +13,9 @@
 #include <unordered_set>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
+
 class CdnTopoMeshEditor : public CdnTopoMeshAPI {
 public:
   using CdnTopoMeshAPI::CdnTopoMeshAPI;
@@ -52,3 +55,6 @@ private:
   // corner copies of the faces touched.
   void ReleaseRetired(Retired& retired);
 };
+
+}  // namespace scenegraph
+}  // namespace zp

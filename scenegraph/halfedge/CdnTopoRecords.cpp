@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 
 // The pools live for the whole process (never destroyed, so a mesh destroyed
@@ -467,3 +470,6 @@ CdnFace* FindFaceOfEdges(const std::vector<CdnEdge*>& edges) {
   }
   return common;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

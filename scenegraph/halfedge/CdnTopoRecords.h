@@ -26,6 +26,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
+
 class CdnHalfEdge;
 class CdnEdge;
 class CdnFace;
@@ -203,3 +206,6 @@ struct CdnTopoPoolCounts {
   std::size_t vertexBlocks, halfEdgeBlocks, edgeBlocks, faceBlocks;
 };
 CdnTopoPoolCounts CdnGetTopoPoolCounts();
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -20,6 +20,9 @@
 #include <cmath>
 #include <set>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 
 // What the GL context of the views allows, probed once and shared by every
@@ -635,3 +638,6 @@ void CsgCompactMesh::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glPopAttrib();
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -19,6 +19,9 @@
 #include <map>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
+
 class CsgFileTexture;
 
 class CsgCompactMesh : public CsgTransformed, public IdnTaskIdentifier {
@@ -109,3 +112,6 @@ private:
   bool meshBuffersBound = false;
   std::uint32_t modelLoads = 0;  // part of the signature: a reload refills
 };
+
+}  // namespace scenegraph
+}  // namespace zp

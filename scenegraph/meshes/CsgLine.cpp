@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 // The preference defaults: line colour (0, 0, 127) and locator colour yellow, as RGB.
 CdnColor CsgLine::s_lineColour = {127, 0, 0};
 CdnColor CsgLine::s_pointColour = {0, 255, 255};
@@ -132,3 +135,6 @@ CsgLine::Vec CsgLine::GetWorldCenter() const {
     sum += PointToWorld(v->GetPosition());
   return sum * (1.0 / double(points.vertices.size()));
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -17,7 +17,11 @@
 #include <map>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace scenegraph {
 
 class CsgIntersectionElement {
 public:
@@ -113,3 +117,6 @@ private:
   std::vector<CsgIntersectionElement> snapElements;
   static CdnColor s_lineColour, s_pointColour;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

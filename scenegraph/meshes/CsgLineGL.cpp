@@ -9,6 +9,9 @@
 
 #include <GL/gl.h>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 
 void LineVertices(const std::vector<CdnVertex*>& vertices) {
@@ -230,3 +233,6 @@ bool CsgLine::Pick(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec* hitPoin
   if (hitPoint) *hitPoint = hit;
   return true;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

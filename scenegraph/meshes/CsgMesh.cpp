@@ -15,6 +15,9 @@
 #include <sstream>
 #include <unordered_map>
 
+namespace zp {
+inline namespace scenegraph {
+
 CsgMesh::PickMethod CsgMesh::s_pickMethod = CsgMesh::PickCpu;
 
 namespace {
@@ -498,3 +501,6 @@ CdnEntity* CsgMesh::ReadFromDocument(const CdnmlMesh* element, CdnDatabase*, std
   }
   return mesh;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

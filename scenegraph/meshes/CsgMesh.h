@@ -18,8 +18,14 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace documents {
 class CdnmlMesh;
+}  // namespace documents
+inline namespace scenegraph {
 
 class CsgMesh : public CsgGroup {
 public:
@@ -170,3 +176,6 @@ private:
 
   static PickMethod s_pickMethod;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <memory>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 constexpr std::int32_t kFrontMark = -3;
 inline double MeshDot(const CdnTopoVect& a, const CdnTopoVect& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -730,3 +733,6 @@ bool CsgMesh::IsHit(const CdnVect2<int>& point, CsgDrawContext* ctx) {
   std::vector<std::uint32_t> names;
   return PickNames(ctx, rect, kPickAllFaces, false, nullptr, nullptr, true, names);
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -7,6 +7,9 @@
 #include <cfloat>
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 constexpr int kMaxClipCorners = 64;
 
@@ -176,3 +179,6 @@ const CsgPickHit* CsgMeshPicker::ChooseHit(const std::vector<CsgPickHit>& hits, 
   }
   return chosen;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
+
 class CsgCamera;
 
 struct CsgPickHit {
@@ -48,3 +51,6 @@ private:
   double x0, x1, y0, y1;  // the pick rectangle in normalised device coordinates
   bool cullFront;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

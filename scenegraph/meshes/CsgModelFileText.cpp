@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 
 bool ModelIsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -99,3 +102,6 @@ bool ParseModelTwoWords(const char* line, std::string& first, std::string& secon
   const char* p = line;
   return ModelNextWord(p, first) && ModelNextWord(p, second);
 }
+
+}  // namespace scenegraph
+}  // namespace zp

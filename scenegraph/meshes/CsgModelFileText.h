@@ -11,6 +11,9 @@
 
 #include <locale.h>
 
+namespace zp {
+inline namespace scenegraph {
+
 // Element counts a model file may declare (vertices, normals, texture
 // coordinates, triangles): their float arrays stay within 32-bit sizes.
 constexpr std::int64_t kObjMaxElements = 200000000;
@@ -58,3 +61,6 @@ bool ParseObjFace(const char* line, std::vector<CsgObjFaceCorner>& corners);
 bool ParseObjKeywordWord(const char* line, const char* keyword, std::string& word);
 // The first two words of the line, as "%s%s" reads them.
 bool ParseModelTwoWords(const char* line, std::string& first, std::string& second);
+
+}  // namespace scenegraph
+}  // namespace zp

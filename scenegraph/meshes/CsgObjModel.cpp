@@ -17,6 +17,9 @@
 #include <map>
 #include <string_view>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 
 void ObjSay(const std::string& line) { std::cout << line << "\n" << std::flush; }
@@ -656,3 +659,6 @@ bool CsgObjModel::saveObjAndMat(const std::string& path, const CdnMatrix44* tran
   modified = 0;
   return objOk && matOk;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -29,8 +29,13 @@
 #include <string>
 #include <vector>
 
-class CdnImage;
 struct CdnMatrix44;
+
+namespace zp {
+inline namespace imaging {
+class CdnImage;
+}  // namespace imaging
+inline namespace scenegraph {
 
 struct CsgObjMaterial {
   CsgObjMaterial();
@@ -143,3 +148,6 @@ private:
 // True when a name read from a model file names a file inside the model's
 // folder: not empty, not absolute, no drive, no ".." component.
 bool IsSafeRelativeModelName(const std::string& name);
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include "framework/CdnMessageServer.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 constexpr std::int32_t kPlaneNameMessage = 15000004;
 constexpr std::int32_t kCubeNameMessage = 15000005;
@@ -84,3 +87,6 @@ void CsgPlane::Invalidate(std::int32_t propertyId) {
   CdnTopoMeshCreator(&GetTopoMesh()).CreateGrid(float(size.GetValue()), GetXSubdivisions(), GetYSubdivisions());
   if (before.Dot(FirstFaceNormal(*this)) < 0) InvertNormals(false);
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -9,6 +9,9 @@
 
 #include "scenegraph/meshes/CsgMesh.h"
 
+namespace zp {
+inline namespace scenegraph {
+
 class Csg3DPrimitive : public CsgMesh {
 public:
   static constexpr std::int32_t kXSubdivisionsItem = 15000001;
@@ -65,3 +68,6 @@ public:
 private:
   CdnDoubleProperty size{"PlaneSize"};
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 constexpr std::int32_t kDistanceRulerNameMessage = 15000012;
 constexpr std::int32_t kAngleRulerNameMessage = 15000014;
@@ -212,3 +215,6 @@ std::vector<CsgTransformed::Vec> CsgAngleRuler::GetSectorOutline() const {
   out.push_back(apex);
   return out;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

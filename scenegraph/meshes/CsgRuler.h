@@ -13,6 +13,9 @@
 #include "framework/CdnString.h"
 #include "scenegraph/meshes/CsgMesh.h"
 
+namespace zp {
+inline namespace scenegraph {
+
 class CsgRuler : public CsgMesh {
 public:
   CsgRuler() = default;
@@ -142,3 +145,6 @@ public:
 private:
   void Build(const Vec& apex, const Vec& first, const Vec& second);
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -7,6 +7,9 @@
 
 #include <GL/gl.h>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 
 constexpr GLbitfield kRulerAttributes =
@@ -165,3 +168,6 @@ bool CsgAngleRuler::Pick(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec* h
                          std::int32_t* subId) {
   return PickShared(point, ctx, hitPoint, pickKind, subId, &AngleVertexName);
 }
+
+}  // namespace scenegraph
+}  // namespace zp

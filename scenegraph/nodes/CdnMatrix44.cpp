@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 void CdnBox3D::Set(const CdnVect3<double>& c, double sx, double sy, double sz) {
   centre[0] = c.x;
   centre[1] = c.y;
@@ -53,3 +56,6 @@ CdnBox3D CdnBox3D::Transformed(const CdnMatrix44& matrix) const {
   }
   return r;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -4,6 +4,9 @@
 #include "framework/CdnMatrix44.h"
 #include "geometry/CdnVect.h"
 
+namespace zp {
+inline namespace scenegraph {
+
 // Axis-aligned box: centre then full sizes. Empty when all three sizes are 0.
 struct CdnBox3D {
   double centre[3] = {0, 0, 0};
@@ -21,3 +24,6 @@ struct CdnBox3D {
   // The box of the eight transformed corners.
   CdnBox3D Transformed(const CdnMatrix44& matrix) const;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -6,8 +6,14 @@
 
 #include "scenegraph/nodes/CsgTransformed.h"
 
+namespace zp {
+inline namespace scenegraph {
+
 class CsgManip : public CsgTransformed {
 public:
   // Hidden manipulators are neither drawn nor picked.
   virtual bool IsVisible() const { return true; }
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include "database/elements/CdnDatabase.h"
 
+namespace zp {
+inline namespace scenegraph {
+
 CsgNotifier::~CsgNotifier() = default;
 CdnSelectionChangeNotifier::~CdnSelectionChangeNotifier() = default;
 
@@ -11,3 +14,6 @@ void CdnSelectionChangeNotifier::TakeSnapshot(CdnDatabase& database, bool after)
   for (auto it = database.GetCurrentSelection(); !it.IsDone(); it.Next())
     ids.insert(it.Current());
 }
+
+}  // namespace scenegraph
+}  // namespace zp

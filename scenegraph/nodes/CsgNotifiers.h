@@ -9,7 +9,11 @@
 #include <cstdint>
 #include <set>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace scenegraph {
 
 class CsgNotifier : public CdnNotifier {
 public:
@@ -89,3 +93,6 @@ public:
   std::set<std::int32_t> idsBefore;
   std::set<std::int32_t> idsAfter;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

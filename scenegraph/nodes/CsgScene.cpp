@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 constexpr std::int32_t kSceneDatabaseLoaded = DatabaseLoaded, kSceneDatabaseEmptied = DatabaseEmptied;
 // The texture store's budget until the application scene applies its preference.
@@ -535,3 +538,6 @@ std::int32_t CsgScene::GetFirstMappingGroupToEdit() const {
   GetMappingGroupsToEdit(groups);
   return groups.empty() ? 0 : groups.front()->GetId();
 }
+
+}  // namespace scenegraph
+}  // namespace zp

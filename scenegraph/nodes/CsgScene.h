@@ -20,12 +20,18 @@
 #include <set>
 #include <vector>
 
+class CdnTexturePool;
+
+namespace zp {
+inline namespace database {
 class CdnDatabase;
 class CdnEntity;
 class CdnMaterial;
 class CdnMappingGroup;
 class CdnProject;
-class CdnTexturePool;
+}  // namespace database
+inline namespace scenegraph {
+
 class CdnFace;
 class CsgCamera;
 class CsgDrawContext;
@@ -176,3 +182,6 @@ protected:
   bool sceneChanged = false;
   bool selectionChanged = false;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -17,6 +17,9 @@
 
 #include <algorithm>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 const CsgTransformed* AsNode(const CdnEntity* e) { return dynamic_cast<const CsgTransformed*>(e); }
 const CsgGroup* AsGroup(const CdnEntity* e) { return dynamic_cast<const CsgGroup*>(e); }
@@ -414,3 +417,6 @@ void CsgSceneContent::DetachMaterial(CdnDatabase* database, CdnMaterial* materia
 bool CsgSceneContent::IsSceneMaterial(const CdnMaterial* material) const {
   return dynamic_cast<const CsgMaterial*>(material) != nullptr;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -14,6 +14,9 @@
 
 #include "database/io/CdnSceneContent.h"
 
+namespace zp {
+inline namespace scenegraph {
+
 class CsgTransformParams;
 
 class CsgSceneContent : public CdnSceneContent_Itf {
@@ -85,3 +88,6 @@ CdnSceneTransform GetSceneTransform(const CsgTransformParams& params);
 // rotation, translation. Each compensation is set after its pivot, which
 // undoes the compensation that the keeping-position pivot setter computed.
 void SetSceneTransform(CsgTransformParams& params, const CdnSceneTransform& value);
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -18,6 +18,9 @@
 
 #include <typeinfo>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 void SceneDrawUnder(CsgTransformed* node, CsgDrawContext* ctx, CsgMaterial* material) {
   glPushMatrix();
@@ -430,3 +433,6 @@ void CsgScene::DrawLocators(CsgDrawContext* ctx, CsgMaterial* material) {
   }
   glPopAttrib();
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -175,3 +178,6 @@ bool CsgTransformParams::operator==(const CsgTransformParams& o) const {
          scalePivotTerm == o.scalePivotTerm && rotationCompensation == o.rotationCompensation &&
          scaleCompensation == o.scaleCompensation;
 }
+
+}  // namespace scenegraph
+}  // namespace zp

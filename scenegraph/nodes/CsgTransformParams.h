@@ -12,6 +12,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace scenegraph {
+
 class CsgTransformParams {
 public:
   using Vec = CdnVect3<double>;
@@ -85,3 +88,6 @@ private:
   mutable std::uint8_t dirty = 1;
   mutable CdnMatrix44 matrix;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

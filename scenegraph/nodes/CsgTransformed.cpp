@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 CsgTransformed::CsgTransformed() { AddProperty(&transform); }
 
 CsgTransformed::~CsgTransformed() {
@@ -173,3 +176,6 @@ void CsgGroup::CollectLeaves(std::vector<CsgTransformed*>& out) const {
       out.push_back(children[i]);
   }
 }
+
+}  // namespace scenegraph
+}  // namespace zp

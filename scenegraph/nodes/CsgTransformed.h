@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace scenegraph {
+
 class CsgDrawContext;
 class CsgGroup;
 class CsgMaterial;
@@ -140,3 +143,6 @@ public:
 private:
   std::vector<CsgTransformed*> children;
 };
+
+}  // namespace scenegraph
+}  // namespace zp

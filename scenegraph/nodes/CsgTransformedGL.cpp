@@ -4,6 +4,9 @@
 
 #include <GL/gl.h>
 
+namespace zp {
+inline namespace scenegraph {
+
 void CsgTransformed::Draw(CsgDrawContext* ctx, CsgMaterial* material) {
   if (!IsShownInHierarchy()) return;
   glPushMatrix();
@@ -37,3 +40,6 @@ void CsgGroup::Draw(CsgDrawContext* ctx, CsgMaterial* material) {
     GetChild(i)->Draw(ctx, material);
   glPopMatrix();
 }
+
+}  // namespace scenegraph
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+namespace zp {
+inline namespace scenegraph {
+
 namespace csg_vec {
 
 using Vec = CdnVect3<double>;
@@ -16,3 +19,6 @@ inline Vec Cross(const Vec& a, const Vec& b) { return a.Cross(b); }
 inline Vec Normalised(const Vec& v) { return v / Length(v); }
 
 }  // namespace csg_vec
+
+}  // namespace scenegraph
+}  // namespace zp

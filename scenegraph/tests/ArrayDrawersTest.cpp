@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+using namespace zp;
+
 namespace array_drawers_test {
 
 struct DrawerQuad {

@@ -22,6 +22,8 @@
 #include <map>
 #include <thread>
 
+using namespace zp;
+
 namespace camera_drawing_test {
 
 using Vec = CdnVect3<double>;

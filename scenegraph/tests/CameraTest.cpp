@@ -11,6 +11,8 @@
 #include <array>
 #include <cmath>
 
+using namespace zp;
+
 namespace camera_test {
 
 using Vec = CdnVect3<double>;

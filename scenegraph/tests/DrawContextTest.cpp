@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 struct MemberCase {

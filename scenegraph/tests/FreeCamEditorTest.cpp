@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace zp;
+
 namespace free_cam_test {
 
 using Vec = CdnVect3<double>;

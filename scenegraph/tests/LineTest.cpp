@@ -13,6 +13,8 @@
 
 #include <filesystem>
 
+using namespace zp;
+
 namespace line_test {
 
 using V = CdnVect3<double>;

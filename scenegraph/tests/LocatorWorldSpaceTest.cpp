@@ -14,6 +14,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace zp;
+
 namespace locator_world_space_test {
 
 using Vec = CdnVect3<double>;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 class MaterialMgrTest : public ::testing::Test {

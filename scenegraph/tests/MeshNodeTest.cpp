@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace mesh_node_test {
 
 using Vec = CdnVect3<double>;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 const std::string kOldObjBytes = "# a mesh that was there before\n";

@@ -24,6 +24,8 @@
 #include <sstream>
 #include <string>
 
+using namespace zp;
+
 namespace obj_model_test {
 
 namespace fs = std::filesystem;

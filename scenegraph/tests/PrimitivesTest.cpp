@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cfloat>
 
+using namespace zp;
+
 namespace {
 
 using V = CdnVect3<double>;

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+using namespace zp;
+
 namespace ruler_test {
 
 using V = CdnVect3<double>;

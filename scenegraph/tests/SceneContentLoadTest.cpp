@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace scene_content_load_test {
 
 namespace fs = std::filesystem;

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace zp;
+
 namespace scene_content_test {
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 
 namespace scene_fixtures {
 
-using Vec = CdnVect3<double>;
+using Vec = zp::CdnVect3<double>;
 
 inline std::vector<Vec> CubeCorners() {
   std::vector<Vec> c;
@@ -18,8 +18,8 @@ inline std::vector<Vec> CubeCorners() {
 
 // Three levels of groups; the cube lies in the leaf.
 struct Hierarchy {
-  CsgGroup root, middle;
-  CsgGroup leaf;
+  zp::CsgGroup root, middle;
+  zp::CsgGroup leaf;
   Hierarchy() {
     root.AddChild(&middle);
     middle.AddChild(&leaf);

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace scene_mesh_document_test {
 
 namespace fs = std::filesystem;

@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+using namespace zp;
+
 namespace scene_test {
 
 using Vec = CdnVect3<double>;

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 namespace shot_cam_editor_test {
 
 struct Window {

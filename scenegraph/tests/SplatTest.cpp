@@ -15,6 +15,8 @@
 #include <cmath>
 #include <thread>
 
+using namespace zp;
+
 namespace splat_test {
 
 using V = CdnVect3<double>;

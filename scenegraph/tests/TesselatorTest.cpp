@@ -6,6 +6,8 @@
 
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 // A drawer that takes whole convex polygons itself and records what it got.

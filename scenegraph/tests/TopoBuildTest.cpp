@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+using namespace zp;
+
 namespace {
 
 std::vector<CdnVertex*> BuildCorners(std::initializer_list<CdnTopoVect> points) {

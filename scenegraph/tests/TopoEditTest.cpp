@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace zp;
+
 namespace {
 
 CdnTopoVect PlanarUV(const CdnVertex* v) { return {v->x * 0.5, v->y * 0.25, 0}; }

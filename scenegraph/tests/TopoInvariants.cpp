@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+using namespace zp;
+
 std::string CheckTopoInvariants(const CdnTopoMesh& mesh) {
   std::ostringstream out;
   auto fail = [&](const std::string& what) { out << what << '\n'; };

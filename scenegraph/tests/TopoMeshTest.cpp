@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 // Two quads sharing the edge P1-P2: P0 P1 P2 P3 and P2 P1 P5 P4.

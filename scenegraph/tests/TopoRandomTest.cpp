@@ -10,6 +10,8 @@
 #include <sstream>
 #include <unordered_set>
 
+using namespace zp;
+
 namespace {
 
 class RandomSteps {

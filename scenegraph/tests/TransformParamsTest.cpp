@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace zp;
+
 namespace transform_test {
 
 using Vec = CdnVect3<double>;

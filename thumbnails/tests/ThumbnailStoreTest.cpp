@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 bool MakeStorePhoto(const QString& path, int width, int height) {

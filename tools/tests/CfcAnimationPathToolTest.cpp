@@ -20,6 +20,8 @@
 
 #include <vector>
 
+using namespace zp;
+
 namespace animation_path_test {
 
 using V = CdnVect3<double>;

@@ -34,6 +34,8 @@
 #include <functional>
 #include <numbers>
 
+using namespace zp;
+
 namespace {
 
 using Vec = CdnVect3<double>;

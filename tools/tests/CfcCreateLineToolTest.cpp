@@ -25,6 +25,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 using LV = CdnVect3<double>;

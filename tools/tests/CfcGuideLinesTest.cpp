@@ -31,6 +31,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 using GV = CdnVect3<double>;

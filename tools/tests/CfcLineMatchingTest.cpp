@@ -30,6 +30,8 @@
 #include <cmath>
 #include <cstdint>
 
+using namespace zp;
+
 namespace {
 
 using MV3 = CdnVect3<double>;

@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 using DV = CdnVect3<double>;

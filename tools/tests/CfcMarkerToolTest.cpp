@@ -32,6 +32,8 @@
 #include <array>
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 using MV = CdnVect3<double>;

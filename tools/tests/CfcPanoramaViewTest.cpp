@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 using PV3 = CdnVect3<double>;

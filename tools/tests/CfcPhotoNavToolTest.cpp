@@ -26,6 +26,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 using Vec = CdnVect3<double>;

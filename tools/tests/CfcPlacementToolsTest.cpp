@@ -38,6 +38,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 using Vec = CdnVect3<double>;

@@ -42,6 +42,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 using PV = CdnVect3<double>;

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace zp;
+
 namespace {
 
 using DimVec = CdnVect3<double>;

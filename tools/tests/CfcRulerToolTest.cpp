@@ -35,6 +35,8 @@
 #include <memory>
 #include <numbers>
 
+using namespace zp;
+
 namespace {
 
 using RV = CdnVect3<double>;

@@ -27,6 +27,8 @@
 #include <array>
 #include <set>
 
+using namespace zp;
+
 namespace {
 
 using SV = CdnVect3<double>;

@@ -12,6 +12,8 @@
 #include <numbers>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 // A calibrated shot camera at a position, looking along -z (or turned by

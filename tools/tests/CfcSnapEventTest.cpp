@@ -23,6 +23,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 using V = CdnVect3<double>;

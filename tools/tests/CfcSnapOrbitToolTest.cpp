@@ -22,6 +22,8 @@
 
 #include <QtTest/QTest>
 
+using namespace zp;
+
 namespace {
 
 class SnapOrbitScene : public ToolsBoxScene {

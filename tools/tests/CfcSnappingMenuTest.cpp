@@ -18,6 +18,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace zp;
+
 namespace snapping_menu_test {
 
 using P = CdnVect2<double>;

@@ -21,6 +21,8 @@
 #include <set>
 #include <thread>
 
+using namespace zp;
+
 namespace {
 
 using SV = CdnVect3<double>;

@@ -25,6 +25,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 using KV = CdnVect3<double>;

@@ -39,6 +39,8 @@
 #include <utility>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 // The command target: records each command with the photo the strip

@@ -28,6 +28,8 @@
 
 #include <typeinfo>
 
+using namespace zp;
+
 namespace {
 
 void ToolsTestSetting(const QString& file, const QString& key, const QVariant& value) {

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numbers>
 
+using namespace zp;
+
 namespace {
 
 TEST(CfcViewTransitionTest, TwentyStepsOfFiveHundredthsLandOnTheTarget) {

@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 std::vector<std::string> RowTexts(const std::vector<MenuRow>& rows) {

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 CdnCamParam BoxSceneCamera(const CdnVect3<double>& eye, const CdnVect3<double>& target) {
   using V = CdnVect3<double>;
   CdnCamParam c;

@@ -13,15 +13,21 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnShot;
+}  // namespace database
+inline namespace scenegraph {
 class CsgCamera;
 class CsgLine;
+}  // namespace scenegraph
+}  // namespace zp
 
 // A camera record at `eye` looking at `target` (image y down), 640 x 480,
 // focal 800 pixels.
-CdnCamParam BoxSceneCamera(const CdnVect3<double>& eye, const CdnVect3<double>& target);
+zp::CdnCamParam BoxSceneCamera(const zp::CdnVect3<double>& eye, const zp::CdnVect3<double>& target);
 // The pixel of a world point in the record's photo.
-CdnVect2<double> BoxScenePixel(const CdnCamParam& camera, const CdnVect3<double>& p);
+zp::CdnVect2<double> BoxScenePixel(const zp::CdnCamParam& camera, const zp::CdnVect3<double>& p);
 
 class ToolsBoxScene : public ToolsEditorWindow {
 protected:
@@ -29,13 +35,13 @@ protected:
   // Binds the view to photo `index` (0 or 1), on its viewpoint.
   void ShowPhoto(int index);
   // The window pixel of a world point in the view.
-  QPoint At(const CdnVect3<double>& p) const;
+  QPoint At(const zp::CdnVect3<double>& p) const;
   void Click(const QPoint& at, Qt::KeyboardModifiers modifiers = {});
   // Press at `from`, moves through `steps` intermediate points, release at `to`.
   void Drag(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers = {}, int steps = 3);
-  std::vector<CsgLine*> Lines() const;
+  std::vector<zp::CsgLine*> Lines() const;
 
-  CdnCamParam records[2];
-  CdnShot* shots[2] = {};
-  CsgCamera* cameras[2] = {};
+  zp::CdnCamParam records[2];
+  zp::CdnShot* shots[2] = {};
+  zp::CsgCamera* cameras[2] = {};
 };

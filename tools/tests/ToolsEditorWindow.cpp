@@ -16,6 +16,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+using namespace zp;
+
 namespace {
 
 void ToolsWindowSetting(const QString& file, const QString& key, const QVariant& value) {

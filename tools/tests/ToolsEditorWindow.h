@@ -11,21 +11,31 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace editor {
 class Cfc3DView;
 class CfcApp;
-class CfcToolController;
+}  // namespace editor
+inline namespace scenegraph {
 class CsgLocator;
+}  // namespace scenegraph
+inline namespace tools {
+class CfcToolController;
+}  // namespace tools
+}  // namespace zp
 
 class ToolsEditorWindow : public ::testing::Test {
 protected:
   void SetUp() override;
   void TearDown() override;
   // A database locator at p and the locator node showing it.
-  CsgLocator* AddLocatorAt(const CdnVect3<double>& p);
+  zp::CsgLocator* AddLocatorAt(const zp::CdnVect3<double>& p);
 
-  std::unique_ptr<CfcApp> window;
-  CfcToolController* controller = nullptr;
-  Cfc3DView* view = nullptr;
-  CdnDatabase* db = nullptr;
+  std::unique_ptr<zp::CfcApp> window;
+  zp::CfcToolController* controller = nullptr;
+  zp::Cfc3DView* view = nullptr;
+  zp::CdnDatabase* db = nullptr;
 };

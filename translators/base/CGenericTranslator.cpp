@@ -8,6 +8,8 @@
 #include <cmath>
 #include <set>
 
+using namespace zp;
+
 namespace {
 
 // Degrees to radians with the constant the translators have always used.

@@ -27,7 +27,7 @@ public:
 
   // Translates the document into the file at outputPath; 0 on success,
   // another value when the translation stopped (see each exporter).
-  virtual int Export(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
+  virtual int Export(zp::CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
                      bool switch4, bool switch5, bool switch6) = 0;
   // The output file's extension with its dot.
   virtual CdnString GetExtension() const = 0;
@@ -38,10 +38,10 @@ public:
   // Binds the document and the output path (its extension forced to
   // GetExtension), stores the switches, prepares the scene and reads the
   // export preferences. Returns 0.
-  int Init(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3, bool switch4,
-           bool switch5, bool switch6);
+  int Init(zp::CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
+           bool switch4, bool switch5, bool switch6);
   // The DWG translator's name for Init.
-  int Prepare(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
+  int Prepare(zp::CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
               bool switch4, bool switch5, bool switch6) {
     return Init(document, outputPath, switch1, switch2, switch3, switch4, switch5, switch6);
   }
@@ -63,7 +63,7 @@ public:
 
   // ---- object groups: 0 is the document, then every scene object in pre-order
   std::size_t GetGroupCount() const { return m_groups.size(); }
-  CdnmlSceneObject* GetGroupObject(std::size_t group) const {
+  zp::CdnmlSceneObject* GetGroupObject(std::size_t group) const {
     return group < m_groups.size() ? m_groups[group] : nullptr;
   }
   // The group's world matrix; identity out of range.
@@ -71,8 +71,8 @@ public:
 
   // ---- locator sets (set = object group)
   std::size_t GetLocatorCount(std::size_t set) const;
-  CdnmlLocator* GetLocator(std::size_t i, std::size_t set) const;
-  std::vector<CdnmlLocator*> GetLocators(std::size_t set) const;
+  zp::CdnmlLocator* GetLocator(std::size_t i, std::size_t set) const;
+  std::vector<zp::CdnmlLocator*> GetLocators(std::size_t set) const;
   CdnString GetLocatorName(std::size_t i, std::size_t set) const;
   // True with the first "P" position of the locator; false (and zeros) when
   // the locator is missing or has no position.
@@ -83,20 +83,20 @@ public:
   std::size_t GetObjectCount() const { return m_groups.empty() ? 0 : m_groups.size() - 1; }
   bool HasMesh(std::size_t i) const;
   CdnMatrix44 GetObjectMatrix(std::size_t i) const { return GetGroupMatrix(i + 1); }
-  std::vector<CdnmlVertex*> GetMeshVertices(std::size_t i) const;
-  std::vector<CdnmlFace*> GetMeshFaces(std::size_t i) const;
+  std::vector<zp::CdnmlVertex*> GetMeshVertices(std::size_t i) const;
+  std::vector<zp::CdnmlFace*> GetMeshFaces(std::size_t i) const;
 
   // The first "LINE" of every top-level scene object that has one.
-  const std::vector<CdnmlLine*>& GetLines() const { return m_lines; }
+  const std::vector<zp::CdnmlLine*>& GetLines() const { return m_lines; }
 
   // ---- mesh objects: the top-level scene objects with a mesh, then per
   // top-level object the mesh objects below it, children before
   // grandchildren
   std::size_t GetMeshObjectCount() const { return m_meshObjects.size(); }
-  CdnmlSceneObject* GetMeshObject(std::size_t object) const {
+  zp::CdnmlSceneObject* GetMeshObject(std::size_t object) const {
     return object < m_meshObjects.size() ? m_meshObjects[object] : nullptr;
   }
-  CdnmlMesh* GetMeshObjectMesh(std::size_t object) const;
+  zp::CdnmlMesh* GetMeshObjectMesh(std::size_t object) const;
   std::size_t GetMeshObjectVertexCount(std::size_t object) const;
   std::size_t GetTotalVertexCount() const;
   // The world matrix of the mesh object's group.
@@ -104,12 +104,12 @@ public:
   // Every mesh vertex in world coordinates, in mesh-object and vertex order.
   std::vector<std::array<double, 3>> GetWorldVertices() const;
   // The distinct materials the object's material groups name.
-  std::vector<CdnmlMaterial*> GetMeshObjectMaterials(std::size_t object) const;
+  std::vector<zp::CdnmlMaterial*> GetMeshObjectMaterials(std::size_t object) const;
   // Every material used by a mesh object, once.
-  const std::vector<CdnmlMaterial*>& GetUsedMaterials() const { return m_usedMaterials; }
+  const std::vector<zp::CdnmlMaterial*>& GetUsedMaterials() const { return m_usedMaterials; }
   // The first top-level object (before its direct children) whose id is id;
   // for documents before 1.3.3 the mesh object at that position.
-  CdnmlSceneObject* FindSceneObjectById(int id) const;
+  zp::CdnmlSceneObject* FindSceneObjectById(int id) const;
   // -1, 0 or 1 as version a is before, equal to or after b, comparing the
   // dot-separated numbers ("1.3.10" is after "1.3.3").
   static int CompareVersions(const CdnString& a, const CdnString& b);
@@ -117,22 +117,22 @@ public:
   // ---- object groups: names and children
   CdnString GetGroupName(std::size_t group) const;
   std::vector<std::size_t> GetChildGroups(std::size_t group) const;
-  const std::vector<CdnmlCompactMesh*>& GetCompactMeshes() const { return m_compactMeshes; }
-  const std::vector<CdnmlXref*>& GetXrefs() const { return m_xrefs; }
+  const std::vector<zp::CdnmlCompactMesh*>& GetCompactMeshes() const { return m_compactMeshes; }
+  const std::vector<zp::CdnmlXref*>& GetXrefs() const { return m_xrefs; }
 
   // ---- shots and their camera frames (null, -1 or the stated defaults out of range)
   std::size_t GetShotCount() const { return m_shots.size(); }
-  CdnmlShot* GetShot(std::size_t shot) const { return shot < m_shots.size() ? m_shots[shot] : nullptr; }
+  zp::CdnmlShot* GetShot(std::size_t shot) const { return shot < m_shots.size() ? m_shots[shot] : nullptr; }
   CdnString GetShotName(std::size_t shot) const;
-  CdnmlImagePlane* GetShotImagePlane(std::size_t shot) const;
+  zp::CdnmlImagePlane* GetShotImagePlane(std::size_t shot) const;
   CdnString GetShotImageName(std::size_t shot) const;
-  CdnmlCameraInfo* GetShotCameraInfo(std::size_t shot) const;
+  zp::CdnmlCameraInfo* GetShotCameraInfo(std::size_t shot) const;
   CdnString GetCameraName(std::size_t shot) const;                   // "dnCamera" without one
   std::array<double, 2> GetCameraImageSize(std::size_t shot) const;  // (640, 480) without one
   std::array<double, 2> GetCameraFilmBack(std::size_t shot) const;   // mm, (32, 24) without one
   double GetCameraPixelAspect(std::size_t shot) const;               // 1 without one
   int GetFrameCount(std::size_t shot) const;                         // -1 out of range
-  CdnmlCameraFrame* GetFrame(std::size_t shot, std::size_t frame) const;
+  zp::CdnmlCameraFrame* GetFrame(std::size_t shot, std::size_t frame) const;
   int GetFrameTime(std::size_t shot, std::size_t frame) const;  // -1 out of range
   double GetFramePixelRatio(std::size_t shot, std::size_t frame) const;
   double GetFrameFieldOfView(std::size_t shot, std::size_t frame) const;  // radians
@@ -159,14 +159,14 @@ public:
 protected:
   void SetErrorText(const CdnString& text) { m_errorText = text; }
 
-  CdnmlDocument* m_document = nullptr;
-  CdnmlProject* m_project = nullptr;
+  zp::CdnmlDocument* m_document = nullptr;
+  zp::CdnmlProject* m_project = nullptr;
 
 private:
   void PrepareScene();
-  void CollectMeshObjects(CdnmlSceneObject* object);
+  void CollectMeshObjects(zp::CdnmlSceneObject* object);
   void MapMaterialGroups();
-  void SetupPivots(CdnmlSceneObject* object, const CdnMatrix44& pivotCorrection, const CdnMatrix44& parent);
+  void SetupPivots(zp::CdnmlSceneObject* object, const CdnMatrix44& pivotCorrection, const CdnMatrix44& parent);
 
   std::array<bool, 6> m_switches{};
   CdnString m_outputPath, m_outputFolder, m_outputTitle, m_outputExtension;
@@ -176,13 +176,13 @@ private:
   int m_linearUnit = 0;
   CdnString m_version{u"1.0"};
   CdnString m_errorText;
-  std::vector<CdnmlSceneObject*> m_groups;
+  std::vector<zp::CdnmlSceneObject*> m_groups;
   std::vector<CdnMatrix44> m_matrices;
-  std::vector<CdnmlLine*> m_lines;
-  std::vector<CdnmlSceneObject*> m_meshObjects;
-  std::vector<CdnmlCompactMesh*> m_compactMeshes;
-  std::vector<CdnmlXref*> m_xrefs;
-  std::vector<CdnmlShot*> m_shots;
-  std::vector<CdnmlMaterial*> m_usedMaterials;
+  std::vector<zp::CdnmlLine*> m_lines;
+  std::vector<zp::CdnmlSceneObject*> m_meshObjects;
+  std::vector<zp::CdnmlCompactMesh*> m_compactMeshes;
+  std::vector<zp::CdnmlXref*> m_xrefs;
+  std::vector<zp::CdnmlShot*> m_shots;
+  std::vector<zp::CdnmlMaterial*> m_usedMaterials;
   int m_upAxis = 0;
 };

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 double ShotRadians(double degrees) { return degrees * 3.14159265359 / 180.0; }

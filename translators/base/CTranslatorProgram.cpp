@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace zp;
+
 CdnString GetTranslatorProgramFileName() {
   std::vector<char> buffer(4096);
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());

@@ -22,7 +22,7 @@ struct CTranslatorProgram {
   // File name of the description written beside the program.
   const char* descriptionFileName = "";
   // Fills a fresh description document; command is the program's file name.
-  std::function<void(CdnioDocument& document, const CdnString& command)> describe;
+  std::function<void(zp::CdnioDocument& document, const CdnString& command)> describe;
 };
 
 inline constexpr std::size_t kTranslatorMaxPath = 259;
@@ -35,4 +35,4 @@ CdnString GetTranslatorProgramFileName();
 
 // Writes the description as UTF-16LE XML to path, replacing the file only
 // when it was written completely. False when it could not be written.
-bool WriteTranslatorDescription(const CdnioDocument& document, const CdnString& path);
+bool WriteTranslatorDescription(const zp::CdnioDocument& document, const CdnString& path);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 PkGePoint3d DwgExportPoint(const std::array<double, 3>& p) { return {p[0], p[1], p[2]}; }

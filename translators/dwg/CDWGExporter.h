@@ -17,7 +17,7 @@ public:
   // not created); 2 when the save failed ("error writing" printed, no file
   // left). The first switch selects the meshes, the third the points and
   // polylines; labels are written either way.
-  int Export(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
+  int Export(zp::CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
              bool switch4, bool switch5, bool switch6) override;
   CdnString GetExtension() const override { return CdnString(u".dwg"); }
 

@@ -4,6 +4,8 @@
 #include "translators/base/CTranslatorProgram.h"
 #include "translators/dwg/CDWGExporter.h"
 
+using namespace zp;
+
 namespace {
 
 // The scene document version this translator declares: that of a new project

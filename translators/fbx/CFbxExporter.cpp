@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <strings.h>
 
+using namespace zp;
+
 namespace {
 
 // Destroys the kit manager (and the scene in it) on every way out.

@@ -24,7 +24,7 @@ public:
   CFbxExporter() = default;
 
   // The six switches are ignored: the base is initialised with all on.
-  int Export(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
+  int Export(zp::CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
              bool switch4, bool switch5, bool switch6) override;
   CdnString GetExtension() const override { return CdnString(u".fbx"); }
 

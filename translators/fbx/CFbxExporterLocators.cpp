@@ -9,6 +9,8 @@
 #include "interchange/scene/document/KFbxScene.h"
 #include "translators/fbx/CFbxExporter.h"
 
+using namespace zp;
+
 namespace {
 
 void MarkerSetVector(KFbxProperty& property, double x, double y, double z) {

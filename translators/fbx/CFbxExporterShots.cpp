@@ -8,6 +8,8 @@
 #include <climits>
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 void ShotSetVector(KFbxProperty& property, double x, double y, double z) {

@@ -6,6 +6,8 @@
 #include "translators/base/CTranslatorProgram.h"
 #include "translators/fbx/CFbxExporter.h"
 
+using namespace zp;
+
 namespace {
 
 void DescribeDnml2Fbx(CdnioDocument& document, const CdnString& command) {

@@ -2,6 +2,9 @@
 
 #include "webpanel/jsinterop.h"
 
+namespace zp {
+inline namespace webpanel {
+
 namespace {
 // Client code (the wizard, the sign-in) changes the session outside page
 // calls; the page's cache follows within this period.
@@ -178,3 +181,6 @@ QString CjsChannelFacade::GetShotsFilePaths() {
   jsinterop* b = Admit("GetShotsFilePaths");
   return b ? b->GetShotsFilePaths() : QString();
 }
+
+}  // namespace webpanel
+}  // namespace zp

@@ -14,6 +14,9 @@
 
 #include <functional>
 
+namespace zp {
+inline namespace webpanel {
+
 class jsinterop;
 
 class CjsChannelFacade : public QObject {
@@ -98,3 +101,6 @@ private:
   QStringList m_sent;
   QTimer m_poll;
 };
+
+}  // namespace webpanel
+}  // namespace zp

@@ -22,6 +22,9 @@
 // The library is static: its resources are registered by hand.
 static void InitWebPanelFormResources() { Q_INIT_RESOURCE(webpanel_form); }
 
+namespace zp {
+inline namespace webpanel {
+
 namespace {
 
 QString ReadResourceText(const QString& path) {
@@ -161,3 +164,6 @@ bool fcBrowser::OpenExternalUrl(const QUrl& url) { return QDesktopServices::open
 QString fcBrowser::ChooseOpenFile(const QString& caption, const QString& folder, const QString& filter) {
   return QFileDialog::getOpenFileName(this, caption, folder, filter);
 }
+
+}  // namespace webpanel
+}  // namespace zp

@@ -18,11 +18,15 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
-class CjsChannelFacade;
 class QWebChannel;
 class QWebEngineCertificateError;
 class QWebEnginePage;
 class QWebEngineView;
+
+namespace zp {
+inline namespace webpanel {
+
+class CjsChannelFacade;
 class jsinterop;
 
 class fcBrowser : public QWidget, public CjsPanelPort {
@@ -65,3 +69,6 @@ private:
   QWebChannel* m_channel = nullptr;
   CjsChannelFacade* m_facade = nullptr;
 };
+
+}  // namespace webpanel
+}  // namespace zp

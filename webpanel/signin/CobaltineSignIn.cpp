@@ -25,6 +25,8 @@
 #include <iostream>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 bool WriteSessionFile(const QString& session, const QString& secureSession) {

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <chrono>
 
-namespace webpanel::standin {
+namespace zp {
+inline namespace webpanel {
+
+namespace standin {
 
 using cloud::standin::HttpRequest;
 using cloud::standin::HttpResponse;
@@ -559,4 +562,7 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
   return WsXml(404, "<Error><Code>NotFound</Code></Error>");
 }
 
-}  // namespace webpanel::standin
+}  // namespace standin
+
+}  // namespace webpanel
+}  // namespace zp

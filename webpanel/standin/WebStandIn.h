@@ -18,7 +18,10 @@
 #include <utility>
 #include <vector>
 
-namespace webpanel::standin {
+namespace zp {
+inline namespace webpanel {
+
+namespace standin {
 
 struct WebFault {
   enum class Kind {
@@ -169,4 +172,7 @@ private:
   int counter_ = 100;
 };
 
-}  // namespace webpanel::standin
+}  // namespace standin
+
+}  // namespace webpanel
+}  // namespace zp

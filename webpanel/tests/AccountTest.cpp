@@ -2,7 +2,9 @@
 // the premium page.
 #include "webpanel/tests/BridgeFixture.h"
 
-namespace webpanel::test {
+using namespace zp;
+
+namespace zp::webpanel::test {
 namespace {
 
 using standin::WebFault;
@@ -104,4 +106,4 @@ TEST_F(AccountTest, SettersChangeStateWithoutRequests) {
 }
 
 }  // namespace
-}  // namespace webpanel::test
+}  // namespace zp::webpanel::test

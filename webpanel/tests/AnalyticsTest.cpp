@@ -7,7 +7,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
-namespace webpanel::test {
+using namespace zp;
+
+namespace zp::webpanel::test {
 namespace {
 
 // Writes JSON without posting, with a fixed address.
@@ -122,4 +124,4 @@ TEST_F(AnalyticsPostTest, TheBridgeRecordsOnlyWithConsent) {
 }
 
 }  // namespace
-}  // namespace webpanel::test
+}  // namespace zp::webpanel::test

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-namespace webpanel::test {
+namespace zp::webpanel::test {
 
 inline constexpr const char* kSiteKey = "P4K8ZT2QW6NM9XR3LD7VB5HC1JS";
 inline constexpr const char* kAppCode = "ZPD3AC";
 inline constexpr const char* kSession = "sess-4f2a9c71";
 inline constexpr const char* kSecureSession = "secure-9b1e77d0";
 
-class RecordingPanel : public CjsPanelPort {
+class RecordingPanel : public zp::CjsPanelPort {
 public:
   void RunJavaScript(const QString& script) override { scripts << script; }
   void LoadUrl(const QUrl& url) override { loaded << url; }
@@ -38,7 +38,7 @@ public:
   QString choice;
 };
 
-class RecordingClock : public CjsWaitClock {
+class RecordingClock : public zp::CjsWaitClock {
 public:
   void Wait(int ms) override { waits.push_back(ms); }
   std::vector<int> waits;
@@ -56,8 +56,8 @@ protected:
     web.stop();
   }
 
-  CjsWebSettings settings() const {
-    CjsWebSettings s = CjsWebSettings::Defaults(false);
+  zp::CjsWebSettings settings() const {
+    zp::CjsWebSettings s = zp::CjsWebSettings::Defaults(false);
     const QString base = QString::fromStdString(web.base());
     s.siteHost = base;
     s.apiHost = base;
@@ -76,21 +76,21 @@ protected:
   QString programFolder() const { return folder.path() + QStringLiteral("/program"); }
 
   // A bridge against the stand-in; proxyPassword goes into the preference set.
-  jsinterop& makeBridge(int timeoutMs = 30000, const QString& proxyPassword = QString()) {
-    jsinterop::Options options;
-    options.settings = std::make_shared<CjsWebSettings>(settings());
+  zp::jsinterop& makeBridge(int timeoutMs = 30000, const QString& proxyPassword = QString()) {
+    zp::jsinterop::Options options;
+    options.settings = std::make_shared<zp::CjsWebSettings>(settings());
     options.panel = &panel;
     options.waitClock = clock;
     options.privateFolder = privateFolder();
     options.requestTimeoutMs = timeoutMs;
     options.organisation = QStringLiteral("Brinmark/WebTests");
     options.preferences = [proxyPassword]() {
-      CdnPreferences p;
+      zp::CdnPreferences p;
       p.SetProxyPasswd(CdnString(proxyPassword));
       p.SetProxyLogin(CdnString(u"proxyuser"));
       return p;
     };
-    bridge = std::make_unique<jsinterop>(nullptr, programFolder(), options);
+    bridge = std::make_unique<zp::jsinterop>(nullptr, programFolder(), options);
     return *bridge;
   }
 
@@ -114,9 +114,9 @@ protected:
   QTemporaryDir folder;
   RecordingPanel panel;
   std::shared_ptr<RecordingClock> clock = std::make_shared<RecordingClock>();
-  std::unique_ptr<jsinterop> bridge;
+  std::unique_ptr<zp::jsinterop> bridge;
   // The web settings' TrustedCaFile of the next bridge.
   QString trustedCaFile;
 };
 
-}  // namespace webpanel::test
+}  // namespace zp::webpanel::test

@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 
-namespace webpanel::test {
+using namespace zp;
+
+namespace zp::webpanel::test {
 namespace {
 
 class BridgeObjectTest : public BridgeFixture {};
@@ -160,4 +162,4 @@ TEST(PathSegments, JoinWithoutSeparators) {
 }
 
 }  // namespace
-}  // namespace webpanel::test
+}  // namespace zp::webpanel::test

@@ -1,7 +1,9 @@
 // The community asset API against the stand-in; edge cases as tables.
 #include "webpanel/tests/BridgeFixture.h"
 
-namespace webpanel::test {
+using namespace zp;
+
+namespace zp::webpanel::test {
 namespace {
 
 using standin::WebFault;
@@ -167,4 +169,4 @@ TEST_F(CommunityApiTest, AssetDownloadsWriteOnlyOnSuccess) {
 }
 
 }  // namespace
-}  // namespace webpanel::test
+}  // namespace zp::webpanel::test

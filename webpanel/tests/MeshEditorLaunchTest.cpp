@@ -11,7 +11,9 @@
 #include <QtCore/QSettings>
 #include <QtCore/QThread>
 
-namespace webpanel::test {
+using namespace zp;
+
+namespace zp::webpanel::test {
 namespace {
 
 class MeshOnlyHost : public IJsInteropHost {
@@ -151,4 +153,4 @@ TEST_F(MeshEditorLaunchTest, TakenExportNameGrowsATilde) {
 }
 
 }  // namespace
-}  // namespace webpanel::test
+}  // namespace zp::webpanel::test

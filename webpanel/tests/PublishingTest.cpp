@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
-namespace webpanel::test {
+using namespace zp;
+
+namespace zp::webpanel::test {
 namespace {
 
 class RecordingHost : public IJsInteropHost {
@@ -389,4 +391,4 @@ TEST(PageCalls, ArgumentsReachThePageAsJsonStrings) {
 }
 
 }  // namespace
-}  // namespace webpanel::test
+}  // namespace zp::webpanel::test

@@ -9,6 +9,8 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 
+using namespace zp;
+
 namespace {
 class WebQtEnvironment : public ::testing::Environment {
 public:

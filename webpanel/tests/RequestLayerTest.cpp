@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 
-namespace webpanel::test {
+using namespace zp;
+
+namespace zp::webpanel::test {
 namespace {
 
 using standin::WebFault;
@@ -263,4 +265,4 @@ TEST_F(RequestLayerTest, TheLogRedactsSecretsByValueAndByKey) {
 }
 
 }  // namespace
-}  // namespace webpanel::test
+}  // namespace zp::webpanel::test

@@ -14,7 +14,9 @@
 
 #include <sys/stat.h>
 
-namespace webpanel::test {
+using namespace zp;
+
+namespace zp::webpanel::test {
 namespace {
 
 // Writes the stand-in sign-in program: records its arguments and standard
@@ -193,10 +195,10 @@ TEST_F(SignInFlowTest, AMissingSignInProgramLeavesTheUserSignedOut) {
 }
 
 }  // namespace
-}  // namespace webpanel::test
+}  // namespace zp::webpanel::test
 
 #ifdef DN_SIGNIN_PROGRAM
-namespace webpanel::test {
+namespace zp::webpanel::test {
 namespace {
 
 // The real sign-in program, run by the bridge as the user would: it shows the
@@ -281,5 +283,5 @@ TEST_F(SignInProgramTest, TheProgramRefusesBadArguments) {
 }
 
 }  // namespace
-}  // namespace webpanel::test
+}  // namespace zp::webpanel::test
 #endif

@@ -4,7 +4,9 @@
 
 #include <QtCore/QJsonDocument>
 
-namespace webpanel::test {
+using namespace zp;
+
+namespace zp::webpanel::test {
 namespace {
 
 using standin::WebFault;
@@ -249,4 +251,4 @@ TEST_F(TaveloreApiTest, AnUnsignedRequestIsRefusedByTheService) {
 }
 
 }  // namespace
-}  // namespace webpanel::test
+}  // namespace zp::webpanel::test

@@ -27,6 +27,8 @@
 
 #include <map>
 
+using namespace zp;
+
 namespace {
 
 #ifdef DN_HAVE_X11

@@ -48,6 +48,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 CdnDatabase* BoardDb() { return TestDatabase(); }

@@ -35,6 +35,8 @@
 #include <map>
 #include <set>
 
+using namespace zp;
+
 namespace {
 
 int ShotCount() { return TestDatabase() ? TestDatabase()->GetShotIterator().Count() : 0; }
@@ -340,7 +342,7 @@ TEST_F(WizardWindow, OneCloudClientWithOneProblemConnection) {
   // No storage connection yet: the first call answers false, the client stays.
   EXPECT_FALSE(wizard->EnsureCloudClient());
   EXPECT_TRUE(wizard->EnsureCloudClient());
-  EXPECT_EQ(wizard->findChildren<cloud::CkvVexholmWebBlackBox*>().size(), 1);
+  EXPECT_EQ(wizard->findChildren<CkvVexholmWebBlackBox*>().size(), 1);
   // The client's problems reach the wizard's problem messages once.
   ModalRecorder boxes;
   QMetaObject::invokeMethod(wizard->GetCloudClient(), "signalProblem", Q_ARG(int, 3));

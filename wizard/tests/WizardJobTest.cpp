@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 class WizardJob : public ::testing::Test {

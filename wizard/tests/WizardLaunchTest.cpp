@@ -37,6 +37,8 @@
 #include <map>
 #include <string>
 
+using namespace zp;
+
 // Qt's signal-spy hooks (exported by QtCore, declared in a private header):
 // the slot callback runs once for each slot a string-based connection calls.
 struct QSignalSpyCallbackSet {
@@ -187,7 +189,7 @@ TEST_F(WizardLaunch, TheUploadStepEndsOnTheCaptureFileOnly) {
 
 TEST_F(WizardLaunch, TheProcessingClientsLocatorTestKnowsAHandPlacedPoint) {
   AddThreePhotos();
-  const auto& isManual = cloud::GetProcessingPorts().isManualLocator;
+  const auto& isManual = GetProcessingPorts().isManualLocator;
   ASSERT_TRUE(isManual);
   CfcEditorKernel* kernel = GetMainWindow()->GetKernel();
   CdnDatabase* database = TestDatabase();
@@ -215,9 +217,9 @@ TEST_F(WizardLaunch, TheProcessingClientsLocatorTestKnowsAHandPlacedPoint) {
 
 TEST_F(WizardLaunch, TheResubmittedCopyNamesThePhotosSentAndLeavesTheProjectAlone) {
   AddThreePhotos();
-  const auto& save = cloud::GetProcessingPorts().saveProjectForUpload;
+  const auto& save = GetProcessingPorts().saveProjectForUpload;
   ASSERT_TRUE(save);
-  ASSERT_TRUE(cloud::GetProcessingPorts().saveProject);
+  ASSERT_TRUE(GetProcessingPorts().saveProject);
   const QString folder = TestRoot().path() + QStringLiteral("/launch");
   const QString document = folder + QStringLiteral("/Cup.3dp");
   CfcEditorKernel* kernel = GetMainWindow()->GetKernel();
@@ -230,7 +232,7 @@ TEST_F(WizardLaunch, TheResubmittedCopyNamesThePhotosSentAndLeavesTheProjectAlon
 
   QStringList saved;
   ModalRecorder boxes;
-  const QString copy = save(&saved, {{sent, cloud::CkvUploadName{QStringLiteral("sent-1.jpg"), 640, 480}}});
+  const QString copy = save(&saved, {{sent, CkvUploadName{QStringLiteral("sent-1.jpg"), 640, 480}}});
   EXPECT_TRUE(boxes.boxes.empty());
   // Beside the document with a tilde, and unpacked into the temporary folder
   // under the document's own name.
@@ -274,7 +276,7 @@ TEST_F(WizardLaunch, TheCommandHandlerReachesTheWizardThroughItsSeam) {
 // slot once.
 TEST_F(WizardLaunch, TwoLaunchesLeaveOneConnectionPerSignal) {
   wizard->EnsureCloudClient();  // the client is made even when no storage answers
-  cloud::CkvVexholmWebBlackBox* client = wizard->GetCloudClient();
+  CkvVexholmWebBlackBox* client = wizard->GetCloudClient();
   ASSERT_NE(client, nullptr);
   wizard->ConnectUploadSignals();
   wizard->ConnectUploadSignals();

@@ -38,6 +38,8 @@
 
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 const QDateTime kLocalNow(QDate(2026, 12, 15), QTime(9, 8, 7));

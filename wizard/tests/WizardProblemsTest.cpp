@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 class WizardProblems : public ::testing::Test {

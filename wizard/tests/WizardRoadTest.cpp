@@ -187,7 +187,7 @@ protected:
     services.web.setAppInfo(appInfo);
     services.web.setSceneLink(services.webRelay.base() + "/files/" + kRoadResult.toStdString());
     if (!up) services.stop();
-    CdnKVWizard::SetCloudClientSetup([this](cloud::CkvVexholmWebBlackBox& client) {
+    CdnKVWizard::SetCloudClientSetup([this](CkvVexholmWebBlackBox& client) {
       client.SetStorageConnectionSettings(services.storageSettings());
       client.SetPollInterval(1);
       clients.push_back(&client);
@@ -246,7 +246,7 @@ protected:
   ProcessingStandIns services;
   std::shared_ptr<RoadWaitClock> clock = std::make_shared<RoadWaitClock>();
   CdnKVWizard* wizard = nullptr;
-  std::vector<cloud::CkvVexholmWebBlackBox*> clients;
+  std::vector<CkvVexholmWebBlackBox*> clients;
   std::vector<ModalRecorder::Box> constructionBoxes;
   QString folder;
   QStringList photos;
@@ -315,7 +315,7 @@ TEST_F(WizardRoad, TwelvePhotosBecomeAVaseOpenedInTheEditor) {
   expected.insert(expected.end(), {"process", "progress", "progress", "progress", "link", "download", "credentials"});
   EXPECT_EQ(RoadRequestKinds(services.log->entries()), expected);
   // The end of the upload asked the program's locator test.
-  EXPECT_EQ(CdnMissingHookReports(cloud::kProcessingLocatorHook), 0);
+  EXPECT_EQ(CdnMissingHookReports(kProcessingLocatorHook), 0);
   // Usage data were not allowed: nothing was recorded or posted.
   EXPECT_EQ(QtAnalytics::GetInstance()->QueuedEvents(), 0u) << QtAnalytics::GetInstance()->BuildJson();
   EXPECT_TRUE(services.web.eventPosts().empty());
@@ -479,10 +479,10 @@ TEST_P(WizardRoadVariant, EndsAsThePartsSay) {
   QString confirmTitle;
   bool closedOnce = false;
   std::shared_ptr<int> answered;
-  wizard->SetCloudClientSetup([&](cloud::CkvVexholmWebBlackBox& client) {
+  wizard->SetCloudClientSetup([&](CkvVexholmWebBlackBox& client) {
     client.SetStorageConnectionSettings(services.storageSettings());
     client.SetPollInterval(1);
-    QObject::connect(&client, &cloud::CkvVexholmWebBlackBox::signalProgress, [&](int current, int) {
+    QObject::connect(&client, &CkvVexholmWebBlackBox::signalProgress, [&](int current, int) {
       if (current != 3 || closedOnce) return;
       closedOnce = true;
       answered = AnswerModal([&](QWidget* modal) {
@@ -567,7 +567,7 @@ TEST_F(WizardNewMesh, TheNewProjectLandsBesideTheOldOneAndOpens) {
   const std::vector<std::string> kinds = RoadRequestKinds(services.log->entries());
   EXPECT_NE(std::find(kinds.begin(), kinds.end(), "download"), kinds.end());
   // The open project was saved before the request, through the program's seam.
-  EXPECT_EQ(CdnMissingHookReports(cloud::kProcessingSaveHook), 0);
+  EXPECT_EQ(CdnMissingHookReports(kProcessingSaveHook), 0);
 
   // A second finished signal changes nothing: the slot let go of it.
   const QString next = CdnKVWizard::FreeResultPath(expected);
@@ -613,7 +613,7 @@ TEST_F(WizardNewMesh, AResubmissionSendsTheProjectCopyAndOpensTheNewProject) {
   EXPECT_TRUE(wizard->SubmitCapture(nullptr, true, QFileInfo(vase).completeBaseName(), nullptr));
   ASSERT_TRUE(WaitForEditor());
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
-  EXPECT_EQ(CdnMissingHookReports(cloud::kProcessingUploadSaveHook), 0);
+  EXPECT_EQ(CdnMissingHookReports(kProcessingUploadSaveHook), 0);
   // The copy sent lies beside the project with a tilde, so the new result
   // takes the next free name; the project sent went up as the source.
   EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Vase~.3dp")));
@@ -640,3 +640,5 @@ TEST_F(WizardRoad, ANewMeshWhenSignedOutIsProblemFifteen) {
 }
 
 #endif  // DN_HAVE_STANDINS
+
+using namespace zp;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 TEST(WizardZoom, SliderValues) {
   const struct {
     int slider;

@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 bool g_testWizardOnline = false;
 std::string Quoted(const QString& text) { return "'" + text.toStdString() + "'"; }

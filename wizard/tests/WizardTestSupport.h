@@ -16,8 +16,15 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace database {
 class CdnDatabase;
+}  // namespace database
+inline namespace wizard {
 class CdnKVWizard;
+}  // namespace wizard
+}  // namespace zp
+
 class QWidget;
 
 // A JPEG of the given size (no Exif data); false on failure.
@@ -35,11 +42,11 @@ const QString& TestOutputFolder();
 
 // Builds the client once per process (after writing the settings it needs:
 // usage data off, the working folder in TestRoot); null without a display.
-CdnKVWizard* TestWizard();
+zp::CdnKVWizard* TestWizard();
 // Before the first TestWizard: the internet check answers online, so the
 // server notices are asked of the service named in the settings.
 void SetTestWizardOnline(bool online);
-CdnDatabase* TestDatabase();
+zp::CdnDatabase* TestDatabase();
 // Empties the project and the board.
 void ResetTestCapture();
 // Writes one value into a settings file of the client (INI, user scope).

@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 using Vec = CdnVect3<double>;

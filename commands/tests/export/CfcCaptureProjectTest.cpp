@@ -44,6 +44,8 @@
 #include <memory>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 using editor_window_fixture::HaveProgram;

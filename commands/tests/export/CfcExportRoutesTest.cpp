@@ -27,6 +27,8 @@
 #include <sstream>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 using editor_window_fixture::HaveProgram;

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace zp;
+
 TEST(CfcXrefDownload, ANonAsciiTargetIsFetchedThroughAPlainName) {
   TestApp();
   cloud::standin::CloudStandIn service("AKIDSTANDIN0001", "stand-in-secret");

@@ -6,6 +6,9 @@
 #include "documents/scene/generated/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
+namespace zp {
+inline namespace documents {
+
 CdnmlCameraInfo::CdnmlCameraInfo() : CxmlElement(kTag, true) {}
 
 void CdnmlCameraInfo::WriteAttributes(CxmlFormatter& formatter) const {
@@ -133,3 +136,6 @@ CdnmlContourMask* CdnmlImageFrame::AddContourMask() {
   AddChild(child);
   return child;
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 // The intrinsic settings of one camera device, with a status per setting.
 class CdnmlCameraInfo : public CxmlElement {
 public:
@@ -236,3 +239,6 @@ private:
   std::vector<CdnmlMarker*> m_markerList;  // children, not owned
   std::vector<CdnmlContourMask*> m_contourMaskList;  // children, not owned
 };
+
+}  // namespace documents
+}  // namespace zp

@@ -4,6 +4,9 @@
 // class of the scene document.
 #pragma once
 
+namespace zp {
+inline namespace documents {
+
 enum CdnmlTypeCode : int {
   kCdnmlTypeStringValue = 100,
   kCdnmlTypeRealValue = 101,
@@ -147,3 +150,6 @@ class CdnmlXref;
 class CdnmlProject;
 class CdnmlPreferences;
 class CdnmlExportPreferences;
+
+}  // namespace documents
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include "documents/scene/generated/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
+namespace zp {
+inline namespace documents {
+
 CdnmlLocator::CdnmlLocator() : CxmlElement(kTag, true) {}
 
 void CdnmlLocator::WriteAttributes(CxmlFormatter& formatter) const {
@@ -113,3 +116,6 @@ CdnmlCameraFrame* CdnmlAnimationPath::AddCameraFrame() {
   AddChild(child);
   return child;
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 // A 3D reference point with its colour and the shots that see it.
 class CdnmlLocator : public CxmlElement {
 public:
@@ -176,3 +179,6 @@ private:
   CdnString m_name;
   std::vector<CdnmlCameraFrame*> m_cameraFrameList;  // children, not owned
 };
+
+}  // namespace documents
+}  // namespace zp

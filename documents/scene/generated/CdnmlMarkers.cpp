@@ -6,6 +6,9 @@
 #include "documents/scene/generated/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
+namespace zp {
+inline namespace documents {
+
 CdnmlMarker::CdnmlMarker() : CxmlElement(kTag, true) {}
 
 void CdnmlMarker::WriteAttributes(CxmlFormatter& formatter) const {
@@ -161,3 +164,6 @@ void CdnmlTimeRange::WriteAttributes(CxmlFormatter& formatter) const {
   if (m_duration != 1) formatter.WriteUnsignedAttribute(u"d", m_duration);
   formatter.WriteDoubleAttribute(u"f", m_rate, 0);
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 // One observation of a locator in one frame of a photo.
 class CdnmlMarker : public CxmlElement {
 public:
@@ -281,3 +284,6 @@ private:
   std::uint32_t m_duration = 1;
   double m_rate = 24.0;
 };
+
+}  // namespace documents
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include "documents/scene/generated/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
+namespace zp {
+inline namespace documents {
+
 CdnmlVertex::CdnmlVertex() : CxmlElement(kTag, true) {}
 
 void CdnmlVertex::WriteAttributes(CxmlFormatter& formatter) const {
@@ -75,3 +78,6 @@ void CdnmlCompactMesh::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteIntAttribute(u"q", m_q);
   if (!m_b.IsEmpty()) formatter.WriteStringAttribute(u"b", m_b);
 }
+
+}  // namespace documents
+}  // namespace zp

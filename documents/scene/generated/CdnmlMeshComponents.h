@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 class CdnmlVertex : public CxmlElement {
 public:
   static constexpr std::u16string_view kTag = u"V";
@@ -177,3 +180,6 @@ private:
   int m_q = 0;
   CdnString m_b;
 };
+
+}  // namespace documents
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include "documents/scene/generated/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
+namespace zp {
+inline namespace documents {
+
 CdnmlMosaic::CdnmlMosaic() : CxmlElement(kTag, true) {}
 
 void CdnmlMosaic::WriteAttributes(CxmlFormatter& formatter) const {
@@ -170,3 +173,6 @@ void CdnmlXref::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteStringAttribute(u"t", CdnmlWordOf(kCdnmlXrefKindWords, m_kind));
   if (!m_xrefId.IsEmpty()) formatter.WriteStringAttribute(u"id", m_xrefId);
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 class CdnmlMosaic : public CxmlElement {
 public:
   static constexpr std::u16string_view kTag = u"MOSAIC";
@@ -263,3 +266,6 @@ private:
   int m_kind = 0;
   CdnString m_xrefId;
 };
+
+}  // namespace documents
+}  // namespace zp

@@ -11,6 +11,9 @@
 
 #include <array>
 
+namespace zp {
+inline namespace documents {
+
 namespace {
 
 using ReadRule = CxmlElement* (*)(CdnmlParser&, const CxmlStartTag&, CxmlElement*);
@@ -1766,3 +1769,6 @@ CxmlElement* CdnmlParser::ReadKnownTag(const CxmlStartTag& tag, CxmlElement* par
   known = it != kRules.end() && it->tag == name;
   return known ? it->read(*this, tag, parent) : nullptr;
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include "documents/scene/generated/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
+namespace zp {
+inline namespace documents {
+
 CdnmlProject::CdnmlProject() : CxmlElement(kTag, true) {}
 
 void CdnmlProject::WriteAttributes(CxmlFormatter& formatter) const {
@@ -260,3 +263,6 @@ CdnmlCameraFrame* CdnmlExportPreferences::AddCameraFrame() {
   AddChild(child);
   return child;
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 // The root element of a scene document.
 class CdnmlProject : public CxmlElement {
 public:
@@ -229,3 +232,6 @@ private:
   std::vector<CdnmlBinaryObject*> m_binaryObjectList;  // children, not owned
   std::vector<CdnmlCameraFrame*> m_cameraFrameList;  // children, not owned
 };
+
+}  // namespace documents
+}  // namespace zp

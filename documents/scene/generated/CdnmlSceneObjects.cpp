@@ -6,6 +6,9 @@
 #include "documents/scene/generated/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
+namespace zp {
+inline namespace documents {
+
 CdnmlSceneObject::CdnmlSceneObject() : CxmlElement(kTag, true) {}
 
 void CdnmlSceneObject::WriteAttributes(CxmlFormatter& formatter) const {
@@ -227,3 +230,6 @@ CdnmlVertex* CdnmlRuler::AddVertex() {
   AddChild(child);
   return child;
 }
+
+}  // namespace documents
+}  // namespace zp

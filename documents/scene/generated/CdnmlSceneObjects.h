@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 // One node of the scene: a group, a mesh, a compact mesh or a polyline.
 class CdnmlSceneObject : public CxmlElement {
 public:
@@ -248,3 +251,6 @@ private:
   CdnmlTransform* m_transform = nullptr;  // child, not owned
   std::vector<CdnmlVertex*> m_vertexList;  // children, not owned
 };
+
+}  // namespace documents
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include "documents/scene/generated/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
+namespace zp {
+inline namespace documents {
+
 CdnmlShot::CdnmlShot() : CxmlElement(kTag, true) {}
 
 void CdnmlShot::WriteAttributes(CxmlFormatter& formatter) const {
@@ -154,3 +157,6 @@ CdnmlLookupTable* CdnmlPairEqualizationFunc::AddLookupTable() {
   AddChild(child);
   return child;
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 // One photo (or image sequence) of the project with the camera that took it.
 class CdnmlShot : public CxmlElement {
 public:
@@ -248,3 +251,6 @@ private:
   double m_dy = 0.0;
   std::vector<CdnmlLookupTable*> m_lookupTableList;  // children, not owned
 };
+
+}  // namespace documents
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include "documents/scene/generated/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
+namespace zp {
+inline namespace documents {
+
 CdnmlTranslation::CdnmlTranslation() : CxmlElement(kTag, true) {}
 
 void CdnmlTranslation::WriteAttributes(CxmlFormatter& formatter) const {
@@ -127,3 +130,6 @@ void CdnmlRectangle::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteDoubleAttribute(u"t", m_top, 0);
   formatter.WriteDoubleAttribute(u"b", m_bottom, 0);
 }
+
+}  // namespace documents
+}  // namespace zp

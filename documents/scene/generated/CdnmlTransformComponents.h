@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 class CdnmlTranslation : public CxmlElement {
 public:
   static constexpr std::u16string_view kTag = u"T";
@@ -237,3 +240,6 @@ private:
   double m_top = 0.0;
   double m_bottom = 0.0;
 };
+
+}  // namespace documents
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include "documents/scene/generated/CdnmlWords.h"
 #include "documents/xml/CxmlFormatter.h"
 
+namespace zp {
+inline namespace documents {
+
 CdnmlStringValue::CdnmlStringValue() : CxmlElement(kTag, true) {}
 
 void CdnmlStringValue::WriteAttributes(CxmlFormatter& formatter) const {
@@ -49,3 +52,6 @@ void CdnmlBinaryObject::WriteAttributes(CxmlFormatter& formatter) const {
   formatter.WriteStringAttribute(u"n", m_name);
   formatter.WriteIntAttribute(u"s", m_size);
 }
+
+}  // namespace documents
+}  // namespace zp

@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+namespace zp {
+inline namespace documents {
+
 class CdnmlStringValue : public CxmlElement {
 public:
   static constexpr std::u16string_view kTag = u"VSTR";
@@ -130,3 +133,6 @@ private:
   int m_decoderState = 0;          // characters of the current base64 group seen, 0 to 3
   std::uint8_t m_accumulator = 0;  // bits of the byte being decoded
 };
+
+}  // namespace documents
+}  // namespace zp

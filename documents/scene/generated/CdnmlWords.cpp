@@ -2,6 +2,9 @@
 
 #include "documents/scene/generated/CdnmlWords.h"
 
+namespace zp {
+inline namespace documents {
+
 namespace {
 constexpr std::u16string_view kImageRotation[] = {u"n", u"r90cw", u"r180", u"r90ccw"};
 }  // namespace
@@ -161,3 +164,6 @@ namespace {
 constexpr std::u16string_view kUpAxis[] = {u"xvector", u"yvector", u"zvector", u"mxvector", u"myvector", u"mzvector"};
 }  // namespace
 const CdnmlWordTable kCdnmlUpAxisWords{kUpAxis, 6};
+
+}  // namespace documents
+}  // namespace zp

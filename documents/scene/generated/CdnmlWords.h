@@ -6,6 +6,9 @@
 
 #include "documents/scene/CdnmlWordTable.h"
 
+namespace zp {
+inline namespace documents {
+
 extern const CdnmlWordTable kCdnmlImageRotationWords;
 extern const CdnmlWordTable kCdnmlLensKindWords;
 extern const CdnmlWordTable kCdnmlDistortionLawWords;
@@ -38,3 +41,6 @@ extern const CdnmlWordTable kCdnmlXrefKindWords;
 extern const CdnmlWordTable kCdnmlLinearUnitWords;
 extern const CdnmlWordTable kCdnmlAngularUnitWords;
 extern const CdnmlWordTable kCdnmlUpAxisWords;
+
+}  // namespace documents
+}  // namespace zp

@@ -198,8 +198,8 @@ public:
     CdnString nameGiven;
   };
   explicit FakePreferences(Log* log) : m_log(log) {}
-  CdnPreferencesKernel* GetKernel() override { return nullptr; }
-  CdnPreferences* GetPreferences() override { return nullptr; }
+  zp::CdnPreferencesKernel* GetKernel() override { return nullptr; }
+  zp::CdnPreferences* GetPreferences() override { return nullptr; }
   void SetOrganization(const QString& organization) override { m_log->organization = organization; }
   CdnString GetPreferencesName() const override { return CdnString(u"/prefs/current.xml"); }
   void SetPreferencesName(const CdnString& name) override { m_log->nameGiven = name; }

@@ -22,6 +22,8 @@
 
 #include <unistd.h>
 
+using zp::CdnImage;
+
 namespace {
 void TouchUtility(const QString& path) {
   QFile file(path);

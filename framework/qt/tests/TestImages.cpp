@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using zp::CdnImage;
+
 CdnImage::CdnImage(int width, int height, int kind, int channels, int bits)
     : width(width),
       height(height),

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using zp::CdnImage;
+
 namespace {
 TEST(TextureSize, RoundsToThePowerOfTwoNearestTheImage) {
   struct Case {

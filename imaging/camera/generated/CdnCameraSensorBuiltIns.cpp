@@ -3,6 +3,9 @@
 
 #include <iterator>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 struct BuiltInRow {
@@ -436,3 +439,6 @@ void AddBuiltInCameraSensors() {
   for (const BuiltInRow& row : kBuiltInRows)
     SetCameraSensor(CdnString(row.name), CdnCameraSensor{row.cropFactor, row.variableFocal});
 }
+
+}  // namespace imaging
+}  // namespace zp

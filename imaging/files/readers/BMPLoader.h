@@ -6,8 +6,14 @@
 
 #include "imaging/files/readers/CpdnLoader.h"
 
+namespace zp {
+inline namespace imaging {
+
 class BMPLoader : public CpdnLoader {
 public:
   bool Accept(std::FILE* file, const unsigned char* header, CdnString name) override;
   CdnImage* Load(std::FILE* file, CdnImage* into) override;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 struct CineonHeader {
@@ -83,3 +86,6 @@ CdnImage* CINLoader::LoadRegion(std::FILE* file, int x, int y, int w, int hh) {
   }
   return raster.release();
 }
+
+}  // namespace imaging
+}  // namespace zp

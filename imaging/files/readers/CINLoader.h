@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace imaging {
+
 // Code value -> 16-bit linear value (generated table).
 extern const std::uint16_t kCineonToLinear[1024];
 
@@ -16,3 +19,6 @@ public:
   CdnImage* Load(std::FILE* file, CdnImage* into) override;
   CdnImage* LoadRegion(std::FILE* file, int x, int y, int width, int height) override;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <sys/types.h>
 
+namespace zp {
+inline namespace imaging {
+
 int PixelBytesOfKind(int kind) {
   switch (kind) {
     case PixelGray8: return 1;
@@ -49,3 +52,6 @@ std::int64_t FileBytesFrom(std::FILE* file, std::int64_t offset) {
   if (fseeko(file, here, SEEK_SET) != 0 || end < 0) return -1;
   return std::max<std::int64_t>(0, std::int64_t{end} - offset);
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <memory>
 
+namespace zp {
+inline namespace imaging {
+
 // Bytes of one pixel of a kind (0 for the tile kinds and unknown kinds).
 int PixelBytesOfKind(int kind);
 // A new raster of the kind, cleared so that pixels a short file never
@@ -36,3 +39,6 @@ inline bool ReadExactly(std::FILE* file, void* data, std::size_t n) {
 inline bool WriteExactly(std::FILE* file, const void* data, std::size_t n) {
   return n == 0 || std::fwrite(data, 1, n, file) == n;
 }
+
+}  // namespace imaging
+}  // namespace zp

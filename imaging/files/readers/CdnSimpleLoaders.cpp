@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 struct PnmHeader {
@@ -210,3 +213,6 @@ CdnImage* BMPLoader::Load(std::FILE* file, CdnImage* into) {
   made.release();
   return raster;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <memory>
 
+namespace zp {
+inline namespace imaging {
+
 CdnImage* CpdnLoader::LoadRegion(std::FILE* file, int x, int y, int width, int height) {
   std::unique_ptr<CdnImage> whole(Load(file, nullptr));
   if (!whole) return nullptr;
@@ -27,3 +30,6 @@ bool CpdnLoader::GetInfo(std::FILE*, CpdnImageInfo* info) {
   info->height = 0;
   return false;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -17,6 +17,9 @@
 #include <cstdio>
 #include <string>
 
+namespace zp {
+inline namespace imaging {
+
 // What a reader can tell from a file's header without decoding it.
 struct CpdnImageInfo {
   int pixelKind = 0;  // CdnPixelKind of the raster Load would make; 0 unknown
@@ -64,3 +67,6 @@ protected:
   }
   std::string lastError;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -20,6 +20,9 @@
 #include <cstring>
 #include <string>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 using LoaderFactory = std::unique_ptr<CpdnLoader> (*)();
@@ -168,3 +171,6 @@ int CpdnLoaderList::ReadBigEndian32(std::FILE* file) {
   if (std::fread(b, 4, 1, file) != 1) return 0;
   return static_cast<int>(Be32(b));
 }
+
+}  // namespace imaging
+}  // namespace zp

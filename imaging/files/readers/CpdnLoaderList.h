@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 class CpdnLoaderList {
 public:
   // Number of reader slots, in order: SGI, PICT, Kesh, PNM, BMP, CIN, PSD,
@@ -61,3 +64,6 @@ private:
   std::string lastError;
   CpdnImageInfo info;
 };
+
+}  // namespace imaging
+}  // namespace zp

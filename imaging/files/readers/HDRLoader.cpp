@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 constexpr int kBandRows = 100;
 }
@@ -82,3 +85,6 @@ CdnImage* HDRLoader::Load(std::FILE*, CdnImage* into) {
   made.release();
   return raster;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -5,6 +5,9 @@
 
 #include "imaging/files/readers/CpdnLoader.h"
 
+namespace zp {
+inline namespace imaging {
+
 class HDRLoader : public CpdnLoader {
 public:
   // True when the header starts with "#?"; the name is kept for Load.
@@ -17,3 +20,6 @@ public:
 private:
   CdnString path;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 struct DecoderFree {
@@ -160,3 +163,6 @@ bool JPGLoader::GetInfo(std::FILE* file, CpdnImageInfo* info) {
     return false;
   }
 }
+
+}  // namespace imaging
+}  // namespace zp

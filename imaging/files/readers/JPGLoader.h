@@ -7,6 +7,9 @@
 
 #include "imaging/files/readers/CpdnLoader.h"
 
+namespace zp {
+inline namespace imaging {
+
 class JPGLoader : public CpdnLoader {
 public:
   // True for a file starting with the start-of-image marker FF D8.
@@ -18,3 +21,6 @@ public:
   // False also when the decoded pixels would exceed the raster size limit.
   bool GetInfo(std::FILE* file, CpdnImageInfo* info) override;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 struct Chunk {
@@ -189,3 +192,6 @@ CdnImage* KeshLoader::Load(std::FILE* file, CdnImage* into) {
   made.release();
   return raster;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 struct Packet {
@@ -165,3 +168,6 @@ CdnImage* PICTLoader::Load(std::FILE* file, CdnImage* into) {
   made.release();
   return raster;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 // Owns the read and information states.
@@ -159,3 +162,6 @@ bool PNGLoader::GetPixelKind(std::FILE* file, int& kind) {
     return false;
   }
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include "imaging/files/readers/CpdnLoader.h"
 
+namespace zp {
+inline namespace imaging {
+
 class PNGLoader : public CpdnLoader {
 public:
   bool Accept(std::FILE* file, const unsigned char* header, CdnString name) override;
@@ -16,3 +19,6 @@ public:
   // Size and kind from the header alone; false for a layout Load refuses.
   bool GetInfo(std::FILE* file, CpdnImageInfo* info) override;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -4,6 +4,9 @@
 
 #include "imaging/files/readers/CpdnLoader.h"
 
+namespace zp {
+inline namespace imaging {
+
 class PNMLoader : public CpdnLoader {
 public:
   bool Accept(std::FILE* file, const unsigned char* header, CdnString name) override;
@@ -12,3 +15,6 @@ public:
   // Reads only the rectangle's rows and columns.
   CdnImage* LoadRegion(std::FILE* file, int x, int y, int width, int height) override;
 };
+
+}  // namespace imaging
+}  // namespace zp

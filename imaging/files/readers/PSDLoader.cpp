@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 constexpr int kMaxSide = 300000;  // the format's own limit
@@ -457,3 +460,6 @@ CdnImage* CdnPSDLoader::LoadLayerMask(const CdnString& path) {
     return nullptr;
   }
 }
+
+}  // namespace imaging
+}  // namespace zp

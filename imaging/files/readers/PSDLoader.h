@@ -13,6 +13,9 @@
 #include <map>
 #include <memory>
 
+namespace zp {
+inline namespace imaging {
+
 class CPhotoshopInfo {
 public:
   virtual ~CPhotoshopInfo() = default;
@@ -73,3 +76,6 @@ public:
 private:
   std::unique_ptr<PSDLoader> loader;
 };
+
+}  // namespace imaging
+}  // namespace zp

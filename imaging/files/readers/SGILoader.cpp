@@ -6,6 +6,9 @@
 #include <cstring>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 struct SgiHeader {
@@ -188,3 +191,6 @@ CdnImage* SGILoader::LoadRegion(std::FILE* file, int x, int y, int w, int hh) {
     }
   return raster.release();
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -5,9 +5,15 @@
 
 #include "imaging/files/readers/CpdnLoader.h"
 
+namespace zp {
+inline namespace imaging {
+
 class SGILoader : public CpdnLoader {
 public:
   bool Accept(std::FILE* file, const unsigned char* header, CdnString name) override;
   CdnImage* Load(std::FILE* file, CdnImage* into) override;
   CdnImage* LoadRegion(std::FILE* file, int x, int y, int width, int height) override;
 };
+
+}  // namespace imaging
+}  // namespace zp

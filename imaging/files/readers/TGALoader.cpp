@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 using Header = TGALoader::Header;
@@ -207,3 +210,6 @@ CdnImage* TGALoader::LoadRegion(std::FILE* file, int x, int y, int w, int h) {
   }
   return raster.release();
 }
+
+}  // namespace imaging
+}  // namespace zp

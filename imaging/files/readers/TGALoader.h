@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+namespace zp {
+inline namespace imaging {
+
 class TGALoader : public CpdnLoader {
 public:
   // Footer signature "TRUEVISION-XFILE", or image type 1, 2, 3, 9, 10, 11.
@@ -32,3 +35,6 @@ private:
   bool rightToLeft = false;
   bool topToBottom = false;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 using Fields = TIFFLoader::Fields;
@@ -297,3 +300,6 @@ bool TIFFLoader::EndLines() {
   lineFile.reset();
   return true;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 
+namespace zp {
+inline namespace imaging {
+
 class CdnTiffFile;
 
 class TIFFLoader : public CpdnLoader {
@@ -40,3 +43,6 @@ private:
   std::unique_ptr<CdnTiffFile> lineFile;
   Fields lineFields;
 };
+
+}  // namespace imaging
+}  // namespace zp

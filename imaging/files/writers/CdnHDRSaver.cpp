@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 constexpr int kBandRows = 100;
 }
@@ -86,3 +89,6 @@ bool CdnHDRSaver::Save(const CdnImage* image, const CdnString& path) {
   }
   return End() && ok;
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <memory>
 
+namespace zp {
+inline namespace imaging {
+
 class CdnHDRSaver : public CdnImageSaver {
 public:
   CdnHDRSaver() = default;
@@ -38,3 +41,6 @@ private:
   int rowCounter = 0;
   int pixelKind = 0;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 
+namespace zp {
+inline namespace imaging {
+
 bool CdnImageSaver::Begin(int, int, int, const CdnString&) { return false; }
 
 bool CdnImageSaver::WriteRows(const CdnImage*, int, const CdnRect*) { return false; }
@@ -16,3 +19,6 @@ bool CdnImageSaver::FailedWriting(CdnReplacedFile& out) {
   failure = out.GetFailure();
   return false;
 }
+
+}  // namespace imaging
+}  // namespace zp

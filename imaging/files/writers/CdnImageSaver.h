@@ -9,8 +9,13 @@
 
 #include <string>
 
-class CdnRect;
 class CdnReplacedFile;
+
+namespace zp {
+inline namespace geometry {
+class CdnRect;
+}  // namespace geometry
+inline namespace imaging {
 
 class CdnImageSaver : public CdnClonable {
 public:
@@ -40,3 +45,6 @@ protected:
 private:
   std::string failure;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace imaging {
+
 bool CdnJPGSaver::Save(const CdnImage* image, const CdnString& path) {
   ClearFailure();
   if (!image) return false;
@@ -40,3 +43,6 @@ bool CdnJPGSaver::Save(const CdnImage* image, const CdnString& path) {
   settings.smoothing = smoothing;
   return (cdn_jpeg_encode(out.Get(), &settings, source->GetRowTable()) != 0 && out.Commit()) || FailedWriting(out);
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -6,6 +6,9 @@
 
 #include "imaging/files/writers/CdnImageSaver.h"
 
+namespace zp {
+inline namespace imaging {
+
 class CdnJPGSaver : public CdnImageSaver {
 public:
   CdnJPGSaver() = default;
@@ -29,3 +32,6 @@ private:
   bool optimize = false;
   int smoothing = 0;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -4,8 +4,14 @@
 
 #include "imaging/files/writers/CdnImageSaver.h"
 
+namespace zp {
+inline namespace imaging {
+
 class CdnPICTSaver : public CdnImageSaver {
 public:
   CdnPICTSaver* Clone() const override { return new CdnPICTSaver(*this); }
   bool Save(const CdnImage* image, const CdnString& path) override;
 };
+
+}  // namespace imaging
+}  // namespace zp

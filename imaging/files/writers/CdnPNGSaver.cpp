@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 struct PngWriteState {
@@ -83,3 +86,6 @@ bool CdnPNGSaver::Save(const CdnImage* image, const CdnString& path) {
   }
   return out.Commit() || FailedWriting(out);
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -5,6 +5,9 @@
 
 #include "imaging/files/writers/CdnImageSaver.h"
 
+namespace zp {
+inline namespace imaging {
+
 class CdnPNGSaver : public CdnImageSaver {
 public:
   CdnPNGSaver() = default;
@@ -21,3 +24,6 @@ private:
   int compression = 6;
   bool interlace = false;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -5,8 +5,14 @@
 
 #include "imaging/files/writers/CdnImageSaver.h"
 
+namespace zp {
+inline namespace imaging {
+
 class CdnPNMSaver : public CdnImageSaver {
 public:
   CdnPNMSaver* Clone() const override { return new CdnPNMSaver(*this); }
   bool Save(const CdnImage* image, const CdnString& path) override;
 };
+
+}  // namespace imaging
+}  // namespace zp

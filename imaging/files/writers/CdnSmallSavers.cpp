@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 constexpr char kSoftware[] = "Brinmark";
@@ -228,3 +231,6 @@ bool CdnPICTSaver::Save(const CdnImage* image, const CdnString& path) {
   }
   return output.Commit() || FailedWriting(output);
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 class CdnTGASaver : public CdnImageSaver {
 public:
   CdnTGASaver* Clone() const override { return new CdnTGASaver(*this); }
@@ -22,3 +25,6 @@ public:
 private:
   bool runLength = false;
 };
+
+}  // namespace imaging
+}  // namespace zp

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <vector>
 
+namespace zp {
+inline namespace imaging {
+
 namespace {
 
 struct Layout {
@@ -173,3 +176,6 @@ bool CdnTIFFSaver::Save(const CdnImage* image, const CdnString& path) {
   failed = !WriteAllRows(file->Get(), *image, 0);
   return End();
 }
+
+}  // namespace imaging
+}  // namespace zp

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+namespace zp {
+inline namespace imaging {
+
 class CdnTiffFile;
 
 class CdnTIFFSaver : public CdnImageSaver {
@@ -40,3 +43,6 @@ private:
   int rowCounter = 0;
   int pixelKind = 0;
 };
+
+}  // namespace imaging
+}  // namespace zp

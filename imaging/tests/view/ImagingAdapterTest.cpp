@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace zp;
+
 namespace {
 QGuiApplication* App() {
   static QGuiApplication* app = [] {

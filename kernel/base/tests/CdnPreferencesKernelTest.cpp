@@ -18,6 +18,8 @@
 
 #include <functional>
 
+using namespace zp;
+
 namespace {
 
 class PreferencesKernel : public ::testing::Test {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 // A part with the main kernel's item block that answers data items with a

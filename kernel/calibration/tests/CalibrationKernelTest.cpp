@@ -27,6 +27,8 @@
 #include <iostream>
 #include <sstream>
 
+using namespace zp;
+
 using namespace calibtest;
 
 namespace {

@@ -24,6 +24,8 @@
 #include <memory>
 #include <thread>
 
+using namespace zp;
+
 namespace {
 
 class LocatorTestKernel : public SgTestKernel, public CdnCalibrationKernel, public CdnLocatorKernel {

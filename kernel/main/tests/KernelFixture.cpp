@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <sstream>
 
+using namespace zp;
+
 void LoadKernelTestMessages() {
   static const bool loaded = [] {
 #ifdef DN_HAVE_CATALOG

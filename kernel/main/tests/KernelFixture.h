@@ -27,15 +27,18 @@ void LoadKernelTestMessages();
 
 // The parts joined as the application kernel joins them: one object whose
 // CdnActionHandler base is the context of every action.
-class TestApplicationKernel : public CdnDataServer, public CdnKernel, public CshotKernel, public CdnProgressKernel {
+class TestApplicationKernel : public CdnDataServer,
+                              public zp::CdnKernel,
+                              public zp::CshotKernel,
+                              public zp::CdnProgressKernel {
 public:
-  explicit TestApplicationKernel(CdnPreferencesKernel* preferences = nullptr, bool multiKind = false);
+  explicit TestApplicationKernel(zp::CdnPreferencesKernel* preferences = nullptr, bool multiKind = false);
   ~TestApplicationKernel() override;
 
-  CdnKernel& Main() { return *this; }
-  CshotKernel& Shots() { return *this; }
-  CdnProgressKernel& Progress() { return *this; }
-  CdnDatabase& Db() { return *CdnKernel::GetDatabase(); }
+  zp::CdnKernel& Main() { return *this; }
+  zp::CshotKernel& Shots() { return *this; }
+  zp::CdnProgressKernel& Progress() { return *this; }
+  zp::CdnDatabase& Db() { return *zp::CdnKernel::GetDatabase(); }
   CdnDataServer& Server() { return *this; }
 
   // A query of an item as a widget makes it.
@@ -74,10 +77,10 @@ bool MakePhoto(const std::string& path, int width, int height);
 bool MoveFile(const std::string& from, const std::string& to);
 
 // One line per element, every field the shot kernel edits, ids included.
-std::string DumpDatabase(CdnDatabase& db);
+std::string DumpDatabase(zp::CdnDatabase& db);
 
 // A shot of an existing photo: plane kind, single frame, with a default
 // camera at frame 0 unless told otherwise (the saver needs one).
-CdnShot* MakePhotoShot(const CdnString& file, const CdnString& name, bool withCamera = true);
+zp::CdnShot* MakePhotoShot(const CdnString& file, const CdnString& name, bool withCamera = true);
 // A camera device with the given film back and field of view.
-CdnCameraDevice* MakeDevice(const CdnString& name, double filmWidth, double filmHeight, double fov);
+zp::CdnCameraDevice* MakeDevice(const CdnString& name, double filmWidth, double filmHeight, double fov);

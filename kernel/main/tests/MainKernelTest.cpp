@@ -23,6 +23,8 @@
 
 #include <fstream>
 
+using namespace zp;
+
 namespace {
 
 constexpr std::int32_t kDocType = 1000000;

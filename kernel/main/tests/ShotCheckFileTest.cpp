@@ -13,6 +13,8 @@
 
 #include <memory>
 
+using namespace zp;
+
 namespace {
 
 // Answers the missing-photo question with a fixed file (or not at all).

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 struct DeviceItems : ::testing::Test {

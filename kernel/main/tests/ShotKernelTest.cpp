@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+using namespace zp;
+
 namespace {
 
 CdnPolygon2D* Square(double x, double y, double side) {

@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+using namespace zp;
+
 using matchertest::V2;
 using matchertest::V3;
 

@@ -17,8 +17,8 @@
 
 namespace matchertest {
 
-using V2 = CdnVect2<double>;
-using V3 = CdnVect3<double>;
+using V2 = zp::CdnVect2<double>;
+using V3 = zp::CdnVect3<double>;
 
 // The box: [x0, x1] x [y0, y1] x [0, height].
 struct Box {
@@ -34,26 +34,26 @@ bool CastRay(const Box& box, const V3& origin, const V3& direction, V3& hit, int
 
 // A rectilinear camera (distortion coefficients zero) at `position` looking at
 // `target`, the world z axis up in the image.
-CdnCamParam LookAt(const V3& position, const V3& target, double focal, int width, int height);
+zp::CdnCamParam LookAt(const V3& position, const V3& target, double focal, int width, int height);
 
 // The camera's photo (8-bit RGB, the texture's grey in every channel),
 // rendered at width x height / scale pixels (scale 2 gives half size).
-std::unique_ptr<CdnImageT<CdnColor>> Render(const Box& box, const CdnCamParam& camera, int scale = 1);
+std::unique_ptr<zp::CdnImageT<zp::CdnColor>> Render(const Box& box, const zp::CdnCamParam& camera, int scale = 1);
 
 // True when the camera sees X directly (in front, inside the photo, not
 // hidden by the box), with its pixel.
-bool Sees(const Box& box, const CdnCamParam& camera, const V3& X, V2& pixel);
+bool Sees(const Box& box, const zp::CdnCamParam& camera, const V3& X, V2& pixel);
 
-V2 ProjectPoint(const CdnCamParam& camera, const V3& X);
+V2 ProjectPoint(const zp::CdnCamParam& camera, const V3& X);
 
 // A project of four photos around the box (shot keys 1-4 in order) with
 // their files under `folder`, and user locators on the ground and the box.
 struct Scene {
   Box box;
-  std::vector<CdnCamParam> cameras;
+  std::vector<zp::CdnCamParam> cameras;
   std::vector<std::int32_t> shotKeys;
   std::vector<V3> locators;
-  std::unique_ptr<CdnDatabase> database;
+  std::unique_ptr<zp::CdnDatabase> database;
 
   // photoScale 2 stores every photo at half the camera's image size;
   // sizeFactor scales the cameras' image size (640 x 480) and focal alike.

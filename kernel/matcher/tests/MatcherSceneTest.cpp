@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+using namespace zp;
+
 using matchertest::Box;
 using matchertest::ProjectPoint;
 using matchertest::Scene;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 TEST(SgObjectActions, AddUndoRedoKeepsTheIdAndDroppingFreesTheTreeOnce) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 constexpr std::int32_t kTransformItem = 15000000, kOpacityItem = 15000001, kLevelItem = 15000002,

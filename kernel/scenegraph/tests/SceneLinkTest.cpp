@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 
 TEST(SgSceneLink, KernelEditsTheRealSceneAndUndoesEverything) {

@@ -14,6 +14,8 @@
 #include <map>
 #include <sstream>
 
+using namespace zp;
+
 int SgTestMesh::live = 0;
 int SgTestLocator::live = 0;
 

@@ -26,6 +26,8 @@
 #include <variant>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 // The application scene's side: one current view and the hooks recorded.

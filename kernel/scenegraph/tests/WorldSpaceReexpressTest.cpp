@@ -22,6 +22,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace zp;
+
 namespace scenegraph_world_space_reexpress_test {
 namespace {
 

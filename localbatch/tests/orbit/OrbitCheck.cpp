@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace localbatch_test {
 namespace {
 

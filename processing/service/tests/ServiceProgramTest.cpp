@@ -37,6 +37,8 @@
 #include <memory>
 #include <set>
 
+using namespace zp;
+
 namespace service_test {
 namespace {
 

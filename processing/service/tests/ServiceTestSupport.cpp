@@ -15,6 +15,8 @@
 
 #include <signal.h>
 
+using namespace zp;
+
 namespace service_test {
 
 ServiceProcess::~ServiceProcess() {
@@ -113,7 +115,7 @@ ServiceClient::ServiceClient(const QString& folder, const QString& organisation)
 
 ServiceClient::~ServiceClient() {
   client.reset();
-  cloud::InstallProcessingPorts(cloud::CkvProcessingPorts());
+  InstallProcessingPorts(CkvProcessingPorts());
   bridge.reset();
   database.reset();
 }
@@ -158,11 +160,11 @@ QString ServiceClient::connect(const ServiceProcess& service, const QString& ema
   if (!pointAt(service)) return QStringLiteral("the client's settings cannot be written");
   makeBridge();
   database = std::make_unique<CdnDatabase>(true);
-  cloud::CkvProcessingPorts ports;
+  CkvProcessingPorts ports;
   ports.bridge = [this]() { return bridge.get(); };
   ports.database = [this]() { return database.get(); };
   ports.organisation = organisation_;
-  cloud::InstallProcessingPorts(ports);
+  InstallProcessingPorts(ports);
 
   const auto [session, secure] = SignIn(service.webBase(), email, password);
   if (session.isEmpty()) return QStringLiteral("the sign-in was refused");
@@ -170,14 +172,12 @@ QString ServiceClient::connect(const ServiceProcess& service, const QString& ema
   bridge->SetSecureSessionID(secure);
   if (!bridge->DoQueryMemberInfo() || !bridge->IsSignedIn()) return QStringLiteral("the member is not signed in");
 
-  client = std::make_unique<cloud::CkvVexholmWebBlackBox>(nullptr, &owner);
+  client = std::make_unique<CkvVexholmWebBlackBox>(nullptr, &owner);
   client->SetPollInterval(20);
-  QObject::connect(client.get(), &cloud::CkvVexholmWebBlackBox::signalJobState,
-                   [this](RequestReturnedMap m) { states << m; });
-  QObject::connect(client.get(), &cloud::CkvVexholmWebBlackBox::signalJobFinished,
+  QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalJobState, [this](RequestReturnedMap m) { states << m; });
+  QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalJobFinished,
                    [this](RequestReturnedMap m) { finished << m; });
-  QObject::connect(client.get(), &cloud::CkvVexholmWebBlackBox::signalJobError,
-                   [this](RequestReturnedMap m) { errors << m; });
+  QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalJobError, [this](RequestReturnedMap m) { errors << m; });
   return QString();
 }
 

@@ -85,11 +85,11 @@ public:
   // (false after the time-out).
   bool waitForTheJob(int timeoutMs);
 
-  std::unique_ptr<jsinterop> bridge;
-  std::unique_ptr<CdnDatabase> database;
-  std::unique_ptr<cloud::CkvVexholmWebBlackBox> client;
-  cloud::processing_test::TestOwner owner;
-  QList<RequestReturnedMap> states, finished, errors;
+  std::unique_ptr<zp::jsinterop> bridge;
+  std::unique_ptr<zp::CdnDatabase> database;
+  std::unique_ptr<zp::CkvVexholmWebBlackBox> client;
+  zp::storage::cloud::processing_test::TestOwner owner;
+  QList<zp::RequestReturnedMap> states, finished, errors;
 
 private:
   QString folder_;

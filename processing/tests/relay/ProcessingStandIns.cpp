@@ -1,6 +1,8 @@
 #include "processing/tests/relay/ProcessingStandIns.h"
 
-namespace processing::standin {
+using namespace zp;
+
+namespace zp::processing::standin {
 
 ProcessingStandIns::ProcessingStandIns() = default;
 
@@ -42,4 +44,4 @@ aws::ConnectionSettings ProcessingStandIns::storageSettings() const {
   return settings;
 }
 
-}  // namespace processing::standin
+}  // namespace zp::processing::standin

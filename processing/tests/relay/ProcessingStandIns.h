@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace processing::standin {
+namespace zp::processing::standin {
 
 inline constexpr const char* kKeyId = "AKIDPROCESSING01";
 inline constexpr const char* kSecret = "proc+stand/in=secret&01";
@@ -29,7 +29,7 @@ public:
   void stop();
 
   // The bridge's endpoints: every web address is the web relay.
-  CjsWebSettings webSettings() const;
+  zp::CjsWebSettings webSettings() const;
   // The storage client's endpoint: the storage relay.
   aws::ConnectionSettings storageSettings() const;
 
@@ -40,4 +40,4 @@ public:
   Relay storageRelay{"storage", log};
 };
 
-}  // namespace processing::standin
+}  // namespace zp::processing::standin

@@ -26,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+using namespace zp;
+
 namespace camera_draw_gl_test {
 
 class CameraDrawGL : public ::testing::Test {

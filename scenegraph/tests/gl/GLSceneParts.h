@@ -18,17 +18,18 @@
 namespace scenegraph_gl {
 
 // Default, locator, camera and manipulator materials, in that order.
-inline void AddFixedMaterials(CdnDatabase* db) {
-  for (CsgMaterial* m : std::initializer_list<CsgMaterial*>{new CsgDefaultMaterial, new CsgLocatorMaterial,
-                                                            new CsgCameraMaterial, new CsgManipulatorMaterial})
+inline void AddFixedMaterials(zp::CdnDatabase* db) {
+  for (zp::CsgMaterial* m :
+       std::initializer_list<zp::CsgMaterial*>{new zp::CsgDefaultMaterial, new zp::CsgLocatorMaterial,
+                                               new zp::CsgCameraMaterial, new zp::CsgManipulatorMaterial})
     db->AddMaterial(m, false);
 }
 
 // A 2 x 2 x 2 box at (0.3, -0.2, -5), turned by (0.3, 0.4, 0) radians, not
 // yet in a database.
-inline CsgMesh* MakeTurnedBox() {
-  auto* box = new CsgMesh;
-  CdnTopoMeshCreator(&box->GetTopoMesh()).CreateBox(2.0f, 2, 2, 2);
+inline zp::CsgMesh* MakeTurnedBox() {
+  auto* box = new zp::CsgMesh;
+  zp::CdnTopoMeshCreator(&box->GetTopoMesh()).CreateBox(2.0f, 2, 2, 2);
   box->GetTransform().SetTranslation({0.3, -0.2, -5});
   box->GetTransform().SetRotation({0.3, 0.4, 0});
   return box;
@@ -36,14 +37,14 @@ inline CsgMesh* MakeTurnedBox() {
 
 // The unit square (0..1, 0..1, 0) as a compact mesh of two triangles at the
 // given place, not yet in a database.
-inline CsgCompactMesh* MakeQuadCompactMesh(const CdnVect3<double>& at) {
-  auto* compact = new CsgCompactMesh;
+inline zp::CsgCompactMesh* MakeQuadCompactMesh(const zp::CdnVect3<double>& at) {
+  auto* compact = new zp::CsgCompactMesh;
   compact->SetQuality(1);
   for (int y = 0; y <= 1; ++y)
     for (int x = 0; x <= 1; ++x)
       compact->model.vertices.insert(compact->model.vertices.end(), {float(x), float(y), 0});
   compact->model.vertexCount = 4;
-  CsgObjGroup* group = compact->model.FindOrAddGroup("quad");
+  zp::CsgObjGroup* group = compact->model.FindOrAddGroup("quad");
   group->triangles = {0, 1, 3, 0, 3, 2};
   group->triangleCount = 2;
   compact->GetTransform().SetTranslation(at);

@@ -23,11 +23,11 @@ public:
   bool IsValid() override { return true; }
   int GetFontSize() override { return 12; }
   bool IsTexture(std::uint32_t name) override { return name != 0 && references[name] > 0; }
-  std::uint32_t CreateTextureFromImage(CdnImage* image, std::uint32_t name, std::uint8_t, std::uint32_t) override {
+  std::uint32_t CreateTextureFromImage(zp::CdnImage* image, std::uint32_t name, std::uint8_t, std::uint32_t) override {
     if (!image) return 0;
     GLuint n = name;
     if (!n || !glIsTexture(n)) glGenTextures(1, &n);
-    CdnImageT<CdnColor> rgb(*image);
+    zp::CdnImageT<zp::CdnColor> rgb(*image);
     const int w = rgb.GetWidth(), h = rgb.GetHeight();
     std::vector<std::uint8_t> rows(std::size_t(w) * h * 3);
     for (int y = 0; y < h; ++y)
@@ -56,7 +56,7 @@ public:
     }
     return true;
   }
-  void RegisterTexture(std::uint32_t name, CdnImage*, std::int32_t, std::uint8_t) override { ++references[name]; }
+  void RegisterTexture(std::uint32_t name, zp::CdnImage*, std::int32_t, std::uint8_t) override { ++references[name]; }
   void ChooseTextureSize(int w, int h, std::uint32_t, int* ow, int* oh) override {
     *ow = w;
     *oh = h;

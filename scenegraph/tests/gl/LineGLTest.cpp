@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace zp;
+
 namespace line_gl_test {
 
 using V = CdnVect3<double>;

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+using namespace zp;
+
 namespace mesh_gl_test {
 
 constexpr int kSize = 128;

@@ -16,10 +16,10 @@
 namespace scenegraph_gl {
 
 struct OffscreenView {
-  using V = CdnVect3<double>;
-  CsgCamera camera;
+  using V = zp::CdnVect3<double>;
+  zp::CsgCamera camera;
   std::unique_ptr<QOpenGLFramebufferObject> fbo;
-  std::unique_ptr<CsgDrawContext> ctx;
+  std::unique_ptr<zp::CsgDrawContext> ctx;
 
   // False without a GL context (the case should skip).
   bool Open(int size, const V& eye, const V& target = {0, 0, 0}, double fieldOfView = 50) {
@@ -28,11 +28,11 @@ struct OffscreenView {
     if (!fbo->bind()) return false;
     glViewport(0, 0, size, size);
     camera.SetAspectRatio(1);
-    CsgFreeCamEditor editor(&camera);
+    zp::CsgFreeCamEditor editor(&camera);
     editor.SetFieldOfView(fieldOfView);
     camera.GetTransform().SetTranslation(eye);
     editor.LookAt(target, {0, 1, 0});
-    ctx = std::make_unique<CsgDrawContext>(&camera);
+    ctx = std::make_unique<zp::CsgDrawContext>(&camera);
     ctx->SetViewportSize(size, size);
     return true;
   }
@@ -40,10 +40,10 @@ struct OffscreenView {
     if (fbo) fbo->release();
   }
   // The viewport pixel of a world point, rounded (rows from the bottom).
-  CdnVect2<int> PixelOf(const V& p) {
+  zp::CdnVect2<int> PixelOf(const V& p) {
     camera.LoadGLMatrices();
     const double h[4] = {p.x, p.y, p.z, 1};
-    const CdnVect2<double> v = ctx->WorldToViewport(h);
+    const zp::CdnVect2<double> v = ctx->WorldToViewport(h);
     return {int(v.x + 0.5), int(v.y + 0.5)};
   }
 };

@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+using namespace zp;
+
 namespace overlay_gl_test {
 
 class OverlayGL : public ::testing::Test {

@@ -30,6 +30,8 @@
 
 #include <unistd.h>
 
+using namespace zp;
+
 namespace photo_cache_gl_test {
 
 class PhotoCacheGL : public ::testing::Test {

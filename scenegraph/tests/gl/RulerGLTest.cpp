@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace zp;
+
 namespace ruler_gl_test {
 
 using V = CdnVect3<double>;

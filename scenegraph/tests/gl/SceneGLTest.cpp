@@ -35,6 +35,8 @@
 
 #include <unistd.h>
 
+using namespace zp;
+
 namespace scene_gl_test {
 
 constexpr int kSize = 100;

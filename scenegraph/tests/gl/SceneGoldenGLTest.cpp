@@ -40,6 +40,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace zp;
+
 namespace scene_golden_gl_test {
 
 constexpr int kGoldenSize = 128;

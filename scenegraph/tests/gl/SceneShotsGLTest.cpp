@@ -38,6 +38,8 @@
 
 #include <unistd.h>
 
+using namespace zp;
+
 namespace scene_shots_gl_test {
 
 using V = CdnVect3<double>;

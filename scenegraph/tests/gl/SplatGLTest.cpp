@@ -23,6 +23,8 @@
 #include <set>
 #include <thread>
 
+using namespace zp;
+
 namespace splat_gl_test {
 
 using V = CdnVect3<double>;

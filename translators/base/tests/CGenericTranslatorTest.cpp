@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 class ProbeTranslator : public CGenericTranslator {

@@ -5,6 +5,8 @@
 #include "framework/tests/DiskFaults.h"
 #include "translators/dwg/tests/DwgTestSupport.h"
 
+using namespace zp;
+
 namespace {
 
 using dwg_test::TempDir;

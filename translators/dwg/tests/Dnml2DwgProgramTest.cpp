@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 
+using namespace zp;
+
 namespace {
 
 using dwg_test::AddLineObject;

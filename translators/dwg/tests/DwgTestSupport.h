@@ -108,12 +108,12 @@ inline RunResult RunProgram(const std::vector<std::string>& argv, const std::str
 
 // ---- scenes
 
-inline CdnmlLocator* AddLocator(CdnmlProject* project, const char* utf8Name, int kind, const Vec3* position) {
-  CdnmlLocator* l = project->AddLocator();
+inline zp::CdnmlLocator* AddLocator(zp::CdnmlProject* project, const char* utf8Name, int kind, const Vec3* position) {
+  zp::CdnmlLocator* l = project->AddLocator();
   l->SetName(CdnString::FromUtf8(utf8Name));
   l->SetKind(kind);
   if (position) {
-    CdnmlPosition* p = l->AddPosition();
+    zp::CdnmlPosition* p = l->AddPosition();
     p->SetX((*position)[0]);
     p->SetY((*position)[1]);
     p->SetZ((*position)[2]);
@@ -122,13 +122,14 @@ inline CdnmlLocator* AddLocator(CdnmlProject* project, const char* utf8Name, int
 }
 
 // A scene object with a mesh of the given vertices and 1-based faces.
-inline CdnmlSceneObject* AddMeshObject(CdnmlProject* project, const char* name, const std::vector<Vec3>& vertices,
-                                       const std::vector<std::vector<int>>& faces) {
-  CdnmlSceneObject* o = project->AddSceneObject();
+inline zp::CdnmlSceneObject* AddMeshObject(zp::CdnmlProject* project, const char* name,
+                                           const std::vector<Vec3>& vertices,
+                                           const std::vector<std::vector<int>>& faces) {
+  zp::CdnmlSceneObject* o = project->AddSceneObject();
   o->SetName(CdnString::FromUtf8(name));
-  CdnmlMesh* mesh = o->AddMesh();
+  zp::CdnmlMesh* mesh = o->AddMesh();
   for (const Vec3& v : vertices) {
-    CdnmlVertex* e = mesh->AddVertex();
+    zp::CdnmlVertex* e = mesh->AddVertex();
     e->SetX(v[0]);
     e->SetY(v[1]);
     e->SetZ(v[2]);
@@ -138,11 +139,11 @@ inline CdnmlSceneObject* AddMeshObject(CdnmlProject* project, const char* name, 
   return o;
 }
 
-inline CdnmlSceneObject* AddLineObject(CdnmlProject* project, const std::vector<Vec3>& vertices) {
-  CdnmlSceneObject* o = project->AddSceneObject();
-  CdnmlLine* line = o->AddLine();
+inline zp::CdnmlSceneObject* AddLineObject(zp::CdnmlProject* project, const std::vector<Vec3>& vertices) {
+  zp::CdnmlSceneObject* o = project->AddSceneObject();
+  zp::CdnmlLine* line = o->AddLine();
   for (const Vec3& v : vertices) {
-    CdnmlVertex* e = line->AddVertex();
+    zp::CdnmlVertex* e = line->AddVertex();
     e->SetX(v[0]);
     e->SetY(v[1]);
     e->SetZ(v[2]);
@@ -150,9 +151,9 @@ inline CdnmlSceneObject* AddLineObject(CdnmlProject* project, const std::vector<
   return o;
 }
 
-inline void WriteScene(const CdnmlDocument& document, const std::string& path) {
+inline void WriteScene(const zp::CdnmlDocument& document, const std::string& path) {
   std::ofstream out(path, std::ios::binary);
-  CxmlFormatter formatter(out, CxmlEncoding::Utf16);
+  zp::CxmlFormatter formatter(out, zp::CxmlEncoding::Utf16);
   formatter.WriteDocument(document);
 }
 

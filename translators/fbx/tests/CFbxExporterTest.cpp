@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace zp;
+
 namespace {
 
 using namespace fbx_test;

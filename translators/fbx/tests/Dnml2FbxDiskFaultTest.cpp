@@ -6,6 +6,8 @@
 #include "framework/tests/DiskFaults.h"
 #include "translators/fbx/tests/FbxTestSupport.h"
 
+using namespace zp;
+
 namespace {
 
 using namespace fbx_test;

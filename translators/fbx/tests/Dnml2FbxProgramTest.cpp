@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+using namespace zp;
+
 namespace {
 
 using namespace fbx_test;

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace {
 
 using namespace fbx_test;

@@ -81,15 +81,15 @@ inline void WriteAll(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-inline void WriteScene(const CdnmlDocument& document, const std::string& path) {
+inline void WriteScene(const zp::CdnmlDocument& document, const std::string& path) {
   std::ofstream out(path, std::ios::binary);
-  CxmlFormatter formatter(out, CxmlEncoding::Utf16);
+  zp::CxmlFormatter formatter(out, zp::CxmlEncoding::Utf16);
   formatter.WriteDocument(document);
 }
 
-inline CdnmlLocator* AddLocatorAt(CdnmlLocator* l, const char* name, double x, double y, double z) {
+inline zp::CdnmlLocator* AddLocatorAt(zp::CdnmlLocator* l, const char* name, double x, double y, double z) {
   l->SetName(CdnString::FromUtf8(name));
-  CdnmlPosition* p = l->AddPosition();
+  zp::CdnmlPosition* p = l->AddPosition();
   p->SetX(x);
   p->SetY(y);
   p->SetZ(z);
@@ -108,14 +108,14 @@ struct ShotSpec {
 // "Shot 1" at (1, 2, 3) turned (10, 20, 30), "fovx" 53.13); locators A
 // (coloured), B and C ("a" set); "Group A" with two locators; an object
 // without locators whose child has one; two lines of four vertices.
-inline void BuildFixtureScene(CdnmlDocument& document, bool withShots = true) {
-  CdnmlProject* p = document.CreateProject();
+inline void BuildFixtureScene(zp::CdnmlDocument& document, bool withShots = true) {
+  zp::CdnmlProject* p = document.CreateProject();
   p->AddTimeRange()->SetRate(25);
-  CdnmlExportPreferences* preferences = p->AddExportPreferences();
+  zp::CdnmlExportPreferences* preferences = p->AddExportPreferences();
   preferences->SetLinearUnit(2);
   preferences->SetUpAxis(2);
 
-  CdnmlCameraInfo* big = p->AddCameraInfo();
+  zp::CdnmlCameraInfo* big = p->AddCameraInfo();
   big->SetId(1);
   big->SetName(CdnString(u"Big"));
   big->SetWidth(4000);
@@ -123,7 +123,7 @@ inline void BuildFixtureScene(CdnmlDocument& document, bool withShots = true) {
   big->SetFilmBackWidth(36);
   big->SetFilmBackHeight(24);
   document.RegisterCameraInfo(1, big);
-  CdnmlCameraInfo* cam = p->AddCameraInfo();
+  zp::CdnmlCameraInfo* cam = p->AddCameraInfo();
   cam->SetId(2);
   cam->SetName(CdnString(u"Cam"));
   document.RegisterCameraInfo(2, cam);
@@ -134,48 +134,48 @@ inline void BuildFixtureScene(CdnmlDocument& document, bool withShots = true) {
   };
   for (const ShotSpec& spec :
        withShots ? std::vector<ShotSpec>(std::begin(shots), std::end(shots)) : std::vector<ShotSpec>{}) {
-    CdnmlShot* shot = p->AddShot();
+    zp::CdnmlShot* shot = p->AddShot();
     shot->SetName(CdnString::FromUtf8(spec.name));
     shot->SetCameraInfoId(spec.cameraInfo);
     if (spec.imagePlane) shot->AddImagePlane()->SetImage(CdnString(u"photo.jpg"));
     for (int f = 0; f < spec.frames; ++f) {
-      CdnmlCameraFrame* frame = shot->AddCameraFrame();
+      zp::CdnmlCameraFrame* frame = shot->AddCameraFrame();
       frame->SetTime(f);
       frame->SetValid(f == 0 ? spec.firstFrameValid : true);
       frame->SetFov(53.13);
-      CdnmlTranslation* t = frame->AddTranslation();
+      zp::CdnmlTranslation* t = frame->AddTranslation();
       t->SetX(1 + f);
       t->SetY(2);
       t->SetZ(3);
-      CdnmlRotation* r = frame->AddRotation();
+      zp::CdnmlRotation* r = frame->AddRotation();
       r->SetX(10);
       r->SetY(20);
       r->SetZ(30);
     }
   }
 
-  CdnmlLocator* a = AddLocatorAt(p->AddLocator(), "A", 0, 0, 0);
-  CdnmlColor* colour = a->AddColor();
+  zp::CdnmlLocator* a = AddLocatorAt(p->AddLocator(), "A", 0, 0, 0);
+  zp::CdnmlColor* colour = a->AddColor();
   colour->SetRed(255);
   colour->SetGreen(128);
   colour->SetBlue(0);
   AddLocatorAt(p->AddLocator(), "B", 1, 0, 0);
   AddLocatorAt(p->AddLocator(), "C", 0, 1, 0)->SetAutomatic(true);
 
-  CdnmlSceneObject* group = p->AddSceneObject();
+  zp::CdnmlSceneObject* group = p->AddSceneObject();
   group->SetName(CdnString(u"Group A"));
   AddLocatorAt(group->AddLocator(), "G1", 0, 0, 5);
   AddLocatorAt(group->AddLocator(), "G2", 0, 0, 6);
-  CdnmlSceneObject* empty = p->AddSceneObject();
+  zp::CdnmlSceneObject* empty = p->AddSceneObject();
   empty->SetName(CdnString(u"Empty"));
-  CdnmlSceneObject* child = empty->AddSceneObject();
+  zp::CdnmlSceneObject* child = empty->AddSceneObject();
   child->SetName(CdnString(u"Child"));
   AddLocatorAt(child->AddLocator(), "Hidden", 0, 0, 7);
 
   for (int l = 0; l < 2; ++l) {
-    CdnmlLine* line = p->AddSceneObject()->AddLine();
+    zp::CdnmlLine* line = p->AddSceneObject()->AddLine();
     for (int v = 0; v < 4; ++v) {
-      CdnmlVertex* vertex = line->AddVertex();
+      zp::CdnmlVertex* vertex = line->AddVertex();
       vertex->SetX(v);
       vertex->SetY(l);
       vertex->SetZ(0);

@@ -9,6 +9,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 
+using namespace zp;
+
 namespace {
 class FormQtEnvironment : public ::testing::Environment {
 public:

@@ -12,7 +12,9 @@
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineWidgets/QWebEngineView>
 
-namespace webpanel::test {
+using namespace zp;
+
+namespace zp::webpanel::test {
 namespace {
 
 QString CertificateFixture(const char* name) { return QStringLiteral(DN_PANEL_TEST_DATA "/") + QLatin1String(name); }
@@ -100,4 +102,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace webpanel::test
+}  // namespace zp::webpanel::test

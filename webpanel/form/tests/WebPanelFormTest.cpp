@@ -12,7 +12,9 @@
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineWidgets/QWebEngineView>
 
-namespace webpanel::test {
+using namespace zp;
+
+namespace zp::webpanel::test {
 namespace {
 
 class PageHost : public IJsInteropHost {
@@ -232,4 +234,4 @@ TEST_F(WebPanelFormTest, FormKeepsItsWidgetsAndTitle) {
 }
 
 }  // namespace
-}  // namespace webpanel::test
+}  // namespace zp::webpanel::test

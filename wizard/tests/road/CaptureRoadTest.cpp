@@ -56,6 +56,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace zp;
+
 namespace {
 
 // Up to 4 minutes for the engine on 16 photos (about 50 s on two cores).

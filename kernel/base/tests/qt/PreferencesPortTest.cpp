@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace zp;
+
 namespace {
 class PreferencesPort : public ::testing::Test {
 protected:
