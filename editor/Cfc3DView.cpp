@@ -38,6 +38,22 @@
 
 namespace zp {
 inline namespace editor {
+namespace {
+
+// Sets the alpha of every pixel of the frame to one. Qt composes the view's
+// frame as premultiplied colour: the alpha that the clear and the blended
+// drawing leave below one would let the window show through the view, and a
+// grab of the widget would wrap the colours that exceed their alpha.
+void MakeFramebufferOpaque() {
+  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glPopAttrib();
+}
+
+}  // namespace
 
 std::array<double, 4> Cfc3DView::s_clearColour{0.0, 0.0, 0.0, 0.0};
 
@@ -520,26 +536,28 @@ void Cfc3DView::paintGL() {
   CfcToolView::paintGL();
   DrawThumbnails(0, 0, {}, 0);
   m_painted = true;
-  if (!m_showPaintTime) return;
-  const int elapsed = start.msecsTo(QTime::currentTime());
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, 100, 0, 100, 0, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glViewport(0, 0, width(), height());
-  const std::uint8_t white[3] = {255, 255, 255};
-  SetDrawColourBytes(white);
-  if (elapsed != 0) DrawWindowText(width() - 100.0, 20.0, QString::asprintf("%d", elapsed));
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (m_showPaintTime) {
+    const int elapsed = start.msecsTo(QTime::currentTime());
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, 100, 0, 100, 0, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glViewport(0, 0, width(), height());
+    const std::uint8_t white[3] = {255, 255, 255};
+    SetDrawColourBytes(white);
+    if (elapsed != 0) DrawWindowText(width() - 100.0, 20.0, QString::asprintf("%d", elapsed));
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  }
+  MakeFramebufferOpaque();
 }
 
 }  // namespace editor

@@ -174,6 +174,26 @@ TEST_F(SceneDrawing, FreeViewShowsGridWorldAxesAndTriad) {
   EXPECT_FALSE(Near(hidden, QPoint(32 + 12, h - 1 - 32), QColor(255, 0, 0)));
 }
 
+// Qt composes the view's frame with its alpha as premultiplied colour: the
+// frame stays opaque under blended drawing (the grid's lines here, the meshes
+// and photos alike), so the widget as grabbed or shown has the colours drawn,
+// neither the window behind them nor colours wrapped past their alpha.
+TEST_F(SceneDrawing, BlendedDrawingLeavesTheFrameOpaque) {
+  SetBackground(CdnPreferences::Rgb(0, 0, 0), CdnPreferences::Rgb(0, 0, 0));
+  preferences->SetGridColor(CdnPreferences::Rgb(255, 255, 255));
+  ctx->SetDrawGrid(true);
+  Frame();
+  const QImage drawn = Frame();
+  const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), drawn.size());
+  // Lines of the grid, white blended at alpha 127 over black.
+  for (const CdnVect3<double>& p : {CdnVect3<double>{0.3, -0.55, 0}, {-0.9, 0.25, 0}, {-0.55, -0.7, 0}}) {
+    const QPoint at = PixelOf(p);
+    EXPECT_GT(GreyAcross(drawn, at, false), 100) << p;
+    EXPECT_NEAR(GreyAcross(shown, at, false), GreyAcross(drawn, at, false), 10) << p;
+  }
+}
+
 TEST_F(SceneDrawing, DistanceConstraintsShowOnlyInTheConstraintStage) {
   SetBackground(CdnPreferences::Rgb(0, 0, 0), CdnPreferences::Rgb(0, 0, 0));
   preferences->SetConstraintColor(CdnPreferences::Rgb(0, 200, 200));
