@@ -327,7 +327,7 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
                    QString::fromStdString(storage.base()));
   SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kStitchEmail));
   SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
-  CdnKVWizard::SetCloudClientSetup([](cloud::CkvVexholmWebBlackBox& client) { client.SetPollInterval(200); });
+  CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(200); });
   SetTestWizardOnline(true);
   CdnKVWizard* wizard = TestWizard();
   if (!wizard) GTEST_SKIP() << "no X display";
