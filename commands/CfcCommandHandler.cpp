@@ -428,6 +428,10 @@ bool CfcCommandHandler::IsCommandChecked(std::int32_t commandId, std::int32_t su
   return row && row->checked && row->checked(GatherCommandState(m_editor), sub);
 }
 
+QString CfcCommandHandler::GetDisabledReason(std::int32_t commandId, std::int32_t sub) {
+  return CommandDisabledReason(GatherCommandState(m_editor), commandId, sub);
+}
+
 bool CfcCommandHandler::ExecuteCommand(std::int32_t commandId, std::int32_t sub) {
   const CfcCommandState state = GatherCommandState(m_editor);
   // Resetting the view camera's rotation without a 3D view skips the tail.

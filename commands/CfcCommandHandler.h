@@ -253,6 +253,7 @@ public:
   void SkipCommonTail() { m_skipCommonTail = true; }
   bool IsCommandEnabled(std::int32_t commandId, std::int32_t sub) override;
   bool IsCommandChecked(std::int32_t commandId, std::int32_t sub) override;
+  QString GetDisabledReason(std::int32_t commandId, std::int32_t sub) override;
   void RegisterCommands() override {}
   void OnUpdateCommandWidget() override {}
   void SetEnabled(bool) override {}

@@ -378,9 +378,17 @@ bool CmdNewMesh(const CfcCommandState& s, std::int32_t) {
   return false;
 }
 
-// "Manually Stitch Photo": a ready wizard, and the pointed photo's image is
-// there.
+// Whether the service answered when last asked; asked only by the rules of
+// the commands that need it (asking may wait on the network).
+bool ServiceInReach() {
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  return !wizard || wizard->IsServiceInReach();
+}
+
+// "Manually Stitch Photo": a ready wizard, the service in reach (the result
+// goes to it), and the pointed photo's image is there.
 bool CmdManualStitch(const CfcCommandState& s, std::int32_t) {
+  if (!ServiceInReach()) return false;
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
   // -1 would look up the database's first photo.
   const CdnShot* shot = db && s.wizardReady && s.pointedShot != -1 ? db->GetShot(s.pointedShot) : nullptr;
@@ -824,6 +832,13 @@ void FitPhotoInView(const CfcCommandState& state) {
   }
   state.view->AlignToShot(true);
   state.view->ResetShotZoom();
+}
+
+QString CommandDisabledReason(const CfcCommandState&, std::int32_t id, std::int32_t) {
+  if (id == kCmdManualStitch && !ServiceInReach())
+    return QCoreApplication::translate("CfcCommandHandler",
+                                       "Offline: manual stitching needs the service, which cannot be reached.");
+  return {};
 }
 
 const CfcCommandRow* FindCommandRow(std::int32_t id, std::int32_t sub) {

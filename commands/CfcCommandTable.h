@@ -7,6 +7,8 @@
 
 #include "editor/CfcEditorContext.h"
 
+#include <QtCore/QString>
+
 #include <cstdint>
 
 namespace zp {
@@ -85,6 +87,10 @@ struct CfcCommandRow {
 // scene and the calibrated ones, computed locators with a 3D position,
 // manual locators, lines, distance rulers and the compact mesh's faces.
 CfcProjectCounts CountProjectContent(CdnDatabase& database, CsgScene& scene);
+
+// Why the command cannot act in this state, for its menu entry; empty when
+// it can or when there is nothing to say.
+QString CommandDisabledReason(const CfcCommandState& state, std::int32_t id, std::int32_t sub);
 
 // The row of (id, sub): an exact sub first, then a row for every sub;
 // null when the command has none.

@@ -65,6 +65,9 @@ public:
   // service was reachable) and whether it is online.
   virtual bool IsReady() { return false; }
   virtual bool IsOnline() { return false; }
+  // Whether the service answered when last asked (asked again after a few
+  // seconds); true when unknown.
+  virtual bool IsServiceInReach() { return true; }
   // Adds the photo files to the capture's photo board; true when photos
   // were added.
   virtual bool AddPhotos(const QStringList&) { return false; }

@@ -113,6 +113,7 @@ CdnCommandWidget::~CdnCommandWidget() = default;
 bool CdnCommandWidget::ExecuteCommand(std::int32_t, std::int32_t) { return false; }
 bool CdnCommandWidget::IsCommandEnabled(std::int32_t, std::int32_t) { return false; }
 bool CdnCommandWidget::IsCommandChecked(std::int32_t, std::int32_t) { return false; }
+QString CdnCommandWidget::GetDisabledReason(std::int32_t, std::int32_t) { return {}; }
 
 bool CdnCommandWidget::OnUpdateCommand(std::int32_t, std::int32_t) {
   std::fputs("ATTENTION ONUPDATECOMMAND DANS CDNCOMMANDWDGET\n", stdout);

@@ -3,6 +3,8 @@
 // command entry points of the Qt wrappers and the editor's command handler.
 #pragma once
 
+#include <QtCore/QString>
+
 #include <cstdint>
 #include <set>
 
@@ -87,6 +89,9 @@ public:
   virtual bool ExecuteCommand(std::int32_t commandId, std::int32_t parameter);
   virtual bool IsCommandEnabled(std::int32_t commandId, std::int32_t parameter);
   virtual bool IsCommandChecked(std::int32_t commandId, std::int32_t parameter);
+  // Why a disabled command cannot act, for its menu entry's tool tip; empty
+  // when there is nothing to say (the base's answer).
+  virtual QString GetDisabledReason(std::int32_t commandId, std::int32_t parameter);
   // The base writes a trace line and answers false.
   virtual bool OnUpdateCommand(std::int32_t commandId, std::int32_t parameter);
   virtual void BeginExecute();

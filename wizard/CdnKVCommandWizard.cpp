@@ -34,7 +34,7 @@ bool CdnKVCommandWizard::IsSignedIn() {
 // reports problem 15 ("Please sign in.") and the sign-in window opens, so
 // that the caller may go on once the user has signed in.
 void CdnKVCommandWizard::ReportSignInNeeded() {
-  if (!m_wizard.CanReachService()) {
+  if (!AskServiceInReach()) {
     Cfc3DView* view = GetActive3DView();
     if (CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr) {
       strip->ShowMessage(QCoreApplication::translate("CdnKVWizard", "Offline:"),
@@ -97,6 +97,18 @@ void CdnKVCommandWizard::SetAncestorId(const QString& id) { m_wizard.SetAncestor
 // Online: the service's notices were read and allow work (not the offline
 // mode); ready: online and no report that the remote server is unreachable.
 bool CdnKVCommandWizard::IsOnline() { return m_wizard.AreServerNoticesAllowing(); }
+
+bool CdnKVCommandWizard::AskServiceInReach() {
+  m_inReach = m_wizard.CanReachService();
+  m_reachAsked.start();
+  return m_inReach;
+}
+
+bool CdnKVCommandWizard::IsServiceInReach() {
+  constexpr qint64 kRememberedMs = 3000;
+  if (m_reachAsked.isValid() && !m_reachAsked.hasExpired(kRememberedMs)) return m_inReach;
+  return AskServiceInReach();
+}
 
 bool CdnKVCommandWizard::IsReady() { return IsOnline() && m_wizard.IsServerReachable(); }
 

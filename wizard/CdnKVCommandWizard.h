@@ -5,6 +5,8 @@
 
 #include "commands/IfcCommandWizard.h"
 
+#include <QtCore/QElapsedTimer>
+
 namespace zp {
 inline namespace wizard {
 
@@ -35,13 +37,20 @@ public:
   void SetAncestorId(const QString& id) override;
   bool IsReady() override;
   bool IsOnline() override;
+  bool IsServiceInReach() override;
   bool AddPhotos(const QStringList& files) override;
   void SubmitCapture(const QString& name, const QStringList& files) override;
   void ShowJobResult() override;
   CkvVexholmWebBlackBox* GetCloudClient(bool create) override;
 
 private:
+  // Asks the wizard whether the service answers, remembering the answer
+  // for a few seconds (the menus ask once per entry).
+  bool AskServiceInReach();
+
   CdnKVWizard& m_wizard;
+  QElapsedTimer m_reachAsked;
+  bool m_inReach = true;
 };
 
 }  // namespace wizard

@@ -25,7 +25,16 @@ void CdnQAction::Bind() {
 
 void CdnQAction::RefreshState() {
   if (m_commandId == -1 || !m_target) return;
-  setEnabled(m_target->IsCommandEnabled(m_commandId, m_parameter));
+  const bool enabled = m_target->IsCommandEnabled(m_commandId, m_parameter);
+  setEnabled(enabled);
+  const QString reason = enabled ? QString() : m_target->GetDisabledReason(m_commandId, m_parameter);
+  if (!reason.isEmpty() || m_showsReason) {
+    setToolTip(reason);
+    setStatusTip(reason);
+    m_showsReason = !reason.isEmpty();
+    // A menu shows only the tool tips set on its entries.
+    if (auto* menu = qobject_cast<QMenu*>(parent()); menu && m_showsReason) menu->setToolTipsVisible(true);
+  }
   if (isCheckable()) setChecked(m_target->IsCommandChecked(m_commandId, m_parameter));
 }
 

@@ -24,7 +24,8 @@ public:
              std::int32_t parameter);
   ~CdnQAction() override;
 
-  // Enabled and (when checkable) checked as the target answers.
+  // Enabled and (when checkable) checked as the target answers; a disabled
+  // entry whose target says why shows the reason as its tool tip.
   void RefreshState();
 
   CdnCommandWidget* GetTarget() const { return m_target; }
@@ -43,6 +44,7 @@ private:
   CdnCommandWidget* m_target;
   std::int32_t m_commandId;
   std::int32_t m_parameter;
+  bool m_showsReason = false;
 };
 
 class CdnQMenu : public QMenu {

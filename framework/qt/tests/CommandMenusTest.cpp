@@ -26,12 +26,14 @@ public:
   }
   bool IsCommandEnabled(std::int32_t id, std::int32_t) override { return enabled[id]; }
   bool IsCommandChecked(std::int32_t id, std::int32_t) override { return checked[id]; }
+  QString GetDisabledReason(std::int32_t id, std::int32_t) override { return reasons[id]; }
   void RegisterCommands() override {}
   void OnUpdateCommandWidget() override {}
   void SetEnabled(bool) override {}
   void SetVisible(bool) override {}
 
   std::map<std::int32_t, bool> enabled, checked;
+  std::map<std::int32_t, QString> reasons;
   std::vector<std::pair<std::int32_t, std::int32_t>> executed;
 };
 
@@ -56,6 +58,32 @@ TEST_F(CommandMenus, ActionExecutesOnlyAnEnabledCommand) {
   action.trigger();
   ASSERT_EQ(target.executed.size(), 1u);
   EXPECT_EQ(target.executed[0], std::make_pair(100150, 4));
+}
+
+// A disabled entry shows why as its tool tip in the menu; enabled again it
+// drops the reason and keeps a tool tip set by its owner otherwise.
+TEST_F(CommandMenus, DisabledEntryShowsItsReason) {
+  target.enabled = {{1, false}, {2, false}};
+  target.reasons[1] = QStringLiteral("Offline: needs the service.");
+  QWidget host;
+  CdnQMenu menu("Photo", &host, nullptr, -1);
+  auto* why = new CdnQAction("Stitch", &menu, &target, 1, -1);
+  auto* plain = new CdnQAction("Other", &menu, &target, 2, -1);
+  plain->setToolTip(QStringLiteral("its own tip"));
+  menu.AddAction(why);
+  menu.AddAction(plain);
+  EXPECT_FALSE(why->isEnabled());
+  EXPECT_EQ(why->toolTip(), QStringLiteral("Offline: needs the service."));
+  EXPECT_EQ(why->statusTip(), QStringLiteral("Offline: needs the service."));
+  EXPECT_TRUE(menu.toolTipsVisible());
+  emit menu.aboutToShow();
+  EXPECT_EQ(plain->toolTip(), QStringLiteral("its own tip"));
+
+  target.enabled[1] = true;
+  emit menu.aboutToShow();
+  EXPECT_TRUE(why->isEnabled());
+  EXPECT_EQ(why->toolTip(), QStringLiteral("Stitch"));  // Qt's default: the text
+  EXPECT_TRUE(why->statusTip().isEmpty());
 }
 
 TEST_F(CommandMenus, UnboundActionIsLeftAlone) {

@@ -25,9 +25,12 @@
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcThumbnailsView.h"
+#include "editor/CfcViewMenu.h"
 #include "editor/CkvMsDNSA.h"
+#include "framework/qt/CdnQMenus.h"
 #include "manualstitch/CkvMsMagnifier.h"
 #include "manualstitch/CkvMsView.h"
 #include "manualstitch/CkvMsWindow.h"
@@ -277,6 +280,30 @@ std::size_t CountStarting(const std::vector<std::string>& subjects, const std::s
   return n;
 }
 
+// The photo strip's menu on a photo: the entry bound to manual stitching,
+// whether it is enabled and its tool tip; found false without one.
+struct StitchEntry {
+  bool found = false, enabled = false;
+  QString toolTip;
+};
+StitchEntry StripStitchEntry(CfcApp* window, Cfc3DView* view, int shot) {
+  StitchEntry entry;
+  CfcViewMenu::SetExecHook([&entry](QMenu* menu, const QPoint&) {
+    for (QAction* action : menu->actions())
+      if (auto* bound = qobject_cast<CdnQAction*>(action); bound && bound->GetCommandId() == kCmdManualStitch) {
+        entry = {true, action->isEnabled(), action->toolTip()};
+      }
+  });
+  // The photo a right click on its thumbnail highlights.
+  CfcThumbnailsView* strip = view->GetThumbnailsView();
+  const int highlighted = strip->GetHighlightedShot();
+  strip->SetHighlightedShot(shot);
+  window->GetViewMenu().Popup(nullptr, 3, -1);
+  strip->SetHighlightedShot(highlighted);
+  CfcViewMenu::SetExecHook({});
+  return entry;
+}
+
 }  // namespace manual_stitch_road
 
 using namespace manual_stitch_road;
@@ -480,6 +507,9 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
     if (auto* mesh = dynamic_cast<CsgMesh*>(it.Current()); mesh && mesh->GetTopoMesh().faces.size() >= 300) ++meshes;
   EXPECT_EQ(meshes, 1);
   SaveStitchShot(window, "manual-stitch-result");
+  // In reach, the photo's menu offers manual stitching.
+  const StitchEntry online = StripStitchEntry(window, window->GetView(), targetId);
+  EXPECT_TRUE(online.found && online.enabled) << online.toolTip.toStdString();
   CdnKVWizard::SetCloudClientSetup(nullptr);
   EXPECT_EQ(service.stop(), 0);
 
@@ -515,5 +545,10 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
   EXPECT_EQ(view->GetThumbnailsView()->GetMessageText(), QStringLiteral("Offline: "));
   EXPECT_TRUE(view->GetThumbnailsView()->GetMessageDetail().contains(QStringLiteral("cannot be reached")))
       << view->GetThumbnailsView()->GetMessageDetail().toStdString();
+  // Its menu entry is disabled and says why.
+  const StitchEntry offline = StripStitchEntry(window, view, targetId);
+  EXPECT_TRUE(offline.found);
+  EXPECT_FALSE(offline.enabled);
+  EXPECT_TRUE(offline.toolTip.contains(QStringLiteral("cannot be reached"))) << offline.toolTip.toStdString();
   SaveStitchShot(window, "manual-stitch-offline");
 }
