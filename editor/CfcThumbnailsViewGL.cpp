@@ -625,9 +625,16 @@ void CfcThumbnailsView::DrawKeyframeBand(bool pick) {
 
 void CfcThumbnailsView::DrawMessage(int widgetWidth, int widgetHeight) {
   if (!m_view) return;
-  QFont font(QStringLiteral("Calibri"), 13, 75);
+  QFont font(QStringLiteral("Calibri"), 13, QFont::Bold);
   const QFontMetrics metrics(font);
-  const QString whole = m_messageText + m_messageDetail;
+  // The pill's round ends take half its height on each side: a message wider
+  // than the view loses the end of its detail, not its start.
+  QString shownDetail = m_messageDetail;
+  const int room = widgetWidth - int(metrics.height() * 1.4) - 4;
+  if (metrics.horizontalAdvance(m_messageText + shownDetail) > room)
+    shownDetail =
+        metrics.elidedText(shownDetail, Qt::ElideRight, std::max(0, room - metrics.horizontalAdvance(m_messageText)));
+  const QString whole = m_messageText + shownDetail;
   const QRect box(0, m_stripHeight + 15, widgetWidth, 30);
   const QRect r = metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignVCenter, whole);
   const double qx = r.x(), qy = r.y() + r.height() / 4.0, qw = r.width(), qh = int(r.height() * 1.4);
@@ -661,14 +668,15 @@ void CfcThumbnailsView::DrawMessage(int widgetWidth, int widgetHeight) {
   const std::uint8_t text[3] = {std::uint8_t(m_messageEmphasis ? 255 : 180),
                                 std::uint8_t(m_messageEmphasis ? 255 : 180),
                                 std::uint8_t(m_messageEmphasis ? 255 : 180)};
+  // The text sits in the middle of the pill, in the font it was measured in.
+  const double baseline = qy + qh / 2.0 - (metrics.ascent() - metrics.descent()) / 2.0;
   m_view->SetDrawColourBytes(text);
-  m_view->DrawTextAt(r.x(), widgetHeight - r.y(), CdnString(m_messageText));
+  m_view->DrawWindowText(r.x(), baseline, m_messageText, &font);
   const std::uint8_t detail[3] = {std::uint8_t(m_messageEmphasis ? 150 : 255),
                                   std::uint8_t(m_messageEmphasis ? 150 : 255),
                                   std::uint8_t(m_messageEmphasis ? 150 : 255)};
   m_view->SetDrawColourBytes(detail);
-  m_view->DrawTextAt(r.x() + metrics.horizontalAdvance(m_messageText), widgetHeight - r.y(),
-                     CdnString(m_messageDetail));
+  m_view->DrawWindowText(r.x() + metrics.horizontalAdvance(m_messageText), baseline, shownDetail, &font);
 }
 
 }  // namespace editor

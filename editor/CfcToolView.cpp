@@ -52,7 +52,7 @@ void CfcToolView::SetDrawColourBytes(const std::uint8_t* bgr) {
   m_textColour = QColor(bgr[2], bgr[1], bgr[0]);
 }
 
-void CfcToolView::DrawWindowText(double x, double y, const QString& text) {
+void CfcToolView::DrawWindowText(double x, double y, const QString& text, const QFont* font) {
   if (m_textOff || text.isEmpty() || !context()) return;
   // QPainter changes GL state: keep the caller's.
   glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -63,7 +63,7 @@ void CfcToolView::DrawWindowText(double x, double y, const QString& text) {
   {
     QPainter painter(this);
     painter.setPen(m_textColour);
-    painter.setFont(GetFont());
+    painter.setFont(font ? *font : GetFont());
     const double ratio = devicePixelRatioF();
     painter.drawText(QPointF(x / ratio, height() - y / ratio), text);
   }

@@ -15,6 +15,7 @@
 #include "framework/qt/CdnView.h"
 
 #include <QtGui/QColor>
+#include <QtGui/QFont>
 
 namespace zp {
 inline namespace editor {
@@ -49,6 +50,9 @@ public:
   void SetDrawColourBytes(const std::uint8_t* bgr) override;
   // While set, the port draws no text.
   void SetTextOff(bool off) { m_textOff = off; }
+  // Text at a window point (x right, y up from the bottom, as GL's window
+  // coordinates), its baseline there; in the view's font unless one is given.
+  void DrawWindowText(double x, double y, const QString& text, const QFont* font = nullptr);
 
   bool IsHovered() const { return m_hover; }
   // False while the view paints (read before a deferred repaint).
@@ -72,9 +76,6 @@ protected:
   void focusOutEvent(QFocusEvent* event) override;
   // The overlays of the current tools and the active-view frame.
   void paintGL() override;
-  // Text at a window point (x right, y up from the bottom, as GL's window
-  // coordinates).
-  void DrawWindowText(double x, double y, const QString& text);
   // The editor window, null for a view made without one.
   CfcApp* EditorWindow() const { return m_editor.HasWindow() ? m_editor.Window() : nullptr; }
 

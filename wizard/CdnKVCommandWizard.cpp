@@ -38,9 +38,7 @@ void CdnKVCommandWizard::ReportSignInNeeded() {
     Cfc3DView* view = GetActive3DView();
     if (CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr) {
       strip->ShowMessage(QCoreApplication::translate("CdnKVWizard", "Offline:"),
-                         QCoreApplication::translate("CdnKVWizard",
-                                                     "this needs the service, which cannot be reached. Manual "
-                                                     "stitching and new meshes wait until it can."),
+                         QCoreApplication::translate("CdnKVWizard", "this needs the service, which cannot be reached."),
                          true, 6000);
       view->update();
     }

@@ -308,6 +308,46 @@ TEST_F(StripFixture, PendingPhotoShowsItsIconInsteadOfTheWarning) {
   view.BindShotCamera(nullptr);
 }
 
+// The message sits in its pill above the strip: drawing it changes one band
+// of rows, the text included; one wider than the view loses the end of its
+// detail and its pill stays inside the view.
+TEST_F(StripFixture, MessageTextSitsInItsPillInsideTheView) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  Cfc3DView view;
+  view.resize(400, 400);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.BindShotCamera(scene.FindCameraOfShot(shots[0]->GetId()));
+  CfcThumbnailsView* strip = view.GetThumbnailsView();
+  strip->InvalidatePhotoList();
+  const auto frame = [&] { return view.grabFramebuffer().convertToFormat(QImage::Format_RGB32); };
+  const QImage before = frame();
+  // The rows and columns where the frame differs from the one before.
+  const auto changed = [&](const QImage& after) {
+    QRect box;
+    for (int y = 0; y < after.height(); ++y)
+      for (int x = 0; x < after.width(); ++x)
+        if (after.pixel(x, y) != before.pixel(x, y)) box |= QRect(x, y, 1, 1);
+    return box;
+  };
+  struct Case {
+    const char* text;
+    const char* detail;
+  } cases[] = {{"Saved", ""},
+               {"Offline: ", "this needs the service, which cannot be reached. Manual stitching and new meshes wait."}};
+  for (const Case& c : cases) {
+    strip->ShowMessage(QString::fromLatin1(c.text), QString::fromLatin1(c.detail), true, 0);
+    view.update();
+    const QRect box = changed(frame());
+    ASSERT_FALSE(box.isEmpty()) << c.text;
+    EXPECT_LE(box.height(), 45) << c.text << ": from row " << box.top() << " to " << box.bottom();
+    EXPECT_GT(box.left(), 0) << c.text;
+    EXPECT_LT(box.right(), view.width() - 1) << c.text;
+    strip->StopTimer(CfcThumbnailsView::kHoldTimer);
+  }
+  view.BindShotCamera(nullptr);
+}
+
 // Real photos (PNG files) and a thumbnail store in a private folder; the
 // strip in a shown view on shot 1.
 class StripPhotos : public StripFixture {

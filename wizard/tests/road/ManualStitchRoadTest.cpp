@@ -145,7 +145,9 @@ void SaveStitchShot(QWidget* window, const char* name) {
   QDir().mkpath(folder);
   // The thumbnails load in the background.
   WaitFor([] { return false; }, 500);
-  window->grab().save(folder + QStringLiteral("/road-%1.png").arg(QLatin1String(name)));
+  // As the X display shows it: the web panel and the texts drawn over the
+  // 3D view included.
+  window->screen()->grabWindow(window->winId()).save(folder + QStringLiteral("/road-%1.png").arg(QLatin1String(name)));
 }
 
 CdnShot* ShotOfFile(const QString& fileName, std::int32_t* id = nullptr) {
