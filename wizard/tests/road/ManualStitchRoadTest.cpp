@@ -69,6 +69,8 @@
 #include <string>
 #include <vector>
 
+using namespace zp;
+
 namespace manual_stitch_road {
 
 constexpr int kJobTimeoutMs = 180000;
