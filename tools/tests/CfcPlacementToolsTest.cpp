@@ -31,7 +31,9 @@
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
@@ -168,11 +170,19 @@ protected:
     const CdnVect2<double> v = ctx->WorldToViewport(h);
     return QPoint(int(std::lround(v.x)), int(std::lround(ctx->GetViewportHeight() - v.y)));
   }
+  // The pointer moved to a view position: the event goes to the view at
+  // once (QTest's move goes through the display server and may arrive after
+  // the click that follows it on a busy machine).
+  void MoveTo(const QPoint& at, Qt::MouseButtons buttons = Qt::NoButton) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::NoButton, buttons,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+  }
   void ClickAt(const Vec& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QPoint at = At(p);
-    QTest::mouseMove(view, at);
-    QTest::mouseMove(view, at + QPoint(1, 0));
-    QTest::mouseMove(view, at);
+    MoveTo(at);
+    MoveTo(at + QPoint(1, 0));
+    MoveTo(at);
     QTest::mouseClick(view, Qt::LeftButton, modifiers, at);
   }
   CfckToolProperties* Record(int type) { return kernel->App().GetToolProperties(type); }
@@ -237,8 +247,8 @@ TEST_F(CfcPlacementWindow, SnappingMenuAnchorsAtTheLastPlacedPoint) {
   tool->StartPlacement(0);
   const int step = tool->GetStep();
   tool->GetSnappingMenu().SetActive(true);
-  QTest::mouseMove(view, At({1, 1, 1}) + QPoint(1, 0));
-  QTest::mouseMove(view, At({1, 1, 1}));
+  MoveTo(At({1, 1, 1}) + QPoint(1, 0));
+  MoveTo(At({1, 1, 1}));
   QTest::qWait(20);
   ASSERT_EQ(tool->GetSnap().GetAnchors().size(), 1u);
   EXPECT_EQ(tool->GetSnap().GetAnchors()[0], tool->GetSnap().GetSnappedPosition());
@@ -247,8 +257,8 @@ TEST_F(CfcPlacementWindow, SnappingMenuAnchorsAtTheLastPlacedPoint) {
   ClickAt({-1, -1, 1});
   ASSERT_EQ(tool->GetStep(), 1);
   tool->GetSnappingMenu().SetActive(true);
-  QTest::mouseMove(view, At({1, 1, 1}) + QPoint(1, 0));
-  QTest::mouseMove(view, At({1, 1, 1}));
+  MoveTo(At({1, 1, 1}) + QPoint(1, 0));
+  MoveTo(At({1, 1, 1}));
   QTest::qWait(20);
   tool->GetSnappingMenu().SetActive(false);
   ASSERT_EQ(tool->GetSnap().GetAnchors().size(), 1u);
@@ -351,12 +361,12 @@ TEST_F(CfcPlacementWindow, WorkingPlaneFromThreeCubeVerticesWhileEditingTheCusto
   // go), then click two more corners.
   ASSERT_NE(tool->GetPoint(0), nullptr);
   const QPoint start = At(*tool->GetPoint(0));
-  QTest::mouseMove(view, start);
-  QTest::mouseMove(view, start + QPoint(1, 0));
-  QTest::mouseMove(view, start);
+  MoveTo(start);
+  MoveTo(start + QPoint(1, 0));
+  MoveTo(start);
   ASSERT_EQ(tool->GetHoverIndex(), 0);
   QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, start);
-  QTest::mouseMove(view, At({1, -1, 1}));
+  MoveTo(At({1, -1, 1}), Qt::LeftButton);
   QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, At({1, -1, 1}));
   EXPECT_EQ(tool->GetPoint(1), nullptr);
   ClickAt({1, 1, 1});
@@ -394,10 +404,10 @@ TEST_F(CfcPlacementWindow, WorldSpaceBindsHandlesDroppedOnLocators) {
     view->repaint();
     QCoreApplication::processEvents();
     const QPoint from = At(*tool->Handle(handle));
-    QTest::mouseMove(view, from);
+    MoveTo(from);
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(view, (from + At(to)) / 2);
-    QTest::mouseMove(view, At(to));
+    MoveTo((from + At(to)) / 2, Qt::LeftButton);
+    MoveTo(At(to), Qt::LeftButton);
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, At(to));
   };
   const int undoBefore = kernel->Main().GetActionManager().GetUndoCount();
@@ -452,8 +462,8 @@ TEST_F(CfcPlacementWindow, WorldSpaceManipulatorUsesTheManipulatorMaterialColour
     EXPECT_EQ(shown.pixelColor(At(*tool->Handle(row.handle))), row.colour) << row.handle;
   // Hovering the X end handle highlights it.
   const QPoint xEnd = At(*tool->Handle(1));
-  QTest::mouseMove(view, xEnd + QPoint(1, 0));
-  QTest::mouseMove(view, xEnd);
+  MoveTo(xEnd + QPoint(1, 0));
+  MoveTo(xEnd);
   view->repaint();
   QCoreApplication::processEvents();
   shown = view->grabFramebuffer();
@@ -466,8 +476,8 @@ TEST_F(CfcPlacementWindow, WorldSpaceManipulatorUsesTheManipulatorMaterialColour
       {std::uint8_t(locatorColour.blue()), std::uint8_t(locatorColour.green()), std::uint8_t(locatorColour.red())});
   const QPoint to = At({0, 0, 1.5});
   QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, xEnd);
-  QTest::mouseMove(view, (xEnd + to) / 2);
-  QTest::mouseMove(view, to);
+  MoveTo((xEnd + to) / 2, Qt::LeftButton);
+  MoveTo(to, Qt::LeftButton);
   EXPECT_EQ(tool->GetHoveredLocator(), target->GetId());
   view->repaint();
   QCoreApplication::processEvents();
