@@ -428,8 +428,8 @@ bool CfcCommandHandler::IsCommandChecked(std::int32_t commandId, std::int32_t su
   return row && row->checked && row->checked(GatherCommandState(m_editor), sub);
 }
 
-QString CfcCommandHandler::GetDisabledReason(std::int32_t commandId, std::int32_t sub) {
-  return CommandDisabledReason(GatherCommandState(m_editor), commandId, sub);
+QString CfcCommandHandler::GetDisabledReason(std::int32_t commandId, std::int32_t) {
+  return CommandDisabledReason(commandId);
 }
 
 bool CfcCommandHandler::ExecuteCommand(std::int32_t commandId, std::int32_t sub) {

@@ -834,7 +834,7 @@ void FitPhotoInView(const CfcCommandState& state) {
   state.view->ResetShotZoom();
 }
 
-QString CommandDisabledReason(const CfcCommandState&, std::int32_t id, std::int32_t) {
+QString CommandDisabledReason(std::int32_t id) {
   if (id == kCmdManualStitch && !ServiceInReach())
     return QCoreApplication::translate("CfcCommandHandler",
                                        "Offline: manual stitching needs the service, which cannot be reached.");

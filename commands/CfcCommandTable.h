@@ -88,9 +88,9 @@ struct CfcCommandRow {
 // manual locators, lines, distance rulers and the compact mesh's faces.
 CfcProjectCounts CountProjectContent(CdnDatabase& database, CsgScene& scene);
 
-// Why the command cannot act in this state, for its menu entry; empty when
-// it can or when there is nothing to say.
-QString CommandDisabledReason(const CfcCommandState& state, std::int32_t id, std::int32_t sub);
+// Why the command cannot act now, for its menu entry; empty when it can or
+// when there is nothing to say.
+QString CommandDisabledReason(std::int32_t id);
 
 // The row of (id, sub): an exact sub first, then a row for every sub;
 // null when the command has none.
