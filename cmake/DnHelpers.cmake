@@ -45,6 +45,78 @@ if(NOT DN_PYTHON3)
   set(DN_PYTHON3 python3)
 endif()
 
+# Test code is compiled without optimisation and the sanitized copies with
+# little, where clang++ generates code about twice as fast as g++. With
+# DN_TEST_CLANG (on when clang++ is found) the test programs' own code, its
+# precompiled headers and the sanitized copies are compiled by clang++; the
+# libraries and the programs stay g++'s, and so does code built with OpenMP
+# (the two compilers' OpenMP run times differ, and a template's directives
+# compiled by one would run for the other's callers). Both use libstdc++. A
+# launcher swaps the compiler the build passes for clang++, keeping the
+# compiler cache.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(DN_TEST_CLANGXX NAMES clang++-14 clang++)
+endif()
+if(DN_TEST_CLANGXX)
+  option(DN_TEST_CLANG "Compile the test programs' own code with clang++" ON)
+else()
+  set(DN_TEST_CLANG OFF)
+endif()
+if(DN_TEST_CLANG)
+  set(dn_launcher_text ${PROJECT_BINARY_DIR}/dn-test-cxx.in)
+  set(dn_cache_prefix "")
+  if(CCACHE_PROGRAM)
+    set(dn_cache_prefix "env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM} ")
+  endif()
+  file(CONFIGURE OUTPUT ${dn_launcher_text} @ONLY CONTENT [=[#!/bin/bash
+# Compiles with clang++ in place of the compiler the build passes first.
+# Making a precompiled header, the header is handed to the compiler itself:
+# the driver would take the header's precompiled file (the output, or g++'s)
+# for it.
+shift
+header=0
+[[ " $* " == *" c++-header "* ]] && header=1
+args=()
+while (($#)); do
+  case $1 in
+    -include)
+      if ((header)); then args+=(-Xclang -include -Xclang "$2"); else args+=(-include "$2"); fi
+      shift ;;
+    *) args+=("$1") ;;
+  esac
+  shift
+done
+exec @dn_cache_prefix@"@DN_TEST_CLANGXX@" "${args[@]}"
+]=])
+  # The launcher's name carries a digest of its text, so that a changed
+  # launcher changes the compile commands and their objects are made again.
+  file(SHA1 ${dn_launcher_text} digest)
+  string(SUBSTRING ${digest} 0 10 digest)
+  set(DN_TEST_LAUNCHER ${PROJECT_BINARY_DIR}/dn-test-cxx-${digest})
+  file(COPY_FILE ${dn_launcher_text} ${DN_TEST_LAUNCHER} ONLY_IF_DIFFERENT)
+  file(CHMOD ${DN_TEST_LAUNCHER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+       WORLD_READ WORLD_EXECUTE)
+endif()
+
+function(_dn_test_compiler target)
+  if(DN_TEST_CLANG)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER ${DN_TEST_LAUNCHER})
+  endif()
+endfunction()
+
+# The test programs' code without OpenMP goes to clang++, once every folder
+# is configured (when the links of their libraries are known).
+function(_dn_test_compilers)
+  get_property(targets GLOBAL PROPERTY DN_TEST_OBJECT_TARGETS)
+  foreach(target IN LISTS targets)
+    _dn_uses_openmp(${target} omp)
+    if(NOT omp)
+      _dn_test_compiler(${target})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _dn_test_compilers)
+
 function(dn_library name)
   cmake_parse_arguments(A "GLOB;QT" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
   set(srcs ${A_SOURCES})
@@ -137,6 +209,9 @@ function(_dn_test_pch_target pch level omp)
   endif()
   target_compile_definitions(${pch} PRIVATE DN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_compile_options(${pch} PRIVATE -${level})
+  if(NOT omp)
+    _dn_test_compiler(${pch})
+  endif()
   target_precompile_headers(${pch} PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/DnTestPch.h>")
 endfunction()
@@ -313,6 +388,7 @@ function(dn_tests name)
     set(level O0)
   endif()
   target_compile_options(${name}_objects PRIVATE -${level})
+  set_property(GLOBAL APPEND PROPERTY DN_TEST_OBJECT_TARGETS ${name}_objects)
   set_property(GLOBAL APPEND PROPERTY DN_PCH_TEST_OBJECTS "${name}_objects=${level}")
   # Test files are compiled in batches: the gtest headers are parsed once per
   # batch. Helpers in anonymous namespaces must therefore differ between the
@@ -382,6 +458,13 @@ function(_dn_finish_sanitized_objects)
     list(SORT sanitizers)
     list(JOIN sanitizers "," san)
     target_compile_options(${objects} PRIVATE -fsanitize=${san} -fno-omit-frame-pointer -O1 -g1)
+    # clang++ instruments about twice as fast as g++: a copy of a library
+    # without OpenMP is compiled by it (DN_TEST_CLANG); the twins link g++'s
+    # sanitizer run times, whose interface both compilers' code calls.
+    _dn_uses_openmp(${lib} omp)
+    if(NOT omp)
+      _dn_test_compiler(${objects})
+    endif()
     foreach(src IN LISTS lib_srcs)
       foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS SKIP_UNITY_BUILD_INCLUSION SKIP_AUTOMOC)
         get_source_file_property(value ${src} DIRECTORY ${lib_dir} ${property})
@@ -458,6 +541,10 @@ function(dn_sanitized_tests name)
   if(DN_PCH AND A_SOURCES)
     target_precompile_headers(${name} PRIVATE
       "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/DnTestPch.h>")
+  endif()
+  _dn_uses_openmp(${name} omp)
+  if(NOT omp)
+    _dn_test_compiler(${name})
   endif()
   # The twin usually runs the same cases as the plain executable: prefix its
   # test names so CTest keeps both.

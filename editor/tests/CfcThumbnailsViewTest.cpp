@@ -401,7 +401,7 @@ protected:
     return Near(c, r * 100 / 255, g * 100 / 255, b * 100 / 255);
   }
 
-  const CdnImagingServices images;
+  const CdnImagingServices images{};
   QTemporaryDir dir;
   std::unique_ptr<CdnThumbnailStore> store;
   std::unique_ptr<Cfc3DView> view;

@@ -283,11 +283,11 @@ TEST_F(CfcToolControllerWindow, PhotoLockGuardKeepsARecordingToolAway) {
   view->BindShotCamera(&shot);
   view->SetOnShot(true);
   auto gesture = [&] {
-    QTest::mouseMove(view, QPoint(40, 40));
+    MovePointer(view, QPoint(40, 40));
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(40, 40));
-    QTest::mouseMove(view, QPoint(60, 50));
+    MovePointer(view, QPoint(60, 50), Qt::LeftButton);
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(60, 50));
-    QTest::mouseMove(view, QPoint(70, 55));
+    MovePointer(view, QPoint(70, 55));
   };
   gesture();
   EXPECT_EQ(tool->presses + tool->moves + tool->drags, 0);

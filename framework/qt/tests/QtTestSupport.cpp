@@ -4,6 +4,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QOffscreenSurface>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QSurfaceFormat>
@@ -36,6 +37,12 @@ QApplication* TestApp() {
 bool HasDisplay() {
   TestApp();
   return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+void MovePointer(QWidget* widget, QPoint at, Qt::MouseButtons buttons) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, buttons,
+                   Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
 }
 
 std::shared_ptr<int> AnswerModal(std::function<bool(QWidget*)> handler) {

@@ -28,6 +28,11 @@ bool HasDisplay();
 // handler gets the active modal widget and answers true when it handled it,
 // which ends the watch. Returns the count of dialogs handled (0 or 1).
 std::shared_ptr<int> AnswerModal(std::function<bool(QWidget*)> handler);
+// Moves the pointer to a position of the widget with an event sent to it at
+// once (QTest's move goes through the display server and, on a busy machine,
+// may arrive after a press that follows it); a move during a drag carries the
+// pressed buttons.
+void MovePointer(QWidget* widget, QPoint at, Qt::MouseButtons buttons = Qt::NoButton);
 
 // Scripted state of one command.
 struct TestCommandState {
