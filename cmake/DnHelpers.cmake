@@ -49,11 +49,12 @@ endif()
 # little, where clang++ generates code about twice as fast as g++. With
 # DN_TEST_CLANG (on when clang++ is found) the test programs' own code, its
 # precompiled headers and the sanitized copies are compiled by clang++; the
-# libraries and the programs stay g++'s, and so does code built with OpenMP
-# (the two compilers' OpenMP run times differ, and a template's directives
-# compiled by one would run for the other's callers). Both use libstdc++. A
-# launcher swaps the compiler the build passes for clang++, keeping the
-# compiler cache.
+# libraries and the programs stay g++'s (both use libstdc++). Code built with
+# OpenMP stays g++'s too (the two compilers' OpenMP run times differ, and a
+# template's directives compiled by one would run for the other's callers),
+# but for the address-sanitized copies, whose programs run clang's OpenMP run
+# time for both. A launcher swaps the compiler the build passes for clang++,
+# keeping the compiler cache.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   find_program(DN_TEST_CLANGXX NAMES clang++-14 clang++)
 endif()
@@ -96,6 +97,16 @@ exec @dn_cache_prefix@"@DN_TEST_CLANGXX@" "${args[@]}"
   file(COPY_FILE ${dn_launcher_text} ${DN_TEST_LAUNCHER} ONLY_IF_DIFFERENT)
   file(CHMOD ${DN_TEST_LAUNCHER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
        WORLD_READ WORLD_EXECUTE)
+endif()
+
+# clang's OpenMP run time, for the address-sanitized copies with OpenMP.
+if(DN_TEST_CLANG)
+  file(REAL_PATH ${DN_TEST_CLANGXX} dn_clang_real)
+  get_filename_component(dn_llvm_dir ${dn_clang_real} DIRECTORY)
+  find_library(DN_TEST_LIBOMP NAMES omp HINTS ${dn_llvm_dir}/../lib NO_DEFAULT_PATH)
+  if(DN_TEST_LIBOMP)
+    get_filename_component(DN_TEST_LIBOMP_DIR ${DN_TEST_LIBOMP} DIRECTORY)
+  endif()
 endif()
 
 function(_dn_test_compiler target)
@@ -454,16 +465,26 @@ function(_dn_finish_sanitized_objects)
     get_property(users GLOBAL PROPERTY DN_SANITIZED_USERS_${objects})
     get_property(lib_srcs GLOBAL PROPERTY DN_SOURCES_${lib})
     get_property(lib_dir GLOBAL PROPERTY DN_SOURCE_DIR_${lib})
+    _dn_sanitizer_family("${sanitizers}" family)
+    list(REMOVE_DUPLICATES users)
     list(REMOVE_DUPLICATES sanitizers)
     list(SORT sanitizers)
     list(JOIN sanitizers "," san)
     target_compile_options(${objects} PRIVATE -fsanitize=${san} -fno-omit-frame-pointer -O1 -g1)
-    # clang++ instruments about twice as fast as g++: a copy of a library
-    # without OpenMP is compiled by it (DN_TEST_CLANG); the twins link g++'s
-    # sanitizer run times, whose interface both compilers' code calls.
+    # clang++ instruments about twice as fast as g++: a copy is compiled by
+    # it (DN_TEST_CLANG); the twins link g++'s sanitizer run times, whose
+    # interface both compilers' code calls.
     _dn_uses_openmp(${lib} omp)
     if(NOT omp)
       _dn_test_compiler(${objects})
+    elseif(family STREQUAL "asan" AND DN_TEST_LIBOMP)
+      # With OpenMP the copy's directives call clang's run time, which also
+      # serves g++'s code (its GOMP entries): its twins load it first, so
+      # that one run time holds every thread team and setting.
+      _dn_test_compiler(${objects})
+      foreach(user IN LISTS users)
+        target_link_options(${user} PRIVATE ${DN_TEST_LIBOMP} -Wl,-rpath,${DN_TEST_LIBOMP_DIR})
+      endforeach()
     endif()
     foreach(src IN LISTS lib_srcs)
       foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS SKIP_UNITY_BUILD_INCLUSION SKIP_AUTOMOC)

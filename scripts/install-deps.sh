@@ -17,6 +17,7 @@ packages=(
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools pngcheck libxml2-utils ffmpeg
   opencollada-tools python3-collada  # the COLLADA schema and the xml.xsd it imports (COLLADA writer tests)
   python3 python3-numpy libeigen3-dev clang libclang-rt-14-dev assimp-utils
+  libomp-14-dev  # clang's OpenMP run time, for the address-sanitized copies of libraries with OpenMP
   openssl  # the video service stand-in's test certificates (cloud tests)
   assimp-testmodels  # sample models: the scene graph's model reader and the kit's OBJ, DXF, 3DS and COLLADA readers and COLLADA writer are checked on
   python3-ezdxf      # writes and audits the drawings the kit's DXF reader and writer are checked on

@@ -298,10 +298,10 @@ bool CdnAutoMatcher::ReconstructPolyline(std::int32_t shot, const std::vector<Cd
     for (const auto& [key, photo] : photos)
       for (std::size_t t = 0; t < samples.size() && t < 5; ++t) {
         const V3 X = samples[t].point;
-        auto project = [&](const V3& P) {
-          const V3 relative = P - photo.camera.position;
+        auto project = [&camera = photo.camera](const V3& P) {
+          const V3 relative = P - camera.position;
           CdnVect2<double> pixel(0, 0);
-          photo.camera.ProjectRelativePoint(&relative.x, &pixel.x);
+          camera.ProjectRelativePoint(&relative.x, &pixel.x);
           return pixel;
         };
         const CdnVect2<double> base = project(X);
