@@ -31,9 +31,7 @@
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
-#include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
@@ -170,14 +168,8 @@ protected:
     const CdnVect2<double> v = ctx->WorldToViewport(h);
     return QPoint(int(std::lround(v.x)), int(std::lround(ctx->GetViewportHeight() - v.y)));
   }
-  // The pointer moved to a view position: the event goes to the view at
-  // once (QTest's move goes through the display server and may arrive after
-  // the click that follows it on a busy machine).
-  void MoveTo(const QPoint& at, Qt::MouseButtons buttons = Qt::NoButton) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::NoButton, buttons,
-                     Qt::NoModifier);
-    QApplication::sendEvent(view, &move);
-  }
+  // The pointer moved to a view position (sent to the view at once).
+  void MoveTo(const QPoint& at, Qt::MouseButtons buttons = Qt::NoButton) { MovePointer(view, at, buttons); }
   void ClickAt(const Vec& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QPoint at = At(p);
     MoveTo(at);
