@@ -24,47 +24,131 @@ function(dn_fuzz_toolchain_missing out)
   set(${out} "${missing}" PARENT_SCOPE)
 endfunction()
 
+# The libraries under a fuzz target are the address-sanitized copies the
+# twins link (dn_sanitized_tests, cmake/DnHelpers.cmake), compiled by clang++
+# with the undefined-behaviour checks and libFuzzer's coverage as well, so
+# each is compiled once for both. The targets are linked by clang++, which
+# brings libFuzzer; the twins linked by g++ meet the coverage hooks' weak
+# defaults in its sanitizer run time.
+if(DN_TEST_CLANG)
+  set(dn_link_text ${PROJECT_BINARY_DIR}/dn-fuzz-link.in)
+  file(CONFIGURE OUTPUT ${dn_link_text} @ONLY CONTENT [=[#!/bin/sh
+# Links with clang++ in place of the compiler the build passes first.
+shift
+exec "@DN_TEST_CLANGXX@" "$@"
+]=])
+  file(SHA1 ${dn_link_text} digest)
+  string(SUBSTRING ${digest} 0 10 digest)
+  set(DN_FUZZ_LINKER_LAUNCHER ${PROJECT_BINARY_DIR}/dn-fuzz-link-${digest})
+  file(COPY_FILE ${dn_link_text} ${DN_FUZZ_LINKER_LAUNCHER} ONLY_IF_DIFFERENT)
+  file(CHMOD ${DN_FUZZ_LINKER_LAUNCHER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
+
+# Why fuzz targets cannot be built here (empty when they can), found once.
+function(_dn_fuzz_missing out)
+  get_property(known GLOBAL PROPERTY DN_FUZZ_MISSING_KNOWN)
+  if(NOT known)
+    dn_fuzz_toolchain_missing(missing)
+    if(NOT missing AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT DN_TEST_CLANG)
+      set(missing "the sanitized copies are compiled by g++ (configure with -DDN_TEST_CLANG=ON)")
+    endif()
+    if(NOT missing AND DN_TEST_CLANG AND NOT DN_TEST_C_LAUNCHER)
+      set(missing "clang (package clang) was not found")
+    endif()
+    if(NOT missing AND DN_TEST_CLANG AND NOT DN_TEST_LIBOMP)
+      set(missing "clang's OpenMP run time (package libomp-14-dev) was not found")
+    endif()
+    set_property(GLOBAL PROPERTY DN_FUZZ_MISSING "${missing}")
+    set_property(GLOBAL PROPERTY DN_FUZZ_MISSING_KNOWN ON)
+  endif()
+  get_property(missing GLOBAL PROPERTY DN_FUZZ_MISSING)
+  set(${out} "${missing}" PARENT_SCOPE)
+endfunction()
+
+# dn_fuzz_target(<name> SOURCE <file> LIBRARIES <dn libraries>...
+#                [DEFINITIONS <definitions>...] [DEPS <other libraries>...])
+#   A libFuzzer target made of SOURCE, linked to the sanitized copies of
+#   LIBRARIES and of every dn library under them. Nothing is made when the
+#   tool chain is missing (dn_fuzz_tests then says why).
+function(dn_fuzz_target name)
+  cmake_parse_arguments(A "" "SOURCE" "LIBRARIES;DEFINITIONS;DEPS" ${ARGN})
+  _dn_fuzz_missing(missing)
+  if(missing)
+    return()
+  endif()
+  get_property(dn_libraries GLOBAL PROPERTY DN_LIBRARIES)
+  set(todo ${A_LIBRARIES})
+  set(closure "")
+  set(others "")
+  while(todo)
+    list(POP_FRONT todo lib)
+    if(lib IN_LIST closure OR lib IN_LIST others)
+      continue()
+    endif()
+    if(lib IN_LIST dn_libraries)
+      list(APPEND closure ${lib})
+      get_property(lib_pub GLOBAL PROPERTY DN_PUBLIC_DEPS_${lib})
+      get_property(lib_priv GLOBAL PROPERTY DN_PRIVATE_DEPS_${lib})
+      list(APPEND todo ${lib_pub} ${lib_priv})
+    else()
+      list(APPEND others ${lib})
+    endif()
+  endwhile()
+  # The packages the libraries link, found here too: a package's targets are
+  # seen only below the folder that found it.
+  foreach(dep IN LISTS others A_DEPS)
+    if(NOT TARGET ${dep} AND dep MATCHES "^([A-Za-z0-9_]+)::(.+)$")
+      set(package ${CMAKE_MATCH_1})
+      set(component ${CMAKE_MATCH_2})
+      if(package STREQUAL "Qt6")
+        find_package(Qt6 REQUIRED COMPONENTS ${component})
+      else()
+        find_package(${package} REQUIRED)
+      endif()
+    endif()
+  endforeach()
+  set(srcs ${A_SOURCE})
+  foreach(lib IN LISTS closure)
+    _dn_sanitized_objects(${lib} "address;undefined;fuzzer-no-link" ${name} objects)
+    list(APPEND srcs $<TARGET_OBJECTS:${objects}>)
+  endforeach()
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE ${A_DEFINITIONS})
+  target_compile_options(${name} PRIVATE -fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer -O1 -g1)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${others} ${A_DEPS})
+  if(DN_TEST_CLANG)
+    _dn_test_compiler(${name})
+    set_target_properties(${name} PROPERTIES CXX_LINKER_LAUNCHER ${DN_FUZZ_LINKER_LAUNCHER})
+  endif()
+endfunction()
+
 # dn_fuzz_readers(<prefix> SOURCE <file> LIBRARIES <libs>... READERS <names>...)
-#   Inside a fuzz tree: one libFuzzer target <prefix>_<name> per reader, made
-#   of SOURCE with DN_FUZZ_READER set to the reader's place in READERS (from
-#   0) and linked to LIBRARIES, and <prefix>_targets building them all.
+#   One fuzz target <prefix>_<name> per reader, made of SOURCE with
+#   DN_FUZZ_READER set to the reader's place in READERS (from 0).
 function(dn_fuzz_readers prefix)
   cmake_parse_arguments(A "" "SOURCE" "LIBRARIES;READERS" ${ARGN})
-  add_custom_target(${prefix}_targets)
   set(reader 0)
   foreach(name IN LISTS A_READERS)
-    add_executable(${prefix}_${name} ${A_SOURCE})
-    target_compile_definitions(${prefix}_${name} PRIVATE DN_FUZZ_READER=${reader})
-    target_link_libraries(${prefix}_${name} PRIVATE ${A_LIBRARIES})
-    target_link_options(${prefix}_${name} PRIVATE -fsanitize=fuzzer)
-    add_dependencies(${prefix}_targets ${prefix}_${name})
+    dn_fuzz_target(${prefix}_${name} SOURCE ${A_SOURCE} LIBRARIES ${A_LIBRARIES}
+      DEFINITIONS DN_FUZZ_READER=${reader})
     math(EXPR reader "${reader} + 1")
   endforeach()
 endfunction()
 
-# dn_fuzz_tests(<prefix> OPTION <option> LABEL <label> TARGET <target>
-#               FOLDERS <folders>... TREE_OPTIONS <-Dname:TYPE=value>...
-#               FUZZERS <names>... [JOBS <n>] [SECONDS <n>]
-#               [MALLOC_LIMIT_MB <n>])
-#   Fuzz targets need clang's libFuzzer, so they live in a second build tree
-#   of this source: configured with clang (DN_FOLDERS = FOLDERS, instrumented
-#   with fuzzer-no-link, address and undefined; TREE_OPTIONS switch the
-#   folders to making their fuzz targets only) and built as an external
-#   project up to TARGET. Each fuzzer <prefix>_<name>, made in the calling
-#   folder's place in that tree, is the CTest test of that name: it replays
-#   corpus/<name>, then mutates for SECONDS (default DN_FUZZ_SECONDS). With
-#   MALLOC_LIMIT_MB a single allocation above that size is a failure.
-#   Every call shares one tree (DN_FOLDERS the union of their FOLDERS, every
-#   TREE_OPTIONS set), so the libraries under several folders' targets are
-#   compiled once. Every target is listed in <build>/fuzz-targets.txt for
-#   scripts/fuzz.sh.
+# dn_fuzz_tests(<prefix> OPTION <option> LABEL <label> FUZZERS <names>...
+#               [SECONDS <n>] [MALLOC_LIMIT_MB <n>])
+#   Each fuzz target <prefix>_<name> of the calling folder (dn_fuzz_target)
+#   is the CTest test of that name: it replays corpus/<name>, then mutates
+#   for SECONDS (default DN_FUZZ_SECONDS). With MALLOC_LIMIT_MB a single
+#   allocation above that size is a failure. Every target is listed in
+#   <build>/fuzz-targets.txt for scripts/fuzz.sh.
 #   Without the tool chain the tests exist and fail, saying why (never a
 #   silent pass).
 function(dn_fuzz_tests prefix)
-  cmake_parse_arguments(A "" "OPTION;LABEL;TARGET;JOBS;SECONDS;MALLOC_LIMIT_MB" "FOLDERS;TREE_OPTIONS;FUZZERS" ${ARGN})
-  if(NOT A_JOBS)
-    set(A_JOBS 2)
-  endif()
+  cmake_parse_arguments(A "" "OPTION;LABEL;SECONDS;MALLOC_LIMIT_MB" "FUZZERS" ${ARGN})
   if(NOT A_SECONDS)
     set(A_SECONDS ${DN_FUZZ_SECONDS})
   endif()
@@ -72,7 +156,7 @@ function(dn_fuzz_tests prefix)
     set(A_MALLOC_LIMIT_MB 0)
   endif()
   set(runner ${PROJECT_SOURCE_DIR}/cmake/DnRunFuzzer.cmake)
-  dn_fuzz_toolchain_missing(missing)
+  _dn_fuzz_missing(missing)
   if(missing)
     message(WARNING "${A_LABEL} fuzz tests cannot be built: ${missing}")
     foreach(name IN LISTS A_FUZZERS)
@@ -83,27 +167,6 @@ function(dn_fuzz_tests prefix)
     return()
   endif()
 
-  # Every call shares one tree: it is configured once with the union of the
-  # callers' folders and every caller's TREE_OPTIONS and builds every caller's
-  # TARGET, so a library under several folders' fuzz targets (framework,
-  # imaging's readers, documents) is compiled once, and one configuration
-  # serves them all. A folder's tree option switches only that folder to
-  # making its fuzz targets.
-  set(key all)
-  set(tree ${CMAKE_BINARY_DIR}/fuzz-trees/${key})
-  get_property(keys GLOBAL PROPERTY DN_FUZZ_TREE_KEYS)
-  if(NOT key IN_LIST keys)
-    set_property(GLOBAL APPEND PROPERTY DN_FUZZ_TREE_KEYS ${key})
-    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _dn_fuzz_make_tree ${key})")
-  endif()
-  set_property(GLOBAL APPEND PROPERTY DN_FUZZ_TREE_${key}_FOLDERS ${A_FOLDERS})
-  set_property(GLOBAL APPEND PROPERTY DN_FUZZ_TREE_${key}_TARGETS ${A_TARGET})
-  set_property(GLOBAL APPEND PROPERTY DN_FUZZ_TREE_${key}_OPTIONS ${A_TREE_OPTIONS})
-  get_property(jobs GLOBAL PROPERTY DN_FUZZ_TREE_${key}_JOBS)
-  if(NOT jobs OR A_JOBS GREATER jobs)
-    set_property(GLOBAL PROPERTY DN_FUZZ_TREE_${key}_JOBS ${A_JOBS})
-  endif()
-
   get_property(listed GLOBAL PROPERTY DN_FUZZ_LIST_DEFERRED)
   if(NOT listed)
     set_property(GLOBAL PROPERTY DN_FUZZ_LIST_DEFERRED ON)
@@ -112,57 +175,24 @@ function(dn_fuzz_tests prefix)
   # The seeds are replayed twice (slow under the sanitizers for large seeds)
   # on top of the mutation time.
   math(EXPR timeout "${A_SECONDS} + 280")
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(name IN LISTS A_FUZZERS)
-    set(fuzzer ${tree}/${folder}/${prefix}_${name})
+    set(target ${prefix}_${name})
+    if(NOT TARGET ${target})
+      message(FATAL_ERROR "dn_fuzz_tests: no fuzz target ${target} (dn_fuzz_target makes it)")
+    endif()
     set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
-    add_test(NAME ${prefix}_${name}
+    add_test(NAME ${target}
       COMMAND ${CMAKE_COMMAND}
-        -DFUZZER=${fuzzer}
+        -DFUZZER=$<TARGET_FILE:${target}>
         -DCORPUS=${seeds}
         -DWORK=${CMAKE_CURRENT_BINARY_DIR}/work/${name}
         -DSECONDS=${A_SECONDS}
         -DMALLOC_LIMIT_MB=${A_MALLOC_LIMIT_MB}
         -P ${runner})
-    set_tests_properties(${prefix}_${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${timeout})
+    set_tests_properties(${target} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${timeout})
     set_property(GLOBAL APPEND PROPERTY DN_FUZZ_LIST
-      "${prefix}_${name}\t${fuzzer}\t${seeds}\t${A_MALLOC_LIMIT_MB}\tdn_fuzz_tree_${key}")
+      "${target}\t${CMAKE_CURRENT_BINARY_DIR}/${target}\t${seeds}\t${A_MALLOC_LIMIT_MB}\t${target}")
   endforeach()
-endfunction()
-
-# The shared clang tree (see dn_fuzz_tests), made once every folder has been
-# configured.
-function(_dn_fuzz_make_tree key)
-  include(ExternalProject)
-  get_property(folders GLOBAL PROPERTY DN_FUZZ_TREE_${key}_FOLDERS)
-  get_property(targets GLOBAL PROPERTY DN_FUZZ_TREE_${key}_TARGETS)
-  get_property(options GLOBAL PROPERTY DN_FUZZ_TREE_${key}_OPTIONS)
-  get_property(jobs GLOBAL PROPERTY DN_FUZZ_TREE_${key}_JOBS)
-  list(REMOVE_DUPLICATES folders)
-  list(REMOVE_DUPLICATES options)
-  set(tree ${CMAKE_BINARY_DIR}/fuzz-trees/${key})
-  set(flags "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
-  ExternalProject_Add(dn_fuzz_tree_${key}
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${tree}
-    PREFIX ${CMAKE_BINARY_DIR}/fuzz-trees/${key}-steps
-    CMAKE_CACHE_ARGS
-      -DCMAKE_C_COMPILER:FILEPATH=${DN_FUZZ_CLANG}
-      -DCMAKE_CXX_COMPILER:FILEPATH=${DN_FUZZ_CLANGXX}
-      -DCMAKE_BUILD_TYPE:STRING=Fuzz
-      -DCMAKE_C_FLAGS:STRING=${flags}
-      -DCMAKE_CXX_FLAGS:STRING=${flags}
-      "-DCMAKE_C_FLAGS_FUZZ:STRING=-O1 -g1"
-      "-DCMAKE_CXX_FLAGS_FUZZ:STRING=-O1 -g1"
-      -DDN_FOLDERS:STRING=${folders}
-      -DDN_BUILD_TESTS:BOOL=OFF
-      -DDN_BUILD_BENCH:BOOL=OFF
-      -DDN_SANITIZE:STRING=
-      ${options}
-    BUILD_COMMAND ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
-      ${CMAKE_COMMAND} --build ${tree} --target ${targets} --parallel ${jobs}
-    BUILD_ALWAYS ON
-    INSTALL_COMMAND "")
 endfunction()
 
 # Writes <build>/fuzz-targets.txt, one line per fuzz target: its name, the

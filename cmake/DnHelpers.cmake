@@ -35,7 +35,9 @@
 #   AddressSanitizer copy, instrumented for `undefined` as well when a twin
 #   of the library's own folder asks for it (a twin that did not ask is
 #   linked with that run time and sees its reports as warnings unless its
-#   UBSAN_OPTIONS halt); `thread` twins share a ThreadSanitizer copy.
+#   UBSAN_OPTIONS halt); `thread` twins share a ThreadSanitizer copy. The
+#   fuzz targets (cmake/DnFuzz.cmake) link the address copies too, which are
+#   then instrumented for `undefined` and libFuzzer's coverage as well.
 
 # The Python the tests' checking scripts run under: the system's, which has the
 # modules scripts/install-deps.sh installs (numpy, ezdxf, collada), before any
@@ -97,6 +99,23 @@ exec @dn_cache_prefix@"@DN_TEST_CLANGXX@" "${args[@]}"
   file(COPY_FILE ${dn_launcher_text} ${DN_TEST_LAUNCHER} ONLY_IF_DIFFERENT)
   file(CHMOD ${DN_TEST_LAUNCHER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
        WORLD_READ WORLD_EXECUTE)
+  # C sources of the copies (a fuzz target's copies take clang's coverage
+  # instrumentation, which gcc does not know) go to clang.
+  find_program(DN_TEST_CLANGC NAMES clang-14 clang)
+  if(DN_TEST_CLANGC)
+    set(dn_c_launcher_text ${PROJECT_BINARY_DIR}/dn-test-cc.in)
+    file(CONFIGURE OUTPUT ${dn_c_launcher_text} @ONLY CONTENT [=[#!/bin/sh
+# Compiles with clang in place of the compiler the build passes first.
+shift
+exec @dn_cache_prefix@"@DN_TEST_CLANGC@" "$@"
+]=])
+    file(SHA1 ${dn_c_launcher_text} digest)
+    string(SUBSTRING ${digest} 0 10 digest)
+    set(DN_TEST_C_LAUNCHER ${PROJECT_BINARY_DIR}/dn-test-cc-${digest})
+    file(COPY_FILE ${dn_c_launcher_text} ${DN_TEST_C_LAUNCHER} ONLY_IF_DIFFERENT)
+    file(CHMOD ${DN_TEST_C_LAUNCHER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+         WORLD_READ WORLD_EXECUTE)
+  endif()
 endif()
 
 # clang's OpenMP run time, for the address-sanitized copies with OpenMP.
@@ -112,6 +131,9 @@ endif()
 function(_dn_test_compiler target)
   if(DN_TEST_CLANG)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER ${DN_TEST_LAUNCHER})
+    if(DN_TEST_C_LAUNCHER)
+      set_target_properties(${target} PROPERTIES C_COMPILER_LAUNCHER ${DN_TEST_C_LAUNCHER})
+    endif()
   endif()
 endfunction()
 
@@ -494,8 +516,12 @@ function(_dn_finish_sanitized_objects)
         endif()
       endforeach()
     endforeach()
+    # Coverage (a fuzz target's copies) needs no run time of its own.
+    set(run_times ${sanitizers})
+    list(REMOVE_ITEM run_times fuzzer-no-link)
+    list(JOIN run_times "," run_times)
     foreach(user IN LISTS users)
-      target_link_options(${user} PRIVATE -fsanitize=${san})
+      target_link_options(${user} PRIVATE -fsanitize=${run_times})
     endforeach()
   endforeach()
 endfunction()

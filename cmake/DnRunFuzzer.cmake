@@ -39,6 +39,14 @@ else()
   set(ENV{ASAN_OPTIONS} "quarantine_size_mb=32")
 endif()
 
+# The undefined-behaviour checks report and go on unless told to halt; a
+# report is a failure the fuzzer keeps the input of.
+if(DEFINED ENV{UBSAN_OPTIONS} AND NOT "$ENV{UBSAN_OPTIONS}" STREQUAL "")
+  set(ENV{UBSAN_OPTIONS} "$ENV{UBSAN_OPTIONS}:halt_on_error=1:print_stacktrace=1")
+else()
+  set(ENV{UBSAN_OPTIONS} "halt_on_error=1:print_stacktrace=1")
+endif()
+
 set(limits -rss_limit_mb=1024 -timeout=10)
 if(MALLOC_LIMIT_MB)
   list(APPEND limits -malloc_limit_mb=${MALLOC_LIMIT_MB})

@@ -52,12 +52,14 @@ fi
 # The memory limits are for the reader's own memory: a small quarantine keeps
 # the address sanitizer's freed-block reserve out of them.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=32"
+# An undefined-behaviour report is a failure, as a crash is.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}halt_on_error=1:print_stacktrace=1"
 
 failed=()
 for name in $names; do
-  IFS=$'\t' read -r _ fuzzer seeds malloc_limit tree < <(awk -F'\t' -v n="$name" '$1 == n' "$list")
+  IFS=$'\t' read -r _ fuzzer seeds malloc_limit target_name < <(awk -F'\t' -v n="$name" '$1 == n' "$list")
   if [ ! -x "$fuzzer" ]; then
-    echo "error: $name is not built: cmake --build $build --target $tree" >&2
+    echo "error: $name is not built: cmake --build $build --target $target_name" >&2
     failed+=("$name")
     continue
   fi
