@@ -66,13 +66,14 @@ function(_dn_fuzz_missing out)
   set(${out} "${missing}" PARENT_SCOPE)
 endfunction()
 
-# dn_fuzz_target(<name> SOURCE <file> LIBRARIES <dn libraries>...
-#                [DEFINITIONS <definitions>...] [DEPS <other libraries>...])
-#   A libFuzzer target made of SOURCE, linked to the sanitized copies of
-#   LIBRARIES and of every dn library under them. Nothing is made when the
+# dn_fuzz_target(<name> SOURCE <file> LIBRARIES <libraries>...
+#                [DEFINITIONS <definitions>...])
+#   A libFuzzer target made of SOURCE, linked to the sanitized copies of the
+#   dn libraries in LIBRARIES and of every dn library under them, and to the
+#   other libraries they name. Nothing is made when the
 #   tool chain is missing (dn_fuzz_tests then says why).
 function(dn_fuzz_target name)
-  cmake_parse_arguments(A "" "SOURCE" "LIBRARIES;DEFINITIONS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "SOURCE" "LIBRARIES;DEFINITIONS" ${ARGN})
   _dn_fuzz_missing(missing)
   if(missing)
     return()
@@ -97,7 +98,7 @@ function(dn_fuzz_target name)
   endwhile()
   # The packages the libraries link, found here too: a package's targets are
   # seen only below the folder that found it.
-  foreach(dep IN LISTS others A_DEPS)
+  foreach(dep IN LISTS others)
     if(NOT TARGET ${dep} AND dep MATCHES "^([A-Za-z0-9_]+)::(.+)$")
       set(package ${CMAKE_MATCH_1})
       set(component ${CMAKE_MATCH_2})
@@ -118,7 +119,7 @@ function(dn_fuzz_target name)
   target_compile_definitions(${name} PRIVATE ${A_DEFINITIONS})
   target_compile_options(${name} PRIVATE -fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer -O1 -g1)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(${name} PRIVATE ${others} ${A_DEPS})
+  target_link_libraries(${name} PRIVATE ${others})
   if(DN_TEST_CLANG)
     _dn_test_compiler(${name})
     set_target_properties(${name} PROPERTIES CXX_LINKER_LAUNCHER ${DN_FUZZ_LINKER_LAUNCHER})
