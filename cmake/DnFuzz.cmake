@@ -31,18 +31,11 @@ endfunction()
 # brings libFuzzer; the twins linked by g++ meet the coverage hooks' weak
 # defaults in its sanitizer run time.
 if(DN_TEST_CLANG)
-  set(dn_link_text ${PROJECT_BINARY_DIR}/dn-fuzz-link.in)
-  file(CONFIGURE OUTPUT ${dn_link_text} @ONLY CONTENT [=[#!/bin/sh
+  dn_write_launcher(DN_FUZZ_LINKER_LAUNCHER dn-fuzz-link [=[#!/bin/sh
 # Links with clang++ in place of the compiler the build passes first.
 shift
 exec "@DN_TEST_CLANGXX@" "$@"
 ]=])
-  file(SHA1 ${dn_link_text} digest)
-  string(SUBSTRING ${digest} 0 10 digest)
-  set(DN_FUZZ_LINKER_LAUNCHER ${PROJECT_BINARY_DIR}/dn-fuzz-link-${digest})
-  file(COPY_FILE ${dn_link_text} ${DN_FUZZ_LINKER_LAUNCHER} ONLY_IF_DIFFERENT)
-  file(CHMOD ${DN_FUZZ_LINKER_LAUNCHER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-       GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()
 
 # Why fuzz targets cannot be built here (empty when they can), found once.

@@ -65,13 +65,29 @@ if(DN_TEST_CLANGXX)
 else()
   set(DN_TEST_CLANG OFF)
 endif()
+# dn_write_launcher(<out> <stem> <text>)
+#   Writes TEXT (@VAR@ replaced from the caller's variables) as an executable
+#   script <build>/<stem>-<digest> and sets <out> to its path. The name
+#   carries a digest of the text, so that a changed launcher changes the
+#   commands that run it and their outputs are made again.
+function(dn_write_launcher out stem text)
+  set(draft ${PROJECT_BINARY_DIR}/${stem}.in)
+  file(CONFIGURE OUTPUT ${draft} @ONLY CONTENT "${text}")
+  file(SHA1 ${draft} digest)
+  string(SUBSTRING ${digest} 0 10 digest)
+  set(launcher ${PROJECT_BINARY_DIR}/${stem}-${digest})
+  file(COPY_FILE ${draft} ${launcher} ONLY_IF_DIFFERENT)
+  file(CHMOD ${launcher} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+       WORLD_READ WORLD_EXECUTE)
+  set(${out} ${launcher} PARENT_SCOPE)
+endfunction()
+
 if(DN_TEST_CLANG)
-  set(dn_launcher_text ${PROJECT_BINARY_DIR}/dn-test-cxx.in)
   set(dn_cache_prefix "")
   if(CCACHE_PROGRAM)
     set(dn_cache_prefix "env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM} ")
   endif()
-  file(CONFIGURE OUTPUT ${dn_launcher_text} @ONLY CONTENT [=[#!/bin/bash
+  dn_write_launcher(DN_TEST_LAUNCHER dn-test-cxx [=[#!/bin/bash
 # Compiles with clang++ in place of the compiler the build passes first.
 # Making a precompiled header, the header is handed to the compiler itself:
 # the driver would take the header's precompiled file (the output, or g++'s)
@@ -91,30 +107,15 @@ while (($#)); do
 done
 exec @dn_cache_prefix@"@DN_TEST_CLANGXX@" "${args[@]}"
 ]=])
-  # The launcher's name carries a digest of its text, so that a changed
-  # launcher changes the compile commands and their objects are made again.
-  file(SHA1 ${dn_launcher_text} digest)
-  string(SUBSTRING ${digest} 0 10 digest)
-  set(DN_TEST_LAUNCHER ${PROJECT_BINARY_DIR}/dn-test-cxx-${digest})
-  file(COPY_FILE ${dn_launcher_text} ${DN_TEST_LAUNCHER} ONLY_IF_DIFFERENT)
-  file(CHMOD ${DN_TEST_LAUNCHER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-       WORLD_READ WORLD_EXECUTE)
   # C sources of the copies (a fuzz target's copies take clang's coverage
   # instrumentation, which gcc does not know) go to clang.
   find_program(DN_TEST_CLANGC NAMES clang-14 clang)
   if(DN_TEST_CLANGC)
-    set(dn_c_launcher_text ${PROJECT_BINARY_DIR}/dn-test-cc.in)
-    file(CONFIGURE OUTPUT ${dn_c_launcher_text} @ONLY CONTENT [=[#!/bin/sh
+    dn_write_launcher(DN_TEST_C_LAUNCHER dn-test-cc [=[#!/bin/sh
 # Compiles with clang in place of the compiler the build passes first.
 shift
 exec @dn_cache_prefix@"@DN_TEST_CLANGC@" "$@"
 ]=])
-    file(SHA1 ${dn_c_launcher_text} digest)
-    string(SUBSTRING ${digest} 0 10 digest)
-    set(DN_TEST_C_LAUNCHER ${PROJECT_BINARY_DIR}/dn-test-cc-${digest})
-    file(COPY_FILE ${dn_c_launcher_text} ${DN_TEST_C_LAUNCHER} ONLY_IF_DIFFERENT)
-    file(CHMOD ${DN_TEST_C_LAUNCHER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-         WORLD_READ WORLD_EXECUTE)
   endif()
 endif()
 
