@@ -63,8 +63,8 @@ endfunction()
 #                [DEFINITIONS <definitions>...])
 #   A libFuzzer target made of SOURCE, linked to the sanitized copies of the
 #   dn libraries in LIBRARIES and of every dn library under them, and to the
-#   other libraries they name. Nothing is made when the
-#   tool chain is missing (dn_fuzz_tests then says why).
+#   other libraries they name. Nothing is made when the tool chain is
+#   missing (dn_fuzz_tests then says why).
 function(dn_fuzz_target name)
   cmake_parse_arguments(A "" "SOURCE" "LIBRARIES;DEFINITIONS" ${ARGN})
   _dn_fuzz_missing(missing)

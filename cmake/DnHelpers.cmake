@@ -11,12 +11,12 @@
 #   CTest test carrying the label. ENV entries are NAME=value pairs; the cases
 #   whose names match SERIAL run alone (no other test beside them).
 #
-# Libraries, test programs and the sanitized copies are compiled in unity
-# batches (DN_UNITY_BUILD, DN_UNITY_BATCH_SIZE files a batch): the files of a
-# batch form one translation unit, so helpers in anonymous namespaces and
-# file-static functions must have names that are distinct within their
-# library, and no file may leave a `using namespace` or a macro behind for
-# the next. A file that cannot share a batch is kept out with
+# Libraries, test programs, benchmark programs and the sanitized copies are
+# compiled in unity batches (DN_UNITY_BUILD, DN_UNITY_BATCH_SIZE files a
+# batch): the files of a batch form one translation unit, so helpers in
+# anonymous namespaces and file-static functions must have names that are
+# distinct within their library, and no file may leave a `using namespace` or
+# a macro behind for the next. A file that cannot share a batch is kept out with
 #   set_source_files_properties(File.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # in its folder's CMakeLists.txt (the sanitized copies honour it too).
 #
