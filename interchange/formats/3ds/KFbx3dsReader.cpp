@@ -92,6 +92,13 @@ template <typename Item, typename Record> void FetchRecords3ds(ChunkDatabase3ds*
     get(db, uint32_t(i), &items[i].record);
 }
 
+// Drops the items whose record could not be read (a chunk the count found
+// but whose name or data is missing): nothing after the fetch makes a node,
+// light, camera or material of an item without its record.
+template <typename Item> void DropUnread3ds(std::vector<Item>& items) {
+  std::erase_if(items, [](const Item& item) { return item.record == nullptr; });
+}
+
 }  // namespace
 
 KFbx3dsReader::KFbx3dsReader(KFbxKitManager* manager, int readerId) : KFbxReader(manager, readerId) {}
@@ -185,12 +192,16 @@ bool KFbx3dsReader::ReadDocument(KFbxDocument* document) {
   if (mOptions.light) {
     FetchRecords3ds(mDatabase, mOmnis, CountOmniLights3ds, GetOmniLightByIndex3ds);
     FetchRecords3ds(mDatabase, mSpots, CountSpotLights3ds, GetSpotLightByIndex3ds);
+    DropUnread3ds(mOmnis);
+    DropUnread3ds(mSpots);
   }
   mCameras.clear();
   if (mOptions.camera) {
     FetchRecords3ds(mDatabase, mCameras, CountCameras3ds, GetCameraByIndex3ds);
+    DropUnread3ds(mCameras);
   }
   FetchRecords3ds(mDatabase, mMaterials, CountMaterials3ds, GetMaterialByIndex3ds);
+  DropUnread3ds(mMaterials);
   if (failed()) return false;
 
   // Keyframer nodes; a file without them gets one empty motion per item.
@@ -203,7 +214,9 @@ bool KFbx3dsReader::ReadDocument(KFbxDocument* document) {
       if (item.record && mesh.record) std::memcpy(item.record->name, mesh.record->name, sizeof(item.record->name));
       mObjectNodes.push_back(item);
     }
+  // Object nodes are matched to their chunks by position first.
   MatchObjectChunks(synthesized);
+  DropUnread3ds(mObjectNodes);
   mOmniNodes.clear();
   mSpotNodes.clear();
   if (mOptions.light) {
@@ -215,6 +228,7 @@ bool KFbx3dsReader::ReadDocument(KFbxDocument* document) {
         if (item.record && light.record) std::memcpy(item.record->name, light.record->name, sizeof(light.record->name));
         mOmniNodes.push_back(item);
       }
+    DropUnread3ds(mOmniNodes);
     FetchRecords3ds(mDatabase, mSpotNodes, CountSpotMotions3ds, GetSpotMotionByIndex3ds);
     if (mSpotNodes.empty())
       for (LightItem& light : mSpots) {
@@ -223,6 +237,7 @@ bool KFbx3dsReader::ReadDocument(KFbxDocument* document) {
         if (item.record && light.record) std::memcpy(item.record->name, light.record->name, sizeof(light.record->name));
         mSpotNodes.push_back(item);
       }
+    DropUnread3ds(mSpotNodes);
   }
   mCameraNodes.clear();
   if (mOptions.camera) {
@@ -235,6 +250,7 @@ bool KFbx3dsReader::ReadDocument(KFbxDocument* document) {
           std::memcpy(item.record->name, camera.record->name, sizeof(camera.record->name));
         mCameraNodes.push_back(item);
       }
+    DropUnread3ds(mCameraNodes);
   }
   if (failed()) return false;
 
