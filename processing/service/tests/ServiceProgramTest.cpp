@@ -352,7 +352,10 @@ TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
       {{QStringLiteral("--password-file"), folder.path() + QStringLiteral("/none")}, 2, "cannot read a password"},
       {{QStringLiteral("--data"), file}, 1, "is not a folder and cannot be made"},
       {{QStringLiteral("--data"), file + QStringLiteral("/below")}, 1, "is not a folder and cannot be made"},
-      {{QStringLiteral("--port"), busy}, 1, "(web): Address already in use"},
+      // The storage port would follow the busy one, which another program may hold.
+      {{QStringLiteral("--port"), busy, QStringLiteral("--storage-port"), QStringLiteral("0")},
+       1,
+       "(web): Address already in use"},
       {{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage-port"), busy},
        1,
        "(storage): Address already in use"},
