@@ -1,5 +1,5 @@
 // libFuzzer entry point for one reader of the registry, chosen at compile
-// time by DN_FUZZ_SLOT (its CpdnLoaderList slot). The input is written to a
+// time by DN_FUZZ_READER (its CpdnLoaderList slot). The input is written to a
 // memory file reached by a path, since some readers reopen their file by
 // name, and handed to the reader the way the registry does: the same
 // header, buffering and sequence of calls as CpdnLoaderList, then the
@@ -22,13 +22,13 @@
 
 using namespace zp;
 
-#ifndef DN_FUZZ_SLOT
-#error "DN_FUZZ_SLOT selects the reader"
+#ifndef DN_FUZZ_READER
+#error "DN_FUZZ_READER selects the reader"
 #endif
 
 namespace {
 
-constexpr int kSlot = DN_FUZZ_SLOT;
+constexpr int kSlot = DN_FUZZ_READER;
 constexpr int kTiffSlot = 7;
 constexpr int kPsdSlot = 6;
 

@@ -1,5 +1,5 @@
 // libFuzzer entry point for the downloaded model's readers, chosen at
-// compile time by DN_FUZZ_MODEL_READER (0: OBJ, 1: MTL). The input is
+// compile time by DN_FUZZ_READER (0: OBJ, 1: MTL). The input is
 // written to a memory file reached by a path (the readers open files by
 // name); the OBJ target then runs the writers over what was read, into
 // /dev/null, so that every index the reader let through is used.
@@ -15,8 +15,8 @@
 
 using namespace zp;
 
-#ifndef DN_FUZZ_MODEL_READER
-#error "DN_FUZZ_MODEL_READER selects the reader"
+#ifndef DN_FUZZ_READER
+#error "DN_FUZZ_READER selects the reader"
 #endif
 
 namespace {
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.Fill(data, size);
   CsgObjModel model;
   model.folder = "/nonexistent-model-folder/";
-#if DN_FUZZ_MODEL_READER == 0
+#if DN_FUZZ_READER == 0
   if (model.loadObj(file.path, false)) {
     model.modified = 1;
     model.saveObj("/dev/null", nullptr);
