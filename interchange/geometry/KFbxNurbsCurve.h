@@ -13,8 +13,9 @@ class KFbxLine;
 
 class KFbxNurbsCurve : public KFbxGeometry {
 public:
-  // The file's "Form" texts: "Open", "Closed", "Periodic".
-  enum EForm { eOpen = 0, eClosed = 1, ePeriodic = 2 };
+  // The file's "Form" texts: "Open", "Closed", "Periodic". Over int, so that
+  // an unknown form (evaluated as open) is a value of the type.
+  enum EForm : int { eOpen = 0, eClosed = 1, ePeriodic = 2 };
 
   static KFbxClassHandle ClassId();
   static KFbxNurbsCurve* Create(KFbxKitManager* manager, const char* name);

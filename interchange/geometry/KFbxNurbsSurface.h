@@ -12,8 +12,9 @@
 
 class KFbxNurbsSurface : public KFbxGeometry {
 public:
-  // The file's "Form" texts: "Periodic", "Closed", "Open".
-  enum EForm { ePeriodic = 0, eClosed = 1, eOpen = 2 };
+  // The file's "Form" texts: "Periodic", "Closed", "Open". Over int, like the
+  // curve's.
+  enum EForm : int { ePeriodic = 0, eClosed = 1, eOpen = 2 };
 
   static KFbxClassHandle ClassId();
   static KFbxNurbsSurface* Create(KFbxKitManager* manager, const char* name);

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 
-enum KFbxMarkerType {
+// Over int, so that a type outside the list (as a file may hold) is a value
+// of the type.
+enum KFbxMarkerType : int {
   eKFbxMarkerStandard = 0,
   eKFbxMarkerOptical = 1,
   eKFbxMarkerFKEffector = 2,
