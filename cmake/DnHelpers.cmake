@@ -34,8 +34,8 @@
 #   that asks for `address` (with or without `undefined`) shares one
 #   AddressSanitizer copy, instrumented for `undefined` as well when a twin
 #   of the library's own folder asks for it (a twin that did not ask is
-#   linked with that run time and sees its reports as warnings unless its
-#   UBSAN_OPTIONS halt); `thread` twins share a ThreadSanitizer copy. The
+#   linked with that run time too; an address twin halts at a report unless
+#   its ENV sets UBSAN_OPTIONS); `thread` twins share a ThreadSanitizer copy. The
 #   fuzz targets (cmake/DnFuzz.cmake) link the address copies too, which are
 #   then instrumented for `undefined` and libFuzzer's coverage as well.
 
@@ -595,7 +595,13 @@ function(dn_sanitized_tests name)
   endif()
   # The twin usually runs the same cases as the plain executable: prefix its
   # test names so CTest keeps both.
-  _dn_register_tests(${name} ${A_LABEL} "${A_ENV}" "${name}:")
+  # An undefined-behaviour report from a copy instrumented for it fails the
+  # twin, whichever twin asked for the instrumentation.
+  set(env ${A_ENV})
+  if("address" IN_LIST A_SANITIZE AND NOT env MATCHES "(^|;)UBSAN_OPTIONS=")
+    list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+  endif()
+  _dn_register_tests(${name} ${A_LABEL} "${env}" "${name}:")
 endfunction()
 
 # The layer of a path relative to the repository root (longest folder prefix
