@@ -3,15 +3,17 @@
 #include "framework/CdnCacheManager.h"
 
 #include <sys/mman.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace zp {
 inline namespace imaging {
@@ -34,13 +36,10 @@ struct alignas(16) BlockHeader {
 // virtualised the first touch of every page costs far more than the decoding
 // (about 0.3 s for a 24 MP colour raster, against 15-30 ms in huge pages, and
 // the clearing of huge pages alone can match the decoding's time). A new
-// mapping is therefore populated by a worker thread while the caller starts
-// filling it. A raster's rows are stored bottom-up and decoders write the top
-// row first, from the block's end downwards; the worker populates from the
-// block's start upwards, so the two never contend for one page and meet
-// where the worker's head start runs out. Populating in the caller's
-// direction instead stalls both on the same huge page as soon as the clearing
-// is slower than the decoding. The header sits alone in one small page ahead
+// mapping is therefore populated by worker threads while the caller starts
+// filling it (a raster's rows are stored bottom-up and decoders write the top
+// row first, from the block's end downwards). The header sits alone in one
+// small page ahead
 // of the huge pages, so that writing it faults no huge page. Rounding wastes
 // less than 2 MB of a block of 16 MB or more.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -105,49 +104,104 @@ void* MapHugeAligned(std::size_t bytes) {
   return reinterpret_cast<void*>(aligned - lead);
 }
 
-// Populates [start, start + bytes) one huge page at a time from the start,
-// until done, refused or stopped. Refused (an older system) or failing
-// (memory short), the remaining pages come as the first writes ask for them.
-void Populate(char* start, std::size_t bytes, const std::atomic<bool>* stop) {
-#ifdef MADV_POPULATE_WRITE
-  for (std::size_t begin = 0; begin < bytes && !(stop && stop->load(std::memory_order_relaxed));) {
-    const std::size_t end = bytes - begin > kHugePage ? begin + kHugePage : bytes;
-    if (madvise(start + begin, end - begin, MADV_POPULATE_WRITE) != 0) return;
-    begin = end;
+// Threads populating new mappings, over all blocks of the process. Where
+// memory is virtualised the first touch scales to about four threads (these
+// and the caller) and slows beyond them.
+constexpr unsigned kMaxPopulators = 3;
+std::atomic<unsigned> g_populators{0};
+
+// Up to wanted populating threads from the process-wide allowance.
+unsigned ClaimPopulators(unsigned wanted) {
+  unsigned active = g_populators.load(std::memory_order_relaxed);
+  for (;;) {
+    const unsigned free = active < kMaxPopulators ? kMaxPopulators - active : 0;
+    const unsigned take = wanted < free ? wanted : free;
+    if (take == 0) return 0;
+    if (g_populators.compare_exchange_weak(active, active + take, std::memory_order_relaxed)) return take;
   }
-#else
-  (void)start;
-  (void)bytes;
-  (void)stop;
-#endif
 }
 
-// The worker populating one new mapping; joined before the mapping is
-// released or reused.
-struct Prefault {
-  std::atomic<bool> stop{false};
-  std::thread worker;
+// Processors this process may run on.
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  const unsigned count = std::thread::hardware_concurrency();
+  return count ? count : 1;
+}
 
-  // Stops the worker where it is and waits for it.
+// The workers populating one new mapping, a huge page at a time; joined
+// before the mapping is released or reused. Refused (an older system) or
+// failing (memory short), the remaining pages come as the first writes ask
+// for them.
+struct Prefault {
+  char* start = nullptr;
+  std::size_t bytes = 0;
+  std::size_t pages = 0;  // huge pages, the last one possibly partial
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> claimed{0};
+  std::vector<std::thread> workers;
+
+  void Run() {
+#ifdef MADV_POPULATE_WRITE
+    for (;;) {
+      if (stop.load(std::memory_order_relaxed)) break;
+      const std::size_t n = claimed.fetch_add(1, std::memory_order_relaxed);
+      if (n >= pages) break;
+      const std::size_t page = pages - 1 - n;
+      const std::size_t begin = page * kHugePage;
+      const std::size_t end = bytes - begin > kHugePage ? begin + kHugePage : bytes;
+      if (madvise(start + begin, end - begin, MADV_POPULATE_WRITE) != 0) {
+        stop.store(true, std::memory_order_relaxed);
+        break;
+      }
+    }
+#endif
+  }
+
+  // Stops the workers where they are and waits for them.
   void Finish() {
     stop.store(true, std::memory_order_relaxed);
-    worker.join();
+    for (std::thread& worker : workers)
+      worker.join();
   }
 };
 
-// Starts populating the mapping in a worker; null when no thread could be
-// started, in which case it is populated here before returning.
+// Starts populating a new mapping in workers; null when none runs (the
+// process's allowance is taken, or no thread could be started), and the
+// pages come as the caller's writes ask for them. The workers populate from
+// the block's end downwards, ahead of a caller writing a raster's top row
+// first; that was faster than populating from the start, away from the
+// caller, even with a single worker.
 Prefault* StartPrefault(void* mapping, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const unsigned processors = UsableProcessors();
+  if (processors < 2) return nullptr;
+  const unsigned count = ClaimPopulators(processors - 1);
+  if (count == 0) return nullptr;
   auto* job = new (std::nothrow) Prefault;
+  unsigned started = 0;
   if (job) {
+    job->start = static_cast<char*>(mapping);
+    job->bytes = bytes;
+    job->pages = (bytes + kHugePage - 1) / kHugePage;
     try {
-      job->worker = std::thread(Populate, static_cast<char*>(mapping), bytes, &job->stop);
-      return job;
-    } catch (const std::system_error&) {
-      delete job;
+      job->workers.reserve(count);
+      for (; started < count; ++started)
+        job->workers.emplace_back([job] {
+          job->Run();
+          g_populators.fetch_sub(1, std::memory_order_relaxed);
+        });
+    } catch (const std::exception&) {
+      // Fewer workers than claimed; with none the pages come as written.
     }
   }
-  Populate(static_cast<char*>(mapping), bytes, nullptr);
+  g_populators.fetch_sub(count - started, std::memory_order_relaxed);
+  if (started > 0) return job;
+  delete job;
+#else
+  (void)mapping;
+  (void)bytes;
+#endif
   return nullptr;
 }
 

@@ -1,13 +1,17 @@
 // Raster storage, the typed rasters' operations and tiles.
 #include "framework/CdnCacheManager.h"
+#include "imaging/model/CdnImageMemory.h"
 #include "imaging/model/CdnImageTile.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace zp;
@@ -159,6 +163,39 @@ TEST(RasterStorageDeathTest, ExhaustedHeapFlushesTheCacheOnce) {
   if (__asan_init != nullptr) GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
   EXPECT_EXIT(ExhaustedHeap(true), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(ExhaustedHeap(false), ::testing::ExitedWithCode(4), "");
+}
+
+// Large blocks are populated by worker threads while their owner writes
+// them: several owners at once (more workers than the process allows), a
+// last huge page only partly used, blocks served again after release. What
+// each owner wrote from the end downwards, as decoders do, is what it reads.
+TEST(RasterStorage, LargeBlocksKeepWhatTheirOwnersWriteWhileBeingPopulated) {
+  constexpr std::size_t kBytes = (std::size_t{18} << 20) + 12345;
+  constexpr int kOwners = 4, kRounds = 3;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> owners;
+  for (int owner = 0; owner < kOwners; ++owner)
+    owners.emplace_back([owner, &wrong] {
+      for (int round = 0; round < kRounds; ++round) {
+        auto* block = static_cast<std::uint8_t*>(AllocateImageBlock(kBytes));
+        if (!block) {
+          ++wrong;
+          return;
+        }
+        const auto seed = static_cast<std::uint8_t>(31 * owner + 7 * round);
+        for (std::size_t i = kBytes; i-- > 0;)
+          block[i] = static_cast<std::uint8_t>(seed + i % 251);
+        for (std::size_t i = 0; i < kBytes; ++i)
+          if (block[i] != static_cast<std::uint8_t>(seed + i % 251)) {
+            ++wrong;
+            break;
+          }
+        FreeImageBlock(block);
+      }
+    });
+  for (std::thread& owner : owners)
+    owner.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(RasterStorage, ClearKeepsRowPadding) {
