@@ -2,6 +2,7 @@
 // dragged by real events it stays inside the view, a click leaves it where
 // it is, and its window mask keeps the first size's rounded shape.
 #include "MenuWindowFixture.h"
+#include "QtTestSupport.h"
 
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
@@ -42,7 +43,7 @@ protected:
   }
   // Moves the held pointer to a global position (local to the strip as it
   // stands now).
-  void MoveTo(const QPoint& global) { QTest::mouseMove(strip, strip->mapFromGlobal(global)); }
+  void MoveTo(const QPoint& global) { MouseMove(strip, strip->mapFromGlobal(global)); }
 
   Cfc3DView* view = nullptr;
   CfcMenuBar* strip = nullptr;

@@ -131,8 +131,8 @@ TEST_F(LineBoxScene, CornerPreviewLandsOnAGridCrossing) {
 
   CsgDrawContext* ctx = view->GetDrawContext();
   const CdnVect2<double> near = ctx->FlipY(ctx->ImagePointToViewport({203.4, 157.2}));
-  QTest::mouseMove(view, QPoint(int(near.x) + 1, int(near.y)));
-  QTest::mouseMove(view, QPoint(int(near.x), int(near.y)));
+  MouseMove(view, QPoint(int(near.x) + 1, int(near.y)));
+  MouseMove(view, QPoint(int(near.x), int(near.y)));
   QTest::qWait(20);
   ASSERT_TRUE(tool->IsCornerFound());
   const CdnVect2<double> corner = tool->GetCornerPosition();
@@ -155,8 +155,8 @@ TEST_F(LineBoxScene, SnappingMenuAnchorsAtThePointAndResetDropsThePoints) {
   ASSERT_EQ(tool->GetPoints().size(), 1u);
   tool->GetSnap().AddAnchorPoint({9, 9, 9});
   tool->GetSnappingMenu().SetActive(true);
-  QTest::mouseMove(view, At(b) + QPoint(1, 0));
-  QTest::mouseMove(view, At(b));
+  MouseMove(view, At(b) + QPoint(1, 0));
+  MouseMove(view, At(b));
   QTest::qWait(20);
   tool->GetSnappingMenu().SetActive(false);
   ASSERT_EQ(tool->GetSnap().GetAnchors().size(), 1u);

@@ -138,12 +138,12 @@ TEST_F(MarkerBoxScene, MagnifierDragMovesTheMarkerByAZoomthWhileTheCursorStays) 
   const QPoint press = At({0.2, 0.1, 0.5});
   CsgDrawContext* ctx = view->GetDrawContext();
   const CdnVect2<double> start = ctx->WindowToImagePoint(press.x() + 0.5, press.y() + 0.5);
-  QTest::mouseMove(view, press);
+  MouseMove(view, press);
   QTest::mousePress(view, Qt::LeftButton, {}, press);
   ASSERT_TRUE(tool->IsMagnifierOpen());
   // The hand moves by (12, 6) three times; the cursor returns each time.
   for (int i = 0; i < 3; ++i) {
-    QTest::mouseMove(view, press + QPoint(12, 6));
+    MouseMove(view, press + QPoint(12, 6));
     EXPECT_EQ(QCursor::pos(), view->mapToGlobal(press)) << "the cursor stays put";
   }
   QTest::mouseRelease(view, Qt::LeftButton, {}, press);
@@ -233,7 +233,7 @@ TEST_F(MarkerBoxScene, PanoramicMagnifierShowsThePanoramaAroundThePressedRay) {
   CdnApplication::GetPreferences()->SetMagnifierEnable(true);
 
   const QPoint press = At({0.2, 0.1, 0.5});
-  QTest::mouseMove(view, press);
+  MouseMove(view, press);
   QTest::mousePress(view, Qt::LeftButton, {}, press);
   CfcMagnifier* magnifier = tool->GetMagnifier();
   ASSERT_NE(magnifier, nullptr);
@@ -271,8 +271,8 @@ TEST_F(MarkerBoxScene, PanoramicMagnifierShowsTheEpipolarPlaneThroughItsMiddle) 
   CdnPreferences* preferences = CdnApplication::GetPreferences();
   preferences->SetMagnifierEnable(true);
   const QPoint press = At(corner);
-  QTest::mouseMove(view, press + QPoint(1, 0));
-  QTest::mouseMove(view, press);
+  MouseMove(view, press + QPoint(1, 0));
+  MouseMove(view, press);
   QTest::qWait(10);
   QTest::mousePress(view, Qt::LeftButton, {}, press);
   CfcMagnifier* magnifier = tool->GetMagnifier();

@@ -88,8 +88,8 @@ protected:
     return QPoint(int(std::lround(x)), int(std::lround(view->GetDrawContext()->GetViewportHeight() - y)));
   }
   void Hover(const QPoint& at, Qt::KeyboardModifiers modifiers = {}) {
-    QTest::mouseMove(view, at + QPoint(1, 0));
-    QTest::mouseMove(view, at);
+    MouseMove(view, at + QPoint(1, 0));
+    MouseMove(view, at);
     QTest::qWait(10);
     if (modifiers) {
       // A move with the modifier held: through the controller as the view

@@ -341,10 +341,10 @@ TEST_F(PolylineBoxScene, PointOffTheCubeClickedInTwoPhotosIsTriangulated) {
   // A plain drag: the magnifier would place the vertex at its own point.
   CdnApplication::GetPreferences()->SetMagnifierEnable(false);
   const QPoint from = At(tool->GetPoints()[0].point), to = At(above);
-  QTest::mouseMove(view, from);
+  MouseMove(view, from);
   QTest::mousePress(view, Qt::LeftButton, {}, from);
-  QTest::mouseMove(view, (from + to) / 2);
-  QTest::mouseMove(view, to);
+  MouseMove(view, (from + to) / 2);
+  MouseMove(view, to);
   QTest::mouseRelease(view, Qt::LeftButton, {}, to);
 
   const CsgIntersectionElement& vertex = tool->GetPoints()[0];
@@ -380,7 +380,7 @@ TEST_F(PolylineBoxScene, PhotoPointsTriangulateInsideTheBoxOnly) {
 
 TEST_F(PolylineBoxScene, OverlayDashesOnlyWhileDrawingAndTheThumbnailSkipsUnprojectableVertices) {
   Click(At({0.5, 0.5, 0.5}));
-  QTest::mouseMove(view, At({0.5, -0.5, 0.5}));
+  MouseMove(view, At({0.5, -0.5, 0.5}));
   view->makeCurrent();
   tool->Draw(view);
   ASSERT_EQ(tool->GetLastDrawnSegments().size(), 1u);
@@ -433,10 +433,10 @@ TEST_F(PolylineBoxScene, MagnifierShowsTheEpipolarSegmentWhileAVertexIsDragged) 
   // dragged onto the point's pixel in this photo.
   const QPoint from = At(tool->GetPoints()[0].point), to = At(above);
   // The pointer rests away from `to` first, so that the move is real motion.
-  QTest::mouseMove(view, to + QPoint(0, 8));
+  MouseMove(view, to + QPoint(0, 8));
   QTest::qWait(20);
   QTest::mousePress(view, Qt::LeftButton, {}, from);
-  QTest::mouseMove(view, to);
+  MouseMove(view, to);
   QTest::qWait(20);
   CfcMagnifier* magnifier = tool->GetMagnifier();
   ASSERT_NE(magnifier, nullptr);
@@ -488,11 +488,11 @@ TEST_F(PolylineBoxScene, AxisSnappingAnchorsAtBothNeighboursOfADraggedVertex) {
   CdnApplication::GetPreferences()->SetMagnifierEnable(false);
   tool->ToggleAxisSnapping();
   const QPoint from = At(corners[1]), to = from + QPoint(5, 3);
-  QTest::mouseMove(view, from + QPoint(1, 0));
-  QTest::mouseMove(view, from);
+  MouseMove(view, from + QPoint(1, 0));
+  MouseMove(view, from);
   QTest::qWait(10);
   QTest::mousePress(view, Qt::LeftButton, {}, from);
-  QTest::mouseMove(view, to);
+  MouseMove(view, to);
   QTest::qWait(20);
   ASSERT_EQ(tool->GetCurrentIndex(), 1);
   const std::vector<PV>& anchors = tool->GetSnap().GetAnchors();
@@ -518,10 +518,10 @@ TEST_F(PolylineBoxScene, MagnifierDragTriangulatesOnTheEpipolarLineAndFallsBackO
   const QPoint to = At(above);
 
   // First drag: one other photo, nothing to triangulate with.
-  QTest::mouseMove(view, to + QPoint(0, 8));
+  MouseMove(view, to + QPoint(0, 8));
   QTest::qWait(20);
   QTest::mousePress(view, Qt::LeftButton, {}, At(tool->GetPoints()[0].point));
-  QTest::mouseMove(view, to);
+  MouseMove(view, to);
   QTest::qWait(20);
   ASSERT_NE(tool->GetMagnifier(), nullptr);
   EXPECT_TRUE(tool->IsMultiViewFallback());
@@ -537,10 +537,10 @@ TEST_F(PolylineBoxScene, MagnifierDragTriangulatesOnTheEpipolarLineAndFallsBackO
   CdnVect2<double> along = ends[1] - ends[0];
   along = along * (1.0 / std::hypot(along.x, along.y));
   const QPoint step(int(std::lround(4 * along.x)), int(std::lround(4 * along.y)));
-  QTest::mouseMove(view, to + QPoint(0, 8));
+  MouseMove(view, to + QPoint(0, 8));
   QTest::qWait(20);
   QTest::mousePress(view, Qt::LeftButton, {}, At(tool->GetPoints()[0].point));
-  QTest::mouseMove(view, to + step);
+  MouseMove(view, to + step);
   QTest::qWait(20);
   CfcMagnifier* magnifier = tool->GetMagnifier();
   ASSERT_NE(magnifier, nullptr);
@@ -554,7 +554,7 @@ TEST_F(PolylineBoxScene, MagnifierDragTriangulatesOnTheEpipolarLineAndFallsBackO
   // Pushed across the line by 40 photo pixels (the magnifier moves by a
   // zoomth of the hand): the vertex falls back and the guides turn solid.
   const QPoint across(int(std::lround(-40 * zoom * along.y)), int(std::lround(40 * zoom * along.x)));
-  QTest::mouseMove(view, to + step + across);
+  MouseMove(view, to + step + across);
   QTest::qWait(20);
   EXPECT_TRUE(tool->IsMultiViewFallback());
   EXPECT_EQ(magnifier->GetLineStyle(), Qt::SolidLine);

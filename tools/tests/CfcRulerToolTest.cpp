@@ -99,7 +99,7 @@ protected:
     return QPoint(int(std::lround(v.x)), int(std::lround(view->GetDrawContext()->GetViewportHeight() - v.y)));
   }
   void Click(const QPoint& at) {
-    QTest::mouseMove(view, at);
+    MouseMove(view, at);
     QTest::mouseClick(view, Qt::LeftButton, {}, at);
   }
   template <class T> std::vector<T*> Entities() const {
@@ -131,7 +131,7 @@ TEST_F(RulerBoxScene, TwoClicksOnCornersAddOneUndoableRuler) {
   EXPECT_TRUE(ruler->IsCreating());
   const RV a(0.5, 0.5, 0.5), b(-0.5, 0.5, 0.5);
   // The first move only enters the view.
-  QTest::mouseMove(view, At(a) + QPoint(3, 3));
+  MouseMove(view, At(a) + QPoint(3, 3));
   Click(At(a));
   EXPECT_EQ(ruler->GetPointIndex(), 1);
   // Backspace: the first end is placed again.
@@ -140,7 +140,7 @@ TEST_F(RulerBoxScene, TwoClicksOnCornersAddOneUndoableRuler) {
   EXPECT_EQ(ruler->GetPointIndex(), 0);
   EXPECT_TRUE(ruler->IsCreating());
   Click(At(a));
-  QTest::mouseMove(view, At(b));
+  MouseMove(view, At(b));
   Click(At(b));
   EXPECT_FALSE(ruler->IsCreating());
   EXPECT_EQ(ruler->GetDistanceRuler(), nullptr) << "the temporary ruler went to the scene";

@@ -51,13 +51,13 @@ protected:
   // A closed stroke through the corners of the window rectangle.
   void Stroke(const QRect& r, Qt::KeyboardModifiers modifiers = {}) {
     const QPoint corners[4] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
-    QTest::mouseMove(view, corners[0]);
+    MouseMove(view, corners[0]);
     QTest::qWait(10);
     QTest::mousePress(view, Qt::LeftButton, modifiers, corners[0]);
     for (int i = 1; i <= 4; ++i) {
       const QPoint from = corners[i - 1], to = corners[i % 4];
       for (int k = 1; k <= 4; ++k)
-        QTest::mouseMove(view, from + (to - from) * k / 4);
+        MouseMove(view, from + (to - from) * k / 4);
     }
     QTest::mouseRelease(view, Qt::LeftButton, modifiers, corners[0]);
   }

@@ -126,7 +126,7 @@ protected:
     Hover(from);
     QTest::mousePress(view, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 4; ++i) {
-      QTest::mouseMove(view, from + (to - from) * i / 4);
+      MouseMove(view, from + (to - from) * i / 4);
       QTest::qWait(10);
     }
     QTest::mouseRelease(view, Qt::LeftButton, {}, to);
@@ -151,7 +151,7 @@ protected:
   // at least one move arrives within the area it enters.
   void Hover(const QPoint& at) {
     for (int aside : {2, 1, 0}) {
-      QTest::mouseMove(view, at + QPoint(aside, 0));
+      MouseMove(view, at + QPoint(aside, 0));
       QTest::qWait(20);
     }
   }

@@ -88,19 +88,19 @@ QPoint ToolsBoxScene::At(const CdnVect3<double>& p) const {
 void ToolsBoxScene::Click(const QPoint& at, Qt::KeyboardModifiers modifiers) {
   // The pointer really moves (xcb): arriving from one pixel aside makes sure
   // a motion reaches the tool before the press.
-  QTest::mouseMove(view, at + QPoint(1, 0));
-  QTest::mouseMove(view, at);
+  MouseMove(view, at + QPoint(1, 0));
+  MouseMove(view, at);
   QTest::qWait(10);
   QTest::mouseClick(view, Qt::LeftButton, modifiers, at);
 }
 
 void ToolsBoxScene::Drag(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers, int steps) {
-  QTest::mouseMove(view, from);
+  MouseMove(view, from);
   QTest::qWait(10);
   QTest::mousePress(view, Qt::LeftButton, modifiers, from);
   for (int i = 1; i <= steps; ++i)
-    QTest::mouseMove(view, from + (to - from) * i / (steps + 1));
-  QTest::mouseMove(view, to);
+    MouseMove(view, from + (to - from) * i / (steps + 1));
+  MouseMove(view, to);
   QTest::mouseRelease(view, Qt::LeftButton, modifiers, to);
 }
 

@@ -3,6 +3,7 @@
 // to the navigation tools of the default shortcuts (Alt + left drag orbits,
 // a middle drag pans, the wheel zooms), and a plain left drag (the selection
 // tool) leaves the camera where it was.
+#include "QtTestSupport.h"
 #include "WizardTestSupport.h"
 
 #include "editor/Cfc3DView.h"
@@ -36,10 +37,10 @@ double Distance(const Vec& a, const Vec& b) { return (a - b).Length(); }
 // A drag of the button from `from` by `by` in ten steps, the modifiers held
 // at the press; the view draws the result.
 void Drag(Cfc3DView* view, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint from, QPoint by) {
-  QTest::mouseMove(view, from);
+  MouseMove(view, from);
   QTest::mousePress(view, button, modifiers, from);
   for (int i = 1; i <= 10; ++i)
-    QTest::mouseMove(view, from + by * i / 10);
+    MouseMove(view, from + by * i / 10);
   QTest::mouseRelease(view, button, modifiers, from + by);
   QApplication::processEvents();
   view->grabFramebuffer();
@@ -93,7 +94,7 @@ TEST(WizardViewNavigation, MouseDragsAndTheWheelOnTheViewMoveItsCamera) {
 
   // The wheel zooms: the camera moves along its view direction.
   before = after;
-  QTest::mouseMove(view, centre);
+  MouseMove(view, centre);
   QWheelEvent wheel(QPointF(centre), QPointF(view->mapToGlobal(centre)), QPoint(), QPoint(0, 120), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(view, &wheel);

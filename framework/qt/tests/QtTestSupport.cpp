@@ -1,15 +1,18 @@
 #include "QtTestSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QCursor>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QOffscreenSurface>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QSurfaceFormat>
 #include <QtGui/qopengl.h>
 #include <QtOpenGL/QOpenGLFramebufferObject>
+#include <QtTest/QTest>
 
 #include <cstdlib>
 
@@ -43,6 +46,38 @@ void MovePointer(QWidget* widget, QPoint at, Qt::MouseButtons buttons) {
   QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, buttons,
                    Qt::NoModifier);
   QApplication::sendEvent(widget, &move);
+}
+
+void MouseMove(QWidget* widget, QPoint at) {
+  if (QTestPrivate::qtestMouseButtons != Qt::NoButton || !widget->rect().contains(at)) {
+    QTest::mouseMove(widget, at);
+    return;
+  }
+  // Notes the display server's move to the point reaching the widget.
+  struct Watch : QObject {
+    QWidget* widget = nullptr;
+    QPoint global;
+    bool seen = false;
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+      if (event->type() == QEvent::MouseMove && receiver->isWidgetType() &&
+          static_cast<QMouseEvent*>(event)->globalPosition().toPoint() == global) {
+        auto* target = static_cast<QWidget*>(receiver);
+        if (target == widget || widget->isAncestorOf(target)) seen = true;
+      }
+      return false;
+    }
+  } watch;
+  watch.widget = widget;
+  watch.global = widget->mapToGlobal(at);
+  const bool there = QCursor::pos() == watch.global;
+  qApp->installEventFilter(&watch);
+  QCursor::setPos(watch.global);
+  QElapsedTimer clock;
+  clock.start();
+  while (!there && !watch.seen && clock.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  qApp->removeEventFilter(&watch);
+  if (!watch.seen) MovePointer(widget, at);
 }
 
 std::shared_ptr<int> AnswerModal(std::function<bool(QWidget*)> handler) {

@@ -33,6 +33,15 @@ std::shared_ptr<int> AnswerModal(std::function<bool(QWidget*)> handler);
 // may arrive after a press that follows it); a move during a drag carries the
 // pressed buttons.
 void MovePointer(QWidget* widget, QPoint at, Qt::MouseButtons buttons = Qt::NoButton);
+// QTest's pointer move, waiting for it. With no button pressed QTest moves
+// the display server's pointer (which tools may read through QCursor) and
+// returns before the move has reached the widget, so on a busy machine a
+// press that follows may arrive first. This waits (up to two seconds) until
+// the widget or one inside it has the move, and sends the move itself when
+// none comes (the pointer was there already, or another window took it).
+// During a drag it is QTest's move, sent to the widget at once, and to a
+// point outside the widget QTest's move without waiting.
+void MouseMove(QWidget* widget, QPoint at);
 
 // Scripted state of one command.
 struct TestCommandState {
