@@ -39,9 +39,8 @@ struct alignas(16) BlockHeader {
 // mapping is therefore populated by worker threads while the caller starts
 // filling it (a raster's rows are stored bottom-up and decoders write the top
 // row first, from the block's end downwards). The header sits alone in one
-// small page ahead
-// of the huge pages, so that writing it faults no huge page. Rounding wastes
-// less than 2 MB of a block of 16 MB or more.
+// small page ahead of the huge pages, so that writing it faults no huge page.
+// Rounding wastes less than 2 MB of a block of 16 MB or more.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Smaller blocks stay with malloc.
 constexpr std::size_t kMapThreshold = std::size_t{16} << 20;
