@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -412,8 +414,13 @@ int KFbxMaterialConverter::FindUVSetByName(const std::vector<std::pair<KFbxLayer
 
 KFbxLayer* KFbxMaterialConverter::FindLayerForTexture(KFbxObject* texture, int channelType, int blendMode,
                                                       KFbxLayerContainer* geometry, int slot, int firstLayer) {
+  return geometry ? FindLayerForUVSet(MatcvUVSetName(texture), channelType, blendMode, geometry, slot, firstLayer)
+                  : nullptr;
+}
+
+KFbxLayer* KFbxMaterialConverter::FindLayerForUVSet(const std::string& uvSet, int channelType, int blendMode,
+                                                    KFbxLayerContainer* geometry, int slot, int firstLayer) {
   if (!geometry) return nullptr;
-  const std::string uvSet = MatcvUVSetName(texture);
   for (int l = std::max(0, firstLayer); l < geometry->GetLayerCount(); ++l) {
     KFbxLayer* layer = geometry->GetLayer(l);
     KFbxLayerElementUV* uvs = layer->GetUVs(channelType);
@@ -494,11 +501,22 @@ bool KFbxMaterialConverter::NodeTexturesToLayers(KFbxNode* node) {
   const int slots = polygons >= 0 && materials->GetMappingMode() == KFbxLayerElement::eByPolygon ? polygons : 1;
   const KFbxClassHandle textureClass = KFbxTexture::ClassId();
   const KFbxClassHandle layeredClass = KFbxLayeredTexture::ClassId();
-  for (int s = 0; s < slots; ++s) {
-    const int index = materials->GetIndexArray().GetIntAt(s);
-    if (index == -1) continue;
+  // A material's textures by channel, with their blend modes and UV sets,
+  // gathered once per material index: the same few materials serve every
+  // polygon, and gathering walks their channels' properties and connections.
+  struct ChannelTexture {
+    int channelType;
+    KFbxObject* texture;
+    int blendMode;
+    int uvSet;
+    std::string uvSetName;
+  };
+  std::unordered_map<int, std::vector<ChannelTexture>> gathered;
+  auto texturesOf = [&](int index) -> const std::vector<ChannelTexture>& {
+    const auto [it, added] = gathered.try_emplace(index);
+    if (!added) return it->second;
     KFbxObject* material = node->GetMaterial(index);
-    if (!material) continue;
+    if (!material) return it->second;
     for (int c = 0; c < kChannels; ++c) {
       KFbxProperty property = material->FindPropertyByName(ChannelProperty(c), true);
       if (!property.IsValid()) continue;
@@ -507,33 +525,41 @@ bool KFbxMaterialConverter::NodeTexturesToLayers(KFbxNode* node) {
         FlattenLayeredTexture(textures, static_cast<KFbxLayeredTexture*>(property.GetSourceObject(&layeredClass, 0)));
       else if (KFbxObject* texture = property.GetSourceObject(&textureClass, 0))
         textures.emplace_back(texture, 5);
-      const int channelType = kMatcvFirstChannel + c;
-      for (auto& [texture, blendMode] : textures) {
-        const int u = FindUVSetByName(uvSets, texture);
-        KFbxLayer* layer = FindLayerForTexture(texture, channelType, blendMode, geometry, s, 0);
-        if (!layer) continue;
-        if (u >= 0 && !layer->GetUVs(channelType)) {
-          if (!uvSets[size_t(u)].second) {
-            layer->SetUVs(uvSets[size_t(u)].first, channelType);
-            uvSets[size_t(u)].second = true;
-          } else if (KFbxLayerElementUV* copy =
-                         KFbxLayerElementUV::Create(geometry, uvSets[size_t(u)].first->GetName())) {
-            copy->Assign(*uvSets[size_t(u)].first);
-            layer->SetUVs(copy, channelType);
-          }
+      for (auto& [texture, blendMode] : textures)
+        it->second.push_back(
+            {kMatcvFirstChannel + c, texture, blendMode, FindUVSetByName(uvSets, texture), MatcvUVSetName(texture)});
+    }
+    return it->second;
+  };
+  for (int s = 0; s < slots; ++s) {
+    const int index = materials->GetIndexArray().GetIntAt(s);
+    if (index == -1) continue;
+    for (const ChannelTexture& entry : texturesOf(index)) {
+      KFbxObject* texture = entry.texture;
+      const int channelType = entry.channelType, blendMode = entry.blendMode, u = entry.uvSet;
+      KFbxLayer* layer = FindLayerForUVSet(entry.uvSetName, channelType, blendMode, geometry, s, 0);
+      if (!layer) continue;
+      if (u >= 0 && !layer->GetUVs(channelType)) {
+        if (!uvSets[size_t(u)].second) {
+          layer->SetUVs(uvSets[size_t(u)].first, channelType);
+          uvSets[size_t(u)].second = true;
+        } else if (KFbxLayerElementUV* copy =
+                       KFbxLayerElementUV::Create(geometry, uvSets[size_t(u)].first->GetName())) {
+          copy->Assign(*uvSets[size_t(u)].first);
+          layer->SetUVs(copy, channelType);
         }
-        KFbxLayerElementTexture* element = layer->GetTextures(channelType);
-        if (!element) {
-          element = KFbxLayerElementTexture::Create(geometry, "");
-          if (!element) continue;
-          layer->SetTextures(channelType, element);
-          InitTextureElement(element, slots, blendMode);
-        }
-        KFbxLayerElementArray& direct = element->GetDirectArray();
-        int32_t position = direct.Find(&texture);
-        if (position < 0) position = direct.Add(&texture, kMatcvReferenceType);
-        element->GetIndexArray().SetAt(s, &position, kMatcvIntType);
       }
+      KFbxLayerElementTexture* element = layer->GetTextures(channelType);
+      if (!element) {
+        element = KFbxLayerElementTexture::Create(geometry, "");
+        if (!element) continue;
+        layer->SetTextures(channelType, element);
+        InitTextureElement(element, slots, blendMode);
+      }
+      KFbxLayerElementArray& direct = element->GetDirectArray();
+      int32_t position = direct.Find(&texture);
+      if (position < 0) position = direct.Add(&texture, kMatcvReferenceType);
+      element->GetIndexArray().SetAt(s, &position, kMatcvIntType);
     }
   }
 

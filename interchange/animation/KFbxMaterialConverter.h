@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,9 @@ public:
   // free at the slot with that blend mode; a new layer when none.
   KFbxLayer* FindLayerForTexture(KFbxObject* texture, int channelType, int blendMode, KFbxLayerContainer* geometry,
                                  int slot, int firstLayer);
+  // The same for a texture whose UV set name is known.
+  static KFbxLayer* FindLayerForUVSet(const std::string& uvSet, int channelType, int blendMode,
+                                      KFbxLayerContainer* geometry, int slot, int firstLayer);
   static void InitTextureElement(KFbxLayerElementTexture* element, int slotCount, int blendMode);
   static void ExpandToByPolygon(KFbxLayerContainer* geometry);
   static bool HasTextureElements(KFbxLayerContainer* geometry);
