@@ -211,13 +211,18 @@ KFbxMaterialConverter::~KFbxMaterialConverter() = default;
 
 // ---- queries on layers ----
 
-KFbxObject* KFbxMaterialConverter::GetSlotMaterial(int slot, KFbxLayer* layer, KFbxNode* node) {
+KFbxObject* KFbxMaterialConverter::GetSlotMaterial(int slot, KFbxLayer* layer, KFbxNode* node,
+                                                   const std::vector<KFbxObject*>* nodeMaterials) {
   KFbxLayerElementMaterial* element = layer ? layer->GetMaterials() : nullptr;
   if (!element || !node) return nullptr;
-  if (element->GetReferenceMode() == KFbxLayerElement::eDirect) return node->GetMaterial(slot);
+  auto materialAt = [&](int index) -> KFbxObject* {
+    if (!nodeMaterials) return node->GetMaterial(index);
+    return index >= 0 && size_t(index) < nodeMaterials->size() ? (*nodeMaterials)[size_t(index)] : nullptr;
+  };
+  if (element->GetReferenceMode() == KFbxLayerElement::eDirect) return materialAt(slot);
   if (element->GetReferenceMode() != KFbxLayerElement::eIndexToDirect) return nullptr;
   const int index = element->GetIndexArray().GetIntAt(slot);
-  if (index != -1) return node->GetMaterial(index);
+  if (index != -1) return materialAt(index);
   if (!mDefaultMaterial && mManager) mDefaultMaterial = KFbxSurfaceMaterial::Create(mManager, "DefaultMaterial");
   return mDefaultMaterial;
 }
@@ -684,12 +689,16 @@ int KFbxMaterialConverter::ConvertAttributeToMaterials(KFbxNode* node, KFbxLayer
   int layeredCounter = 0;
   std::vector<KFbxObject*> createdLayered;
   const int layerCount = geometry->GetLayerCount();
+  // The node's materials, asked for once: the slots below do not change them.
+  std::vector<KFbxObject*> nodeMaterials;
+  for (int i = 0; i < node->GetMaterialCount(); ++i)
+    nodeMaterials.push_back(node->GetMaterial(i));
   for (int s = 0; s < slots; ++s) {
     std::vector<std::pair<KFbxMaterialCombination, int>> combinations;
     for (int i = 0; i < layerCount; ++i) {
       KFbxLayer* layer = geometry->GetLayer(i);
       KFbxMaterialCombination combination;
-      combination.material = GetSlotMaterial(s, layer, node);
+      combination.material = GetSlotMaterial(s, layer, node, &nodeMaterials);
       combination.materialIndex = GetSlotMaterialIndex(s, layer);
       GetSlotTextures(s, layer, combination);
       if (combination.material) {

@@ -69,8 +69,10 @@ public:
   bool CheckLayerElements(KFbxNode* node, KFbxLayerContainer* geometry);
 
   // Material of slot s in the layer; index -1 gives the default material
-  // ("DefaultMaterial", created once). Null without material element.
-  KFbxObject* GetSlotMaterial(int slot, KFbxLayer* layer, KFbxNode* node);
+  // ("DefaultMaterial", created once). Null without material element. With
+  // nodeMaterials (the node's materials in order) the node is not asked.
+  KFbxObject* GetSlotMaterial(int slot, KFbxLayer* layer, KFbxNode* node,
+                              const std::vector<KFbxObject*>* nodeMaterials = nullptr);
   int GetSlotMaterialIndex(int slot, KFbxLayer* layer, bool flag = false) const;
   void GetSlotTextures(int slot, KFbxLayer* layer, KFbxMaterialCombination& combination) const;
   // The first layer from `firstLayer` on whose UV element of the channel (if
