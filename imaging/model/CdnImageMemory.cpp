@@ -1,9 +1,9 @@
 #include "imaging/model/CdnImageMemory.h"
 
 #include "framework/CdnCacheManager.h"
+#include "framework/CdnSystemInfo.h"
 
 #include <sys/mman.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -120,14 +120,6 @@ unsigned ClaimPopulators(unsigned wanted) {
   }
 }
 
-// Processors this process may run on.
-unsigned UsableProcessors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-  const unsigned count = std::thread::hardware_concurrency();
-  return count ? count : 1;
-}
-
 // The workers populating one new mapping, a huge page at a time; joined
 // before the mapping is released or reused. Refused (an older system) or
 // failing (memory short), the remaining pages come as the first writes ask
@@ -173,7 +165,7 @@ struct Prefault {
 // caller, even with a single worker.
 Prefault* StartPrefault(void* mapping, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-  const unsigned processors = UsableProcessors();
+  const unsigned processors = static_cast<unsigned>(CdnProcessorCount());
   if (processors < 2) return nullptr;
   const unsigned count = ClaimPopulators(processors - 1);
   if (count == 0) return nullptr;
