@@ -25,6 +25,8 @@ bool CDWGExporter::IsLabelled(std::size_t i) const {
 int CDWGExporter::Export(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
                          bool switch4, bool switch5, bool switch6) {
   SetErrorText(CdnString());
+  m_warnings.clear();
+  m_drawingPath = CdnFsPath(outputPath);
   Prepare(document, outputPath, switch1, switch2, switch3, switch4, switch5, switch6);
   PkDbDatabase db(true, false);
   if (CreateLayer(db, CdnString(kModelingLayer), 90) != eOk) {
@@ -47,7 +49,11 @@ int CDWGExporter::Export(CdnmlDocument* document, const CdnString& outputPath, b
     if (blocks->getAt(CdnString(u"*Model_Space"), modelSpace, PkDbOpenMode::kForWrite) == eOk) {
       if (switch1)
         for (std::size_t i = 0; i < GetObjectCount(); ++i)
-          if (HasMesh(i)) ExportMesh(modelSpace, i);
+          if (HasMesh(i) && ExportMesh(modelSpace, i) != 0) {
+            modelSpace->close();
+            blocks->close();
+            return 1;
+          }
       if (switch3) {
         ExportPoints(modelSpace);
         ExportLines(modelSpace);
@@ -121,16 +127,51 @@ int CDWGExporter::ExportMesh(PkDbBlockTableRecord* modelSpace, std::size_t objec
     const auto p = TranslatorPoint(m, v->GetX(), v->GetY(), v->GetZ());
     vertices.push_back({p[0], p[1], p[2]});
   }
+  // Faces the drawing cannot hold (fewer than three corners, a corner that is
+  // no point of the mesh) are left out, each named in the warning.
   std::vector<std::int32_t> faces;
-  for (const CdnmlFace* f : GetMeshFaces(object)) {
-    faces.push_back(static_cast<std::int32_t>(f->GetVertexIndexCount()));
-    for (int index : f->GetVertexIndexList())
+  std::vector<std::string> leftOut;
+  const std::vector<CdnmlFace*> meshFaces = GetMeshFaces(object);
+  for (std::size_t n = 0; n < meshFaces.size(); ++n) {
+    const std::vector<int> corners = meshFaces[n]->GetVertexIndexList();
+    std::string reason;
+    if (corners.size() < 3) reason = std::to_string(corners.size()) + (corners.size() == 1 ? " corner" : " corners");
+    for (int index : corners)
+      if (reason.empty() && (index < 1 || static_cast<std::size_t>(index) > vertices.size()))
+        reason = "refers to point " + std::to_string(index) + " of " + std::to_string(vertices.size());
+    if (!reason.empty()) {
+      leftOut.push_back("face " + std::to_string(n + 1) + " (" + reason + ")");
+      continue;
+    }
+    faces.push_back(static_cast<std::int32_t>(corners.size()));
+    for (int index : corners)
       faces.push_back(index - 1);
   }
+  const CdnmlSceneObject* owner = GetGroupObject(object + 1);
+  const std::string name = owner ? owner->GetName().ToUtf8() : std::string();
+  if (!leftOut.empty()) {
+    std::string text = "mesh \"" + name + "\": " + std::to_string(leftOut.size()) + " of " +
+                       std::to_string(meshFaces.size()) + " faces left out: ";
+    constexpr std::size_t kNamed = 10;
+    for (std::size_t k = 0; k < leftOut.size() && k < kNamed; ++k)
+      text += (k ? ", " : "") + leftOut[k];
+    if (leftOut.size() > kNamed) text += " and " + std::to_string(leftOut.size() - kNamed) + " more";
+    if (faces.empty()) text += "; the mesh has no face left and is not written";
+    Warn(text);
+    if (faces.empty()) return 0;
+  }
   auto mesh = std::make_unique<PkDbSubDMesh>();
-  if (mesh->setSubDMesh(vertices, faces, 0) != eOk) return 1;
-  modelSpace->appendPkDbEntity(mesh.release());
+  if (mesh->setSubDMesh(vertices, faces, 0) != eOk || modelSpace->appendPkDbEntity(mesh.get()) != eOk) {
+    SetErrorText(CdnString::FromUtf8("cannot write mesh \"" + name + "\""));
+    return 1;
+  }
+  mesh.release();
   return 0;
+}
+
+void CDWGExporter::Warn(const std::string& text) {
+  m_warnings.push_back(text);
+  std::fprintf(stderr, "Dnml2Dwg: %s: warning: %s\n", m_drawingPath.c_str(), text.c_str());
 }
 
 void CDWGExporter::ExportPoints(PkDbBlockTableRecord* modelSpace) {

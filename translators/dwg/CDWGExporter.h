@@ -10,12 +10,15 @@
 #include "translators/dwg/PkDbDatabase.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 class CDWGExporter : public CGenericTranslator {
 public:
   // 0 when the drawing was saved; 1 when it stopped before saving (a layer
-  // not created); 2 when the save failed ("error writing" printed, no file
-  // left). The first switch selects the meshes, the third the points and
+  // or a mesh not created); 2 when the save failed ("error writing" printed,
+  // no file left). A mesh's faces that the drawing cannot hold are left out
+  // with a warning (GetWarnings). The first switch selects the meshes, the third the points and
   // polylines; labels are written either way.
   int Export(zp::CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
              bool switch4, bool switch5, bool switch6) override;
@@ -27,6 +30,10 @@ public:
   // Corners of the positioned locators of set 0; (9999999, ...) and
   // (-9999999, ...) without any.
   void GetLocatorBounds(PkGePoint3d& minimum, PkGePoint3d& maximum) const;
+
+  // What the last Export left out, one line each; each is also printed on
+  // standard error as "Dnml2Dwg: <output>: warning: <text>".
+  const std::vector<std::string>& GetWarnings() const { return m_warnings; }
 
   static constexpr const char16_t* kModelingLayer = u"Reference Points and Lines";
   static constexpr const char16_t* kLabelLayer = u"Reference Point Labels";
@@ -42,4 +49,8 @@ private:
   void AddLabel(PkDbDatabase& db, PkDbObjectId block, const PkGePoint3d& point, const CdnString& name,
                 const PkGeVector3d& normal);
   bool IsLabelled(std::size_t i) const;
+  void Warn(const std::string& text);
+
+  std::vector<std::string> m_warnings;
+  std::string m_drawingPath;
 };

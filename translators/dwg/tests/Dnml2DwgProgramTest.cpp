@@ -206,6 +206,62 @@ TEST(Dnml2DwgProgram, WithoutArgumentsDescribesItselfBesideTheProgram) {
   EXPECT_FALSE(std::filesystem::exists(dir / "Dnml2Dwg.dwg"));
 }
 
+// Faces the drawing cannot hold are left out of their mesh, each named in a
+// warning line; a mesh left without faces is not written, and says so. Both
+// the project's reader and the independent one find every other face.
+TEST(Dnml2DwgProgram, InvalidFacesAreLeftOutWithAWarningNamingThem) {
+  const struct {
+    const char* mesh;
+    std::vector<std::vector<int>> faces;
+    std::vector<int> written;  // the face list read back; empty: no mesh
+    const char* warning;       // "" for none
+  } rows[] = {
+      {"good", {{1, 2, 3}}, {3, 0, 1, 2}, ""},
+      {"past the points",
+       {{1, 2, 99}, {1, 2, 3}},
+       {3, 0, 1, 2},
+       "mesh \"past the points\": 1 of 2 faces left out: face 1 (refers to point 99 of 3)"},
+      {"zero and short",
+       {{1, 2, 3}, {0, 1, 2}, {1, 2}, {3, 2, 1}},
+       {3, 0, 1, 2, 3, 2, 1, 0},
+       "mesh \"zero and short\": 2 of 4 faces left out: face 2 (refers to point 0 of 3), face 3 (2 corners)"},
+      {"nothing left",
+       {{4, 5, 6}},
+       {},
+       "mesh \"nothing left\": 1 of 1 faces left out: face 1 (refers to point 4 of 3); the mesh has no face left "
+       "and is not written"},
+  };
+  TempDir dir;
+  {
+    CdnmlDocument doc;
+    CdnmlProject* p = doc.CreateProject();
+    for (const auto& row : rows)
+      AddMeshObject(p, row.mesh, kTriangle, row.faces);
+    dwg_test::WriteScene(doc, dir / "faces.dnml");
+  }
+  const RunResult r = RunProgram({DN_DNML2DWG, dir / "faces.dnml", "out.dwg"}, dir.Path(), dir.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string expected;
+  std::vector<std::vector<int>> written;
+  for (const auto& row : rows) {
+    if (*row.warning) expected += std::string("Dnml2Dwg: out.dwg: warning: ") + row.warning + "\n";
+    if (!row.written.empty()) written.push_back(row.written);
+  }
+  EXPECT_EQ(r.err, expected);
+  const std::string drawing = dir / "out.dwg";
+  const DrawingSummary own = dwg_test::SummaryByOwnReader(drawing);
+  const DrawingSummary other =
+      dwg_test::SummaryFromNodeJson(dwg_test::NodeRead(DN_DWG_NODE_SCRIPT, drawing, dir.Path()));
+  for (const DrawingSummary* s : {&own, &other}) {
+    std::vector<std::vector<int>> faces;
+    for (const auto& m : s->meshes) {
+      faces.push_back(m.faces);
+      EXPECT_EQ(m.vertices, kTriangle);
+    }
+    EXPECT_EQ(faces, written);
+  }
+}
+
 struct FailureCase {
   const char* name;
   std::function<std::vector<std::string>(const TempDir&)> args;
