@@ -73,7 +73,8 @@ bool ScanFloats(std::string_view s, float* out, int n) {
 }
 
 struct Corner {
-  int v = 0, vt = 0, vn = 0;
+  int64_t v = 0, vt = 0, vn = 0;
+  std::string_view vText, vtText, vnText;  // the indices as written
   bool hasVt = false, hasVn = false;
 };
 
@@ -81,13 +82,13 @@ struct Corner {
 /// cursor (white space before it skipped); false when none is there.
 bool ScanCorner(Cursor& c, Corner& x) {
   x = Corner();
-  if (!ScanInt(c, x.v)) return false;
+  if (!ScanIndex(c, x.v, x.vText)) return false;
   if (!Literal(c, '/')) return true;
-  if (Literal(c, '/')) return x.hasVn = ScanInt(c, x.vn);
-  if (!ScanInt(c, x.vt)) return false;
+  if (Literal(c, '/')) return x.hasVn = ScanIndex(c, x.vn, x.vnText);
+  if (!ScanIndex(c, x.vt, x.vtText)) return false;
   x.hasVt = true;
   if (!Literal(c, '/')) return true;
-  return x.hasVn = ScanInt(c, x.vn);
+  return x.hasVn = ScanIndex(c, x.vn, x.vnText);
 }
 
 /// The corners of the text after "f", all of the first corner's form, up to
@@ -119,18 +120,25 @@ size_t CountFaceTriangles(std::string_view rest) {
 }
 
 /// An OBJ index (1 = first, -1 = the last one defined so far) as an index
-/// from 0 into an array of `total` elements; false when it lies outside.
-bool ResolveIndex(int index, size_t definedSoFar, size_t total, uint32_t& out) {
-  int64_t i;
+/// from 0 into an array of `total` elements. Outside it, false with the
+/// reason in `why`: "a face refers to <what> N of M" (N counted from 1, as
+/// the file counts).
+bool ResolveIndex(int64_t index, std::string_view text, size_t definedSoFar, size_t total, const char* what,
+                  uint32_t& out, std::string& why) {
+  const int64_t i = index > 0 ? index - 1 : index < 0 ? static_cast<int64_t>(definedSoFar) + index : -1;
+  if (i >= 0 && static_cast<uint64_t>(i) < total) {
+    out = static_cast<uint32_t>(i);
+    return true;
+  }
+  why = "a face refers to " + std::string(what) + " ";
   if (index > 0)
-    i = int64_t{index} - 1;
-  else if (index < 0)
-    i = static_cast<int64_t>(definedSoFar) + index;
+    why += std::string(text) + " of " + std::to_string(total);
+  else if (index == 0)
+    why += "0 of " + std::to_string(total) + " (indices count from 1)";
   else
-    return false;
-  if (i < 0 || static_cast<uint64_t>(i) >= total) return false;
-  out = static_cast<uint32_t>(i);
-  return true;
+    why += std::string(text) + " counted back from the " + std::to_string(definedSoFar) + " read before the face, of " +
+           std::to_string(total);
+  return false;
 }
 
 }  // namespace
@@ -327,15 +335,19 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
         texcoordIndices.resize(corners.size());
         for (size_t k = 0; k < corners.size(); ++k) {
           uint32_t unused;
-          if (!ResolveIndex(corners[k].v, positions.size(), nPositions, positionIndices[k]))
-            return malformed("a face refers to a position that does not exist");
+          std::string why;
+          if (!ResolveIndex(corners[k].v, corners[k].vText, positions.size(), nPositions, "point", positionIndices[k],
+                            why))
+            return malformed(why.c_str());
           // Without its own, a corner's texture coordinate is the one at its
           // position's index, as the client's mesh export writes them.
           texcoordIndices[k] = positionIndices[k];
-          if (corners[k].hasVt && !ResolveIndex(corners[k].vt, texcoords.size(), nTexcoords, texcoordIndices[k]))
-            return malformed("a face refers to a texture coordinate that does not exist");
-          if (corners[k].hasVn && !ResolveIndex(corners[k].vn, normals.size(), nNormals, unused))
-            return malformed("a face refers to a normal that does not exist");
+          if (corners[k].hasVt && !ResolveIndex(corners[k].vt, corners[k].vtText, texcoords.size(), nTexcoords,
+                                                "texture coordinate", texcoordIndices[k], why))
+            return malformed(why.c_str());
+          if (corners[k].hasVn &&
+              !ResolveIndex(corners[k].vn, corners[k].vnText, normals.size(), nNormals, "normal", unused, why))
+            return malformed(why.c_str());
         }
         // A polygon is cut into a fan of triangles around its first corner.
         for (size_t k = 1; k + 1 < corners.size(); ++k) {

@@ -4,6 +4,7 @@
 // %s: leading white space skipped; literal characters matched exactly) but
 // without fixed buffers and independent of the locale.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -24,24 +25,24 @@ inline void SkipSpace(Cursor& c) {
     ++c.p;
 }
 
-/// %d: an optional sign and at least one digit; false on no number or a value
-/// outside int.
-inline bool ScanInt(Cursor& c, int& value) {
+/// An OBJ index: an optional sign and at least one digit, as written (`text`)
+/// and as a number saturated at +-2^62, far past any array a file can fill;
+/// false when there is no number.
+inline bool ScanIndex(Cursor& c, int64_t& value, std::string_view& text) {
   SkipSpace(c);
   const char* p = c.p;
   bool negative = false;
   if (p < c.end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  constexpr int64_t kLimit = int64_t{1} << 62;
   int64_t v = 0;
   const char* digits = p;
   while (p < c.end && *p >= '0' && *p <= '9') {
-    v = v * 10 + (*p - '0');
-    if (v > int64_t{1} << 31) return false;
+    v = v <= kLimit / 10 ? v * 10 + (*p - '0') : kLimit;
     ++p;
   }
   if (p == digits) return false;
-  if (negative) v = -v;
-  if (v > INT32_MAX || v < INT32_MIN) return false;
-  value = static_cast<int>(v);
+  value = negative ? -std::min(v, kLimit) : std::min(v, kLimit);
+  text = std::string_view(c.p, static_cast<size_t>(p - c.p));
   c.p = p;
   return true;
 }

@@ -144,6 +144,7 @@ struct MalformedCase {
   const char* name;
   const char* body;  // appended after four positions, texture coordinates and a normal (lines 1 to 9)
   int line;
+  const char* reason = "";  // part of the message after the line number
 };
 
 // Names the case in test listings instead of its bytes.
@@ -159,6 +160,7 @@ TEST_P(ObjMalformedLines, AreRefusedWithFileAndLine) {
   std::string error;
   EXPECT_FALSE(mesh.Read(obj, nullptr, error));
   EXPECT_EQ(error.rfind(obj + ":" + std::to_string(GetParam().line) + ": ", 0), 0u) << error;
+  EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
   EXPECT_TRUE(mesh.positions.empty());
   EXPECT_TRUE(mesh.groups.empty());
@@ -166,22 +168,26 @@ TEST_P(ObjMalformedLines, AreRefusedWithFileAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ObjMalformedLines,
-    ::testing::Values(MalformedCase{"PositionWithTwoNumbers", "v 1 2\n", 10},
-                      MalformedCase{"NormalWithTwoNumbers", "f 1 2 3\nvn 1 2\n", 11},
-                      MalformedCase{"TextureCoordinateWithOneNumber", "vt 0.5\n", 10},
-                      MalformedCase{"FaceWithTwoCorners", "usemtl a\nf 1 2\n", 11},
-                      MalformedCase{"FaceOfMixedForms", "f 1/1 2 3/3\n", 10},
-                      MalformedCase{"FaceWithSpacedSlash", "f 1 / 1 2 / 2 3 / 3\n", 10},
-                      MalformedCase{"UsemtlWithoutName", "f 1 2 3\nusemtl\n", 11},
-                      MalformedCase{"MtllibWithoutName", "mtllib   \n", 10},
-                      MalformedCase{"OtherMLine", "maplib x\n", 10}, MalformedCase{"OtherULine", "unknown 1\n", 10},
-                      MalformedCase{"PositionIndexPastTheEnd", "f 1 2 5\n", 10},
-                      MalformedCase{"PositionIndexZero", "f 0 1 2\n", 10},
-                      MalformedCase{"RelativeIndexBeforeTheFirst", "f -5 1 2\n", 10},
-                      MalformedCase{"TextureIndexPastTheEnd", "f 1/5 2/1 3/1\n", 10},
-                      MalformedCase{"NormalIndexPastTheEnd", "f 1//2 2//1 3//1\n", 10},
-                      MalformedCase{"IndexOutsideInt", "f 1 2 99999999999\n", 10},
-                      MalformedCase{"LaterLineStopsTheSecondPass", "f 1 2 3\nf 1 2 3\nv x y z\nf 1 2 3\n", 12}),
+    ::testing::Values(
+        MalformedCase{"PositionWithTwoNumbers", "v 1 2\n", 10},
+        MalformedCase{"NormalWithTwoNumbers", "f 1 2 3\nvn 1 2\n", 11},
+        MalformedCase{"TextureCoordinateWithOneNumber", "vt 0.5\n", 10},
+        MalformedCase{"FaceWithTwoCorners", "usemtl a\nf 1 2\n", 11},
+        MalformedCase{"FaceOfMixedForms", "f 1/1 2 3/3\n", 10},
+        MalformedCase{"FaceWithSpacedSlash", "f 1 / 1 2 / 2 3 / 3\n", 10},
+        MalformedCase{"UsemtlWithoutName", "f 1 2 3\nusemtl\n", 11},
+        MalformedCase{"MtllibWithoutName", "mtllib   \n", 10}, MalformedCase{"OtherMLine", "maplib x\n", 10},
+        MalformedCase{"OtherULine", "unknown 1\n", 10},
+        MalformedCase{"PositionIndexPastTheEnd", "f 1 2 5\n", 10, "refers to point 5 of 4"},
+        MalformedCase{"PositionIndexZero", "f 0 1 2\n", 10, "refers to point 0 of 4"},
+        MalformedCase{"RelativeIndexBeforeTheFirst", "f -5 1 2\n", 10,
+                      "refers to point -5 counted back from the 4 read before the face"},
+        MalformedCase{"TextureIndexPastTheEnd", "f 1/5 2/1 3/1\n", 10, "refers to texture coordinate 5 of 4"},
+        MalformedCase{"NormalIndexPastTheEnd", "f 1//2 2//1 3//1\n", 10, "refers to normal 2 of 1"},
+        MalformedCase{"IndexPastIntAndUnsigned", "f 1 2 4000000000\n", 10, "refers to point 4000000000 of 4"},
+        MalformedCase{"IndexPastAnyInteger", "f 1 2 99999999999999999999999\n", 10,
+                      "refers to point 99999999999999999999999 of 4"},
+        MalformedCase{"LaterLineStopsTheSecondPass", "f 1 2 3\nf 1 2 3\nv x y z\nf 1 2 3\n", 12}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
 
 TEST(ObjMesh, MissingOrUnreadableFileIsAnError) {
