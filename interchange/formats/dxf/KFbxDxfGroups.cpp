@@ -1,6 +1,7 @@
 #include "interchange/formats/dxf/KFbxDxfGroups.h"
 
 #include <charconv>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -71,4 +72,34 @@ bool KFbxDxfGroups::Read(KFbxDxfGroup& group) {
   group.code = code;
   group.value = DxfTrim(valueLine);
   return true;
+}
+
+bool KFbxDxfGroups::AtEnd() const {
+  for (size_t at = mPosition; at < mText.size(); ++at)
+    if (mText[at] != '\n' && mText[at] != '\r' && mText[at] != ' ' && mText[at] != '\t') return false;
+  return true;
+}
+
+size_t KFbxDxfGroups::LineAt(size_t position) const {
+  size_t line = 1;
+  const size_t end = std::min(position, mText.size());
+  for (size_t at = 0; at < end; ++at)
+    if (mText[at] == '\n' || (mText[at] == '\r' && (at + 1 >= mText.size() || mText[at + 1] != '\n'))) ++line;
+  return line;
+}
+
+size_t KFbxDxfGroups::LastLine() const {
+  size_t end = mText.size();
+  while (end > 0 &&
+         (mText[end - 1] == '\n' || mText[end - 1] == '\r' || mText[end - 1] == ' ' || mText[end - 1] == '\t'))
+    --end;
+  return LineAt(end);
+}
+
+std::string_view KFbxDxfGroups::LineText(size_t position) const {
+  if (position >= mText.size()) return {};
+  size_t end = position;
+  while (end < mText.size() && mText[end] != '\n' && mText[end] != '\r')
+    ++end;
+  return mText.substr(position, end - position);
 }

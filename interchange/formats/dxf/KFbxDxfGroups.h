@@ -28,6 +28,16 @@ public:
   // Back to where the group last read began.
   void Unread() { mPosition = mLast; }
   size_t Tell() const { return mPosition; }
+  // Where the group last read began.
+  size_t LastStart() const { return mLast; }
+  // True when no group is left: the text ends, or only blank lines follow.
+  bool AtEnd() const;
+  // The 1-based line of a position of the text.
+  size_t LineAt(size_t position) const;
+  // The last line that holds more than blanks (1 for a blank text).
+  size_t LastLine() const;
+  // The line that begins at a position, less its line end.
+  std::string_view LineText(size_t position) const;
   void Seek(size_t position) { mPosition = mLast = position; }
 
 private:

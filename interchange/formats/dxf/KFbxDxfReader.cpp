@@ -12,6 +12,7 @@
 #include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
+#include <charconv>
 #include <climits>
 #include <string_view>
 #include <cmath>
@@ -163,6 +164,7 @@ KFbxVector4 KFbxDxfReader::ToControlPoint(double x, double y, double z) const {
 bool KFbxDxfReader::ReadDocument(KFbxDocument* document) {
   mScene = SceneToRead(document, mOpen);
   if (!mScene) return false;
+  GetStatus().ClearLastError();
   if (mText.size() >= 22 && std::string_view(mText).substr(8, 14) == kDxfBinarySentinel) {
     GetStatus().SetLastErrorWithText(eFileCorrupted, "binary DXF is not read: save the drawing as ASCII DXF");
     return false;
@@ -190,29 +192,85 @@ bool KFbxDxfReader::ReadDocument(KFbxDocument* document) {
     parent = reference;
   }
 
+  mSection.clear();
+  mEntity = {};
+  mFailure.clear();
   KFbxDxfGroups groups(mText);
+  if (ReadSections(groups, parent)) return true;
+  if (mFailure.empty()) mFailure = DescribeStop(groups);
+  GetStatus().SetLastErrorWithText(eFileCorrupted, mFailure.c_str());
+  return false;
+}
+
+bool KFbxDxfReader::ReadSections(KFbxDxfGroups& groups, KFbxNode* parent) {
   KFbxDxfGroup group;
   while (groups.Read(group)) {
     if (group.Is(0, "EOF")) return true;
+    if (group.Is(0, "ENDSEC")) mSection.clear();
     if (!group.Is(0, "SECTION")) continue;
     if (!groups.Read(group)) return false;
+    mSection = std::string(group.value);
     if (group.value == "TABLES") {
       if (!ReadTables(groups)) return false;
+      mSection.clear();
     } else if (group.value == "BLOCKS") {
       mBlocksPosition = static_cast<long long>(groups.Tell());
     } else if (group.value == "ENTITIES") {
+      bool read = false;
       switch (mDerivation) {
-        case 0: return ReadEntitiesByLayer(groups, parent);
-        case 1: return ReadEntitiesByEntity(groups, parent);
+        case 0: read = ReadEntitiesByLayer(groups, parent); break;
+        case 1: read = ReadEntitiesByEntity(groups, parent); break;
         case 2: {
           const double origin[3] = {0, 0, 0};
-          return BuildBlockNode(groups, parent, "ENTITIES", Placement(), origin, true);
+          read = BuildBlockNode(groups, parent, "ENTITIES", Placement(), origin, true);
+          break;
         }
-        default: return false;
+        default: mFailure = "unknown object derivation " + std::to_string(mDerivation); return false;
       }
+      if (!read) return false;
+      // Everything is read; a text that stops before its EOF group may be cut.
+      mSection.clear();
+      while (groups.Read(group))
+        if (group.Is(0, "EOF")) return true;
+      Warn("The drawing ends after line " + std::to_string(groups.LastLine()) +
+           " without its EOF group: it may be cut short.\n");
+      return true;
     }
   }
   return false;
+}
+
+std::string KFbxDxfReader::DescribeStop(const KFbxDxfGroups& groups) const {
+  bool blank = true;
+  for (char c : mText)
+    blank = blank && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+  if (blank) return "the file is empty";
+  std::string within;
+  if (!mEntity.kind.empty())
+    within = "the " + std::string(mEntity.kind) + " of line " + std::to_string(groups.LineAt(mEntity.start));
+  if (!mSection.empty()) within += (within.empty() ? "the " : " in the ") + mSection + " section";
+  const size_t line = groups.LineAt(groups.Tell());
+  // A group code on the last line has lost its value to the cut.
+  std::string_view codeLine = groups.LineText(groups.Tell());
+  while (!codeLine.empty() && (codeLine.front() == ' ' || codeLine.front() == '\t'))
+    codeLine.remove_prefix(1);
+  while (!codeLine.empty() && (codeLine.back() == ' ' || codeLine.back() == '\t'))
+    codeLine.remove_suffix(1);
+  int code = 0;
+  const auto parsed = std::from_chars(codeLine.data(), codeLine.data() + codeLine.size(), code);
+  const bool lastCode = !codeLine.empty() && parsed.ec == std::errc() &&
+                        parsed.ptr == codeLine.data() + codeLine.size() && line == groups.LastLine();
+  if (groups.AtEnd() || lastCode) {
+    const std::string last = std::to_string(groups.LastLine());
+    if (within.empty()) return "the text ends after line " + last + " with no ENTITIES section nor EOF group";
+    return "the drawing is cut short after line " + last + ", inside " + within;
+  }
+  std::string quoted(groups.LineText(groups.Tell()).substr(0, 40));
+  for (char& c : quoted)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) c = '?';
+  std::string text = "line " + std::to_string(line) + ": \"" + quoted + "\" is not a group code";
+  if (!within.empty()) text += " (in " + within + ")";
+  return text;
 }
 
 bool KFbxDxfReader::ReadEntityGroups(KFbxDxfGroups& groups, const std::function<void(const KFbxDxfGroup&)>& take) {
@@ -351,6 +409,7 @@ bool KFbxDxfReader::BuildBlockNode(KFbxDxfGroups& groups, KFbxNode* parent, cons
 }
 
 bool KFbxDxfReader::ReadInsert(KFbxDxfGroups& groups, KFbxNode* parent) {
+  mEntity = {"INSERT", groups.LastStart()};
   std::string name;
   Placement placement;
   if (!ReadEntityGroups(groups, [&](const KFbxDxfGroup& g) {
@@ -367,6 +426,7 @@ bool KFbxDxfReader::ReadInsert(KFbxDxfGroups& groups, KFbxNode* parent) {
         }
       }))
     return false;
+  mEntity = {};
   const size_t end = groups.Tell();
   for (const std::string& open : mBlockStack)
     if (open == name) {
@@ -384,7 +444,11 @@ bool KFbxDxfReader::ReadInsert(KFbxDxfGroups& groups, KFbxNode* parent) {
     for (int c = 0; c < 3; ++c)
       placement.insert[c] -= mBaseStack.back()[size_t(c)];
   double base[3] = {0, 0, 0};
-  if (FindBlock(groups, name, base)) BuildBlockNode(groups, parent, name, placement, base, false);
+  if (FindBlock(groups, name, base))
+    BuildBlockNode(groups, parent, name, placement, base, false);
+  else
+    Warn("Block \"" + name + "\" is not defined; its INSERT is not placed.\n");
+  mEntity = {};
   groups.Seek(end);
   return true;
 }
@@ -424,6 +488,8 @@ bool KFbxDxfReader::FindBlock(KFbxDxfGroups& groups, std::string_view name, doub
 }
 
 bool KFbxDxfReader::ReadPolyline(KFbxDxfGroups& groups, const DataChooser& choose) {
+  const Entity entity{"POLYLINE", groups.LastStart()};
+  mEntity = entity;
   std::string layer;
   int colour = 0;
   if (!ReadEntityGroups(groups, [&](const KFbxDxfGroup& g) {
@@ -470,6 +536,7 @@ bool KFbxDxfReader::ReadPolyline(KFbxDxfGroups& groups, const DataChooser& choos
     }
   }
   // Faces naming a vertex this polyline does not have are dropped.
+  int dropped = 0;
   for (size_t f = 0; f < faces.size();) {
     const int count = faces[f];
     bool inside = true;
@@ -481,13 +548,20 @@ bool KFbxDxfReader::ReadPolyline(KFbxDxfGroups& groups, const DataChooser& choos
       if (faces[f + 1] != 0) data.hasColours = true;
       for (int k = 0; k < count; ++k)
         data.faces.push_back(faces[f + 2 + size_t(k)] + vertexBase - 1);
+    } else {
+      ++dropped;
     }
     f += 2 + size_t(count);
   }
+  if (dropped > 0)
+    Warn("The POLYLINE of line " + std::to_string(groups.LineAt(entity.start)) + " has " + std::to_string(dropped) +
+         " face(s) naming a vertex it does not have (of " + std::to_string(added) + "); they are dropped.\n");
+  mEntity = {};
   return true;
 }
 
 bool KFbxDxfReader::Read3DFace(KFbxDxfGroups& groups, const DataChooser& choose, bool weld) {
+  mEntity = {"3DFACE", groups.LastStart()};
   std::string layer;
   int colour = 0;
   double corners[4][3] = {};
@@ -497,6 +571,7 @@ bool KFbxDxfReader::Read3DFace(KFbxDxfGroups& groups, const DataChooser& choose,
         if (g.code >= 10 && g.code <= 33 && g.code % 10 <= 3) corners[g.code % 10][g.code / 10 - 1] = g.Number();
       }))
     return false;
+  mEntity = {};
   // The distinct corners in order: a face with two equal corners (the first
   // two, or the last two as a triangle is written) keeps the other three;
   // one with fewer than three distinct corners is dropped.

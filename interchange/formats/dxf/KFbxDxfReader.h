@@ -16,12 +16,15 @@
 //     drawing's (default true).
 //
 // Values are whole lines (layer names may hold blanks); numbers parse in the
-// C format. A polyface face naming a vertex outside its polyline is dropped;
+// C format. A polyface face naming a vertex outside its polyline is dropped
+// with a warning, as is an INSERT of a block the drawing does not define;
 // a block that inserts itself, directly or through others, is not placed
 // again (a warning says so); a block's base point lands on the insertion
 // point. A face needs three distinct corners (a 3DFACE whose first or last
 // two corners are equal is a triangle). Binary DXF is refused with a message
-// that says so.
+// that says so. A failure's message names the line where the reading
+// stopped and the section and entity it was in; a drawing whose ENTITIES
+// section is complete but whose EOF group is missing is read with a warning.
 
 #include "interchange/formats/obj/KFbxNumberedRenamer.h"
 #include "interchange/io/KFbxReader.h"
@@ -77,6 +80,12 @@ public:
 private:
   using DataChooser = std::function<KFbxDxfMeshData&(const std::string& layer)>;
 
+  // The sections up to EOF, or up to the end of ENTITIES; false when the text
+  // stops or breaks first.
+  bool ReadSections(KFbxDxfGroups& groups, KFbxNode* parent);
+  // Why the reading stopped where groups stand: an empty file, the text's
+  // end inside a section or an entity, or a line that is no group code.
+  std::string DescribeStop(const KFbxDxfGroups& groups) const;
   bool ReadTables(KFbxDxfGroups& groups);
   bool ReadEntitiesByLayer(KFbxDxfGroups& groups, KFbxNode* parent);
   bool ReadEntitiesByEntity(KFbxDxfGroups& groups, KFbxNode* parent);
@@ -114,6 +123,15 @@ private:
   std::vector<std::string> mBlockStack;  // blocks being built, outermost first
   std::vector<std::array<double, 3>> mBaseStack;
   int mPlacements = 0;
+  // Where the reading is, for the message of a failure: the section, and the
+  // entity being read with the position of its group 0.
+  struct Entity {
+    std::string_view kind;
+    size_t start = 0;
+  };
+  std::string mSection;
+  Entity mEntity;
+  std::string mFailure;
 };
 
 // Installs the reader as the creator of the registry's DXF reader entry.

@@ -358,14 +358,70 @@ TEST_F(KFbxDxfReaderTest, BlocksThatInsertThemselvesAreRefused) {
   }
 }
 
+// Every failure says what stopped the reading and where; what is read but
+// left out says so in a warning.
+TEST_F(KFbxDxfReaderTest, FailuresAndLossesAreNamed) {
+  const double quad[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const std::string entities = "0\nSECTION\n2\nENTITIES\n";
+  const struct {
+    const char* name;
+    std::string text;
+    bool ok;
+    std::string message;  // the failure's message, or the warnings
+  } rows[] = {
+      {"empty", "", false, "the file is empty"},
+      {"blank lines", " \n\r\n\n", false, "the file is empty"},
+      {"one line of text", "not a drawing\n", false, "line 1: \"not a drawing\" is not a group code"},
+      {"random text", "0\nSECTION\nsome words\nmore\n", false, "line 3: \"some words\" is not a group code"},
+      {"control characters quoted as ?", "\x01\x7f\n1\n", false, "line 1: \"??\" is not a group code"},
+      {"code line in a face", entities + "0\n3DFACE\n8\nA\nten\n1\n", false,
+       "line 9: \"ten\" is not a group code (in the 3DFACE of line 5 in the ENTITIES section)"},
+      {"cut in a face", entities + "0\n3DFACE\n8\nA\n", false,
+       "the drawing is cut short after line 8, inside the 3DFACE of line 5 in the ENTITIES section"},
+      {"cut in a polyline", entities + "0\nPOLYLINE\n8\nP\n0\nVERTEX\n10\n1\n\n\n", false,
+       "the drawing is cut short after line 12, inside the POLYLINE of line 5 in the ENTITIES section"},
+      {"cut in an insert", entities + "0\nINSERT\n2\nB\n", false,
+       "the drawing is cut short after line 8, inside the INSERT of line 5 in the ENTITIES section"},
+      {"cut after a face", entities + DxfFace3("A", quad), false,  // its last group may be the cut one
+       "the drawing is cut short after line 32, inside the 3DFACE of line 5 in the ENTITIES section"},
+      {"cut in the entities", entities + DxfFace3("A", quad) + "0\nLINE\n0\nCIRCLE\n", false,
+       "the drawing is cut short after line 36, inside the ENTITIES section"},
+      {"cut in the tables", "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nA\n", false,
+       "the drawing is cut short after line 12, inside the TABLES section"},
+      {"cut in the header", "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n", false,
+       "the drawing is cut short after line 6, inside the HEADER section"},
+      {"cut after a group code", entities + "0\n3DFACE\n8\nA\n 10\n", false,
+       "the drawing is cut short after line 9, inside the 3DFACE of line 5 in the ENTITIES section"},
+      {"cut after a section", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n", false,
+       "the text ends after line 6 with no ENTITIES section nor EOF group"},
+      {"no ENTITIES section", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n", true, ""},
+      {"cut after the entities", entities + DxfFace3("A", quad) + "0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n", true,
+       "The drawing ends after line 38 without its EOF group: it may be cut short.\n"},
+      {"polyface face past its vertices",
+       DxfDrawing("", "", DxfPolyface("P", {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}, {{{1, 2, 3, 0}}, {{1, 2, 9, 0}}})),
+       true, "The POLYLINE of line 17 has 1 face(s) naming a vertex it does not have (of 3); they are dropped.\n"},
+      {"insert of an undefined block", DxfDrawing("", "", "0\nINSERT\n2\nNone\n10\n0\n"), true,
+       "Block \"None\" is not defined; its INSERT is not placed.\n"},
+  };
+  for (const auto& row : rows) {
+    for (int derivation : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(row.name) + ", derivation " + std::to_string(derivation));
+      const fs::path path = mDir / "named.dxf";
+      std::ofstream(path, std::ios::binary) << row.text;
+      mSettings->SetEnumIndex("Import|AdvOptGrp|Dxf|ObjectDerivation", derivation);
+      KFbxDxfReader reader(mManager, 0);
+      reader.SetIOSettings(mSettings);
+      ASSERT_TRUE(reader.OpenFileByName(path.c_str()));
+      EXPECT_EQ(reader.ReadDocument(KFbxScene::Create(mManager, "")), row.ok);
+      KString warnings;
+      reader.GetWarningText(warnings);
+      EXPECT_EQ(row.ok ? std::string(warnings.Text()) : std::string(reader.GetLastErrorText()), row.message);
+      if (!row.ok) EXPECT_EQ(reader.GetLastErrorCode(), KFbxReader::eFileCorrupted);
+    }
+  }
+}
+
 TEST_F(KFbxDxfReaderTest, EndsAndFailures) {
-  bool ok = true;
-  ReadText("0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\nA\n", 0, &ok);
-  EXPECT_FALSE(ok);  // the end of the text inside ENTITIES
-  ReadText("0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n", 0, &ok);
-  EXPECT_TRUE(ok);  // no ENTITIES section
-  ReadText("not a drawing\n", 0, &ok);
-  EXPECT_FALSE(ok);
   KFbxDxfReader reader(mManager, 0);
   EXPECT_FALSE(reader.OpenFileByName((mDir / "missing.dxf").c_str()));
   EXPECT_EQ(reader.GetLastErrorCode(), KFbxReader::eFileNotOpened);
