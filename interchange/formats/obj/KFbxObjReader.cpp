@@ -92,6 +92,9 @@ public:
   size_t Line() const { return mLine; }
   // False when reading the file failed.
   bool Good() const { return mGood; }
+  // Whether the last physical line read had a line end.
+  bool LastEnded() const { return mLastEnded; }
+  size_t PhysicalLines() const { return mPhysicalLines; }
 
 private:
   static constexpr size_t kBlock = size_t(1) << 22;
@@ -108,6 +111,7 @@ private:
       if (complete || mAtEnd) {
         if (begin == stop) return false;
         ++mPhysicalLines;
+        mLastEnded = end < stop;
         line = std::string_view(begin, size_t(end - begin));
         size_t next = size_t(end - mData);
         if (next < mEnd && mData[next] == '\r' && next + 1 < mEnd && mData[next + 1] == '\n') ++next;
@@ -144,6 +148,7 @@ private:
   int mFd = -1;
   bool mAtEnd = true;
   bool mGood = true;
+  bool mLastEnded = true;
   std::string mJoined;
   size_t mPhysicalLines = 0, mLine = 0;
 };
@@ -316,7 +321,11 @@ std::string ObjParseFace(std::string_view rest, const ObjReadState& state, KFbxO
       }
     }
     const int vertex = KFbxObjReader::ResolveIndex(v, vertexCount);
-    if (vertex < 0) continue;
+    if (vertex < 0) {
+      bad = "corner " + std::to_string(tokens) + " refers to point " + std::to_string(v) + " of " +
+            std::to_string(vertexCount);
+      continue;
+    }
     const int normal = KFbxObjReader::ResolveIndex(vn, normalCount);
     normals = normals && normal >= 0;
     faces.vertices.push_back(vertex);
@@ -357,36 +366,74 @@ std::vector<int> ObjSurfaceControls(std::string_view rest, const ObjReadState& s
   return controls;
 }
 
-// Text of a UTF-16 file (by its byte-order mark, or by a zero byte beside
-// the first character when it has none) as UTF-8; the text unchanged
-// otherwise. A UTF-8 byte-order mark is dropped. Unpaired surrogates
-// become U+FFFD.
-void ObjDecodeText(std::string& text) {
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    text.erase(0, 3);
-    return;
-  }
-  if (text.size() < 2) return;
-  const unsigned char a = static_cast<unsigned char>(text[0]), b = static_cast<unsigned char>(text[1]);
-  bool big;
-  size_t start = 2;
-  if (a == 0xFE && b == 0xFF)
-    big = true;
-  else if (a == 0xFF && b == 0xFE)
-    big = false;
-  else if ((a == 0) != (b == 0) && (a | b) < 0x80) {
-    big = a == 0;
-    start = 0;
+// The encoding of a text by its first bytes: its byte-order mark, or, when
+// it has none, the zero bytes beside an ASCII first character. 16 or 32 for
+// the unit size, big when big-endian, start past the mark; 0 for UTF-8 (or
+// anything else), start past a UTF-8 mark.
+struct ObjEncoding {
+  int bits = 0;
+  bool big = false;
+  size_t start = 0;
+};
+
+ObjEncoding ObjDetectEncoding(const unsigned char* head, size_t size) {
+  auto at = [&](size_t i) { return i < size ? head[i] : -1; };
+  if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) return {0, false, 3};
+  if (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF) return {32, true, 4};
+  if (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0) return {32, false, 4};
+  if (at(0) == 0xFE && at(1) == 0xFF) return {16, true, 2};
+  if (at(0) == 0xFF && at(1) == 0xFE) return {16, false, 2};
+  if (size >= 4 && at(0) == 0 && at(1) == 0 && at(2) == 0 && at(3) > 0 && at(3) < 0x80) return {32, true, 0};
+  if (size >= 4 && at(0) > 0 && at(0) < 0x80 && at(1) == 0 && at(2) == 0 && at(3) == 0) return {32, false, 0};
+  if (size >= 2 && (at(0) == 0) != (at(1) == 0) && (at(0) | at(1)) < 0x80) return {16, at(0) == 0, 0};
+  return {};
+}
+
+void ObjAppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | c >> 6);
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | c >> 12);
+    out += char(0x80 | (c >> 6 & 0x3F));
+    out += char(0x80 | (c & 0x3F));
   } else {
+    out += char(0xF0 | c >> 18);
+    out += char(0x80 | (c >> 12 & 0x3F));
+    out += char(0x80 | (c >> 6 & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// Text of a UTF-16 or UTF-32 file (ObjDetectEncoding) as UTF-8; the text
+// unchanged otherwise. A UTF-8 byte-order mark is dropped. Unpaired
+// surrogates and values past U+10FFFF become U+FFFD; bytes after the last
+// whole unit are left out.
+void ObjDecodeText(std::string& text) {
+  const ObjEncoding encoding =
+      ObjDetectEncoding(reinterpret_cast<const unsigned char*>(text.data()), std::min<size_t>(text.size(), 4));
+  if (encoding.bits == 0) {
+    text.erase(0, encoding.start);
     return;
   }
-  auto unit = [&](size_t at) {
-    const auto hi = static_cast<unsigned char>(text[at]), lo = static_cast<unsigned char>(text[at + 1]);
-    return big ? uint32_t(hi << 8 | lo) : uint32_t(lo << 8 | hi);
-  };
+  const bool big = encoding.big;
+  auto byte = [&](size_t at) { return uint32_t(static_cast<unsigned char>(text[at])); };
   std::string out;
-  out.reserve(text.size() / 2);
-  for (size_t at = start; at + 1 < text.size(); at += 2) {
+  out.reserve(text.size() / (encoding.bits / 8));
+  if (encoding.bits == 32) {
+    for (size_t at = encoding.start; at + 3 < text.size(); at += 4) {
+      uint32_t c = big ? byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3)
+                       : byte(at + 3) << 24 | byte(at + 2) << 16 | byte(at + 1) << 8 | byte(at);
+      if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
+      ObjAppendUtf8(out, c);
+    }
+    text.swap(out);
+    return;
+  }
+  auto unit = [&](size_t at) { return big ? byte(at) << 8 | byte(at + 1) : byte(at + 1) << 8 | byte(at); };
+  for (size_t at = encoding.start; at + 1 < text.size(); at += 2) {
     uint32_t c = unit(at);
     if (c >= 0xD800 && c < 0xDC00 && at + 3 < text.size() && unit(at + 2) >= 0xDC00 && unit(at + 2) < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
@@ -394,21 +441,7 @@ void ObjDecodeText(std::string& text) {
     } else if (c >= 0xD800 && c < 0xE000) {
       c = 0xFFFD;
     }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | c >> 6);
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | c >> 12);
-      out += char(0x80 | (c >> 6 & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | c >> 18);
-      out += char(0x80 | (c >> 12 & 0x3F));
-      out += char(0x80 | (c >> 6 & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
+    ObjAppendUtf8(out, c);
   }
   text.swap(out);
 }
@@ -436,14 +469,12 @@ bool KFbxObjReader::OpenFileByName(const char* fileName) {
     GetStatus().SetLastError(eFileNotOpened);
     return false;
   }
-  // UTF-16 text is decoded whole; other text is read as it is parsed, in
-  // blocks, without its UTF-8 byte-order mark.
-  char head[3] = {};
-  ssize_t got = ::pread(fd, head, sizeof head, 0);
-  const auto a = static_cast<unsigned char>(head[0]), b = static_cast<unsigned char>(head[1]);
-  const bool utf16 =
-      got >= 2 && ((a == 0xFE && b == 0xFF) || (a == 0xFF && b == 0xFE) || ((a == 0) != (b == 0) && (a | b) < 0x80));
-  if (utf16) {
+  // UTF-16 and UTF-32 text is decoded whole; other text is read as it is
+  // parsed, in blocks, without its UTF-8 byte-order mark.
+  unsigned char head[4] = {};
+  const ssize_t got = ::pread(fd, head, sizeof head, 0);
+  const ObjEncoding encoding = ObjDetectEncoding(head, got > 0 ? size_t(got) : 0);
+  if (encoding.bits != 0) {
     ::close(fd);
     if (!KFbxReadRegularFile(fileName, mText)) {
       GetStatus().SetLastError(eFileNotOpened);
@@ -451,8 +482,7 @@ bool KFbxObjReader::OpenFileByName(const char* fileName) {
     }
     ObjDecodeText(mText);
   } else {
-    const bool bom = got == 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
-    if (::lseek(fd, bom ? 3 : 0, SEEK_SET) < 0) {
+    if (::lseek(fd, off_t(encoding.start), SEEK_SET) < 0) {
       ::close(fd);
       GetStatus().SetLastError(eFileNotOpened);
       return false;
@@ -475,6 +505,15 @@ bool KFbxObjReader::CloseFile() {
 }
 
 void KFbxObjReader::Warn(const std::string& text) { GetWarningTextObject() += text.c_str(); }
+
+bool KFbxObjReader::FailAt(size_t line, std::string_view text, const char* reason) {
+  constexpr size_t kQuoted = 60;
+  std::string quoted(text.substr(0, kQuoted));
+  if (text.size() > kQuoted) quoted += "...";
+  GetStatus().SetLastErrorWithText(eFileCorrupted,
+                                   ("line " + std::to_string(line) + " (\"" + quoted + "\"): " + reason).c_str());
+  return false;
+}
 
 bool KFbxObjReader::ReadDocument(KFbxDocument* document) {
   KFbxScene* scene = SceneToRead(document);
@@ -523,15 +562,16 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
     if (keyword[0] == '#') continue;
     if (keyword == "v") {
       double xyzw[4] = {0, 0, 0, 1};
-      if (ObjScanDoubles(rest, xyzw, 4) < 3) return false;
+      if (ObjScanDoubles(rest, xyzw, 4) < 3) return FailAt(lines.Line(), line, "a point needs three coordinates");
       state.vertices.emplace_back(xyzw[0], xyzw[1], xyzw[2], xyzw[3]);
     } else if (keyword == "vn") {
       double xyz[3];
-      if (ObjScanDoubles(rest, xyz, 3) < 3) return false;
+      if (ObjScanDoubles(rest, xyz, 3) < 3) return FailAt(lines.Line(), line, "a normal needs three coordinates");
       state.normals.emplace_back(xyz[0], xyz[1], xyz[2], 1.0);
     } else if (keyword == "vt") {
       double uvw[3] = {0, 0, 0};
-      if (ObjScanDoubles(rest, uvw, 3) < 1) return false;
+      if (ObjScanDoubles(rest, uvw, 3) < 1)
+        return FailAt(lines.Line(), line, "a texture coordinate needs at least one number");
       state.texCoords.emplace_back(uvw[0], uvw[1]);
     } else if (keyword == "f") {
       if (!faces) {
@@ -598,7 +638,8 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       // Merging groups and object names carry nothing the kit keeps.
     } else if (keyword == "vp") {
       double uvw[3];
-      if (ObjScanDoubles(rest, uvw, 3) < 1) return false;
+      if (ObjScanDoubles(rest, uvw, 3) < 1)
+        return FailAt(lines.Line(), line, "a parameter point needs at least one number");
     } else if (keyword == "cstype") {
       std::vector<std::string_view> words = ObjWords(rest);
       state.rational = !words.empty() && words[0] == "rat";
@@ -655,6 +696,9 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
   }
   if (droppedFaces > kObjDroppedFacesTold)
     Warn(std::to_string(droppedFaces - kObjDroppedFacesTold) + " more faces dropped\n");
+  // Writers end every line; a last line without its end may have been cut.
+  if (!lines.LastEnded())
+    Warn("The last line (" + std::to_string(lines.PhysicalLines()) + ") has no line end: the file may be cut short\n");
   mLibraries.clear();
   // Hand the groups to the node builder.
   mGroups.clear();
@@ -669,6 +713,11 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
   const auto building = std::chrono::steady_clock::now();
   const bool built = BuildNodes(scene);
   mPhases.meshes = ObjSecondsSince(building);
+  if (!built)
+    GetStatus().SetLastErrorWithText(eFileCorrupted,
+                                     ("cannot build the meshes of \"" + mPath + "\": too large for memory").c_str());
+  else if (mGroups.empty() && scene->GetGeometryCount() == 0)
+    Warn("No face nor surface read: the scene is empty\n");
   mGroups.clear();
   mVertices.clear();
   mTexCoords.clear();

@@ -14,13 +14,17 @@
 // "parm v" knots up to "end") become NURBS nodes under the scene's root,
 // named after the current group; a non-rational one has weight 1.
 //
-// Text files in UTF-16 (with a byte-order mark, or ASCII text whose first
-// character has a zero byte beside it) are decoded first.
+// Text files in UTF-16 or UTF-32 (with a byte-order mark, or ASCII text
+// whose first character has zero bytes beside it) are decoded first.
 //
 // Warnings ("Unable to load material library", "Unable to read material
-// ...", "Object not supported : ...", "Face dropped at line ...", "Surface
-// dropped at line ...") go to the warning text and never fail the read; a
-// "surf" before any "cstype" does.
+// ...", "Object not supported : ...", "Face dropped at line ...", among
+// them a corner that "refers to point N of M", "Surface dropped at line
+// ...", "No face nor surface read: the scene is empty", "The last line
+// (N) has no line end: the file may be cut short") go to the warning
+// text and never fail the read; a "surf" before any "cstype" does, and so
+// does a "v", "vn", "vt" or "vp" line without its numbers ("line N
+// ("text"): reason").
 
 #include "interchange/formats/obj/KFbxNumberedRenamer.h"
 #include "interchange/base/math/KFbxVector.h"
@@ -29,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class KFbxScene;
@@ -76,6 +81,8 @@ private:
   std::string BuildSurface(KFbxScene* scene, const Surface& surface, const std::vector<KFbxVector4>& vertices,
                            const std::string& groupName, KFbxSurfaceMaterial* material, KFbxFileTexture* texture);
   void Warn(const std::string& text);
+  // Sets the failure "line N ("text"): reason"; returns false.
+  bool FailAt(size_t line, std::string_view text, const char* reason);
 
   std::string mPath;
   std::string mText;  // the whole file of UTF-16 text, decoded at OpenFile

@@ -54,6 +54,7 @@ protected:
     else
       EXPECT_TRUE(read);
     reader.GetWarningText(mWarnings);
+    mError = reader.GetLastErrorText();
     reader.CloseFile();
     return scene;
   }
@@ -70,6 +71,7 @@ protected:
   static KFbxMesh* MeshOf(KFbxNode* node) { return static_cast<KFbxMesh*>(node->GetNodeAttribute()); }
 
   KFbxKitManager* mManager = nullptr;
+  std::string mError;
   fs::path mDir;
   KString mWarnings;
 };
@@ -214,29 +216,44 @@ TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
     const char* text;
     bool ok;
     const char* warnings;
+    const char* error;  // the failure's message
   };
+  const char* const empty = "No face nor surface read: the scene is empty\n";
+  const std::string unsupported = std::string("Object not supported : zz\n") + empty;
+  const std::string withoutKnots = std::string("Surface dropped at line 3: too few knots for the degrees\n") + empty;
+  const std::string bezier = std::string("Surface dropped at line 4: only B-spline surfaces are read\n") + empty;
+  const std::string longLine = "vn 1 2 " + std::string(80, '#') + "\n";
+  const std::string longLineError =
+      "line 1 (\"vn 1 2 " + std::string(53, '#') + "...\"): a normal needs three coordinates";
   const Case cases[] = {
       {"missing library", "mtllib none.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true,
-       "Unable to load material library\n"},
+       "Unable to load material library\n", ""},
       {"missing material", "mtllib e.mtl\nusemtl gone\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true,
-       "Unable to read material \"gone\" in .mtl file\n"},
+       "Unable to read material \"gone\" in .mtl file\n", ""},
       {"surface without v knots", "cstype rat bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\nend\n", true,
-       "Surface dropped at line 3: too few knots for the degrees\n"},
-      {"Bezier surface", "v 0 0 0\ncstype bezier\ndeg 1 1\nsurf 0 1 0 1 1 1 1 1\nend\n", true,
-       "Surface dropped at line 4: only B-spline surfaces are read\n"},
-      {"surface before cstype", "deg 1 1\nsurf 0 1 0 1 1 2 3 4\nend\n", false, ""},
-      {"faces dropped", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\nf 1 x 3\nf 1 2 3\nf 1 2 9 9\n", true,
+       withoutKnots.c_str(), ""},
+      {"Bezier surface", "v 0 0 0\ncstype bezier\ndeg 1 1\nsurf 0 1 0 1 1 1 1 1\nend\n", true, bezier.c_str(), ""},
+      {"surface before cstype", "deg 1 1\nsurf 0 1 0 1 1 2 3 4\nend\n", false, "",
+       "\"surf\" before any \"cstype\" at line 2"},
+      {"faces dropped", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\nf 1 x 3\nf 1 2 3\nf 1 2 9 9\nf -4 1 2\n", true,
        "Face dropped at line 4 (\"f 1 2\"): fewer than three vertices\n"
        "Face dropped at line 5 (\"f 1 x 3\"): bad vertex \"x\"\n"
-       "Face dropped at line 7 (\"f 1 2 9 9\"): fewer than three vertices read before it\n"},
+       "Face dropped at line 7 (\"f 1 2 9 9\"): corner 3 refers to point 9 of 3\n"
+       "Face dropped at line 8 (\"f -4 1 2\"): corner 1 refers to point -4 of 3\n",
+       ""},
       {"many faces dropped",
        "f 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\n",
-       true, nullptr},
-      {"unknown statement", "zz 1\n", true, "Object not supported : zz\n"},
-      {"vertex of two numbers", "v 1 2\n", false, ""},
-      {"normal of two numbers", "vn 1 2\n", false, ""},
-      {"texture coordinate without number", "vt\n", false, ""},
-      {"numbers in the C format", "v 1.5e0 +2 -0.25\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true, ""},
+       true, nullptr, ""},
+      {"unknown statement", "zz 1\n", true, unsupported.c_str(), ""},
+      {"points without faces", "v 0 0 0\nv 1 0 0\n", true, empty, ""},
+      {"vertex of two numbers", "v 0 0 0\nv 1 2\n", false, "", "line 2 (\"v 1 2\"): a point needs three coordinates"},
+      {"normal of two numbers", "vn 0 0\n", false, "", "line 1 (\"vn 0 0\"): a normal needs three coordinates"},
+      {"texture coordinate without number", "\n\nvt\n", false, "",
+       "line 3 (\"vt\"): a texture coordinate needs at least one number"},
+      {"parameter point without number", "vp x\n", false, "",
+       "line 1 (\"vp x\"): a parameter point needs at least one number"},
+      {"long line quoted in part", longLine.c_str(), false, "", longLineError.c_str()},
+      {"numbers in the C format", "v 1.5e0 +2 -0.25\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true, "", ""},
   };
   Write("e.mtl", "newmtl here\nKd 1 1 1\n");
   for (const Case& c : cases) {
@@ -253,6 +270,7 @@ TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
     }
     if (!ok) {
       EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 0) << c.name;
+      EXPECT_EQ(mError, c.error) << c.name;
     }
   }
   const std::vector<KFbxNode*> nodes = MeshNodes(Read("w.obj"));
@@ -307,8 +325,6 @@ TEST_F(KFbxObjReaderTest, BsplineSurfacesBecomeNurbs) {
   }
 }
 
-// assimp's UTF-16 sample, and the same cube written as UTF-16 little-endian
-// without a byte-order mark: read as the UTF-8 text they hold.
 // Line ends of every kind, a line run on with a backslash, a last line
 // without an end, and files read in blocks (4 MB): lines and a CR LF pair
 // across a block's end, and a line longer than a block.
@@ -342,16 +358,40 @@ TEST_F(KFbxObjReaderTest, LineEndsAndBlockBoundaries) {
   }
 }
 
-TEST_F(KFbxObjReaderTest, Utf16FilesAreDecoded) {
+// assimp's UTF-16 sample, and the same cube written as UTF-16 little-endian
+// without a byte-order mark and as UTF-32 of either order, with and without
+// a mark: read as the UTF-8 text they hold.
+TEST_F(KFbxObjReaderTest, Utf16AndUtf32FilesAreDecoded) {
   const std::string cube =
       "o 1\nv -0.5 -0.5 0.5\nv -0.5 -0.5 -0.5\nv -0.5 0.5 -0.5\nv -0.5 0.5 0.5\nv 0.5 -0.5 0.5\n"
       "v 0.5 -0.5 -0.5\nv 0.5 0.5 -0.5\nv 0.5 0.5 0.5\nf 4 3 2 1\nf 2 6 5 1\nf 3 7 6 2\nf 8 7 3 4\nf 5 8 4 1\n"
       "f 6 7 8 5\n";
-  std::string little;
-  for (char c : cube)
-    little += std::string{c, '\0'};
-  Write("little.obj", little);
-  std::vector<std::string> names = {"little.obj"};
+  // Each character as a unit of 2 or 4 bytes, in either byte order.
+  auto encode = [&](size_t bytes, bool big, const std::string& mark) {
+    std::string text = mark;
+    for (char c : cube) {
+      std::string unit(bytes, '\0');
+      unit[big ? bytes - 1 : 0] = c;
+      text += unit;
+    }
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } files[] = {
+      {"little.obj", encode(2, false, "")},
+      {"utf32le.obj", encode(4, false, "")},
+      {"utf32be.obj", encode(4, true, "")},
+      {"utf32le-mark.obj", encode(4, false, std::string("\xFF\xFE\0\0", 4))},
+      {"utf32be-mark.obj", encode(4, true, std::string("\0\0\xFE\xFF", 4))},
+      {"utf32-cut.obj", encode(4, false, "") + std::string("\x20\0", 2)},  // a unit cut short
+  };
+  std::vector<std::string> names;
+  for (const auto& file : files) {
+    Write(file.name, file.text);
+    names.push_back(file.name);
+  }
   const fs::path sample = "/usr/share/assimp/models/OBJ/box_UTF16BE.obj";
   if (fs::exists(sample)) {
     fs::copy_file(sample, mDir / "big.obj");
