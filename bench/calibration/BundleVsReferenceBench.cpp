@@ -30,11 +30,21 @@
 // remains); then the ratios project / reference, time and memory, against
 // both reference runs.
 //
-// BUNDLE_BENCH_THREADS (default "1,8") lists the thread counts; the
-// speed-up is that of the last count over the first.
+// BUNDLE_BENCH_THREADS (default "1,2,4,8") lists the thread counts;
+// BUNDLE_BENCH_BUSY (default "0,8") the machine states: 0 runs on the
+// machine as it is, n > 0 with a second process of n threads that keep n
+// cores busy (plain arithmetic at normal priority) started before the runs
+// and stopped after them. For each state the speed-ups of every count over
+// the first are given. Each run also reports the machine's load while it
+// ran: the mean number of busy cores over the run (from /proc/stat, the
+// run's own processor time included and also shown apart) and the
+// one-minute load average at its start; a closing table lists, per state
+// and count, both sides' time to the lowest cost, peak memory, ratios and
+// that load.
 //
-// Run with OMP_WAIT_POLICY=PASSIVE (set here before the run starts): idle
-// OpenMP workers must not spin on a shared machine.
+// The reference's thread pool and CHOLMOD's OpenMP teams wait passively:
+// OMP_WAIT_POLICY=PASSIVE is set before the program starts again. The
+// project's loops have workers of their own that sleep between loops.
 #include "calibration/engine/CdnBundleSolve.h"
 #include "calibration/engine/CdnCalibMiniBundle.h"
 #include "geometry/camera/ReprojectionResidual.h"
@@ -46,6 +56,8 @@
 
 #include <malloc.h>
 #include <omp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +71,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace zp;
@@ -78,6 +91,66 @@ double peakMemoryMB() {
     if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   return 0.0;
 }
+
+// Jiffies of the whole machine: busy (user, nice, system, irq, softirq,
+// steal) and all.
+struct MachineTicks {
+  double busy = 0.0, total = 0.0;
+};
+MachineTicks machineTicks() {
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  double v[8] = {};
+  stat >> cpu;
+  for (double& value : v)
+    stat >> value;
+  MachineTicks t;
+  t.busy = v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+  t.total = t.busy + v[3] + v[4];
+  return t;
+}
+double loadAverage() {
+  double one = 0.0;
+  std::ifstream("/proc/loadavg") >> one;
+  return one;
+}
+
+// A second process keeping `threads` cores busy until Stop (or until this
+// program ends: it leaves with its parent).
+class BusyMachine {
+public:
+  explicit BusyMachine(int threads) {
+    if (threads <= 0) return;
+    std::fflush(stdout);
+    m_pid = fork();
+    if (m_pid != 0) return;
+    signal(SIGTERM, SIG_DFL);
+    std::vector<std::thread> spinners;
+    for (int t = 0; t < threads; ++t)
+      spinners.emplace_back([] {
+        volatile double x = 1.0;
+        for (;;) {
+          for (int k = 0; k < 1000000; ++k)
+            x = x * 1.0000001 + 1e-9;
+          if (getppid() == 1) _exit(0);
+        }
+      });
+    for (std::thread& t : spinners)
+      t.join();
+    _exit(0);
+  }
+  ~BusyMachine() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  BusyMachine(const BusyMachine&) = delete;
+  BusyMachine& operator=(const BusyMachine&) = delete;
+
+private:
+  pid_t m_pid = -1;
+};
 
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr int kType = 0x61;
@@ -170,6 +243,10 @@ struct Problem {
 struct Outcome {
   int steps = 0, solves = 0;
   double startCost = 0.0, cost = 0.0, seconds = 0.0, peakMB = 0.0;
+  // The machine while the run went: mean busy cores, the run's own share
+  // of them (its processor time over its wall time) and the one-minute load
+  // average at its start.
+  double busyCores = 0.0, ownCores = 0.0, loadAtStart = 0.0;
   double evaluation = 0.0, normal = 0.0, schur = 0.0, factor = 0.0, back = 0.0;
   double setup = 0.0, plan = 0.0, teardown = 0.0;
   double invalidation = 0.0, solverPlan = 0.0, spectral = 0.0, vectorWork = 0.0, report = 0.0;
@@ -200,6 +277,9 @@ template <class Side> Outcome InChild(Side&& side) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   std::fflush(stdout);
+  const double loadAtStart = loadAverage();
+  const MachineTicks ticksBefore = machineTicks();
+  const auto started = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
@@ -228,8 +308,18 @@ template <class Side> Outcome InChild(Side&& side) {
     got += static_cast<size_t>(n);
   }
   close(fds[0]);
-  if (pid > 0) waitpid(pid, nullptr, 0);
+  struct rusage usage {};
+  if (pid > 0) wait4(pid, nullptr, 0, &usage);
+  const double wall = since(started);
+  const MachineTicks ticksAfter = machineTicks();
   if (got != sizeof(out)) out = Outcome{};
+  const double cores = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
+  if (ticksAfter.total > ticksBefore.total)
+    out.busyCores = cores * (ticksAfter.busy - ticksBefore.busy) / (ticksAfter.total - ticksBefore.total);
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  out.ownCores = wall > 0.0 ? cpu / wall : 0.0;
+  out.loadAtStart = loadAtStart;
   return out;
 }
 
@@ -508,9 +598,10 @@ void Report(benchmark::State& state, const char* side, const Size& size, int thr
     std::snprintf(reached, sizeof(reached), "never");
   std::printf(
       "%-9s %3d cams %6d pts, %d thread(s): %3d steps (%3d solves), cost %.9g -> %.17g, %.3f s, "
-      "%.1f ms/step, within 1e-6 of the lowest cost after %s, peak %.0f MB",
+      "%.1f ms/step, within 1e-6 of the lowest cost after %s, peak %.0f MB; machine %.1f busy cores (this run %.1f), "
+      "load %.1f",
       side, size.cameras, size.points, threads, o.steps, o.solves, o.startCost, o.cost, o.seconds, 1e3 * perStep,
-      reached, o.peakMB);
+      reached, o.peakMB, o.busyCores, o.ownCores, o.loadAtStart);
   if (o.normal > 0.0 || o.factor > 0.0) {
     const double phases = o.evaluation + o.normal + o.schur + o.factor + o.back;
     const double named = o.setup + o.teardown + o.solverPlan + o.spectral + o.vectorWork + o.report;
@@ -535,23 +626,23 @@ void Report(benchmark::State& state, const char* side, const Size& size, int thr
   state.counters[prefix + "_s_to_lowest_cost"] = toTarget;
 }
 
-// The thread counts of BUNDLE_BENCH_THREADS, else 1 and 8.
-std::vector<int> threadCounts() {
+// The counts listed in environment variable `name`, else `fallback`.
+std::vector<int> countsOf(const char* name, std::vector<int> fallback, long least) {
   std::vector<int> counts;
-  if (const char* list = std::getenv("BUNDLE_BENCH_THREADS"))
+  if (const char* list = std::getenv(name))
     for (const char* at = list; *at;) {
       char* end = nullptr;
       const long value = std::strtol(at, &end, 10);
       if (end == at) break;
-      if (value > 0 && value <= 256) counts.push_back(static_cast<int>(value));
+      if (value >= least && value <= 256) counts.push_back(static_cast<int>(value));
       at = *end == ',' ? end + 1 : end;
     }
-  if (counts.empty()) counts = {1, 8};
-  return counts;
+  return counts.empty() ? fallback : counts;
 }
 
 // The same problem solved by the project and by the reference (its default
-// settings and the project's stopping rule) at each thread count, each run
+// settings and the project's stopping rule) at each thread count, on the
+// machine as it is and with a second process keeping cores busy, each run
 // in a child process; ratios of the project to the reference.
 void BM_BundleVsReference(benchmark::State& state) {
   const Size size = kSizes[state.range(0)];
@@ -560,58 +651,92 @@ void BM_BundleVsReference(benchmark::State& state) {
     std::printf("problem %d cameras, %d points, %zu observations; %ld cores\n", size.cameras, size.points,
                 problem.observations.size(), sysconf(_SC_NPROCESSORS_ONLN));
     malloc_trim(0);
-    const std::vector<int> threads = threadCounts();
-    std::vector<Outcome> project(threads.size());
+    const std::vector<int> threads = countsOf("BUNDLE_BENCH_THREADS", {1, 2, 4, 8}, 1);
+    const std::vector<int> busyStates = countsOf("BUNDLE_BENCH_BUSY", {0, 8}, 0);
     // BUNDLE_BENCH_SIDE=project (or reference) runs one side only, for
     // profiling; the ratios are then meaningless.
     const char* only = std::getenv("BUNDLE_BENCH_SIDE");
     const bool withReference = !only || std::strcmp(only, "project") != 0;
     const bool withProject = !only || std::strcmp(only, "reference") != 0;
-    for (size_t t = 0; t < threads.size(); ++t) {
-      const int count = threads[t];
-      Outcome byDefault, byRule;
-      if (withReference) {
-        byDefault = InChild([&] { return RunReference(problem, count, false); });
-        byRule = InChild([&] { return RunReference(problem, count, true); });
+    struct Row {
+      int busy, threads;
+      Outcome project, reference, byDefault;
+      double target;
+    };
+    std::vector<Row> rows;
+    for (const int busy : busyStates) {
+      std::printf("-- %s\n",
+                  busy > 0 ? ("with " + std::to_string(busy) + " busy threads").c_str() : "machine as it is");
+      const BusyMachine machine(busy);
+      if (busy > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      for (const int count : threads) {
+        Row row{busy, count, {}, {}, {}, 0.0};
+        if (withReference) {
+          row.byDefault = InChild([&] { return RunReference(problem, count, false); });
+          row.reference = InChild([&] { return RunReference(problem, count, true); });
+        }
+        if (withProject) row.project = InChild([&] { return RunProject(problem, count); });
+        double lowest = 0.0;
+        bool any = false;
+        for (const Outcome* o : {&row.byDefault, &row.reference, &row.project})
+          if (o->ok && (!any || o->cost < lowest)) lowest = o->cost, any = true;
+        row.target = lowest + 1e-6 * std::fabs(lowest);
+        Report(state, "ref. def.", size, count, row.byDefault, row.target);
+        Report(state, "reference", size, count, row.reference, row.target);
+        Report(state, "project", size, count, row.project, row.target);
+        const std::string suffix = (busy > 0 ? "_busy_t" : "_t") + std::to_string(count);
+        for (const auto& [name, reference] : {std::pair<const char*, const Outcome*>{"defaults", &row.byDefault},
+                                              std::pair<const char*, const Outcome*>{"same rule", &row.reference}}) {
+          const Outcome& project = row.project;
+          if (!reference->ok || !project.ok) continue;
+          const double perStep =
+              (project.seconds / std::max(1, project.steps)) / (reference->seconds / std::max(1, reference->steps));
+          const double toTarget = project.SecondsTo(row.target), referenceToTarget = reference->SecondsTo(row.target);
+          std::printf(
+              "ratio project/reference (%s) at %d thread(s): time %.2f, time/step %.2f, time to the lowest cost "
+              "%.2f, peak memory %.2f, steps %d/%d, final cost rel. diff %.2e\n",
+              name, count, project.seconds / reference->seconds, perStep,
+              toTarget >= 0.0 && referenceToTarget > 0.0 ? toTarget / referenceToTarget : -1.0,
+              project.peakMB / reference->peakMB, project.steps, reference->steps,
+              (project.cost - reference->cost) / reference->cost);
+          const std::string key = std::string(name[0] == 'd' ? "defaults" : "rule") + suffix;
+          state.counters["time_ratio_" + key] = project.seconds / reference->seconds;
+          state.counters["step_ratio_" + key] = perStep;
+          state.counters["memory_ratio_" + key] = project.peakMB / reference->peakMB;
+        }
+        rows.push_back(row);
       }
-      if (withProject) project[t] = InChild([&] { return RunProject(problem, count); });
-      double lowest = 0.0;
-      bool any = false;
-      for (const Outcome* o : {&byDefault, &byRule, &project[t]})
-        if (o->ok && (!any || o->cost < lowest)) lowest = o->cost, any = true;
-      const double target = lowest + 1e-6 * std::fabs(lowest);
-      Report(state, "ref. def.", size, count, byDefault, target);
-      Report(state, "reference", size, count, byRule, target);
-      Report(state, "project", size, count, project[t], target);
-      const std::string suffix = "_t" + std::to_string(count);
-      for (const auto& [name, reference] : {std::pair<const char*, const Outcome*>{"defaults", &byDefault},
-                                            std::pair<const char*, const Outcome*>{"same rule", &byRule}}) {
-        if (!reference->ok || !project[t].ok) continue;
-        const double perStep =
-            (project[t].seconds / std::max(1, project[t].steps)) / (reference->seconds / std::max(1, reference->steps));
-        const double toTarget = project[t].SecondsTo(target), referenceToTarget = reference->SecondsTo(target);
+      // Speed-ups over the first count in this state.
+      const Row* first = nullptr;
+      for (const Row& row : rows)
+        if (row.busy == busy && !first) first = &row;
+      for (const Row& row : rows) {
+        if (row.busy != busy || &row == first || !first->project.ok || !row.project.ok) continue;
+        const Outcome &one = first->project, &many = row.project;
         std::printf(
-            "ratio project/reference (%s) at %d thread(s): time %.2f, time/step %.2f, time to the lowest cost "
-            "%.2f, peak memory %.2f, steps %d/%d, final cost rel. diff %.2e\n",
-            name, count, project[t].seconds / reference->seconds, perStep,
-            toTarget >= 0.0 && referenceToTarget > 0.0 ? toTarget / referenceToTarget : -1.0,
-            project[t].peakMB / reference->peakMB, project[t].steps, reference->steps,
-            (project[t].cost - reference->cost) / reference->cost);
-        const std::string key = std::string(name[0] == 'd' ? "defaults" : "rule") + suffix;
-        state.counters["time_ratio_" + key] = project[t].seconds / reference->seconds;
-        state.counters["step_ratio_" + key] = perStep;
-        state.counters["memory_ratio_" + key] = project[t].peakMB / reference->peakMB;
+            "project speed-up %d threads over %d%s: %.2f (to the lowest cost %.2f; eval %.2f, normal eq. %.2f, schur "
+            "%.2f); final cost rel. diff %.2e\n",
+            row.threads, first->threads, busy > 0 ? " (busy)" : "", one.seconds / many.seconds,
+            one.SecondsTo(first->target) / many.SecondsTo(row.target), one.evaluation / many.evaluation,
+            one.normal / many.normal, one.schur / many.schur, (many.cost - one.cost) / one.cost);
+        state.counters["project_speedup_" + std::string(busy > 0 ? "busy_" : "") + std::to_string(row.threads)] =
+            one.seconds / many.seconds;
       }
     }
-    const Outcome &one = project.front(), &many = project.back();
-    if (one.ok && many.ok) {
-      std::printf(
-          "project speed-up %d threads over %d: %.2f (eval %.2f, normal eq. %.2f, schur %.2f); final cost rel. "
-          "diff %.2e\n\n",
-          threads.back(), threads.front(), one.seconds / many.seconds, one.evaluation / many.evaluation,
-          one.normal / many.normal, one.schur / many.schur, (many.cost - one.cost) / one.cost);
-      state.counters["project_speedup_" + std::to_string(threads.back())] = one.seconds / many.seconds;
+    std::printf(
+        "\n%d cameras, %d points | busy threads | threads | project s to lowest cost | reference s | ratio | project "
+        "MB | reference MB | ratio | busy cores (this run) project / reference | load average\n",
+        size.cameras, size.points);
+    for (const Row& row : rows) {
+      const double p = row.project.SecondsTo(row.target), r = row.reference.SecondsTo(row.target);
+      std::printf("| %d | %d | %.3f | %.3f | %.2f | %.0f | %.0f | %.2f | %.1f (%.1f) / %.1f (%.1f) | %.1f |\n",
+                  row.busy, row.threads, p, r, p >= 0.0 && r > 0.0 ? p / r : -1.0, row.project.peakMB,
+                  row.reference.peakMB, row.reference.peakMB > 0.0 ? row.project.peakMB / row.reference.peakMB : -1.0,
+                  row.project.busyCores, row.project.ownCores, row.reference.busyCores, row.reference.ownCores,
+                  row.project.loadAtStart);
     }
+    std::printf("\n");
+    std::fflush(stdout);
   }
 }
 
@@ -619,8 +744,9 @@ BENCHMARK(BM_BundleVsReference)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark
 
 }  // namespace
 
-// Idle OpenMP workers spin unless told otherwise, and the run time reads
-// the setting once at start-up: set it and start again when missing.
+// Idle OpenMP workers (CHOLMOD's, the reference's) spin unless told
+// otherwise, and the run time reads the setting once at start-up: set it
+// and start again when missing.
 int main(int argc, char** argv) {
   if (!std::getenv("OMP_WAIT_POLICY")) {
     setenv("OMP_WAIT_POLICY", "PASSIVE", 1);

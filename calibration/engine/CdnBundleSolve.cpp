@@ -5,6 +5,7 @@
 #include "calibration/engine/CdnENodeResidualConstraint.h"
 #include "calibration/graph/CdnENodeResidual.h"
 #include "calibration/graph/CdnEVisitor.h"
+#include "calibration/solver/ParallelLoop.h"
 
 #include <algorithm>
 #include <array>
@@ -33,9 +34,10 @@ using ColumnMap = std::vector<std::pair<int, int>>;
 // those small calls costs far more than the work.
 constexpr int kResidualChunk = 256;
 
-// Caps the OpenMP team of one run (the minimiser's sparse path and the
-// normal-equation solver included) at one thread per chunk of residuals:
-// a small bundle does not wake a team whose workers would only wait.
+// Caps the loop threads of one run (the minimiser's sparse path and the
+// normal-equation solver included; the count is OpenMP's setting, which
+// the loops read) at one thread per chunk of residuals: a small bundle
+// does not wake workers that would only wait.
 class RunTeamSize {
 public:
   explicit RunTeamSize(size_t residuals) : m_saved(omp_get_max_threads()) {
@@ -686,55 +688,59 @@ EvaluationPlan& planFor(BundleRun* minimizer) {
     constexpr int kRunChunk = 64;
     const int runCount = static_cast<int>(runs.size());
     const int chunks = (runCount + kRunChunk - 1) / kRunChunk;
-#pragma omp parallel for schedule(dynamic, 1) if (chunks > 16)
-    for (int c = 0; c < chunks; ++c) {
-      ObservationAccessor::RowCursor observedCursor;
-      CovarianceAccessor::RowCursor covariancesCursor;
-      const int end = std::min(runCount, (c + 1) * kRunChunk);
-      for (int k = c * kRunChunk; k < end; ++k) {
-        const PointRun& run = runs[k];
-        const BundleDeferredObservations::Observation& head = run.block->observations[run.first];
-        const ColumnList* pointColumns = nullptr;
-        if (auto found = pointMaps.find(head.point); found != pointMaps.end()) {
-          ColumnList& list = runColumns[k];
-          list.entries.reserve(found->second.size());
-          for (const auto& entry : found->second)
-            if (entry.second >= 0) list.entries.push_back({entry.second, entry.first});
-          std::sort(list.entries.begin(), list.entries.end());
-          pointColumns = &list;
-        }
-        const ObservationAccessor observedAt = observationAccessor(*deferred.observations, head.pointId, head.shotId);
-        const CovarianceAccessor covariancesAt = covarianceAccessor(deferred.covariances, head.pointId, head.shotId);
-        const std::map<int, CdnVect2<double>>* observed =
-            ObservationAccessor::Row(observedAt.map, observedAt.first, observedCursor);
-        const std::map<int, CdnECovariance*>* covariances =
-            CovarianceAccessor::Row(covariancesAt.map, covariancesAt.first, covariancesCursor);
-        const CdnVect3<double>* point = head.point->GetValue();
-        for (int j = 0; j < run.count; ++j) {
-          const BundleDeferredObservations::Observation& o = run.block->observations[run.first + j];
-          const int index = run.residual + j;
-          const int camera = deferredCamera[index];
-          ResidualPlan r;
-          r.image = true;
-          r.dimension = r.rows = 2;
-          r.offset = run.offset + 2 * j;
-          r.cameraColumns = cameraColumnsOf[camera];
-          r.pointColumns = pointColumns;
-          r.perRow = static_cast<std::int16_t>(mergedCount(r.cameraColumns, r.pointColumns));
-          r.lean = run.lean + j;
-          plan.residuals[index] = r;
-          LeanResidual lean;
-          lean.observation = ObservationAccessor::ReadRow(observed, o.shotId);
-          lean.weight.covariance = CovarianceAccessor::ReadRow(covariances, o.shotId);
-          lean.point = point;
-          lean.huber = run.block->huber;
-          lean.camera = camera;
-          plan.lean[r.lean] = lean;
-          plan.parallel[run.parallel + j] = index;
-          if (run.statistics >= 0) statisticsOf[run.statistics + j] = std::make_pair(run.entry, index);
-        }
-      }
-    }
+    ParallelFor(
+        0, chunks, 1,
+        [&](int c) {
+          ObservationAccessor::RowCursor observedCursor;
+          CovarianceAccessor::RowCursor covariancesCursor;
+          const int end = std::min(runCount, (c + 1) * kRunChunk);
+          for (int k = c * kRunChunk; k < end; ++k) {
+            const PointRun& run = runs[k];
+            const BundleDeferredObservations::Observation& head = run.block->observations[run.first];
+            const ColumnList* pointColumns = nullptr;
+            if (auto found = pointMaps.find(head.point); found != pointMaps.end()) {
+              ColumnList& list = runColumns[k];
+              list.entries.reserve(found->second.size());
+              for (const auto& entry : found->second)
+                if (entry.second >= 0) list.entries.push_back({entry.second, entry.first});
+              std::sort(list.entries.begin(), list.entries.end());
+              pointColumns = &list;
+            }
+            const ObservationAccessor observedAt =
+                observationAccessor(*deferred.observations, head.pointId, head.shotId);
+            const CovarianceAccessor covariancesAt =
+                covarianceAccessor(deferred.covariances, head.pointId, head.shotId);
+            const std::map<int, CdnVect2<double>>* observed =
+                ObservationAccessor::Row(observedAt.map, observedAt.first, observedCursor);
+            const std::map<int, CdnECovariance*>* covariances =
+                CovarianceAccessor::Row(covariancesAt.map, covariancesAt.first, covariancesCursor);
+            const CdnVect3<double>* point = head.point->GetValue();
+            for (int j = 0; j < run.count; ++j) {
+              const BundleDeferredObservations::Observation& o = run.block->observations[run.first + j];
+              const int index = run.residual + j;
+              const int camera = deferredCamera[index];
+              ResidualPlan r;
+              r.image = true;
+              r.dimension = r.rows = 2;
+              r.offset = run.offset + 2 * j;
+              r.cameraColumns = cameraColumnsOf[camera];
+              r.pointColumns = pointColumns;
+              r.perRow = static_cast<std::int16_t>(mergedCount(r.cameraColumns, r.pointColumns));
+              r.lean = run.lean + j;
+              plan.residuals[index] = r;
+              LeanResidual lean;
+              lean.observation = ObservationAccessor::ReadRow(observed, o.shotId);
+              lean.weight.covariance = CovarianceAccessor::ReadRow(covariances, o.shotId);
+              lean.point = point;
+              lean.huber = run.block->huber;
+              lean.camera = camera;
+              plan.lean[r.lean] = lean;
+              plan.parallel[run.parallel + j] = index;
+              if (run.statistics >= 0) statisticsOf[run.statistics + j] = std::make_pair(run.entry, index);
+            }
+          }
+        },
+        chunks > 16 ? LoopThreads() : 1);
     plan.runColumns.swap(runColumns);
   }
   // Shots before points, each in a fixed order.
@@ -816,9 +822,9 @@ void prepare(EvaluationPlan& plan, const double* x, bool derivatives) {
   plan.minimizer->invalidationSeconds += bundleSecondsSince(invalidating);
   const int scalars = static_cast<int>(plan.scalarInputs.size());
   if (scalars > 0) {
-#pragma omp parallel for schedule(static, 16 * kResidualChunk) if (scalars > 64 * kResidualChunk)
-    for (int k = 0; k < scalars; ++k)
-      plan.scalarInputs[k]->SetLeafValue(x[k]);
+    ParallelFor(
+        0, scalars, 16 * kResidualChunk, [&](int k) { plan.scalarInputs[k]->SetLeafValue(x[k]); },
+        scalars > 64 * kResidualChunk ? LoopThreads() : 1);
   } else {
     int offset = 0;
     for (CdnEDataArrayInterface* input : plan.inputs) {
@@ -837,9 +843,9 @@ void prepare(EvaluationPlan& plan, const double* x, bool derivatives) {
       }
   }
   const int plain = static_cast<int>(plan.plainPoints.size());
-#pragma omp parallel for schedule(static, kResidualChunk) if (plain > 16 * kResidualChunk)
-  for (int k = 0; k < plain; ++k)
-    static_cast<CdnENode_s3*>(plan.plainPoints[k])->UpdatePlain();
+  ParallelFor(
+      0, plain, kResidualChunk, [&](int k) { static_cast<CdnENode_s3*>(plan.plainPoints[k])->UpdatePlain(); },
+      plain > 16 * kResidualChunk ? LoopThreads() : 1);
   // Others may read plain points (a centre), now up to date.
   for (CdnENode* point : plan.otherPoints)
     point->Update();
@@ -1001,16 +1007,18 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
     const int rowCount = static_cast<int>(rows.size());
     std::vector<int> usedIn(rowCount, 0);  // used observations of each row, then their start
     std::vector<unsigned char> anyIn(rowCount, 0);
-#pragma omp parallel for schedule(static, kResidualChunk) if (rowCount > 16 * kResidualChunk)
-    for (int i = 0; i < rowCount; ++i) {
-      const PointRow& row = rows[i];
-      for (const auto& obs : *row.observed) {
-        auto shot = shotEntries.find(obs.first);
-        if (shot == shotEntries.end()) continue;
-        anyIn[i] = 1;
-        if (usedPair(!row.free, shot->second.fixed)) ++usedIn[i];
-      }
-    }
+    ParallelFor(
+        0, rowCount, kResidualChunk,
+        [&](int i) {
+          const PointRow& row = rows[i];
+          for (const auto& obs : *row.observed) {
+            auto shot = shotEntries.find(obs.first);
+            if (shot == shotEntries.end()) continue;
+            anyIn[i] = 1;
+            if (usedPair(!row.free, shot->second.fixed)) ++usedIn[i];
+          }
+        },
+        rowCount > 16 * kResidualChunk ? LoopThreads() : 1);
     if (usedPoints)
       for (const auto& entry : order)
         if (anyIn[entry.second] && rows[entry.second].free) usedPoints->push_back(rows[entry.second].id);
@@ -1033,16 +1041,18 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
       }
     }
     block->observations.resize(total);
-#pragma omp parallel for schedule(static, kResidualChunk) if (rowCount > 16 * kResidualChunk)
-    for (int i = 0; i < rowCount; ++i) {
-      const PointRow& row = rows[i];
-      int at = usedIn[i];
-      for (const auto& obs : *row.observed) {
-        auto shot = shotEntries.find(obs.first);
-        if (shot == shotEntries.end() || !usedPair(!row.free, shot->second.fixed)) continue;
-        block->observations[at++] = {shot->second.shot, static_cast<CdnENode_s3*>(row.node), row.id, obs.first};
-      }
-    }
+    ParallelFor(
+        0, rowCount, kResidualChunk,
+        [&](int i) {
+          const PointRow& row = rows[i];
+          int at = usedIn[i];
+          for (const auto& obs : *row.observed) {
+            auto shot = shotEntries.find(obs.first);
+            if (shot == shotEntries.end() || !usedPair(!row.free, shot->second.fixed)) continue;
+            block->observations[at++] = {shot->second.shot, static_cast<CdnENode_s3*>(row.node), row.id, obs.first};
+          }
+        },
+        rowCount > 16 * kResidualChunk ? LoopThreads() : 1);
     return;
   }
   enum : unsigned char { kSkipped, kNode, kDeferred };
@@ -1312,9 +1322,9 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
     const std::vector<int> usedIds(usedPoints.begin(), usedPoints.end());
     const int usedCount = static_cast<int>(usedIds.size());
     std::vector<CdnENode*> pointNodes(usedCount, nullptr);
-#pragma omp parallel for schedule(static, kResidualChunk) if (usedCount > 16 * kResidualChunk)
-    for (int k = 0; k < usedCount; ++k)
-      pointNodes[k] = points->GetChild(usedIds[k]);
+    ParallelFor(
+        0, usedCount, kResidualChunk, [&](int k) { pointNodes[k] = points->GetChild(usedIds[k]); },
+        usedCount > 16 * kResidualChunk ? LoopThreads() : 1);
     const std::vector<CdnENode*> shotNodes = nodesOf(shots, freeShots);
     std::list<CdnENode*> inputs;
     CdnESharedMiniParamCollector pointCollector, shotCollector, sharedCollector;
@@ -1357,17 +1367,19 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
     }
     std::vector<ColumnMap> pointColumns(freePointNodes.size());
     const int freeCount = static_cast<int>(freePointNodes.size());
-#pragma omp parallel for schedule(static, kResidualChunk) if (freeCount > 16 * kResidualChunk)
-    for (int k = 0; k < freeCount; ++k) {
-      CdnENode* point = freePointNodes[k];
-      if (!isLonePlainPoint(point, points)) {
-        pointColumns[k] = columnsOf(point, 13, numbers);
-        continue;
-      }
-      int local = 13;
-      for (CdnENodeLeafDouble* leaf : plainPointLeaves(point))
-        if (leaf->IsEditable()) pointColumns[k].push_back({local++, numberOf(numbers, leaf)});
-    }
+    ParallelFor(
+        0, freeCount, kResidualChunk,
+        [&](int k) {
+          CdnENode* point = freePointNodes[k];
+          if (!isLonePlainPoint(point, points)) {
+            pointColumns[k] = columnsOf(point, 13, numbers);
+            return;
+          }
+          int local = 13;
+          for (CdnENodeLeafDouble* leaf : plainPointLeaves(point))
+            if (leaf->IsEditable()) pointColumns[k].push_back({local++, numberOf(numbers, leaf)});
+        },
+        freeCount > 16 * kResidualChunk ? LoopThreads() : 1);
     for (int k = 0; k < freeCount; ++k)
       minimizer.pointColumns[freePointNodes[k]] = std::move(pointColumns[k]);
   }
@@ -1447,33 +1459,37 @@ void BundleRun::Residuals(int m, int n, const double* x, double* fvec) {
     if (CdnEDataArrayInterface* array = arrayOf(r.node)) array->WriteToArray(fvec, r.offset);
   }
   const int count = static_cast<int>(plan.parallel.size());
-#pragma omp parallel for schedule(dynamic, kResidualChunk) if (count > kResidualChunk)
-  for (int k = 0; k < count; ++k) {
-    const ResidualPlan& r = plan.residuals[plan.parallel[k]];
-    if (r.lean >= 0) {
-      evaluateLean(plan, r, fvec + r.offset, nullptr);
-    } else {
-      r.node->Update();
-      if (CdnEDataArrayInterface* array = arrayOf(r.node)) array->WriteToArray(fvec, r.offset);
-    }
-  }
+  ParallelFor(
+      0, count, kResidualChunk,
+      [&](int k) {
+        const ResidualPlan& r = plan.residuals[plan.parallel[k]];
+        if (r.lean >= 0) {
+          evaluateLean(plan, r, fvec + r.offset, nullptr);
+        } else {
+          r.node->Update();
+          if (CdnEDataArrayInterface* array = arrayOf(r.node)) array->WriteToArray(fvec, r.offset);
+        }
+      },
+      count > kResidualChunk ? LoopThreads() : 1);
   release(plan);
   // Per-point statistics, each point's over its residuals' lengths in their
   // order (by one thread: the sums do not depend on the thread count).
   const int entries = static_cast<int>(plan.statistics.size());
-#pragma omp parallel for schedule(static, kResidualChunk) if (entries > kResidualChunk)
-  for (int k = 0; k < entries; ++k) {
-    std::pair<std::int32_t, double> sum{0, 0.0};
-    for (int q = plan.statisticsStart[k]; q < plan.statisticsStart[k + 1]; ++q) {
-      const ResidualPlan& r = plan.residuals[plan.statisticsResiduals[q]];
-      double squares = 0.0;
-      for (int i = 0; i < r.dimension; ++i)
-        squares += fvec[r.offset + i] * fvec[r.offset + i];
-      sum.first += 1;
-      sum.second += std::sqrt(squares);
-    }
-    *plan.statistics[k] = sum;
-  }
+  ParallelFor(
+      0, entries, kResidualChunk,
+      [&](int k) {
+        std::pair<std::int32_t, double> sum{0, 0.0};
+        for (int q = plan.statisticsStart[k]; q < plan.statisticsStart[k + 1]; ++q) {
+          const ResidualPlan& r = plan.residuals[plan.statisticsResiduals[q]];
+          double squares = 0.0;
+          for (int i = 0; i < r.dimension; ++i)
+            squares += fvec[r.offset + i] * fvec[r.offset + i];
+          sum.first += 1;
+          sum.second += std::sqrt(squares);
+        }
+        *plan.statistics[k] = sum;
+      },
+      entries > kResidualChunk ? LoopThreads() : 1);
 }
 
 int BundleRun::JacobianSparse(int, int, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly) {
@@ -1487,23 +1503,25 @@ int BundleRun::JacobianSparse(int, int, const CdnDVector& x, CdnCsrMatrix* J, bo
   std::int32_t* columns = first ? J->Columns() : nullptr;
   std::int32_t* rowPointers = J->RowPointers();
   const int count = static_cast<int>(plan.parallel.size());
-#pragma omp parallel for schedule(dynamic, kResidualChunk) if (count > kResidualChunk)
-  for (int k = 0; k < count; ++k) {
-    const ResidualPlan& r = plan.residuals[plan.parallel[k]];
-    double local[3 * 16] = {};
-    if (r.lean >= 0) {
-      double value[2];
-      evaluateLean(plan, r, value, local);
-    } else {
-      r.node->Update();
-      residualInterfaceOf(r.node)->ComputeJacobian(local);
-    }
-    writeProjectionEntries(r, local, values, columns);
-    if (first)
-      for (int row = 0; row < r.rows; ++row)
-        rowPointers[r.firstRow + row + 1] =
-            static_cast<std::int32_t>(r.firstEntry + static_cast<std::int64_t>(row + 1) * r.perRow);
-  }
+  ParallelFor(
+      0, count, kResidualChunk,
+      [&](int k) {
+        const ResidualPlan& r = plan.residuals[plan.parallel[k]];
+        double local[3 * 16] = {};
+        if (r.lean >= 0) {
+          double value[2];
+          evaluateLean(plan, r, value, local);
+        } else {
+          r.node->Update();
+          residualInterfaceOf(r.node)->ComputeJacobian(local);
+        }
+        writeProjectionEntries(r, local, values, columns);
+        if (first)
+          for (int row = 0; row < r.rows; ++row)
+            rowPointers[r.firstRow + row + 1] =
+                static_cast<std::int32_t>(r.firstEntry + static_cast<std::int64_t>(row + 1) * r.perRow);
+      },
+      count > kResidualChunk ? LoopThreads() : 1);
   release(plan);
   std::vector<std::map<int, double>> rows;
   for (int i : plan.serial) {

@@ -1,14 +1,11 @@
 #include "calibration/solver/CdnCsrMatrix.h"
 
 #include "calibration/solver/ChunkedSum.h"
+#include "calibration/solver/ParallelLoop.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace zp {
 inline namespace calibration {
@@ -174,8 +171,7 @@ public:
   // scalar: answers the scalar, summed chunk by chunk in the same way.
   template <class RowKernel> double SumWithScalar(double* out, RowKernel&& rowKernel) {
     std::vector<double> scalars(static_cast<size_t>(m_chunks), 0.0);
-#pragma omp parallel for schedule(dynamic, 1) if (m_chunks > 1)
-    for (int chunk = 0; chunk < m_chunks; ++chunk) {
+    ParallelFor(0, m_chunks, 1, [&](int chunk) {
       double* sums = m_chunks > 1 ? m_partial.data() + static_cast<size_t>(chunk) * m_columns : out;
       std::fill(sums, sums + m_columns, 0.0);
       const int last = std::min(m_rows, (chunk + 1) * m_chunkRows);
@@ -183,18 +179,17 @@ public:
       for (int r = chunk * m_chunkRows; r < last; ++r)
         rowKernel(r, sums, scalar);
       scalars[static_cast<size_t>(chunk)] = scalar;
-    }
+    });
     double scalar = 0.0;
     for (double value : scalars)
       scalar += value;
     if (m_chunks == 1) return scalar;
-#pragma omp parallel for schedule(static)
-    for (int c = 0; c < m_columns; ++c) {
+    ParallelFor(0, m_columns, SpreadChunk(m_columns, 1024), [&](int c) {
       double sum = m_partial[c];
       for (int chunk = 1; chunk < m_chunks; ++chunk)
         sum += m_partial[static_cast<size_t>(chunk) * m_columns + c];
       out[c] = sum;
-    }
+    });
     return scalar;
   }
 
@@ -312,10 +307,7 @@ void CdnCsrMatrix::UpdateNormalValues(CdnCsrMatrix& normal, const CdnCsrMatrix& 
   // Each thread owns a range of N's rows (balanced by their stored
   // entries) and passes over J's rows in order: every sum of N is taken in
   // the same order whatever the thread count.
-  int parts = 1;
-#ifdef _OPENMP
-  parts = std::max(1, std::min(omp_get_max_threads(), n));
-#endif
+  const int parts = std::max(1, std::min(LoopThreads(), n));
   std::vector<int> bounds(parts + 1, n);
   bounds[0] = 0;
   {
@@ -326,10 +318,9 @@ void CdnCsrMatrix::UpdateNormalValues(CdnCsrMatrix& normal, const CdnCsrMatrix& 
     for (; part < parts; ++part)
       bounds[part] = n;
   }
-#pragma omp parallel for schedule(static, 1) num_threads(parts)
-  for (int part = 0; part < parts; ++part) {
+  ParallelFor(0, parts, 1, [&](int part) {
     const int lo = bounds[part] + 1, hi = bounds[part + 1] + 1;  // one-based columns [lo, hi)
-    if (lo >= hi) continue;
+    if (lo >= hi) return;
     // Positions in N of the pairs of the last row; the next row reuses them
     // when it has the same columns (the rows of one observation do).
     std::vector<int> positions;
@@ -400,7 +391,7 @@ void CdnCsrMatrix::UpdateNormalValues(CdnCsrMatrix& normal, const CdnCsrMatrix& 
           if (*p >= 0) normal.m_values[*p] += ji * jacobian.m_values[k];
       }
     }
-  }
+  });
 }
 
 mthMat CdnCsrMatrix::ToDense() const {

@@ -3,12 +3,14 @@
 #include "calibration/graph/CdnENodeCamera.h"
 #include "calibration/graph/CdnENodeRotation.h"
 #include "calibration/solver/BoundedLevenbergMarquardt.h"
+#include "calibration/solver/ParallelLoop.h"
 #include "framework/CdnReport.h"
 #include "framework/CdnSystemInfo.h"
 
 #include <minpack.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -352,9 +354,12 @@ void CdnEMinimizer::InvalidateDependents() {
   }
   // Each node once in the list, and Invalidate touches the node alone.
   const std::int64_t count = static_cast<std::int64_t>(dependents.size());
-#pragma omp parallel for schedule(static, 4096) if (count > 16384)
-  for (std::int64_t k = 0; k < count; ++k)
-    if (dependents[k]->IsValid()) dependents[k]->Invalidate();
+  ParallelFor(
+      0, count, 4096,
+      [&](std::int64_t k) {
+        if (dependents[k]->IsValid()) dependents[k]->Invalidate();
+      },
+      count > 16384 ? LoopThreads() : 1);
 }
 
 void CdnEMinimizer::SetSelfEvaluated(const std::vector<CdnENode*>& nodes) {
@@ -385,19 +390,21 @@ bool CdnEMinimizer::projectStep(int n, const double* x, double* p, bool forward)
   // Each bounded entry on its own: clamped entry by entry on several threads.
   const int count = std::min<int>(n, static_cast<int>(table.size()));
   const signed char* kinds = self->projectionKind.data();
-  bool changed = false;
-#pragma omp parallel for schedule(static, 8192) reduction(|| : changed) if (count > 65536)
-  for (int i = 0; i < count; ++i) {
-    if (kinds[i] != 0) continue;
-    const double before = p[i];
-    const double lower = table[i].lower, upper = table[i].upper;
-    if (forward)
-      p[i] = std::max(std::min(p[i], upper - x[i]), lower - x[i]);
-    else
-      p[i] = std::min(std::max(p[i], x[i] - upper), x[i] - lower);
-    if (p[i] != before) changed = true;
-  }
-  return changed;
+  std::atomic<bool> changed{false};
+  ParallelFor(
+      0, count, 8192,
+      [&](std::int64_t i) {
+        if (kinds[i] != 0) return;
+        const double before = p[i];
+        const double lower = table[i].lower, upper = table[i].upper;
+        if (forward)
+          p[i] = std::max(std::min(p[i], upper - x[i]), lower - x[i]);
+        else
+          p[i] = std::min(std::max(p[i], x[i] - upper), x[i] - lower);
+        if (p[i] != before) changed.store(true, std::memory_order_relaxed);
+      },
+      count > 65536 ? LoopThreads() : 1);
+  return changed.load(std::memory_order_relaxed);
 }
 
 }  // namespace calibration

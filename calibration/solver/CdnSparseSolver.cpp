@@ -1,18 +1,16 @@
 #include "calibration/solver/CdnSparseSolver.h"
 
+#include "calibration/solver/ParallelLoop.h"
 #include "calibration/solver/SparseCholesky.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <iostream>
 #include <type_traits>
 #include <vector>
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace zp {
 inline namespace calibration {
@@ -175,19 +173,18 @@ void sbaAddCouplingRows(double* const* targets, const double* const* wRows, cons
 template <class Emit, class Allocate, class Store>
 void sbaScatterByKey(int points, int keys, std::vector<std::int64_t>& keyStart, Emit&& emit, Allocate&& allocate,
                      Store&& store) {
-  int runs = 1;
-#ifdef _OPENMP
-  runs = std::max(1, std::min(omp_get_max_threads(), points));
-#endif
+  const int runs = std::max(1, std::min(LoopThreads(), points));
   auto runFirst = [&](int r) { return static_cast<int>(static_cast<std::int64_t>(points) * r / runs); };
   // Per run: the count of each key, then the position of its next item.
   std::vector<std::int64_t> next(static_cast<size_t>(runs) * keys, 0);
-#pragma omp parallel for schedule(static, 1) num_threads(runs)
-  for (int r = 0; r < runs; ++r) {
-    std::int64_t* count = next.data() + static_cast<size_t>(r) * keys;
-    for (int j = runFirst(r); j < runFirst(r + 1); ++j)
-      emit(j, [&](int key, auto&&...) { ++count[key]; });
-  }
+  ParallelFor(
+      0, runs, 1,
+      [&](int r) {
+        std::int64_t* count = next.data() + static_cast<size_t>(r) * keys;
+        for (int j = runFirst(r); j < runFirst(r + 1); ++j)
+          emit(j, [&](int key, auto&&...) { ++count[key]; });
+      },
+      runs);
   keyStart.assign(keys + 1, 0);
   std::int64_t total = 0;
   for (int key = 0; key < keys; ++key) {
@@ -201,12 +198,14 @@ void sbaScatterByKey(int points, int keys, std::vector<std::int64_t>& keyStart, 
   }
   keyStart[keys] = total;
   allocate(total);
-#pragma omp parallel for schedule(static, 1) num_threads(runs)
-  for (int r = 0; r < runs; ++r) {
-    std::int64_t* at = next.data() + static_cast<size_t>(r) * keys;
-    for (int j = runFirst(r); j < runFirst(r + 1); ++j)
-      emit(j, [&](int key, auto&&... args) { store(at[key]++, args...); });
-  }
+  ParallelFor(
+      0, runs, 1,
+      [&](int r) {
+        std::int64_t* at = next.data() + static_cast<size_t>(r) * keys;
+        for (int j = runFirst(r); j < runFirst(r + 1); ++j)
+          emit(j, [&](int key, auto&&... args) { store(at[key]++, args...); });
+      },
+      runs);
 }
 
 }  // namespace
@@ -305,18 +304,20 @@ bool CdnSparseSolver_SBA::CanEliminateFromJacobian(const CdnCsrMatrix& jacobian,
   const std::int32_t* cols = jacobian.Columns();
   // Rows apart on several threads.
   const int rows = jacobian.Rows();
-  bool onePoint = true;
-#pragma omp parallel for schedule(static, 8192) reduction(&& : onePoint) if (rows > 65536)
-  for (int i = 0; i < rows; ++i) {
-    int point = -1;
-    for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
-      const int t = cols[q] - 1 - structureStart;
-      if (t < 0 || t >= ns) continue;
-      if (point >= 0 && pointOf[t] != point) onePoint = false;
-      point = pointOf[t];
-    }
-  }
-  return onePoint;
+  std::atomic<bool> onePoint{true};
+  ParallelFor(
+      0, rows, 8192,
+      [&](int i) {
+        int point = -1;
+        for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
+          const int t = cols[q] - 1 - structureStart;
+          if (t < 0 || t >= ns) continue;
+          if (point >= 0 && pointOf[t] != point) onePoint.store(false, std::memory_order_relaxed);
+          point = pointOf[t];
+        }
+      },
+      rows > 65536 ? LoopThreads() : 1);
+  return onePoint.load(std::memory_order_relaxed);
 }
 
 bool CdnSparseSolver_SBA::SetJacobian(const CdnCsrMatrix* jacobian, bool sameValues) {
@@ -397,19 +398,18 @@ void CdnSparseSolver_SBA::invertStructureBlocks() {
       block[r * s + r] += m_damping;
   };
   std::vector<unsigned char> failed(count, 0);
-#pragma omp parallel for schedule(static, 256)
-  for (int j = 0; j < count; ++j) {
+  ParallelFor(0, count, 256, [&](int j) {
     const int s = sizes[j];
     double* out = inverse + positions[j];
     if (s > 8) {  // not a point block; leave it out of the step
       std::fill(out, out + s * s, 0.0);
-      continue;
+      return;
     }
     double block[64];
     dampedBlock(j, block);
     if (!InvertSymmetricBlock(block, s)) failed[j] = 1;
     std::copy(block, block + s * s, out);
-  }
+  });
   if (!m_structure.verbose) return;
   for (int j = 0; j < count; ++j) {
     if (!failed[j]) continue;
@@ -450,22 +450,19 @@ void CdnSparseSolver_SBA::buildReducedLayout(SchurPlan& plan, CameraRowColumns&&
   // fewer pieces leave the threads waiting on the longest: with a handful
   // of rows each row goes alone. Each entry of S is still summed over the
   // same points in the same order.
-  int threads = 1;
-#ifdef _OPENMP
-  threads = omp_get_max_threads();
-#endif
+  const int threads = LoopThreads();
   // Work of each camera row: its coupling row (the point's columns from it
   // on) and its share of the rows' products, over the points that see it.
   // (Whole numbers: exact in any order.)
   std::vector<double> rowWork(threads > 1 ? nc : 0, 0.0);
   double totalWork = 0.0;
   if (threads > 1) {
-#pragma omp parallel for schedule(dynamic, 16)
-    for (int a = 0; a < nc; ++a)
+    ParallelFor(0, nc, 16, [&](int a) {
       for (std::int64_t e = cameraRowStart[a]; e < cameraRowStart[a + 1]; ++e) {
         const int j = cameraRowPoint[e];
         rowWork[a] += static_cast<double>(plan.columnStart[j + 1] - plan.columnStart[j] - cameraRowIndex[e]) + 4.0;
       }
+    });
     for (int a = 0; a < nc; ++a)
       totalWork += rowWork[a];
   }
@@ -524,29 +521,33 @@ void CdnSparseSolver_SBA::buildReducedLayout(SchurPlan& plan, CameraRowColumns&&
   // columns of row a and the columns after a of every point seeing a. The
   // rows are found independently, on several threads.
   std::vector<std::vector<std::int32_t>> rowColumnsOf(nc);
-#pragma omp parallel
   {
-    std::vector<std::int32_t> mark(nc, -1);
+    const int threads = LoopThreads();
+    std::vector<std::vector<std::int32_t>> marks(threads);
     // One row at a time: rows seen by every point (shared intrinsics) lie
     // side by side and would fall to one thread.
-#pragma omp for schedule(dynamic, 1)
-    for (int a = 0; a < nc; ++a) {
-      std::vector<std::int32_t>& rowColumns = rowColumnsOf[a];
-      auto add = [&](int b) {
-        if (mark[b] != a) {
-          mark[b] = a;
-          rowColumns.push_back(b);
-        }
-      };
-      add(a);
-      cameraRowColumns(a, add);
-      for (std::int64_t e = cameraRowStart[a]; e < cameraRowStart[a + 1]; ++e) {
-        const int j = cameraRowPoint[e];
-        for (std::int64_t u = plan.columnStart[j] + cameraRowIndex[e]; u < plan.columnStart[j + 1]; ++u)
-          add(plan.pointColumns[u]);
-      }
-      std::sort(rowColumns.begin(), rowColumns.end());
-    }
+    ParallelFor(
+        0, nc, 1,
+        [&](int a, int slot) {
+          std::vector<std::int32_t>& mark = marks[slot];
+          if (mark.empty()) mark.assign(nc, -1);
+          std::vector<std::int32_t>& rowColumns = rowColumnsOf[a];
+          auto add = [&](int b) {
+            if (mark[b] != a) {
+              mark[b] = a;
+              rowColumns.push_back(b);
+            }
+          };
+          add(a);
+          cameraRowColumns(a, add);
+          for (std::int64_t e = cameraRowStart[a]; e < cameraRowStart[a + 1]; ++e) {
+            const int j = cameraRowPoint[e];
+            for (std::int64_t u = plan.columnStart[j] + cameraRowIndex[e]; u < plan.columnStart[j + 1]; ++u)
+              add(plan.pointColumns[u]);
+          }
+          std::sort(rowColumns.begin(), rowColumns.end());
+        },
+        threads);
   }
   std::vector<std::int32_t> reducedRows(nc + 1, 0);
   for (int a = 0; a < nc; ++a)
@@ -791,8 +792,7 @@ int CdnSparseSolver_SBA::schurSolve() {
   double* y = m_scaledCoupling.get();
   // Y_j = V_j^-1 W_j^T, and b = V^-1 g_s.
   std::vector<double> b(ns, 0.0);
-#pragma omp parallel for schedule(dynamic, 256)
-  for (int j = 0; j < points; ++j) {
+  ParallelFor(0, points, 256, [&](int j) {
     const int s = plan.blockSize[j];
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
     const double* vi = inverse + plan.inverseOffset[j];
@@ -812,7 +812,7 @@ int CdnSparseSolver_SBA::schurSolve() {
         sum += vi[r * s + t] * gs[plan.blockOffset[j] + t];
       b[plan.blockOffset[j] + r] = sum;
     }
-  }
+  });
   // The reduced system and right-hand side, row by row.
   double* sv = m_reducedUpper.Values();
   const std::int32_t* srp = m_reducedUpper.RowPointers();
@@ -824,49 +824,56 @@ int CdnSparseSolver_SBA::schurSolve() {
     sv[plan.reducedDiagonal[a]] += m_damping;
   CdnDVector gc(nc);
   const int blocks = static_cast<int>(plan.rowBlockStart.size()) - 1;
-#pragma omp parallel
   {
-    // Dense rows of one block; every entry written lies in the reduced
-    // pattern and is cleared again when the row is gathered.
-    std::vector<double> scratch, rhs;
-#pragma omp for schedule(dynamic, 1)
-    for (int order = 0; order < blocks; ++order) {
-      const int blk = blocks - 1 - order;  // the extras, the largest, first
-      const int a0 = plan.rowBlockStart[blk], rows = plan.rowBlockStart[blk + 1] - a0;
-      if (scratch.size() < static_cast<size_t>(rows) * nc) scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
-      rhs.assign(rows, 0.0);
-      for (std::int64_t e = plan.blockEntryStart[blk]; e < plan.blockEntryStart[blk + 1]; ++e) {
-        const int j = plan.blockPoint[e];
-        const int s = plan.blockSize[j];
-        const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
-        const CouplingRows coupling(plan, j, k);
-        const double* yj = y + plan.couplingStart[j];
-        const double* bj = b.data() + plan.blockOffset[j];
-        const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
-        for (std::int64_t u = plan.blockFirst[e]; u < plan.blockLast[e]; ++u) {
-          const int r = columns[u] - a0;
-          double w[8];
-          double sum = 0.0;
-          for (int t = 0; t < s; ++t) {
-            const std::int64_t q = coupling.position(t, u);
-            w[t] = q >= 0 ? nv[q] : 0.0;
-            sum += w[t] * bj[t];
+    // Dense rows of one block per thread; every entry written lies in the
+    // reduced pattern and is cleared again when the row is gathered.
+    struct Scratch {
+      std::vector<double> scratch, rhs;
+    };
+    const int threads = LoopThreads();
+    std::vector<Scratch> scratches(threads);
+    ParallelFor(
+        0, blocks, 1,
+        [&](int order, int slot) {
+          std::vector<double>& scratch = scratches[slot].scratch;
+          std::vector<double>& rhs = scratches[slot].rhs;
+          const int blk = blocks - 1 - order;  // the extras, the largest, first
+          const int a0 = plan.rowBlockStart[blk], rows = plan.rowBlockStart[blk + 1] - a0;
+          if (scratch.size() < static_cast<size_t>(rows) * nc) scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
+          rhs.assign(rows, 0.0);
+          for (std::int64_t e = plan.blockEntryStart[blk]; e < plan.blockEntryStart[blk + 1]; ++e) {
+            const int j = plan.blockPoint[e];
+            const int s = plan.blockSize[j];
+            const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
+            const CouplingRows coupling(plan, j, k);
+            const double* yj = y + plan.couplingStart[j];
+            const double* bj = b.data() + plan.blockOffset[j];
+            const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
+            for (std::int64_t u = plan.blockFirst[e]; u < plan.blockLast[e]; ++u) {
+              const int r = columns[u] - a0;
+              double w[8];
+              double sum = 0.0;
+              for (int t = 0; t < s; ++t) {
+                const std::int64_t q = coupling.position(t, u);
+                w[t] = q >= 0 ? nv[q] : 0.0;
+                sum += w[t] * bj[t];
+              }
+              rhs[r] += sum;
+              double* row = scratch.data() + static_cast<size_t>(r) * nc;
+              sbaAddCouplingRow(row, w, yj, columns, u, k, s);
+            }
           }
-          rhs[r] += sum;
-          double* row = scratch.data() + static_cast<size_t>(r) * nc;
-          sbaAddCouplingRow(row, w, yj, columns, u, k, s);
-        }
-      }
-      for (int r = 0; r < rows; ++r) {
-        const int a = a0 + r;
-        gc[a] = g[cameraStart + a] - rhs[r];
-        double* row = scratch.data() + static_cast<size_t>(r) * nc;
-        for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
-          sv[q] -= row[scols[q] - 1];
-          row[scols[q] - 1] = 0.0;
-        }
-      }
-    }
+          for (int r = 0; r < rows; ++r) {
+            const int a = a0 + r;
+            gc[a] = g[cameraStart + a] - rhs[r];
+            double* row = scratch.data() + static_cast<size_t>(r) * nc;
+            for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
+              sv[q] -= row[scols[q] - 1];
+              row[scols[q] - 1] = 0.0;
+            }
+          }
+        },
+        threads);
   }
   m_timing.schur = secondsSince(start);
 
@@ -875,8 +882,7 @@ int CdnSparseSolver_SBA::schurSolve() {
   const auto back = std::chrono::steady_clock::now();
   double* solution = m_solution.Data();
   const double* dc = deltaC.Data();
-#pragma omp parallel for schedule(dynamic, 256)
-  for (int j = 0; j < points; ++j) {
+  ParallelFor(0, points, 256, [&](int j) {
     const int s = plan.blockSize[j];
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
     const CouplingRows coupling(plan, j, k);
@@ -885,7 +891,7 @@ int CdnSparseSolver_SBA::schurSolve() {
     if (s > 8) {
       std::fill(solution + structureStart + plan.blockOffset[j], solution + structureStart + plan.blockOffset[j] + s,
                 0.0);
-      continue;
+      return;
     }
     double r[8];
     for (int t = 0; t < s; ++t) {
@@ -902,7 +908,7 @@ int CdnSparseSolver_SBA::schurSolve() {
         sum += vi[t * s + v] * r[v];
       solution[structureStart + plan.blockOffset[j] + t] = sum;
     }
-  }
+  });
   m_timing.backSubstitution = secondsSince(back);
   return 0;
 }
@@ -953,8 +959,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
   plan->pointRowStart.assign(points + 1, 0);
   plan->rowSplit.resize(m);
   const int splitColumn = (camerasFirst ? nc : ns) + 1;  // one-based
-#pragma omp parallel for schedule(static, 4096)
-  for (int i = 0; i < m; ++i) {
+  ParallelFor(0, m, 4096, [&](int i) {
     plan->rowSplit[i] =
         static_cast<std::int32_t>(std::lower_bound(cols + rp[i] - 1, cols + rp[i + 1] - 1, splitColumn) - cols);
     for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
@@ -964,7 +969,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
         break;
       }
     }
-  }
+  });
   for (int i = 0; i < m; ++i)
     if (rowPoint[i] >= 0) ++plan->pointRowStart[rowPoint[i] + 1];
   for (int j = 0; j < points; ++j)
@@ -991,30 +996,28 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
   };
-#pragma omp parallel
-  {
-    std::vector<std::int32_t> columns;
-#pragma omp for schedule(static, 1024)
-    for (int j = 0; j < points; ++j) {
-      pointColumnsOf(j, columns);
-      plan->columnStart[j + 1] = static_cast<std::int64_t>(columns.size());
-    }
-  }
+  std::vector<std::vector<std::int32_t>> columnsOf(LoopThreads());
+  ParallelFor(
+      0, points, 1024,
+      [&](int j, int slot) {
+        pointColumnsOf(j, columnsOf[slot]);
+        plan->columnStart[j + 1] = static_cast<std::int64_t>(columnsOf[slot].size());
+      },
+      static_cast<int>(columnsOf.size()));
   for (int j = 0; j < points; ++j) {
     const std::int64_t count = plan->columnStart[j + 1];
     plan->columnStart[j + 1] = plan->columnStart[j] + count;
     plan->couplingStart[j + 1] = plan->couplingStart[j] + count * plan->blockSize[j];
   }
   plan->pointColumns.resize(plan->columnStart[points]);
-#pragma omp parallel
-  {
-    std::vector<std::int32_t> columns;
-#pragma omp for schedule(static, 1024)
-    for (int j = 0; j < points; ++j) {
-      pointColumnsOf(j, columns);
-      std::copy(columns.begin(), columns.end(), plan->pointColumns.begin() + plan->columnStart[j]);
-    }
-  }
+  ParallelFor(
+      0, points, 1024,
+      [&](int j, int slot) {
+        std::vector<std::int32_t>& columns = columnsOf[slot];
+        pointColumnsOf(j, columns);
+        std::copy(columns.begin(), columns.end(), plan->pointColumns.begin() + plan->columnStart[j]);
+      },
+      static_cast<int>(columnsOf.size()));
   // The rows on no point, by camera column.
   std::vector<std::int64_t> freeColumnStart(nc + 1, 0);
   auto forEachFreeEntry = [&](auto&& visit) {
@@ -1057,8 +1060,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
   plan->blockRowBegin.assign(plan->blockPoint.size(), 0);
   plan->blockRowEnd.assign(plan->blockPoint.size(), 0);
   plan->blockFirstRow.assign(plan->blockPoint.size(), 0);
-#pragma omp parallel for schedule(dynamic, 1)
-  for (int blk = 0; blk < blocks; ++blk) {
+  ParallelFor(0, blocks, 1, [&](int blk) {
     const int first = cameraStart + plan->rowBlockStart[blk] + 1, end = cameraStart + plan->rowBlockStart[blk + 1] + 1;
     for (std::int64_t e = plan->blockEntryStart[blk]; e < plan->blockEntryStart[blk + 1]; ++e) {
       const int j = plan->blockPoint[e];
@@ -1074,7 +1076,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
         plan->blockRowEnd[e] = static_cast<std::int32_t>(f - rowStart + 1);
       }
     }
-  }
+  });
   buildSchurChunks(*plan);
   plan->pointRecords.resize(points);
   for (int j = 0; j < points; ++j) {
@@ -1105,21 +1107,18 @@ void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan) {
   // The blocks and the entries below on several threads, each sum in the
   // order of a single pass.
   std::vector<double> blockWork(blocks, 0.0);
-#pragma omp parallel for schedule(dynamic, 1)
-  for (int blk = 0; blk < blocks; ++blk)
+  ParallelFor(0, blocks, 1, [&](int blk) {
     for (std::int64_t e = plan.blockEntryStart[blk]; e < plan.blockEntryStart[blk + 1]; ++e) {
       const int j = plan.blockPoint[e];
       const double k = static_cast<double>(plan.columnStart[j + 1] - plan.columnStart[j]);
       blockWork[blk] += (plan.blockLast[e] - plan.blockFirst[e]) * (k - plan.blockFirst[e] + 4.0) +
                         4.0 * (plan.blockRowEnd[e] - plan.blockRowBegin[e]);
     }
+  });
   double total = 0.0;
   for (int blk = 0; blk < blocks; ++blk)
     total += blockWork[blk];
-  int threads = 1;
-#ifdef _OPENMP
-  threads = omp_get_max_threads();
-#endif
+  const int threads = LoopThreads();
   const double target = total / std::max(kSchurMinChunks, kSchurChunksPerThread * threads);
   std::vector<double> chunkWork;
   plan.chunkBlockStart.assign(1, 0);
@@ -1143,13 +1142,12 @@ void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan) {
   // Within a chunk: by point, then by block (each block's list is sorted).
   std::vector<std::int64_t> order(entries);
   std::vector<std::int32_t> entryBlock(entries);
-#pragma omp parallel for schedule(dynamic, 1)
-  for (int blk = 0; blk < blocks; ++blk)
+  ParallelFor(0, blocks, 1, [&](int blk) {
     for (std::int64_t e = plan.blockEntryStart[blk]; e < plan.blockEntryStart[blk + 1]; ++e)
       entryBlock[e] = blk;
+  });
   plan.chunkEntryStart.assign(chunks + 1, 0);
-#pragma omp parallel for schedule(dynamic, 1)
-  for (int c = 0; c < chunks; ++c) {
+  ParallelFor(0, chunks, 1, [&](int c) {
     const std::int64_t first = plan.blockEntryStart[plan.chunkBlockStart[c]];
     const std::int64_t last = plan.blockEntryStart[plan.chunkBlockStart[c + 1]];
     for (std::int64_t e = first; e < last; ++e)
@@ -1157,12 +1155,10 @@ void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan) {
     std::stable_sort(order.begin() + first, order.begin() + last,
                      [&](std::int64_t a, std::int64_t b) { return plan.blockPoint[a] < plan.blockPoint[b]; });
     plan.chunkEntryStart[c + 1] = last;
-  }
+  });
   auto permute = [&](auto& values) {
     std::remove_reference_t<decltype(values)> sorted(values.size());
-#pragma omp parallel for schedule(static, 16384)
-    for (std::int64_t e = 0; e < entries; ++e)
-      sorted[e] = values[order[e]];
+    ParallelFor(0, entries, 16384, [&](std::int64_t e) { sorted[e] = values[order[e]]; });
     values.swap(sorted);
   };
   permute(plan.blockPoint);
@@ -1310,8 +1306,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   };
   // V_j^-1, and b = V^-1 g_s.
   std::vector<unsigned char> failed(points, 0);
-#pragma omp parallel for schedule(dynamic, 256)
-  for (int j = 0; j < points; ++j) {
+  ParallelFor(0, points, 256, [&](int j) {
     const int s = plan.blockSize[j];
     double block[64];
     pointSums(j, block, nullptr);
@@ -1324,7 +1319,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
         sum += vi[r * s + t] * gs[plan.blockOffset[j] + t];
       b[plan.blockOffset[j] + r] = sum;
     }
-  }
+  });
   if (m_structure.verbose)
     for (int j = 0; j < points; ++j)
       if (failed[j]) {
@@ -1342,145 +1337,155 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   const bool newProducts = !m_cameraProductsValid;
   CdnDVector gc(nc);
   const int chunks = static_cast<int>(plan.chunkOrder.size());
-#pragma omp parallel
   {
-    // Dense rows of one chunk, as in schurSolve, for the couplings and for
-    // the camera-camera products; w holds -W_j's rows of the chunk.
-    std::vector<double> scratch, productRows, rhs, w;
-    std::vector<double*> targets;
-    std::vector<const double*> wRows;
-    // Y_j of the point in hand (a chunk's entries come point by point).
-    std::vector<double> pointW, pointY;
-    int yPoint = -1;
-#pragma omp for schedule(dynamic, 1)
-    for (int order = 0; order < chunks; ++order) {
-      const int chunk = plan.chunkOrder[order];
-      yPoint = -1;
-      const int firstBlock = plan.chunkBlockStart[chunk], endBlock = plan.chunkBlockStart[chunk + 1];
-      const int a0 = plan.rowBlockStart[firstBlock], rows = plan.rowBlockStart[endBlock] - a0;
-      if (scratch.size() < static_cast<size_t>(rows) * nc) scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
-      if (newProducts && productRows.size() < static_cast<size_t>(rows) * nc)
-        productRows.assign(static_cast<size_t>(rows) * nc, 0.0);
-      rhs.assign(rows, 0.0);
-      w.assign(static_cast<size_t>(rows) * 8, 0.0);
-      // Row i's camera entries in row block blk [lo, hi) and the end of its
-      // camera entries.
-      auto blockRange = [&](int i, int blk) {
-        const auto [clo, chi] = cameraRange(i);
-        const std::int32_t first = cameraStart + plan.rowBlockStart[blk] + 1;  // one-based
-        const std::int32_t end = cameraStart + plan.rowBlockStart[blk + 1] + 1;
-        if (clo == chi || cols[clo] >= end || cols[chi - 1] < first) return std::array<int, 3>{clo, clo, chi};
-        int lo = clo;
-        if (cols[lo] < first) lo = static_cast<int>(std::lower_bound(cols + clo, cols + chi, first) - cols);
-        int hi = lo;
-        while (hi < chi && cols[hi] < end)
-          ++hi;
-        return std::array<int, 3>{lo, hi, chi};
-      };
-      // J_c^T J_c of row i's entries [lo, hi) in the chunk's rows.
-      auto addProducts = [&](int lo, int hi, int cameraEnd) {
-        for (int q = lo; q < hi; ++q) {
-          double* row = productRows.data() + static_cast<size_t>(cols[q] - 1 - cameraStart - a0) * nc;
-          const double value = jv[q];
-          for (int q2 = q; q2 < cameraEnd; ++q2)
-            row[cols[q2] - 1 - cameraStart] += value * jv[q2];
-        }
-      };
-      const std::int64_t entryEnd = plan.chunkEntryStart[chunk + 1];
-      for (std::int64_t e = plan.chunkEntryStart[chunk]; e < entryEnd; ++e) {
-        // Points lie apart in J and in the plan: their data is fetched some
-        // entries ahead, in two stages (the second reads what the first
-        // fetched). Reads only.
-        if (e + 2 * kSchurFetchAhead < entryEnd) {
-          const std::int64_t ahead = e + 2 * kSchurFetchAhead;
-          const SchurPlan::PointRecord* p2 = &plan.pointRecords[plan.blockPoint[ahead]];
-          const int i2 = plan.blockFirstRow[ahead];
-          __builtin_prefetch(p2);
-          __builtin_prefetch(reinterpret_cast<const char*>(p2) + sizeof(*p2) - 1);
-          __builtin_prefetch(&rp[i2]);
-          __builtin_prefetch(&split[i2]);
-        }
-        if (e + kSchurFetchAhead < entryEnd) {
-          const std::int64_t ahead = e + kSchurFetchAhead;
-          const SchurPlan::PointRecord& p1 = plan.pointRecords[plan.blockPoint[ahead]];
-          const std::int64_t q1 = rp[plan.blockFirstRow[ahead]] - 1;
-          for (int line = 0; line < 4; ++line)
-            __builtin_prefetch(jv + q1 + 8 * line);
-          __builtin_prefetch(cols + q1);
-          __builtin_prefetch(cols + q1 + 16);
-          __builtin_prefetch(plan.pointColumns.data() + p1.columnStart + plan.blockFirst[ahead]);
-          __builtin_prefetch(plan.pointRows.data() + p1.rowStart + plan.blockRowBegin[ahead]);
-          __builtin_prefetch(b.data() + p1.blockOffset);
-        }
-        const int blk = plan.entryBlock[e];
-        const SchurPlan::PointRecord& point = plan.pointRecords[plan.blockPoint[e]];
-        const int s = point.blockSize;
-        const std::int64_t k = point.columnCount;
-        // A point's entries in a chunk come by ascending block: the first
-        // reaches back furthest among its columns.
-        if (plan.blockPoint[e] != yPoint) {
-          yPoint = plan.blockPoint[e];
-          scaledCoupling(yPoint, plan.blockFirst[e], pointW, pointY);
-        }
-        const double* yj = pointY.data();
-        const double* bj = b.data() + point.blockOffset;
-        const std::int32_t* columns = plan.pointColumns.data() + point.columnStart;
-        const std::int64_t uFirst = plan.blockFirst[e], uLast = plan.blockLast[e];
-        for (std::int64_t u = uFirst; u < uLast; ++u)
-          std::fill_n(w.data() + (columns[u] - a0) * 8, 8, 0.0);
-        const std::int64_t rowStart = point.rowStart;
-        for (std::int64_t f = rowStart + plan.blockRowBegin[e]; f < rowStart + plan.blockRowEnd[e]; ++f) {
-          const int i = plan.pointRows[f];
-          const auto [lo, hi, cameraEnd] = blockRange(i, blk);
-          if (lo == hi) continue;
-          if (newProducts) addProducts(lo, hi, cameraEnd);
-          double jp[8];
-          pointEntriesAt(i, s, structureStart + point.blockOffset, jp);
-          for (int q = lo; q < hi; ++q) {
-            double* wr = w.data() + (cols[q] - 1 - cameraStart - a0) * 8;
-            for (int t = 0; t < s; ++t)
-              wr[t] -= jv[q] * jp[t];
+    // Dense rows of one chunk per thread, as in schurSolve, for the
+    // couplings and for the camera-camera products; w holds -W_j's rows of
+    // the chunk.
+    struct Scratch {
+      std::vector<double> scratch, productRows, rhs, w;
+      std::vector<double*> targets;
+      std::vector<const double*> wRows;
+      // Y_j of the point in hand (a chunk's entries come point by point).
+      std::vector<double> pointW, pointY;
+    };
+    const int threads = LoopThreads();
+    std::vector<Scratch> scratches(threads);
+    ParallelFor(
+        0, chunks, 1,
+        [&](int order, int slot) {
+          Scratch& mine = scratches[slot];
+          std::vector<double>&scratch = mine.scratch, &productRows = mine.productRows, &rhs = mine.rhs, &w = mine.w;
+          std::vector<double*>& targets = mine.targets;
+          std::vector<const double*>& wRows = mine.wRows;
+          std::vector<double>&pointW = mine.pointW, &pointY = mine.pointY;
+          const int chunk = plan.chunkOrder[order];
+          int yPoint = -1;
+          const int firstBlock = plan.chunkBlockStart[chunk], endBlock = plan.chunkBlockStart[chunk + 1];
+          const int a0 = plan.rowBlockStart[firstBlock], rows = plan.rowBlockStart[endBlock] - a0;
+          if (scratch.size() < static_cast<size_t>(rows) * nc) scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
+          if (newProducts && productRows.size() < static_cast<size_t>(rows) * nc)
+            productRows.assign(static_cast<size_t>(rows) * nc, 0.0);
+          rhs.assign(rows, 0.0);
+          w.assign(static_cast<size_t>(rows) * 8, 0.0);
+          // Row i's camera entries in row block blk [lo, hi) and the end of its
+          // camera entries.
+          auto blockRange = [&](int i, int blk) {
+            const auto [clo, chi] = cameraRange(i);
+            const std::int32_t first = cameraStart + plan.rowBlockStart[blk] + 1;  // one-based
+            const std::int32_t end = cameraStart + plan.rowBlockStart[blk + 1] + 1;
+            if (clo == chi || cols[clo] >= end || cols[chi - 1] < first) return std::array<int, 3>{clo, clo, chi};
+            int lo = clo;
+            if (cols[lo] < first) lo = static_cast<int>(std::lower_bound(cols + clo, cols + chi, first) - cols);
+            int hi = lo;
+            while (hi < chi && cols[hi] < end)
+              ++hi;
+            return std::array<int, 3>{lo, hi, chi};
+          };
+          // J_c^T J_c of row i's entries [lo, hi) in the chunk's rows.
+          auto addProducts = [&](int lo, int hi, int cameraEnd) {
+            for (int q = lo; q < hi; ++q) {
+              double* row = productRows.data() + static_cast<size_t>(cols[q] - 1 - cameraStart - a0) * nc;
+              const double value = jv[q];
+              for (int q2 = q; q2 < cameraEnd; ++q2)
+                row[cols[q2] - 1 - cameraStart] += value * jv[q2];
+            }
+          };
+          const std::int64_t entryEnd = plan.chunkEntryStart[chunk + 1];
+          for (std::int64_t e = plan.chunkEntryStart[chunk]; e < entryEnd; ++e) {
+            // Points lie apart in J and in the plan: their data is fetched some
+            // entries ahead, in two stages (the second reads what the first
+            // fetched). Reads only.
+            if (e + 2 * kSchurFetchAhead < entryEnd) {
+              const std::int64_t ahead = e + 2 * kSchurFetchAhead;
+              const SchurPlan::PointRecord* p2 = &plan.pointRecords[plan.blockPoint[ahead]];
+              const int i2 = plan.blockFirstRow[ahead];
+              __builtin_prefetch(p2);
+              __builtin_prefetch(reinterpret_cast<const char*>(p2) + sizeof(*p2) - 1);
+              __builtin_prefetch(&rp[i2]);
+              __builtin_prefetch(&split[i2]);
+            }
+            if (e + kSchurFetchAhead < entryEnd) {
+              const std::int64_t ahead = e + kSchurFetchAhead;
+              const SchurPlan::PointRecord& p1 = plan.pointRecords[plan.blockPoint[ahead]];
+              const std::int64_t q1 = rp[plan.blockFirstRow[ahead]] - 1;
+              for (int line = 0; line < 4; ++line)
+                __builtin_prefetch(jv + q1 + 8 * line);
+              __builtin_prefetch(cols + q1);
+              __builtin_prefetch(cols + q1 + 16);
+              __builtin_prefetch(plan.pointColumns.data() + p1.columnStart + plan.blockFirst[ahead]);
+              __builtin_prefetch(plan.pointRows.data() + p1.rowStart + plan.blockRowBegin[ahead]);
+              __builtin_prefetch(b.data() + p1.blockOffset);
+            }
+            const int blk = plan.entryBlock[e];
+            const SchurPlan::PointRecord& point = plan.pointRecords[plan.blockPoint[e]];
+            const int s = point.blockSize;
+            const std::int64_t k = point.columnCount;
+            // A point's entries in a chunk come by ascending block: the first
+            // reaches back furthest among its columns.
+            if (plan.blockPoint[e] != yPoint) {
+              yPoint = plan.blockPoint[e];
+              scaledCoupling(yPoint, plan.blockFirst[e], pointW, pointY);
+            }
+            const double* yj = pointY.data();
+            const double* bj = b.data() + point.blockOffset;
+            const std::int32_t* columns = plan.pointColumns.data() + point.columnStart;
+            const std::int64_t uFirst = plan.blockFirst[e], uLast = plan.blockLast[e];
+            for (std::int64_t u = uFirst; u < uLast; ++u)
+              std::fill_n(w.data() + (columns[u] - a0) * 8, 8, 0.0);
+            const std::int64_t rowStart = point.rowStart;
+            for (std::int64_t f = rowStart + plan.blockRowBegin[e]; f < rowStart + plan.blockRowEnd[e]; ++f) {
+              const int i = plan.pointRows[f];
+              const auto [lo, hi, cameraEnd] = blockRange(i, blk);
+              if (lo == hi) continue;
+              if (newProducts) addProducts(lo, hi, cameraEnd);
+              double jp[8];
+              pointEntriesAt(i, s, structureStart + point.blockOffset, jp);
+              for (int q = lo; q < hi; ++q) {
+                double* wr = w.data() + (cols[q] - 1 - cameraStart - a0) * 8;
+                for (int t = 0; t < s; ++t)
+                  wr[t] -= jv[q] * jp[t];
+              }
+            }
+            targets.resize(uLast - uFirst);
+            wRows.resize(uLast - uFirst);
+            for (std::int64_t u = uFirst; u < uLast; ++u) {
+              const int r = columns[u] - a0;
+              const double* wr = w.data() + r * 8;
+              double sum = 0.0;
+              for (int t = 0; t < s; ++t)
+                sum += wr[t] * bj[t];
+              rhs[r] += sum;
+              targets[u - uFirst] = scratch.data() + static_cast<size_t>(r) * nc;
+              wRows[u - uFirst] = wr;
+            }
+            sbaAddCouplingRows(targets.data(), wRows.data(), yj, columns, uFirst, uLast, k, s);
           }
-        }
-        targets.resize(uLast - uFirst);
-        wRows.resize(uLast - uFirst);
-        for (std::int64_t u = uFirst; u < uLast; ++u) {
-          const int r = columns[u] - a0;
-          const double* wr = w.data() + r * 8;
-          double sum = 0.0;
-          for (int t = 0; t < s; ++t)
-            sum += wr[t] * bj[t];
-          rhs[r] += sum;
-          targets[u - uFirst] = scratch.data() + static_cast<size_t>(r) * nc;
-          wRows[u - uFirst] = wr;
-        }
-        sbaAddCouplingRows(targets.data(), wRows.data(), yj, columns, uFirst, uLast, k, s);
-      }
-      if (newProducts) {
-        for (int blk = firstBlock; blk < endBlock; ++blk)
-          for (std::int64_t f = plan.freeRowStart[blk]; f < plan.freeRowStart[blk + 1]; ++f) {
-            const auto [lo, hi, cameraEnd] = blockRange(plan.freeRows[f], blk);
-            addProducts(lo, hi, cameraEnd);
+          if (newProducts) {
+            for (int blk = firstBlock; blk < endBlock; ++blk)
+              for (std::int64_t f = plan.freeRowStart[blk]; f < plan.freeRowStart[blk + 1]; ++f) {
+                const auto [lo, hi, cameraEnd] = blockRange(plan.freeRows[f], blk);
+                addProducts(lo, hi, cameraEnd);
+              }
+            for (int a = a0; a < a0 + rows; ++a) {
+              double* row = productRows.data() + static_cast<size_t>(a - a0) * nc;
+              for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
+                products[q] = row[scols[q] - 1];
+                row[scols[q] - 1] = 0.0;
+              }
+            }
           }
-        for (int a = a0; a < a0 + rows; ++a) {
-          double* row = productRows.data() + static_cast<size_t>(a - a0) * nc;
-          for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
-            products[q] = row[scols[q] - 1];
-            row[scols[q] - 1] = 0.0;
+          for (int r = 0; r < rows; ++r) {
+            const int a = a0 + r;
+            gc[a] = g[cameraStart + a] + rhs[r];
+            double* row = scratch.data() + static_cast<size_t>(r) * nc;
+            for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
+              sv[q] = products[q] + row[scols[q] - 1];
+              row[scols[q] - 1] = 0.0;
+            }
+            sv[plan.reducedDiagonal[a]] += m_damping;
           }
-        }
-      }
-      for (int r = 0; r < rows; ++r) {
-        const int a = a0 + r;
-        gc[a] = g[cameraStart + a] + rhs[r];
-        double* row = scratch.data() + static_cast<size_t>(r) * nc;
-        for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
-          sv[q] = products[q] + row[scols[q] - 1];
-          row[scols[q] - 1] = 0.0;
-        }
-        sv[plan.reducedDiagonal[a]] += m_damping;
-      }
-    }
+        },
+        threads);
   }
   m_cameraProductsValid = true;
   m_timing.schur = secondsSince(start);
@@ -1491,22 +1496,27 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   double* solution = m_solution.Data();
   const double* dc = deltaC.Data();
   // delta_p = V^-1 (g_s - W^T delta_c) = b - Y delta_c.
-#pragma omp parallel
   {
-    std::vector<double> pointW, pointY;
-#pragma omp for schedule(dynamic, 256)
-    for (int j = 0; j < points; ++j) {
-      const int s = plan.blockSize[j];
-      const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
-      const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
-      const double* yj = scaledCoupling(j, 0, pointW, pointY);
-      for (int t = 0; t < s; ++t) {
-        double sum = b[plan.blockOffset[j] + t];
-        for (std::int64_t u = 0; u < k; ++u)
-          sum -= yj[t * k + u] * dc[columns[u]];
-        solution[structureStart + plan.blockOffset[j] + t] = sum;
-      }
-    }
+    struct Scratch {
+      std::vector<double> pointW, pointY;
+    };
+    const int threads = LoopThreads();
+    std::vector<Scratch> scratches(threads);
+    ParallelFor(
+        0, points, 256,
+        [&](int j, int slot) {
+          const int s = plan.blockSize[j];
+          const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
+          const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
+          const double* yj = scaledCoupling(j, 0, scratches[slot].pointW, scratches[slot].pointY);
+          for (int t = 0; t < s; ++t) {
+            double sum = b[plan.blockOffset[j] + t];
+            for (std::int64_t u = 0; u < k; ++u)
+              sum -= yj[t * k + u] * dc[columns[u]];
+            solution[structureStart + plan.blockOffset[j] + t] = sum;
+          }
+        },
+        threads);
   }
   m_timing.backSubstitution = secondsSince(back);
   return 0;

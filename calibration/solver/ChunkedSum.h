@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calibration/solver/ParallelLoop.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -15,14 +17,16 @@ template <class Term> double ChunkedSum(std::int64_t count, std::int64_t chunk, 
   if (count <= 0) return 0.0;
   const int chunks = static_cast<int>((count + chunk - 1) / chunk);
   std::vector<double> partial(static_cast<size_t>(chunks), 0.0);
-#pragma omp parallel for schedule(static) if (chunks > 4)
-  for (int c = 0; c < chunks; ++c) {
-    const std::int64_t last = std::min(count, (c + 1) * chunk);
-    double sum = 0.0;
-    for (std::int64_t i = c * chunk; i < last; ++i)
-      sum += term(i);
-    partial[static_cast<size_t>(c)] = sum;
-  }
+  ParallelFor(
+      0, chunks, 1,
+      [&](std::int64_t c) {
+        const std::int64_t last = std::min(count, (c + 1) * chunk);
+        double sum = 0.0;
+        for (std::int64_t i = c * chunk; i < last; ++i)
+          sum += term(i);
+        partial[static_cast<size_t>(c)] = sum;
+      },
+      chunks > 4 ? LoopThreads() : 1);
   double sum = 0.0;
   for (double value : partial)
     sum += value;

@@ -1,5 +1,7 @@
 #include "calibration/solver/SparseBlas.h"
 
+#include "calibration/solver/ParallelLoop.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -117,13 +119,15 @@ void CsrAddValues(const CsrView& a, double beta, const CsrView& b, const int* ro
 
 void CsrMultiplyVector(const CsrView& a, const double* x, double* y) {
   // Rows are independent: one thread per row keeps every sum's order.
-#pragma omp parallel for schedule(static, 2048) if (a.rowPointers[a.rows] > 200000)
-  for (int r = 0; r < a.rows; ++r) {
-    double sum = 0.0;
-    for (int p = a.rowPointers[r] - 1; p < a.rowPointers[r + 1] - 1; ++p)
-      sum += a.values[p] * x[a.columns[p] - 1];
-    y[r] = sum;
-  }
+  ParallelFor(
+      0, a.rows, 2048,
+      [&](std::int64_t r) {
+        double sum = 0.0;
+        for (int p = a.rowPointers[r] - 1; p < a.rowPointers[r + 1] - 1; ++p)
+          sum += a.values[p] * x[a.columns[p] - 1];
+        y[r] = sum;
+      },
+      a.rowPointers[a.rows] > 200000 ? LoopThreads() : 1);
 }
 
 void CsrMultiplyTransposedVector(const CsrView& a, const double* x, double* y) {

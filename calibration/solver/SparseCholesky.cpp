@@ -83,12 +83,11 @@ struct SparseCholesky::Impl {
 };
 
 namespace {
-// CHOLMOD runs OpenMP teams of its own fixed size. A team smaller than the
-// caller's last one makes the run time end the caller's surplus workers,
-// and the caller's next full team starts them again: on every solve of a
-// many-threaded run. While this guard lives, CHOLMOD's regions run on the
-// calling thread (its parallel loops there give the same values) and the
-// caller's workers stay.
+// CHOLMOD runs OpenMP teams of its own, whose idle workers spin for a
+// while after each region (the run time's default wait) on processors
+// other programs could use; the factorisation is a small part of a solve.
+// While this guard lives, CHOLMOD's regions run on the calling thread (its
+// parallel loops there give the same values) and no team is started.
 class CholmodSerialGuard {
 public:
   CholmodSerialGuard() {

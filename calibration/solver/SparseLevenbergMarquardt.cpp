@@ -1,6 +1,7 @@
 #include "calibration/solver/SparseLevenbergMarquardt.h"
 
 #include "calibration/solver/ChunkedSum.h"
+#include "calibration/solver/ParallelLoop.h"
 
 #include <cblas.h>
 
@@ -58,6 +59,12 @@ struct Evaluator {
   // fresh ones would pay their page faults at every evaluation.
   std::vector<CdnDVector> spare = {};
 
+  // body(i) for i in [0, m), on several threads for long vectors.
+  template <class Body> void forEntries(Body&& body) const {
+    const int threads = m > kParallelEntries ? LoopThreads() : 1;
+    ParallelFor(0, m, SpreadChunk(m, 4096, threads), body, threads);
+  }
+
   CdnDVector spareVector() {
     for (CdnDVector& v : spare)
       if (v.ShareCount() == 1) return v;
@@ -73,14 +80,10 @@ struct Evaluator {
     double* out = e.Data();
     const double *a = y.Data(), *b = f.Data();
     if (y.Size() == 0) {
-#pragma omp parallel for schedule(static) if (m > kParallelEntries)
-      for (int i = 0; i < m; ++i)
-        out[i] = 0.0 - b[i];
+      forEntries([&](std::int64_t i) { out[i] = 0.0 - b[i]; });
       return e;
     }
-#pragma omp parallel for schedule(static) if (m > kParallelEntries)
-    for (int i = 0; i < m; ++i)
-      out[i] = a[i] - b[i];
+    forEntries([&](std::int64_t i) { out[i] = a[i] - b[i]; });
     return e;
   }
 
@@ -88,9 +91,7 @@ struct Evaluator {
     const auto t = Clock::now();
     CdnDVector f = spareVector();
     double* values = f.Data();
-#pragma omp parallel for schedule(static) if (m > kParallelEntries)
-    for (int i = 0; i < m; ++i)
-      values[i] = 0.0;
+    forEntries([&](std::int64_t i) { values[i] = 0.0; });
     residual(m, n, x.Data(), f.Data());
     ++stats.evaluations;
     stats.evaluation += since(t);
