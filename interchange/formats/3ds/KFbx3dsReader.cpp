@@ -167,9 +167,17 @@ bool KFbx3dsReader::ReadDocument(KFbxDocument* document) {
   mScale = mOptions.rescaling ? 2.54 : 1.0;
 
   ClearErrors3ds();
+  // The toolkit's first error, where the file stood when it was found.
   auto failed = [this] {
     if (!ErrorPending3ds()) return false;
-    GetStatus().SetLastError(eFileCorrupted);
+    const ErrorEntry3ds* first = ErrorList3ds();
+    const int32_t code = first ? first->code : 0;
+    std::string reason = code == ERR_READING_FILE    ? "the file ends inside a chunk"
+                         : code == ERR_INVALID_CHUNK ? "a chunk's length or count does not fit the file"
+                         : code == ERR_NO_MEM        ? "not enough memory"
+                                                     : (first && first->text ? first->text : "unknown error");
+    reason = "File is corrupted: " + reason + " (at byte " + std::to_string(CurrentFilePosition3ds()) + ")";
+    GetStatus().SetLastErrorWithText(eFileCorrupted, reason.c_str());
     return true;
   };
   NewDatabaseRecord3ds(&mDatabase);
@@ -177,7 +185,8 @@ bool KFbx3dsReader::ReadDocument(KFbxDocument* document) {
   LoadDatabase3ds(mFile, mDatabase);
   if (failed()) return false;
   if (DatabaseKind3ds(mDatabase) == kNoDatabase3ds) {
-    GetStatus().SetLastError(eFileCorrupted);
+    GetStatus().SetLastErrorWithText(
+        eFileCorrupted, "File is corrupted: it does not begin with a scene, project or material library chunk");
     return false;
   }
   NewMeshSettings3ds(&mSettings);
@@ -520,7 +529,14 @@ void KFbx3dsReader::MatchObjectChunks(bool synthesized) {
   }
 }
 
-KFbxNode* KFbx3dsReader::CreateUniqueNode(KFbxScene* scene, const std::string& name) {
+KFbxNode* KFbx3dsReader::CreateUniqueNode(KFbxScene* scene, const std::string& wholeName) {
+  std::string name = wholeName;
+  if (name.size() > kNodeNameLimit) {
+    name.resize(kNodeNameLimit);
+    GetWarningTextObject() += ("Name of " + std::to_string(wholeName.size()) + " characters cut to its first " +
+                               std::to_string(kNodeNameLimit) + ": \"" + name + "\"\n")
+                                  .c_str();
+  }
   std::string unique = name;
   auto [entry, fresh] = mNodeNames.emplace(name, 0);
   if (!fresh) {

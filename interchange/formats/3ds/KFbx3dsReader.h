@@ -18,7 +18,8 @@
 // k-th node of a name taking the k-th object of that name (later instances
 // share the first one); a node whose name an earlier node took gets a number
 // (Box, Box1, Box2). A mesh shared by several nodes loses the first node's
-// pivot only.
+// pivot only. Names of any length are read and matched whole; a node keeps
+// the first kNodeNameLimit characters of a longer one, with a warning.
 //
 // Outside input is checked: a face naming a vertex outside the vertex array
 // is dropped; keys whose frame does not grow are left out of the curve (which
@@ -53,6 +54,9 @@ class KFbxSurfacePhong;
 
 class KFbx3dsReader : public KFbxReader {
 public:
+  // The characters of a name a node keeps.
+  static constexpr size_t kNodeNameLimit = 63;
+
   KFbx3dsReader(KFbxKitManager* manager, int readerId);
   ~KFbx3dsReader() override;
 
@@ -83,9 +87,10 @@ private:
   bool CreateNodes(KFbxScene* scene);
   // Object node i's mesh and whole names, from the chunks behind the records.
   void MatchObjectChunks(bool synthesized);
-  // A node named name, or name followed by the first free number when an
-  // earlier node of this read took that name.
-  KFbxNode* CreateUniqueNode(KFbxScene* scene, const std::string& name);
+  // A node named name (cut to kNodeNameLimit characters, with a warning),
+  // or that followed by the first free number when an earlier node of this
+  // read took it.
+  KFbxNode* CreateUniqueNode(KFbxScene* scene, const std::string& wholeName);
   bool ParentNodes(KFbxScene* scene);
   bool ReadTracks();
   void ReleaseDatabase();

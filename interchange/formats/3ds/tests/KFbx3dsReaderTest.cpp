@@ -566,4 +566,55 @@ TEST_F(KFbx3dsReaderTest, AssimpLongNamesKeepTheirMeshes) {
   EXPECT_EQ(counts, (std::vector<long>{1, 2, 3, 4}));
 }
 
+// Names longer than the 63 characters a node keeps (assimp writes each
+// object's name twice over, and its group's once): the file is read, every
+// object keeps its own triangles, and the nodes' names are cut, with a
+// warning naming each, and numbered where the cut names meet.
+TEST_F(KFbx3dsReaderTest, AssimpNamesLongerThanKeptAreCut) {
+  if (!fs::exists(kittool::kAssimp)) GTEST_SKIP() << "assimp missing";
+  const std::string stem(66, 'p');
+  const std::string names[] = {stem + "A", stem + "B", "short"};
+  std::ofstream obj(mDir / "long.obj");
+  for (int k = 0; k < 3; ++k) {
+    obj << "o " << names[k] << "\n";
+    for (int i = 0; i < k + 3; ++i)
+      obj << "v " << i << " " << (i % 2) << " " << k << "\n";
+    for (int f = 0; f <= k; ++f)
+      obj << "f " << 9 * k / 3 + k * (k - 1) / 2 + 1 << " " << 9 * k / 3 + k * (k - 1) / 2 + f + 2 << " "
+          << 9 * k / 3 + k * (k - 1) / 2 + f + 3 << "\n";
+  }
+  obj.close();
+  std::string output;
+  const fs::path file = mDir / "long.3ds";
+  ASSERT_TRUE(kittool::RunTool(
+      std::string(kittool::kAssimp) + " export '" + (mDir / "long.obj").string() + "' '" + file.string() + "' -f3ds",
+      output))
+      << output;
+  KFbxScene* scene = KFbxScene::Create(mManager, "");
+  KFbx3dsReader reader(mManager, 0);
+  reader.SetIOSettings(mSettings);
+  ASSERT_TRUE(reader.OpenFileByName(file.c_str()));
+  ASSERT_TRUE(reader.ReadDocument(scene)) << reader.GetLastErrorText();
+  KString warnings;
+  reader.GetWarningText(warnings);
+  reader.CloseFile();
+  const std::string cut(63, 'p');
+  EXPECT_NE(std::string(warnings.Text()).find("Name of 137 characters cut to its first 63: \"" + cut + "\"\n"),
+            std::string::npos)
+      << warnings.Text();
+  std::map<std::string, long> triangles;  // by node name
+  std::function<void(KFbxNode*)> walk = [&](KFbxNode* node) {
+    if (MeshOf(node)) triangles[node->GetName()] = Triangles3ds(node);
+    for (int i = 0; i < node->GetChildCount(); ++i)
+      walk(node->GetChild(i));
+  };
+  walk(scene->GetRootNode());
+  // Each object sits under a group node of its own name: group A, mesh A,
+  // group B, mesh B.
+  const std::map<std::string, long> expected{{cut + "1", 1}, {cut + "3", 2}, {"short_short_2", 3}};
+  EXPECT_EQ(triangles, expected) << warnings.Text();
+  for (const std::string& group : {cut, cut + "2"})
+    EXPECT_NE(Find(scene->GetRootNode(), group), nullptr) << group;
+}
+
 }  // namespace

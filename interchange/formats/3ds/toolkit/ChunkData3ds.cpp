@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include "interchange/base/files/KFbxStream.h"
 #include "interchange/base/memory/KFbxMemory.h"
@@ -40,7 +41,6 @@ struct RecordShape3ds {
   const char* layout;
 };
 
-constexpr uint32_t kDefaultTextLimit3ds = 63;
 constexpr uint32_t kFileNameTextLimit3ds = 512;
 constexpr uint32_t kViewportNameField3ds = 64;
 constexpr uint32_t kChunkHeadSize3ds = 6;
@@ -386,14 +386,31 @@ void EncodeLayout3ds(const char* layout, const void* record) {
   }
 }
 
-// A string of at most limit characters that ends inside the chunk.
-void DecodeText3ds(char** out, uint32_t limit) {
+// A string that ends inside the next available bytes, whatever its length
+// (a chunk's string is no longer than its chunk); out stays null when it
+// does not end.
+void ReadChunkText3ds(char** out, uint32_t available) {
+  std::string text;
+  for (uint32_t i = 0; i < available; ++i) {
+    const uint8_t byte = GetByte3ds();
+    if (ErrorPending3ds()) return;
+    if (byte == 0) {
+      if (out) *out = DuplicateString3ds(text.c_str());
+      return;
+    }
+    text += char(byte);
+  }
+  ReportError3ds(ERR_READING_FILE);
+}
+
+// A string that ends inside the chunk.
+void DecodeText3ds(char** out) {
   uint32_t remaining = DecodeRemaining3ds();
   if (remaining == 0) {
     ReportError3ds(ERR_READING_FILE);
     return;
   }
-  GetTextCopy3ds(out, uint32_t(std::min<uint64_t>(uint64_t(limit) + 1, remaining) - 1));
+  ReadChunkText3ds(out, remaining);
 }
 
 // Fixed part size of a record of the form (opaque records: the body).
@@ -452,12 +469,7 @@ void DecodeRecord3ds(const RecordShape3ds& shape, ChunkNode3ds* node, void* reco
   using F = RecordForm3ds;
   switch (shape.form) {
     case F::Fixed: DecodeLayout3ds(shape.layout, record); break;
-    case F::String: {
-      uint32_t limit = kDefaultTextLimit3ds;
-      if (node->id == Chunk3ds::XDATA_APPNAME || node->id == Chunk3ds::XDATA_STRING) limit = node->length;
-      DecodeText3ds(&static_cast<StringRecord3ds*>(record)->text, limit);
-      break;
-    }
+    case F::String: DecodeText3ds(&static_cast<StringRecord3ds*>(record)->text); break;
     case F::View: {
       auto* view = static_cast<ViewRecord3ds*>(record);
       DecodeLayout3ds(shape.layout, view->values);
@@ -478,13 +490,13 @@ void DecodeRecord3ds(const RecordShape3ds& shape, ChunkNode3ds* node, void* reco
     case F::KeyframerHeader: {
       auto* header = static_cast<KeyframerHeaderRecord3ds*>(record);
       header->revision = int16_t(GetWord3ds());
-      if (!ErrorPending3ds()) DecodeText3ds(&header->fileName, kFileNameTextLimit3ds);
+      if (!ErrorPending3ds()) DecodeText3ds(&header->fileName);
       if (!ErrorPending3ds()) header->animationLength = int32_t(GetDword3ds());
       break;
     }
     case F::NodeHeader: {
       auto* header = static_cast<NodeHeaderRecord3ds*>(record);
-      DecodeText3ds(&header->name, kDefaultTextLimit3ds);
+      DecodeText3ds(&header->name);
       if (!ErrorPending3ds()) header->flags1 = GetWord3ds();
       if (!ErrorPending3ds()) header->flags2 = GetWord3ds();
       if (!ErrorPending3ds()) header->parent = int16_t(GetWord3ds());
@@ -494,7 +506,7 @@ void DecodeRecord3ds(const RecordShape3ds& shape, ChunkNode3ds* node, void* reco
       auto* box = static_cast<BoxMapRecord3ds*>(record);
       for (char*& name : box->names) {
         if (ErrorPending3ds()) break;
-        DecodeText3ds(&name, kDefaultTextLimit3ds);
+        DecodeText3ds(&name);
       }
       break;
     }
@@ -535,7 +547,7 @@ void DecodeRecord3ds(const RecordShape3ds& shape, ChunkNode3ds* node, void* reco
     }
     case F::MaterialGroup: {
       auto* group = static_cast<MaterialGroupRecord3ds*>(record);
-      DecodeText3ds(&group->name, kDefaultTextLimit3ds);
+      DecodeText3ds(&group->name);
       if (ErrorPending3ds()) break;
       uint16_t count = GetWord3ds();
       if (ErrorPending3ds() || !FitsChunk3ds(count, 2)) break;
@@ -1163,6 +1175,7 @@ void SkipToSubchunks3ds(ChunkNode3ds* node) {
     SeekCurrentFile3ds(at + (node->length > kChunkHeadSize3ds ? node->length - kChunkHeadSize3ds : 0));
     return;
   }
+  const uint32_t chunkBody = node->length > kChunkHeadSize3ds ? node->length - kChunkHeadSize3ds : 0;
   switch (id) {
     case Chunk3ds::FACE_ARRAY: {
       uint16_t count = GetWord3ds();
@@ -1170,7 +1183,7 @@ void SkipToSubchunks3ds(ChunkNode3ds* node) {
       break;
     }
     case Chunk3ds::NODE_HDR:
-      SkipText3ds(kDefaultTextLimit3ds);
+      ReadChunkText3ds(nullptr, chunkBody);
       if (!ErrorPending3ds()) SeekCurrentFile3ds(CurrentFilePosition3ds() + 6);
       break;
     case Chunk3ds::KFHDR:
@@ -1178,7 +1191,7 @@ void SkipToSubchunks3ds(ChunkNode3ds* node) {
       if (!ErrorPending3ds()) SkipText3ds(kFileNameTextLimit3ds);
       if (!ErrorPending3ds()) SeekCurrentFile3ds(CurrentFilePosition3ds() + 4);
       break;
-    default: SkipText3ds(kDefaultTextLimit3ds); break;
+    default: ReadChunkText3ds(nullptr, chunkBody); break;
   }
 }
 
