@@ -617,4 +617,38 @@ TEST_F(KFbx3dsReaderTest, AssimpNamesLongerThanKeptAreCut) {
     EXPECT_NE(Find(scene->GetRootNode(), group), nullptr) << group;
 }
 
+// A file that cannot be read fails with the toolkit's reason and the byte
+// where it stopped.
+TEST_F(KFbx3dsReaderTest, FailuresNameTheirReasonAndByte) {
+  StoreMesh("m", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2, 7}});
+  const fs::path whole = mDir / "whole.3ds";
+  SaveDatabase3ds(OpenChunkFile3ds(whole.c_str(), "wb"), mDb);
+  CloseAllChunkFiles3ds();
+  std::ifstream in(whole, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(bytes.size(), 40u);
+  const struct {
+    const char* name;
+    std::string text;
+    const char* message;
+  } rows[] = {
+      {"empty", "", "File is corrupted: the file ends inside a chunk (at byte 0)"},
+      {"cut in a chunk's head", bytes.substr(0, 4), "File is corrupted: the file ends inside a chunk (at byte 4)"},
+      {"not a 3DS chunk", std::string("\x01\x00\x06\x00\x00\x00", 6),
+       "File is corrupted: it does not begin with a scene, project or material library chunk"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path path = mDir / "broken.3ds";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << row.text;
+    KFbx3dsReader reader(mManager, 0);
+    reader.SetIOSettings(mSettings);
+    ASSERT_TRUE(reader.OpenFileByName(path.c_str()));
+    EXPECT_FALSE(reader.ReadDocument(KFbxScene::Create(mManager, "")));
+    EXPECT_STREQ(reader.GetLastErrorText(), row.message);
+    EXPECT_EQ(reader.GetLastErrorCode(), KFbxReader::eFileCorrupted);
+    reader.CloseFile();
+  }
+}
+
 }  // namespace
