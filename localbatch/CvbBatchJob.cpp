@@ -44,6 +44,7 @@ struct ProjectPhoto {
   CdnShot* shot;
   CvbPhoto photo;
   int width, height;
+  std::string problem;  // why the photo cannot be read; empty when it can
 };
 
 // The photo's record, and the scene camera that shows the photo when the
@@ -150,6 +151,53 @@ unsigned UsableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// Decodes every photo whole on worker threads: a photo that does not decode
+// (a truncated file, not an image) gets the reason in *problem.
+void CheckPhotosDecode(std::vector<ProjectPhoto>& photos) {
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    CpdnLoaderList loaders;
+    for (std::size_t i; (i = next.fetch_add(1)) < photos.size();) {
+      std::unique_ptr<CdnImage> image(loaders.Load(CdnString(QString::fromStdString(photos[i].photo.path))));
+      if (!image) photos[i].problem = loaders.GetLastError().empty() ? "cannot be read" : loaders.GetLastError();
+    }
+  };
+  const unsigned count = std::min<unsigned>(UsableProcessors(), static_cast<unsigned>(photos.size()));
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < count; ++t)
+    threads.emplace_back(worker);
+  worker();
+  for (std::thread& thread : threads)
+    thread.join();
+}
+
+// Moves the files of the staged texture folder into the project's texture
+// folder (made when missing; same-named files replaced). False when a file
+// cannot be moved; a folder made here is then removed again.
+bool MoveTextureFiles(const QString& staged, const QString& target, std::string* error) {
+  const QStringList files = QDir(staged).entryList(QDir::Files, QDir::Name);
+  if (files.isEmpty()) return true;
+  const bool made = !QFileInfo::exists(target);
+  if (!QDir().mkpath(target)) return CvbFail(error, "cannot make the folder " + target.toStdString());
+  for (const QString& file : files) {
+    const QString from = staged + QLatin1Char('/') + file, to = target + QLatin1Char('/') + file;
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+      if (made) QDir(target).removeRecursively();
+      return CvbFail(error, "cannot write " + to.toStdString());
+    }
+  }
+  return true;
+}
+
+// The names of photos in a result line: the first ten, then how many more.
+std::string NameList(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < 10; ++i)
+    text += (i ? ", " : "") + names[i];
+  if (names.size() > 10) text += " and " + std::to_string(names.size() - 10) + " more";
+  return text;
+}
+
 // The texture images of the photo materials, read from the photos and written
 // as PNG files into the folder on worker threads, at a fast compression level
 // (the pixels are the same at any level). Each file is written beside its
@@ -252,7 +300,10 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   clock.start();
   CvbJobResult done;
   Report(CvbJobStage::Reading, 0);
-  const QString inputPath = QString::fromStdString(input), outputPath = QString::fromStdString(output);
+  // Relative paths are taken from the current folder, and the photos'
+  // paths in the project from the project's folder.
+  const QString inputPath = QFileInfo(QString::fromStdString(input)).absoluteFilePath();
+  const QString outputPath = QFileInfo(QString::fromStdString(output)).absoluteFilePath();
   if (!QFileInfo::exists(inputPath)) return CvbFail(error, "the project " + input + " cannot be found");
   CvbProjectSession session;
   if (!session.Kernel().Load(CdnString(inputPath))) return CvbFail(error, "the project " + input + " cannot be read");
@@ -268,25 +319,36 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
       ++skipped;
       continue;
     }
-    const QString file = projectFolder.absoluteFilePath(shot->GetImageFile().ToQString());
+    const QString file = QDir::cleanPath(projectFolder.absoluteFilePath(shot->GetImageFile().ToQString()));
     if (!QFileInfo::exists(file)) {
       ++skipped;
       continue;
     }
     photos.push_back(
-        {shot, {file.toStdString(), shot->GetCamera().GetCameraDeviceId()}, shot->GetWidth(), shot->GetHeight()});
+        {shot, {file.toStdString(), shot->GetCamera().GetCameraDeviceId()}, shot->GetWidth(), shot->GetHeight(), {}});
+  }
+  // A photo that does not decode is left out of the run, unplaced.
+  CheckPhotosDecode(photos);
+  std::vector<std::size_t> readable;
+  std::vector<std::string> unreadable;
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    if (photos[i].problem.empty())
+      readable.push_back(i);
+    else
+      unreadable.push_back(QFileInfo(QString::fromStdString(photos[i].photo.path)).fileName().toStdString());
   }
   done.photos = static_cast<int>(photos.size());
-  if (done.photos < CvbColmapEngine::kMinimumPhotos) {
-    std::string text = "too few photos: " + std::to_string(done.photos) + " (at least " +
+  if (static_cast<int>(readable.size()) < CvbColmapEngine::kMinimumPhotos) {
+    std::string text = "too few photos: " + std::to_string(readable.size()) + " (at least " +
                        std::to_string(CvbColmapEngine::kMinimumPhotos) + " are needed)";
     if (skipped) text += "; " + std::to_string(skipped) + " photos are missing or not single still photos";
+    if (!unreadable.empty()) text += "; photos that cannot be read: " + NameList(unreadable);
     return CvbFail(error, text);
   }
   CvbEngineOptions options = m_options;
   if (m_maxPixels > 0)
-    for (const ProjectPhoto& p : photos)
-      if (const int side = CvbMaxImageSide(m_maxPixels, p.width, p.height); side > 0)
+    for (std::size_t i : readable)
+      if (const int side = CvbMaxImageSide(m_maxPixels, photos[i].width, photos[i].height); side > 0)
         options.maxImageSize = options.maxImageSize > 0 ? std::min(options.maxImageSize, side) : side;
   Report(CvbJobStage::Reading, 1);
 
@@ -298,18 +360,29 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
     Report(static_cast<CvbJobStage>(static_cast<int>(stage) + 1), fraction);
   });
   std::vector<CvbPhoto> enginePhotos;
-  for (const ProjectPhoto& p : photos)
-    enginePhotos.push_back(p.photo);
+  for (std::size_t i : readable)
+    enginePhotos.push_back(photos[i].photo);
   CvbReconstruction reconstruction;
   if (!engine.Reconstruct(enginePhotos, reconstruction, error)) return false;
+  // The cameras by project photo, unreadable photos unplaced; the mesh is
+  // cut away from pieces outside these cameras' common view.
+  std::vector<CdnCamParam> cameras(photos.size());
+  for (std::size_t k = 0; k < readable.size(); ++k)
+    cameras[readable[k]] = reconstruction.cameras[k];
   CvbTriangleMesh mesh;
   if (!engine.Mesh(reconstruction, mesh, error)) return false;
   const double engineSeconds = engine.EngineSeconds();
   done.registered = reconstruction.Registered();
+  for (std::size_t i = 0; i < photos.size(); ++i)
+    if (!cameras[i].valid) {
+      std::string name = QFileInfo(QString::fromStdString(photos[i].photo.path)).fileName().toStdString();
+      if (!photos[i].problem.empty()) name += " (cannot be read)";
+      done.unplaced.push_back(name);
+    }
 
   Report(CvbJobStage::Writing, 0);
   for (std::size_t i = 0; i < photos.size(); ++i)
-    WriteCamera(*database, *photos[i].shot, reconstruction.cameras[i]);
+    WriteCamera(*database, *photos[i].shot, cameras[i]);
   const CdnString name(QFileInfo(outputPath).completeBaseName());
   // A mesh of an earlier run of this project is replaced, with its materials.
   std::vector<std::int32_t> earlier;
@@ -318,20 +391,27 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
       earlier.push_back(it.Current()->GetId());
   for (std::int32_t id : earlier)
     RemoveMesh(*database, id);
-  const std::vector<CvbFaceTexture> textures = CvbTextureFaces(mesh, reconstruction.cameras);
+  const std::vector<CvbFaceTexture> textures = CvbTextureFaces(mesh, cameras);
   std::vector<CdnFace*> made;
   CsgMesh* entity = MakeMeshEntity(mesh, textures, name, &made);
   done.triangles = static_cast<int>(std::count_if(made.begin(), made.end(), [](CdnFace* f) { return f != nullptr; }));
   database->AddEntity(entity, false);
   const std::vector<PhotoMaterial> materials = AddPhotoMaterials(*database, *entity, photos, textures, made);
-  // The photos' textures are written beside the project, in <name>_TX. The
-  // folder's text ends with a separator: the saved texture paths are made
-  // relative to the folder holding it (the text cut before its last
-  // separator names the folder itself), so they read back beside the project
-  // wherever it is opened.
-  const CdnString textureFolder(
-      QFileInfo(outputPath).absoluteDir().filePath(QFileInfo(outputPath).completeBaseName() + QStringLiteral("_TX")) +
-      QLatin1Char('/'));
+  // The photos' textures go beside the project, in <name>_TX. They are
+  // written into a <name>_TX of a staging folder beside it first and moved
+  // in only when the project is saved, so that a failed or cancelled run
+  // leaves nothing. The folder's text ends with a separator: the saved
+  // texture paths are made relative to the folder holding it (the text cut
+  // before its last separator names the folder itself), "<name>_TX/...", so
+  // they read back from beside the project wherever it is opened.
+  const QFileInfo outputInfo(outputPath);
+  const QString textureName = outputInfo.completeBaseName() + QStringLiteral("_TX");
+  const QString textureTarget = outputInfo.absoluteDir().filePath(textureName);
+  QTemporaryDir staging(outputInfo.absoluteDir().filePath(QStringLiteral(".") + outputInfo.completeBaseName() +
+                                                          QStringLiteral(".partial-XXXXXX")));
+  if (!staging.isValid()) return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString());
+  const QString stagedTextures = staging.filePath(textureName);
+  const CdnString textureFolder(stagedTextures + QLatin1Char('/'));
   database->SetUseTextureFolder(true);
   database->SetTextureFolder(textureFolder);
 
@@ -343,6 +423,14 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   if (!session.Kernel().Main().SaveTo(CdnString(partial), -65, &text, false)) {
     QFile::remove(partial);
     return CvbFail(error, "cannot write " + partial.toStdString());
+  }
+  if (m_cancel && m_cancel->load()) {
+    QFile::remove(partial);
+    return CvbFail(error, "the computation was cancelled");
+  }
+  if (!MoveTextureFiles(stagedTextures, textureTarget, error)) {
+    QFile::remove(partial);
+    return false;
   }
   // rename() replaces the output in one step; QFile::rename refuses an
   // existing target.

@@ -4,7 +4,10 @@
 // photos' records and the mesh as a mesh entity named after the project, and
 // saves the project: beside the output first, renamed over it only when
 // everything succeeded, so that a failed or cancelled run leaves the output
-// as it was.
+// as it was (the texture images likewise, staged beside the output's
+// <name>_TX folder). Relative project paths are taken from the current
+// folder, photo paths in the project from the project's folder. Photos that
+// do not decode whole are left out of the run and reported unplaced.
 #pragma once
 
 #include "localbatch/CvbColmapEngine.h"
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zp {
 inline namespace localbatch {
@@ -24,6 +28,9 @@ struct CvbJobResult {
   int photos = 0;      // photos given to the engine
   int registered = 0;  // photos the engine placed
   int triangles = 0;   // triangles of the mesh written
+  // The file names of the photos not placed; " (cannot be read)" follows
+  // the name of a photo that did not decode and was left out of the run.
+  std::vector<std::string> unplaced;
   double engineSeconds = 0;
   double totalSeconds = 0;
 };

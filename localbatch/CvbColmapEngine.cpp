@@ -1,6 +1,7 @@
 #include "localbatch/CvbColmapEngine.h"
 
 #include "localbatch/CvbError.h"
+#include "localbatch/CvbFeatureMatcher.h"
 #include "localbatch/CvbSparseModel.h"
 
 #include <QtCore/QDir>
@@ -142,8 +143,12 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
     byName[name] = i;
   }
   const std::string database = work.filePath(QStringLiteral("database.db")).toStdString();
-  const std::string threads = std::to_string(m_options.threads);
+  const std::string seed = std::to_string(kSeed);
+  // The extraction runs on one thread: on several, the engine's descriptors
+  // differ from run to run in a few rounded values.
   std::vector<std::string> extract = {"feature_extractor",
+                                      "--random_seed",
+                                      seed,
                                       "--database_path",
                                       database,
                                       "--image_path",
@@ -155,7 +160,9 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
                                       "--SiftExtraction.use_gpu",
                                       "0",
                                       "--SiftExtraction.num_threads",
-                                      threads};
+                                      "1",
+                                      "--SiftExtraction.peak_threshold",
+                                      std::to_string(kPeakThreshold)};
   if (m_options.maxFeatures > 0) {
     extract.push_back("--SiftExtraction.max_num_features");
     extract.push_back(std::to_string(m_options.maxFeatures));
@@ -166,39 +173,72 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   }
   Report(CvbStage::Features, 0);
   if (!RunStep(CvbStage::Features, extract, error)) return false;
+  if (!QFileInfo::exists(Q(database))) return CvbFail(error, "the engine's step feature_extractor gave no features");
+
+  // Matching on every processor, then the engine's geometric verification
+  // of the matches on one thread with a fixed seed.
   Report(CvbStage::Matching, 0);
-  const bool exhaustive = m_photoCount <= m_options.exhaustiveLimit;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < photos.size(); ++i)
+    names.push_back(ImageName(photos[i], i));
+  const std::string matchList = work.filePath(QStringLiteral("matches.txt")).toStdString();
+  CvbMatchOptions matching;
+  matching.threads = m_options.threads > 0 ? m_options.threads : 0;
+  QElapsedTimer matchClock;
+  matchClock.start();
+  if (!CvbMatchDatabase(
+          database, names, CvbMatchPairs(m_photoCount, m_options.exhaustiveLimit), matchList, matching, m_cancel,
+          [this](double fraction) { Report(CvbStage::Matching, 0.9 * fraction); }, error))
+    return false;
+  m_engineSeconds += matchClock.elapsed() / 1000.0;
   if (!RunStep(CvbStage::Matching,
-               {exhaustive ? "exhaustive_matcher" : "sequential_matcher", "--database_path", database,
-                "--SiftMatching.use_gpu", "0", "--SiftMatching.num_threads", threads},
+               {"matches_importer", "--random_seed", seed, "--database_path", database, "--match_list_path", matchList,
+                "--match_type", "raw", "--SiftMatching.use_gpu", "0", "--SiftMatching.num_threads", "1"},
                error))
     return false;
   const QString sparse = work.filePath(QStringLiteral("sparse"));
   QDir().mkpath(sparse);
+  // The mapper gives the same result on every run only on one thread.
   Report(CvbStage::Mapping, 0);
   if (!RunStep(CvbStage::Mapping,
-               {"mapper", "--database_path", database, "--image_path", images.toStdString(), "--output_path",
-                sparse.toStdString(), "--Mapper.num_threads", threads},
+               {"mapper", "--random_seed", seed, "--database_path", database, "--image_path", images.toStdString(),
+                "--output_path", sparse.toStdString(), "--Mapper.num_threads", "1"},
                error))
     return false;
 
   // The engine may split the photos into several models: the largest wins.
-  CvbSparseModel best;
-  for (const QString& model : QDir(sparse).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-    const QString text = work.filePath(QStringLiteral("text/") + model);
+  auto readModel = [&](const QString& model, const QString& name, CvbSparseModel& into) {
+    const QString text = work.filePath(QStringLiteral("text/") + name);
     QDir().mkpath(text);
-    if (!RunStep(CvbStage::Mapping,
-                 {"model_converter", "--input_path", (sparse + QLatin1Char('/') + model).toStdString(), "--output_path",
-                  text.toStdString(), "--output_type", "TXT"},
-                 error))
-      return false;
+    return RunStep(CvbStage::Mapping,
+                   {"model_converter", "--input_path", model.toStdString(), "--output_path", text.toStdString(),
+                    "--output_type", "TXT"},
+                   error) &&
+           into.Read(text.toStdString(), error);
+  };
+  CvbSparseModel best;
+  QString bestModel;
+  for (const QString& model : QDir(sparse).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
     CvbSparseModel candidate;
-    if (!candidate.Read(text.toStdString(), error)) return false;
-    if (candidate.images.size() > best.images.size()) best = std::move(candidate);
+    if (!readModel(sparse + QLatin1Char('/') + model, model, candidate)) return false;
+    if (candidate.images.size() > best.images.size()) {
+      best = std::move(candidate);
+      bestModel = sparse + QLatin1Char('/') + model;
+    }
   }
   if (static_cast<int>(best.images.size()) < kMinimumPhotos)
     return CvbFail(error, "the photos do not overlap enough: " + std::to_string(best.images.size()) + " of " +
                               std::to_string(m_photoCount) + " could be placed");
+  // The cameras placed, every match is triangulated again: more points.
+  const QString triangulated = work.filePath(QStringLiteral("triangulated"));
+  QDir().mkpath(triangulated);
+  if (!RunStep(CvbStage::Mapping,
+               {"point_triangulator", "--random_seed", seed, "--database_path", database, "--image_path",
+                images.toStdString(), "--input_path", bestModel.toStdString(), "--output_path",
+                triangulated.toStdString(), "--Mapper.num_threads", "1"},
+               error))
+    return false;
+  if (!readModel(triangulated, QStringLiteral("triangulated"), best)) return false;
 
   out.cameras.assign(photos.size(), CdnCamParam{});
   std::map<std::int32_t, CdnVect3<double>> centres;
@@ -208,21 +248,31 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
     CdnCamParam record;
     if (!best.ToCamParam(image, record)) continue;
     out.cameras[found->second] = record;
-    centres[id] = record.position;
   }
+  // The scene levelled: the photos' mean "down" points down the document's
+  // z axis. The box of a key-point run is in these coordinates.
+  const CdnMatrix33 level = CvbLevelRotation(out.cameras);
+  for (CdnCamParam& camera : out.cameras)
+    if (camera.valid) {
+      camera.position = level * camera.position;
+      camera.rotation = level * camera.rotation;
+    }
+  for (const auto& [id, image] : best.images)
+    if (const auto found = byName.find(image.name); found != byName.end() && out.cameras[found->second].valid)
+      centres[id] = out.cameras[found->second].position;
   out.points.reserve(best.points.size());
   out.viewers.reserve(best.points.size());
   for (const CvbModelPoint& point : best.points) {
+    const CdnVect3<double> p = level * point.position;
     if (m_options.useBox) {
       const double* b = m_options.box;
-      const CdnVect3<double>& p = point.position;
       if (p.x < b[0] || p.y < b[1] || p.z < b[2] || p.x > b[3] || p.y > b[4] || p.z > b[5]) continue;
     }
     std::vector<CdnVect3<double>> viewers;
     for (std::int32_t image : point.images)
       if (const auto centre = centres.find(image); centre != centres.end()) viewers.push_back(centre->second);
     if (viewers.empty()) continue;
-    out.points.push_back(point.position);
+    out.points.push_back(p);
     out.viewers.push_back(std::move(viewers));
   }
   return true;
@@ -237,10 +287,12 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
   const std::string mesh = work.filePath(QStringLiteral("mesh.ply")).toStdString();
   Report(CvbStage::Meshing, 0);
   if (!CvbWriteOrientedPly(points, oriented, error)) return false;
+  const int depth = m_options.meshDepth > 0 ? m_options.meshDepth : CvbPoissonDepth(oriented.size());
+  // One thread: the solver's parallel sums differ with their threads' timing.
   if (!RunStep(CvbStage::Meshing,
-               {"poisson_mesher", "--input_path", points, "--output_path", mesh, "--PoissonMeshing.depth",
-                std::to_string(m_options.meshDepth), "--PoissonMeshing.trim", "1", "--PoissonMeshing.num_threads",
-                std::to_string(m_options.threads)},
+               {"poisson_mesher", "--random_seed", std::to_string(kSeed), "--input_path", points, "--output_path", mesh,
+                "--PoissonMeshing.depth", std::to_string(depth), "--PoissonMeshing.trim", "1",
+                "--PoissonMeshing.num_threads", "1"},
                error))
     return false;
   // The mesher reports some refusals on its output and still exits with 0.
@@ -254,9 +306,10 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
     for (int i = 0; i < 3; ++i)
       low[i] = std::min(low[i], p[i]), high[i] = std::max(high[i], p[i]);
   const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
-  const double cell = extent / static_cast<double>(1 << std::clamp(m_options.meshDepth, 1, 20));
+  const double cell = extent / static_cast<double>(1 << std::clamp(depth, 1, 20));
   const double support = std::max(4 * CvbMedianSpacing(reconstruction.points), 2 * cell);
   CvbTrimMesh(out, reconstruction.points, support, m_options.useBox ? m_options.box : nullptr);
+  CvbDropStrayPieces(out, reconstruction.cameras);
   if (out.triangles.empty()) return CvbFail(error, "the points give no surface");
   Report(CvbStage::Meshing, 1.0);
   return true;

@@ -1,9 +1,17 @@
 // CvbColmapEngine: the photogrammetry engine of the local batch program. Runs
 // the steps of an installed `colmap` (CPU build) as child processes in a work
-// folder: SIFT feature extraction, matching, incremental mapping and the text
-// model export, then meshes the sparse points (normals oriented toward the
-// cameras that see them, Poisson surface, trimmed where no point supports
-// it). No GUI; one run at a time per object.
+// folder: SIFT feature extraction, matching (done here, CvbFeatureMatcher.h)
+// and its geometric verification, incremental mapping, triangulation again
+// with the final cameras and the text model export; levels the scene (the
+// photos' mean "down" along -z), then meshes the sparse points (normals
+// oriented toward the cameras that see them, Poisson surface, trimmed where
+// no point supports it, pieces apart from the main surface and outside the
+// cameras' common view dropped). No GUI; one run at a time per object.
+//
+// The same photos give the same result on every run: the steps whose
+// result depends on their threads' timing (extraction, verification,
+// mapping, triangulation, meshing) run on one thread with a fixed seed,
+// the matching here on every processor.
 //
 // Failures return false with a reason meant for the user (engine missing,
 // too few photos, photos that do not overlap, a step that failed, a
@@ -36,7 +44,8 @@ struct CvbEngineOptions {
   // Up to this many photos every pair is matched; beyond, neighbours in
   // photo order (a sequence).
   int exhaustiveLimit = 60;
-  int meshDepth = 7;  // the Poisson solver's depth (level 7, mobile)
+  // The Poisson solver's depth (0: chosen from the point count).
+  int meshDepth = 0;
   // Region of interest: the points and the mesh are kept inside
   // [box[0..2], box[3..5]] when set.
   bool useBox = false;
@@ -77,6 +86,11 @@ public:
   double EngineSeconds() const { return m_engineSeconds; }
 
   static constexpr int kMinimumPhotos = 3;
+  // The seed of every step's random choices.
+  static constexpr int kSeed = 1;
+  // SIFT's contrast threshold, below the engine's 0.0067: more features on
+  // smooth surfaces.
+  static constexpr double kPeakThreshold = 0.004;
 
 private:
   bool RunStep(CvbStage stage, const std::vector<std::string>& arguments, std::string* error);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <sstream>
@@ -268,6 +269,122 @@ bool CvbReadMeshPly(const std::string& path, CvbTriangleMesh& mesh, std::string*
     for (std::int32_t index : triangle)
       if (index < 0 || index >= n) return CvbFail(error, path + ": a face names a vertex that does not exist");
   return true;
+}
+
+namespace {
+
+// Keeps the triangles marked, renumbering the vertices they use.
+void KeepTriangles(CvbTriangleMesh& mesh, const std::vector<bool>& keep) {
+  std::vector<std::array<std::int32_t, 3>> kept;
+  for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+    if (keep[t]) kept.push_back(mesh.triangles[t]);
+  std::vector<std::int32_t> remap(mesh.vertices.size(), -1);
+  std::vector<Vec> vertices;
+  for (auto& triangle : kept)
+    for (std::int32_t& index : triangle) {
+      if (remap[index] < 0) {
+        remap[index] = static_cast<std::int32_t>(vertices.size());
+        vertices.push_back(mesh.vertices[index]);
+      }
+      index = remap[index];
+    }
+  mesh.vertices = std::move(vertices);
+  mesh.triangles = std::move(kept);
+}
+
+// Cameras whose photo shows the point (in front, inside the frame).
+int ViewCount(const Vec& p, const std::vector<CdnCamParam>& cameras) {
+  int count = 0;
+  for (const CdnCamParam& c : cameras) {
+    if (!c.valid || !(c.width > 0) || !(c.height > 0)) continue;
+    const Vec d = p - c.position;
+    // The camera-to-world rotation's transpose takes d into the camera.
+    const double x = c.rotation(0, 0) * d.x + c.rotation(1, 0) * d.y + c.rotation(2, 0) * d.z;
+    const double y = c.rotation(0, 1) * d.x + c.rotation(1, 1) * d.y + c.rotation(2, 1) * d.z;
+    const double z = c.rotation(0, 2) * d.x + c.rotation(1, 2) * d.y + c.rotation(2, 2) * d.z;
+    if (!(z > 0)) continue;
+    const double u = c.focal * x / z + c.principalX, v = c.focal * c.aspect * y / z + c.principalY;
+    if (u >= 0 && v >= 0 && u <= c.width && v <= c.height) ++count;
+  }
+  return count;
+}
+
+std::int32_t Root(std::vector<std::int32_t>& parent, std::int32_t i) {
+  while (parent[i] != i)
+    i = parent[i] = parent[parent[i]];
+  return i;
+}
+
+}  // namespace
+
+std::size_t CvbDropStrayPieces(CvbTriangleMesh& mesh, const std::vector<CdnCamParam>& cameras) {
+  if (mesh.triangles.empty()) return 0;
+  std::vector<std::int32_t> parent(mesh.vertices.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  for (const auto& t : mesh.triangles)
+    for (int k = 1; k < 3; ++k) {
+      const std::int32_t a = Root(parent, t[0]), b = Root(parent, t[k]);
+      if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    }
+  // Pieces by their root vertex: triangle count, vertex sum.
+  struct Piece {
+    std::size_t triangles = 0;
+    Vec sum{0, 0, 0};
+    std::size_t corners = 0;
+  };
+  std::map<std::int32_t, Piece> pieces;
+  std::vector<std::int32_t> pieceOf(mesh.triangles.size());
+  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+    const std::int32_t root = Root(parent, mesh.triangles[t][0]);
+    pieceOf[t] = root;
+    Piece& piece = pieces[root];
+    ++piece.triangles;
+    for (std::int32_t v : mesh.triangles[t])
+      piece.sum += mesh.vertices[v], ++piece.corners;
+  }
+  if (pieces.size() < 2) return 0;
+  std::int32_t main = pieces.begin()->first;
+  for (const auto& [root, piece] : pieces)
+    if (piece.triangles > pieces[main].triangles) main = root;
+  // The main piece: its bounding box and how many cameras see its vertices
+  // (the median of an even sample).
+  Vec low = mesh.vertices[main], high = low;
+  std::vector<std::int32_t> mainVertices;
+  for (std::size_t v = 0; v < mesh.vertices.size(); ++v)
+    if (Root(parent, static_cast<std::int32_t>(v)) == main) {
+      mainVertices.push_back(static_cast<std::int32_t>(v));
+      for (int i = 0; i < 3; ++i)
+        low[i] = std::min(low[i], mesh.vertices[v][i]), high[i] = std::max(high[i], mesh.vertices[v][i]);
+    }
+  const std::size_t step = std::max<std::size_t>(1, mainVertices.size() / 500);
+  std::vector<int> counts;
+  for (std::size_t i = 0; i < mainVertices.size(); i += step)
+    counts.push_back(ViewCount(mesh.vertices[mainVertices[i]], cameras));
+  std::nth_element(counts.begin(), counts.begin() + counts.size() / 2, counts.end());
+  const int common = counts[counts.size() / 2];
+  const double margin = 0.1 * (high - low).Length();
+  std::map<std::int32_t, bool> drop;
+  for (const auto& [root, piece] : pieces) {
+    if (root == main) continue;
+    const Vec centre = piece.sum / static_cast<double>(piece.corners);
+    Vec outside(0, 0, 0);
+    for (int i = 0; i < 3; ++i)
+      outside[i] = std::max({low[i] - centre[i], 0.0, centre[i] - high[i]});
+    drop[root] = outside.Length() > margin && 2 * ViewCount(centre, cameras) < common;
+  }
+  std::vector<bool> keep(mesh.triangles.size());
+  std::size_t removed = 0;
+  for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+    keep[t] = pieceOf[t] == main || !drop[pieceOf[t]];
+    if (!keep[t]) ++removed;
+  }
+  if (removed) KeepTriangles(mesh, keep);
+  return removed;
+}
+
+int CvbPoissonDepth(std::size_t points) {
+  const double level = std::log(std::max<double>(1.0, static_cast<double>(points))) / std::log(4.0);
+  return std::clamp(static_cast<int>(std::lround(level)) + 1, 6, 10);
 }
 
 void CvbTrimMesh(CvbTriangleMesh& mesh, const std::vector<Vec>& support, double distance, const double* box) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "geometry/CdnVect.h"
+#include "geometry/camera/CdnCamParam.h"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +46,18 @@ bool CvbReadMeshPly(const std::string& path, CvbTriangleMesh& mesh, std::string*
 // vertices no triangle uses.
 void CvbTrimMesh(CvbTriangleMesh& mesh, const std::vector<CdnVect3<double>>& support, double distance,
                  const double* box = nullptr);
+
+// Removes the pieces of the mesh (triangles connected through shared
+// vertices) apart from the largest that lie far outside the cameras' common
+// view: a piece goes when fewer than half as many cameras see its centre as
+// see the largest piece's typical vertex, and it lies farther from the
+// largest piece's bounding box than a tenth of the box's diagonal. Then the
+// vertices no triangle uses. Returns the triangles removed.
+std::size_t CvbDropStrayPieces(CvbTriangleMesh& mesh, const std::vector<CdnCamParam>& cameras);
+
+// The Poisson depth for a point count: about as many surface cells as
+// points, one level finer (6 to 10).
+int CvbPoissonDepth(std::size_t points);
 
 // The median over the points of the distance to their nearest other point
 // (0 for fewer than two points).

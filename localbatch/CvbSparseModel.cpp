@@ -81,6 +81,25 @@ CdnMatrix33 CvbModelImage::CameraToWorld() const {
   return {r(0, 0), r(1, 0), r(2, 0), r(0, 1), r(1, 1), r(2, 1), r(0, 2), r(1, 2), r(2, 2)};
 }
 
+CdnMatrix33 CvbLevelRotation(const std::vector<CdnCamParam>& cameras) {
+  const CdnMatrix33 identity(1, 0, 0, 0, 1, 0, 0, 0, 1);
+  CdnVect3<double> down(0, 0, 0);
+  for (const CdnCamParam& camera : cameras)
+    if (camera.valid) down += CdnVect3<double>(camera.rotation(0, 1), camera.rotation(1, 1), camera.rotation(2, 1));
+  const double length = down.Length();
+  if (!(length > 1e-9)) return identity;
+  const CdnVect3<double> up = -down / length, z(0, 0, 1);
+  // Rodrigues' rotation of up onto z: axis up x z, cosine up . z.
+  const CdnVect3<double> axis(up.y * z.z - up.z * z.y, up.z * z.x - up.x * z.z, up.x * z.y - up.y * z.x);
+  const double s = axis.Length(), c = up.Dot(z);
+  if (s < 1e-12) return c > 0 ? identity : CdnMatrix33(1, 0, 0, 0, -1, 0, 0, 0, -1);
+  const CdnVect3<double> k = axis / s;
+  const double t = 1 - c;
+  return {c + k.x * k.x * t,       k.x * k.y * t - k.z * s, k.x * k.z * t + k.y * s,
+          k.y * k.x * t + k.z * s, c + k.y * k.y * t,       k.y * k.z * t - k.x * s,
+          k.z * k.x * t - k.y * s, k.z * k.y * t + k.x * s, c + k.z * k.z * t};
+}
+
 bool CvbParseCameraLine(const std::string& line, std::int32_t& id, CvbModelCamera& camera) {
   const auto fields = Fields(line);
   if (fields.size() < 4 || !Number(fields[0], id) || !Number(fields[2], camera.width) ||

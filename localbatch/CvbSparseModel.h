@@ -56,6 +56,12 @@ public:
   std::vector<CvbModelPoint> points;
 };
 
+// The rotation that levels a scene: it takes the direction opposite to the
+// cameras' mean image "down" vector (the photos' y axis, in the world) onto
+// +z, turning about the axis perpendicular to both. The identity when no
+// camera is valid or the down vectors cancel out.
+CdnMatrix33 CvbLevelRotation(const std::vector<CdnCamParam>& cameras);
+
 // Text model parsing of one line each, exposed for the tests.
 bool CvbParseCameraLine(const std::string& line, std::int32_t& id, CvbModelCamera& camera);
 bool CvbParseImageLine(const std::string& line, std::int32_t& id, CvbModelImage& image);

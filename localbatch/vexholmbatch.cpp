@@ -20,6 +20,9 @@
 // photo (the engine's own limit otherwise). VEXHOLM_BATCH_RECORD names a
 // file that receives the command line, one argument a line.
 //
+// The summary of a successful run names the photos that were not placed,
+// among them those that cannot be read (left out of the run).
+//
 // Exit status: 0 success, 1 failure (the output untouched), 2 bad command
 // line, 3 cancelled (SIGTERM, SIGINT or SIGHUP: the engine's running step is
 // stopped, the output untouched). The engine's work folder (vexholmbatch-*
@@ -90,10 +93,18 @@ int RunJob(CvbBatchJob& job, const QString& input, const QString& output, CvbPro
     progress.Finish(status, QString::fromStdString(error));
     return status;
   }
-  const QString summary = QStringLiteral("Done: %1 of %2 photos placed, %3 triangles")
-                              .arg(result.registered)
-                              .arg(result.photos)
-                              .arg(result.triangles);
+  QString summary = QStringLiteral("Done: %1 of %2 photos placed, %3 triangles")
+                        .arg(result.registered)
+                        .arg(result.photos)
+                        .arg(result.triangles);
+  // The photos left unplaced by name, the first ten.
+  if (!result.unplaced.empty()) {
+    QStringList names;
+    for (std::size_t i = 0; i < result.unplaced.size() && i < 10; ++i)
+      names << QString::fromStdString(result.unplaced[i]);
+    if (result.unplaced.size() > 10) names.back() += QStringLiteral(" and %1 more").arg(result.unplaced.size() - 10);
+    summary += QStringLiteral("; not placed: ") + names.join(QStringLiteral(", "));
+  }
   std::printf("vexholmbatch: %s; engine %.1f s of %.1f s\n", qPrintable(summary), result.engineSeconds,
               result.totalSeconds);
   progress.Finish(0, summary);

@@ -87,10 +87,10 @@ TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
   ASSERT_TRUE(QDir().rename(moved + QStringLiteral("/Bowl_TX"), m_folder.filePath(QStringLiteral("Bowl_TX"))));
 
   // The key-point run recomputes the mesh in place: one mesh still, kept
-  // inside the box (y up to 0.7 of the stand-in's 1 by 1 grid).
+  // inside the box (z up to 0.7 of the stand-in's 1 by 1 grid).
   const QString kp = m_folder.filePath(QStringLiteral("kp.progressKP.txt"));
   const RunResult again = RunProgram(
-      {"--runkp", m_project, "--kpquality", "7", "--kpbbox", "-1,-1,-1,2,0.7,1", "--progress", kp}, kStandIn);
+      {"--runkp", m_project, "--kpquality", "7", "--kpbbox", "-1,-1,-1,2,1,0.7", "--progress", kp}, kStandIn);
   ASSERT_TRUE(again.finished);
   EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
   const QStringList lines = FileLines(kp);
@@ -114,7 +114,7 @@ TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
   };
   const Case cases[] = {
       {"engine missing", m_folder.filePath(QStringLiteral("no-such-engine")), {}, 4, "cannot be started"},
-      {"a step fails", kStandIn, "fail", 4, "exhaustive_matcher failed"},
+      {"a step fails", kStandIn, "fail", 4, "matches_importer failed"},
       {"no overlap", kStandIn, "nooverlap", 4, "do not overlap"},
       {"too few photos", kStandIn, {}, 2, "too few photos: 2"},
   };

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # A stand-in for the photogrammetry engine in the tests of the local batch
 # program and of the client: answers the steps the program runs with a fixed
-# small model (one camera, every photo of the images folder placed, a 6 x 6
-# grid of points on the plane z = 0 seen by every photo) and a mesh over the
-# same grid, in a second or less.
+# small model (one camera, every photo of the images folder placed, looking
+# along +y with its image's "down" along -z, a 6 x 6 grid of points on the
+# upright plane y = 0 seen by every photo) and a mesh over the
+# same grid, in a second or less. Its feature database holds the photos'
+# names and no features (sqlite3 makes it).
 #
 # VEXHOLM_BATCH_MODE chooses a behaviour:
-#   fail       the matching step fails
+#   fail       the matching step (the verification of the matches) fails
 #   nooverlap  the mapper finds no model
 #   hang       feature extraction waits a minute (a run to cancel); its
 #              process id goes to $VEXHOLM_FAKE_PIDFILE when set
@@ -30,9 +32,15 @@ case "$step" in
       exec sleep 60
     fi
     n=$(find "${option[--image_path]}" -type f -o -type l | wc -l)
+    {
+      echo "CREATE TABLE images (image_id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
+      echo "CREATE TABLE descriptors (image_id INTEGER PRIMARY KEY, rows INTEGER, cols INTEGER, data BLOB);"
+      (cd "${option[--image_path]}" && find . -type f -o -type l | sed 's|^\./||' | sort) |
+        sed "s/.*/INSERT INTO images (name) VALUES ('&');/"
+    } | sqlite3 "${option[--database_path]}" || exit 1
     echo "Processed file [$n/$n]"
     ;;
-  exhaustive_matcher|sequential_matcher)
+  matches_importer)
     if [ "$mode" = crash ]; then
       kill -9 "$PPID"
       exit 1
@@ -47,6 +55,9 @@ case "$step" in
     [ "$mode" = nooverlap ] && exit 0
     mkdir -p "${option[--output_path]}/0"
     ;;
+  point_triangulator)
+    mkdir -p "${option[--output_path]}"
+    ;;
   model_converter)
     out="${option[--output_path]}"
     mkdir -p "$out"
@@ -59,7 +70,7 @@ case "$step" in
     while IFS= read -r name; do
       i=$((i + 1))
       ids+=("$i")
-      echo "$i 1 0 0 0 ${i}e-1 0 5 1 $name" >> "$out/images.txt"
+      echo "$i 0.7071067811865476 0.7071067811865476 0 0 -${i}e-1 0.5 5 1 $name" >> "$out/images.txt"
       echo "" >> "$out/images.txt"
     done < <(cd images && find . -type f -o -type l | sed 's|^\./||' | sort)
     : > "$out/points3D.txt"
@@ -69,7 +80,7 @@ case "$step" in
         id=$((id + 1))
         track=""
         for image in "${ids[@]}"; do track="$track $image 0"; done
-        echo "$id $((x * 2))e-1 $((y * 2))e-1 0 128 128 128 0.5$track" >> "$out/points3D.txt"
+        echo "$id $((x * 2))e-1 0 $((y * 2))e-1 128 128 128 0.5$track" >> "$out/points3D.txt"
       done
     done
     ;;
@@ -86,7 +97,7 @@ case "$step" in
       echo "property list uchar int vertex_indices"
       echo "end_header"
       for y in 0 1 2 3 4 5; do
-        for x in 0 1 2 3 4 5; do echo "$((x * 2))e-1 $((y * 2))e-1 0"; done
+        for x in 0 1 2 3 4 5; do echo "$((x * 2))e-1 0 $((y * 2))e-1"; done
       done
       for y in 0 1 2 3 4; do
         for x in 0 1 2 3 4; do
