@@ -43,10 +43,14 @@ protected:
     else
       qputenv("TMPDIR", m_savedTemp);
   }
-  // The project is byte for byte what it was and nothing was left beside it.
+  // The project is byte for byte what it was and nothing was left beside it
+  // (no texture folder, no staged files).
   void ExpectUntouched() {
     EXPECT_EQ(FileBytes(m_project), m_before);
     EXPECT_FALSE(QFileInfo::exists(m_project + QStringLiteral(".partial")));
+    for (const QString& name :
+         QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+      EXPECT_TRUE(!name.startsWith(QLatin1Char('.')) && name != QLatin1String("Bowl_TX")) << name.toStdString();
     ExpectNoWorkFolder();
   }
   // The run removed its work folder.
@@ -134,6 +138,63 @@ TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
     EXPECT_TRUE(lines[3].contains(QLatin1String(k.reason))) << k.name << ": " << lines[3].toStdString();
     ExpectUntouched();
   }
+}
+
+TEST_F(LocalBatchProgram, AProjectThatCannotBeSavedLeavesNoTexturesBehind) {
+  // The save fails after the texture images were written: they were staged
+  // and go with the run.
+  ASSERT_TRUE(QDir().mkpath(m_project + QStringLiteral(".partial/x")));
+  const RunResult run = RunProgram(CaptureArguments(m_project, m_status), kStandIn);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.errors.contains(QLatin1String("cannot write"))) << run.errors.toStdString();
+  ASSERT_TRUE(QDir(m_project + QStringLiteral(".partial")).removeRecursively());
+  ExpectUntouched();
+}
+
+// A project in the current folder named by a relative path, its photos
+// relative to it in a subfolder; photos cut to half their length are left
+// out and named while three remain, and end the run when fewer remain.
+TEST_F(LocalBatchProgram, RelativePathsWorkAndUnreadablePhotosAreLeftOut) {
+  const QString photos = m_folder.filePath(QStringLiteral("photos"));
+  ASSERT_TRUE(QDir().mkpath(photos));
+  QStringList copies;
+  for (const QString& photo : PhotoSet(5)) {
+    copies << photos + QLatin1Char('/') + QFileInfo(photo).fileName();
+    ASSERT_TRUE(QFile::copy(photo, copies.back()));
+  }
+  ASSERT_TRUE(MakeProject(copies, m_project));
+  auto truncate = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.resize(file.size() / 2);
+  };
+  ASSERT_TRUE(truncate(copies[1]));
+  ASSERT_TRUE(truncate(copies[3]));
+  const QStringList arguments = {"--proxy",    "6000000",         "--output", "Bowl.3dp", "--infile", "Bowl.3dp",
+                                 "--progress", "s.progress.txt", "--fkp"};
+  const RunResult run = RunProgram(arguments, kStandIn, {}, 60000, 0, m_folder.path());
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  const QStringList lines = FileLines(m_status);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[3], QStringLiteral("Done: 3 of 5 photos placed, 50 triangles; not placed: "
+                                     "orbit_01.jpg (cannot be read), orbit_03.jpg (cannot be read)"));
+  const ProjectContent content = ReadProject(m_project);
+  EXPECT_EQ(content.shots, 5);
+  EXPECT_EQ(content.validCameras, 3);
+  EXPECT_EQ(content.unplaced, (QStringList{"orbit_01.jpg", "orbit_03.jpg"}));
+  EXPECT_EQ(content.texturesRead, content.textures);
+
+  ASSERT_TRUE(truncate(copies[4]));
+  m_before = FileBytes(m_project);
+  const RunResult fails = RunProgram(arguments, kStandIn, {}, 60000, 0, m_folder.path());
+  ASSERT_TRUE(fails.finished);
+  EXPECT_EQ(fails.exitCode, 1);
+  EXPECT_TRUE(fails.errors.contains(
+      QLatin1String("too few photos: 2 (at least 3 are needed); photos that cannot be read: orbit_01.jpg, "
+                    "orbit_03.jpg, orbit_04.jpg")))
+      << fails.errors.toStdString();
+  EXPECT_EQ(FileBytes(m_project), m_before);
 }
 
 TEST_F(LocalBatchProgram, ACancelledRunStopsTheEngineAndLeavesTheProject) {

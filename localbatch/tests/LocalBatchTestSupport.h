@@ -13,10 +13,12 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
 
 #include <cstdint>
+#include <vector>
 
 namespace localbatch_test {
 
@@ -74,10 +76,12 @@ struct RunResult {
 };
 
 // Runs the program with an engine (empty: the environment's), a mode of
-// the stand-in engine and a feature limit (0: none).
+// the stand-in engine, a feature limit (0: none) and a current folder
+// (empty: the test's).
 inline RunResult RunProgram(const QStringList& arguments, const QString& engine, const QByteArray& mode = {},
-                            int timeoutMs = 60000, int features = 0) {
+                            int timeoutMs = 60000, int features = 0, const QString& folder = {}) {
   QProcess program;
+  if (!folder.isEmpty()) program.setWorkingDirectory(folder);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   if (features > 0) environment.insert(QStringLiteral("VEXHOLM_BATCH_FEATURES"), QString::number(features));
   if (!engine.isEmpty()) environment.insert(QStringLiteral("VEXHOLM_COLMAP"), engine);
@@ -100,6 +104,8 @@ inline RunResult RunProgram(const QStringList& arguments, const QString& engine,
 // What a loaded project holds of the run.
 struct ProjectContent {
   int shots = 0, validCameras = 0, meshes = 0, meshFaces = 0;
+  QStringList unplaced;                  // file names of the photos without a valid camera
+  std::vector<double> vertexCoordinates;  // x, y, z of the meshes' vertices in order
   int textures = 0, texturesRead = 0;  // textured materials, those whose image was found
 };
 
@@ -109,12 +115,19 @@ inline ProjectContent ReadProject(const QString& path) {
   if (!session.Kernel().Load(CdnString(path)) || !session.Database()) return content;
   for (auto it = session.Database()->GetShotIterator(); !it.IsDone(); it.Next()) {
     ++content.shots;
-    if (it.Current()->GetCamera().IsValid()) ++content.validCameras;
+    if (it.Current()->GetCamera().IsValid())
+      ++content.validCameras;
+    else
+      content.unplaced << QFileInfo(it.Current()->GetImageFile().ToQString()).fileName();
   }
   for (auto it = session.Database()->GetEntityIterator(); !it.IsDone(); it.Next())
     if (auto* mesh = dynamic_cast<zp::CsgMesh*>(it.Current())) {
       ++content.meshes;
       content.meshFaces += static_cast<int>(mesh->GetTopoMesh().faces.size());
+      for (const auto* vertex : mesh->GetTopoMesh().vertices) {
+        const auto p = vertex->GetPosition();
+        content.vertexCoordinates.insert(content.vertexCoordinates.end(), {p.x, p.y, p.z});
+      }
     }
   for (auto it = session.Database()->GetMaterialIterator(); !it.IsDone(); it.Next())
     if (auto* material = dynamic_cast<zp::CsgTexturableColorMaterial*>(it.Current());
