@@ -2,6 +2,7 @@
 
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/memory/KPtrArray.h"
+#include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/base/math/KFbxVector.h"
@@ -54,7 +55,7 @@ bool KFbxReferenceList::AllExternalResolved() const {
                      [](const KFbxReferenceRecord& record) { return !record.external || record.resolved; });
 }
 
-void KFbxReferenceList::Resolve(KFbxDocument* other) {
+void KFbxReferenceList::Resolve(KFbxDocument* other, const KFbxDocument* reading, bool forceExternal) {
   if (!other || mRecords.empty()) return;
   KPtrArray<KFbxObject*> chain;
   KFbxDocument::GetDocumentPath(other, chain);
@@ -63,10 +64,28 @@ void KFbxReferenceList::Resolve(KFbxDocument* other) {
     if (!path.IsEmpty()) path += "::";
     path += chain.GetAt(i)->GetName();
   }
-  ResolveIn(other, path, 0);
+  const bool external = forceExternal || !reading || other->GetRootDocument() != reading->GetRootDocument();
+  ResolveIn(other, path, 0, external);
 }
 
-void KFbxReferenceList::ResolveIn(KFbxDocument* document, const KString& path, int depth) {
+void KFbxReferenceList::ResolveInManager(KFbxDocument* reading, KFbxKitManager* manager) {
+  if (!reading || !manager || mRecords.empty()) return;
+  const KFbxDocument* root = reading->GetRootDocument();
+  const bool library = reading->Is(KFbxLibrary::ClassId());
+  const int documents = KFbxKitManager::GetDocumentCount(manager);
+  for (int i = 0; i < documents; ++i) {
+    KFbxDocument* other = KFbxKitManager::GetDocument(manager, i);
+    if (!other || other == reading) continue;
+    if (other->GetRootDocument() != root) {
+      Resolve(other, reading, false);
+    } else if (library && other->Is(KFbxLibrary::ClassId()) && other != manager->GetRootLibrary() &&
+               other != manager->GetSystemLibrary() && other != manager->GetUserLibrary()) {
+      Resolve(other, reading, true);
+    }
+  }
+}
+
+void KFbxReferenceList::ResolveIn(KFbxDocument* document, const KString& path, int depth, bool external) {
   // Documents nest only through their own connections; a cycle must not recurse forever.
   if (depth > 64) return;
   const int count = document->GetSrcObjectCount();
@@ -74,14 +93,14 @@ void KFbxReferenceList::ResolveIn(KFbxDocument* document, const KString& path, i
     KFbxObject* object = document->GetSrcObject(nullptr, i);
     if (!object) continue;
     if (object->Is(KFbxDocument::ClassId())) {
-      ResolveIn(static_cast<KFbxDocument*>(object), path + "::" + object->GetName(), depth + 1);
+      ResolveIn(static_cast<KFbxDocument*>(object), path + "::" + object->GetName(), depth + 1, external);
       continue;
     }
     const KString fullName = object->GetNameWithPrefix();
     for (KFbxReferenceRecord& record : mRecords)
       if (record.documentPath == path && record.objectName == fullName) {
         record.resolved = object;
-        record.external = true;
+        record.external = external;
       }
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class KFbxDocument;
+class KFbxKitManager;
 class KFbxLayerContainer;
 class KFbxLayerElement;
 class KFbxLayerElementArray;
@@ -45,14 +46,20 @@ public:
   // Every record whose document path is other's path ("::"-joined names from
   // its root document) and whose object name equals a source object's full
   // name (class prefix, "::", name) of other, recursively through its
-  // sub-documents, gets that object and is marked external.
-  void Resolve(KFbxDocument* other);
+  // sub-documents, gets that object; it is external when forceExternal is
+  // set or when other lies under another root document than reading.
+  void Resolve(KFbxDocument* other, const KFbxDocument* reading, bool forceExternal);
+  // Resolve against the manager's documents for a read into reading: every
+  // document under another root document; otherwise, when reading is a
+  // library, every other library that is none of the manager's three
+  // built-in ones (forced external).
+  void ResolveInManager(KFbxDocument* reading, KFbxKitManager* manager);
   int GetCount() const { return int(mRecords.size()); }
   const KFbxReferenceRecord& Get(int index) const { return mRecords[size_t(index)]; }
   void Clear() { mRecords.clear(); }
 
 private:
-  void ResolveIn(KFbxDocument* document, const KString& path, int depth);
+  void ResolveIn(KFbxDocument* document, const KString& path, int depth, bool external);
   std::vector<KFbxReferenceRecord> mRecords;
 };
 

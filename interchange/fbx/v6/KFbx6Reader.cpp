@@ -575,12 +575,7 @@ bool KFbx6Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
     document->SetInitialAndCurrentName(name.Text());
     document->SetName(name.Text());
     impl.ReadReferences(document, references);
-    KFbxDocument* root = document->GetRootDocument();
-    const int documents = KFbxKitManager::GetDocumentCount(GetManager());
-    for (int i = 0; i < documents; ++i) {
-      KFbxDocument* other = KFbxKitManager::GetDocument(GetManager(), i);
-      if (other && other != document && other->GetRootDocument() != root) references.Resolve(other);
-    }
+    references.ResolveInManager(document, GetManager());
     if (!references.AllExternalResolved()) impl.SetError(eDocumentNotSupported);
   }
   if (ok && impl.ReadDefinitions(types)) {

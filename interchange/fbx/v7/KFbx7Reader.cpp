@@ -261,12 +261,7 @@ bool KFbx7Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
     result = impl.ReadDocumentsSection(document);
   }
   if (result && impl.ReadReferencesSection(document, references)) {
-    KFbxDocument* root = document->GetRootDocument();
-    const int documents = KFbxKitManager::GetDocumentCount(GetManager());
-    for (int i = 0; i < documents; ++i) {
-      KFbxDocument* other = KFbxKitManager::GetDocument(GetManager(), i);
-      if (other && other->GetRootDocument() != root) references.Resolve(other);
-    }
+    references.ResolveInManager(document, GetManager());
     if (!references.AllExternalResolved()) impl.SetError(eDocumentNotSupported);
   }
   if (result) result = impl.ReadDefinitions(types);
