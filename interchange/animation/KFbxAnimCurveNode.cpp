@@ -484,9 +484,11 @@ KFCurveNode* KFbxAnimCurveNode::GetKFCurveNode(bool noCreate) {
 void KFbxAnimCurveNode::DetachSharedCurves() {
   const bool children = mKFCurveNode->GetChildCount() > 0;
   const int count = children ? mKFCurveNode->GetChildCount() : 1;
-  for (int i = 0; i < count; ++i) {
+  // A child past the channels was added by a read (a channel of an unknown
+  // name): its curve is the view's own and goes with it.
+  for (int i = 0; i < count && i < int(mOwnedCurveFlags.size()); ++i) {
     KFCurveNode* node = children ? mKFCurveNode->GetChildAt(i) : mKFCurveNode;
-    if (i >= int(mOwnedCurveFlags.size()) || mOwnedCurveFlags[size_t(i)] == 0) node->SetKFCurve(nullptr, false);
+    if (mOwnedCurveFlags[size_t(i)] == 0) node->SetKFCurve(nullptr, false);
   }
 }
 

@@ -61,7 +61,13 @@ struct TakesEdit {
   bool deselected = false;
   // The take's object block names its type by another class's type name.
   const char* objectType = nullptr;
+  // A channel "W", which "Lcl Translation" does not have, with a key of
+  // value 9: 1 in the base "T", 2 there and in the first layer.
+  int unknownChannels = 0;
 };
+
+const char kTakesUnknownChannel[] =
+    "Channel: \"W\" {\nDefault: 0\nKeyVer: 4005\nKeyCount: 1\nKey: 15395386000,9,L\n}\n";
 
 // A 64 x 64 RGB take thumbnail whose bytes count 0, 1, 2 ... modulo 256.
 std::string TakesThumbnail() {
@@ -116,6 +122,8 @@ protected:
       text = TakesInsertAfter(text, "Channel: \"T\" {", "TimeWarpID: 3\n");
     }
     if (edit.layers) text = TakesInsertAfter(text, "Channel: \"T\" {", kTakesLayers);
+    if (edit.unknownChannels > 0) text = TakesInsertAfter(text, "Channel: \"T\" {", kTakesUnknownChannel);
+    if (edit.unknownChannels > 1) text = TakesInsertAfter(text, "LayerChannel: \"T\" {", kTakesUnknownChannel);
     if (edit.thumbnail) text = TakesInsertAfter(text, "ReferenceTime:", TakesThumbnail());
     if (edit.objectType) {
       const size_t at = text.find("Model: \"Model::N\"", text.find("\nTakes:"));
@@ -243,6 +251,10 @@ TEST_P(KitFbxReaderTakesForms, LayersAndTheirMerge) {
       {{"two layers kept", false, true, false}, 3, 1.0f, 1.0f, 2.0f, 0.0f},
       {{"layers merged into the base", false, true, true}, 1, 6.0f, 6.0f, 7.0f, 7.0f},
       {{"time warp merged into the base", true, false, true}, 1, 1.0f, 2.0f, 2.0f, 0.0f},
+      // A channel of an unknown name is read past, leaving nothing behind.
+      {{"unknown channels, layers kept", false, true, false, false, false, nullptr, 2}, 3, 1.0f, 1.0f, 2.0f, 0.0f},
+      {{"unknown base channel, layers merged", false, true, true, false, false, nullptr, 1}, 1, 6.0f, 6.0f, 7.0f, 7.0f},
+      {{"unknown channel, no layers", false, false, false, false, false, nullptr, 1}, 1, 1.0f, 1.0f, 2.0f, 0.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.edit.label);
