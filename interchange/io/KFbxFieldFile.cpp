@@ -573,6 +573,7 @@ int KFbxFieldFile::GetMaxRawSize() const {
 
 int KFbxFieldFile::GetLastErrorCode() const { return mImpl->status.GetLastErrorID(); }
 const char* KFbxFieldFile::GetLastErrorText() const { return mImpl->status.GetLastErrorText(); }
+const char* KFbxFieldFile::GetDamageText() const { return mImpl->damage.c_str(); }
 KFbxError& KFbxFieldFile::GetStatus() { return mImpl->status; }
 void KFbxFieldFile::SetCallerFlag(bool flag) { mImpl->callerFlag = flag; }
 bool KFbxFieldFile::GetCallerFlag() const { return mImpl->callerFlag; }

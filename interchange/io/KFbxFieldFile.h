@@ -386,6 +386,15 @@ public:
   const KString& GetRelativePath(const char* path);
   int GetLastErrorCode() const;
   const char* GetLastErrorText() const;
+  // Reading: the first damage met since the file was opened, naming the
+  // field and where it lies: an array whose count, length or compressed
+  // data disagree, or a nested block that does not parse (a damaged value
+  // reads as empty, a damaged block cannot be entered). Empty while none.
+  const char* GetDamageText() const;
+  // Reading a binary file: true when the file ends with a section footer
+  // (the last 144 bytes of a length that is a multiple of 16 close with the
+  // footer mark), as every binary writer leaves it.
+  bool EndsWithFooter() const;
   KFbxError& GetStatus();
   void SetCallerFlag(bool flag);
   bool GetCallerFlag() const;

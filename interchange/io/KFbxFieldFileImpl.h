@@ -135,6 +135,8 @@ struct KFbxFieldFileImpl {
   KFbxTimeStamp timeStamp;
   bool callerFlag = false;
   KFbxError status;
+  // Reading: the first damaged block or value met (KFbxFieldFile::GetDamageText).
+  std::string damage;
   // Writing by name: the file is written beside its target under this name
   // and renamed over the target on a clean close (empty: written in place).
   std::string writeTemp;

@@ -51,6 +51,25 @@ KFbxFieldInstance* ReadInstance(KFbxFieldFileImpl& impl) {
   return &record->instances[size_t(record->readIndex)];
 }
 
+// The name of the field being read ("" outside any).
+std::string CurrentFieldName(KFbxFieldFileImpl& impl) {
+  KFbxFieldScope* scope = CurrentScope(impl);
+  return scope && scope->current ? scope->current->name : std::string();
+}
+
+// Where an offset of the file lies: a byte offset, or a line of the text.
+std::string PlaceOf(const KFbxFieldFileImpl& impl, int64_t offset) {
+  if (impl.binary) return "at byte " + std::to_string(offset);
+  const unsigned char* bytes = impl.readBytes.data();
+  const int64_t end = std::clamp<int64_t>(offset, 0, int64_t(impl.readBytes.size()));
+  return "on line " + std::to_string(1 + std::count(bytes, bytes + end, '\n'));
+}
+
+// Keeps the first damage met, which is the one reported.
+void NoteDamage(KFbxFieldFileImpl& impl, const std::string& text) {
+  if (impl.damage.empty()) impl.damage = text;
+}
+
 int ValueCount(const KFbxFieldFileImpl& impl, const KFbxFieldInstance& instance) {
   return impl.binary ? int(instance.valueOffsets.size()) : instance.TokenCount();
 }
@@ -196,24 +215,37 @@ template <typename T> const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, i
   if (!instance || instance->cursor >= ValueCount(impl, *instance)) return empty;
   const int index = instance->cursor;
   const uint64_t width = sizeof(T);
+  // A damaged array reads as empty, and the file keeps what was wrong.
+  auto damaged = [&](int64_t offset, const std::string& why) {
+    NoteDamage(impl, "array \"" + CurrentFieldName(impl) + "\" " + PlaceOf(impl, offset) + ": " + why);
+    return empty;
+  };
   if (impl.binary) {
     char code = 0;
     const unsigned char* p = BinaryPayload(impl, *instance, index, code, 12);
     if (code != wanted) return empty;
     instance->cursor++;
-    if (!p) return empty;
+    const int64_t at = int64_t(instance->valueOffsets[size_t(index)]);
+    if (!p) return damaged(at, "its header runs past the end of its record");
     const uint64_t n = LoadAs<uint32_t>(impl, p);
     const unsigned encoding = p[4];
     const uint64_t length = LoadAs<uint32_t>(impl, p + 8);
     const unsigned char* data = p + 12;
-    if (uint64_t(data - impl.readBytes.data()) + length > impl.readBytes.size() || n == 0 || n > kFbxMaxArrayEntries)
-      return empty;
+    const std::string values = std::to_string(n) + " value" + (n == 1 ? "" : "s");
+    if (uint64_t(data - impl.readBytes.data()) + length > impl.readBytes.size())
+      return damaged(at, "its " + std::to_string(length) + " bytes run past the end of the file");
+    if (n > kFbxMaxArrayEntries) return damaged(at, "it announces " + values + ", more than an array holds");
+    if (n == 0) return empty;
     std::vector<unsigned char>& out = instance->conversion;
     if (encoding == 0) {
-      if (length != n * width) return empty;
+      if (length != n * width)
+        return damaged(
+            at, "its length of " + std::to_string(length) + " bytes does not hold the " + values + " it announces");
       out.assign(data, data + length);
     } else if (encoding == 1) {
-      if (n * width > length * kMaxInflateRatio + 64) return empty;
+      if (n * width > length * kMaxInflateRatio + 64)
+        return damaged(at, "its compressed length of " + std::to_string(length) + " bytes cannot hold the " + values +
+                               " it announces");
       out.assign(size_t(n * width), 0);
       z_stream z{};
       if (inflateInit(&z) != Z_OK) return empty;
@@ -224,9 +256,11 @@ template <typename T> const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, i
       int result = inflate(&z, Z_FINISH);
       bool whole = result == Z_STREAM_END && z.avail_in == 0 && z.avail_out == 0;
       inflateEnd(&z);
-      if (!whole) return empty;
+      if (!whole)
+        return damaged(at, "its " + std::to_string(length) + " bytes of compressed data do not give the " + values +
+                               " it announces");
     } else {
-      return empty;
+      return damaged(at, "its encoding " + std::to_string(encoding) + " is unknown");
     }
     if (impl.bigEndian)
       for (size_t i = 0; i + width <= out.size(); i += width)
@@ -242,9 +276,10 @@ template <typename T> const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, i
   errno = 0;
   long n = std::strtol(token + 1, &end, 10);
   const int64_t blockStart = instance->TokenBlock(index);
-  if (errno != 0 || n <= 0 || uint64_t(n) > kFbxMaxArrayEntries || blockStart < 0 ||
-      uint64_t(n) > impl.readBytes.size())
-    return empty;
+  if (errno == 0 && n == 0 && *end == '\0') return empty;
+  if (blockStart < 0) return damaged(instance->childPosition, "its values have no block");
+  if (errno != 0 || *end != '\0' || n < 0 || uint64_t(n) > kFbxMaxArrayEntries || uint64_t(n) > impl.readBytes.size())
+    return damaged(blockStart, "its count \"" + std::string(token + 1) + "\" is not a count of values");
   // Room for what the block's bytes can hold, never for more than the count
   // claims: two values take at least three bytes ("1,2").
   const char* text = reinterpret_cast<const char*>(impl.readBytes.data());
@@ -263,7 +298,10 @@ template <typename T> const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, i
   });
   if (values != int64_t(n)) {
     out.clear();
-    return empty;
+    if (values < 0 && parsed <= room)
+      return damaged(blockStart, "its block is not a list of values (\"a: \" and values up to a closing brace)");
+    return damaged(blockStart, "it holds " + (values < 0 ? "more than " + std::to_string(n) : std::to_string(values)) +
+                                   " values where it announces " + std::to_string(n));
   }
   count = int(n);
   return reinterpret_cast<const T*>(out.data());
@@ -386,7 +424,7 @@ bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header, bool ve
           ? impl.sectionZero->ReadBinary(bytes.data(), size, impl.readStart, size, impl.bigEndian)
           : impl.sectionZero->ReadAscii(reinterpret_cast<const char*>(bytes.data()), size, impl.readStart, true);
   if (!levelRead) {
-    RecordError(eFileCorrupted, "File is corrupted");
+    RecordError(eFileCorrupted, ("File is corrupted: " + impl.sectionZero->GetFault()).c_str());
     CloseAndReset(true);
     return false;
   }
@@ -499,6 +537,13 @@ bool KFbxFieldFile::ReadHeaderExtensionFields(KFbxFileHeaderRecord* header) {
   return result && impl.status.GetLastErrorID() < 0;
 }
 
+bool KFbxFieldFile::EndsWithFooter() const {
+  const KFbxFileBytes& bytes = mImpl->readBytes;
+  const int64_t size = int64_t(bytes.size());
+  return mImpl->binary && size % 16 == 0 && size >= 144 &&
+         std::memcmp(bytes.data() + size - 16, kFbxFooterMagic, 16) == 0;
+}
+
 void KFbxFieldFile::BuildSectionTable() {
   KFbxFieldFileImpl& impl = *mImpl;
   impl.sectionOffsets.assign(1, impl.readStart);
@@ -581,8 +626,11 @@ bool KFbxFieldFile::SelectSection(int index) {
             ? impl.scopes.back()->ReadBinary(impl.readBytes.data(), size, start, size, impl.bigEndian)
             : impl.scopes.back()->ReadAscii(reinterpret_cast<const char*>(impl.readBytes.data()), size, start, true);
     if (!ok) {
+      const std::string fault = impl.scopes.back()->GetFault();
       impl.scopes.clear();
-      RecordError(eFileCorrupted, "File is corrupted");
+      RecordError(
+          eFileCorrupted,
+          ("File is corrupted: section " + std::to_string(index) + " " + PlaceOf(impl, start) + ": " + fault).c_str());
       return false;
     }
   }
@@ -591,7 +639,9 @@ bool KFbxFieldFile::SelectSection(int index) {
     if (!impl.foreignSignature && !SectionIdentityHolds(index)) {
       impl.scopes.clear();
       impl.currentSection = -1;
-      RecordError(eFileCorrupted, "File is corrupted");
+      RecordError(eFileCorrupted, ("File is corrupted: the footer of section " + std::to_string(index) +
+                                   " is missing or does not match its header (the file is cut short or damaged)")
+                                      .c_str());
       return false;
     }
     // The section's password value, pending until a password matches it.
@@ -682,13 +732,17 @@ bool KFbxFieldFile::EnterBlock() {
   const int64_t start = instance->childPosition;
   const int64_t limit = instance->end;
   const bool tooDeep = int(impl.scopes.size()) > KFbxFieldScope::kMaxDepth;
+  const std::string name = CurrentFieldName(impl);
   impl.scopes.push_back(std::make_unique<KFbxFieldScope>());
   KFbxFieldScope& child = *impl.scopes.back();
   bool ok = !tooDeep &&
             (impl.binary ? child.ReadBinary(impl.readBytes.data(), size, start, limit, impl.bigEndian)
                          : child.ReadAscii(reinterpret_cast<const char*>(impl.readBytes.data()), size, start, false));
   if (!ok) {
-    RecordError(eFileCorrupted, "File is corrupted");
+    const std::string damage = "the block of \"" + name + "\" " + PlaceOf(impl, start) + ": " +
+                               (tooDeep ? std::string("blocks nest too deep") : child.GetFault());
+    NoteDamage(impl, damage);
+    RecordError(eFileCorrupted, ("File is corrupted: " + damage).c_str());
     return false;
   }
   return true;

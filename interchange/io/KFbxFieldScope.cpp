@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
 size_t KFbxFieldInstance::TokenLength(int index) const {
@@ -91,10 +92,21 @@ uint64_t BinaryValueSize(const unsigned char* at, uint64_t room, bool bigEndian)
 
 bool KFbxFieldScope::ReadBinary(const unsigned char* data, int64_t size, int64_t start, int64_t limit, bool bigEndian) {
   if (limit > size) limit = size;
+  mFault.clear();
   int64_t position = start;
   int64_t previous = 0;
+  auto fail = [&](const std::string& why) {
+    mFault = why;
+    return false;
+  };
   for (;;) {
-    if (position < 0 || position + 13 > limit) return false;
+    if (position < 0 || position + 13 > limit) {
+      if (position >= 0 && limit == size)
+        return fail("the file ends inside the record header at byte " + std::to_string(position) +
+                    " (the file is cut short)");
+      return fail("the record header at byte " + std::to_string(position) + " does not fit before byte " +
+                  std::to_string(limit));
+    }
     const unsigned char* at = data + position;
     const int64_t end = KFbxLoadU32(at, bigEndian);
     const uint64_t count = KFbxLoadU32(at + 4, bigEndian);
@@ -105,16 +117,25 @@ bool KFbxFieldScope::ReadBinary(const unsigned char* data, int64_t size, int64_t
       return true;
     }
     const int64_t properties = position + 13 + nameLength;
+    const std::string name(reinterpret_cast<const char*>(at + 13),
+                           size_t(std::max<int64_t>(0, std::min<int64_t>(nameLength, size - position - 13))));
+    const std::string record = "the record \"" + name + "\" at byte " + std::to_string(position);
+    if (end > limit && limit == size)
+      return fail("the file ends inside " + record + ", which ends at byte " + std::to_string(end) +
+                  " (the file is cut short)");
     if (end <= previous || end <= position || end > limit || properties + int64_t(length) > end || count > length)
-      return false;
-    KFbxFieldInstance& instance = AddInstance(std::string(reinterpret_cast<const char*>(at + 13), size_t(nameLength)));
+      return fail(record + " has an end offset (" + std::to_string(end) + ") or a value length (" +
+                  std::to_string(length) + ") that does not fit its place");
+    KFbxFieldInstance& instance = AddInstance(name);
     instance.end = end;
     instance.valueOffsets.reserve(size_t(count));
     uint64_t offset = 0;
     for (uint64_t v = 0; v < count; ++v) {
-      if (offset >= length) return false;
-      uint64_t taken = BinaryValueSize(data + properties + offset, length - offset, bigEndian);
-      if (taken == 0) return false;
+      const uint64_t taken =
+          offset < length ? BinaryValueSize(data + properties + offset, length - offset, bigEndian) : 0;
+      if (taken == 0)
+        return fail(record + ": value " + std::to_string(v + 1) + " of " + std::to_string(count) +
+                    " does not fit in the value length " + std::to_string(length));
       instance.valueOffsets.push_back(uint32_t(properties + int64_t(offset)));
       offset += taken;
     }
@@ -125,9 +146,13 @@ bool KFbxFieldScope::ReadBinary(const unsigned char* data, int64_t size, int64_t
 }
 
 bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bool topLevel) {
+  mFault.clear();
   mTokenizer.Begin(text, size, start);
   KFbxFieldInstance* fill = nullptr;
   std::string currentName;
+  // The last block opened at this level, for the message of a cut text.
+  std::string blockName;
+  int64_t blockAt = -1;
   KFbxAsciiTokenSpan token;
   while (mTokenizer.NextToken(token)) {
     switch (token.terminator) {
@@ -145,6 +170,8 @@ bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bo
           break;
         if (!fill) fill = &AddInstance(currentName);
         fill->childPosition = position;
+        blockName = currentName;
+        blockAt = position;
         const uint32_t last = uint32_t(fill->tokenStarts.size() - 1);
         if (!fill->tokenStarts.empty() && (fill->tokenBlocks.empty() || fill->tokenBlocks.back().first != last))
           fill->tokenBlocks.emplace_back(last, position);
@@ -156,7 +183,10 @@ bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bo
         // Offsets are 32-bit: more value text than that in one field is
         // damage (no file this reader opens holds as much).
         const size_t at = fill->tokenText.size();
-        if (at + size_t(token.length) + 1 > UINT32_MAX) return false;
+        if (at + size_t(token.length) + 1 > UINT32_MAX) {
+          mFault = "the values of \"" + currentName + "\" are longer than a field holds";
+          return false;
+        }
         fill->tokenStarts.push_back(uint32_t(at));
         KFbxAppendUnescaped(fill->tokenText, token.text, size_t(token.length));
         fill->tokenText.push_back('\0');
@@ -167,6 +197,30 @@ bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bo
   // A nested level ends at its closing brace; the top level at the end of
   // the text, with every block it opened closed and no stray '}'. A quoted
   // string left open is damage too (a cut file).
-  if (mTokenizer.MetUnterminatedQuote()) return false;
-  return topLevel ? !mTokenizer.EndedInsideNestedBlock() && !mTokenizer.IsBlockClosed() : mTokenizer.IsBlockClosed();
+  auto lineOf = [&](int64_t offset) {
+    return std::to_string(1 + std::count(text, text + std::clamp<int64_t>(offset, 0, size), '\n'));
+  };
+  const std::string field = currentName.empty() ? std::string("the first field") : "\"" + currentName + "\"";
+  if (mTokenizer.MetUnterminatedQuote()) {
+    mFault = "a quoted text of " + field + " is not closed: the text ends inside it (the file is cut short)";
+    return false;
+  }
+  if (topLevel) {
+    if (mTokenizer.EndedInsideNestedBlock()) {
+      mFault = blockAt >= 0 ? "the text ends inside the block of \"" + blockName + "\" opened on line " +
+                                  lineOf(blockAt) + " (the file is cut short)"
+                            : std::string("the text ends inside a block (the file is cut short)");
+      return false;
+    }
+    if (mTokenizer.IsBlockClosed()) {
+      mFault = "a '}' after " + field + " closes no block";
+      return false;
+    }
+    return true;
+  }
+  if (!mTokenizer.IsBlockClosed()) {
+    mFault = "the block opened on line " + lineOf(start) + " is not closed (the file is cut short)";
+    return false;
+  }
+  return true;
 }

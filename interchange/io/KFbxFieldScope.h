@@ -68,6 +68,10 @@ public:
   // '}', or a quoted string is left open.
   bool ReadAscii(const char* text, int64_t size, int64_t start, bool topLevel);
 
+  // Why the last Read* answered false, naming the record and where it lies
+  // (a byte offset, or a line of the text); empty after a level that read.
+  const std::string& GetFault() const { return mFault; }
+
   int FieldCount() const { return int(mRecords.size()); }
   KFbxFieldRecord* FieldAt(int index);
   KFbxFieldRecord* Find(const char* name);
@@ -80,6 +84,7 @@ private:
 
   KFbxAsciiTokenizer mTokenizer;
   int64_t mLevelEnd = -1;
+  std::string mFault;
 
   std::vector<KFbxFieldRecord> mRecords;
 };

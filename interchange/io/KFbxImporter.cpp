@@ -15,10 +15,26 @@
 #include "interchange/base/system/KFbxMissingHooks.h"
 #include "interchange/scene/document/KFbxScene.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 constexpr char kCurrentTakeOption[] = "Import|AdvOptGrp|FileFormat|Fbx|Current_Take_Name";
 constexpr int kNewestFbxMajor = 7;
+
+// Why a file named for reading cannot be opened when its name is at fault:
+// nothing there, or a folder; empty otherwise (the reader then says why).
+KString ImporterPathProblem(const KString& path) {
+  if (path.IsEmpty()) return KString();
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path.Text(), error);
+  const KString quoted = KString("\"") + path + "\"";
+  if (status.type() == std::filesystem::file_type::not_found) return quoted + " not found";
+  if (error) return quoted + ": " + error.message().c_str();
+  if (status.type() == std::filesystem::file_type::directory) return quoted + " is a folder";
+  return KString();
+}
 
 float SumOfCounts(const KFbxObjectTally& counts) {
   float total = 0.0f;
@@ -109,11 +125,17 @@ bool KFbxImporter::Open(bool streamForm) {
   KFbxIOFormatRegistry* registry = GetRegistry();
   KFbxTakeMissingCreator();
   mReader = registry ? registry->CreateReader(GetManager(), this, mFormatIndex) : nullptr;
+  // A named file that is not there or is a folder says so, whatever the
+  // format (a reader may still open a name that is not a file itself).
+  const KString pathProblem = streamForm ? KString() : ImporterPathProblem(GetFileName());
   if (!mReader) {
     // A reader family whose creator is not installed says so.
     const char* missing = KFbxTakeMissingCreator();
-    GetError().SetLastErrorWithText(eFileCorrupted,
-                                    missing ? KFbxMissingCreatorText(missing).Text() : "Corrupted or invalid file.");
+    if (!missing && !pathProblem.IsEmpty())
+      GetError().SetLastErrorWithText(eFileNotOpened, pathProblem.Text());
+    else
+      GetError().SetLastErrorWithText(eFileCorrupted,
+                                      missing ? KFbxMissingCreatorText(missing).Text() : "Corrupted or invalid file.");
     DestroySourceStream();
     return false;
   }
@@ -123,7 +145,10 @@ bool KFbxImporter::Open(bool streamForm) {
   if (!opened) {
     int code = mReader->GetLastErrorCode();
     if (code < KFbxReader::eFileCorrupted || code > KFbxReader::eFileNotOpened) code = eUnidentifiedError;
-    GetError().SetLastErrorWithText(code, mReader->GetLastErrorText());
+    if (!pathProblem.IsEmpty())
+      GetError().SetLastErrorWithText(eFileNotOpened, pathProblem.Text());
+    else
+      GetError().SetLastErrorWithText(code, mReader->GetLastErrorText());
     return FailOpen();
   }
   mReader->GetAxisAndUnit(mAxisSystem, mUnit);

@@ -39,7 +39,7 @@ void KFbxReaderCore::ClearTakes() {
 void KFbxReaderCore::SetError(int code) { error->SetLastError(code); }
 
 void KFbxReaderCore::SetError(int code, const char* text) {
-  if (text)
+  if (text && *text)
     error->SetLastErrorWithText(code, text);
   else
     error->SetLastError(code);
@@ -49,6 +49,33 @@ void KFbxReaderCore::SetErrorFromFile() {
   const int code = file ? file->GetLastErrorCode() : int(KFbxReader::eUnidentifiedError);
   const char* text = file ? file->GetLastErrorText() : "";
   SetError(code >= 0 && code <= KFbxReader::eFileNotCreated ? code : int(KFbxReader::eUnidentifiedError), text);
+}
+
+bool KFbxReaderCore::CheckFileDamage() {
+  const char* damage = file ? file->GetDamageText() : "";
+  if (!*damage) return true;
+  SetError(KFbxReader::eFileCorrupted, (KString("File is corrupted: ") + damage).Text());
+  return false;
+}
+
+void KFbxReaderCore::WarnWithoutLastSection(const char* const* names, KString& warnings) {
+  if (!file) return;
+  if (file->IsBinary()) {
+    if (file->EndsWithFooter()) return;
+    if (!warnings.IsEmpty()) warnings += "\n";
+    warnings += "The file ends without its footer: it may be cut short.";
+    return;
+  }
+  if (!names || !*names) return;
+  KString listed;
+  for (const char* const* name = names; *name; ++name) {
+    if (file->GetInstanceCountOf(*name) > 0) return;
+    if (!listed.IsEmpty()) listed += name[1] ? ", " : " or ";
+    listed += KString("\"") + *name + "\"";
+  }
+  if (!warnings.IsEmpty()) warnings += "\n";
+  warnings += KString("The file ends without its ") + listed +
+              " section: it may be cut short, and what followed the cut is not read.";
 }
 
 bool KFbxReaderCore::EnterFieldBlock(const char* name) {

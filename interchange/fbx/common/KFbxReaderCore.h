@@ -57,11 +57,19 @@ struct KFbxReaderCore {
   std::map<KFbxClassRecord*, KFbxObject*> templates;
 
   void SetError(int code);
-  // A null text sets the code alone.
+  // A null or empty text sets the code with its standard text.
   void SetError(int code, const char* text);
   // The field file's last error as the reader's (codes outside the reader's
   // range become eUnidentifiedError).
   void SetErrorFromFile();
+  // False, with eFileCorrupted naming the damage, when the file met a
+  // damaged block or value while it was read (KFbxFieldFile::GetDamageText):
+  // a damaged array is never taken for an empty one.
+  bool CheckFileDamage();
+  // A text file has no mark of its end: one whose top level lacks the
+  // section its writers put last (one of names, null-ended) may be cut
+  // short, which warnings says; so may a binary file without its footer.
+  void WarnWithoutLastSection(const char* const* names, KString& warnings);
   // The file of one call: given (the caller keeps it) in place of the own
   // file; the own file, to be put back after the call.
   KFbxFieldFile* SwapInFile(KFbxFieldFile* given);

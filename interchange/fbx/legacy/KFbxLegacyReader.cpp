@@ -337,6 +337,13 @@ bool KFbxLegacyReader::ReadSceneFrom(KFbxScene* scene, KFbxFieldFile* given) {
         impl.DetectLayout(false);
       else
         impl.SetErrorFromFile();
+      if (ok && !given) {
+        // The model layout's writers end with the time settings, the object
+        // layout's with the takes.
+        static const char* const kModelLast[] = {"Settings", nullptr};
+        static const char* const kObjectLast[] = {"Takes", nullptr};
+        impl.WarnWithoutLastSection(impl.layout == eObjectLayout ? kObjectLast : kModelLast, GetWarningTextObject());
+      }
     } else if (!given) {
       impl.file->RewindScope();
     } else {
@@ -351,7 +358,7 @@ bool KFbxLegacyReader::ReadSceneFrom(KFbxScene* scene, KFbxFieldFile* given) {
     ok = false;
   }
   if (ok) {
-    ok = impl.ReadScene(scene);
+    ok = impl.ReadScene(scene) && impl.CheckFileDamage();
   } else {
     if (KFbxSceneCameraSettings* cameras = scene->GetCameraSettings()) cameras->SetCameraSwitcher(nullptr);
     scene->Clear();

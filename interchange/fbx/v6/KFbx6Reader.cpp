@@ -554,6 +554,10 @@ bool KFbx6Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
       impl.file->RewindScope();
     }
   }
+  if (ok && !given) {
+    static const char* const kLastSections[] = {"Version5", nullptr};
+    impl.WarnWithoutLastSection(kLastSections, GetWarningTextObject());
+  }
   // A protected file reads only with its password (never logged).
   if (ok && !given && impl.file->IsPasswordProtected() &&
       !impl.file->CheckPassword(impl.StringOption("Password", "").Text())) {
@@ -611,6 +615,7 @@ bool KFbx6Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
     // Sub-documents lose their "name::" prefixes (the FBX 7 reader's pass).
     impl.LegacyFields().StripDocumentPrefixes(document);
   }
+  if (ok) ok = impl.CheckFileDamage();
   return impl.EndDocumentRead(document, own, ok);
 }
 

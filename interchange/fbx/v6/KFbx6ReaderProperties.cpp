@@ -186,7 +186,9 @@ bool KFbx6ReaderImpl::ReadBlob(KFbxExtractTarget& target, int64_t size) {
   static const char kChunkError[] = "Error decoding binary data chunk.";
   auto fail = [&] {
     in.GetStatus().SetLastErrorWithText(KFbxFieldFile::eFileCorrupted, kChunkError);
-    SetError(KFbxReader::eFileCorrupted);
+    SetError(
+        KFbxReader::eFileCorrupted,
+        ("File is corrupted: embedded data announced as " + std::to_string(size) + " bytes do not decode").c_str());
     return false;
   };
   if (size < 0) return fail();

@@ -223,12 +223,17 @@ bool KFbx7Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
   if (result) {
     if (impl.file->GetCurrentSection() < 0) {
       if (!impl.file->SelectFirstSection()) {
-        impl.SetError(eFileCorrupted);
+        const char* text = impl.file->GetLastErrorText();
+        impl.SetError(eFileCorrupted, text && *text ? text : "File is corrupted: it holds no section to read");
         result = false;
       }
     } else if (!given) {
       impl.file->RewindScope();
     }
+  }
+  if (result && !given) {
+    static const char* const kLastSections[] = {"Takes", nullptr};
+    impl.WarnWithoutLastSection(kLastSections, GetWarningTextObject());
   }
   // A protected file reads only with its password (never logged).
   if (result && !given && impl.file->IsPasswordProtected()) {
@@ -298,6 +303,7 @@ bool KFbx7Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
     }
     impl.StripDocumentPrefixes(document);
   }
+  if (result) result = impl.CheckFileDamage();
   return impl.EndDocumentRead(document, own, result);
 }
 

@@ -166,7 +166,7 @@ bool KFbx7ReaderImpl::ReadDocumentsSection(KFbxDocument* document) {
   if (!EnterFieldBlock("Documents")) return true;
   bool result = true;
   if (in.ReadIntField("Count", 0) < 1) {
-    SetError(KFbxReader::eFileCorrupted);
+    SetError(KFbxReader::eFileCorrupted, "File is corrupted: its \"Documents\" section counts no document");
     result = false;
   }
   for (int index = 0; result && in.SelectField("Document"); ++index) {
@@ -177,7 +177,9 @@ bool KFbx7ReaderImpl::ReadDocumentsSection(KFbxDocument* document) {
       const int64_t rootId = in.ReadInt64Field("RootNode", -1);
       KFbxDocument* read = index == 0 ? document : CreateSubDocument(className.Text(), name.Text(), rootId != -1);
       if (!read) {
-        SetError(KFbxReader::eFileCorrupted);
+        SetError(KFbxReader::eFileCorrupted,
+                 (KString("File is corrupted: document \"") + name + "\" of class \"" + className + "\" cannot be made")
+                     .Text());
         result = false;
       } else {
         if (read == document) {

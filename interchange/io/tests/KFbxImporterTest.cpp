@@ -155,9 +155,11 @@ TEST_F(KFbxImporterTest, OpeningFailuresAndVersions) {
   EXPECT_FALSE(importer->Initialize(""));
   EXPECT_EQ(importer->GetLastErrorID(), KFbxIO::eUninitializedFilename);
 
-  EXPECT_FALSE(importer->Initialize(TempPath("missing.fbx").c_str()));
+  // A path that names nothing says so, whatever the format's reader answers.
+  const std::string missing = TempPath("missing.fbx");
+  EXPECT_FALSE(importer->Initialize(missing.c_str()));
   EXPECT_EQ(importer->GetLastErrorID(), KFbxIO::eFileNotOpened);
-  EXPECT_STREQ(importer->GetLastErrorText(), "File not opened");
+  EXPECT_EQ(std::string(importer->GetLastErrorText()), "\"" + missing + "\" not found");
 
   // No DXF reader is plugged in: the DXF format is chosen but cannot read,
   // and the status names the missing creator.
