@@ -1,9 +1,17 @@
 #include "calibration/solver/ParallelLoop.h"
 
+#include <fcntl.h>
 #include <omp.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -15,6 +23,7 @@ namespace {
 
 // Set on a loop's threads while they run its chunks.
 thread_local bool t_inLoop = false;
+std::atomic<bool> g_followMachine{true};
 
 // The workers of one thread's loops. The loop in hand is one 64-bit word:
 // its generation (24 bits), its chunk count and its next free chunk (20
@@ -26,12 +35,21 @@ thread_local bool t_inLoop = false;
 // hands them a generation.
 class LoopPool {
 public:
+  LoopPool() { sampleMachine(1); }
   ~LoopPool() { stop(); }
+
+  // Of `threads` asked for, those a loop starting now would use.
+  int usable(int threads) {
+    if (!g_followMachine.load(std::memory_order_relaxed)) return threads;
+    sampleMachine(threads);
+    return std::min(threads, m_limit);
+  }
 
   void run(std::int64_t tasks, int threads, void (*call)(void*, std::int64_t, int), void* context) {
     // A forked child has none of its parent's workers.
     if (m_pid != getpid()) abandon();
-    const int helpers = static_cast<int>(std::min<std::int64_t>(threads, tasks)) - 1;
+    const int used = usable(threads);
+    const int helpers = static_cast<int>(std::min<std::int64_t>(used, tasks)) - 1;
     while (static_cast<int>(m_workers.size()) < helpers)
       start();
     m_call = call;
@@ -54,8 +72,65 @@ public:
   }
 
 private:
+  static constexpr int kNoLimit = std::numeric_limits<int>::max();
   static constexpr std::uint32_t kGenerationMask = (1u << 24) - 1;
   static constexpr std::uint64_t kCountMask = (1u << 20) - 1;
+
+  static std::int64_t clockNanoseconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  }
+
+  // The threads a loop uses follow the processors the process can have:
+  // those it ran on plus the idle ones, over the last tenth of a second or
+  // more (from the system's processor times). On a machine busy with other
+  // work, more threads would take processor time from that work or, where
+  // the system shares it out per session, only wait for a processor, and
+  // every loop ends when its slowest chunk does. Which threads run a chunk
+  // changes no result.
+  void sampleMachine(int threads) {
+    const std::int64_t now = clockNanoseconds(CLOCK_MONOTONIC);
+    // The first estimate comes sooner, from fewer ticks.
+    if (m_sampleWall != 0 && now - m_sampleWall < (m_limit == kNoLimit ? 30000000 : 100000000)) return;
+    const std::int64_t cpu = clockNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+    std::uint64_t idle = 0, total = 0;
+    if (!readIdleTicks(idle, total)) return;
+    if (m_sampleWall != 0 && total > m_sampleTotal) {
+      const double cores = static_cast<double>(std::thread::hardware_concurrency());
+      const double idleCores =
+          cores * static_cast<double>(idle - m_sampleIdle) / static_cast<double>(total - m_sampleTotal);
+      const double ownCores = static_cast<double>(cpu - m_sampleCpu) / static_cast<double>(now - m_sampleWall);
+      m_limit = std::clamp(static_cast<int>(std::floor(idleCores + ownCores + 0.5)), 1, std::max(1, threads));
+    }
+    m_sampleWall = now;
+    m_sampleCpu = cpu;
+    m_sampleIdle = idle;
+    m_sampleTotal = total;
+  }
+
+  // The machine's idle (idle and waiting for input or output) and total
+  // processor ticks since it started; false where they cannot be read.
+  static bool readIdleTicks(std::uint64_t& idle, std::uint64_t& total) {
+    const int fd = open("/proc/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char line[512];
+    const ssize_t got = read(fd, line, sizeof(line) - 1);
+    close(fd);
+    if (got <= 4 || std::strncmp(line, "cpu ", 4) != 0) return false;
+    line[got] = 0;
+    const char* at = line + 4;
+    idle = total = 0;
+    for (int field = 0; field < 8; ++field) {
+      char* end = nullptr;
+      const std::uint64_t value = std::strtoull(at, &end, 10);
+      if (end == at) return field >= 4;
+      total += value;
+      if (field == 3 || field == 4) idle += value;
+      at = end;
+    }
+    return true;
+  }
 
   struct Worker {
     std::atomic<std::uint32_t> wake{0};
@@ -127,11 +202,25 @@ private:
   void (*m_call)(void*, std::int64_t, int) = nullptr;
   void* m_context = nullptr;
   pid_t m_pid = getpid();
+  int m_limit = kNoLimit;
+  std::int64_t m_sampleWall = 0, m_sampleCpu = 0;
+  std::uint64_t m_sampleIdle = 0, m_sampleTotal = 0;
 };
+
+LoopPool& ownPool() {
+  thread_local LoopPool pool;
+  return pool;
+}
 
 }  // namespace
 
-int LoopThreads() { return t_inLoop ? 1 : omp_get_max_threads(); }
+int LoopThreads() {
+  if (t_inLoop) return 1;
+  const int threads = omp_get_max_threads();
+  return threads > 1 ? ownPool().usable(threads) : 1;
+}
+
+void SetLoopThreadsFollowMachine(bool follow) { g_followMachine.store(follow, std::memory_order_relaxed); }
 
 namespace detail {
 
@@ -141,8 +230,7 @@ void RunLoopTasks(std::int64_t tasks, int threads, void (*call)(void*, std::int6
       call(context, k, 0);
     return;
   }
-  thread_local LoopPool pool;
-  pool.run(tasks, threads, call, context);
+  ownPool().run(tasks, threads, call, context);
 }
 
 }  // namespace detail

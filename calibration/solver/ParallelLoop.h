@@ -8,7 +8,9 @@
 // is busy) or not at all only means that the others take its chunks: the
 // caller waits for the chunks taken, never for a worker to wake. Bodies of
 // different indices must be independent; their results then do not depend
-// on the thread count nor on which thread ran which chunk.
+// on the thread count nor on which thread ran which chunk. While the
+// process gets fewer processors than its loops' threads (a machine busy
+// with other work), loops use about as many threads as it gets.
 //
 // Each thread that starts loops has its own workers (two runs on two
 // threads do not share them); a loop started inside the body of a
@@ -25,6 +27,10 @@ inline namespace calibration {
 // this thread (omp_set_num_threads, OMP_NUM_THREADS), 1 inside the body of
 // a loop running on several threads.
 int LoopThreads();
+
+// Whether loops follow the processors the process can have (the default)
+// or always use the threads asked for (tests of thread-count cases).
+void SetLoopThreadsFollowMachine(bool follow);
 
 namespace detail {
 // Runs call(context, k, slot) for every k in [0, tasks) on up to `threads`

@@ -10,6 +10,10 @@ using namespace zp;
 
 namespace {
 
+// The suite's thread-count cases (here and in the solver and bundle tests
+// of this program) run on the threads they name, however busy the machine.
+const bool g_fixedLoopThreads = (SetLoopThreadsFollowMachine(false), true);
+
 struct LoopCase {
   const char* name;
   std::int64_t begin, end, chunk;
@@ -61,7 +65,9 @@ TEST(SolverParallelLoopTest, EveryIndexOnceOnTheNamedSlots) {
     }
     EXPECT_EQ(missed, 0) << c.name;
     // A loop of one thread or one chunk runs its body as plain code.
-    if (c.threads > 1 && count > c.chunk) EXPECT_EQ(nested, 0) << c.name;
+    if (c.threads > 1 && count > c.chunk) {
+      EXPECT_EQ(nested, 0) << c.name;
+    }
   }
 }
 
