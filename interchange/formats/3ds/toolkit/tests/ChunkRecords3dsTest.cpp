@@ -388,17 +388,19 @@ Bytes ChunkBytes(uint16_t id, const Bytes& body) {
   return out;
 }
 
+// A chunk's string is read whole, whatever its length, when it ends inside
+// the chunk; one that runs to the chunk's end is refused.
 TEST_F(RecordTest, StringLimits) {
-  Bytes name63(63, 'n');
-  name63.push_back(0);
-  ChunkNode3ds* node = Decode(ChunkBytes(NAMED_OBJECT, name63));
-  EXPECT_FALSE(ErrorPending3ds());
-  EXPECT_EQ(std::strlen(static_cast<StringRecord3ds*>(node->data)->text), 63u);
-  DeleteChunkChain3ds(node);
-
-  Bytes name64(64, 'n');
-  name64.push_back(0);
-  node = Decode(ChunkBytes(NAMED_OBJECT, name64));
+  for (size_t length : {63u, 64u, 300u}) {
+    SCOPED_TRACE(length);
+    Bytes name(length, 'n');
+    name.push_back(0);
+    ChunkNode3ds* node = Decode(ChunkBytes(NAMED_OBJECT, name));
+    EXPECT_FALSE(ErrorPending3ds());
+    EXPECT_EQ(std::strlen(static_cast<StringRecord3ds*>(node->data)->text), length);
+    DeleteChunkChain3ds(node);
+  }
+  ChunkNode3ds* node = Decode(ChunkBytes(NAMED_OBJECT, Bytes(64, 'n')));
   EXPECT_EQ(FirstError(), ERR_READING_FILE);
   DeleteChunkChain3ds(node);
 }
