@@ -304,3 +304,105 @@ TEST(LocalBatchOptions, PhotoLimitAndQualityLevels) {
   for (int level = 1; level <= 9; ++level)
     EXPECT_EQ(CvbMeshDepthOfQuality(level), depths[level]) << level;
 }
+
+namespace {
+
+// A camera at `centre` looking along `forward` with no roll (its image's x
+// axis horizontal for the up direction `up`), 1000 x 1000 pixels, 45 degrees
+// either side.
+CdnCamParam CameraLookingAlong(const Vec& centre, const Vec& forward, const Vec& up) {
+  auto cross = [](const Vec& a, const Vec& b) {
+    return Vec(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+  };
+  const Vec f = forward / forward.Length();
+  Vec r = cross(f, up);
+  r = r / r.Length();
+  const Vec d = cross(f, r);
+  CdnCamParam camera;
+  camera.Init((2 << 4) | 1, 1000, 1000);
+  camera.valid = true;
+  camera.focal = 500;
+  camera.aspect = 1;
+  camera.principalX = camera.principalY = 500;
+  camera.position = centre;
+  // Camera to world: the columns are the image's x, y (down) and viewing axes.
+  camera.rotation = CdnMatrix33(r.x, d.x, f.x, r.y, d.y, f.y, r.z, d.z, f.z);
+  return camera;
+}
+
+}  // namespace
+
+TEST(LocalBatchModel, LevellingTurnsTheOppositeOfTheMeanDownOntoZ) {
+  // An orbit of eight cameras looking down at the origin, in a frame whose
+  // up is the direction seen in a computed project before levelling.
+  Vec up(-0.03, -0.88, -0.48);
+  up = up / up.Length();
+  const Vec side = Vec(1, 0, 0) - up * up.x;
+  const Vec a = side / side.Length();
+  const Vec b(up.y * a.z - up.z * a.y, up.z * a.x - up.x * a.z, up.x * a.y - up.y * a.x);
+  std::vector<CdnCamParam> cameras;
+  for (int i = 0; i < 8; ++i) {
+    const double angle = i * M_PI / 4;
+    const Vec centre = (a * std::cos(angle) + b * std::sin(angle)) * 4.0 + up * 2.0;
+    cameras.push_back(CameraLookingAlong(centre, -centre, up));
+  }
+  cameras.push_back({});  // an unplaced photo counts for nothing
+  const CdnMatrix33 level = CvbLevelRotation(cameras);
+  const Vec z = level * up;
+  EXPECT_NEAR(z.x, 0, 1e-12);
+  EXPECT_NEAR(z.y, 0, 1e-12);
+  EXPECT_NEAR(z.z, 1, 1e-12);
+  const CdnMatrix33 identity = level * level.Transposed();
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      EXPECT_NEAR(identity(i, j), i == j ? 1 : 0, 1e-12);
+  // Each levelled camera's image "down" now points below the horizon.
+  for (int i = 0; i < 8; ++i)
+    EXPECT_LT((level * cameras[i].rotation)(2, 1), -0.4) << i;
+  // Upside-down photos turn the scene over; no camera leaves it as it is.
+  std::vector<CdnCamParam> upsideDown = {CameraLookingAlong({0, 0, 5}, {0, 1, 0}, {0, 0, -1})};
+  EXPECT_NEAR((CvbLevelRotation(upsideDown) * Vec(0, 0, -1)).z, 1, 1e-12);
+  const CdnMatrix33 none = CvbLevelRotation({CdnCamParam{}});
+  EXPECT_EQ(none(0, 0) + none(1, 1) + none(2, 2), 3);
+}
+
+TEST(LocalBatchMesher, PiecesApartAndFarOutsideTheCamerasViewAreDropped) {
+  // A 10 x 10 grid of squares on z = 0 seen by four cameras from above.
+  CvbTriangleMesh mesh;
+  for (int y = 0; y <= 10; ++y)
+    for (int x = 0; x <= 10; ++x)
+      mesh.vertices.push_back({static_cast<double>(x), static_cast<double>(y), 0});
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const std::int32_t v = y * 11 + x;
+      mesh.triangles.push_back({v, v + 1, v + 12});
+      mesh.triangles.push_back({v, v + 12, v + 11});
+    }
+  auto addTriangle = [&mesh](const Vec& at) {
+    const auto first = static_cast<std::int32_t>(mesh.vertices.size());
+    mesh.vertices.insert(mesh.vertices.end(), {at, at + Vec(0.5, 0, 0), at + Vec(0, 0.5, 0)});
+    mesh.triangles.push_back({first, first + 1, first + 2});
+  };
+  addTriangle({10.5, 5, 0});  // apart, but beside the grid: kept
+  addTriangle({5, 5, 15});    // apart and far, but in every camera's view: kept
+  addTriangle({100, 5, 0});   // apart, far and seen by no camera: dropped
+  addTriangle({-60, 5, 0});   // the same
+  std::vector<CdnCamParam> cameras;
+  for (const Vec& centre : {Vec(3, 3, 20), Vec(7, 3, 20), Vec(3, 7, 20), Vec(7, 7, 20)})
+    cameras.push_back(CameraLookingAlong(centre, {0, 0.01, -1}, {0, 1, 0}));
+  EXPECT_EQ(CvbDropStrayPieces(mesh, cameras), 2u);
+  EXPECT_EQ(mesh.triangles.size(), 202u);
+  EXPECT_EQ(mesh.vertices.size(), 121u + 6u);
+  for (const Vec& v : mesh.vertices)
+    EXPECT_LT(std::fabs(v.x), 20) << v.x;
+  // One piece: nothing to drop.
+  EXPECT_EQ(CvbDropStrayPieces(mesh, {}), 0u);
+}
+
+TEST(LocalBatchOptions, PoissonDepthFollowsThePointCount) {
+  EXPECT_EQ(CvbPoissonDepth(0), 6);
+  EXPECT_EQ(CvbPoissonDepth(4096), 7);
+  EXPECT_EQ(CvbPoissonDepth(20000), 8);
+  EXPECT_EQ(CvbPoissonDepth(100000), 9);
+  EXPECT_EQ(CvbPoissonDepth(100000000), 10);
+}
