@@ -34,6 +34,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 
@@ -110,7 +111,9 @@ KFbx3dsReader::~KFbx3dsReader() {
 
 bool KFbx3dsReader::OpenFileByName(const char* fileName) {
   CloseFile();
-  if (!fileName) {
+  // A folder opens as a stream of no bytes: only regular files are read.
+  std::error_code error;
+  if (!fileName || !std::filesystem::is_regular_file(fileName, error)) {
     GetStatus().SetLastError(eFileNotOpened);
     return false;
   }

@@ -177,4 +177,24 @@ TEST_F(KitReadersTruncationTest, CutFilesFailWithAMessageOrWarnOfTheCut) {
   }
 }
 
+// A path that names nothing, or a folder, says so whatever the format.
+TEST_F(KitReadersTruncationTest, MissingFilesAndFoldersAreNamed) {
+  for (const char* extension : {"fbx", "dxf", "obj", "dae", "3ds"}) {
+    SCOPED_TRACE(extension);
+    const fs::path missing = mDir / (std::string("none.") + extension);
+    const fs::path folder = mDir / (std::string("folder.") + extension);
+    fs::create_directories(folder);
+    const struct {
+      fs::path path;
+      std::string message;
+    } rows[] = {{missing, "\"" + missing.string() + "\" not found"},
+                {folder, "\"" + folder.string() + "\" is a folder"}};
+    for (const auto& row : rows) {
+      const Result r = Import(row.path);
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error, row.message);
+    }
+  }
+}
+
 }  // namespace
