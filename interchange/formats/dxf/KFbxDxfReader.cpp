@@ -66,6 +66,15 @@ uint64_t DxfCellKey(int64_t x, int64_t y, int64_t z) {
   return h;
 }
 
+// Text of the file for a message: its first 40 bytes, each that is no
+// printable ASCII character shown as "?".
+std::string DxfPrintable(std::string_view text) {
+  std::string printable(text.substr(0, 40));
+  for (char& c : printable)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) c = '?';
+  return printable;
+}
+
 void DxfSetVector(KFbxProperty& property, double x, double y, double z) {
   const double value[3] = {x, y, z};
   property.SetValue(value, eKFbxVector);
@@ -209,7 +218,7 @@ bool KFbxDxfReader::ReadSections(KFbxDxfGroups& groups, KFbxNode* parent) {
     if (group.Is(0, "ENDSEC")) mSection.clear();
     if (!group.Is(0, "SECTION")) continue;
     if (!groups.Read(group)) return false;
-    mSection = std::string(group.value);
+    mSection = DxfPrintable(group.value);
     if (group.value == "TABLES") {
       if (!ReadTables(groups)) return false;
       mSection.clear();
@@ -265,10 +274,8 @@ std::string KFbxDxfReader::DescribeStop(const KFbxDxfGroups& groups) const {
     if (within.empty()) return "the text ends after line " + last + " with no ENTITIES section nor EOF group";
     return "the drawing is cut short after line " + last + ", inside " + within;
   }
-  std::string quoted(groups.LineText(groups.Tell()).substr(0, 40));
-  for (char& c : quoted)
-    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) c = '?';
-  std::string text = "line " + std::to_string(line) + ": \"" + quoted + "\" is not a group code";
+  std::string text =
+      "line " + std::to_string(line) + ": \"" + DxfPrintable(groups.LineText(groups.Tell())) + "\" is not a group code";
   if (!within.empty()) text += " (in " + within + ")";
   return text;
 }
