@@ -392,8 +392,10 @@ TEST_F(KFbxDxfReaderTest, FailuresAndLossesAreNamed) {
        "the drawing is cut short after line 6, inside the HEADER section"},
       {"cut after a group code", entities + "0\n3DFACE\n8\nA\n 10\n", false,
        "the drawing is cut short after line 9, inside the 3DFACE of line 5 in the ENTITIES section"},
-      {"section name quoted printable", "0\nSECTION\n2\nHEA\x01DER\n9\n$ACADVER\n", false,
-       "the drawing is cut short after line 6, inside the HEA?DER section"},
+      {"section name quoted printable",
+       "0\nSECTION\n2\nHEA\x01"
+       "DER\n9\n$ACADVER\n",
+       false, "the drawing is cut short after line 6, inside the HEA?DER section"},
       {"cut after a section", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n", false,
        "the text ends after line 6 with no ENTITIES section nor EOF group"},
       {"no ENTITIES section", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n", true, ""},
