@@ -171,16 +171,25 @@ bool KFbx3dsReader::ReadDocument(KFbxDocument* document) {
 
   ClearErrors3ds();
   // The toolkit's first error, where the file stood when it was found.
-  auto failed = [this] {
+  std::error_code sizeError;
+  const uintmax_t fileSize = std::filesystem::file_size(mFileName, sizeError);
+  auto failed = [&] {
     if (!ErrorPending3ds()) return false;
     const ErrorEntry3ds* first = ErrorList3ds();
     const int32_t code = first ? first->code : 0;
-    std::string reason = code == ERR_READING_FILE    ? "the file ends inside a chunk"
-                         : code == ERR_INVALID_CHUNK ? "a chunk's length or count does not fit the file"
-                         : code == ERR_NO_MEM        ? "not enough memory"
-                                                     : (first && first->text ? first->text : "unknown error");
-    reason = "File is corrupted: " + reason + " (at byte " + std::to_string(CurrentFilePosition3ds()) + ")";
-    GetStatus().SetLastErrorWithText(eFileCorrupted, reason.c_str());
+    const uint32_t at = CurrentFilePosition3ds();
+    std::string reason;
+    if (code == ERR_READING_FILE && !sizeError && at >= fileSize)
+      reason = "the file ends inside a chunk, after its " + std::to_string(fileSize) + " bytes";
+    else if (code == ERR_READING_FILE)
+      reason = "a chunk's data ends too soon, at byte " + std::to_string(at);
+    else if (code == ERR_INVALID_CHUNK)
+      reason = "a chunk's length or count does not fit the file, at byte " + std::to_string(at);
+    else if (code == ERR_NO_MEM)
+      reason = "not enough memory";
+    else
+      reason = std::string(first && first->text ? first->text : "unknown error") + ", at byte " + std::to_string(at);
+    GetStatus().SetLastErrorWithText(eFileCorrupted, ("File is corrupted: " + reason).c_str());
     return true;
   };
   NewDatabaseRecord3ds(&mDatabase);

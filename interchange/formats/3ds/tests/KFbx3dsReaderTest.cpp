@@ -630,10 +630,16 @@ TEST_F(KFbx3dsReaderTest, FailuresNameTheirReasonAndByte) {
   const struct {
     const char* name;
     std::string text;
-    const char* message;
+    std::string message;
   } rows[] = {
-      {"empty", "", "File is corrupted: the file ends inside a chunk (at byte 0)"},
-      {"cut in a chunk's head", bytes.substr(0, 4), "File is corrupted: the file ends inside a chunk (at byte 4)"},
+      {"empty", "", "File is corrupted: the file ends inside a chunk, after its 0 bytes"},
+      {"cut in a chunk's head", bytes.substr(0, 4),
+       "File is corrupted: the file ends inside a chunk, after its 4 bytes"},
+      {"cut in the mesh", bytes.substr(0, bytes.size() - 10),
+       "File is corrupted: the file ends inside a chunk, after its " + std::to_string(bytes.size() - 10) + " bytes"},
+      {"name that runs to its chunk's end",
+       std::string("MM\x1e\0\0\0==\x18\0\0\0\0\x40\x08\0\0\0ab\x02\0\x0a\0\0\0\x03\0\0\0", 30),
+       "File is corrupted: a chunk's data ends too soon, at byte 20"},
       {"not a 3DS chunk", std::string("\x01\x00\x06\x00\x00\x00", 6),
        "File is corrupted: it does not begin with a scene, project or material library chunk"},
   };
@@ -645,7 +651,7 @@ TEST_F(KFbx3dsReaderTest, FailuresNameTheirReasonAndByte) {
     reader.SetIOSettings(mSettings);
     ASSERT_TRUE(reader.OpenFileByName(path.c_str()));
     EXPECT_FALSE(reader.ReadDocument(KFbxScene::Create(mManager, "")));
-    EXPECT_STREQ(reader.GetLastErrorText(), row.message);
+    EXPECT_EQ(std::string(reader.GetLastErrorText()), row.message);
     EXPECT_EQ(reader.GetLastErrorCode(), KFbxReader::eFileCorrupted);
     reader.CloseFile();
   }
