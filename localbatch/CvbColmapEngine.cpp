@@ -307,7 +307,7 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
       low[i] = std::min(low[i], p[i]), high[i] = std::max(high[i], p[i]);
   const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
   const double cell = extent / static_cast<double>(1 << std::clamp(depth, 1, 20));
-  const double support = std::max(4 * CvbMedianSpacing(reconstruction.points), 2 * cell);
+  const double support = std::max(2 * CvbMedianSpacing(reconstruction.points), 1.5 * cell);
   CvbTrimMesh(out, reconstruction.points, support, m_options.useBox ? m_options.box : nullptr);
   CvbDropStrayPieces(out, reconstruction.cameras);
   if (out.triangles.empty()) return CvbFail(error, "the points give no surface");

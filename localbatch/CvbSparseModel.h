@@ -56,9 +56,12 @@ public:
   std::vector<CvbModelPoint> points;
 };
 
-// The rotation that levels a scene: it takes the direction opposite to the
-// cameras' mean image "down" vector (the photos' y axis, in the world) onto
-// +z, turning about the axis perpendicular to both. The identity when no
+// The rotation that levels a scene: it takes the up direction onto +z,
+// turning about the axis perpendicular to both. Up is opposite the cameras'
+// mean image "down" vector (the photos' y axis, in the world), refined, when
+// the photos' x axes span a plane (photos taken around the scene, held
+// level), to that plane's normal on the same side: the mean down of photos
+// along part of a circle leans toward its middle. The identity when no
 // camera is valid or the down vectors cancel out.
 CdnMatrix33 CvbLevelRotation(const std::vector<CdnCamParam>& cameras);
 

@@ -5,7 +5,9 @@
 // process of each command's tree) as ratios, and the program's own share of
 // its run (project reading, conversions, meshing input and output, project
 // writing: its wall time less the engine's child processes) against the
-// engine's time. Run by hand; takes minutes.
+// engine's time. Run by hand; takes minutes. DN_BENCH_PHOTOS names another
+// photo folder (the tests' 16 photos of 640 x 480, say); DN_BENCH_BATCH
+// another build of the batch program (an earlier one, for before and after).
 #include "localbatch/tests/LocalBatchTestSupport.h"
 
 #include <QtCore/QDir>
@@ -60,12 +62,16 @@ Measure RunMeasured(const std::vector<std::string>& command, const std::string& 
 }
 
 QString PhotoFolder() {
+  if (const QString folder = qEnvironmentVariable("DN_BENCH_PHOTOS"); !folder.isEmpty()) return folder;
   QString base = qEnvironmentVariable("DN_BENCH_CACHE");
   if (base.isEmpty()) base = QDir::tempPath();
   return base + QStringLiteral("/zp-localbatch-orbit-1600");
 }
 
 bool EnsurePhotos(const QString& folder) {
+  if (!QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files).isEmpty() &&
+      !qEnvironmentVariable("DN_BENCH_PHOTOS").isEmpty())
+    return true;
   if (QFileInfo::exists(folder + QStringLiteral("/orbit_%1.jpg").arg(kPhotos - 1, 2, 10, QLatin1Char('0'))))
     return true;
   QProcess blender;
@@ -96,7 +102,9 @@ void BM_BatchProgramBesideAutomaticReconstructor(benchmark::State& state) {
       state.SkipWithError("cannot make the project");
       return;
     }
-    std::vector<std::string> batch = {DN_LOCAL_BATCH_PROGRAM};
+    QString program = qEnvironmentVariable("DN_BENCH_BATCH");
+    if (program.isEmpty()) program = QStringLiteral(DN_LOCAL_BATCH_PROGRAM);
+    std::vector<std::string> batch = {program.toStdString()};
     for (const QString& a : localbatch_test::CaptureArguments(project, folder.filePath(QStringLiteral("s.txt"))))
       batch.push_back(a.toStdString());
     const Measure ours = RunMeasured(batch, folder.filePath(QStringLiteral("batch.log")).toStdString());

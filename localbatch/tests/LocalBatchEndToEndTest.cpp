@@ -4,7 +4,8 @@
 // with the rendering's truth (tests/data/orbit/truth.txt; the set is made by
 // tests/data/render_orbit.py): every photo placed, camera centres within 1 %
 // of the object's size after a similarity transform, and a mesh of a few
-// hundred faces or more on the true surface, textured from the photos.
+// hundred faces or more on the true surface, textured from the photos, the
+// scene levelled; and the same mesh from two runs on a few of the photos.
 #include "localbatch/tests/LocalBatchTestSupport.h"
 #include "localbatch/tests/orbit/OrbitCheck.h"
 
@@ -53,6 +54,9 @@ TEST(LocalBatchEndToEnd, TheCapturedPhotosGiveTheTrueCamerasAndSurface) {
   EXPECT_LT(measure.worstCentre, kOrbitCentreTolerance);
   // The engine's focal length, near the rendering's (498 pixels).
   EXPECT_LT(measure.worstFocal, kOrbitFocalTolerance);
+  // The scene is levelled: the project's up axis is the true up.
+  EXPECT_GE(measure.upDegrees, 0);
+  EXPECT_LT(measure.upDegrees, kOrbitUpToleranceDegrees);
   EXPECT_EQ(measure.meshNames, QStringList{QStringLiteral("Orbit")});
   EXPECT_GE(measure.faces, kOrbitMinimumFaces);
   EXPECT_LT(measure.medianSurface, kOrbitMedianSurfaceTolerance) << "90 % within " << measure.mostSurface;
@@ -63,4 +67,26 @@ TEST(LocalBatchEndToEnd, TheCapturedPhotosGiveTheTrueCamerasAndSurface) {
   EXPECT_LT(measure.medianTexture, kOrbitMedianTexturePixels) << "90 % within " << measure.mostTexture;
   EXPECT_LT(measure.mostTexture, kOrbitMostTexturePixels) << "median " << measure.medianTexture;
   EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("Orbit_TX"))).isDir());
+}
+
+TEST(LocalBatchEndToEnd, TheSamePhotosGiveTheSameMesh) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty());
+  // Six photos of the set, 500 features each: a short run, twice.
+  ProjectContent runs[2];
+  for (ProjectContent& content : runs) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString project = folder.filePath(QStringLiteral("Orbit.3dp"));
+    ASSERT_TRUE(MakeProject(PhotoSet(6), project));
+    const RunResult run = RunProgram(CaptureArguments(project, folder.filePath(QStringLiteral("s.progress.txt"))),
+                                     QString(), {}, 600000, 500);
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    std::printf("%s", qPrintable(run.output));
+    content = ReadProject(project);
+  }
+  EXPECT_EQ(runs[0].validCameras, 6);
+  EXPECT_GT(runs[0].meshFaces, 0);
+  EXPECT_EQ(runs[0].meshFaces, runs[1].meshFaces);
+  EXPECT_TRUE(runs[0].vertexCoordinates == runs[1].vertexCoordinates);
 }

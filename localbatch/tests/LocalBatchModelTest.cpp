@@ -340,9 +340,10 @@ TEST(LocalBatchModel, LevellingTurnsTheOppositeOfTheMeanDownOntoZ) {
   const Vec side = Vec(1, 0, 0) - up * up.x;
   const Vec a = side / side.Length();
   const Vec b(up.y * a.z - up.z * a.y, up.z * a.x - up.x * a.z, up.x * a.y - up.y * a.x);
+  // Two thirds of a circle: the mean down leans toward its middle.
   std::vector<CdnCamParam> cameras;
   for (int i = 0; i < 8; ++i) {
-    const double angle = i * M_PI / 4;
+    const double angle = i * M_PI / 6;
     const Vec centre = (a * std::cos(angle) + b * std::sin(angle)) * 4.0 + up * 2.0;
     cameras.push_back(CameraLookingAlong(centre, -centre, up));
   }

@@ -164,6 +164,8 @@ OrbitMeasure MeasureOrbitProject(const QString& project) {
   const Similarity align = Align(computed, expected);
   for (std::size_t i = 0; i < computed.size(); ++i)
     measure.worstCentre = std::max(measure.worstCentre, (align(computed[i]) - expected[i]).Length() / kOrbitObjectSize);
+  // The project's z axis in the truth's frame against the true up, +z.
+  measure.upDegrees = std::acos(std::clamp(align.r[2][2], -1.0, 1.0)) * 180 / M_PI;
 
   std::vector<double> distances, misses;
   CsgMaterialMgr materials(database);
@@ -229,6 +231,8 @@ QStringList OrbitMeasure::Failures() const {
     failures << QStringLiteral("worst camera centre %1 object sizes off").arg(worstCentre);
   if (worstFocal < 0 || worstFocal >= kOrbitFocalTolerance)
     failures << QStringLiteral("worst focal length %1 photo widths off").arg(worstFocal);
+  if (upDegrees < 0 || upDegrees >= kOrbitUpToleranceDegrees)
+    failures << QStringLiteral("the project's up axis %1 degrees off the true up").arg(upDegrees);
   if (meshes != 1) failures << QStringLiteral("%1 meshes").arg(meshes);
   if (faces < kOrbitMinimumFaces) failures << QStringLiteral("%1 faces").arg(faces);
   if (medianSurface < 0 || medianSurface >= kOrbitMedianSurfaceTolerance)
@@ -246,7 +250,7 @@ QStringList OrbitMeasure::Failures() const {
 
 QString OrbitMeasure::Summary() const {
   return QStringLiteral(
-             "photos: %1\nplaced: %2\nworst centre: %3\nworst focal: %4\nmeshes: %5\nfaces: %6\n"
+             "photos: %1\nplaced: %2\nworst centre: %3\nworst focal: %4\nup off: %12\nmeshes: %5\nfaces: %6\n"
              "median surface: %7\n90% surface: %8\ntextured faces: %9\nmedian texture: %10\n"
              "90% texture: %11\n")
       .arg(photos)
@@ -259,7 +263,8 @@ QString OrbitMeasure::Summary() const {
       .arg(mostSurface)
       .arg(texturedFaces)
       .arg(medianTexture)
-      .arg(mostTexture);
+      .arg(mostTexture)
+      .arg(upDegrees);
 }
 
 }  // namespace localbatch_test

@@ -21,11 +21,11 @@ constexpr double kOrbitCentreTolerance = 0.01;
 constexpr double kOrbitFocalTolerance = 0.02;
 constexpr std::size_t kOrbitMinimumFaces = 300;
 constexpr double kOrbitMedianSurfaceTolerance = 0.01;
-// 90 % of the vertices. The engine's steps run on every processor the batch
-// program may use, so runs on the same photos differ: how much of the
-// solver's closure survives the trim moves this tail (0.017 and 0.039 seen on
-// one machine) while the median stays near 0.002.
-constexpr double kOrbitMostSurfaceTolerance = 0.06;
+// 90 % of the vertices (0.019 reached, the median 0.0017).
+constexpr double kOrbitMostSurfaceTolerance = 0.025;
+// The levelled scene: the angle between the project's z axis and the true up
+// (degrees).
+constexpr double kOrbitUpToleranceDegrees = 2.0;
 // Faces textured from a photo of the set, and how far their corners' texture
 // coordinates lie from the corners' true projection into that photo (pixels).
 constexpr double kOrbitTexturedShare = 0.9;
@@ -44,6 +44,7 @@ struct OrbitMeasure {
   int compared = 0;         // placed photos of the set
   double worstCentre = -1;  // object sizes
   double worstFocal = -1;   // photo widths
+  double upDegrees = -1;    // the project's z axis off the true up
   int meshes = 0;
   std::size_t faces = 0;
   QStringList meshNames;
