@@ -24,7 +24,7 @@
 
 namespace {
 
-const char* const kColladaParseError = "Unable to parse xml/dae file\n";
+const char* const kColladaParseError = "Unable to parse xml/dae file";
 
 // Entities are neither declared, looked up nor loaded: a document can make
 // the parser read no other file and expand nothing.
@@ -34,9 +34,15 @@ void ColladaNoEntityDecl(void*, const xmlChar*, int, const xmlChar*, const xmlCh
 void ColladaNoExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 void ColladaQuietError(void*, const char*, ...) {}
 
-xmlDoc* ColladaParseFile(const char* fileName) {
+// The parsed document, or null with why: the parser's first error and its
+// line.
+xmlDoc* ColladaParseFile(const char* fileName, std::string& why) {
+  why.clear();
   xmlParserCtxtPtr context = xmlNewParserCtxt();
-  if (!context) return nullptr;
+  if (!context) {
+    why = "not enough memory";
+    return nullptr;
+  }
   context->sax->getEntity = &ColladaNoEntity;
   context->sax->getParameterEntity = &ColladaNoEntity;
   context->sax->resolveEntity = &ColladaNoExternalInput;
@@ -51,6 +57,13 @@ xmlDoc* ColladaParseFile(const char* fileName) {
   if (document && !context->wellFormed) {
     xmlFreeDoc(document);
     document = nullptr;
+  }
+  if (!document) {
+    const xmlError* error = xmlCtxtGetLastError(context);
+    std::string message = error && error->message ? error->message : "not well-formed XML";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+      message.pop_back();
+    why = error && error->line > 0 ? "line " + std::to_string(error->line) + ": " + message : message;
   }
   xmlFreeParserCtxt(context);
   return document;
@@ -117,10 +130,12 @@ bool KFbxColladaReader::OpenFileByName(const char* fileName) {
   }
   mFileName = fileName;
   if (mDocument) xmlFreeDoc(mDocument);
-  mDocument = ColladaParseFile(fileName);
+  std::string why;
+  mDocument = ColladaParseFile(fileName, why);
   if (!mDocument) {
-    GetStatus().SetLastErrorWithText(eFileCorrupted, kColladaParseError);
-    LogError(kColladaParseError);
+    const std::string text = std::string(kColladaParseError) + ": " + why + "\n";
+    GetStatus().SetLastErrorWithText(eFileCorrupted, text.c_str());
+    LogError(text.c_str());
     return false;
   }
   mRoot = xmlDocGetRootElement(mDocument);
@@ -204,8 +219,11 @@ bool KFbxColladaReader::ReadDocument(KFbxDocument* document) {
   // The scanners are locale-independent: no process-wide locale switch.
   const bool read = ReadDocumentFlow(scene, mRoot);
   if (!read) {
-    GetStatus().SetLastErrorWithText(eFileCorrupted, kColladaParseError);
-    LogError(kColladaParseError);
+    const std::string text = std::string(kColladaParseError) + ": the root element is <" +
+                             (mRoot && mRoot->name ? reinterpret_cast<const char*>(mRoot->name) : "") +
+                             ">, not <COLLADA>\n";
+    GetStatus().SetLastErrorWithText(eFileCorrupted, text.c_str());
+    LogError(text.c_str());
   }
   if (mDocument) xmlFreeDoc(mDocument);
   mDocument = nullptr;

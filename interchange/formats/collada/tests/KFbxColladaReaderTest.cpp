@@ -110,15 +110,32 @@ TEST_F(KitColladaTest, FailuresOfOpenAndRead) {
   EXPECT_FALSE(reader.OpenFileByName((mDir / "missing.dae").c_str()));
   EXPECT_EQ(reader.GetLastErrorCode(), int(KFbxReader::eFileNotOpened));
   EXPECT_FALSE(reader.CloseFile());
-  // Not XML.
-  EXPECT_FALSE(reader.OpenFileByName(Write("bad.dae", "<COLLADA><open>").c_str()));
-  EXPECT_EQ(reader.GetLastErrorCode(), int(KFbxReader::eFileCorrupted));
-  EXPECT_STREQ(reader.GetLastErrorText(), "Unable to parse xml/dae file\n");
+  // Not XML, or XML cut short: the parser's first error and its line.
+  const struct {
+    const char* name;
+    const char* text;
+    const char* start;   // of the message, after "Unable to parse xml/dae file: "
+    const char* parser;  // the parser's words in it
+  } broken[] = {
+      {"empty", "", "line 1: ", "empty"},
+      {"text", "some words\n", "line 1: ", "'<' not found"},
+      {"cut in a tag", "<COLLADA><open>", "line 1: ", "Premature end of data in tag open"},
+      {"cut after lines", "<?xml version=\"1.0\"?>\n<COLLADA>\n  <asset>\n    <unit",
+       "line 4: ", "Premature end of data in tag asset line 3"},
+  };
+  for (const auto& row : broken) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(reader.OpenFileByName(Write("bad.dae", row.text).c_str()));
+    EXPECT_EQ(reader.GetLastErrorCode(), int(KFbxReader::eFileCorrupted));
+    const std::string message = reader.GetLastErrorText();
+    EXPECT_EQ(message.rfind(std::string("Unable to parse xml/dae file: ") + row.start, 0), 0u) << message;
+    EXPECT_NE(message.find(row.parser), std::string::npos) << message;
+  }
   // A root other than COLLADA fails the read.
   bool ok = true;
   Read("<?xml version=\"1.0\"?><scene/>", &ok);
   EXPECT_FALSE(ok);
-  EXPECT_TRUE(HasMessage("ERROR: Unable to parse xml/dae file"));
+  EXPECT_TRUE(HasMessage("ERROR: Unable to parse xml/dae file: the root element is <scene>, not <COLLADA>"));
   // Null and foreign documents.
   EXPECT_FALSE(mReader->ReadDocument(nullptr));
   EXPECT_EQ(mReader->GetLastErrorCode(), int(KFbxReader::eStreamOptionsNotSet));
