@@ -17,6 +17,9 @@
 #include "framework/qt/CdnQPanels.h"
 #include "framework/qt/CdnQValueWidgets.h"
 #include "kernel/io/CdnIOKernel.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgMaterialMgr.h"
+#include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/halfedge/CdnTopoRecords.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
@@ -29,12 +32,19 @@
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryFile>
+#include <QtGui/QImage>
+#include <QtGui/QStandardItemModel>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QVBoxLayout>
+
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_map>
 
 namespace zp {
 inline namespace commands {
@@ -55,32 +65,121 @@ std::vector<CsgMesh*> ExportEditableMeshes(CdnDatabase* database) {
   return meshes;
 }
 
-// The editable meshes gathered into one untextured model in world
-// coordinates (faces of more corners fanned from their first corner).
-std::unique_ptr<CsgCompactMesh> ExportGatherEditableMeshes(const std::vector<CsgMesh*>& meshes) {
+// The texture file of a material, or empty: only a file texture whose file
+// exists can be written beside an exported mesh.
+QString ExportTextureFileOf(CdnMaterial* material) {
+  auto* textured = dynamic_cast<CsgTexturableColorMaterial*>(material);
+  if (!textured || !textured->GetTexturableColor().HasTexture()) return QString();
+  auto* texture = dynamic_cast<CsgFileTexture*>(textured->GetTexturableColor().GetTexture());
+  if (!texture) return QString();
+  const QString path = texture->GetFileName().ToQString();
+  return QFileInfo(path).isFile() ? path : QString();
+}
+
+// A material name as one word of an OBJ or MTL line, unique in the model.
+std::string ExportMaterialName(const CdnString& name, std::set<std::string>& used) {
+  std::string word = name.ToUtf8();
+  for (char& c : word)
+    if (static_cast<unsigned char>(c) <= ' ') c = '_';
+  if (word.empty()) word = "material";
+  std::string unique = word;
+  for (int n = 2; !used.insert(unique).second; ++n)
+    unique = word + "_" + std::to_string(n);
+  return unique;
+}
+
+// The editable meshes gathered into one model in world coordinates (faces
+// of more corners fanned from their first corner). A corner keeps its own
+// texture coordinate: a vertex is made per distinct pair of position and
+// texture coordinate. Faces are grouped by the material of their mapping
+// group; a material with a texture file names it, so the model writes its
+// material library and texture images; faces without a material go to the
+// default group.
+std::unique_ptr<CsgCompactMesh> ExportGatherEditableMeshes(CdnDatabase* database, const std::vector<CsgMesh*>& meshes) {
   auto gathered = std::make_unique<CsgCompactMesh>();
   CsgObjModel& model = gathered->model;
-  CsgObjGroup* group = model.FindOrAddGroup(std::string());
-  group->materialIndex = CsgObjGroup::kNoMaterial;
-  std::vector<CdnVertex*> corners;
+  CsgMaterialMgr mappings(database);
+  std::map<std::int32_t, CsgObjGroup*> groupOfMaterial;
+  std::set<std::string> usedNames;
+  auto groupOf = [&](std::int32_t owner) -> CsgObjGroup* {
+    const std::int32_t materialId = owner == -1 ? -1 : mappings.GetMaterialOfMappingGroup(owner);
+    CdnMaterial* material = materialId == -1 ? nullptr : database->GetMaterial(materialId);
+    const std::int32_t key = material ? materialId : -1;
+    if (auto it = groupOfMaterial.find(key); it != groupOfMaterial.end()) return it->second;
+    CsgObjGroup* group = nullptr;
+    if (!material) {
+      group = model.FindOrAddGroup(std::string());
+      group->materialIndex = CsgObjGroup::kNoMaterial;
+    } else {
+      CsgObjMaterial entry;
+      entry.hasName = true;
+      entry.name = ExportMaterialName(material->GetName(), usedNames);
+      if (auto* coloured = dynamic_cast<CsgTexturableColorMaterial*>(material)) {
+        const CdnColor colour = coloured->GetTexturableColor().GetColor();
+        entry.diffuse[0] = colour.red / 255.0f;
+        entry.diffuse[1] = colour.green / 255.0f;
+        entry.diffuse[2] = colour.blue / 255.0f;
+      }
+      entry.texturePath = QFile::encodeName(ExportTextureFileOf(material)).toStdString();
+      model.materials.push_back(std::move(entry));
+      group = model.FindOrAddGroup(model.materials.back().name);
+      group->materialIndex = model.materialCount++;
+    }
+    groupOfMaterial.emplace(key, group);
+    return group;
+  };
+  struct Corner {
+    std::int32_t vertex;
+    bool hasUV;
+    double u, v;
+    bool operator<(const Corner& o) const {
+      return std::tie(vertex, hasUV, u, v) < std::tie(o.vertex, o.hasUV, o.u, o.v);
+    }
+  };
+  bool anyUV = false;
+  std::vector<CdnHalfEdge*> halfEdges;
+  std::vector<std::int32_t> corners;
   for (CsgMesh* mesh : meshes) {
     const CdnMatrix44 world = mesh->GetWorldMatrix();
-    const std::int32_t first = model.vertexCount;
-    for (CdnVertex* vertex : mesh->GetVertices()) {
-      const CdnVect3<double> p = world.TransformPoint(CdnVect3<double>{vertex->x, vertex->y, vertex->z});
-      model.vertices.insert(model.vertices.end(), {float(p.x), float(p.y), float(p.z)});
-      ++model.vertexCount;
-    }
+    std::unordered_map<const CdnVertex*, std::int32_t> indexOf;
+    for (CdnVertex* vertex : mesh->GetVertices())
+      indexOf.emplace(vertex, static_cast<std::int32_t>(indexOf.size()));
+    std::map<Corner, std::int32_t> made;
+    auto cornerIndex = [&](CdnHalfEdge* h) {
+      CdnTopoVect uv;
+      const bool hasUV = h->GetUVValue(uv);
+      const Corner corner{indexOf.at(h->vertex), hasUV, hasUV ? uv.x : 0.0, hasUV ? uv.y : 0.0};
+      auto [it, added] = made.emplace(corner, model.vertexCount);
+      if (added) {
+        const CdnVect3<double> p = world.TransformPoint(CdnVect3<double>{h->vertex->x, h->vertex->y, h->vertex->z});
+        model.vertices.insert(model.vertices.end(), {float(p.x), float(p.y), float(p.z)});
+        model.texCoords.insert(model.texCoords.end(), {float(corner.u), float(corner.v)});
+        anyUV = anyUV || hasUV;
+        ++model.vertexCount;
+      }
+      return it->second;
+    };
     for (CdnFace* face : mesh->GetFaces()) {
+      halfEdges.clear();
+      face->CollectHalfEdges(halfEdges);
+      if (halfEdges.size() < 3) continue;
       corners.clear();
-      face->CollectVertices(corners);
+      for (CdnHalfEdge* h : halfEdges)
+        corners.push_back(cornerIndex(h));
+      CsgObjGroup* group = groupOf(face->GetOwner());
       for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-        for (CdnVertex* corner : {corners[0], corners[i], corners[i + 1]})
-          group->triangles.push_back(first + mesh->IndexOfVertex(corner));
+        group->triangles.insert(group->triangles.end(), {corners[0], corners[i], corners[i + 1]});
         ++group->triangleCount;
       }
     }
   }
+  if (anyUV) {
+    model.texCoordCount = model.vertexCount;
+  } else {
+    model.texCoords.clear();
+  }
+  model.hasMaterialLibrary = model.materialCount > 0;
+  model.materialLibraryName = "materials.mtl";
   model.ready = 1;
   return gathered;
 }
@@ -93,10 +192,56 @@ bool ExportHasMeshXref(CdnDatabase* database) {
   return false;
 }
 
-// Writes the mesh with its material library and textures.
-bool ExportMeshObj(CsgCompactMesh* mesh, const CdnString& path, bool groups) {
-  return mesh->ExportObjMerged(path, true, true, groups);
+// The folder of a path with its drive (a trailing separator).
+QString ExportFolderOf(const CdnString& path) {
+  CdnString drive, folder, title, extension;
+  SplitPath(path, &drive, &folder, &title, &extension);
+  return (drive + folder).ToQString();
 }
+
+// Writes the mesh with its material library and textures; false with the
+// reason in *why.
+bool ExportMeshObj(CsgCompactMesh* mesh, const CdnString& path, bool groups, QString* why) {
+  if (mesh->ExportObjMerged(path, true, true, groups)) return true;
+  const std::string failure = mesh->model.GetSaveFailure();
+  *why = failure.empty()
+             ? QCoreApplication::translate("CfcExportDialog", "A texture image of the mesh could not be copied to %1.")
+                   .arg(ExportFolderOf(path))
+             : QString::fromStdString(failure);
+  return false;
+}
+
+// Texture images that are not JPEG files, converted to JPEG in the folder,
+// stand in for the originals while the converters' OBJ is written (the
+// converters decode JPEG textures); the originals come back on destruction.
+class ExportJpegTextures {
+public:
+  ExportJpegTextures(CsgObjModel& model, const QString& folder) : m_model(model) {
+    for (int i = 0; i < model.materialCount; ++i) {
+      CsgObjMaterial& material = model.materials[std::size_t(i)];
+      const QString path = QFile::decodeName(material.texturePath.c_str());
+      const QString suffix = QFileInfo(path).suffix().toLower();
+      if (path.isEmpty() || suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) continue;
+      const QString jpeg = QStringLiteral("%1/%2_%3.jpg").arg(folder).arg(i).arg(QFileInfo(path).completeBaseName());
+      const QImage image(path);
+      if (image.isNull() || !QDir().mkpath(folder) ||
+          !image.convertToFormat(QImage::Format_RGB888).save(jpeg, "JPG", 95))
+        continue;
+      m_originals.emplace_back(i, material.texturePath);
+      material.texturePath = QFile::encodeName(jpeg).toStdString();
+    }
+  }
+  ~ExportJpegTextures() {
+    for (const auto& [index, path] : m_originals)
+      m_model.materials[std::size_t(index)].texturePath = path;
+  }
+  ExportJpegTextures(const ExportJpegTextures&) = delete;
+  ExportJpegTextures& operator=(const ExportJpegTextures&) = delete;
+
+private:
+  CsgObjModel& m_model;
+  std::vector<std::pair<int, std::string>> m_originals;
+};
 
 // A fresh name in the temporary folder that the code page can represent,
 // with the extension kept (the file itself does not exist).
@@ -110,19 +255,20 @@ CdnString ExportLocalTempName(const QString& extension) {
 }
 
 // Copies, replacing the destination; the data reaches the destination only
-// when the whole source was read.
-bool ExportCopyFile(const QString& from, const QString& to) {
+// when the whole source was read. False with the reason in *why.
+bool ExportCopyFile(const QString& from, const QString& to, QString* why) {
   if (from == to) return true;
-  if (!QFileInfo(from).isFile()) return false;
-  if (QFileInfo::exists(to) && !QFile::remove(to)) return false;
-  return QFile::copy(from, to);
-}
-
-// The folder of a path with its drive (a trailing separator).
-QString ExportFolderOf(const CdnString& path) {
-  CdnString drive, folder, title, extension;
-  SplitPath(path, &drive, &folder, &title, &extension);
-  return (drive + folder).ToQString();
+  auto fail = [&](const QString& reason) {
+    if (why) *why = QCoreApplication::translate("CfcExportDialog", "%1 could not be written: %2").arg(to, reason);
+    return false;
+  };
+  if (!QFileInfo(from).isFile())
+    return fail(QCoreApplication::translate("CfcExportDialog", "%1 was not made").arg(from));
+  QFile existing(to);
+  if (existing.exists() && !existing.remove()) return fail(existing.errorString());
+  QFile source(from);
+  if (!source.copy(to)) return fail(source.errorString());
+  return true;
 }
 
 QString ExportTitleOf(const CdnString& path) {
@@ -157,7 +303,7 @@ CfcExportDialog::MeshSource CfcExportDialog::FindMesh(CdnDatabase* database) {
     }
   const std::vector<CsgMesh*> editable = ExportEditableMeshes(database);
   if (editable.empty()) return source;
-  source.gathered = ExportGatherEditableMeshes(editable);
+  source.gathered = ExportGatherEditableMeshes(database, editable);
   source.mesh = source.gathered.get();
   source.editable = true;
   // The editable meshes are the project's own: nothing to fetch.
@@ -230,6 +376,9 @@ CfcExportDialog::CfcExportDialog(const CfcEditorContext& editor, Qt::WindowFlags
   m_pBrowse->targetLineEdit = m_pLEPath;
   m_pBrowse->kind = CdnQBrowseButton::kFile;
   m_pBrowse->dialogKind = CdnQBrowseButton::kSaveDialog;
+  m_pLEPath->installEventFilter(this);
+  connect(m_pCOFormat->model(), &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) { MarkUnavailableFormats(first, last); });
   for (QWidget* hidden : std::initializer_list<QWidget*>{label_4, m_pCBMarker, m_pCBModels, m_pCOMat, m_pCBMat,
                                                          m_pCBCam, m_pCBLocator, m_pTitleLabel})
     hidden->hide();
@@ -239,6 +388,15 @@ CfcExportDialog::CfcExportDialog(const CfcEditorContext& editor, Qt::WindowFlags
 }
 
 CfcExportDialog::~CfcExportDialog() = default;
+
+bool CfcExportDialog::eventFilter(QObject* watched, QEvent* event) {
+  // Every refresh of the bound field makes it read-only, and look so, again.
+  if (watched == m_pLEPath && (event->type() == QEvent::ReadOnlyChange || event->type() == QEvent::PaletteChange)) {
+    if (m_pLEPath->isReadOnly()) m_pLEPath->setReadOnly(false);
+    if (m_pLEPath->palette().color(QPalette::Active, QPalette::Base).alpha() == 0) m_pLEPath->ShowReadOnly(false);
+  }
+  return QDialog::eventFilter(watched, event);
+}
 
 void CfcExportDialog::done(int result) {
   QDialog::done(result);
@@ -319,7 +477,22 @@ void CfcExportDialog::InitFromProject() {
   binding->Bind(m_pCBLocator, CdnIOKernel::kExportGeometryItem);
   binding->Bind(m_pCOMat, CdnIOKernel::kExportTextureFormatItem, CdnIOKernel::kExportTextureFormatListItem);
   connect(m_pCOFormat, &QComboBox::currentIndexChanged, this, &CfcExportDialog::ChangeExtention, Qt::UniqueConnection);
+  // The kernel offers the path as set by the browse button only; the name
+  // typed here is the one exported (see eventFilter).
+  m_pLEPath->setReadOnly(false);
+  MarkUnavailableFormats(0, m_pCOFormat->count() - 1);
   initialising = false;
+  // A remembered format that cannot be written gives way to the first that can.
+  const auto enabled = [this](int row) {
+    auto* model = qobject_cast<QStandardItemModel*>(m_pCOFormat->model());
+    return !model || !model->item(row) || model->item(row)->isEnabled();
+  };
+  if (m_pCOFormat->currentIndex() >= 0 && !enabled(m_pCOFormat->currentIndex()))
+    for (int row = 0; row < m_pCOFormat->count(); ++row)
+      if (enabled(row)) {
+        m_pCOFormat->setCurrentIndex(row);
+        break;
+      }
 }
 
 void CfcExportDialog::SetSelectionMode(bool selection) {
@@ -369,19 +542,21 @@ CfcExportDialog::Route CfcExportDialog::ExportObj(CsgCompactMesh* mesh, const Cd
   if (!temporaryName) {
     CdnString drive, folder, title, extension;
     SplitPath(target, &drive, &folder, &title, &extension);
-    return ExportMeshObj(mesh, drive + folder + title + CdnString(u".obj"), false) ? Route::kDone : Route::kFailed;
+    return ExportMeshObj(mesh, drive + folder + title + CdnString(u".obj"), false, &m_failure) ? Route::kDone
+                                                                                               : Route::kFailed;
   }
   const CdnString temp = MakeTempFolder(false);
-  if (temp.IsEmpty()) return Route::kFailed;
+  if (temp.IsEmpty()) return Fail(tr("No temporary folder could be made."));
   const QString tempFolder = temp.ToQString();
-  bool ok = ExportMeshObj(mesh, JoinPath(temp, CdnString(ExportTitleOf(working) + QStringLiteral(".obj"))), false);
+  bool ok = ExportMeshObj(mesh, JoinPath(temp, CdnString(ExportTitleOf(working) + QStringLiteral(".obj"))), false,
+                          &m_failure);
   const QString targetFolder = ExportFolderOf(target);
   if (ok) {
     const QDir dir(tempFolder);
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
       const QString to =
           name.endsWith(QStringLiteral(".obj"), Qt::CaseSensitive) ? target.ToQString() : targetFolder + name;
-      ok = ExportCopyFile(dir.filePath(name), to) && ok;
+      ok = ok && ExportCopyFile(dir.filePath(name), to, &m_failure);
     }
   }
   RemoveDirectoryTree(QDir(tempFolder));
@@ -395,24 +570,25 @@ CfcExportDialog::Route CfcExportDialog::ExportThroughConverter(CsgCompactMesh* m
   if (!mesh) return Route::kNothing;
   if (!hasMeshXref) return Route::kStayOpen;
   const QString converter = ConverterPath(program);
-  if (!QFileInfo(converter).isExecutable()) {
-    Warn(tr("The converter %1 was not found beside the program.").arg(program));
-    return Route::kFailed;
-  }
+  if (!QFileInfo(converter).isExecutable()) return Fail(tr("%1 is not installed beside the program.").arg(program));
   const CdnString temp = MakeTempFolder(false);
-  if (temp.IsEmpty()) return Route::kFailed;
+  if (temp.IsEmpty()) return Fail(tr("No temporary folder could be made."));
   const QString tempFolder = temp.ToQString();
   const QString name = ExportTitleOf(working);
   const QString objPath = JoinPath(temp, CdnString(name + QStringLiteral(".obj"))).ToQString();
   const QString outPath = JoinPath(temp, CdnString(name + QLatin1Char('.') + extension)).ToQString();
-  bool ok = ExportMeshObj(mesh, CdnString(objPath), false);
+  bool ok;
+  {
+    const ExportJpegTextures jpeg(mesh->model, tempFolder + QStringLiteral("/jpeg"));
+    ok = ExportMeshObj(mesh, CdnString(objPath), false, &m_failure);
+  }
   if (ok) {
     QStringList arguments{objPath, outPath};
     if (withModelName) arguments << name << QStringLiteral("Zelvo Pindle");
     ok = ExportRunProgram(converter, arguments) && QFileInfo(outPath).isFile();
-    if (!ok) Warn(tr("%1 could not convert the mesh; nothing was written.").arg(program));
+    if (!ok) m_failure = tr("%1 could not convert the mesh.").arg(program);
   }
-  if (ok) ok = ExportCopyFile(outPath, working.ToQString());
+  if (ok) ok = ExportCopyFile(outPath, working.ToQString(), &m_failure);
   RemoveDirectoryTree(QDir(tempFolder));
   return ok ? Route::kDone : Route::kFailed;
 }
@@ -421,14 +597,16 @@ CfcExportDialog::Route CfcExportDialog::ExportFbx(CdnIOKernel& io, CsgCompactMes
                                                   const CdnString& target, const CdnString& working) {
   if (mesh && !hasMeshXref) return Route::kStayOpen;
   const CdnString temp = MakeTempFolder(false);
-  if (temp.IsEmpty()) return Route::kFailed;
+  if (temp.IsEmpty()) return Fail(tr("No temporary folder could be made."));
   const QString tempFolder = temp.ToQString();
   const QString name = ExportTitleOf(working);
   bool ok = true;
-  if (mesh) ok = ExportMeshObj(mesh, JoinPath(temp, CdnString(name + QStringLiteral(".obj"))), true);
+  if (mesh) ok = ExportMeshObj(mesh, JoinPath(temp, CdnString(name + QStringLiteral(".obj"))), true, &m_failure);
   // The translator reads the mesh beside its output, under the same title.
-  if (ok) ok = io.ExportScene(JoinPath(temp, CdnString(name + QStringLiteral(".fbx")))) == CdnIOKernel::kDone;
-  if (!ok) Warn(tr("The FBX translator could not export the scene; nothing was written."));
+  if (ok && io.ExportScene(JoinPath(temp, CdnString(name + QStringLiteral(".fbx")))) != CdnIOKernel::kDone) {
+    ok = false;
+    m_failure = tr("The FBX translator could not export the scene.");
+  }
   const QString targetFolder = ExportFolderOf(target);
   if (ok) {
     const QDir dir(tempFolder);
@@ -438,16 +616,76 @@ CfcExportDialog::Route CfcExportDialog::ExportFbx(CdnIOKernel& io, CsgCompactMes
         continue;
       const QString to =
           entry.endsWith(QStringLiteral(".fbx"), Qt::CaseSensitive) ? target.ToQString() : targetFolder + entry;
-      ok = ExportCopyFile(dir.filePath(entry), to) && ok;
+      ok = ok && ExportCopyFile(dir.filePath(entry), to, &m_failure);
     }
   }
   RemoveDirectoryTree(QDir(tempFolder));
   return ok ? Route::kDone : Route::kFailed;
 }
 
+CfcExportDialog::Route CfcExportDialog::Fail(const QString& why) {
+  m_failure = why;
+  return Route::kFailed;
+}
+
+QString CfcExportDialog::UnavailableReason(const QString& extension) const {
+  QString program;
+  if (extension == QLatin1String("kvr")) {
+    program = ConverterPath(QStringLiteral("Obj2KVR"));
+  } else if (extension == QLatin1String("las")) {
+    program = ConverterPath(QStringLiteral("MeshToPoints"));
+  } else if (CfcEditorKernel* kernel = m_editor.Kernel()) {
+    // A translator format: its program lies beside its description.
+    for (const auto& target : kernel->Kernel().IO().ExportTargets())
+      if (target->extension.ToQString() == extension && !target->command.IsEmpty())
+        program = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                  target->command.ToQString().replace(QLatin1Char('\\'), QLatin1Char('/'));
+  }
+  if (program.isEmpty() || QFileInfo(program).isExecutable()) return QString();
+  return tr("%1 is not installed beside the program").arg(QFileInfo(program).fileName());
+}
+
+void CfcExportDialog::MarkUnavailableFormats(int first, int last) {
+  auto* model = qobject_cast<QStandardItemModel*>(m_pCOFormat->model());
+  if (!model) return;
+  for (int row = first; row <= last && row < model->rowCount(); ++row) {
+    QStandardItem* item = model->item(row);
+    const QString text = item->text();
+    const int open = text.indexOf(QLatin1Char('(')), close = text.indexOf(QLatin1Char(')'), open + 1);
+    if (open < 0 || close < 0) continue;
+    const QString reason = UnavailableReason(text.mid(open + 1, close - open - 1));
+    if (reason.isEmpty()) continue;
+    item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    item->setToolTip(reason);
+    if (!text.contains(reason)) item->setText(text.left(close + 1) + QStringLiteral(": ") + reason);
+  }
+}
+
+CdnString CfcExportDialog::ResolvedTarget() const {
+  QString path = GetTargetPath().ToQString();
+  if (QFileInfo(path).isRelative()) {
+    // A bare name goes beside the project, or into the home folder.
+    CfcEditorKernel* kernel = m_editor.Kernel();
+    const QString document = kernel ? kernel->GetDocumentName().ToQString() : QString();
+    const QString base = QFileInfo(document).isAbsolute() ? QFileInfo(document).absolutePath() : QDir::homePath();
+    path = QDir(base).filePath(path);
+  }
+  return CdnString(QDir::cleanPath(path));
+}
+
+QString CfcExportDialog::TargetProblem(const QString& target) {
+  const QFileInfo info(target);
+  const QFileInfo folder(info.absolutePath());
+  if (!folder.exists()) return tr("The folder %1 does not exist.").arg(folder.absoluteFilePath());
+  if (!folder.isDir()) return tr("%1 is not a folder.").arg(folder.absoluteFilePath());
+  if (info.isDir()) return tr("%1 is a folder.").arg(target);
+  if (!folder.isWritable()) return tr("The folder %1 cannot be written to.").arg(folder.absoluteFilePath());
+  return QString();
+}
+
 void CfcExportDialog::accept() {
   const bool wanted = m_pCBCam->isChecked() || m_pCBLocator->isChecked();
-  const CdnString target = GetTargetPath();
+  const CdnString target = ResolvedTarget();
   CdnString working = target;
   bool temporaryName = false;
   const QString extension = QFileInfo(target.ToQString()).suffix();
@@ -464,13 +702,23 @@ void CfcExportDialog::accept() {
     CdnMessageBox::Critical(this, app, tr("Select geometry and/or cameras to be exported."));
     return;
   }
+  CfcEditorKernel* kernel = m_editor.Kernel();
+  const QString format = kernel ? kernel->Kernel().IO().GetExportExtension().ToQString() : QString();
+  // What cannot be written is said before anything is asked or written.
+  if (const QString reason = UnavailableReason(format); !reason.isEmpty()) {
+    Warn(tr("%1 files cannot be written: %2.").arg(format.toUpper(), reason));
+    return;
+  }
+  if (const QString problem = TargetProblem(target.ToQString()); !problem.isEmpty()) {
+    Warn(tr("Nothing was exported. %1").arg(problem));
+    return;
+  }
   // The question is asked for the file the user chose.
   if (!CheckOverwrite(target)) {
     done(QDialog::Accepted);
     return;
   }
   if (temporaryName) QFile::remove(working.ToQString());
-  CfcEditorKernel* kernel = m_editor.Kernel();
   if (!kernel) {
     done(QDialog::Accepted);
     return;
@@ -480,8 +728,8 @@ void CfcExportDialog::accept() {
   const MeshSource source = FindMesh(database);
   CsgCompactMesh* mesh = source.mesh;
   const bool hasMeshXref = source.hasXref;
-  const QString format = io.GetExportExtension().ToQString();
   Route route = Route::kDone;
+  m_failure.clear();
   const bool meshFormat =
       format == QStringLiteral("obj") || format == QStringLiteral("kvr") || format == QStringLiteral("las");
   if (meshFormat && !mesh) {
@@ -495,28 +743,28 @@ void CfcExportDialog::accept() {
   }
   if (format == QStringLiteral("obj")) {
     route = ExportObj(mesh, target, working, temporaryName);
-    if (route == Route::kFailed) Warn(tr("The mesh could not be written to %1.").arg(target.ToQString()));
   } else if (format == QStringLiteral("kvr")) {
     route = ExportThroughConverter(mesh, hasMeshXref, working, QStringLiteral("Obj2KVR"), format, true);
   } else if (format == QStringLiteral("las")) {
     route = ExportThroughConverter(mesh, hasMeshXref, working, QStringLiteral("MeshToPoints"), format, false);
   } else if (format == QStringLiteral("fbx")) {
-    // Editable meshes travel in the scene document itself.
-    route = ExportFbx(io, source.editable ? nullptr : mesh, hasMeshXref, target, working);
+    route = ExportFbx(io, mesh, hasMeshXref, target, working);
     temporaryName = false;  // the route copies to the target itself
   } else {
     const int result = selectionOnly ? io.ExportSelection(working) : io.ExportScene(working);
-    if (result != CdnIOKernel::kDone) {
-      route = Route::kFailed;
-      Warn(tr("The export to %1 failed; nothing was written.").arg(target.ToQString()));
-    }
+    if (result != CdnIOKernel::kDone) route = Fail(tr("The translator could not write the file."));
   }
   if (route == Route::kStayOpen) return;
-  done(QDialog::Accepted);
-  if (temporaryName && route == Route::kDone) {
-    ExportCopyFile(working.ToQString(), target.ToQString());
+  if (route == Route::kDone && temporaryName) {
+    if (!ExportCopyFile(working.ToQString(), target.ToQString(), &m_failure)) route = Route::kFailed;
     QFile::remove(working.ToQString());
   }
+  if (route == Route::kFailed) {
+    // The dialog stays open for another name or format.
+    Warn(tr("The export to %1 failed. %2").arg(target.ToQString(), m_failure));
+    return;
+  }
+  done(QDialog::Accepted);
 }
 
 }  // namespace commands

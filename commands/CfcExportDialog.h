@@ -88,6 +88,8 @@ public:
 
   // Closing releases the widgets' binding (re-made at each opening).
   void done(int result) override;
+  // Keeps the file name field editable.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
   void accept() override;
@@ -114,10 +116,29 @@ public:
   // Asks before replacing an existing target and removes the old file; false
   // when the export must not go on.
   bool CheckOverwrite(const CdnString& target);
+  // Why the last route that answered kFailed failed (accept shows it).
+  const QString& LastFailure() const { return m_failure; }
+  // Why the format of that extension cannot be written here (its converter
+  // or translator program is not beside the program); empty when it can.
+  QString UnavailableReason(const QString& extension) const;
+  // The target path; a relative name lies beside the project (in the home
+  // folder for a project never saved).
+  CdnString ResolvedTarget() const;
+  // Why nothing can be written at the path (its folder is missing or cannot
+  // be written, the path is a folder); empty when it can.
+  static QString TargetProblem(const QString& target);
 
 private:
   CfcEditorContext m_editor;
   void Warn(const QString& text);
+  // Keeps the reason for the message of accept.
+  Route Fail(const QString& why);
+  // Format entries (rows first to last) whose format cannot be written are
+  // disabled, with the reason in their text and tool tip.
+  void MarkUnavailableFormats(int first, int last);
+
+  // Why the last route failed.
+  QString m_failure;
 
   bool selectionOnly = false;
   bool initialising = false;

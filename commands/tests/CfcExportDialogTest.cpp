@@ -223,36 +223,20 @@ TEST_F(ExportWindow, ConverterRoutesRunTheExactCommandLinesAndCheckTheResult) {
             CfcExportDialog::Route::kStayOpen);
   // A failing converter is reported and writes nothing at the target.
   WriteText(work.path() + QStringLiteral("/fail"), "");
-  int warnings = 0;
-  auto warned = AnswerModal([&](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    if (!box) return false;
-    ++warnings;
-    box->accept();
-    return true;
-  });
   const QString failed = Target(QStringLiteral("failed.las"));
   EXPECT_EQ(dialog.ExportThroughConverter(mesh, true, CdnString(failed), QStringLiteral("MeshToPoints"),
                                           QStringLiteral("las"), false),
             CfcExportDialog::Route::kFailed);
-  EXPECT_EQ(*warned, 1);
+  EXPECT_TRUE(dialog.LastFailure().contains(QStringLiteral("MeshToPoints could not convert")))
+      << dialog.LastFailure().toStdString();
   EXPECT_FALSE(QFileInfo::exists(failed));
   // An absent converter says so.
   QFile::remove(bin + QStringLiteral("/Obj2KVR"));
-  QString missing;
-  auto said = AnswerModal([&](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    if (!box) return false;
-    missing = box->text();
-    box->accept();
-    return true;
-  });
   EXPECT_EQ(dialog.ExportThroughConverter(mesh, true, CdnString(Target(QStringLiteral("m.kvr"))),
                                           QStringLiteral("Obj2KVR"), QStringLiteral("kvr"), true),
             CfcExportDialog::Route::kFailed);
-  EXPECT_EQ(*said, 1);
-  EXPECT_TRUE(missing.contains(QStringLiteral("Obj2KVR"))) << missing.toStdString();
-  (void)warnings;
+  EXPECT_TRUE(dialog.LastFailure().contains(QStringLiteral("Obj2KVR is not installed")))
+      << dialog.LastFailure().toStdString();
 }
 
 TEST_F(ExportWindow, NoMeshFoundAtEachOpeningUntilSilenced) {

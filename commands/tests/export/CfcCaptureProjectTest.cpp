@@ -20,7 +20,12 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "framework/CdnDataServer.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/drawing/CsgMappingGroup.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgMaterialMgr.h"
+#include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
+#include "scenegraph/halfedge/CdnTopoRecords.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "tools/CfcTools.h"
 #include "framework/CdnTool.h"
@@ -34,12 +39,16 @@
 #include <QtGui/QImage>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
+#include <QtGui/QStandardItemModel>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,13 +76,21 @@ CdnMatrix33 LookAtOrigin(const CdnVect3<double>& centre) {
   return {x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z};
 }
 
-// Writes "<folder>/box.3dp": three 320 x 240 photos of one device, each
-// calibrated on a circle of radius 4 around the origin, looking at it, and
-// an editable unit box (six quads) centred on the origin.
+// The flat colours of the box's two texture images.
+const QRgb kWarm = qRgb(200, 40, 10), kCool = qRgb(20, 160, 220);
+
+// Writes "<folder>/box.3dp" as the local batch program writes a capture:
+// three 320 x 240 photos of one device, each calibrated on a circle of
+// radius 4 around the origin, looking at it, and a unit box (six quads)
+// centred on the origin as an editable mesh whose corners carry texture
+// coordinates, three faces mapped to a warm texture and three to a cool one
+// (PNG images in "<folder>/box_TX", as photo materials of the first two
+// photos).
 QString WriteBoxCapture(const QString& folder) {
   const QString project = folder + QStringLiteral("/box.3dp");
   CfcEditorKernel kernel(nullptr);
   std::int32_t device = -1;
+  std::vector<CdnShot*> shots;
   for (int i = 0; i < 3; ++i) {
     const QString photo = folder + QStringLiteral("/photo%1.jpg").arg(i);
     QImage image(320, 240, QImage::Format_RGB32);
@@ -83,6 +100,7 @@ QString WriteBoxCapture(const QString& folder) {
     EXPECT_GE(id, 0);
     CdnShot* shot = kernel.Database()->GetShot(id);
     if (!shot) continue;
+    shots.push_back(shot);
     const double angle = 2.0 * 3.14159265358979 * i / 3.0;
     CdnCamParam record;
     record.Init(0x11, 320, 240);
@@ -93,15 +111,58 @@ QString WriteBoxCapture(const QString& folder) {
     shot->GetCamera().SetFrameParam(shot->GetFirstFrame(), record);
   }
   auto* mesh = new CsgMesh;
-  mesh->SetName(CdnString(u"Box"));
-  CdnTopoMeshAPI faces(&mesh->GetTopoMesh());
+  mesh->SetName(CdnString(u"box"));
+  CdnTopoMesh& topo = mesh->GetTopoMesh();
+  CdnTopoMeshAPI faces(&topo);
   std::vector<CdnVertex*> corners;
   for (int i = 0; i < 8; ++i)
-    corners.push_back(new CdnVertex(i & 1 ? 0.5 : -0.5, i & 2 ? 0.5 : -0.5, i & 4 ? 0.5 : -0.5));
+    corners.push_back(faces.AddVertex(i & 1 ? 0.5 : -0.5, i & 2 ? 0.5 : -0.5, i & 4 ? 0.5 : -0.5));
   const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  for (const auto& q : quads)
-    faces.MakeFace({corners[q[0]], corners[q[1]], corners[q[2]], corners[q[3]]});
-  kernel.Database()->AddEntity(mesh, false);
+  const double square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  std::vector<CdnFace*> made;
+  for (const auto& q : quads) {
+    CdnFace* face = faces.MakeFace({corners[q[0]], corners[q[1]], corners[q[2]], corners[q[3]]});
+    EXPECT_NE(face, nullptr);
+    if (!face) continue;
+    made.push_back(face);
+    CdnHalfEdge* h = face->firstHalfEdge;
+    for (int side = 0; h && side < face->sideCount; ++side, h = h->next)
+      for (int k = 0; k < 4; ++k)
+        if (h->vertex == corners[q[k]]) {
+          auto* uv = new CdnUV(CdnTopoVect(square[k][0], square[k][1], 1.0));
+          topo.uvs.push_back(uv);
+          h->SetUV(uv);
+        }
+    face->RebuildCornerUVs();
+  }
+  CdnDatabase& database = *kernel.Database();
+  database.AddEntity(mesh, false);
+  const QString textures = folder + QStringLiteral("/box_TX");
+  QDir().mkpath(textures);
+  CsgMaterialMgr manager(&database);
+  for (int m = 0; m < 2 && m < int(shots.size()) && made.size() == 6; ++m) {
+    const QString file = textures + QStringLiteral("/box_photo%1.png").arg(m);
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(m == 0 ? kWarm : kCool);
+    EXPECT_TRUE(image.save(file));
+    auto* texture = new CsgFileTextureExtracted;
+    texture->SetFileName(CdnString(file));
+    CdnCollection<CdnShot*> source;
+    source.Append(shots[std::size_t(m)]);
+    texture->SetShots(source);
+    texture->SetExported(true);
+    database.AddEntity(texture, false);
+    auto* material = new CsgTexturableColorMaterial;
+    material->SetTexture(texture);
+    material->SetName(CdnString(QStringLiteral("box_photo%1").arg(m)));
+    material->SetFlag(FlagSaved, true);
+    EXPECT_NE(database.AddMaterial(material, false), -1);
+    const std::vector<CdnFace*> mapped(made.begin() + 3 * m, made.begin() + 3 * m + 3);
+    const std::int32_t id = manager.CreateMappingGroupForFaces(mesh, material, mapped, CdnString());
+    if (CsgMappingGroup* group = manager.GetMappingGroup(id)) group->SetMode(2);
+  }
+  database.SetUseTextureFolder(true);
+  database.SetTextureFolder(CdnString(textures + QLatin1Char('/')));
   EXPECT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
   return project;
 }
@@ -234,45 +295,222 @@ TEST_F(CaptureProject, TheEditorDrawsTheMeshAndCamerasAndNavigationMovesThem) {
   EXPECT_GT(Changed(noCameras, overview), 20) << "the camera frusta are drawn";
 }
 
-// OBJ, FBX and DWG of the opened capture, each through the program that
-// writes it; assimp reads the OBJ back with the box's faces.
-TEST_F(CaptureProject, ExportWritesObjFbxAndDwgOfTheOpenedCapture) {
+namespace {
+
+// What one export through the command left: whether the dialog closed and
+// the texts of the message boxes it showed.
+struct ExportRun {
+  bool closed = false;
+  QStringList messages;
+};
+
+// The number after "<label>:" in the output of assimp info; -1 without one.
+int InfoCount(const QString& info, const QString& label) {
+  const QRegularExpressionMatch m =
+      QRegularExpression(QRegularExpression::escape(label) + QStringLiteral(":\\s+(\\d+)")).match(info);
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The LAS file's points as the independent reader gives them: one
+// "X Y Z R G B" line each, after its header lines.
+QStringList LasPointLines(const QString& las) {
+#if defined(DN_NODE_EXECUTABLE) && defined(DN_LAS_NODE_DEPS)
+  const std::string script = std::string(DN_SOURCE_DIR) + "/converters/tests/node/read-las.cjs";
+  const QString out = QString::fromStdString(ProgramOutput("'" + std::string(DN_NODE_EXECUTABLE) + "' '" + script +
+                                                           "' '" + DN_LAS_NODE_DEPS + "' '" + las.toStdString() + "'"));
+  QStringList points;
+  for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    if (!line.isEmpty() && !line[0].isLetter()) points << line;
+  return points;
+#else
+  Q_UNUSED(las);
+  return {};
+#endif
+}
+
+}  // namespace
+
+class CaptureExport : public CaptureProject {
+protected:
+  // File > Export Capture As, as the user goes: the command opens the
+  // dialog, the format is picked in the list, the name is typed into the
+  // field and OK is clicked. Message boxes are answered and kept.
+  ExportRun ExportAs(const QString& extension, const QString& typed) {
+    ExportRun run;
+    EXPECT_TRUE(handler->IsCommandEnabled(100067, -1));
+    handler->ExecuteCommand(100067, -1);
+    auto* dialog = window->findChild<CfcExportDialog*>();
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return run;
+    EXPECT_TRUE(dialog->isVisible());
+    int index = -1;
+    for (int i = 0; i < dialog->m_pCOFormat->count(); ++i)
+      if (dialog->m_pCOFormat->itemText(i).contains(QLatin1Char('(') + extension + QLatin1Char(')'))) index = i;
+    EXPECT_GE(index, 0) << extension.toStdString() << " is listed";
+    dialog->m_pCOFormat->setCurrentIndex(index);
+    dialog->m_pLEPath->setFocus();
+    dialog->m_pLEPath->selectAll();
+    QTest::keyClicks(dialog->m_pLEPath, typed);
+    EXPECT_EQ(dialog->m_pLEPath->text(), typed) << "the name field takes what is typed";
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        run.messages << box->text();
+        box->accept();
+      }
+    });
+    answer.start(20);
+    QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    answer.stop();
+    run.closed = !dialog->isVisible();
+    if (!run.closed) dialog->reject();
+    return run;
+  }
+};
+
+// OBJ, FBX, LAS and DWG of the opened capture, each through the program that
+// writes it, with the names typed into the dialog: the textured mesh with
+// its materials and texture images in OBJ and FBX (read back by assimp), its
+// points coloured from the textures in LAS (read back by an independent
+// reader).
+TEST_F(CaptureExport, WritesTheTexturedMeshInEveryFormat) {
   const QString programs = QCoreApplication::applicationDirPath();
   for (const char* description : {"/Dnml2Fbx.dnio", "/Dnml2Dwg.dnio"})
     ASSERT_TRUE(QFileInfo(programs + QLatin1String(description)).isFile()) << description;
   ASSERT_TRUE(Open());
-  CfcExportDialog dialog(window->GetEditorContext());
-  auto formatIndex = [&](const QString& extension) {
-    for (int i = 0; i < dialog.m_pCOFormat->count(); ++i)
-      if (dialog.m_pCOFormat->itemText(i).endsWith(QLatin1Char('(') + extension + QLatin1Char(')'))) return i;
-    return -1;
-  };
   const QString out = work.path() + QStringLiteral("/out");
   QDir().mkpath(out);
-  for (const char* extension : {"obj", "fbx", "dwg"}) {
-    const QString ext = QString::fromLatin1(extension);
-    dialog.InitFromProject();
-    const int index = formatIndex(ext);
-    ASSERT_GE(index, 0) << extension << " is offered";
-    dialog.m_pCOFormat->setCurrentIndex(index);
-    const QString target = out + QStringLiteral("/box.") + ext;
-    dialog.m_pLEPath->setText(target);
-    dialog.show();
-    dialog.accept();
-    EXPECT_FALSE(dialog.isVisible()) << extension;
-    EXPECT_TRUE(QFileInfo(target).isFile() && QFileInfo(target).size() > 0) << extension;
+  for (const char* extension : {"obj", "fbx", "las", "dwg"}) {
+    const ExportRun run = ExportAs(QString::fromLatin1(extension), out + QStringLiteral("/typed"));
+    EXPECT_TRUE(run.closed) << extension << ": " << run.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join(QLatin1Char('|')).toStdString();
+    const QFileInfo file(out + QStringLiteral("/typed.") + QLatin1String(extension));
+    EXPECT_TRUE(file.isFile() && file.size() > 0) << extension;
   }
+  const QStringList written = QDir(out).entryList(QDir::Files, QDir::Name);
+  // The OBJ's material library and the two texture images beside it (the FBX
+  // route copies the same images under the same names).
+  EXPECT_TRUE(written.contains(QStringLiteral("typed_materials.mtl"))) << written.join(' ').toStdString();
+  EXPECT_EQ(written.filter(QStringLiteral(".png")).size(), 2) << written.join(' ').toStdString();
+  const QString mtl = [&] {
+    QFile f(out + QStringLiteral("/typed_materials.mtl"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }();
+  EXPECT_EQ(mtl.count(QStringLiteral("map_Kd ")), 2) << mtl.toStdString();
+
   if (HaveProgram("assimp")) {
-    const QString info =
-        QString::fromStdString(ProgramOutput("assimp info '" + (out + QStringLiteral("/box.obj")).toStdString() + "'"));
-    // Six quads, fanned into twelve triangles.
-    const QRegularExpressionMatch faces = QRegularExpression(QStringLiteral("Faces:\\s+(\\d+)")).match(info);
-    ASSERT_TRUE(faces.hasMatch()) << info.toStdString();
-    EXPECT_EQ(faces.captured(1).toInt(), 12) << info.toStdString();
+    auto info = [&](const QString& name) {
+      return QString::fromStdString(
+          ProgramOutput("cd '" + out.toStdString() + "' && assimp info '" + name.toStdString() + "' 2>&1"));
+    };
+    // OBJ: the box's twelve triangles in one mesh per material, both
+    // materials with their texture images.
+    const QString obj = info(QStringLiteral("typed.obj"));
+    EXPECT_EQ(InfoCount(obj, QStringLiteral("Faces")), 12) << obj.toStdString();
+    EXPECT_EQ(InfoCount(obj, QStringLiteral("Meshes")), 2) << obj.toStdString();
+    EXPECT_GE(InfoCount(obj, QStringLiteral("Materials")), 2) << obj.toStdString();
+    for (const QString& texture : written.filter(QStringLiteral(".png")))
+      EXPECT_TRUE(obj.contains(QLatin1Char('\'') + texture + QLatin1Char('\''))) << texture.toStdString();
+    // FBX: the same mesh and materials beside the three cameras.
+    const QString fbx = info(QStringLiteral("typed.fbx"));
+    EXPECT_EQ(InfoCount(fbx, QStringLiteral("Faces")), 12) << fbx.toStdString();
+    EXPECT_GE(InfoCount(fbx, QStringLiteral("Meshes")), 1) << fbx.toStdString();
+    EXPECT_GE(InfoCount(fbx, QStringLiteral("Materials")), 2) << fbx.toStdString();
+    EXPECT_EQ(InfoCount(fbx, QStringLiteral("Cameras")), 3) << fbx.toStdString();
+    // Texture coordinates on every face, and textures that resolve from the
+    // output folder, in both files as assimp writes them out again.
+    for (const char* name : {"typed.obj", "typed.fbx"}) {
+      const std::string check = "cd '" + out.toStdString() + "' && assimp export '" + name + "' check.obj >/dev/null";
+      ASSERT_EQ(std::system(check.c_str()), 0) << name;
+      QFile again(out + QStringLiteral("/check.obj"));
+      ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+      const QString text = QString::fromUtf8(again.readAll());
+      const int faces = text.count(QRegularExpression(QStringLiteral("(^|\\n)f\\s")));
+      EXPECT_EQ(faces, 12) << name;
+      EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("(^|\\n)f\\s+\\d+/\\d+"))), faces) << name;
+      QFile checkMtl(out + QStringLiteral("/check.mtl"));
+      ASSERT_TRUE(checkMtl.open(QIODevice::ReadOnly));
+      const QString maps = QString::fromUtf8(checkMtl.readAll());
+      int resolved = 0;
+      for (const QRegularExpressionMatch& m : QRegularExpression(QStringLiteral("map_Kd (\\S+)")).globalMatch(maps))
+        resolved += QFileInfo(QDir(out).filePath(m.captured(1))).isFile() ? 1 : 0;
+      EXPECT_EQ(resolved, 2) << name << "\n" << maps.toStdString();
+    }
   }
-  QFile dwg(out + QStringLiteral("/box.dwg"));
+
+  // LAS: a point per triangle corner, each coloured like the texture of its
+  // face (JPEG-coded on the way: within a few levels).
+  const QStringList points = LasPointLines(out + QStringLiteral("/typed.las"));
+#if defined(DN_NODE_EXECUTABLE) && defined(DN_LAS_NODE_DEPS)
+  ASSERT_EQ(points.size(), 36);
+  int warm = 0, cool = 0;
+  for (const QString& line : points) {
+    const QStringList v = line.split(QLatin1Char(' '));
+    ASSERT_EQ(v.size(), 6) << line.toStdString();
+    const int r = v[3].toInt(), g = v[4].toInt(), b = v[5].toInt();
+    auto near = [&](QRgb c) {
+      return std::abs(r - qRed(c)) <= 6 && std::abs(g - qGreen(c)) <= 6 && std::abs(b - qBlue(c)) <= 6;
+    };
+    warm += near(kWarm) ? 1 : 0;
+    cool += near(kCool) ? 1 : 0;
+  }
+  EXPECT_EQ(warm, 18);
+  EXPECT_EQ(cool, 18);
+#endif
+
+  QFile dwg(out + QStringLiteral("/typed.dwg"));
   ASSERT_TRUE(dwg.open(QIODevice::ReadOnly));
   EXPECT_TRUE(dwg.read(4) == "AC10") << "a DWG drawing";
+
+  // A bare name is written beside the project.
+  const ExportRun bare = ExportAs(QStringLiteral("obj"), QStringLiteral("bare"));
+  EXPECT_TRUE(bare.closed) << bare.messages.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(QFileInfo(QFileInfo(project).absolutePath() + QStringLiteral("/bare.obj")).isFile());
+}
+
+// An export that cannot be written says why, writes nothing and leaves the
+// dialog open; a format whose converter is missing is listed disabled, with
+// the reason.
+TEST_F(CaptureExport, AFailedExportSaysWhy) {
+  ASSERT_TRUE(Open());
+  const QString out = work.path() + QStringLiteral("/out");
+  QDir().mkpath(out + QStringLiteral("/taken.obj"));
+  QFile plain(out + QStringLiteral("/plain"));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  const struct {
+    const char* name;
+    QString typed;
+    const char* reason;
+  } cases[] = {
+      {"missing folder", out + QStringLiteral("/no/such/box"), "does not exist"},
+      {"a folder in the way", out + QStringLiteral("/taken"), "is a folder"},
+      {"a file as the folder", out + QStringLiteral("/plain/box"), "is not a folder"},
+  };
+  for (const auto& c : cases) {
+    const ExportRun run = ExportAs(QStringLiteral("obj"), c.typed);
+    EXPECT_FALSE(run.closed) << c.name;
+    ASSERT_EQ(run.messages.size(), 1) << c.name;
+    EXPECT_TRUE(run.messages[0].contains(QLatin1String(c.reason))) << c.name << ": " << run.messages[0].toStdString();
+  }
+  EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("plain")});
+
+  // Without its converter, LAS is listed disabled and says why.
+  CfcExportDialog::SetConvertersFolder(out);
+  handler->ExecuteCommand(100067, -1);
+  auto* dialog = window->findChild<CfcExportDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  auto* model = qobject_cast<QStandardItemModel*>(dialog->m_pCOFormat->model());
+  ASSERT_NE(model, nullptr);
+  int las = -1;
+  for (int i = 0; i < model->rowCount(); ++i)
+    if (model->item(i)->text().contains(QStringLiteral("(las)"))) las = i;
+  ASSERT_GE(las, 0);
+  EXPECT_FALSE(model->item(las)->isEnabled());
+  EXPECT_TRUE(model->item(las)->text().contains(QStringLiteral("MeshToPoints is not installed")))
+      << model->item(las)->text().toStdString();
+  dialog->grab().save(QDir::currentPath() + QStringLiteral("/capture-fixture/export-dialog.png"));
+  dialog->reject();
 }
 
 // A project without a mesh: OBJ says so, writes nothing and stays open.

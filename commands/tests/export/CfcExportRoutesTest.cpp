@@ -83,8 +83,10 @@ TEST_F(ExportRoutes, EveryListedFormatIsWrittenThroughItsProgram) {
   EXPECT_TRUE(listed[0].endsWith(QStringLiteral("(dwg)"))) << listed[0].toStdString();
   EXPECT_TRUE(listed[1].endsWith(QStringLiteral("FBX (fbx)")) || listed[1].endsWith(QStringLiteral("FBX  (fbx)")))
       << listed[1].toStdString();
-  EXPECT_EQ(listed.mid(2),
-            (QStringList{QStringLiteral("OBJ (obj)"), QStringLiteral("KVR (kvr)"), QStringLiteral("LAS (las)")}));
+  // The KVR converter is not beside this program: its entry says so.
+  EXPECT_EQ(listed.mid(2), (QStringList{QStringLiteral("OBJ (obj)"),
+                                        QStringLiteral("KVR (kvr): Obj2KVR is not installed beside the program"),
+                                        QStringLiteral("LAS (las)")}));
 
   const QString out = work.path() + QStringLiteral("/out");
   QDir().mkpath(out);
