@@ -29,6 +29,7 @@ struct StripServices {
   CsgScene* scene = nullptr;
   std::function<bool()> frameBuffers;
   std::function<void(bool)> selectTool;
+  CfcThumbnailsView::KeyframeRenderer renderKeyframes;
 };
 
 StripServices& StripGlobals() {
@@ -84,6 +85,10 @@ void CfcThumbnailsView::SetToolSelector(std::function<void(bool)> selector) {
   StripGlobals().selectTool = std::move(selector);
 }
 
+void CfcThumbnailsView::SetKeyframeRenderer(KeyframeRenderer renderer) {
+  StripGlobals().renderKeyframes = std::move(renderer);
+}
+
 CsgScene* CfcThumbnailsView::Scene() const {
   if (CsgScene* scene = StripGlobals().scene) return scene;
   CfcEditorKernel* kernel = m_editor.HasWindow() ? m_editor.Kernel() : nullptr;
@@ -104,6 +109,8 @@ void CfcThumbnailsView::OnNotify(CdnNotifier* notifier) {
       m_photoList.clear();
       // Another project's shots may reuse the ids.
       ReleaseShotTextures();
+      // The emptied project's key frames are deleted.
+      if (notifier->GetSubId() == DatabaseEmptied) ReleaseKeyframeTextures();
     }
   }
 }
@@ -113,6 +120,7 @@ void CfcThumbnailsView::Layout(int widgetWidth, int widgetHeight) {
   UpdateStripHeight();
   m_stripAspect = double(m_stripWidth) / std::max(1, m_stripHeight);
   (void)widgetHeight;
+  MeasureCreateButtons();
   LayoutRow();
   ClampRowScroll();
   const int view = GetRowViewWidth();
@@ -316,7 +324,70 @@ void CfcThumbnailsView::RebuildKeyframeSlots() {
     m_nextKeyName += 3;
   }
   if (m_keySlots.empty()) m_pressedName = -1;
+  // Pictures of key frames that are gone (their address may come back).
+  for (auto it = m_keyFrameImages.begin(); it != m_keyFrameImages.end();) {
+    const bool kept = std::any_of(m_keySlots.begin(), m_keySlots.end(),
+                                  [&](const KeyframeSlot& slot) { return slot.keyFrame == it->first; });
+    if (kept) {
+      ++it;
+      continue;
+    }
+    if (const auto texture = m_keyTextures.find(it->first); texture != m_keyTextures.end()) {
+      m_staleTextures.push_back(texture->second);
+      m_keyTextures.erase(texture);
+    }
+    it = m_keyFrameImages.erase(it);
+  }
+  MeasureCreateButtons();
   ClampKeyframeScroll(false);
+}
+
+void CfcThumbnailsView::SetKeyFrameImage(CdnKeyFrame* keyFrame, const QImage& image) {
+  m_keyFrameImages[keyFrame] = image;
+  if (const auto texture = m_keyTextures.find(keyFrame); texture != m_keyTextures.end()) {
+    m_staleTextures.push_back(texture->second);
+    m_keyTextures.erase(texture);
+  }
+}
+
+bool CfcThumbnailsView::RenderKeyframeThumbnail(CdnKeyFrame* keyFrame) {
+  StopTimer(kHoldTimer);
+  StopTimer(kFadeTimer);
+  m_messageAlpha = 0;
+  const KeyframeRenderer& render = StripGlobals().renderKeyframes;
+  return keyFrame && render && render(m_editor, keyFrame, 62, m_keyBandHeight != 0 ? m_keyBandHeight : 50);
+}
+
+bool CfcThumbnailsView::RenderAllKeyframeThumbnails() {
+  if (IfcKeyFrameTimeline::Get()->GetKeys().empty()) return true;
+  StopTimer(kHoldTimer);
+  StopTimer(kFadeTimer);
+  m_messageAlpha = 0;
+  const KeyframeRenderer& render = StripGlobals().renderKeyframes;
+  return render && render(m_editor, nullptr, 62, m_keyBandHeight != 0 ? m_keyBandHeight : 50);
+}
+
+void CfcThumbnailsView::RefreshKeyframe(CdnKeyFrame* keyFrame) {
+  if (!keyFrame) return;
+  RenderKeyframeThumbnail(keyFrame);
+  RebuildKeyframeSlots();
+}
+
+void CfcThumbnailsView::ReleaseKeyframeTextures() {
+  for (const auto& [keyFrame, texture] : m_keyTextures)
+    m_staleTextures.push_back(texture);
+  m_keyTextures.clear();
+  m_keyFrameImages.clear();
+  m_keySlots.clear();
+  m_nextKeyName = kFirstKeyName;
+}
+
+void CfcThumbnailsView::SetPlayTimeFollow(double ms) {
+  SetPlayTime(ms);
+  if (m_playCursorX < 14 || m_playCursorX > m_stripWidth - 14) {
+    m_keyOffset += 14 - m_playCursorX;
+    ClampKeyframeScroll(false);
+  }
 }
 
 void CfcThumbnailsView::ScrollKeyframes(int dx) {

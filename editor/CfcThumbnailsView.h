@@ -89,6 +89,13 @@ public:
   // Selects the animation path tool (true) or the default editing tool
   // (false); installed by the program.
   static void SetToolSelector(std::function<void(bool animationPath)> selector);
+  // Renders the key frames' pictures (only the given one; null: every key
+  // frame) at width x height and hands each to the active view's strip
+  // (SetKeyFrameImage); false on failure. Installed by the program (the
+  // offscreen frame renderer lives above the editor); none by default.
+  using KeyframeRenderer =
+      std::function<bool(const CfcEditorContext& editor, CdnKeyFrame* only, int width, int height)>;
+  static void SetKeyframeRenderer(KeyframeRenderer renderer);
 
   void SetView(Cfc3DView* view) { m_view = view; }
   // The widget size of the next paint: recomputes the strip's size, aspect
@@ -166,7 +173,11 @@ public:
   void ScrollKeyframes(int dx);
   void ClampKeyframeScroll(bool toEnd);
   int GetKeyframeOffset() const { return m_keyOffset; }
-  void SetCreateButtonWidth(int width) { m_createButtonWidth = width; }
+  // Width of the "Create frame" / "from current view" button, measured in
+  // the view's font (the key-frame row's length counts it).
+  int GetCreateButtonWidth() const { return m_createButtonWidth; }
+  // Width of the "Create default" / "animation path" button.
+  int GetDefaultButtonWidth() const { return m_defaultButtonWidth; }
   const std::vector<KeyframeSlot>& GetKeyframeSlots() const { return m_keySlots; }
   bool IsKeyframeImageName(int name) const;
   bool IsKeyframeDurationName(int name) const;
@@ -175,9 +186,10 @@ public:
   // The selected key frame by its image name (-1: none).
   void SetSelectedKeyName(int name) { m_selectedKeyName = name; }
   CdnKeyFrame* GetSelectedKeyframe() const;
-  // The rendered picture of a key frame (the movie renderer's thumbnail
-  // run); a null image when there is none.
-  void SetKeyFrameImage(CdnKeyFrame* keyFrame, const QImage& image) { m_keyFrameImages[keyFrame] = image; }
+  // The rendered picture of a key frame (the key-frame renderer's run, top
+  // row first); a null image when there is none. The next paint makes it
+  // the key frame's texture.
+  void SetKeyFrameImage(CdnKeyFrame* keyFrame, const QImage& image);
   QImage GetKeyFrameImage(CdnKeyFrame* keyFrame) const {
     const auto it = m_keyFrameImages.find(keyFrame);
     return it == m_keyFrameImages.end() ? QImage() : it->second;
@@ -190,11 +202,27 @@ public:
   void HoverKeyframe(int index);
   int GetHoveredKeyframeIndex(bool withDeleteButton) const;
   int GetSelectedKeyframeIndex() const;
+  // Asks the key-frame renderer for the key frame's picture at 62 x the
+  // band height (50 while hidden); the message is hidden first.
+  bool RenderKeyframeThumbnail(CdnKeyFrame* keyFrame);
+  // The same for every key frame; true at once without key frames.
+  bool RenderAllKeyframeThumbnails();
+  // A new or changed key frame: its picture, then the slots.
+  void RefreshKeyframe(CdnKeyFrame* keyFrame);
+  // Forgets every key frame's picture and slot (the textures go at the next
+  // paint).
+  void ReleaseKeyframeTextures();
   void SetPlayTime(double ms) {
     m_playTime = ms;
     m_playCursorShown = true;
   }
+  // As SetPlayTime; the row then scrolls so that the cursor last drawn
+  // stays within the band.
+  void SetPlayTimeFollow(double ms);
   void HidePlayCursor() { m_playCursorShown = false; }
+  bool IsPlayCursorShown() const { return m_playCursorShown; }
+  // x of the play cursor at its last paint.
+  int GetPlayCursorX() const { return m_playCursorX; }
   // A duration box's text: seconds with up to six significant digits and
   // "s" ("1.5s", "2s").
   static QString DurationText(double durationMs);
@@ -218,13 +246,23 @@ private:
   void DrawShotRow(bool pick);
   void DrawShot(CdnShot* shot, int x0, bool pick);
   // The photo's texture from its arrived thumbnail; 0 until then (the
-  // decode is asked for).
-  std::uint32_t MakeShotTexture(CdnShot* shot);
+  // decode is asked for; awaiting is set) or without a picture.
+  std::uint32_t MakeShotTexture(CdnShot* shot, bool* awaiting);
   // Keeps the photo's texture and registers it in the shot-texture table,
   // where it stands in for the photo until the full image is loaded.
   void KeepShotTexture(int shotId, std::uint32_t texture);
   void DrawScrollControls(bool pick);
   void DrawKeyframeBand(bool pick);
+  // One of the two-line create buttons after (or, without key frames,
+  // before) the key frames, its icon above the text.
+  void DrawCreateButton(int name, int x, const QString& first, const QString& second, const QImage& icon, bool pick);
+  // Measures the create buttons in the view's font.
+  void MeasureCreateButtons();
+  // The key frame's texture from its picture, the no-icon texture without
+  // one; old textures are deleted here (the view's context is current).
+  std::uint32_t KeyframeTexture(CdnKeyFrame* keyFrame);
+  std::uint32_t NoIconTexture();
+  void DeleteStaleTextures();
   void DrawMessage(int widgetWidth, int widgetHeight);
   int HeaderLabelWidth() const;
   CdnDatabase* Database() const;
@@ -259,10 +297,13 @@ private:
   int m_stripWidth = 1, m_stripHeight = 1;
   std::vector<KeyframeSlot> m_keySlots;
   std::map<CdnKeyFrame*, QImage> m_keyFrameImages;
+  std::map<CdnKeyFrame*, std::uint32_t> m_keyTextures;
+  std::vector<std::uint32_t> m_staleTextures;
   int m_nextKeyName = kFirstKeyName;
   int m_selectedKeyName = 0;
   int m_keyOffset = 0;
   int m_createButtonWidth = 1;
+  int m_defaultButtonWidth = 1;
   int m_hintShot = -1;
   int m_messageAlpha = 0;
   QString m_messageText, m_messageDetail;

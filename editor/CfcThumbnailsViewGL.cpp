@@ -13,6 +13,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcThumbnailDecoder.h"
 #include "editor/IfcEditorTools.h"
+#include "editor/IfcKeyFrameTimeline.h"
 #include "framework/CdnToolController.h"
 #include "framework/CdnTool.h"
 #include "imaging/model/CdnImage.h"
@@ -22,6 +23,7 @@
 #include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
 #include <GL/gl.h>
@@ -36,19 +38,99 @@ inline namespace editor {
 
 namespace {
 
-// An icon flipped to read upright in the strip's y-up projection.
-QImage StripIcon(const QString& resource) {
-  return QImage(resource).convertToFormat(QImage::Format_RGBA8888).mirrored(false, true);
+// An icon flipped to read upright in the strip's y-up projection; scaled to
+// size x size pixels when size is given.
+QImage StripIcon(const QString& resource, int size = 0) {
+  QImage image(resource);
+  if (size > 0 && !image.isNull()) image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return image.convertToFormat(QImage::Format_RGBA8888).mirrored(false, true);
 }
 
-// The icon at its own size, blended, its bottom-left corner at (x, y).
-void DrawStripIcon(const QImage& icon, double x, double y) {
+// The strip's pictures, loaded once. The key-frame buttons of the header
+// are shown 16 pixels high (the bar is 20) and the delete button of a key
+// frame's image 12.
+struct StripIcons {
+  QImage lock, pending, create, createDefault, edit, remove, removeSmall, next;
+  QImage noIcon;  // top row first, for a texture
+};
+
+const StripIcons& Icons() {
+  static const StripIcons icons = [] {
+    StripIcons set;
+    set.lock = StripIcon(QStringLiteral(":/ui/Normal State/Photo_Lock.png"));
+    set.pending = StripIcon(QStringLiteral(":/ui/ui_pending.png"));
+    set.create = StripIcon(QStringLiteral(":/ui/ui_aniCreate.png"), 16);
+    set.createDefault = StripIcon(QStringLiteral(":/ui/ui_aniCreateDef.png"), 16);
+    set.edit = StripIcon(QStringLiteral(":/ui/ui_aniEdit.png"), 16);
+    set.remove = StripIcon(QStringLiteral(":/ui/ui_aniDelete.png"), 16);
+    set.removeSmall = StripIcon(QStringLiteral(":/ui/ui_aniDelete.png"), 12);
+    set.next = StripIcon(QStringLiteral(":/ui/ui_aniNext.png"));
+    set.noIcon = QImage(QStringLiteral(":/ui/noIcon.png"));
+    return set;
+  }();
+  return icons;
+}
+
+// The icon at its own size, blended and tinted by the colour (white: as
+// drawn), its bottom-left corner at (x, y). The raster position is moved
+// there from a point inside the strip, so that an icon partly out of the
+// strip is still drawn.
+void DrawStripIcon(const QImage& icon, double x, double y, GLubyte r = 255, GLubyte g = 255, GLubyte b = 255,
+                   GLubyte a = 255) {
   if (icon.isNull()) return;
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glRasterPos2d(x, y);
+  glRasterPos3d(0.5, 0.5, -0.5);
+  glBitmap(0, 0, 0, 0, GLfloat(x - 0.5), GLfloat(y - 0.5), nullptr);
+  const bool tinted = r != 255 || g != 255 || b != 255 || a != 255;
+  if (tinted) {
+    glPixelTransferf(GL_RED_SCALE, r / 255.0f);
+    glPixelTransferf(GL_GREEN_SCALE, g / 255.0f);
+    glPixelTransferf(GL_BLUE_SCALE, b / 255.0f);
+    glPixelTransferf(GL_ALPHA_SCALE, a / 255.0f);
+  }
   glDrawPixels(icon.width(), icon.height(), GL_RGBA, GL_UNSIGNED_BYTE, icon.constBits());
+  if (tinted)
+    for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE})
+      glPixelTransferf(scale, 1.0f);
 }
+
+// A texture of the image (top row first), drawn upright with texture
+// coordinates (0, 0) at the bottom left; 0 for a null image.
+GLuint StripTexture(const QImage& image) {
+  if (image.isNull()) return 0;
+  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888).mirrored(false, true);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  if (!texture) return 0;
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.constBits());
+  glPopClientAttrib();
+  return texture;
+}
+
+// The texture over (x, y, w, h), modulated by the current colour.
+void StripTexturedRect(GLuint texture, double x, double y, double w, double h) {
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glBegin(GL_QUADS);
+  glTexCoord2d(0, 0), glVertex2d(x, y);
+  glTexCoord2d(0, 1), glVertex2d(x, y + h);
+  glTexCoord2d(1, 1), glVertex2d(x + w, y + h);
+  glTexCoord2d(1, 0), glVertex2d(x + w, y);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+}
+
+constexpr std::uint8_t kStripTextBgr[3] = {155, 146, 140};
 
 // The corners (x, y), (x, y + h), (x + w, y + h), (x + w, y): filled, or
 // as a line loop.
@@ -106,7 +188,8 @@ CdnImage* CfcThumbnailsView::GetShotThumbnailImage(CdnShot* shot) {
   return store->GetImage(*shot);
 }
 
-std::uint32_t CfcThumbnailsView::MakeShotTexture(CdnShot* shot) {
+std::uint32_t CfcThumbnailsView::MakeShotTexture(CdnShot* shot, bool* awaiting) {
+  *awaiting = false;
   const int id = shot->GetId();
   CdnImageSequence* sequence = shot->GetImageSequence();
   const bool cubic = dynamic_cast<CdnCubicShot*>(shot) != nullptr;
@@ -131,6 +214,7 @@ std::uint32_t CfcThumbnailsView::MakeShotTexture(CdnShot* shot) {
       source.deinterlace = shot->GetInterlaceMode();
     }
     m_decoder->Request(id, identity, source);
+    *awaiting = true;
     return 0;
   }
   // A thumbnail made from the photo was written as the store's PNG by the
@@ -138,7 +222,10 @@ std::uint32_t CfcThumbnailsView::MakeShotTexture(CdnShot* shot) {
   // address but reads it again only for a bind at another size limit, which
   // the strip never asks for).
   const std::unique_ptr<CdnImage> image = m_decoder->TakeImage(id, nullptr);
-  if (!image) return 0;
+  if (!image) {
+    *awaiting = !m_decoder->IsDone(id);
+    return 0;
+  }
   texture = m_view->CreateTextureFromImage(image.get(), 0, 0, 256);
   KeepShotTexture(id, texture);
   return texture;
@@ -184,6 +271,8 @@ int CfcThumbnailsView::Paint(int width, int height, int x, int y, std::vector<in
   m_widgetHeight = height;
   m_stripWidth = std::max(1, width);
   UpdateStripHeight();
+  MeasureCreateButtons();
+  if (!pick) DeleteStaleTextures();
   GLint stripViewport[4] = {0, 0, m_stripWidth, m_stripHeight};
   glViewport(0, 0, m_stripWidth, m_stripHeight);
   m_stripAspect = double(m_stripWidth) / m_stripHeight;
@@ -260,11 +349,12 @@ void CfcThumbnailsView::DrawHeader(bool pick) {
   const int r = m_scrollBarHeight + 2 + 8 + m_thumbHeight + 1;
   const int c = m_expanded ? r + m_keyBandHeight : 1;
   const int tw = HeaderLabelWidth();
+  const bool band = m_expanded && IsKeyframeBandShown();
   if (pick) {
     StripName(kHeaderBar, 0, c, w, 20);
     if (m_expanded) {
       StripName(kAnimationLabel, 0, c, tw + 26, 21);
-      if (IsKeyframeBandShown()) {
+      if (band) {
         StripName(kPlayStop, tw + 26, c, 21, 20);
         StripName(kKeyBand, 0, r, w, m_keyBandHeight);
         StripName(kCreateKey, tw + 47, c, 29, 20);
@@ -288,29 +378,93 @@ void CfcThumbnailsView::DrawHeader(bool pick) {
   glColor4ub(0, 0, 0, 240);
   glVertex2d(w, c);
   glEnd();
-  if (m_expanded) {
-    glColor3ub(143, 143, 143);
-    for (int dx : {-8, 0, 8})
-      StripRect(w / 2 + dx, c + 9, 4, 4);
-    const int p = m_pressedName == kAnimationLabel ? 1 : 0;
-    if (m_view) {
-      const std::uint8_t grey[3] = {155, 146, 140};
-      m_view->SetDrawColourBytes(grey);
-      m_view->DrawTextAt(18 + p, m_widgetHeight - 6 - (r + m_keyBandHeight + 1) + p, "Animation Path");
-    }
-    glColor3ub(255, 255, 255);
-    glBegin(GL_TRIANGLES);
-    if (IsKeyframeBandShown()) {
-      glVertex2d(4, c + 14), glVertex2d(14, c + 14), glVertex2d(9, c + 8);
-    } else {
-      glVertex2d(7 + p, c + 6 - p), glVertex2d(7 + p, c + 16 - p), glVertex2d(13 + p, c + 11 - p);
-    }
-    glEnd();
-  } else {
+  glShadeModel(GL_FLAT);
+  if (!m_expanded) {
     glColor3ub(255, 255, 255);
     glBegin(GL_TRIANGLES);
     glVertex2d(w / 2, c + 14), glVertex2d(w / 2 - 5, c + 8), glVertex2d(w / 2 + 5, c + 8);
     glEnd();
+    return;
+  }
+  // The grip in the middle of the bar.
+  glColor3ub(143, 143, 143);
+  for (int dx : {-8, 0, 8})
+    StripRect(w / 2 + dx, c + 9, 4, 4);
+  glColor3ub(92, 92, 92);
+  glBegin(GL_POINTS);
+  for (int dx : {-8, 0, 8})
+    glVertex2d(w / 2 + dx + 4.5, c + 8.5), glVertex2d(w / 2 + dx - 0.5, c + 13.5);
+  glEnd();
+  const int p = m_pressedName == kAnimationLabel ? 1 : 0;
+  const bool labelHot = m_hoverName == kAnimationLabel;
+  if (m_view) {
+    m_view->SetDrawColourBytes(kStripTextBgr);
+    const QFont font = m_view->font();
+    m_view->DrawWindowText(18 + p, c + 7 - p, QStringLiteral("Animation Path"), &font);
+  }
+  glColor3ub(255, 255, 255);
+  if (band) {
+    // Disclosure triangle pointing down.
+    glBegin(GL_TRIANGLES);
+    glVertex2d(4 + p, c + 14 - p), glVertex2d(14 + p, c + 14 - p), glVertex2d(9 + p, c + 8 - p);
+    glEnd();
+    glColor4ub(153, 153, 153, 240);
+    StripLine(tw + 26, c + 2, tw + 26, c + 20);
+    const bool selected = GetSelectedKeyframe() != nullptr;
+    // The play button: a square (stop) while the path plays.
+    const int pp = m_pressedName == kPlayStop ? 1 : 0;
+    const double px = tw + 36.5 + pp, py = c + 10.5 - pp;
+    glColor3ub(255, 255, 255);
+    if (IfcKeyFrameTimeline::Get()->IsPlaying()) {
+      StripRect(px - 4, py - 4, 8, 8);
+    } else {
+      glBegin(GL_TRIANGLES);
+      glVertex2d(px - 3, py - 5), glVertex2d(px - 3, py + 5), glVertex2d(px + 5, py);
+      glEnd();
+    }
+    struct Button {
+      int name, x, width;
+      const QImage* icon;
+      int iconX;
+      bool needsSelection;
+    } const buttons[] = {
+        {kPlayStop, tw + 26, 21, nullptr, 0, false},
+        {kCreateKey, tw + 47, 29, &Icons().create, tw + 54, false},
+        {kUpdateKey, tw + 76, 21, &Icons().edit, tw + 79, true},
+        {kDeleteKey, tw + 97, 20, &Icons().remove, tw + 99, true},
+    };
+    for (const Button& button : buttons) {
+      const bool usable = !button.needsSelection || selected;
+      if (button.icon) {
+        const int bp = m_pressedName == button.name && usable ? 1 : 0;
+        const double iy = c + (20 - button.icon->height()) / 2.0 + 0.5;
+        if (usable)
+          DrawStripIcon(*button.icon, button.iconX + bp, iy - bp);
+        else
+          DrawStripIcon(*button.icon, button.iconX, iy, 240, 240, 240, 50);
+      }
+      if (m_hoverName == button.name && usable) {
+        glColor3ub(140, 146, 155);
+        StripOutline(button.x, c + 1, button.width, 20);
+      } else {
+        glColor3ub(80, 80, 80);
+        StripLine(button.x + button.width, c + 2, button.x + button.width, c + 20);
+      }
+    }
+  } else {
+    glBegin(GL_TRIANGLES);
+    glVertex2d(7 + p, c + 6 - p), glVertex2d(7 + p, c + 16 - p), glVertex2d(13 + p, c + 11 - p);
+    glEnd();
+    if (!labelHot) {
+      glColor3ub(80, 80, 80);
+      StripLine(tw + 27, c + 2, tw + 27, c + 20);
+      glColor3ub(0, 0, 0);
+      StripLine(tw + 26, c + 2, tw + 26, c + 20);
+    }
+  }
+  if (labelHot) {
+    glColor3ub(140, 146, 155);
+    StripOutline(0, c + 1, tw + 26, 20);
   }
 }
 
@@ -345,11 +499,12 @@ void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
   }
   glDisable(GL_LINE_SMOOTH);
   std::uint32_t texture = 0;
+  bool awaiting = false;
   const auto known = m_shotTextures.find(id);
   if (known != m_shotTextures.end() && m_view && m_view->IsTexture(known->second)) {
     texture = known->second;
   } else if (m_view) {
-    texture = MakeShotTexture(shot);
+    texture = MakeShotTexture(shot, &awaiting);
   }
   const bool valid = shot->GetCamera().IsValid();
   const bool selected = IsShotSelected(id);
@@ -406,8 +561,12 @@ void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
     glTexCoord2d(1, 0), glVertex2d(x0 + 4 + w, y0 + 4);
     glEnd();
     glDisable(GL_TEXTURE_2D);
+  } else if (const std::uint32_t noIcon = awaiting ? 0 : NoIconTexture()) {
+    // A photo without a picture.
+    glColor3ub(shade, shade, shade);
+    StripTexturedRect(noIcon, x0 + 4, y0 + 4, w, h);
   } else {
-    // No picture, or not decoded yet: a plain grey field.
+    // The thumbnail is on its way: a plain grey field until it arrives.
     const GLubyte grey = GLubyte(valid ? 128 : 50);
     glColor3ub(grey, grey, grey);
     StripRect(x0 + 4, y0 + 4, w, h);
@@ -440,7 +599,7 @@ void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
   if (valid && m_view && m_view->IsOnShot()) {
     const CsgCamera* camera = m_view->GetShotCamera();
     if (camera && camera->GetShotId() == id) {
-      static const QImage lockIcon = StripIcon(QStringLiteral(":/ui/Normal State/Photo_Lock.png"));
+      const QImage& lockIcon = Icons().lock;
       DrawStripIcon(lockIcon, x0 + 5 + w - lockIcon.width(), y0 + 3);
     }
   }
@@ -482,7 +641,7 @@ void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
   }
   if (shot->IsPending()) {
     // The pending icon, its top-right corner at the image's.
-    static const QImage pendingIcon = StripIcon(QStringLiteral(":/ui/ui_pending.png"));
+    const QImage& pendingIcon = Icons().pending;
     DrawStripIcon(pendingIcon, x0 + 4 + w - pendingIcon.width(), y0 + 4 + h - pendingIcon.height());
   }
 }
@@ -568,55 +727,183 @@ void CfcThumbnailsView::DrawScrollControls(bool pick) {
   }
 }
 
+void CfcThumbnailsView::MeasureCreateButtons() {
+  if (!qGuiApp) return;
+  const QFontMetrics metrics(m_view ? m_view->font() : QGuiApplication::font());
+  const QRect box(0, 0, 95, 50);
+  const auto wider = [&](const QString& first, const QString& second) {
+    return std::max(metrics.boundingRect(box, Qt::AlignCenter, first).width(),
+                    metrics.boundingRect(box, Qt::AlignCenter, second).width());
+  };
+  m_createButtonWidth = wider(QStringLiteral("Create frame"), QStringLiteral("from current view")) + 4;
+  m_defaultButtonWidth = wider(QStringLiteral("Create default"), QStringLiteral("animation path")) + 4;
+}
+
+std::uint32_t CfcThumbnailsView::NoIconTexture() {
+  if (!m_noIconTexture || !glIsTexture(m_noIconTexture)) m_noIconTexture = StripTexture(Icons().noIcon);
+  return m_noIconTexture;
+}
+
+std::uint32_t CfcThumbnailsView::KeyframeTexture(CdnKeyFrame* keyFrame) {
+  const auto known = m_keyTextures.find(keyFrame);
+  if (known != m_keyTextures.end() && glIsTexture(known->second)) return known->second;
+  const auto image = m_keyFrameImages.find(keyFrame);
+  std::uint32_t texture = 0;
+  if (image != m_keyFrameImages.end() && !image->second.isNull()) texture = StripTexture(image->second);
+  if (!texture) return NoIconTexture();
+  m_keyTextures[keyFrame] = texture;
+  return texture;
+}
+
+void CfcThumbnailsView::DeleteStaleTextures() {
+  for (const std::uint32_t texture : m_staleTextures)
+    if (texture && texture != m_noIconTexture && glIsTexture(texture)) {
+      const GLuint name = texture;
+      glDeleteTextures(1, &name);
+    }
+  m_staleTextures.clear();
+}
+
+void CfcThumbnailsView::DrawCreateButton(int name, int x, const QString& first, const QString& second,
+                                         const QImage& icon, bool pick) {
+  const int r = m_scrollBarHeight + 2 + 8 + m_thumbHeight + 1;
+  const int m = r + 5, o = r + m_keyBandHeight - 2, ih = o - m - 1;
+  const int width = name == kCreateDefaultPath ? m_defaultButtonWidth : m_createButtonWidth;
+  if (pick) {
+    StripName(name, x, m, width, ih);
+    return;
+  }
+  const int p = m_pressedName == name ? 1 : 0;
+  DrawStripIcon(icon, x + (width - icon.width()) / 2 + p, o - 1 - icon.height() - p);
+  if (m_view) {
+    const QFont font = m_view->font();
+    const QFontMetrics metrics(font);
+    m_view->SetDrawColourBytes(kStripTextBgr);
+    double baseline = o - 2 - icon.height() - metrics.ascent();
+    for (const QString& line : {first, second}) {
+      m_view->DrawWindowText(x + (width - metrics.horizontalAdvance(line)) / 2 + p, baseline - p, line, &font);
+      baseline -= metrics.height();
+    }
+  }
+  if (m_hoverName == name) {
+    glColor3ub(140, 146, 155);
+    StripOutline(x, m - 2, width, ih + 2);
+  }
+}
+
 void CfcThumbnailsView::DrawKeyframeBand(bool pick) {
   if (!IsKeyframeBandShown()) return;
   const int r = m_scrollBarHeight + 2 + 8 + m_thumbHeight + 1;
   const int m = r + 5, o = r + m_keyBandHeight - 2, ih = o - m - 1;
   const int w = m_stripWidth;
-  for (std::size_t k = 0; k < m_keySlots.size(); ++k) {
-    const KeyframeSlot& slot = m_keySlots[k];
-    const int p = m_keyOffset + 104 * int(k);
+  const int n = int(m_keySlots.size());
+  const StripIcons& icons = Icons();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glShadeModel(GL_FLAT);
+  for (int k = 0; k < n; ++k) {
+    const KeyframeSlot& slot = m_keySlots[std::size_t(k)];
+    const int p = m_keyOffset + 104 * k;
     const bool hovered = m_hoverName == slot.name || m_hoverName == slot.deleteName;
+    const bool last = k + 1 == n;
     if (pick) {
       StripName(slot.name, p + 2, m, 62, ih);
       if (hovered) StripName(slot.deleteName, p + 52, m + ih - 12, 12, 12);
-      if (k + 1 < m_keySlots.size()) StripName(slot.durationName, p + 69, m + 4, 32, 19);
+      if (!last) StripName(slot.durationName, p + 69, m + 4, 32, 19);
       continue;
     }
-    glColor3ub(155, 250, 120);
-    StripRect(p + 2, m, 62, ih);
+    // The key frame's picture.
+    glDisable(GL_BLEND);
+    if (const std::uint32_t texture = KeyframeTexture(slot.keyFrame)) {
+      glColor3ub(255, 255, 255);
+      StripTexturedRect(texture, p + 2, m, 62, ih);
+    } else {
+      glColor3ub(155, 250, 120);
+      StripRect(p + 2, m, 62, ih);
+    }
+    glEnable(GL_BLEND);
     const bool lit = m_pressedName == slot.name || m_selectedKeyName == slot.name;
-    glColor3ub(lit ? 0 : hovered ? 255 : 0, lit ? 203 : hovered ? 255 : 0, lit ? 203 : hovered ? 255 : 0);
+    if (lit)
+      glColor3ub(0, 203, 203);
+    else if (hovered)
+      glColor3ub(255, 255, 255);
+    else
+      glColor3ub(0, 0, 0);
     StripOutline(p + 2, m, 63, ih + 1);
-    if (k + 1 < m_keySlots.size()) {
+    if (hovered) {
+      // The delete button in the picture's top-right corner.
+      const bool onButton = m_hoverName == slot.deleteName;
+      glColor4ub(255, 255, 255, onButton ? 200 : 100);
+      StripRect(p + 51, m + ih - 13, 13, 13);
+      const int dp = m_pressedName == slot.deleteName ? 1 : 0;
+      DrawStripIcon(icons.removeSmall, p + 52, m + ih - 12 - dp, 255, 255, 255, onButton ? 255 : 160);
+    }
+    if (!last) {
+      DrawStripIcon(icons.next, p + 86 - icons.next.width() / 2, m + 25);
       glColor3ub(51, 51, 51);
       StripRect(p + 69, m + 4, 32, 19);
       const bool pressed = m_pressedName == slot.durationName, hot = m_hoverName == slot.durationName;
-      glColor3ub(pressed ? 0 : hot ? 255 : 0, pressed ? 203 : hot ? 255 : 0, pressed ? 203 : hot ? 255 : 0);
+      if (pressed)
+        glColor3ub(0, 203, 203);
+      else if (hot)
+        glColor3ub(255, 255, 255);
+      else
+        glColor3ub(0, 0, 0);
       StripOutline(p + 69, m + 4, 33, 20);
       if (m_view) {
         const QString text = DurationText(slot.duration);
-        const int tw = QFontMetrics(m_view->font()).horizontalAdvance(text);
-        const std::uint8_t grey[3] = {155, 146, 140};
-        m_view->SetDrawColourBytes(grey);
-        m_view->DrawTextAt(p + 69 + (32 - tw) / 2 + (pressed ? 1 : 0), m_widgetHeight - (m + 9) + (pressed ? 1 : 0),
-                           CdnString(text));
+        const QFont font = m_view->font();
+        const QFontMetrics metrics(font);
+        const int dp = pressed ? 1 : 0;
+        const double baseline = m + 4 + 9.5 - (metrics.ascent() - metrics.descent()) / 2.0;
+        m_view->SetDrawColourBytes(kStripTextBgr);
+        m_view->DrawWindowText(p + 69 + (32 - metrics.horizontalAdvance(text)) / 2 + dp, baseline - dp, text, &font);
       }
     }
+    // The play cursor within this key frame's stretch.
+    if (m_playCursorShown && slot.duration > 0 && m_playTime >= slot.timeMs &&
+        m_playTime < slot.timeMs + slot.duration) {
+      m_playCursorX = p - int((m_playTime - slot.timeMs) * -104 / slot.duration) + 2;
+      const int x = m_playCursorX;
+      glColor3ub(255, 255, 255);
+      for (int dx = -2; dx <= 0; ++dx)
+        StripLine(x + dx, m, x + dx, o);
+      glColor3ub(155, 155, 155);
+      StripLine(x + 1, m, x + 1, o);
+    }
   }
+  // The create buttons: after the last key frame, or the default path's
+  // button first when there is none.
+  if (n == 0) {
+    DrawCreateButton(kCreateDefaultPath, 14, QStringLiteral("Create default"), QStringLiteral("animation path"),
+                     icons.createDefault, pick);
+    DrawCreateButton(kCreateFromView, m_keyOffset + m_defaultButtonWidth - 4 + 18, QStringLiteral("Create frame"),
+                     QStringLiteral("from current view"), icons.create, pick);
+  } else {
+    DrawCreateButton(kCreateFromView, m_keyOffset + (n - 1) * 104 + 76, QStringLiteral("Create frame"),
+                     QStringLiteral("from current view"), icons.create, pick);
+  }
+  // The band's scroll arrows over whatever scrolled under them.
   if (pick) {
-    const int createX = m_keySlots.empty() ? m_keyOffset + 18 : m_keyOffset + (int(m_keySlots.size()) - 1) * 104 + 76;
-    if (m_keySlots.empty()) StripName(kCreateDefaultPath, 14, m, 95, ih);
-    StripName(kCreateFromView, createX, m, m_createButtonWidth, ih);
     StripName(kKeyLeftArrow, 0, m - 4, 11, m_keyBandHeight - 1);
     StripName(kKeyRightArrow, w - 11, m - 4, 11, m_keyBandHeight - 1);
     return;
   }
+  const int mid = m - 4 + (m_keyBandHeight - 1) / 2;
   for (const bool left : {true, false}) {
     const int name = left ? kKeyLeftArrow : kKeyRightArrow;
     const GLubyte grey = m_hoverName == name ? 90 : 64;
     glColor3ub(grey, grey, grey);
     StripRect(left ? 0 : w - 11, m - 4, 11, m_keyBandHeight - 1);
+    const int shift = m_pressedName == name ? 1 : 0;
+    glColor3ub(255, 255, 255);
+    glBegin(GL_TRIANGLES);
+    if (left) {
+      glVertex2d(2 - shift, mid), glVertex2d(8 - shift, mid + 5), glVertex2d(8 - shift, mid - 5);
+    } else {
+      glVertex2d(w - 2 + shift, mid), glVertex2d(w - 8 + shift, mid - 5), glVertex2d(w - 8 + shift, mid + 5);
+    }
+    glEnd();
   }
   glColor3ub(0, 0, 0);
   StripLine(12, m - 4, 12, o);

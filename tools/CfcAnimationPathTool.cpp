@@ -141,8 +141,17 @@ bool CfcAnimationPathTool::AppendKeyFrame(CsgCamera* camera) {
   const Vec position = keyFrame->position;
   animation->AddKeyFrame(keyFrame);
   AddPoint(CsgIntersectionElement(position));
-  if (!camera)
-    if (CfcThumbnailsView* strip = PathStrip()) strip->SelectKeyframe(animation->FindKeyFrameAt(time));
+  if (CfcThumbnailsView* strip = PathStrip()) {
+    CdnKeyFrame* added = animation->FindKeyFrameAt(time);
+    // A key frame from the view gets its picture and is selected; those of
+    // the default path are pictured together by the caller.
+    if (camera) {
+      strip->RebuildKeyframeSlots();
+    } else {
+      strip->RefreshKeyframe(added);
+      strip->SelectKeyframe(added);
+    }
+  }
   return true;
 }
 
@@ -153,7 +162,11 @@ bool CfcAnimationPathTool::InsertKeyFrameAfter(double time, CsgCamera* camera) {
   if (!keyFrame) return false;
   const double at = keyFrame->time;
   animation->InsertKeyFrame(keyFrame);
-  if (CfcThumbnailsView* strip = PathStrip()) strip->SelectKeyframe(animation->FindKeyFrameAt(at));
+  if (CfcThumbnailsView* strip = PathStrip()) {
+    CdnKeyFrame* inserted = animation->FindKeyFrameAt(at);
+    strip->RefreshKeyframe(inserted);
+    strip->SelectKeyframe(inserted);
+  }
   ReloadPoints();
   return true;
 }
@@ -179,7 +192,10 @@ bool CfcAnimationPathTool::UpdateSelectedKeyFrame() {
   if (!source) return false;
   animation->UpdateKeyFrame(target, source);
   delete source;
-  if (strip) strip->SelectKeyframe(target);
+  if (strip) {
+    strip->RefreshKeyframe(target);
+    strip->SelectKeyframe(target);
+  }
   const std::int32_t selected = selectedIndex;
   ReloadPoints();
   selectedIndex = selected;
@@ -190,10 +206,13 @@ bool CfcAnimationPathTool::DeleteKeyFrame(bool hovered) {
   CdnAnimationKernel* animation = GetAnimationKernel();
   if (!animation) return false;
   CfcThumbnailsView* strip = PathStrip();
-  double time = 0;
-  if (strip) time = hovered ? strip->GetHoveredKeyframeTime() : strip->GetSelectedKeyframeTime();
+  // Only the key frame the strip names goes: without one nothing is deleted.
+  if (!strip || !(hovered ? strip->GetHoveredDeleteKeyframe() : strip->GetSelectedKeyframe())) return false;
+  const double time = hovered ? strip->GetHoveredKeyframeTime() : strip->GetSelectedKeyframeTime();
   animation->DeleteKeyFrameAt(time);
-  if (strip) strip->SelectKeyframe(nullptr);
+  strip->SetSelectedKeyName(-1);
+  strip->RebuildKeyframeSlots();
+  selectedIndex = -1;
   ReloadPoints();
   return true;
 }
@@ -202,7 +221,11 @@ bool CfcAnimationPathTool::DeleteAllKeyFrames() {
   CdnAnimationKernel* animation = GetAnimationKernel();
   if (!animation) return false;
   animation->DeleteAllKeyFrames();
-  if (CfcThumbnailsView* strip = PathStrip()) strip->SelectKeyframe(nullptr);
+  if (CfcThumbnailsView* strip = PathStrip()) {
+    strip->SetSelectedKeyName(-1);
+    strip->RebuildKeyframeSlots();
+  }
+  selectedIndex = -1;
   ReloadPoints();
   return true;
 }

@@ -95,9 +95,36 @@ void ThumbStripRunStitchCommand(const CfcEditorContext& editor, std::int32_t sho
 
 }  // namespace
 
-CfcThumbnailTool::CfcThumbnailTool() { SetFlag0(true); }
+namespace {
 
-CfcThumbnailTool::~CfcThumbnailTool() = default;
+// The tool whose controller the strip's band selects its tools through.
+CfcThumbnailTool*& ThumbStripSelectorOwner() {
+  static CfcThumbnailTool* owner = nullptr;
+  return owner;
+}
+
+}  // namespace
+
+CfcThumbnailTool::CfcThumbnailTool() {
+  SetFlag0(true);
+  // Showing the key-frame band selects the animation path tool, hiding it
+  // the default editing tool.
+  ThumbStripSelectorOwner() = this;
+  CfcThumbnailsView::SetToolSelector([this](bool animationPath) {
+    CfcToolController* controller = GetController();
+    if (!controller) return;
+    if (animationPath)
+      controller->SelectToolByType(typeid(CfcAnimationPathTool));
+    else
+      controller->SelectDefaultEditTool();
+  });
+}
+
+CfcThumbnailTool::~CfcThumbnailTool() {
+  if (ThumbStripSelectorOwner() != this) return;
+  ThumbStripSelectorOwner() = nullptr;
+  CfcThumbnailsView::SetToolSelector({});
+}
 
 void CfcThumbnailTool::SetDurationDialogHook(DialogHook hook) { ThumbStripDialogHook() = std::move(hook); }
 
@@ -300,7 +327,10 @@ void CfcThumbnailTool::Click(CdnToolEvent& event, CfcThumbnailsView& strip) {
         for (CsgCamera* camera : cameras)
           held->AppendKeyFrame(camera);
       }
-      if (animation && animation->GetKeyFrameCount() > 0) strip.RebuildKeyframeSlots();
+      if (animation && animation->GetKeyFrameCount() > 0) {
+        strip.RebuildKeyframeSlots();
+        strip.RenderAllKeyframeThumbnails();
+      }
       break;
     }
     case CfcThumbnailsView::kCreateFromView:

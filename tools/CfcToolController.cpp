@@ -6,6 +6,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewSplitter.h"
 #include "kernel/app/CfckFacetorKernel.h"
 #include "kernel/calibration/CdnCalibrationKernel.h"
@@ -361,6 +362,9 @@ void CfcToolController::SelectToolByType(const std::type_info& type) {
   CfcViewSplitter* splitter = GetViewSplitter();
   if (auto* main = splitter ? dynamic_cast<Cfc3DView*>(splitter->GetMainView()) : nullptr)
     if (main->GetDrawContext()) main->GetDrawContext()->SetDrawThumbnails(true);
+  if (type != typeid(CfcAnimationPathTool))
+    if (Cfc3DView* active = GetActive3DView())
+      if (CfcThumbnailsView* strip = active->GetThumbnailsView()) strip->HideKeyframeBand();
   ControllerResetTool(m_activeTool);
 }
 

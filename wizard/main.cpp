@@ -2,8 +2,11 @@
 // manager with the hidden editor window, the command handler and the capture
 // wizard; then the command line decides which window the user sees first.
 #include "commands/CfcCommandHandler.h"
+#include "commands/CfcExportCommands.h"
+#include "commands/CfcMovieRenderer.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcJsInteropHost.h"
+#include "editor/CfcThumbnailsView.h"
 #include "editor/CfcWebPanel.h"
 #include "tools/CfcToolController.h"
 #include "wizard/CdnKVClientHooks.h"
@@ -57,6 +60,10 @@ int main(int argc, char** argv) {
 
   InstallClientHooks();
   InstallEditorTools();
+  // The strip's key-frame pictures come from the offscreen frame renderer.
+  CfcThumbnailsView::SetKeyframeRenderer([](const CfcEditorContext& editor, CdnKeyFrame* only, int w, int h) {
+    return GetMovieRenderer(editor).RenderKeyFrames(w, h, only);
+  });
   IfcWebPanel::SetFactory(MakeWebPanelForm);
   CfcCommandHandler commandHandler;
   CdnKVSceneManager sceneManager;

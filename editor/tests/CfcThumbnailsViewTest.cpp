@@ -4,9 +4,11 @@
 // fade and the stitch hint; thumbnails decoded on workers, with a photo
 // removed or the project closed while a decode runs; each thumbnail texture
 // standing in for its photo in the shot-texture table; the lock icon while
-// the view sits on the shot.
+// the view sits on the shot; the key-frame band's pictures, arrows,
+// durations, buttons and play cursor, drawn and picked.
 #include "database/elements/CdnDatabaseNotifiers.h"
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnKeyFrame.h"
 #include "database/elements/CdnProject.h"
 #include "database/elements/CdnShot.h"
 #include "QtTestSupport.h"
@@ -26,6 +28,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QFontMetrics>
 
 #include <QtTest/QTest>
 
@@ -56,6 +59,7 @@ protected:
   void TearDown() override {
     CfcThumbnailsView::SetScene(nullptr);
     CfcThumbnailsView::SetFrameBuffersAvailable(nullptr);
+    CfcThumbnailsView::SetKeyframeRenderer({});
     IfcKeyFrameTimeline::Install(nullptr);
   }
   CdnShot* AddShot(int w, int h, bool calibrated, const char* file) {
@@ -165,6 +169,7 @@ public:
 };
 
 TEST_F(StripFixture, KeyframeNamesDurationsAndScroll) {
+  TestApp();  // the create button is measured in the application's font
   EXPECT_FALSE(IfcKeyFrameTimeline::Get()->IsPlaying()) << "the stand-in is not playing";
   ThreeKeys keys;
   IfcKeyFrameTimeline::Install(&keys);
@@ -200,7 +205,8 @@ TEST_F(StripFixture, KeyframeNamesDurationsAndScroll) {
   // In 200 pixels it scrolls down to W - K - 11.
   strip.Layout(200, 600);
   strip.ScrollKeyframes(-1000);
-  const int content = 2 * 104 + 4 + 62 + 2 + 10 + 1;
+  ASSERT_GT(strip.GetCreateButtonWidth(), 4) << "the create button is measured";
+  const int content = 2 * 104 + 4 + 62 + 2 + 10 + strip.GetCreateButtonWidth();
   EXPECT_EQ(strip.GetKeyframeOffset(), 200 - content - 11);
 }
 
@@ -305,6 +311,173 @@ TEST_F(StripFixture, PendingPhotoShowsItsIconInsteadOfTheWarning) {
   QImage pending = frame();
   EXPECT_TRUE(colourNear(pending, at, 40, 110, 200)) << "pending icon";
   EXPECT_FALSE(colourNear(pending, at, 227, 200, 0));
+  view.BindShotCamera(nullptr);
+}
+
+// Three key frames at 0, 1500 and 3500 ms.
+class KeyframeTimeline : public IfcKeyFrameTimeline {
+public:
+  KeyframeTimeline() {
+    for (double t : {0.0, 1500.0, 3500.0})
+      frames.push_back(std::make_unique<CdnKeyFrame>(t, CdnVect3<double>{0, 0, 0}, 45.0, CdnVect4<double>{0, 0, 0, 1}));
+  }
+  bool IsPlaying() const override { return playing; }
+  std::vector<Key> GetKeys() const override {
+    std::vector<Key> keys;
+    for (const auto& frame : frames)
+      keys.push_back({frame->time, frame.get()});
+    return keys;
+  }
+  std::vector<std::unique_ptr<CdnKeyFrame>> frames;
+  bool playing = false;
+};
+
+// The band of a path of three key frames in an 800-pixel view: each key
+// frame's picture from the renderer (the third has none: the no-icon
+// picture), the arrows and durations between them, the create button after
+// them, the header's play, create, update and delete buttons, the play
+// cursor; each under its pick name, the delete button only while its key
+// frame is hovered.
+TEST_F(StripFixture, KeyframeBandDrawsAndNamesPicturesDurationsAndButtons) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  KeyframeTimeline timeline;
+  IfcKeyFrameTimeline::Install(&timeline);
+  Cfc3DView view;
+  view.resize(800, 400);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.BindShotCamera(scene.FindCameraOfShot(shots[0]->GetId()));
+  CfcThumbnailsView* band = view.GetThumbnailsView();
+  band->InvalidatePhotoList();
+  view.grabFramebuffer();  // the strip learns its width
+  CfcThumbnailsView::SetFrameBuffersAvailable([] { return true; });
+  const QColor colours[2] = {QColor(220, 40, 40), QColor(40, 220, 40)};
+  struct Asked {
+    CdnKeyFrame* only;
+    int width, height;
+  };
+  std::vector<Asked> asked;
+  CfcThumbnailsView::SetKeyframeRenderer([&](const CfcEditorContext&, CdnKeyFrame* only, int width, int height) {
+    asked.push_back({only, width, height});
+    for (int i = 0; i < 2; ++i)
+      if (!only || only == timeline.frames[std::size_t(i)].get()) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(colours[i]);
+        band->SetKeyFrameImage(timeline.frames[std::size_t(i)].get(), image);
+      }
+    return true;
+  });
+  band->ToggleKeyframeBand();
+  ASSERT_TRUE(band->IsKeyframeBandShown());
+  ASSERT_TRUE(band->RenderAllKeyframeThumbnails());
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].only, nullptr);
+  EXPECT_EQ(asked[0].width, 62);
+  EXPECT_EQ(asked[0].height, 50);
+  const std::vector<CfcThumbnailsView::KeyframeSlot>& keySlots = band->GetKeyframeSlots();
+  ASSERT_EQ(keySlots.size(), 3u);
+
+  // Strip rows counted from its bottom: the band's images from m = 83, 42
+  // high; the header bar from c = 128. Key frame k starts at 12 + 104 k.
+  const int h = view.GetViewportHeight(), w = view.GetViewportWidth();
+  const int m = 83, c = 128;
+  std::vector<int> hits;
+  const auto pick = [&](int x, int y) { return view.PickThumbnails(x, h - y, hits); };
+  const auto pixel = [&](const QImage& frame, int x, int y) { return frame.pixelColor(x, h - 1 - y); };
+  band->Layout(w, h);
+  ASSERT_EQ(band->GetKeyframeOffset(), 12);
+  const int tw = QFontMetrics(view.font()).horizontalAdvance(QStringLiteral("Animation Path"));
+  const auto key = [](int k) { return 12 + 104 * k; };
+  const int create = key(2) + 76;
+  struct Named {
+    const char* what;
+    int x, y, name;
+  } const named[] = {
+      {"picture 0", key(0) + 33, m + 21, keySlots[0].name},
+      {"picture 2", key(2) + 33, m + 21, keySlots[2].name},
+      {"duration 0", key(0) + 85, m + 13, keySlots[0].durationName},
+      {"duration 1", key(1) + 85, m + 13, keySlots[1].durationName},
+      {"none after the last", key(2) + 70, m + 13, CfcThumbnailsView::kKeyBand},
+      {"delete button only when hovered", key(1) + 58, m + 36, keySlots[1].name},
+      {"create frame", create + band->GetCreateButtonWidth() / 2, m + 21, CfcThumbnailsView::kCreateFromView},
+      {"band left arrow", 5, m + 21, CfcThumbnailsView::kKeyLeftArrow},
+      {"band right arrow", w - 5, m + 21, CfcThumbnailsView::kKeyRightArrow},
+      {"label", tw / 2, c + 10, CfcThumbnailsView::kAnimationLabel},
+      {"play", tw + 36, c + 10, CfcThumbnailsView::kPlayStop},
+      {"create", tw + 60, c + 10, CfcThumbnailsView::kCreateKey},
+      {"update", tw + 86, c + 10, CfcThumbnailsView::kUpdateKey},
+      {"delete", tw + 107, c + 10, CfcThumbnailsView::kDeleteKey},
+  };
+  for (const Named& n : named)
+    EXPECT_EQ(pick(n.x, n.y), n.name) << n.what;
+  band->SetHoverName(keySlots[1].name);
+  EXPECT_EQ(pick(key(1) + 58, m + 36), keySlots[1].deleteName);
+  band->SetHoverName(0);
+
+  const auto near = [](const QColor& colour, int r, int g, int b) {
+    return std::abs(colour.red() - r) <= 6 && std::abs(colour.green() - g) <= 6 && std::abs(colour.blue() - b) <= 6;
+  };
+  const auto frame = [&] { return view.grabFramebuffer().convertToFormat(QImage::Format_RGB32); };
+  const QImage plain = frame();
+  EXPECT_TRUE(near(pixel(plain, key(0) + 33, m + 21), 220, 40, 40)) << "the first key frame's picture";
+  EXPECT_TRUE(near(pixel(plain, key(1) + 33, m + 21), 40, 220, 40)) << "the second key frame's picture";
+  EXPECT_TRUE(near(pixel(plain, key(2) + 33, m + 21), 78, 78, 78)) << "no picture: the no-icon picture";
+  EXPECT_TRUE(near(pixel(plain, key(0) + 86, m + 33), 140, 146, 155)) << "the arrow to the next key frame";
+  // The durations' texts: "1.5s" is wider than "2s".
+  const auto textSpan = [&](const QImage& image, int k) {
+    int first = 1000, last = -1;
+    for (int y = m + 6; y < m + 22; ++y)
+      for (int x = key(k) + 70; x < key(k) + 101; ++x)
+        if (!near(pixel(image, x, y), 51, 51, 51)) first = std::min(first, x), last = std::max(last, x);
+    return last - first;
+  };
+  EXPECT_GT(textSpan(plain, 0), textSpan(plain, 1));
+  EXPECT_GT(textSpan(plain, 1), 3);
+  EXPECT_TRUE(near(pixel(plain, tw + 36, c + 10), 255, 255, 255)) << "the play triangle";
+  EXPECT_FALSE(near(pixel(plain, tw + 39, c + 7), 255, 255, 255)) << "no stop square";
+  // Update and delete are faint without a selected key frame.
+  const auto region = [&](const QImage& image, int x0) {
+    std::vector<QRgb> pixels;
+    for (int y = c + 2; y < c + 18; ++y)
+      for (int x = x0; x < x0 + 16; ++x)
+        pixels.push_back(image.pixel(x, h - 1 - y));
+    return pixels;
+  };
+  band->SetSelectedKeyName(keySlots[0].name);
+  // The hovered key frame shows its delete button in its picture's corner.
+  band->SetHoverName(keySlots[1].name);
+  const QImage hovered = frame();
+  band->SetHoverName(0);
+  EXPECT_TRUE(near(pixel(plain, key(1) + 57, m + 36), 40, 220, 40));
+  EXPECT_FALSE(near(pixel(hovered, key(1) + 57, m + 36), 40, 220, 40)) << "the delete button";
+  const QImage selected = frame();
+  EXPECT_NE(region(selected, tw + 79), region(plain, tw + 79)) << "update";
+  EXPECT_NE(region(selected, tw + 99), region(plain, tw + 99)) << "delete";
+  EXPECT_EQ(region(selected, tw + 54), region(plain, tw + 54)) << "create";
+  EXPECT_TRUE(near(pixel(selected, key(0) + 1, m + 21), 0, 203, 203) ||
+              near(pixel(selected, key(0) + 2, m + 21), 0, 203, 203))
+      << "the selected picture's outline";
+
+  // The play cursor 750 ms into the first stretch of 1500 ms: half-way,
+  // at 12 + 52 + 2; a stop square while the path plays.
+  band->SetPlayTime(750);
+  timeline.playing = true;
+  const QImage playing = frame();
+  EXPECT_EQ(band->GetPlayCursorX(), 66);
+  EXPECT_TRUE(near(pixel(playing, 65, m + 30), 255, 255, 255));
+  EXPECT_TRUE(near(pixel(playing, tw + 39, c + 7), 255, 255, 255)) << "the stop square";
+  timeline.playing = false;
+  band->HidePlayCursor();
+
+  // Without key frames: the default path's button first, at 14, then the
+  // create button.
+  timeline.frames.clear();
+  band->RebuildKeyframeSlots();
+  const int defaultWidth = band->GetDefaultButtonWidth();
+  ASSERT_GT(defaultWidth, 4);
+  EXPECT_EQ(pick(14 + defaultWidth / 2, m + 21), CfcThumbnailsView::kCreateDefaultPath);
+  const int after = band->GetKeyframeOffset() + defaultWidth - 4 + 18;
+  EXPECT_EQ(pick(after + band->GetCreateButtonWidth() / 2, m + 21), CfcThumbnailsView::kCreateFromView);
   view.BindShotCamera(nullptr);
 }
 
@@ -422,6 +595,7 @@ TEST_F(StripPhotos, GreyUntilTheWorkerDecodeArrivesThenThePhotoOnce) {
     const QImage arrived = Frame();
     EXPECT_TRUE(NearDimmed(ImageCentre(arrived, 16, 73), 200, 30, 30)) << "the red photo";
     EXPECT_TRUE(NearDimmed(ImageCentre(arrived, 148, 55), 30, 200, 30)) << "the green photo";
+    EXPECT_TRUE(NearDimmed(ImageCentre(arrived, 98, 41), 78, 78, 78)) << "no picture: the no-icon picture";
     for (int i = 0; i < 3; ++i)
       Frame();
     ASSERT_TRUE(Settle());
@@ -476,8 +650,9 @@ TEST_F(StripPhotos, APhotoRemovedOrTheProjectClosedWhileDecodingDrawsNoStaleImag
   Frame();
   ASSERT_TRUE(Settle());
   QImage closed = Frame();
-  EXPECT_TRUE(Near(ImageCentre(closed, 16, 73), 50, 50, 50)) << "not the closed project's blue texture";
-  EXPECT_TRUE(Near(ImageCentre(closed, 148, 55), 50, 50, 50)) << "not its green texture";
+  // Photos without pictures show the no-icon picture.
+  EXPECT_TRUE(NearDimmed(ImageCentre(closed, 16, 73), 78, 78, 78)) << "not the closed project's blue texture";
+  EXPECT_TRUE(NearDimmed(ImageCentre(closed, 148, 55), 78, 78, 78)) << "not its green texture";
   {
     // While the third photo's decode runs.
     ThumbnailDecodeGate gate;
@@ -490,7 +665,7 @@ TEST_F(StripPhotos, APhotoRemovedOrTheProjectClosedWhileDecodingDrawsNoStaleImag
     Frame();
     ASSERT_TRUE(Settle());
     closed = Frame();
-    EXPECT_TRUE(Near(ImageCentre(closed, 148, 55), 50, 50, 50)) << "not the closed project's yellow decode";
+    EXPECT_TRUE(NearDimmed(ImageCentre(closed, 148, 55), 78, 78, 78)) << "not the closed project's yellow decode";
   }
 }
 

@@ -5,8 +5,8 @@
 // hover highlights a photo and says what a double click does; clicks
 // select photos (single, Ctrl, Shift) and never mix the two kinds; the bar
 // resizes the strip, a held arrow scrolls the row until the release, a key
-// frame's image is clicked within 2 pixels, and the duration dialog moves
-// or spaces the key frames.
+// frame's image is clicked within 2 pixels, the duration dialog moves or
+// spaces the key frames, and the band's buttons create, delete and play.
 #include "ToolsBoxScene.h"
 
 #include "database/elements/CdnDatabase.h"
@@ -28,6 +28,7 @@
 #include "tools/CfcTools.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDoubleSpinBox>
@@ -336,6 +337,14 @@ protected:
     ThumbnailToolStrip::SetUp();
     if (IsSkipped() || HasFatalFailure() || !window) return;
     CfcThumbnailsView::SetFrameBuffersAvailable([] { return true; });
+    // The pictures: one flat colour per asked key frame.
+    CfcThumbnailsView::SetKeyframeRenderer([this](const CfcEditorContext&, CdnKeyFrame* only, int w, int h) {
+      m_rendered.push_back(only);
+      QImage image(w, h, QImage::Format_RGB32);
+      image.fill(QColor(200, 60, 60));
+      if (only) strip->SetKeyFrameImage(only, image);
+      return true;
+    });
     animation = &window->GetKernel()->Kernel().Animation();
     animation->DeleteAllKeyFrames();
     CfcAnimationPathTool* path = controller->GetAnimationPathTool();
@@ -349,6 +358,7 @@ protected:
   void TearDown() override {
     CfcThumbnailTool::SetDurationDialogHook({});
     CfcThumbnailsView::SetFrameBuffersAvailable({});
+    CfcThumbnailsView::SetKeyframeRenderer({});
     ThumbnailToolStrip::TearDown();
   }
   std::vector<double> Times() const {
@@ -358,7 +368,48 @@ protected:
     return times;
   }
 
+  // The window point of a band or header element, from the strip's layout
+  // (rows counted from the strip's bottom: the key frames' pictures from
+  // m, 42 high; the header bar from c); (-1, -1) for another name.
+  QPoint BandPoint(int name) const {
+    const int h = view->GetDrawContext()->GetViewportHeight();
+    const int r = 14 + 8 + strip->GetThumbnailHeight() + 1, m = r + 5;
+    const int c = r + (strip->IsKeyframeBandShown() ? 50 : 0);
+    const int tw = QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("Animation Path"));
+    const std::vector<CfcThumbnailsView::KeyframeSlot>& keys = strip->GetKeyframeSlots();
+    const int offset = strip->GetKeyframeOffset(), n = int(keys.size());
+    const auto window = [h](int x, int y) { return QPoint(x, h - y); };
+    for (int k = 0; k < n; ++k) {
+      const int p = offset + 104 * k;
+      const CfcThumbnailsView::KeyframeSlot& slot = keys[std::size_t(k)];
+      if (name == slot.name) return window(p + 33, m + 21);
+      if (name == slot.durationName) return window(p + 85, m + 13);
+      if (name == slot.deleteName) return window(p + 58, m + 36);
+    }
+    switch (name) {
+      case CfcThumbnailsView::kKeyBand: return window(offset + 66, m + 2);
+      case CfcThumbnailsView::kCreateFromView:
+        return window(offset + (n - 1) * 104 + 76 + strip->GetCreateButtonWidth() / 2, m + 21);
+      case CfcThumbnailsView::kAnimationLabel: return window(tw / 2, c + 10);
+      case CfcThumbnailsView::kPlayStop: return window(tw + 36, c + 10);
+      case CfcThumbnailsView::kCreateKey: return window(tw + 60, c + 10);
+      case CfcThumbnailsView::kUpdateKey: return window(tw + 86, c + 10);
+      case CfcThumbnailsView::kDeleteKey: return window(tw + 107, c + 10);
+      default: return QPoint(-1, -1);
+    }
+  }
+  // Clicks the element, once the strip names it there.
+  void ClickName(int name) {
+    view->Refresh();
+    QTest::qWait(10);
+    const QPoint at = BandPoint(name);
+    std::vector<int> hits;
+    ASSERT_EQ(view->PickThumbnails(at.x(), at.y(), hits), name);
+    Click(at);
+  }
+
   CdnAnimationKernel* animation = nullptr;
+  std::vector<CdnKeyFrame*> m_rendered;
 };
 
 TEST_F(ThumbnailToolKeyframes, ImageIsClickedWithinTwoPixelsAndDraggedFromThree) {
@@ -419,6 +470,72 @@ TEST_F(ThumbnailToolKeyframes, DurationDialogMovesOrSpacesTheKeyframes) {
       [](QDialog* dialog) { QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); }); });
   Click(FindName(strip->GetKeyframeSlots()[0].durationName));
   EXPECT_EQ(Times(), (std::vector<double>{0, 2500, 5000}));
+}
+
+// The band's buttons by clicks: the label hides the band (the default
+// editing tool comes back) and shows it again (the path tool); the create
+// button after the key frames appends one from the view, the header's
+// create button inserts one after the selected key frame, each pictured and
+// selected; a hovered key frame's delete button and the header's delete
+// button delete; the play button plays and stops the path.
+TEST_F(ThumbnailToolKeyframes, BandButtonsCreateDeleteAndPlay) {
+  CfcAnimationPathTool* path = controller->GetAnimationPathTool();
+  EXPECT_EQ(controller->GetSelectedTool(), path) << "the shown band selects the path tool";
+  ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kAnimationLabel));
+  EXPECT_FALSE(strip->IsKeyframeBandShown());
+  EXPECT_NE(controller->GetSelectedTool(), path);
+  ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kAnimationLabel));
+  ASSERT_TRUE(strip->IsKeyframeBandShown());
+  ASSERT_EQ(controller->GetSelectedTool(), path);
+
+  // Append from the view: pictured at 62 x 50, selected, the row rebuilt.
+  m_rendered.clear();
+  ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kCreateFromView));
+  ASSERT_EQ(animation->GetKeyFrameCount(), 4);
+  ASSERT_EQ(strip->GetKeyframeSlots().size(), 4u);
+  CdnKeyFrame* appended = strip->GetKeyframeSlots()[3].keyFrame;
+  EXPECT_EQ(m_rendered, std::vector<CdnKeyFrame*>{appended});
+  EXPECT_FALSE(strip->GetKeyFrameImage(appended).isNull());
+  EXPECT_EQ(strip->GetSelectedKeyframeIndex(), 3);
+  std::vector<int> hits;
+  const QPoint shown = BandPoint(strip->GetKeyframeSlots()[3].name);
+  EXPECT_EQ(view->PickThumbnails(shown.x(), shown.y(), hits), strip->GetKeyframeSlots()[3].name)
+      << "the row scrolled to its end";
+  strip->ScrollKeyframes(10000);
+
+  // Insert after the first key frame.
+  ASSERT_NO_FATAL_FAILURE(ClickName(strip->GetKeyframeSlots()[0].name));
+  ASSERT_EQ(strip->GetSelectedKeyframeIndex(), 0);
+  m_rendered.clear();
+  ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kCreateKey));
+  ASSERT_EQ(animation->GetKeyFrameCount(), 5);
+  EXPECT_EQ(strip->GetSelectedKeyframeIndex(), 1);
+  EXPECT_EQ(m_rendered, std::vector<CdnKeyFrame*>{strip->GetKeyframeSlots()[1].keyFrame});
+
+  // The delete button of the hovered third key frame.
+  CdnKeyFrame* third = strip->GetKeyframeSlots()[2].keyFrame;
+  Hover(BandPoint(strip->GetKeyframeSlots()[2].name));
+  ASSERT_NO_FATAL_FAILURE(ClickName(strip->GetKeyframeSlots()[2].deleteName));
+  ASSERT_EQ(animation->GetKeyFrameCount(), 4);
+  for (const CfcThumbnailsView::KeyframeSlot& slot : strip->GetKeyframeSlots())
+    EXPECT_NE(slot.keyFrame, third);
+
+  // The header's delete button: nothing without a selected key frame.
+  ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kKeyBand));
+  ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kDeleteKey));
+  EXPECT_EQ(animation->GetKeyFrameCount(), 4);
+  ASSERT_NO_FATAL_FAILURE(ClickName(strip->GetKeyframeSlots()[0].name));
+  ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kDeleteKey));
+  EXPECT_EQ(animation->GetKeyFrameCount(), 3);
+  EXPECT_EQ(strip->GetSelectedKeyframe(), nullptr);
+
+  // Play, then stop.
+  ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kPlayStop));
+  EXPECT_TRUE(path->IsPlaying());
+  EXPECT_TRUE(strip->IsPlayCursorShown());
+  ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kPlayStop));
+  EXPECT_FALSE(path->IsPlaying());
+  EXPECT_FALSE(strip->IsPlayCursorShown());
 }
 
 }  // namespace

@@ -68,6 +68,18 @@ save("ui_aniCreate.png", [(key, BLUE), (disc(18, 18, 5), GREEN), (rect(17.2, 14.
                           (rect(14.5, 17.2, 21.5, 18.8), PAPER)])
 save("ui_aniDelete.png", [(key, BLUE), (disc(18, 18, 5), RED), (rect(14.5, 17.2, 21.5, 18.8), PAPER)])
 save("ui_aniEdit.png", [(key, BLUE), (line(13, 21, 22, 12, 2.4), INK)])
+# The default path: three small key frames along a line, with the plus.
+small_key = lambda cx, cy: polygon([(cx, cy - 4), (cx + 4, cy), (cx, cy + 4), (cx - 4, cy)])
+save("ui_aniCreateDef.png", [(line(3, 15, 17, 5, 1.4), PAPER), (small_key(4, 14), BLUE), (small_key(10, 10), BLUE),
+                             (small_key(16, 6), BLUE), (disc(18, 18, 5), GREEN), (rect(17.2, 14.5, 18.8, 21.5), PAPER),
+                             (rect(14.5, 17.2, 21.5, 18.8), PAPER)])
+# The arrow between two key frames of the strip (16 x 16, light grey).
+paint(os.path.join(here, "ui_aniNext.png"), 16, 16,
+      [(polygon([(2, 6.5), (9, 6.5), (9, 3), (14.5, 8), (9, 13), (9, 9.5), (2, 9.5)]), (140, 146, 155))])
+# A photo without a picture (64 x 48): a grey field with a faint landscape.
+paint(os.path.join(here, "noIcon.png"), 64, 48,
+      [(rect(0, 0, 64, 48), (78, 78, 78)), (polygon([(6, 40), (22, 20), (32, 31), (41, 23), (58, 40)]), (110, 110, 110)),
+       (disc(46, 13, 5), (110, 110, 110)), (frame(0, 0, 64, 48, 1.5), (110, 110, 110))])
 
 # The information sign beside the navigation presets of the shortcut page.
 paint(os.path.join(here, "..", "MainWindows", "fileinfo-16.png"), 16, 16,
