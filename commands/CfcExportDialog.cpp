@@ -278,15 +278,22 @@ QString ExportTitleOf(const CdnString& path) {
 }
 
 // Runs a program with its arguments (no shell) to completion: true when it
-// exited normally with code 0.
-bool ExportRunProgram(const QString& program, const QStringList& arguments) {
+// exited normally with code 0. Its output goes to ours; the last line of its
+// error output, the reason a converter gives, lands in *said.
+bool ExportRunProgram(const QString& program, const QStringList& arguments, QString* said) {
   QProcess process;
   process.setProgram(program);
   process.setArguments(arguments);
-  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
   process.start();
-  if (!process.waitForStarted(-1)) return false;
+  if (!process.waitForStarted(-1)) {
+    *said = process.errorString();
+    return false;
+  }
   process.waitForFinished(-1);
+  const QStringList lines =
+      QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  *said = lines.isEmpty() ? QString() : lines.back().trimmed();
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
@@ -585,8 +592,9 @@ CfcExportDialog::Route CfcExportDialog::ExportThroughConverter(CsgCompactMesh* m
   if (ok) {
     QStringList arguments{objPath, outPath};
     if (withModelName) arguments << name << QStringLiteral("Zelvo Pindle");
-    ok = ExportRunProgram(converter, arguments) && QFileInfo(outPath).isFile();
-    if (!ok) m_failure = tr("%1 could not convert the mesh.").arg(program);
+    QString said;
+    ok = ExportRunProgram(converter, arguments, &said) && QFileInfo(outPath).isFile();
+    if (!ok) m_failure = tr("%1 could not convert the mesh.").arg(program) + (said.isEmpty() ? QString() : ' ' + said);
   }
   if (ok) ok = ExportCopyFile(outPath, working.ToQString(), &m_failure);
   RemoveDirectoryTree(QDir(tempFolder));

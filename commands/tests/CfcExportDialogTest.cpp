@@ -188,7 +188,8 @@ TEST_F(ExportWindow, ConverterRoutesRunTheExactCommandLinesAndCheckTheResult) {
   for (const char* name : {"MeshToPoints", "Obj2KVR"}) {
     const QString path = bin + QLatin1Char('/') + QString::fromLatin1(name);
     WriteText(path, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + log.toStdString() + "'\n[ -f '" +
-                        work.path().toStdString() + "/fail' ] && exit 3\necho converted > \"$2\"\n");
+                        work.path().toStdString() +
+                        "/fail' ] && { echo 'the mesh has no face' >&2; exit 3; }\necho converted > \"$2\"\n");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
   QDir().mkpath(work.path() + QStringLiteral("/out"));
@@ -227,7 +228,8 @@ TEST_F(ExportWindow, ConverterRoutesRunTheExactCommandLinesAndCheckTheResult) {
   EXPECT_EQ(dialog.ExportThroughConverter(mesh, true, CdnString(failed), QStringLiteral("MeshToPoints"),
                                           QStringLiteral("las"), false),
             CfcExportDialog::Route::kFailed);
-  EXPECT_TRUE(dialog.LastFailure().contains(QStringLiteral("MeshToPoints could not convert")))
+  EXPECT_TRUE(
+      dialog.LastFailure().contains(QStringLiteral("MeshToPoints could not convert the mesh. the mesh has no face")))
       << dialog.LastFailure().toStdString();
   EXPECT_FALSE(QFileInfo::exists(failed));
   // An absent converter says so.

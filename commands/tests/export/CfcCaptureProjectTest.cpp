@@ -438,6 +438,24 @@ TEST_F(CaptureExport, WritesTheTexturedMeshInEveryFormat) {
     }
   }
 
+  // An independent importer takes the OBJ with both images.
+  if (HaveProgram("blender")) {
+    const std::string script =
+        "import bpy\n"
+        "bpy.ops.wm.read_factory_settings(use_empty=True)\n"
+        "bpy.ops.wm.obj_import(filepath=r'" +
+        (out + QStringLiteral("/typed.obj")).toStdString() +
+        "')\n"
+        "print('FACES', sum(len(o.data.polygons) for o in bpy.data.objects))\n"
+        "print('UVS', all(len(o.data.uv_layers) == 1 for o in bpy.data.objects))\n"
+        "print('IMAGES', sum(1 for i in bpy.data.images if i.size[0] == 64 and i.has_data))\n";
+    const QString said =
+        QString::fromStdString(ProgramOutput("blender -b --python-expr \"" + script + "\" 2>/dev/null"));
+    EXPECT_TRUE(said.contains(QStringLiteral("FACES 12"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("UVS True"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("IMAGES 2"))) << said.toStdString();
+  }
+
   // LAS: a point per triangle corner, each coloured like the texture of its
   // face (JPEG-coded on the way: within a few levels).
   const QStringList points = LasPointLines(out + QStringLiteral("/typed.las"));
