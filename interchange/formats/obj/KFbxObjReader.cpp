@@ -5,6 +5,7 @@
 #include "interchange/animation/KFbxMaterialConverter.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
@@ -1013,7 +1014,7 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
   if (mesh->GetPolygonVertexCount() != corners) return false;
   // Per corner (in the order of the faces above): texture coordinates by
   // index (a corner without one has (0, 0)), normals; per face: smoothing.
-  auto fill = [](KFbxLayerElementArray& array, int count, int type, auto&& value) {
+  auto fill = [](KFbxLayerElementArray& array, int count, EKFbxType type, auto&& value) {
     if (!array.SetCount(count)) return false;
     void* buffer = array.AcquireBuffer(KFbxLayerElementArray::eReadWriteLock, type);
     if (!buffer && count > 0) return false;
@@ -1045,18 +1046,18 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
     });
     compact = std::vector<int32_t>();
     const bool filled =
-        fill(uvs->GetDirectArray(), int(used.size()), 13,
+        fill(uvs->GetDirectArray(), int(used.size()), eKFbxVector2,
              [&](void* buffer) { std::copy(used.begin(), used.end(), static_cast<KFbxVector2*>(buffer)); }) &&
-        fill(uvs->GetIndexArray(), corners, 10,
+        fill(uvs->GetIndexArray(), corners, eKFbxInteger,
              [&](void* buffer) { std::copy(index.begin(), index.end(), static_cast<int32_t*>(buffer)); });
     if (!filled) return false;
   }
-  if (normals && !fill(normals->GetDirectArray(), corners, 15, [&](void* buffer) {
+  if (normals && !fill(normals->GetDirectArray(), corners, eKFbxVector4, [&](void* buffer) {
         auto* out = static_cast<KFbxVector4*>(buffer);
         eachCorner([&](size_t at, const FaceList& faces, size_t k) { out[at] = mNormals[size_t(faces.normals[k])]; });
       }))
     return false;
-  if (smoothing && !fill(smoothing->GetDirectArray(), int(faceCount), 10, [&](void* buffer) {
+  if (smoothing && !fill(smoothing->GetDirectArray(), int(faceCount), eKFbxInteger, [&](void* buffer) {
         auto* out = static_cast<int32_t*>(buffer);
         for (const auto& [number, faces] : group.bySmoothing)
           out = std::fill_n(out, faces.Size(), int32_t(number));
@@ -1067,7 +1068,7 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
     materials->SetMappingMode(KFbxLayerElement::eAllSame);
     materials->GetIndexArray().SetCount(1);
     const int32_t zero = 0;
-    materials->GetIndexArray().SetAt(0, &zero, 10);
+    materials->GetIndexArray().SetAt(0, &zero, eKFbxInteger);
   }
   return true;
 }
