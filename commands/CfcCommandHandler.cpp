@@ -222,7 +222,8 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   window->UpdateTitle(false);
   if (!loaded || !db) {
     EndWaitCursor();
-    if (showErrors && !m_missing.loadAborted)
+    // The kernel's message already named the file and the reason.
+    if (showErrors && !m_missing.loadAborted && kernel->Main().GetLoadFailure().IsEmpty())
       QMessageBox::critical(window, HandlerText("Loading Error"),
                             HandlerText("A problem occurs with the loading the file\n %1").arg(file));
     NewProject(false);

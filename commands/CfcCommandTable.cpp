@@ -354,9 +354,11 @@ void ActNewMesh(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
     s.tools->GetAnimationPathTool()->StopPlayback();
   h.RequestNewMesh();
 }
+// "Create Capture": a wizard that can take a capture, in the cloud or by
+// local processing (offline too); otherwise the entry says why not.
 bool CmdCreateCapture(const CfcCommandState&, std::int32_t) {
   IfcCommandWizard* wizard = IfcCommandWizard::Get();
-  return wizard && !wizard->IsLocalMode();
+  return wizard && wizard->GetCreationRefusal().isEmpty();
 }
 
 // "Generate Mesh": no missing photo, a ready wizard and more than 2 photos
@@ -835,6 +837,8 @@ void FitPhotoInView(const CfcCommandState& state) {
 }
 
 QString CommandDisabledReason(std::int32_t id) {
+  if (id == kCmdCreateCapture)
+    if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) return wizard->GetCreationRefusal();
   if (id == kCmdManualStitch && !ServiceInReach())
     return QCoreApplication::translate("CfcCommandHandler",
                                        "Offline: manual stitching needs the service, which cannot be reached.");

@@ -53,6 +53,9 @@ public:
   // Starts a new capture and shows the wizard (command 100060); false
   // when the wizard cannot, and the editor then stays shown.
   virtual bool StartNewCapture() { return false; }
+  // Why no capture can be started now, for command 100060's disabled entry;
+  // empty when one can (in the cloud or on this computer).
+  virtual QString GetCreationRefusal() { return QString(); }
   // The capture's name, which names a mesh read into a new node; empty
   // when the wizard has none.
   virtual QString GetCaptureName() { return QString(); }

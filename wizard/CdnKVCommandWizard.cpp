@@ -86,6 +86,8 @@ bool CdnKVCommandWizard::StartNewCapture() {
   return true;
 }
 
+QString CdnKVCommandWizard::GetCreationRefusal() { return m_wizard.CreationRefusal(); }
+
 QString CdnKVCommandWizard::GetCaptureName() { return m_wizard.Form().m_pLESceneName->text(); }
 
 void CdnKVCommandWizard::ShowDraftMeshNotice() { m_wizard.ShowDraftMeshNotice(); }

@@ -32,6 +32,7 @@ public:
   void ShowEditor() override;
   bool ShowFirstPage() override;
   bool StartNewCapture() override;
+  QString GetCreationRefusal() override;
   QString GetCaptureName() override;
   void ShowDraftMeshNotice() override;
   void SetAncestorId(const QString& id) override;

@@ -8,6 +8,7 @@
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/model/CdnImage.h"
 #include "imaging/sequences/CdnImageSequence.h"
+#include "framework/CdnSystemInfo.h"
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvShotAlreadyInListDlg.h"
@@ -30,6 +31,9 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace zp {
 inline namespace wizard {
@@ -88,7 +92,78 @@ void BoardShadow(const QRectF& r, double alpha, double distance) {
 
 bool g_tempDirErrorShown = false;
 
+// The reader's reason in the words of the intake's message.
+QString DecodeReasonText(const std::string& reason) {
+  if (reason == "truncated") return CdnKVPictureScene::tr("the file ends early (truncated)");
+  if (reason == "empty file") return CdnKVPictureScene::tr("the file is empty");
+  return QString::fromStdString(reason);
+}
+
 }  // namespace
+
+QString CdnKVPictureScene::PhotoDecodeRefusal(const QString& path) {
+  CpdnLoaderList loaders;
+  std::unique_ptr<CdnImage> image(loaders.Load(CdnString(path)));
+  if (image) return QString();
+  const std::string& reason = loaders.GetLastError();
+  return DecodeReasonText(reason.empty() ? std::string("damaged or unsupported file") : reason);
+}
+
+std::vector<QString> CdnKVPictureScene::CheckPhotosDecode(const QStringList& files, QProgressDialog* dialog) {
+  const std::size_t count = static_cast<std::size_t>(files.size());
+  std::vector<QString> refusals(count);
+  if (count == 0) return refusals;
+  // Each photo is decoded whole on a few workers (a decoded photo is large)
+  // while the dialog stays live; a cancel leaves the rest unchecked.
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> done{0};
+  std::atomic<bool> stop{false};
+  std::vector<char> checked(count, 0);  // one byte per worker write
+  auto work = [&] {
+    for (std::size_t i = next++; i < count && !stop; i = next++) {
+      refusals[i] = PhotoDecodeRefusal(files[static_cast<qsizetype>(i)]);
+      checked[i] = 1;
+      ++done;
+    }
+  };
+  const std::size_t workers =
+      std::min<std::size_t>(count, static_cast<std::size_t>(std::clamp(CdnProcessorCount(), 1, 4)));
+  // With a dialog this thread keeps it live and every worker is a thread.
+  std::vector<std::thread> threads;
+  for (std::size_t i = dialog ? 0 : 1; i < workers; ++i)
+    threads.emplace_back(work);
+  if (!dialog) {
+    work();
+  } else {
+    dialog->setLabelText(tr("Checking the photos ..."));
+    while (done < count && !stop) {
+      dialog->setValue(static_cast<int>(done));
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      if (dialog->wasCanceled()) stop = true;
+      QThread::msleep(10);
+    }
+  }
+  for (std::thread& thread : threads)
+    thread.join();
+  for (std::size_t i = 0; i < count; ++i)
+    if (!checked[i]) refusals[i] = tr("not checked: the import was cancelled");
+  return refusals;
+}
+
+void CdnKVPictureScene::ReportRefusedPhotos(const QStringList& lines) {
+  if (lines.isEmpty()) return;
+  constexpr qsizetype kShown = 12;
+  QString text = tr("These photos cannot be read and were not added:") + QStringLiteral("\n");
+  for (qsizetype i = 0; i < std::min(lines.size(), kShown); ++i)
+    text += QStringLiteral("\n") + lines[i];
+  if (lines.size() > kShown) text += QStringLiteral("\n") + tr("and %1 more").arg(lines.size() - kShown);
+  // Owned by the wizard's window rather than by the photo page, whose white
+  // label text would be unreadable on the box.
+  QMessageBox box(QMessageBox::Warning, CdnApplication::GetProductName().ToQString(), text, QMessageBox::Ok,
+                  m_wizard ? static_cast<QWidget*>(m_wizard) : window());
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
 
 CdnKVPictureScene::CdnKVPictureScene(QWidget* parent) : QOpenGLWidget(parent), m_watcher(new QFileSystemWatcher(this)) {
   setMouseTracking(true);
@@ -136,7 +211,8 @@ bool CdnKVPictureScene::ConfirmNewPhoto(const QString& path) {
 bool CdnKVPictureScene::ImportPhotos(QStringList files, bool showProgress) {
   m_duplicateRemembered = false;
   CdnKVSceneManager* manager = GetSceneManager();
-  QProgressDialog dialog(QString(), tr("Abort"), 0, static_cast<int>(files.size()), this);
+  // Owned by the window: the photo page's white label text is not for dialogs.
+  QProgressDialog dialog(QString(), tr("Abort"), 0, static_cast<int>(files.size()), window());
   if (showProgress) {
     dialog.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     dialog.setWindowTitle(tr("Reading Images Information..."));
@@ -147,12 +223,22 @@ bool CdnKVPictureScene::ImportPhotos(QStringList files, bool showProgress) {
     dialog.show();
     if (QWidget* centre = window()) dialog.move(centre->geometry().center() - dialog.rect().center());
   }
+  // Paths relative to the current folder name the same photos after it changes.
+  for (QString& file : files)
+    if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
   files.sort();
+  const std::vector<QString> refusals = CheckPhotosDecode(files, showProgress ? &dialog : nullptr);
+  QStringList refused;
   bool unsupported = false;
   bool added = false;
   int counter = 0;
-  for (const QString& file : files) {
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    const QString& file = files[i];
     if (showProgress && dialog.wasCanceled()) break;
+    if (!refusals[static_cast<std::size_t>(i)].isEmpty()) {
+      refused << QFileInfo(file).fileName() + QStringLiteral(": ") + refusals[static_cast<std::size_t>(i)];
+      continue;
+    }
     if (!ConfirmNewPhoto(file)) continue;
     const int result =
         manager ? manager->GroupShotsByCameraDevice(CdnString(file), &counter, showProgress ? &dialog : nullptr) : -1;
@@ -161,8 +247,10 @@ bool CdnKVPictureScene::ImportPhotos(QStringList files, bool showProgress) {
     else
       added = true;
   }
+  ReportRefusedPhotos(refused);
   if (unsupported)
-    QMessageBox::information(this, CdnApplication::GetProductName().ToQString(),
+    QMessageBox::information(m_wizard ? static_cast<QWidget*>(m_wizard) : window(),
+                             CdnApplication::GetProductName().ToQString(),
                              tr("The application encountered a problem while loading images. One or more of the "
                                 "selected images use an unsupported format."));
   if (showProgress) dialog.setLabelText(tr("Updating Texture ..."));

@@ -26,6 +26,8 @@
 #include <set>
 #include <vector>
 
+class QProgressDialog;
+
 class QFileSystemWatcher;
 class QFontMetrics;
 class QUrl;
@@ -77,6 +79,14 @@ public:
   bool ImportPhotos(QStringList files, bool showProgress);
   // ".jpg", ".tif", ".tiff", ".jpe" or ".jpeg", ignoring case.
   static bool IsImageFile(const QString& path);
+  // Why the photo does not decode whole (the reader's reason in the user's
+  // words); empty when it does.
+  static QString PhotoDecodeRefusal(const QString& path);
+  // PhotoDecodeRefusal of each file, on worker threads, the dialog (when
+  // given) showing the progress; files left by a cancel are refused too.
+  static std::vector<QString> CheckPhotosDecode(const QStringList& files, QProgressDialog* dialog);
+  // One box naming each refused photo with its reason ("name: reason").
+  void ReportRefusedPhotos(const QStringList& lines);
   void RebuildGroups(bool repaint);
   void WatchPhotoFiles();
   void UnwatchPhotoFiles();

@@ -37,6 +37,7 @@ CdnKVWizard* g_wizard = nullptr;
 std::function<QDateTime()> g_wizardClock;
 
 std::function<void(CkvVexholmWebBlackBox&)> g_cloudClientSetup;
+std::function<void()> g_signInOpener;
 
 const char* const kTutorialLinks[4] = {
     "https://www.youtube.com/results?search_query=photo+capture+shooting+tips",
@@ -97,6 +98,7 @@ CdnKVWizard::CdnKVWizard(QWidget* parent) : QDialog(parent) {
   ReadCameraSensorFile();
   m_creationAllowed = true;
   m_serverNoticesAllow = CheckServerNotices();
+  connect(m_ui.m_pLaService, &QLabel::linkActivated, this, &CdnKVWizard::OnServiceLinkActivated);
   ShowCreationState();
   m_ui.label_7->setToolTip(QString::fromLatin1(kClientVersion));
   setWindowTitle(QStringLiteral("Brinmark ") + CdnApplication::GetProductName().ToQString());
@@ -125,11 +127,19 @@ QString CdnKVWizard::LocalBatchProgram() {
 
 bool CdnKVWizard::OnWizardEvent(const QString&) { return true; }
 
+QString CdnKVWizard::CreationRefusal() const {
+  if (m_offline && m_processingMode != kModeLocal)
+    return tr(
+        "Creating a capture needs the service, which cannot be reached, or local processing, which is not "
+        "installed.");
+  if (!m_serverNoticesAllow || !m_creationAllowed) return tr("The service does not accept new captures at the moment.");
+  return QString();
+}
+
 void CdnKVWizard::ShowCreationState() {
-  const bool enabled = m_serverNoticesAllow && m_creationAllowed;
-  m_ui.m_pBCreateScene->setEnabled(enabled);
+  const QString reason = CreationRefusal();
+  m_ui.m_pBCreateScene->setEnabled(reason.isEmpty());
   QString line;
-  QString reason;
   if (m_offline && m_processingMode == kModeLocal) {
     line =
         tr("Offline: the service cannot be reached. New captures are processed on this computer; signing in and "
@@ -138,16 +148,31 @@ void CdnKVWizard::ShowCreationState() {
     line =
         tr("Offline: the service cannot be reached and local processing is not installed. You may open and edit "
            "your captures, but not create new ones.");
-    reason =
-        tr("Creating a capture needs the service, which cannot be reached, or local processing, which is not "
-           "installed.");
-  } else if (!enabled) {
-    reason = tr("The service does not accept new captures at the moment.");
+  } else if (!reason.isEmpty()) {
     line = reason;
+  } else if (m_signInNeeded && m_processingMode != kModeLocal) {
+    line = tr("Signing in is needed to create captures with the service.").toHtmlEscaped() +
+           QStringLiteral(" <a href=\"signin\"><span style=\"color:#0099ff;\">") + tr("Sign In").toHtmlEscaped() +
+           QStringLiteral("</span></a>");
   }
   m_ui.m_pBCreateScene->setToolTip(reason);
   m_ui.m_pLaService->setText(line);
   m_ui.m_pOnlineF->setVisible(!line.isEmpty());
+}
+
+void CdnKVWizard::SetSignInOpener(std::function<void()> opener) { g_signInOpener = std::move(opener); }
+
+void CdnKVWizard::OpenSignIn() {
+  if (g_signInOpener) {
+    g_signInOpener();
+    return;
+  }
+  CfcApp* window = GetMainWindow();
+  if (jsinterop* bridge = window ? window->GetJsInterop() : nullptr) bridge->openLoginWindow();
+}
+
+void CdnKVWizard::OnServiceLinkActivated(const QString& link) {
+  if (link == QLatin1String("signin")) OpenSignIn();
 }
 
 void CdnKVWizard::SetCloudClientSetup(std::function<void(CkvVexholmWebBlackBox&)> setup) {

@@ -141,8 +141,17 @@ public:
   // The service's host answers now (a connection within two seconds).
   bool CanReachService() const;
   // Enables "Create a New Capture" and says on the start page, and in the
-  // button's tooltip, why creation is off or where captures are processed.
+  // button's tooltip, why creation is off, where captures are processed or
+  // that signing in is needed (with a link that opens the sign-in window).
   void ShowCreationState();
+  // Why no capture can be created now; empty when one can.
+  QString CreationRefusal() const;
+  // The service answers but nobody is signed in: cloud captures wait for
+  // the sign-in the start page offers.
+  bool IsSignInNeeded() const { return m_signInNeeded; }
+  // Opens the sign-in window (the web bridge's); tests replace it.
+  static void OpenSignIn();
+  static void SetSignInOpener(std::function<void()> opener);
   // The boxes and the answer of the notices (CheckServerNotices after its request).
   bool ApplyServerNotices(const std::map<QString, QString>& notices, bool online);
   // True when the client's version is below the valid one, compared by
@@ -275,6 +284,8 @@ public slots:
   void OnAllMessagesSent() {}
   void OnSignalProgress(int current, int total);
   void OnSignedIn();
+  // The start page's service line: "signin" opens the sign-in window.
+  void OnServiceLinkActivated(const QString& link);
   void slotStartCallbackOnCalibJob();
 
 protected:
@@ -321,6 +332,9 @@ private:
   // before it, which the settings keep.
   bool m_offlineLocal = false;
   bool m_checkedBeforeOffline = false;
+  // The service answered without a signed-in member: its notices wait for
+  // the sign-in.
+  bool m_signInNeeded = false;
   QString m_ancestorId;
   int m_processingMode = kModeCloud;
   int m_maxPhotoSize = 6000000;

@@ -199,9 +199,15 @@ bool CdnKVWizard::CheckServerNotices() {
     online = false;
   }
   bool allowed = ApplyServerNotices(notices, online);
-  // A service that answers but refuses (a signed-out user) leaves the road
-  // as it is; one out of reach sends new captures to local processing.
-  if (m_offline && online && bridge && WizardServiceAnswers(bridge->GetWebSettings().apiHost)) m_offline = false;
+  // A service that answers is not offline. Without a signed-in member its
+  // notices wait for the sign-in, which the start page offers; one out of
+  // reach sends new captures to local processing.
+  const bool answers = online && bridge && WizardServiceAnswers(bridge->GetWebSettings().apiHost);
+  m_signInNeeded = answers && !bridge->IsSignedIn();
+  if (m_offline && answers) {
+    m_offline = false;
+    if (m_signInNeeded) allowed = true;
+  }
   if (m_offline && QFileInfo::exists(LocalBatchProgram())) {
     // Without the service, new captures are processed on this computer.
     m_offlineLocal = true;

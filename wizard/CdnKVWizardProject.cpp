@@ -53,9 +53,11 @@ bool CdnKVWizard::StartNewCapture() {
   jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
   if (bridge && bridge->IsAnalyticsAllowed())
     QtAnalytics::GetInstance()->LogEvent("app.command", "CreateANewCapture", "", false);
-  if (!bridge || !bridge->IsSignedIn()) {
+  // Local processing needs no account: offline, or when the user chose it,
+  // the photos are asked for at once.
+  if (m_processingMode != kModeLocal && (!bridge || !bridge->IsSignedIn())) {
     m_signInPending = true;
-    if (bridge) bridge->openLoginWindow();
+    OpenSignIn();
     return false;
   }
   if (on_m_pBLoad_clicked()) {
@@ -85,11 +87,11 @@ void CdnKVWizard::ShowDraftMeshNotice() {
 void CdnKVWizard::OnSignedIn() {
   // The notices are asked for with the member's session: a user who signs in
   // after the start reads them now, and what needs the service follows.
-  if (!m_serverNoticesAllow) {
+  if (!m_serverNoticesAllow || m_signInNeeded) {
     m_serverNoticesAllow = CheckServerNotices();
     ShowCreationState();
   }
-  if (m_signInPending && !isHidden()) StartNewCapture();
+  if (m_signInPending && !isHidden() && CreationRefusal().isEmpty()) StartNewCapture();
 }
 
 void CdnKVWizard::on_m_pBLoadScene_clicked() {

@@ -155,6 +155,8 @@ void WizardUI::setupUi(QDialog* window) {
   auto* online = new QVBoxLayout(m_pOnlineF);
   m_pLaService = Named<QLabel>(m_pOnlineF, "m_pLaService");
   m_pLaService->setWordWrap(true);
+  m_pLaService->setTextFormat(Qt::AutoText);
+  m_pLaService->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   online->addWidget(m_pLaService);
   m_pOnlineF->hide();
   left->addWidget(m_pOnlineF);

@@ -16,6 +16,7 @@
 #include "webpanel/form/fcBrowser.h"
 #include "webpanel/jsinterop.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtGui/QSurfaceFormat>
 #include <QtWidgets/QApplication>
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
     arguments.removeOne(script);
     if (const std::optional<int> status = commandHandler.RunScript(script)) return *status;
   }
+  // Paths are taken relative to the folder the program was started in: the
+  // project, the photos and the files written beside them keep that place.
+  for (QString& argument : arguments)
+    if (!argument.isEmpty()) argument = QFileInfo(argument).absoluteFilePath();
   if (arguments.isEmpty()) {
     wizard.show();
   } else if (arguments.size() == 1) {

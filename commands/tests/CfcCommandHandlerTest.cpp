@@ -947,7 +947,10 @@ TEST_F(CfcCommandHandlerWindow, FailedOpensReportAndGoBackToTheWizard) {
       {dir.filePath(QStringLiteral("missing.3dp")), QStringLiteral("Loading Error|The file does not exist.")},
       {empty,
        QStringLiteral("Loading Error|This file cannot be loaded because it does not contain any Source Photos.")},
-      {damaged, QStringLiteral("Loading Error|A problem occurs with the loading the file\n %1").arg(damaged)},
+      // One message, the kernel's: the catalog's text, the file and the reason.
+      {damaged, QStringLiteral("|Error during file load. Reverting to an empty document.\n\n%1:\nit is not a project "
+                               "file")
+                    .arg(damaged)},
   };
   RecordingFirstPageWizard wizard;
   IfcCommandWizard::Register(&wizard);
@@ -966,9 +969,12 @@ TEST_F(CfcCommandHandlerWindow, FailedOpensReportAndGoBackToTheWizard) {
     closer.start(20);
     EXPECT_FALSE(handler->OpenProject(CdnString(row.path), true, true));
     closer.stop();
-    // A damaged file: the kernel's own report comes first.
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(shown.last(), row.shown);
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+    // The kernel's box has the program's title; the others say "Loading Error".
+    if (row.shown.startsWith(QLatin1Char('|')))
+      EXPECT_EQ(shown.last().mid(shown.last().indexOf(QLatin1Char('|'))), row.shown);
+    else
+      EXPECT_EQ(shown.last(), row.shown);
     EXPECT_EQ(wizard.calls, QStringList{QStringLiteral("first page")}) << row.path.toStdString();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(kernel->Database()->GetShotIterator().Count(), 0);

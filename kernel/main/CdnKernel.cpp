@@ -12,6 +12,7 @@
 #include "kernel/base/CdnDataRejectedNotifier.h"
 #include "kernel/base/CdnPreferencesKernel.h"
 #include "kernel/main/CdnKernelNotifiers.h"
+#include "kernel/main/CdnProjectFileCheck.h"
 #include "kernel/main/CdnShotCheckFileHandler.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
@@ -293,6 +294,7 @@ bool CdnKernel::Load(const CdnString& path) {
   db->SetDisplayMessageHandler(this);
   // The status of an earlier failed load must not be read for this one.
   db->SetLoadError(0);
+  m_loadFailure = CdnString();
   if (db->LoadDocument(path, -1, nullptr)) {
     CdnDatabaseLoadedNotifier loaded;
     Publish(&loaded);
@@ -302,10 +304,16 @@ bool CdnKernel::Load(const CdnString& path) {
   }
   const std::int32_t status = db->GetLoadError();
   Empty();
-  if (status == 1)
+  if (status == 1) {
     ShowMessage(kMsgLoadFailedHotspotFile);
-  else if (status != 2)
-    ShowMessage(kMsgLoadFailedReverting);
+  } else if (status != 2) {
+    // One message: what happens, the file and why it did not load.
+    CdnString reason = DescribeProjectFileProblem(path);
+    if (reason.IsEmpty()) reason = CdnString(u"its content could not be read");
+    m_loadFailure = path + CdnString(u":\n") + reason;
+    CdnMessagePromptNotifier prompt(KernelMessage(kMsgLoadFailedReverting) + CdnString(u"\n\n") + m_loadFailure);
+    Publish(&prompt);
+  }
   return false;
 }
 

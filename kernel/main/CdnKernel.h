@@ -133,6 +133,9 @@ public:
 
   // The document operations (virtual: the application kernel refines them).
   virtual bool Load(const CdnString& path);
+  // After a failed Load that told the user: the file and why it did not
+  // load (also in that message); empty otherwise.
+  const CdnString& GetLoadFailure() const { return m_loadFailure; }
   // Plain scene XML at path; the document itself is left as it is.
   virtual bool ExportDocument(const CdnString& path, std::int32_t kinds, CdnString* text, bool extra);
   virtual bool Save(CdnString* text);
@@ -172,6 +175,7 @@ private:
   CdnProject m_project;
   CdnActionManager m_actions;
   CdnString m_documentName;
+  CdnString m_loadFailure;
   bool m_menuTexts = false;
   bool m_multiKind;
   bool m_undoing = false;

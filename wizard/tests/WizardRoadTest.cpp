@@ -33,6 +33,7 @@
 #include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
@@ -343,6 +344,7 @@ namespace {
 enum class RoadVariant {
   failedJob,
   signedOut,
+  signInFromTheStartPage,
   outdatedClient,
   noService,
   criticalNotice,
@@ -362,6 +364,7 @@ void PrintTo(const RoadVariantCase& c, std::ostream* out) { *out << c.name; }
 const RoadVariantCase kRoadVariants[] = {
     {"FailedJob", RoadVariant::failedJob},
     {"SignedOut", RoadVariant::signedOut},
+    {"SignInFromTheStartPage", RoadVariant::signInFromTheStartPage},
     {"OutdatedClient", RoadVariant::outdatedClient},
     {"NoService", RoadVariant::noService},
     {"CriticalNotice", RoadVariant::criticalNotice},
@@ -402,6 +405,51 @@ TEST_P(WizardRoadVariant, EndsAsThePartsSay) {
         EXPECT_FALSE(wizard->Form().m_pBCreateScene->isEnabled());
         EXPECT_FALSE(wizard->Form().m_pBCreateScene->toolTip().isEmpty());
       }
+      return;
+    }
+    case RoadVariant::signInFromTheStartPage: {
+      // Signed out while the service answers: the start page says that
+      // signing in is needed and offers it; Create opens the sign-in window
+      // and, once signed in, the photo dialog.
+      Build("# notices\nLEVEL<=>0\n", true, false);
+      auto& form = wizard->Form();
+      EXPECT_TRUE(constructionBoxes.empty());
+      EXPECT_FALSE(wizard->IsOffline());
+      EXPECT_TRUE(wizard->IsSignInNeeded());
+      EXPECT_FALSE(form.m_pOnlineF->isHidden());
+      EXPECT_TRUE(form.m_pLaService->text().contains(QStringLiteral("Signing in is needed")))
+          << form.m_pLaService->text().toStdString();
+      EXPECT_TRUE(form.m_pLaService->text().contains(QStringLiteral("href=\"signin\"")));
+      EXPECT_TRUE(form.m_pBCreateScene->isEnabled());
+      int opened = 0;
+      CdnKVWizard::SetSignInOpener([&] { ++opened; });
+      emit form.m_pLaService->linkActivated(QStringLiteral("signin"));
+      EXPECT_EQ(opened, 1);
+      // The sign-in window leaves the session; the bridge says so.
+      CdnKVWizard::SetSignInOpener([&] {
+        ++opened;
+        jsinterop* bridge = GetMainWindow()->GetJsInterop();
+        bridge->SetSessionID(QString::fromLatin1(processing::standin::kSession));
+        bridge->SetSecureSessionID(QString::fromLatin1(processing::standin::kSecureSession));
+        ASSERT_TRUE(bridge->DoQueryMemberInfo());
+        emit bridge->signalSignedIn();
+      });
+      int dialogs = 0;
+      auto chosen = AnswerModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog || !dialog->isVisible()) return false;
+        ++dialogs;
+        dialog->reject();
+        return true;
+      });
+      form.m_pBCreateScene->click();
+      CdnKVWizard::SetSignInOpener(nullptr);
+      EXPECT_EQ(opened, 2);
+      EXPECT_EQ(*chosen, 1);
+      EXPECT_EQ(dialogs, 1);
+      EXPECT_FALSE(wizard->IsSignInNeeded());
+      EXPECT_TRUE(form.m_pOnlineF->isHidden());
+      EXPECT_TRUE(form.m_pBCreateScene->isEnabled());
       return;
     }
     case RoadVariant::criticalNotice: {

@@ -14,6 +14,7 @@
 #include "kernel/base/CdnDataRejectedNotifier.h"
 #include "kernel/base/CdnPreferencesKernel.h"
 #include "kernel/main/CdnKernelNotifiers.h"
+#include "kernel/main/CdnProjectFileCheck.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 using namespace zp;
 
@@ -334,11 +336,60 @@ TEST(MainKernelLoad, FailuresRevertToAnEmptyDocumentWithTheirMessage) {
     EXPECT_EQ(recorder.Count(kDocType, 1), 1);
     if (c.message == 0) {
       EXPECT_TRUE(recorder.prompts.empty());
-    } else {
+      EXPECT_TRUE(kernel.Main().GetLoadFailure().IsEmpty());
+    } else if (c.status == 1) {
       ASSERT_EQ(recorder.prompts.size(), 1u);
       EXPECT_EQ(recorder.prompts[0], CdnMessageServer::Instance().GetMessage(c.message));
+    } else {
+      // One message: the catalog's text, the file and the reason.
+      ASSERT_EQ(recorder.prompts.size(), 1u);
+      EXPECT_EQ(recorder.prompts[0], CdnMessageServer::Instance().GetMessage(c.message) + CdnString(u"\n\n") + path +
+                                         CdnString(u":\nit is not a project file"));
+      EXPECT_EQ(kernel.Main().GetLoadFailure(), path + CdnString(u":\nit is not a project file"));
     }
     kernel.Db().SetLoadContinue(true);
+  }
+}
+
+// Why a project file does not load, from the file alone.
+TEST(MainKernelLoad, ProjectFileProblemsNameTheReason) {
+  TempFolder folder;
+  const CdnString project = SaveTwoShotProject(folder);
+  std::string bytes;
+  {
+    std::ifstream in(CdnFsPath(project), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), 100u);
+  const std::string plainXml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DNML version=\"1.4.5\">\n<PROJECT>\n<SHOT id=\"1\"";
+  const struct {
+    const char* name;
+    std::string content;  // written as the file; "-" for no file
+    const char16_t* reason;
+  } cases[] = {
+      {"missing.3dp", "-", u"the file cannot be read: No such file or directory"},
+      {"empty.3dp", "", u"the file is empty"},
+      {"photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), u"it is a JPEG photo, not a project file"},
+      {"notes.3dp", "not a project", u"it is not a project file"},
+      {"half.3dp", bytes.substr(0, bytes.size() / 2), u"the file ends early: its compressed data is cut off"},
+      {"cut.3dp", plainXml, u"the file ends early (line 4: "},
+      {"wrong.3dp", "<?xml version=\"1.0\"?>\n<DNML>\n<PROJECT a=>\n</PROJECT>\n</DNML>\n",
+       u"its text cannot be read: line 3: "},
+      {"other.3dp", "<?xml version=\"1.0\"?><RECIPE/>", u"it is not a project file: "},
+      {"whole.3dp", bytes, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CdnString path = folder.Path(c.name);
+    if (c.content != "-") std::ofstream(CdnFsPath(path), std::ios::binary) << c.content;
+    const std::string reason = DescribeProjectFileProblem(path).ToUtf8();
+    const std::string wanted = CdnString(c.reason).ToUtf8();
+    // The parser's own words follow the fixed start of some reasons.
+    if (wanted.empty() || wanted.back() != ' ')
+      EXPECT_EQ(reason, wanted);
+    else
+      EXPECT_EQ(reason.substr(0, wanted.size()), wanted) << reason;
   }
 }
 
