@@ -321,7 +321,8 @@ void CfcAnimationPathTool::ShowPlaybackFrame() {
   Cfc3DView* active = GetActive3DView();
   if (!active) return;
   const double t = GetAnimationDuration() * playbackFraction;
-  if (CfcThumbnailsView* strip = active->GetThumbnailsView()) strip->SetPlayTime(t);
+  // The key-frame row keeps the play cursor in sight.
+  if (CfcThumbnailsView* strip = active->GetThumbnailsView()) strip->SetPlayTimeFollow(t);
   ApplyPathCamera(active->GetCamera(), t);
   active->Refresh();
   if (nearKeyFrame && playing && playbackFraction < 1) {

@@ -388,6 +388,7 @@ protected:
     }
     switch (name) {
       case CfcThumbnailsView::kKeyBand: return window(offset + 66, m + 2);
+      case CfcThumbnailsView::kCreateDefaultPath: return window(14 + strip->GetDefaultButtonWidth() / 2, m + 21);
       case CfcThumbnailsView::kCreateFromView:
         return window(offset + (n - 1) * 104 + 76 + strip->GetCreateButtonWidth() / 2, m + 21);
       case CfcThumbnailsView::kAnimationLabel: return window(tw / 2, c + 10);
@@ -477,7 +478,8 @@ TEST_F(ThumbnailToolKeyframes, DurationDialogMovesOrSpacesTheKeyframes) {
 // button after the key frames appends one from the view, the header's
 // create button inserts one after the selected key frame, each pictured and
 // selected; a hovered key frame's delete button and the header's delete
-// button delete; the play button plays and stops the path.
+// button delete; the play button plays and stops the path; without key
+// frames the default path's button makes one per placed photo.
 TEST_F(ThumbnailToolKeyframes, BandButtonsCreateDeleteAndPlay) {
   CfcAnimationPathTool* path = controller->GetAnimationPathTool();
   EXPECT_EQ(controller->GetSelectedTool(), path) << "the shown band selects the path tool";
@@ -536,6 +538,15 @@ TEST_F(ThumbnailToolKeyframes, BandButtonsCreateDeleteAndPlay) {
   ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kPlayStop));
   EXPECT_FALSE(path->IsPlaying());
   EXPECT_FALSE(strip->IsPlayCursorShown());
+
+  // Without key frames: one per placed photo, all pictured at once.
+  path->DeleteAllKeyFrames();
+  ASSERT_TRUE(strip->GetKeyframeSlots().empty());
+  m_rendered.clear();
+  ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kCreateDefaultPath));
+  EXPECT_EQ(animation->GetKeyFrameCount(), 2);
+  EXPECT_EQ(strip->GetKeyframeSlots().size(), 2u);
+  EXPECT_EQ(m_rendered, std::vector<CdnKeyFrame*>{nullptr});
 }
 
 }  // namespace
