@@ -263,6 +263,10 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   out.points.reserve(best.points.size());
   out.viewers.reserve(best.points.size());
   for (const CvbModelPoint& point : best.points) {
+    // A point seen by two photos only, or off its observations by more than
+    // a pixel or two, is too often a false match: a handful of them bend the
+    // Poisson surface far off the object.
+    if (point.images.size() < kMinimumTrack || point.error > kMaximumPointError) continue;
     const CdnVect3<double> p = level * point.position;
     if (m_options.useBox) {
       const double* b = m_options.box;

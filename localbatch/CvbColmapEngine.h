@@ -3,10 +3,10 @@
 // folder: SIFT feature extraction, matching (done here, CvbFeatureMatcher.h)
 // and its geometric verification, incremental mapping, triangulation again
 // with the final cameras and the text model export; levels the scene (the
-// photos' mean "down" along -z), then meshes the sparse points (normals
-// oriented toward the cameras that see them, Poisson surface, trimmed where
-// no point supports it, pieces apart from the main surface and outside the
-// cameras' common view dropped). No GUI; one run at a time per object.
+// photos' mean "down" along -z), then meshes the sparse points seen by three
+// photos or more (normals oriented toward the cameras that see them, Poisson
+// surface, trimmed where no point supports it, pieces apart from the main
+// surface and outside the cameras' common view dropped). No GUI; one run at a time per object.
 //
 // The same photos give the same result on every run: the steps whose
 // result depends on their threads' timing (extraction, verification,
@@ -91,6 +91,10 @@ public:
   // SIFT's contrast threshold, below the engine's 0.0067: more features on
   // smooth surfaces.
   static constexpr double kPeakThreshold = 0.004;
+  // The points meshed: seen in this many photos at least, their mean
+  // reprojection error at most this many pixels.
+  static constexpr std::size_t kMinimumTrack = 3;
+  static constexpr double kMaximumPointError = 2.0;
 
 private:
   bool RunStep(CvbStage stage, const std::vector<std::string>& arguments, std::string* error);

@@ -21,8 +21,9 @@ constexpr double kOrbitCentreTolerance = 0.01;
 constexpr double kOrbitFocalTolerance = 0.02;
 constexpr std::size_t kOrbitMinimumFaces = 300;
 constexpr double kOrbitMedianSurfaceTolerance = 0.01;
-// 90 % of the vertices (0.019 reached, the median 0.0017).
-constexpr double kOrbitMostSurfaceTolerance = 0.025;
+// 90 % of the vertices (0.008 reached with 1000 features a photo, the
+// median 0.004; 0.004 without a feature limit).
+constexpr double kOrbitMostSurfaceTolerance = 0.02;
 // The levelled scene: the angle between the project's z axis and the true up
 // (degrees).
 constexpr double kOrbitUpToleranceDegrees = 2.0;
