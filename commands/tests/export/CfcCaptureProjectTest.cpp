@@ -408,15 +408,18 @@ TEST_F(CaptureExport, WritesTheTexturedMeshInEveryFormat) {
     const QString obj = info(QStringLiteral("typed.obj"));
     EXPECT_EQ(InfoCount(obj, QStringLiteral("Faces")), 12) << obj.toStdString();
     EXPECT_EQ(InfoCount(obj, QStringLiteral("Meshes")), 2) << obj.toStdString();
-    EXPECT_GE(InfoCount(obj, QStringLiteral("Materials")), 2) << obj.toStdString();
+    EXPECT_EQ(InfoCount(obj, QStringLiteral("Materials")), 2) << obj.toStdString();
     for (const QString& texture : written.filter(QStringLiteral(".png")))
       EXPECT_TRUE(obj.contains(QLatin1Char('\'') + texture + QLatin1Char('\''))) << texture.toStdString();
-    // FBX: the same mesh and materials beside the three cameras.
+    // FBX: the same mesh, materials and texture images beside the three
+    // cameras.
     const QString fbx = info(QStringLiteral("typed.fbx"));
     EXPECT_EQ(InfoCount(fbx, QStringLiteral("Faces")), 12) << fbx.toStdString();
-    EXPECT_GE(InfoCount(fbx, QStringLiteral("Meshes")), 1) << fbx.toStdString();
-    EXPECT_GE(InfoCount(fbx, QStringLiteral("Materials")), 2) << fbx.toStdString();
+    EXPECT_EQ(InfoCount(fbx, QStringLiteral("Meshes")), 2) << fbx.toStdString();
+    EXPECT_EQ(InfoCount(fbx, QStringLiteral("Materials")), 2) << fbx.toStdString();
     EXPECT_EQ(InfoCount(fbx, QStringLiteral("Cameras")), 3) << fbx.toStdString();
+    for (const QString& texture : written.filter(QStringLiteral(".png")))
+      EXPECT_TRUE(fbx.contains(QLatin1Char('\'') + texture + QLatin1Char('\''))) << texture.toStdString();
     // Texture coordinates on every face, and textures that resolve from the
     // output folder, in both files as assimp writes them out again.
     for (const char* name : {"typed.obj", "typed.fbx"}) {
