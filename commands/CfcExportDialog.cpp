@@ -41,10 +41,10 @@
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <tuple>
-#include <unordered_map>
 
 namespace zp {
 inline namespace commands {
@@ -128,8 +128,10 @@ std::unique_ptr<CsgCompactMesh> ExportGatherEditableMeshes(CdnDatabase* database
     groupOfMaterial.emplace(key, group);
     return group;
   };
+  // The order of the map does not reach the file: vertices are numbered as
+  // they are first met.
   struct Corner {
-    std::int32_t vertex;
+    std::uintptr_t vertex;
     bool hasUV;
     double u, v;
     bool operator<(const Corner& o) const {
@@ -141,14 +143,11 @@ std::unique_ptr<CsgCompactMesh> ExportGatherEditableMeshes(CdnDatabase* database
   std::vector<std::int32_t> corners;
   for (CsgMesh* mesh : meshes) {
     const CdnMatrix44 world = mesh->GetWorldMatrix();
-    std::unordered_map<const CdnVertex*, std::int32_t> indexOf;
-    for (CdnVertex* vertex : mesh->GetVertices())
-      indexOf.emplace(vertex, static_cast<std::int32_t>(indexOf.size()));
     std::map<Corner, std::int32_t> made;
     auto cornerIndex = [&](CdnHalfEdge* h) {
       CdnTopoVect uv;
       const bool hasUV = h->GetUVValue(uv);
-      const Corner corner{indexOf.at(h->vertex), hasUV, hasUV ? uv.x : 0.0, hasUV ? uv.y : 0.0};
+      const Corner corner{reinterpret_cast<std::uintptr_t>(h->vertex), hasUV, hasUV ? uv.x : 0.0, hasUV ? uv.y : 0.0};
       auto [it, added] = made.emplace(corner, model.vertexCount);
       if (added) {
         const CdnVect3<double> p = world.TransformPoint(CdnVect3<double>{h->vertex->x, h->vertex->y, h->vertex->z});
