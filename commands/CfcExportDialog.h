@@ -1,16 +1,20 @@
 // CfcExportDialog: writes the project's mesh and scene into another format.
-// The user picks a file name and a format (the import and export kernel's
-// list); OK takes the format's route: OBJ written directly with its material
-// library and textures; KVR and LAS through an OBJ in a temporary folder and
-// the converter programs beside the client; FBX through an OBJ with group
-// lines in a temporary folder read by the FBX translator; any other
-// translator format through the kernel's export. The mesh is the scene's
-// compact mesh or, without one, the project's editable meshes. A target the user's code
-// page cannot represent is written under a temporary name and copied. A
-// converter or translator that fails, or leaves no output, and a mesh format
-// chosen for a project without a mesh, are reported and nothing is written
-// at the target. GUI thread only; the programs run to
-// completion while the interface waits.
+// The user types or browses a file name (a bare name lies beside the
+// project) and picks a format (the import and export kernel's list; a format
+// whose converter or translator program is missing is listed disabled, with
+// the reason); OK takes the format's route: OBJ written directly with its
+// material library and textures; KVR and LAS through an OBJ with JPEG
+// textures in a temporary folder and the converter programs beside the
+// client; FBX through an OBJ with group lines in a temporary folder read by
+// the FBX translator; any other translator format through the kernel's
+// export. The mesh is the scene's compact mesh or, without one, the
+// project's editable meshes with their texture coordinates and the materials
+// of their mapping groups. A target the user's code page cannot represent is
+// written under a temporary name and copied. A target that cannot be
+// written, a converter or translator that fails or leaves no output, and a
+// mesh format chosen for a project without a mesh are reported with the
+// reason, nothing is written at the target and the dialog stays open. GUI
+// thread only; the programs run to completion while the interface waits.
 #pragma once
 
 #include "editor/CfcEditorContext.h"
