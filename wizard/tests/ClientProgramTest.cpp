@@ -259,6 +259,56 @@ TEST_F(ClientProgram, OneProjectOpensTheEditorWithAStyleOption) {
   EXPECT_TRUE(Setting(QStringLiteral("ADT_UI"), QStringLiteral("KVWizard/pos")).isValid());
 }
 
+#ifdef DN_HAVE_X11
+// A project named relative to the folder the client starts in opens, and its
+// photos, named relative to the project's folder, are found: no box asks
+// for them.
+TEST_F(ClientProgram, ARelativeProjectPathOpensWithItsPhotos) {
+  // Written in another folder, which is then renamed: only the names
+  // relative to the project's folder still lead to the photos.
+  const QString folder = home.path() + QStringLiteral("/captures/before");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  {
+    CfcEditorKernel kernel(nullptr);
+    std::int32_t device = -1;
+    for (const char* name : {"p1.jpg", "p2.jpg"}) {
+      const QString photo = folder + QLatin1Char('/') + QString::fromLatin1(name);
+      ASSERT_TRUE(MakeTestPhoto(photo, 40, 30));
+      ASSERT_GE(kernel.App().AddShotFromFile(CdnString(photo), 0, nullptr, device, CdnString(u"Cam"), 50.0), 0);
+    }
+    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(folder + QStringLiteral("/house.3dp")), nullptr));
+  }
+  ASSERT_TRUE(QDir().rename(folder, home.path() + QStringLiteral("/captures/house")));
+  const QString editorTitle = kWizardTitle + QStringLiteral(" - house");
+  Launch({QStringLiteral("captures/house/house.3dp")});
+  ASSERT_TRUE(process.waitForStarted(10000));
+  QStringList others;
+  const bool shown = WaitFor(
+      [&] {
+        bool editor = false;
+        for (const auto& [name, id] : ViewableWindows(static_cast<long>(process.processId()))) {
+          // The program's own windows; the photos found elsewhere than
+          // written mark the project changed ("*").
+          editor = editor || name == editorTitle || name == editorTitle + QLatin1Char('*');
+          if (name.startsWith(kWizardTitle) || name.isEmpty() || name == QLatin1String("Form")) continue;
+          // The usage-data question of the first start is answered; any
+          // other window is a box.
+          if (name != QLatin1String("Analytics") && !others.contains(name)) others << name;
+          SendDeleteWindow(id);
+        }
+        return editor;
+      },
+      20000);
+  ASSERT_TRUE(shown) << others.join(QStringLiteral(", ")).toStdString() << "\n"
+                     << process.readAllStandardError().toStdString();
+  QThread::msleep(300);
+  EXPECT_TRUE(others.isEmpty()) << others.join(QStringLiteral(", ")).toStdString();
+  // Closing the changed project asks whether to save it: the process is ended.
+  process.kill();
+  process.waitForFinished(5000);
+}
+#endif
+
 #if defined(DN_HAVE_STANDINS) && defined(DN_HAVE_X11)
 TEST_F(ClientProgram, ACriticalNoticeEndsTheProgramWithStatusZero) {
   webpanel::standin::WebStandIn web("CLIENTKEY01", "ZPD3AC");
