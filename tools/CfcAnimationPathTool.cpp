@@ -141,16 +141,13 @@ bool CfcAnimationPathTool::AppendKeyFrame(CsgCamera* camera) {
   const Vec position = keyFrame->position;
   animation->AddKeyFrame(keyFrame);
   AddPoint(CsgIntersectionElement(position));
+  // A key frame from the view gets its picture; those of the default path
+  // are pictured together by the caller.
   if (CfcThumbnailsView* strip = PathStrip()) {
-    CdnKeyFrame* added = animation->FindKeyFrameAt(time);
-    // A key frame from the view gets its picture and is selected; those of
-    // the default path are pictured together by the caller.
-    if (camera) {
+    if (camera)
       strip->RebuildKeyframeSlots();
-    } else {
-      strip->RefreshKeyframe(added);
-      strip->SelectKeyframe(added);
-    }
+    else
+      strip->RefreshKeyframe(animation->FindKeyFrameAt(time));
   }
   return true;
 }
@@ -162,11 +159,7 @@ bool CfcAnimationPathTool::InsertKeyFrameAfter(double time, CsgCamera* camera) {
   if (!keyFrame) return false;
   const double at = keyFrame->time;
   animation->InsertKeyFrame(keyFrame);
-  if (CfcThumbnailsView* strip = PathStrip()) {
-    CdnKeyFrame* inserted = animation->FindKeyFrameAt(at);
-    strip->RefreshKeyframe(inserted);
-    strip->SelectKeyframe(inserted);
-  }
+  if (CfcThumbnailsView* strip = PathStrip()) strip->RefreshKeyframe(animation->FindKeyFrameAt(at));
   ReloadPoints();
   return true;
 }

@@ -476,10 +476,10 @@ TEST_F(ThumbnailToolKeyframes, DurationDialogMovesOrSpacesTheKeyframes) {
 // The band's buttons by clicks: the label hides the band (the default
 // editing tool comes back) and shows it again (the path tool); the create
 // button after the key frames appends one from the view, the header's
-// create button inserts one after the selected key frame, each pictured and
-// selected; a hovered key frame's delete button and the header's delete
-// button delete; the play button plays and stops the path; without key
-// frames the default path's button makes one per placed photo.
+// create button inserts one after the selected key frame, each pictured; a
+// hovered key frame's delete button and the header's delete button delete;
+// the play button plays and stops the path; without key frames the default
+// path's button makes one per placed photo.
 TEST_F(ThumbnailToolKeyframes, BandButtonsCreateDeleteAndPlay) {
   CfcAnimationPathTool* path = controller->GetAnimationPathTool();
   EXPECT_EQ(controller->GetSelectedTool(), path) << "the shown band selects the path tool";
@@ -498,7 +498,7 @@ TEST_F(ThumbnailToolKeyframes, BandButtonsCreateDeleteAndPlay) {
   CdnKeyFrame* appended = strip->GetKeyframeSlots()[3].keyFrame;
   EXPECT_EQ(m_rendered, std::vector<CdnKeyFrame*>{appended});
   EXPECT_FALSE(strip->GetKeyFrameImage(appended).isNull());
-  EXPECT_EQ(strip->GetSelectedKeyframeIndex(), 3);
+  EXPECT_EQ(strip->GetSelectedKeyframeIndex(), -1);
   std::vector<int> hits;
   const QPoint shown = BandPoint(strip->GetKeyframeSlots()[3].name);
   EXPECT_EQ(view->PickThumbnails(shown.x(), shown.y(), hits), strip->GetKeyframeSlots()[3].name)
@@ -511,7 +511,7 @@ TEST_F(ThumbnailToolKeyframes, BandButtonsCreateDeleteAndPlay) {
   m_rendered.clear();
   ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kCreateKey));
   ASSERT_EQ(animation->GetKeyFrameCount(), 5);
-  EXPECT_EQ(strip->GetSelectedKeyframeIndex(), 1);
+  EXPECT_EQ(strip->GetSelectedKeyframeIndex(), 0) << "the selection stays";
   EXPECT_EQ(m_rendered, std::vector<CdnKeyFrame*>{strip->GetKeyframeSlots()[1].keyFrame});
 
   // The delete button of the hovered third key frame.
