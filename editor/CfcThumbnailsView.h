@@ -87,7 +87,7 @@ public:
   static void SetFrameBuffersAvailable(std::function<bool()> probe);
   static bool HasFrameBuffers();
   // Selects the animation path tool (true) or the default editing tool
-  // (false); installed by the program.
+  // (false); installed by the strip's tool (the tools live above the editor).
   static void SetToolSelector(std::function<void(bool animationPath)> selector);
   // Renders the key frames' pictures (only the given one; null: every key
   // frame) at width x height and hands each to the active view's strip
