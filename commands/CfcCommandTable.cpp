@@ -842,6 +842,12 @@ QString CommandDisabledReason(std::int32_t id) {
   if (id == kCmdManualStitch && !ServiceInReach())
     return QCoreApplication::translate("CfcCommandHandler",
                                        "Offline: manual stitching needs the service, which cannot be reached.");
+  if (id == kCmdPrint3D) {
+    CfcApp* window = GetMainWindow();
+    jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+    if (bridge && !bridge->IsSignedIn())
+      return QCoreApplication::translate("CfcCommandHandler", "3D printing goes through the service: sign in first.");
+  }
   return {};
 }
 

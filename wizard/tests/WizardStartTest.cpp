@@ -147,6 +147,9 @@ TEST_F(WizardStart, OfflineWithoutLocalProcessingBothCreatesSayWhy) {
   ASSERT_NE(handler, nullptr);
   EXPECT_FALSE(handler->IsCommandEnabled(kCmdCreateCapture, -1));
   EXPECT_EQ(handler->GetDisabledReason(kCmdCreateCapture, -1), reason);
+  // What needs the service says so where it is offered.
+  EXPECT_EQ(handler->GetDisabledReason(kCmdPrint3D, -1),
+            QStringLiteral("3D printing goes through the service: sign in first."));
   form.m_pCbLocal->setChecked(true);
   wizard->on_m_pCbLocal_clicked();
   wizard->ShowCreationState();
