@@ -35,13 +35,13 @@ std::atomic<bool> g_followMachine{true};
 // hands them a generation.
 class LoopPool {
 public:
-  LoopPool() { sampleMachine(1); }
+  LoopPool() { sampleMachine(); }
   ~LoopPool() { stop(); }
 
   // Of `threads` asked for, those a loop starting now would use.
   int usable(int threads) {
     if (!g_followMachine.load(std::memory_order_relaxed)) return threads;
-    sampleMachine(threads);
+    sampleMachine();
     return std::min(threads, m_limit);
   }
 
@@ -60,7 +60,10 @@ public:
         (static_cast<std::uint64_t>(m_generation) << 40) | (static_cast<std::uint64_t>(tasks) << 20);
     m_claim.store(word, std::memory_order_release);
     for (int w = 0; w < helpers; ++w) {
-      m_workers[w]->wake.store(m_generation, std::memory_order_release);
+      // A full barrier between the store and the notification's look for
+      // waiters: a worker going to sleep sees either the new value or the
+      // wake-up.
+      m_workers[w]->wake.exchange(m_generation, std::memory_order_seq_cst);
       m_workers[w]->wake.notify_one();
     }
     t_inLoop = true;
@@ -89,7 +92,7 @@ private:
   // the system shares it out per session, only wait for a processor, and
   // every loop ends when its slowest chunk does. Which threads run a chunk
   // changes no result.
-  void sampleMachine(int threads) {
+  void sampleMachine() {
     const std::int64_t now = clockNanoseconds(CLOCK_MONOTONIC);
     // The first estimate comes sooner, from fewer ticks.
     if (m_sampleWall != 0 && now - m_sampleWall < (m_limit == kNoLimit ? 30000000 : 100000000)) return;
@@ -100,8 +103,10 @@ private:
       const double cores = static_cast<double>(std::thread::hardware_concurrency());
       const double idleCores =
           cores * static_cast<double>(idle - m_sampleIdle) / static_cast<double>(total - m_sampleTotal);
-      const double ownCores = static_cast<double>(cpu - m_sampleCpu) / static_cast<double>(now - m_sampleWall);
-      m_limit = std::clamp(static_cast<int>(std::floor(idleCores + ownCores + 0.5)), 1, std::max(1, threads));
+      const double ownCores =
+          std::max(0.0, static_cast<double>(cpu - m_sampleCpu) / static_cast<double>(now - m_sampleWall));
+      m_limit =
+          std::clamp(static_cast<int>(std::floor(idleCores + ownCores + 0.5)), 1, std::max(1, static_cast<int>(cores)));
     }
     m_sampleWall = now;
     m_sampleCpu = cpu;
@@ -147,19 +152,22 @@ private:
       if (!m_claim.compare_exchange_weak(word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire))
         continue;
       m_call(m_context, static_cast<std::int64_t>(next), slot);
-      if (m_done.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks) m_done.notify_one();
+      if (m_done.fetch_add(1, std::memory_order_seq_cst) + 1 == tasks) m_done.notify_one();
       word = m_claim.load(std::memory_order_acquire);
     }
   }
 
   void start() {
     auto worker = std::make_unique<Worker>();
-    worker->wake.store(m_generation, std::memory_order_relaxed);
+    // The thread waits from the value set here: a loop or the stop that
+    // changes it before the thread runs is not missed.
+    const std::uint32_t initial = m_generation;
+    worker->wake.store(initial, std::memory_order_relaxed);
     const int slot = static_cast<int>(m_workers.size()) + 1;
     Worker* self = worker.get();
-    worker->thread = std::thread([this, self, slot] {
+    worker->thread = std::thread([this, self, slot, initial] {
       t_inLoop = true;
-      std::uint32_t seen = self->wake.load(std::memory_order_acquire);
+      std::uint32_t seen = initial;
       for (;;) {
         self->wake.wait(seen, std::memory_order_acquire);
         seen = self->wake.load(std::memory_order_acquire);
@@ -177,7 +185,7 @@ private:
     }
     m_stopping.store(true, std::memory_order_release);
     for (auto& worker : m_workers) {
-      worker->wake.fetch_add(1, std::memory_order_release);
+      worker->wake.fetch_add(1, std::memory_order_seq_cst);
       worker->wake.notify_one();
     }
     for (auto& worker : m_workers)
