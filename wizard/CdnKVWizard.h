@@ -29,6 +29,7 @@
 
 class QMimeData;
 class QProgressDialog;
+class QTimer;
 class QUrl;
 
 namespace zp {
@@ -92,6 +93,15 @@ public:
   void ConnectUploadSignals();
   // Stops following the current job; always true.
   bool StopJob(bool);
+  // True from a launch whose progress polls began until the job ends, fails
+  // or is given up: the polls' answers are watched, and closing asks first.
+  bool IsFollowingJob() const { return m_followingJob; }
+  // True while the followed job's service has left its polls unanswered for
+  // the silence limit; the progress page says so until it answers again.
+  bool IsServiceSilent() const { return m_serviceSilent; }
+  // Tests: how long the polls may go unanswered before the page says so
+  // (default 30000 ms).
+  static void SetServiceSilenceLimit(int ms);
   // The service workers' message of the job, when one is waiting; true when shown.
   bool ShowWorkerMessage(const RequestReturnedMap& reply, bool reportMissing);
   // Opens a downloaded result in the editor; false (and the box) when missing.
@@ -305,6 +315,14 @@ private:
   // project moved into the working folder.
   void AbandonJob();
   void RebuildBoardWithWaitCursor();
+  // The watch of a followed job's service: started by a launch, fed by every
+  // answered poll, stopped when the job is no longer followed.
+  void BeginFollowingJob();
+  void EndFollowingJob();
+  void NoteServiceAnswer();
+  void OnServiceSilence();
+  // The close question while a job is followed: true to close.
+  bool ConfirmCloseWhileFollowing();
   // Disconnects, then connects a signal of the client to a slot of the wizard.
   void Rewire(const char* signal, const char* slot);
   // The return to the photo page after a failed job.
@@ -361,6 +379,11 @@ private:
   QString m_localResultPath;
   QString m_localStatusPath;
   bool m_localProgramExited = false;
+  bool m_followingJob = false;
+  bool m_serviceSilent = false;
+  // Single shot, armed for the silence limit at each answer of the service.
+  QTimer* m_serviceWatch = nullptr;
+  QTime m_lastServiceAnswer;
 };
 
 // The storage client's download progress: ShowDownloadProgress of the

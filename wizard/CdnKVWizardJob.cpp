@@ -45,6 +45,10 @@ namespace {
 
 std::function<double()> g_operationClock;
 
+// How long a followed job's progress polls may go unanswered before the
+// progress page says that the service does not answer.
+int g_serviceSilenceLimitMs = 30000;
+
 // The entity flag that lets a node be saved with the project.
 constexpr int kJobMeshSaveFlag = 1;
 
@@ -85,6 +89,8 @@ void MoveCurrentProjectAway() {
 }  // namespace
 
 void CdnKVWizard::SetOperationClock(std::function<double()> clock) { g_operationClock = std::move(clock); }
+
+void CdnKVWizard::SetServiceSilenceLimit(int ms) { g_serviceSilenceLimitMs = ms > 0 ? ms : 30000; }
 
 // ---- submission ----
 
@@ -240,6 +246,8 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
   m_jobUuid1.clear();
   m_jobUuid2.clear();
   m_jobOutputPath.clear();
+  // The client polls the job now, unless the e-mail road already gave it up.
+  if (m_handOver) BeginFollowingJob();
   return true;
 }
 
@@ -345,10 +353,14 @@ void CdnKVWizard::OnNotify(CdnNotifier* notifier) {
 
 void CdnKVWizard::OnStitchProcessUpdate(RequestReturnedMap reply) {
   m_ui.m_pWidgetCreate->show();
-  m_ui.m_pLaCreate->setText(JobText("In Progress"));
-  m_ui.m_pProgressCreation->setEnabled(true);
+  const QString message = reply.isEmpty() ? QString() : CkvVexholmWebBlackBox::GetReplyValue(reply, "ProgressMessage");
+  // A poll the service did not answer carries no message.
+  if (!message.isEmpty()) NoteServiceAnswer();
+  if (!m_serviceSilent) {
+    m_ui.m_pLaCreate->setText(JobText("In Progress"));
+    m_ui.m_pProgressCreation->setEnabled(true);
+  }
   if (reply.isEmpty()) return;
-  const QString message = CkvVexholmWebBlackBox::GetReplyValue(reply, "ProgressMessage");
   const QString status = CkvVexholmWebBlackBox::GetReplyValue(reply, "ProgressStatus");
   if (message == QLatin1String("PREPARING")) {
     m_ui.m_pProgressCreation->setValue(1);
@@ -365,7 +377,68 @@ void CdnKVWizard::RebuildBoardWithWaitCursor() {
   unsetCursor();
 }
 
+// ---- the watch of a followed job's service ----
+
+void CdnKVWizard::BeginFollowingJob() {
+  m_followingJob = true;
+  m_serviceSilent = false;
+  m_ui.m_pLaJobNote->hide();
+  m_lastServiceAnswer = QTime::currentTime();
+  if (!m_serviceWatch) {
+    m_serviceWatch = new QTimer(this);
+    m_serviceWatch->setSingleShot(true);
+    connect(m_serviceWatch, &QTimer::timeout, this, &CdnKVWizard::OnServiceSilence);
+  }
+  m_serviceWatch->start(g_serviceSilenceLimitMs);
+}
+
+void CdnKVWizard::EndFollowingJob() {
+  m_followingJob = false;
+  m_serviceSilent = false;
+  if (m_serviceWatch) m_serviceWatch->stop();
+  m_ui.m_pLaJobNote->hide();
+  m_ui.m_pProgressCreation->setEnabled(true);
+}
+
+void CdnKVWizard::NoteServiceAnswer() {
+  if (!m_followingJob) return;
+  m_lastServiceAnswer = QTime::currentTime();
+  m_serviceWatch->start(g_serviceSilenceLimitMs);
+  if (!m_serviceSilent) return;
+  m_serviceSilent = false;
+  m_ui.m_pLaJobNote->hide();
+  if (jsinterop* bridge = JobBridge()) bridge->Log(QStringLiteral("Tavelore Progress: the service answers again"));
+}
+
+void CdnKVWizard::OnServiceSilence() {
+  if (!m_followingJob || m_serviceSilent) return;
+  m_serviceSilent = true;
+  // The bar keeps the last value the service gave, greyed.
+  m_ui.m_pWidgetCreate->show();
+  m_ui.m_pProgressCreation->setEnabled(false);
+  m_ui.m_pLaCreate->setText(JobText("No Answer from the Service"));
+  const QString since = m_lastServiceAnswer.toString(QStringLiteral("HH:mm:ss"));
+  m_ui.m_pLaJobNote->setText(
+      JobText("The service has not answered since %1: it may have stopped, or the connection is lost.\nThis "
+              "window keeps asking: the capture is followed again as soon as the service answers.")
+          .arg(since));
+  m_ui.m_pLaJobNote->show();
+  if (jsinterop* bridge = JobBridge())
+    bridge->Log(QStringLiteral("Tavelore Progress: no answer from the service since ") + since);
+}
+
+bool CdnKVWizard::ConfirmCloseWhileFollowing() {
+  QMessageBox box(QMessageBox::Question, CdnApplication::GetProductName().ToQString(),
+                  JobText("The service is computing this capture and this window follows it.\nIf you close the "
+                          "window, the capture is no longer followed.\n\nClose the window?"),
+                  QMessageBox::Close | QMessageBox::Cancel, this);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.setEscapeButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Close;
+}
+
 void CdnKVWizard::OnError(RequestReturnedMap reply) {
+  EndFollowingJob();
   ShowWorkerMessage(reply, true);
   if (m_cloudClient) {
     disconnect(m_cloudClient, SIGNAL(signalJobState(RequestReturnedMap)), this,
@@ -401,6 +474,7 @@ bool CdnKVWizard::ShowWorkerMessage(const RequestReturnedMap& reply, bool report
   storage->GetItemAttribute(errorId, "text", text, cloud::GetErrorMsgsDomainName());
   if (text.empty()) return false;
   m_cloudClient->m_pollingActive = false;
+  EndFollowingJob();
   emit signalUploadFinished(true);
   m_uploading = false;
   // The service sends the text percent-encoded UTF-8.
@@ -417,6 +491,7 @@ bool CdnKVWizard::ShowWorkerMessage(const RequestReturnedMap& reply, bool report
 }
 
 bool CdnKVWizard::StopJob(bool) {
+  EndFollowingJob();
   m_handOver = false;
   emit signalUploadFinished(true);
   m_uploading = false;
@@ -425,6 +500,7 @@ bool CdnKVWizard::StopJob(bool) {
 }
 
 void CdnKVWizard::AbandonJob() {
+  EndFollowingJob();
   emit signalUploadFinished(true);
   m_uploading = false;
   RecordJobStatus(QStringLiteral("CANCEL_BY_USER"));
@@ -457,6 +533,11 @@ void CdnKVWizard::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  // The service is computing: the window stays unless the user confirms.
+  if (m_followingJob && !ConfirmCloseWhileFollowing()) {
+    event->ignore();
+    return;
+  }
   if (StopJob(true)) {
     AbandonJob();
     event->accept();
@@ -481,6 +562,7 @@ QString CdnKVWizard::FreeResultPath(const QString& path) {
 
 QString CdnKVWizard::BeginReceivingResult(const RequestReturnedMap& reply, const char* finishedSlot,
                                           bool clearDocument) {
+  EndFollowingJob();
   const bool shown = ShowWorkerMessage(reply, false);
   if (m_cloudClient) {
     disconnect(m_cloudClient, SIGNAL(signalJobState(RequestReturnedMap)), this,

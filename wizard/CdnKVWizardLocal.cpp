@@ -259,7 +259,8 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
     EnsureCloudClient();
     ConnectUploadSignals();
   }
-  if (m_cloudClient) m_cloudClient->RegenerateMesh(name, meshQuality, useBox ? 1 : 0, box, m_maxPhotoSize);
+  if (m_cloudClient && m_cloudClient->RegenerateMesh(name, meshQuality, useBox ? 1 : 0, box, m_maxPhotoSize) == 1)
+    BeginFollowingJob();
   return true;
 }
 

@@ -271,6 +271,11 @@ void WizardUI::setupUi(QDialog* window) {
        m_pWidgetUpload, "m_pProgressUpload", m_pProgressUpload);
   Step(page_3, processing, "2.", tr("<html>Create Capture...</html>"), "m_pLaCreate", m_pLaCreate, "m_pWidgetCreate",
        m_pWidgetCreate, "m_pProgressCreation", m_pProgressCreation);
+  m_pLaJobNote = Named<QLabel>(page_3, "m_pLaJobNote");
+  m_pLaJobNote->setWordWrap(true);
+  m_pLaJobNote->setStyleSheet(QStringLiteral("color: rgb(255, 204, 102);"));
+  m_pLaJobNote->hide();
+  processing->addWidget(m_pLaJobNote);
   Step(page_3, processing, "3.", tr("<html>Download Capture...</html>"), "m_pLaDownload", m_pLaDownload,
        "m_pWidgetDownload", m_pWidgetDownload, "m_pProgressDownload", m_pProgressDownload);
   processing->addStretch(1);

@@ -71,6 +71,8 @@ public:
   QLabel* m_pLaUpload = nullptr;
   QLabel* m_pLaCreate = nullptr;
   QLabel* m_pLaDownload = nullptr;
+  // Under step 2: what became of the service while a job is followed (hidden otherwise).
+  QLabel* m_pLaJobNote = nullptr;
   QWidget* m_pWidgetUpload = nullptr;
   QWidget* m_pWidgetCreate = nullptr;
   QWidget* m_pWidgetDownload = nullptr;

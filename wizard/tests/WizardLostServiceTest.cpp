@@ -1,0 +1,246 @@
+// A cloud job whose service stops answering, through the wizard against the
+// service program zp-service on 127.0.0.1 (its jobs run by the stand-in batch
+// program, which hangs at half of its third step): the progress page says
+// that the service does not answer and that the capture is followed again
+// when it does; closing the window asks first, and Cancel keeps it; the
+// service started again (the user signed in again) is followed to the job's
+// end; Close in the question gives the job up and closes the window. With
+// short polls and a short silence limit the case takes a few seconds.
+#include "WizardTestSupport.h"
+
+#if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
+
+#include "QtTestSupport.h"
+#include "editor/CfcApp.h"
+#include "preferences/CdnProductionFlag.h"
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "processing/service/tests/ServiceTestSupport.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVWizard.h"
+#include "wizard/CdnKvStopWaitConfirmDlg.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace zp;
+
+namespace {
+
+constexpr const char* kLostEmail = "ann@example.org";
+constexpr const char* kLostPassword = "lost-service-22";
+
+jsinterop* LostBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
+
+// The client's settings naming the service program's ports.
+void PointClientAt(const service_test::ServiceProcess& service) {
+  const QString web = service.webBase();
+  const QString production = QStringLiteral("WebPanel/Production/");
+  const QString config = QStringLiteral("ADT_CONFIG");
+  SetClientSetting(config, production + QStringLiteral("SiteHost"), web);
+  SetClientSetting(config, production + QStringLiteral("ApiHost"), web);
+  SetClientSetting(config, production + QStringLiteral("UploadUrl"), web + QStringLiteral("/Upload/index.php"));
+  SetClientSetting(config, production + QStringLiteral("TaveloreApiBase"), web + QStringLiteral("/3.1/API"));
+  SetClientSetting(config, QStringLiteral("WebPanel/EventLogUrl"), web + QStringLiteral("/Event/v1/Log"));
+  SetClientSetting(config, QStringLiteral("WebPanel/ClientIpProbe"),
+                   QStringLiteral("127.0.0.1:%1").arg(service.webPort));
+  SetClientSetting(config, QStringLiteral("WebPanel/AllowPlainLoopback"), true);
+  SetClientSetting(config, QStringLiteral("Storage/Endpoint"), service.storageBase());
+}
+
+// The bridge signed in as the member, as the sign-in window leaves it.
+bool SignInBridge(const service_test::ServiceProcess& service) {
+  jsinterop* bridge = LostBridge();
+  const auto [session, secure] =
+      service_test::SignIn(service.webBase(), QString::fromLatin1(kLostEmail), QString::fromLatin1(kLostPassword));
+  if (!bridge || session.isEmpty()) return false;
+  bridge->SetSessionID(session);
+  bridge->SetSecureSessionID(secure);
+  return bridge->DoQueryMemberInfo() && bridge->IsSignedIn();
+}
+
+// The launch button with the submit dialog answered Create.
+void LaunchFromTheButton(CdnKVWizard* wizard) {
+  bool createEnabled = false;
+  auto answered = AnswerModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    createEnabled = dialog->Form().m_pPBWait->isEnabled();
+    auto& form = dialog->Form();
+    form.m_pLeProjectName->setText(QStringLiteral("Vase"));
+    form.m_pLeTags->setText(QStringLiteral("vase"));
+    form.m_pTeDescription->setPlainText(QStringLiteral("A clay vase"));
+    form.m_pCoCategory->setCurrentIndex(form.m_pCoCategory->findText(QStringLiteral("Aircraft")));
+    form.m_pPBWait->click();
+    return true;
+  });
+  ModalRecorder boxes;
+  wizard->on_m_pBLaunchStitch_clicked();
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(*answered, 1);
+  EXPECT_TRUE(createEnabled);
+}
+
+// Closes the wizard with the question answered by the button; the question's text.
+QString CloseAnswering(CdnKVWizard* wizard, QMessageBox::StandardButton answer) {
+  QString question;
+  auto answered = AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box || !box->isVisible() || !box->button(answer)) return false;
+    question = box->text();
+    box->button(answer)->click();
+    return true;
+  });
+  wizard->close();
+  return question;
+}
+
+}  // namespace
+
+class WizardLostService : public ::testing::Test {
+protected:
+  void TearDown() override {
+    CdnKVWizard::SetCloudClientSetup(nullptr);
+    CdnKVWizard::SetServiceSilenceLimit(0);
+  }
+};
+
+TEST_F(WizardLostService, TheProgressPageSaysSoAndTheCaptureIsFollowedAgainWhenTheServiceAnswers) {
+  TestApp();
+  if (!HasDisplay()) GTEST_SKIP() << "no X display";
+  const QString root = TestRoot().path() + QStringLiteral("/lost");
+  const QString temporary = root + QStringLiteral("/tmp");
+  QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
+  qputenv("TMPDIR", temporary.toLocal8Bit());
+  const QString password = root + QStringLiteral("/password");
+  {
+    QFile file(password);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(kLostPassword) + "\n");
+  }
+  // The storage credentials stay those of the first start: the client keeps
+  // the connection it made from them.
+  const QString secret = root + QStringLiteral("/secret");
+  {
+    QFile file(secret);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("lost/service+secret=22\n");
+  }
+  const QString data = root + QStringLiteral("/data");
+  const auto arguments = [&](int webPort, int storagePort) {
+    return QStringList{QStringLiteral("--port"),          QString::number(webPort),
+                       QStringLiteral("--storage-port"),  QString::number(storagePort),
+                       QStringLiteral("--data"),          data,
+                       QStringLiteral("--batch"),         QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+                       QStringLiteral("--member-email"),  QString::fromLatin1(kLostEmail),
+                       QStringLiteral("--password-file"), password,
+                       QStringLiteral("--key-id"),        QStringLiteral("AKIDLOSTSERVICE22"),
+                       QStringLiteral("--secret-file"),   secret};
+  };
+  // Each job hangs at 50 % until the service stops it.
+  const QStringList hang{QStringLiteral("FAKE_BATCH_MODE=hang"),
+                         QStringLiteral("FAKE_BATCH_PID=") + root + QStringLiteral("/batch.pid")};
+  service_test::ServiceProcess service;
+  ASSERT_TRUE(service.start(arguments(0, 0), hang)) << service.output.toStdString() << service.errors.toStdString();
+
+  PointClientAt(service);
+  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kLostEmail));
+  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
+  CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(20); });
+  CdnKVWizard::SetServiceSilenceLimit(2000);
+  SetTestWizardOnline(true);
+  SetProductionVersion(true);
+  CdnKVWizard* wizard = nullptr;
+  {
+    ModalRecorder constructionBoxes;
+    wizard = TestWizard();
+  }
+  ASSERT_NE(wizard, nullptr);
+  ASSERT_TRUE(SignInBridge(service));
+  ResetTestCapture();
+  auto& form = wizard->Form();
+  form.m_pCbLocal->setChecked(false);
+  wizard->on_m_pCbLocal_clicked();
+  ASSERT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+  QDir().mkpath(root + QStringLiteral("/photos"));
+  const QStringList photos = MakeTestPhotos(root + QStringLiteral("/photos"), QStringLiteral("v"), 3, 64, 48);
+  ASSERT_EQ(photos.size(), 3);
+  ASSERT_TRUE(wizard->AddPhotos(photos));
+  form.m_pMainStackedWidget->setCurrentIndex(1);
+  wizard->show();
+
+  LaunchFromTheButton(wizard);
+  ASSERT_TRUE(WaitFor([&] { return form.m_pProgressCreation->value() == 50; }, 20000))
+      << "the job did not reach 50 %: " << form.m_pProgressCreation->value();
+  EXPECT_TRUE(wizard->IsFollowingJob());
+  EXPECT_EQ(form.m_pLaCreate->text(), QStringLiteral("In Progress"));
+  EXPECT_TRUE(form.m_pLaJobNote->isHidden());
+
+  // The service stops mid-job, and with it the job's batch program.
+  EXPECT_EQ(service.stop(), 0);
+  EXPECT_TRUE(service.output.contains(QStringLiteral(": failed: the batch program was stopped by signal")))
+      << service.output.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return wizard->IsServiceSilent(); })) << "the page did not say that the service is silent";
+  EXPECT_EQ(form.m_pMainStackedWidget->currentIndex(), 2);
+  EXPECT_EQ(form.m_pLaCreate->text(), QStringLiteral("No Answer from the Service"));
+  EXPECT_FALSE(form.m_pLaJobNote->isHidden());
+  const QString note = form.m_pLaJobNote->text();
+  EXPECT_TRUE(note.startsWith(QStringLiteral("The service has not answered since "))) << note.toStdString();
+  EXPECT_TRUE(note.contains(QStringLiteral("the capture is followed again as soon as the service answers")))
+      << note.toStdString();
+  // The last percentage the service gave stays, greyed.
+  EXPECT_EQ(form.m_pProgressCreation->value(), 50);
+  EXPECT_FALSE(form.m_pProgressCreation->isEnabled());
+  wizard->grab().save(TestOutputFolder() + QStringLiteral("/wizard-service-lost.png"));
+
+  // Closing asks first; Cancel keeps the window and the job followed.
+  const QString question = CloseAnswering(wizard, QMessageBox::Cancel);
+  EXPECT_TRUE(question.contains(QStringLiteral("If you close the window, the capture is no longer followed.")))
+      << question.toStdString();
+  EXPECT_TRUE(wizard->isVisible());
+  EXPECT_EQ(form.m_pMainStackedWidget->currentIndex(), 2);
+  EXPECT_TRUE(wizard->IsFollowingJob());
+  EXPECT_TRUE(wizard->IsServiceSilent());
+
+  // The service again on the same ports, the user signed in again: the next
+  // poll is answered and the wizard learns the job's end (the service's stop
+  // ended it), the failure of a job as the wizard reports it.
+  service_test::ServiceProcess again;
+  ASSERT_TRUE(again.start(arguments(service.webPort, service.storagePort), hang)) << again.errors.toStdString();
+  {
+    ModalRecorder boxes;
+    ASSERT_TRUE(SignInBridge(again));
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); })) << "the job was not followed again";
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("An unknown error occurred during the upload process.\nPlease check your connection and "
+                             "try again later."));
+  }
+  EXPECT_FALSE(wizard->IsServiceSilent());
+  EXPECT_FALSE(wizard->IsFollowingJob());
+  EXPECT_TRUE(form.m_pLaJobNote->isHidden());
+  EXPECT_EQ(form.m_pMainStackedWidget->currentIndex(), 1);
+
+  // A new job of the same photos; Close in the question gives it up.
+
+  LaunchFromTheButton(wizard);
+  ASSERT_TRUE(WaitFor([&] { return form.m_pProgressCreation->value() == 50; }, 20000));
+  ASSERT_TRUE(wizard->IsFollowingJob());
+  EXPECT_FALSE(CloseAnswering(wizard, QMessageBox::Close).isEmpty());
+  EXPECT_FALSE(wizard->isVisible());
+  EXPECT_FALSE(wizard->IsFollowingJob());
+  EXPECT_EQ(again.stop(), 0);
+}
+
+#endif
