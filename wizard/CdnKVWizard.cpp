@@ -132,7 +132,9 @@ QString CdnKVWizard::CreationRefusal() const {
     return tr(
         "Creating a capture needs the service, which cannot be reached, or local processing, which is not "
         "installed.");
-  if (!m_serverNoticesAllow || !m_creationAllowed) return tr("The service does not accept new captures at the moment.");
+  // Signed out, Create opens the sign-in window and the notices are read after it.
+  if ((!m_serverNoticesAllow && !m_signInNeeded) || !m_creationAllowed)
+    return tr("The service does not accept new captures at the moment.");
   return QString();
 }
 

@@ -200,14 +200,12 @@ bool CdnKVWizard::CheckServerNotices() {
   }
   bool allowed = ApplyServerNotices(notices, online);
   // A service that answers is not offline. Without a signed-in member its
-  // notices wait for the sign-in, which the start page offers; one out of
-  // reach sends new captures to local processing.
+  // notices wait for the sign-in, which the start page offers (the cloud
+  // commands stay off until then); one out of reach sends new captures to
+  // local processing.
   const bool answers = online && bridge && WizardServiceAnswers(bridge->GetWebSettings().apiHost);
   m_signInNeeded = answers && !bridge->IsSignedIn();
-  if (m_offline && answers) {
-    m_offline = false;
-    if (m_signInNeeded) allowed = true;
-  }
+  if (m_offline && answers) m_offline = false;
   if (m_offline && QFileInfo::exists(LocalBatchProgram())) {
     // Without the service, new captures are processed on this computer.
     m_offlineLocal = true;

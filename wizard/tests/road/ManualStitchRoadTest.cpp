@@ -368,11 +368,13 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
   IfcCommandWizard* commands = IfcCommandWizard::Get();
   ASSERT_NE(commands, nullptr);
 
-  // Signed out the service answers no notices: no capture can be made.
+  // Signed out the service answers no notices: the cloud commands wait for
+  // the sign-in, which the start page offers, as "Create a New Capture" does.
   EXPECT_FALSE(commands->IsSignedIn());
   EXPECT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
   EXPECT_FALSE(commands->IsReady());
-  EXPECT_FALSE(wizard->Form().m_pBCreateScene->isEnabled());
+  EXPECT_TRUE(wizard->IsSignInNeeded());
+  EXPECT_TRUE(wizard->Form().m_pBCreateScene->isEnabled());
   // Signed in after the start, the notices are read at once.
   ASSERT_TRUE(SignInAsTheSignInProgram(base));
   EXPECT_TRUE(commands->IsReady());
