@@ -399,7 +399,7 @@ Outcome RunProject(const Problem& problem, int threads) {
       return problem.Cost(cams, pts);
     };
     CdnBundleSolve solve = CdnBundleSolveOver(engine);
-    solve.Solve(shotIds, pointIds, shotIds, pointIds, engine.tolerance, 0);
+    solve.Solve(shotIds, pointIds, shotIds, pointIds, engine.tolerance, CdnBundleFlag::kClear);
     out.seconds = since(started);
     const CdnSparseLMStatistics& s = solve.sparseStatistics;
     out.steps = s.iterations;

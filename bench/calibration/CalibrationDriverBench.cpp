@@ -104,7 +104,7 @@ double floorBundleSeconds() {
     driver.SetPoint(p.first, p.second.x, p.second.y, p.second.z);
   driver.LockShotParameters(0, 0x3f, true, false);
   const auto start = Clock::now();
-  driver.RunBundleAdjustment(run.shots, run.scene.engine.pointIds, 0);
+  driver.RunBundleAdjustment(run.shots, run.scene.engine.pointIds, CdnBundleFlag::kClear);
   return secondsSince(start);
 }
 
@@ -203,7 +203,7 @@ void Bundle(benchmark::State& state) {
 
     CdnBundleSolve solve = CdnBundleSolveOver(driver);
     const auto start = Clock::now();
-    const int answer = solve.Solve(shots, pointIds, shots, pointIds, driver.tolerance, 0);
+    const int answer = solve.Solve(shots, pointIds, shots, pointIds, driver.tolerance, CdnBundleFlag::kClear);
     seconds = secondsSince(start);
 
     state.PauseTiming();

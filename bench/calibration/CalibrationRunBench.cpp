@@ -48,7 +48,7 @@ void FullCalibration(benchmark::State& state) {
     driver.GetInitialisedShotIds(shotIds);
     driver.GetInitialisedPointIds(pointIds);
     const auto t1 = Clock::now();
-    driver.RunBundleAdjustment(shotIds, pointIds, 0);
+    driver.RunBundleAdjustment(shotIds, pointIds, CdnBundleFlag::kClear);
     bundle = runSecondsSince(t1);
   }
   state.counters["run_s"] = run;

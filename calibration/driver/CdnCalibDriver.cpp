@@ -93,7 +93,7 @@ CdnCalibResult CdnCalibDriver::SolveImages(int first, int last, std::int32_t mas
     if (GetShotNode(id)) shotIds.insert(id);
   if (shotIds.empty()) return kCalibFailed;
   std::set<int> failed;
-  return SolveShotsOneByOne(shotIds, pointIds, mask, failed, false, 0);
+  return SolveShotsOneByOne(shotIds, pointIds, mask, failed, false, CdnBundleFlag::kClear);
 }
 
 void CdnCalibDriver::AdjustStepCount(int n, bool add) {

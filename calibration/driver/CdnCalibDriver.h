@@ -40,24 +40,26 @@ public:
   // pair was scored; seeds (-1, -1) when the search was stopped or no span
   // could start.
   virtual bool SelectSeedPairAndKeyFrames(std::set<std::int32_t>& calibrated, std::int32_t& seedA, std::int32_t& seedB);
-  // The calibration run: 17 with cameras and points written back through
-  // the interface, 0 when stopped, or the first failing stage's code.
+  // The calibration run: kCalibDone with cameras and points written back
+  // through the interface, kCalibStopped, or the first failing stage's code.
   virtual CdnCalibResult Calibrate(const CdnCameraConstraintTable& cameraPriors);
   // The observation store rebuilt from the interface (points of kind 3, all
   // images).
   void RebuildObservations();
-  // 17, 0 stopped, 3 same image twice, 4 a seed not selected, or the
-  // failing step's code.
+  // kCalibDone, kCalibStopped, kCalibSeedSameImage, kCalibSeedNotSelected,
+  // or the failing step's code.
   CdnCalibResult InitSeedPair();
   // Triangulation of the points of `kind`, point relations, then the
   // residual report by relation group. 17 or 0 (stopped).
   CdnCalibResult ComputePoints(std::int32_t kind);
   // Scale (and, unless keepOrientation, axes) from the point cloud's
-  // median: 17, or 10 when fewer than three points or a transform failed.
+  // median: kCalibDone, or kCalibNoGauge when fewer than three points or a
+  // transform failed.
   CdnCalibResult SetDefaultGauge(double distance, bool keepOrientation);
-  // Camera stages: every other image placed around the seeds (17, 8 when
-  // images were left while batchMode is set, or AddImagesStep's code), then
-  // each selected image solved alone against the points (17 or 0).
+  // Camera stages: every other image placed around the seeds (kCalibDone,
+  // kCalibImagesLeft when images were left while batchMode is set, or
+  // AddImagesStep's code), then each selected image solved alone against the
+  // points (kCalibDone or kCalibStopped).
   virtual CdnCalibResult ComputeCameras(bool firstFlag, bool secondFlag);
   virtual CdnCalibResult AdjustCameras(const std::set<std::int32_t>& excluded);
   // Images around the seed pair's sequence that keep at least 7 common

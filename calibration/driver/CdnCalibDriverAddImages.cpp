@@ -52,7 +52,7 @@ void CdnCalibDriver::FindSequenceRange(int image, int& sequence, int& first, int
 }
 
 CdnCalibResult CdnCalibDriver::BundleWithGaugeFallback(const std::set<int>& shotIds, const std::set<int>& pointIds) {
-  const CdnCalibResult result = RunBundleAdjustment(shotIds, pointIds, 0);
+  const CdnCalibResult result = RunBundleAdjustment(shotIds, pointIds, CdnBundleFlag::kClear);
   // Holding six parameters does not bring a refused problem under budget.
   if (result == kCalibDone || result == kCalibOutOfMemory || shotIds.empty()) return result;
   const int gauge = *shotIds.begin();
@@ -60,7 +60,7 @@ CdnCalibResult CdnCalibDriver::BundleWithGaugeFallback(const std::set<int>& shot
   IsShotParamLocked(gauge, 0, centreLocked);
   IsShotParamLocked(gauge, 1, rotationLocked);
   LockShotParameters(gauge, 0x3f, true, false);
-  const CdnCalibResult again = RunBundleAdjustment(shotIds, pointIds, 0);
+  const CdnCalibResult again = RunBundleAdjustment(shotIds, pointIds, CdnBundleFlag::kClear);
   LockShotParameters(gauge, 0x07, centreLocked, false);
   LockShotParameters(gauge, 0x38, rotationLocked, false);
   return again;
@@ -91,7 +91,7 @@ CdnCalibResult CdnCalibDriver::AddImage(int image) {
   // The solve's answer decides: a shot that could not be solved is not
   // placed (17 whatever happened would keep a wrong camera).
   std::set<int> failed;
-  return SolveShotsOneByOne({image}, std::set<int>(located.begin(), located.end()), kAllParameters, failed, false, 0);
+  return SolveShotsOneByOne({image}, std::set<int>(located.begin(), located.end()), kAllParameters, failed, false, CdnBundleFlag::kClear);
 }
 
 CdnCalibResult CdnCalibDriver::AddImagesStep(std::set<std::int32_t>& calibrated, std::set<std::int32_t>& candidates,
@@ -251,7 +251,7 @@ CdnCalibResult CdnCalibDriver::AddImagesStep(std::set<std::int32_t>& calibrated,
   if (candidates.empty()) {
     if (useImageRange) RestoreLockState(lockIndex, false);
     GetCacheManager().Flush();
-    if (RunBundleAdjustment(std::set<int>(calibrated.begin(), calibrated.end()), located, 0) == kCalibOutOfMemory)
+    if (RunBundleAdjustment(std::set<int>(calibrated.begin(), calibrated.end()), located, CdnBundleFlag::kClear) == kCalibOutOfMemory)
       return kCalibOutOfMemory;
     return kCalibNothingLeft;
   }

@@ -24,8 +24,8 @@ CdnCalibProgressReport CdnMakeProgressReport(const CdnCalibDriverStatus& status)
   report.countsValid = status.countsValid ? 1 : 0;
   report.done = status.done;
   report.remaining = status.remaining;
-  report.stepOk = status.stepResult == 17 ? 1 : 0;
-  report.frameOk = status.frameResult == 17 ? 1 : 0;
+  report.stepOk = status.stepResult == kCalibDone ? 1 : 0;
+  report.frameOk = status.frameResult == kCalibDone ? 1 : 0;
   report.coordSystemUsed = status.coordSystemUsed ? 1 : 0;
   return report;
 }

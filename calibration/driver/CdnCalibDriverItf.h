@@ -12,6 +12,7 @@
 #pragma once
 
 #include "calibration/driver/CdnCalibItf.h"
+#include "calibration/engine/CdnCalibResult.h"
 #include "geometry/camera/CdnCamParam.h"
 #include "geometry/CdnVect.h"
 
@@ -38,8 +39,8 @@ struct CdnCalibDriverStatus {
   // Last reported residual.
   double value = 0.0;
   // Result of the last reference-frame step and of setting the frame.
-  std::int32_t stepResult = 17;
-  std::int32_t frameResult = 17;
+  std::int32_t stepResult = kCalibDone;
+  std::int32_t frameResult = kCalibDone;
   // The reference frame came from the coordinate system.
   bool coordSystemUsed = false;
   // Images the addition pass still has to place.
@@ -56,7 +57,7 @@ struct CdnCalibProgressReport {
   std::uint8_t countsValid = 0;
   std::int32_t done = 0;
   std::int32_t remaining = 0;
-  // Status step result, respectively frame result, is 17.
+  // Status step result, respectively frame result, is kCalibDone.
   std::uint8_t stepOk = 0;
   std::uint8_t frameOk = 0;
   std::uint8_t coordSystemUsed = 0;

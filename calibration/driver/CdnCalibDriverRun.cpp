@@ -70,8 +70,8 @@ CdnCalibResult CdnCalibDriver::InitSeedPair() {
   status.valueValid = false;
   status.countsValid = false;
   if (!report()) return kCalibStopped;
-  if (seedShotA == seedShotB) return static_cast<CdnCalibResult>(3);
-  if (!IsSelectedImage(seedShotA) || !IsSelectedImage(seedShotB)) return static_cast<CdnCalibResult>(4);
+  if (seedShotA == seedShotB) return kCalibSeedSameImage;
+  if (!IsSelectedImage(seedShotA) || !IsSelectedImage(seedShotB)) return kCalibSeedNotSelected;
   seedShots.insert(seedShotA);
   seedShots.insert(seedShotB);
   if (InitialiseSeedsFromKnownPoints() == kCalibDone) return kCalibDone;
@@ -84,7 +84,7 @@ CdnCalibResult CdnCalibDriver::InitSeedPair() {
     const std::set<int> kept = KeepPointsOfKind(ids, 0);
     if (kept.empty()) return kCalibDone;
     CdnCalibResult result = TriangulateNewPoints(kept, false, nullptr);
-    if (result == kCalibDone) result = RunBundleAdjustment(seedShots, newPoints, 0);
+    if (result == kCalibDone) result = RunBundleAdjustment(seedShots, newPoints, CdnBundleFlag::kClear);
     return result;
   }
   const CdnCalibResult result = InitialiseSeedPairStep();
@@ -138,10 +138,9 @@ CdnCalibResult CdnCalibDriver::ComputePoints(std::int32_t kind) {
 }
 
 CdnCalibResult CdnCalibDriver::SetDefaultGauge(double distance, bool keepOrientation) {
-  constexpr auto kNoGauge = static_cast<CdnCalibResult>(10);
   std::set<int> ids;
   GetInitialisedPointIds(ids);
-  if (ids.size() < 3) return kNoGauge;
+  if (ids.size() < 3) return kCalibNoGauge;
   std::vector<double> xs, ys, zs;
   std::map<int, CdnVect3<double>> readable;
   for (int id : ids) {
@@ -150,7 +149,7 @@ CdnCalibResult CdnCalibDriver::SetDefaultGauge(double distance, bool keepOrienta
     xs.push_back(p[0]), ys.push_back(p[1]), zs.push_back(p[2]);
     readable[id] = {p[0], p[1], p[2]};
   }
-  if (readable.empty()) return kNoGauge;
+  if (readable.empty()) return kCalibNoGauge;
   std::sort(xs.begin(), xs.end());
   std::sort(ys.begin(), ys.end());
   std::sort(zs.begin(), zs.end());
@@ -177,9 +176,9 @@ CdnCalibResult CdnCalibDriver::SetDefaultGauge(double distance, bool keepOrienta
   if (!keepOrientation) {
     const double origin[3] = {centre.x, y0, centre.z};
     const double axis0[3] = {-1.0, 0.0, 0.0}, axis1[3] = {0.0, -1.0, 0.0};
-    if (AlignToFrame(origin, axis0, 0, axis1, 1) != kCalibDone) return kNoGauge;
+    if (AlignToFrame(origin, axis0, 0, axis1, 1) != kCalibDone) return kCalibNoGauge;
   }
-  return ScaleToDistance(p1, p2, distance) == kCalibDone ? kCalibDone : kNoGauge;
+  return ScaleToDistance(p1, p2, distance) == kCalibDone ? kCalibDone : kCalibNoGauge;
 }
 
 CdnCalibResult CdnCalibDriver::Calibrate(const CdnCameraConstraintTable& cameraPriors) {
@@ -327,7 +326,7 @@ CdnCalibResult CdnCalibDriver::Calibrate(const CdnCameraConstraintTable& cameraP
     GetInitialisedPointIds(pointIds);
     // A bundle refused for its size is a failure the caller reports, not a
     // run that goes on unadjusted.
-    const CdnCalibResult bundle = RunBundleAdjustment(shotIds, pointIds, 0);
+    const CdnCalibResult bundle = RunBundleAdjustment(shotIds, pointIds, CdnBundleFlag::kClear);
     if (bundle == kCalibStopped || bundle == kCalibOutOfMemory) return bundle;
   }
   if (!singleStep) {
@@ -488,7 +487,7 @@ CdnCalibResult CdnCalibDriver::ComputeCameras(bool firstFlag, bool secondFlag) {
     if (batchMode) {
       if (rangeEntry >= 0) lockStates.Pop(rangeEntry);
       lockStates.Pop(first);
-      return static_cast<CdnCalibResult>(8);
+      return kCalibImagesLeft;
     }
   }
   ApplyPointRelations();
@@ -524,7 +523,7 @@ CdnCalibResult CdnCalibDriver::AdjustCameras(const std::set<std::int32_t>& exclu
   for (std::int32_t image : selected)
     if (!excluded.count(image)) solve.insert(image);
   std::set<int> failed;
-  SolveShotsOneByOne(solve, pointIds, 0x7ff, failed, false, 0);
+  SolveShotsOneByOne(solve, pointIds, 0x7ff, failed, false, CdnBundleFlag::kClear);
   if (cancelled) return kCalibStopped;
   for (int image : failed)
     if (CdnNodeShot* shot = GetShotNode(image)) {

@@ -145,14 +145,14 @@ CdnCalibResult CdnCalibDriver::RefineSeedPair() {
     if (r == kCalibOutOfMemory) bundle = r;
     return r != kCalibStopped && r != kCalibOutOfMemory;
   };
-  bool ok = goesOn(SolveShotsOneByOne({a}, pointIds, 0x7ff, failed, false, 0)) &&
-            goesOn(SolveShotsOneByOne({b}, pointIds, 0x7ff, failed, false, 0)) &&
-            goesOn(RunBundleAdjustment(shotIds, pointIds, 0));
+  bool ok = goesOn(SolveShotsOneByOne({a}, pointIds, 0x7ff, failed, false, CdnBundleFlag::kClear)) &&
+            goesOn(SolveShotsOneByOne({b}, pointIds, 0x7ff, failed, false, CdnBundleFlag::kClear)) &&
+            goesOn(RunBundleAdjustment(shotIds, pointIds, CdnBundleFlag::kClear));
   if (ok && noFrame) {
     ApplyPointRelations();
-    if (goesOn(RunBundleAdjustment(shotIds, pointIds, 0))) {
+    if (goesOn(RunBundleAdjustment(shotIds, pointIds, CdnBundleFlag::kClear))) {
       LockShotParameters(a, 0x3f, false, false);
-      ok = goesOn(RunBundleAdjustment(shotIds, pointIds, 0));
+      ok = goesOn(RunBundleAdjustment(shotIds, pointIds, CdnBundleFlag::kClear));
     } else {
       ok = false;
     }

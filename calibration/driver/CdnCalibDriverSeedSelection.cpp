@@ -175,15 +175,15 @@ bool CdnCalibDriver::SelectSeedPairAndKeyFrames(std::set<std::int32_t>& calibrat
       for (int id : located)
         if (RefinePoint(id, both) == kCalibStopped) return stop();
       std::set<int> failed;
-      code = SolveShotsOneByOne({pair.k}, located, 0x7ff, failed, false, 0);
+      code = SolveShotsOneByOne({pair.k}, located, 0x7ff, failed, false, CdnBundleFlag::kClear);
       if (code == kCalibStopped) return stop();
       if (code == kCalibDone) {
         LockShotParameters(pair.k, 0x3f, true, false);
-        code = SolveShotsOneByOne({pair.k2}, located, 0x7ff, failed, false, 0);
+        code = SolveShotsOneByOne({pair.k2}, located, 0x7ff, failed, false, CdnBundleFlag::kClear);
         if (code == kCalibStopped) return stop();
       }
       if (code == kCalibDone) {
-        code = RunBundleAdjustment(both, located, 0);
+        code = RunBundleAdjustment(both, located, CdnBundleFlag::kClear);
         if (code == kCalibStopped) return stop();
       }
       if (code == kCalibDone) {

@@ -1280,7 +1280,7 @@ CdnBundleSolve CdnBundleSolveOver(CdnCalibEngine& engine) {
 }
 
 int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& pointIds, const std::set<int>& freeShots,
-                          const std::set<int>& freePoints, double tolerance, int flag) {
+                          const std::set<int>& freePoints, double tolerance, CdnBundleFlag flag) {
   if (engine && !engine->useSparseSolve)
     return SolveWithoutJacobian(shotIds, pointIds, freeShots, freePoints, tolerance, flag);
   const BundleClock::time_point started = BundleClock::now();
@@ -1399,7 +1399,7 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
 
 int CdnBundleSolve::SolveWithoutJacobian(const std::set<int>& shotIds, const std::set<int>& pointIds,
                                          const std::set<int>& freeShots, const std::set<int>& freePoints,
-                                         double tolerance, int) {
+                                         double tolerance, CdnBundleFlag) {
   BundleRun minimizer(engine, false);
   minimizer.parameterTolerance = tolerance;
   minimizer.denseVariant = 2;

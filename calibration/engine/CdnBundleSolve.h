@@ -95,9 +95,9 @@ struct CdnBundleSolve {
 
   // The minimiser's answer (CdnEMinimizer::Result).
   int Solve(const std::set<int>& shotIds, const std::set<int>& pointIds, const std::set<int>& freeShots,
-            const std::set<int>& freePoints, double tolerance, int flag);
+            const std::set<int>& freePoints, double tolerance, CdnBundleFlag flag);
   int SolveWithoutJacobian(const std::set<int>& shotIds, const std::set<int>& pointIds, const std::set<int>& freeShots,
-                           const std::set<int>& freePoints, double tolerance, int flag);
+                           const std::set<int>& freePoints, double tolerance, CdnBundleFlag flag);
 };
 
 // A run over the engine's stores and maps (the secondary store only when

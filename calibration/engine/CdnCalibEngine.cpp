@@ -254,7 +254,7 @@ CdnCalibResult CdnCalibEngine::LockShotParameters(int shotId, std::int32_t mask,
 // ------------------------------------------------------------------- bundle
 
 CdnCalibResult CdnCalibEngine::RunBundleAdjustment(const std::set<int>& shotIds, const std::set<int>& pointIds,
-                                                   int flag) {
+                                                   CdnBundleFlag flag) {
   CdnBundleSolve solve = CdnBundleSolveOver(*this);
   switch (solve.Solve(shotIds, pointIds, shotIds, pointIds, tolerance, flag)) {
     case CdnEMinimizer::kFinished: return kCalibDone;
@@ -954,7 +954,7 @@ CdnCalibResult CdnCalibEngine::RefinePoints(const std::set<int>& pointIds, const
     if (CdnENode_s3* point = GetPointNode(id); point && point->IsInit()) ready.insert(id);
   if (ready.empty() || !observations) return kCalibFailed;
   CdnBundleSolve solve = CdnBundleSolveOver(*this);
-  switch (solve.Solve(shotIds, ready, {}, ready, tolerance, 0)) {
+  switch (solve.Solve(shotIds, ready, {}, ready, tolerance, CdnBundleFlag::kClear)) {
     case CdnEMinimizer::kFinished: return kCalibDone;
     case CdnEMinimizer::kStopped: return kCalibStopped;
     default: return kCalibFailed;

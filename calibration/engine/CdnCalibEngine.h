@@ -1,9 +1,6 @@
 // Core of every calibration run: one problem as a graph (shots, points,
 // observation stores), the camera-constraint table, the lock-state stack and
-// the minimiser settings. Result codes: 17 done, 23 failed (missing or
-// uninitialised shot or point), 0 stopped, 12 degenerate geometry, 13 a
-// point a frame needs is unreadable, 14 fewer residuals than parameters,
-// 15 a bundle refused for the dense path's memory budget (CdnCalibResult).
+// the minimiser settings. Every operation answers a CdnCalibResult.
 //
 // Shot parameters are addressed by the 11-bit mask: 0x7 centre, 0x38
 // rotation, 0x40 focal, 0x80 aspect, 0x100/0x200 principal point, 0x400
@@ -12,6 +9,7 @@
 #pragma once
 
 #include "calibration/driver/CdnCalibItf.h"
+#include "calibration/engine/CdnCalibResult.h"
 #include "calibration/engine/CdnCameraConstraintRecord.h"
 #include "calibration/graph/CdnENodeLeaf.h"
 #include "calibration/graph/CdnMapMap.h"
@@ -29,25 +27,9 @@
 namespace zp {
 inline namespace calibration {
 
-enum CdnCalibResult : int {
-  kCalibStopped = 0,
-  kCalibNoIntrinsics = 1,
-  kCalibEstimateFailed = 2,
-  // Image addition: images were added (or the range was lifted, or a
-  // midpoint queued), respectively nothing more can be added.
-  kCalibCallAgain = 6,
-  kCalibNothingLeft = 7,
-  // Point relations not applied: the reconstruction has no frame yet.
-  kCalibNoRelationFrame = 11,
-  kCalibDegenerate = 12,
-  kCalibNoFrame = 13,
-  kCalibTooFewResiduals = 14,
-  // The bundle solver's answer 2: its dense Jacobian would exceed the
-  // memory budget (or memory ran out); nothing was computed.
-  kCalibOutOfMemory = 15,
-  kCalibDone = 17,
-  kCalibFailed = 23,
-};
+// The caller's flag of a bundle run, handed through to the solve; it does not
+// change the run.
+enum class CdnBundleFlag : int { kClear = 0, kSet = 1 };
 
 using CdnObservationStore = CdnMapMap<CdnVect2<double>>;
 using CdnResidualStore = CdnMapMap<CdnENode*>;
@@ -147,7 +129,7 @@ public:
   CdnCalibResult LockShotParameters(int shotId, std::int32_t mask, bool lock, bool record);
   // Runs a bundle over the shots and points (all free). 17, 0, 14, 15 or
   // 23.
-  CdnCalibResult RunBundleAdjustment(const std::set<int>& shotIds, const std::set<int>& pointIds, int flag);
+  CdnCalibResult RunBundleAdjustment(const std::set<int>& shotIds, const std::set<int>& pointIds, CdnBundleFlag flag);
   // Restores a lock-state entry (index -1 = top).
   void RestoreLockState(int index, bool pop);
 
@@ -222,7 +204,7 @@ public:
   // everything else held; failed shots go to `failedShots`. 17 when one
   // shot solved, 23 when none did, 0 when stopped. Lock states restored.
   CdnCalibResult SolveShotsOneByOne(const std::set<int>& shotIds, const std::set<int>& pointIds, std::int32_t freeMask,
-                                    std::set<int>& failedShots, bool reportProgress, int flag);
+                                    std::set<int>& failedShots, bool reportProgress, CdnBundleFlag flag);
   // Locks (or unlocks) the parameter groups that several shots share.
   void LockSharedCameraParameters(bool lock);
 

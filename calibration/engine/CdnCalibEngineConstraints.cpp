@@ -189,7 +189,7 @@ void CdnCalibEngine::LockSharedCameraParameters(bool lock) {
 
 CdnCalibResult CdnCalibEngine::SolveShotsOneByOne(const std::set<int>& shotIds, const std::set<int>& pointIds,
                                                   std::int32_t freeMask, std::set<int>& failedShots,
-                                                  bool reportProgress, int flag) {
+                                                  bool reportProgress, CdnBundleFlag flag) {
   const int index = lockStates.Push(shots, true);
   lockStates.Push(points, false);
   CdnEVisitorLockSetter lockPoints(true, true);

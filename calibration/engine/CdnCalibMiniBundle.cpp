@@ -124,7 +124,7 @@ CdnCalibResult CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<
 
   CdnBundleSolve solve = CdnBundleSolveOver(*this);
   solve.secondaryObservations = nullptr;
-  const int answer = solve.Solve(all, allPoints, moving, movingPoints, 0.00001, 0);
+  const int answer = solve.Solve(all, allPoints, moving, movingPoints, 0.00001, CdnBundleFlag::kClear);
 
   for (const auto& entry : saved) {
     LockShotParameters(entry.first, entry.second, true, false);

@@ -176,7 +176,7 @@ struct Problem {
   int Solve(const std::set<int>& freeShots, const std::set<int>& freePoints, CdnSparseLMStatistics* statistics) {
     CdnBundleSolve solve = CdnBundleSolveOver(*engine);
     solve.evaluateThroughGraph = graph;
-    const int answer = solve.Solve(shotIds, pointIds, freeShots, freePoints, engine->tolerance, 0);
+    const int answer = solve.Solve(shotIds, pointIds, freeShots, freePoints, engine->tolerance, CdnBundleFlag::kClear);
     if (statistics) *statistics = solve.sparseStatistics;
     return answer;
   }

@@ -67,7 +67,7 @@ TEST(BundleRun, SparseRunStopsWhenProgressIsRefused) {
   auto full = makeRefusingBundle(scene);
   const double before = ResidualRms(*full);
   CdnBundleSolve solve = CdnBundleSolveOver(*full);
-  ASSERT_EQ(solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, full->tolerance, 0),
+  ASSERT_EQ(solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, full->tolerance, CdnBundleFlag::kClear),
             CdnEMinimizer::kFinished);
   const int fullSteps = solve.sparseStatistics.iterations;
   ASSERT_GT(fullSteps, 3);
@@ -79,7 +79,7 @@ TEST(BundleRun, SparseRunStopsWhenProgressIsRefused) {
   auto stopped = makeRefusingBundle(scene);
   stopped->allowed = 1;
   CdnBundleSolve second = CdnBundleSolveOver(*stopped);
-  EXPECT_EQ(second.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, stopped->tolerance, 0),
+  EXPECT_EQ(second.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, stopped->tolerance, CdnBundleFlag::kClear),
             CdnEMinimizer::kStopped);
   EXPECT_TRUE(second.sparseStatistics.stopped);
   EXPECT_EQ(second.sparseStatistics.iterations, 2);
@@ -89,7 +89,7 @@ TEST(BundleRun, SparseRunStopsWhenProgressIsRefused) {
 
   auto engineRun = makeRefusingBundle(scene);
   engineRun->allowed = 0;
-  EXPECT_EQ(engineRun->RunBundleAdjustment(scene.shotIds, scene.pointIds, 0), kCalibStopped);
+  EXPECT_EQ(engineRun->RunBundleAdjustment(scene.shotIds, scene.pointIds, CdnBundleFlag::kClear), kCalibStopped);
 }
 
 // Residuals, Jacobian, normal matrix and Schur complement are computed on
@@ -106,7 +106,7 @@ TEST(BundleRun, ResultDoesNotDependOnThreadCount) {
     omp_set_num_threads(threads);
     auto engine = makeRefusingBundle(scene);
     CdnBundleSolve solve = CdnBundleSolveOver(*engine);
-    ASSERT_EQ(solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, engine->tolerance, 0),
+    ASSERT_EQ(solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, engine->tolerance, CdnBundleFlag::kClear),
               CdnEMinimizer::kFinished);
     steps.push_back(solve.sparseStatistics.iterations);
     cameras.emplace_back();
@@ -162,7 +162,7 @@ TEST(BundleRun, RecoversPerturbedSceneThroughSparsePath) {
   solve.shots = engine->shots;
   solve.points = engine->points;
   solve.engine = engine.get();
-  const int answer = solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, engine->tolerance, 0);
+  const int answer = solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, engine->tolerance, CdnBundleFlag::kClear);
   EXPECT_EQ(answer, CdnEMinimizer::kFinished);
   EXPECT_GT(solve.sparseStatistics.iterations, 0);
   EXPECT_FALSE(solve.sparseStatistics.solveFailed);
@@ -189,7 +189,7 @@ TEST(BundleRun, RecoversPerturbedSceneThroughSparsePath) {
     EXPECT_NEAR(camera.second.focal / scene.truth.cameras[camera.first].focal, 1.0, 0.002);
 
   // The engine entry maps the minimiser's answer to its codes.
-  EXPECT_EQ(engine->RunBundleAdjustment(scene.shotIds, scene.pointIds, 0), kCalibDone);
+  EXPECT_EQ(engine->RunBundleAdjustment(scene.shotIds, scene.pointIds, CdnBundleFlag::kClear), kCalibDone);
 }
 
 // Nothing free: the minimiser answers "no parameters", the engine 23; a
@@ -208,8 +208,8 @@ TEST(BundleRun, DegenerateRunsAreFailures) {
   solve.points = engine->points;
   solve.engine = engine.get();
   // No free shot or point: no observation is used, nothing is solved.
-  EXPECT_NE(solve.Solve(scene.shotIds, scene.pointIds, {}, {}, 1e-5, 0), CdnEMinimizer::kFinished);
-  EXPECT_EQ(engine->RunBundleAdjustment({}, {}, 0), kCalibFailed);
+  EXPECT_NE(solve.Solve(scene.shotIds, scene.pointIds, {}, {}, 1e-5, CdnBundleFlag::kClear), CdnEMinimizer::kFinished);
+  EXPECT_EQ(engine->RunBundleAdjustment({}, {}, CdnBundleFlag::kClear), kCalibFailed);
 
   double mean = 123.0;
   std::set<int> noShots = {100}, manyPoints;

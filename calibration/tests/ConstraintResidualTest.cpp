@@ -150,7 +150,7 @@ TEST(ConstraintResidual, DistanceRelationFixesScaleInARun) {
   for (int id : scene.shotIds)
     bundle.LockShotParameters(id, 0x7c0, true, false);
   bundle.LockShotParameters(0, 0x3f, true, false);
-  ASSERT_EQ(bundle.RunBundleAdjustment(scene.shotIds, scene.pointIds, 0), kCalibDone);
+  ASSERT_EQ(bundle.RunBundleAdjustment(scene.shotIds, scene.pointIds, CdnBundleFlag::kClear), kCalibDone);
   ASSERT_EQ(bundle.GetPointPosition(a, pa), kCalibDone);
   ASSERT_EQ(bundle.GetPointPosition(b, pb), kCalibDone);
   const double d1 = std::sqrt((pa[0] - pb[0]) * (pa[0] - pb[0]) + (pa[1] - pb[1]) * (pa[1] - pb[1]) +

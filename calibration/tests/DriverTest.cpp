@@ -218,7 +218,7 @@ TEST(Driver, RefusedProgressStopsTheBundle) {
   const std::set<int> few(scene.engine.pointIds.begin(), std::next(scene.engine.pointIds.begin(), 20));
   scene.itf->SetProgressCallback(refuseAll);
   g_calls = 0;
-  EXPECT_EQ(driver.RunBundleAdjustment({0, 1, 2}, few, 0), kCalibStopped);
+  EXPECT_EQ(driver.RunBundleAdjustment({0, 1, 2}, few, CdnBundleFlag::kClear), kCalibStopped);
   EXPECT_GE(g_calls, 1);
   EXPECT_TRUE(driver.cancelled);
 }
@@ -429,7 +429,7 @@ TEST(DriverRelations, BundleUsesTheInterfaceRelations) {
     for (int id : scene.engine.shotIds)
       driver.LockShotParameters(id, 0x780, true, false);
     driver.LockShotParameters(0, 0x3f, true, false);
-    EXPECT_EQ(driver.RunBundleAdjustment(scene.engine.shotIds, allPoints(scene), 0), kCalibDone);
+    EXPECT_EQ(driver.RunBundleAdjustment(scene.engine.shotIds, allPoints(scene), CdnBundleFlag::kClear), kCalibDone);
     double pa[3], pb[3];
     ASSERT_EQ(driver.GetPointPosition(a, pa), kCalibDone);
     ASSERT_EQ(driver.GetPointPosition(b, pb), kCalibDone);

@@ -104,7 +104,7 @@ TEST(EngineGraph, PersistentResidualsServeRunsAndSharing) {
   for (int id : scene.shotIds)
     engine->LockShotParameters(id, 0x7c0, true, false);
   engine->LockShotParameters(1, 0x1, true, false);
-  ASSERT_EQ(engine->RunBundleAdjustment(scene.shotIds, scene.pointIds, 0), kCalibDone);
+  ASSERT_EQ(engine->RunBundleAdjustment(scene.shotIds, scene.pointIds, CdnBundleFlag::kClear), kCalibDone);
   ASSERT_EQ(engine->MeanReprojectionError(scene.shotIds, {first, first + 1}, 1, after), kCalibDone);
   EXPECT_LE(after, before + 1e-9);
   engine->RemovePointResiduals(first);

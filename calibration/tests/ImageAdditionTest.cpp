@@ -341,7 +341,7 @@ TEST(ImageAddition, DenseBundleOverBudgetIsPassedUp) {
   driver.useSparseSolve = false;
   driver.denseMemoryBudget = 1024;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(driver.RunBundleAdjustment({0, 1, 2, 3, 4}, located, 0), kCalibOutOfMemory);
+  EXPECT_EQ(driver.RunBundleAdjustment({0, 1, 2, 3, 4}, located, CdnBundleFlag::kClear), kCalibOutOfMemory);
   EXPECT_EQ(driver.BundleWithGaugeFallback({0, 1, 2, 3, 4}, located), kCalibOutOfMemory);
   driver.seedShotA = 0;
   driver.seedShotB = 1;
@@ -354,7 +354,7 @@ TEST(ImageAddition, DenseBundleOverBudgetIsPassedUp) {
 
   // Within the budget the same bundle runs.
   driver.denseMemoryBudget = 0;
-  EXPECT_EQ(driver.RunBundleAdjustment({0, 1, 2, 3, 4}, located, 0), kCalibDone);
+  EXPECT_EQ(driver.RunBundleAdjustment({0, 1, 2, 3, 4}, located, CdnBundleFlag::kClear), kCalibDone);
 }
 
 // A 12-image sequence over a few hundred points with 0.5 px of noise: the
