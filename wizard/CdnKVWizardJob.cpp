@@ -241,20 +241,29 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
     result = m_cloudClient->CreateTavelore(database->GetShotIterator(), sceneName, m_maxPhotoSize, m_details.name,
                                            m_details.description, m_details.tags, m_details.categoryId, m_emailMe);
   }
-  if (result == -1) return false;
+  if (result == -1) {
+    EndFollowingJob();
+    return false;
+  }
   // The client hands back no job texts: the three stay empty.
   m_jobUuid1.clear();
   m_jobUuid2.clear();
   m_jobOutputPath.clear();
   // The client polls the job now, unless the e-mail road already gave it up.
-  if (m_handOver) BeginFollowingJob();
+  if (m_handOver && !m_followingJob) BeginFollowingJob();
   return true;
 }
 
-void CdnKVWizard::OnFileBeginUploaded(int, int) { QCoreApplication::processEvents(); }
+void CdnKVWizard::OnFileBeginUploaded(int fileType, int) {
+  // The capture's own file ends the upload: the client polls the job from
+  // now on, maybe before the launch returns.
+  if (fileType == 3 && !m_followingJob) BeginFollowingJob();
+  QCoreApplication::processEvents();
+}
 
 void CdnKVWizard::OnFileEndUploaded(int fileType, int) {
   if (fileType != 3) return;
+  if (!m_followingJob) BeginFollowingJob();
   m_ui.m_pProgressUpload->setValue(100);
   QCoreApplication::processEvents();
   m_ui.m_pWidgetUpload->hide();
@@ -266,6 +275,7 @@ void CdnKVWizard::OnFileEndUploaded(int fileType, int) {
   const bool registered = m_cloudClient && m_cloudClient->RegisterUserProject(
                                                m_details.email, m_cloudClient->m_projectId, m_details.name, true);
   if (registered) {
+    EndFollowingJob();
     m_handOver = false;
     MoveCurrentProjectAway();
     close();

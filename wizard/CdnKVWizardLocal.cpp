@@ -259,8 +259,11 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
     EnsureCloudClient();
     ConnectUploadSignals();
   }
-  if (m_cloudClient && m_cloudClient->RegenerateMesh(name, meshQuality, useBox ? 1 : 0, box, m_maxPhotoSize) == 1)
-    BeginFollowingJob();
+  if (m_cloudClient && m_cloudClient->RegenerateMesh(name, meshQuality, useBox ? 1 : 0, box, m_maxPhotoSize) == 1) {
+    if (!m_followingJob) BeginFollowingJob();
+  } else {
+    EndFollowingJob();
+  }
   return true;
 }
 

@@ -3,7 +3,8 @@
 // download into the photo folder and the project opened in the editor; then
 // the variants of that road (a failed job, a signed-out user, an outdated
 // client, no service, a critical notice, closing during the upload, the
-// e-mail choice); a new mesh and a resubmission of the opened capture.
+// e-mail choice, a service that leaves a poll unanswered for a while); a new
+// mesh and a resubmission of the opened capture.
 #include "WizardTestSupport.h"
 
 #ifdef DN_HAVE_STANDINS
@@ -30,7 +31,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkRequest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
@@ -241,6 +245,7 @@ protected:
 
   void TearDown() override {
     CdnKVWizard::SetCloudClientSetup(nullptr);
+    CdnKVWizard::SetServiceSilenceLimit(0);
     if (jsinterop* bridge = RoadBridge()) bridge->SetWaitClock(nullptr);
   }
 
@@ -350,7 +355,8 @@ enum class RoadVariant {
   criticalNotice,
   keepUploading,
   cancelUpload,
-  emailMe
+  emailMe,
+  serviceSilent
 };
 
 struct RoadVariantCase {
@@ -371,6 +377,7 @@ const RoadVariantCase kRoadVariants[] = {
     {"CloseAndReturnToApplication", RoadVariant::keepUploading},
     {"CloseAndCancelUpload", RoadVariant::cancelUpload},
     {"EmailMe", RoadVariant::emailMe},
+    {"ServiceSilentThenBack", RoadVariant::serviceSilent},
 };
 
 }  // namespace
@@ -496,6 +503,50 @@ TEST_P(WizardRoadVariant, EndsAsThePartsSay) {
     EXPECT_EQ(RoadShotCount(), 12);
     EXPECT_GT(static_cast<int>(wizard->GetBoard()->Groups().size()), 0);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Vase.3dp")));
+    return;
+  }
+
+  if (variant == RoadVariant::serviceSilent) {
+    // The first progress poll gets no answer until the test lets it go: the
+    // page says that the service does not answer, then follows the job again.
+    CdnKVWizard::SetServiceSilenceLimit(300);
+    services.web.setProgressScript({{"PROCESSING", "50"}, {"DONE", "100"}});
+    webpanel::standin::WebFault hold;
+    hold.kind = webpanel::standin::WebFault::Kind::HoldUntil;
+    hold.match = "/progress";
+    hold.holdFor = "GET /let-go";
+    services.web.inject(hold);
+    auto& form = wizard->Form();
+    QString silentState, note, stateAt50;
+    bool noteShownAt50 = true;
+    // The held poll keeps the window in the request's event loop: the test
+    // looks and lets go from a timer.
+    QNetworkAccessManager network;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!note.isEmpty() || !wizard->IsServiceSilent()) return;
+      silentState = form.m_pLaCreate->text();
+      note = form.m_pLaJobNote->isHidden() ? QStringLiteral("(hidden)") : form.m_pLaJobNote->text();
+      network.get(QNetworkRequest(QUrl(QString::fromStdString(services.webRelay.base()) + QStringLiteral("/let-go"))));
+    });
+    QObject::connect(form.m_pProgressCreation, &QProgressBar::valueChanged, [&](int value) {
+      if (value != 50) return;
+      stateAt50 = form.m_pLaCreate->text();
+      noteShownAt50 = !form.m_pLaJobNote->isHidden();
+    });
+    watch.start(10);
+    RoadSubmitAnswer answer;
+    ModalRecorder boxes;
+    SubmitPhotos(answer);
+    ASSERT_TRUE(WaitForEditor());
+    watch.stop();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    EXPECT_EQ(silentState, QStringLiteral("No Answer from the Service"));
+    EXPECT_TRUE(note.startsWith(QStringLiteral("The service has not answered since "))) << note.toStdString();
+    EXPECT_EQ(stateAt50, QStringLiteral("In Progress"));
+    EXPECT_FALSE(noteShownAt50);
+    EXPECT_FALSE(wizard->IsFollowingJob());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Vase.3dp")));
     return;
   }
 
