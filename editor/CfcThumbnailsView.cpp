@@ -16,6 +16,8 @@
 #include "scenegraph/nodes/CsgNotifiers.h"
 
 #include <QtCore/QFileInfo>
+#include <QtGui/QOffscreenSurface>
+#include <QtGui/QOpenGLContext>
 #include <QtOpenGL/QOpenGLFramebufferObject>
 
 #include <algorithm>
@@ -79,7 +81,20 @@ void CfcThumbnailsView::SetFrameBuffersAvailable(std::function<bool()> probe) {
 }
 bool CfcThumbnailsView::HasFrameBuffers() {
   const std::function<bool()>& probe = StripGlobals().frameBuffers;
-  return probe ? probe() : QOpenGLFramebufferObject::hasOpenGLFramebufferObjects();
+  if (probe) return probe();
+  if (QOpenGLContext::currentContext()) return QOpenGLFramebufferObject::hasOpenGLFramebufferObjects();
+  // Pointer events arrive with no context current: Qt's query needs one, so
+  // a context of its own answers once for the program's life.
+  static const bool available = [] {
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface)) return false;
+    const bool answer = QOpenGLFramebufferObject::hasOpenGLFramebufferObjects();
+    context.doneCurrent();
+    return answer;
+  }();
+  return available;
 }
 void CfcThumbnailsView::SetToolSelector(std::function<void(bool)> selector) {
   StripGlobals().selectTool = std::move(selector);

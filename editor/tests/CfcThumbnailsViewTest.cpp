@@ -29,6 +29,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QOpenGLContext>
 
 #include <QtTest/QTest>
 
@@ -105,6 +106,18 @@ TEST_F(StripFixture, HeightsClampAndBands) {
   strip.ToggleKeyframeBand();
   EXPECT_FALSE(strip.IsKeyframeBandShown());
   CfcThumbnailsView::SetFrameBuffersAvailable([] { return true; });
+  strip.ToggleKeyframeBand();
+  EXPECT_TRUE(strip.IsKeyframeBandShown());
+}
+
+// Pointer events reach the strip with no GL context current: the band's
+// button still learns whether frame buffers exist, and shows the band.
+TEST_F(StripFixture, FrameBuffersKnownWithNoContextCurrent) {
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
+  ASSERT_EQ(QOpenGLContext::currentContext(), nullptr);
+  EXPECT_TRUE(CfcThumbnailsView::HasFrameBuffers());
+  EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
   strip.ToggleKeyframeBand();
   EXPECT_TRUE(strip.IsKeyframeBandShown());
 }
