@@ -2,7 +2,9 @@
 page) that no resource bundle of the tree holds: every ".qrc" file is listed
 by Qt's resource compiler (its resource paths, aliases included, and the files
 behind them, which must exist), and every such path in a string of the code
-outside tests/ must be among them. Paths built at run time (with "%") and
+outside tests/ must be among them. A path held by two bundles (the program
+links them all, and which one wins is not defined) must be the same file
+content in both. Paths built at run time (with "%") and
 Qt's own bundles are not checked."""
 import os
 import re
@@ -36,9 +38,16 @@ def main(root):
                 continue
             for line in listing.stdout.splitlines():
                 resource, _, path = line.partition("\t")
-                if not os.path.isfile(path if os.path.isabs(path) else os.path.join(folder, path)):
+                path = path if os.path.isabs(path) else os.path.join(folder, path)
+                if not os.path.isfile(path):
                     problems.append(f"{os.path.relpath(qrc, root)}: {resource} has no file {path}")
-                held[resource] = qrc
+                    continue
+                with open(path, "rb") as data:
+                    content = data.read()
+                if resource in held and held[resource][1] != content:
+                    problems.append(f"{os.path.relpath(qrc, root)}: {resource} differs from the same path in "
+                                    f"{os.path.relpath(held[resource][0], root)}")
+                held[resource] = (qrc, content)
     for folder, dirs, files in os.walk(root):
         dirs[:] = [d for d in dirs if not d.startswith(".") and d not in ("build", "tests", "fuzz")
                    and not d.startswith("build-")]
