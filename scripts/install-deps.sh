@@ -12,6 +12,7 @@ packages=(
   qtkeychain-qt6-dev libxerces-c-dev libxml2-dev libcurl4-openssl-dev libssl-dev zlib1g-dev
   libpng-dev libjpeg-dev libtiff-dev liblapack-dev libopenblas-dev minpack-dev
   libsuitesparse-dev libglu1-mesa-dev
+  libsqlite3-dev sqlite3  # the local batch program reads the engine's feature database; its fake engine writes one
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools pngcheck libxml2-utils ffmpeg
