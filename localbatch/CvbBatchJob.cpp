@@ -409,14 +409,27 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   const QString textureTarget = outputInfo.absoluteDir().filePath(textureName);
   QTemporaryDir staging(outputInfo.absoluteDir().filePath(QStringLiteral(".") + outputInfo.completeBaseName() +
                                                           QStringLiteral(".partial-XXXXXX")));
-  if (!staging.isValid()) return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString());
+  if (!staging.isValid())
+    return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString());
   const QString stagedTextures = staging.filePath(textureName);
   const CdnString textureFolder(stagedTextures + QLatin1Char('/'));
   database->SetUseTextureFolder(true);
   database->SetTextureFolder(textureFolder);
 
-  const QString partial = outputPath + QStringLiteral(".partial");
+  // The project is saved beside the output (its photos' paths are relative
+  // to its folder) under a hidden name; its side folder, named after it
+  // (the automatically matched locators), moves to the output's side folder
+  // <name>/ with it.
+  const QString partialName = QStringLiteral(".") + outputInfo.completeBaseName() + QStringLiteral(".partial");
+  const QString partial = outputInfo.absoluteDir().filePath(partialName + QStringLiteral(".3dp"));
+  const QString partialSide = outputInfo.absoluteDir().filePath(partialName);
+  const QString side = outputInfo.absoluteDir().filePath(outputInfo.completeBaseName());
+  struct SideRemover {
+    QString folder;
+    ~SideRemover() { QDir(folder).removeRecursively(); }
+  } removeSide{partialSide};
   QFile::remove(partial);
+  QDir(partialSide).removeRecursively();
   CdnString text;
   if (m_cancel && m_cancel->load()) return CvbFail(error, "the computation was cancelled");
   if (!WriteTextureImages(textureFolder, materials, error)) return false;
@@ -428,7 +441,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
     QFile::remove(partial);
     return CvbFail(error, "the computation was cancelled");
   }
-  if (!MoveTextureFiles(stagedTextures, textureTarget, error)) {
+  if (!MoveTextureFiles(stagedTextures, textureTarget, error) || !MoveTextureFiles(partialSide, side, error)) {
     QFile::remove(partial);
     return false;
   }

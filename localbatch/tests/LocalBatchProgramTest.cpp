@@ -143,12 +143,15 @@ TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
 TEST_F(LocalBatchProgram, AProjectThatCannotBeSavedLeavesNoTexturesBehind) {
   // The save fails after the texture images were written: they were staged
   // and go with the run.
-  ASSERT_TRUE(QDir().mkpath(m_project + QStringLiteral(".partial/x")));
+  // (The project is saved beside the output as .<name>.partial.3dp.)
+  const QString partial = QFileInfo(m_project).absoluteDir().filePath(
+      QStringLiteral(".") + QFileInfo(m_project).completeBaseName() + QStringLiteral(".partial.3dp"));
+  ASSERT_TRUE(QDir().mkpath(partial + QStringLiteral("/x")));
   const RunResult run = RunProgram(CaptureArguments(m_project, m_status), kStandIn);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(run.errors.contains(QLatin1String("cannot write"))) << run.errors.toStdString();
-  ASSERT_TRUE(QDir(m_project + QStringLiteral(".partial")).removeRecursively());
+  ASSERT_TRUE(QDir(partial).removeRecursively());
   ExpectUntouched();
 }
 
@@ -170,8 +173,8 @@ TEST_F(LocalBatchProgram, RelativePathsWorkAndUnreadablePhotosAreLeftOut) {
   };
   ASSERT_TRUE(truncate(copies[1]));
   ASSERT_TRUE(truncate(copies[3]));
-  const QStringList arguments = {"--proxy",    "6000000",         "--output", "Bowl.3dp", "--infile", "Bowl.3dp",
-                                 "--progress", "s.progress.txt", "--fkp"};
+  const QStringList arguments = {"--proxy",  "6000000",    "--output",       "Bowl.3dp", "--infile",
+                                 "Bowl.3dp", "--progress", "s.progress.txt", "--fkp"};
   const RunResult run = RunProgram(arguments, kStandIn, {}, 60000, 0, m_folder.path());
   ASSERT_TRUE(run.finished);
   ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
