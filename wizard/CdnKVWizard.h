@@ -219,8 +219,10 @@ public:
   // characters (and without a date-and-time stamp), "_", the time and
   // ".3dp"; shownName receives its file name without the extension.
   static QString LocalResultPath(const QString& captureName, const QDateTime& now, QString* shownName);
-  static QStringList LocalBatchArguments(int maxPixels, const QString& resultPath, const QString& statusPath,
-                                         bool resubmit, const QString& reference);
+  // The batch program reads the project saved at workPath and writes the
+  // result (and its _TX folder) at resultPath only when it finishes.
+  static QStringList LocalBatchArguments(int maxPixels, const QString& resultPath, const QString& workPath,
+                                         const QString& statusPath, bool resubmit, const QString& reference);
   // The local status file (lines: a number, the fraction, the step; a
   // missing line or no number reads 0); true when it reports the end (step
   // 99 with the fraction exactly 1).
@@ -234,6 +236,7 @@ public:
   static void SetLocalPollInterval(int ms);
   const QString& GetLocalResultPath() const { return m_localResultPath; }
   const QString& GetLocalStatusPath() const { return m_localStatusPath; }
+  const QString& GetLocalWorkPath() const { return m_localWorkPath; }
   int GetLocalProgressValue() const;
   bool IsLocalProgressShown() const;
   // The statistics line of a received result; true.
@@ -378,6 +381,7 @@ private:
   QProgressDialog* m_localProgress = nullptr;
   QString m_localResultPath;
   QString m_localStatusPath;
+  QString m_localWorkPath;  // the project saved for the batch program, in the temporary folder
   bool m_localProgramExited = false;
   bool m_followingJob = false;
   bool m_serviceSilent = false;

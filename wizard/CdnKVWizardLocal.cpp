@@ -68,6 +68,15 @@ int StatusInteger(const QString& line) {
   return ok ? value : 0;
 }
 
+// The project saved for the batch program, with its side and texture folders.
+void RemoveWorkProject(const QString& path) {
+  if (path.isEmpty()) return;
+  QFile::remove(path);
+  const QString stem = path.chopped(4);
+  QDir(stem).removeRecursively();
+  QDir(stem + QStringLiteral("_TX")).removeRecursively();
+}
+
 }  // namespace
 
 void CdnKVWizard::SetLocalPollInterval(int ms) { g_localPollMs = ms > 0 ? ms : 5000; }
@@ -82,11 +91,11 @@ QString CdnKVWizard::LocalResultPath(const QString& captureName, const QDateTime
   return path + QStringLiteral(".3dp");
 }
 
-QStringList CdnKVWizard::LocalBatchArguments(int maxPixels, const QString& resultPath, const QString& statusPath,
-                                             bool resubmit, const QString& reference) {
+QStringList CdnKVWizard::LocalBatchArguments(int maxPixels, const QString& resultPath, const QString& workPath,
+                                             const QString& statusPath, bool resubmit, const QString& reference) {
   QStringList arguments{QStringLiteral("--proxy"),    QString::number(maxPixels),
                         QStringLiteral("--output"),   resultPath,
-                        QStringLiteral("--infile"),   resultPath,
+                        QStringLiteral("--infile"),   workPath,
                         QStringLiteral("--progress"), statusPath,
                         QStringLiteral("--fkp")};
   if (resubmit) arguments << QStringLiteral("--reffile") << reference;
@@ -136,10 +145,25 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
   } else {
     resultPath = GetProjectFilePath();
   }
-  // The save keeps a previous file at the path until the new one is complete.
+  // The project for the batch program is saved in the temporary folder: the
+  // result and its _TX folder reach the result's folder (the photos' folder
+  // of a new capture) only when the program finishes, and a failed run
+  // leaves that folder as it was.
   m_resubmit = resubmit;
+  const QString work = MakeTempFileName(CdnString(), false).ToQString();
+  if (work.isEmpty()) {
+    QMessageBox::warning(this, QStringLiteral(" "),
+                         LocalText("The capture could not be computed: no file can be made in the temporary folder."),
+                         QMessageBox::Ok);
+    return false;
+  }
+  // Its side folder (named after it) must not meet the reserved name.
+  const QString workPath = work + QStringLiteral("-capture.3dp");
   QString output;
-  if (!SaveIntermediateProject(resultPath, &output, 3)) return false;
+  if (!SaveIntermediateProject(workPath, &output, 3)) {
+    RemoveWorkProject(workPath);
+    return false;
+  }
 
   delete m_localProgress;
   m_localProgress = new QProgressDialog(this);
@@ -155,8 +179,10 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
   m_localProgress->show();
   QCoreApplication::processEvents();
 
-  m_localStatusPath = MakeTempFileName(CdnString(), false).ToQString() + QStringLiteral(".progress.txt");
-  const QStringList arguments = LocalBatchArguments(m_maxPhotoSize, resultPath, m_localStatusPath, resubmit, reference);
+  m_localStatusPath = work + QStringLiteral(".progress.txt");
+  m_localWorkPath = workPath;
+  const QStringList arguments =
+      LocalBatchArguments(m_maxPhotoSize, resultPath, workPath, m_localStatusPath, resubmit, reference);
   auto* runner = new CkvThreadSystem(LocalBatchProgram(), arguments);
   connect(runner, &QThread::finished, runner, &QObject::deleteLater);
   m_localProgramExited = false;
@@ -219,11 +245,19 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
     m_localProgress->reset();
     m_localProgress->hide();
   }
-  // A failed run leaves the saved project as it was: it still opens, after
-  // the program's reason.
-  if (const QString failure = ReadLocalFailure(m_localStatusPath); !failure.isEmpty())
+  // The project saved for the program is of no further use. A failed run
+  // (or a program that stopped before its end) wrote nothing at the result's
+  // place: its reason is shown and the editor keeps the capture's photos as
+  // they are, for another run.
+  RemoveWorkProject(m_localWorkPath);
+  QString failure = ReadLocalFailure(m_localStatusPath);
+  if (failure.isEmpty() && !reportedEnd) failure = LocalText("the local batch program stopped before the end.");
+  if (!failure.isEmpty()) {
     QMessageBox::warning(this, QStringLiteral(" "), LocalText("The capture could not be computed: %1").arg(failure),
                          QMessageBox::Ok);
+    on_m_pBViewScene_clicked();
+    return;
+  }
   on_m_pBViewScene_clicked();
   if (QFileInfo::exists(m_localResultPath)) {
     update();

@@ -9,6 +9,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnMarker.h"
+#include "database/elements/CdnShot.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "kernel/application/CfckKernel.h"
@@ -83,14 +84,17 @@ TEST(WizardLocalNames, ResultPathOfAResubmission) {
 }
 
 TEST(WizardLocalNames, CommandLine) {
-  EXPECT_EQ(CdnKVWizard::LocalBatchArguments(6000000, QStringLiteral("/d/r.3dp"), QStringLiteral("/t/s.progress.txt"),
-                                             false, QStringLiteral("ignored")),
-            (QStringList{"--proxy", "6000000", "--output", "/d/r.3dp", "--infile", "/d/r.3dp", "--progress",
+  // The project saved for the program is read from its working place; the
+  // result goes to the result's place.
+  EXPECT_EQ(CdnKVWizard::LocalBatchArguments(6000000, QStringLiteral("/d/r.3dp"), QStringLiteral("/t/w.3dp"),
+                                             QStringLiteral("/t/s.progress.txt"), false, QStringLiteral("ignored")),
+            (QStringList{"--proxy", "6000000", "--output", "/d/r.3dp", "--infile", "/t/w.3dp", "--progress",
                          "/t/s.progress.txt", "--fkp"}));
-  EXPECT_EQ(CdnKVWizard::LocalBatchArguments(2000000, QStringLiteral("/d/r.3dp"), QStringLiteral("/t/s"), true,
-                                             QStringLiteral("/d/Capture_2013_05_06_07_08_09")),
-            (QStringList{"--proxy", "2000000", "--output", "/d/r.3dp", "--infile", "/d/r.3dp", "--progress", "/t/s",
-                         "--fkp", "--reffile", "/d/Capture_2013_05_06_07_08_09"}));
+  EXPECT_EQ(
+      CdnKVWizard::LocalBatchArguments(2000000, QStringLiteral("/d/r.3dp"), QStringLiteral("/t/w.3dp"),
+                                       QStringLiteral("/t/s"), true, QStringLiteral("/d/Capture_2013_05_06_07_08_09")),
+      (QStringList{"--proxy", "2000000", "--output", "/d/r.3dp", "--infile", "/t/w.3dp", "--progress", "/t/s", "--fkp",
+                   "--reffile", "/d/Capture_2013_05_06_07_08_09"}));
 }
 
 TEST(WizardLocalNames, StatusFile) {
@@ -241,9 +245,18 @@ TEST_F(WizardLocal, TheBatchResultOpensInTheEditor) {
   EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
   EXPECT_EQ(EntitiesNamed("Bowl"), 1);
   EXPECT_EQ(GetCommandHandler()->GetProjectPath().ToQString(), QString());
+  const QString work = wizard->GetLocalWorkPath();
+  EXPECT_NE(QFileInfo(work).absolutePath(), folder);
   EXPECT_EQ(ReadLines(record), (QStringList{"--proxy", QString::number(wizard->GetMaxPhotoSize()), "--output", result,
-                                            "--infile", result, "--progress", wizard->GetLocalStatusPath(), "--fkp"}));
+                                            "--infile", work, "--progress", wizard->GetLocalStatusPath(), "--fkp"}));
   EXPECT_FALSE(QFileInfo::exists(result + QStringLiteral(".partial")));
+  EXPECT_FALSE(QFileInfo::exists(work));
+  // The photos read back from the result in the photos' folder.
+  auto opened = TestDatabase()->GetShotIterator();
+  for (opened.First(); !opened.IsDone(); opened.Next()) {
+    const QString image = opened.Current()->GetImageFile().ToQString();
+    EXPECT_TRUE(QFileInfo(QDir(folder).absoluteFilePath(image)).isFile()) << image.toStdString();
+  }
 }
 
 TEST_F(WizardLocal, AResubmissionLiesBesideTheOpenProject) {
@@ -308,52 +321,63 @@ TEST_F(WizardLocal, NoPhotosGivesTheBoxAndStartsNothing) {
   EXPECT_FALSE(QFileInfo::exists(record));
 }
 
-TEST_F(WizardLocal, AFailedComputationLeavesTheSavedProjectAndItsReason) {
-  AddPhotos();
-  qputenv("VEXHOLM_BATCH_MODE", "fail");
-  ModalRecorder boxes;
-  EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
-  ASSERT_TRUE(WaitForTheEnd()) << EndState();
-  // The program ends the status file with its exit status and the reason;
-  // the project saved for it, unchanged, is what opens.
-  const QStringList status = ReadLines(wizard->GetLocalStatusPath());
-  ASSERT_EQ(status.size(), 4);
-  EXPECT_EQ(status.mid(0, 3), (QStringList{"1", "1", "99"}));
-  EXPECT_TRUE(status[3].contains(QStringLiteral("failed"))) << status[3].toStdString();
-  // The wizard shows that reason.
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_TRUE(boxes.boxes[0].text.contains(status[3])) << boxes.boxes[0].text.toStdString();
-  EXPECT_EQ(CdnKVWizard::ReadLocalFailure(wizard->GetLocalStatusPath()), status[3]);
-  EXPECT_TRUE(QFileInfo::exists(wizard->GetLocalResultPath()));
-  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
-  EXPECT_EQ(EntitiesNamed("Bowl"), 0);
-}
-
-TEST_F(WizardLocal, ACrashBeforeTheEndStillEndsTheWait) {
-  AddPhotos();
-  qputenv("VEXHOLM_BATCH_MODE", "crash");
-  // A program killed outright cannot remove its work folder: it makes it in
-  // a temporary folder of the test's own, removed with the test's files.
-  const QString temp = folder + QStringLiteral("/tmp");
-  ASSERT_TRUE(QDir().mkpath(temp));
-  const QByteArray savedTemp = qgetenv("TMPDIR");
-  qputenv("TMPDIR", QFile::encodeName(temp));
-  ModalRecorder boxes;
-  EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
-  // The program died at step 2: the status file never reports step 99.
-  const bool ended = WaitForTheEnd();
-  if (savedTemp.isNull())
-    qunsetenv("TMPDIR");
-  else
-    qputenv("TMPDIR", savedTemp);
-  ASSERT_TRUE(ended) << EndState();
-  double fraction = 0;
-  int step = 0;
-  EXPECT_FALSE(CdnKVWizard::ReadLocalStatus(wizard->GetLocalStatusPath(), &fraction, &step));
-  EXPECT_EQ(step, 2);
-  // The project saved for the program is what there is to open.
-  EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_EQ(EntitiesNamed("Bowl"), 0);
+// A run that fails or stops before its end leaves the photos' folder as it
+// was (no project, no _TX folder) and removes the project saved for it; the
+// reason is shown and the editor keeps the photos.
+TEST_F(WizardLocal, ARunThatFailsLeavesThePhotoFolderAsItWasAndSaysWhy) {
+  struct Case {
+    const char* mode;
+    const char* reason;  // in the box
+  };
+  const Case cases[] = {{"fail", "failed"}, {"crash", "stopped before the end"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mode);
+    ResetTestCapture();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    AddPhotos();
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    qputenv("VEXHOLM_BATCH_MODE", k.mode);
+    // A program killed outright cannot remove its work folder: it makes it
+    // in a temporary folder of the test's own, removed with the test's files.
+    const QString temp = TestRoot().path() + QStringLiteral("/tmp-") + QLatin1String(k.mode);
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    ModalRecorder boxes;
+    EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+    const QString work = wizard->GetLocalWorkPath();
+    EXPECT_TRUE(QFileInfo::exists(work));
+    const bool ended = WaitForTheEnd();
+    if (savedTemp.isNull())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", savedTemp);
+    ASSERT_TRUE(ended) << EndState();
+    double fraction = 0;
+    int step = 0;
+    const bool reportedEnd = CdnKVWizard::ReadLocalStatus(wizard->GetLocalStatusPath(), &fraction, &step);
+    if (QLatin1String(k.mode) == QLatin1String("fail")) {
+      // The program ends the status file with its exit status and the reason.
+      const QStringList status = ReadLines(wizard->GetLocalStatusPath());
+      ASSERT_EQ(status.size(), 4);
+      EXPECT_EQ(status.mid(0, 3), (QStringList{"1", "1", "99"}));
+      EXPECT_EQ(CdnKVWizard::ReadLocalFailure(wizard->GetLocalStatusPath()), status[3]);
+      EXPECT_TRUE(reportedEnd);
+    } else {
+      // The program died at step 2: the status file never reports step 99.
+      EXPECT_FALSE(reportedEnd);
+      EXPECT_EQ(step, 2);
+    }
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QLatin1String(k.reason))) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_FALSE(QFileInfo::exists(wizard->GetLocalResultPath()));
+    EXPECT_FALSE(QFileInfo::exists(work));
+    EXPECT_TRUE(GetMainWindow()->isVisible());
+    EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+    EXPECT_EQ(EntitiesNamed("Bowl"), 0);
+  }
 }
 
 // The wizard as the command handler sees it, and the key-point run of the
