@@ -264,6 +264,15 @@ TEST_F(CaptureRoad, TheWizardInLocalModeComputesOpensAndExportsTheCapture) {
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   const QString result = wizard->GetLocalResultPath();
   EXPECT_EQ(QFileInfo(result).fileName(), QStringLiteral("Orbit.3dp"));
+  // The photos' folder holds the result and its textures, and nothing the
+  // run staged (the project saved for the program stays out of it).
+  const QStringList beside = QDir(QFileInfo(photos.front()).path())
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  EXPECT_TRUE(beside.contains(QStringLiteral("Orbit.3dp")) && beside.contains(QStringLiteral("Orbit_TX")))
+      << beside.join(QLatin1Char(' ')).toStdString();
+  for (const QString& name : beside)
+    EXPECT_TRUE(!name.startsWith(QLatin1Char('.')) && !name.contains(QStringLiteral("partial"))) << name.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(wizard->GetLocalWorkPath()));
   const Checked check = CheckOrbit(result);
   std::printf("%s", qPrintable(check.text));
   EXPECT_EQ(check.exitCode, 0) << check.text.toStdString();
