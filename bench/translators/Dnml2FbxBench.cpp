@@ -126,7 +126,7 @@ void BM_Dnml2FbxPhases(benchmark::State& state) {
 
     start = std::chrono::steady_clock::now();
     CFbxExporter exporter;
-    exporter.Init(&document, CdnString::FromUtf8((kFolder / (title + ".fbx")).string()), 1, 1, 1, 1, 1, 1);
+    exporter.Init(&document, CdnString::FromUtf8((kFolder / (title + ".fbx")).string()), TranslatorContent{});
     phases["preparation"] = SecondsSince(start);
 
     KFbxKitManager* manager = KFbxKitManager::Create();

@@ -36,11 +36,10 @@ CdnString CGenericTranslator::ForceExtension(const CdnString& path, const CdnStr
   return folder + title + extension;
 }
 
-int CGenericTranslator::Init(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2,
-                             bool switch3, bool switch4, bool switch5, bool switch6) {
+int CGenericTranslator::Init(CdnmlDocument* document, const CdnString& outputPath, const TranslatorContent& content) {
   m_document = document;
   m_project = document ? document->GetProject() : nullptr;
-  m_switches = {switch1, switch2, switch3, switch4, switch5, switch6};
+  m_content = content;
   m_outputPath = ForceExtension(outputPath, GetExtension());
   SplitPath(m_outputPath, &m_outputFolder, &m_outputTitle, &m_outputExtension);
   PrepareScene();

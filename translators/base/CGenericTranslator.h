@@ -18,6 +18,17 @@
 #include <array>
 #include <vector>
 
+// What an exporter is asked to write; by default everything, which is what
+// the translator programs ask for. An exporter reads the parts it knows.
+struct TranslatorContent {
+  bool meshes = true;     // the scene's meshes
+  bool reserved2 = true;  // read by no exporter
+  bool geometry = true;   // the reference points, locators and lines
+  bool cameras = true;    // a camera per shot
+  bool reserved5 = true;  // read by no exporter
+  bool reserved6 = true;  // read by no exporter
+};
+
 class CGenericTranslator {
 public:
   CGenericTranslator() = default;
@@ -27,8 +38,7 @@ public:
 
   // Translates the document into the file at outputPath; 0 on success,
   // another value when the translation stopped (see each exporter).
-  virtual int Export(zp::CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
-                     bool switch4, bool switch5, bool switch6) = 0;
+  virtual int Export(zp::CdnmlDocument* document, const CdnString& outputPath, const TranslatorContent& content) = 0;
   // The output file's extension with its dot.
   virtual CdnString GetExtension() const = 0;
 
@@ -36,14 +46,12 @@ public:
   const CdnString& GetVersion() const { return m_version; }
 
   // Binds the document and the output path (its extension forced to
-  // GetExtension), stores the switches, prepares the scene and reads the
-  // export preferences. Returns 0.
-  int Init(zp::CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
-           bool switch4, bool switch5, bool switch6);
+  // GetExtension), stores the content asked for, prepares the scene and
+  // reads the export preferences. Returns 0.
+  int Init(zp::CdnmlDocument* document, const CdnString& outputPath, const TranslatorContent& content);
   // The DWG translator's name for Init.
-  int Prepare(zp::CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
-              bool switch4, bool switch5, bool switch6) {
-    return Init(document, outputPath, switch1, switch2, switch3, switch4, switch5, switch6);
+  int Prepare(zp::CdnmlDocument* document, const CdnString& outputPath, const TranslatorContent& content) {
+    return Init(document, outputPath, content);
   }
 
   // Folder (with drive and trailing separator), title and extension (with
@@ -56,7 +64,7 @@ public:
   const CdnString& GetOutputPath() const { return m_outputPath; }
   const CdnString& GetOutputFolder() const { return m_outputFolder; }
   const CdnString& GetOutputTitle() const { return m_outputTitle; }
-  bool GetSwitch(int number) const { return number >= 1 && number <= 6 ? m_switches[number - 1] : false; }
+  const TranslatorContent& GetContent() const { return m_content; }
   int GetLinearUnit() const { return m_linearUnit; }
   bool GetAnimation() const { return m_animation; }
   int GetStartFrame() const { return m_startFrame; }
@@ -168,7 +176,7 @@ private:
   void MapMaterialGroups();
   void SetupPivots(zp::CdnmlSceneObject* object, const CdnMatrix44& pivotCorrection, const CdnMatrix44& parent);
 
-  std::array<bool, 6> m_switches{};
+  TranslatorContent m_content{false, false, false, false, false, false};
   CdnString m_outputPath, m_outputFolder, m_outputTitle, m_outputExtension;
   bool m_animation = false;
   bool m_ipds = false;

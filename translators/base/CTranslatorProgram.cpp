@@ -83,7 +83,7 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
       return -1;
     }
   }
-  if (exporter.Export(&document, outputPath, true, true, true, true, true, true) != 0) {
+  if (exporter.Export(&document, outputPath, TranslatorContent{}) != 0) {
     std::fprintf(stderr, "%s: %s: %s\n", program.programName, CdnFsPath(outputPath).c_str(),
                  exporter.GetErrorText().ToUtf8().c_str());
     return -3;

@@ -22,12 +22,11 @@ bool CDWGExporter::IsLabelled(std::size_t i) const {
   return l && HasLocatorPosition(i, 0) && l->GetKind() == 3;
 }
 
-int CDWGExporter::Export(CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
-                         bool switch4, bool switch5, bool switch6) {
+int CDWGExporter::Export(CdnmlDocument* document, const CdnString& outputPath, const TranslatorContent& content) {
   SetErrorText(CdnString());
   m_warnings.clear();
   m_drawingPath = CdnFsPath(outputPath);
-  Prepare(document, outputPath, switch1, switch2, switch3, switch4, switch5, switch6);
+  Prepare(document, outputPath, content);
   PkDbDatabase db(true, false);
   if (CreateLayer(db, CdnString(kModelingLayer), 90) != eOk) {
     std::printf("\nERROR: Couldn't create modeling layer.");
@@ -47,14 +46,14 @@ int CDWGExporter::Export(CdnmlDocument* document, const CdnString& outputPath, b
   if (db.getSymbolTable(blocks, PkDbOpenMode::kForRead) == eOk) {
     PkDbBlockTableRecord* modelSpace = nullptr;
     if (blocks->getAt(CdnString(u"*Model_Space"), modelSpace, PkDbOpenMode::kForWrite) == eOk) {
-      if (switch1)
+      if (content.meshes)
         for (std::size_t i = 0; i < GetObjectCount(); ++i)
           if (HasMesh(i) && ExportMesh(modelSpace, i) != 0) {
             modelSpace->close();
             blocks->close();
             return 1;
           }
-      if (switch3) {
+      if (content.geometry) {
         ExportPoints(modelSpace);
         ExportLines(modelSpace);
       }

@@ -18,10 +18,9 @@ public:
   // 0 when the drawing was saved; 1 when it stopped before saving (a layer
   // or a mesh not created); 2 when the save failed ("error writing" printed,
   // no file left). A mesh's faces that the drawing cannot hold are left out
-  // with a warning (GetWarnings). The first switch selects the meshes, the third the points and
-  // polylines; labels are written either way.
-  int Export(zp::CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
-             bool switch4, bool switch5, bool switch6) override;
+  // with a warning (GetWarnings). content.meshes selects the meshes,
+  // content.geometry the points and polylines; labels are written either way.
+  int Export(zp::CdnmlDocument* document, const CdnString& outputPath, const TranslatorContent& content) override;
   CdnString GetExtension() const override { return CdnString(u".dwg"); }
 
   // The label height's radius: the largest distance of a positioned locator

@@ -76,9 +76,9 @@ double CFbxExporter::UnitScaleOfDocument(int linearUnit) {
   }
 }
 
-int CFbxExporter::Export(CdnmlDocument* document, const CdnString& outputPath, bool, bool, bool, bool, bool, bool) {
+int CFbxExporter::Export(CdnmlDocument* document, const CdnString& outputPath, const TranslatorContent&) {
   SetErrorText(CdnString());
-  Init(document, outputPath, true, true, true, true, true, true);
+  Init(document, outputPath, TranslatorContent{});
   FbxManagerOwner owner;
   owner.manager = KFbxKitManager::Create();
   KFbxScene* scene = owner.manager ? KFbxScene::Create(owner.manager, "") : nullptr;

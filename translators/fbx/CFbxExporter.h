@@ -23,9 +23,8 @@ class CFbxExporter : public CGenericTranslator {
 public:
   CFbxExporter() = default;
 
-  // The six switches are ignored: the base is initialised with all on.
-  int Export(zp::CdnmlDocument* document, const CdnString& outputPath, bool switch1, bool switch2, bool switch3,
-             bool switch4, bool switch5, bool switch6) override;
+  // The content asked for is ignored: the base is initialised with all of it.
+  int Export(zp::CdnmlDocument* document, const CdnString& outputPath, const TranslatorContent& content) override;
   CdnString GetExtension() const override { return CdnString(u".fbx"); }
 
   // Replaces every character other than ASCII letters, digits and "_" by "_"

@@ -14,8 +14,8 @@ namespace {
 
 class ProbeTranslator : public CGenericTranslator {
 public:
-  int Export(CdnmlDocument* document, const CdnString& path, bool, bool, bool, bool, bool, bool) override {
-    return Init(document, path, true, true, true, true, true, true);
+  int Export(CdnmlDocument* document, const CdnString& path, const TranslatorContent& content) override {
+    return Init(document, path, content);
   }
   CdnString GetExtension() const override { return CdnString(u".fbx"); }
 };
@@ -59,6 +59,21 @@ CdnmlSceneObject* MeshObject(CdnmlSceneObject* o, int id, int faces) {
   return o;
 }
 
+TEST(GenericTranslatorContent, InitKeepsTheContentAskedFor) {
+  CdnmlDocument doc;
+  doc.CreateProject();
+  ProbeTranslator t;
+  EXPECT_FALSE(t.GetContent().meshes);
+  t.Export(&doc, CdnString(u"x.fbx"), {.meshes = false, .cameras = false, .reserved6 = false});
+  const TranslatorContent& c = t.GetContent();
+  EXPECT_FALSE(c.meshes);
+  EXPECT_TRUE(c.reserved2);
+  EXPECT_TRUE(c.geometry);
+  EXPECT_FALSE(c.cameras);
+  EXPECT_TRUE(c.reserved5);
+  EXPECT_FALSE(c.reserved6);
+}
+
 TEST(GenericTranslatorScene, GroupsArePreOrderAndPivotsKeepWorldPositions) {
   CdnmlDocument doc;
   CdnmlProject* p = doc.CreateProject();
@@ -72,7 +87,7 @@ TEST(GenericTranslatorScene, GroupsArePreOrderAndPivotsKeepWorldPositions) {
   child->AddTransform()->AddTranslation()->SetY(10);
   p->AddSceneObject()->SetName(CdnString(u"b"));
   ProbeTranslator t;
-  t.Export(&doc, CdnString(u"/out/x"), 1, 1, 1, 1, 1, 1);
+  t.Export(&doc, CdnString(u"/out/x"), TranslatorContent{});
   EXPECT_EQ(t.GetOutputPath().ToUtf8(), "/out/x.fbx");
   ASSERT_EQ(t.GetGroupCount(), 4u);  // document, a, a's child, b
   EXPECT_EQ(t.GetGroupName(0).ToUtf8(), "Root");
@@ -103,7 +118,7 @@ TEST(GenericTranslatorScene, RotationsTurnAboutXThenYThenZ) {
   r->SetX(90);
   r->SetZ(90);
   ProbeTranslator t;
-  t.Export(&doc, CdnString(u"x.fbx"), 1, 1, 1, 1, 1, 1);
+  t.Export(&doc, CdnString(u"x.fbx"), TranslatorContent{});
   // (1, 2, 3): about X by 90 -> (1, -3, 2); about Z by 90 -> (3, 1, 2).
   const auto v = t.GetWorldVertices()[0];
   EXPECT_NEAR(v[0], 3, 1e-9);
@@ -136,7 +151,7 @@ TEST(GenericTranslatorMaterials, MappingGroupsAndTheDefaultMaterial) {
     fg->SetObject(c.objectReference);
     fg->SetFaceIndexList({1, 2});
     ProbeTranslator t;
-    t.Export(&doc, CdnString(u"x.fbx"), 1, 1, 1, 1, 1, 1);
+    t.Export(&doc, CdnString(u"x.fbx"), TranslatorContent{});
     // The second mesh is covered by material 7; the first gets the default
     // material (id 8) for all three faces.
     ASSERT_EQ(second->GetMesh()->GetMaterialGroupCount(), 1u);
@@ -159,7 +174,7 @@ TEST(GenericTranslatorScene, AccessorsAnswerDefaultsOutOfRange) {
   l->SetName(CdnString(u"no position"));
   p->AddShot()->AddCameraFrame()->SetFov(90);
   ProbeTranslator t;
-  t.Export(&doc, CdnString(u"x.fbx"), 1, 1, 1, 1, 1, 1);
+  t.Export(&doc, CdnString(u"x.fbx"), TranslatorContent{});
   EXPECT_EQ(t.GetLocatorCount(0), 1u);
   EXPECT_FALSE(t.HasLocatorPosition(0, 0));
   EXPECT_EQ(t.GetLocatorPosition(0, 0), (std::array<double, 3>{0, 0, 0}));
@@ -199,7 +214,7 @@ TEST(GenericTranslatorShots, ClipRangeAlongTheFirstFramesViewingAxis) {
     for (double z : c.shotZ)
       p->AddShot()->AddCameraFrame()->AddTranslation()->SetZ(z);
     ProbeTranslator t;
-    t.Export(&doc, CdnString(u"x.fbx"), 1, 1, 1, 1, 1, 1);
+    t.Export(&doc, CdnString(u"x.fbx"), TranslatorContent{});
     double nearDistance = 0.01, farDistance = 1000;
     t.ComputeClipRange(0, nearDistance, farDistance);
     EXPECT_DOUBLE_EQ(nearDistance, c.nearDistance) << c.name;

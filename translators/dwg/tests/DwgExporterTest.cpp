@@ -21,7 +21,7 @@ using dwg_test::Vec3;
 DrawingSummary ExportAndRead(CdnmlDocument& doc, const TempDir& dir, bool meshes = true, bool points = true) {
   CDWGExporter exporter;
   const std::string path = dir / "scene.dwg";
-  EXPECT_EQ(exporter.Export(&doc, CdnString::FromUtf8(path), meshes, true, points, true, true, true), 0)
+  EXPECT_EQ(exporter.Export(&doc, CdnString::FromUtf8(path), {.meshes = meshes, .geometry = points}), 0)
       << exporter.GetErrorText().ToUtf8();
   return dwg_test::SummaryByOwnReader(path);
 }
@@ -191,7 +191,7 @@ TEST(DwgExporter, AFailedSaveIsReportedAndLeavesNoFile) {
   doc.CreateProject();
   CDWGExporter exporter;
   const std::string path = dir / "missing/scene.dwg";
-  EXPECT_EQ(exporter.Export(&doc, CdnString::FromUtf8(path), true, true, true, true, true, true), 2);
+  EXPECT_EQ(exporter.Export(&doc, CdnString::FromUtf8(path), TranslatorContent{}), 2);
   EXPECT_FALSE(exporter.GetErrorText().IsEmpty());
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
@@ -206,7 +206,7 @@ TEST(DwgExporter, WritesToThePathAsGivenWhateverItsExtension) {
   CdnmlDocument doc;
   doc.CreateProject();
   CDWGExporter exporter;
-  EXPECT_EQ(exporter.Export(&doc, CdnString::FromUtf8(dir / "drawing.txt"), true, true, true, true, true, true), 0);
+  EXPECT_EQ(exporter.Export(&doc, CdnString::FromUtf8(dir / "drawing.txt"), TranslatorContent{}), 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "drawing.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir / "drawing.dwg"));
 }

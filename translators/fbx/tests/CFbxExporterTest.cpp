@@ -43,7 +43,7 @@ protected:
   std::string Export(CdnmlDocument& document, const std::string& name = "scene") {
     const std::string file = name.find('.') == std::string::npos ? name + ".fbx" : name;
     CFbxExporter exporter;
-    const int result = exporter.Export(&document, CdnString::FromUtf8(dir / file), true, true, true, true, true, true);
+    const int result = exporter.Export(&document, CdnString::FromUtf8(dir / file), TranslatorContent{});
     EXPECT_EQ(result, 0) << exporter.GetErrorText().ToUtf8();
     return ReadAll(dir / file);
   }
@@ -156,8 +156,7 @@ TEST_F(CFbxExporterTest, MissingMeshFileIsSkippedARefusedOneFails) {
   Export(document, "plain");
   WriteAll(dir / "refused.obj", "v 1 2\n");
   CFbxExporter exporter;
-  EXPECT_EQ(exporter.Export(&document, CdnString::FromUtf8(dir / "refused.fbx"), true, true, true, true, true, true),
-            5);
+  EXPECT_EQ(exporter.Export(&document, CdnString::FromUtf8(dir / "refused.fbx"), TranslatorContent{}), 5);
   EXPECT_FALSE(fs::exists(dir / "refused.fbx"));
   EXPECT_NE(exporter.GetErrorText().ToUtf8().find("refused.obj"), std::string::npos);
 }

@@ -183,7 +183,7 @@ TEST_F(Dnml2FbxReadBack, TranslatedSceneReadsBackWholeAndAgainAfterARewrite) {
   BuildFixtureScene(document);
   WriteObjFixture(dir.Path());
   CFbxExporter exporter;
-  ASSERT_EQ(exporter.Export(&document, CdnString::FromUtf8(dir / "scene.fbx"), true, true, true, true, true, true), 0)
+  ASSERT_EQ(exporter.Export(&document, CdnString::FromUtf8(dir / "scene.fbx"), TranslatorContent{}), 0)
       << exporter.GetErrorText().ToUtf8();
   KFbxScene* read = Import(dir / "scene.fbx");
   ASSERT_NE(read, nullptr);
@@ -261,7 +261,7 @@ TEST_F(Dnml2FbxReadBack, AMaterialOfSeveralMeshesIsWrittenOnce) {
            "g Gate\nusemtl paint\nf 2 6 7\n");
   WriteAll(dir / "scene.mtl", "newmtl paint\nKd 0.8 0.1 0.1\nillum 1\n\nnewmtl trim\nKd 0.1 0.1 0.8\nillum 1\n");
   CFbxExporter exporter;
-  ASSERT_EQ(exporter.Export(&document, CdnString::FromUtf8(dir / "scene.fbx"), true, true, true, true, true, true), 0)
+  ASSERT_EQ(exporter.Export(&document, CdnString::FromUtf8(dir / "scene.fbx"), TranslatorContent{}), 0)
       << exporter.GetErrorText().ToUtf8();
 
   const std::string text = ReadAll(dir / "scene.fbx");
