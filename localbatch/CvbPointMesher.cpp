@@ -1,6 +1,7 @@
 #include "localbatch/CvbPointMesher.h"
 
 #include "localbatch/CvbError.h"
+#include "localbatch/CvbSymmetricEigen.h"
 #include "geometry/CdnKdTree.h"
 
 #include <algorithm>
@@ -20,40 +21,12 @@ namespace {
 
 using Vec = CdnVect3<double>;
 
-// Unit eigenvector of the smallest eigenvalue of a symmetric 3x3 matrix
-// (cyclic Jacobi rotations; a few sweeps reach double precision).
+// Unit eigenvector of the smallest eigenvalue of a symmetric 3x3 matrix.
 Vec SmallestEigenvector(double a[3][3]) {
-  double v[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  for (int sweep = 0; sweep < 20; ++sweep) {
-    const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
-    if (off < 1e-30) break;
-    for (int p = 0; p < 2; ++p)
-      for (int q = p + 1; q < 3; ++q) {
-        if (a[p][q] == 0) continue;
-        const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
-        const double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-        const double c = 1 / std::sqrt(t * t + 1), s = t * c;
-        for (int k = 0; k < 3; ++k) {
-          const double akp = a[k][p], akq = a[k][q];
-          a[k][p] = c * akp - s * akq;
-          a[k][q] = s * akp + c * akq;
-        }
-        for (int k = 0; k < 3; ++k) {
-          const double apk = a[p][k], aqk = a[q][k];
-          a[p][k] = c * apk - s * aqk;
-          a[q][k] = s * apk + c * aqk;
-        }
-        for (int k = 0; k < 3; ++k) {
-          const double vkp = v[k][p], vkq = v[k][q];
-          v[k][p] = c * vkp - s * vkq;
-          v[k][q] = s * vkp + c * vkq;
-        }
-      }
-  }
-  int smallest = 0;
-  for (int i = 1; i < 3; ++i)
-    if (a[i][i] < a[smallest][smallest]) smallest = i;
-  return {v[0][smallest], v[1][smallest], v[2][smallest]};
+  double values[3];
+  Vec vectors[3];
+  CvbSymmetricEigen3(a, values, vectors);
+  return vectors[0];
 }
 
 struct PointTree {
