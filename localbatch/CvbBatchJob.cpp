@@ -4,6 +4,7 @@
 #include "database/elements/CdnShot.h"
 #include "database/io/CdnSafeFile.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnSystemInfo.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/files/writers/CdnPNGSaver.h"
 #include "imaging/model/CdnImage.h"
@@ -32,8 +33,6 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
-
-#include <sched.h>
 
 namespace zp {
 inline namespace localbatch {
@@ -143,12 +142,14 @@ std::vector<PhotoMaterial> AddPhotoMaterials(CdnDatabase& database, CsgMesh& mes
   return added;
 }
 
-// Processors this program may run on.
-unsigned UsableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
+// Runs worker on the calling thread and count - 1 more, and waits for all.
+template <typename Worker> void RunOnThreads(unsigned count, Worker& worker) {
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < count; ++t)
+    threads.emplace_back(worker);
+  worker();
+  for (std::thread& thread : threads)
+    thread.join();
 }
 
 // Decodes every photo whole on worker threads: a photo that does not decode
@@ -162,13 +163,9 @@ void CheckPhotosDecode(std::vector<ProjectPhoto>& photos) {
       if (!image) photos[i].problem = loaders.GetLastError().empty() ? "cannot be read" : loaders.GetLastError();
     }
   };
-  const unsigned count = std::min<unsigned>(UsableProcessors(), static_cast<unsigned>(photos.size()));
-  std::vector<std::thread> threads;
-  for (unsigned t = 1; t < count; ++t)
-    threads.emplace_back(worker);
-  worker();
-  for (std::thread& thread : threads)
-    thread.join();
+  const unsigned count =
+      std::min<unsigned>(static_cast<unsigned>(CdnProcessorCount()), static_cast<unsigned>(photos.size()));
+  RunOnThreads(count, worker);
 }
 
 // Moves the files of the staged texture folder into the project's texture
@@ -243,13 +240,9 @@ bool WriteTextureImages(const CdnString& folder, const std::vector<PhotoMaterial
       }
     }
   };
-  const unsigned count = std::min<unsigned>(UsableProcessors(), static_cast<unsigned>(work.size()));
-  std::vector<std::thread> threads;
-  for (unsigned t = 1; t < count; ++t)
-    threads.emplace_back(worker);
-  worker();
-  for (std::thread& thread : threads)
-    thread.join();
+  const unsigned count =
+      std::min<unsigned>(static_cast<unsigned>(CdnProcessorCount()), static_cast<unsigned>(work.size()));
+  RunOnThreads(count, worker);
   for (std::size_t i = 0; i < work.size(); ++i) {
     if (!work[i].problem.empty()) return CvbFail(error, work[i].problem);
     materials[i].texture->SetImage(work[i].image.release());

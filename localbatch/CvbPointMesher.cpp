@@ -246,11 +246,8 @@ bool CvbReadMeshPly(const std::string& path, CvbTriangleMesh& mesh, std::string*
 
 namespace {
 
-// Keeps the triangles marked, renumbering the vertices they use.
-void KeepTriangles(CvbTriangleMesh& mesh, const std::vector<bool>& keep) {
-  std::vector<std::array<std::int32_t, 3>> kept;
-  for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
-    if (keep[t]) kept.push_back(mesh.triangles[t]);
+// Makes kept the mesh's triangles, renumbering the vertices they use.
+void SetTriangles(CvbTriangleMesh& mesh, std::vector<std::array<std::int32_t, 3>> kept) {
   std::vector<std::int32_t> remap(mesh.vertices.size(), -1);
   std::vector<Vec> vertices;
   for (auto& triangle : kept)
@@ -263,6 +260,14 @@ void KeepTriangles(CvbTriangleMesh& mesh, const std::vector<bool>& keep) {
     }
   mesh.vertices = std::move(vertices);
   mesh.triangles = std::move(kept);
+}
+
+// Keeps the triangles marked.
+void KeepTriangles(CvbTriangleMesh& mesh, const std::vector<bool>& keep) {
+  std::vector<std::array<std::int32_t, 3>> kept;
+  for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+    if (keep[t]) kept.push_back(mesh.triangles[t]);
+  SetTriangles(mesh, std::move(kept));
 }
 
 // Cameras whose photo shows the point (in front, inside the frame).
@@ -377,18 +382,7 @@ void CvbTrimMesh(CvbTriangleMesh& mesh, const std::vector<Vec>& support, double 
     if (indices[0] < 0 || distances[0] > distance * distance) continue;
     kept.push_back(triangle);
   }
-  std::vector<std::int32_t> remap(mesh.vertices.size(), -1);
-  std::vector<Vec> vertices;
-  for (auto& triangle : kept)
-    for (std::int32_t& index : triangle) {
-      if (remap[index] < 0) {
-        remap[index] = static_cast<std::int32_t>(vertices.size());
-        vertices.push_back(mesh.vertices[index]);
-      }
-      index = remap[index];
-    }
-  mesh.vertices = std::move(vertices);
-  mesh.triangles = std::move(kept);
+  SetTriangles(mesh, std::move(kept));
 }
 
 double CvbMedianSpacing(const std::vector<Vec>& points) {
