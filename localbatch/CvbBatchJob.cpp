@@ -292,6 +292,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   QElapsedTimer clock;
   clock.start();
   CvbJobResult done;
+  if (!m_options.IsValid(error)) return false;
   Report(CvbJobStage::Reading, 0);
   // Relative paths are taken from the current folder, and the photos'
   // paths in the project from the project's folder.

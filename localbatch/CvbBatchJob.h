@@ -48,6 +48,7 @@ public:
 
   // Reads input, computes, writes output (which may be the same file).
   // False with a reason for the user on failure; output is then untouched.
+  // Invalid engine options fail before the input is read.
   bool Run(const std::string& input, const std::string& output, CvbJobResult* result, std::string* error);
 
 private:

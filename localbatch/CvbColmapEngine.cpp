@@ -41,6 +41,26 @@ int CvbReconstruction::Registered() const {
   return static_cast<int>(std::count_if(cameras.begin(), cameras.end(), [](const CdnCamParam& c) { return c.valid; }));
 }
 
+bool CvbEngineOptions::IsValid(std::string* error) const {
+  const auto negative = [&](const char* name, int value) {
+    return CvbFail(error, std::string(name) + " is " + std::to_string(value) + "; it must be 0 or more");
+  };
+  if (program.empty()) return CvbFail(error, "program is empty; it must name the engine's program");
+  if (maxImageSize < 0) return negative("maxImageSize", maxImageSize);
+  if (maxFeatures < 0) return negative("maxFeatures", maxFeatures);
+  if (threads < -1)
+    return CvbFail(error, "threads is " + std::to_string(threads) + "; it must be -1 (every processor) or more");
+  if (exhaustiveLimit < 0) return negative("exhaustiveLimit", exhaustiveLimit);
+  if (meshDepth < 0) return negative("meshDepth", meshDepth);
+  if (useBox)
+    for (int axis = 0; axis < 3; ++axis)
+      if (!(box[axis] <= box[axis + 3]))
+        return CvbFail(error, "box runs from " + std::to_string(box[axis]) + " to " + std::to_string(box[axis + 3]) +
+                                  " along axis " + std::to_string(axis) +
+                                  "; the low corner must come first, then the high corner");
+  return true;
+}
+
 CvbColmapEngine::CvbColmapEngine(CvbEngineOptions options, std::string workFolder)
     : m_options(std::move(options)), m_work(std::move(workFolder)) {}
 
@@ -124,6 +144,7 @@ bool CvbColmapEngine::RunStep(CvbStage stage, const std::vector<std::string>& ar
 
 bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbReconstruction& out, std::string* error) {
   out = {};
+  if (!m_options.IsValid(error)) return false;
   m_engineSeconds = 0;
   m_photoCount = static_cast<int>(photos.size());
   if (m_photoCount < kMinimumPhotos)
@@ -284,6 +305,7 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
 
 bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleMesh& out, std::string* error) {
   out = {};
+  if (!m_options.IsValid(error)) return false;
   const std::vector<CvbOrientedPoint> oriented = CvbOrientNormals(reconstruction.points, reconstruction.viewers);
   if (oriented.size() < 20) return CvbFail(error, "too few points to build a mesh on");
   const QDir work(Q(m_work));

@@ -50,6 +50,10 @@ struct CvbEngineOptions {
   // [box[0..2], box[3..5]] when set.
   bool useBox = false;
   double box[6] = {0, 0, 0, 0, 0, 0};
+
+  // False with the wrong setting named in *error (when given). The engine
+  // and the batch job refuse to run with such options.
+  bool IsValid(std::string* error) const;
 };
 
 // The engine's steps, in order, for progress reports.
@@ -77,7 +81,8 @@ public:
   void SetCancelFlag(const std::atomic<bool>* flag) { m_cancel = flag; }
 
   // Cameras and sparse points of the photos. At least three photos, and at
-  // least three of them registered in one model.
+  // least three of them registered in one model. Both runs fail first when
+  // the options are not valid.
   bool Reconstruct(const std::vector<CvbPhoto>& photos, CvbReconstruction& out, std::string* error);
   // The mesh of a reconstruction's points.
   bool Mesh(const CvbReconstruction& reconstruction, CvbTriangleMesh& out, std::string* error);

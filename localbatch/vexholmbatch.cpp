@@ -117,7 +117,8 @@ const char kCaptureUsage[] =
     "vexholmbatch --proxy <pixels> --output <project> --infile <project> --progress <file> --fkp "
     "[--reffile <reference>]";
 
-// Six comma-separated numbers, low corner then high corner.
+// Six comma-separated numbers (the options' check wants the low corner
+// first, then the high corner).
 bool ParseBox(const QString& text, double* box) {
   const QStringList parts = text.split(QLatin1Char(','));
   if (parts.size() != 6) return false;
@@ -126,7 +127,13 @@ bool ParseBox(const QString& text, double* box) {
     box[i] = parts[i].trimmed().toDouble(&number);
     if (!number) return false;
   }
-  return box[0] <= box[3] && box[1] <= box[4] && box[2] <= box[5];
+  return true;
+}
+
+// The options' own check; its reason becomes the usage problem.
+QString OptionsProblem(const CvbEngineOptions& options) {
+  std::string error;
+  return options.IsValid(&error) ? QString() : QString::fromStdString(error);
 }
 
 int RunKeyPoints(const QStringList& arguments) {
@@ -155,9 +162,12 @@ int RunKeyPoints(const QStringList& arguments) {
     problem = QStringLiteral("a value is missing or out of range");
   if (problem.isEmpty() && !box.isEmpty() && !ParseBox(box, options.box))
     problem = QStringLiteral("the box is not six numbers, low corner then high corner: ") + box;
+  if (problem.isEmpty()) {
+    options.useBox = !box.isEmpty();
+    options.meshDepth = CvbMeshDepthOfQuality(quality);
+    problem = OptionsProblem(options);
+  }
   if (!problem.isEmpty()) return Usage(&progress, problem, kKeyPointUsage);
-  options.useBox = !box.isEmpty();
-  options.meshDepth = CvbMeshDepthOfQuality(quality);
   CvbBatchJob job(options);
   job.SetCancelFlag(&g_cancel);
   job.SetProgress([&](CvbJobStage stage, double) {
@@ -193,8 +203,10 @@ int RunCapture(const QStringList& arguments) {
   const qint64 maxPixels = proxy.toLongLong(&proxyIsNumber);
   if (problem.isEmpty() && (output.isEmpty() || input.isEmpty() || !proxyIsNumber || maxPixels < 0 || !fkp))
     problem = QStringLiteral("a value is missing or out of range");
+  const CvbEngineOptions options = EngineOptions();
+  if (problem.isEmpty()) problem = OptionsProblem(options);
   if (!problem.isEmpty()) return Usage(&progress, problem, kCaptureUsage);
-  CvbBatchJob job(EngineOptions());
+  CvbBatchJob job(options);
   job.SetMaxPixels(maxPixels);
   job.SetCancelFlag(&g_cancel);
   job.SetProgress([&](CvbJobStage stage, double fraction) {

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <string>
 
 using namespace zp;
 
@@ -303,6 +304,66 @@ TEST(LocalBatchOptions, PhotoLimitAndQualityLevels) {
   const int depths[10] = {0, 10, 10, 10, 10, 10, 7, 7, 8, 9};
   for (int level = 1; level <= 9; ++level)
     EXPECT_EQ(CvbMeshDepthOfQuality(level), depths[level]) << level;
+}
+
+// The engine options' check names the wrong setting, and a job with such
+// options fails with that reason before it reads its input or reports.
+TEST(LocalBatchOptions, InvalidSettingsAreNamedAndRefusedBeforeTheRun) {
+  struct Case {
+    const char* name;
+    const char* setting;  // empty: the options are valid
+    void (*set)(CvbEngineOptions&);
+  } cases[] = {
+      {"defaults", "", [](CvbEngineOptions&) {}},
+      {"every processor, flat box", "",
+       [](CvbEngineOptions& o) {
+         o.threads = 0;
+         o.useBox = true;
+         o.box[3] = o.box[4] = o.box[5] = 0;
+       }},
+      {"box unused", "",
+       [](CvbEngineOptions& o) {
+         o.box[0] = 1;
+         o.useBox = false;
+       }},
+      {"no program", "program", [](CvbEngineOptions& o) { o.program.clear(); }},
+      {"negative image size", "maxImageSize", [](CvbEngineOptions& o) { o.maxImageSize = -1; }},
+      {"negative feature count", "maxFeatures", [](CvbEngineOptions& o) { o.maxFeatures = -1; }},
+      {"threads below -1", "threads", [](CvbEngineOptions& o) { o.threads = -2; }},
+      {"negative exhaustive limit", "exhaustiveLimit", [](CvbEngineOptions& o) { o.exhaustiveLimit = -1; }},
+      {"negative mesh depth", "meshDepth", [](CvbEngineOptions& o) { o.meshDepth = -1; }},
+      {"box high corner first", "box",
+       [](CvbEngineOptions& o) {
+         o.useBox = true;
+         o.box[1] = 2;
+         o.box[4] = 1;
+       }},
+      {"box not a number", "box",
+       [](CvbEngineOptions& o) {
+         o.useBox = true;
+         o.box[5] = std::nan("");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CvbEngineOptions options;
+    c.set(options);
+    const bool valid = *c.setting == '\0';
+    std::string error;
+    EXPECT_EQ(options.IsValid(nullptr), valid);
+    EXPECT_EQ(options.IsValid(&error), valid);
+    if (valid) continue;
+    EXPECT_EQ(error.rfind(c.setting, 0), 0u) << error;
+
+    CvbBatchJob job(options);
+    int reports = 0;
+    job.SetProgress([&](CvbJobStage, double) { ++reports; });
+    std::string reason;
+    CvbJobResult result;
+    EXPECT_FALSE(job.Run("no-such-folder/no-such.3dp", "no-such-folder/out.3dp", &result, &reason));
+    EXPECT_EQ(reason, error);
+    EXPECT_EQ(reports, 0);
+  }
 }
 
 namespace {
