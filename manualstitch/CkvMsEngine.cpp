@@ -615,8 +615,8 @@ double CkvMsWindow::RefineCameras(const std::set<int>& shots, const std::set<int
     allPoints.insert(entry.first);
   CdnCalibMiniBundle bundle(devices, cameras, observations, points, 0);
   bundle.SetShots(devices, cameras, true, true);
-  double residual = MeanObservationResidual(*bundle.observations, nullptr, bundle.extraObservations, bundle.shots,
-                                            bundle.points, variable, locators, false);
+  double residual = MeanObservationResidual(*bundle.GetObservations(), nullptr, bundle.GetExtraObservations(),
+                                            bundle.GetShotMap(), bundle.GetPointMap(), variable, locators, false);
   std::cout << "Residual before : " << residual << "px." << std::endl;
   bundle.Adjust(127, variable, all, variablePoints, allPoints);
   std::map<int, CdnCamParam> adjusted;
@@ -624,8 +624,8 @@ double CkvMsWindow::RefineCameras(const std::set<int>& shots, const std::set<int
   bundle.GetPoints(pointsOut);
   for (int s : variable)
     if (auto it = adjusted.find(s); it != adjusted.end()) camsOut[s] = it->second;
-  residual = MeanObservationResidual(*bundle.observations, nullptr, bundle.extraObservations, bundle.shots,
-                                     bundle.points, variable, locators, false);
+  residual = MeanObservationResidual(*bundle.GetObservations(), nullptr, bundle.GetExtraObservations(),
+                                     bundle.GetShotMap(), bundle.GetPointMap(), variable, locators, false);
   std::cout << "Residual after : " << residual << "px." << std::endl;
   return residual;
 }

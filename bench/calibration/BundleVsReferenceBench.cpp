@@ -355,7 +355,7 @@ Outcome RunProject(const Problem& problem, int threads) {
     for (const CdnCamParam& record : problem.start)
       devices.emplace_back(record);
     RecordingBundle engine(out, started, 2.0 * static_cast<double>(problem.observations.size()));
-    engine.quiet = false;
+    engine.options.quiet = false;
     std::set<int> shotIds, pointIds;
     for (int c = 0; c < cameras; ++c) {
       engine.AddShot(kType, c, &devices[c], -1, -1, 0, 0, 0, 0);
@@ -383,7 +383,7 @@ Outcome RunProject(const Problem& problem, int threads) {
     }
     engine.LockShotParameters(0, 0x3f, true, false);
     engine.LockShotParameters(problem.gaugeCamera, 0x1, true, false);
-    engine.maxIterations = 200;
+    engine.options.maxIterations = 200;
 
     auto costNow = [&] {
       std::map<int, CdnCamParam> records;
@@ -399,7 +399,7 @@ Outcome RunProject(const Problem& problem, int threads) {
       return problem.Cost(cams, pts);
     };
     CdnBundleSolve solve = CdnBundleSolveOver(engine);
-    solve.Solve(shotIds, pointIds, shotIds, pointIds, engine.tolerance, CdnBundleFlag::kClear);
+    solve.Solve(shotIds, pointIds, shotIds, pointIds, engine.options.tolerance, CdnBundleFlag::kClear);
     out.seconds = since(started);
     const CdnSparseLMStatistics& s = solve.sparseStatistics;
     out.steps = s.iterations;

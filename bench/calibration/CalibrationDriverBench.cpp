@@ -83,7 +83,7 @@ int progressiveRun(CdnCalibDriver& driver, const std::set<int>& shots) {
   std::set<std::int32_t> calibrated = {5, 7}, candidates;
   for (int i : shots)
     if (!calibrated.count(i)) candidates.insert(i);
-  const int lock = driver.lockStates.Push(driver.points, true);
+  const int lock = driver.lockStates.Push(driver.GetPointMap(), true);
   int steps = 0;
   CdnCalibResult step = kCalibCallAgain;
   while (step == kCalibCallAgain && steps++ < 40)
@@ -185,17 +185,17 @@ void Bundle(benchmark::State& state) {
     driver.LockShotParameters(0, 0x3f, true, false);
     driver.LockShotParameters(1, 0x1, true, false);
     driver.DecideSparseSolve();
-    if (forceSparse) driver.useSparseSolve = true;
-    sparse = driver.useSparseSolve;
+    if (forceSparse) driver.options.useSparseSolve = true;
+    sparse = driver.options.useSparseSolve;
     const bool denseRun = !sparse;
-    if (denseRun) driver.maxIterations = 0;  // one Jacobian, one step
+    if (denseRun) driver.options.maxIterations = 0;  // one Jacobian, one step
     scene.itf->SetProgressCallback(countReports);
     g_reports = 0;
     std::set<int> pointIds;
     driver.GetPointIds(pointIds);
     n = 3.0 * static_cast<double>(pointIds.size()) + 6.0 * size.cameras - 7.0;
     m = 0.0;
-    for (const auto& shot : driver.observations->Forward())
+    for (const auto& shot : driver.GetObservations()->Forward())
       m += 2.0 * static_cast<double>(shot.second.size());
     base = procStatusMB("VmRSS:");
     resetPeakMemory();
@@ -203,7 +203,7 @@ void Bundle(benchmark::State& state) {
 
     CdnBundleSolve solve = CdnBundleSolveOver(driver);
     const auto start = Clock::now();
-    const int answer = solve.Solve(shots, pointIds, shots, pointIds, driver.tolerance, CdnBundleFlag::kClear);
+    const int answer = solve.Solve(shots, pointIds, shots, pointIds, driver.options.tolerance, CdnBundleFlag::kClear);
     seconds = secondsSince(start);
 
     state.PauseTiming();

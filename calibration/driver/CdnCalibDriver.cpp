@@ -12,13 +12,7 @@ inline namespace calibration {
 
 CdnCalibDriver::CdnCalibDriver(CdnCalibDriver_Itf* itf) : itf(itf) {}
 
-CdnCalibDriver::~CdnCalibDriver() {
-  // The run creates the store; the engine only points at it. Persistent
-  // residuals read it, so they go first.
-  ReleaseSecondaryObservations();
-  delete observations;
-  observations = nullptr;
-}
+CdnCalibDriver::~CdnCalibDriver() = default;
 
 bool CdnCalibDriver::report() {
   const bool goOn = itf ? itf->ReportProgress(status) : true;
@@ -105,15 +99,16 @@ void CdnCalibDriver::AdjustStepCount(int n, bool add) {
 // ------------------------------------------------------ new points
 
 double CdnCalibDriver::meanResidual(const std::set<int>& shotIds, const std::set<int>& pointIds) {
-  if (!observations) return -1.0;
-  return MeanObservationResidual(*observations, useSecondaryObservations ? secondaryObservations : nullptr,
-                                 extraObservations, shots, points, shotIds, pointIds, true);
+  if (!GetObservations()) return -1.0;
+  return MeanObservationResidual(*GetObservations(),
+                                 options.useSecondaryObservations ? GetSecondaryObservations() : nullptr,
+                                 GetExtraObservations(), GetShotMap(), GetPointMap(), shotIds, pointIds, true);
 }
 
 void CdnCalibDriver::withdrawPoint(int pointId) {
   // Persistent residuals hold the node; they must not outlive it in the map.
   RemovePointResiduals(pointId);
-  points->RemoveChild(pointId);
+  GetPointMap()->RemoveChild(pointId);
   pointRecords.erase(pointId);
   newPoints.erase(pointId);
 }
@@ -153,7 +148,7 @@ CdnCalibResult CdnCalibDriver::TriangulateNewPoints(const std::set<int>& pointId
       // Only the initialisation goes: the point may be triangulated again.
       for (int axis = 0; axis < 3; ++axis)
         UninitPointCoord(id, axis);
-      if (CdnENode* node = points->GetChild(id)) node->Update();
+      if (CdnENode* node = GetPointMap()->GetChild(id)) node->Update();
       pointRecords[id].active = 0;
       newPoints.erase(id);
       it = triangulated.erase(it);
@@ -217,13 +212,13 @@ void CdnCalibDriver::ClearPointList(std::set<int>& list) {
 
 CdnCalibResult CdnCalibDriver::EvaluateFarPoint(int pointId, const CdnCamParam& camera, double& value) {
   double p[3];
-  if (!observations || GetPointPosition(pointId, p) != kCalibDone) return kCalibFailed;
+  if (!GetObservations() || GetPointPosition(pointId, p) != kCalibDone) return kCalibFailed;
   const CdnVect3<double> position{p[0], p[1], p[2]};
   const CdnVect3<double> offset = position - camera.position;
   const CdnVect3<double> axis{camera.rotation(0, 2), camera.rotation(1, 2), camera.rotation(2, 2)};
   if (offset.Dot(axis) < 0.0) return kCalibFailed;
-  auto found = observations->Backward().find(pointId);
-  if (found == observations->Backward().end()) return kCalibFailed;
+  auto found = GetObservations()->Backward().find(pointId);
+  if (found == GetObservations()->Backward().end()) return kCalibFailed;
   std::set<int> others;
   for (const auto& obs : found->second)
     if (CdnNodeShot* shot = GetShotNode(obs.first); shot && shot->IsInit()) others.insert(obs.first);

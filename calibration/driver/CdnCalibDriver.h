@@ -1,7 +1,7 @@
 // The calibration engine that reads its problem from a calibration driver
 // interface, reports progress through it and writes its cameras and points
 // back through it. The interface is not owned; the observation store the
-// run creates is (it is deleted with the driver).
+// run creates goes to the engine, which owns it.
 //
 // A refused progress report does not stop anything by itself: it is
 // remembered in `cancelled`, and the loops over images or points test it.

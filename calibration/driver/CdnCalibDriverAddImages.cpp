@@ -91,7 +91,8 @@ CdnCalibResult CdnCalibDriver::AddImage(int image) {
   // The solve's answer decides: a shot that could not be solved is not
   // placed (17 whatever happened would keep a wrong camera).
   std::set<int> failed;
-  return SolveShotsOneByOne({image}, std::set<int>(located.begin(), located.end()), kAllParameters, failed, false, CdnBundleFlag::kClear);
+  return SolveShotsOneByOne({image}, std::set<int>(located.begin(), located.end()), kAllParameters, failed, false,
+                            CdnBundleFlag::kClear);
 }
 
 CdnCalibResult CdnCalibDriver::AddImagesStep(std::set<std::int32_t>& calibrated, std::set<std::int32_t>& candidates,
@@ -166,8 +167,8 @@ CdnCalibResult CdnCalibDriver::AddImagesStep(std::set<std::int32_t>& calibrated,
     const std::set<int> calibratedIds(calibrated.begin(), calibrated.end());
     int held = -1;
     if (rangeExhausted) {
-      held = lockStates.Push(points, true);
-      lockStates.Push(shots, false);
+      held = lockStates.Push(GetPointMap(), true);
+      lockStates.Push(GetShotMap(), false);
     }
     // In the exhausted range a bundle ending above the residual limit is
     // run again from the caller's lock state.
@@ -251,7 +252,8 @@ CdnCalibResult CdnCalibDriver::AddImagesStep(std::set<std::int32_t>& calibrated,
   if (candidates.empty()) {
     if (useImageRange) RestoreLockState(lockIndex, false);
     GetCacheManager().Flush();
-    if (RunBundleAdjustment(std::set<int>(calibrated.begin(), calibrated.end()), located, CdnBundleFlag::kClear) == kCalibOutOfMemory)
+    if (RunBundleAdjustment(std::set<int>(calibrated.begin(), calibrated.end()), located, CdnBundleFlag::kClear) ==
+        kCalibOutOfMemory)
       return kCalibOutOfMemory;
     return kCalibNothingLeft;
   }

@@ -85,7 +85,7 @@ void CdnCalibDriver::ApplyCoordinateRelation(CdnPtRelation_Itf& relation, std::i
         found = true;
       }
       ++it;
-    } else if (!GetPointCoordinateLeaf(points->GetChild(*it), axis)) {
+    } else if (!GetPointCoordinateLeaf(GetPointMap()->GetChild(*it), axis)) {
       it = members.erase(it);
     } else {
       ++it;
@@ -127,7 +127,7 @@ CdnCalibResult CdnCalibDriver::ApplyPointRelations() {
     for (int i = 0; i < 3; ++i)
       SetPointCoordLock(entry.first, i, true);
   }
-  points->Update();
+  GetPointMap()->Update();
   return kCalibDone;
 }
 
@@ -150,7 +150,7 @@ CdnCalibResult CdnCalibDriver::SetPointsFromPositions(const std::map<std::int32_
       for (int i = 0; i < 3; ++i)
         SetPointCoordLock(entry.first, i, true);
   }
-  points->Update();
+  GetPointMap()->Update();
   return result;
 }
 

@@ -52,17 +52,14 @@ void MergeOverlappingSets(std::vector<std::set<std::int32_t>>& sets) {
 }
 
 void CdnCalibDriver::RebuildObservations() {
-  // Persistent residuals read the store: they go with it.
-  ReleaseSecondaryObservations();
-  delete observations;
-  observations = nullptr;
+  SetObservationStore(nullptr);
   std::map<std::int32_t, std::map<std::int32_t, CdnVect2<double>>> byImage;
   itf->GetObservations(byImage, 3, false, -1, -1);
-  auto* store = new CdnObservationStore;
+  auto store = std::make_unique<CdnObservationStore>();
   for (const auto& image : byImage)
     for (const auto& point : image.second)
       store->Insert(image.first, point.first, point.second);
-  observations = store;
+  SetObservationStore(std::move(store));
 }
 
 CdnCalibResult CdnCalibDriver::InitSeedPair() {
@@ -182,6 +179,8 @@ CdnCalibResult CdnCalibDriver::SetDefaultGauge(double distance, bool keepOrienta
 }
 
 CdnCalibResult CdnCalibDriver::Calibrate(const CdnCameraConstraintTable& cameraPriors) {
+  options.tolerance = driverTolerance;
+  if (!OptionsAllowRun("CdnCalibDriver::Calibrate()")) return kCalibFailed;
   GetCacheManager().Flush();
   triangulationOption = false;
   DecideSparseSolve();
@@ -192,7 +191,6 @@ CdnCalibResult CdnCalibDriver::Calibrate(const CdnCameraConstraintTable& cameraP
     driverShotMap = std::set<int>(calibrated.begin(), calibrated.end());
   }
   RebuildObservations();
-  tolerance = driverTolerance;
   status.kind = 1;
   cancelled = false;
   status.valueValid = false;
@@ -211,7 +209,7 @@ CdnCalibResult CdnCalibDriver::Calibrate(const CdnCameraConstraintTable& cameraP
       }
     if (constraintsEnabled)
       for (const auto& entry : cameraConstraints)
-        if (entry.second.mask & kRotationBits) rotationTransposed = 1;
+        if (entry.second.mask & kRotationBits) options.rotationTransposed = 1;
   }
 
   BuildShotsFromCameras();
@@ -295,7 +293,7 @@ CdnCalibResult CdnCalibDriver::Calibrate(const CdnCameraConstraintTable& cameraP
   ScaleFromDistanceRelations(deferred);
 
   // A negative focal is a half turn about the viewing axis.
-  shots->Update();
+  GetShotMap()->Update();
   {
     std::set<int> placed;
     GetInitialisedShotIds(placed);
@@ -312,12 +310,12 @@ CdnCalibResult CdnCalibDriver::Calibrate(const CdnCameraConstraintTable& cameraP
                                worldToCamera.m22);
       double r[9], params[3];
       turned.ToArray(r);
-      ParamsFromRotation(static_cast<std::uint32_t>(rotationOrder), r, params);
+      ParamsFromRotation(static_cast<std::uint32_t>(options.rotationOrder), r, params);
       SetShotParam(id, 1, params, true);
       if (CdnNodeShot* shot = GetShotNode(id)) shot->Update();
     }
-    points->Update();
-    shots->Update();
+    GetPointMap()->Update();
+    GetShotMap()->Update();
   }
 
   {
@@ -389,9 +387,9 @@ void CdnCalibDriver::SeedSequenceRange(int& lo, int& hi) {
     return;
   }
   std::set<int> common;
-  if (observations) {
-    const auto& forward = observations->Forward();
-    const auto& backward = observations->Backward();
+  if (GetObservations()) {
+    const auto& forward = GetObservations()->Forward();
+    const auto& backward = GetObservations()->Backward();
     auto a = forward.find(seedShotA), b = forward.find(seedShotB);
     if (a != forward.end() && b != forward.end())
       for (const auto& obs : a->second)
@@ -403,9 +401,9 @@ void CdnCalibDriver::SeedSequenceRange(int& lo, int& hi) {
   std::set<std::int32_t> selected;
   itf->GetSelectedImages(selected);
   auto observes = [&](int image, int point) {
-    if (!observations) return false;
-    auto found = observations->Forward().find(image);
-    return found != observations->Forward().end() && found->second.count(point) != 0;
+    if (!GetObservations()) return false;
+    auto found = GetObservations()->Forward().find(image);
+    return found != GetObservations()->Forward().end() && found->second.count(point) != 0;
   };
   auto walk = [&](int start, int step) {
     int bound = start, counter = 0;
@@ -427,12 +425,12 @@ void CdnCalibDriver::SeedSequenceRange(int& lo, int& hi) {
 CdnCalibResult CdnCalibDriver::ComputeCameras(bool firstFlag, bool secondFlag) {
   std::set<std::int32_t> candidates, placed;
   PrepareCandidates(candidates, placed, firstFlag);
-  const int first = lockStates.Push(points, true);
+  const int first = lockStates.Push(GetPointMap(), true);
   lockEntry = first;
   int rangeEntry = -1;
   if (useImageRange) {
-    rangeEntry = lockStates.Push(points, true);
-    lockStates.Push(shots, false);
+    rangeEntry = lockStates.Push(GetPointMap(), true);
+    lockStates.Push(GetShotMap(), false);
   }
   auto failure = [&](CdnCalibResult code) {
     if (rangeEntry >= 0) lockStates.Pop(rangeEntry);
@@ -499,8 +497,8 @@ CdnCalibResult CdnCalibDriver::ComputeCameras(bool firstFlag, bool secondFlag) {
 CdnCalibResult CdnCalibDriver::AdjustCameras(const std::set<std::int32_t>& excluded) {
   std::set<int> placed;
   GetInitialisedShotIds(placed);
-  points->Update();
-  shots->Update();
+  GetPointMap()->Update();
+  GetShotMap()->Update();
   status.kind = 5;
   LockShotParameters(seedShotA, 0x3f, false, false);
   std::set<std::int32_t> selected;
@@ -516,7 +514,7 @@ CdnCalibResult CdnCalibDriver::AdjustCameras(const std::set<std::int32_t>& exclu
   std::map<const CdnENode*, std::uint32_t> flags;
   CdnEVisitorMapFlagCollector collector;
   collector.flags = &flags;
-  collector.Visit(shots);
+  collector.Visit(GetShotMap());
 
   InterpolateSelectedImages();
   std::set<int> solve;

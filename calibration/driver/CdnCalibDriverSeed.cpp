@@ -30,11 +30,11 @@ private:
 }  // namespace
 
 void CdnCalibDriver::DecideSparseSolve() {
-  useSparseSolve = true;
+  options.useSparseSolve = true;
   std::set<std::int32_t> distances;
   itf->SelectPtRelations(true, 6, false, {}, distances);
   if (!distances.empty()) {
-    useSparseSolve = false;
+    options.useSparseSolve = false;
     return;
   }
   std::map<std::int32_t, CdnCameraInfo_Itf*> cameras;
@@ -48,7 +48,7 @@ void CdnCalibDriver::DecideSparseSolve() {
     for (std::int32_t image : images)
       any = any || selected.count(image) != 0;
     if (any && camera.second && !sparseModel(camera.second->GetModel())) {
-      useSparseSolve = false;
+      options.useSparseSolve = false;
       return;
     }
   }
@@ -135,7 +135,7 @@ CdnCalibResult CdnCalibDriver::RefineSeedPair() {
   status.valueValid = true;
   for (int id : pointIds)
     RefinePoint(id, shotIds);
-  if (constraintsEnabled) lockEntry = lockStates.Push(points, true);
+  if (constraintsEnabled) lockEntry = lockStates.Push(GetPointMap(), true);
 
   std::set<int> failed;
   // A bundle refused for its size is passed up like a stop: the pair is

@@ -136,7 +136,7 @@ bool CdnCalibDriver::SelectSeedPairAndKeyFrames(std::set<std::int32_t>& calibrat
   status.remaining = static_cast<std::int32_t>(tried) - 1;
   status.done = 0;
   RebuildObservations();
-  tolerance = driverTolerance;
+  options.tolerance = driverTolerance;
   DecideSparseSolve();
 
   double bestResidual = std::numeric_limits<double>::max();

@@ -201,8 +201,8 @@ CdnCalibResult CdnCalibDriver::SetShotFromCamParam(std::int32_t image, const Cdn
     SetShotParam(image, 0, centre, true);
   }
   if ((mask & 0x38) && shot->GetRotationNode())
-    shot->GetRotationNode()->SetRotation(rotationTransposed ? camera.rotation : camera.rotation.Transposed(),
-                                         rotationOrder, rotationFlag);
+    shot->GetRotationNode()->SetRotation(options.rotationTransposed ? camera.rotation : camera.rotation.Transposed(),
+                                         options.rotationOrder, options.rotationFlag);
   const double w = device->GetWidth() / device->GetScale().x, h = device->GetHeight() / device->GetScale().y;
   if (!(w > 0.0) || !(h > 0.0)) return kCalibFailed;
   const double principal[2] = {device->PixelToDeviceX(camera.principalX), device->PixelToDeviceY(camera.principalY)};
@@ -222,7 +222,7 @@ CdnCalibResult CdnCalibDriver::SetShotsFromCameraRecords(const std::map<std::int
   for (const auto& entry : cameras)
     if (SetShotFromCamParam(entry.first, entry.second, 0x7ff) == kCalibDone && lock)
       LockShotParameters(entry.first, 0x7ff, true, false);
-  shots->Update();
+  GetShotMap()->Update();
   return kCalibDone;
 }
 

@@ -1031,7 +1031,7 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
     }
     if (total == 0) return;
     auto* block = new BundleDeferredObservations;
-    block->huber = engine ? engine->huberThreshold : 0.0;
+    block->huber = engine ? engine->options.huberThreshold : 0.0;
     block->AddFather(block);
     for (const auto& obs : *rows[firstRow].observed) {
       auto shot = shotEntries.find(obs.first);
@@ -1108,7 +1108,7 @@ void CdnMapMapTraversal::Traverse(const std::set<int>& shotIds, const std::set<i
       if (!node) {
         if (!block) {
           block = new BundleDeferredObservations;
-          block->huber = engine ? engine->huberThreshold : 0.0;
+          block->huber = engine ? engine->options.huberThreshold : 0.0;
           block->AddFather(block);
           (*functor)(p, s, block);
         }
@@ -1158,7 +1158,7 @@ CdnENode* CdnMakeObservationResidual(const CdnObservationStore& observations, co
     residual = CdnCreatePanoramicProjResidual(shot, observation, point, CdnCreateResidualWeight3(covariance));
   } else {
     CdnENodeResidualProj* proj = CdnCreateProjResidual(shot, observation, point, CdnCreateResidualWeight2(covariance));
-    if (engine) proj->SetHuberThreshold(engine->huberThreshold);
+    if (engine) proj->SetHuberThreshold(engine->options.huberThreshold);
     residual = proj;
   }
   residual->AddFather(residual);
@@ -1270,27 +1270,27 @@ void addCameraPriors(const CdnBundleSolve& solve, const std::set<int>& freeShots
 
 CdnBundleSolve CdnBundleSolveOver(CdnCalibEngine& engine) {
   CdnBundleSolve solve;
-  solve.observations = engine.observations;
-  solve.secondaryObservations = engine.useSecondaryObservations ? engine.secondaryObservations : nullptr;
-  solve.covarianceStore = engine.extraObservations;
-  solve.shots = engine.shots;
-  solve.points = engine.points;
+  solve.observations = engine.GetObservations();
+  solve.secondaryObservations = engine.options.useSecondaryObservations ? engine.GetSecondaryObservations() : nullptr;
+  solve.covarianceStore = engine.GetExtraObservations();
+  solve.shots = engine.GetShotMap();
+  solve.points = engine.GetPointMap();
   solve.engine = &engine;
   return solve;
 }
 
 int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& pointIds, const std::set<int>& freeShots,
                           const std::set<int>& freePoints, double tolerance, CdnBundleFlag flag) {
-  if (engine && !engine->useSparseSolve)
+  if (engine && !engine->options.useSparseSolve)
     return SolveWithoutJacobian(shotIds, pointIds, freeShots, freePoints, tolerance, flag);
   const BundleClock::time_point started = BundleClock::now();
   BundleRun minimizer(engine, true);
-  minimizer.parameterTolerance = tolerance;
-  minimizer.denseVariant = 2;
+  minimizer.options.parameterTolerance = tolerance;
+  minimizer.options.denseVariant = 2;
   minimizer.graphEvaluation = evaluateThroughGraph;
   if (engine) {
-    minimizer.iterationLimit = engine->maxIterations;
-    minimizer.denseMemoryBudget = engine->denseMemoryBudget;
+    minimizer.options.iterationLimit = engine->options.maxIterations;
+    minimizer.options.denseMemoryBudget = engine->options.denseMemoryBudget;
     minimizer.parameterBounds = engine->parameterBounds.empty() ? nullptr : &engine->parameterBounds;
     minimizer.accumulators = &engine->constraintAccumulators;
   }
@@ -1401,13 +1401,13 @@ int CdnBundleSolve::SolveWithoutJacobian(const std::set<int>& shotIds, const std
                                          const std::set<int>& freeShots, const std::set<int>& freePoints,
                                          double tolerance, CdnBundleFlag) {
   BundleRun minimizer(engine, false);
-  minimizer.parameterTolerance = tolerance;
-  minimizer.denseVariant = 2;
+  minimizer.options.parameterTolerance = tolerance;
+  minimizer.options.denseVariant = 2;
   minimizer.graphEvaluation = evaluateThroughGraph;
   minimizer.accumulators = engine ? &engine->constraintAccumulators : nullptr;
   if (engine) {
-    minimizer.iterationLimit = engine->maxIterations;
-    minimizer.denseMemoryBudget = engine->denseMemoryBudget;
+    minimizer.options.iterationLimit = engine->options.maxIterations;
+    minimizer.options.denseMemoryBudget = engine->options.denseMemoryBudget;
     minimizer.parameterBounds = engine->parameterBounds.empty() ? nullptr : &engine->parameterBounds;
   }
   CdnMapMapPushBack push(&minimizer.residuals);

@@ -4,6 +4,7 @@
 #include "calibration/graph/CdnENodeFactory.h"
 #include "calibration/engine/CdnRayIntersection.h"
 #include "calibration/graph/CdnEVisitor.h"
+#include "framework/CdnReport.h"
 #include "geometry/camera/ReprojectionResidual.h"
 #include "geometry/camera/RotationParams.h"
 
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <fstream>
 #include <list>
+#include <new>
+#include <string>
 
 namespace zp {
 inline namespace calibration {
@@ -96,48 +99,77 @@ void CdnLockStateStack::Pop(int index) {
 
 // -------------------------------------------------------------- construction
 
+void CdnNodeMapRelease::operator()(CdnENodeCompositeMap* map) const {
+  map->RemoveAllChildren();
+  map->RemoveFather(map);
+}
+
 CdnCalibEngine::CdnCalibEngine()
-    : secondaryObservations(new CdnResidualStore),
-      extraObservations(new CdnCovarianceStore),
-      points(nullptr),
-      shots(nullptr) {
-  shots = new CdnENodeCompositeMap;
-  shots->AddFather(shots);
-  points = new CdnENodeCompositeMap;
-  points->AddFather(points);
+    : m_secondaryObservations(std::make_unique<CdnResidualStore>()),
+      m_extraObservations(std::make_unique<CdnCovarianceStore>()) {
+  m_shots.reset(new CdnENodeCompositeMap);
+  m_shots->AddFather(m_shots.get());
+  m_points.reset(new CdnENodeCompositeMap);
+  m_points->AddFather(m_points.get());
 }
 
 CdnCalibEngine::~CdnCalibEngine() {
+  // Persistent residuals read the observation store and hold the graph's
+  // nodes; covariances outlive the residuals that weigh by them.
   ReleaseSecondaryObservations();
-  delete secondaryObservations;
-  points->RemoveAllChildren();
-  points->RemoveFather(points);
-  shots->RemoveAllChildren();
-  shots->RemoveFather(shots);
+  m_secondaryObservations.reset();
+  m_points.reset();
+  m_shots.reset();
   ReleaseExtraObservations();
-  delete extraObservations;
-  std::free(lastParameters);
+  m_extraObservations.reset();
+}
+
+bool CdnCalibEngine::Options::IsValid(std::string* error) const {
+  std::string problem;
+  if (!(tolerance >= 0.0))
+    problem = "tolerance is " + std::to_string(tolerance) + "; it must be 0 or more";
+  else if (maxIterations < -1)
+    problem = "maxIterations is " + std::to_string(maxIterations) + "; it must be -1 or more";
+  else if (!(huberThreshold >= 0.0))
+    problem = "huberThreshold is " + std::to_string(huberThreshold) + "; it must be 0 or more";
+  else if (rotationOrder < 0 || rotationOrder > 6)
+    problem = "rotationOrder is " + std::to_string(rotationOrder) + "; it must be 0 to 6";
+  if (problem.empty()) return true;
+  if (error) *error = problem;
+  return false;
+}
+
+bool CdnCalibEngine::OptionsAllowRun(const char* run) const {
+  std::string problem;
+  if (options.IsValid(&problem)) return true;
+  CdnReport("**Warning**: %s : %s\n", run, problem.c_str());
+  return false;
+}
+
+void CdnCalibEngine::SetObservationStore(std::unique_ptr<CdnObservationStore> store) {
+  ReleaseSecondaryObservations();
+  m_observations = std::move(store);
 }
 
 void CdnCalibEngine::ReleaseSecondaryObservations() {
   // Persistent residuals hold themselves; let go of them first.
   std::set<int> features;
-  for (const auto& entry : secondaryObservations->Backward())
+  for (const auto& entry : m_secondaryObservations->Backward())
     features.insert(entry.first);
   for (int feature : features)
     RemovePointResiduals(feature);
-  secondaryObservations->Clear();
+  m_secondaryObservations->Clear();
 }
 
 void CdnCalibEngine::ReleaseExtraObservations() {
-  for (const auto& byShot : extraObservations->Forward())
+  for (const auto& byShot : m_extraObservations->Forward())
     for (const auto& entry : byShot.second)
       delete entry.second;
-  extraObservations->Clear();
+  m_extraObservations->Clear();
 }
 
 void CdnCalibEngine::OnIteration(int, const double*, int m, const double* fvec) {
-  if (quiet) return;
+  if (options.quiet) return;
   double sum = 0.0;
   for (int i = 0; i < m; ++i)
     sum += fvec[i] * fvec[i];
@@ -146,28 +178,30 @@ void CdnCalibEngine::OnIteration(int, const double*, int m, const double* fvec) 
 }
 
 void CdnCalibEngine::KeepParameters(const double* values, int count) {
-  std::free(lastParameters);
-  lastParameters = nullptr;
+  m_lastParameters.clear();
   if (count <= 0) return;
-  lastParameters = static_cast<double*>(std::malloc(sizeof(double) * count));
-  if (lastParameters) std::memcpy(lastParameters, values, sizeof(double) * count);
+  try {
+    m_lastParameters.assign(values, values + count);
+  } catch (const std::bad_alloc&) {
+    m_lastParameters.clear();
+  }
 }
 
 CdnNodeShot* CdnCalibEngine::GetShotNode(int shotId) const {
-  return dynamic_cast<CdnNodeShot*>(shots->GetChild(shotId));
+  return dynamic_cast<CdnNodeShot*>(m_shots->GetChild(shotId));
 }
 
 CdnENode_s3* CdnCalibEngine::GetPointNode(int pointId) const {
-  return dynamic_cast<CdnENode_s3*>(points->GetChild(pointId));
+  return dynamic_cast<CdnENode_s3*>(m_points->GetChild(pointId));
 }
 
 CdnCalibResult CdnCalibEngine::DumpCamerasAndFeatures(const char* path) {
   std::wofstream out(path, std::ios::out | std::ios::trunc);
   if (!out.good()) return kCalibFailed;
   out << L"================CAMERAS================" << std::endl;
-  shots->Print(out, 0);
+  m_shots->Print(out, 0);
   out << std::endl << L"================FEATURES===============" << std::endl;
-  points->Print(out, 0);
+  m_points->Print(out, 0);
   out << std::endl;
   return kCalibDone;
 }
@@ -219,7 +253,7 @@ CdnCalibResult CdnCalibEngine::LockShotParameters(int shotId, std::int32_t mask,
     CdnCameraConstraintRecord& constraint = cameraConstraints[shotId];
     for (std::int32_t bit : {0x001, 0x002, 0x004})
       if (constraint.IsFixed(bit)) mask &= ~bit;
-    if (rotationOrder == 1)
+    if (options.rotationOrder == 1)
       for (std::int32_t bit : {0x008, 0x010, 0x020})
         if (constraint.IsFixed(bit)) mask &= ~bit;
     for (std::int32_t bit : {0x040, 0x080, 0x400, 0x100, 0x200})
@@ -255,8 +289,9 @@ CdnCalibResult CdnCalibEngine::LockShotParameters(int shotId, std::int32_t mask,
 
 CdnCalibResult CdnCalibEngine::RunBundleAdjustment(const std::set<int>& shotIds, const std::set<int>& pointIds,
                                                    CdnBundleFlag flag) {
+  if (!OptionsAllowRun("CdnCalibEngine::RunBundleAdjustment()")) return kCalibFailed;
   CdnBundleSolve solve = CdnBundleSolveOver(*this);
-  switch (solve.Solve(shotIds, pointIds, shotIds, pointIds, tolerance, flag)) {
+  switch (solve.Solve(shotIds, pointIds, shotIds, pointIds, options.tolerance, flag)) {
     case CdnEMinimizer::kFinished: return kCalibDone;
     case CdnEMinimizer::kStopped: return kCalibStopped;
     case CdnEMinimizer::kTooFewResiduals: return kCalibTooFewResiduals;
@@ -286,7 +321,7 @@ CdnCalibResult CdnCalibEngine::SetShotParam(int shotId, int group, const double*
     double r[9];
     RotationFromParams(0, values, r);
     CdnEMatrixRot3 rotation = CdnEMatrixRot3::FromArray(r);
-    if (rotationTransposed) rotation = rotation.Transposed();
+    if (options.rotationTransposed) rotation = rotation.Transposed();
     if (CdnENodeGeneral3Rotation* node = shot->GetRotationNode()) node->SetRotation(rotation);
     return kCalibDone;
   }
@@ -368,7 +403,7 @@ CdnCalibResult CdnCalibEngine::GetShotCamParam(int shotId, CdnCamParam& out) {
 }
 
 void CdnCalibEngine::GetCameras(std::map<int, CdnCamParam>& records) {
-  for (const auto& entry : shots->Children()) {
+  for (const auto& entry : m_shots->Children()) {
     auto* shot = dynamic_cast<CdnNodeShot*>(entry.second);
     if (!shot || !shot->IsInit()) continue;
     shot->Update();
@@ -377,7 +412,7 @@ void CdnCalibEngine::GetCameras(std::map<int, CdnCamParam>& records) {
 }
 
 void CdnCalibEngine::GetPoints(std::map<int, CdnVect3<double>>& positions) {
-  for (const auto& entry : points->Children()) {
+  for (const auto& entry : m_points->Children()) {
     auto* point = dynamic_cast<CdnENode_s3*>(entry.second);
     if (!point || !point->IsInit()) continue;
     point->Update();
@@ -428,8 +463,8 @@ std::int32_t CdnCalibEngine::GetShotLockMask(int shotId, bool lockedSense) {
 bool CdnCalibEngine::AddShot(std::int32_t model, int shotId, const CdnScanDevice_Itf* device, int centreSource,
                              int rotationSource, int principalSource, int focalSource, int aspectSource,
                              int distortionSource) {
-  if (shots->GetChild(shotId)) return false;
-  CdnNodeShot* shot = CdnCreateShotNode(model, rotationTransposed != 0, shotId);
+  if (m_shots->GetChild(shotId)) return false;
+  CdnNodeShot* shot = CdnCreateShotNode(model, options.rotationTransposed != 0, shotId);
   shot->AddFather(shot);
   shot->SetDevice(device);
   static const char* const names[6] = {"optical center", "rotation",     "principal point",
@@ -447,7 +482,7 @@ bool CdnCalibEngine::AddShot(std::int32_t model, int shotId, const CdnScanDevice
         case 2: child = CdnCreateVector2Node(true); break;
         case 3:
         case 4: child = CdnCreateScalarLeaf(true); break;
-        default: child = CdnCreateRotationNode(rotationOrder, rotationFlag); break;
+        default: child = CdnCreateRotationNode(options.rotationOrder, options.rotationFlag); break;
       }
       child->SetName(names[k]);
     }
@@ -457,15 +492,15 @@ bool CdnCalibEngine::AddShot(std::int32_t model, int shotId, const CdnScanDevice
       return false;
     }
   }
-  shots->SetChild(shotId, shot);
+  m_shots->SetChild(shotId, shot);
   shot->RemoveFather(shot);
   return true;
 }
 
 bool CdnCalibEngine::AddPanoramicShot(std::int32_t model, int shotId, const CdnScanDevice_Itf* device, int centreSource,
                                       int rotationSource) {
-  if (shots->GetChild(shotId)) return false;
-  CdnNodePanoramicShot* shot = CdnCreatePanoramicShotNode(model, rotationTransposed != 0, shotId);
+  if (m_shots->GetChild(shotId)) return false;
+  CdnNodePanoramicShot* shot = CdnCreatePanoramicShotNode(model, options.rotationTransposed != 0, shotId);
   shot->AddFather(shot);
   shot->SetDevice(device);
   auto share = [&](int k, int source, CdnENode* fresh, const char* name) {
@@ -482,7 +517,7 @@ bool CdnCalibEngine::AddPanoramicShot(std::int32_t model, int shotId, const CdnS
   CdnENode_s2* principal = CdnCreateVector2Node(true);
   CdnENode_s3* distortion = CdnCreateVector3Node(true);
   if (!share(0, centreSource, CdnCreateVector3Node(true), "optical center") ||
-      !share(1, rotationSource, CdnCreateRotationNode(rotationOrder, rotationFlag), "rotation") ||
+      !share(1, rotationSource, CdnCreateRotationNode(options.rotationOrder, options.rotationFlag), "rotation") ||
       !share(2, -1, principal, "principal point") || !share(5, -1, distortion, "distortion")) {
     shot->RemoveFather(shot);
     return false;
@@ -493,45 +528,45 @@ bool CdnCalibEngine::AddPanoramicShot(std::int32_t model, int shotId, const CdnS
   CdnEVisitorLockSetter locker(true, true);
   locker.Visit(principal);
   locker.Visit(distortion);
-  shots->SetChild(shotId, shot);
+  m_shots->SetChild(shotId, shot);
   shot->RemoveFather(shot);
   return true;
 }
 
 void CdnCalibEngine::SyncPointsWithObservations() {
-  if (!observations) return;
-  for (const auto& entry : observations->Backward()) {
+  if (!m_observations) return;
+  for (const auto& entry : m_observations->Backward()) {
     if (entry.second.empty()) continue;
-    if (!GetPointNode(entry.first)) points->SetChild(entry.first, CdnCreateVector3Node(true));
-    if (useSecondaryObservations) CreatePointResiduals(entry.first);
+    if (!GetPointNode(entry.first)) m_points->SetChild(entry.first, CdnCreateVector3Node(true));
+    if (options.useSecondaryObservations) CreatePointResiduals(entry.first);
   }
 }
 
 void CdnCalibEngine::CreatePointResiduals(int pointId) {
-  if (!observations) return;
-  auto found = observations->Backward().find(pointId);
-  if (found == observations->Backward().end()) return;
+  if (!m_observations) return;
+  auto found = m_observations->Backward().find(pointId);
+  if (found == m_observations->Backward().end()) return;
   for (const auto& obs : found->second)
     CreateObservationResidual(pointId, obs.first);
 }
 
 void CdnCalibEngine::CreateObservationResidual(int pointId, int shotId) {
   CdnENode* existing = nullptr;
-  if (!observations || secondaryObservations->Get(shotId, pointId, existing)) return;
+  if (!m_observations || m_secondaryObservations->Get(shotId, pointId, existing)) return;
   CdnNodeShot* shot = GetShotNode(shotId);
-  CdnENode* point = points->GetChild(pointId);
+  CdnENode* point = m_points->GetChild(pointId);
   if (!shot || !point) return;
-  secondaryObservations->Insert(
+  m_secondaryObservations->Insert(
       shotId, pointId,
-      CdnMakeObservationResidual(*observations, extraObservations, shot, point, pointId, shotId, this));
+      CdnMakeObservationResidual(*m_observations, m_extraObservations.get(), shot, point, pointId, shotId, this));
 }
 
 void CdnCalibEngine::RemovePointResiduals(int pointId) {
-  auto found = secondaryObservations->Backward().find(pointId);
-  if (found == secondaryObservations->Backward().end()) return;
+  auto found = m_secondaryObservations->Backward().find(pointId);
+  if (found == m_secondaryObservations->Backward().end()) return;
   for (const auto& entry : found->second)
     if (entry.second) entry.second->RemoveFather(entry.second);
-  secondaryObservations->RemoveSecondKey(pointId);
+  m_secondaryObservations->RemoveSecondKey(pointId);
 }
 
 bool CdnCalibEngine::AllArePointNodes(const std::set<int>& ids) const {
@@ -565,7 +600,7 @@ void CdnCalibEngine::RebuildParameterBounds() {
       for (int i = 0; i < 3; ++i)
         bound(1 << i, centre->GetChild(i));
     if (record.mask & 0x38) {
-      if (rotationOrder == 1) {
+      if (options.rotationOrder == 1) {
         if (CdnENodeGeneral3Rotation* rotation = shot->GetRotationNode())
           for (int i = 0; i < 3; ++i)
             bound(8 << i, rotation->GetChild(i));
@@ -591,41 +626,41 @@ void CdnCalibEngine::RebuildParameterBounds() {
   }
 }
 
-void CdnCalibEngine::RemoveAllPoints() { points->RemoveAllChildren(); }
-void CdnCalibEngine::RemoveAllShots() { shots->RemoveAllChildren(); }
+void CdnCalibEngine::RemoveAllPoints() { m_points->RemoveAllChildren(); }
+void CdnCalibEngine::RemoveAllShots() { m_shots->RemoveAllChildren(); }
 
 void CdnCalibEngine::GetPointIds(std::set<int>& ids) const {
-  for (const auto& entry : points->Children())
+  for (const auto& entry : m_points->Children())
     if (entry.second) ids.insert(entry.first);
 }
 
 void CdnCalibEngine::GetInitialisedPointIds(std::set<int>& ids) const {
-  for (const auto& entry : points->Children())
+  for (const auto& entry : m_points->Children())
     if (entry.second && entry.second->IsInit()) ids.insert(entry.first);
 }
 
 void CdnCalibEngine::GetInitialisedShotIds(std::set<int>& ids) const {
-  for (const auto& entry : shots->Children())
+  for (const auto& entry : m_shots->Children())
     if (entry.second && entry.second->IsInit()) ids.insert(entry.first);
 }
 
 void CdnCalibEngine::GetInitialisedPointNodes(std::map<int, CdnENode_s3*>& nodes) const {
-  for (const auto& entry : points->Children())
+  for (const auto& entry : m_points->Children())
     if (auto* point = dynamic_cast<CdnENode_s3*>(entry.second); point && point->IsInit()) nodes[entry.first] = point;
 }
 
-// ------------------------------------------------------------------ points
+// ------------------------------------------------------------------ m_points
 
 CdnCalibResult CdnCalibEngine::GetPointCoord(int pointId, int index, double& out) {
-  points->Update();
-  CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
+  m_points->Update();
+  CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(m_points->GetChild(pointId), index);
   if (!leaf || !leaf->IsInit()) return kCalibFailed;
   out = *leaf->GetValue();
   return kCalibDone;
 }
 
 CdnCalibResult CdnCalibEngine::SetPointCoord(int pointId, int index, double value) {
-  CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
+  CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(m_points->GetChild(pointId), index);
   if (!leaf) return kCalibFailed;
   leaf->SetValue(value);
   return kCalibDone;
@@ -633,14 +668,14 @@ CdnCalibResult CdnCalibEngine::SetPointCoord(int pointId, int index, double valu
 
 CdnCalibResult CdnCalibEngine::UninitPointCoord(int pointId, int index) {
   if (!GetPointNode(pointId)) return kCalibFailed;
-  CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
+  CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(m_points->GetChild(pointId), index);
   if (!leaf) return kCalibFailed;
   leaf->UninitialiseUp();
   return kCalibDone;
 }
 
 CdnCalibResult CdnCalibEngine::SetPointCoordLock(int pointId, int index, bool lock) {
-  CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), index);
+  CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(m_points->GetChild(pointId), index);
   if (!leaf) return kCalibFailed;
   CdnEVisitorLockSetter setter(lock, true);
   setter.Visit(leaf);
@@ -651,14 +686,14 @@ CdnCalibResult CdnCalibEngine::SetPoint(int pointId, double x, double y, double 
   const double v[3] = {x, y, z};
   for (int i = 0; i < 3; ++i)
     if (SetPointCoord(pointId, i, v[i]) != kCalibDone) return kCalibFailed;
-  if (CdnENode* node = points->GetChild(pointId)) node->Update();
+  if (CdnENode* node = m_points->GetChild(pointId)) node->Update();
   return kCalibDone;
 }
 
 CdnCalibResult CdnCalibEngine::GetPoint(int pointId, double* out) {
-  points->Update();
+  m_points->Update();
   for (int i = 0; i < 3; ++i) {
-    CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(points->GetChild(pointId), i);
+    CdnENodeLeaf<double>* leaf = GetPointCoordinateLeaf(m_points->GetChild(pointId), i);
     if (!leaf || !leaf->IsInit()) return kCalibFailed;
     out[i] = *leaf->GetValue();
   }
@@ -697,7 +732,7 @@ CdnCalibResult TransformPoint(const mthMat& m, const double* p, double* out) {
 CdnCalibResult CdnCalibEngine::TransformScene(const mthMat& m, bool force) {
   (void)force;
   if (m.rows != 4 || m.cols != 4 || !m.values) return kCalibDegenerate;
-  points->Update();
+  m_points->Update();
   std::map<int, CdnENode_s3*> nodes;
   GetInitialisedPointNodes(nodes);
   std::map<int, CdnVect3<double>> moved;
@@ -711,7 +746,7 @@ CdnCalibResult CdnCalibEngine::TransformScene(const mthMat& m, bool force) {
   }
   for (const auto& entry : moved)
     nodes[entry.first]->SetComponents(entry.second);
-  points->Update();
+  m_points->Update();
 
   // Rotation part of the similarity, normalised to unit scale. A camera's
   // world-to-camera rotation must absorb its transpose: R' (X' - c') =
@@ -729,10 +764,10 @@ CdnCalibResult CdnCalibEngine::TransformScene(const mthMat& m, bool force) {
   // rotation composed with a point reflection, which leaves every image
   // unchanged with the rotation as is.
 
-  shots->Update();
+  m_shots->Update();
   std::set<CdnENode*> doneCentres, doneRotations;
   std::map<CdnENode*, CdnVect3<double>> remembered;
-  for (const auto& entry : shots->Children()) {
+  for (const auto& entry : m_shots->Children()) {
     auto* shot = dynamic_cast<CdnNodeShot*>(entry.second);
     if (!shot || !shot->IsInit()) continue;
     auto* centre = dynamic_cast<CdnENode_s3*>(shot->GetChild(0));
@@ -760,7 +795,7 @@ CdnCalibResult CdnCalibEngine::TransformScene(const mthMat& m, bool force) {
       shot->Update();
       CdnEMatrixRot3 current;
       shot->GetRotation(current);
-      shot->SetCameraRotation(current * rn.Transposed(), rotationOrder, rotationFlag);
+      shot->SetCameraRotation(current * rn.Transposed(), options.rotationOrder, options.rotationFlag);
       shot->Update();
     }
   }
@@ -888,13 +923,13 @@ void CdnCalibEngine::MirrorIfBehind() {
   if (constraintsEnabled)
     for (const auto& entry : cameraConstraints)
       if (entry.second.mask & 0x3f) return;
-  if (!observations) return;
+  if (!m_observations) return;
   std::map<int, CdnVect3<double>> positions;
   std::map<int, CdnCamParam> cameras;
   GetPoints(positions);
   GetCameras(cameras);
   int front = 0, behind = 0;
-  forEachObservation(*observations, cameras, positions,
+  forEachObservation(*m_observations, cameras, positions,
                      [&](const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& point) {
                        const CdnVect3<double> ray = camera.rotation * camera.Unproject(pixel);
                        const CdnVect3<double> d = point - camera.position;
@@ -910,9 +945,9 @@ void CdnCalibEngine::MirrorIfBehind() {
 
 CdnCalibResult CdnCalibEngine::TriangulatePoint(int pointId, bool refine) {
   CdnENode_s3* point = GetPointNode(pointId);
-  if (!point || !observations) return kCalibFailed;
-  auto found = observations->Backward().find(pointId);
-  if (found == observations->Backward().end() || found->second.empty()) return kCalibFailed;
+  if (!point || !m_observations) return kCalibFailed;
+  auto found = m_observations->Backward().find(pointId);
+  if (found == m_observations->Backward().end() || found->second.empty()) return kCalibFailed;
   std::set<int> used;
   std::vector<CdnVect3<double>> origins, directions;
   for (const auto& obs : found->second) {
@@ -942,9 +977,9 @@ CdnCalibResult CdnCalibEngine::TriangulatePoint(int pointId, bool refine) {
   for (int i = 0; i < 3; ++i)
     if (SetPointCoord(pointId, i, position[i]) != kCalibDone) return kCalibFailed;
   point->Update();
-  quiet = true;
+  options.quiet = true;
   if (refine) RefinePoint(pointId, used);
-  quiet = false;
+  options.quiet = false;
   return kCalibDone;
 }
 
@@ -952,9 +987,9 @@ CdnCalibResult CdnCalibEngine::RefinePoints(const std::set<int>& pointIds, const
   std::set<int> ready;
   for (int id : pointIds)
     if (CdnENode_s3* point = GetPointNode(id); point && point->IsInit()) ready.insert(id);
-  if (ready.empty() || !observations) return kCalibFailed;
+  if (ready.empty() || !m_observations || !OptionsAllowRun("CdnCalibEngine::RefinePoints()")) return kCalibFailed;
   CdnBundleSolve solve = CdnBundleSolveOver(*this);
-  switch (solve.Solve(shotIds, ready, {}, ready, tolerance, CdnBundleFlag::kClear)) {
+  switch (solve.Solve(shotIds, ready, {}, ready, options.tolerance, CdnBundleFlag::kClear)) {
     case CdnEMinimizer::kFinished: return kCalibDone;
     case CdnEMinimizer::kStopped: return kCalibStopped;
     default: return kCalibFailed;
@@ -966,9 +1001,9 @@ CdnCalibResult CdnCalibEngine::RefinePoint(int pointId, const std::set<int>& sho
 }
 
 CdnNodeShot* CdnCalibEngine::FirstObservingShot(int pointId) const {
-  if (!observations) return nullptr;
-  auto found = observations->Backward().find(pointId);
-  if (found == observations->Backward().end()) return nullptr;
+  if (!m_observations) return nullptr;
+  auto found = m_observations->Backward().find(pointId);
+  if (found == m_observations->Backward().end()) return nullptr;
   for (const auto& obs : found->second)
     if (CdnNodeShot* shot = GetShotNode(obs.first); shot && shot->IsInit()) return shot;
   return nullptr;
@@ -992,8 +1027,8 @@ CdnCalibResult CdnCalibEngine::MeanReprojectionError(const std::set<int>& shotId
     }
     double sum = 0.0;
     int count = 0;
-    if (observations)
-      forEachObservation(*observations, cameras, kept,
+    if (m_observations)
+      forEachObservation(*m_observations, cameras, kept,
                          [&](const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& point) {
                            const CdnVect3<double> r = ReprojectionResidual(camera, pixel, point);
                            sum += std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
@@ -1001,9 +1036,10 @@ CdnCalibResult CdnCalibEngine::MeanReprojectionError(const std::set<int>& shotId
                          });
     // No observation between the sets is a failure, not a NaN mean.
     if (count > 0) value = sum / count;
-  } else if (observations) {
-    value = MeanObservationResidual(*observations, useSecondaryObservations ? secondaryObservations : nullptr,
-                                    extraObservations, shots, points, shotIds, pointIds, flag != 0);
+  } else if (m_observations) {
+    value = MeanObservationResidual(
+        *m_observations, options.useSecondaryObservations ? m_secondaryObservations.get() : nullptr,
+        m_extraObservations.get(), m_shots.get(), m_points.get(), shotIds, pointIds, flag != 0);
   }
   if (!(value >= 0.0)) return kCalibFailed;
   mean = value;

@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -107,8 +109,46 @@ public:
   virtual ~CdnCalibBasicPointAccessor() = default;
 };
 
+// Releases a node map an engine holds: its children, then the map's
+// reference on itself (the last one, which deletes it).
+struct CdnNodeMapRelease {
+  void operator()(CdnENodeCompositeMap* map) const;
+};
+using CdnNodeMapHolder = std::unique_ptr<CdnENodeCompositeMap, CdnNodeMapRelease>;
+
 class CdnCalibEngine : public CdnEMinimizerCallback, public CdnCoordType {
 public:
+  // Settings of the engine's runs, checked before each bundle or
+  // calibration run.
+  struct Options {
+    // Bundles with the analytic Jacobian (the sparse path for large
+    // problems); false: MINPACK's forward differences.
+    bool useSparseSolve = true;
+    // Persistent mode: residual nodes kept in the secondary store.
+    bool useSecondaryObservations = false;
+    // Parameter tolerance of a bundle (CdnEMinimizer::Options::parameterTolerance).
+    double tolerance = 0.001;
+    // Iterations of a bundle at most (CdnEMinimizer::Options::iterationLimit).
+    std::int32_t maxIterations = 200;
+    // Work memory the minimiser's dense path may take, in bytes (0: a
+    // quarter of the physical memory); a larger bundle answers
+    // kCalibOutOfMemory.
+    std::uint64_t denseMemoryBudget = 0;
+    // Huber threshold of the image residuals in pixels (0: plain squares).
+    double huberThreshold = 0.0;
+    // Parametrisation of new rotation nodes (the order codes 0-6 of
+    // RotationParams.h) and whether they are relative to a reference.
+    std::int32_t rotationOrder = 0;
+    bool rotationFlag = true;
+    // Shot rotations are kept transposed when not 0.
+    std::int32_t rotationTransposed = 0;
+    // No residual reports during a bundle.
+    bool quiet = false;
+
+    // False with the wrong setting named in *error (when given).
+    bool IsValid(std::string* error) const;
+  };
+
   CdnCalibEngine();
   ~CdnCalibEngine() override;
   CdnCalibEngine(const CdnCalibEngine&) = delete;
@@ -247,6 +287,21 @@ public:
   CdnNodeShot* GetShotNode(int shotId) const;
   CdnENode_s3* GetPointNode(int pointId) const;
 
+  // The graph's stores, owned by the engine. The observation store is null
+  // until one is given; replacing it first releases the persistent
+  // residuals (they read the store).
+  CdnObservationStore* GetObservations() const { return m_observations.get(); }
+  void SetObservationStore(std::unique_ptr<CdnObservationStore> store);
+  // Persistent-mode residual nodes, respectively the observations' covariances.
+  CdnResidualStore* GetSecondaryObservations() const { return m_secondaryObservations.get(); }
+  CdnCovarianceStore* GetExtraObservations() const { return m_extraObservations.get(); }
+  CdnENodeCompositeMap* GetShotMap() const { return m_shots.get(); }
+  CdnENodeCompositeMap* GetPointMap() const { return m_points.get(); }
+  // The values the minimiser last handed to KeepParameters.
+  const std::vector<double>& GetLastParameters() const { return m_lastParameters; }
+
+  Options options;
+
   std::map<CdnENode*, std::pair<std::int32_t, double>> constraintAccumulators;
   std::map<int, CdnCalibPointRecord> pointRecords;
   std::set<int> referenceShots;
@@ -260,34 +315,26 @@ public:
   std::int32_t seedShotA = -1, seedShotB = -1;
   std::set<int> driverShotMap;
   std::int32_t lockEntry = -1;
-  bool useSparseSolve = true;
-  bool useSecondaryObservations = false;
-  CdnObservationStore* observations = nullptr;
-  CdnResidualStore* secondaryObservations;
-  CdnCovarianceStore* extraObservations;
-  CdnENodeCompositeMap* points;
-  CdnENodeCompositeMap* shots;
-  double tolerance = 0.001;
-  std::int32_t maxIterations = 200;
-  // Work memory the minimiser's dense path may take, in bytes (0: a quarter
-  // of the physical memory); a larger bundle answers kCalibOutOfMemory.
-  std::uint64_t denseMemoryBudget = 0;
-  double huberThreshold = 0.0;
-  std::int32_t rotationOrder = 0;
-  bool rotationFlag = true;
-  std::int32_t rotationTransposed = 0;
-  bool quiet = false;
   CdnLockStateStack lockStates;
   bool scaleFixed = false;
   std::set<int> seedShots;
-  double* lastParameters = nullptr;
 
 protected:
   // The cameras-and-features text dump of the engine family. 17 / 23 when
   // the file cannot be written.
   CdnCalibResult DumpCamerasAndFeatures(const char* path);
+  // Whether the options allow a run; if not, the wrong setting is reported
+  // as a warning of `run`.
+  bool OptionsAllowRun(const char* run) const;
 
 private:
+  std::unique_ptr<CdnObservationStore> m_observations;
+  std::unique_ptr<CdnResidualStore> m_secondaryObservations;
+  std::unique_ptr<CdnCovarianceStore> m_extraObservations;
+  CdnNodeMapHolder m_points;
+  CdnNodeMapHolder m_shots;
+  std::vector<double> m_lastParameters;
+
   // The reconstruction transform of a row-major 4x4 matrix.
   CdnCalibResult transformWith(const double* m44, bool force);
   bool shotCentre(int shotId, CdnVect3<double>& centre);

@@ -91,7 +91,7 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
         if (!(record.mask & bit)) continue;
         angles[i] = record.ValueSlot(bit);
         first = (appliedMask & 0x7) == 0 && (appliedMask & bit) == 0;
-        LockShotParameters(id, bit, record.IsFixed(bit) && rotationOrder == 1, rotationOrder == 1);
+        LockShotParameters(id, bit, record.IsFixed(bit) && options.rotationOrder == 1, options.rotationOrder == 1);
       }
       appliedMask |= record.mask & 0x38;
       double q[9];
@@ -102,8 +102,8 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
         SimilarityMatrix(target * currentRotation.Transposed(), 1.0, {0, 0, 0}, m);
         transformWith(m, true);
       } else {
-        shot->GetRotationNode()->SetRotation(rotationTransposed ? target : target.Transposed(), rotationOrder,
-                                             rotationFlag);
+        shot->GetRotationNode()->SetRotation(options.rotationTransposed ? target : target.Transposed(),
+                                             options.rotationOrder, options.rotationFlag);
         shot->Update();
       }
     }
@@ -179,7 +179,7 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
 
 void CdnCalibEngine::LockSharedCameraParameters(bool lock) {
   std::set<CdnENode*> shared;
-  for (const auto& entry : shots->Children())
+  for (const auto& entry : m_shots->Children())
     if (auto* camera = dynamic_cast<CdnENodeCamera*>(entry.second)) camera->CollectSharedChildren(shared);
   for (CdnENode* node : shared) {
     CdnEVisitorLockSetter setter(lock, true);
@@ -190,10 +190,11 @@ void CdnCalibEngine::LockSharedCameraParameters(bool lock) {
 CdnCalibResult CdnCalibEngine::SolveShotsOneByOne(const std::set<int>& shotIds, const std::set<int>& pointIds,
                                                   std::int32_t freeMask, std::set<int>& failedShots,
                                                   bool reportProgress, CdnBundleFlag flag) {
-  const int index = lockStates.Push(shots, true);
-  lockStates.Push(points, false);
+  if (!OptionsAllowRun("CdnCalibEngine::SolveShotsOneByOne()")) return kCalibFailed;
+  const int index = lockStates.Push(m_shots.get(), true);
+  lockStates.Push(m_points.get(), false);
   CdnEVisitorLockSetter lockPoints(true, true);
-  lockPoints.Visit(points);
+  lockPoints.Visit(m_points.get());
   LockSharedCameraParameters(true);
 
   CdnBundleSolve solve = CdnBundleSolveOver(*this);
@@ -204,11 +205,11 @@ CdnCalibResult CdnCalibEngine::SolveShotsOneByOne(const std::set<int>& shotIds, 
   for (int shotId : shotIds) {
     LockShotParameters(shotId, ~freeMask & 0x7ff, true, false);
     const std::set<int> single = {shotId};
-    int answer = solve.Solve(single, pointIds, single, {}, tolerance, flag);
+    int answer = solve.Solve(single, pointIds, single, {}, options.tolerance, flag);
     if (answer == CdnEMinimizer::kFinished || answer == CdnEMinimizer::kNoParameters) {
       solvedShots[shotId] = true;
       if (constraintsEnabled && ApplyCameraConstraints())
-        answer = solve.Solve(single, pointIds, single, {}, tolerance, flag);
+        answer = solve.Solve(single, pointIds, single, {}, options.tolerance, flag);
     }
     if (answer == CdnEMinimizer::kStopped) {
       stopped = true;

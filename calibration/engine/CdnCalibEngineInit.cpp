@@ -77,7 +77,7 @@ CdnCalibResult CdnCalibEngine::InitialiseShotPose(const std::set<int>& shotIds, 
   const int shotId = *shotIds.begin();
   CdnNodeShot* shot = GetShotNode(shotId);
   CdnShotComponents groups;
-  if (!shot || !GetShotComponents(shot, groups) || !observations) return kCalibEstimateFailed;
+  if (!shot || !GetShotComponents(shot, groups) || !m_observations) return kCalibEstimateFailed;
   shot->Update();
   const bool panoramic = dynamic_cast<CdnNodePanoramicShot*>(shot) != nullptr;
   const CdnScanDevice_Itf* device = shot->GetDevice();
@@ -85,7 +85,7 @@ CdnCalibResult CdnCalibEngine::InitialiseShotPose(const std::set<int>& shotIds, 
   std::vector<V3> rays, pixels, positions;
   try {
     const CdnCamParam record = shot->MakeCamParam();
-    for (const auto& obs : CollectShotObservations({shotId}, *observations)) {
+    for (const auto& obs : CollectShotObservations({shotId}, *m_observations)) {
       if (!pointIds.count(obs.first)) continue;
       CdnENode_s3* point = GetPointNode(obs.first);
       if (!point || !point->IsInit()) continue;
@@ -102,8 +102,8 @@ CdnCalibResult CdnCalibEngine::InitialiseShotPose(const std::set<int>& shotIds, 
   const bool known = intrinsicsKnown(groups);
 
   auto setRotation = [&](const CdnMatrix33& worldToCamera) {
-    groups.rotation->SetRotation(rotationTransposed ? worldToCamera.Transposed() : worldToCamera, rotationOrder,
-                                 rotationFlag);
+    groups.rotation->SetRotation(options.rotationTransposed ? worldToCamera.Transposed() : worldToCamera,
+                                 options.rotationOrder, options.rotationFlag);
   };
   auto setCentre = [&](const V3& c) {
     const double v[3] = {c.x, c.y, c.z};
@@ -224,9 +224,9 @@ CdnCalibResult CdnCalibEngine::InitialiseSeedPair(const std::set<int>& shotsA, c
   if (!a || !b || !GetShotComponents(a, ga) || !GetShotComponents(b, gb) || !intrinsicsKnown(ga) ||
       !intrinsicsKnown(gb))
     return kCalibNoIntrinsics;
-  if (!observations) return kCalibEstimateFailed;
-  const std::map<int, CdnVect2<double>> obsA = CollectShotObservations({idA}, *observations);
-  const std::map<int, CdnVect2<double>> obsB = CollectShotObservations({idB}, *observations);
+  if (!m_observations) return kCalibEstimateFailed;
+  const std::map<int, CdnVect2<double>> obsA = CollectShotObservations({idA}, *m_observations);
+  const std::map<int, CdnVect2<double>> obsB = CollectShotObservations({idB}, *m_observations);
   a->Update();
   b->Update();
   const CdnCamParam recordA = a->MakeCamParam(), recordB = b->MakeCamParam();
@@ -255,8 +255,9 @@ CdnCalibResult CdnCalibEngine::InitialiseSeedPair(const std::set<int>& shotsA, c
   if (!allFinite(rm, 9) || !std::isfinite(t.x + t.y + t.z)) return kCalibEstimateFailed;
   const V3 centreB = -(r.Transposed() * t);
   const CdnMatrix33 identity;
-  ga.rotation->SetRotation(identity, rotationOrder, rotationFlag);
-  gb.rotation->SetRotation(rotationTransposed ? r.Transposed() : r, rotationOrder, rotationFlag);
+  ga.rotation->SetRotation(identity, options.rotationOrder, options.rotationFlag);
+  gb.rotation->SetRotation(options.rotationTransposed ? r.Transposed() : r, options.rotationOrder,
+                           options.rotationFlag);
   const double zero[3] = {0, 0, 0}, cb[3] = {centreB.x, centreB.y, centreB.z};
   SetLeafValues(3, ga.centre, zero);
   SetLeafValues(3, gb.centre, cb);

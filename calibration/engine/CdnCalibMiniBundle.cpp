@@ -13,23 +13,19 @@ inline namespace calibration {
 CdnCalibMiniBundle::CdnCalibMiniBundle(const DeviceShots& devices, const CameraRecords& records,
                                        const Observations& observed, const Points& known, int verbosity)
     : m_verbosity(verbosity) {
-  maxIterations = 8;
-  huberThreshold = 0.0;
-  observations = new CdnObservationStore;
+  options.maxIterations = 8;
+  options.huberThreshold = 0.0;
+  SetObservationStore(std::make_unique<CdnObservationStore>());
   SetShots(devices, records, false, true);
   SetObservations(observed, true);
   SetPoints(known, true);
 }
 
-CdnCalibMiniBundle::~CdnCalibMiniBundle() {
-  // The engine's residual nodes read the store; none outlive a solve here.
-  delete observations;
-  observations = nullptr;
-}
+CdnCalibMiniBundle::~CdnCalibMiniBundle() = default;
 
 void CdnCalibMiniBundle::SetShots(const DeviceShots& devices, const CameraRecords& records, bool keepRecordFocal,
                                   bool clearFirst) {
-  if (clearFirst) shots->RemoveAllChildren();
+  if (clearFirst) GetShotMap()->RemoveAllChildren();
   for (const auto& device : devices) {
     if (!device.first) continue;
     std::int32_t state = 1, variant = 1;
@@ -56,14 +52,14 @@ void CdnCalibMiniBundle::SetShots(const DeviceShots& devices, const CameraRecord
 }
 
 void CdnCalibMiniBundle::SetObservations(const Observations& observed, bool clearFirst) {
-  if (clearFirst) observations->Clear();
+  if (clearFirst) GetObservations()->Clear();
   for (const auto& shot : observed)
     for (const auto& feature : shot.second)
-      observations->Insert(shot.first, feature.first, feature.second);
+      GetObservations()->Insert(shot.first, feature.first, feature.second);
 }
 
 void CdnCalibMiniBundle::SetPoints(const Points& known, bool clearFirst) {
-  if (clearFirst) points->RemoveAllChildren();
+  if (clearFirst) GetPointMap()->RemoveAllChildren();
   SyncPointsWithObservations();
   for (const auto& point : known) {
     if (SetPoint(point.first, point.second.x, point.second.y, point.second.z) != kCalibDone) continue;

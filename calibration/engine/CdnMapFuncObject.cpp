@@ -89,12 +89,12 @@ template class CdnFuncObjInterpolateLeafSpline<double>;
 
 CdnCalibResult CdnCalibEngine::InterpolateShotParameters(const std::set<int>& targetShots,
                                                          const std::set<int>& keyShots) {
-  if (keyShots.empty() || !shots) return kCalibFailed;
-  shots->Update();
+  if (keyShots.empty() || !m_shots) return kCalibFailed;
+  m_shots->Update();
   bool done = false;
   auto finish = [&](bool wrote) {
     if (wrote) {
-      shots->Update();
+      m_shots->Update();
       done = true;
     }
   };
@@ -103,24 +103,24 @@ CdnCalibResult CdnCalibEngine::InterpolateShotParameters(const std::set<int>& ta
     CdnShotParamSpline<T> spline;
     CdnFuncObjInitShotParamSpline<T> init(group, &spline);
     // Without keys the spline would write zeros (a zero focal, say).
-    if (!ApplyToShots(*shots, init, keyShots)) return;
+    if (!ApplyToShots(*m_shots, init, keyShots)) return;
     CdnFuncObjInterpolateNode_sSpline<T> interpolate(group, &spline, NeedsEstimate);
-    finish(ApplyToShots(*shots, interpolate, targetShots));
+    finish(ApplyToShots(*m_shots, interpolate, targetShots));
   };
   auto scalarGroup = [&](int group) {
     CdnShotParamSpline<double> spline;
     CdnFuncObjInitShotParamSpline<double> init(group, &spline);
-    if (!ApplyToShots(*shots, init, keyShots)) return;
+    if (!ApplyToShots(*m_shots, init, keyShots)) return;
     CdnFuncObjInterpolateLeafSpline<double> interpolate(group, &spline, NeedsEstimate);
-    finish(ApplyToShots(*shots, interpolate, targetShots));
+    finish(ApplyToShots(*m_shots, interpolate, targetShots));
   };
   vectorGroup(CdnVect3<double>(), CdnENodeCamera::kCentre);
   {
     CdnShotParamSpline<CdnQuaternion> spline;
     CdnFuncObjInitShotRotQuaternionSpline init(&spline);
-    if (ApplyToShots(*shots, init, keyShots)) {
+    if (ApplyToShots(*m_shots, init, keyShots)) {
       CdnFuncObjInterpolateShotRotQuaternionSpline interpolate(&spline, NeedsEstimate);
-      finish(ApplyToShots(*shots, interpolate, targetShots));
+      finish(ApplyToShots(*m_shots, interpolate, targetShots));
     }
   }
   vectorGroup(CdnVect2<double>(), CdnENodeCamera::kPrincipalPoint);

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <limits>
 #include <new>
+#include <string>
 #include <unordered_set>
 
 namespace zp {
@@ -97,8 +98,25 @@ void CdnEMinimizer::PrintSelf(std::wostream& out, int indent) const {
   CdnEndLine(out);
 }
 
+bool CdnEMinimizer::Options::IsValid(std::string* error) const {
+  std::string problem;
+  if (iterationLimit < -1)
+    problem = "iterationLimit is " + std::to_string(iterationLimit) + "; it must be -1 or more";
+  else if (!(parameterTolerance >= 0.0))
+    problem = "parameterTolerance is " + std::to_string(parameterTolerance) + "; it must be 0 or more";
+  else if (denseVariant != 0 && denseVariant != 2)
+    problem = "denseVariant is " + std::to_string(denseVariant) + "; it must be 0 (plain) or 2 (bounded)";
+  if (problem.empty()) return true;
+  if (error) *error = problem;
+  return false;
+}
+
 std::int32_t CdnEMinimizer::Run() {
   stopRequested = false;
+  if (std::string problem; !options.IsValid(&problem)) {
+    CdnReport("**Warning**: CdnEMinimizer::Run() : %s\n", problem.c_str());
+    return kSolveFailed;
+  }
   int n = 0, m = 0;
   for (CdnENode* node : inputs)
     n += dimensionOf(node);
@@ -113,7 +131,8 @@ std::int32_t CdnEMinimizer::Run() {
   // The dense Jacobian grows with m x n: refuse it whole rather than
   // exhaust the machine (or overflow MINPACK's indices) part way.
   if (TakesDensePath(m, n) && !DenseFits(m, n)) {
-    const double budget = static_cast<double>(denseMemoryBudget ? denseMemoryBudget : DefaultDenseMemoryBudget());
+    const double budget =
+        static_cast<double>(options.denseMemoryBudget ? options.denseMemoryBudget : DefaultDenseMemoryBudget());
     CdnReport(
         "**Warning**: CdnEMinimizer::Run() : not enough memory (dense Jacobian of %d x %d, %.0f MB of work "
         "memory, budget %.0f MB)\n",
@@ -190,12 +209,12 @@ bool CdnEMinimizer::takesSparsePath(std::int64_t m, std::int64_t n) const {
 }
 
 bool CdnEMinimizer::TakesDensePath(std::int64_t m, std::int64_t n) const {
-  return !takesSparsePath(m, n) && (denseVariant == 0 || denseVariant == 2);
+  return !takesSparsePath(m, n) && (options.denseVariant == 0 || options.denseVariant == 2);
 }
 
 bool CdnEMinimizer::DenseFits(std::int64_t m, std::int64_t n) const {
   if (m > 0 && n > 0 && m * n > std::numeric_limits<std::int32_t>::max()) return false;
-  const std::uint64_t budget = denseMemoryBudget ? denseMemoryBudget : DefaultDenseMemoryBudget();
+  const std::uint64_t budget = options.denseMemoryBudget ? options.denseMemoryBudget : DefaultDenseMemoryBudget();
   return DenseWorkBytes(m, n) <= budget;
 }
 
@@ -209,7 +228,7 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::solveLeastSquares(int m, int n, double
     settings.eps1 = 0.0;
     settings.eps2 = 1e-12;
     settings.tau = 0.001;
-    settings.iterationLimit = iterationLimit;
+    settings.iterationLimit = options.iterationLimit;
     settings.verbosity = 0;
     settings.window = 10;
     settings.stagnationThreshold = 1e-8;
@@ -223,7 +242,6 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::solveLeastSquares(int m, int n, double
     std::copy(p.Data(), p.Data() + n, x);
     return sparseStatistics.solveFailed ? SolveStatus::kFailed : SolveStatus::kOk;
   }
-  if (denseVariant != 0 && denseVariant != 2) return SolveStatus::kFailed;
   return runDense(m, n, x, f);
 }
 
@@ -247,10 +265,10 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::runDense(int m, int n, double* x, doub
   double *diag = work.data(), *qtf = diag + n, *wa1 = qtf + n, *wa2 = wa1 + n, *wa3 = wa2 + n, *wa4 = wa3 + m;
   int one = 1;
   double ftol = std::sqrt(dpmpar_(&one));
-  double xtol = parameterTolerance > 0.0 ? parameterTolerance : ftol;
+  double xtol = options.parameterTolerance > 0.0 ? options.parameterTolerance : ftol;
   double gtol = 0.0, epsfcn = 0.0, factor = 100.0;
-  int mode = 1, nprint = printInterval, info = 0, nfev = 0, njev = 0, ldfjac = m;
-  const int L = iterationLimit;
+  int mode = 1, nprint = options.printInterval, info = 0, nfev = 0, njev = 0, ldfjac = m;
+  const int L = options.iterationLimit;
   int maxfev;
   if (L == -1)
     maxfev = denseJacobian ? 404 : 101 * (n + 21);
@@ -258,14 +276,14 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::runDense(int m, int n, double* x, doub
     maxfev = denseJacobian ? 4 * (L + 1) : (L + 1) * (n + 21);
   int mm = m, nn = n;
   if (denseJacobian) {
-    if (denseVariant == 2)
+    if (options.denseVariant == 2)
       BoundedLmder(denseLmderAdapter, m, n, x, f, fjac.data(), ldfjac, ftol, xtol, gtol, maxfev, diag, mode, factor,
                    nprint, &info, &nfev, &njev, ipvt.data(), qtf, wa1, wa2, wa3, wa4);
     else
       lmder_(denseLmderAdapter, &mm, &nn, x, f, fjac.data(), &ldfjac, &ftol, &xtol, &gtol, &maxfev, diag, &mode,
              &factor, &nprint, &info, &nfev, &njev, ipvt.data(), qtf, wa1, wa2, wa3, wa4);
   } else {
-    if (denseVariant == 2)
+    if (options.denseVariant == 2)
       BoundedLmdif(denseLmdifAdapter, m, n, x, f, ftol, xtol, gtol, maxfev, epsfcn, diag, mode, factor, nprint, &info,
                    &nfev, fjac.data(), ldfjac, ipvt.data(), qtf, wa1, wa2, wa3, wa4);
     else

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,27 @@ struct CdnEParameterBound {
 
 class CdnEMinimizer : public CdnPrintable {
 public:
+  // Settings of a run, checked by Run before anything else.
+  struct Options {
+    // Iterations at most; -1: MINPACK's own evaluation limit on the dense
+    // path (the sparse path then takes no step).
+    std::int32_t iterationLimit = 200;
+    // Relative change of x that ends a dense run; 0: the square root of the
+    // machine precision.
+    double parameterTolerance = 0.0;
+    // MINPACK reports every printInterval iterations (none when <= 0).
+    std::int32_t printInterval = 1;
+    // 0 plain MINPACK, 2 bounded variant.
+    std::int32_t denseVariant = 0;
+    // Largest dense-path work memory in bytes; 0 = DefaultDenseMemoryBudget.
+    // A dense problem above it is refused before anything is allocated or
+    // evaluated (kOutOfMemory).
+    std::uint64_t denseMemoryBudget = 0;
+
+    // False with the wrong setting named in *error (when given).
+    bool IsValid(std::string* error) const;
+  };
+
   enum Result : std::int32_t {
     kFinished = 0,
     kStopped = 1,
@@ -63,9 +85,9 @@ public:
     kNoParameters = 3,
     kNoResiduals = 4,
     kTooFewResiduals = 5,
-    // The minimisation could not be carried out: the damped system could
-    // not be solved, the dense variant is unknown or MINPACK refused its
-    // input. x is left where the run stopped.
+    // The minimisation could not be carried out: an option is invalid
+    // (nothing evaluated), the damped system could not be solved or MINPACK
+    // refused its input. x is left where the run stopped.
     kSolveFailed = 6,
   };
 
@@ -76,9 +98,9 @@ public:
 
   const char* GetClassName() const override { return "CdnEMinimizer"; }
   void PrintSelf(std::wostream& out, int indent) const override;
-  virtual void SetIterationLimit(const std::int32_t& limit) { iterationLimit = limit; }
-  virtual void SetParameterTolerance(const double& tolerance) { parameterTolerance = tolerance; }
-  virtual void SetPrintInterval(std::int32_t interval) { printInterval = interval; }
+  virtual void SetIterationLimit(const std::int32_t& limit) { options.iterationLimit = limit; }
+  virtual void SetParameterTolerance(const double& tolerance) { options.parameterTolerance = tolerance; }
+  virtual void SetPrintInterval(std::int32_t interval) { options.printInterval = interval; }
 
   std::int32_t Run();
 
@@ -90,7 +112,7 @@ public:
   static std::uint64_t DefaultDenseMemoryBudget();
   // Whether Run would take the dense path for m residuals and n parameters.
   bool TakesDensePath(std::int64_t m, std::int64_t n) const;
-  // Whether a dense run of that size may start: within `denseMemoryBudget`
+  // Whether a dense run of that size may start: within the options' budget
   // (0: the default) and within MINPACK's 32-bit indexing of the Jacobian.
   bool DenseFits(std::int64_t m, std::int64_t n) const;
 
@@ -107,18 +129,10 @@ public:
   std::int32_t parameterCount = 0;
   std::int32_t residualCount = 0;
   CdnSBAStructure structure;
-  std::int32_t iterationLimit = 200;
-  double parameterTolerance = 0.0;
-  std::int32_t printInterval = 1;
+  Options options;
   bool stopRequested = false;
   std::vector<double> savedResiduals;
   std::vector<double> savedParameters;
-  // 0 plain MINPACK, 2 bounded variant; anything else fails.
-  std::int32_t denseVariant = 0;
-  // Largest dense-path work memory in bytes; 0 = DefaultDenseMemoryBudget.
-  // A dense problem above it is refused before anything is allocated or
-  // evaluated (kOutOfMemory).
-  std::uint64_t denseMemoryBudget = 0;
   CdnESparseJacobianFunction sparseJacobian = nullptr;
   CdnEDenseJacobianFunction denseJacobian = nullptr;
   CdnEResidualFunction residualFunction = nullptr;

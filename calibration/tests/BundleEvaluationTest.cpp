@@ -155,7 +155,7 @@ struct Problem {
         if (c.weighted && rng() % 2) {
           const double a = 0.5 + std::fabs(u(rng)), b = 0.3 * u(rng), d = 0.5 + std::fabs(u(rng));
           const double w[4] = {a, b, b, d};
-          engine->extraObservations->Insert(i, p, new CdnECovariance(2, w));  // the engine owns it
+          engine->GetExtraObservations()->Insert(i, p, new CdnECovariance(2, w));  // the engine owns it
         }
       }
       if (seen < 2) continue;
@@ -168,7 +168,7 @@ struct Problem {
       engine->LockShotParameters(i, 0x7ff, false, false);
     engine->LockShotParameters(0, 0x3f, true, false);
     engine->LockShotParameters(1, 0x1, true, false);
-    engine->huberThreshold = c.huber;
+    engine->options.huberThreshold = c.huber;
   }
 
   // The minimiser's answer; `statistics` (optional) of a sparse run.
@@ -176,7 +176,8 @@ struct Problem {
   int Solve(const std::set<int>& freeShots, const std::set<int>& freePoints, CdnSparseLMStatistics* statistics) {
     CdnBundleSolve solve = CdnBundleSolveOver(*engine);
     solve.evaluateThroughGraph = graph;
-    const int answer = solve.Solve(shotIds, pointIds, freeShots, freePoints, engine->tolerance, CdnBundleFlag::kClear);
+    const int answer =
+        solve.Solve(shotIds, pointIds, freeShots, freePoints, engine->options.tolerance, CdnBundleFlag::kClear);
     if (statistics) *statistics = solve.sparseStatistics;
     return answer;
   }
@@ -187,7 +188,7 @@ class BundleEvaluationTest : public ::testing::TestWithParam<EvaluationCase> {};
 TEST_P(BundleEvaluationTest, LeanPathGivesTheGraphsValues) {
   Problem problem(GetParam(), 8, 300);
   ComparingBundle& engine = *problem.engine;
-  engine.maxIterations = 4;
+  engine.options.maxIterations = 4;
   CdnSparseLMStatistics statistics;
   EXPECT_EQ(problem.Solve(&statistics), CdnEMinimizer::kFinished);
   EXPECT_GT(statistics.iterations, 0);
@@ -267,7 +268,7 @@ TEST_P(BundleEvaluationTest, SparseRunEndsWhereTheGraphsDoes) {
     for (int k = 0; k < 3; ++k) {
       Problem problem(GetParam(), 8, 300);
       problem.engine->compare = false;
-      problem.engine->maxIterations = 6;
+      problem.engine->options.maxIterations = 6;
       if (prior) {
         // A precision prior on the centre of shot 3, off its start.
         CdnCamParam start;
@@ -298,7 +299,7 @@ TEST(BundleEvaluation, LargeRunDoesNotDependOnThreadCount) {
   for (int k = 0; k < 2; ++k) {
     Problem problem(EvaluationCase{0x61, {-0.05, 0.01, 0.02}, true, 2.0}, 6, 7000);
     problem.engine->compare = false;
-    problem.engine->maxIterations = 3;
+    problem.engine->options.maxIterations = 3;
     outcomes[k] = solveSparse(problem, false, k == 0 ? 1 : 4);
   }
   ASSERT_GT(outcomes[0].points.size(), 6000u);
@@ -323,7 +324,7 @@ TEST(BundleEvaluation, RunOverFixedShotsAndPointsEndsWhereTheGraphsDoes) {
   for (int k = 0; k < 3; ++k) {
     Problem problem(EvaluationCase{0x61, {-0.05, 0.01, 0.02}, true, 2.0}, 6, 7000);
     problem.engine->compare = false;
-    problem.engine->maxIterations = 2;
+    problem.engine->options.maxIterations = 2;
     if (k == 0) {
       freeShots = {1, 3, 4, 5};  // 0 (the gauge) and 2 fixed
       for (int id : problem.pointIds)
@@ -382,7 +383,7 @@ TEST(BundleEvaluation, PointsWithAndWithoutOtherFathersRunAlike) {
   for (int k = 0; k < 3; ++k) {
     Problem problem(EvaluationCase{0x61, {-0.05, 0.01, 0.02}, true, 0.0}, 6, 4500);
     problem.engine->compare = false;
-    problem.engine->maxIterations = 3;
+    problem.engine->options.maxIterations = 3;
     std::vector<std::unique_ptr<CdnENodeCompositeVector>> holders;
     for (int id : problem.pointIds) {
       CdnENode_s3* point = problem.engine->GetPointNode(id);
@@ -424,7 +425,7 @@ TEST_P(BundleEvaluationTest, DensePathEndsWhereTheGraphsDoes) {
     problem.engine->LockShotParameters(0, 0x7ff, true, false);
     problem.engine->LockShotParameters(1, 0x7ff, true, false);
     problem.engine->LockShotParameters(1, 0x47f, false, false);
-    problem.engine->maxIterations = 20;
+    problem.engine->options.maxIterations = 20;
     std::map<int, CdnCamParam> start;
     problem.engine->GetCameras(start);
     problem.graph = graph == 1;
@@ -476,14 +477,14 @@ TEST(BundleEvaluation, RunsAtOnceOnTwoThreadsEndWhereEachEndsAlone) {
     problem.engine->compare = false;
     if (start) start->arrive_and_wait();
     if (!run.dense) {
-      problem.engine->maxIterations = 4;
+      problem.engine->options.maxIterations = 4;
       return solveSparse(problem, false, 2);
     }
     // Shot 1 alone adjusted over fixed points.
     problem.engine->LockShotParameters(0, 0x7ff, true, false);
     problem.engine->LockShotParameters(1, 0x7ff, true, false);
     problem.engine->LockShotParameters(1, 0x47f, false, false);
-    problem.engine->maxIterations = 20;
+    problem.engine->options.maxIterations = 20;
     RunOutcome out;
     CdnSparseLMStatistics statistics;
     EXPECT_EQ(problem.Solve({1}, {}, &statistics), CdnEMinimizer::kFinished);

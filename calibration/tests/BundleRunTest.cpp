@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <string>
 
 using namespace zp;
 
@@ -44,7 +45,7 @@ std::unique_ptr<RefusingBundle> makeRefusingBundle(EngineScene& scene) {
   }
   bundle->LockShotParameters(0, 0x3f, true, false);
   bundle->LockShotParameters(9, 0x1, true, false);
-  bundle->maxIterations = 50;
+  bundle->options.maxIterations = 50;
   return bundle;
 }
 
@@ -67,7 +68,8 @@ TEST(BundleRun, SparseRunStopsWhenProgressIsRefused) {
   auto full = makeRefusingBundle(scene);
   const double before = ResidualRms(*full);
   CdnBundleSolve solve = CdnBundleSolveOver(*full);
-  ASSERT_EQ(solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, full->tolerance, CdnBundleFlag::kClear),
+  ASSERT_EQ(solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, full->options.tolerance,
+                        CdnBundleFlag::kClear),
             CdnEMinimizer::kFinished);
   const int fullSteps = solve.sparseStatistics.iterations;
   ASSERT_GT(fullSteps, 3);
@@ -79,7 +81,8 @@ TEST(BundleRun, SparseRunStopsWhenProgressIsRefused) {
   auto stopped = makeRefusingBundle(scene);
   stopped->allowed = 1;
   CdnBundleSolve second = CdnBundleSolveOver(*stopped);
-  EXPECT_EQ(second.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, stopped->tolerance, CdnBundleFlag::kClear),
+  EXPECT_EQ(second.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, stopped->options.tolerance,
+                         CdnBundleFlag::kClear),
             CdnEMinimizer::kStopped);
   EXPECT_TRUE(second.sparseStatistics.stopped);
   EXPECT_EQ(second.sparseStatistics.iterations, 2);
@@ -106,7 +109,8 @@ TEST(BundleRun, ResultDoesNotDependOnThreadCount) {
     omp_set_num_threads(threads);
     auto engine = makeRefusingBundle(scene);
     CdnBundleSolve solve = CdnBundleSolveOver(*engine);
-    ASSERT_EQ(solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, engine->tolerance, CdnBundleFlag::kClear),
+    ASSERT_EQ(solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, engine->options.tolerance,
+                          CdnBundleFlag::kClear),
               CdnEMinimizer::kFinished);
     steps.push_back(solve.sparseStatistics.iterations);
     cameras.emplace_back();
@@ -145,7 +149,7 @@ TEST(BundleRun, RecoversPerturbedSceneThroughSparsePath) {
   ASSERT_GE(scene.truth.observations.size(), 2900u);
   ASSERT_LE(scene.truth.observations.size(), 3100u);
   auto engine = MakeMiniBundle(scene);
-  engine->maxIterations = 50;
+  engine->options.maxIterations = 50;
   // Gauge: extrinsics of shot 0 and the centre x of shot 9; focal free
   // (shared by the device), the rest of the intrinsics held.
   for (int id : scene.shotIds) {
@@ -157,12 +161,13 @@ TEST(BundleRun, RecoversPerturbedSceneThroughSparsePath) {
   const double before = ResidualRms(*engine);
 
   CdnBundleSolve solve;
-  solve.observations = engine->observations;
-  solve.covarianceStore = engine->extraObservations;
-  solve.shots = engine->shots;
-  solve.points = engine->points;
+  solve.observations = engine->GetObservations();
+  solve.covarianceStore = engine->GetExtraObservations();
+  solve.shots = engine->GetShotMap();
+  solve.points = engine->GetPointMap();
   solve.engine = engine.get();
-  const int answer = solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, engine->tolerance, CdnBundleFlag::kClear);
+  const int answer = solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds,
+                                 engine->options.tolerance, CdnBundleFlag::kClear);
   EXPECT_EQ(answer, CdnEMinimizer::kFinished);
   EXPECT_GT(solve.sparseStatistics.iterations, 0);
   EXPECT_FALSE(solve.sparseStatistics.solveFailed);
@@ -192,6 +197,51 @@ TEST(BundleRun, RecoversPerturbedSceneThroughSparsePath) {
   EXPECT_EQ(engine->RunBundleAdjustment(scene.shotIds, scene.pointIds, CdnBundleFlag::kClear), kCalibDone);
 }
 
+// The engine's options check names the wrong setting; a bundle with one is
+// refused (23) before it reports or moves anything.
+TEST(BundleRun, InvalidEngineOptionsAreNamedAndRefused) {
+  using Options = CdnCalibEngine::Options;
+  struct Case {
+    const char* name;
+    const char* setting;
+    void (*set)(Options&);
+  } cases[] = {
+      {"negative tolerance", "tolerance", [](Options& o) { o.tolerance = -0.001; }},
+      {"tolerance not a number", "tolerance", [](Options& o) { o.tolerance = std::nan(""); }},
+      {"iteration limit below -1", "maxIterations", [](Options& o) { o.maxIterations = -2; }},
+      {"negative Huber threshold", "huberThreshold", [](Options& o) { o.huberThreshold = -1.0; }},
+      {"rotation order past 6", "rotationOrder", [](Options& o) { o.rotationOrder = 7; }},
+      {"negative rotation order", "rotationOrder", [](Options& o) { o.rotationOrder = -1; }},
+  };
+  Options fine;
+  fine.maxIterations = -1;
+  fine.tolerance = 0.0;
+  fine.rotationOrder = 6;
+  std::string error;
+  EXPECT_TRUE(Options().IsValid(&error)) << error;
+  EXPECT_TRUE(fine.IsValid(&error)) << error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options options;
+    c.set(options);
+    EXPECT_FALSE(options.IsValid(nullptr));
+    ASSERT_FALSE(options.IsValid(&error));
+    EXPECT_EQ(error.rfind(c.setting, 0), 0u) << error;
+  }
+
+  EngineScene scene;
+  MakeEngineScene(tenCameras(), startOffTruth(), scene);
+  auto engine = makeRefusingBundle(scene);
+  const double before = ResidualRms(*engine);
+  engine->options.huberThreshold = -1.0;
+  EXPECT_EQ(engine->RunBundleAdjustment(scene.shotIds, scene.pointIds, CdnBundleFlag::kClear), kCalibFailed);
+  EXPECT_EQ(engine->reports, 0);
+  EXPECT_EQ(ResidualRms(*engine), before);
+  engine->options.huberThreshold = 0.0;
+  EXPECT_EQ(engine->RunBundleAdjustment(scene.shotIds, scene.pointIds, CdnBundleFlag::kClear), kCalibDone);
+  EXPECT_LT(ResidualRms(*engine), before);
+}
+
 // Nothing free: the minimiser answers "no parameters", the engine 23; a
 // mean over shots and points without common observations is a failure.
 TEST(BundleRun, DegenerateRunsAreFailures) {
@@ -202,10 +252,10 @@ TEST(BundleRun, DegenerateRunsAreFailures) {
   MakeEngineScene(options, Perturbation{}, scene);
   auto engine = MakeMiniBundle(scene);
   CdnBundleSolve solve;
-  solve.observations = engine->observations;
-  solve.covarianceStore = engine->extraObservations;
-  solve.shots = engine->shots;
-  solve.points = engine->points;
+  solve.observations = engine->GetObservations();
+  solve.covarianceStore = engine->GetExtraObservations();
+  solve.shots = engine->GetShotMap();
+  solve.points = engine->GetPointMap();
   solve.engine = engine.get();
   // No free shot or point: no observation is used, nothing is solved.
   EXPECT_NE(solve.Solve(scene.shotIds, scene.pointIds, {}, {}, 1e-5, CdnBundleFlag::kClear), CdnEMinimizer::kFinished);

@@ -197,7 +197,7 @@ TEST(CalibrationRun, RefusedDenseBundleEndsTheRun) {
   SyntheticScene truth;
   auto data = MakeRunDataSet(RunSceneOptions(6, 6, 0.0), truth);
   data->cameras.at(0).model = 0x51;
-  data->holder->driver->denseMemoryBudget = 1;
+  data->holder->driver->options.denseMemoryBudget = 1;
   data->Prepare();
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();

@@ -138,7 +138,7 @@ TEST(ConstraintResidual, DistanceRelationFixesScaleInARun) {
   MakeEngineScene(options, Perturbation{}, scene);
   RelationBundle bundle(scene.devices, scene.records, scene.observations, scene.points, 0);
   bundle.SetShots(scene.devices, scene.records, true, true);
-  bundle.maxIterations = 50;
+  bundle.options.maxIterations = 50;
   const int a = *scene.pointIds.begin(), b = *scene.pointIds.rbegin();
   double pa[3], pb[3];
   ASSERT_EQ(bundle.GetPointPosition(a, pa), kCalibDone);
@@ -176,7 +176,7 @@ TEST(ConstraintResidual, CameraPriorPenaltyAndGradient) {
   record.ValueSlot(0x40) = 1000.0;
   const double focal = 1100.0 / 2000.0;
   ASSERT_EQ(engine->SetShotParam(1, 4, &focal, true), kCalibDone);
-  CdnENodeResidualMotionControl prior(engine->points, engine->shots, engine.get(), {1}, 3.0);
+  CdnENodeResidualMotionControl prior(engine->GetPointMap(), engine->GetShotMap(), engine.get(), {1}, 3.0);
   prior.Update();
   EXPECT_NEAR(*prior.GetValue(), 3.0, 1e-9);
   double gradient[16];

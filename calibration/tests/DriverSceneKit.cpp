@@ -28,10 +28,10 @@ void MakeDriverScene(const SceneOptions& options, const Perturbation& perturbati
   CdnCalibDriver& driver = *scene.driver;
   std::map<std::int32_t, std::map<std::int32_t, CdnVect2<double>>> observed;
   scene.itf->GetObservations(observed, 0, false, -1, -1);
-  driver.observations = new CdnObservationStore;
+  driver.SetObservationStore(std::make_unique<CdnObservationStore>());
   for (const auto& shot : observed)
     for (const auto& obs : shot.second)
-      driver.observations->Insert(shot.first, obs.first, obs.second);
+      driver.GetObservations()->Insert(shot.first, obs.first, obs.second);
   for (int id : scene.engine.shotIds) {
     CdnScanDevice_Itf* device = scene.itf->GetScanDevice(id);
     driver.AddShot(model, id, device, -1, -1, -1, -1, -1, -1);

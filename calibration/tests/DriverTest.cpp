@@ -154,9 +154,9 @@ TEST(Driver, ConstructionAndTeardown) {
   EXPECT_EQ(driver.itf, scene.itf);
   EXPECT_EQ(driver.status.stepResult, 17);
   EXPECT_EQ(driver.status.selection, -1);
-  driver.useSecondaryObservations = true;
+  driver.options.useSecondaryObservations = true;
   driver.SyncPointsWithObservations();
-  EXPECT_FALSE(driver.secondaryObservations->Backward().empty());
+  EXPECT_FALSE(driver.GetSecondaryObservations()->Backward().empty());
   EXPECT_EQ(driver.DumpToFile("/nonexistent-dir/dump.txt"), kCalibFailed);
   scene.data.reset();
 }
@@ -214,7 +214,7 @@ TEST(Driver, RefusedProgressStopsTheBundle) {
   CdnCalibDriver& driver = *scene.driver;
   for (const auto& p : scene.engine.points)
     driver.SetPoint(p.first, p.second.x, p.second.y, p.second.z);
-  driver.useSparseSolve = false;
+  driver.options.useSparseSolve = false;
   const std::set<int> few(scene.engine.pointIds.begin(), std::next(scene.engine.pointIds.begin(), 20));
   scene.itf->SetProgressCallback(refuseAll);
   g_calls = 0;
@@ -298,7 +298,7 @@ TEST(DriverPoints, MedianRuleWithdrawsAutomaticOutliers) {
     ASSERT_TRUE(data.points[id].observations.count(0) && data.points[id].observations.count(1));
     CdnVect2<double> shifted = data.points[id].observations[1];
     shifted.x += 60.0;
-    scene.driver->observations->Insert(1, id, shifted);
+    scene.driver->GetObservations()->Insert(1, id, shifted);
   }
   CdnCalibDriver& driver = *scene.driver;
   scene.itf->SetProgressCallback(acceptAll);

@@ -90,12 +90,12 @@ TEST(EngineGraph, PersistentResidualsServeRunsAndSharing) {
   EngineScene scene;
   MakeEngineScene(options, Perturbation{}, scene);
   auto engine = MakeMiniBundle(scene);
-  engine->useSecondaryObservations = true;
+  engine->options.useSecondaryObservations = true;
   engine->SyncPointsWithObservations();
   const int first = *scene.pointIds.begin();
   engine->CreateObservationResidual(first, 0);
   size_t stored = 0;
-  for (const auto& byShot : engine->secondaryObservations->Forward())
+  for (const auto& byShot : engine->GetSecondaryObservations()->Forward())
     stored += byShot.second.size();
   EXPECT_EQ(stored, scene.truth.observations.size());
   double before = 0.0, after = 0.0;
@@ -108,7 +108,7 @@ TEST(EngineGraph, PersistentResidualsServeRunsAndSharing) {
   ASSERT_EQ(engine->MeanReprojectionError(scene.shotIds, {first, first + 1}, 1, after), kCalibDone);
   EXPECT_LE(after, before + 1e-9);
   engine->RemovePointResiduals(first);
-  EXPECT_EQ(engine->secondaryObservations->Backward().count(first), 0u);
+  EXPECT_EQ(engine->GetSecondaryObservations()->Backward().count(first), 0u);
 
   // Shared coordinate: one leaf under two points.
   EXPECT_EQ(engine->SharePointCoordinate({first, first + 1, 99999}, first, 2), kCalibFailed);

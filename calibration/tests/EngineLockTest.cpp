@@ -33,7 +33,7 @@ TEST(EngineLock, RecordedLocksSurviveRestoreAndRebuild) {
     engine.RemoveAllShots();
     ASSERT_TRUE(engine.AddShot(0x11, 0, &device, -1, -1, -1, -1, -1, -1));
     ASSERT_TRUE(engine.AddShot(0x11, 1, &device, -1, -1, -1, -1, -1, -1));
-    const int index = engine.lockStates.Push(engine.shots, true);
+    const int index = engine.lockStates.Push(engine.GetShotMap(), true);
     engine.LockShotParameters(0, 0x40, true, true);
     engine.LockShotParameters(1, 0x7ff, true, false);
     engine.RestoreLockState(index, true);

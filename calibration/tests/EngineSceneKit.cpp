@@ -71,7 +71,7 @@ double ResidualRms(CdnCalibEngine& engine) {
   engine.GetPoints(points);
   double sum = 0.0;
   int count = 0;
-  for (const auto& shot : engine.observations->Forward())
+  for (const auto& shot : engine.GetObservations()->Forward())
     for (const auto& obs : shot.second) {
       auto camera = cameras.find(shot.first);
       auto point = points.find(obs.first);

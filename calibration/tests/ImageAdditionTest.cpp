@@ -275,7 +275,7 @@ TEST(ImageAddition, FailedScreeningTakesTheStepBackOnce) {
     point.second.automatic = 1;
   scene.data->selectedImages = {0, 1, 2, 3, 4, 5};
   HeldPlacement driver(scene.itf, scene.engine);
-  driver.observations = new CdnObservationStore(*scene.driver->observations);
+  driver.SetObservationStore(std::make_unique<CdnObservationStore>(*scene.driver->GetObservations()));
   for (int id : scene.engine.shotIds) {
     CdnScanDevice_Itf* device = scene.itf->GetScanDevice(id);
     driver.AddShot(0x31, id, device, -1, -1, -1, -1, -1, -1);
@@ -296,7 +296,7 @@ TEST(ImageAddition, FailedScreeningTakesTheStepBackOnce) {
     if (seen && wrong.size() < 6 && driver.GetPointNode(id)->IsInit()) {
       CdnVect2<double> shifted = scene.data->points[id].observations[4];
       shifted.x += 40.0;
-      driver.observations->Insert(4, id, shifted);
+      driver.GetObservations()->Insert(4, id, shifted);
       wrong.insert(id);
     } else if (fresh.size() < 30 && driver.GetPointNode(id)->IsInit()) {
       for (int axis = 0; axis < 3; ++axis)
@@ -338,8 +338,8 @@ TEST(ImageAddition, DenseBundleOverBudgetIsPassedUp) {
   CdnCamParam before;
   ASSERT_EQ(driver.GetShotCamParam(3, before), kCalibDone);
 
-  driver.useSparseSolve = false;
-  driver.denseMemoryBudget = 1024;
+  driver.options.useSparseSolve = false;
+  driver.options.denseMemoryBudget = 1024;
   testing::internal::CaptureStderr();
   EXPECT_EQ(driver.RunBundleAdjustment({0, 1, 2, 3, 4}, located, CdnBundleFlag::kClear), kCalibOutOfMemory);
   EXPECT_EQ(driver.BundleWithGaugeFallback({0, 1, 2, 3, 4}, located), kCalibOutOfMemory);
@@ -353,7 +353,7 @@ TEST(ImageAddition, DenseBundleOverBudgetIsPassedUp) {
   EXPECT_EQ((after.position - before.position).Length(), 0.0);
 
   // Within the budget the same bundle runs.
-  driver.denseMemoryBudget = 0;
+  driver.options.denseMemoryBudget = 0;
   EXPECT_EQ(driver.RunBundleAdjustment({0, 1, 2, 3, 4}, located, CdnBundleFlag::kClear), kCalibDone);
 }
 
@@ -390,7 +390,7 @@ TEST(ImageAddition, TwelveImageSequence) {
   std::set<std::int32_t> calibrated = {5, 7}, candidates;
   for (int i = 0; i < all; ++i)
     if (!calibrated.count(i)) candidates.insert(i);
-  const int lockIndex = driver.lockStates.Push(driver.points, true);
+  const int lockIndex = driver.lockStates.Push(driver.GetPointMap(), true);
   CdnCalibResult step = kCalibCallAgain;
   int steps = 0;
   while (step == kCalibCallAgain && steps++ < 3 * all)

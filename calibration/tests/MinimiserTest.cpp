@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace zp;
@@ -240,7 +241,7 @@ RunOutcome runBundle(BundleProblem& problem, bool sparse, int variant, bool dens
   CdnEMinimizer minimizer(&callback, bundleResiduals, sparse ? bundleSparseJacobian : nullptr, problem.structure(),
                           denseJacobian ? bundleDenseJacobian : nullptr);
   graph.fill(minimizer);
-  minimizer.denseVariant = variant;
+  minimizer.options.denseVariant = variant;
   minimizer.SetParameterTolerance(1e-12);
   minimizer.SetIterationLimit(200);
   const std::int32_t result = minimizer.Run();
@@ -323,7 +324,7 @@ TEST(MinimiserTest, BoundIsMetExactly) {
     }
     CdnEParameterBoundsMap bounds{{&leaf, {0.0, 1.0}}};
     minimizer.parameterBounds = &bounds;
-    minimizer.denseVariant = 2;
+    minimizer.options.denseVariant = 2;
     // The residual function leaves the value in x only; read it back from
     // the last trial through the projection's effect on the result.
     static double last = 0.0;
@@ -380,7 +381,7 @@ TEST(MinimiserTest, CameraRotationAnglesAreNotClamped) {
     }
     minimizer.residuals = {&r0, &r1, &r2, &r3};
     minimizer.parameterBounds = &bounds;
-    minimizer.denseVariant = 2;
+    minimizer.options.denseVariant = 2;
     ASSERT_EQ(minimizer.Run(), CdnEMinimizer::kFinished);
     for (int i = 0; i < 3; ++i)
       EXPECT_NEAR(*g_pulled[i]->GetValue(), i < c.rotationInputs ? c.expected : 0.1, 1e-9) << i;
@@ -471,7 +472,7 @@ TEST(MinimiserTest, ResultCodes) {
     CdnEMinimizer minimizer(nullptr, bundleResiduals, c.sparse ? bundleSparseJacobian : nullptr, problem.structure(),
                             nullptr);
     graph.fill(minimizer);
-    minimizer.denseVariant = c.variant;
+    minimizer.options.denseVariant = c.variant;
     minimizer.SetIterationLimit(c.iterationLimit);
     EXPECT_EQ(minimizer.Run(), c.expected);
     if (c.expected == CdnEMinimizer::kSolveFailed && !c.sparse) EXPECT_EQ(graph.values(), problem.start);
@@ -494,6 +495,58 @@ TEST(MinimiserTest, ResultCodes) {
     minimizer.residuals = s.residuals;
     EXPECT_EQ(minimizer.Run(), s.expected);
     EXPECT_EQ(g_residualCalls, 0);
+  }
+}
+
+// The options' check names the wrong setting; a run with one is refused
+// before anything is evaluated, on either path, and x is left alone.
+TEST(MinimiserTest, InvalidOptionsAreNamedAndRefused) {
+  using Options = CdnEMinimizer::Options;
+  struct Case {
+    const char* name;
+    const char* setting;  // empty: the options are valid
+    void (*set)(Options&);
+  } cases[] = {
+      {"defaults", "", [](Options&) {}},
+      {"limits at their ends", "",
+       [](Options& o) {
+         o.iterationLimit = -1;
+         o.parameterTolerance = 0.0;
+         o.denseVariant = 2;
+         o.printInterval = 0;
+       }},
+      {"iteration limit below -1", "iterationLimit", [](Options& o) { o.iterationLimit = -2; }},
+      {"negative tolerance", "parameterTolerance", [](Options& o) { o.parameterTolerance = -1e-9; }},
+      {"tolerance not a number", "parameterTolerance", [](Options& o) { o.parameterTolerance = std::nan(""); }},
+      {"unknown dense variant", "denseVariant", [](Options& o) { o.denseVariant = 1; }},
+  };
+  BundleProblem problem;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options options;
+    c.set(options);
+    std::string error;
+    const bool valid = *c.setting == '\0';
+    EXPECT_EQ(options.IsValid(&error), valid);
+    EXPECT_EQ(options.IsValid(nullptr), valid);
+    if (valid) {
+      EXPECT_TRUE(error.empty()) << error;
+      continue;
+    }
+    EXPECT_EQ(error.rfind(c.setting, 0), 0u) << error;
+    for (bool sparse : {false, true}) {
+      Graph graph(problem.start, problem.m);
+      g_problem = &problem;
+      g_leaves = &graph.raw;
+      CdnEMinimizer minimizer(nullptr, bundleResiduals, sparse ? bundleSparseJacobian : nullptr, problem.structure(),
+                              nullptr);
+      graph.fill(minimizer);
+      minimizer.options = options;
+      g_residualCalls = 0;
+      EXPECT_EQ(minimizer.Run(), CdnEMinimizer::kSolveFailed) << sparse;
+      EXPECT_EQ(g_residualCalls, 0) << sparse;
+      EXPECT_EQ(graph.values(), problem.start) << sparse;
+    }
   }
 }
 
@@ -525,8 +578,8 @@ TEST(MinimiserTest, DenseBudgetIsCheckedFirst) {
     CdnEMinimizer minimizer(nullptr, bundleResiduals, c.sparse ? bundleSparseJacobian : nullptr, problem.structure(),
                             nullptr);
     graph.fill(minimizer);
-    minimizer.denseVariant = 2;
-    minimizer.denseMemoryBudget = c.budget;
+    minimizer.options.denseVariant = 2;
+    minimizer.options.denseMemoryBudget = c.budget;
     testing::internal::CaptureStderr();
     EXPECT_EQ(minimizer.Run(), c.expected);
     const std::string printed = testing::internal::GetCapturedStderr();
@@ -539,7 +592,7 @@ TEST(MinimiserTest, DenseBudgetIsCheckedFirst) {
     }
   }
   CdnEMinimizer minimizer(nullptr, bundleResiduals, nullptr, CdnSBAStructure(), nullptr);
-  minimizer.denseMemoryBudget = ~std::uint64_t(0);
+  minimizer.options.denseMemoryBudget = ~std::uint64_t(0);
   EXPECT_TRUE(minimizer.DenseFits(46340, 46340));
   EXPECT_FALSE(minimizer.DenseFits(46341, 46341));
   EXPECT_GT(CdnEMinimizer::DefaultDenseMemoryBudget(), 0u);
@@ -555,7 +608,7 @@ TEST(MinimiserTest, StopRequestEndsDenseRun) {
   CdnEMinimizer minimizer(&callback, bundleResiduals, nullptr, problem.structure(), bundleDenseJacobian);
   EXPECT_EQ(callback.minimizer, &minimizer);
   graph.fill(minimizer);
-  minimizer.denseVariant = 2;
+  minimizer.options.denseVariant = 2;
   EXPECT_EQ(minimizer.Run(), CdnEMinimizer::kStopped);
   EXPECT_GE(callback.reports, 2);
 }

@@ -116,7 +116,7 @@ TEST(ReferenceFrame, CoordinateRelations) {
   scene.itf->GetPtRelations(relations);
   driver.ApplyCoordinateRelation(*relations[0], 2);
   driver.ApplyCoordinateRelation(*relations[1], 0);
-  auto leaf = [&](int id, int axis) { return GetPointCoordinateLeaf(driver.points->GetChild(id), axis); };
+  auto leaf = [&](int id, int axis) { return GetPointCoordinateLeaf(driver.GetPointMap()->GetChild(id), axis); };
   EXPECT_EQ(leaf(6, 2), leaf(4, 2));
   EXPECT_EQ(leaf(8, 2), leaf(4, 2));
   EXPECT_EQ(pointOf(driver, 8).z, z4);
@@ -180,7 +180,7 @@ TEST(ReferenceFrame, PointsFromPositions) {
   std::map<std::int32_t, CdnVect3<double>> positions = {{1, {1, 2, 3}}, {2, {4, 5, 6}}};
   EXPECT_EQ(driver.SetPointsFromPositions(positions, false, true), kCalibDone);
   EXPECT_EQ(pointOf(driver, 2).y, 5.0);
-  EXPECT_TRUE(GetPointCoordinateLeaf(driver.points->GetChild(1), 0)->IsLocked());
+  EXPECT_TRUE(GetPointCoordinateLeaf(driver.GetPointMap()->GetChild(1), 0)->IsLocked());
   double p[3];
   EXPECT_EQ(driver.GetPoint(3, p), kCalibFailed);  // rebuilt without position
   positions[123456] = {0, 0, 0};

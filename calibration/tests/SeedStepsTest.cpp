@@ -53,9 +53,9 @@ TEST(SeedSteps, DecideSparseSolve) {
       scene.data->relations[3].kind = 6;
       scene.data->relations[3].enabled = false;
     }
-    scene.driver->useSparseSolve = !c.sparse;
+    scene.driver->options.useSparseSolve = !c.sparse;
     scene.driver->DecideSparseSolve();
-    EXPECT_EQ(scene.driver->useSparseSolve, c.sparse);
+    EXPECT_EQ(scene.driver->options.useSparseSolve, c.sparse);
   }
 }
 

@@ -495,7 +495,7 @@ class TinyBudgetKernel : public CalibTestKernel {
 protected:
   std::unique_ptr<CdnCalibrator> CreateCalibrator() override {
     auto calibrator = std::make_unique<CdnCalibrator>(this);
-    calibrator->GetDataSet().holder->driver->denseMemoryBudget = 1;
+    calibrator->GetDataSet().holder->driver->options.denseMemoryBudget = 1;
     return calibrator;
   }
 };
