@@ -58,7 +58,7 @@ void MakeFramebufferOpaque() {
 std::array<double, 4> Cfc3DView::s_clearColour{0.0, 0.0, 0.0, 0.0};
 
 void Cfc3DView::ReadClearColour() {
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   if (!preferences) return;
   const CdnColour colour = preferences->Get3DBackgroundColor();  // stored blue, green, red
   s_clearColour = {colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 0.0};
@@ -379,7 +379,7 @@ void Cfc3DView::OnNotify(CdnNotifier* notifier) {
 }
 
 void Cfc3DView::ApplyDisplayPreferences() {
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   if (!preferences || !m_context) return;
   m_context->SetDrawCameras(preferences->GetDisplayCameras());
   m_context->SetDrawGrid(preferences->GetDisplayGrid());

@@ -180,7 +180,9 @@ private:
   // in front of the camera.
   bool CentreOnPointInPhoto(const CdnVect3<double>& world);
   void SetupGLState();
-  static void ReadClearColour();
+  // The background colour of the view's preferences into the shared clear
+  // colour.
+  void ReadClearColour();
 
   std::unique_ptr<CsgCamera> m_camera;
   std::unique_ptr<CsgDrawContext> m_context;

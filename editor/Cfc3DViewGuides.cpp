@@ -8,7 +8,6 @@
 #include "editor/CfcScene.h"
 #include "editor/CfcViewSplitter.h"
 #include "editor/IfcEditorTools.h"
-#include "framework/qt/CdnApplication.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgCubicCamera.h"
@@ -30,14 +29,14 @@ namespace {
 
 using GuideVec = CdnVect3<double>;
 
-CdnColour GuidePreferenceColour(CdnColour (CdnPreferences::*get)() const, CdnColour fallback) {
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+CdnColour GuidePreferenceColour(const CdnPreferences* preferences, CdnColour (CdnPreferences::*get)() const,
+                                CdnColour fallback) {
   return preferences ? (preferences->*get)() : fallback;
 }
 
 // The colour of the active photo's items, which every view shares.
-CdnColour GuideHighlightColour() {
-  return GuidePreferenceColour(&CdnPreferences::GetActiveHandleColor, CdnPreferences::Rgb(255, 255, 0));
+CdnColour GuideHighlightColour(const CdnPreferences* preferences) {
+  return GuidePreferenceColour(preferences, &CdnPreferences::GetActiveHandleColor, CdnPreferences::Rgb(255, 255, 0));
 }
 
 void GuideColour(const CdnColour& c, double alpha) { glColor4d(c.red / 255.0, c.green / 255.0, c.blue / 255.0, alpha); }
@@ -96,9 +95,10 @@ void Cfc3DView::DrawEpipolarLines() {
   const std::int32_t shotA = m_shotCamera->GetShotId();
   CdnShot* shot = db->GetShot(shotA);
   if (!shot) return;
+  const CdnPreferences* preferences = EditorPreferences();
   const CdnColour guiding =
-      GuidePreferenceColour(&CdnPreferences::GetGuidingLinesColor, CdnPreferences::Rgb(255, 128, 0));
-  const CdnColour highlight = GuideHighlightColour();
+      GuidePreferenceColour(preferences, &CdnPreferences::GetGuidingLinesColor, CdnPreferences::Rgb(255, 128, 0));
+  const CdnColour highlight = GuideHighlightColour(preferences);
   Cfc3DView* active = GetActive3DView();
   const std::int32_t shotB = active && active->GetShotCamera() ? active->GetShotCamera()->GetShotId() : -1;
 
@@ -186,8 +186,10 @@ void Cfc3DView::DrawMarkerSymbols() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  const CdnColour markerColour = GuidePreferenceColour(&CdnPreferences::GetMarkerColor, CdnPreferences::Rgb(0, 0, 255));
-  const CdnColour highlight = GuideHighlightColour();
+  const CdnPreferences* preferences = EditorPreferences();
+  const CdnColour markerColour =
+      GuidePreferenceColour(preferences, &CdnPreferences::GetMarkerColor, CdnPreferences::Rgb(0, 0, 255));
+  const CdnColour highlight = GuideHighlightColour(preferences);
   CsgTransformed* activeNode = kernel->Scene().GetActiveNode();
   for (CsgLocator* node : locators) {
     const CdnMarker* marker = node->GetMarkerInCamera(m_shotCamera);

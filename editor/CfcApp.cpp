@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace zp {
 inline namespace editor {
@@ -273,9 +274,9 @@ CfcApp::~CfcApp() {
   m_tools.reset();
   delete m_menuBarStrip;
   m_menuBarStrip = nullptr;
-  // The views draw the scene: they go before the kernel holder.
-  delete m_splitter;
-  m_splitter = nullptr;
+  // The views draw the scene: they go before the kernel holder. While they
+  // go, the window answers no splitter.
+  delete std::exchange(m_splitter, nullptr);
   m_kernel.reset();
   m_shortcuts.reset();
   if (g_mainWindow == this) {
@@ -322,6 +323,10 @@ void CfcApp::ShowAnalyticsNotice() {
 CdnToolController* CfcApp::GetToolController() const { return m_tools ? m_tools->GetController() : nullptr; }
 
 Cfc3DView* CfcApp::GetView() const { return m_splitter ? m_splitter->Get3DView() : nullptr; }
+
+CdnPreferences* CfcApp::GetWindowPreferences() const {
+  return m_preferencesPort ? m_preferencesPort->GetPreferences() : nullptr;
+}
 
 QString CfcApp::GetWorkingFolder() const {
   if (CdnPreferences* preferences = GetPreferences()) {

@@ -41,6 +41,9 @@ class QSplashScreen;
 class QWheelEvent;
 
 namespace zp {
+inline namespace preferences {
+class CdnPreferences;
+}  // namespace preferences
 inline namespace thumbnails {
 class CdnThumbnailStore;
 }  // namespace thumbnails
@@ -128,8 +131,14 @@ public:
   IfcWebPanel* GetWebPanel() const { return m_webPanel.get(); }
   QDockWidget* GetDock() const { return m_dock; }
   CfcViewMenu& GetViewMenu() { return m_viewMenu; }
+  // The central splitter of the views (null before it is built and after it
+  // is deleted).
+  CfcViewSplitter* GetSplitter() const { return m_splitter; }
   // The 3D view of the splitter (whether current or not).
   Cfc3DView* GetView() const;
+  // The preferences of this window's application base (null without a
+  // preferences kernel).
+  CdnPreferences* GetWindowPreferences() const;
   // The working folder: the WorkingDir preference, else the product's folder
   // in the system's temporary folder.
   QString GetWorkingFolder() const;
@@ -241,6 +250,9 @@ private:
 
   std::unique_ptr<CfcEditorKernel> m_kernel;
   CfcViewSplitter* m_splitter = nullptr;
+  // The port the application base built; its constructor has just made it
+  // the process-wide one.
+  CdnPreferencesPort* m_preferencesPort = GetPreferencesPort();
   jsinterop* m_jsinterop = nullptr;
 };
 

@@ -55,9 +55,20 @@ CdnDataServer* CfcEditorContext::DataServer() const {
   return window ? window->GetDataServer() : nullptr;
 }
 
+CfcViewSplitter* CfcEditorContext::Splitter() const {
+  CfcApp* window = Need("the view splitter");
+  return window ? window->GetSplitter() : nullptr;
+}
+
 Cfc3DView* CfcEditorContext::View() const {
   CfcApp* window = Need("the 3D view");
   return window ? window->GetView() : nullptr;
+}
+
+CdnPreferences* CfcEditorContext::Preferences() const {
+  if (m_preferences) return m_preferences;
+  CfcApp* window = Need("the preferences");
+  return window ? window->GetWindowPreferences() : nullptr;
 }
 
 void CfcEditorContext::SetCursorById(int id) const {

@@ -5,7 +5,6 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
-#include "framework/qt/CdnApplication.h"
 #include "imaging/model/CdnImageT.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -104,7 +103,7 @@ CfcMagnifier::CfcMagnifier(QWidget* parent, IfcMagnifierOwner* owner, const CdnI
 CfcMagnifier::~CfcMagnifier() = default;
 
 int CfcMagnifier::GetMagnifierSize() const {
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   return preferences ? preferences->GetMagnifierSize() : 256;
 }
 
@@ -315,8 +314,7 @@ void CfcMagnifier::FollowTarget() {
 }
 
 void CfcMagnifier::ApplyZoom() {
-  if (CdnPreferences* preferences = CdnApplication::GetPreferences())
-    preferences->SetMagnifierZoom(static_cast<std::int32_t>(zoom));
+  if (CdnPreferences* preferences = EditorPreferences()) preferences->SetMagnifierZoom(static_cast<std::int32_t>(zoom));
   if (m_direct) {
     FollowTarget();
   } else {
@@ -329,7 +327,7 @@ void CfcMagnifier::ApplyZoom() {
 
 void CfcMagnifier::wheelEvent(QWheelEvent* event) {
   int v = static_cast<int>(-event->angleDelta().y());
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   if (!preferences || preferences->GetInvertZoomWheel()) v = -v;
   zoom = v > 0 ? std::min(zoom + 1, kMaxMagnifierZoom) : std::max(zoom - 1, kMinMagnifierZoom);
   ApplyZoom();
@@ -385,7 +383,7 @@ void CfcMagnifier::paintEvent(QPaintEvent*) {
   }
   CsgCamera* camera = m_context ? m_context->GetCamera() : nullptr;
   if (camera && camera->IsCalibrated() && m_guidesShown) {
-    CdnPreferences* preferences = CdnApplication::GetPreferences();
+    CdnPreferences* preferences = EditorPreferences();
     const CdnColour c = preferences ? preferences->GetGuidingLinesColor() : CdnPreferences::Rgb(255, 128, 0);
     painter.setPen(QPen(QColor(c.red, c.green, c.blue), m_direct ? 2 : 1, m_lineStyle));
     // One path per polyline, so that a dash pattern runs on across its points.

@@ -86,6 +86,8 @@ protected:
   void RequestRepaint() override { update(); }
 
 private:
+  // The preferences of the magnifier's context, null without any.
+  CdnPreferences* EditorPreferences() const { return m_editor.HasPreferences() ? m_editor.Preferences() : nullptr; }
   void ClampCentre();
   void ApplyZoom();
   void SnapToNearestLine();

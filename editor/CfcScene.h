@@ -103,8 +103,9 @@ public:
   // The window's tools, whose state the drawing and the world space follow
   // (set by the window that owns the scene; null: no tool).
   void SetEditorTools(IfcEditorTools* tools) { m_editorTools = tools; }
-  // The window that owns the scene; while one is given, building the
-  // content shows the wait cursor.
+  // The window that owns the scene, whose preferences and views the scene
+  // follows; while a window is given, building the content shows the wait
+  // cursor.
   void SetEditorContext(const CfcEditorContext& editor) { m_editor = editor; }
 
   // ---- Views (CfcSceneNotify.cpp): the active 3D view's draw context (null
@@ -296,6 +297,10 @@ public:
 private:
   IfcEditorTools* m_editorTools = nullptr;
   CfcEditorContext m_editor;
+  // The preferences and the view splitter of the editor context, null
+  // without them (a scene made apart from an editor window).
+  CdnPreferences* EditorPreferences() const { return m_editor.HasPreferences() ? m_editor.Preferences() : nullptr; }
+  CfcViewSplitter* EditorSplitter() const { return m_editor.HasWindow() ? m_editor.Splitter() : nullptr; }
   void SubscribeNotifications();
   void RefreshAllViews();
   void ApplySharedColours();

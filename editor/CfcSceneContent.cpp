@@ -100,7 +100,7 @@ void CfcScene::BuildSceneContent() {
   m_contentChanged = true;
   m_gridCached = false;
   if (Cfc3DView* view = GetActive3DView()) view->GetDrawContext()->MarkNeedsRebuild();
-  if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->SetSplitMode(false);
+  if (CfcViewSplitter* splitter = EditorSplitter()) splitter->SetSplitMode(false);
   IfcDocumentCommands* commands = IfcDocumentCommands::Get();
   if (!commands || !commands->RefreshState()) qInfo() << "project loaded: no command handler state refresh installed";
   SynchronizeShotCameras();

@@ -11,7 +11,6 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/IfcEditorTools.h"
-#include "framework/qt/CdnApplication.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
@@ -91,7 +90,7 @@ void CfcScene::Draw(CsgDrawContext* ctx) {
     DrawConstraints(ctx);
     DrawToolStatusText(ctx);
     DrawAxisTriad(ctx);
-    CdnPreferences* preferences = CdnApplication::GetPreferences();
+    CdnPreferences* preferences = EditorPreferences();
     if (!preferences || preferences->GetDrawAxis()) DrawWorldAxes(ctx);
     DrawCameraPath(ctx);
   }
@@ -108,7 +107,7 @@ void CfcScene::DrawSkyDome(CsgDrawContext* ctx) {
   m_skyStale = false;
   if (m_skyList == -1) {
     // First call: only build the list.
-    CdnPreferences* p = CdnApplication::GetPreferences();
+    CdnPreferences* p = EditorPreferences();
     const CdnColour horizon = p ? p->Get3DBackgroundColor() : CdnColour{};
     const CdnColour top = p ? p->Get3DBackgroundColorTop() : horizon;
     const CdnColour bottom = p ? p->Get3DBackgroundColorBottom() : horizon;
@@ -163,7 +162,7 @@ void CfcScene::DrawWorkingPlaneGrid(CsgDrawContext* ctx) {
     m_gridCached = true;
   }
   const double e = m_gridExtent, spacing = e / 10;
-  CdnPreferences* p = CdnApplication::GetPreferences();
+  CdnPreferences* p = EditorPreferences();
   const CdnColour colour = p ? p->GetGridColor() : CdnColour{220, 220, 220};
   const SceneDrawGLScope scope(GL_ENABLE_BIT | GL_LINE_BIT | GL_COLOR_BUFFER_BIT | GL_LIGHTING_BIT);
   camera->LoadGLMatrices();
@@ -189,7 +188,7 @@ void CfcScene::DrawConstraints(CsgDrawContext* ctx) {
   CsgCamera* camera = ctx->GetCamera();
   // Only in the constraint stage of the application kernel.
   if (!db || !camera || !m_kernel || m_kernel->Application().GetStage() != 2) return;
-  CdnPreferences* p = CdnApplication::GetPreferences();
+  CdnPreferences* p = EditorPreferences();
   const SceneDrawGLScope scope(GL_ENABLE_BIT | GL_LINE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_POINT_BIT);
   camera->LoadGLMatrices();
   glDisable(GL_LIGHTING);
@@ -343,7 +342,7 @@ void CfcScene::DrawCameraPath(CsgDrawContext* ctx) {
   std::vector<CsgCamera*> cameras;
   GetCameras(cameras);
   if (cameras.size() < 2) return;
-  CdnPreferences* p = CdnApplication::GetPreferences();
+  CdnPreferences* p = EditorPreferences();
   const SceneDrawGLScope scope(GL_ENABLE_BIT | GL_LINE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
   camera->LoadGLMatrices();
   glDisable(GL_LIGHTING);

@@ -7,7 +7,6 @@
 #include "database/elements/CdnLocator.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
-#include "framework/qt/CdnApplication.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgCubicCamera.h"
@@ -121,8 +120,7 @@ void SceneImagesLabel(CsgDrawContext* ctx, const CsgLocator* node, const QColor&
   view->DrawTopLeftText(x + 5, y - 5, name, colour);
 }
 
-CdnColor SceneImagesLocatorColour() {
-  CdnPreferences* p = CdnApplication::GetPreferences();
+CdnColor SceneImagesLocatorColour(const CdnPreferences* p) {
   const CdnColour c = p ? p->GetLocatorColor() : CdnColour{255, 128, 128};
   return CdnColor{c.blue, c.green, c.red};
 }
@@ -305,7 +303,8 @@ void CfcScene::DrawLocators(CsgDrawContext* ctx, CsgMaterial* material) {
   if (auto* active = dynamic_cast<CsgLocator*>(activeNode)) {
     glDisable(GL_DEPTH_TEST);
     if (throughShot) SceneImagesPoints({active}, 2.2 * b, black, 1.0);
-    SceneImagesPoints({active}, 2 * b, active->IsSelected() ? highlight : SceneImagesLocatorColour(), 1.0);
+    SceneImagesPoints({active}, 2 * b, active->IsSelected() ? highlight : SceneImagesLocatorColour(EditorPreferences()),
+                      1.0);
   }
   glPopAttrib();
 }
@@ -324,7 +323,7 @@ void CfcScene::DrawLocatorMarkers(CsgDrawContext* ctx, double alpha, const std::
   }
   SceneImagesPoints(placed, 1.5 * b * pixel, CdnColor{0, 0, 0}, alpha);
   if (!throughShot) SceneImagesPoints(touched, b * pixel, CdnColor{0, 0, 255}, alpha);
-  const CdnColor colour = SceneImagesLocatorColour();
+  const CdnColor colour = SceneImagesLocatorColour(EditorPreferences());
   const double markerAlpha = int(180 * alpha) / 255.0;
   if (ctx->GetDrawManualLocators()) {
     SceneImagesPoints(placed, b * pixel, colour, markerAlpha);

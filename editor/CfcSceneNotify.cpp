@@ -10,7 +10,6 @@
 #include "editor/IfcEditorTools.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewSplitter.h"
-#include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnQglPort.h"
 #include "kernel/application/CfckKernel.h"
 #include "kernel/main/CdnKernelNotifiers.h"
@@ -168,7 +167,7 @@ void CfcScene::RedrawViews() { RefreshAllViews(); }
 
 void CfcScene::CopyDisplayOptionsToAllViews() {
   Cfc3DView* active = GetActive3DView();
-  CfcViewSplitter* splitter = GetViewSplitter();
+  CfcViewSplitter* splitter = EditorSplitter();
   if (!active || !splitter) return;
   const CsgDrawContext* from = active->GetDrawContext();
   std::vector<QWidget*> views;
@@ -275,7 +274,7 @@ void CfcScene::OnSceneGraphPrefsChanged(const std::set<std::int32_t>& codes) {
 }
 
 void CfcScene::ApplySceneGraphPreference(std::int32_t code, bool markTextures) {
-  CdnPreferences* p = CdnApplication::GetPreferences();
+  CdnPreferences* p = EditorPreferences();
   if (!p) return;
   auto* manipulator = dynamic_cast<CsgManipulatorMaterial*>(manipulatorMaterial);
   auto* locator = dynamic_cast<CsgLocatorMaterial*>(locatorMaterial);
@@ -379,13 +378,13 @@ void CfcScene::ApplyPreferences() {
   for (std::int32_t code : {1, 2, 3, 4, 5, 6, 7, 8, 10, 0, 18, 9, 32, 38, 42, 33, 35, 47, 48, 49, 20, 36, 41, 42, 12})
     ApplySceneGraphPreference(code, false);
   ApplySharedColours();
-  CdnPreferences* p = CdnApplication::GetPreferences();
+  CdnPreferences* p = EditorPreferences();
   ApplySceneGraphPreference(39, false);
   // Nothing is uploaded yet: the flag alone.
   if (p) CdnQglPort::SetCompression(p->GetTextureCompression());
   for (std::int32_t code : {25, 26})
     ApplySceneGraphPreference(code, false);
-  if (CfcViewSplitter* splitter = GetViewSplitter()) {
+  if (CfcViewSplitter* splitter = EditorSplitter()) {
     std::vector<QWidget*> views;
     splitter->CollectViews(views);
     for (QWidget* widget : views)
@@ -395,7 +394,7 @@ void CfcScene::ApplyPreferences() {
 }
 
 void CfcScene::ApplySharedColours() {
-  CdnPreferences* p = CdnApplication::GetPreferences();
+  CdnPreferences* p = EditorPreferences();
   if (!p) return;
   CsgDrawContext::SetDefaultColor(NotifyBgr(p->GetObjectDefaultColor()));
   CsgDrawContext::SetSelectedColor(NotifyBgr(p->GetObjectSelectedColor()));

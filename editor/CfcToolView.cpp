@@ -33,8 +33,10 @@ void CfcToolView::SetCursorId(int cursorId) {
   if (CfcApp* window = EditorWindow()) window->SetCursorById(cursorId);
 }
 
-void CfcToolView::RefreshAll() { RefreshViews(); }
-void CfcToolView::RefreshAllNow() { RefreshViews(); }
+void CfcToolView::RefreshAll() {
+  if (CfcViewSplitter* splitter = EditorSplitter()) splitter->RefreshViews();
+}
+void CfcToolView::RefreshAllNow() { RefreshAll(); }
 
 void CfcToolView::MakeCurrent() { makeCurrent(); }
 QOpenGLContext* CfcToolView::GetGLContext() { return context(); }
@@ -125,7 +127,7 @@ void CfcToolView::enterEvent(QEnterEvent*) {
   setFocus();
   m_hover = true;
   if (CfcApp* window = EditorWindow()) window->SetCursorById(34);
-  if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->OnViewEnter(this);
+  if (CfcViewSplitter* splitter = EditorSplitter()) splitter->OnViewEnter(this);
 }
 
 void CfcToolView::leaveEvent(QEvent*) {
@@ -167,7 +169,7 @@ void CfcToolView::paintGL() {
     for (CdnTool* tool : drawn)
       tool->Draw(this);
   }
-  CfcViewSplitter* splitter = GetViewSplitter();
+  CfcViewSplitter* splitter = EditorSplitter();
   if (!splitter || splitter->GetActiveView() != this || splitter->IsMainViewportVisible()) return;
   // The frame of the active view, when the main viewport is hidden.
   const int w = width(), h = height();

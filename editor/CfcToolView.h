@@ -21,6 +21,7 @@ namespace zp {
 inline namespace editor {
 
 class CfcApp;
+class CfcViewSplitter;
 
 class CfcToolView : public CdnView, public CdnQglPort, public CdnSubscriber {
   Q_OBJECT
@@ -36,7 +37,8 @@ public:
   // CdnView.
   int Query(int first, int second, int third) override;
   void SetCursorId(int cursorId) override;
-  // Both refresh requests run the view splitter's RefreshViews.
+  // Both refresh requests run the editor window's view splitter's
+  // RefreshViews.
   virtual void RefreshAll();
   virtual void RefreshAllNow();
   virtual bool IsOnShot() const { return false; }
@@ -78,6 +80,10 @@ protected:
   void paintGL() override;
   // The editor window, null for a view made without one.
   CfcApp* EditorWindow() const { return m_editor.HasWindow() ? m_editor.Window() : nullptr; }
+  // The editor window's view splitter, null for a view made without one.
+  CfcViewSplitter* EditorSplitter() const { return m_editor.HasWindow() ? m_editor.Splitter() : nullptr; }
+  // The preferences of the view's context, null without any.
+  CdnPreferences* EditorPreferences() const { return m_editor.HasPreferences() ? m_editor.Preferences() : nullptr; }
 
   CfcEditorContext m_editor;
 

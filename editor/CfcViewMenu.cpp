@@ -107,7 +107,7 @@ void CfcViewMenu::Popup(QMouseEvent* event, std::int32_t mode, std::int32_t item
       menu->exec(at);
   }
   if (window) window->setUpdatesEnabled(true);
-  if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->RefreshViews();
+  if (CfcViewSplitter* splitter = window ? window->GetSplitter() : nullptr) splitter->RefreshViews();
 }
 
 void CfcViewMenu::FillViewMenu(QMenu* menu, const CfcViewMenuToolState& state) {

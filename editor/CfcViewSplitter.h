@@ -83,7 +83,8 @@ private:
   int m_handleWidth = 0;
 };
 
-// The process-wide splitter (null before the editor window builds it).
+// The process-wide splitter (null before the editor window builds it), for
+// code that holds no editor context (CfcEditorContext::Splitter).
 CfcViewSplitter* GetViewSplitter();
 // RefreshViews of the process-wide splitter, when there is one.
 void RefreshViews();

@@ -5,7 +5,6 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "framework/CdnCacheManager.h"
-#include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnFileUtilities.h"
 #include "imaging/model/CdnImage.h"
 #include "manualstitch/CkvMsView.h"
@@ -25,7 +24,7 @@ CkvMsMagnifier::CkvMsMagnifier(QWidget* parent, CkvMsView* pane)
     : QDialog(parent, Qt::FramelessWindowHint), m_pane(pane) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   int zoom = 2, size = 256;
-  if (const CdnPreferences* preferences = CdnApplication::GetPreferences()) {
+  if (const CdnPreferences* preferences = pane ? pane->EditorPreferences() : nullptr) {
     zoom = preferences->GetMagnifierZoom();
     size = preferences->GetMagnifierSize();
   }

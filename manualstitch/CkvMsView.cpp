@@ -5,7 +5,6 @@
 #include "database/elements/CdnShot.h"
 #include "editor/CfcApp.h"
 #include "framework/CdnCacheManager.h"
-#include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnFileUtilities.h"
 #include "imaging/model/CdnImage.h"
 #include "manualstitch/CkvMsMagnifier.h"
@@ -49,7 +48,7 @@ QPen MsDashedPen(const QColor& colour, int width) {
 
 }  // namespace
 
-CkvMsView::CkvMsView(QWidget* parent) : QFrame(parent) {
+CkvMsView::CkvMsView(QWidget* parent, const CfcEditorContext& editor) : QFrame(parent), m_editor(editor) {
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(0);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -438,7 +437,7 @@ void CkvMsView::HandleWheel(QWheelEvent* event) {
   }
   if (event->modifiers() & Qt::ShiftModifier) return;
   int step = -delta;
-  const CdnPreferences* preferences = CdnApplication::GetPreferences();
+  const CdnPreferences* preferences = EditorPreferences();
   if (preferences && preferences->GetInvertZoomWheel()) step = -step;
   const int zoom = m_magnifier->GetZoom();
   SetZoomEverywhere(step > 0 ? std::min(zoom + 1, 20) : std::max(zoom - 1, 1));

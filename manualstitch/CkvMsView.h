@@ -10,6 +10,7 @@
 // ratio) and pane pixels.
 #pragma once
 
+#include "editor/CfcEditorContext.h"
 #include "geometry/CdnVect.h"
 
 #include <QtCore/QPoint>
@@ -30,8 +31,12 @@ class CkvMsWindow;
 
 class CkvMsView : public QFrame {
 public:
-  explicit CkvMsView(QWidget* parent = nullptr);
+  // editor: the editor window the manual stitch window works for.
+  explicit CkvMsView(QWidget* parent = nullptr, const CfcEditorContext& editor = CfcEditorContext());
   ~CkvMsView() override;
+
+  // The preferences of the pane's context, null without any.
+  CdnPreferences* EditorPreferences() const { return m_editor.HasPreferences() ? m_editor.Preferences() : nullptr; }
 
   void SetShot(int shotId);
   int GetShot() const { return m_shot; }
@@ -88,6 +93,7 @@ private:
   void DrawRoundMark(QPainter& painter, const QPoint& at, const QColor& colour);
   void DrawSquareMark(QPainter& painter, const QPoint& at, const QColor& colour, int index, bool current, bool hovered);
 
+  CfcEditorContext m_editor;
   CdnImage* m_image = nullptr;
   QPixmap m_pixmap;
   CkvMsMagnifier* m_magnifier = nullptr;

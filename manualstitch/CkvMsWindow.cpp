@@ -42,8 +42,8 @@ QToolButton* MsMakeStepButton(QWidget* parent, const char* name) {
   return button;
 }
 
-CkvMsView* MsMakePane(QWidget* parent, const char* name) {
-  auto* pane = new CkvMsView(parent);
+CkvMsView* MsMakePane(QWidget* parent, const char* name, const CfcEditorContext& editor) {
+  auto* pane = new CkvMsView(parent, editor);
   pane->setObjectName(QString::fromLatin1(name));
   pane->setFrameShape(QFrame::StyledPanel);
   pane->setFrameShadow(QFrame::Raised);
@@ -101,7 +101,7 @@ const char* const kMsStyleSheet =
 // ---------------------------------------------------------------------------
 // The form.
 
-void CkvMsWindowUi::SetupUi(QDialog* dialog) {
+void CkvMsWindowUi::SetupUi(QDialog* dialog, const CfcEditorContext& editor) {
   dialog->setObjectName(QStringLiteral("ManualStitchNewDesignUI"));
   dialog->resize(1026, 722);
   verticalLayout_4 = new QVBoxLayout(dialog);
@@ -120,7 +120,7 @@ void CkvMsWindowUi::SetupUi(QDialog* dialog) {
   horizontalLayout_4->setObjectName(QStringLiteral("horizontalLayout_4"));
   m_pTBLeftPrev = MsMakeStepButton(m_pGlobalFrame, "m_pTBLeftPrev");
   horizontalLayout_4->addWidget(m_pTBLeftPrev);
-  m_pLeftView = MsMakePane(m_pGlobalFrame, "m_pLeftView");
+  m_pLeftView = MsMakePane(m_pGlobalFrame, "m_pLeftView", editor);
   horizontalLayout_4->addWidget(m_pLeftView);
   m_pTBLeftNext = MsMakeStepButton(m_pGlobalFrame, "m_pTBLeftNext");
   horizontalLayout_4->addWidget(m_pTBLeftNext);
@@ -160,7 +160,7 @@ void CkvMsWindowUi::SetupUi(QDialog* dialog) {
   horizontalLayout_3->setContentsMargins(0, 0, 0, 0);
   m_pTBtopPrev = MsMakeStepButton(m_pTopRightFrame, "m_pTBtopPrev");
   horizontalLayout_3->addWidget(m_pTBtopPrev);
-  m_pRightTopView = MsMakePane(m_pTopRightFrame, "m_pRightTopView");
+  m_pRightTopView = MsMakePane(m_pTopRightFrame, "m_pRightTopView", editor);
   horizontalLayout_3->addWidget(m_pRightTopView, 1);
   m_pTBtopNext = MsMakeStepButton(m_pTopRightFrame, "m_pTBtopNext");
   horizontalLayout_3->addWidget(m_pTBtopNext);
@@ -174,7 +174,7 @@ void CkvMsWindowUi::SetupUi(QDialog* dialog) {
   horizontalLayout->setContentsMargins(0, 0, 0, 0);
   m_pTBbottomPrev = MsMakeStepButton(m_pBottomRightFrame, "m_pTBbottomPrev");
   horizontalLayout->addWidget(m_pTBbottomPrev);
-  m_pRightBottomView = MsMakePane(m_pBottomRightFrame, "m_pRightBottomView");
+  m_pRightBottomView = MsMakePane(m_pBottomRightFrame, "m_pRightBottomView", editor);
   m_pRightBottomView->setMinimumHeight(80);
   horizontalLayout->addWidget(m_pRightBottomView, 1);
   m_pTBbottomNext = MsMakeStepButton(m_pBottomRightFrame, "m_pTBbottomNext");
@@ -249,7 +249,7 @@ void CkvMsWindowUi::RetranslateUi(QDialog* dialog) {
 CkvMsWindow::CkvMsWindow(const CfcEditorContext& editor, Qt::WindowFlags flags)
     : QDialog(editor.HasWindow() ? editor.DialogParent() : nullptr, flags), m_editor(editor) {
   QWidget* parent = parentWidget();
-  m_ui.SetupUi(this);
+  m_ui.SetupUi(this, m_editor);
   setStyleSheet(QString::fromLatin1(kMsStyleSheet));
   setWindowOpacity(1.0);
   if (parent) {

@@ -114,7 +114,8 @@ struct CkvMsWindowUi {
   QPushButton* m_pPBStitch = nullptr;
   QPushButton* m_pPBClose = nullptr;
 
-  void SetupUi(QDialog* dialog);
+  // editor: the context the panes work with.
+  void SetupUi(QDialog* dialog, const CfcEditorContext& editor);
   void RetranslateUi(QDialog* dialog);
 };
 

@@ -7,7 +7,6 @@
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcToolView.h"
-#include "framework/qt/CdnApplication.h"
 #include "kernel/animation/CdnAnimationKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -106,7 +105,7 @@ std::vector<IfcKeyFrameTimeline::Key> CfcAnimationPathTool::GetKeys() const {
 }
 
 double CfcAnimationPathTool::GetKeyFrameGap() const {
-  const CdnPreferences* preferences = CdnApplication::GetPreferences();
+  const CdnPreferences* preferences = EditorPreferences();
   return (preferences ? preferences->GetMovieToolKeyFrameGap() : 2.0) * 1000.0;
 }
 

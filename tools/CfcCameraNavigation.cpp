@@ -9,7 +9,6 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "framework/CdnDataServer.h"
-#include "framework/qt/CdnApplication.h"
 #include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -38,7 +37,7 @@ constexpr std::int32_t kNavigationMarkerCategory = 4, kNavigationMarkerSub = 0;
 constexpr std::int32_t kNavigationStitchSelection = 2;
 
 bool NavigationPreference(bool (CdnPreferences::*get)() const) {
-  const CdnPreferences* preferences = CdnApplication::GetPreferences();
+  const CdnPreferences* preferences = CfcCameraNavigation::Editor().Preferences();
   return preferences && (preferences->*get)();
 }
 

@@ -7,7 +7,6 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
-#include "framework/qt/CdnApplication.h"
 #include "kernel/application/CfckKernel.h"
 #include "kernel/tools/CfckToolProperties.h"
 #include "preferences/CdnPreferences.h"
@@ -755,7 +754,7 @@ void CfcCreateLineTool::DrawPhotoOverlay(Cfc3DView* view) {
   CdnDatabase* db = LineDatabase(m_editor);
   if (!ctx || !kernel || !db) return;
   const std::int32_t shotId = LineViewShotId(view);
-  const CdnPreferences* preferences = CdnApplication::GetPreferences();
+  const CdnPreferences* preferences = EditorPreferences();
   const CdnColour guiding = preferences ? preferences->GetGuidingLinesColor() : CdnPreferences::Rgb(255, 128, 0);
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
   glDisable(GL_LIGHTING);

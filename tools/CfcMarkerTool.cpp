@@ -10,7 +10,6 @@
 #include "editor/CfcMagnifier.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcViewSplitter.h"
-#include "framework/qt/CdnApplication.h"
 #include "geometry/camera/CdnCamParam.h"
 #include "kernel/application/CfckKernel.h"
 #include "kernel/tools/CfckToolProperties.h"
@@ -54,12 +53,6 @@ CfcScene* MarkerScene(const CfcEditorContext& editor) {
 CdnDatabase* MarkerDatabase(const CfcEditorContext& editor) {
   CfcScene* scene = MarkerScene(editor);
   return scene ? scene->GetDatabase() : nullptr;
-}
-
-CdnPreferences* MarkerPreferences() { return CdnApplication::GetPreferences(); }
-
-void MarkerRefreshViews() {
-  if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->RefreshViews();
 }
 
 // Ordinary photos (plain or planar images); the others are panoramic.
@@ -293,7 +286,7 @@ void CfcMarkerTool::OnButtonDown(CdnToolEvent& event) {
   m_segmentsFound = m_deselected = m_warpPending = m_pressed = false;
   if (event.flags & kToolRightButton) return;
   m_pressed = true;
-  CdnPreferences* preferences = MarkerPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   m_magnifierEnabled = preferences && preferences->GetMagnifierEnable();
   m_idle = false;
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
@@ -450,7 +443,7 @@ void CfcMarkerTool::OnButtonUp(CdnToolEvent& event) {
         AddLocatorOnRay(marker, shot);
       EndWaitCursor();
       RefreshCurrentLocator();
-      MarkerRefreshViews();
+      RefreshEditorViews();
     } else if ((m_addMode || m_moveMode) && m_currentLocator) {
       BeginWaitCursor();
       const std::int32_t nodeId = m_currentLocator->GetId();
@@ -476,7 +469,7 @@ void CfcMarkerTool::OnButtonUp(CdnToolEvent& event) {
       EndWaitCursor();
       m_addMode = false;
       RefreshCurrentLocator();
-      MarkerRefreshViews();
+      RefreshEditorViews();
     }
   }
   m_idle = true;
@@ -581,7 +574,7 @@ void CfcMarkerTool::SetPointerPoint(const Vec2& point) {
 void CfcMarkerTool::OpenMagnifier(CdnToolEvent& event, bool fromDrag) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
   CdnShot* shot = ViewShot(view);
-  CdnPreferences* preferences = MarkerPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   if (!shot || !preferences) return;
   const int size = preferences->GetMagnifierSize();
   const int zoom = preferences->GetMagnifierZoom();
@@ -640,7 +633,7 @@ bool CfcMarkerTool::IntersectSegmentPlane(const double plane[4], const Vec& p0, 
 void CfcMarkerTool::Update3DMagnifier(Cfc3DView* view) {
   CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
   CdnShot* shot = ViewShot(view);
-  CdnPreferences* preferences = MarkerPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   if (!ctx || !shot) return;
   const double zoom = m_magnifier ? m_magnifier->GetZoom() : preferences ? preferences->GetMagnifierZoom() : 2;
   const MarkerVec c = MarkerCameraCentre(view->GetCamera());
@@ -709,7 +702,7 @@ void CfcMarkerTool::ComputeEpipolarSegments(Cfc3DView* view, std::vector<CfcGuid
   CdnDatabase* db = MarkerDatabase(m_editor);
   CfcScene* scene = MarkerScene(m_editor);
   CsgCamera* camera = view ? view->GetCamera() : nullptr;
-  CdnPreferences* preferences = MarkerPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   if (!m_lastMarker || !camera || !db || !scene || !preferences) return;
   std::vector<CdnEntity*> selected;
   scene->CollectSelectedEntities(selected);
@@ -871,7 +864,7 @@ void CfcMarkerTool::DrawOnPhoto(double x, double y, double sx, double sy, double
   if (!locator || !shot || !shot->GetCamera().IsValid() || !shot->GetCamera().GetCamParam(camera, -1)) return;
   const CdnMarker* marker = locator->GetMarker(shot->GetId());
   const double residual = marker ? marker->re : 0.0;
-  CdnPreferences* preferences = MarkerPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   const double low = preferences ? preferences->GetLowResidual() : 1.0;
   const double high = preferences ? preferences->GetHighResidual() : 3.0;
   Vec local;

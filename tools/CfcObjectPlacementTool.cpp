@@ -5,7 +5,6 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcViewSplitter.h"
-#include "framework/qt/CdnApplication.h"
 #include "kernel/app/CfckFacetorKernel.h"
 #include "kernel/application/CfckKernel.h"
 #include "kernel/tools/CfckToolProperties.h"
@@ -385,7 +384,7 @@ void CfcObjectPlacementTool::Draw(CdnView* view) {
   if (m_step == -1 || !m_preview || !toolView || !toolView->GetDrawContext()) return;
   CfcWorkingPlaneTool::Draw(view);
   CsgDrawContext* ctx = toolView->GetDrawContext();
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   const CdnColour h = preferences ? preferences->GetActiveHandleColor() : CdnPreferences::Rgb(255, 255, 0);
   const CdnColour t = preferences ? preferences->GetToolColor() : CdnPreferences::Rgb(0, 0, 127);
   glPushAttrib(GL_LINE_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT | GL_ENABLE_BIT);

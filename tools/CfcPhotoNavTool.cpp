@@ -12,7 +12,6 @@
 #include "editor/CfcPhotoNavMaterial.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
-#include "framework/qt/CdnApplication.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -207,7 +206,7 @@ void CfcPhotoNavTool::DrawArrow(CsgMesh* mesh, CsgDrawContext* ctx, int index) {
     mesh->DrawContents(ctx, nullptr);
     glColor3ub(100, 100, 100);
   } else {
-    CdnPreferences* preferences = CdnApplication::GetPreferences();
+    CdnPreferences* preferences = EditorPreferences();
     const CdnColour background = preferences ? preferences->Get3DBackgroundColor() : CdnColour{};
     glColor3ub(GLubyte(255 - background.red), GLubyte(255 - background.green), GLubyte(255 - background.blue));
   }

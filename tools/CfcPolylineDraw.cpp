@@ -9,7 +9,6 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
-#include "framework/qt/CdnApplication.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -24,8 +23,7 @@ inline namespace tools {
 
 namespace {
 
-CfcBgr PolylinePreferenceColour(bool guiding) {
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+CfcBgr PolylinePreferenceColour(const CdnPreferences* preferences, bool guiding) {
   if (!preferences) return guiding ? CfcBgr::Rgb(255, 128, 0) : CfcBgr::Rgb(0, 0, 127);
   const CdnColour c = guiding ? preferences->GetGuidingLinesColor() : preferences->GetToolColor();
   return {c.blue, c.green, c.red};
@@ -42,7 +40,7 @@ void CfcCreatePolylineTool::Draw(CdnView* view) {
   if (!view3d) return;
   CsgDrawContext* ctx = view3d->GetDrawContext();
   if (!ctx) return;
-  m_toolColour = PolylinePreferenceColour(false);
+  m_toolColour = PolylinePreferenceColour(EditorPreferences(), false);
   if (m_hoveredLine)
     m_hoveredLine->DrawOverlay(ctx);
   else
@@ -123,7 +121,7 @@ void CfcCreatePolylineTool::DrawPhotoOverlay(Cfc3DView* view) {
   CsgDrawContext* ctx = view->GetDrawContext();
   const std::int32_t shotId = ViewShotId(view);
   if (!ctx || shotId == -1) return;
-  const CfcBgr guiding = PolylinePreferenceColour(true);
+  const CfcBgr guiding = PolylinePreferenceColour(EditorPreferences(), true);
   const int w = ctx->GetViewportWidth(), h = ctx->GetViewportHeight();
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);

@@ -13,7 +13,6 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcMagnifier.h"
 #include "editor/CfcScene.h"
-#include "framework/qt/CdnApplication.h"
 #include "geometry/matrix/mthMatrix.h"
 #include "geometry/matrix/mthSolvers.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -283,7 +282,7 @@ void CfcCreatePolylineTool::OpenMagnifier(CdnToolEvent& event) {
   const std::int32_t thisId = ViewShotId(view);
   CdnShot* shot = PolylineShot(db, thisId);
   CsgCamera* camera = view ? (view->GetShotCamera() ? view->GetShotCamera() : view->GetCamera()) : nullptr;
-  const CdnPreferences* preferences = CdnApplication::GetPreferences();
+  const CdnPreferences* preferences = EditorPreferences();
   if (!shot || !camera || !preferences) return;
   const int size = preferences->GetMagnifierSize();
   const CdnVect2<double> centre = CursorImagePoint(view, event.x, event.y);

@@ -8,7 +8,6 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
-#include "framework/qt/CdnApplication.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnShortcutManager.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -44,10 +43,6 @@ CfcCreatePolylineTool::CfcCreatePolylineTool() {
   SetBit(4, true);
   m_snap.SetLabel(true);
   m_snap.SetAlternativeLocatorPick(true);
-  if (CdnPreferences* preferences = CdnApplication::GetPreferences()) {
-    const CdnColour c = preferences->GetToolColor();
-    m_toolColour = {c.blue, c.green, c.red};
-  }
   ResetState();
 }
 
@@ -277,8 +272,7 @@ void CfcCreatePolylineTool::Activate() {
   m_cursorInImage = true;
   m_snap.SetSnapKinds(m_snapToModel ? CfcSnapEvent::kVertices | CfcSnapEvent::kLocators : 0);
   ResetState();
-  if (CdnPreferences* preferences = CdnApplication::GetPreferences())
-    m_magnifierEnabled = preferences->GetMagnifierEnable();
+  if (CdnPreferences* preferences = EditorPreferences()) m_magnifierEnabled = preferences->GetMagnifierEnable();
 }
 
 void CfcCreatePolylineTool::Deactivate() {
@@ -465,7 +459,7 @@ void CfcCreatePolylineTool::OnMouseDrag(CdnToolEvent& event) {
   if (!view || !view->GetCamera()) return;
   m_dragging = true;
   m_multiViewFallback = false;
-  const CdnPreferences* preferences = CdnApplication::GetPreferences();
+  const CdnPreferences* preferences = EditorPreferences();
   m_magnifierEnabled =
       preferences && preferences->GetMagnifierEnable() && !m_snap.IsLocked() && !m_snap.HasAxes() && !m_axisSnapping;
   if (m_behindCamera || !view->IsOnShot()) return;

@@ -6,7 +6,6 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcViewSplitter.h"
 #include "editor/CkvMsDNSA.h"
-#include "framework/qt/CdnApplication.h"
 #include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -151,7 +150,7 @@ bool CfcReferenceDistanceTool::AskReferenceDistance() {
   m_worldSpace = CurrentWorldSpace();
   CfcEditorKernel* kernel = RefDistKernel(m_editor);
   if (!m_worldSpace || !kernel || m_endIds[0] < 0 || m_endIds[1] < 0) return false;
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   const int unit = preferences ? preferences->GetDistMeasurementUnits() : 2;
   CsgKernel& sg = kernel->Kernel().SceneGraph();
   const double proposal = sg.ToDisplayUnits(m_distance);

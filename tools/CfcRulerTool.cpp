@@ -63,8 +63,7 @@ void RulerSetColour(const CdnColour& c, double alpha = 1.0) {
   glColor4d(c.red / 255.0, c.green / 255.0, c.blue / 255.0, alpha);
 }
 
-CdnColour RulerToolColour() {
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+CdnColour RulerToolColour(const CdnPreferences* preferences) {
   return preferences ? preferences->GetToolColor() : CdnPreferences::Rgb(0, 0, 127);
 }
 
@@ -137,7 +136,7 @@ void CfcRulerTool::DrawMeasureLabel(CdnView* view, CsgDrawContext* ctx, const Ve
   RulerLabel(view, RulerLabelAnchor(ctx, at, d), text);
 }
 
-void CfcRulerTool::SetToolColour(double alpha) { RulerSetColour(RulerToolColour(), alpha); }
+void CfcRulerTool::SetToolColour(double alpha) const { RulerSetColour(RulerToolColour(EditorPreferences()), alpha); }
 
 CfcRulerTool::CfcRulerTool() {
   SetBit(2, true);
@@ -490,7 +489,7 @@ void CfcRulerTool::Draw(CdnView* view) {
   CsgDrawContext* ctx = RulerWorkingContext(view, false);
   if (!ctx) return;
   m_snap.DrawFeedback(ctx, 60);
-  RulerSetColour(RulerToolColour());
+  RulerSetColour(RulerToolColour(EditorPreferences()));
   glLineWidth(static_cast<float>(ctx->GetLineWidth() * 0.5));
   if (m_distanceRuler && m_distanceRuler->IsShownInHierarchy()) DrawDistanceRuler(view, ctx);
   if (m_angleRuler && m_angleRuler->IsShownInHierarchy()) DrawAngleRuler(view, ctx);
@@ -549,7 +548,7 @@ void CfcRulerTool::DrawAngleRuler(CdnView* view, CsgDrawContext* ctx) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
-    RulerSetColour(RulerToolColour(), 40 / 255.0);
+    RulerSetColour(RulerToolColour(EditorPreferences()), 40 / 255.0);
     glBegin(GL_POLYGON);
     glVertex3d(vtx.x, vtx.y, vtx.z);
     for (int k = 0; k <= 50; ++k) {

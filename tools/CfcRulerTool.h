@@ -88,7 +88,8 @@ protected:
   // reference distance tool.
   static void DrawDimensionLine(CsgDrawContext* ctx, const Vec& a, const Vec& b);
   static void DrawMeasureLabel(CdnView* view, CsgDrawContext* ctx, const Vec& at, const Vec& d, const CdnString& text);
-  static void SetToolColour(double alpha);
+  // The tool colour of the tool's preferences.
+  void SetToolColour(double alpha) const;
   void DrawAngleRuler(CdnView* view, CsgDrawContext* ctx);
 
   CsgDistanceRuler* m_distanceRuler = nullptr;

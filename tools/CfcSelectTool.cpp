@@ -33,10 +33,6 @@ constexpr int kFaces = 0x08, kLocators = 0x20, kCameras = 0x200, kLines = 0x400,
 // Scene pick kinds: every shown locator; cameras; lines and rulers.
 constexpr int kLocatorPick = 9, kCameraPick = 2, kElementPick = 0;
 
-void RefreshViews() {
-  if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->RefreshViews();
-}
-
 // The scene's computed (compact) mesh, or null.
 CsgCompactMesh* CompactMesh(CdnDatabase* db) {
   if (!db) return nullptr;
@@ -142,7 +138,7 @@ void CfcSelectTool::OnMouseMove(CdnToolEvent& event) {
     if (scene->PickLines(at, ctx, &kind, &id))
       if (CdnDatabase* db = scene->GetDatabase()) m_highlighted = dynamic_cast<CsgLine*>(db->GetEntity(id));
   }
-  if (m_highlighted != old) select_tool::RefreshViews();
+  if (m_highlighted != old) RefreshEditorViews();
 }
 
 void CfcSelectTool::SelectInRectangle(Cfc3DView* view, CdnToolEvent& event) {
@@ -171,7 +167,7 @@ void CfcSelectTool::SelectInRectangle(Cfc3DView* view, CdnToolEvent& event) {
   m_highlighted = nullptr;
   if (!found.empty()) {
     CfcApplyEntitySelection(m_editor, found, shift, ctrl, CfcSelectionPrecedence::CtrlFirst);
-    select_tool::RefreshViews();
+    RefreshEditorViews();
   } else if (!shift && !ctrl) {
     if (CfcEditorKernel* kernel = m_editor.Kernel()) kernel->Kernel().SceneGraph().ResetObjectsSelection();
   }
@@ -193,7 +189,7 @@ void CfcSelectTool::SelectAtPoint(Cfc3DView* view, CdnToolEvent& event) {
       graph.DeselectObject(m_highlighted);
     else
       graph.SelectOnly(m_highlighted);
-    select_tool::RefreshViews();
+    RefreshEditorViews();
     return;
   }
   const CdnVect2<int> at = ctx->FlipY(CdnVect2<int>(event.x, event.y));
@@ -226,7 +222,7 @@ void CfcSelectTool::SelectAtPoint(Cfc3DView* view, CdnToolEvent& event) {
     graph.ResetObjectsSelection();
     m_highlighted = nullptr;
   }
-  select_tool::RefreshViews();
+  RefreshEditorViews();
 }
 
 void CfcSelectTool::OnButtonUp(CdnToolEvent& event) {
@@ -251,7 +247,7 @@ void CfcSelectTool::OnKeyDown(CdnToolEvent& event) {
     m_highlighted = nullptr;
     if (CfcScene* scene = m_editor.Scene())
       if (CsgCompactMesh* mesh = select_tool::CompactMesh(scene->GetDatabase())) mesh->ClearSelection();
-    select_tool::RefreshViews();
+    RefreshEditorViews();
   }
   CfcTool::OnKeyDown(event);
 }

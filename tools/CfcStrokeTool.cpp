@@ -5,7 +5,6 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
-#include "framework/qt/CdnApplication.h"
 #include "kernel/application/CfckKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -359,7 +358,7 @@ void CfcStrokeTool::Draw(CdnView* view) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glLineWidth(3 * ctx->GetLineWidth());
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   const CdnColour colour = preferences ? preferences->GetToolColor() : CdnPreferences::Rgb(0, 0, 127);
   glColor4ub(colour.red, colour.green, colour.blue, 100);
   glPointSize(3);

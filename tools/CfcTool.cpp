@@ -4,7 +4,6 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcViewSplitter.h"
-#include "framework/qt/CdnApplication.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnShortcutManager.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -152,9 +151,13 @@ void CfcTool::Draw(CdnView* view) {
     if (CsgDrawContext* ctx = view3d->GetDrawContext()) DrawSnapping(ctx);
 }
 
+void CfcTool::RefreshEditorViews() const {
+  if (CfcViewSplitter* splitter = EditorSplitter()) splitter->RefreshViews();
+}
+
 void CfcTool::ResetAndRefresh() {
   Reset();
-  if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->ScheduleRepaint();
+  if (CfcViewSplitter* splitter = EditorSplitter()) splitter->ScheduleRepaint();
 }
 
 bool CfcTool::Restart() {
@@ -232,7 +235,7 @@ void CfcTool::CenterOnPoint(CdnToolEvent&) {
   if (since >= 0 && since < 500) {
     stopwatch.restart();
     std::vector<QWidget*> views;
-    if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->CollectViews(views);
+    if (CfcViewSplitter* splitter = EditorSplitter()) splitter->CollectViews(views);
     for (QWidget* widget : views) {
       auto* other = dynamic_cast<Cfc3DView*>(widget);
       if (!other || other == active) continue;
@@ -296,7 +299,7 @@ void CfcTool::QuickZoom(CdnToolEvent& event) {
   if (!view) return;
   Vec point;
   GetSnappedPointForwarder(point);
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   const double factor = preferences ? preferences->GetQuickZoomFactor() : 6;
   bool& zoomed = ToolZoomedViews()[view];
   CsgCamera* camera = view->GetCamera();

@@ -104,6 +104,13 @@ public:
   bool m_needsCalibratedView = true;
 
 protected:
+  // The preferences and the view splitter of the tool's context, null
+  // without them (a tool built alone).
+  CdnPreferences* EditorPreferences() const { return m_editor.HasPreferences() ? m_editor.Preferences() : nullptr; }
+  CfcViewSplitter* EditorSplitter() const { return m_editor.HasWindow() ? m_editor.Splitter() : nullptr; }
+  // RefreshViews of the context's splitter, when there is one.
+  void RefreshEditorViews() const;
+
   CfcEditorContext m_editor;
   std::int32_t m_toolTypeId = -1;
   CfcSnapEvent m_snap;

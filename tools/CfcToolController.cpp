@@ -206,7 +206,7 @@ void CfcToolController::OnMouseMove(CdnToolEvent& event) {
     CsgDrawContext* context = view->GetDrawContext();
     view->makeCurrent();  // GL_SELECT picking needs the view's context
     const CdnVect2<int> at = context->FlipY(CdnVect2<int>{event.x, event.y});
-    CdnPreferences* preferences = CdnApplication::GetPreferences();
+    CdnPreferences* preferences = m_editor.Preferences();
     const bool modifierForCamera = preferences && preferences->GetModifierForCameraView();
     bool hit = false;
     if (!(event.flags & kToolCtrl) && (!modifierForCamera || (event.flags & kToolAlt))) {
@@ -359,7 +359,7 @@ void CfcToolController::SelectToolByType(const std::type_info& type) {
   // The strip's key-frame band hides (once the strip exists) unless the
   // animation path tool is chosen.
   SelectTool(type);
-  CfcViewSplitter* splitter = GetViewSplitter();
+  CfcViewSplitter* splitter = m_editor.Splitter();
   if (auto* main = splitter ? dynamic_cast<Cfc3DView*>(splitter->GetMainView()) : nullptr)
     if (main->GetDrawContext()) main->GetDrawContext()->SetDrawThumbnails(true);
   if (type != typeid(CfcAnimationPathTool))

@@ -5,7 +5,6 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcViewSplitter.h"
-#include "framework/qt/CdnApplication.h"
 #include "geometry/CdnMatrix.h"
 #include "geometry/LinePlane.h"
 #include "kernel/app/CfckFacetorKernel.h"
@@ -486,7 +485,7 @@ void CfcWorkingPlaneTool::Draw(CdnView* view) {
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);
   glDisable(GL_CULL_FACE);
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = EditorPreferences();
   const CdnColour constraint = preferences ? preferences->GetConstraintColor() : CdnPreferences::Rgb(0, 200, 200);
   glColor4ub(constraint.red, constraint.green, constraint.blue, 220);
   glMatrixMode(GL_MODELVIEW);

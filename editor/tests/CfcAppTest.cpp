@@ -254,7 +254,7 @@ TEST_F(CfcAppTest, CursorTable) {
 TEST_F(CfcAppTest, SplitterDefersTheRepaintUntilTheViewHasPainted) {
   window = std::make_unique<CfcApp>();
   window->HideEditor();
-  CfcViewSplitter* splitter = GetViewSplitter();
+  CfcViewSplitter* splitter = window->GetEditorContext().Splitter();
   ASSERT_NE(splitter, nullptr);
   View()->SetPainted(false);  // as while the view paints
   splitter->OnTimer(0);
@@ -346,10 +346,11 @@ TEST_F(CfcAppTest, RedrawResumesOnlyAfterASuspension) {
 // covers the background: its horizon and pole colours are set alike.
 TEST_F(CfcAppTest, ViewPaintsTheBackgroundAndTheSceneCube) {
   Build();
-  ASSERT_NE(CdnApplication::GetPreferences(), nullptr);
-  CdnApplication::GetPreferences()->Set3DBackgroundColor(CdnPreferences::Rgb(200, 60, 20));
-  CdnApplication::GetPreferences()->Set3DBackgroundColorTop(CdnPreferences::Rgb(200, 60, 20));
-  CdnApplication::GetPreferences()->Set3DBackgroundColorBottom(CdnPreferences::Rgb(200, 60, 20));
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
+  ASSERT_NE(preferences, nullptr);
+  preferences->Set3DBackgroundColor(CdnPreferences::Rgb(200, 60, 20));
+  preferences->Set3DBackgroundColorTop(CdnPreferences::Rgb(200, 60, 20));
+  preferences->Set3DBackgroundColorBottom(CdnPreferences::Rgb(200, 60, 20));
   Cdn3DPrefsChangeNotifier colours;
   CdnPublisher::Publish(&colours);
   CdnDatabase* db = window->GetKernel()->Database();
@@ -385,7 +386,7 @@ TEST_F(CfcAppTest, ViewFillsTheCentralAreaAtEverySize) {
   ASSERT_NE(dock, nullptr);
   Cfc3DView* view = View();
   ASSERT_NE(view, nullptr);
-  ASSERT_EQ(window->centralWidget(), GetViewSplitter());
+  ASSERT_EQ(window->centralWidget(), window->GetEditorContext().Splitter());
   for (const QSize size : {QSize(1024, 768), QSize(1280, 900)}) {
     for (const bool docked : {true, false}) {
       dock->setVisible(docked);

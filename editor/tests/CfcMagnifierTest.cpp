@@ -1,7 +1,8 @@
 // The magnifier window: grab size, zoom limits by keys and wheel with the
 // zoom written back to the preferences, the photo's edge, the companion's
 // placement and the guide polylines. Preferences come from an application
-// base object; no display is needed.
+// base object through the magnifier's context, or from a context's own
+// preference set; no display is needed.
 #include "EditorTestSupport.h"
 
 #include "editor/CfcMagnifier.h"
@@ -44,7 +45,9 @@ protected:
   void SetUp() override {
     PrepareWarmStart();
     app = std::make_unique<MagnifierApplication>();
-    ASSERT_NE(CdnApplication::GetPreferences(), nullptr);
+    m_preferences = CdnApplication::GetPreferences();
+    ASSERT_NE(m_preferences, nullptr);
+    m_editor = CfcEditorContext(m_preferences);
   }
   static void Key(CfcMagnifier& m, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -56,12 +59,14 @@ protected:
     QApplication::sendEvent(&m, &wheel);
   }
   std::unique_ptr<MagnifierApplication> app;
+  CdnPreferences* m_preferences = nullptr;
+  CfcEditorContext m_editor;
   MagnifierOwner owner;
 };
 
 TEST_F(Magnifier, GrabSideFollowsSizeAndZoom) {
   CdnImageColor photo(400, 300, 1);
-  CfcMagnifier m(nullptr, &owner, &photo, nullptr, 200, 150, 3, 200, false);
+  CfcMagnifier m(nullptr, &owner, &photo, nullptr, 200, 150, 3, 200, false, m_editor);
   ASSERT_NE(m.GetViewImage(), nullptr);
   EXPECT_EQ(m.GetViewImage()->width(), 67);
   EXPECT_EQ(m.GetViewImage()->height(), 67);
@@ -74,26 +79,47 @@ TEST_F(Magnifier, GrabSideFollowsSizeAndZoom) {
 
 TEST_F(Magnifier, ZoomStopsAtOneAndTwentyAndIsWrittenBack) {
   CdnImageColor photo(64, 64, 1);
-  CfcMagnifier m(nullptr, &owner, &photo, nullptr, 32, 32, 1, 100, false);
+  CfcMagnifier m(nullptr, &owner, &photo, nullptr, 32, 32, 1, 100, false, m_editor);
   Key(m, Qt::Key_BracketLeft);
   EXPECT_EQ(m.GetZoom(), 1.0) << "[ at 1 does nothing";
-  CdnApplication::GetPreferences()->SetInvertZoomWheel(false);
+  m_preferences->SetInvertZoomWheel(false);
   Wheel(m, 120);  // v = -120: zoom out
   EXPECT_EQ(m.GetZoom(), 1.0) << "the wheel stops at 1";
   Key(m, Qt::Key_BracketRight);
   EXPECT_EQ(m.GetZoom(), 2.0);
-  EXPECT_EQ(CdnApplication::GetPreferences()->GetMagnifierZoom(), 2);
+  EXPECT_EQ(m_preferences->GetMagnifierZoom(), 2);
   EXPECT_EQ(m.GetViewImage()->width(), 51) << "int(100 / 2 + 1)";
   for (int k = 0; k < 30; ++k)
     Wheel(m, -120);
   EXPECT_EQ(m.GetZoom(), 20.0) << "the wheel stops at 20";
   Key(m, Qt::Key_BracketRight);
   EXPECT_EQ(m.GetZoom(), 20.0) << "] at 20 does nothing";
-  EXPECT_EQ(CdnApplication::GetPreferences()->GetMagnifierZoom(), 20);
+  EXPECT_EQ(m_preferences->GetMagnifierZoom(), 20);
   Wheel(m, 0);
   EXPECT_EQ(m.GetZoom(), 19.0) << "a delta of 0 zooms out";
   Key(m, Qt::Key_Escape);
   EXPECT_EQ(owner.escapes, 1);
+}
+
+// Two editors with their own preferences: each magnifier turns the wheel the
+// way its editor's preferences say and writes its zoom back there only.
+TEST_F(Magnifier, EachMagnifierUsesThePreferencesOfItsOwnEditor) {
+  CdnPreferences plain, inverted;
+  plain.SetInvertZoomWheel(false);
+  inverted.SetInvertZoomWheel(true);
+  plain.SetMagnifierZoom(7);
+  inverted.SetMagnifierZoom(7);
+  m_preferences->SetMagnifierZoom(7);
+  CdnImageColor photo(64, 64, 1);
+  CfcMagnifier first(nullptr, &owner, &photo, nullptr, 32, 32, 5, 100, false, CfcEditorContext(&plain));
+  CfcMagnifier second(nullptr, &owner, &photo, nullptr, 32, 32, 5, 100, false, CfcEditorContext(&inverted));
+  Wheel(first, 120);
+  Wheel(second, 120);
+  EXPECT_EQ(first.GetZoom(), 4.0) << "v = -120: zoom out";
+  EXPECT_EQ(second.GetZoom(), 6.0) << "inverted: zoom in";
+  EXPECT_EQ(plain.GetMagnifierZoom(), 4);
+  EXPECT_EQ(inverted.GetMagnifierZoom(), 6);
+  EXPECT_EQ(m_preferences->GetMagnifierZoom(), 7) << "the process-wide preferences are not touched";
 }
 
 TEST_F(Magnifier, OutsideThePhotoIsBlackOrGreenForRgba) {
@@ -111,7 +137,7 @@ TEST_F(Magnifier, OutsideThePhotoIsBlackOrGreenForRgba) {
   for (const Case& c : cases) {
     // n = int(20 / 2 + 1) = 11, x0 = y0 = -5: the first five rows and
     // columns lie outside the photo.
-    CfcMagnifier m(nullptr, &owner, c.source, nullptr, 0, 0, 2, 20, false);
+    CfcMagnifier m(nullptr, &owner, c.source, nullptr, 0, 0, 2, 20, false, m_editor);
     ASSERT_EQ(m.GetViewImage()->width(), 11);
     EXPECT_EQ(m.GetViewImage()->pixel(0, 0), c.outside);
     EXPECT_EQ(m.GetViewImage()->pixel(4, 8), c.outside);
@@ -122,8 +148,8 @@ TEST_F(Magnifier, OutsideThePhotoIsBlackOrGreenForRgba) {
 
 TEST_F(Magnifier, CompanionLeavingTheScreenGoesToTheLeft) {
   CdnImageColor photo(64, 64, 1);
-  CfcMagnifier main(nullptr, &owner, &photo, nullptr, 32, 32, 2, 200, true);
-  CfcMagnifier companion(nullptr, &owner, &photo, nullptr, 32, 32, 2, 120, true);
+  CfcMagnifier main(nullptr, &owner, &photo, nullptr, 32, 32, 2, 200, true, m_editor);
+  CfcMagnifier companion(nullptr, &owner, &photo, nullptr, 32, 32, 2, 120, true, m_editor);
   main.SetLinked(true, &companion);
   companion.SetLinked(false, &main);
   QScreen* screen = main.screen();
@@ -142,7 +168,7 @@ TEST_F(Magnifier, CompanionLeavingTheScreenGoesToTheLeft) {
 
 TEST_F(Magnifier, NearestGuideLineAndItsFoot) {
   CdnImageColor photo(100, 100, 1);
-  CfcMagnifier m(nullptr, &owner, &photo, nullptr, 50, 50, 2, 40, true);
+  CfcMagnifier m(nullptr, &owner, &photo, nullptr, 50, 50, 2, 40, true, m_editor);
   m.SetGuideSegments({{0, 10, 40, 10}, {0, 30, 40, 30}, {100, 100, 200, 100}}, nullptr);
   ASSERT_TRUE(m.HasGuides());
   ASSERT_EQ(m.GetGuidePolylines().size(), 3u);

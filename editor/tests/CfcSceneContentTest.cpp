@@ -14,7 +14,6 @@
 #include "editor/IfcDocumentCommands.h"
 #include "scenegraph/drawing/CsgMappingGroup.h"
 #include "framework/CdnTool.h"
-#include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnQglPort.h"
 #include "kernel/main/CdnKernelNotifiers.h"
 #include "preferences/CdnPreferences.h"
@@ -333,7 +332,7 @@ TEST_F(SceneWindow, RemovingAutomaticLocatorsMarksTheLocatorsStale) {
 }
 
 TEST_F(SceneWindow, ManipulatorLineWidthFollowsThePreference) {
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
   ASSERT_NE(preferences, nullptr);
   CsgManipulatorMaterial* material = nullptr;
   for (auto it = db->GetMaterialIterator(); !it.IsDone() && !material; it.Next())
@@ -568,7 +567,7 @@ TEST_F(SceneWindow, LocatorPickTakesTheNearestProjection) {
 // that draws the scene becomes its port, and a compression change releases
 // every texture through that port.
 TEST_F(SceneWindow, TexturePoolFollowsThePreferencesAndTheView) {
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
   ASSERT_NE(preferences, nullptr);
   CdnTexturePool* pool = Scene().GetTextureStore();
   ASSERT_NE(pool, nullptr);

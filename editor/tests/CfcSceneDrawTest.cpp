@@ -12,7 +12,6 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
-#include "framework/qt/CdnApplication.h"
 #include "imaging/model/CdnImageT.h"
 #include "imaging/view/CdnImagingServices.h"
 #include "preferences/CdnPreferences.h"
@@ -66,7 +65,7 @@ protected:
     view = window->GetView();
     ASSERT_NE(view, nullptr);
     ctx = view->GetDrawContext();
-    preferences = CdnApplication::GetPreferences();
+    preferences = window->GetEditorContext().Preferences();
     ASSERT_NE(preferences, nullptr);
   }
   void TearDown() override {

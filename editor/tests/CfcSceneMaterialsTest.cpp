@@ -10,7 +10,6 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcPhotoNavMaterial.h"
 #include "editor/CfcScene.h"
-#include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnQglPort.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnPreferencesNotifiers.h"
@@ -128,7 +127,7 @@ protected:
   void SetUp() override {
     MenuWindowFixture::SetUp();
     if (IsSkipped()) return;
-    preferences = CdnApplication::GetPreferences();
+    preferences = window->GetEditorContext().Preferences();
     ASSERT_NE(preferences, nullptr);
     saved = std::make_unique<CdnPreferences>(*preferences);
     view = window->GetView();

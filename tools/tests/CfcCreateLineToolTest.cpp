@@ -8,7 +8,6 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
-#include "framework/qt/CdnApplication.h"
 #include "kernel/app/CfckFacetorKernel.h"
 #include "kernel/main/CdnKernel.h"
 #include "kernel/tools/CfckToolProperties.h"
@@ -183,7 +182,7 @@ TEST_F(LineBoxScene, PhotoOverlayMarksAPointOnTheModel) {
   ASSERT_NE(tool->GetPoints()[0].kind, 0);
   const QImage shown = view->grabFramebuffer();
   const QPoint at = At(tool->GetPoints()[0].point);
-  const CdnColour guiding = CdnApplication::GetPreferences()->GetGuidingLinesColor();
+  const CdnColour guiding = window->GetEditorContext().Preferences()->GetGuidingLinesColor();
   EXPECT_EQ(shown.pixelColor(at.x(), at.y() - 3), QColor(guiding.red, guiding.green, guiding.blue));
 }
 

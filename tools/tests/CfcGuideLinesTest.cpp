@@ -137,7 +137,7 @@ TEST_F(GuideScene, SymbolsBlendTheMarkerColourAndTheActiveNodeIsLarger) {
   const double ratio = plain.width() / double(ctx->GetViewportWidth());
   const QPoint pixel(int(at.x * ratio), int((ctx->GetViewportHeight() - at.y) * ratio));
   ASSERT_TRUE(plain.rect().adjusted(14, 14, -14, -14).contains(pixel));
-  const CdnColour marker = CdnApplication::GetPreferences()->GetMarkerColor();
+  const CdnColour marker = window->GetEditorContext().Preferences()->GetMarkerColor();
   const QColor under = plain.pixelColor(pixel), over = marked.pixelColor(pixel);
   const double a = 80 / 255.0;
   EXPECT_NEAR(over.red(), a * marker.red + (1 - a) * under.red(), 2.5);

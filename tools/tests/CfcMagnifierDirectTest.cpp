@@ -8,7 +8,6 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcMagnifier.h"
-#include "framework/qt/CdnApplication.h"
 #include "imaging/model/CdnImageT.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -63,12 +62,12 @@ protected:
   void SetUp() override {
     ToolsBoxScene::SetUp();
     if (!window) return;
-    CdnPreferences* preferences = CdnApplication::GetPreferences();
+    CdnPreferences* preferences = window->GetEditorContext().Preferences();
     size = preferences->GetMagnifierSize();
     zoom = preferences->GetMagnifierZoom();
   }
   void TearDown() override {
-    if (CdnPreferences* preferences = window ? CdnApplication::GetPreferences() : nullptr) {
+    if (CdnPreferences* preferences = window ? window->GetEditorContext().Preferences() : nullptr) {
       preferences->SetMagnifierSize(size);
       preferences->SetMagnifierZoom(zoom);
     }
@@ -82,7 +81,7 @@ protected:
 };
 
 TEST_F(MagnifierDirectScene, ShiftSlidesTheTargetAlongTheGuideAndTheOwnerSuppliesTheImage) {
-  CdnApplication::GetPreferences()->SetMagnifierSize(200);
+  window->GetEditorContext().Preferences()->SetMagnifierSize(200);
   DirectOwner owner;
   // Two guides 20 and 50 pixels below the window's centre (100, 100): the
   // nearer one is taken. Each segment spans the window; its 3D line joins
@@ -135,7 +134,7 @@ TEST_F(MagnifierDirectScene, ShiftSlidesTheTargetAlongTheGuideAndTheOwnerSupplie
   Key(&companion, Qt::Key_BracketRight);
   EXPECT_EQ(magnifier.GetZoom(), 5);
   EXPECT_EQ(companion.GetZoom(), 4);
-  EXPECT_EQ(CdnApplication::GetPreferences()->GetMagnifierZoom(), 5);
+  EXPECT_EQ(window->GetEditorContext().Preferences()->GetMagnifierZoom(), 5);
   ASSERT_EQ(owner.zooms.size(), 2u);
   EXPECT_EQ(owner.zooms[1], 5);
   EXPECT_NEAR((owner.points[1] - middle).Length(), 0.0, 1e-12);

@@ -11,7 +11,6 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcMagnifier.h"
 #include "editor/CfcScene.h"
-#include "framework/qt/CdnApplication.h"
 #include "kernel/main/CdnKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -43,14 +42,15 @@ protected:
   void SetUp() override {
     ToolsBoxScene::SetUp();
     if (!window) return;
-    CdnApplication::GetPreferences()->SetMagnifierEnable(false);
+    window->GetEditorContext().Preferences()->SetMagnifierEnable(false);
     view->GetDrawContext()->SetDrawGuidingLines(true);
     controller->SelectToolByType(typeid(CfcMarkerTool));
     tool = dynamic_cast<CfcMarkerTool*>(controller->GetSelectedTool());
     ASSERT_NE(tool, nullptr);
   }
   void TearDown() override {
-    if (CdnPreferences* preferences = CdnApplication::GetPreferences()) preferences->SetMagnifierEnable(true);
+    if (CdnPreferences* preferences = window ? window->GetEditorContext().Preferences() : nullptr)
+      preferences->SetMagnifierEnable(true);
     ToolsBoxScene::TearDown();
   }
   std::vector<CsgLocator*> Points() const {
@@ -132,7 +132,7 @@ TEST_F(MarkerBoxScene, OneUndoRemovesANewPointAndAClickOutsideThePhotoPlacesNoth
 }
 
 TEST_F(MarkerBoxScene, MagnifierDragMovesTheMarkerByAZoomthWhileTheCursorStays) {
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
   preferences->SetMagnifierEnable(true);
   const double zoom = preferences->GetMagnifierZoom();
   const QPoint press = At({0.2, 0.1, 0.5});
@@ -230,7 +230,7 @@ TEST_F(MarkerBoxScene, PanoramicMagnifierShowsThePanoramaAroundThePressedRay) {
   const int w = 1000, h = 500;
   MakePhotoPanoramic(0, w, h);
   if (!shots[0]->GetImage(-1)) GTEST_SKIP() << "the panorama does not load";
-  CdnApplication::GetPreferences()->SetMagnifierEnable(true);
+  window->GetEditorContext().Preferences()->SetMagnifierEnable(true);
 
   const QPoint press = At({0.2, 0.1, 0.5});
   MouseMove(view, press);
@@ -268,7 +268,7 @@ TEST_F(MarkerBoxScene, PanoramicMagnifierShowsTheEpipolarPlaneThroughItsMiddle) 
   ASSERT_NE(tool->GetLastMarker(), nullptr);
   MakePhotoPanoramic(0, 1000, 500);
   ShowPhoto(0);
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
   preferences->SetMagnifierEnable(true);
   const QPoint press = At(corner);
   MouseMove(view, press + QPoint(1, 0));

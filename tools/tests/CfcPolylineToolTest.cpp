@@ -26,7 +26,6 @@
 #include "tools/CfcTools.h"
 #include "toolcore/CfcEpipolarSegment.h"
 #include "editor/CfcMagnifier.h"
-#include "framework/qt/CdnApplication.h"
 #include "preferences/CdnPreferences.h"
 #include "toolcore/CfcViewTransition.h"
 #include "ToolsBoxScene.h"
@@ -255,7 +254,8 @@ protected:
   }
 
   void TearDown() override {
-    if (CdnPreferences* preferences = CdnApplication::GetPreferences()) preferences->SetMagnifierEnable(true);
+    if (CdnPreferences* preferences = window ? window->GetEditorContext().Preferences() : nullptr)
+      preferences->SetMagnifierEnable(true);
     ToolsBoxScene::TearDown();
   }
   // A line from a point above the cube (seen in photo 1 only) to a corner,
@@ -339,7 +339,7 @@ TEST_F(PolylineBoxScene, PointOffTheCubeClickedInTwoPhotosIsTriangulated) {
   view->Refresh();
   QTest::qWait(20);
   // A plain drag: the magnifier would place the vertex at its own point.
-  CdnApplication::GetPreferences()->SetMagnifierEnable(false);
+  window->GetEditorContext().Preferences()->SetMagnifierEnable(false);
   const QPoint from = At(tool->GetPoints()[0].point), to = At(above);
   MouseMove(view, from);
   QTest::mousePress(view, Qt::LeftButton, {}, from);
@@ -428,7 +428,7 @@ TEST_F(PolylineBoxScene, MagnifierShowsTheEpipolarSegmentWhileAVertexIsDragged) 
   view->EnterShot();
   view->Refresh();
   QTest::qWait(20);
-  CdnApplication::GetPreferences()->SetMagnifierEnable(true);
+  window->GetEditorContext().Preferences()->SetMagnifierEnable(true);
   // The vertex (at its provisional depth) is taken where it projects, then
   // dragged onto the point's pixel in this photo.
   const QPoint from = At(tool->GetPoints()[0].point), to = At(above);
@@ -485,7 +485,7 @@ TEST_F(PolylineBoxScene, AxisSnappingAnchorsAtBothNeighboursOfADraggedVertex) {
   // would be no anchor.
   for (CsgIntersectionElement& vertex : tool->Points())
     vertex.observations.clear();
-  CdnApplication::GetPreferences()->SetMagnifierEnable(false);
+  window->GetEditorContext().Preferences()->SetMagnifierEnable(false);
   tool->ToggleAxisSnapping();
   const QPoint from = At(corners[1]), to = from + QPoint(5, 3);
   MouseMove(view, from + QPoint(1, 0));
@@ -512,7 +512,7 @@ TEST_F(PolylineBoxScene, MagnifierDragTriangulatesOnTheEpipolarLineAndFallsBackO
   const CdnVect2<double> seen = LineFromAboveToCorner(above, corner);
   ASSERT_EQ(tool->GetPoints().size(), 2u);
   ShowPhoto(1);
-  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
   preferences->SetMagnifierEnable(true);
   const double zoom = preferences->GetMagnifierZoom();
   const QPoint to = At(above);

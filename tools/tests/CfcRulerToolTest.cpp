@@ -183,7 +183,7 @@ protected:
   void SetUp() override {
     RulerBoxScene::SetUp();
     if (IsSkipped()) return;
-    CdnApplication::GetPreferences()->SetDistMeasurementUnits(5);
+    window->GetEditorContext().Preferences()->SetDistMeasurementUnits(5);
     locators[0] = AddLocatorAt({0, 0, 0});
     locators[1] = AddLocatorAt({1, 0, 0});
     locators[2] = AddLocatorAt({0, 0, 0});
@@ -193,7 +193,8 @@ protected:
     ASSERT_NE(tool->GetWorldSpace(), nullptr) << "activation finds or makes a world space";
   }
   void TearDown() override {
-    if (CdnApplication::GetPreferences()) CdnApplication::GetPreferences()->SetDistMeasurementUnits(2);
+    if (CdnPreferences* preferences = window ? window->GetEditorContext().Preferences() : nullptr)
+      preferences->SetDistMeasurementUnits(2);
     RulerBoxScene::TearDown();
   }
   // A release over a locator, as the snap reports it.
