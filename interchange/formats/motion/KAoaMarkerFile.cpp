@@ -21,9 +21,11 @@ bool KAoaMarkerFile::ReadHeader(int& markerCount, KTime& start, int& frameCount,
   if (!expect("markers") || !expect("=") || !ReadInt(markers) || markers < 0) return false;
   if (!expect("Hz") || !expect("=") || !ReadDouble(rate, 1.0) || !(rate > 0.0)) return false;
   // A marker line takes at least six bytes ("0 0 0\n"): counts the file cannot
-  // hold are refused before the caller sizes anything by them.
+  // hold are refused before the caller sizes anything by them. Frames without
+  // markers take no line at all, so their count is bounded by the size too.
   const long size = GetFileSize();
-  if (markers > size || (frames > 0 && double(markers) * double(frames) > double(size) / 6.0)) return false;
+  if (markers > size || frames > size) return false;
+  if (frames > 0 && double(markers) * double(frames) > double(size) / 6.0) return false;
   start = KTime();
   frameCount = frames;
   frameRate = rate;

@@ -90,6 +90,7 @@ TEST(KAoaMarkerFileTest, BadHeadersAndShortFramesFail) {
       {"zero rate", "frames = 1 markers = 1 Hz = 0\n1 2 3\n"},
       {"counts past the file", "frames = 100000 markers = 100000 Hz = 30\n1 2 3\n"},
       {"marker count past the file", "frames = 0 markers = 2000000000 Hz = 30\n"},
+      {"frame count past the file without markers", "frames = 2000000000 markers = 0 Hz = 30\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
