@@ -31,4 +31,13 @@ enum : std::int32_t {
   // Shot and camera-device changes (sub ids: CdnShotNotifier::SubId).
   kShotNotifierType = 4000000,
   kShotContourNotifierType = 4000001,
+  kToolOptionsNotifierType = 8000000,
+  // Scene-graph events (sub ids: CsgNotifier::SubId).
+  kSceneGraphNotifierType = 15000000,
+  // Texture changes and extraction steps (sub ids: the texture notifiers).
+  kTextureNotifierType = 15300000,
+  kCalibrationNotifierType = 16000000,
+  kLocatorNotifierType = 21000000,
+  kGeometricConstraintNotifierType = 21000001,
+  kPointConstraintNotifierType = 21000002,
 };

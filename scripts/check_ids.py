@@ -24,14 +24,21 @@ import sys
 
 # (family, [(first, last), ...], [table files])
 FAMILIES = [
-    ("notification type", [(1000000, 1000099), (4000000, 4000001)],
+    ("notification type", [(1000000, 1000099), (4000000, 4000001), (8000000, 8000000), (15000000, 15000000),
+                           (15300000, 15300000), (16000000, 16000000), (21000000, 21000002)],
      ["framework/CdnNotificationTypes.h"]),
-    ("catalog message", [(1000000, 1000999), (2000000, 2000999), (4000000, 4000999)],
+    ("catalog message", [(1000000, 1000999), (2000000, 2000999), (4000000, 4000999), (8000000, 8009999),
+                         (8100000, 8100999)],
      ["catalog/generated/CatalogIds.h", "catalog/generated/CatalogTexts.cpp"]),
     ("main kernel item", [(1000000, 1000014)], ["kernel/main/CdnKernel.h"]),
     ("preference item", [(2000000, 2000219)], ["preferences/CdnPreferenceItemIds.h"]),
     ("progress kernel item", [(3000000, 3000013)], ["kernel/main/CdnProgressKernel.h"]),
     ("shot kernel item", [(4000000, 4000107)], ["kernel/main/CshotItemIds.h"]),
+    ("calibration kernel item", [(10000000, 10000007)], ["kernel/calibration/CdnCalibrationKernel.h"]),
+    ("import and export kernel item", [(18000000, 18000041)], ["kernel/io/CdnIOKernel.h"]),
+    ("animation kernel item", [(24000000, 24000033)], ["kernel/animation/CdnAnimationKernel.h"]),
+    ("application kernel item", [(8000000, 8000084)], ["kernel/app/CfckFacetorKernel.h"]),
+    ("locator kernel item", [(21000002, 21000025)], ["kernel/locator/CdnLocatorKernel.h"]),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".inc", ".c", ".cc", ".cpp")

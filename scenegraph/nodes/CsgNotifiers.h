@@ -18,7 +18,7 @@ inline namespace scenegraph {
 
 class CsgNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 15000000;
+  static constexpr std::int32_t kType = kSceneGraphNotifierType;
   CsgNotifier() { m_type = kType; }
   ~CsgNotifier() override;
 
