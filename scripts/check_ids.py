@@ -28,7 +28,7 @@ FAMILIES = [
                            (15300000, 15300000), (16000000, 16000000), (21000000, 21000002)],
      ["framework/CdnNotificationTypes.h"]),
     ("catalog message", [(1000000, 1000999), (2000000, 2000999), (4000000, 4000999), (8000000, 8009999),
-                         (8100000, 8100999)],
+                         (8100000, 8100999), (15000000, 15299999), (16000000, 16000999)],
      ["catalog/generated/CatalogIds.h", "catalog/generated/CatalogTexts.cpp"]),
     ("main kernel item", [(1000000, 1000014)], ["kernel/main/CdnKernel.h"]),
     ("preference item", [(2000000, 2000219)], ["preferences/CdnPreferenceItemIds.h"]),
@@ -38,6 +38,7 @@ FAMILIES = [
     ("import and export kernel item", [(18000000, 18000041)], ["kernel/io/CdnIOKernel.h"]),
     ("animation kernel item", [(24000000, 24000033)], ["kernel/animation/CdnAnimationKernel.h"]),
     ("application kernel item", [(8000000, 8000084)], ["kernel/app/CfckFacetorKernel.h"]),
+    ("scene-graph kernel item", [(15000000, 15000644)], ["kernel/scenegraph/CsgKernel.h"]),
     ("locator kernel item", [(21000002, 21000025)], ["kernel/locator/CdnLocatorKernel.h"]),
 ]
 

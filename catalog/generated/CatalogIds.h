@@ -166,6 +166,20 @@ inline constexpr std::int32_t kMsgPlanarConstraintName = 8007035;
 inline constexpr std::int32_t kMsgSurveyPointName = 8007038;
 // An error occured while loading image file %s
 inline constexpr std::int32_t kMsgImageLoadFailed = 8100003;
+// Locator
+inline constexpr std::int32_t kMsgLocatorName = 15000000;
+// Mesh
+inline constexpr std::int32_t kMsgMeshName = 15000003;
+// Plane
+inline constexpr std::int32_t kMsgPlaneName = 15000004;
+// Cube
+inline constexpr std::int32_t kMsgCubeName = 15000005;
+// Ruler
+inline constexpr std::int32_t kMsgDistanceRulerName = 15000012;
+// Ruler Angle
+inline constexpr std::int32_t kMsgAngleRulerName = 15000014;
+// 3D World Space
+inline constexpr std::int32_t kMsgWorldSpaceName = 15000015;
 // &Hide\tCtrl+H
 inline constexpr std::int32_t kMsgHideEntry = 15100100;
 // S&how\tCtrl+H
