@@ -136,7 +136,7 @@ CfcCamConstrDialog::CfcCamConstrDialog(const CfcEditorContext& editor, Qt::Windo
 }
 
 void CfcCamConstrDialog::ResetFields() {
-  m_pCameraName->RegisterCommand(CshotKernel::kShotNameItem, -1, 0);
+  m_pCameraName->RegisterCommand(kShotNameItem, -1, 0);
   // The shot kernel's item names the current photo; the dialog is about the
   // first selected one.
   if (CdnDatabase* db = m_editor.Database()) {

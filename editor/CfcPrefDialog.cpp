@@ -1,6 +1,6 @@
 #include "editor/CfcPrefDialog.h"
 
-#include "editor/CfcPrefItemIds.h"
+#include "preferences/CdnPreferenceItemIds.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcPrefPages.h"

@@ -1,6 +1,6 @@
 #include "editor/CfcPrefPages.h"
 
-#include "editor/CfcPrefItemIds.h"
+#include "preferences/CdnPreferenceItemIds.h"
 #include "editor/CfcApp.h"
 #include "framework/CdnWidgetServer.h"
 #include "framework/qt/CdnApplication.h"
@@ -173,12 +173,12 @@ CfcPrefGeneralPage::CfcPrefGeneralPage(QWidget* parent, CfcApp* window, CdnWidge
 
   PagesBind(server, m_pLEWorkingDir, kPrefWorkingDirItem);
   PagesBind(server, m_pCOUpAxis, kPrefUpAxisItem, kPrefUpAxisListItem);
-  PagesBind(server, m_pLEZoomFactor, kPrefZoomFactorItem);
-  PagesBind(server, m_pLESnapTolerance, kPrefSnapToleranceItem);
+  PagesBind(server, m_pLEZoomFactor, kPrefQuickZoomFactorItem);
+  PagesBind(server, m_pLESnapTolerance, kPrefSnappingToleranceItem);
   PagesBind(server, m_pCLockAtNearest, kPrefLockAtNearestCamItem);
   PagesBind(server, m_pInvertZoomWheel, kPrefInvertZoomWheelItem);
-  PagesBind(server, m_pFreeOrbitNavigation, kPrefFreeOrbitNavigationItem);
-  PagesBind(server, m_pCBModifierForCam, kPrefModifierForCameraItem);
+  PagesBind(server, m_pFreeOrbitNavigation, kPrefFreeOrbitItem);
+  PagesBind(server, m_pCBModifierForCam, kPrefModifierForCameraViewItem);
   PagesBind(server, m_pCBSynchroSave, kPrefSynchroOnSaveItem);
 }
 
@@ -285,20 +285,20 @@ CfcPrefDisplayPage::CfcPrefDisplayPage(QWidget* parent, CdnWidgetServer* server)
   defaults->addWidget(m_pCBDrawCameras, 3, 0, Qt::AlignLeft);
   layout->addStretch();
 
-  PagesBind(server, m_pCOImgPlaneResolution, kPrefImagePlaneResolutionItem, kPrefImagePlaneResolutionListItem);
-  PagesBind(server, m_pDSPointSize, kPrefPointSizeItem, -1, 0);
-  PagesBind(server, m_pDSLineSize, kPrefLineSizeItem, -1, 0);
+  PagesBind(server, m_pCOImgPlaneResolution, kPrefImagePlaneSizeItem, kPrefImagePlaneSizeListItem);
+  PagesBind(server, m_pDSPointSize, kPrefGLPointSizeItem, -1, 0);
+  PagesBind(server, m_pDSLineSize, kPrefGLLineSizeItem, -1, 0);
   PagesBind(server, m_pSBMeshThickness, kPrefMeshThicknessItem);
-  PagesBind(server, m_pCBAntialiasing, kPrefAntialiasingItem);
+  PagesBind(server, m_pCBAntialiasing, kPrefAntiAliasingItem);
   PagesBind(server, m_pCBDrawAxis, kPrefDrawAxisItem);
   PagesBind(server, m_pCBTexCompression, kPrefTextureCompressionItem);
   PagesBind(server, m_pSBTexCacheSize, kPrefTextureCacheSizeItem, -1, 0);
-  PagesBind(server, m_pCBDraftMesh, kPrefDraftMeshItem);
-  PagesBind(server, m_pCBDrawGrid, kPrefDrawGridItem);
-  PagesBind(server, m_pCBDrawSplat, kPrefDrawSplatItem);
+  PagesBind(server, m_pCBDraftMesh, kPrefDraftMeshDisplayItem);
+  PagesBind(server, m_pCBDrawGrid, kPrefDisplayGridItem);
+  PagesBind(server, m_pCBDrawSplat, kPrefDisplaySplatItem);
   PagesBind(server, m_pCOISplatDrawMode, kPrefSplatDrawModeItem, kPrefSplatDrawModeListItem);
-  PagesBind(server, m_pCBDrawPoints, kPrefDrawPointsItem);
-  PagesBind(server, m_pCBDrawCameras, kPrefDrawCamerasItem);
+  PagesBind(server, m_pCBDrawPoints, kPrefDisplayPointsItem);
+  PagesBind(server, m_pCBDrawCameras, kPrefDisplayCamerasItem);
   m_pCBDrawPoints->hide();
   m_pCBDrawSplat->hide();
   m_pCOISplatDrawMode->hide();
@@ -315,21 +315,22 @@ CfcPrefColorPage::CfcPrefColorPage(QWidget* parent, CdnWidgetServer* server) : Q
     int row, column;
   };
   // Two pairs per row, the three background colours on one row.
-  const Colour uiColours[] = {{"m_pColorSelected", "Selection", kPrefSelectionColourItem, 0, 0},
-                              {"m_pColorGrid", "Grid & HUD", kPrefGridColourItem, 0, 1},
-                              {"m_pColorCam", "Camera", kPrefCameraColourItem, 1, 0},
-                              {"m_pColorTool", "Tool", kPrefToolColourItem, 1, 1},
-                              {"m_pColorLocator", "3D Point", kPrefPointColourItem, 2, 0},
-                              {"m_pColorLine", "3D Line", kPrefLineColourItem, 2, 1},
-                              {"m_pColorRuler", "Measure", kPrefMeasureColourItem, 3, 0},
-                              {"m_pColorGuiding", "Guiding Line", kPrefGuidingLineColourItem, 3, 1},
-                              {"m_pColorBackgroundTop", "Background (Top)", kPrefBackgroundTopColourItem, 4, 0},
-                              {"m_pColorBackgroundBotto", "Background (Bottom)", kPrefBackgroundBottomColourItem, 4, 1},
-                              {"m_pColorHorizon", "Horizon", kPrefHorizonColourItem, 4, 2}};
-  const Colour gizmoColours[] = {{"m_pColorOrigin", "Origin", kPrefOriginColourItem, 0, 0},
-                                 {"m_pColorXAxis", "X-Axis", kPrefXAxisColourItem, 0, 1},
-                                 {"m_pColorYAxis", "Y-Axis", kPrefYAxisColourItem, 0, 2},
-                                 {"m_pColorZAxis", "Z-Axis", kPrefZAxisColourItem, 0, 3}};
+  const Colour uiColours[] = {
+      {"m_pColorSelected", "Selection", kPrefObjectSelectedColorItem, 0, 0},
+      {"m_pColorGrid", "Grid & HUD", kPrefGridColorItem, 0, 1},
+      {"m_pColorCam", "Camera", kPrefCameraColorItem, 1, 0},
+      {"m_pColorTool", "Tool", kPrefToolColorItem, 1, 1},
+      {"m_pColorLocator", "3D Point", kPrefLocatorColorItem, 2, 0},
+      {"m_pColorLine", "3D Line", kPrefLineColorItem, 2, 1},
+      {"m_pColorRuler", "Measure", kPrefRulerColorItem, 3, 0},
+      {"m_pColorGuiding", "Guiding Line", kPrefGuidingLinesColorItem, 3, 1},
+      {"m_pColorBackgroundTop", "Background (Top)", kPref3DBackgroundColorTopItem, 4, 0},
+      {"m_pColorBackgroundBotto", "Background (Bottom)", kPref3DBackgroundColorBottomItem, 4, 1},
+      {"m_pColorHorizon", "Horizon", kPref3DBackgroundColorItem, 4, 2}};
+  const Colour gizmoColours[] = {{"m_pColorOrigin", "Origin", kPrefMultiAxisColorItem, 0, 0},
+                                 {"m_pColorXAxis", "X-Axis", kPrefXAxisColorItem, 0, 1},
+                                 {"m_pColorYAxis", "Y-Axis", kPrefYAxisColorItem, 0, 2},
+                                 {"m_pColorZAxis", "Z-Axis", kPrefZAxisColorItem, 0, 3}};
   std::vector<std::int32_t> items;
   const auto group = [&](const char* title, const auto& colours) {
     layout->addWidget(PagesHeader(PagesBold(PagesText(title))));
@@ -388,8 +389,8 @@ CfcPrefMemory::CfcPrefMemory(QWidget* parent, CdnWidgetServer* server) : CdnQWid
   megsRow->addStretch();
   layout->addLayout(megsRow);
   layout->addStretch();
-  PagesBind(server, m_pRAMSlider, kPrefRamPercentItem);
-  PagesBind(server, m_pRAMMegs, kPrefRamMegabytesItem);
+  PagesBind(server, m_pRAMSlider, kPrefCacheSizeItem);
+  PagesBind(server, m_pRAMMegs, kPrefCacheBudgetItem);
   m_pRAMMegs->hide();
   megsUnit->hide();
 }
@@ -411,7 +412,7 @@ CfcPrefMagnifierPage::CfcPrefMagnifierPage(QWidget* parent, CdnWidgetServer* ser
   grid->addWidget(m_pLEMagniZoom, 1, 1);
   layout->addLayout(grid);
   layout->addStretch();
-  PagesBind(server, m_pCBMagnifier, kPrefMagnifierItem);
+  PagesBind(server, m_pCBMagnifier, kPrefMagnifierEnableItem);
   PagesBind(server, m_pLEMagniSize, kPrefMagnifierSizeItem);
   PagesBind(server, m_pLEMagniZoom, kPrefMagnifierZoomItem);
 }
@@ -479,15 +480,15 @@ CfcPrefProxyPage::CfcPrefProxyPage(QWidget* parent, CdnWidgetServer* server) : Q
   layout->addStretch();
   connect(m_pbConnectionTest, &QPushButton::clicked, this, [this] { on_m_pbConnectionTest_clicked(); });
 
-  PagesBind(server, p_cbAutomaticDetection, kPrefProxyAutoDetectionItem);
+  PagesBind(server, p_cbAutomaticDetection, kPrefProxyAutomaticDetectionItem);
   PagesBind(server, m_gbAutomaticScript, kPrefProxyAutomaticScriptItem);
-  PagesBind(server, m_leScriptAddress, kPrefProxyScriptAddressItem);
+  PagesBind(server, m_leScriptAddress, kPrefProxyAutomaticScriptAddressItem);
   PagesBind(server, m_gbProxyServer, kPrefProxyServerItem);
-  PagesBind(server, m_leProxyAddress, kPrefProxyAddressItem);
-  PagesBind(server, m_leProxyPort, kPrefProxyPortItem);
+  PagesBind(server, m_leProxyAddress, kPrefProxyServerAddressItem);
+  PagesBind(server, m_leProxyPort, kPrefProxyServerPortItem);
   PagesBind(server, m_gbAuthentication, kPrefProxyAuthenticationItem);
   PagesBind(server, m_leLogin, kPrefProxyLoginItem);
-  PagesBind(server, m_lePasswd, kPrefProxyPasswordItem);
+  PagesBind(server, m_lePasswd, kPrefProxyPasswdItem);
 }
 
 void CfcPrefProxyPage::on_m_pbConnectionTest_clicked() {

@@ -3,15 +3,15 @@
 #pragma once
 
 #include "framework/CdnNotifier.h"
+#include "framework/CdnNotificationTypes.h"
 #include "framework/CdnString.h"
+#include "preferences/CdnPreferenceItemIds.h"
 
 #include <cstdint>
 #include <set>
 
 namespace zp {
 inline namespace preferences {
-
-constexpr std::int32_t kPreferencesNotifierType = 1000001;
 
 template <std::int32_t SubId> class CdnPreferencesNotifierT : public CdnNotifier {
 public:
@@ -55,10 +55,10 @@ private:
   std::set<std::int32_t> m_codes;
 };
 
-// GpuUseCompression changed: the item id 2000081 and a flag, always false.
+// GpuUseCompression changed: its item id and a flag, always false.
 class CdnGpuPrefsChangeNotifier : public CdnPreferencesNotifierT<11> {
 public:
-  std::int32_t GetItemId() const { return 2000081; }
+  std::int32_t GetItemId() const { return kPrefGpuUseCompressionItem; }
   bool GetFlag() const { return false; }
 };
 

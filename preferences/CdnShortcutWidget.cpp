@@ -2,6 +2,7 @@
 
 #include "framework/CdnWidgetServer.h"
 #include "framework/qt/CdnQComboBox.h"
+#include "preferences/CdnPreferenceItemIds.h"
 #include "preferences/CdnShortcutManager.h"
 
 #include <QtCore/QCoreApplication>
@@ -21,9 +22,6 @@ namespace zp {
 inline namespace preferences {
 
 namespace {
-
-constexpr std::int32_t kNavigationValueItem = 2000156;
-constexpr std::int32_t kNavigationListItem = 2000155;
 
 QString ShortcutText(const char* text) { return QCoreApplication::translate("ShortCutUI", text); }
 QString FormText(const char* text) { return QCoreApplication::translate("ShorcutWidgetUI", text); }
@@ -235,7 +233,8 @@ CdnShortcutWidget::CdnShortcutWidget(QWidget* parent, CdnShortcutManager* table,
   SetEditing(false);
   m_pASSIGN->setEnabled(false);
   if (server) {
-    server->RegisterWidget(m_pCoBNaviConfig, kNavigationValueItem, kNavigationValueItem, -1, kNavigationListItem, -1);
+    server->RegisterWidget(m_pCoBNaviConfig, kPrefNavigationIndexItem, kPrefNavigationIndexItem, -1,
+                           kPrefNavigationIndexListItem, -1);
     m_pCoBNaviConfig->InitFromCommand();
   }
 }

@@ -2,7 +2,7 @@
 // by group, captures a new key or mouse chord, says whether it is free or
 // would take another entry's shortcut, and assigns, deletes or restores it.
 // Changes go to the table at once (not undone by the dialog's Cancel). The
-// navigation combo box stores its choice through preference item 2000156
+// navigation combo box stores its choice through kPrefNavigationIndexItem
 // and applies the chosen navigation preset to the table.
 #pragma once
 

@@ -9,6 +9,8 @@
 #include "framework/qt/CdnQLineEdit.h"
 #include "framework/qt/CdnQSpinBoxes.h"
 #include "framework/qt/CdnQValueWidgets.h"
+#include "kernel/main/CdnKernel.h"
+#include "kernel/main/CshotItemIds.h"
 #include "wizard/CdnKVPictureGroup.h"
 
 #include <QtGui/QIcon>
@@ -135,13 +137,13 @@ int CdnKVManagerPropertiesDialog::exec() {
       m_server = m_ownServer.get();
     }
   }
-  Bind(m_ui.m_pLEName, 1000007);
-  Bind(m_ui.m_pLEWidth, 4000046);
-  Bind(m_ui.m_pLEHeight, 4000047);
-  Bind(m_ui.m_pCBFocalShare, 4000022);
-  Bind(m_ui.m_pCBFocalFixed, 4000023);
-  Bind(m_ui.m_pLEFocal, 4000027);
-  Bind(m_ui.m_pFocalUnit, 4000025, 4000024);
+  Bind(m_ui.m_pLEName, CdnKernel::kElementNameItem);
+  Bind(m_ui.m_pLEWidth, kDeviceScanWidthItem);
+  Bind(m_ui.m_pLEHeight, kDeviceScanHeightItem);
+  Bind(m_ui.m_pCBFocalShare, kDeviceFocalKnownItem);
+  Bind(m_ui.m_pCBFocalFixed, kDeviceFocalConstantItem);
+  Bind(m_ui.m_pLEFocal, kDeviceFocalLengthItem);
+  Bind(m_ui.m_pFocalUnit, kDeviceFocalUnitItem, kDeviceFocalUnitListItem);
   m_ui.label_2->setVisible(!(m_ui.m_pCBFocalFixed->isEnabled() && m_ui.m_pCBFocalFixed->isChecked()));
   setMaximumHeight(470);
   const int result = QDialog::exec();

@@ -5,6 +5,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "framework/CdnMissingHook.h"
+#include "framework/CdnNotificationTypes.h"
 #include "imaging/camera/CdnCameraSensorTable.h"
 #include "preferences/CdnPreferences.h"
 #include "webpanel/jsinterop.h"
@@ -85,9 +86,9 @@ CdnKVWizard::CdnKVWizard(QWidget* parent) : QDialog(parent) {
   m_ui.m_pPbOrganize->hide();
   LoadWizardSettings();
   m_ui.m_pMainStackedWidget->setCurrentIndex(0);
-  Subscribe(1000005);
-  Subscribe(1000005, 0);
-  Subscribe(1000005, 1);
+  Subscribe(kProgressNotifierType);
+  Subscribe(kProgressNotifierType, 0);
+  Subscribe(kProgressNotifierType, 1);
   m_board = m_ui.m_pGallery;
   m_board->SetWizard(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

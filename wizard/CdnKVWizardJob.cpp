@@ -350,7 +350,7 @@ void CdnKVWizard::OnNotify(CdnNotifier* notifier) {
       elapsed = g_operationClock();
     } else if (CfcApp* window = GetMainWindow(); window && window->GetDataServer()) {
       CdnDataControl record;
-      window->GetDataServer()->QueryById(record, 3000009);
+      window->GetDataServer()->QueryById(record, CdnProgressKernel::kElapsedItem);
       elapsed = record.GetDoubleValue();
     }
     if (elapsed - m_lastProgressTime < 1000) return;

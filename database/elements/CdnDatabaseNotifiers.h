@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/CdnNotifier.h"
+#include "framework/CdnNotificationTypes.h"
 
 #include "framework/CdnString.h"
 
@@ -12,8 +13,6 @@
 
 namespace zp {
 inline namespace database {
-
-constexpr std::int32_t kDatabaseNotification = 1000000;
 
 enum CdnDatabaseNotification : std::int32_t {
   DatabaseLoaded = 0,
@@ -41,7 +40,7 @@ private:
 // 5 locator colours, 4 the folder).
 class CdnEncodeFileUpdateDatabaseNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t Type = 1000032;
+  static constexpr std::int32_t Type = kEncodeFileUpdateNotifierType;
   CdnEncodeFileUpdateDatabaseNotifier() : CdnNotifier(Type, 0) {}
   ~CdnEncodeFileUpdateDatabaseNotifier() override;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "database/elements/CdnElement.h"
+#include "framework/CdnNotificationTypes.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnString.h"
 
@@ -35,7 +36,7 @@ std::int32_t XreferenceKindFromCode(std::int32_t code);
 // Progress of a document load (type 1000034, sub id 0).
 class CdnLoadingXrefNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t Type = 1000034;
+  static constexpr std::int32_t Type = kLoadingXrefNotifierType;
   CdnLoadingXrefNotifier() : CdnNotifier(Type, 0) {}
   ~CdnLoadingXrefNotifier() override;
 

@@ -8,6 +8,7 @@
 // Publish returns.
 #pragma once
 
+#include "framework/CdnNotificationTypes.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnString.h"
 
@@ -59,7 +60,7 @@ private:
 // receiver sets answered and path.
 class CdnFileNotFoundRequest : public CdnNotifier {
 public:
-  static constexpr std::int32_t Type = 1000009;
+  static constexpr std::int32_t Type = kFileNotFoundNotifierType;
   CdnFileNotFoundRequest() : CdnNotifier(Type, 0) {}
   ~CdnFileNotFoundRequest() override;
   CdnString path;
@@ -70,7 +71,7 @@ public:
 // publishes the path of a compact-mesh file with code 99.
 class CdnFileUpdatedNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t Type = 1000016;
+  static constexpr std::int32_t Type = kFileUpdatedNotifierType;
   CdnFileUpdatedNotifier() : CdnNotifier(Type, 0) {}
   ~CdnFileUpdatedNotifier() override;
   std::set<CdnString> files;
@@ -80,7 +81,7 @@ public:
 // Asks the user interface to fetch files from cloud storage (type 1000033).
 class CdnGetFromS3Notifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t Type = 1000033;
+  static constexpr std::int32_t Type = kGetFromCloudNotifierType;
   CdnGetFromS3Notifier() : CdnNotifier(Type, 0) {}
   ~CdnGetFromS3Notifier() override;
 

@@ -18,7 +18,6 @@ CdnApplication* g_application = nullptr;
 CdnPreferencesPort* g_preferences = nullptr;
 QTimer* g_idleTimer = nullptr;
 
-constexpr std::int32_t kPreferencesType = 1000001;
 constexpr std::int32_t kMsgVersionFormat = 14000009;
 constexpr std::int32_t kMsgLookingForFile = 14000013;
 constexpr std::int32_t kMsgChoosePreferencesFile = 14000014;
@@ -68,8 +67,8 @@ CdnApplication::CdnApplication(QWidget* parent) : QMainWindow(parent), m_languag
   Subscribe(kShotNotFoundNotifierType);
   Subscribe(kFileNotFoundNotifierType);
   Subscribe(kPromptOverwriteFileNotifierType);
-  Subscribe(kPreferencesType, 2);
-  Subscribe(kPreferencesType, 1);
+  Subscribe(kPreferencesNotifierType, 2);
+  Subscribe(kPreferencesNotifierType, 1);
   g_idleTimer = new QTimer(this);
   g_idleTimer->setSingleShot(true);
   g_idleTimer->setInterval(40);
@@ -170,7 +169,7 @@ void CdnApplication::mouseReleaseEvent(QMouseEvent* event) {
 void CdnApplication::OnNotify(CdnNotifier* notifier) {
   if (!notifier) return;
   const std::int32_t type = notifier->GetType();
-  if (notifier->Is(kPreferencesType, 1)) {
+  if (notifier->Is(kPreferencesNotifierType, 1)) {
     if (g_application && m_preferences) g_application->SetPreferencesName(m_preferences->GetPreferencesName());
   } else if (type == kMessagePromptNotifierType) {
     AnswerMessagePrompt(notifier);
@@ -181,7 +180,7 @@ void CdnApplication::OnNotify(CdnNotifier* notifier) {
   } else if (type == kFileNotFoundNotifierType) {
     if (auto* file = dynamic_cast<CdnFileNotFoundNotifier*>(notifier))
       AnswerMissingFile(file->path, file->found, false);
-  } else if (notifier->Is(kPreferencesType, 2)) {
+  } else if (notifier->Is(kPreferencesNotifierType, 2)) {
     AnswerSaveImpossible(notifier);
   }
 }

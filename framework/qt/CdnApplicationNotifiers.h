@@ -5,16 +5,10 @@
 #pragma once
 
 #include "framework/CdnNotifier.h"
+#include "framework/CdnNotificationTypes.h"
 #include "framework/CdnString.h"
 
 #include <cstdint>
-
-enum : std::int32_t {
-  kMessagePromptNotifierType = 1000003,
-  kShotNotFoundNotifierType = 1000008,
-  kFileNotFoundNotifierType = 1000009,
-  kPromptOverwriteFileNotifierType = 1000010,
-};
 
 // Shows a message and reads back the button pressed.
 //   kind:    0 critical, 1 warning, 2 information, 3 question (No preselected),

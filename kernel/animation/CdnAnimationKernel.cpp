@@ -19,9 +19,11 @@ struct MoviePreset {
   double frameRate;
 };
 constexpr MoviePreset kMoviePresets[] = {
-    {24000024, 720, 540, 30},  {24000025, 720, 576, 25}, {24000026, 1920, 1080, 25},
-    {24000027, 320, 240, 25},  {24000028, 640, 480, 25}, {24000029, 1920, 1080, 30},
-    {24000030, 1280, 720, 30}, {24000031, 720, 540, 30}, {24000032, 640, 480, 30},
+    {CdnAnimationKernel::kPreset720x540At30, 720, 540, 30},     {CdnAnimationKernel::kPreset720x576At25, 720, 576, 25},
+    {CdnAnimationKernel::kPreset1920x1080At25, 1920, 1080, 25}, {CdnAnimationKernel::kPreset320x240At25, 320, 240, 25},
+    {CdnAnimationKernel::kPreset640x480At25, 640, 480, 25},     {CdnAnimationKernel::kHd1080Preset, 1920, 1080, 30},
+    {CdnAnimationKernel::kHd720Preset, 1280, 720, 30},          {CdnAnimationKernel::kLargePreset, 720, 540, 30},
+    {CdnAnimationKernel::kMobileVideoPreset, 640, 480, 30},
 };
 
 // Row-major 3x3 matrix to a unit quaternion (x, y, z, w).
@@ -91,10 +93,10 @@ void CdnAnimationKernel::UpdateCommand(CdnDataControl& record) {
     case kQualityItem: record.SetIntValue(quality); break;
     case kPresetListItem:
       record.SetNamedString(kCustomPreset, CdnString(u"Custom..."));
-      record.SetNamedString(24000029, CdnString(u"HD 1080p"));
-      record.SetNamedString(24000030, CdnString(u"HD 720p"));
-      record.SetNamedString(24000031, CdnString(u"Large"));
-      record.SetNamedString(24000032, CdnString(u"Mobile Video"));
+      record.SetNamedString(kHd1080Preset, CdnString(u"HD 1080p"));
+      record.SetNamedString(kHd720Preset, CdnString(u"HD 720p"));
+      record.SetNamedString(kLargePreset, CdnString(u"Large"));
+      record.SetNamedString(kMobileVideoPreset, CdnString(u"Mobile Video"));
       break;
     case kPresetItem: record.SetChoice(preset); break;
     default: break;
@@ -110,9 +112,9 @@ void CdnAnimationKernel::ExecuteCommand(CdnDataControl& record) {
       format = record.GetIntValue();
       outputPath = GetDirectoryPart(outputPath) + GetFileTitle(outputPath);
       if (format == kAviFormat && outputPath.Find(avi) < 0) outputPath += avi;
-      RefreshItems({kPathItem, 24000018, kOptionsItem});
+      RefreshItems({kPathItem, kFormatFollowerItem, kOptionsItem});
       break;
-    case kOptionsItem: RefreshItems({24000018}); break;
+    case kOptionsItem: RefreshItems({kFormatFollowerItem}); break;
     case kWidthItem:
       width = record.GetIntValue();
       if (keepAspect)

@@ -32,7 +32,17 @@ public:
   static constexpr std::int32_t kFormatCheckItem = 24000011, kAspectItem = 24000014, kKeepAspectItem = 24000015;
   static constexpr std::int32_t kPathItem = 24000016, kMovPathItem = 24000017, kQualityItem = 24000019;
   static constexpr std::int32_t kPresetListItem = 24000020, kPresetItem = 24000021;
-  static constexpr std::int32_t kAviFormat = 24000022, kCustomPreset = 24000023, kHd720Preset = 24000030;
+  // Refreshed with the format and the options; no behaviour of its own.
+  static constexpr std::int32_t kFormatFollowerItem = 24000018;
+  static constexpr std::int32_t kAviFormat = 24000022;
+  // Presets (values of kPresetItem): "Custom..." changes nothing; the five
+  // after it are accepted but not listed.
+  static constexpr std::int32_t kCustomPreset = 24000023;
+  static constexpr std::int32_t kPreset720x540At30 = 24000024, kPreset720x576At25 = 24000025;
+  static constexpr std::int32_t kPreset1920x1080At25 = 24000026, kPreset320x240At25 = 24000027;
+  static constexpr std::int32_t kPreset640x480At25 = 24000028;
+  static constexpr std::int32_t kHd1080Preset = 24000029, kHd720Preset = 24000030, kLargePreset = 24000031;
+  static constexpr std::int32_t kMobileVideoPreset = 24000032;
 
   CdnAnimationKernel();
   ~CdnAnimationKernel() override;

@@ -620,7 +620,7 @@ bool CfckFacetorKernel::ApplyCalibrationItem(CdnDataControl& record) {
       BeginActionGroup(CdnString());
       camera.focal = shot->GetHeight() * value / 24.0;
       m_shots->ChangeCamera(shot->GetId(), frame, camera);
-      RefreshItems({CshotKernel::kFocalItem, CshotKernel::kFocal35mmItem});
+      RefreshItems({kCameraFocalItem, kCameraFocal35mmItem});
       EndActionGroup();
     }
   } else {
@@ -629,7 +629,7 @@ bool CfckFacetorKernel::ApplyCalibrationItem(CdnDataControl& record) {
       camera.k[0] = value;
       camera.k[1] = camera.k[2] = 0.0;
       m_shots->ChangeCamera(shot->GetId(), frame, camera);
-      RefreshItems({CshotKernel::kDistortionItem});
+      RefreshItems({kCameraDistortionItem});
       EndActionGroup();
     }
   }

@@ -7,6 +7,7 @@
 // and removes shots together with their camera nodes. GUI thread only.
 #pragma once
 
+#include "framework/CdnNotificationTypes.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnString.h"
 #include "kernel/base/CdnSubKernel.h"
@@ -40,7 +41,7 @@ inline namespace kernels {
 // kCmdToolUpdateValue2 (2) and kCmdToolUpdateValue1 (1) ran.
 class CfckUpdateToolNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 8000000;
+  static constexpr std::int32_t kType = kToolOptionsNotifierType;
   static constexpr std::int32_t kSubId = 1;
   explicit CfckUpdateToolNotifier(std::int32_t value) : CdnNotifier(kType, kSubId), value(value) {}
   ~CfckUpdateToolNotifier() override;

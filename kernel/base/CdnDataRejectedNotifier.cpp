@@ -1,5 +1,6 @@
 #include "kernel/base/CdnDataRejectedNotifier.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "framework/CdnMessageServer.h"
 
 namespace zp {
@@ -18,27 +19,27 @@ CdnDataRejectedNotifier::CdnDataRejectedNotifier(const CdnDataControl& record)
 CdnDataRejectedNotifier::~CdnDataRejectedNotifier() = default;
 
 void CdnDataRejectedNotifier::SetMinIntMessage(const CdnString& label, int minimum) {
-  m_message.Format(RejectedText(1000000), label, minimum);
+  m_message.Format(RejectedText(kMsgMinIntFormat), label, minimum);
 }
 
 void CdnDataRejectedNotifier::SetAboveMessage(const CdnString& label, double bound) {
-  m_message.Format(RejectedText(1000001), label, bound);
+  m_message.Format(RejectedText(kMsgAboveFormat), label, bound);
 }
 
 void CdnDataRejectedNotifier::SetBelowMessage(const CdnString& label, double bound) {
-  m_message.Format(RejectedText(1000003), label, bound);
+  m_message.Format(RejectedText(kMsgBelowFormat), label, bound);
 }
 
 void CdnDataRejectedNotifier::SetIntRangeMessage(const CdnString& label, int minimum, int maximum) {
-  m_message.Format(RejectedText(1000004), label, minimum, maximum);
+  m_message.Format(RejectedText(kMsgIntRangeFormat), label, minimum, maximum);
 }
 
 void CdnDataRejectedNotifier::SetRangeMessage(const CdnString& label, double minimum, double maximum) {
-  m_message.Format(RejectedText(1000005), label, minimum, maximum);
+  m_message.Format(RejectedText(kMsgRangeFormat), label, minimum, maximum);
 }
 
 void CdnDataRejectedNotifier::SetReservedMessage(const CdnString& name) {
-  m_message.Format(RejectedText(1000017), name);
+  m_message.Format(RejectedText(kMsgReservedKeywordFormat), name);
 }
 
 }  // namespace kernel_base

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/CdnDataControl.h"
+#include "framework/CdnNotificationTypes.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnString.h"
 
@@ -15,7 +16,7 @@ inline namespace kernel_base {
 
 class CdnDataRejectedNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 1000002;
+  static constexpr std::int32_t kType = kDataRejectedNotifierType;
 
   explicit CdnDataRejectedNotifier(const CdnDataControl& record);
   ~CdnDataRejectedNotifier() override;

@@ -1,5 +1,6 @@
 #include "kernel/base/CdnPreferencesKernel.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnDatabase.h"
 #include "framework/CdnCacheManager.h"
 #include "framework/CdnFileSpec.h"
@@ -12,6 +13,7 @@
 #include "imaging/files/writers/CdnTIFFSaver.h"
 #include "kernel/base/CdnDataRejectedNotifier.h"
 #include "framework/CdnDiskSpace.h"
+#include "preferences/CdnPreferenceItemIds.h"
 #include "preferences/CdnPreferencesNotifiers.h"
 
 #include <QtCore/QCoreApplication>
@@ -27,124 +29,116 @@ inline namespace kernel_base {
 
 namespace {
 
-constexpr std::int32_t Item(int n) { return 2000000 + n; }
-// The items this file names (the others by their offset in the switches).
-constexpr std::int32_t kWholeSetGroup = Item(1);         // the whole set (dialog group)
-constexpr std::int32_t kPreferencesFileItem = Item(12);  // the preferences-file path
-constexpr std::int32_t kFirstPreferenceItem = Item(15);  // 2DBackgroundColor, the first of the plain preference items
-constexpr std::int32_t kLensToLoadPathItem = Item(28);   // LensToLoadPath
-constexpr std::int32_t k3DTextureSizeItem = Item(30);    // 3DTextureSize
-constexpr std::int32_t kCacheSizeItem = Item(36);        // CacheSize
-constexpr std::int32_t kCacheBudgetItem = Item(37);      // the cache budget preview
-constexpr std::int32_t kFirstButtonItem = Item(67);      // the button states (the first shows the modified flag)
-constexpr std::int32_t kLastButtonItem = Item(69);
-constexpr std::int32_t kCleanTmpDirItem = Item(108);         // CleanTmpDirOnExit
-constexpr std::int32_t kSynchroOnLeaveItem = Item(113);      // SynchroOnLeave
-constexpr std::int32_t kSynchroOnSaveItem = Item(114);       // SynchroOnSave
-constexpr std::int32_t kDistanceUnitsItem = Item(133);       // DistMeasurementUnits
-constexpr std::int32_t kDistanceUnitNameItem = Item(135);    // the distance unit's name
-constexpr std::int32_t kHdrMagnifierSizeItem = Item(150);    // the first of the four read-only HDR values
-constexpr std::int32_t kProxyScriptAddressItem = Item(159);  // ProxyAutomaticScriptAddress
-constexpr std::int32_t kProxyServerPortItem = Item(162);     // ProxyServerPort
-constexpr std::int32_t kProxyLoginItem = Item(164);          // ProxyLogin
-constexpr std::int32_t kProxyPasswordItem = Item(165);       // ProxyPasswd
-constexpr std::int32_t kLastPreferenceItem = Item(167);      // MeshThickness, the last of the plain preference items
-constexpr std::int32_t kFirstImageFormatItem = Item(170);    // the image format options
-constexpr std::int32_t kTiffStripItem = Item(179);           // TIFFStrip
-constexpr std::int32_t kSelectedIdsItem = Item(183);         // the selected ids
-constexpr std::int32_t kUseEnblendItem = Item(190);          // UseEnblend
-constexpr std::int32_t kLastImageFormatItem = Item(191);
-constexpr std::int32_t kNoteSelectorItem = Item(198);  // the note selector, the selected note, then the notes
-constexpr std::int32_t kSelectedNoteItem = Item(200);
-constexpr std::int32_t kLastNoteItem = Item(208);
-constexpr std::int32_t kFirstResetCommand = Item(212);  // the reset commands, then ClearSelectedIds
-constexpr std::int32_t kClearSelectedIdsCommand = Item(217);
-
 template <class T> struct Row {
   std::int32_t id;
   T (CdnPreferences::*get)() const;
   void (CdnPreferences::*set)(T);
 };
-#define DN_ROW(n, Name) \
-  { Item(n), &CdnPreferences::Get##Name, &CdnPreferences::Set##Name }
+#define DN_ROW(id, Name) \
+  { id, &CdnPreferences::Get##Name, &CdnPreferences::Set##Name }
 
 // Items that show and store one value of the edited set with no further rule.
 const Row<CdnColour> kColourRows[] = {
-    DN_ROW(15, 2DBackgroundColor),
-    DN_ROW(16, 3DBackgroundColor),
-    DN_ROW(17, 3DBackgroundColorTop),
-    DN_ROW(18, 3DBackgroundColorBottom),
-    DN_ROW(19, ObjectDefaultColor),
-    DN_ROW(20, ObjectSelectedColor),
-    DN_ROW(21, InteractiveColor),
-    DN_ROW(22, SelectedFrameColor),
-    DN_ROW(23, StitchedFrameColor),
-    DN_ROW(24, ForceStitchedFrameColor),
-    DN_ROW(25, ManualStitchedFrameColor),
-    DN_ROW(34, MultiAxisColor),
-    DN_ROW(48, GridColor),
-    DN_ROW(66, RenderBackgroundColor),
-    DN_ROW(82, ActiveHandleColor),
-    DN_ROW(83, CameraColor),
-    DN_ROW(84, LocatorColor),
-    DN_ROW(85, LineColor),
-    DN_ROW(86, MarkerColor),
-    DN_ROW(87, GuidingLinesColor),
-    DN_ROW(88, ToolColor),
-    DN_ROW(89, XAxisColor),
-    DN_ROW(90, YAxisColor),
-    DN_ROW(91, ZAxisColor),
-    DN_ROW(92, WireframeColor),
-    DN_ROW(93, ConstraintColor),
-    DN_ROW(94, RulerColor),
-    DN_ROW(195, HighlightColor),
-    DN_ROW(196, VerticalPolygonColor),
+    DN_ROW(kPref2DBackgroundColorItem, 2DBackgroundColor),
+    DN_ROW(kPref3DBackgroundColorItem, 3DBackgroundColor),
+    DN_ROW(kPref3DBackgroundColorTopItem, 3DBackgroundColorTop),
+    DN_ROW(kPref3DBackgroundColorBottomItem, 3DBackgroundColorBottom),
+    DN_ROW(kPrefObjectDefaultColorItem, ObjectDefaultColor),
+    DN_ROW(kPrefObjectSelectedColorItem, ObjectSelectedColor),
+    DN_ROW(kPrefInteractiveColorItem, InteractiveColor),
+    DN_ROW(kPrefSelectedFrameColorItem, SelectedFrameColor),
+    DN_ROW(kPrefStitchedFrameColorItem, StitchedFrameColor),
+    DN_ROW(kPrefForceStitchedFrameColorItem, ForceStitchedFrameColor),
+    DN_ROW(kPrefManualStitchedFrameColorItem, ManualStitchedFrameColor),
+    DN_ROW(kPrefMultiAxisColorItem, MultiAxisColor),
+    DN_ROW(kPrefGridColorItem, GridColor),
+    DN_ROW(kPrefRenderBackgroundColorItem, RenderBackgroundColor),
+    DN_ROW(kPrefActiveHandleColorItem, ActiveHandleColor),
+    DN_ROW(kPrefCameraColorItem, CameraColor),
+    DN_ROW(kPrefLocatorColorItem, LocatorColor),
+    DN_ROW(kPrefLineColorItem, LineColor),
+    DN_ROW(kPrefMarkerColorItem, MarkerColor),
+    DN_ROW(kPrefGuidingLinesColorItem, GuidingLinesColor),
+    DN_ROW(kPrefToolColorItem, ToolColor),
+    DN_ROW(kPrefXAxisColorItem, XAxisColor),
+    DN_ROW(kPrefYAxisColorItem, YAxisColor),
+    DN_ROW(kPrefZAxisColorItem, ZAxisColor),
+    DN_ROW(kPrefWireframeColorItem, WireframeColor),
+    DN_ROW(kPrefConstraintColorItem, ConstraintColor),
+    DN_ROW(kPrefRulerColorItem, RulerColor),
+    DN_ROW(kPrefHighlightColorItem, HighlightColor),
+    DN_ROW(kPrefVerticalPolygonColorItem, VerticalPolygonColor),
 };
 const Row<bool> kCheckRows[] = {
-    DN_ROW(27, UseExifFocal),       DN_ROW(38, ClearUndoBufferOnSave),
-    DN_ROW(39, Display32BitsHDR),   DN_ROW(44, DisplayDistortion),
-    DN_ROW(45, MoveAsFrame),        DN_ROW(46, DisplayGrid),
-    DN_ROW(49, LookAtAfterStitch),  DN_ROW(60, LivePreviewDisplay),
-    DN_ROW(71, PermanentImageInfo), DN_ROW(75, PreFillDSRenderParams),
-    DN_ROW(76, FormatGroupFlag),    DN_ROW(78, GpuLinearBlend),
-    DN_ROW(81, GpuUseCompression),  DN_ROW(95, UseStyleSheet),
-    DN_ROW(97, MagnifierEnable),    DN_ROW(107, ProgressiveCalibration),
-    DN_ROW(109, LockAtNearestCam),  DN_ROW(110, InvertZoomWheel),
-    DN_ROW(111, FreeOrbit),         DN_ROW(112, ModifierForCameraView),
-    DN_ROW(123, AntiAliasing),      DN_ROW(124, ExtraDisplayFlag),
-    DN_ROW(125, DrawAxis),          DN_ROW(128, TextureCompression),
-    DN_ROW(130, DisplayCameras),    DN_ROW(131, DisplayPoints),
-    DN_ROW(132, DisplaySplat),      DN_ROW(141, UnfoldTextureUsed),
-    DN_ROW(142, PreSortTexShots),   DN_ROW(157, ProxyAutomaticDetection),
-    DN_ROW(166, DraftMeshDisplay),  DN_ROW(172, JPEGOptimize),
-    DN_ROW(176, PNGInterlace),      DN_ROW(177, TGACompression),
+    DN_ROW(kPrefUseExifFocalItem, UseExifFocal),
+    DN_ROW(kPrefClearUndoBufferOnSaveItem, ClearUndoBufferOnSave),
+    DN_ROW(kPrefDisplay32BitsHDRItem, Display32BitsHDR),
+    DN_ROW(kPrefDisplayDistortionItem, DisplayDistortion),
+    DN_ROW(kPrefMoveAsFrameItem, MoveAsFrame),
+    DN_ROW(kPrefDisplayGridItem, DisplayGrid),
+    DN_ROW(kPrefLookAtAfterStitchItem, LookAtAfterStitch),
+    DN_ROW(kPrefLivePreviewDisplayItem, LivePreviewDisplay),
+    DN_ROW(kPrefPermanentImageInfoItem, PermanentImageInfo),
+    DN_ROW(kPrefPreFillDSRenderParamsItem, PreFillDSRenderParams),
+    DN_ROW(kPrefFormatGroupFlagItem, FormatGroupFlag),
+    DN_ROW(kPrefGpuLinearBlendItem, GpuLinearBlend),
+    DN_ROW(kPrefGpuUseCompressionItem, GpuUseCompression),
+    DN_ROW(kPrefUseStyleSheetItem, UseStyleSheet),
+    DN_ROW(kPrefMagnifierEnableItem, MagnifierEnable),
+    DN_ROW(kPrefProgressiveCalibrationItem, ProgressiveCalibration),
+    DN_ROW(kPrefLockAtNearestCamItem, LockAtNearestCam),
+    DN_ROW(kPrefInvertZoomWheelItem, InvertZoomWheel),
+    DN_ROW(kPrefFreeOrbitItem, FreeOrbit),
+    DN_ROW(kPrefModifierForCameraViewItem, ModifierForCameraView),
+    DN_ROW(kPrefAntiAliasingItem, AntiAliasing),
+    DN_ROW(kPrefExtraDisplayFlagItem, ExtraDisplayFlag),
+    DN_ROW(kPrefDrawAxisItem, DrawAxis),
+    DN_ROW(kPrefTextureCompressionItem, TextureCompression),
+    DN_ROW(kPrefDisplayCamerasItem, DisplayCameras),
+    DN_ROW(kPrefDisplayPointsItem, DisplayPoints),
+    DN_ROW(kPrefDisplaySplatItem, DisplaySplat),
+    DN_ROW(kPrefUnfoldTextureUsedItem, UnfoldTextureUsed),
+    DN_ROW(kPrefPreSortTexShotsItem, PreSortTexShots),
+    DN_ROW(kPrefProxyAutomaticDetectionItem, ProxyAutomaticDetection),
+    DN_ROW(kPrefDraftMeshDisplayItem, DraftMeshDisplay),
+    DN_ROW(kPrefJPEGOptimizeItem, JPEGOptimize),
+    DN_ROW(kPrefPNGInterlaceItem, PNGInterlace),
+    DN_ROW(kPrefTGACompressionItem, TGACompression),
 };
 const Row<double> kRealRows[] = {
-    DN_ROW(40, ExposureStep), DN_ROW(98, HighResidual), DN_ROW(99, LowResidual),
-    DN_ROW(126, GLPointSize), DN_ROW(127, GLLineSize),  DN_ROW(167, MeshThickness),
+    DN_ROW(kPrefExposureStepItem, ExposureStep), DN_ROW(kPrefHighResidualItem, HighResidual),
+    DN_ROW(kPrefLowResidualItem, LowResidual),   DN_ROW(kPrefGLPointSizeItem, GLPointSize),
+    DN_ROW(kPrefGLLineSizeItem, GLLineSize),     DN_ROW(kPrefMeshThicknessItem, MeshThickness),
 };
 const Row<CdnString> kTextRows[] = {
-    DN_ROW(72, BlendingSoftware),  DN_ROW(96, StyleSheetFile),   DN_ROW(102, TextureEditor),
-    DN_ROW(201, NoteArtist),       DN_ROW(202, NoteAuthor),      DN_ROW(203, NoteCopyright),
-    DN_ROW(204, NoteCreationDate), DN_ROW(205, NoteDescription), DN_ROW(206, NoteFullName),
-    DN_ROW(207, NoteSoftware),     DN_ROW(208, NoteURLLink),
+    DN_ROW(kPrefBlendingSoftwareItem, BlendingSoftware),
+    DN_ROW(kPrefStyleSheetFileItem, StyleSheetFile),
+    DN_ROW(kPrefTextureEditorItem, TextureEditor),
+    DN_ROW(kPrefNoteArtistItem, NoteArtist),
+    DN_ROW(kPrefNoteAuthorItem, NoteAuthor),
+    DN_ROW(kPrefNoteCopyrightItem, NoteCopyright),
+    DN_ROW(kPrefNoteCreationDateItem, NoteCreationDate),
+    DN_ROW(kPrefNoteDescriptionItem, NoteDescription),
+    DN_ROW(kPrefNoteFullNameItem, NoteFullName),
+    DN_ROW(kPrefNoteSoftwareItem, NoteSoftware),
+    DN_ROW(kPrefNoteURLLinkItem, NoteURLLink),
 };
 // Choices shown with SetChoice and written from the record's integer value.
 const Row<std::int32_t> kChoiceRows[] = {
-    DN_ROW(50, ProofPreviewType),
-    DN_ROW(56, LivePreviewType),
-    DN_ROW(58, LivePreviewSize),
-    DN_ROW(62, InterpolationMethod),
-    DN_ROW(64, BlendingMethod),
-    DN_ROW(79, GpuTileSize),
-    DN_ROW(105, UpAxis),
-    DN_ROW(117, ImagePlaneSize),
-    DN_ROW(119, SplatDrawMode),
-    DN_ROW(121, TextureProxySize),
-    DN_ROW(133, DistMeasurementUnits),
-    DN_ROW(136, AngleMeasurementUnits),
-    DN_ROW(138, MeasurementNbDecimals),
-    DN_ROW(156, NavigationIndex),
+    DN_ROW(kPrefProofPreviewTypeItem, ProofPreviewType),
+    DN_ROW(kPrefLivePreviewTypeItem, LivePreviewType),
+    DN_ROW(kPrefLivePreviewSizeItem, LivePreviewSize),
+    DN_ROW(kPrefInterpolationMethodItem, InterpolationMethod),
+    DN_ROW(kPrefBlendingMethodItem, BlendingMethod),
+    DN_ROW(kPrefGpuTileSizeItem, GpuTileSize),
+    DN_ROW(kPrefUpAxisItem, UpAxis),
+    DN_ROW(kPrefImagePlaneSizeItem, ImagePlaneSize),
+    DN_ROW(kPrefSplatDrawModeItem, SplatDrawMode),
+    DN_ROW(kPrefTextureProxySizeItem, TextureProxySize),
+    DN_ROW(kPrefDistMeasurementUnitsItem, DistMeasurementUnits),
+    DN_ROW(kPrefAngleMeasurementUnitsItem, AngleMeasurementUnits),
+    DN_ROW(kPrefMeasurementNbDecimalsItem, MeasurementNbDecimals),
+    DN_ROW(kPrefNavigationIndexItem, NavigationIndex),
 };
 
 // Integer items: an optional range shown, an optional clamp on writing and an
@@ -158,30 +152,33 @@ struct IntRow {
 };
 constexpr int kNoMax = 2147483647;
 const IntRow kIntRows[] = {
-    {DN_ROW(35, ObjectTransparency), 0, 100, true, true, false, -1, nullptr},
-    {DN_ROW(36, CacheSize), 1, 100, true, true, false, -1, nullptr},
-    {DN_ROW(42, BorderSize), 0, 100, false, false, true, 2000000, nullptr},
-    {DN_ROW(47, GridStep), 1, kNoMax, false, false, true, 2000003, nullptr},
-    {DN_ROW(61, ArtifactRemovalBlending), 0, kNoMax, false, false, true, 2000037, nullptr},
-    {DN_ROW(70, MaxThumbnailsSize), 0, 100, true, false, false, -1, nullptr},
-    {DN_ROW(74, MinMatchesForPair), 4, 16, false, false, true, 2000058, nullptr},
-    {DN_ROW(77, NbShotToCalibrateFisheye), 0, 0, false, false, false, -1, nullptr},
-    {DN_ROW(100, MagnifierSize), 50, 400, false, true, false, -1, nullptr},
-    {DN_ROW(101, MagnifierZoom), 1, 10, false, true, false, -1, nullptr},
-    {DN_ROW(129, TextureCacheSize), 32, 2048, false, true, false, -1, nullptr},
-    {DN_ROW(140, MaxExtractTextureSize), 16, kNoMax, false, true, false, -1, nullptr},
-    {DN_ROW(143, DegreesPerTexture), 0, 180, false, true, false, -1, nullptr},
-    {DN_ROW(144, TextureDensity), 0, 1000, true, true, false, -1, nullptr},
-    {DN_ROW(145, TextureBorder), 0, 100, true, true, false, -1, nullptr},
-    {DN_ROW(146, EdgeAngle), 0, 359, false, true, false, -1, nullptr},
-    {DN_ROW(147, SnappingTolerance), 2, 20, false, true, false, -1, nullptr},
-    {DN_ROW(148, QuickZoomFactor), 2, 20, false, true, false, -1, nullptr},
-    {DN_ROW(162, ProxyServerPort), 0, 0, false, false, false, -1, nullptr},
-    {DN_ROW(171, JPEGQuality), 0, 100, true, false, true, 2000007, nullptr},
-    {DN_ROW(174, JPEGSmoothing), 0, 100, true, false, true, 2000008, nullptr},
-    {DN_ROW(175, PNGCompression), 0, 9, true, false, true, 2000009, nullptr},
-    {DN_ROW(181, VE3VQuality), 0, 100, true, false, true, -1, "VE3V Textures Compression Factor"},
-    {DN_ROW(182, VE3VGeometryQuality), 0, 100, true, false, true, -1, "VE3V Geometry Compression Factor"},
+    {DN_ROW(kPrefObjectTransparencyItem, ObjectTransparency), 0, 100, true, true, false, -1, nullptr},
+    {DN_ROW(kPrefCacheSizeItem, CacheSize), 1, 100, true, true, false, -1, nullptr},
+    {DN_ROW(kPrefBorderSizeItem, BorderSize), 0, 100, false, false, true, kMsgPrefBorderLabel, nullptr},
+    {DN_ROW(kPrefGridStepItem, GridStep), 1, kNoMax, false, false, true, kMsgPrefGridStepLabel, nullptr},
+    {DN_ROW(kPrefArtifactRemovalBlendingItem, ArtifactRemovalBlending), 0, kNoMax, false, false, true,
+     kMsgPrefArtifactRemovalBlendingLabel, nullptr},
+    {DN_ROW(kPrefMaxThumbnailsSizeItem, MaxThumbnailsSize), 0, 100, true, false, false, -1, nullptr},
+    {DN_ROW(kPrefMinMatchesForPairItem, MinMatchesForPair), 4, 16, false, false, true, kMsgPrefAutoStitchCoefLabel,
+     nullptr},
+    {DN_ROW(kPrefNbShotToCalibrateFisheyeItem, NbShotToCalibrateFisheye), 0, 0, false, false, false, -1, nullptr},
+    {DN_ROW(kPrefMagnifierSizeItem, MagnifierSize), 50, 400, false, true, false, -1, nullptr},
+    {DN_ROW(kPrefMagnifierZoomItem, MagnifierZoom), 1, 10, false, true, false, -1, nullptr},
+    {DN_ROW(kPrefTextureCacheSizeItem, TextureCacheSize), 32, 2048, false, true, false, -1, nullptr},
+    {DN_ROW(kPrefMaxExtractTextureSizeItem, MaxExtractTextureSize), 16, kNoMax, false, true, false, -1, nullptr},
+    {DN_ROW(kPrefDegreesPerTextureItem, DegreesPerTexture), 0, 180, false, true, false, -1, nullptr},
+    {DN_ROW(kPrefTextureDensityItem, TextureDensity), 0, 1000, true, true, false, -1, nullptr},
+    {DN_ROW(kPrefTextureBorderItem, TextureBorder), 0, 100, true, true, false, -1, nullptr},
+    {DN_ROW(kPrefEdgeAngleItem, EdgeAngle), 0, 359, false, true, false, -1, nullptr},
+    {DN_ROW(kPrefSnappingToleranceItem, SnappingTolerance), 2, 20, false, true, false, -1, nullptr},
+    {DN_ROW(kPrefQuickZoomFactorItem, QuickZoomFactor), 2, 20, false, true, false, -1, nullptr},
+    {DN_ROW(kPrefProxyServerPortItem, ProxyServerPort), 0, 0, false, false, false, -1, nullptr},
+    {DN_ROW(kPrefJPEGQualityItem, JPEGQuality), 0, 100, true, false, true, kMsgPrefJpegQualityLabel, nullptr},
+    {DN_ROW(kPrefJPEGSmoothingItem, JPEGSmoothing), 0, 100, true, false, true, kMsgPrefJpegSmoothingLabel, nullptr},
+    {DN_ROW(kPrefPNGCompressionItem, PNGCompression), 0, 9, true, false, true, kMsgPrefPngCompressionLabel, nullptr},
+    {DN_ROW(kPrefVE3VQualityItem, VE3VQuality), 0, 100, true, false, true, -1, "VE3V Textures Compression Factor"},
+    {DN_ROW(kPrefVE3VGeometryQualityItem, VE3VGeometryQuality), 0, 100, true, false, true, -1,
+     "VE3V Geometry Compression Factor"},
 };
 
 // Real items that refuse values: strictly above minimum (no maximum), or
@@ -193,10 +190,10 @@ struct RealRangeRow {
   std::int32_t labelMessage;
 };
 const RealRangeRow kRealRangeRows[] = {
-    {DN_ROW(26, DefaultFocal), 0.0, 0.0, true, 2000038},
-    {DN_ROW(41, BlendingFactor), 0.0, 1.0, false, 2000001},
-    {DN_ROW(43, Equalization), 0.0, 1.0, false, 2000002},
-    {DN_ROW(73, MovieToolKeyFrameGap), 0.0, 0.0, true, 2000053},
+    {DN_ROW(kPrefDefaultFocalItem, DefaultFocal), 0.0, 0.0, true, kMsgPrefDefaultFocalLabel},
+    {DN_ROW(kPrefBlendingFactorItem, BlendingFactor), 0.0, 1.0, false, kMsgPrefBlendingFactorLabel},
+    {DN_ROW(kPrefEqualizationItem, Equalization), 0.0, 1.0, false, kMsgPrefEqualizationLabel},
+    {DN_ROW(kPrefMovieToolKeyFrameGapItem, MovieToolKeyFrameGap), 0.0, 0.0, true, kMsgPrefKeyFrameGapLabel},
 };
 #undef DN_ROW
 
@@ -270,14 +267,15 @@ bool IsDocumentKind2(const CdnDatabase* database) { return database && database-
 
 #define DN_COPY(Name) to.Set##Name(from.Get##Name());
 void CopyGroup(std::int32_t id, const CdnPreferences& from, CdnPreferences& to) {
-  switch (id - 2000000) {
-    case 2: DN_COPY(JPEGQuality) DN_COPY(JPEGOptimize) DN_COPY(JPEGProgressive) DN_COPY(JPEGSmoothing) break;
-    case 3: DN_COPY(PNGCompression) DN_COPY(PNGInterlace) break;
-    case 4: DN_COPY(TGACompression) break;
-    case 5: DN_COPY(TIFFCompression) DN_COPY(TIFFStrip) DN_COPY(UseEnblend) DN_COPY(MultiTiff) break;
-    case 6: DN_COPY(VE3VQuality) DN_COPY(VE3VGeometryQuality) break;
-    case 8: DN_COPY(FormatGroupFlag) break;
-    case 9: DN_COPY(GpuPanoRendering) break;
+  switch (id) {
+    case kPrefJpegGroup:
+      DN_COPY(JPEGQuality) DN_COPY(JPEGOptimize) DN_COPY(JPEGProgressive) DN_COPY(JPEGSmoothing) break;
+    case kPrefPngGroup: DN_COPY(PNGCompression) DN_COPY(PNGInterlace) break;
+    case kPrefTgaGroup: DN_COPY(TGACompression) break;
+    case kPrefTiffGroup: DN_COPY(TIFFCompression) DN_COPY(TIFFStrip) DN_COPY(UseEnblend) DN_COPY(MultiTiff) break;
+    case kPrefVe3vGroup: DN_COPY(VE3VQuality) DN_COPY(VE3VGeometryQuality) break;
+    case kPrefFormatGroupFlagGroup: DN_COPY(FormatGroupFlag) break;
+    case kPrefGpuPanoRenderingGroup: DN_COPY(GpuPanoRendering) break;
     default: break;
   }
 }
@@ -398,7 +396,8 @@ CdnPreferencesKernel::CdnPreferencesKernel() = default;
 CdnPreferencesKernel::~CdnPreferencesKernel() = default;
 
 void CdnPreferencesKernel::RegisterIds() {
-  RegisterItemRanges(kDialogLow, kDialogHigh, kDataLow, kDataHigh, kCommandLow, kCommandHigh);
+  RegisterItemRanges(kPrefDialogItemsBefore, kPrefDialogItemsAfter, kPrefDataItemsBefore, kPrefDataItemsAfter,
+                     kPrefCommandItemsBefore, kPrefCommandItemsAfter);
 }
 
 void CdnPreferencesKernel::LoadPreferences(const QString&, const QString&) {
@@ -454,16 +453,16 @@ void CdnPreferencesKernel::ExecuteCommand(CdnDataControl& record) {
   const std::int32_t id = record.GetCommandId();
   m_modified = true;
   if (!StoreItem(record)) return;
-  if (id >= kFirstImageFormatItem && id <= kLastImageFormatItem) {
-    RefreshItem(id, id == kSelectedIdsItem ? kRefreshValue : kRefreshEverything);
-    for (std::int32_t command = kFirstResetCommand; command <= kClearSelectedIdsCommand; ++command)
+  if (id >= kPrefFirstImageFormatItem && id <= kPrefLastImageFormatItem) {
+    RefreshItem(id, id == kPrefSelectedIdsItem ? kRefreshValue : kRefreshEverything);
+    for (std::int32_t command = kPrefResetJpegCommand; command <= kPrefClearSelectedIdsCommand; ++command)
       RefreshCommand(command, kRefreshEverything);
   }
-  if (id >= kFirstButtonItem && id <= kLastButtonItem) m_modified = false;
-  RefreshItem(kFirstButtonItem);
-  if (id != kSelectedIdsItem) RefreshItem(id);
+  if (id >= kPrefModifiedButtonItem && id <= kPrefLastButtonItem) m_modified = false;
+  RefreshItem(kPrefModifiedButtonItem);
+  if (id != kPrefSelectedIdsItem) RefreshItem(id);
   // A note edit makes every pending edit live at once.
-  if (id >= kNoteSelectorItem && id <= kLastNoteItem) m_live = m_edited;
+  if (id >= kPrefNoteSelectorItem && id <= kPrefLastNoteItem) m_live = m_edited;
 }
 
 bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
@@ -472,7 +471,7 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
   if (StoreRow(kColourRows, id, e, record.GetColour()) || StoreRow(kCheckRows, id, e, record.IsChecked()) ||
       StoreRow(kRealRows, id, e, record.GetDoubleValue()) || StoreRow(kTextRows, id, e, record.GetText()) ||
       StoreRow(kChoiceRows, id, e, record.GetIntValue())) {
-    if (id == kDistanceUnitsItem) RefreshItem(kDistanceUnitNameItem);
+    if (id == kPrefDistMeasurementUnitsItem) RefreshItem(kPrefDistanceUnitNameItem);
     return true;
   }
   if (const IntRow* row = FindExtendedRow(kIntRows, id)) {
@@ -489,7 +488,7 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
     }
     if (row->clamp) value = std::clamp(value, row->minimum, row->maximum);
     (e.*row->row.set)(value);
-    if (id == kCacheSizeItem) RefreshItem(kCacheBudgetItem);
+    if (id == kPrefCacheSizeItem) RefreshItem(kPrefCacheBudgetItem);
     return true;
   }
   if (const RealRangeRow* row = FindExtendedRow(kRealRangeRows, id)) {
@@ -508,84 +507,86 @@ bool CdnPreferencesKernel::StoreItem(CdnDataControl& record) {
     return true;
   }
 
-  switch (id - 2000000) {
-    case 13: m_fileMode = record.GetParameter(); break;
-    case 28: e.SetLensToLoadPath(record.GetText()); break;
-    case 29:
+  switch (id) {
+    case kPrefFileModeItem: m_fileMode = record.GetParameter(); break;
+    case kPrefLensToLoadPathItem: e.SetLensToLoadPath(record.GetText()); break;
+    case kPrefAutoLoadLensItem:
       e.SetAutoLoadLens(record.IsChecked());
-      RefreshItem(kLensToLoadPathItem);
+      RefreshItem(kPrefLensToLoadPathItem);
       break;
-    case 30:
-    case 32: {
+    case kPref3DTextureSizeItem:
+    case kPref2DTextureSizeItem: {
       std::int32_t size = 0;
-      if (ChoiceSize(record.GetIntValue(), id == k3DTextureSizeItem ? 7 : 6, size)) {
-        if (id == k3DTextureSizeItem)
+      if (ChoiceSize(record.GetIntValue(), id == kPref3DTextureSizeItem ? 7 : 6, size)) {
+        if (id == kPref3DTextureSizeItem)
           e.Set3DTextureSize(size);
         else
           e.Set2DTextureSize(size);
       }
       break;
     }
-    case 53: e.SetCylindricalPreviewMode(record.GetIntValue()); break;
-    case 55: e.SetSphericalPreviewMode(record.GetIntValue()); break;
-    case 103: ChangeWorkingDir(record.GetText()); break;
-    case 104: RefreshItem(kCleanTmpDirItem); break;
-    case 108: e.SetCleanTmpDirOnExit(record.IsChecked()); break;
-    case 113:
+    case kPrefCylindricalPreviewModeItem: e.SetCylindricalPreviewMode(record.GetIntValue()); break;
+    case kPrefSphericalPreviewModeItem: e.SetSphericalPreviewMode(record.GetIntValue()); break;
+    case kPrefWorkingDirItem: ChangeWorkingDir(record.GetText()); break;
+    case kPrefWorkingDirButtonItem: RefreshItem(kPrefCleanTmpDirOnExitItem); break;
+    case kPrefCleanTmpDirOnExitItem: e.SetCleanTmpDirOnExit(record.IsChecked()); break;
+    case kPrefSynchroOnLeaveItem:
       e.SetSynchroOnLeave(record.IsChecked());
       e.SetSynchroOnSave(!record.IsChecked());
-      RefreshItem(kSynchroOnSaveItem);
+      RefreshItem(kPrefSynchroOnSaveItem);
       break;
-    case 114:
+    case kPrefSynchroOnSaveItem:
       e.SetSynchroOnLeave(!record.IsChecked());
       e.SetSynchroOnSave(record.IsChecked());
-      RefreshItem(kSynchroOnLeaveItem);
+      RefreshItem(kPrefSynchroOnLeaveItem);
       break;
-    case 115: e.SetManipLineSize(record.GetParameter()); break;
-    case 116: e.SetManipSize(record.GetParameter()); break;
-    case 154: m_live.SetShowThumbnailsAtLoad(record.IsChecked()); break;
-    case 158:
+    case kPrefManipLineSizeItem: e.SetManipLineSize(record.GetParameter()); break;
+    case kPrefManipSizeItem: e.SetManipSize(record.GetParameter()); break;
+    case kPrefShowThumbnailsAtLoadItem: m_live.SetShowThumbnailsAtLoad(record.IsChecked()); break;
+    case kPrefProxyAutomaticScriptItem:
       e.SetProxyAutomaticScript(record.IsChecked());
-      RefreshItem(kProxyScriptAddressItem);
+      RefreshItem(kPrefProxyAutomaticScriptAddressItem);
       break;
-    case 159: e.SetProxyAutomaticScriptAddress(record.GetText()); break;
-    case 160:
+    case kPrefProxyAutomaticScriptAddressItem: e.SetProxyAutomaticScriptAddress(record.GetText()); break;
+    case kPrefProxyServerItem:
       e.SetProxyServer(record.IsChecked());
-      for (int n : {161, 162, 163})
-        RefreshItem(Item(n));
+      for (std::int32_t item : {kPrefProxyServerAddressItem, kPrefProxyServerPortItem, kPrefProxyAuthenticationItem})
+        RefreshItem(item);
       break;
-    case 161: e.SetProxyServerAddress(record.GetText()); break;
-    case 163:
+    case kPrefProxyServerAddressItem: e.SetProxyServerAddress(record.GetText()); break;
+    case kPrefProxyAuthenticationItem:
       e.SetProxyAuthentication(record.IsChecked());
-      RefreshItem(kProxyLoginItem);
-      RefreshItem(kProxyPasswordItem);
+      RefreshItem(kPrefProxyLoginItem);
+      RefreshItem(kPrefProxyPasswdItem);
       break;
-    case 164: e.SetProxyLogin(record.GetText()); break;
-    case 165: e.SetProxyPasswd(record.GetText()); break;
-    case 173: e.SetJPEGProgressive(record.IsChecked()); break;
-    case 178: e.SetTIFFCompression(std::clamp(record.GetParameter(), 0, 2)); break;
-    case 179: e.SetTIFFStrip(record.IsChecked()); break;
-    case 180:
+    case kPrefProxyLoginItem: e.SetProxyLogin(record.GetText()); break;
+    case kPrefProxyPasswdItem: e.SetProxyPasswd(record.GetText()); break;
+    case kPrefJPEGProgressiveItem: e.SetJPEGProgressive(record.IsChecked()); break;
+    case kPrefTIFFCompressionItem: e.SetTIFFCompression(std::clamp(record.GetParameter(), 0, 2)); break;
+    case kPrefTIFFStripItem: e.SetTIFFStrip(record.IsChecked()); break;
+    case kPrefMultiTiffItem:
       e.SetMultiTiff(record.IsChecked());
-      RefreshItem(kTiffStripItem);
-      RefreshItem(kUseEnblendItem);
+      RefreshItem(kPrefTIFFStripItem);
+      RefreshItem(kPrefUseEnblendItem);
       break;
-    case 183: m_selectedIds = record.HasValueList() ? record.GetValueList() : std::vector<std::int32_t>(); break;
-    case 190:
+    case kPrefSelectedIdsItem:
+      m_selectedIds = record.HasValueList() ? record.GetValueList() : std::vector<std::int32_t>();
+      break;
+    case kPrefUseEnblendItem:
       e.SetUseEnblend(record.IsChecked());
-      RefreshItem(kTiffStripItem);
+      RefreshItem(kPrefTIFFStripItem);
       break;
-    case 193: {
+    case kPrefObjectTextureSizeItem: {
       static constexpr std::int32_t kSizes[] = {25, 50, 100, 200};
       const std::int32_t choice = record.GetIntValue();
       e.SetObjectTextureSize(choice >= 0 && choice <= 3 ? kSizes[choice] : 0);
       break;
     }
-    case 198:
+    case kPrefNoteSelectorItem:
       m_noteSelector = record.GetIntValue();
-      RefreshItem(kSelectedNoteItem);
+      RefreshItem(kPrefSelectedNoteItem);
       break;
-    case 200: SetNote(e, m_noteSelector, record.GetText()); break;
+    case kPrefSelectedNoteItem: SetNote(e, m_noteSelector, record.GetText()); break;
     default: break;
   }
   return true;
@@ -606,7 +607,7 @@ void CdnPreferencesKernel::ChangeWorkingDir(const CdnString& requested) {
   } else {
     Warn(CdnString(u"Low Disk Space"), CdnString(u"You need at least 200Mo on the disk you set the new working dir."));
   }
-  RefreshItem(kCleanTmpDirItem);
+  RefreshItem(kPrefCleanTmpDirOnExitItem);
 }
 
 void CdnPreferencesKernel::UpdateCommand(CdnDataControl& record) { QueryItem(record); }
@@ -622,30 +623,32 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
   if (const IntRow* row = FindExtendedRow(kIntRows, id)) {
     record.SetIntValue((e.*row->row.get)());
     if (row->showRange) record.SetIntRange(row->minimum, row->maximum);
-    if (id == kProxyServerPortItem) record.SetEnabled(e.GetProxyServer());
+    if (id == kPrefProxyServerPortItem) record.SetEnabled(e.GetProxyServer());
     return;
   }
   if (const RealRangeRow* row = FindExtendedRow(kRealRangeRows, id)) return record.SetDoubleValue((e.*row->row.get)());
 
-  switch (id - 2000000) {
-    case 12:
+  switch (id) {
+    case kPrefFileItem:
       record.SetText(m_preferencesFilePath);
       record.SetEnabled(false);
       break;
-    case 13:
+    case kPrefFileModeItem:
       record.SetChoice(m_fileMode);
       record.SetEnabled(!(m_fileMode == 1 && m_importScope == 0));
       break;
-    case 28:
+    case kPrefLensToLoadPathItem:
       record.SetText(e.GetLensToLoadPath());
       record.SetEnabled(e.GetAutoLoadLens());
       break;
-    case 29: record.SetChecked(e.GetAutoLoadLens()); break;
-    case 30: record.SetChoice(SizeChoice(e.Get3DTextureSize(), 7)); break;
-    case 31: FillList(record, {Num(0, 128), Num(1, 256), Num(2, 512), Num(3, 1024)}); break;
-    case 32: record.SetChoice(SizeChoice(e.Get2DTextureSize(), 6)); break;
-    case 33: FillList(record, {Msg(0, 2000004), Msg(1, 2000005), Msg(2, 2000006)}); break;
-    case 37: {
+    case kPrefAutoLoadLensItem: record.SetChecked(e.GetAutoLoadLens()); break;
+    case kPref3DTextureSizeItem: record.SetChoice(SizeChoice(e.Get3DTextureSize(), 7)); break;
+    case kPref3DTextureSizeListItem: FillList(record, {Num(0, 128), Num(1, 256), Num(2, 512), Num(3, 1024)}); break;
+    case kPref2DTextureSizeItem: record.SetChoice(SizeChoice(e.Get2DTextureSize(), 6)); break;
+    case kPref2DTextureSizeListItem:
+      FillList(record, {Msg(0, kMsgPrefSizeSmall), Msg(1, kMsgPrefSizeNormal), Msg(2, kMsgPrefSizeLarge)});
+      break;
+    case kPrefCacheBudgetItem: {
       // Megabytes of the cache budget at the edited share, scaled from the
       // current budget; a live share of 0 has no budget to scale from.
       const std::int32_t live = m_live.GetCacheSize();
@@ -655,128 +658,146 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
       record.SetReadOnly(true);
       break;
     }
-    case 51: FillList(record, {Msg(9, 2000046), Msg(6, 2000047), Msg(8, 2000048)}); break;
-    case 52: FillList(record, {Msg(0, 2000034), Msg(1, 2000035)}); break;
-    case 53:
+    case kPrefProofPreviewTypeListItem:
+      FillList(record,
+               {Msg(9, kMsgPrefPreviewSnapshot), Msg(6, kMsgPrefPreviewCylindrical), Msg(8, kMsgPrefPreviewSpherical)});
+      break;
+    case kPrefCylindricalPreviewModeListItem:
+      FillList(record, {Msg(0, kMsgPrefProjectionFlat), Msg(1, kMsgPrefProjectionCylinder)});
+      break;
+    case kPrefCylindricalPreviewModeItem:
       e.SetCylindricalPreviewMode(0);
       record.SetChoice(0);
       record.SetEnabled(false);
       break;
-    case 54: FillList(record, {Msg(0, 2000034), Msg(1, 2000036)}); break;
-    case 55:
+    case kPrefSphericalPreviewModeListItem:
+      FillList(record, {Msg(0, kMsgPrefProjectionFlat), Msg(1, kMsgPrefProjectionSphere)});
+      break;
+    case kPrefSphericalPreviewModeItem:
       record.SetChoice(e.GetSphericalPreviewMode());
       record.SetEnabled(false);
       break;
-    case 57:
+    case kPrefLivePreviewTypeListItem:
       if (IsDocumentKind2(GetDatabase()))
         FillList(record, {Tr(6, "Cylindrical"), Tr(8, "Spherical")});
       else
-        FillList(record, {Msg(7, 2000050), Tr(6, "Cylindrical"), Tr(8, "Spherical")});
+        FillList(record, {Msg(7, kMsgPrefPreviewCubical), Tr(6, "Cylindrical"), Tr(8, "Spherical")});
       break;
-    case 59: FillList(record, {Msg(1, 2000004), Msg(2, 2000005), Msg(3, 2000006)}); break;
-    case 63:
-      FillList(record, {Msg(2, 2000039), Msg(1, 2000040), Msg(3, 2000041), Msg(4, 2000042), Msg(7, 2000043),
-                        Msg(8, 2000044), Msg(9, 2000045)});
+    case kPrefLivePreviewSizeListItem:
+      FillList(record, {Msg(1, kMsgPrefSizeSmall), Msg(2, kMsgPrefSizeNormal), Msg(3, kMsgPrefSizeLarge)});
       break;
-    case 65:
+    case kPrefInterpolationMethodListItem:
+      FillList(record, {Msg(2, kMsgPrefInterpolationBilinear), Msg(1, kMsgPrefInterpolationNearest),
+                        Msg(3, kMsgPrefInterpolationBicubic), Msg(4, kMsgPrefInterpolationMitchell),
+                        Msg(7, kMsgPrefInterpolationLanczos3), Msg(8, kMsgPrefInterpolationLanczos4),
+                        Msg(9, kMsgPrefInterpolationLanczos5)});
+      break;
+    case kPrefBlendingMethodListItem:
       if (IsDocumentKind2(GetDatabase()))
-        FillList(record, {Msg(0, 2000054), Msg(1, 2000056)});
+        FillList(record, {Msg(0, kMsgPrefBlendingSmart), Msg(1, kMsgPrefBlendingMorph)});
       else
-        FillList(record, {Msg(0, 2000054), Msg(1, 2000056), Msg(2, 2000057), Msg(3, 2000055)});
+        FillList(record, {Msg(0, kMsgPrefBlendingSmart), Msg(1, kMsgPrefBlendingMorph), Msg(2, kMsgPrefBlendingLinear),
+                          Msg(3, kMsgPrefBlendingExternal)});
       break;
-    case 67:
+    case kPrefModifiedButtonItem:
       record.SetEnabled(m_modified);
       record.SetChecked(true);
       break;
-    case 68:
-    case 69:
+    case kPrefButton2Item:
+    case kPrefButton3Item:
       record.SetEnabled(true);
       record.SetChecked(true);
       break;
-    case 80: FillList(record, {Tr(512, "Small"), Tr(1024, "Medium"), Tr(2048, "Large"), Tr(9999, "Maximum")}); break;
-    case 103:
+    case kPrefGpuTileSizeListItem:
+      FillList(record, {Tr(512, "Small"), Tr(1024, "Medium"), Tr(2048, "Large"), Tr(9999, "Maximum")});
+      break;
+    case kPrefWorkingDirItem:
       record.SetText(e.GetWorkingDir());
       record.SetReadOnly(true);
       break;
-    case 104:
+    case kPrefWorkingDirButtonItem:
       record.SetChecked(true);
-      RefreshItem(kCleanTmpDirItem);
+      RefreshItem(kPrefCleanTmpDirOnExitItem);
       break;
-    case 106:
+    case kPrefUpAxisListItem:
       FillList(record, {Raw(0, "X"), Raw(1, "Y"), Raw(2, "Z"), Raw(3, "-X"), Raw(4, "-Y"), Raw(5, "-Z")});
       break;
-    case 108: {
+    case kPrefCleanTmpDirOnExitItem: {
       const bool ownFolder = !(e.GetWorkingDir() == GetTempDirectory(false));
       record.SetEnabled(ownFolder);
       record.SetChecked(ownFolder && e.GetCleanTmpDirOnExit());
       break;
     }
-    case 113: record.SetChecked(e.GetSynchroOnLeave()); break;
-    case 114: record.SetChecked(e.GetSynchroOnSave()); break;
-    case 115: record.SetChoice(e.GetManipLineSize()); break;
-    case 116: record.SetChoice(e.GetManipSize()); break;
-    case 118: FillList(record, {Num(0, 256), Num(1, 512), Num(2, 1024), Num(3, 2048)}); break;
-    case 120: FillList(record, {Tr(0, "Static"), Tr(1, "Dynamic")}); break;
-    case 122: FillList(record, {Num(10, 10), Num(25, 25), Num(50, 50), Num(75, 75), Num(100, 100)}); break;
-    case 134:
+    case kPrefSynchroOnLeaveItem: record.SetChecked(e.GetSynchroOnLeave()); break;
+    case kPrefSynchroOnSaveItem: record.SetChecked(e.GetSynchroOnSave()); break;
+    case kPrefManipLineSizeItem: record.SetChoice(e.GetManipLineSize()); break;
+    case kPrefManipSizeItem: record.SetChoice(e.GetManipSize()); break;
+    case kPrefImagePlaneSizeListItem: FillList(record, {Num(0, 256), Num(1, 512), Num(2, 1024), Num(3, 2048)}); break;
+    case kPrefSplatDrawModeListItem: FillList(record, {Tr(0, "Static"), Tr(1, "Dynamic")}); break;
+    case kPrefTextureProxySizeListItem:
+      FillList(record, {Num(10, 10), Num(25, 25), Num(50, 50), Num(75, 75), Num(100, 100)});
+      break;
+    case kPrefDistMeasurementUnitsListItem:
       FillList(record, {Raw(0, "mm"), Raw(1, "cm"), Raw(2, "m"), Raw(3, "km"), Raw(4, "inches"), Raw(5, "feet"),
                         Raw(6, "miles")});
       break;
-    case 135: {
+    case kPrefDistanceUnitNameItem: {
       const std::int32_t unit = e.GetDistMeasurementUnits();
       record.SetText(CdnString(unit >= 0 && unit <= 6 ? kDistanceUnits[unit] : "m"));
       record.SetReadOnly(true);
       break;
     }
-    case 137: FillList(record, {Raw(7, "rad"), Raw(8, "deg"), Raw(9, "gr")}); break;
-    case 139: FillList(record, {Num(0, 0), Num(1, 1), Num(2, 2), Num(3, 3), Num(4, 4), Num(5, 5)}); break;
-    case 149:
+    case kPrefAngleMeasurementUnitsListItem: FillList(record, {Raw(7, "rad"), Raw(8, "deg"), Raw(9, "gr")}); break;
+    case kPrefMeasurementNbDecimalsListItem:
+      FillList(record, {Num(0, 0), Num(1, 1), Num(2, 2), Num(3, 3), Num(4, 4), Num(5, 5)});
+      break;
+    case kPrefHDRExpositionStepItem:
       record.SetDoubleValue(e.GetHDRExpositionStep());
       record.SetReadOnly(true);
       break;
-    case 150:
-    case 151:
-    case 152:
-    case 153: {
+    case kPrefHDRMagnifierSizeItem:
+    case kPrefHDRMagnifierZoomItem:
+    case kPrefHDRMagnifierToneMapSizeItem:
+    case kPrefHDRDisplayModeItem: {
       const std::int32_t values[] = {e.GetHDRMagnifierSize(), e.GetHDRMagnifierZoom(), e.GetHDRMagnifierToneMapSize(),
                                      e.GetHDRDisplayMode()};
-      record.SetIntValue(values[id - kHdrMagnifierSizeItem]);
+      record.SetIntValue(values[id - kPrefHDRMagnifierSizeItem]);
       record.SetReadOnly(true);
       break;
     }
-    case 154: record.SetChecked(m_live.GetShowThumbnailsAtLoad()); break;
-    case 155:
+    case kPrefShowThumbnailsAtLoadItem: record.SetChecked(m_live.GetShowThumbnailsAtLoad()); break;
+    case kPrefNavigationIndexListItem:
       FillList(record, {Tr(1, "Default"), Tr(2, "Planwick 2010"), Tr(3, "Elmira 2011"), Tr(4, "TORVEK 2010")});
       break;
-    case 158: record.SetChecked(e.GetProxyAutomaticScript()); break;
-    case 159:
+    case kPrefProxyAutomaticScriptItem: record.SetChecked(e.GetProxyAutomaticScript()); break;
+    case kPrefProxyAutomaticScriptAddressItem:
       record.SetText(e.GetProxyAutomaticScriptAddress());
       record.SetEnabled(e.GetProxyAutomaticScript());
       break;
-    case 160: record.SetChecked(e.GetProxyServer()); break;
-    case 161:
+    case kPrefProxyServerItem: record.SetChecked(e.GetProxyServer()); break;
+    case kPrefProxyServerAddressItem:
       record.SetText(e.GetProxyServerAddress());
       record.SetEnabled(e.GetProxyServer());
       break;
-    case 163:
+    case kPrefProxyAuthenticationItem:
       record.SetChecked(e.GetProxyAuthentication());
       record.SetEnabled(e.GetProxyServer());
       break;
-    case 164:
+    case kPrefProxyLoginItem:
       record.SetText(e.GetProxyLogin());
       record.SetEnabled(e.GetProxyAuthentication());
       break;
-    case 165:
+    case kPrefProxyPasswdItem:
       record.SetText(e.GetProxyPasswd());
       record.SetEnabled(e.GetProxyAuthentication());
       break;
-    case 173:
+    case kPrefJPEGProgressiveItem:
       if (!m_progressiveAllowed) e.SetJPEGProgressive(false);
       record.SetChecked(e.GetJPEGProgressive());
       record.SetEnabled(m_progressiveAllowed);
       break;
-    case 178: record.SetChoice(e.GetTIFFCompression()); break;
-    case 179:
+    case kPrefTIFFCompressionItem: record.SetChoice(e.GetTIFFCompression()); break;
+    case kPrefTIFFStripItem:
       if (e.GetMultiTiff()) {
         e.SetTIFFStrip(true);
         record.SetChecked(true);
@@ -786,28 +807,28 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
         record.SetEnabled(m_stripAllowed);
       }
       break;
-    case 180:
+    case kPrefMultiTiffItem:
       record.SetChecked(e.GetMultiTiff());
       record.SetEnabled(m_multiTiffAllowed);
       break;
-    case 183:
+    case kPrefSelectedIdsItem:
       record.ClearValueList();
       for (std::int32_t selected : m_selectedIds)
         record.AddListValue(selected);
       break;
-    case 184:
+    case kPrefIdCatalogueItem:
       record.ResetNamedValues();
       for (const auto& [key, name] : m_catalogue)
         record.SetNamedString(key, name);
       break;
-    case 190: {
+    case kPrefUseEnblendItem: {
       const bool possible = !e.GetBlendingSoftware().IsEmpty() && e.GetMultiTiff() && m_multiTiffAllowed;
       if (!possible) e.SetUseEnblend(false);
       record.SetChecked(e.GetUseEnblend());
       record.SetEnabled(possible);
       break;
     }
-    case 193: {
+    case kPrefObjectTextureSizeItem: {
       int choice = 0;
       switch (e.GetObjectTextureSize()) {
         case 50:
@@ -821,13 +842,17 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
       record.SetChoice(choice);
       break;
     }
-    case 194: FillList(record, {Msg(0, 2000030), Msg(1, 2000031), Msg(2, 2000032), Msg(3, 2000033)}); break;
-    case 198: record.SetChoice(m_noteSelector); break;
-    case 199:
-      FillList(record, {Msg(0, 2000022), Msg(1, 2000023), Msg(2, 2000024), Msg(3, 2000025), Msg(4, 2000026),
-                        Msg(5, 2000027), Msg(6, 2000028), Msg(7, 2000029)});
+    case kPrefObjectTextureSizeListItem:
+      FillList(record, {Msg(0, kMsgPrefLevelLow), Msg(1, kMsgPrefLevelNormal), Msg(2, kMsgPrefLevelHigh),
+                        Msg(3, kMsgPrefLevelHighest)});
       break;
-    case 200: record.SetText(GetNote(e, m_noteSelector)); break;
+    case kPrefNoteSelectorItem: record.SetChoice(m_noteSelector); break;
+    case kPrefNoteSelectorListItem:
+      FillList(record, {Msg(0, kMsgPrefNoteArtist), Msg(1, kMsgPrefNoteAuthor), Msg(2, kMsgPrefNoteCopyright),
+                        Msg(3, kMsgPrefNoteCreationDate), Msg(4, kMsgPrefNoteDescription), Msg(5, kMsgPrefNoteFullName),
+                        Msg(6, kMsgPrefNoteSoftware), Msg(7, kMsgPrefNoteUrlLink)});
+      break;
+    case kPrefSelectedNoteItem: record.SetText(GetNote(e, m_noteSelector)); break;
     default: break;
   }
 }
@@ -835,14 +860,14 @@ void CdnPreferencesKernel::QueryItem(CdnDataControl& record) {
 // ---- command items --------------------------------------------------------
 
 void CdnPreferencesKernel::ExecuteConditional(CdnDataControl& record) {
-  switch (record.GetCommandId() - 2000000) {
-    case 212: ResetJPEGOptions(); break;
-    case 213: ResetPNGOptions(); break;
-    case 214: ResetTGAOptions(); break;
-    case 215: ResetTIFFOptions(); break;
-    case 216: ResetVE3VOptions(); break;
-    case 217: ClearSelectedIds(); break;
-    case 218: SelectAllIds(); break;
+  switch (record.GetCommandId()) {
+    case kPrefResetJpegCommand: ResetJPEGOptions(); break;
+    case kPrefResetPngCommand: ResetPNGOptions(); break;
+    case kPrefResetTgaCommand: ResetTGAOptions(); break;
+    case kPrefResetTiffCommand: ResetTIFFOptions(); break;
+    case kPrefResetVe3vCommand: ResetVE3VOptions(); break;
+    case kPrefClearSelectedIdsCommand: ClearSelectedIds(); break;
+    case kPrefSelectAllIdsCommand: SelectAllIds(); break;
     default: break;
   }
 }
@@ -850,18 +875,18 @@ void CdnPreferencesKernel::ExecuteConditional(CdnDataControl& record) {
 void CdnPreferencesKernel::UpdateConditional(CdnDataControl& record) {
   const CdnPreferences& e = m_edited;
   bool enabled = false;
-  switch (record.GetCommandId() - 2000000) {
-    case 212:
+  switch (record.GetCommandId()) {
+    case kPrefResetJpegCommand:
       enabled = e.GetJPEGQuality() != 85 || e.GetJPEGOptimize() || e.GetJPEGProgressive() || e.GetJPEGSmoothing() != 0;
       break;
-    case 213: enabled = e.GetPNGCompression() != 6 || e.GetPNGInterlace(); break;
-    case 214: enabled = e.GetTGACompression(); break;
-    case 215:
+    case kPrefResetPngCommand: enabled = e.GetPNGCompression() != 6 || e.GetPNGInterlace(); break;
+    case kPrefResetTgaCommand: enabled = e.GetTGACompression(); break;
+    case kPrefResetTiffCommand:
       enabled = e.GetTIFFCompression() != 0 || !e.GetTIFFStrip() || e.GetUseEnblend() || e.GetMultiTiff();
       break;
-    case 216: enabled = e.GetVE3VQuality() != 75 || e.GetVE3VGeometryQuality() != 100; break;
-    case 217: enabled = !m_selectedIds.empty(); break;
-    case 218: enabled = true; break;
+    case kPrefResetVe3vCommand: enabled = e.GetVE3VQuality() != 75 || e.GetVE3VGeometryQuality() != 100; break;
+    case kPrefClearSelectedIdsCommand: enabled = !m_selectedIds.empty(); break;
+    case kPrefSelectAllIdsCommand: enabled = true; break;
     default: return;
   }
   record.SetEnabled(enabled);
@@ -872,21 +897,22 @@ void CdnPreferencesKernel::ResetJPEGOptions() {
   m_edited.SetJPEGOptimize(false);
   m_edited.SetJPEGProgressive(false);
   m_edited.SetJPEGSmoothing(0);
-  for (int n : {171, 172, 173, 174, 212})
-    RefreshItem(Item(n));
+  for (std::int32_t item : {kPrefJPEGQualityItem, kPrefJPEGOptimizeItem, kPrefJPEGProgressiveItem,
+                            kPrefJPEGSmoothingItem, kPrefResetJpegCommand})
+    RefreshItem(item);
 }
 
 void CdnPreferencesKernel::ResetPNGOptions() {
   m_edited.SetPNGCompression(6);
   m_edited.SetPNGInterlace(false);
-  for (int n : {175, 176, 213})
-    RefreshItem(Item(n));
+  for (std::int32_t item : {kPrefPNGCompressionItem, kPrefPNGInterlaceItem, kPrefResetPngCommand})
+    RefreshItem(item);
 }
 
 void CdnPreferencesKernel::ResetTGAOptions() {
   m_edited.SetTGACompression(false);
-  for (int n : {177, 214})
-    RefreshItem(Item(n));
+  for (std::int32_t item : {kPrefTGACompressionItem, kPrefResetTgaCommand})
+    RefreshItem(item);
 }
 
 void CdnPreferencesKernel::ResetTIFFOptions() {
@@ -894,36 +920,36 @@ void CdnPreferencesKernel::ResetTIFFOptions() {
   m_edited.SetTIFFStrip(true);
   m_edited.SetUseEnblend(false);
   m_edited.SetMultiTiff(false);
-  for (int n : {178, 179, 215})
-    RefreshItem(Item(n));
+  for (std::int32_t item : {kPrefTIFFCompressionItem, kPrefTIFFStripItem, kPrefResetTiffCommand})
+    RefreshItem(item);
 }
 
 void CdnPreferencesKernel::ResetVE3VOptions() {
   m_edited.SetVE3VQuality(75);
   m_edited.SetVE3VGeometryQuality(100);
-  for (int n : {181, 182, 216})
-    RefreshItem(Item(n));
+  for (std::int32_t item : {kPrefVE3VQualityItem, kPrefVE3VGeometryQualityItem, kPrefResetVe3vCommand})
+    RefreshItem(item);
 }
 
 void CdnPreferencesKernel::ClearSelectedIds() {
   m_selectedIds.clear();
-  for (int n : {183, 217})
-    RefreshItem(Item(n));
+  for (std::int32_t item : {kPrefSelectedIdsItem, kPrefClearSelectedIdsCommand})
+    RefreshItem(item);
 }
 
 void CdnPreferencesKernel::SelectAllIds() {
   m_selectedIds.clear();
   for (const auto& entry : m_catalogue)
     m_selectedIds.push_back(entry.first);
-  for (int n : {183, 217})
-    RefreshItem(Item(n));
+  for (std::int32_t item : {kPrefSelectedIdsItem, kPrefClearSelectedIdsCommand})
+    RefreshItem(item);
 }
 
 // ---- dialog items ---------------------------------------------------------
 
 void CdnPreferencesKernel::CommitItem(std::int32_t itemId) {
-  if (itemId <= kDialogLow || itemId >= kDialogHigh) return;
-  if (itemId == kWholeSetGroup)
+  if (itemId <= kPrefDialogItemsBefore || itemId >= kPrefDialogItemsAfter) return;
+  if (itemId == kPrefSetItem)
     CommitWholeSet();
   else
     CopyGroup(itemId, m_edited, m_live);
@@ -932,7 +958,7 @@ void CdnPreferencesKernel::CommitItem(std::int32_t itemId) {
 }
 
 void CdnPreferencesKernel::BeginItem(std::int32_t itemId) {
-  if (itemId == kWholeSetGroup) {
+  if (itemId == kPrefSetItem) {
     m_edited = m_live;
     m_noteSelector = 0;
   } else {
@@ -991,14 +1017,14 @@ bool CdnPreferencesKernel::WriteDocumentWithRetries() {
 
 void CdnPreferencesKernel::SavePreferencesFile() {
   if (!WriteDocumentWithRetries()) return;
-  RefreshItem(kPreferencesFileItem);
+  RefreshItem(kPrefFileItem);
   PublishIf<CdnPreferencesNameChangedNotifier>(true);
 }
 
 void CdnPreferencesKernel::SetPreferencesFileName(const CdnString& path) {
   m_preferencesFilePath = path;
   WriteDocumentWithRetries();
-  RefreshItem(kPreferencesFileItem);
+  RefreshItem(kPrefFileItem);
   PublishIf<CdnPreferencesNameChangedNotifier>(true);
 }
 
@@ -1027,10 +1053,10 @@ void CdnPreferencesKernel::OpenPreferencesFile(const CdnString& path) {
   }
   if (m_fileMode == 1) CopyImportScope(m_importScope, kept, m_live);
 
-  BeginItem(kWholeSetGroup);
+  BeginItem(kPrefSetItem);
   if (HasDataServer()) {
-    RefreshItem(kPreferencesFileItem);
-    for (std::int32_t id = kFirstPreferenceItem; id <= kLastPreferenceItem; ++id)
+    RefreshItem(kPrefFileItem);
+    for (std::int32_t id = kPrefFirstPlainItem; id <= kPrefLastPlainItem; ++id)
       RefreshItem(id);
   }
   SetCacheShare(m_live.GetCacheSize());

@@ -5,14 +5,16 @@
 // notifications of type 1000001, loads and saves the settings files and
 // keeps the optional preferences document.
 //
-// Item ids: dialog items (groups) 2000001-2000009, data items
-// 2000012-2000209, command items 2000212-2000218. A refused value publishes a
+// Item ids (CdnPreferenceItemIds.h): dialog items (groups)
+// 2000001-2000009, data items 2000012-2000209, command items
+// 2000212-2000218. A refused value publishes a
 // CdnDataRejectedNotifier and changes nothing.
 //
 // One instance, created by the application base before the application
 // kernel. GUI thread only.
 #pragma once
 
+#include "preferences/CdnPreferenceItemIds.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnPreferences_Itf.h"
 #include "kernel/base/CdnSubKernel.h"
@@ -33,10 +35,6 @@ public:
   // Shows a warning to the user (title, text).
   using WarningHandler = std::function<void(const CdnString&, const CdnString&)>;
 
-  // Bounds of the item ranges (exclusive).
-  static constexpr std::int32_t kDialogLow = 2000000, kDialogHigh = 2000010;
-  static constexpr std::int32_t kDataLow = 2000011, kDataHigh = 2000210;
-  static constexpr std::int32_t kCommandLow = 2000211, kCommandHigh = 2000219;
   // New attempts to write the preferences document with paths the user
   // picks after a failure; the user gives up by answering the same path.
   static constexpr int kMaxSaveAttempts = 5;
@@ -69,7 +67,7 @@ public:
   std::array<double, 3> GetUpAxisVector() const;
 
   CdnString GetPreferencesFileName() const { return m_preferencesFilePath; }
-  // Stores the path, writes the live set there, refreshes item 2000012 and
+  // Stores the path, writes the live set there, refreshes kPrefFileItem and
   // publishes CdnPreferencesNameChangedNotifier.
   void SetPreferencesFileName(const CdnString& path);
   // Writes the live set to the preferences document when a path is set. On
@@ -83,7 +81,7 @@ public:
 
   std::int32_t GetFileMode() const { return m_fileMode; }
   void SetImportScope(std::int32_t scope) { m_importScope = scope; }
-  // The ids offered by list item 2000184 and chosen in 2000183.
+  // The ids offered by kPrefIdCatalogueItem and chosen in kPrefSelectedIdsItem.
   std::map<std::int32_t, CdnString>& GetCatalogue() { return m_catalogue; }
   const std::vector<std::int32_t>& GetSelectedIds() const { return m_selectedIds; }
   bool IsModified() const { return m_modified; }

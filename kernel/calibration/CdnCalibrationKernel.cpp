@@ -61,7 +61,8 @@ CdnCalibrationKernel::CdnCalibrationKernel() {
 CdnCalibrationKernel::~CdnCalibrationKernel() = default;
 
 void CdnCalibrationKernel::RegisterIds() {
-  RegisterItemRanges(10000000, 10000001, 10000002, 10000005, 10000006, 10000007);
+  RegisterItemRanges(kDialogItemsBefore, kDialogItemsAfter, kDataItemsBefore, kDataItemsAfter, kCommandItemsBefore,
+                     kCommandItemsAfter);
 }
 
 void CdnCalibrationKernel::ExecuteCommand(CdnDataControl& record) {

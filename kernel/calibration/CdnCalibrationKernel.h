@@ -8,6 +8,7 @@
 #pragma once
 
 #include "kernel/calibration/CdnCalibrator.h"
+#include "framework/CdnNotificationTypes.h"
 #include "framework/CdnNotifier.h"
 #include "geometry/camera/CdnCamParam.h"
 #include "kernel/base/CdnSubKernel.h"
@@ -44,7 +45,7 @@ struct CdnCalibrationResult {
 // Published after an accepted calibration (type 16000000, sub id 1).
 class CdnCalibrationNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 16000000;
+  static constexpr std::int32_t kType = kCalibrationNotifierType;
   explicit CdnCalibrationNotifier(std::int32_t subId) : CdnNotifier(kType, subId) {}
   ~CdnCalibrationNotifier() override;
 };
@@ -56,6 +57,11 @@ public:
 
 class CdnCalibrationKernel : public CdnSubKernel {
 public:
+  // Registered ranges (bounds exclusive): no dialog items, the two data
+  // items, no command items.
+  static constexpr std::int32_t kDialogItemsBefore = 10000000, kDialogItemsAfter = 10000001;
+  static constexpr std::int32_t kDataItemsBefore = 10000002, kDataItemsAfter = 10000005;
+  static constexpr std::int32_t kCommandItemsBefore = 10000006, kCommandItemsAfter = 10000007;
   static constexpr std::int32_t kEdgeLengthItem = 10000003;
   static constexpr std::int32_t kAxesQualityItem = 10000004;
   static constexpr double kMinEdgeLength = 0.001;

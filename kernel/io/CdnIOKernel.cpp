@@ -404,14 +404,14 @@ void CdnIOKernel::UpdateCommand(CdnDataControl& record) {
         record.SetNamedString(static_cast<std::int32_t>(i + 1), m_exportTargets[i]->title + CdnString(u" (") +
                                                                     m_exportTargets[i]->extension + CdnString(u")"));
       break;
-    case 18000004: record.SetText(GetExportFilter()); break;
+    case kExportFilterItem: record.SetText(GetExportFilter()); break;
     case kExportFormatItem: record.SetChoice(selectedExportTarget + 1); break;
-    case 18000006: record.SetNamedString(1, CdnString(u"Zud-V3D Viewer Format (*.xml)")); break;
-    case 18000007:
+    case kViewerFormatListItem: record.SetNamedString(1, CdnString(u"Zud-V3D Viewer Format (*.xml)")); break;
+    case kProjectNameItem:
       record.SetText(m_projectName);
       record.SetReadOnly(true);
       break;
-    case 18000008: record.SetText(m_sceneName); break;
+    case kSceneNameItem: record.SetText(m_sceneName); break;
     case kExportMarkersItem:
       ShowFeature(record, 4);
       if (record.IsChecked())
@@ -429,7 +429,7 @@ void CdnIOKernel::UpdateCommand(CdnDataControl& record) {
       else
         record.SetEnabled(false);
       break;
-    case 18000014: record.SetIntValue(m_option14); break;
+    case kOption14Item: record.SetIntValue(m_option14); break;
     case kExportTextureFormatItem:
       if (ModelsAndMaterialsShown(record)) {
         if (m_imageFormatChoice != 0) record.SetChoice(m_imageFormatChoice);
@@ -441,50 +441,50 @@ void CdnIOKernel::UpdateCommand(CdnDataControl& record) {
         for (int code = 1; code <= 7; ++code)
           if (target->imageFormats[code]) record.SetNamedString(code, CdnString(kIOImageFormatNames[code]));
       break;
-    case 18000017: record.SetText(GetImportFilter()); break;
-    case 18000018: record.SetChoice(selectedImportFormat + 1); break;
-    case 18000019: record.SetText(m_option19); break;
+    case kImportFilterItem: record.SetText(GetImportFilter()); break;
+    case kImportFormatItem: record.SetChoice(selectedImportFormat + 1); break;
+    case kOption19Item: record.SetText(m_option19); break;
     case kExportPathItem:
       record.SetText(exportPath);
       record.SetReadOnly(true);
       break;
-    case 18000021:
-    case 18000022:
+    case kOption21Item:
+    case kOption22Item:
       ShowFeature(record, 6);
-      record.SetChecked(id == 18000021 ? m_option21 : m_option22);
+      record.SetChecked(id == kOption21Item ? m_option21 : m_option22);
       break;
-    case 18000023: record.SetChecked(m_option23); break;
-    case 18000024: {
+    case kOption23Item: record.SetChecked(m_option23); break;
+    case kOption24Item: {
       const bool both = ModelsAndMaterialsShown(record);
       record.SetChoice(m_option24);
       record.SetEnabled(both);
       break;
     }
-    case 18000025:
+    case kLegacyExportPathShownItem:
       record.SetText(legacyExportPath);
       record.SetEnabled(false);
       break;
-    case 18000026:
+    case kLegacyExportPathItem:
       record.SetText(legacyExportPath);
       record.SetEnabled(true);
       break;
-    case 18000027: record.SetIntValue(legacyExportKind); break;
-    case 18000029: record.SetChecked(m_option29); break;
-    case 18000030: record.SetIntValue(m_option30); break;
-    case 18000031:
+    case kLegacyExportKindItem: record.SetIntValue(legacyExportKind); break;
+    case kOption29Item: record.SetChecked(m_option29); break;
+    case kOption30Item: record.SetIntValue(m_option30); break;
+    case kOption31Item:
       record.SetEnabled(m_option32);
       record.SetIntValue(m_option31);
       break;
-    case 18000032: record.SetChecked(m_option32); break;
-    case 18000033:
+    case kOption32Item: record.SetChecked(m_option32); break;
+    case kOption33Item:
       record.SetChecked(m_option33);
       record.SetEnabled(m_option32);
       break;
-    case 18000034:
+    case kOption34Item:
       record.SetEnabled(true);
       record.SetChoice(m_option34);
       break;
-    case 18000035: {
+    case kMeshListItem: {
       // The meshes of the database, numbered in database order.
       record.SetEnabled(true);
       record.ResetNamedValues();
@@ -494,12 +494,12 @@ void CdnIOKernel::UpdateCommand(CdnDataControl& record) {
           if (dynamic_cast<CsgMesh*>(it.Current())) record.SetNamedString(index++, it.Current()->GetName());
       break;
     }
-    case 18000036: record.SetChecked(m_option36); break;
-    case 18000037:
+    case kOption36Item: record.SetChecked(m_option36); break;
+    case kOption32ShownItem:
       record.SetEnabled(m_option32);
       record.SetChecked(m_option32);
       break;
-    case 18000038: record.SetChecked(m_option38); break;
+    case kOption38Item: record.SetChecked(m_option38); break;
     default: break;
   }
 }
@@ -512,10 +512,11 @@ void CdnIOKernel::ExecuteCommand(CdnDataControl& record) {
       selectedExportTarget = record.GetIntValue() - 1;
       if (const CdnExportTarget* target = SelectedTarget()) m_imageFormatChoice = target->defaultImageFormat;
       RefreshItems({kExportMarkersItem, kExportGeometryItem, kExportCamerasItem, kExportModelsItem,
-                    kExportMaterialsItem, kExportTextureFormatListItem, kExportTextureFormatItem, 18000022, 18000023});
+                    kExportMaterialsItem, kExportTextureFormatListItem, kExportTextureFormatItem, kOption22Item,
+                    kOption23Item});
       break;
-    case 18000007: m_projectName = record.GetText(); break;
-    case 18000008: m_sceneName = record.GetText(); break;
+    case kProjectNameItem: m_projectName = record.GetText(); break;
+    case kSceneNameItem: m_sceneName = record.GetText(); break;
     case kExportMarkersItem: SetFeature(record, 5); break;
     case kExportGeometryItem:
       SetFeature(record, 4);
@@ -526,27 +527,27 @@ void CdnIOKernel::ExecuteCommand(CdnDataControl& record) {
       break;
     case kExportModelsItem:
       if (SetFeature(record, 2))
-        RefreshItems(
-            {kExportMaterialsItem, 18000014, kExportTextureFormatListItem, kExportTextureFormatItem, 18000024});
+        RefreshItems({kExportMaterialsItem, kOption14Item, kExportTextureFormatListItem, kExportTextureFormatItem,
+                      kOption24Item});
       break;
     case kExportMaterialsItem:
-      if (SetFeature(record, 3)) RefreshItems({kExportTextureFormatListItem, kExportTextureFormatItem, 18000024});
+      if (SetFeature(record, 3)) RefreshItems({kExportTextureFormatListItem, kExportTextureFormatItem, kOption24Item});
       break;
-    case 18000014: m_option14 = record.GetIntValue(); break;
+    case kOption14Item: m_option14 = record.GetIntValue(); break;
     case kExportTextureFormatItem:
       if (SelectedTarget()) m_imageFormatChoice = record.GetIntValue();
       break;
-    case 18000018: selectedImportFormat = record.GetIntValue() - 1; break;
-    case 18000019: m_option19 = record.GetText(); break;
+    case kImportFormatItem: selectedImportFormat = record.GetIntValue() - 1; break;
+    case kOption19Item: m_option19 = record.GetText(); break;
     case kExportPathItem: exportPath = record.GetText(); break;
-    case 18000021:
-    case 18000022:
+    case kOption21Item:
+    case kOption22Item:
       SetFeature(record, 6);
-      (id == 18000021 ? m_option21 : m_option22) = record.IsChecked();
+      (id == kOption21Item ? m_option21 : m_option22) = record.IsChecked();
       break;
-    case 18000023: m_option23 = record.IsChecked(); break;
-    case 18000024: m_option24 = record.GetParameter(); break;
-    case 18000026: {
+    case kOption23Item: m_option23 = record.IsChecked(); break;
+    case kOption24Item: m_option24 = record.GetParameter(); break;
+    case kLegacyExportPathItem: {
       CdnString path = record.GetText();
       const QString folderPart = GetDirectoryPart(path).ToQString();
       if (!folderPart.startsWith(QLatin1Char('/')) && !folderPart.startsWith(QLatin1Char('\\')))
@@ -560,28 +561,28 @@ void CdnIOKernel::ExecuteCommand(CdnDataControl& record) {
         legacyExportKind = 0;
       }
       legacyExportPath = path;
-      RefreshItems({18000025, 18000027});
+      RefreshItems({kLegacyExportPathShownItem, kLegacyExportKindItem});
       break;
     }
-    case 18000027: {
+    case kLegacyExportKindItem: {
       legacyExportKind = record.GetIntValue();
       const char16_t* extension = legacyExportKind == 1 ? u".vmo" : u".nmo";
       if (legacyExportPath.Find(CdnString(extension)) < 0)
         legacyExportPath = IOReplaceExtension(legacyExportPath, extension);
-      RefreshItems({18000025});
+      RefreshItems({kLegacyExportPathShownItem});
       break;
     }
-    case 18000029: m_option29 = record.IsChecked(); break;
-    case 18000030: m_option30 = record.GetIntValue(); break;
-    case 18000031: m_option31 = record.GetIntValue(); break;
-    case 18000032:
+    case kOption29Item: m_option29 = record.IsChecked(); break;
+    case kOption30Item: m_option30 = record.GetIntValue(); break;
+    case kOption31Item: m_option31 = record.GetIntValue(); break;
+    case kOption32Item:
       m_option32 = record.IsChecked();
-      RefreshItems({18000037, 18000033, 18000031});
+      RefreshItems({kOption32ShownItem, kOption33Item, kOption31Item});
       break;
-    case 18000033: m_option33 = record.IsChecked(); break;
-    case 18000034: m_option34 = record.GetIntValue(); break;
-    case 18000036: m_option36 = record.IsChecked(); break;
-    case 18000038: m_option38 = record.IsChecked(); break;
+    case kOption33Item: m_option33 = record.IsChecked(); break;
+    case kOption34Item: m_option34 = record.GetIntValue(); break;
+    case kOption36Item: m_option36 = record.IsChecked(); break;
+    case kOption38Item: m_option38 = record.IsChecked(); break;
     default: break;
   }
   Refresh(id, kRefreshEverything);

@@ -53,6 +53,22 @@ public:
   static constexpr std::int32_t kExportMaterialsItem = 18000013;
   static constexpr std::int32_t kExportTextureFormatItem = 18000015, kExportTextureFormatListItem = 18000016;
   static constexpr std::int32_t kExportPathItem = 18000020;
+  // The other items: the filters of the file dialogs, the viewer format
+  // list, the project and scene names, the import format, the legacy export
+  // path (shown, edited) and kind, the meshes of the database, and the
+  // option values, each item named after the value it holds (m_optionN);
+  // kOption32ShownItem shows m_option32 again, enabled and checked by it.
+  static constexpr std::int32_t kExportFilterItem = 18000004, kViewerFormatListItem = 18000006;
+  static constexpr std::int32_t kProjectNameItem = 18000007, kSceneNameItem = 18000008;
+  static constexpr std::int32_t kImportFilterItem = 18000017, kImportFormatItem = 18000018;
+  static constexpr std::int32_t kLegacyExportPathShownItem = 18000025, kLegacyExportPathItem = 18000026;
+  static constexpr std::int32_t kLegacyExportKindItem = 18000027, kMeshListItem = 18000035;
+  static constexpr std::int32_t kOption14Item = 18000014, kOption19Item = 18000019;
+  static constexpr std::int32_t kOption21Item = 18000021, kOption22Item = 18000022, kOption23Item = 18000023;
+  static constexpr std::int32_t kOption24Item = 18000024, kOption29Item = 18000029, kOption30Item = 18000030;
+  static constexpr std::int32_t kOption31Item = 18000031, kOption32Item = 18000032, kOption33Item = 18000033;
+  static constexpr std::int32_t kOption34Item = 18000034, kOption36Item = 18000036, kOption32ShownItem = 18000037;
+  static constexpr std::int32_t kOption38Item = 18000038;
   // Everything of the selection: locators, cameras, markers, models, materials.
   static constexpr std::int32_t kSelectionMask = 63;
 

@@ -4,6 +4,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
 #include "kernel/locator/CdnLocatorKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
@@ -50,7 +51,7 @@ void CdnGeometricConstraintAction::PutBack() {
 
 void CdnGeometricConstraintAction::RefreshSelectionItem() const {
   if (CdnLocatorKernel* kernel = GetKernel())
-    kernel->Refresh(CdnLocatorKernel::kSceneSelectionItem, CdnSubKernel::kRefreshEverything);
+    kernel->Refresh(CsgKernel::kSelectionInfoItem, CdnSubKernel::kRefreshEverything);
 }
 
 CdnAddGeometricConstraintAction::CdnAddGeometricConstraintAction(CdnGeometricConstraint* c) {

@@ -22,7 +22,7 @@ inline namespace kernels {
 namespace {
 
 constexpr std::int32_t kLocKernelMarkerCategory = 4;
-constexpr std::int32_t kLocKernelTransformItem = 15000000;
+constexpr std::int32_t kLocKernelTransformItem = CdnEntity::kFirstPropertyCommand;  // property 0, the transform
 constexpr std::int32_t kLocKernelSelectEntities = KindEntity;
 constexpr std::int32_t kLocKernelSelectShots = KindShot;
 constexpr std::int32_t kLocKernelSelectConstraints = 8;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "database/elements/CdnMarker.h"
+#include "framework/CdnNotificationTypes.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnString.h"
 #include "geometry/CdnVect.h"
@@ -46,7 +47,7 @@ inline namespace kernels {
 // Locator-kernel notifications (type 21000000 and up).
 class CdnLocatorKernelNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 21000000;
+  static constexpr std::int32_t kType = kLocatorNotifierType;
   CdnLocatorKernelNotifier(std::int32_t type, std::int32_t subId) : CdnNotifier(type, subId) {}
   ~CdnLocatorKernelNotifier() override;
   std::set<std::int32_t>& GetIds() { return ids; }
@@ -58,7 +59,7 @@ private:
 
 class CdnGeometricConstraintNotifier : public CdnLocatorKernelNotifier {
 public:
-  static constexpr std::int32_t kType = 21000001;
+  static constexpr std::int32_t kType = kGeometricConstraintNotifierType;
   CdnGeometricConstraintNotifier() : CdnLocatorKernelNotifier(kType, 0) {}
   ~CdnGeometricConstraintNotifier() override;
 
@@ -68,7 +69,7 @@ protected:
 
 class CdnPointConstraintNotifier : public CdnGeometricConstraintNotifier {
 public:
-  static constexpr std::int32_t kType = 21000002;
+  static constexpr std::int32_t kType = kPointConstraintNotifierType;
   ~CdnPointConstraintNotifier() override;
   std::int32_t flag = 1;  // always 1
 
@@ -108,8 +109,6 @@ public:
   static constexpr std::int32_t kConstraintChoiceItem = 21000022;
   static constexpr std::int32_t kConstraintLocatorsItem = 21000023;
   static constexpr std::int32_t kShotResidualItem = 21000024;
-  // The scene-graph kernel's selection item, refreshed by the constraint actions.
-  static constexpr std::int32_t kSceneSelectionItem = 15000635;
 
   CdnLocatorKernel();
   ~CdnLocatorKernel() override;

@@ -271,7 +271,10 @@ void CdnKernel::ShowMessage(std::int32_t messageId) {
   Publish(&prompt);
 }
 
-void CdnKernel::RegisterIds() { RegisterItemRanges(1000000, 1000001, 1000002, 1000008, 1000009, 1000014); }
+void CdnKernel::RegisterIds() {
+  RegisterItemRanges(kDialogItemsBefore, kDialogItemsAfter, kDataItemsBefore, kDataItemsAfter, kCommandItemsBefore,
+                     kCommandItemsAfter);
+}
 
 void CdnKernel::SetDocumentName(const CdnString& name) {
   m_documentName = name;

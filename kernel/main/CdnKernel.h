@@ -50,6 +50,11 @@ class CdnKernel : public CdnSubKernel,
                   public CdnDisplayMessageHandler,
                   public CdnElementNaming {
 public:
+  // Registered ranges (bounds exclusive): no dialog items, the data items and
+  // the command items below.
+  static constexpr std::int32_t kDialogItemsBefore = 1000000, kDialogItemsAfter = 1000001;
+  static constexpr std::int32_t kDataItemsBefore = 1000002, kDataItemsAfter = 1000008;
+  static constexpr std::int32_t kCommandItemsBefore = 1000009, kCommandItemsAfter = 1000014;
   static constexpr std::int32_t kDocumentNameItem = 1000003;
   static constexpr std::int32_t kDatabaseNameItem = 1000004;
   static constexpr std::int32_t kUndoRedoStepsItem = 1000005;

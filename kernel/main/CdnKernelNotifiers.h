@@ -5,6 +5,7 @@
 #pragma once
 
 #include "database/elements/CdnDatabaseNotifiers.h"
+#include "framework/CdnNotificationTypes.h"
 #include "framework/CdnNotifier.h"
 
 #include <cstdint>
@@ -60,7 +61,7 @@ public:
 // An element got a new name (type 1000012).
 class CdnElementRenamedNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 1000012;
+  static constexpr std::int32_t kType = kElementRenamedNotifierType;
   explicit CdnElementRenamedNotifier(std::int32_t elementId) : CdnNotifier(kType, 0), elementId(elementId) {}
   ~CdnElementRenamedNotifier() override;
 
@@ -69,7 +70,6 @@ public:
 
 // A long operation asks the views not to repaint (sub id 0) until it ends
 // (sub id 1).
-constexpr std::int32_t kRedrawSuspendNotification = 1000028;
 enum CdnRedrawSuspendNotification : std::int32_t { RedrawSuspended = 0, RedrawResumed = 1 };
 
 }  // namespace kernel_main

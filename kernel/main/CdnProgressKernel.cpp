@@ -8,17 +8,14 @@ inline namespace kernel_main {
 CdnProgressNotifier::~CdnProgressNotifier() = default;
 CdnStatusNotifier::~CdnStatusNotifier() = default;
 
-namespace {
-constexpr std::int32_t kStepTotalItem = 3000003, kStepCountItem = 3000004, kStepPercentItem = 3000005;
-constexpr std::int32_t kOverallTotalItem = 3000006, kOverallCountItem = 3000007, kOverallPercentItem = 3000008;
-constexpr std::int32_t kElapsedItem = 3000009, kRemainingItem = 3000010, kStageStartItem = 3000011;
-}  // namespace
-
 CdnProgressKernel::CdnProgressKernel() : m_stageCursor(m_stages.cbegin()) { m_stopwatch.ReadFrequency(); }
 
 CdnProgressKernel::~CdnProgressKernel() = default;
 
-void CdnProgressKernel::RegisterIds() { RegisterItemRanges(3000000, 3000001, 3000002, 3000012, 3000012, 3000013); }
+void CdnProgressKernel::RegisterIds() {
+  RegisterItemRanges(kDialogItemsBefore, kDialogItemsAfter, kDataItemsBefore, kDataItemsAfter, kCommandItemsBefore,
+                     kCommandItemsAfter);
+}
 
 void CdnProgressKernel::SetStages(const std::list<std::int32_t>& stages) {
   m_stages = stages;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "framework/CdnNotifier.h"
+#include "framework/CdnNotificationTypes.h"
 #include "framework/CdnString.h"
 #include "framework/CdnTiming.h"
 #include "kernel/base/CdnSubKernel.h"
@@ -23,7 +24,7 @@ inline namespace kernel_main {
 // with the flag 1; a subscriber sets it to 0 to stop.
 class CdnProgressNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 1000005;
+  static constexpr std::int32_t kType = kProgressNotifierType;
   CdnProgressNotifier() : CdnNotifier(kType, 0) {}
   ~CdnProgressNotifier() override;
 
@@ -51,6 +52,19 @@ public:
 
 class CdnProgressKernel : public CdnSubKernel {
 public:
+  // Registered ranges (bounds exclusive): no dialog items, the data items
+  // below, no command items.
+  static constexpr std::int32_t kDialogItemsBefore = 3000000, kDialogItemsAfter = 3000001;
+  static constexpr std::int32_t kDataItemsBefore = 3000002, kDataItemsAfter = 3000012;
+  static constexpr std::int32_t kCommandItemsBefore = 3000012, kCommandItemsAfter = 3000013;
+  // Data items, read-only.
+  static constexpr std::int32_t kStepTotalItem = 3000003, kStepCountItem = 3000004, kStepPercentItem = 3000005;
+  static constexpr std::int32_t kOverallTotalItem = 3000006, kOverallCountItem = 3000007;
+  static constexpr std::int32_t kOverallPercentItem = 3000008;
+  static constexpr std::int32_t kElapsedItem = 3000009;    // milliseconds
+  static constexpr std::int32_t kRemainingItem = 3000010;  // milliseconds, -1 when unknown
+  static constexpr std::int32_t kStageStartItem = 3000011;
+
   CdnProgressKernel();
   ~CdnProgressKernel() override;
 

@@ -205,7 +205,7 @@ void CshotKernel::SetOverlay(std::int32_t shotId, std::int32_t kind, const CdnSt
   shot->SetOverlayImage(path);
   shot->SetOverlayMode(kind);
   db->NotifyChanged(true);
-  RefreshItems({4000060, 4000061});
+  RefreshItems({kOverlayKindItem, kOverlayPathItem});
 }
 
 void CshotKernel::SetShotCamera(std::int32_t shotId, std::int32_t frame, const CdnCamParam& camera) {
@@ -216,7 +216,8 @@ void CshotKernel::SetShotCamera(std::int32_t shotId, std::int32_t frame, const C
   // the default record).
   if (!shot->GetCamera().SetCamParam(camera, frame)) shot->GetCamera().SetFrameParam(frame, camera);
   db->NotifyChanged(true);
-  RefreshItems({4000050, 4000051, 4000052, 4000053, 4000054, 4000056, 4000057});
+  RefreshItems({kCameraPositionItem, kCameraPrincipalPointItem, kCameraRotationItem, kCameraFocalItem,
+                kCameraFocal35mmItem, kCameraPixelAspectItem, kCameraDistortionItem});
   CdnShotCameraChangeNotifier notifier(false);
   notifier.ids.insert(shotId);
   Publish(&notifier);
@@ -232,44 +233,45 @@ void CshotKernel::SetFilmBackInfo(std::int32_t deviceId, std::int32_t kind, doub
   CdnCameraDevice* device = FindDevice(GetDatabase(), deviceId);
   if (!device) return;
   device->SetFilmBack(kind, width, height);
-  RefreshItems({4000015, 4000017, 4000018, 4000019});
+  RefreshItems({kDeviceFilmBackKindItem, kDeviceFilmWidthItem, kDeviceFilmHeightItem, kDeviceFilmAspectItem});
 }
 
 void CshotKernel::SetFocalInfo(std::int32_t deviceId, std::int32_t status, double fieldOfView) {
   CdnCameraDevice* device = FindDevice(GetDatabase(), deviceId);
   if (!device) return;
   device->SetFieldOfView(status, fieldOfView);
-  RefreshItems({4000021, 4000022, 4000023, 4000026, 4000027});
+  RefreshItems({kDeviceFocalStatusItem, kDeviceFocalKnownItem, kDeviceFocalConstantItem, kDeviceFieldOfViewItem,
+                kDeviceFocalLengthItem});
 }
 
 void CshotKernel::SetDistoType(std::int32_t deviceId, std::int32_t typeCode) {
   CdnCameraDevice* device = FindDevice(GetDatabase(), deviceId);
   if (!device) return;
   device->SetLensType(typeCode);
-  RefreshRange(4000028, 4000031);
-  RefreshRange(4000034, 4000041);
+  RefreshRange(kDeviceTypeItem, kDeviceDistortionStatusItem);
+  RefreshRange(kDeviceStatusLabelItem, kDeviceDistortionLawItem);
 }
 
 void CshotKernel::SetDistoInfo(std::int32_t deviceId, std::int32_t status, const double* k) {
   CdnCameraDevice* device = FindDevice(GetDatabase(), deviceId);
   if (!device) return;
   device->SetDistortion(status, k[0], k[1], k[2]);
-  RefreshRange(4000028, 4000031);
-  RefreshRange(4000034, 4000041);
+  RefreshRange(kDeviceTypeItem, kDeviceDistortionStatusItem);
+  RefreshRange(kDeviceStatusLabelItem, kDeviceDistortionLawItem);
 }
 
 void CshotKernel::SetPPointInfo(std::int32_t deviceId, std::int32_t status, double x, double y) {
   CdnCameraDevice* device = FindDevice(GetDatabase(), deviceId);
   if (!device) return;
   device->SetPrincipalPoint(status, x, y);
-  RefreshItems({4000043, 4000044, 4000045});
+  RefreshItems({kDevicePrincipalStatusItem, kDevicePrincipalPointItem, kDevicePrincipalPixelItem});
 }
 
 void CshotKernel::SetScanInfo(std::int32_t deviceId, std::int32_t width, std::int32_t height) {
   CdnCameraDevice* device = FindDevice(GetDatabase(), deviceId);
   if (!device) return;
   device->SetImageSize(width, height);
-  RefreshItems({4000046, 4000047});
+  RefreshItems({kDeviceScanWidthItem, kDeviceScanHeightItem});
 }
 
 void CshotKernel::SetTransformation(std::int32_t shotId, std::int32_t code) {
@@ -429,7 +431,10 @@ CdnCameraDevice* CshotKernel::SingleSelectedDevice() {
 
 // ---- data server ----
 
-void CshotKernel::RegisterIds() { RegisterItemRanges(4000000, 4000007, 4000008, 4000094, 4000095, 4000107); }
+void CshotKernel::RegisterIds() {
+  RegisterItemRanges(kShotDialogItemsBefore, kShotDialogItemsAfter, kShotDataItemsBefore, kShotDataItemsAfter,
+                     kShotCommandItemsBefore, kShotCommandItemsAfter);
+}
 
 void CshotKernel::BeginItem(std::int32_t itemId) {
   CdnDatabase* db = GetDatabase();
@@ -439,23 +444,23 @@ void CshotKernel::BeginItem(std::int32_t itemId) {
   CdnCamParam camera;
   const bool hasCamera = shot->GetCamera().GetCamParam(camera, db->GetCurrentFrame());
   switch (itemId) {
-    case 4000002:
+    case kShotRotationCommand:
       if (hasCamera) camera.rotation.ToArray(m_rotation);
       break;
-    case 4000003:
+    case kShotPositionCommand:
       if (hasCamera) {
         m_position[0] = camera.position.x;
         m_position[1] = camera.position.y;
         m_position[2] = camera.position.z;
       }
       break;
-    case 4000004:
+    case kShotPrincipalPointCommand:
       if (hasCamera) {
         m_principal[0] = camera.principalX;
         m_principal[1] = camera.principalY;
       }
       break;
-    case 4000006:
+    case kShotOverlayCommand:
       m_overlayKind = shot->GetOverlayMode();
       m_overlayPath = shot->GetOverlayFile();
       break;
@@ -470,7 +475,7 @@ void CshotKernel::CommitItem(std::int32_t itemId) {
   for (std::int32_t id : SelectedShotIds()) {
     CdnShot* shot = db->GetShot(id);
     if (!shot) continue;
-    if (itemId == 4000006) {
+    if (itemId == kShotOverlayCommand) {
       if (shot->GetOverlayMode() == m_overlayKind && shot->GetOverlayFile() == m_overlayPath) return;
       if (m_overlayKind == 1 && m_overlayPath.IsEmpty()) {
         CdnMessagePromptNotifier warning(ShotKernelText("Inconsistent Overlay Data"));
@@ -480,15 +485,15 @@ void CshotKernel::CommitItem(std::int32_t itemId) {
       ChangeOverlay(id, m_overlayKind, m_overlayPath);
       continue;
     }
-    if (itemId < 4000002 || itemId > 4000004) return;
+    if (itemId < kShotRotationCommand || itemId > kShotPrincipalPointCommand) return;
     CdnCamParam camera;
     if (!shot->GetCamera().GetCamParam(camera, frame)) return;
-    if (itemId == 4000002) {
+    if (itemId == kShotRotationCommand) {
       double current[9];
       camera.rotation.ToArray(current);
       if (std::equal(m_rotation, m_rotation + 9, current)) return;
       camera.rotation = CdnMatrix33::FromArray(m_rotation);
-    } else if (itemId == 4000003) {
+    } else if (itemId == kShotPositionCommand) {
       if (camera.position.x == m_position[0] && camera.position.y == m_position[1] &&
           camera.position.z == m_position[2])
         return;
@@ -507,24 +512,24 @@ void CshotKernel::ExecuteConditional(CdnDataControl& record) {
   if (!db || db->GetShotIterator().IsDone()) return;
   const std::int32_t item = record.GetCommandId();
   std::vector<std::int32_t> ids = SelectedShotIds();
-  if (item == 4000096) {
+  if (item == kDeleteShotsCommand) {
     std::sort(ids.begin(), ids.end());
     BeginActionGroup(ShotKernelText("Delete shot"));
     for (std::int32_t id : ids)
       DeleteShot(id);
     EndActionGroup();
-  } else if (item == 4000097) {
+  } else if (item == kRelocateShotsCommand) {
     for (std::int32_t id : ids)
       if (CdnShot* shot = db->GetShot(id)) {
         if (CdnImageSequence* sequence = shot->GetImageSequence()) sequence->PurgeCache(true);
         RelocateShotImage(shot);
       }
-  } else if (item >= 4000099 && item <= 4000104) {
-    RotateSelectedShots(item - 4000099);
+  } else if (item >= kRotateShotsFirstCommand && item <= kRotateShotsLastCommand) {
+    RotateSelectedShots(item - kRotateShotsFirstCommand);
     CdnShotsTransformChangeNotifier notifier;
     notifier.shotIds = SelectedShotIds();
     Publish(&notifier);
-  } else if (item == 4000106) {
+  } else if (item == kRemoveContoursCommand) {
     CdnShot* shot = SingleSelectedShot();
     CdnMaskContour* mask = GetContourMask(shot);
     if (!mask) return;
@@ -541,14 +546,14 @@ void CshotKernel::UpdateConditional(CdnDataControl& record) {
   if (!db || db->GetShotIterator().IsDone()) return;
   const std::int32_t item = record.GetCommandId();
   const std::vector<std::int32_t> ids = SelectedShotIds();
-  if (item == 4000096) {
+  if (item == kDeleteShotsCommand) {
     bool any = false;
     for (std::int32_t id : ids)
       if (CdnShot* shot = db->GetShot(id); shot && shot->GetGroup() == 0) any = true;
     record.SetEnabled(any);
-  } else if (item == 4000097) {
+  } else if (item == kRelocateShotsCommand) {
     record.SetEnabled(true);
-  } else if (item >= 4000099 && item <= 4000104) {
+  } else if (item >= kRotateShotsFirstCommand && item <= kRotateShotsLastCommand) {
     if (ids.empty()) {
       record.SetEnabled(false);
       record.SetChecked(false);
@@ -557,9 +562,9 @@ void CshotKernel::UpdateConditional(CdnDataControl& record) {
     record.SetEnabled(true);
     bool all = true;
     for (std::int32_t id : ids)
-      if (CdnShot* shot = db->GetShot(id); !shot || shot->GetRotation() != item - 4000099) all = false;
+      if (CdnShot* shot = db->GetShot(id); !shot || shot->GetRotation() != item - kRotateShotsFirstCommand) all = false;
     record.SetChecked(all);
-  } else if (item == 4000106) {
+  } else if (item == kRemoveContoursCommand) {
     CdnShot* shot = SingleSelectedShot();
     CdnMaskContour* mask = GetContourMask(shot);
     bool any = false;

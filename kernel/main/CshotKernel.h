@@ -4,11 +4,11 @@
 // call the apply operations below, which change the database, refresh the
 // affected items and publish the shot notifications (CshotNotifiers.h).
 //
-// Item ids: dialog items 4000001-4000006 (the camera and overlay commands:
-// commit runs them, revert refills their buffers), data items
-// 4000009-4000093 (the property items, CshotKernelItems.cpp) and command
-// items 4000096-4000106 (deleting, relocating, rotating shots, removing
-// contours).
+// Item ids (CshotItemIds.h): dialog items 4000001-4000006 (the camera and
+// overlay commands: commit runs them, revert refills their buffers), data
+// items 4000009-4000093 (the property items, CshotKernelItems.cpp) and
+// command items 4000096-4000106 (deleting, relocating, rotating shots,
+// removing contours).
 //
 // The database's shot keeps the fields the items edit under its own names:
 // transformation code = CdnShot rotation, overlay kind and path = overlay
@@ -38,6 +38,7 @@
 #include "framework/CdnString.h"
 #include "geometry/camera/CdnCamParam.h"
 #include "kernel/base/CdnSubKernel.h"
+#include "kernel/main/CshotItemIds.h"
 
 #include <cstdint>
 #include <set>
@@ -58,11 +59,6 @@ template <class P> class CshotCreateContourAction;
 
 class CshotKernel : public CdnSubKernel, public CdnContourEditor<CdnPolygon2D> {
 public:
-  // Items other kernels and the commands refresh or bind.
-  static constexpr std::int32_t kFocalItem = 4000053;
-  static constexpr std::int32_t kFocal35mmItem = 4000054;
-  static constexpr std::int32_t kDistortionItem = 4000057;
-  static constexpr std::int32_t kShotNameItem = 4000065;
   // clang-format off
   static constexpr int kTransformTable[6][6] = {
       // operation:  0  1  2  3  4  5      current code
@@ -166,7 +162,7 @@ public:
   void UpdateCommand(CdnDataControl& record) override;       // property items: query
   void ExecuteConditional(CdnDataControl& record) override;  // selection items: execute
   void UpdateConditional(CdnDataControl& record) override;   // selection items: query
-  void CommitItem(std::int32_t itemId) override;             // commands 4000001-4000006: run
+  void CommitItem(std::int32_t itemId) override;             // dialog commands: run
   void BeginItem(std::int32_t itemId) override;              // commands: refill the buffers
 
 private:
@@ -194,10 +190,10 @@ private:
   CdnString m_panoramaBase;
   std::int32_t m_panoramaKind = 0;
   std::int32_t m_shotFocalUnit = 0;
-  bool m_checkFocalKnown = false;     // 4000022
-  bool m_checkFocalConstant = false;  // 4000023
-  bool m_checkDistoKnown = false;     // 4000032
-  bool m_checkDistoConstant = false;  // 4000033
+  bool m_checkFocalKnown = false;     // kDeviceFocalKnownItem
+  bool m_checkFocalConstant = false;  // kDeviceFocalConstantItem
+  bool m_checkDistoKnown = false;     // kDeviceDistortionKnownItem
+  bool m_checkDistoConstant = false;  // kDeviceDistortionConstantItem
   std::int32_t m_deviceFocalUnit = 0;
   std::int32_t m_selectedLocator = -1;
 };

@@ -95,31 +95,31 @@ void CshotKernel::QueryDeviceItem(CdnDataControl& record, CdnCameraDevice& devic
   double px, py;
   device.GetPrincipalPoint(px, py);
   switch (record.GetCommandId()) {
-    case 4000015: record.SetChoice(device.GetFilmBackStatus()); break;
-    case 4000016:
-    case 4000020:
-    case 4000030:
-    case 4000042: FillStatusList(record); break;
-    case 4000017: record.SetDoubleValue(device.GetFilmBackWidth()); break;
-    case 4000018: record.SetDoubleValue(device.GetFilmBackHeight()); break;
-    case 4000019: record.SetDoubleValue(device.GetFilmBackWidth() / device.GetFilmBackHeight()); break;
-    case 4000021: record.SetChoice(focal); break;
-    case 4000022:
+    case kDeviceFilmBackKindItem: record.SetChoice(device.GetFilmBackStatus()); break;
+    case kDeviceFilmBackKindListItem:
+    case kDeviceFocalStatusListItem:
+    case kDeviceDistortionStatusListItem:
+    case kDevicePrincipalStatusListItem: FillStatusList(record); break;
+    case kDeviceFilmWidthItem: record.SetDoubleValue(device.GetFilmBackWidth()); break;
+    case kDeviceFilmHeightItem: record.SetDoubleValue(device.GetFilmBackHeight()); break;
+    case kDeviceFilmAspectItem: record.SetDoubleValue(device.GetFilmBackWidth() / device.GetFilmBackHeight()); break;
+    case kDeviceFocalStatusItem: record.SetChoice(focal); break;
+    case kDeviceFocalKnownItem:
       m_checkFocalKnown = focal != 1 && focal != 4;
       record.SetChecked(m_checkFocalKnown);
       break;
-    case 4000023:
+    case kDeviceFocalConstantItem:
       m_checkFocalConstant = focal == 0;
       record.SetChecked(m_checkFocalConstant);
       record.SetEnabled(focal != 1 && focal != 4);
       break;
-    case 4000024:
+    case kDeviceFocalUnitListItem:
       FillUnitList(record);
       record.SetEnabled(true);
       break;
-    case 4000025: record.SetChoice(m_deviceFocalUnit); break;
-    case 4000026: record.SetDoubleValue(device.GetFieldOfView()); break;
-    case 4000027: {
+    case kDeviceFocalUnitItem: record.SetChoice(m_deviceFocalUnit); break;
+    case kDeviceFieldOfViewItem: record.SetDoubleValue(device.GetFieldOfView()); break;
+    case kDeviceFocalLengthItem: {
       const double mm = DeviceFocalMm(device);
       double value = mm;
       if (m_deviceFocalUnit == 1) value = mm / kMmPerInch;
@@ -127,48 +127,48 @@ void CshotKernel::QueryDeviceItem(CdnDataControl& record, CdnCameraDevice& devic
       record.SetDoubleValue(value);
       break;
     }
-    case 4000028: record.SetChoice(type); break;
-    case 4000029:
+    case kDeviceTypeItem: record.SetChoice(type); break;
+    case kDeviceTypeListItem:
       record.ResetNamedValues();
       record.SetNamedString(49, CdnString(u"Disto 3"));
       record.SetNamedString(65, CdnString(u"Disto 3 5"));
       break;
-    case 4000031: record.SetChoice(disto); break;
-    case 4000032:
+    case kDeviceDistortionStatusItem: record.SetChoice(disto); break;
+    case kDeviceDistortionKnownItem:
       m_checkDistoKnown = disto != 1;
       record.SetChecked(m_checkDistoKnown);
       break;
-    case 4000033:
+    case kDeviceDistortionConstantItem:
       record.SetEnabled(disto != 1);
       m_checkDistoConstant = disto != 2 && disto != 1;
       record.SetChecked(m_checkDistoConstant);
       break;
-    case 4000034: record.SetText(CdnString(u"Status")); break;
-    case 4000035: record.SetDoubleValue(k[0]); break;
-    case 4000036:
+    case kDeviceStatusLabelItem: record.SetText(CdnString(u"Status")); break;
+    case kDeviceDistortion1Item: record.SetDoubleValue(k[0]); break;
+    case kDeviceDistortion2Item:
       if (type == 49)
         record.SetVisible(false);
       else
         record.SetDoubleValue(k[1]);
       break;
-    case 4000038: record.SetText(CdnString(u"k3")); break;
-    case 4000039:
+    case kDeviceDistortion1LabelItem: record.SetText(CdnString(u"k3")); break;
+    case kDeviceDistortion2LabelItem:
       if (type == 49)
         record.SetVisible(false);
       else
         record.SetText(CdnString(u"k5"));
       break;
-    case 4000041:
+    case kDeviceDistortionLawItem:
       record.SetText(CdnString(type == 49   ? u"  Polynome ax + b"
                                : type == 19 ? u"  Panorama mode : no disto"
                                             : u"  Polynome axxx + bxxxxx"));
       break;
-    case 4000043: record.SetChoice(device.GetPrincipalPointStatus()); break;
-    case 4000044:
+    case kDevicePrincipalStatusItem: record.SetChoice(device.GetPrincipalPointStatus()); break;
+    case kDevicePrincipalPointItem:
       if (record.GetParameter() == 0 || record.GetParameter() == 1)
         record.SetDoubleValue(record.GetParameter() == 0 ? px : py);
       break;
-    case 4000045: {
+    case kDevicePrincipalPixelItem: {
       CdnShot* shot = FindShotUsingDevice(&device);
       const double w = shot ? shot->GetWidth() : device.GetImageWidth();
       const double h = shot ? shot->GetHeight() : device.GetImageHeight();
@@ -176,11 +176,11 @@ void CshotKernel::QueryDeviceItem(CdnDataControl& record, CdnCameraDevice& devic
       if (record.GetParameter() == 1) record.SetIntValue(static_cast<std::int32_t>(py * h));
       break;
     }
-    case 4000046:
+    case kDeviceScanWidthItem:
       record.SetIntValue(device.GetImageWidth());
       record.SetReadOnly(true);
       break;
-    case 4000047:
+    case kDeviceScanHeightItem:
       record.SetIntValue(device.GetImageHeight());
       record.SetReadOnly(true);
       break;
@@ -201,12 +201,12 @@ void CshotKernel::ApplyDeviceItem(CdnDataControl& record, CdnCameraDevice& devic
   double px, py;
   device.GetPrincipalPoint(px, py);
   switch (record.GetCommandId()) {
-    case 4000015: ChangeFilmBackInfo(id, integer, width, height); break;
-    case 4000017: ChangeFilmBackInfo(id, kind, std::clamp(value, 1.0, 100.0), height); break;
-    case 4000018: ChangeFilmBackInfo(id, kind, width, std::clamp(value, 1.0, 100.0)); break;
-    case 4000019: ChangeFilmBackInfo(id, kind, value * height, height); break;
-    case 4000021: ChangeFocalInfo(id, integer, device.GetFieldOfView()); break;
-    case 4000022: {
+    case kDeviceFilmBackKindItem: ChangeFilmBackInfo(id, integer, width, height); break;
+    case kDeviceFilmWidthItem: ChangeFilmBackInfo(id, kind, std::clamp(value, 1.0, 100.0), height); break;
+    case kDeviceFilmHeightItem: ChangeFilmBackInfo(id, kind, width, std::clamp(value, 1.0, 100.0)); break;
+    case kDeviceFilmAspectItem: ChangeFilmBackInfo(id, kind, value * height, height); break;
+    case kDeviceFocalStatusItem: ChangeFocalInfo(id, integer, device.GetFieldOfView()); break;
+    case kDeviceFocalKnownItem: {
       m_checkFocalKnown = record.IsChecked();
       std::int32_t status;
       if (m_checkFocalKnown)
@@ -214,19 +214,19 @@ void CshotKernel::ApplyDeviceItem(CdnDataControl& record, CdnCameraDevice& devic
       else
         status = focal == 5 ? 4 : 1;
       ChangeFocalInfo(id, status, device.GetFieldOfView());
-      Refresh(4000023, kRefreshEverything);
+      Refresh(kDeviceFocalConstantItem, kRefreshEverything);
       break;
     }
-    case 4000023:
+    case kDeviceFocalConstantItem:
       m_checkFocalConstant = record.IsChecked();
       if (m_checkFocalKnown) ChangeFocalInfo(id, m_checkFocalConstant ? 0 : 2, device.GetFieldOfView());
       break;
-    case 4000025:
+    case kDeviceFocalUnitItem:
       m_deviceFocalUnit = integer;
-      Refresh(4000027, kRefreshEverything);
+      Refresh(kDeviceFocalLengthItem, kRefreshEverything);
       break;
-    case 4000026: ChangeFocalInfo(id, focal, value); break;
-    case 4000027: {
+    case kDeviceFieldOfViewItem: ChangeFocalInfo(id, focal, value); break;
+    case kDeviceFocalLengthItem: {
       double mm = value;
       if (m_deviceFocalUnit == 1) mm = value * kMmPerInch;
       if (m_deviceFocalUnit == 2) mm = value * FocalScaleOfDevice(device, false);
@@ -236,28 +236,28 @@ void CshotKernel::ApplyDeviceItem(CdnDataControl& record, CdnCameraDevice& devic
       ChangeFocalInfo(id, status, fov);
       break;
     }
-    case 4000028: ChangeDistoType(id, integer); break;
-    case 4000031: ChangeDistoInfo(id, integer, k[0], k[1], k[2]); break;
-    case 4000032:
+    case kDeviceTypeItem: ChangeDistoType(id, integer); break;
+    case kDeviceDistortionStatusItem: ChangeDistoInfo(id, integer, k[0], k[1], k[2]); break;
+    case kDeviceDistortionKnownItem:
       m_checkDistoKnown = record.IsChecked();
       ChangeDistoInfo(id, m_checkDistoKnown ? (m_checkDistoConstant ? 0 : 2) : 1, k[0], k[1], k[2]);
-      Refresh(4000033, kRefreshEverything);
+      Refresh(kDeviceDistortionConstantItem, kRefreshEverything);
       break;
-    case 4000033:
+    case kDeviceDistortionConstantItem:
       m_checkDistoConstant = record.IsChecked();
       if (m_checkDistoKnown) ChangeDistoInfo(id, m_checkDistoConstant ? 0 : 2, k[0], k[1], k[2]);
       break;
-    case 4000035: ChangeDistoInfo(id, disto, value, k[1], k[2]); break;
-    case 4000036: ChangeDistoInfo(id, disto, k[0], value, k[2]); break;
-    case 4000037: ChangeDistoInfo(id, disto, k[0], k[1], value); break;
-    case 4000043: ChangePPointInfo(id, integer, px, py); break;
-    case 4000044: {
+    case kDeviceDistortion1Item: ChangeDistoInfo(id, disto, value, k[1], k[2]); break;
+    case kDeviceDistortion2Item: ChangeDistoInfo(id, disto, k[0], value, k[2]); break;
+    case kDeviceDistortion3Item: ChangeDistoInfo(id, disto, k[0], k[1], value); break;
+    case kDevicePrincipalStatusItem: ChangePPointInfo(id, integer, px, py); break;
+    case kDevicePrincipalPointItem: {
       const double v = std::clamp(value, 0.0, 1.0);
       if (record.GetParameter() == 0) ChangePPointInfo(id, device.GetPrincipalPointStatus(), v, py);
       if (record.GetParameter() == 1) ChangePPointInfo(id, device.GetPrincipalPointStatus(), px, v);
       break;
     }
-    case 4000045: {
+    case kDevicePrincipalPixelItem: {
       CdnShot* shot = FindShotUsingDevice(&device);
       const double w = shot ? shot->GetWidth() : device.GetImageWidth();
       const double h = shot ? shot->GetHeight() : device.GetImageHeight();
@@ -268,8 +268,8 @@ void CshotKernel::ApplyDeviceItem(CdnDataControl& record, CdnCameraDevice& devic
       if (record.GetParameter() == 1) ChangePPointInfo(id, device.GetPrincipalPointStatus(), px, v);
       break;
     }
-    case 4000046: ChangeScanInfo(id, integer, device.GetImageHeight()); break;
-    case 4000047: ChangeScanInfo(id, device.GetImageWidth(), integer); break;
+    case kDeviceScanWidthItem: ChangeScanInfo(id, integer, device.GetImageHeight()); break;
+    case kDeviceScanHeightItem: ChangeScanInfo(id, device.GetImageWidth(), integer); break;
     default: break;
   }
 }
@@ -278,31 +278,31 @@ bool CshotKernel::QueryCameraItem(CdnDataControl& record, CdnShot& shot, CdnCamP
   const int p = record.GetParameter();
   const bool free = shot.GetGroup() == 0;
   switch (record.GetCommandId()) {
-    case 4000050:
+    case kCameraPositionItem:
       record.SetEnabled(false);
       if (p >= 0 && p < 3) record.SetDoubleValue(m_position[p]);
       break;
-    case 4000051:
+    case kCameraPrincipalPointItem:
       record.SetEnabled(false);
       if (p >= 0 && p < 2) record.SetDoubleValue(m_principal[p]);
       break;
-    case 4000052:
+    case kCameraRotationItem:
       record.SetEnabled(free);
       if (p >= 0 && p < 9) record.SetDoubleValue(m_rotation[p]);
       break;
-    case 4000053:
+    case kCameraFocalItem:
       record.SetEnabled(free);
       record.SetDoubleValue(camera.focal);
       break;
-    case 4000054:
+    case kCameraFocal35mmItem:
       if (shot.GetKind() == ShotPlane && shot.GetHeight() > 0)
         record.SetDoubleValue(camera.focal * 24.0 / shot.GetHeight());
       break;
-    case 4000056:
+    case kCameraPixelAspectItem:
       record.SetEnabled(free);
       record.SetDoubleValue(camera.aspect);
       break;
-    case 4000057:
+    case kCameraDistortionItem:
       record.SetEnabled(free);
       record.SetDoubleValue(camera.k[0]);
       break;
@@ -316,17 +316,17 @@ void CshotKernel::ApplyCameraItem(CdnDataControl& record, CdnShot& shot, CdnCamP
   const double value = record.GetDoubleValue();
   const std::int32_t item = record.GetCommandId();
   switch (item) {
-    case 4000050:
+    case kCameraPositionItem:
       if (p >= 0 && p < 3) m_position[p] = value;
       return;
-    case 4000051:
+    case kCameraPrincipalPointItem:
       if (p >= 0 && p < 2) m_principal[p] = value;
       return;
-    case 4000052:
+    case kCameraRotationItem:
       if (p >= 0 && p < 9) m_rotation[p] = value;
       return;
-    case 4000053: camera.focal = value; break;
-    case 4000054:
+    case kCameraFocalItem: camera.focal = value; break;
+    case kCameraFocal35mmItem:
       if (value <= 0.0001) {
         CdnDataRejectedNotifier rejected(record);
         rejected.SetAboveMessage(ItemText("Focal"), 0.0001);
@@ -335,8 +335,8 @@ void CshotKernel::ApplyCameraItem(CdnDataControl& record, CdnShot& shot, CdnCamP
       }
       camera.focal = shot.GetHeight() * value / 24.0;
       break;
-    case 4000056: camera.aspect = value; break;
-    case 4000057:
+    case kCameraPixelAspectItem: camera.aspect = value; break;
+    case kCameraDistortionItem:
       camera.k[0] = value;
       camera.k[1] = camera.k[2] = 0.0;
       break;
@@ -344,7 +344,7 @@ void CshotKernel::ApplyCameraItem(CdnDataControl& record, CdnShot& shot, CdnCamP
   }
   BeginActionGroup();
   ChangeCamera(shot.GetId(), GetDatabase()->GetCurrentFrame(), camera);
-  if (item == 4000053 || item == 4000054) Refresh(4000055, kRefreshEverything);
+  if (item == kCameraFocalItem || item == kCameraFocal35mmItem) Refresh(kCameraFocalChangedItem, kRefreshEverything);
   EndActionGroup();
 }
 
@@ -376,7 +376,7 @@ void CshotKernel::QueryShotItem(CdnDataControl& record) {
   for (std::int32_t id : SelectedShotIds())
     if (CdnShot* shot = db->GetShot(id)) shots.push_back(shot);
   const std::int32_t item = record.GetCommandId();
-  if (item == 4000092) {
+  if (item == kShotIdItem) {
     record.SetIntValue(shots.empty() ? -1 : shots.front()->GetId());
     return;
   }
@@ -411,30 +411,32 @@ void CshotKernel::QueryShotItem(CdnDataControl& record) {
     };
   };
   // Items for one shot only, unless the table says otherwise.
-  const bool multiAllowed = item == 4000009 || item == 4000010 || item == 4000066 || item == 4000067 ||
-                            item == 4000068 || item == 4000070 || item == 4000077 || item == 4000080 ||
-                            (item >= 4000081 && item <= 4000084) || item == 4000065;
+  const bool multiAllowed = item == kShotImageWidthItem || item == kShotImageHeightItem || item == kShotUseFlagItem ||
+                            item == kShotDeviceItem || item == kShotDeviceListItem || item == kShotMarkerMeanItem ||
+                            item == kShotFocalLengthItem || item == kShotPixelAspectItem ||
+                            (item >= kShotPrincipalXFractionItem && item <= kShotPrincipalYItem) ||
+                            item == kShotNameItem;
   if (!single && !multiAllowed) {
     hide();
     return;
   }
   switch (item) {
-    case 4000009:
-    case 4000010: {
+    case kShotImageWidthItem:
+    case kShotImageHeightItem: {
       if (!sameSize) {
         hide();
         return;
       }
       const bool cubic = IsCubic(shot);
-      std::int32_t v = item == 4000009 ? shot.GetWidth() : shot.GetHeight();
-      if (cubic) v = item == 4000009 ? 4 * shot.GetWidth() : 2 * shot.GetWidth();
+      std::int32_t v = item == kShotImageWidthItem ? shot.GetWidth() : shot.GetHeight();
+      if (cubic) v = item == kShotImageWidthItem ? 4 * shot.GetWidth() : 2 * shot.GetWidth();
       record.SetIntValue(v);
       record.SetReadOnly(true);
       break;
     }
-    case 4000011: record.SetDoubleValue(static_cast<double>(shot.GetWidth()) / shot.GetHeight()); break;
-    case 4000012: record.SetChoice(shot.GetRotation()); break;
-    case 4000013:
+    case kShotImageAspectItem: record.SetDoubleValue(static_cast<double>(shot.GetWidth()) / shot.GetHeight()); break;
+    case kShotTransformationItem: record.SetChoice(shot.GetRotation()); break;
+    case kShotTransformationListItem:
       record.ResetNamedValues();
       record.SetNamedString(0, ItemText("0°"));
       record.SetNamedString(1, ItemText("90° CW"));
@@ -443,24 +445,24 @@ void CshotKernel::QueryShotItem(CdnDataControl& record) {
       record.SetNamedString(4, ItemText("Flip Horizontally"));
       record.SetNamedString(5, ItemText("Flip vertically"));
       break;
-    case 4000064:
+    case kShotImagePathItem:
       record.SetText(shot.GetImageFile());
       record.SetReadOnly(true);
       break;
-    case 4000065: record.SetText(shot.GetName()); break;
-    case 4000066:
+    case kShotNameItem: record.SetText(shot.GetName()); break;
+    case kShotUseFlagItem:
       if (tour)
         hide();
       else
         record.SetChecked(shot.GetTfFlag());
       break;
-    case 4000067:
+    case kShotDeviceItem:
       if (!sameSize || tour)
         hide();
       else
         record.SetChoice(shot.GetCamera().GetCameraDeviceId());
       break;
-    case 4000068: {
+    case kShotDeviceListItem: {
       if (!sameSize || tour) {
         hide();
         return;
@@ -481,8 +483,8 @@ void CshotKernel::QueryShotItem(CdnDataControl& record) {
       }
       break;
     }
-    case 4000069: record.SetDoubleValue(shot.GetZ()); break;
-    case 4000070: {
+    case kShotRealValueItem: record.SetDoubleValue(shot.GetZ()); break;
+    case kShotMarkerMeanItem: {
       if (tour) {
         hide();
         return;
@@ -500,27 +502,27 @@ void CshotKernel::QueryShotItem(CdnDataControl& record) {
       }
       break;
     }
-    case 4000071:
-    case 4000072:
-    case 4000073:
-      if (hasCamera) record.SetDoubleValue(camera.position[item - 4000071]);
+    case kShotPositionXItem:
+    case kShotPositionYItem:
+    case kShotPositionZItem:
+      if (hasCamera) record.SetDoubleValue(camera.position[item - kShotPositionXItem]);
       record.SetReadOnly(true);
       break;
-    case 4000074:
+    case kShotDistortion1Item:
       if (!photo || !hasCamera) return;
       record.SetDoubleValue(camera.k[0]);
       record.SetReadOnly(true);
       break;
-    case 4000075:
+    case kShotDistortion2Item:
       if (!photo || !hasCamera || (device && device->GetCameraType() == 49)) return;
       record.SetDoubleValue(camera.k[1]);
       record.SetReadOnly(true);
       break;
-    case 4000076:
+    case kShotDistortion3Item:
       if (hasCamera) record.SetDoubleValue(camera.k[2]);
       record.SetReadOnly(true);
       break;
-    case 4000077: {
+    case kShotFocalLengthItem: {
       const std::int32_t unit = m_shotFocalUnit;
       showCommon([db, unit, frame](CdnShot& s) -> std::optional<double> {
         CdnCamParam c;
@@ -532,16 +534,16 @@ void CshotKernel::QueryShotItem(CdnDataControl& record) {
       });
       break;
     }
-    case 4000078: record.SetChoice(m_shotFocalUnit); break;
-    case 4000079:
+    case kShotFocalUnitItem: record.SetChoice(m_shotFocalUnit); break;
+    case kShotFocalUnitListItem:
       if (photo) FillUnitList(record);
       break;
-    case 4000080: showCommon(cameraValue([](const CdnCamParam& c) { return c.aspect; })); break;
-    case 4000081:
-    case 4000082:
-    case 4000083:
-    case 4000084: {
-      const int which = item - 4000081;
+    case kShotPixelAspectItem: showCommon(cameraValue([](const CdnCamParam& c) { return c.aspect; })); break;
+    case kShotPrincipalXFractionItem:
+    case kShotPrincipalYFractionItem:
+    case kShotPrincipalXItem:
+    case kShotPrincipalYItem: {
+      const int which = item - kShotPrincipalXFractionItem;
       showCommon([frame, which](CdnShot& s) -> std::optional<double> {
         CdnCamParam c;
         if (s.GetKind() != ShotPlane || !s.GetCamera().GetCamParam(c, frame)) return std::nullopt;
@@ -554,18 +556,18 @@ void CshotKernel::QueryShotItem(CdnDataControl& record) {
       });
       break;
     }
-    case 4000085:
-    case 4000086:
-    case 4000087: {
+    case kShotAngleXItem:
+    case kShotAngleYItem:
+    case kShotAngleZItem: {
       if (!hasCamera) return;
       double r[9], angles[3];
       camera.rotation.ToArray(r);
       EulerXYZFromRotation(r, &angles[0], &angles[1], &angles[2]);
-      record.SetDoubleValue(angles[item - 4000085] * kRadToDeg);
+      record.SetDoubleValue(angles[item - kShotAngleXItem] * kRadToDeg);
       record.SetReadOnly(true);
       break;
     }
-    case 4000088: {
+    case kShotMarkerPositionItem: {
       CdnMarker* marker =
           m_selectedLocator != -1 ? db->GetMarkerDatabase().Get(4, 0, shot.GetId(), m_selectedLocator) : nullptr;
       if (!marker) return;
@@ -582,7 +584,7 @@ void CshotKernel::QueryShotItem(CdnDataControl& record) {
       }
       break;
     }
-    case 4000089: {
+    case kShotMarkerValueItem: {
       CdnMarker* marker =
           m_selectedLocator != -1 ? db->GetMarkerDatabase().Get(4, 0, shot.GetId(), m_selectedLocator) : nullptr;
       if (!marker) return;
@@ -590,7 +592,7 @@ void CshotKernel::QueryShotItem(CdnDataControl& record) {
       record.SetReadOnly(true);
       break;
     }
-    case 4000090: {
+    case kShotLocatorListItem: {
       record.ResetNamedValues();
       m_selectedLocator = -1;
       for (auto it = db->GetLocatorIterator(); !it.IsDone(); it.Next())
@@ -600,7 +602,7 @@ void CshotKernel::QueryShotItem(CdnDataControl& record) {
         }
       break;
     }
-    case 4000091: record.SetChoice(m_selectedLocator); break;
+    case kShotLocatorItem: record.SetChoice(m_selectedLocator); break;
     default: break;
   }
 }
@@ -611,32 +613,32 @@ void CshotKernel::ApplyShotItem(CdnDataControl& record) {
   if (ids.empty()) return;
   const bool single = ids.size() == 1;
   switch (record.GetCommandId()) {
-    case 4000012: RotateSelectedShots(record.GetIntValue()); break;
-    case 4000065:
+    case kShotTransformationItem: RotateSelectedShots(record.GetIntValue()); break;
+    case kShotNameItem:
       for (std::int32_t id : ids)
         NameElement(id, record.GetText());
       break;
-    case 4000066:
+    case kShotUseFlagItem:
       for (std::int32_t id : ids)
         if (CdnShot* shot = db->GetShot(id)) shot->SetTfFlag(record.IsChecked());
       break;
-    case 4000067: AssignCameraDevice(record.GetIntValue()); break;
-    case 4000069:
+    case kShotDeviceItem: AssignCameraDevice(record.GetIntValue()); break;
+    case kShotRealValueItem:
       if (!single) break;
       if (CdnShot* shot = db->GetShot(ids.front())) shot->SetZ(record.GetDoubleValue());
-      Refresh(4000069, kRefreshEverything);
+      Refresh(kShotRealValueItem, kRefreshEverything);
       break;
-    case 4000078:
+    case kShotFocalUnitItem:
       if (!single) break;
       m_shotFocalUnit = record.GetIntValue();
-      for (std::int32_t item : {4000077, 4000074, 4000075})
+      for (std::int32_t item : {kShotFocalLengthItem, kShotDistortion1Item, kShotDistortion2Item})
         Refresh(item, kRefreshEverything);
       break;
-    case 4000091:
+    case kShotLocatorItem:
       if (!single) break;
       m_selectedLocator = record.GetIntValue();
-      Refresh(4000088, kRefreshEverything);
-      Refresh(4000089, kRefreshEverything);
+      Refresh(kShotMarkerPositionItem, kRefreshEverything);
+      Refresh(kShotMarkerValueItem, kRefreshEverything);
       break;
     default: break;
   }
@@ -645,7 +647,7 @@ void CshotKernel::ApplyShotItem(CdnDataControl& record) {
 void CshotKernel::UpdateCommand(CdnDataControl& record) {
   if (!HasShotsOrDevices()) return;
   const std::int32_t item = record.GetCommandId();
-  if (item >= 4000015 && item <= 4000047) {
+  if (item >= kDeviceFirstItem && item <= kDeviceLastItem) {
     CdnCameraDevice* device = SingleSelectedDevice();
     if (!device || device->GetCameraType() == 19) {
       record.SetVisible(false);
@@ -654,17 +656,17 @@ void CshotKernel::UpdateCommand(CdnDataControl& record) {
     QueryDeviceItem(record, *device);
     return;
   }
-  if (item >= 4000050 && item <= 4000057) {
+  if (item >= kCameraFirstItem && item <= kCameraLastItem) {
     CdnShot* shot = SingleSelectedShot();
     CdnCamParam camera;
     if (shot && shot->GetCamera().GetCamParam(camera, GetDatabase()->GetCurrentFrame()))
       QueryCameraItem(record, *shot, camera);
     return;
   }
-  if (item == 4000060 || item == 4000061) {
+  if (item == kOverlayKindItem || item == kOverlayPathItem) {
     CdnShot* shot = SingleSelectedShot();
     if (!shot) return;
-    if (item == 4000060) {
+    if (item == kOverlayKindItem) {
       record.SetChoice(m_overlayKind);
       if (shot->GetGroup() != 0 && (record.GetParameter() == 2 || record.GetParameter() == 3)) record.SetEnabled(false);
     } else {
@@ -679,24 +681,24 @@ void CshotKernel::UpdateCommand(CdnDataControl& record) {
 void CshotKernel::ExecuteCommand(CdnDataControl& record) {
   if (!HasShotsOrDevices()) return;
   const std::int32_t item = record.GetCommandId();
-  if (item >= 4000015 && item <= 4000047) {
+  if (item >= kDeviceFirstItem && item <= kDeviceLastItem) {
     CdnCameraDevice* device = SingleSelectedDevice();
     if (device && device->GetCameraType() != 19) ApplyDeviceItem(record, *device);
     return;
   }
-  if (item >= 4000050 && item <= 4000057) {
+  if (item >= kCameraFirstItem && item <= kCameraLastItem) {
     CdnShot* shot = SingleSelectedShot();
     CdnCamParam camera;
     if (shot && shot->GetCamera().GetCamParam(camera, GetDatabase()->GetCurrentFrame()))
       ApplyCameraItem(record, *shot, camera);
     return;
   }
-  if (item == 4000060) {
+  if (item == kOverlayKindItem) {
     m_overlayKind = record.GetParameter();
-    Refresh(4000061, kRefreshEverything);
+    Refresh(kOverlayPathItem, kRefreshEverything);
     return;
   }
-  if (item == 4000061) {
+  if (item == kOverlayPathItem) {
     m_overlayPath = record.GetText();
     return;
   }

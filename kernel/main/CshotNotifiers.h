@@ -3,6 +3,7 @@
 // changes, 1000018 the rotation commands. Built on the stack and published.
 #pragma once
 
+#include "framework/CdnNotificationTypes.h"
 #include "framework/CdnNotifier.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ inline namespace kernel_main {
 
 class CdnShotNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 4000000;
+  static constexpr std::int32_t kType = kShotNotifierType;
   enum SubId : std::int32_t {
     AddShot = 0,
     ReleaseShot = 1,
@@ -85,7 +86,7 @@ public:
 // After the rotation commands: the selected shots.
 class CdnShotsTransformChangeNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 1000018;
+  static constexpr std::int32_t kType = kShotsTransformChangeNotifierType;
   CdnShotsTransformChangeNotifier() : CdnNotifier(kType, 0) {}
   ~CdnShotsTransformChangeNotifier() override;
 
@@ -95,7 +96,7 @@ public:
 // A contour of a shot changed.
 class CshotPolygon2DNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 4000001;
+  static constexpr std::int32_t kType = kShotContourNotifierType;
   CshotPolygon2DNotifier() : CdnNotifier(kType, 0) {}
   ~CshotPolygon2DNotifier() override;
 };

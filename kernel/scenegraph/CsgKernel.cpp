@@ -330,7 +330,8 @@ void CsgKernel::ReexpressInWorldSpace(CsgKernelScene_Itf* scene, CdnEntity* worl
   scene->ReexpressInWorldSpace(worldSpace, params, scaleRatio, undo);
   if (!worldSpace) return;
   // The world-space panel's distances and validation state.
-  for (std::int32_t item : {15000573, 15000576, 15000575, 15000578, 15000577})
+  for (std::int32_t item : {kReferenceDistanceItem, kWorldSpaceTransformedItem, kWorldSpaceValidItem,
+                            kDistanceChangedItem, kScaleChangedItem})
     RefreshItem(item);
 }
 

@@ -59,6 +59,10 @@ public:
   static constexpr std::int32_t kCommitSetItem = 15000001;
   static constexpr std::int32_t kRevertSetItem = 15000002;
   static constexpr std::int32_t kNamedPropertyItem = 15000499;
+  // Entity property items: kFirstItem to kLastPropertyItem, the subdivision
+  // counts and the like among them.
+  static constexpr std::int32_t kLastPropertyItem = 15000499;
+  static constexpr std::int32_t kFirstSubdivisionItem = 15000001, kLastSubdivisionItem = 15000006;
   static constexpr std::int32_t kSelectionInfoItem = 15000635;
   // Materials (of the first selected textured-colour material).
   static constexpr std::int32_t kMaterialNameItem = 15000504;

@@ -24,9 +24,6 @@ inline namespace scenegraph_kernel {
 namespace {
 
 constexpr std::int32_t kSelectedEntitiesKind = 4;
-constexpr std::int32_t kLastPropertyItem = 15000499;
-constexpr std::int32_t kFirstSubdivisionItem = 15000001;
-constexpr std::int32_t kLastSubdivisionItem = 15000006;
 constexpr int kObjectsSelectionMode = 16;
 constexpr double kPropertyPi = 3.141592653589793;
 constexpr double kSameValueTolerance = 1e-10;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "framework/CdnAction.h"
+#include "framework/CdnNotificationTypes.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnString.h"
 
@@ -33,7 +34,7 @@ inline namespace kernels {
 // Type 15300000, sub-type 15300003: a texture's image changed.
 class CtxTextureChangedNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 15300000;
+  static constexpr std::int32_t kType = kTextureNotifierType;
   static constexpr std::int32_t kSubId = 15300003;
   CtxTextureChangedNotifier(CsgFileTexture* texture, bool reload)
       : CdnNotifier(kType, kSubId), texture(texture), reload(reload) {}
@@ -48,7 +49,7 @@ public:
 // extraction, which reads it back after the delivery.
 class CtxFaceExtractedNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 15300000;
+  static constexpr std::int32_t kType = kTextureNotifierType;
   static constexpr std::int32_t kSubId = 15300001;
   explicit CtxFaceExtractedNotifier(std::int32_t step = 0) : CdnNotifier(kType, kSubId), step(step) {}
   ~CtxFaceExtractedNotifier() override;

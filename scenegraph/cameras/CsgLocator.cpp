@@ -1,6 +1,7 @@
 // CsgLocator: queries and picking (GL-free).
 #include "scenegraph/cameras/CsgLocator.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnMarker.h"
@@ -18,7 +19,6 @@ CdnColor CsgLocator::s_defaultColour = {0, 255, 255};
 int CsgLocator::s_snappingTolerance = 10;
 
 namespace {
-constexpr std::int32_t kLocatorNameMessage = 15000000;
 constexpr std::int32_t kMarkerCategory = 4, kMarkerSub = 0;
 
 double LocatorPixelDistance(const CdnVect2<int>& a, const CdnVect2<int>& b) {
@@ -44,7 +44,7 @@ double LocatorTriple(const CsgTransformed::Vec& m, const CsgTransformed::Vec& a,
 
 CsgLocator::CsgLocator(CdnDatabase* database) : database(database), colour(s_defaultColour) {
   CdnString name;
-  if (!CdnMessageServer::Instance().Lookup(kLocatorNameMessage, name)) name = CdnString("Locator");
+  if (!CdnMessageServer::Instance().Lookup(kMsgLocatorName, name)) name = CdnString("Locator");
   SetName(name);
   SetHideable(true);
 }

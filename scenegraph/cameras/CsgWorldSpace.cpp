@@ -1,5 +1,6 @@
 #include "scenegraph/cameras/CsgWorldSpace.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
 #include "framework/CdnMessageServer.h"
@@ -10,13 +11,9 @@
 namespace zp {
 inline namespace scenegraph {
 
-namespace {
-constexpr std::int32_t kWorldSpaceNameMessage = 15000015;
-}
-
 CsgWorldSpace::CsgWorldSpace() {
   CdnString name;
-  if (!CdnMessageServer::Instance().Lookup(kWorldSpaceNameMessage, name)) name = CdnString("3D World Space");
+  if (!CdnMessageServer::Instance().Lookup(kMsgWorldSpaceName, name)) name = CdnString("3D World Space");
   SetName(name);
   SetFlag(0, true);
   SetFlag(1, false);

@@ -1,6 +1,7 @@
 // CsgMesh: element data, caches, geometry and the scene-document transfer.
 #include "scenegraph/meshes/CsgMesh.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "documents/scene/generated/CdnmlMeshComponents.h"
 #include "documents/scene/generated/CdnmlSceneObjects.h"
 #include "framework/CdnMessageServer.h"
@@ -21,7 +22,6 @@ inline namespace scenegraph {
 CsgMesh::PickMethod CsgMesh::s_pickMethod = CsgMesh::PickCpu;
 
 namespace {
-constexpr std::int32_t kMeshNameMessage = 15000003;
 
 CsgTransformed::Vec MeshCross(const CsgTransformed::Vec& a, const CsgTransformed::Vec& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -49,7 +49,7 @@ void DropBareEdgesSince(CdnTopoMesh& mesh, std::size_t before) {
 
 CsgMesh::CsgMesh() {
   CdnString name;
-  if (!CdnMessageServer::Instance().Lookup(kMeshNameMessage, name)) name = CdnString("Mesh");
+  if (!CdnMessageServer::Instance().Lookup(kMsgMeshName, name)) name = CdnString("Mesh");
   SetName(name);
 }
 

@@ -1,5 +1,6 @@
 #include "scenegraph/meshes/CsgPrimitives.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "framework/CdnMessageServer.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 
@@ -7,8 +8,6 @@ namespace zp {
 inline namespace scenegraph {
 
 namespace {
-constexpr std::int32_t kPlaneNameMessage = 15000004;
-constexpr std::int32_t kCubeNameMessage = 15000005;
 constexpr double kCubeSharpAngle = 30.0;
 
 CdnString PrimitiveNameOf(std::int32_t message, const char* fallback) {
@@ -52,7 +51,7 @@ CsgCube::CsgCube(float edgeLength, std::int32_t x, std::int32_t y, std::int32_t 
 void CsgCube::Build(double edgeLength) {
   size.SetValue(edgeLength);
   Generate(false);
-  SetName(PrimitiveNameOf(kCubeNameMessage, "Cube"));
+  SetName(PrimitiveNameOf(kMsgCubeName, "Cube"));
   AddProperty(&size);
 }
 
@@ -76,7 +75,7 @@ void CsgCube::Invalidate(std::int32_t propertyId) {
 CsgPlane::CsgPlane(float side, std::int32_t x, std::int32_t y, std::int32_t z) : Csg3DPrimitive(x, y, z) {
   size.SetValue(side);
   CdnTopoMeshCreator(&GetTopoMesh()).CreateGrid(side, x, y);
-  SetName(PrimitiveNameOf(kPlaneNameMessage, "Plane"));
+  SetName(PrimitiveNameOf(kMsgPlaneName, "Plane"));
   AddProperty(&size);
 }
 

@@ -14,10 +14,11 @@ inline namespace scenegraph {
 
 class Csg3DPrimitive : public CsgMesh {
 public:
-  static constexpr std::int32_t kXSubdivisionsItem = 15000001;
-  static constexpr std::int32_t kYSubdivisionsItem = 15000002;
-  static constexpr std::int32_t kZSubdivisionsItem = 15000003;
-  static constexpr std::int32_t kSizeItem = 15000004;
+  // Properties 1 to 4 of the entity.
+  static constexpr std::int32_t kXSubdivisionsItem = kFirstPropertyCommand + 1;
+  static constexpr std::int32_t kYSubdivisionsItem = kFirstPropertyCommand + 2;
+  static constexpr std::int32_t kZSubdivisionsItem = kFirstPropertyCommand + 3;
+  static constexpr std::int32_t kSizeItem = kFirstPropertyCommand + 4;
 
   Csg3DPrimitive(std::int32_t xSubdivisions, std::int32_t ySubdivisions, std::int32_t zSubdivisions);
   ~Csg3DPrimitive() override;

@@ -1,5 +1,6 @@
 #include "scenegraph/meshes/CsgRuler.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "framework/CdnMessageServer.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
@@ -13,8 +14,6 @@ namespace zp {
 inline namespace scenegraph {
 
 namespace {
-constexpr std::int32_t kDistanceRulerNameMessage = 15000012;
-constexpr std::int32_t kAngleRulerNameMessage = 15000014;
 
 CdnString RulerNameOf(std::int32_t message, const char* fallback) {
   CdnString name;
@@ -112,7 +111,7 @@ void CsgDistanceRuler::Build(const Vec& first, const Vec& second) {
   // MakeEdge appends its edgeless vertices in this order.
   CdnTopoMeshCreator creator(&GetTopoMesh());
   creator.MakeEdge(new CdnVertex(first.x, first.y, first.z), new CdnVertex(second.x, second.y, second.z));
-  SetName(RulerNameOf(kDistanceRulerNameMessage, "Ruler"));
+  SetName(RulerNameOf(kMsgDistanceRulerName, "Ruler"));
 }
 
 CdnEntity* CsgDistanceRuler::Clone() const {
@@ -171,7 +170,7 @@ void CsgAngleRuler::Build(const Vec& apex, const Vec& first, const Vec& second) 
   // second arm end.
   creator.MakeEdge(new CdnVertex(apex.x, apex.y, apex.z), new CdnVertex(first.x, first.y, first.z));
   creator.MakeEdge(new CdnVertex(apex.x, apex.y, apex.z), new CdnVertex(second.x, second.y, second.z));
-  SetName(RulerNameOf(kAngleRulerNameMessage, "Ruler Angle"));
+  SetName(RulerNameOf(kMsgAngleRulerName, "Ruler Angle"));
 }
 
 void CsgAngleRuler::UpdateMeasure() { RecentreOn(PointToWorld(GetFirstPoint())); }

@@ -4,6 +4,7 @@
 // them through CdnPublisher::Publish; subscribers read them during delivery.
 #pragma once
 
+#include "framework/CdnNotificationTypes.h"
 #include "framework/CdnNotifier.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ inline namespace scenegraph {
 
 class CsgNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 15000000;
+  static constexpr std::int32_t kType = kSceneGraphNotifierType;
   CsgNotifier() { m_type = kType; }
   ~CsgNotifier() override;
 
@@ -77,7 +78,7 @@ public:
 
 class CdnSelectionChangeNotifier : public CdnNotifier {
 public:
-  static constexpr std::int32_t kType = 1000004;
+  static constexpr std::int32_t kType = kSelectionChangeNotifierType;
   enum ChangeKind { Replaced = 0, Added = 1, Removed = 3, KindCleared = 4, Loaded = 5, Emptied = 6 };
 
   explicit CdnSelectionChangeNotifier(std::int32_t kind = Added) : CdnNotifier(kType, 0), changeKind(kind) {}
