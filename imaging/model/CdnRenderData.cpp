@@ -19,11 +19,10 @@ namespace {
 constexpr const char* kRenderImageFactoryInstaller = "the image library above the render data installs it";
 }  // namespace
 
-bool CdnCheckImagingHooks(CdnMissingHooks& missing) {
-  if (g_factory) return true;
-  missing.push_back(CdnMissingHookText(kRenderImageFactoryHook, kRenderImageFactoryInstaller));
-  return false;
-}
+const CdnSeam kRenderImageFactorySeam = {kRenderImageFactoryHook, kRenderImageFactoryInstaller,
+                                         [] { return g_factory != nullptr; }};
+
+bool CdnCheckImagingHooks(CdnMissingHooks& missing) { return CdnCheckSeams({&kRenderImageFactorySeam}, missing); }
 
 CstRenderingData::CstRenderingData() { Reset(); }
 
