@@ -17,10 +17,9 @@ CdnRenderImageFactory* GetRenderImageFactory() { return g_factory; }
 
 namespace {
 constexpr const char* kRenderImageFactoryInstaller = "the image library above the render data installs it";
-}  // namespace
-
 const CdnSeam kRenderImageFactorySeam = {kRenderImageFactoryHook, kRenderImageFactoryInstaller,
                                          [] { return g_factory != nullptr; }};
+}  // namespace
 
 bool CdnCheckImagingHooks(CdnMissingHooks& missing) { return CdnCheckSeams({&kRenderImageFactorySeam}, missing); }
 

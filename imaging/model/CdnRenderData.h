@@ -41,7 +41,6 @@ CdnRenderImageFactory* GetRenderImageFactory();
 // missing.
 bool CdnCheckImagingHooks(CdnMissingHooks& missing);
 inline constexpr const char* kRenderImageFactoryHook = "the render image factory (SetRenderImageFactory)";
-extern const CdnSeam kRenderImageFactorySeam;
 
 struct CdnRenderRect {
   bool set = false;

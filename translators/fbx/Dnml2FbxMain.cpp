@@ -1,7 +1,7 @@
 // Dnml2Fbx: scene document to ASCII FBX file. See CTranslatorProgram.h for
-// the command line and the exit codes; before any work, a hook of the kit
-// that the program uses and finds not installed is named and ends it with
-// status 1.
+// the command line and the exit codes. Before any work it checks that every
+// hook of the kit it uses is installed; one missing is named and ends the
+// program with status 1.
 #include "documents/scene/generated/CdnmlElements.h"
 #include "framework/CdnMissingHook.h"
 #include "interchange/base/system/KFbxMissingHooks.h"
