@@ -421,6 +421,10 @@ CfcPrefMagnifierPage::CfcPrefMagnifierPage(QWidget* parent, CdnWidgetServer* ser
 
 void CfcPrefProxyPage::SetConnectionTest(ConnectionTest test) { PagesConnectionTest() = std::move(test); }
 
+const CdnSeam CfcPrefProxyPage::kConnectionTestSeam = {
+    "the proxy page's connection test (CfcPrefProxyPage::SetConnectionTest)", "main installs it",
+    [] { return static_cast<bool>(PagesConnectionTest()); }};
+
 CfcPrefProxyPage::CfcPrefProxyPage(QWidget* parent, CdnWidgetServer* server) : QWidget(parent) {
   QVBoxLayout* layout = PagesStart(this, PagesBold(PagesText("General Settings")));
   auto* note =

@@ -5,6 +5,7 @@
 // the reset of all preferences, the connection test) are the pages' own.
 #pragma once
 
+#include "framework/CdnMissingHook.h"
 #include "framework/qt/CdnQPanels.h"
 
 #include <QtWidgets/QWidget>
@@ -146,6 +147,8 @@ public:
   // Installed by main; none installed: the button does nothing.
   using ConnectionTest = std::function<int()>;
   static void SetConnectionTest(ConnectionTest test);
+  // The test as a seam, for a program's start-up check.
+  static const CdnSeam kConnectionTestSeam;
 
   // Its widgets are bound through the server (null: not bound).
   CfcPrefProxyPage(QWidget* parent, CdnWidgetServer* server);

@@ -104,6 +104,10 @@ void CfcThumbnailsView::SetKeyframeRenderer(KeyframeRenderer renderer) {
   StripGlobals().renderKeyframes = std::move(renderer);
 }
 
+const CdnSeam CfcThumbnailsView::kKeyframeRendererSeam = {
+    "the key-frame renderer (CfcThumbnailsView::SetKeyframeRenderer)", "main installs it",
+    [] { return static_cast<bool>(StripGlobals().renderKeyframes); }};
+
 CsgScene* CfcThumbnailsView::Scene() const {
   if (CsgScene* scene = StripGlobals().scene) return scene;
   CfcEditorKernel* kernel = m_editor.HasWindow() ? m_editor.Kernel() : nullptr;

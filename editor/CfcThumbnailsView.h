@@ -8,6 +8,7 @@
 #pragma once
 
 #include "editor/CfcEditorContext.h"
+#include "framework/CdnMissingHook.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnTimersOwner.h"
 
@@ -96,6 +97,8 @@ public:
   using KeyframeRenderer =
       std::function<bool(const CfcEditorContext& editor, CdnKeyFrame* only, int width, int height)>;
   static void SetKeyframeRenderer(KeyframeRenderer renderer);
+  // The renderer as a seam, for a program's start-up check.
+  static const CdnSeam kKeyframeRendererSeam;
 
   void SetView(Cfc3DView* view) { m_view = view; }
   // The widget size of the next paint: recomputes the strip's size, aspect

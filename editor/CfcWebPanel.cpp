@@ -15,6 +15,9 @@ IfcWebPanel::Factory& WebPanelFactorySlot() {
 
 void IfcWebPanel::SetFactory(Factory factory) { WebPanelFactorySlot() = std::move(factory); }
 
+const CdnSeam IfcWebPanel::kSeam = {"the web panel factory (IfcWebPanel::SetFactory)", "main installs it",
+                                    [] { return static_cast<bool>(WebPanelFactorySlot()); }};
+
 std::unique_ptr<IfcWebPanel> IfcWebPanel::Create(QWidget* parent, const QString& programFolder) {
   if (const Factory& factory = WebPanelFactorySlot())
     if (std::unique_ptr<IfcWebPanel> panel = factory(parent, programFolder)) return panel;

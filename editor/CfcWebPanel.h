@@ -5,6 +5,8 @@
 // GUI thread only.
 #pragma once
 
+#include "framework/CdnMissingHook.h"
+
 #include <QtCore/QSize>
 #include <QtCore/QString>
 
@@ -27,6 +29,8 @@ public:
 
   using Factory = std::function<std::unique_ptr<IfcWebPanel>(QWidget* parent, const QString& programFolder)>;
   static void SetFactory(Factory factory);
+  // The factory as a seam, for a program's start-up check.
+  static const CdnSeam kSeam;
   // The installed factory's panel, else a plain one.
   static std::unique_ptr<IfcWebPanel> Create(QWidget* parent, const QString& programFolder);
 };

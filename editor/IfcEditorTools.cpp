@@ -12,6 +12,10 @@ IfcEditorTools::Factory& EditorToolsFactorySlot() {
 
 void IfcEditorTools::SetFactory(Factory factory) { EditorToolsFactorySlot() = std::move(factory); }
 
+const CdnSeam IfcEditorTools::kSeam = {"the editor tools factory (IfcEditorTools::SetFactory)",
+                                       "the tools library installs it (InstallEditorTools)",
+                                       [] { return static_cast<bool>(EditorToolsFactorySlot()); }};
+
 std::unique_ptr<IfcEditorTools> IfcEditorTools::Create(const CfcEditorContext& editor) {
   const Factory& factory = EditorToolsFactorySlot();
   return factory ? factory(editor) : nullptr;

@@ -5,6 +5,8 @@
 // and routes no event. GUI thread only.
 #pragma once
 
+#include "framework/CdnMissingHook.h"
+
 #include <QtCore/QString>
 
 #include <functional>
@@ -76,6 +78,8 @@ public:
   static void SetFactory(Factory factory);
   // A new controller, or null without a factory.
   static std::unique_ptr<IfcEditorTools> Create(const CfcEditorContext& editor);
+  // The factory as a seam, for a program's start-up check.
+  static const CdnSeam kSeam;
 };
 
 }  // namespace editor

@@ -46,3 +46,20 @@ int CdnMissingHookReports(const char* hook) {
   const auto it = Reports().find(hook ? hook : "");
   return it == Reports().end() ? 0 : it->second;
 }
+
+bool CdnCheckSeams(std::initializer_list<const CdnSeam*> seams, CdnMissingHooks& missing) {
+  const std::size_t before = missing.size();
+  for (const CdnSeam* seam : seams)
+    if (!seam->isInstalled()) missing.push_back(CdnMissingHookText(seam->hook, seam->installer));
+  return missing.size() == before;
+}
+
+bool CdnCheckProgramSeams(const char* program, const CdnMissingHooks& missing) {
+  if (missing.empty()) return true;
+  std::string text = program ? program : "the program";
+  text += ": cannot start without these hooks:\n";
+  for (const std::string& hook : missing)
+    text += "  " + hook + "\n";
+  CdnReport("%s", text.c_str());
+  return false;
+}

@@ -17,6 +17,19 @@ void InstallProcessingPorts(CkvProcessingPorts ports) { ProcessingPortsSlot() = 
 
 const CkvProcessingPorts& GetProcessingPorts() { return ProcessingPortsSlot(); }
 
+const CdnSeam kProcessingBridgeSeam = {kProcessingBridgeHook, kProcessingInstaller,
+                                       [] { return static_cast<bool>(GetProcessingPorts().bridge); }};
+const CdnSeam kProcessingDatabaseSeam = {kProcessingDatabaseHook, kProcessingInstaller,
+                                         [] { return static_cast<bool>(GetProcessingPorts().database); }};
+const CdnSeam kProcessingSaveSeam = {kProcessingSaveHook, kProcessingInstaller,
+                                     [] { return static_cast<bool>(GetProcessingPorts().saveProject); }};
+const CdnSeam kProcessingDocumentSeam = {kProcessingDocumentHook, kProcessingInstaller,
+                                         [] { return static_cast<bool>(GetProcessingPorts().documentName); }};
+const CdnSeam kProcessingUploadSaveSeam = {kProcessingUploadSaveHook, kProcessingInstaller,
+                                           [] { return static_cast<bool>(GetProcessingPorts().saveProjectForUpload); }};
+const CdnSeam kProcessingLocatorSeam = {kProcessingLocatorHook, kProcessingInstaller,
+                                        [] { return static_cast<bool>(GetProcessingPorts().isManualLocator); }};
+
 jsinterop* GetProcessingBridge() {
   const auto& ports = GetProcessingPorts();
   jsinterop* bridge = ports.bridge ? ports.bridge() : nullptr;

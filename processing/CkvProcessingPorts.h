@@ -5,6 +5,8 @@
 // reported once (CdnReportMissingHook) and the operation fails.
 #pragma once
 
+#include "framework/CdnMissingHook.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -77,6 +79,14 @@ inline constexpr const char* kProcessingUploadSaveHook =
     "the processing client's save for upload (CkvProcessingPorts::saveProjectForUpload)";
 inline constexpr const char* kProcessingLocatorHook =
     "the processing client's locator test (CkvProcessingPorts::isManualLocator)";
+
+// The ports above as seams, for a program's start-up check.
+extern const CdnSeam kProcessingBridgeSeam;
+extern const CdnSeam kProcessingDatabaseSeam;
+extern const CdnSeam kProcessingSaveSeam;
+extern const CdnSeam kProcessingDocumentSeam;
+extern const CdnSeam kProcessingUploadSaveSeam;
+extern const CdnSeam kProcessingLocatorSeam;
 
 }  // namespace processing
 }  // namespace zp

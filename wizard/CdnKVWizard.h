@@ -12,6 +12,7 @@
 // itself as the process-wide ICaptureWizard. GUI thread only.
 #pragma once
 
+#include "framework/CdnMissingHook.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnTimersOwner.h"
 #include "framework/qt/ICaptureWizard.h"
@@ -54,6 +55,7 @@ public:
   // Reported when "Edit Proxy Settings" finds no preferences opener installed.
   static constexpr const char* kPreferencesHook =
       "the preferences dialog of the network-problem box (CdnKVWizard::SetPreferencesOpener)";
+  static const CdnSeam kPreferencesSeam;
   static constexpr const char* kClientVersion = "3.0.0.90";
 
   explicit CdnKVWizard(QWidget* parent = nullptr);

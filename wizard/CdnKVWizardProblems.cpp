@@ -93,9 +93,12 @@ const ProblemRow kProblemRows[] = {
 
 void CdnKVWizard::SetPreferencesOpener(std::function<void(int)> opener) { g_preferencesOpener = std::move(opener); }
 
+const CdnSeam CdnKVWizard::kPreferencesSeam = {kPreferencesHook, "main installs it",
+                                               [] { return static_cast<bool>(g_preferencesOpener); }};
+
 void CdnKVWizard::OpenPreferencesPage(int page) {
   if (!g_preferencesOpener) {
-    CdnReportMissingHook(kPreferencesHook, "main installs it");
+    CdnReportMissingHook(kPreferencesSeam.hook, kPreferencesSeam.installer);
     return;
   }
   g_preferencesOpener(page);

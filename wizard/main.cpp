@@ -1,13 +1,21 @@
-// The client's entry: the application object, the console banner, the scene
-// manager with the hidden editor window, the command handler and the capture
-// wizard; then the command line decides which window the user sees first.
+// The client's entry: the application object, the console banner, the hooks
+// the lower layers leave to the program (checked all installed: without one
+// the program names it and ends with status 1), the scene manager with the
+// hidden editor window, the command handler and the capture wizard; then the
+// command line decides which window the user sees first.
+#include "cloud/storage/CkvWizardProgress.h"
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcExportCommands.h"
 #include "commands/CfcMovieRenderer.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcJsInteropHost.h"
+#include "editor/CfcPrefPages.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcWebPanel.h"
+#include "editor/IfcEditorTools.h"
+#include "framework/qt/CdnImageServices.h"
+#include "framework/qt/CdnPreferencesPort.h"
+#include "processing/CkvProcessingPorts.h"
 #include "tools/CfcToolController.h"
 #include "wizard/CdnKVClientHooks.h"
 #include "wizard/CdnKVCommandWizard.h"
@@ -66,6 +74,14 @@ int main(int argc, char** argv) {
     return GetMovieRenderer(editor).RenderKeyFrames(w, h, only);
   });
   IfcWebPanel::SetFactory(MakeWebPanelForm);
+  // Every hook of the lower layers that the client uses, installed above.
+  CdnMissingHooks missing;
+  CdnCheckSeams({&CdnImageServices::kSeam, &CdnPreferencesPort::kSeam, &kProcessingBridgeSeam, &kProcessingDatabaseSeam,
+                 &kProcessingSaveSeam, &kProcessingDocumentSeam, &kProcessingUploadSaveSeam, &kProcessingLocatorSeam,
+                 &cloud::kDownloadProgressSeam, &CdnKVWizard::kPreferencesSeam, &CfcPrefProxyPage::kConnectionTestSeam,
+                 &IfcEditorTools::kSeam, &CfcThumbnailsView::kKeyframeRendererSeam, &IfcWebPanel::kSeam},
+                missing);
+  if (!CdnCheckProgramSeams("ZelvoPindle", missing)) return 1;
   CfcCommandHandler commandHandler;
   CdnKVSceneManager sceneManager;
   CfcJsInteropHost webHost(GetMainWindow());

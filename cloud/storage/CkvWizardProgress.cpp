@@ -29,6 +29,12 @@ bool ReportDownloadProgress(std::int64_t bytesSoFar, std::uint32_t total) {
   return true;
 }
 
+const CdnSeam kDownloadProgressSeam = {"the download progress receiver (cloud::SetDownloadProgressReceiver)",
+                                       "the wizard installs it", [] {
+                                         std::lock_guard<std::mutex> guard(gLock);
+                                         return gReceiver != nullptr;
+                                       }};
+
 }  // namespace cloud
 
 }  // namespace storage

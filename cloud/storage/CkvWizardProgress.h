@@ -3,6 +3,8 @@
 // exists: the wizard (or a test) installs a receiver, and the cloud connection reports
 // each downloaded piece through ReportDownloadProgress.
 
+#include "framework/CdnMissingHook.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -18,6 +20,8 @@ using DownloadProgressReceiver = std::function<void(std::int64_t bytesSoFar, std
 void SetDownloadProgressReceiver(DownloadProgressReceiver receiver);
 // Hands the progress to the receiver, if any; always true.
 bool ReportDownloadProgress(std::int64_t bytesSoFar, std::uint32_t total);
+// The receiver as a seam, for a program's start-up check.
+extern const CdnSeam kDownloadProgressSeam;
 
 }  // namespace cloud
 

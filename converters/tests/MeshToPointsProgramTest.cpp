@@ -255,6 +255,15 @@ TEST_F(MeshToPointsProgram, TexturedQuadsTakeTheirCornersCoordinates) {
   EXPECT_FALSE(reader.ReadPoint(p));
 }
 
+// The program installs no hook at run time and none of what it links reports
+// one missing: a conversion of a textured mesh writes no missing-hook text.
+TEST_F(MeshToPointsProgram, StartsWithEveryHookItUsesInstalled) {
+  WriteScene();
+  const RunResult run = RunProgram({kProgram, dir / "scene.obj", dir / "scene.las"}, dir.Path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("not installed"), std::string::npos) << run.err;
+}
+
 TEST_F(MeshToPointsProgram, HelpPrintsTheUsageLine) {
   const RunResult run = RunProgram({kProgram, "--help"}, dir.Path());
   EXPECT_EQ(run.exitCode, 0);

@@ -17,3 +17,5 @@ const CdnImageServices* CdnImageServices::Get() {
 }
 
 bool CdnImageServices::IsInstalled() { return g_services != nullptr; }
+
+const CdnSeam CdnImageServices::kSeam = {kHook, kInstaller, &CdnImageServices::IsInstalled};

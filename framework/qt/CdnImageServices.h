@@ -8,6 +8,7 @@
 // colour with alpha; other kinds are converted with ToColour8.
 #pragma once
 
+#include "framework/CdnMissingHook.h"
 #include "framework/CdnString.h"
 
 #include <cstdint>
@@ -48,4 +49,5 @@ public:
   static bool IsInstalled();
   static constexpr const char* kHook = "the image services (CdnImageServices::Install)";
   static constexpr const char* kInstaller = "the imaging layer installs them";
+  static const CdnSeam kSeam;
 };

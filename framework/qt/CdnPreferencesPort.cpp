@@ -24,11 +24,8 @@ std::unique_ptr<CdnPreferencesPort> CdnPreferencesPort::Create() {
 
 bool CdnPreferencesPort::HasFactory() { return static_cast<bool>(FactorySlot()); }
 
+const CdnSeam CdnPreferencesPort::kSeam = {kHook, kInstaller, &CdnPreferencesPort::HasFactory};
+
 bool CdnCheckFrameworkQtHooks(CdnMissingHooks& missing) {
-  const std::size_t before = missing.size();
-  if (!CdnImageServices::IsInstalled())
-    missing.push_back(CdnMissingHookText(CdnImageServices::kHook, CdnImageServices::kInstaller));
-  if (!CdnPreferencesPort::HasFactory())
-    missing.push_back(CdnMissingHookText(CdnPreferencesPort::kHook, CdnPreferencesPort::kInstaller));
-  return missing.size() == before;
+  return CdnCheckSeams({&CdnImageServices::kSeam, &CdnPreferencesPort::kSeam}, missing);
 }

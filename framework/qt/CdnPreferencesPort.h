@@ -56,6 +56,7 @@ public:
   static bool HasFactory();
   static constexpr const char* kHook = "the preferences port factory (CdnPreferencesPort::SetFactory)";
   static constexpr const char* kInstaller = "the preferences kernel installs it";
+  static const CdnSeam kSeam;
 };
 
 // The start-up check of the framework's Qt layer: appends the text of each of

@@ -1,5 +1,6 @@
 // A seam used without its hook: reported once on the standard error stream,
-// counted every time, and worded the same for the start-up checks.
+// counted every time, and worded the same for the start-up checks, which
+// stop a program missing one.
 #include "framework/CdnMissingHook.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,43 @@ TEST(MissingHook, ConcurrentReportsPrintOneLine) {
     firsts += f;
   EXPECT_EQ(firsts, 1);
   EXPECT_EQ(CdnMissingHookReports(hook), 800);
+}
+
+bool g_installed = false;
+bool AlwaysInstalled() { return true; }
+bool InstalledWhenSet() { return g_installed; }
+
+const CdnSeam kInstalledSeam = {"the test's report sink (SetSink)", "main installs it", &AlwaysInstalled};
+const CdnSeam kLateSeam = {"the test's panel factory (SetPanelFactory)", "the panel library installs it",
+                           &InstalledWhenSet};
+const CdnSeam kOtherSeam = {"the test's clock (SetClock)", "", &InstalledWhenSet};
+
+// The start-up check names every missing seam, in the order listed, in one
+// message with the program's name, and fails; with everything installed it
+// passes silently.
+TEST(MissingHook, StartUpCheckNamesEveryMissingSeamAndFails) {
+  g_installed = false;
+  CdnMissingHooks missing;
+  EXPECT_FALSE(CdnCheckSeams({&kInstalledSeam, &kLateSeam, &kOtherSeam}, missing));
+  ASSERT_EQ(missing.size(), 2u);
+  EXPECT_EQ(missing[0], "the test's panel factory (SetPanelFactory) is not installed (the panel library installs it)");
+  EXPECT_EQ(missing[1], "the test's clock (SetClock) is not installed");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(CdnCheckProgramSeams("TestProgram", missing));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "TestProgram: cannot start without these hooks:\n"
+            "  the test's panel factory (SetPanelFactory) is not installed (the panel library installs it)\n"
+            "  the test's clock (SetClock) is not installed\n");
+  // Checking reports nothing at the seams themselves.
+  EXPECT_EQ(CdnMissingHookReports(kLateSeam.hook), 0);
+
+  g_installed = true;
+  CdnMissingHooks none;
+  EXPECT_TRUE(CdnCheckSeams({&kInstalledSeam, &kLateSeam, &kOtherSeam}, none));
+  EXPECT_TRUE(none.empty());
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(CdnCheckProgramSeams("TestProgram", none));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

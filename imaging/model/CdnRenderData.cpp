@@ -17,13 +17,11 @@ CdnRenderImageFactory* GetRenderImageFactory() { return g_factory; }
 
 namespace {
 constexpr const char* kRenderImageFactoryInstaller = "the image library above the render data installs it";
+const CdnSeam kRenderImageFactorySeam = {kRenderImageFactoryHook, kRenderImageFactoryInstaller,
+                                         [] { return g_factory != nullptr; }};
 }  // namespace
 
-bool CdnCheckImagingHooks(CdnMissingHooks& missing) {
-  if (g_factory) return true;
-  missing.push_back(CdnMissingHookText(kRenderImageFactoryHook, kRenderImageFactoryInstaller));
-  return false;
-}
+bool CdnCheckImagingHooks(CdnMissingHooks& missing) { return CdnCheckSeams({&kRenderImageFactorySeam}, missing); }
 
 CstRenderingData::CstRenderingData() { Reset(); }
 

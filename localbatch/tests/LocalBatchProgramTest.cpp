@@ -108,6 +108,16 @@ TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
   ExpectNoWorkFolder();
 }
 
+// The hooks the program uses are those its project session's kernel installs
+// on the session's scene and database: a capture run as the client starts it
+// loads, computes and saves the project without a missing-hook report.
+TEST_F(LocalBatchProgram, RunsWithEveryHookItUsesInstalled) {
+  const RunResult run = RunProgram(CaptureArguments(m_project, m_status), kStandIn);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  EXPECT_FALSE(run.errors.contains("not installed")) << run.errors.toStdString();
+}
+
 TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
   struct Case {
     const char* name;

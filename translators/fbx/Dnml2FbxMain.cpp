@@ -1,8 +1,13 @@
 // Dnml2Fbx: scene document to ASCII FBX file. See CTranslatorProgram.h for
-// the command line and the exit codes.
+// the command line and the exit codes. Before any work it checks that every
+// hook of the kit it uses is installed; one missing is named and ends the
+// program with status 1.
 #include "documents/scene/generated/CdnmlElements.h"
+#include "framework/CdnMissingHook.h"
+#include "interchange/base/system/KFbxMissingHooks.h"
 #include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/formats/obj/KFbxObjReader.h"
+#include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "translators/base/CTranslatorProgram.h"
 #include "translators/fbx/CFbxExporter.h"
 
@@ -38,6 +43,12 @@ int main(int argc, char** argv) {
   // The kit's readers and writers this program uses.
   KFbxFbxWritersInitialize();
   KFbxObjReaderInitialize();
+  KStringList kitMissing;
+  KFbxCheckIOHooks(kitMissing, 1u << eKFbxBuiltInObjReader, 1u << eKFbxBuiltInFbx7Writers, eKFbxAllBaseHooks);
+  CdnMissingHooks missing;
+  for (int i = 0; i < kitMissing.GetCount(); ++i)
+    missing.push_back(kitMissing.GetStringAt(i));
+  if (!CdnCheckProgramSeams("Dnml2Fbx", missing)) return 1;
   CTranslatorProgram program;
   program.programName = "Dnml2Fbx";
   program.version = "1.6";

@@ -162,6 +162,18 @@ protected:
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }
 
+  // Points the service's hosts at a closed loopback port: the client starts
+  // offline.
+  void CloseServiceHosts() {
+    QSettings settings(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_CONFIG.ini"), QSettings::IniFormat);
+    const QString closed = QStringLiteral("http://127.0.0.1:1");
+    for (const char* key : {"SiteHost", "ApiHost", "UploadUrl", "TaveloreApiBase"})
+      settings.setValue(QStringLiteral("WebPanel/Production/") + QLatin1String(key), closed);
+    settings.setValue(QStringLiteral("WebPanel/EventLogUrl"), closed);
+    settings.setValue(QStringLiteral("WebPanel/ClientIpProbe"), QStringLiteral("127.0.0.1:1"));
+    settings.setValue(QStringLiteral("WebPanel/AllowPlainLoopback"), true);
+  }
+
   QVariant Setting(const QString& file, const QString& key) {
     QSettings settings(config + QStringLiteral("/Brinmark/Zelvo Pindle/") + file + QStringLiteral(".ini"),
                        QSettings::IniFormat);
@@ -199,15 +211,7 @@ TEST_F(ClientProgram, WithoutArgumentsOnlyTheWizardShows) {
 // starts offline: after the first start's usage-data question, the wizard
 // and no error box.
 TEST_F(ClientProgram, OfflineStartShowsTheWizardWithoutABox) {
-  {
-    QSettings settings(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_CONFIG.ini"), QSettings::IniFormat);
-    const QString closed = QStringLiteral("http://127.0.0.1:1");
-    for (const char* key : {"SiteHost", "ApiHost", "UploadUrl", "TaveloreApiBase"})
-      settings.setValue(QStringLiteral("WebPanel/Production/") + QLatin1String(key), closed);
-    settings.setValue(QStringLiteral("WebPanel/EventLogUrl"), closed);
-    settings.setValue(QStringLiteral("WebPanel/ClientIpProbe"), QStringLiteral("127.0.0.1:1"));
-    settings.setValue(QStringLiteral("WebPanel/AllowPlainLoopback"), true);
-  }
+  CloseServiceHosts();
   Launch({});
   ASSERT_TRUE(process.waitForStarted(10000));
   QStringList others;
@@ -235,6 +239,32 @@ TEST_F(ClientProgram, OfflineStartShowsTheWizardWithoutABox) {
   EXPECT_EQ(CloseAndWait(FindWindow(kWizardTitle)), 0);
 }
 #endif
+
+// Every hook the lower layers leave to the program is installed when its
+// start-up check runs: a batch script of one "exit" line passes the check and
+// ends the program with status 0, and nothing reports a missing hook.
+TEST_F(ClientProgram, StartsWithEveryHookItUsesInstalled) {
+  CloseServiceHosts();
+  const QString script = home.path() + QStringLiteral("/exit.scp");
+  {
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("exit\n");
+  }
+  Launch({script});
+  ASSERT_TRUE(process.waitForStarted(10000));
+  const bool ended = WaitFor(
+      [&] {
+        DismissBoxes();
+        return process.state() == QProcess::NotRunning;
+      },
+      30000);
+  const QByteArray errors = process.readAllStandardError();
+  ASSERT_TRUE(ended) << errors.toStdString();
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+  EXPECT_FALSE(errors.contains("not installed")) << errors.toStdString();
+}
 
 TEST_F(ClientProgram, OneProjectOpensTheEditorWithAStyleOption) {
   // A project written by the database: two photos of one device.

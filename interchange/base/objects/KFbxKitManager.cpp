@@ -217,6 +217,8 @@ bool KFbxFindXRefFile(const KFbxKitManager* manager, const char* name, const cha
 
 void KFbxSetMissingBindPosesHook(KFbxMissingBindPosesHook hook) { Process().bindPoses = hook; }
 
+bool KFbxHasMissingBindPosesHook() { return Process().bindPoses != nullptr; }
+
 bool KFbxKitManager::CreateMissingBindPoses(KFbxObject* scene) {
   if (!scene) return false;
   if (!Process().bindPoses) {

@@ -100,6 +100,7 @@ bool KFbxFindXRefFile(const KFbxKitManager* manager, const char* name, const cha
 // (KFbxGeometrySceneHooks.cpp). Answers false for a null or non-scene object.
 using KFbxMissingBindPosesHook = bool (*)(KFbxKitManager* manager, KFbxObject* scene);
 void KFbxSetMissingBindPosesHook(KFbxMissingBindPosesHook hook);
+bool KFbxHasMissingBindPosesHook();
 
 // The kit's file format version: 7200, with 7, 2 and 0 (null pointers allowed).
 int KFbxGetFileFormatVersion(int* major, int* minor, int* revision);

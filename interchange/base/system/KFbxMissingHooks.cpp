@@ -77,5 +77,9 @@ bool KFbxCheckBaseHooks(KStringList& missing, int which) {
     missing.Add(KFbxMissingHookText(kKFbxAnimationHook, kKFbxAnimationInstaller).Text());
   if ((which & eKFbxHookSceneRoot) && !KFbxHasSceneRootNodeFunction())
     missing.Add(KFbxMissingHookText(kKFbxSceneRootHook, kKFbxSceneRootInstaller).Text());
+  if ((which & eKFbxHookXRef) && !KFbxHasXRefHooks())
+    missing.Add(KFbxMissingHookText(kKFbxXRefHook, kKFbxXRefInstaller).Text());
+  if ((which & eKFbxHookBindPose) && !KFbxHasMissingBindPosesHook())
+    missing.Add(KFbxMissingHookText(kKFbxBindPoseHook, kKFbxBindPoseInstaller).Text());
   return missing.GetCount() == before;
 }

@@ -33,13 +33,18 @@ extern const char* const kKFbxXRefInstaller;
 extern const char* const kKFbxBindPoseHook;
 extern const char* const kKFbxBindPoseInstaller;
 
+// A library above the base installs all its hooks in one call (its
+// initialiser), so that a program checking one hook of each library it
+// links knows the others installed too.
 enum EKFbxBaseHook {
   eKFbxHookFileFactories = 1,
   eKFbxHookIORegistry = 2,
   eKFbxHookCurveFilters = 4,
   eKFbxHookAnimation = 8,
   eKFbxHookSceneRoot = 16,
-  eKFbxAllBaseHooks = 31
+  eKFbxHookXRef = 32,
+  eKFbxHookBindPose = 64,
+  eKFbxAllBaseHooks = 127
 };
 
 // Adds to missing the text of each base hook of the set `which` (the hooks

@@ -28,9 +28,10 @@ protected:
 TEST_F(KFbxMissingHooksTest, StartUpCheckNamesEveryMissingHook) {
   KStringList missing;
   EXPECT_FALSE(KFbxCheckBaseHooks(missing));
-  ASSERT_EQ(missing.GetCount(), 5);
-  const char* names[] = {"file factories", "registry", "curve filters", "animation", "scene root"};
-  for (int i = 0; i < 5; ++i) {
+  ASSERT_EQ(missing.GetCount(), 7);
+  const char* names[] = {"file factories", "registry",           "curve filters", "animation",
+                         "scene root",     "external-reference", "bind pose"};
+  for (int i = 0; i < 7; ++i) {
     EXPECT_NE(std::string(missing.GetStringAt(i)).find(names[i]), std::string::npos) << missing.GetStringAt(i);
     EXPECT_NE(std::string(missing.GetStringAt(i)).find("is not installed"), std::string::npos);
   }

@@ -332,6 +332,18 @@ TEST_F(ServiceProgramTest, RequestsWithoutAValidSignatureOrSessionAreRefused) {
   EXPECT_EQ(again.stop(), 0);
 }
 
+// The program installs no hook at run time and none of what it links reports
+// one missing: it starts, serves a sign-in and stops without a missing-hook
+// text.
+TEST_F(ServiceProgramTest, StartsWithEveryHookItUsesInstalled) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
+  EXPECT_FALSE(SignIn(service.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword)).first.isEmpty());
+  EXPECT_EQ(service.stop(), 0);
+  service.readOutput();
+  EXPECT_FALSE(service.errors.contains(QStringLiteral("not installed"))) << service.errors.toStdString();
+}
+
 TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
   QTcpServer occupied;
   ASSERT_TRUE(occupied.listen(QHostAddress::LocalHost));

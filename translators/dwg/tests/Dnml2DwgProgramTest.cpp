@@ -178,6 +178,16 @@ TEST(Dnml2DwgProgram, WritesTheSceneThatBothReadersFind) {
   }
 }
 
+// The program installs no hook at run time and none of what it links reports
+// one missing: a translation as a user runs it writes no missing-hook text.
+TEST(Dnml2DwgProgram, StartsWithEveryHookItUsesInstalled) {
+  TempDir in;
+  WriteFullScene(in / "scene.dnml");
+  const RunResult r = RunProgram({DN_DNML2DWG, in / "scene.dnml", in / "scene.dwg"}, "/", in.Path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("not installed"), std::string::npos) << r.err;
+}
+
 TEST(Dnml2DwgProgram, OneArgumentWritesBesideTheInput) {
   TempDir in;
   WriteFullScene(in / "my scene.v2.dnml");

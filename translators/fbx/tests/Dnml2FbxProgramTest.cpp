@@ -153,6 +153,18 @@ TEST_F(Dnml2FbxProgram, TranslatesTheSceneFromAnotherFolder) {
   EXPECT_TRUE(fs::is_regular_file(fs::path(dir / "out") / texture)) << texture;
 }
 
+// The kit's hooks the program uses are installed when its start-up check
+// runs: a translation with the meshes' OBJ beside the output passes the
+// check, uses the OBJ reader and the FBX writer, and nothing reports a
+// missing hook.
+TEST_F(Dnml2FbxProgram, StartsWithEveryHookItUsesInstalled) {
+  const std::string input = WriteFixture();
+  WriteObjFixture(dir / "out");
+  const RunResult run = Translate(" " + Quote(input) + " " + Quote(dir / "out/scene.fbx"));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("not installed"), std::string::npos) << run.output;
+}
+
 TEST_F(Dnml2FbxProgram, OneArgumentWritesBesideTheInput) {
   const std::string input = WriteFixture(false);
   const RunResult run = Translate(" " + Quote(input));
