@@ -213,7 +213,7 @@ std::int32_t CfcScene::ConvertPanoramicShot(CdnShot& shot) {
   if (!cubic) {
     std::int32_t deviceId = -1;
     if (CdnCameraDevice* device = db->GetCameraDevice(shot.GetCamera().GetCameraDeviceId())) {
-      device->SetLensType(19);
+      device->SetLensType(kCameraTypeSpherical);
       deviceId = device->GetId();
     }
     const std::int32_t made =

@@ -1,6 +1,7 @@
 #include "localbatch/CvbSparseModel.h"
 
 #include "localbatch/CvbSymmetricEigen.h"
+#include "geometry/camera/CdnCameraType.h"
 
 #include <algorithm>
 #include <cctype>
@@ -218,9 +219,8 @@ bool CvbSparseModel::ToCamParam(const CvbModelImage& image, CdnCamParam& out) co
   const CvbModelCamera& camera = found->second;
   const std::vector<double>& p = camera.params;
   double fx = 0, fy = 0, cx = 0, cy = 0, k1 = 0, k2 = 0;
-  // Laws of the record's type code: 2 = r + k1 r^3, 4 = r + k1 r^3 + k2 r^5,
-  // both applied when projecting, as the engine's radial models are.
-  std::int32_t law = 2;
+  // Direct laws, applied when projecting as the engine's radial models are.
+  std::int32_t law = kDistortionP3Direct;
   if (camera.model == "SIMPLE_PINHOLE" && p.size() == 3) {
     fx = fy = p[0], cx = p[1], cy = p[2];
   } else if (camera.model == "PINHOLE" && p.size() == 4) {
@@ -229,12 +229,12 @@ bool CvbSparseModel::ToCamParam(const CvbModelImage& image, CdnCamParam& out) co
     fx = fy = p[0], cx = p[1], cy = p[2], k1 = p[3];
   } else if (camera.model == "RADIAL" && p.size() == 5) {
     fx = fy = p[0], cx = p[1], cy = p[2], k1 = p[3], k2 = p[4];
-    law = 4;
+    law = kDistortionP35Direct;
   } else {
     return false;
   }
   if (!(fx > 0) || !(fy > 0)) return false;
-  out.Init((law << 4) | 1, camera.width, camera.height);
+  out.Init(MakeCameraType(kProjectionRectilinear, law), camera.width, camera.height);
   out.valid = true;
   out.focal = fx;
   out.aspect = fy / fx;

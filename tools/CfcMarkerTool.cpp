@@ -121,7 +121,7 @@ void MarkerSetColour(const CdnColor& c, int alpha) { glColor4ub(c.red, c.green, 
 void MarkerDrawPanoramicCross(const CdnMarker& marker, double x, double y, double sx, double sy, double ex, double ey,
                               GLubyte r, GLubyte g, GLubyte b) {
   CdnCamParam lens;
-  InitLensRecord(lens, 19, 2000);
+  InitLensRecord(lens, kCameraTypeSpherical, 2000);
   lens.height = 1000;
   lens.principalY = 500;
   const double direction[3] = {marker.x, marker.y, marker.z};

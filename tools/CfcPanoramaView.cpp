@@ -35,7 +35,7 @@ std::unique_ptr<CdnImageT<CdnColor>> RenderPanoramaView(const CdnImage& panorama
   // Image rows go down: x right, y down, z forward.
   const PanoramaVec d = f.Cross(r);
   CdnCamParam lens;
-  InitLensRecord(lens, 19, width);
+  InitLensRecord(lens, kCameraTypeSpherical, width);
   lens.height = height;
   lens.principalY = height * 0.5;
   const CdnMatrix33 toCamera = camera.rotation.Transposed();

@@ -28,7 +28,7 @@ struct Graph {
 
   Graph() {
     SceneOptions options;
-    options.type = 0x71;
+    options.type = kCameraTypeRectilinearP234Inverse;
     options.k[0] = 0.01;
     options.arcDegrees = 40.0;
     scene = MakeSyntheticScene(options);

@@ -3,6 +3,7 @@
 // million points with the search tree next to a brute-force scan.
 #include "geometry/CdnKdTree.h"
 #include "geometry/CdnQuaternion.h"
+#include "geometry/camera/CdnCameraType.h"
 #include "geometry/camera/CdnRobustEstimator.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +22,7 @@ using V3 = CdnVect3<double>;
 const CdnRobustPoseData& PoseData() {
   static const CdnRobustPoseData data = [] {
     CdnCamParam truth;
-    truth.Init(0x21, 1000, 800);
+    truth.Init(kCameraTypeRectilinearP3Direct, 1000, 800);
     truth.focal = 900.0;
     truth.position = {0.5, -0.3, -6.0};
     truth.rotation = RotationVectorToQuaternion({0.05, -0.1, 0.02}).GetMatrix();

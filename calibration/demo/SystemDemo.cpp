@@ -15,6 +15,7 @@
 #include "documents/scene/CdnmlParser.h"
 #include "documents/xml/CxmlFormatter.h"
 #include "framework/CdnString.h"
+#include "geometry/camera/CdnCameraType.h"
 
 #include <cmath>
 #include <cstdio>
@@ -77,7 +78,7 @@ bool SyntheticCalibration() {
   options.cameras = 6;
   options.points = 40;
   options.arcDegrees = 70.0;
-  options.type = 0x31;
+  options.type = kCameraTypeRectilinearP3Inverse;
   options.pixelNoise = 0.3;
   Perturbation perturbation;
   perturbation.degrees = 5.0;

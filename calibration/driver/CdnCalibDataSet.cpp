@@ -4,6 +4,7 @@
 #include "calibration/driver/CdnqvapiCalibDriverItf_Impl.h"
 #include "calibration/engine/CdnRayIntersection.h"
 #include "framework/CdnNumbers.h"
+#include "geometry/camera/CdnCameraType.h"
 #include "geometry/camera/ReprojectionResidual.h"
 
 #include <algorithm>
@@ -12,15 +13,6 @@
 
 namespace zp {
 inline namespace calibration {
-
-namespace {
-
-bool isFishEye(std::int32_t type) {
-  const std::int32_t kind = type & 0xF;
-  return kind == 8 || kind == 9;
-}
-
-}  // namespace
 
 // ------------------------------------------------------------- conversions
 
@@ -33,13 +25,13 @@ void CameraRecordToCamParam(const CdnCalibCameraResult& record, CdnCamParam& cam
   camera.rotation = CdnMatrix33::FromArray(record.rotation);
   for (int i = 0; i < 3; ++i)
     camera.k[i] = record.distortion[i];
-  if ((record.type & 0xF) == 1) {
+  if (IsRectilinearType(record.type)) {
     camera.focal = record.focal;
     camera.aspect = record.aspect;
   }
   // The record keeps a fish-eye's solved focal and radius: reading them back
   // keeps the calibration of fish-eye images.
-  if (isFishEye(record.type)) {
+  if (IsFishEyeType(record.type)) {
     camera.focal = record.focal;
     camera.fishEyeRadius = record.fishEyeRadius;
   }
@@ -58,7 +50,7 @@ void CamParamToCameraRecord(const CdnCamParam& camera, CdnCalibCameraResult& rec
   record.aspect = camera.aspect;
   record.width = camera.width;
   record.height = camera.height;
-  if (isFishEye(camera.type)) record.fishEyeRadius = camera.fishEyeRadius;
+  if (IsFishEyeType(camera.type)) record.fishEyeRadius = camera.fishEyeRadius;
 }
 
 void MakeCameraRecord(CdnCalibCameraResult& record, std::int32_t type, int width, int height) {

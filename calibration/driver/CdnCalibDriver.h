@@ -101,7 +101,8 @@ public:
   // The ids that the interface keeps as points of `kind` for `selectionId`.
   std::set<int> KeepPointsOfKind(const std::set<int>& ids, std::int32_t kind);
   // Seed and set-up steps. The sparse solve only for the camera models it
-  // handles (0x31, 0x13, 0x41, 0x14) and without kind-6 relations.
+  // handles (rectilinear with the P3 inverse or the P35 direct law, spherical,
+  // cylindrical) and without kind-6 relations.
   void DecideSparseSolve();
   // The seed shots (with their pose groups) placed from the points the
   // relations locate; scaleApplied and frameApplied stay set on success

@@ -1,5 +1,6 @@
 // The seed and set-up steps of a calibration run.
 #include "calibration/driver/CdnCalibDriver.h"
+#include "geometry/camera/CdnCameraType.h"
 
 #include <vector>
 
@@ -8,7 +9,10 @@ inline namespace calibration {
 
 namespace {
 
-bool sparseModel(std::int32_t model) { return model == 0x31 || model == 0x13 || model == 0x41 || model == 0x14; }
+bool sparseModel(std::int32_t model) {
+  return model == kCameraTypeRectilinearP3Inverse || model == kCameraTypeSpherical ||
+         model == kCameraTypeRectilinearP35Direct || model == kCameraTypeCylindrical;
+}
 
 // Restores two flags unless released.
 class FlagGuard {

@@ -1,5 +1,6 @@
 // Shots of the engine built from the cameras of the driver's interface.
 #include "calibration/driver/CdnCalibDriver.h"
+#include "geometry/camera/CdnCameraType.h"
 
 #include <map>
 
@@ -125,7 +126,7 @@ void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, boo
     }
   } else {
     for (std::int32_t image : images) {
-      if ((model & 0xf) == 1)
+      if (IsRectilinearType(model))
         addShot(image, focalSource);
       else
         AddPanoramicShot(model, image, itf->GetScanDevice(image), centreSource[image], rotationSource[image]);

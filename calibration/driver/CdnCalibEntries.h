@@ -5,6 +5,7 @@
 
 #include "calibration/driver/CdnCalibItf.h"
 #include "geometry/CdnVect.h"
+#include "geometry/camera/CdnCameraType.h"
 
 #include <cstdint>
 #include <map>
@@ -153,7 +154,7 @@ private:
 struct CdnCalibCameraEntry {
   enum Block { kFocal = 0, kAspect = 1, kPrincipalPoint = 2, kDistortion = 3 };
 
-  std::int32_t model = 0x51;
+  std::int32_t model = kCameraTypeRectilinearP35Inverse;
   double filmBack = 0.0;
   std::int32_t imageWidth = 0;
   std::int32_t imageHeight = 0;

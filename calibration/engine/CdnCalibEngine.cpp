@@ -5,6 +5,7 @@
 #include "calibration/engine/CdnRayIntersection.h"
 #include "calibration/graph/CdnEVisitor.h"
 #include "framework/CdnReport.h"
+#include "geometry/camera/CdnCameraType.h"
 #include "geometry/camera/ReprojectionResidual.h"
 #include "geometry/camera/RotationParams.h"
 
@@ -276,8 +277,9 @@ CdnCalibResult CdnCalibEngine::LockShotParameters(int shotId, std::int32_t mask,
     }
     const std::int32_t type = shot->GetType() & 0xff;
     CdnEVisitorLockSetter keep(true, true);
-    if ((type == 0x41 || type == 0x51) && k.size() == 3) keep.Visit(k[2]);
-    if ((type == 0x21 || type == 0x31) && k.size() == 3) {
+    if ((type == kCameraTypeRectilinearP35Direct || type == kCameraTypeRectilinearP35Inverse) && k.size() == 3)
+      keep.Visit(k[2]);
+    if ((type == kCameraTypeRectilinearP3Direct || type == kCameraTypeRectilinearP3Inverse) && k.size() == 3) {
       keep.Visit(k[2]);
       keep.Visit(k[1]);
     }

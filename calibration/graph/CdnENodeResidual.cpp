@@ -14,9 +14,12 @@ namespace {
 
 constexpr double kInverseTwoPi = 0.15915494327375637;
 
-bool isRectilinear(std::int32_t type) { return (type & 0xF) == 1; }
+bool isRectilinear(std::int32_t type) { return IsRectilinearType(type); }
 // Rectilinear kinds compared as observation minus forward projection.
-bool isForwardKind(std::int32_t type) { return type == 0x21 || type == 0x41 || type == 0x61; }
+bool isForwardKind(std::int32_t type) {
+  return type == kCameraTypeRectilinearP3Direct || type == kCameraTypeRectilinearP35Direct ||
+         type == kCameraTypeRectilinearP234Direct;
+}
 
 bool isFinite(const CdnVect3<double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -72,16 +75,16 @@ void closedFormFactor(std::int32_t type, const double* k, double rho, double& g,
   gk[0] = gk[1] = gk[2] = 0.0;
   g = gRho = 0.0;
   const double rho2 = rho * rho;
-  if (type == 0x31) {
+  if (type == kCameraTypeRectilinearP3Inverse) {
     g = k[0] * rho2;
     gRho = 2.0 * k[0] * rho;
     gk[0] = rho2;
-  } else if (type == 0x51) {
+  } else if (type == kCameraTypeRectilinearP35Inverse) {
     g = k[0] * rho2 + k[1] * rho2 * rho2;
     gRho = 2.0 * k[0] * rho + 4.0 * k[1] * rho2 * rho;
     gk[0] = rho2;
     gk[1] = rho2 * rho2;
-  } else if (type == 0x71) {
+  } else if (type == kCameraTypeRectilinearP234Inverse) {
     g = k[1] * rho + k[0] * rho2 + k[2] * rho2 * rho;
     gRho = k[1] + 2.0 * k[0] * rho + 3.0 * k[2] * rho2;
     gk[0] = rho2;
@@ -97,16 +100,16 @@ void forwardFactor(std::int32_t type, const double* k, double r, double& s, doub
   const double r2 = r * r;
   s = 1.0;
   sR = 0.0;
-  if (type == 0x21) {
+  if (type == kCameraTypeRectilinearP3Direct) {
     s += k[0] * r2;
     sR = 2.0 * k[0] * r;
     sk[0] = r2;
-  } else if (type == 0x41) {
+  } else if (type == kCameraTypeRectilinearP35Direct) {
     s += k[0] * r2 + k[1] * r2 * r2;
     sR = 2.0 * k[0] * r + 4.0 * k[1] * r2 * r;
     sk[0] = r2;
     sk[1] = r2 * r2;
-  } else if (type == 0x61) {
+  } else if (type == kCameraTypeRectilinearP234Direct) {
     s += k[1] * r + k[0] * r2 + k[2] * r2 * r;
     sR = k[1] + 2.0 * k[0] * r + 3.0 * k[2] * r2;
     sk[0] = r2;

@@ -67,7 +67,7 @@ double CdnNodeShot::GetFocal() const { return ownFocal() * GetPixelScaleX(); }
 
 CdnCamParam CdnNodeShot::MakeCamParam() const {
   CdnCamParam record;
-  if (m_device) record.Init(m_type, m_device->GetWidth(), (m_type & 0xF) == 1 ? m_device->GetHeight() : -1);
+  if (m_device) record.Init(m_type, m_device->GetWidth(), IsRectilinearType(m_type) ? m_device->GetHeight() : -1);
   record.type = m_type;
   GetPosition(record.position);
   CdnEMatrixRot3 rotation;
@@ -77,7 +77,7 @@ CdnCamParam CdnNodeShot::MakeCamParam() const {
   GetPrincipalPoint(principal);
   record.principalX = principal.x;
   record.principalY = principal.y;
-  if ((m_type & 0xF) == 1) {
+  if (IsRectilinearType(m_type)) {
     record.aspect = GetPixelAspect();
     record.focal = GetFocal();
   }

@@ -5,6 +5,7 @@
 
 #include "database/elements/CdnCameraInfo_Itf.h"
 #include "database/elements/CdnElement.h"
+#include "geometry/camera/CdnCameraType.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,10 +34,10 @@ public:
   void GetAspect(std::int32_t& state, std::int32_t& variant, double& aspect, double& unused) const override;
   void GetDistortion(std::int32_t& state, std::int32_t& variant, CdnVect3<double>& k) const override;
   // The lens type byte.
-  std::int32_t GetModel() const override { return lensType; }
+  std::int32_t GetModel() const override { return m_lensType; }
 
   double GetFilmBackWidth() const { return filmBackWidth; }
-  std::int32_t GetCameraType() const { return lensType; }
+  std::int32_t GetCameraType() const { return m_lensType; }
 
   void SetFilmBack(std::int32_t status, double width, double height);
   std::int32_t GetFilmBackStatus() const { return filmBackStatus; }
@@ -67,7 +68,7 @@ public:
   std::int32_t GetCameraModel() const { return cameraModel; }
   void SetHd(double value) { hd = value; }
   double GetHd() const { return hd; }
-  void SetLensType(std::int32_t type) { lensType = type; }
+  void SetLensType(std::int32_t type) { m_lensType = type; }
   void SetFunctionValues(const std::vector<float>& values) { functionValues = values; }
   void GetFunctionValues(std::vector<float>& out) const { out = functionValues; }
 
@@ -86,7 +87,7 @@ private:
   double radius = 0;
   std::int32_t imageWidth = 0, imageHeight = 0;
   double hd = 0;
-  std::int32_t lensType = 0x31;
+  std::int32_t m_lensType = kCameraTypeRectilinearP3Inverse;
   std::vector<float> functionValues;
 };
 

@@ -42,7 +42,7 @@ bool CdnCubicShot::BuildFaces() {
     face->SetInterlaceMode(GetInterlaceMode());
     face->SetChannelCode(GetChannelCode());
     face->SetImageFile(chain->GetImageSequence()->GetFrameFileName(i), ShotPlain);
-    face->InitCameras(0x31);
+    face->InitCameras(kCameraTypeRectilinearP3Inverse);
     face->GetCamera().SetCamParam(p, kFirstElementId);
     CdnString name;
     name.Format(u"Cubic_%d", i);

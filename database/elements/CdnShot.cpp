@@ -260,7 +260,7 @@ bool CdnShot::InitCameras(std::int32_t type) {
 
 bool CdnShot::InitChainCameras() {
   bool ok = true;
-  ForChain([&ok](CdnShot& s) { ok = s.InitOwnCameras(0x71) && ok; });
+  ForChain([&ok](CdnShot& s) { ok = s.InitOwnCameras(kCameraTypeRectilinearP234Inverse) && ok; });
   return ok;
 }
 

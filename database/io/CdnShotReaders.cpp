@@ -36,21 +36,19 @@ constexpr double kShotDegrees = 0.017453292519943295;
 // Focal length in pixels of a horizontal field of view over an image width.
 double FocalOfFieldOfView(double width, double degrees) { return width * 0.5 / std::tan(degrees * 0.5 * kShotDegrees); }
 
-// Document distortion law ("disto3d" 1 ... "disto35i" 6) to the high nibble
-// the saver wrote it from.
+// Document distortion law ("disto3d" 1 ... "disto35i" 6) to the law the
+// saver wrote it from.
 std::int32_t DistortionLawOfCode(std::int32_t code) {
   switch (code) {
-    case 1: return 0x2;  // "disto3d"
-    case 2: return 0x6;  // "disto234d"
-    case 3: return 0x4;  // "disto35d"
-    case 4: return 0x3;  // "disto3i"
-    case 5: return 0x7;  // "disto234i"
-    case 6: return 0x5;  // "disto35i"
-    default: return 0x3;
+    case 1: return kDistortionP3Direct;     // "disto3d"
+    case 2: return kDistortionP234Direct;   // "disto234d"
+    case 3: return kDistortionP35Direct;    // "disto35d"
+    case 4: return kDistortionP3Inverse;    // "disto3i"
+    case 5: return kDistortionP234Inverse;  // "disto234i"
+    case 6: return kDistortionP35Inverse;   // "disto35i"
+    default: return kDistortionP3Inverse;
   }
 }
-
-bool IsFishEyeType(std::int32_t type) { return (type & 0x0F) == 8 || (type & 0x0F) == 9; }
 
 bool ShotFileExists(const CdnString& path) {
   struct stat info {};
@@ -398,23 +396,23 @@ CdnCameraDevice* ReadCameraDevice(CdnLoadContext& load, const CdnmlCameraInfo* i
                         info->GetRadialDistortion2(), info->GetRadialDistortion3());
   std::int32_t lens;
   switch (type) {
-    case 1: lens = 1; break;
+    case 1: lens = kProjectionRectilinear; break;
     case 2:
     case 4:
-    case 5: lens = 8; break;
-    default: lens = 0x19; break;
+    case 5: lens = kProjectionFishEye; break;
+    default: lens = kCameraTypeFishEye186; break;
   }
-  if (lens != 0x19) {
+  if (lens != kCameraTypeFishEye186) {
     const CdnString app = db.GetApplicationName();
     const bool before140 = load.version < CdnStringVer(u"1.4.0");
     std::int32_t law;
     if (app.Find(CdnString(u"Facetor")) >= 0 && before140)
-      law = 3;
+      law = kDistortionP3Inverse;
     else if (app.Find(CdnString(u"Strelmo")) >= 0 && before140)
-      law = 7;
+      law = kDistortionP234Inverse;
     else
       law = DistortionLawOfCode(info->GetDistortionType());
-    lens |= law << 4;
+    lens = MakeCameraType(lens, law);
   }
   device->SetLensType(lens);
   const double ppy = load.database.IsOldCoordinates() ? 1.0 - info->GetPrincipalPointY() : info->GetPrincipalPointY();
@@ -549,7 +547,7 @@ bool ReadShot(CdnLoadContext& load, const CdnmlShot* element, bool withIds) {
     const CdnString found = FindNadirImage(load, img);
     CdnCamParam first;
     if (!found.IsEmpty()) {
-      if (shot->GetCamera().GetCamParam(first, kFirstElementId) && (first.type & 0x0F) == 1) {
+      if (shot->GetCamera().GetCamParam(first, kFirstElementId) && IsRectilinearType(first.type)) {
         shot->SetAlternateImageFile(found);
       } else {
         const CdnString rendered = RenderNadirToTemporary(shot, found);

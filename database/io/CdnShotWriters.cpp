@@ -41,13 +41,13 @@ int LensKindCode(std::int32_t model) {
 
 // 0 leaves the element's default.
 int DistortionTypeCode(std::int32_t lensType) {
-  switch (lensType & 0xF0) {
-    case 0x20: return 1;
-    case 0x30: return 4;
-    case 0x40: return 3;
-    case 0x50: return 6;
-    case 0x60: return 2;
-    case 0x70: return 5;
+  switch (DistortionLawOf(lensType)) {
+    case kDistortionP3Direct: return 1;
+    case kDistortionP3Inverse: return 4;
+    case kDistortionP35Direct: return 3;
+    case kDistortionP35Inverse: return 6;
+    case kDistortionP234Direct: return 2;
+    case kDistortionP234Inverse: return 5;
     default: return 0;
   }
 }
@@ -451,9 +451,8 @@ CdnmlMosaic* ExportStitch(CdnDatabase* database, CdnStitch* stitch, CdnmlProject
   CdnmlCameraInfo* lens = mosaic->AddCameraInfo();
   if (!lens) return nullptr;
   const CdnCamParam& model = stitch->imageModel;
-  const int projection = model.type & 0x0F;
-  lens->SetType(model.type == 25 ? 6 : projection == 1 ? 1 : 2);
-  if (projection == 8 || projection == 9) {
+  lens->SetType(model.type == kCameraTypeFishEye186 ? 6 : IsRectilinearType(model.type) ? 1 : 2);
+  if (IsFishEyeType(model.type)) {
     const double pixel[2] = {model.fishEyeRadius + model.principalX, model.principalY};
     const CdnVect3<double> ray = model.Unproject(pixel);
     lens->SetFov(2.0 * std::fabs(std::atan2(ray.x, ray.z)) * kRadiansToDegrees);

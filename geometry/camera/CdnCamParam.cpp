@@ -18,20 +18,20 @@ constexpr double kPi = kCdnPi;
 
 bool isValidCode(std::int32_t code) {
   switch (code) {
-    case 0x12:
-    case 0x13:
-    case 0x14:
-    case 0x19:
-    case 0x21:
-    case 0x31:
-    case 0x41:
-    case 0x48:
-    case 0x51:
-    case 0x58:
-    case 0x61:
-    case 0x68:
-    case 0x71:
-    case 0x78: return true;
+    case kCameraTypeImagePlane:
+    case kCameraTypeSpherical:
+    case kCameraTypeCylindrical:
+    case kCameraTypeFishEye186:
+    case kCameraTypeRectilinearP3Direct:
+    case kCameraTypeRectilinearP3Inverse:
+    case kCameraTypeRectilinearP35Direct:
+    case kCameraTypeFishEyeP35Direct:
+    case kCameraTypeRectilinearP35Inverse:
+    case kCameraTypeFishEyeP35Inverse:
+    case kCameraTypeRectilinearP234Direct:
+    case kCameraTypeFishEyeP234Direct:
+    case kCameraTypeRectilinearP234Inverse:
+    case kCameraTypeFishEyeP234Inverse: return true;
     default: return false;
   }
 }
@@ -39,22 +39,22 @@ bool isValidCode(std::int32_t code) {
 // Radial law L applied to a radius; `forward` is the projection direction of
 // the law, the reverse its removal.
 double lawRadius(int law, const double* k, double r, bool forward) {
-  const bool direct = (law % 2) == 0;  // laws 2, 4, 6 distort by the polynomial
+  const bool direct = (law % 2) == 0;  // the direct laws are the even ones
   const bool polynomial = forward == direct;
   switch (law) {
-    case 2:
-    case 3: return polynomial ? RadialP3(k, r) : RadialP3Inverse(k, r);
-    case 4:
-    case 5: return polynomial ? RadialP35(k, r) : RadialP35Inverse(k, r);
-    case 6:
-    case 7: return polynomial ? RadialP234(k, r) : RadialP234Inverse(k, r);
+    case kDistortionP3Direct:
+    case kDistortionP3Inverse: return polynomial ? RadialP3(k, r) : RadialP3Inverse(k, r);
+    case kDistortionP35Direct:
+    case kDistortionP35Inverse: return polynomial ? RadialP35(k, r) : RadialP35Inverse(k, r);
+    case kDistortionP234Direct:
+    case kDistortionP234Inverse: return polynomial ? RadialP234(k, r) : RadialP234Inverse(k, r);
     default: return r;
   }
 }
 
 void applyLaw(int law, const double* k, double& a, double& b, bool forward) {
   const double rho = std::sqrt(a * a + b * b);
-  if (rho == 0.0 || law <= 1 || law > 7) return;
+  if (rho == 0.0 || law <= kDistortionNone || law > kDistortionP234Inverse) return;
   const double scale = lawRadius(law, k, rho, forward) / rho;
   a *= scale;
   b *= scale;
@@ -64,13 +64,13 @@ void applyLaw(int law, const double* k, double& a, double& b, bool forward) {
 
 void CdnCamParam::Init(const std::int32_t& t, int w, int h) {
   type = t;
-  const int kind = t & 0xF;
+  const int kind = ProjectionKindOf(t);
   double defaultHeight = w;
-  if (kind == 1)
+  if (kind == kProjectionRectilinear)
     defaultHeight = w * 24.0 / 36.0;
-  else if (kind == 3)
+  else if (kind == kProjectionSpherical)
     defaultHeight = w * 0.5;
-  else if (kind == 4)
+  else if (kind == kProjectionCylindrical)
     defaultHeight = std::sqrt(3.0) * w / kPi;
   if (h < 0) h = static_cast<int>(defaultHeight + 0.5);
   width = w;
@@ -78,13 +78,13 @@ void CdnCamParam::Init(const std::int32_t& t, int w, int h) {
   k[0] = k[1] = k[2] = 0.0;
   principalX = width * 0.5;
   principalY = height * 0.5;
-  if (kind == 3 || kind == 4) {
+  if (kind == kProjectionSpherical || kind == kProjectionCylindrical) {
     focal = width * 0.5 / kPi;
     aspect = h / defaultHeight;
-  } else if (kind == 8 || kind == 9) {
+  } else if (IsFishEyeType(t)) {
     aspect = 1.0;
-    SetFishEyeFov(std::min(width, height) * 0.25, t == 0x19 ? 3.2463124087094526 : kPi);
-  } else if (kind == 1) {
+    SetFishEyeFov(std::min(width, height) * 0.25, t == kCameraTypeFishEye186 ? 3.2463124087094526 : kPi);
+  } else if (kind == kProjectionRectilinear) {
     aspect = 1.0;
     focal = width * 35.0 / 36.0;
   }
@@ -94,27 +94,27 @@ std::array<double, 4> CdnCamParam::GetIntrinsics() const { return {focal, focal 
 
 bool CdnCamParam::Project(const double* p, double* pixel) const {
   if (!isValidCode(type)) return false;
-  const int kind = type & 0xF, law = (type >> 4) & 0xF;
+  const int kind = ProjectionKindOf(type), law = DistortionLawOf(type);
   const double x = p[0], y = p[1], z = p[2];
   double a = 0.0, b = 0.0;
   switch (kind) {
-    case 1:
+    case kProjectionRectilinear:
       if (z < 0.0) return false;
       a = x / z;
       b = y / z;
       applyLaw(law, k, a, b, true);
       break;
-    case 2:
+    case kProjectionImagePlane:
       // The output's current values are taken as normalised coordinates.
       a = pixel[0];
       b = pixel[1];
       break;
-    case 3:
+    case kProjectionSpherical:
       if (x * x + y * y + z * z <= 1e-10) return false;
       a = std::atan2(x, z);
       b = std::atan2(y, std::sqrt(x * x + z * z));
       break;
-    case 4:
+    case kProjectionCylindrical:
       if (x * x + z * z <= 1e-10) {
         pixel[0] = pixel[1] = 0.0;
         return false;
@@ -122,16 +122,16 @@ bool CdnCamParam::Project(const double* p, double* pixel) const {
       a = std::atan2(x, z);
       b = y / std::sqrt(x * x + z * z);
       break;
-    default: {  // 8 and 9
+    default: {  // the fish-eye kinds
       const double s2 = x * x + y * y;
       if (s2 <= 1e-10) {
         if (std::fabs(z) <= 1e-10) return false;
       } else {
         const double theta = std::acos(z / std::sqrt(s2 + z * z));
-        const double radius = kind == 9 ? FishEye186AngleToRadius(theta) : theta;
+        const double radius = kind == kProjectionFishEye186 ? FishEye186AngleToRadius(theta) : theta;
         a = radius * x / std::sqrt(s2);
         b = radius * y / std::sqrt(s2);
-        if (kind == 8) applyLaw(law, k, a, b, true);
+        if (kind == kProjectionFishEye) applyLaw(law, k, a, b, true);
       }
       break;
     }
@@ -144,23 +144,23 @@ bool CdnCamParam::Project(const double* p, double* pixel) const {
 CdnVect3<double> CdnCamParam::Unproject(const double* pixel) const {
   const double a = (pixel[0] - principalX) / focal, b = (pixel[1] - principalY) / (focal * aspect);
   if (!isValidCode(type)) return {0, 0, 0};
-  const int kind = type & 0xF, law = (type >> 4) & 0xF;
+  const int kind = ProjectionKindOf(type), law = DistortionLawOf(type);
   switch (kind) {
-    case 2: return {0, 0, 1};
-    case 3: return {std::sin(a) * std::cos(b), std::sin(b), std::cos(a) * std::cos(b)};
-    case 4: return {std::sin(a), b, std::cos(a)};
-    case 1: {
+    case kProjectionImagePlane: return {0, 0, 1};
+    case kProjectionSpherical: return {std::sin(a) * std::cos(b), std::sin(b), std::cos(a) * std::cos(b)};
+    case kProjectionCylindrical: return {std::sin(a), b, std::cos(a)};
+    case kProjectionRectilinear: {
       double u = a, v = b;
       applyLaw(law, k, u, v, false);
       return {u, v, 1.0};
     }
-    default: {  // 8 and 9
+    default: {  // the fish-eye kinds
       double u = a, v = b;
-      if (kind == 8) applyLaw(law, k, u, v, false);
+      if (kind == kProjectionFishEye) applyLaw(law, k, u, v, false);
       const double rho = std::sqrt(u * u + v * v);
       if (rho <= 1e-10) return {0, 0, 1};
       double theta = rho;
-      if (kind == 9) FishEye186RadiusToAngle(rho, &theta);  // the best angle serves on failure
+      if (kind == kProjectionFishEye186) FishEye186RadiusToAngle(rho, &theta);  // the best angle serves on failure
       const double t = std::tan(theta);
       if (std::fabs(t) <= 1e-10) return {0, 0, -1};
       return {u, v, rho / t};
@@ -177,8 +177,8 @@ CdnVect2<double> CdnCamParam::UndistortPixel(const double* pixel) const {
   if (!isValidCode(type)) {
     a = b = 0.0;
   } else {
-    const int kind = type & 0xF;
-    if (kind == 1 || kind == 8) applyLaw((type >> 4) & 0xF, k, a, b, false);
+    const int kind = ProjectionKindOf(type);
+    if (kind == kProjectionRectilinear || kind == kProjectionFishEye) applyLaw(DistortionLawOf(type), k, a, b, false);
   }
   return {focal * a + principalX, focal * aspect * b + principalY};
 }

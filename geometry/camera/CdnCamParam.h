@@ -1,8 +1,6 @@
 // Intrinsics and pose of one camera frame, and the projection library around
-// it. The type code's low four bits choose the projection kind (1
-// rectilinear, 2 image plane, 3 spherical, 4 cylindrical, 8 equidistant
-// fish-eye, 9 186-degree fish-eye), bits 4-7 the radial distortion law (1
-// none, 2/3 P3 direct/inverse, 4/5 P35, 6/7 P234; see RadialDistortion.h).
+// it. The type code (CdnCameraType.h) chooses the projection kind and the
+// radial distortion law.
 // Camera frame: optical axis +z; pixel u = focal a + principal x,
 // v = focal aspect b + principal y for normalised coordinates (a, b).
 // The rotation is camera-to-world: world to camera is its transpose.
@@ -10,6 +8,7 @@
 
 #include "geometry/CdnMatrix.h"
 #include "geometry/CdnVect.h"
+#include "geometry/camera/CdnCameraType.h"
 
 #include <array>
 #include <cstdint>
@@ -19,7 +18,7 @@ inline namespace geometry {
 
 struct CdnCamParam {
   bool valid = false;
-  std::int32_t type = 0x71;
+  std::int32_t type = kCameraTypeRectilinearP234Inverse;
   CdnVect3<double> position{0, 0, 0};
   CdnMatrix33 rotation;  // identity
   double focal = 10.0;

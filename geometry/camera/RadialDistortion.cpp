@@ -42,10 +42,11 @@ double RadialP35Inverse(const double* k, double rd) {
   if (k[1] == 0.0) return RadialP3Inverse(k, rd);
   double r = RadialP3Inverse(k, rd);
   double residual = std::fabs(RadialP35(k, r) - rd);
-  for (int step = 0; step < 20; ++step) {
+  constexpr int kNewtonSteps = 20;
+  for (int step = 0; step < kNewtonSteps; ++step) {
     const double r2 = r * r;
     const double next = r + (rd - RadialP35(k, r)) / (1.0 + 3.0 * k[0] * r2 + 5.0 * k[1] * r2 * r2);
-    if (step == 19) return next;
+    if (step == kNewtonSteps - 1) return next;  // the last step is taken unchecked
     const double nextResidual = std::fabs(RadialP35(k, next) - rd);
     if (!(nextResidual < residual))  // no progress: keep the better one
       return r;

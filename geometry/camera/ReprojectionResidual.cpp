@@ -7,7 +7,7 @@ inline namespace geometry {
 
 CdnVect3<double> ReprojectionResidual(const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& world) {
   const CdnVect3<double> q = world - camera.position;
-  if ((camera.type & 0xF) == 1) {
+  if (IsRectilinearType(camera.type)) {
     const CdnVect2<double> r = PlanarReprojectionResidual(camera, pixel, q);
     return {r.x, r.y, 0.0};
   }
@@ -17,14 +17,14 @@ CdnVect3<double> ReprojectionResidual(const CdnCamParam& camera, const double* p
 CdnVect2<double> PlanarReprojectionResidual(const CdnCamParam& camera, const double* pixel, const CdnVect3<double>& q) {
   const std::int32_t type = camera.type;
   switch (type) {
-    case 0x13:
-    case 0x14:
-    case 0x21:
-    case 0x41:
-    case 0x61:
-    case 0x78: break;
+    case kCameraTypeSpherical:
+    case kCameraTypeCylindrical:
+    case kCameraTypeRectilinearP3Direct:
+    case kCameraTypeRectilinearP35Direct:
+    case kCameraTypeRectilinearP234Direct:
+    case kCameraTypeFishEyeP234Inverse: break;
     default:
-      if ((type & 0xF) != 9) {
+      if (ProjectionKindOf(type) != kProjectionFishEye186) {
         // Closed form: undistort the observation by the inverse law and compare
         // with the pinhole projection.
         const CdnVect3<double> c = camera.rotation.Transposed() * q;
@@ -33,11 +33,11 @@ CdnVect2<double> PlanarReprojectionResidual(const CdnCamParam& camera, const dou
         const double rho2 = (dx * dx + dya * dya) / (camera.focal * camera.focal);
         const double* k = camera.k;
         double g = 0.0;
-        if (type == 0x31) {
+        if (type == kCameraTypeRectilinearP3Inverse) {
           g = k[0] * rho2;
-        } else if (type == 0x51) {
+        } else if (type == kCameraTypeRectilinearP35Inverse) {
           g = rho2 * (k[0] + k[1] * rho2);
-        } else if (type == 0x71) {
+        } else if (type == kCameraTypeRectilinearP234Inverse) {
           const double rho = std::sqrt(rho2);
           g = rho * (rho * (rho * k[2] + k[0]) + k[1]);
         }

@@ -657,7 +657,7 @@ std::int32_t CfckFacetorKernel::AddPanoramaShot(std::int32_t type, const CdnStri
     if (!added) delete cubic;
     return -1;
   };
-  const bool opened = cubic->SetImageFile(path, type) && cubic->InitCameras(0x71);
+  const bool opened = cubic->SetImageFile(path, type) && cubic->InitCameras(kCameraTypeRectilinearP234Inverse);
   const std::int32_t width = opened ? cubic->GetWidth() : -1;
   const std::int32_t height = opened ? cubic->GetHeight() : -1;
   CdnImage* image = width > 0 && height > 0 ? cubic->GetImage(-1) : nullptr;
@@ -692,7 +692,7 @@ std::int32_t CfckFacetorKernel::AddPanoramaShot(std::int32_t type, const CdnStri
   if (deviceId == -1) {
     auto* device = new CdnCameraDevice;
     device->SetName(CdnString(u"Panorama Device"));
-    device->SetLensType(19);
+    device->SetLensType(kCameraTypeSpherical);
     device->SetFilmBack(2, 32.0, 32.0);
     device->SetFieldOfView(0, 90.0);
     device->SetPrincipalPoint(0, 0.0, 0.0);

@@ -49,7 +49,7 @@ CdnCalibrationNotifier::~CdnCalibrationNotifier() = default;
 CdnCalibrationSuccessNotifier::~CdnCalibrationSuccessNotifier() = default;
 
 CdnCalibrationKernel::CdnCalibrationKernel() {
-  referenceCamera.type = 113;
+  referenceCamera.type = kCameraTypeRectilinearP234Inverse;
   referenceCamera.position = {0.0, 0.0, 0.0};
   referenceCamera.rotation = CdnMatrix33();
   referenceCamera.focal = 10.0;

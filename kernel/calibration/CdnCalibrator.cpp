@@ -44,7 +44,7 @@ std::vector<CdnShot*> calibUsedShots(CdnDatabase& database) {
 // image's size centred on the image.
 CdnCalibCameraResult calibDirectionRecord(CdnShot& shot) {
   CdnCalibCameraResult record;
-  MakeCameraRecord(record, 19, shot.GetWidth(), -1);
+  MakeCameraRecord(record, kCameraTypeSpherical, shot.GetWidth(), -1);
   record.principal[0] = shot.GetWidth() / 2.0;
   record.principal[1] = shot.GetHeight() / 2.0;
   return record;
@@ -54,7 +54,7 @@ CdnCalibCameraResult calibDirectionRecord(CdnShot& shot) {
 
 bool CdnShotTakesPartInCalibration(CdnShot& shot) { return shot.GetTfFlag(); }
 
-bool CdnShotIsPlanar(CdnShot& shot) { return (shot.GetCamera().GetType() & 0xF) == 1; }
+bool CdnShotIsPlanar(CdnShot& shot) { return IsRectilinearType(shot.GetCamera().GetType()); }
 
 bool CalibrationProgressPrinter(CdnCalibProgressReport* report) {
   static std::int32_t remembered = 0;

@@ -67,7 +67,7 @@ bool IsCubic(CdnShot& shot) {
 }
 
 bool IsPanoramaDevice(const CdnCameraDevice& device) {
-  return device.GetCameraType() == 19 || device.GetCameraType() == 20;
+  return device.GetCameraType() == kCameraTypeSpherical || device.GetCameraType() == kCameraTypeCylindrical;
 }
 
 }  // namespace
@@ -130,8 +130,8 @@ void CshotKernel::QueryDeviceItem(CdnDataControl& record, CdnCameraDevice& devic
     case kDeviceTypeItem: record.SetChoice(type); break;
     case kDeviceTypeListItem:
       record.ResetNamedValues();
-      record.SetNamedString(49, CdnString(u"Disto 3"));
-      record.SetNamedString(65, CdnString(u"Disto 3 5"));
+      record.SetNamedString(kCameraTypeRectilinearP3Inverse, CdnString(u"Disto 3"));
+      record.SetNamedString(kCameraTypeRectilinearP35Direct, CdnString(u"Disto 3 5"));
       break;
     case kDeviceDistortionStatusItem: record.SetChoice(disto); break;
     case kDeviceDistortionKnownItem:
@@ -146,22 +146,22 @@ void CshotKernel::QueryDeviceItem(CdnDataControl& record, CdnCameraDevice& devic
     case kDeviceStatusLabelItem: record.SetText(CdnString(u"Status")); break;
     case kDeviceDistortion1Item: record.SetDoubleValue(k[0]); break;
     case kDeviceDistortion2Item:
-      if (type == 49)
+      if (type == kCameraTypeRectilinearP3Inverse)
         record.SetVisible(false);
       else
         record.SetDoubleValue(k[1]);
       break;
     case kDeviceDistortion1LabelItem: record.SetText(CdnString(u"k3")); break;
     case kDeviceDistortion2LabelItem:
-      if (type == 49)
+      if (type == kCameraTypeRectilinearP3Inverse)
         record.SetVisible(false);
       else
         record.SetText(CdnString(u"k5"));
       break;
     case kDeviceDistortionLawItem:
-      record.SetText(CdnString(type == 49   ? u"  Polynome ax + b"
-                               : type == 19 ? u"  Panorama mode : no disto"
-                                            : u"  Polynome axxx + bxxxxx"));
+      record.SetText(CdnString(type == kCameraTypeRectilinearP3Inverse ? u"  Polynome ax + b"
+                               : type == kCameraTypeSpherical          ? u"  Panorama mode : no disto"
+                                                                       : u"  Polynome axxx + bxxxxx"));
       break;
     case kDevicePrincipalStatusItem: record.SetChoice(device.GetPrincipalPointStatus()); break;
     case kDevicePrincipalPointItem:
@@ -361,7 +361,7 @@ void CshotKernel::AssignCameraDevice(std::int32_t deviceId) {
   for (std::int32_t id : ids)
     if (CdnShot* shot = db->GetShot(id)) shot->GetCamera().SetCameraDeviceId(deviceId);
   if (first->GetKind() != ShotPlane) {
-    device->SetLensType(19);
+    device->SetLensType(kCameraTypeSpherical);
     device->SetFilmBack(2, 32.0, 32.0);
     device->SetFieldOfView(0, 90.0);
     device->SetDistortion(0, 0, 0, 0);
@@ -514,7 +514,7 @@ void CshotKernel::QueryShotItem(CdnDataControl& record) {
       record.SetReadOnly(true);
       break;
     case kShotDistortion2Item:
-      if (!photo || !hasCamera || (device && device->GetCameraType() == 49)) return;
+      if (!photo || !hasCamera || (device && device->GetCameraType() == kCameraTypeRectilinearP3Inverse)) return;
       record.SetDoubleValue(camera.k[1]);
       record.SetReadOnly(true);
       break;
@@ -649,7 +649,7 @@ void CshotKernel::UpdateCommand(CdnDataControl& record) {
   const std::int32_t item = record.GetCommandId();
   if (item >= kDeviceFirstItem && item <= kDeviceLastItem) {
     CdnCameraDevice* device = SingleSelectedDevice();
-    if (!device || device->GetCameraType() == 19) {
+    if (!device || device->GetCameraType() == kCameraTypeSpherical) {
       record.SetVisible(false);
       return;
     }
@@ -683,7 +683,7 @@ void CshotKernel::ExecuteCommand(CdnDataControl& record) {
   const std::int32_t item = record.GetCommandId();
   if (item >= kDeviceFirstItem && item <= kDeviceLastItem) {
     CdnCameraDevice* device = SingleSelectedDevice();
-    if (device && device->GetCameraType() != 19) ApplyDeviceItem(record, *device);
+    if (device && device->GetCameraType() != kCameraTypeSpherical) ApplyDeviceItem(record, *device);
     return;
   }
   if (item >= kCameraFirstItem && item <= kCameraLastItem) {

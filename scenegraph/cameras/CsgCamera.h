@@ -32,7 +32,7 @@ class CsgMaterial;
 class CsgCamera : public CsgGroup {
 public:
   // Type code of both records of a new camera: rectilinear, P3 inverse law.
-  static constexpr std::int32_t kDefaultRecordType = 49;
+  static constexpr std::int32_t kDefaultRecordType = kCameraTypeRectilinearP3Inverse;
 
   CsgCamera();
   // Copies everything but the distortion grid and the upload/reload flags.
