@@ -148,7 +148,9 @@ namespace {
 // chunks of rows set by the row count alone: each chunk sums into its own
 // vector in row order and the chunks are added in chunk order, so the sums
 // are the same for any thread count (one chunk: the plain row-order sum).
-// 600,000 rows make 12 chunks: whole rounds on 2, 3, 4 or 6 threads.
+// 600,000 rows make 12 chunks: whole rounds on 2, 3, 4 or 6 threads. The
+// chunks go in rounds of one per thread, each round added to the result
+// before the next starts: a round's vectors are kept, not every chunk's.
 // `rowKernel(r, sums)` adds row r's terms into `sums`.
 class CsrRowChunkSums {
 public:
@@ -159,9 +161,7 @@ public:
       : m_rows(rows),
         m_columns(columns),
         m_chunks(std::clamp((rows + kChunkRows - 1) / kChunkRows, 1, kMaxChunks)),
-        m_chunkRows((rows + m_chunks - 1) / std::max(1, m_chunks)) {
-    if (m_chunks > 1) m_partial.resize(static_cast<size_t>(m_chunks) * columns);
-  }
+        m_chunkRows((rows + m_chunks - 1) / std::max(1, m_chunks)) {}
 
   template <class RowKernel> void Sum(double* out, RowKernel&& rowKernel) {
     SumWithScalar(out, [&](int r, double* sums, double&) { rowKernel(r, sums); });
@@ -171,25 +171,35 @@ public:
   // scalar: answers the scalar, summed chunk by chunk in the same way.
   template <class RowKernel> double SumWithScalar(double* out, RowKernel&& rowKernel) {
     std::vector<double> scalars(static_cast<size_t>(m_chunks), 0.0);
-    ParallelFor(0, m_chunks, 1, [&](int chunk) {
-      double* sums = m_chunks > 1 ? m_partial.data() + static_cast<size_t>(chunk) * m_columns : out;
+    auto chunkSum = [&](int chunk, double* sums) {
       std::fill(sums, sums + m_columns, 0.0);
       const int last = std::min(m_rows, (chunk + 1) * m_chunkRows);
       double scalar = 0.0;
       for (int r = chunk * m_chunkRows; r < last; ++r)
         rowKernel(r, sums, scalar);
       scalars[static_cast<size_t>(chunk)] = scalar;
-    });
+    };
+    const int round = m_chunks > 1 ? std::clamp(LoopThreads(), 1, m_chunks) : 0;
+    if (m_chunks == 1)
+      chunkSum(0, out);
+    else if (m_partial.size() < static_cast<size_t>(round) * m_columns)
+      m_partial.resize(static_cast<size_t>(round) * m_columns);
+    for (int first = 0; round > 0 && first < m_chunks; first += round) {
+      const int count = std::min(round, m_chunks - first);
+      ParallelFor(
+          0, count, 1, [&](int c) { chunkSum(first + c, m_partial.data() + static_cast<size_t>(c) * m_columns); },
+          count);
+      // y_c = ((chunk 0 + chunk 1) + chunk 2) + ..., as from all at once.
+      ParallelFor(0, m_columns, SpreadChunk(m_columns, 1024), [&](int c) {
+        double sum = first == 0 ? m_partial[c] : out[c] + m_partial[c];
+        for (int k = 1; k < count; ++k)
+          sum += m_partial[static_cast<size_t>(k) * m_columns + c];
+        out[c] = sum;
+      });
+    }
     double scalar = 0.0;
     for (double value : scalars)
       scalar += value;
-    if (m_chunks == 1) return scalar;
-    ParallelFor(0, m_columns, SpreadChunk(m_columns, 1024), [&](int c) {
-      double sum = m_partial[c];
-      for (int chunk = 1; chunk < m_chunks; ++chunk)
-        sum += m_partial[static_cast<size_t>(chunk) * m_columns + c];
-      out[c] = sum;
-    });
     return scalar;
   }
 

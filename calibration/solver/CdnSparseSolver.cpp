@@ -1205,8 +1205,13 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   // Row i's entries on point j's coordinates.
   // (s entries from column `first`, zero-based.)
   auto pointEntriesAt = [&](int i, int s, int first, double* jp) {
-    std::fill(jp, jp + s, 0.0);
     const auto [lo, hi] = structureRange(i);
+    // A row holding the whole block in order (the usual point) is copied.
+    if (hi - lo == s && cols[lo] - 1 == first && cols[hi - 1] - 1 == first + s - 1) {
+      std::copy(jv + lo, jv + hi, jp);
+      return;
+    }
+    std::fill(jp, jp + s, 0.0);
     for (int q = lo; q < hi; ++q)
       jp[cols[q] - 1 - first] = jv[q];
   };
@@ -1250,13 +1255,15 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
       pointSumsOf(std::integral_constant<int, 0>(), j, block, w);
   };
   // Rows u >= from of W_j (the point's columns from its from-th on), summed
-  // over its rows of J as pointSumsOf sums them all (s fixed as there).
+  // over its rows of J as pointSumsOf sums them all (s fixed as there),
+  // held by coordinate: W_j[u][t] in w[t * k + u].
   auto couplingFrom = [&](auto fixed, int j, std::int64_t from, double* w) {
     constexpr int kFixed = decltype(fixed)::value;
     const int s = kFixed ? kFixed : plan.blockSize[j];
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
     const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
-    std::fill(w + from * s, w + k * s, 0.0);
+    for (int t = 0; t < s; ++t)
+      std::fill(w + t * k + from, w + t * k + k, 0.0);
     if (from >= k) return;
     const std::int32_t first = cameraStart + columns[from] + 1;  // one-based
     for (std::int64_t e = plan.pointRowStart[j]; e < plan.pointRowStart[j + 1]; ++e) {
@@ -1270,10 +1277,18 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
       std::int64_t u = from;
       for (; q < chi; ++q) {
         const int a = cols[q] - 1 - cameraStart;
-        while (columns[u] < a)
-          ++u;
-        for (int t = 0; t < s; ++t)
-          w[u * s + t] += jv[q] * jp[t];
+        // The row's entries come in runs of the point's columns: the next
+        // entry is mostly on the next u, a jump is searched.
+        if (columns[u] < a && columns[++u] < a) u = std::lower_bound(columns + u + 1, columns + k, a) - columns;
+        const double value = jv[q];
+        if constexpr (kFixed == 3) {
+          w[u] += value * jp[0];
+          w[k + u] += value * jp[1];
+          w[2 * k + u] += value * jp[2];
+        } else {
+          for (int t = 0; t < s; ++t)
+            w[t * k + u] += value * jp[t];
+        }
       }
     }
   };
@@ -1284,11 +1299,23 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
     couplingFrom(fixed, j, from, w);
     const double* vi = inverse + plan.inverseOffset[j];
+    if constexpr (kFixed == 3) {
+      // The general loop's sums, in its order, column by column.
+      const double *w0 = w, *w1 = w + k, *w2 = w + 2 * k;
+      for (int r = 0; r < 3; ++r) {
+        const double a = vi[3 * r], b = vi[3 * r + 1], c = vi[3 * r + 2];
+        double* yr = y + r * k;
+#pragma omp simd
+        for (std::int64_t u = from; u < k; ++u)
+          yr[u] = 0.0 + a * w0[u] + b * w1[u] + c * w2[u];
+      }
+      return;
+    }
     for (int r = 0; r < s; ++r)
       for (std::int64_t u = from; u < k; ++u) {
         double sum = 0.0;
         for (int t = 0; t < s; ++t)
-          sum += vi[r * s + t] * w[u * s + t];
+          sum += vi[r * s + t] * w[t * k + u];
         y[r * k + u] = sum;
       }
   };
@@ -1430,20 +1457,19 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             const double* bj = b.data() + point.blockOffset;
             const std::int32_t* columns = plan.pointColumns.data() + point.columnStart;
             const std::int64_t uFirst = plan.blockFirst[e], uLast = plan.blockLast[e];
-            for (std::int64_t u = uFirst; u < uLast; ++u)
-              std::fill_n(w.data() + (columns[u] - a0) * 8, 8, 0.0);
-            const std::int64_t rowStart = point.rowStart;
-            for (std::int64_t f = rowStart + plan.blockRowBegin[e]; f < rowStart + plan.blockRowEnd[e]; ++f) {
-              const int i = plan.pointRows[f];
-              const auto [lo, hi, cameraEnd] = blockRange(i, blk);
-              if (lo == hi) continue;
-              if (newProducts) addProducts(lo, hi, cameraEnd);
-              double jp[8];
-              pointEntriesAt(i, s, structureStart + point.blockOffset, jp);
-              for (int q = lo; q < hi; ++q) {
-                double* wr = w.data() + (cols[q] - 1 - cameraStart - a0) * 8;
-                for (int t = 0; t < s; ++t)
-                  wr[t] -= jv[q] * jp[t];
+            // -W_j's rows in the block, from the W_j that Y_j came from: 0 - x
+            // has the bits of subtracting x's terms one by one from 0.
+            const double* wj = pointW.data();
+            for (std::int64_t u = uFirst; u < uLast; ++u) {
+              double* wr = w.data() + (columns[u] - a0) * 8;
+              for (int t = 0; t < s; ++t)
+                wr[t] = 0.0 - wj[t * k + u];
+            }
+            if (newProducts) {
+              const std::int64_t rowStart = point.rowStart;
+              for (std::int64_t f = rowStart + plan.blockRowBegin[e]; f < rowStart + plan.blockRowEnd[e]; ++f) {
+                const auto [lo, hi, cameraEnd] = blockRange(plan.pointRows[f], blk);
+                if (lo < hi) addProducts(lo, hi, cameraEnd);
               }
             }
             targets.resize(uLast - uFirst);

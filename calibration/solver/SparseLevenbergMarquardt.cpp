@@ -170,10 +170,16 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
   int iteration = 0;
   CdnDVector d;
   CdnDVector f = ev.evaluate(p, &d);
-  CdnDVector e = ev.difference(y, f);
-  // e . e, kept with e: every trial step compares against it.
-  double eSum = sparseLmSquaredSum(e);
-  CdnDVector g = ev.gradient(e);
+  // e = y - f gives the gradient and e . e (every trial step compares
+  // against it) and goes back to the spare vectors: it is not kept through
+  // the solves and the trial evaluations.
+  double eSum = 0.0;
+  CdnDVector g;
+  {
+    const CdnDVector e = ev.difference(y, f);
+    eSum = sparseLmSquaredSum(e);
+    g = ev.gradient(e);
+  }
   // A non-finite gradient would pass the gradient test (every comparison
   // with NaN is false) and end the run as converged.
   bool invalid = !allFinite(g);
@@ -250,9 +256,11 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
         et = CdnDVector();
         f = ev.evaluate(p, nullptr);
         jacobianSolved = false;
-        e = ev.difference(y, f);
-        eSum = sparseLmSquaredSum(e);
-        g = ev.gradient(e);
+        {
+          const CdnDVector e = ev.difference(y, f);
+          eSum = sparseLmSquaredSum(e);
+          g = ev.gradient(e);
+        }
         if (!allFinite(g)) stop = invalid = true;
         if (settings.stagnationThreshold > mean) stop = true;
         if (g.MaxAbs() <= settings.eps1) stop = true;
