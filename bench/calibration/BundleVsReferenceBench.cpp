@@ -47,6 +47,7 @@
 // project's loops have workers of their own that sleep between loops.
 #include "calibration/engine/CdnBundleSolve.h"
 #include "calibration/engine/CdnCalibMiniBundle.h"
+#include "geometry/camera/CdnCameraType.h"
 #include "geometry/camera/ReprojectionResidual.h"
 #include "calibration/tests/SyntheticScene.h"
 
@@ -153,7 +154,7 @@ private:
 };
 
 constexpr int kWidth = 4000, kHeight = 3000;
-constexpr int kType = 0x61;
+constexpr int kType = kCameraTypeRectilinearP234Direct;
 
 // One seeded problem: truth, start values and noisy observations.
 struct Problem {

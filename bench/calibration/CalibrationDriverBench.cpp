@@ -16,6 +16,7 @@
 // the 0x31 sparse run, and the ratios are printed against it.
 #include "calibration/engine/CdnBundleSolve.h"
 #include "calibration/tests/DriverSceneKit.h"
+#include "geometry/camera/CdnCameraType.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +64,7 @@ void makeTwelveImages(TwelveImages& run, const calibtest::Perturbation& perturba
   options.points = 300;
   options.arcDegrees = 90.0;
   options.pixelNoise = 0.5;
-  options.type = 0x31;
+  options.type = kCameraTypeRectilinearP3Inverse;
   for (int i = 0; i < options.cameras; ++i)
     run.shots.insert(i);
   calibtest::MakeDriverScene(options, perturbation, run.shots, {}, run.scene);
@@ -158,7 +159,7 @@ void Bundle(benchmark::State& state) {
   options.cameras = size.cameras;
   options.points = size.points;
   options.pixelNoise = 0.5;
-  options.type = 0x31;
+  options.type = kCameraTypeRectilinearP3Inverse;
   options.detectionRate = static_cast<double>(size.observations) / (static_cast<double>(size.cameras) * size.points);
   calibtest::Perturbation perturbation;
   perturbation.centre = 0.02;

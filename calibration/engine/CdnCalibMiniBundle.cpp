@@ -1,6 +1,7 @@
 #include "calibration/engine/CdnCalibMiniBundle.h"
 
 #include "calibration/engine/CdnBundleSolve.h"
+#include "geometry/camera/CdnCameraType.h"
 
 #include <algorithm>
 #include <fstream>
@@ -44,7 +45,7 @@ void CdnCalibMiniBundle::SetShots(const DeviceShots& devices, const CameraRecord
       }
       const int shared = variant != 0 ? shotId : first;
       m_devices[shotId] = CdnMiniBundle_ScanDev(copy);
-      AddShot(0x31, shotId, &m_devices[shotId], -1, -1, first, shared, first, shared);
+      AddShot(kCameraTypeRectilinearP3Inverse, shotId, &m_devices[shotId], -1, -1, first, shared, first, shared);
       if (state == 0) LockShotParameters(shotId, 0x40, true, true);
       InitShotFromCamParam(shotId, m_devices[shotId], copy, true);
     }
