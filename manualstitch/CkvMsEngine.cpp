@@ -5,6 +5,7 @@
 #include "calibration/engine/CdnBundleSolve.h"
 #include "calibration/engine/CdnCalibMiniBundle.h"
 #include "calibration/engine/CdnRayIntersection.h"
+#include "calibration/engine/CdnShotParamMask.h"
 #include "database/elements/CdnCameraDevice.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
@@ -618,7 +619,7 @@ double CkvMsWindow::RefineCameras(const std::set<int>& shots, const std::set<int
   double residual = MeanObservationResidual(*bundle.GetObservations(), nullptr, bundle.GetExtraObservations(),
                                             bundle.GetShotMap(), bundle.GetPointMap(), variable, locators, false);
   std::cout << "Residual before : " << residual << "px." << std::endl;
-  bundle.Adjust(127, variable, all, variablePoints, allPoints);
+  bundle.Adjust(kShotParamPose | kShotParamFocal, variable, all, variablePoints, allPoints);
   std::map<int, CdnCamParam> adjusted;
   bundle.GetCameras(adjusted);
   bundle.GetPoints(pointsOut);

@@ -76,8 +76,9 @@ public:
   // Inserts `image` into `images` after replacing them by the images of the
   // last kind-12 constraint holding it.
   virtual void CollectPoseGroup(std::int32_t image, std::set<std::int32_t>& images);
-  // The record's centre coordinates (mask bits 0x1-0x4), rotation (any of
-  // 0x8-0x20) and always its intrinsics written into the image's shot.
+  // The record's centre coordinates (the kShotParamCentre bits), rotation
+  // (any kShotParamRotation bit) and always its intrinsics written into the
+  // image's shot.
   // 17, 23 without a shot, or the code of the first failing write.
   virtual CdnCalibResult SetShotFromCamParam(std::int32_t image, const CdnCamParam& camera, std::int32_t mask);
   // Rebuilds the shots, then loads the records (shots locked with `lock`).

@@ -12,7 +12,6 @@ inline namespace calibration {
 
 namespace {
 
-constexpr std::int32_t kAllParameters = 0x7ff;
 // A bundle of the exhausted range whose mean residual reaches this many
 // pixels is run again from the caller's lock state.
 constexpr double kAddResidualLimit = 2.0;
@@ -59,10 +58,10 @@ CdnCalibResult CdnCalibDriver::BundleWithGaugeFallback(const std::set<int>& shot
   bool centreLocked = false, rotationLocked = false;
   IsShotParamLocked(gauge, 0, centreLocked);
   IsShotParamLocked(gauge, 1, rotationLocked);
-  LockShotParameters(gauge, 0x3f, true, false);
+  LockShotParameters(gauge, kShotParamPose, true, false);
   const CdnCalibResult again = RunBundleAdjustment(shotIds, pointIds, CdnBundleFlag::kClear);
-  LockShotParameters(gauge, 0x07, centreLocked, false);
-  LockShotParameters(gauge, 0x38, rotationLocked, false);
+  LockShotParameters(gauge, kShotParamCentre, centreLocked, false);
+  LockShotParameters(gauge, kShotParamRotation, rotationLocked, false);
   return again;
 }
 
@@ -91,7 +90,7 @@ CdnCalibResult CdnCalibDriver::AddImage(int image) {
   // The solve's answer decides: a shot that could not be solved is not
   // placed (17 whatever happened would keep a wrong camera).
   std::set<int> failed;
-  return SolveShotsOneByOne({image}, std::set<int>(located.begin(), located.end()), kAllParameters, failed, false,
+  return SolveShotsOneByOne({image}, std::set<int>(located.begin(), located.end()), kShotParamAll, failed, false,
                             CdnBundleFlag::kClear);
 }
 
@@ -151,7 +150,7 @@ CdnCalibResult CdnCalibDriver::AddImagesStep(std::set<std::int32_t>& calibrated,
         continue;
       }
       status.pendingImages = {c};
-      UninitShotParams(c, kAllParameters);
+      UninitShotParams(c, kShotParamAll);
       if (!rangeExhausted || calibrated.empty()) continue;
       // Failed beyond the block: queue the midpoint towards it.
       const std::int32_t end = c < *calibrated.begin() ? *calibrated.begin() : *calibrated.rbegin();
@@ -233,7 +232,7 @@ CdnCalibResult CdnCalibDriver::AddImagesStep(std::set<std::int32_t>& calibrated,
       for (int axis = 0; axis < 3; ++axis)
         UninitPointCoord(id, axis);
     for (std::int32_t image : addedImages) {
-      UninitShotParams(image, kAllParameters);
+      UninitShotParams(image, kShotParamAll);
       calibrated.erase(image);
       candidates.insert(image);
       --added;

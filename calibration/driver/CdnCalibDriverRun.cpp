@@ -16,12 +16,6 @@
 namespace zp {
 inline namespace calibration {
 
-namespace {
-
-constexpr std::int32_t kRotationBits = 0x08 | 0x10 | 0x20;
-
-}  // namespace
-
 std::set<int> CdnCalibDriver::KeepPointsOfKind(const std::set<int>& ids, std::int32_t kind) {
   std::set<std::int32_t> filtered(ids.begin(), ids.end());
   itf->FilterPoints(filtered, kind, selectionId);
@@ -209,7 +203,7 @@ CdnCalibResult CdnCalibDriver::Calibrate(const CdnCameraConstraintTable& cameraP
       }
     if (constraintsEnabled)
       for (const auto& entry : cameraConstraints)
-        if (entry.second.mask & kRotationBits) options.rotationTransposed = 1;
+        if (entry.second.mask & kShotParamRotation) options.rotationTransposed = 1;
   }
 
   BuildShotsFromCameras();
@@ -230,27 +224,27 @@ CdnCalibResult CdnCalibDriver::Calibrate(const CdnCameraConstraintTable& cameraP
         continue;
       }
       CdnCameraConstraintRecord& record = entry->second;
-      if (record.mask & 0x7c0) {
+      if (record.mask & kShotParamIntrinsics) {
         int sequence = -1, first = 0, last = -1;
         FindSequenceRange(entry->first, sequence, first, last);
         const std::int32_t camera = sequence >= 0 ? itf->GetSequenceCamera(sequence) : -1;
-        if (record.mask & 0x040) {
+        if (record.mask & kShotParamFocal) {
           CdnCameraInfo_Itf* info = camera >= 0 ? itf->GetCameraInfo(camera) : nullptr;
           const double filmBack = info ? info->GetFilmBack(1) : 0.0;
           if (filmBack != 0.0) {
-            record.ValueSlot(0x040) /= filmBack;
-            CdnConstraintMode& mode = record.modes[0x040];
+            record.ValueSlot(kShotParamFocal) /= filmBack;
+            CdnConstraintMode& mode = record.modes[kShotParamFocal];
             mode.upper /= filmBack;
             mode.lower /= filmBack;
           }
         }
-        if (record.mask & 0x080) {
+        if (record.mask & kShotParamAspect) {
           std::int32_t width = 0, height = 0;
           if (sequence >= 0) itf->GetSequenceImageSize(sequence, width, height);
           if (height > 0) {
             const double ratio = static_cast<double>(width) / height;
-            record.ValueSlot(0x080) *= ratio;
-            CdnConstraintMode& mode = record.modes[0x080];
+            record.ValueSlot(kShotParamAspect) *= ratio;
+            CdnConstraintMode& mode = record.modes[kShotParamAspect];
             mode.upper *= ratio;
             mode.lower *= ratio;
           }
@@ -459,15 +453,15 @@ CdnCalibResult CdnCalibDriver::ComputeCameras(bool firstFlag, bool secondFlag) {
     rangeExhausted = false;
   }
   if (placed.size() + pending.size() <= 2)
-    LockShotParameters(seedShotA, 0x3f, true, false);
+    LockShotParameters(seedShotA, kShotParamPose, true, false);
   else if (!secondFlag)
-    LockShotParameters(seedShotA, 0x3f, false, false);
+    LockShotParameters(seedShotA, kShotParamPose, false, false);
 
   for (;;) {
     ApplyPointRelations();
     if (rangeExhausted) {
       for (std::int32_t image : placed)
-        LockShotParameters(image, 0x7ff, true, false);
+        LockShotParameters(image, kShotParamAll, true, false);
       std::set<int> located;
       GetInitialisedPointIds(located);
       for (int id : KeepPointsOfKind(located, 0))
@@ -500,7 +494,7 @@ CdnCalibResult CdnCalibDriver::AdjustCameras(const std::set<std::int32_t>& exclu
   GetPointMap()->Update();
   GetShotMap()->Update();
   status.kind = 5;
-  LockShotParameters(seedShotA, 0x3f, false, false);
+  LockShotParameters(seedShotA, kShotParamPose, false, false);
   std::set<std::int32_t> selected;
   itf->GetSelectedImages(selected);
   std::set<int> located;
@@ -521,13 +515,13 @@ CdnCalibResult CdnCalibDriver::AdjustCameras(const std::set<std::int32_t>& exclu
   for (std::int32_t image : selected)
     if (!excluded.count(image)) solve.insert(image);
   std::set<int> failed;
-  SolveShotsOneByOne(solve, pointIds, 0x7ff, failed, false, CdnBundleFlag::kClear);
+  SolveShotsOneByOne(solve, pointIds, kShotParamAll, failed, false, CdnBundleFlag::kClear);
   if (cancelled) return kCalibStopped;
   for (int image : failed)
     if (CdnNodeShot* shot = GetShotNode(image)) {
       CdnEVisitorMapFlagSetter setter;
       setter.savedFlags = &flags;
-      setter.mask = 0x11;
+      setter.mask = CdnENode::kValid | CdnENode::kInit;
       setter.Visit(shot);
     }
   InterpolateSelectedImages();

@@ -121,14 +121,14 @@ CdnCalibResult CdnCalibDriver::InitialiseSeedPairStep() {
 CdnCalibResult CdnCalibDriver::RefineSeedPair() {
   const int a = seedShotA, b = seedShotB;
   const bool noFrame = !scaleApplied && !frameApplied;
-  if (noFrame) LockShotParameters(a, 0x3f, true, false);
+  if (noFrame) LockShotParameters(a, kShotParamPose, true, false);
   bool focalA = false, focalB = false, distortionA = false, distortionB = false;
   IsShotParamLocked(a, 4, focalA);
   IsShotParamLocked(b, 4, focalB);
   IsShotParamLocked(a, 5, distortionA);
   IsShotParamLocked(b, 5, distortionB);
   for (int shot : {a, b})
-    LockShotParameters(shot, 0x440, true, false);
+    LockShotParameters(shot, kShotParamFocal | kShotParamDistortion, true, false);
 
   std::set<int> shotIds, located;
   GetInitialisedShotIds(shotIds);
@@ -149,23 +149,23 @@ CdnCalibResult CdnCalibDriver::RefineSeedPair() {
     if (r == kCalibOutOfMemory) bundle = r;
     return r != kCalibStopped && r != kCalibOutOfMemory;
   };
-  bool ok = goesOn(SolveShotsOneByOne({a}, pointIds, 0x7ff, failed, false, CdnBundleFlag::kClear)) &&
-            goesOn(SolveShotsOneByOne({b}, pointIds, 0x7ff, failed, false, CdnBundleFlag::kClear)) &&
+  bool ok = goesOn(SolveShotsOneByOne({a}, pointIds, kShotParamAll, failed, false, CdnBundleFlag::kClear)) &&
+            goesOn(SolveShotsOneByOne({b}, pointIds, kShotParamAll, failed, false, CdnBundleFlag::kClear)) &&
             goesOn(RunBundleAdjustment(shotIds, pointIds, CdnBundleFlag::kClear));
   if (ok && noFrame) {
     ApplyPointRelations();
     if (goesOn(RunBundleAdjustment(shotIds, pointIds, CdnBundleFlag::kClear))) {
-      LockShotParameters(a, 0x3f, false, false);
+      LockShotParameters(a, kShotParamPose, false, false);
       ok = goesOn(RunBundleAdjustment(shotIds, pointIds, CdnBundleFlag::kClear));
     } else {
       ok = false;
     }
   }
   if (!ok) return bundle == kCalibOutOfMemory ? bundle : kCalibStopped;
-  LockShotParameters(a, 0x040, focalA, false);
-  LockShotParameters(b, 0x040, focalB, false);
-  LockShotParameters(a, 0x400, distortionA, false);
-  LockShotParameters(b, 0x400, distortionB, false);
+  LockShotParameters(a, kShotParamFocal, focalA, false);
+  LockShotParameters(b, kShotParamFocal, focalB, false);
+  LockShotParameters(a, kShotParamDistortion, distortionA, false);
+  LockShotParameters(b, kShotParamDistortion, distortionB, false);
   if (constraintsEnabled) {
     lockStates.Pop(lockEntry);
     lockEntry = -1;

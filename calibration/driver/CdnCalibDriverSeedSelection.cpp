@@ -167,19 +167,19 @@ bool CdnCalibDriver::SelectSeedPairAndKeyFrames(std::set<std::int32_t>& calibrat
       if (code == kCalibStopped) return stop();
     }
     if (code == kCalibDone) {
-      LockShotParameters(pair.k, 0x440, true, false);
-      LockShotParameters(pair.k2, 0x440, true, false);
+      LockShotParameters(pair.k, kShotParamFocal | kShotParamDistortion, true, false);
+      LockShotParameters(pair.k2, kShotParamFocal | kShotParamDistortion, true, false);
       std::set<int> located;
       GetInitialisedPointIds(located);
       const std::set<int> both = {pair.k, pair.k2};
       for (int id : located)
         if (RefinePoint(id, both) == kCalibStopped) return stop();
       std::set<int> failed;
-      code = SolveShotsOneByOne({pair.k}, located, 0x7ff, failed, false, CdnBundleFlag::kClear);
+      code = SolveShotsOneByOne({pair.k}, located, kShotParamAll, failed, false, CdnBundleFlag::kClear);
       if (code == kCalibStopped) return stop();
       if (code == kCalibDone) {
-        LockShotParameters(pair.k, 0x3f, true, false);
-        code = SolveShotsOneByOne({pair.k2}, located, 0x7ff, failed, false, CdnBundleFlag::kClear);
+        LockShotParameters(pair.k, kShotParamPose, true, false);
+        code = SolveShotsOneByOne({pair.k2}, located, kShotParamAll, failed, false, CdnBundleFlag::kClear);
         if (code == kCalibStopped) return stop();
       }
       if (code == kCalibDone) {

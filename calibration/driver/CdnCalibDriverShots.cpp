@@ -95,7 +95,7 @@ void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, boo
       const double value = millimetres / filmBack;
       SetShotParam(image, 4, &value, true);
     }
-    LockShotParameters(image, 0x040, lock, false);
+    LockShotParameters(image, kShotParamFocal, lock, false);
   };
 
   if (fv != 0 && fs != 0) {
@@ -114,7 +114,7 @@ void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, boo
       if (constraint->GetState() != 2 && constraint->GetValue(value))
         setFocal(g, value, constraint->GetState() == 0);
       else
-        LockShotParameters(g, 0x040, false, false);
+        LockShotParameters(g, kShotParamFocal, false, false);
     }
     for (std::int32_t image : images) {
       if (grouped.count(image)) continue;
@@ -122,7 +122,7 @@ void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, boo
       if (fs != 2)
         setFocal(image, f, fs == 0);
       else
-        LockShotParameters(image, 0x040, false, false);
+        LockShotParameters(image, kShotParamFocal, false, false);
     }
   } else {
     for (std::int32_t image : images) {
@@ -153,9 +153,9 @@ void CdnCalibDriver::AddCameraShots(std::int32_t camera, std::int32_t model, boo
       const double coefficients[3] = {k.x, k.y, k.z};
       SetShotParam(image, 5, coefficients, true);
     }
-    if (LockShotParameters(image, 0x300, ps == 0, false) == kCalibDone &&
-        LockShotParameters(image, 0x080, as == 0, false) == kCalibDone)
-      LockShotParameters(image, 0x400, ds == 0, false);
+    if (LockShotParameters(image, kShotParamPrincipal, ps == 0, false) == kCalibDone &&
+        LockShotParameters(image, kShotParamAspect, as == 0, false) == kCalibDone)
+      LockShotParameters(image, kShotParamDistortion, ds == 0, false);
   }
 
   if (selectionActive) return;
@@ -194,14 +194,14 @@ CdnCalibResult CdnCalibDriver::SetShotFromCamParam(std::int32_t image, const Cdn
   CdnNodeShot* shot = GetShotNode(image);
   CdnScanDevice_Itf* device = itf->GetScanDevice(image);
   if (!shot || !device) return kCalibFailed;
-  if (mask & 0x7) {
+  if (mask & kShotParamCentre) {
     double centre[3];
     GetShotParam(image, 0, centre);
     for (int i = 0; i < 3; ++i)
-      if (mask & (1 << i)) centre[i] = camera.position[i];
+      if (mask & (kShotParamCentreX << i)) centre[i] = camera.position[i];
     SetShotParam(image, 0, centre, true);
   }
-  if ((mask & 0x38) && shot->GetRotationNode())
+  if ((mask & kShotParamRotation) && shot->GetRotationNode())
     shot->GetRotationNode()->SetRotation(options.rotationTransposed ? camera.rotation : camera.rotation.Transposed(),
                                          options.rotationOrder, options.rotationFlag);
   const double w = device->GetWidth() / device->GetScale().x, h = device->GetHeight() / device->GetScale().y;
@@ -221,8 +221,8 @@ CdnCalibResult CdnCalibDriver::SetShotsFromCameraRecords(const std::map<std::int
                                                          bool lock) {
   BuildShotsFromCameras();
   for (const auto& entry : cameras)
-    if (SetShotFromCamParam(entry.first, entry.second, 0x7ff) == kCalibDone && lock)
-      LockShotParameters(entry.first, 0x7ff, true, false);
+    if (SetShotFromCamParam(entry.first, entry.second, kShotParamAll) == kCalibDone && lock)
+      LockShotParameters(entry.first, kShotParamAll, true, false);
   GetShotMap()->Update();
   return kCalibDone;
 }

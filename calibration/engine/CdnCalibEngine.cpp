@@ -53,7 +53,9 @@ template <typename F> void forEachObservation(const CdnObservationStore& observa
   }
 }
 
-const std::int32_t kMaskBits[] = {0x001, 0x002, 0x004, 0x008, 0x010, 0x020, 0x100, 0x200, 0x080, 0x040};
+const std::int32_t kMaskBits[] = {kShotParamCentreX,   kShotParamCentreY,   kShotParamCentreZ,    kShotParamRotationX,
+                                  kShotParamRotationY, kShotParamRotationZ, kShotParamPrincipalX, kShotParamPrincipalY,
+                                  kShotParamAspect,    kShotParamFocal};
 
 }  // namespace
 
@@ -217,17 +219,17 @@ std::vector<CdnENode*> CdnCalibEngine::maskLeaves(CdnNodeShot* shot, std::int32_
     if (composite) out.push_back(composite->GetChild(index));
   };
   switch (bit) {
-    case 0x001: child(0, 0); break;
-    case 0x002: child(0, 1); break;
-    case 0x004: child(0, 2); break;
-    case 0x008: child(1, 0); break;
-    case 0x010: child(1, 1); break;
-    case 0x020: child(1, 2); break;
-    case 0x100: child(2, 0); break;
-    case 0x200: child(2, 1); break;
-    case 0x080: out.push_back(shot->GetChild(3)); break;
-    case 0x040: out.push_back(shot->GetChild(4)); break;
-    case 0x400:
+    case kShotParamCentreX: child(0, 0); break;
+    case kShotParamCentreY: child(0, 1); break;
+    case kShotParamCentreZ: child(0, 2); break;
+    case kShotParamRotationX: child(1, 0); break;
+    case kShotParamRotationY: child(1, 1); break;
+    case kShotParamRotationZ: child(1, 2); break;
+    case kShotParamPrincipalX: child(2, 0); break;
+    case kShotParamPrincipalY: child(2, 1); break;
+    case kShotParamAspect: out.push_back(shot->GetChild(3)); break;
+    case kShotParamFocal: out.push_back(shot->GetChild(4)); break;
+    case kShotParamDistortion:
       for (int i = 0; i < 3; ++i)
         child(5, i);
       break;
@@ -252,12 +254,13 @@ CdnCalibResult CdnCalibEngine::LockShotParameters(int shotId, std::int32_t mask,
   if (!shot) return kCalibFailed;
   if (!lock && appliedConstraints.count(shotId)) {
     CdnCameraConstraintRecord& constraint = cameraConstraints[shotId];
-    for (std::int32_t bit : {0x001, 0x002, 0x004})
+    for (std::int32_t bit : {kShotParamCentreX, kShotParamCentreY, kShotParamCentreZ})
       if (constraint.IsFixed(bit)) mask &= ~bit;
     if (options.rotationOrder == 1)
-      for (std::int32_t bit : {0x008, 0x010, 0x020})
+      for (std::int32_t bit : {kShotParamRotationX, kShotParamRotationY, kShotParamRotationZ})
         if (constraint.IsFixed(bit)) mask &= ~bit;
-    for (std::int32_t bit : {0x040, 0x080, 0x400, 0x100, 0x200})
+    for (std::int32_t bit :
+         {kShotParamFocal, kShotParamAspect, kShotParamDistortion, kShotParamPrincipalX, kShotParamPrincipalY})
       if (constraint.IsFixed(bit)) mask &= ~bit;
   }
   for (std::int32_t bit : kMaskBits) {
@@ -268,12 +271,12 @@ CdnCalibResult CdnCalibEngine::LockShotParameters(int shotId, std::int32_t mask,
       if (record && lock && leaf) lockStates.recordedLocks.insert({shotId, bit, 0});
     }
   }
-  if ((mask & 0x400) && dynamic_cast<CdnENode_s3*>(shot->GetChild(5))) {
-    std::vector<CdnENode*> k = maskLeaves(shot, 0x400);
+  if ((mask & kShotParamDistortion) && dynamic_cast<CdnENode_s3*>(shot->GetChild(5))) {
+    std::vector<CdnENode*> k = maskLeaves(shot, kShotParamDistortion);
     for (int i = 0; i < static_cast<int>(k.size()); ++i) {
       CdnEVisitorLockSetter setter(lock, true);
       setter.Visit(k[i]);
-      if (record && lock && k[i]) lockStates.recordedLocks.insert({shotId, 0x400, i});
+      if (record && lock && k[i]) lockStates.recordedLocks.insert({shotId, kShotParamDistortion, i});
     }
     const std::int32_t type = shot->GetType() & 0xff;
     CdnEVisitorLockSetter keep(true, true);
@@ -389,9 +392,9 @@ CdnCalibResult CdnCalibEngine::InitShotFromCamParam(int shotId, const CdnScanDev
   SetShotParam(shotId, 2, principal, true);
   const double aspect = record.height != 0.0 ? record.width / record.height * record.aspect : record.aspect;
   SetShotParam(shotId, 3, &aspect, true);
-  LockShotParameters(shotId, 0x100, true, false);
-  LockShotParameters(shotId, 0x200, true, false);
-  LockShotParameters(shotId, 0x080, true, false);
+  LockShotParameters(shotId, kShotParamPrincipalX, true, false);
+  LockShotParameters(shotId, kShotParamPrincipalY, true, false);
+  LockShotParameters(shotId, kShotParamAspect, true, false);
   solvedShots[shotId] = true;
   return kCalibDone;
 }
@@ -432,15 +435,16 @@ CdnCalibResult CdnCalibEngine::UninitShotParams(int shotId, std::int32_t mask) {
     for (CdnENode* leaf : maskLeaves(shot, bit))
       if (leaf) leaf->UninitialiseUp();
   };
-  for (std::int32_t bit : {0x001, 0x002, 0x004})
+  for (std::int32_t bit : {kShotParamCentreX, kShotParamCentreY, kShotParamCentreZ})
     if (mask & bit) uninit(0, bit);
-  for (std::int32_t bit : {0x008, 0x010, 0x020})
+  for (std::int32_t bit : {kShotParamRotationX, kShotParamRotationY, kShotParamRotationZ})
     if (mask & bit) uninit(1, bit);
-  for (std::int32_t bit : {0x100, 0x200})
+  for (std::int32_t bit : {kShotParamPrincipalX, kShotParamPrincipalY})
     if (mask & bit) uninit(2, bit);
-  if (mask & 0x080) uninit(3, 0x080);
-  if (mask & 0x040) uninit(4, 0x040);
-  if ((mask & 0x400) && !shared.count(shot->GetChild(5)) && shot->GetChild(5)) shot->GetChild(5)->UninitialiseUp();
+  if (mask & kShotParamAspect) uninit(3, kShotParamAspect);
+  if (mask & kShotParamFocal) uninit(4, kShotParamFocal);
+  if ((mask & kShotParamDistortion) && !shared.count(shot->GetChild(5)) && shot->GetChild(5))
+    shot->GetChild(5)->UninitialiseUp();
   referenceShots.erase(shotId);
   appliedConstraints.erase(shotId);
   solvedShots[shotId] = false;
@@ -452,11 +456,11 @@ std::int32_t CdnCalibEngine::GetShotLockMask(int shotId, bool lockedSense) {
     bool value = false;
     return IsShotParamLocked(shotId, group, value) == kCalibDone && value;
   };
-  std::int32_t mask = locked(4) ? 0x7ff : 0x7bf;
-  if (!locked(5)) mask &= ~0x400;
-  if (!locked(2)) mask &= ~0x300;
-  if (!locked(0)) mask &= ~0x7;
-  if (!locked(1)) mask &= ~0x38;
+  std::int32_t mask = locked(4) ? kShotParamAll : kShotParamAll & ~kShotParamFocal;
+  if (!locked(5)) mask &= ~kShotParamDistortion;
+  if (!locked(2)) mask &= ~kShotParamPrincipal;
+  if (!locked(0)) mask &= ~kShotParamCentre;
+  if (!locked(1)) mask &= ~kShotParamRotation;
   return lockedSense ? mask : ~mask;
 }
 
@@ -598,19 +602,19 @@ void CdnCalibEngine::RebuildParameterBounds() {
       record.Bounds(bit, lower, upper);
       parameterBounds[node] = {lower, upper};
     };
-    if (auto* centre = dynamic_cast<CdnENode_s3*>(shot->GetChild(0)); centre && (record.mask & 0x7))
+    if (auto* centre = dynamic_cast<CdnENode_s3*>(shot->GetChild(0)); centre && (record.mask & kShotParamCentre))
       for (int i = 0; i < 3; ++i)
-        bound(1 << i, centre->GetChild(i));
-    if (record.mask & 0x38) {
+        bound(kShotParamCentreX << i, centre->GetChild(i));
+    if (record.mask & kShotParamRotation) {
       if (options.rotationOrder == 1) {
         if (CdnENodeGeneral3Rotation* rotation = shot->GetRotationNode())
           for (int i = 0; i < 3; ++i)
-            bound(8 << i, rotation->GetChild(i));
+            bound(kShotParamRotationX << i, rotation->GetChild(i));
       } else {
         CdnENodeTransfo3dDefault* transform = shot->GetModifierNode();
         if (!transform) continue;
         for (int i = 0; i < 3; ++i) {
-          const std::int32_t bit = 8 << i;
+          const std::int32_t bit = kShotParamRotationX << i;
           if (!(record.mask & bit) || record.IsFree(bit)) continue;
           double lower, upper;
           record.Bounds(bit, lower, upper);
@@ -618,12 +622,12 @@ void CdnCalibEngine::RebuildParameterBounds() {
         }
       }
     }
-    bound(0x040, shot->GetChild(4));
-    bound(0x080, shot->GetChild(3));
-    bound(0x400, shot->GetChild(5));
+    bound(kShotParamFocal, shot->GetChild(4));
+    bound(kShotParamAspect, shot->GetChild(3));
+    bound(kShotParamDistortion, shot->GetChild(5));
     if (auto* principal = dynamic_cast<CdnENode_s2*>(shot->GetChild(2))) {
-      bound(0x100, principal->GetChild(0));
-      bound(0x200, principal->GetChild(1));
+      bound(kShotParamPrincipalX, principal->GetChild(0));
+      bound(kShotParamPrincipalY, principal->GetChild(1));
     }
   }
 }
@@ -924,7 +928,7 @@ void CdnCalibEngine::MirrorScene() {
 void CdnCalibEngine::MirrorIfBehind() {
   if (constraintsEnabled)
     for (const auto& entry : cameraConstraints)
-      if (entry.second.mask & 0x3f) return;
+      if (entry.second.mask & kShotParamPose) return;
   if (!m_observations) return;
   std::map<int, CdnVect3<double>> positions;
   std::map<int, CdnCamParam> cameras;

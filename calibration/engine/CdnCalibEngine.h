@@ -2,15 +2,15 @@
 // observation stores), the camera-constraint table, the lock-state stack and
 // the minimiser settings. Every operation answers a CdnCalibResult.
 //
-// Shot parameters are addressed by the 11-bit mask: 0x7 centre, 0x38
-// rotation, 0x40 focal, 0x80 aspect, 0x100/0x200 principal point, 0x400
-// distortion. Groups (child index of the shot node): 0 centre, 1 rotation,
-// 2 principal point, 3 aspect, 4 focal, 5 distortion.
+// Shot parameters are addressed by the bits of CdnShotParamMask. Groups
+// (child index of the shot node): 0 centre, 1 rotation, 2 principal point,
+// 3 aspect, 4 focal, 5 distortion.
 #pragma once
 
 #include "calibration/driver/CdnCalibItf.h"
 #include "calibration/engine/CdnCalibResult.h"
 #include "calibration/engine/CdnCameraConstraintRecord.h"
+#include "calibration/engine/CdnShotParamMask.h"
 #include "calibration/graph/CdnENodeLeaf.h"
 #include "calibration/graph/CdnMapMap.h"
 #include "calibration/graph/CdnNodeShot.h"
@@ -41,8 +41,8 @@ using CdnCovarianceStore = CdnMapMap<CdnECovariance*>;
 class CdnLockStateStack {
 public:
   // Identifies a parameter leaf by what survives a rebuild of the graph:
-  // the shot id and the parameter's bit (0x400 with coefficient 0-2 for
-  // distortion), not the leaf's address.
+  // the shot id and the parameter's bit (kShotParamDistortion with
+  // coefficient 0-2), not the leaf's address.
   struct LeafKey {
     std::int32_t shotId;
     std::int32_t bit;

@@ -35,7 +35,7 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
   for (int id : appliedConstraints) {
     auto found = cameraConstraints.find(id);
     if (found == cameraConstraints.end()) continue;
-    for (std::int32_t bit = 0x01; bit <= 0x20; bit <<= 1)
+    for (std::int32_t bit = kShotParamCentreX; bit <= kShotParamRotationZ; bit <<= 1)
       if (found->second.mask & bit) shotsWithBit[bit].insert(id);
     appliedMask |= found->second.mask;
   }
@@ -45,9 +45,12 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
   for (auto& entry : cameraConstraints) {
     CdnNodeShot* shot = GetShotNode(entry.first);
     CdnVect3<double> c;
-    if ((entry.second.mask & 0x7) != 0x7 || !shot || !shot->IsInit() || !shotCentre(entry.first, c)) continue;
+    if ((entry.second.mask & kShotParamCentre) != kShotParamCentre || !shot || !shot->IsInit() ||
+        !shotCentre(entry.first, c))
+      continue;
     current.push_back(c);
-    prior.push_back({entry.second.ValueSlot(0x1), entry.second.ValueSlot(0x2), entry.second.ValueSlot(0x4)});
+    prior.push_back({entry.second.ValueSlot(kShotParamCentreX), entry.second.ValueSlot(kShotParamCentreY),
+                     entry.second.ValueSlot(kShotParamCentreZ)});
   }
   bool aligned = false;
   double m[16];
@@ -79,21 +82,21 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
         !solved->second)
       continue;
 
-    if ((record.mask & 0x38) && shot->GetRotationNode()) {
+    if ((record.mask & kShotParamRotation) && shot->GetRotationNode()) {
       shot->Update();
       const CdnMatrix33 currentRotation = shot->MakeCamParam().rotation;
       double r[9], angles[3];
       currentRotation.ToArray(r);
       EulerXYZFromRotation(r, &angles[0], &angles[1], &angles[2]);
-      bool first = (appliedMask & 0x3f) == 0;
+      bool first = (appliedMask & kShotParamPose) == 0;
       for (int i = 0; i < 3; ++i) {
-        const std::int32_t bit = 0x08 << i;
+        const std::int32_t bit = kShotParamRotationX << i;
         if (!(record.mask & bit)) continue;
         angles[i] = record.ValueSlot(bit);
-        first = (appliedMask & 0x7) == 0 && (appliedMask & bit) == 0;
+        first = (appliedMask & kShotParamCentre) == 0 && (appliedMask & bit) == 0;
         LockShotParameters(id, bit, record.IsFixed(bit) && options.rotationOrder == 1, options.rotationOrder == 1);
       }
-      appliedMask |= record.mask & 0x38;
+      appliedMask |= record.mask & kShotParamRotation;
       double q[9];
       RotationFromEulerXYZ(q, &angles[0], &angles[1], &angles[2]);
       const CdnMatrix33 target = CdnMatrix33::FromArray(q);
@@ -109,12 +112,12 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
     }
 
     CdnVect3<double> c;
-    if ((record.mask & 0x7) && shot->GetChild(0) && shotCentre(id, c)) {
+    if ((record.mask & kShotParamCentre) && shot->GetChild(0) && shotCentre(id, c)) {
       CdnVect3<double> p = c;
       double k = 1.0;
       bool translateAll = true, scaleFromPriors = false;
       for (int i = 0; i < 3; ++i) {
-        const std::int32_t bit = 0x1 << i;
+        const std::int32_t bit = kShotParamCentreX << i;
         if (!(record.mask & bit)) continue;
         p[i] = record.ValueSlot(bit);
         if (appliedMask & bit) {
@@ -136,7 +139,7 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
         }
         shotsWithBit[bit].insert(id);
       }
-      appliedMask |= record.mask & 0x7;
+      appliedMask |= record.mask & kShotParamCentre;
       if (scaleFromPriors && !aligned) {
         scaleFixed = true;
         SimilarityMatrix(CdnMatrix33{}, k, {0, 0, 0}, m);
@@ -150,7 +153,7 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
         shot->Update();
       }
       for (int i = 0; i < 3; ++i) {
-        const std::int32_t bit = 0x1 << i;
+        const std::int32_t bit = kShotParamCentreX << i;
         if (record.mask & bit) LockShotParameters(id, bit, record.IsFixed(bit), true);
       }
     }
@@ -161,12 +164,12 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
       leaf->SetValue(record.ValueSlot(bit));
       LockShotParameters(id, bit, record.IsFixed(bit), true);
     };
-    intrinsic(0x040, shot->GetChild(4));
-    intrinsic(0x400, shot->GetChild(5));
-    intrinsic(0x080, shot->GetChild(3));
+    intrinsic(kShotParamFocal, shot->GetChild(4));
+    intrinsic(kShotParamDistortion, shot->GetChild(5));
+    intrinsic(kShotParamAspect, shot->GetChild(3));
     if (auto* principal = dynamic_cast<CdnENode_s2*>(shot->GetChild(2))) {
-      intrinsic(0x100, principal->GetChild(0));
-      intrinsic(0x200, principal->GetChild(1));
+      intrinsic(kShotParamPrincipalX, principal->GetChild(0));
+      intrinsic(kShotParamPrincipalY, principal->GetChild(1));
     }
 
     appliedConstraints.insert(id);
@@ -203,7 +206,7 @@ CdnCalibResult CdnCalibEngine::SolveShotsOneByOne(const std::set<int>& shotIds, 
   int count = 0;
   bool stopped = false;
   for (int shotId : shotIds) {
-    LockShotParameters(shotId, ~freeMask & 0x7ff, true, false);
+    LockShotParameters(shotId, ~freeMask & kShotParamAll, true, false);
     const std::set<int> single = {shotId};
     int answer = solve.Solve(single, pointIds, single, {}, options.tolerance, flag);
     if (answer == CdnEMinimizer::kFinished || answer == CdnEMinimizer::kNoParameters) {

@@ -8,17 +8,17 @@ inline namespace calibration {
 
 int CdnCameraConstraintRecord::SlotOf(std::int32_t bit) {
   switch (bit) {
-    case 0x001: return 0;
-    case 0x002: return 1;
-    case 0x004: return 2;
-    case 0x008: return 3;
-    case 0x010: return 4;
-    case 0x020: return 5;
-    case 0x100: return 6;
-    case 0x200: return 7;
-    case 0x040: return 8;
-    case 0x400: return 9;
-    case 0x080: return 10;
+    case kShotParamCentreX: return 0;
+    case kShotParamCentreY: return 1;
+    case kShotParamCentreZ: return 2;
+    case kShotParamRotationX: return 3;
+    case kShotParamRotationY: return 4;
+    case kShotParamRotationZ: return 5;
+    case kShotParamPrincipalX: return 6;
+    case kShotParamPrincipalY: return 7;
+    case kShotParamFocal: return 8;
+    case kShotParamDistortion: return 9;
+    case kShotParamAspect: return 10;
     default: return 0;
   }
 }
@@ -34,7 +34,7 @@ CdnCameraConstraintRecord::ValueSetArray& CdnCameraConstraintRecord::ValueSet(st
 double& CdnCameraConstraintRecord::ValueSlot(std::int32_t bit) { return ValueSet(bit)[SlotOf(bit)]; }
 
 void CdnCameraConstraintRecord::Bounds(std::int32_t bit, double& lower, double& upper) {
-  const bool angle = (bit & 0x38) != 0;
+  const bool angle = (bit & kShotParamRotation) != 0;
   double x = ValueSlot(bit);
   if (angle) x *= 57.29577951308232;
   const CdnConstraintMode& mode = modes[bit];
@@ -73,7 +73,10 @@ void CdnCameraConstraintRecord::Bounds(std::int32_t bit, double& lower, double& 
 }
 
 bool CdnCameraConstraintRecord::HasSoftConstraint() const {
-  static const std::int32_t bits[] = {0x001, 0x002, 0x004, 0x008, 0x010, 0x020, 0x040, 0x080, 0x400, 0x100, 0x200};
+  static const std::int32_t bits[] = {kShotParamCentreX,    kShotParamCentreY,   kShotParamCentreZ,
+                                      kShotParamRotationX,  kShotParamRotationY, kShotParamRotationZ,
+                                      kShotParamFocal,      kShotParamAspect,    kShotParamDistortion,
+                                      kShotParamPrincipalX, kShotParamPrincipalY};
   for (std::int32_t bit : bits)
     if (IsSoft(bit)) return true;
   return false;

@@ -1,7 +1,9 @@
 // A shot's camera constraint: prior values of camera parameters, each with a
 // mode saying how strictly it holds. Parameters are addressed by the bits of
-// the 11-bit camera parameter mask.
+// the camera parameter mask (CdnShotParamMask).
 #pragma once
+
+#include "calibration/engine/CdnShotParamMask.h"
 
 #include <array>
 #include <cstdint>

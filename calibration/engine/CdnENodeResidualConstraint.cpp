@@ -205,20 +205,20 @@ bool CdnENodeResidualMotionControl::evaluate(std::int32_t shotId, Penalties* pen
     double leafScale;  // d value / d leaf
   };
   const Term terms[] = {
-      {0x001, position.x, leafOf(0, 0), 0, 1.0},
-      {0x002, position.y, leafOf(0, 1), 1, 1.0},
-      {0x004, position.z, leafOf(0, 2), 2, 1.0},
-      {0x008, angles[0], leafOf(1, 0), 3, 1.0},
-      {0x010, angles[1], leafOf(1, 1), 4, 1.0},
-      {0x020, angles[2], leafOf(1, 2), 5, 1.0},
-      {0x040, shot->GetFocal(), leafOf(4, 0), 9, shot->GetPixelScaleX()},
-      {0x080, shot->GetPixelAspect(), leafOf(3, 0), 8, shot->GetPixelScaleRatio()},
-      {0x100, principal.x, leafOf(2, 0), 6, pixelScale.x},
-      {0x200, principal.y, leafOf(2, 1), 7, pixelScale.y},
-      {0x400, distortion.x, leafOf(5, 0), 10, 1.0},
+      {kShotParamCentreX, position.x, leafOf(0, 0), 0, 1.0},
+      {kShotParamCentreY, position.y, leafOf(0, 1), 1, 1.0},
+      {kShotParamCentreZ, position.z, leafOf(0, 2), 2, 1.0},
+      {kShotParamRotationX, angles[0], leafOf(1, 0), 3, 1.0},
+      {kShotParamRotationY, angles[1], leafOf(1, 1), 4, 1.0},
+      {kShotParamRotationZ, angles[2], leafOf(1, 2), 5, 1.0},
+      {kShotParamFocal, shot->GetFocal(), leafOf(4, 0), 9, shot->GetPixelScaleX()},
+      {kShotParamAspect, shot->GetPixelAspect(), leafOf(3, 0), 8, shot->GetPixelScaleRatio()},
+      {kShotParamPrincipalX, principal.x, leafOf(2, 0), 6, pixelScale.x},
+      {kShotParamPrincipalY, principal.y, leafOf(2, 1), 7, pixelScale.y},
+      {kShotParamDistortion, distortion.x, leafOf(5, 0), 10, 1.0},
   };
   for (const Term& term : terms) {
-    if (!record.IsSoft(term.bit) || ((term.bit & 0x38) && !eulerOrder)) continue;
+    if (!record.IsSoft(term.bit) || ((term.bit & kShotParamRotation) && !eulerOrder)) continue;
     double lower, upper;
     record.Bounds(term.bit, lower, upper);
     const double c = (lower + upper) / 2.0;

@@ -1,6 +1,7 @@
 #include "kernel/calibration/CdnCalibrator.h"
 
 #include "calibration/driver/CdnqvapiCalibDriverItf_Impl.h"
+#include "calibration/engine/CdnShotParamMask.h"
 #include "database/elements/CdnCameraDevice.h"
 #include "database/elements/CdnConstraint.h"
 #include "database/elements/CdnDatabase.h"
@@ -238,7 +239,7 @@ void CdnCalibrator::Run(CdnCalibPositions* positions, CdnCalibCameras* cameras, 
         constrainedImages.insert(image->second);
         const CdnVect3<double>& position = camera->GetPosition();
         const CdnVect3<double>& tolerance = camera->GetUVector();
-        const std::int32_t bits[3] = {1, 2, 4};
+        const std::int32_t bits[3] = {kShotParamCentreX, kShotParamCentreY, kShotParamCentreZ};
         for (int axis = 0; axis < 3; ++axis) {
           CdnCalibCameraPriorEntry& prior = data.cameraPriors[priorKey++];
           const double t = tolerance[axis];
