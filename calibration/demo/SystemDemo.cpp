@@ -10,6 +10,7 @@
 //    moved cameras ended from their true places.
 // Exit status 0 when both parts succeed, 1 when one fails (a document that
 // cannot be read stops the demo), 2 on bad usage.
+#include "calibration/engine/CdnShotParamMask.h"
 #include "calibration/tests/EngineSceneKit.h"
 #include "documents/scene/CdnmlDocument.h"
 #include "documents/scene/CdnmlParser.h"
@@ -92,7 +93,7 @@ bool SyntheticCalibration() {
   bundle.SetShots(scene.devices, scene.records, true, true);
   double before = -1, after = -1;
   if (bundle.MeanReprojectionError(moving, scene.pointIds, 1, before) != kCalibDone) return false;
-  const int answer = bundle.Adjust(127, moving, scene.shotIds, scene.pointIds, scene.pointIds);
+  const int answer = bundle.Adjust(kShotParamPose | kShotParamFocal, moving, scene.shotIds, scene.pointIds, scene.pointIds);
   CdnCalibMiniBundle::CameraRecords cameras = scene.records;
   bundle.GetCameras(cameras);
   if (bundle.MeanReprojectionError(moving, scene.pointIds, 1, after) != kCalibDone) return false;

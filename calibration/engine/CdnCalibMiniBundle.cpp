@@ -1,6 +1,7 @@
 #include "calibration/engine/CdnCalibMiniBundle.h"
 
 #include "calibration/engine/CdnBundleSolve.h"
+#include "calibration/engine/CdnShotParamMask.h"
 #include "geometry/camera/CdnCameraType.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ void CdnCalibMiniBundle::SetShots(const DeviceShots& devices, const CameraRecord
       const int shared = variant != 0 ? shotId : first;
       m_devices[shotId] = CdnMiniBundle_ScanDev(copy);
       AddShot(kCameraTypeRectilinearP3Inverse, shotId, &m_devices[shotId], -1, -1, first, shared, first, shared);
-      if (state == 0) LockShotParameters(shotId, 0x40, true, true);
+      if (state == 0) LockShotParameters(shotId, kShotParamFocal, true, true);
       InitShotFromCamParam(shotId, m_devices[shotId], copy, true);
     }
   }
@@ -105,15 +106,15 @@ CdnCalibResult CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<
       std::cout << "All the cameras are moving. Forcing gauge : camera " << m_anchor
                 << " won't move (locked EXTR). Camera " << scaleShot
                 << " won't move too (only OC/scale fix). Axis : " << axis << std::endl;
-    LockShotParameters(m_anchor, 63, true, false);
-    LockShotParameters(scaleShot, 1 << axis, true, false);
+    LockShotParameters(m_anchor, kShotParamPose, true, false);
+    LockShotParameters(scaleShot, kShotParamCentreX << axis, true, false);
   }
   std::map<int, std::int32_t> saved;
   for (int id : all)
     saved[id] = GetShotLockMask(id, true);
   for (int id : all) {
     LockShotParameters(id, freeMask & ~saved[id], false, false);
-    LockShotParameters(id, ~freeMask & 0x7ff, true, false);
+    LockShotParameters(id, ~freeMask & kShotParamAll, true, false);
   }
   for (int id : all)
     if (!moving.count(id)) LockShotParameters(id, freeMask, true, false);
@@ -125,11 +126,11 @@ CdnCalibResult CdnCalibMiniBundle::Adjust(std::int32_t freeMask, const std::set<
 
   for (const auto& entry : saved) {
     LockShotParameters(entry.first, entry.second, true, false);
-    LockShotParameters(entry.first, ~entry.second & 0x7ff, false, false);
+    LockShotParameters(entry.first, ~entry.second & kShotParamAll, false, false);
   }
   if (gauge) {
-    LockShotParameters(m_anchor, 63, false, false);
-    LockShotParameters(scaleShot, 1 << axis, false, false);
+    LockShotParameters(m_anchor, kShotParamPose, false, false);
+    LockShotParameters(scaleShot, kShotParamCentreX << axis, false, false);
   }
   switch (answer) {
     case CdnEMinimizer::kFinished: return kCalibDone;
