@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,16 @@ public:
   int usable(int threads) {
     if (!g_followMachine.load(std::memory_order_relaxed)) return threads;
     sampleMachine();
+    if (m_limit == kNoLimit && m_sampleWall != 0) {
+      // No estimate yet: a solve sizes its plan (every thread's share of
+      // the work, and a pass for each) by its first answer, so that answer
+      // waits for the machine's first sample rather than taking every core
+      // of a busy machine.
+      const std::int64_t waited = clockNanoseconds(CLOCK_MONOTONIC) - m_sampleWall;
+      if (waited < kFirstSampleNanoseconds)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(kFirstSampleNanoseconds - waited));
+      sampleMachine();
+    }
     return std::min(threads, m_limit);
   }
 
@@ -76,6 +87,7 @@ public:
 
 private:
   static constexpr int kNoLimit = std::numeric_limits<int>::max();
+  static constexpr std::int64_t kFirstSampleNanoseconds = 30000000;
   static constexpr std::uint32_t kGenerationMask = (1u << 24) - 1;
   static constexpr std::uint64_t kCountMask = (1u << 20) - 1;
 
@@ -95,7 +107,7 @@ private:
   void sampleMachine() {
     const std::int64_t now = clockNanoseconds(CLOCK_MONOTONIC);
     // The first estimate comes sooner, from fewer ticks.
-    if (m_sampleWall != 0 && now - m_sampleWall < (m_limit == kNoLimit ? 30000000 : 100000000)) return;
+    if (m_sampleWall != 0 && now - m_sampleWall < (m_limit == kNoLimit ? kFirstSampleNanoseconds : 100000000)) return;
     const std::int64_t cpu = clockNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     std::uint64_t idle = 0, total = 0;
     if (!readIdleTicks(idle, total)) return;
