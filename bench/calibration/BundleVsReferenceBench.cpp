@@ -30,6 +30,13 @@
 // remains); then the ratios project / reference, time and memory, against
 // both reference runs.
 //
+// BUNDLE_BENCH_REPEATS (default 1) runs the project and the reference
+// with the same rule that many times in turn for each thread count and
+// machine state (the reference with its defaults once): a run that shares
+// its core with other work is slower by as much as half, so one pair of
+// runs can say little; the closing table then gives the medians of both
+// sides' times and of the pairs' ratios, with the smallest and largest
+// ratio.
 // BUNDLE_BENCH_THREADS (default "1,2,4,8") lists the thread counts;
 // BUNDLE_BENCH_BUSY (default "0,8") the machine states: 0 runs on the
 // machine as it is, n > 0 with a second process of n threads that keep n
@@ -62,6 +69,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -659,10 +667,13 @@ void BM_BundleVsReference(benchmark::State& state) {
     const char* only = std::getenv("BUNDLE_BENCH_SIDE");
     const bool withReference = !only || std::strcmp(only, "project") != 0;
     const bool withProject = !only || std::strcmp(only, "reference") != 0;
+    const int repeats = countsOf("BUNDLE_BENCH_REPEATS", {1}, 1).front();
     struct Row {
       int busy, threads;
       Outcome project, reference, byDefault;
       double target;
+      // Every repeat's pair (the first is project / reference above).
+      std::vector<Outcome> projects, references;
     };
     std::vector<Row> rows;
     for (const int busy : busyStates) {
@@ -671,20 +682,26 @@ void BM_BundleVsReference(benchmark::State& state) {
       const BusyMachine machine(busy);
       if (busy > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
       for (const int count : threads) {
-        Row row{busy, count, {}, {}, {}, 0.0};
-        if (withReference) {
-          row.byDefault = InChild([&] { return RunReference(problem, count, false); });
-          row.reference = InChild([&] { return RunReference(problem, count, true); });
+        Row row{busy, count, {}, {}, {}, 0.0, {}, {}};
+        if (withReference) row.byDefault = InChild([&] { return RunReference(problem, count, false); });
+        for (int r = 0; r < repeats; ++r) {
+          row.references.push_back(withReference ? InChild([&] { return RunReference(problem, count, true); })
+                                                 : Outcome{});
+          row.projects.push_back(withProject ? InChild([&] { return RunProject(problem, count); }) : Outcome{});
         }
-        if (withProject) row.project = InChild([&] { return RunProject(problem, count); });
+        row.reference = row.references.front();
+        row.project = row.projects.front();
         double lowest = 0.0;
         bool any = false;
         for (const Outcome* o : {&row.byDefault, &row.reference, &row.project})
           if (o->ok && (!any || o->cost < lowest)) lowest = o->cost, any = true;
         row.target = lowest + 1e-6 * std::fabs(lowest);
         Report(state, "ref. def.", size, count, row.byDefault, row.target);
-        Report(state, "reference", size, count, row.reference, row.target);
-        Report(state, "project", size, count, row.project, row.target);
+        for (int r = 0; r < repeats; ++r) {
+          if (r > 0) std::printf("repeat %d of %d\n", r + 1, repeats);
+          Report(state, "reference", size, count, row.references[r], row.target);
+          Report(state, "project", size, count, row.projects[r], row.target);
+        }
         const std::string suffix = (busy > 0 ? "_busy_t" : "_t") + std::to_string(count);
         for (const auto& [name, reference] : {std::pair<const char*, const Outcome*>{"defaults", &row.byDefault},
                                               std::pair<const char*, const Outcome*>{"same rule", &row.reference}}) {
@@ -725,16 +742,48 @@ void BM_BundleVsReference(benchmark::State& state) {
       }
     }
     std::printf(
-        "\n%d cameras, %d points | busy threads | threads | project s to lowest cost | reference s | ratio | project "
-        "MB | reference MB | ratio | busy cores (this run) project / reference | load average\n",
-        size.cameras, size.points);
+        "\n%d cameras, %d points%s | busy threads | threads | project s to lowest cost | reference s | ratio | project "
+        "MB | reference MB | ratio | busy cores (this run) project / reference | load average%s\n",
+        size.cameras, size.points, repeats > 1 ? " (medians of the runs)" : "",
+        repeats > 1 ? " | pairs | ratio smallest - largest" : "");
+    auto median = [](std::vector<double> v) {
+      if (v.empty()) return -1.0;
+      std::sort(v.begin(), v.end());
+      const size_t h = v.size() / 2;
+      return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+    };
     for (const Row& row : rows) {
-      const double p = row.project.SecondsTo(row.target), r = row.reference.SecondsTo(row.target);
-      std::printf("| %d | %d | %.3f | %.3f | %.2f | %.0f | %.0f | %.2f | %.1f (%.1f) / %.1f (%.1f) | %.1f |\n",
-                  row.busy, row.threads, p, r, p >= 0.0 && r > 0.0 ? p / r : -1.0, row.project.peakMB,
-                  row.reference.peakMB, row.reference.peakMB > 0.0 ? row.project.peakMB / row.reference.peakMB : -1.0,
-                  row.project.busyCores, row.project.ownCores, row.reference.busyCores, row.reference.ownCores,
-                  row.project.loadAtStart);
+      std::vector<double> p, r, ratios, pMB, rMB, pBusy, pOwn, rBusy, rOwn, load;
+      for (size_t k = 0; k < row.projects.size(); ++k) {
+        const Outcome &project = row.projects[k], &reference = row.references[k];
+        const double ps = project.SecondsTo(row.target), rs = reference.SecondsTo(row.target);
+        if (project.ok) {
+          if (ps >= 0.0) p.push_back(ps);
+          pMB.push_back(project.peakMB);
+          pBusy.push_back(project.busyCores);
+          pOwn.push_back(project.ownCores);
+          load.push_back(project.loadAtStart);
+        }
+        if (reference.ok) {
+          if (rs > 0.0) r.push_back(rs);
+          rMB.push_back(reference.peakMB);
+          rBusy.push_back(reference.busyCores);
+          rOwn.push_back(reference.ownCores);
+        }
+        if (project.ok && reference.ok && ps >= 0.0 && rs > 0.0) ratios.push_back(ps / rs);
+      }
+      const double ratio = median(ratios), memory = median(rMB) > 0.0 ? median(pMB) / median(rMB) : -1.0;
+      std::printf("| %d | %d | %.3f | %.3f | %.2f | %.0f | %.0f | %.2f | %.1f (%.1f) / %.1f (%.1f) | %.1f |", row.busy,
+                  row.threads, median(p), median(r), ratio, median(pMB), median(rMB), memory, median(pBusy),
+                  median(pOwn), median(rBusy), median(rOwn), median(load));
+      if (repeats > 1) {
+        std::sort(ratios.begin(), ratios.end());
+        if (ratios.empty())
+          std::printf(" 0 | - |");
+        else
+          std::printf(" %zu | %.2f - %.2f |", ratios.size(), ratios.front(), ratios.back());
+      }
+      std::printf("\n");
     }
     std::printf("\n");
     std::fflush(stdout);
