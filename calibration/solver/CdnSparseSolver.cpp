@@ -19,11 +19,14 @@ namespace {
 
 // Block entries ahead whose data the reduced-system loop fetches early.
 constexpr std::int64_t kSchurFetchAhead = 4;
-// Chunks of row blocks the reduced system is formed in (from J), per thread
-// and at least: few chunks read J and V^-1 W^T fewer times, more share the
-// work evenly among threads. The chunks do not change any sum.
+// Chunks of row blocks the reduced system is formed in (from J): a point
+// whose cameras fall in several chunks has its V^-1 W^T formed in each, so
+// there are as few as the threads allow (six per thread share the work
+// evenly), and as many as keep a chunk's dense rows (rows x cameras, two
+// arrays on the first solve) within a budget of memory. The chunks do not
+// change any sum.
 constexpr int kSchurChunksPerThread = 6;
-constexpr int kSchurMinChunks = 8;
+constexpr double kSchurChunkRowBytes = 2.0 * 1024 * 1024;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -1119,7 +1122,11 @@ void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan) {
   for (int blk = 0; blk < blocks; ++blk)
     total += blockWork[blk];
   const int threads = LoopThreads();
-  const double target = total / std::max(kSchurMinChunks, kSchurChunksPerThread * threads);
+  // The row blocks cover the reduced system's rows, one per camera column.
+  const double rows = static_cast<double>(plan.rowBlockStart[blocks] - plan.rowBlockStart[0]);
+  const double rowBytes = rows * rows * sizeof(double);
+  const int chunksForMemory = static_cast<int>(std::min(1e6, std::ceil(rowBytes / kSchurChunkRowBytes)));
+  const double target = total / std::max({1, chunksForMemory, threads > 1 ? kSchurChunksPerThread * threads : 1});
   std::vector<double> chunkWork;
   plan.chunkBlockStart.assign(1, 0);
   double work = 0.0;
