@@ -26,6 +26,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
@@ -38,6 +39,13 @@ namespace zp {
 inline namespace localbatch {
 
 namespace {
+
+// What the run's unfinished files beside the output are named after:
+// ".<name>.partial" (the saved project's side folder), with ".3dp" the
+// project, with "-XXXXXX" a staging folder.
+QString PartialStem(const QFileInfo& output) {
+  return QStringLiteral(".") + output.completeBaseName() + QStringLiteral(".partial");
+}
 
 struct ProjectPhoto {
   CdnShot* shot;
@@ -275,6 +283,28 @@ void RemoveMesh(CdnDatabase& database, std::int32_t meshId) {
 
 }  // namespace
 
+std::vector<std::string> CvbRemoveUnfinishedOutput(const std::string& output) {
+  const QFileInfo outputInfo(QFileInfo(QString::fromStdString(output)).absoluteFilePath());
+  const QString stem = QRegularExpression::escape(PartialStem(outputInfo));
+  // The project and the save's temporary files (CdnReplacedFile's names);
+  // the side folder and the staging folders (QTemporaryDir's names).
+  const QRegularExpression files(QStringLiteral("^%1\\.3dp(\\.[0-9]+\\.[0-9a-f]+\\.[0-9]+\\.tmp)?$").arg(stem));
+  const QRegularExpression folders(QStringLiteral("^%1(-[A-Za-z0-9]{6})?$").arg(stem));
+  std::vector<std::string> removed;
+  const QFileInfoList entries =
+      outputInfo.absoluteDir().entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& entry : entries) {
+    if (entry.isSymLink()) continue;
+    bool gone = false;
+    if (entry.isFile() && files.match(entry.fileName()).hasMatch())
+      gone = QFile::remove(entry.absoluteFilePath());
+    else if (entry.isDir() && folders.match(entry.fileName()).hasMatch())
+      gone = QDir(entry.absoluteFilePath()).removeRecursively();
+    if (gone) removed.push_back(entry.absoluteFilePath().toStdString());
+  }
+  return removed;
+}
+
 int CvbMeshDepthOfQuality(int level) {
   if (level <= 5) return 10;
   if (level >= 9) return 9;
@@ -401,8 +431,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   const QFileInfo outputInfo(outputPath);
   const QString textureName = outputInfo.completeBaseName() + QStringLiteral("_TX");
   const QString textureTarget = outputInfo.absoluteDir().filePath(textureName);
-  QTemporaryDir staging(outputInfo.absoluteDir().filePath(QStringLiteral(".") + outputInfo.completeBaseName() +
-                                                          QStringLiteral(".partial-XXXXXX")));
+  QTemporaryDir staging(outputInfo.absoluteDir().filePath(PartialStem(outputInfo) + QStringLiteral("-XXXXXX")));
   if (!staging.isValid())
     return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString());
   const QString stagedTextures = staging.filePath(textureName);
@@ -414,7 +443,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   // to its folder) under a hidden name; its side folder, named after it
   // (the automatically matched locators), moves to the output's side folder
   // <name>/ with it.
-  const QString partialName = QStringLiteral(".") + outputInfo.completeBaseName() + QStringLiteral(".partial");
+  const QString partialName = PartialStem(outputInfo);
   const QString partial = outputInfo.absoluteDir().filePath(partialName + QStringLiteral(".3dp"));
   const QString partialSide = outputInfo.absoluteDir().filePath(partialName);
   const QString side = outputInfo.absoluteDir().filePath(outputInfo.completeBaseName());
