@@ -29,6 +29,10 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +50,39 @@ namespace {
 QString PartialStem(const QFileInfo& output) {
   return QStringLiteral(".") + output.completeBaseName() + QStringLiteral(".partial");
 }
+
+// The engine's work folders in the temporary folder, and the file a run
+// holds locked in its folder while it lasts.
+const QString kWorkPrefix = QStringLiteral("vexholmbatch-");
+const QString kWorkOwner = QStringLiteral("owner.lock");
+
+// The lock a run holds on its work folder's owner file until it is
+// destroyed. The file is locked under another name and then renamed: an
+// owner file is only ever seen locked by a running run or left by one that
+// is gone. Nothing is held where the folder takes no lock.
+class WorkFolderOwner {
+public:
+  WorkFolderOwner() = default;
+  WorkFolderOwner(const WorkFolderOwner&) = delete;
+  WorkFolderOwner& operator=(const WorkFolderOwner&) = delete;
+  ~WorkFolderOwner() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  void Hold(const QString& folder) {
+    const QByteArray owner = QFile::encodeName(folder + QLatin1Char('/') + kWorkOwner);
+    const QByteArray fresh = owner + ".new";
+    m_fd = ::open(fresh.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (m_fd < 0) return;
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || ::rename(fresh.constData(), owner.constData()) != 0) {
+      ::unlink(fresh.constData());
+      ::close(m_fd);
+      m_fd = -1;
+    }
+  }
+
+private:
+  int m_fd = -1;
+};
 
 struct ProjectPhoto {
   CdnShot* shot;
@@ -305,6 +342,26 @@ std::vector<std::string> CvbRemoveUnfinishedOutput(const std::string& output) {
   return removed;
 }
 
+std::vector<std::string> CvbRemoveAbandonedWorkFolders() {
+  const QRegularExpression name(QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(kWorkPrefix));
+  std::vector<std::string> removed;
+  const QFileInfoList entries = QDir(QDir::tempPath())
+                                    .entryInfoList({kWorkPrefix + QLatin1Char('*')},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& entry : entries) {
+    if (entry.isSymLink() || !name.match(entry.fileName()).hasMatch()) continue;
+    const QString folder = entry.absoluteFilePath();
+    const int fd = ::open(QFile::encodeName(folder + QLatin1Char('/') + kWorkOwner).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    // A lock that can be taken is held by no run: its run is gone.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && QDir(folder).removeRecursively())
+      removed.push_back(folder.toStdString());
+    ::close(fd);
+  }
+  return removed;
+}
+
 int CvbMeshDepthOfQuality(int level) {
   if (level <= 5) return 10;
   if (level >= 9) return 9;
@@ -376,8 +433,11 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
         options.maxImageSize = options.maxImageSize > 0 ? std::min(options.maxImageSize, side) : side;
   Report(CvbJobStage::Reading, 1);
 
-  QTemporaryDir work(QDir::tempPath() + QStringLiteral("/vexholmbatch-XXXXXX"));
+  // The folder is removed while the run still holds it (declared after).
+  WorkFolderOwner owner;
+  QTemporaryDir work(QDir::tempPath() + QLatin1Char('/') + kWorkPrefix + QStringLiteral("XXXXXX"));
   if (!work.isValid()) return CvbFail(error, "cannot make a work folder in " + QDir::tempPath().toStdString());
+  owner.Hold(work.path());
   CvbColmapEngine engine(options, work.path().toStdString());
   engine.SetCancelFlag(m_cancel);
   engine.SetProgress([this](CvbStage stage, double fraction) {

@@ -71,6 +71,13 @@ private:
 // Returns the paths removed. A run must not be writing the same output.
 std::vector<std::string> CvbRemoveUnfinishedOutput(const std::string& output);
 
+// Removes the engine work folders (vexholmbatch-XXXXXX in the temporary
+// folder, TMPDIR) of runs that are gone: a run holds its folder's
+// owner.lock locked while it lasts, so a folder whose lock can be taken was
+// left by a killed run. Folders held by a running run, and folders without
+// the owner file, stay. Returns the paths removed.
+std::vector<std::string> CvbRemoveAbandonedWorkFolders();
+
 // The Poisson depth of a mesh quality level: the cloud levels 7 (mobile), 8
 // (standard) and 9 (maximum), and 5 for the highest; other levels 1 to 9 as
 // the nearest of these.

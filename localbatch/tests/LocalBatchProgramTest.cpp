@@ -1,6 +1,7 @@
 // The program as the client runs it, over the stand-in engine: what it
-// writes on success, and that a failure, a bad command line or a cancelled
-// run leaves the project as it was and says why.
+// writes on success, that a failure, a bad command line or a cancelled run
+// leaves the project as it was and says why, and that what a killed run left
+// goes with the next run.
 #include "localbatch/tests/LocalBatchTestSupport.h"
 
 #include <QtCore/QDir>
@@ -10,6 +11,8 @@
 #include <QtCore/QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/file.h>
 
 #include <csignal>
 
@@ -283,8 +286,9 @@ TEST_F(LocalBatchProgram, ACancelledRunStopsTheEngineAndLeavesTheProject) {
 
 // A run stopped while it writes: SIGTERM and SIGINT end it as cancelled with
 // its partial files removed; after SIGKILL the next run for the output
-// removes what the killed one left, says so and writes the output, and
-// leaves the neighbours whose names only resemble the partial ones.
+// removes what the killed one left beside the output and its work folder,
+// says so and writes the output, and leaves the neighbours whose names only
+// resemble the partial ones and the work folders of other runs.
 TEST_F(LocalBatchProgram, ARunStoppedWhileWritingLeavesNoPartialFilesBehind) {
   const QStringList neighbours = {QStringLiteral(".Bowl.partial.3dp.bak"), QStringLiteral(".Bowl.partial-old"),
                                   QStringLiteral(".Bowl.partial.3dp.7.ab.1.tmp.keep"), QStringLiteral("Bowl.partial"),
@@ -319,6 +323,16 @@ TEST_F(LocalBatchProgram, ARunStoppedWhileWritingLeavesNoPartialFilesBehind) {
       if (!left.contains(name)) left << name;
     ASSERT_TRUE(QFile::copy(m_project, m_folder.filePath(QStringLiteral(".Bowl.partial.3dp"))));
     ASSERT_TRUE(QDir().mkpath(m_folder.filePath(QStringLiteral(".Bowl.partial"))));
+    // The killed run's work folder; beside it the folder of a run that is
+    // still going (its owner file locked) and one without an owner file.
+    const QStringList work = QDir(m_work).entryList({QStringLiteral("vexholmbatch-*")}, QDir::Dirs);
+    ASSERT_EQ(work.size(), 1);
+    const QStringList others = {QStringLiteral("vexholmbatch-going1"), QStringLiteral("vexholmbatch-noown1")};
+    for (const QString& name : others)
+      ASSERT_TRUE(QDir().mkpath(m_work + QLatin1Char('/') + name + QStringLiteral("/images")));
+    QFile going(m_work + QStringLiteral("/vexholmbatch-going1/owner.lock"));
+    ASSERT_TRUE(going.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::flock(going.handle(), LOCK_EX | LOCK_NB), 0);
     const RunResult again = RunProgram(CaptureArguments(m_project, m_status), kStandIn);
     ASSERT_TRUE(again.finished);
     ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
@@ -326,6 +340,10 @@ TEST_F(LocalBatchProgram, ARunStoppedWhileWritingLeavesNoPartialFilesBehind) {
       EXPECT_TRUE(again.output.contains(QStringLiteral("removed an unfinished output left by an earlier run: ") +
                                         m_folder.filePath(name) + QLatin1Char('\n')))
           << name.toStdString() << ": " << again.output.toStdString();
+    EXPECT_TRUE(again.output.contains(
+        QStringLiteral("removed the work folder of an earlier run that did not end: %1/%2\n").arg(m_work, work[0])))
+        << again.output.toStdString();
+    EXPECT_EQ(Names(QDir(m_work).entryList({QStringLiteral("vexholmbatch-*")}, QDir::Dirs, QDir::Name)), Names(others));
     EXPECT_EQ(Names(PartialEntries()), Names(theirs));
     for (const QString& name : neighbours)
       EXPECT_EQ(FileBytes(m_folder.filePath(name)), name.toUtf8());
