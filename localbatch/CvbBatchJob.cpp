@@ -26,7 +26,12 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +43,46 @@ namespace zp {
 inline namespace localbatch {
 
 namespace {
+
+// What the run's unfinished files beside the output are named after:
+// ".<name>.partial" (the saved project's side folder), with ".3dp" the
+// project, with "-XXXXXX" a staging folder.
+QString PartialStem(const QFileInfo& output) {
+  return QStringLiteral(".") + output.completeBaseName() + QStringLiteral(".partial");
+}
+
+// The engine's work folders in the temporary folder, and the file a run
+// holds locked in its folder while it lasts.
+const QString kWorkPrefix = QStringLiteral("vexholmbatch-");
+const QString kWorkOwner = QStringLiteral("owner.lock");
+
+// The lock a run holds on its work folder's owner file until it is
+// destroyed. The file is locked under another name and then renamed: an
+// owner file is only ever seen locked by a running run or left by one that
+// is gone. Nothing is held where the folder takes no lock.
+class WorkFolderOwner {
+public:
+  WorkFolderOwner() = default;
+  WorkFolderOwner(const WorkFolderOwner&) = delete;
+  WorkFolderOwner& operator=(const WorkFolderOwner&) = delete;
+  ~WorkFolderOwner() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  void Hold(const QString& folder) {
+    const QByteArray owner = QFile::encodeName(folder + QLatin1Char('/') + kWorkOwner);
+    const QByteArray fresh = owner + ".new";
+    m_fd = ::open(fresh.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (m_fd < 0) return;
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || ::rename(fresh.constData(), owner.constData()) != 0) {
+      ::unlink(fresh.constData());
+      ::close(m_fd);
+      m_fd = -1;
+    }
+  }
+
+private:
+  int m_fd = -1;
+};
 
 struct ProjectPhoto {
   CdnShot* shot;
@@ -275,6 +320,48 @@ void RemoveMesh(CdnDatabase& database, std::int32_t meshId) {
 
 }  // namespace
 
+std::vector<std::string> CvbRemoveUnfinishedOutput(const std::string& output) {
+  const QFileInfo outputInfo(QFileInfo(QString::fromStdString(output)).absoluteFilePath());
+  const QString stem = QRegularExpression::escape(PartialStem(outputInfo));
+  // The project and the save's temporary files (CdnReplacedFile's names);
+  // the side folder and the staging folders (QTemporaryDir's names).
+  const QRegularExpression files(QStringLiteral("^%1\\.3dp(\\.[0-9]+\\.[0-9a-f]+\\.[0-9]+\\.tmp)?$").arg(stem));
+  const QRegularExpression folders(QStringLiteral("^%1(-[A-Za-z0-9]{6})?$").arg(stem));
+  std::vector<std::string> removed;
+  const QFileInfoList entries =
+      outputInfo.absoluteDir().entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& entry : entries) {
+    if (entry.isSymLink()) continue;
+    bool gone = false;
+    if (entry.isFile() && files.match(entry.fileName()).hasMatch())
+      gone = QFile::remove(entry.absoluteFilePath());
+    else if (entry.isDir() && folders.match(entry.fileName()).hasMatch())
+      gone = QDir(entry.absoluteFilePath()).removeRecursively();
+    if (gone) removed.push_back(entry.absoluteFilePath().toStdString());
+  }
+  return removed;
+}
+
+std::vector<std::string> CvbRemoveAbandonedWorkFolders() {
+  const QRegularExpression name(QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(kWorkPrefix));
+  std::vector<std::string> removed;
+  const QFileInfoList entries = QDir(QDir::tempPath())
+                                    .entryInfoList({kWorkPrefix + QLatin1Char('*')},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& entry : entries) {
+    if (entry.isSymLink() || !name.match(entry.fileName()).hasMatch()) continue;
+    const QString folder = entry.absoluteFilePath();
+    const int fd = ::open(QFile::encodeName(folder + QLatin1Char('/') + kWorkOwner).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    // A lock that can be taken is held by no run: its run is gone.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && QDir(folder).removeRecursively())
+      removed.push_back(folder.toStdString());
+    ::close(fd);
+  }
+  return removed;
+}
+
 int CvbMeshDepthOfQuality(int level) {
   if (level <= 5) return 10;
   if (level >= 9) return 9;
@@ -346,8 +433,11 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
         options.maxImageSize = options.maxImageSize > 0 ? std::min(options.maxImageSize, side) : side;
   Report(CvbJobStage::Reading, 1);
 
-  QTemporaryDir work(QDir::tempPath() + QStringLiteral("/vexholmbatch-XXXXXX"));
+  // The folder is removed while the run still holds it (declared after).
+  WorkFolderOwner owner;
+  QTemporaryDir work(QDir::tempPath() + QLatin1Char('/') + kWorkPrefix + QStringLiteral("XXXXXX"));
   if (!work.isValid()) return CvbFail(error, "cannot make a work folder in " + QDir::tempPath().toStdString());
+  owner.Hold(work.path());
   CvbColmapEngine engine(options, work.path().toStdString());
   engine.SetCancelFlag(m_cancel);
   engine.SetProgress([this](CvbStage stage, double fraction) {
@@ -401,8 +491,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   const QFileInfo outputInfo(outputPath);
   const QString textureName = outputInfo.completeBaseName() + QStringLiteral("_TX");
   const QString textureTarget = outputInfo.absoluteDir().filePath(textureName);
-  QTemporaryDir staging(outputInfo.absoluteDir().filePath(QStringLiteral(".") + outputInfo.completeBaseName() +
-                                                          QStringLiteral(".partial-XXXXXX")));
+  QTemporaryDir staging(outputInfo.absoluteDir().filePath(PartialStem(outputInfo) + QStringLiteral("-XXXXXX")));
   if (!staging.isValid())
     return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString());
   const QString stagedTextures = staging.filePath(textureName);
@@ -414,7 +503,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   // to its folder) under a hidden name; its side folder, named after it
   // (the automatically matched locators), moves to the output's side folder
   // <name>/ with it.
-  const QString partialName = QStringLiteral(".") + outputInfo.completeBaseName() + QStringLiteral(".partial");
+  const QString partialName = PartialStem(outputInfo);
   const QString partial = outputInfo.absoluteDir().filePath(partialName + QStringLiteral(".3dp"));
   const QString partialSide = outputInfo.absoluteDir().filePath(partialName);
   const QString side = outputInfo.absoluteDir().filePath(outputInfo.completeBaseName());

@@ -62,6 +62,22 @@ private:
   std::int64_t m_maxPixels = 0;
 };
 
+// Removes what a run for the output left beside it when it ended without
+// cleaning up (killed, the machine stopped): the project saved under the
+// hidden name .<name>.partial.3dp with the save's temporary files
+// (.<name>.partial.3dp.<pid>.<hex>.<n>.tmp), its side folder .<name>.partial
+// and the staging folders .<name>.partial-XXXXXX. Only these names are
+// touched, and only as what a run makes there (files, folders; no links).
+// Returns the paths removed. A run must not be writing the same output.
+std::vector<std::string> CvbRemoveUnfinishedOutput(const std::string& output);
+
+// Removes the engine work folders (vexholmbatch-XXXXXX in the temporary
+// folder, TMPDIR) of runs that are gone: a run holds its folder's
+// owner.lock locked while it lasts, so a folder whose lock can be taken was
+// left by a killed run. Folders held by a running run, and folders without
+// the owner file, stay. Returns the paths removed.
+std::vector<std::string> CvbRemoveAbandonedWorkFolders();
+
 // The Poisson depth of a mesh quality level: the cloud levels 7 (mobile), 8
 // (standard) and 9 (maximum), and 5 for the highest; other levels 1 to 9 as
 // the nearest of these.

@@ -26,7 +26,10 @@
 // Exit status: 0 success, 1 failure (the output untouched), 2 bad command
 // line, 3 cancelled (SIGTERM, SIGINT or SIGHUP: the engine's running step is
 // stopped, the output untouched). The engine's work folder (vexholmbatch-*
-// in the temporary folder, TMPDIR) is removed on each of these ends.
+// in the temporary folder, TMPDIR) is removed on each of these ends. A run
+// first removes the unfinished files an earlier run for the same output left
+// when it was killed (CvbRemoveUnfinishedOutput) and the work folders of
+// killed runs (CvbRemoveAbandonedWorkFolders), naming each on its output.
 #include "localbatch/CvbBatchJob.h"
 #include "localbatch/CvbProgressFile.h"
 
@@ -77,6 +80,13 @@ int Usage(CvbProgressFile* progress, const QString& problem, const char* usage) 
 
 // Runs the job; prints and reports the outcome. Returns the exit status.
 int RunJob(CvbBatchJob& job, const QString& input, const QString& output, CvbProgressFile& progress) {
+  // What an earlier run for the output left when it was killed goes first,
+  // and the work folders of killed runs.
+  for (const std::string& path : CvbRemoveUnfinishedOutput(output.toStdString()))
+    std::printf("vexholmbatch: removed an unfinished output left by an earlier run: %s\n", path.c_str());
+  for (const std::string& path : CvbRemoveAbandonedWorkFolders())
+    std::printf("vexholmbatch: removed the work folder of an earlier run that did not end: %s\n", path.c_str());
+  std::fflush(stdout);
   std::string error;
   CvbJobResult result;
   bool done = false;

@@ -1,6 +1,7 @@
 // The program as the client runs it, over the stand-in engine: what it
-// writes on success, and that a failure, a bad command line or a cancelled
-// run leaves the project as it was and says why.
+// writes on success, that a failure, a bad command line or a cancelled run
+// leaves the project as it was and says why, and that what a killed run left
+// goes with the next run.
 #include "localbatch/tests/LocalBatchTestSupport.h"
 
 #include <QtCore/QDir>
@@ -10,6 +11,8 @@
 #include <QtCore/QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/file.h>
 
 #include <csignal>
 
@@ -57,6 +60,40 @@ protected:
   void ExpectNoWorkFolder() {
     EXPECT_EQ(QDir(m_work).entryList({QStringLiteral("vexholmbatch-*")}, QDir::AllEntries | QDir::Hidden),
               QStringList());
+  }
+  // The entries of the project's folder whose names start with the run's
+  // hidden partial stem.
+  QStringList PartialEntries() const {
+    return QDir(m_folder.path())
+        .entryList({QStringLiteral(".Bowl.partial*")}, QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name);
+  }
+  static std::string Names(const QStringList& names) { return names.join(QLatin1Char(' ')).toStdString(); }
+  // Starts a capture run and sends it the signal as soon as the project's
+  // save beside the output shows (.Bowl.partial.3dp or its temporary file).
+  // A run that ended before is run again, up to five times; false when none
+  // was caught.
+  bool SignalWhileSaving(int signal, QProcess& program) {
+    const auto saving = [this](const QStringList& before) {
+      for (const QString& name : PartialEntries())
+        if (name.startsWith(QLatin1String(".Bowl.partial.3dp")) && !before.contains(name)) return true;
+      return false;
+    };
+    const QStringList before = PartialEntries();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VEXHOLM_COLMAP"), kStandIn);
+    environment.remove(QStringLiteral("VEXHOLM_BATCH_MODE"));
+    program.setProcessEnvironment(environment);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      m_before = FileBytes(m_project);
+      program.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM), CaptureArguments(m_project, m_status));
+      if (!program.waitForStarted()) return false;
+      bool sent = false;
+      while (!sent && !program.waitForFinished(1))
+        if (saving(before)) sent = ::kill(static_cast<pid_t>(program.processId()), signal) == 0;
+      program.waitForFinished(20000);
+      if (sent && (program.exitStatus() == QProcess::CrashExit || program.exitCode() != 0)) return true;
+    }
+    return false;
   }
 
   QTemporaryDir m_folder;
@@ -244,6 +281,78 @@ TEST_F(LocalBatchProgram, ACancelledRunStopsTheEngineAndLeavesTheProject) {
     EXPECT_EQ(lines.mid(0, 3), (QStringList{"3", "1", "99"})) << signal;
     EXPECT_TRUE(lines[3].contains(QLatin1String("cancelled"))) << signal;
     ExpectUntouched();
+  }
+}
+
+// A run stopped while it writes: SIGTERM and SIGINT end it as cancelled with
+// its partial files removed; after SIGKILL the next run for the output
+// removes what the killed one left beside the output and its work folder,
+// says so and writes the output, and leaves the neighbours whose names only
+// resemble the partial ones and the work folders of other runs.
+TEST_F(LocalBatchProgram, ARunStoppedWhileWritingLeavesNoPartialFilesBehind) {
+  const QStringList neighbours = {QStringLiteral(".Bowl.partial.3dp.bak"), QStringLiteral(".Bowl.partial-old"),
+                                  QStringLiteral(".Bowl.partial.3dp.7.ab.1.tmp.keep"), QStringLiteral("Bowl.partial"),
+                                  QStringLiteral(".Other.partial.3dp")};
+  for (const QString& name : neighbours) {
+    QFile file(m_folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(name.toUtf8()) == name.size());
+  }
+  ASSERT_TRUE(QDir().mkpath(m_folder.filePath(QStringLiteral(".Bowl.partial-kept/photos"))));
+  const QStringList theirs = PartialEntries();
+  for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    QProcess program;
+    ASSERT_TRUE(SignalWhileSaving(signal, program));
+    if (signal != SIGKILL) {
+      EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(program.exitCode(), 3);
+      EXPECT_TRUE(program.readAllStandardError().contains("cancelled"));
+      EXPECT_EQ(Names(PartialEntries()), Names(theirs));
+      EXPECT_EQ(FileBytes(m_project), m_before);
+      ExpectNoWorkFolder();
+      continue;
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    QStringList left = PartialEntries();
+    for (const QString& name : theirs)
+      left.removeOne(name);
+    ASSERT_FALSE(left.isEmpty());
+    // A kill after the save, before the rename, leaves the saved project
+    // under its partial name and its side folder.
+    for (const QString& name : {QStringLiteral(".Bowl.partial.3dp"), QStringLiteral(".Bowl.partial")})
+      if (!left.contains(name)) left << name;
+    ASSERT_TRUE(QFile::copy(m_project, m_folder.filePath(QStringLiteral(".Bowl.partial.3dp"))));
+    ASSERT_TRUE(QDir().mkpath(m_folder.filePath(QStringLiteral(".Bowl.partial"))));
+    // The killed run's work folder; beside it the folder of a run that is
+    // still going (its owner file locked) and one without an owner file.
+    const QStringList work = QDir(m_work).entryList({QStringLiteral("vexholmbatch-*")}, QDir::Dirs);
+    ASSERT_EQ(work.size(), 1);
+    const QStringList others = {QStringLiteral("vexholmbatch-going1"), QStringLiteral("vexholmbatch-noown1")};
+    for (const QString& name : others)
+      ASSERT_TRUE(QDir().mkpath(m_work + QLatin1Char('/') + name + QStringLiteral("/images")));
+    QFile going(m_work + QStringLiteral("/vexholmbatch-going1/owner.lock"));
+    ASSERT_TRUE(going.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::flock(going.handle(), LOCK_EX | LOCK_NB), 0);
+    const RunResult again = RunProgram(CaptureArguments(m_project, m_status), kStandIn);
+    ASSERT_TRUE(again.finished);
+    ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
+    for (const QString& name : left)
+      EXPECT_TRUE(again.output.contains(QStringLiteral("removed an unfinished output left by an earlier run: ") +
+                                        m_folder.filePath(name) + QLatin1Char('\n')))
+          << name.toStdString() << ": " << again.output.toStdString();
+    EXPECT_TRUE(again.output.contains(
+        QStringLiteral("removed the work folder of an earlier run that did not end: %1/%2\n").arg(m_work, work[0])))
+        << again.output.toStdString();
+    EXPECT_EQ(Names(QDir(m_work).entryList({QStringLiteral("vexholmbatch-*")}, QDir::Dirs, QDir::Name)), Names(others));
+    EXPECT_EQ(Names(PartialEntries()), Names(theirs));
+    for (const QString& name : neighbours)
+      EXPECT_EQ(FileBytes(m_folder.filePath(name)), name.toUtf8());
+    EXPECT_TRUE(QFileInfo(m_folder.filePath(QStringLiteral(".Bowl.partial-kept/photos"))).isDir());
+    const ProjectContent content = ReadProject(m_project);
+    EXPECT_EQ(content.validCameras, 4);
+    EXPECT_EQ(content.meshes, 1);
+    EXPECT_EQ(content.meshFaces, 50);
+    EXPECT_EQ(content.texturesRead, content.textures);
   }
 }
 

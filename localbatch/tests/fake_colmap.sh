@@ -13,6 +13,8 @@
 #   hang       feature extraction waits a minute (a run to cancel); its
 #              process id goes to $VEXHOLM_FAKE_PIDFILE when set
 #   crash      the matching step kills the batch program that started it
+#   stop       the matching step asks the batch program that started it to
+#              stop (SIGTERM) and waits a minute
 #   slow       a second at every step
 set -u
 step="${1:-}"
@@ -44,6 +46,10 @@ case "$step" in
     if [ "$mode" = crash ]; then
       kill -9 "$PPID"
       exit 1
+    fi
+    if [ "$mode" = stop ]; then
+      kill -TERM "$PPID"
+      exec sleep 60
     fi
     if [ "$mode" = fail ]; then
       echo "ERROR: matching failed (stand-in)"

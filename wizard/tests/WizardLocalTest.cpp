@@ -321,15 +321,19 @@ TEST_F(WizardLocal, NoPhotosGivesTheBoxAndStartsNothing) {
   EXPECT_FALSE(QFileInfo::exists(record));
 }
 
-// A run that fails or stops before its end leaves the photos' folder as it
-// was (no project, no _TX folder) and removes the project saved for it; the
-// reason is shown and the editor keeps the photos.
+// A run that fails, is asked to stop (SIGTERM) or is killed before its end
+// leaves the photos' folder as it was (no project, no _TX folder) and removes
+// the project saved for it; the reason is shown and the editor keeps the
+// photos.
 TEST_F(WizardLocal, ARunThatFailsLeavesThePhotoFolderAsItWasAndSaysWhy) {
   struct Case {
     const char* mode;
     const char* reason;  // in the box
+    const char* status;  // the exit status the program reports; null: it reports no end
   };
-  const Case cases[] = {{"fail", "failed"}, {"crash", "stopped before the end"}};
+  const Case cases[] = {{"fail", "failed", "1"},
+                        {"stop", "The capture could not be computed: the computation was cancelled", "3"},
+                        {"crash", "stopped before the end", nullptr}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.mode);
     ResetTestCapture();
@@ -357,11 +361,11 @@ TEST_F(WizardLocal, ARunThatFailsLeavesThePhotoFolderAsItWasAndSaysWhy) {
     double fraction = 0;
     int step = 0;
     const bool reportedEnd = CdnKVWizard::ReadLocalStatus(wizard->GetLocalStatusPath(), &fraction, &step);
-    if (QLatin1String(k.mode) == QLatin1String("fail")) {
+    if (k.status) {
       // The program ends the status file with its exit status and the reason.
       const QStringList status = ReadLines(wizard->GetLocalStatusPath());
       ASSERT_EQ(status.size(), 4);
-      EXPECT_EQ(status.mid(0, 3), (QStringList{"1", "1", "99"}));
+      EXPECT_EQ(status.mid(0, 3), (QStringList{k.status, "1", "99"}));
       EXPECT_EQ(CdnKVWizard::ReadLocalFailure(wizard->GetLocalStatusPath()), status[3]);
       EXPECT_TRUE(reportedEnd);
     } else {
