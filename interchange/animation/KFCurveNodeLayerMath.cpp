@@ -4,7 +4,9 @@
 #include "interchange/base/animation/KFCurveLayerCompose.h"
 #include "interchange/base/math/KFbxRotation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -13,12 +15,68 @@ namespace {
 constexpr int kMergeMaxChannels = 16;
 const KTime kMergeSmallStep = KTime(46186158000LL / 120);
 
-// The node alone of one layer, with its own curve or channel curves.
-void EvaluateLayerNode(KFCurveNode& layer, double* out, KTime time, bool cached) {
+// The node of layer holding each of base's first count channels, null where
+// the layer lacks it. A node without children holds its own curve; children
+// pair by name, the k-th child of a name with base's k-th child of that name.
+// Layer channels holding a curve that base lacks go to unmatched.
+void MatchLayerChannels(const KFCurveNode& base, KFCurveNode& layer, KFCurveNode** holders, int count,
+                        std::vector<KFCurveNode*>* unmatched = nullptr) {
+  for (int c = 0; c < count; ++c)
+    holders[c] = nullptr;
+  if (layer.GetChildCount() == 0) {
+    if (base.GetChildCount() == 0 && count > 0)
+      holders[0] = &layer;
+    else if (unmatched && layer.GetKFCurve())
+      unmatched->push_back(&layer);
+    return;
+  }
+  bool alike = layer.GetChildCount() == base.GetChildCount() && count == base.GetChildCount();
+  for (int i = 0; i < count && alike; ++i)
+    alike = std::strcmp(layer.GetChildAt(i)->GetName(), base.GetChildAt(i)->GetName()) == 0;
+  if (alike) {
+    for (int c = 0; c < count; ++c)
+      holders[c] = layer.GetChildAt(c);
+    return;
+  }
+  for (int i = 0; i < layer.GetChildCount(); ++i) {
+    KFCurveNode* child = layer.GetChildAt(i);
+    int occurrence = 0;
+    for (int j = 0; j < i; ++j)
+      occurrence += std::strcmp(layer.GetChildAt(j)->GetName(), child->GetName()) == 0 ? 1 : 0;
+    int index = -1;
+    for (int b = 0; b < base.GetChildCount() && index < 0; ++b)
+      if (std::strcmp(base.GetChildAt(b)->GetName(), child->GetName()) == 0 && occurrence-- == 0) index = b;
+    if (index >= 0 && index < count)
+      holders[index] = child;
+    else if (unmatched && child->GetKFCurve())
+      unmatched->push_back(child);
+  }
+}
+
+// The layer's curve for each of base's first count channels (null where it
+// has none).
+void MatchLayerCurves(const KFCurveNode& base, KFCurveNode& layer, KFCurve** curves, int count) {
+  KFCurveNode* holders[kMergeMaxChannels];
+  MatchLayerChannels(base, layer, holders, count);
+  for (int c = 0; c < count; ++c)
+    curves[c] = holders[c] ? holders[c]->GetKFCurve() : nullptr;
+}
+
+// The value of channel c that leaves a value unchanged under a layer type.
+double LayerIdentity(int layerType, int c) {
+  if (layerType == KFCURVE_COMPOSE_MULTIPLY) return 1.0;
+  return layerType == KFCURVE_COMPOSE_QUATERNION && c == 3 ? 1.0 : 0.0;
+}
+
+// The node alone of one layer, as base's channels; a channel the layer lacks
+// holds the identity of the layer's type.
+void EvaluateLayerNode(const KFCurveNode& base, KFCurveNode& layer, double* out, KTime time, bool cached) {
+  const int count = std::min(KFCurveNodeChannelCount(base), kMergeMaxChannels);
   KFCurve* curves[kMergeMaxChannels];
-  const int n = KFCurveNodeChannelCurves(layer, curves, kMergeMaxChannels);
-  for (int c = 0; c < n; ++c)
-    out[c] = curves[c] ? (cached ? curves[c]->EvaluateCached(time) : curves[c]->Evaluate(time)) : 0.0;
+  MatchLayerCurves(base, layer, curves, count);
+  for (int c = 0; c < count; ++c)
+    out[c] = curves[c] ? (cached ? curves[c]->EvaluateCached(time) : curves[c]->Evaluate(time))
+                       : LayerIdentity(layer.GetLayerType(), c);
 }
 
 bool MergeListed(const int* ids, int count, int id) {
@@ -44,6 +102,19 @@ void ResetCurveSpan(KFCurve& curve, KTime start, KTime stop, double value) {
 }
 
 }  // namespace
+
+void KFCurveNodeUnmatchedLayerChannels(KFCurveNode& node, const int* layerIds, int layerCount,
+                                       std::vector<std::pair<int, KString>>& unmatched) {
+  const int channels = std::min(KFCurveNodeChannelCount(node), kMergeMaxChannels);
+  for (KFCurveNode* n = node.GetNextLayer(); n; n = n->GetNextLayer()) {
+    if (!MergeListed(layerIds, layerCount, n->GetLayerId())) continue;
+    KFCurveNode* holders[kMergeMaxChannels];
+    std::vector<KFCurveNode*> channelsLacking;
+    MatchLayerChannels(node, *n, holders, channels, &channelsLacking);
+    for (KFCurveNode* channel : channelsLacking)
+      unmatched.emplace_back(n->GetLayerId(), KString(channel->GetName()));
+  }
+}
 
 int KFCurveNodeChannelCount(const KFCurveNode& node) {
   return node.GetChildCount() > 0 ? node.GetChildCount() : (node.GetKFCurve() ? 1 : 0);
@@ -108,8 +179,8 @@ void KFCurveNodeEvaluateLayers(KFCurveNode& node, double* values, KTime time, co
       if (position >= layerCount) break;
       if (layerIds[position] != n->GetLayerId()) continue;
     }
-    EvaluateLayerNode(*n, layer, time, cached);
-    KFCurveNodeCompose(*n, values, values, layer);
+    EvaluateLayerNode(node, *n, layer, time, cached);
+    KFCurveNodeCompose(*n, values, values, layer, std::min(KFCurveNodeChannelCount(node), kMergeMaxChannels));
   }
 }
 
@@ -127,17 +198,17 @@ void KFCurveNodeSplitLayers(KFCurveNode& node, const int* layerIds, int layerCou
 void KFCurveNodeSolveLayerValue(KFCurveNode& node, double* result, const double* target, KTime time,
                                 const KPtrArray<KFCurveNode*>& below, const KPtrArray<KFCurveNode*>& above,
                                 const double* previous) {
-  const int channels = KFCurveNodeChannelCount(node);
+  const int channels = std::min(KFCurveNodeChannelCount(node), kMergeMaxChannels);
   double lower[kMergeMaxChannels], upper[kMergeMaxChannels], value[kMergeMaxChannels], inverse[kMergeMaxChannels];
   node.GetNeutralValue(lower);
   node.GetNeutralValue(upper);
   for (int i = 0; i < below.GetCount(); ++i) {
-    EvaluateLayerNode(*below[i], value, time, false);
-    KFCurveNodeCompose(*below[i], lower, lower, value);
+    EvaluateLayerNode(node, *below[i], value, time, false);
+    KFCurveNodeCompose(*below[i], lower, lower, value, channels);
   }
   for (int i = 0; i < above.GetCount(); ++i) {
-    EvaluateLayerNode(*above[i], value, time, false);
-    KFCurveNodeCompose(*above[i], upper, upper, value);
+    EvaluateLayerNode(node, *above[i], value, time, false);
+    KFCurveNodeCompose(*above[i], upper, upper, value, channels);
   }
   for (int c = 0; c < channels && c < kMergeMaxChannels; ++c)
     result[c] = target[c];
@@ -187,10 +258,11 @@ void KFCurveNodePlotSteps(KFCurveNode& target, KFCurveNode& source, KTime start,
   const int channels = KFCurveNodeChannelCurves(target, out, kMergeMaxChannels);
   std::vector<KFCurveNode*> layers;
   std::set<int64_t> times;
+  const int count = std::min(KFCurveNodeChannelCount(source), kMergeMaxChannels);
   for (KFCurveNode* n = &source; n; n = n->GetNextLayer()) {
     layers.push_back(n);
     KFCurve* curves[kMergeMaxChannels];
-    const int count = KFCurveNodeChannelCurves(*n, curves, kMergeMaxChannels);
+    MatchLayerCurves(source, *n, curves, count);
     for (int c = 0; c < count; ++c)
       for (int k = 0; curves[c] && k < curves[c]->GetKeyCount(); ++k)
         times.insert(curves[c]->GetKeyTime(k).Get());
@@ -205,7 +277,7 @@ void KFCurveNodePlotSteps(KFCurveNode& target, KFCurveNode& source, KTime start,
     int withKey = 0, holding = 0;
     for (KFCurveNode* layer : layers) {
       KFCurve* curves[kMergeMaxChannels];
-      const int count = KFCurveNodeChannelCurves(*layer, curves, kMergeMaxChannels);
+      MatchLayerCurves(source, *layer, curves, count);
       bool has = false, holds = false;
       for (int c = 0; c < count; ++c) {
         if (!curves[c]) continue;
@@ -354,8 +426,8 @@ bool KFCurveNodeMergeLayers(KFCurveNode& node, const int* layerIds, int layerCou
     for (KFCurveNode* n = &node; keyDriven && n; n = n->GetNextLayer()) {
       KFCurveNodeKeyCursor cursor;
       KFCurve* curves[kMergeMaxChannels];
-      const int count = KFCurveNodeChannelCurves(*n, curves, kMergeMaxChannels);
-      for (int c = 0; c < count && c < 4; ++c)
+      MatchLayerCurves(node, *n, curves, channels);
+      for (int c = 0; c < channels && c < 4; ++c)
         cursor.curves[c] = curves[c];
       cursors.push_back(cursor);
     }
@@ -456,8 +528,8 @@ bool KFCurveNodeMergeLayers(KFCurveNode& node, const int* layerIds, int layerCou
                                            n->GetLayerId() != targetId;
       if (!affected) continue;
       KFCurve* curves[kMergeMaxChannels];
-      const int count = KFCurveNodeChannelCurves(*n, curves, kMergeMaxChannels);
-      for (int c = 0; c < count; ++c)
+      MatchLayerCurves(node, *n, curves, channels);
+      for (int c = 0; c < channels; ++c)
         if (curves[c]) ResetCurveSpan(*curves[c], start, stop, neutral[c]);
     }
   } else if ((flags & KFCURVENODE_MERGE_REMOVE) && layerIds) {
@@ -493,23 +565,31 @@ bool KFCurveNodeMergeLayers(KFCurveNode& node, const int* layerIds, int layerCou
   if (intoTarget) {
     KFCurveNode* layer = targetId == node.GetLayerId() ? &node : node.FindOrCreateLayer(targetId, true);
     if (layer) {
-      KFCurve* curves[kMergeMaxChannels];
-      const int count = KFCurveNodeChannelCurves(*layer, curves, kMergeMaxChannels);
+      KFCurveNode* holders[kMergeMaxChannels];
+      MatchLayerChannels(node, *layer, holders, channels);
       KFCurveNodeChannelCurves(*result, results, kMergeMaxChannels);
-      for (int c = 0; c < count && c < channels; ++c) {
+      for (int c = 0; c < channels; ++c) {
         if (!results[c]) continue;
-        KFCurveNode* holder = layer->GetChildCount() > 0 ? layer->GetChildAt(c) : layer;
+        KFCurveNode* holder = holders[c];
+        if (!holder) {
+          // A target layer without the channel receives it, shaped as the base's.
+          KFCurveNode* shape = node.GetChildAt(c);
+          holder = shape ? shape->Clone(false, false, false, layer->GetLayerId()) : nullptr;
+          if (!holder) continue;
+          layer->AddChild(holder);
+        }
+        KFCurve* curve = holder->GetKFCurve();
         KFCurveNode* from = result->GetChildCount() > 0 ? result->GetChildAt(c) : result;
         if (flags & KFCURVENODE_MERGE_REPLACE_SPAN) {
-          if (!curves[c]) {
+          if (!curve) {
             holder->SetKFCurve(KFCurve::New());
-            curves[c] = holder->GetKFCurve();
+            curve = holder->GetKFCurve();
           }
-          if (curves[c]) curves[c]->ReplaceSpan(*results[c], start, stop, false, false);
+          if (curve) curve->ReplaceSpan(*results[c], start, stop, false, false);
         } else {
-          if (curves[c]) {
-            results[c]->SetColor(curves[c]->GetColor());
-            results[c]->SetTag(curves[c]->GetTag());
+          if (curve) {
+            results[c]->SetColor(curve->GetColor());
+            results[c]->SetTag(curve->GetTag());
           }
           from->SetKFCurve(nullptr);
           holder->SetKFCurve(results[c], true);

@@ -7,12 +7,19 @@
 //
 // Channels: a node's channel curves are its own curve when it has no
 // children, else its children's curves (one per child; the merge handles
-// children that are leaves). Values are doubles, one per channel.
+// children that are leaves). Values are doubles, one per channel. A layer's
+// channels meet the base node's by name (the k-th child of a name meets the
+// base's k-th child of that name); a channel a layer lacks counts as the
+// identity of the layer's type, and a layer channel the base lacks takes no
+// part in the layer arithmetic or the merge.
 
 #include "interchange/animation/KFCurveNode.h"
 #include "interchange/base/memory/KPtrArray.h"
+#include "interchange/base/strings/KString.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 // out = a combined with b by the node's layer type (Euler angles in its
 // rotation order). count: channels combined, -1 for the node's channel count.
@@ -21,6 +28,10 @@ void KFCurveNodeInverse(const KFCurveNode& node, double* out, const double* a, i
 int KFCurveNodeChannelCount(const KFCurveNode& node);
 // The channel curves (null entries for children without a curve).
 int KFCurveNodeChannelCurves(const KFCurveNode& node, KFCurve** curves, int capacity);
+// The channels holding a curve that the node's later layers (the listed ids;
+// all when null) have and the node lacks, as (layer id, channel name).
+void KFCurveNodeUnmatchedLayerChannels(KFCurveNode& node, const int* layerIds, int layerCount,
+                                       std::vector<std::pair<int, KString>>& unmatched);
 
 // True when the tree (and with includeLayers every later layer) has keys and
 // every key's interpolation bits meet mask.

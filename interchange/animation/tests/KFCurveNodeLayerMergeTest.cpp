@@ -10,6 +10,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -200,6 +202,132 @@ TEST_F(KFCurveNodeLayerMergeTest, RefineAndFitTangents) {
   EXPECT_NEAR(cubic.GetKeyRightSlope(1), -20.0f, 1e-3);
   KFCurveFitKeyTangents(&cubic, 5, &reference, kStep120, 1.0);  // out of range: nothing
   KFCurveFitKeyTangents(&cubic, 1, &reference, KTime(0), 1.0);  // no step: nothing
+}
+
+// A curve holding value from 0 s to 2 s.
+KFCurve* FlatCurve(float value) {
+  KFCurve* curve = KFCurve::New();
+  AddKeys(*curve, {{0, value}, {2, value}}, KFCURVE_INTERPOLATION_LINEAR, 0);
+  return curve;
+}
+
+// A compound node X, Y, Z (and W for mode 4) of layer type mode holding
+// values, with a layer 1 holding the named channels, as a file's layer may.
+KFCurveNode* LayeredNode(int mode, const std::vector<double>& values,
+                         const std::vector<std::pair<const char*, float>>& layerChannels) {
+  KFCurveNode* node = KFCurveNode::CreateWithComponents(
+      KFCurveValueTypeRegistry::Find(mode == 2 || mode == 4 ? "Lcl Rotation" : "Lcl Translation"), "T");
+  node->SetLayerType(mode, nullptr);
+  for (int c = 0; c < node->GetChildCount(); ++c)
+    node->GetChildAt(c)->SetKFCurve(FlatCurve(float(values[size_t(c)])));
+  KFCurveNode* layer = KFCurveNode::Create("T", node->GetDataType(), mode, 1);
+  for (const auto& [name, value] : layerChannels) {
+    KFCurveNode* child = KFCurveNode::Create(name, nullptr, 0, 1);
+    child->SetKFCurve(FlatCurve(value));
+    layer->AddChild(child);
+  }
+  layer->SetLayerOwner(node);
+  node->SetLayer(layer, true);
+  return node;
+}
+
+TEST_F(KFCurveNodeLayerMergeTest, LayerChannelsMeetTheBaseChannelsOfTheirName) {
+  const double s = std::sin(M_PI / 12), c = std::cos(M_PI / 12);
+  struct Case {
+    const char* what;
+    int mode;
+    std::vector<double> base;
+    std::vector<std::pair<const char*, float>> layer;
+    std::vector<double> expected;
+    std::vector<std::string> unmatched;
+  } cases[] = {
+      {"add, a subset", 1, {1, 2, 3}, {{"Z", 30}, {"X", 10}}, {11, 2, 33}, {}},
+      {"add, reordered", 1, {1, 2, 3}, {{"Z", 30}, {"Y", 20}, {"X", 10}}, {11, 22, 33}, {}},
+      {"add, an extra channel",
+       1,
+       {1, 2, 3},
+       {{"X", 10}, {"Extra", 1000}, {"Y", 20}, {"Z", 30}},
+       {11, 22, 33},
+       {"Extra"}},
+      {"multiply, a subset", 3, {2, 3, 4}, {{"Z", 5}, {"Y", 7}}, {2, 21, 20}, {}},
+      {"multiply, an extra channel", 3, {2, 3, 4}, {{"W", 100}, {"X", 0.5f}}, {1, 3, 4}, {"W"}},
+      {"rotation, a subset", 2, {0, 0, 20}, {{"Z", 30}, {"Y", 0}}, {0, 0, 50}, {}},
+      {"quaternion, a subset", 4, {0, 0, 0, 1}, {{"W", float(c)}, {"Z", float(s)}}, {0, 0, s, c}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    KFCurveNode* node = LayeredNode(k.mode, k.base, k.layer);
+    std::vector<std::pair<int, KString>> unmatched;
+    KFCurveNodeUnmatchedLayerChannels(*node, nullptr, 0, unmatched);
+    ASSERT_EQ(unmatched.size(), k.unmatched.size());
+    for (size_t i = 0; i < unmatched.size(); ++i) {
+      EXPECT_EQ(unmatched[i].first, 1);
+      EXPECT_STREQ(unmatched[i].second.Text(), k.unmatched[i].c_str());
+    }
+    ASSERT_TRUE(
+        KFCurveNodeMergeLayers(*node, nullptr, 0, 0, KFCURVENODE_MERGE_REPLACE_CURVES, KTime(0), Sec(2), kFrame30));
+    ASSERT_EQ(node->GetChildCount(), int(k.expected.size()));
+    for (int i = 0; i < node->GetChildCount(); ++i)
+      for (double t : {0.0, 1.0, 2.0})
+        EXPECT_NEAR(node->GetChildAt(i)->GetKFCurve()->Evaluate(Sec(t)), k.expected[size_t(i)], 1e-4)
+            << node->GetChildAt(i)->GetName() << " at " << t << " s";
+    KFCurveNode::Destroy(node);
+  }
+}
+
+TEST_F(KFCurveNodeLayerMergeTest, KeyDrivenMergeKeepsLayerKeysOnTheirChannel) {
+  KFCurveNode* node = LayeredNode(1, {1, 2, 3}, {{"Z", 30}});
+  AddKeys(*node->GetNextLayer()->GetChildAt(0)->GetKFCurve(), {{1, 40.0f}}, KFCURVE_INTERPOLATION_LINEAR, 0);
+  KFCurveNodeMergeOptions options;
+  options.keyDriven = true;
+  options.fitTangents = false;
+  options.refine = 0;
+  ASSERT_TRUE(KFCurveNodeMergeLayers(*node, nullptr, 0, 0, KFCURVENODE_MERGE_REPLACE_CURVES, KTime(0), Sec(2), Sec(0.5),
+                                     nullptr, nullptr, true, &options));
+  auto keyTimes = [](const KFCurve* curve) {
+    std::set<int64_t> times;
+    for (int k = 0; k < curve->GetKeyCount(); ++k)
+      times.insert(curve->GetKeyTime(k).Get());
+    return times;
+  };
+  KFCurve* x = node->GetChildAt(0)->GetKFCurve();
+  KFCurve* z = node->GetChildAt(2)->GetKFCurve();
+  EXPECT_EQ(keyTimes(x), (std::set<int64_t>{0, Sec(2).Get()}));
+  EXPECT_EQ(keyTimes(z), (std::set<int64_t>{0, Sec(1).Get(), Sec(2).Get()}));
+  EXPECT_NEAR(x->Evaluate(Sec(1)), 1.0, 1e-5);
+  EXPECT_NEAR(z->Evaluate(Sec(1)), 43.0, 1e-5);
+  KFCurveNode::Destroy(node);
+}
+
+TEST_F(KFCurveNodeLayerMergeTest, ResetAndTargetLayerFollowChannelNames) {
+  // Reset: each layer channel returns to the neutral value of its own channel.
+  const double s = std::sin(M_PI / 12), c = std::cos(M_PI / 12);
+  KFCurveNode* node = LayeredNode(4, {0, 0, 0, 1}, {{"W", float(c)}, {"Z", float(s)}});
+  ASSERT_TRUE(KFCurveNodeMergeLayers(*node, nullptr, 0, 0, KFCURVENODE_MERGE_REPLACE_CURVES | KFCURVENODE_MERGE_RESET,
+                                     KTime(0), Sec(2), kFrame30));
+  KFCurveNode* layer = node->GetNextLayer();
+  EXPECT_NEAR(layer->GetChildAt(0)->GetKFCurve()->Evaluate(Sec(1)), 1.0, 1e-6) << "W";
+  EXPECT_NEAR(layer->GetChildAt(1)->GetKFCurve()->Evaluate(Sec(1)), 0.0, 1e-6) << "Z";
+  EXPECT_NEAR(node->GetChildAt(2)->GetKFCurve()->Evaluate(Sec(1)), s, 1e-6);
+  EXPECT_NEAR(node->GetChildAt(3)->GetKFCurve()->Evaluate(Sec(1)), c, 1e-6);
+  KFCurveNode::Destroy(node);
+
+  // Into a layer: its channels take the sums of their name; the one it lacks
+  // is added to it.
+  node = LayeredNode(1, {1, 2, 3}, {{"Z", 30}, {"X", 10}});
+  const int ids[] = {0, 1};
+  ASSERT_TRUE(KFCurveNodeMergeLayers(*node, ids, 2, 1, KFCURVENODE_MERGE_REPLACE_SPAN, KTime(0), Sec(2), kFrame30));
+  layer = node->GetNextLayer();
+  ASSERT_EQ(layer->GetChildCount(), 3);
+  const std::pair<const char*, double> expected[] = {{"X", 11}, {"Y", 2}, {"Z", 33}};
+  for (const auto& [name, value] : expected) {
+    KFCurveNode* channel = layer->GetChildAt(layer->FindChildIndexByName(name));
+    ASSERT_TRUE(channel && channel->GetKFCurve()) << name;
+    EXPECT_EQ(channel->GetLayerId(), 1) << name;
+    EXPECT_NEAR(channel->GetKFCurve()->Evaluate(Sec(1)), value, 1e-5) << name;
+  }
+  EXPECT_NEAR(node->GetChildAt(1)->GetKFCurve()->Evaluate(Sec(1)), 2.0, 1e-6) << "the base keeps its keys";
+  KFCurveNode::Destroy(node);
 }
 
 // A filter counting its visits, for the node forms of the base.

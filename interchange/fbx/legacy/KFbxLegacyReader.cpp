@@ -74,6 +74,7 @@ KFbxLegacyReaderImpl::KFbxLegacyReaderImpl(KFbxKitManager* kitManager, KFbxImpor
                                            KFbxLegacyReader* owner, KFbxError* status)
     : KFbxReaderCore(kitManager, kitImporter, status), reader(owner) {
   twin = std::make_unique<KFbx6ReaderImpl>(kitManager, kitImporter, nullptr, status);
+  if (owner) twin->warningText = &owner->GetWarningTextObject();
 }
 
 KFbxLegacyReaderImpl::~KFbxLegacyReaderImpl() {

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -62,7 +63,8 @@ struct TakesEdit {
   // The take's object block names its type by another class's type name.
   const char* objectType = nullptr;
   // A channel "W", which "Lcl Translation" does not have, with a key of
-  // value 9: 1 in the base "T", 2 there and in the first layer.
+  // value 9: 1 in the base "T", 2 there and first in the first layer, 3 first
+  // in the first layer only.
   int unknownChannels = 0;
 };
 
@@ -109,6 +111,7 @@ protected:
   }
 
   KFbxIOSettings* mSettings = nullptr;
+  KString mWarnings;  // the last read's
 
   // Writes the scene in the reader's generation (6.1 or legacy 5800 ASCII),
   // applies the edit to the take block and reads it back with the reader
@@ -122,7 +125,8 @@ protected:
       text = TakesInsertAfter(text, "Channel: \"T\" {", "TimeWarpID: 3\n");
     }
     if (edit.layers) text = TakesInsertAfter(text, "Channel: \"T\" {", kTakesLayers);
-    if (edit.unknownChannels > 0) text = TakesInsertAfter(text, "Channel: \"T\" {", kTakesUnknownChannel);
+    if (edit.unknownChannels == 1 || edit.unknownChannels == 2)
+      text = TakesInsertAfter(text, "Channel: \"T\" {", kTakesUnknownChannel);
     if (edit.unknownChannels > 1) text = TakesInsertAfter(text, "LayerChannel: \"T\" {", kTakesUnknownChannel);
     if (edit.thumbnail) text = TakesInsertAfter(text, "ReferenceTime:", TakesThumbnail());
     if (edit.objectType) {
@@ -148,6 +152,7 @@ protected:
     }
     KFbxScene* scene = KFbxScene::Create(mManager, "read");
     EXPECT_TRUE(reader->ReadDocument(scene)) << reader->GetLastErrorText();
+    reader->GetWarningText(mWarnings);
     KFbxDelete(reader);
     return scene;
   }
@@ -247,6 +252,7 @@ TEST_P(KitFbxReaderTakesForms, LayersAndTheirMerge) {
     int layers;
     // Base X and Y at frames 5, 10 and 20.
     float x5, x10, x20, y10;
+    bool warned = false;  // about a layer channel left out of the merge
   } cases[] = {
       {{"two layers kept", false, true, false}, 3, 1.0f, 1.0f, 2.0f, 0.0f},
       {{"layers merged into the base", false, true, true}, 1, 6.0f, 6.0f, 7.0f, 7.0f},
@@ -254,6 +260,16 @@ TEST_P(KitFbxReaderTakesForms, LayersAndTheirMerge) {
       // A channel of an unknown name is read past, leaving nothing behind.
       {{"unknown channels, layers kept", false, true, false, false, false, nullptr, 2}, 3, 1.0f, 1.0f, 2.0f, 0.0f},
       {{"unknown base channel, layers merged", false, true, true, false, false, nullptr, 1}, 1, 6.0f, 6.0f, 7.0f, 7.0f},
+      // A layer's channels meet the base's by name, whatever their order; one
+      // the base lacks is left out, with a warning.
+      {{"unknown channels, layers merged", false, true, true, false, false, nullptr, 2}, 1, 6.0f, 6.0f, 7.0f, 7.0f},
+      {{"unknown layer channel, layers merged", false, true, true, false, false, nullptr, 3},
+       1,
+       6.0f,
+       6.0f,
+       7.0f,
+       7.0f,
+       true},
       {{"unknown channel, no layers", false, false, false, false, false, nullptr, 1}, 1, 1.0f, 1.0f, 2.0f, 0.0f},
   };
   for (const auto& c : cases) {
@@ -271,6 +287,9 @@ TEST_P(KitFbxReaderTakesForms, LayersAndTheirMerge) {
     EXPECT_NEAR(x->Evaluate(TakesFrame(20)), c.x20, 1e-4);
     KFbxAnimCurve* y = node->LclTranslation.GetAnimCurve(Layer(stack, 0), "T", "Y", false);
     EXPECT_NEAR(y ? y->Evaluate(TakesFrame(10)) : 0.0f, c.y10, 1e-4);
+    const bool warned =
+        std::strstr(mWarnings.Text(), "channel \"W\" of layer 1 has no match in the base layer") != nullptr;
+    EXPECT_EQ(warned, c.warned) << mWarnings.Text();
     if (c.layers == 3) {
       EXPECT_STREQ(Layer(stack, 1)->GetName(), "Layer1");
       EXPECT_STREQ(Layer(stack, 2)->GetName(), "Layer2");

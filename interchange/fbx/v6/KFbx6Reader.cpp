@@ -73,7 +73,9 @@ const bool kFbx6ReaderInstalled = (KFbxFbx6ReaderInitialize(), true);
 
 KFbx6ReaderImpl::KFbx6ReaderImpl(KFbxKitManager* kitManager, KFbxImporter* kitImporter, KFbx6Reader* owner,
                                  KFbxError* status)
-    : KFbxReaderCore(kitManager, kitImporter, status), reader(owner) {
+    : KFbxReaderCore(kitManager, kitImporter, status),
+      reader(owner),
+      warningText(owner ? &owner->GetWarningTextObject() : nullptr) {
   axis.Build(2, 2, 0);
 }
 

@@ -51,6 +51,9 @@ struct KFbx6ReaderImpl : KFbxReaderCore {
   ~KFbx6ReaderImpl();
 
   KFbx6Reader* reader;
+  // Where lines of non-fatal problems go: the reader's warning text, or the
+  // legacy reader's for its twin (null: nowhere).
+  KString* warningText;
   bool objectsPass = false;
 
   // Name-keyed maps of one read: full name ("Model::Scene") -> object, and

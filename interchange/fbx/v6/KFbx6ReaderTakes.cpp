@@ -32,6 +32,8 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -351,6 +353,14 @@ void KFbx6ReaderImpl::ReadPropertyAnimation(KFbxProperty& property, KFbxAnimStac
     for (KFCurveNode* n = view; n && !warp; n = n->GetNextLayer())
       warp = n->GetTimeWarp();
     if (mergeLayers && (warp || view->GetNextLayer())) {
+      std::vector<std::pair<int, KString>> unmatched;
+      KFCurveNodeUnmatchedLayerChannels(*view, nullptr, 0, unmatched);
+      KFbxObject* owner = property.GetOwnerObject();
+      for (const auto& [layerId, channel] : unmatched)
+        if (warningText)
+          *warningText += KString("Animation of \"") + (owner ? owner->GetName() : "") + "." + property.GetName() +
+                          "\": channel \"" + channel + "\" of layer " + KString(layerId) +
+                          " has no match in the base layer; left out of the layer merge\n";
       MergeCurveNode(view, node);
       warp = nullptr;
     } else {
