@@ -22,8 +22,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 #include <QtNetwork/QTcpSocket>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStackedWidget>
 

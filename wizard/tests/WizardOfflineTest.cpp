@@ -37,6 +37,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include <unistd.h>
@@ -55,6 +56,11 @@ struct Details {
   QString name, tags, category, description;
   bool operator==(const Details&) const = default;
 };
+
+void PrintTo(const Details& d, std::ostream* out) {
+  *out << '{' << d.name.toStdString() << " | " << d.tags.toStdString() << " | " << d.category.toStdString() << " | "
+       << d.description.toStdString() << '}';
+}
 
 const Details kVase{QStringLiteral("Vase"), QStringLiteral("vase clay"), QStringLiteral("Containers"),
                     QStringLiteral("A clay vase")};
@@ -135,6 +141,7 @@ struct Press {
   int registrations = 0;
   int submitDialogs = 0;
   Details shown;  // the submit dialog's fields as it opened
+  bool created = false;
   std::vector<ModalRecorder::Box> boxes;
   qint64 ms = 0;
 };
@@ -170,7 +177,11 @@ Press PressCreateProject(CdnKVWizard* wizard, const Details* typed, const std::f
       form.m_pTeDescription->setPlainText(typed->description);
     }
     if (beforeCreate) beforeCreate();
-    dialog->Form().m_pPBWait->click();
+    // A disabled Create (signed out) or a refused one leaves only Cancel.
+    auto& form = dialog->Form();
+    if (form.m_pPBWait->isEnabled()) form.m_pPBWait->click();
+    press.created = !dialog->isVisible();
+    if (!press.created) form.m_pPBCancel->click();
     return true;
   });
   ModalRecorder boxes;
@@ -263,11 +274,13 @@ protected:
     const Press retry = PressCreateProject(wizard, typed);
     EXPECT_EQ(retry.registrations, 0);
     EXPECT_EQ(retry.submitDialogs, 1);
+    EXPECT_TRUE(retry.created);
     EXPECT_TRUE(retry.boxes.empty()) << retry.boxes.front().text.toStdString();
     EXPECT_FALSE(wizard->AreCaptureDetailsKept());
     EXPECT_EQ(wizard->GetCaptureDetails().name, kVase.name);
     // The result comes back and opens in the editor.
-    EXPECT_TRUE(WaitFor([&] { return !wizard->isVisible(); }, 30000)) << "the capture was not computed";
+    EXPECT_TRUE(retry.created && WaitFor([&] { return !wizard->isVisible(); }, 30000))
+        << "the capture was not computed";
     EXPECT_EQ(service->Stop(), 0);
     return retry.shown;
   }
@@ -309,6 +322,7 @@ TEST_F(WizardOffline, AServiceLostWhileTheSubmitDialogIsOpenKeepsTheCaptureDetai
   const Press lost = PressCreateProject(wizard, &kVase, [&] { EXPECT_EQ(service->Stop(), 0); });
   EXPECT_EQ(lost.registrations, 1);
   EXPECT_EQ(lost.submitDialogs, 1);
+  EXPECT_TRUE(lost.created);
   EXPECT_LT(lost.ms, 10000);
   ASSERT_EQ(lost.boxes.size(), 1u);
   const QString text = lost.boxes[0].text;
