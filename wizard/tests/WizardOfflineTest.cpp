@@ -213,44 +213,44 @@ protected:
   void SetUp() override {
     TestApp();
     if (!HasDisplay()) GTEST_SKIP() << "no X display";
-    root = TestRoot().path() + QStringLiteral("/offline");
-    const QString temporary = root + QStringLiteral("/tmp");
+    m_root = TestRoot().path() + QStringLiteral("/offline");
+    const QString temporary = m_root + QStringLiteral("/tmp");
     QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
     qputenv("TMPDIR", temporary.toLocal8Bit());
-    service = std::make_unique<OfflineService>(root + QStringLiteral("/service"));
+    m_service = std::make_unique<OfflineService>(m_root + QStringLiteral("/service"));
     // The ports the service takes, closed again before the client starts.
-    ASSERT_TRUE(service->Start()) << service->Process().errors.toStdString();
-    service->PointClientAtIt();
-    ASSERT_EQ(service->Stop(), 0);
+    ASSERT_TRUE(m_service->Start()) << m_service->Process().errors.toStdString();
+    m_service->PointClientAtIt();
+    ASSERT_EQ(m_service->Stop(), 0);
 
     CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(20); });
     SetTestWizardOnline(true);
     SetProductionVersion(true);
     {
       ModalRecorder constructionBoxes;
-      wizard = TestWizard();
+      m_wizard = TestWizard();
       EXPECT_TRUE(constructionBoxes.boxes.empty()) << constructionBoxes.boxes.front().text.toStdString();
     }
-    ASSERT_NE(wizard, nullptr);
-    ASSERT_TRUE(wizard->IsOffline());
+    ASSERT_NE(m_wizard, nullptr);
+    ASSERT_TRUE(m_wizard->IsOffline());
     // The cloud road, as without local processing.
-    auto& form = wizard->Form();
+    auto& form = m_wizard->Form();
     form.m_pCbLocal->setChecked(false);
-    wizard->on_m_pCbLocal_clicked();
-    ASSERT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
-    QDir().mkpath(root + QStringLiteral("/photos"));
-    const QStringList photos = MakeTestPhotos(root + QStringLiteral("/photos"), QStringLiteral("v"), 3, 64, 48);
+    m_wizard->on_m_pCbLocal_clicked();
+    ASSERT_EQ(m_wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    QDir().mkpath(m_root + QStringLiteral("/photos"));
+    const QStringList photos = MakeTestPhotos(m_root + QStringLiteral("/photos"), QStringLiteral("v"), 3, 64, 48);
     ASSERT_EQ(photos.size(), 3);
-    ASSERT_TRUE(wizard->AddPhotos(photos));
+    ASSERT_TRUE(m_wizard->AddPhotos(photos));
     form.m_pMainStackedWidget->setCurrentIndex(1);
-    wizard->show();
+    m_wizard->show();
   }
   void TearDown() override { CdnKVWizard::SetCloudClientSetup(nullptr); }
 
   // The wizard back on its photo page with the capture as it was.
   void ExpectCaptureKept() {
-    EXPECT_TRUE(wizard->isVisible());
-    EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+    EXPECT_TRUE(m_wizard->isVisible());
+    EXPECT_EQ(m_wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
     EXPECT_EQ(OfflineShotCount(), 3);
     auto agreement = OpenClientSettings(QStringLiteral("ADT_AGR"));
     EXPECT_EQ(agreement->value(QStringLiteral("UserSettings/UserName")).toString(), QStringLiteral("Ann"));
@@ -264,36 +264,36 @@ protected:
   Details RetrySucceeds(const Details* typed) {
     Details shown;
     [&] {
-      ASSERT_TRUE(service->Start()) << service->Process().errors.toStdString();
-      ASSERT_TRUE(service->SignIn());
+      ASSERT_TRUE(m_service->Start()) << m_service->Process().errors.toStdString();
+      ASSERT_TRUE(m_service->SignIn());
       shown = Retry(typed);
     }();
     return shown;
   }
   Details Retry(const Details* typed) {
-    const Press retry = PressCreateProject(wizard, typed);
+    const Press retry = PressCreateProject(m_wizard, typed);
     EXPECT_EQ(retry.registrations, 0);
     EXPECT_EQ(retry.submitDialogs, 1);
     EXPECT_TRUE(retry.created);
     EXPECT_TRUE(retry.boxes.empty()) << retry.boxes.front().text.toStdString();
-    EXPECT_FALSE(wizard->AreCaptureDetailsKept());
-    EXPECT_EQ(wizard->GetCaptureDetails().name, kVase.name);
+    EXPECT_FALSE(m_wizard->AreCaptureDetailsKept());
+    EXPECT_EQ(m_wizard->GetCaptureDetails().name, kVase.name);
     // The result comes back and opens in the editor.
-    EXPECT_TRUE(retry.created && WaitFor([&] { return !wizard->isVisible(); }, 30000))
+    EXPECT_TRUE(retry.created && WaitFor([&] { return !m_wizard->isVisible(); }, 30000))
         << "the capture was not computed";
-    EXPECT_EQ(service->Stop(), 0);
+    EXPECT_EQ(m_service->Stop(), 0);
     return retry.shown;
   }
 
-  QString root;
-  std::unique_ptr<OfflineService> service;
-  CdnKVWizard* wizard = nullptr;
+  QString m_root;
+  std::unique_ptr<OfflineService> m_service;
+  CdnKVWizard* m_wizard = nullptr;
 };
 
 }  // namespace
 
 TEST_F(WizardOffline, AFirstSubmissionWithoutTheServiceSaysSoAtOnceAndTheRetrySubmitsIt) {
-  const Press offline = PressCreateProject(wizard, &kVase);
+  const Press offline = PressCreateProject(m_wizard, &kVase);
   EXPECT_EQ(offline.registrations, 1);
   // No submit dialog: neither signing in nor the upload could succeed.
   EXPECT_EQ(offline.submitDialogs, 0);
@@ -317,9 +317,9 @@ TEST_F(WizardOffline, AFirstSubmissionWithoutTheServiceSaysSoAtOnceAndTheRetrySu
 }
 
 TEST_F(WizardOffline, AServiceLostWhileTheSubmitDialogIsOpenKeepsTheCaptureDetailsForTheRetry) {
-  ASSERT_TRUE(service->Start()) << service->Process().errors.toStdString();
-  ASSERT_TRUE(service->SignIn());
-  const Press lost = PressCreateProject(wizard, &kVase, [&] { EXPECT_EQ(service->Stop(), 0); });
+  ASSERT_TRUE(m_service->Start()) << m_service->Process().errors.toStdString();
+  ASSERT_TRUE(m_service->SignIn());
+  const Press lost = PressCreateProject(m_wizard, &kVase, [&] { EXPECT_EQ(m_service->Stop(), 0); });
   EXPECT_EQ(lost.registrations, 1);
   EXPECT_EQ(lost.submitDialogs, 1);
   EXPECT_TRUE(lost.created);
@@ -333,7 +333,7 @@ TEST_F(WizardOffline, AServiceLostWhileTheSubmitDialogIsOpenKeepsTheCaptureDetai
                                    "tags and description are kept.")))
       << text.toStdString();
   ExpectCaptureKept();
-  EXPECT_TRUE(wizard->AreCaptureDetailsKept());
+  EXPECT_TRUE(m_wizard->AreCaptureDetailsKept());
 
   // Online again: the submit dialog shows what was typed, and Create alone submits it.
   EXPECT_EQ(RetrySucceeds(nullptr), kVase);
