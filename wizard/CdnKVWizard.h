@@ -126,6 +126,9 @@ public:
     int categoryId = 0;
   };
   const CaptureDetails& GetCaptureDetails() const { return m_details; }
+  // The details of a submission that did not reach the service: the next
+  // submit dialog of the same capture shows them.
+  bool AreCaptureDetailsKept() const { return m_detailsKept; }
   // Tests: runs on every processing client the wizard makes, before its
   // connection test (storage endpoint, poll interval).
   static void SetCloudClientSetup(std::function<void(CkvVexholmWebBlackBox&)> setup);
@@ -332,6 +335,9 @@ private:
   void Rewire(const char* signal, const char* slot);
   // The return to the photo page after a failed job.
   void ResetAfterProblem();
+  // The box of a cloud submission without the service: what failed, and that
+  // the capture and the registration are kept.
+  void ShowServiceOutOfReach();
   // "clientStatus" of the client's run, replacing (result not used).
   void RecordJobStatus(const QString& status);
   bool AcceptsDrag(const QMimeData* data) const;
@@ -374,6 +380,9 @@ private:
   int m_progressCurrent = 0;
   int m_progressTotal = 1;
   CaptureDetails m_details;
+  bool m_detailsKept = false;
+  // During the processing client's submission of a new capture.
+  bool m_launchingCapture = false;
   bool m_emailMe = false;
   bool m_resubmit = false;
   bool m_signInPending = false;

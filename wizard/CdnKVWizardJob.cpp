@@ -116,11 +116,22 @@ void CdnKVWizard::on_m_pBLaunchStitch_clicked() {
     SubmitCapture(nullptr, false, QString(), nullptr);
     return;
   }
+  // Without the service neither signing in nor the upload can succeed: the
+  // user is told before filling in the submit dialog.
+  if (!CanReachService()) {
+    ShowServiceOutOfReach();
+    return;
+  }
   CdnKvStopWaitConfirmDlg dialog(nullptr);
   EnsureCloudClient();
   dialog.SetWaitAllowed(true);
-  MakeDefaultCaptureName();
-  dialog.SetCaptureName(m_ui.m_pLESceneName->text());
+  if (m_detailsKept) {
+    m_ui.m_pLESceneName->setText(m_details.name);
+    dialog.SetCaptureDetails(m_details.name, m_details.tags, m_details.categoryId, m_details.description);
+  } else {
+    MakeDefaultCaptureName();
+    dialog.SetCaptureName(m_ui.m_pLESceneName->text());
+  }
   if (dialog.exec() != QDialog::Accepted) return;
   m_emailMe = dialog.IsEmailMeChosen();
   m_details.email = dialog.GetEmail();
@@ -128,8 +139,21 @@ void CdnKVWizard::on_m_pBLaunchStitch_clicked() {
   m_details.tags = dialog.GetTags();
   m_details.categoryId = dialog.GetCategoryId();
   m_details.description = dialog.GetDescription();
+  // Kept until the service has the capture.
+  m_detailsKept = true;
   if (m_emailMe) showMinimized();
   SubmitCapture(nullptr, false, m_details.name, nullptr);
+}
+
+void CdnKVWizard::ShowServiceOutOfReach() {
+  const QString product = CdnApplication::GetProductName().ToQString();
+  QMessageBox::warning(
+      this, product,
+      JobText("The capture cannot be submitted: the %1 service cannot be reached. This computer may have no "
+              "network connection, or the service does not answer.\n\nNothing is lost: the photos stay in this "
+              "capture and your registration is kept. Press Create Project again once the connection is back.")
+          .arg(product),
+      QMessageBox::Ok);
 }
 
 bool CdnKVWizard::SubmitCapture(QString* name, bool resubmit, const QString& captureName,
@@ -238,13 +262,18 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
   } else {
     CdnDatabase* database = JobDatabase();
     if (!database) return false;
+    m_launchingCapture = true;
     result = m_cloudClient->CreateTavelore(database->GetShotIterator(), sceneName, m_maxPhotoSize, m_details.name,
                                            m_details.description, m_details.tags, m_details.categoryId, m_emailMe);
+    m_launchingCapture = false;
   }
   if (result == -1) {
     EndFollowingJob();
     return false;
   }
+  // The service has the capture and answers.
+  if (!resubmit) m_detailsKept = false;
+  m_serverReachable = true;
   // The client hands back no job texts: the three stay empty.
   m_jobUuid1.clear();
   m_jobUuid2.clear();

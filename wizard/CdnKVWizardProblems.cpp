@@ -23,6 +23,7 @@
 #include <QtCore/QUrl>
 #include <QtNetwork/QTcpSocket>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStackedWidget>
 
@@ -144,7 +145,14 @@ void CdnKVWizard::OnSignalProblem(int problem) {
     return;
   }
   const QString title = WizardProblemText(row->title ? row->title : "Process Error");
-  ShowWizardBox(GetMainWindow(), row->icon, title, WizardProblemText(row->text));
+  QString text = WizardProblemText(row->text);
+  // A new capture that did not reach the service stays as it was.
+  if (m_launchingCapture && row->effect == ProblemEffect::reset)
+    text +=
+        QStringLiteral("\n\n") + WizardProblemText(
+                                     "The capture was not submitted, and nothing is lost: its photos, name, tags and "
+                                     "description are kept. Press Create Project to submit it again.");
+  ShowWizardBox(GetMainWindow(), row->icon, title, text);
   switch (row->effect) {
     case ProblemEffect::reset: ResetAfterProblem(); break;
     case ProblemEffect::failed: RecordJobStatus(QStringLiteral("FAILED")); break;

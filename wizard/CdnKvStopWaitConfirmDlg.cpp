@@ -188,6 +188,15 @@ int CdnKvStopWaitConfirmDlg::GetCategoryId() const { return m_ui.m_pCoCategory->
 
 void CdnKvStopWaitConfirmDlg::SetCaptureName(const QString& name) { m_ui.m_pLeProjectName->setText(name); }
 
+void CdnKvStopWaitConfirmDlg::SetCaptureDetails(const QString& name, const QString& tags, int categoryId,
+                                                const QString& description) {
+  m_ui.m_pLeProjectName->setText(name);
+  m_ui.m_pLeTags->setText(tags);
+  const int category = m_ui.m_pCoCategory->findData(categoryId);
+  if (category >= 0) m_ui.m_pCoCategory->setCurrentIndex(category);
+  m_ui.m_pTeDescription->setPlainText(description);
+}
+
 void CdnKvStopWaitConfirmDlg::SetWaitAllowed(bool allowed) {
   if (allowed) return;
   m_ui.label->setTextFormat(Qt::PlainText);

@@ -64,6 +64,9 @@ public:
   // True after a successful Email Me, false after Create.
   bool IsEmailMeChosen() const { return m_emailMe; }
   void SetCaptureName(const QString& name);
+  // Name, tags, category (by the service's id) and description, as given at
+  // a submission that did not reach the service.
+  void SetCaptureDetails(const QString& name, const QString& tags, int categoryId, const QString& description);
   // False: the notice of a busy service replaces the text and Create hides.
   void SetWaitAllowed(bool allowed);
   // True: tags, category and description are disabled and not checked.
