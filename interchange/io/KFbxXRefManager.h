@@ -51,7 +51,7 @@ public:
   // first entry folder under which it exists; else its bare file name is
   // tried the same way. False with out = the path cleaned when none exists.
   bool ResolveRelativePath(const char* path, KString& out) const;
-  // See the Part's order: document folders, then the table; an absolute path
+  // Looked up in order: document folders, then the table; an absolute path
   // that does not exist is looked for at the same place relative to each
   // entry folder as it had relative to each document folder.
   bool ResolvePath(const char* path, KFbxDocument* document, KString& out) const;

@@ -384,7 +384,7 @@ const RoadVariantCase kRoadVariants[] = {
 
 class WizardRoadVariant : public WizardRoad, public ::testing::WithParamInterface<RoadVariantCase> {};
 
-TEST_P(WizardRoadVariant, EndsAsThePartsSay) {
+TEST_P(WizardRoadVariant, EndsAsDesigned) {
   const RoadVariant variant = GetParam().variant;
   switch (variant) {
     case RoadVariant::outdatedClient: {

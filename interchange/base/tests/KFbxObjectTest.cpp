@@ -333,7 +333,7 @@ TEST_F(KFbxObjectTest, ImplementationsAreLinkedDestinations) {
   EXPECT_EQ(shader->GetMainImplementation(), nullptr);
 }
 
-TEST(KFbxErrorTest, IOAndWriterTablesGiveThePartTexts) {
+TEST(KFbxErrorTest, IOAndWriterTablesGiveTheirTexts) {
   KFbxKitManager* manager = KFbxKitManager::Create();
   KFbxIO* io = KFbxIO::Create(manager, "io");
   ASSERT_NE(io, nullptr);
