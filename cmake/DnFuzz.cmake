@@ -1,5 +1,12 @@
-set(DN_FUZZ_SECONDS 20 CACHE STRING
-  "Seconds of mutation each fuzz target test runs after replaying its seeds")
+# A fuzz target's test is the same on every run and machine: a fixed seed
+# and a number of runs, not a time (cmake/DnRunFuzzer.cmake fixes the rest
+# of what the fuzzer's choices depend on).
+set(DN_FUZZ_SEED 1 CACHE STRING
+  "Seed the fuzz target tests derive their libFuzzer seeds from (each its own, with its name)")
+set(DN_FUZZ_RUNS 20000 CACHE STRING
+  "Inputs each fuzz target test runs, its seeds included, unless its folder sets another count")
+set(DN_FUZZ_CEILING_SECONDS 180 CACHE STRING
+  "Seconds within which a fuzz target test must finish its runs; it fails past them")
 
 # dn_fuzz_toolchain_missing(<out>)
 #   Looks for clang, clang++ and the clang run times libFuzzer targets link
@@ -133,18 +140,22 @@ function(dn_fuzz_readers prefix)
 endfunction()
 
 # dn_fuzz_tests(<prefix> OPTION <option> LABEL <label> FUZZERS <names>...
-#               [SECONDS <n>] [MALLOC_LIMIT_MB <n>])
+#               [RUNS <n>] [MALLOC_LIMIT_MB <n>])
 #   Each fuzz target <prefix>_<name> of the calling folder (dn_fuzz_target)
 #   is the CTest test of that name: it replays corpus/<name>, then mutates
-#   for SECONDS (default DN_FUZZ_SECONDS). With MALLOC_LIMIT_MB a single
-#   allocation above that size is a failure. Every target is listed in
-#   <build>/fuzz-targets.txt for scripts/fuzz.sh.
+#   until it has run RUNS inputs in all (default DN_FUZZ_RUNS), from a seed
+#   made of DN_FUZZ_SEED and the target's name, so every run tries the same
+#   inputs. A folder whose targets are much slower or faster than most sets
+#   RUNS (one call per count).
+#   A run that does not finish within DN_FUZZ_CEILING_SECONDS fails. With
+#   MALLOC_LIMIT_MB a single allocation above that size is a failure. Every
+#   target is listed in <build>/fuzz-targets.txt for scripts/fuzz.sh.
 #   Without the tool chain the tests exist and fail, saying why (never a
 #   silent pass).
 function(dn_fuzz_tests prefix)
-  cmake_parse_arguments(A "" "OPTION;LABEL;SECONDS;MALLOC_LIMIT_MB" "FUZZERS" ${ARGN})
-  if(NOT A_SECONDS)
-    set(A_SECONDS ${DN_FUZZ_SECONDS})
+  cmake_parse_arguments(A "" "OPTION;LABEL;RUNS;MALLOC_LIMIT_MB" "FUZZERS" ${ARGN})
+  if(NOT A_RUNS)
+    set(A_RUNS ${DN_FUZZ_RUNS})
   endif()
   if(NOT A_MALLOC_LIMIT_MB)
     set(A_MALLOC_LIMIT_MB 0)
@@ -166,21 +177,28 @@ function(dn_fuzz_tests prefix)
     set_property(GLOBAL PROPERTY DN_FUZZ_LIST_DEFERRED ON)
     cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _dn_fuzz_write_list)")
   endif()
-  # The seeds are replayed twice (slow under the sanitizers for large seeds)
-  # on top of the mutation time.
-  math(EXPR timeout "${A_SECONDS} + 280")
+  # The ceiling is checked between inputs: the test's own time-out leaves
+  # room for a slow last input, the seed replay (slow under the sanitizers
+  # for large seeds) and the report.
+  math(EXPR timeout "${DN_FUZZ_CEILING_SECONDS} + 120")
   foreach(name IN LISTS A_FUZZERS)
     set(target ${prefix}_${name})
     if(NOT TARGET ${target})
       message(FATAL_ERROR "dn_fuzz_tests: no fuzz target ${target} (dn_fuzz_target makes it)")
     endif()
+    # libFuzzer takes 0 as "random": the seed is 1 to 2^28.
+    string(SHA256 hash "${DN_FUZZ_SEED}/${target}")
+    string(SUBSTRING ${hash} 0 7 hash)
+    math(EXPR seed "0x${hash} + 1")
     set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
     add_test(NAME ${target}
       COMMAND ${CMAKE_COMMAND}
         -DFUZZER=$<TARGET_FILE:${target}>
         -DCORPUS=${seeds}
         -DWORK=${CMAKE_CURRENT_BINARY_DIR}/work/${name}
-        -DSECONDS=${A_SECONDS}
+        -DSEED=${seed}
+        -DRUNS=${A_RUNS}
+        -DCEILING=${DN_FUZZ_CEILING_SECONDS}
         -DMALLOC_LIMIT_MB=${A_MALLOC_LIMIT_MB}
         -P ${runner})
     set_tests_properties(${target} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${timeout})

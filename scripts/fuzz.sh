@@ -9,6 +9,8 @@
 # a corpus kept outside the tree,
 # ${XDG_CACHE_HOME:-~/.cache}/zelvo-pindle/fuzz/<target>/corpus, seeded from
 # the target's committed seeds; an input that fails is kept in .../crashes/.
+# Each run draws a random libFuzzer seed and prints it with the run.
+# (The CTest tests instead run a fixed number of inputs from a fixed seed.)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -70,15 +72,17 @@ for name in $names; do
   if [ "$malloc_limit" != 0 ]; then
     limits+=(-malloc_limit_mb="$malloc_limit")
   fi
-  echo "== $name: $seconds s over $dir/corpus"
+  # libFuzzer takes 0 as "random": the seed is 1 to 2^31 - 1.
+  seed=$(($(od -An -N4 -tu4 /dev/urandom) % 2147483647 + 1))
+  echo "== $name: $seconds s over $dir/corpus, seed $seed"
   before=$(ls -A "$dir/crashes")
   status=0
-  (cd "$dir" && "$fuzzer" "${limits[@]}" -max_total_time="$seconds" -close_fd_mask=3 \
+  (cd "$dir" && "$fuzzer" "${limits[@]}" -seed="$seed" -max_total_time="$seconds" -close_fd_mask=3 \
     -print_final_stats=1 -artifact_prefix="$dir/crashes/" "$dir/corpus") || status=$?
   if [ "$status" -ne 0 ]; then
     failed+=("$name")
     new=$(comm -13 <(echo "$before") <(ls -A "$dir/crashes"))
-    echo "$name failed (exit $status)." >&2
+    echo "$name failed (exit $status) in the run of seed $seed." >&2
     for input in $new; do
       echo "  failing input: $dir/crashes/$input" >&2
       echo "  reproduce it with: $fuzzer $dir/crashes/$input" >&2
