@@ -14,6 +14,7 @@
 #include "interchange/scene/document/KFbxScene.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -24,9 +25,20 @@
 
 namespace {
 
+// The target's folder under TMPDIR: a fixed name keeps the paths the kit
+// sees, and so the fuzzer's runs, the same from run to run; a folder another
+// process holds gives way to a unique one.
 std::string TempBase() {
-  const char* base = std::getenv("TMPDIR");
-  return base && *base ? base : "/tmp";
+  static const std::string folder = [] {
+    const char* base = std::getenv("TMPDIR");
+    const std::string root = base && *base ? base : "/tmp";
+    std::string fixed = root + "/fbx7-fuzz";
+    if (mkdir(fixed.c_str(), 0700) == 0) return fixed;
+    std::string pattern = root + "/fbx7-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    return pattern;
+  }();
+  return folder;
 }
 
 #if defined(KIT_FBX_FUZZ_READER_LEGACY)
@@ -60,16 +72,15 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static FbxFuzzFile input("fbx7-fuzz-input");
 #if defined(KIT_FBX_FUZZ_WRITE_BACK)
-  static const std::string output = TempBase() + "/fbx7-fuzz-" + std::to_string(getpid()) + ".fbx";
+  static const std::string output = TempBase() + "/written.fbx";
 #endif
   input.Fill(data, size);
   // Embedded media are extracted into a private folder, emptied after each
   // input (the memory file has no folder of its own).
   static const struct FbxFuzzMedia {
     FbxFuzzMedia() {
-      std::string pattern = TempBase() + "/fbx7-fuzz-media-XXXXXX";
-      if (!mkdtemp(pattern.data())) std::abort();
-      path = pattern;
+      path = TempBase() + "/media";
+      if (mkdir(path.c_str(), 0700) != 0) std::abort();
     }
     ~FbxFuzzMedia() {
       std::error_code ignored;
