@@ -351,10 +351,9 @@ private:
 };
 
 Outcome RunProject(const Problem& problem, int threads) {
-  // The project's threads are OpenMP's; vector operations stay on one BLAS
-  // thread (idle BLAS workers would only yield the processor).
+  // The project's thread count is OpenMP's setting; its loops keep BLAS on
+  // the calling thread themselves, as in the programs.
   omp_set_num_threads(threads);
-  openblas_set_num_threads(1);
   Outcome out;
   out.startCost = problem.Cost(problem.start, problem.pointStart);
   const auto started = Clock::now();

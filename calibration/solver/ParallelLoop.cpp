@@ -17,6 +17,11 @@
 #include <thread>
 #include <vector>
 
+extern "C" {
+int openblas_get_num_threads();
+void openblas_set_num_threads(int threads);
+}
+
 namespace zp {
 inline namespace calibration {
 
@@ -236,6 +241,11 @@ LoopPool& ownPool() {
 
 int LoopThreads() {
   if (t_inLoop) return 1;
+  // The dense kernels under the solver (the factorisation's BLAS) are small
+  // beside its loops and run on the calling thread: BLAS's own workers spin
+  // for a while after each call they share, on the cores the loops' threads
+  // and other programs need.
+  if (openblas_get_num_threads() != 1) openblas_set_num_threads(1);
   const int threads = omp_get_max_threads();
   return threads > 1 ? ownPool().usable(threads) : 1;
 }

@@ -12,6 +12,9 @@
 // process gets fewer processors than its loops' threads (a machine busy
 // with other work), loops use about as many threads as it gets.
 //
+// Asking for a loop's thread count also keeps BLAS (OpenBLAS) on the
+// calling thread: its own workers would spin after each call they share.
+//
 // Each thread that starts loops has its own workers (two runs on two
 // threads do not share them); a loop started inside the body of a
 // threaded loop runs on the thread that started it.

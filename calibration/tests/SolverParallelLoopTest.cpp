@@ -8,6 +8,11 @@
 
 using namespace zp;
 
+extern "C" {
+int openblas_get_num_threads();
+void openblas_set_num_threads(int threads);
+}
+
 namespace {
 
 // The suite's thread-count cases (here and in the solver and bundle tests
@@ -101,4 +106,14 @@ TEST(SolverParallelLoopTest, OwnersRunAtOnceAndNestedLoopsStayOnTheirThread) {
   const std::int64_t expected = 50 * (kCount * (kCount - 1) / 2 + 6 * kCount);
   EXPECT_EQ(sums[0], expected);
   EXPECT_EQ(sums[1], expected);
+}
+
+// A program's BLAS pool (every core by default) is down to the calling
+// thread once a loop's thread count has been asked, so its workers never
+// spin beside the loops.
+TEST(SolverParallelLoopTest, LoopsKeepBlasOnTheCallingThread) {
+  openblas_set_num_threads(4);
+  ASSERT_EQ(openblas_get_num_threads(), 4);
+  LoopThreads();
+  EXPECT_EQ(openblas_get_num_threads(), 1);
 }
