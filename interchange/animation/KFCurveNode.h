@@ -202,6 +202,10 @@ public:
   // The neutral value of the layer type: one per child (one for a leaf with a
   // curve), four for type 4; nothing for types above 4. Answers the count.
   int GetNeutralValue(double* out) const;
+  // True when this node holds base's channels in base's layout: neither has
+  // children, or both have children of the same names in the same order, each
+  // with a curve where base's has one and none where base's has none.
+  bool HasChannelLayoutOf(const KFCurveNode& base) const;
   bool Invalidate(int layerId = 0, bool includeLaterLayers = true);
   void CopyFrom(KFCurveNode& source, bool stealCurves);
   void CopyLayersFrom(KFCurveNode& source, bool stealCurves);
@@ -220,8 +224,14 @@ public:
   // ---- evaluation (KFCurveNodeEvaluation.cpp). Values: the own curve's first,
   // then each child's layout; a quaternion base node (type 4, layer 0) writes
   // three Euler angles. Answers the position past the values written (rotation
-  // nodes move past their three values). hint may be null.
-  double* Evaluate(double* out, KTime time, int* hint = nullptr, bool useCache = false);
+  // nodes move past their three values). hint may be null. Later layers
+  // compose into the values, a layer's channels meeting this node's by name
+  // as in the layer merge: a channel a layer lacks (or holds without a curve)
+  // counts as the identity of the layer's type, one only the layer has is
+  // left out.
+  double* Evaluate(double* out, KTime time, int* hint = nullptr, bool useCache = false) {
+    return EvaluateOver(out, time, hint, useCache, false);
+  }
   double* EvaluateWithCache(double* out, KTime time, int* hint = nullptr) { return Evaluate(out, time, hint, true); }
   // Plain curve values, depth first: no time warp, layers or rotation handling.
   double* EvaluateCurves(double* out, KTime time, int* hint = nullptr);
@@ -331,6 +341,16 @@ private:
   void NotifyOwner(int event) { mLayerOwner->NotifyChange(event); }
   KFCurveNode* CopyRangeAlone(KTime start, KTime stop);
   double* EvaluateLayerWith(double* out, KTime time, int layerId, int* hint, bool cached);
+  // Evaluate; laterLayersAlike: every later layer is known to write this
+  // node's layout (LaterLayersAlike), so they compose by position.
+  double* EvaluateOver(double* out, KTime time, int* hint, bool useCache, bool laterLayersAlike);
+  // True when each later layer has this node's channel layout and an own
+  // curve where this node has one.
+  bool LaterLayersAlike() const;
+  // Composes the later layers one by one, each by its type, into this node's
+  // values (out; its channels at channels, as a quaternion in quaternion for
+  // a quaternion base), a layer's channels meeting this node's by name.
+  void ComposeLayersByName(double* out, double* channels, double* quaternion, KTime time, bool useCache);
   void ApplyNeutralDefaults(const KFCurveNode& source);
   void AttachTimeWarpField(KFbxFieldFile& file);
   void CorrectLayerTypeAfterRead(KFbxFieldFile& file);

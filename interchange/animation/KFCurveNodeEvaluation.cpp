@@ -103,7 +103,81 @@ double* KFCurveNode::EvaluateCurves(double* out, KTime time, int* hint) {
   return out;
 }
 
-double* KFCurveNode::Evaluate(double* out, KTime time, int* hint, bool useCache) {
+bool KFCurveNode::HasChannelLayoutOf(const KFCurveNode& base) const {
+  const int children = mChildren.GetCount();
+  if (base.mChildren.GetCount() != children) return false;
+  for (int i = 0; i < children; ++i) {
+    const KFCurveNode* mine = mChildren[i];
+    const KFCurveNode* theirs = base.mChildren[i];
+    if (!mine->mCurve != !theirs->mCurve) return false;
+    const char* a = mine->GetName();
+    const char* b = theirs->GetName();
+    while (*a && *a == *b) {
+      ++a;
+      ++b;
+    }
+    if (*a != *b) return false;
+  }
+  return true;
+}
+
+bool KFCurveNode::LaterLayersAlike() const {
+  for (const KFCurveNode* layer = mNextLayer; layer; layer = layer->mNextLayer)
+    if ((mCurve && !layer->mCurve) || !layer->HasChannelLayoutOf(*this)) return false;
+  return true;
+}
+
+void KFCurveNode::ComposeLayersByName(double* out, double* channels, double* quaternion, KTime time, bool useCache) {
+  const int children = mChildren.GetCount();
+  const bool ownComposed = mCurve && (mLayerType == 0 || mLayerType == 1 || mLayerType == 3);
+  if (children == 0) {
+    // The own curve is the one channel.
+    if (!ownComposed) return;
+    for (KFCurveNode* layer = mNextLayer; layer; layer = layer->mNextLayer) {
+      double value = 0.0;
+      KFCurveNodeEvaluateLayerChannels(*this, *layer, &value, 1, time, useCache);
+      KFCurveNodeCompose(*this, out, out, &value, 1);
+    }
+    return;
+  }
+  if (ownComposed)
+    for (KFCurveNode* layer = mNextLayer; layer; layer = layer->mNextLayer) {
+      KFCurve* curve = layer->mCurve;
+      const double value = curve ? (useCache ? curve->EvaluateCached(time) : curve->Evaluate(time))
+                                 : KFCurveNodeLayerIdentity(layer->mLayerType, 0);
+      KFCurveNodeCompose(*this, out, out, &value, 1);
+    }
+  // Each channel's place among the values: a rotation's first three are its
+  // three angles, a channel writing no value has none (-1).
+  constexpr int kMaxChannels = 16;
+  const int count = children < kMaxChannels ? children : kMaxChannels;
+  double gathered[kMaxChannels];
+  int place[kMaxChannels];
+  double* values = quaternion ? quaternion : gathered;
+  if (!quaternion) {
+    for (int c = 0; c < kMaxChannels; ++c)
+      gathered[c] = KFCurveNodeLayerIdentity(mLayerType, c);
+    const bool angles = mLayerType == 2 && children >= 3;
+    for (int c = 0, at = 0; c < count; ++c) {
+      const int width = angles && c < 3 ? 1 : mChildren[c]->GetValueCount();
+      place[c] = width > 0 ? at : -1;
+      if (place[c] >= 0) gathered[c] = channels[at];
+      at += width;
+    }
+  }
+  for (KFCurveNode* layer = mNextLayer; layer; layer = layer->mNextLayer) {
+    double layerValues[kMaxChannels];
+    for (int c = 0; c < 4; ++c)
+      layerValues[c] = KFCurveNodeLayerIdentity(layer->mLayerType, c);
+    KFCurveNodeEvaluateLayerChannels(*this, *layer, layerValues, count, time, useCache);
+    KFCurveNodeCompose(*layer, values, values, layerValues, quaternion ? 4 : count);
+  }
+  if (!quaternion)
+    for (int c = 0; c < count; ++c)
+      if (place[c] >= 0) channels[place[c]] = gathered[c];
+}
+
+double* KFCurveNode::EvaluateOver(double* out, KTime time, int* hint, bool useCache, bool laterLayersAlike) {
   if (mTimeWarp) {
     double warped = 0.0;
     int warpHint = 0;
@@ -146,7 +220,9 @@ double* KFCurveNode::Evaluate(double* out, KTime time, int* hint, bool useCache)
       p = mChildren[i]->Evaluate(p, time, hint, useCache);
   }
 
-  if (mNextLayer) {
+  if (mNextLayer && !laterLayersAlike && !LaterLayersAlike()) {
+    ComposeLayersByName(out, childValues, quaternionBase ? quaternion : nullptr, time, useCache);
+  } else if (mNextLayer) {
     double local[16];
     std::vector<double> wide;
     const int layerCount = mNextLayer->GetValueCount() + 4;
@@ -155,7 +231,7 @@ double* KFCurveNode::Evaluate(double* out, KTime time, int* hint, bool useCache)
       wide.resize(size_t(layerCount));
       layer = wide.data();
     }
-    mNextLayer->Evaluate(layer, time, nullptr, useCache);
+    mNextLayer->EvaluateOver(layer, time, nullptr, useCache, true);
     const double* layerChildren = layer + (mNextLayer->mCurve ? 1 : 0);
     if (mCurve && (mLayerType == 0 || mLayerType == 1 || mLayerType == 3))
       KFCurveNodeCompose(*this, out, out, layer, 1);

@@ -15,68 +15,19 @@ namespace {
 constexpr int kMergeMaxChannels = 16;
 const KTime kMergeSmallStep = KTime(46186158000LL / 120);
 
-// The node of layer holding each of base's first count channels, null where
-// the layer lacks it. A node without children holds its own curve; children
-// pair by name, the k-th child of a name with base's k-th child of that name.
-// Layer channels holding a curve that base lacks go to unmatched.
-void MatchLayerChannels(const KFCurveNode& base, KFCurveNode& layer, KFCurveNode** holders, int count,
-                        std::vector<KFCurveNode*>* unmatched = nullptr) {
-  for (int c = 0; c < count; ++c)
-    holders[c] = nullptr;
-  if (layer.GetChildCount() == 0) {
-    if (base.GetChildCount() == 0 && count > 0)
-      holders[0] = &layer;
-    else if (unmatched && layer.GetKFCurve())
-      unmatched->push_back(&layer);
-    return;
-  }
-  bool alike = layer.GetChildCount() == base.GetChildCount() && count == base.GetChildCount();
-  for (int i = 0; i < count && alike; ++i)
-    alike = std::strcmp(layer.GetChildAt(i)->GetName(), base.GetChildAt(i)->GetName()) == 0;
-  if (alike) {
-    for (int c = 0; c < count; ++c)
-      holders[c] = layer.GetChildAt(c);
-    return;
-  }
-  for (int i = 0; i < layer.GetChildCount(); ++i) {
-    KFCurveNode* child = layer.GetChildAt(i);
-    int occurrence = 0;
-    for (int j = 0; j < i; ++j)
-      occurrence += std::strcmp(layer.GetChildAt(j)->GetName(), child->GetName()) == 0 ? 1 : 0;
-    int index = -1;
-    for (int b = 0; b < base.GetChildCount() && index < 0; ++b)
-      if (std::strcmp(base.GetChildAt(b)->GetName(), child->GetName()) == 0 && occurrence-- == 0) index = b;
-    if (index >= 0 && index < count)
-      holders[index] = child;
-    else if (unmatched && child->GetKFCurve())
-      unmatched->push_back(child);
-  }
-}
-
 // The layer's curve for each of base's first count channels (null where it
 // has none).
 void MatchLayerCurves(const KFCurveNode& base, KFCurveNode& layer, KFCurve** curves, int count) {
   KFCurveNode* holders[kMergeMaxChannels];
-  MatchLayerChannels(base, layer, holders, count);
+  KFCurveNodeMatchLayerChannels(base, layer, holders, count);
   for (int c = 0; c < count; ++c)
     curves[c] = holders[c] ? holders[c]->GetKFCurve() : nullptr;
 }
 
-// The value of channel c that leaves a value unchanged under a layer type.
-double LayerIdentity(int layerType, int c) {
-  if (layerType == KFCURVE_COMPOSE_MULTIPLY) return 1.0;
-  return layerType == KFCURVE_COMPOSE_QUATERNION && c == 3 ? 1.0 : 0.0;
-}
-
-// The node alone of one layer, as base's channels; a channel the layer lacks
-// holds the identity of the layer's type.
+// The node alone of one layer, as base's channels.
 void EvaluateLayerNode(const KFCurveNode& base, KFCurveNode& layer, double* out, KTime time, bool cached) {
-  const int count = std::min(KFCurveNodeChannelCount(base), kMergeMaxChannels);
-  KFCurve* curves[kMergeMaxChannels];
-  MatchLayerCurves(base, layer, curves, count);
-  for (int c = 0; c < count; ++c)
-    out[c] = curves[c] ? (cached ? curves[c]->EvaluateCached(time) : curves[c]->Evaluate(time))
-                       : LayerIdentity(layer.GetLayerType(), c);
+  KFCurveNodeEvaluateLayerChannels(base, layer, out, std::min(KFCurveNodeChannelCount(base), kMergeMaxChannels), time,
+                                   cached);
 }
 
 bool MergeListed(const int* ids, int count, int id) {
@@ -103,6 +54,52 @@ void ResetCurveSpan(KFCurve& curve, KTime start, KTime stop, double value) {
 
 }  // namespace
 
+void KFCurveNodeMatchLayerChannels(const KFCurveNode& base, KFCurveNode& layer, KFCurveNode** holders, int count,
+                                   std::vector<KFCurveNode*>* unmatched) {
+  for (int c = 0; c < count; ++c)
+    holders[c] = nullptr;
+  if (layer.GetChildCount() == 0) {
+    if (base.GetChildCount() == 0 && count > 0)
+      holders[0] = &layer;
+    else if (unmatched && layer.GetKFCurve())
+      unmatched->push_back(&layer);
+    return;
+  }
+  if (count == base.GetChildCount() && layer.HasChannelLayoutOf(base)) {
+    for (int c = 0; c < count; ++c)
+      holders[c] = layer.GetChildAt(c);
+    return;
+  }
+  for (int i = 0; i < layer.GetChildCount(); ++i) {
+    KFCurveNode* child = layer.GetChildAt(i);
+    int occurrence = 0;
+    for (int j = 0; j < i; ++j)
+      occurrence += std::strcmp(layer.GetChildAt(j)->GetName(), child->GetName()) == 0 ? 1 : 0;
+    int index = -1;
+    for (int b = 0; b < base.GetChildCount() && index < 0; ++b)
+      if (std::strcmp(base.GetChildAt(b)->GetName(), child->GetName()) == 0 && occurrence-- == 0) index = b;
+    if (index >= 0 && index < count)
+      holders[index] = child;
+    else if (unmatched && child->GetKFCurve())
+      unmatched->push_back(child);
+  }
+}
+
+double KFCurveNodeLayerIdentity(int layerType, int channel) {
+  if (layerType == KFCURVE_COMPOSE_MULTIPLY) return 1.0;
+  return layerType == KFCURVE_COMPOSE_QUATERNION && channel == 3 ? 1.0 : 0.0;
+}
+
+void KFCurveNodeEvaluateLayerChannels(const KFCurveNode& base, KFCurveNode& layer, double* out, int count, KTime time,
+                                      bool cached) {
+  count = std::min(count, kMergeMaxChannels);
+  KFCurve* curves[kMergeMaxChannels];
+  MatchLayerCurves(base, layer, curves, count);
+  for (int c = 0; c < count; ++c)
+    out[c] = curves[c] ? (cached ? curves[c]->EvaluateCached(time) : curves[c]->Evaluate(time))
+                       : KFCurveNodeLayerIdentity(layer.GetLayerType(), c);
+}
+
 void KFCurveNodeUnmatchedLayerChannels(KFCurveNode& node, const int* layerIds, int layerCount,
                                        std::vector<std::pair<int, KString>>& unmatched) {
   const int channels = std::min(KFCurveNodeChannelCount(node), kMergeMaxChannels);
@@ -110,7 +107,7 @@ void KFCurveNodeUnmatchedLayerChannels(KFCurveNode& node, const int* layerIds, i
     if (!MergeListed(layerIds, layerCount, n->GetLayerId())) continue;
     KFCurveNode* holders[kMergeMaxChannels];
     std::vector<KFCurveNode*> channelsLacking;
-    MatchLayerChannels(node, *n, holders, channels, &channelsLacking);
+    KFCurveNodeMatchLayerChannels(node, *n, holders, channels, &channelsLacking);
     for (KFCurveNode* channel : channelsLacking)
       unmatched.emplace_back(n->GetLayerId(), KString(channel->GetName()));
   }
@@ -566,7 +563,7 @@ bool KFCurveNodeMergeLayers(KFCurveNode& node, const int* layerIds, int layerCou
     KFCurveNode* layer = targetId == node.GetLayerId() ? &node : node.FindOrCreateLayer(targetId, true);
     if (layer) {
       KFCurveNode* holders[kMergeMaxChannels];
-      MatchLayerChannels(node, *layer, holders, channels);
+      KFCurveNodeMatchLayerChannels(node, *layer, holders, channels);
       KFCurveNodeChannelCurves(*result, results, kMergeMaxChannels);
       for (int c = 0; c < channels; ++c) {
         if (!results[c]) continue;

@@ -28,6 +28,19 @@ void KFCurveNodeInverse(const KFCurveNode& node, double* out, const double* a, i
 int KFCurveNodeChannelCount(const KFCurveNode& node);
 // The channel curves (null entries for children without a curve).
 int KFCurveNodeChannelCurves(const KFCurveNode& node, KFCurve** curves, int capacity);
+// The node of layer holding each of base's first count channels, null where
+// the layer lacks it: a node without children holds its own curve; children
+// pair by name, the k-th child of a name with base's k-th child of that name.
+// Layer channels holding a curve that base lacks go to unmatched when given.
+void KFCurveNodeMatchLayerChannels(const KFCurveNode& base, KFCurveNode& layer, KFCurveNode** holders, int count,
+                                   std::vector<KFCurveNode*>* unmatched = nullptr);
+// The value of a channel that leaves a value unchanged under a layer type.
+double KFCurveNodeLayerIdentity(int layerType, int channel);
+// Layer alone at time as base's first count channels (at most 16): the curve
+// of each matched channel, the identity of the layer's type where the layer
+// lacks the channel or holds it without a curve.
+void KFCurveNodeEvaluateLayerChannels(const KFCurveNode& base, KFCurveNode& layer, double* out, int count, KTime time,
+                                      bool cached);
 // The channels holding a curve that the node's later layers (the listed ids;
 // all when null) have and the node lacks, as (layer id, channel name).
 void KFCurveNodeUnmatchedLayerChannels(KFCurveNode& node, const int* layerIds, int layerCount,

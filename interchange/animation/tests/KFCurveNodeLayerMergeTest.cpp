@@ -3,11 +3,13 @@
 #include "interchange/animation/KFCurveFilter.h"
 #include "interchange/animation/KFCurveNodeLayerMath.h"
 #include "interchange/animation/tests/KFCurveTestSupport.h"
+#include "interchange/base/math/KFbxRotation.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -211,24 +213,46 @@ KFCurve* FlatCurve(float value) {
   return curve;
 }
 
+using LayerChannels = std::vector<std::pair<const char*, float>>;
+
+// Appends to node's layer chain a layer of id holding the named channels, as
+// a file's layer may.
+void AddChannelLayer(KFCurveNode* node, int id, const LayerChannels& channels) {
+  KFCurveNode* layer = KFCurveNode::Create("T", node->GetDataType(), node->GetLayerType(), id);
+  for (const auto& [name, value] : channels) {
+    KFCurveNode* child = KFCurveNode::Create(name, nullptr, 0, id);
+    child->SetKFCurve(FlatCurve(value));
+    layer->AddChild(child);
+  }
+  layer->SetLayerOwner(node);
+  KFCurveNode* last = node;
+  while (last->GetNextLayer())
+    last = last->GetNextLayer();
+  last->SetLayer(layer, true);
+}
+
 // A compound node X, Y, Z (and W for mode 4) of layer type mode holding
-// values, with a layer 1 holding the named channels, as a file's layer may.
-KFCurveNode* LayeredNode(int mode, const std::vector<double>& values,
-                         const std::vector<std::pair<const char*, float>>& layerChannels) {
+// values, with a layer 1 holding the named channels.
+KFCurveNode* LayeredNode(int mode, const std::vector<double>& values, const LayerChannels& layerChannels) {
   KFCurveNode* node = KFCurveNode::CreateWithComponents(
       KFCurveValueTypeRegistry::Find(mode == 2 || mode == 4 ? "Lcl Rotation" : "Lcl Translation"), "T");
   node->SetLayerType(mode, nullptr);
   for (int c = 0; c < node->GetChildCount(); ++c)
     node->GetChildAt(c)->SetKFCurve(FlatCurve(float(values[size_t(c)])));
-  KFCurveNode* layer = KFCurveNode::Create("T", node->GetDataType(), mode, 1);
-  for (const auto& [name, value] : layerChannels) {
-    KFCurveNode* child = KFCurveNode::Create(name, nullptr, 0, 1);
-    child->SetKFCurve(FlatCurve(value));
-    layer->AddChild(child);
-  }
-  layer->SetLayerOwner(node);
-  node->SetLayer(layer, true);
+  AddChannelLayer(node, 1, layerChannels);
   return node;
+}
+
+// The values a node of layer type mode evaluates to when its channels hold
+// channels: a quaternion base gives its Euler angles.
+std::vector<double> EvaluatedForm(int mode, const std::vector<double>& channels) {
+  if (mode != 4) return channels;
+  KFbxDouble44 m;
+  KFbxMatrixSetIdentity(m);
+  KFbxQuaternionToMatrix(m, channels.data());
+  std::vector<double> angles(3);
+  KFbxMatrixToEuler(angles.data(), m);
+  return angles;
 }
 
 TEST_F(KFCurveNodeLayerMergeTest, LayerChannelsMeetTheBaseChannelsOfTheirName) {
@@ -237,9 +261,10 @@ TEST_F(KFCurveNodeLayerMergeTest, LayerChannelsMeetTheBaseChannelsOfTheirName) {
     const char* what;
     int mode;
     std::vector<double> base;
-    std::vector<std::pair<const char*, float>> layer;
+    LayerChannels layer;
     std::vector<double> expected;
-    std::vector<std::string> unmatched;
+    std::vector<std::pair<int, std::string>> unmatched;
+    LayerChannels secondLayer = {};
   } cases[] = {
       {"add, a subset", 1, {1, 2, 3}, {{"Z", 30}, {"X", 10}}, {11, 2, 33}, {}},
       {"add, reordered", 1, {1, 2, 3}, {{"Z", 30}, {"Y", 20}, {"X", 10}}, {11, 22, 33}, {}},
@@ -248,29 +273,70 @@ TEST_F(KFCurveNodeLayerMergeTest, LayerChannelsMeetTheBaseChannelsOfTheirName) {
        {1, 2, 3},
        {{"X", 10}, {"Extra", 1000}, {"Y", 20}, {"Z", 30}},
        {11, 22, 33},
-       {"Extra"}},
+       {{1, "Extra"}}},
+      {"add, the base's channels", 1, {1, 2, 3}, {{"X", 10}, {"Y", 20}, {"Z", 30}}, {11, 22, 33}, {}},
+      {"add, a second layer holding a subset",
+       1,
+       {1, 2, 3},
+       {{"X", 10}, {"Y", 20}, {"Z", 30}},
+       {11, 22, 333},
+       {},
+       {{"Z", 300}}},
       {"multiply, a subset", 3, {2, 3, 4}, {{"Z", 5}, {"Y", 7}}, {2, 21, 20}, {}},
-      {"multiply, an extra channel", 3, {2, 3, 4}, {{"W", 100}, {"X", 0.5f}}, {1, 3, 4}, {"W"}},
+      {"multiply, an extra channel", 3, {2, 3, 4}, {{"W", 100}, {"X", 0.5f}}, {1, 3, 4}, {{1, "W"}}},
+      {"multiply, two layers reordered",
+       3,
+       {2, 3, 4},
+       {{"Z", 5}},
+       {6, 6, 20},
+       {{2, "Extra"}},
+       {{"Extra", 9}, {"Y", 2}, {"X", 3}}},
       {"rotation, a subset", 2, {0, 0, 20}, {{"Z", 30}, {"Y", 0}}, {0, 0, 50}, {}},
+      {"rotation, reordered", 2, {0, 0, 20}, {{"Z", 30}, {"Y", 0}, {"X", 0}}, {0, 0, 50}, {}},
       {"quaternion, a subset", 4, {0, 0, 0, 1}, {{"W", float(c)}, {"Z", float(s)}}, {0, 0, s, c}, {}},
   };
+  const double times[] = {0.0, 1.0, 2.0};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     KFCurveNode* node = LayeredNode(k.mode, k.base, k.layer);
+    if (!k.secondLayer.empty()) AddChannelLayer(node, 2, k.secondLayer);
     std::vector<std::pair<int, KString>> unmatched;
     KFCurveNodeUnmatchedLayerChannels(*node, nullptr, 0, unmatched);
     ASSERT_EQ(unmatched.size(), k.unmatched.size());
     for (size_t i = 0; i < unmatched.size(); ++i) {
-      EXPECT_EQ(unmatched[i].first, 1);
-      EXPECT_STREQ(unmatched[i].second.Text(), k.unmatched[i].c_str());
+      EXPECT_EQ(unmatched[i].first, k.unmatched[i].first);
+      EXPECT_STREQ(unmatched[i].second.Text(), k.unmatched[i].second.c_str());
     }
+    // The node's own evaluation over its layers, with and without the cache.
+    const std::vector<double> expectedEvaluated = EvaluatedForm(k.mode, k.expected);
+    std::vector<std::vector<double>> evaluated;
+    for (double t : times)
+      for (bool cached : {false, true}) {
+        double out[8] = {};
+        const int written = int(node->Evaluate(out, Sec(t), nullptr, cached) - out);
+        ASSERT_EQ(written, int(expectedEvaluated.size()));
+        evaluated.emplace_back(out, out + written);
+        for (int i = 0; i < written; ++i)
+          EXPECT_NEAR(out[i], expectedEvaluated[size_t(i)], 1e-4)
+              << "evaluated value " << i << " at " << t << " s" << (cached ? " through the cache" : "");
+      }
     ASSERT_TRUE(
         KFCurveNodeMergeLayers(*node, nullptr, 0, 0, KFCURVENODE_MERGE_REPLACE_CURVES, KTime(0), Sec(2), kFrame30));
     ASSERT_EQ(node->GetChildCount(), int(k.expected.size()));
-    for (int i = 0; i < node->GetChildCount(); ++i)
-      for (double t : {0.0, 1.0, 2.0})
-        EXPECT_NEAR(node->GetChildAt(i)->GetKFCurve()->Evaluate(Sec(t)), k.expected[size_t(i)], 1e-4)
+    for (size_t n = 0; n < std::size(times); ++n) {
+      const double t = times[n];
+      std::vector<double> merged;
+      for (int i = 0; i < node->GetChildCount(); ++i) {
+        merged.push_back(node->GetChildAt(i)->GetKFCurve()->Evaluate(Sec(t)));
+        EXPECT_NEAR(merged.back(), k.expected[size_t(i)], 1e-4)
             << node->GetChildAt(i)->GetName() << " at " << t << " s";
+      }
+      const std::vector<double> mergedEvaluated = EvaluatedForm(k.mode, merged);
+      for (const std::vector<double>& values : {evaluated[2 * n], evaluated[2 * n + 1]})
+        for (size_t i = 0; i < values.size(); ++i)
+          EXPECT_NEAR(values[i], mergedEvaluated[i], 1e-4)
+              << "evaluation against the merge, value " << i << " at " << t << " s";
+    }
     KFCurveNode::Destroy(node);
   }
 }
