@@ -88,7 +88,7 @@ const ProblemRow kProblemRows[] = {
     {15, QMessageBox::Critical, nullptr, "Please sign in.", ProblemEffect::signIn},
     {16, QMessageBox::Critical, nullptr,
      "Failed to locate current Tavelore data on the remote server.\nPlease create new project.", ProblemEffect::reset},
-    {kProblemSessionEnded, QMessageBox::Warning, "Sign In",
+    {kProblemSessionEnded, QMessageBox::Warning, nullptr,
      "Your sign-in has ended: the service no longer knows it, so the capture was not submitted.\n\nPlease sign in "
      "again, then press Create. Nothing is lost: the capture's photos, name, tags and description are kept.",
      ProblemEffect::signInAgain},

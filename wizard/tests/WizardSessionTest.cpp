@@ -268,7 +268,7 @@ TEST_F(WizardSession, ARestartedServiceAsksForTheSignInAgainAndTheCaptureGoesAft
   EXPECT_EQ(seen[1].tags, QStringLiteral("vase clay"));
   EXPECT_EQ(seen[1].description, QStringLiteral("A clay vase"));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].title, QStringLiteral("Sign In"));
+  EXPECT_EQ(boxes[0].title, QStringLiteral("Process Error"));
   EXPECT_TRUE(boxes[0].text.startsWith(
       QStringLiteral("Your sign-in has ended: the service no longer knows it, so the capture was not submitted.")))
       << boxes[0].text.toStdString();
