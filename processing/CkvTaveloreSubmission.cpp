@@ -44,8 +44,11 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
   emit signalBeginUpload();
 
   jsinterop* bridge = GetProcessingBridge();
+  const bool signedIn = bridge && bridge->IsSignedIn();
   auto fail = [&]() {
-    emit signalProblem(2);
+    // The bridge forgets a session the service no longer knows: the user
+    // must sign in again, the service itself answered.
+    emit signalProblem(signedIn && !bridge->IsSignedIn() ? kProblemSessionEnded : 2);
     TrackProcessingEvent(bridge && bridge->IsAnalyticsAllowed(), "CreateTavelore_Failure",
                          QStringLiteral("TaveLoreID=") + m_currentTaveloreId);
     return -1;
@@ -55,7 +58,7 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
   CdnDatabase* database = GetProcessingDatabase();
 
   QString taveloreId;
-  if (bridge->IsSignedIn()) {
+  if (signedIn) {
     const QString scene = bridge->BuildSceneDescription(title, description, tags, QString::number(categoryId),
                                                         QString(), QStringLiteral("1"));
     const QString assetId = bridge->CreateAsset(scene);
@@ -85,6 +88,9 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
     }
     bridge->Log(QStringLiteral("Getting amazon credentials Successful"));
   }
+  // A registration the service does not have yet goes with this submission;
+  // failing, it waits for the next one and the capture goes on.
+  SendPendingRegistration();
 
   // The reduced copies go to a private folder of this submission, removed with
   // them once the photos are sent.

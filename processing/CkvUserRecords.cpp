@@ -19,6 +19,12 @@ inline namespace processing {
 namespace {
 QString UtcNowText() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate); }
 
+// The registration's settings: the address and name of the registration form,
+// and the address whose user record the service has.
+const QString kAgreementFile = QStringLiteral("ADT_AGR");
+const QString kUserSettings = QStringLiteral("UserSettings");
+const QString kRegisteredEmail = QStringLiteral("RegisteredEMail");
+
 // True when the database holds a locator node placed by hand.
 bool HasManualLocator(CdnDatabase* database) {
   if (!database) return false;
@@ -59,11 +65,17 @@ bool CkvVexholmWebBlackBox::RegisterUserProject(const QString& email, const QStr
   if (!m_storage) return false;
 
   if (isNew) {
-    const aws::sdb::AttributeList user{{"email", address.toUtf8().toStdString(), true},
-                                       {"userID", m_userId.toStdString(), true},
-                                       {"userCreationDate", now.toStdString(), true}};
+    // Every address given here passed the registration form, whose OK needs
+    // the agreement to the terms of service.
+    aws::sdb::AttributeList user{{"email", address.toUtf8().toStdString(), true},
+                                 {"userID", m_userId.toStdString(), true},
+                                 {"userCreationDate", now.toStdString(), true}};
+    const QString userName = ReadSetting(kAgreementFile, kUserSettings, QStringLiteral("UserName"));
+    if (!userName.isEmpty()) user.push_back({"userName", userName.toUtf8().toStdString(), true});
+    user.push_back({"termsAccepted", "true", true});
     if (!m_storage->PutItem(m_userId.toStdString(), user, cloud::GetUsersDomainName(), true)) return false;
   }
+  WriteSetting(kAgreementFile, kUserSettings, kRegisteredEmail, address);
   if (projectId.isEmpty()) return true;
 
   aws::sdb::AttributeList project;
@@ -76,6 +88,12 @@ bool CkvVexholmWebBlackBox::RegisterUserProject(const QString& email, const QStr
   if (sendEmail) project.push_back({"sendEmail", "true", true});
   project.push_back({"userID", m_userId.toStdString(), true});
   return m_storage->PutItem(projectId.toLatin1().toStdString(), project, cloud::GetProjectsDomainName(), true);
+}
+
+void CkvVexholmWebBlackBox::SendPendingRegistration() {
+  const QString address = ReadSetting(kAgreementFile, kUserSettings, QStringLiteral("EMail"));
+  if (address.isEmpty() || address.toLower() == ReadSetting(kAgreementFile, kUserSettings, kRegisteredEmail)) return;
+  RegisterUserProject(address, QString(), QString(), false);
 }
 
 void CkvVexholmWebBlackBox::FinishUpload(bool stopThreads) {

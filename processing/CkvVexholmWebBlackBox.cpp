@@ -74,6 +74,15 @@ QString CkvVexholmWebBlackBox::ReadSetting(const QString& application, const QSt
   return settings.value(key, QString()).toString();
 }
 
+void CkvVexholmWebBlackBox::WriteSetting(const QString& application, const QString& group, const QString& key,
+                                         const QString& value) const {
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, GetProcessingPorts().organisation, application);
+  settings.beginGroup(group);
+  settings.setValue(key, value);
+  settings.endGroup();
+  settings.sync();
+}
+
 CkvProxyRequest CkvVexholmWebBlackBox::MakeProxyRequest(const CdnPreferences& preferences) {
   CkvProxyRequest request;
   if (preferences.GetProxyAutomaticDetection()) request.mode = 1;

@@ -17,8 +17,11 @@
 // Problem codes of signalProblem: 1 no tracked project (legacy poll); 2 a
 // submission or resubmission failed, or ten legacy status reads failed; 11
 // the final queue message could not be sent; 15 a project command found the
-// user signed out (emitted by the command); 16 a regeneration failed. The
-// upload threads add 6 (a JPEG could not be written) and 8 (an upload failed).
+// user signed out (emitted by the command); 16 a regeneration failed; 17
+// (kProblemSessionEnded) a submission failed because the service no longer
+// knew the user's session (the bridge has forgotten it: the user must sign in
+// again). The upload threads add 6 (a JPEG could not be written) and 8 (an
+// upload failed).
 #pragma once
 
 #include "cloud/storage/CkvCloudConnection.h"
@@ -54,6 +57,9 @@ class jsinterop;
 inline namespace processing {
 
 class CkvProgressFeedback;
+
+// Problem of a submission the service refused for an unknown session.
+inline constexpr int kProblemSessionEnded = 17;
 
 // A reply's fields by name, as the web bridge hands them over.
 using RequestReturnedMap = QMap<QString, QString>;
@@ -125,6 +131,12 @@ public:
   void AddAncestorAttribute(cloud::CkvFileRecord& record) const;
 
   // ---- user and project records ----
+  // The user record of a new user (the address in lower case, the id, the
+  // creation date, the registration form's name and the agreement to the
+  // terms) and, with a project id, the project record. False without a
+  // storage connection or when a write fails. Once the service has the user,
+  // the address is noted as registered (ADT_AGR, "RegisteredEMail"); until
+  // then every submission sends the stored registration again.
   bool RegisterUserProject(const QString& email, const QString& projectId, const QString& name, bool sendEmail);
   void FinishUpload(bool stopThreads);
   // previous's folder (to its last "/") + name + previous's last four characters.
@@ -282,6 +294,9 @@ private:
   bool OwnerWantsEmail() const;
   void PauseFor(int milliseconds);
   QString ReadSetting(const QString& application, const QString& group, const QString& key) const;
+  void WriteSetting(const QString& application, const QString& group, const QString& key, const QString& value) const;
+  // Registers the stored address (ADT_AGR, "EMail") unless the service has it.
+  void SendPendingRegistration();
 
   std::unique_ptr<cloud::CkvCloudConnection> m_storage;
   QObject* m_owner = nullptr;

@@ -84,6 +84,28 @@ bool jsinterop::DoQueryMemberInfo() {
   return true;
 }
 
+void jsinterop::CheckSessionAfterRefusal(int status) {
+  if (status != 401 || m_sessionId.isEmpty()) return;
+  // A refusal may have other reasons (a refused value, the application's
+  // code): only a refused member query says that the session is unknown.
+  const QString session = m_sessionId;
+  QString reply;
+  int memberStatus = -1;
+  HttpGet(m_settings.siteHost + QStringLiteral("/API/v1/Member"), reply, memberStatus, true, 0, QByteArray());
+  if (memberStatus != 401 || m_sessionId != session) return;
+  Log(QStringLiteral("The service no longer knows the session: signed out"));
+  ForgetSession();
+  RunScript(QStringLiteral("LogoutDone();"));
+}
+
+void jsinterop::ForgetSession() {
+  m_sessionId.clear();
+  m_secureSessionId.clear();
+  m_accountName.clear();
+  m_accountEmail.clear();
+  m_premium = false;
+}
+
 // The client attaches no sign-in view: nothing to read.
 void jsinterop::finishLoading(bool) {}
 
@@ -162,11 +184,7 @@ bool jsinterop::UploadAvatar(const QString& picturePath) {
 }
 
 void jsinterop::DoLogout() {
-  m_sessionId.clear();
-  m_secureSessionId.clear();
-  m_accountName.clear();
-  m_accountEmail.clear();
-  m_premium = false;
+  ForgetSession();
   if (!m_sessionFile.isEmpty() && QFile::exists(m_sessionFile)) QFile::remove(m_sessionFile);
   RunScript(QStringLiteral("LogoutDone();"));
 }

@@ -37,6 +37,7 @@ QString jsinterop::CommunityCall(const QString& path, const QList<Pair>& pairs, 
     status = -1;
     return QString();
   }
+  CheckSessionAfterRefusal(status);
   return reply;
 }
 
@@ -47,6 +48,7 @@ QString jsinterop::SiteCall(const QString& path, int& status) {
     status = -1;
     return QString();
   }
+  CheckSessionAfterRefusal(status);
   return reply;
 }
 

@@ -299,6 +299,13 @@ private:
                    const QString& showInGallery, const QString& attachModel, const QString& assetId);
   bool AppendLogLines(const QStringList& lines);
   void EnsurePrivateFolder();
+  // After a call that carried the session was refused (status 401): when the
+  // member query is refused too, the service no longer knows the session and
+  // the bridge forgets it (session, account, e-mail, premium; the member id
+  // and the session file stay), so that the user counts as signed out.
+  void CheckSessionAfterRefusal(int status);
+  // Empties the session, the secure session, the account and the premium flag.
+  void ForgetSession();
   void RememberSecret(const QString& value);
   QString Timestamp() const;
 

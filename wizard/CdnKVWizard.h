@@ -383,6 +383,8 @@ private:
   bool m_detailsKept = false;
   // During the processing client's submission of a new capture.
   bool m_launchingCapture = false;
+  // The last submission ended because the service no longer knew the session.
+  bool m_signInAgain = false;
   bool m_emailMe = false;
   bool m_resubmit = false;
   bool m_signInPending = false;

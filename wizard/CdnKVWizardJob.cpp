@@ -122,27 +122,32 @@ void CdnKVWizard::on_m_pBLaunchStitch_clicked() {
     ShowServiceOutOfReach();
     return;
   }
-  CdnKvStopWaitConfirmDlg dialog(nullptr);
-  EnsureCloudClient();
-  dialog.SetWaitAllowed(true);
-  if (m_detailsKept) {
-    m_ui.m_pLESceneName->setText(m_details.name);
-    dialog.SetCaptureDetails(m_details.name, m_details.tags, m_details.categoryId, m_details.description);
-  } else {
-    MakeDefaultCaptureName();
-    dialog.SetCaptureName(m_ui.m_pLESceneName->text());
-  }
-  if (dialog.exec() != QDialog::Accepted) return;
-  m_emailMe = dialog.IsEmailMeChosen();
-  m_details.email = dialog.GetEmail();
-  m_details.name = dialog.GetCaptureName();
-  m_details.tags = dialog.GetTags();
-  m_details.categoryId = dialog.GetCategoryId();
-  m_details.description = dialog.GetDescription();
-  // Kept until the service has the capture.
-  m_detailsKept = true;
-  if (m_emailMe) showMinimized();
-  SubmitCapture(nullptr, false, m_details.name, nullptr);
+  // A submission refused for a session the service no longer knows opens the
+  // dialog again: signed out now, it offers Sign In, with the details kept.
+  do {
+    m_signInAgain = false;
+    CdnKvStopWaitConfirmDlg dialog(nullptr);
+    EnsureCloudClient();
+    dialog.SetWaitAllowed(true);
+    if (m_detailsKept) {
+      m_ui.m_pLESceneName->setText(m_details.name);
+      dialog.SetCaptureDetails(m_details.name, m_details.tags, m_details.categoryId, m_details.description);
+    } else {
+      MakeDefaultCaptureName();
+      dialog.SetCaptureName(m_ui.m_pLESceneName->text());
+    }
+    if (dialog.exec() != QDialog::Accepted) return;
+    m_emailMe = dialog.IsEmailMeChosen();
+    m_details.email = dialog.GetEmail();
+    m_details.name = dialog.GetCaptureName();
+    m_details.tags = dialog.GetTags();
+    m_details.categoryId = dialog.GetCategoryId();
+    m_details.description = dialog.GetDescription();
+    // Kept until the service has the capture.
+    m_detailsKept = true;
+    if (m_emailMe) showMinimized();
+    SubmitCapture(nullptr, false, m_details.name, nullptr);
+  } while (m_signInAgain);
 }
 
 void CdnKVWizard::ShowServiceOutOfReach() {

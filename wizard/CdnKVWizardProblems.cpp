@@ -42,7 +42,7 @@ void ShowWizardBox(QWidget* parent, QMessageBox::Icon icon, const QString& title
   box.exec();
 }
 
-enum class ProblemEffect { none, reset, failed, proxyDialog, creationOff, quit, signIn };
+enum class ProblemEffect { none, reset, failed, proxyDialog, creationOff, quit, signIn, signInAgain };
 
 struct ProblemRow {
   int problem;
@@ -88,6 +88,10 @@ const ProblemRow kProblemRows[] = {
     {15, QMessageBox::Critical, nullptr, "Please sign in.", ProblemEffect::signIn},
     {16, QMessageBox::Critical, nullptr,
      "Failed to locate current Tavelore data on the remote server.\nPlease create new project.", ProblemEffect::reset},
+    {kProblemSessionEnded, QMessageBox::Warning, nullptr,
+     "Your sign-in has ended: the service no longer knows it, so the capture was not submitted.\n\nPlease sign in "
+     "again, then press Create. Nothing is lost: the capture's photos, name, tags and description are kept.",
+     ProblemEffect::signInAgain},
 };
 
 }  // namespace
@@ -155,6 +159,10 @@ void CdnKVWizard::OnSignalProblem(int problem) {
   ShowWizardBox(GetMainWindow(), row->icon, title, text);
   switch (row->effect) {
     case ProblemEffect::reset: ResetAfterProblem(); break;
+    case ProblemEffect::signInAgain:
+      ResetAfterProblem();
+      m_signInAgain = true;
+      break;
     case ProblemEffect::failed: RecordJobStatus(QStringLiteral("FAILED")); break;
     case ProblemEffect::creationOff: m_creationAllowed = false; break;
     case ProblemEffect::quit: RequestQuit(); break;

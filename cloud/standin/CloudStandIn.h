@@ -142,6 +142,11 @@ public:
                const std::vector<std::pair<std::string, std::string>>& attributes);
   // Item names of the domain, in order; empty when there is no such domain.
   std::vector<std::string> itemNames(const std::string& domain) const;
+  // An empty domain of that name (kept when it exists).
+  void createDomain(const std::string& domain);
+  // The item's attributes in the order they were put; empty when there is no such item.
+  std::vector<std::pair<std::string, std::string>> itemAttributes(const std::string& domain,
+                                                                  const std::string& itemName) const;
   void setBucketLogging(const std::string& bucket, const std::string& targetBucket, const std::string& targetPrefix);
 
   struct QueueMessage;

@@ -84,6 +84,21 @@ void CloudStandIn::putItem(const std::string& domain, const std::string& itemNam
     item.attributes.push_back(pair);
 }
 
+void CloudStandIn::createDomain(const std::string& domain) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto& stored = domains_[domain];
+  if (!stored) stored = std::make_unique<Domain>();
+}
+
+std::vector<std::pair<std::string, std::string>> CloudStandIn::itemAttributes(const std::string& domain,
+                                                                              const std::string& itemName) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = domains_.find(domain);
+  if (it == domains_.end()) return {};
+  const auto item = it->second->items.find(itemName);
+  return item == it->second->items.end() ? std::vector<std::pair<std::string, std::string>>{} : item->second.attributes;
+}
+
 std::vector<std::string> CloudStandIn::itemNames(const std::string& domain) const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> names;

@@ -525,8 +525,21 @@ bool CkvCloudConnection::DeleteItem(const std::string& itemName, const aws::sdb:
   }
 }
 
-bool CkvCloudConnection::PutItem(const std::string&, const aws::sdb::AttributeList&, const std::string&, bool) {
-  return true;
+bool CkvCloudConnection::PutItem(const std::string& itemName, const aws::sdb::AttributeList& attributes,
+                                 const std::string& domain, bool) {
+  if (!databasePool) {
+    reportNoCredentials("PutItem");
+    return false;
+  }
+  try {
+    auto connection = databasePool->TakeConnection();
+    connection->putAttributes(domain.empty() ? defaultDomain : domain, itemName, attributes);
+    databasePool->ReturnConnection(std::move(connection));
+    return true;
+  } catch (const aws::AWSException& e) {
+    reportFailure(e, nullptr);
+    return false;
+  }
 }
 
 bool CkvCloudConnection::PutItemAttributes(const std::string&, const std::string&, const std::string&, bool,
@@ -534,7 +547,10 @@ bool CkvCloudConnection::PutItemAttributes(const std::string&, const std::string
   return true;
 }
 
-bool CkvCloudConnection::Query(SelectResults&, const std::string&, bool, const std::string&, int) { return true; }
+bool CkvCloudConnection::Query(SelectResults& results, const std::string& expression, bool, const std::string& domain,
+                               int maximum) {
+  return Select(results, expression, {}, maximum, domain);
+}
 
 bool CkvCloudConnection::GetItemAttribute(const std::string&, const std::string&, std::string& value,
                                           const std::string&) {

@@ -117,13 +117,17 @@ public:
   bool DeleteItem(const std::string& itemName, const aws::sdb::AttributeList* attributes = nullptr,
                   const std::string& domain = std::string());
 
-  // These make no request: the arguments are accepted, outputs stay untouched (the
-  // value of GetItemAttribute becomes empty) and the answer is true.
+  // Puts the attributes on the item (an empty domain: the default one); false on
+  // failure. flag: not used.
   bool PutItem(const std::string& itemName, const aws::sdb::AttributeList& attributes, const std::string& domain,
                bool flag);
+  // Select with every attribute of the matching items; flag: not used.
+  bool Query(SelectResults& results, const std::string& expression, bool flag, const std::string& domain, int maximum);
+
+  // These make no request: the arguments are accepted, outputs stay untouched (the
+  // value of GetItemAttribute becomes empty) and the answer is true.
   bool PutItemAttributes(const std::string& itemName, const std::string& attributeName, const std::string& value,
                          bool replace, const std::string& domain);
-  bool Query(SelectResults& results, const std::string& expression, bool flag, const std::string& domain, int further);
   bool GetItemAttribute(const std::string& itemName, const std::string& attributeName, std::string& value,
                         const std::string& domain);
   bool GetItemAttributes(const std::string& itemName, const std::string& attributeName,

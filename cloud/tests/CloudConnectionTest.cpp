@@ -367,6 +367,24 @@ TEST_F(CloudConnectionTest, SelectPagesUpToTheMaximum) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("query expression"), std::string::npos);
 }
 
+TEST_F(CloudConnectionTest, PutItemWritesTheItemAndQueryFindsIt) {
+  database()->createDomain("Users");
+  auto cloud = connect();
+  EXPECT_TRUE(cloud->PutItem("u1", {{"email", "ann@example.org", true}, {"userName", "Ann", true}}, "Users", true));
+  EXPECT_TRUE(cloud->PutItem("u1", {{"userName", "Ann B", true}}, "Users", true));
+  CkvCloudConnection::SelectResults found;
+  EXPECT_TRUE(cloud->Query(found, "['email' = 'ann@example.org']", false, "Users", 0));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found.at("u1").at("userName"), "Ann B");  // replaced, not added
+  CkvCloudConnection::SelectResults none;
+  EXPECT_TRUE(cloud->Query(none, "['email' = 'bob@example.org']", false, "Users", 0));
+  EXPECT_TRUE(none.empty());
+  // A domain the service does not have refuses the write.
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(cloud->PutItem("u2", {{"email", "bob@example.org", true}}, "Missing", true));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("NoSuchDomain"), std::string::npos);
+}
+
 TEST_F(CloudConnectionTest, OperationsWithoutRequestsAndWithoutCredentials) {
   auto cloud = connect();
   service.clearLog();
@@ -374,9 +392,7 @@ TEST_F(CloudConnectionTest, OperationsWithoutRequestsAndWithoutCredentials) {
   std::map<std::string, std::string> attributes{{"x", "y"}};
   std::string value = "before", error = "untouched";
   EXPECT_TRUE(cloud->PutFileRecord(CkvFileRecord()));
-  EXPECT_TRUE(cloud->PutItem("i", {{"a", "b", true}}, "", false));
   EXPECT_TRUE(cloud->PutItemAttributes("i", "a", "b", true, ""));
-  EXPECT_TRUE(cloud->Query(results, "['a' = '1']", false, "", 0));
   EXPECT_TRUE(cloud->GetItemAttributes("i", "", attributes, ""));
   EXPECT_TRUE(cloud->GetItemAttribute("i", "a", value, ""));
   EXPECT_EQ(cloud->TestAccess(error), 0);
@@ -395,6 +411,8 @@ TEST_F(CloudConnectionTest, OperationsWithoutRequestsAndWithoutCredentials) {
   EXPECT_EQ(anonymous.UploadFile(CdnString(writeFile("u", "u")), "k"), kTransferFailed);
   EXPECT_FALSE(anonymous.SendMessage("m", CdnString("q")));
   EXPECT_FALSE(anonymous.Select(results, "", {}, 0));
+  EXPECT_FALSE(anonymous.PutItem("i", {{"a", "b", true}}, "Users", false));
+  EXPECT_FALSE(anonymous.Query(results, "['a' = '1']", false, "Users", 0));
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(service.requests().empty());
 }

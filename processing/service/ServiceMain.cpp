@@ -8,6 +8,7 @@
 // options.
 #include "processing/standin/TaveloreJobs.h"
 #include "cloud/standin/CloudStandIn.h"
+#include "cloud/storage/CkvCloudNames.h"
 #include "webpanel/CjsWebSettings.h"
 #include "webpanel/standin/WebStandIn.h"
 
@@ -188,6 +189,10 @@ int main(int argc, char** argv) {
   std::string error;
   if (!storage.setStorageFolder((fs::path(data) / "storage").string(), error)) return Fail(1, error);
   storage.createBucket(options["--bucket"]);
+  // The domains the client writes its user and project records to.
+  cloud::ComputeCloudDomainNames();
+  storage.createDomain(cloud::GetUsersDomainName());
+  storage.createDomain(cloud::GetProjectsDomainName());
   if (!storage.start(storagePort))
     return Fail(1, "cannot listen on 127.0.0.1:" + std::to_string(storagePort) + " (storage): " + storage.startError());
 

@@ -2,6 +2,7 @@
 // tables, the end-of-upload signals, the owner's signal, the temporary files
 // and the upload threads, which are asked to stop and never terminated.
 #include "processing/tests/ProcessingFixture.h"
+#include "cloud/storage/CkvCloudNames.h"
 #include "database/elements/CdnEntity.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnTempFiles.h"
@@ -69,6 +70,69 @@ TEST_F(UserRecordsTest, RegisteringFillsTheUserIdAndNeedsAConnectionToWrite) {
   ASSERT_EQ(submit(), 1);
   EXPECT_TRUE(client->RegisterUserProject(QStringLiteral("ann@example.org"), QString(), QString(), false));
   EXPECT_TRUE(client->RegisterUserProject(QStringLiteral("ann@example.org"), QStringLiteral("P1"), QString(), true));
+}
+
+TEST_F(UserRecordsTest, ARegistrationWithoutAConnectionGoesWithTheSubmissionAndARefusedOneWithTheNext) {
+  struct Cleanup {
+    Cleanup() { clear(); }
+    ~Cleanup() { clear(); }
+    static void clear() {
+      for (const char* key : {"EMail", "UserName", "RegisteredEMail"})
+        WriteSetting("ADT_AGR", "UserSettings", key, QVariant());
+    }
+  } cleanup;
+  // The registration form's answers, as the wizard stores them.
+  WriteSetting("ADT_AGR", "UserSettings", "EMail", QStringLiteral("Ann@Example.org"));
+  WriteSetting("ADT_AGR", "UserSettings", "UserName", QStringLiteral("Ann"));
+  const std::string users = GetUsersDomainName();
+  auto registered = [] {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kOrganisation),
+                     QStringLiteral("ADT_AGR"))
+        .value(QStringLiteral("UserSettings/RegisteredEMail"))
+        .toString();
+  };
+  auto userWrites = [&] {
+    int count = 0;
+    for (const auto& request : cloudService.requests())
+      if (request.action == "PutAttributes") ++count;
+    return count;
+  };
+
+  EXPECT_FALSE(client->RegisterUserProject(QStringLiteral("Ann@Example.org"), QString(), QString(), false));
+  EXPECT_TRUE(cloudService.itemNames(users).empty());
+
+  makeBridge();
+  openSession();
+  addShot(makePhoto(QStringLiteral("g.jpg"), 40, 30, "plasma:"));
+  // The database refuses the first submission's write: the capture goes on.
+  cloud::standin::Fault refusal;
+  refusal.match = "PutAttributes";
+  refusal.status = 503;
+  refusal.code = "ServiceUnavailable";
+  cloudService.inject(refusal);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(submit(), 1);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(cloudService.itemNames(users).empty());
+  EXPECT_TRUE(registered().isEmpty());
+
+  EXPECT_EQ(submit(), 1);
+  const std::vector<std::string> items = cloudService.itemNames(users);
+  ASSERT_EQ(items.size(), 1u);
+  std::map<std::string, std::string> record;
+  for (const auto& [name, value] : cloudService.itemAttributes(users, items[0]))
+    record[name] = value;
+  EXPECT_EQ(record["email"], "ann@example.org");
+  EXPECT_EQ(record["userName"], "Ann");
+  EXPECT_EQ(record["termsAccepted"], "true");
+  EXPECT_EQ(record["userID"], items[0]);
+  EXPECT_FALSE(record["userCreationDate"].empty());
+  EXPECT_EQ(registered(), QStringLiteral("ann@example.org"));
+
+  // Sent once: the next submission writes no user record.
+  const int writes = userWrites();
+  EXPECT_EQ(submit(), 1);
+  EXPECT_EQ(userWrites(), writes);
 }
 
 TEST_F(UserRecordsTest, FinishingAnUploadReportsItsEndAndLetsGoOfTheOwner) {

@@ -86,6 +86,51 @@ TEST_F(AccountTest, LogoutForgetsTheSessionButNotTheMemberId) {
   EXPECT_EQ(panel.scripts.last(), QStringLiteral("LogoutDone();"));
 }
 
+TEST_F(AccountTest, ASessionTheServiceNoLongerKnowsIsForgottenAndOtherRefusalsKeepIt) {
+  struct Case {
+    const char* name;
+    bool sessionKnown;   // the stand-in issued the session
+    int refusal;         // status injected on the call (0: none)
+    bool communityCall;  // CreateAsset, else a site call
+    bool forgotten;
+    std::size_t memberQueries;
+  };
+  const Case cases[] = {
+      {"unknown session, community call", false, 0, true, true, 1},
+      {"unknown session, site call", false, 0, false, true, 1},
+      {"known session, call refused", true, 401, true, false, 1},
+      {"known session, call failed", true, 500, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bridge->SetSessionID(QString::fromLatin1(c.sessionKnown ? kSession : "sess-of-a-restarted-service"));
+    bridge->SetSecureSessionID(QString::fromLatin1(kSecureSession));
+    bridge->SetAccountName(QStringLiteral("Ann O'Brien"));
+    bridge->SetAccountEmail(QStringLiteral("ann@example.org"));
+    ASSERT_TRUE(bridge->IsSignedIn());
+    if (c.refusal) {
+      WebFault fault;
+      fault.match = "GET /Pindle/v1/CreateAsset";
+      fault.status = c.refusal;
+      fault.body = "{}";
+      web.inject(fault);
+    }
+    panel.scripts.clear();
+    const std::size_t before = web.requestsTo("/API/v1/Member").size();
+    if (c.communityCall)
+      EXPECT_TRUE(bridge->CreateAsset(QStringLiteral("{}")).isEmpty());
+    else
+      EXPECT_TRUE(bridge->GetUploadServer().isEmpty());
+    EXPECT_EQ(web.requestsTo("/API/v1/Member").size() - before, c.memberQueries);
+    EXPECT_EQ(bridge->IsSignedIn(), !c.forgotten);
+    EXPECT_EQ(bridge->SessionID().isEmpty(), c.forgotten);
+    EXPECT_EQ(bridge->SecureSessionID().isEmpty(), c.forgotten);
+    EXPECT_EQ(bridge->GetAccountEmail().isEmpty(), c.forgotten);
+    EXPECT_EQ(bridge->GetMemberID(), QStringLiteral("M77"));
+    EXPECT_EQ(panel.scripts.contains(QStringLiteral("LogoutDone();")), c.forgotten);
+  }
+}
+
 TEST_F(AccountTest, PremiumPageWhileSignedOutCarriesEmptySessionValues) {
   bridge->DoLogout();
   bridge->goPremium();

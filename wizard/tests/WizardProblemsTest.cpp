@@ -95,8 +95,13 @@ TEST_F(WizardProblems, EachProblemItsBoxAndPage) {
       {12, QMessageBox::Critical, QStringLiteral("The application cannot write on local disk."), 1},
       {16, QMessageBox::Critical,
        QStringLiteral("Failed to locate current Tavelore data on the remote server.\nPlease create new project."), 1},
+      {17, QMessageBox::Warning,
+       QStringLiteral("Your sign-in has ended: the service no longer knows it, so the capture was not submitted.\n\n"
+                      "Please sign in again, then press Create. Nothing is lost: the capture's photos, name, tags and "
+                      "description are kept."),
+       1},
       {0, QMessageBox::NoIcon, QString(), 2},
-      {17, QMessageBox::NoIcon, QString(), 2},
+      {18, QMessageBox::NoIcon, QString(), 2},
       {-1, QMessageBox::NoIcon, QString(), 2},
   };
   for (const auto& c : cases) {

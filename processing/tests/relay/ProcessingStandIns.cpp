@@ -1,5 +1,7 @@
 #include "processing/tests/relay/ProcessingStandIns.h"
 
+#include "cloud/storage/CkvCloudNames.h"
+
 using namespace zp;
 
 namespace zp::processing::standin {
@@ -11,6 +13,9 @@ ProcessingStandIns::~ProcessingStandIns() { stop(); }
 bool ProcessingStandIns::start() {
   if (!cloud.start() || !web.start()) return false;
   cloud.createBucket(kBucket);
+  zp::cloud::ComputeCloudDomainNames();
+  cloud.createDomain(zp::cloud::GetUsersDomainName());
+  cloud.createDomain(zp::cloud::GetProjectsDomainName());
   web.addMember({kSession, kSecureSession, "Ann O'Brien", "ann@example.org", "M77", "[]"});
   web.setCredentials(kKeyId, kSecret, kBucket);
   return webRelay.start(web.port()) && storageRelay.start(cloud.port());
