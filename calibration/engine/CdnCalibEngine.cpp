@@ -4,6 +4,7 @@
 #include "calibration/graph/CdnENodeFactory.h"
 #include "calibration/engine/CdnRayIntersection.h"
 #include "calibration/graph/CdnEVisitor.h"
+#include "calibration/solver/ParallelLoop.h"
 #include "framework/CdnReport.h"
 #include "geometry/camera/CdnCameraType.h"
 #include "geometry/camera/ReprojectionResidual.h"
@@ -114,6 +115,9 @@ CdnCalibEngine::CdnCalibEngine()
   m_shots->AddFather(m_shots.get());
   m_points.reset(new CdnENodeCompositeMap);
   m_points->AddFather(m_points.get());
+  // The first look at the machine, which the first solve's thread count
+  // waits for, runs while the engine is filled.
+  PrepareLoopThreads();
 }
 
 CdnCalibEngine::~CdnCalibEngine() {

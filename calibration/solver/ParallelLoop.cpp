@@ -250,6 +250,10 @@ int LoopThreads() {
   return threads > 1 ? ownPool().usable(threads) : 1;
 }
 
+void PrepareLoopThreads() {
+  if (!t_inLoop && omp_get_max_threads() > 1) ownPool();
+}
+
 void SetLoopThreadsFollowMachine(bool follow) { g_followMachine.store(follow, std::memory_order_relaxed); }
 
 namespace detail {

@@ -31,6 +31,10 @@ inline namespace calibration {
 // a loop running on several threads.
 int LoopThreads();
 
+// Starts this thread's first look at the machine, which a first
+// LoopThreads() waits for, so that a run's set-up overlaps the wait.
+void PrepareLoopThreads();
+
 // Whether loops follow the processors the process can have (the default)
 // or always use the threads asked for (tests of thread-count cases).
 void SetLoopThreadsFollowMachine(bool follow);
