@@ -679,7 +679,13 @@ void BM_BundleVsReference(benchmark::State& state) {
       std::printf("-- %s\n",
                   busy > 0 ? ("with " + std::to_string(busy) + " busy threads").c_str() : "machine as it is");
       const BusyMachine machine(busy);
-      if (busy > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (busy > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The first run after the busy threads start is slower whichever
+        // side it is (by up to half, as the system settles them): one run
+        // not reported goes first.
+        InChild([&] { return withProject ? RunProject(problem, threads.front()) : Outcome{}; });
+      }
       for (const int count : threads) {
         Row row{busy, count, {}, {}, {}, 0.0, {}, {}};
         if (withReference) row.byDefault = InChild([&] { return RunReference(problem, count, false); });
