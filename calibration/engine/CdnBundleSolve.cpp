@@ -1284,7 +1284,6 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
   if (engine && !engine->options.useSparseSolve)
     return SolveWithoutJacobian(shotIds, pointIds, freeShots, freePoints, tolerance, flag);
   const BundleClock::time_point started = BundleClock::now();
-  PrepareLoopThreads();
   BundleRun minimizer(engine, true);
   minimizer.options.parameterTolerance = tolerance;
   minimizer.options.denseVariant = 2;
@@ -1401,7 +1400,6 @@ int CdnBundleSolve::Solve(const std::set<int>& shotIds, const std::set<int>& poi
 int CdnBundleSolve::SolveWithoutJacobian(const std::set<int>& shotIds, const std::set<int>& pointIds,
                                          const std::set<int>& freeShots, const std::set<int>& freePoints,
                                          double tolerance, CdnBundleFlag) {
-  PrepareLoopThreads();
   BundleRun minimizer(engine, false);
   minimizer.options.parameterTolerance = tolerance;
   minimizer.options.denseVariant = 2;
