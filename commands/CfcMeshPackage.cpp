@@ -9,6 +9,7 @@
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnFileUtilities.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/meshes/CsgMeshPackage.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -31,16 +32,7 @@ QString WriteMeshPackage(CsgCompactMesh& mesh) {
   if (temp.isEmpty()) return QString();
   const QString folder = temp + QStringLiteral("/mesh") + QString::number(QRandomGenerator::global()->bounded(1 << 30));
   if (!QDir().mkpath(folder)) return QString();
-  const QString obj = folder + QStringLiteral("/tex.obj");
-  if (!mesh.ExportObj(CdnString(obj), true, true)) return QString();
-  CdnPackFile pack;
-  // The writer names the material library and images after "tex".
-  pack.AddPattern(MeshPackFsPath(folder + QStringLiteral("/*.mtl")));
-  pack.AddPattern(MeshPackFsPath(folder + QStringLiteral("/tex*.jpg")));
-  pack.Add(MeshPackFsPath(obj));
-  const QString archive = folder + QStringLiteral("/out.kpi");
-  if (!pack.Write(MeshPackFsPath(archive), true)) return QString();
-  return archive;
+  return CsgWriteMeshPackage(mesh, folder);
 }
 
 bool CarryMeshPackageOver(CdnDatabase& database, const QString& sourceFolder, const QString& destinationFolder) {

@@ -1,6 +1,7 @@
 #include "commands/CfcProjectFiles.h"
 
-#include <QtCore/QCryptographicHash>
+#include "scenegraph/meshes/CsgMeshPackage.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -95,13 +96,7 @@ bool IsContentKeyName(const QString& name) {
   return true;
 }
 
-QString MakeContentKey(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QString();
-  QCryptographicHash hash(QCryptographicHash::Sha1);
-  if (!hash.addData(&file)) return QString();
-  return QString::fromLatin1(hash.result().toHex());
-}
+QString MakeContentKey(const QString& path) { return CsgContentKey(path); }
 
 int RemoveUnreferencedDataFiles(const QString& folder, const QSet<QString>& referenced) {
   const QDir dir(folder);

@@ -2,13 +2,15 @@
 
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
+#include "database/elements/CdnXreference.h"
 #include "database/io/CdnSafeFile.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnSystemInfo.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
-#include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/files/writers/CdnJPGSaver.h"
 #include "imaging/model/CdnImage.h"
 #include "imaging/model/CdnPixel.h"
+#include "localbatch/CvbCompactModel.h"
 #include "localbatch/CvbError.h"
 #include "localbatch/CvbMeshTexturer.h"
 #include "localbatch/CvbProjectSession.h"
@@ -20,7 +22,9 @@
 #include "scenegraph/drawing/CsgMaterialMgr.h"
 #include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/meshes/CsgMeshPackage.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -37,6 +41,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace zp {
@@ -109,84 +114,6 @@ void WriteCamera(CdnDatabase& database, CdnShot& shot, const CdnCamParam& comput
   node->SetCalibrated(computed.valid);
 }
 
-// The mesh as an editable mesh entity, each corner of a textured triangle
-// with its own texture coordinates; faces the half-edge structure refuses
-// (a side that already carries a face the same way) are left out, their
-// entry in *made null.
-CsgMesh* MakeMeshEntity(const CvbTriangleMesh& mesh, const std::vector<CvbFaceTexture>& textures, const CdnString& name,
-                        std::vector<CdnFace*>* made) {
-  auto* entity = new CsgMesh;
-  entity->SetName(name);
-  CdnTopoMesh& topo = entity->GetTopoMesh();
-  CdnTopoMeshAPI api(&topo);
-  std::vector<CdnVertex*> vertices;
-  vertices.reserve(mesh.vertices.size());
-  for (const CdnVect3<double>& v : mesh.vertices)
-    vertices.push_back(api.AddVertex(v.x, v.y, v.z));
-  made->assign(mesh.triangles.size(), nullptr);
-  for (std::size_t f = 0; f < mesh.triangles.size(); ++f) {
-    const auto& t = mesh.triangles[f];
-    CdnFace* face = api.MakeFace({vertices[t[0]], vertices[t[1]], vertices[t[2]]});
-    (*made)[f] = face;
-    if (!face || f >= textures.size() || textures[f].camera < 0) continue;
-    // Each corner its own texture coordinates, on the half-edge leaving it.
-    CdnHalfEdge* h = face->firstHalfEdge;
-    for (int side = 0; h && side < face->sideCount; ++side, h = h->next)
-      for (int k = 0; k < 3; ++k)
-        if (h->vertex == vertices[t[k]]) {
-          auto* uv = new CdnUV(CdnTopoVect(textures[f].uv[k].x, textures[f].uv[k].y, 1.0));
-          topo.uvs.push_back(uv);
-          h->SetUV(uv);
-        }
-    face->RebuildCornerUVs();
-  }
-  return entity;
-}
-
-struct PhotoMaterial {
-  CsgTexturableColorMaterial* material;
-  CsgFileTextureExtracted* texture;
-};
-
-// One material per photo that textures faces: a texture taken from the
-// photo (the shot its source), and a mapping group of the mesh holding the
-// faces the photo textures. Returns the materials made.
-std::vector<PhotoMaterial> AddPhotoMaterials(CdnDatabase& database, CsgMesh& mesh,
-                                             const std::vector<ProjectPhoto>& photos,
-                                             const std::vector<CvbFaceTexture>& textures,
-                                             const std::vector<CdnFace*>& made) {
-  std::vector<PhotoMaterial> added;
-  std::vector<std::vector<CdnFace*>> facesOfPhoto(photos.size());
-  for (std::size_t f = 0; f < made.size(); ++f)
-    if (made[f] && f < textures.size() && textures[f].camera >= 0)
-      facesOfPhoto[static_cast<std::size_t>(textures[f].camera)].push_back(made[f]);
-  CsgMaterialMgr manager(&database);
-  for (std::size_t i = 0; i < photos.size(); ++i) {
-    if (facesOfPhoto[i].empty()) continue;
-    auto* texture = new CsgFileTextureExtracted;
-    texture->SetFileName(CdnString(QString::fromStdString(photos[i].photo.path)));
-    CdnCollection<CdnShot*> shots;
-    shots.Append(photos[i].shot);
-    texture->SetShots(shots);
-    database.AddEntity(texture, false);
-    auto* material = new CsgTexturableColorMaterial;
-    material->SetTexture(texture);
-    material->SetName(mesh.GetName() + CdnString(u"_") + photos[i].shot->GetName());
-    material->SetFlag(FlagSaved, true);
-    if (database.AddMaterial(material, false) == -1) {
-      delete material;
-      continue;
-    }
-    added.push_back({material, texture});
-    const std::int32_t id = manager.CreateMappingGroupForFaces(&mesh, material, facesOfPhoto[i], CdnString());
-    if (CsgMappingGroup* group = manager.GetMappingGroup(id)) {
-      group->SetMode(2);
-      if (photos[i].height > 0) group->SetUVRatio(static_cast<float>(photos[i].width) / photos[i].height);
-    }
-  }
-  return added;
-}
-
 // Runs worker on the calling thread and count - 1 more, and waits for all.
 template <typename Worker> void RunOnThreads(unsigned count, Worker& worker) {
   std::vector<std::thread> threads;
@@ -211,6 +138,129 @@ void CheckPhotosDecode(std::vector<ProjectPhoto>& photos) {
   const unsigned count =
       std::min<unsigned>(static_cast<unsigned>(CdnProcessorCount()), static_cast<unsigned>(photos.size()));
   RunOnThreads(count, worker);
+}
+
+// The computed mesh as a compact mesh node named after the project: its
+// model made of the mesh and its triangles' textures. The textures are the
+// files "tex<k>.jpg" of the work folder's "textures" (written by
+// WriteModelTextures); *cameras gets the camera of each material (-1: none).
+CsgCompactMesh* MakeCompactMesh(const CvbTriangleMesh& mesh, const std::vector<CvbFaceTexture>& textures,
+                                const std::vector<ProjectPhoto>& photos, const CdnString& name,
+                                const QString& workFolder, std::vector<int>* cameras) {
+  std::vector<std::string> materialNames;
+  std::set<std::string> used;
+  const std::string stem = CvbMaterialWord(name.ToUtf8());
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    std::string word = stem + "_" + CvbMaterialWord(photos[i].shot->GetName().ToUtf8());
+    if (!used.insert(word).second) used.insert(word += "_" + std::to_string(i));
+    materialNames.push_back(word);
+  }
+  const std::string sources = QDir(workFolder).filePath(QStringLiteral("textures")).toStdString() + "/";
+  auto* node = new CsgCompactMesh;
+  node->SetName(name);
+  node->model.folder = sources;
+  *cameras = CvbFillCompactModel(mesh, textures, materialNames, sources, node->model);
+  return node;
+}
+
+// True when the file begins as a JPEG stream does.
+bool IsJpegFile(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(3);
+  return head.size() == 3 && static_cast<unsigned char>(head[0]) == 0xFF &&
+         static_cast<unsigned char>(head[1]) == 0xD8 && static_cast<unsigned char>(head[2]) == 0xFF;
+}
+
+// Writes the texture image of each textured material of the model from its
+// camera's photo, on worker threads: a JPEG photo is linked (or copied) as
+// it is, any other photo is encoded as JPEG. False with a reason when a
+// photo cannot be read or a texture written.
+bool WriteModelTextures(const CsgCompactMesh& node, const std::vector<int>& cameras,
+                        const std::vector<ProjectPhoto>& photos, std::string* error) {
+  if (!QDir().mkpath(QString::fromStdString(node.model.folder)))
+    return CvbFail(error, "cannot make the folder " + node.model.folder);
+  struct Work {
+    std::string source, target, problem;
+  };
+  std::vector<Work> work;
+  for (std::size_t m = 0; m < cameras.size() && m < node.model.materials.size(); ++m)
+    if (cameras[m] >= 0 && !node.model.materials[m].texturePath.empty())
+      work.push_back({photos[static_cast<std::size_t>(cameras[m])].photo.path, node.model.materials[m].texturePath, {}});
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    CpdnLoaderList loaders;
+    CdnJPGSaver saver;
+    saver.SetQuality(92);
+    for (std::size_t i; (i = next.fetch_add(1)) < work.size();) {
+      Work& w = work[i];
+      const QByteArray source = QFile::encodeName(QString::fromStdString(w.source));
+      const QByteArray target = QFile::encodeName(QString::fromStdString(w.target));
+      if (IsJpegFile(w.source)) {
+        if (::link(source.constData(), target.constData()) == 0 ||
+            QFile::copy(QString::fromStdString(w.source), QString::fromStdString(w.target)))
+          continue;
+        w.problem = "cannot write the texture " + w.target;
+        continue;
+      }
+      std::unique_ptr<CdnImage> image(loaders.Load(CdnString(QString::fromStdString(w.source))));
+      if (!image) {
+        w.problem = "cannot read the photo " + w.source;
+        continue;
+      }
+      if (!saver.Save(image.get(), CdnString(QString::fromStdString(w.target))))
+        w.problem = "cannot write the texture " + w.target;
+    }
+  };
+  const unsigned count = std::max(
+      1u, std::min<unsigned>(static_cast<unsigned>(CdnProcessorCount()), static_cast<unsigned>(work.size())));
+  RunOnThreads(count, worker);
+  for (const Work& w : work)
+    if (!w.problem.empty()) return CvbFail(error, w.problem);
+  return true;
+}
+
+// A content key: 40 lower-case hexadecimal digits.
+bool IsContentKeyName(const QString& name) {
+  static const QRegularExpression key(QStringLiteral("^[0-9a-f]{40}$"));
+  return key.match(name).hasMatch();
+}
+
+struct PackageReference {
+  std::int32_t id = -1;  // the cross-reference naming the package
+  QString previous;      // the key it named before, if any
+};
+
+// Points the project's mesh package cross-reference (kind 4) at the package
+// of the key, adding one when the project has none.
+PackageReference PointPackageAt(CdnDatabase& database, const QString& key) {
+  PackageReference reference;
+  const CdnString url(QStringLiteral("2.1.0/XREF/") + key);
+  for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next()) {
+    CdnXreference* xref = it.Current();
+    if (!xref || xref->GetKind() != 4) continue;
+    if (reference.id == -1) {
+      reference.id = xref->GetId();
+      reference.previous = xref->GetRefProject().ToQString();
+    }
+    xref->SetUrl(url);
+    xref->SetRefProject(CdnString(key));
+  }
+  if (reference.id != -1) return reference;
+  auto* xref = new CdnXreference(4);
+  xref->SetUrl(url);
+  xref->SetRefProject(CdnString(key));
+  reference.id = database.AddXreference(xref, false);
+  return reference;
+}
+
+// Moves a file, by renaming it or, across file systems, by copying it.
+bool MoveFile(const QString& from, const QString& to) {
+  if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
+  QFile::remove(to);
+  if (!QFile::copy(from, to)) return false;
+  QFile::remove(from);
+  return true;
 }
 
 // Moves the files of the staged texture folder into the project's texture
@@ -238,62 +288,6 @@ std::string NameList(const std::vector<std::string>& names) {
     text += (i ? ", " : "") + names[i];
   if (names.size() > 10) text += " and " + std::to_string(names.size() - 10) + " more";
   return text;
-}
-
-// The texture images of the photo materials, read from the photos and written
-// as PNG files into the folder on worker threads, at a fast compression level
-// (the pixels are the same at any level). Each file is written beside its
-// place and renamed into it; the path is the one the project's save gives the
-// material's texture, and the texture is marked written, so the save keeps
-// the file. False with a reason when a photo cannot be read or a file written.
-bool WriteTextureImages(const CdnString& folder, const std::vector<PhotoMaterial>& materials, std::string* error) {
-  if (materials.empty()) return true;
-  if (!QDir().mkpath(folder.ToQString())) return CvbFail(error, "cannot make the folder " + folder.ToUtf8());
-  struct Work {
-    CdnString source, target;
-    std::unique_ptr<CdnImage> image;
-    std::string problem;
-    bool written = false;
-  };
-  std::vector<Work> work(materials.size());
-  for (std::size_t i = 0; i < materials.size(); ++i) {
-    work[i].source = materials[i].texture->GetFileName();
-    work[i].target = JoinPath(
-        folder, ToFileNameComponent(materials[i].material->GetName(), CdnString(u"texture")) + CdnString(u".png"));
-  }
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    CpdnLoaderList loaders;
-    CdnPNGSaver saver;
-    saver.SetCompression(1);
-    for (std::size_t i; (i = next.fetch_add(1)) < work.size();) {
-      Work& w = work[i];
-      w.image.reset(loaders.Load(w.source));
-      if (!w.image) {
-        w.problem = "cannot read the photo " + w.source.ToUtf8();
-        continue;
-      }
-      // A float image is the save's to write (another format, another name).
-      if (w.image->GetPixelKind() == PixelRGBA32) continue;
-      const QString target = w.target.ToQString(), partial = target + QStringLiteral(".partial");
-      if (!saver.Save(w.image.get(), CdnString(partial)) ||
-          std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(partial);
-        w.problem = "cannot write the texture " + w.target.ToUtf8();
-      } else {
-        w.written = true;
-      }
-    }
-  };
-  const unsigned count =
-      std::min<unsigned>(static_cast<unsigned>(CdnProcessorCount()), static_cast<unsigned>(work.size()));
-  RunOnThreads(count, worker);
-  for (std::size_t i = 0; i < work.size(); ++i) {
-    if (!work[i].problem.empty()) return CvbFail(error, work[i].problem);
-    materials[i].texture->SetImage(work[i].image.release());
-    materials[i].texture->SetExported(work[i].written);
-  }
-  return true;
 }
 
 // Removes a mesh with the mapping groups of its faces and the materials and
@@ -433,6 +427,24 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
         options.maxImageSize = options.maxImageSize > 0 ? std::min(options.maxImageSize, side) : side;
   Report(CvbJobStage::Reading, 1);
 
+  // The photos' textures go beside the project, in <name>_TX. They are
+  // written into a <name>_TX of a staging folder beside it first and moved
+  // in only when the project is saved, so that a failed or cancelled run
+  // leaves nothing. The folder's text ends with a separator: the saved
+  // texture paths are made relative to the folder holding it (the text cut
+  // before its last separator names the folder itself), "<name>_TX/...", so
+  // they read back from beside the project wherever it is opened.
+  const QFileInfo outputInfo(outputPath);
+  const QString textureName = outputInfo.completeBaseName() + QStringLiteral("_TX");
+  const QString textureTarget = outputInfo.absoluteDir().filePath(textureName);
+  QTemporaryDir staging(outputInfo.absoluteDir().filePath(PartialStem(outputInfo) + QStringLiteral("-XXXXXX")));
+  // Made before the engine runs: a folder the result cannot be written in
+  // is refused before anything is computed in vain.
+  if (!staging.isValid())
+    return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString() + ": " +
+                              staging.errorString().toStdString());
+  const QString stagedTextures = staging.filePath(textureName);
+  const CdnString textureFolder(stagedTextures + QLatin1Char('/'));
   // The folder is removed while the run still holds it (declared after).
   WorkFolderOwner owner;
   QTemporaryDir work(QDir::tempPath() + QLatin1Char('/') + kWorkPrefix + QStringLiteral("XXXXXX"));
@@ -468,34 +480,36 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   for (std::size_t i = 0; i < photos.size(); ++i)
     WriteCamera(*database, *photos[i].shot, cameras[i]);
   const CdnString name(QFileInfo(outputPath).completeBaseName());
-  // A mesh of an earlier run of this project is replaced, with its materials.
-  std::vector<std::int32_t> earlier;
-  for (auto it = database->GetEntityIterator(); !it.IsDone(); it.Next())
-    if (dynamic_cast<CsgMesh*>(it.Current()) && it.Current()->GetName() == name)
-      earlier.push_back(it.Current()->GetId());
+  // The mesh of an earlier run of this project is replaced: its compact mesh
+  // (or the editable mesh of an older project, with its materials) goes, its
+  // package cross-reference names the new package.
+  std::vector<std::int32_t> earlier, earlierCompact;
+  for (auto it = database->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    if (dynamic_cast<CsgMesh*>(it.Current()) && it.Current()->GetName() == name) earlier.push_back(it.Current()->GetId());
+    if (dynamic_cast<CsgCompactMesh*>(it.Current())) earlierCompact.push_back(it.Current()->GetId());
+  }
   for (std::int32_t id : earlier)
     RemoveMesh(*database, id);
+  for (std::int32_t id : earlierCompact)
+    delete database->RemoveEntity(id, false);
   const std::vector<CvbFaceTexture> textures = CvbTextureFaces(mesh, cameras);
-  std::vector<CdnFace*> made;
-  CsgMesh* entity = MakeMeshEntity(mesh, textures, name, &made);
-  done.triangles = static_cast<int>(std::count_if(made.begin(), made.end(), [](CdnFace* f) { return f != nullptr; }));
-  database->AddEntity(entity, false);
-  const std::vector<PhotoMaterial> materials = AddPhotoMaterials(*database, *entity, photos, textures, made);
-  // The photos' textures go beside the project, in <name>_TX. They are
-  // written into a <name>_TX of a staging folder beside it first and moved
-  // in only when the project is saved, so that a failed or cancelled run
-  // leaves nothing. The folder's text ends with a separator: the saved
-  // texture paths are made relative to the folder holding it (the text cut
-  // before its last separator names the folder itself), "<name>_TX/...", so
-  // they read back from beside the project wherever it is opened.
-  const QFileInfo outputInfo(outputPath);
-  const QString textureName = outputInfo.completeBaseName() + QStringLiteral("_TX");
-  const QString textureTarget = outputInfo.absoluteDir().filePath(textureName);
-  QTemporaryDir staging(outputInfo.absoluteDir().filePath(PartialStem(outputInfo) + QStringLiteral("-XXXXXX")));
-  if (!staging.isValid())
-    return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString());
-  const QString stagedTextures = staging.filePath(textureName);
-  const CdnString textureFolder(stagedTextures + QLatin1Char('/'));
+  std::vector<int> textureCameras;
+  std::unique_ptr<CsgCompactMesh> model(MakeCompactMesh(mesh, textures, photos, name, work.path(), &textureCameras));
+  if (!WriteModelTextures(*model, textureCameras, photos, error)) return false;
+  const QString packageFolder = work.filePath(QStringLiteral("package"));
+  QString packageWhy;
+  if (!QDir().mkpath(packageFolder)) return CvbFail(error, "cannot make the folder " + packageFolder.toStdString());
+  const QString package = CsgWriteMeshPackage(*model, packageFolder, &packageWhy);
+  if (package.isEmpty()) return CvbFail(error, "cannot write the mesh package: " + packageWhy.toStdString());
+  const QString key = CsgContentKey(package);
+  if (key.isEmpty()) return CvbFail(error, "cannot read the mesh package " + package.toStdString());
+  done.triangles = model->GetTriangleCount();
+  model->SetQuality(m_meshQuality);
+  model->SetFlag(FlagSaved, true);
+  model->model.modified = 0;
+  const PackageReference reference = PointPackageAt(*database, key);
+  model->SetXrefId(reference.id);
+  database->AddEntity(model.release(), false);
   database->SetUseTextureFolder(true);
   database->SetTextureFolder(textureFolder);
 
@@ -515,7 +529,6 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   QDir(partialSide).removeRecursively();
   CdnString text;
   if (m_cancel && m_cancel->load()) return CvbFail(error, "the computation was cancelled");
-  if (!WriteTextureImages(textureFolder, materials, error)) return false;
   if (!session.Kernel().Main().SaveTo(CdnString(partial), -65, &text, false)) {
     QFile::remove(partial);
     return CvbFail(error, "cannot write " + partial.toStdString());
@@ -523,6 +536,11 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   if (m_cancel && m_cancel->load()) {
     QFile::remove(partial);
     return CvbFail(error, "the computation was cancelled");
+  }
+  // The package joins the project's data folder under its key.
+  if (!QDir().mkpath(partialSide) || !MoveFile(package, QDir(partialSide).filePath(key))) {
+    QFile::remove(partial);
+    return CvbFail(error, "cannot write the mesh package in " + partialSide.toStdString());
   }
   if (!MoveTextureFiles(stagedTextures, textureTarget, error) || !MoveTextureFiles(partialSide, side, error)) {
     QFile::remove(partial);
@@ -534,6 +552,9 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
     QFile::remove(partial);
     return CvbFail(error, "cannot write " + output);
   }
+  // The package the replaced mesh named, when it was this project's own.
+  if (!reference.previous.isEmpty() && reference.previous != key && IsContentKeyName(reference.previous))
+    QFile::remove(QDir(side).filePath(reference.previous));
   Report(CvbJobStage::Writing, 1);
   done.engineSeconds = engineSeconds;
   done.totalSeconds = clock.elapsed() / 1000.0;

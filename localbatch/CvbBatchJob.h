@@ -1,11 +1,13 @@
 // CvbBatchJob: one run of the local batch program on a project file. Reads
 // the project, has the engine compute the photos' cameras and a mesh, writes
 // the cameras (pose, focal length, principal point, distortion) into the
-// photos' records and the mesh as a mesh entity named after the project, and
-// saves the project: beside the output first, renamed over it only when
-// everything succeeded, so that a failed or cancelled run leaves the output
-// as it was (the texture images likewise, staged beside the output's
-// <name>_TX folder). Relative project paths are taken from the current
+// photos' records and the mesh as the project's compact mesh, named after the
+// project, whose textured model is the mesh package (see CsgMeshPackage.h)
+// kept in the project's data folder <name>/ under its content key, and saves
+// the project: beside the output first, renamed over it only when everything
+// succeeded, so that a failed or cancelled run leaves the output as it was
+// (the package likewise, and the images of other textured materials, staged
+// beside the output's <name>_TX folder). Relative project paths are taken from the current
 // folder, photo paths in the project from the project's folder. Photos that
 // do not decode whole are left out of the run and reported unplaced.
 #pragma once
@@ -45,6 +47,9 @@ public:
   // The photo size limit in pixels: larger photos are scaled down for the
   // features (0: no limit).
   void SetMaxPixels(std::int64_t pixels) { m_maxPixels = pixels; }
+  // The quality level the computed mesh is marked with (0, the default: a
+  // draft; 7 mobile, 8 standard, 9 maximum).
+  void SetMeshQuality(int level) { m_meshQuality = level; }
 
   // Reads input, computes, writes output (which may be the same file).
   // False with a reason for the user on failure; output is then untouched.
@@ -60,6 +65,7 @@ private:
   Progress m_progress;
   const std::atomic<bool>* m_cancel = nullptr;
   std::int64_t m_maxPixels = 0;
+  int m_meshQuality = 0;
 };
 
 // Removes what a run for the output left beside it when it ended without

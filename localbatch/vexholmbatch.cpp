@@ -180,6 +180,7 @@ int RunKeyPoints(const QStringList& arguments) {
   if (!problem.isEmpty()) return Usage(&progress, problem, kKeyPointUsage);
   CvbBatchJob job(options);
   job.SetCancelFlag(&g_cancel);
+  job.SetMeshQuality(quality);
   job.SetProgress([&](CvbJobStage stage, double) {
     progress.Write(static_cast<int>(stage), 0, QString::fromLatin1(StageText(stage)));
   });

@@ -66,7 +66,11 @@ TEST(LocalBatchEndToEnd, TheCapturedPhotosGiveTheTrueCamerasAndSurface) {
   EXPECT_GE(static_cast<double>(measure.texturedFaces), kOrbitTexturedShare * static_cast<double>(measure.faces));
   EXPECT_LT(measure.medianTexture, kOrbitMedianTexturePixels) << "90 % within " << measure.mostTexture;
   EXPECT_LT(measure.mostTexture, kOrbitMostTexturePixels) << "median " << measure.medianTexture;
-  EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("Orbit_TX"))).isDir());
+  // The mesh's package lies in the project's data folder.
+  EXPECT_EQ(QDir(folder.filePath(QStringLiteral("Orbit")))
+                .entryList({QStringLiteral("????????????????????????????????????????")}, QDir::Files)
+                .size(),
+            1);
 }
 
 TEST(LocalBatchEndToEnd, TheSamePhotosGiveTheSameMesh) {

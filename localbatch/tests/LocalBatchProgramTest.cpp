@@ -2,6 +2,7 @@
 // writes on success, that a failure, a bad command line or a cancelled run
 // leaves the project as it was and says why, and that what a killed run left
 // goes with the next run.
+#include "framework/CdnFileCopy.h"
 #include "localbatch/tests/LocalBatchTestSupport.h"
 
 #include <QtCore/QDir>
@@ -53,7 +54,8 @@ protected:
     EXPECT_FALSE(QFileInfo::exists(m_project + QStringLiteral(".partial")));
     for (const QString& name :
          QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
-      EXPECT_TRUE(!name.startsWith(QLatin1Char('.')) && name != QLatin1String("Bowl_TX")) << name.toStdString();
+      EXPECT_TRUE(!name.startsWith(QLatin1Char('.')) && name != QLatin1String("Bowl_TX") && name != QLatin1String("Bowl"))
+          << name.toStdString();
     ExpectNoWorkFolder();
   }
   // The run removed its work folder.
@@ -113,19 +115,40 @@ TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
   EXPECT_EQ(content.meshFaces, 50);
   EXPECT_FALSE(QFileInfo::exists(m_project + QStringLiteral(".partial")));
   ExpectNoWorkFolder();
-  // The photos texture the mesh; their images lie in Bowl_TX, named relative
-  // to the project: a copy of the project with the folder moved beside it
-  // finds them there.
+  // The mesh is the project's compact mesh, a draft: no inline copy, its
+  // package in the data folder Bowl/ under its content key, holding the
+  // material library, the photos' textures and the OBJ file, in that order.
+  EXPECT_EQ(content.editableMeshes, 0);
+  EXPECT_EQ(content.meshQuality, 0);
+  EXPECT_TRUE(content.modelError.isEmpty()) << content.modelError.toStdString();
+  const QString plain = m_folder.filePath(QStringLiteral("plain.xml"));
+  ASSERT_TRUE(GzipDecompressFile(CdnString(m_project), CdnString(plain)));
+  const QByteArray utf16 = FileBytes(plain);  // the document is UTF-16LE
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData()), utf16.size() / 2);
+  EXPECT_TRUE(text.contains(QStringLiteral("<CMESH"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("<MESH"))) << text.toStdString();
+  const QStringList keyed = QDir(m_folder.filePath(QStringLiteral("Bowl")))
+                                .entryList({QStringLiteral("????????????????????????????????????????")}, QDir::Files);
+  ASSERT_EQ(keyed.size(), 1);
+  EXPECT_TRUE(text.contains(QStringLiteral("id=\"%1\"").arg(keyed[0]))) << text.toStdString();
+  ASSERT_GE(content.packedFiles.size(), 3);
+  EXPECT_EQ(content.packedFiles.first(), QStringLiteral("tex_tex.mtl"));
+  EXPECT_EQ(content.packedFiles.last(), QStringLiteral("tex.obj"));
+  for (qsizetype i = 1; i + 1 < content.packedFiles.size(); ++i)
+    EXPECT_TRUE(content.packedFiles[i].startsWith(QLatin1String("tex")) &&
+                content.packedFiles[i].endsWith(QLatin1String(".jpg")))
+        << content.packedFiles[i].toStdString();
   EXPECT_GT(content.textures, 0);
   EXPECT_EQ(content.texturesRead, content.textures);
+  // The project moved with its data folder still finds its mesh.
   const QString moved = m_folder.filePath(QStringLiteral("moved"));
   ASSERT_TRUE(QDir().mkpath(moved));
   ASSERT_TRUE(QFile::copy(m_project, moved + QStringLiteral("/Bowl.3dp")));
-  ASSERT_TRUE(QDir().rename(m_folder.filePath(QStringLiteral("Bowl_TX")), moved + QStringLiteral("/Bowl_TX")));
+  ASSERT_TRUE(QDir().rename(m_folder.filePath(QStringLiteral("Bowl")), moved + QStringLiteral("/Bowl")));
   const ProjectContent copy = ReadProject(moved + QStringLiteral("/Bowl.3dp"));
-  EXPECT_EQ(copy.textures, content.textures);
+  EXPECT_EQ(copy.meshFaces, 50);
   EXPECT_EQ(copy.texturesRead, content.textures);
-  ASSERT_TRUE(QDir().rename(moved + QStringLiteral("/Bowl_TX"), m_folder.filePath(QStringLiteral("Bowl_TX"))));
+  ASSERT_TRUE(QDir().rename(moved + QStringLiteral("/Bowl"), m_folder.filePath(QStringLiteral("Bowl"))));
 
   // The key-point run recomputes the mesh in place: one mesh still, kept
   // inside the box (z up to 0.7 of the stand-in's 1 by 1 grid).
@@ -142,6 +165,12 @@ TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
   EXPECT_EQ(recomputed.meshes, 1);
   EXPECT_GT(recomputed.meshFaces, 0);
   EXPECT_LT(recomputed.meshFaces, 50);
+  EXPECT_EQ(recomputed.meshQuality, 7);
+  // The new package replaces the old one in the data folder.
+  const QStringList rekeyed = QDir(m_folder.filePath(QStringLiteral("Bowl")))
+                                  .entryList({QStringLiteral("????????????????????????????????????????")}, QDir::Files);
+  ASSERT_EQ(rekeyed.size(), 1);
+  EXPECT_NE(rekeyed[0], keyed[0]);
   ExpectNoWorkFolder();
 }
 

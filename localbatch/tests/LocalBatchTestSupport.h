@@ -9,7 +9,7 @@
 #include "localbatch/tests/orbit/OrbitCheck.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgTexture.h"
-#include "scenegraph/meshes/CsgMesh.h"
+#include "localbatch/tests/orbit/ProjectModel.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -105,8 +105,12 @@ inline RunResult RunProgram(const QStringList& arguments, const QString& engine,
 struct ProjectContent {
   int shots = 0, validCameras = 0, meshes = 0, meshFaces = 0;
   QStringList unplaced;                  // file names of the photos without a valid camera
-  std::vector<double> vertexCoordinates;  // x, y, z of the meshes' vertices in order
-  int textures = 0, texturesRead = 0;  // textured materials, those whose image was found
+  std::vector<double> vertexCoordinates;  // x, y, z of the model's vertices in order
+  int textures = 0, texturesRead = 0;  // textured materials, those whose image was read
+  int editableMeshes = 0;               // inline meshes (none in a computed project)
+  int meshQuality = -1;                 // the compact mesh's quality level
+  QStringList packedFiles;              // the mesh package's files, in order
+  QString modelError;                   // why the model cannot be read
 };
 
 inline ProjectContent ReadProject(const QString& path) {
@@ -120,22 +124,24 @@ inline ProjectContent ReadProject(const QString& path) {
     else
       content.unplaced << QFileInfo(it.Current()->GetImageFile().ToQString()).fileName();
   }
-  for (auto it = session.Database()->GetEntityIterator(); !it.IsDone(); it.Next())
-    if (auto* mesh = dynamic_cast<zp::CsgMesh*>(it.Current())) {
-      ++content.meshes;
-      content.meshFaces += static_cast<int>(mesh->GetTopoMesh().faces.size());
-      for (const auto* vertex : mesh->GetTopoMesh().vertices) {
-        const auto p = vertex->GetPosition();
-        content.vertexCoordinates.insert(content.vertexCoordinates.end(), {p.x, p.y, p.z});
-      }
-    }
-  for (auto it = session.Database()->GetMaterialIterator(); !it.IsDone(); it.Next())
-    if (auto* material = dynamic_cast<zp::CsgTexturableColorMaterial*>(it.Current());
-        material && material->GetTexturableColor().HasTexture()) {
+  // The mesh as the client reads it: the compact mesh's package.
+  const ProjectModel read = ReadProjectModel(path);
+  content.meshes = read.compactMeshes + read.editableMeshes;
+  content.editableMeshes = read.editableMeshes;
+  content.meshQuality = read.quality;
+  content.packedFiles = read.packedFiles;
+  content.modelError = read.error;
+  if (read.model) {
+    zp::CsgObjModel& model = *read.model;
+    content.meshFaces = model.GetTotalTriangleCount();
+    content.vertexCoordinates.assign(model.vertices.begin(), model.vertices.end());
+    for (std::int32_t m = 0; m < model.materialCount; ++m) {
+      zp::CsgObjMaterial& material = model.materials[static_cast<std::size_t>(m)];
+      if (material.texturePath.empty()) continue;
       ++content.textures;
-      auto* texture = dynamic_cast<zp::CsgFileTexture*>(material->GetTexturableColor().GetTexture());
-      if (texture && texture->HasImage()) ++content.texturesRead;
+      if (material.loadTex(0)) ++content.texturesRead;
     }
+  }
   return content;
 }
 

@@ -313,6 +313,27 @@ bool TaveloreJobs::scene(const std::string& id, const std::string& format, std::
   return true;
 }
 
+bool TaveloreJobs::keyedFile(const std::string& key, std::string& bytes) {
+  // A content key: 40 lower-case hexadecimal digits, never a path.
+  if (key.size() != 40 || !std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+      }))
+    return false;
+  std::lock_guard lock(mutex_);
+  std::error_code ec;
+  const fs::path jobs = fs::path(settings_.dataFolder) / "jobs";
+  for (fs::directory_iterator it(jobs, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string id = it->path().filename().string();
+    if (!IsJobId(id)) continue;
+    const Job* job = findJob(id);
+    if (!job || job->state != State::Done) continue;
+    const fs::path file = it->path() / id / key;
+    if (fs::is_regular_file(file, ec) && !fs::is_symlink(file, ec))
+      return cloud::standin::readWholeFile(file.string(), bytes);
+  }
+  return false;
+}
+
 std::string TaveloreJobs::failureReason(const std::string& id) const {
   std::lock_guard lock(mutex_);
   const auto found = jobs_.find(id);

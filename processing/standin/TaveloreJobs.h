@@ -20,7 +20,8 @@
 // fraction of the step done, the step 1 to 5; 99 at the end): "PREPARING" until
 // the program runs, "PROCESSING" with (step - 1 + fraction) * 20 while it runs,
 // then "DONE" (exit status 0, step 99, fraction 1 and the project present) or
-// "ERROR". The computed project is the tavelore's scene in the format "3DP".
+// "ERROR". The computed project is the tavelore's scene in the format "3DP";
+// the mesh package its compact mesh names is served by its content key.
 // A job's end and its reason are kept in <job>/state, so finished tavelores
 // answer after a restart as well.
 
@@ -66,6 +67,9 @@ public:
   bool startProcessing(const std::string& id, std::string& message) override;
   bool progress(const std::string& id, std::string& message, std::string& value) override;
   bool scene(const std::string& id, const std::string& format, std::string& bytes) override;
+  // The mesh package of a finished job's project, by its content key: the
+  // file of that name in the project's data folder <job>/<id>/.
+  bool keyedFile(const std::string& key, std::string& bytes) override;
 
   // The reason a job failed ("" while it runs or when it succeeded).
   std::string failureReason(const std::string& id) const;

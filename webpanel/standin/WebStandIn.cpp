@@ -422,6 +422,13 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       r.headers.emplace_back("Content-Type", "application/octet-stream");
       return r;
     }
+    if (it == store.end() && processor_ && path != "/Download/" && dot == std::string::npos) {
+      HttpResponse r;
+      if (!processor_->keyedFile(key, r.body)) return WsJson(404, "{}");
+      log.accepted = true;
+      r.headers.emplace_back("Content-Type", "application/octet-stream");
+      return r;
+    }
     if (it == store.end()) return WsJson(404, "{}");
     log.accepted = true;
     HttpResponse r;

@@ -92,6 +92,13 @@ public:
   // The scene of a finished tavelore in the format ("3DP", "obj", ...); false
   // when there is none.
   virtual bool scene(const std::string& id, const std::string& format, std::string& bytes) = 0;
+  // A file a finished tavelore's scene names by its content key (the mesh
+  // package of its compact mesh); false when no tavelore has one.
+  virtual bool keyedFile(const std::string& key, std::string& bytes) {
+    (void)key;
+    (void)bytes;
+    return false;
+  }
 };
 
 class WebStandIn {

@@ -5,11 +5,8 @@
 #include "geometry/matrix/mthMatrix.h"
 #include "geometry/matrix/mthSolvers.h"
 #include "localbatch/CvbProjectSession.h"
-#include "scenegraph/drawing/CsgMappingGroup.h"
-#include "scenegraph/drawing/CsgMaterial.h"
-#include "scenegraph/drawing/CsgMaterialMgr.h"
-#include "scenegraph/drawing/CsgTexture.h"
-#include "scenegraph/meshes/CsgMesh.h"
+#include "localbatch/CvbCompactModel.h"
+#include "localbatch/tests/orbit/ProjectModel.h"
 
 #include <QtCore/QFileInfo>
 
@@ -167,43 +164,43 @@ OrbitMeasure MeasureOrbitProject(const QString& project) {
   // The project's z axis in the truth's frame against the true up, +z.
   measure.upDegrees = std::acos(std::clamp(align.r[2][2], -1.0, 1.0)) * 180 / M_PI;
 
+  // The mesh: the compact mesh's model out of its package, as the client
+  // reads it; each material's photo by its name (the mesh's name, "_" and
+  // the photo's).
   std::vector<double> distances, misses;
-  CsgMaterialMgr materials(database);
-  for (auto it = database->GetEntityIterator(); !it.IsDone(); it.Next()) {
-    auto* mesh = dynamic_cast<CsgMesh*>(it.Current());
-    if (!mesh) continue;
-    ++measure.meshes;
-    measure.meshNames << mesh->GetName().ToQString();
-    measure.faces += mesh->GetTopoMesh().faces.size();
-    for (const CdnVertex* vertex : mesh->GetTopoMesh().vertices) {
-      const auto p = vertex->GetPosition();
-      distances.push_back(DistanceToObject(align(Vec(p.x, p.y, p.z))) / kOrbitObjectSize);
+  const ProjectModel read = ReadProjectModel(project);
+  measure.meshes = read.compactMeshes + read.editableMeshes;
+  if (!read.meshName.isEmpty()) measure.meshNames << read.meshName;
+  if (read.model) {
+    const CsgObjModel& model = *read.model;
+    measure.faces = static_cast<std::size_t>(model.GetTotalTriangleCount());
+    for (std::int32_t v = 0; v < model.vertexCount; ++v) {
+      const float* p = &model.vertices[static_cast<std::size_t>(v) * 3];
+      distances.push_back(DistanceToObject(align(Vec(p[0], p[1], p[2]))) / kOrbitObjectSize);
     }
-    // Each textured corner against the true camera of the photo its face's
-    // texture comes from.
-    for (CdnFace* face : mesh->GetTopoMesh().faces) {
-      const CsgMappingGroup* group = materials.GetMappingGroup(face->GetOwner());
-      const auto* material =
-          group ? dynamic_cast<CsgTexturableColorMaterial*>(database->GetMaterial(group->GetMaterialId())) : nullptr;
-      const auto* texture =
-          material ? dynamic_cast<const CsgFileTextureExtracted*>(material->GetTexturableColor().GetTexture())
-                   : nullptr;
-      if (!texture || texture->GetShots().Values().size() != 1) continue;
-      CdnShot* shot = texture->GetShots().Values().front();
+    std::map<std::string, CdnShot*> shotOfMaterial;
+    for (auto it = database->GetShotIterator(); !it.IsDone(); it.Next())
+      shotOfMaterial[CvbMaterialWord(read.meshName.toStdString()) + "_" +
+                     CvbMaterialWord(it.Current()->GetName().ToUtf8())] = it.Current();
+    for (const auto& group : model.groups) {
+      if (group->materialIndex < 0 || group->materialIndex >= model.materialCount) continue;
+      const CsgObjMaterial& material = model.materials[static_cast<std::size_t>(group->materialIndex)];
+      const auto found = shotOfMaterial.find(material.name);
+      if (material.texturePath.empty() || found == shotOfMaterial.end()) continue;
+      CdnShot* shot = found->second;
       const auto known = truth.find(QFileInfo(shot->GetImageFile().ToQString()).fileName().toStdString());
       if (known == truth.end()) continue;
-      ++measure.texturedFaces;
-      CdnHalfEdge* corner = face->firstHalfEdge;
-      for (int k = 0; corner && k < face->sideCount; ++k, corner = corner->next) {
-        CdnTopoVect uv;
-        const auto p = corner->vertex->GetPosition();
+      measure.texturedFaces += static_cast<std::size_t>(group->triangleCount);
+      for (std::int32_t corner = 0; corner < group->triangleCount * 3; ++corner) {
+        const auto v = static_cast<std::size_t>(group->triangles[static_cast<std::size_t>(corner)]);
+        const float* p = &model.vertices[v * 3];
+        const float* uv = &model.texCoords[v * 2];
         double pixel[2];
-        if (!corner->GetUVValue(uv) ||
-            !known->second.Project(align(Vec(p.x, p.y, p.z)), shot->GetWidth(), shot->GetHeight(), pixel)) {
+        if (!known->second.Project(align(Vec(p[0], p[1], p[2])), shot->GetWidth(), shot->GetHeight(), pixel)) {
           misses.push_back(1e9);
           continue;
         }
-        misses.push_back(std::hypot(uv.x * shot->GetWidth() - pixel[0], (1 - uv.y) * shot->GetHeight() - pixel[1]));
+        misses.push_back(std::hypot(uv[0] * shot->GetWidth() - pixel[0], (1 - uv[1]) * shot->GetHeight() - pixel[1]));
       }
     }
   }

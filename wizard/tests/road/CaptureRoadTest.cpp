@@ -17,14 +17,22 @@
 #include "commands/CfcExportDialog.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
+#include "documents/scene/CdnmlDocument.h"
+#include "documents/scene/generated/CdnmlMeshComponents.h"
+#include "documents/scene/generated/CdnmlProjects.h"
+#include "documents/scene/generated/CdnmlSceneObjects.h"
+#include "framework/CdnFileCopy.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
 #include "framework/qt/CdnQComboBox.h"
 #include "framework/qt/CdnQLineEdit.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/drawing/CsgTexture.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "webpanel/CjsInternetStatus.h"
 #include "wizard/CdnKVPictureGroup.h"
@@ -79,6 +87,22 @@ QStringList CopyOrbitPhotos(const QString& folder) {
   return copies;
 }
 
+// The key of the mesh package the project's compact mesh names (the id of
+// its kind-4 cross-reference), read with the project's own reader.
+QString PackageKeyOf(const QString& project) {
+  CdnDatabase database(true);
+  CdnmlDocument parsed;
+  const QString plain = project + QStringLiteral(".xml");
+  if (!GzipDecompressFile(CdnString(project), CdnString(plain)) ||
+      !database.ParseSceneFile(CdnString(plain), parsed) || !parsed.GetProject())
+    return QString();
+  QFile::remove(plain);
+  const CdnmlProject& root = *parsed.GetProject();
+  for (std::size_t i = 0; i < root.GetSceneObjectCount(); ++i)
+    if (const CdnmlCompactMesh* mesh = root.GetSceneObject(i)->GetCompactMesh()) return mesh->GetXrefId().ToQString();
+  return QString();
+}
+
 struct Checked {
   int exitCode = -1;
   QString text;  // the figures and the missed tolerances
@@ -125,16 +149,23 @@ int ChangedPixels(const QImage& a, const QImage& b) {
   return n;
 }
 
-// The opened capture's meshes and their faces.
+// The opened capture's meshes (compact and inline) and the compact mesh's
+// faces, once its package has been read (the read waits for the unpacked
+// files).
 std::pair<int, std::size_t> EditorMeshes() {
+  CfcApp* window = GetMainWindow();
+  CsgCompactMesh* compact = window ? window->GetKernel()->Scene().GetCompactMesh() : nullptr;
+  WaitFor([compact] { return compact && compact->GetTriangleCount() > 0; }, 30000);
   int meshes = 0;
   std::size_t faces = 0;
   if (CdnDatabase* database = TestDatabase())
-    for (auto it = database->GetEntityIterator(); !it.IsDone(); it.Next())
-      if (auto* mesh = dynamic_cast<CsgMesh*>(it.Current())) {
+    for (auto it = database->GetEntityIterator(); !it.IsDone(); it.Next()) {
+      if (dynamic_cast<CsgMesh*>(it.Current())) ++meshes;
+      if (auto* mesh = dynamic_cast<CsgCompactMesh*>(it.Current())) {
         ++meshes;
-        faces += mesh->GetTopoMesh().faces.size();
+        faces += static_cast<std::size_t>(mesh->GetTriangleCount());
       }
+    }
   return {meshes, faces};
 }
 
@@ -159,28 +190,22 @@ void ExpectTheViewDrawsTheMesh(const QImage& empty, const char* shot) {
   const int pixels = drawn.width() * drawn.height();
   EXPECT_GT(ChangedPixels(empty, drawn), pixels / 100) << "the capture draws over the empty view";
   SaveShot(window, shot);
-  std::vector<CsgMesh*> meshes;
-  for (auto it = TestDatabase()->GetEntityIterator(); !it.IsDone(); it.Next())
-    if (auto* mesh = dynamic_cast<CsgMesh*>(it.Current())) meshes.push_back(mesh);
-  for (CsgMesh* mesh : meshes)
-    mesh->SetShown(false);
+  CsgCompactMesh* mesh = window->GetKernel()->Scene().GetCompactMesh();
+  ASSERT_NE(mesh, nullptr);
+  mesh->SetShown(false);
   view->GetDrawContext()->MarkNeedsRebuild();
   const QImage withoutMesh = Frame(view);
-  for (CsgMesh* mesh : meshes)
-    mesh->SetShown(true);
+  mesh->SetShown(true);
   view->GetDrawContext()->MarkNeedsRebuild();
   EXPECT_GT(ChangedPixels(withoutMesh, drawn), pixels / 200) << "the mesh is drawn";
 
-  // The mesh is drawn with the photos' textures: switching textures off
-  // (plain shaded faces) changes what the view shows.
-  CsgDrawContext* context = view->GetDrawContext();
-  ASSERT_TRUE(context->GetDrawTextures());
-  context->SetDrawTextures(false);
-  context->MarkNeedsRebuild();
-  const QImage untextured = Frame(view);
-  context->SetDrawTextures(true);
-  context->MarkNeedsRebuild();
-  EXPECT_GT(ChangedPixels(untextured, drawn), pixels / 200) << "the mesh is drawn textured";
+  // The mesh is drawn with the photos' textures: every textured material has
+  // its texture object with its image.
+  EXPECT_TRUE(mesh->AreTexturesAvailable());
+  int textured = 0;
+  for (const auto& [index, texture] : mesh->GetTextures())
+    if (texture && texture->HasImage()) ++textured;
+  EXPECT_GT(textured, 0) << "the mesh is drawn textured";
 }
 
 }  // namespace
@@ -264,11 +289,12 @@ TEST_F(CaptureRoad, TheWizardInLocalModeComputesOpensAndExportsTheCapture) {
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   const QString result = wizard->GetLocalResultPath();
   EXPECT_EQ(QFileInfo(result).fileName(), QStringLiteral("Orbit.3dp"));
-  // The photos' folder holds the result and its textures, and nothing the
-  // run staged (the project saved for the program stays out of it).
+  // The photos' folder holds the result and its data folder with the mesh
+  // package, and nothing the run staged (the project saved for the program
+  // stays out of it).
   const QStringList beside = QDir(QFileInfo(photos.front()).path())
                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-  EXPECT_TRUE(beside.contains(QStringLiteral("Orbit.3dp")) && beside.contains(QStringLiteral("Orbit_TX")))
+  EXPECT_TRUE(beside.contains(QStringLiteral("Orbit.3dp")) && beside.contains(QStringLiteral("Orbit")))
       << beside.join(QLatin1Char(' ')).toStdString();
   for (const QString& name : beside)
     EXPECT_TRUE(!name.startsWith(QLatin1Char('.')) && !name.contains(QStringLiteral("partial"))) << name.toStdString();
@@ -344,6 +370,13 @@ TEST_F(CaptureRoad, TheServiceComputesTheSubmittedCaptureWithTheBatchProgram) {
     service.readOutput();
     ASSERT_EQ(client.finished.size(), 1) << service.output.toStdString() << service.errors.toStdString();
     ASSERT_TRUE(client.bridge->DownloadFile(client.bridge->GetTaveloreLink(id, QStringLiteral("3DP")), downloaded, 3));
+    // The project names its mesh package by its key; the service hands it
+    // out by that key, as the client fetches it while opening the project.
+    const QString key = PackageKeyOf(downloaded);
+    ASSERT_EQ(key.size(), 40) << key.toStdString();
+    const QString package = folder.filePath(QStringLiteral("Orbit/") + key);
+    QDir().mkpath(QFileInfo(package).path());
+    ASSERT_TRUE(client.bridge->DownloadFile(client.bridge->GetFileLink(key, QStringLiteral("xref")), package, 3));
   }
   CjsInternetStatus::SetOverride(std::nullopt);
   EXPECT_EQ(service.stop(), 0);
