@@ -173,8 +173,8 @@ bool IsJpegFile(const std::string& path) {
 }
 
 // Writes the texture image of each textured material of the model from its
-// camera's photo, on worker threads: a JPEG photo is linked (or copied) as
-// it is, any other photo is encoded as JPEG. False with a reason when a
+// camera's photo, on worker threads: a JPEG photo is copied as it is, any
+// other photo is encoded as JPEG. False with a reason when a
 // photo cannot be read or a texture written.
 bool WriteModelTextures(const CsgCompactMesh& node, const std::vector<int>& cameras,
                         const std::vector<ProjectPhoto>& photos, std::string* error) {
@@ -194,12 +194,10 @@ bool WriteModelTextures(const CsgCompactMesh& node, const std::vector<int>& came
     saver.SetQuality(92);
     for (std::size_t i; (i = next.fetch_add(1)) < work.size();) {
       Work& w = work[i];
-      const QByteArray source = QFile::encodeName(QString::fromStdString(w.source));
-      const QByteArray target = QFile::encodeName(QString::fromStdString(w.target));
+      // Copied, not linked: a new link would change the photo's status,
+      // which the client watches.
       if (IsJpegFile(w.source)) {
-        if (::link(source.constData(), target.constData()) == 0 ||
-            QFile::copy(QString::fromStdString(w.source), QString::fromStdString(w.target)))
-          continue;
+        if (QFile::copy(QString::fromStdString(w.source), QString::fromStdString(w.target))) continue;
         w.problem = "cannot write the texture " + w.target;
         continue;
       }
@@ -427,24 +425,16 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
         options.maxImageSize = options.maxImageSize > 0 ? std::min(options.maxImageSize, side) : side;
   Report(CvbJobStage::Reading, 1);
 
-  // The photos' textures go beside the project, in <name>_TX. They are
-  // written into a <name>_TX of a staging folder beside it first and moved
-  // in only when the project is saved, so that a failed or cancelled run
-  // leaves nothing. The folder's text ends with a separator: the saved
-  // texture paths are made relative to the folder holding it (the text cut
-  // before its last separator names the folder itself), "<name>_TX/...", so
-  // they read back from beside the project wherever it is opened.
+  // A folder the result cannot be written in is refused before anything is
+  // computed in vain: a staging folder is made there and removed again (a
+  // run killed while computing leaves nothing beside the output).
   const QFileInfo outputInfo(outputPath);
-  const QString textureName = outputInfo.completeBaseName() + QStringLiteral("_TX");
-  const QString textureTarget = outputInfo.absoluteDir().filePath(textureName);
-  QTemporaryDir staging(outputInfo.absoluteDir().filePath(PartialStem(outputInfo) + QStringLiteral("-XXXXXX")));
-  // Made before the engine runs: a folder the result cannot be written in
-  // is refused before anything is computed in vain.
-  if (!staging.isValid())
-    return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString() + ": " +
-                              staging.errorString().toStdString());
-  const QString stagedTextures = staging.filePath(textureName);
-  const CdnString textureFolder(stagedTextures + QLatin1Char('/'));
+  {
+    QTemporaryDir probe(outputInfo.absoluteDir().filePath(PartialStem(outputInfo) + QStringLiteral("-XXXXXX")));
+    if (!probe.isValid())
+      return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString() + ": " +
+                                probe.errorString().toStdString());
+  }
   // The folder is removed while the run still holds it (declared after).
   WorkFolderOwner owner;
   QTemporaryDir work(QDir::tempPath() + QLatin1Char('/') + kWorkPrefix + QStringLiteral("XXXXXX"));
@@ -510,6 +500,21 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   const PackageReference reference = PointPackageAt(*database, key);
   model->SetXrefId(reference.id);
   database->AddEntity(model.release(), false);
+  // The photos' textures go beside the project, in <name>_TX. They are
+  // written into a <name>_TX of a staging folder beside it first and moved
+  // in only when the project is saved, so that a failed or cancelled run
+  // leaves nothing. The folder's text ends with a separator: the saved
+  // texture paths are made relative to the folder holding it (the text cut
+  // before its last separator names the folder itself), "<name>_TX/...", so
+  // they read back from beside the project wherever it is opened.
+  const QString textureName = outputInfo.completeBaseName() + QStringLiteral("_TX");
+  const QString textureTarget = outputInfo.absoluteDir().filePath(textureName);
+  QTemporaryDir staging(outputInfo.absoluteDir().filePath(PartialStem(outputInfo) + QStringLiteral("-XXXXXX")));
+  if (!staging.isValid())
+    return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString() + ": " +
+                              staging.errorString().toStdString());
+  const QString stagedTextures = staging.filePath(textureName);
+  const CdnString textureFolder(stagedTextures + QLatin1Char('/'));
   database->SetUseTextureFolder(true);
   database->SetTextureFolder(textureFolder);
 

@@ -184,6 +184,27 @@ TEST_F(LocalBatchProgram, RunsWithEveryHookItUsesInstalled) {
   EXPECT_FALSE(run.errors.contains("not installed")) << run.errors.toStdString();
 }
 
+// A result folder the program cannot write in is refused before the engine
+// runs (the engine here cannot even be started: it is never reached), naming
+// the folder and the system's reason.
+TEST_F(LocalBatchProgram, AnUnwritableResultFolderIsRefusedBeforeAnythingIsComputed) {
+  const QString notAFolder = m_folder.filePath(QStringLiteral("plain-file"));
+  {
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  QStringList arguments = CaptureArguments(m_project, m_status);
+  arguments[arguments.indexOf(QStringLiteral("--output")) + 1] = notAFolder + QStringLiteral("/Bowl.3dp");
+  const RunResult run = RunProgram(arguments, m_folder.filePath(QStringLiteral("no-such-engine")));
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.errors.contains(QStringLiteral("cannot write in the folder ") + notAFolder))
+      << run.errors.toStdString();
+  EXPECT_FALSE(run.errors.contains(QStringLiteral("cannot be started"))) << run.errors.toStdString();
+  EXPECT_EQ(FileBytes(m_project), m_before);
+  ExpectNoWorkFolder();
+}
+
 TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
   struct Case {
     const char* name;

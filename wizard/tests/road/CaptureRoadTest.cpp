@@ -192,10 +192,11 @@ void ExpectTheViewDrawsTheMesh(const QImage& empty, const char* shot) {
   SaveShot(window, shot);
   CsgCompactMesh* mesh = window->GetKernel()->Scene().GetCompactMesh();
   ASSERT_NE(mesh, nullptr);
-  mesh->SetShown(false);
+  // The view without 3D objects: the compact mesh is what they are here.
+  view->GetDrawContext()->SetDraw3dObjects(false);
   view->GetDrawContext()->MarkNeedsRebuild();
   const QImage withoutMesh = Frame(view);
-  mesh->SetShown(true);
+  view->GetDrawContext()->SetDraw3dObjects(true);
   view->GetDrawContext()->MarkNeedsRebuild();
   EXPECT_GT(ChangedPixels(withoutMesh, drawn), pixels / 200) << "the mesh is drawn";
 
