@@ -11,6 +11,7 @@
 #include "interchange/base/objects/KFbxError.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
+#include "interchange/base/system/KFbxByteOrder.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOOwnedObject.h"
@@ -19,8 +20,11 @@
 #include "interchange/io/KFbxReader.h"
 #include "interchange/scene/document/KFbxScene.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 
 KFbxReaderCore::KFbxReaderCore(KFbxKitManager* kitManager, KFbxImporter* kitImporter, KFbxError* status)
     : manager(kitManager), importer(kitImporter), error(status) {}
@@ -58,10 +62,70 @@ bool KFbxReaderCore::CheckFileDamage() {
   return false;
 }
 
-void KFbxReaderCore::WarnWithoutLastSection(const char* const* names, KString& warnings) {
+namespace {
+
+// The mark that closes every binary file's footer.
+constexpr unsigned char kFooterMark[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
+                                           0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
+// A footer ends with the section's version, 120 zero bytes and the mark.
+constexpr size_t kFooterClose = 4 + 120 + sizeof kFooterMark;
+// How far back from the end a text file is searched for its last brace.
+constexpr size_t kTextTail = 4096;
+// The header's byte-order flag and version word.
+constexpr size_t kHeaderOrder = 22;
+constexpr size_t kHeaderSize = 27;
+
+// The first head bytes of the file at path and, after them, its last bytes,
+// at most tail; false when the file is shorter than head or does not read.
+bool ReadEnds(const char* path, size_t head, size_t tail, std::string& first, std::string& last) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+  if (size < std::streamoff(head)) return false;
+  first.assign(head, '\0');
+  last.assign(std::min<size_t>(tail, size_t(size) - head), '\0');
+  in.seekg(0);
+  in.read(first.data(), std::streamsize(head));
+  in.seekg(size - std::streamoff(last.size()));
+  in.read(last.data(), std::streamsize(last.size()));
+  return bool(in);
+}
+
+// A binary file closes with its footer when its last bytes are the footer's
+// close with the header's version, whatever its length modulo 16: writers
+// differ in the padding before the version (this kit aligns the word before
+// it to 16 bytes, other programs the version itself).
+bool EndsWithFooterClose(const char* path) {
+  std::string head, tail;
+  if (!ReadEnds(path, kHeaderSize, kFooterClose, head, tail) || tail.size() < kFooterClose) return false;
+  const auto* first = reinterpret_cast<const unsigned char*>(head.data());
+  const auto* last = reinterpret_cast<const unsigned char*>(tail.data());
+  const bool bigEndian = first[kHeaderOrder] != 0;
+  if (KFbxLoadU32(last, bigEndian) != KFbxLoadU32(first + kHeaderOrder + 1, bigEndian)) return false;
+  for (size_t i = 4; i < 124; ++i)
+    if (last[i] != 0) return false;
+  return std::memcmp(last + 124, kFooterMark, sizeof kFooterMark) == 0;
+}
+
+// A text file, which opened with every block closed, ends whole after its
+// section of that name when the section is the last on its top level and
+// nothing but blanks follows a closing brace.
+bool EndsAfterSection(KFbxFieldFile& file, const char* name) {
+  const int count = file.GetScopeFieldCount();
+  if (!name || count <= 0 || KFbxCompareIgnoreCase(file.GetScopeFieldName(count - 1).Text(), name) != 0) return false;
+  std::string head, tail;
+  if (!ReadEnds(file.GetGivenPath().Text(), 0, kTextTail, head, tail)) return false;
+  size_t end = tail.size();
+  while (end > 0 && std::isspace(static_cast<unsigned char>(tail[end - 1])))
+    --end;
+  return end > 0 && tail[end - 1] == '}';
+}
+
+}  // namespace
+
+void KFbxReaderCore::WarnWithoutLastSection(const char* const* names, KString& warnings, const char* wholeAfter) {
   if (!file) return;
   if (file->IsBinary()) {
-    if (file->EndsWithFooter()) return;
+    if (file->EndsWithFooter() || EndsWithFooterClose(file->GetGivenPath().Text())) return;
     if (!warnings.IsEmpty()) warnings += "\n";
     warnings += "The file ends without its footer: it may be cut short.";
     return;
@@ -73,6 +137,7 @@ void KFbxReaderCore::WarnWithoutLastSection(const char* const* names, KString& w
     if (!listed.IsEmpty()) listed += name[1] ? ", " : " or ";
     listed += KString("\"") + *name + "\"";
   }
+  if (EndsAfterSection(*file, wholeAfter)) return;
   if (!warnings.IsEmpty()) warnings += "\n";
   warnings += KString("The file ends without its ") + listed +
               " section: it may be cut short, and what followed the cut is not read.";

@@ -68,8 +68,11 @@ struct KFbxReaderCore {
   bool CheckFileDamage();
   // A text file has no mark of its end: one whose top level lacks the
   // section its writers put last (one of names, null-ended) may be cut
-  // short, which warnings says; so may a binary file without its footer.
-  void WarnWithoutLastSection(const char* const* names, KString& warnings);
+  // short, which warnings says; not so one that ends with the section
+  // wholeAfter (when given: some writers end there), only blanks after its
+  // closing brace. A binary file may be cut short when its last bytes are no
+  // footer (known by its content, whatever the file's length).
+  void WarnWithoutLastSection(const char* const* names, KString& warnings, const char* wholeAfter = nullptr);
   // The file of one call: given (the caller keeps it) in place of the own
   // file; the own file, to be put back after the call.
   KFbxFieldFile* SwapInFile(KFbxFieldFile* given);

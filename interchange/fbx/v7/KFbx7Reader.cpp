@@ -233,7 +233,8 @@ bool KFbx7Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
   }
   if (result && !given) {
     static const char* const kLastSections[] = {"Takes", nullptr};
-    impl.WarnWithoutLastSection(kLastSections, GetWarningTextObject());
+    // Files of other programs often end with their connections.
+    impl.WarnWithoutLastSection(kLastSections, GetWarningTextObject(), "Connections");
   }
   // A protected file reads only with its password (never logged).
   if (result && !given && impl.file->IsPasswordProtected()) {
