@@ -246,8 +246,8 @@ void CDWGExporter::ExportLines(PkDbBlockTableRecord* modelSpace) {
       std::string name;
       for (std::size_t k = 0; m_project && k < m_project->GetSceneObjectCount(); ++k)
         if (m_project->GetSceneObject(k)->GetLine() == line) name = m_project->GetSceneObject(k)->GetName().ToUtf8();
-      AddWarning("line " + std::to_string(n + 1) + " \"" + name + "\": " + unplaced +
-                 " is not finite; the line is left out");
+      AddWarning("line " + std::to_string(n + 1) + (name.empty() ? std::string() : " \"" + name + "\"") + ": " +
+                 unplaced + " is not finite; the line is left out");
       continue;
     }
     auto polyline = std::make_unique<PkDb3dPolyline>(0, points, false);

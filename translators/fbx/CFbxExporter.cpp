@@ -5,6 +5,7 @@
 #include "framework/CdnReplacedFile.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
+#include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxImporter.h"
@@ -35,6 +36,17 @@ struct FbxManagerOwner {
 bool FbxFileExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);
+}
+
+// The scene's geometries that hold something: meshes with a polygon, and
+// every other kind (surfaces).
+int FbxFilledGeometryCount(const KFbxScene* scene) {
+  int count = 0;
+  for (int i = 0; i < scene->GetGeometryCount(); ++i) {
+    const auto* mesh = dynamic_cast<const KFbxMesh*>(scene->GetGeometry(i));
+    if (!mesh || mesh->GetPolygonCount() > 0) ++count;
+  }
+  return count;
 }
 
 }  // namespace
@@ -126,7 +138,7 @@ int CFbxExporter::Export(CdnmlDocument* document, const CdnString& outputPath, c
 
 bool CFbxExporter::ImportMeshFile(KFbxKitManager* manager, KFbxScene* scene, const std::string& path) {
   if (!FbxFileExists(path)) return true;
-  const int geometriesBefore = scene->GetGeometryCount();
+  const int geometriesBefore = FbxFilledGeometryCount(scene);
   KFbxImporter* importer = KFbxImporter::Create(manager, "");
   bool read = importer && importer->Initialize(path.c_str(), -1, nullptr) && importer->Import(scene, false);
   // The reader's warnings, one a line; the last of a file without a mesh
@@ -148,7 +160,7 @@ bool CFbxExporter::ImportMeshFile(KFbxKitManager* manager, KFbxScene* scene, con
   if (!read) {
     std::string why = importer ? importer->GetLastErrorText() : "cannot create the importer";
     SetErrorText(CdnString::FromUtf8(path + ": cannot read the mesh file: " + why));
-  } else if (scene->GetGeometryCount() == geometriesBefore) {
+  } else if (FbxFilledGeometryCount(scene) == geometriesBefore) {
     // A file that is there but gave nothing is damaged, not a scene without
     // meshes: a translation without them would pass for a good one.
     read = false;
