@@ -7,7 +7,9 @@
 // Reading is lenient, as stored files rely on it: a value that does not read
 // gives its readable prefix, 0, false or the word table's fallback, and is
 // reported as a warning with its line (GetDiagnostics); only XML that is not
-// well-formed makes ParseFile fail. A root element other than "DNML" is read
+// well-formed makes ParseFile fail. Ranges of numbers are bounded: by the
+// document's range budget, and in a mesh's material groups by the mesh's
+// faces (a range cut is a warning too). A root element other than "DNML" is read
 // as the document's root (the document then has no project) with a warning
 // naming it; CdnmlDocument::GetProjectProblem gives callers that need a
 // project the text to refuse it with.
