@@ -1,5 +1,10 @@
 #include "documents/scene/CdnmlParser.h"
 
+#include "documents/scene/generated/CdnmlElements.h"
+
+#include <algorithm>
+#include <climits>
+
 namespace zp {
 inline namespace documents {
 
@@ -8,6 +13,7 @@ CdnmlParser::~CdnmlParser() = default;
 CxmlElement* CdnmlParser::AttachStartTag(const CxmlStartTag& tag, CxmlElement* parent) {
   if (!parent) {
     m_rangeBudget = kRangeBudget;  // a document's first element
+    m_pendingFaceLists.clear();
     WarnForeignRoot(tag.GetTag());
   }
   bool known = false;
@@ -81,12 +87,43 @@ bool CdnmlParser::ReadBool(std::u16string_view value, std::u16string_view name) 
   return v;
 }
 
+void CdnmlParser::WarnRangeCut(unsigned line, std::u16string_view name, std::u16string_view tag) {
+  CdnString message;
+  message.Format(u"attribute \"%s\" of \"%s\": a range holds more values than allowed; cut", std::u16string(name),
+                 std::u16string(tag));
+  ReportWarningAt(line, message);
+}
+
 void CdnmlParser::ReadList(std::u16string_view value, std::u16string_view name, std::vector<int>& out) {
-  if (!ParseIntRangeList(value, out, &m_rangeBudget)) {
-    CdnString message;
-    message.Format(u"attribute \"%s\" of \"%s\": a range holds more values than allowed; cut", std::u16string(name),
-                   m_tag ? std::u16string(m_tag->GetTag()) : std::u16string());
-    ReportWarning(message);
+  if (!ParseIntRangeList(value, out, &m_rangeBudget))
+    WarnRangeCut(GetCurrentLine(), name, m_tag ? m_tag->GetTag() : std::u16string_view());
+}
+
+void CdnmlParser::ReadMeshFaceList(std::u16string_view value, std::u16string_view name, std::vector<int>& out,
+                                   CxmlElement* parent) {
+  if (!parent || parent->GetTypeCode() != kCdnmlTypeMesh) {
+    ReadList(value, name, out);
+    return;
+  }
+  m_pendingFaceLists.push_back({&out, parent, std::u16string(value), std::u16string(name),
+                                m_tag ? std::u16string(m_tag->GetTag()) : std::u16string(), GetCurrentLine()});
+}
+
+void CdnmlParser::FinishDocument() {
+  std::vector<PendingFaceList> pending;
+  pending.swap(m_pendingFaceLists);
+  for (const PendingFaceList& list : pending) {
+    const std::size_t faces = static_cast<const CdnmlMesh*>(list.mesh)->GetFaceCount();
+    const int last = static_cast<int>(std::min<std::size_t>(faces, INT_MAX));
+    bool pastLast = false;
+    if (!ParseIntRangeList(list.text, *list.out, &m_rangeBudget, last, &pastLast))
+      WarnRangeCut(list.line, list.name, list.tag);
+    if (pastLast) {
+      CdnString message;
+      message.Format(u"attribute \"%s\" of \"%s\": a range goes past the mesh's %d faces; cut at face %d", list.name,
+                     list.tag, last, last);
+      ReportWarningAt(list.line, message);
+    }
   }
 }
 

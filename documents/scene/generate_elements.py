@@ -55,11 +55,12 @@ WORDS = {
 
 class A:
     """One attribute: xml name, member name, kind, default, write condition
-    ('ne': when not the default, 'always'), rounding, word table, fallback."""
+    ('ne': when not the default, 'always'), rounding, word table, fallback;
+    for a list, faces=True when its ranges end at the parent mesh's faces."""
 
-    def __init__(self, xml, member, kind, default=None, cond="ne", rnd=0, words=None, fb=None):
+    def __init__(self, xml, member, kind, default=None, cond="ne", rnd=0, words=None, fb=None, faces=False):
         self.xml, self.member, self.kind, self.cond, self.rnd = xml, member, kind, cond, rnd
-        self.words, self.fb = words, fb
+        self.words, self.fb, self.faces = words, fb, faces
         if default is None:
             default = {"str": "", "real": 0.0, "bool": False, "list": None, "clist": None}.get(kind, 0)
         self.default = default
@@ -145,7 +146,7 @@ private:
        A("t", "TextureIndex", "list")]),
     E("SE", "CdnmlSharpEdge", "CdnmlSceneObjects", [A("v", "VertexIndex", "list")], extra=CUSTOM_OMIT),
     E("MG", "CdnmlMaterialGroup", "CdnmlSceneObjects",
-      [A("m", "MaterialId", "int", cond="always"), A("f", "FaceIndex", "clist", cond="always")]),
+      [A("m", "MaterialId", "int", cond="always"), A("f", "FaceIndex", "clist", cond="always", faces=True)]),
     E("MTL", "CdnmlMaterial", "CdnmlSceneObjects",
       [A("i", "Id", "id"), A("n", "Name", "str"), A("a", "Opacity", "real", 1.0)],
       [C("C", "Color", "pair:look"), C("MAP", "TextureMap", "pair:look")], index="Material",
@@ -725,6 +726,8 @@ def read_stmt(e, a):
         return "%s(static_cast<std::uint8_t>(p.ReadInt(%s, %s) & 0xFF));" % (f, v, n)
     if k == "word":
         return "%s(CdnmlCodeOf(kCdnml%sWords, %s, %d));" % (f, a.words, v, a.fb)
+    if k in ("list", "clist") and a.faces:
+        return "p.ReadMeshFaceList(%s, %s, x->Get%sList(), parent);" % (v, n, a.member)
     if k in ("list", "clist"):
         return "p.ReadList(%s, %s, x->Get%sList());" % (v, n, a.member)
     raise ValueError(k)

@@ -107,6 +107,53 @@ TEST(BadInput, RangesCannotExhaustMemory) {
   EXPECT_NE(parser.GetDiagnostics()[0].message.ToUtf8().find("cut"), std::string::npos);
 }
 
+// A material group's ranges end at its mesh's last face, wherever the faces
+// stand in the mesh, so that a few characters cannot ask for billions of
+// numbers; numbers written one by one, and lists of material groups outside
+// a mesh, read as they stand.
+TEST(BadInput, MaterialGroupRangesEndAtTheMeshsLastFace) {
+  const struct {
+    const char* name;
+    const char* mesh;  // content of a MESH with two faces, or a whole element at top level
+    std::vector<int> faces;
+    const char* warning;  // part of the only warning, on line 3; "" for none
+  } cases[] = {
+      {"faces before the group",
+       "<F/><F/>\n<MG m=\"1\" f=\"1-2000000000\"/>",
+       {1, 2},
+       "attribute \"f\" of \"MG\": a range goes past the mesh's 2 faces; cut at face 2"},
+      {"faces after the group", "\n<MG m=\"1\" f=\"1-2000000000\"/><F/><F/>", {1, 2}, "past the mesh's 2 faces"},
+      {"range within the faces", "<F/><F/>\n<MG m=\"1\" f=\"1-2\"/>", {1, 2}, ""},
+      {"numbers one by one kept", "<F/><F/>\n<MG m=\"1\" f=\"2 7 1\"/>", {2, 7, 1}, ""},
+      {"range starting past the faces", "<F/><F/>\n<MG m=\"1\" f=\"5-9 1\"/>", {5, 1}, "cut at face 2"},
+      {"mesh without faces", "\n<MG m=\"1\" f=\"1-3\"/>", {1}, "past the mesh's 0 faces"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string xml = std::string("<?xml version=\"1.0\"?>\n<DNML><SOBJ><MESH>") + c.mesh +
+                            "\n</MESH></SOBJ>\n<MG f=\"1-3\"/>\n</DNML>\n";
+    CdnmlDocument doc;
+    CdnmlParser parser;
+    ASSERT_TRUE(parser.ParseMemory(xml.data(), xml.size(), &doc));
+    const CdnmlMesh* mesh = doc.GetProject()->GetSceneObject(0)->GetMesh();
+    ASSERT_EQ(mesh->GetMaterialGroupCount(), 1u);
+    EXPECT_EQ(mesh->GetMaterialGroup(0)->GetFaceIndexList(), c.faces);
+    // Outside a mesh nothing bounds a range but the reader's limits.
+    const auto* loose = dynamic_cast<const CdnmlMaterialGroup*>(doc.GetProject()->GetChild(1));
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->GetFaceIndexList(), (std::vector<int>{1, 2, 3}));
+    const auto& d = parser.GetDiagnostics();
+    if (!*c.warning) {
+      EXPECT_TRUE(d.empty());
+      continue;
+    }
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].kind, CxmlDiagnostic::Kind::Warning);
+    EXPECT_EQ(d[0].line, 3u);
+    EXPECT_NE(d[0].message.ToUtf8().find(c.warning), std::string::npos) << d[0].message.ToUtf8();
+  }
+}
+
 TEST(BadInput, MissingFile) {
   CdnmlDocument doc;
   CdnmlParser parser;

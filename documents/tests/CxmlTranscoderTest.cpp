@@ -100,6 +100,25 @@ TEST(Transcoder, Lists) {
   std::vector<int> big;
   CxmlTranscoder::ParseIntRangeList(u"0-2147483647", big);
   EXPECT_EQ(big.size(), static_cast<std::size_t>(CxmlTranscoder::kMaxRangeLength) + 1);
+  // With a ceiling, ranges end there; values given one by one stay.
+  const struct {
+    std::u16string_view text;
+    std::vector<int> values;
+    bool past;
+  } ceilinged[] = {
+      {u"1-2000000000", {1, 2, 3}, true},
+      {u"2-3 9", {2, 3, 9}, false},
+      {u"7-9 1-2", {7, 1, 2}, true},
+      {u"3-3", {3}, false},
+      {u"0-1", {0, 1}, false},
+  };
+  for (const auto& c : ceilinged) {
+    std::vector<int> out;
+    bool past = false;
+    EXPECT_TRUE(CxmlTranscoder::ParseIntRangeList(c.text, out, nullptr, 3, &past));
+    EXPECT_EQ(out, c.values);
+    EXPECT_EQ(past, c.past);
+  }
 }
 
 }  // namespace

@@ -152,6 +152,7 @@ bool CxmlParser::ParseMemory(const void* data, std::size_t size, CxmlDocument* d
     }
   }
   m_handler = nullptr;
+  FinishDocument();
   ExplainFirstError(static_cast<const unsigned char*>(data), size);
   return handler.GetErrorCount() == 0;
 }
@@ -214,8 +215,11 @@ void CxmlParser::OnError(unsigned, const CdnString&) {}
 void CxmlParser::OnFatalError(unsigned, const CdnString&) {}
 void CxmlParser::OnException(const CdnString&) {}
 
-void CxmlParser::ReportWarning(const CdnString& message) {
-  const unsigned line = GetCurrentLine();
+void CxmlParser::FinishDocument() {}
+
+void CxmlParser::ReportWarning(const CdnString& message) { ReportWarningAt(GetCurrentLine(), message); }
+
+void CxmlParser::ReportWarningAt(unsigned line, const CdnString& message) {
   AddDiagnostic(CxmlDiagnostic::Kind::Warning, line, message);
   OnWarning(line, message);
 }

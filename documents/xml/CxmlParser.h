@@ -102,9 +102,16 @@ public:
   virtual void OnException(const CdnString& message);
 
 protected:
+  // Called once the input has been read, also after a failure, while the
+  // document is still set: a reader completes here what needed the whole
+  // document. Base: nothing.
+  virtual void FinishDocument();
+
   CxmlDocument* GetDocument() const { return m_document; }
   // Keeps a warning at the line the parser is at.
   void ReportWarning(const CdnString& message);
+  // Keeps a warning at the given line (0: no place in the text).
+  void ReportWarningAt(unsigned line, const CdnString& message);
   unsigned GetCurrentLine() const;
 
 private:

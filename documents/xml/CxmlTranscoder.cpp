@@ -144,7 +144,8 @@ void CxmlTranscoder::ParseIntList(std::u16string_view text, std::vector<std::uin
   }
 }
 
-bool CxmlTranscoder::ParseIntRangeList(std::u16string_view text, std::vector<int>& out, std::int64_t* budget) {
+bool CxmlTranscoder::ParseIntRangeList(std::u16string_view text, std::vector<int>& out, std::int64_t* budget,
+                                       int ceiling, bool* pastCeiling) {
   bool complete = true;
   bool pending = false;
   int rangeStart = 0;
@@ -155,6 +156,10 @@ bool CxmlTranscoder::ParseIntRangeList(std::u16string_view text, std::vector<int
       // s+1 .. v when the range ascends, nothing otherwise.
       const std::int64_t from = std::int64_t(rangeStart) + 1;
       std::int64_t to = v;
+      if (to > ceiling) {
+        to = ceiling;
+        if (pastCeiling) *pastCeiling = true;
+      }
       std::int64_t limit = kMaxRangeLength;
       if (budget && *budget < limit) limit = *budget > 0 ? *budget : 0;
       if (to - from + 1 > limit) {

@@ -6,6 +6,7 @@
 // read.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,11 @@ public:
   // Appends the non-negative integers of the text, "a-b" standing for a, a+1, ..., b.
   // Ranges are cut at kMaxRangeLength values, and, with a budget, at what is
   // left of it (the budget is lowered by the values ranges added); returns
-  // false when a range was cut.
-  static bool ParseIntRangeList(std::u16string_view text, std::vector<int>& out, std::int64_t* budget = nullptr);
+  // false when a range was cut. A range also ends at ceiling (the values
+  // written out one by one are kept whatever they are); *pastCeiling is set
+  // when one went beyond it.
+  static bool ParseIntRangeList(std::u16string_view text, std::vector<int>& out, std::int64_t* budget = nullptr,
+                                int ceiling = INT_MAX, bool* pastCeiling = nullptr);
 
   // Longest range "a-b" expanded by ParseIntRangeList, so that a hostile
   // document cannot ask for billions of values with a few characters.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 using namespace zp;
 
@@ -39,6 +38,7 @@ CdnString CGenericTranslator::ForceExtension(const CdnString& path, const CdnStr
 int CGenericTranslator::Init(CdnmlDocument* document, const CdnString& outputPath, const TranslatorContent& content) {
   m_document = document;
   m_project = document ? document->GetProject() : nullptr;
+  m_warnings.clear();
   m_content = content;
   m_outputPath = ForceExtension(outputPath, GetExtension());
   SplitPath(m_outputPath, &m_outputFolder, &m_outputTitle, &m_outputExtension);
@@ -180,15 +180,18 @@ void CGenericTranslator::AssignDefaultMaterial() {
   int defaultId = 0;
   for (CdnmlSceneObject* object : m_meshObjects) {
     CdnmlMesh* mesh = object->GetMesh();
-    std::set<int> covered;
+    // By face number; numbers that name no face of the mesh cover nothing.
+    const std::size_t faceCount = mesh->GetFaceCount();
+    std::vector<bool> covered(faceCount + 1, false);
     for (std::size_t k = 0; k < mesh->GetMaterialGroupCount(); ++k) {
       const CdnmlMaterialGroup* g = mesh->GetMaterialGroup(k);
       if (m_document->FindMaterial(g->GetMaterialId()))
-        covered.insert(g->GetFaceIndexList().begin(), g->GetFaceIndexList().end());
+        for (int face : g->GetFaceIndexList())
+          if (face >= 1 && static_cast<std::size_t>(face) <= faceCount) covered[static_cast<std::size_t>(face)] = true;
     }
     CdnmlMaterialGroup* target = nullptr;
-    for (int j = 1; static_cast<std::size_t>(j) <= mesh->GetFaceCount(); ++j) {
-      if (covered.count(j)) continue;
+    for (int j = 1; static_cast<std::size_t>(j) <= faceCount; ++j) {
+      if (covered[static_cast<std::size_t>(j)]) continue;
       if (!defaultId) {
         CdnmlMaterial* material = m_project->AddMaterial();
         defaultId = nextId;

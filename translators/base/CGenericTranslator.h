@@ -16,6 +16,7 @@
 #include "framework/CdnMatrix44.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 // What an exporter is asked to write; by default everything, which is what
@@ -47,7 +48,7 @@ public:
 
   // Binds the document and the output path (its extension forced to
   // GetExtension), stores the content asked for, prepares the scene and
-  // reads the export preferences. Returns 0.
+  // reads the export preferences; clears the warnings. Returns 0.
   int Init(zp::CdnmlDocument* document, const CdnString& outputPath, const TranslatorContent& content);
   // The DWG translator's name for Init.
   int Prepare(zp::CdnmlDocument* document, const CdnString& outputPath, const TranslatorContent& content) {
@@ -163,9 +164,13 @@ public:
 
   // Why the last Export failed; empty after a success.
   const CdnString& GetErrorText() const { return m_errorText; }
+  // What the last Export left out or changed, one line each in order; the
+  // translator programs print them (CTranslatorProgram.h). Init clears them.
+  const std::vector<std::string>& GetWarnings() const { return m_warnings; }
 
 protected:
   void SetErrorText(const CdnString& text) { m_errorText = text; }
+  void AddWarning(const std::string& text) { m_warnings.push_back(text); }
 
   zp::CdnmlDocument* m_document = nullptr;
   zp::CdnmlProject* m_project = nullptr;
@@ -184,6 +189,7 @@ private:
   int m_linearUnit = 0;
   CdnString m_version{u"1.0"};
   CdnString m_errorText;
+  std::vector<std::string> m_warnings;
   std::vector<zp::CdnmlSceneObject*> m_groups;
   std::vector<CdnMatrix44> m_matrices;
   std::vector<zp::CdnmlLine*> m_lines;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -71,6 +72,15 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
     return -2;
   }
 
+  // What the reader read otherwise than written (a value that did not read,
+  // a range it cut) is told; the translation goes on.
+  for (const CxmlDiagnostic& d : parser.GetDiagnostics()) {
+    if (d.kind != CxmlDiagnostic::Kind::Warning) continue;
+    const std::string place = d.line ? "line " + std::to_string(d.line) + ": " : std::string();
+    std::fprintf(stderr, "%s: %s: %swarning: %s\n", program.programName, input.c_str(), place.c_str(),
+                 d.message.ToUtf8().c_str());
+  }
+
   exporter.SetVersion(CdnString(program.version));
   CdnString outputPath = CdnFromFsPath(output);
   if (outputPath.IsEmpty()) {
@@ -83,8 +93,12 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
       return -1;
     }
   }
-  if (exporter.Export(&document, outputPath, TranslatorContent{}) != 0) {
-    std::fprintf(stderr, "%s: %s: %s\n", program.programName, CdnFsPath(outputPath).c_str(),
+  const int result = exporter.Export(&document, outputPath, TranslatorContent{});
+  const std::string shownOutput = CdnFsPath(outputPath);
+  for (const std::string& warning : exporter.GetWarnings())
+    std::fprintf(stderr, "%s: %s: warning: %s\n", program.programName, shownOutput.c_str(), warning.c_str());
+  if (result != 0) {
+    std::fprintf(stderr, "%s: %s: %s\n", program.programName, shownOutput.c_str(),
                  exporter.GetErrorText().ToUtf8().c_str());
     return -3;
   }

@@ -6,7 +6,10 @@
 // and the exit codes 0 (done, or description written), -1 (an empty input
 // path or a path over 259 bytes, never cut), -2 (the scene document was not
 // read), -3 (the exporter failed; it leaves no output file). Each failure
-// prints one line on standard error naming the file and the reason.
+// prints one line on standard error naming the file and the reason. Before
+// it, standard error gets one line per warning: the document reader's
+// ("<program>: <input>: line N: warning: <text>") once the document is read,
+// then the exporter's ("<program>: <output>: warning: <text>").
 #pragma once
 
 #include "documents/descriptions/CdnioDocument.h"

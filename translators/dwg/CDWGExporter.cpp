@@ -5,6 +5,7 @@
 #include "translators/base/TranslatorMatrices.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -15,18 +16,43 @@ namespace {
 
 PkGePoint3d DwgExportPoint(const std::array<double, 3>& p) { return {p[0], p[1], p[2]}; }
 
+bool DwgFinite(const std::array<double, 3>& p) {
+  return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+}
+
+// "(x y z)" in the C number format ("nan", "inf" and "-inf" as such).
+std::string DwgPointText(const std::array<double, 3>& p) {
+  std::string text = "(";
+  for (std::size_t k = 0; k < 3; ++k) {
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, p[k]);
+    text += (k ? " " : "") + std::string(buffer, written.ptr);
+  }
+  return text + ")";
+}
+
 }  // namespace
 
 bool CDWGExporter::IsLabelled(std::size_t i) const {
   const CdnmlLocator* l = GetLocator(i, 0);
-  return l && HasLocatorPosition(i, 0) && l->GetKind() == 3;
+  return l && HasLocatorPosition(i, 0) && l->GetKind() == 3 && DwgFinite(GetLocatorPosition(i, 0));
+}
+
+void CDWGExporter::WarnUnplacedLocators() {
+  for (std::size_t i = 0; i < GetLocatorCount(0); ++i) {
+    const CdnmlLocator* l = GetLocator(i, 0);
+    if (!l || !HasLocatorPosition(i, 0) || l->GetKind() != 3) continue;
+    const auto p = GetLocatorPosition(i, 0);
+    if (!DwgFinite(p))
+      AddWarning("reference point \"" + l->GetName().ToUtf8() + "\": position " + DwgPointText(p) +
+                 " is not finite; the point and its label are left out");
+  }
 }
 
 int CDWGExporter::Export(CdnmlDocument* document, const CdnString& outputPath, const TranslatorContent& content) {
   SetErrorText(CdnString());
-  m_warnings.clear();
-  m_drawingPath = CdnFsPath(outputPath);
   Prepare(document, outputPath, content);
+  WarnUnplacedLocators();
   PkDbDatabase db(true, false);
   if (CreateLayer(db, CdnString(kModelingLayer), 90) != eOk) {
     std::printf("\nERROR: Couldn't create modeling layer.");
@@ -121,13 +147,39 @@ PkStatus CDWGExporter::CreateLayer(PkDbDatabase& db, const CdnString& name, std:
 
 int CDWGExporter::ExportMesh(PkDbBlockTableRecord* modelSpace, std::size_t object) {
   const CdnMatrix44 m = GetObjectMatrix(object);
+  const CdnmlSceneObject* owner = GetGroupObject(object + 1);
+  const std::string name = owner ? owner->GetName().ToUtf8() : std::string();
+  constexpr std::size_t kNamed = 10;
+  // Points that are not finite (in the document or through the object's
+  // matrix) are not written; the others are numbered anew.
   std::vector<PkGePoint3d> vertices;
-  for (const CdnmlVertex* v : GetMeshVertices(object)) {
+  std::vector<std::int32_t> written;  // per mesh point, its number in vertices or -1
+  std::vector<std::string> unplaced;
+  const std::vector<CdnmlVertex*> meshVertices = GetMeshVertices(object);
+  for (std::size_t k = 0; k < meshVertices.size(); ++k) {
+    const CdnmlVertex* v = meshVertices[k];
     const auto p = TranslatorPoint(m, v->GetX(), v->GetY(), v->GetZ());
+    // Named without coordinates: through the object's matrix one that is
+    // not finite spreads to the others.
+    if (!DwgFinite(p)) {
+      written.push_back(-1);
+      unplaced.push_back("point " + std::to_string(k + 1));
+      continue;
+    }
+    written.push_back(static_cast<std::int32_t>(vertices.size()));
     vertices.push_back({p[0], p[1], p[2]});
   }
+  if (!unplaced.empty()) {
+    std::string text = "mesh \"" + name + "\": " + std::to_string(unplaced.size()) + " of " +
+                       std::to_string(meshVertices.size()) + " points are not finite and are left out: ";
+    for (std::size_t k = 0; k < unplaced.size() && k < kNamed; ++k)
+      text += (k ? ", " : "") + unplaced[k];
+    if (unplaced.size() > kNamed) text += " and " + std::to_string(unplaced.size() - kNamed) + " more";
+    AddWarning(text);
+  }
   // Faces the drawing cannot hold (fewer than three corners, a corner that is
-  // no point of the mesh) are left out, each named in the warning.
+  // no point of the mesh or one left out) are left out, each named in the
+  // warning.
   std::vector<std::int32_t> faces;
   std::vector<std::string> leftOut;
   const std::vector<CdnmlFace*> meshFaces = GetMeshFaces(object);
@@ -135,28 +187,29 @@ int CDWGExporter::ExportMesh(PkDbBlockTableRecord* modelSpace, std::size_t objec
     const std::vector<int> corners = meshFaces[n]->GetVertexIndexList();
     std::string reason;
     if (corners.size() < 3) reason = std::to_string(corners.size()) + (corners.size() == 1 ? " corner" : " corners");
-    for (int index : corners)
-      if (reason.empty() && (index < 1 || static_cast<std::size_t>(index) > vertices.size()))
-        reason = "refers to point " + std::to_string(index) + " of " + std::to_string(vertices.size());
+    for (int index : corners) {
+      if (!reason.empty()) break;
+      if (index < 1 || static_cast<std::size_t>(index) > meshVertices.size())
+        reason = "refers to point " + std::to_string(index) + " of " + std::to_string(meshVertices.size());
+      else if (written[static_cast<std::size_t>(index - 1)] < 0)
+        reason = "point " + std::to_string(index) + " is not finite";
+    }
     if (!reason.empty()) {
       leftOut.push_back("face " + std::to_string(n + 1) + " (" + reason + ")");
       continue;
     }
     faces.push_back(static_cast<std::int32_t>(corners.size()));
     for (int index : corners)
-      faces.push_back(index - 1);
+      faces.push_back(written[static_cast<std::size_t>(index - 1)]);
   }
-  const CdnmlSceneObject* owner = GetGroupObject(object + 1);
-  const std::string name = owner ? owner->GetName().ToUtf8() : std::string();
   if (!leftOut.empty()) {
     std::string text = "mesh \"" + name + "\": " + std::to_string(leftOut.size()) + " of " +
                        std::to_string(meshFaces.size()) + " faces left out: ";
-    constexpr std::size_t kNamed = 10;
     for (std::size_t k = 0; k < leftOut.size() && k < kNamed; ++k)
       text += (k ? ", " : "") + leftOut[k];
     if (leftOut.size() > kNamed) text += " and " + std::to_string(leftOut.size() - kNamed) + " more";
     if (faces.empty()) text += "; the mesh has no face left and is not written";
-    Warn(text);
+    AddWarning(text);
     if (faces.empty()) return 0;
   }
   auto mesh = std::make_unique<PkDbSubDMesh>();
@@ -166,11 +219,6 @@ int CDWGExporter::ExportMesh(PkDbBlockTableRecord* modelSpace, std::size_t objec
   }
   mesh.release();
   return 0;
-}
-
-void CDWGExporter::Warn(const std::string& text) {
-  m_warnings.push_back(text);
-  std::fprintf(stderr, "Dnml2Dwg: %s: warning: %s\n", m_drawingPath.c_str(), text.c_str());
 }
 
 void CDWGExporter::ExportPoints(PkDbBlockTableRecord* modelSpace) {
@@ -184,11 +232,23 @@ void CDWGExporter::ExportPoints(PkDbBlockTableRecord* modelSpace) {
 }
 
 void CDWGExporter::ExportLines(PkDbBlockTableRecord* modelSpace) {
-  for (const CdnmlLine* line : GetLines()) {
+  for (std::size_t n = 0; n < GetLines().size(); ++n) {
+    const CdnmlLine* line = GetLines()[n];
     std::vector<PkGePoint3d> points;
-    for (std::size_t i = 0; i < line->GetVertexCount(); ++i) {
+    std::string unplaced;
+    for (std::size_t i = 0; i < line->GetVertexCount() && unplaced.empty(); ++i) {
       const CdnmlVertex* v = line->GetVertex(i);
-      points.push_back({v->GetX(), v->GetY(), v->GetZ()});
+      const std::array<double, 3> p{v->GetX(), v->GetY(), v->GetZ()};
+      if (!DwgFinite(p)) unplaced = "vertex " + std::to_string(i + 1) + " " + DwgPointText(p);
+      points.push_back(DwgExportPoint(p));
+    }
+    if (!unplaced.empty()) {
+      std::string name;
+      for (std::size_t k = 0; m_project && k < m_project->GetSceneObjectCount(); ++k)
+        if (m_project->GetSceneObject(k)->GetLine() == line) name = m_project->GetSceneObject(k)->GetName().ToUtf8();
+      AddWarning("line " + std::to_string(n + 1) + (name.empty() ? std::string() : " \"" + name + "\"") + ": " +
+                 unplaced + " is not finite; the line is left out");
+      continue;
     }
     auto polyline = std::make_unique<PkDb3dPolyline>(0, points, false);
     polyline->setLayer(CdnString(kModelingLayer), true, false);
@@ -199,7 +259,7 @@ void CDWGExporter::ExportLines(PkDbBlockTableRecord* modelSpace) {
 double CDWGExporter::GetSceneRadius() const {
   std::array<double, 3> reference{0, 0, 0};
   for (std::size_t i = 0; i < GetLocatorCount(0); ++i)
-    if (HasLocatorPosition(i, 0)) {
+    if (HasLocatorPosition(i, 0) && DwgFinite(GetLocatorPosition(i, 0))) {
       reference = GetLocatorPosition(i, 0);
       break;
     }
@@ -207,6 +267,7 @@ double CDWGExporter::GetSceneRadius() const {
   for (std::size_t i = 0; i < GetLocatorCount(0); ++i) {
     if (!HasLocatorPosition(i, 0)) continue;
     const auto p = GetLocatorPosition(i, 0);
+    if (!DwgFinite(p)) continue;
     r = std::max(
         r, std::sqrt((p[0] - reference[0]) * (p[0] - reference[0]) + (p[1] - reference[1]) * (p[1] - reference[1]) +
                      (p[2] - reference[2]) * (p[2] - reference[2])));
@@ -220,6 +281,7 @@ void CDWGExporter::GetLocatorBounds(PkGePoint3d& minimum, PkGePoint3d& maximum) 
   for (std::size_t i = 0; i < GetLocatorCount(0); ++i) {
     if (!HasLocatorPosition(i, 0)) continue;
     const auto p = GetLocatorPosition(i, 0);
+    if (!DwgFinite(p)) continue;
     minimum = {std::min(minimum.x, p[0]), std::min(minimum.y, p[1]), std::min(minimum.z, p[2])};
     maximum = {std::max(maximum.x, p[0]), std::max(maximum.y, p[1]), std::max(maximum.z, p[2])};
   }

@@ -17,9 +17,13 @@ class CDWGExporter : public CGenericTranslator {
 public:
   // 0 when the drawing was saved; 1 when it stopped before saving (a layer
   // or a mesh not created); 2 when the save failed ("error writing" printed,
-  // no file left). A mesh's faces that the drawing cannot hold are left out
-  // with a warning (GetWarnings). content.meshes selects the meshes,
-  // content.geometry the points and polylines; labels are written either way.
+  // no file left). What the drawing cannot hold is left out with a warning
+  // (GetWarnings): a mesh's faces with fewer than three corners or a corner
+  // that is no finite point of the mesh (its points that are not finite go
+  // too), a reference point whose position is not finite (with its label),
+  // a line with a vertex that is not finite. content.meshes selects the
+  // meshes, content.geometry the points and polylines; labels are written
+  // either way.
   int Export(zp::CdnmlDocument* document, const CdnString& outputPath, const TranslatorContent& content) override;
   CdnString GetExtension() const override { return CdnString(u".dwg"); }
 
@@ -29,10 +33,6 @@ public:
   // Corners of the positioned locators of set 0; (9999999, ...) and
   // (-9999999, ...) without any.
   void GetLocatorBounds(PkGePoint3d& minimum, PkGePoint3d& maximum) const;
-
-  // What the last Export left out, one line each; each is also printed on
-  // standard error as "Dnml2Dwg: <output>: warning: <text>".
-  const std::vector<std::string>& GetWarnings() const { return m_warnings; }
 
   static constexpr const char16_t* kModelingLayer = u"Reference Points and Lines";
   static constexpr const char16_t* kLabelLayer = u"Reference Point Labels";
@@ -47,9 +47,9 @@ private:
   PkDbObjectId CreateLabelBlock(PkDbDatabase& db, const PkGePoint3d& origin, double height, double rotation);
   void AddLabel(PkDbDatabase& db, PkDbObjectId block, const PkGePoint3d& point, const CdnString& name,
                 const PkGeVector3d& normal);
+  // A reference point of set 0 that the drawing shows: kind 3 with a finite
+  // position.
   bool IsLabelled(std::size_t i) const;
-  void Warn(const std::string& text);
-
-  std::vector<std::string> m_warnings;
-  std::string m_drawingPath;
+  // Warns of the reference points of kind 3 whose position is not finite.
+  void WarnUnplacedLocators();
 };

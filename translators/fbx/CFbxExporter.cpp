@@ -5,6 +5,7 @@
 #include "framework/CdnReplacedFile.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
+#include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxImporter.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <strings.h>
 
 using namespace zp;
@@ -34,6 +36,17 @@ struct FbxManagerOwner {
 bool FbxFileExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);
+}
+
+// The scene's geometries that hold something: meshes with a polygon, and
+// every other kind (surfaces).
+int FbxFilledGeometryCount(const KFbxScene* scene) {
+  int count = 0;
+  for (int i = 0; i < scene->GetGeometryCount(); ++i) {
+    const auto* mesh = dynamic_cast<const KFbxMesh*>(scene->GetGeometry(i));
+    if (!mesh || mesh->GetPolygonCount() > 0) ++count;
+  }
+  return count;
 }
 
 }  // namespace
@@ -98,6 +111,7 @@ int CFbxExporter::Export(CdnmlDocument* document, const CdnString& outputPath, c
     const CdnmlCameraFrame* first = GetFrame(shot, 0);
     if (!first || !first->GetValid() || !GetShotImagePlane(shot)) continue;
     if (KFbxNode* camera = ExportShotCamera(owner.manager, scene, int(shot))) root->AddChild(camera);
+    if (!GetErrorText().IsEmpty()) return 7;
   }
 
   const std::string meshPath = CdnFsPath(GetOutputFolder() + GetOutputTitle() + CdnString(u".obj"));
@@ -124,11 +138,34 @@ int CFbxExporter::Export(CdnmlDocument* document, const CdnString& outputPath, c
 
 bool CFbxExporter::ImportMeshFile(KFbxKitManager* manager, KFbxScene* scene, const std::string& path) {
   if (!FbxFileExists(path)) return true;
+  const int geometriesBefore = FbxFilledGeometryCount(scene);
   KFbxImporter* importer = KFbxImporter::Create(manager, "");
   bool read = importer && importer->Initialize(path.c_str(), -1, nullptr) && importer->Import(scene, false);
+  // The reader's warnings, one a line; the last of a file without a mesh
+  // says why.
+  std::string lastWarning;
+  if (importer) {
+    KString text;
+    importer->GetWarningText(text);
+    std::string_view rest = text.Text() ? text.Text() : "";
+    while (!rest.empty()) {
+      const std::size_t end = std::min(rest.find('\n'), rest.size());
+      if (end > 0) {
+        lastWarning = std::string(rest.substr(0, end));
+        AddWarning(path + ": " + lastWarning);
+      }
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+  }
   if (!read) {
     std::string why = importer ? importer->GetLastErrorText() : "cannot create the importer";
     SetErrorText(CdnString::FromUtf8(path + ": cannot read the mesh file: " + why));
+  } else if (FbxFilledGeometryCount(scene) == geometriesBefore) {
+    // A file that is there but gave nothing is damaged, not a scene without
+    // meshes: a translation without them would pass for a good one.
+    read = false;
+    SetErrorText(CdnString::FromUtf8(path + ": cannot read the mesh file: no mesh in it" +
+                                     (lastWarning.empty() ? std::string() : " (" + lastWarning + ")")));
   }
   if (importer) importer->Delete();
   return read;

@@ -5,8 +5,13 @@
 // and saves it with the kit's ASCII FBX writer.
 //
 // Export answers 0 on success; 4 when the kit manager or the scene cannot be
-// made, 5 when the mesh file exists but cannot be read, 6 when the FBX file
-// cannot be written. After a failure no output file is left.
+// made, 5 when the mesh file exists but cannot be read or holds no mesh (the
+// reader's warnings, in GetWarnings either way, say why), 6 when the FBX
+// file cannot be written, 7 when a shot's camera would get a focal length
+// that is not a positive finite number (a field of view outside (0, 180)
+// degrees or not a number, a film back width or pixel aspect that is not
+// positive): such a camera is refused, not guessed. After a failure no
+// output file is left.
 #pragma once
 
 #include "translators/base/CGenericTranslator.h"
@@ -40,7 +45,9 @@ public:
   // other codes).
   static double UnitScaleOfDocument(int linearUnit);
 
-  // One camera node for the shot, or null when it has no frame.
+  // One camera node for the shot, or null when it has no frame or its focal
+  // length is impossible (then with the error text naming the camera and
+  // the value).
   KFbxNode* ExportShotCamera(KFbxKitManager* manager, KFbxScene* scene, int shot);
   // Maps a frame time of shot onto the timeline of reference; false when
   // either shot is missing, not synchronised or without time range.
@@ -55,8 +62,12 @@ public:
   std::size_t GetFrameSlotCount() const { return m_frameSlots.size(); }
 
 private:
-  // True when the file is missing (skipped) or was read; false when an
-  // existing file was refused.
+  // True when the focal length the camera of the shot takes from frame is
+  // positive and finite; otherwise sets the error text naming the camera
+  // and the value that makes it impossible.
+  bool CheckFocalLength(std::size_t shot, std::size_t frame, const CdnString& camera, double focalLength);
+  // True when the file is missing (skipped) or was read with a mesh; false
+  // when an existing file was refused or gave none.
   bool ImportMeshFile(KFbxKitManager* manager, KFbxScene* scene, const std::string& path);
   // True when the file was written completely.
   bool SaveScene(KFbxKitManager* manager, KFbxScene* scene, const std::string& path);

@@ -5,8 +5,10 @@
 #include "interchange/scene/document/KFbxScene.h"
 #include "translators/fbx/CFbxExporter.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <string>
 
 using namespace zp;
 
@@ -17,7 +19,35 @@ void ShotSetVector(KFbxProperty& property, double x, double y, double z) {
   property.SetValue(xyz, eKFbxVector);
 }
 
+// The shortest text that reads back as value, in the C number format.
+std::string ShotNumberText(double value) {
+  char buffer[32];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, written.ptr);
+}
+
 }  // namespace
+
+bool CFbxExporter::CheckFocalLength(std::size_t shot, std::size_t frame, const CdnString& camera, double focalLength) {
+  if (focalLength > 0 && std::isfinite(focalLength)) return true;
+  const CdnmlCameraFrame* f = GetFrame(shot, frame);
+  const double fov = f ? f->GetFov() : 0.0;
+  const double filmWidth = GetCameraFilmBack(shot)[0];
+  const double pixelAspect = GetCameraPixelAspect(shot);
+  std::string why;
+  if (!(fov > 0 && fov < 180))
+    why = "field of view (\"fovx\") " + ShotNumberText(fov) + " degrees is outside (0, 180) degrees";
+  else if (!(filmWidth > 0 && std::isfinite(filmWidth)))
+    why = "film back width (\"fbw\") " + ShotNumberText(filmWidth) + " mm is not a positive number";
+  else if (!(pixelAspect > 0 && std::isfinite(pixelAspect)))
+    why = "pixel aspect (\"a\") " + ShotNumberText(pixelAspect) + " is not a positive number";
+  else
+    why = "field of view " + ShotNumberText(fov) + " degrees gives the focal length " + ShotNumberText(focalLength);
+  SetErrorText(CdnString::FromUtf8("camera \"" + camera.ToUtf8() + "\" of shot \"" + GetShotName(shot).ToUtf8() +
+                                   "\", frame at time " + std::to_string(GetFrameTime(shot, frame)) + ": " + why +
+                                   "; no camera is written with an impossible focal length"));
+  return false;
+}
 
 bool CFbxExporter::MapFrameToReference(int shot, int reference, double time, double& mapped) const {
   if (shot < 0 || reference < 0) return false;
@@ -68,6 +98,7 @@ KFbxNode* CFbxExporter::ExportShotCamera(KFbxKitManager*, KFbxScene* scene, int 
   // shot's smallest slot. A shot none of whose frames gets a slot keeps the
   // focal length of its first frame.
   int smallestSlot = INT_MAX;
+  std::size_t focalFrame = 0;
   double focalLength = GetFrameFocalLength(s, 0) * pixelAspect;
   for (int i = 0; i < frames; ++i) {
     int key = GetFrameTime(s, std::size_t(i));
@@ -82,9 +113,11 @@ KFbxNode* CFbxExporter::ExportShotCamera(KFbxKitManager*, KFbxScene* scene, int 
     m_frameSlots[key] = slot;
     if (slot < smallestSlot) {
       smallestSlot = slot;
-      focalLength = GetFrameFocalLength(s, std::size_t(i)) * pixelAspect;
+      focalFrame = std::size_t(i);
+      focalLength = GetFrameFocalLength(s, focalFrame) * pixelAspect;
     }
   }
+  if (!CheckFocalLength(s, focalFrame, name, focalLength)) return nullptr;
 
   KFbxCamera* camera = KFbxCamera::Create(scene, GetShotImageName(s).ToUtf8().c_str());
   if (!camera) return nullptr;

@@ -276,7 +276,7 @@ CxmlElement* ReadMaterialGroup(CdnmlParser& p, const CxmlStartTag& t, CxmlElemen
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"m") x->SetMaterialId(p.ReadInt(a.value, u"m"));
-    else if (a.name == u"f") p.ReadList(a.value, u"f", x->GetFaceIndexList());
+    else if (a.name == u"f") p.ReadMeshFaceList(a.value, u"f", x->GetFaceIndexList(), parent);
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
   return x;

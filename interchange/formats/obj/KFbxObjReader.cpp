@@ -33,8 +33,31 @@
 namespace {
 
 const char* const kObjReferenceNodeOption = "Import|AdvOptGrp|FileFormat|Obj|ReferenceNode";
-// Dropped faces each get a warning up to this many; one more counts the rest.
+// Dropped faces and unknown statements each get a warning up to this many;
+// one more counts the rest.
 constexpr int kObjDroppedFacesTold = 20;
+constexpr int kObjUnsupportedTold = 20;
+
+// Text of the file as a message quotes it: its first 60 bytes ("..." when
+// there are more), bytes other than printable ASCII as "\xNN", so that a
+// damaged file cannot put control codes or broken UTF-8 into a message.
+std::string ObjQuoted(std::string_view text) {
+  constexpr size_t kQuoted = 60;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string quoted;
+  for (size_t i = 0; i < text.size() && i < kQuoted; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      quoted += char(c);
+    } else {
+      quoted += "\\x";
+      quoted += kHex[c >> 4];
+      quoted += kHex[c & 15];
+    }
+  }
+  if (text.size() > kQuoted) quoted += "...";
+  return quoted;
+}
 // Surface degrees beyond this are not read (orders stay small integers).
 constexpr long long kObjMaxDegree = 64;
 
@@ -508,11 +531,8 @@ bool KFbxObjReader::CloseFile() {
 void KFbxObjReader::Warn(const std::string& text) { GetWarningTextObject() += text.c_str(); }
 
 bool KFbxObjReader::FailAt(size_t line, std::string_view text, const char* reason) {
-  constexpr size_t kQuoted = 60;
-  std::string quoted(text.substr(0, kQuoted));
-  if (text.size() > kQuoted) quoted += "...";
-  GetStatus().SetLastErrorWithText(eFileCorrupted,
-                                   ("line " + std::to_string(line) + " (\"" + quoted + "\"): " + reason).c_str());
+  GetStatus().SetLastErrorWithText(
+      eFileCorrupted, ("line " + std::to_string(line) + " (\"" + ObjQuoted(text) + "\"): " + reason).c_str());
   return false;
 }
 
@@ -544,6 +564,7 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
   mSlots.assign(1, {nullptr, nullptr});
   int smoothing = 0;
   int droppedFaces = 0;
+  int unsupported = 0;
   // Where the next face goes: null when the group or smoothing changed.
   Group* group = nullptr;
   FaceList* faces = nullptr;
@@ -584,7 +605,7 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       const std::string dropped = ObjParseFace(rest, state, *faces, group->allNormals);
       if (!dropped.empty()) {
         if (++droppedFaces <= kObjDroppedFacesTold)
-          Warn("Face dropped at line " + std::to_string(lines.Line()) + " (\"" + std::string(line) + "\"): " + dropped +
+          Warn("Face dropped at line " + std::to_string(lines.Line()) + " (\"" + ObjQuoted(line) + "\"): " + dropped +
                "\n");
         continue;
       }
@@ -688,7 +709,7 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       const std::string refused = BuildSurface(scene, surface, state.vertices, groupName, material, texture);
       if (!refused.empty()) Warn("Surface dropped at line " + std::to_string(at) + ": " + refused + "\n");
     } else {
-      Warn("Object not supported : " + std::string(keyword) + "\n");
+      if (++unsupported <= kObjUnsupportedTold) Warn("Object not supported : " + ObjQuoted(keyword) + "\n");
     }
   }
   if (!lines.Good()) {
@@ -697,6 +718,8 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
   }
   if (droppedFaces > kObjDroppedFacesTold)
     Warn(std::to_string(droppedFaces - kObjDroppedFacesTold) + " more faces dropped\n");
+  if (unsupported > kObjUnsupportedTold)
+    Warn(std::to_string(unsupported - kObjUnsupportedTold) + " more statements not supported\n");
   // Writers end every line; a last line without its end may have been cut.
   if (!lines.LastEnded())
     Warn("The last line (" + std::to_string(lines.PhysicalLines()) + ") has no line end: the file may be cut short\n");

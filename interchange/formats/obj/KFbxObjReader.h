@@ -24,7 +24,9 @@
 // (N) has no line end: the file may be cut short") go to the warning
 // text and never fail the read; a "surf" before any "cstype" does, and so
 // does a "v", "vn", "vt" or "vp" line without its numbers ("line N
-// ("text"): reason").
+// ("text"): reason"). Text of the file is quoted by its first 60 bytes,
+// those other than printable ASCII as "\xNN"; past 20 dropped faces or 20
+// unknown statements, one line counts the rest.
 
 #include "interchange/formats/obj/KFbxNumberedRenamer.h"
 #include "interchange/base/math/KFbxVector.h"

@@ -337,3 +337,130 @@ TEST(Dnml2DwgProgram, FailuresExitWithTheirCodeAMessageAndNoDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the drawing cannot hold because it is not a finite number is left out,
+// each element named in a warning line; the rest of the mesh keeps its faces
+// with its points numbered anew. Both the project's reader and the
+// independent one read the drawing, with finite extents.
+TEST(Dnml2DwgProgram, NonFiniteCoordinatesAreLeftOutWithAWarningNamingThem) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const struct {
+    const char* name;
+    std::function<void(CdnmlProject*)> build;
+    std::vector<std::vector<int>> written;  // the face lists read back, one per mesh
+    std::size_t points, polylines;
+    const char* warnings;
+  } rows[] = {
+      {"mesh point not a number",
+       [&](CdnmlProject* p) {
+         AddMeshObject(p, "last", {kTriangle[0], kTriangle[1], kTriangle[2], {nan, 0, 0}}, {{1, 2, 3}, {1, 2, 4}});
+       },
+       {{3, 0, 1, 2}},
+       1,
+       0,
+       "mesh \"last\": 1 of 4 points are not finite and are left out: point 4\n"
+       "mesh \"last\": 1 of 2 faces left out: face 2 (point 4 is not finite)\n"},
+      {"infinite mesh point among others",
+       [&](CdnmlProject* p) {
+         AddMeshObject(p, "middle", {kTriangle[0], {inf, 0, 0}, kTriangle[1], kTriangle[2]}, {{1, 3, 4}, {1, 2, 3}});
+       },
+       {{3, 0, 1, 2}},
+       1,
+       0,
+       "mesh \"middle\": 1 of 4 points are not finite and are left out: point 2\n"
+       "mesh \"middle\": 1 of 2 faces left out: face 2 (point 2 is not finite)\n"},
+      {"points beyond the numbers once scaled",
+       [&](CdnmlProject* p) {
+         CdnmlScaling* s = AddMeshObject(p, "huge", kTriangle, {{1, 2, 3}})->AddTransform()->AddScaling();
+         s->SetX(1e308);
+         s->SetY(1e308);
+         s->SetZ(1e308);
+       },
+       {},
+       1,
+       0,
+       "mesh \"huge\": 2 of 3 points are not finite and are left out: point 2, point 3\n"
+       "mesh \"huge\": 1 of 1 faces left out: face 1 (point 2 is not finite); the mesh has no face left and is "
+       "not written\n"},
+      {"reference point not a number",
+       [&](CdnmlProject* p) {
+         const Vec3 lost{nan, 1, 2};
+         AddLocator(p, "lost", 3, &lost);
+       },
+       {},
+       1,
+       0,
+       "reference point \"lost\": position (nan 1 2) is not finite; the point and its label are left out\n"},
+      {"infinite line vertex",
+       [&](CdnmlProject* p) {
+         AddLineObject(p, kLine1);
+         AddLineObject(p, {{0, 0, 0}, {-inf, 0, 0}})->SetName(CdnString(u"wire"));
+       },
+       {},
+       1,
+       1,
+       "line 2 \"wire\": vertex 2 (-inf 0 0) is not finite; the line is left out\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    {
+      CdnmlDocument doc;
+      CdnmlProject* p = doc.CreateProject();
+      AddLocator(p, "A", 3, &kLocB);
+      row.build(p);
+      dwg_test::WriteScene(doc, dir / "scene.dnml");
+    }
+    const RunResult r = RunProgram({DN_DNML2DWG, dir / "scene.dnml", "out.dwg"}, dir.Path(), dir.Path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string expected;
+    for (std::string rest = row.warnings; !rest.empty();) {
+      const std::size_t end = rest.find('\n') + 1;
+      expected += "Dnml2Dwg: out.dwg: warning: " + rest.substr(0, end);
+      rest.erase(0, end);
+    }
+    EXPECT_EQ(r.err, expected);
+    const std::string drawing = dir / "out.dwg";
+    const DrawingSummary own = dwg_test::SummaryByOwnReader(drawing);
+    const DrawingSummary other =
+        dwg_test::SummaryFromNodeJson(dwg_test::NodeRead(DN_DWG_NODE_SCRIPT, drawing, dir.Path()));
+    for (const DrawingSummary* s : {&own, &other}) {
+      std::vector<std::vector<int>> faces;
+      for (const auto& m : s->meshes) {
+        faces.push_back(m.faces);
+        EXPECT_EQ(m.vertices, kTriangle);
+      }
+      EXPECT_EQ(faces, row.written);
+      EXPECT_EQ(s->points.size(), row.points);
+      EXPECT_EQ(s->polylines.size(), row.polylines);
+      EXPECT_EQ(s->inserts.size(), row.points);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(std::isfinite(s->extmin[k]) && std::isfinite(s->extmax[k])) << k;
+    }
+  }
+}
+
+// A material group's face range far past its mesh is cut to the mesh's faces
+// with the document reader's warning; the program runs within an address
+// space far below what the range would take.
+TEST(Dnml2DwgProgram, AFaceRangePastTheMeshIsCutWithTheReadersWarning) {
+  TempDir dir;
+  dwg_test::WriteFile(dir / "range.dnml",
+                      "<?xml version=\"1.0\"?>\n<DNML v=\"1.4.10\">\n<SOBJ i=\"1\" n=\"Quad\"><MESH>\n"
+                      "<V x=\"0\" y=\"0\" z=\"0\"/><V x=\"1\" y=\"0\" z=\"0\"/><V x=\"1\" y=\"1\" z=\"0\"/>"
+                      "<V x=\"0\" y=\"1\" z=\"0\"/><F v=\"1 2 3\"/><F v=\"1 3 4\"/>\n"
+                      "<MG m=\"1\" f=\"1-2000000000\"/>\n</MESH></SOBJ>\n</DNML>\n");
+  const RunResult r =
+      RunProgram({DN_DNML2DWG, dir / "range.dnml", "out.dwg"}, dir.Path(), dir.Path(), std::uint64_t(256) << 20);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "Dnml2Dwg: " + (dir / "range.dnml") +
+                       ": line 5: warning: attribute \"f\" of \"MG\": a range goes past the mesh's 2 faces; cut at "
+                       "face 2\n");
+  const DrawingSummary own = dwg_test::SummaryByOwnReader(dir / "out.dwg");
+  ASSERT_EQ(own.meshes.size(), 1u);
+  EXPECT_EQ(own.meshes[0].faces, (std::vector<int>{3, 0, 1, 2, 3, 0, 2, 3}));
+}
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,8 +78,10 @@ struct RunResult {
 };
 
 // Runs argv[0] (along PATH without a slash) in the folder cwd; its output
-// is captured through files in the folder capture.
-inline RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd, const std::string& capture) {
+// is captured through files in the folder capture. A limit other than 0
+// bounds the program's address space (bytes).
+inline RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd, const std::string& capture,
+                            std::uint64_t addressSpaceLimit = 0) {
   RunResult result;
   const std::string outPath = capture + "/.stdout", errPath = capture + "/.stderr";
   const pid_t pid = ::fork();
@@ -87,6 +90,10 @@ inline RunResult RunProgram(const std::vector<std::string>& argv, const std::str
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    if (addressSpaceLimit != 0) {
+      const struct rlimit limit { addressSpaceLimit, addressSpaceLimit };
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+    }
     ::dup2(out, 1);
     ::dup2(err, 2);
     std::vector<char*> args;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <random>
 #include <set>
 
 using namespace zp;
@@ -216,6 +218,156 @@ TEST_F(Dnml2FbxProgram, FailuresExitWithTheirCodeAndLeaveNoOutput) {
   EXPECT_TRUE(fs::is_directory(dir / "out"));
   for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+// A document of one single-frame shot "Shot 1" of camera information
+// "Body" (4000 x 3000, film back fbw x 24 mm) with the field of view fovx,
+// both given as the file's text.
+std::string CameraDocument(const std::string& fovx, const std::string& fbw) {
+  return "<?xml version=\"1.0\"?>\n<DNML v=\"1.4.10\">\n"
+         "<CINF i=\"1\" n=\"Body\" sw=\"4000\" sh=\"3000\" fbw=\"" +
+         fbw +
+         "\" fbh=\"24\"/>\n"
+         "<SHOT i=\"2\" n=\"Shot 1\" ci=\"1\" w=\"4000\" h=\"3000\"><IPLN img=\"photo.jpg\"/>"
+         "<CFRM t=\"0\" cf=\"1\" fovx=\"" +
+         fovx + "\"/></SHOT>\n</DNML>\n";
+}
+
+// The values of the "FocalLength" properties of an ASCII FBX file.
+std::vector<double> FocalLengths(const std::string& fbx) {
+  std::vector<double> values;
+  std::istringstream in(fbx);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("\"FocalLength\"") == std::string::npos) continue;
+    const size_t comma = line.rfind(',');
+    values.push_back(std::strtod(line.c_str() + comma + 1, nullptr));
+  }
+  return values;
+}
+
+// A focal length from a field of view outside (0, 180) degrees, not a
+// number, or from a film back that is not positive, would be infinite, zero
+// or negative: the translation is refused naming the camera and the value,
+// and no file is left. Fields of view inside the interval translate.
+TEST_F(Dnml2FbxProgram, ACameraWithAnImpossibleFocalLengthIsRefused) {
+  const struct {
+    const char* name;
+    const char* fovx;
+    const char* fbw;
+    const char* message;  // "" when the translation succeeds
+  } cases[] = {
+      {"zero field of view", "0", "36", "field of view (\"fovx\") 0 degrees is outside (0, 180) degrees"},
+      {"straight angle", "180", "36", "field of view (\"fovx\") 180 degrees is outside (0, 180) degrees"},
+      {"negative", "-10", "36", "field of view (\"fovx\") -10 degrees is outside (0, 180) degrees"},
+      {"beyond a straight angle", "200", "36", "field of view (\"fovx\") 200 degrees is outside (0, 180) degrees"},
+      {"not a number", "nan", "36", "field of view (\"fovx\") nan degrees is outside (0, 180) degrees"},
+      {"text", "wide", "36", "field of view (\"fovx\") 0 degrees is outside (0, 180) degrees"},
+      {"too small to divide by", "1e-320", "36", "field of view 1e-320 degrees gives the focal length inf"},
+      {"no film back", "53.13", "0", "film back width (\"fbw\") 0 mm is not a positive number"},
+      {"negative film back", "53.13", "-36", "film back width (\"fbw\") -36 mm is not a positive number"},
+      {"wide", "179", "36", ""},
+      {"usual", "53.13", "36", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(dir / "in/camera.dnml", CameraDocument(c.fovx, c.fbw));
+    const std::string output = dir / "out/camera.fbx";
+    const RunResult run = Translate(" " + Quote(dir / "in/camera.dnml") + " " + Quote(output));
+    if (!*c.message) {
+      ASSERT_EQ(run.exitCode, 0) << run.output;
+      const std::vector<double> focal = FocalLengths(ReadAll(output));
+      ASSERT_FALSE(focal.empty());
+      for (double f : focal)
+        EXPECT_TRUE(std::isfinite(f) && f > 0) << f;
+      fs::remove(output);
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 253) << run.output;
+    EXPECT_NE(run.output.find("Dnml2Fbx: " + output +
+                              ": camera \"Shot_1\" of shot \"Shot 1\", frame at time 0: " + c.message),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
+// A mesh file that is there but gives no mesh is damaged: the translation
+// fails with the reader's reason and leaves no file, and every warning of
+// the reader reaches the output, quoted without control codes.
+TEST_F(Dnml2FbxProgram, AMeshFileWithoutAMeshFailsWithTheReadersReason) {
+  std::mt19937 random(154);
+  std::string noise(4096, '\0');
+  for (char& byte : noise)
+    byte = static_cast<char>(random() & 0xFF);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* warning;  // part of a warning line on the mesh file
+  } cases[] = {
+      {"zero bytes", "", "No face nor surface read: the scene is empty"},
+      {"random bytes", noise, "No face nor surface read: the scene is empty"},
+      {"points only", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", "No face nor surface read: the scene is empty"},
+      {"every face dropped", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n",
+       "Face dropped at line 4 (\"f 1 2 9\"): corner 3 refers to point 9 of 3"},
+  };
+  const std::string input = WriteFixture(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(dir / "out/scene.obj", c.bytes);
+    const std::string output = dir / "out/scene.fbx";
+    const RunResult run = Translate(" " + Quote(input) + " " + Quote(output));
+    EXPECT_EQ(run.exitCode, 253) << run.output;
+    const std::string mesh = dir / "out/scene.obj";
+    EXPECT_NE(run.output.find("Dnml2Fbx: " + output + ": warning: " + mesh + ": " + c.warning), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Dnml2Fbx: " + output + ": " + mesh + ": cannot read the mesh file: no mesh in it"),
+              std::string::npos)
+        << run.output;
+    for (char byte : run.output)
+      EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << int(byte);
+    EXPECT_FALSE(fs::exists(output));
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+// The reader's warnings on a mesh file that has meshes reach the output too.
+TEST_F(Dnml2FbxProgram, TheMeshReadersWarningsReachTheOutput) {
+  const std::string input = WriteFixture(false);
+  WriteObjFixture(dir / "out");
+  {
+    std::ofstream obj(dir / "out/scene.obj", std::ios::binary | std::ios::app);
+    obj << "f 1 2\r\n";
+  }
+  const std::string output = dir / "out/scene.fbx";
+  const RunResult run = Translate(" " + Quote(input) + " " + Quote(output));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Dnml2Fbx: " + output + ": warning: " + (dir / "out/scene.obj") +
+                            ": Face dropped at line 27 (\"f 1 2\"): fewer than three vertices\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(fs::is_regular_file(output));
+}
+
+// A material group's face range past its mesh is cut to the mesh's faces,
+// with the document reader's warning, in memory of the order of the file:
+// the program runs within an address space far below what the range asks.
+TEST_F(Dnml2FbxProgram, AFaceRangePastTheMeshIsCutWithTheReadersWarning) {
+  WriteAll(dir / "in/range.dnml",
+           "<?xml version=\"1.0\"?>\n<DNML v=\"1.4.10\">\n<SOBJ i=\"1\" n=\"Quad\"><MESH>\n"
+           "<V x=\"0\" y=\"0\" z=\"0\"/><V x=\"1\" y=\"0\" z=\"0\"/><V x=\"1\" y=\"1\" z=\"0\"/>"
+           "<V x=\"0\" y=\"1\" z=\"0\"/><F v=\"1 2 3\"/><F v=\"1 3 4\"/>\n"
+           "<MG m=\"1\" f=\"1-2000000000\"/>\n</MESH></SOBJ>\n</DNML>\n");
+  const std::string input = dir / "in/range.dnml";
+  const RunResult run =
+      RunIn(dir / "elsewhere", "ulimit -v 262144 && " + Quote(kProgram) + " " + Quote(input) + " range.fbx");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Dnml2Fbx: " + input +
+                            ": line 5: warning: attribute \"f\" of \"MG\": a range goes past the mesh's 2 faces; "
+                            "cut at face 2\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(fs::is_regular_file(dir / "elsewhere/range.fbx"));
 }
 
 TEST_F(Dnml2FbxProgram, WithoutArgumentsDescribesItselfBesideTheProgram) {

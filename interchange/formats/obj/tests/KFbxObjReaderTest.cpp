@@ -220,6 +220,15 @@ TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
   };
   const char* const empty = "No face nor surface read: the scene is empty\n";
   const std::string unsupported = std::string("Object not supported : zz\n") + empty;
+  // Bytes other than printable ASCII are quoted as codes; past 20 unknown
+  // statements one line counts the rest.
+  const std::string controlBytes = std::string("Object not supported : z\\x01\\xC3z\n") + empty;
+  std::string manyUnknown, manyUnknownTold;
+  for (int i = 0; i < 22; ++i)
+    manyUnknown += "q" + std::to_string(i) + "\n";
+  for (int i = 0; i < 20; ++i)
+    manyUnknownTold += "Object not supported : q" + std::to_string(i) + "\n";
+  manyUnknownTold += std::string("2 more statements not supported\n") + empty;
   const std::string withoutKnots = std::string("Surface dropped at line 3: too few knots for the degrees\n") + empty;
   const std::string bezier = std::string("Surface dropped at line 4: only B-spline surfaces are read\n") + empty;
   const std::string longLine = "vn 1 2 " + std::string(80, '#') + "\n";
@@ -245,6 +254,8 @@ TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
        "f 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\n",
        true, nullptr, ""},
       {"unknown statement", "zz 1\n", true, unsupported.c_str(), ""},
+      {"unknown statement of control bytes", "z\x01\xC3z 1\n", true, controlBytes.c_str(), ""},
+      {"many unknown statements", manyUnknown.c_str(), true, manyUnknownTold.c_str(), ""},
       {"points without faces", "v 0 0 0\nv 1 0 0\n", true, empty, ""},
       {"vertex of two numbers", "v 0 0 0\nv 1 2\n", false, "", "line 2 (\"v 1 2\"): a point needs three coordinates"},
       {"normal of two numbers", "vn 0 0\n", false, "", "line 1 (\"vn 0 0\"): a normal needs three coordinates"},
