@@ -3,6 +3,7 @@
 #include "cloud/storage/CkvCloudConnection.h"
 #include "cloud/storage/CkvCloudNames.h"
 #include "editor/CfcApp.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 
 #include <QtCore/QSettings>
 
@@ -42,8 +43,13 @@ cloud::CkvCloudConnection* CfcCloudAccess::Get() {
   cloud::SetCloudConfigSuffix(CloudConfigSuffix(value));
   QString keyId, secret, bucket;
   if (!m_credentials || !m_credentials(keyId, secret, bucket)) return nullptr;
-  m_connection = std::make_unique<cloud::CkvCloudConnection>(0, keyId.toStdString(), secret.toStdString(),
-                                                             CdnString(bucket), CdnString(), CdnString());
+  // The storage hosts the processing client uses: an endpoint of the
+  // settings (a local service) in place of the public ones.
+  const auto settings = OpenClientSettings(QStringLiteral("ADT_CONFIG"));
+  m_connection = std::make_unique<cloud::CkvCloudConnection>(
+      0, keyId.toStdString(), secret.toStdString(), CdnString(bucket), CdnString(), CdnString(),
+      CkvVexholmWebBlackBox::ReadStorageSettings(settings->value(QStringLiteral("Storage/Endpoint")).toString(),
+                                                 settings->value(QStringLiteral("Storage/TrustedCaFile")).toString()));
   if (m_prepare) m_prepare(*m_connection);
   return m_connection.get();
 }

@@ -272,6 +272,12 @@ bool CdnDatabase::FindReferencedFile(CdnReferencedFileCheck& check, const CdnStr
   if (!cloudKey.IsEmpty() && !IsContainedRelativePath(cloudKey)) return false;
   CdnString target =
       fetchKind != 1 && IsContainedRelativePath(file) ? JoinPath(folder, native) : JoinPath(folder, name);
+  // An absolute path inside the project's folder (the file a compact mesh
+  // expects in the project's data folder) is fetched where it belongs.
+  if (fetchKind != 1 && IsAbsolutePath(native)) {
+    const CdnString relative = MakeRelativePath(native, NormalizeSeparators(firstBase));
+    if (!IsAbsolutePath(relative) && IsContainedRelativePath(relative)) target = JoinPath(folder, relative);
+  }
 
   CdnGetFromS3Notifier request;
   request.requests[cloudKey] = target;

@@ -41,6 +41,12 @@ namespace {
 namespace fs = std::filesystem;
 using webpanel::standin::TaveloreFile;
 
+// A content key: 40 lower-case hexadecimal digits, never a path.
+bool JobsIsContentKey(const std::string& name) {
+  return name.size() == 40 &&
+         std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 // Ids the stand-in issues: "T" and digits. Anything else never names a folder.
 bool IsJobId(const std::string& id) {
   return id.size() > 1 && id.size() < 20 && id[0] == 'T' &&
@@ -314,11 +320,7 @@ bool TaveloreJobs::scene(const std::string& id, const std::string& format, std::
 }
 
 bool TaveloreJobs::keyedFile(const std::string& key, std::string& bytes) {
-  // A content key: 40 lower-case hexadecimal digits, never a path.
-  if (key.size() != 40 || !std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-      }))
-    return false;
+  if (!JobsIsContentKey(key)) return false;
   std::lock_guard lock(mutex_);
   std::error_code ec;
   const fs::path jobs = fs::path(settings_.dataFolder) / "jobs";
@@ -573,6 +575,17 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job) {
   }
   if (!ended) return "the batch program ended without reporting its end";
   if (!fs::is_regular_file(project)) return "the batch program left no project";
+  // The files the project keeps by content key (its mesh package) go to the
+  // object store under the key its cross-reference gives, as the service
+  // keeps them: the client asks whether they are stored before it fetches.
+  const fs::path side = folder / id;
+  for (fs::directory_iterator it(side, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::string bytes;
+    if (!JobsIsContentKey(name) || !it->is_regular_file() || !cloud::standin::readWholeFile(it->path().string(), bytes))
+      continue;
+    storage_.putObject(settings_.bucket, "2.1.0/XREF/" + name, bytes);
+  }
   return {};
 }
 
