@@ -591,6 +591,11 @@ void CdnKVWizard::AbandonJob() {
 
 void CdnKVWizard::closeEvent(QCloseEvent* event) {
   SaveWizardSettings();
+  // A local computation keeps the wizard until its end, which opens the result.
+  if (m_localRunActive) {
+    event->ignore();
+    return;
+  }
   if (m_ui.m_pMainStackedWidget->currentIndex() != 2 || !m_handOver) {
     event->accept();
     return;

@@ -495,6 +495,11 @@ TEST_F(WizardLocal, TheProgressWindowStaysAndNoSecondRunStartsUntilTheEnd) {
   EXPECT_TRUE(progress->isVisible()) << "the window frame's close closed the progress window";
   progress->reject();
   EXPECT_TRUE(progress->isVisible());
+  // Nor does the wizard behind it close.
+  ASSERT_NE(wizard->windowHandle(), nullptr);
+  EXPECT_FALSE(wizard->windowHandle()->close());
+  EXPECT_FALSE(wizard->close());
+  EXPECT_TRUE(wizard->isVisible());
 
   // Create Project does nothing; a second run asked for is refused.
   wizard->Form().m_pBLaunchStitch->click();
