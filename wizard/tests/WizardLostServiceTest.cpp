@@ -119,71 +119,87 @@ protected:
     CdnKVWizard::SetCloudClientSetup(nullptr);
     CdnKVWizard::SetServiceSilenceLimit(0);
   }
+
+  // The service's files under root: the password, and a storage secret that
+  // stays that of the first start (the client keeps the connection it made
+  // from it); the client's temporary folder there too.
+  void PrepareService(const QString& root, const QByteArray& storageSecret) {
+    m_root = root;
+    const QString temporary = root + QStringLiteral("/tmp");
+    QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+    QFile password(root + QStringLiteral("/password"));
+    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
+    password.write(QByteArray(kLostPassword) + "\n");
+    QFile secret(root + QStringLiteral("/secret"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write(storageSecret + "\n");
+  }
+  QString DataFolder() const { return m_root + QStringLiteral("/data"); }
+  QStringList ServiceArguments(int webPort, int storagePort, const QString& keyId) const {
+    return {QStringLiteral("--port"),          QString::number(webPort),
+            QStringLiteral("--storage-port"),  QString::number(storagePort),
+            QStringLiteral("--data"),          DataFolder(),
+            QStringLiteral("--batch"),         QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+            QStringLiteral("--member-email"),  QString::fromLatin1(kLostEmail),
+            QStringLiteral("--password-file"), m_root + QStringLiteral("/password"),
+            QStringLiteral("--key-id"),        keyId,
+            QStringLiteral("--secret-file"),   m_root + QStringLiteral("/secret")};
+  }
+  // The batch program's environment: each job hangs at 50 % until the
+  // service stops it.
+  QStringList HangingJobs() const {
+    return {QStringLiteral("FAKE_BATCH_MODE=hang"),
+            QStringLiteral("FAKE_BATCH_PID=") + m_root + QStringLiteral("/batch.pid")};
+  }
+  // The client pointed at the service, with short polls and a short silence
+  // limit (signed in when asked), then the wizard in cloud mode showing the
+  // photo page of three new photos.
+  void StartClient(const service_test::ServiceProcess& service, bool signIn, const QString& prefix) {
+    PointClientAt(service);
+    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kLostEmail));
+    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
+    CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(20); });
+    CdnKVWizard::SetServiceSilenceLimit(2000);
+    SetTestWizardOnline(true);
+    SetProductionVersion(true);
+    {
+      ModalRecorder constructionBoxes;
+      m_wizard = TestWizard();
+    }
+    ASSERT_NE(m_wizard, nullptr);
+    if (signIn) ASSERT_TRUE(SignInBridge(service));
+    ResetTestCapture();
+    auto& form = m_wizard->Form();
+    form.m_pCbLocal->setChecked(false);
+    m_wizard->on_m_pCbLocal_clicked();
+    ASSERT_EQ(m_wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    QDir().mkpath(m_root + QStringLiteral("/photos"));
+    m_photos = MakeTestPhotos(m_root + QStringLiteral("/photos"), prefix, 3, 64, 48);
+    ASSERT_EQ(m_photos.size(), 3);
+    ASSERT_TRUE(m_wizard->AddPhotos(m_photos));
+    form.m_pMainStackedWidget->setCurrentIndex(1);
+    m_wizard->show();
+  }
+
+  QString m_root;
+  CdnKVWizard* m_wizard = nullptr;
+  QStringList m_photos;
 };
 
 TEST_F(WizardLostService, TheProgressPageSaysSoAndTheCaptureIsFollowedAgainWhenTheServiceAnswers) {
   TestApp();
   if (!HasDisplay()) GTEST_SKIP() << "no X display";
-  const QString root = TestRoot().path() + QStringLiteral("/lost");
-  const QString temporary = root + QStringLiteral("/tmp");
-  QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
-  qputenv("TMPDIR", temporary.toLocal8Bit());
-  const QString password = root + QStringLiteral("/password");
-  {
-    QFile file(password);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(kLostPassword) + "\n");
-  }
-  // The storage credentials stay those of the first start: the client keeps
-  // the connection it made from them.
-  const QString secret = root + QStringLiteral("/secret");
-  {
-    QFile file(secret);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("lost/service+secret=22\n");
-  }
-  const QString data = root + QStringLiteral("/data");
+  ASSERT_NO_FATAL_FAILURE(PrepareService(TestRoot().path() + QStringLiteral("/lost"), "lost/service+secret=22"));
   const auto arguments = [&](int webPort, int storagePort) {
-    return QStringList{QStringLiteral("--port"),          QString::number(webPort),
-                       QStringLiteral("--storage-port"),  QString::number(storagePort),
-                       QStringLiteral("--data"),          data,
-                       QStringLiteral("--batch"),         QStringLiteral(DN_FAKE_BATCH_PROGRAM),
-                       QStringLiteral("--member-email"),  QString::fromLatin1(kLostEmail),
-                       QStringLiteral("--password-file"), password,
-                       QStringLiteral("--key-id"),        QStringLiteral("AKIDLOSTSERVICE22"),
-                       QStringLiteral("--secret-file"),   secret};
+    return ServiceArguments(webPort, storagePort, QStringLiteral("AKIDLOSTSERVICE22"));
   };
-  // Each job hangs at 50 % until the service stops it.
-  const QStringList hang{QStringLiteral("FAKE_BATCH_MODE=hang"),
-                         QStringLiteral("FAKE_BATCH_PID=") + root + QStringLiteral("/batch.pid")};
+  const QStringList hang = HangingJobs();
   service_test::ServiceProcess service;
   ASSERT_TRUE(service.start(arguments(0, 0), hang)) << service.output.toStdString() << service.errors.toStdString();
-
-  PointClientAt(service);
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kLostEmail));
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
-  CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(20); });
-  CdnKVWizard::SetServiceSilenceLimit(2000);
-  SetTestWizardOnline(true);
-  SetProductionVersion(true);
-  CdnKVWizard* wizard = nullptr;
-  {
-    ModalRecorder constructionBoxes;
-    wizard = TestWizard();
-  }
-  ASSERT_NE(wizard, nullptr);
-  ASSERT_TRUE(SignInBridge(service));
-  ResetTestCapture();
+  ASSERT_NO_FATAL_FAILURE(StartClient(service, true, QStringLiteral("v")));
+  CdnKVWizard* wizard = m_wizard;
   auto& form = wizard->Form();
-  form.m_pCbLocal->setChecked(false);
-  wizard->on_m_pCbLocal_clicked();
-  ASSERT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
-  QDir().mkpath(root + QStringLiteral("/photos"));
-  const QStringList photos = MakeTestPhotos(root + QStringLiteral("/photos"), QStringLiteral("v"), 3, 64, 48);
-  ASSERT_EQ(photos.size(), 3);
-  ASSERT_TRUE(wizard->AddPhotos(photos));
-  form.m_pMainStackedWidget->setCurrentIndex(1);
-  wizard->show();
 
   LaunchFromTheButton(wizard);
   ASSERT_TRUE(WaitFor([&] { return form.m_pProgressCreation->value() == 50; }, 20000))
@@ -255,63 +271,20 @@ TEST_F(WizardLostService, TheProgressPageSaysSoAndTheCaptureIsFollowedAgainWhenT
 TEST_F(WizardLostService, AServiceThatComesBackEndsTheJobWithABoxThatSaysWhatHappened) {
   TestApp();
   if (!HasDisplay()) GTEST_SKIP() << "no X display";
-  const QString root = TestRoot().path() + QStringLiteral("/back");
-  const QString temporary = root + QStringLiteral("/tmp");
-  QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
-  qputenv("TMPDIR", temporary.toLocal8Bit());
-  const QString password = root + QStringLiteral("/password");
-  const QString secret = root + QStringLiteral("/secret");
-  {
-    QFile file(password);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(kLostPassword) + "\n");
-    QFile storageSecret(secret);
-    ASSERT_TRUE(storageSecret.open(QIODevice::WriteOnly));
-    storageSecret.write("back/service+secret=23\n");
-  }
-  const QString data = root + QStringLiteral("/data");
+  ASSERT_NO_FATAL_FAILURE(PrepareService(TestRoot().path() + QStringLiteral("/back"), "back/service+secret=23"));
+  const QString data = DataFolder();
   int webPort = 0;
   int storagePort = 0;
-  const auto arguments = [&] {
-    return QStringList{QStringLiteral("--port"),          QString::number(webPort),
-                       QStringLiteral("--storage-port"),  QString::number(storagePort),
-                       QStringLiteral("--data"),          data,
-                       QStringLiteral("--batch"),         QStringLiteral(DN_FAKE_BATCH_PROGRAM),
-                       QStringLiteral("--member-email"),  QString::fromLatin1(kLostEmail),
-                       QStringLiteral("--password-file"), password,
-                       QStringLiteral("--key-id"),        QStringLiteral("AKIDBACKSERVICE23"),
-                       QStringLiteral("--secret-file"),   secret};
-  };
-  const QStringList hang{QStringLiteral("FAKE_BATCH_MODE=hang"),
-                         QStringLiteral("FAKE_BATCH_PID=") + root + QStringLiteral("/batch.pid")};
+  const auto arguments = [&] { return ServiceArguments(webPort, storagePort, QStringLiteral("AKIDBACKSERVICE23")); };
+  const QStringList hang = HangingJobs();
   auto service = std::make_unique<service_test::ServiceProcess>();
   ASSERT_TRUE(service->start(arguments(), hang)) << service->errors.toStdString();
   webPort = service->webPort;
   storagePort = service->storagePort;
-
-  PointClientAt(*service);
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kLostEmail));
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
-  CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(20); });
-  CdnKVWizard::SetServiceSilenceLimit(2000);
-  SetTestWizardOnline(true);
-  SetProductionVersion(true);
-  CdnKVWizard* wizard = nullptr;
-  {
-    ModalRecorder constructionBoxes;
-    wizard = TestWizard();
-  }
-  ASSERT_NE(wizard, nullptr);
-  ResetTestCapture();
+  ASSERT_NO_FATAL_FAILURE(StartClient(*service, false, QStringLiteral("b")));
+  CdnKVWizard* wizard = m_wizard;
   auto& form = wizard->Form();
-  form.m_pCbLocal->setChecked(false);
-  wizard->on_m_pCbLocal_clicked();
-  QDir().mkpath(root + QStringLiteral("/photos"));
-  const QStringList photos = MakeTestPhotos(root + QStringLiteral("/photos"), QStringLiteral("b"), 3, 64, 48);
-  ASSERT_EQ(photos.size(), 3);
-  ASSERT_TRUE(wizard->AddPhotos(photos));
-  form.m_pMainStackedWidget->setCurrentIndex(1);
-  wizard->show();
+  const QStringList photos = m_photos;
 
   struct Case {
     const char* name;
