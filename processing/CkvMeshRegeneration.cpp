@@ -140,6 +140,7 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
   if (m_owner) connect(m_owner, SIGNAL(signalUploadFinished(bool)), this, SLOT(OnUploadFinished(bool)));
   const bool notifyByEmail = OwnerWantsEmail();
   m_legacyPollFailures = 0;
+  m_unknownJobPolls = 0;
   m_messagesSent = 0;
   m_expectedImages = 0;
   m_progressTotal = 0;

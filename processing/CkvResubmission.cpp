@@ -90,6 +90,7 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
   }
   const bool photosToSend = count > 0;
   m_legacyPollFailures = 0;
+  m_unknownJobPolls = 0;
   m_messagesSent = 0;
   m_expectedImages = 0;
   m_progressTotal = 0;

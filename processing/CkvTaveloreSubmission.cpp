@@ -34,6 +34,7 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
   m_allMessagesSent = false;
   if (m_owner) connect(m_owner, SIGNAL(signalUploadFinished(bool)), this, SLOT(OnUploadFinished(bool)));
   m_legacyPollFailures = 0;
+  m_unknownJobPolls = 0;
   m_messagesSent = 0;
   m_expectedImages = shots.Count();
   m_progressTotal = m_expectedImages + 1;
@@ -188,11 +189,18 @@ void CkvVexholmWebBlackBox::slotTimerUpdateProgress() {
   }
 
   QString status;
+  // A refused session is forgotten by the bridge during the request.
+  const bool hadSession = !bridge->SessionID().isEmpty();
   const QString message = bridge->GetTaveloreProgress(m_currentTaveloreId, status);
   RequestReturnedMap reply;
   reply.insert(QStringLiteral("ProgressMessage"), message);
   reply.insert(QStringLiteral("ProgressStatus"), status);
   emit signalJobState(reply);
+  const auto endWithError = [&](const char* why) {
+    reply.insert(QStringLiteral("workerStatus"), QStringLiteral("ERROR"));
+    reply.insert(QString::fromLatin1(kJobEndKey), QString::fromLatin1(why));
+    emit signalJobError(reply);
+  };
   if (message.compare(QStringLiteral("DONE"), Qt::CaseInsensitive) == 0) {
     bridge->Log(QStringLiteral("Tavelore Progress done"));
     emit signalJobFinished(reply);
@@ -201,9 +209,29 @@ void CkvVexholmWebBlackBox::slotTimerUpdateProgress() {
   if (message.compare(QStringLiteral("ERROR"), Qt::CaseInsensitive) == 0 ||
       message.compare(QStringLiteral("ISSUE"), Qt::CaseInsensitive) == 0) {
     bridge->Log(QStringLiteral("Error while getting the tavelore: Progress Status: ") + message);
-    reply.insert(QStringLiteral("workerStatus"), QStringLiteral("ERROR"));
-    emit signalJobError(reply);
+    endWithError(kJobEndFailed);
     return;
+  }
+  if (!message.isEmpty()) {
+    m_unknownJobPolls = 0;
+  } else if (hadSession && bridge->SessionID().isEmpty()) {
+    bridge->Log(QStringLiteral("Tavelore Progress: the service no longer knows the session. Tavelore ID : ") +
+                m_currentTaveloreId);
+    m_unknownJobPolls = 0;
+    endWithError(kJobEndSessionEnded);
+    return;
+  } else if (!bridge->GetServiceVersion().isEmpty()) {
+    // The service answers, only not about this job: a few times in a row
+    // (not a passing fault) means that it no longer knows it.
+    if (++m_unknownJobPolls >= kUnknownJobPolls) {
+      bridge->Log(QStringLiteral("Tavelore Progress: the service no longer knows the tavelore. Tavelore ID : ") +
+                  m_currentTaveloreId);
+      m_unknownJobPolls = 0;
+      endWithError(kJobEndUnknown);
+      return;
+    }
+  } else {
+    m_unknownJobPolls = 0;
   }
   if (m_pollingActive) ArmProgressPoll();
 }

@@ -64,6 +64,19 @@ inline constexpr int kProblemSessionEnded = 17;
 // A reply's fields by name, as the web bridge hands them over.
 using RequestReturnedMap = QMap<QString, QString>;
 
+// signalJobError's reply names why the job ended under this key, with one of
+// the values below.
+inline constexpr const char* kJobEndKey = "jobEnd";
+// The service's progress said "ERROR" or "ISSUE": its computation failed.
+inline constexpr const char* kJobEndFailed = "FAILED";
+// The service answers its other tavelore calls, but no longer the job's
+// progress (kUnknownJobPolls polls in a row): it no longer knows the job.
+inline constexpr const char* kJobEndUnknown = "UNKNOWN";
+// A poll was refused for the user's session, which the service no longer
+// knows (the bridge has forgotten it): the job can no longer be followed.
+inline constexpr const char* kJobEndSessionEnded = "SESSION_ENDED";
+inline constexpr int kUnknownJobPolls = 3;
+
 // What Init hands to ApplyProxySettings, from the stored proxy preferences.
 struct CkvProxyRequest {
   int mode = 0;  // 0 nothing, 1 automatic, 3 the server text
@@ -277,6 +290,10 @@ public slots:
   void OnUploadFinished(bool);
   void OnSignalProblem(int);
   void OnSignalAddToProgressCurrent();
+  // One progress poll of the current tavelore: signalJobState with every
+  // answer (an unanswered poll gives empty values), then signalJobFinished on
+  // "DONE", signalJobError on the job's end otherwise (kJobEndKey says why),
+  // else the next poll while polling is active.
   void slotTimerUpdateProgress();
 
 private:
@@ -306,6 +323,8 @@ private:
   std::mutex m_messageLock;
   std::function<void(int)> m_pause;
   bool m_legacyPollPending = false;
+  // Unanswered progress polls in a row while the service answered otherwise.
+  int m_unknownJobPolls = 0;
 };
 
 // Usage event "app.command" (action, label) when the user allows usage data.

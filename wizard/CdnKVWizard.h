@@ -40,6 +40,7 @@ class CkvVexholmWebBlackBox;
 inline namespace wizard {
 
 class CdnKVPictureScene;
+class CdnKvLocalProgressDialog;
 
 using RequestReturnedMap = QMap<QString, QString>;
 
@@ -244,6 +245,15 @@ public:
   const QString& GetLocalWorkPath() const { return m_localWorkPath; }
   int GetLocalProgressValue() const;
   bool IsLocalProgressShown() const;
+  // From the start of a local run until its poll has seen its end: no
+  // second run starts meanwhile.
+  bool IsLocalRunActive() const { return m_localRunActive; }
+  // Why the folder of a result path cannot take the result (it is missing,
+  // no folder, or a file cannot be made in it); empty when it can.
+  static QString ResultFolderProblem(const QString& resultPath);
+  // The warning naming the folder and the reason, before anything is
+  // computed; true when the folder was refused.
+  bool RefuseUnwritableResultFolder(const QString& resultPath);
   // The statistics line of a received result; true.
   bool ReportJobStatistics(int seconds);
 
@@ -335,6 +345,12 @@ private:
   void Rewire(const char* signal, const char* slot);
   // The return to the photo page after a failed job.
   void ResetAfterProblem();
+  // A problem as OnSignalProblem reports it, its box saying the given text
+  // instead of the problem's own when there is one.
+  void ReportProblem(int problem, const QString& said);
+  // What the box of a job ended by the service says, from the reply's job
+  // end; empty for an end the client did not name.
+  QString JobEndText(const RequestReturnedMap& reply);
   // The box of a cloud submission without the service: what failed, and that
   // the capture and the registration are kept.
   void ShowServiceOutOfReach();
@@ -391,11 +407,16 @@ private:
   QString m_jobUuid1, m_jobUuid2, m_jobOutputPath;
   QTime m_uploadStart;
   double m_lastProgressTime = 0;
-  QProgressDialog* m_localProgress = nullptr;
+  CdnKvLocalProgressDialog* m_localProgress = nullptr;
   QString m_localResultPath;
   QString m_localStatusPath;
   QString m_localWorkPath;  // the project saved for the batch program, in the temporary folder
   bool m_localProgramExited = false;
+  bool m_localRunActive = false;
+  // Numbers the runs: a thread or a poll of an earlier run changes nothing.
+  int m_localRun = 0;
+  // The launch button's state before the run, given back at its end.
+  bool m_launchWasEnabled = true;
   bool m_followingJob = false;
   bool m_serviceSilent = false;
   // Single shot, armed for the silence limit at each answer of the service.

@@ -220,6 +220,11 @@ void CdnKVWizard::ConnectUploadSignals() {
 }
 
 bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& captureName, const QStringList* addedPhotos) {
+  // The result is downloaded beside the photos (a new capture into its open
+  // project's folder): a folder that cannot take it is refused before any
+  // photo goes up.
+  const QString resultFolder = resubmit ? GetPhotoFolder() + QStringLiteral("capture.3dp") : GetProjectFilePath();
+  if (RefuseUnwritableResultFolder(resultFolder)) return false;
   if (!ConfirmDevelopmentLaunch()) return false;
   jsinterop* bridge = JobBridge();
   if (!bridge || !bridge->IsSignedIn()) {
@@ -490,8 +495,31 @@ void CdnKVWizard::OnError(RequestReturnedMap reply) {
     disconnect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
                SLOT(OnStitchProcessFinished(RequestReturnedMap)));
   }
-  OnSignalProblem(6);
+  ReportProblem(6, JobEndText(reply));
   RebuildBoardWithWaitCursor();
+}
+
+QString CdnKVWizard::JobEndText(const RequestReturnedMap& reply) {
+  const QString end = reply.value(QString::fromLatin1(kJobEndKey));
+  const QString name = m_ui.m_pLESceneName->text();
+  QString what;
+  QString next = JobText("Press Create Project to submit it again.");
+  if (end == QLatin1String(kJobEndFailed)) {
+    what = JobText("The service could not compute the capture \"%1\": it reports that the computation failed.");
+  } else if (end == QLatin1String(kJobEndUnknown)) {
+    what = JobText(
+        "The service no longer knows the capture \"%1\": it answers again, but not about this capture, "
+        "whose computation is lost.");
+  } else if (end == QLatin1String(kJobEndSessionEnded)) {
+    what = JobText(
+        "Your sign-in has ended: the service answers again but no longer knows it, so the capture "
+        "\"%1\" can no longer be followed.");
+    next = JobText("Please sign in again, then press Create Project to submit it again.");
+  } else {
+    return QString();
+  }
+  return what.arg(name) + QStringLiteral("\n\n") + JobText("Nothing is lost: the capture's photos are kept.") +
+         QLatin1Char(' ') + next;
 }
 
 bool CdnKVWizard::ShowWorkerMessage(const RequestReturnedMap& reply, bool reportMissing) {
@@ -563,6 +591,11 @@ void CdnKVWizard::AbandonJob() {
 
 void CdnKVWizard::closeEvent(QCloseEvent* event) {
   SaveWizardSettings();
+  // A local computation keeps the wizard until its end, which opens the result.
+  if (m_localRunActive) {
+    event->ignore();
+    return;
+  }
   if (m_ui.m_pMainStackedWidget->currentIndex() != 2 || !m_handOver) {
     event->accept();
     return;

@@ -15,6 +15,7 @@
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVWizard.h"
+#include "wizard/CdnKvLocalProgressDialog.h"
 #include "commands/CkvThreadSystem.h"
 
 #include <QtCore/QDir>
@@ -30,7 +31,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressBar>
-#include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 
 #include <cstdio>
@@ -118,6 +119,15 @@ int CdnKVWizard::DeleteAutomaticLocators() {
 }
 
 bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString& captureName) {
+  // One run at a time: a second one would share nothing with the first but
+  // the wizard, and neither could be followed to its end.
+  if (m_localRunActive) {
+    QMessageBox::information(this, QStringLiteral(" "),
+                             LocalText("A capture is being computed on this computer: wait for the end of its "
+                                       "computation before starting another."),
+                             QMessageBox::Ok);
+    return false;
+  }
   CfcEditorKernel* kernel = LocalKernel();
   CdnDatabase* database = LocalDatabase();
   DeleteAutomaticLocators();
@@ -145,6 +155,9 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
   } else {
     resultPath = GetProjectFilePath();
   }
+  // The result is written beside its folder's other files only at the end:
+  // a folder that cannot take it is refused before anything is computed.
+  if (RefuseUnwritableResultFolder(resultPath)) return false;
   // The project for the batch program is saved in the temporary folder: the
   // result and its _TX folder reach the result's folder (the photos' folder
   // of a new capture) only when the program finishes, and a failed run
@@ -166,7 +179,7 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
   }
 
   delete m_localProgress;
-  m_localProgress = new QProgressDialog(this);
+  m_localProgress = new CdnKvLocalProgressDialog(this);
   m_localProgress->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
   m_localProgress->setLabelText(LocalText("Tavelore Computation ... Please wait ..."));
   m_localProgress->setCancelButton(nullptr);
@@ -185,10 +198,14 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
       LocalBatchArguments(m_maxPhotoSize, resultPath, workPath, m_localStatusPath, resubmit, reference);
   auto* runner = new CkvThreadSystem(LocalBatchProgram(), arguments);
   connect(runner, &QThread::finished, runner, &QObject::deleteLater);
+  m_localRunActive = true;
   m_localProgramExited = false;
+  const int run = ++m_localRun;
+  m_launchWasEnabled = m_ui.m_pBLaunchStitch->isEnabled();
+  m_ui.m_pBLaunchStitch->setEnabled(false);
   QPointer<CdnKVWizard> self(this);
-  connect(runner, &QThread::finished, this, [self] {
-    if (self) self->m_localProgramExited = true;
+  connect(runner, &QThread::finished, this, [self, run] {
+    if (self && self->m_localRun == run) self->m_localProgramExited = true;
   });
   runner->start(QThread::InheritPriority);
   m_localResultPath = resultPath;
@@ -226,6 +243,7 @@ QString CdnKVWizard::ReadLocalFailure(const QString& path) {
 int CdnKVWizard::LocalProgressValue(double fraction, int step) { return static_cast<int>((step - 1 + fraction) * 20); }
 
 void CdnKVWizard::slotStartCallbackOnCalibJob() {
+  if (!m_localRunActive) return;
   // Whether the program had exited before the file is read: a program that
   // is gone writes nothing more, so its last report is final.
   const bool exited = m_localProgramExited;
@@ -238,7 +256,10 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
     QTimer::singleShot(g_localPollMs, this, SLOT(slotStartCallbackOnCalibJob()));
     return;
   }
+  m_localRunActive = false;
+  m_ui.m_pBLaunchStitch->setEnabled(m_launchWasEnabled);
   if (m_localProgress) {
+    m_localProgress->Release();
     // reset() also stops the dialog's own show timer, which setValue(minimum)
     // re-arms (a poll at the first step): hidden alone, the dialog would show
     // itself again a few seconds after the end, over the opened project.
@@ -289,6 +310,11 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
     return false;
   }
   if (!name.isEmpty()) m_ui.m_pLESceneName->setText(name);
+  // The new mesh's project is downloaded beside the photos.
+  CdnDatabase* database = LocalDatabase();
+  if (database && database->GetShotIterator().Count() > 0 &&
+      RefuseUnwritableResultFolder(GetPhotoFolder() + QStringLiteral("capture.3dp")))
+    return false;
   if (!m_cloudClient) {
     EnsureCloudClient();
     ConnectUploadSignals();

@@ -137,7 +137,9 @@ void CdnKVWizard::ResetAfterProblem() {
   RecordJobStatus(QStringLiteral("ERROR"));
 }
 
-void CdnKVWizard::OnSignalProblem(int problem) {
+void CdnKVWizard::OnSignalProblem(int problem) { ReportProblem(problem, QString()); }
+
+void CdnKVWizard::ReportProblem(int problem, const QString& said) {
   const ProblemRow* row = nullptr;
   for (const ProblemRow& candidate : kProblemRows)
     if (candidate.problem == problem) row = &candidate;
@@ -149,7 +151,7 @@ void CdnKVWizard::OnSignalProblem(int problem) {
     return;
   }
   const QString title = WizardProblemText(row->title ? row->title : "Process Error");
-  QString text = WizardProblemText(row->text);
+  QString text = said.isEmpty() ? WizardProblemText(row->text) : said;
   // A new capture that did not reach the service stays as it was.
   if (m_launchingCapture && row->effect == ProblemEffect::reset)
     text +=

@@ -10,6 +10,7 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "editor/CkvMsDNSA.h"
+#include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnDefaultFolders.h"
 #include "framework/qt/CdnMessageBox.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
@@ -19,9 +20,11 @@
 #include "wizard/CdnKVWizard.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -176,6 +179,36 @@ QString CdnKVWizard::GetProjectFilePath() {
       window && window->GetKernel() ? window->GetKernel()->GetDocumentName().ToQString() : QString();
   if (!document.isEmpty()) return document;
   return GetPhotoFolder() + m_ui.m_pLESceneName->text() + QStringLiteral(".3dp");
+}
+
+QString CdnKVWizard::ResultFolderProblem(const QString& resultPath) {
+  const QFileInfo result(resultPath);
+  const QString folder = result.absolutePath();
+  const QFileInfo info(folder);
+  if (!info.exists()) return ProjectText("it does not exist");
+  if (!info.isDir()) return ProjectText("it is not a folder");
+  // The batch program and the download begin by making a folder beside the
+  // result: the same write, tried now, fails as theirs would (whoever the
+  // user is, on a read-only or full file system too).
+  QTemporaryDir probe(QDir(folder).filePath(QStringLiteral(".%1-write-XXXXXX").arg(result.completeBaseName())));
+  if (!probe.isValid()) {
+    const QString reason = probe.errorString();
+    return reason.isEmpty() ? ProjectText("nothing can be written in it") : reason;
+  }
+  return QString();
+}
+
+bool CdnKVWizard::RefuseUnwritableResultFolder(const QString& resultPath) {
+  const QString problem = ResultFolderProblem(resultPath);
+  if (problem.isEmpty()) return false;
+  QMessageBox::warning(this, CdnApplication::GetProductName().ToQString(),
+                       ProjectText("The capture cannot be computed: the computed capture goes into the folder\n%1\n"
+                                   "and that folder cannot be written (%2).\n\nNothing was computed and nothing "
+                                   "is lost: the photos stay in this capture. Make that folder writable, or move the "
+                                   "photos to a folder that can be written, then press Create Project again.")
+                           .arg(QDir::toNativeSeparators(QFileInfo(resultPath).absolutePath()), problem),
+                       QMessageBox::Ok);
+  return true;
 }
 
 bool CdnKVWizard::ConfirmDevelopmentLaunch() {

@@ -40,7 +40,7 @@ constexpr const char* kUsage =
     "  A stand-in of the cloud service on 127.0.0.1, for trying the client without the real service.\n"
     "  --port N              web side and tavelore API (default 47480; 0: any free port)\n"
     "  --storage-port N      object store, queue and database (default: the web port + 1; 0: any free port)\n"
-    "  --data FOLDER         state: stored objects, jobs, the member's password (default\n"
+    "  --data FOLDER         state: stored objects, jobs, the member's password and session (default\n"
     "                        $XDG_DATA_HOME/zelvo-pindle-service, else ~/.local/share/zelvo-pindle-service)\n"
     "  --batch PROGRAM       the local batch program (default: local/vexholmbatch beside this program)\n"
     "  --member-email TEXT   the member who signs in (default user@localhost)\n"
@@ -81,6 +81,37 @@ bool ReadFirstLine(const std::string& path, std::string& line) {
 bool ParsePort(const std::string& text, int& port) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
   return ec == std::errc() && end == text.data() + text.size() && port >= 0 && port <= 65535;
+}
+
+bool IsHexText(const std::string& text, std::size_t length) {
+  return text.size() == length && text.find_first_not_of(kHexDigits) == std::string::npos;
+}
+
+// The member's session and secure session, one a line; false when the file
+// is missing or holds no such pair.
+bool ReadSession(const std::string& path, std::string& session, std::string& secure) {
+  std::ifstream in(path);
+  std::string first, second;
+  if (!in || !std::getline(in, first) || !std::getline(in, second)) return false;
+  if (!IsHexText(first, 32) || !IsHexText(second, 32)) return false;
+  session = first;
+  secure = second;
+  return true;
+}
+
+// Written readable by the owner only, as the password file.
+bool WriteSession(const std::string& path, const std::string& session, const std::string& secure) {
+  const std::string partial = path + ".partial";
+  {
+    std::ofstream out(partial, std::ios::trunc);
+    ::chmod(partial.c_str(), S_IRUSR | S_IWUSR);
+    if (!(out << session << '\n' << secure << '\n') || !out.flush()) return false;
+  }
+  std::error_code ec;
+  fs::rename(partial, path, ec);
+  if (!ec) return true;
+  fs::remove(partial, ec);
+  return false;
 }
 
 std::string DefaultDataFolder() {
@@ -207,8 +238,15 @@ int main(int argc, char** argv) {
   web.setSigningSecret(RandomText(32, kHexDigits));
   web.setNextId(std::max(101, jobs.highestJobNumber() + 1));
   webpanel::standin::WebMember member;
-  member.session = RandomText(32, kHexDigits);
-  member.secureSession = RandomText(32, kHexDigits);
+  // The member's sign-in outlives a restart, as the service's does: a client
+  // that follows a job goes on asking with its session.
+  const std::string sessionFile = (fs::path(data) / "session").string();
+  if (!ReadSession(sessionFile, member.session, member.secureSession)) {
+    member.session = RandomText(32, kHexDigits);
+    member.secureSession = RandomText(32, kHexDigits);
+    if (!WriteSession(sessionFile, member.session, member.secureSession))
+      return Fail(1, "cannot write the session file " + sessionFile);
+  }
   member.name = options["--member-name"];
   member.email = options["--member-email"];
   member.memberId = "M1";

@@ -58,6 +58,7 @@ TEST_P(PollEndTest, EndsOnDoneErrorOrIssueWhateverTheirCase) {
   EXPECT_EQ(last.value(QStringLiteral("ProgressMessage")), QString::fromStdString(c.script.back().first));
   EXPECT_EQ(last.value(QStringLiteral("ProgressStatus")), QString::fromStdString(c.script.back().second));
   EXPECT_EQ(last.value(QStringLiteral("workerStatus")), c.fails ? QStringLiteral("ERROR") : QString());
+  EXPECT_EQ(last.value(QString::fromLatin1(kJobEndKey)), c.fails ? QString::fromLatin1(kJobEndFailed) : QString());
   if (c.finishes) {
     EXPECT_EQ(states.back(), finished.back());
   }
@@ -97,6 +98,55 @@ TEST_F(ProgressPollTest, AFailedRequestIsAStateWithEmptyValuesAndPollingGoesOn) 
   ASSERT_EQ(states.size(), 3);
   EXPECT_TRUE(states[0].value(QStringLiteral("ProgressMessage")).isEmpty());
   EXPECT_TRUE(states[0].value(QStringLiteral("ProgressStatus")).isEmpty());
+}
+
+TEST_F(ProgressPollTest, AServiceThatAnswersButNoLongerAboutTheJobEndsItAfterThreePolls) {
+  web.inject(
+      {webpanel::standin::WebFault::Kind::Status, "/progress", -1, 404, "<Error><Code>NoSuchTavelore</Code></Error>"});
+  client->m_currentTaveloreId = QStringLiteral("T8");
+  client->m_pollingActive = true;
+  client->slotTimerUpdateProgress();
+  ASSERT_TRUE(spinUntil([&] { return !errors.isEmpty(); }));
+  runEvents(20);
+  EXPECT_EQ(states.size(), kUnknownJobPolls);
+  EXPECT_EQ(progressRequests(), static_cast<std::size_t>(kUnknownJobPolls));
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(finished.isEmpty());
+  EXPECT_EQ(errors[0].value(QString::fromLatin1(kJobEndKey)), QString::fromLatin1(kJobEndUnknown));
+  EXPECT_EQ(errors[0].value(QStringLiteral("workerStatus")), QStringLiteral("ERROR"));
+}
+
+TEST_F(ProgressPollTest, APollRefusedForASessionTheServiceNoLongerKnowsEndsTheJob) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  web.setProgressScript({{"PROCESSING", "21"}});
+  // The service restarted without its sessions: the signing of the poll and
+  // the member query are refused.
+  web.inject({webpanel::standin::WebFault::Kind::Status, "SignURL", 1, 401, "{\"ERROR\":\"session\"}"});
+  web.inject({webpanel::standin::WebFault::Kind::Status, "/API/v1/Member", 1, 401, "{\"ERROR\":\"session\"}"});
+  client->m_currentTaveloreId = QStringLiteral("T9");
+  client->m_pollingActive = true;
+  client->slotTimerUpdateProgress();
+  ASSERT_TRUE(spinUntil([&] { return !errors.isEmpty(); }));
+  runEvents(20);
+  EXPECT_FALSE(bridge->IsSignedIn());
+  ASSERT_EQ(states.size(), 1);
+  EXPECT_TRUE(states[0].value(QStringLiteral("ProgressMessage")).isEmpty());
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_EQ(errors[0].value(QString::fromLatin1(kJobEndKey)), QString::fromLatin1(kJobEndSessionEnded));
+}
+
+TEST_F(ProgressPollTest, AServiceThatDoesNotAnswerAtAllIsPolledOnUntilItDoes) {
+  web.setProgressScript({{"DONE", "100"}});
+  // Every request of five polls (signing, progress, the version asked after
+  // an unanswered poll) goes unanswered: a silence, not an unknown job.
+  web.inject({webpanel::standin::WebFault::Kind::Drop, "", 5 * 4, 0, ""});
+  client->m_currentTaveloreId = QStringLiteral("T10");
+  client->m_pollingActive = true;
+  client->slotTimerUpdateProgress();
+  ASSERT_TRUE(spinUntil([&] { return !finished.isEmpty() || !errors.isEmpty(); }));
+  EXPECT_TRUE(errors.isEmpty());
+  ASSERT_EQ(finished.size(), 1);
+  EXPECT_GT(states.size(), kUnknownJobPolls);
 }
 
 TEST_F(ProgressPollTest, WithoutAnIdThePollWaitsForTheAssetRecordWhateverTheFlag) {

@@ -33,9 +33,17 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -55,6 +63,50 @@ bool WriteText(const QString& path, const QByteArray& text) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
+
+// A folder nobody may write in while this lives, the superuser included: a
+// plain user loses the write permission, the superuser meets the file
+// system's immutable flag. Unlocked() when neither can be had here.
+class LockedFolder {
+public:
+  explicit LockedFolder(const QString& path) : m_path(path) {
+    if (::geteuid() != 0) {
+      m_locked = QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    } else {
+      m_locked = SetImmutable(true);
+    }
+    // Only a write that really fails counts.
+    if (m_locked && QFile(QDir(path).filePath(QStringLiteral(".probe"))).open(QIODevice::WriteOnly)) {
+      QFile::remove(QDir(path).filePath(QStringLiteral(".probe")));
+      Unlock();
+    }
+  }
+  ~LockedFolder() { Unlock(); }
+  bool Unlocked() const { return !m_locked; }
+
+private:
+  bool SetImmutable(bool on) {
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+  void Unlock() {
+    if (!m_locked) return;
+    m_locked = false;
+    if (::geteuid() != 0)
+      QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    else
+      SetImmutable(false);
+  }
+
+  QString m_path;
+  bool m_locked = false;
+};
 
 }  // namespace
 
@@ -381,6 +433,155 @@ TEST_F(WizardLocal, ARunThatFailsLeavesThePhotoFolderAsItWasAndSaysWhy) {
     EXPECT_TRUE(GetMainWindow()->isVisible());
     EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
     EXPECT_EQ(EntitiesNamed("Bowl"), 0);
+  }
+}
+
+TEST(WizardResultFolder, AFolderThatCannotTakeTheResultSaysWhy) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  ASSERT_TRUE(WriteText(root.filePath(QStringLiteral("plain")), "x"));
+  struct Case {
+    QString resultPath;
+    const char* reason;  // null: the folder takes the result; "": any reason
+  };
+  const Case cases[] = {
+      {root.filePath(QStringLiteral("Vase.3dp")), nullptr},
+      {root.filePath(QStringLiteral("missing/Vase.3dp")), "it does not exist"},
+      {root.filePath(QStringLiteral("plain/Vase.3dp")), "it is not a folder"},
+      // No one writes in these, whoever the user.
+      {QStringLiteral("/proc/Vase.3dp"), ""},
+      {QStringLiteral("/sys/Vase.3dp"), ""},
+  };
+  for (const Case& k : cases) {
+    const QString problem = CdnKVWizard::ResultFolderProblem(k.resultPath);
+    if (!k.reason)
+      EXPECT_TRUE(problem.isEmpty()) << k.resultPath.toStdString() << ": " << problem.toStdString();
+    else if (*k.reason)
+      EXPECT_EQ(problem.toStdString(), k.reason) << k.resultPath.toStdString();
+    else
+      EXPECT_FALSE(problem.isEmpty()) << k.resultPath.toStdString();
+  }
+  // The probe leaves nothing behind.
+  EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("plain")});
+}
+
+// While the batch program runs its progress window stays: Esc, closing it
+// and its window frame's close request are refused, the launch button is
+// off and a second run is refused; the run then ends as finished.
+TEST_F(WizardLocal, TheProgressWindowStaysAndNoSecondRunStartsUntilTheEnd) {
+  AddPhotos();
+  ASSERT_TRUE(wizard->Form().m_pBLaunchStitch->isEnabled());
+  // A second a step: the run lasts long enough to try everything.
+  qputenv("VEXHOLM_BATCH_MODE", "slow");
+  ModalRecorder boxes;
+  EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  const QString status = wizard->GetLocalStatusPath();
+  const QString work = wizard->GetLocalWorkPath();
+  QPointer<QProgressDialog> progress = LocalProgress();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(wizard->IsLocalRunActive());
+  EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
+  EXPECT_FALSE(progress->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(wizard->Form().m_pBLaunchStitch->isEnabled());
+
+  QTest::keyClick(progress, Qt::Key_Escape);
+  EXPECT_TRUE(progress->isVisible()) << "Esc closed the progress window";
+  EXPECT_FALSE(progress->close());
+  EXPECT_TRUE(progress->isVisible()) << "a close request closed the progress window";
+  ASSERT_NE(progress->windowHandle(), nullptr);
+  EXPECT_FALSE(progress->windowHandle()->close());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(progress->isVisible()) << "the window frame's close closed the progress window";
+  progress->reject();
+  EXPECT_TRUE(progress->isVisible());
+  // Nor does the wizard behind it close.
+  ASSERT_NE(wizard->windowHandle(), nullptr);
+  EXPECT_FALSE(wizard->windowHandle()->close());
+  EXPECT_FALSE(wizard->close());
+  EXPECT_TRUE(wizard->isVisible());
+
+  // Create Project does nothing; a second run asked for is refused.
+  wizard->Form().m_pBLaunchStitch->click();
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_FALSE(wizard->RunLocalProcessing(nullptr, false, QString()));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("A capture is being computed on this computer")))
+      << boxes.boxes[0].text.toStdString();
+  EXPECT_EQ(wizard->GetLocalStatusPath(), status);
+  EXPECT_EQ(wizard->GetLocalWorkPath(), work);
+  EXPECT_TRUE(progress->isVisible());
+
+  ASSERT_TRUE(WaitForTheEnd()) << EndState();
+  EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
+  EXPECT_FALSE(wizard->IsLocalRunActive());
+  EXPECT_TRUE(wizard->Form().m_pBLaunchStitch->isEnabled());
+  // Finished: the result is the editor's project.
+  double fraction = 0;
+  int step = 0;
+  EXPECT_TRUE(CdnKVWizard::ReadLocalStatus(status, &fraction, &step));
+  EXPECT_TRUE(CdnKVWizard::ReadLocalFailure(status).isEmpty());
+  EXPECT_TRUE(GetMainWindow()->isVisible());
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+  EXPECT_EQ(EntitiesNamed("Bowl"), 1);
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Bowl.3dp")));
+}
+
+// A result folder that cannot be written is refused with its name and the
+// reason before anything is saved, started or sent; the photos stay.
+TEST_F(WizardLocal, AnUnwritableResultFolderIsRefusedBeforeAnyComputation) {
+  struct Case {
+    const char* name;
+    bool local;
+    bool lockPhotos;    // the photos' folder made unwritable
+    const char* shown;  // the folder the box names
+  };
+  const Case cases[] = {
+      {"a local resubmission beside a project in /proc", true, false, "/proc"},
+      {"a cloud submission of a project in /proc", false, false, "/proc"},
+      {"a new local capture in a locked photo folder", true, true, nullptr},
+      {"a new cloud capture in a locked photo folder", false, true, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ResetTestCapture();
+    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    AddPhotos();
+    wizard->Form().m_pCbLocal->setChecked(k.local);
+    wizard->on_m_pCbLocal_clicked();
+    std::unique_ptr<LockedFolder> lock;
+    if (k.lockPhotos) {
+      lock = std::make_unique<LockedFolder>(folder);
+      if (lock->Unlocked()) {
+        std::cout << "[ skipped ] " << k.name << ": no folder can be made unwritable here" << std::endl;
+        continue;
+      }
+    } else if (!k.local) {
+      GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString(QStringLiteral("/proc/Vase.3dp")));
+    }
+    wizard->Form().m_pMainStackedWidget->setCurrentIndex(1);
+    ModalRecorder boxes;
+    if (k.local && !k.lockPhotos)
+      EXPECT_FALSE(wizard->RunLocalProcessing(nullptr, true, QStringLiteral("/proc/Vase.3dp")));
+    else
+      wizard->SubmitCapture(nullptr, false, k.local ? QString() : QStringLiteral("Vase"), nullptr);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const QString text = boxes.boxes[0].text;
+    const QString shown = k.shown ? QString::fromLatin1(k.shown) : folder;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The capture cannot be computed"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1Char('\n') + shown + QLatin1Char('\n'))) << text.toStdString();
+    const QString reason = CdnKVWizard::ResultFolderProblem(shown + QStringLiteral("/Vase.3dp"));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(text.contains(QLatin1Char('(') + reason + QLatin1Char(')'))) << text.toStdString();
+    // Nothing was started: no batch program, no progress, no upload page.
+    EXPECT_FALSE(QFileInfo::exists(record));
+    EXPECT_FALSE(wizard->IsLocalRunActive());
+    EXPECT_FALSE(wizard->IsLocalProgressShown());
+    EXPECT_NE(wizard->Form().m_pMainStackedWidget->currentIndex(), 2);
+    EXPECT_TRUE(wizard->isVisible() || GetMainWindow()->isVisible());
+    EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
   }
 }
 

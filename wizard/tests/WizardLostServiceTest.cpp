@@ -11,6 +11,7 @@
 #if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
 
 #include "QtTestSupport.h"
+#include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
@@ -21,6 +22,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -34,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <memory>
 
 using namespace zp;
 
@@ -115,71 +119,87 @@ protected:
     CdnKVWizard::SetCloudClientSetup(nullptr);
     CdnKVWizard::SetServiceSilenceLimit(0);
   }
+
+  // The service's files under root: the password, and a storage secret that
+  // stays that of the first start (the client keeps the connection it made
+  // from it); the client's temporary folder there too.
+  void PrepareService(const QString& root, const QByteArray& storageSecret) {
+    m_root = root;
+    const QString temporary = root + QStringLiteral("/tmp");
+    QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+    QFile password(root + QStringLiteral("/password"));
+    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
+    password.write(QByteArray(kLostPassword) + "\n");
+    QFile secret(root + QStringLiteral("/secret"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write(storageSecret + "\n");
+  }
+  QString DataFolder() const { return m_root + QStringLiteral("/data"); }
+  QStringList ServiceArguments(int webPort, int storagePort, const QString& keyId) const {
+    return {QStringLiteral("--port"),          QString::number(webPort),
+            QStringLiteral("--storage-port"),  QString::number(storagePort),
+            QStringLiteral("--data"),          DataFolder(),
+            QStringLiteral("--batch"),         QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+            QStringLiteral("--member-email"),  QString::fromLatin1(kLostEmail),
+            QStringLiteral("--password-file"), m_root + QStringLiteral("/password"),
+            QStringLiteral("--key-id"),        keyId,
+            QStringLiteral("--secret-file"),   m_root + QStringLiteral("/secret")};
+  }
+  // The batch program's environment: each job hangs at 50 % until the
+  // service stops it.
+  QStringList HangingJobs() const {
+    return {QStringLiteral("FAKE_BATCH_MODE=hang"),
+            QStringLiteral("FAKE_BATCH_PID=") + m_root + QStringLiteral("/batch.pid")};
+  }
+  // The client pointed at the service, with short polls and a short silence
+  // limit (signed in when asked), then the wizard in cloud mode showing the
+  // photo page of three new photos.
+  void StartClient(const service_test::ServiceProcess& service, bool signIn, const QString& prefix) {
+    PointClientAt(service);
+    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kLostEmail));
+    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
+    CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(20); });
+    CdnKVWizard::SetServiceSilenceLimit(2000);
+    SetTestWizardOnline(true);
+    SetProductionVersion(true);
+    {
+      ModalRecorder constructionBoxes;
+      m_wizard = TestWizard();
+    }
+    ASSERT_NE(m_wizard, nullptr);
+    if (signIn) ASSERT_TRUE(SignInBridge(service));
+    ResetTestCapture();
+    auto& form = m_wizard->Form();
+    form.m_pCbLocal->setChecked(false);
+    m_wizard->on_m_pCbLocal_clicked();
+    ASSERT_EQ(m_wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    QDir().mkpath(m_root + QStringLiteral("/photos"));
+    m_photos = MakeTestPhotos(m_root + QStringLiteral("/photos"), prefix, 3, 64, 48);
+    ASSERT_EQ(m_photos.size(), 3);
+    ASSERT_TRUE(m_wizard->AddPhotos(m_photos));
+    form.m_pMainStackedWidget->setCurrentIndex(1);
+    m_wizard->show();
+  }
+
+  QString m_root;
+  CdnKVWizard* m_wizard = nullptr;
+  QStringList m_photos;
 };
 
 TEST_F(WizardLostService, TheProgressPageSaysSoAndTheCaptureIsFollowedAgainWhenTheServiceAnswers) {
   TestApp();
   if (!HasDisplay()) GTEST_SKIP() << "no X display";
-  const QString root = TestRoot().path() + QStringLiteral("/lost");
-  const QString temporary = root + QStringLiteral("/tmp");
-  QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
-  qputenv("TMPDIR", temporary.toLocal8Bit());
-  const QString password = root + QStringLiteral("/password");
-  {
-    QFile file(password);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(kLostPassword) + "\n");
-  }
-  // The storage credentials stay those of the first start: the client keeps
-  // the connection it made from them.
-  const QString secret = root + QStringLiteral("/secret");
-  {
-    QFile file(secret);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("lost/service+secret=22\n");
-  }
-  const QString data = root + QStringLiteral("/data");
+  ASSERT_NO_FATAL_FAILURE(PrepareService(TestRoot().path() + QStringLiteral("/lost"), "lost/service+secret=22"));
   const auto arguments = [&](int webPort, int storagePort) {
-    return QStringList{QStringLiteral("--port"),          QString::number(webPort),
-                       QStringLiteral("--storage-port"),  QString::number(storagePort),
-                       QStringLiteral("--data"),          data,
-                       QStringLiteral("--batch"),         QStringLiteral(DN_FAKE_BATCH_PROGRAM),
-                       QStringLiteral("--member-email"),  QString::fromLatin1(kLostEmail),
-                       QStringLiteral("--password-file"), password,
-                       QStringLiteral("--key-id"),        QStringLiteral("AKIDLOSTSERVICE22"),
-                       QStringLiteral("--secret-file"),   secret};
+    return ServiceArguments(webPort, storagePort, QStringLiteral("AKIDLOSTSERVICE22"));
   };
-  // Each job hangs at 50 % until the service stops it.
-  const QStringList hang{QStringLiteral("FAKE_BATCH_MODE=hang"),
-                         QStringLiteral("FAKE_BATCH_PID=") + root + QStringLiteral("/batch.pid")};
+  const QStringList hang = HangingJobs();
   service_test::ServiceProcess service;
   ASSERT_TRUE(service.start(arguments(0, 0), hang)) << service.output.toStdString() << service.errors.toStdString();
-
-  PointClientAt(service);
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kLostEmail));
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
-  CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(20); });
-  CdnKVWizard::SetServiceSilenceLimit(2000);
-  SetTestWizardOnline(true);
-  SetProductionVersion(true);
-  CdnKVWizard* wizard = nullptr;
-  {
-    ModalRecorder constructionBoxes;
-    wizard = TestWizard();
-  }
-  ASSERT_NE(wizard, nullptr);
-  ASSERT_TRUE(SignInBridge(service));
-  ResetTestCapture();
+  ASSERT_NO_FATAL_FAILURE(StartClient(service, true, QStringLiteral("v")));
+  CdnKVWizard* wizard = m_wizard;
   auto& form = wizard->Form();
-  form.m_pCbLocal->setChecked(false);
-  wizard->on_m_pCbLocal_clicked();
-  ASSERT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
-  QDir().mkpath(root + QStringLiteral("/photos"));
-  const QStringList photos = MakeTestPhotos(root + QStringLiteral("/photos"), QStringLiteral("v"), 3, 64, 48);
-  ASSERT_EQ(photos.size(), 3);
-  ASSERT_TRUE(wizard->AddPhotos(photos));
-  form.m_pMainStackedWidget->setCurrentIndex(1);
-  wizard->show();
 
   LaunchFromTheButton(wizard);
   ASSERT_TRUE(WaitFor([&] { return form.m_pProgressCreation->value() == 50; }, 20000))
@@ -223,9 +243,9 @@ TEST_F(WizardLostService, TheProgressPageSaysSoAndTheCaptureIsFollowedAgainWhenT
     ModalRecorder boxes;
     ASSERT_TRUE(SignInBridge(again));
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); })) << "the job was not followed again";
-    EXPECT_EQ(boxes.boxes[0].text,
-              QStringLiteral("An unknown error occurred during the upload process.\nPlease check your connection and "
-                             "try again later."));
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("The service could not compute the capture \"Vase\": it reports "
+                                                  "that the computation failed.\n\nNothing is lost: the capture's "
+                                                  "photos are kept. Press Create Project to submit it again."));
   }
   EXPECT_FALSE(wizard->IsServiceSilent());
   EXPECT_FALSE(wizard->IsFollowingJob());
@@ -241,6 +261,91 @@ TEST_F(WizardLostService, TheProgressPageSaysSoAndTheCaptureIsFollowedAgainWhenT
   EXPECT_FALSE(wizard->isVisible());
   EXPECT_FALSE(wizard->IsFollowingJob());
   EXPECT_EQ(again.stop(), 0);
+}
+
+// The service stops mid-job and starts again: with its records (the job
+// ended by the stop), without the job's folder (the job is lost), or without
+// its sessions (the user's sign-in is unknown). Each time the client, which
+// kept polling, learns it at once: the box names what happened and the photo
+// page keeps the photos.
+TEST_F(WizardLostService, AServiceThatComesBackEndsTheJobWithABoxThatSaysWhatHappened) {
+  TestApp();
+  if (!HasDisplay()) GTEST_SKIP() << "no X display";
+  ASSERT_NO_FATAL_FAILURE(PrepareService(TestRoot().path() + QStringLiteral("/back"), "back/service+secret=23"));
+  const QString data = DataFolder();
+  int webPort = 0;
+  int storagePort = 0;
+  const auto arguments = [&] { return ServiceArguments(webPort, storagePort, QStringLiteral("AKIDBACKSERVICE23")); };
+  const QStringList hang = HangingJobs();
+  auto service = std::make_unique<service_test::ServiceProcess>();
+  ASSERT_TRUE(service->start(arguments(), hang)) << service->errors.toStdString();
+  webPort = service->webPort;
+  storagePort = service->storagePort;
+  ASSERT_NO_FATAL_FAILURE(StartClient(*service, false, QStringLiteral("b")));
+  CdnKVWizard* wizard = m_wizard;
+  auto& form = wizard->Form();
+  const QStringList photos = m_photos;
+
+  struct Case {
+    const char* name;
+    const char* removed;  // what of the data folder the service starts again without
+    QString text;         // how the box begins
+  };
+  const QString kept = QStringLiteral("\n\nNothing is lost: the capture's photos are kept. ");
+  const Case cases[] = {
+      {"the job ended by the stop", nullptr,
+       QStringLiteral("The service could not compute the capture \"Vase\": it reports that the computation failed.") +
+           kept + QStringLiteral("Press Create Project to submit it again.")},
+      {"the job lost", "jobs",
+       QStringLiteral("The service no longer knows the capture \"Vase\": it answers again, but not about this "
+                      "capture, whose computation is lost.") +
+           kept + QStringLiteral("Press Create Project to submit it again.")},
+      {"the sign-in lost", "session",
+       QStringLiteral("Your sign-in has ended: the service answers again but no longer knows it, so the capture "
+                      "\"Vase\" can no longer be followed.") +
+           kept + QStringLiteral("Please sign in again, then press Create Project to submit it again.")},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(SignInBridge(*service));
+    LaunchFromTheButton(wizard);
+    ASSERT_TRUE(WaitFor([&] { return form.m_pProgressCreation->value() == 50; }, 20000))
+        << "the job did not reach 50 %: " << form.m_pProgressCreation->value();
+    EXPECT_EQ(service->stop(), 0);
+    ASSERT_TRUE(WaitFor([&] { return wizard->IsServiceSilent(); }))
+        << "the page did not say that the service is silent";
+    EXPECT_EQ(form.m_pLaCreate->text(), QStringLiteral("No Answer from the Service"));
+    if (k.removed) {
+      const QString gone = data + QLatin1Char('/') + QLatin1String(k.removed);
+      if (QFileInfo(gone).isDir())
+        ASSERT_TRUE(QDir(gone).removeRecursively());
+      else
+        ASSERT_TRUE(QFile::remove(gone));
+    }
+    ModalRecorder boxes;
+    bool silentAtBox = true;
+    int pageAtBox = -1;
+    boxes.onBox = [&] {
+      silentAtBox = wizard->IsServiceSilent() || !form.m_pLaJobNote->isHidden();
+      pageAtBox = form.m_pMainStackedWidget->currentIndex();
+    };
+    service = std::make_unique<service_test::ServiceProcess>();
+    ASSERT_TRUE(service->start(arguments(), hang)) << service->errors.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); })) << "the service's return went unnoticed";
+    EXPECT_EQ(boxes.boxes[0].text, k.text);
+    EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Critical));
+    EXPECT_FALSE(silentAtBox);
+    EXPECT_EQ(pageAtBox, 2);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_FALSE(wizard->IsFollowingJob());
+    EXPECT_FALSE(wizard->IsServiceSilent());
+    EXPECT_EQ(form.m_pMainStackedWidget->currentIndex(), 1);
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+    for (const QString& photo : photos)
+      EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
+  }
+  EXPECT_EQ(service->stop(), 0);
 }
 
 #endif

@@ -494,9 +494,12 @@ TEST_P(WizardRoadVariant, EndsAsDesigned) {
     ModalRecorder boxes;
     SubmitPhotos(answer);
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 60000));
-    EXPECT_EQ(boxes.boxes[0].text,
-              QStringLiteral("An unknown error occurred during the upload process.\nPlease check your connection and "
-                             "try again later."));
+    // The box says that the service's computation failed, and that the photos are kept.
+    const QString& text = boxes.boxes[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The service could not compute the capture \"")) &&
+                text.contains(QStringLiteral("\": it reports that the computation failed.\n\nNothing is lost: the "
+                                             "capture's photos are kept.")))
+        << text.toStdString();
     EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Critical));
     EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
     EXPECT_TRUE(wizard->isVisible());

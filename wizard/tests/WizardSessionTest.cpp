@@ -1,8 +1,8 @@
 // The user's sign-in and registration on the way to the service, through the
 // wizard against the service program zp-service on 127.0.0.1. A service that
-// restarted no longer knows the session the client signed in with: Create
-// then says that the sign-in has ended (not that the service cannot be
-// reached) and opens the submit dialog again, signed out, with the details
+// restarted without its sessions no longer knows the session the client
+// signed in with: Create then says that the sign-in has ended (not that the
+// service cannot be reached) and opens the submit dialog again, signed out, with the details
 // typed; after signing in there, Create submits the capture. On a fresh
 // client the first submission brings the registration form's answers (name,
 // e-mail, agreement) to the service's user records. Each case is a fresh
@@ -76,6 +76,9 @@ public:
     return true;
   }
   int Stop() { return m_process ? m_process->stop() : -1; }
+  // The service's sessions lost while it is stopped: started again, it knows
+  // none of the sign-ins it gave.
+  bool ForgetSessions() const { return QFile::remove(m_root + QStringLiteral("/data/session")); }
   service_test::ServiceProcess& Process() { return *m_process; }
 
   void PointClientAtIt() const {
@@ -248,8 +251,10 @@ protected:
 
 TEST_F(WizardSession, ARestartedServiceAsksForTheSignInAgainAndTheCaptureGoesAfterIt) {
   ASSERT_TRUE(m_service->SignInAsTheSignInProgram());
-  // The service restarts: the session the client holds is unknown to it.
+  // The service restarts without its sessions: the one the client holds is
+  // unknown to it.
   ASSERT_EQ(m_service->Stop(), 0);
+  ASSERT_TRUE(m_service->ForgetSessions());
   ASSERT_TRUE(m_service->Start()) << m_service->Process().errors.toStdString();
   ASSERT_TRUE(SessionBridge()->IsSignedIn());
 

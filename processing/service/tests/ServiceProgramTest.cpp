@@ -262,6 +262,40 @@ TEST_F(ServiceProgramTest, StoppingTheProgramStopsARunningBatchProgram) {
                   .startsWith("ERROR\nthe batch program was stopped by signal"));
 }
 
+// The member's sign-in outlives a restart on the same data folder, kept in a
+// file only its owner reads; without that file a restart issues a new one.
+TEST_F(ServiceProgramTest, TheMembersSessionOutlivesARestart) {
+  const auto memberStatus = [](const ServiceProcess& service, const QString& session) {
+    return Fetch("GET", QUrl(service.webBase() + QStringLiteral("/API/v1/Member")), {},
+                 {{"X-AFC", "ZPD3AC"}, {"X-Session", session.toLatin1()}})
+        .status;
+  };
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
+  const auto [session, secure] = SignIn(service.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+  ASSERT_FALSE(session.isEmpty());
+  EXPECT_EQ(memberStatus(service, session), 200);
+  EXPECT_FALSE(service.output.contains(session));
+  const QString file = data + QStringLiteral("/session");
+  EXPECT_EQ(QFile::permissions(file) &
+                (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
+  EXPECT_EQ(service.stop(), 0);
+
+  ServiceProcess again;
+  ASSERT_TRUE(again.start(serviceArguments())) << again.errors.toStdString();
+  EXPECT_EQ(memberStatus(again, session), 200);
+  EXPECT_EQ(SignIn(again.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword)),
+            std::make_pair(session, secure));
+  EXPECT_EQ(again.stop(), 0);
+
+  ASSERT_TRUE(QFile::remove(file));
+  ServiceProcess fresh;
+  ASSERT_TRUE(fresh.start(serviceArguments())) << fresh.errors.toStdString();
+  EXPECT_EQ(memberStatus(fresh, session), 401);
+  EXPECT_EQ(fresh.stop(), 0);
+}
+
 // The object store's signature of a request without Content-MD5.
 QByteArray ServiceStorageAuthorization(const QByteArray& method, const QByteArray& contentType,
                                        const QByteArray& secret, const QByteArray& date, const QByteArray& resource) {
