@@ -15,6 +15,7 @@
 #include "editor/CfcApp.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
+#include "WizardServiceSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVWizard.h"
@@ -47,22 +48,6 @@ constexpr const char* kLostEmail = "ann@example.org";
 constexpr const char* kLostPassword = "lost-service-22";
 
 jsinterop* LostBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
-
-// The client's settings naming the service program's ports.
-void PointClientAt(const service_test::ServiceProcess& service) {
-  const QString web = service.webBase();
-  const QString production = QStringLiteral("WebPanel/Production/");
-  const QString config = QStringLiteral("ADT_CONFIG");
-  SetClientSetting(config, production + QStringLiteral("SiteHost"), web);
-  SetClientSetting(config, production + QStringLiteral("ApiHost"), web);
-  SetClientSetting(config, production + QStringLiteral("UploadUrl"), web + QStringLiteral("/Upload/index.php"));
-  SetClientSetting(config, production + QStringLiteral("TaveloreApiBase"), web + QStringLiteral("/3.1/API"));
-  SetClientSetting(config, QStringLiteral("WebPanel/EventLogUrl"), web + QStringLiteral("/Event/v1/Log"));
-  SetClientSetting(config, QStringLiteral("WebPanel/ClientIpProbe"),
-                   QStringLiteral("127.0.0.1:%1").arg(service.webPort));
-  SetClientSetting(config, QStringLiteral("WebPanel/AllowPlainLoopback"), true);
-  SetClientSetting(config, QStringLiteral("Storage/Endpoint"), service.storageBase());
-}
 
 // The bridge signed in as the member, as the sign-in window leaves it.
 bool SignInBridge(const service_test::ServiceProcess& service) {
@@ -156,7 +141,7 @@ protected:
   // limit (signed in when asked), then the wizard in cloud mode showing the
   // photo page of three new photos.
   void StartClient(const service_test::ServiceProcess& service, bool signIn, const QString& prefix) {
-    PointClientAt(service);
+    PointClientAtService(service);
     SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kLostEmail));
     SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
     CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(20); });

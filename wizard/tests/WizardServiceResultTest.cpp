@@ -17,6 +17,7 @@
 #include "editor/CfcScene.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
+#include "WizardServiceSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
@@ -47,22 +48,6 @@ constexpr const char* kResultEmail = "ann@example.org";
 constexpr const char* kResultPassword = "service-result-31";
 
 jsinterop* ResultBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
-
-// The client's settings naming the service program's ports.
-void PointClientAtService(const service_test::ServiceProcess& service) {
-  const QString web = service.webBase();
-  const QString production = QStringLiteral("WebPanel/Production/");
-  const QString config = QStringLiteral("ADT_CONFIG");
-  SetClientSetting(config, production + QStringLiteral("SiteHost"), web);
-  SetClientSetting(config, production + QStringLiteral("ApiHost"), web);
-  SetClientSetting(config, production + QStringLiteral("UploadUrl"), web + QStringLiteral("/Upload/index.php"));
-  SetClientSetting(config, production + QStringLiteral("TaveloreApiBase"), web + QStringLiteral("/3.1/API"));
-  SetClientSetting(config, QStringLiteral("WebPanel/EventLogUrl"), web + QStringLiteral("/Event/v1/Log"));
-  SetClientSetting(config, QStringLiteral("WebPanel/ClientIpProbe"),
-                   QStringLiteral("127.0.0.1:%1").arg(service.webPort));
-  SetClientSetting(config, QStringLiteral("WebPanel/AllowPlainLoopback"), true);
-  SetClientSetting(config, QStringLiteral("Storage/Endpoint"), service.storageBase());
-}
 
 }  // namespace
 

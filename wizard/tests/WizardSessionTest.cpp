@@ -17,6 +17,7 @@
 #include "editor/CfcApp.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
+#include "WizardServiceSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVWizard.h"
@@ -81,19 +82,7 @@ public:
   bool ForgetSessions() const { return QFile::remove(m_root + QStringLiteral("/data/session")); }
   service_test::ServiceProcess& Process() { return *m_process; }
 
-  void PointClientAtIt() const {
-    const QString web = m_process->webBase();
-    const QString production = QStringLiteral("WebPanel/Production/");
-    const QString config = QStringLiteral("ADT_CONFIG");
-    SetClientSetting(config, production + QStringLiteral("SiteHost"), web);
-    SetClientSetting(config, production + QStringLiteral("ApiHost"), web);
-    SetClientSetting(config, production + QStringLiteral("UploadUrl"), web + QStringLiteral("/Upload/index.php"));
-    SetClientSetting(config, production + QStringLiteral("TaveloreApiBase"), web + QStringLiteral("/3.1/API"));
-    SetClientSetting(config, QStringLiteral("WebPanel/EventLogUrl"), web + QStringLiteral("/Event/v1/Log"));
-    SetClientSetting(config, QStringLiteral("WebPanel/ClientIpProbe"), QStringLiteral("127.0.0.1:%1").arg(m_webPort));
-    SetClientSetting(config, QStringLiteral("WebPanel/AllowPlainLoopback"), true);
-    SetClientSetting(config, QStringLiteral("Storage/Endpoint"), m_process->storageBase());
-  }
+  void PointClientAtIt() const { PointClientAtService(*m_process); }
 
   // Signs in as the sign-in window does: the session it leaves in the
   // session file, read by the bridge.

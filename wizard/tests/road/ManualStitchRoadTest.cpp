@@ -27,6 +27,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewMenu.h"
 #include "editor/CkvMsDNSA.h"
@@ -37,6 +38,7 @@
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "processing/standin/ProcessingRelay.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVCommandWizard.h"
@@ -508,9 +510,14 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
   EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 7);
   ASSERT_NE(ShotOfFile(kTarget), nullptr);
   EXPECT_TRUE(ShotOfFile(kTarget)->GetCamera().IsValid());
+  // The refined capture's model: its compact mesh, read from the package the
+  // client fetched from the service while opening it; no inline copy.
+  CsgCompactMesh* compact = window->GetKernel()->Scene().GetCompactMesh();
+  EXPECT_TRUE(WaitFor([compact] { return compact && compact->GetTriangleCount() >= 300; }, 30000))
+      << (compact ? compact->GetTriangleCount() : -1);
   int meshes = 0;
   for (auto it = TestDatabase()->GetEntityIterator(); !it.IsDone(); it.Next())
-    if (auto* mesh = dynamic_cast<CsgMesh*>(it.Current()); mesh && mesh->GetTopoMesh().faces.size() >= 300) ++meshes;
+    if (dynamic_cast<CsgMesh*>(it.Current()) || dynamic_cast<CsgCompactMesh*>(it.Current())) ++meshes;
   EXPECT_EQ(meshes, 1);
   SaveStitchShot(window, "manual-stitch-result");
   // In reach, the photo's menu offers manual stitching.
