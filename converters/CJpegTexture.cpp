@@ -1,7 +1,9 @@
 #include "converters/CJpegTexture.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <jpeglib.h>
@@ -65,7 +67,10 @@ CJpegTexture::Result CJpegTexture::Decode(const std::string& path, std::FILE* me
   reason.clear();
   if (path.empty()) return Result::NoTexture;
   std::unique_ptr<std::FILE, JpegFileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return Result::NoTexture;
+  if (!file) {
+    reason = std::strerror(errno);
+    return Result::Missing;
+  }
 
   jpeg_decompress_struct info;
   ErrorManager err;

@@ -31,7 +31,8 @@ struct CJpegTexture {
 
   enum class Result {
     Decoded,    // the texels are set
-    NoTexture,  // no path, the file does not open, or the image is not RGB
+    NoTexture,  // no path, or the image is not RGB
+    Missing,    // the file does not open; `reason` holds the system's reason
     Corrupt,    // the decoder stopped on bad data; `reason` says why
   };
 

@@ -3,10 +3,12 @@
 #include "framework/CdnByteOrder.h"
 #include "framework/CdnReplacedFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace converters {
 
@@ -112,6 +114,24 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
   if (!writer.Open(file, CLasHeader::ForPointFormat2()))
     return fail(kExitExportFailed, writer.LastError() + " ('" + lasPath + "')");
 
+  // A library that did not open leaves every group that names a material
+  // without one.
+  if (!mesh.materialLibraryFailure.empty()) {
+    size_t black = 0;
+    for (const CObjGroup& group : mesh.groups)
+      if (group.named) black += 3 * group.triangles.size();
+    Warn("WARNING: cannot open material library %s (%s); %zu points are black\n",
+         (mesh.folder + mesh.materialLibrary).c_str(), mesh.materialLibraryFailure.c_str(), black);
+  }
+
+  // Textures that do not open, in order of first use, with the points of
+  // all the groups that use them.
+  struct MissingTexture {
+    std::string path, reason;
+    size_t points = 0;
+  };
+  std::vector<MissingTexture> missing;
+
   CPointExtent extent;
   CJpegTexture texture;
   for (const CObjGroup& group : mesh.groups) {
@@ -123,6 +143,13 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
       switch (texture.Decode(path, m_out, reason)) {
         case CJpegTexture::Result::Decoded: groupTexture = &texture; break;
         case CJpegTexture::Result::NoTexture: break;
+        case CJpegTexture::Result::Missing: {
+          auto known =
+              std::find_if(missing.begin(), missing.end(), [&](const MissingTexture& m) { return m.path == path; });
+          if (known == missing.end()) known = missing.insert(missing.end(), {path, reason, 0});
+          known->points += 3 * group.triangles.size();
+          break;
+        }
         case CJpegTexture::Result::Corrupt:
           Warn("WARNING: cannot decode texture %s (%s); its points are black\n", path.c_str(), reason.c_str());
           break;
@@ -134,6 +161,8 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
     texture.rgb.clear();
     texture.rgb.shrink_to_fit();
   }
+  for (const MissingTexture& m : missing)
+    Warn("WARNING: cannot open texture %s (%s); %zu points are black\n", m.path.c_str(), m.reason.c_str(), m.points);
   if (!writer.Close(true)) return fail(kExitExportFailed, writer.LastError() + " ('" + lasPath + "')");
 
   // Header bounds from the quantised points, so that they contain them.

@@ -43,7 +43,10 @@ public:
 
   /// Writes the LAS file of `mesh` beside `lasPath` and renames it over it
   /// when whole; returns kExitOk or an exit code with `error` set (naming
-  /// the file and the reason), the destination then untouched.
+  /// the file and the reason), the destination then untouched. A material
+  /// library or texture that does not open, or a texture that does not
+  /// decode, is warned on `err` with its path; the first two warnings count
+  /// the points they leave black.
   int WriteLas(const CObjMesh& mesh, const std::string& lasPath, std::string& error);
 
   /// Writes the points of one group; `texture` null (or empty) gives black

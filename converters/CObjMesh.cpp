@@ -162,12 +162,18 @@ void CObjMesh::Clear() {
   groups.clear();
   materials.clear();
   materialLibrary.clear();
+  materialLibraryFailure.clear();
 }
 
-std::vector<CMtlMaterial> CObjMesh::ReadMaterialLibrary(const std::string& path, const std::string& folder) {
+std::vector<CMtlMaterial> CObjMesh::ReadMaterialLibrary(const std::string& path, const std::string& folder,
+                                                        std::string* failure) {
   std::vector<CMtlMaterial> materials;
+  if (failure) failure->clear();
   FilePtr file(std::fopen(path.c_str(), "r"));
-  if (!file) return materials;
+  if (!file) {
+    if (failure) *failure = std::strerror(errno);
+    return materials;
+  }
   LineReader lines(file.get());
   std::string_view s;
   while (lines.Next(s)) {
@@ -239,7 +245,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
       case 'm':
         if (!KeywordWord(s, "mtllib", word)) return malformed("expected \"mtllib\" and a file name");
         materialLibrary = std::string(word);
-        materials = ReadMaterialLibrary(folder + materialLibrary, folder);
+        materials = ReadMaterialLibrary(folder + materialLibrary, folder, &materialLibraryFailure);
         break;
       case 'u': {
         if (!KeywordWord(s, "usemtl", word)) return malformed("expected \"usemtl\" and a material name");

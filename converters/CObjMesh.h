@@ -46,6 +46,9 @@ public:
   std::vector<CMtlMaterial> materials;
   std::string folder;           // drive and folder of the OBJ path, with its separator
   std::string materialLibrary;  // the name on the last "mtllib" line
+  /// Why the library of the last "mtllib" line (at folder + materialLibrary)
+  /// did not open; empty when it opened or none was named.
+  std::string materialLibraryFailure;
 
   /// Reads `path`. The loading messages go to `messages` (may be null).
   /// Returns false, with one line of text in `error` naming the file and, for
@@ -56,9 +59,11 @@ public:
   /// Sum of the groups' triangle counts.
   size_t TriangleCount() const;
 
-  /// Reads an MTL library; a library that does not open gives no material.
-  /// Texture paths are `folder` + the map's name.
-  static std::vector<CMtlMaterial> ReadMaterialLibrary(const std::string& path, const std::string& folder);
+  /// Reads an MTL library; a library that does not open gives no material
+  /// and, when `failure` is given, the system's reason in it (else it is
+  /// cleared). Texture paths are `folder` + the map's name.
+  static std::vector<CMtlMaterial> ReadMaterialLibrary(const std::string& path, const std::string& folder,
+                                                       std::string* failure = nullptr);
 
 private:
   void Clear();

@@ -65,7 +65,7 @@ TEST(JpegTexture, GreyMissingAndBrokenFilesGiveNoTexels) {
     CJpegTexture::Result result;
   };
   const Case cases[] = {{"", CJpegTexture::Result::NoTexture},
-                        {dir / "none.jpg", CJpegTexture::Result::NoTexture},
+                        {dir / "none.jpg", CJpegTexture::Result::Missing},
                         {grey, CJpegTexture::Result::NoTexture},
                         {dir / "garbage.jpg", CJpegTexture::Result::Corrupt},
                         {dir / "headerOnly.jpg", CJpegTexture::Result::Corrupt}};
@@ -74,7 +74,7 @@ TEST(JpegTexture, GreyMissingAndBrokenFilesGiveNoTexels) {
     std::string reason;
     EXPECT_EQ(texture.Decode(c.path, nullptr, reason), c.result) << c.path;
     EXPECT_TRUE(texture.rgb.empty()) << c.path;
-    EXPECT_EQ(reason.empty(), c.result != CJpegTexture::Result::Corrupt) << c.path << ": " << reason;
+    EXPECT_EQ(reason.empty(), c.result == CJpegTexture::Result::NoTexture) << c.path << ": " << reason;
   }
   // Bad data inside the scan: the decoder either recovers or stops; never
   // half a texture.

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -291,6 +293,61 @@ TEST_F(MeshToPointsProgram, CorruptTextureWarnsAndGivesBlackPoints) {
     EXPECT_EQ(p.red + p.green + p.blue, 0);
   }
   EXPECT_EQ(n, 3);
+}
+
+// A material library or texture that does not open leaves its points black:
+// the program still writes every point and exits 0, and says so once per
+// file, naming it and counting the points it leaves black (faces before any
+// "usemtl" have no material to lose and are not counted).
+TEST_F(MeshToPointsProgram, MissingLibraryOrTextureIsWarnedWithItsBlackPoints) {
+  struct Case {
+    const char* name;
+    const char* library;   // the MTL file's text; null: no such file
+    const char* faces;     // the OBJ's lines after its positions and coordinates
+    const char* warnings;  // "@" the test's folder, "%" the system's reason for a missing file
+    std::vector<int> uv;   // per point, the coordinate (from 0) of its colour, -1 black
+  };
+  const Case cases[] = {
+      {"library", nullptr, "f 1 2 3\nusemtl a\nf 1/1 2/2 3/3 4/4\nusemtl b\nf 1 2 3\n",
+       "WARNING: cannot open material library @/lib.mtl (%); 9 points are black\n", std::vector<int>(12, -1)},
+      {"textures",
+       "newmtl a\nmap_Kd gone.jpg\nnewmtl b\nmap_Kd blocks.jpg\nnewmtl c\nmap_Kd gone.jpg\n"
+       "newmtl d\nmap_Kd lost.jpg\n",
+       "usemtl a\nf 1/1 2/2 3/3 4/4\nusemtl b\nf 1/1 2/2 3/3\nusemtl c\nf 1 2 3\nusemtl d\nf 2 3 4\n",
+       "WARNING: cannot open texture @/gone.jpg (%); 9 points are black\n"
+       "WARNING: cannot open texture @/lost.jpg (%); 3 points are black\n",
+       {-1, -1, -1, -1, -1, -1, 0, 1, 2, -1, -1, -1, -1, -1, -1}},
+  };
+  ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "blocks.jpg", dir.Path()));
+  const Raster blocks = DecodeWithDjpeg(dir / "blocks.jpg", dir.Path());
+  const float uvs[4][2] = {{0.1f, 0.1f}, {0.9f, 0.1f}, {0.9f, 0.9f}, {0.1f, 0.9f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "lib.mtl");
+    if (c.library) WriteFile(dir / "lib.mtl", c.library);
+    const std::string obj = dir / "mesh.obj", las = dir / "mesh.las";
+    WriteFile(obj, std::string("mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                               "vt 0.1 0.1\nvt 0.9 0.1\nvt 0.9 0.9\nvt 0.1 0.9\n") +
+                       c.faces);
+    const RunResult run = RunProgram({kProgram, obj, las}, dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string warnings;
+    for (const char* w = c.warnings; *w; ++w)
+      warnings += *w == '@' ? dir.Path() : *w == '%' ? std::string(std::strerror(ENOENT)) : std::string(1, *w);
+    EXPECT_EQ(run.err, warnings);
+
+    CLasReader reader;
+    ASSERT_TRUE(reader.Open(las)) << reader.LastError();
+    EXPECT_EQ(reader.Header().numberOfPointRecords, c.uv.size());
+    CLasPointRecord p;
+    for (size_t i = 0; i < c.uv.size(); ++i) {
+      ASSERT_TRUE(reader.ReadPoint(p)) << i;
+      const int k = c.uv[i];
+      const std::array<int, 3> rgb = k < 0 ? std::array<int, 3>{0, 0, 0} : ExpectedColour(blocks, uvs[k][0], uvs[k][1]);
+      EXPECT_EQ((std::array<int, 3>{p.red, p.green, p.blue}), rgb) << "point " << i;
+    }
+    EXPECT_FALSE(reader.ReadPoint(p));
+  }
 }
 
 struct BadRun {

@@ -894,6 +894,11 @@ xmlNode* KColladaAddStringSource(xmlNode* parent, const KString& id, const KStri
                           [](const KString& value) { return value; });
 }
 
+xmlNode* KColladaAddIdrefSource(xmlNode* parent, const KString& id, const KString* ids, int count, int stride) {
+  return DaeAddFlatSource(parent, id, ids, count, stride, "IDREF_array", "IDREF",
+                          [](const KString& value) { return value; });
+}
+
 xmlNode* KColladaFirstParam(const xmlNode* source) {
   return KColladaFindChild(KColladaFindChild(KColladaFindChild(source, "technique_common"), "accessor"), "param");
 }

@@ -217,4 +217,8 @@ xmlNode* KColladaAddVector2Source(xmlNode* parent, const KString& id, const KFbx
 xmlNode* KColladaAddDoubleSource(xmlNode* parent, const KString& id, const double* values, int count, int stride);
 // The first "param" of a source's "technique_common" accessor; null without one.
 xmlNode* KColladaFirstParam(const xmlNode* source);
+// Names ("Name_array", params of type "name").
 xmlNode* KColladaAddStringSource(xmlNode* parent, const KString& id, const KString* values, int count, int stride);
+// References to element ids ("IDREF_array", params of type "IDREF"), as a
+// morph's MORPH_TARGET source must be for other programs to find its targets.
+xmlNode* KColladaAddIdrefSource(xmlNode* parent, const KString& id, const KString* ids, int count, int stride);

@@ -1402,7 +1402,7 @@ void KFbxColladaWriter::ExportMorph(const KString& controllerId, KFbxMesh* mesh,
   const KString targetsId = UniqueId(KString(controllerId) += "-targets");
   const KString weightsId = UniqueId(KString(controllerId) += "-weights");
   mMorphWeightSources[mesh] = weightsId;
-  KColladaAddStringSource(morph, targetsId, targets.data(), int(targets.size()), 1);
+  KColladaAddIdrefSource(morph, targetsId, targets.data(), int(targets.size()), 1);
   xmlNode* weightSource = KColladaAddDoubleSource(morph, weightsId, weights.data(), int(weights.size()), 1);
   if (xmlNode* param = KColladaFirstParam(weightSource)) KColladaSetAttribute(param, "name", "WEIGHT");
   xmlNode* targetsElement = KColladaAddChild(morph, "targets");

@@ -204,32 +204,38 @@ TEST_F(KFbxColladaControllerTest, ControllerOnTwoNodesGivesTwoBindPoses) {
   EXPECT_STREQ(scene->GetPose(1)->GetName(), "b");
 }
 
+// The targets as the schema gives them (IDREF_array) and as earlier kit
+// files wrote them (Name_array) read alike.
 TEST_F(KFbxColladaControllerTest, MorphTargetsBecomeBlendShapeChannels) {
-  const std::string morph =
-      "<controller id=\"m\"><morph source=\"#g\" method=\"RELATIVE\"><source id=\"m-targets\"><IDREF_array>t1 "
-      "missing t2</IDREF_array><technique_common><accessor count=\"3\"/></technique_common></source>"
-      "<source id=\"m-weights\"><float_array>0.25 0.5 1</float_array><technique_common><accessor count=\"3\"/>"
-      "</technique_common></source><targets><input semantic=\"MORPH_TARGET\" source=\"#m-targets\"/>"
-      "<input semantic=\"MORPH_WEIGHT\" source=\"#m-weights\"/></targets></morph></controller>";
-  KFbxScene* scene =
-      Read(SceneDocument(ControllerTestGeometries(true) + "<library_controllers>" + morph + "</library_controllers>",
-                         ControllerTestInstance("n", "m")));
-  KFbxGeometry* geometry = GeometryOf(scene, "n");
-  ASSERT_NE(geometry, nullptr);
-  ASSERT_EQ(geometry->GetDeformerCount(KFbxDeformer::eBlendShape), 1);
-  auto* blendShape = static_cast<KFbxBlendShape*>(geometry->GetDeformer(0, KFbxDeformer::eBlendShape));
-  ASSERT_EQ(blendShape->GetChannelCount(), 2);
-  const double percents[2] = {25.0, 100.0};
-  for (int c = 0; c < 2; ++c) {
-    KFbxBlendShapeChannel* channel = blendShape->GetChannel(c);
-    EXPECT_NEAR(KFbxGeometry::GetChannelDeformPercent(channel), percents[c], 1e-9) << c;
-    ASSERT_EQ(channel->GetTargetShapeCount(), 1);
-    EXPECT_DOUBLE_EQ(channel->GetTargetShapeFullWeights()[0], 100.0);
-    KFbxShape* shape = channel->GetTargetShape(0);
-    EXPECT_STREQ(shape->GetName(), c == 0 ? "t1" : "t2");
-    ASSERT_EQ(shape->GetControlPointsCount(), 4);
-    EXPECT_DOUBLE_EQ(shape->GetControlPoints()[2][2], c + 1.0);
-    EXPECT_DOUBLE_EQ(shape->GetControlPoints()[2][0], 1.0);
+  for (const std::string array : {"IDREF_array", "Name_array"}) {
+    SCOPED_TRACE(array);
+    const std::string morph =
+        "<controller id=\"m\"><morph source=\"#g\" method=\"RELATIVE\"><source id=\"m-targets\"><" + array +
+        ">t1 missing t2</" + array +
+        "><technique_common><accessor count=\"3\"/></technique_common></source>"
+        "<source id=\"m-weights\"><float_array>0.25 0.5 1</float_array><technique_common><accessor count=\"3\"/>"
+        "</technique_common></source><targets><input semantic=\"MORPH_TARGET\" source=\"#m-targets\"/>"
+        "<input semantic=\"MORPH_WEIGHT\" source=\"#m-weights\"/></targets></morph></controller>";
+    KFbxScene* scene =
+        Read(SceneDocument(ControllerTestGeometries(true) + "<library_controllers>" + morph + "</library_controllers>",
+                           ControllerTestInstance("n", "m")));
+    KFbxGeometry* geometry = GeometryOf(scene, "n");
+    ASSERT_NE(geometry, nullptr);
+    ASSERT_EQ(geometry->GetDeformerCount(KFbxDeformer::eBlendShape), 1);
+    auto* blendShape = static_cast<KFbxBlendShape*>(geometry->GetDeformer(0, KFbxDeformer::eBlendShape));
+    ASSERT_EQ(blendShape->GetChannelCount(), 2);
+    const double percents[2] = {25.0, 100.0};
+    for (int c = 0; c < 2; ++c) {
+      KFbxBlendShapeChannel* channel = blendShape->GetChannel(c);
+      EXPECT_NEAR(KFbxGeometry::GetChannelDeformPercent(channel), percents[c], 1e-9) << c;
+      ASSERT_EQ(channel->GetTargetShapeCount(), 1);
+      EXPECT_DOUBLE_EQ(channel->GetTargetShapeFullWeights()[0], 100.0);
+      KFbxShape* shape = channel->GetTargetShape(0);
+      EXPECT_STREQ(shape->GetName(), c == 0 ? "t1" : "t2");
+      ASSERT_EQ(shape->GetControlPointsCount(), 4);
+      EXPECT_DOUBLE_EQ(shape->GetControlPoints()[2][2], c + 1.0);
+      EXPECT_DOUBLE_EQ(shape->GetControlPoints()[2][0], 1.0);
+    }
   }
 }
 

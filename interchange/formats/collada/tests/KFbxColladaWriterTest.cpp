@@ -1092,7 +1092,11 @@ TEST_F(KFbxColladaWriterTest, MorphControllerTargetsAndReadBack) {
   EXPECT_EQ(WriterTestAttr(morph->parent, "id"), "Box-lib-morph");
   EXPECT_EQ(WriterTestAttr(morph, "source"), "#Box-lib");
   EXPECT_EQ(WriterTestAttr(morph, "method"), "RELATIVE");
-  EXPECT_EQ(WriterTestText(WriterTestFind(morph, "Name_array")), "Smile0-lib Smile1-lib");
+  // The targets are references to the target geometries' ids.
+  xmlNode* targetSource = WriterTestFind(morph, "source", "id", "Box-lib-morph-targets");
+  EXPECT_EQ(WriterTestText(WriterTestFind(targetSource, "IDREF_array")), "Smile0-lib Smile1-lib");
+  EXPECT_EQ(WriterTestFind(targetSource, "Name_array"), nullptr);
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(targetSource, "param"), "type"), "IDREF");
   xmlNode* weights = WriterTestFind(morph, "source", "id", "Box-lib-morph-weights");
   EXPECT_EQ(WriterTestText(WriterTestFind(weights, "float_array")), "0.500000 1.000000");
   EXPECT_EQ(WriterTestAttr(WriterTestFind(weights, "param"), "name"), "WEIGHT");
@@ -1169,6 +1173,46 @@ TEST_F(KFbxColladaWriterTest, OutsideProgramsReadTheSkin) {
       groups[name] = count;
     EXPECT_EQ(groups, (std::map<std::string, int>{{"J0", 4}, {"J1", 4}, {"modifiers", 1}}));
   }
+}
+
+// A scene with a morphed mesh, a skinned mesh, a camera and a light imports
+// whole into Blender: every object, and the morph's targets as shape keys of
+// its mesh, after the basis, with the channels' weights and the targets'
+// offsets (channel i moves every point by i + 1).
+TEST_F(KFbxColladaWriterTest, BlenderImportsAMorphedSceneWithItsShapeKeys) {
+  if (!std::filesystem::exists("/usr/bin/blender")) GTEST_SKIP() << "blender not installed";
+  KFbxMesh* face = MakeMesh(false, true);
+  AddNode("Face", face);
+  AddMorph(face, {50.0, 100.0});
+  KFbxMesh* bar = MakeMesh(false, false);
+  AddNode("Bar", bar);
+  AddSkin(bar, {{{0, 1.0}, {1, 1.0}, {2, 1.0}, {3, 1.0}}, {{4, 1.0}, {5, 1.0}, {6, 1.0}}});
+  for (const char* joint : {"J0", "J1"})
+    Find(mScene->GetRootNode(), joint)->SetNodeAttribute(KFbxSkeleton::Create(mScene, joint));
+  AddNode("Cam", KFbxCamera::Create(mScene, "Cam"));
+  AddNode("Lamp", KFbxLight::Create(mScene, "Lamp"));
+  ASSERT_TRUE(Save("morph.dae"));
+  EXPECT_TRUE(FollowsTheSchema());
+  std::istringstream in(BlenderFacts(mPath,
+                                     "    for obj in bpy.context.scene.objects:\n"
+                                     "        f.write('%s %s\\n' % (obj.type, obj.name))\n"
+                                     "        keys = obj.data.shape_keys if obj.type == 'MESH' else None\n"
+                                     "        for k in keys.key_blocks if keys else []:\n"
+                                     "            d = k.data[3].co - keys.reference_key.data[3].co\n"
+                                     "            f.write('KEY %s:%.3f:%.3f\\n' % (k.name, k.value, d.length))\n"));
+  std::map<std::string, std::set<std::string>> objects;
+  std::vector<std::string> keys;
+  for (std::string type, value; in >> type >> value;) {
+    if (type == "KEY")
+      keys.push_back(value);
+    else
+      objects[type].insert(value);
+  }
+  EXPECT_EQ(objects["MESH"], (std::set<std::string>{"Face", "Bar"})) << ::testing::PrintToString(objects);
+  EXPECT_EQ(objects["CAMERA"].size(), 1u) << ::testing::PrintToString(objects);
+  EXPECT_EQ(objects["LIGHT"].size(), 1u) << ::testing::PrintToString(objects);
+  EXPECT_FALSE(objects["ARMATURE"].empty()) << ::testing::PrintToString(objects);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Basis:0.000:0.000", "Smile0Mesh:0.500:1.000", "Smile1Mesh:1.000:2.000"}));
 }
 
 TEST_F(KFbxColladaWriterTest, CameraAndLightRows) {
