@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace zp {
@@ -60,6 +61,8 @@ struct CdnLoadContext {
   std::map<std::int32_t, std::int32_t> objectIds, materialIds;
   // Textures made while reading materials, added as entities after the passes.
   std::vector<CsgTexture*> textures;
+  // Shots given their camera by one of the document's scene objects.
+  std::set<std::int32_t> shotsWithCamera;
   // The document path, and its internal form (folder with forward slashes
   // joined with the file name).
   CdnString documentPath, internalPath;

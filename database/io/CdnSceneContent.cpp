@@ -37,6 +37,10 @@ CdnEntity* CdnSceneContent_Itf::CreateFreeCamera(double) {
   return ReportMissingLoadOperation<CdnEntity*>("CdnSceneContent_Itf::CreateFreeCamera", nullptr);
 }
 
+CdnEntity* CdnSceneContent_Itf::CreateShotCamera(CdnShot&) {
+  return ReportMissingLoadOperation<CdnEntity*>("CdnSceneContent_Itf::CreateShotCamera", nullptr);
+}
+
 CdnEntity* CdnSceneContent_Itf::CreateLocatorNode(CdnDatabase*, std::int32_t, const CdnEntity*) {
   return ReportMissingLoadOperation<CdnEntity*>("CdnSceneContent_Itf::CreateLocatorNode", nullptr);
 }

@@ -188,6 +188,9 @@ public:
   virtual CdnEntity* CreateCompactMesh(const CdnCompactMeshDesc& desc);
   // A free camera (no shot) with the horizontal field of view in degrees.
   virtual CdnEntity* CreateFreeCamera(double fieldOfView);
+  // The camera that shows a single photo (a still shot of kind 0 or 1), with
+  // the pose, lens and image of the shot's first frame; null for other shots.
+  virtual CdnEntity* CreateShotCamera(CdnShot& shot);
   // A locator node showing the database locator: its position is the
   // locator's mapped into the space of parent (the world when null).
   virtual CdnEntity* CreateLocatorNode(CdnDatabase* database, std::int32_t locatorId, const CdnEntity* parent);

@@ -285,6 +285,42 @@ bool ReadTriedronAndEdges(CdnLoadContext& load, const std::vector<AxisIds>& axes
   return true;
 }
 
+// The camera of a photo is saved as a scene object named after the photo,
+// holding no content (a group without children to a reader that does not
+// know it). The still shot of that name not yet shown by a camera of this
+// load; null when there is none, with *shown set when the only shots of
+// that name already have their camera.
+CdnShot* ShotOfCameraObject(CdnLoadContext& load, const CdnmlSceneObject* object, bool* shown) {
+  *shown = false;
+  const CdnString& name = object->GetName();
+  if (!load.open || name.IsEmpty() || object->GetSceneObjectCount() > 0) return nullptr;
+  for (auto it = load.database.GetShotIterator(); !it.IsDone(); it.Next()) {
+    CdnShot* shot = it.Current();
+    if (!shot || (shot->GetKind() != ShotPlain && shot->GetKind() != ShotPlane) || shot->GetFrameCount() >= 2) continue;
+    if (GetFileTitle(shot->GetName()) != name && GetFileTitle(shot->GetImageFile()) != name) continue;
+    if (!load.shotsWithCamera.count(shot->GetId())) return shot;
+    *shown = true;
+  }
+  return nullptr;
+}
+
+// The shot's camera, made from the shot (its saved transform is the pose the
+// shot holds, or an older one), under the object's stored id and name.
+bool ReadShotCamera(CdnLoadContext& load, const CdnmlSceneObject* object, CdnShot& shot, CdnEntity* camera,
+                    CdnEntity* parent) {
+  camera->SetName(object->GetName());
+  const bool before133 = load.version < CdnStringVer(u"1.3.3");
+  if (!InsertNode(load, camera, object->GetId(), !before133)) {
+    delete camera;
+    return false;
+  }
+  if (!before133) load.objectIds[object->GetId()] = camera->GetId();
+  if (parent) load.content->AddChild(parent, camera);
+  ReadProperties(object, camera);
+  load.shotsWithCamera.insert(shot.GetId());
+  return true;
+}
+
 }  // namespace
 
 namespace cdn_load {
@@ -559,6 +595,16 @@ bool ReadTopLevelSceneObject(CdnLoadContext& load, const CdnmlSceneObject* objec
   if (object->GetCompactMesh()) {
     if (load.version < CdnStringVer(u"1.4.9")) return true;
     return ReadCompactMesh(load, object, parent);
+  }
+  bool shown = false;
+  if (CdnShot* shot = ShotOfCameraObject(load, object, &shown)) {
+    if (CdnEntity* camera = load.content->CreateShotCamera(*shot))
+      return ReadShotCamera(load, object, *shot, camera, parent);
+  } else if (shown) {
+    // A second camera of a photo that has one: a copy that earlier saves
+    // added (the camera's object was read as a group and the photo got a
+    // camera anew); it holds nothing and is left out.
+    return true;
   }
   // A group, with its children.
   return ReadSceneObject(load, object, parent);

@@ -3,10 +3,14 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnMaterial.h"
+#include "database/elements/CdnShot.h"
+#include "framework/CdnPath.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgMaterialMgr.h"
 #include "scenegraph/drawing/CsgTexture.h"
@@ -286,6 +290,23 @@ CdnEntity* CsgSceneContent::CreateCompactMesh(const CdnCompactMeshDesc& desc) {
 CdnEntity* CsgSceneContent::CreateFreeCamera(double fieldOfView) {
   auto* camera = new CsgCamera;
   camera->SetFieldOfView(fieldOfView);
+  return camera;
+}
+
+CdnEntity* CsgSceneContent::CreateShotCamera(CdnShot& shot) {
+  if ((shot.GetKind() != ShotPlain && shot.GetKind() != ShotPlane) || shot.GetFrameCount() >= 2) return nullptr;
+  auto* camera = new CsgCamera;
+  if (shot.GetWidth() > 0 && shot.GetHeight() > 0) {
+    CsgShotCamEditor(camera).BindShot(shot);
+    shot.SetPlaced(true);
+  } else {
+    // A photo of unknown size: posed as its shot, still the camera of it.
+    camera->SetName(GetFileTitle(shot.GetImageFile()));
+    CsgFreeCamEditor(camera).SetPose(shot.GetCamera());
+    double l, r, b, t;
+    camera->GetImageWindow(l, r, b, t);
+    camera->BindImage(shot.GetImageFile(), l, r, b, t, 0, 0, shot.GetId());
+  }
   return camera;
 }
 

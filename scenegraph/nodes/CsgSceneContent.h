@@ -57,6 +57,8 @@ public:
   CdnEntity* CreateLine(const std::vector<CdnVect3<double>>& points) override;
   CdnEntity* CreateCompactMesh(const CdnCompactMeshDesc& desc) override;
   CdnEntity* CreateFreeCamera(double fieldOfView) override;
+  // Bound to the shot as the editor binds the camera of a new photo.
+  CdnEntity* CreateShotCamera(CdnShot& shot) override;
   bool SetTransform(CdnEntity* node, const CdnSceneTransform& value) override;
   bool AddChild(CdnEntity* parent, CdnEntity* child) override;
   CdnEntity* GetGroupNode(CsgGroup* group) override;

@@ -4,13 +4,19 @@
 #include "QtTestSupport.h"
 #include "WizardTestSupport.h"
 #include "editor/CfcEditorKernel.h"
+#include "scenegraph/halfedge/CdnTopoMeshAPI.h"
+#include "scenegraph/meshes/CsgMesh.h"
 #ifdef DN_HAVE_STANDINS
 #include "webpanel/standin/WebStandIn.h"
 #endif
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
@@ -19,13 +25,17 @@
 
 #ifdef DN_HAVE_X11
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #endif
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <map>
+#include <utility>
 
 using namespace zp;
 
@@ -87,7 +97,59 @@ void SendDeleteWindow(unsigned long window) {
   XFlush(display);
   XCloseDisplay(display);
 }
+
+// A key pressed with modifiers in a window, as a user types it there: the
+// window is given the input focus first (what a window manager does on a
+// click), then the key goes to it. False when the window does not take the
+// focus.
+bool SendKey(unsigned long window, KeySym symbol, unsigned int modifiers) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  Window focus = 0;
+  int revert = 0;
+  for (int attempt = 0; attempt < 50 && focus != window; ++attempt) {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    QThread::msleep(100);
+    XGetInputFocus(display, &focus, &revert);
+  }
+  if (focus != window) {
+    XCloseDisplay(display);
+    return false;
+  }
+  // The program takes the focus change before the key.
+  QThread::msleep(300);
+  XKeyEvent key{};
+  key.display = display;
+  key.window = window;
+  key.root = DefaultRootWindow(display);
+  key.time = CurrentTime;
+  key.same_screen = True;
+  key.keycode = XKeysymToKeycode(display, symbol);
+  key.state = modifiers;
+  key.type = KeyPress;
+  XSendEvent(display, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&key));
+  key.type = KeyRelease;
+  XSendEvent(display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&key));
+  XFlush(display);
+  XCloseDisplay(display);
+  return true;
+}
 #endif
+
+// The text of a project file as an independent reader sees it (gzip, then
+// UTF-16); empty when it cannot be read.
+QString ProjectText(const QString& path) {
+  QProcess gzip;
+  gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
+  if (!gzip.waitForFinished(10000) || gzip.exitCode() != 0) return QString();
+  const QByteArray bytes = gzip.readAllStandardOutput();
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+int ElementCount(const QString& text, const QString& tag) {
+  return static_cast<int>(text.count(QRegularExpression(QLatin1Char('<') + tag + QStringLiteral("[ >/]"))));
+}
 
 const QString kWizardTitle = QStringLiteral("Brinmark Zelvo Pindle");
 
@@ -336,6 +398,101 @@ TEST_F(ClientProgram, ARelativeProjectPathOpensWithItsPhotos) {
   // Closing the changed project asks whether to save it: the process is ended.
   process.kill();
   process.waitForFinished(5000);
+}
+#endif
+
+#ifdef DN_HAVE_X11
+// A capture given on the command line (photos with their cameras and a
+// mesh) is saved in place by File > Save (Ctrl+S), no file dialog asked;
+// saved twice without an edit, it holds the same objects as before and the
+// second file is the first.
+TEST_F(ClientProgram, SaveWritesAProjectOpenedFromTheCommandLineInPlace) {
+  CloseServiceHosts();
+  const QString project = home.path() + QStringLiteral("/house.3dp");
+  {
+    CfcEditorKernel kernel(nullptr);
+    std::int32_t device = -1;
+    for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg"}) {
+      const QString photo = home.path() + QLatin1Char('/') + QString::fromLatin1(name);
+      ASSERT_TRUE(MakeTestPhoto(photo, 40, 30));
+      ASSERT_GE(kernel.App().AddShotFromFile(CdnString(photo), 0, nullptr, device, CdnString(u"Cam"), 50.0), 0);
+    }
+    auto* mesh = new CsgMesh;
+    ASSERT_TRUE(CdnTopoMeshCreator(&mesh->GetTopoMesh()).CreateBox(1.0f, 1, 1, 1));
+    mesh->SetName(CdnString(u"house"));
+    kernel.Database()->AddEntity(mesh, false);
+    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
+  }
+  const QString before = ProjectText(project);
+  ASSERT_EQ(ElementCount(before, QStringLiteral("SOBJ")), 4) << "three cameras and the mesh";
+  const QString editorTitle = kWizardTitle + QStringLiteral(" - house");
+  Launch({project});
+  ASSERT_TRUE(process.waitForStarted(10000));
+  QStringList others;
+  // Answers the usage-data question; any other window is a box.
+  auto closeBoxes = [&] {
+    for (const auto& [name, id] : ViewableWindows(static_cast<long>(process.processId()))) {
+      if (name.startsWith(kWizardTitle) || name.isEmpty() || name == QLatin1String("Form")) continue;
+      if (name != QLatin1String("Analytics") && !others.contains(name)) others << name;
+      SendDeleteWindow(id);
+    }
+  };
+  // The editor's window, its title with or without the changed mark.
+  auto editor = [&]() -> unsigned long {
+    for (const auto& [name, id] : ViewableWindows(static_cast<long>(process.processId())))
+      if (name == editorTitle || name == editorTitle + QLatin1Char('*')) return id;
+    return 0;
+  };
+  // Shown, and its windows settled (the start-up splash closed).
+  QStringList shown;
+  QElapsedTimer steady;
+  steady.start();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        closeBoxes();
+        QStringList now;
+        for (const auto& [name, id] : ViewableWindows(static_cast<long>(process.processId())))
+          now << name;
+        if (now != shown) steady.restart();
+        shown = now;
+        QThread::msleep(50);
+        return editor() != 0 && steady.elapsed() > 1500;
+      },
+      30000))
+      << shown.join(QStringLiteral(", ")).toStdString() << "\n"
+      << process.readAllStandardError().toStdString();
+
+  // Each save is seen as a new file in the project's place (the project
+  // replaces its file whole) or a new modification time; the file itself is
+  // not touched, the program watches it.
+  const auto fileStamp = [&]() -> std::pair<ino_t, std::int64_t> {
+    struct stat info {};
+    if (::stat(QFile::encodeName(project).constData(), &info) != 0) return {0, 0};
+    return {info.st_ino, std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  };
+  const auto saveAndWait = [&]() -> bool {
+    const auto before = fileStamp();
+    if (!SendKey(editor(), XK_s, ControlMask)) return false;
+    return WaitFor(
+        [&] {
+          closeBoxes();
+          return fileStamp() != before;
+        },
+        15000);
+  };
+  ASSERT_TRUE(saveAndWait()) << "not saved in place; windows: " << others.join(QStringLiteral(", ")).toStdString();
+  const QString first = ProjectText(project);
+  ASSERT_TRUE(saveAndWait()) << others.join(QStringLiteral(", ")).toStdString();
+  const QString second = ProjectText(project);
+  EXPECT_TRUE(others.isEmpty()) << "no dialog (\"Saving...\") or box: "
+                                << others.join(QStringLiteral(", ")).toStdString();
+  for (const QString tag : {QStringLiteral("SOBJ"), QStringLiteral("T"), QStringLiteral("R"), QStringLiteral("SHOT"),
+                            QStringLiteral("MESH")})
+    EXPECT_EQ(ElementCount(first, tag), ElementCount(before, tag)) << tag.toStdString();
+  EXPECT_EQ(second, first);
+  EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/house.3dp.3dp")));
+  // Saved: the window closes without asking.
+  EXPECT_EQ(CloseAndWait(editor()), 0);
 }
 #endif
 
