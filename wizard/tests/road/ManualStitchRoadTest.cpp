@@ -397,15 +397,21 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
     return true;
   });
   wizard->show();
-  wizard->AddCommandLinePhotos(photos);
   CfcApp* window = GetMainWindow();
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        return !wizard->isVisible() && window->isVisible() && TestDatabase() &&
-               TestDatabase()->GetShotIterator().Count() == 7;
-      },
-      kJobTimeoutMs))
-      << "the capture did not come back: " << ServiceSaid(service);
+  {
+    // The computed capture holds a draft mesh: opened, it shows the notice
+    // that says so, answered OK here.
+    StitchBoxes notices;
+    wizard->AddCommandLinePhotos(photos);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return !wizard->isVisible() && window->isVisible() && TestDatabase() &&
+                 TestDatabase()->GetShotIterator().Count() == 7 && notices.titles.contains(QStringLiteral("Draft Mesh"));
+        },
+        kJobTimeoutMs))
+        << "the capture did not come back with its draft mesh: " << notices.titles.join(u',').toStdString() << " "
+        << ServiceSaid(service);
+  }
   const QString first = window->GetKernel()->GetDocumentName().ToQString();
   service.readOutput();
   const QString firstTavelore = QRegularExpression(QStringLiteral("tavelore (T\\d+): 7 photos, processing started"))
