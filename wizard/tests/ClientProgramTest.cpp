@@ -212,6 +212,10 @@ protected:
 
   // Closes the window as a window manager would; the exit code, -1 when the
   // program did not end.
+  // Opens the project given on the command line and saves it twice (see
+  // its definition).
+  void SaveTwiceInPlace(const QString& project, const QStringList& expected);
+
   int CloseAndWait(unsigned long window) {
 #ifdef DN_HAVE_X11
     SendDeleteWindow(window);
@@ -402,30 +406,14 @@ TEST_F(ClientProgram, ARelativeProjectPathOpensWithItsPhotos) {
 #endif
 
 #ifdef DN_HAVE_X11
-// A capture given on the command line (photos with their cameras and a
-// mesh) is saved in place by File > Save (Ctrl+S), no file dialog asked;
-// saved twice without an edit, it holds the same objects as before and the
-// second file is the first.
-TEST_F(ClientProgram, SaveWritesAProjectOpenedFromTheCommandLineInPlace) {
-  CloseServiceHosts();
-  const QString project = home.path() + QStringLiteral("/house.3dp");
-  {
-    CfcEditorKernel kernel(nullptr);
-    std::int32_t device = -1;
-    for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg"}) {
-      const QString photo = home.path() + QLatin1Char('/') + QString::fromLatin1(name);
-      ASSERT_TRUE(MakeTestPhoto(photo, 40, 30));
-      ASSERT_GE(kernel.App().AddShotFromFile(CdnString(photo), 0, nullptr, device, CdnString(u"Cam"), 50.0), 0);
-    }
-    auto* mesh = new CsgMesh;
-    ASSERT_TRUE(CdnTopoMeshCreator(&mesh->GetTopoMesh()).CreateBox(1.0f, 1, 1, 1));
-    mesh->SetName(CdnString(u"house"));
-    kernel.Database()->AddEntity(mesh, false);
-    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
-  }
+// A capture given on the command line is saved in place by File > Save
+// (Ctrl+S), no file dialog asked; saved twice without an edit, it holds the
+// same objects as before and the second file is the first. Windows named in
+// expected (notices the project brings) are answered and must come.
+void ClientProgram::SaveTwiceInPlace(const QString& project, const QStringList& expected) {
+  const QString title = QFileInfo(project).completeBaseName();
   const QString before = ProjectText(project);
-  ASSERT_EQ(ElementCount(before, QStringLiteral("SOBJ")), 4) << "three cameras and the mesh";
-  const QString editorTitle = kWizardTitle + QStringLiteral(" - house");
+  const QString editorTitle = kWizardTitle + QStringLiteral(" - ") + title;
   Launch({project});
   ASSERT_TRUE(process.waitForStarted(10000));
   QStringList others;
@@ -484,15 +472,70 @@ TEST_F(ClientProgram, SaveWritesAProjectOpenedFromTheCommandLineInPlace) {
   const QString first = ProjectText(project);
   ASSERT_TRUE(saveAndWait()) << others.join(QStringLiteral(", ")).toStdString();
   const QString second = ProjectText(project);
-  EXPECT_TRUE(others.isEmpty()) << "no dialog (\"Saving...\") or box: "
-                                << others.join(QStringLiteral(", ")).toStdString();
+  EXPECT_EQ(others, expected) << "no dialog (\"Saving...\") or box but the project's notices";
   for (const QString tag : {QStringLiteral("SOBJ"), QStringLiteral("T"), QStringLiteral("R"), QStringLiteral("SHOT"),
-                            QStringLiteral("MESH")})
+                            QStringLiteral("MESH"), QStringLiteral("CMESH"), QStringLiteral("XREF")})
     EXPECT_EQ(ElementCount(first, tag), ElementCount(before, tag)) << tag.toStdString();
   EXPECT_EQ(second, first);
-  EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/house.3dp.3dp")));
+  EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral(".3dp")));
   // Saved: the window closes without asking.
   EXPECT_EQ(CloseAndWait(editor()), 0);
+}
+
+TEST_F(ClientProgram, SaveWritesAProjectOpenedFromTheCommandLineInPlace) {
+  CloseServiceHosts();
+  const QString project = home.path() + QStringLiteral("/house.3dp");
+  {
+    CfcEditorKernel kernel(nullptr);
+    std::int32_t device = -1;
+    for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg"}) {
+      const QString photo = home.path() + QLatin1Char('/') + QString::fromLatin1(name);
+      ASSERT_TRUE(MakeTestPhoto(photo, 40, 30));
+      ASSERT_GE(kernel.App().AddShotFromFile(CdnString(photo), 0, nullptr, device, CdnString(u"Cam"), 50.0), 0);
+    }
+    auto* mesh = new CsgMesh;
+    ASSERT_TRUE(CdnTopoMeshCreator(&mesh->GetTopoMesh()).CreateBox(1.0f, 1, 1, 1));
+    mesh->SetName(CdnString(u"house"));
+    kernel.Database()->AddEntity(mesh, false);
+    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
+  }
+  ASSERT_EQ(ElementCount(ProjectText(project), QStringLiteral("SOBJ")), 4) << "three cameras and the mesh";
+  SaveTwiceInPlace(project, {});
+}
+
+// The same with a capture the local batch program computed (over the
+// engine's stand-in): its compact mesh keeps its package in the data folder,
+// carried over by each save under the same key; the draft mesh's notice
+// comes when the project opens.
+TEST_F(ClientProgram, SaveWritesAComputedCaptureInPlaceWithItsMeshPackage) {
+  CloseServiceHosts();
+  const QString project = home.path() + QStringLiteral("/Bowl.3dp");
+  {
+    CfcEditorKernel kernel(nullptr);
+    std::int32_t device = -1;
+    for (const QString& photo : MakeTestPhotos(home.path(), QStringLiteral("b"), 3, 64, 48))
+      ASSERT_GE(kernel.App().AddShotFromFile(CdnString(photo), 0, nullptr, device, CdnString(u"Cam"), 50.0), 0);
+    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
+  }
+  QProcess batch;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("VEXHOLM_COLMAP"), QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"));
+  batch.setProcessEnvironment(environment);
+  batch.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM),
+              {QStringLiteral("--proxy"), QStringLiteral("6000000"), QStringLiteral("--output"), project,
+               QStringLiteral("--infile"), project, QStringLiteral("--progress"),
+               home.path() + QStringLiteral("/status.txt"), QStringLiteral("--fkp")});
+  ASSERT_TRUE(batch.waitForFinished(60000));
+  ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+  const QString text = ProjectText(project);
+  ASSERT_EQ(ElementCount(text, QStringLiteral("CMESH")), 1);
+  ASSERT_EQ(ElementCount(text, QStringLiteral("MESH")), 0);
+  const QDir data(home.path() + QStringLiteral("/Bowl"));
+  const QStringList keyFilter{QStringLiteral("????????????????????????????????????????")};
+  const QStringList packages = data.entryList(keyFilter, QDir::Files);
+  ASSERT_EQ(packages.size(), 1);
+  SaveTwiceInPlace(project, {QStringLiteral("Draft Mesh")});
+  EXPECT_EQ(data.entryList(keyFilter, QDir::Files), packages) << "the package is kept under its key";
 }
 #endif
 
