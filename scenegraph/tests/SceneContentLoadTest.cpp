@@ -16,6 +16,7 @@
 #include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/nodes/CsgSceneContent.h"
+#include "scenegraph/tests/SceneTestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -37,26 +38,9 @@ namespace fs = std::filesystem;
 // documents here hold no full meshes.
 CdnEntity* ReadNoMesh(const CdnmlMesh*, CdnDatabase*, std::int32_t) { return nullptr; }
 
-// Stands for the kernel's shot factory, without which the loader reads
-// neither shots nor free cameras.
-class PlainShots : public CdnCreateShotHandler {
-public:
-  CdnShot* CreateShot() override { return new CdnShot; }
-};
-
 // A database with the scene graph's content and material manager installed.
-struct SceneDatabase {
-  CsgSceneContent content;
-  PlainShots shots;
-  CdnDatabase db{true};
-  CsgMaterialMgr manager{&db};
-  SceneDatabase() {
-    db.SetSceneContent(&content);
-    db.SetSceneLink(&manager);
-    db.SetMeshReader(&ReadNoMesh);
-    db.SetCreateShotHandler(&shots);
-    db.SetApplicationName(CdnString(u"Test"));
-  }
+struct SceneDatabase : scene_test::SceneTestDatabase {
+  SceneDatabase() : SceneTestDatabase(&ReadNoMesh) {}
   template <class T> T* Find(const CdnString& name) {
     for (auto it = db.GetEntityIterator(); !it.IsDone(); it.Next())
       if (it.Current()->GetName() == name) return dynamic_cast<T*>(it.Current());

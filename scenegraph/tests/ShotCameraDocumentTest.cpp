@@ -18,6 +18,7 @@
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/nodes/CsgSceneContent.h"
+#include "scenegraph/tests/SceneTestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -36,23 +37,8 @@ namespace shot_camera_document_test {
 
 namespace fs = std::filesystem;
 
-class PlainShots : public CdnCreateShotHandler {
-public:
-  CdnShot* CreateShot() override { return new CdnShot; }
-};
-
-struct SceneDatabase {
-  CsgSceneContent content;
-  PlainShots shots;
-  CdnDatabase db{true};
-  CsgMaterialMgr manager{&db};
-  SceneDatabase() {
-    db.SetSceneContent(&content);
-    db.SetSceneLink(&manager);
-    db.SetMeshReader(&CsgMesh::ReadFromDocument);
-    db.SetCreateShotHandler(&shots);
-    db.SetApplicationName(CdnString(u"Test"));
-  }
+struct SceneDatabase : scene_test::SceneTestDatabase {
+  SceneDatabase() : SceneTestDatabase(&CsgMesh::ReadFromDocument) {}
   // What the editor does once a project is loaded: a camera for every still
   // photo that has none.
   int MakeMissingShotCameras() {
