@@ -91,6 +91,19 @@ QString PackageKey(const QString& project) {
   return text.contains(QRegularExpression(xref)) ? key : QString();
 }
 
+// A capture wizard that notes whether the draft-mesh notice, when the
+// opening asks for it, finds the compact mesh with its triangles (the
+// wizard shows the notice only then).
+class DraftNoticeWizard : public NullCommandWizard {
+public:
+  void ShowDraftMeshNotice() override {
+    CfcApp* window = GetMainWindow();
+    CsgCompactMesh* mesh = window ? window->GetKernel()->Scene().GetCompactMesh() : nullptr;
+    notices.push_back(mesh && mesh->IsDraft() && mesh->GetTriangleCount() > 0);
+  }
+  std::vector<bool> notices;
+};
+
 class ComputedCapture : public editor_window_fixture::EditorWindowTest {
 protected:
   void SetUp() override {
@@ -250,7 +263,7 @@ protected:
   std::function<bool(QDialog*)> onDialog;  // true: the test handled the dialog
   QStringList unexpected;
   int meshEditingNotices = 0;
-  NullCommandWizard wizard;
+  DraftNoticeWizard wizard;
   CdnImagingServices images;
   QString folder, project;
   Cfc3DView* view = nullptr;
@@ -289,6 +302,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   const int total = Mesh()->GetTriangleCount();
   EXPECT_EQ(total, 50);
   EXPECT_EQ(Mesh()->GetQuality(), 0);
+  EXPECT_EQ(wizard.notices, std::vector<bool>{true}) << "the draft-mesh notice finds the draft mesh";
   const QString firstKey = PackageKey(project);
   ASSERT_FALSE(firstKey.isEmpty()) << ProjectText(project).left(2000).toStdString();
   QStringList firstFiles;
