@@ -493,6 +493,10 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   EXPECT_NE(key, firstKey);
   const QString package = folder + QStringLiteral("/Bowl/") + key;
   ASSERT_TRUE(QFileInfo(package).isFile()) << package.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Bowl/") + firstKey)) << "the replaced package is gone";
+  const QString saved = ProjectText(project);
+  EXPECT_EQ(saved.count(QStringLiteral("<CMESH ")), 1);
+  EXPECT_EQ(saved.count(QStringLiteral("<MESH")), 0) << "no inline copy of the model";
   // The package holds the same files as the one the batch program wrote:
   // packing again keeps their names.
   const auto packed = [](const QString& file) {
