@@ -24,6 +24,7 @@
 #include "framework/qt/CdnImageServices.h"
 #include "framework/qt/CdnQToolButton.h"
 #include "imaging/view/CdnImagingServices.h"
+#include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "tools/CfcSelectTool.h"
@@ -113,50 +114,50 @@ protected:
     editor_window_fixture::SetTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/DraftMesh"), true);
     // The handler first, as the program builds it: the window's menus take
     // it as their target.
-    handler = std::make_unique<CfcCommandHandler>();
-    CdnImageServices::Install(&images);
-    IfcCommandWizard::Register(&wizard);
+    m_handler = std::make_unique<CfcCommandHandler>();
+    CdnImageServices::Install(&m_images);
+    IfcCommandWizard::Register(&m_wizard);
     EditorWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     // Kept in the current folder after the run, with the view's pictures.
-    folder = QDir::currentPath() + QStringLiteral("/computed-capture");
-    QDir(folder).removeRecursively();
+    m_folder = QDir::currentPath() + QStringLiteral("/computed-capture");
+    QDir(m_folder).removeRecursively();
     QString why;
-    project = computed_capture::MakeComputedCapture(folder, QStringLiteral("Bowl"), 4, &why);
-    ASSERT_FALSE(project.isEmpty()) << why.toStdString();
-    view = window->GetView();
-    ASSERT_NE(view, nullptr);
-    controller = dynamic_cast<CfcToolController*>(window->GetEditorTools()->GetController());
-    ASSERT_NE(controller, nullptr);
+    m_project = computed_capture::MakeComputedCapture(m_folder, QStringLiteral("Bowl"), 4, &why);
+    ASSERT_FALSE(m_project.isEmpty()) << why.toStdString();
+    m_view = window->GetView();
+    ASSERT_NE(m_view, nullptr);
+    m_controller = dynamic_cast<CfcToolController*>(window->GetEditorTools()->GetController());
+    ASSERT_NE(m_controller, nullptr);
     // A modal window the test does not expect is noted and closed, so that
     // a failure never waits for a user.
-    QObject::connect(&watchdog, &QTimer::timeout, [this] {
+    QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
       QWidget* modal = QApplication::activeModalWidget();
       auto* dialog = qobject_cast<QDialog*>(modal);
       // Progress windows close by themselves.
       if (!dialog || qobject_cast<QProgressDialog*>(dialog)) return;
-      if (onDialog && onDialog(dialog)) return;
+      if (m_onDialog && m_onDialog(dialog)) return;
       // The first cut of the mesh is announced once.
       if (dialog->windowTitle() == QStringLiteral("Mesh Editing")) {
-        ++meshEditingNotices;
+        ++m_meshEditingNotices;
         dialog->accept();
         return;
       }
       auto* box = qobject_cast<QMessageBox*>(dialog);
-      unexpected << dialog->windowTitle() + QLatin1Char('|') + (box ? box->text() : dialog->metaObject()->className());
+      m_unexpected << dialog->windowTitle() + QLatin1Char('|') + (box ? box->text() : dialog->metaObject()->className());
       dialog->reject();
     });
-    watchdog.start(50);
+    m_watchdog.start(50);
   }
   void TearDown() override {
-    watchdog.stop();
-    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(QLatin1Char('\n')).toStdString();
+    m_watchdog.stop();
+    EXPECT_TRUE(m_unexpected.isEmpty()) << m_unexpected.join(QLatin1Char('\n')).toStdString();
     CfcViewMenu::SetExecHook({});
     SetQuestionRunner(nullptr);
-    if (handler) handler->NewProject(false);
+    if (m_handler) m_handler->NewProject(false);
     EditorWindowTest::TearDown();
-    if (IfcCommandWizard::Get() == &wizard) IfcCommandWizard::Register(nullptr);
-    handler.reset();
+    if (IfcCommandWizard::Get() == &m_wizard) IfcCommandWizard::Register(nullptr);
+    m_handler.reset();
     CdnImageServices::Install(nullptr);
   }
   bool IsSkipped() const { return ::testing::Test::IsSkipped(); }
@@ -165,7 +166,7 @@ protected:
 
   // Opened as File > Open does; true once the compact mesh has triangles.
   bool Open() {
-    handler->OpenProject(CdnString(project), false, false);
+    m_handler->OpenProject(CdnString(m_project), false, false);
     for (int i = 0; i < 100 && !(Mesh() && Mesh()->GetTriangleCount() > 0); ++i)
       QTest::qWait(20);
     QTest::qWait(50);
@@ -202,7 +203,7 @@ protected:
   std::vector<std::vector<ScreenTriangle>> ScreenTriangles() {
     std::vector<std::vector<ScreenTriangle>> out;
     CsgCompactMesh* mesh = Mesh();
-    CsgDrawContext* ctx = view->GetDrawContext();
+    CsgDrawContext* ctx = m_view->GetDrawContext();
     CsgCamera* camera = ctx ? ctx->GetCamera() : nullptr;
     if (!mesh || !camera) return out;
     const Vec P = camera->PointToWorld({0, 0, 0});
@@ -243,31 +244,31 @@ protected:
     return box;
   }
   void Drag(const std::vector<QPoint>& path) {
-    QTest::mouseMove(view, path.front());
-    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, path.front());
+    QTest::mouseMove(m_view, path.front());
+    QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, path.front());
     for (std::size_t i = 1; i < path.size(); ++i) {
-      QMouseEvent move(QEvent::MouseMove, QPointF(path[i]), QPointF(view->mapToGlobal(path[i])), Qt::NoButton,
+      QMouseEvent move(QEvent::MouseMove, QPointF(path[i]), QPointF(m_view->mapToGlobal(path[i])), Qt::NoButton,
                        Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(view, &move);
+      QApplication::sendEvent(m_view, &move);
       QTest::qWait(5);
     }
-    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, path.back());
+    QTest::mouseRelease(m_view, Qt::LeftButton, Qt::NoModifier, path.back());
     QTest::qWait(30);
   }
   void Shot(const QString& name) {
-    view->grabFramebuffer().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    m_view->grabFramebuffer().save(m_folder + QLatin1Char('/') + name + QStringLiteral(".png"));
   }
 
-  std::unique_ptr<CfcCommandHandler> handler;
-  QTimer watchdog;
-  std::function<bool(QDialog*)> onDialog;  // true: the test handled the dialog
-  QStringList unexpected;
-  int meshEditingNotices = 0;
-  DraftNoticeWizard wizard;
-  CdnImagingServices images;
-  QString folder, project;
-  Cfc3DView* view = nullptr;
-  CfcToolController* controller = nullptr;
+  std::unique_ptr<CfcCommandHandler> m_handler;
+  QTimer m_watchdog;
+  std::function<bool(QDialog*)> m_onDialog;  // true: the test handled the dialog
+  QStringList m_unexpected;
+  int m_meshEditingNotices = 0;
+  DraftNoticeWizard m_wizard;
+  CdnImagingServices m_images;
+  QString m_folder, m_project;
+  Cfc3DView* m_view = nullptr;
+  CfcToolController* m_controller = nullptr;
 };
 
 int Count(const std::vector<std::set<std::int32_t>>& selection) {
@@ -302,13 +303,13 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   const int total = Mesh()->GetTriangleCount();
   EXPECT_EQ(total, 50);
   EXPECT_EQ(Mesh()->GetQuality(), 0);
-  EXPECT_EQ(wizard.notices, std::vector<bool>{true}) << "the draft-mesh notice finds the draft mesh";
-  const QString firstKey = PackageKey(project);
-  ASSERT_FALSE(firstKey.isEmpty()) << ProjectText(project).left(2000).toStdString();
+  EXPECT_EQ(m_wizard.notices, std::vector<bool>{true}) << "the draft-mesh notice finds the draft mesh";
+  const QString firstKey = PackageKey(m_project);
+  ASSERT_FALSE(firstKey.isEmpty()) << ProjectText(m_project).left(2000).toStdString();
   QStringList firstFiles;
   {
     QString unpacked;
-    ASSERT_TRUE(ExtractMeshPackage(folder + QStringLiteral("/Bowl/") + firstKey, unpacked));
+    ASSERT_TRUE(ExtractMeshPackage(m_folder + QStringLiteral("/Bowl/") + firstKey, unpacked));
     firstFiles = QDir(unpacked).entryList(QDir::Files, QDir::Name);
   }
   EXPECT_EQ(firstFiles, (QStringList{QStringLiteral("tex.obj"), QStringLiteral("tex_tex.mtl"),
@@ -324,41 +325,41 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   // Help > Project Information: the model's faces, no point count.
   QString faces;
   bool pointsShown = true;
-  onDialog = [&](QDialog* modal) {
+  m_onDialog = [&](QDialog* modal) {
     auto* dialog = qobject_cast<CfcProjectInfoDlg*>(modal);
     if (!dialog) return false;
     faces = dialog->ui.label_7->text() + QLatin1Char(' ') + dialog->ui.m_pLaNumberOfFaces->text();
     pointsShown = dialog->ui.label->isVisibleTo(dialog) || dialog->ui.m_pLaNumberOfAuto->isVisibleTo(dialog);
-    dialog->grab().save(folder + QStringLiteral("/project-information.png"));
+    dialog->grab().save(m_folder + QStringLiteral("/project-information.png"));
     dialog->accept();
     return true;
   };
   ASSERT_TRUE(MenuEntryEnabled(window->GetHelpMenu(), QStringLiteral("Project Information"), true));
   EXPECT_EQ(faces, QStringLiteral("Computed Faces : 50"));
   EXPECT_FALSE(pointsShown) << "Computed 3D Points is hidden";
-  onDialog = nullptr;
+  m_onDialog = nullptr;
 
   // Edit > Selection Filter > Select Faces, and the select tool.
   ASSERT_TRUE(MenuEntryEnabled(Sub(window->GetEditMenu(), QStringLiteral("Selection Filter")),
                                QStringLiteral("Select Faces"), true));
-  EXPECT_EQ(view->GetDrawContext()->GetSelectionMode(), 8);
+  EXPECT_EQ(m_view->GetDrawContext()->GetSelectionMode(), 8);
   ASSERT_TRUE(MenuEntryEnabled(window->GetEditMenu(), QStringLiteral("Rectangular Selection"), true));
   // Off the photo, the whole capture in view: View > Photo Lock, then
   // View > Fit to View.
   Shot(QStringLiteral("opened"));
-  EXPECT_TRUE(view->IsOnShot());
+  EXPECT_TRUE(m_view->IsOnShot());
   ASSERT_TRUE(MenuEntryEnabled(window->GetViewMenuBar(), QStringLiteral("Photo Lock"), true));
-  EXPECT_FALSE(view->IsOnShot());
+  EXPECT_FALSE(m_view->IsOnShot());
   ASSERT_TRUE(MenuEntryEnabled(window->GetViewMenuBar(), QStringLiteral("Fit to View"), true));
   for (int i = 0; i < 200 && CfcViewTransition::Get().IsRunning(); ++i)
     QTest::qWait(20);
   EXPECT_FALSE(CfcViewTransition::Get().IsRunning());
-  EXPECT_NE(dynamic_cast<CfcSelectTool*>(controller->GetSelectedTool()), nullptr);
+  EXPECT_NE(dynamic_cast<CfcSelectTool*>(m_controller->GetSelectedTool()), nullptr);
   // Then closer, the mesh filling the view.
   CdnBox3D box;
   Mesh()->ComputeBoundingBox(box);
-  view->FrameBox(box, false);
-  view->Refresh();
+  m_view->FrameBox(box, false);
+  m_view->Refresh();
   QTest::qWait(50);
   Shot(QStringLiteral("framed"));
   const QRectF area = MeshRect();
@@ -380,7 +381,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
     }
   ASSERT_GE(group, 0);
   const QPoint click = screen[std::size_t(group)][std::size_t(triangle)].Centre().toPoint();
-  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, click);
+  QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, click);
   QTest::qWait(30);
   std::vector<std::set<std::int32_t>> selected = Selection();
   EXPECT_GE(Count(selected), 1);
@@ -395,7 +396,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   EXPECT_EQ(Mesh()->GetTriangleCount(), left);
   EXPECT_EQ(Count(Selection()), 0);
   EXPECT_FALSE(MenuEntryEnabled(window->GetEditMenu(), QStringLiteral("Delete"), false));
-  EXPECT_EQ(meshEditingNotices, 1) << "the first cut is announced";
+  EXPECT_EQ(m_meshEditingNotices, 1) << "the first cut is announced";
 
   // A rectangle over the left third of the mesh: every triangle whose
   // corners all lie in it is selected, none whose corners all lie right of
@@ -434,7 +435,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
     }
   });
   const QPoint inView = rect.center() + QPoint(int(area.width() / 2), 0);
-  QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, inView);
+  QTest::mouseClick(m_view, Qt::RightButton, Qt::NoModifier, inView);
   QTest::qWait(30);
   CfcViewMenu::SetExecHook({});
   EXPECT_TRUE(contextDelete);
@@ -444,7 +445,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   // Edit > Lasso Selection: a stroke around the right part of the mesh
   // selects the triangles with a corner inside it.
   ASSERT_TRUE(MenuEntryEnabled(window->GetEditMenu(), QStringLiteral("Lasso Selection"), true));
-  EXPECT_NE(dynamic_cast<CfcStrokeTool*>(controller->GetSelectedTool()), nullptr);
+  EXPECT_NE(dynamic_cast<CfcStrokeTool*>(m_controller->GetSelectedTool()), nullptr);
   screen = ScreenTriangles();
   const QPointF c(area.right() - area.width() / 5, area.center().y());
   const double r = std::min(area.width(), area.height()) / 4;
@@ -472,8 +473,8 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   // The Delete key removes them.
   window->activateWindow();
   EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  view->setFocus();
-  QTest::keyClick(view, Qt::Key_Delete);
+  m_view->setFocus();
+  QTest::keyClick(m_view, Qt::Key_Delete);
   QTest::qWait(30);
   left -= inLasso;
   EXPECT_EQ(Mesh()->GetTriangleCount(), left);
@@ -482,19 +483,19 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   // The new-mesh request warns that the edits may be lost.
   g_questions.clear();
   SetQuestionRunner(RecordQuestion);
-  handler->RequestNewMesh();
+  m_handler->RequestNewMesh();
   SetQuestionRunner(nullptr);
   EXPECT_EQ(g_questions, QStringList{QStringLiteral("looseMeshModif")});
 
   // Saved in place: a new package under a new key holds the cut.
-  ASSERT_TRUE(handler->SaveProject(false, project, 1));
-  const QString key = PackageKey(project);
+  ASSERT_TRUE(m_handler->SaveProject(false, m_project, 1));
+  const QString key = PackageKey(m_project);
   EXPECT_FALSE(key.isEmpty());
   EXPECT_NE(key, firstKey);
-  const QString package = folder + QStringLiteral("/Bowl/") + key;
+  const QString package = m_folder + QStringLiteral("/Bowl/") + key;
   ASSERT_TRUE(QFileInfo(package).isFile()) << package.toStdString();
-  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Bowl/") + firstKey)) << "the replaced package is gone";
-  const QString saved = ProjectText(project);
+  EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("/Bowl/") + firstKey)) << "the replaced package is gone";
+  const QString saved = ProjectText(m_project);
   EXPECT_EQ(saved.count(QStringLiteral("<CMESH ")), 1);
   EXPECT_EQ(saved.count(QStringLiteral("<MESH")), 0) << "no inline copy of the model";
   // The package holds the same files as the one the batch program wrote:
@@ -515,7 +516,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   }
 
   // Closed and opened again: the cut is kept.
-  handler->NewProject(false);
+  m_handler->NewProject(false);
   EXPECT_EQ(Mesh(), nullptr);
   ASSERT_TRUE(Open());
   EXPECT_EQ(Mesh()->GetTriangleCount(), left);

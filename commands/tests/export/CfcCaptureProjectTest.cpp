@@ -224,11 +224,11 @@ protected:
     handler->OpenProject(CdnString(project), false, false);
     QTest::qWait(50);
     CdnDatabase* db = window->GetKernel()->Database();
-    return db && db->GetShotIterator().Count() == photos;
+    return db && db->GetShotIterator().Count() == m_photos;
   }
 
   QString project;
-  int photos = 3;
+  int m_photos = 3;
   std::unique_ptr<CfcCommandHandler> handler;
   Cfc3DView* view = nullptr;
 };
@@ -578,7 +578,7 @@ protected:
     project = computed_capture::MakeComputedCapture(QDir::currentPath() + QStringLiteral("/computed-fixture"),
                                                     QStringLiteral("Bowl"), 4, &why);
     ASSERT_FALSE(project.isEmpty()) << why.toStdString();
-    photos = 4;
+    m_photos = 4;
   }
   CsgCompactMesh* Mesh() const { return window->GetKernel()->Scene().GetCompactMesh(); }
 };
