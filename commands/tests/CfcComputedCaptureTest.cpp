@@ -487,8 +487,8 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   SetQuestionRunner(nullptr);
   EXPECT_EQ(g_questions, QStringList{QStringLiteral("looseMeshModif")});
 
-  // Saved in place: a new package under a new key holds the cut.
-  ASSERT_TRUE(m_handler->SaveProject(false, m_project, 1));
+  // File > Save, in place: a new package under a new key holds the cut.
+  ASSERT_TRUE(MenuEntryEnabled(window->GetFileMenu(), QStringLiteral("Save"), true));
   const QString key = PackageKey(m_project);
   EXPECT_FALSE(key.isEmpty());
   EXPECT_NE(key, firstKey);
