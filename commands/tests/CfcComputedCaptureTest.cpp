@@ -49,6 +49,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -285,17 +286,6 @@ int RecordQuestion(const CfcQuestion& question, bool*) {
   return 0;
 }
 
-// Whether p lies inside the polygon (even-odd rule).
-bool Inside(const std::vector<QPoint>& polygon, const QPointF& p) {
-  bool in = false;
-  for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-    const QPointF a = polygon[i], b = polygon[j];
-    if ((a.y() > p.y()) != (b.y() > p.y()) && p.x() < (b.x() - a.x()) * (p.y() - a.y()) / (b.y() - a.y()) + a.x())
-      in = !in;
-  }
-  return in;
-}
-
 }  // namespace
 
 TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
@@ -457,14 +447,24 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   Drag(lasso);
   selected = Selection();
   Shot(QStringLiteral("lasso"));
+  // A triangle with a corner well inside the stroke is selected, one with
+  // every corner well outside it is not (the stroke is a 24-gon inscribed in
+  // the circle: a tenth of the radius covers its edges and the rounding).
   int strokeInside = 0;
   for (std::size_t g = 0; g < screen.size(); ++g)
     for (std::size_t t = 0; t < screen[g].size(); ++t) {
       const ScreenTriangle& s = screen[g][t];
-      if (s.front && Inside(lasso, s.Centre())) {
+      bool cornerIn = false, allOut = true;
+      for (const QPointF& p : s.corner) {
+        const double d = std::hypot(p.x() - c.x(), p.y() - c.y());
+        cornerIn = cornerIn || d < 0.9 * r;
+        allOut = allOut && d > 1.1 * r;
+      }
+      if (s.front && cornerIn) {
         ++strokeInside;
         EXPECT_TRUE(selected[g].count(std::int32_t(t))) << g << "/" << t;
       }
+      if (allOut) EXPECT_FALSE(selected[g].count(std::int32_t(t))) << g << "/" << t;
     }
   EXPECT_GT(strokeInside, 0);
   const int inLasso = Count(selected);
