@@ -96,6 +96,10 @@ public:
   // The first group of that name (queue order), else a new one at the front.
   CsgObjGroup* FindOrAddGroup(const std::string& name);
   void SetNamePrefix(const std::string& prefix) { namePrefix = prefix; }
+  // The name as the writers give it: after the name prefix, unless it starts
+  // with the prefix already (a model read back from files this model's
+  // writers named), so that writing it again does not grow its names.
+  std::string PrefixedName(const std::string& name) const;
 
   // A written vertex is transform x (x, y, z, 1)^T (first three components).
   bool saveObj(const std::string& path, const CdnMatrix44* transform);

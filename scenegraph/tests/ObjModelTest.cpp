@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -507,6 +508,37 @@ TEST_F(ObjFiles, ExportToAPathWithBlanks) {
   ASSERT_TRUE(std::regex_search(info, m, std::regex("Faces:\\s+(\\d+)")));
   EXPECT_EQ(std::stoi(m[1]), 2);
   EXPECT_NE(info.find("my_model_wood.png"), std::string::npos) << info;
+}
+
+// A model read back from files its export named (as a mesh package holds
+// them) and exported again under the same title keeps their names: the
+// prefix is not added twice.
+TEST_F(ObjFiles, ExportingAnExportedModelAgainKeepsItsNames) {
+  WritePng("wood.png", 16, 8);
+  Write("m.mtl", "newmtl wood\nmap_Kd wood.png\n");
+  CsgCompactMesh first;
+  first.model.folder = Folder();
+  ASSERT_TRUE(first.model.loadObj(Write("src.obj", std::string("mtllib m.mtl\n") + kTriangleVertices +
+                                                       "usemtl wood\nf 1 2 3\nf 1 3 4\n"),
+                                  false));
+  fs::create_directories(dir / "one");
+  fs::create_directories(dir / "two");
+  ASSERT_TRUE(first.ExportObj(CdnString::FromUtf8((dir / "one" / "tex.obj").string()), true, true));
+  CsgCompactMesh again;
+  again.model.folder = (dir / "one").string() + "/";
+  ASSERT_TRUE(again.model.loadObj((dir / "one" / "tex.obj").string(), false));
+  ASSERT_TRUE(again.ExportObj(CdnString::FromUtf8((dir / "two" / "tex.obj").string()), true, true));
+  std::vector<std::string> one, two;
+  for (const auto& entry : fs::directory_iterator(dir / "one"))
+    one.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir / "two"))
+    two.push_back(entry.path().filename().string());
+  std::sort(one.begin(), one.end());
+  std::sort(two.begin(), two.end());
+  EXPECT_EQ(one, (std::vector<std::string>{"tex.obj", "tex_m.mtl", "tex_wood.png"}));
+  EXPECT_EQ(two, one);
+  EXPECT_NE(Read((dir / "two" / "tex.obj").string()).find("mtllib tex_m.mtl\n"), std::string::npos);
+  EXPECT_NE(Read((dir / "two" / "tex_m.mtl").string()).find("map_Kd tex_wood.png\n"), std::string::npos);
 }
 
 // Two groups whose triangles overlap on screen: a click takes the nearest

@@ -85,7 +85,9 @@ KFbxNode* CFbxExporter::ExportShotCamera(KFbxKitManager*, KFbxScene* scene, int 
 
   double nearPlane = 0.01, farPlane = 1000, front = 100;
   ComputeClipRange(s, nearPlane, farPlane);
-  if (nearPlane <= farPlane) {
+  // A scene wholly behind the camera gives no range in front of it: the
+  // default range then, not a clamped empty one that readers refuse.
+  if (nearPlane <= farPlane && farPlane > 0) {
     nearPlane *= 0.95;
     front = farPlane * 1.5;
     farPlane *= 2.1;

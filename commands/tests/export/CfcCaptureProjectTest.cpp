@@ -1,9 +1,13 @@
-// A computed capture as the user opens it (xvfb-run, from the test program's
-// folder, where the translators lie as they do beside the client): a project
-// file with three calibrated photos of a box and the box's mesh. The editor
-// draws the mesh and the cameras, and orbit, pan and zoom change the view;
-// File > Export writes OBJ (read back by assimp), FBX and DWG through the
-// translators, and says why when there is nothing to write.
+// Captures as the user opens them (xvfb-run, from the test program's
+// folder, where the translators lie as they do beside the client). An older
+// project that holds its model inline as an editable mesh (three calibrated
+// photos of a textured box) still loads and exports: the editor draws the
+// mesh and the cameras, and orbit, pan and zoom change the view; File >
+// Export writes OBJ (read back by assimp), FBX and DWG through the
+// translators, and says why when there is nothing to write. A capture
+// computed by the local batch program (engine stand-in), whose model is the
+// compact mesh in its package, exports its textured model in every format.
+#include "commands/tests/ComputedCaptureFixture.h"
 #include "commands/tests/EditorWindowFixture.h"
 #include "commands/tests/ExportWindowFixture.h"
 
@@ -14,6 +18,7 @@
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
 #include "framework/qt/CdnQComboBox.h"
 #include "framework/qt/CdnQLineEdit.h"
 #include "kernel/application/CfckKernel.h"
@@ -79,7 +84,8 @@ CdnMatrix33 LookAtOrigin(const CdnVect3<double>& centre) {
 // The flat colours of the box's two texture images.
 const QRgb kWarm = qRgb(200, 40, 10), kCool = qRgb(20, 160, 220);
 
-// Writes "<folder>/box.3dp" as the local batch program writes a capture:
+// Writes "<folder>/box.3dp" as the local batch program wrote a capture before
+// it wrote the compact mesh:
 // three 320 x 240 photos of one device, each calibrated on a circle of
 // radius 4 around the origin, looking at it, and a unit box (six quads)
 // centred on the origin as an editable mesh whose corners carry texture
@@ -218,10 +224,11 @@ protected:
     handler->OpenProject(CdnString(project), false, false);
     QTest::qWait(50);
     CdnDatabase* db = window->GetKernel()->Database();
-    return db && db->GetShotIterator().Count() == 3;
+    return db && db->GetShotIterator().Count() == m_photos;
   }
 
   QString project;
+  int m_photos = 3;
   std::unique_ptr<CfcCommandHandler> handler;
   Cfc3DView* view = nullptr;
 };
@@ -556,4 +563,82 @@ TEST_F(CaptureProject, ObjExportWithoutAMeshSaysWhy) {
   EXPECT_TRUE(text.contains(QStringLiteral("no mesh"))) << text.toStdString();
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// The computed capture: four photos of the stand-in's textured bowl, its 50
+// triangles in three photo-textured materials, as the compact mesh.
+class ComputedCaptureExport : public CaptureExport {
+protected:
+  void SetUp() override {
+    CaptureExport::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const QString missing = computed_capture::MissingTools();
+    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    QString why;
+    project = computed_capture::MakeComputedCapture(QDir::currentPath() + QStringLiteral("/computed-fixture"),
+                                                    QStringLiteral("Bowl"), 4, &why);
+    ASSERT_FALSE(project.isEmpty()) << why.toStdString();
+    m_photos = 4;
+  }
+  CsgCompactMesh* Mesh() const { return window->GetKernel()->Scene().GetCompactMesh(); }
+};
+
+TEST_F(ComputedCaptureExport, WritesTheCompactMeshTexturedInEveryFormat) {
+  ASSERT_TRUE(Open());
+  for (int i = 0; i < 100 && !(Mesh() && Mesh()->GetTriangleCount() > 0); ++i)
+    QTest::qWait(20);
+  ASSERT_NE(Mesh(), nullptr);
+  ASSERT_EQ(Mesh()->GetTriangleCount(), 50);
+  for (CdnMapIterator<CdnEntity*> it = window->GetKernel()->Database()->GetEntityIterator(); !it.IsDone(); it.Next())
+    EXPECT_EQ(dynamic_cast<CsgMesh*>(it.Current()), nullptr) << "no inline copy of the model";
+  // Kept after the run, beside the capture, to be looked at.
+  const QString out = QFileInfo(project).absolutePath() + QStringLiteral("/out");
+  QDir(out).removeRecursively();
+  QDir().mkpath(out);
+  for (const char* extension : {"obj", "fbx", "las", "dwg"}) {
+    const ExportRun run = ExportAs(QString::fromLatin1(extension), out + QStringLiteral("/bowl"));
+    EXPECT_TRUE(run.closed) << extension << ": " << run.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join(QLatin1Char('|')).toStdString();
+    const QFileInfo file(out + QStringLiteral("/bowl.") + QLatin1String(extension));
+    EXPECT_TRUE(file.isFile() && file.size() > 0) << extension;
+  }
+  // The OBJ's material library and the three photo textures beside it.
+  const QStringList written = QDir(out).entryList(QDir::Files, QDir::Name);
+  const QStringList images = written.filter(QRegularExpression(QStringLiteral("\\.jpg$")));
+  EXPECT_EQ(images.size(), 3) << written.join(' ').toStdString();
+  EXPECT_EQ(written.filter(QRegularExpression(QStringLiteral("\\.mtl$"))).size(), 1) << written.join(' ').toStdString();
+
+  if (HaveProgram("assimp")) {
+    auto info = [&](const QString& name) {
+      return QString::fromStdString(
+          ProgramOutput("cd '" + out.toStdString() + "' && assimp info '" + name.toStdString() + "' 2>&1"));
+    };
+    // OBJ and FBX: the 50 triangles, a textured material per photo texture
+    // with its image; the FBX also carries the four cameras.
+    for (const char* name : {"bowl.obj", "bowl.fbx"}) {
+      const QString said = info(QString::fromLatin1(name));
+      EXPECT_EQ(InfoCount(said, QStringLiteral("Faces")), 50) << name << "\n" << said.toStdString();
+      EXPECT_GE(InfoCount(said, QStringLiteral("Materials")), 3) << name << "\n" << said.toStdString();
+      for (const QString& image : images)
+        EXPECT_TRUE(said.contains(QLatin1Char('\'') + image + QLatin1Char('\''))) << name << ": " << image.toStdString();
+    }
+    EXPECT_EQ(InfoCount(info(QStringLiteral("bowl.fbx")), QStringLiteral("Cameras")), 4);
+    // Texture coordinates on every face, as assimp writes the OBJ out again.
+    const std::string check = "cd '" + out.toStdString() + "' && assimp export bowl.obj check.obj >/dev/null";
+    ASSERT_EQ(std::system(check.c_str()), 0);
+    QFile again(out + QStringLiteral("/check.obj"));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(again.readAll());
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("(^|\\n)f\\s+\\d+/\\d+"))), 50);
+  }
+
+  // LAS: a point per triangle corner.
+  const QStringList points = LasPointLines(out + QStringLiteral("/bowl.las"));
+#if defined(DN_NODE_EXECUTABLE) && defined(DN_LAS_NODE_DEPS)
+  EXPECT_EQ(points.size(), 150);
+#endif
+
+  QFile dwg(out + QStringLiteral("/bowl.dwg"));
+  ASSERT_TRUE(dwg.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(dwg.read(4) == "AC10") << "a DWG drawing";
 }
