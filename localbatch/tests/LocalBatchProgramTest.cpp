@@ -371,7 +371,9 @@ TEST_F(LocalBatchProgram, ARunStoppedWhileWritingLeavesNoPartialFilesBehind) {
     // under its partial name and its side folder.
     for (const QString& name : {QStringLiteral(".Bowl.partial.3dp"), QStringLiteral(".Bowl.partial")})
       if (!left.contains(name)) left << name;
-    ASSERT_TRUE(QFile::copy(m_project, m_folder.filePath(QStringLiteral(".Bowl.partial.3dp"))));
+    // (The kill may have come after the save: the file is then there already.)
+    const QString partialProject = m_folder.filePath(QStringLiteral(".Bowl.partial.3dp"));
+    ASSERT_TRUE(QFileInfo::exists(partialProject) || QFile::copy(m_project, partialProject));
     ASSERT_TRUE(QDir().mkpath(m_folder.filePath(QStringLiteral(".Bowl.partial"))));
     // The killed run's work folder; beside it the folder of a run that is
     // still going (its owner file locked) and one without an owner file.
