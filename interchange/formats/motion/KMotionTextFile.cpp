@@ -53,6 +53,8 @@ KMotionTextFile::~KMotionTextFile() {
 bool KMotionTextFile::Open(const char* path, const char* mode) {
   Close();
   mLineNumber = 0;
+  mLineSeen = false;
+  mReadFault.clear();
   if (!mBuffer || !path || !mode) return false;
   mFailure.clear();
   if (mode[0] == 'w') {
@@ -112,6 +114,8 @@ bool KMotionTextFile::Rewind() {
   if (!mStream || fseek(mStream, 0, SEEK_SET) != 0) return false;
   mEndOfFile = false;
   mLineNumber = 0;
+  mLineSeen = false;
+  mReadFault.clear();
   return NextLine();
 }
 
@@ -153,6 +157,7 @@ bool KMotionTextFile::NextLine() {
       if (!IsSeparator(*mCursor)) {
         const size_t length = strlen(mCursor);
         if (length > 0 && mCursor[length - 1] == '\n') mCursor[length - 1] = 0;
+        mLineSeen = true;
         return true;
       }
     }
@@ -353,6 +358,60 @@ void KMotionTextFile::Report(Callback callback, const char* level, const char* f
   callback(message);
 }
 
+void KMotionTextFile::KeepFault(const char* format, va_list args, bool sentence) {
+  if (!mReadFault.empty()) return;
+  char message[kMotionMessageSize];
+  vsnprintf(message, sizeof message, format, args);
+  std::string reason = message;
+  while (!reason.empty() && isspace(static_cast<unsigned char>(reason.back())))
+    reason.pop_back();
+  if (reason.empty()) reason = "unreadable data";
+  // A message's capital goes inside the error text; a keyword's stays.
+  bool capitalOnly = sentence && isupper(static_cast<unsigned char>(reason[0]));
+  for (size_t i = 1; capitalOnly && i < reason.size() && reason[i] != ' '; ++i)
+    capitalOnly = !isupper(static_cast<unsigned char>(reason[i]));
+  if (capitalOnly) reason[0] = char(tolower(static_cast<unsigned char>(reason[0])));
+  const std::string line = std::to_string(mLineNumber);
+  mReadFault = mEndOfFile ? reason + " (the file ends after line " + line + ")" : reason + ", at line " + line;
+}
+
+bool KMotionTextFile::Fault(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  KeepFault(format, args, false);
+  va_end(args);
+  return false;
+}
+
+std::string KMotionTextFile::DescribeReadFailure(const char* context) const {
+  // An empty file says so whatever a check made of it.
+  if (!mLineSeen) {
+    const long size = GetFileSize();
+    if (size <= 0) return "the file is empty (0 bytes)";
+    return "the file holds no line to read: its " + std::to_string(size) + " bytes are blank or comments";
+  }
+  if (!mReadFault.empty()) return mReadFault;
+  const std::string line = std::to_string(mLineNumber);
+  if (mEndOfFile || !mBuffer)
+    return "the file ends after line " + line + (context && *context ? std::string(", inside ") + context : "");
+  std::string excerpt;
+  const char* at = mBuffer;
+  while (*at && IsSeparator(*at))
+    ++at;
+  for (; *at && excerpt.size() < 40; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if (c >= 0x20 && c < 0x7F && c != '"') {
+      excerpt += char(c);
+    } else {
+      char escaped[8];
+      snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c));
+      excerpt += escaped;
+    }
+  }
+  if (*at) excerpt += "...";
+  return "unexpected text at line " + line + ": \"" + excerpt + "\"";
+}
+
 bool KMotionTextFile::ReportDebug(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -373,6 +432,9 @@ bool KMotionTextFile::ReportError(const char* format, ...) {
   va_list args;
   va_start(args, format);
   Report(mError, "error", format, args);
+  va_end(args);
+  va_start(args, format);
+  KeepFault(format, args, true);
   va_end(args);
   return true;
 }
