@@ -8,6 +8,7 @@
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/formats/motion/KMotionCurves.h"
 #include "interchange/formats/motion/KMotionMarkerFile.h"
 #include "interchange/formats/motion/KMotionNodeSampler.h"
 #include "interchange/formats/motion/KNameTable.h"

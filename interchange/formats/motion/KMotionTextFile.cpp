@@ -334,18 +334,22 @@ bool KMotionTextFile::GetChar(char& c) {
 
 int KMotionTextFile::Print(int level, const char* format, ...) {
   if (!mStream) return -1;
-  errno = 0;
-  bool failed = false;
-  for (int i = 0; i < level; ++i)
-    failed = fputs("  ", mStream) < 0 || failed;
+  // The system's reason of the first failed write (a full disk), taken
+  // before any other call can change errno.
+  int error = 0;
+  for (int i = 0; i < level; ++i) {
+    errno = 0;
+    if (fputs("  ", mStream) < 0 && error == 0) error = errno ? errno : EIO;
+  }
   va_list args;
   va_start(args, format);
   const locale_t previous = uselocale(MotionCLocale());
+  errno = 0;
   const int written = vfprintf(mStream, format, args);
+  if (written < 0 && error == 0) error = errno ? errno : EIO;
   uselocale(previous);
   va_end(args);
-  // The first failed write keeps the system's reason (a full disk).
-  if ((failed || written < 0) && mWritten) mWritten->Fail(errno ? errno : EIO);
+  if (error != 0 && mWritten) mWritten->Fail(error);
   return written;
 }
 
