@@ -448,18 +448,13 @@ bool KC3dMarkerFile::ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& 
   const bool floats = mScale < 0.0f;
   const size_t frameStart = mPosition;
   ++mFramesRead;
-  const auto cut = [&]() {
-    return Fault("the data end inside frame " + std::to_string(mFramesRead) + ", after its " +
-                     std::to_string(mData.size()) + " bytes",
-                 frameStart);
-  };
   for (int p = 0; p < markerCount; ++p) {
     double file[3];
     bool valid = true;
     if (floats) {
       float values[4];
       for (float& v : values)
-        if (!ReadFloat(v)) return cut();
+        if (!ReadFloat(v)) return FaultInFrame(frameStart);
       for (int c = 0; c < 3; ++c)
         file[c] = double(values[c]) * mUnitFactor;
       const double fourth = std::trunc(double(values[3]));
@@ -468,8 +463,8 @@ bool KC3dMarkerFile::ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& 
       uint16_t words[3];
       uint8_t residual = 0, mask = 0;
       for (uint16_t& w : words)
-        if (!ReadWord(w)) return cut();
-      if (!ReadByte(residual) || !ReadByte(mask)) return cut();
+        if (!ReadWord(w)) return FaultInFrame(frameStart);
+      if (!ReadByte(residual) || !ReadByte(mask)) return FaultInFrame(frameStart);
       for (int c = 0; c < 3; ++c)
         file[c] = double(int16_t(words[c])) * double(mScale) * mUnitFactor;
       valid = (mask & 0x80) == 0;
@@ -480,10 +475,17 @@ bool KC3dMarkerFile::ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& 
     v[std::abs(mAxisMap[2]) - 1] = mAxisMap[2] < 0 ? -file[2] : file[2];
     frame.Add(v[0], v[1], v[2], valid ? 0.0 : 1.0);
   }
-  if (!Skip(size_t(mAnalog) * (floats ? 4 : 2))) return cut();
+  if (!Skip(size_t(mAnalog) * (floats ? 4 : 2))) return FaultInFrame(frameStart);
   ++frameNumber;
   time = time + period;
   return true;
+}
+
+// Out of the frame loop's way: it runs once, when the data end.
+__attribute__((cold, noinline)) bool KC3dMarkerFile::FaultInFrame(size_t frameStart) {
+  return Fault("the data end inside frame " + std::to_string(mFramesRead) + ", after its " +
+                   std::to_string(mData.size()) + " bytes",
+               frameStart);
 }
 
 // The frames are read: the file's bytes are not needed until the next header.

@@ -141,6 +141,8 @@ private:
   void AbandonOut();
   // The read file's bytes, loaded again when ReadEnd released them.
   bool EnsureLoaded();
+  // The fault of frame data that end inside the frame begun at frameStart; false.
+  bool FaultInFrame(size_t frameStart);
 
   KFbxIOSettings* mSettings = nullptr;
   std::string mReadPath;  // the file opened for reading
