@@ -72,8 +72,6 @@ protected:
                     const std::vector<double>& numbers);
 
   std::vector<uint8_t> mData;
-  size_t mLoadedSize = 0;  // of the last load, kept when the bytes are released
-  std::string mReadFault;
   std::vector<uint8_t> mOut;
   std::string mOutPath;
   size_t mPosition = 0;
@@ -99,6 +97,10 @@ protected:
   bool mKeepPrefixes = false;
   double mUnitFactor = 0.1;
   int mAxisMap[3] = {1, 3, 2};
+
+  // Kept after the fields the frame loop reads.
+  size_t mLoadedSize = 0;  // of the last load, kept when the bytes are released
+  std::string mReadFault;
 };
 
 class KC3dMarkerFile : public KC3dFile, public KMotionMarkerFile {
