@@ -122,9 +122,7 @@ private:
   FILE* mStream = nullptr;
   std::unique_ptr<CdnReplacedFile> mWritten;  // while writing
   std::string mFailure;
-  std::string mReadFault;  // "<reason>, at line N" of the first read fault
   int mLineNumber = 0;
-  bool mLineSeen = false;  // a meaningful line was read since the open or rewind
   int mCapacity = 10240;
   char* mBuffer = nullptr;
   char* mCursor = nullptr;
@@ -138,4 +136,7 @@ private:
   Callback mDebug = nullptr;
   Callback mWarning = nullptr;
   Callback mError = nullptr;
+  // Kept after the fields the line reading uses.
+  std::string mReadFault;  // "<reason>, at line N" of the first read fault
+  bool mLineSeen = false;  // a meaningful line was read since the open or rewind
 };
