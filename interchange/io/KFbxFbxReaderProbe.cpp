@@ -5,6 +5,7 @@
 #include "interchange/io/KFbxReader.h"
 
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -25,11 +26,20 @@ KFbxFbxReaderClasses ProbeClasses() {
 
 constexpr int kProbeVersionTooNew = -2;
 
+// Why a probe could not open the input.
+struct ProbeRefusal {
+  int code = 0;
+  std::string text;
+};
+// The damage a probe found when the last choice on this thread made no
+// reader; empty otherwise.
+thread_local std::string tProbeDamage;
+
 // The major version a probe of the class reports, kProbeVersionTooNew when
 // the class refuses the input's version as too new, -1 when it cannot open
-// the input otherwise.
+// the input otherwise (its error into refusal).
 int ProbeMajorVersion(KFbxFbxReaderMake make, KFbxKitManager* manager, KFbxImporter* importer, const char* fileName,
-                      KFbxStream* stream, int index) {
+                      KFbxStream* stream, int index, ProbeRefusal& refusal) {
   KFbxReader* probe = make ? make(manager, importer, index) : nullptr;
   if (!probe) return -1;
   int major = -1;
@@ -40,6 +50,10 @@ int ProbeMajorVersion(KFbxFbxReaderMake make, KFbxKitManager* manager, KFbxImpor
     probe->CloseFile();
   } else if (probe->GetLastErrorCode() == KFbxReader::eFileVersionNotSupportedYet) {
     major = kProbeVersionTooNew;
+  } else {
+    refusal.code = probe->GetLastErrorCode();
+    const char* text = probe->GetLastErrorText();
+    refusal.text = text ? text : "";
   }
   KFbxDelete(probe);
   return major;
@@ -64,6 +78,7 @@ void KFbxSetFbxLegacyReaderClass(KFbxFbxReaderMake make) {
 
 KFbxReader* KFbxChooseFbxReader(KFbxKitManager* manager, KFbxImporter* importer, const char* fileName,
                                 KFbxStream* stream, int index) {
+  tProbeDamage.clear();
   const KFbxFbxReaderClasses classes = ProbeClasses();
   const bool byName = fileName && *fileName;
   if (!byName && !stream) return classes.version7 ? classes.version7(manager, importer, index) : nullptr;
@@ -75,14 +90,28 @@ KFbxReader* KFbxChooseFbxReader(KFbxKitManager* manager, KFbxImporter* importer,
     int lowest, highest;
   } choices[] = {{classes.legacy, 0, 5}, {classes.version6, 6, 6}, {classes.version7, 7, 7}};
   KFbxFbxReaderMake refusedAsTooNew = nullptr;
+  // The first refusal that names damage: the classes share the container
+  // reader, which finds the same damage for each.
+  std::string damage;
   for (const auto& choice : choices) {
-    const int major = ProbeMajorVersion(choice.make, manager, importer, name, stream, index);
+    ProbeRefusal refusal;
+    const int major = ProbeMajorVersion(choice.make, manager, importer, name, stream, index, refusal);
     if (major >= choice.lowest && major <= choice.highest) return choice.make(manager, importer, index);
     refusedAsTooNew = major == kProbeVersionTooNew ? choice.make : nullptr;
+    if (damage.empty() && refusal.code == KFbxReader::eFileCorrupted) damage = refusal.text;
   }
   // A file that even the newest class refuses as too new: that class opens it
   // again, so that its message names the version.
-  return refusedAsTooNew ? refusedAsTooNew(manager, importer, index) : nullptr;
+  if (refusedAsTooNew) return refusedAsTooNew(manager, importer, index);
+  tProbeDamage = damage;
+  return nullptr;
+}
+
+bool KFbxTakeFbxProbeDamage(KString& text) {
+  const bool found = !tProbeDamage.empty();
+  if (found) text = tProbeDamage.c_str();
+  tProbeDamage.clear();
+  return found;
 }
 
 KFbxReader* KFbxCreateFbxReader(KFbxKitManager* manager, KFbxImporter* importer, int, int index) {

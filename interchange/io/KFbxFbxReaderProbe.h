@@ -3,7 +3,8 @@
 // is asked, through a probe reader made only to look, for the file's major
 // version; the legacy reader takes files below 6, the 6.x reader files of
 // major version 6, the 7.x reader files of major version 7. A file or stream
-// that no probe recognises gets no reader.
+// that no probe recognises gets no reader; the damage a probe found in it is
+// kept for the importer's message (KFbxTakeFbxProbeDamage).
 //
 // The classes come from the FBX readers' library, which installs them with
 // KFbxSetFbxReaderClasses and then KFbxCreateFbxReader as the FBX family's
@@ -12,6 +13,7 @@
 #include <cstdint>
 
 class KFbxKitManager;
+class KString;
 class KFbxImporter;
 class KFbxReader;
 class KFbxStream;
@@ -41,3 +43,8 @@ KFbxReader* KFbxCreateFbxReader(KFbxKitManager* manager, KFbxImporter* importer,
 // be null).
 KFbxReader* KFbxChooseFbxReader(KFbxKitManager* manager, KFbxImporter* importer, const char* fileName,
                                 KFbxStream* stream, int index);
+// Why the last choice on this thread gave no reader, when a probe found the
+// input damaged (error eFileCorrupted): that probe's error text; false (text
+// untouched) otherwise. Taking clears it; the importer takes it for its
+// status when the FBX family made no reader.
+bool KFbxTakeFbxProbeDamage(KString& text);

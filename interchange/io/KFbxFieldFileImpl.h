@@ -46,6 +46,19 @@ inline KFbxBinarySignature KFbxClassifyBinarySignature(const unsigned char* byte
   return KFbxBinarySignature::eOtherProgram;
 }
 
+// True when the size bytes (none included) begin with the start of one of
+// this system's two signatures and its 0x00.
+inline bool KFbxIsBinarySignaturePrefix(const unsigned char* bytes, size_t size) {
+  for (const char* magic : {kFbxBinaryMagic, kFbxBinaryMagicAlternate}) {
+    // The signature's terminating 0x00 is its 21st byte.
+    bool prefix = true;
+    for (size_t i = 0; prefix && i < size && i < 21; ++i)
+      prefix = bytes[i] == static_cast<unsigned char>(magic[i]);
+    if (prefix) return true;
+  }
+  return false;
+}
+
 // No typed array holds more elements than this, whatever its header claims.
 inline constexpr uint64_t kFbxMaxArrayEntries = uint64_t(1) << 30;
 

@@ -381,6 +381,17 @@ bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header, bool ve
   }
   const KFbxFileBytes& bytes = impl.readBytes;
   impl.openMode = 2;
+  // An empty file, or one cut inside the binary signature, is no unknown
+  // format: the reader says what happened to it.
+  if (bytes.size() < 27 && KFbxIsBinarySignaturePrefix(bytes.data(), bytes.size())) {
+    const std::string text = bytes.size() == 0
+                                 ? std::string("File is corrupted: the file is empty (0 bytes)")
+                                 : "File is corrupted: the file ends inside its binary header, after its " +
+                                       std::to_string(bytes.size()) + " bytes (the file is cut short)";
+    RecordError(eFileCorrupted, text.c_str());
+    CloseAndReset(true);
+    return false;
+  }
   const KFbxBinarySignature signature = KFbxClassifyBinarySignature(bytes.data(), bytes.size());
   if (signature != KFbxBinarySignature::eNone) {
     impl.binary = true;

@@ -4,6 +4,7 @@
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/io/KFbxFbxReaderProbe.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOOwnedObject.h"
@@ -124,6 +125,8 @@ bool KFbxImporter::Open(bool streamForm) {
   mTakeEntriesLoaded = false;
   KFbxIOFormatRegistry* registry = GetRegistry();
   KFbxTakeMissingCreator();
+  KString damage;
+  KFbxTakeFbxProbeDamage(damage);
   mReader = registry ? registry->CreateReader(GetManager(), this, mFormatIndex) : nullptr;
   // A named file that is not there or is a folder says so, whatever the
   // format (a reader may still open a name that is not a file itself).
@@ -131,8 +134,12 @@ bool KFbxImporter::Open(bool streamForm) {
   if (!mReader) {
     // A reader family whose creator is not installed says so.
     const char* missing = KFbxTakeMissingCreator();
+    // The FBX family probes the file: what its probe found keeps the reason.
+    const bool damaged = KFbxTakeFbxProbeDamage(damage);
     if (!missing && !pathProblem.IsEmpty())
       GetError().SetLastErrorWithText(eFileNotOpened, pathProblem.Text());
+    else if (!missing && damaged)
+      GetError().SetLastErrorWithText(eFileCorrupted, damage.Text());
     else
       GetError().SetLastErrorWithText(eFileCorrupted,
                                       missing ? KFbxMissingCreatorText(missing).Text() : "Corrupted or invalid file.");

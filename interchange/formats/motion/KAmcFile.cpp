@@ -75,7 +75,7 @@ bool KAmcFile::AtFrameLine() const {
 
 bool KAmcFile::CheckFormat() {
   char token[64];
-  if (!*GetCursor() || !ReadToken(token, 63)) return false;
+  if (!*GetCursor() || !ReadToken(token, 63)) return Fault(":FORMAT has no value");
   if (strcasecmp(token, "FIRSTFRAME-INDEXED") == 0) {
     ReportError("Unsupported DOF line format\n");
     return false;
@@ -93,7 +93,7 @@ bool KAmcFile::Scan() {
     const int word = MatchKeyword(words);
     if (word < 0) {
       int frame = 0;
-      if (!ReadInt(frame)) return false;
+      if (!ReadInt(frame)) return Fault("a frame number or a keyword expected");
       ++mFrameCount;
       while (NextLine() && !AtFrameLine() && *GetCursor() != ':') {}
       continue;

@@ -15,6 +15,7 @@ public:
   bool Close() override { return KMotionTextFile::Close(); }
   void Abandon() override { KMotionTextFile::Abandon(); }
   const std::string& GetFailure() const override { return KMotionTextFile::GetFailure(); }
+  std::string GetReadFailure() const override { return DescribeReadFailure(); }
   bool ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate, double& unitScale) override;
   bool ReadMarkerNames(KString* names, bool actorPrefix) override;
   bool ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& time, int& frameNumber, const KTime& period,
@@ -27,4 +28,5 @@ public:
 
 private:
   int mMarkerCount = 0;
+  int mFramesRead = 0;  // whole frames since the header
 };

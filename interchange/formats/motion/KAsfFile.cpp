@@ -478,7 +478,7 @@ bool KAsfFile::ReadDofList(KAsfBone* bone) {
       continue;
     }
     if (bone->dofCount >= KAsfBone::kDofRoom) {
-      ReportError("Too many degrees of freedom\n");
+      ReportError("Too many degrees of freedom: a bone has at most %d\n", KAsfBone::kDofRoom);
       return false;
     }
     bone->dofs[bone->dofCount++] = code;
@@ -489,7 +489,7 @@ bool KAsfFile::ReadDofList(KAsfBone* bone) {
 bool KAsfFile::ReadVersion() {
   double v = 0.0;
   if (!*GetCursor()) {
-    if (!NextLine() || AtSection()) return false;
+    if (!NextLine() || AtSection()) return Fault(":version has no value");
   }
   if (ReadDouble(v, 1.0)) {
     // Compared as a double: a huge or non-finite version has no int value.
@@ -506,7 +506,7 @@ bool KAsfFile::ReadName() {
   if (!*GetCursor() || !ReadToken(token, KAsfSkeleton::kNameRoom)) {
     mSkeleton->SetName("Untitled");
     ReportWarning("Can't read skeleton name, using \"%s\"\n", "Untitled");
-    return false;
+    return Fault(":name has no value");
   }
   mSkeleton->SetName(token);
   return true;
@@ -801,6 +801,7 @@ bool KAsfFile::Read(KAsfSkeleton* skeleton, bool collapseFixedBones, bool t, boo
     if (collapseFixedBones) skeleton->GetRoot()->CollapseFixedBones(t, r);
     return true;
   }
+  if (ok) Fault("the file holds no :root section");
   skeleton->SetRoot(nullptr);
   return false;
 }

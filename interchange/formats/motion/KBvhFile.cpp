@@ -68,10 +68,13 @@ bool KBvhFile::ReadOptions() {
       const int word = MatchKeyword(sections);
       const bool more = NextLine();
       if (word == kBvhMotion) {
-        result = more && ReadMotionHeader();
+        result = more ? ReadMotionHeader() : Fault("the MOTION section is cut short");
         break;
       }
-      if (!more) break;
+      if (!more) {
+        Fault("the file holds no MOTION section");
+        break;
+      }
     }
   }
   if (mSettings) mSettings->SetBoolOption(kBvhReferenceOption, true);
@@ -80,11 +83,13 @@ bool KBvhFile::ReadOptions() {
 
 bool KBvhFile::ReadMotionHeader() {
   KMotionKeyword header[] = {{"Frames:", 0}, {"Frame Time:", 0}, {"", 0}};
-  if (AtEnd() || MatchKeyword(header) != kBvhFrames) return false;
+  if (AtEnd() || MatchKeyword(header) != kBvhFrames) return Fault("\"Frames:\" expected after MOTION");
   int count = 0;
-  if (!ReadInt(count) || !NextLine()) return false;
+  if (!ReadInt(count)) return Fault("the frame count cannot be read");
+  if (!NextLine()) return Fault("\"Frame Time:\" expected after the frame count");
   double frameTime = 0.0;
-  if (MatchKeyword(header) != kBvhFrameTime || !ReadDouble(frameTime, 1.0)) return false;
+  if (MatchKeyword(header) != kBvhFrameTime) return Fault("\"Frame Time:\" expected after the frame count");
+  if (!ReadDouble(frameTime, 1.0)) return Fault("the frame time cannot be read");
   mFrameCount = count < 0 ? 0 : count;
   mFrameTime = frameTime;
   mFrameRate = 0.0;
@@ -109,15 +114,17 @@ bool KBvhFile::ReadHierarchy() {
     if (AtEnd()) return false;
     const int word = MatchKeyword(sections);
     if (word == kBvhHierarchy) {
-      if (!NextLine() || MatchKeyword(root) != 0 || !ReadRoot()) return false;
       if (!NextLine()) return false;
+      if (MatchKeyword(root) != 0) return Fault("ROOT expected after HIERARCHY");
+      if (!ReadRoot()) return false;
+      if (!NextLine()) return Fault("the file holds no MOTION section");
     } else if (word == kBvhMotion) {
-      if (!NextLine()) return false;
+      if (!NextLine()) return Fault("the MOTION section is cut short");
       if (!ReadMotionHeader()) return false;
       mValues.assign(size_t(mTotalChannels), 0.0);
       return true;
     } else {
-      return false;
+      return Fault("HIERARCHY or MOTION expected");
     }
   }
 }
@@ -125,17 +132,20 @@ bool KBvhFile::ReadHierarchy() {
 bool KBvhFile::ReadRoot() {
   ClearJoints();
   KBvhJoint* joint = AddJoint(nullptr);
-  return ReadToken(joint->name, 127) && ReadJointBody(joint);
+  if (!ReadToken(joint->name, 127)) return Fault("the root joint has no name");
+  return ReadJointBody(joint);
 }
 
 bool KBvhFile::ReadJoint(KBvhJoint* parent) {
   KBvhJoint* joint = AddJoint(parent);
-  return ReadToken(joint->name, 127) && ReadJointBody(joint);
+  if (!ReadToken(joint->name, 127)) return Fault("a joint has no name");
+  return ReadJointBody(joint);
 }
 
 bool KBvhFile::ReadJointBody(KBvhJoint* joint) {
   KMotionKeyword block[] = {{"{", 0}, {"OFFSET", 0}, {"CHANNELS", 0}, {"JOINT", 0}, {"End Site", 0}, {"}", 0}, {"", 0}};
-  if (!NextLine() || MatchKeyword(block) != kBvhOpen) return false;
+  if (!NextLine()) return false;
+  if (MatchKeyword(block) != kBvhOpen) return Fault("\"{\" expected after joint \"%s\"", joint->name);
   if (!NextLine() || !ReadOffset(joint)) return false;
   if (!NextLine() || !ReadChannels(joint)) return false;
   for (;;) {
@@ -147,7 +157,7 @@ bool KBvhFile::ReadJointBody(KBvhJoint* joint) {
     } else if (word == kBvhEndSite) {
       if (!ReadEndSite(joint)) return false;
     } else {
-      return false;
+      return Fault("JOINT, End Site or \"}\" expected in joint \"%s\"", joint->name);
     }
   }
 }
@@ -157,16 +167,18 @@ bool KBvhFile::ReadEndSite(KBvhJoint* parent) {
   KBvhJoint* joint = AddJoint(parent);
   strcpy(joint->name, "End");
   joint->endSite = true;
-  if (!NextLine() || MatchKeyword(block) != kBvhOpen) return false;
+  if (!NextLine()) return false;
+  if (MatchKeyword(block) != kBvhOpen) return Fault("\"{\" expected after End Site");
   if (!NextLine() || !ReadOffset(joint)) return false;
-  return NextLine() && MatchKeyword(block) == kBvhClose;
+  if (!NextLine()) return false;
+  return MatchKeyword(block) == kBvhClose || Fault("\"}\" expected after the End Site's OFFSET");
 }
 
 bool KBvhFile::ReadOffset(KBvhJoint* joint) {
   KMotionKeyword offset[] = {{"OFFSET", 0}, {"", 0}};
-  if (MatchKeyword(offset) != 0) return false;
+  if (MatchKeyword(offset) != 0) return Fault("OFFSET expected");
   for (int i = 0; i < 3; ++i)
-    if (!ReadDouble(joint->offset[i], 1.0)) return false;
+    if (!ReadDouble(joint->offset[i], 1.0)) return Fault("OFFSET needs three numbers");
   joint->offset[3] = 1.0;
   return true;
 }
@@ -181,23 +193,26 @@ bool KBvhFile::ReadChannels(KBvhJoint* joint) {
                             {kBvhChannelNames[5], 0},
                             {"", 0}};
   int n = 0;
-  if (MatchKeyword(channels) != 0 || !ReadInt(n)) return false;
+  if (MatchKeyword(channels) != 0) return Fault("CHANNELS expected");
+  if (!ReadInt(n)) return Fault("the CHANNELS count cannot be read");
   // A joint holds six codes and the frame buffer is sized from the total.
-  if (n < 0 || n > 6) return false;
+  if (n < 0 || n > 6) return Fault("CHANNELS counts %d channels where a joint has 0 to 6", n);
   joint->channelCount = n;
   mTotalChannels += n;
   for (int i = 0; i < n; ++i) {
     const int code = MatchKeyword(names);
-    if (code < 0) return false;
+    if (code < 0) return Fault("channel %d of %d is not a channel name", i + 1, n);
     joint->channels[i] = code;
   }
   return true;
 }
 
 bool KBvhFile::ReadFrame(int frameIndex) {
-  if (!NextLine()) return false;
+  if (!NextLine()) return Fault("frame %d of the %d the header counts is missing", frameIndex + 1, mFrameCount);
   for (int i = 0; i < mTotalChannels; ++i)
-    if (!ReadDouble(mValues[size_t(i)], 1.0)) return false;
+    if (!ReadDouble(mValues[size_t(i)], 1.0))
+      return Fault("frame %d: value %d of the %d its channels need cannot be read", frameIndex + 1, i + 1,
+                   mTotalChannels);
   const double* values = mValues.data();
   const KFbxRotationOrder xyz(0);
   for (auto& joint : mJoints) {

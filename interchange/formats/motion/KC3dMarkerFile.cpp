@@ -80,7 +80,22 @@ bool KC3dFile::Load(const char* path) {
     return false;
   }
   mLoaded = true;
+  mLoadedSize = mData.size();
+  mReadFault.clear();
   return true;
+}
+
+bool KC3dFile::Fault(const std::string& reason, size_t at) {
+  if (mReadFault.empty()) mReadFault = reason + ", at byte " + std::to_string(at);
+  return false;
+}
+
+std::string KC3dFile::DescribeReadFailure() const {
+  if (mLoadedSize == 0) return "the file is empty (0 bytes)";
+  if (!mReadFault.empty()) return mReadFault;
+  if (mLoaded && mPosition >= mData.size())
+    return "the file ends after its " + std::to_string(mData.size()) + " bytes, inside the data it announces";
+  return "unreadable data at byte " + std::to_string(mPosition);
 }
 
 void KC3dFile::Unload() {
@@ -132,12 +147,22 @@ bool KC3dFile::ReadFloat(float& value) {
 }
 
 bool KC3dFile::ReadHeaderBlock() {
-  if (mData.size() < kC3dBlock) return false;
+  if (mData.size() < kC3dBlock) {
+    // The place is the file's size.
+    if (mReadFault.empty())
+      mReadFault = "the file ends inside its " + std::to_string(kC3dBlock) + "-byte header block, after its " +
+                   std::to_string(mData.size()) + " bytes";
+    return false;
+  }
   mPosition = 0;
   // The first word is read as stored: parameter block, then the key 0x50.
   const int first = mData[0] | mData[1] << 8;
   mPosition = 2;
-  if ((first >> 12) != 5) return false;
+  if ((first >> 12) != 5) {
+    char text[80];
+    std::snprintf(text, sizeof text, "the header's key is 0x%02X where a C3D file holds 0x50", unsigned(mData[1]));
+    return Fault(text, 1);
+  }
   mParameterBlock = first & 0xFFF;
   uint16_t w[5];
   for (uint16_t& word : w)
@@ -156,10 +181,13 @@ bool KC3dFile::ReadHeaderBlock() {
     std::memcpy(&mScale, &bits, 4);
   }
   if (!(mRate > 0.001f && mRate < 1000.0f)) mRate = 30.0f;
-  if (mLastFrame < mFirstFrame) return false;
+  if (mLastFrame < mFirstFrame)
+    return Fault(
+        "the last frame " + std::to_string(mLastFrame) + " comes before the first " + std::to_string(mFirstFrame), 8);
   if (!Seek(300) || !ReadWord(eventCount)) return false;
   // Times, flags and labels must fit in the header block.
-  if (302 + size_t(eventCount) * 9 > kC3dBlock) return false;
+  if (302 + size_t(eventCount) * 9 > kC3dBlock)
+    return Fault("the header counts " + std::to_string(eventCount) + " events, more than its block holds", 300);
   mEventTimes.assign(eventCount, 0.0f);
   mEventFlags.assign(eventCount, 0);
   mEventLabels.assign(eventCount, std::string());
@@ -174,7 +202,7 @@ bool KC3dFile::ReadHeaderBlock() {
     label.assign(reinterpret_cast<const char*>(mData.data() + mPosition), 4);
     mPosition += 4;
     label.erase(std::find(label.begin(), label.end(), '\0'), label.end());
-    if (label.empty()) return false;
+    if (label.empty()) return Fault("an event has no label", mPosition - 4);
   }
   return true;
 }
@@ -301,16 +329,29 @@ bool KC3dMarkerFile::EnsureLoaded() { return IsLoaded() || (!mReadPath.empty() &
 
 bool KC3dMarkerFile::ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate, double& unitScale) {
   if (!EnsureLoaded()) return false;
+  mReadFault.clear();
+  mFramesRead = 0;
   mKind = mData.size() > 515 ? int(mData[515]) - 83 : 1;
   if (mKind < 1 || mKind > 3) mKind = 1;
-  if (!ReadHeaderBlock() || mPoints <= 0) return false;
+  if (!ReadHeaderBlock()) return false;
+  if (mPoints <= 0) return Fault("the header counts no 3D point", 2);
   // The sections must start inside the file and the frames fit in it.
-  if (mParameterBlock < 1 || size_t(mParameterBlock - 1) * kC3dBlock + 4 > mData.size()) return false;
-  if (mDataBlock < 1 || size_t(mDataBlock - 1) * kC3dBlock > mData.size()) return false;
+  const std::string size = std::to_string(mData.size());
+  if (mParameterBlock < 1 || size_t(mParameterBlock - 1) * kC3dBlock + 4 > mData.size())
+    return Fault("the parameter section's block " + std::to_string(mParameterBlock) + " is not inside the file's " +
+                     size + " bytes",
+                 0);
+  if (mDataBlock < 1 || size_t(mDataBlock - 1) * kC3dBlock > mData.size())
+    return Fault("the data's block " + std::to_string(mDataBlock) + " is not inside the file's " + size + " bytes", 16);
   const size_t value = mScale < 0.0f ? 4 : 2;
   const size_t frameBytes = size_t(mPoints) * 4 * value + size_t(mAnalog) * value;
   const size_t frames = size_t(mLastFrame - mFirstFrame + 1);
-  if (frameBytes * frames > mData.size() - size_t(mDataBlock - 1) * kC3dBlock) return false;
+  const size_t room = mData.size() - size_t(mDataBlock - 1) * kC3dBlock;
+  if (frameBytes * frames > room)
+    return Fault("the header's " + std::to_string(frames) + " frames of " + std::to_string(mPoints) + " points and " +
+                     std::to_string(mAnalog) + " analog values need " + std::to_string(frameBytes * frames) +
+                     " bytes, more than the " + std::to_string(room) + " from the data's start hold",
+                 2);
   markerCount = mPoints;
   start.SetSeconds(mFirstFrame / double(mRate));
   frameCount = int(frames);
@@ -327,7 +368,8 @@ bool KC3dMarkerFile::ReadMarkerNames(KString* names, bool actorPrefix) {
   mAxisMap[0] = 1;
   mAxisMap[1] = 3;
   mAxisMap[2] = 2;
-  if (!Seek(size_t(mParameterBlock - 1) * kC3dBlock) || !Skip(4)) return false;
+  if (!Seek(size_t(mParameterBlock - 1) * kC3dBlock) || !Skip(4))
+    return Fault("the parameter section is cut short", mData.size());
   int filled = 0;
   KC3dParameter parameter;
   while (NextParameter(parameter)) {
@@ -404,13 +446,15 @@ bool KC3dMarkerFile::ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& 
                                const KTime& period, bool) {
   if (!IsLoaded() || markerCount < 0) return false;
   const bool floats = mScale < 0.0f;
+  const size_t frameStart = mPosition;
+  ++mFramesRead;
   for (int p = 0; p < markerCount; ++p) {
     double file[3];
     bool valid = true;
     if (floats) {
       float values[4];
       for (float& v : values)
-        if (!ReadFloat(v)) return false;
+        if (!ReadFloat(v)) return FaultInFrame(frameStart);
       for (int c = 0; c < 3; ++c)
         file[c] = double(values[c]) * mUnitFactor;
       const double fourth = std::trunc(double(values[3]));
@@ -419,8 +463,8 @@ bool KC3dMarkerFile::ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& 
       uint16_t words[3];
       uint8_t residual = 0, mask = 0;
       for (uint16_t& w : words)
-        if (!ReadWord(w)) return false;
-      if (!ReadByte(residual) || !ReadByte(mask)) return false;
+        if (!ReadWord(w)) return FaultInFrame(frameStart);
+      if (!ReadByte(residual) || !ReadByte(mask)) return FaultInFrame(frameStart);
       for (int c = 0; c < 3; ++c)
         file[c] = double(int16_t(words[c])) * double(mScale) * mUnitFactor;
       valid = (mask & 0x80) == 0;
@@ -431,10 +475,17 @@ bool KC3dMarkerFile::ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& 
     v[std::abs(mAxisMap[2]) - 1] = mAxisMap[2] < 0 ? -file[2] : file[2];
     frame.Add(v[0], v[1], v[2], valid ? 0.0 : 1.0);
   }
-  if (!Skip(size_t(mAnalog) * (floats ? 4 : 2))) return false;
+  if (!Skip(size_t(mAnalog) * (floats ? 4 : 2))) return FaultInFrame(frameStart);
   ++frameNumber;
   time = time + period;
   return true;
+}
+
+// Out of the frame loop's way: it runs once, when the data end.
+__attribute__((cold, noinline)) bool KC3dMarkerFile::FaultInFrame(size_t frameStart) {
+  return Fault("the data end inside frame " + std::to_string(mFramesRead) + ", after its " +
+                   std::to_string(mData.size()) + " bytes",
+               frameStart);
 }
 
 // The frames are read: the file's bytes are not needed until the next header.

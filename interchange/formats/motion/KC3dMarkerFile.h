@@ -43,6 +43,10 @@ public:
   void Unload();
   bool IsLoaded() const { return mLoaded; }
   size_t GetSize() const { return mData.size(); }
+  // Why reading stopped: "the file is empty (0 bytes)", the first fault kept
+  // since the load ("<reason>, at byte N", offsets from 0), or the byte where
+  // reading stopped.
+  std::string DescribeReadFailure() const;
 
 protected:
   bool Seek(size_t position);
@@ -50,6 +54,9 @@ protected:
   bool ReadWord(uint16_t& value);
   bool ReadFloat(float& value);
   bool Skip(size_t count);
+  // Keeps reason with byte offset at as the read fault unless one is kept
+  // already; false.
+  bool Fault(const std::string& reason, size_t at);
   bool ReadHeaderBlock();
   // The next record of the parameter section; false at its end.
   bool NextParameter(KC3dParameter& parameter);
@@ -90,6 +97,10 @@ protected:
   bool mKeepPrefixes = false;
   double mUnitFactor = 0.1;
   int mAxisMap[3] = {1, 3, 2};
+
+  // Kept after the fields the frame loop reads.
+  size_t mLoadedSize = 0;  // of the last load, kept when the bytes are released
+  std::string mReadFault;
 };
 
 class KC3dMarkerFile : public KC3dFile, public KMotionMarkerFile {
@@ -107,6 +118,7 @@ public:
   bool Close() override;
   void Abandon() override { Close(); }
   const std::string& GetFailure() const override { return mFailure; }
+  std::string GetReadFailure() const override { return DescribeReadFailure(); }
   bool ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate, double& unitScale) override;
   bool ReadMarkerNames(KString* names, bool actorPrefix) override;
   bool ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& time, int& frameNumber, const KTime& period,
@@ -131,6 +143,8 @@ private:
   void AbandonOut();
   // The read file's bytes, loaded again when ReadEnd released them.
   bool EnsureLoaded();
+  // The fault of frame data that end inside the frame begun at frameStart; false.
+  bool FaultInFrame(size_t frameStart);
 
   KFbxIOSettings* mSettings = nullptr;
   std::string mReadPath;  // the file opened for reading
@@ -139,4 +153,5 @@ private:
   std::unique_ptr<CdnReplacedFile> mOutFile;
   std::string mFailure;
   size_t mFlushed = 0;  // bytes already in the file
+  int mFramesRead = 0;  // since the header
 };

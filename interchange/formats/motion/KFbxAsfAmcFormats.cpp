@@ -90,10 +90,8 @@ bool KFbxAsfReader::Import(KFbxScene* scene) {
   const AsfAmcImportOptions options = AsfAmcGetOptions(settings, "Acclaim_ASF");
   auto skeleton = std::make_unique<KAsfSkeleton>();
   if (!static_cast<KAsfFile*>(mFile.get())
-           ->Read(skeleton.get(), !options.dummies, options.tInOffset, options.rInPrerotation)) {
-    GetStatus().SetLastError(eFileCorrupted);
-    return false;
-  }
+           ->Read(skeleton.get(), !options.dummies, options.tInOffset, options.rInPrerotation))
+    return FailCorrupted();
   KFbxNode* rootBone = skeleton->CreateNodes(scene, nullptr, options.limits, options.tInOffset, options.rInPrerotation);
   if (!rootBone) {
     GetStatus().SetLastError(eFileCorrupted);
@@ -151,14 +149,13 @@ bool KFbxAmcReader::Import(KFbxScene* scene) {
       settings ? dynamic_cast<KFbxAsfSkeletonHolder*>(settings->GetImportMotionOptions().GetASFScene()) : nullptr;
   KAsfSkeleton* skeleton = holder ? holder->GetSkeleton() : nullptr;
   if (!skeleton || !skeleton->GetRoot()) {
-    GetStatus().SetLastError(eUnidentifiedError);
+    GetStatus().SetLastErrorWithText(eUnidentifiedError,
+                                     "No skeleton to key: the AMC motion is read after an import of its ASF file");
     return false;
   }
   const AsfAmcImportOptions options = AsfAmcGetOptions(settings, "Acclaim_AMC");
-  if (!static_cast<KAmcFile*>(mFile.get())->Read(scene, skeleton, options.tInOffset, options.rInPrerotation)) {
-    GetStatus().SetLastError(eFileCorrupted);
-    return false;
-  }
+  if (!static_cast<KAmcFile*>(mFile.get())->Read(scene, skeleton, options.tInOffset, options.rInPrerotation))
+    return FailCorrupted();
 
   const std::string base = KFbxGetFileName(mFileName.Buffer(), false).Buffer();
   std::string take = base;

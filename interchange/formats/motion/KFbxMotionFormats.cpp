@@ -95,21 +95,15 @@ bool KFbxBvhReader::Import(KFbxScene* scene) {
   KFbxIOSettings* settings = GetIOSettings();
   auto* bvh = static_cast<KBvhFile*>(mFile.get());
   const std::string take = KFbxGetFileName(mFileName.Buffer(), false).Buffer();
-  KFbxNode* parent = nullptr;
-  const bool ok = bvh->ReadHierarchy() &&
-                  (parent = FrontSkeletonParent(scene, settings,
-                                                "Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode",
-                                                "BVH:reference")) != nullptr &&
-                  bvh->CreateSkeleton(scene, parent, take.c_str());
-  if (!ok) {
+  if (!bvh->ReadHierarchy()) return FailCorrupted("the hierarchy");
+  KFbxNode* parent = FrontSkeletonParent(
+      scene, settings, "Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode", "BVH:reference");
+  if (!parent || !bvh->CreateSkeleton(scene, parent, take.c_str())) {
     GetStatus().SetLastError(eFileCorrupted);
     return false;
   }
   if (!FrontCheckClashes(*this, parent, mFileName)) return false;
-  if (!bvh->ReadMotion()) {
-    GetStatus().SetLastError(eFileCorrupted);
-    return false;
-  }
+  if (!bvh->ReadMotion()) return FailCorrupted("the motion");
   KMotionStoreTake(scene, settings, take.c_str());
   return true;
 }
@@ -131,21 +125,15 @@ bool KFbxHtrReader::Import(KFbxScene* scene) {
   KFbxIOSettings* settings = GetIOSettings();
   auto* htr = static_cast<KHtrFile*>(mFile.get());
   const std::string take = KFbxGetFileName(mFileName.Buffer(), false).Buffer();
-  KFbxNode* parent = nullptr;
-  const bool ok = htr->ReadHierarchy() &&
-                  (parent = FrontSkeletonParent(
-                       scene, settings, "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionCreateReferenceNode",
-                       "HTR:reference")) != nullptr &&
-                  htr->CreateSkeleton(scene, parent, take.c_str());
-  if (!ok) {
+  if (!htr->ReadHierarchy()) return FailCorrupted("the segment hierarchy");
+  KFbxNode* parent = FrontSkeletonParent(
+      scene, settings, "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionCreateReferenceNode", "HTR:reference");
+  if (!parent || !htr->CreateSkeleton(scene, parent, take.c_str())) {
     GetStatus().SetLastError(eFileCorrupted);
     return false;
   }
   if (!FrontCheckClashes(*this, parent, mFileName)) return false;
-  if (!htr->ReadMotion(parent)) {
-    GetStatus().SetLastError(eFileCorrupted);
-    return false;
-  }
+  if (!htr->ReadMotion(parent)) return FailCorrupted("the frame sections");
   KMotionStoreTake(scene, settings, take.c_str());
   htr->CreateRestPose(scene, parent->GetName());
   return true;

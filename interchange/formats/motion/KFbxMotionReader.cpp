@@ -8,6 +8,7 @@
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/formats/motion/KMotionCurves.h"
 #include "interchange/formats/motion/KMotionMarkerFile.h"
 #include "interchange/formats/motion/KMotionNodeSampler.h"
 #include "interchange/formats/motion/KNameTable.h"
@@ -117,10 +118,8 @@ bool KFbxMotionReader::ReadOptions(bool) {
   int markers = 0, frames = 0;
   KTime start;
   double rate = 0.0, scale = 1.0;
-  if (!mMarkerFile->ReadHeader(markers, start, frames, rate, scale)) {
-    GetStatus().SetLastError(eFileCorrupted);
-    return false;
-  }
+  if (!mMarkerFile->ReadHeader(markers, start, frames, rate, scale))
+    return FailCorrupted(mMarkerFile->GetReadFailure());
   if (KFbxIOSettings* settings = GetIOSettings()) {
     settings->SetTimeOption(MarkerOption("MotionStart").c_str(), start);
     settings->SetIntOption(MarkerOption("MotionFrameCount").c_str(), frames);
@@ -150,14 +149,26 @@ KFbxScene* KMotionImportScene(KFbxReader& reader, KFbxDocument* document, bool f
 bool KFbxMotionReader::ReadDocument(KFbxDocument* document) {
   if (!KMotionImportScene(*this, document, mMarkerFile != nullptr)) return false;
   if (!mOptionsRead && !ReadOptions(true)) return false;
-  if (!Import(static_cast<KFbxScene*>(document))) {
-    GetStatus().SetLastError(eFileCorrupted);
-    return false;
-  }
+  std::string reason;
+  if (!Import(static_cast<KFbxScene*>(document), reason)) return FailCorrupted(reason);
   return true;
 }
 
-bool KFbxMotionReader::Import(KFbxScene* scene) {
+bool KFbxMotionReader::FailCorrupted(const std::string& reason) {
+  if (reason.empty()) {
+    GetStatus().SetLastError(eFileCorrupted);
+  } else {
+    GetStatus().SetLastErrorWithText(eFileCorrupted, ("File is corrupted: " + reason).c_str());
+  }
+  return false;
+}
+
+bool KFbxMotionReader::Import(KFbxScene* scene, std::string& reason) {
+  // A failure of the file's reading says why it stopped.
+  const auto fileFailed = [&]() {
+    reason = mMarkerFile->GetReadFailure();
+    return false;
+  };
   KFbxIOSettings* settings = GetIOSettings();
   const auto flag = [&](const char* name, bool absent) {
     return settings ? settings->GetBoolOption(MarkerOption(name).c_str(), absent) : absent;
@@ -165,7 +176,7 @@ bool KFbxMotionReader::Import(KFbxScene* scene) {
   int markerCount = 0, fileFrames = 0;
   KTime headerStart;
   double rate = 0.0, unitScale = 1.0;
-  if (!mMarkerFile->ReadHeader(markerCount, headerStart, fileFrames, rate, unitScale)) return false;
+  if (!mMarkerFile->ReadHeader(markerCount, headerStart, fileFrames, rate, unitScale)) return fileFailed();
   if (markerCount <= 0) return true;
 
   const std::string countOption = MarkerOption("MotionFrameCount");
@@ -181,7 +192,7 @@ bool KFbxMotionReader::Import(KFbxScene* scene) {
   const KTime stop = count <= 0 ? start : start + period * (count - 1);
 
   std::vector<KString> names(static_cast<size_t>(markerCount));
-  if (!mMarkerFile->ReadMarkerNames(names.data(), flag("MotionActorPrefix", true))) return false;
+  if (!mMarkerFile->ReadMarkerNames(names.data(), flag("MotionActorPrefix", true))) return fileFailed();
   if (flag("MotionRenameDuplicateNames", true)) {
     KNameTable table(8, 64);
     for (int i = 0; i < markerCount; ++i)
@@ -201,7 +212,7 @@ bool KFbxMotionReader::Import(KFbxScene* scene) {
     KFbxVector4Array frame;
     KTime time;
     int number = 0;
-    if (!mMarkerFile->ReadFrame(frame, markerCount, time, number, period, exactZero)) return false;
+    if (!mMarkerFile->ReadFrame(frame, markerCount, time, number, period, exactZero)) return fileFailed();
     extra = std::max(extra, frame.GetCount() - markerCount);
     if (i > 0 && holdLast) {
       KFbxVector4 v, p;
@@ -211,7 +222,7 @@ bool KFbxMotionReader::Import(KFbxScene* scene) {
     blocks.AddFrame(frame, std::max(markerCount, frame.GetCount()), unitScale);
     if (holdLast) previous = frame;
   }
-  if (!mMarkerFile->ReadEnd()) return false;
+  if (!mMarkerFile->ReadEnd()) return fileFailed();
 
   std::vector<std::string> nodeNames;
   for (const KString& name : names)
@@ -219,7 +230,12 @@ bool KFbxMotionReader::Import(KFbxScene* scene) {
   for (int e = 1; e <= extra; ++e)
     nodeNames.push_back("*Unnamed_" + std::to_string(markerCount + e));
   // Duplicate node names refuse the file before anything joins the scene.
-  if (std::set<std::string>(nodeNames.begin(), nodeNames.end()).size() != nodeNames.size()) return false;
+  std::set<std::string> unique;
+  for (const std::string& name : nodeNames)
+    if (!unique.insert(name).second) {
+      reason = "two markers are named \"" + name + "\"";
+      return false;
+    }
 
   const std::string rootName =
       std::string(mFormatName.Buffer()) + (flag("MotionAsOpticalSegments", true) ? ":optical" : ":reference");

@@ -10,6 +10,7 @@
 #include "interchange/io/KFbxReader.h"
 
 #include <memory>
+#include <string>
 
 class KMotionMarkerFile;
 class KFbxScene;
@@ -40,7 +41,11 @@ protected:
   virtual void AdjustFormatOptions() = 0;
 
 private:
-  bool Import(KFbxScene* scene);
+  // reason: why the file was refused (empty when it says nothing).
+  bool Import(KFbxScene* scene, std::string& reason);
+  // eFileCorrupted with "File is corrupted: <reason>" (the bare code
+  // without a reason); false.
+  bool FailCorrupted(const std::string& reason);
 
   std::unique_ptr<KMotionMarkerFile> mMarkerFile;
   KString mFileName;

@@ -42,12 +42,19 @@ bool KFbxMotionTextReader::ReadOptions(bool) {
     GetStatus().SetLastError(eFileNotOpened);
     return false;
   }
-  if (!OptionsPass()) {
+  if (!OptionsPass()) return FailCorrupted();
+  mOptionsRead = true;
+  return true;
+}
+
+bool KFbxMotionTextReader::FailCorrupted(const char* context) {
+  if (!mFile) {
     GetStatus().SetLastError(eFileCorrupted);
     return false;
   }
-  mOptionsRead = true;
-  return true;
+  const std::string text = "File is corrupted: " + mFile->DescribeReadFailure(context);
+  GetStatus().SetLastErrorWithText(eFileCorrupted, text.c_str());
+  return false;
 }
 
 bool KFbxMotionTextReader::ReadDocument(KFbxDocument* document) {

@@ -33,6 +33,10 @@ protected:
   // The format's options pass on the open file.
   virtual bool OptionsPass() = 0;
   virtual bool Import(KFbxScene* scene) = 0;
+  // Records eFileCorrupted with why the file's reading stopped
+  // (KMotionTextFile::DescribeReadFailure, `context` naming the part read);
+  // false.
+  bool FailCorrupted(const char* context = nullptr);
 
   std::unique_ptr<KMotionTextFile> mFile;
   KString mFileName;

@@ -173,42 +173,38 @@ bool KHtrFile::ReadOptions() {
       }
     }
   }
+  if (!result && headerSeen) Fault("no section follows the [Header] section");
+  if (!result && !headerSeen) Fault("the file holds no [Header] section");
   if (mSettings) mSettings->SetBoolOption(kHtrReferenceOption, true);
   return result;
 }
 
 bool KHtrFile::ReadHierarchyLine() {
   KHtrSegment segment;
-  bool ok = !AtEnd();
-  if (!ok) ReportError("Can't read segment name");
-  ok = ok && ReadToken(segment.name, 255);
-  if (!ok) ReportError("Can't read parent name");
-  ok = ok && ReadToken(segment.parentName, 255);
-  if (!ok) ReportError("Unexpected end of file");
-  ok = ok && NextLine();
-  if (!ok) return false;
+  if (AtEnd() || !ReadToken(segment.name, 255)) return ReportError("Can't read segment name") && false;
+  if (!ReadToken(segment.parentName, 255))
+    return ReportError("Can't read parent name of segment %s", segment.name) && false;
+  if (!NextLine()) return ReportError("Unexpected end of file") && false;
   mSegments.push_back(segment);
   if (++mCounter == mSegmentCount) mSection = -1;
   return true;
 }
 
 bool KHtrFile::ReadBaseLine() {
-  if (AtEnd()) ReportError("Unexpected end of file");
+  if (AtEnd()) return ReportError("Unexpected end of file") && false;
   char name[256];
   double t[3], r[3], length = 0.0;
   const double factor = GetLengthFactor();
-  bool ok = ReadToken(name, 255);
-  if (!ok) ReportError("Can't read segment base translation");
-  ok = ok && ReadNumbers(t, 3, factor);
-  if (!ok) ReportError("Can't read segment base rotation");
-  ok = ok && ReadNumbers(r, 3, mRotationFactor);
-  if (!ok) ReportError("Can't read segment length");
-  ok = ok && ReadDouble(length, factor);
-  if (!ok) ReportError("Unexpected end of file");
-  ok = ok && NextLine();
-  if (!ok || size_t(mCounter) >= mSegments.size()) return false;
+  if (!ReadToken(name, 255)) return ReportError("Can't read segment name") && false;
+  if (!ReadNumbers(t, 3, factor)) return ReportError("Can't read segment base translation") && false;
+  if (!ReadNumbers(r, 3, mRotationFactor)) return ReportError("Can't read segment base rotation") && false;
+  if (!ReadDouble(length, factor)) return ReportError("Can't read segment length") && false;
+  if (!NextLine()) return ReportError("Unexpected end of file") && false;
+  if (size_t(mCounter) >= mSegments.size())
+    return Fault("base position of %s past the %zu segments of the hierarchy", name, mSegments.size());
   KHtrSegment& segment = mSegments[size_t(mCounter)];
-  if (strcmp(segment.name, name) != 0) return false;
+  if (strcmp(segment.name, name) != 0)
+    return Fault("base position of %s where the hierarchy's segment %d is %s", name, mCounter + 1, segment.name);
   std::copy(t, t + 3, segment.baseTranslation);
   KFbxMatrixSetIdentity(segment.baseRotation);
   KFbxRotationOrder(mOrderCode).EulerToMatrix(segment.baseRotation, r);
@@ -241,7 +237,10 @@ bool KHtrFile::ReadHierarchy() {
       if (!NextLine()) return false;
     } else if (word == kHtrSectionBase) {
       if (!hierarchySeen) return ReportError("Hierarchy not found") && false;
-      if (int(mSegments.size()) != mSegmentCount) return ReportError("Bad segment count") && false;
+      if (int(mSegments.size()) != mSegmentCount)
+        return ReportError("Bad segment count: the hierarchy lists %zu segments where the header counts %d",
+                           mSegments.size(), mSegmentCount) &&
+               false;
       mSection = 2;
       mCounter = 0;
       if (!NextLine()) return false;
@@ -272,16 +271,16 @@ bool KHtrFile::ReadHierarchy() {
     if (segment.parent >= int(i)) return ReportError("Parent %s listed after its child", segment.parentName) && false;
     if (segment.parent < 0 && ++roots > 1) return ReportError("More than one root segment") && false;
   }
-  return roots == 1;
+  return roots == 1 || Fault("the hierarchy holds no segment");
 }
 
 bool KHtrFile::ReadFrameSections(int frameCount) {
-  if (!mDataOk) return false;
+  if (!mDataOk) return Fault("the header names no DataType HTRS");
   const int count = std::max(0, std::min(frameCount, mFrameCount));
   // No more frames are kept than the file can hold lines of.
   const long room = std::max(0L, GetFileSize() / 16);
   for (size_t s = 0; s < mSegments.size(); ++s) {
-    if (s > 0 && !NextLine()) return false;
+    if (s > 0 && !NextLine()) return Fault("the frame sections end after %zu of the %zu segments", s, mSegments.size());
     char token[256];
     if (!ReadToken(token, 255)) return ReportError("Can't read frame name") && false;
     KHtrSegment* segment = nullptr;
@@ -290,7 +289,7 @@ bool KHtrFile::ReadFrameSections(int frameCount) {
         segment = &candidate;
         break;
       }
-    if (!segment) return false;
+    if (!segment) return Fault("%s names no segment of the hierarchy", token);
     segment->frames.clear();
     segment->frames.reserve(size_t(std::min<long>(count, room)) * 6);
     const double factor = GetLengthFactor();
@@ -298,19 +297,22 @@ bool KHtrFile::ReadFrameSections(int frameCount) {
     for (; j < count; ++j) {
       int number = 0;
       double values[7];
-      if (!NextLine()) return false;
-      bool ok = ReadInt(number);
-      if (!ok) ReportError("Can't read frame translation");
-      ok = ok && ReadNumbers(values, 3, factor);
-      if (!ok) ReportError("Can't read frame rotation");
-      ok = ok && ReadNumbers(values + 3, 3, mRotationFactor);
-      if (!ok) ReportError("Can't read frame scaling");
-      ok = ok && ReadDouble(values[6], 1.0);
-      if (!ok) return false;
+      // The next section's name: the section holds fewer frames than counted.
+      if (!NextLine() || *GetCursor() == '[')
+        return Fault("frame %d of the %d the header counts is missing from [%s]", j + 1, mFrameCount, segment->name);
+      const char* const name = segment->name;
+      if (!ReadInt(number)) return ReportError("Can't read the number of frame %d in [%s]", j + 1, name) && false;
+      if (!ReadNumbers(values, 3, factor))
+        return ReportError("Can't read the translation of frame %d in [%s]", j + 1, name) && false;
+      if (!ReadNumbers(values + 3, 3, mRotationFactor))
+        return ReportError("Can't read the rotation of frame %d in [%s]", j + 1, name) && false;
+      if (!ReadDouble(values[6], 1.0))
+        return ReportError("Can't read the scaling of frame %d in [%s]", j + 1, name) && false;
       segment->frames.insert(segment->frames.end(), values, values + 6);
     }
     for (; j < mFrameCount; ++j)
-      if (!NextLine()) return false;
+      if (!NextLine())
+        return Fault("frame %d of the %d the header counts is missing from [%s]", j + 1, mFrameCount, segment->name);
   }
   return true;
 }

@@ -125,7 +125,8 @@ bool KHtrFile::CreateSkeleton(KFbxScene* scene, KFbxNode* parent, const char* ta
 }
 
 bool KHtrFile::ReadMotion(KFbxNode* parent) {
-  if (!mDataOk || !parent) return false;
+  if (!parent) return false;
+  if (!mDataOk) return Fault("the header names no DataType HTRS");
   int count = mFrameCount;
   KTime time, start, period;
   period.SetSeconds(1.0 / std::max(mDataFrameRate, 1));

@@ -22,6 +22,9 @@ public:
   virtual void Abandon() = 0;
   // "<target>: <reason>" of the last failed open or write; empty while none.
   virtual const std::string& GetFailure() const = 0;
+  // Why the last read failed, naming the line or byte where it stopped
+  // ("the file is empty" for an empty file), for the reader's error text.
+  virtual std::string GetReadFailure() const = 0;
   // unitScale converts file units to centimetres. false: unreadable header.
   virtual bool ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate, double& unitScale) = 0;
   // names holds markerCount strings to fill.

@@ -53,6 +53,8 @@ KMotionTextFile::~KMotionTextFile() {
 bool KMotionTextFile::Open(const char* path, const char* mode) {
   Close();
   mLineNumber = 0;
+  mLineSeen = false;
+  mReadFault.clear();
   if (!mBuffer || !path || !mode) return false;
   mFailure.clear();
   if (mode[0] == 'w') {
@@ -112,6 +114,8 @@ bool KMotionTextFile::Rewind() {
   if (!mStream || fseek(mStream, 0, SEEK_SET) != 0) return false;
   mEndOfFile = false;
   mLineNumber = 0;
+  mLineSeen = false;
+  mReadFault.clear();
   return NextLine();
 }
 
@@ -153,6 +157,7 @@ bool KMotionTextFile::NextLine() {
       if (!IsSeparator(*mCursor)) {
         const size_t length = strlen(mCursor);
         if (length > 0 && mCursor[length - 1] == '\n') mCursor[length - 1] = 0;
+        mLineSeen = true;
         return true;
       }
     }
@@ -329,18 +334,22 @@ bool KMotionTextFile::GetChar(char& c) {
 
 int KMotionTextFile::Print(int level, const char* format, ...) {
   if (!mStream) return -1;
-  errno = 0;
-  bool failed = false;
-  for (int i = 0; i < level; ++i)
-    failed = fputs("  ", mStream) < 0 || failed;
+  // The system's reason of the first failed write (a full disk), taken
+  // before any other call can change errno.
+  int error = 0;
+  for (int i = 0; i < level; ++i) {
+    errno = 0;
+    if (fputs("  ", mStream) < 0 && error == 0) error = errno ? errno : EIO;
+  }
   va_list args;
   va_start(args, format);
   const locale_t previous = uselocale(MotionCLocale());
+  errno = 0;
   const int written = vfprintf(mStream, format, args);
+  if (written < 0 && error == 0) error = errno ? errno : EIO;
   uselocale(previous);
   va_end(args);
-  // The first failed write keeps the system's reason (a full disk).
-  if ((failed || written < 0) && mWritten) mWritten->Fail(errno ? errno : EIO);
+  if (error != 0 && mWritten) mWritten->Fail(error);
   return written;
 }
 
@@ -351,6 +360,60 @@ void KMotionTextFile::Report(Callback callback, const char* level, const char* f
   if (prefix >= 0 && size_t(prefix) < sizeof message)
     vsnprintf(message + prefix, sizeof message - size_t(prefix), format, args);
   callback(message);
+}
+
+void KMotionTextFile::KeepFault(const char* format, va_list args, bool sentence) {
+  if (!mReadFault.empty()) return;
+  char message[kMotionMessageSize];
+  vsnprintf(message, sizeof message, format, args);
+  std::string reason = message;
+  while (!reason.empty() && isspace(static_cast<unsigned char>(reason.back())))
+    reason.pop_back();
+  if (reason.empty()) reason = "unreadable data";
+  // A message's capital goes inside the error text; a keyword's stays.
+  bool capitalOnly = sentence && isupper(static_cast<unsigned char>(reason[0]));
+  for (size_t i = 1; capitalOnly && i < reason.size() && reason[i] != ' '; ++i)
+    capitalOnly = !isupper(static_cast<unsigned char>(reason[i]));
+  if (capitalOnly) reason[0] = char(tolower(static_cast<unsigned char>(reason[0])));
+  const std::string line = std::to_string(mLineNumber);
+  mReadFault = mEndOfFile ? reason + " (the file ends after line " + line + ")" : reason + ", at line " + line;
+}
+
+bool KMotionTextFile::Fault(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  KeepFault(format, args, false);
+  va_end(args);
+  return false;
+}
+
+std::string KMotionTextFile::DescribeReadFailure(const char* context) const {
+  // An empty file says so whatever a check made of it.
+  if (!mLineSeen) {
+    const long size = GetFileSize();
+    if (size <= 0) return "the file is empty (0 bytes)";
+    return "the file holds no line to read: its " + std::to_string(size) + " bytes are blank or comments";
+  }
+  if (!mReadFault.empty()) return mReadFault;
+  const std::string line = std::to_string(mLineNumber);
+  if (mEndOfFile || !mBuffer)
+    return "the file ends after line " + line + (context && *context ? std::string(", inside ") + context : "");
+  std::string excerpt;
+  const char* at = mBuffer;
+  while (*at && IsSeparator(*at))
+    ++at;
+  for (; *at && excerpt.size() < 40; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if (c >= 0x20 && c < 0x7F && c != '"') {
+      excerpt += char(c);
+    } else {
+      char escaped[8];
+      snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c));
+      excerpt += escaped;
+    }
+  }
+  if (*at) excerpt += "...";
+  return "unexpected text at line " + line + ": \"" + excerpt + "\"";
 }
 
 bool KMotionTextFile::ReportDebug(const char* format, ...) {
@@ -373,6 +436,9 @@ bool KMotionTextFile::ReportError(const char* format, ...) {
   va_list args;
   va_start(args, format);
   Report(mError, "error", format, args);
+  va_end(args);
+  va_start(args, format);
+  KeepFault(format, args, true);
   va_end(args);
   return true;
 }

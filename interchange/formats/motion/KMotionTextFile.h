@@ -61,6 +61,16 @@ public:
   // The rest of the current line.
   const char* GetCursor() const { return mCursor; }
 
+  // Why reading stopped, for a reader's error text: the first fault kept
+  // since the file was opened or rewound ("<reason>, at line N", or "<reason>
+  // (the file ends after line N)" once the lines ran out), else what the file
+  // shows where reading stopped: "the file is empty", its end after line N
+  // (inside `context` when given), or line N's text.
+  std::string DescribeReadFailure(const char* context = nullptr) const;
+  // Keeps the reason (printf-style) with the current line as the read fault
+  // unless one is kept already. False, for a failing check to return.
+  bool Fault(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
   // First entry the text at the cursor starts with (case-insensitive); moves
   // past it and the separators after it and counts a hit; -1 leaves the cursor.
   int MatchKeyword(KMotionKeyword* table);
@@ -83,7 +93,8 @@ public:
   // Two blanks per level, then the formatted text.
   int Print(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-  // Messages over the 1024-byte buffer are cut.
+  // Messages over the 1024-byte buffer are cut. ReportError also keeps its
+  // message as the read fault (Fault).
   bool ReportDebug(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool ReportWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -105,6 +116,8 @@ protected:
 private:
   bool ReadRawLine();
   void Report(Callback callback, const char* level, const char* format, va_list args);
+  // sentence: a message of ReportError, its first capital lowered.
+  void KeepFault(const char* format, va_list args, bool sentence);
 
   FILE* mStream = nullptr;
   std::unique_ptr<CdnReplacedFile> mWritten;  // while writing
@@ -123,4 +136,7 @@ private:
   Callback mDebug = nullptr;
   Callback mWarning = nullptr;
   Callback mError = nullptr;
+  // Kept after the fields the line reading uses.
+  std::string mReadFault;  // "<reason>, at line N" of the first read fault
+  bool mLineSeen = false;  // a meaningful line was read since the open or rewind
 };

@@ -20,22 +20,27 @@ bool KTrcMarkerFile::ReadHeader(int& markerCount, KTime& start, int& frameCount,
   const auto expect = [&](const char* word) { return ReadToken(token, 255) && strcasecmp(token, word) == 0; };
   if (!Rewind()) return false;
   int type = 0;
-  if (!expect("PathFileType") || !ReadInt(type) || (type != 3 && type != 4)) return false;
-  if (!expect("(X/Y/Z)") || !ReadToken(token, 255) || !NextLine()) return false;
+  if (!expect("PathFileType")) return Fault("PathFileType expected");
+  if (!ReadInt(type) || (type != 3 && type != 4)) return Fault("the PathFileType is not 3 or 4");
+  if (!expect("(X/Y/Z)")) return Fault("(X/Y/Z) expected after the PathFileType");
+  if (!ReadToken(token, 255) || !NextLine()) return Fault("the header is cut short");
   for (const char* key : {"DataRate", "CameraRate", "NumFrames", "NumMarkers", "Units"})
-    if (!expect(key)) return false;
+    if (!expect(key)) return Fault("%s expected in the header's names", key);
   if (type == 4)
     for (const char* key : {"OrigDataRate", "OrigDataStartFrame", "OrigNumFrames"})
-      if (!expect(key)) return false;
-  if (!NextLine()) return false;
+      if (!expect(key)) return Fault("%s expected in the header's names", key);
+  if (!NextLine()) return Fault("the header's values are missing");
   double rate = 0.0, cameraRate = 0.0;
   int frames = 0, markers = 0;
-  if (!ReadDouble(rate, 1.0) || !(rate > 0.0) || !ReadDouble(cameraRate, 1.0)) return false;
-  if (!ReadInt(frames) || frames < 0 || !ReadInt(markers) || markers < 0) return false;
+  if (!ReadDouble(rate, 1.0) || !(rate > 0.0)) return Fault("the DataRate is not a positive number");
+  if (!ReadDouble(cameraRate, 1.0)) return Fault("the CameraRate is not a number");
+  if (!ReadInt(frames) || frames < 0) return Fault("NumFrames is not a count");
+  if (!ReadInt(markers) || markers < 0) return Fault("NumMarkers is not a count");
   // Each name takes at least a character and a tab: a count the file cannot
   // hold is refused before the caller sizes its name array by it.
-  if (markers > GetFileSize() / 2) return false;
-  if (!ReadToken(token, 255)) return false;
+  if (markers > GetFileSize() / 2)
+    return Fault("NumMarkers %d is more than the file's %ld bytes can name", markers, GetFileSize());
+  if (!ReadToken(token, 255)) return Fault("the Units are missing");
   double scale = 0.0;
   if (strcasecmp(token, "m") == 0)
     scale = 100.0;
@@ -44,11 +49,12 @@ bool KTrcMarkerFile::ReadHeader(int& markerCount, KTime& start, int& frameCount,
   else if (strcasecmp(token, "mm") == 0)
     scale = 0.1;
   else
-    return false;
+    return Fault("the Units are not m, cm or mm");
   if (type == 4) {
     double origRate = 0.0;
     int startFrame = 0, origFrames = 0;
-    if (!ReadDouble(origRate, 1.0) || !ReadInt(startFrame) || !ReadInt(origFrames)) return false;
+    if (!ReadDouble(origRate, 1.0) || !ReadInt(startFrame) || !ReadInt(origFrames))
+      return Fault("OrigDataRate, OrigDataStartFrame or OrigNumFrames is not a number");
     start.SetSeconds((double(startFrame) - 1.0) / rate);
   }
   markerCount = markers;
@@ -56,6 +62,8 @@ bool KTrcMarkerFile::ReadHeader(int& markerCount, KTime& start, int& frameCount,
   frameRate = rate;
   unitScale = scale;
   mMarkerCount = markers;
+  mFrameCount = frames;
+  mFramesRead = 0;
   return true;
 }
 
@@ -67,27 +75,30 @@ bool KTrcMarkerFile::ReadSpanningToken(char* buffer, int n) {
 
 bool KTrcMarkerFile::ReadMarkerNames(KString* names, bool) {
   char token[1024];
-  if (!NextLine()) return false;
-  if (!ReadToken(token, 1023) || strcasecmp(token, "Frame#") != 0) return false;
-  if (!ReadToken(token, 1023) || strcasecmp(token, "Time") != 0) return false;
+  if (!NextLine()) return Fault("the marker name line is missing");
+  if (!ReadToken(token, 1023) || strcasecmp(token, "Frame#") != 0) return Fault("Frame# expected");
+  if (!ReadToken(token, 1023) || strcasecmp(token, "Time") != 0) return Fault("Time expected after Frame#");
   for (int i = 0; i < mMarkerCount; ++i) {
-    if (!ReadSpanningToken(token, 1023)) return false;
+    if (!ReadSpanningToken(token, 1023))
+      return Fault("the name of marker %d of the %d the header counts is missing", i + 1, mMarkerCount);
     for (char* c = token; *c; ++c)
       if (*c == ' ') *c = '_';
     if (strstr(token, "Unnamed")) snprintf(token, sizeof token, "*Unnamed_%d", i + 1);
     names[i] = token;
   }
-  if (!NextLine()) return false;
+  if (!NextLine()) return Fault("the coordinate label line is missing");
   static const char kAxes[3] = {'x', 'y', 'z'};
   for (long k = 0; k < 3L * mMarkerCount; ++k) {
-    if (!ReadSpanningToken(token, 1023)) return false;
-    if (tolower(static_cast<unsigned char>(token[0])) != kAxes[k % 3]) return false;
+    if (!ReadSpanningToken(token, 1023)) return Fault("the coordinate labels of marker %ld are missing", k / 3 + 1);
+    if (tolower(static_cast<unsigned char>(token[0])) != kAxes[k % 3])
+      return Fault("coordinate label %ld is not %c%ld", k + 1, char(toupper(kAxes[k % 3])), k / 3 + 1);
   }
   return true;
 }
 
 bool KTrcMarkerFile::ReadFrame(KFbxVector4Array& frame, int, KTime& time, int& frameNumber, const KTime&, bool) {
-  if (!NextLine()) return false;
+  ++mFramesRead;
+  if (!NextLine()) return Fault("frame %d of the %d the header counts is missing", mFramesRead, mFrameCount);
   // Every field ends at exactly one white-space character: an empty field
   // between two tabs is a missing coordinate.
   const char* separators = SetSeparators("");
@@ -116,7 +127,7 @@ bool KTrcMarkerFile::ReadFrame(KFbxVector4Array& frame, int, KTime& time, int& f
     }
   }
   SetSeparators(separators);
-  if (!ok) return false;
+  if (!ok) return Fault("frame %d does not begin with a frame number and a time", mFramesRead);
   frameNumber = number;
   time.SetSeconds(seconds);
   return true;

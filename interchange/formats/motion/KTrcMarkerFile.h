@@ -15,6 +15,7 @@ public:
   bool Close() override { return KMotionTextFile::Close(); }
   void Abandon() override { KMotionTextFile::Abandon(); }
   const std::string& GetFailure() const override { return KMotionTextFile::GetFailure(); }
+  std::string GetReadFailure() const override { return DescribeReadFailure(); }
   bool ReadHeader(int& markerCount, KTime& start, int& frameCount, double& frameRate, double& unitScale) override;
   bool ReadMarkerNames(KString* names, bool actorPrefix) override;
   bool ReadFrame(KFbxVector4Array& frame, int markerCount, KTime& time, int& frameNumber, const KTime& period,
@@ -29,4 +30,6 @@ private:
   // The next token, continuing on the following lines when this one runs out.
   bool ReadSpanningToken(char* buffer, int n);
   int mMarkerCount = 0;
+  int mFrameCount = 0;
+  int mFramesRead = 0;  // frame lines asked for since the header
 };

@@ -4,6 +4,7 @@
 #include "KitIOTestFormats.h"
 
 #include "interchange/io/KFbxFbxReaderProbe.h"
+#include "interchange/io/KFbxImporter.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,10 @@ struct KitProbeReader : KFbxReader {
   bool OpenFileByName(const char* fileName) override {
     std::ifstream in(fileName ? fileName : "");
     char digit = 0;
-    if (!in.get(digit) || digit < '0' || digit > '9') return false;
+    // "!" stands for a damaged file, as the FBX readers report one.
+    if (in.get(digit) && digit == '!')
+      GetStatus().SetLastErrorWithText(eFileCorrupted, "File is corrupted: cut at byte 1");
+    if (!in || digit < '0' || digit > '9') return false;
     mMajor = digit - '0';
     mOpen = true;
     return true;
@@ -83,6 +87,44 @@ TEST_F(KFbxFbxReaderProbeTest, EachClassTakesItsOwnMajorVersion) {
   // Neither a name nor a stream: the 7.x reader, without probing.
   EXPECT_EQ(Kind(KFbxChooseFbxReader(manager, nullptr, nullptr, nullptr, 0)), '7');
   EXPECT_EQ(Kind(KFbxCreateFbxReader(manager, nullptr, 0, 0)), '7');
+}
+
+TEST_F(KFbxFbxReaderProbeTest, NoReaderKeepsTheDamageAProbeFound) {
+  const std::string path = TempPath("probe.fbx");
+  KString text = "untouched";
+  std::ofstream(path) << "!";
+  EXPECT_EQ(Kind(KFbxChooseFbxReader(manager, nullptr, path.c_str(), nullptr, 0)), '-');
+  ASSERT_TRUE(KFbxTakeFbxProbeDamage(text));
+  EXPECT_STREQ(text.Text(), "File is corrupted: cut at byte 1");
+  // Taken once; a refusal without damage, or a reader made, leaves none.
+  EXPECT_FALSE(KFbxTakeFbxProbeDamage(text));
+  std::ofstream(path) << "x";
+  EXPECT_EQ(Kind(KFbxChooseFbxReader(manager, nullptr, path.c_str(), nullptr, 0)), '-');
+  EXPECT_FALSE(KFbxTakeFbxProbeDamage(text));
+  std::ofstream(path) << "!";
+  EXPECT_EQ(Kind(KFbxChooseFbxReader(manager, nullptr, path.c_str(), nullptr, 0)), '-');
+  std::ofstream(path) << "7";
+  EXPECT_EQ(Kind(KFbxChooseFbxReader(manager, nullptr, path.c_str(), nullptr, 0)), '7');
+  EXPECT_FALSE(KFbxTakeFbxProbeDamage(text));
+  EXPECT_STREQ(text.Text(), "File is corrupted: cut at byte 1");
+}
+
+TEST_F(KFbxFbxReaderProbeTest, TheImporterGivesTheDamageAProbeFound) {
+  KFbxSetBuiltInReaderCreate(eKFbxBuiltInFbxReaders, &KFbxCreateFbxReader);
+  const struct {
+    const char* content;
+    const char* text;
+  } cases[] = {{"!", "File is corrupted: cut at byte 1"}, {"x", "Corrupted or invalid file."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const std::string path = TempPath("damaged.fbx");
+    std::ofstream(path) << c.content;
+    KFbxImporter* importer = KFbxImporter::Create(manager, "");
+    EXPECT_FALSE(importer->Initialize(path.c_str(), -1, nullptr));
+    EXPECT_EQ(importer->GetLastErrorID(), int(KFbxIO::eFileCorrupted));
+    EXPECT_STREQ(importer->GetLastErrorText(), c.text);
+    importer->Delete();
+  }
 }
 
 }  // namespace

@@ -248,9 +248,9 @@ TEST(KFbxFieldFileRead, DamagedBinaryStructureIsRefused) {
     int code;
   };
   std::vector<Case> cases;
+  // A cut inside the signature or the version is damage too, not an unknown format.
   for (size_t cut : {size_t(10), size_t(26), size_t(40), good.size() / 2, model + 20})
-    cases.push_back({"truncated", KitBytes(good.begin(), good.begin() + long(cut)),
-                     cut < 27 ? int(KFbxFieldFile::eFileVersionNotSupportedYet) : int(KFbxFieldFile::eFileCorrupted)});
+    cases.push_back({"truncated", KitBytes(good.begin(), good.begin() + long(cut)), KFbxFieldFile::eFileCorrupted});
   KitBytes past = good;
   PutWord(past, model, 0xfffffff0u);
   cases.push_back({"end offset past the file", past, KFbxFieldFile::eFileCorrupted});

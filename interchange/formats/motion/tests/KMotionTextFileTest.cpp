@@ -135,6 +135,35 @@ TEST(KMotionTextFileTest, MessagesArePrefixedAndCut) {
   EXPECT_EQ(gMotionLastMessage.rfind("Test read error (line 1): ", 0), 0u);
 }
 
+TEST(KMotionTextFileTest, ReadFailuresNameTheLine) {
+  MotionTempFile file("# head\nfirst 1\n  odd \"text\"\x01 and more than forty characters of it\n");
+  HashTextFile text;
+  ASSERT_TRUE(text.Open(file.Path(), "r"));
+  ASSERT_TRUE(text.NextLine());
+  // Nothing kept: the current line, quoted and escaped, cut at 40 characters.
+  EXPECT_EQ(text.DescribeReadFailure(),
+            "unexpected text at line 3: \"odd \\x22text\\x22\\x01 and more than forty...\"");
+  // The first fault stays; a message of ReportError loses its capital.
+  EXPECT_TRUE(text.ReportError("Bad value %d\n", 4));
+  EXPECT_FALSE(text.Fault("later"));
+  EXPECT_EQ(text.DescribeReadFailure(), "bad value 4, at line 3");
+  // A rewind starts over; a fault past the last line says where the file ends.
+  ASSERT_TRUE(text.Rewind());
+  EXPECT_TRUE(text.NextLine());
+  EXPECT_FALSE(text.NextLine());
+  EXPECT_EQ(text.DescribeReadFailure("the body"), "the file ends after line 3, inside the body");
+  EXPECT_FALSE(text.Fault("NAME expected"));
+  EXPECT_EQ(text.DescribeReadFailure(), "NAME expected (the file ends after line 3)");
+
+  for (const char* empty : {"", "\n  \n# only a comment\n"}) {
+    MotionTempFile blank(empty);
+    ASSERT_TRUE(text.Open(blank.Path(), "r"));
+    EXPECT_FALSE(text.Fault("ignored"));
+    EXPECT_EQ(text.DescribeReadFailure(), *empty ? "the file holds no line to read: its 21 bytes are blank or comments"
+                                                 : "the file is empty (0 bytes)");
+  }
+}
+
 TEST(KMotionTextFileTest, OpenFailureLeavesEndOfFile) {
   HashTextFile text;
   EXPECT_FALSE(text.Open("/nonexistent/dir/file.txt", "r"));
