@@ -186,7 +186,8 @@ bool WriteModelTextures(const CsgCompactMesh& node, const std::vector<int>& came
   std::vector<Work> work;
   for (std::size_t m = 0; m < cameras.size() && m < node.model.materials.size(); ++m)
     if (cameras[m] >= 0 && !node.model.materials[m].texturePath.empty())
-      work.push_back({photos[static_cast<std::size_t>(cameras[m])].photo.path, node.model.materials[m].texturePath, {}});
+      work.push_back(
+          {photos[static_cast<std::size_t>(cameras[m])].photo.path, node.model.materials[m].texturePath, {}});
   std::atomic<std::size_t> next{0};
   auto worker = [&] {
     CpdnLoaderList loaders;
@@ -210,8 +211,8 @@ bool WriteModelTextures(const CsgCompactMesh& node, const std::vector<int>& came
         w.problem = "cannot write the texture " + w.target;
     }
   };
-  const unsigned count = std::max(
-      1u, std::min<unsigned>(static_cast<unsigned>(CdnProcessorCount()), static_cast<unsigned>(work.size())));
+  const unsigned count =
+      std::max(1u, std::min<unsigned>(static_cast<unsigned>(CdnProcessorCount()), static_cast<unsigned>(work.size())));
   RunOnThreads(count, worker);
   for (const Work& w : work)
     if (!w.problem.empty()) return CvbFail(error, w.problem);
@@ -475,7 +476,8 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   // package cross-reference names the new package.
   std::vector<std::int32_t> earlier, earlierCompact;
   for (auto it = database->GetEntityIterator(); !it.IsDone(); it.Next()) {
-    if (dynamic_cast<CsgMesh*>(it.Current()) && it.Current()->GetName() == name) earlier.push_back(it.Current()->GetId());
+    if (dynamic_cast<CsgMesh*>(it.Current()) && it.Current()->GetName() == name)
+      earlier.push_back(it.Current()->GetId());
     if (dynamic_cast<CsgCompactMesh*>(it.Current())) earlierCompact.push_back(it.Current()->GetId());
   }
   for (std::int32_t id : earlier)

@@ -145,7 +145,8 @@ protected:
         return;
       }
       auto* box = qobject_cast<QMessageBox*>(dialog);
-      m_unexpected << dialog->windowTitle() + QLatin1Char('|') + (box ? box->text() : dialog->metaObject()->className());
+      m_unexpected << dialog->windowTitle() + QLatin1Char('|') +
+                          (box ? box->text() : dialog->metaObject()->className());
       dialog->reject();
     });
     m_watchdog.start(50);
@@ -302,9 +303,9 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
     ASSERT_TRUE(ExtractMeshPackage(m_folder + QStringLiteral("/Bowl/") + firstKey, unpacked));
     firstFiles = QDir(unpacked).entryList(QDir::Files, QDir::Name);
   }
-  EXPECT_EQ(firstFiles, (QStringList{QStringLiteral("tex.obj"), QStringLiteral("tex_tex.mtl"),
-                                     QStringLiteral("tex_tex0.jpg"), QStringLiteral("tex_tex1.jpg"),
-                                     QStringLiteral("tex_tex2.jpg")}));
+  EXPECT_EQ(firstFiles,
+            (QStringList{QStringLiteral("tex.obj"), QStringLiteral("tex_tex.mtl"), QStringLiteral("tex_tex0.jpg"),
+                         QStringLiteral("tex_tex1.jpg"), QStringLiteral("tex_tex2.jpg")}));
 
   // The mesh button names the quality.
   CfcMenuBar* bar = window->findChild<CfcMenuBar*>();
@@ -509,8 +510,8 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   QString extracted;
   ASSERT_TRUE(ExtractMeshPackage(package, extracted));
   if (HaveProgram("assimp")) {
-    const QString info = QString::fromStdString(
-        ProgramOutput("cd '" + extracted.toStdString() + "' && assimp info tex.obj 2>&1"));
+    const QString info =
+        QString::fromStdString(ProgramOutput("cd '" + extracted.toStdString() + "' && assimp info tex.obj 2>&1"));
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Faces:\\s+(\\d+)")).match(info);
     EXPECT_TRUE(m.hasMatch() && m.captured(1).toInt() == left) << info.toStdString();
   }

@@ -62,8 +62,8 @@ inline QString MakeComputedCapture(const QString& folder, const QString& title, 
       const QString photo = folder + QLatin1Char('/') + name;
       QFile::remove(photo);
       if (!QFile::copy(source.filePath(name), photo) ||
-          kernel.App().AddShotFromFile(CdnString(photo), 0, nullptr, device, CdnString(u"Vexholm Orbit 640"),
-                                       65.5) < 0) {
+          kernel.App().AddShotFromFile(CdnString(photo), 0, nullptr, device, CdnString(u"Vexholm Orbit 640"), 65.5) <
+              0) {
         *why = QStringLiteral("cannot add the photo ") + photo;
         return QString();
       }
@@ -75,13 +75,14 @@ inline QString MakeComputedCapture(const QString& folder, const QString& title, 
   }
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("VEXHOLM_COLMAP"), QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"));
+  environment.insert(QStringLiteral("VEXHOLM_COLMAP"),
+                     QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"));
   environment.remove(QStringLiteral("VEXHOLM_BATCH_MODE"));
   program.setProcessEnvironment(environment);
   program.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM),
                 {QStringLiteral("--proxy"), QStringLiteral("6000000"), QStringLiteral("--output"), project,
-                 QStringLiteral("--infile"), project, QStringLiteral("--progress"), folder + QStringLiteral("/status.txt"),
-                 QStringLiteral("--fkp")});
+                 QStringLiteral("--infile"), project, QStringLiteral("--progress"),
+                 folder + QStringLiteral("/status.txt"), QStringLiteral("--fkp")});
   if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
     program.kill();
     program.waitForFinished();

@@ -54,7 +54,8 @@ protected:
     EXPECT_FALSE(QFileInfo::exists(m_project + QStringLiteral(".partial")));
     for (const QString& name :
          QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
-      EXPECT_TRUE(!name.startsWith(QLatin1Char('.')) && name != QLatin1String("Bowl_TX") && name != QLatin1String("Bowl"))
+      EXPECT_TRUE(!name.startsWith(QLatin1Char('.')) && name != QLatin1String("Bowl_TX") &&
+                  name != QLatin1String("Bowl"))
           << name.toStdString();
     ExpectNoWorkFolder();
   }

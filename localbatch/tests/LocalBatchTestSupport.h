@@ -104,13 +104,13 @@ inline RunResult RunProgram(const QStringList& arguments, const QString& engine,
 // What a loaded project holds of the run.
 struct ProjectContent {
   int shots = 0, validCameras = 0, meshes = 0, meshFaces = 0;
-  QStringList unplaced;                  // file names of the photos without a valid camera
+  QStringList unplaced;                   // file names of the photos without a valid camera
   std::vector<double> vertexCoordinates;  // x, y, z of the model's vertices in order
-  int textures = 0, texturesRead = 0;  // textured materials, those whose image was read
-  int editableMeshes = 0;               // inline meshes (none in a computed project)
-  int meshQuality = -1;                 // the compact mesh's quality level
-  QStringList packedFiles;              // the mesh package's files, in order
-  QString modelError;                   // why the model cannot be read
+  int textures = 0, texturesRead = 0;     // textured materials, those whose image was read
+  int editableMeshes = 0;                 // inline meshes (none in a computed project)
+  int meshQuality = -1;                   // the compact mesh's quality level
+  QStringList packedFiles;                // the mesh package's files, in order
+  QString modelError;                     // why the model cannot be read
 };
 
 inline ProjectContent ReadProject(const QString& path) {

@@ -518,9 +518,8 @@ TEST_F(ObjFiles, ExportingAnExportedModelAgainKeepsItsNames) {
   Write("m.mtl", "newmtl wood\nmap_Kd wood.png\n");
   CsgCompactMesh first;
   first.model.folder = Folder();
-  ASSERT_TRUE(first.model.loadObj(Write("src.obj", std::string("mtllib m.mtl\n") + kTriangleVertices +
-                                                       "usemtl wood\nf 1 2 3\nf 1 3 4\n"),
-                                  false));
+  ASSERT_TRUE(first.model.loadObj(
+      Write("src.obj", std::string("mtllib m.mtl\n") + kTriangleVertices + "usemtl wood\nf 1 2 3\nf 1 3 4\n"), false));
   fs::create_directories(dir / "one");
   fs::create_directories(dir / "two");
   ASSERT_TRUE(first.ExportObj(CdnString::FromUtf8((dir / "one" / "tex.obj").string()), true, true));

@@ -519,7 +519,8 @@ TEST_F(ClientProgram, SaveWritesAComputedCaptureInPlaceWithItsMeshPackage) {
   }
   QProcess batch;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("VEXHOLM_COLMAP"), QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"));
+  environment.insert(QStringLiteral("VEXHOLM_COLMAP"),
+                     QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"));
   batch.setProcessEnvironment(environment);
   batch.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM),
               {QStringLiteral("--proxy"), QStringLiteral("6000000"), QStringLiteral("--output"), project,

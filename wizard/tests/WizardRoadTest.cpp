@@ -35,6 +35,7 @@
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkRequest>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
@@ -56,6 +57,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+using namespace zp;
 
 namespace {
 
@@ -742,5 +745,3 @@ TEST_F(WizardRoad, ANewMeshWhenSignedOutIsProblemFifteen) {
 }
 
 #endif  // DN_HAVE_STANDINS
-
-using namespace zp;

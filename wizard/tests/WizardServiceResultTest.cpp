@@ -29,6 +29,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
@@ -72,11 +73,11 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
     file.write(QByteArray(kResultPassword) + "\n");
   }
   service_test::ServiceProcess service;
-  ASSERT_TRUE(service.start({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                             root + QStringLiteral("/data"), QStringLiteral("--batch"),
-                             QStringLiteral(DN_LOCAL_BATCH_PROGRAM), QStringLiteral("--member-email"),
-                             QString::fromLatin1(kResultEmail), QStringLiteral("--password-file"), password},
-                            {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh")}))
+  ASSERT_TRUE(service.start(
+      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), root + QStringLiteral("/data"),
+       QStringLiteral("--batch"), QStringLiteral(DN_LOCAL_BATCH_PROGRAM), QStringLiteral("--member-email"),
+       QString::fromLatin1(kResultEmail), QStringLiteral("--password-file"), password},
+      {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh")}))
       << service.output.toStdString() << service.errors.toStdString();
 
   PointClientAtService(service);
@@ -93,8 +94,8 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
   ASSERT_NE(wizard, nullptr);
   jsinterop* bridge = ResultBridge();
   ASSERT_NE(bridge, nullptr);
-  const auto [session, secure] = service_test::SignIn(service.webBase(), QString::fromLatin1(kResultEmail),
-                                                      QString::fromLatin1(kResultPassword));
+  const auto [session, secure] =
+      service_test::SignIn(service.webBase(), QString::fromLatin1(kResultEmail), QString::fromLatin1(kResultPassword));
   ASSERT_FALSE(session.isEmpty());
   bridge->SetSessionID(session);
   bridge->SetSecureSessionID(secure);
@@ -138,7 +139,8 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
         return !wizard->isVisible() && mesh && mesh->GetTriangleCount() > 0;
       },
       60000))
-      << "the computed capture did not open with its mesh; service: " << (service.readOutput(), service.output).toStdString();
+      << "the computed capture did not open with its mesh; service: "
+      << (service.readOutput(), service.output).toStdString();
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   CdnDatabase* database = TestDatabase();
   ASSERT_NE(database, nullptr);
@@ -158,10 +160,11 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
   const QString package = document.absoluteDir().filePath(document.completeBaseName() + QLatin1Char('/') +
                                                           xref->GetRefProject().ToQString());
   QStringList beside;
-  for (QDirIterator it(photoFolder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();)
+  for (QDirIterator it(photoFolder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+       it.hasNext();)
     beside << it.next().mid(photoFolder.size() + 1);
-  EXPECT_TRUE(QFileInfo(package).isFile()) << package.toStdString() << "; beside the photos: "
-                                           << beside.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(QFileInfo(package).isFile())
+      << package.toStdString() << "; beside the photos: " << beside.join(QLatin1Char(' ')).toStdString();
   EXPECT_EQ(xref->GetRefProject().ToQString().size(), 40);
   window->grab().save(TestOutputFolder() + QStringLiteral("/wizard-service-result.png"));
 

@@ -18,7 +18,8 @@ inline void PointClientAtService(const service_test::ServiceProcess& service) {
   SetClientSetting(config, production + QStringLiteral("UploadUrl"), web + QStringLiteral("/Upload/index.php"));
   SetClientSetting(config, production + QStringLiteral("TaveloreApiBase"), web + QStringLiteral("/3.1/API"));
   SetClientSetting(config, QStringLiteral("WebPanel/EventLogUrl"), web + QStringLiteral("/Event/v1/Log"));
-  SetClientSetting(config, QStringLiteral("WebPanel/ClientIpProbe"), QStringLiteral("127.0.0.1:%1").arg(service.webPort));
+  SetClientSetting(config, QStringLiteral("WebPanel/ClientIpProbe"),
+                   QStringLiteral("127.0.0.1:%1").arg(service.webPort));
   SetClientSetting(config, QStringLiteral("WebPanel/AllowPlainLoopback"), true);
   SetClientSetting(config, QStringLiteral("Storage/Endpoint"), service.storageBase());
 }

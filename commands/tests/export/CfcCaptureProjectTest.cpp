@@ -620,7 +620,8 @@ TEST_F(ComputedCaptureExport, WritesTheCompactMeshTexturedInEveryFormat) {
       EXPECT_EQ(InfoCount(said, QStringLiteral("Faces")), 50) << name << "\n" << said.toStdString();
       EXPECT_GE(InfoCount(said, QStringLiteral("Materials")), 3) << name << "\n" << said.toStdString();
       for (const QString& image : images)
-        EXPECT_TRUE(said.contains(QLatin1Char('\'') + image + QLatin1Char('\''))) << name << ": " << image.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1Char('\'') + image + QLatin1Char('\'')))
+            << name << ": " << image.toStdString();
     }
     EXPECT_EQ(InfoCount(info(QStringLiteral("bowl.fbx")), QStringLiteral("Cameras")), 4);
     // Texture coordinates on every face, as assimp writes the OBJ out again.

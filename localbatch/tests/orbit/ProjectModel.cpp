@@ -57,8 +57,7 @@ ProjectModel ReadProjectModel(const QString& project) {
   const QStringList objs = QDir(read.folder->path()).entryList({QStringLiteral("*.obj")}, QDir::Files, QDir::Name);
   read.model = std::make_unique<CsgObjModel>();
   read.model->folder = read.folder->path().toStdString() + "/";
-  if (objs.isEmpty() ||
-      !read.model->loadObj(QDir(read.folder->path()).filePath(objs.first()).toStdString(), false)) {
+  if (objs.isEmpty() || !read.model->loadObj(QDir(read.folder->path()).filePath(objs.first()).toStdString(), false)) {
     read.error = QStringLiteral("the mesh package holds no readable OBJ file");
     read.model.reset();
   }

@@ -93,8 +93,8 @@ QString PackageKeyOf(const QString& project) {
   CdnDatabase database(true);
   CdnmlDocument parsed;
   const QString plain = project + QStringLiteral(".xml");
-  if (!GzipDecompressFile(CdnString(project), CdnString(plain)) ||
-      !database.ParseSceneFile(CdnString(plain), parsed) || !parsed.GetProject())
+  if (!GzipDecompressFile(CdnString(project), CdnString(plain)) || !database.ParseSceneFile(CdnString(plain), parsed) ||
+      !parsed.GetProject())
     return QString();
   QFile::remove(plain);
   const CdnmlProject& root = *parsed.GetProject();

@@ -406,7 +406,8 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
     ASSERT_TRUE(WaitFor(
         [&] {
           return !wizard->isVisible() && window->isVisible() && TestDatabase() &&
-                 TestDatabase()->GetShotIterator().Count() == 7 && notices.titles.contains(QStringLiteral("Draft Mesh"));
+                 TestDatabase()->GetShotIterator().Count() == 7 &&
+                 notices.titles.contains(QStringLiteral("Draft Mesh"));
         },
         kJobTimeoutMs))
         << "the capture did not come back with its draft mesh: " << notices.titles.join(u',').toStdString() << " "
