@@ -174,6 +174,21 @@ bool ReadChildren(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEntit
   return true;
 }
 
+
+// Names a scene object's node after it and inserts it under the object's
+// stored id (from 1.3.3 on) and under the parent, if any; the node is freed
+// when it cannot be inserted.
+bool InsertObjectNode(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEntity* node, CdnEntity* parent) {
+  node->SetName(object->GetName());
+  const bool before133 = load.version < CdnStringVer(u"1.3.3");
+  if (!InsertNode(load, node, object->GetId(), !before133)) {
+    delete node;
+    return false;
+  }
+  if (!before133) load.objectIds[object->GetId()] = node->GetId();
+  if (parent) load.content->AddChild(parent, node);
+  return true;
+}
 bool ReadSceneObject(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEntity* parent) {
   CdnDatabase& db = load.database;
   Content& content = *load.content;
@@ -185,15 +200,7 @@ bool ReadSceneObject(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEn
   } else {
     node = content.CreateGroup();
   }
-  if (!node) return false;
-  node->SetName(object->GetName());
-  const bool before133 = load.version < CdnStringVer(u"1.3.3");
-  if (!InsertNode(load, node, object->GetId(), !before133)) {
-    delete node;
-    return false;
-  }
-  if (!before133) load.objectIds[object->GetId()] = node->GetId();
-  if (parent) content.AddChild(parent, node);
+  if (!node || !InsertObjectNode(load, object, node, parent)) return false;
   if (mesh && db.GetSceneLink()) ReadMaterialGroups(load, mesh, node);
   ReadProperties(object, node);
   if (!cdn_load::ApplyTransform(load, node, object->GetTransform(0))) return false;
@@ -308,14 +315,7 @@ CdnShot* ShotOfCameraObject(CdnLoadContext& load, const CdnmlSceneObject* object
 // shot holds, or an older one), under the object's stored id and name.
 bool ReadShotCamera(CdnLoadContext& load, const CdnmlSceneObject* object, CdnShot& shot, CdnEntity* camera,
                     CdnEntity* parent) {
-  camera->SetName(object->GetName());
-  const bool before133 = load.version < CdnStringVer(u"1.3.3");
-  if (!InsertNode(load, camera, object->GetId(), !before133)) {
-    delete camera;
-    return false;
-  }
-  if (!before133) load.objectIds[object->GetId()] = camera->GetId();
-  if (parent) load.content->AddChild(parent, camera);
+  if (!InsertObjectNode(load, object, camera, parent)) return false;
   ReadProperties(object, camera);
   load.shotsWithCamera.insert(shot.GetId());
   return true;
