@@ -88,13 +88,7 @@ QString StripProjectExtensions(const QString& path) {
   return info.path() + QLatin1Char('/') + info.fileName();
 }
 
-bool IsContentKeyName(const QString& name) {
-  if (name.size() != 40) return false;
-  for (const QChar c : name)
-    if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
-      return false;
-  return true;
-}
+bool IsContentKeyName(const QString& name) { return CsgIsContentKey(name); }
 
 QString MakeContentKey(const QString& path) { return CsgContentKey(path); }
 

@@ -5,6 +5,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnXreference.h"
 #include "framework/CdnFileCopy.h"
+#include "scenegraph/meshes/CsgMeshPackage.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -21,19 +22,7 @@ bool IsPlainFileName(const QString& name) {
 }
 
 void PointXreferencesAt(CdnDatabase& database, std::int32_t kind, const QString& url, const QString& key) {
-  bool found = false;
-  for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next()) {
-    CdnXreference* xref = it.Current();
-    if (!xref || xref->GetKind() != kind) continue;
-    xref->SetUrl(CdnString(url));
-    xref->SetRefProject(CdnString(key));
-    found = true;
-  }
-  if (found) return;
-  auto* xref = new CdnXreference(kind);
-  xref->SetUrl(CdnString(url));
-  xref->SetRefProject(CdnString(key));
-  database.AddXreference(xref, true);
+  CsgPointXreferencesAt(database, kind, url, key, true);
 }
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
-#include "database/elements/CdnXreference.h"
 #include "database/io/CdnSafeFile.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnSystemInfo.h"
@@ -217,40 +216,6 @@ bool WriteModelTextures(const CsgCompactMesh& node, const std::vector<int>& came
   for (const Work& w : work)
     if (!w.problem.empty()) return CvbFail(error, w.problem);
   return true;
-}
-
-// A content key: 40 lower-case hexadecimal digits.
-bool IsContentKeyName(const QString& name) {
-  static const QRegularExpression key(QStringLiteral("^[0-9a-f]{40}$"));
-  return key.match(name).hasMatch();
-}
-
-struct PackageReference {
-  std::int32_t id = -1;  // the cross-reference naming the package
-  QString previous;      // the key it named before, if any
-};
-
-// Points the project's mesh package cross-reference (kind 4) at the package
-// of the key, adding one when the project has none.
-PackageReference PointPackageAt(CdnDatabase& database, const QString& key) {
-  PackageReference reference;
-  const CdnString url(QStringLiteral("2.1.0/XREF/") + key);
-  for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next()) {
-    CdnXreference* xref = it.Current();
-    if (!xref || xref->GetKind() != 4) continue;
-    if (reference.id == -1) {
-      reference.id = xref->GetId();
-      reference.previous = xref->GetRefProject().ToQString();
-    }
-    xref->SetUrl(url);
-    xref->SetRefProject(CdnString(key));
-  }
-  if (reference.id != -1) return reference;
-  auto* xref = new CdnXreference(4);
-  xref->SetUrl(url);
-  xref->SetRefProject(CdnString(key));
-  reference.id = database.AddXreference(xref, false);
-  return reference;
 }
 
 // Moves a file, by renaming it or, across file systems, by copying it.
@@ -499,8 +464,9 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   model->SetQuality(m_meshQuality);
   model->SetFlag(FlagSaved, true);
   model->model.modified = 0;
-  const PackageReference reference = PointPackageAt(*database, key);
-  model->SetXrefId(reference.id);
+  // The project's package cross-reference names the new package.
+  QString previousKey;
+  model->SetXrefId(CsgPointXreferencesAt(*database, 4, QStringLiteral("2.1.0/XREF/") + key, key, false, &previousKey));
   database->AddEntity(model.release(), false);
   // The photos' textures go beside the project, in <name>_TX. They are
   // written into a <name>_TX of a staging folder beside it first and moved
@@ -560,8 +526,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
     return CvbFail(error, "cannot write " + output);
   }
   // The package the replaced mesh named, when it was this project's own.
-  if (!reference.previous.isEmpty() && reference.previous != key && IsContentKeyName(reference.previous))
-    QFile::remove(QDir(side).filePath(reference.previous));
+  if (previousKey != key && CsgIsContentKey(previousKey)) QFile::remove(QDir(side).filePath(previousKey));
   Report(CvbJobStage::Writing, 1);
   done.engineSeconds = engineSeconds;
   done.totalSeconds = clock.elapsed() / 1000.0;

@@ -174,7 +174,6 @@ bool ReadChildren(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEntit
   return true;
 }
 
-
 // Names a scene object's node after it and inserts it under the object's
 // stored id (from 1.3.3 on) and under the parent, if any; the node is freed
 // when it cannot be inserted.

@@ -1,5 +1,7 @@
 #include "scenegraph/meshes/CsgMeshPackage.h"
 
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnXreference.h"
 #include "framework/CdnPackFile.h"
 #include "framework/CdnPath.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
@@ -47,6 +49,35 @@ QString CsgContentKey(const QString& path) {
   QCryptographicHash hash(QCryptographicHash::Sha1);
   if (!hash.addData(&file)) return QString();
   return QString::fromLatin1(hash.result().toHex());
+}
+
+std::int32_t CsgPointXreferencesAt(CdnDatabase& database, std::int32_t kind, const QString& url, const QString& key,
+                                   bool notify, QString* previous) {
+  std::int32_t first = -1;
+  if (previous) previous->clear();
+  for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next()) {
+    CdnXreference* xref = it.Current();
+    if (!xref || xref->GetKind() != kind) continue;
+    if (first == -1) {
+      first = xref->GetId();
+      if (previous) *previous = xref->GetRefProject().ToQString();
+    }
+    xref->SetUrl(CdnString(url));
+    xref->SetRefProject(CdnString(key));
+  }
+  if (first != -1) return first;
+  auto* xref = new CdnXreference(kind);
+  xref->SetUrl(CdnString(url));
+  xref->SetRefProject(CdnString(key));
+  return database.AddXreference(xref, notify);
+}
+
+bool CsgIsContentKey(const QString& name) {
+  if (name.size() != 40) return false;
+  for (const QChar c : name)
+    if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+      return false;
+  return true;
 }
 
 }  // namespace scenegraph

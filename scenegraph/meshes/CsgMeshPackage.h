@@ -7,7 +7,12 @@
 
 #include <QtCore/QString>
 
+#include <cstdint>
+
 namespace zp {
+inline namespace database {
+class CdnDatabase;
+}  // namespace database
 inline namespace scenegraph {
 
 class CsgCompactMesh;
@@ -21,6 +26,16 @@ QString CsgWriteMeshPackage(CsgCompactMesh& mesh, const QString& folder, QString
 // The content key of a file: the lower-case hexadecimal SHA-1 digest of its
 // bytes; empty when the file cannot be read.
 QString CsgContentKey(const QString& path);
+
+// Points every cross-reference of the kind at the url and the key (the name
+// of its file), adding one (the change published when notify is set) when the
+// database has none. Returns the id of the first one; *previous (optional)
+// gets the key it named before, empty for a new one.
+std::int32_t CsgPointXreferencesAt(CdnDatabase& database, std::int32_t kind, const QString& url, const QString& key,
+                                   bool notify, QString* previous = nullptr);
+
+// True when the name is a content key: 40 lower-case hexadecimal digits.
+bool CsgIsContentKey(const QString& name);
 
 }  // namespace scenegraph
 }  // namespace zp
