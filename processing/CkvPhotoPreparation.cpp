@@ -9,10 +9,12 @@
 #include "imaging/files/writers/CdnJPGSaver.h"
 #include "imaging/model/CdnImage.h"
 #include "imaging/sequences/CdnImageSequence.h"
+#include "webpanel/jsinterop.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 
 #include <cmath>
 #include <memory>
@@ -114,10 +116,36 @@ int CkvVexholmWebBlackBox::UploadImage(const QString& path, const QString& key, 
   record.userID = userId.toStdString();
   if (extra) record.extraAttributes = *extra;
   AddAncestorAttribute(record);
-  const int result = m_storage->UploadFile(local, key.toUtf8().toStdString(), nullptr, &record, gzip, binary, true,
-                                           retries, verify, true);
+  const auto upload = [&] {
+    return m_storage->UploadFile(local, key.toUtf8().toStdString(), nullptr, &record, gzip, binary, true, retries,
+                                 verify, true);
+  };
+  int result = upload();
+  // Credentials the service has since replaced: asked for again once, and
+  // the photo goes up with them.
+  if (result == cloud::kTransferFailed && RenewRefusedStorage()) result = upload();
+  if (result == cloud::kTransferDone) m_storageRenewed = false;
   if (!(local == original)) QFile::remove(local.ToQString());
   return result;
+}
+
+bool CkvVexholmWebBlackBox::RenewRefusedStorage() {
+  if (!m_storage || !m_storage->CredentialsRefused() || m_storageRenewed) return false;
+  // The connection is replaced only where nothing else uses it: on the
+  // client's own thread, with no upload thread running.
+  if (QThread::currentThread() != thread() || !m_threads.isEmpty()) return false;
+  jsinterop* bridge = GetProcessingBridge();
+  if (!bridge) return false;
+  m_storageRenewed = true;
+  bridge->Log(QStringLiteral("The storage refused the credentials: asking the service for new ones"));
+  std::unique_ptr<cloud::CkvCloudConnection> refused = std::move(m_storage);
+  if (!OpenStorageConnection(*bridge)) {
+    m_storage = std::move(refused);
+    bridge->Log(QStringLiteral("Getting amazon credentials Failed"));
+    return false;
+  }
+  bridge->Log(QStringLiteral("Getting amazon credentials Successful"));
+  return true;
 }
 
 }  // namespace processing

@@ -33,6 +33,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -137,7 +138,9 @@ public:
   QString PrepareImage(CdnShot* shot, const QString& folder, int maxPixels, int& width, int& height);
   // "IMAGES/" + the content id in groups of 4 + "-" size + "-" budget.
   static QString MakeImageKey(const QString& path, int maxPixels);
-  // 0 uploaded; 1 failed or no connection; 4 the file cannot be opened.
+  // 0 uploaded; 1 failed or no connection; 4 the file cannot be opened. A
+  // photo the storage refuses for the connection's credentials goes up again
+  // once with new ones (RenewRefusedStorage).
   int UploadImage(const QString& path, const QString& key, bool gzip, bool binary, const QString& projectId,
                   const QString& userId, const std::string& fileType, std::uint32_t subtype,
                   const std::map<std::string, std::string>* extra, int retries, bool verify);
@@ -302,6 +305,11 @@ private:
   void ArmProgressPoll();
   // A storage connection from the bridge's temporary credentials.
   bool OpenStorageConnection(jsinterop& bridge);
+  // When the storage refused the connection's credentials (the service has
+  // issued new ones since), asks the service for them once and replaces the
+  // connection: true when it did. Only on the client's thread with no upload
+  // thread running; not again until an upload went through.
+  bool RenewRefusedStorage();
   int RegenerateSteps(const QString& captureName, int meshQuality, int useBox, const QString& meshBox, int maxPixels);
   // The window-modal "Adding Images..." dialog centred over the wizard.
   std::unique_ptr<QProgressDialog> MakeAddingImagesDialog(int shotCount);
@@ -316,6 +324,8 @@ private:
   void SendPendingRegistration();
 
   std::unique_ptr<cloud::CkvCloudConnection> m_storage;
+  // The connection was made anew after a refusal, and no upload went through since.
+  std::atomic<bool> m_storageRenewed{false};
   QObject* m_owner = nullptr;
   QString m_configSuffix;
   aws::ConnectionSettings m_storageSettings;

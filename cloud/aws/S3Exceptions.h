@@ -1,6 +1,7 @@
 #pragma once
 // Failures of the object-store operations: one class per operation, each carrying the
-// reply's error code, message, request id and host id. what() is the message.
+// reply's error code (with its text), message, request id and host id. what()
+// is the message.
 
 #include "cloud/aws/AWSExceptions.h"
 #include "cloud/aws/S3Records.h"
@@ -15,7 +16,11 @@ namespace aws {
 class S3Exception : public AWSException {
 public:
   explicit S3Exception(const S3Error& error)
-      : code(error.code), message(error.message), requestId(error.requestId), hostId(error.hostId) {}
+      : code(error.code),
+        message(error.message),
+        requestId(error.requestId),
+        hostId(error.hostId),
+        codeText(error.codeText) {}
   S3Exception(S3ErrorCode code_, std::string message_, std::string requestId_, std::string hostId_)
       : code(code_), message(std::move(message_)), requestId(std::move(requestId_)), hostId(std::move(hostId_)) {}
   const char* what() const noexcept override { return message.c_str(); }
@@ -29,6 +34,7 @@ public:
   std::string message;
   std::string requestId;
   std::string hostId;
+  std::string codeText;  // the error document's Code as sent
 };
 
 #define DN_S3_EXCEPTION(Name)       \

@@ -30,6 +30,7 @@ S3ErrorCode errorCodeFromText(const std::string& text);
 
 struct S3Error {
   S3ErrorCode code = Other;
+  std::string codeText;  // the error document's Code as sent (empty without one)
   std::string message;
   std::string requestId;
   std::string hostId;

@@ -50,9 +50,10 @@ const NamedBit kErrorBits[] = {{"Code", 0x1}, {"Message", 0x2}, {"RequestId", 0x
 
 bool readErrorText(S3ParseContext& c, const std::string& text) {
   S3Error& error = c.reply->error;
-  if (c.state.test(0x1))
+  if (c.state.test(0x1)) {
     error.code = errorCodeFromText(text);
-  else if (c.state.test(0x2))
+    error.codeText = text;
+  } else if (c.state.test(0x2))
     error.message = text;
   else if (c.state.test(0x4))
     error.requestId = text;
@@ -110,9 +111,10 @@ void onListAllText(S3ParseContext& c, const std::string& text) {
     r.buckets.entries.back().name = text;
   else if (c.state.test(0x10 | 0x40) && !r.buckets.entries.empty())
     r.buckets.entries.back().creationDate = text;
-  else if (c.state.test(0x80 | 0x100))
+  else if (c.state.test(0x80 | 0x100)) {
     r.error.code = errorCodeFromText(text);
-  else if (c.state.test(0x80 | 0x200))
+    r.error.codeText = text;
+  } else if (c.state.test(0x80 | 0x200))
     r.error.message = text;
 }
 

@@ -211,6 +211,12 @@ HttpResponse CloudStandIn::handle(const HttpRequest& request) {
   return response;
 }
 
+void CloudStandIn::setCredentials(const std::string& accessKeyId, const std::string& secretAccessKey) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  accessKeyId_ = accessKeyId;
+  secretAccessKey_ = secretAccessKey;
+}
+
 bool CloudStandIn::checkQuerySignature(const std::map<std::string, std::string>& params, const std::string& signature,
                                        const std::string& version, HttpResponse& refusal) {
   const std::string service = version == "2007-11-07" ? "sdb" : "sqs";

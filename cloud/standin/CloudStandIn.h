@@ -109,6 +109,10 @@ public:
   std::string proxyAddress() const;
   std::uint64_t connectionsAccepted() const { return server_.connectionsAccepted(); }
 
+  // The key id and secret requests must be signed with from now on (the
+  // service rotating its credentials); the old ones are refused.
+  void setCredentials(const std::string& accessKeyId, const std::string& secretAccessKey);
+
   // Failures.
   void inject(const Fault& fault);
   void clearFaults();
@@ -179,8 +183,8 @@ private:
   void storeObject(const std::string& bucket, const std::string& key);
   void dropObject(const std::string& bucket, const std::string& key);
 
-  const std::string accessKeyId_;
-  const std::string secretAccessKey_;
+  std::string accessKeyId_;  // guarded by mutex_, as the secret
+  std::string secretAccessKey_;
   HttpServer server_;
 
   mutable std::mutex mutex_;

@@ -1,6 +1,7 @@
 #include "cloud/storage/CkvCloudConnection.h"
 
 #include "cloud/aws/AWSExceptions.h"
+#include "cloud/aws/QueryErrors.h"
 #include "cloud/aws/S3Exceptions.h"
 #include "cloud/storage/CkvWizardProgress.h"
 #include "framework/CdnFileCopy.h"
@@ -8,6 +9,7 @@
 #include "framework/CdnReport.h"
 #include "framework/CdnTempFiles.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -73,10 +75,12 @@ fs::path folderOf(const fs::path& path) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-// The line every storage-client failure leaves on the standard error stream.
-void reportFailure(const std::exception& failure, std::string* errorText) {
+// The line every storage-client failure leaves on the standard error stream;
+// a refusal of the credentials is noted in refused.
+void reportFailure(const aws::AWSException& failure, std::atomic<bool>& refused, std::string* errorText) {
   CdnReport("%s\n", failure.what());
   if (errorText) *errorText = failure.what();
+  if (IsCredentialRefusal(failure)) refused = true;
 }
 
 void reportNoCredentials(const char* operation) { CdnReport("%s: no storage credentials\n", operation); }
@@ -132,6 +136,16 @@ private:
 };
 
 }  // namespace
+
+bool IsCredentialRefusal(const aws::AWSException& failure) {
+  const auto refusing = [](const std::string& code) {
+    return code == "InvalidAccessKeyId" || code == "SignatureDoesNotMatch";
+  };
+  if (const auto* store = dynamic_cast<const aws::S3Exception*>(&failure))
+    return store->code == aws::InvalidAccessKeyId || refusing(store->codeText);
+  if (const auto* query = dynamic_cast<const aws::QueryServiceException*>(&failure)) return refusing(query->getCode());
+  return false;
+}
 
 CkvCloudConnection::CkvCloudConnection(int useServiceHosts, const std::string& accessKeyId,
                                        const std::string& secretAccessKey, const CdnString& bucketName,
@@ -222,7 +236,7 @@ bool CkvCloudConnection::SendMessage(const std::string& message, const CdnString
     queuePool->ReturnConnection(std::move(connection));
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, nullptr);
+    reportFailure(e, credentialsRefused_, nullptr);
     return false;
   }
 }
@@ -247,7 +261,7 @@ bool CkvCloudConnection::OpenQueue(const std::string& url, const CdnString& queu
     if (!listed) CreateQueue(queueName);
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, nullptr);
+    reportFailure(e, credentialsRefused_, nullptr);
     return false;
   }
 }
@@ -263,7 +277,7 @@ bool CkvCloudConnection::CreateQueue(const CdnString& name) {
     queuePool->ReturnConnection(std::move(connection));
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, nullptr);
+    reportFailure(e, credentialsRefused_, nullptr);
     return false;
   }
 }
@@ -291,7 +305,7 @@ std::int64_t CkvCloudConnection::GetRemoteFileSize(const std::string& key) {
     storagePool->ReturnConnection(std::move(connection));
     return size;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, nullptr);
+    reportFailure(e, credentialsRefused_, nullptr);
     return -1;
   }
 }
@@ -308,7 +322,7 @@ bool CkvCloudConnection::DeleteFile(const std::string& key) {
     storagePool->ReturnConnection(std::move(connection));
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, nullptr);
+    reportFailure(e, credentialsRefused_, nullptr);
     return false;
   }
 }
@@ -330,7 +344,7 @@ bool CkvCloudConnection::ObjectExists(const std::string& key, bool) {
     storagePool->ReturnConnection(std::move(connection));
     return stored;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, nullptr);
+    reportFailure(e, credentialsRefused_, nullptr);
     return false;
   }
 }
@@ -373,7 +387,7 @@ CkvTransferResult CkvCloudConnection::DownloadFile(const std::string& key, const
       if (errorText) *errorText = "cannot write " + target.path().string();
       return kTransferFailed;
     }
-    reportFailure(e, errorText);
+    reportFailure(e, credentialsRefused_, errorText);
     return std::string(e.what()) == "AUTH NEEDED" ? kTransferProxyAuthNeeded : kTransferFailed;
   }
   if (discard) return kTransferDone;
@@ -459,7 +473,7 @@ CkvTransferResult CkvCloudConnection::UploadFile(const CdnString& localPath, con
     }
     storagePool->ReturnConnection(std::move(connection));
   } catch (const aws::AWSException& e) {
-    reportFailure(e, errorText);
+    reportFailure(e, credentialsRefused_, errorText);
     return kTransferFailed;
   }
   if (!done) return kTransferFailed;
@@ -502,7 +516,7 @@ bool CkvCloudConnection::Select(SelectResults& results, const std::string& expre
     databasePool->ReturnConnection(std::move(connection));
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, nullptr);
+    reportFailure(e, credentialsRefused_, nullptr);
     return false;
   }
 }
@@ -520,7 +534,7 @@ bool CkvCloudConnection::DeleteItem(const std::string& itemName, const aws::sdb:
     databasePool->ReturnConnection(std::move(connection));
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, nullptr);
+    reportFailure(e, credentialsRefused_, nullptr);
     return false;
   }
 }
@@ -537,7 +551,7 @@ bool CkvCloudConnection::PutItem(const std::string& itemName, const aws::sdb::At
     databasePool->ReturnConnection(std::move(connection));
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, nullptr);
+    reportFailure(e, credentialsRefused_, nullptr);
     return false;
   }
 }

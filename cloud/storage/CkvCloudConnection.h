@@ -9,12 +9,14 @@
 // operation's failure value, so that no aws::AWSException leaves this class. The
 // operations may run on several threads at once on one object.
 
+#include "cloud/aws/AWSExceptions.h"
 #include "cloud/aws/ConnectionSettings.h"
 #include "cloud/aws/SDBConnection.h"
 #include "cloud/storage/CkvConnectionPool.h"
 #include "cloud/storage/CkvSystemProxy.h"
 #include "framework/CdnString.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,6 +39,10 @@ struct CkvFileRecord {
   std::string key;             // set by UploadFile: the key argument
   std::map<std::string, std::string> extraAttributes;
 };
+
+// Whether the failure is the service refusing the credentials: an unknown
+// access key id or a signature that does not match the secret.
+bool IsCredentialRefusal(const aws::AWSException& failure);
 
 // Results of DownloadFile and UploadFile.
 enum CkvTransferResult : int {
@@ -135,6 +141,10 @@ public:
   // Makes no request; leaves errorText untouched and answers 0 (access works).
   int TestAccess(std::string& errorText);
 
+  // True once a service refused this connection's credentials (the key id is
+  // unknown to it, or the secret no longer matches): new ones are needed.
+  bool CredentialsRefused() const { return credentialsRefused_; }
+
   // Replaces the waits of UploadFile (tests and benchmarks).
   void SetPause(Pause pause) { pause_ = std::move(pause); }
   // Replaces the source of the desktop's proxy configuration (tests).
@@ -164,6 +174,7 @@ private:
 
   Pause pause_;
   std::unique_ptr<CkvSystemProxy> systemProxy_;
+  std::atomic<bool> credentialsRefused_{false};
 };
 
 }  // namespace cloud

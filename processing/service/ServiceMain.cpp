@@ -46,8 +46,9 @@ constexpr const char* kUsage =
     "  --member-email TEXT   the member who signs in (default user@localhost)\n"
     "  --member-name TEXT    (default \"Stand-in User\")\n"
     "  --password-file FILE  the member's password, first line (default: FOLDER/password, made when missing)\n"
-    "  --key-id TEXT         storage key id issued to the client (default: made at start)\n"
-    "  --secret-file FILE    storage secret, first line (default: made at start)\n"
+    "  --key-id TEXT         storage key id issued to the client (default: FOLDER/storage-key, made when\n"
+    "                        missing, so that a signed-in client keeps its credentials across a restart)\n"
+    "  --secret-file FILE    storage secret, first line (default: FOLDER/storage-key as above)\n"
     "  --bucket NAME         bucket of the photos (default photos)\n"
     "  --site-key TEXT       the client id of the tavelore API (default: the client's own)\n"
     "  --application-code T  the client's code on the community API (default: the client's own)\n"
@@ -99,19 +100,42 @@ bool ReadSession(const std::string& path, std::string& session, std::string& sec
   return true;
 }
 
-// Written readable by the owner only, as the password file.
-bool WriteSession(const std::string& path, const std::string& session, const std::string& secure) {
+// The storage key id and secret the stand-in issued, one a line; false when
+// the file is missing or holds no such pair.
+bool ReadStorageKey(const std::string& path, std::string& keyId, std::string& secret) {
+  std::ifstream in(path);
+  std::string first, second;
+  if (!in || !std::getline(in, first) || !std::getline(in, second)) return false;
+  if (first.empty() || second.empty() || first.find_first_of(" \t\r") != std::string::npos ||
+      second.find_first_of(" \t\r") != std::string::npos)
+    return false;
+  keyId = first;
+  secret = second;
+  return true;
+}
+
+// Made private before anything is written to it, then put in place whole.
+bool WritePrivateLines(const std::string& path, const std::string& first, const std::string& second) {
   const std::string partial = path + ".partial";
   {
     std::ofstream out(partial, std::ios::trunc);
     ::chmod(partial.c_str(), S_IRUSR | S_IWUSR);
-    if (!(out << session << '\n' << secure << '\n') || !out.flush()) return false;
+    if (!(out << first << '\n' << second << '\n') || !out.flush()) {
+      std::error_code ec;
+      fs::remove(partial, ec);
+      return false;
+    }
   }
   std::error_code ec;
   fs::rename(partial, path, ec);
   if (!ec) return true;
   fs::remove(partial, ec);
   return false;
+}
+
+// Written readable by the owner only, as the password file.
+bool WriteSession(const std::string& path, const std::string& session, const std::string& secure) {
+  return WritePrivateLines(path, session, secure);
 }
 
 std::string DefaultDataFolder() {
@@ -191,16 +215,20 @@ int main(int argc, char** argv) {
     }
   }
   if (!ReadFirstLine(passwordFile, password)) return Fail(2, "cannot read a password from " + passwordFile);
-  std::string secret;
-  if (!options["--secret-file"].empty()) {
-    if (!ReadFirstLine(options["--secret-file"], secret))
-      return Fail(2, "cannot read a secret from " + options["--secret-file"]);
-  } else {
-    secret = RandomText(40, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+/");
+  // The storage credentials a client was given outlive a restart, as the
+  // member's session does: a client that stays signed in goes on uploading.
+  std::string keyId, secret;
+  if (options["--key-id"].empty() || options["--secret-file"].empty()) {
+    const std::string keyFile = (fs::path(data) / "storage-key").string();
+    if (!ReadStorageKey(keyFile, keyId, secret)) {
+      keyId = "AKID" + RandomText(16, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+      secret = RandomText(40, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+/");
+      if (!WritePrivateLines(keyFile, keyId, secret)) return Fail(1, "cannot write the storage key file " + keyFile);
+    }
   }
-  const std::string keyId = options["--key-id"].empty()
-                                ? "AKID" + RandomText(16, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
-                                : options["--key-id"];
+  if (!options["--secret-file"].empty() && !ReadFirstLine(options["--secret-file"], secret))
+    return Fail(2, "cannot read a secret from " + options["--secret-file"]);
+  if (!options["--key-id"].empty()) keyId = options["--key-id"];
 
   std::string batch = options["--batch"];
   if (batch.empty()) {
