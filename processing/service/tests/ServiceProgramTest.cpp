@@ -296,6 +296,80 @@ TEST_F(ServiceProgramTest, TheMembersSessionOutlivesARestart) {
   EXPECT_EQ(fresh.stop(), 0);
 }
 
+// The storage credentials the program issued outlive a restart on the same
+// data folder, kept in a file only its owner reads and never printed: a
+// client that stays signed in submits again with the connection it holds.
+// Without that file the restart issues new ones: the storage refuses the
+// client's, which asks for them again and submits all the same.
+TEST_F(ServiceProgramTest, ASignedInClientSubmitsAgainAfterARestart) {
+  struct Case {
+    const char* name;
+    bool keyFileRemoved;
+  };
+  for (const Case& c : {Case{"credentials kept", false}, Case{"credentials issued anew", true}}) {
+    SCOPED_TRACE(c.name);
+    QDir(data).removeRecursively();
+    int webPort = 0, storagePort = 0;
+    const auto arguments = [&] {
+      return QStringList{QStringLiteral("--port"),          QString::number(webPort),
+                         QStringLiteral("--storage-port"),  QString::number(storagePort),
+                         QStringLiteral("--data"),          data,
+                         QStringLiteral("--batch"),         QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+                         QStringLiteral("--member-email"),  QString::fromLatin1(kEmail),
+                         QStringLiteral("--password-file"), folder.path() + QStringLiteral("/password")};
+    };
+    auto service = std::make_unique<ServiceProcess>();
+    ASSERT_TRUE(service->start(arguments())) << service->errors.toStdString();
+    webPort = service->webPort;
+    storagePort = service->storagePort;
+    const QString keyFile = data + QStringLiteral("/storage-key");
+    const QByteArray issued = ServiceReadFile(keyFile);
+    const QList<QByteArray> lines = issued.split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("AKID"));
+    EXPECT_EQ(lines[1].size(), 40);
+    EXPECT_FALSE(service->output.contains(QString::fromLatin1(lines[1])));
+    EXPECT_FALSE(service->errors.contains(QString::fromLatin1(lines[1])));
+    EXPECT_EQ(QFile::permissions(keyFile) &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+
+    makeClient(*service);
+    addPhotos(3);
+    ASSERT_EQ(submit(), 1);
+    ASSERT_TRUE(session->waitForTheJob(30000)) << service->output.toStdString();
+    ASSERT_EQ(session->finished.size(), 1) << service->output.toStdString();
+    const cloud::CkvCloudConnection* first = session->client->GetStorageConnection();
+    ASSERT_NE(first, nullptr);
+
+    EXPECT_EQ(service->stop(), 0);
+    if (c.keyFileRemoved) ASSERT_TRUE(QFile::remove(keyFile));
+    service = std::make_unique<ServiceProcess>();
+    ASSERT_TRUE(service->start(arguments())) << service->errors.toStdString();
+    EXPECT_EQ(ServiceReadFile(keyFile) == issued, !c.keyFileRemoved);
+
+    // The same client, still signed in, sends a new photo with the others.
+    ASSERT_TRUE(session->bridge->IsSignedIn());
+    const QString added = folder.path() + QStringLiteral("/photos/added.jpg");
+    ASSERT_EQ(std::system(("convert -size 90x70 plasma: -depth 8 '" + added.toStdString() + "'").c_str()), 0);
+    ASSERT_TRUE(session->addPhotos({added}));
+    session->finished.clear();
+    session->errors.clear();
+    ASSERT_EQ(submit(), 1) << service->output.toStdString();
+    const QString id = session->client->m_currentTaveloreId;
+    ASSERT_TRUE(session->waitForTheJob(30000)) << service->output.toStdString();
+    ASSERT_EQ(session->finished.size(), 1) << service->output.toStdString();
+    EXPECT_TRUE(session->errors.isEmpty());
+    EXPECT_EQ(session->client->GetStorageConnection() == first, !c.keyFileRemoved);
+    const QString downloaded = folder.path() + QStringLiteral("/again.3dp");
+    ASSERT_TRUE(
+        session->bridge->DownloadFile(session->bridge->GetTaveloreLink(id, QStringLiteral("3DP")), downloaded, 3));
+    EXPECT_EQ(ServiceReadFile(downloaded), ServiceReadFile(data + QStringLiteral("/jobs/%1/%1.3dp").arg(id)));
+    EXPECT_EQ(service->stop(), 0);
+    session.reset();
+  }
+}
+
 // The object store's signature of a request without Content-MD5.
 QByteArray ServiceStorageAuthorization(const QByteArray& method, const QByteArray& contentType,
                                        const QByteArray& secret, const QByteArray& date, const QByteArray& resource) {
