@@ -52,24 +52,34 @@ def gradient(top, bottom, height):
     return lambda x, y: tuple(int(a + (b - a) * min(1.0, max(0.0, y / max(1, height - 1)))) for a, b in zip(top, bottom))
 
 
-def paint(path, width, height, layers):
-    def pixel(px, py):
-        r = g = b = a = 0.0
-        for sy in range(4):
-            for sx in range(4):
-                x, y = px + (sx + 0.5) / 4.0, py + (sy + 0.5) / 4.0
-                colour = (0, 0, 0, 0)
-                for shape, fill in layers:
-                    if shape(x, y):
-                        c = fill(x, y) if callable(fill) else fill
-                        colour = c if len(c) == 4 else (c[0], c[1], c[2], 255)
-                alpha = colour[3] / 255.0
-                r += colour[0] * alpha
-                g += colour[1] * alpha
-                b += colour[2] * alpha
-                a += alpha
-        if a == 0:
-            return (0, 0, 0, 0)
-        return (int(r / a + 0.5), int(g / a + 0.5), int(b / a + 0.5), int(a / 16.0 * 255 + 0.5))
+def render(width, height, layers):
+    """Rows of straight-alpha RGBA pixels: the layers painted in order, 4 x 4 samples per pixel."""
+    rows = []
+    for py in range(height):
+        row = []
+        for px in range(width):
+            r = g = b = a = 0.0
+            for sy in range(4):
+                for sx in range(4):
+                    x, y = px + (sx + 0.5) / 4.0, py + (sy + 0.5) / 4.0
+                    colour = (0, 0, 0, 0)
+                    for shape, fill in layers:
+                        if shape(x, y):
+                            c = fill(x, y) if callable(fill) else fill
+                            colour = c if len(c) == 4 else (c[0], c[1], c[2], 255)
+                    alpha = colour[3] / 255.0
+                    r += colour[0] * alpha
+                    g += colour[1] * alpha
+                    b += colour[2] * alpha
+                    a += alpha
+            if a == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append((int(r / a + 0.5), int(g / a + 0.5), int(b / a + 0.5), int(a / 16.0 * 255 + 0.5)))
+        rows.append(row)
+    return rows
 
-    png(path, width, height, pixel)
+
+def paint(path, width, height, layers):
+    rows = render(width, height, layers)
+    png(path, width, height, lambda x, y: rows[y][x])
