@@ -419,14 +419,16 @@ void ActRemovePhotos(CfcCommandHandler& h, const CfcCommandState& s, std::int32_
   h.RemovePhotos(s.pointedShot, std::vector<std::int32_t>(selection.begin(), selection.end()));
 }
 // "Unstitch Photo": the pointed photo is a valid camera.
-bool CmdUnstitchPhotoEnabled(const CfcCommandState& s, std::int32_t) {
+// The strip's context menu names the photo it was opened on as the sub-item.
+bool CmdUnstitchPhotoEnabled(const CfcCommandState& s, std::int32_t sub) {
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
-  CdnShot* shot = db && s.pointedShot != -1 ? db->GetShot(s.pointedShot) : nullptr;
+  const std::int32_t photo = sub >= 0 ? sub : s.pointedShot;
+  CdnShot* shot = db && photo != -1 ? db->GetShot(photo) : nullptr;
   return shot && shot->GetCamera().IsValid();
 }
 void ActUnstitchPhoto(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t sub) {
   CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
-  const std::int32_t photo = sub != -1 ? sub : s.pointedShot;
+  const std::int32_t photo = sub >= 0 ? sub : s.pointedShot;
   if (photo == -1) return;
   std::vector<std::int32_t> photos = {photo};
   if (strip && !strip->GetSelectedShots().empty()) {
@@ -666,7 +668,7 @@ const std::vector<CfcCommandRow>& CommandRows() {
       {kCmdDeletePointMatch, -1, CmdPointMatchEnabled, nullptr, ActPointMatch},
       {kCmdRename, -1, CmdRenameEnabled, nullptr, ActRename},
       {kCmdUnstitchCameras, -1, CmdUnstitchCamerasEnabled, nullptr, ActUnstitchCameras},
-      {kCmdUnstitchPhoto, -1, CmdUnstitchPhotoEnabled, nullptr, ActUnstitchPhoto},
+      {kCmdUnstitchPhoto, kAny, CmdUnstitchPhotoEnabled, nullptr, ActUnstitchPhoto},
       {kCmdManualStitch, -1, CmdManualStitch, nullptr, ActManualStitch},
       {kCmdSelectAndLockPhoto, -1, CmdSelectAndLock, nullptr, ActSelectAndLock},
       {kCmdAddPhotos, -1, CmdWizardAndPhotos, nullptr, ActAddPhotos},

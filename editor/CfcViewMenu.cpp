@@ -219,7 +219,9 @@ void CfcViewMenu::FillStripMenu(QMenu* menu, const CfcViewMenuToolState& state) 
   if (CdnShot* shot = db ? db->GetShot(photo) : nullptr) {
     if (shot->GetCamera().IsValid()) {
       ViewMenuLiteral(m_window, menu, "Select and Lock Photo", kCmdSelectAndLockPhoto);
-      ViewMenuLiteral(m_window, menu, several ? "Unstitch Selected Photos" : "Unstitch Photo", kCmdUnstitchPhoto);
+      // The photo the menu was opened on, not the view's current photo.
+      ViewMenuLiteral(m_window, menu, several ? "Unstitch Selected Photos" : "Unstitch Photo", kCmdUnstitchPhoto,
+                      photo);
       ViewMenuLiteral(m_window, menu, "Check Manual Points", kCmdManualStitch);
     } else {
       ViewMenuLiteral(m_window, menu, "Manually Stitch Photo", kCmdManualStitch);

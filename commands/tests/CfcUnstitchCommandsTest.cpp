@@ -12,6 +12,8 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
+#include "editor/CfcViewMenu.h"
 #include "kernel/application/CfckKernel.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
@@ -22,8 +24,10 @@
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "tools/CfcToolController.h"
 
+#include <QtGui/QAction>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QInputDialog>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtTest/QTest>
 
@@ -246,6 +250,48 @@ TEST_F(UnstitchWindow, UnstitchingTheLockedPhotoFreesTheViewFirst) {
   handler->UnstitchPhotos({shots[0]});
   EXPECT_FALSE(view->IsOnShot());
   EXPECT_EQ(view->GetShotCamera(), nullptr);
+}
+
+// The strip's context menu on a thumbnail that is not the photo the view
+// looks through: Unstitch Photo takes the thumbnail right-clicked.
+TEST_F(UnstitchWindow, TheStripMenuUnstitchesTheThumbnailRightClicked) {
+  Cfc3DView* view = window->GetView();
+  view->BindShotCamera(cameras[0]);
+  view->EnterShot();
+  ASSERT_TRUE(view->IsOnShot());
+  view->Refresh();
+  QTest::qWait(20);
+  ASSERT_EQ(view->GetThumbnailsView()->GetCurrentShot(), shots[0]);
+  // A window pixel of the second photo's thumbnail.
+  QPoint at(-1, -1);
+  std::vector<int> hits;
+  for (int y = view->height() - 2; y > view->height() - 240 && y > 0 && at.x() < 0; y -= 2)
+    for (int x = 2; x < view->width() - 1 && at.x() < 0; x += 3)
+      if (view->PickThumbnails(x, y, hits) == shots[1]) at = QPoint(x, y);
+  ASSERT_GE(at.x(), 0) << "the second photo's thumbnail is in the strip";
+  for (int aside : {2, 1, 0}) {
+    MouseMove(view, at + QPoint(aside, 0));
+    QTest::qWait(20);
+  }
+  QStringList entries;
+  bool triggered = false;
+  CfcViewMenu::SetExecHook([&](QMenu* menu, const QPoint&) {
+    for (QAction* action : menu->actions()) {
+      entries << action->text();
+      if (action->text() == QStringLiteral("Unstitch Photo") && action->isEnabled()) {
+        action->trigger();
+        triggered = true;
+      }
+    }
+  });
+  QTest::mousePress(view, Qt::RightButton, {}, at);
+  QTest::mouseRelease(view, Qt::RightButton, {}, at);
+  QTest::qWait(20);
+  CfcViewMenu::SetExecHook({});
+  ASSERT_TRUE(triggered) << entries.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(db->GetShot(shots[1])->GetCamera().IsValid()) << "the thumbnail clicked is unstitched";
+  EXPECT_TRUE(db->GetShot(shots[0])->GetCamera().IsValid()) << "the photo the view shows keeps its camera";
+  EXPECT_TRUE(view->IsOnShot());
 }
 
 TEST_F(UnstitchWindow, DeletingPhotosAsksNothingAndTheLastGivesTheModellingStep) {
