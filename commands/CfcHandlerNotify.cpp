@@ -26,6 +26,7 @@
 #include "editor/CkvMsDNSA.h"
 #include "framework/CdnMessageServer.h"
 #include "framework/qt/CdnApplication.h"
+#include "framework/qt/CdnGLSymbols.h"
 #include "kernel/main/CdnProgressKernel.h"
 #include "kernel/main/CshotNotifiers.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
@@ -43,6 +44,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtGui/QOpenGLContext>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
@@ -334,6 +336,14 @@ void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
     if (db)
       for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
         if (auto* cubic = dynamic_cast<CdnCubicShot*>(it.Current())) cubic->UpdateFaceCameras();
+    // The symbols' display lists are compiled again by the next paint; they
+    // live in the views' shared context group.
+    if (Cfc3DView* view = GetActive3DView(); view && view->context()) {
+      const bool current = QOpenGLContext::currentContext() == view->context();
+      if (!current) view->makeCurrent();
+      DeleteSymbolLists();
+      if (!current) view->doneCurrent();
+    }
   } else if (type == CsgNotifier::kType && sub == CsgCalibrationNotifier::kSubId) {
     OnCalibrated();
   } else if (type == CsgNotifier::kType && sub == CsgWorldSpaceChangedNotifier::kSubId) {

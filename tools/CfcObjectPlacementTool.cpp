@@ -5,6 +5,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcViewSplitter.h"
+#include "framework/qt/CdnGLSymbols.h"
 #include "kernel/app/CfckFacetorKernel.h"
 #include "kernel/application/CfckKernel.h"
 #include "kernel/tools/CfckToolProperties.h"
@@ -67,10 +68,7 @@ void OpDrawCircle(const CdnVect3<double>& at, const CsgCamera* camera, double rx
     glMultMatrixd(m.Data());
   }
   glScaled(rx, ry, 1.0);
-  glBegin(GL_LINE_LOOP);
-  for (int a = 0; a < 360; a += 6)
-    glVertex3d(std::cos(a * M_PI / 180), std::sin(a * M_PI / 180), 0);
-  glEnd();
+  DrawUnitCircle(false);
   glPopMatrix();
 }
 

@@ -14,10 +14,14 @@
 #include "database/elements/CdnEntity.h"
 #include "database/elements/CdnXreference.h"
 #include "database/io/CdnReferencedFile.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "framework/CdnPackFile.h"
 #include "framework/CdnPath.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
+#include "framework/qt/CdnGLSymbols.h"
+#include "kernel/calibration/CdnCalibrationKernel.h"
 #include "kernel/main/CdnProgressKernel.h"
 #include "kernel/texture/CtxTextureActions.h"
 #include "scenegraph/drawing/CsgMaterial.h"
@@ -128,6 +132,24 @@ CtxFaceExtractedNotifier ExtractionStep(int step, int groupCount = 0, int groupI
 }
 
 }  // namespace
+
+// A successful calibration forgets the symbols' display lists: the next
+// paint compiles them again.
+TEST_F(HandlerWindow, CalibrationSuccessDeletesTheSymbolLists) {
+  Cfc3DView* view = window->GetView();
+  ASSERT_NE(view, nullptr);
+  view->repaint();
+  ASSERT_NE(view->context(), nullptr);
+  view->makeCurrent();
+  DeleteSymbolLists();
+  DrawUnitCircle(false);
+  DrawRoundedRect(-0.05, 1.2, 0.9, -0.2);
+  view->doneCurrent();
+  ASSERT_EQ(CountSymbolLists(), 2);
+  CdnCalibrationSuccessNotifier success;
+  CdnPublisher::Publish(&success);
+  EXPECT_EQ(CountSymbolLists(), 0);
+}
 
 // Each step of the extraction moves the progress or says what it does; the
 // user's cancel answers 8 to the next report, which then says nothing.

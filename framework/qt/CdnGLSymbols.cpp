@@ -152,6 +152,15 @@ void DeleteSymbolLists() {
   g_diskLists.clear();
 }
 
+int CountSymbolLists() {
+  int count = 0;
+  for (GLuint list : g_lists)
+    count += list != 0 ? 1 : 0;
+  for (const auto& [radius, list] : g_diskLists)
+    count += list != 0 ? 1 : 0;
+  return count;
+}
+
 CdnColourBytes& LightenColour(CdnColourBytes& destination, const CdnColourBytes& source) {
   for (int i = 0; i < 3; ++i)
     destination.c[i] = static_cast<std::uint8_t>((source.c[i] + 255) / 2);

@@ -40,6 +40,8 @@ void AddArcVertices(const CdnPoint3& p1, const CdnPoint3& p2, bool corner);
 // list keeps the first call's rectangle.
 void DrawRoundedRect(double left, double top, double right, double bottom);
 void DeleteSymbolLists();
+// The display lists the symbols hold now (0 after DeleteSymbolLists).
+int CountSymbolLists();
 
 // Each byte (source + 255) / 2, and source / 2; destination may be source.
 CdnColourBytes& LightenColour(CdnColourBytes& destination, const CdnColourBytes& source);

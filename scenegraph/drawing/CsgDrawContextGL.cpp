@@ -1,5 +1,6 @@
 // The draw context's GL operations: the driver-vendor probe and the overlay
 // shapes (arrows, two-colour dashed lines, the unit cube, the label box).
+#include "framework/qt/CdnGLSymbols.h"
 #include "framework/qt/CoglPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -122,8 +123,7 @@ void CsgDrawContext::DrawLabelBox(const Vec& anchor, const Vec& position, const 
   glScaled(w, w / (n - 1), 1);
   glColor4ub(255, 255, 255, 70);
   glDisable(GL_DEPTH_TEST);
-  // The port's rounded rectangle from (-0.05, 1.2) to (0.9, -0.2).
-  glRectd(-0.05, -0.2, 0.9, 1.2);
+  DrawRoundedRect(-0.05, 1.2, 0.9, -0.2);
   glPopMatrix();
 }
 
