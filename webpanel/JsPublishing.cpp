@@ -222,7 +222,14 @@ void jsinterop::DownloadMyFile(QString assetID, bool saveAs) {
     const QStringList ids = JsonPathArrayField(record, formats, QStringLiteral("FILEID"));
     if (!ids.isEmpty()) fileId = ids.first();
   }
-  if (!fileId.isEmpty()) {
+  if (fileId.isEmpty()) {
+    // Nothing to open: the page says why (still computed, failed, or no
+    // capture file; an unanswered record reads as the last).
+    const QString status = JsonValue(record, QStringLiteral("ASSET.STATUS"));
+    HandleMessage(status == u"running"  ? QStringLiteral("msgAssetRunning")
+                  : status == u"failed" ? QStringLiteral("msgAssetFailed")
+                                        : QStringLiteral("msgNoCaptureFile"));
+  } else {
     const QString id = JsonValue(record, QStringLiteral("ASSET.ASSET_ID"));
     const QString name = JsonValue(record, QStringLiteral("ASSET.ASSET_NAME"));
     bool isNumber = false;
@@ -240,7 +247,8 @@ void jsinterop::DownloadMyFile(QString assetID, bool saveAs) {
       const QString folder = m_privateFolder + QDir::separator() + SafeFileName(id);
       QDir().mkpath(folder);
       const QString path = folder + QDir::separator() + SafeFileName(name) + QStringLiteral(".3dp");
-      DownloadAssetFile(id, fileId, path);
+      // The open is tried either way; the page says that the transfer failed.
+      if (!DownloadAssetFile(id, fileId, path)) HandleMessage(QStringLiteral("msgDownloadFailed"));
       host->OpenProject(path);
       host->SetParentAssetId(id);
     }

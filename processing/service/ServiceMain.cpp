@@ -265,6 +265,9 @@ int main(int argc, char** argv) {
   webpanel::standin::WebStandIn web(options["--site-key"], options["--application-code"]);
   web.setSigningSecret(RandomText(32, kHexDigits));
   web.setNextId(std::max(101, jobs.highestJobNumber() + 1));
+  // The member's assets outlive a restart with the jobs that compute them.
+  const std::string assetFile = (fs::path(data) / "assets").string();
+  if (!web.setAssetFile(assetFile)) return Fail(1, "cannot read the asset file " + assetFile);
   webpanel::standin::WebMember member;
   // The member's sign-in outlives a restart, as the service's does: a client
   // that follows a job goes on asking with its session.

@@ -14,6 +14,7 @@
 #include <QtWebChannel/QWebChannel>
 #include <QtWebEngineCore/QWebEngineCertificateError>
 #include <QtWebEngineCore/QWebEnginePage>
+#include <QtWebEngineCore/QWebEngineSettings>
 #include <QtWebEngineCore/QWebEngineScript>
 #include <QtWebEngineCore/QWebEngineScriptCollection>
 #include <QtWebEngineWidgets/QWebEngineView>
@@ -105,6 +106,9 @@ void fcBrowser::setupUi() {
   m_webView->setObjectName(QStringLiteral("webView"));
   m_webView->setGeometry(QRect(0, 0, 535, 981));
   m_page = new QWebEnginePage(this);
+  // The installed pages, which already hold the bridge, read the member's
+  // records from the service themselves (My corner's assets).
+  m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
   m_webView->setPage(m_page);
   m_webView->setUrl(QUrl(QStringLiteral("about:blank")));
   retranslateUi();

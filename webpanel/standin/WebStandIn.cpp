@@ -4,11 +4,15 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QUrl>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 namespace zp {
 inline namespace webpanel {
@@ -136,6 +140,81 @@ void WebStandIn::putDownload(const std::string& id, const std::string& bytes) {
 void WebStandIn::putAsset(const std::string& id, const std::string& json) {
   std::lock_guard lock(mutex_);
   assets_[id] = json;
+}
+
+void WebStandIn::addAsset(const std::string& id, const std::string& memberId, const std::string& name,
+                          const std::string& tavelore) {
+  std::lock_guard lock(mutex_);
+  if (CreatedAsset* known = createdAsset(id)) {
+    *known = {id, memberId, name, tavelore};
+  } else {
+    created_.push_back({id, memberId, name, tavelore});
+  }
+  storeAssets();
+}
+
+bool WebStandIn::setAssetFile(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  assetFile_ = path;
+  std::ifstream in(path);
+  if (!in) return !std::filesystem::exists(path);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    if (fields.size() != 4 || fields[0].empty() || createdAsset(fields[0])) continue;
+    created_.push_back({fields[0], fields[1], fields[3], fields[2]});
+    // Later ids are issued above the kept ones.
+    int number = 0;
+    const auto [end, ec] = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), number);
+    if (ec == std::errc() && end == fields[0].data() + fields[0].size()) counter_ = std::max(counter_, number);
+  }
+  return true;
+}
+
+WebStandIn::CreatedAsset* WebStandIn::createdAsset(const std::string& id) {
+  for (CreatedAsset& asset : created_)
+    if (asset.id == id) return &asset;
+  return nullptr;
+}
+
+std::string WebStandIn::assetStatus(const CreatedAsset& asset) const {
+  if (asset.tavelore.empty()) return "running";
+  if (!processor_) return downloads_.count(asset.id + "_" + asset.tavelore) ? "done" : "running";
+  std::string message, value;
+  if (!processor_->progress(asset.tavelore, message, value)) return "failed";
+  if (message == "DONE") return "done";
+  if (message == "ERROR" || message == "ISSUE") return "failed";
+  return "running";
+}
+
+std::string WebStandIn::createdAssetRecord(const CreatedAsset& asset) const {
+  const std::string status = assetStatus(asset);
+  const std::string formats =
+      status == "done" ? "{\"NAME\":\"3dp\",\"FILEID\":" + WsQuote(asset.tavelore) + "}" : std::string();
+  return "{\"ASSET\":{\"ASSET_ID\":" + WsQuote(asset.id) + ",\"ASSET_NAME\":" + WsQuote(asset.name) +
+         ",\"PRICE\":\"0\",\"STATUS\":\"" + status + "\",\"FILEFORMATS\":{\"FILEFORMAT\":[" + formats + "]}}}";
+}
+
+void WebStandIn::storeAssets() const {
+  if (assetFile_.empty()) return;
+  const auto clean = [](std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return text;
+  };
+  const std::string partial = assetFile_ + ".partial";
+  {
+    std::ofstream out(partial, std::ios::trunc);
+    for (const CreatedAsset& asset : created_)
+      out << clean(asset.id) << '\t' << clean(asset.memberId) << '\t' << clean(asset.tavelore) << '\t'
+          << clean(asset.name) << '\n';
+    if (!out.flush()) return;
+  }
+  std::error_code ec;
+  std::filesystem::rename(partial, assetFile_, ec);
 }
 
 void WebStandIn::inject(const WebFault& fault) {
@@ -328,7 +407,25 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
         log.accepted = false;
         return refuse("metadata");
       }
+      const QJsonObject metadata = QJsonDocument::fromJson(QByteArray::fromStdString(log.param("metadata"))).object();
+      const WebMember* owner = memberOf(log.param("session"));
+      created_.push_back({id, owner ? owner->memberId : std::string(),
+                          metadata.value(QStringLiteral("title")).toString().toStdString(), std::string()});
+      storeAssets();
       return WsJson(200, "{\"ASSETID\":\"" + id + "\"}");
+    }
+    if (call == "GetMyAssets") {
+      // Read by the web panel's local pages, whose origin is no web site.
+      const WebMember* owner = memberOf(log.param("session"));
+      std::string list;
+      for (const CreatedAsset& asset : created_) {
+        if (!owner || asset.memberId != owner->memberId) continue;
+        list += std::string(list.empty() ? "" : ",") + "{\"ASSET_ID\":" + WsQuote(asset.id) +
+                ",\"ASSET_NAME\":" + WsQuote(asset.name) + ",\"STATUS\":\"" + assetStatus(asset) + "\"}";
+      }
+      HttpResponse r = WsJson(200, "{\"ASSETS\":[" + list + "]}");
+      r.headers.emplace_back("Access-Control-Allow-Origin", "*");
+      return r;
     }
     if (call == "CreatePindleTaveLore") return WsJson(200, "{\"taveLoreId\":\"" + id + "\"}");
     if (call == "AddPindleTaveLoreFile") return WsJson(200, "{\"sceneFileId\":\"" + id + "\"}");
@@ -383,6 +480,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       log.accepted = true;
       const auto record = assets_.find(path.substr(14));
       if (record != assets_.end()) return WsJson(200, record->second);
+      if (const CreatedAsset* asset = createdAsset(path.substr(14))) return WsJson(200, createdAssetRecord(*asset));
       return WsJson(200, "{\"ASSET\":{\"ASSET_ID\":" + WsQuote(path.substr(14)) + "}}");
     }
     return WsJson(404, "{}");
@@ -425,6 +523,18 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     if (it == store.end() && processor_ && path != "/Download/" && dot == std::string::npos) {
       HttpResponse r;
       if (!processor_->keyedFile(key, r.body)) return WsJson(404, "{}");
+      log.accepted = true;
+      r.headers.emplace_back("Content-Type", "application/octet-stream");
+      return r;
+    }
+    // An asset's project: the scene of the tavelore that computed it.
+    const std::size_t cut = key.rfind('_');
+    const CreatedAsset* asset = it == store.end() && processor_ && path == "/Download/" && cut != std::string::npos
+                                    ? createdAsset(key.substr(0, cut))
+                                    : nullptr;
+    if (asset && !asset->tavelore.empty() && asset->tavelore == key.substr(cut + 1)) {
+      HttpResponse r;
+      if (!processor_->scene(asset->tavelore, "3DP", r.body)) return WsJson(404, "{}");
       log.accepted = true;
       r.headers.emplace_back("Content-Type", "application/octet-stream");
       return r;
@@ -517,6 +627,16 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
   const std::string& m = log.method;
   const std::string id = std::to_string(++counter_);
   if (call == "/tavelore" && m == "POST") {
+    // The callback names the asset the tavelore computes ("mycorner://assetID=<id>&...").
+    const std::string callback = WsFind(WsPairs(log.body), "callback");
+    const std::string marker = "mycorner://assetID=";
+    if (const std::size_t at = callback.find(marker); at != std::string::npos) {
+      const std::size_t from = at + marker.size();
+      if (CreatedAsset* asset = createdAsset(callback.substr(from, callback.find('&', from) - from))) {
+        asset->tavelore = "T" + id;
+        storeAssets();
+      }
+    }
     if (processor_) processor_->taveloreCreated("T" + id, WsPairs(log.body));
     return WsXml(200, "<taveloreid>T" + id + "</taveloreid>");
   }

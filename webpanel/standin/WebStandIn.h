@@ -127,6 +127,20 @@ public:
   // The record /API/v1/Asset/<id> answers (JSON text); without one a record
   // holding only ASSET_ID.
   void putAsset(const std::string& id, const std::string& json);
+  // An asset of the member as CreateAsset makes it (its title), computed by
+  // the tavelore (empty: none yet). Its record /API/v1/Asset/<id> names its
+  // state ("STATUS": "running", "done" or "failed", from the processor, or
+  // without one "done" once /Download/?id=<id>_<tavelore> is put) and, once
+  // done, the tavelore's project as its "3dp" file, downloaded from
+  // /Download/?id=<id>_<tavelore>. The member's assets are listed by the
+  // community call GetMyAssets, which the web panel's pages read.
+  void addAsset(const std::string& id, const std::string& memberId, const std::string& name,
+                const std::string& tavelore);
+  // Keeps the assets made by CreateAsset in this file as well (one a line:
+  // id, member id, tavelore, title, separated by tabs): those it holds are
+  // added now (the ids issued later count on above theirs), each change
+  // rewrites it. False when it cannot be read.
+  bool setAssetFile(const std::string& path);
   void inject(const WebFault& fault);
   // The processing behind the tavelore API (not owned; null: the scripted answers).
   void setProcessor(TaveloreProcessor* processor);
@@ -171,6 +185,20 @@ private:
   std::map<std::string, std::string> files_;
   std::map<std::string, std::string> downloads_;
   std::map<std::string, std::string> assets_;
+  // Assets made through the community API, in the order they were made.
+  struct CreatedAsset {
+    std::string id;
+    std::string memberId;
+    std::string name;
+    std::string tavelore;
+  };
+  std::vector<CreatedAsset> created_;
+  std::string assetFile_;
+  // Called with mutex_ held.
+  CreatedAsset* createdAsset(const std::string& id);
+  std::string assetStatus(const CreatedAsset& asset) const;
+  std::string createdAssetRecord(const CreatedAsset& asset) const;
+  void storeAssets() const;
   std::vector<std::pair<std::string, std::string>> progress_;
   std::size_t progressAt_ = 0;
   std::string keyId_, secret_, bucket_;

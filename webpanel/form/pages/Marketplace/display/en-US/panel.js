@@ -3,7 +3,11 @@
 'use strict';
 
 var panelMessages = {
-  msgNotFreeAsset: 'This asset is not free: it can be bought on the community site.'
+  msgNotFreeAsset: 'This asset is not free: it can be bought on the community site.',
+  msgAssetRunning: 'This capture is still being computed by the service: open it once it is ready.',
+  msgAssetFailed: 'The service could not compute this capture: there is nothing to open.',
+  msgNoCaptureFile: 'This asset holds no capture file that could be opened.',
+  msgDownloadFailed: 'The capture could not be downloaded from the service.'
 };
 
 function panelStatus(text) {
@@ -79,6 +83,7 @@ function panelWire() {
   on('saveas', function () { api.DownloadMyFile(panelField('asset'), true); });
   on('delete', function () { api.DeleteAsset(panelField('asset')); });
   panelShowAccount();
+  panelListAssets();
   api.GetShotsFilePaths().then(function (paths) {
     var list = document.getElementById('shots');
     if (!list) return;
@@ -88,6 +93,56 @@ function panelWire() {
       img.width = 96;
       list.appendChild(img);
     });
+  });
+}
+
+// My corner: the member's assets, each with its state and Open; listed again
+// while one is still being computed.
+var panelStates = { running: 'being computed', done: 'ready', failed: 'failed' };
+
+function panelListAssets() {
+  var list = document.getElementById('assets');
+  var api = window.jsinterop;
+  if (!list || !api.IsSignedIn()) return;
+  var url = api.HostAPI() + '/Pindle/v1/GetMyAssets?afc=' + encodeURIComponent(api.AFC()) +
+            '&session=' + encodeURIComponent(api.SessionID());
+  fetch(url).then(function (reply) { return reply.ok ? reply.json() : { ASSETS: [] }; }).then(function (answer) {
+    var assets = answer && Array.isArray(answer.ASSETS) ? answer.ASSETS : [];
+    list.textContent = '';
+    var running = false;
+    assets.forEach(function (asset) {
+      var id = String(asset.ASSET_ID);
+      var state = String(asset.STATUS || 'done');
+      running = running || state === 'running';
+      var item = document.createElement('li');
+      item.id = 'asset-' + id;
+      item.dataset.state = state;
+      var name = document.createElement('span');
+      name.className = 'name';
+      name.textContent = asset.ASSET_NAME || id;
+      var status = document.createElement('span');
+      status.className = 'state';
+      status.textContent = ' (' + (panelStates[state] || state) + ') ';
+      var open = document.createElement('button');
+      open.className = 'open';
+      open.textContent = 'Open';
+      open.addEventListener('click', function (ev) {
+        ev.preventDefault();
+        var field = document.getElementById('asset');
+        if (field) field.value = id;
+        if (item.dataset.state === 'running') HandleMessage('msgAssetRunning');
+        else api.DownloadMyFile(id);
+      });
+      item.appendChild(name);
+      item.appendChild(status);
+      item.appendChild(open);
+      list.appendChild(item);
+    });
+    var empty = document.getElementById('noassets');
+    if (empty) empty.hidden = assets.length > 0;
+    if (running) setTimeout(panelListAssets, 5000);
+  }).catch(function () {
+    panelStatus('Your assets could not be listed: the service does not answer.');
   });
 }
 
