@@ -3,14 +3,22 @@
 // normal and disabled states on a transparent ground (Pan, Dolly and Orbit are
 // also the view's cursors), roll-over and down on an opaque tile, the
 // roll-over tile lighter than the down tile, the disabled state a faded grey
-// of the same symbol; and no two buttons showing the same symbol.
+// of the same symbol; no two buttons showing the same symbol; and the strip,
+// drawn on the display, showing each button's image in the button's state.
+#include "MenuWindowFixture.h"
 #include "QtTestSupport.h"
+
+#include "editor/CfcMenuBar.h"
+#include "framework/qt/CdnQToolButton.h"
 
 #include <QtGui/QColor>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -135,10 +143,10 @@ TEST(CfcButtonImageSet, NoTwoButtonsShareAnImage) {
     ASSERT_FALSE(images[i].disabled.isNull()) << kNames[i];
     for (int j = i + 1; j < count; ++j) {
       const ButtonImages &a = images[i], &b = images[j];
-      EXPECT_NE(a.normal, b.normal) << kNames[i] << " " << kNames[j];
-      EXPECT_NE(a.rollover, b.rollover) << kNames[i] << " " << kNames[j];
-      EXPECT_NE(a.down, b.down) << kNames[i] << " " << kNames[j];
-      EXPECT_NE(a.disabled, b.disabled) << kNames[i] << " " << kNames[j];
+      EXPECT_FALSE(a.normal == b.normal) << kNames[i] << " " << kNames[j];
+      EXPECT_FALSE(a.rollover == b.rollover) << kNames[i] << " " << kNames[j];
+      EXPECT_FALSE(a.down == b.down) << kNames[i] << " " << kNames[j];
+      EXPECT_FALSE(a.disabled == b.disabled) << kNames[i] << " " << kNames[j];
       const std::vector<bool> ma = SymbolMask(a.disabled), mb = SymbolMask(b.disabled);
       int differing = 0, sizeA = 0, sizeB = 0;
       for (std::size_t k = 0; k < ma.size(); ++k) {
@@ -148,6 +156,72 @@ TEST(CfcButtonImageSet, NoTwoButtonsShareAnImage) {
       }
       EXPECT_GE(differing * 10, std::max(sizeA, sizeB)) << kNames[i] << " and " << kNames[j] << " look alike";
     }
+  }
+}
+
+// The largest channel difference between the image drawn over the strip's
+// ground and the part of the grab it covers, at the best place inside `area`.
+int BestMatch(const QImage& grab, const QRect& area, const QImage& image) {
+  int best = 256;
+  for (int top = area.top(); top + image.height() <= area.bottom() + 1; ++top) {
+    for (int left = area.left(); left + image.width() <= area.right() + 1; ++left) {
+      QImage expected = grab.copy(left, top, image.width(), image.height());
+      // The ground under the image: the grab's own pixels where the image is
+      // clear (the strip's centre band is one colour).
+      expected.fill(grab.pixel(area.left(), area.top() + 2));
+      QPainter(&expected).drawImage(0, 0, image);
+      int worst = 0;
+      for (int y = 0; y < image.height() && worst < best; ++y)
+        for (int x = 0; x < image.width() && worst < best; ++x) {
+          const QRgb a = expected.pixel(x, y), b = grab.pixel(left + x, top + y);
+          worst = std::max(
+              {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+      best = std::min(best, worst);
+    }
+  }
+  return best;
+}
+
+// The strip as it is drawn on the display: each button shows its own
+// image, the checked one its down state and a disabled one its disabled state.
+class CfcButtonStrip : public MenuWindowFixture {};
+
+TEST_F(CfcButtonStrip, EachButtonShowsItsImageInItsState) {
+  if (!window) return;
+  window->showNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  auto* strip = new zp::CfcMenuBar(window.get());
+  strip->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(strip));
+  const struct {
+    CdnQToolButton* button;
+    const char* name;
+  } buttons[] = {{strip->GetSelectButton(), "Selection"},
+                 {strip->GetLassoButton(), "Lasso"},
+                 {strip->GetPanButton(), "Pan"},
+                 {strip->GetDollyButton(), "Dolly"},
+                 {strip->GetOrbitButton(), "Orbit"},
+                 {strip->GetLockButton(), "Photo_Lock"},
+                 {strip->GetVideoButton(), "Export_Videos"},
+                 {strip->GetYoutubeButton(), "YouTube"},
+                 {strip->GetToolsButton(), "menu_Create_Ref_point"},
+                 {strip->GetDisplayButton(), "Settings"}};
+  for (const auto& b : buttons) {
+    b.button->setEnabled(true);
+    b.button->setChecked(false);
+  }
+  strip->GetPanButton()->setChecked(true);
+  strip->GetLassoButton()->setEnabled(false);
+  const QImage grab = strip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  for (const auto& b : buttons) {
+    const QRect area(b.button->mapTo(strip, QPoint(0, 0)), b.button->size());
+    const ButtonImages images = LoadButton(b.name);
+    const QImage& shown = b.button == strip->GetPanButton()     ? images.down
+                          : b.button == strip->GetLassoButton() ? images.disabled
+                                                                : images.normal;
+    EXPECT_LE(BestMatch(grab, area, shown), 3) << b.name;
+    if (&shown != &images.normal) EXPECT_GT(BestMatch(grab, area, images.normal), 20) << b.name;
   }
 }
 
