@@ -254,6 +254,22 @@ std::string NameList(const std::vector<std::string>& names) {
   return text;
 }
 
+// The engine's failure to place the photos, in the user's terms: its mapper
+// made no model at all, or only one too small. False for other reasons,
+// which stay as the engine gave them.
+bool PlacementFailure(const std::string& engine, int photos, std::string* reason) {
+  static const QRegularExpression tooSmall(
+      QStringLiteral("^the photos do not overlap enough: (\\d+) of \\d+ could be placed"));
+  int placed = 0;
+  if (engine.rfind("the engine's step mapper failed", 0) != 0) {
+    const QRegularExpressionMatch match = tooSmall.match(QString::fromStdString(engine));
+    if (!match.hasMatch()) return false;
+    placed = match.captured(1).toInt();
+  }
+  *reason = CvbPhotosNotJoined(placed, photos);
+  return true;
+}
+
 // Removes a mesh with the mapping groups of its faces and the materials and
 // textures only those groups used.
 void RemoveMesh(CdnDatabase& database, std::int32_t meshId) {
@@ -337,6 +353,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   QElapsedTimer clock;
   clock.start();
   CvbJobResult done;
+  m_engineDetail.clear();
   if (!m_options.IsValid(error)) return false;
   Report(CvbJobStage::Reading, 0);
   // Relative paths are taken from the current folder, and the photos'
@@ -415,7 +432,16 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   for (std::size_t i : readable)
     enginePhotos.push_back(photos[i].photo);
   CvbReconstruction reconstruction;
-  if (!engine.Reconstruct(enginePhotos, reconstruction, error)) return false;
+  std::string engineError;
+  if (!engine.Reconstruct(enginePhotos, reconstruction, &engineError)) {
+    std::string reason;
+    const bool cancelled = m_cancel && m_cancel->load();
+    if (!cancelled && PlacementFailure(engineError, static_cast<int>(photos.size()), &reason)) {
+      m_engineDetail = engineError;
+      return CvbFail(error, reason);
+    }
+    return CvbFail(error, engineError);
+  }
   // The cameras by project photo, unreadable photos unplaced; the mesh is
   // cut away from pieces outside these cameras' common view.
   std::vector<CdnCamParam> cameras(photos.size());

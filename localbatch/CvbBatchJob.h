@@ -55,6 +55,10 @@ public:
   // False with a reason for the user on failure; output is then untouched.
   // Invalid engine options fail before the input is read.
   bool Run(const std::string& input, const std::string& output, CvbJobResult* result, std::string* error);
+  // The engine's own words of the last run's failure when its reason says
+  // them in the user's terms (photos the engine could not join); empty
+  // otherwise.
+  const std::string& EngineDetail() const { return m_engineDetail; }
 
 private:
   void Report(CvbJobStage stage, double fraction) {
@@ -66,6 +70,7 @@ private:
   const std::atomic<bool>* m_cancel = nullptr;
   std::int64_t m_maxPixels = 0;
   int m_meshQuality = 0;
+  std::string m_engineDetail;
 };
 
 // Removes what a run for the output left beside it when it ended without

@@ -21,7 +21,10 @@
 // file that receives the command line, one argument a line.
 //
 // The summary of a successful run names the photos that were not placed,
-// among them those that cannot be read (left out of the run).
+// among them those that cannot be read (left out of the run). A failure's
+// reason, on the last line of the output and in the status file, is said in
+// the user's terms (photos the engine could not join: how many it placed, of
+// how many, and what to try); the engine's own words precede it on the output.
 //
 // Exit status: 0 success, 1 failure (the output untouched), 2 bad command
 // line, 3 cancelled (SIGTERM, SIGINT or SIGHUP: the engine's running step is
@@ -99,6 +102,7 @@ int RunJob(CvbBatchJob& job, const QString& input, const QString& output, CvbPro
   }
   if (!done) {
     const int status = g_cancel.load() ? 3 : 1;
+    if (!job.EngineDetail().empty()) std::fprintf(stderr, "vexholmbatch: the engine: %s\n", job.EngineDetail().c_str());
     std::fprintf(stderr, "vexholmbatch: %s\n", error.c_str());
     progress.Finish(status, QString::fromStdString(error));
     return status;

@@ -213,11 +213,18 @@ TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
     QByteArray mode;
     int photos;
     const char* reason;
+    const char* engineWords = nullptr;  // on the program's output only
   };
+  const char* const notJoined =
+      "the photos could not be joined into one model, too few of them overlap: none of the 4 photos could be "
+      "placed. Take photos";
   const Case cases[] = {
       {"engine missing", m_folder.filePath(QStringLiteral("no-such-engine")), {}, 4, "cannot be started"},
       {"a step fails", kStandIn, "fail", 4, "matches_importer failed"},
-      {"no overlap", kStandIn, "nooverlap", 4, "do not overlap"},
+      // Photos the engine cannot join, whether its mapper ends without a model
+      // or fails as it does then: the reason says so in the user's terms.
+      {"no overlap", kStandIn, "nooverlap", 4, notJoined, "do not overlap enough: 0 of 4"},
+      {"no model", kStandIn, "nomodel", 4, notJoined, "ERROR: failed to create sparse model"},
       {"too few photos", kStandIn, {}, 2, "too few photos: 2"},
   };
   for (const Case& k : cases) {
@@ -234,6 +241,10 @@ TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
     ASSERT_EQ(lines.size(), 4) << k.name;
     EXPECT_EQ(lines.mid(0, 3), (QStringList{"1", "1", "99"})) << k.name;
     EXPECT_TRUE(lines[3].contains(QLatin1String(k.reason))) << k.name << ": " << lines[3].toStdString();
+    if (k.engineWords) {
+      EXPECT_TRUE(run.errors.contains(QLatin1String(k.engineWords))) << k.name << ": " << run.errors.toStdString();
+      EXPECT_FALSE(lines[3].contains(QLatin1String(k.engineWords))) << k.name << ": " << lines[3].toStdString();
+    }
     ExpectUntouched();
   }
 }

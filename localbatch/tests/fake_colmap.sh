@@ -10,6 +10,8 @@
 # VEXHOLM_BATCH_MODE chooses a behaviour:
 #   fail       the matching step (the verification of the matches) fails
 #   nooverlap  the mapper finds no model
+#   nomodel    the mapper finds no model and fails, as the engine does with
+#              photos that do not overlap (three unrelated photos)
 #   hang       feature extraction waits a minute (a run to cancel); its
 #              process id goes to $VEXHOLM_FAKE_PIDFILE when set
 #   crash      the matching step kills the batch program that started it
@@ -59,6 +61,10 @@ case "$step" in
     ;;
   mapper)
     [ "$mode" = nooverlap ] && exit 0
+    if [ "$mode" = nomodel ]; then
+      echo "ERROR: failed to create sparse model"
+      exit 1
+    fi
     mkdir -p "${option[--output_path]}/0"
     ;;
   point_triangulator)
