@@ -1,9 +1,11 @@
 #include "toolcore/CfcSnapEvent.h"
+#include "toolcore/CfcSnapCompactMesh.h"
 
 #include "database/elements/CdnDatabase.h"
 #include "kernel/tools/CfckToolProperties.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/nodes/CsgScene.h"
 
@@ -297,6 +299,26 @@ void CfcSnapEvent::CollectCandidates(const CdnVect2<int>& window, CsgDrawContext
   };
   const Query queries[] = {{kVertices, 6, pickSize * 2}, {kEdges, 5, pickSize}, {kFaces, 4, 2}};
   const bool ownNode = node && node->IsShownInHierarchy();
+  // The computed model answers no element pick: its elements come from the
+  // triangle under the pointer.
+  struct ModelHit {
+    const CsgCompactMesh* mesh;
+    CfcCompactMeshHit hit;
+  };
+  std::vector<ModelHit> modelHits;
+  if (m_snapCompactMesh && (m_snapKinds & (kVertices | kEdges | kFaces))) {
+    auto add = [&](const CsgCompactMesh* mesh) {
+      if (!mesh || !mesh->IsShownInHierarchy() || exclusion.count(mesh)) return;
+      ModelHit h{mesh, {}};
+      if (PickCompactMesh(*mesh, ctx, window, pickSize * 2, pickSize, h.hit)) modelHits.push_back(h);
+    };
+    if (ownNode) {
+      add(dynamic_cast<const CsgCompactMesh*>(node));
+    } else if (CdnDatabase* db = scene ? scene->GetDatabase() : nullptr) {
+      for (CdnMapIterator<CdnEntity*> it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+        add(dynamic_cast<const CsgCompactMesh*>(it.Current()));
+    }
+  }
   for (const Query& q : queries) {
     if (!(m_snapKinds & q.kind)) continue;
     ctx->SetSnappingTolerance(q.size);
@@ -310,6 +332,14 @@ void CfcSnapEvent::CollectCandidates(const CdnVect2<int>& window, CsgDrawContext
       if (!scene->PickExcluding(window, ctx, &hitNode, &hit, &pickKind, &sub, exclusion)) hitNode = nullptr;
     }
     if (hitNode) out.push_back({hit, hitNode->GetId(), q.kind, sub});
+    for (const ModelHit& m : modelHits) {
+      if (q.kind == kVertices && m.hit.corner >= 0)
+        out.push_back({m.hit.cornerPoint, m.mesh->GetId(), q.kind, m.hit.corner});
+      else if (q.kind == kEdges && m.hit.side >= 0)
+        out.push_back({m.hit.sidePoint, m.mesh->GetId(), q.kind, m.hit.side});
+      else if (q.kind == kFaces)
+        out.push_back({m.hit.facePoint, m.mesh->GetId(), q.kind, m.hit.triangle});
+    }
   }
   ctx->SetSnappingTolerance(pickSize);
   if ((m_snapKinds & kLocators) && scene) {

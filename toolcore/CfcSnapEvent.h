@@ -21,6 +21,7 @@ inline namespace kernels {
 class CfckToolProperties;
 }  // namespace kernels
 inline namespace scenegraph {
+class CsgCompactMesh;
 class CsgDrawContext;
 class CsgScene;
 class CsgTransformed;
@@ -151,6 +152,10 @@ public:
   void SetPlaneGrid(bool on) { m_planeGrid = on; }
   void SetAxesOnObjects(bool on) { m_axesOnObjects = on; }
   void SetLocalAxes(bool on) { m_localAxes = on; }
+  // The computed model (CsgCompactMesh) gives vertex, edge and face targets
+  // too; off by default.
+  void SetSnapCompactMesh(bool on) { m_snapCompactMesh = on; }
+  bool GetSnapCompactMesh() const { return m_snapCompactMesh; }
 
   // ---- Resets.
   void ResetTarget();
@@ -220,6 +225,7 @@ private:
   void DrawAxisArrows(CsgDrawContext* ctx, int opacity) const;
   void DrawPlaneGrid(CsgDrawContext* ctx);
   void DrawTargetHighlight(CsgDrawContext* ctx, int opacity) const;
+  void DrawModelHighlight(CsgDrawContext* ctx, const CsgCompactMesh& model, int opacity) const;
 
   CsgTransformed* m_targetNode = nullptr;
   CsgTransformParams m_lockTransform;
@@ -247,6 +253,7 @@ private:
   bool m_cross = false;
   bool m_centerSnap = false;
   bool m_altLocatorPick = false;
+  bool m_snapCompactMesh = false;
   Vec m_workingNormal{0, 0, 1};
   Vec m_workingPoint{0, 0, 0};
   Vec m_distanceAnchor{0, 0, 0};

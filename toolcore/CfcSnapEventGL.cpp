@@ -5,9 +5,12 @@
 // every zoom. Runs inside the view's paint with its context current.
 #include "toolcore/CfcSnapEvent.h"
 
+#include "framework/qt/CdnGLSymbols.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
+#include "toolcore/CfcSnapCompactMesh.h"
 
 #include <GL/gl.h>
 
@@ -46,21 +49,8 @@ void FeedDashed(CsgDrawContext* ctx, const FeedVec& origin, const FeedVec& direc
                       std::uint8_t(alpha));
 }
 
-// A circle of radius 12 pixels facing the camera: a strip through points
-// every 6 degrees, built once.
+// A circle of radius 12 pixels facing the camera.
 void FeedCircle(CsgDrawContext* ctx, const FeedVec& centre) {
-  static GLuint list = 0;
-  if (list == 0 || !glIsList(list)) {
-    list = glGenLists(1);
-    glNewList(list, GL_COMPILE);
-    glBegin(GL_LINE_STRIP);
-    for (int degrees = 0; degrees <= 360; degrees += 6) {
-      const double a = degrees * M_PI / 180.0;
-      glVertex3d(std::cos(a), std::sin(a), 0);
-    }
-    glEnd();
-    glEndList();
-  }
   FeedVec x, y;
   FeedCameraAxes(ctx, x, y);
   const FeedVec z = x.Cross(y);
@@ -69,8 +59,15 @@ void FeedCircle(CsgDrawContext* ctx, const FeedVec& centre) {
                         z.x * r, z.y * r, z.z * r, 0, centre.x, centre.y, centre.z, 1};
   glPushMatrix();
   glMultMatrixd(m);
-  glCallList(list);
+  DrawUnitCircle(false);
   glPopMatrix();
+}
+
+// Multiplies the frame (x, y, z scaled by s, origin o) onto the matrix.
+void FeedFrame(const FeedVec& x, const FeedVec& y, const FeedVec& z, double s, const FeedVec& o) {
+  const double m[16] = {x.x * s, x.y * s, x.z * s, 0, y.x * s, y.y * s, y.z * s, 0,
+                        z.x * s, z.y * s, z.z * s, 0, o.x,     o.y,     o.z,     1};
+  glMultMatrixd(m);
 }
 
 }  // namespace
@@ -165,31 +162,29 @@ void CfcSnapEvent::DrawPlaneGrid(CsgDrawContext* ctx) {
   // Ring of radii 0.7 and 1, then four outward triangles.
   const double r = plane.size2;
   FeedColour(CfcBgr::Rgb(255, 255, 0), 60);
-  glBegin(GL_QUAD_STRIP);
-  for (int i = 0; i <= 16; ++i) {
-    const double a = 2 * M_PI * i / 16;
-    const Vec radial = e1 * std::cos(a) + e2 * std::sin(a);
-    FeedVertex(f + radial * (0.7 * r));
-    FeedVertex(f + radial * r);
-  }
-  glEnd();
+  glPushMatrix();
+  FeedFrame(e1, e2, n, r, f);
+  DrawDisk(0.7);
+  glPopMatrix();
   const double h = 0.5 * r;
   const Vec outwards[4] = {e2, -e1, -e2, e1};
-  glBegin(GL_TRIANGLES);
   for (int i = 0; i < 4; ++i) {
     const Vec out = outwards[i], side = out.Cross(n);
     FeedColour(i % 2 == 0 ? second : first, 150);
-    const Vec base = f + out * (3 * h);
-    FeedVertex(base + out * h);
-    FeedVertex(base - side * (0.5 * h));
-    FeedVertex(base + side * (0.5 * h));
+    glPushMatrix();
+    FeedFrame(side, out, n, h, f + out * (3 * h));
+    DrawTriangle(true);
+    glPopMatrix();
   }
-  glEnd();
   glPopAttrib();
 }
 
 void CfcSnapEvent::DrawTargetHighlight(CsgDrawContext* ctx, int opacity) const {
   CsgTransformed* node = m_targetNode;
+  if (auto* model = dynamic_cast<CsgCompactMesh*>(node)) {
+    DrawModelHighlight(ctx, *model, opacity);
+    return;
+  }
   auto* mesh = dynamic_cast<CsgMesh*>(node);
   auto* line = dynamic_cast<CsgLine*>(node);
   if (!mesh && !line) return;
@@ -236,6 +231,43 @@ void CfcSnapEvent::DrawTargetHighlight(CsgDrawContext* ctx, int opacity) const {
     FeedColour(colours.objectSelected.Darker(), opacity);
     DrawCross(ctx, m_target.point);
   }
+}
+
+void CfcSnapEvent::DrawModelHighlight(CsgDrawContext* ctx, const CsgCompactMesh& model, int opacity) const {
+  const FeedbackColours& colours = Colours();
+  FeedColour(colours.objectSelected.Lighter(), opacity);
+  glLineWidth(ctx->GetLineWidth() * 2);
+  glPointSize(ctx->GetPointSize());
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  Vec corners[3];
+  if (m_target.kind == kVertices) {
+    Vec p;
+    if (!CompactMeshVertex(model, m_target.subIndex, p)) return;
+    glBegin(GL_POINTS);
+    FeedVertex(p);
+    glEnd();
+    return;
+  }
+  if (m_target.kind == kEdges && CompactMeshTriangle(model, m_target.subIndex / 3, corners)) {
+    const int k = m_target.subIndex % 3;
+    glBegin(GL_LINES);
+    FeedVertex(corners[k]);
+    FeedVertex(corners[(k + 1) % 3]);
+    glEnd();
+  } else if (m_target.kind == kFaces && CompactMeshTriangle(model, m_target.subIndex, corners)) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBegin(GL_POLYGON);
+    for (const Vec& c : corners)
+      FeedVertex(c);
+    glEnd();
+  } else {
+    return;
+  }
+  glLineWidth(ctx->GetLineWidth() / 2);
+  FeedColour(colours.objectSelected.Darker(), opacity);
+  DrawCross(ctx, m_target.point);
 }
 
 void CfcSnapEvent::DrawFeedback(CsgDrawContext* ctx, int opacity) {

@@ -8,6 +8,7 @@
 #include "editor/CfcToolView.h"
 #include "editor/CfcViewSplitter.h"
 #include "framework/qt/CdnApplication.h"
+#include "framework/qt/CoglPort.h"
 #include "kernel/tools/CfckToolProperties.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -109,11 +110,17 @@ RulerVec RulerLabelAnchor(CsgDrawContext* ctx, const RulerVec& at, const RulerVe
   return at + n * (ctx->PixelSizeToWorld(at, 10) / l);
 }
 
-void RulerLabel(CdnView* view, const RulerVec& at, const CdnString& text) {
+// The label's backdrop, then its text in black.
+void RulerLabel(CdnView* view, CsgDrawContext* ctx, const RulerVec& at, const CdnString& text) {
   auto* toolView = dynamic_cast<CfcToolView*>(view);
   if (!toolView) return;
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+  ctx->DrawLabelBox(at, at, text);
+  glPopAttrib();
   glColor4d(0, 0, 0, 1);
-  toolView->DrawTextAt3D(at.x, at.y, at.z, text, 0, 0);
+  // The view's text renderer, through the port its draw context holds.
+  CoglPort* port = ctx->GetPort() ? ctx->GetPort() : toolView;
+  port->DrawTextAt3D(at.x, at.y, at.z, text, 0, 0);
 }
 
 void RulerPoint(const RulerVec& p, bool highlighted, float size) {
@@ -133,7 +140,7 @@ void CfcRulerTool::DrawDimensionLine(CsgDrawContext* ctx, const Vec& a, const Ve
 
 void CfcRulerTool::DrawMeasureLabel(CdnView* view, CsgDrawContext* ctx, const Vec& at, const Vec& d,
                                     const CdnString& text) {
-  RulerLabel(view, RulerLabelAnchor(ctx, at, d), text);
+  RulerLabel(view, ctx, RulerLabelAnchor(ctx, at, d), text);
 }
 
 void CfcRulerTool::SetToolColour(double alpha) const { RulerSetColour(RulerToolColour(EditorPreferences()), alpha); }
@@ -287,6 +294,7 @@ CsgRuler* CfcRulerTool::PickSceneRuler(CdnToolEvent& event) {
     auto* ruler = dynamic_cast<CsgRuler*>(it.Current());
     if (!ruler) continue;
     m_snap.SetSnapKinds(CfcSnapEvent::kVertices | CfcSnapEvent::kEdges);
+    m_snap.SetSnapCompactMesh(false);
     if (m_snap.Snap(window, ctx, nullptr, ruler)) return ruler;
   }
   return nullptr;
@@ -316,6 +324,8 @@ void CfcRulerTool::OnMouseMove(CdnToolEvent& event) {
       m_snap.SetPointList(m_distanceRuler->PointToWorld(m_distanceRuler->GetFirstPoint()));
       if (RulerAxisSnapping(m_editor)) m_snap.SetAxesFrame(m_snap.GetTargetNode());
     }
+    // The ends go on the computed model as well.
+    m_snap.SetSnapCompactMesh(true);
     m_snap.Snap(window, ctx);
     const RulerVec p = m_snap.GetSnappedPosition();
     if (m_pointIndex == 0) {
@@ -327,6 +337,7 @@ void CfcRulerTool::OnMouseMove(CdnToolEvent& event) {
     SetMeasure(m_distanceRuler->GetDistance(), 1);
   } else if (!m_creating) {
     m_snap.SetSnapKinds(CfcSnapEvent::kVertices | CfcSnapEvent::kEdges);
+    m_snap.SetSnapCompactMesh(false);
     m_snap.Snap(window, ctx);
     PickRulerPoint(event);
   }
@@ -384,6 +395,7 @@ void CfcRulerTool::OnButtonDown(CdnToolEvent& event) {
       }
     } else if (m_pointIndex == -1) {
       m_snap.SetSnapKinds(CfcSnapEvent::kVertices | CfcSnapEvent::kEdges);
+      m_snap.SetSnapCompactMesh(false);
       CsgRuler* current = m_distanceRuler ? static_cast<CsgRuler*>(m_distanceRuler) : m_angleRuler;
       m_snap.Snap(RulerWindowPoint(ctx, event), ctx, nullptr, nullptr, current ? current->GetId() : 0);
       if (auto* ruler = dynamic_cast<CsgRuler*>(m_snap.GetTargetNode())) {
@@ -410,6 +422,7 @@ void CfcRulerTool::OnMouseDrag(CdnToolEvent& event) {
       if (RulerAxisSnapping(m_editor) && m_alignToObjectAxes) m_snap.SetAxesFrame(m_snap.GetTargetNode());
     }
     m_snap.SetSnapKinds(CfcSnapEvent::kVertices | CfcSnapEvent::kEdges);
+    m_snap.SetSnapCompactMesh(true);
     m_snap.Snap(window, ctx, nullptr, nullptr, m_distanceRuler->GetId());
     m_point2 = m_snap.GetSnappedPosition();
     const RulerVec local = m_distanceRuler->PointFromWorld(m_point2);
@@ -426,6 +439,7 @@ void CfcRulerTool::OnMouseDrag(CdnToolEvent& event) {
       m_snap.AddAnchorPoint(m_angleRuler->PointToWorld(m_angleRuler->GetSecondArmEnd()));
     }
     if (RulerAxisSnapping(m_editor)) m_snap.SetAxesFrame(m_snap.GetTargetNode());
+    m_snap.SetSnapCompactMesh(true);
     m_snap.Snap(window, ctx, nullptr, nullptr, m_angleRuler->GetId());
     m_point2 = m_snap.GetSnappedPosition();
     const RulerVec local = m_angleRuler->PointFromWorld(m_point2);
@@ -521,7 +535,8 @@ void CfcRulerTool::DrawDistanceRuler(CdnView* view, CsgDrawContext* ctx) {
   RulerPoint(a, m_pointIndex == 0, size);
   RulerPoint(b, m_pointIndex == 1, size);
   if (!(m_creating && m_pointIndex == 0))
-    RulerLabel(view, RulerLabelAnchor(ctx, (a + b) * 0.5, b - a), FormatDistance(ctx, m_distanceRuler->GetDistance()));
+    RulerLabel(view, ctx, RulerLabelAnchor(ctx, (a + b) * 0.5, b - a),
+               FormatDistance(ctx, m_distanceRuler->GetDistance()));
   glPopAttrib();
 }
 
@@ -560,7 +575,7 @@ void CfcRulerTool::DrawAngleRuler(CdnView* view, CsgDrawContext* ctx) {
     glVertex3d(vtx.x, vtx.y, vtx.z);
     glEnd();
     const RulerVec anchor = RulerLabelAnchor(ctx, vtx + (b * 0.6 + a * 0.8) * (r / 2), e1 - vtx);
-    RulerLabel(view, anchor, FormatAngle(ctx, m_angleRuler->GetAngle()));
+    RulerLabel(view, ctx, anchor, FormatAngle(ctx, m_angleRuler->GetAngle()));
   }
   glPopAttrib();
 }
