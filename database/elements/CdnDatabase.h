@@ -245,6 +245,11 @@ public:
   void SetDocumentVersion(const CdnString& version) { m_documentVersion = version; }
   CdnString GetDocumentPath() const { return m_documentPath; }
   void SetDocumentPath(const CdnString& path) { m_documentPath = path; }
+  // The path a saved project names as its own (its root's path) when it is
+  // written under another name and moved into place afterwards; empty: the
+  // path it is written to.
+  CdnString GetRecordedPath() const { return m_recordedPath; }
+  void SetRecordedPath(const CdnString& path) { m_recordedPath = path; }
   CdnString GetPreviousDocumentPath() const { return m_previousDocumentPath; }
   void SetPreviousDocumentPath(const CdnString& path) { m_previousDocumentPath = path; }
   CdnString GetTextureFolder() const { return m_textureFolder; }
@@ -272,6 +277,10 @@ public:
   bool IsUseTextureFolder() const { return m_useTextureFolder; }
   void SetSavedOnce(bool value) { m_savedOnce = value; }
   bool IsSavedOnce() const { return m_savedOnce; }
+  // Why the last SaveToFile failed, when it knows: a side file that could
+  // not be stored or the project file that could not be written. Empty
+  // after a save that succeeded.
+  const CdnString& GetSaveFailure() const { return m_saveFailure; }
   // 1: a mosaic with hot spots and no stitch; 2: cancelled; other: failure.
   std::int32_t GetLoadError() const { return m_loadError; }
   void SetLoadError(std::int32_t error) { m_loadError = error; }
@@ -440,7 +449,9 @@ private:
   std::int32_t m_loadError = 0;
   CdnString m_documentPath;
   CdnString m_previousDocumentPath;
+  CdnString m_recordedPath;
   bool m_savedOnce = true;
+  CdnString m_saveFailure;
   std::vector<std::int32_t> m_pendingWorldSpaces;
   // While a document loads: the stored ids of its scene objects, which
   // entities given new ids before them skip.

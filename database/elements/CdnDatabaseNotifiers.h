@@ -46,6 +46,9 @@ public:
 
   std::map<CdnString, std::int32_t> files;
   std::uint32_t word = 0;
+  // Set by a listener that could not store a side file: why. The save then
+  // stops before the project file is written.
+  CdnString failure;
 };
 
 }  // namespace database

@@ -22,6 +22,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -60,10 +63,17 @@ bool IsFile(const CdnString& path) {
   return !path.IsEmpty() && ::stat(CdnFsPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-void PublishFileUpdate(const CdnString& path, std::int32_t code) {
+CdnString UnwrittenSideFile(const CdnString& path) {
+  const int error = errno;
+  return path + CdnString(u": ") + CdnString(error ? std::strerror(error) : "the file could not be written");
+}
+
+// Why a listener could not store the file; empty when it could.
+CdnString PublishFileUpdate(const CdnString& path, std::int32_t code) {
   CdnEncodeFileUpdateDatabaseNotifier notifier;
   notifier.files[path] = code;
   CdnPublisher::Publish(&notifier);
+  return notifier.failure;
 }
 
 // The XML text as the kernel reads it back: every line followed by a line
@@ -89,6 +99,7 @@ static bool WriteDocumentTo(CdnDatabase& database, CdnmlDocument* document, bool
   CdnmlProject* root = document ? document->GetProject() : nullptr;
   if (!root) return false;
   const CdnString target = root->GetPath();
+  if (keepIdentity && !database.GetRecordedPath().IsEmpty()) root->SetPath(database.GetRecordedPath());
   if (preferences) {
     CdnmlPreferences* prefs = root->AddPreferences();
     if (!prefs) return false;
@@ -126,11 +137,17 @@ bool CdnDatabase::WriteSceneDocument(CdnmlDocument* document, bool preferences, 
 bool CdnDatabase::SaveToFile(const CdnString& path, std::int32_t textureFormat, std::int32_t kinds, bool copyMode,
                              bool projectMode, CdnString* text, bool sideFiles) {
   m_previousDocumentPath = m_documentPath;
+  m_saveFailure = CdnString();
   CdnmlDocument* document = CreateSceneDocument(path, true);
   if (!document) return false;
   if (sideFiles) {
     WriteLocatorSideFiles(document, kinds);
     kinds &= ~SaveLocators;
+    // A project naming side files that were not stored would lose them.
+    if (!m_saveFailure.IsEmpty()) {
+      delete document;
+      return false;
+    }
   }
   bool result = ExportToDocument(document, textureFormat, kinds, copyMode, projectMode, sideFiles);
   if (sideFiles) ExportCrossReferences(document);
@@ -144,9 +161,15 @@ bool CdnDatabase::SaveToFile(const CdnString& path, std::int32_t textureFormat, 
   }
   // The previous file stays as it was unless the whole new one is in place.
   if (!result) return false;
-  if (copyMode) return xml.Commit();
-  const bool compressed = SafeGzipFile(xml.GetTempPath(), path);
+  if (copyMode) {
+    if (xml.Commit()) return true;
+    m_saveFailure = CdnString(xml.GetFailure());
+    return false;
+  }
+  std::string failure;
+  const bool compressed = SafeGzipFile(xml.GetTempPath(), path, &failure);
   xml.Abandon();
+  if (!compressed) m_saveFailure = CdnString(failure);
   return compressed;
 }
 
@@ -391,7 +414,10 @@ bool CdnDatabase::WriteLocatorSideFiles(CdnmlDocument* document, std::int32_t ki
           return false;
         }
       }
-      if (WriteSceneDocument(colours, false, false, false)) PublishFileUpdate(colourPath, 5);
+      errno = 0;
+      m_saveFailure = WriteSceneDocument(colours, false, false, false) ? PublishFileUpdate(colourPath, 5)
+                                                                       : UnwrittenSideFile(colourPath);
+      if (!m_saveFailure.IsEmpty()) return false;
     }
   }
 
@@ -424,14 +450,15 @@ bool CdnDatabase::WriteLocatorSideFiles(CdnmlDocument* document, std::int32_t ki
           return false;
         }
       }
-      if (WriteSceneDocument(locators, false, false, false)) {
-        PublishFileUpdate(locatorPath, 3);
-        m_locatorsChanged = false;
-      }
+      errno = 0;
+      m_saveFailure = WriteSceneDocument(locators, false, false, false) ? PublishFileUpdate(locatorPath, 3)
+                                                                        : UnwrittenSideFile(locatorPath);
+      if (!m_saveFailure.IsEmpty()) return false;
+      m_locatorsChanged = false;
     }
   }
-  PublishFileUpdate(folder, 4);
-  return true;
+  m_saveFailure = PublishFileUpdate(folder, 4);
+  return m_saveFailure.IsEmpty();
 }
 
 }  // namespace database

@@ -134,19 +134,23 @@ bool ReadWholeFile(const CdnString& path, std::string& out) {
 
 namespace {
 
-bool PumpInto(const CdnString& source, const CdnString& target, bool compressed) {
+bool PumpInto(const CdnString& source, const CdnString& target, bool compressed, std::string* failure = nullptr) {
   CdnInputStream in;
   if (!in.Open(CdnFsPath(source), false)) return false;
   CdnSafeFileWriter out;
-  if (!out.Open(target, compressed)) return false;
+  const auto failed = [&] {
+    if (failure) *failure = out.GetFailure();
+    return false;
+  };
+  if (!out.Open(target, compressed)) return failed();
   std::vector<char> block(kBufferSize);
   for (;;) {
     const std::int64_t n = in.Read(block.data(), block.size());
     if (n < 0) return false;
     if (n == 0) break;
-    if (!out.Write(block.data(), static_cast<std::size_t>(n))) return false;
+    if (!out.Write(block.data(), static_cast<std::size_t>(n))) return failed();
   }
-  return out.Commit();
+  return out.Commit() || failed();
 }
 
 }  // namespace
@@ -156,7 +160,9 @@ bool SafeCopyFile(const CdnString& source, const CdnString& target) {
   return PumpInto(source, target, false);
 }
 
-bool SafeGzipFile(const CdnString& source, const CdnString& target) { return PumpInto(source, target, true); }
+bool SafeGzipFile(const CdnString& source, const CdnString& target, std::string* failure) {
+  return PumpInto(source, target, true, failure);
+}
 
 CdnString ToFileNameComponent(const CdnString& name, const CdnString& fallback) {
   const std::u16string& text = name.Text();

@@ -73,8 +73,9 @@ bool ReadWholeFile(const CdnString& path, std::string& out);
 // Copies a file onto the target through a CdnSafeFileWriter; true at once
 // when both paths are the same text.
 bool SafeCopyFile(const CdnString& source, const CdnString& target);
-// Compresses a file (gzip level 9) onto the target through a writer.
-bool SafeGzipFile(const CdnString& source, const CdnString& target);
+// Compresses a file (gzip level 9) onto the target through a writer;
+// failure (optional) receives "<target>: <reason>" when the writer failed.
+bool SafeGzipFile(const CdnString& source, const CdnString& target, std::string* failure = nullptr);
 
 // A name from outside input (a material name, a reference id read from a
 // document) reduced to one file-name component: the part after the last

@@ -13,6 +13,7 @@
 #include "documents/scene/CdnmlDocument.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnTempFiles.h"
+#include "geometry/camera/LensModels.h"
 #include "imaging/camera/CdnExifTags.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/files/writers/CdnTIFFSaver.h"
@@ -743,19 +744,18 @@ void CdnDatabase::RenderNadirImage(const CdnImage& source, CdnImage& target, con
   if (ws <= 0 || hs <= 0) return;
   // A planar camera looking straight down at the nadir image.
   const double focal = w < ws ? 500.0 : static_cast<double>(w) / ws + 500.0;
-  const double cx = ws / 2.0, cy = hs / 2.0;
+  const CdnDistoCamera234 planar(CdnVect3<double>(0, 0, 0), CdnMatrix33(), focal, 1.0, ws / 2.0, hs / 2.0,
+                                 CdnVect3<double>(0, 0, 0));
+  const CdnFishEye3Camera fishEye = MakeFishEyeCamera(camera);
   for (int i = 0; i < h; ++i)
     for (int j = 0; j < w; ++j) {
-      const double pixel[2] = {static_cast<double>(j), static_cast<double>(i)};
-      if (camera.fishEyeRadius > 0) {
-        const double dx = pixel[0] - camera.principalX, dy = pixel[1] - camera.principalY;
-        if (dx * dx + dy * dy > camera.fishEyeRadius * camera.fishEyeRadius) continue;
-      }
-      const CdnVect3<double> ray = camera.Unproject(pixel);
+      const CdnVect2<double> pixel(static_cast<double>(j), static_cast<double>(i));
+      if (!fishEye.IsPixelInImage(pixel)) continue;
+      const CdnVect3<double> ray = fishEye.PixelToCameraRay(pixel);
       if (!(ray.z > 0)) continue;
-      const double u = focal * ray.x / ray.z + cx, v = focal * ray.y / ray.z + cy;
-      if (!(u >= 0 && u < ws && v >= 0 && v < hs)) continue;
-      dst->At(j, i) = src->At(static_cast<int>(u), static_cast<int>(v));
+      const CdnVect2<double> at = planar.CameraPointToPixel(CdnVect3<double>(ray.x / ray.z, ray.y / ray.z, 1.0));
+      if (!(at.x >= 0 && at.x < ws && at.y >= 0 && at.y < hs)) continue;
+      dst->At(j, i) = src->At(static_cast<int>(at.x), static_cast<int>(at.y));
     }
 }
 

@@ -180,5 +180,20 @@ bool CdnFishEye3Camera::CameraPointToVisiblePixel(const V3& point, V2* pixel) co
 
 void CdnFishEye3Camera::GetPose(double* out) const { std::copy(pose, pose + 12, out); }
 
+CdnFishEye3Camera MakeFishEyeCamera(const CdnCamParam& record) {
+  CdnFishEye3Camera camera;
+  camera.cx = record.principalX;
+  camera.cy = record.principalY;
+  camera.radius = record.fishEyeRadius > 0.0 ? record.fishEyeRadius : std::hypot(record.width, record.height) / 2.0;
+  if (record.focal > 0.0 && camera.radius > 0.0) camera.fov = 2.0 * camera.radius / record.focal;
+  std::copy(record.k, record.k + 3, camera.k);
+  const CdnMatrix33 a = record.rotation.Transposed();
+  const V3 t = a * record.position;
+  const double pose[12] = {a.m00, a.m01, a.m02, -t.x, a.m10, a.m11, a.m12, -t.y, a.m20, a.m21, a.m22, -t.z};
+  std::copy(pose, pose + 12, camera.pose);
+  camera.limitStale = true;
+  return camera;
+}
+
 }  // namespace geometry
 }  // namespace zp

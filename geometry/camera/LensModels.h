@@ -8,6 +8,7 @@
 #include "framework/CdnNumbers.h"
 #include "geometry/CdnMatrix.h"
 #include "geometry/CdnVect.h"
+#include "geometry/camera/CdnCamParam.h"
 
 namespace zp {
 inline namespace geometry {
@@ -140,6 +141,14 @@ public:
   bool CameraPointToVisiblePixel(const CdnVect3<double>& point, CdnVect2<double>* pixel) const override;
   void GetPose(double* out) const override;
 };
+
+// The fish-eye camera of a photo's camera record: the image centre at the
+// record's principal point, the circle radius its fish-eye radius (half the
+// image diagonal when it has none), the field of view that radius spans at
+// the record's focal (equidistant mapping, F = 2 R / focal), its three
+// coefficients and its pose (world to camera: the transpose of the record's
+// rotation). The angular mapping (s = 0).
+CdnFishEye3Camera MakeFishEyeCamera(const CdnCamParam& record);
 
 }  // namespace geometry
 }  // namespace zp

@@ -91,3 +91,28 @@ TEST(LensModels, FishEyeMappings) {
 }
 
 }  // namespace
+
+// The fish-eye camera of a photo's record maps pixels as the record does
+// when the lens has no distortion, and its circle is the record's.
+TEST(LensModels, FishEyeCameraOfARecordAgreesWithTheRecord) {
+  CdnCamParam record;
+  record.Init(kCameraTypeFishEyeP234Inverse, 640, 480);
+  record.k[0] = record.k[1] = record.k[2] = 0.0;
+  record.SetFishEyeFov(200.0, 170.0 * kCdnPi / 180.0);
+  const CdnFishEye3Camera camera = MakeFishEyeCamera(record);
+  EXPECT_DOUBLE_EQ(camera.cx, record.principalX);
+  EXPECT_DOUBLE_EQ(camera.radius, 200.0);
+  EXPECT_NEAR(camera.fov, 170.0 * kCdnPi / 180.0, 1e-9);
+  for (const auto& [u, v] : {std::pair{320.0, 240.0}, {400.0, 300.0}, {150.0, 250.0}, {500.0, 240.0}}) {
+    SCOPED_TRACE(testing::Message() << u << "," << v);
+    const double pixel[2] = {u, v};
+    CdnVect3<double> expected = record.Unproject(pixel);
+    expected = expected / std::sqrt(expected.Dot(expected));
+    const CdnVect3<double> ray = camera.PixelToCameraRay({u, v});
+    EXPECT_NEAR(ray.x, expected.x, 1e-9);
+    EXPECT_NEAR(ray.y, expected.y, 1e-9);
+    EXPECT_NEAR(ray.z, expected.z, 1e-9);
+  }
+  EXPECT_TRUE(camera.IsPixelInImage({320.0 + 199.0, 240.0}));
+  EXPECT_FALSE(camera.IsPixelInImage({320.0 + 201.0, 240.0}));
+}

@@ -4,6 +4,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnMaterial.h"
 #include "database/elements/CdnShot.h"
+#include "database/elements/CdnXreference.h"
 #include "database/io/CdnSceneContent.h"
 #include "framework/CdnMessageServer.h"
 #include "framework/CdnMissingHook.h"
@@ -17,9 +18,11 @@
 #include "scenegraph/nodes/CsgNotifiers.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -320,16 +323,84 @@ bool CdnKernel::Load(const CdnString& path) {
   return false;
 }
 
+namespace {
+// Permissions as they bind the program (the effective user): root writes
+// through any mode.
+bool MayWrite(const std::string& path, int mode) { return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; }
+}  // namespace
+
+CdnString CdnKernel::UnwritableTarget(const CdnString& path) {
+  const CdnString file = GetFileNameAndExtension(NormalizeSeparators(path));
+  const std::string target = CdnFsPath(path);
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode) || MayWrite(target, W_OK)) return CdnString();
+    CdnString message;
+    message.Format(KernelMessage(kMsgFileReadOnly), file);
+    return message;
+  }
+  std::u16string folderText = GetDirectoryPart(NormalizeSeparators(path)).Text();
+  while (folderText.size() > 1 && folderText.back() == u'/')
+    folderText.pop_back();
+  const CdnString folder(folderText.empty() ? std::u16string(u".") : folderText);
+  const std::string fsFolder = CdnFsPath(folder);
+  if (::stat(fsFolder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && MayWrite(fsFolder, W_OK | X_OK))
+    return CdnString();
+  return file + CdnString(u": The folder ") + folder + CdnString(u" cannot be written. Please choose another folder.");
+}
+
 bool CdnKernel::SaveWith(const CdnString& path, std::int32_t kinds, bool plain, bool variant, CdnString* text) {
   CdnDatabase* db = GetDatabase();
-  const bool saved = db && db->SaveToFile(path, 2, kinds, plain, variant, text, true);
+  // Refused before anything is written, side files included.
+  CdnString refusal = UnwritableTarget(path);
+  const bool saved = refusal.IsEmpty() && db && db->SaveToFile(path, 2, kinds, plain, variant, text, true);
   if (!saved) {
-    CdnString message;
-    message.Format(KernelMessage(kMsgFileReadOnly), GetFileNameAndExtension(NormalizeSeparators(path)));
-    CdnMessagePromptNotifier prompt(message);
+    if (refusal.IsEmpty() && db && !db->GetSaveFailure().IsEmpty())
+      refusal = GetFileNameAndExtension(NormalizeSeparators(path)) + CdnString(u": The project could not be saved.\n") +
+                db->GetSaveFailure();
+    if (refusal.IsEmpty())
+      refusal.Format(KernelMessage(kMsgFileReadOnly), GetFileNameAndExtension(NormalizeSeparators(path)));
+    CdnMessagePromptNotifier prompt(refusal);
     Publish(&prompt);
   }
   return saved;
+}
+
+bool CdnKernel::WriteCopy(const CdnString& path, std::int32_t kinds, CdnString* text) {
+  CdnDatabase* db = GetDatabase();
+  if (!db) return false;
+  // What writing a document changes in the database: its paths, the side
+  // files' state and the cross-references the stored side files point at.
+  const bool modified = db->IsModified(), savedOnce = db->IsSavedOnce(), locatorsChanged = db->IsLocatorsChanged();
+  const CdnString documentPath = db->GetDocumentPath(), previousPath = db->GetPreviousDocumentPath();
+  struct Reference {
+    CdnString url, project;
+  };
+  std::map<std::int32_t, Reference> references;
+  for (auto it = db->GetXreferenceIterator(); !it.IsDone(); it.Next())
+    if (CdnXreference* xref = it.Current()) references[xref->GetId()] = {xref->GetUrl(), xref->GetRefProject()};
+  db->SetSavedOnce(false);
+  const bool written = SaveWith(path, kinds, false, true, text);
+  std::vector<std::int32_t> added;
+  for (auto it = db->GetXreferenceIterator(); !it.IsDone(); it.Next()) {
+    CdnXreference* xref = it.Current();
+    if (!xref) continue;
+    const auto kept = references.find(xref->GetId());
+    if (kept == references.end()) {
+      added.push_back(xref->GetId());
+      continue;
+    }
+    xref->SetUrl(kept->second.url);
+    xref->SetRefProject(kept->second.project);
+  }
+  for (const std::int32_t id : added)
+    delete db->RemoveXreference(id, false);
+  db->SetDocumentPath(documentPath);
+  db->SetPreviousDocumentPath(previousPath);
+  db->SetLocatorsChanged(locatorsChanged);
+  db->SetSavedOnce(savedOnce);
+  if (db->IsModified() != modified) db->NotifyChanged(modified);
+  return written;
 }
 
 bool CdnKernel::Save(CdnString* text) {
@@ -342,8 +413,17 @@ bool CdnKernel::Save(CdnString* text) {
 }
 
 bool CdnKernel::SaveAs(const CdnString& path, CdnString* text) {
+  const CdnString previous = m_documentName;
+  CdnDatabase* db = GetDatabase();
+  const bool modified = db && db->IsModified();
   SetDocumentName(path);
-  return Save(text);
+  if (Save(text)) return true;
+  // Nothing was saved: the document keeps its name and state.
+  if (previous != path) {
+    SetDocumentName(previous);
+    if (db) db->NotifyChanged(modified);
+  }
+  return false;
 }
 
 bool CdnKernel::SaveTo(const CdnString& path, std::int32_t kinds, CdnString* text, bool /*extra*/) {

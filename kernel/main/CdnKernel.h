@@ -147,6 +147,14 @@ public:
   virtual bool SaveAs(const CdnString& path, CdnString* text);
   // A compressed copy in project form at path; the document name stays.
   virtual bool SaveTo(const CdnString& path, std::int32_t kinds, CdnString* text, bool extra);
+  // A compressed copy in project form at path that leaves the document as
+  // it was: its name, its modified state, its undo history and its
+  // cross-references; no save is announced. For a copy handed elsewhere.
+  bool WriteCopy(const CdnString& path, std::int32_t kinds, CdnString* text);
+  // Why path cannot be written by this user: a file there that is read-only
+  // (the read-only message) or a folder that does not exist or cannot be
+  // written; empty when it can.
+  static CdnString UnwritableTarget(const CdnString& path);
   virtual bool Revert();
   virtual void Empty();
   virtual void SetDocumentName(const CdnString& name);

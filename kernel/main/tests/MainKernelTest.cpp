@@ -2,9 +2,11 @@
 // failures, revert, empty, undo lists, renaming, the creator text and the
 // texture folder cleaning.
 #include "KernelFixture.h"
+#include "kernel/main/tests/AsUnprivilegedUser.h"
 
 #include "database/elements/CdnMaterial.h"
 #include "database/io/CdnReferencedFile.h"
+#include "database/io/CdnSafeFile.h"
 #include "database/io/CdnSceneContent.h"
 #include "database/elements/CdnXreference.h"
 #include "documents/scene/CdnmlDocument.h"
@@ -435,32 +437,112 @@ TEST(MainKernelSave, SaveSaveAsSaveToAndExport) {
   EXPECT_EQ(recorder.Count(kDocType, 2), 3);
 }
 
-TEST(MainKernelSave, FailedSaveShowsTheReadOnlyMessageAndChangesNothing) {
+// Rights as an ordinary user has them (the test acts as "nobody" when run
+// as root): a read-only file is refused with the read-only message, a
+// folder that cannot hold the file with its own; nothing changes either way.
+TEST(MainKernelSave, FailedSaveSaysWhyAndChangesNothing) {
   TempFolder folder;
   ASSERT_TRUE(MakePhoto(folder.FsPath("a.jpg"), 32, 24));
   TestApplicationKernel kernel;
+  kernel.Main().SaveTo(folder.Path("doc.3dp"), -1, nullptr, false);
   kernel.Shots().AddShot(MakePhotoShot(folder.Path("a.jpg"), CdnString(u"A")));
-  // A folder that cannot hold the file: its place is taken by a plain file;
-  // and, where permissions bind (not as root), a read-only folder.
+  uid_t uid = 0;
+  gid_t gid = 0;
+  ASSERT_TRUE(test_rights::UnprivilegedOwner(&uid, &gid));
+  ASSERT_EQ(::chmod(folder.FsPath().c_str(), 0755), 0);
+  ASSERT_EQ(::chown(folder.FsPath().c_str(), uid, gid), 0);
   std::ofstream(folder.FsPath("taken")) << "x";
-  std::vector<std::string> targets{"taken/doc.3dp"};
   ASSERT_EQ(::mkdir(folder.FsPath("locked").c_str(), 0555), 0);
-  if (::geteuid() != 0) targets.push_back("locked/doc.3dp");
-  for (const std::string& target : targets) {
-    SCOPED_TRACE(target);
-    kernel.Main().SetDocumentName(folder.Path(target));
+  ASSERT_EQ(::chown(folder.FsPath("locked").c_str(), uid, gid), 0);
+  ASSERT_EQ(::chmod(folder.FsPath("doc.3dp").c_str(), 0444), 0);
+  ASSERT_EQ(::chown(folder.FsPath("doc.3dp").c_str(), uid, gid), 0);
+  std::string before;
+  ASSERT_TRUE(ReadWholeFile(folder.Path("doc.3dp"), before));
+  const CdnString readOnly(u"doc.3dp: This file exists with Read Only attributes. Please use another file name.");
+  const struct {
+    const char* target;
+    CdnString message;
+  } cases[] = {
+      {"doc.3dp", readOnly},
+      {"taken/doc.3dp", CdnString(u"doc.3dp: The folder ") + folder.Path("taken") +
+                            CdnString(u" cannot be written. Please choose another folder.")},
+      {"locked/doc.3dp", CdnString(u"doc.3dp: The folder ") + folder.Path("locked") +
+                             CdnString(u" cannot be written. Please choose another folder.")},
+  };
+  test_rights::AsUnprivilegedUser user;
+  ASSERT_EQ(user.Failure(), "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    kernel.Main().SetDocumentName(folder.Path(c.target));
     NotificationRecorder recorder({kDocType, kMessagePromptNotifierType});
     EXPECT_FALSE(kernel.Main().Save(nullptr));
     EXPECT_TRUE(kernel.Db().IsModified());
     EXPECT_EQ(kernel.Main().CanUndo(), 1);
     EXPECT_EQ(recorder.Count(kDocType, 2), 0);
     ASSERT_EQ(recorder.prompts.size(), 1u);
-    EXPECT_EQ(recorder.prompts[0],
-              CdnString(u"doc.3dp: This file exists with Read Only attributes. Please use another file name."));
-    EXPECT_FALSE(kernel.Main().SaveTo(folder.Path(target), -1, nullptr, false));
-    EXPECT_FALSE(kernel.Main().ExportDocument(folder.Path(target), -1, nullptr, false));
+    EXPECT_EQ(recorder.prompts[0], c.message);
+    EXPECT_FALSE(kernel.Main().SaveTo(folder.Path(c.target), -1, nullptr, false));
+    EXPECT_FALSE(kernel.Main().ExportDocument(folder.Path(c.target), -1, nullptr, false));
     EXPECT_EQ(recorder.prompts.size(), 3u);
   }
+  std::string after;
+  ASSERT_TRUE(ReadWholeFile(folder.Path("doc.3dp"), after));
+  EXPECT_EQ(after, before);
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.FsPath("doc.3dp").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+  EXPECT_EQ(::rmdir(folder.FsPath("locked").c_str()), 0) << "nothing was left in the folder";
+
+  // Save As that saves nothing keeps the document's name and state.
+  kernel.Main().SetDocumentName(folder.Path("doc.3dp"));
+  kernel.Db().NotifyChanged(false);
+  EXPECT_FALSE(kernel.Main().SaveAs(folder.Path("taken/copy.3dp"), nullptr));
+  EXPECT_EQ(kernel.Main().GetDocumentName(), folder.Path("doc.3dp"));
+  EXPECT_FALSE(kernel.Db().IsModified());
+}
+
+// A copy handed elsewhere leaves the document as it was: name, modified
+// state, undo history, cross-references; no save is announced.
+TEST(MainKernelSave, WriteCopyLeavesTheDocumentAsItWas) {
+  TempFolder folder;
+  ASSERT_TRUE(MakePhoto(folder.FsPath("a.jpg"), 32, 24));
+  TestApplicationKernel kernel;
+  kernel.Shots().AddShot(MakePhotoShot(folder.Path("a.jpg"), CdnString(u"A")));
+  ASSERT_TRUE(kernel.Main().SaveAs(folder.Path("doc.3dp"), nullptr));
+  auto* xref = new CdnXreference(4);
+  xref->SetRefProject(CdnString(u"key"));
+  xref->SetUrl(CdnString(u"2.1.0/XREF/key"));
+  kernel.Db().AddXreference(xref, true);
+  ASSERT_TRUE(kernel.Db().IsModified());
+  const int undo = kernel.Main().CanUndo();
+  std::string before;
+  ASSERT_TRUE(ReadWholeFile(folder.Path("doc.3dp"), before));
+  // A listener of the side files points the references elsewhere.
+  class Repointer : public CdnSubscriber {
+  public:
+    Repointer() { Subscribe(kEncodeFileUpdateNotifierType); }
+    void OnNotify(CdnNotifier*) override {
+      if (m_db)
+        for (auto it = m_db->GetXreferenceIterator(); !it.IsDone(); it.Next())
+          it.Current()->SetRefProject(CdnString(u"elsewhere"));
+    }
+    CdnDatabase* m_db = nullptr;
+  } repointer;
+  repointer.m_db = &kernel.Db();
+  NotificationRecorder recorder({kDocType, kMessagePromptNotifierType});
+  ASSERT_TRUE(kernel.Main().WriteCopy(folder.Path("copy.3dp"), -65, nullptr));
+  struct stat info {};
+  EXPECT_EQ(::stat(folder.FsPath("copy.3dp").c_str(), &info), 0);
+  EXPECT_EQ(kernel.Main().GetDocumentName(), folder.Path("doc.3dp"));
+  EXPECT_EQ(kernel.Db().GetDocumentPath(), folder.Path("doc.3dp"));
+  EXPECT_TRUE(kernel.Db().IsModified());
+  EXPECT_EQ(kernel.Main().CanUndo(), undo);
+  EXPECT_EQ(recorder.Count(kDocType, 2), 0) << "no save announced";
+  EXPECT_TRUE(recorder.prompts.empty());
+  EXPECT_EQ(xref->GetRefProject(), CdnString(u"key"));
+  std::string after;
+  ASSERT_TRUE(ReadWholeFile(folder.Path("doc.3dp"), after));
+  EXPECT_EQ(after, before) << "the user's file is not written";
 }
 
 TEST(MainKernelDocument, RevertAsksAndReloads) {
