@@ -188,10 +188,10 @@ void CkvVexholmWebBlackBox::slotTimerUpdateProgress() {
     m_currentTaveloreId = sceneId;
   }
 
-  QString status;
+  QString status, reason, endState;
   // A refused session is forgotten by the bridge during the request.
   const bool hadSession = !bridge->SessionID().isEmpty();
-  const QString message = bridge->GetTaveloreProgress(m_currentTaveloreId, status);
+  const QString message = bridge->GetTaveloreProgress(m_currentTaveloreId, status, &reason, &endState);
   RequestReturnedMap reply;
   reply.insert(QStringLiteral("ProgressMessage"), message);
   reply.insert(QStringLiteral("ProgressStatus"), status);
@@ -208,8 +208,14 @@ void CkvVexholmWebBlackBox::slotTimerUpdateProgress() {
   }
   if (message.compare(QStringLiteral("ERROR"), Qt::CaseInsensitive) == 0 ||
       message.compare(QStringLiteral("ISSUE"), Qt::CaseInsensitive) == 0) {
+    const bool cancelled = endState.compare(QLatin1String(kJobEndCancelled), Qt::CaseInsensitive) == 0;
     bridge->Log(QStringLiteral("Error while getting the tavelore: Progress Status: ") + message);
-    endWithError(kJobEndFailed);
+    if (!reason.isEmpty()) {
+      bridge->Log(QStringLiteral("Tavelore Progress: ") + (cancelled ? QStringLiteral("cancelled: ") : QString()) +
+                  reason);
+      reply.insert(QString::fromLatin1(kJobReasonKey), reason);
+    }
+    endWithError(cancelled ? kJobEndCancelled : kJobEndFailed);
     return;
   }
   if (!message.isEmpty()) {

@@ -70,6 +70,12 @@ using RequestReturnedMap = QMap<QString, QString>;
 inline constexpr const char* kJobEndKey = "jobEnd";
 // The service's progress said "ERROR" or "ISSUE": its computation failed.
 inline constexpr const char* kJobEndFailed = "FAILED";
+// The same, the service saying that the computation was cancelled (stopped
+// before its end) rather than failed.
+inline constexpr const char* kJobEndCancelled = "CANCELLED";
+// With kJobEndFailed or kJobEndCancelled: the reason the service gave, for
+// the user (absent when it gave none).
+inline constexpr const char* kJobReasonKey = "jobReason";
 // The service answers its other tavelore calls, but no longer the job's
 // progress (kUnknownJobPolls polls in a row): it no longer knows the job.
 inline constexpr const char* kJobEndUnknown = "UNKNOWN";

@@ -223,13 +223,18 @@ bool jsinterop::ProcessTavelore(const QString& taveloreId) {
   return ok;
 }
 
-QString jsinterop::GetTaveloreProgress(const QString& taveloreId, QString& progress) {
+QString jsinterop::GetTaveloreProgress(const QString& taveloreId, QString& progress, QString* reason,
+                                       QString* endState) {
+  if (reason) reason->clear();
+  if (endState) endState->clear();
   int status = -1;
   const QString reply = TaveloreRequest(
       QStringLiteral("/tavelore/") + PercentEncode(taveloreId) + QStringLiteral("/progress"),
       {{QStringLiteral("clientID"), m_settings.siteKey}, {QStringLiteral("timestamp"), Timestamp()}}, false, status);
   if (!JsAnswered(reply, status)) return QString();
   progress = GetXmlValue(reply, QStringLiteral("progress"), 0);
+  if (reason) *reason = GetXmlValue(reply, QStringLiteral("reason"), 0);
+  if (endState) *endState = GetXmlValue(reply, QStringLiteral("endstate"), 0);
   return GetXmlValue(reply, QStringLiteral("progressmsg"), 0);
 }
 

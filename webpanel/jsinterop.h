@@ -223,7 +223,12 @@ public:
   bool AddFiles(const QString& taveloreId, const QString& storedName, int fileIndex, const QString& fileName,
                 const QString& fileType);
   bool ProcessTavelore(const QString& taveloreId);
-  QString GetTaveloreProgress(const QString& taveloreId, QString& progress);
+  // The progress message, "progress" into progress; for a computation that
+  // ended without a scene the service may say why ("reason") and how it
+  // ended ("endstate": "FAILED" or "CANCELLED"), given to the pointers that
+  // are not null (empty when the answer holds none).
+  QString GetTaveloreProgress(const QString& taveloreId, QString& progress, QString* reason = nullptr,
+                              QString* endState = nullptr);
   QString GetServiceVersion();
   QString GetTaveloreLink(const QString& taveloreId, const QString& format);
   QString GetFileLink(const QString& fileId, const QString& fileType);

@@ -143,7 +143,7 @@ void CdnKVWizard::on_m_pBLaunchStitch_clicked() {
     m_details.tags = dialog.GetTags();
     m_details.categoryId = dialog.GetCategoryId();
     m_details.description = dialog.GetDescription();
-    // Kept until the service has the capture.
+    // Kept until the computed capture arrives.
     m_detailsKept = true;
     if (m_emailMe) showMinimized();
     SubmitCapture(nullptr, false, m_details.name, nullptr);
@@ -281,8 +281,8 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
     EndFollowingJob();
     return false;
   }
-  // The service has the capture and answers.
-  if (!resubmit) m_detailsKept = false;
+  // The service has the capture and answers; its details are kept until the
+  // computed capture arrives, for a retry after a failed job.
   m_serverReachable = true;
   // The client hands back no job texts: the three stay empty.
   m_jobUuid1.clear();
@@ -502,24 +502,36 @@ void CdnKVWizard::OnError(RequestReturnedMap reply) {
 QString CdnKVWizard::JobEndText(const RequestReturnedMap& reply) {
   const QString end = reply.value(QString::fromLatin1(kJobEndKey));
   const QString name = m_ui.m_pLESceneName->text();
+  // The service's own reason, said as a sentence of the box.
+  QString reason = reply.value(QString::fromLatin1(kJobReasonKey)).trimmed();
+  if (!reason.isEmpty() && !reason.endsWith(QLatin1Char('.'))) reason += QLatin1Char('.');
   QString what;
   QString next = JobText("Press Create Project to submit it again.");
-  if (end == QLatin1String(kJobEndFailed)) {
-    what = JobText("The service could not compute the capture \"%1\": it reports that the computation failed.");
+  if (end == QLatin1String(kJobEndFailed) && !reason.isEmpty()) {
+    what = JobText("The service could not compute the capture \"%1\": %2").arg(name, reason);
+  } else if (end == QLatin1String(kJobEndFailed)) {
+    what =
+        JobText("The service could not compute the capture \"%1\": it reports that the computation failed.").arg(name);
+  } else if (end == QLatin1String(kJobEndCancelled) && !reason.isEmpty()) {
+    what = JobText("The service's computation of the capture \"%1\" was cancelled: %2").arg(name, reason);
+  } else if (end == QLatin1String(kJobEndCancelled)) {
+    what = JobText("The service's computation of the capture \"%1\" was cancelled before its end.").arg(name);
   } else if (end == QLatin1String(kJobEndUnknown)) {
     what = JobText(
-        "The service no longer knows the capture \"%1\": it answers again, but not about this capture, "
-        "whose computation is lost.");
+               "The service no longer knows the capture \"%1\": it answers again, but not about this capture, "
+               "whose computation is lost.")
+               .arg(name);
   } else if (end == QLatin1String(kJobEndSessionEnded)) {
     what = JobText(
-        "Your sign-in has ended: the service answers again but no longer knows it, so the capture "
-        "\"%1\" can no longer be followed.");
+               "Your sign-in has ended: the service answers again but no longer knows it, so the capture "
+               "\"%1\" can no longer be followed.")
+               .arg(name);
     next = JobText("Please sign in again, then press Create Project to submit it again.");
   } else {
     return QString();
   }
-  return what.arg(name) + QStringLiteral("\n\n") + JobText("Nothing is lost: the capture's photos are kept.") +
-         QLatin1Char(' ') + next;
+  return what + QStringLiteral("\n\n") + JobText("Nothing is lost: the capture's photos are kept.") + QLatin1Char(' ') +
+         next;
 }
 
 bool CdnKVWizard::ShowWorkerMessage(const RequestReturnedMap& reply, bool reportMissing) {
@@ -652,6 +664,8 @@ QString CdnKVWizard::BeginReceivingResult(const RequestReturnedMap& reply, const
     RebuildBoardWithWaitCursor();
     return QString();
   }
+  // The computed capture arrives: a next capture's dialog starts afresh.
+  m_detailsKept = false;
   m_ui.m_pProgressCreation->setValue(100);
   m_ui.m_pProgressDownload->setEnabled(true);
   m_ui.m_pWidgetCreate->hide();

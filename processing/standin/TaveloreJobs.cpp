@@ -148,6 +148,21 @@ bool JobsReadStatus(const fs::path& path, int& step, double& fraction) {
   return f.ec == std::errc() && s.ec == std::errc();
 }
 
+// The reason line of a status file that reports the end of a failed run
+// (status, fraction 1, step 99, reason); "" when it has none.
+std::string JobsStatusReason(const fs::path& path) {
+  std::istringstream lines(JobsReadText(path));
+  std::string line[4];
+  for (std::string& l : line)
+    if (!std::getline(lines, l)) return {};
+  int step = 0;
+  const auto s = std::from_chars(line[2].data(), line[2].data() + line[2].size(), step);
+  if (s.ec != std::errc() || step != 99) return {};
+  while (!line[3].empty() && (line[3].back() == '\r' || line[3].back() == ' '))
+    line[3].pop_back();
+  return line[3];
+}
+
 // The last line of the program's messages that says something.
 std::string JobsLastLine(const fs::path& log) {
   std::istringstream lines(JobsReadText(log));
@@ -162,6 +177,11 @@ std::string JobsLastLine(const fs::path& log) {
 
 // One project written at a time: the database's elements share name servers.
 std::mutex g_projectMutex;
+
+// The reason of a job that the service's stop ended before its end.
+const char kServiceStopped[] = "the service was stopped while it computed the capture";
+// The batch program's exit status of a cancelled run.
+constexpr int kBatchCancelled = 3;
 
 }  // namespace
 
@@ -257,6 +277,8 @@ bool TaveloreJobs::loadFinished(const std::string& id, Job& job) const {
     job.state = State::Done;
   else if (word == "ERROR")
     job.state = State::Failed;
+  else if (word == "CANCELLED")
+    job.state = State::Cancelled;
   else
     return false;
   std::getline(state, job.reason);
@@ -299,11 +321,21 @@ bool TaveloreJobs::progress(const std::string& id, std::string& message, std::st
       value = "100";
       return true;
     case State::Failed:
+    case State::Cancelled:
       message = "ERROR";
       value = "0";
       return true;
   }
   return false;
+}
+
+bool TaveloreJobs::failure(const std::string& id, std::string& reason, bool& cancelled) {
+  std::lock_guard lock(mutex_);
+  const Job* job = findJob(id);
+  if (!job || (job->state != State::Failed && job->state != State::Cancelled)) return false;
+  reason = job->reason;
+  cancelled = job->state == State::Cancelled;
+  return true;
 }
 
 bool TaveloreJobs::scene(const std::string& id, const std::string& format, std::string& bytes) {
@@ -346,29 +378,32 @@ bool TaveloreJobs::waitForEnd(const std::string& id, int ms) const {
   std::unique_lock lock(mutex_);
   return ended_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
     const auto found = jobs_.find(id);
-    return found != jobs_.end() && (found->second.state == State::Done || found->second.state == State::Failed);
+    return found != jobs_.end() && (found->second.state == State::Done || found->second.state == State::Failed ||
+                                    found->second.state == State::Cancelled);
   });
 }
 
 void TaveloreJobs::run(const std::string& id, Job job) {
   std::string reason;
+  bool cancelled = false;
   try {
-    reason = process(id, job);
+    reason = process(id, job, &cancelled);
   } catch (const std::exception& e) {
     reason = std::string("the job stopped: ") + e.what();
   }
-  finish(id, reason);
+  finish(id, reason, cancelled && !reason.empty());
 }
 
-void TaveloreJobs::finish(const std::string& id, const std::string& reason) {
+void TaveloreJobs::finish(const std::string& id, const std::string& reason, bool cancelled) {
   const fs::path folder = jobFolder(id);
   std::error_code ec;
   fs::create_directories(folder, ec);
-  JobsWriteText(folder / "state", (reason.empty() ? "DONE\n" : "ERROR\n" + reason + "\n"));
+  const char* word = reason.empty() ? "DONE" : cancelled ? "CANCELLED" : "ERROR";
+  JobsWriteText(folder / "state", reason.empty() ? "DONE\n" : std::string(word) + "\n" + reason + "\n");
   {
     std::lock_guard lock(mutex_);
     Job& job = jobs_[id];
-    job.state = reason.empty() ? State::Done : State::Failed;
+    job.state = reason.empty() ? State::Done : cancelled ? State::Cancelled : State::Failed;
     job.reason = reason;
     job.child = -1;
   }
@@ -376,7 +411,7 @@ void TaveloreJobs::finish(const std::string& id, const std::string& reason) {
   if (reason.empty())
     std::printf("tavelore %s: done\n", id.c_str());
   else
-    std::printf("tavelore %s: failed: %s\n", id.c_str(), reason.c_str());
+    std::printf("tavelore %s: %s: %s\n", id.c_str(), cancelled ? "cancelled" : "failed", reason.c_str());
   std::fflush(stdout);
 }
 
@@ -429,7 +464,7 @@ std::string TaveloreJobs::sourcePhotos(const std::string& id, const Job& job, co
   return {};
 }
 
-std::string TaveloreJobs::process(const std::string& id, const Job& job) {
+std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* cancelled) {
   if (job.images.empty() && job.source.storedName.empty()) return "the tavelore has no photos";
   const fs::path folder = jobFolder(id);
   std::error_code ec;
@@ -545,7 +580,8 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job) {
     if (stopping_) {
       posix_spawn_file_actions_destroy(&actions);
       posix_spawnattr_destroy(&attributes);
-      return "the service stopped";
+      *cancelled = true;
+      return kServiceStopped;
     }
     spawned = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
     if (spawned == 0) {
@@ -559,16 +595,25 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job) {
 
   int exitStatus = 0;
   while (::waitpid(child, &exitStatus, 0) < 0 && errno == EINTR) {}
+  bool stopped = false;
   {
     std::lock_guard lock(mutex_);
     jobs_[id].child = -1;
+    stopped = stopping_;
   }
   ended_.notify_all();
   int step = 0;
   double fraction = 0;
   const bool ended = JobsReadStatus(status, step, fraction) && step == 99 && fraction == 1.0;
-  const std::string said = JobsLastLine(log);
   if (!WIFEXITED(exitStatus) || WEXITSTATUS(exitStatus) != 0) {
+    // The service's stop ends its jobs before their end: cancelled, as is a
+    // batch program that reports its cancellation (exit status 3).
+    *cancelled = stopped || (WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == kBatchCancelled);
+    if (stopped) return kServiceStopped;
+    // The program's reason is meant for the user; without one, what the
+    // service saw of its end.
+    if (const std::string reason = JobsStatusReason(status); !reason.empty()) return reason;
+    const std::string said = JobsLastLine(log);
     const std::string how = WIFEXITED(exitStatus) ? "ended with status " + std::to_string(WEXITSTATUS(exitStatus))
                                                   : "was stopped by signal " + std::to_string(WTERMSIG(exitStatus));
     return "the batch program " + how + (said.empty() ? std::string() : ": " + said);

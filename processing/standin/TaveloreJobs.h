@@ -20,10 +20,14 @@
 // fraction of the step done, the step 1 to 5; 99 at the end): "PREPARING" until
 // the program runs, "PROCESSING" with (step - 1 + fraction) * 20 while it runs,
 // then "DONE" (exit status 0, step 99, fraction 1 and the project present) or
-// "ERROR". The computed project is the tavelore's scene in the format "3DP";
-// the mesh package its compact mesh names is served by its content key.
-// A job's end and its reason are kept in <job>/state, so finished tavelores
-// answer after a restart as well.
+// "ERROR". An "ERROR" answer carries the reason for the user (the batch
+// program's own, the last line of its status file, else what the service
+// saw) and whether the computation failed or was cancelled: stopped before
+// its end by the service's stop, or the batch program cancelled (exit status
+// 3). The computed project is the tavelore's scene in the format "3DP"; the
+// mesh package its compact mesh names is served by its content key. A job's
+// end and its reason are kept in <job>/state, so finished tavelores answer
+// after a restart as well.
 
 #include "cloud/standin/CloudStandIn.h"
 #include "webpanel/standin/WebStandIn.h"
@@ -66,18 +70,20 @@ public:
   void fileAdded(const webpanel::standin::TaveloreFile& file) override;
   bool startProcessing(const std::string& id, std::string& message) override;
   bool progress(const std::string& id, std::string& message, std::string& value) override;
+  bool failure(const std::string& id, std::string& reason, bool& cancelled) override;
   bool scene(const std::string& id, const std::string& format, std::string& bytes) override;
   // The mesh package of a finished job's project, by its content key: the
   // file of that name in the project's data folder <job>/<id>/.
   bool keyedFile(const std::string& key, std::string& bytes) override;
 
-  // The reason a job failed ("" while it runs or when it succeeded).
+  // The reason a job failed or was cancelled ("" while it runs or when it
+  // succeeded).
   std::string failureReason(const std::string& id) const;
   // Waits up to ms milliseconds for the job to end; true when it has.
   bool waitForEnd(const std::string& id, int ms) const;
 
 private:
-  enum class State { Created, Preparing, Running, Done, Failed };
+  enum class State { Created, Preparing, Running, Done, Failed, Cancelled };
   struct Job {
     State state = State::Created;
     std::vector<webpanel::standin::TaveloreFile> images;
@@ -93,12 +99,14 @@ private:
   };
 
   void run(const std::string& id, Job job);
-  // Copies the photos, writes the project and runs the batch program; "" or the reason it failed.
-  std::string process(const std::string& id, const Job& job);
+  // Copies the photos, writes the project and runs the batch program; "" or
+  // the reason it failed, *cancelled telling whether it was stopped before
+  // its end.
+  std::string process(const std::string& id, const Job& job, bool* cancelled);
   // The photos of a job sent a project document; "" or the reason there are none.
   std::string sourcePhotos(const std::string& id, const Job& job, const std::vector<std::string>& keys,
                            std::vector<JobPhoto>& photos);
-  void finish(const std::string& id, const std::string& reason);
+  void finish(const std::string& id, const std::string& reason, bool cancelled);
   std::string jobFolder(const std::string& id) const;
   // The job, or a finished one recorded in its folder (then kept); null when
   // there is none. Called with mutex_ held.

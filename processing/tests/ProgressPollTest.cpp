@@ -73,6 +73,42 @@ INSTANTIATE_TEST_SUITE_P(
                       PollCase{"Error", {{"PREPARING", "0"}, {"ERROR", "3"}}, 2, false, true}),
     [](const ::testing::TestParamInfo<PollCase>& info) { return std::string(info.param.name); });
 
+// A computation that ended without a scene: the service's reason reaches
+// the job error, and its end state tells a cancelled computation from a
+// failed one.
+TEST_F(ProgressPollTest, AnEndedComputationPassesOnTheServicesReasonAndHowItEnded) {
+  struct Case {
+    const char* name;
+    std::string extra;  // the answer's elements after the progress
+    const char* end;
+    QString reason;  // empty: no reason in the error
+  };
+  const Case cases[] = {
+      {"no reason", "", kJobEndFailed, QString()},
+      {"failed", "<reason>the photos could not be joined &amp; none was placed</reason><endstate>FAILED</endstate>",
+       kJobEndFailed, QStringLiteral("the photos could not be joined & none was placed")},
+      {"cancelled",
+       "<reason>the service was stopped while it computed the capture</reason><endstate>CANCELLED</endstate>",
+       kJobEndCancelled, QStringLiteral("the service was stopped while it computed the capture")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    web.inject({webpanel::standin::WebFault::Kind::Status, "/progress", 1, 200,
+                "<?xml version=\"1.0\"?>\n<response><progressmsg>ERROR</progressmsg><progress>0</progress>" + c.extra +
+                    "</response>"});
+    client->m_currentTaveloreId = QStringLiteral("T4");
+    client->m_pollingActive = true;
+    client->slotTimerUpdateProgress();
+    ASSERT_TRUE(spinUntil([&] { return !errors.isEmpty(); }));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].value(QString::fromLatin1(kJobEndKey)), QString::fromLatin1(c.end));
+    EXPECT_EQ(errors[0].value(QString::fromLatin1(kJobReasonKey)), c.reason);
+    EXPECT_EQ(errors[0].contains(QString::fromLatin1(kJobReasonKey)), !c.reason.isEmpty());
+    EXPECT_EQ(errors[0].value(QStringLiteral("workerStatus")), QStringLiteral("ERROR"));
+  }
+}
+
 TEST_F(ProgressPollTest, AClearedFlagEndsThePollSilentlyAfterItsState) {
   web.setProgressScript({{"PROCESSING", "20"}});
   client->m_currentTaveloreId = QStringLiteral("T6");

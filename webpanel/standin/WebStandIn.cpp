@@ -667,9 +667,16 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
     if (rest.size() > 9 && rest.compare(rest.size() - 9, 9, "/progress") == 0) {
       std::string message, value;
       if (processor_) {
-        if (!processor_->progress(rest.substr(0, rest.size() - 9), message, value))
-          return WsXml(404, "<Error><Code>NoSuchTavelore</Code></Error>");
-        return WsXml(200, "<progressmsg>" + message + "</progressmsg><progress>" + value + "</progress>");
+        const std::string id = rest.substr(0, rest.size() - 9);
+        if (!processor_->progress(id, message, value)) return WsXml(404, "<Error><Code>NoSuchTavelore</Code></Error>");
+        // A computation that ended without a scene says why, and whether it
+        // failed or was cancelled.
+        std::string reason, end;
+        bool cancelled = false;
+        if (processor_->failure(id, reason, cancelled))
+          end = "<reason>" + QString::fromStdString(reason).toHtmlEscaped().toStdString() + "</reason><endstate>" +
+                (cancelled ? "CANCELLED" : "FAILED") + "</endstate>";
+        return WsXml(200, "<progressmsg>" + message + "</progressmsg><progress>" + value + "</progress>" + end);
       }
       if (progress_.empty()) return WsXml(200, "<progressmsg>PREPARING</progressmsg><progress>0</progress>");
       const auto& step = progress_[std::min(progressAt_, progress_.size() - 1)];

@@ -89,6 +89,16 @@ public:
   virtual bool startProcessing(const std::string& id, std::string& message) = 0;
   // The progress message and value; false for an unknown tavelore.
   virtual bool progress(const std::string& id, std::string& message, std::string& value) = 0;
+  // Why a tavelore's computation ended without a scene: the reason for the
+  // user, and whether it was cancelled (stopped before its end) rather than
+  // failed. The progress answer carries them as the elements "reason" and
+  // "endstate" ("FAILED" or "CANCELLED"). False when it did not end so.
+  virtual bool failure(const std::string& id, std::string& reason, bool& cancelled) {
+    (void)id;
+    (void)reason;
+    (void)cancelled;
+    return false;
+  }
   // The scene of a finished tavelore in the format ("3DP", "obj", ...); false
   // when there is none.
   virtual bool scene(const std::string& id, const std::string& format, std::string& bytes) = 0;

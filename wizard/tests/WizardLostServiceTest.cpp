@@ -195,7 +195,8 @@ TEST_F(WizardLostService, TheProgressPageSaysSoAndTheCaptureIsFollowedAgainWhenT
 
   // The service stops mid-job, and with it the job's batch program.
   EXPECT_EQ(service.stop(), 0);
-  EXPECT_TRUE(service.output.contains(QStringLiteral(": failed: the batch program was stopped by signal")))
+  EXPECT_TRUE(
+      service.output.contains(QStringLiteral(": cancelled: the service was stopped while it computed the capture")))
       << service.output.toStdString();
   ASSERT_TRUE(WaitFor([&] { return wizard->IsServiceSilent(); })) << "the page did not say that the service is silent";
   EXPECT_EQ(form.m_pMainStackedWidget->currentIndex(), 2);
@@ -220,17 +221,18 @@ TEST_F(WizardLostService, TheProgressPageSaysSoAndTheCaptureIsFollowedAgainWhenT
   EXPECT_TRUE(wizard->IsServiceSilent());
 
   // The service again on the same ports, the user signed in again: the next
-  // poll is answered and the wizard learns the job's end (the service's stop
-  // ended it), the failure of a job as the wizard reports it.
+  // poll is answered and the wizard learns the job's end: the service's stop
+  // cancelled it, which the box says (not a failed computation).
   service_test::ServiceProcess again;
   ASSERT_TRUE(again.start(arguments(service.webPort, service.storagePort), hang)) << again.errors.toStdString();
   {
     ModalRecorder boxes;
     ASSERT_TRUE(SignInBridge(again));
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); })) << "the job was not followed again";
-    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("The service could not compute the capture \"Vase\": it reports "
-                                                  "that the computation failed.\n\nNothing is lost: the capture's "
-                                                  "photos are kept. Press Create Project to submit it again."));
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("The service's computation of the capture \"Vase\" was cancelled: the service was "
+                             "stopped while it computed the capture.\n\nNothing is lost: the capture's photos are "
+                             "kept. Press Create Project to submit it again."));
   }
   EXPECT_FALSE(wizard->IsServiceSilent());
   EXPECT_FALSE(wizard->IsFollowingJob());
@@ -249,7 +251,7 @@ TEST_F(WizardLostService, TheProgressPageSaysSoAndTheCaptureIsFollowedAgainWhenT
 }
 
 // The service stops mid-job and starts again: with its records (the job
-// ended by the stop), without the job's folder (the job is lost), or without
+// cancelled by the stop), without the job's folder (the job is lost), or without
 // its sessions (the user's sign-in is unknown). Each time the client, which
 // kept polling, learns it at once: the box names what happened and the photo
 // page keeps the photos.
@@ -278,8 +280,9 @@ TEST_F(WizardLostService, AServiceThatComesBackEndsTheJobWithABoxThatSaysWhatHap
   };
   const QString kept = QStringLiteral("\n\nNothing is lost: the capture's photos are kept. ");
   const Case cases[] = {
-      {"the job ended by the stop", nullptr,
-       QStringLiteral("The service could not compute the capture \"Vase\": it reports that the computation failed.") +
+      {"the job cancelled by the stop", nullptr,
+       QStringLiteral("The service's computation of the capture \"Vase\" was cancelled: the service was stopped "
+                      "while it computed the capture.") +
            kept + QStringLiteral("Press Create Project to submit it again.")},
       {"the job lost", "jobs",
        QStringLiteral("The service no longer knows the capture \"Vase\": it answers again, but not about this "

@@ -265,11 +265,12 @@ protected:
     EXPECT_EQ(retry.submitDialogs, 1);
     EXPECT_TRUE(retry.created);
     EXPECT_TRUE(retry.boxes.empty()) << retry.boxes.front().text.toStdString();
-    EXPECT_FALSE(m_wizard->AreCaptureDetailsKept());
     EXPECT_EQ(m_wizard->GetCaptureDetails().name, kVase.name);
-    // The result comes back and opens in the editor.
+    // The result comes back and opens in the editor; the details were kept
+    // until then.
     EXPECT_TRUE(retry.created && WaitFor([&] { return !m_wizard->isVisible(); }, 30000))
         << "the capture was not computed";
+    EXPECT_FALSE(m_wizard->AreCaptureDetailsKept());
     EXPECT_EQ(m_service->Stop(), 0);
     return retry.shown;
   }

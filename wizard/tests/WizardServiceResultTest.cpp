@@ -29,6 +29,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -40,6 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <functional>
 
 using namespace zp;
 
@@ -54,81 +57,128 @@ jsinterop* ResultBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInter
 
 class WizardServiceResult : public ::testing::Test {
 protected:
-  void TearDown() override { CdnKVWizard::SetCloudClientSetup(nullptr); }
+  void TearDown() override {
+    CdnKVWizard::SetCloudClientSetup(nullptr);
+    if (m_started) EXPECT_EQ(m_service.stop(), 0);
+    if (m_savedTemp.isNull())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", m_savedTemp);
+  }
+
+  // zp-service on a data folder under root, its jobs run by the real batch
+  // program with the engine given (VEXHOLM_COLMAP), the client pointed at it
+  // and signed in, and the wizard in cloud mode on the photo page of the
+  // photos made by makePhotos in <root>/photos.
+  void StartServiceAndWizard(const QString& root, const QString& engine,
+                             const std::function<QStringList(const QString&)>& makePhotos) {
+    QDir(root).removeRecursively();
+    const QString temporary = root + QStringLiteral("/tmp");
+    QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
+    m_savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+    const QString password = root + QStringLiteral("/password");
+    {
+      QFile file(password);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(kResultPassword) + "\n");
+    }
+    ASSERT_TRUE(m_service.start(
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), root + QStringLiteral("/data"),
+         QStringLiteral("--batch"), QStringLiteral(DN_LOCAL_BATCH_PROGRAM), QStringLiteral("--member-email"),
+         QString::fromLatin1(kResultEmail), QStringLiteral("--password-file"), password},
+        {QStringLiteral("VEXHOLM_COLMAP=") + engine}))
+        << m_service.output.toStdString() << m_service.errors.toStdString();
+    m_started = true;
+
+    PointClientAtService(m_service);
+    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"),
+                     QString::fromLatin1(kResultEmail));
+    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
+    CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
+    SetTestWizardOnline(true);
+    SetProductionVersion(true);
+    {
+      ModalRecorder constructionBoxes;
+      m_wizard = TestWizard();
+    }
+    ASSERT_NE(m_wizard, nullptr);
+    jsinterop* bridge = ResultBridge();
+    ASSERT_NE(bridge, nullptr);
+    const auto [session, secure] = service_test::SignIn(m_service.webBase(), QString::fromLatin1(kResultEmail),
+                                                        QString::fromLatin1(kResultPassword));
+    ASSERT_FALSE(session.isEmpty());
+    bridge->SetSessionID(session);
+    bridge->SetSecureSessionID(secure);
+    ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+    ResetTestCapture();
+    auto& form = m_wizard->Form();
+    form.m_pCbLocal->setChecked(false);
+    m_wizard->on_m_pCbLocal_clicked();
+    ASSERT_EQ(m_wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    m_photoFolder = root + QStringLiteral("/photos");
+    QDir().mkpath(m_photoFolder);
+    const QStringList photos = makePhotos(m_photoFolder);
+    ASSERT_EQ(photos.size(), 3);
+    ASSERT_TRUE(m_wizard->AddPhotos(photos));
+    form.m_pLESceneName->setText(QStringLiteral("Bowl"));
+    form.m_pMainStackedWidget->setCurrentIndex(1);
+    m_wizard->show();
+  }
+
+  // The submit dialog's fields as it opened, then its answer: typed (the
+  // fields set and Create pressed) or cancelled.
+  struct SubmitFields {
+    QString name, tags, category, description;
+    bool operator==(const SubmitFields&) const = default;
+  };
+  SubmitFields PressCreateProject(const SubmitFields* typed) {
+    SubmitFields shown;
+    auto answered = AnswerModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+      if (!dialog || !dialog->isVisible()) return false;
+      auto& submit = dialog->Form();
+      shown = {submit.m_pLeProjectName->text(), submit.m_pLeTags->text(), submit.m_pCoCategory->currentText(),
+               submit.m_pTeDescription->toPlainText()};
+      if (!typed) {
+        submit.m_pPBCancel->click();
+        return true;
+      }
+      submit.m_pLeProjectName->setText(typed->name);
+      submit.m_pLeTags->setText(typed->tags);
+      submit.m_pTeDescription->setPlainText(typed->description);
+      submit.m_pCoCategory->setCurrentIndex(submit.m_pCoCategory->findText(typed->category));
+      submit.m_pPBWait->click();
+      return true;
+    });
+    m_wizard->on_m_pBLaunchStitch_clicked();
+    EXPECT_EQ(*answered, 1);
+    return shown;
+  }
+
+  service_test::ServiceProcess m_service;
+  bool m_started = false;
+  QByteArray m_savedTemp;
+  CdnKVWizard* m_wizard = nullptr;
+  QString m_photoFolder;
 };
 
 TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFromTheService) {
   TestApp();
   if (!HasDisplay()) GTEST_SKIP() << "no X display";
-  const QString root = TestRoot().path() + QStringLiteral("/service-result");
-  QDir(root).removeRecursively();
-  const QString temporary = root + QStringLiteral("/tmp");
-  QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
-  const QByteArray savedTemp = qgetenv("TMPDIR");
-  qputenv("TMPDIR", temporary.toLocal8Bit());
-  const QString password = root + QStringLiteral("/password");
-  {
-    QFile file(password);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(kResultPassword) + "\n");
-  }
-  service_test::ServiceProcess service;
-  ASSERT_TRUE(service.start(
-      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), root + QStringLiteral("/data"),
-       QStringLiteral("--batch"), QStringLiteral(DN_LOCAL_BATCH_PROGRAM), QStringLiteral("--member-email"),
-       QString::fromLatin1(kResultEmail), QStringLiteral("--password-file"), password},
-      {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh")}))
-      << service.output.toStdString() << service.errors.toStdString();
-
-  PointClientAtService(service);
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kResultEmail));
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
-  CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
-  SetTestWizardOnline(true);
-  SetProductionVersion(true);
-  CdnKVWizard* wizard = nullptr;
-  {
-    ModalRecorder constructionBoxes;
-    wizard = TestWizard();
-  }
-  ASSERT_NE(wizard, nullptr);
-  jsinterop* bridge = ResultBridge();
-  ASSERT_NE(bridge, nullptr);
-  const auto [session, secure] =
-      service_test::SignIn(service.webBase(), QString::fromLatin1(kResultEmail), QString::fromLatin1(kResultPassword));
-  ASSERT_FALSE(session.isEmpty());
-  bridge->SetSessionID(session);
-  bridge->SetSecureSessionID(secure);
-  ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
-  ResetTestCapture();
-  auto& form = wizard->Form();
-  form.m_pCbLocal->setChecked(false);
-  wizard->on_m_pCbLocal_clicked();
-  ASSERT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
-  const QString photoFolder = root + QStringLiteral("/photos");
-  QDir().mkpath(photoFolder);
-  const QStringList photos = MakeTestPhotos(photoFolder, QStringLiteral("b"), 3, 64, 48);
-  ASSERT_EQ(photos.size(), 3);
-  ASSERT_TRUE(wizard->AddPhotos(photos));
-  form.m_pLESceneName->setText(QStringLiteral("Bowl"));
-  form.m_pMainStackedWidget->setCurrentIndex(1);
-  wizard->show();
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard(
+      TestRoot().path() + QStringLiteral("/service-result"),
+      QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"),
+      [](const QString& folder) { return MakeTestPhotos(folder, QStringLiteral("b"), 3, 64, 48); }));
+  CdnKVWizard* wizard = m_wizard;
+  service_test::ServiceProcess& service = m_service;
+  const QString photoFolder = m_photoFolder;
 
   // Create Project, the submit dialog answered Create.
-  auto answered = AnswerModal([&](QWidget* modal) {
-    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
-    if (!dialog || !dialog->isVisible()) return false;
-    auto& submit = dialog->Form();
-    submit.m_pLeProjectName->setText(QStringLiteral("Bowl"));
-    submit.m_pLeTags->setText(QStringLiteral("bowl"));
-    submit.m_pTeDescription->setPlainText(QStringLiteral("A bowl"));
-    submit.m_pCoCategory->setCurrentIndex(submit.m_pCoCategory->findText(QStringLiteral("Aircraft")));
-    submit.m_pPBWait->click();
-    return true;
-  });
   ModalRecorder boxes;
-  wizard->on_m_pBLaunchStitch_clicked();
-  EXPECT_EQ(*answered, 1);
+  const SubmitFields bowl{QStringLiteral("Bowl"), QStringLiteral("bowl"), QStringLiteral("Aircraft"),
+                          QStringLiteral("A bowl")};
+  PressCreateProject(&bowl);
 
   // The job runs, the result is downloaded and opened in the editor, and its
   // compact mesh reads its package fetched from the service.
@@ -167,12 +217,47 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
       << package.toStdString() << "; beside the photos: " << beside.join(QLatin1Char(' ')).toStdString();
   EXPECT_EQ(xref->GetRefProject().ToQString().size(), 40);
   window->grab().save(TestOutputFolder() + QStringLiteral("/wizard-service-result.png"));
+}
 
-  EXPECT_EQ(service.stop(), 0);
-  if (savedTemp.isNull())
-    qunsetenv("TMPDIR");
-  else
-    qputenv("TMPDIR", savedTemp);
+// Three unrelated photos through the service, computed by the real batch
+// program and engine, which cannot join them: the box passes on the
+// service's reason in the user's terms (not joined, none of the three
+// placed, what to try); the photo page keeps the capture, and Create Project
+// opens the submit dialog again with the name, tags, category and
+// description given before.
+TEST_F(WizardServiceResult, UnrelatedPhotosEndWithTheServicesReasonAndTheRetryKeepsTheDetails) {
+  TestApp();
+  if (!HasDisplay()) GTEST_SKIP() << "no X display";
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty())
+      << "the photogrammetry engine colmap is not installed (scripts/install-deps.sh installs it)";
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard(
+      TestRoot().path() + QStringLiteral("/service-unrelated"), QStringLiteral("colmap"),
+      [](const QString& folder) { return MakeUnrelatedTestPhotos(folder, QStringLiteral("u"), 3); }));
+  const SubmitFields bowl{QStringLiteral("Bowl"), QStringLiteral("bowl clay"), QStringLiteral("Containers"),
+                          QStringLiteral("A clay bowl")};
+  {
+    ModalRecorder boxes;
+    PressCreateProject(&bowl);
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 60000))
+        << "the job did not end; service: " << (m_service.readOutput(), m_service.output).toStdString();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("The service could not compute the capture \"Bowl\": the photos could not be joined "
+                             "into one model, too few of them overlap: none of the 3 photos could be placed. Take "
+                             "photos that each overlap the next by more than half, going round the object in small "
+                             "steps, and try again.\n\nNothing is lost: the capture's photos are kept. Press Create "
+                             "Project to submit it again."));
+    EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Critical));
+  }
+  m_service.readOutput();
+  EXPECT_TRUE(m_service.output.contains(QStringLiteral(": failed: the photos could not be joined")))
+      << m_service.output.toStdString();
+  EXPECT_EQ(m_wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+  EXPECT_TRUE(m_wizard->AreCaptureDetailsKept());
+
+  // The retry: the dialog shows what was given (cancelled here).
+  EXPECT_EQ(PressCreateProject(nullptr), bowl);
 }
 
 #endif

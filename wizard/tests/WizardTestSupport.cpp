@@ -47,6 +47,17 @@ bool MakeTestPhoto(const QString& path, int width, int height) {
   return std::system(command.c_str()) == 0;
 }
 
+QStringList MakeUnrelatedTestPhotos(const QString& folder, const QString& prefix, int count) {
+  QStringList photos;
+  for (int i = 0; i < count; ++i) {
+    const QString path = folder + QLatin1Char('/') + prefix + QString::number(i) + QStringLiteral(".jpg");
+    const std::string command =
+        "convert -seed " + std::to_string(i + 1) + " -size 320x240 plasma:fractal " + Quoted(path) + " 2>/dev/null";
+    if (std::system(command.c_str()) == 0) photos << path;
+  }
+  return photos;
+}
+
 QStringList MakeTestPhotos(const QString& folder, const QString& prefix, int count, int width, int height) {
   // convert makes the same bytes for the same size: one run, then copies
   // (a large photo takes it a second).

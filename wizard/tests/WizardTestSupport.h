@@ -31,6 +31,9 @@ class QWidget;
 bool MakeTestPhoto(const QString& path, int width, int height);
 // count JPEGs "<folder>/<prefix><i>.jpg" of the size; the paths made.
 QStringList MakeTestPhotos(const QString& folder, const QString& prefix, int count, int width, int height);
+// Photos of nothing in common (plasma textures of different seeds, 320 x 240),
+// named <prefix><n>.jpg in the folder: no engine can join them.
+QStringList MakeUnrelatedTestPhotos(const QString& folder, const QString& prefix, int count);
 // Writes tags with exiftool ("-Make=X" ...); false on failure.
 bool TagTestPhoto(const QString& path, const QStringList& assignments);
 

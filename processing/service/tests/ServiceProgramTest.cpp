@@ -191,6 +191,11 @@ TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
     QString batch;
     QStringList environment;
     const char* reason;
+    // What the progress answer passes on: the state word, the reason whole
+    // (null: the reason above is part of it) and the client's job end.
+    const char* state = "ERROR";
+    const char* passed = nullptr;
+    const char* end = kJobEndFailed;
   };
   const Case cases[] = {
       {"failing",
@@ -198,6 +203,20 @@ TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
        {QStringLiteral("FAKE_BATCH_MODE=fail")},
        "the batch program ended with status 1: fake-batch: the photos do not overlap"},
       {"missing", folder.path() + QStringLiteral("/no-such-batch"), {}, "is missing"},
+      // The batch program's own reason, meant for the user, is the job's.
+      {"failing with its reason",
+       QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+       {QStringLiteral("FAKE_BATCH_MODE=reason")},
+       "the photos could not be joined: none of the 3 photos could be placed",
+       "ERROR",
+       "the photos could not be joined: none of the 3 photos could be placed"},
+      {"cancelled",
+       QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+       {QStringLiteral("FAKE_BATCH_MODE=cancel")},
+       "the computation was cancelled",
+       "CANCELLED",
+       "the computation was cancelled",
+       kJobEndCancelled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,10 +235,17 @@ TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
     const QStringList state =
         QString::fromUtf8(ServiceReadFile(data + QStringLiteral("/jobs/%1/state").arg(id))).split(QLatin1Char('\n'));
     ASSERT_GE(state.size(), 2);
-    EXPECT_EQ(state[0], QStringLiteral("ERROR"));
+    EXPECT_EQ(state[0], QString::fromLatin1(c.state));
     EXPECT_TRUE(state[1].contains(QString::fromLatin1(c.reason))) << state[1].toStdString();
+    if (c.passed) EXPECT_EQ(state[1], QString::fromLatin1(c.passed));
+    // The client learns the reason and how the job ended.
+    EXPECT_EQ(session->errors.front().value(QString::fromLatin1(kJobReasonKey)), state[1]);
+    EXPECT_EQ(session->errors.front().value(QString::fromLatin1(kJobEndKey)), QString::fromLatin1(c.end));
     service.readOutput();
-    EXPECT_TRUE(service.output.contains(QStringLiteral("tavelore %1: failed: ").arg(id)));
+    EXPECT_TRUE(service.output.contains(QStringLiteral("tavelore %1: %2: ")
+                                            .arg(id, QLatin1String(c.state) == QLatin1String("CANCELLED")
+                                                         ? QStringLiteral("cancelled")
+                                                         : QStringLiteral("failed"))));
     // No result is published for a failed job.
     EXPECT_TRUE(session->bridge->DownloadFile(session->bridge->GetTaveloreLink(id, QStringLiteral("3DP")),
                                               folder.path() + QStringLiteral("/failed.3dp"), 0) == false);
@@ -258,8 +284,12 @@ TEST_F(ServiceProgramTest, StoppingTheProgramStopsARunningBatchProgram) {
   // the job ended with the reason.
   EXPECT_NE(::kill(batch, 0), 0);
   EXPECT_TRUE(ProcessingFixture::spinUntil([&] { return ::kill(started, 0) != 0; }));
-  EXPECT_TRUE(ServiceReadFile(data + QStringLiteral("/jobs/%1/state").arg(id))
-                  .startsWith("ERROR\nthe batch program was stopped by signal"));
+  // The service's stop cancelled it: not a failed computation.
+  EXPECT_EQ(ServiceReadFile(data + QStringLiteral("/jobs/%1/state").arg(id)),
+            QByteArray("CANCELLED\nthe service was stopped while it computed the capture\n"));
+  EXPECT_TRUE(service.output.contains(
+      QStringLiteral("tavelore %1: cancelled: the service was stopped while it computed the capture").arg(id)))
+      << service.output.toStdString();
 }
 
 // The member's sign-in outlives a restart on the same data folder, kept in a

@@ -3,6 +3,9 @@
 # command line (one argument a line) in $FAKE_BATCH_RECORD when set, reports two
 # steps and the end in the status file, and leaves the project as it was. With
 # FAKE_BATCH_MODE=fail it says why on standard error and exits with status 1;
+# with FAKE_BATCH_MODE=reason it ends the status file with the reason for the
+# user, as the batch program does, and exits with status 1; with
+# FAKE_BATCH_MODE=cancel it reports a cancelled run (status 3);
 # with FAKE_BATCH_MODE=hang it starts a process of its own, writes both process
 # ids to $FAKE_BATCH_PID and waits a minute.
 if [ -n "${FAKE_BATCH_RECORD:-}" ]; then
@@ -31,6 +34,15 @@ if [ "${FAKE_BATCH_MODE:-}" = fail ]; then
   echo "fake-batch: the photos do not overlap" >&2
   status 1 99
   exit 1
+fi
+if [ "${FAKE_BATCH_MODE:-}" = reason ]; then
+  echo "fake-batch: the engine: ERROR: failed to create sparse model" >&2
+  printf '1\n1\n99\nthe photos could not be joined: none of the 3 photos could be placed\n' > "$progress"
+  exit 1
+fi
+if [ "${FAKE_BATCH_MODE:-}" = cancel ]; then
+  printf '3\n1\n99\nthe computation was cancelled\n' > "$progress"
+  exit 3
 fi
 [ -f "$output" ] || exit 1
 status 1 99
