@@ -1,6 +1,7 @@
 // The web panel form in a real web view: local pages reach the bridge through
 // window.jsinterop, pages of other origins do not, publishing from a page
 // drives the stand-in, and the bridge's page calls reach the page.
+#include "webpanel/CjsInternetStatus.h"
 #include "webpanel/IJsInteropHost.h"
 #include "webpanel/form/fcBrowser.h"
 #include "webpanel/tests/BridgeFixture.h"
@@ -157,6 +158,48 @@ TEST_F(WebPanelFormTest, PublishingFromThePageReportsStartedThenDone) {
   EXPECT_EQ(web.requestsTo("CreateAsset").size(), 1u);
   EXPECT_EQ(web.requestsTo("PublishAsset").back().param("gallery"), "true");  // the five-argument form
   EXPECT_EQ(web.requestsTo("UpdateAssetMetadata").size(), 1u);
+}
+
+// The pages' account line and Publish follow the sign-in: signed out (and
+// offline) the line says so, never "Signed in as" without a name, and
+// Publish is greyed with its reason; signed in, Publish is offered.
+TEST_F(WebPanelFormTest, TheAccountLineAndPublishFollowTheSignIn) {
+  struct Case {
+    const char* name;
+    bool signedIn;
+    bool online;
+    QString line;     // the account line as shown
+    QString tooltip;  // Publish's; empty: Publish enabled
+  };
+  const Case cases[] = {
+      {"signed out", false, true, QStringLiteral("Not signed in. Sign in"),
+       QStringLiteral("Publishing goes through the service: sign in first.")},
+      {"offline", false, false, QStringLiteral("Not signed in. Sign in"),
+       QStringLiteral("Offline: publishing needs the service, which cannot be reached.")},
+      {"signed in", true, true, QStringLiteral("Signed in as Ann O'Brien Sign out"), QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    browser.reset();
+    open();
+    CjsInternetStatus::SetOverride(c.online);
+    if (c.signedIn) ASSERT_NO_FATAL_FAILURE(signIn());
+    for (const char* page : {"content_home.html", "mycorner.html"}) {
+      SCOPED_TRACE(page);
+      ASSERT_TRUE(load(localPage(page)));
+      ASSERT_TRUE(bridgeReady());
+      const QString line = QStringLiteral("document.getElementById('member').parentNode.parentNode.innerText");
+      ASSERT_TRUE(
+          waitFor(line + QStringLiteral(" === ") +
+                  QStringLiteral("'%1'").arg(QString(c.line).replace(QLatin1Char('\''), QStringLiteral("\\'")))))
+          << eval(line).toString().toStdString();
+      if (QString::fromLatin1(page) != QLatin1String("content_home.html")) continue;
+      EXPECT_TRUE(waitFor(QStringLiteral("document.getElementById('publish').title === '%1'").arg(c.tooltip)))
+          << eval(QStringLiteral("document.getElementById('publish').title")).toString().toStdString();
+      EXPECT_EQ(eval(QStringLiteral("document.getElementById('publish').disabled")).toBool(), !c.signedIn);
+    }
+  }
+  CjsInternetStatus::SetOverride(std::nullopt);
 }
 
 TEST_F(WebPanelFormTest, PricedDownloadShowsTheMessageInThePage) {

@@ -36,9 +36,24 @@ function HandleMessage(id) {
   panelStatus(panelMessages[id] || String(id));
 }
 
+// The account line and Publish as the sign-in stands: signed out (offline
+// too) the line says so and Publish, which goes through the service, is
+// greyed with its reason.
 function SetMemberName(name) {
+  var text = name === undefined || name === null ? '' : String(name);
+  var signedIn = text !== '';
   var m = document.getElementById('member');
-  if (m) m.textContent = name;
+  if (m) m.textContent = text;
+  var shown = { signedin: signedIn, signedout: !signedIn, signin: !signedIn, signout: signedIn };
+  Object.keys(shown).forEach(function (id) {
+    var e = document.getElementById(id);
+    if (e) e.hidden = !shown[id];
+  });
+  var publish = document.getElementById('publish');
+  if (publish) {
+    publish.disabled = !signedIn;
+    publish.title = signedIn ? '' : 'Publishing goes through the service: sign in first.';
+  }
 }
 
 function LogoutDone() {
@@ -49,10 +64,12 @@ function LogoutDone() {
 function panelShowAccount() {
   var api = window.jsinterop;
   SetMemberName(api.IsSignedIn() ? api.AccountName() : '');
-  var signIn = document.getElementById('signin');
-  var signOut = document.getElementById('signout');
-  if (signIn) signIn.hidden = api.IsSignedIn();
-  if (signOut) signOut.hidden = !api.IsSignedIn();
+  if (api.IsSignedIn()) return;
+  api.GetInternetStatus().then(function (online) {
+    var publish = document.getElementById('publish');
+    if (!online && publish && publish.disabled)
+      publish.title = 'Offline: publishing needs the service, which cannot be reached.';
+  });
 }
 
 function panelField(id) {
