@@ -240,26 +240,44 @@ void CdnKvStopWaitConfirmDlg::on_m_pLeEmail_textEdited(const QString&) {}
 
 void CdnKvStopWaitConfirmDlg::OnCancelled() { LogSubmitEvent("Cancel"); }
 
-void CdnKvStopWaitConfirmDlg::Warn(const char* text) {
-  QMessageBox::warning(this, QString(), QString::fromLatin1(text), QMessageBox::Ok);
+void CdnKvStopWaitConfirmDlg::Warn(const QString& text) {
+  QMessageBox::warning(this, QString(), text, QMessageBox::Ok);
 }
 
 void CdnKvStopWaitConfirmDlg::on_m_pPBWait_clicked() { Validate(false); }
 void CdnKvStopWaitConfirmDlg::on_m_pPBEmail_clicked() { Validate(true); }
 
+QString CdnKvStopWaitConfirmDlg::MissingFieldsText(const QStringList& fields) {
+  if (fields.isEmpty()) return QString();
+  QString list = fields.back();
+  if (fields.size() > 1)
+    list = QStringList(fields.mid(0, fields.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") + list;
+  return list + QStringLiteral(" can not be empty.");
+}
+
 void CdnKvStopWaitConfirmDlg::Validate(bool emailMe) {
-  if (GetCaptureName().isEmpty()) return Warn("Capture Name can not be empty.");
+  // Every required field left empty is named in one warning, with a
+  // malformed address after them.
+  QStringList missing;
+  if (GetCaptureName().isEmpty()) missing << QStringLiteral("Capture Name");
   if (!m_metadataDisabled && SubmitSignedIn()) {
-    if (GetTags().isEmpty()) return Warn("Tag can not be empty.");
-    if (GetDescription().isEmpty()) return Warn("Description can not be empty.");
+    if (GetTags().isEmpty()) missing << QStringLiteral("Tag");
+    if (GetDescription().isEmpty()) missing << QStringLiteral("Description");
   }
+  QString malformed;
   if (emailMe) {
     const QString email = GetEmail();
-    if (email.isEmpty()) return Warn("Email can not be empty.");
     static const QRegularExpression pattern(
         QRegularExpression::anchoredPattern(QStringLiteral("\\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\\.[A-Z]{2,4}\\b")),
         QRegularExpression::CaseInsensitiveOption);
-    if (!pattern.match(email).hasMatch()) return Warn("Please enter valid email address.");
+    if (email.isEmpty())
+      missing << QStringLiteral("Email");
+    else if (!pattern.match(email).hasMatch())
+      malformed = QStringLiteral("Please enter valid email address.");
+  }
+  if (!missing.isEmpty() || !malformed.isEmpty()) {
+    const QString text = MissingFieldsText(missing);
+    return Warn(text.isEmpty() ? malformed : malformed.isEmpty() ? text : text + QLatin1Char('\n') + malformed);
   }
   if (ConfirmAgreement()) {
     m_emailMe = emailMe;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QStringList>
 #include <QtWidgets/QDialog>
 
 class QComboBox;
@@ -92,8 +93,11 @@ public slots:
 private:
   // The checks shared by Create and Email Me; then the agreement and the answer.
   void Validate(bool emailMe);
+  // "A can not be empty.", "A and B can not be empty.", "A, B and C ...";
+  // empty for no field.
+  static QString MissingFieldsText(const QStringList& fields);
   bool ConfirmAgreement();
-  void Warn(const char* text);
+  void Warn(const QString& text);
 
   WizardStopWaitingConfirmUI m_ui;
   bool m_emailMe = false;

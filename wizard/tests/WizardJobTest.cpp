@@ -10,6 +10,7 @@
 #include "commands/CfcCommandHandler.h"
 #include "editor/CfcApp.h"
 #include "kernel/main/CdnProgressKernel.h"
+#include "webpanel/jsinterop.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvStopWaitConfirmDlg.h"
@@ -172,6 +173,55 @@ TEST_F(WizardJob, SubmitDialogValidationOrder) {
       EXPECT_EQ(dialog.result(), 0);
     }
   }
+}
+
+// Signed in, every required field left empty is named in one warning, in
+// the form's order; a malformed address follows them.
+TEST_F(WizardJob, SubmitDialogNamesEveryMissingFieldInOneWarning) {
+  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
+  jsinterop* bridge = GetMainWindow()->GetJsInterop();
+  ASSERT_NE(bridge, nullptr);
+  bridge->SetAccountName(QStringLiteral("Ann"));
+  const struct {
+    const char* name;
+    const char* tags;
+    const char* description;
+    const char* email;
+    bool emailMe;
+    QString warning;  // empty: accepted
+  } cases[] = {
+      {"", "", "", "ann@example.org", false, QStringLiteral("Capture Name, Tag and Description can not be empty.")},
+      {"Vase", "", "", "ann@example.org", false, QStringLiteral("Tag and Description can not be empty.")},
+      {"", "vase", "", "ann@example.org", false, QStringLiteral("Capture Name and Description can not be empty.")},
+      {"Vase", "vase", "", "ann@example.org", false, QStringLiteral("Description can not be empty.")},
+      {"Vase", "", "A vase", "ann@example.org", false, QStringLiteral("Tag can not be empty.")},
+      {" ", "", "", "", true, QStringLiteral("Capture Name, Tag, Description and Email can not be empty.")},
+      {"", "vase", "A vase", "ann@example", true,
+       QStringLiteral("Capture Name can not be empty.\nPlease enter valid email address.")},
+      {"Vase", "vase", "A vase", "ann@example.org", false, QString()},
+  };
+  for (const auto& c : cases) {
+    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(c.email));
+    CdnKvStopWaitConfirmDlg dialog;
+    auto& form = dialog.Form();
+    form.m_pLeProjectName->setText(QString::fromLatin1(c.name));
+    form.m_pLeTags->setText(QString::fromLatin1(c.tags));
+    form.m_pTeDescription->setPlainText(QString::fromLatin1(c.description));
+    ModalRecorder boxes;
+    if (c.emailMe)
+      dialog.on_m_pPBEmail_clicked();
+    else
+      dialog.on_m_pPBWait_clicked();
+    if (c.warning.isEmpty()) {
+      EXPECT_TRUE(boxes.boxes.empty()) << c.name << "/" << c.tags << "/" << c.description;
+      EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    } else {
+      ASSERT_EQ(boxes.boxes.size(), 1u) << c.name << "/" << c.tags << "/" << c.description;
+      EXPECT_EQ(boxes.boxes[0].text, c.warning);
+      EXPECT_EQ(dialog.result(), 0);
+    }
+  }
+  bridge->SetAccountName(QString());
 }
 
 TEST_F(WizardJob, RegistrationDialogOkRuleAndReconfirmation) {
