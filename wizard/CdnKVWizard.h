@@ -127,8 +127,9 @@ public:
     int categoryId = 0;
   };
   const CaptureDetails& GetCaptureDetails() const { return m_details; }
-  // The details of a submission that did not reach the service: the next
-  // submit dialog of the same capture shows them.
+  // The details of a submission whose computed capture has not arrived (it
+  // did not reach the service, or its job failed): the next submit dialog of
+  // the same capture shows them.
   bool AreCaptureDetailsKept() const { return m_detailsKept; }
   // Tests: runs on every processing client the wizard makes, before its
   // connection test (storage endpoint, poll interval).
