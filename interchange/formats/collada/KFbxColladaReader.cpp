@@ -252,7 +252,9 @@ bool KFbxColladaReader::ReadDocumentFlow(KFbxScene* scene, xmlNode* root) {
   if (mAssetInfo) scene->SetDocumentInfo(mAssetInfo);
   BuildIndexes(root);
   RegisterLibraries(root);
+  mMorphTargets.clear();
   ReadScene(root);
+  DropMorphTargets();
   return true;
 }
 

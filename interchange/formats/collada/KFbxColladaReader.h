@@ -144,6 +144,8 @@ private:
   void Reset();
   void ReadAsset(const xmlNode* asset);
   bool ReadDocumentFlow(KFbxScene* scene, xmlNode* root);
+  // Deletes the morph targets (mMorphTargets) that are no geometry of a node.
+  void DropMorphTargets();
   void CheckVersion(const KString& version);
   void BuildIndexes(xmlNode* root);
   void RegisterLibraries(xmlNode* root);
@@ -170,6 +172,9 @@ private:
   std::map<KString, xmlNode*> mSourceIndex;
   std::vector<Clip> mClips;
   std::map<KString, xmlNode*> mSkinList;
+  // The geometries read as morph targets: their points went into shapes;
+  // those no node shows leave the scene once it is read.
+  std::vector<KFbxGeometry*> mMorphTargets;
   std::map<KString, KFbxNode*> mNodeIds;
   std::map<KString, KFbxNode*> mNodeSids;
   std::map<KFbxNode*, KString> mNodeTargets;

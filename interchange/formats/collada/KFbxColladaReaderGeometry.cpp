@@ -18,6 +18,7 @@
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
 #include <algorithm>
+#include <set>
 #include <cstring>
 
 namespace {
@@ -495,8 +496,14 @@ KFbxGeometry* KFbxColladaReader::ReadMorph(xmlNode* morph, SymbolList& symbols) 
          KColladaParseDouble(weightText, weight, &weightText)) {
     KFbxGeometry* geometry = GetGeometry(target, symbols);
     if (!geometry) continue;
-    KFbxShape* shape = KFbxShape::Create(mScene, geometry->GetName());
-    KFbxBlendShapeChannel* channel = KFbxBlendShapeChannel::Create(mScene, "");
+    mMorphTargets.push_back(geometry);
+    // The shape and its channel take the target's name (its id without one).
+    KString name;
+    if (const auto element = mRegistry.find(target); element != mRegistry.end())
+      name = KColladaGetAttribute(element->second.element, "name");
+    if (name.IsEmpty()) name = target;
+    KFbxShape* shape = KFbxShape::Create(mScene, name.Text());
+    KFbxBlendShapeChannel* channel = KFbxBlendShapeChannel::Create(mScene, name.Text());
     if (!shape || !channel) continue;
     const int count = geometry->GetControlPointsCount();
     shape->InitControlPoints(count);
@@ -508,6 +515,20 @@ KFbxGeometry* KFbxColladaReader::ReadMorph(xmlNode* morph, SymbolList& symbols) 
     KFbxGeometry::SetChannelDeformPercent(channel, weight * 100.0);
   }
   return base;
+}
+
+void KFbxColladaReader::DropMorphTargets() {
+  std::set<KFbxGeometry*> dropped;
+  for (KFbxGeometry* target : mMorphTargets) {
+    // A target a node shows, or one that is itself the base of a morph,
+    // stays a geometry of the scene.
+    if (dropped.count(target) || target->GetNodeCount() > 0 || target->GetDeformerCount() > 0) continue;
+    dropped.insert(target);
+    for (auto& entry : mRegistry)
+      if (entry.second.object == target) entry.second.object = nullptr;
+    target->Delete();
+  }
+  mMorphTargets.clear();
 }
 
 bool KFbxColladaReader::BindSkin(xmlNode* skin) {

@@ -1415,7 +1415,10 @@ void KFbxColladaWriter::ExportTargetGeometries() {
     KString base = target.id;
     const int lib = base.Find("-lib");
     if (lib >= 0) base = base.Left(lib);
-    ExportMeshElement(target.id, base, target.mesh, nullptr, target.shape, nullptr);
+    xmlNode* geometry = ExportMeshElement(target.id, base, target.mesh, nullptr, target.shape, nullptr);
+    // Named as the shape, which a reader gives the morph's channel.
+    const KString shapeName(target.shape->GetName());
+    if (geometry && !shapeName.IsEmpty()) KColladaSetAttribute(geometry, "name", shapeName);
   }
   mPendingTargets.clear();
 }

@@ -154,6 +154,13 @@ bool KFbxDxfReader::CloseFile() {
 
 void KFbxDxfReader::Warn(const std::string& text) { GetWarningTextObject() += text.c_str(); }
 
+void KFbxDxfReader::CountUnread(std::string_view kind) {
+  // A polyline's vertices and end are read with it; a stray one is no entity
+  // of its own.
+  if (kind == "VERTEX" || kind == "SEQEND" || kind.empty()) return;
+  ++mUnread[DxfPrintable(kind)];
+}
+
 int KFbxDxfReader::ResolveColour(int entityColour, std::string_view layer) const {
   if (entityColour != 0 && entityColour != 256) return entityColour;
   auto found = mLayers.find(std::string(layer));
@@ -204,8 +211,16 @@ bool KFbxDxfReader::ReadDocument(KFbxDocument* document) {
   mSection.clear();
   mEntity = {};
   mFailure.clear();
+  mUnread.clear();
   KFbxDxfGroups groups(mText);
-  if (ReadSections(groups, parent)) return true;
+  if (ReadSections(groups, parent)) {
+    // What the drawing holds beyond faces and inserts is said, not dropped
+    // in silence.
+    for (const auto& [kind, count] : mUnread)
+      Warn(std::to_string(count) + " " + kind + (count == 1 ? " entity is" : " entities are") +
+           " not read: only 3DFACE, POLYLINE and INSERT entities are.\n");
+    return true;
+  }
   if (mFailure.empty()) mFailure = DescribeStop(groups);
   GetStatus().SetLastErrorWithText(eFileCorrupted, mFailure.c_str());
   return false;
@@ -332,6 +347,8 @@ bool KFbxDxfReader::ReadEntitiesByLayer(KFbxDxfGroups& groups, KFbxNode* parent)
       if (!Read3DFace(groups, choose, mWeld)) break;
     } else if (group.value == "INSERT") {
       if (!ReadInsert(groups, parent)) break;
+    } else {
+      CountUnread(group.value);
     }
   }
   for (auto& [name, data] : layers) {
@@ -372,6 +389,8 @@ bool KFbxDxfReader::ReadEntitiesByEntity(KFbxDxfGroups& groups, KFbxNode* parent
       if (!read) return false;
     } else if (group.value == "INSERT") {
       if (!ReadInsert(groups, parent)) return false;
+    } else {
+      CountUnread(group.value);
     }
   }
   return false;
@@ -398,6 +417,8 @@ bool KFbxDxfReader::BuildBlockNode(KFbxDxfGroups& groups, KFbxNode* parent, cons
       ok = Read3DFace(groups, choose, mWeld);
     else if (group.value == "INSERT")
       ok = ReadInsert(groups, topLevel ? parent : node);
+    else
+      CountUnread(group.value);
   }
   mBlockStack.pop_back();
   mBaseStack.pop_back();

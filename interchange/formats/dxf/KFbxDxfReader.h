@@ -107,6 +107,8 @@ private:
   bool BuildMesh(KFbxNode* node, KFbxDxfMeshData& data, bool perEntity);
   KFbxSurfaceLambert* ColourMaterial(int colour);
   void Warn(const std::string& text);
+  // Counts an entity of a kind the reader does not take (mUnread).
+  void CountUnread(std::string_view kind);
 
   std::string mPath;
   std::string mText;
@@ -119,6 +121,8 @@ private:
   bool mWeld = true;
   bool mReferenceNode = true;
   std::map<std::string, int, KFbxDxfCaseLess> mLayers;
+  // Entities of kinds the reader does not take, by kind, for the warning.
+  std::map<std::string, int> mUnread;
   std::array<KFbxSurfaceLambert*, 256> mMaterials{};
   std::vector<std::string> mBlockStack;  // blocks being built, outermost first
   std::vector<std::array<double, 3>> mBaseStack;

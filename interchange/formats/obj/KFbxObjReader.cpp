@@ -578,8 +578,12 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
   }
   ObjLineCursor lines = mFd >= 0 ? ObjLineCursor(mFd) : ObjLineCursor(std::string_view(mText));
   std::string_view line, keyword, rest;
+  // Whether the last statement read is short of what its keyword needs (a
+  // face cut inside a corner, a keyword cut short).
+  bool lastIncomplete = false;
   while (lines.Next(line)) {
     if (line.empty()) continue;
+    lastIncomplete = false;
     ObjLineCursor::Split(line, keyword, rest);
     if (keyword[0] == '#') continue;
     if (keyword == "v") {
@@ -603,6 +607,7 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
         faces = &group->bySmoothing[smoothing];
       }
       const std::string dropped = ObjParseFace(rest, state, *faces, group->allNormals);
+      lastIncomplete = !dropped.empty() || (!rest.empty() && rest.back() == '/');
       if (!dropped.empty()) {
         if (++droppedFaces <= kObjDroppedFacesTold)
           Warn("Face dropped at line " + std::to_string(lines.Line()) + " (\"" + ObjQuoted(line) + "\"): " + dropped +
@@ -622,7 +627,8 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
         mMaterialsEnabled = false;
       }
     } else if (keyword == "usemtl") {
-      const std::string name(ObjFirstWord(rest));
+      // The whole name: other writers keep its blanks.
+      const std::string name(rest);
       if (name.empty()) continue;
       auto known = state.materials.find(name);
       if (known == state.materials.end()) {
@@ -709,6 +715,7 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       const std::string refused = BuildSurface(scene, surface, state.vertices, groupName, material, texture);
       if (!refused.empty()) Warn("Surface dropped at line " + std::to_string(at) + ": " + refused + "\n");
     } else {
+      lastIncomplete = true;
       if (++unsupported <= kObjUnsupportedTold) Warn("Object not supported : " + ObjQuoted(keyword) + "\n");
     }
   }
@@ -720,8 +727,9 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
     Warn(std::to_string(droppedFaces - kObjDroppedFacesTold) + " more faces dropped\n");
   if (unsupported > kObjUnsupportedTold)
     Warn(std::to_string(unsupported - kObjUnsupportedTold) + " more statements not supported\n");
-  // Writers end every line; a last line without its end may have been cut.
-  if (!lines.LastEnded())
+  // A last line without its end is whole for many writers: only one short
+  // of its numbers says the file was cut.
+  if (!lines.LastEnded() && lastIncomplete)
     Warn("The last line (" + std::to_string(lines.PhysicalLines()) + ") has no line end: the file may be cut short\n");
   mLibraries.clear();
   // Hand the groups to the node builder.
@@ -783,15 +791,17 @@ bool KFbxObjReader::LoadMaterial(KFbxScene* scene, const std::string& name, KFbx
     bool found = false;
     while (lines.Next(line)) {
       ObjLineCursor::Split(line, keyword, rest);
-      if (keyword == "newmtl" && ObjFirstWord(rest) == name) {
+      if (keyword == "newmtl" && rest == name) {
         found = true;
         break;
       }
     }
     if (!found) continue;
 
-    double ka[3], kd[3], ks[3], ns = 0, transparency = 0;
-    bool hasKa = false, hasKd = false, hasKs = false, hasNs = false, hasTransparency = false;
+    // "d" is the opacity; "Tr", read as the kit's earlier files wrote it
+    // (the opacity too), counts only without a "d".
+    double ka[3], kd[3], ks[3], ns = 0, dissolve = 1, tr = 1;
+    bool hasKa = false, hasKd = false, hasKs = false, hasNs = false, hasD = false, hasTr = false;
     long long illum = 2;
     std::string map;
     while (lines.Next(line)) {
@@ -810,8 +820,10 @@ bool KFbxObjReader::LoadMaterial(KFbxScene* scene, const std::string& name, KFbx
         ObjScanInt(p, end, illum);
       else if (keyword == "Ns")
         hasNs = ObjScanDouble(p, end, ns) || hasNs;
-      else if (keyword == "Tr" || keyword == "d")
-        hasTransparency = ObjScanDouble(p, end, transparency) || hasTransparency;
+      else if (keyword == "d")
+        hasD = ObjScanDouble(p, end, dissolve) || hasD;
+      else if (keyword == "Tr")
+        hasTr = ObjScanDouble(p, end, tr) || hasTr;
       else if (keyword == "map_Kd")
         map = std::string(rest);
     }
@@ -836,10 +848,10 @@ bool KFbxObjReader::LoadMaterial(KFbxScene* scene, const std::string& name, KFbx
       ObjSetNumber(phong->SpecularFactor, 1.0);
     }
     if (phong && hasNs) ObjSetNumber(phong->ShininessExponent, ns);
-    if (hasTransparency) {
+    if (hasD || hasTr) {
       const double white[3] = {1, 1, 1};
       ObjSetColor(lambert->TransparentColor, white);
-      ObjSetNumber(lambert->TransparencyFactor, 1.0 - transparency);
+      ObjSetNumber(lambert->TransparencyFactor, 1.0 - (hasD ? dissolve : tr));
     }
     material = lambert;
     if (!map.empty()) {

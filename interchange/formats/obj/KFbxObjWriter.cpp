@@ -547,7 +547,8 @@ void KFbxObjWriter::WriteMtlMaterial(const MaterialEntry& entry) {
     const bool hasFactor = factorProperty.IsValid() && factorProperty.GetValue(&factor, eKFbxNumber);
     if (!hasColour && !hasFactor) return;
     const double mean = hasColour ? (rgb[0] + rgb[1] + rgb[2]) / 3.0 : 1.0;
-    mMtl.Text("Tr ").Fixed(1.0 - mean * factor).Text("\n");
+    // The opacity, as "d": every reader takes it so ("Tr" is read either way).
+    mMtl.Text("d ").Fixed(1.0 - mean * factor).Text("\n");
   };
   const bool phong = material->Is(KFbxSurfacePhong::ClassId());
   const bool lambert = material->Is(KFbxSurfaceLambert::ClassId());

@@ -1103,7 +1103,9 @@ TEST_F(KFbxColladaWriterTest, MorphControllerTargetsAndReadBack) {
   // Target geometries follow the visual scene's meshes, with the target's positions.
   xmlNode* target = WriterTestFind(mRoot, "geometry", "id", "Smile1-lib");
   ASSERT_NE(target, nullptr);
-  EXPECT_EQ(WriterTestAttr(target, "name"), "Smile1Mesh");
+  // Named as the shape, which readers give the morph's channel (Blender
+  // its shape key).
+  EXPECT_EQ(WriterTestAttr(target, "name"), "Smile1");
   EXPECT_NE(WriterTestText(WriterTestFind(target, "float_array")).find("1.000000 1.000000 2.000000"),
             std::string::npos);
   EXPECT_NE(WriterTestFind(target, "triangles"), nullptr);
@@ -1118,10 +1120,14 @@ TEST_F(KFbxColladaWriterTest, MorphControllerTargetsAndReadBack) {
   for (int c = 0; c < 2; ++c) {
     KFbxBlendShapeChannel* channel = blendShape->GetChannel(c);
     EXPECT_NEAR(KFbxGeometry::GetChannelDeformPercent(channel), c == 0 ? 50.0 : 100.0, 1e-6);
+    EXPECT_EQ(std::string(channel->GetName()), "Smile" + std::to_string(c));
     KFbxShape* shape = channel->GetTargetShape(0);
     ASSERT_EQ(shape->GetControlPointsCount(), 7);
+    EXPECT_EQ(std::string(shape->GetName()), "Smile" + std::to_string(c));
     EXPECT_NEAR(shape->GetControlPoints()[3][2], c + 1.0, 1e-6);
   }
+  // The targets are the morph's shapes, not meshes of the scene.
+  EXPECT_EQ(scene->GetGeometryCount(), 1);
 }
 
 TEST_F(KFbxColladaWriterTest, OutsideProgramsReadTheSkin) {
@@ -1212,7 +1218,7 @@ TEST_F(KFbxColladaWriterTest, BlenderImportsAMorphedSceneWithItsShapeKeys) {
   EXPECT_EQ(objects["CAMERA"].size(), 1u) << ::testing::PrintToString(objects);
   EXPECT_EQ(objects["LIGHT"].size(), 1u) << ::testing::PrintToString(objects);
   EXPECT_FALSE(objects["ARMATURE"].empty()) << ::testing::PrintToString(objects);
-  EXPECT_EQ(keys, (std::vector<std::string>{"Basis:0.000:0.000", "Smile0Mesh:0.500:1.000", "Smile1Mesh:1.000:2.000"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"Basis:0.000:0.000", "Smile0:0.500:1.000", "Smile1:1.000:2.000"}));
 }
 
 TEST_F(KFbxColladaWriterTest, CameraAndLightRows) {

@@ -619,3 +619,28 @@ TEST(KFbxDxfColoursTest, TableRowsAndNearestIndex) {
 }
 
 }  // namespace
+
+// Entities of kinds the reader does not take (LINE, CIRCLE) are counted in
+// one warning per kind, under every derivation; the faces are read.
+TEST_F(KFbxDxfReaderTest, EntitiesNotReadAreWarnedOf) {
+  const double quad[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const std::string entities = DxfFace3("F", quad) + "0\nLINE\n8\nF\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n" +
+                               "0\nLINE\n8\nF\n10\n1\n20\n0\n30\n0\n11\n2\n21\n1\n31\n0\n" +
+                               "0\nCIRCLE\n8\nF\n10\n0\n20\n0\n30\n0\n40\n1\n";
+  for (int derivation : {0, 1, 2}) {
+    SCOPED_TRACE(derivation);
+    KFbxScene* scene = ReadText(DxfDrawing("", "", entities), derivation);
+    std::vector<DxfFace> faces;
+    Faces(scene->GetRootNode(), faces);
+    EXPECT_EQ(faces.size(), 1u);
+    EXPECT_EQ(mWarnings,
+              "1 CIRCLE entity is not read: only 3DFACE, POLYLINE and INSERT entities are.\n"
+              "2 LINE entities are not read: only 3DFACE, POLYLINE and INSERT entities are.\n");
+  }
+  // assimp's test model: a 3DFACE and a LINE.
+  const fs::path model = "/usr/share/assimp/models/DXF/lineTest.dxf";
+  if (fs::exists(model)) {
+    Read(model);
+    EXPECT_NE(mWarnings.find("1 LINE entity is not read"), std::string::npos) << mWarnings;
+  }
+}

@@ -428,3 +428,81 @@ TEST_F(KFbxObjReaderTest, OpenFailsForMissingFilesAndFolders) {
 }
 
 }  // namespace
+
+// Material names are the whole rest of "usemtl" and "newmtl" (surrounding
+// blanks trimmed): two names sharing their first word are two materials.
+// The opacity is "d"; "Tr" (as the kit's earlier files wrote the opacity)
+// counts only without a "d".
+TEST_F(KFbxObjReaderTest, MaterialNamesWithBlanksAndOpacity) {
+  Write("n.mtl",
+        "newmtl Red paint\nKd 1 0 0\nd 0.25\nnewmtl  Red metal \nKd 0 0 1\nTr 0.5\n"
+        "newmtl Hard Shiny Plastic White\nKd 1 1 1\nd 0.75\nTr 0.75\nnewmtl Red_glass\nKd 0 1 0\n");
+  Write("n.obj",
+        "mtllib n.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Red paint\nf 1 2 3\nusemtl Red metal  \nf 1 2 3\n"
+        "usemtl Hard Shiny Plastic White\nf 1 2 3\nusemtl Red_glass\nf 1 2 3\n");
+  KFbxScene* scene = Read("n.obj");
+  EXPECT_STREQ(mWarnings.Text(), "");
+  const std::vector<KFbxNode*> nodes = MeshNodes(scene);
+  ASSERT_EQ(nodes.size(), 1u);
+  ASSERT_EQ(nodes[0]->GetMaterialCount(), 4);
+  const struct {
+    const char* name;
+    double diffuse[3];
+    double transparency;  // -1: none set
+  } expected[] = {{"Red paint", {1, 0, 0}, 0.75},
+                  {"Red metal", {0, 0, 1}, 0.5},
+                  {"Hard Shiny Plastic White", {1, 1, 1}, 0.25},
+                  {"Red_glass", {0, 1, 0}, -1}};
+  for (int i = 0; i < 4; ++i) {
+    auto* material = static_cast<KFbxSurfaceLambert*>(nodes[0]->GetMaterial(i));
+    EXPECT_STREQ(material->GetName(), expected[i].name);
+    double kd[3] = {-1, -1, -1};
+    EXPECT_TRUE(material->DiffuseColor.GetValue(kd, eKFbxVector));
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(kd[k], expected[i].diffuse[k]) << expected[i].name;
+    if (expected[i].transparency >= 0)
+      EXPECT_DOUBLE_EQ(material->TransparencyFactor.GetDouble(), expected[i].transparency) << expected[i].name;
+  }
+  KFbxLayerElementMaterial* materials = MeshOf(nodes[0])->GetLayer(0)->GetMaterials();
+  ASSERT_NE(materials, nullptr);
+  for (int face = 0; face < 4; ++face)
+    EXPECT_EQ(materials->GetIndexArray().GetIntAt(face), face);
+}
+
+// A last line without its end is warned of only when it is itself short:
+// assimp's models end whole lines without one.
+TEST_F(KFbxObjReaderTest, LastLineWithoutItsEndWarnsOnlyWhenCut) {
+  const std::string head = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";
+  const std::string cut = "The last line (6) has no line end: the file may be cut short\n";
+  const struct {
+    const char* name;
+    std::string text;
+    int polygons;
+    std::string warnings;
+  } cases[] = {
+      {"whole face", head + "f 1 2 3\nf 2 4 3", 2, ""},
+      {"whole point", head + "f 1 2 3\nv 2 2 2", 1, ""},
+      {"comment", head + "f 1 2 3\n# end", 1, ""},
+      {"face cut inside a corner", head + "f 1 2 3\nf 2 4 3/", 2, cut},
+      {"face cut short of its corners", head + "f 1 2 3\nf 2 4", 1,
+       "Face dropped at line 6 (\"f 2 4\"): fewer than three vertices\n" + cut},
+      {"keyword cut", head + "f 1 2 3\nuse", 1, "Object not supported : use\n" + cut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("last.obj", c.text);
+    mWarnings.Clear();
+    const std::vector<KFbxNode*> nodes = MeshNodes(Read("last.obj"));
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(MeshOf(nodes[0])->GetPolygonCount(), c.polygons);
+    EXPECT_EQ(std::string(mWarnings.Text()), c.warnings);
+  }
+  // assimp's test model, whose last line is whole without its end.
+  const fs::path model = "/usr/share/assimp/models/OBJ/cube_with_vertexcolors.obj";
+  if (fs::exists(model)) {
+    fs::copy_file(model, mDir / "cube.obj", fs::copy_options::overwrite_existing);
+    mWarnings.Clear();
+    EXPECT_FALSE(MeshNodes(Read("cube.obj")).empty());
+    EXPECT_EQ(std::string(mWarnings.Text()).find("line end"), std::string::npos) << mWarnings.Text();
+  }
+}

@@ -114,7 +114,9 @@ TEST_F(KFbxObjWriterTest, EdgeCasesOfMaterialsNamesAndNumbering) {
          }
        },
        [](const std::string&, const std::string& mtl) {
-         EXPECT_EQ(Lines(mtl, "Tr "), (std::vector<std::string>{"Tr 1.000000", "Tr 0.000000"}));
+         // The opacity as "d", which every reader takes as the opacity.
+         EXPECT_EQ(Lines(mtl, "d "), (std::vector<std::string>{"d 1.000000", "d 0.000000"}));
+         EXPECT_TRUE(Lines(mtl, "Tr ").empty());
          EXPECT_EQ(Lines(mtl, "illum "), (std::vector<std::string>{"illum 2", "illum 2"}));
        }},
       {"LambertWritesIllum1", false,
