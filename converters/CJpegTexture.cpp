@@ -1,5 +1,6 @@
 #include "converters/CJpegTexture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -39,11 +40,15 @@ int64_t FileBytes(std::FILE* file) {
 }
 
 /// libjpeg's error exit must not return: it jumps back to Decode(). Its
-/// message and output routines stay silent.
+/// output routine stays silent; its first warning is kept with the scanline
+/// being decoded then.
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  char warning[JMSG_LENGTH_MAX];
+  bool warned;
+  JDIMENSION warnedAt;  // the input row of blocks (iMCU row) then
 };
 
 void ErrorExit(j_common_ptr info) {
@@ -52,7 +57,16 @@ void ErrorExit(j_common_ptr info) {
   std::longjmp(err->jump, 1);
 }
 
-void EmitMessage(j_common_ptr, int) {}
+void EmitMessage(j_common_ptr info, int level) {
+  ErrorManager* err = reinterpret_cast<ErrorManager*>(info->err);
+  if (level >= 0 || err->warned) return;
+  ++err->base.num_warnings;
+  err->base.format_message(info, err->warning);
+  err->warned = true;
+  // The row of blocks the decoder was reading: the rows from it on may be
+  // made up.
+  err->warnedAt = info->is_decompressor ? reinterpret_cast<j_decompress_ptr>(info)->input_iMCU_row : 0;
+}
 void OutputMessage(j_common_ptr) {}
 
 struct JpegFileCloser {
@@ -65,6 +79,8 @@ CJpegTexture::Result CJpegTexture::Decode(const std::string& path, std::FILE* me
   width = height = 0;
   rgb.clear();
   reason.clear();
+  damage.clear();
+  damagedFromScanline = 0;
   if (path.empty()) return Result::NoTexture;
   std::unique_ptr<std::FILE, JpegFileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
@@ -79,6 +95,9 @@ CJpegTexture::Result CJpegTexture::Decode(const std::string& path, std::FILE* me
   err.base.emit_message = EmitMessage;
   err.base.output_message = OutputMessage;
   err.message[0] = '\0';
+  err.warning[0] = '\0';
+  err.warned = false;
+  err.warnedAt = 0;
   // Nothing with a destructor lives between setjmp and the last libjpeg call.
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
@@ -101,8 +120,12 @@ CJpegTexture::Result CJpegTexture::Decode(const std::string& path, std::FILE* me
   }
   jpeg_start_decompress(&info);
   if (info.out_color_space != JCS_RGB || info.output_components != 3) {
+    const J_COLOR_SPACE space = info.jpeg_color_space;
     jpeg_destroy_decompress(&info);
-    return Result::NoTexture;
+    reason = space == JCS_GRAYSCALE                   ? "a greyscale image, not RGB"
+             : space == JCS_CMYK || space == JCS_YCCK ? "a CMYK image, not RGB"
+                                                      : "not an RGB image";
+    return Result::NotRgb;
   }
   const uint64_t bytes = uint64_t{info.output_width} * info.output_height * 3;
   if (bytes > kMaxTextureBytes) {
@@ -120,7 +143,16 @@ CJpegTexture::Result CJpegTexture::Decode(const std::string& path, std::FILE* me
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
+  const uint64_t blockRows = info.total_iMCU_rows > 0 ? info.total_iMCU_rows : 1;
+  const uint64_t blockRowHeight = (uint64_t{info.output_height} + blockRows - 1) / blockRows;
   jpeg_destroy_decompress(&info);
+  if (err.warned) {
+    damage = err.warning;
+    damagedFromScanline =
+        static_cast<int>(std::min<uint64_t>(uint64_t{err.warnedAt} * blockRowHeight, static_cast<uint64_t>(height)));
+  } else {
+    damagedFromScanline = height;
+  }
   return Result::Decoded;
 }
 

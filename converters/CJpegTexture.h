@@ -29,9 +29,17 @@ struct CJpegTexture {
   int height = 0;
   std::vector<uint8_t, CDefaultInitAllocator<uint8_t>> rgb;
 
+  /// When the decoder warned (a file cut short, damaged data it went past):
+  /// its first warning, and the first scanline (counted from the image's
+  /// top) it may have made up rather than read; empty and `height` when the
+  /// image decoded cleanly.
+  std::string damage;
+  int damagedFromScanline = 0;
+
   enum class Result {
-    Decoded,    // the texels are set
-    NoTexture,  // no path, or the image is not RGB
+    Decoded,    // the texels are set (`damage` says whether all were read)
+    NoTexture,  // no path
+    NotRgb,     // the image is not RGB (grey or CMYK); `reason` says which
     Missing,    // the file does not open; `reason` holds the system's reason
     Corrupt,    // the decoder stopped on bad data; `reason` says why
   };
@@ -40,6 +48,16 @@ struct CJpegTexture {
   /// the message "loading <path> <W> <H>" goes to `messages` (may be null).
   /// On any result other than Decoded the texture is left empty.
   Result Decode(const std::string& path, std::FILE* messages, std::string& reason);
+
+  /// Whether the texel at (u, v) lies in the rows the decoder may have made
+  /// up (see `damage`).
+  bool IsDamagedAt(float v) const {
+    if (damage.empty() || height <= 0) return false;
+    v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    int row = static_cast<int>(v * static_cast<float>(height));
+    if (row >= height) row = height - 1;
+    return height - 1 - row >= damagedFromScanline;
+  }
 
   /// The texel at texture coordinate (u, v): each clamped to [0, 1] (NaN
   /// taken as 0), row = trunc(v x H) and column = trunc(u x W) in float

@@ -141,8 +141,27 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
       const std::string& path = mesh.materials[static_cast<size_t>(group.material)].texturePath;
       std::string reason;
       switch (texture.Decode(path, m_out, reason)) {
-        case CJpegTexture::Result::Decoded: groupTexture = &texture; break;
+        case CJpegTexture::Result::Decoded:
+          groupTexture = &texture;
+          if (!texture.damage.empty()) {
+            // The decoder made up what the file does not hold (grey rows
+            // past the end of a cut file).
+            size_t damaged = 0;
+            for (size_t t = 0; t < group.triangles.size(); ++t)
+              for (int k = 0; k < 3; ++k) {
+                const uint32_t uv =
+                    t < group.texcoordIndices.size() ? group.texcoordIndices[t][k] : group.triangles[t][k];
+                if (uv < mesh.texcoords.size() && texture.IsDamagedAt(mesh.texcoords[uv][1])) ++damaged;
+              }
+            Warn("WARNING: texture %s is damaged (%s); %zu points lie where its image is missing and are grey\n",
+                 path.c_str(), texture.damage.c_str(), damaged);
+          }
+          break;
         case CJpegTexture::Result::NoTexture: break;
+        case CJpegTexture::Result::NotRgb:
+          Warn("WARNING: texture %s is %s; %zu points are black\n", path.c_str(), reason.c_str(),
+               3 * group.triangles.size());
+          break;
         case CJpegTexture::Result::Missing: {
           auto known =
               std::find_if(missing.begin(), missing.end(), [&](const MissingTexture& m) { return m.path == path; });
@@ -219,6 +238,11 @@ int CMeshToPoints::Run(int argc, char** argv) {
     Warn("MeshToPoints: %s: no face to convert: not an OBJ mesh\n", input.c_str());
     return kExitBadInput;
   }
+  if (!mesh.cutLastLine.empty())
+    Warn(
+        "WARNING: %s: the last line (%zu, \"%s\") is incomplete and has no line end: the file is cut short; the "
+        "line is left out\n",
+        input.c_str(), mesh.cutLastLineNumber, mesh.cutLastLine.c_str());
   const int code = WriteLas(mesh, output, error);
   if (code != kExitOk) {
     if (code == kExitBadInput) error = input + ": " + error;

@@ -58,11 +58,26 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 bool IsPositionLine(std::string_view s) { return s.size() >= 2 && s[0] == 'v' && (s[1] == ' ' || s[1] == '\t'); }
 
-/// "mtllib%s" / "usemtl%s": the first word after the keyword.
+/// "mtllib%s": the first word after the keyword.
 bool KeywordWord(std::string_view s, std::string_view keyword, std::string_view& word) {
   if (!StartsWith(s, keyword)) return false;
   Cursor c(s.substr(keyword.size()));
   return ScanWord(c, word);
+}
+
+bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+/// "usemtl <name>" / "newmtl <name>": the rest of the line after the keyword
+/// and a blank, surrounding blanks trimmed (a name may hold blanks); false
+/// without a name.
+bool KeywordName(std::string_view s, std::string_view keyword, std::string_view& name) {
+  if (!StartsWith(s, keyword) || s.size() == keyword.size() || !IsBlankByte(s[keyword.size()])) return false;
+  name = s.substr(keyword.size());
+  while (!name.empty() && IsBlankByte(name.front()))
+    name.remove_prefix(1);
+  while (!name.empty() && IsBlankByte(name.back()))
+    name.remove_suffix(1);
+  return !name.empty();
 }
 
 bool ScanFloats(std::string_view s, float* out, int n) {
@@ -163,6 +178,8 @@ void CObjMesh::Clear() {
   materials.clear();
   materialLibrary.clear();
   materialLibraryFailure.clear();
+  cutLastLine.clear();
+  cutLastLineNumber = 0;
 }
 
 std::vector<CMtlMaterial> CObjMesh::ReadMaterialLibrary(const std::string& path, const std::string& folder,
@@ -179,9 +196,8 @@ std::vector<CMtlMaterial> CObjMesh::ReadMaterialLibrary(const std::string& path,
   while (lines.Next(s)) {
     if (s.empty()) continue;
     if (s[0] == 'n') {
-      Cursor c(s);
-      std::string_view keyword, name;
-      if (ScanWord(c, keyword) && ScanWord(c, name)) {
+      std::string_view name;
+      if (KeywordName(s, "newmtl", name)) {
         materials.emplace_back();
         materials.back().name = std::string(name);
       }
@@ -248,7 +264,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
         materials = ReadMaterialLibrary(folder + materialLibrary, folder, &materialLibraryFailure);
         break;
       case 'u': {
-        if (!KeywordWord(s, "usemtl", word)) return malformed("expected \"usemtl\" and a material name");
+        if (!KeywordName(s, "usemtl", word)) return malformed("expected \"usemtl\" and a material name");
         auto [it, added] = groupByName.emplace(std::string(word), groups.size());
         if (added) {
           groups.emplace_back();
@@ -306,12 +322,23 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
   current = SIZE_MAX;
   std::vector<Corner> corners;
   std::vector<uint32_t> positionIndices, texcoordIndices;
+  // A last line without its end that does not have its form was cut short:
+  // left out with a warning (the rest of the file is whole).
+  auto cutShort = [&](std::string_view line) {
+    if (line.empty() || line.back() == '\n') return false;
+    std::string text(line.substr(0, 60));
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    cutLastLine = text;
+    cutLastLineNumber = lines.Number();
+    return true;
+  };
   while (lines.Next(s)) {
     if (s.empty()) continue;
     switch (s[0]) {
       case 'u': {
         // The first pass has seen every name, unless the file changed meanwhile.
-        const auto it = KeywordWord(s, "usemtl", word) ? groupByName.find(std::string(word)) : groupByName.end();
+        const auto it = KeywordName(s, "usemtl", word) ? groupByName.find(std::string(word)) : groupByName.end();
         if (it == groupByName.end()) return malformed("the file changed while it was read");
         current = it->second;
         break;
@@ -319,20 +346,40 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
       case 'v': {
         float xyz[3];
         if (IsPositionLine(s)) {
-          if (!ScanFloats(s.substr(1), xyz, 3)) return malformed("a \"v\" line needs three numbers");
+          if (!ScanFloats(s.substr(1), xyz, 3)) {
+            if (cutShort(s)) {
+              --nPositions;
+              break;
+            }
+            return malformed("a \"v\" line needs three numbers");
+          }
           positions.push_back({xyz[0], xyz[1], xyz[2]});
         } else if (StartsWith(s, "vn")) {
-          if (!ScanFloats(s.substr(2), xyz, 3)) return malformed("a \"vn\" line needs three numbers");
+          if (!ScanFloats(s.substr(2), xyz, 3)) {
+            if (cutShort(s)) {
+              --nNormals;
+              break;
+            }
+            return malformed("a \"vn\" line needs three numbers");
+          }
           normals.push_back({xyz[0], xyz[1], xyz[2]});
         } else if (StartsWith(s, "vt")) {
-          if (!ScanFloats(s.substr(2), xyz, 2)) return malformed("a \"vt\" line needs two numbers");
+          if (!ScanFloats(s.substr(2), xyz, 2)) {
+            if (cutShort(s)) {
+              --nTexcoords;
+              break;
+            }
+            return malformed("a \"vt\" line needs two numbers");
+          }
           texcoords.push_back({xyz[0], xyz[1]});
         }
         break;
       }
       case 'f': {
-        if (!ScanFace(s.substr(1), corners))
+        if (!ScanFace(s.substr(1), corners)) {
+          if (cutShort(s)) break;
           return malformed("a face needs at least three corners of the form v, v//vn, v/vt or v/vt/vn");
+        }
         if (current == SIZE_MAX) current = unnamedGroup;
         CObjGroup* group = current == SIZE_MAX ? nullptr : &groups[current];
         if (!group || group->triangles.size() + corners.size() - 2 > faceCounts[current])

@@ -11,7 +11,8 @@
 
 namespace converters {
 
-/// The faces of one "usemtl" name, in file order. Faces that come before the
+/// The faces of one "usemtl" name (the whole rest of the line, surrounding
+/// blanks trimmed), in file order. Faces that come before the
 /// first "usemtl" line form a group of their own without a name and without
 /// a material.
 struct CObjGroup {
@@ -49,6 +50,11 @@ public:
   /// Why the library of the last "mtllib" line (at folder + materialLibrary)
   /// did not open; empty when it opened or none was named.
   std::string materialLibraryFailure;
+  /// A last line without a line end that does not have its form (a face or
+  /// coordinates cut short) is left out: its text (at most 60 bytes) and
+  /// number; empty when the file ends whole.
+  std::string cutLastLine;
+  size_t cutLastLineNumber = 0;
 
   /// Reads `path`. The loading messages go to `messages` (may be null).
   /// Returns false, with one line of text in `error` naming the file and, for

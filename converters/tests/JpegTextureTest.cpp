@@ -66,7 +66,7 @@ TEST(JpegTexture, GreyMissingAndBrokenFilesGiveNoTexels) {
   };
   const Case cases[] = {{"", CJpegTexture::Result::NoTexture},
                         {dir / "none.jpg", CJpegTexture::Result::Missing},
-                        {grey, CJpegTexture::Result::NoTexture},
+                        {grey, CJpegTexture::Result::NotRgb},
                         {dir / "garbage.jpg", CJpegTexture::Result::Corrupt},
                         {dir / "headerOnly.jpg", CJpegTexture::Result::Corrupt}};
   for (const Case& c : cases) {

@@ -153,7 +153,8 @@ TEST_F(MeshToPointsProgram, ConvertsTheSceneAndAnIndependentReaderAgrees) {
                          " 16 8\n"
                          "loading " +
                          dir / "blocks.jpg" + " 16 8\n");  // once per group
-  EXPECT_EQ(run.err, "");
+  // The grey texture leaves its group's points black, and says so.
+  EXPECT_EQ(run.err, "WARNING: texture " + dir / "grey.jpg" + " is a greyscale image, not RGB; 3 points are black\n");
 
   const std::vector<ExpectedPoint> expected = ScenePoints();
   ASSERT_EQ(expected.size(), 27u);
