@@ -6,6 +6,7 @@
 
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnProject.h"
+#include "framework/qt/CdnGLSymbols.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -16,6 +17,7 @@
 #include "toolcore/CfcSnapEvent.h"
 
 #include <QtCore/Qt>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 
 #include <gtest/gtest.h>
@@ -392,6 +394,41 @@ TEST_F(CubeSnap, FeedbackCrossInTheConstraintColour) {
   const QImage crossed = draw();
   EXPECT_GT(count(crossed, 2), 2);
   EXPECT_EQ(count(crossed, 30), count(crossed, 8)) << "5 pixels across";
+}
+
+// An active axis line draws its circle of 12 pixels around the anchor as
+// the framework's unit circle (compiled once into its display list).
+TEST_F(CubeSnap, AxisCircleIsTheUnitCircle) {
+  TestApp();
+  GLTestContext gl(kSize);
+  if (!gl.Valid()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  CfcSnapEvent::Colours().xAxis = CfcBgr::Rgb(255, 0, 0);
+  const V anchor(0, 0, 2);
+  snap.SetSnapKinds(0);
+  snap.SetPointList(anchor);
+  snap.SetAxesFrame(nullptr);
+  const CdnVect2<int> a = Pixel(anchor), along = Pixel(anchor + V(0.6, 0, 0));
+  snap.Snap(along, ctx.get());
+  ASSERT_TRUE(snap.HasAxes());
+  ASSERT_EQ(snap.GetActiveAxes().front().name, CdnString("X Axis"));
+  gl.Begin();
+  DeleteSymbolLists();
+  camera.LoadGLMatrices();
+  snap.DrawFeedback(ctx.get(), 60);
+  const QImage image = gl.Grab();
+  EXPECT_EQ(CountSymbolLists(), 1) << "the circle's list";
+  // Red on the circle across the axis line, none at its centre's side.
+  const double dx = along.x - a.x, dy = along.y - a.y, l = std::hypot(dx, dy);
+  auto red = [&](double x, double y) {
+    int n = 0;
+    for (int oy = -1; oy <= 1; ++oy)
+      for (int ox = -1; ox <= 1; ++ox)
+        n += QColor(image.pixel(int(std::lround(x)) + ox, kSize - 1 - int(std::lround(y)) + oy)) == QColor(255, 0, 0);
+    return n;
+  };
+  EXPECT_GT(red(a.x - dy / l * 12, a.y + dx / l * 12), 0);
+  EXPECT_GT(red(a.x + dy / l * 12, a.y - dx / l * 12), 0);
+  EXPECT_EQ(red(a.x - dy / l * 6, a.y + dx / l * 6), 0);
 }
 
 }  // namespace
