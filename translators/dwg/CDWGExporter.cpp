@@ -2,13 +2,20 @@
 
 #include "documents/scene/generated/CdnmlElements.h"
 #include "framework/CdnPath.h"
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/geometry/KFbxMesh.h"
+#include "interchange/io/KFbxImporter.h"
+#include "interchange/scene/document/KFbxScene.h"
 #include "translators/base/TranslatorMatrices.h"
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string_view>
 
 using namespace zp;
 
@@ -30,6 +37,14 @@ std::string DwgPointText(const std::array<double, 3>& p) {
   }
   return text + ")";
 }
+
+// Destroys the kit manager (and the scene in it) on every way out.
+struct DwgKitOwner {
+  KFbxKitManager* manager = nullptr;
+  ~DwgKitOwner() {
+    if (manager) manager->Destroy();
+  }
+};
 
 }  // namespace
 
@@ -72,13 +87,19 @@ int CDWGExporter::Export(CdnmlDocument* document, const CdnString& outputPath, c
   if (db.getSymbolTable(blocks, PkDbOpenMode::kForRead) == eOk) {
     PkDbBlockTableRecord* modelSpace = nullptr;
     if (blocks->getAt(CdnString(u"*Model_Space"), modelSpace, PkDbOpenMode::kForWrite) == eOk) {
-      if (content.meshes)
+      if (content.meshes) {
         for (std::size_t i = 0; i < GetObjectCount(); ++i)
           if (HasMesh(i) && ExportMesh(modelSpace, i) != 0) {
             modelSpace->close();
             blocks->close();
             return 1;
           }
+        if (ExportModelFile(modelSpace) != 0) {
+          modelSpace->close();
+          blocks->close();
+          return 1;
+        }
+      }
       if (content.geometry) {
         ExportPoints(modelSpace);
         ExportLines(modelSpace);
@@ -189,7 +210,12 @@ int CDWGExporter::ExportMesh(PkDbBlockTableRecord* modelSpace, std::size_t objec
     if (corners.size() < 3) reason = std::to_string(corners.size()) + (corners.size() == 1 ? " corner" : " corners");
     for (int index : corners) {
       if (!reason.empty()) break;
-      if (index < 1 || static_cast<std::size_t>(index) > meshVertices.size())
+      // The document's numbers stop at the int range: an index read as its
+      // end may have been any beyond it.
+      if (index == INT_MAX || index == INT_MIN)
+        reason = "refers to point " + std::string(index > 0 ? "2147483647 or beyond" : "-2147483648 or below") +
+                 " (past what the document's numbers hold), of " + std::to_string(meshVertices.size());
+      else if (index < 1 || static_cast<std::size_t>(index) > meshVertices.size())
         reason = "refers to point " + std::to_string(index) + " of " + std::to_string(meshVertices.size());
       else if (written[static_cast<std::size_t>(index - 1)] < 0)
         reason = "point " + std::to_string(index) + " is not finite";
@@ -218,6 +244,78 @@ int CDWGExporter::ExportMesh(PkDbBlockTableRecord* modelSpace, std::size_t objec
     return 1;
   }
   mesh.release();
+  return 0;
+}
+
+int CDWGExporter::ExportModelFile(PkDbBlockTableRecord* modelSpace) {
+  const std::string path = CdnFsPath(GetOutputFolder() + GetOutputTitle() + CdnString(u".obj"));
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    // The scene's model is held by reference: without its mesh file the
+    // drawing would pass for the whole scene.
+    for (const CdnmlCompactMesh* model : GetCompactMeshes()) {
+      std::string name;
+      for (std::size_t k = 0; m_project && k < m_project->GetSceneObjectCount(); ++k)
+        if (m_project->GetSceneObject(k)->GetCompactMesh() == model)
+          name = m_project->GetSceneObject(k)->GetName().ToUtf8();
+      AddWarning("the model \"" + name + "\" (a compact mesh the document names by reference) is not in the " +
+                 "drawing: no mesh file " + path + " beside the output");
+    }
+    return 0;
+  }
+  DwgKitOwner owner;
+  owner.manager = KFbxKitManager::Create();
+  KFbxScene* scene = owner.manager ? KFbxScene::Create(owner.manager, "") : nullptr;
+  KFbxImporter* importer = scene ? KFbxImporter::Create(owner.manager, "") : nullptr;
+  if (!importer) {
+    SetErrorText(CdnString(u"cannot create the mesh file reader"));
+    return 1;
+  }
+  const bool read = importer->Initialize(path.c_str(), -1, nullptr) && importer->Import(scene, false);
+  KString warnings;
+  importer->GetWarningText(warnings);
+  for (std::string_view rest = warnings.Text() ? warnings.Text() : ""; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    if (end > 0) AddWarning(path + ": " + std::string(rest.substr(0, end)));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  if (!read) {
+    SetErrorText(CdnString::FromUtf8(path + ": cannot read the mesh file: " + importer->GetLastErrorText()));
+    importer->Delete();
+    return 1;
+  }
+  importer->Delete();
+  // One subdivision mesh per mesh of the file (the reader makes one per
+  // group and material), its faces as written.
+  std::size_t written = 0;
+  for (int g = 0; g < scene->GetGeometryCount(); ++g) {
+    const auto* mesh = dynamic_cast<const KFbxMesh*>(scene->GetGeometry(g));
+    if (!mesh || mesh->GetPolygonCount() == 0) continue;
+    std::vector<PkGePoint3d> vertices;
+    vertices.reserve(std::size_t(mesh->GetControlPointsCount()));
+    const KFbxVector4* points = mesh->GetControlPoints();
+    for (int k = 0; k < mesh->GetControlPointsCount(); ++k)
+      vertices.push_back({points[k][0], points[k][1], points[k][2]});
+    std::vector<std::int32_t> faces;
+    for (int f = 0; f < mesh->GetPolygonCount(); ++f) {
+      const int size = mesh->PolygonSize(f);
+      faces.push_back(size);
+      for (int k = 0; k < size; ++k)
+        faces.push_back(mesh->PolygonVertexAt(f, k));
+    }
+    auto entity = std::make_unique<PkDbSubDMesh>();
+    if (entity->setSubDMesh(vertices, faces, 0) != eOk || modelSpace->appendPkDbEntity(entity.get()) != eOk) {
+      SetErrorText(CdnString::FromUtf8(path + ": cannot write mesh \"" + std::string(mesh->GetName()) + "\""));
+      return 1;
+    }
+    entity.release();
+    ++written;
+  }
+  if (written == 0) {
+    // A file that is there but gave nothing is damaged.
+    SetErrorText(CdnString::FromUtf8(path + ": cannot read the mesh file: no mesh in it"));
+    return 1;
+  }
   return 0;
 }
 

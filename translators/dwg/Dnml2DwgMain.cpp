@@ -1,6 +1,12 @@
 // Dnml2Dwg: scene document to DWG drawing. See CTranslatorProgram.h for the
-// command line and the exit codes.
+// command line and the exit codes. Before any work it checks that every hook
+// of the kit it uses (the OBJ reader of the model's mesh file) is installed;
+// one missing is named and ends the program with status 1.
 #include "documents/scene/generated/CdnmlElements.h"
+#include "framework/CdnMissingHook.h"
+#include "interchange/base/system/KFbxMissingHooks.h"
+#include "interchange/formats/obj/KFbxObjReader.h"
+#include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "translators/base/CTranslatorProgram.h"
 #include "translators/dwg/CDWGExporter.h"
 
@@ -34,6 +40,13 @@ void DescribeDnml2Dwg(CdnioDocument& document, const CdnString& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KFbxObjReaderInitialize();
+  KStringList kitMissing;
+  KFbxCheckIOHooks(kitMissing, 1u << eKFbxBuiltInObjReader, 0, eKFbxAllBaseHooks);
+  CdnMissingHooks missing;
+  for (int i = 0; i < kitMissing.GetCount(); ++i)
+    missing.push_back(kitMissing.GetStringAt(i));
+  if (!CdnCheckProgramSeams("Dnml2Dwg", missing)) return 1;
   CTranslatorProgram program;
   program.programName = "Dnml2Dwg";
   program.version = "1.8";

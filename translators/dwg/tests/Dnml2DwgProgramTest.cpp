@@ -464,3 +464,88 @@ TEST(Dnml2DwgProgram, AFaceRangePastTheMeshIsCutWithTheReadersWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene whose model is a compact mesh named by reference, as the client
+// writes one: a locator and the model's scene object.
+void WriteReferencedModelScene(const std::string& path) {
+  CdnmlDocument doc;
+  CdnmlProject* p = doc.CreateProject();
+  AddLocator(p, "A", 3, &kLocA);
+  CdnmlSceneObject* model = p->AddSceneObject();
+  model->SetName(CdnString(u"Bowl"));
+  model->AddCompactMesh()->SetXrefId(CdnString(u"mesh-1"));
+  dwg_test::WriteScene(doc, path);
+}
+
+}  // namespace
+
+// The model a document names by reference is read from the OBJ file beside
+// the output (under its title): its faces in the drawing as both readers
+// count them, one subdivision mesh per group. Without the file the drawing
+// says it leaves the model out.
+TEST(Dnml2DwgProgram, TheModelBesideTheOutputIsInTheDrawing) {
+  TempDir dir;
+  WriteReferencedModelScene(dir / "scene.dnml");
+  dwg_test::WriteFile(dir / "out.obj",
+                      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\n"
+                      "g first\nf 1 2 3\nf 1 3 4\ng second\nf 1 2 5\nf 2 3 5 4\n");
+  const RunResult r = RunProgram({DN_DNML2DWG, dir / "scene.dnml", "out.dwg"}, dir.Path(), dir.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  auto faces = [](const DrawingSummary& s) {
+    std::size_t n = 0;
+    for (const auto& m : s.meshes)
+      for (std::size_t k = 0; k < m.faces.size(); k += std::size_t(m.faces[k]) + 1)
+        ++n;
+    return n;
+  };
+  const DrawingSummary own = dwg_test::SummaryByOwnReader(dir / "out.dwg");
+  const DrawingSummary node =
+      dwg_test::SummaryFromNodeJson(dwg_test::NodeRead(DN_DWG_NODE_SCRIPT, dir / "out.dwg", dir.Path()));
+  for (const DrawingSummary* s : {&own, &node}) {
+    ASSERT_EQ(s->meshes.size(), 2u);
+    EXPECT_EQ(faces(*s), 4u);
+    // The second group: a triangle then a quad, as written.
+    ASSERT_EQ(s->meshes[1].faces.size(), 9u);
+    EXPECT_EQ(s->meshes[1].faces[0], 3);
+    EXPECT_EQ(s->meshes[1].faces[4], 4);
+    EXPECT_EQ(s->points.size(), 1u);
+  }
+  EXPECT_EQ(own.meshes[0].vertices, node.meshes[0].vertices);
+  dwg_test::ExpectBothReadersAccept(dir / "out.dwg", dir.Path());
+
+  // Without the mesh file: the drawing of the rest, and the warning.
+  std::filesystem::remove(dir / "out.obj");
+  const RunResult without = RunProgram({DN_DNML2DWG, dir / "scene.dnml", "out.dwg"}, dir.Path(), dir.Path());
+  ASSERT_EQ(without.exitCode, 0) << without.err;
+  EXPECT_EQ(without.err,
+            "Dnml2Dwg: out.dwg: warning: the model \"Bowl\" (a compact mesh the document names by "
+            "reference) is not in the drawing: no mesh file out.obj beside the output\n");
+  EXPECT_TRUE(dwg_test::SummaryByOwnReader(dir / "out.dwg").meshes.empty());
+
+  // A mesh file that does not read fails the translation and leaves no drawing.
+  std::filesystem::remove(dir / "out.dwg");
+  dwg_test::WriteFile(dir / "out.obj", "v 0 0 0\nv 1 2\n");
+  const RunResult damaged = RunProgram({DN_DNML2DWG, dir / "scene.dnml", "out.dwg"}, dir.Path(), dir.Path());
+  EXPECT_EQ(damaged.exitCode, 256 - 3);
+  EXPECT_NE(damaged.err.find("out.obj: cannot read the mesh file"), std::string::npos) << damaged.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.dwg"));
+}
+
+// A face's corner the document's numbers cannot hold (4000000000) is named
+// as lying past their range, not as the range's end.
+TEST(Dnml2DwgProgram, APointIndexPastTheNumbersIsNamedSo) {
+  TempDir dir;
+  dwg_test::WriteFile(dir / "big.dnml",
+                      "<?xml version=\"1.0\"?>\n<DNML v=\"1.4.10\">\n<SOBJ i=\"1\" n=\"Quad\"><MESH>\n"
+                      "<V x=\"0\" y=\"0\" z=\"0\"/><V x=\"1\" y=\"0\" z=\"0\"/><V x=\"1\" y=\"1\" z=\"0\"/>"
+                      "<F v=\"1 2 4000000000\"/><F v=\"1 2 3\"/>\n</MESH></SOBJ>\n</DNML>\n");
+  const RunResult r = RunProgram({DN_DNML2DWG, dir / "big.dnml", "out.dwg"}, dir.Path(), dir.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("point 2147483647 of"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("face 1 (refers to point 2147483647 or beyond (past what the document's numbers hold), of 3)"),
+            std::string::npos)
+      << r.err;
+}
