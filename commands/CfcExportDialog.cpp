@@ -278,8 +278,9 @@ QString ExportTitleOf(const CdnString& path) {
 
 // Runs a program with its arguments (no shell) to completion: true when it
 // exited normally with code 0. Its output goes to ours; the last line of its
-// error output, the reason a converter gives, lands in *said.
-bool ExportRunProgram(const QString& program, const QStringList& arguments, QString* said) {
+// error output, the reason a converter gives, lands in *said, and every line
+// of it, the warnings of a converter that succeeded, in *lines.
+bool ExportRunProgram(const QString& program, const QStringList& arguments, QString* said, QStringList* lines) {
   QProcess process;
   process.setProgram(program);
   process.setArguments(arguments);
@@ -290,9 +291,11 @@ bool ExportRunProgram(const QString& program, const QStringList& arguments, QStr
     return false;
   }
   process.waitForFinished(-1);
-  const QStringList lines =
-      QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  *said = lines.isEmpty() ? QString() : lines.back().trimmed();
+  lines->clear();
+  for (const QString& line :
+       QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    if (!line.trimmed().isEmpty()) lines->push_back(line.trimmed());
+  *said = lines->isEmpty() ? QString() : lines->back();
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
@@ -592,8 +595,10 @@ CfcExportDialog::Route CfcExportDialog::ExportThroughConverter(CsgCompactMesh* m
     QStringList arguments{objPath, outPath};
     if (withModelName) arguments << name << QStringLiteral("Zelvo Pindle");
     QString said;
-    ok = ExportRunProgram(converter, arguments, &said) && QFileInfo(outPath).isFile();
+    QStringList lines;
+    ok = ExportRunProgram(converter, arguments, &said, &lines) && QFileInfo(outPath).isFile();
     if (!ok) m_failure = tr("%1 could not convert the mesh.").arg(program) + (said.isEmpty() ? QString() : ' ' + said);
+    if (ok) m_warnings = lines;
   }
   if (ok) ok = ExportCopyFile(outPath, working.ToQString(), &m_failure);
   RemoveDirectoryTree(QDir(tempFolder));
@@ -603,27 +608,39 @@ CfcExportDialog::Route CfcExportDialog::ExportThroughConverter(CsgCompactMesh* m
 CfcExportDialog::Route CfcExportDialog::ExportFbx(CdnIOKernel& io, CsgCompactMesh* mesh, bool hasMeshXref,
                                                   const CdnString& target, const CdnString& working) {
   if (mesh && !hasMeshXref) return Route::kStayOpen;
+  return ExportThroughTranslator(io, mesh, target, working, QStringLiteral("fbx"), true);
+}
+
+CfcExportDialog::Route CfcExportDialog::ExportDwg(CdnIOKernel& io, CsgCompactMesh* model, const CdnString& target,
+                                                  const CdnString& working) {
+  return ExportThroughTranslator(io, model, target, working, QStringLiteral("dwg"), false);
+}
+
+CfcExportDialog::Route CfcExportDialog::ExportThroughTranslator(CdnIOKernel& io, CsgCompactMesh* mesh,
+                                                                const CdnString& target, const CdnString& working,
+                                                                const QString& extension, bool withTextures) {
   const CdnString temp = MakeTempFolder(false);
   if (temp.IsEmpty()) return Fail(tr("No temporary folder could be made."));
   const QString tempFolder = temp.ToQString();
   const QString name = ExportTitleOf(working);
+  const QString output = name + QLatin1Char('.') + extension;
   bool ok = true;
   if (mesh) ok = ExportMeshObj(mesh, JoinPath(temp, CdnString(name + QStringLiteral(".obj"))), true, &m_failure);
   // The translator reads the mesh beside its output, under the same title.
-  if (ok && io.ExportScene(JoinPath(temp, CdnString(name + QStringLiteral(".fbx")))) != CdnIOKernel::kDone) {
+  if (ok && io.ExportScene(JoinPath(temp, CdnString(output))) != CdnIOKernel::kDone) {
     ok = false;
-    m_failure = tr("The FBX translator could not export the scene.");
+    m_failure = tr("The %1 translator could not export the scene.").arg(extension.toUpper());
   }
   const QString targetFolder = ExportFolderOf(target);
   if (ok) {
     const QDir dir(tempFolder);
     for (const QString& entry : dir.entryList(QDir::Files, QDir::Name)) {
-      if (entry.endsWith(QStringLiteral(".obj"), Qt::CaseSensitive) ||
-          entry.endsWith(QStringLiteral(".mtl"), Qt::CaseSensitive))
+      const bool isOutput = entry == output;
+      // The texture images go beside an output that refers to them.
+      if (!isOutput && (!withTextures || entry.endsWith(QStringLiteral(".obj"), Qt::CaseSensitive) ||
+                        entry.endsWith(QStringLiteral(".mtl"), Qt::CaseSensitive)))
         continue;
-      const QString to =
-          entry.endsWith(QStringLiteral(".fbx"), Qt::CaseSensitive) ? target.ToQString() : targetFolder + entry;
-      ok = ok && ExportCopyFile(dir.filePath(entry), to, &m_failure);
+      ok = ok && ExportCopyFile(dir.filePath(entry), isOutput ? target.ToQString() : targetFolder + entry, &m_failure);
     }
   }
   RemoveDirectoryTree(QDir(tempFolder));
@@ -737,6 +754,7 @@ void CfcExportDialog::accept() {
   const bool hasMeshXref = source.hasXref;
   Route route = Route::kDone;
   m_failure.clear();
+  m_warnings.clear();
   const bool meshFormat =
       format == QStringLiteral("obj") || format == QStringLiteral("kvr") || format == QStringLiteral("las");
   if (meshFormat && !mesh) {
@@ -757,6 +775,11 @@ void CfcExportDialog::accept() {
   } else if (format == QStringLiteral("fbx")) {
     route = ExportFbx(io, mesh, hasMeshXref, target, working);
     temporaryName = false;  // the route copies to the target itself
+  } else if (format == QStringLiteral("dwg") && !selectionOnly) {
+    // The document holds editable meshes inline and the compact mesh by
+    // reference only: the translator reads that one beside its output.
+    route = ExportDwg(io, source.editable ? nullptr : mesh, target, working);
+    temporaryName = false;
   } else {
     const int result = selectionOnly ? io.ExportSelection(working) : io.ExportScene(working);
     if (result != CdnIOKernel::kDone) route = Fail(tr("The translator could not write the file."));
@@ -771,6 +794,10 @@ void CfcExportDialog::accept() {
     Warn(tr("The export to %1 failed. %2").arg(target.ToQString(), m_failure));
     return;
   }
+  // What the converter said of a file it wrote (points left uncoloured, a
+  // part of the mesh left out) is shown once the file is there.
+  if (!m_warnings.isEmpty())
+    Warn(tr("%1 was written, with these warnings:\n%2").arg(target.ToQString(), m_warnings.join(QLatin1Char('\n'))));
   done(QDialog::Accepted);
 }
 

@@ -5,9 +5,11 @@
 // the reason); OK takes the format's route: OBJ written directly with its
 // material library and textures; KVR and LAS through an OBJ with JPEG
 // textures in a temporary folder and the converter programs beside the
-// client; FBX through an OBJ with group lines in a temporary folder read by
-// the FBX translator; any other translator format through the kernel's
-// export. The mesh is the scene's compact mesh or, without one, the
+// client; FBX and DWG through an OBJ with group lines in a temporary folder
+// read by the translator (for DWG the compact mesh only: the scene document
+// holds editable meshes itself); any other translator format through the
+// kernel's export. Warnings a converter prints on a file it wrote are shown
+// after the export. The mesh is the scene's compact mesh or, without one, the
 // project's editable meshes with their texture coordinates and the materials
 // of their mapping groups. A target the user's code page cannot represent is
 // written under a temporary name and copied. A target that cannot be
@@ -117,11 +119,18 @@ public:
                                const QString& extension, bool withModelName);
   Route ExportFbx(CdnIOKernel& io, CsgCompactMesh* mesh, bool hasMeshXref, const CdnString& target,
                   const CdnString& working);
+  // The scene through the DWG translator, with the model (the compact mesh;
+  // null when the document holds the meshes itself) as an OBJ beside its
+  // output.
+  Route ExportDwg(CdnIOKernel& io, CsgCompactMesh* model, const CdnString& target, const CdnString& working);
   // Asks before replacing an existing target and removes the old file; false
   // when the export must not go on.
   bool CheckOverwrite(const CdnString& target);
   // Why the last route that answered kFailed failed (accept shows it).
   const QString& LastFailure() const { return m_failure; }
+  // What the converter of the last route that answered kDone warned of, one
+  // line each (accept shows them).
+  const QStringList& LastWarnings() const { return m_warnings; }
   // Why the format of that extension cannot be written here (its converter
   // or translator program is not beside the program); empty when it can.
   QString UnavailableReason(const QString& extension) const;
@@ -141,8 +150,17 @@ private:
   // disabled, with the reason in their text and tool tip.
   void MarkUnavailableFormats(int first, int last);
 
+  // The scene through the translator of the extension, the mesh as an OBJ
+  // (with group lines) beside its output under the same title; the output
+  // is copied to the target, with the texture images beside it when
+  // withTextures.
+  Route ExportThroughTranslator(CdnIOKernel& io, CsgCompactMesh* mesh, const CdnString& target,
+                                const CdnString& working, const QString& extension, bool withTextures);
+
   // Why the last route failed.
   QString m_failure;
+  // What the converter of the last route warned of.
+  QStringList m_warnings;
 
   bool selectionOnly = false;
   bool initialising = false;

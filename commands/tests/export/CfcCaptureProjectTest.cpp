@@ -39,6 +39,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
@@ -335,6 +338,39 @@ QStringList LasPointLines(const QString& las) {
 #endif
 }
 
+// The faces of a drawing's subdivision meshes as the project's DWG reader
+// counts them (its program from translators/dwg) and as the independent
+// Node reader does; -1 when the reader is not there or refuses the drawing.
+struct DwgFaces {
+  int own = -1, node = -1;
+};
+
+DwgFaces CountDwgFaces(const QString& drawing) {
+  DwgFaces counted;
+#if defined(DN_DWG_MESH_COUNT)
+  const QString own = QString::fromStdString(
+      ProgramOutput("'" + std::string(DN_DWG_MESH_COUNT) + "' '" + drawing.toStdString() + "' 2>&1"));
+  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("meshes \\d+ faces (\\d+)")).match(own);
+  if (m.hasMatch()) counted.own = m.captured(1).toInt();
+#endif
+#if defined(DN_NODE_EXECUTABLE) && defined(DN_DWG_NODE_SCRIPT) && defined(DN_DWG_NODE_DEPS)
+  const QByteArray json = QByteArray::fromStdString(
+      ProgramOutput("cd '" + QFileInfo(drawing).absolutePath().toStdString() + "' && '" + DN_NODE_EXECUTABLE + "' '" +
+                    DN_DWG_NODE_SCRIPT + "' '" + DN_DWG_NODE_DEPS + "' '" + drawing.toStdString() + "'"));
+  const QJsonObject root = QJsonDocument::fromJson(json).object();
+  if (root.contains(QStringLiteral("meshes"))) {
+    counted.node = 0;
+    // Each mesh's face list: a face's corner count, then its corners.
+    for (const QJsonValue& mesh : root[QStringLiteral("meshes")].toArray()) {
+      const QJsonArray faces = mesh[QStringLiteral("faces")].toArray();
+      for (qsizetype k = 0; k < faces.size(); k += faces[k].toInt() + 1)
+        ++counted.node;
+    }
+  }
+#endif
+  return counted;
+}
+
 }  // namespace
 
 class CaptureExport : public CaptureProject {
@@ -489,6 +525,10 @@ TEST_F(CaptureExport, WritesTheTexturedMeshInEveryFormat) {
   QFile dwg(out + QStringLiteral("/typed.dwg"));
   ASSERT_TRUE(dwg.open(QIODevice::ReadOnly));
   EXPECT_TRUE(dwg.read(4) == "AC10") << "a DWG drawing";
+  // The box's six quads once, from the document's own mesh.
+  const DwgFaces faces = CountDwgFaces(out + QStringLiteral("/typed.dwg"));
+  EXPECT_EQ(faces.own, 6);
+  EXPECT_EQ(faces.node, 6);
 
   // A bare name is written beside the project.
   const ExportRun bare = ExportAs(QStringLiteral("obj"), QStringLiteral("bare"));
@@ -642,4 +682,9 @@ TEST_F(ComputedCaptureExport, WritesTheCompactMeshTexturedInEveryFormat) {
   QFile dwg(out + QStringLiteral("/bowl.dwg"));
   ASSERT_TRUE(dwg.open(QIODevice::ReadOnly));
   EXPECT_TRUE(dwg.read(4) == "AC10") << "a DWG drawing";
+  // The drawing holds the model, which the document names by reference: the
+  // OBJ export's 50 triangles, as both readers count them.
+  const DwgFaces faces = CountDwgFaces(out + QStringLiteral("/bowl.dwg"));
+  EXPECT_EQ(faces.own, 50);
+  EXPECT_EQ(faces.node, 50);
 }

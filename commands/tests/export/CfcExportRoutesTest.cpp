@@ -19,7 +19,11 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -126,4 +130,55 @@ TEST_F(ExportRoutes, EveryListedFormatIsWrittenThroughItsProgram) {
   EXPECT_NE(args.find("scene.obj\n"), std::string::npos) << args;
   EXPECT_NE(args.find("scene.kvr\nscene\nZelvo Pindle\n"), std::string::npos) << args;
   EXPECT_EQ(ReadRouteText(out + QStringLiteral("/scene.kvr")), "KVR");
+}
+
+// A texture cut short leaves points of the LAS export grey: the converter
+// says so and the client shows what it said once the file is written.
+TEST_F(ExportRoutes, LasExportShowsTheConvertersWarnings) {
+  const QString programs = QCoreApplication::applicationDirPath();
+  ASSERT_TRUE(QFileInfo(programs + QStringLiteral("/MeshToPoints")).isExecutable());
+  AddMesh(true);
+  // The quad's texture, cut inside its picture data.
+  const QString texture = work.path() + QStringLiteral("/source/tex0.jpg");
+  QImage noise(64, 64, QImage::Format_RGB32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      noise.setPixel(x, y, qRgb((x * 37 + y * 91) % 256, (x * 53 + y * 17) % 256, (x * 11 + y * 71) % 256));
+  ASSERT_TRUE(noise.save(texture, "JPG", 95));
+  QFile file(texture);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  const QByteArray bytes = file.readAll();
+  const qsizetype scan = bytes.lastIndexOf(QByteArray("\xFF\xDA", 2));
+  ASSERT_GT(scan, 0);
+  ASSERT_TRUE(file.resize(scan + (bytes.size() - scan) / 2));
+  file.close();
+
+  CfcExportDialog dialog(window->GetEditorContext());
+  const int index = FormatIndex(dialog, QStringLiteral("las"));
+  ASSERT_GE(index, 0);
+  dialog.m_pCOFormat->setCurrentIndex(index);
+  const QString target = work.path() + QStringLiteral("/cloud.las");
+  dialog.m_pLEPath->setText(target);
+  dialog.show();
+  QStringList shown;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown << box->text();
+      box->accept();
+    }
+  });
+  answer.start(20);
+  dialog.accept();
+  answer.stop();
+  EXPECT_FALSE(dialog.isVisible()) << "the file is written: the dialog closes";
+  ASSERT_TRUE(QFileInfo(target).isFile());
+  EXPECT_EQ(ReadRouteText(target).substr(0, 4), "LASF");
+  ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(shown[0].startsWith(target + QStringLiteral(" was written, with these warnings:")))
+      << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].contains(QStringLiteral("Premature end of JPEG file"))) << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].contains(QRegularExpression(QStringLiteral("\\d+ points lie where its image is missing"))))
+      << shown[0].toStdString();
+  EXPECT_EQ(dialog.LastWarnings().size(), 1);
 }
