@@ -389,14 +389,20 @@ bool ServiceInReach() {
 
 // "Manually Stitch Photo": a ready wizard, the service in reach (the result
 // goes to it), and the pointed photo's image is there.
-bool CmdManualStitch(const CfcCommandState& s, std::int32_t) {
+// The photo a strip command acts on: the one the strip's context menu was
+// opened on (its sub-item), else the pointed photo.
+std::int32_t StripPhoto(const CfcCommandState& s, std::int32_t sub) { return sub >= 0 ? sub : s.pointedShot; }
+bool CmdManualStitch(const CfcCommandState& s, std::int32_t sub) {
   if (!ServiceInReach()) return false;
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
+  const std::int32_t photo = StripPhoto(s, sub);
   // -1 would look up the database's first photo.
-  const CdnShot* shot = db && s.wizardReady && s.pointedShot != -1 ? db->GetShot(s.pointedShot) : nullptr;
+  const CdnShot* shot = db && s.wizardReady && photo != -1 ? db->GetShot(photo) : nullptr;
   return shot && shot->IsImagePresent();
 }
-void ActManualStitch(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) { h.ManualStitch(s.pointedShot); }
+void ActManualStitch(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t sub) {
+  h.ManualStitch(StripPhoto(s, sub));
+}
 // "Add Photos to Capture..." and "Submit ... for Processing": a ready
 // wizard and no missing photo.
 bool CmdWizardAndPhotos(const CfcCommandState& s, std::int32_t) {
@@ -404,31 +410,32 @@ bool CmdWizardAndPhotos(const CfcCommandState& s, std::int32_t) {
 }
 void ActAddPhotos(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.AddPhotosToCapture(); }
 // "Select and Lock Photo": the pointed photo has a calibrated camera node.
-bool CmdSelectAndLock(const CfcCommandState& s, std::int32_t) {
+bool CmdSelectAndLock(const CfcCommandState& s, std::int32_t sub) {
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
-  CsgCamera* camera = db && s.pointedShot != -1 ? FindCameraOfShot(s.pointedShot, *db) : nullptr;
+  const std::int32_t photo = StripPhoto(s, sub);
+  CsgCamera* camera = db && photo != -1 ? FindCameraOfShot(photo, *db) : nullptr;
   return camera && camera->IsCalibrated();
 }
-void ActSelectAndLock(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
-  h.SelectAndLockPhoto(s.pointedShot);
+void ActSelectAndLock(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t sub) {
+  h.SelectAndLockPhoto(StripPhoto(s, sub));
 }
-void ActRemovePhotos(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
+void ActRemovePhotos(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t sub) {
   const CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
-  if (!strip || s.pointedShot == -1) return;
+  const std::int32_t photo = StripPhoto(s, sub);
+  if (!strip || photo == -1) return;
   const std::vector<int>& selection = strip->GetSelectedShots();
-  h.RemovePhotos(s.pointedShot, std::vector<std::int32_t>(selection.begin(), selection.end()));
+  h.RemovePhotos(photo, std::vector<std::int32_t>(selection.begin(), selection.end()));
 }
 // "Unstitch Photo": the pointed photo is a valid camera.
-// The strip's context menu names the photo it was opened on as the sub-item.
 bool CmdUnstitchPhotoEnabled(const CfcCommandState& s, std::int32_t sub) {
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
-  const std::int32_t photo = sub >= 0 ? sub : s.pointedShot;
+  const std::int32_t photo = StripPhoto(s, sub);
   CdnShot* shot = db && photo != -1 ? db->GetShot(photo) : nullptr;
   return shot && shot->GetCamera().IsValid();
 }
 void ActUnstitchPhoto(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t sub) {
   CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
-  const std::int32_t photo = sub >= 0 ? sub : s.pointedShot;
+  const std::int32_t photo = StripPhoto(s, sub);
   if (photo == -1) return;
   std::vector<std::int32_t> photos = {photo};
   if (strip && !strip->GetSelectedShots().empty()) {
@@ -669,10 +676,10 @@ const std::vector<CfcCommandRow>& CommandRows() {
       {kCmdRename, -1, CmdRenameEnabled, nullptr, ActRename},
       {kCmdUnstitchCameras, -1, CmdUnstitchCamerasEnabled, nullptr, ActUnstitchCameras},
       {kCmdUnstitchPhoto, kAny, CmdUnstitchPhotoEnabled, nullptr, ActUnstitchPhoto},
-      {kCmdManualStitch, -1, CmdManualStitch, nullptr, ActManualStitch},
-      {kCmdSelectAndLockPhoto, -1, CmdSelectAndLock, nullptr, ActSelectAndLock},
+      {kCmdManualStitch, kAny, CmdManualStitch, nullptr, ActManualStitch},
+      {kCmdSelectAndLockPhoto, kAny, CmdSelectAndLock, nullptr, ActSelectAndLock},
       {kCmdAddPhotos, -1, CmdWizardAndPhotos, nullptr, ActAddPhotos},
-      {kCmdRemovePhotos, -1, CmdAlways, nullptr, ActRemovePhotos},
+      {kCmdRemovePhotos, kAny, CmdAlways, nullptr, ActRemovePhotos},
       {kCmdResubmitTaveLore, -1, CmdWizardAndPhotos, nullptr, ActResubmit},
       // Project, file and cloud entries.
       {kCmdClearRecentProjects, -1, CmdAlways, nullptr, nullptr},

@@ -218,19 +218,20 @@ void CfcViewMenu::FillStripMenu(QMenu* menu, const CfcViewMenuToolState& state) 
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   if (CdnShot* shot = db ? db->GetShot(photo) : nullptr) {
     if (shot->GetCamera().IsValid()) {
-      ViewMenuLiteral(m_window, menu, "Select and Lock Photo", kCmdSelectAndLockPhoto);
-      // The photo the menu was opened on, not the view's current photo.
+      // The photo entries name the photo the menu was opened on, not the
+      // view's current photo.
+      ViewMenuLiteral(m_window, menu, "Select and Lock Photo", kCmdSelectAndLockPhoto, photo);
       ViewMenuLiteral(m_window, menu, several ? "Unstitch Selected Photos" : "Unstitch Photo", kCmdUnstitchPhoto,
                       photo);
-      ViewMenuLiteral(m_window, menu, "Check Manual Points", kCmdManualStitch);
+      ViewMenuLiteral(m_window, menu, "Check Manual Points", kCmdManualStitch, photo);
     } else {
-      ViewMenuLiteral(m_window, menu, "Manually Stitch Photo", kCmdManualStitch);
+      ViewMenuLiteral(m_window, menu, "Manually Stitch Photo", kCmdManualStitch, photo);
     }
   }
   menu->addSeparator();
   menu->addSeparator();
   ViewMenuLiteral(m_window, menu, several ? "Remove Selected Photos from Scene" : "Remove Photo from Scene",
-                  kCmdRemovePhotos);
+                  kCmdRemovePhotos, photo);
   ViewMenuLiteral(m_window, menu, "Add Photos to Capture...", kCmdAddPhotos);
   ViewMenuLiteral(m_window, menu, "Submit Tave Lore for Processing", kCmdResubmitTaveLore);
   menu->addSeparator();

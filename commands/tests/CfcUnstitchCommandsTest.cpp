@@ -3,6 +3,7 @@
 #include "EditorWindowFixture.h"
 
 #include "commands/CfcCommandHandler.h"
+#include "commands/CfcSilenceableQuestion.h"
 #include "database/elements/CdnCameraDevice.h"
 #include "database/elements/CdnConstraint.h"
 #include "database/elements/CdnDatabase.h"
@@ -253,45 +254,56 @@ TEST_F(UnstitchWindow, UnstitchingTheLockedPhotoFreesTheViewFirst) {
 }
 
 // The strip's context menu on a thumbnail that is not the photo the view
-// looks through: Unstitch Photo takes the thumbnail right-clicked.
-TEST_F(UnstitchWindow, TheStripMenuUnstitchesTheThumbnailRightClicked) {
+// looks through: its photo entries take the thumbnail right-clicked.
+TEST_F(UnstitchWindow, TheStripMenuActsOnTheThumbnailRightClicked) {
   Cfc3DView* view = window->GetView();
-  view->BindShotCamera(cameras[0]);
-  view->EnterShot();
-  ASSERT_TRUE(view->IsOnShot());
-  view->Refresh();
-  QTest::qWait(20);
-  ASSERT_EQ(view->GetThumbnailsView()->GetCurrentShot(), shots[0]);
-  // A window pixel of the second photo's thumbnail.
-  QPoint at(-1, -1);
-  std::vector<int> hits;
-  for (int y = view->height() - 2; y > view->height() - 240 && y > 0 && at.x() < 0; y -= 2)
-    for (int x = 2; x < view->width() - 1 && at.x() < 0; x += 3)
-      if (view->PickThumbnails(x, y, hits) == shots[1]) at = QPoint(x, y);
-  ASSERT_GE(at.x(), 0) << "the second photo's thumbnail is in the strip";
-  for (int aside : {2, 1, 0}) {
-    MouseMove(view, at + QPoint(aside, 0));
+  // The view on the first photo; a right click on the second one's
+  // thumbnail and the entry; false when the menu had no such entry.
+  auto rightClickEntry = [&](const QString& text) {
+    view->BindShotCamera(cameras[0]);
+    view->EnterShot();
+    view->Refresh();
     QTest::qWait(20);
-  }
-  QStringList entries;
-  bool triggered = false;
-  CfcViewMenu::SetExecHook([&](QMenu* menu, const QPoint&) {
-    for (QAction* action : menu->actions()) {
-      entries << action->text();
-      if (action->text() == QStringLiteral("Unstitch Photo") && action->isEnabled()) {
-        action->trigger();
-        triggered = true;
-      }
+    EXPECT_EQ(view->GetThumbnailsView()->GetCurrentShot(), shots[0]);
+    QPoint at(-1, -1);
+    std::vector<int> hits;
+    for (int y = view->height() - 2; y > view->height() - 240 && y > 0 && at.x() < 0; y -= 2)
+      for (int x = 2; x < view->width() - 1 && at.x() < 0; x += 3)
+        if (view->PickThumbnails(x, y, hits) == shots[1]) at = QPoint(x, y);
+    if (at.x() < 0) return false;
+    for (int aside : {2, 1, 0}) {
+      MouseMove(view, at + QPoint(aside, 0));
+      QTest::qWait(20);
     }
-  });
-  QTest::mousePress(view, Qt::RightButton, {}, at);
-  QTest::mouseRelease(view, Qt::RightButton, {}, at);
-  QTest::qWait(20);
-  CfcViewMenu::SetExecHook({});
-  ASSERT_TRUE(triggered) << entries.join(QLatin1Char('|')).toStdString();
+    bool triggered = false;
+    CfcViewMenu::SetExecHook([&](QMenu* menu, const QPoint&) {
+      for (QAction* action : menu->actions())
+        if (action->text() == text && action->isEnabled()) {
+          action->trigger();
+          triggered = true;
+        }
+    });
+    QTest::mousePress(view, Qt::RightButton, {}, at);
+    QTest::mouseRelease(view, Qt::RightButton, {}, at);
+    QTest::qWait(20);
+    CfcViewMenu::SetExecHook({});
+    return triggered;
+  };
+  ASSERT_TRUE(rightClickEntry(QStringLiteral("Select and Lock Photo")));
+  EXPECT_EQ(view->GetShotCamera(), cameras[1]) << "the view looks through the photo clicked";
+
+  ASSERT_TRUE(rightClickEntry(QStringLiteral("Unstitch Photo")));
   EXPECT_FALSE(db->GetShot(shots[1])->GetCamera().IsValid()) << "the thumbnail clicked is unstitched";
   EXPECT_TRUE(db->GetShot(shots[0])->GetCamera().IsValid()) << "the photo the view shows keeps its camera";
   EXPECT_TRUE(view->IsOnShot());
+
+  // The confirmation answered OK.
+  SetQuestionRunner([](const CfcQuestion&, bool*) { return 1; });
+  const bool removed = rightClickEntry(QStringLiteral("Remove Photo from Scene"));
+  SetQuestionRunner(nullptr);
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(db->GetShot(shots[1]), nullptr) << "the thumbnail clicked is removed";
+  EXPECT_NE(db->GetShot(shots[0]), nullptr) << "the photo the view shows stays";
 }
 
 TEST_F(UnstitchWindow, DeletingPhotosAsksNothingAndTheLastGivesTheModellingStep) {
