@@ -37,6 +37,7 @@
 #include "editor/CfcViewSplitter.h"
 #include "webpanel/jsinterop.h"
 #include "framework/qt/CdnApplication.h"
+#include "framework/qt/CdnMessageBox.h"
 #include "framework/CdnTempFiles.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
@@ -777,9 +778,20 @@ CfcKeyPointJob& CfcCommandHandler::GetKeyPointJob() {
   return *m_keyPointJob;
 }
 
+bool CfcCommandHandler::IsKeyPointJobRunning() const { return m_keyPointJob && m_keyPointJob->IsRunning(); }
+
 void CfcCommandHandler::RequestNewMesh() {
   CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  // One run at a time: a second one would rewrite the project the first
+  // run's program reads.
+  if (IsKeyPointJobRunning()) {
+    CdnMessageBox::Information(window, QCoreApplication::translate("FCUI", "Generate Mesh"),
+                               QCoreApplication::translate("FCUI",
+                                                           "A mesh is being computed on this computer: wait for the "
+                                                           "end of its computation before requesting another."));
+    return;
+  }
   IfcCommandWizard* wizard = IfcCommandWizard::Get();
   if (!kernel || !wizard || !wizard->ConfirmDevelopmentLaunch()) return;
   if (!wizard->IsSignedIn()) {

@@ -165,6 +165,9 @@ public:
   // fails.
   void OpenKeyPointJobResult(const QString& item);
   CfcKeyPointJob& GetKeyPointJob();
+  // A local key-point job runs: Generate Mesh is greyed, a new-mesh request
+  // refused.
+  bool IsKeyPointJobRunning() const;
   // Uploads the project, its cross-referenced files and the photos not
   // stored yet; true unless it failed (declining answers true).
   bool SynchronizeProject();

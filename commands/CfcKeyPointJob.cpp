@@ -1,11 +1,12 @@
 #include "commands/CfcKeyPointJob.h"
 
+#include "framework/qt/CdnMessageBox.h"
+#include "framework/qt/CdnQHeldProgressDialog.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
-#include <QtWidgets/QMessageBox>
-#include <QtWidgets/QProgressDialog>
 
 #include <charconv>
 
@@ -60,10 +61,7 @@ CfcKeyPointJob::CfcKeyPointJob(QWidget* window, QObject* parent)
 
 CfcKeyPointJob::~CfcKeyPointJob() {
   m_timer->stop();
-  if (m_thread) {
-    m_thread->wait();
-    delete m_thread;
-  }
+  // A program still running keeps its thread, which goes when it exits.
   delete m_dialog.data();
 }
 
@@ -71,49 +69,57 @@ QProgressDialog* CfcKeyPointJob::GetProgressDialog() const { return m_dialog.dat
 
 bool CfcKeyPointJob::IsPolling() const { return m_timer->isActive(); }
 
-void CfcKeyPointJob::Start(const QString& program, const QStringList& arguments, const QString& progressFile) {
+bool CfcKeyPointJob::IsRunning() const { return m_timer->isActive() || m_programRunning; }
+
+bool CfcKeyPointJob::Start(const QString& program, const QStringList& arguments, const QString& progressFile) {
+  if (IsRunning()) return false;
   delete m_dialog.data();
-  m_dialog = new QProgressDialog(m_window, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+  m_dialog = new CdnQHeldProgressDialog(m_window);
   m_dialog->setLabelText(QCoreApplication::translate("FCUI", "Tavelore Computation ... Please wait ..."));
   m_dialog->setRange(0, 10);
-  m_dialog->setCancelButton(nullptr);
-  m_dialog->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-  m_dialog->setWindowModality(Qt::WindowModal);
-  m_dialog->setSizeGripEnabled(false);
-  m_dialog->setAutoReset(false);
-  m_dialog->setAutoClose(false);
   m_dialog->show();
   m_progressFile = progressFile;
-  if (m_thread) {
-    m_thread->wait();
-    delete m_thread;
-  }
-  m_thread = new CkvThreadSystem(program, arguments);
-  m_thread->start();
+  auto* thread = new CkvThreadSystem(program, arguments);
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  connect(thread, &QThread::finished, this, [this] { m_programRunning = false; });
+  m_programRunning = true;
+  thread->start(QThread::InheritPriority);
   m_timer->start(m_interval);
+  return true;
+}
+
+void CfcKeyPointJob::ReleaseDialog() {
+  if (!m_dialog) return;
+  m_dialog->Release();
+  // reset() also stops the dialog's own show timer, which a later setValue
+  // could re-arm: hidden alone, it could show itself again.
+  m_dialog->reset();
+  m_dialog->hide();
 }
 
 void CfcKeyPointJob::slotStartCallbackOnKPJob() {
   // Whether the program had ended before the file is read: its last write
   // is then in the file.
-  const bool ended = m_thread && m_thread->isFinished();
+  const bool ended = !m_programRunning;
   const CfcJobProgress progress = ReadJobProgress(m_progressFile);
   if (m_dialog) {
     m_dialog->setMaximum(progress.total);
     m_dialog->setLabelText(progress.message);
   }
   if (progress.IsFinished()) {
+    if (m_dialog) m_dialog->Release();
     if (onFinished) onFinished();
+    ReleaseDialog();
     return;
   }
   if (ended) {
-    if (m_dialog) m_dialog->hide();
+    ReleaseDialog();
     const QString title = QCoreApplication::translate("FCUI", "Tavelore Error");
     const QString text = QCoreApplication::translate("FCUI", "There was an error while computing Tavelore mesh");
     if (onError)
       onError(title, text);
     else
-      QMessageBox::critical(m_window, title, text);
+      CdnMessageBox::Critical(m_window, title, text);
     return;
   }
   if (onProgress) onProgress(progress);

@@ -4,8 +4,10 @@
 // text); the job polls that file on a single-shot timer (5000 ms), shows it
 // in its progress window and, at the last stage, hands over to the project
 // opening. When the program has ended without reporting its last stage the
-// job stops and reports the error. GUI thread, but for the program's
-// thread.
+// job stops and reports the error. One run at a time: while a run lasts its
+// progress window (owned by the editor window, window-modal) cannot be
+// closed and another start is refused; nothing on the GUI thread waits for
+// the program. GUI thread, but for the program's thread.
 #pragma once
 
 #include <QtCore/QObject>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <string>
 
+class CdnQHeldProgressDialog;
 class QProgressDialog;
 class QTimer;
 class QWidget;
@@ -67,8 +70,12 @@ public:
   std::function<void(const QString& title, const QString& text)> onError;
 
   void SetPollInterval(int milliseconds) { m_interval = milliseconds; }
-  // Shows the progress window, starts the program and arms the poll.
-  void Start(const QString& program, const QStringList& arguments, const QString& progressFile);
+  // Shows the progress window, starts the program and arms the poll; false,
+  // with nothing started, while a run lasts.
+  bool Start(const QString& program, const QStringList& arguments, const QString& progressFile);
+  // From Start until the poll has ended (last stage or error) and the
+  // program has exited.
+  bool IsRunning() const;
   QProgressDialog* GetProgressDialog() const;
   bool IsPolling() const;
 
@@ -77,9 +84,14 @@ public slots:
   void slotStartCallbackOnKPJob();
 
 private:
+  // The run has ended: the progress window may close again, and goes.
+  void ReleaseDialog();
+
   QWidget* m_window;
-  QPointer<QProgressDialog> m_dialog;
-  CkvThreadSystem* m_thread = nullptr;
+  QPointer<CdnQHeldProgressDialog> m_dialog;
+  // From the start of the program until its thread has ended (the thread
+  // then deletes itself).
+  bool m_programRunning = false;
   QTimer* m_timer;
   QString m_progressFile;
   int m_interval = 5000;

@@ -339,8 +339,11 @@ QString CfcApp::GetWorkingFolder() const {
 int CfcApp::GetDatabaseState() const { return 0; }
 
 void CfcApp::ShowEditor(bool) {
-  if (m_menuBarStrip) m_menuBarStrip->show();
+  // The window first: a window manager keeps the strip above the window it
+  // is transient for only when that window is mapped (managed) before it; a
+  // strip mapped first stays under the window, which every click raises.
   show();
+  if (m_menuBarStrip) m_menuBarStrip->show();
   if (GetDatabaseState() == 7) QTimer::singleShot(5000, this, &CfcApp::TakeScreenShot);
   RestartIdleTimer();
 }

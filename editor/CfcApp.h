@@ -70,8 +70,9 @@ public:
   explicit CfcApp(QWidget* parent = nullptr);
   ~CfcApp() override;
 
-  // Shows the menu-bar strip, then the window (the argument is kept for the
-  // callers' form); arms the screenshot when the database's state is 7.
+  // Shows the window, then the menu-bar strip over it (the argument is kept
+  // for the callers' form); arms the screenshot when the database's state
+  // is 7.
   void ShowEditor(bool show = true);
   // Hides the menu-bar strip, then the window.
   void HideEditor();

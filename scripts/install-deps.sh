@@ -29,6 +29,7 @@ packages=(
   blender       # its PC2 export add-on and Mesh Cache modifier check the vertex caches' PC2 files (interchange tests);
                 # renders the local batch program's photo sets (localbatch/tests/data, bench/localbatch)
   colmap        # the photogrammetry engine of the local batch program (localbatch), run as child processes
+  openbox libxtst-dev  # a window manager on the desktop-window tests' own display; their clicks go through XTest
 )
 # Debian's nodejs comes without npm; other builds of nodejs bring their own
 # npm and conflict with Debian's package.

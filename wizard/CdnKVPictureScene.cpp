@@ -9,6 +9,7 @@
 #include "imaging/model/CdnImage.h"
 #include "imaging/sequences/CdnImageSequence.h"
 #include "framework/CdnSystemInfo.h"
+#include "framework/qt/CdnDialogOwner.h"
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvShotAlreadyInListDlg.h"
@@ -214,7 +215,7 @@ bool CdnKVPictureScene::ImportPhotos(QStringList files, bool showProgress) {
   // Owned by the window: the photo page's white label text is not for dialogs.
   QProgressDialog dialog(QString(), tr("Abort"), 0, static_cast<int>(files.size()), window());
   if (showProgress) {
-    dialog.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    dialog.setWindowFlags(kCdnProgressWindowFlags);
     dialog.setWindowTitle(tr("Reading Images Information..."));
     dialog.setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     dialog.setWindowModality(Qt::WindowModal);
@@ -811,13 +812,13 @@ void CdnKVPictureScene::HandleFileChange(const QString& path) {
     if (read && w == shot->GetWidth() && h == shot->GetHeight()) {
       DeleteTexture(shotId);
       LoadThumbnailTexture(shotId);
-      QMessageBox::information(nullptr, tr("External Files Modifications"),
+      QMessageBox::information(window(), tr("External Files Modifications"),
                                tr("This file was modified outside the application : ") + QStringLiteral("\n") + path +
                                    QStringLiteral("\n") + tr("Reload complete."));
       update();
       return;
     }
-    QMessageBox::information(nullptr, tr("External Files Modifications"),
+    QMessageBox::information(window(), tr("External Files Modifications"),
                              tr("The size of this file was modified outside the application : ") +
                                  QStringLiteral("\n") + path + QStringLiteral("\n") + tr("Reloading it..."));
     RemoveShotAndMaybeGroup(shotId);

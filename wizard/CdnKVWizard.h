@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 
+class CdnQHeldProgressDialog;
 class QMimeData;
 class QProgressDialog;
 class QTimer;
@@ -40,7 +41,6 @@ class CkvVexholmWebBlackBox;
 inline namespace wizard {
 
 class CdnKVPictureScene;
-class CdnKvLocalProgressDialog;
 
 using RequestReturnedMap = QMap<QString, QString>;
 
@@ -408,7 +408,7 @@ private:
   QString m_jobUuid1, m_jobUuid2, m_jobOutputPath;
   QTime m_uploadStart;
   double m_lastProgressTime = 0;
-  CdnKvLocalProgressDialog* m_localProgress = nullptr;
+  CdnQHeldProgressDialog* m_localProgress = nullptr;
   QString m_localResultPath;
   QString m_localStatusPath;
   QString m_localWorkPath;  // the project saved for the batch program, in the temporary folder

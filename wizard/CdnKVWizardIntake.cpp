@@ -7,6 +7,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "framework/qt/CdnDefaultFolders.h"
+#include "framework/qt/CdnDialogOwner.h"
 #include "webpanel/Analytics.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVPictureScene.h"
@@ -158,7 +159,7 @@ void CdnKVWizard::on_m_pMainStackedWidget_currentChanged(int index) {
 
 void CdnKVWizard::on_m_pPbOrganize_clicked() {
   QProgressDialog dialog(tr("Updating Texture ... (This may take some time.)"), QString(), 0, 0, m_board);
-  dialog.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+  dialog.setWindowFlags(kCdnProgressWindowFlags);
   dialog.setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
   dialog.setWindowModality(Qt::WindowModal);
   dialog.setCancelButton(nullptr);

@@ -10,12 +10,12 @@
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnMessageBox.h"
+#include "framework/qt/CdnQHeldProgressDialog.h"
 #include "kernel/application/CfckKernel.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVWizard.h"
-#include "wizard/CdnKvLocalProgressDialog.h"
 #include "commands/CkvThreadSystem.h"
 
 #include <QtCore/QDir>
@@ -179,16 +179,10 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
   }
 
   delete m_localProgress;
-  m_localProgress = new CdnKvLocalProgressDialog(this);
-  m_localProgress->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+  // Owned by the wizard: the window manager keeps it above the wizard it blocks.
+  m_localProgress = new CdnQHeldProgressDialog(this);
   m_localProgress->setLabelText(LocalText("Tavelore Computation ... Please wait ..."));
-  m_localProgress->setCancelButton(nullptr);
-  m_localProgress->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-  m_localProgress->setWindowModality(Qt::WindowModal);
-  m_localProgress->setSizeGripEnabled(false);
   m_localProgress->setRange(0, 10);
-  m_localProgress->setAutoClose(false);
-  m_localProgress->setAutoReset(false);
   m_localProgress->show();
   QCoreApplication::processEvents();
 

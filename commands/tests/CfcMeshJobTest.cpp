@@ -14,6 +14,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
+#include <QtCore/QPointer>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -143,6 +144,60 @@ TEST_F(CfcKeyPointJobRun, AnEndWithoutTheLastStageStopsWithTheError) {
   EXPECT_FALSE(job.IsPolling());
   EXPECT_FALSE(job.GetProgressDialog()->isVisible());
   EXPECT_EQ(finished, 0);
+}
+
+// One run at a time, its window held: while the program runs (also after
+// it reported its last stage) Esc, a close request and reject() leave the
+// window up and a second start is refused at once, without waiting for the
+// program; once it has exited a new run starts.
+TEST_F(CfcKeyPointJobRun, ARunIsAloneAndItsWindowIsHeldUntilTheProgramExits) {
+  QWidget window;
+  window.show();
+  CfcKeyPointJob held(&window);
+  held.SetPollInterval(20);
+  int done = 0;
+  QStringList failures;
+  held.onFinished = [&done] { ++done; };
+  held.onError = [&failures](const QString&, const QString& text) { failures << text; };
+  const QString go = dir.filePath(QStringLiteral("go")), leave = dir.filePath(QStringLiteral("leave"));
+  const QString second = dir.filePath(QStringLiteral("second-run"));
+  // Reports its last stage on the go, then runs on until the leave file.
+  const QString program = QStringLiteral(
+                              "while [ ! -e '%1' ]; do sleep 0.05; done; printf '10\\n10\\ndone\\n' > '%2'; "
+                              "while [ ! -e '%3' ]; do sleep 0.05; done")
+                              .arg(go, progress, leave);
+  WriteJobFile(progress, "10\n1\nworking\n");
+  ASSERT_TRUE(held.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), program}, progress));
+  QPointer<QProgressDialog> dialog = held.GetProgressDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowType(), Qt::Dialog) << "a Qt::Window has no owner";
+  EXPECT_EQ(dialog->parentWidget(), &window);
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  EXPECT_TRUE(held.IsRunning());
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  EXPECT_TRUE(dialog->isVisible()) << "Esc closed the progress window";
+  EXPECT_FALSE(dialog->close());
+  dialog->reject();
+  EXPECT_TRUE(dialog->isVisible());
+
+  const QStringList secondRun{QStringLiteral("-c"), QStringLiteral("touch '%1'").arg(second)};
+  EXPECT_FALSE(held.Start(QStringLiteral("/bin/sh"), secondRun, progress));
+  EXPECT_EQ(held.GetProgressDialog(), dialog.data());
+  WriteJobFile(go, "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, 10000));
+  EXPECT_FALSE(dialog->isVisible());
+  // The program still runs: refused, and at once.
+  EXPECT_TRUE(held.IsRunning());
+  EXPECT_FALSE(held.Start(QStringLiteral("/bin/sh"), secondRun, progress));
+  WriteJobFile(leave, "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !held.IsRunning(); }, 10000));
+  EXPECT_FALSE(QFile::exists(second)) << "a refused run started its program";
+  WriteJobFile(progress, "10\n1\nagain\n");
+  EXPECT_TRUE(held.Start(QStringLiteral("/bin/sh"), secondRun, progress));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(second); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !held.IsRunning(); }, 10000));
+  // That one ended without its last stage.
+  EXPECT_EQ(failures.size(), 1);
 }
 
 void SetMeshSlider(const QVariant& value) {

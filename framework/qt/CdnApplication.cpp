@@ -4,6 +4,7 @@
 #include "framework/CdnPath.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
+#include "framework/qt/CdnDialogOwner.h"
 #include "framework/qt/CdnMessageBox.h"
 
 #include <QtCore/QCoreApplication>
@@ -63,6 +64,7 @@ CdnApplication::CdnApplication(QWidget* parent) : QMainWindow(parent), m_languag
   g_preferences = m_preferences.get();
   if (m_preferences) m_preferences->SetOrganization(GetSettingsOrganization());
   g_application = this;
+  CdnInstallDialogOwnership();
   Subscribe(kMessagePromptNotifierType);
   Subscribe(kShotNotFoundNotifierType);
   Subscribe(kFileNotFoundNotifierType);

@@ -1,5 +1,7 @@
 #include "framework/qt/CdnMessageBox.h"
 
+#include "framework/qt/CdnDialogOwner.h"
+
 #include <QtGui/QPixmap>
 
 void CdnMessageBox::RegisterIcons() {
@@ -15,7 +17,8 @@ namespace {
 CdnMessageBox::Button Run(QMessageBox::Icon icon, const char* resource, QWidget* parent, const QString& title,
                           const QString& text, CdnMessageBox::Buttons buttons, CdnMessageBox::Button defaultButton) {
   CdnMessageBox::RegisterIcons();
-  QMessageBox box(icon, title, text, buttons, parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+  // Without a shown parent the box is owned by the window the user sees.
+  QMessageBox box(icon, title, text, buttons, CdnDialogOwner(parent), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   box.setIconPixmap(QPixmap(QString::fromLatin1(resource)));
   box.setDefaultButton(defaultButton);
   return static_cast<CdnMessageBox::Button>(box.exec());

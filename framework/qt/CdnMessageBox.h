@@ -1,5 +1,7 @@
 // Modal message boxes with the client's own icons (resources
-// ":/dnQMessageIcons/*.png"). Each returns the standard button pressed.
+// ":/dnQMessageIcons/*.png"). Each returns the standard button pressed. A
+// box is owned by its parent's window, or, when the parent is null or
+// hidden, by the window CdnDialogOwner finds.
 #pragma once
 
 #include <QtWidgets/QMessageBox>
