@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -500,7 +501,19 @@ bool KFbxFieldFile::ReadHeaderExtensionFields(KFbxFileHeaderRecord* header) {
   if (!SelectField("FBXHeaderExtension") || !HasBlock()) return true;
   if (!EnterBlock()) return false;
   const int headerVersion = ChildFieldInt(*this, "FBXHeaderVersion");
-  impl.fileVersion = ChildFieldInt(*this, "FBXVersion");
+  // A stated version no file of the format has (negative, or more than the
+  // five digits of major * 1000 + minor * 100 + revision) is refused rather
+  // than read as some other layout.
+  const int64_t stated = ReadInt64Field("FBXVersion", 0);
+  if (stated < 0 || stated > 99999) {
+    RecordError(eFileVersionNotSupportedYet,
+                (KString("The header states FBXVersion ") + std::to_string(stated).c_str() +
+                 ", which is no version of the FBX format: the file is damaged")
+                    .Text());
+    leave();
+    return false;
+  }
+  impl.fileVersion = int(stated);
   impl.newStyle = impl.fileVersion > 1999;
   bool result = true;
   if (header) header->fileVersion = impl.fileVersion;

@@ -267,3 +267,31 @@ TEST_F(KitFbxReaderDamageTest, MissingPathAndFolderSaySo) {
 }
 
 }  // namespace
+
+namespace {
+
+// An ASCII file whose header extension states a version no file of the
+// format has (negative, past the int range) or one far past 7.4 is refused
+// with a message naming the stated version, not read as another layout.
+TEST_F(KitFbxReaderDamageTest, AnAbsurdVersionInTheHeaderIsRefusedNamingIt) {
+  const std::string bytes = DmRead(std::string(KIT_FBX_GOLDEN_DIR) + "/fbx6/tree6100.fbx");
+  const size_t at = bytes.find("FBXVersion: 6100");
+  ASSERT_NE(at, std::string::npos);
+  const struct {
+    const char* stated;
+    const char* named;  // in the message
+  } cases[] = {{"-1", "-1"}, {"99999999999", "99999999999"}, {"2147483647", "2147483647"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stated);
+    std::string text = bytes;
+    text.replace(at, std::strlen("FBXVersion: 6100"), std::string("FBXVersion: ") + c.stated);
+    const std::string path = (mDir / "absurd.fbx").string();
+    DmWrite(path, text);
+    const DmResult result = Import(path);
+    EXPECT_FALSE(result.imported && result.initialized) << result.error << " / " << result.warnings.substr(0, 200);
+    EXPECT_NE(result.error.find(std::string("FBXVersion ") + c.named), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.find("Take file"), std::string::npos) << result.error;
+  }
+}
+
+}  // namespace
