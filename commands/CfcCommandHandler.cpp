@@ -541,8 +541,13 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
   name = WithProjectExtension(name);
   BeginWaitCursor();
   StoreViewState();
+  m_storedThisSave.clear();
   const bool written = kernel->Main().SaveAs(CdnString(name), nullptr);
   m_previousDocumentName = CdnString();
+  if (!written)
+    for (const QString& stored : std::exchange(m_storedThisSave, {}))
+      QFile::remove(stored);
+  m_storedThisSave.clear();
   if (written) {
     if (!m_pendingTildePath.isEmpty()) {
       MoveProjectToWorkingDir(CdnString(m_pendingTildePath));

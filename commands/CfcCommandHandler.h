@@ -25,6 +25,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <array>
 #include <memory>
@@ -312,7 +313,8 @@ private:
   QString AncestorOf(CdnDatabase& database);
   // The notification branches of the mesh and its package.
   // False when an unedited mesh kept its package, which ends the handling
-  // of the notification.
+  // of the notification, and when a file could not be stored (the
+  // notifier's failure then says why and the save stops).
   bool StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& written);
   // False when the package could not be unpacked (reported; the title is
   // then left as it is).
@@ -345,6 +347,9 @@ private:
   bool m_skipCommonTail = false;
   CdnString m_previousDocumentName;
   QString m_pendingTildePath;
+  // The mesh packages the running save added to a data folder: removed
+  // when the project file is not written after all.
+  QStringList m_storedThisSave;
   std::array<std::int32_t, 4> m_viewShotOverride{-1, -1, -1, -1};
   CfcCloudAccess m_cloud;
   CfcMissingFiles m_missing;

@@ -75,8 +75,12 @@ bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& 
   if (!db) return true;
   for (const auto& [entry, kind] : written.files) {
     const QString path = entry.ToQString();
+    QString failure;
     if (kind != 4) {
-      StoreSetAsideFile(*db, path, kind, NotifyServiceVersion());
+      if (!StoreSetAsideFile(*db, path, kind, NotifyServiceVersion(), &failure)) {
+        written.failure = CdnString(failure);
+        return false;
+      }
       continue;
     }
     CsgCompactMesh* mesh = kernel->Scene().GetCompactMesh();
@@ -95,15 +99,22 @@ bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& 
       const QString destinationFolder = m_saveMode == 0 ? QString() : StripProjectExtensions(path);
       if (CarryMeshPackageOver(*db, sourceFolder, destinationFolder)) return false;
     }
-    const QString package = WriteMeshPackage(*mesh);
+    // A mesh that is not stored fails the save: the project file would name
+    // a package that does not hold it.
+    QString package = WriteMeshPackage(*mesh, &failure);
+    QString created;
+    if (!package.isEmpty() && !StoreMeshPackage(*db, package, path, NotifyServiceVersion(), &failure, &created))
+      package.clear();
     if (package.isEmpty()) {
       QMessageBox::warning(QApplication::activeWindow(), NotifyText("Error Saving Mesh"),
                            NotifyText("An error occurred while saving the mesh data for this project.\n\nIf this "
                                       "problem continues, check that you have permission/space to write to the "
-                                      "project directory and try to recalculate the mesh."));
-      continue;
+                                      "project directory and try to recalculate the mesh.") +
+                               QStringLiteral("\n\n") + failure);
+      written.failure = CdnString(failure);
+      return false;
     }
-    StoreMeshPackage(*db, package, path, NotifyServiceVersion());
+    if (!created.isEmpty()) m_storedThisSave << created;
     // A mesh read into a new node names its package from now on.
     if (mesh->GetXrefId() == -1 || !db->GetXreference(mesh->GetXrefId()))
       mesh->SetXrefId(NotifyFirstXrefOfKind(*db, 4));
@@ -156,12 +167,12 @@ void CfcCommandHandler::LoadMeshFile(const QString& path) {
         CfcEditorKernel* editor = app ? app->GetKernel() : nullptr;
         if (!editor) return;
         CfcScene& scene = editor->Scene();
-        // A mesh replaces the point splats shown without one.
-        if (scene.GetSplatDrawer()) scene.SetSplatDrawer(nullptr);
         CsgCompactMesh* mesh = scene.GetCompactMesh();
         const bool added = mesh == nullptr;
+        std::unique_ptr<CsgCompactMesh> fresh;
         if (added) {
-          mesh = new CsgCompactMesh;
+          fresh = std::make_unique<CsgCompactMesh>();
+          mesh = fresh.get();
           IfcCommandWizard* wizard = IfcCommandWizard::Get();
           QString name = wizard ? wizard->GetCaptureName() : QString();
           if (name.isEmpty()) name = QFileInfo(editor->GetDocumentName().ToQString()).completeBaseName();
@@ -169,7 +180,23 @@ void CfcCommandHandler::LoadMeshFile(const QString& path) {
         }
         // Its material library and images lie beside the OBJ file.
         mesh->model.folder = (QFileInfo(meshPath).absolutePath() + QLatin1Char('/')).toStdString();
-        mesh->model.loadObj(meshPath.toStdString(), false);
+        const bool read = mesh->model.loadObj(meshPath.toStdString(), false);
+        if (!read || !mesh->model.GetLoadFailure().empty()) {
+          // A damaged mesh is not shown in part: the project keeps its
+          // package and stays as it was.
+          QString reason = QString::fromStdString(mesh->model.GetLoadFailure());
+          if (reason.isEmpty()) reason = meshPath + QStringLiteral(": the file cannot be read");
+          mesh->model.ClearGeometry();
+          QMessageBox::warning(QApplication::activeWindow(), NotifyText("Error Loading Mesh"),
+                               NotifyText("An error occurred while loading the project mesh and it cannot be "
+                                          "displayed.\n\nIf this problem continues, try recalculating the mesh "
+                                          "for this project.") +
+                                   QStringLiteral("\n\n") + reason);
+          return;
+        }
+        // A mesh replaces the point splats shown without one.
+        if (scene.GetSplatDrawer()) scene.SetSplatDrawer(nullptr);
+        fresh.release();
         mesh->model.ready = 1;
         mesh->model.modified = 0;
         if (added) editor->Kernel().SceneGraph().AddObject(mesh, true, false);

@@ -27,12 +27,14 @@ namespace {
 std::string MeshPackFsPath(const QString& path) { return CdnFsPath(CdnString(path)); }
 }  // namespace
 
-QString WriteMeshPackage(CsgCompactMesh& mesh) {
+QString WriteMeshPackage(CsgCompactMesh& mesh, QString* failure) {
   const QString temp = MakeTempFolder(false).ToQString();
-  if (temp.isEmpty()) return QString();
   const QString folder = temp + QStringLiteral("/mesh") + QString::number(QRandomGenerator::global()->bounded(1 << 30));
-  if (!QDir().mkpath(folder)) return QString();
-  return CsgWriteMeshPackage(mesh, folder);
+  if (temp.isEmpty() || !QDir().mkpath(folder)) {
+    if (failure) *failure = QStringLiteral("no packing folder could be made in the temporary folder");
+    return QString();
+  }
+  return CsgWriteMeshPackage(mesh, folder, failure);
 }
 
 bool CarryMeshPackageOver(CdnDatabase& database, const QString& sourceFolder, const QString& destinationFolder) {

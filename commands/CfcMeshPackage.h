@@ -22,8 +22,9 @@ inline namespace commands {
 
 // Writes the mesh into a new packing folder of the temporary folder and
 // packs it into "<folder>/out.kpi"; that path, or empty when anything could
-// not be written (the packing folder stays for inspection either way).
-QString WriteMeshPackage(CsgCompactMesh& mesh);
+// not be written (failure, when given, says why; the packing folder stays
+// for inspection either way).
+QString WriteMeshPackage(CsgCompactMesh& mesh, QString* failure = nullptr);
 
 // Copies each kind-4 package file (named by its refproject, which must be
 // one plain file name) from sourceFolder to destinationFolder, creating the

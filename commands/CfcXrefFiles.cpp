@@ -11,7 +11,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
 #include <QtWidgets/QApplication>
+
+#include <cstdio>
 
 namespace zp {
 inline namespace commands {
@@ -31,33 +34,95 @@ QString XrefUrl(const QString& serviceVersion, const QString& key) {
 }
 }  // namespace
 
-bool StoreSetAsideFile(CdnDatabase& database, const QString& path, std::int32_t kind, const QString& serviceVersion) {
+namespace {
+void SetFailure(QString* failure, const QString& text) {
+  if (failure) *failure = text;
+}
+
+// Copies source to target through a temporary file beside it, renamed only
+// once everything is written; false (nothing at target) with the reason.
+bool CopyKeyedFile(const QString& source, const QString& target, QString* failure) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) {
+    SetFailure(failure, source + QStringLiteral(": ") + in.errorString());
+    return false;
+  }
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly)) {
+    SetFailure(failure, target + QStringLiteral(": ") + out.errorString());
+    return false;
+  }
+  while (!in.atEnd()) {
+    const QByteArray block = in.read(1 << 20);
+    if (block.isEmpty() && in.error() != QFileDevice::NoError) {
+      SetFailure(failure, source + QStringLiteral(": ") + in.errorString());
+      out.cancelWriting();
+      return false;
+    }
+    if (out.write(block) != block.size()) break;
+  }
+  if (out.error() == QFileDevice::NoError && out.commit()) return true;
+  SetFailure(failure, target + QStringLiteral(": ") + out.errorString());
+  out.cancelWriting();
+  return false;
+}
+
+// Moves (or, across file systems, copies) source to target, a file named by
+// its content key: a target already there holds the same bytes and is
+// kept. On failure nothing is left at target and failure says why.
+bool PlaceKeyedFile(const QString& source, const QString& target, QString* failure, bool* created) {
+  if (created) *created = false;
+  if (QFileInfo(target).isFile()) return true;
+  // rename(), not QFile::rename: across file systems that one copies by
+  // itself and leaves what it wrote when the copy fails.
+  if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0 &&
+      !CopyKeyedFile(source, target, failure))
+    return false;
+  if (created) *created = true;
+  return true;
+}
+}  // namespace
+
+bool StoreSetAsideFile(CdnDatabase& database, const QString& path, std::int32_t kind, const QString& serviceVersion,
+                       QString* failure) {
   const QString copy = path + QStringLiteral("zil");
   if (!GzipCompressFile(CdnString(path), CdnString(copy)) || !QFileInfo::exists(copy)) {
     QFile::remove(copy);
+    SetFailure(failure, copy + QStringLiteral(": the compressed copy could not be written"));
     return false;
   }
   const QString key = MakeContentKey(copy);
-  if (key.isEmpty()) return false;
+  if (key.isEmpty()) {
+    QFile::remove(copy);
+    SetFailure(failure, copy + QStringLiteral(": the compressed copy could not be read back"));
+    return false;
+  }
+  const QString target = QFileInfo(path).absolutePath() + QLatin1Char('/') + key;
+  const bool placed = PlaceKeyedFile(copy, target, failure, nullptr);
+  QFile::remove(copy);
+  if (!placed) return false;
   QFile::remove(path);
-  const QString folder = QFileInfo(path).absolutePath();
-  QDir().mkpath(folder);
-  const QString target = folder + QLatin1Char('/') + key;
-  QFile::remove(target);
-  QFile::rename(copy, target);
   PointXreferencesAt(database, kind, XrefUrl(serviceVersion, key), key);
   return true;
 }
 
 bool StoreMeshPackage(CdnDatabase& database, const QString& packagePath, const QString& dataFolder,
-                      const QString& serviceVersion) {
+                      const QString& serviceVersion, QString* failure, QString* created) {
+  if (created) created->clear();
   const QString key = MakeContentKey(packagePath);
-  if (key.isEmpty()) return false;
-  QDir().mkpath(dataFolder);
+  if (key.isEmpty()) {
+    SetFailure(failure, packagePath + QStringLiteral(": the mesh package could not be read"));
+    return false;
+  }
+  if (!QDir().mkpath(dataFolder)) {
+    SetFailure(failure, dataFolder + QStringLiteral(": the data folder could not be made"));
+    return false;
+  }
   const QString target = dataFolder + QLatin1Char('/') + key;
   if (QFileInfo(target).absoluteFilePath() != QFileInfo(packagePath).absoluteFilePath()) {
-    QFile::remove(target);
-    if (!QFile::rename(packagePath, target)) QFile::copy(packagePath, target);
+    bool made = false;
+    if (!PlaceKeyedFile(packagePath, target, failure, &made)) return false;
+    if (made && created) *created = target;
   }
   PointXreferencesAt(database, 4, XrefUrl(serviceVersion, key), key);
   return true;

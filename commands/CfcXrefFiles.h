@@ -28,15 +28,21 @@ bool IsPlainFileName(const QString& name);
 void PointXreferencesAt(CdnDatabase& database, std::int32_t kind, const QString& url, const QString& key);
 
 // A set-aside file other than the mesh package: a gzip copy (level 9)
-// "<path>zil" is written, renamed into "<folder>/<key of the copy>" and the
-// references of the kind point at it. A copy that cannot be written leaves
-// the file and its references as they were (false).
-bool StoreSetAsideFile(CdnDatabase& database, const QString& path, std::int32_t kind, const QString& serviceVersion);
+// "<path>zil" is written, moved to "<folder>/<key of the copy>" (a file
+// already there under that key is kept), the file removed and the
+// references of the kind point at the key. A copy that cannot be written or
+// moved leaves the file and its references as they were and nothing new in
+// the folder (false, failure saying why when given).
+bool StoreSetAsideFile(CdnDatabase& database, const QString& path, std::int32_t kind, const QString& serviceVersion,
+                       QString* failure = nullptr);
 
-// The mesh package written at packagePath moves to "<dataFolder>/<key>" and
-// every kind-4 reference points at it; false when it cannot be read.
+// The mesh package written at packagePath moves to "<dataFolder>/<key>"
+// (kept when a file of that key is there) and every kind-4 reference points
+// at it. False, with the references and the data folder as they were and
+// failure saying why, when it cannot be read or placed. created (optional)
+// receives the path of the file this call made, empty when none.
 bool StoreMeshPackage(CdnDatabase& database, const QString& packagePath, const QString& dataFolder,
-                      const QString& serviceVersion);
+                      const QString& serviceVersion, QString* failure = nullptr, QString* created = nullptr);
 
 // One request of the reader for missing files (a CdnGetFromS3Notifier).
 struct CfcMissingFileRequest {

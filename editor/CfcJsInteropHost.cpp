@@ -70,12 +70,10 @@ bool CfcJsInteropHost::SaveProject(const QString& path) {
   }
   QString target = path;
   if (QFileInfo(target).suffix() != u"3dp") target += QStringLiteral(".3dp");
-  const bool savedOnce = database->IsSavedOnce();
-  database->SetSavedOnce(false);
+  // A copy for the gallery: the user's project keeps its file, name and
+  // unsaved changes, and no save is announced.
   CdnString text;
-  const bool written = kernel->Main().SaveTo(CdnString(target), -65, &text, false) && QFileInfo::exists(target);
-  database->SetSavedOnce(savedOnce);
-  return written;
+  return kernel->Main().WriteCopy(CdnString(target), -65, &text) && QFileInfo::exists(target);
 }
 
 void CfcJsInteropHost::OpenProject(const QString& path) {

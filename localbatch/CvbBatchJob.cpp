@@ -528,7 +528,11 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   QDir(partialSide).removeRecursively();
   CdnString text;
   if (m_cancel && m_cancel->load()) return CvbFail(error, "the computation was cancelled");
-  if (!session.Kernel().Main().SaveTo(CdnString(partial), -65, &text, false)) {
+  // The project names itself as it is once moved into place.
+  database->SetRecordedPath(CdnString(outputPath));
+  const bool saved = session.Kernel().Main().SaveTo(CdnString(partial), -65, &text, false);
+  database->SetRecordedPath(CdnString());
+  if (!saved) {
     QFile::remove(partial);
     return CvbFail(error, "cannot write " + partial.toStdString());
   }

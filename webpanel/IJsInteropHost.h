@@ -18,10 +18,10 @@ class IJsInteropHost : public CjsProjectPort {
 public:
   ~IJsInteropHost() override;
 
-  // Saves the open project at path without asking (the command handler's
-  // save with save-as off and quiet off): names holding "+", "%" or "#" are
-  // refused with the handler's own warning, another suffix gets ".3dp".
-  // True when the file was written.
+  // Writes a copy of the open project at path without asking: names holding
+  // "+", "%" or "#" are refused with the save command's own warning, another
+  // suffix gets ".3dp". The open project keeps its file, name and modified
+  // state. True when the copy was written.
   virtual bool SaveProject(const QString& path) = 0;
   // Closes the current project and opens path in the editor; the editor
   // reports a missing or unreadable file itself; the path does not enter the

@@ -34,10 +34,14 @@ struct PublishScratch {
   QString projectCopy;
   QString meshFolder;
   QString meshFile;
+  // The side-file folder the copy's save makes beside it (the copy's name
+  // without ".3dp"), when it was not there before.
+  QString copyDataFolder;
 
   ~PublishScratch() {
     if (!projectCopy.isEmpty()) QFile::remove(projectCopy);
     if (!meshFolder.isEmpty()) QDir(meshFolder).removeRecursively();
+    if (!copyDataFolder.isEmpty()) QDir(copyDataFolder).removeRecursively();
   }
 };
 
@@ -51,6 +55,8 @@ bool PreparePublishScratch(const QString& folder, const QString& name, PublishSc
   if (QFileInfo::exists(copy) && !QFile::remove(copy))
     copy = folder + sep + name + QUuid::createUuid().toString(QUuid::WithBraces) + QStringLiteral(".3dp");
   scratch.projectCopy = copy;
+  const QString dataFolder = copy.chopped(4);
+  if (!QFileInfo::exists(dataFolder)) scratch.copyDataFolder = dataFolder;
   scratch.meshFolder = folder + sep + QUuid::createUuid().toString(QUuid::WithBraces) + sep;
   scratch.meshFile = scratch.meshFolder + name + QStringLiteral(".obj");
   return true;

@@ -33,6 +33,16 @@ inline QString MissingTools() {
 #endif
 }
 
+// The project file's text (a gzip-compressed UTF-16 document), read with
+// gzip.
+inline QString ProjectText(const QString& path) {
+  QProcess gzip;
+  gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
+  if (!gzip.waitForFinished(10000)) return QString();
+  const QByteArray bytes = gzip.readAllStandardOutput();
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
 // Writes "<folder>/<title>.3dp" from the first `photos` photos of the test
 // set (copied into the folder) and computes it. Returns the project's path,
 // or empty with *why set.

@@ -219,8 +219,18 @@ int CsgObjModel::GetTotalTriangleCount() const {
 
 bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
   objSourcePath = path;
+  m_loadFailure.clear();
+  std::int64_t lineNumber = 0;
+  // The first fault found, with the line it is on.
+  const auto fault = [&](const char* what) {
+    if (m_loadFailure.empty()) m_loadFailure = path + ": line " + std::to_string(lineNumber) + ": " + what;
+    return true;
+  };
   CsgModelLineReader reader;
-  if (!reader.Open(path)) return false;
+  if (!reader.Open(path)) {
+    m_loadFailure = path + ": the file cannot be read";
+    return false;
+  }
   CsgCLocaleScope cLocale;
   ObjSay("Loading " + path);
   ObjSay("Plz wait ");
@@ -234,12 +244,12 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
   bool failed = false;
   std::vector<CsgObjFaceCorner> corners;
   while (!failed && reader.Next()) {
-    ++lines;
+    lineNumber = ++lines;
     const char* line = reader.Line();
     switch (line[0]) {
       case 'f':
         if (!ParseObjFace(line, corners)) {
-          failed = true;
+          failed = fault("a face that cannot be read");
         } else {
           if (!current) current = FindOrAddDefaultGroup();
           current->triangleCount += int(corners.size()) - 2;
@@ -248,7 +258,7 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
       case 'm': {
         std::string name;
         if (!ParseObjKeywordWord(line, "mtllib", name)) {
-          failed = true;
+          failed = fault("a material library line that cannot be read");
           break;
         }
         hasMaterialLibrary = true;
@@ -262,7 +272,7 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
       case 'u': {
         std::string name;
         if (!ParseObjKeywordWord(line, "usemtl", name)) {
-          failed = true;
+          failed = fault("a material line that cannot be read");
           break;
         }
         current = FindOrAddGroup(name);
@@ -283,6 +293,7 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
   if (failed) return false;
   if (nv > kObjMaxElements || nn > kObjMaxElements || nt > kObjMaxElements) {
     ObjSay("loadObj: too many vertices");
+    m_loadFailure = path + ": too many vertices";
     return false;
   }
   if (countOnlyRequested) {
@@ -315,14 +326,19 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
   ObjSay("nLinesTotal: " + std::to_string(lines));
 
   // Second pass: the values.
-  if (!reader.Open(path)) return false;
+  if (!reader.Open(path)) {
+    m_loadFailure = path + ": the file cannot be read";
+    return false;
+  }
   current = nullptr;
+  lineNumber = 0;
   while (!failed && reader.Next()) {
+    ++lineNumber;
     const char* line = reader.Line();
     switch (line[0]) {
       case 'f': {
         if (!ParseObjFace(line, corners)) {
-          failed = true;
+          failed = fault("a face that cannot be read");
           break;
         }
         if (!current) current = FindOrAddDefaultGroup();
@@ -333,6 +349,7 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
         // between cannot overrun it.
         const std::size_t need = (std::size_t(current->triangleCount) + corners.size() - 2) * 3;
         if (!inRange || need > current->triangles.size()) {
+          if (!inRange) fault("a face names a vertex that does not exist");
           ++skippedFaces;
           break;
         }
@@ -348,7 +365,7 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
       case 'u': {
         std::string name;
         if (!ParseObjKeywordWord(line, "usemtl", name))
-          failed = true;
+          failed = fault("a material line that cannot be read");
         else
           current = FindOrAddGroup(name);
         break;
@@ -358,7 +375,7 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
           float* v = vertexCount < nv ? &vertices[std::size_t(vertexCount) * 3] : nullptr;
           float x, y, z;
           if (std::sscanf(line, "v%f%f%f", &x, &y, &z) != 3)
-            failed = true;
+            failed = fault("a vertex that cannot be read");
           else if (v) {
             v[0] = x, v[1] = y, v[2] = z;
             ++vertexCount;
@@ -366,7 +383,7 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
         } else if (line[1] == 'n') {
           float x, y, z;
           if (std::sscanf(line, "vn%f%f%f", &x, &y, &z) != 3)
-            failed = true;
+            failed = fault("a normal that cannot be read");
           else if (normalCount < nn) {
             float* n = &normals[std::size_t(normalCount) * 3];
             n[0] = x, n[1] = y, n[2] = z;
@@ -375,7 +392,7 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
         } else if (line[1] == 't') {
           float u, v;
           if (std::sscanf(line, "vt%f%f", &u, &v) != 2)
-            failed = true;
+            failed = fault("a texture coordinate that cannot be read");
           else if (texCoordCount < nt) {
             float* t = &texCoords[std::size_t(texCoordCount) * 2];
             t[0] = u, t[1] = v;
@@ -402,6 +419,14 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
     normalCount = vertexCount;
   }
   return !failed;
+}
+
+void CsgObjModel::ClearGeometry() {
+  groups.clear();
+  vertices.clear();
+  normals.clear();
+  texCoords.clear();
+  vertexCount = texCoordCount = normalCount = 0;
 }
 
 bool CsgObjModel::loadMat(const std::string& path) {

@@ -110,8 +110,15 @@ public:
   bool saveObjAndMat(const std::string& path, const CdnMatrix44* transform);
 
   int GetTotalTriangleCount() const;
+  // Drops the faces and vertex arrays (a model that could not be read
+  // whole shows nothing); materials stay.
+  void ClearGeometry();
   // Faces the last loadObj skipped (bad index).
   int GetSkippedFaceCount() const { return skippedFaces; }
+  // "<path>: line N: <fault>" for the first fault the last loadObj found
+  // (a line it could not read, a face naming a missing vertex), or why the
+  // file could not be read; empty when it read everything.
+  const std::string& GetLoadFailure() const { return m_loadFailure; }
   // "<path>: <reason>" when the last OBJ or MTL file written by a save could
   // not be written (the file of that name is then as it was); empty when
   // it was.
@@ -139,6 +146,7 @@ public:
 
 private:
   std::string saveFailure;
+  std::string m_loadFailure;
   bool WriteHeader(std::FILE* file) const;
   bool HasTexture(const CsgObjGroup& group) const;
   const CsgObjMaterial* MaterialOf(const CsgObjGroup& group) const;

@@ -1,0 +1,487 @@
+// Saving a computed capture where the save cannot be done as asked, through
+// the editor window as the user saves (xvfb-run): a read-only project file,
+// Save As into a folder that cannot be written, a data folder that cannot
+// hold the new mesh package (unwritable, or on a full file system), a
+// package whose OBJ file is damaged, and a publish of the edited capture
+// through the web panel's bridge against the web stand-in. Each time the
+// user is told why, the files on disk are as they were and the document
+// keeps its name and its unsaved changes. File rights bind as the user
+// "nobody" while a test acts (test_rights::AsUnprivilegedUser) when the
+// tests run as root.
+#include "commands/tests/ComputedCaptureFixture.h"
+#include "commands/tests/EditorWindowFixture.h"
+#include "commands/tests/NullCommandWizard.h"
+#include "kernel/main/tests/AsUnprivilegedUser.h"
+
+#include "commands/CfcCommandHandler.h"
+#include "commands/CfcMeshPackage.h"
+#include "database/elements/CdnDatabase.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcJsInteropHost.h"
+#include "editor/CfcScene.h"
+#include "framework/CdnPackFile.h"
+#include "framework/CdnPath.h"
+#include "framework/CdnTempFiles.h"
+#include "imaging/view/CdnImagingServices.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#ifdef DN_WEB_STANDIN
+#include "webpanel/jsinterop.h"
+#include "webpanel/standin/WebStandIn.h"
+#endif
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressDialog>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+using namespace zp;
+
+namespace save_safety {
+
+// Every file under the folder: its relative path, the hash of its bytes and
+// its mode.
+std::map<QString, QString> FilesUnder(const QString& folder) {
+  std::map<QString, QString> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile file(path);
+    QByteArray hash = "unreadable";
+    if (file.open(QIODevice::ReadOnly)) hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    files[QDir(folder).relativeFilePath(path)] =
+        QString::fromLatin1(hash.toHex()) + QStringLiteral(" mode ") + QString::number(info.st_mode & 07777, 8);
+  }
+  return files;
+}
+
+std::string Listing(const std::map<QString, QString>& files) {
+  std::string out;
+  for (const auto& [name, state] : files)
+    out += name.toStdString() + " " + state.toStdString() + "\n";
+  return out;
+}
+
+bool ChownTree(const QString& folder, uid_t uid, gid_t gid) {
+  bool ok = ::chown(QFile::encodeName(folder).constData(), uid, gid) == 0;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    ok = ::lchown(QFile::encodeName(it.next()).constData(), uid, gid) == 0 && ok;
+  return ok;
+}
+
+class SavedCapture : public editor_window_fixture::EditorWindowTest {
+protected:
+  void SetUp() override {
+    TestApp();
+    const QString missing = computed_capture::MissingTools();
+    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    editor_window_fixture::SetTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/DraftMesh"), true);
+    m_handler = std::make_unique<CfcCommandHandler>();
+    CdnImageServices::Install(&m_images);
+    IfcCommandWizard::Register(&m_wizard);
+    EditorWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(test_rights::UnprivilegedOwner(&m_uid, &m_gid));
+    ASSERT_TRUE(m_scratch.isValid());
+    m_folder = m_scratch.path() + QStringLiteral("/capture");
+    // A mount for the full-disk case, made before the capture is computed.
+    if (m_wantFullDisk) MountSmallFileSystem();
+    QString why;
+    m_project = computed_capture::MakeComputedCapture(m_folder, QStringLiteral("Bowl"), 4, &why);
+    ASSERT_FALSE(m_project.isEmpty()) << why.toStdString();
+    m_data = m_folder + QStringLiteral("/Bowl");
+    // The capture and the working folder (the temporary folder, inside the
+    // window's work folder) belong to the user the test acts as.
+    for (const QString& folder : {m_scratch.path(), work.path()})
+      ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_TRUE(ChownTree(m_folder, m_uid, m_gid));
+    ASSERT_TRUE(ChownTree(work.path(), m_uid, m_gid));
+    QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* dialog = qobject_cast<QDialog*>(modal);
+      if (!dialog || qobject_cast<QProgressDialog*>(dialog)) return;
+      if (m_onDialog && m_onDialog(dialog)) return;
+      if (dialog->windowTitle() == QStringLiteral("Mesh Editing")) {
+        dialog->accept();
+        return;
+      }
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      m_messages << dialog->windowTitle() + QLatin1Char('|') + (box ? box->text() : dialog->metaObject()->className());
+      dialog->reject();
+    });
+    m_watchdog.start(50);
+  }
+  void TearDown() override {
+    m_watchdog.stop();
+    m_user.reset();
+    if (m_handler && window) {
+      m_onDialog = [](QDialog* dialog) {
+        dialog->reject();
+        return true;
+      };
+      m_watchdog.start(50);
+      if (window->GetKernel()->Database()) window->GetKernel()->Database()->NotifyChanged(false);
+      m_handler->NewProject(false);
+      m_watchdog.stop();
+    }
+    EditorWindowTest::TearDown();
+    if (IfcCommandWizard::Get() == &m_wizard) IfcCommandWizard::Register(nullptr);
+    m_handler.reset();
+    CdnImageServices::Install(nullptr);
+    if (!m_mount.isEmpty()) ::umount2(QFile::encodeName(m_mount).constData(), MNT_DETACH);
+  }
+  bool IsSkipped() const { return ::testing::Test::IsSkipped(); }
+
+  // From here on the test acts as an ordinary user.
+  void ActAsUser() {
+    m_user = std::make_unique<test_rights::AsUnprivilegedUser>();
+    ASSERT_EQ(m_user->Failure(), "");
+  }
+
+  // A 64 MB file system for the capture, when this process may mount one.
+  void MountSmallFileSystem() {
+    m_mount = m_scratch.path() + QStringLiteral("/small");
+    ASSERT_TRUE(QDir().mkpath(m_mount));
+    if (::mount("tmpfs", QFile::encodeName(m_mount).constData(), "tmpfs", 0, "size=64m,mode=0755") != 0) {
+      m_mount.clear();
+      return;
+    }
+    m_folder = m_mount + QStringLiteral("/capture");
+  }
+  // Fills the capture's file system up to its last byte.
+  bool FillFileSystem() {
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(m_folder).constData(), &info) != 0) return false;
+    QFile filler(m_mount + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly)) return false;
+    const QByteArray block(64 * 1024, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {}
+    filler.close();
+    // What a block less leaves: whatever small writes fit, none of the
+    // package.
+    return ::statvfs(QFile::encodeName(m_folder).constData(), &info) == 0 && info.f_bavail * info.f_bsize < 65536;
+  }
+
+  CfcEditorKernel* Kernel() const { return window->GetKernel(); }
+  CdnDatabase* Db() const { return Kernel()->Database(); }
+  CsgCompactMesh* Mesh() const { return Kernel()->Scene().GetCompactMesh(); }
+
+  // Opened as File > Open does; true once the compact mesh has triangles.
+  bool Open() {
+    m_handler->OpenProject(CdnString(m_project), false, false);
+    for (int i = 0; i < 100 && !(Mesh() && Mesh()->GetTriangleCount() > 0); ++i)
+      QTest::qWait(20);
+    QTest::qWait(50);
+    return Mesh() && Mesh()->GetTriangleCount() > 0;
+  }
+
+  static QAction* Entry(QMenu* menu, const QString& text) {
+    if (!menu) return nullptr;
+    for (QAction* action : menu->actions())
+      if (action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == text) return action;
+    return nullptr;
+  }
+  // Opens the menu as a click on its title does and triggers the entry.
+  bool Trigger(QMenu* menu, const QString& text) {
+    if (!menu) return false;
+    menu->popup(window->mapToGlobal(QPoint(10, 10)));
+    QTest::qWait(20);
+    QAction* action = Entry(menu, text);
+    const bool enabled = action && action->isEnabled();
+    menu->hide();
+    QTest::qWait(10);
+    if (enabled) action->trigger();
+    QTest::qWait(50);
+    return enabled;
+  }
+
+  // An edit of the mesh as the user makes one: a face selected (Select
+  // Faces) and Edit > Delete.
+  void CutOneFace() {
+    QMenu* filter = nullptr;
+    if (QAction* entry = Entry(window->GetEditMenu(), QStringLiteral("Selection Filter"))) filter = entry->menu();
+    ASSERT_TRUE(Trigger(filter, QStringLiteral("Select Faces")));
+    const int before = Mesh()->GetTriangleCount();
+    for (const auto& group : Mesh()->model.groups)
+      if (group->triangleCount > 0) {
+        group->selection = {0};
+        break;
+      }
+    ASSERT_TRUE(Trigger(window->GetEditMenu(), QStringLiteral("Delete")));
+    ASSERT_EQ(Mesh()->GetTriangleCount(), before - 1);
+    ASSERT_TRUE(Db()->IsModified());
+  }
+
+  // The question Quit asks (answered Cancel), empty when none.
+  QString CloseQuestion() {
+    QString asked;
+    m_onDialog = [&](QDialog* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      if (!box || !box->text().startsWith(QStringLiteral("Do you want to save"))) return false;
+      asked = box->text();
+      box->reject();
+      return true;
+    };
+    const bool cancelled = m_handler->AskSaveChanges();
+    m_onDialog = nullptr;
+    EXPECT_EQ(cancelled, !asked.isEmpty()) << "a question answered Cancel cancels";
+    return asked;
+  }
+
+  QString Title() const { return window->windowTitle().section(QStringLiteral(" - "), -1); }
+
+  std::unique_ptr<CfcCommandHandler> m_handler;
+  NullCommandWizard m_wizard;
+  CdnImagingServices m_images;
+  QTimer m_watchdog;
+  std::function<bool(QDialog*)> m_onDialog;
+  QStringList m_messages;
+  QTemporaryDir m_scratch;
+  QString m_folder, m_project, m_data, m_mount;
+  bool m_wantFullDisk = false;
+  uid_t m_uid = 0;
+  gid_t m_gid = 0;
+  std::unique_ptr<test_rights::AsUnprivilegedUser> m_user;
+};
+
+TEST_F(SavedCapture, TheComputedProjectNamesItselfInItsPath) {
+  const QString text = computed_capture::ProjectText(m_project);
+  EXPECT_TRUE(text.contains(QStringLiteral(" path=\"") + m_project + QLatin1Char('"'))) << text.left(600).toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral(".partial")));
+}
+
+TEST_F(SavedCapture, ReadOnlyProjectIsRefusedAndKeptWithItsMode) {
+  ASSERT_EQ(::chmod(QFile::encodeName(m_project).constData(), 0444), 0);
+  ASSERT_TRUE(Open());
+  ActAsUser();
+  CutOneFace();
+  const auto before = FilesUnder(m_folder);
+  ASSERT_TRUE(Trigger(window->GetFileMenu(), QStringLiteral("Save")));
+  EXPECT_EQ(m_messages,
+            QStringList{QStringLiteral("|Bowl.3dp: This file exists with Read Only attributes. Please use another "
+                                       "file name.")});
+  EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before)) << "the file, its mode and the package are as they were";
+  EXPECT_TRUE(Db()->IsModified());
+  EXPECT_EQ(Title(), QStringLiteral("Bowl*"));
+  EXPECT_EQ(CloseQuestion(), QStringLiteral("Do you want to save the changes to Bowl.3dp?"));
+}
+
+TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) {
+  const QString locked = m_scratch.path() + QStringLiteral("/locked");
+  ASSERT_TRUE(QDir().mkpath(locked));
+  ASSERT_EQ(::chown(QFile::encodeName(locked).constData(), m_uid, m_gid), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+  ASSERT_TRUE(Open());
+  ActAsUser();
+  CutOneFace();
+  const auto before = FilesUnder(m_folder);
+  m_onDialog = [&](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    if (!files) return false;
+    files->selectFile(locked + QStringLiteral("/copy.3dp"));
+    static_cast<QDialog*>(files)->accept();
+    return true;
+  };
+  ASSERT_TRUE(Trigger(window->GetFileMenu(), QStringLiteral("Save As...")));
+  for (int i = 0; i < 50 && m_messages.isEmpty(); ++i)
+    QTest::qWait(20);
+  m_onDialog = nullptr;
+  EXPECT_EQ(m_messages, QStringList{QStringLiteral("|copy.3dp: The folder ") + locked +
+                                    QStringLiteral(" cannot be written. Please choose another folder.")});
+  EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+  EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before));
+  EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), m_project);
+  EXPECT_TRUE(Db()->IsModified());
+  EXPECT_EQ(Title(), QStringLiteral("Bowl*"));
+  EXPECT_EQ(CloseQuestion(), QStringLiteral("Do you want to save the changes to Bowl.3dp?"));
+}
+
+// The new package cannot be stored: the data folder cannot be written, or
+// its file system is full.
+class MeshPackageNotStored : public SavedCapture, public ::testing::WithParamInterface<bool> {
+protected:
+  void SetUp() override {
+    m_wantFullDisk = GetParam();
+    SavedCapture::SetUp();
+  }
+};
+
+TEST_P(MeshPackageNotStored, FailsTheSaveWithTheReasonAndKeepsThePreviousFiles) {
+  const bool fullDisk = GetParam();
+  if (fullDisk && m_mount.isEmpty())
+    GTEST_SKIP() << "no small file system can be mounted here (mount needs root with CAP_SYS_ADMIN)";
+  ASSERT_TRUE(Open());
+  const int triangles = Mesh()->GetTriangleCount();
+  if (fullDisk)
+    ASSERT_TRUE(FillFileSystem());
+  else
+    ASSERT_EQ(::chmod(QFile::encodeName(m_data).constData(), 0555), 0);
+  ActAsUser();
+  CutOneFace();
+  const auto before = FilesUnder(m_folder);
+  ASSERT_TRUE(Trigger(window->GetFileMenu(), QStringLiteral("Save")));
+  for (int i = 0; i < 50 && m_messages.size() < 2; ++i)
+    QTest::qWait(20);
+  // The user hears why, from the mesh's and from the project's save.
+  const QString reason = fullDisk ? QStringLiteral("No space left on device") : QStringLiteral("ermission denied");
+  ASSERT_FALSE(m_messages.isEmpty());
+  EXPECT_TRUE(m_messages.last().startsWith(QStringLiteral("|Bowl.3dp: The project could not be saved.\n")))
+      << m_messages.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(m_messages.last().contains(m_data)) << m_messages.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(m_messages.join(QLatin1Char('\n')).contains(reason)) << m_messages.join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(m_messages.join(QLatin1Char('\n')).contains(QStringLiteral("Read Only")));
+  EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before)) << "no new package, the previous files intact";
+  EXPECT_TRUE(Db()->IsModified());
+  EXPECT_EQ(Title(), QStringLiteral("Bowl*"));
+
+  // The previous project opens with its mesh.
+  m_user.reset();
+  ::chmod(QFile::encodeName(m_data).constData(), 0755);
+  if (fullDisk) QFile::remove(m_mount + QStringLiteral("/filler"));
+  m_messages.clear();
+  Db()->NotifyChanged(false);
+  m_handler->NewProject(false);
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Mesh()->GetTriangleCount(), triangles);
+  EXPECT_EQ(m_messages, QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFolder, MeshPackageNotStored, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "FullFileSystem" : "Unwritable");
+                         });
+
+TEST_F(SavedCapture, DamagedObjInThePackageIsReportedAndNothingChanges) {
+  // The package the project names, its OBJ file cut in the middle of a face
+  // list and given a face naming a vertex that does not exist.
+  QStringList packages = QDir(m_data).entryList(QDir::Files);
+  packages = packages.filter(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")));
+  ASSERT_EQ(packages.size(), 1) << packages.join(QLatin1Char(' ')).toStdString();
+  const QString package = m_data + QLatin1Char('/') + packages.first();
+  QString unpacked;
+  ASSERT_TRUE(ExtractMeshPackage(package, unpacked));
+  {
+    QFile obj(unpacked + QStringLiteral("/tex.obj"));
+    ASSERT_TRUE(obj.open(QIODevice::ReadWrite));
+    QByteArray text = obj.readAll();
+    const int face = text.indexOf("\nf ");
+    ASSERT_GT(face, 0);
+    text.insert(face + 1, "f 1 2 999999\n");
+    obj.resize(0);
+    obj.write(text);
+  }
+  CdnPackFile pack;
+  const std::string folder = CdnFsPath(CdnString(unpacked));
+  pack.AddPattern(folder + "/*.mtl");
+  pack.AddPattern(folder + "/tex*.jpg");
+  pack.Add(folder + "/tex.obj");
+  ASSERT_TRUE(pack.Write(CdnFsPath(CdnString(package)), true));
+  const auto before = FilesUnder(m_folder);
+
+  m_handler->OpenProject(CdnString(m_project), false, false);
+  for (int i = 0; i < 100 && m_messages.isEmpty(); ++i)
+    QTest::qWait(20);
+  ASSERT_EQ(m_messages.size(), 1);
+  EXPECT_TRUE(
+      m_messages[0].startsWith(QStringLiteral("Error Loading Mesh|An error occurred while loading the "
+                                              "project mesh")))
+      << m_messages[0].toStdString();
+  EXPECT_TRUE(m_messages[0].contains(QStringLiteral("tex.obj: line "))) << m_messages[0].toStdString();
+  EXPECT_TRUE(m_messages[0].contains(QStringLiteral("a face names a vertex that does not exist")))
+      << m_messages[0].toStdString();
+  EXPECT_TRUE(Mesh() == nullptr || Mesh()->GetTriangleCount() == 0) << "no partial mesh is shown";
+  EXPECT_FALSE(Db()->IsModified());
+  EXPECT_EQ(Title(), QStringLiteral("Bowl"));
+  EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before));
+  EXPECT_EQ(CloseQuestion(), QString()) << "nothing to save";
+}
+
+#ifdef DN_WEB_STANDIN
+// Publishing writes a copy for the gallery: the user's project keeps its
+// unsaved edits, its file and its name, and closing still asks.
+TEST_F(SavedCapture, PublishingKeepsTheUnsavedWork) {
+  constexpr const char* kSiteKey = "P4K8ZT2QW6NM9XR3LD7VB5HC1JS";
+  constexpr const char* kAppCode = "ZPD3AC";
+  webpanel::standin::WebStandIn web{kSiteKey, kAppCode};
+  ASSERT_TRUE(web.start());
+  web.addMember({"sess-1", "secure-1", "Ann O'Brien", "ann@example.org", "M77", "[{\"ID\":\"3\"}]"});
+  web.setCategory("12", "buildings");
+  CjsWebSettings settings = CjsWebSettings::Defaults(false);
+  const QString base = QString::fromStdString(web.base());
+  settings.siteHost = base;
+  settings.apiHost = base;
+  settings.uploadUrl = base + QStringLiteral("/Upload/index.php");
+  settings.taveloreApiBase = base + QStringLiteral("/3.1/API");
+  settings.eventLogUrl = base + QStringLiteral("/Event/v1/Log");
+  settings.clientIpProbe = QStringLiteral("127.0.0.1:9");
+  settings.siteKey = QString::fromLatin1(kSiteKey);
+  settings.applicationCode = QString::fromLatin1(kAppCode);
+  settings.allowPlainLoopback = true;
+  jsinterop::Options options;
+  options.settings = std::make_shared<CjsWebSettings>(settings);
+  const QString privateFolder = m_scratch.path() + QStringLiteral("/private");
+  ASSERT_TRUE(QDir().mkpath(privateFolder));
+  options.privateFolder = privateFolder;
+  options.organisation = QStringLiteral("Brinmark/SaveTests");
+  struct : CjsPanelPort {
+    void RunJavaScript(const QString& script) override { scripts << script; }
+    void LoadUrl(const QUrl&) override {}
+    bool OpenExternalUrl(const QUrl&) override { return true; }
+    QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
+    QStringList scripts;
+  } panel;
+  options.panel = &panel;
+  jsinterop bridge(nullptr, m_scratch.path() + QStringLiteral("/program"), options);
+  bridge.SetSessionID(QStringLiteral("sess-1"));
+  bridge.SetSecureSessionID(QStringLiteral("secure-1"));
+  ASSERT_TRUE(bridge.DoQueryMemberInfo());
+
+  ASSERT_TRUE(Open());
+  CutOneFace();
+  const auto before = FilesUnder(m_folder);
+  CfcJsInteropHost host(window.get());
+  bridge.SetHost(&host);
+  const std::size_t uploads = web.uploads().size();
+  bridge.FennicAPIPublish(QStringLiteral("Bowl"), QString(), QStringLiteral("12"), QStringLiteral("a bowl"),
+                          QStringLiteral("bowl"), QStringLiteral("0"));
+  bridge.SetHost(nullptr);
+  EXPECT_GT(web.uploads().size(), uploads) << "the copy reached the service";
+  EXPECT_EQ(m_messages, QStringList());
+  EXPECT_TRUE(Db()->IsModified());
+  EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), m_project);
+  EXPECT_EQ(Title(), QStringLiteral("Bowl*"));
+  EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before)) << "the user's files are written only by a save";
+  EXPECT_FALSE(QFileInfo::exists(privateFolder + QStringLiteral("/Bowl.3dp"))) << "the copy is gone";
+  EXPECT_FALSE(QFileInfo::exists(privateFolder + QStringLiteral("/Bowl"))) << "its side files are gone";
+  EXPECT_TRUE(panel.scripts.contains(QStringLiteral("UpdateUploadDialog(\"done\");")))
+      << panel.scripts.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(CloseQuestion(), QStringLiteral("Do you want to save the changes to Bowl.3dp?"));
+}
+#endif
+
+}  // namespace save_safety
