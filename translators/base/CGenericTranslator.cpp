@@ -43,6 +43,7 @@ int CGenericTranslator::Init(CdnmlDocument* document, const CdnString& outputPat
   m_outputPath = ForceExtension(outputPath, GetExtension());
   SplitPath(m_outputPath, &m_outputFolder, &m_outputTitle, &m_outputExtension);
   PrepareScene();
+  WarnUnusableCameras();
   m_animation = false;
   m_ipds = false;
   m_startFrame = 1;
@@ -399,4 +400,37 @@ std::vector<std::size_t> CGenericTranslator::GetChildGroups(std::size_t group) c
       out.push_back(positionOf(o->GetSceneObject(i)));
   }
   return out;
+}
+
+bool CGenericTranslator::IsShotImageSizeUsable(std::size_t shot) const {
+  const CdnmlShot* s = GetShot(shot);
+  if (!s) return false;
+  const CdnmlCameraInfo* c = GetShotCameraInfo(shot);
+  auto within = [](long long side) { return side <= kMaxImageSide; };
+  return within(s->GetWidth()) && within(s->GetHeight()) && (!c || (within(c->GetWidth()) && within(c->GetHeight())));
+}
+
+void CGenericTranslator::WarnUnusableCameras() {
+  std::vector<const CdnmlCameraInfo*> told;
+  for (std::size_t shot = 0; shot < m_shots.size(); ++shot) {
+    const CdnmlShot* s = m_shots[shot];
+    const CdnmlCameraInfo* c = GetShotCameraInfo(shot);
+    if (!IsShotImageSizeUsable(shot)) {
+      const bool own = s->GetWidth() > kMaxImageSide || s->GetHeight() > kMaxImageSide;
+      const long long w = own ? s->GetWidth() : c->GetWidth(), h = own ? s->GetHeight() : c->GetHeight();
+      AddWarning("shot \"" + s->GetName().ToUtf8() + "\": its image of " + std::to_string(w) + " x " +
+                 std::to_string(h) + " pixels is past what a photo can be (" + std::to_string(kMaxImageSide) +
+                 " a side at most); the shot is left out");
+    }
+    if (!c || std::find(told.begin(), told.end(), c) != told.end()) continue;
+    told.push_back(c);
+    const std::pair<const char*, const CdnmlFunc*> functions[] = {
+        {"response", c->GetCameraResponse() ? c->GetCameraResponse()->GetFunc() : nullptr},
+        {"distortion", c->GetCameraDistortion() ? c->GetCameraDistortion()->GetFunc() : nullptr}};
+    for (const auto& [kind, f] : functions)
+      if (f && f->GetDimension() > kMaxFunctionDimension)
+        AddWarning("camera \"" + c->GetName().ToUtf8() + "\": its " + kind + " function states " +
+                   std::to_string(f->GetDimension()) + " values a sample (" + std::to_string(kMaxFunctionDimension) +
+                   " at most); the function is not used");
+  }
 }

@@ -159,6 +159,15 @@ public:
   double GetFrameRate() const;
   int GetUpAxis() const { return m_upAxis; }
 
+  // Image sides (pixels) and sample dimensions past which a shot or a camera
+  // function is no photo's: such a shot is left out, such a function not
+  // used, each with a warning (Init).
+  static constexpr int kMaxImageSide = 1000000;
+  static constexpr int kMaxFunctionDimension = 1024;
+  // Whether the shot's image size (its own and its camera's) lies within
+  // kMaxImageSide a side.
+  bool IsShotImageSizeUsable(std::size_t shot) const;
+
   // Gives faces without a known material the shared default material.
   virtual void AssignDefaultMaterial();
 
@@ -177,6 +186,9 @@ protected:
 
 private:
   void PrepareScene();
+  // Warns of the shots whose image size is past kMaxImageSide and of the
+  // camera functions whose dimension is past kMaxFunctionDimension.
+  void WarnUnusableCameras();
   void CollectMeshObjects(zp::CdnmlSceneObject* object);
   void MapMaterialGroups();
   void SetupPivots(zp::CdnmlSceneObject* object, const CdnMatrix44& pivotCorrection, const CdnMatrix44& parent);

@@ -109,7 +109,7 @@ int CFbxExporter::Export(CdnmlDocument* document, const CdnString& outputPath, c
   KFbxNode* root = scene->GetRootNode();
   for (std::size_t shot = 0; shot < GetShotCount(); ++shot) {
     const CdnmlCameraFrame* first = GetFrame(shot, 0);
-    if (!first || !first->GetValid() || !GetShotImagePlane(shot)) continue;
+    if (!first || !first->GetValid() || !GetShotImagePlane(shot) || !IsShotImageSizeUsable(shot)) continue;
     if (KFbxNode* camera = ExportShotCamera(owner.manager, scene, int(shot))) root->AddChild(camera);
     if (!GetErrorText().IsEmpty()) return 7;
   }

@@ -549,3 +549,21 @@ TEST(Dnml2DwgProgram, APointIndexPastTheNumbersIsNamedSo) {
             std::string::npos)
       << r.err;
 }
+
+// The shot of an image no photo can be and a camera function of absurd
+// dimension are said; the drawing (which holds no camera) is written.
+TEST(Dnml2DwgProgram, AnImpossibleImageSizeOrFunctionIsSaid) {
+  TempDir dir;
+  dwg_test::WriteFile(dir / "huge.dnml",
+                      "<?xml version=\"1.0\"?>\n<DNML v=\"1.4.10\">\n"
+                      "<CINF i=\"1\" n=\"Wide\" sw=\"2000000000\" sh=\"2000000000\"><DISTO><FUNC dim=\"2000000000\">"
+                      "1 2 3</FUNC></DISTO></CINF>\n<SHOT i=\"2\" n=\"Shot 1\" ci=\"1\"/>\n</DNML>\n");
+  const RunResult r = RunProgram({DN_DNML2DWG, dir / "huge.dnml", "out.dwg"}, dir.Path(), dir.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "Dnml2Dwg: out.dwg: warning: shot \"Shot 1\": its image of 2000000000 x 2000000000 pixels is past what a "
+            "photo can be (1000000 a side at most); the shot is left out\n"
+            "Dnml2Dwg: out.dwg: warning: camera \"Wide\": its distortion function states 2000000000 values a sample "
+            "(1024 at most); the function is not used\n");
+  EXPECT_TRUE(std::filesystem::exists(dir / "out.dwg"));
+}

@@ -402,3 +402,56 @@ TEST_F(Dnml2FbxProgram, WithoutArgumentsDescribesItselfBesideTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two shots, one of a usual photo and one of 2e9 x 2e9 pixels (its own
+// size or its camera's), and a camera response function of 2e9 values a
+// sample.
+std::string HugeShotDocument(bool ownSize) {
+  const std::string huge = "2000000000";
+  return "<?xml version=\"1.0\"?>\n<DNML v=\"1.4.10\">\n"
+         "<CINF i=\"1\" n=\"Body\" sw=\"4000\" sh=\"3000\" fbw=\"36\" fbh=\"24\"/>\n"
+         "<CINF i=\"2\" n=\"Wide\" sw=\"" +
+         (ownSize ? std::string("4000") : huge) + "\" sh=\"" + (ownSize ? std::string("3000") : huge) +
+         "\" fbw=\"36\" fbh=\"24\"><RESP><FUNC dim=\"" + huge + "\">1 2 3</FUNC></RESP></CINF>\n" +
+         "<SHOT i=\"2\" n=\"Shot 1\" ci=\"1\" w=\"4000\" h=\"3000\"><IPLN img=\"photo.jpg\"/>"
+         "<CFRM t=\"0\" cf=\"1\" fovx=\"50\"/></SHOT>\n"
+         "<SHOT i=\"3\" n=\"Shot 2\" ci=\"2\" w=\"" +
+         (ownSize ? huge : std::string("4000")) + "\" h=\"" + (ownSize ? huge : std::string("3000")) +
+         "\"><IPLN img=\"photo2.jpg\"/><CFRM t=\"0\" cf=\"1\" fovx=\"50\"/></SHOT>\n</DNML>\n";
+}
+
+}  // namespace
+
+// A shot of an image no photo can be is left out and a camera function of
+// absurd dimension is not used, each said; the rest is translated.
+TEST_F(Dnml2FbxProgram, AnImpossibleImageSizeOrFunctionIsLeftOutWithAWarning) {
+  for (bool ownSize : {true, false}) {
+    SCOPED_TRACE(ownSize ? "the shot's size" : "the camera's size");
+    WriteAll(dir / "in/huge.dnml", HugeShotDocument(ownSize));
+    const std::string output = dir / "out/huge.fbx";
+    const RunResult run = Translate(" " + Quote(dir / "in/huge.dnml") + " " + Quote(output));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Dnml2Fbx: " + output +
+                              ": warning: shot \"Shot 2\": its image of 2000000000 x 2000000000 pixels is past what "
+                              "a photo can be (1000000 a side at most); the shot is left out"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("warning: camera \"Wide\": its response function states 2000000000 values a sample "
+                              "(1024 at most); the function is not used"),
+              std::string::npos)
+        << run.output;
+    // The usual shot's camera only: one focal length fewer than the same
+    // document with both shots usual has.
+    const std::size_t written = FocalLengths(ReadAll(output)).size();
+    std::string usual = HugeShotDocument(ownSize);
+    for (std::size_t at; (at = usual.find("\"2000000000\"")) != std::string::npos;)
+      usual.replace(at, 12, "\"1000\"");
+    WriteAll(dir / "in/usual.dnml", usual);
+    const std::string both = dir / "out/usual.fbx";
+    ASSERT_EQ(Translate(" " + Quote(dir / "in/usual.dnml") + " " + Quote(both)).exitCode, 0);
+    EXPECT_GT(written, 0u);
+    EXPECT_EQ(FocalLengths(ReadAll(both)).size(), written + 1);
+  }
+}
