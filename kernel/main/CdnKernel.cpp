@@ -334,11 +334,14 @@ CdnString CdnKernel::UnwritableTarget(const CdnString& path) {
   const std::string target = CdnFsPath(path);
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode) || MayWrite(target, W_OK)) return CdnString();
-    CdnString message;
-    message.Format(KernelMessage(kMsgFileReadOnly), file);
-    return message;
+    if (!S_ISREG(info.st_mode)) return CdnString();
+    if (!MayWrite(target, W_OK)) {
+      CdnString message;
+      message.Format(KernelMessage(kMsgFileReadOnly), file);
+      return message;
+    }
   }
+  // The new file is written beside the target and renamed over it.
   std::u16string folderText = GetDirectoryPart(NormalizeSeparators(path)).Text();
   while (folderText.size() > 1 && folderText.back() == u'/')
     folderText.pop_back();

@@ -153,7 +153,7 @@ public:
   bool WriteCopy(const CdnString& path, std::int32_t kinds, CdnString* text);
   // Why path cannot be written by this user: a file there that is read-only
   // (the read-only message) or a folder that does not exist or cannot be
-  // written; empty when it can.
+  // written (the new file is made in it); empty when it can.
   static CdnString UnwritableTarget(const CdnString& path);
   virtual bool Revert();
   virtual void Empty();

@@ -454,6 +454,13 @@ TEST(MainKernelSave, FailedSaveSaysWhyAndChangesNothing) {
   std::ofstream(folder.FsPath("taken")) << "x";
   ASSERT_EQ(::mkdir(folder.FsPath("locked").c_str(), 0555), 0);
   ASSERT_EQ(::chown(folder.FsPath("locked").c_str(), uid, gid), 0);
+  // A writable file in a folder that cannot be written: the new file is
+  // made beside it.
+  ASSERT_EQ(::mkdir(folder.FsPath("sealed").c_str(), 0755), 0);
+  std::ofstream(folder.FsPath("sealed/doc.3dp")) << "sealed";
+  ASSERT_EQ(::chown(folder.FsPath("sealed/doc.3dp").c_str(), uid, gid), 0);
+  ASSERT_EQ(::chown(folder.FsPath("sealed").c_str(), uid, gid), 0);
+  ASSERT_EQ(::chmod(folder.FsPath("sealed").c_str(), 0555), 0);
   ASSERT_EQ(::chmod(folder.FsPath("doc.3dp").c_str(), 0444), 0);
   ASSERT_EQ(::chown(folder.FsPath("doc.3dp").c_str(), uid, gid), 0);
   std::string before;
@@ -467,6 +474,8 @@ TEST(MainKernelSave, FailedSaveSaysWhyAndChangesNothing) {
       {"taken/doc.3dp", CdnString(u"doc.3dp: The folder ") + folder.Path("taken") +
                             CdnString(u" cannot be written. Please choose another folder.")},
       {"locked/doc.3dp", CdnString(u"doc.3dp: The folder ") + folder.Path("locked") +
+                             CdnString(u" cannot be written. Please choose another folder.")},
+      {"sealed/doc.3dp", CdnString(u"doc.3dp: The folder ") + folder.Path("sealed") +
                              CdnString(u" cannot be written. Please choose another folder.")},
   };
   test_rights::AsUnprivilegedUser user;
@@ -492,6 +501,9 @@ TEST(MainKernelSave, FailedSaveSaysWhyAndChangesNothing) {
   ASSERT_EQ(::stat(folder.FsPath("doc.3dp").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0444u);
   EXPECT_EQ(::rmdir(folder.FsPath("locked").c_str()), 0) << "nothing was left in the folder";
+  std::string sealed;
+  ASSERT_TRUE(ReadWholeFile(folder.Path("sealed/doc.3dp"), sealed));
+  EXPECT_EQ(sealed, "sealed");
 
   // Save As that saves nothing keeps the document's name and state.
   kernel.Main().SetDocumentName(folder.Path("doc.3dp"));
