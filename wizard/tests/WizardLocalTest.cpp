@@ -23,6 +23,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -433,6 +434,51 @@ TEST_F(WizardLocal, ARunThatFailsLeavesThePhotoFolderAsItWasAndSaysWhy) {
     EXPECT_TRUE(GetMainWindow()->isVisible());
     EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
     EXPECT_EQ(EntitiesNamed("Bowl"), 0);
+  }
+}
+
+// Three unrelated photos, which the engine cannot join into one model (its
+// mapper makes none and fails), computed on this computer: the box says so
+// in the user's terms (not joined, too few overlap, none of the three
+// placed, what to try), not in the engine's words. With the engine itself
+// and with its stand-in failing as it does.
+TEST_F(WizardLocal, UnrelatedPhotosAreSaidNotJoinedInTheUsersTerms) {
+  const bool engineInstalled = !QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty();
+  const QString expected = QStringLiteral(
+      "The capture could not be computed: the photos could not be joined into one model, too few of them overlap: "
+      "none of the 3 photos could be placed. Take photos that each overlap the next by more than half, going round "
+      "the object in small steps, and try again.");
+  struct Case {
+    const char* name;
+    const char* mode;  // of the engine's stand-in; null: the engine itself
+  };
+  for (const Case& k : {Case{"the engine", nullptr}, Case{"the stand-in", "nomodel"}}) {
+    SCOPED_TRACE(k.name);
+    if (!k.mode && !engineInstalled) {
+      ADD_FAILURE() << "the photogrammetry engine colmap is not installed (scripts/install-deps.sh installs it)";
+      continue;
+    }
+    ResetTestCapture();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QStringList photos = MakeUnrelatedTestPhotos(folder, QStringLiteral("u"), 3);
+    ASSERT_EQ(photos.size(), 3);
+    ASSERT_TRUE(wizard->AddPhotos(photos));
+    wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
+    if (k.mode)
+      qputenv("VEXHOLM_BATCH_MODE", k.mode);
+    else
+      qunsetenv("VEXHOLM_COLMAP");
+    ModalRecorder boxes;
+    EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+    const bool ended = WaitForTheEnd();
+    qputenv("VEXHOLM_COLMAP", DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh");
+    qunsetenv("VEXHOLM_BATCH_MODE");
+    ASSERT_TRUE(ended) << EndState();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text.toStdString(), expected.toStdString());
+    EXPECT_FALSE(QFileInfo::exists(wizard->GetLocalResultPath()));
+    EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
   }
 }
 
