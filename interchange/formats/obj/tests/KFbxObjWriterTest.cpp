@@ -7,7 +7,10 @@
 #include "interchange/formats/obj/KFbxTextOutput.h"
 #include "interchange/formats/obj/tests/ObjWriterFixture.h"
 
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <regex>
 #include <sys/stat.h>
 
 namespace {
@@ -451,3 +454,48 @@ TEST_F(KFbxObjWriterTest, ReadThenWriteKeepsSharedCoordinatesAndTheSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// The opacity of each material named in assimp's JSON export of an OBJ
+// ("$mat.opacity" beside "?mat.name" among a material's properties).
+std::map<std::string, double> AssimpOpacities(const fs::path& obj, const fs::path& work) {
+  std::map<std::string, double> opacities;
+  const fs::path json = work / "assimp.json";
+  const std::string command = "cd '" + work.string() + "' && assimp export '" + obj.string() + "' '" + json.string() +
+                              "' -fassjson >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return opacities;
+  const std::string text = ReadText(json);
+  size_t at = 0;
+  while ((at = text.find("\"properties\"", at)) != std::string::npos) {
+    const size_t end = std::min(text.find("\"properties\"", at + 1), text.size());
+    const std::string block = text.substr(at, end - at);
+    std::smatch name, opacity;
+    if (std::regex_search(block, name, std::regex("\"\\?mat\\.name\"[^}]*\"value\":\\s*\"([^\"]*)\"")) &&
+        std::regex_search(block, opacity, std::regex("\"\\$mat\\.opacity\"[^}]*\"value\":\\s*([-0-9.eE]+)")))
+      opacities[name[1]] = std::stod(opacity[1]);
+    at = end;
+  }
+  return opacities;
+}
+
+}  // namespace
+
+// An opaque material and a glass of opacity 0.25 read in assimp with those
+// opacities, and in the kit's reader as written.
+TEST_F(KFbxObjWriterTest, OpacityReadsInAnotherReaderAsWritten) {
+  if (!fs::exists("/usr/bin/assimp")) GTEST_SKIP() << "assimp is not installed";
+  for (const auto& [name, transparency] : {std::pair<const char*, double>{"Solid", 0.0}, {"Glass", 0.75}}) {
+    KFbxSurfacePhong* phong = MakePhong(mScene, name, 0.5, 0.5, 0.5);
+    SetVector(phong->TransparentColor, 1, 1, 1);
+    SetNumber(phong->TransparencyFactor, transparency);
+    Cube(name)->AddMaterial(phong);
+  }
+  ASSERT_TRUE(Write("opacity.obj")) << mMessages;
+  EXPECT_EQ(Lines(mMtlText, "d "), (std::vector<std::string>{"d 1.000000", "d 0.250000"}));
+  const std::map<std::string, double> opacities = AssimpOpacities(mDir / "opacity.obj", mDir);
+  ASSERT_EQ(opacities.count("Solid"), 1u) << ReadText(mDir / "assimp.json").substr(0, 400);
+  ASSERT_EQ(opacities.count("Glass"), 1u);
+  EXPECT_DOUBLE_EQ(opacities.at("Solid"), 1.0);
+  EXPECT_DOUBLE_EQ(opacities.at("Glass"), 0.25);
+}
