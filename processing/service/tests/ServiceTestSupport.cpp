@@ -72,7 +72,9 @@ int ServiceProcess::run(const QStringList& arguments) {
 }
 
 int ServiceProcess::stop() {
-  ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+  // A program that already ended has no id: kill(0) would stop the test's own group.
+  const auto pid = static_cast<pid_t>(process_.processId());
+  if (pid > 0) ::kill(pid, SIGTERM);
   return finish();
 }
 
