@@ -395,6 +395,12 @@ TEST_F(ServiceProgramTest, ASignedInClientSubmitsAgainAfterARestart) {
     ASSERT_TRUE(
         session->bridge->DownloadFile(session->bridge->GetTaveloreLink(id, QStringLiteral("3DP")), downloaded, 3));
     EXPECT_EQ(ServiceReadFile(downloaded), ServiceReadFile(data + QStringLiteral("/jobs/%1/%1.3dp").arg(id)));
+    // The member's assets outlive the restart: both captures, computed.
+    const HttpReply assets =
+        Fetch("GET", QUrl(service->webBase() + QStringLiteral("/Pindle/v1/GetMyAssets?afc=ZPD3AC&session=") +
+                          session->bridge->SessionID()));
+    EXPECT_EQ(assets.status, 200);
+    EXPECT_EQ(assets.body.count("\"ASSET_NAME\":\"Stone lion\",\"STATUS\":\"done\""), 2) << assets.body.toStdString();
     EXPECT_EQ(service->stop(), 0);
     session.reset();
   }
