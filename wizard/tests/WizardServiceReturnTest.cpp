@@ -1,7 +1,7 @@
 // The road back to the service, through the wizard against the service
-// program zp-service on 127.0.0.1, its jobs run by the stand-in batch program
-// (behind a wrapper that holds a job while a file exists), which leaves the
-// job's project of one shot per photo as its result. A client that stays signed in while the service restarts submits
+// program zp-service on 127.0.0.1, its jobs run by the real batch program over
+// the engine's stand-in (a small textured bowl in a second), behind a wrapper
+// that holds a job while a file exists. A client that stays signed in while the service restarts submits
 // its next capture, which is computed and opened. A capture whose window was
 // closed during its job (answering Close) is found again in the web panel's
 // My corner: the member's assets list it as ready and a job still running as
@@ -15,10 +15,12 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcJsInteropHost.h"
+#include "editor/CfcScene.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "WizardServiceSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvStopWaitConfirmDlg.h"
@@ -114,7 +116,8 @@ protected:
          QString::number(storagePort), QStringLiteral("--data"), m_root + QStringLiteral("/data"),
          QStringLiteral("--batch"), m_root + QStringLiteral("/held-batch.sh"), QStringLiteral("--member-email"),
          QString::fromLatin1(kReturnEmail), QStringLiteral("--password-file"), m_root + QStringLiteral("/password")},
-        {QStringLiteral("RETURN_BATCH=" DN_FAKE_BATCH_PROGRAM), QStringLiteral("RETURN_HOLD=") + HoldFile()});
+        {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"),
+         QStringLiteral("RETURN_BATCH=" DN_LOCAL_BATCH_PROGRAM), QStringLiteral("RETURN_HOLD=") + HoldFile()});
     if (started) {
       webPort = m_service->webPort;
       storagePort = m_service->storagePort;
@@ -181,14 +184,18 @@ protected:
     return database ? database->GetAssetId().ToQString() : QString();
   }
 
-  // Waits for the computed capture of that name to be open in the editor with its three photos.
+  // Waits for the computed capture of that name to be open in the editor with
+  // its three photos and its model, the compact mesh whose package the client
+  // fetches from the service by its key.
   bool WaitForTheOpenedCapture(const QString& name) {
     CfcApp* window = GetMainWindow();
     return WaitFor(
         [&] {
           CdnDatabase* database = TestDatabase();
+          CsgCompactMesh* mesh = window->GetKernel()->Scene().GetCompactMesh();
           return !m_wizard->isVisible() && database && database->GetShotIterator().Count() == 3 &&
-                 QFileInfo(window->GetKernel()->GetDocumentName().ToQString()).completeBaseName() == name;
+                 QFileInfo(window->GetKernel()->GetDocumentName().ToQString()).completeBaseName() == name && mesh &&
+                 mesh->GetTriangleCount() > 0;
         },
         60000);
   }
