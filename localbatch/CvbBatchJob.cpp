@@ -380,8 +380,11 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
       ++skipped;
       continue;
     }
-    photos.push_back(
-        {shot, {file.toStdString(), shot->GetCamera().GetCameraDeviceId()}, shot->GetWidth(), shot->GetHeight(), {}});
+    photos.push_back({shot,
+                      {file.toStdString(), shot->GetCamera().GetCameraDeviceId(), shot->GetWidth(), shot->GetHeight()},
+                      shot->GetWidth(),
+                      shot->GetHeight(),
+                      {}});
   }
   // A photo that does not decode is left out of the run, unplaced.
   CheckPhotosDecode(photos);
@@ -407,6 +410,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
       if (const int side = CvbMaxImageSide(m_maxPixels, photos[i].width, photos[i].height); side > 0)
         options.maxImageSize = options.maxImageSize > 0 ? std::min(options.maxImageSize, side) : side;
   Report(CvbJobStage::Reading, 1);
+  done.stepSeconds.emplace_back("reading", clock.elapsed() / 1000.0);
 
   // A folder the result cannot be written in is refused before anything is
   // computed in vain: a staging folder is made there and removed again (a
@@ -450,6 +454,9 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   CvbTriangleMesh mesh;
   if (!engine.Mesh(reconstruction, mesh, error)) return false;
   const double engineSeconds = engine.EngineSeconds();
+  const qint64 computed = clock.elapsed();
+  for (const auto& step : engine.StepSeconds())
+    done.stepSeconds.push_back(step);
   done.registered = reconstruction.Registered();
   for (std::size_t i = 0; i < photos.size(); ++i)
     if (!cameras[i].valid) {
@@ -560,6 +567,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   Report(CvbJobStage::Writing, 1);
   done.engineSeconds = engineSeconds;
   done.totalSeconds = clock.elapsed() / 1000.0;
+  done.stepSeconds.emplace_back("writing", (clock.elapsed() - computed) / 1000.0);
   if (result) *result = done;
   return true;
 }

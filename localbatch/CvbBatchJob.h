@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zp {
@@ -35,6 +36,9 @@ struct CvbJobResult {
   std::vector<std::string> unplaced;
   double engineSeconds = 0;
   double totalSeconds = 0;
+  // The wall time of each step in order: "reading", the engine's steps
+  // (CvbColmapEngine::StepSeconds), "writing".
+  std::vector<std::pair<std::string, double>> stepSeconds;
 };
 
 class CvbBatchJob {

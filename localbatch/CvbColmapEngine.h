@@ -8,10 +8,16 @@
 // surface, trimmed where no point supports it, pieces apart from the main
 // surface and outside the cameras' common view dropped). No GUI; one run at a time per object.
 //
-// The same photos give the same result on every run: the steps whose
-// result depends on their threads' timing (extraction, verification,
-// mapping, triangulation, meshing) run on one thread with a fixed seed,
-// the matching here on every processor.
+// The same photos give the same result on every run and on any number of
+// processors: the steps whose result depends on their threads' timing run
+// on one thread with a fixed seed. Extraction, a photo's features being
+// independent of the others', runs as one single-threaded process per share
+// of the photos, as many at once as the processors and the memory allow,
+// the shares joined in name order (CvbFeatureDatabase.h); the matching here
+// runs on every processor; the geometric verification as single-threaded
+// processes on a split of the matched pairs that depends on the pairs only
+// (kVerificationParts), as many at once as there are processors; mapping,
+// triangulation and meshing on one thread.
 //
 // Failures return false with a reason meant for the user (engine missing,
 // too few photos, photos that do not overlap, a step that failed, a
@@ -19,12 +25,14 @@
 #pragma once
 
 #include "geometry/camera/CdnCamParam.h"
+#include "localbatch/CvbFeatureMatcher.h"
 #include "localbatch/CvbPointMesher.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zp {
@@ -33,6 +41,8 @@ inline namespace localbatch {
 struct CvbPhoto {
   std::string path;
   std::int32_t group = 0;  // photos of one group share their lens (one camera device)
+  // Size in pixels (0: unknown), for the memory the extraction needs.
+  int width = 0, height = 0;
 };
 
 struct CvbEngineOptions {
@@ -40,7 +50,9 @@ struct CvbEngineOptions {
   // Longest side of the images the features are found on (0: the engine's).
   int maxImageSize = 0;
   int maxFeatures = 0;  // features per photo at most (0: the engine's own limit)
-  int threads = -1;     // -1: every processor
+  // Processors the run uses at most: the matching's threads and the engine
+  // processes at once (-1: every processor). The result is the same.
+  int threads = -1;
   // Up to this many photos every pair is matched; beyond, neighbours in
   // photo order (a sequence).
   int exhaustiveLimit = 60;
@@ -87,8 +99,14 @@ public:
   // The mesh of a reconstruction's points.
   bool Mesh(const CvbReconstruction& reconstruction, CvbTriangleMesh& out, std::string* error);
 
-  // Seconds spent in the engine's child processes by the last calls.
+  // Seconds spent in the engine's child processes and the matching by the
+  // last calls (wall time: processes at once count once).
   double EngineSeconds() const { return m_engineSeconds; }
+  // The wall time of each step of the last calls, in their order: the
+  // engine's programs by name, "matching" and the joins of split steps.
+  const std::vector<std::pair<std::string, double>>& StepSeconds() const { return m_steps; }
+  // The extraction processes that run at once for the photos.
+  int ExtractionProcesses(const std::vector<CvbPhoto>& photos) const;
 
   static constexpr int kMinimumPhotos = 3;
   // The seed of every step's random choices.
@@ -100,9 +118,34 @@ public:
   // reprojection error at most this many pixels.
   static constexpr std::size_t kMinimumTrack = 3;
   static constexpr double kMaximumPointError = 2.0;
+  // The matched pairs are verified in this many parts at most (each of
+  // kMinimumPartPairs pairs or more), one process each; a part's result
+  // depends on its pairs, so the split is a function of the pairs alone.
+  static constexpr int kVerificationParts = 24;
+  static constexpr int kMinimumPartPairs = 8;
+  // The memory of a single-threaded extraction: a base and bytes per pixel
+  // of the image the features are found on (measured: 0.6 GB for 1600 x
+  // 1200, 0.12 GB for 640 x 480), with a margin.
+  static constexpr double kExtractionBaseBytes = 64.0 * 1024 * 1024;
+  static constexpr double kExtractionBytesPerPixel = 320.0;
+  // The engine's own longest side when none is given.
+  static constexpr int kEngineMaxImageSize = 3200;
 
 private:
-  bool RunStep(CvbStage stage, const std::vector<std::string>& arguments, std::string* error);
+  // Runs the steps, `parallel` at most at once, started in their order; the
+  // stage goes from `from` to `to` as their mean fraction does. The first
+  // failure stops the others.
+  bool RunSteps(CvbStage stage, const std::vector<std::vector<std::string>>& steps, int parallel, double from,
+                double to, std::string* error);
+  bool RunStep(CvbStage stage, const std::vector<std::string>& arguments, std::string* error) {
+    return RunSteps(stage, {arguments}, 1, 0.0, 1.0, error);
+  }
+  bool ExtractFeatures(const std::vector<CvbPhoto>& photos, const std::vector<std::string>& names,
+                       const std::string& images, const std::string& database, std::string* error);
+  bool VerifyMatches(const std::vector<std::string>& names, const std::vector<CvbPairMatches>& matches,
+                     const std::string& database, std::string* error);
+  int Processors() const;
+  void AddStepTime(const std::string& step, double seconds);
   void Report(CvbStage stage, double fraction);
   bool Cancelled() const { return m_cancel && m_cancel->load(); }
 
@@ -111,6 +154,7 @@ private:
   Progress m_progress;
   const std::atomic<bool>* m_cancel = nullptr;
   double m_engineSeconds = 0;
+  std::vector<std::pair<std::string, double>> m_steps;
   int m_photoCount = 0;
 };
 

@@ -7,8 +7,8 @@
 // close enough, clearly nearer than the second (ratio test) and the two are
 // each other's nearest (cross check). Pairs run on worker threads; the
 // comparisons are exact integer sums, so the result does not depend on the
-// thread count or the processor. The result is written as the engine's raw
-// match list, for its geometric verification.
+// thread count, the processor or its vector instructions. The result is written as the engine's raw
+// match lists, for its geometric verification.
 #pragma once
 
 #include <atomic>
@@ -25,6 +25,9 @@ struct CvbMatchOptions {
   double maxRatio = 0.8;     // nearest angle below this share of the second's
   double maxDistance = 0.7;  // nearest angle at most (radians)
   int threads = 0;           // 0: every usable processor
+  // The processor's byte dot-product instructions where it has them (the
+  // same result as without).
+  bool vectorUnits = true;
 };
 
 // Descriptors of one photo: rows of 128 bytes.
@@ -34,22 +37,32 @@ struct CvbDescriptors {
 };
 
 // The matches of feature indices between two photos' descriptors.
-std::vector<std::pair<std::int32_t, std::int32_t>> CvbMatchDescriptors(const CvbDescriptors& a,
-                                                                       const CvbDescriptors& b,
+std::vector<std::pair<std::int32_t, std::int32_t>> CvbMatchDescriptors(const CvbDescriptors& a, const CvbDescriptors& b,
                                                                        const CvbMatchOptions& options);
 
 // The pairs of photo indices to match: every pair up to `exhaustiveLimit`
 // photos, beyond it each photo with its `overlap` successors (a sequence).
 std::vector<std::pair<int, int>> CvbMatchPairs(int photos, int exhaustiveLimit, int overlap = 10);
 
+// The matches of one pair of photos (indices into the run's names).
+struct CvbPairMatches {
+  int first = 0, second = 0;
+  std::vector<std::pair<std::int32_t, std::int32_t>> matches;
+};
+
 // Reads the descriptors of the named images from the engine's database (an
-// image without descriptors has none), matches the pairs (indices into
-// names) and writes the raw match list to listPath. fraction reports the
-// pairs done; the run stops with false when *cancel becomes true.
+// image without descriptors has none) and matches the pairs (indices into
+// names); *out gets the pairs with matches, in the pairs' order. fraction
+// reports the pairs done; the run stops with false when *cancel becomes true.
 bool CvbMatchDatabase(const std::string& database, const std::vector<std::string>& names,
-                      const std::vector<std::pair<int, int>>& pairs, const std::string& listPath,
-                      const CvbMatchOptions& options, const std::atomic<bool>* cancel,
-                      const std::function<void(double fraction)>& progress, std::string* error);
+                      const std::vector<std::pair<int, int>>& pairs, const CvbMatchOptions& options,
+                      const std::atomic<bool>* cancel, const std::function<void(double fraction)>& progress,
+                      std::vector<CvbPairMatches>* out, std::string* error);
+
+// Writes matches[begin, end) as the engine's raw match list.
+bool CvbWriteMatchList(const std::string& path, const std::vector<std::string>& names,
+                       const std::vector<CvbPairMatches>& matches, std::size_t begin, std::size_t end,
+                       std::string* error);
 
 }  // namespace localbatch
 }  // namespace zp

@@ -17,11 +17,15 @@
 //
 // The photogrammetry engine is colmap on the PATH, or the program named by
 // VEXHOLM_COLMAP; VEXHOLM_BATCH_FEATURES limits the features found on each
-// photo (the engine's own limit otherwise). VEXHOLM_BATCH_RECORD names a
-// file that receives the command line, one argument a line.
+// photo (the engine's own limit otherwise); VEXHOLM_BATCH_THREADS the
+// processors used (every one otherwise; the result is the same).
+// VEXHOLM_BATCH_RECORD names a file that receives the command line, one
+// argument a line.
 //
 // The summary of a successful run names the photos that were not placed,
-// among them those that cannot be read (left out of the run). A failure's
+// among them those that cannot be read (left out of the run); a line
+// "vexholmbatch: steps: <step> <seconds> s, ..." after it gives the wall time
+// of each step. A failure's
 // reason, on the last line of the output and in the status file, is said in
 // the user's terms (photos the engine could not join: how many it placed, of
 // how many, and what to try); the engine's own words precede it on the output.
@@ -44,6 +48,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 using namespace zp;
 
@@ -72,6 +77,8 @@ CvbEngineOptions EngineOptions() {
   bool number = false;
   if (const int features = qEnvironmentVariableIntValue("VEXHOLM_BATCH_FEATURES", &number); number && features > 0)
     options.maxFeatures = features;
+  if (const int threads = qEnvironmentVariableIntValue("VEXHOLM_BATCH_THREADS", &number); number && threads > 0)
+    options.threads = threads;
   return options;
 }
 
@@ -121,6 +128,13 @@ int RunJob(CvbBatchJob& job, const QString& input, const QString& output, CvbPro
   }
   std::printf("vexholmbatch: %s; engine %.1f s of %.1f s\n", qPrintable(summary), result.engineSeconds,
               result.totalSeconds);
+  std::string steps;
+  for (const auto& [step, seconds] : result.stepSeconds) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "%s%s %.1f s", steps.empty() ? "" : ", ", step.c_str(), seconds);
+    steps += text;
+  }
+  std::printf("vexholmbatch: steps: %s\n", steps.c_str());
   progress.Finish(0, summary);
   return 0;
 }

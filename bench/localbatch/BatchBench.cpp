@@ -5,7 +5,10 @@
 // process of each command's tree) as ratios, and the program's own share of
 // its run (project reading, conversions, meshing input and output, project
 // writing: its wall time less the engine's child processes) against the
-// engine's time. Run by hand; takes minutes. DN_BENCH_PHOTOS names another
+// engine's time, and the wall time of each of the program's steps (its
+// extraction processes, matching, verification processes and joins, the
+// mapper...; counters s_<step>). Run by hand; takes minutes; `taskset -c 0,1`
+// for 2 processors (both commands then have them). DN_BENCH_PHOTOS names another
 // photo folder (the tests' 16 photos of 640 x 480, say); DN_BENCH_BATCH
 // another build of the batch program (an earlier one, for before and after).
 #include "localbatch/tests/LocalBatchTestSupport.h"
@@ -130,6 +133,17 @@ void BM_BatchProgramBesideAutomaticReconstructor(benchmark::State& state) {
     state.counters["peak_ratio"] = ours.peakMiB / theirs.peakMiB;
     state.counters["engine_s"] = engine;
     state.counters["own_share"] = engine > 0 ? (ours.seconds - engine) / engine : -1;
+    // "steps: name 1.2 s, other name 3.4 s": the program's step times.
+    static const QRegularExpression steps(QStringLiteral("steps: (.*)"));
+    static const QRegularExpression step(QStringLiteral("([^,]+) ([0-9.]+) s"));
+    const QRegularExpressionMatch stepLine = steps.match(QString::fromStdString(ours.output));
+    if (stepLine.hasMatch())
+      for (const QString& item : stepLine.captured(1).split(QStringLiteral(", "))) {
+        const QRegularExpressionMatch one = step.match(item.trimmed());
+        if (one.hasMatch())
+          state.counters["s_" + one.captured(1).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString()] =
+              one.captured(2).toDouble();
+      }
     std::printf("%s", ours.output.c_str());
   }
 }

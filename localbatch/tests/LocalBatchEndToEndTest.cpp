@@ -5,15 +5,20 @@
 // tests/data/render_orbit.py): every photo placed, camera centres within 1 %
 // of the object's size after a similarity transform, and a mesh of a few
 // hundred faces or more on the true surface, textured from the photos, the
-// scene levelled; and the same mesh from two runs on a few of the photos.
+// scene levelled; the same mesh from runs on a few of the photos, on every
+// processor or on fewer; the engine's extraction in shares joined as one.
+#include "localbatch/CvbFeatureDatabase.h"
 #include "localbatch/tests/LocalBatchTestSupport.h"
 #include "localbatch/tests/orbit/OrbitCheck.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 
@@ -73,24 +78,154 @@ TEST(LocalBatchEndToEnd, TheCapturedPhotosGiveTheTrueCamerasAndSurface) {
             1);
 }
 
+// Twice on every processor, then on one and on two: the engine's steps run
+// as one process or several at once (a photo's extraction each, the
+// verification's parts), always with the same mesh.
 TEST(LocalBatchEndToEnd, TheSamePhotosGiveTheSameMesh) {
   ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty());
-  // Six photos of the set, 500 features each: a short run, twice.
-  ProjectContent runs[2];
-  for (ProjectContent& content : runs) {
+  // Six photos of the set, 500 features each: a short run, four times.
+  const QByteArray threads[] = {"", "", "1", "2"};
+  ProjectContent runs[4];
+  for (int k = 0; k < 4; ++k) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString project = folder.filePath(QStringLiteral("Orbit.3dp"));
     ASSERT_TRUE(MakeProject(PhotoSet(6), project));
+    if (threads[k].isEmpty())
+      qunsetenv("VEXHOLM_BATCH_THREADS");
+    else
+      qputenv("VEXHOLM_BATCH_THREADS", threads[k]);
     const RunResult run = RunProgram(CaptureArguments(project, folder.filePath(QStringLiteral("s.progress.txt"))),
                                      QString(), {}, 600000, 500);
+    qunsetenv("VEXHOLM_BATCH_THREADS");
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     std::printf("%s", qPrintable(run.output));
-    content = ReadProject(project);
+    runs[k] = ReadProject(project);
   }
   EXPECT_EQ(runs[0].validCameras, 6);
   EXPECT_GT(runs[0].meshFaces, 0);
-  EXPECT_EQ(runs[0].meshFaces, runs[1].meshFaces);
-  EXPECT_TRUE(runs[0].vertexCoordinates == runs[1].vertexCoordinates);
+  for (int k = 1; k < 4; ++k) {
+    EXPECT_EQ(runs[0].meshFaces, runs[k].meshFaces) << "threads " << threads[k].constData();
+    EXPECT_TRUE(runs[0].vertexCoordinates == runs[k].vertexCoordinates) << "threads " << threads[k].constData();
+  }
+}
+
+namespace {
+
+// The engine's feature tables of a database, a line a row, blobs by their
+// hash; the descriptors' sizes (DescriptorBytes has their bytes).
+std::vector<std::string> FeatureRows(const QString& path) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return {"unread"};
+  for (const char* query :
+       {"SELECT 'camera', camera_id, model, width, height, params, prior_focal_length FROM cameras ORDER BY camera_id",
+        "SELECT 'image', image_id, name, camera_id FROM images ORDER BY image_id",
+        "SELECT 'keypoints', image_id, rows, cols, data FROM keypoints ORDER BY image_id",
+        "SELECT 'descriptors', image_id, rows, cols FROM descriptors ORDER BY image_id"}) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) != SQLITE_OK) {
+      rows.emplace_back(sqlite3_errmsg(db));
+      continue;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      std::string row;
+      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        QByteArray value;
+        if (sqlite3_column_type(statement, c) == SQLITE_BLOB)
+          value = QCryptographicHash::hash(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, c)),
+                                                      sqlite3_column_bytes(statement, c)),
+                                           QCryptographicHash::Md5)
+                      .toHex();
+        else
+          value = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+        row += (c ? " " : "") + value.toStdString();
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+// The descriptors of each image, in image order.
+std::vector<QByteArray> DescriptorBytes(const QString& path) {
+  std::vector<QByteArray> images;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT data FROM descriptors ORDER BY image_id", -1, &statement, nullptr) == SQLITE_OK)
+    while (sqlite3_step(statement) == SQLITE_ROW)
+      images.emplace_back(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+                          sqlite3_column_bytes(statement, 0));
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return images;
+}
+
+}  // namespace
+
+// Photos of two folders extracted in shares, a camera for each photo, and
+// joined: the database one extraction of them all, a camera for each
+// folder, makes.
+TEST(LocalBatchEndToEnd, ExtractionInSharesJoinsIntoOneExtraction) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty());
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QDir work(folder.path());
+  const QStringList photos = PhotoSet(5);
+  std::vector<std::string> names;
+  for (int i = 0; i < photos.size(); ++i) {
+    const QString name = QStringLiteral("g%1/p%2.jpg").arg(i < 3 ? 1 : 2).arg(i);
+    ASSERT_TRUE(work.mkpath(QStringLiteral("images/g1")) && work.mkpath(QStringLiteral("images/g2")));
+    ASSERT_TRUE(QFile::link(photos[i], work.filePath(QStringLiteral("images/") + name)));
+    names.push_back(name.toStdString());
+  }
+  const auto extract = [&](const QString& database, const QStringList& list, const char* cameras) {
+    QFile file(work.filePath(database + QStringLiteral(".txt")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(list.join(QLatin1Char('\n')).toUtf8() + '\n') <= 0) return false;
+    file.close();
+    QProcess engine;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    engine.setProcessEnvironment(environment);
+    engine.start(QStringLiteral("colmap"),
+                 {"feature_extractor", "--random_seed", "1", "--database_path", work.filePath(database), "--image_path",
+                  work.filePath(QStringLiteral("images")), "--image_list_path", file.fileName(),
+                  QStringLiteral("--ImageReader.") + QLatin1String(cameras), "1", "--ImageReader.camera_model",
+                  "SIMPLE_RADIAL", "--SiftExtraction.use_gpu", "0", "--SiftExtraction.num_threads", "1",
+                  "--SiftExtraction.max_num_features", "300"});
+    return engine.waitForFinished(120000) && engine.exitCode() == 0;
+  };
+  QStringList all;
+  for (const std::string& name : names)
+    all << QString::fromStdString(name);
+  ASSERT_TRUE(extract(QStringLiteral("one.db"), all, "single_camera_per_folder"));
+  // Shares that split the first folder.
+  ASSERT_TRUE(extract(QStringLiteral("share0.db"), all.mid(0, 2), "single_camera_per_image"));
+  ASSERT_TRUE(extract(QStringLiteral("share1.db"), all.mid(2), "single_camera_per_image"));
+  std::string error;
+  ASSERT_TRUE(zp::CvbJoinFeatureShares({work.filePath(QStringLiteral("share0.db")).toStdString(),
+                                        work.filePath(QStringLiteral("share1.db")).toStdString()},
+                                       names, work.filePath(QStringLiteral("joined.db")).toStdString(), &error))
+      << error;
+  const std::vector<std::string> expected = FeatureRows(work.filePath(QStringLiteral("one.db")));
+  EXPECT_EQ(expected.size(), 2u + 5 + 5 + 5);
+  EXPECT_EQ(FeatureRows(work.filePath(QStringLiteral("joined.db"))), expected);
+  // The engine's extraction itself, on one thread, gives a few descriptors
+  // of some photos a little off from one run to the next (the same photo,
+  // alone or among others): the descriptors are the same but for one in a
+  // hundred at most.
+  const std::vector<QByteArray> one = DescriptorBytes(work.filePath(QStringLiteral("one.db")));
+  const std::vector<QByteArray> joined = DescriptorBytes(work.filePath(QStringLiteral("joined.db")));
+  ASSERT_EQ(joined.size(), one.size());
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    ASSERT_EQ(joined[i].size(), one[i].size()) << i;
+    qsizetype differing = 0;
+    for (qsizetype row = 0; row < one[i].size(); row += 128)
+      differing += one[i].mid(row, 128) != joined[i].mid(row, 128);
+    EXPECT_LE(differing * 100, one[i].size() / 128) << "image " << i + 1 << ": " << differing << " descriptors differ";
+  }
 }

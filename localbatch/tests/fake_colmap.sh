@@ -4,8 +4,9 @@
 # small model (one camera, every photo of the images folder placed, looking
 # along +y with its image's "down" along -z, a 6 x 6 grid of points on the
 # upright plane y = 0 seen by every photo) and a mesh over the
-# same grid, in a second or less. Its feature database holds the photos'
-# names and no features (sqlite3 makes it).
+# same grid, in a second or less. Its feature database holds the photos of
+# the image list (all those of the images folder without one), a camera for
+# each and no features (sqlite3 makes it).
 #
 # VEXHOLM_BATCH_MODE chooses a behaviour:
 #   fail       the matching step (the verification of the matches) fails
@@ -35,12 +36,32 @@ case "$step" in
       [ -n "${VEXHOLM_FAKE_PIDFILE:-}" ] && echo $$ > "$VEXHOLM_FAKE_PIDFILE"
       exec sleep 60
     fi
-    n=$(find "${option[--image_path]}" -type f -o -type l | wc -l)
+    # The photos of the image list, or every photo of the images folder.
+    if [ -n "${option[--image_list_path]:-}" ]; then
+      names=$(cat "${option[--image_list_path]}")
+    else
+      names=$(cd "${option[--image_path]}" && find . -type f -o -type l | sed 's|^\./||' | sort)
+    fi
+    n=$(printf '%s\n' "$names" | grep -c .)
     {
-      echo "CREATE TABLE images (image_id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
-      echo "CREATE TABLE descriptors (image_id INTEGER PRIMARY KEY, rows INTEGER, cols INTEGER, data BLOB);"
-      (cd "${option[--image_path]}" && find . -type f -o -type l | sed 's|^\./||' | sort) |
-        sed "s/.*/INSERT INTO images (name) VALUES ('&');/"
+      echo "CREATE TABLE cameras (camera_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, model INTEGER NOT NULL,"
+      echo "  width INTEGER NOT NULL, height INTEGER NOT NULL, params BLOB, prior_focal_length INTEGER NOT NULL);"
+      echo "CREATE TABLE images (image_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, name TEXT NOT NULL UNIQUE,"
+      echo "  camera_id INTEGER NOT NULL);"
+      for table in keypoints descriptors matches two_view_geometries; do
+        key=image_id
+        [ "$table" = matches ] || [ "$table" = two_view_geometries ] && key=pair_id
+        echo "CREATE TABLE $table ($key INTEGER PRIMARY KEY NOT NULL, rows INTEGER NOT NULL, cols INTEGER NOT NULL,"
+        echo "  data BLOB);"
+      done
+      # A camera for each photo, as the program asks.
+      camera=0
+      while IFS= read -r name; do
+        [ -z "$name" ] && continue
+        camera=$((camera + 1))
+        echo "INSERT INTO cameras (camera_id, model, width, height, prior_focal_length) VALUES ($camera, 2, 64, 48, 0);"
+        echo "INSERT INTO images (name, camera_id) VALUES ('$name', $camera);"
+      done <<< "$names"
     } | sqlite3 "${option[--database_path]}" || exit 1
     echo "Processed file [$n/$n]"
     ;;

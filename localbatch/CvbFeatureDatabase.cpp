@@ -1,0 +1,268 @@
+#include "localbatch/CvbFeatureDatabase.h"
+
+#include "localbatch/CvbError.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace zp {
+inline namespace localbatch {
+
+namespace {
+
+struct SqlFile {
+  sqlite3* handle = nullptr;
+  ~SqlFile() {
+    if (handle) sqlite3_close(handle);
+  }
+};
+
+class SqlStatement {
+public:
+  ~SqlStatement() {
+    if (m_handle) sqlite3_finalize(m_handle);
+  }
+  bool Prepare(sqlite3* db, const std::string& sql) {
+    return sqlite3_prepare_v2(db, sql.c_str(), -1, &m_handle, nullptr) == SQLITE_OK;
+  }
+  sqlite3_stmt* operator*() const { return m_handle; }
+
+private:
+  sqlite3_stmt* m_handle = nullptr;
+};
+
+bool Failed(sqlite3* db, const std::string& what, std::string* error) {
+  return CvbFail(error, "cannot " + what + " the engine's features: " + std::string(sqlite3_errmsg(db)));
+}
+
+bool Exec(sqlite3* db, const std::string& sql, std::string* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
+  const std::string text = message ? message : sqlite3_errmsg(db);
+  sqlite3_free(message);
+  return CvbFail(error, "cannot write the engine's features: " + text);
+}
+
+bool OpenNew(const std::string& path, SqlFile& db, std::string* error) {
+  if (sqlite3_open_v2(path.c_str(), &db.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    return CvbFail(error, "cannot write the engine's features in " + path);
+  // A work file: lost with the run if the machine stops.
+  return Exec(db.handle, "PRAGMA synchronous = OFF", error);
+}
+
+bool Open(const std::string& path, SqlFile& db, std::string* error) {
+  if (sqlite3_open_v2(path.c_str(), &db.handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    return CvbFail(error, "cannot read the engine's features in " + path);
+  return Exec(db.handle, "PRAGMA synchronous = OFF", error);
+}
+
+bool Attach(sqlite3* db, const std::string& path, std::string* error) {
+  SqlStatement attach;
+  if (!attach.Prepare(db, "ATTACH DATABASE ? AS source")) return Failed(db, "read", error);
+  sqlite3_bind_text(*attach, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(*attach) != SQLITE_DONE) return CvbFail(error, "cannot read the engine's features in " + path);
+  return true;
+}
+
+bool Detach(sqlite3* db, std::string* error) { return Exec(db, "DETACH DATABASE source", error); }
+
+// The tables and indices of the attached database, made in the main one.
+bool CopySchema(sqlite3* db, std::string* error) {
+  std::vector<std::string> statements;
+  {
+    SqlStatement query;
+    if (!query.Prepare(db,
+                       "SELECT sql FROM source.sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
+                       "ORDER BY rowid"))
+      return Failed(db, "read", error);
+    for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
+      if (step != SQLITE_ROW) return Failed(db, "read", error);
+      statements.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(*query, 0)));
+    }
+  }
+  for (const std::string& statement : statements)
+    if (!Exec(db, statement, error)) return false;
+  return true;
+}
+
+// "INSERT INTO main.<table> SELECT <columns> FROM source.<table> WHERE
+// <key> = ?1": the columns of the table in order, those named in replaced
+// given as the parameters ?2, ?3, ...
+bool CopyRowStatement(sqlite3* db, const std::string& table, const std::string& key,
+                      const std::vector<std::string>& replaced, SqlStatement& out, std::string* error) {
+  std::string columns;
+  {
+    SqlStatement info;
+    if (!info.Prepare(db, "PRAGMA main.table_info(" + table + ")")) return Failed(db, "read", error);
+    for (int step; (step = sqlite3_step(*info)) != SQLITE_DONE;) {
+      if (step != SQLITE_ROW) return Failed(db, "read", error);
+      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(*info, 1));
+      std::string column = "\"" + name + "\"";
+      for (std::size_t k = 0; k < replaced.size(); ++k)
+        if (replaced[k] == name) column = "?" + std::to_string(k + 2);
+      columns += (columns.empty() ? "" : ", ") + column;
+    }
+  }
+  if (columns.empty()) return CvbFail(error, "the engine's features have no table " + table);
+  if (!out.Prepare(
+          db, "INSERT INTO main." + table + " SELECT " + columns + " FROM source." + table + " WHERE " + key + " = ?1"))
+    return Failed(db, "write", error);
+  return true;
+}
+
+bool Run(sqlite3* db, const SqlStatement& statement, std::string* error) {
+  const bool done = sqlite3_step(*statement) == SQLITE_DONE;
+  sqlite3_reset(*statement);
+  sqlite3_clear_bindings(*statement);
+  return done || Failed(db, "write", error);
+}
+
+std::string Folder(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+}  // namespace
+
+bool CvbJoinFeatureShares(const std::vector<std::string>& shares, const std::vector<std::string>& names,
+                          const std::string& target, std::string* error) {
+  if (shares.empty()) return CvbFail(error, "the engine found no features");
+  SqlFile db;
+  if (!OpenNew(target, db, error)) return false;
+  if (!Attach(db.handle, shares.front(), error) || !CopySchema(db.handle, error) || !Detach(db.handle, error))
+    return false;
+
+  // Where each photo's rows are: its share, its image and camera ids there,
+  // and the size of that camera.
+  struct Found {
+    std::size_t share;
+    std::int64_t image, camera;
+    std::int64_t width, height;
+  };
+  std::map<std::string, Found> found;
+  for (std::size_t s = 0; s < shares.size(); ++s) {
+    if (!Attach(db.handle, shares[s], error)) return false;
+    {
+      SqlStatement query;
+      if (!query.Prepare(db.handle,
+                         "SELECT i.name, i.image_id, i.camera_id, c.width, c.height FROM source.images AS i "
+                         "JOIN source.cameras AS c ON c.camera_id = i.camera_id"))
+        return Failed(db.handle, "read", error);
+      for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
+        if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
+        found[reinterpret_cast<const char*>(sqlite3_column_text(*query, 0))] = {
+            s, sqlite3_column_int64(*query, 1), sqlite3_column_int64(*query, 2), sqlite3_column_int64(*query, 3),
+            sqlite3_column_int64(*query, 4)};
+      }
+    }
+    if (!Detach(db.handle, error)) return false;
+  }
+
+  // The joined ids: images in the order of names, a folder's camera from its
+  // first photo; a photo of another size than its folder's camera is left out.
+  struct Camera {
+    std::int64_t id, width, height;
+  };
+  struct Image {
+    std::int64_t id, camera;
+    const Found* from;
+  };
+  std::map<std::string, Camera> cameras;
+  std::vector<std::pair<const Found*, std::int64_t>> cameraSources;  // (first photo, joined camera id)
+  std::vector<Image> images;
+  for (const std::string& name : names) {
+    const auto it = found.find(name);
+    if (it == found.end()) continue;
+    const Found& photo = it->second;
+    auto camera = cameras.find(Folder(name));
+    if (camera == cameras.end()) {
+      const std::int64_t id = static_cast<std::int64_t>(cameras.size()) + 1;
+      camera = cameras.emplace(Folder(name), Camera{id, photo.width, photo.height}).first;
+      cameraSources.emplace_back(&photo, id);
+    } else if (camera->second.width != photo.width || camera->second.height != photo.height) {
+      continue;
+    }
+    images.push_back({static_cast<std::int64_t>(images.size()) + 1, camera->second.id, &photo});
+  }
+
+  for (std::size_t s = 0; s < shares.size(); ++s) {
+    if (!Attach(db.handle, shares[s], error)) return false;
+    {
+      SqlStatement camera, image, keypoints, descriptors;
+      if (!CopyRowStatement(db.handle, "cameras", "camera_id", {"camera_id"}, camera, error) ||
+          !CopyRowStatement(db.handle, "images", "image_id", {"image_id", "camera_id"}, image, error) ||
+          !CopyRowStatement(db.handle, "keypoints", "image_id", {"image_id"}, keypoints, error) ||
+          !CopyRowStatement(db.handle, "descriptors", "image_id", {"image_id"}, descriptors, error) ||
+          !Exec(db.handle, "BEGIN", error))
+        return false;
+      for (const auto& [photo, id] : cameraSources) {
+        if (photo->share != s) continue;
+        sqlite3_bind_int64(*camera, 1, photo->camera);
+        sqlite3_bind_int64(*camera, 2, id);
+        if (!Run(db.handle, camera, error)) return false;
+      }
+      for (const Image& joined : images) {
+        if (joined.from->share != s) continue;
+        sqlite3_bind_int64(*image, 1, joined.from->image);
+        sqlite3_bind_int64(*image, 2, joined.id);
+        sqlite3_bind_int64(*image, 3, joined.camera);
+        for (const SqlStatement* rows : {&keypoints, &descriptors}) {
+          sqlite3_bind_int64(**rows, 1, joined.from->image);
+          sqlite3_bind_int64(**rows, 2, joined.id);
+        }
+        if (!Run(db.handle, image, error) || !Run(db.handle, keypoints, error) || !Run(db.handle, descriptors, error))
+          return false;
+      }
+      if (!Exec(db.handle, "COMMIT", error)) return false;
+    }
+    if (!Detach(db.handle, error)) return false;
+  }
+  return true;
+}
+
+bool CvbMakeVerificationDatabase(const std::string& source, const std::vector<std::string>& names,
+                                 const std::string& target, std::string* error) {
+  SqlFile db;
+  if (!OpenNew(target, db, error) || !Attach(db.handle, source, error) || !CopySchema(db.handle, error) ||
+      !Exec(db.handle, "CREATE TEMP TABLE wanted (name TEXT PRIMARY KEY)", error) || !Exec(db.handle, "BEGIN", error))
+    return false;
+  {
+    SqlStatement wanted;
+    if (!wanted.Prepare(db.handle, "INSERT OR IGNORE INTO temp.wanted (name) VALUES (?)"))
+      return Failed(db.handle, "write", error);
+    for (const std::string& name : names) {
+      sqlite3_bind_text(*wanted, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      if (!Run(db.handle, wanted, error)) return false;
+    }
+  }
+  if (!Exec(db.handle,
+            "INSERT INTO main.cameras SELECT * FROM source.cameras; "
+            "INSERT INTO main.images SELECT * FROM source.images; "
+            "INSERT INTO main.keypoints SELECT k.* FROM source.keypoints AS k JOIN source.images AS i "
+            "ON i.image_id = k.image_id WHERE i.name IN (SELECT name FROM temp.wanted); COMMIT",
+            error))
+    return false;
+  return Detach(db.handle, error);
+}
+
+bool CvbJoinVerifications(const std::vector<std::string>& parts, const std::string& target, std::string* error) {
+  SqlFile db;
+  if (!Open(target, db, error)) return false;
+  for (const std::string& part : parts) {
+    if (!Attach(db.handle, part, error) ||
+        !Exec(db.handle,
+              "BEGIN; INSERT INTO main.matches SELECT * FROM source.matches; "
+              "INSERT INTO main.two_view_geometries SELECT * FROM source.two_view_geometries; COMMIT",
+              error) ||
+        !Detach(db.handle, error))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace localbatch
+}  // namespace zp

@@ -1,0 +1,45 @@
+// The engine's feature database split for steps that run as several
+// processes and joined again, so that the joined database holds the same
+// rows whatever the split and the processes' timing.
+//
+// Feature extraction: each share of the photos is extracted into its own
+// database, with a camera for each photo; CvbJoinFeatureShares builds the
+// database of the later steps from them as one extraction of every photo, in
+// name order, with one camera per folder, would have made it: image ids 1,
+// 2, ... in name order, camera ids in the order of their folders' first
+// photos, a folder's camera the one its first photo gave, a photo of another
+// size than that camera left out, each photo's keypoints and descriptors as
+// its share found them. The shares' tables (cameras, images, keypoints,
+// descriptors) are the engine's; the schema is copied from the first share.
+//
+// Geometric verification: CvbMakeVerificationDatabase makes a database of
+// the cameras, the images and the keypoints of some images for one process;
+// CvbJoinVerifications copies the matches and two-view geometries of such
+// databases into the full one (rows keyed by the pair, so their order in the
+// joined database does not depend on the order of the copies).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zp {
+inline namespace localbatch {
+
+// names: every photo's image name (its folder, a slash and its file name) in
+// the order of the image ids. shares: the share databases; each photo is in
+// at most one of them. A photo in none (the engine could not read it) is
+// left out. target must not exist.
+bool CvbJoinFeatureShares(const std::vector<std::string>& shares, const std::vector<std::string>& names,
+                          const std::string& target, std::string* error);
+
+// The schema and the cameras and images of source, with the keypoints of
+// the images named (images of other names keep none; no descriptors).
+// target must not exist.
+bool CvbMakeVerificationDatabase(const std::string& source, const std::vector<std::string>& names,
+                                 const std::string& target, std::string* error);
+
+// Adds the matches and two-view geometries of each part to target.
+bool CvbJoinVerifications(const std::vector<std::string>& parts, const std::string& target, std::string* error);
+
+}  // namespace localbatch
+}  // namespace zp

@@ -1,0 +1,195 @@
+// The engine's feature database split for processes that run at once and
+// joined again: the same database whatever the split, as one extraction of
+// every photo makes it; the verification parts and their join.
+#include "localbatch/CvbFeatureDatabase.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace zp;
+
+namespace {
+
+// The engine's tables, as it makes them.
+const char kSchema[] =
+    "CREATE TABLE cameras (camera_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, model INTEGER NOT NULL, "
+    "width INTEGER NOT NULL, height INTEGER NOT NULL, params BLOB, prior_focal_length INTEGER NOT NULL);"
+    "CREATE TABLE images (image_id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, name TEXT NOT NULL UNIQUE, "
+    "camera_id INTEGER NOT NULL, prior_qw REAL, prior_tz REAL);"
+    "CREATE UNIQUE INDEX index_name ON images(name);"
+    "CREATE TABLE keypoints (image_id INTEGER PRIMARY KEY NOT NULL, rows INTEGER NOT NULL, cols INTEGER NOT NULL, "
+    "data BLOB);"
+    "CREATE TABLE descriptors (image_id INTEGER PRIMARY KEY NOT NULL, rows INTEGER NOT NULL, cols INTEGER NOT NULL, "
+    "data BLOB);"
+    "CREATE TABLE matches (pair_id INTEGER PRIMARY KEY NOT NULL, rows INTEGER NOT NULL, cols INTEGER NOT NULL, "
+    "data BLOB);"
+    "CREATE TABLE two_view_geometries (pair_id INTEGER PRIMARY KEY NOT NULL, rows INTEGER NOT NULL, "
+    "cols INTEGER NOT NULL, data BLOB, config INTEGER NOT NULL);";
+
+struct Photo {
+  std::string name;
+  int width, height;
+};
+
+bool Exec(sqlite3* db, const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// A share's database as the engine's extraction of its photos makes it,
+// asked for a camera for each photo: image ids in its order, each photo's
+// camera (its parameters naming the photo) and features naming the photo.
+bool MakeShare(const std::string& path, const std::vector<Photo>& photos) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK && Exec(db, kSchema);
+  for (std::size_t i = 0; ok && i < photos.size(); ++i) {
+    const Photo& photo = photos[i];
+    const std::string id = std::to_string(i + 1);
+    ok = Exec(db, "INSERT INTO cameras (model, width, height, params, prior_focal_length) VALUES (2, " +
+                      std::to_string(photo.width) + ", " + std::to_string(photo.height) + ", " +
+                      Quoted("from " + photo.name) + ", 1)") &&
+         Exec(db, "INSERT INTO images (image_id, name, camera_id, prior_qw) VALUES (" + id + ", " + Quoted(photo.name) +
+                      ", " + id + ", 0.5)") &&
+         Exec(db, "INSERT INTO keypoints VALUES (" + id + ", 3, 6, " + Quoted("points of " + photo.name) + ")") &&
+         Exec(db, "INSERT INTO descriptors VALUES (" + id + ", 3, 128, " + Quoted("bytes of " + photo.name) + ")");
+  }
+  sqlite3_close(db);
+  return ok;
+}
+
+// Every row of the tables, a line each, and the schema.
+std::vector<std::string> Dump(const std::string& path) {
+  std::vector<std::string> lines;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return lines;
+  const char* queries[] = {
+      "SELECT type || ' ' || name || ' ' || sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name",
+      "SELECT 'camera ' || camera_id || ' ' || model || ' ' || width || 'x' || height || ' ' || params || ' ' || "
+      "prior_focal_length FROM cameras ORDER BY camera_id",
+      "SELECT 'image ' || image_id || ' ' || name || ' ' || camera_id || ' ' || IFNULL(prior_qw, '-') || ' ' || "
+      "IFNULL(prior_tz, '-') FROM images ORDER BY image_id",
+      "SELECT 'keypoints ' || image_id || ' ' || rows || ' ' || cols || ' ' || data FROM keypoints ORDER BY image_id",
+      "SELECT 'descriptors ' || image_id || ' ' || rows || ' ' || cols || ' ' || data FROM descriptors "
+      "ORDER BY image_id",
+      "SELECT 'match ' || pair_id || ' ' || data FROM matches ORDER BY pair_id",
+      "SELECT 'geometry ' || pair_id || ' ' || config FROM two_view_geometries ORDER BY pair_id",
+      "SELECT 'sequence ' || name || ' ' || seq FROM sqlite_sequence ORDER BY name"};
+  for (const char* query : queries) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) != SQLITE_OK) {
+      lines.push_back(std::string("cannot read: ") + sqlite3_errmsg(db));
+      continue;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW)
+      lines.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return lines;
+}
+
+}  // namespace
+
+// Two folders, a photo the engine could not read (in no share) and a photo
+// of another size than its folder's first: every split of the photos into
+// shares joins into the same database, the one that one extraction with a
+// camera for each folder makes.
+TEST(LocalBatchFeatureDatabase, EverySplitJoinsIntoOneExtractionsDatabase) {
+  const std::vector<Photo> photos = {{"g1/p00000.jpg", 64, 48}, {"g1/p00001.jpg", 64, 48}, {"g1/p00003.jpg", 64, 48},
+                                     {"g2/p00004.jpg", 32, 24}, {"g2/p00005.jpg", 48, 32}, {"g2/p00006.jpg", 32, 24}};
+  std::vector<std::string> names;
+  for (const Photo& photo : photos)
+    names.push_back(photo.name);
+  names.insert(names.begin() + 2, "g1/p00002.jpg");
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> shareSizes;
+  };
+  const Case cases[] = {{"one share", {6}},
+                        {"a photo a share", {1, 1, 1, 1, 1, 1}},
+                        {"uneven", {2, 3, 1}},
+                        {"a share starting at the other size", {4, 2}}};
+  std::vector<std::string> first;
+  for (const Case& k : cases) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::vector<std::string> shares;
+    std::size_t begin = 0;
+    for (const std::size_t size : k.shareSizes) {
+      shares.push_back(QDir(folder.path()).filePath(QStringLiteral("share-%1.db").arg(shares.size())).toStdString());
+      ASSERT_TRUE(MakeShare(shares.back(), {photos.begin() + static_cast<std::ptrdiff_t>(begin),
+                                            photos.begin() + static_cast<std::ptrdiff_t>(begin + size)}));
+      begin += size;
+    }
+    const std::string joined = QDir(folder.path()).filePath(QStringLiteral("joined.db")).toStdString();
+    std::string error;
+    ASSERT_TRUE(CvbJoinFeatureShares(shares, names, joined, &error)) << k.name << ": " << error;
+    const std::vector<std::string> dump = Dump(joined);
+    if (first.empty()) {
+      first = dump;
+      // Ids in name order without the missing photo and the photo of
+      // another size; a folder's camera from its first photo.
+      for (const char* line :
+           {"camera 1 2 64x48 from g1/p00000.jpg 1", "camera 2 2 32x24 from g2/p00004.jpg 1",
+            "image 1 g1/p00000.jpg 1 0.5 -", "image 3 g1/p00003.jpg 1 0.5 -", "image 4 g2/p00004.jpg 2 0.5 -",
+            "image 5 g2/p00006.jpg 2 0.5 -", "keypoints 5 3 6 points of g2/p00006.jpg",
+            "descriptors 4 3 128 bytes of g2/p00004.jpg", "sequence cameras 2", "sequence images 5"})
+        EXPECT_NE(std::find(dump.begin(), dump.end(), line), dump.end()) << line;
+      EXPECT_EQ(std::count_if(dump.begin(), dump.end(), [](const std::string& l) { return l.rfind("image ", 0) == 0; }),
+                5);
+      EXPECT_EQ(
+          std::count_if(dump.begin(), dump.end(), [](const std::string& l) { return l.rfind("camera ", 0) == 0; }), 2);
+    } else {
+      EXPECT_EQ(dump, first) << k.name;
+    }
+  }
+}
+
+// A verification part holds the cameras, the images and the keypoints of
+// its photos only; the parts' matches and geometries join the full
+// database, a pair found twice being refused.
+TEST(LocalBatchFeatureDatabase, VerificationPartsJoinTheFullDatabase) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const auto path = [&](const char* name) {
+    return QDir(folder.path()).filePath(QString::fromLatin1(name)).toStdString();
+  };
+  ASSERT_TRUE(MakeShare(path("full.db"), {{"g1/a.jpg", 64, 48}, {"g1/b.jpg", 64, 48}, {"g1/c.jpg", 64, 48}}));
+  std::string error;
+  ASSERT_TRUE(CvbMakeVerificationDatabase(path("full.db"), {"g1/a.jpg", "g1/c.jpg"}, path("part0.db"), &error))
+      << error;
+  ASSERT_TRUE(CvbMakeVerificationDatabase(path("full.db"), {"g1/b.jpg"}, path("part1.db"), &error)) << error;
+  const std::vector<std::string> part = Dump(path("part0.db"));
+  for (const char* line : {"camera 1 2 64x48 from g1/a.jpg 1", "image 2 g1/b.jpg 2 0.5 -",
+                           "keypoints 1 3 6 points of g1/a.jpg", "keypoints 3 3 6 points of g1/c.jpg"})
+    EXPECT_NE(std::find(part.begin(), part.end(), line), part.end()) << line;
+  for (const std::string& line : part) {
+    EXPECT_NE(line.rfind("keypoints 2 ", 0), 0u) << line;
+    EXPECT_NE(line.rfind("descriptors ", 0), 0u) << line;
+  }
+  // What the engine's verification writes into each part.
+  for (const auto& [name, pair] : {std::pair{"part0.db", 7}, std::pair{"part1.db", 9}}) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path(name).c_str(), &db), SQLITE_OK);
+    EXPECT_TRUE(Exec(db, "INSERT INTO matches VALUES (" + std::to_string(pair) + ", 1, 2, 'm" + std::to_string(pair) +
+                             "'); INSERT INTO two_view_geometries VALUES (" + std::to_string(pair) +
+                             ", 1, 2, 'g', 3)"));
+    sqlite3_close(db);
+  }
+  ASSERT_TRUE(CvbJoinVerifications({path("part1.db"), path("part0.db")}, path("full.db"), &error)) << error;
+  const std::vector<std::string> full = Dump(path("full.db"));
+  for (const char* line :
+       {"match 7 m7", "match 9 m9", "geometry 7 3", "geometry 9 3", "descriptors 2 3 128 bytes of g1/b.jpg"})
+    EXPECT_NE(std::find(full.begin(), full.end(), line), full.end()) << line;
+  EXPECT_FALSE(CvbJoinVerifications({path("part0.db")}, path("full.db"), &error));
+  EXPECT_FALSE(error.empty());
+}
