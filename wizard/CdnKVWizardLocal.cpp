@@ -46,6 +46,17 @@ int g_localPollMs = 5000;
 
 QString LocalText(const char* text) { return QCoreApplication::translate("CdnKVWizard", text); }
 
+// The batch program's words for its current step: the status file's line
+// after the three the poll reads (empty when there is none).
+QString LocalStageText(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+  QTextStream stream(&file);
+  for (int i = 0; i < 3 && !stream.atEnd(); ++i)
+    stream.readLine();
+  return stream.atEnd() ? QString() : stream.readLine().trimmed();
+}
+
 CfcEditorKernel* LocalKernel() {
   CfcApp* window = GetMainWindow();
   return window ? window->GetKernel() : nullptr;
@@ -246,7 +257,13 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
   const bool reportedEnd = ReadLocalStatus(m_localStatusPath, &fraction, &step);
   if (m_localProgress) m_localProgress->setMaximum(100);
   if (!reportedEnd && !exited) {
-    if (m_localProgress) m_localProgress->setValue(LocalProgressValue(fraction, step));
+    if (m_localProgress) {
+      m_localProgress->setValue(LocalProgressValue(fraction, step));
+      // The step under the window's text, in the program's words.
+      const QString stage = LocalStageText(m_localStatusPath);
+      m_localProgress->setLabelText(LocalText("Tavelore Computation ... Please wait ...") +
+                                    (stage.isEmpty() ? QString() : QLatin1Char('\n') + stage));
+    }
     QTimer::singleShot(g_localPollMs, this, SLOT(slotStartCallbackOnCalibJob()));
     return;
   }

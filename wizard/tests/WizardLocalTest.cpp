@@ -720,3 +720,22 @@ TEST(WizardLocalProgram, RejectsABadCommandLineAndStillReportsTheEnd) {
     EXPECT_FALSE(QFileInfo::exists(missing));
   }
 }
+
+// The progress window names the batch program's step under its text while
+// the program runs.
+TEST_F(WizardLocal, TheProgressWindowNamesTheProgramsStep) {
+  AddPhotos();
+  // A second a step: each step is seen by several polls.
+  qputenv("VEXHOLM_BATCH_MODE", "slow");
+  ModalRecorder boxes;
+  EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  QPointer<QProgressDialog> progress = LocalProgress();
+  ASSERT_NE(progress, nullptr);
+  const QString text = QStringLiteral("Tavelore Computation ... Please wait ...");
+  for (const char* stage : {"Finding features", "Matching photos"})
+    EXPECT_TRUE(WaitFor([&] { return progress && progress->labelText() == text + QLatin1Char('\n') + stage; }, 30000))
+        << stage << "; the window reads: " << (progress ? progress->labelText().toStdString() : "(gone)");
+  ASSERT_TRUE(WaitForTheEnd()) << EndState();
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(EntitiesNamed("Bowl"), 1);
+}
