@@ -40,7 +40,7 @@ HttpResponse makeErrorReply(const std::string& service, int status, const std::s
 }
 
 CloudStandIn::CloudStandIn(std::string accessKeyId, std::string secretAccessKey)
-    : accessKeyId_(std::move(accessKeyId)), secretAccessKey_(std::move(secretAccessKey)) {}
+    : m_accessKeyId(std::move(accessKeyId)), m_secretAccessKey(std::move(secretAccessKey)) {}
 
 CloudStandIn::~CloudStandIn() { stop(); }
 
@@ -213,8 +213,8 @@ HttpResponse CloudStandIn::handle(const HttpRequest& request) {
 
 void CloudStandIn::setCredentials(const std::string& accessKeyId, const std::string& secretAccessKey) {
   std::lock_guard<std::mutex> lock(mutex_);
-  accessKeyId_ = accessKeyId;
-  secretAccessKey_ = secretAccessKey;
+  m_accessKeyId = accessKeyId;
+  m_secretAccessKey = secretAccessKey;
 }
 
 bool CloudStandIn::checkQuerySignature(const std::map<std::string, std::string>& params, const std::string& signature,
@@ -225,7 +225,7 @@ bool CloudStandIn::checkQuerySignature(const std::map<std::string, std::string>&
     const auto it = params.find(name);
     return it == params.end() ? std::string() : it->second;
   };
-  if (field("AWSAccessKeyId") != accessKeyId_) {
+  if (field("AWSAccessKeyId") != m_accessKeyId) {
     refusal = errorReply(service, 403, "InvalidAccessKeyId",
                          "The AWS Access Key Id you provided does not exist in our records.", requestId);
     return false;
@@ -248,7 +248,7 @@ bool CloudStandIn::checkQuerySignature(const std::map<std::string, std::string>&
   std::string textToSign;
   for (const auto& [key, value] : sorted)
     textToSign += key + value;
-  if (hmacSha1Base64(secretAccessKey_, textToSign) != signature) {
+  if (hmacSha1Base64(m_secretAccessKey, textToSign) != signature) {
     refusal = errorReply(service, 403, "SignatureDoesNotMatch",
                          "The request signature we calculated does not match the signature you provided.", requestId);
     return false;
@@ -288,7 +288,7 @@ bool CloudStandIn::checkObjectStoreSignature(const HttpRequest& request, HttpRes
   } else {
     return refuse(403, "AccessDenied", "Access Denied");
   }
-  if (keyId != accessKeyId_)
+  if (keyId != m_accessKeyId)
     return refuse(403, "InvalidAccessKeyId", "The AWS Access Key Id you provided does not exist in our records.");
 
   // Header lines: lower-cased x-amz-* names, values of one name joined by ",".
@@ -306,7 +306,7 @@ bool CloudStandIn::checkObjectStoreSignature(const HttpRequest& request, HttpRes
   textToSign += pathStylePath(request);
   for (const char* subresource : {"acl", "logging", "torrent"})
     if (query.count(subresource)) textToSign += std::string("?") + subresource;
-  if (hmacSha1Base64(secretAccessKey_, textToSign) != signature)
+  if (hmacSha1Base64(m_secretAccessKey, textToSign) != signature)
     return refuse(403, "SignatureDoesNotMatch",
                   "The request signature we calculated does not match the signature you provided. "
                   "Check your key and signing method.");

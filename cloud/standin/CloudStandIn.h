@@ -183,8 +183,8 @@ private:
   void storeObject(const std::string& bucket, const std::string& key);
   void dropObject(const std::string& bucket, const std::string& key);
 
-  std::string accessKeyId_;  // guarded by mutex_, as the secret
-  std::string secretAccessKey_;
+  std::string m_accessKeyId;  // guarded by mutex_, as the secret
+  std::string m_secretAccessKey;
   HttpServer server_;
 
   mutable std::mutex mutex_;

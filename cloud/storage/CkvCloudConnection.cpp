@@ -236,7 +236,7 @@ bool CkvCloudConnection::SendMessage(const std::string& message, const CdnString
     queuePool->ReturnConnection(std::move(connection));
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, credentialsRefused_, nullptr);
+    reportFailure(e, m_credentialsRefused, nullptr);
     return false;
   }
 }
@@ -261,7 +261,7 @@ bool CkvCloudConnection::OpenQueue(const std::string& url, const CdnString& queu
     if (!listed) CreateQueue(queueName);
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, credentialsRefused_, nullptr);
+    reportFailure(e, m_credentialsRefused, nullptr);
     return false;
   }
 }
@@ -277,7 +277,7 @@ bool CkvCloudConnection::CreateQueue(const CdnString& name) {
     queuePool->ReturnConnection(std::move(connection));
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, credentialsRefused_, nullptr);
+    reportFailure(e, m_credentialsRefused, nullptr);
     return false;
   }
 }
@@ -305,7 +305,7 @@ std::int64_t CkvCloudConnection::GetRemoteFileSize(const std::string& key) {
     storagePool->ReturnConnection(std::move(connection));
     return size;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, credentialsRefused_, nullptr);
+    reportFailure(e, m_credentialsRefused, nullptr);
     return -1;
   }
 }
@@ -322,7 +322,7 @@ bool CkvCloudConnection::DeleteFile(const std::string& key) {
     storagePool->ReturnConnection(std::move(connection));
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, credentialsRefused_, nullptr);
+    reportFailure(e, m_credentialsRefused, nullptr);
     return false;
   }
 }
@@ -344,7 +344,7 @@ bool CkvCloudConnection::ObjectExists(const std::string& key, bool) {
     storagePool->ReturnConnection(std::move(connection));
     return stored;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, credentialsRefused_, nullptr);
+    reportFailure(e, m_credentialsRefused, nullptr);
     return false;
   }
 }
@@ -387,7 +387,7 @@ CkvTransferResult CkvCloudConnection::DownloadFile(const std::string& key, const
       if (errorText) *errorText = "cannot write " + target.path().string();
       return kTransferFailed;
     }
-    reportFailure(e, credentialsRefused_, errorText);
+    reportFailure(e, m_credentialsRefused, errorText);
     return std::string(e.what()) == "AUTH NEEDED" ? kTransferProxyAuthNeeded : kTransferFailed;
   }
   if (discard) return kTransferDone;
@@ -473,7 +473,7 @@ CkvTransferResult CkvCloudConnection::UploadFile(const CdnString& localPath, con
     }
     storagePool->ReturnConnection(std::move(connection));
   } catch (const aws::AWSException& e) {
-    reportFailure(e, credentialsRefused_, errorText);
+    reportFailure(e, m_credentialsRefused, errorText);
     return kTransferFailed;
   }
   if (!done) return kTransferFailed;
@@ -516,7 +516,7 @@ bool CkvCloudConnection::Select(SelectResults& results, const std::string& expre
     databasePool->ReturnConnection(std::move(connection));
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, credentialsRefused_, nullptr);
+    reportFailure(e, m_credentialsRefused, nullptr);
     return false;
   }
 }
@@ -534,7 +534,7 @@ bool CkvCloudConnection::DeleteItem(const std::string& itemName, const aws::sdb:
     databasePool->ReturnConnection(std::move(connection));
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, credentialsRefused_, nullptr);
+    reportFailure(e, m_credentialsRefused, nullptr);
     return false;
   }
 }
@@ -551,7 +551,7 @@ bool CkvCloudConnection::PutItem(const std::string& itemName, const aws::sdb::At
     databasePool->ReturnConnection(std::move(connection));
     return true;
   } catch (const aws::AWSException& e) {
-    reportFailure(e, credentialsRefused_, nullptr);
+    reportFailure(e, m_credentialsRefused, nullptr);
     return false;
   }
 }

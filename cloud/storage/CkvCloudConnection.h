@@ -143,7 +143,7 @@ public:
 
   // True once a service refused this connection's credentials (the key id is
   // unknown to it, or the secret no longer matches): new ones are needed.
-  bool CredentialsRefused() const { return credentialsRefused_; }
+  bool CredentialsRefused() const { return m_credentialsRefused; }
 
   // Replaces the waits of UploadFile (tests and benchmarks).
   void SetPause(Pause pause) { pause_ = std::move(pause); }
@@ -174,7 +174,7 @@ private:
 
   Pause pause_;
   std::unique_ptr<CkvSystemProxy> systemProxy_;
-  std::atomic<bool> credentialsRefused_{false};
+  std::atomic<bool> m_credentialsRefused{false};
 };
 
 }  // namespace cloud

@@ -148,14 +148,14 @@ void WebStandIn::addAsset(const std::string& id, const std::string& memberId, co
   if (CreatedAsset* known = createdAsset(id)) {
     *known = {id, memberId, name, tavelore};
   } else {
-    created_.push_back({id, memberId, name, tavelore});
+    m_createdAssets.push_back({id, memberId, name, tavelore});
   }
   storeAssets();
 }
 
 bool WebStandIn::setAssetFile(const std::string& path) {
   std::lock_guard lock(mutex_);
-  assetFile_ = path;
+  m_assetFile = path;
   std::ifstream in(path);
   if (!in) return !std::filesystem::exists(path);
   for (std::string line; std::getline(in, line);) {
@@ -165,7 +165,7 @@ bool WebStandIn::setAssetFile(const std::string& path) {
       fields.push_back(line.substr(start, tab - start));
     fields.push_back(line.substr(start));
     if (fields.size() != 4 || fields[0].empty() || createdAsset(fields[0])) continue;
-    created_.push_back({fields[0], fields[1], fields[3], fields[2]});
+    m_createdAssets.push_back({fields[0], fields[1], fields[3], fields[2]});
     // Later ids are issued above the kept ones.
     int number = 0;
     const auto [end, ec] = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), number);
@@ -175,7 +175,7 @@ bool WebStandIn::setAssetFile(const std::string& path) {
 }
 
 WebStandIn::CreatedAsset* WebStandIn::createdAsset(const std::string& id) {
-  for (CreatedAsset& asset : created_)
+  for (CreatedAsset& asset : m_createdAssets)
     if (asset.id == id) return &asset;
   return nullptr;
 }
@@ -199,22 +199,22 @@ std::string WebStandIn::createdAssetRecord(const CreatedAsset& asset) const {
 }
 
 void WebStandIn::storeAssets() const {
-  if (assetFile_.empty()) return;
+  if (m_assetFile.empty()) return;
   const auto clean = [](std::string text) {
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     return text;
   };
-  const std::string partial = assetFile_ + ".partial";
+  const std::string partial = m_assetFile + ".partial";
   {
     std::ofstream out(partial, std::ios::trunc);
-    for (const CreatedAsset& asset : created_)
+    for (const CreatedAsset& asset : m_createdAssets)
       out << clean(asset.id) << '\t' << clean(asset.memberId) << '\t' << clean(asset.tavelore) << '\t'
           << clean(asset.name) << '\n';
     if (!out.flush()) return;
   }
   std::error_code ec;
-  std::filesystem::rename(partial, assetFile_, ec);
+  std::filesystem::rename(partial, m_assetFile, ec);
 }
 
 void WebStandIn::inject(const WebFault& fault) {
@@ -409,8 +409,8 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       }
       const QJsonObject metadata = QJsonDocument::fromJson(QByteArray::fromStdString(log.param("metadata"))).object();
       const WebMember* owner = memberOf(log.param("session"));
-      created_.push_back({id, owner ? owner->memberId : std::string(),
-                          metadata.value(QStringLiteral("title")).toString().toStdString(), std::string()});
+      m_createdAssets.push_back({id, owner ? owner->memberId : std::string(),
+                                 metadata.value(QStringLiteral("title")).toString().toStdString(), std::string()});
       storeAssets();
       return WsJson(200, "{\"ASSETID\":\"" + id + "\"}");
     }
@@ -418,7 +418,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       // Read by the web panel's local pages, whose origin is no web site.
       const WebMember* owner = memberOf(log.param("session"));
       std::string list;
-      for (const CreatedAsset& asset : created_) {
+      for (const CreatedAsset& asset : m_createdAssets) {
         if (!owner || asset.memberId != owner->memberId) continue;
         list += std::string(list.empty() ? "" : ",") + "{\"ASSET_ID\":" + WsQuote(asset.id) +
                 ",\"ASSET_NAME\":" + WsQuote(asset.name) + ",\"STATUS\":\"" + assetStatus(asset) + "\"}";

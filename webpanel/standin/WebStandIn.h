@@ -202,8 +202,8 @@ private:
     std::string name;
     std::string tavelore;
   };
-  std::vector<CreatedAsset> created_;
-  std::string assetFile_;
+  std::vector<CreatedAsset> m_createdAssets;
+  std::string m_assetFile;
   // Called with mutex_ held.
   CreatedAsset* createdAsset(const std::string& id);
   std::string assetStatus(const CreatedAsset& asset) const;

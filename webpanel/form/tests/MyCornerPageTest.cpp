@@ -46,24 +46,25 @@ protected:
                               pages + QLatin1Char('/') + QLatin1String(name)));
   }
   void TearDown() override {
-    browser.reset();
+    m_browser.reset();
     BridgeFixture::TearDown();
   }
 
   // The page shown with the bridge ready.
   bool showMyCorner() {
     makeBridge();
-    bridge->SetHost(&host);
+    bridge->SetHost(&m_host);
     signIn();
-    browser = std::make_unique<fcBrowser>(nullptr, programFolder(), bridge.get());
+    m_browser = std::make_unique<fcBrowser>(nullptr, programFolder(), bridge.get());
     QEventLoop loop;
     bool loaded = false;
-    auto c = QObject::connect(browser->GetWebView(), &QWebEngineView::loadFinished, &loop, [&](bool ok) {
+    auto c = QObject::connect(m_browser->GetWebView(), &QWebEngineView::loadFinished, &loop, [&](bool ok) {
       loaded = ok;
       loop.quit();
     });
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    browser->LoadUrl(QUrl::fromLocalFile(programFolder() + QStringLiteral("/Marketplace/display/en-US/mycorner.html")));
+    m_browser->LoadUrl(
+        QUrl::fromLocalFile(programFolder() + QStringLiteral("/Marketplace/display/en-US/mycorner.html")));
     loop.exec();
     QObject::disconnect(c);
     return loaded && waitFor([&] { return eval(QStringLiteral("window.jsinteropReady === true")).toBool(); });
@@ -72,7 +73,7 @@ protected:
   QVariant eval(const QString& script) {
     QEventLoop loop;
     QVariant value;
-    browser->GetWebView()->page()->runJavaScript(script, [&](const QVariant& v) {
+    m_browser->GetWebView()->page()->runJavaScript(script, [&](const QVariant& v) {
       value = v;
       loop.quit();
     });
@@ -98,8 +99,8 @@ protected:
         .toString();
   }
 
-  CornerHost host;
-  std::unique_ptr<fcBrowser> browser;
+  CornerHost m_host;
+  std::unique_ptr<fcBrowser> m_browser;
 };
 
 TEST_F(MyCornerPageTest, ListsTheMembersAssetsAndOpenDownloadsAComputedOne) {
@@ -108,9 +109,10 @@ TEST_F(MyCornerPageTest, ListsTheMembersAssetsAndOpenDownloadsAComputedOne) {
   web.addAsset("303", "M77", "Bowl", "T304");  // still computed: nothing to download yet
   web.addAsset("305", "M99", "Not hers", "T306");
   ASSERT_TRUE(showMyCorner());
-  ASSERT_TRUE(
-      waitFor([&] { return eval(QStringLiteral("document.querySelectorAll('#assets li').length")).toInt() == 2; }))
-      << text(QStringLiteral("#status")).toStdString() << "; listed " << web.requestsTo("GetMyAssets").size()
+  ASSERT_TRUE(waitFor([&] {
+    return eval(QStringLiteral("document.querySelectorAll('#assets li').length")).toInt() == 2;
+  })) << text(QStringLiteral("#status")).toStdString()
+      << "; listed " << web.requestsTo("GetMyAssets").size()
       << " times; page: " << eval(QStringLiteral("document.body.innerHTML")).toString().toStdString();
   EXPECT_EQ(text(QStringLiteral("#asset-301 .name")), QStringLiteral("Vase"));
   EXPECT_EQ(text(QStringLiteral("#asset-301 .state")), QStringLiteral(" (ready) "));
@@ -127,15 +129,15 @@ TEST_F(MyCornerPageTest, ListsTheMembersAssetsAndOpenDownloadsAComputedOne) {
   EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("#status")).contains(QStringLiteral("still being computed")); }))
       << text(QStringLiteral("#status")).toStdString();
   EXPECT_TRUE(web.requestsTo("/Download/").empty());
-  EXPECT_TRUE(host.opened.isEmpty());
+  EXPECT_TRUE(m_host.opened.isEmpty());
 
   // Open on the computed one: its capture is downloaded and opened, the
   // opened project carrying the asset.
   eval(QStringLiteral("document.querySelector('#asset-301 .open').click()"));
-  ASSERT_TRUE(waitFor([&] { return !host.opened.isEmpty(); }));
-  EXPECT_EQ(host.opened, QStringList{privateFolder() + QStringLiteral("/301/Vase.3dp")});
-  EXPECT_EQ(readFile(host.opened[0]), "VASE-3DP");
-  EXPECT_EQ(host.parent, QStringLiteral("301"));
+  ASSERT_TRUE(waitFor([&] { return !m_host.opened.isEmpty(); }));
+  EXPECT_EQ(m_host.opened, QStringList{privateFolder() + QStringLiteral("/301/Vase.3dp")});
+  EXPECT_EQ(readFile(m_host.opened[0]), "VASE-3DP");
+  EXPECT_EQ(m_host.parent, QStringLiteral("301"));
   EXPECT_EQ(web.requestsTo("/Download/").back().param("id"), "301_T302");
 }
 
@@ -164,7 +166,7 @@ TEST_F(MyCornerPageTest, OpenWithoutACaptureFileSaysWhy) {
         << text(QStringLiteral("#status")).toStdString();
   }
   EXPECT_TRUE(web.requestsTo("/Download/").empty());
-  EXPECT_TRUE(host.opened.isEmpty());
+  EXPECT_TRUE(m_host.opened.isEmpty());
 }
 
 }  // namespace
