@@ -1,5 +1,6 @@
 #include "processing/CkvPhotoPreparation.h"
 
+#include "processing/CkvProcessingPorts.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudNames.h"
 #include "database/elements/CdnShot.h"
