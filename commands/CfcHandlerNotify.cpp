@@ -8,6 +8,7 @@
 #include "commands/CdnFileWatcher.h"
 #include "commands/CfcMeshPackage.h"
 #include "commands/CfcProjectFiles.h"
+#include "commands/CfcXrefFiles.h"
 #include "commands/IfcCommandWizard.h"
 #include "kernel/calibration/CdnCalibrationKernel.h"
 #include "cloud/storage/CkvCloudConnection.h"
@@ -91,13 +92,29 @@ bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& 
       QString source;
       if (!m_pendingTildePath.isEmpty())
         source = m_pendingTildePath;
+      else if (m_saveMode == 2 || (m_saveMode == 1 && !m_previousDocumentName.IsEmpty()))
+        // A plain save under another name (a new version) moves the project
+        // as Save As does.
+        source = m_previousDocumentName.ToQString();
       else if (m_saveMode == 1)
         source = path;
-      else if (m_saveMode == 2)
-        source = m_previousDocumentName.ToQString();
       const QString sourceFolder = m_saveMode == 0 ? QString() : StripProjectExtensions(source);
       const QString destinationFolder = m_saveMode == 0 ? QString() : StripProjectExtensions(path);
-      if (CarryMeshPackageOver(*db, sourceFolder, destinationFolder)) return false;
+      // Packages the carry adds to the destination go again when the project
+      // file is not written.
+      QStringList carried;
+      if (!destinationFolder.isEmpty() && destinationFolder != sourceFolder)
+        for (auto it = db->GetXreferenceIterator(); !it.IsDone(); it.Next())
+          if (it.Current() && it.Current()->GetKind() == 4 &&
+              IsPlainFileName(it.Current()->GetRefProject().ToQString()))
+            if (const QString target = destinationFolder + QLatin1Char('/') + it.Current()->GetRefProject().ToQString();
+                !QFileInfo::exists(target))
+              carried << target;
+      if (CarryMeshPackageOver(*db, sourceFolder, destinationFolder)) {
+        for (const QString& target : carried)
+          if (QFileInfo::exists(target)) m_storedThisSave << target;
+        return false;
+      }
     }
     // A mesh that is not stored fails the save: the project file would name
     // a package that does not hold it.

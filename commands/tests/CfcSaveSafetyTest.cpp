@@ -376,6 +376,57 @@ INSTANTIATE_TEST_SUITE_P(DataFolder, MeshPackageNotStored, ::testing::Values(fal
                            return std::string(info.param ? "FullFileSystem" : "Unwritable");
                          });
 
+// The unedited capture saved under another name as File > Save New Version
+// does: the new project's data folder holds its package and it opens with
+// its mesh.
+TEST_F(SavedCapture, SavedUnderAnotherNameTheProjectKeepsItsMesh) {
+  ASSERT_TRUE(Open());
+  const int triangles = Mesh()->GetTriangleCount();
+  ActAsUser();
+  const QString copy = m_folder + QStringLiteral("/Bowl_v0001.3dp");
+  ASSERT_TRUE(m_handler->SaveProject(false, copy, 0));
+  m_user.reset();
+  EXPECT_EQ(m_messages, QStringList());
+  EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), copy);
+  m_handler->NewProject(false);
+  m_project = copy;
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Mesh()->GetTriangleCount(), triangles);
+  EXPECT_EQ(m_messages, QStringList()) << "no missing mesh";
+}
+
+// The unedited capture saved under another name on its full file system:
+// the package carried into the new data folder does not fit, and nothing of
+// the new project is left.
+class FullFileSystem : public SavedCapture {
+protected:
+  void SetUp() override {
+    m_wantFullDisk = true;
+    SavedCapture::SetUp();
+  }
+};
+
+TEST_F(FullFileSystem, SavingUnderAnotherNameLeavesNothingOfTheNewProject) {
+  if (m_mount.isEmpty()) GTEST_SKIP() << "no small file system can be mounted here (mount needs CAP_SYS_ADMIN)";
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(FillFileSystem());
+  const auto before = FilesUnder(m_mount);
+  ActAsUser();
+  const QString copy = m_folder + QStringLiteral("/copy.3dp");
+  // Saved under another name as File > Save New Version saves.
+  EXPECT_FALSE(m_handler->SaveProject(false, copy, 0));
+  for (int i = 0; i < 50 && m_messages.size() < 2; ++i)
+    QTest::qWait(20);
+  ASSERT_FALSE(m_messages.isEmpty());
+  EXPECT_TRUE(m_messages.last().startsWith(QStringLiteral("|copy.3dp: The project could not be saved.\n")))
+      << m_messages.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(m_messages.join(QLatin1Char('\n')).contains(QStringLiteral("No space left on device")))
+      << m_messages.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(Listing(FilesUnder(m_mount)), Listing(before)) << "no file of the new project is left";
+  EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), m_project);
+  EXPECT_EQ(Title(), QStringLiteral("Bowl"));
+}
+
 TEST_F(SavedCapture, DamagedObjInThePackageIsReportedAndNothingChanges) {
   // The package the project names, its OBJ file cut in the middle of a face
   // list and given a face naming a vertex that does not exist.

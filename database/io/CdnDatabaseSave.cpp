@@ -152,7 +152,10 @@ bool CdnDatabase::SaveToFile(const CdnString& path, std::int32_t textureFormat, 
   bool result = ExportToDocument(document, textureFormat, kinds, copyMode, projectMode, sideFiles);
   if (sideFiles) ExportCrossReferences(document);
   CdnSafeFileWriter xml;
-  if (!WriteDocumentTo(*this, document, m_savedOnce, true, true, xml)) result = false;
+  if (!WriteDocumentTo(*this, document, m_savedOnce, true, true, xml)) {
+    result = false;
+    m_saveFailure = CdnString(xml.GetFailure().empty() ? "the project could not be written" : xml.GetFailure());
+  }
   m_savedOnce = true;
   if (text) {
     std::string bytes;
