@@ -21,7 +21,7 @@
 //
 // Failures return false with a reason meant for the user (engine missing,
 // too few photos, photos that do not overlap, a step that failed, a
-// cancelled run); a cancelled run terminates the running child.
+// cancelled run); a cancelled run terminates the running children.
 #pragma once
 
 #include "geometry/camera/CdnCamParam.h"

@@ -7,8 +7,8 @@
 // close enough, clearly nearer than the second (ratio test) and the two are
 // each other's nearest (cross check). Pairs run on worker threads; the
 // comparisons are exact integer sums, so the result does not depend on the
-// thread count, the processor or its vector instructions. The result is written as the engine's raw
-// match lists, for its geometric verification.
+// thread count, the processor or its vector instructions. The result is
+// written as the engine's raw match lists, for its geometric verification.
 #pragma once
 
 #include <atomic>
