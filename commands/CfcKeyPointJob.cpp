@@ -61,8 +61,9 @@ CfcKeyPointJob::CfcKeyPointJob(QWidget* window, QObject* parent)
 
 CfcKeyPointJob::~CfcKeyPointJob() {
   m_timer->stop();
-  // A program still running keeps its thread, which goes when it exits.
-  delete m_dialog.data();
+  // A program still running keeps its thread, which goes when it exits. The
+  // progress window of a window goes with that window.
+  if (m_dialog && !m_dialog->parent()) delete m_dialog.data();
 }
 
 QProgressDialog* CfcKeyPointJob::GetProgressDialog() const { return m_dialog.data(); }

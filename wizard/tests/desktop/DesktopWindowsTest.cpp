@@ -1,0 +1,457 @@
+// The client's windows on a desktop with a window manager (openbox, on a
+// display of the test's own): the floating tool bar stays above the editor
+// when a project opens and after clicks in the 3D view, the local
+// computations' progress windows stay above the window they block and
+// cannot be closed while the batch program runs, and every dialog and box
+// is owned by its window (WM_TRANSIENT_FOR), all as the window manager
+// stacks them, read from the X server. The batch program runs over the
+// engine's stand-in, held at its first step until the test lets it go.
+#include "DesktopDisplay.h"
+#include "QtTestSupport.h"
+#include "WizardTestSupport.h"
+
+#include "commands/CfcCommandHandler.h"
+#include "commands/CfcKeyPointJob.h"
+#include "commands/CfcMeshControlDlg.h"
+#include "database/elements/CdnDatabase.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcMenuBar.h"
+#include "editor/CkvMsDNSA.h"
+#include "framework/qt/CdnMessageBox.h"
+#include "framework/qt/CdnQToolButton.h"
+#include "wizard/CdnKVCommandWizard.h"
+#include "wizard/CdnKVWizard.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zp;
+
+namespace {
+
+unsigned long WindowId(QWidget* widget) { return widget->window()->winId(); }
+
+// The window is mapped and the window manager manages it.
+bool WaitManaged(QWidget* widget) {
+  return WaitFor([&] { return widget->isVisible() && desktop::IsManaged(WindowId(widget)); }, 15000);
+}
+
+// Lets the window manager take what was sent to it (a click, a close
+// request) and the client answer: a pause of the event loop, not a
+// condition on time.
+void Settle() {
+  WaitFor([] { return false; }, 600);
+}
+
+QPoint GlobalCentre(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+void ClickAt(QPoint global) {
+  desktop::Click(global.x(), global.y());
+  Settle();
+}
+
+// Counts the events of one type a widget receives.
+class EventCounter : public QObject {
+public:
+  EventCounter(QWidget* watched, QEvent::Type type, int key = 0) : m_type(type), m_key(key) {
+    watched->installEventFilter(this);
+  }
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == m_type &&
+        (m_key == 0 || (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == m_key)))
+      ++count;
+    return false;
+  }
+
+private:
+  QEvent::Type m_type;
+  int m_key;
+};
+
+// What the answerer saw of one modal dialog, read from the X server.
+struct SeenDialog {
+  std::string kind;
+  QString text;
+  unsigned long window = 0;
+  unsigned long owner = 0;  // WM_TRANSIENT_FOR
+  // The client's window of that id when the dialog showed (a window may
+  // get another id when it is shown again).
+  QPointer<QWidget> ownerWindow;
+  bool managed = false;
+  bool aboveOwner = false;
+};
+
+// Answers every modal dialog or box that shows (not the progress windows)
+// once the window manager manages it, after reading its owner and its
+// place: a box with its default button, the do-not-show-again box with its
+// first button, another dialog with OK.
+class DialogAnswerer {
+public:
+  DialogAnswerer() {
+    m_timer.setInterval(20);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start();
+  }
+  std::vector<SeenDialog> seen;
+
+private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (m_busy || !modal || !modal->isVisible() || qobject_cast<QProgressDialog*>(modal) ||
+        modal->property("desktopAnswered").toBool())
+      return;
+    m_busy = true;
+    modal->setProperty("desktopAnswered", true);
+    QPointer<QWidget> dialog(modal);
+    SeenDialog record;
+    record.kind = modal->metaObject()->className();
+    record.window = modal->winId();
+    record.managed = WaitManaged(modal);
+    record.owner = desktop::TransientFor(record.window);
+    record.ownerWindow = QWidget::find(record.owner);
+    record.aboveOwner = record.owner != 0 && desktop::IsAbove(record.window, record.owner);
+    if (auto* box = qobject_cast<QMessageBox*>(dialog.data())) {
+      record.text = box->text();
+      QAbstractButton* button = box->defaultButton();
+      if (!button && !box->buttons().isEmpty()) button = box->buttons().first();
+      if (button) button->click();
+    } else if (auto* question = dynamic_cast<CkvMsDNSA*>(dialog.data())) {
+      record.text = question->GetTextLabel()->text();
+      question->GetProceedButton()->click();
+    } else if (auto* other = qobject_cast<QDialog*>(dialog.data())) {
+      record.text = other->windowTitle();
+      other->accept();
+    }
+    seen.push_back(record);
+    m_busy = false;
+  }
+
+  QTimer m_timer;
+  bool m_busy = false;
+};
+
+// The wizard as the command handler sees it, with the service's answers of
+// a reachable service and a signed-in user: the new-mesh request's rules
+// let it through to the local key-point job.
+class SignedInCommandWizard : public CdnKVCommandWizard {
+public:
+  using CdnKVCommandWizard::CdnKVCommandWizard;
+  bool IsSignedIn() override { return true; }
+  bool IsReady() override { return true; }
+};
+
+std::string g_desktopError;
+
+class DesktopWindows : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { g_desktopError = desktop::StartDesktop(); }
+  static void TearDownTestSuite() { desktop::StopWindowManager(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(g_desktopError.empty()) << "no desktop for the test: " << g_desktopError;
+    wizard = TestWizard();
+    ASSERT_NE(wizard, nullptr) << "the client found no X display";
+    ASSERT_TRUE(QFileInfo::exists(CdnKVWizard::LocalBatchProgram()));
+    folder = TestRoot().path() + QStringLiteral("/desktop");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    // The engine's stand-in, held at each step until the file "go" exists;
+    // each step it runs is logged with the batch program's process id.
+    go = folder + QStringLiteral("/go");
+    steps = folder + QStringLiteral("/steps.log");
+    const QString engine = folder + QStringLiteral("/engine.sh");
+    QFile script(engine);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$PPID $1\" >> '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n"
+                                "exec '%3' \"$@\"\n")
+                     .arg(steps, go, QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"))
+                     .toUtf8());
+    script.close();
+    QFile::setPermissions(engine, QFile::permissions(engine) | QFileDevice::ExeOwner);
+    qputenv("VEXHOLM_COLMAP", engine.toLocal8Bit());
+    qunsetenv("VEXHOLM_BATCH_MODE");
+    CdnKVWizard::SetLocalPollInterval(50);
+  }
+  void TearDown() override {
+    // A run a failed case left: let it end before the next case.
+    if (wizard) {
+      Release();
+      CfcCommandHandler* handler = GetCommandHandler();
+      EXPECT_TRUE(
+          WaitFor([&] { return !wizard->IsLocalRunActive() && !(handler && handler->IsKeyPointJobRunning()); }, 60000));
+    }
+    qunsetenv("VEXHOLM_COLMAP");
+    CdnKVWizard::SetLocalPollInterval(5000);
+    if (wizard) {
+      wizard->Form().m_pCbLocal->setChecked(false);
+      wizard->on_m_pCbLocal_clicked();
+    }
+  }
+
+  // Starts a local capture of three photos from the wizard; the batch
+  // program waits for Release().
+  void StartCapture() {
+    QFile::remove(go);
+    ResetTestCapture();
+    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
+    wizard->show();
+    ASSERT_TRUE(WaitManaged(wizard));
+    wizard->Form().m_pCbLocal->setChecked(true);
+    wizard->on_m_pCbLocal_clicked();
+    ASSERT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeLocal);
+    const QStringList photos = MakeTestPhotos(folder, QStringLiteral("p"), 3, 64, 48);
+    ASSERT_EQ(photos.size(), 3);
+    ASSERT_TRUE(wizard->AddPhotos(photos));
+    wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
+    ASSERT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  }
+  void Release() {
+    QFile file(go);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  // The computed capture open in the editor, its tool bar shown.
+  void WaitForTheEditor() {
+    ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible() && !wizard->IsLocalProgressShown(); }, 60000));
+    ASSERT_TRUE(QFileInfo::exists(wizard->GetLocalResultPath())) << "the capture was not computed";
+    ASSERT_TRUE(GetMainWindow()->isVisible());
+    ASSERT_TRUE(WaitManaged(GetMainWindow()));
+    ASSERT_TRUE(WaitManaged(GetMainWindow()->GetMenuBar()));
+  }
+  // The batch programs that ran an engine step so far.
+  QSet<QString> BatchRuns() const {
+    QSet<QString> runs;
+    QFile file(steps);
+    if (file.open(QIODevice::ReadOnly))
+      for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty()) runs.insert(QString::fromLatin1(line.split(' ').first()));
+    return runs;
+  }
+  QProgressDialog* ShownProgress(QWidget* window) const {
+    for (QProgressDialog* dialog : window->findChildren<QProgressDialog*>())
+      if (dialog->isVisible()) return dialog;
+    return nullptr;
+  }
+
+  CdnKVWizard* wizard = nullptr;
+  QString folder, go, steps;
+};
+
+TEST_F(DesktopWindows, TheCaptureProgressStaysOverTheWizardAndTheToolBarOverTheEditor) {
+  DialogAnswerer answerer;
+  StartCapture();
+  QPointer<QProgressDialog> progress = ShownProgress(wizard);
+  ASSERT_NE(progress, nullptr);
+  ASSERT_TRUE(WaitManaged(progress));
+  EXPECT_EQ(desktop::TransientFor(WindowId(progress)), WindowId(wizard)) << "the progress window has no owner";
+  EXPECT_TRUE(desktop::IsAbove(WindowId(progress), WindowId(wizard)));
+  // A click on the wizard beside the progress window: the window manager
+  // raises the wizard, and its owned window with it.
+  ClickAt(wizard->mapToGlobal(QPoint(12, 12)));
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_TRUE(desktop::IsAbove(WindowId(progress), WindowId(wizard))) << "the wizard buried its progress window";
+
+  Release();
+  ASSERT_NO_FATAL_FAILURE(WaitForTheEditor());
+  CfcApp* editor = GetMainWindow();
+  CfcMenuBar* strip = editor->GetMenuBar();
+  EXPECT_EQ(desktop::TransientFor(WindowId(strip)), WindowId(editor));
+  EXPECT_TRUE(desktop::IsAbove(WindowId(strip), WindowId(editor))) << "the tool bar opened under the editor";
+  Cfc3DView* view = editor->GetView();
+  ASSERT_NE(view, nullptr);
+  for (const QPoint offset : {QPoint(0, 0), QPoint(-80, 60)}) {
+    ClickAt(GlobalCentre(view) + offset);
+    EXPECT_TRUE(desktop::IsAbove(WindowId(strip), WindowId(editor)))
+        << "a click in the 3D view put the tool bar under the editor";
+  }
+
+  // The screen as the user sees it, once the start-up splash has gone: the
+  // tool bar's own picture is there.
+  ASSERT_TRUE(WaitFor(
+      [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (top->isVisible() && top->windowType() == Qt::SplashScreen) return false;
+        return true;
+      },
+      10000));
+  Settle();
+  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  ASSERT_FALSE(screen.isNull());
+  screen.save(TestOutputFolder() + QStringLiteral("/desktop-editor.png"));
+  const QImage own = strip->grab().toImage();
+  const QPoint origin = strip->mapToGlobal(QPoint(0, 0));
+  const QRegion shape = strip->mask().isEmpty() ? QRegion(strip->rect()) : strip->mask();
+  int total = 0, alike = 0;
+  for (int y = 0; y < own.height(); ++y)
+    for (int x = 0; x < own.width(); ++x) {
+      if (!shape.contains(QPoint(x, y))) continue;
+      ++total;
+      const QColor a = own.pixelColor(x, y), b = screen.pixelColor(origin + QPoint(x, y));
+      if (std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+          std::abs(a.blue() - b.blue()) < 24)
+        ++alike;
+    }
+  ASSERT_GT(total, 0);
+  EXPECT_GT(alike, total * 9 / 10) << alike << " of " << total << " pixels of the tool bar are on the screen";
+
+  // The boxes the road showed (the draft mesh's notice) were owned by the
+  // editor or the wizard, and above them.
+  for (const SeenDialog& box : answerer.seen) {
+    SCOPED_TRACE(box.kind + ": " + box.text.toStdString());
+    EXPECT_TRUE(box.managed);
+    EXPECT_TRUE(box.ownerWindow == editor || box.ownerWindow == wizard);
+    EXPECT_TRUE(box.aboveOwner);
+  }
+}
+
+TEST_F(DesktopWindows, TheNewMeshProgressIsOwnedHeldAndAlone) {
+  DialogAnswerer answerer;
+  StartCapture();
+  Release();
+  ASSERT_NO_FATAL_FAILURE(WaitForTheEditor());
+  answerer.seen.clear();
+  CfcApp* editor = GetMainWindow();
+  CfcCommandHandler* handler = GetCommandHandler();
+  ASSERT_NE(handler, nullptr);
+  SignedInCommandWizard commands(*wizard);
+  handler->GetKeyPointJob().SetPollInterval(50);
+  QFile::remove(go);
+  QFile::remove(steps);
+
+  // Generate Mesh, clicked on the tool bar.
+  CdnQToolButton* generate = editor->GetMenuBar()->GetGenerateButton();
+  CdnApplication::RestartIdleTimer();
+  ASSERT_TRUE(WaitFor([&] { return generate->isEnabled(); }, 10000)) << "Generate Mesh stays greyed";
+  ClickAt(GlobalCentre(generate));
+  ASSERT_TRUE(WaitFor([&] { return handler->IsKeyPointJobRunning() && ShownProgress(editor); }, 20000));
+  QPointer<QProgressDialog> progress = ShownProgress(editor);
+  ASSERT_TRUE(WaitManaged(progress));
+  EXPECT_EQ(desktop::TransientFor(WindowId(progress)), WindowId(editor)) << "the progress window has no owner";
+  EXPECT_TRUE(desktop::IsAbove(WindowId(progress), WindowId(editor)));
+  // The quality dialog and the selection question came before, each owned
+  // by the editor and above it.
+  ASSERT_GE(answerer.seen.size(), 2u);
+  for (const SeenDialog& dialog : answerer.seen) {
+    SCOPED_TRACE(dialog.kind + ": " + dialog.text.toStdString());
+    EXPECT_TRUE(dialog.managed);
+    EXPECT_EQ(dialog.ownerWindow.data(), static_cast<QWidget*>(editor));
+    EXPECT_TRUE(dialog.aboveOwner);
+  }
+  EXPECT_NE(answerer.seen.front().kind.find("CfcMeshControlDlg"), std::string::npos) << answerer.seen.front().kind;
+
+  // Esc in the progress window, then its frame's close: it stays.
+  EventCounter escapes(progress, QEvent::KeyPress, Qt::Key_Escape);
+  EventCounter closes(progress, QEvent::Close);
+  // The key is typed once the window manager has given the window the
+  // focus. Now and then the client takes no key from the server in that
+  // moment (the focus hand-over); the key then goes to the window through Qt.
+  for (int attempt = 0; attempt < 3 && escapes.count == 0; ++attempt) {
+    desktop::Activate(WindowId(progress));
+    WaitFor([&] { return QApplication::activeWindow() == progress && desktop::FocusedWindow() == WindowId(progress); },
+            5000);
+    desktop::TypeKey(WindowId(progress), desktop::EscapeKey());
+    WaitFor([&] { return escapes.count > 0; }, 2000);
+  }
+  if (escapes.count == 0) {
+    std::cout << "[ note ] the server's Esc did not reach the client; typed through Qt" << std::endl;
+    QTest::keyClick(progress, Qt::Key_Escape);
+  }
+  ASSERT_GT(escapes.count, 0) << "Esc did not reach the progress window";
+  Settle();
+  EXPECT_TRUE(progress->isVisible()) << "Esc closed the progress window";
+  desktop::CloseFromFrame(WindowId(progress));
+  ASSERT_TRUE(WaitFor([&] { return closes.count > 0; }, 10000)) << "the close request did not reach the window";
+  Settle();
+  EXPECT_TRUE(progress->isVisible()) << "the frame's close closed the progress window";
+  EXPECT_TRUE(handler->IsKeyPointJobRunning());
+
+  // Generate Mesh is greyed, and a second request is refused with a box
+  // owned by the editor: no second batch program starts.
+  CdnApplication::RestartIdleTimer();
+  EXPECT_TRUE(WaitFor([&] { return !generate->isEnabled(); }, 10000)) << "Generate Mesh stays enabled";
+  answerer.seen.clear();
+  handler->RequestNewMesh();
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  EXPECT_TRUE(answerer.seen[0].text.startsWith(QStringLiteral("A mesh is being computed on this computer")))
+      << answerer.seen[0].text.toStdString();
+  EXPECT_EQ(answerer.seen[0].ownerWindow.data(), static_cast<QWidget*>(editor));
+  EXPECT_TRUE(answerer.seen[0].aboveOwner);
+  EXPECT_EQ(ShownProgress(editor), progress.data());
+
+  // The interface answers meanwhile: the 3D view and the tool bar repaint.
+  for (QWidget* widget : {static_cast<QWidget*>(editor->GetView()), static_cast<QWidget*>(editor->GetMenuBar())}) {
+    EventCounter paints(widget, QEvent::Paint);
+    widget->update();
+    EXPECT_TRUE(WaitFor([&] { return paints.count > 0; }, 10000)) << widget->metaObject()->className();
+  }
+  EXPECT_TRUE(handler->IsKeyPointJobRunning());
+
+  // Let go: the one run ends, its result opens, Generate Mesh is back.
+  Release();
+  ASSERT_TRUE(WaitFor([&] { return !handler->IsKeyPointJobRunning(); }, 60000));
+  EXPECT_TRUE(WaitFor([&] { return !progress || !progress->isVisible(); }, 10000));
+  EXPECT_EQ(BatchRuns().size(), 1) << "a second batch program ran";
+  EXPECT_TRUE(editor->isVisible());
+  CdnApplication::RestartIdleTimer();
+  EXPECT_TRUE(WaitFor([&] { return generate->isEnabled(); }, 10000));
+}
+
+// Boxes opened without a parent, or with a hidden one, are owned by the
+// window in front (here the editor), as the framework's rule gives them.
+TEST_F(DesktopWindows, BoxesWithoutAShownParentAreOwnedByTheWindowInFront) {
+  CfcApp* editor = GetMainWindow();
+  wizard->hide();
+  editor->ShowEditor(true);
+  ASSERT_TRUE(WaitManaged(editor));
+  desktop::Activate(WindowId(editor));
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == editor; }, 10000));
+  QWidget hidden;
+  const struct {
+    const char* name;
+    std::function<void()> open;
+  } cases[] = {
+      {"the framework's box without a parent",
+       [] { CdnMessageBox::Warning(nullptr, QStringLiteral("Warning"), QStringLiteral("no parent")); }},
+      {"the framework's box with a hidden parent",
+       [&hidden] { CdnMessageBox::Information(&hidden, QStringLiteral("Note"), QStringLiteral("hidden parent")); }},
+      {"Qt's box without a parent",
+       [] { QMessageBox::information(nullptr, QStringLiteral("Note"), QStringLiteral("Qt, no parent")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogAnswerer answerer;
+    c.open();
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_TRUE(answerer.seen[0].managed);
+    EXPECT_EQ(answerer.seen[0].ownerWindow.data(), static_cast<QWidget*>(editor));
+    EXPECT_TRUE(answerer.seen[0].aboveOwner);
+  }
+}
+
+}  // namespace
