@@ -259,6 +259,9 @@ protected:
     return nullptr;
   }
 
+public:
+  // What the cases share: the client's wizard, the test's folder, the
+  // stand-in's go file and its log of steps.
   CdnKVWizard* wizard = nullptr;
   QString folder, go, steps;
 };
