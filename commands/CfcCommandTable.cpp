@@ -367,6 +367,7 @@ bool CmdCreateCapture(const CfcCommandState&, std::int32_t) {
 bool CmdNewMesh(const CfcCommandState& s, std::int32_t) {
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
   if (!s.workflowReady || !db || s.missingPhoto || !s.wizardReady) return false;
+  if (CfcCommandHandler* handler = GetCommandHandler(); handler && handler->IsKeyPointJobRunning()) return false;
   int shots = 0, valid = 0;
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
     ++shots;
