@@ -38,6 +38,26 @@ const char* const kObjText =
     "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
     "g wall\nf 1 2 3 4\nf 5 8 7 6\ng floor\nf 1 5 6 2\nf 2 6 7 3\n";
 
+// Whether an OBJ file's last line, without its line end, still reads as a
+// whole statement ("f 1 2 3" cut from "f 1 2 3 4", "g flo" from "g floor"):
+// a reader cannot tell such a cut from a shorter file.
+bool ObjLastLineIsWhole(const std::string& text) {
+  const size_t end = text.find_last_of('\n');
+  std::istringstream line(text.substr(end == std::string::npos ? 0 : end + 1));
+  std::string keyword, item;
+  if (!(line >> keyword)) return true;
+  int items = 0;
+  bool cutReference = false;
+  while (line >> item) {
+    ++items;
+    cutReference = cutReference || item.back() == '/';
+  }
+  if (keyword == "v" || keyword == "vn") return items >= 3;
+  if (keyword == "vt") return items >= 2;
+  if (keyword == "f") return items >= 3 && !cutReference;
+  return keyword == "g" || keyword == "o" || keyword == "s" || keyword == "usemtl" || keyword == "mtllib";
+}
+
 // Cuts of each file: at this many evenly spread sizes from 0 up.
 constexpr int kCuts = 24;
 
@@ -137,8 +157,9 @@ TEST_F(KitReadersTruncationTest, CutFilesFailWithAMessageOrWarnOfTheCut) {
     const char* format;
     const char* writer;  // the writer's description or extension
     const char* file;
-    // A cut at the end of a line of an OBJ file leaves a valid shorter file:
-    // there a success without a warning is right when it keeps faces.
+    // A cut of an OBJ file at a line end, or one that leaves its last line a
+    // whole statement, is a valid shorter file: there a success without a
+    // warning is right when it keeps faces.
     bool cutsAtLineEndsAreFiles;
   } rows[] = {
       {"FBX binary", "FBX binary (*.fbx)", "binary.fbx", false},
@@ -171,7 +192,8 @@ TEST_F(KitReadersTruncationTest, CutFilesFailWithAMessageOrWarnOfTheCut) {
         continue;
       }
       const bool lineEnd = size == 0 || bytes[size - 1] == '\n';
-      if (row.cutsAtLineEndsAreFiles && lineEnd && r.polygons > 0) continue;
+      const std::string kept = bytes.substr(0, size);
+      if (row.cutsAtLineEndsAreFiles && (lineEnd || ObjLastLineIsWhole(kept)) && r.polygons > 0) continue;
       EXPECT_FALSE(r.warnings.empty()) << "read in silence: " << r.polygons << " polygons";
     }
   }
