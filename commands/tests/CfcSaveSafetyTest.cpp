@@ -41,6 +41,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
@@ -300,10 +301,18 @@ TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) 
   ActAsUser();
   CutOneFace();
   const auto before = FilesUnder(m_folder);
+  // The name goes into the dialog's file name field as typed, then Save.
+  // QFileDialog::selectFile() leaves that field alone while it has the
+  // keyboard focus, which it has whenever the display activates the dialog
+  // before the first look, and Save with the field empty only opens the
+  // folder again. A file dialog still up after Save is written down and
+  // cancelled like any other.
+  int answers = 0;
   m_onDialog = [&](QDialog* dialog) {
     auto* files = qobject_cast<QFileDialog*>(dialog);
-    if (!files) return false;
-    files->selectFile(locked + QStringLiteral("/copy.3dp"));
+    auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name || answers++ > 0) return false;
+    name->setText(locked + QStringLiteral("/copy.3dp"));
     static_cast<QDialog*>(files)->accept();
     return true;
   };
