@@ -11,6 +11,7 @@
 #include "editor/CfcPrefDialog.h"
 #include "editor/CkvMsDNSA.h"
 #include "editor/IfcDocumentCommands.h"
+#include "kernel/main/tests/AsUnprivilegedUser.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "wizard/CdnKVClientHooks.h"
@@ -20,6 +21,7 @@
 #include "wizard/CdnKvWarnProxyDialog.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
@@ -31,6 +33,8 @@
 #include <QtWidgets/QStackedWidget>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace zp;
 
@@ -56,6 +60,16 @@ protected:
   }
   CdnKVWizard* wizard = nullptr;
 };
+
+// Gives the folder and everything under it to the user.
+bool ChownTree(const QString& folder, uid_t uid, gid_t gid) {
+  bool ok = ::chown(QFile::encodeName(folder).constData(), uid, gid) == 0;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    ok = ::lchown(QFile::encodeName(it.next()).constData(), uid, gid) == 0 && ok;
+  return ok;
+}
 
 const QString kNoServer = QStringLiteral(
     "The application is unable to access the remote server.\nPlease check your connection and try again later.");
@@ -296,19 +310,34 @@ TEST_F(WizardProblems, IntermediateProjectKeepsThePreviousFileOnFailure) {
   EXPECT_FALSE(QFileInfo::exists(missing));
   boxes.boxes.clear();
 
-  // Read-only folder: the message, false, the previous file as it was.
+  // Read-only folder: the message, false, the previous file as it was. The
+  // folder's rights bind as its owner's, "nobody" when the test runs as
+  // root (root writes through any mode), who saves there while the folder
+  // is writable; the test's root folder lets that user pass meanwhile.
+  uid_t uid = 0;
+  gid_t gid = 0;
+  ASSERT_TRUE(test_rights::UnprivilegedOwner(&uid, &gid));
+  ASSERT_TRUE(ChownTree(folder, uid, gid));
+  const QFileDevice::Permissions rootMode = QFile::permissions(TestRoot().path());
+  QFile::setPermissions(TestRoot().path(), rootMode | QFileDevice::ExeOther);
   QFile previous(path);
-  ASSERT_TRUE(previous.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  previous.write("previous project");
-  previous.close();
-  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  if (QFile probe(folder + QStringLiteral("/probe")); probe.open(QIODevice::WriteOnly)) {
-    probe.remove();
+  {
+    test_rights::AsUnprivilegedUser user;
+    EXPECT_EQ(user.Failure(), "");
+    EXPECT_TRUE(wizard->SaveIntermediateProject(path, &output, 3)) << "the owner saves into the writable folder";
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(previous.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    previous.write("previous project");
+    previous.close();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile probe(folder + QStringLiteral("/probe"));
+    const bool writable = probe.open(QIODevice::WriteOnly);
+    if (writable) probe.remove();
+    EXPECT_FALSE(writable) << "the folder stays writable for this user";
+    EXPECT_FALSE(wizard->SaveIntermediateProject(path, &output, 3));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    GTEST_SKIP() << "the folder stays writable for this user";
   }
-  EXPECT_FALSE(wizard->SaveIntermediateProject(path, &output, 3));
-  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile::setPermissions(TestRoot().path(), rootMode);
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_EQ(boxes.boxes.back().text,
             QStringLiteral("Cannot save the intermediate project file.\n Check your access rights or disk space."));
