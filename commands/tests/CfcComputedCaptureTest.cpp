@@ -175,30 +175,9 @@ protected:
     return Mesh() && Mesh()->GetTriangleCount() > 0;
   }
 
-  // The menu entry of the menu whose text (without '&') is text.
-  static QAction* Entry(QMenu* menu, const QString& text) {
-    if (!menu) return nullptr;
-    for (QAction* action : menu->actions())
-      if (action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == text) return action;
-    return nullptr;
-  }
   static QMenu* Sub(QMenu* menu, const QString& text) {
-    QAction* action = Entry(menu, text);
+    QAction* action = MenuEntry(menu, text);
     return action ? action->menu() : nullptr;
-  }
-  // Opens the menu as a click on its title does (its entries are brought up
-  // to date), and gives the entry: enabled or not, and triggered when asked.
-  bool MenuEntryEnabled(QMenu* menu, const QString& text, bool trigger) {
-    if (!menu) return false;
-    menu->popup(window->mapToGlobal(QPoint(10, 10)));
-    QTest::qWait(20);
-    QAction* action = Entry(menu, text);
-    const bool enabled = action && action->isEnabled();
-    menu->hide();
-    QTest::qWait(10);
-    if (enabled && trigger) action->trigger();
-    QTest::qWait(20);
-    return enabled;
   }
 
   // The mesh's triangles group by group, in the view's widget coordinates.
@@ -420,7 +399,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   // The view's context menu: Delete enabled, and it removes them.
   bool contextDelete = false;
   CfcViewMenu::SetExecHook([&](QMenu* menu, const QPoint&) {
-    if (QAction* del = Entry(menu, QStringLiteral("Delete")); del && del->isEnabled()) {
+    if (QAction* del = MenuEntry(menu, QStringLiteral("Delete")); del && del->isEnabled()) {
       contextDelete = true;
       del->trigger();
     }

@@ -234,24 +234,6 @@ protected:
     QFile file(folder + QStringLiteral("/dome.obj"));
     return file.open(QIODevice::WriteOnly) && file.write(obj.toUtf8()) == obj.toUtf8().size();
   }
-  static QAction* Entry(QMenu* menu, const QString& text) {
-    if (!menu) return nullptr;
-    for (QAction* action : menu->actions())
-      if (action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == text) return action;
-    return nullptr;
-  }
-  bool TriggerMenuEntry(QMenu* menu, const QString& text) {
-    if (!menu) return false;
-    menu->popup(window->mapToGlobal(QPoint(10, 10)));
-    QTest::qWait(20);
-    QAction* action = Entry(menu, text);
-    const bool enabled = action && action->isEnabled();
-    menu->hide();
-    QTest::qWait(10);
-    if (enabled) action->trigger();
-    QTest::qWait(20);
-    return enabled;
-  }
   std::vector<ModelTriangle> Triangles() {
     std::vector<ModelTriangle> out;
     CsgDrawContext* ctx = m_view->GetDrawContext();
@@ -367,7 +349,7 @@ TEST_F(DistanceMeasureCapture, TwoClicksOnTheModelMakeAMeasureThatShowsItsDistan
   ASSERT_NE(bar->GetToolsButton(), nullptr);
   bool chosen = false;
   CfcViewMenu::SetExecHook([&](QMenu* menu, const QPoint&) {
-    if (QAction* action = Entry(menu, QStringLiteral("Create Distance Measure"))) {
+    if (QAction* action = MenuEntry(menu, QStringLiteral("Create Distance Measure"))) {
       action->trigger();
       chosen = true;
     }

@@ -201,39 +201,19 @@ protected:
     return Mesh() && Mesh()->GetTriangleCount() > 0;
   }
 
-  static QAction* Entry(QMenu* menu, const QString& text) {
-    if (!menu) return nullptr;
-    for (QAction* action : menu->actions())
-      if (action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == text) return action;
-    return nullptr;
-  }
-  // Opens the menu as a click on its title does and triggers the entry.
-  bool Trigger(QMenu* menu, const QString& text) {
-    if (!menu) return false;
-    menu->popup(window->mapToGlobal(QPoint(10, 10)));
-    QTest::qWait(20);
-    QAction* action = Entry(menu, text);
-    const bool enabled = action && action->isEnabled();
-    menu->hide();
-    QTest::qWait(10);
-    if (enabled) action->trigger();
-    QTest::qWait(50);
-    return enabled;
-  }
-
   // An edit of the mesh as the user makes one: a face selected (Select
   // Faces) and Edit > Delete.
   void CutOneFace() {
     QMenu* filter = nullptr;
-    if (QAction* entry = Entry(window->GetEditMenu(), QStringLiteral("Selection Filter"))) filter = entry->menu();
-    ASSERT_TRUE(Trigger(filter, QStringLiteral("Select Faces")));
+    if (QAction* entry = MenuEntry(window->GetEditMenu(), QStringLiteral("Selection Filter"))) filter = entry->menu();
+    ASSERT_TRUE(TriggerMenuEntry(filter, QStringLiteral("Select Faces")));
     const int before = Mesh()->GetTriangleCount();
     for (const auto& group : Mesh()->model.groups)
       if (group->triangleCount > 0) {
         group->selection = {0};
         break;
       }
-    ASSERT_TRUE(Trigger(window->GetEditMenu(), QStringLiteral("Delete")));
+    ASSERT_TRUE(TriggerMenuEntry(window->GetEditMenu(), QStringLiteral("Delete")));
     ASSERT_EQ(Mesh()->GetTriangleCount(), before - 1);
     ASSERT_TRUE(Db()->IsModified());
   }
@@ -282,7 +262,7 @@ TEST_F(SavedCapture, ReadOnlyProjectIsRefusedAndKeptWithItsMode) {
   ActAsUser();
   CutOneFace();
   const auto before = FilesUnder(m_folder);
-  ASSERT_TRUE(Trigger(window->GetFileMenu(), QStringLiteral("Save")));
+  ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save")));
   EXPECT_EQ(m_messages,
             QStringList{QStringLiteral("|Bowl.3dp: This file exists with Read Only attributes. Please use another "
                                        "file name.")});
@@ -316,7 +296,7 @@ TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) 
     static_cast<QDialog*>(files)->accept();
     return true;
   };
-  ASSERT_TRUE(Trigger(window->GetFileMenu(), QStringLiteral("Save As...")));
+  ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save As...")));
   for (int i = 0; i < 50 && m_messages.isEmpty(); ++i)
     QTest::qWait(20);
   m_onDialog = nullptr;
@@ -353,7 +333,7 @@ TEST_P(MeshPackageNotStored, FailsTheSaveWithTheReasonAndKeepsThePreviousFiles) 
   ActAsUser();
   CutOneFace();
   const auto before = FilesUnder(m_folder);
-  ASSERT_TRUE(Trigger(window->GetFileMenu(), QStringLiteral("Save")));
+  ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save")));
   for (int i = 0; i < 50 && m_messages.size() < 2; ++i)
     QTest::qWait(20);
   // The user hears why, from the mesh's and from the project's save.

@@ -14,6 +14,8 @@
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
+#include <QtWidgets/QMenu>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,30 @@ protected:
     // The working folder became the temporary folder; it goes with the test.
     SetTempDirectory(CdnString());
   }
+
+  // The entry of the menu whose text (without '&' and its key text) is text.
+  static QAction* MenuEntry(QMenu* menu, const QString& text) {
+    if (!menu) return nullptr;
+    for (QAction* action : menu->actions())
+      if (action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == text) return action;
+    return nullptr;
+  }
+  // Opens the menu as a click on its title does (its entries are brought up
+  // to date) and gives whether the entry is enabled; triggers it when asked.
+  bool MenuEntryEnabled(QMenu* menu, const QString& text, bool trigger) {
+    if (!menu) return false;
+    menu->popup(window->mapToGlobal(QPoint(10, 10)));
+    QTest::qWait(20);
+    QAction* action = MenuEntry(menu, text);
+    const bool enabled = action && action->isEnabled();
+    menu->hide();
+    QTest::qWait(10);
+    if (enabled && trigger) action->trigger();
+    QTest::qWait(50);
+    return enabled;
+  }
+  // Triggers the entry as a user does; false when it is missing or greyed.
+  bool TriggerMenuEntry(QMenu* menu, const QString& text) { return MenuEntryEnabled(menu, text, true); }
 
   QTemporaryDir work;
   std::unique_ptr<zp::CfcApp> window;
