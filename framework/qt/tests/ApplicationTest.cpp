@@ -46,18 +46,9 @@ std::shared_ptr<int> PressInNextBox(QMessageBox::StandardButton press, SeenBox* 
 
 // Answers the next file dialog with a file, or cancels it for an empty one;
 // records the folder it started in.
-std::shared_ptr<int> ChooseInNextFileDialog(const QString& file, QString* startedIn = nullptr) {
-  return AnswerModal([file, startedIn](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    if (!dialog) return false;
+std::shared_ptr<FileDialogAnswer> ChooseInNextFileDialog(const QString& file, QString* startedIn = nullptr) {
+  return AnswerFileDialog(file, [startedIn](QFileDialog* dialog) {
     if (startedIn) *startedIn = dialog->directory().absolutePath();
-    if (file.isEmpty()) {
-      dialog->reject();
-    } else {
-      dialog->selectFile(file);
-      static_cast<QDialog*>(dialog)->accept();
-    }
-    return true;
   });
 }
 
@@ -160,14 +151,15 @@ TEST_F(Application, MissingPhotoIsLocatedOnceThenFoundInTheSameFolder) {
   auto dialogs = ChooseInNextFileDialog(moved.filePath("a.jpg"));
   CdnShotNotFoundNotifier first(CdnString(u"/old/place/a.jpg"));
   CdnPublisher::Publish(&first);
-  EXPECT_EQ(*dialogs, 1);
+  EXPECT_EQ(dialogs->answered, 1);
+  EXPECT_EQ(dialogs->problem, "");
   EXPECT_TRUE(first.found);
   EXPECT_EQ(first.path.ToQString(), moved.filePath("a.jpg"));
 
   // The next missing file whose name is in that folder comes without asking.
   CdnFileNotFoundNotifier second(CdnString(u"/old/place/b.jpg"));
   CdnPublisher::Publish(&second);
-  EXPECT_EQ(*dialogs, 1);
+  EXPECT_EQ(dialogs->answered, 1);
   EXPECT_TRUE(second.found);
   EXPECT_EQ(second.path.ToQString(), moved.filePath("b.jpg"));
 }
@@ -183,10 +175,11 @@ TEST_F(Application, CancelledSearchLeavesTheFileMissing) {
 TEST_F(Application, DocumentHandlerTakesTheFileTheUserLocated) {
   QTemporaryDir moved;
   Touch(moved.filePath("scene.dnml"));
-  ChooseInNextFileDialog(moved.filePath("scene.dnml"));
+  auto dialogs = ChooseInNextFileDialog(moved.filePath("scene.dnml"));
   CdnDNMLCheckFileHandler handler(nullptr, CdnString(u"/old/scene.dnml"));
   EXPECT_FALSE(handler.TryFile(CdnString(u"/old/scene.dnml")));
   EXPECT_FALSE(handler.AskUser(CdnString(u"/old/scene.dnml")));
+  EXPECT_EQ(dialogs->problem, "");
   EXPECT_EQ(handler.GetPath().ToQString(), moved.filePath("scene.dnml"));
 }
 
@@ -266,7 +259,8 @@ TEST_F(ApplicationWithPreferences, SaveFailureAsksForAnotherFile) {
     FakePreferences::PathNotifier failure(CdnString(u"/no/such/prefs.ini"));
     CdnPublisher::Publish(&failure);
     EXPECT_EQ(*boxes, 1);
-    EXPECT_EQ(*dialogs, 1);
+    EXPECT_EQ(dialogs->answered, 1);
+    EXPECT_EQ(dialogs->problem, "");
     EXPECT_EQ(failure.path.ToQString(), c.expected);
   }
 }

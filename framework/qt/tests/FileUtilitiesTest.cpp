@@ -156,15 +156,11 @@ protected:
       SetDefaultFolder(id, QString());
   }
   QString ChooseFile(const QString& file, const QString& id, const QString& fallback, QString* startedIn) {
-    AnswerModal([&](QWidget* modal) {
-      auto* dialog = qobject_cast<QFileDialog*>(modal);
-      if (!dialog) return false;
-      *startedIn = dialog->directory().absolutePath();
-      dialog->selectFile(file);
-      static_cast<QDialog*>(dialog)->accept();
-      return true;
-    });
-    return GetOpenFileNameWithDefault(nullptr, "Open", id, fallback, QString(), nullptr, {});
+    auto answer =
+        AnswerFileDialog(file, [startedIn](QFileDialog* dialog) { *startedIn = dialog->directory().absolutePath(); });
+    const QString chosen = GetOpenFileNameWithDefault(nullptr, "Open", id, fallback, QString(), nullptr, {});
+    EXPECT_EQ(answer->problem, "");
+    return chosen;
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -13,6 +14,8 @@
 #include <QtGui/qopengl.h>
 #include <QtOpenGL/QOpenGLFramebufferObject>
 #include <QtTest/QTest>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 
 #include <cstdlib>
 
@@ -95,6 +98,49 @@ std::shared_ptr<int> AnswerModal(std::function<bool(QWidget*)> handler) {
   });
   timer->start();
   return handled;
+}
+
+std::shared_ptr<FileDialogAnswer> AnswerFileDialog(const QString& path, std::function<void(QFileDialog*)> look) {
+  auto answer = std::make_shared<FileDialogAnswer>();
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(5);
+  auto answeredDialog = std::make_shared<QPointer<QFileDialog>>();
+  QObject::connect(timer, &QTimer::timeout, timer, [=] {
+    const auto finish = [timer] {
+      timer->stop();
+      timer->deleteLater();
+    };
+    if (answer->answered > 0) {
+      QFileDialog* dialog = *answeredDialog;
+      if (dialog && dialog->isVisible()) {
+        answer->problem = "the file dialog stayed up after the answer " + path.toStdString();
+        dialog->reject();
+      }
+      finish();
+      return;
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    if (look) look(dialog);
+    ++answer->answered;
+    if (path.isEmpty()) {
+      dialog->reject();
+      finish();
+      return;
+    }
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) {
+      answer->problem = "the file dialog has no file name field";
+      dialog->reject();
+      finish();
+      return;
+    }
+    *answeredDialog = dialog;
+    name->setText(path);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  timer->start();
+  return answer;
 }
 
 TestCommandState& TestDataPart::Command(std::int32_t id) {

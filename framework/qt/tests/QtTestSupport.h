@@ -1,7 +1,7 @@
 // Shared fixtures of the interactive-layer tests: the Qt application object,
-// a display check, modal dialogs answered from a timer, a data server part
-// with scripted command states, an application window around it, and a GL
-// context on a framebuffer object.
+// a display check, modal dialogs and file dialogs answered from a timer, a
+// data server part with scripted command states, an application window
+// around it, and a GL context on a framebuffer object.
 #pragma once
 
 #include "framework/CdnDataServer.h"
@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The process's QApplication (compatibility GL 2.1 default format, shared
@@ -28,6 +29,25 @@ bool HasDisplay();
 // handler gets the active modal widget and answers true when it handled it,
 // which ends the watch. Returns the count of dialogs handled (0 or 1).
 std::shared_ptr<int> AnswerModal(std::function<bool(QWidget*)> handler);
+
+class QFileDialog;
+
+// What AnswerFileDialog did with the file dialog it answered.
+struct FileDialogAnswer {
+  int answered = 0;
+  // The fault in words: no file name field, or the dialog still up after the
+  // answer (then cancelled); empty when the answer closed the dialog.
+  std::string problem;
+};
+// Answers the next file dialog as a user types the path: into its file name
+// field, then accept; an empty path cancels. QFileDialog::selectFile() leaves
+// that field alone while it has the keyboard focus, which the dialog gives it
+// as soon as the display activates it, and accepting with the field empty
+// only opens the folder again. `look` sees the dialog before the answer. One
+// dialog is answered; if it is still up afterwards it is cancelled, so the
+// call that opened it returns.
+std::shared_ptr<FileDialogAnswer> AnswerFileDialog(const QString& path, std::function<void(QFileDialog*)> look = {});
+
 // Moves the pointer to a position of the widget with an event sent to it at
 // once (QTest's move goes through the display server and, on a busy machine,
 // may arrive after a press that follows it); a move during a drag carries the

@@ -50,15 +50,12 @@ TEST_F(PreferencesPort, UnwritablePreferencesFileMovesWhereTheUserSays) {
     box->button(QMessageBox::Ok)->click();
     return true;
   });
-  AnswerModal([replacement](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    if (!dialog) return false;
+  auto chosen = AnswerFileDialog(replacement, [](QFileDialog* dialog) {
     dialog->setFileMode(QFileDialog::AnyFile);  // the file does not exist yet
-    dialog->selectFile(replacement);
-    static_cast<QDialog*>(dialog)->accept();
-    return true;
   });
   CdnApplication::GetPreferencesKernel()->SetPreferencesFileName(CdnString(u"/no/such/folder/prefs.xml"));
+  EXPECT_EQ(chosen->answered, 1);
+  EXPECT_EQ(chosen->problem, "");
   EXPECT_EQ(CdnApplication::GetPreferencesKernel()->GetPreferencesFileName().ToQString(), replacement);
   EXPECT_TRUE(QFileInfo::exists(replacement));
   EXPECT_EQ(app->GetPreferencesNameField().ToQString(), replacement);
