@@ -251,8 +251,10 @@ void CdnApplication::AnswerSaveImpossible(CdnNotifier* notifier) {
       CdnMessageText(kMsgPreferencesSaveError, u"Error while saving preferences file. Please choose another location.")
           .ToQString(),
       QMessageBox::Ok, QMessageBox::Ok);
-  const QString chosen = QFileDialog::getOpenFileName(
+  // A new file name is taken as well as an existing file, which is written
+  // over as the chooser of an existing file always did.
+  const QString chosen = QFileDialog::getSaveFileName(
       this, CdnMessageText(kMsgChoosePreferencesFile, u"Choose a file to save the preferences...").ToQString(),
-      path.ToQString());
+      path.ToQString(), QString(), nullptr, QFileDialog::DontConfirmOverwrite);
   if (!chosen.isEmpty()) m_preferences->SetSaveImpossiblePath(notifier, CdnString(chosen));
 }

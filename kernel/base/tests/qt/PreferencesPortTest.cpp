@@ -50,9 +50,8 @@ TEST_F(PreferencesPort, UnwritablePreferencesFileMovesWhereTheUserSays) {
     box->button(QMessageBox::Ok)->click();
     return true;
   });
-  auto chosen = AnswerFileDialog(replacement, [](QFileDialog* dialog) {
-    dialog->setFileMode(QFileDialog::AnyFile);  // the file does not exist yet
-  });
+  // The file does not exist yet: the dialog takes a new name.
+  auto chosen = AnswerFileDialog(replacement);
   CdnApplication::GetPreferencesKernel()->SetPreferencesFileName(CdnString(u"/no/such/folder/prefs.xml"));
   EXPECT_EQ(chosen->answered, 1);
   EXPECT_EQ(chosen->problem, "");
