@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -53,7 +54,24 @@ std::uint64_t AvailableMemoryBytes() {
   return CdnPhysicalMemoryBytes() / 2;
 }
 
+// The photos of an extraction step's image list, first to last.
+std::string StepPhotos(const std::vector<std::string>& arguments) {
+  const auto list = std::find(arguments.begin(), arguments.end(), "--image_list_path");
+  if (list == arguments.end() || list + 1 == arguments.end()) return "of the images folder";
+  QFile file(Q(*(list + 1)));
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return *(list + 1);
+  const QList<QByteArray> names = file.readAll().trimmed().split('\n');
+  if (names.size() < 2) return names.front().toStdString();
+  return names.front().trimmed().toStdString() + " to " + names.back().trimmed().toStdString();
+}
+
 }  // namespace
+
+int CvbColmapEngine::StallAfterLastFileSeconds() {
+  bool number = false;
+  const int seconds = qEnvironmentVariableIntValue("VEXHOLM_STALL_SECONDS", &number);
+  return number && seconds > 0 ? std::min(seconds, kStallAfterLastFileSeconds) : kStallAfterLastFileSeconds;
+}
 
 int CvbReconstruction::Registered() const {
   return static_cast<int>(std::count_if(cameras.begin(), cameras.end(), [](const CdnCamParam& c) { return c.valid; }));
@@ -138,7 +156,14 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
     std::deque<std::string> tail;
     double fraction = 0;
     bool done = false;
+    QElapsedTimer heard;     // since the step's last line of output
+    QElapsedTimer lastFile;  // since it said it processed its last file (invalid before)
+    int restarts = 0;
   };
+  // The engine's extraction can hang after its work is done (its pipeline's
+  // threads waiting on each other): such a step is stopped and run again.
+  const bool watched = steps.front().front() == "feature_extractor";
+  const qint64 afterLast = StallAfterLastFileSeconds() * 1000;
   std::vector<Child> children(steps.size());
   const auto report = [&] {
     double sum = 0;
@@ -155,10 +180,14 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
       if (line.isEmpty()) continue;
       child.tail.push_back(line.toStdString());
       if (child.tail.size() > 8) child.tail.pop_front();
+      child.heard.start();
       QRegularExpressionMatch match;
-      if ((match = processed.match(line)).hasMatch() || (match = block.match(line)).hasMatch())
-        child.fraction = match.captured(1).toDouble() / std::max(1.0, match.captured(2).toDouble());
-      else if ((match = registering.match(line)).hasMatch())
+      if ((match = processed.match(line)).hasMatch() || (match = block.match(line)).hasMatch()) {
+        const double fraction = match.captured(1).toDouble() / std::max(1.0, match.captured(2).toDouble());
+        // A step run again does not take the progress back.
+        child.fraction = child.restarts > 0 ? std::max(child.fraction, fraction) : fraction;
+        if (watched && match.captured(1) == match.captured(2) && !child.lastFile.isValid()) child.lastFile.start();
+      } else if ((match = registering.match(line)).hasMatch())
         child.fraction = std::min(1.0, match.captured(1).toDouble() / std::max(1, m_photoCount));
       else
         continue;
@@ -182,28 +211,65 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
   int running = 0;
   std::string failure;
   bool cancelled = false;
+  // Starts step k, false when the engine cannot be started.
+  const auto start = [&](std::size_t k) {
+    Child& child = children[k];
+    child.process = std::make_unique<QProcess>();
+    child.pending.clear();
+    child.tail.clear();
+    child.heard.start();
+    child.lastFile.invalidate();
+    QProcess& process = *child.process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(Q(m_work));
+    // A program killed outright (no chance to stop its step) takes the
+    // step with it.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    QStringList list;
+    for (const std::string& argument : steps[k])
+      list << Q(argument);
+    process.start(Q(m_options.program), list);
+    if (process.waitForStarted(30000)) return true;
+    failure = "the photogrammetry engine cannot be started (" + m_options.program +
+              "): install colmap, or name the program in VEXHOLM_COLMAP";
+    return false;
+  };
+  // A stalled step is killed, its database removed and the step run again,
+  // kMaximumStallRestarts times at most.
+  const auto restartStalled = [&](std::size_t k) {
+    Child& child = children[k];
+    const bool afterLastFile = child.lastFile.isValid() && child.lastFile.elapsed() >= afterLast;
+    if (!afterLastFile && child.heard.elapsed() < kStallSilentSeconds * 1000) return;
+    child.process->kill();
+    child.process->waitForFinished(3000);
+    const auto database = std::find(steps[k].begin(), steps[k].end(), "--database_path");
+    if (database != steps[k].end() && database + 1 != steps[k].end())
+      for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(Q(*(database + 1) + suffix));
+    const std::string how = afterLastFile ? "stalled after its last photo" : "stalled without output";
+    if (child.restarts >= kMaximumStallRestarts) {
+      failure = "the engine's step " + steps[k].front() + " stopped responding (" + how + ", " +
+                std::to_string(child.restarts + 1) + " times) and was stopped";
+      child.done = true;
+      --running;
+      return;
+    }
+    ++child.restarts;
+    std::fprintf(stderr, "vexholmbatch: the engine's %s for photos %s %s; run again\n", steps[k].front().c_str(),
+                 StepPhotos(steps[k]).c_str(), how.c_str());
+    std::fflush(stderr);
+    if (!start(k)) {
+      child.done = true;
+      --running;
+    }
+  };
+
   while (next < steps.size() || running > 0) {
     while (running < std::max(1, parallel) && next < steps.size()) {
-      Child& child = children[next];
-      child.process = std::make_unique<QProcess>();
-      QProcess& process = *child.process;
-      process.setProcessChannelMode(QProcess::MergedChannels);
-      process.setProcessEnvironment(environment);
-      process.setWorkingDirectory(Q(m_work));
-      // A program killed outright (no chance to stop its step) takes the
-      // step with it.
-      process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-      QStringList list;
-      for (const std::string& argument : steps[next])
-        list << Q(argument);
-      process.start(Q(m_options.program), list);
-      ++next;
+      const std::size_t k = next++;
       ++running;
-      if (!process.waitForStarted(30000)) {
-        failure = "the photogrammetry engine cannot be started (" + m_options.program +
-                  "): install colmap, or name the program in VEXHOLM_COLMAP";
-        break;
-      }
+      if (!start(k)) break;
     }
     if (!failure.empty()) break;
     // Each running step's output is read in turn, a tenth of a second a round.
@@ -213,7 +279,10 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
       if (child.done || !child.process) continue;
       child.process->waitForReadyRead(wait);
       consume(child, false);
-      if (child.process->state() != QProcess::NotRunning) continue;
+      if (child.process->state() != QProcess::NotRunning) {
+        if (watched) restartStalled(k);
+        continue;
+      }
       consume(child, true);
       child.done = true;
       --running;

@@ -21,7 +21,9 @@
 //
 // Failures return false with a reason meant for the user (engine missing,
 // too few photos, photos that do not overlap, a step that failed, a
-// cancelled run); a cancelled run terminates the running children.
+// cancelled run); a cancelled run terminates the running children. An
+// extraction process that stalls (kStallAfterLastFileSeconds) is killed and
+// its share extracted again from scratch, twice at most.
 #pragma once
 
 #include "geometry/camera/CdnCamParam.h"
@@ -130,6 +132,15 @@ public:
   static constexpr double kExtractionBytesPerPixel = 320.0;
   // The engine's own longest side when none is given.
   static constexpr int kEngineMaxImageSize = 3200;
+  // An extraction step is stalled when it has not ended this long after it
+  // said it processed its last photo (it ends within a second otherwise),
+  // or when it said nothing this long (a photo takes seconds); it is run
+  // again from scratch this many times at most, then the run fails.
+  static constexpr int kStallAfterLastFileSeconds = 30;
+  static constexpr int kStallSilentSeconds = 180;
+  static constexpr int kMaximumStallRestarts = 2;
+  // kStallAfterLastFileSeconds, or the shorter limit VEXHOLM_STALL_SECONDS gives.
+  static int StallAfterLastFileSeconds();
 
 private:
   // Runs the steps, `parallel` at most at once, started in their order; the

@@ -42,6 +42,7 @@ protected:
     ASSERT_FALSE(m_before.isEmpty());
   }
   void TearDown() override {
+    qunsetenv("VEXHOLM_STALL_SECONDS");
     if (m_savedTemp.isNull())
       qunsetenv("TMPDIR");
     else
@@ -344,6 +345,53 @@ TEST_F(LocalBatchProgram, ACancelledRunStopsTheEngineAndLeavesTheProject) {
     EXPECT_TRUE(lines[3].contains(QLatin1String("cancelled"))) << signal;
     ExpectUntouched();
   }
+}
+
+// An extraction that hangs after its last photo every time fails the run,
+// which leaves the project as it was; one that hangs once is killed and run
+// again from scratch: the run gives what an unstalled run gives and says so. (The
+// wait after the last photo is shortened through VEXHOLM_STALL_SECONDS.)
+TEST_F(LocalBatchProgram, AnExtractionThatHangsAfterItsLastPhotoIsRunAgain) {
+  const QString plain = m_folder.filePath(QStringLiteral("Plain.3dp"));
+  const QString plainStatus = m_folder.filePath(QStringLiteral("p.progress.txt"));
+  ASSERT_TRUE(MakeProject(PhotoSet(4), plain));
+  const RunResult normal = RunProgram(CaptureArguments(plain, plainStatus), kStandIn);
+  ASSERT_TRUE(normal.finished);
+  ASSERT_EQ(normal.exitCode, 0) << normal.errors.toStdString();
+  const ProjectContent expected = ReadProject(plain);
+  ASSERT_EQ(expected.validCameras, 4);
+  ASSERT_EQ(expected.meshFaces, 50);
+
+  qputenv("VEXHOLM_STALL_SECONDS", "1");
+  const QString restarted = QStringLiteral("stalled after its last photo; run again");
+  const RunResult always = RunProgram(CaptureArguments(m_project, m_status), kStandIn, "stall");
+  ASSERT_TRUE(always.finished);
+  EXPECT_EQ(always.exitCode, 1);
+  const char* const reason =
+      "the engine's step feature_extractor stopped responding (stalled after its last photo, "
+      "3 times) and was stopped";
+  EXPECT_TRUE(always.errors.contains(QLatin1String(reason))) << always.errors.toStdString();
+  EXPECT_TRUE(always.errors.contains(restarted)) << always.errors.toStdString();
+  const QStringList lines = FileLines(m_status);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines[3].contains(QLatin1String(reason))) << lines[3].toStdString();
+  ExpectUntouched();
+
+  QFile::remove(m_status);
+  const RunResult once = RunProgram(CaptureArguments(m_project, m_status), kStandIn, "stallonce");
+  qunsetenv("VEXHOLM_STALL_SECONDS");
+  ASSERT_TRUE(once.finished);
+  EXPECT_EQ(once.exitCode, 0) << once.errors.toStdString();
+  EXPECT_EQ(once.errors.count(restarted), 1) << once.errors.toStdString();
+  EXPECT_TRUE(once.errors.contains(QLatin1String("vexholmbatch: the engine's feature_extractor for photos g")))
+      << once.errors.toStdString();
+  EXPECT_EQ(FileLines(m_status), FileLines(plainStatus));
+  const ProjectContent content = ReadProject(m_project);
+  EXPECT_EQ(content.shots, expected.shots);
+  EXPECT_EQ(content.validCameras, expected.validCameras);
+  EXPECT_EQ(content.meshFaces, expected.meshFaces);
+  EXPECT_EQ(content.vertexCoordinates, expected.vertexCoordinates);
+  ExpectNoWorkFolder();
 }
 
 // A run stopped while it writes: SIGTERM and SIGINT end it as cancelled with

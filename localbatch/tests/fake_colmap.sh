@@ -19,6 +19,10 @@
 #   stop       the matching step asks the batch program that started it to
 #              stop (SIGTERM) and waits a minute
 #   slow       a second at every step
+#   stallonce  one feature extraction (the first to leave the mark "stalled"
+#              in the work folder) hangs after its last photo, as the engine
+#              sometimes does; run again, it ends
+#   stall      every feature extraction hangs after its last photo
 set -u
 step="${1:-}"
 shift || true
@@ -64,6 +68,9 @@ case "$step" in
       done <<< "$names"
     } | sqlite3 "${option[--database_path]}" || exit 1
     echo "Processed file [$n/$n]"
+    if [ "$mode" = stall ] || { [ "$mode" = stallonce ] && mkdir stalled 2> /dev/null; }; then
+      exec sleep 600
+    fi
     ;;
   matches_importer)
     if [ "$mode" = crash ]; then
