@@ -130,30 +130,11 @@ protected:
     ASSERT_NE(m_view, nullptr);
     m_controller = dynamic_cast<CfcToolController*>(window->GetEditorTools()->GetController());
     ASSERT_NE(m_controller, nullptr);
-    // A modal window the test does not expect is noted and closed, so that
-    // a failure never waits for a user.
-    QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      auto* dialog = qobject_cast<QDialog*>(modal);
-      // Progress windows close by themselves.
-      if (!dialog || qobject_cast<QProgressDialog*>(dialog)) return;
-      if (m_onDialog && m_onDialog(dialog)) return;
-      // The first cut of the mesh is announced once.
-      if (dialog->windowTitle() == QStringLiteral("Mesh Editing")) {
-        ++m_meshEditingNotices;
-        dialog->accept();
-        return;
-      }
-      auto* box = qobject_cast<QMessageBox*>(dialog);
-      m_unexpected << dialog->windowTitle() + QLatin1Char('|') +
-                          (box ? box->text() : dialog->metaObject()->className());
-      dialog->reject();
-    });
-    m_watchdog.start(50);
+    m_modals.Start();
   }
   void TearDown() override {
-    m_watchdog.stop();
-    EXPECT_TRUE(m_unexpected.isEmpty()) << m_unexpected.join(QLatin1Char('\n')).toStdString();
+    m_modals.Stop();
+    EXPECT_TRUE(m_modals.noted.isEmpty()) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
     CfcViewMenu::SetExecHook({});
     SetQuestionRunner(nullptr);
     if (m_handler) m_handler->NewProject(false);
@@ -241,9 +222,13 @@ protected:
   }
 
   std::unique_ptr<CfcCommandHandler> m_handler;
-  QTimer m_watchdog;
-  std::function<bool(QDialog*)> m_onDialog;  // true: the test handled the dialog
-  QStringList m_unexpected;
+  // The first cut of the mesh is announced once.
+  editor_window_fixture::ModalWatch m_modals{[this](QDialog* dialog) {
+    if (dialog->windowTitle() != QStringLiteral("Mesh Editing")) return false;
+    ++m_meshEditingNotices;
+    dialog->accept();
+    return true;
+  }};
   int m_meshEditingNotices = 0;
   DraftNoticeWizard m_wizard;
   CdnImagingServices m_images;
@@ -295,7 +280,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   // Help > Project Information: the model's faces, no point count.
   QString faces;
   bool pointsShown = true;
-  m_onDialog = [&](QDialog* modal) {
+  m_modals.answer = [&](QDialog* modal) {
     auto* dialog = qobject_cast<CfcProjectInfoDlg*>(modal);
     if (!dialog) return false;
     faces = dialog->ui.label_7->text() + QLatin1Char(' ') + dialog->ui.m_pLaNumberOfFaces->text();
@@ -307,7 +292,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   ASSERT_TRUE(MenuEntryEnabled(window->GetHelpMenu(), QStringLiteral("Project Information"), true));
   EXPECT_EQ(faces, QStringLiteral("Computed Faces : 50"));
   EXPECT_FALSE(pointsShown) << "Computed 3D Points is hidden";
-  m_onDialog = nullptr;
+  m_modals.answer = nullptr;
 
   // Edit > Selection Filter > Select Faces, and the select tool.
   ASSERT_TRUE(MenuEntryEnabled(Sub(window->GetEditMenu(), QStringLiteral("Selection Filter")),

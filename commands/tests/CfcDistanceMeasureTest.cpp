@@ -156,21 +156,11 @@ protected:
     ASSERT_NE(m_view, nullptr);
     m_controller = dynamic_cast<CfcToolController*>(window->GetEditorTools()->GetController());
     ASSERT_NE(m_controller, nullptr);
-    // A modal window the test does not expect is noted and closed.
-    QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dialog || qobject_cast<QProgressDialog*>(dialog)) return;
-      if (m_onDialog && m_onDialog(dialog)) return;
-      auto* box = qobject_cast<QMessageBox*>(dialog);
-      m_unexpected << dialog->windowTitle() + QLatin1Char('|') +
-                          (box ? box->text() : dialog->metaObject()->className());
-      dialog->reject();
-    });
-    m_watchdog.start(50);
+    m_modals.Start();
   }
   void TearDown() override {
-    m_watchdog.stop();
-    EXPECT_TRUE(m_unexpected.isEmpty()) << m_unexpected.join(QLatin1Char('\n')).toStdString();
+    m_modals.Stop();
+    EXPECT_TRUE(m_modals.noted.isEmpty()) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
     CfcViewMenu::SetExecHook({});
     if (window)
       if (CdnPreferences* preferences = window->GetEditorContext().Preferences())
@@ -312,9 +302,7 @@ protected:
   }
 
   std::unique_ptr<CfcCommandHandler> m_handler;
-  QTimer m_watchdog;
-  std::function<bool(QDialog*)> m_onDialog;
-  QStringList m_unexpected;
+  editor_window_fixture::ModalWatch m_modals;
   NullCommandWizard m_wizard;
   CdnImagingServices m_images;
   QString m_folder;
@@ -430,7 +418,7 @@ TEST_F(DistanceMeasureCapture, TwoClicksOnTheModelMakeAMeasureThatShowsItsDistan
 
   // Help > Project Information counts it.
   QString measures;
-  m_onDialog = [&](QDialog* modal) {
+  m_modals.answer = [&](QDialog* modal) {
     auto* dialog = qobject_cast<CfcProjectInfoDlg*>(modal);
     if (!dialog) return false;
     measures = dialog->ui.m_pLaMeasures->text();
@@ -440,7 +428,7 @@ TEST_F(DistanceMeasureCapture, TwoClicksOnTheModelMakeAMeasureThatShowsItsDistan
   ASSERT_TRUE(TriggerMenuEntry(window->GetHelpMenu(), QStringLiteral("Project Information")));
   for (int i = 0; i < 50 && measures.isEmpty(); ++i)
     QTest::qWait(20);
-  m_onDialog = nullptr;
+  m_modals.answer = nullptr;
   EXPECT_EQ(measures, QStringLiteral("1"));
 
   // One undo step takes it away again.

@@ -122,33 +122,20 @@ protected:
       ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     ASSERT_TRUE(ChownTree(m_folder, m_uid, m_gid));
     ASSERT_TRUE(ChownTree(work.path(), m_uid, m_gid));
-    QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      auto* dialog = qobject_cast<QDialog*>(modal);
-      if (!dialog || qobject_cast<QProgressDialog*>(dialog)) return;
-      if (m_onDialog && m_onDialog(dialog)) return;
-      if (dialog->windowTitle() == QStringLiteral("Mesh Editing")) {
-        dialog->accept();
-        return;
-      }
-      auto* box = qobject_cast<QMessageBox*>(dialog);
-      m_messages << dialog->windowTitle() + QLatin1Char('|') + (box ? box->text() : dialog->metaObject()->className());
-      dialog->reject();
-    });
-    m_watchdog.start(50);
+    m_modals.Start();
   }
   void TearDown() override {
-    m_watchdog.stop();
+    m_modals.Stop();
     m_user.reset();
     if (m_handler && window) {
-      m_onDialog = [](QDialog* dialog) {
+      m_modals.answer = [](QDialog* dialog) {
         dialog->reject();
         return true;
       };
-      m_watchdog.start(50);
+      m_modals.Start();
       if (window->GetKernel()->Database()) window->GetKernel()->Database()->NotifyChanged(false);
       m_handler->NewProject(false);
-      m_watchdog.stop();
+      m_modals.Stop();
     }
     EditorWindowTest::TearDown();
     if (IfcCommandWizard::Get() == &m_wizard) IfcCommandWizard::Register(nullptr);
@@ -221,7 +208,7 @@ protected:
   // The question Quit asks (answered Cancel), empty when none.
   QString CloseQuestion() {
     QString asked;
-    m_onDialog = [&](QDialog* dialog) {
+    m_modals.answer = [&](QDialog* dialog) {
       auto* box = qobject_cast<QMessageBox*>(dialog);
       if (!box || !box->text().startsWith(QStringLiteral("Do you want to save"))) return false;
       asked = box->text();
@@ -229,7 +216,7 @@ protected:
       return true;
     };
     const bool cancelled = m_handler->AskSaveChanges();
-    m_onDialog = nullptr;
+    m_modals.answer = nullptr;
     EXPECT_EQ(cancelled, !asked.isEmpty()) << "a question answered Cancel cancels";
     return asked;
   }
@@ -239,9 +226,11 @@ protected:
   std::unique_ptr<CfcCommandHandler> m_handler;
   NullCommandWizard m_wizard;
   CdnImagingServices m_images;
-  QTimer m_watchdog;
-  std::function<bool(QDialog*)> m_onDialog;
-  QStringList m_messages;
+  editor_window_fixture::ModalWatch m_modals{[](QDialog* dialog) {
+    if (dialog->windowTitle() != QStringLiteral("Mesh Editing")) return false;
+    dialog->accept();
+    return true;
+  }};
   QTemporaryDir m_scratch;
   QString m_folder, m_project, m_data, m_mount;
   bool m_wantFullDisk = false;
@@ -263,7 +252,7 @@ TEST_F(SavedCapture, ReadOnlyProjectIsRefusedAndKeptWithItsMode) {
   CutOneFace();
   const auto before = FilesUnder(m_folder);
   ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save")));
-  EXPECT_EQ(m_messages,
+  EXPECT_EQ(m_modals.noted,
             QStringList{QStringLiteral("|Bowl.3dp: This file exists with Read Only attributes. Please use another "
                                        "file name.")});
   EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before)) << "the file, its mode and the package are as they were";
@@ -288,7 +277,7 @@ TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) 
   // folder again. A file dialog still up after Save is written down and
   // cancelled like any other.
   int answers = 0;
-  m_onDialog = [&](QDialog* dialog) {
+  m_modals.answer = [&](QDialog* dialog) {
     auto* files = qobject_cast<QFileDialog*>(dialog);
     auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
     if (!name || answers++ > 0) return false;
@@ -297,11 +286,11 @@ TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) 
     return true;
   };
   ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save As...")));
-  for (int i = 0; i < 50 && m_messages.isEmpty(); ++i)
+  for (int i = 0; i < 50 && m_modals.noted.isEmpty(); ++i)
     QTest::qWait(20);
-  m_onDialog = nullptr;
-  EXPECT_EQ(m_messages, QStringList{QStringLiteral("|copy.3dp: The folder ") + locked +
-                                    QStringLiteral(" cannot be written. Please choose another folder.")});
+  m_modals.answer = nullptr;
+  EXPECT_EQ(m_modals.noted, QStringList{QStringLiteral("|copy.3dp: The folder ") + locked +
+                                        QStringLiteral(" cannot be written. Please choose another folder.")});
   EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
   EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before));
   EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), m_project);
@@ -334,16 +323,17 @@ TEST_P(MeshPackageNotStored, FailsTheSaveWithTheReasonAndKeepsThePreviousFiles) 
   CutOneFace();
   const auto before = FilesUnder(m_folder);
   ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save")));
-  for (int i = 0; i < 50 && m_messages.size() < 2; ++i)
+  for (int i = 0; i < 50 && m_modals.noted.size() < 2; ++i)
     QTest::qWait(20);
   // The user hears why, from the mesh's and from the project's save.
   const QString reason = fullDisk ? QStringLiteral("No space left on device") : QStringLiteral("ermission denied");
-  ASSERT_FALSE(m_messages.isEmpty());
-  EXPECT_TRUE(m_messages.last().startsWith(QStringLiteral("|Bowl.3dp: The project could not be saved.\n")))
-      << m_messages.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(m_messages.last().contains(m_data)) << m_messages.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(m_messages.join(QLatin1Char('\n')).contains(reason)) << m_messages.join(QLatin1Char('\n')).toStdString();
-  EXPECT_FALSE(m_messages.join(QLatin1Char('\n')).contains(QStringLiteral("Read Only")));
+  ASSERT_FALSE(m_modals.noted.isEmpty());
+  EXPECT_TRUE(m_modals.noted.last().startsWith(QStringLiteral("|Bowl.3dp: The project could not be saved.\n")))
+      << m_modals.noted.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(m_modals.noted.last().contains(m_data)) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(m_modals.noted.join(QLatin1Char('\n')).contains(reason))
+      << m_modals.noted.join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(m_modals.noted.join(QLatin1Char('\n')).contains(QStringLiteral("Read Only")));
   EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before)) << "no new package, the previous files intact";
   EXPECT_TRUE(Db()->IsModified());
   EXPECT_EQ(Title(), QStringLiteral("Bowl*"));
@@ -352,12 +342,12 @@ TEST_P(MeshPackageNotStored, FailsTheSaveWithTheReasonAndKeepsThePreviousFiles) 
   m_user.reset();
   ::chmod(QFile::encodeName(m_data).constData(), 0755);
   if (fullDisk) QFile::remove(m_mount + QStringLiteral("/filler"));
-  m_messages.clear();
+  m_modals.noted.clear();
   Db()->NotifyChanged(false);
   m_handler->NewProject(false);
   ASSERT_TRUE(Open());
   EXPECT_EQ(Mesh()->GetTriangleCount(), triangles);
-  EXPECT_EQ(m_messages, QStringList());
+  EXPECT_EQ(m_modals.noted, QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFolder, MeshPackageNotStored, ::testing::Values(false, true),
@@ -375,13 +365,13 @@ TEST_F(SavedCapture, SavedUnderAnotherNameTheProjectKeepsItsMesh) {
   const QString copy = m_folder + QStringLiteral("/Bowl_v0001.3dp");
   ASSERT_TRUE(m_handler->SaveProject(false, copy, 0));
   m_user.reset();
-  EXPECT_EQ(m_messages, QStringList());
+  EXPECT_EQ(m_modals.noted, QStringList());
   EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), copy);
   m_handler->NewProject(false);
   m_project = copy;
   ASSERT_TRUE(Open());
   EXPECT_EQ(Mesh()->GetTriangleCount(), triangles);
-  EXPECT_EQ(m_messages, QStringList()) << "no missing mesh";
+  EXPECT_EQ(m_modals.noted, QStringList()) << "no missing mesh";
 }
 
 // The unedited capture saved under another name on its full file system:
@@ -404,13 +394,13 @@ TEST_F(FullFileSystem, SavingUnderAnotherNameLeavesNothingOfTheNewProject) {
   const QString copy = m_folder + QStringLiteral("/copy.3dp");
   // Saved under another name as File > Save New Version saves.
   EXPECT_FALSE(m_handler->SaveProject(false, copy, 0));
-  for (int i = 0; i < 50 && m_messages.size() < 2; ++i)
+  for (int i = 0; i < 50 && m_modals.noted.size() < 2; ++i)
     QTest::qWait(20);
-  ASSERT_FALSE(m_messages.isEmpty());
-  EXPECT_TRUE(m_messages.last().startsWith(QStringLiteral("|copy.3dp: The project could not be saved.\n")))
-      << m_messages.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(m_messages.join(QLatin1Char('\n')).contains(QStringLiteral("No space left on device")))
-      << m_messages.join(QLatin1Char('\n')).toStdString();
+  ASSERT_FALSE(m_modals.noted.isEmpty());
+  EXPECT_TRUE(m_modals.noted.last().startsWith(QStringLiteral("|copy.3dp: The project could not be saved.\n")))
+      << m_modals.noted.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(m_modals.noted.join(QLatin1Char('\n')).contains(QStringLiteral("No space left on device")))
+      << m_modals.noted.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(Listing(FilesUnder(m_mount)), Listing(before)) << "no file of the new project is left";
   EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), m_project);
   EXPECT_EQ(Title(), QStringLiteral("Bowl"));
@@ -444,16 +434,16 @@ TEST_F(SavedCapture, DamagedObjInThePackageIsReportedAndNothingChanges) {
   const auto before = FilesUnder(m_folder);
 
   m_handler->OpenProject(CdnString(m_project), false, false);
-  for (int i = 0; i < 100 && m_messages.isEmpty(); ++i)
+  for (int i = 0; i < 100 && m_modals.noted.isEmpty(); ++i)
     QTest::qWait(20);
-  ASSERT_EQ(m_messages.size(), 1);
+  ASSERT_EQ(m_modals.noted.size(), 1);
   EXPECT_TRUE(
-      m_messages[0].startsWith(QStringLiteral("Error Loading Mesh|An error occurred while loading the "
-                                              "project mesh")))
-      << m_messages[0].toStdString();
-  EXPECT_TRUE(m_messages[0].contains(QStringLiteral("tex.obj: line "))) << m_messages[0].toStdString();
-  EXPECT_TRUE(m_messages[0].contains(QStringLiteral("a face names a vertex that does not exist")))
-      << m_messages[0].toStdString();
+      m_modals.noted[0].startsWith(QStringLiteral("Error Loading Mesh|An error occurred while loading the "
+                                                  "project mesh")))
+      << m_modals.noted[0].toStdString();
+  EXPECT_TRUE(m_modals.noted[0].contains(QStringLiteral("tex.obj: line "))) << m_modals.noted[0].toStdString();
+  EXPECT_TRUE(m_modals.noted[0].contains(QStringLiteral("a face names a vertex that does not exist")))
+      << m_modals.noted[0].toStdString();
   EXPECT_TRUE(Mesh() == nullptr || Mesh()->GetTriangleCount() == 0) << "no partial mesh is shown";
   EXPECT_FALSE(Db()->IsModified());
   EXPECT_EQ(Title(), QStringLiteral("Bowl"));
@@ -511,7 +501,7 @@ TEST_F(SavedCapture, PublishingKeepsTheUnsavedWork) {
                           QStringLiteral("bowl"), QStringLiteral("0"));
   bridge.SetHost(nullptr);
   EXPECT_GT(web.uploads().size(), uploads) << "the copy reached the service";
-  EXPECT_EQ(m_messages, QStringList());
+  EXPECT_EQ(m_modals.noted, QStringList());
   EXPECT_TRUE(Db()->IsModified());
   EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), m_project);
   EXPECT_EQ(Title(), QStringLiteral("Bowl*"));

@@ -13,14 +13,21 @@
 #include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QSettings>
+#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressDialog>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +65,34 @@ inline void KeepWebServicesLocal() {
   SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/ClientIpProbe"), QStringLiteral("127.0.0.1:1"));
   SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/AllowPlainLoopback"), true);
 }
+
+// Answers the modal windows a test meets, every 50 ms, so that a failure
+// never waits for a user: progress windows close by themselves; any other
+// goes to the test's answer, then to the fixture's standing one (each true
+// when it answered it), else is noted as "title|text" and rejected.
+class ModalWatch {
+public:
+  explicit ModalWatch(std::function<bool(QDialog*)> standing = {}) : m_standing(std::move(standing)) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog || qobject_cast<QProgressDialog*>(dialog)) return;
+      if (answer && answer(dialog)) return;
+      if (m_standing && m_standing(dialog)) return;
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      noted << dialog->windowTitle() + QLatin1Char('|') + (box ? box->text() : dialog->metaObject()->className());
+      dialog->reject();
+    });
+  }
+  void Start() { m_timer.start(50); }
+  void Stop() { m_timer.stop(); }
+
+  std::function<bool(QDialog*)> answer;
+  QStringList noted;
+
+private:
+  std::function<bool(QDialog*)> m_standing;
+  QTimer m_timer;
+};
 
 class EditorWindowTest : public ::testing::Test {
 protected:
