@@ -463,13 +463,26 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   const QString sparse = work.filePath(QStringLiteral("sparse"));
   QDir().mkpath(sparse);
   // The mapper gives the same result on every run only on one thread. Its
-  // bundle adjustments take most of the run's time: one refinement of each
-  // local adjustment and a global one each time the model has grown by a
-  // quarter (not a tenth) cut its time by about 30 % for the same model
-  // (points, track lengths and reprojection error within 0.1 %).
+  // bundle adjustments take most of the run's time, in proportion to the
+  // matches it is given: it places the cameras from about a third of them
+  // (a pair with few keeps all of its own) in half the time, and the point
+  // triangulator below triangulates every match with the cameras placed:
+  // as many points as the mapper gives from all the matches, the cameras as
+  // near the truth (24 photos of an orbit: 0.01 % of its radius). One
+  // refinement of each local adjustment and a global one each time the model
+  // has grown by a quarter (not a tenth) cut its time by another 30 % for the
+  // same model (points, track lengths and reprojection error within 0.1 %).
   Report(CvbStage::Mapping, 0);
+  const std::string mapping = work.filePath(QStringLiteral("mapping.db")).toStdString();
+  {
+    QElapsedTimer clock;
+    clock.start();
+    if (!CvbMakeMappingDatabase(database, mapping, kMappingPairFloor, nullptr, nullptr, error)) return false;
+    m_engineSeconds += clock.elapsed() / 1000.0;
+    AddStepTime("thinning matches", clock.elapsed() / 1000.0);
+  }
   if (!RunStep(CvbStage::Mapping,
-               {"mapper", "--random_seed", seed, "--database_path", database, "--image_path", images.toStdString(),
+               {"mapper", "--random_seed", seed, "--database_path", mapping, "--image_path", images.toStdString(),
                 "--output_path", sparse.toStdString(), "--Mapper.num_threads", "1", "--Mapper.ba_local_max_refinements",
                 "1", "--Mapper.ba_global_images_ratio", "1.25", "--Mapper.ba_global_points_ratio", "1.25"},
                error))

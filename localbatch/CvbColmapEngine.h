@@ -17,7 +17,9 @@
 // runs on every processor; the geometric verification as single-threaded
 // processes on a split of the matched pairs that depends on the pairs only
 // (kVerificationParts), as many at once as there are processors; mapping,
-// triangulation and meshing on one thread.
+// triangulation and meshing on one thread. The mapper places the cameras
+// from a thinned copy of the verified matches (CvbMakeMappingDatabase); the
+// triangulation then uses every match.
 //
 // Failures return false with a reason meant for the user (engine missing,
 // too few photos, photos that do not overlap, a step that failed, a
@@ -125,6 +127,9 @@ public:
   // depends on its pairs, so the split is a function of the pairs alone.
   static constexpr int kVerificationParts = 24;
   static constexpr int kMinimumPartPairs = 8;
+  // A pair the thinning for the mapper would leave with fewer matches than
+  // this keeps all of its own: the weak links of a capture stay whole.
+  static constexpr int kMappingPairFloor = 200;
   // The memory of a single-threaded extraction: a base and bytes per pixel
   // of the image the features are found on (measured: 0.6 GB for 1600 x
   // 1200, 0.12 GB for 640 x 480), with a margin.

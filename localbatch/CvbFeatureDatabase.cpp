@@ -4,7 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -261,6 +263,55 @@ bool CvbJoinVerifications(const std::vector<std::string>& parts, const std::stri
         !Detach(db.handle, error))
       return false;
   }
+  return true;
+}
+
+bool CvbMakeMappingDatabase(const std::string& source, const std::string& target, int floor, std::size_t* kept,
+                            std::size_t* total, std::string* error) {
+  SqlFile db;
+  if (!OpenNew(target, db, error) || !Attach(db.handle, source, error) || !CopySchema(db.handle, error) ||
+      !Exec(db.handle,
+            "BEGIN; INSERT INTO main.cameras SELECT * FROM source.cameras; "
+            "INSERT INTO main.images SELECT * FROM source.images; "
+            "INSERT INTO main.keypoints SELECT * FROM source.keypoints",
+            error))
+    return false;
+  std::size_t keptMatches = 0, totalMatches = 0;
+  {
+    SqlStatement pairs, copy;
+    if (!pairs.Prepare(db.handle, "SELECT pair_id, rows, cols, data FROM source.two_view_geometries ORDER BY pair_id"))
+      return Failed(db.handle, "read", error);
+    if (!CopyRowStatement(db.handle, "two_view_geometries", "pair_id", {"rows", "data"}, copy, error)) return false;
+    std::vector<std::uint32_t> matches, thinned;
+    for (int step; (step = sqlite3_step(*pairs)) != SQLITE_DONE;) {
+      if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
+      const sqlite3_int64 pair = sqlite3_column_int64(*pairs, 0);
+      const sqlite3_int64 rows = sqlite3_column_int64(*pairs, 1), cols = sqlite3_column_int64(*pairs, 2);
+      const void* data = sqlite3_column_blob(*pairs, 3);
+      const std::size_t bytes = static_cast<std::size_t>(sqlite3_column_bytes(*pairs, 3));
+      if (rows < 0 || (rows > 0 && cols != 2) || bytes != static_cast<std::size_t>(rows) * 2 * sizeof(std::uint32_t))
+        return CvbFail(error, "the engine's matches of pair " + std::to_string(pair) + " are damaged");
+      matches.resize(static_cast<std::size_t>(rows) * 2);
+      if (bytes > 0) std::memcpy(matches.data(), data, bytes);
+      thinned.clear();
+      for (std::size_t m = 0; m + 1 < matches.size(); m += 2)
+        if (matches[m] % 2 == 0 && matches[m + 1] % 2 == 0) thinned.insert(thinned.end(), {matches[m], matches[m + 1]});
+      if (thinned.size() / 2 < static_cast<std::size_t>(std::max(floor, 0))) thinned = matches;
+      totalMatches += matches.size() / 2;
+      keptMatches += thinned.size() / 2;
+      sqlite3_bind_int64(*copy, 1, pair);
+      sqlite3_bind_int64(*copy, 2, static_cast<sqlite3_int64>(thinned.size() / 2));
+      if (thinned.empty())
+        sqlite3_bind_zeroblob(*copy, 3, 0);
+      else
+        sqlite3_bind_blob(*copy, 3, thinned.data(), static_cast<int>(thinned.size() * sizeof(std::uint32_t)),
+                          SQLITE_TRANSIENT);
+      if (!Run(db.handle, copy, error)) return false;
+    }
+  }
+  if (!Exec(db.handle, "COMMIT", error) || !Detach(db.handle, error)) return false;
+  if (kept) *kept = keptMatches;
+  if (total) *total = totalMatches;
   return true;
 }
 

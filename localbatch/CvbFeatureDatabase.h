@@ -17,6 +17,14 @@
 // CvbJoinVerifications copies the matches and two-view geometries of such
 // databases into the full one (rows keyed by the pair, so their order in the
 // joined database does not depend on the order of the copies).
+//
+// Mapping: CvbMakeMappingDatabase makes the database the mapper places the
+// cameras from: every camera, image and keypoint, and of each pair's
+// verified matches those between keypoints of even index in both photos.
+// The extractor lists a photo's keypoints by scale and, within a scale,
+// down the photo, so that every other one spans every scale and the whole
+// photo; a pair left with fewer than floor matches keeps all of its own. The keypoints are the full database's, so
+// that a model placed from it is triangulated again from every match.
 #pragma once
 
 #include <string>
@@ -40,6 +48,11 @@ bool CvbMakeVerificationDatabase(const std::string& source, const std::vector<st
 
 // Adds the matches and two-view geometries of each part to target.
 bool CvbJoinVerifications(const std::vector<std::string>& parts, const std::string& target, std::string* error);
+
+// target must not exist. kept: the matches the mapping database holds, of
+// total (may be null).
+bool CvbMakeMappingDatabase(const std::string& source, const std::string& target, int floor, std::size_t* kept,
+                            std::size_t* total, std::string* error);
 
 }  // namespace localbatch
 }  // namespace zp
