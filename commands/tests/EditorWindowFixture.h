@@ -129,10 +129,12 @@ protected:
   // to date) and gives whether the entry is enabled; triggers it when asked.
   bool MenuEntryEnabled(QMenu* menu, const QString& text, bool trigger) {
     if (!menu) return false;
+    // The state the menu shows as it opens (refreshed then): read at once,
+    // since a menu closed meanwhile enables all its entries again.
     menu->popup(window->mapToGlobal(QPoint(10, 10)));
-    QTest::qWait(20);
     QAction* action = MenuEntry(menu, text);
     const bool enabled = action && action->isEnabled();
+    QTest::qWait(20);
     menu->hide();
     QTest::qWait(10);
     if (enabled && trigger) action->trigger();
