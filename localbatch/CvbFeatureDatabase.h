@@ -23,8 +23,9 @@
 // verified matches those between keypoints of even index in both photos.
 // The extractor lists a photo's keypoints by scale and, within a scale,
 // down the photo, so that every other one spans every scale and the whole
-// photo; a pair left with fewer than floor matches keeps all of its own. The keypoints are the full database's, so
-// that a model placed from it is triangulated again from every match.
+// photo; a pair left with fewer than floor matches keeps all of its own.
+// The keypoints are the full database's, so that a model placed from it is
+// triangulated again from every match.
 #pragma once
 
 #include <string>
