@@ -156,16 +156,24 @@ TEST(LocalBatchFeatureDatabase, EverySplitJoinsIntoOneExtractionsDatabase) {
   }
 }
 
+// A full database of three photos of one folder (full.db) in a folder of
+// the test's own.
+class LocalBatchThreePhotoDatabase : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(MakeShare(path("full.db"), {{"g1/a.jpg", 64, 48}, {"g1/b.jpg", 64, 48}, {"g1/c.jpg", 64, 48}}));
+  }
+  std::string path(const char* name) const {
+    return QDir(folder.path()).filePath(QString::fromLatin1(name)).toStdString();
+  }
+  QTemporaryDir folder;
+};
+
 // A verification part holds the cameras, the images and the keypoints of
 // its photos only; the parts' matches and geometries join the full
 // database, a pair found twice being refused.
-TEST(LocalBatchFeatureDatabase, VerificationPartsJoinTheFullDatabase) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const auto path = [&](const char* name) {
-    return QDir(folder.path()).filePath(QString::fromLatin1(name)).toStdString();
-  };
-  ASSERT_TRUE(MakeShare(path("full.db"), {{"g1/a.jpg", 64, 48}, {"g1/b.jpg", 64, 48}, {"g1/c.jpg", 64, 48}}));
+TEST_F(LocalBatchThreePhotoDatabase, VerificationPartsJoinTheFullDatabase) {
   std::string error;
   ASSERT_TRUE(CvbMakeVerificationDatabase(path("full.db"), {"g1/a.jpg", "g1/c.jpg"}, path("part0.db"), &error))
       << error;
@@ -200,13 +208,7 @@ TEST(LocalBatchFeatureDatabase, VerificationPartsJoinTheFullDatabase) {
 // verified matches those between even keypoints, unless that leaves the
 // pair under the floor (it then keeps all); its geometry otherwise as it
 // was. Matches whose count and blob disagree are refused.
-TEST(LocalBatchFeatureDatabase, TheMappersDatabaseHoldsTheEvenMatchesOfStrongPairs) {
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  const auto path = [&](const char* name) {
-    return QDir(folder.path()).filePath(QString::fromLatin1(name)).toStdString();
-  };
-  ASSERT_TRUE(MakeShare(path("full.db"), {{"g1/a.jpg", 64, 48}, {"g1/b.jpg", 64, 48}, {"g1/c.jpg", 64, 48}}));
+TEST_F(LocalBatchThreePhotoDatabase, TheMappersDatabaseHoldsTheEvenMatchesOfStrongPairs) {
   // Pair 1-2: 8 matches, 3 of them even in both photos; pair 1-3: 4
   // matches, 1 even; pair 2-3: none.
   const std::vector<std::uint32_t> strong = {0, 0, 1, 2, 2, 4, 3, 3, 4, 5, 6, 8, 8, 9, 9, 11};
