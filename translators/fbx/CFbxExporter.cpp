@@ -108,8 +108,15 @@ int CFbxExporter::Export(CdnmlDocument* document, const CdnString& outputPath, c
 
   KFbxNode* root = scene->GetRootNode();
   for (std::size_t shot = 0; shot < GetShotCount(); ++shot) {
+    // A shot past what a photo can be was named by the base. A shot without
+    // an image plane still has its camera: the frames give all it needs.
+    if (!IsShotImageSizeUsable(shot)) continue;
     const CdnmlCameraFrame* first = GetFrame(shot, 0);
-    if (!first || !first->GetValid() || !GetShotImagePlane(shot) || !IsShotImageSizeUsable(shot)) continue;
+    if (!first || !first->GetValid()) {
+      AddWarning("shot \"" + GetShotName(shot).ToUtf8() + "\": " +
+                 (first ? "its camera is not computed" : "it has no camera frame") + "; the shot is left out");
+      continue;
+    }
     if (KFbxNode* camera = ExportShotCamera(owner.manager, scene, int(shot))) root->AddChild(camera);
     if (!GetErrorText().IsEmpty()) return 7;
   }

@@ -1,8 +1,10 @@
 // CFbxExporter: the exporter of Dnml2Fbx. It turns a prepared scene document
-// into a kit scene (one camera node per usable shot, the meshes of the OBJ
-// file named like the output beside it, marker nodes for the locators, line
-// nodes for the lines, the time mode, axis system and unit of the document)
-// and saves it with the kit's ASCII FBX writer.
+// into a kit scene (one camera node per shot whose first camera frame is
+// computed, with or without an image plane; every other shot named in a
+// warning; the meshes of the OBJ file named like the output beside it,
+// marker nodes for the locators, line nodes for the lines, the time mode,
+// axis system and unit of the document) and saves it with the kit's ASCII
+// FBX writer.
 //
 // Export answers 0 on success; 4 when the kit manager or the scene cannot be
 // made, 5 when the mesh file exists but cannot be read or holds no mesh (the

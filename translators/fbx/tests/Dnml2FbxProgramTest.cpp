@@ -129,12 +129,18 @@ TEST_F(Dnml2FbxProgram, TranslatesTheSceneFromAnotherFolder) {
   const RunResult info = RunIn(dir / "out", "assimp info scene.fbx");
   ASSERT_EQ(info.exitCode, 0) << info.output;
   const std::set<std::string> nodes = AssimpNodes(info.output);
-  for (const char* name :
-       {"Shot_1", "Shot_2", "Cam", "Cam_3", "scene_root", "Body", "Left_Arm", "A", "B", "Group A", "G1", "G2"})
+  // The shot without an image plane has its camera (named after its camera
+  // information, as a shot of several frames is); the one whose camera is
+  // not computed is left out, named.
+  for (const char* name : {"Shot_1", "Shot_2", "Cam", "Cam_3", "Cam_4", "scene_root", "Body", "Left_Arm", "A", "B",
+                           "Group A", "G1", "G2"})
     EXPECT_EQ(nodes.count(name), 1u) << name << "\n" << info.output;
-  for (const char* name : {"C", "Empty", "Child", "Hidden", "body", "Moving", "No plane", "No cf"})
+  for (const char* name : {"C", "Empty", "Child", "Hidden", "body", "Moving", "No plane", "No cf", "Cam_5"})
     EXPECT_EQ(nodes.count(name), 0u) << name;
-  EXPECT_EQ(InfoLine(info.output, "Cameras:"), "4");
+  EXPECT_EQ(InfoLine(info.output, "Cameras:"), "5");
+  EXPECT_NE(run.output.find("warning: shot \"No cf\": its camera is not computed; the shot is left out"),
+            std::string::npos)
+      << run.output;
   EXPECT_EQ(InfoLine(info.output, "Materials:"), "2");
   EXPECT_NE(info.output.find("'skin'"), std::string::npos);
   EXPECT_NE(info.output.find("'cloth'"), std::string::npos);
@@ -289,6 +295,61 @@ TEST_F(Dnml2FbxProgram, ACameraWithAnImpossibleFocalLengthIsRefused) {
         << run.output;
     EXPECT_FALSE(fs::exists(output));
   }
+}
+
+// Shots whose camera frames are computed but that have no image plane (a
+// photo the document does not name) are cameras all the same: the single
+// frame one placed at its frame, the other with its settings; shots without
+// a computed camera frame are left out, each named.
+TEST_F(Dnml2FbxProgram, ShotsWithoutAnImagePlaneKeepTheirCameras) {
+  WriteAll(dir / "in/planeless.dnml",
+           "<?xml version=\"1.0\"?>\n<DNML v=\"1.4.10\">\n"
+           "<CINF i=\"1\" n=\"Body\" sw=\"4000\" sh=\"3000\" fbw=\"36\" fbh=\"24\"/>\n"
+           "<SHOT i=\"2\" n=\"Left\" ci=\"1\" w=\"4000\" h=\"3000\">"
+           "<CFRM t=\"0\" cf=\"1\" fovx=\"53.13\"><T x=\"1\" y=\"2\" z=\"3\"/><R x=\"10\" y=\"0\" z=\"0\"/></CFRM>"
+           "</SHOT>\n"
+           "<SHOT i=\"3\" n=\"Right\" ci=\"1\" w=\"4000\" h=\"3000\">"
+           "<CFRM t=\"0\" cf=\"1\" fovx=\"53.13\"><T x=\"4\" y=\"2\" z=\"3\"/></CFRM>"
+           "<CFRM t=\"1\" cf=\"1\" fovx=\"53.13\"><T x=\"5\" y=\"2\" z=\"3\"/></CFRM></SHOT>\n"
+           "<SHOT i=\"4\" n=\"Unsolved\" ci=\"1\"><IPLN img=\"photo3.jpg\"/><CFRM t=\"0\" cf=\"0\" fovx=\"53.13\"/>"
+           "</SHOT>\n"
+           "<SHOT i=\"5\" n=\"Frameless\" ci=\"1\"><IPLN img=\"photo4.jpg\"/></SHOT>\n</DNML>\n");
+  const std::string output = dir / "out/planeless.fbx";
+  const RunResult run = Translate(" " + Quote(dir / "in/planeless.dnml") + " " + Quote(output));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const char* const leftOut[] = {"shot \"Unsolved\": its camera is not computed; the shot is left out",
+                                 "shot \"Frameless\": it has no camera frame; the shot is left out"};
+  for (const char* warning : leftOut)
+    EXPECT_NE(run.output.find("Dnml2Fbx: " + output + ": warning: " + warning), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("\"Left\""), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("\"Right\""), std::string::npos) << run.output;
+
+  const RunResult info = RunIn(dir / "out", "assimp info planeless.fbx");
+  ASSERT_EQ(info.exitCode, 0) << info.output;
+  EXPECT_EQ(InfoLine(info.output, "Cameras:"), "2") << info.output;
+  const std::set<std::string> nodes = AssimpNodes(info.output);
+  EXPECT_EQ(nodes.count("Left"), 1u) << info.output;
+  EXPECT_EQ(nodes.count("Body"), 1u) << info.output;
+  // Both cameras have the focal length of a 36 mm film back at 53.13 degrees.
+  const std::vector<double> focal = FocalLengths(ReadAll(output));
+  EXPECT_GE(std::count_if(focal.begin(), focal.end(), [](double f) { return std::abs(f - 36.0) < 1e-3; }), 2)
+      << ReadAll(output);
+
+  // Written out again by assimp: the single-frame camera's node stands at its
+  // frame's translation.
+  ASSERT_EQ(RunIn(dir / "out", "assimp export planeless.fbx planeless.dae").exitCode, 0);
+  const std::string dae = ReadAll(dir / "out/planeless.dae");
+  const size_t left = dae.find("name=\"Left\"");
+  ASSERT_NE(left, std::string::npos) << dae;
+  const size_t matrix = dae.find("<matrix", left);
+  ASSERT_NE(matrix, std::string::npos);
+  std::istringstream values(dae.substr(dae.find('>', matrix) + 1));
+  std::vector<double> m(16);
+  for (double& v : m)
+    values >> v;
+  EXPECT_NEAR(m[3], 1, 1e-6);
+  EXPECT_NEAR(m[7], 2, 1e-6);
+  EXPECT_NEAR(m[11], 3, 1e-6);
 }
 
 // A mesh file that is there but gives no mesh is damaged: the translation
