@@ -110,8 +110,11 @@ int CDWGExporter::Export(CdnmlDocument* document, const CdnString& outputPath, c
     ExportLabels(db);
   }
 
+  // The extents enclose what the drawing shows, so that a drawing program
+  // zooms to it: every entity written, beside the positioned locators.
   PkGePoint3d minimum, maximum;
   GetLocatorBounds(minimum, maximum);
+  WidenByModelSpace(db, minimum, maximum);
   db.setExtmin(minimum);
   db.setExtmax(maximum);
 
@@ -383,6 +386,43 @@ void CDWGExporter::GetLocatorBounds(PkGePoint3d& minimum, PkGePoint3d& maximum) 
     minimum = {std::min(minimum.x, p[0]), std::min(minimum.y, p[1]), std::min(minimum.z, p[2])};
     maximum = {std::max(maximum.x, p[0]), std::max(maximum.y, p[1]), std::max(maximum.z, p[2])};
   }
+}
+
+void CDWGExporter::WidenByModelSpace(PkDbDatabase& db, PkGePoint3d& minimum, PkGePoint3d& maximum) const {
+  auto widen = [&](const PkGePoint3d& p) {
+    if (!DwgFinite({p.x, p.y, p.z})) return;
+    minimum = {std::min(minimum.x, p.x), std::min(minimum.y, p.y), std::min(minimum.z, p.z)};
+    maximum = {std::max(maximum.x, p.x), std::max(maximum.y, p.y), std::max(maximum.z, p.z)};
+  };
+  PkDbBlockTable* blocks = nullptr;
+  if (db.getSymbolTable(blocks, PkDbOpenMode::kForRead) != eOk) return;
+  PkDbBlockTableRecord* modelSpace = nullptr;
+  if (blocks->getAt(CdnString(u"*Model_Space"), modelSpace, PkDbOpenMode::kForRead) != eOk) {
+    blocks->close();
+    return;
+  }
+  PkDbBlockTableRecordIterator* iterator = nullptr;
+  modelSpace->newIterator(iterator, true, true);
+  std::unique_ptr<PkDbBlockTableRecordIterator> owned(iterator);
+  for (iterator->start(true, true); !iterator->done(); iterator->step(true, true)) {
+    PkDbEntity* entity = nullptr;
+    if (iterator->getEntity(entity, PkDbOpenMode::kForRead, false) != eOk) continue;
+    if (const auto* mesh = dynamic_cast<const PkDbSubDMesh*>(entity)) {
+      for (const PkGePoint3d& p : mesh->vertices())
+        widen(p);
+    } else if (const auto* point = dynamic_cast<const PkDbPoint*>(entity)) {
+      widen(point->position());
+    } else if (const auto* polyline = dynamic_cast<const PkDb3dPolyline*>(entity)) {
+      for (const PkGePoint3d& p : polyline->vertices())
+        widen(p);
+    } else if (const auto* reference = dynamic_cast<const PkDbBlockReference*>(entity)) {
+      // A label at its insertion point: its text's extent needs the font.
+      widen(reference->position());
+    }
+    entity->close();
+  }
+  modelSpace->close();
+  blocks->close();
 }
 
 void CDWGExporter::ExportLabels(PkDbDatabase& db) {

@@ -32,6 +32,9 @@ public:
   // Corners of the positioned locators of set 0; (9999999, ...) and
   // (-9999999, ...) without any.
   void GetLocatorBounds(PkGePoint3d& minimum, PkGePoint3d& maximum) const;
+  // Widens the corners by every entity of model space: the vertices of
+  // meshes and polylines, points, and labels at their insertion point.
+  void WidenByModelSpace(PkDbDatabase& db, PkGePoint3d& minimum, PkGePoint3d& maximum) const;
 
   static constexpr const char16_t* kModelingLayer = u"Reference Points and Lines";
   static constexpr const char16_t* kLabelLayer = u"Reference Point Labels";

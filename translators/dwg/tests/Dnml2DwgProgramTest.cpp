@@ -61,8 +61,10 @@ void ExpectFullScene(const DrawingSummary& s) {
   EXPECT_EQ(s.pdmode, 2);
   EXPECT_EQ(s.pdsize, -2.0);
   EXPECT_EQ(s.insunits, 0);
-  EXPECT_EQ(s.extmin, (Vec3{-10, 0, 0}));
-  EXPECT_EQ(s.extmax, (Vec3{3, 20, 5}));
+  // The entities (the turned triangle reaches x 10, the lines -1 and 9) and
+  // the kind-1 reference point, which is not drawn.
+  ExpectNear(s.extmin, {-10, -1, -1});
+  ExpectNear(s.extmax, {10, 20, 9});
   EXPECT_EQ(s.vportCenter, (std::array<double, 2>{0.5, 0.5}));
   EXPECT_EQ(s.vportHeight, 1.0);
   EXPECT_EQ(s.vportWidth, 1.0);
@@ -532,6 +534,67 @@ TEST(Dnml2DwgProgram, TheModelBesideTheOutputIsInTheDrawing) {
   EXPECT_EQ(damaged.exitCode, 256 - 3);
   EXPECT_NE(damaged.err.find("out.obj: cannot read the mesh file"), std::string::npos) << damaged.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "out.dwg"));
+}
+
+// The header's extents are the corners of what the drawing holds, as both
+// the project's reader and the independent one read them: a model from the
+// mesh file beside the output, lines, a mesh moved by its object's matrix;
+// a drawing of nothing keeps the inverted corners.
+TEST(Dnml2DwgProgram, TheExtentsEncloseTheEntitiesAsBothReadersReadThem) {
+  const struct {
+    const char* name;
+    std::function<void(CdnmlProject*)> build;
+    const char* obj;  // the mesh file beside the output, or null
+    Vec3 extmin, extmax;
+  } cases[] = {
+      {"the model beside the output and a reference point",
+       [](CdnmlProject* p) {
+         const Vec3 at{-0.5, 2, 0.25};
+         AddLocator(p, "A", 3, &at);
+         CdnmlSceneObject* model = p->AddSceneObject();
+         model->SetName(CdnString(u"Bowl"));
+         model->AddCompactMesh()->SetXrefId(CdnString(u"mesh-1"));
+       },
+       "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 3\nf 1 2 3\nf 1 3 4\n",
+       {-0.5, 0, 0},
+       {1, 2, 3}},
+      {"lines only", [](CdnmlProject* p) { AddLineObject(p, {{-2, 3, 4}, {5, -6, 7}, {0, 0, -8}}); }, nullptr,
+       {-2, -6, -8},
+       {5, 3, 7}},
+      {"a mesh moved by its object",
+       [](CdnmlProject* p) {
+         AddMeshObject(p, "tri", kTriangle, {{1, 2, 3}})->AddTransform()->AddTranslation()->SetY(-100);
+       },
+       nullptr,
+       {0, -100, 0},
+       {1, -98, 3}},
+      {"nothing", [](CdnmlProject*) {}, nullptr, {9999999, 9999999, 9999999}, {-9999999, -9999999, -9999999}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    CdnmlDocument doc;
+    c.build(doc.CreateProject());
+    dwg_test::WriteScene(doc, dir / "scene.dnml");
+    if (c.obj) dwg_test::WriteFile(dir / "out.obj", c.obj);
+    const RunResult r = RunProgram({DN_DNML2DWG, dir / "scene.dnml", "out.dwg"}, dir.Path(), dir.Path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const DrawingSummary own = dwg_test::SummaryByOwnReader(dir / "out.dwg");
+    const DrawingSummary node =
+        dwg_test::SummaryFromNodeJson(dwg_test::NodeRead(DN_DWG_NODE_SCRIPT, dir / "out.dwg", dir.Path()));
+    for (const DrawingSummary* s : {&own, &node}) {
+      SCOPED_TRACE(s == &own ? "project's reader" : "independent reader");
+      ExpectNear(s->extmin, c.extmin);
+      ExpectNear(s->extmax, c.extmax);
+      const auto [low, high] = dwg_test::EntityBounds(*s);
+      if (c.obj) EXPECT_FALSE(s->meshes.empty());
+      for (std::size_t k = 0; k < 3 && std::isfinite(low[k]); ++k) {
+        EXPECT_LE(s->extmin[k], low[k]) << k;
+        EXPECT_GE(s->extmax[k], high[k]) << k;
+      }
+    }
+  }
 }
 
 // A face's corner the document's numbers cannot hold (4000000000) is named

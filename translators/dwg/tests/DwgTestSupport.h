@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -206,6 +207,30 @@ struct DrawingSummary {
   };
   std::vector<Insert> inserts;
 };
+
+// The corners of every entity's coordinates: mesh and polyline vertices,
+// points and label insertion points; inverted (+inf, -inf) without any.
+inline std::pair<Vec3, Vec3> EntityBounds(const DrawingSummary& s) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::pair<Vec3, Vec3> box{{inf, inf, inf}, {-inf, -inf, -inf}};
+  auto widen = [&](const Vec3& p) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      box.first[k] = std::min(box.first[k], p[k]);
+      box.second[k] = std::max(box.second[k], p[k]);
+    }
+  };
+  for (const auto& m : s.meshes)
+    for (const Vec3& v : m.vertices)
+      widen(v);
+  for (const auto& l : s.polylines)
+    for (const Vec3& v : l.vertices)
+      widen(v);
+  for (const auto& p : s.points)
+    widen(p.position);
+  for (const auto& i : s.inserts)
+    widen(i.position);
+  return box;
+}
 
 inline Vec3 V3(const CDwgPoint3& p) { return {p.x, p.y, p.z}; }
 
