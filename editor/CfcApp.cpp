@@ -333,7 +333,7 @@ QString CfcApp::GetWorkingFolder() const {
     const QString folder = preferences->GetWorkingDir().ToQString();
     if (!folder.isEmpty()) return QDir::cleanPath(QDir::fromNativeSeparators(folder));
   }
-  return QDir::tempPath() + QStringLiteral("/ZelvoPindleTemp");
+  return CjsDefaultTempFolder();
 }
 
 int CfcApp::GetDatabaseState() const { return 0; }

@@ -1,5 +1,7 @@
 #include "editor/CfcWorkingFolder.h"
 
+#include "webpanel/jsinterop.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -38,7 +40,8 @@ bool CfcWorkingFolder::Prepare(const QString& folder) {
   if (path.isEmpty()) return false;
   const QFileInfo info(path);
   if (info.exists() || info.isSymLink()) return info.isDir();
-  if (!QDir().mkpath(path)) return false;
+  // The photos' thumbnails and working files go here: only the user may enter it.
+  if (!CjsMakePrivateFolder(path, nullptr)) return false;
   QFile marker(path + QLatin1Char('/') + MarkerName());
   return marker.open(QIODevice::WriteOnly);
 }

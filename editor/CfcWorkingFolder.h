@@ -17,8 +17,9 @@ public:
   // Name of the marker file.
   static const QString& MarkerName();
 
-  // Makes the folder (with its marker) when it does not exist; false when
-  // it cannot be made. An existing folder is left as it is.
+  // Makes the folder (with its marker) when it does not exist, private to
+  // the user (mode 0700); false when it cannot be made. An existing folder
+  // is left as it is.
   static bool Prepare(const QString& folder);
   // True when the folder may be emptied: an absolute path to a real folder
   // (no link on the way), neither the root nor the home folder, holding the

@@ -14,6 +14,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 
+#include <optional>
+
 namespace zp {
 inline namespace processing {
 
@@ -58,6 +60,27 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
   bridge->Log(QStringLiteral("Creation of tavelore Start"));
   CdnDatabase* database = GetProcessingDatabase();
 
+  // The reduced copies go to a private folder of this submission, removed with
+  // them once the photos are sent. It is made before anything reaches the
+  // service, so that a submission that cannot prepare its photos leaves no
+  // asset behind; the problem names the folder and the system's reason.
+  QString reason;
+  const QString temporary = bridge->GetTempFolder(&reason);
+  std::optional<QTemporaryDir> uploadFolder;
+  if (reason.isEmpty()) {
+    uploadFolder.emplace(temporary + QStringLiteral("/upload-XXXXXX"));
+    if (!uploadFolder->isValid()) reason = uploadFolder->errorString();
+  }
+  if (!reason.isEmpty()) {
+    bridge->Log(QStringLiteral("Cannot use the upload folder ") + temporary + QStringLiteral(": ") + reason);
+    m_problemFolder = temporary;
+    m_problemReason = reason;
+    emit signalProblem(kProblemLocalFolder);
+    TrackProcessingEvent(bridge->IsAnalyticsAllowed(), "CreateTavelore_Failure",
+                         QStringLiteral("TaveLoreID=") + m_currentTaveloreId);
+    return -1;
+  }
+
   QString taveloreId;
   if (signedIn) {
     const QString scene = bridge->BuildSceneDescription(title, description, tags, QString::number(categoryId),
@@ -93,13 +116,6 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
   // failing, it waits for the next one and the capture goes on.
   SendPendingRegistration();
 
-  // The reduced copies go to a private folder of this submission, removed with
-  // them once the photos are sent.
-  QTemporaryDir uploadFolder(bridge->GetTempFolder() + QStringLiteral("/upload-XXXXXX"));
-  if (!uploadFolder.isValid()) {
-    bridge->Log(QStringLiteral("Cannot create the upload folder: ") + uploadFolder.errorString());
-    return fail();
-  }
   const QString userId = bridge->GetMemberID();
   int available = 0;
   int sent = 0;
@@ -108,7 +124,7 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
     if (!shot || !shot->IsImagePresent()) continue;
     ++available;
     int width = 0, height = 0;
-    QString path = PrepareImage(shot, uploadFolder.path(), maxPixels, width, height);
+    QString path = PrepareImage(shot, uploadFolder->path(), maxPixels, width, height);
     if (path.isEmpty()) {
       path = ShotPhotoFile(shot);
       width = shot->GetWidth();
@@ -130,7 +146,7 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
     emit signalProgress(m_progressCurrent, m_progressTotal);
     QCoreApplication::processEvents();
   }
-  uploadFolder.remove();
+  uploadFolder->remove();
 
   // A tavelore is processed only with every available photo on the service.
   if (available == 0 || sent != available) {

@@ -20,7 +20,9 @@
 // user signed out (emitted by the command); 16 a regeneration failed; 17
 // (kProblemSessionEnded) a submission failed because the service no longer
 // knew the user's session (the bridge has forgotten it: the user must sign in
-// again). The upload threads add 6 (a JPEG could not be written) and 8 (an
+// again); 18 (kProblemLocalFolder) a submission's working folder on this
+// computer cannot be made or written (GetProblemFolder, GetProblemReason).
+// The upload threads add 6 (a JPEG could not be written) and 8 (an
 // upload failed).
 #pragma once
 
@@ -61,6 +63,9 @@ class CkvProgressFeedback;
 
 // Problem of a submission the service refused for an unknown session.
 inline constexpr int kProblemSessionEnded = 17;
+// Problem of a submission whose photos cannot be prepared on this computer:
+// its working folder cannot be made or written. Nothing was sent.
+inline constexpr int kProblemLocalFolder = 18;
 
 // A reply's fields by name, as the web bridge hands them over.
 using RequestReturnedMap = QMap<QString, QString>;
@@ -168,7 +173,8 @@ public:
 
   // ---- submission ----
   // 1 when the processing was started, -1 on failure (problem 2 emitted,
-  // except when an exception ended it).
+  // kProblemLocalFolder before anything is sent when the upload folder
+  // cannot be made, none when an exception ended it).
   int CreateTavelore(CdnMapIterator<CdnShot*> shots, const QString& captureName, int maxPixels, const QString& title,
                      const QString& description, const QString& tags, int categoryId, bool notifyByEmail);
 
@@ -256,6 +262,10 @@ public:
   void SetPollInterval(int ms) { m_pollIntervalMs = ms; }
   int GetPollInterval() const { return m_pollIntervalMs; }
   const QString& GetConfigSuffix() const { return m_configSuffix; }
+  // With kProblemLocalFolder: the folder that cannot be used and why (the
+  // system's error text, or what is wrong with the folder).
+  const QString& GetProblemFolder() const { return m_problemFolder; }
+  const QString& GetProblemReason() const { return m_problemReason; }
 
   // Public state (read and written by the wizard, the commands and the upload threads).
   std::map<QString, QString> m_trackedProjects;
@@ -341,6 +351,8 @@ private:
   bool m_legacyPollPending = false;
   // Unanswered progress polls in a row while the service answered otherwise.
   int m_unknownJobPolls = 0;
+  QString m_problemFolder;
+  QString m_problemReason;
 };
 
 // Usage event "app.command" (action, label) when the user allows usage data.

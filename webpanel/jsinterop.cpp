@@ -16,7 +16,12 @@
 #include <QtCore/QTextStream>
 #include <QtCore/QtGlobal>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace zp {
 inline namespace webpanel {
@@ -81,21 +86,55 @@ void jsinterop::SetWaitClock(std::shared_ptr<CjsWaitClock> clock) {
   m_waitClock = clock ? std::move(clock) : std::make_shared<CjsEventLoopWaitClock>();
 }
 
+namespace {
+// The system's temporary folder; a TMPDIR that does not exist (yet), for
+// which Qt answers nothing, as it is named rather than the root folder.
+QString SystemTempFolder() {
+  const QString folder = QDir::tempPath();
+  if (!folder.isEmpty()) return folder;
+  const QString named = QDir::cleanPath(qEnvironmentVariable("TMPDIR"));
+  return named.isEmpty() || named == QStringLiteral(".") ? QStringLiteral("/tmp") : named;
+}
+}  // namespace
+
 QString CjsDefaultPrivateFolder() {
-  return QDir::tempPath() + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid());
+  return SystemTempFolder() + QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid());
+}
+
+QString CjsDefaultTempFolder() {
+  return SystemTempFolder() + QStringLiteral("/ZelvoPindleTemp-") + QString::number(::geteuid());
+}
+
+bool CjsMakePrivateFolder(const QString& folder, QString* reason) {
+  const auto failed = [reason](const QString& why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  const auto systemReason = [&failed](int error) { return failed(QString::fromLocal8Bit(std::strerror(error))); };
+  if (folder.isEmpty()) return failed(QStringLiteral("no folder name"));
+  const QByteArray path = QFile::encodeName(folder);
+  // The folder itself is made private at once; missing parents as usual.
+  int made = ::mkdir(path.constData(), 0700) == 0 ? 0 : errno;
+  if (made == ENOENT) {
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    made = ::mkdir(path.constData(), 0700) == 0 ? 0 : errno;
+  }
+  struct stat info {};
+  if (::lstat(path.constData(), &info) != 0) return systemReason(made != 0 && made != EEXIST ? made : errno);
+  if (S_ISLNK(info.st_mode)) return failed(QStringLiteral("it is a symbolic link"));
+  if (!S_ISDIR(info.st_mode)) return failed(QStringLiteral("it is not a folder"));
+  if (info.st_uid != ::geteuid()) return failed(QStringLiteral("it belongs to another user"));
+  if ((info.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0) return systemReason(errno);
+  if (::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) != 0) return systemReason(errno);
+  if (reason) reason->clear();
+  return true;
 }
 
 // The log and the session file hold tokens: they live in a folder only the
 // user can enter, named for the user so that users of one machine never share it.
 void jsinterop::EnsurePrivateFolder() {
   if (m_privateFolder.isEmpty()) m_privateFolder = CjsDefaultPrivateFolder();
-  QDir().mkpath(m_privateFolder);
-  QFileInfo info(m_privateFolder);
-  if (!info.isDir() || info.isSymLink() || info.ownerId() != ::getuid()) {
-    m_privateFolder.clear();
-    return;
-  }
-  QFile::setPermissions(m_privateFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  if (!CjsMakePrivateFolder(m_privateFolder, nullptr)) m_privateFolder.clear();
 }
 
 void jsinterop::SetAllowAnalytics() {
@@ -109,9 +148,9 @@ void jsinterop::SetAllowAnalytics() {
   }
 }
 
-QString jsinterop::GetTempFolder() const {
-  const QString folder = QDir::tempPath() + QDir::separator() + QStringLiteral("ZelvoPindleTemp");
-  QDir().mkpath(folder);
+QString jsinterop::GetTempFolder(QString* reason) const {
+  const QString folder = CjsDefaultTempFolder();
+  CjsMakePrivateFolder(folder, reason);
   return folder;
 }
 

@@ -134,7 +134,10 @@ public:
   QString GetSiteKey() const { return m_settings.siteKey; }
   QString GetMemberID() const { return m_memberId; }
   bool IsAnalyticsAllowed() const { return m_allowAnalytics; }
-  QString GetTempFolder() const;
+  // The user's own working folder (CjsDefaultTempFolder), made private when
+  // missing; the path either way. reason (may be null) is set to why the
+  // folder cannot be used as such (CjsMakePrivateFolder), else emptied.
+  QString GetTempFolder(QString* reason = nullptr) const;
   void SetAllowAnalytics();
   const CjsWebSettings& GetWebSettings() const { return m_settings; }
   // A copy of the current preference set (the defaults when none was given).
@@ -349,6 +352,17 @@ private:
 // The folder of the web log and the session file: the user's temporary folder
 // followed by "/ZelvoPindle-" and the user id (created 0700 by the bridge).
 QString CjsDefaultPrivateFolder();
+// The folder of the client's working files (the photos prepared for upload,
+// the editor's default working folder): the system's temporary folder
+// followed by "/ZelvoPindleTemp-" and the user id, so that users of one
+// machine never share it.
+QString CjsDefaultTempFolder();
+// Makes the folder (and its missing parents) when it does not exist and
+// checks that only this user can enter it: a real folder, not a link, owned
+// by the user, mode 0700 (set when it is not), that the user can write.
+// False when it cannot be such a folder, with the reason in reason (may be
+// null): the system's error text, or what is wrong with the folder.
+bool CjsMakePrivateFolder(const QString& folder, QString* reason);
 
 // Splits at "/" (keeping empty segments), drops the first segment when asked
 // and joins the rest without separators.

@@ -31,6 +31,11 @@ protected:
 TEST_F(CfcWorkingFolderTest, PreparedFolderIsEmptiedExceptMarkerAndThumbnails) {
   const QString work = Path(QStringLiteral("work"));
   ASSERT_TRUE(CfcWorkingFolder::Prepare(work));
+  const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  const QFile::Permissions others =
+      QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+  EXPECT_EQ(QFileInfo(work).permissions() & (owner | others), owner)
+      << "a folder the program makes is the user's alone";
   TouchFile(work + QStringLiteral("/a.tmp"));
   TouchFile(work + QStringLiteral("/sub/deep/b.tmp"));
   TouchFile(work + QStringLiteral("/thumbnails/t.png"));

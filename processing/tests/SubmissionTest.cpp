@@ -11,6 +11,12 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 using namespace zp;
@@ -379,6 +385,74 @@ TEST_F(SubmissionTest, AnExceptionEndsTheSubmissionSilently) {
   EXPECT_TRUE(problems.isEmpty());
   EXPECT_TRUE(processRequests().empty());
   EXPECT_FALSE(logText().contains(QStringLiteral("Failed")));
+}
+
+// A working folder that cannot be the user's own ends the submission before
+// anything reaches the service (no asset, no tavelore), with the problem that
+// names the folder and why; the folder of the user's own is private.
+TEST_F(SubmissionTest, AWorkingFolderThatCannotBeTheUsersOwnIsNamedAndNothingIsSent) {
+  signIn();
+  addSmallPhotos(2);
+  const QByteArray savedTemp = qgetenv("TMPDIR");
+  const QString name = QStringLiteral("/ZelvoPindleTemp-") + QString::number(::geteuid());
+  const passwd* nobody = ::getpwnam("nobody");
+  const struct {
+    const char* name;
+    // Arranges the case under the temporary folder given; false: the case
+    // cannot be arranged by this user.
+    std::function<bool(const QString&)> arrange;
+    QString tmpdir;  // under the case's folder
+    QString reason;
+  } cases[] = {
+      {"a file in its place", [&](const QString& t) { return QFile(t + name).open(QIODevice::WriteOnly); }, QString(),
+       QStringLiteral("it is not a folder")},
+      {"a link in its place",
+       [&](const QString& t) {
+         return QDir().mkpath(t + QStringLiteral("/elsewhere")) &&
+                QFile::link(t + QStringLiteral("/elsewhere"), t + name);
+       },
+       QString(), QStringLiteral("it is a symbolic link")},
+      {"another user's folder",
+       [&](const QString& t) {
+         return ::geteuid() == 0 && nobody && QDir().mkpath(t + name) &&
+                ::chown(QFile::encodeName(t + name).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
+       },
+       QString(), QStringLiteral("it belongs to another user")},
+      {"a temporary folder under a file",
+       [&](const QString& t) { return QFile(t + QStringLiteral("/plain")).open(QIODevice::WriteOnly); },
+       QStringLiteral("/plain/tmp"), QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString root = folder.path() + QStringLiteral("/folders-") + QString::number(&c - cases);
+    ASSERT_TRUE(QDir().mkpath(root));
+    if (!c.arrange(root)) {
+      ASSERT_NE(::geteuid(), 0u) << "arranged as root";
+      continue;  // another user's folder needs root to arrange
+    }
+    qputenv("TMPDIR", (root + c.tmpdir).toLocal8Bit());
+    problems.clear();
+    relayLog->clear();
+    EXPECT_EQ(submit(), -1);
+    EXPECT_EQ(problems, QList<int>{kProblemLocalFolder});
+    EXPECT_EQ(client->GetProblemFolder(), root + c.tmpdir + name);
+    EXPECT_EQ(client->GetProblemReason(), c.reason);
+    EXPECT_TRUE(relayLog->entries().empty()) << RequestKinds(relayLog->entries()).size() << " requests sent";
+    EXPECT_TRUE(logText().contains(QStringLiteral("Cannot use the upload folder ") + root + c.tmpdir + name))
+        << logText().toStdString();
+  }
+  qputenv("TMPDIR", savedTemp);
+
+  // The user's own: made private, the submission goes through.
+  problems.clear();
+  ASSERT_EQ(submit(), 1) << logText().toStdString();
+  EXPECT_TRUE(problems.isEmpty());
+  struct stat info {};
+  ASSERT_EQ(::lstat(QFile::encodeName(bridge->GetTempFolder()).constData(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  EXPECT_EQ(bridge->GetTempFolder(), QString::fromLocal8Bit(savedTemp) + name);
 }
 
 TEST_F(SubmissionTest, TheNewStorageConnectionTakesTheStoredProxy) {

@@ -12,7 +12,6 @@
 #include "webpanel/CjsWebSettings.h"
 #include "webpanel/jsinterop.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QSaveFile>
 #include <QtCore/QTextStream>
@@ -31,8 +30,7 @@ namespace {
 
 bool WriteSessionFile(const QString& session, const QString& secureSession) {
   const QString folder = CjsDefaultPrivateFolder();
-  if (!QDir().mkpath(folder)) return false;
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  if (!CjsMakePrivateFolder(folder, nullptr)) return false;
   QSaveFile file(folder + QStringLiteral("/PindleSession.txt"));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
