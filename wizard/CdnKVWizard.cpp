@@ -266,9 +266,8 @@ void CdnKVWizard::MakeDefaultCaptureName() {
 
 void CdnKVWizard::UpdatePhotoCountLink(int count) {
   m_ui.m_pLaNumberOfPic->setText(
-      QStringLiteral(
-          "<a href=\"toto\"><span style=\" text-decoration: underline; color:#0099ff;\">%1 photos</span></a>")
-          .arg(count));
+      QStringLiteral("<a href=\"toto\"><span style=\" text-decoration: underline; color:#0099ff;\">%1</span></a>")
+          .arg(count == 1 ? tr("1 photo") : tr("%1 photos").arg(count)));
 }
 
 void CdnKVWizard::SetStatusText(const QString& text) { m_ui.m_pLaStatus->setText(text); }

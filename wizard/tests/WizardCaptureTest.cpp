@@ -151,8 +151,13 @@ TEST_F(WizardWindow, PhotoLimit) {
   }
   SetClientSetting(QStringLiteral("ADT_LIMITS"), QStringLiteral("Settings/MaxNumberPhotos"), 3);
   ModalRecorder boxes;
-  EXPECT_TRUE(wizard->AddPhotos(photos.mid(0, 3)));  // the limit itself
+  // The photo count in the singular for one photo.
+  EXPECT_TRUE(wizard->AddPhotos(photos.mid(0, 1)));
+  EXPECT_TRUE(wizard->Form().m_pLaNumberOfPic->text().contains(QStringLiteral(">1 photo<")))
+      << wizard->Form().m_pLaNumberOfPic->text().toStdString();
+  EXPECT_TRUE(wizard->AddPhotos(photos.mid(1, 2)));  // the limit itself
   EXPECT_EQ(ShotCount(), 3);
+  EXPECT_TRUE(wizard->Form().m_pLaNumberOfPic->text().contains(QStringLiteral(">3 photos<")));
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_FALSE(wizard->AddPhotos(photos.mid(3, 1)));
   EXPECT_EQ(ShotCount(), 3);
