@@ -336,6 +336,45 @@ std::vector<std::string> CvbRemoveAbandonedWorkFolders() {
   return removed;
 }
 
+void CvbBatchJob::KeepEngineLogs(const std::string& logs, std::string* error) {
+  if (m_cancel && m_cancel->load()) return;
+  const QFileInfoList entries =
+      QDir(QString::fromStdString(logs))
+          .entryInfoList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  if (entries.isEmpty()) return;
+  const QString pattern = m_failureLogs.empty() ? QDir::tempPath() + QStringLiteral("/vexholmbatch-logs-XXXXXX")
+                                                : QString::fromStdString(m_failureLogs);
+  QTemporaryDir kept(pattern);
+  const auto say = [&](const std::string& text) {
+    // A reason said in the user's terms stays as it is; the program's
+    // output names the folder.
+    if (error && m_engineDetail.empty()) *error += text;
+  };
+  if (!kept.isValid()) {
+    say(" (the engine's logs cannot be kept in " + QFileInfo(pattern).absolutePath().toStdString() + ": " +
+        kept.errorString().toStdString() + ")");
+    return;
+  }
+  kept.setAutoRemove(false);
+  bool whole = true;
+  for (const QFileInfo& entry : entries) {
+    const QString target = kept.filePath(entry.fileName());
+    // The engine's links name the newest file of each level, by its name.
+    if (entry.isSymLink()) {
+      char link[4096];
+      const ssize_t length = ::readlink(QFile::encodeName(entry.absoluteFilePath()).constData(), link, sizeof link);
+      whole = length > 0 && static_cast<std::size_t>(length) < sizeof link &&
+              ::symlink(std::string(link, static_cast<std::size_t>(length)).c_str(),
+                        QFile::encodeName(target).constData()) == 0 &&
+              whole;
+      continue;
+    }
+    whole = MoveFile(entry.absoluteFilePath(), target) && whole;
+  }
+  m_keptLogs = kept.path().toStdString();
+  say(" (the engine's logs are kept in " + m_keptLogs + (whole ? ")" : "; some of them could not be moved there)"));
+}
+
 int CvbMeshDepthOfQuality(int level) {
   if (level <= 5) return 10;
   if (level >= 9) return 9;
@@ -354,6 +393,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   clock.start();
   CvbJobResult done;
   m_engineDetail.clear();
+  m_keptLogs.clear();
   if (!m_options.IsValid(error)) return false;
   Report(CvbJobStage::Reading, 0);
   // Relative paths are taken from the current folder, and the photos'
@@ -428,6 +468,17 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   if (!work.isValid()) return CvbFail(error, "cannot make a work folder in " + QDir::tempPath().toStdString());
   owner.Hold(work.path());
   CvbColmapEngine engine(options, work.path().toStdString());
+  // A failed run keeps the engine's logs: taken out of the work folder (which
+  // goes after this) on every failure from here, after the reason was set.
+  struct LogKeeper {
+    CvbBatchJob& job;
+    const std::string logs;
+    std::string* error;
+    bool succeeded = false;
+    ~LogKeeper() {
+      if (!succeeded) job.KeepEngineLogs(logs, error);
+    }
+  } keeper{*this, engine.LogFolder(), error};
   engine.SetCancelFlag(m_cancel);
   engine.SetProgress([this](CvbStage stage, double fraction) {
     Report(static_cast<CvbJobStage>(static_cast<int>(stage) + 1), fraction);
@@ -564,6 +615,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   }
   // The package the replaced mesh named, when it was this project's own.
   if (previousKey != key && CsgIsContentKey(previousKey)) QFile::remove(QDir(side).filePath(previousKey));
+  keeper.succeeded = true;
   Report(CvbJobStage::Writing, 1);
   done.engineSeconds = engineSeconds;
   done.totalSeconds = clock.elapsed() / 1000.0;

@@ -54,6 +54,12 @@ public:
   // The quality level the computed mesh is marked with (0, the default: a
   // draft; 7 mobile, 8 standard, 9 maximum).
   void SetMeshQuality(int level) { m_meshQuality = level; }
+  // Where a failed run keeps the engine's logs (CvbColmapEngine::LogFolder):
+  // a new private folder made from this template, whose last six characters
+  // are "XXXXXX"; empty, the default, is vexholmbatch-logs-XXXXXX in the
+  // temporary folder. A run that succeeds or is cancelled keeps none: they
+  // go with its work folder.
+  void SetFailureLogTemplate(std::string pathTemplate) { m_failureLogs = std::move(pathTemplate); }
 
   // Reads input, computes, writes output (which may be the same file).
   // False with a reason for the user on failure; output is then untouched.
@@ -63,11 +69,19 @@ public:
   // them in the user's terms (photos the engine could not join); empty
   // otherwise.
   const std::string& EngineDetail() const { return m_engineDetail; }
+  // The folder the last run kept the engine's logs in, empty when it kept
+  // none. The reason of the failure names it, unless the reason is said in
+  // the user's terms (EngineDetail() is then set).
+  const std::string& KeptLogs() const { return m_keptLogs; }
 
 private:
   void Report(CvbJobStage stage, double fraction) {
     if (m_progress) m_progress(stage, fraction);
   }
+  // Moves the files of a failed run's log folder into a new folder made from
+  // the template (KeptLogs() names it) and adds where to *error; nothing for
+  // a cancelled run or an empty folder.
+  void KeepEngineLogs(const std::string& logs, std::string* error);
 
   CvbEngineOptions m_options;
   Progress m_progress;
@@ -75,6 +89,8 @@ private:
   std::int64_t m_maxPixels = 0;
   int m_meshQuality = 0;
   std::string m_engineDetail;
+  std::string m_failureLogs;
+  std::string m_keptLogs;
 };
 
 // Removes what a run for the output left beside it when it ended without

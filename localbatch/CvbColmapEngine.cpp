@@ -104,6 +104,10 @@ void CvbColmapEngine::Report(CvbStage stage, double fraction) {
   if (m_progress) m_progress(stage, std::clamp(fraction, 0.0, 1.0));
 }
 
+std::string CvbColmapEngine::LogFolder() const {
+  return QDir(Q(m_work)).filePath(QStringLiteral("engine-logs")).toStdString();
+}
+
 int CvbColmapEngine::Processors() const {
   return m_options.threads > 0 ? m_options.threads : std::max(1, CdnProcessorCount());
 }
@@ -146,6 +150,21 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
   // need and a step can take many times as long.
   if (!environment.contains(QStringLiteral("OMP_WAIT_POLICY")))
     environment.insert(QStringLiteral("OMP_WAIT_POLICY"), QStringLiteral("PASSIVE"));
+  // Its logging library writes its files to TMPDIR (readable by all, never
+  // removed) unless told where: they go to the work folder, with what each
+  // step prints.
+  const QString logs = Q(LogFolder());
+  if (!QDir().mkpath(logs)) return CvbFail(error, "cannot make the folder " + LogFolder());
+  environment.insert(QStringLiteral("GLOG_log_dir"), logs);
+  QFile messages(logs + QLatin1Char('/') + QLatin1String(kMessagesLog));
+  if (!messages.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    return CvbFail(error,
+                   "cannot write " + messages.fileName().toStdString() + ": " + messages.errorString().toStdString());
+  const auto prefix = [&](std::size_t k) {
+    if (steps.size() < 2) return QByteArray();
+    return QByteArray("[") + QByteArray::fromStdString(steps[k].front()) + ' ' + QByteArray::number(k + 1) + '/' +
+           QByteArray::number(steps.size()) + "] ";
+  };
 
   static const QRegularExpression processed(QStringLiteral("Processed file \\[(\\d+)/(\\d+)\\]"));
   static const QRegularExpression block(QStringLiteral("Matching (?:block|image) \\[(\\d+)/(\\d+)"));
@@ -171,13 +190,15 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
       sum += child.done ? 1.0 : child.fraction;
     Report(stage, from + (to - from) * sum / static_cast<double>(children.size()));
   };
-  const auto consume = [&](Child& child, bool all) {
+  const auto consume = [&](std::size_t k, bool all) {
+    Child& child = children[k];
     child.pending += child.process->readAll();
     qsizetype end;
     while ((end = child.pending.indexOf('\n')) >= 0 || (all && !child.pending.isEmpty())) {
       const QString line = QString::fromLocal8Bit(end >= 0 ? child.pending.left(end) : child.pending).trimmed();
       child.pending.remove(0, end >= 0 ? end + 1 : child.pending.size());
       if (line.isEmpty()) continue;
+      messages.write(prefix(k) + line.toLocal8Bit() + '\n');
       child.tail.push_back(line.toStdString());
       if (child.tail.size() > 8) child.tail.pop_front();
       child.heard.start();
@@ -229,6 +250,8 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
     QStringList list;
     for (const std::string& argument : steps[k])
       list << Q(argument);
+    messages.write(prefix(k) + "$ " + QFile::encodeName(Q(m_options.program)) + ' ' +
+                   QFile::encodeName(list.join(QLatin1Char(' '))) + '\n');
     process.start(Q(m_options.program), list);
     if (process.waitForStarted(30000)) return true;
     failure = "the photogrammetry engine cannot be started (" + m_options.program +
@@ -256,6 +279,7 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
       return;
     }
     ++child.restarts;
+    messages.write(prefix(k) + "(" + QByteArray::fromStdString(how) + ": run again)\n");
     std::fprintf(stderr, "vexholmbatch: the engine's %s for photos %s %s; run again\n", steps[k].front().c_str(),
                  StepPhotos(steps[k]).c_str(), how.c_str());
     std::fflush(stderr);
@@ -278,15 +302,18 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
       Child& child = children[k];
       if (child.done || !child.process) continue;
       child.process->waitForReadyRead(wait);
-      consume(child, false);
+      consume(k, false);
       if (child.process->state() != QProcess::NotRunning) {
         if (watched) restartStalled(k);
         continue;
       }
-      consume(child, true);
+      consume(k, true);
       child.done = true;
       --running;
       if (child.process->exitStatus() != QProcess::NormalExit || child.process->exitCode() != 0) {
+        messages.write(prefix(k) + (child.process->exitStatus() == QProcess::NormalExit
+                                        ? "(ended with status " + QByteArray::number(child.process->exitCode()) + ")\n"
+                                        : QByteArray("(stopped by a signal)\n")));
         failure = "the engine's step " + steps[k].front() + " failed";
         if (!child.tail.empty()) failure += ": " + child.tail.back();
       }

@@ -26,6 +26,10 @@
 // cancelled run); a cancelled run terminates the running children. An
 // extraction process that stalls (kStallAfterLastFileSeconds) is killed and
 // its share extracted again from scratch, twice at most.
+//
+// The engine's logs stay in the work folder (LogFolder): its logging
+// library's files, which it would otherwise leave in the temporary folder,
+// and each step's command line with what the step printed.
 #pragma once
 
 #include "geometry/camera/CdnCamParam.h"
@@ -111,6 +115,14 @@ public:
   const std::vector<std::pair<std::string, double>>& StepSeconds() const { return m_steps; }
   // The extraction processes that run at once for the photos.
   int ExtractionProcesses(const std::vector<CvbPhoto>& photos) const;
+  // The folder of the engine's logs in the work folder, made by the first
+  // step: the engine's own log files (colmap.*) and kMessagesLog.
+  std::string LogFolder() const;
+
+  // The file of the log folder that gets each step's command line ("$ ..."),
+  // then each line the step printed; a line of a step run in several
+  // processes starts with "[<step> <k>/<n>] ".
+  static constexpr const char* kMessagesLog = "messages.log";
 
   static constexpr int kMinimumPhotos = 3;
   // The seed of every step's random choices.

@@ -33,7 +33,13 @@
 // Exit status: 0 success, 1 failure (the output untouched), 2 bad command
 // line, 3 cancelled (SIGTERM, SIGINT or SIGHUP: the engine's running step is
 // stopped, the output untouched). The engine's work folder (vexholmbatch-*
-// in the temporary folder, TMPDIR) is removed on each of these ends. A run
+// in the temporary folder, TMPDIR), which holds the engine's logs, is
+// removed on each of these ends. A failure (exit status 1) after the engine
+// ran keeps its logs in a new folder beside the progress file,
+// <progress file name without its extension>.engine-logs-XXXXXX (without a
+// progress file: vexholmbatch-logs-XXXXXX in the temporary folder), named on
+// the output and in the reason (unless the reason is said in the user's
+// terms). A run
 // first removes the unfinished files an earlier run for the same output left
 // when it was killed (CvbRemoveUnfinishedOutput) and the work folders of
 // killed runs (CvbRemoveAbandonedWorkFolders), naming each on its output.
@@ -41,7 +47,9 @@
 #include "localbatch/CvbProgressFile.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 
 #include <atomic>
@@ -89,7 +97,15 @@ int Usage(CvbProgressFile* progress, const QString& problem, const char* usage) 
 }
 
 // Runs the job; prints and reports the outcome. Returns the exit status.
-int RunJob(CvbBatchJob& job, const QString& input, const QString& output, CvbProgressFile& progress) {
+int RunJob(CvbBatchJob& job, const QString& input, const QString& output, const QString& progressPath,
+           CvbProgressFile& progress) {
+  // A failed run's engine logs go beside its progress file, where its caller
+  // finds the reason.
+  if (!progressPath.isEmpty()) {
+    const QFileInfo report(progressPath);
+    job.SetFailureLogTemplate(
+        report.absoluteDir().filePath(report.completeBaseName() + QStringLiteral(".engine-logs-XXXXXX")).toStdString());
+  }
   // What an earlier run for the output left when it was killed goes first,
   // and the work folders of killed runs.
   for (const std::string& path : CvbRemoveUnfinishedOutput(output.toStdString()))
@@ -110,6 +126,8 @@ int RunJob(CvbBatchJob& job, const QString& input, const QString& output, CvbPro
   if (!done) {
     const int status = g_cancel.load() ? 3 : 1;
     if (!job.EngineDetail().empty()) std::fprintf(stderr, "vexholmbatch: the engine: %s\n", job.EngineDetail().c_str());
+    if (!job.KeptLogs().empty())
+      std::fprintf(stderr, "vexholmbatch: the engine's logs are kept in %s\n", job.KeptLogs().c_str());
     std::fprintf(stderr, "vexholmbatch: %s\n", error.c_str());
     progress.Finish(status, QString::fromStdString(error));
     return status;
@@ -202,7 +220,7 @@ int RunKeyPoints(const QStringList& arguments) {
   job.SetProgress([&](CvbJobStage stage, double) {
     progress.Write(static_cast<int>(stage), 0, QString::fromLatin1(StageText(stage)));
   });
-  return RunJob(job, project, project, progress);
+  return RunJob(job, project, project, progressPath, progress);
 }
 
 int RunCapture(const QStringList& arguments) {
@@ -243,7 +261,7 @@ int RunCapture(const QStringList& arguments) {
     const int step = stage == CvbJobStage::Reading ? 1 : static_cast<int>(stage);
     progress.Write(step, stage == CvbJobStage::Reading ? 0.0 : fraction, QString::fromLatin1(StageText(stage)));
   });
-  return RunJob(job, input, output, progress);
+  return RunJob(job, input, output, progressPath, progress);
 }
 
 }  // namespace

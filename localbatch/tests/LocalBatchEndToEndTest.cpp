@@ -13,6 +13,7 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
@@ -21,6 +22,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 using namespace localbatch_test;
 
@@ -113,6 +116,36 @@ TEST(LocalBatchEndToEnd, TheSamePhotosGiveTheSameMesh) {
 
 namespace {
 
+// The engine behind a script that notes each of its process ids (the
+// engine's log files are named after them) in `pids` and refuses the step
+// `refused` (none when empty) as a failing step does.
+QString RecordingEngine(const QString& folder, const QString& pids, const QString& refused) {
+  const QString path = folder + QStringLiteral("/engine.sh");
+  QFile script(path);
+  const QByteArray text = "#!/bin/sh\necho $$ >> '" + QFile::encodeName(pids) + "'\nif [ \"$1\" = '" +
+                          refused.toUtf8() + "' ]; then echo \"refused: $1\"; exit 1; fi\nexec colmap \"$@\"\n";
+  if (!script.open(QIODevice::WriteOnly) || script.write(text) != text.size()) return {};
+  script.close();
+  script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return path;
+}
+
+// The entries of a folder that the engine's processes of these ids made: its
+// log files, "colmap.<host>.<user>.log.<level>.<date>-<time>.<pid>".
+QStringList EngineFiles(const QString& folder, const QStringList& pids) {
+  QStringList found;
+  for (const QString& name : QDir(folder).entryList({QStringLiteral("colmap.*")}, QDir::Files | QDir::System))
+    for (const QString& pid : pids)
+      if (name.endsWith(QLatin1Char('.') + pid)) found << name;
+  return found;
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+std::string Names(const QStringList& names) { return names.join(QLatin1Char(' ')).toStdString(); }
+
 // The engine's feature tables of a database, a line a row, blobs by their
 // hash; the descriptors' sizes (DescriptorBytes has their bytes).
 std::vector<std::string> FeatureRows(const QString& path) {
@@ -166,6 +199,91 @@ std::vector<QByteArray> DescriptorBytes(const QString& path) {
 }
 
 }  // namespace
+
+// With TMPDIR a folder of its own, a run leaves nothing of the engine there
+// nor in the system's temporary folder; a run that fails after the engine
+// ran keeps the engine's logs, private, where its reason says.
+TEST(LocalBatchEndToEnd, TheEnginesLogsStayWithTheRunAndAFailedRunKeepsThemWhereItSays) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty());
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString project = folder.filePath(QStringLiteral("Orbit.3dp"));
+  const QString status = folder.filePath(QStringLiteral("s.progress.txt"));
+  ASSERT_TRUE(MakeProject(PhotoSet(6), project));
+  // The program's temporary folder (the test's own files are made before).
+  const QString temp = folder.filePath(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(temp));
+  const QByteArray savedTemp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(temp));
+  struct Restore {
+    QByteArray saved;
+    ~Restore() { saved.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", saved); }
+  } restore{savedTemp};
+  const QString pids = folder.filePath(QStringLiteral("pids.txt"));
+  const auto enginePids = [&] { return FileLines(pids); };
+  const QString systemTemp = QStringLiteral("/tmp");
+
+  struct Case {
+    const char* name;
+    const char* refused;  // the step the engine refuses; none: the run succeeds
+  };
+  const Case cases[] = {{"a successful run", ""}, {"a run whose meshing fails", "poisson_mesher"}};
+  for (const Case& k : cases) {
+    QFile::remove(pids);
+    const QString engine = RecordingEngine(folder.path(), pids, QString::fromLatin1(k.refused));
+    ASSERT_FALSE(engine.isEmpty());
+    const RunResult run = RunProgram(CaptureArguments(project, status), engine, {}, 600000, 500);
+    ASSERT_TRUE(run.finished) << k.name;
+    const QStringList engineRuns = enginePids();
+    // Extraction, verification, mapping, model export, triangulation, meshing.
+    EXPECT_GE(engineRuns.size(), 6) << k.name;
+    // The user's private temporary folder of the program's own files may
+    // stay (dn-<uid>, mode 0700), empty.
+    QStringList left = Entries(temp);
+    const QString own = QStringLiteral("dn-%1").arg(::geteuid());
+    if (left.removeAll(own)) {
+      EXPECT_EQ(Names(Entries(temp + QLatin1Char('/') + own)), "") << k.name;
+    }
+    EXPECT_EQ(Names(left), "") << k.name;
+    EXPECT_EQ(Names(EngineFiles(systemTemp, engineRuns)), "") << k.name;
+    const QStringList kept = QDir(folder.path()).entryList({QStringLiteral("*engine-logs*")}, QDir::AllEntries);
+    if (!*k.refused) {
+      EXPECT_EQ(run.exitCode, 0) << k.name << ": " << run.errors.toStdString();
+      EXPECT_EQ(Names(kept), "") << k.name;
+      continue;
+    }
+    ASSERT_EQ(run.exitCode, 1) << k.name << ": " << run.errors.toStdString();
+    // The reason, on the last line of the output and in the status file,
+    // names the folder; so does the line before it.
+    const QStringList lines = FileLines(status);
+    ASSERT_EQ(lines.size(), 4) << k.name;
+    static const QRegularExpression named(QStringLiteral("the engine's logs are kept in (/[^)]*)\\)$"));
+    const QRegularExpressionMatch match = named.match(lines[3]);
+    ASSERT_TRUE(match.hasMatch()) << lines[3].toStdString();
+    const QString logs = match.captured(1);
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("the engine's step poisson_mesher failed: refused: poisson_mesher")))
+        << lines[3].toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("vexholmbatch: the engine's logs are kept in ") + logs + '\n'))
+        << run.errors.toStdString();
+    // Beside the status file, private, the only folder kept.
+    EXPECT_EQ(QFileInfo(logs).absolutePath(), folder.path());
+    EXPECT_EQ(Names(kept), QFileInfo(logs).fileName().toStdString());
+    EXPECT_TRUE(QFileInfo(logs).fileName().startsWith(QStringLiteral("s.progress.engine-logs-")));
+    EXPECT_EQ(QFileInfo(logs).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+    // The engine's own log files of this run (its adjustments log there),
+    // their link, and every step's command line and messages.
+    EXPECT_FALSE(EngineFiles(logs, engineRuns).isEmpty()) << Names(Entries(logs));
+    EXPECT_TRUE(QFileInfo(logs + QStringLiteral("/colmap.INFO")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(logs + QStringLiteral("/colmap.INFO")));
+    const QString messages = QString::fromLocal8Bit(FileBytes(logs + QStringLiteral("/messages.log")));
+    for (const char* step : {"feature_extractor", "matches_importer", "mapper", "point_triangulator"})
+      EXPECT_TRUE(messages.contains(QStringLiteral(" ") + QLatin1String(step) + QStringLiteral(" --"))) << step;
+    EXPECT_TRUE(messages.contains(QStringLiteral("\nrefused: poisson_mesher\n(ended with status 1)\n")))
+        << messages.right(400).toStdString();
+  }
+}
 
 // Photos of two folders extracted in shares, a camera for each photo, and
 // joined: the database one extraction of them all, a camera for each
