@@ -226,10 +226,13 @@ protected:
   editor_window_fixture::ModalWatch m_modals{[this](QDialog* dialog) {
     if (dialog->windowTitle() != QStringLiteral("Mesh Editing")) return false;
     ++m_meshEditingNotices;
+    if (m_meshEditingShown) m_meshEditingShown();
     dialog->accept();
     return true;
   }};
   int m_meshEditingNotices = 0;
+  // Called while the first cut's notice is up, before it is answered.
+  std::function<void()> m_meshEditingShown;
   DraftNoticeWizard m_wizard;
   CdnImagingServices m_images;
   QString m_folder, m_project;
@@ -486,4 +489,72 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   ASSERT_TRUE(Open());
   EXPECT_EQ(Mesh()->GetTriangleCount(), left);
   Shot(QStringLiteral("reopened"));
+}
+
+// The first cut's notice comes up over the view, which goes on drawing the
+// cut model behind it: the view drawn while the box is up shows the mesh's
+// remaining triangles as the view drawn before the cut did.
+TEST_F(ComputedCapture, TheMeshIsDrawnWhileTheFirstCutsNoticeIsUp) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(MenuEntryEnabled(Sub(window->GetEditMenu(), QStringLiteral("Selection Filter")),
+                               QStringLiteral("Select Faces"), true));
+  ASSERT_TRUE(MenuEntryEnabled(window->GetEditMenu(), QStringLiteral("Rectangular Selection"), true));
+  ASSERT_TRUE(MenuEntryEnabled(window->GetViewMenuBar(), QStringLiteral("Photo Lock"), true));
+  ASSERT_TRUE(MenuEntryEnabled(window->GetViewMenuBar(), QStringLiteral("Fit to View"), true));
+  for (int i = 0; i < 200 && CfcViewTransition::Get().IsRunning(); ++i)
+    QTest::qWait(20);
+  CdnBox3D box;
+  Mesh()->ComputeBoundingBox(box);
+  m_view->FrameBox(box, false);
+  m_view->Refresh();
+  QTest::qWait(50);
+  const QImage before = m_view->grabFramebuffer();
+  before.save(m_folder + QStringLiteral("/before-the-cut.png"));
+
+  // The largest triangle in front selected by a click on its centre, then
+  // Edit > Delete.
+  const std::vector<std::vector<ScreenTriangle>> screen = ScreenTriangles();
+  std::size_t group = 0, triangle = 0;
+  double bestArea = 0;
+  for (std::size_t g = 0; g < screen.size(); ++g)
+    for (std::size_t t = 0; t < screen[g].size(); ++t) {
+      const ScreenTriangle& s = screen[g][t];
+      const QPointF a = s.corner[1] - s.corner[0], b = s.corner[2] - s.corner[0];
+      const double size = std::abs(a.x() * b.y() - a.y() * b.x()) / 2;
+      if (s.front && size > bestArea) bestArea = size, group = g, triangle = t;
+    }
+  ASSERT_GT(bestArea, 0);
+  QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, screen[group][triangle].Centre().toPoint());
+  QTest::qWait(30);
+  ASSERT_EQ(Count(Selection()), 1);
+  QImage during;
+  m_meshEditingShown = [&] { during = m_view->grabFramebuffer(); };
+  ASSERT_TRUE(MenuEntryEnabled(window->GetEditMenu(), QStringLiteral("Delete"), true));
+  m_meshEditingShown = nullptr;
+  EXPECT_EQ(m_meshEditingNotices, 1);
+  ASSERT_FALSE(during.isNull()) << "the view was drawn while the notice was up";
+  during.save(m_folder + QStringLiteral("/drawn-behind-the-notice.png"));
+
+  // Inside every other triangle in front (a point a third of the way from
+  // its centre to each corner), the view behind the box shows what it
+  // showed before the cut.
+  const auto same = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 12 && std::abs(qGreen(a) - qGreen(b)) <= 12 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 12;
+  };
+  const QRect inside = before.rect().adjusted(2, 2, -2, -2);
+  int points = 0, kept = 0;
+  for (std::size_t g = 0; g < screen.size(); ++g)
+    for (std::size_t t = 0; t < screen[g].size(); ++t) {
+      const ScreenTriangle& s = screen[g][t];
+      if (!s.front || (g == group && t == triangle)) continue;
+      for (const QPointF& corner : s.corner) {
+        const QPoint p = (s.Centre() + (corner - s.Centre()) / 3.0).toPoint();
+        if (!inside.contains(p)) continue;
+        ++points;
+        if (same(during.pixel(p), before.pixel(p))) ++kept;
+      }
+    }
+  ASSERT_GT(points, 30) << "the mesh is in view";
+  EXPECT_GT(kept, points * 8 / 10) << kept << " of " << points << " points of the mesh drawn behind the box";
 }

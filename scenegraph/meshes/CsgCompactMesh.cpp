@@ -344,6 +344,9 @@ void CsgCompactMesh::CompactVertices() {
   model.vertexCount = next;
   model.normalCount = hasNormals ? next : 0;
   model.texCoordCount = hasUV ? next : 0;
+  // Ready again before the first-edit notice: its box runs a modal loop in
+  // which the views go on drawing the model.
+  model.ready = 1;
   MarkEdited();
 }
 
