@@ -6,6 +6,7 @@
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
+#include "interchange/base/strings/KQuotedText.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
@@ -38,26 +39,6 @@ const char* const kObjReferenceNodeOption = "Import|AdvOptGrp|FileFormat|Obj|Ref
 constexpr int kObjDroppedFacesTold = 20;
 constexpr int kObjUnsupportedTold = 20;
 
-// Text of the file as a message quotes it: its first 60 bytes ("..." when
-// there are more), bytes other than printable ASCII as "\xNN", so that a
-// damaged file cannot put control codes or broken UTF-8 into a message.
-std::string ObjQuoted(std::string_view text) {
-  constexpr size_t kQuoted = 60;
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string quoted;
-  for (size_t i = 0; i < text.size() && i < kQuoted; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      quoted += char(c);
-    } else {
-      quoted += "\\x";
-      quoted += kHex[c >> 4];
-      quoted += kHex[c & 15];
-    }
-  }
-  if (text.size() > kQuoted) quoted += "...";
-  return quoted;
-}
 // Surface degrees beyond this are not read (orders stay small integers).
 constexpr long long kObjMaxDegree = 64;
 
@@ -532,7 +513,7 @@ void KFbxObjReader::Warn(const std::string& text) { GetWarningTextObject() += te
 
 bool KFbxObjReader::FailAt(size_t line, std::string_view text, const char* reason) {
   GetStatus().SetLastErrorWithText(
-      eFileCorrupted, ("line " + std::to_string(line) + " (\"" + ObjQuoted(text) + "\"): " + reason).c_str());
+      eFileCorrupted, ("line " + std::to_string(line) + " (\"" + KQuotedText(text) + "\"): " + reason).c_str());
   return false;
 }
 
@@ -565,6 +546,10 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
   int smoothing = 0;
   int droppedFaces = 0;
   int unsupported = 0;
+  // Lines other than blanks and comments, and the first of them that is no
+  // statement: a file without a single statement is no OBJ.
+  size_t considered = 0;
+  std::string firstUnknown;
   // Where the next face goes: null when the group or smoothing changed.
   Group* group = nullptr;
   FaceList* faces = nullptr;
@@ -586,6 +571,7 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
     lastIncomplete = false;
     ObjLineCursor::Split(line, keyword, rest);
     if (keyword[0] == '#') continue;
+    ++considered;
     if (keyword == "v") {
       double xyzw[4] = {0, 0, 0, 1};
       if (ObjScanDoubles(rest, xyzw, 4) < 3) return FailAt(lines.Line(), line, "a point needs three coordinates");
@@ -610,7 +596,7 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       lastIncomplete = !dropped.empty() || (!rest.empty() && rest.back() == '/');
       if (!dropped.empty()) {
         if (++droppedFaces <= kObjDroppedFacesTold)
-          Warn("Face dropped at line " + std::to_string(lines.Line()) + " (\"" + ObjQuoted(line) + "\"): " + dropped +
+          Warn("Face dropped at line " + std::to_string(lines.Line()) + " (\"" + KQuotedText(line) + "\"): " + dropped +
                "\n");
         continue;
       }
@@ -716,11 +702,26 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       if (!refused.empty()) Warn("Surface dropped at line " + std::to_string(at) + ": " + refused + "\n");
     } else {
       lastIncomplete = true;
-      if (++unsupported <= kObjUnsupportedTold) Warn("Object not supported : " + ObjQuoted(keyword) + "\n");
+      if (unsupported == 0) firstUnknown = KQuotedText(keyword);
+      if (++unsupported <= kObjUnsupportedTold) Warn("Object not supported : " + KQuotedText(keyword) + "\n");
     }
   }
   if (!lines.Good()) {
     GetStatus().SetLastErrorWithText(eFileCorrupted, ("Unable to read \"" + mPath + "\"").c_str());
+    return false;
+  }
+  if (considered == size_t(unsupported)) {
+    std::error_code error;
+    const uintmax_t bytes = std::filesystem::file_size(mPath, error);
+    const std::string why =
+        considered == 1
+            ? "its one line that is not a comment does not begin with an OBJ keyword (\"" + firstUnknown + "\")"
+        : considered > 1
+            ? "none of its " + std::to_string(considered) +
+                  " lines that are not comments begins with an OBJ keyword (the first: \"" + firstUnknown + "\")"
+        : !error && bytes == 0 ? std::string("it is empty")
+                               : std::string("it holds only blank lines and comments");
+    GetStatus().SetLastErrorWithText(eFileCorrupted, ("the file holds no OBJ statement: " + why).c_str());
     return false;
   }
   if (droppedFaces > kObjDroppedFacesTold)

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -223,7 +224,7 @@ TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
   // Bytes other than printable ASCII are quoted as codes; past 20 unknown
   // statements one line counts the rest.
   const std::string controlBytes = std::string("Object not supported : z\\x01\\xC3z\n") + empty;
-  std::string manyUnknown, manyUnknownTold;
+  std::string manyUnknown = "v 0 0 0\n", manyUnknownTold;
   for (int i = 0; i < 22; ++i)
     manyUnknown += "q" + std::to_string(i) + "\n";
   for (int i = 0; i < 20; ++i)
@@ -253,8 +254,8 @@ TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
       {"many faces dropped",
        "f 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\nf 1\n",
        true, nullptr, ""},
-      {"unknown statement", "zz 1\n", true, unsupported.c_str(), ""},
-      {"unknown statement of control bytes", "z\x01\xC3z 1\n", true, controlBytes.c_str(), ""},
+      {"unknown statement", "v 0 0 0\nzz 1\n", true, unsupported.c_str(), ""},
+      {"unknown statement of control bytes", "v 0 0 0\nz\x01\xC3z 1\n", true, controlBytes.c_str(), ""},
       {"many unknown statements", manyUnknown.c_str(), true, manyUnknownTold.c_str(), ""},
       {"points without faces", "v 0 0 0\nv 1 0 0\n", true, empty, ""},
       {"vertex of two numbers", "v 0 0 0\nv 1 2\n", false, "", "line 2 (\"v 1 2\"): a point needs three coordinates"},
@@ -288,6 +289,55 @@ TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
   ASSERT_EQ(nodes.size(), 1u);
   EXPECT_EQ(MeshOf(nodes[0])->GetControlPoints()[0][1], 2.0);
   EXPECT_EQ(MeshOf(nodes[0])->GetControlPoints()[0][2], -0.25);
+}
+
+// A file with no OBJ statement at all (empty, only blanks and comments, or
+// another kind of file) is no OBJ: the read fails saying so, in one line of
+// printable text, and makes nothing.
+TEST_F(KFbxObjReaderTest, FilesWithoutAStatementAreRefused) {
+  std::mt19937 random(165);
+  std::string noise(4096, '\0');
+  for (char& byte : noise)
+    byte = static_cast<char>(random() & 0xFF);
+  std::string unknown;
+  for (int i = 0; i < 22; ++i)
+    unknown += "q" + std::to_string(i) + " 1 2\n";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* error;  // the failure's message, up to its first quote for noise
+  } cases[] = {
+      {"zero bytes", "", "the file holds no OBJ statement: it is empty"},
+      {"blanks and comments", "\n  \t\n# v 0 0 0\n#f 1 2 3\n\n",
+       "the file holds no OBJ statement: it holds only blank lines and comments"},
+      {"one unknown line", "# made by hand\nzz 1\n",
+       "the file holds no OBJ statement: its one line that is not a comment does not begin with an OBJ keyword "
+       "(\"zz\")"},
+      {"unknown lines", unknown,
+       "the file holds no OBJ statement: none of its 22 lines that are not comments begins with an OBJ keyword (the "
+       "first: \"q0\")"},
+      {"random bytes", noise, "the file holds no OBJ statement: none of its "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("none.obj", c.text);
+    bool ok = true;
+    KFbxScene* scene = Read("none.obj", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 0);
+    EXPECT_EQ(scene->GetGeometryCount(), 0);
+    if (c.name == std::string("random bytes"))
+      EXPECT_EQ(mError.rfind(c.error, 0), 0u) << mError;
+    else
+      EXPECT_EQ(mError, c.error);
+    // Warnings are lines; the error is one line.
+    auto printable = [](const std::string& text, bool lines) {
+      return std::all_of(text.begin(), text.end(),
+                         [lines](char byte) { return (lines && byte == '\n') || (byte >= 0x20 && byte < 0x7F); });
+    };
+    EXPECT_TRUE(printable(mError, false)) << mError;
+    EXPECT_TRUE(printable(mWarnings.Text(), true)) << mWarnings.Text();
+  }
 }
 
 // A B-spline surface of degree 2 in u and 1 in v over 3 x 2 control
