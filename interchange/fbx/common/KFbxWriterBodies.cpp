@@ -29,6 +29,7 @@
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/materials/KFbxVideo.h"
+#include "interchange/scene/nodes/KFbxNode.h"
 
 #include <cstring>
 #include <limits>
@@ -477,12 +478,15 @@ void KFbxWriteMaterialBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxSurfaceMa
       set("Shininess", eDTNumber, &shininess, eKFbxNumber,
           listSource && listSource->FindPropertyByName("ShininessExponent").GetDouble() == shininess);
     }
-    double t[3];
-    ColourValue(material->FindPropertyByName("TransparentColor"), t);
-    const double opacity =
-        1.0 - ((t[0] + t[1] + t[2]) / 3.0 * material->FindPropertyByName("TransparencyFactor").GetDouble());
-    set("Opacity", eDTNumber, &opacity, eKFbxNumber,
-        SameColourAndFactor(listSource, "TransparentColor", "TransparencyFactor", material));
+    // A material that has its own "Opacity" (another program's file) keeps
+    // it as it is: it is the value written, and it stays for later writes.
+    if (!material->FindPropertyByName("Opacity").IsValid()) {
+      double opacity = 1.0, sourceOpacity = 1.0;
+      KFbxMaterialOpacity(material, opacity);
+      const bool inherited = SameColourAndFactor(listSource, "TransparentColor", "TransparencyFactor", material) &&
+                             KFbxMaterialOpacity(listSource, sourceOpacity) && sourceOpacity == opacity;
+      set("Opacity", eDTNumber, &opacity, eKFbxNumber, inherited);
+    }
     if (phong) {
       double r[3];
       ColourValue(material->FindPropertyByName("ReflectionColor"), r);

@@ -127,18 +127,7 @@ LegacyWriterMaterialValues LegacyWriterGetMaterialValues(KFbxObject* material) {
     if (material->FindProperty("ReflectionFactor").IsValid())
       values.reflectivity = KFbxLegacyWriterDouble(material, "ReflectionFactor");
   }
-  const bool hasColour = material->FindProperty("TransparentColor").IsValid();
-  const bool hasFactor = material->FindProperty("TransparencyFactor").IsValid();
-  double transparent[3];
-  KFbxLegacyWriterDouble3(material, "TransparentColor", transparent);
-  const double mean = (transparent[0] + transparent[1] + transparent[2]) / 3.0;
-  const double factor = KFbxLegacyWriterDouble(material, "TransparencyFactor");
-  if (hasColour && hasFactor)
-    values.alpha = 1.0 - mean * factor;
-  else if (hasFactor)
-    values.alpha = 1.0 - factor;
-  else if (hasColour)
-    values.alpha = 1.0 - mean;
+  KFbxMaterialOpacity(material, values.alpha);
   return values;
 }
 

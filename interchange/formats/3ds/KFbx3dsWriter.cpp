@@ -570,9 +570,11 @@ std::string KFbx3dsWriter::ExportMaterial(KFbxNode* node, KFbxMesh* mesh, int ma
     const double af = number(lambert->AmbientFactor), df = number(lambert->DiffuseFactor);
     r->ambient = {float(a[0] * af), float(a[1] * af), float(a[2] * af)};
     r->diffuse = {float(d[0] * df), float(d[1] * df), float(d[2] * df)};
-    const KFbxVector4 e = WriterVector3ds(lambert->EmissiveColor), t = WriterVector3ds(lambert->TransparentColor);
+    const KFbxVector4 e = WriterVector3ds(lambert->EmissiveColor);
     r->selfIllumPercent = float((e[0] + e[1] + e[2]) / 3 * number(lambert->EmissiveFactor));
-    r->transparency = float((t[0] + t[1] + t[2]) / 3 * number(lambert->TransparencyFactor));
+    double opacity = 1.0;
+    KFbxMaterialOpacity(lambert, opacity);
+    r->transparency = float(1.0 - opacity);
     if (material->Is(KFbxSurfacePhong::ClassId())) {
       auto* phong = static_cast<KFbxSurfacePhong*>(material);
       const KFbxVector4 sp = WriterVector3ds(phong->SpecularColor);

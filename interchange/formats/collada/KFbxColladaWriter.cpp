@@ -1473,6 +1473,18 @@ KString KFbxColladaWriter::ExportMaterial(KFbxObject* object) {
     xmlAddChild(holder, ExportTexture(technique->parent, file, ExportImage(file), 0));
     return holder;
   };
+  // A material with an "Opacity" of its own (another program's alpha, its
+  // "TransparentColor" then the base colour) gets a white transparent of
+  // weight 1 - opacity, which every reader takes as that opacity.
+  auto ownOpacity = [&]() {
+    double opacity = 1.0;
+    if (!object || !object->FindPropertyByName("Opacity").IsValid() || !KFbxMaterialOpacity(object, opacity))
+      return false;
+    const KFbxProperty colour = object->FindPropertyByName(KFbxSurfaceMaterial::sTransparentColor);
+    KColladaSetAttribute(color("transparent", KFbxVector4(1, 1, 1, 1), colour), "opaque", "RGB_ZERO");
+    ColladaWriterFloat(shading, "transparency", 1.0 - opacity);
+    return true;
+  };
   auto scaled = [](const KFbxProperty& property, const KFbxProperty& factor) {
     const KFbxVector4 value = ColladaWriterGetVector(property);
     const double f = ColladaWriterGetNumber(factor, 1.0);
@@ -1492,10 +1504,12 @@ KString KFbxColladaWriter::ExportMaterial(KFbxObject* object) {
       ColladaWriterFloat(shading, "reflectivity", ColladaWriterGetNumber(p->ReflectionFactor, 0.0));
     }
     // RGB_ZERO: colour times factor is the transparency, as the kit holds it.
-    KColladaSetAttribute(
-        color("transparent", ColladaWriterGetVector(surface->TransparentColor), surface->TransparentColor), "opaque",
-        "RGB_ZERO");
-    ColladaWriterFloat(shading, "transparency", ColladaWriterGetNumber(surface->TransparencyFactor, 0.0));
+    if (!ownOpacity()) {
+      KColladaSetAttribute(
+          color("transparent", ColladaWriterGetVector(surface->TransparentColor), surface->TransparentColor), "opaque",
+          "RGB_ZERO");
+      ColladaWriterFloat(shading, "transparency", ColladaWriterGetNumber(surface->TransparencyFactor, 0.0));
+    }
   } else {
     // Other materials by their "ShadingModel" and properties found by name.
     const KString model = object ? object->FindPropertyByName("ShadingModel").GetString() : KString();
@@ -1548,8 +1562,10 @@ KString KFbxColladaWriter::ExportMaterial(KFbxObject* object) {
       optionalColor("reflective", "ReflectionColor");
     }
     optionalFloat("reflectivity", "ReflectionFactor");
-    optionalColor("transparent", "TransparentColor");
-    optionalFloat("transparency", "TransparencyFactor");
+    if (!ownOpacity()) {
+      optionalColor("transparent", "TransparentColor");
+      optionalFloat("transparency", "TransparencyFactor");
+    }
   }
   mShadingElements[object] = shading;
   return id;

@@ -540,15 +540,10 @@ void KFbxObjWriter::WriteMtlMaterial(const MaterialEntry& entry) {
     mMtl.Text(keyword).Text(" ").Fixed(rgb[0]).Text(" ").Fixed(rgb[1]).Text(" ").Fixed(rgb[2]).Text("\n");
   };
   auto transparencyLine = [&]() {
-    double rgb[3], factor = 1.0;
-    KFbxProperty colour = material->FindProperty("TransparentColor");
-    KFbxProperty factorProperty = material->FindProperty("TransparencyFactor");
-    const bool hasColour = colour.IsValid() && colour.GetValue(rgb, eKFbxVector);
-    const bool hasFactor = factorProperty.IsValid() && factorProperty.GetValue(&factor, eKFbxNumber);
-    if (!hasColour && !hasFactor) return;
-    const double mean = hasColour ? (rgb[0] + rgb[1] + rgb[2]) / 3.0 : 1.0;
+    double opacity = 1.0;
+    if (!KFbxMaterialOpacity(material, opacity)) return;
     // The opacity, as "d": every reader takes it so ("Tr" is read either way).
-    mMtl.Text("d ").Fixed(1.0 - mean * factor).Text("\n");
+    mMtl.Text("d ").Fixed(opacity).Text("\n");
   };
   const bool phong = material->Is(KFbxSurfacePhong::ClassId());
   const bool lambert = material->Is(KFbxSurfaceLambert::ClassId());

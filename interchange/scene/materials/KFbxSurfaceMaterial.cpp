@@ -3,6 +3,8 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/scene/nodes/KFbxTypedProperty.h"
 
+#include <cmath>
+
 const char* const KFbxSurfaceMaterial::sShadingModel = "ShadingModel";
 const char* const KFbxSurfaceMaterial::sMultiLayer = "MultiLayer";
 const char* const KFbxSurfaceMaterial::sEmissive = "EmissiveColor";
@@ -111,5 +113,25 @@ bool KFbxSurfacePhong::ConstructProperties(bool force) {
   InitNumber(ReflectionFactor, this, sReflectionFactor, 1.0, force);
   const KString phong("Phong");
   ShadingModel.SetValue(&phong, eKFbxString);
+  return true;
+}
+
+bool KFbxMaterialOpacity(const KFbxObject* material, double& opacity) {
+  if (!material) return false;
+  double value = 0;
+  if (const KFbxProperty own = material->FindPropertyByName("Opacity");
+      own.IsValid() && own.GetValue(&value, eKFbxNumber) && std::isfinite(value)) {
+    opacity = value;
+    return true;
+  }
+  double rgb[3] = {1, 1, 1}, factor = 1;
+  const KFbxProperty colour = material->FindPropertyByName(KFbxSurfaceMaterial::sTransparentColor);
+  const KFbxProperty factorProperty = material->FindPropertyByName(KFbxSurfaceMaterial::sTransparencyFactor);
+  const bool hasColour = colour.IsValid() && colour.GetValue(rgb, eKFbxVector);
+  const bool hasFactor = factorProperty.IsValid() && factorProperty.GetValue(&factor, eKFbxNumber);
+  if (!hasColour && !hasFactor) return false;
+  if (!hasColour) rgb[0] = rgb[1] = rgb[2] = 1;
+  if (!hasFactor) factor = 1;
+  opacity = 1.0 - (rgb[0] + rgb[1] + rgb[2]) / 3.0 * factor;
   return true;
 }

@@ -95,3 +95,12 @@ public:
 
   KFbxSurfacePhong(KFbxKitManager* manager, const char* name) : KFbxSurfaceLambert(manager, name) {}
 };
+
+// The opacity a material's writer meant, 1 opaque and 0 clear: its "Opacity"
+// property where it has one that reads as a finite number (other programs
+// keep their alpha there and the base colour in "TransparentColor"), else
+// 1 - mean(TransparentColor) x TransparencyFactor, a missing colour taken as
+// white and a missing factor as 1. False, opacity untouched, when the
+// material (null included) has none of the three. Every writer that turns a
+// material's transparency into another form takes it from here.
+bool KFbxMaterialOpacity(const KFbxObject* material, double& opacity);

@@ -4,6 +4,7 @@
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -121,4 +122,60 @@ TEST_F(KitSurfaceMaterialTest, PropertyListsInCreationOrder) {
 }
 
 }  // namespace
+// A material's opacity: its own "Opacity" where it reads as a finite
+// number, else 1 - mean(TransparentColor) x TransparencyFactor, a missing
+// colour white and a missing factor 1; nothing for a material with none.
+TEST_F(KitSurfaceMaterialTest, OpacityIsTheOwnValueElseTheTransparency) {
+  struct Case {
+    const char* what;
+    bool lambert;         // else a plain material, which has no colour nor factor
+    double colour[3];     // set when colour[0] >= 0
+    double factor;        // set when >= 0
+    const char* opacity;  // "Opacity" text read as a number; null: none
+    bool known;
+    double expected;
+  };
+  const Case cases[] = {
+      {"Blender's red glass", true, {1, 0, 0}, 0.75, "0.25", true, 0.25},
+      {"own value of zero", true, {1, 1, 1}, 0.0, "0", true, 0.0},
+      {"no own value", true, {1, 0, 0}, 0.75, nullptr, true, 0.75},
+      {"white at half", true, {1, 1, 1}, 0.5, nullptr, true, 0.5},
+      {"class defaults", true, {-1, 0, 0}, -1, nullptr, true, 1.0},
+      {"own value not finite", true, {1, 1, 1}, 0.5, "nan", true, 0.5},
+      {"factor alone", false, {-1, 0, 0}, 0.25, nullptr, true, 0.75},
+      {"colour alone", false, {0.5, 0.5, 0.5}, -1, nullptr, true, 0.5},
+      {"own value alone", false, {-1, 0, 0}, -1, "0.4", true, 0.4},
+      {"none of them", false, {-1, 0, 0}, -1, nullptr, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KFbxObject* material = c.lambert ? static_cast<KFbxObject*>(KFbxSurfaceLambert::Create(mManager, "m"))
+                                     : static_cast<KFbxObject*>(KFbxSurfaceMaterial::Create(mManager, "m"));
+    if (c.colour[0] >= 0) {
+      KFbxProperty colour = material->FindPropertyByName("TransparentColor");
+      if (!colour.IsValid())
+        colour = KFbxProperty::CreateOnObject(material, KFbxGetBuiltInDataType(eDTColor), "TransparentColor", "");
+      colour.SetValue(c.colour, eKFbxVector);
+    }
+    if (c.factor >= 0) {
+      KFbxProperty factor = material->FindPropertyByName("TransparencyFactor");
+      if (!factor.IsValid())
+        factor = KFbxProperty::CreateOnObject(material, KFbxGetBuiltInDataType(eDTNumber), "TransparencyFactor", "");
+      factor.SetValue(&c.factor, eKFbxNumber);
+    }
+    if (c.opacity) {
+      const double value = std::strtod(c.opacity, nullptr);
+      KFbxProperty::CreateOnObject(material, KFbxGetBuiltInDataType(eDTNumber), "Opacity", "")
+          .SetValue(&value, eKFbxNumber);
+    }
+    double opacity = -1;
+    EXPECT_EQ(KFbxMaterialOpacity(material, opacity), c.known);
+    EXPECT_DOUBLE_EQ(opacity, c.expected);
+    material->Delete();
+  }
+  double untouched = 7;
+  EXPECT_FALSE(KFbxMaterialOpacity(nullptr, untouched));
+  EXPECT_EQ(untouched, 7);
+}
+
 }  // namespace interchange_kfbx_surface_material_test

@@ -6,11 +6,10 @@
 #include "interchange/formats/obj/KFbxObjWriter.h"
 #include "interchange/formats/obj/KFbxTextOutput.h"
 #include "interchange/formats/obj/tests/ObjWriterFixture.h"
+#include "interchange/io/tests/KitToolRunner.h"
 
 #include <cstdlib>
 #include <functional>
-#include <map>
-#include <regex>
 #include <sys/stat.h>
 
 namespace {
@@ -455,32 +454,6 @@ TEST_F(KFbxObjWriterTest, ReadThenWriteKeepsSharedCoordinatesAndTheSize) {
 
 }  // namespace
 
-namespace {
-
-// The opacity of each material named in assimp's JSON export of an OBJ
-// ("$mat.opacity" beside "?mat.name" among a material's properties).
-std::map<std::string, double> AssimpOpacities(const fs::path& obj, const fs::path& work) {
-  std::map<std::string, double> opacities;
-  const fs::path json = work / "assimp.json";
-  const std::string command = "cd '" + work.string() + "' && assimp export '" + obj.string() + "' '" + json.string() +
-                              "' -fassjson >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return opacities;
-  const std::string text = ReadText(json);
-  size_t at = 0;
-  while ((at = text.find("\"properties\"", at)) != std::string::npos) {
-    const size_t end = std::min(text.find("\"properties\"", at + 1), text.size());
-    const std::string block = text.substr(at, end - at);
-    std::smatch name, opacity;
-    if (std::regex_search(block, name, std::regex("\"\\?mat\\.name\"[^}]*\"value\":\\s*\"([^\"]*)\"")) &&
-        std::regex_search(block, opacity, std::regex("\"\\$mat\\.opacity\"[^}]*\"value\":\\s*([-0-9.eE]+)")))
-      opacities[name[1]] = std::stod(opacity[1]);
-    at = end;
-  }
-  return opacities;
-}
-
-}  // namespace
-
 // An opaque material and a glass of opacity 0.25 read in assimp with those
 // opacities, and in the kit's reader as written.
 TEST_F(KFbxObjWriterTest, OpacityReadsInAnotherReaderAsWritten) {
@@ -493,9 +466,10 @@ TEST_F(KFbxObjWriterTest, OpacityReadsInAnotherReaderAsWritten) {
   }
   ASSERT_TRUE(Write("opacity.obj")) << mMessages;
   EXPECT_EQ(Lines(mMtlText, "d "), (std::vector<std::string>{"d 1.000000", "d 0.250000"}));
-  const std::map<std::string, double> opacities = AssimpOpacities(mDir / "opacity.obj", mDir);
-  ASSERT_EQ(opacities.count("Solid"), 1u) << ReadText(mDir / "assimp.json").substr(0, 400);
+  const auto opacities =
+      kittool::AssimpMaterialValues((mDir / "opacity.obj").string(), mDir.string(), "$mat.opacity");
+  ASSERT_EQ(opacities.count("Solid"), 1u);
   ASSERT_EQ(opacities.count("Glass"), 1u);
-  EXPECT_DOUBLE_EQ(opacities.at("Solid"), 1.0);
-  EXPECT_DOUBLE_EQ(opacities.at("Glass"), 0.25);
+  EXPECT_EQ(opacities.at("Solid"), std::vector<double>{1.0});
+  EXPECT_EQ(opacities.at("Glass"), std::vector<double>{0.25});
 }

@@ -1,0 +1,141 @@
+// Files other programs write, read as their writers meant them: Blender's
+// glass materials keep their opacity through every writer of the kit, as
+// assimp reads the written files back. The fixtures in tests/data are
+// written once by tests/data/make_fixtures.sh.
+#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
+#include "interchange/formats/3ds/KFbx3dsReader.h"
+#include "interchange/formats/3ds/KFbx3dsWriter.h"
+#include "interchange/formats/collada/KFbxColladaReader.h"
+#include "interchange/formats/collada/KFbxColladaWriter.h"
+#include "interchange/formats/obj/KFbxObjReader.h"
+#include "interchange/formats/obj/KFbxObjWriter.h"
+#include "interchange/geometry/KFbxLayer.h"
+#include "interchange/geometry/KFbxLayerElement.h"
+#include "interchange/geometry/KFbxLayerElementArray.h"
+#include "interchange/geometry/KFbxMesh.h"
+#include "interchange/io/KFbxExporter.h"
+#include "interchange/io/KFbxIOFormatRegistry.h"
+#include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxImporter.h"
+#include "interchange/io/tests/KitToolRunner.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/nodes/KFbxLight.h"
+#include "interchange/scene/nodes/KFbxNode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = DN_TEST_DATA_DIR;
+
+class KitOtherProgramsFilesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kitotherprograms-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    mDir = pattern;
+    mManager = KFbxKitManager::Create();
+    KFbxObjReaderInitialize();
+    KFbxObjWriterInitialize();
+    KFbx3dsReaderInitialize();
+    KFbx3dsWriterInitialize();
+    KFbxColladaReaderInitialize();
+    KFbxColladaWriterInitialize();
+    KFbxFbxReadersInitialize();
+    KFbxFbxWritersInitialize();
+    mSettings = KFbxIOSettings::Create(mManager, "IOSRoot");
+    mManager->GetIOFormatRegistry()->FillReaderIOSettings(mSettings);
+  }
+  void TearDown() override {
+    mManager->Destroy();
+    std::error_code error;
+    fs::remove_all(mDir, error);
+  }
+
+  // The file read through the importer as a program reads it: the scene
+  // (null on failure), the error and the warnings.
+  KFbxScene* Import(const fs::path& path) {
+    KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+    KFbxScene* scene = KFbxScene::Create(mManager, "");
+    const bool read = importer->Initialize(path.c_str(), -1, mSettings) && importer->Import(scene);
+    mError = importer->GetLastErrorText();
+    KString warnings;
+    importer->GetWarningText(warnings);
+    mWarnings = warnings.Text();
+    importer->Delete();
+    return read ? scene : nullptr;
+  }
+
+  // The scene written by the writer of that description or extension.
+  bool Export(KFbxScene* scene, const char* writer, const fs::path& path) {
+    KFbxIOFormatRegistry* registry = mManager->GetIOFormatRegistry();
+    int format = registry->FindWriterByDescription(writer);
+    if (format < 0) format = registry->FindWriterByExtension(writer);
+    EXPECT_GE(format, 0) << writer;
+    KFbxExporter* exporter = KFbxExporter::Create(mManager, "");
+    const bool written = exporter->Initialize(path.c_str(), format) && exporter->Export(scene);
+    EXPECT_TRUE(written) << writer << ": " << exporter->GetLastErrorText();
+    exporter->Delete();
+    return written;
+  }
+
+  KFbxKitManager* mManager = nullptr;
+  KFbxIOSettings* mSettings = nullptr;
+  fs::path mDir;
+  std::string mError, mWarnings;
+};
+
+// Blender keeps a material's alpha in "Opacity" and its base colour in
+// "TransparentColor": the alpha is what every writer writes, from Blender's
+// FBX as from its OBJ of the same scene, so assimp reads each written file
+// with the glasses' 0.25 and 0.5.
+TEST_F(KitOtherProgramsFilesTest, BlenderGlassKeepsItsOpacityInEveryWriter) {
+  if (!fs::exists(kittool::kAssimp)) GTEST_SKIP() << kittool::kAssimp << " is not installed (assimp-utils)";
+  const struct {
+    const char* name;
+    const char* writer;
+    const char* file;
+  } writers[] = {
+      {"FBX", "FBX ascii (*.fbx)", "glass.fbx"},
+      {"OBJ", "obj", "glass.obj"},
+      {"3DS", "3ds", "glass.3ds"},
+      {"COLLADA", "dae", "glass.dae"},
+  };
+  const std::map<std::string, double> expected = {{"RedGlass25", 0.25}, {"RedGlass50", 0.5}};
+  for (const char* source : {"glass.fbx", "glass.obj"}) {
+    // One scene through the writers in turn: a write leaves the materials as
+    // it found them.
+    KFbxScene* scene = Import(kData / source);
+    ASSERT_NE(scene, nullptr) << mError;
+    for (const auto& w : writers) {
+      SCOPED_TRACE(std::string(source) + " through the " + w.name + " writer");
+      const fs::path folder = mDir / (std::string(source) + "-" + w.name);
+      fs::create_directories(folder);
+      ASSERT_TRUE(Export(scene, w.writer, folder / w.file));
+      const auto opacities = kittool::AssimpMaterialValues((folder / w.file).string(), folder.string(), "$mat.opacity");
+      for (const auto& [material, opacity] : expected) {
+        ASSERT_EQ(opacities.count(material), 1u) << material;
+        ASSERT_EQ(opacities.at(material).size(), 1u) << material;
+        EXPECT_NEAR(opacities.at(material)[0], opacity, 1e-6) << material;
+      }
+    }
+    scene->Delete(true);
+  }
+}
+
+}  // namespace
