@@ -93,6 +93,39 @@ template <typename Item, typename Record> void FetchRecords3ds(ChunkDatabase3ds*
     get(db, uint32_t(i), &items[i].record);
 }
 
+// The whole name of material entry index, as its MAT_NAME chunk holds it
+// up to its end (the record's field keeps 16 characters; names longer than
+// that, as other writers make them, would otherwise run together).
+std::string MaterialEntryName3ds(ChunkDatabase3ds* db, uint32_t index, const MaterialRecord3ds& record) {
+  ChunkNode3ds* entry = MaterialAtIndex3ds(db, index);
+  ChunkNode3ds* name = nullptr;
+  if (entry) FindInSiblings3ds(entry->child, Chunk3ds::MAT_NAME, &name);
+  auto* text = name ? static_cast<StringRecord3ds*>(LoadChunkData3ds(name)) : nullptr;
+  return text && text->text ? std::string(text->text) : std::string(record.name);
+}
+
+// The whole names of the material groups of a mesh's object chunk, in the
+// order the record took them: the groups of the last face array that
+// loads. A group the record has and the chunks do not keeps the record's
+// name.
+std::vector<std::string> MaterialGroupNames3ds(ChunkNode3ds* object, const MeshRecord3ds& record) {
+  std::vector<std::string> names;
+  ChunkNode3ds* tri = nullptr;
+  if (object) FindInSiblings3ds(object->child, Chunk3ds::N_TRI_OBJECT, &tri);
+  for (ChunkNode3ds* c = tri ? tri->child : nullptr; c; c = c->next) {
+    if (c->id != Chunk3ds::FACE_ARRAY || !LoadChunkData3ds(c)) continue;
+    names.clear();
+    for (ChunkNode3ds* g = c->child; g && names.size() < record.groupCount; g = g->next) {
+      if (g->id != Chunk3ds::MSH_MAT_GROUP) continue;
+      auto* group = static_cast<MaterialGroupRecord3ds*>(LoadChunkData3ds(g));
+      names.emplace_back(group && group->name ? group->name : "");
+    }
+  }
+  for (size_t g = 0; g < names.size() && record.groups; ++g)
+    if (names[g].empty()) names[g] = record.groups[g].name;
+  return names;
+}
+
 // Drops the items whose record could not be read (a chunk the count found
 // but whose name or data is missing): nothing after the fetch makes a node,
 // light, camera or material of an item without its record.
@@ -222,6 +255,8 @@ bool KFbx3dsReader::ReadDocument(KFbxDocument* document) {
     DropUnread3ds(mCameras);
   }
   FetchRecords3ds(mDatabase, mMaterials, CountMaterials3ds, GetMaterialByIndex3ds);
+  for (size_t i = 0; i < mMaterials.size() && !ErrorPending3ds(); ++i)
+    if (mMaterials[i].record) mMaterials[i].name = MaterialEntryName3ds(mDatabase, uint32_t(i), *mMaterials[i].record);
   DropUnread3ds(mMaterials);
   if (failed()) return false;
 
@@ -417,10 +452,10 @@ bool KFbx3dsReader::ReadMaterials(KFbxScene* scene) {
   for (size_t i = 0; i < mMaterials.size(); ++i) {
     MaterialItem& item = mMaterials[i];
     const MaterialRecord3ds& r = *item.record;
-    KFbxSurfacePhong* phong = KFbxSurfacePhong::Create(scene, r.name);
+    KFbxSurfacePhong* phong = KFbxSurfacePhong::Create(scene, item.name.c_str());
     if (!phong) return false;
     item.material = phong;
-    mMaterialIndex.emplace(r.name, i);
+    mMaterialIndex.emplace(item.name, i);
     if (mOptions.texture && r.texture.name[0]) {
       item.textures.first = MakeTexture(scene, r.texture, "-" + std::to_string(i));
       if (r.texture2.name[0]) item.textures.second = MakeTexture(scene, r.texture2, "-" + std::to_string(i) + ".2");
@@ -454,7 +489,8 @@ bool KFbx3dsReader::CreateAttributes(KFbxScene* scene) {
   for (MeshItem& item : mMeshes) {
     item.mesh = KFbxMesh::Create(scene, "");
     if (!item.mesh) return false;
-    if (mOptions.mesh && item.record && item.record->faceCount && !ConvertMesh(*item.record, item.mesh, item.materials))
+    if (mOptions.mesh && item.record && item.record->faceCount &&
+        !ConvertMesh(*item.record, item.groupNames, item.mesh, item.materials))
       return false;
     // Only the name is read from here on: the arrays go before the next mesh
     // is built, so that the records and the meshes do not peak together.
@@ -508,6 +544,7 @@ void KFbx3dsReader::MatchObjectChunks(bool synthesized) {
     ChunkNode3ds* object = FindObjectOfKind3ds(mDatabase, Chunk3ds::N_TRI_OBJECT, uint32_t(i));
     auto* name = object ? static_cast<StringRecord3ds*>(LoadChunkData3ds(object)) : nullptr;
     mMeshes[i].chunkName = name && name->text ? name->text : (mMeshes[i].record ? mMeshes[i].record->name : "");
+    if (mMeshes[i].record) mMeshes[i].groupNames = MaterialGroupNames3ds(object, *mMeshes[i].record);
   }
   if (synthesized) {
     for (size_t i = 0; i < mObjectNodes.size(); ++i) {

@@ -83,7 +83,9 @@ private:
   bool BuildScene(KFbxScene* scene);
   bool CreateAttributes(KFbxScene* scene);
   bool ReadMaterials(KFbxScene* scene);
-  bool ConvertMesh(const MeshRecord3ds& record, KFbxMesh* mesh, std::vector<KFbxSurfaceMaterial*>& materials);
+  // groupNames: the whole names of the record's material groups, in its order.
+  bool ConvertMesh(const MeshRecord3ds& record, const std::vector<std::string>& groupNames, KFbxMesh* mesh,
+                   std::vector<KFbxSurfaceMaterial*>& materials);
   bool CreateNodes(KFbxScene* scene);
   // Object node i's mesh and whole names, from the chunks behind the records.
   void MatchObjectChunks(bool synthesized);
@@ -124,8 +126,9 @@ private:
     MeshRecord3ds* record = nullptr;
     KFbxMesh* mesh = nullptr;
     std::vector<KFbxSurfaceMaterial*> materials;
-    std::string chunkName;  // the object chunk's whole name (the record keeps 10 characters)
-    bool pivoted = false;   // a node's pivot was taken off its points
+    std::string chunkName;                // the object chunk's whole name (the record keeps 10 characters)
+    std::vector<std::string> groupNames;  // its material groups' whole names (the record keeps 16 characters)
+    bool pivoted = false;                 // a node's pivot was taken off its points
   };
   struct LightItem {
     LightRecord3ds* record = nullptr;
@@ -149,6 +152,7 @@ private:
   };
   struct MaterialItem {
     MaterialRecord3ds* record = nullptr;
+    std::string name;  // the entry's whole name (the record keeps 16 characters)
     KFbxSurfacePhong* material = nullptr;
     TexturePair textures{nullptr, nullptr};
   };

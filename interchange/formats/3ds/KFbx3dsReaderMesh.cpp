@@ -46,7 +46,8 @@ template <typename Element> Element* NewLayerElement3ds(KFbxMesh* mesh, int mapp
 
 }  // namespace
 
-bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, KFbxMesh* mesh, std::vector<KFbxSurfaceMaterial*>& materials) {
+bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, const std::vector<std::string>& groupNames, KFbxMesh* mesh,
+                                std::vector<KFbxSurfaceMaterial*>& materials) {
   const int vertexCount = r.vertexCount;
   auto valid = [&](const Face3ds& f) { return f.a < vertexCount && f.b < vertexCount && f.c < vertexCount; };
   const bool smoothing = r.smoothing && mOptions.smoothGroup;
@@ -132,14 +133,15 @@ bool KFbx3dsReader::ConvertMesh(const MeshRecord3ds& r, KFbxMesh* mesh, std::vec
   bool secondLayer = false;
   for (uint16_t g = 0; r.groups && g < r.groupCount; ++g) {
     const MaterialGroup3ds& group = r.groups[g];
+    const std::string name = g < groupNames.size() ? groupNames[g] : std::string(group.name);
     int materialIndex = 0, textureIndex = 0, secondIndex = 0;
-    KFbxSurfaceMaterial* material = FindMaterial(group.name);
+    KFbxSurfaceMaterial* material = FindMaterial(name.c_str());
     if (material && mOptions.material) {
       auto at = std::find(materials.begin(), materials.end(), material);
       materialIndex = int(at - materials.begin());
       if (at == materials.end()) materials.push_back(material);
     }
-    auto found = mMaterialIndex.find(group.name);
+    auto found = mMaterialIndex.find(name);
     if (r.texVertices && mOptions.texture && found != mMaterialIndex.end()) {
       const MaterialItem& item = mMaterials[found->second];
       if (item.record && item.record->texture.name[0]) {

@@ -1,7 +1,8 @@
 // Files other programs write, read as their writers meant them: Blender's
 // glass materials keep their opacity through every writer of the kit, as
-// assimp reads the written files back. The fixtures in tests/data are
-// written once by tests/data/make_fixtures.sh.
+// assimp reads the written files back; 3DS material names longer than the
+// format's 16 characters stay whole and apart. The fixtures in tests/data
+// are written once by tests/data/make_fixtures.sh.
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/fbx/v7/KFbx7Reader.h"
 #include "interchange/fbx/v7/KFbx7Writer.h"
@@ -42,6 +43,14 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kData = DN_TEST_DATA_DIR;
+
+KFbxNode* FindNode(KFbxNode* node, const std::string& name) {
+  if (!node) return nullptr;
+  if (name == node->GetName()) return node;
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    if (KFbxNode* found = FindNode(node->GetChild(i), name)) return found;
+  return nullptr;
+}
 
 class KitOtherProgramsFilesTest : public ::testing::Test {
 protected:
@@ -135,6 +144,54 @@ TEST_F(KitOtherProgramsFilesTest, BlenderGlassKeepsItsOpacityInEveryWriter) {
       }
     }
     scene->Delete(true);
+  }
+}
+
+// assimp's 3DS writer names the materials "Material Number 10_0" and
+// "Material Number 11_1", 20 characters: both are read whole, as two
+// materials, and each cube's faces keep their own (red and blue).
+TEST_F(KitOtherProgramsFilesTest, ThreeDsMaterialNamesAreReadWhole) {
+  KFbxScene* scene = Import(kData / "long-names.3ds");
+  ASSERT_NE(scene, nullptr) << mError;
+  std::map<std::string, KFbxSurfaceMaterial*> materials;
+  for (int i = 0; i < scene->GetMaterialCount(); ++i)
+    materials[scene->GetMaterial(i)->GetName()] = static_cast<KFbxSurfaceMaterial*>(scene->GetMaterial(i));
+  ASSERT_EQ(materials.size(), 2u);
+  const struct {
+    const char* node;
+    const char* material;
+    double red, blue;
+  } cubes[] = {{"Ten_TenMesh_0", "Material Number 10_0", 1, 0}, {"Eleven_ElevenMesh_1", "Material Number 11_1", 0, 1}};
+  for (const auto& cube : cubes) {
+    SCOPED_TRACE(cube.node);
+    ASSERT_EQ(materials.count(cube.material), 1u);
+    KFbxNode* node = FindNode(scene->GetRootNode(), cube.node);
+    ASSERT_NE(node, nullptr);
+    auto* mesh = dynamic_cast<KFbxMesh*>(node->GetNodeAttribute());
+    ASSERT_NE(mesh, nullptr);
+    KFbxLayerElementMaterial* element = mesh->GetLayer(0)->GetMaterials();
+    ASSERT_NE(element, nullptr);
+    ASSERT_GT(mesh->GetPolygonCount(), 0);
+    const int count = element->GetIndexArray().GetCount();
+    ASSERT_GT(count, 0);
+    for (int p = 0; p < count; ++p) {
+      int index = -1;
+      element->GetIndexArray().GetAt(p, &index);
+      KFbxObject* material = node->GetMaterial(index);
+      ASSERT_NE(material, nullptr);
+      EXPECT_STREQ(material->GetName(), cube.material) << "polygon " << p;
+    }
+    double rgb[3] = {};
+    static_cast<KFbxSurfaceLambert*>(materials.at(cube.material))->DiffuseColor.GetValue(rgb, eKFbxVector);
+    EXPECT_NEAR(rgb[0], cube.red, 1e-6);
+    EXPECT_NEAR(rgb[2], cube.blue, 1e-6);
+  }
+  // assimp reads the same two names whole.
+  if (fs::exists(kittool::kAssimp)) {
+    const auto diffuse =
+        kittool::AssimpMaterialValues((kData / "long-names.3ds").string(), mDir.string(), "$clr.diffuse");
+    EXPECT_EQ(diffuse.count("Material Number 10_0"), 1u);
+    EXPECT_EQ(diffuse.count("Material Number 11_1"), 1u);
   }
 }
 
