@@ -7,6 +7,7 @@
 #include "interchange/io/KFbxAsciiTokenizer.h"
 #include "interchange/io/KFbxBase64.h"
 #include "interchange/io/KFbxFieldFileImpl.h"
+#include "interchange/base/strings/KQuotedText.h"
 #include "interchange/base/strings/KTextNumbers.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 
@@ -218,7 +219,7 @@ template <typename T> const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, i
   const uint64_t width = sizeof(T);
   // A damaged array reads as empty, and the file keeps what was wrong.
   auto damaged = [&](int64_t offset, const std::string& why) {
-    NoteDamage(impl, "array \"" + CurrentFieldName(impl) + "\" " + PlaceOf(impl, offset) + ": " + why);
+    NoteDamage(impl, "array \"" + KQuotedText(CurrentFieldName(impl)) + "\" " + PlaceOf(impl, offset) + ": " + why);
     return empty;
   };
   if (impl.binary) {
@@ -280,7 +281,7 @@ template <typename T> const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, i
   if (errno == 0 && n == 0 && *end == '\0') return empty;
   if (blockStart < 0) return damaged(instance->childPosition, "its values have no block");
   if (errno != 0 || *end != '\0' || n < 0 || uint64_t(n) > kFbxMaxArrayEntries || uint64_t(n) > impl.readBytes.size())
-    return damaged(blockStart, "its count \"" + std::string(token + 1) + "\" is not a count of values");
+    return damaged(blockStart, "its count \"" + KQuotedText(token + 1) + "\" is not a count of values");
   // Room for what the block's bytes can hold, never for more than the count
   // claims: two values take at least three bytes ("1,2").
   const char* text = reinterpret_cast<const char*>(impl.readBytes.data());
@@ -763,7 +764,7 @@ bool KFbxFieldFile::EnterBlock() {
             (impl.binary ? child.ReadBinary(impl.readBytes.data(), size, start, limit, impl.bigEndian)
                          : child.ReadAscii(reinterpret_cast<const char*>(impl.readBytes.data()), size, start, false));
   if (!ok) {
-    const std::string damage = "the block of \"" + name + "\" " + PlaceOf(impl, start) + ": " +
+    const std::string damage = "the block of \"" + KQuotedText(name) + "\" " + PlaceOf(impl, start) + ": " +
                                (tooDeep ? std::string("blocks nest too deep") : child.GetFault());
     NoteDamage(impl, damage);
     RecordError(eFileCorrupted, ("File is corrupted: " + damage).c_str());

@@ -2,6 +2,7 @@
 
 #include "interchange/io/KFbxFieldScope.h"
 
+#include "interchange/base/strings/KQuotedText.h"
 #include "interchange/base/strings/KString.h"
 
 #include <algorithm>
@@ -119,7 +120,7 @@ bool KFbxFieldScope::ReadBinary(const unsigned char* data, int64_t size, int64_t
     const int64_t properties = position + 13 + nameLength;
     const std::string name(reinterpret_cast<const char*>(at + 13),
                            size_t(std::max<int64_t>(0, std::min<int64_t>(nameLength, size - position - 13))));
-    const std::string record = "the record \"" + name + "\" at byte " + std::to_string(position);
+    const std::string record = "the record \"" + KQuotedText(name) + "\" at byte " + std::to_string(position);
     if (end > limit && limit == size)
       return fail("the file ends inside " + record + ", which ends at byte " + std::to_string(end) +
                   " (the file is cut short)");
@@ -184,7 +185,7 @@ bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bo
         // damage (no file this reader opens holds as much).
         const size_t at = fill->tokenText.size();
         if (at + size_t(token.length) + 1 > UINT32_MAX) {
-          mFault = "the values of \"" + currentName + "\" are longer than a field holds";
+          mFault = "the values of \"" + KQuotedText(currentName) + "\" are longer than a field holds";
           return false;
         }
         fill->tokenStarts.push_back(uint32_t(at));
@@ -200,14 +201,15 @@ bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bo
   auto lineOf = [&](int64_t offset) {
     return std::to_string(1 + std::count(text, text + std::clamp<int64_t>(offset, 0, size), '\n'));
   };
-  const std::string field = currentName.empty() ? std::string("the first field") : "\"" + currentName + "\"";
+  const std::string field =
+      currentName.empty() ? std::string("the first field") : "\"" + KQuotedText(currentName) + "\"";
   if (mTokenizer.MetUnterminatedQuote()) {
     mFault = "a quoted text of " + field + " is not closed: the text ends inside it (the file is cut short)";
     return false;
   }
   if (topLevel) {
     if (mTokenizer.EndedInsideNestedBlock()) {
-      mFault = blockAt >= 0 ? "the text ends inside the block of \"" + blockName + "\" opened on line " +
+      mFault = blockAt >= 0 ? "the text ends inside the block of \"" + KQuotedText(blockName) + "\" opened on line " +
                                   lineOf(blockAt) + " (the file is cut short)"
                             : std::string("the text ends inside a block (the file is cut short)");
       return false;

@@ -14,6 +14,7 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
+#include "interchange/base/strings/KQuotedText.h"
 #include "interchange/fbx/v7/KFbx7Reader.h"
 #include "interchange/fbx/v7/KFbx7ReaderImpl.h"
 #include "interchange/fbx/common/KFbxReaderServices.h"
@@ -177,9 +178,9 @@ bool KFbx7ReaderImpl::ReadDocumentsSection(KFbxDocument* document) {
       const int64_t rootId = in.ReadInt64Field("RootNode", -1);
       KFbxDocument* read = index == 0 ? document : CreateSubDocument(className.Text(), name.Text(), rootId != -1);
       if (!read) {
-        SetError(KFbxReader::eFileCorrupted,
-                 (KString("File is corrupted: document \"") + name + "\" of class \"" + className + "\" cannot be made")
-                     .Text());
+        SetError(KFbxReader::eFileCorrupted, ("File is corrupted: document \"" + KQuotedText(name.Text()) +
+                                              "\" of class \"" + KQuotedText(className.Text()) + "\" cannot be made")
+                                                 .c_str());
         result = false;
       } else {
         if (read == document) {

@@ -1,8 +1,9 @@
 // Files other programs write, read as their writers meant them: Blender's
 // glass materials keep their opacity through every writer of the kit, as
 // assimp reads the written files back; 3DS material names longer than the
-// format's 16 characters stay whole and apart. The fixtures in tests/data
-// are written once by tests/data/make_fixtures.sh.
+// format's 16 characters stay whole and apart; a damaged binary FBX is
+// refused in one line of printable text. The fixtures in tests/data are
+// written once by tests/data/make_fixtures.sh.
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/fbx/v7/KFbx7Reader.h"
 #include "interchange/fbx/v7/KFbx7Writer.h"
@@ -43,6 +44,17 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kData = DN_TEST_DATA_DIR;
+
+std::string FixtureBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Printable ASCII only, and no line end unless lines.
+bool Printable(const std::string& text, bool lines) {
+  return std::all_of(text.begin(), text.end(),
+                     [lines](char byte) { return (lines && byte == '\n') || (byte >= 0x20 && byte < 0x7F); });
+}
 
 KFbxNode* FindNode(KFbxNode* node, const std::string& name) {
   if (!node) return nullptr;
@@ -192,6 +204,29 @@ TEST_F(KitOtherProgramsFilesTest, ThreeDsMaterialNamesAreReadWhole) {
         kittool::AssimpMaterialValues((kData / "long-names.3ds").string(), mDir.string(), "$clr.diffuse");
     EXPECT_EQ(diffuse.count("Material Number 10_0"), 1u);
     EXPECT_EQ(diffuse.count("Material Number 11_1"), 1u);
+  }
+}
+
+// Blender's binary FBX with the name length of one record raised to 250, so
+// that the record's name runs into the binary bytes after it (control
+// codes, line ends, bytes that are no UTF-8): the read fails with one line
+// of printable text, the name's bytes escaped and cut.
+TEST_F(KitOtherProgramsFilesTest, ADamagedBinaryFbxRecordIsNamedInOnePrintableLine) {
+  const std::string bytes = FixtureBytes(kData / "glass.fbx");
+  for (const char* record : {"Geometry", "Vertices", "Material"}) {
+    SCOPED_TRACE(record);
+    const size_t at = bytes.find(std::string(1, char(std::strlen(record))) + record);
+    ASSERT_NE(at, std::string::npos);
+    std::string damaged = bytes;
+    damaged[at] = char(250);
+    const fs::path path = mDir / "damaged.fbx";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    EXPECT_EQ(Import(path), nullptr);
+    EXPECT_NE(mError.find(std::string("\"") + record), std::string::npos) << mError;
+    EXPECT_NE(mError.find("\\x"), std::string::npos) << mError;
+    EXPECT_TRUE(Printable(mError, false)) << mError;
+    EXPECT_LT(mError.size(), 400u) << mError;
+    EXPECT_TRUE(Printable(mWarnings, true)) << mWarnings;
   }
 }
 
