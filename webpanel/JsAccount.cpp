@@ -2,6 +2,7 @@
 // member record, the account form and the avatar, sign-out.
 #include "webpanel/Analytics.h"
 #include "webpanel/CjsPorts.h"
+#include "webpanel/CjsServiceReach.h"
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QDir>
@@ -26,6 +27,13 @@ static QString JsForceHttps(QString url, bool allowPlainLoopback) {
 }
 
 void jsinterop::openLoginWindow() {
+  // Out of the service's reach the sign-in page cannot load: the panel's page
+  // says so at once instead.
+  if (!CjsServiceAnswers(*this)) {
+    Log(QStringLiteral("Sign-in not started: the service cannot be reached"));
+    if (m_panel) RunScript(QStringLiteral("HandleMessage('msgSignInOffline');"));
+    return;
+  }
   const QString page = JsForceHttps(
       m_settings.siteHost + QStringLiteral("/TokenAPI/login.cfm?afc=") + PercentEncode(m_settings.applicationCode) +
           QStringLiteral("&mid=") + PercentEncode(m_settings.clientGuid) + QStringLiteral("&secure=1&display=mobile"),

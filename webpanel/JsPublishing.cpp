@@ -8,6 +8,7 @@
 // record pass SafeFileName first. Publishing and updating remove their
 // project copy and mesh folder when the run ends.
 #include "webpanel/Analytics.h"
+#include "webpanel/CjsServiceReach.h"
 #include "webpanel/IJsInteropHost.h"
 #include "webpanel/jsinterop.h"
 
@@ -228,9 +229,14 @@ void jsinterop::DownloadMyFile(QString assetID, bool saveAs) {
     const QStringList ids = JsonPathArrayField(record, formats, QStringLiteral("FILEID"));
     if (!ids.isEmpty()) fileId = ids.first();
   }
-  if (fileId.isEmpty()) {
+  if (record.isEmpty()) {
+    // No record: the service did not give it (out of reach, no answer or a
+    // refusal), which says nothing of the asset's files.
+    HandleMessage(CjsServiceAnswers(*this) ? QStringLiteral("msgAssetUnanswered")
+                                           : QStringLiteral("msgServiceOffline"));
+  } else if (fileId.isEmpty()) {
     // Nothing to open: the page says why (still computed, failed, or no
-    // capture file; an unanswered record reads as the last).
+    // capture file).
     const QString status = JsonValue(record, QStringLiteral("ASSET.STATUS"));
     HandleMessage(status == u"running"  ? QStringLiteral("msgAssetRunning")
                   : status == u"failed" ? QStringLiteral("msgAssetFailed")

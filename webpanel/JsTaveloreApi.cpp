@@ -235,7 +235,13 @@ QString jsinterop::GetTaveloreProgress(const QString& taveloreId, QString& progr
   progress = GetXmlValue(reply, QStringLiteral("progress"), 0);
   if (reason) *reason = GetXmlValue(reply, QStringLiteral("reason"), 0);
   if (endState) *endState = GetXmlValue(reply, QStringLiteral("endstate"), 0);
-  return GetXmlValue(reply, QStringLiteral("progressmsg"), 0);
+  const QString message = GetXmlValue(reply, QStringLiteral("progressmsg"), 0);
+  // A job has ended: a page listing the member's assets shows their new
+  // states at once.
+  if (m_panel && (message == u"DONE" || message == u"ERROR" || message == u"ISSUE" ||
+                  !GetXmlValue(reply, QStringLiteral("endstate"), 0).isEmpty()))
+    RunScript(QStringLiteral("if (window.panelJobEnded) panelJobEnded();"));
+  return message;
 }
 
 QString jsinterop::GetServiceVersion() {

@@ -1,5 +1,7 @@
 #include "webpanel/form/CjsChannelFacade.h"
 
+#include "webpanel/CjsMyAssets.h"
+#include "webpanel/CjsServiceReach.h"
 #include "webpanel/jsinterop.h"
 
 namespace zp {
@@ -180,6 +182,18 @@ void CjsChannelFacade::DoLogout() {
 QString CjsChannelFacade::GetShotsFilePaths() {
   jsinterop* b = Admit("GetShotsFilePaths");
   return b ? b->GetShotsFilePaths() : QString();
+}
+
+bool CjsChannelFacade::IsServiceInReach() {
+  jsinterop* b = Admit("IsServiceInReach");
+  return b && CjsServiceAnswers(*b);
+}
+
+QString CjsChannelFacade::ListMyAssets() {
+  jsinterop* b = Admit("ListMyAssets");
+  const QString answer = b ? CjsListMyAssets(*b) : QString();
+  Refresh();
+  return answer;
 }
 
 }  // namespace webpanel

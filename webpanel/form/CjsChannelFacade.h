@@ -1,6 +1,6 @@
 // CjsChannelFacade: what the web channel publishes to the panel's pages in
-// place of the bridge itself: the bridge's page-facing members and nothing
-// else. The getters are properties (the page reads a cache that the
+// place of the bridge itself: the bridge's page-facing members, two queries
+// of the pages' own, and nothing else. The getters are properties (the page reads a cache that the
 // stateChanged signal keeps current), the setters write those properties,
 // the rest are methods. Every call first asks whether the page now shown may
 // use the bridge; a refused call does nothing and answers the empty value.
@@ -87,6 +87,11 @@ public:
                                             const QString& newsletters, const QString& avatarImage);
   Q_INVOKABLE void DoLogout();
   Q_INVOKABLE QString GetShotsFilePaths();
+  // The pages' own two queries, built on the bridge: whether the service can
+  // be reached now (CjsServiceAnswers), and the member's assets as JSON text
+  // (CjsListMyAssets), so that the session never goes into a page's address.
+  Q_INVOKABLE bool IsServiceInReach();
+  Q_INVOKABLE QString ListMyAssets();
 
 signals:
   void stateChanged();

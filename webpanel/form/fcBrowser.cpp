@@ -106,9 +106,8 @@ void fcBrowser::setupUi() {
   m_webView->setObjectName(QStringLiteral("webView"));
   m_webView->setGeometry(QRect(0, 0, 535, 981));
   m_page = new QWebEnginePage(this);
-  // The installed pages, which already hold the bridge, read the member's
-  // records from the service themselves (My corner's assets).
-  m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+  // The installed pages reach the service only through the bridge.
+  m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   m_webView->setPage(m_page);
   m_webView->setUrl(QUrl(QStringLiteral("about:blank")));
   retranslateUi();

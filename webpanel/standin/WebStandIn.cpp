@@ -190,6 +190,16 @@ std::string WebStandIn::assetStatus(const CreatedAsset& asset) const {
   return "running";
 }
 
+std::string WebStandIn::assetList(const std::string& memberId) const {
+  std::string list;
+  for (const CreatedAsset& asset : m_createdAssets) {
+    if (memberId.empty() || asset.memberId != memberId) continue;
+    list += std::string(list.empty() ? "" : ",") + "{\"ASSET_ID\":" + WsQuote(asset.id) +
+            ",\"ASSET_NAME\":" + WsQuote(asset.name) + ",\"STATUS\":\"" + assetStatus(asset) + "\"}";
+  }
+  return "{\"ASSETS\":[" + list + "]}";
+}
+
 std::string WebStandIn::createdAssetRecord(const CreatedAsset& asset) const {
   const std::string status = assetStatus(asset);
   const std::string formats =
@@ -220,6 +230,11 @@ void WebStandIn::storeAssets() const {
 void WebStandIn::inject(const WebFault& fault) {
   std::lock_guard lock(mutex_);
   faults_.push_back(fault);
+}
+
+void WebStandIn::clearFaults() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
 }
 
 void WebStandIn::setProcessor(TaveloreProcessor* processor) {
@@ -415,17 +430,10 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       return WsJson(200, "{\"ASSETID\":\"" + id + "\"}");
     }
     if (call == "GetMyAssets") {
-      // Read by the web panel's local pages, whose origin is no web site.
+      // The same list by the community call (the client lists at
+      // /API/v1/Member/Assets).
       const WebMember* owner = memberOf(log.param("session"));
-      std::string list;
-      for (const CreatedAsset& asset : m_createdAssets) {
-        if (!owner || asset.memberId != owner->memberId) continue;
-        list += std::string(list.empty() ? "" : ",") + "{\"ASSET_ID\":" + WsQuote(asset.id) +
-                ",\"ASSET_NAME\":" + WsQuote(asset.name) + ",\"STATUS\":\"" + assetStatus(asset) + "\"}";
-      }
-      HttpResponse r = WsJson(200, "{\"ASSETS\":[" + list + "]}");
-      r.headers.emplace_back("Access-Control-Allow-Origin", "*");
-      return r;
+      return WsJson(200, assetList(owner ? owner->memberId : std::string()));
     }
     if (call == "CreatePindleTaveLore") return WsJson(200, "{\"taveLoreId\":\"" + id + "\"}");
     if (call == "AddPindleTaveLoreFile") return WsJson(200, "{\"sceneFileId\":\"" + id + "\"}");
@@ -463,6 +471,11 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       if (log.header("X-Secure-Session") != member->secureSession) return refuse("secure session");
       log.accepted = true;
       return WsJson(200, "{}");
+    }
+    if (path == "/API/v1/Member/Assets" && m == "GET") {
+      // The member's assets with their state, as the web panel lists them.
+      log.accepted = true;
+      return WsJson(200, assetList(member->memberId));
     }
     if (path == "/API/v1/Member/Subscription") {
       log.accepted = true;

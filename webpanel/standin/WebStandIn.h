@@ -142,8 +142,9 @@ public:
   // state ("STATUS": "running", "done" or "failed", from the processor, or
   // without one "done" once /Download/?id=<id>_<tavelore> is put) and, once
   // done, the tavelore's project as its "3dp" file, downloaded from
-  // /Download/?id=<id>_<tavelore>. The member's assets are listed by the
-  // community call GetMyAssets, which the web panel's pages read.
+  // /Download/?id=<id>_<tavelore>. The member's assets are listed at the
+  // site's /API/v1/Member/Assets, which the web panel's bridge reads (and by
+  // the community call GetMyAssets).
   void addAsset(const std::string& id, const std::string& memberId, const std::string& name,
                 const std::string& tavelore);
   // Keeps the assets made by CreateAsset in this file as well (one a line:
@@ -152,6 +153,8 @@ public:
   // rewrites it. False when it cannot be read.
   bool setAssetFile(const std::string& path);
   void inject(const WebFault& fault);
+  // Drops the faults still waiting for their requests.
+  void clearFaults();
   // The processing behind the tavelore API (not owned; null: the scripted answers).
   void setProcessor(TaveloreProcessor* processor);
   // Ids the stand-in issues (tavelores, files, ...) count on from this number.
@@ -208,6 +211,8 @@ private:
   CreatedAsset* createdAsset(const std::string& id);
   std::string assetStatus(const CreatedAsset& asset) const;
   std::string createdAssetRecord(const CreatedAsset& asset) const;
+  // {"ASSETS":[...]} of the member's assets with their state.
+  std::string assetList(const std::string& memberId) const;
   void storeAssets() const;
   std::vector<std::pair<std::string, std::string>> progress_;
   std::size_t progressAt_ = 0;

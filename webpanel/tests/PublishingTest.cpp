@@ -1,6 +1,7 @@
 // Publishing, updating, downloading and deleting assets against the web
 // stand-in, with a recording editor host.
 #include "webpanel/IJsInteropHost.h"
+#include "webpanel/CjsInternetStatus.h"
 #include "webpanel/tests/BridgeFixture.h"
 
 #include <QtCore/QDir>
@@ -336,6 +337,31 @@ TEST_F(PublishingTest, PricedAssetShowsTheMessageAndDownloadsNothing) {
   EXPECT_TRUE(host->opened.isEmpty());
   EXPECT_EQ(panel.scripts,
             (QStringList{"ShowProgressBar();", "HandleMessage(\"msgNotFreeAsset\");", "HideProgressBar();"}));
+}
+
+// Open when the service gives no record: offline the page is told that
+// opening needs the service, and with the service in reach that it did not
+// give the asset; in neither case that the asset holds no capture file.
+TEST_F(PublishingTest, AnUngivenRecordIsSaidAsTheServicesNotTheAssets) {
+  ready();
+  signIn();
+  struct Case {
+    const char* name;
+    bool network;
+    const char* message;
+  };
+  const Case cases[] = {{"offline", false, "msgServiceOffline"}, {"not given", true, "msgAssetUnanswered"}};
+  web.inject({webpanel::standin::WebFault::Kind::Status, "GET /API/v1/Asset/81", -1, 500, "{}"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    panel.scripts.clear();
+    CjsInternetStatus::SetOverride(c.network);
+    bridge->DownloadMyFile("81");
+    CjsInternetStatus::SetOverride(true);
+    EXPECT_EQ(panel.scripts, (QStringList{"ShowProgressBar();", QStringLiteral("HandleMessage(\"%1\");").arg(c.message),
+                                          "HideProgressBar();"}));
+  }
+  EXPECT_TRUE(host->opened.isEmpty());
 }
 
 TEST_F(PublishingTest, SaveAsDownloadsToTheChosenPathOrNothingWhenCancelled) {

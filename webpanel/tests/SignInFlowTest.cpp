@@ -3,14 +3,17 @@
 // the downloaded scene, with the web log checked for its lines and secrets.
 #include "cloud/aws/S3Connection.h"
 #include "cloud/standin/CloudStandIn.h"
+#include "webpanel/CjsInternetStatus.h"
 #include "webpanel/tests/BridgeFixture.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QSettings>
+#include <QtNetwork/QTcpServer>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -175,17 +178,57 @@ TEST_F(SignInFlowTest, ARefusedSessionStaysSignedOut) {
 TEST_F(SignInFlowTest, TheSignInPageOfAnHttpSiteGoesOverHttps) {
   jsinterop::Options options;
   auto s = std::make_shared<CjsWebSettings>(settings());
-  s->siteHost = QStringLiteral("http://community.example");
+  // A site given over plain http where plain http is not allowed; its host
+  // answers (the stand-in's port), so the sign-in is started.
+  s->allowPlainLoopback = false;
+  const QString hostAndPort = QString::fromStdString(web.base()).mid(int(std::strlen("http://")));
   options.settings = s;
   options.privateFolder = privateFolder();
   jsinterop b(nullptr, programFolder(), options);
   const QString record = folder.path() + QStringLiteral("/remote");
-  // An empty session: nothing is asked of the (unreachable) site.
+  // An empty session: nothing is asked of the site.
   WriteSignInStub(programFolder(), b.GetSessionFilePath(), record, QString());
   b.openLoginWindow();
-  EXPECT_TRUE(
-      readFile(record + QStringLiteral(".args")).contains("\n[https://community.example/TokenAPI/login.cfm?afc="));
+  EXPECT_TRUE(readFile(record + QStringLiteral(".args"))
+                  .contains("\n[https://" + hostAndPort.toLatin1() + "/TokenAPI/login.cfm?afc="))
+      << readFile(record + QStringLiteral(".args")).toStdString();
   EXPECT_FALSE(b.IsSignedIn());
+}
+
+// Out of the service's reach (no network, or a site host that refuses the
+// connection) the sign-in program is not started: the panel's page is told
+// at once.
+TEST_F(SignInFlowTest, OfflineTheSignInIsNotStartedAndThePageSaysWhy) {
+  struct Case {
+    const char* name;
+    bool network;
+    bool hostAnswers;
+  };
+  const Case cases[] = {{"no network", false, true}, {"the site's host refuses", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jsinterop::Options options;
+    auto s = std::make_shared<CjsWebSettings>(settings());
+    if (!c.hostAnswers) {
+      // A port of this machine where nothing listens.
+      QTcpServer closed;
+      ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+      s->siteHost = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    }
+    options.settings = s;
+    options.privateFolder = privateFolder();
+    options.panel = &panel;
+    jsinterop b(nullptr, programFolder(), options);
+    const QString record = folder.path() + QStringLiteral("/offline-") + QLatin1String(c.name).left(2);
+    WriteSignInStub(programFolder(), b.GetSessionFilePath(), record, QString::fromLatin1(kSession));
+    panel.scripts.clear();
+    CjsInternetStatus::SetOverride(c.network);
+    b.openLoginWindow();
+    CjsInternetStatus::SetOverride(true);
+    EXPECT_FALSE(QFileInfo::exists(record + QStringLiteral(".args"))) << "the sign-in program was started";
+    EXPECT_EQ(panel.scripts, QStringList{QStringLiteral("HandleMessage('msgSignInOffline');")});
+    EXPECT_FALSE(b.IsSignedIn());
+  }
 }
 
 TEST_F(SignInFlowTest, AMissingSignInProgramLeavesTheUserSignedOut) {

@@ -58,7 +58,8 @@
       while (a.length < 10) a.push('');
       o.DoSaveAccountInformation.apply(o, a);
     };
-    ['DoQueryMemberInfo', 'GetInternetStatus', 'avatarOpenPictureDialog', 'GetShotsFilePaths'].forEach(function (name) {
+    ['DoQueryMemberInfo', 'GetInternetStatus', 'avatarOpenPictureDialog', 'GetShotsFilePaths', 'IsServiceInReach',
+     'ListMyAssets'].forEach(function (name) {
       api[name] = function () { return new Promise(function (resolve) { o[name](resolve); }); };
     });
     Object.freeze(api);

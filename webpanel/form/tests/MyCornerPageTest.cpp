@@ -21,6 +21,8 @@ using namespace zp;
 namespace zp::webpanel::test {
 namespace {
 
+using standin::WebFault;
+
 class CornerHost : public IJsInteropHost {
 public:
   QStringList ShotThumbnailPaths(int) override { return {}; }
@@ -112,17 +114,29 @@ TEST_F(MyCornerPageTest, ListsTheMembersAssetsAndOpenDownloadsAComputedOne) {
   ASSERT_TRUE(waitFor([&] {
     return eval(QStringLiteral("document.querySelectorAll('#assets li').length")).toInt() == 2;
   })) << text(QStringLiteral("#status")).toStdString()
-      << "; listed " << web.requestsTo("GetMyAssets").size()
+      << "; listed " << web.requestsTo("/API/v1/Member/Assets").size()
       << " times; page: " << eval(QStringLiteral("document.body.innerHTML")).toString().toStdString();
   EXPECT_EQ(text(QStringLiteral("#asset-301 .name")), QStringLiteral("Vase"));
   EXPECT_EQ(text(QStringLiteral("#asset-301 .state")), QStringLiteral(" (ready) "));
   EXPECT_EQ(text(QStringLiteral("#asset-303 .name")), QStringLiteral("Bowl"));
   EXPECT_EQ(text(QStringLiteral("#asset-303 .state")), QStringLiteral(" (being computed) "));
   EXPECT_EQ(text(QStringLiteral("#asset-305")), QString());
-  const auto listings = web.requestsTo("/Pindle/v1/GetMyAssets");
+  // Listed by the bridge with its identity headers: the session is in no
+  // address, neither of the listing nor of anything the page loaded.
+  const auto listings = web.requestsTo("/API/v1/Member/Assets");
   ASSERT_FALSE(listings.empty());
-  EXPECT_EQ(listings.back().param("session"), kSession);
-  EXPECT_EQ(listings.back().param("afc"), kAppCode);
+  EXPECT_EQ(listings.back().header("X-Session"), kSession);
+  EXPECT_EQ(listings.back().header("X-AFC"), kAppCode);
+  for (const auto& request : web.requests()) {
+    for (const auto& [key, value] : request.query)
+      EXPECT_NE(value, kSession) << request.method << " " << request.path << " carries the session in " << key;
+  }
+  const QString addresses =
+      eval(QStringLiteral("[location.href].concat(performance.getEntriesByType('resource').map(function (e) "
+                          "{ return e.name; })).join('\\n')"))
+          .toString();
+  EXPECT_TRUE(addresses.contains(QStringLiteral("mycorner.html"))) << addresses.toStdString();
+  EXPECT_FALSE(addresses.contains(QLatin1String(kSession))) << addresses.toStdString();
 
   // Open on the one still computed: the page says so, nothing is downloaded.
   eval(QStringLiteral("document.querySelector('#asset-303 .open').click()"));
@@ -141,13 +155,15 @@ TEST_F(MyCornerPageTest, ListsTheMembersAssetsAndOpenDownloadsAComputedOne) {
   EXPECT_EQ(web.requestsTo("/Download/").back().param("id"), "301_T302");
 }
 
-// Open reached with an asset the record gives no capture file for: the page
-// says why instead of doing nothing.
+// Open reached with an asset the record gives no capture file for, or whose
+// record the service does not give: the page says why instead of doing
+// nothing, and never blames the asset for the service's silence.
 TEST_F(MyCornerPageTest, OpenWithoutACaptureFileSaysWhy) {
   struct Case {
     const char* name;
     const char* record;
     const char* said;
+    bool unanswered = false;
   };
   const Case cases[] = {
       {"still computed", R"({"ASSET":{"ASSET_ID":"41","STATUS":"running","FILEFORMATS":{"FILEFORMAT":[]}}})",
@@ -155,11 +171,13 @@ TEST_F(MyCornerPageTest, OpenWithoutACaptureFileSaysWhy) {
       {"failed", R"({"ASSET":{"ASSET_ID":"41","STATUS":"failed","FILEFORMATS":{"FILEFORMAT":[]}}})",
        "could not compute"},
       {"no file", R"({"ASSET":{"ASSET_ID":"41"}})", "no capture file"},
+      {"record not given", R"({"ASSET":{"ASSET_ID":"41"}})", "did not give this asset", true},
   };
   ASSERT_TRUE(showMyCorner());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     web.putAsset("41", c.record);
+    if (c.unanswered) web.inject({WebFault::Kind::Status, "GET /API/v1/Asset/41", -1, 500, "{}"});
     eval(QStringLiteral("document.getElementById('status').textContent = ''"));
     eval(QStringLiteral("document.getElementById('asset').value = '41'; document.getElementById('download').click()"));
     EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("#status")).contains(QLatin1String(c.said)); }))
@@ -167,6 +185,68 @@ TEST_F(MyCornerPageTest, OpenWithoutACaptureFileSaysWhy) {
   }
   EXPECT_TRUE(web.requestsTo("/Download/").empty());
   EXPECT_TRUE(m_host.opened.isEmpty());
+}
+
+// A listing the service does not give is said, with its reason, instead of
+// an empty account ("No assets yet." stays hidden).
+TEST_F(MyCornerPageTest, AFailedListingSaysWhy) {
+  struct Case {
+    const char* name;
+    WebFault fault;
+    const char* said;
+  };
+  const std::string listing = "GET /API/v1/Member/Assets";
+  const Case cases[] = {
+      {"server error", {WebFault::Kind::Status, listing, -1, 500, "{}"}, "an error (HTTP 500)"},
+      {"refused", {WebFault::Kind::Status, listing, -1, 401, "{}"}, "refused the request"},
+      {"unreadable", {WebFault::Kind::Status, listing, -1, 200, "<html>maintenance</html>"}, "could not be read"},
+      {"no answer", {WebFault::Kind::Drop, listing, -1, 0, ""}, "did not answer"},
+  };
+  web.addAsset("301", "M77", "Vase", "T302");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_browser.reset();
+    web.inject(c.fault);
+    ASSERT_TRUE(showMyCorner());
+    EXPECT_TRUE(waitFor([&] { return !text(QStringLiteral("#listing")).isEmpty(); }))
+        << eval(QStringLiteral("document.body.innerHTML")).toString().toStdString();
+    const QString said = text(QStringLiteral("#listing"));
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Your assets could not be listed: "))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String(c.said))) << said.toStdString();
+    EXPECT_FALSE(eval(QStringLiteral("document.getElementById('listing').hidden")).toBool());
+    EXPECT_TRUE(eval(QStringLiteral("document.getElementById('noassets').hidden")).toBool());
+    web.clearFaults();
+  }
+  // Listed again once the service gives the list: the reason goes.
+  m_browser.reset();
+  ASSERT_TRUE(showMyCorner());
+  ASSERT_TRUE(waitFor([&] { return eval(QStringLiteral("document.querySelectorAll('#assets li').length")).toInt() == 1; }));
+  EXPECT_TRUE(eval(QStringLiteral("document.getElementById('listing').hidden")).toBool());
+}
+
+// A job that ends while the page says that its capture is still being
+// computed: the client's end-of-job notice lists the assets again at once,
+// the asset shows its new state and the status line says it is ready.
+TEST_F(MyCornerPageTest, AJobsEndShowsTheCapturesNewStateAtOnce) {
+  web.addAsset("303", "M77", "Bowl", "T304");
+  ASSERT_TRUE(showMyCorner());
+  ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("#asset-303 .state")) == QStringLiteral(" (being computed) "); }));
+  // The page's own relisting while a capture is computed is held back: only
+  // the end-of-job notice lists again.
+  eval(QStringLiteral("window.setTimeout = function () { return 0; }"));
+  eval(QStringLiteral("document.querySelector('#asset-303 .open').click()"));
+  ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("#status")).contains(QStringLiteral("still being computed")); }));
+
+  // The job ends: the asset's capture can be downloaded, and the client's
+  // poll of the job learns that it is done.
+  web.putDownload("303_T304", "BOWL-3DP");
+  web.setProgressScript({{"DONE", "100"}});
+  QString progress;
+  EXPECT_EQ(bridge->GetTaveloreProgress(QStringLiteral("T304"), progress), QStringLiteral("DONE"));
+  EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("#asset-303 .state")) == QStringLiteral(" (ready) "); }))
+      << "listed " << web.requestsTo("/API/v1/Member/Assets").size() << " times";
+  EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("#status")) == QStringLiteral("Bowl is ready: press its Open to open it."); }))
+      << text(QStringLiteral("#status")).toStdString();
 }
 
 }  // namespace

@@ -162,7 +162,9 @@ TEST_F(WebPanelFormTest, PublishingFromThePageReportsStartedThenDone) {
 
 // The pages' account line and Publish follow the sign-in: signed out (and
 // offline) the line says so, never "Signed in as" without a name, and
-// Publish is greyed with its reason; signed in, Publish is offered.
+// Publish is greyed with its reason; signed in, Publish is offered. Offline,
+// Sign in and My corner's Open, Save as and Delete are greyed with their
+// reasons too, and Sign in says its reason at once when clicked.
 TEST_F(WebPanelFormTest, TheAccountLineAndPublishFollowTheSignIn) {
   struct Case {
     const char* name;
@@ -178,6 +180,7 @@ TEST_F(WebPanelFormTest, TheAccountLineAndPublishFollowTheSignIn) {
        QStringLiteral("Offline: publishing needs the service, which cannot be reached.")},
       {"signed in", true, true, QStringLiteral("Signed in as Ann O'Brien Sign out"), QString()},
   };
+  const QString signInOffline = QStringLiteral("Offline: signing in needs the service, which cannot be reached.");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     browser.reset();
@@ -193,7 +196,26 @@ TEST_F(WebPanelFormTest, TheAccountLineAndPublishFollowTheSignIn) {
           waitFor(line + QStringLiteral(" === ") +
                   QStringLiteral("'%1'").arg(QString(c.line).replace(QLatin1Char('\''), QStringLiteral("\\'")))))
           << eval(line).toString().toStdString();
-      if (QString::fromLatin1(page) != QLatin1String("content_home.html")) continue;
+      const QString signInTitle = c.online ? QString() : signInOffline;
+      EXPECT_TRUE(waitFor(QStringLiteral("document.getElementById('signin').title === '%1'").arg(signInTitle)))
+          << eval(QStringLiteral("document.getElementById('signin').title")).toString().toStdString();
+      EXPECT_EQ(eval(QStringLiteral("document.getElementById('signin').classList.contains('unavailable')")).toBool(),
+                !c.online);
+      if (!c.online) {
+        eval(QStringLiteral("document.getElementById('signin').click()"));
+        EXPECT_TRUE(waitFor(QStringLiteral("document.getElementById('status').textContent === '%1'").arg(signInOffline)))
+            << eval(QStringLiteral("document.getElementById('status').textContent")).toString().toStdString();
+      }
+      if (QString::fromLatin1(page) == QLatin1String("mycorner.html")) {
+        for (const char* button : {"download", "saveas", "delete"}) {
+          SCOPED_TRACE(button);
+          const QString element = QStringLiteral("document.getElementById('%1')").arg(QLatin1String(button));
+          EXPECT_EQ(eval(element + QStringLiteral(".disabled")).toBool(), !c.online);
+          EXPECT_EQ(eval(element + QStringLiteral(".title")).toString().startsWith(QStringLiteral("Offline: ")),
+                    !c.online);
+        }
+        continue;
+      }
       EXPECT_TRUE(waitFor(QStringLiteral("document.getElementById('publish').title === '%1'").arg(c.tooltip)))
           << eval(QStringLiteral("document.getElementById('publish').title")).toString().toStdString();
       EXPECT_EQ(eval(QStringLiteral("document.getElementById('publish').disabled")).toBool(), !c.signedIn);

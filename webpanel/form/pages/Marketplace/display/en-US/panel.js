@@ -7,10 +7,28 @@ var panelMessages = {
   msgAssetRunning: 'This capture is still being computed by the service: open it once it is ready.',
   msgAssetFailed: 'The service could not compute this capture: there is nothing to open.',
   msgNoCaptureFile: 'This asset holds no capture file that could be opened.',
-  msgDownloadFailed: 'The capture could not be downloaded from the service.'
+  msgDownloadFailed: 'The capture could not be downloaded from the service.',
+  msgAssetUnanswered: 'The service did not give this asset: try again in a moment.',
+  msgServiceOffline: 'Offline: opening your assets needs the service, which cannot be reached.',
+  msgSignInOffline: 'Offline: signing in needs the service, which cannot be reached.'
 };
 
+// What is offered only while the service can be reached, and why not.
+var panelOfflineReasons = {
+  publish: 'Offline: publishing needs the service, which cannot be reached.',
+  download: panelMessages.msgServiceOffline,
+  saveas: panelMessages.msgServiceOffline,
+  'delete': 'Offline: deleting your assets needs the service, which cannot be reached.'
+};
+
+// Set once the bridge said that the service cannot be reached.
+var panelOffline = false;
+// The asset the status line says is still being computed: when its state
+// changes, the line says so.
+var panelNotice = null;
+
 function panelStatus(text) {
+  panelNotice = null;
   var s = document.getElementById('status');
   if (s) s.textContent = text;
 }
@@ -34,6 +52,7 @@ function UpdateUploadDialog(state) {
 
 function HandleMessage(id) {
   panelStatus(panelMessages[id] || String(id));
+  if (id === 'msgAssetRunning') panelNotice = panelField('asset');
 }
 
 // The account line and Publish as the sign-in stands: signed out (offline
@@ -49,11 +68,27 @@ function SetMemberName(name) {
     var e = document.getElementById(id);
     if (e) e.hidden = !shown[id];
   });
-  var publish = document.getElementById('publish');
-  if (publish) {
-    publish.disabled = !signedIn;
-    publish.title = signedIn ? '' : 'Publishing goes through the service: sign in first.';
+  panelGreyControls();
+}
+
+// Greys what cannot be used now, each with its reason as its tooltip:
+// offline, Sign in, Publish and the asset buttons; signed out, Publish.
+function panelGreyControls() {
+  var signedIn = window.jsinterop ? window.jsinterop.IsSignedIn() : false;
+  var signin = document.getElementById('signin');
+  if (signin) {
+    signin.classList.toggle('unavailable', panelOffline);
+    signin.setAttribute('aria-disabled', panelOffline ? 'true' : 'false');
+    signin.title = panelOffline ? panelMessages.msgSignInOffline : '';
   }
+  Object.keys(panelOfflineReasons).forEach(function (id) {
+    var e = document.getElementById(id);
+    if (!e) return;
+    var signInFirst = id === 'publish' && !signedIn;
+    e.disabled = panelOffline || signInFirst;
+    e.title = panelOffline ? panelOfflineReasons[id]
+      : signInFirst ? 'Publishing goes through the service: sign in first.' : '';
+  });
 }
 
 function LogoutDone() {
@@ -64,11 +99,9 @@ function LogoutDone() {
 function panelShowAccount() {
   var api = window.jsinterop;
   SetMemberName(api.IsSignedIn() ? api.AccountName() : '');
-  if (api.IsSignedIn()) return;
-  api.GetInternetStatus().then(function (online) {
-    var publish = document.getElementById('publish');
-    if (!online && publish && publish.disabled)
-      publish.title = 'Offline: publishing needs the service, which cannot be reached.';
+  api.IsServiceInReach().then(function (inReach) {
+    panelOffline = !inReach;
+    panelGreyControls();
   });
 }
 
@@ -83,7 +116,10 @@ function panelWire() {
     var e = document.getElementById(id);
     if (e) e.addEventListener('click', function (ev) { ev.preventDefault(); handler(); });
   };
-  on('signin', function () { api.openLoginWindow(); });
+  on('signin', function () {
+    if (panelOffline) panelStatus(panelMessages.msgSignInOffline);
+    else api.openLoginWindow();
+  });
   on('signout', function () { api.DoLogout(); });
   on('home', function () { api.NavigateTo(0); });
   on('mycorner', function () { api.NavigateTo(1); });
@@ -113,18 +149,45 @@ function panelWire() {
   });
 }
 
-// My corner: the member's assets, each with its state and Open; listed again
-// while one is still being computed.
+// My corner: the member's assets, each with its state and Open, listed by
+// the bridge; listed again while one is still being computed, and at once
+// when the client learns that a job ended. A listing that fails says why.
 var panelStates = { running: 'being computed', done: 'ready', failed: 'failed' };
+var panelListTimer = null;
+
+function panelJobEnded() {
+  panelListAssets();
+}
 
 function panelListAssets() {
   var list = document.getElementById('assets');
   var api = window.jsinterop;
   if (!list || !api.IsSignedIn()) return;
-  var url = api.HostAPI() + '/Pindle/v1/GetMyAssets?afc=' + encodeURIComponent(api.AFC()) +
-            '&session=' + encodeURIComponent(api.SessionID());
-  fetch(url).then(function (reply) { return reply.ok ? reply.json() : { ASSETS: [] }; }).then(function (answer) {
-    var assets = answer && Array.isArray(answer.ASSETS) ? answer.ASSETS : [];
+  if (panelListTimer !== null) clearTimeout(panelListTimer);
+  panelListTimer = null;
+  api.ListMyAssets().then(function (text) {
+    var answer = null;
+    try {
+      answer = JSON.parse(text);
+    } catch (e) {
+      answer = null;
+    }
+    if (!answer || typeof answer !== 'object') answer = { ERROR: 'the service\'s answer could not be read.' };
+    var listing = document.getElementById('listing');
+    var empty = document.getElementById('noassets');
+    if (answer.ERROR !== undefined || !Array.isArray(answer.ASSETS)) {
+      if (listing) {
+        listing.textContent = 'Your assets could not be listed: ' + String(answer.ERROR);
+        listing.hidden = false;
+      }
+      if (empty) empty.hidden = true;
+      return;
+    }
+    if (listing) {
+      listing.textContent = '';
+      listing.hidden = true;
+    }
+    var assets = answer.ASSETS;
     list.textContent = '';
     var running = false;
     assets.forEach(function (asset) {
@@ -154,12 +217,14 @@ function panelListAssets() {
       item.appendChild(status);
       item.appendChild(open);
       list.appendChild(item);
+      if (panelNotice === id && state !== 'running') {
+        var called = asset.ASSET_NAME || id;
+        panelStatus(state === 'failed' ? 'The service could not compute ' + called + ': there is nothing to open.'
+                                       : called + ' is ready: press its Open to open it.');
+      }
     });
-    var empty = document.getElementById('noassets');
     if (empty) empty.hidden = assets.length > 0;
-    if (running) setTimeout(panelListAssets, 5000);
-  }).catch(function () {
-    panelStatus('Your assets could not be listed: the service does not answer.');
+    if (running) panelListTimer = setTimeout(panelListAssets, 5000);
   });
 }
 
