@@ -253,8 +253,23 @@ bool KFbxColladaReader::ReadDocumentFlow(KFbxScene* scene, xmlNode* root) {
   BuildIndexes(root);
   RegisterLibraries(root);
   mMorphTargets.clear();
+  mBakedNodes.clear();
+  mFirstBakedNode = KString();
   ReadScene(root);
   DropMorphTargets();
+  if (mBakedNodes.size() == 1) {
+    LogWarning((KString("The transform of node ") += KColladaQuoted(mFirstBakedNode)) +=
+               " is not compatible with FBX, so it is baked into TRS.");
+  } else if (mBakedNodes.size() > 1) {
+    KString text("The transforms of ");
+    text += KString(int(mBakedNodes.size()));
+    text += " nodes (the first ";
+    text += KColladaQuoted(mFirstBakedNode);
+    text += ") are not compatible with FBX, so they are baked into TRS.";
+    LogWarning(text);
+  }
+  // The elements go with the document.
+  mBakedNodes.clear();
   return true;
 }
 

@@ -183,6 +183,10 @@ private:
   KFbxUnitScale mDocumentUnit;
   std::vector<KString> mMessages;
   std::set<KString> mMessageSet;
+  // The node elements whose transform was baked into translation, rotation
+  // and scaling, and the first one's id: one warning per document.
+  std::set<const xmlNode*> mBakedNodes;
+  KString mFirstBakedNode;
   // Elements being read: a library node or controller that reaches itself is cut.
   std::set<const xmlNode*> mInProgress;
   int mNodeDepth = 0;

@@ -621,10 +621,10 @@ bool KFbxColladaReader::ReadNodeTransform(xmlNode* element, KFbxNode* node, cons
     SceneSetVector(node->LclRotation, baked.GetRotation());
     node->SetRotationActive(true);
     SceneSetVector(node->LclScaling, baked.GetScaling());
-    KString text("The transform of node ");
-    text += KColladaQuoted(nodeId);
-    text += " is not compatible with FBX, so it is baked into TRS.";
-    LogWarning(text);
+    // Said once for the document, with the count (ReadDocumentFlow); a node
+    // read again through another instance is the same node.
+    if (mBakedNodes.insert(element).second && mBakedNodes.size() == 1)
+      mFirstBakedNode = nodeId.IsEmpty() ? KString(node->GetName()) : nodeId;
   }
   BindPropertyAnimation(node->Visibility, target("visibility"), nullptr);
   ApplyRotationOrder(node, axisOrder);

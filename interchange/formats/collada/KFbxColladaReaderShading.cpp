@@ -496,7 +496,21 @@ KFbxObject* KFbxColladaReader::ReadLight(xmlNode* element) {
       const int32_t type = tag == "directional" ? 1 : tag == "point" ? 0 : 2;
       light->LightType.SetValue(&type, eKFbxEnum);
       KColladaSetObjectNameAndId(light, name, id);
-    } else if (tag != "ambient") {
+    } else if (tag == "ambient") {
+      // The kit's lights are point, directional and spot lights: an ambient
+      // light's colour goes into the scene's ambient colour instead.
+      KString text("Light ");
+      text += KColladaQuoted(id);
+      if (!name.IsEmpty() && name != id) {
+        text += " (";
+        text += KColladaQuoted(name);
+        text += ")";
+      }
+      text +=
+          " is an ambient light, which FBX has no light type for: its colour is added to the scene's ambient "
+          "colour, and the nodes that hold it hold no light.";
+      LogWarning(text);
+    } else {
       LogWarning(KString("Unknown light type: ") += tag);
       return nullptr;
     }

@@ -2,8 +2,9 @@
 // glass materials keep their opacity through every writer of the kit, as
 // assimp reads the written files back; 3DS material names longer than the
 // format's 16 characters stay whole and apart; a damaged binary FBX is
-// refused in one line of printable text. The fixtures in tests/data are
-// written once by tests/data/make_fixtures.sh.
+// refused in one line of printable text; assimp's COLLADA lights are read or
+// named, and the baking of their placing matrices is said once. The
+// fixtures in tests/data are written once by tests/data/make_fixtures.sh.
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/fbx/v7/KFbx7Reader.h"
 #include "interchange/fbx/v7/KFbx7Writer.h"
@@ -228,6 +229,55 @@ TEST_F(KitOtherProgramsFilesTest, ADamagedBinaryFbxRecordIsNamedInOnePrintableLi
     EXPECT_LT(mError.size(), 400u) << mError;
     EXPECT_TRUE(Printable(mWarnings, true)) << mWarnings;
   }
+}
+
+// assimp's COLLADA model of five lights (a point, a sun, a spot, an area
+// read as a point, and an ambient "Hemi"), each node placed by a <matrix>:
+// four lights, the ambient one named in a warning and its colour in the
+// scene's ambient colour, and the baking of the five matrices said once.
+TEST_F(KitOtherProgramsFilesTest, ColladaLightsAreReadOrNamedAndTheBakingSaidOnce) {
+  KFbxScene* scene = Import(kData / "lights.dae");
+  ASSERT_NE(scene, nullptr) << mError;
+  const struct {
+    const char* node;
+    int type;  // -1: no light
+  } nodes[] = {{"Lamp", eKFbxLightPoint},
+               {"Sun", eKFbxLightDirectional},
+               {"Spot", eKFbxLightSpot},
+               {"Area", eKFbxLightPoint},
+               {"Hemi", -1}};
+  for (const auto& n : nodes) {
+    SCOPED_TRACE(n.node);
+    KFbxNode* node = FindNode(scene->GetRootNode(), n.node);
+    ASSERT_NE(node, nullptr);
+    auto* light = dynamic_cast<KFbxLight*>(node->GetNodeAttribute());
+    if (n.type < 0) {
+      EXPECT_EQ(light, nullptr);
+      continue;
+    }
+    ASSERT_NE(light, nullptr);
+    int type = -1;
+    light->LightType.GetValue(&type, eKFbxEnum);
+    EXPECT_EQ(type, n.type);
+  }
+  EXPECT_NE(mWarnings.find("Warning: Light \"Hemi-light\" (\"Hemi\") is an ambient light, which FBX has no light type "
+                           "for: its colour is added to the scene's ambient colour, and the nodes that hold it hold "
+                           "no light.\n"),
+            std::string::npos)
+      << mWarnings;
+  const KFbxColor ambient = scene->GetGlobalSettings()->GetAmbientColor();
+  EXPECT_DOUBLE_EQ(ambient.mRed, 1.0);
+  EXPECT_DOUBLE_EQ(ambient.mGreen, 1.0);
+  EXPECT_DOUBLE_EQ(ambient.mBlue, 1.0);
+  const std::string baked =
+      "Warning: The transforms of 5 nodes (the first \"Lamp\") are not compatible with FBX, so they are baked into "
+      "TRS.\n";
+  EXPECT_NE(mWarnings.find(baked), std::string::npos) << mWarnings;
+  size_t mentions = 0;
+  for (size_t at = mWarnings.find("baked into TRS"); at != std::string::npos;
+       at = mWarnings.find("baked into TRS", at + 1))
+    ++mentions;
+  EXPECT_EQ(mentions, 1u) << mWarnings;
 }
 
 }  // namespace

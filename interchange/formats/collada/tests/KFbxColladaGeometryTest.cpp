@@ -7,6 +7,7 @@
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/scene/nodes/KFbxCamera.h"
 #include "interchange/scene/nodes/KFbxColor.h"
+#include "interchange/scene/nodes/KFbxLight.h"
 #include "interchange/scene/document/KFbxGlobalSettings.h"
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/materials/KFbxTexture.h"
@@ -425,6 +426,9 @@ TEST_F(KFbxColladaGeometryTest, CameraRows) {
   EXPECT_TRUE(HasMessage("ERROR: No <optics> element found for camera element with ID \"c\"."));
 }
 
+// The kit has no ambient light: each instance adds its colour to the
+// scene's ambient colour, its node holds no light, and the light is named
+// in one warning.
 TEST_F(KFbxColladaGeometryTest, AmbientLightsAddUp) {
   KFbxScene* scene = Read(SceneDocument(
       "<library_lights><light id=\"amb\"><technique_common><ambient><color>0.2 0.2 0.2</color></ambient>"
@@ -434,6 +438,13 @@ TEST_F(KFbxColladaGeometryTest, AmbientLightsAddUp) {
   EXPECT_NEAR(ambient.mRed, 0.4, 1e-12);
   EXPECT_NEAR(ambient.mBlue, 0.4, 1e-12);
   EXPECT_EQ(ambient.mAlpha, 1.0);
+  EXPECT_EQ(dynamic_cast<KFbxLight*>(Find(scene->GetRootNode(), "a")->GetNodeAttribute()), nullptr);
+  const std::string messages = Messages();
+  const std::string warning =
+      "Warning: Light \"amb\" is an ambient light, which FBX has no light type for: its colour is added to the "
+      "scene's ambient colour, and the nodes that hold it hold no light.";
+  EXPECT_NE(messages.find(warning), std::string::npos) << messages;
+  EXPECT_EQ(messages.find(warning), messages.rfind(warning)) << messages;
 }
 
 TEST_F(KFbxColladaGeometryTest, HostileDocuments) {

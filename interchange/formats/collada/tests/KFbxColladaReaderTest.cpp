@@ -337,6 +337,18 @@ TEST_F(KitColladaTest, TransformRows) {
     EXPECT_EQ(HasMessage("The transform of node \"n\" is not compatible with FBX, so it is baked into TRS."), row.baked)
         << row.name;
   }
+  // Several baked nodes, one of them read twice: one warning with their count.
+  Read(
+      SceneDocument("<library_nodes><node id=\"lib\"><matrix>1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 1</matrix></node>"
+                    "</library_nodes>",
+                    "<node id=\"a\"><matrix>2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1</matrix></node>"
+                    "<node id=\"b\"><instance_node url=\"#lib\"/><instance_node url=\"#lib\"/></node>"
+                    "<node id=\"c\"><translate>1 2 3</translate></node>"));
+  EXPECT_TRUE(HasMessage(
+      "Warning: The transforms of 2 nodes (the first \"a\") are not compatible with FBX, so they are baked into TRS."))
+      << Messages();
+  const std::string messages = Messages();
+  EXPECT_EQ(messages.find("baked"), messages.rfind("baked")) << messages;
 }
 
 // "post-rotation" elements hold what the kit applies, the inverse of the
