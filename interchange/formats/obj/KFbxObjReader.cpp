@@ -555,6 +555,8 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
   FaceList* faces = nullptr;
 
   const auto started = std::chrono::steady_clock::now();
+  // A refused file takes back the warnings on its lines: the refusal says it all.
+  const int warningsBefore = GetWarningTextObject().GetLen();
   if (mFd >= 0 && ::lseek(mFd, 0, SEEK_CUR) != 0) {
     // A second read of the same open file starts over (past a byte-order mark).
     char head[3] = {};
@@ -722,6 +724,8 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
         : !error && bytes == 0 ? std::string("it is empty")
                                : std::string("it holds only blank lines and comments");
     GetStatus().SetLastErrorWithText(eFileCorrupted, ("the file holds no OBJ statement: " + why).c_str());
+    KString& warnings = GetWarningTextObject();
+    warnings = KString(warnings.Text(), warningsBefore);
     return false;
   }
   if (droppedFaces > kObjDroppedFacesTold)

@@ -293,7 +293,7 @@ TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
 
 // A file with no OBJ statement at all (empty, only blanks and comments, or
 // another kind of file) is no OBJ: the read fails saying so, in one line of
-// printable text, and makes nothing.
+// printable text, and makes nothing nor warns of each line.
 TEST_F(KFbxObjReaderTest, FilesWithoutAStatementAreRefused) {
   std::mt19937 random(165);
   std::string noise(4096, '\0');
@@ -330,13 +330,10 @@ TEST_F(KFbxObjReaderTest, FilesWithoutAStatementAreRefused) {
       EXPECT_EQ(mError.rfind(c.error, 0), 0u) << mError;
     else
       EXPECT_EQ(mError, c.error);
-    // Warnings are lines; the error is one line.
-    auto printable = [](const std::string& text, bool lines) {
-      return std::all_of(text.begin(), text.end(),
-                         [lines](char byte) { return (lines && byte == '\n') || (byte >= 0x20 && byte < 0x7F); });
-    };
-    EXPECT_TRUE(printable(mError, false)) << mError;
-    EXPECT_TRUE(printable(mWarnings.Text(), true)) << mWarnings.Text();
+    // One line of printable text; the unknown lines' warnings are taken back.
+    EXPECT_TRUE(std::all_of(mError.begin(), mError.end(), [](char byte) { return byte >= 0x20 && byte < 0x7F; }))
+        << mError;
+    EXPECT_STREQ(mWarnings.Text(), "");
   }
 }
 
