@@ -105,6 +105,12 @@ void CloudStandIn::clearLog() {
   log_.clear();
 }
 
+void CloudStandIn::setLogLimit(std::size_t entries) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  m_logLimit = entries;
+  if (log_.size() > entries) log_.erase(log_.begin(), log_.end() - static_cast<std::ptrdiff_t>(entries));
+}
+
 std::string CloudStandIn::nextRequestId() {
   char id[32];
   std::snprintf(id, sizeof id, "REQ%08llu", static_cast<unsigned long long>(++requestCounter_));
@@ -207,7 +213,10 @@ HttpResponse CloudStandIn::handle(const HttpRequest& request) {
     }
   }
   log.status = response.dropConnection ? 0 : response.status;
-  log_.push_back(std::move(log));
+  if (m_logLimit > 0) {
+    if (log_.size() >= m_logLimit) log_.erase(log_.begin(), log_.end() - static_cast<std::ptrdiff_t>(m_logLimit - 1));
+    log_.push_back(std::move(log));
+  }
   return response;
 }
 

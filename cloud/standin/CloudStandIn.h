@@ -82,8 +82,14 @@ struct StoredObject {
   std::string storageClass = "STANDARD";
   std::string serverSideEncryption;
   std::time_t lastModified = 0;
+  // The count of the bytes when the stand-in keeps them in its storage folder
+  // only (data is then empty); -1 when data holds them. getObject always gives
+  // them in data.
+  std::int64_t keptBytes = -1;
 
-  std::int64_t size() const { return declaredSize >= 0 ? declaredSize : static_cast<std::int64_t>(data.size()); }
+  std::int64_t size() const {
+    return declaredSize >= 0 ? declaredSize : keptBytes >= 0 ? keptBytes : static_cast<std::int64_t>(data.size());
+  }
 };
 
 class CloudStandIn {
@@ -99,9 +105,10 @@ public:
   void stop();
   int port() const { return server_.port(); }
   const std::string& startError() const { return server_.error(); }
-  // Keeps the buckets and objects in this folder as well as in memory: what it
-  // holds is loaded now, every later change is written through. False (with
-  // the reason) when the folder cannot be made, read or written.
+  // Keeps the buckets and objects in this folder: what it holds is taken in
+  // now, every later change is written through. The objects' bytes stay in the
+  // folder only (read when asked for), their properties in memory as well.
+  // False (with the reason) when the folder cannot be made, read or written.
   bool setStorageFolder(const std::string& folder, std::string& error);
   // "http" endpoint on 127.0.0.1 and this port, with short time-outs.
   aws::ConnectionSettings connectionSettings() const;
@@ -129,6 +136,8 @@ public:
   // Log.
   std::vector<LoggedRequest> requests() const;
   void clearLog();
+  // The log keeps the last `entries` requests only (0: none; by default all).
+  void setLogLimit(std::size_t entries);
 
   // State, for set-up and checks.
   void createBucket(const std::string& bucket);
@@ -180,8 +189,13 @@ private:
   // Write-through of the storage folder (no-ops without one); called with mutex_ held.
   void storeBucket(const std::string& bucket);
   void dropBucket(const std::string& bucket);
-  void storeObject(const std::string& bucket, const std::string& key);
+  // Writes the object; its bytes then leave memory. False when it cannot be written.
+  bool storeObject(const std::string& bucket, const std::string& key);
   void dropObject(const std::string& bucket, const std::string& key);
+  // The bytes of a stored object, from memory or the storage folder; false
+  // when they cannot be read. Called with mutex_ held.
+  bool objectData(const std::string& bucket, const std::string& key, const StoredObject& object,
+                  std::string& bytes) const;
 
   std::string m_accessKeyId;  // guarded by mutex_, as the secret
   std::string m_secretAccessKey;
@@ -190,6 +204,7 @@ private:
   mutable std::mutex mutex_;
   std::vector<Fault> faults_;
   std::vector<LoggedRequest> log_;
+  std::size_t m_logLimit = static_cast<std::size_t>(-1);
   std::string proxyUser_;
   std::string proxyPassword_;
   std::size_t maxMessageBytes_ = 32768;

@@ -32,6 +32,16 @@ std::string trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+std::mutex& DefaultLimitsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+HttpLimits& DefaultLimitsValue() {
+  static HttpLimits limits;
+  return limits;
+}
+
 bool sendAll(int socket, const std::string& data) {
   std::size_t sent = 0;
   while (sent < data.size()) {
@@ -67,6 +77,7 @@ const char* reasonPhrase(int status) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
     case 409: return "Conflict";
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
@@ -77,7 +88,25 @@ const char* reasonPhrase(int status) {
   }
 }
 
+void HttpServer::setDefaultLimits(const HttpLimits& limits) {
+  std::lock_guard<std::mutex> lock(DefaultLimitsMutex());
+  DefaultLimitsValue() = limits;
+}
+
+HttpLimits HttpServer::defaultLimits() {
+  std::lock_guard<std::mutex> lock(DefaultLimitsMutex());
+  return DefaultLimitsValue();
+}
+
+HttpServer::HttpServer() : m_limits(defaultLimits()) {}
+
 HttpServer::~HttpServer() { stop(); }
+
+std::size_t HttpServer::connectionsHeld() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<std::size_t>(
+      std::count_if(m_open.begin(), m_open.end(), [](const auto& connection) { return !connection->ended.load(); }));
+}
 
 bool HttpServer::start(Handler handler, int port) {
   handler_ = std::move(handler);
@@ -98,7 +127,7 @@ bool HttpServer::start(Handler handler, int port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   socklen_t length = sizeof address;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 64) != 0 ||
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 128) != 0 ||
       ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     error_ = std::strerror(errno);
     ::close(listener_);
@@ -118,15 +147,15 @@ void HttpServer::stop() {
   if (acceptThread_.joinable()) acceptThread_.join();
   ::close(listener_);
   listener_ = -1;
-  std::vector<std::thread> workers;
+  std::list<std::unique_ptr<Connection>> open;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (int socket : openSockets_)
-      ::shutdown(socket, SHUT_RDWR);
-    workers.swap(workers_);
+    for (const auto& connection : m_open)
+      if (connection->socket >= 0) ::shutdown(connection->socket, SHUT_RDWR);
+    open.swap(m_open);
   }
-  for (auto& worker : workers)
-    worker.join();
+  for (const auto& connection : open)
+    connection->thread.join();
 }
 
 bool HttpServer::sleepUnlessStopped(int ms) {
@@ -134,10 +163,43 @@ bool HttpServer::sleepUnlessStopped(int ms) {
   return !stopped_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running_.load(); });
 }
 
+void HttpServer::reapEnded() {
+  for (auto it = m_open.begin(); it != m_open.end();) {
+    if (!(*it)->ended.load()) {
+      ++it;
+      continue;
+    }
+    (*it)->thread.join();
+    it = m_open.erase(it);
+  }
+}
+
+bool HttpServer::makeRoom() {
+  std::size_t held = 0;
+  Connection* oldest = nullptr;
+  for (const auto& connection : m_open) {
+    if (connection->ended.load() || connection->shed.load()) continue;
+    ++held;
+    if (connection->waiting && (!oldest || connection->waitingSince < oldest->waitingSince)) oldest = connection.get();
+  }
+  if (held < m_limits.maxConnections) return true;
+  if (!oldest) return false;
+  // Its thread wakes with the end of its input and closes it (408 when part of a
+  // request had come).
+  oldest->shed = true;
+  ::shutdown(oldest->socket, SHUT_RD);
+  return true;
+}
+
 void HttpServer::acceptLoop() {
   while (running_) {
     pollfd pending{listener_, POLLIN, 0};
-    if (::poll(&pending, 1, 200) <= 0) continue;
+    const int ready = ::poll(&pending, 1, 200);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      reapEnded();
+    }
+    if (ready <= 0) continue;
     const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (socket < 0) continue;
     const std::uint64_t id = ++connections_;
@@ -146,36 +208,83 @@ void HttpServer::acceptLoop() {
       ::close(socket);
       break;
     }
-    openSockets_.push_back(socket);
-    workers_.emplace_back([this, socket, id] { serve(socket, id); });
+    if (!makeRoom()) {
+      // Every connection held is being answered: this one is turned away.
+      static const std::string busy =
+          "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nRetry-After: 1\r\nConnection: close\r\n\r\n";
+      (void)::send(socket, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      ::shutdown(socket, SHUT_WR);
+      ::close(socket);
+      continue;
+    }
+    auto connection = std::make_unique<Connection>();
+    connection->socket = socket;
+    connection->id = id;
+    connection->waitingSince = std::chrono::steady_clock::now();
+    Connection& served = *connection;
+    m_open.push_back(std::move(connection));
+    // Its thread is joined by reapEnded, which needs mutex_, held here.
+    served.thread = std::thread([this, &served] { serve(served); });
   }
 }
 
-void HttpServer::serve(int socket, std::uint64_t id) {
+void HttpServer::setWaiting(Connection& connection, bool waiting) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  connection.waiting = waiting;
+  connection.waitingSince = std::chrono::steady_clock::now();
+}
+
+void HttpServer::serve(Connection& connection) {
+  // The socket stays this thread's until it closes it below.
+  const int socket = connection.socket;
+  const std::uint64_t id = connection.id;
+  const auto limit = std::chrono::milliseconds(std::max(1, m_limits.requestTimeoutMs));
+  auto deadline = std::chrono::steady_clock::now() + limit;
   std::string buffer;
-  char chunk[65536];
-  auto readMore = [&]() -> bool {
+  std::vector<char> chunk(65536);
+  enum class Read { Data, Closed, TooLate };
+  // Waits for more of the request until the deadline; a shed connection reads
+  // as one that is too late.
+  auto readMore = [&]() -> Read {
     for (;;) {
-      const ssize_t n = ::recv(socket, chunk, sizeof chunk, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      buffer.append(chunk, static_cast<std::size_t>(n));
-      return true;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return Read::TooLate;
+      pollfd input{socket, POLLIN, 0};
+      const int ready = ::poll(&input, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) continue;
+      const ssize_t n = ready < 0 ? -1 : ::recv(socket, chunk.data(), chunk.size(), 0);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n > 0) buffer.append(chunk.data(), static_cast<std::size_t>(n));
+      if (connection.shed.load()) return Read::TooLate;
+      return n > 0 ? Read::Data : Read::Closed;
     }
+  };
+  // A request that did not arrive whole in time: 408 when part of it came, a
+  // plain close for an idle connection.
+  auto giveUp = [&](Read why) {
+    static const std::string late = "HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    if (why == Read::TooLate && !buffer.empty()) sendAll(socket, late);
   };
 
   // A TLS greeting (handshake record, 0x16) is refused at once: plain HTTP only.
-  bool keepOpen = readMore() && buffer[0] != '\x16';
+  Read first = readMore();
+  bool keepOpen = first == Read::Data && buffer[0] != '\x16';
+  if (first != Read::Data) giveUp(first);
   while (keepOpen && running_) {
     std::size_t headerEnd;
     while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-      if (buffer.size() > kMaxHeaderBytes || !readMore()) {
+      if (buffer.size() > kMaxHeaderBytes) {
+        keepOpen = false;
+        break;
+      }
+      if (const Read read = readMore(); read != Read::Data) {
+        giveUp(read);
         keepOpen = false;
         break;
       }
     }
     if (!keepOpen) break;
-
     HttpRequest request;
     request.connectionId = id;
     const std::string head = buffer.substr(0, headerEnd);
@@ -230,21 +339,23 @@ void HttpServer::serve(int socket, std::uint64_t id) {
       response.close = true;
     } else {
       while (buffer.size() < contentLength)
-        if (!readMore()) {
+        if (const Read read = readMore(); read != Read::Data) {
+          giveUp(read);
           keepOpen = false;
           break;
         }
       if (!keepOpen) break;
       request.body = buffer.substr(0, contentLength);
       buffer.erase(0, contentLength);
+      setWaiting(connection, false);
       response = handler_(request);
     }
     if (response.dropConnection) break;
 
-    const std::string connection = request.header("Connection");
+    const std::string wanted = request.header("Connection");
     const bool http10 = request.version == "HTTP/1.0";
     const bool clientKeepsOpen =
-        http10 ? equalsIgnoringCase(connection, "keep-alive") : !equalsIgnoringCase(connection, "close");
+        http10 ? equalsIgnoringCase(wanted, "keep-alive") : !equalsIgnoringCase(wanted, "close");
     keepOpen = clientKeepsOpen && !response.close;
 
     std::string out = (http10 ? "HTTP/1.0 " : "HTTP/1.1 ") + std::to_string(response.status) + " " +
@@ -263,10 +374,14 @@ void HttpServer::serve(int socket, std::uint64_t id) {
     if (!sendAll(socket, out)) break;
     // A body shorter than announced only shows when the connection ends.
     if (response.announcedLength >= 0) break;
+    // The next request has the whole limit again.
+    setWaiting(connection, true);
+    deadline = std::chrono::steady_clock::now() + limit;
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  openSockets_.erase(std::remove(openSockets_.begin(), openSockets_.end(), socket), openSockets_.end());
   ::close(socket);
+  connection.socket = -1;
+  connection.ended = true;
 }
 
 }  // namespace cloud::standin

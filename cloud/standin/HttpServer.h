@@ -2,11 +2,23 @@
 // A small HTTP/1.x server on 127.0.0.1 for tests: one thread accepts, one thread per
 // connection reads requests (Content-Length bodies only) and writes the handler's
 // answers. Persistent connections follow HTTP/1.0 and 1.1 rules.
+//
+// Stuck clients are shed (HttpLimits): a request must arrive whole within a time
+// limit from the moment the server waits for it (the connection accepted, or the
+// previous answer sent); a connection whose request is still partial then gets
+// "408 Request Timeout" and is closed, an idle one is closed without an answer. At
+// most a number of connections are held: a new one past it takes the place of the
+// connection that has waited longest for its request (closed as above), or is
+// answered "503 Service Unavailable" when every one is being answered. The threads
+// of closed connections are joined as they end.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,11 +60,25 @@ struct HttpResponse {
 // Standard reason phrase of a status ("OK", "Not Found", ...).
 const char* reasonPhrase(int status);
 
+// What a server holds on to for its clients.
+struct HttpLimits {
+  // A request (its head and body) must arrive whole within this time from the
+  // moment the server waits for it.
+  int requestTimeoutMs = 30000;
+  // Connections held at once.
+  std::size_t maxConnections = 512;
+};
+
 class HttpServer {
 public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
 
-  HttpServer() = default;
+  // The limits of servers made from now on (kept by the process; a program
+  // sets them once before it makes its servers).
+  static void setDefaultLimits(const HttpLimits& limits);
+  static HttpLimits defaultLimits();
+
+  HttpServer();
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -63,10 +89,16 @@ public:
   // Closes every connection and joins every thread.
   void stop();
 
+  // Before start.
+  void setLimits(const HttpLimits& limits) { m_limits = limits; }
+  const HttpLimits& limits() const { return m_limits; }
+
   int port() const { return port_; }
   // The reason the last start failed ("Address already in use", ...).
   const std::string& error() const { return error_; }
   std::uint64_t connectionsAccepted() const { return connections_.load(); }
+  // Connections open now (those being closed included).
+  std::size_t connectionsHeld();
 
   // Waits up to ms milliseconds unless the server stops first; false when stopped.
   bool sleepUnlessStopped(int ms);
@@ -75,10 +107,30 @@ public:
   static constexpr std::size_t kMaxBodyBytes = 64u << 20;
 
 private:
+  // One client connection and the thread that serves it.
+  struct Connection {
+    int socket = -1;
+    std::uint64_t id = 0;
+    // Guarded by mutex_: waiting for a request (true) or answering one, and since when.
+    bool waiting = true;
+    std::chrono::steady_clock::time_point waitingSince;
+    // Set when the connection is to be closed for a newer one.
+    std::atomic<bool> shed{false};
+    std::atomic<bool> ended{false};
+    std::thread thread;
+  };
+
   void acceptLoop();
-  void serve(int socket, std::uint64_t id);
+  // Joins the threads of connections that ended. Called with mutex_ held.
+  void reapEnded();
+  // Makes room for one more connection: false when every one held is being answered.
+  // Called with mutex_ held.
+  bool makeRoom();
+  void serve(Connection& connection);
+  void setWaiting(Connection& connection, bool waiting);
 
   Handler handler_;
+  HttpLimits m_limits;
   int listener_ = -1;
   int port_ = 0;
   std::string error_;
@@ -87,8 +139,7 @@ private:
   std::thread acceptThread_;
   std::mutex mutex_;
   std::condition_variable stopped_;
-  std::vector<std::thread> workers_;
-  std::vector<int> openSockets_;
+  std::list<std::unique_ptr<Connection>> m_open;
 };
 
 }  // namespace cloud::standin

@@ -40,6 +40,7 @@ void CloudStandIn::createBucket(const std::string& bucket) {
 void CloudStandIn::putObject(const std::string& bucket, const std::string& key, const StoredObject& object) {
   std::lock_guard<std::mutex> lock(mutex_);
   StoredObject stored = object;
+  stored.keptBytes = -1;
   if (stored.etag.empty()) stored.etag = md5Hex(stored.data);
   if (!stored.lastModified) stored.lastModified = now();
   buckets_[bucket].objects[key] = std::move(stored);
@@ -59,7 +60,11 @@ bool CloudStandIn::getObject(const std::string& bucket, const std::string& key, 
   if (b == buckets_.end()) return false;
   const auto o = b->second.objects.find(key);
   if (o == b->second.objects.end()) return false;
+  std::string bytes;
+  if (!objectData(bucket, key, o->second, bytes)) return false;
   out = o->second;
+  out.data = std::move(bytes);
+  out.keptBytes = -1;
   return true;
 }
 
@@ -254,7 +259,8 @@ HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedR
     response.headers.emplace_back("Content-Length", std::to_string(object->second.size()));
     return response;
   }
-  response.body = object->second.data;
+  if (!objectData(bucketName, key, object->second, response.body))
+    return fail(500, "InternalError", "We encountered an internal error. Please try again.");
   return response;
 }
 

@@ -123,12 +123,21 @@ bool CloudStandIn::setStorageFolder(const std::string& folder, std::string& erro
       StoredObject object;
       fs::path dataPath = file.path();
       dataPath.replace_extension(".data");
-      if (!readWholeFile(file.path(), metaText) || !FolderParseMeta(metaText, key, object) ||
-          !readWholeFile(dataPath, object.data)) {
-        error = "cannot read the stored object " + file.path().string();
+      const auto size = fs::file_size(dataPath, ec);
+      if (ec || !readWholeFile(file.path(), metaText) || !FolderParseMeta(metaText, key, object)) {
+        error = "cannot read the stored object " + file.path().string() + (ec ? ": " + ec.message() : std::string());
         return false;
       }
-      if (object.etag.empty()) object.etag = md5Hex(object.data);
+      // The bytes stay in the folder.
+      object.keptBytes = static_cast<std::int64_t>(size);
+      if (object.etag.empty()) {
+        std::string bytes;
+        if (!readWholeFile(dataPath, bytes)) {
+          error = "cannot read the stored object " + dataPath.string();
+          return false;
+        }
+        object.etag = md5Hex(bytes);
+      }
       bucket.objects[key] = std::move(object);
     }
   }
@@ -152,18 +161,40 @@ void CloudStandIn::dropBucket(const std::string& bucket) {
   fs::remove_all(fs::path(storageFolder_) / FolderHex(bucket), ec);
 }
 
-void CloudStandIn::storeObject(const std::string& bucket, const std::string& key) {
-  if (storageFolder_.empty()) return;
+bool CloudStandIn::storeObject(const std::string& bucket, const std::string& key) {
+  if (storageFolder_.empty()) return true;
   const auto b = buckets_.find(bucket);
-  if (b == buckets_.end()) return;
+  if (b == buckets_.end()) return true;
   const auto o = b->second.objects.find(key);
-  if (o == b->second.objects.end()) return;
+  if (o == b->second.objects.end()) return true;
   const fs::path base = fs::path(storageFolder_) / FolderHex(bucket) / md5Hex(key);
-  // The data first: a meta file names only complete objects.
+  // The data first: a meta file names only complete objects. An object that
+  // cannot be written keeps its bytes in memory.
   if (!replaceFile(base.string() + ".data", o->second.data) ||
-      !replaceFile(base.string() + ".meta", FolderMetaText(key, o->second)))
+      !replaceFile(base.string() + ".meta", FolderMetaText(key, o->second))) {
     std::fprintf(stderr, "stand-in: cannot store the object %s/%s under %s\n", bucket.c_str(), key.c_str(),
                  storageFolder_.c_str());
+    return false;
+  }
+  o->second.keptBytes = static_cast<std::int64_t>(o->second.data.size());
+  std::string().swap(o->second.data);
+  return true;
+}
+
+bool CloudStandIn::objectData(const std::string& bucket, const std::string& key, const StoredObject& object,
+                              std::string& bytes) const {
+  if (object.keptBytes < 0) {
+    bytes = object.data;
+    return true;
+  }
+  const fs::path path = fs::path(storageFolder_) / FolderHex(bucket) / (md5Hex(key) + ".data");
+  if (!readWholeFile(path.string(), bytes) || static_cast<std::int64_t>(bytes.size()) != object.keptBytes) {
+    std::fprintf(stderr, "stand-in: the stored object %s/%s cannot be read from %s\n", bucket.c_str(), key.c_str(),
+                 path.c_str());
+    bytes.clear();
+    return false;
+  }
+  return true;
 }
 
 void CloudStandIn::dropObject(const std::string& bucket, const std::string& key) {

@@ -2,10 +2,14 @@
 
 #include "cloud/aws/AWSText.h"
 #include "cloud/aws/S3Responses.h"
+#include "cloud/standin/StandInText.h"
 #include "cloud/tests/StandInFixture.h"
+
+#include <QtCore/QTemporaryDir>
 
 #include <curl/curl.h>
 
+#include <filesystem>
 #include <sstream>
 
 using namespace zp;
@@ -339,6 +343,71 @@ TEST_F(ObjectStoreTest, BucketNamedLikeTheHostUsesHostStyle) {
   standin::StoredObject stored;
   ASSERT_TRUE(service.getObject("localhost", "a b/c", stored));
   EXPECT_EQ(stored.data, "hosted");
+}
+
+// With a storage folder the objects' bytes are in the folder, not held in
+// memory as well: answers read them from there, a stand-in started later on
+// the folder lists and serves them, and a data file gone is an error reply,
+// not an empty object.
+TEST_F(ObjectStoreTest, AStorageFolderKeepsTheBytesAndTheyAreServedFromIt) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string root = folder.path().toStdString() + "/storage";
+  standin::CloudStandIn kept(kKeyId, kSecret);
+  std::string error;
+  ASSERT_TRUE(kept.setStorageFolder(root, error)) << error;
+  kept.createBucket("photos");
+  ASSERT_TRUE(kept.start());
+  aws::s3::S3Connection s3(kKeyId, kSecret, "", {}, kept.connectionSettings());
+  const std::string body(300000, 'p');
+  std::istringstream source(body);
+  const aws::CountedRef<aws::PutResponse> put(
+      new aws::PutResponse(s3.put("photos", "IMAGES/a/b.jpg", source, "image/jpeg", nullptr).release()));
+  const std::string etag = put->getETag();
+  kept.putObject("photos", "XREF/key", std::string("package"));
+
+  // The data file of the object: the only one holding those bytes.
+  std::string dataFile;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.path().extension() == ".data" && std::filesystem::file_size(entry.path()) == body.size())
+      dataFile = entry.path().string();
+  ASSERT_FALSE(dataFile.empty());
+  const std::string changed(body.size(), 'q');
+  ASSERT_TRUE(standin::replaceFile(dataFile, changed));
+  standin::StoredObject stored;
+  ASSERT_TRUE(kept.getObject("photos", "IMAGES/a/b.jpg", stored));
+  EXPECT_EQ(stored.data, changed);
+  EXPECT_EQ(stored.size(), static_cast<std::int64_t>(body.size()));
+  {
+    aws::GetResponse get(s3.get("photos", "IMAGES/a/b.jpg").release());
+    EXPECT_EQ(readAll(get.getInputStream()), changed);
+  }
+  ASSERT_TRUE(standin::replaceFile(dataFile, body));
+  kept.stop();
+
+  // Taken in again from the folder alone.
+  standin::CloudStandIn again(kKeyId, kSecret);
+  ASSERT_TRUE(again.setStorageFolder(root, error)) << error;
+  ASSERT_TRUE(again.start());
+  aws::s3::S3Connection s3again(kKeyId, kSecret, "", {}, again.connectionSettings());
+  EXPECT_EQ(s3again.head("photos", "IMAGES/a/b.jpg")->contentLength, static_cast<std::int64_t>(body.size()));
+  auto listing = s3again.listBucket("photos", "IMAGES", "", -1);
+  aws::ObjectInfo info;
+  listing->open();
+  ASSERT_TRUE(listing->next(info));
+  EXPECT_EQ(info.size, static_cast<std::int64_t>(body.size()));
+  EXPECT_EQ(info.etag, etag);
+  {
+    aws::GetResponse get(s3again.get("photos", "IMAGES/a/b.jpg").release());
+    EXPECT_EQ(readAll(get.getInputStream()), body);
+  }
+  ASSERT_TRUE(again.getObject("photos", "XREF/key", stored));
+  EXPECT_EQ(stored.data, "package");
+
+  std::filesystem::remove(dataFile);
+  EXPECT_FALSE(again.getObject("photos", "IMAGES/a/b.jpg", stored));
+  EXPECT_THROW(s3again.get("photos", "IMAGES/a/b.jpg"), aws::GetException);
+  EXPECT_EQ(again.requests().back().status, 500);
 }
 
 }  // namespace

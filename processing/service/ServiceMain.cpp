@@ -8,6 +8,7 @@
 // options.
 #include "processing/standin/TaveloreJobs.h"
 #include "cloud/standin/CloudStandIn.h"
+#include "cloud/standin/HttpServer.h"
 #include "cloud/storage/CkvCloudNames.h"
 #include "webpanel/CjsWebSettings.h"
 #include "webpanel/standin/WebStandIn.h"
@@ -52,7 +53,9 @@ constexpr const char* kUsage =
     "  --bucket NAME         bucket of the photos (default photos)\n"
     "  --site-key TEXT       the client id of the tavelore API (default: the client's own)\n"
     "  --application-code T  the client's code on the community API (default: the client's own)\n"
-    "  --max-pixels N        photo size limit handed to the batch program (default 6000000)\n";
+    "  --max-pixels N        photo size limit handed to the batch program (default 6000000)\n"
+    "  --request-timeout S   seconds a request has to arrive whole; a connection whose request has not\n"
+    "                        is closed (default 30)\n";
 
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "zp-service: %s\n", message.c_str());
@@ -165,6 +168,7 @@ int main(int argc, char** argv) {
       {"--site-key", client.siteKey.toStdString()},
       {"--application-code", client.applicationCode.toStdString()},
       {"--max-pixels", "6000000"},
+      {"--request-timeout", "30"},
   };
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -190,6 +194,15 @@ int main(int argc, char** argv) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), maxPixels);
     if (ec != std::errc() || end != text.data() + text.size() || maxPixels <= 0)
       return Fail(2, "--max-pixels: not a positive number: " + text);
+  }
+  cloud::standin::HttpLimits limits = cloud::standin::HttpServer::defaultLimits();
+  {
+    const std::string& text = options["--request-timeout"];
+    int seconds = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (ec != std::errc() || end != text.data() + text.size() || seconds <= 0 || seconds > 24 * 3600)
+      return Fail(2, "--request-timeout: not a number of seconds from 1 to 86400: " + text);
+    limits.requestTimeoutMs = seconds * 1000;
   }
   for (const char* name : {"--bucket", "--site-key", "--application-code", "--member-email"})
     if (options[name].empty()) return Fail(2, std::string(name) + ": empty");
@@ -244,7 +257,11 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  // Both sides shed clients whose requests do not arrive whole.
+  cloud::standin::HttpServer::setDefaultLimits(limits);
   cloud::standin::CloudStandIn storage(keyId, secret);
+  // Nobody reads the requests' log here: it is not kept.
+  storage.setLogLimit(0);
   std::string error;
   if (!storage.setStorageFolder((fs::path(data) / "storage").string(), error)) return Fail(1, error);
   storage.createBucket(options["--bucket"]);

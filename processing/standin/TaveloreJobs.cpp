@@ -193,7 +193,7 @@ TaveloreJobs::~TaveloreJobs() {
   // processes it starts: the group is asked to stop, then killed when it has
   // not ended after the grace time.
   constexpr auto kStopGrace = std::chrono::seconds(10);
-  std::vector<std::thread> threads;
+  std::map<std::string, std::thread> threads;
   {
     std::unique_lock lock(mutex_);
     stopping_ = true;
@@ -205,10 +205,21 @@ TaveloreJobs::~TaveloreJobs() {
     if (!ended_.wait_for(lock, kStopGrace, [&] { return !running(); }))
       for (auto& [id, job] : jobs_)
         if (job.child > 0) ::kill(-job.child, SIGKILL);
-    threads.swap(threads_);
+    threads.swap(m_threads);
   }
-  for (std::thread& thread : threads)
+  for (auto& [id, thread] : threads)
     thread.join();
+}
+
+void TaveloreJobs::joinEnded() {
+  // A job's thread says it ended as the last thing it does under the lock:
+  // joining it waits at most for its last message.
+  for (const std::string& id : m_endedThreads)
+    if (const auto thread = m_threads.find(id); thread != m_threads.end()) {
+      thread->second.join();
+      m_threads.erase(thread);
+    }
+  m_endedThreads.clear();
 }
 
 std::string TaveloreJobs::jobFolder(const std::string& id) const {
@@ -264,7 +275,8 @@ bool TaveloreJobs::startProcessing(const std::string& id, std::string& message) 
   else
     std::printf("tavelore %s: %zu photos, processing started\n", id.c_str(), job->second.images.size());
   std::fflush(stdout);
-  threads_.emplace_back([this, id, job = job->second] { run(id, job); });
+  joinEnded();
+  m_threads.emplace(id, std::thread([this, id, job = job->second] { run(id, job); }));
   return true;
 }
 
@@ -406,6 +418,10 @@ void TaveloreJobs::finish(const std::string& id, const std::string& reason, bool
     job.state = reason.empty() ? State::Done : cancelled ? State::Cancelled : State::Failed;
     job.reason = reason;
     job.child = -1;
+    // What the job was sent is of no more use: a finished job answers from its state.
+    std::vector<TaveloreFile>().swap(job.images);
+    job.source = {};
+    m_endedThreads.push_back(id);
   }
   ended_.notify_all();
   if (reason.empty())

@@ -114,12 +114,17 @@ private:
   // A finished job recorded in its folder; false when there is none.
   bool loadFinished(const std::string& id, Job& job) const;
 
+  // Joins the threads of the jobs that ended. Called with mutex_ held.
+  void joinEnded();
+
   cloud::standin::CloudStandIn& storage_;
   const TaveloreJobSettings settings_;
   mutable std::mutex mutex_;
   mutable std::condition_variable ended_;
   std::map<std::string, Job> jobs_;
-  std::vector<std::thread> threads_;
+  // The thread of each job that runs or ended and was not joined yet, by id.
+  std::map<std::string, std::thread> m_threads;
+  std::vector<std::string> m_endedThreads;
   bool stopping_ = false;
 };
 

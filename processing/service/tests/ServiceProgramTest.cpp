@@ -4,6 +4,7 @@
 // a stand-in batch program and publishes the project the client downloads; a
 // failed or missing batch program ends the job with its reason; requests
 // without a valid signature or session are refused with the service's replies;
+// connections whose requests do not arrive whole are closed after the limit;
 // bad arguments stop the program with a message.
 #include "processing/CkvProcessingPorts.h"
 #include "processing/CkvVexholmWebBlackBox.h"
@@ -30,12 +31,20 @@
 #include <QtCore/QThread>
 #include <QtNetwork/QTcpServer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace zp;
 
@@ -488,6 +497,95 @@ TEST_F(ServiceProgramTest, StartsWithEveryHookItUsesInstalled) {
   EXPECT_FALSE(service.errors.contains(QStringLiteral("not installed"))) << service.errors.toStdString();
 }
 
+// Connections that sent part of a request (300, half on each side) are each
+// answered 408 and closed once the limit has passed, never before; meanwhile
+// the member signs in and the client's capture is submitted, computed and
+// downloaded.
+TEST_F(ServiceProgramTest, HalfSentRequestsAreClosedAfterTheLimitWhileTheClientIsAnswered) {
+  constexpr int kLimitSeconds = 15;
+  constexpr int kHalfSent = 300;
+  using Clock = std::chrono::steady_clock;
+  ServiceProcess service;
+  ASSERT_TRUE(
+      service.start(serviceArguments() << QStringLiteral("--request-timeout") << QString::number(kLimitSeconds)))
+      << service.errors.toStdString();
+  struct HalfSent {
+    int fd = -1;
+    Clock::time_point started;
+    std::string received;
+    bool closed = false;
+    Clock::time_point closedAt;
+  };
+  std::vector<HalfSent> stuck(kHalfSent);
+  struct CloseAll {
+    std::vector<HalfSent>& connections;
+    ~CloseAll() {
+      for (const HalfSent& c : connections)
+        if (c.fd >= 0) ::close(c.fd);
+    }
+  } closeAll{stuck};
+  for (int i = 0; i < kHalfSent; ++i) {
+    HalfSent& c = stuck[static_cast<std::size_t>(i)];
+    c.started = Clock::now();
+    c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(c.fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(i % 2 ? service.storagePort : service.webPort));
+    ASSERT_EQ(::connect(c.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+    const std::string part = i % 2 ? "PUT /photos/IMAGES/a HTTP/1.1\r\nContent-Length: 100\r\n\r\nsome"
+                                   : "GET /API/v1/Member HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Session: ";
+    ASSERT_EQ(::send(c.fd, part.data(), part.size(), MSG_NOSIGNAL), static_cast<ssize_t>(part.size())) << i;
+  }
+
+  makeClient(service);
+  addPhotos(3);
+  ASSERT_EQ(submit(), 1);
+  const QString id = session->client->m_currentTaveloreId;
+  ASSERT_TRUE(session->waitForTheJob(60000)) << service.output.toStdString();
+  ASSERT_EQ(session->finished.size(), 1) << service.output.toStdString();
+  const QString downloaded = folder.path() + QStringLiteral("/Lion.3dp");
+  ASSERT_TRUE(
+      session->bridge->DownloadFile(session->bridge->GetTaveloreLink(id, QStringLiteral("3DP")), downloaded, 3));
+  EXPECT_EQ(ServiceReadFile(downloaded), ServiceReadFile(data + QStringLiteral("/jobs/%1/%1.3dp").arg(id)));
+  const Clock::time_point answered = Clock::now();
+
+  // Every one ends within the limit and a generous margin.
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kLimitSeconds + 60);
+  std::size_t open = stuck.size();
+  while (open > 0 && Clock::now() < deadline) {
+    std::vector<pollfd> watched;
+    for (const HalfSent& c : stuck)
+      if (!c.closed) watched.push_back({c.fd, POLLIN, 0});
+    if (::poll(watched.data(), watched.size(), 1000) <= 0) continue;
+    for (HalfSent& c : stuck) {
+      if (c.closed) continue;
+      pollfd input{c.fd, POLLIN, 0};
+      if (::poll(&input, 1, 0) <= 0) continue;
+      char chunk[512];
+      const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+      if (n > 0) {
+        c.received.append(chunk, static_cast<std::size_t>(n));
+        continue;
+      }
+      c.closed = true;
+      c.closedAt = Clock::now();
+      --open;
+    }
+  }
+  EXPECT_EQ(open, 0u);
+  for (std::size_t i = 0; i < stuck.size(); ++i) {
+    const HalfSent& c = stuck[i];
+    if (!c.closed) continue;
+    EXPECT_EQ(c.received.rfind("HTTP/1.1 408 Request Timeout\r\n", 0), 0u) << i << ": " << c.received;
+    EXPECT_GE(c.closedAt - c.started, std::chrono::seconds(kLimitSeconds)) << i;
+    // Held while the client was answered.
+    EXPECT_GT(c.closedAt, answered) << i;
+  }
+  EXPECT_EQ(service.stop(), 0);
+}
+
 TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
   QTcpServer occupied;
   ASSERT_TRUE(occupied.listen(QHostAddress::LocalHost));
@@ -505,6 +603,12 @@ TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
       {{QStringLiteral("--port")}, 2, "the option --port needs a value"},
       {{QStringLiteral("--colour"), QStringLiteral("blue")}, 2, "unknown option --colour"},
       {{QStringLiteral("--max-pixels"), QStringLiteral("-3")}, 2, "--max-pixels: not a positive number: -3"},
+      {{QStringLiteral("--request-timeout"), QStringLiteral("0")},
+       2,
+       "--request-timeout: not a number of seconds from 1 to 86400: 0"},
+      {{QStringLiteral("--request-timeout"), QStringLiteral("1s")},
+       2,
+       "--request-timeout: not a number of seconds from 1 to 86400: 1s"},
       {{QStringLiteral("--password-file"), folder.path() + QStringLiteral("/none")}, 2, "cannot read a password"},
       {{QStringLiteral("--data"), file}, 1, "is not a folder and cannot be made"},
       {{QStringLiteral("--data"), file + QStringLiteral("/below")}, 1, "is not a folder and cannot be made"},

@@ -165,6 +165,7 @@ QString ServiceClient::connect(const ServiceProcess& service, const QString& ema
   CkvProcessingPorts ports;
   ports.bridge = [this]() { return bridge.get(); };
   ports.database = [this]() { return database.get(); };
+  ports.isManualLocator = [](CdnEntity*) { return false; };
   ports.organisation = organisation_;
   InstallProcessingPorts(ports);
 

@@ -32,6 +32,8 @@ public:
 
   // Takes in what the program wrote since (into output and errors).
   void readOutput();
+  // The running program's process id (0 when it is not running).
+  qint64 processId() const { return process_.processId(); }
 
   QString webBase() const { return QStringLiteral("http://127.0.0.1:%1").arg(webPort); }
   QString storageBase() const { return QStringLiteral("http://127.0.0.1:%1").arg(storagePort); }
