@@ -20,8 +20,10 @@
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgMaterialMgr.h"
 #include "scenegraph/drawing/CsgTexture.h"
+#include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/halfedge/CdnTopoRecords.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/meshes/CsgObjModel.h"
 
@@ -43,6 +45,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -56,13 +59,65 @@ QString& ExportConvertersFolder() {
   return folder;
 }
 
-// The project's editable meshes with faces, in the database's order.
-std::vector<CsgMesh*> ExportEditableMeshes(CdnDatabase* database) {
+// The project's editable meshes with faces (only those selected, with
+// selectedOnly), in the database's order.
+std::vector<CsgMesh*> ExportEditableMeshes(CdnDatabase* database, bool selectedOnly = false) {
   std::vector<CsgMesh*> meshes;
   if (!database) return meshes;
   for (CdnMapIterator<CdnEntity*> it = database->GetEntityIterator(); !it.IsDone(); it.Next())
-    if (auto* mesh = dynamic_cast<CsgMesh*>(it.Current()); mesh && mesh->GetFaceCount() > 0) meshes.push_back(mesh);
+    if (auto* mesh = dynamic_cast<CsgMesh*>(it.Current());
+        mesh && mesh->GetFaceCount() > 0 && (!selectedOnly || mesh->IsSelected()))
+      meshes.push_back(mesh);
   return meshes;
+}
+
+// The model narrowed to its selected triangles while a selection is
+// written: groups of those triangles, in their order, stand in for the
+// model's groups (a group without a selected triangle is left out); the
+// model's own groups come back on destruction. The vertices stay: the
+// writer writes the ones the triangles use.
+class ExportSelectedTriangles {
+public:
+  explicit ExportSelectedTriangles(CsgObjModel& model) : m_model(model), m_groups(std::move(model.groups)) {
+    model.groups.clear();
+    for (const auto& group : m_groups) {
+      auto part = std::make_unique<CsgObjGroup>();
+      part->name = group->name;
+      part->materialIndex = group->materialIndex;
+      for (std::int32_t t : group->selection) {
+        if (t < 0 || t >= group->triangleCount) continue;
+        const auto first = group->triangles.begin() + std::ptrdiff_t(t) * 3;
+        part->triangles.insert(part->triangles.end(), first, first + 3);
+        ++part->triangleCount;
+      }
+      m_triangles += part->triangleCount;
+      if (part->triangleCount > 0) model.groups.push_back(std::move(part));
+    }
+  }
+  ~ExportSelectedTriangles() { m_model.groups = std::move(m_groups); }
+  ExportSelectedTriangles(const ExportSelectedTriangles&) = delete;
+  ExportSelectedTriangles& operator=(const ExportSelectedTriangles&) = delete;
+
+  int TriangleCount() const { return m_triangles; }
+
+private:
+  CsgObjModel& m_model;
+  std::deque<std::unique_ptr<CsgObjGroup>> m_groups;
+  int m_triangles = 0;
+};
+
+// Whether a drawing of the selection shows something: selected triangles
+// of the model, or a selected reference point, line or editable mesh
+// (cameras and measures are not drawn).
+bool ExportSelectionIsDrawn(CdnDatabase* database, CsgCompactMesh* model) {
+  if (model && model->GetSelectedTriangleCount() > 0) return true;
+  if (!database) return false;
+  for (auto it = database->GetSelection(4); !it.IsDone(); it.Next()) {
+    CdnEntity* entity = database->GetEntity(it.Current());
+    if (dynamic_cast<CsgLocator*>(entity) || dynamic_cast<CsgLine*>(entity) || dynamic_cast<CsgMesh*>(entity))
+      return true;
+  }
+  return false;
 }
 
 // The texture file of a material, or empty: only a file texture whose file
@@ -297,6 +352,21 @@ bool ExportRunProgram(const QString& program, const QStringList& arguments, QStr
     if (!line.trimmed().isEmpty()) lines->push_back(line.trimmed());
   *said = lines->isEmpty() ? QString() : lines->back();
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// What the translator of the last export printed, one line each, with its
+// output's temporary path shown as the target and other temporary paths
+// by their file name.
+QStringList ExportTranslatorMessages(const CdnIOKernel& io, const QString& output, const QString& target,
+                                     const QString& folder) {
+  QStringList lines;
+  for (const CdnString& said : io.GetTranslatorMessages()) {
+    QString line = said.ToQString();
+    if (!output.isEmpty()) line.replace(output, target);
+    if (!folder.isEmpty()) line.replace(QDir(folder).absolutePath() + QLatin1Char('/'), QString());
+    lines << line;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -616,6 +686,30 @@ CfcExportDialog::Route CfcExportDialog::ExportDwg(CdnIOKernel& io, CsgCompactMes
   return ExportThroughTranslator(io, model, target, working, QStringLiteral("dwg"), false);
 }
 
+CfcExportDialog::Route CfcExportDialog::ExportSelectionThroughTranslator(CdnIOKernel& io, MeshSource& source,
+                                                                         const CdnString& target,
+                                                                         const CdnString& working,
+                                                                         const QString& extension) {
+  const bool fbx = extension == QLatin1String("fbx");
+  std::unique_ptr<CsgCompactMesh> gathered;
+  std::optional<ExportSelectedTriangles> narrowed;
+  CsgCompactMesh* part = nullptr;
+  if (source.editable) {
+    // The drawing takes selected editable meshes from the scene document;
+    // the FBX translator reads meshes from the OBJ only.
+    CdnDatabase* database = m_editor.Kernel() ? m_editor.Kernel()->Database() : nullptr;
+    const std::vector<CsgMesh*> selected = fbx ? ExportEditableMeshes(database, true) : std::vector<CsgMesh*>();
+    if (!selected.empty()) {
+      gathered = ExportGatherEditableMeshes(database, selected);
+      part = gathered.get();
+    }
+  } else if (source.mesh) {
+    narrowed.emplace(source.mesh->model);
+    if (narrowed->TriangleCount() > 0) part = source.mesh;
+  }
+  return ExportThroughTranslator(io, part, target, working, extension, fbx);
+}
+
 CfcExportDialog::Route CfcExportDialog::ExportThroughTranslator(CdnIOKernel& io, CsgCompactMesh* mesh,
                                                                 const CdnString& target, const CdnString& working,
                                                                 const QString& extension, bool withTextures) {
@@ -627,9 +721,19 @@ CfcExportDialog::Route CfcExportDialog::ExportThroughTranslator(CdnIOKernel& io,
   bool ok = true;
   if (mesh) ok = ExportMeshObj(mesh, JoinPath(temp, CdnString(name + QStringLiteral(".obj"))), true, &m_failure);
   // The translator reads the mesh beside its output, under the same title.
-  if (ok && io.ExportScene(JoinPath(temp, CdnString(output))) != CdnIOKernel::kDone) {
-    ok = false;
-    m_failure = tr("The %1 translator could not export the scene.").arg(extension.toUpper());
+  if (ok) {
+    const CdnString outputPath = JoinPath(temp, CdnString(output));
+    const int result = selectionOnly ? io.ExportSelection(outputPath) : io.ExportScene(outputPath);
+    const QStringList said = ExportTranslatorMessages(io, outputPath.ToQString(), target.ToQString(), tempFolder);
+    if (result != CdnIOKernel::kDone) {
+      ok = false;
+      m_failure = (selectionOnly ? tr("The %1 translator could not export the selection.")
+                                 : tr("The %1 translator could not export the scene."))
+                      .arg(extension.toUpper()) +
+                  (said.isEmpty() ? QString() : QLatin1Char(' ') + said.back());
+    } else {
+      m_warnings = said;
+    }
   }
   const QString targetFolder = ExportFolderOf(target);
   if (ok) {
@@ -749,7 +853,7 @@ void CfcExportDialog::accept() {
   }
   CdnIOKernel& io = kernel->Kernel().IO();
   CdnDatabase* database = kernel->Database();
-  const MeshSource source = FindMesh(database);
+  MeshSource source = FindMesh(database);
   CsgCompactMesh* mesh = source.mesh;
   const bool hasMeshXref = source.hasXref;
   Route route = Route::kDone;
@@ -766,7 +870,17 @@ void CfcExportDialog::accept() {
     Warn(tr("The mesh of this project has not been stored with it yet: save the project, then export again."));
     return;
   }
-  if (format == QStringLiteral("obj")) {
+  if (selectionOnly && format == QStringLiteral("dwg") &&
+      !ExportSelectionIsDrawn(database, source.editable ? nullptr : mesh)) {
+    Warn(
+        tr("Nothing of the selection goes into a drawing (cameras are not drawn): select faces of the model, "
+           "reference points or lines, then export again."));
+    return;
+  }
+  if (selectionOnly && (format == QStringLiteral("fbx") || format == QStringLiteral("dwg"))) {
+    route = ExportSelectionThroughTranslator(io, source, target, working, format);
+    temporaryName = false;  // the route copies to the target itself
+  } else if (format == QStringLiteral("obj")) {
     route = ExportObj(mesh, target, working, temporaryName);
   } else if (format == QStringLiteral("kvr")) {
     route = ExportThroughConverter(mesh, hasMeshXref, working, QStringLiteral("Obj2KVR"), format, true);
@@ -775,14 +889,19 @@ void CfcExportDialog::accept() {
   } else if (format == QStringLiteral("fbx")) {
     route = ExportFbx(io, mesh, hasMeshXref, target, working);
     temporaryName = false;  // the route copies to the target itself
-  } else if (format == QStringLiteral("dwg") && !selectionOnly) {
+  } else if (format == QStringLiteral("dwg")) {
     // The document holds editable meshes inline and the compact mesh by
     // reference only: the translator reads that one beside its output.
     route = ExportDwg(io, source.editable ? nullptr : mesh, target, working);
     temporaryName = false;
   } else {
     const int result = selectionOnly ? io.ExportSelection(working) : io.ExportScene(working);
-    if (result != CdnIOKernel::kDone) route = Fail(tr("The translator could not write the file."));
+    const QStringList said = ExportTranslatorMessages(io, working.ToQString(), target.ToQString(), QString());
+    if (result != CdnIOKernel::kDone)
+      route = Fail(tr("The translator could not write the file.") +
+                   (said.isEmpty() ? QString() : QLatin1Char(' ') + said.back()));
+    else
+      m_warnings = said;
   }
   if (route == Route::kStayOpen) return;
   if (route == Route::kDone && temporaryName) {

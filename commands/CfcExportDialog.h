@@ -8,8 +8,12 @@
 // client; FBX and DWG through an OBJ with group lines in a temporary folder
 // read by the translator (for DWG the compact mesh only: the scene document
 // holds editable meshes itself); any other translator format through the
-// kernel's export. Warnings a converter prints on a file it wrote are shown
-// after the export. The mesh is the scene's compact mesh or, without one, the
+// kernel's export. Exporting the selection, FBX and DWG take the selection's
+// scene document and the selected part of the model (the compact mesh's
+// selected triangles; for FBX the selected editable meshes), and a drawing
+// of a selection that shows nothing is refused, saying so. Warnings a
+// converter or translator prints on a file it wrote are shown after the
+// export. The mesh is the scene's compact mesh or, without one, the
 // project's editable meshes with their texture coordinates and the materials
 // of their mapping groups. A target the user's code page cannot represent is
 // written under a temporary name and copied. A target that cannot be
@@ -123,6 +127,13 @@ public:
   // null when the document holds the meshes itself) as an OBJ beside its
   // output.
   Route ExportDwg(CdnIOKernel& io, CsgCompactMesh* model, const CdnString& target, const CdnString& working);
+  // The selection through the FBX or DWG translator, with the selected part
+  // of the model as an OBJ beside its output: the compact mesh's selected
+  // triangles (written while the model is narrowed to them), or for FBX the
+  // editable meshes selected (a drawing takes those from the scene
+  // document). Without a selected part only the selection's document goes.
+  Route ExportSelectionThroughTranslator(CdnIOKernel& io, MeshSource& source, const CdnString& target,
+                                         const CdnString& working, const QString& extension);
   // Asks before replacing an existing target and removes the old file; false
   // when the export must not go on.
   bool CheckOverwrite(const CdnString& target);

@@ -191,13 +191,21 @@ CdnString CdnIOKernel::ResolveCommand(const CdnString& command) const {
   return CdnString(program.absoluteFilePath());
 }
 
-bool CdnIOKernel::RunTranslator(const CdnString& program, const CdnString& first, const CdnString& second) const {
+bool CdnIOKernel::RunTranslator(const CdnString& program, const CdnString& first, const CdnString& second) {
+  m_translatorMessages.clear();
   if (program.IsEmpty()) return false;
   QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
   process.start(program.ToQString(), {first.ToQString(), second.ToQString()});
-  if (!process.waitForStarted(-1)) return false;
+  if (!process.waitForStarted(-1)) {
+    m_translatorMessages.push_back(CdnString(process.errorString()));
+    return false;
+  }
   process.waitForFinished(-1);
+  const QByteArray said = process.readAllStandardError();
+  std::cerr.write(said.constData(), said.size()).flush();
+  for (const QString& line : QString::fromLocal8Bit(said).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    if (!line.trimmed().isEmpty()) m_translatorMessages.push_back(CdnString(line.trimmed()));
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
@@ -270,6 +278,7 @@ int CdnIOKernel::ImportFile(const CdnString& path, CsgGroup* group) {
 }
 
 int CdnIOKernel::ExportScene(const CdnString& outputPath) {
+  m_translatorMessages.clear();
   if (outputPath.IsEmpty()) return kNoFileName;
   const CdnExportTarget* target = SelectedTarget();
   if (!target) return kNoExporter;
@@ -283,6 +292,7 @@ int CdnIOKernel::ExportScene(const CdnString& outputPath) {
 }
 
 int CdnIOKernel::ExportSelection(const CdnString& outputPath) {
+  m_translatorMessages.clear();
   if (outputPath.IsEmpty()) return kNoFileName;
   const CdnExportTarget* target = SelectedTarget();
   if (!target) return kNoExporter;

@@ -91,6 +91,10 @@ public:
   int ExportSelection(const CdnString& outputPath);
   CdnString GetExportExtension() const;
   int FindImporter(const CdnString& path) const;
+  // What the translator program of the last export or import printed on its
+  // error output (its warnings, or why it failed), one line each; empty
+  // when no translator ran.
+  const std::vector<CdnString>& GetTranslatorMessages() const { return m_translatorMessages; }
 
   // "title (.ext)|*.ext|" per entry.
   CdnString GetExportFilter() const;
@@ -114,8 +118,9 @@ private:
   // absolute, climbs out of the folder or names no file.
   CdnString ResolveCommand(const CdnString& command) const;
   // Runs the program with the two arguments and waits; false when it could
-  // not start, crashed or exited non-zero.
-  bool RunTranslator(const CdnString& program, const CdnString& first, const CdnString& second) const;
+  // not start, crashed or exited non-zero. Its error output is kept (and
+  // passed on to ours).
+  bool RunTranslator(const CdnString& program, const CdnString& first, const CdnString& second);
   // With selection, the selection fill (mask 63) and no argument line.
   int ExportThrough(const CdnExportTarget& target, const CdnString& outputPath, bool selection = false);
   // Feature states shown on and changed through the widgets.
@@ -127,6 +132,7 @@ private:
   CdnString m_folder;
   std::vector<std::unique_ptr<CdnExportTarget>> m_exportTargets;
   std::vector<std::unique_ptr<CdnImportFormat>> m_importFormats;
+  std::vector<CdnString> m_translatorMessages;
   CdnImportFormat* m_nativeFormat = nullptr;
   CdnImportFormat* m_tourFormat = nullptr;
   // Option values of items without a widget here.

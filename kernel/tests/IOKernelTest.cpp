@@ -44,8 +44,10 @@ constexpr const char* kIODescription = R"(<?xml version="1.0"?>
 class IOKernel : public ::testing::Test {
 protected:
   void SetUp() override {
-    WriteScript("stub.sh", "#!/bin/sh\n[ -f \"$1\" ] || exit 3\ncp \"$1\" \"$2\"\n");
-    WriteScript("fail.sh", "#!/bin/sh\nexit 1\n");
+    WriteScript("stub.sh",
+                "#!/bin/sh\n[ -f \"$1\" ] || exit 3\ncp \"$1\" \"$2\"\n"
+                "printf ' \\nstub: %s: warning: first\\n\\n  second  \\n' \"$2\" >&2\n");
+    WriteScript("fail.sh", "#!/bin/sh\necho 'fail: nothing written' >&2\nexit 1\n");
     WriteScript("silent.sh", "#!/bin/sh\nexit 0\n");
     std::ofstream(program.FsPath("stub.dnio")) << kIODescription;
     std::ofstream(program.FsPath("broken.dnio")) << "<dnio><exporter>";
@@ -199,6 +201,28 @@ TEST_F(IOKernel, ExportSelectionWritesTheSelectedElementsOnly) {
   Select(u"Maker Failing 2");
   EXPECT_EQ(io->ExportSelection(work.Path("x.fail")), CdnIOKernel::kNotDone);
   EXPECT_FALSE(QFileInfo::exists(work.Path("x.fail").ToQString() + "_DNML"));
+}
+
+// What a translator prints on its error output is kept, a line each
+// without blank lines, for the caller to show: its warnings after an export
+// that was done, its reason after one that failed; nothing once an export
+// ran no translator.
+TEST_F(IOKernel, TheTranslatorsErrorOutputIsKeptLineByLine) {
+  Select(u"Stub ");
+  const CdnString output = work.Path("said.stb");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(io->ExportScene(output), CdnIOKernel::kDone);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("warning: first"), std::string::npos)
+      << "passed on to the program's own error output";
+  EXPECT_EQ(io->GetTranslatorMessages(),
+            (std::vector<CdnString>{CdnString::FromUtf8("stub: " + work.FsPath("said.stb") + ": warning: first"),
+                                    CdnString(u"second")}));
+  Select(u"Maker Failing 2");
+  EXPECT_EQ(io->ExportSelection(work.Path("said.fail")), CdnIOKernel::kNotDone);
+  EXPECT_EQ(io->GetTranslatorMessages(), std::vector<CdnString>{CdnString(u"fail: nothing written")});
+  Select(u"none");
+  EXPECT_EQ(io->ExportScene(work.Path("said.stb")), CdnIOKernel::kNoExporter);
+  EXPECT_TRUE(io->GetTranslatorMessages().empty());
 }
 
 TEST_F(IOKernel, ResultCodesOfTheEdgeCases) {

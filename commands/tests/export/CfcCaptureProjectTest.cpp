@@ -31,7 +31,9 @@
 #include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/halfedge/CdnTopoRecords.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/meshes/CsgObjModel.h"
 #include "tools/CfcTools.h"
 #include "framework/CdnTool.h"
 
@@ -375,13 +377,14 @@ DwgFaces CountDwgFaces(const QString& drawing) {
 
 class CaptureExport : public CaptureProject {
 protected:
-  // File > Export Capture As, as the user goes: the command opens the
-  // dialog, the format is picked in the list, the name is typed into the
-  // field and OK is clicked. Message boxes are answered and kept.
-  ExportRun ExportAs(const QString& extension, const QString& typed) {
+  // File > Export Capture As (or, with command 100069, Export Selection
+  // As), as the user goes: the command opens the dialog, the format is
+  // picked in the list, the name is typed into the field and OK is clicked.
+  // Message boxes are answered and kept.
+  ExportRun ExportAs(const QString& extension, const QString& typed, std::int32_t command = 100067) {
     ExportRun run;
-    EXPECT_TRUE(handler->IsCommandEnabled(100067, -1));
-    handler->ExecuteCommand(100067, -1);
+    EXPECT_TRUE(handler->IsCommandEnabled(command, -1));
+    handler->ExecuteCommand(command, -1);
     auto* dialog = window->findChild<CfcExportDialog*>();
     EXPECT_NE(dialog, nullptr);
     if (!dialog) return run;
@@ -687,4 +690,94 @@ TEST_F(ComputedCaptureExport, WritesTheCompactMeshTexturedInEveryFormat) {
   const DwgFaces faces = CountDwgFaces(out + QStringLiteral("/bowl.dwg"));
   EXPECT_EQ(faces.own, 50);
   EXPECT_EQ(faces.node, 50);
+}
+
+// File > Export Selection As of the cropped model: the drawing and the FBX
+// file hold the selected triangles, as independent readers count them (the
+// FBX file the selected camera too), and the model is whole again
+// afterwards. A drawing of a selection that shows nothing is refused,
+// saying why; what a translator warns of is shown once its file is written.
+TEST_F(ComputedCaptureExport, ExportSelectionHoldsTheSelectedFacesOfTheCroppedModel) {
+  ASSERT_TRUE(Open());
+  for (int i = 0; i < 100 && !(Mesh() && Mesh()->GetTriangleCount() > 0); ++i)
+    QTest::qWait(20);
+  ASSERT_NE(Mesh(), nullptr);
+  ASSERT_EQ(Mesh()->GetTriangleCount(), 50);
+  CsgObjModel& model = Mesh()->model;
+  ASSERT_GE(model.groups.size(), 2u);
+  // Cropped: four triangles of the first group deleted (the notice of a
+  // first cut silenced).
+  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/MeshModifFirst"),
+                                        false);
+  model.groups[0]->selection = {0, 1, 2, 3};
+  ASSERT_TRUE(Mesh()->DeleteSelectedTriangles());
+  const int left = Mesh()->GetTriangleCount();
+  ASSERT_EQ(left, 46);
+  // Every third triangle of each group selected, and one camera.
+  int selected = 0;
+  for (const auto& group : model.groups)
+    for (int t = 0; t < group->triangleCount; t += 3) {
+      group->selection.insert(t);
+      ++selected;
+    }
+  ASSERT_GT(selected, 0);
+  ASSERT_LT(selected, left);
+  CdnDatabase* db = window->GetKernel()->Database();
+  std::vector<CdnEntity*> cameras;
+  for (CdnMapIterator<CdnEntity*> it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (dynamic_cast<CsgCamera*>(it.Current())) cameras.push_back(it.Current());
+  ASSERT_EQ(cameras.size(), 4u);
+  window->GetKernel()->Kernel().SceneGraph().NewObjectsSelection({cameras[0]});
+
+  const QString out = QFileInfo(project).absolutePath() + QStringLiteral("/selection");
+  QDir(out).removeRecursively();
+  QDir().mkpath(out);
+  for (const char* extension : {"dwg", "fbx"}) {
+    const ExportRun run = ExportAs(QString::fromLatin1(extension), out + QStringLiteral("/part"), 100069);
+    EXPECT_TRUE(run.closed) << extension << ": " << run.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join(QLatin1Char('|')).toStdString();
+  }
+  const DwgFaces faces = CountDwgFaces(out + QStringLiteral("/part.dwg"));
+  EXPECT_EQ(faces.own, selected);
+  EXPECT_EQ(faces.node, selected);
+  if (HaveProgram("assimp")) {
+    const QString info =
+        QString::fromStdString(ProgramOutput("cd '" + out.toStdString() + "' && assimp info part.fbx 2>&1"));
+    EXPECT_EQ(InfoCount(info, QStringLiteral("Faces")), selected) << info.toStdString();
+    EXPECT_EQ(InfoCount(info, QStringLiteral("Cameras")), 1) << info.toStdString();
+  }
+  // The model and its selection as they were.
+  EXPECT_EQ(Mesh()->GetTriangleCount(), left);
+  EXPECT_EQ(Mesh()->GetSelectedTriangleCount(), selected);
+
+  // Cameras alone make no drawing: said, the dialog stays, nothing written.
+  Mesh()->ClearSelection();
+  const ExportRun cameraOnly = ExportAs(QStringLiteral("dwg"), out + QStringLiteral("/cameras"), 100069);
+  EXPECT_FALSE(cameraOnly.closed);
+  ASSERT_EQ(cameraOnly.messages.size(), 1);
+  EXPECT_TRUE(cameraOnly.messages[0].startsWith(QStringLiteral("Nothing of the selection goes into a drawing")))
+      << cameraOnly.messages[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/cameras.dwg")));
+
+  // A photo the computation did not place: the FBX translator leaves its
+  // shot out and says so, in a box once the file is written.
+  CdnShot* unplaced = db->GetShotIterator().Current();
+  ASSERT_NE(unplaced, nullptr);
+  ASSERT_TRUE(unplaced->GetCamera().SetValid(false, unplaced->GetFirstFrame()));
+  const ExportRun scene = ExportAs(QStringLiteral("fbx"), out + QStringLiteral("/scene"));
+  EXPECT_TRUE(scene.closed);
+  ASSERT_EQ(scene.messages.size(), 1) << scene.messages.join(QLatin1Char('|')).toStdString();
+  const QString target = out + QStringLiteral("/scene.fbx");
+  EXPECT_TRUE(scene.messages[0].startsWith(target + QStringLiteral(" was written, with these warnings:\n")))
+      << scene.messages[0].toStdString();
+  EXPECT_TRUE(scene.messages[0].contains(QStringLiteral("Dnml2Fbx: ") + target + QStringLiteral(": warning: shot \"")))
+      << scene.messages[0].toStdString();
+  EXPECT_TRUE(scene.messages[0].contains(QStringLiteral("\": its camera is not computed; the shot is left out")))
+      << scene.messages[0].toStdString();
+  if (HaveProgram("assimp")) {
+    const QString info =
+        QString::fromStdString(ProgramOutput("cd '" + out.toStdString() + "' && assimp info scene.fbx 2>&1"));
+    EXPECT_EQ(InfoCount(info, QStringLiteral("Faces")), left) << info.toStdString();
+    EXPECT_EQ(InfoCount(info, QStringLiteral("Cameras")), 3) << info.toStdString();
+  }
 }
