@@ -113,8 +113,8 @@ int CFbxExporter::Export(CdnmlDocument* document, const CdnString& outputPath, c
     if (!IsShotImageSizeUsable(shot)) continue;
     const CdnmlCameraFrame* first = GetFrame(shot, 0);
     if (!first || !first->GetValid()) {
-      AddWarning("shot \"" + GetShotName(shot).ToUtf8() + "\": " +
-                 (first ? "its camera is not computed" : "it has no camera frame") + "; the shot is left out");
+      AddWarning("shot \"" + GetShotName(shot).ToUtf8() +
+                 "\": " + (first ? "its camera is not computed" : "it has no camera frame") + "; the shot is left out");
       continue;
     }
     if (KFbxNode* camera = ExportShotCamera(owner.manager, scene, int(shot))) root->AddChild(camera);

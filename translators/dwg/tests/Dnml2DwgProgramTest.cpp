@@ -558,7 +558,11 @@ TEST(Dnml2DwgProgram, TheExtentsEncloseTheEntitiesAsBothReadersReadThem) {
        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 3\nf 1 2 3\nf 1 3 4\n",
        {-0.5, 0, 0},
        {1, 2, 3}},
-      {"lines only", [](CdnmlProject* p) { AddLineObject(p, {{-2, 3, 4}, {5, -6, 7}, {0, 0, -8}}); }, nullptr,
+      {"lines only",
+       [](CdnmlProject* p) {
+         AddLineObject(p, {{-2, 3, 4}, {5, -6, 7}, {0, 0, -8}});
+       },
+       nullptr,
        {-2, -6, -8},
        {5, 3, 7}},
       {"a mesh moved by its object",

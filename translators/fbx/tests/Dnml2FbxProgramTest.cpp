@@ -132,8 +132,8 @@ TEST_F(Dnml2FbxProgram, TranslatesTheSceneFromAnotherFolder) {
   // The shot without an image plane has its camera (named after its camera
   // information, as a shot of several frames is); the one whose camera is
   // not computed is left out, named.
-  for (const char* name : {"Shot_1", "Shot_2", "Cam", "Cam_3", "Cam_4", "scene_root", "Body", "Left_Arm", "A", "B",
-                           "Group A", "G1", "G2"})
+  for (const char* name :
+       {"Shot_1", "Shot_2", "Cam", "Cam_3", "Cam_4", "scene_root", "Body", "Left_Arm", "A", "B", "Group A", "G1", "G2"})
     EXPECT_EQ(nodes.count(name), 1u) << name << "\n" << info.output;
   for (const char* name : {"C", "Empty", "Child", "Hidden", "body", "Moving", "No plane", "No cf", "Cam_5"})
     EXPECT_EQ(nodes.count(name), 0u) << name;
