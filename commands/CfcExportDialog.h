@@ -139,8 +139,8 @@ public:
   bool CheckOverwrite(const CdnString& target);
   // Why the last route that answered kFailed failed (accept shows it).
   const QString& LastFailure() const { return m_failure; }
-  // What the converter of the last route that answered kDone warned of, one
-  // line each (accept shows them).
+  // What the converter or translator of the last route that answered kDone
+  // warned of, one line each (accept shows them).
   const QStringList& LastWarnings() const { return m_warnings; }
   // Why the format of that extension cannot be written here (its converter
   // or translator program is not beside the program); empty when it can.
@@ -170,7 +170,7 @@ private:
 
   // Why the last route failed.
   QString m_failure;
-  // What the converter of the last route warned of.
+  // What the converter or translator of the last route warned of.
   QStringList m_warnings;
 
   bool selectionOnly = false;
