@@ -475,6 +475,18 @@ void CfcCommandHandler::ShowPreferences(int page) { CfcPrefDialog::ShowModal(m_e
 
 void CfcCommandHandler::ShowExportYoutube(QWidget* parent) {
   if (!m_exportYoutube) m_exportYoutube = new CfcExportYoutube(&GetMovieRenderer(m_editor), parent, Qt::Dialog);
+  // Out of the video service's reach nothing could be signed in to or sent:
+  // the strip says so at once instead of the dialog asking for an account.
+  if (const QString offline = m_exportYoutube->OutOfReachReason(); !offline.isEmpty()) {
+    Cfc3DView* view = GetActive3DView();
+    if (CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr) {
+      strip->ShowMessage(offline, QString(), true, 6000);
+      view->update();
+    } else {
+      CdnMessageBox::Information(parent, m_exportYoutube->windowTitle(), offline);
+    }
+    return;
+  }
   m_exportYoutube->exec();
 }
 

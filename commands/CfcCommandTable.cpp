@@ -361,12 +361,45 @@ bool CmdCreateCapture(const CfcCommandState&, std::int32_t) {
   return wizard && wizard->GetCreationRefusal().isEmpty();
 }
 
-// "Generate Mesh": no missing photo, a ready wizard and more than 2 photos
-// of which more than 2 are valid cameras. Refused for lack of photos, the
-// mesh button says so.
+// Whether the service answered when last asked; asked only by the rules of
+// the commands that need it (asking may wait on the network).
+bool ServiceInReach() {
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  return !wizard || wizard->IsServiceInReach();
+}
+
+QString CommandText(const char* text) { return QCoreApplication::translate("CfcCommandHandler", text); }
+
+QString MeshOfflineReason() {
+  return CommandText("Offline: generating a mesh needs the service, which cannot be reached.");
+}
+
+// A greyed tool button's tool tip ends with the line that says why, for as
+// long as that holds; its own text stays above it.
+void ShowButtonReason(CdnQToolButton* button, const QString& reason, bool holds) {
+  if (!button) return;
+  const QString line = QLatin1Char('\n') + reason;
+  QString tip = button->toolTip();
+  const bool shown = tip.endsWith(line);
+  if (shown == holds) return;
+  if (shown)
+    tip.chop(line.size());
+  else
+    tip += line;
+  button->setToolTip(tip);
+}
+
+// "Generate Mesh": no missing photo, the service in reach (a new mesh is
+// computed for a signed-in member), a ready wizard and more than 2 photos of
+// which more than 2 are valid cameras. Refused for lack of photos, the mesh
+// button says so; out of the service's reach its tool tip says that too.
 bool CmdNewMesh(const CfcCommandState& s, std::int32_t) {
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
-  if (!s.workflowReady || !db || s.missingPhoto || !s.wizardReady) return false;
+  if (!s.workflowReady || !db || s.missingPhoto) return false;
+  const bool inReach = ServiceInReach();
+  CfcMenuBar* menuBar = s.window ? s.window->GetMenuBar() : nullptr;
+  ShowButtonReason(menuBar ? menuBar->GetGenerateButton() : nullptr, MeshOfflineReason(), !inReach);
+  if (!inReach || !s.wizardReady) return false;
   if (CfcCommandHandler* handler = GetCommandHandler(); handler && handler->IsKeyPointJobRunning()) return false;
   int shots = 0, valid = 0;
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
@@ -379,13 +412,6 @@ bool CmdNewMesh(const CfcCommandState& s, std::int32_t) {
     button->setToolTip(QCoreApplication::translate(
         "MenuBarAdtUI", "This scene does not contain enough images to generate a detailed mesh"));
   return false;
-}
-
-// Whether the service answered when last asked; asked only by the rules of
-// the commands that need it (asking may wait on the network).
-bool ServiceInReach() {
-  IfcCommandWizard* wizard = IfcCommandWizard::Get();
-  return !wizard || wizard->IsServiceInReach();
 }
 
 // "Manually Stitch Photo": a ready wizard, the service in reach (the result
@@ -849,6 +875,7 @@ void FitPhotoInView(const CfcCommandState& state) {
 QString CommandDisabledReason(std::int32_t id) {
   if (id == kCmdCreateCapture)
     if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) return wizard->GetCreationRefusal();
+  if (id == kCmdGenerateMesh && !ServiceInReach()) return MeshOfflineReason();
   if (id == kCmdManualStitch && !ServiceInReach())
     return QCoreApplication::translate("CfcCommandHandler",
                                        "Offline: manual stitching needs the service, which cannot be reached.");

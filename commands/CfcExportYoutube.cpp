@@ -13,6 +13,7 @@
 #include "framework/qt/CdnQComboBox.h"
 #include "imaging/sequences/CdnAVISequenceSaver.h"
 #include "kernel/animation/CdnAnimationKernel.h"
+#include "webpanel/CjsServiceReach.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
@@ -49,7 +50,7 @@ CfcExportYoutube::CfcExportYoutube(CfcMovieRenderer* movieRenderer, QWidget* par
 
 CfcExportYoutube::CfcExportYoutube(CfcMovieRenderer* movieRenderer, const CkvVideoServiceSettings& service,
                                    QWidget* parent, Qt::WindowFlags flags)
-    : QDialog(parent, flags), renderer(movieRenderer) {
+    : QDialog(parent, flags), renderer(movieRenderer), signInAddress(service.signInAddress) {
   BuildForm();
   setWindowOpacity(1.0);
   setSizeGripEnabled(false);
@@ -170,6 +171,11 @@ void CfcExportYoutube::BuildForm() {
   grid->addWidget(buttonBox, 8, 2);
   connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
   QMetaObject::connectSlotsByName(this);
+}
+
+QString CfcExportYoutube::OutOfReachReason() const {
+  if (CjsHostAnswers(signInAddress)) return QString();
+  return YoutubeText("Offline: exporting to YouTube needs the video-sharing service, which cannot be reached.");
 }
 
 void CfcExportYoutube::ConnectFinish(bool connected) {

@@ -7,6 +7,7 @@
 // thread only; the upload runs on the client's asynchronous replies.
 #pragma once
 
+#include <QtCore/QUrl>
 #include <QtWidgets/QDialog>
 
 #include <memory>
@@ -49,6 +50,11 @@ public:
   const QString& GetVideoPath() const { return videoPath; }
   // The pause between the rendering and the upload (5000 ms).
   void SetUploadDelay(int milliseconds) { uploadDelayMs = milliseconds; }
+  // Empty while the service's sign-in host accepts a connection (within two
+  // seconds; a loopback host needs no network); otherwise what the user is
+  // told at once instead of being asked for an account: that exporting needs
+  // the video-sharing service, which cannot be reached.
+  QString OutOfReachReason() const;
 
   QLineEdit* m_pLeAccount = nullptr;
   QLineEdit* m_pLePass = nullptr;
@@ -97,6 +103,7 @@ private:
   // The movie is sent and the service's answer not yet in.
   bool awaitingAnswer = false;
   int uploadDelayMs = 5000;
+  QUrl signInAddress;
   std::unique_ptr<CkvVexholmYoutubeUpload> uploader;
   std::unique_ptr<CfcDialogBinding> binding;
 };

@@ -6,10 +6,12 @@
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailDecoder.h"
 #include "editor/IfcKeyFrameTimeline.h"
+#include "framework/CdnWidget.h"
 #include "kernel/main/CshotNotifiers.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
@@ -537,7 +539,15 @@ void CfcThumbnailsView::ShowStitchHint(int shotId) {
   CdnShot* shot = db ? db->GetShot(shotId) : nullptr;
   if (!shot || !shot->GetStitchFlag()) return;
   const QString base = QFileInfo(shot->GetImageFile().ToQString()).completeBaseName();
-  ShowMessage(base + QStringLiteral(":"), QStringLiteral("Double-click to stitch"), true, 0);
+  ShowMessage(base + QStringLiteral(":"), StitchHintDetail(false), true, 0);
+}
+
+QString CfcThumbnailsView::StitchHintDetail(bool modify) const {
+  if (CdnCommandWidget* target = m_editor.CommandTarget()) {
+    const QString reason = target->GetDisabledReason(kCmdManualStitch, -1);
+    if (!reason.isEmpty()) return reason;
+  }
+  return modify ? QStringLiteral("Double-click to modify stitching") : QStringLiteral("Double-click to stitch");
 }
 
 void CfcThumbnailsView::CheckMessageTimer(int timerId, double elapsedMs) {

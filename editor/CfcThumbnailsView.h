@@ -233,6 +233,10 @@ public:
   // ---- Message.
   void ShowMessage(const QString& text, const QString& detail, bool emphasis, int durationMs);
   void ShowStitchHint(int shotId);
+  // The detail of a photo's stitch hint: "Double-click to stitch" (or to
+  // modify its stitching), or, while manual stitching cannot be used (out of
+  // the service's reach), the reason the command target gives.
+  QString StitchHintDetail(bool modify) const;
   void AdvanceMessageFade();
   // One check of a message timer that has run for elapsedMs.
   void CheckMessageTimer(int timerId, double elapsedMs);

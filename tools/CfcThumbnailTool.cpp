@@ -571,9 +571,7 @@ void CfcThumbnailTool::ShowHoverMessage(CfcThumbnailsView& strip) {
     if (shot->GetCamera().IsValid() || !shot->IsImagePresent())
       strip.ShowMessage(base, QString(), true, 0);
     else
-      strip.ShowMessage(base + QStringLiteral(":"),
-                        strip.GetShotMarkerStatus(m_area) == 2 ? QStringLiteral("Double-click to modify stitching")
-                                                               : QStringLiteral("Double-click to stitch"),
+      strip.ShowMessage(base + QStringLiteral(":"), strip.StitchHintDetail(strip.GetShotMarkerStatus(m_area) == 2),
                         true, 0);
     return;
   }
