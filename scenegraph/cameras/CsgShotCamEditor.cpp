@@ -172,11 +172,29 @@ void CsgShotCamEditor::SetWindow(double l, double r, double b, double t) {
   camera->SetProjectionWindow(l, r, b, t, n, f);
 }
 
+// A new shape of the view keeps what the window shows of the photograph:
+// its zoom against the whole photograph fitted to the view (1 while it shows
+// the photograph whole, its frame touching two sides of the view) and its
+// centre. Re-applying the window as it is would let the view drift: a view
+// narrower than the photograph keeps its width and a wider one its height,
+// so a photograph fitted to a narrow view shows smaller than the view once
+// it widens, and one fitted to a wide view only its middle once it narrows.
 void CsgShotCamEditor::SetAspectRatio(double a) {
-  camera->SetAspectRatio(a);
   double l, r, b, t, n, f;
   camera->GetProjectionWindow(l, r, b, t, n, f);
-  SetWindow(l, r, b, t);
+  double il, ir, ib, it;
+  NearImageWindow(il, ir, ib, it);
+  camera->SetAspectRatio(a);
+  const double w = r - l, h = t - b, pw = ir - il, ph = it - ib;
+  if (!(w > 0 && h > 0 && pw > 0 && ph > 0 && a > 0)) {
+    SetWindow(l, r, b, t);
+    return;
+  }
+  const double zoom = std::max(pw / w, ph / h);
+  // The whole photograph: its height in a view wider than it, else its width.
+  const double half = (a > pw / ph ? ph : pw / a) / zoom / 2;
+  const double cx = (l + r) / 2, cy = (b + t) / 2;
+  SetWindow(cx - a * half, cx + a * half, cy - half, cy + half);
 }
 
 void CsgShotCamEditor::FitImage() {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace zp;
 
@@ -92,6 +93,40 @@ TEST(ShotCamEditor, FitFocalCentreAndFrame) {
   EXPECT_NEAR(w.r - w.l, 0.0002, 1e-12);
   EXPECT_NEAR((w.l + w.r) / 2, 0.25, 1e-12);
   EXPECT_NEAR((w.b + w.t) / 2, 0.125, 1e-12);
+}
+
+// A new shape of the view keeps what it shows of the photograph, however
+// often the shape changes: the whole photograph while it was whole (its
+// width in a view narrower than it, its height in a wider one), and a zoom
+// with its centre.
+TEST(ShotCamEditor, ShapeChangesKeepWhatTheViewShows) {
+  ShotCamera s(4.0 / 3.0);
+  CsgShotCamEditor editor(&s.camera);
+  editor.FitImage();
+  struct Step {
+    double aspect;
+    Window out;
+  };
+  const auto run = [&](const char* what, const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      editor.SetAspectRatio(step.aspect);
+      const Window w = Projection(s.camera);
+      EXPECT_NEAR(w.l, step.out.l, 1e-12) << what << " at " << step.aspect;
+      EXPECT_NEAR(w.r, step.out.r, 1e-12) << what << " at " << step.aspect;
+      EXPECT_NEAR(w.b, step.out.b, 1e-12) << what << " at " << step.aspect;
+      EXPECT_NEAR(w.t, step.out.t, 1e-12) << what << " at " << step.aspect;
+    }
+  };
+  run("whole", {{0.5, {-4, 4, -8, 8}},
+                {2, {-6, 6, -3, 3}},
+                {0.5, {-4, 4, -8, 8}},
+                {1, {-4, 4, -4, 4}},
+                {2, {-6, 6, -3, 3}},
+                {4.0 / 3.0, {-4, 4, -3, 3}}});
+  // Twice the whole photograph's scale, about (1, 0).
+  editor.SetAspectRatio(2);
+  editor.SetWindow(-2, 4, -1.5, 1.5);
+  run("zoomed", {{0.5, {-1, 3, -4, 4}}, {2, {-2, 4, -1.5, 1.5}}, {1, {-1, 3, -2, 2}}, {2, {-2, 4, -1.5, 1.5}}});
 }
 
 TEST(ShotCamEditor, ZoomProposals) {
