@@ -206,8 +206,13 @@ void Cfc3DView::SetOnShot(bool on) {
 
 void Cfc3DView::EnterShot() {
   if (!m_shotCamera) return;
+  // A view that looked elsewhere (free, or just bound to the photo with the
+  // window it carried) shows the whole photo; one already on its photo
+  // keeps its zoom.
+  const bool fit = !m_onShot && !dynamic_cast<CsgCubicCamera*>(m_camera.get());
   SetOnShot(true);
   AlignToShot(true);
+  if (fit) CsgShotCamEditor(m_camera.get()).FitImage();
   Refresh();
 }
 

@@ -73,8 +73,20 @@ void Cfc3DView::LookAtLocator(CsgLocator* locator) {
 void Cfc3DView::LookAtSelection() {
   CfcScene* scene = EditorScene();
   CdnBox3D box;
-  if (!scene) return;
-  scene->GetSelectionBox(box);
+  // Nothing selected in the scene (a photo of the strip, say): nothing to
+  // look at, rather than the world's origin.
+  if (!scene || !scene->GetSelectionBox(box)) return;
+  // A view on an ordinary photo shows it in its own frame: turned away from
+  // the photo's pose it would slide the model off the photo. It is centred
+  // on the point instead, as CenterOnSelection does.
+  if (m_onShot && m_camera && m_camera->GetShotId() != -1) {
+    CdnDatabase* db = scene->GetDatabase();
+    CdnShot* shot = db ? db->GetShot(m_camera->GetShotId()) : nullptr;
+    if (shot && shot->GetKind() == ShotPlane) {
+      CentreOnPointInPhoto(box.GetCentre());
+      return;
+    }
+  }
   LookAtPoint(box.centre[0], box.centre[1], box.centre[2]);
 }
 

@@ -21,6 +21,7 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "database/elements/CdnMarker.h"
 #include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
@@ -450,6 +451,67 @@ TEST_F(ViewOnShot, LookAtPointTurnsInPlace) {
     for (int a = 0; a < 3; ++a)
       EXPECT_NEAR(forward[a] / forward.Length(), toTarget[a], 1e-9) << target;
   }
+}
+
+// Locking a view onto its photo from elsewhere shows the photo whole; a
+// view already on it (back from an orbit) keeps its zoom.
+TEST_F(ViewOnShot, EnteringThePhotoShowsItWholeAndAViewOnItKeepsItsZoom) {
+  BindShot(ShotPlane);
+  CsgCamera fitted(*view->GetCamera());
+  CsgShotCamEditor(&fitted).FitImage();
+  double whole[6], zoomed[6], w[6];
+  fitted.GetProjectionWindow(whole[0], whole[1], whole[2], whole[3], whole[4], whole[5]);
+  Window(w);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NEAR(w[i], whole[i], 1e-15) << "bound and entered, " << i;
+  CsgShotCamEditor(view->GetCamera()).SetWindow(whole[0] / 2, whole[1] / 2, whole[2] / 2, whole[3] / 2);
+  Window(zoomed);
+  view->EnterShot();
+  Window(w);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(w[i], zoomed[i]) << "on the photo already, " << i;
+  view->LeaveShot();
+  // A free window well inside the photo.
+  CsgFreeCamEditor(view->GetCamera()).SetFieldOfView(0.005);
+  view->EnterShot();
+  Window(w);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NEAR(w[i], whole[i], 1e-15) << "from a free view, " << i;
+}
+
+// Look at Selected on a view locked on an ordinary photo keeps the photo's
+// pose, so that the model stays on the photo: with nothing selected the
+// view stays as it is, a selected point inside the photo is centred.
+TEST_F(ViewOnShot, LookingAtTheSelectionKeepsThePhotosPose) {
+  BindShot(ShotPlane);
+  shotCamera.GetTransform().SetTranslation({1, 2, 3});
+  view->LeaveShot();
+  view->EnterShot();
+  // The photo spans (-0.5, 0.5) x (-0.375, 0.375) at 2500 ahead: this point
+  // shows at (0.2, 0.1) on it.
+  const CdnVect3<double> seen(1.0004, 2.0002, -2);
+  const std::int32_t locator = AddLocator(&seen);
+  PublishLoaded();
+  const CsgCamera* camera = view->GetCamera();
+  const CdnVect3<double> rotation = camera->GetTransform().GetRotation();
+  double before[6], w[6];
+  Window(before);
+  db->ClearSelection(4);
+  Scene().SetSelectionChanged(true);
+  view->LookAtSelection();
+  Window(w);
+  EXPECT_EQ(camera->GetTransform().GetRotation(), rotation);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(w[i], before[i]) << "nothing selected, " << i;
+  db->SelectOnly(NodeOf(locator)->GetId());
+  Scene().SetSelectionChanged(true);
+  view->LookAtSelection();
+  Window(w);
+  EXPECT_EQ(camera->GetTransform().GetRotation(), rotation);
+  const double k = w[4] / camera->GetImagePlaneDistance();
+  EXPECT_NEAR((w[0] + w[1]) / 2, 0.2 * k, 1e-12);
+  EXPECT_NEAR((w[2] + w[3]) / 2, 0.1 * k, 1e-12);
+  EXPECT_NEAR(w[1] - w[0], before[1] - before[0], 1e-15) << "the zoom kept";
 }
 
 TEST_F(ViewOnShot, ShotRayPointLiesOneAlongThePointerRay) {
