@@ -47,11 +47,14 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
+
+using namespace zp;
 
 // Catches the URLs the commands open.
 class UnboundUrlCatcher : public QObject {
@@ -800,5 +803,3 @@ TEST_F(CfcUnboundWindow, ViewCommandsReachTheirTargets) {
 }  // namespace
 
 #include "CfcUnboundCommandsTest.moc"
-
-using namespace zp;
