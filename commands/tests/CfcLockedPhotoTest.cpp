@@ -1,0 +1,391 @@
+// A view locked on a photo of a computed capture, in the editor window
+// (xvfb-run): the whole photo fitted to the view, its frame touching two
+// sides, and the model drawn over it, each of its points on the photo's
+// pixel that the photo's camera gives it. The capture's cameras are known:
+// the computed capture's cameras are replaced by cameras that look at the
+// model from an arc in front of it, and its photos by plain photos that
+// mark where the model's points are.
+#include "commands/tests/ComputedCaptureFixture.h"
+#include "commands/tests/EditorWindowFixture.h"
+#include "commands/tests/NullCommandWizard.h"
+
+#include "commands/CfcCommandHandler.h"
+#include "database/elements/CdnCamera.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
+#include "editor/CfcViewMenu.h"
+#include "framework/qt/CdnImageServices.h"
+#include "geometry/camera/CdnCamParam.h"
+#include "imaging/view/CdnImagingServices.h"
+#include "kernel/animation/CdnAnimationKernel.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#include "toolcore/CfcViewTransition.h"
+#include "tools/CfcAnimationPathTool.h"
+#include "tools/CfcToolController.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace zp;
+
+namespace {
+
+using Vec = CdnVect3<double>;
+
+constexpr int kPhotoWidth = 640, kPhotoHeight = 480;
+constexpr double kFocal = 520.0;
+// The photos' plain colour, told apart from the view's background and the
+// model's texture.
+const QColor kPhotoColour(250, 140, 20);
+
+// The camera of photo `index`: on an arc in front of the model's centre,
+// looking at it, with a slight radial distortion and its principal point at
+// the photo's centre, as the engine gives them.
+CdnCamParam KnownCamera(int index, const Vec& centre, const CdnCamParam& shape) {
+  CdnCamParam record = shape;
+  const double angle = (index - 1.5) * 0.25, distance = 2.2;
+  const Vec position = centre + Vec(std::sin(angle), -std::cos(angle), 0.35) * distance;
+  Vec forward = centre - position;
+  forward = forward / forward.Length();
+  Vec right = forward.Cross(Vec(0, 0, 1));
+  right = right / right.Length();
+  const Vec down = forward.Cross(right);
+  record.position = position;
+  for (int i = 0; i < 3; ++i) {
+    record.rotation(i, 0) = right[i];
+    record.rotation(i, 1) = down[i];
+    record.rotation(i, 2) = forward[i];
+  }
+  record.width = kPhotoWidth;
+  record.height = kPhotoHeight;
+  record.focal = kFocal;
+  record.aspect = 1.0;
+  record.principalX = kPhotoWidth * 0.5;
+  record.principalY = kPhotoHeight * 0.5;
+  record.k[0] = 0.003;
+  record.k[1] = record.k[2] = 0;
+  record.valid = true;
+  return record;
+}
+
+// The ideal photo of the view: the record's camera without distortion and
+// with its principal point at the photo's centre.
+CdnCamParam IdealOf(const CdnCamParam& record) {
+  CdnCamParam ideal = record;
+  ideal.k[0] = ideal.k[1] = ideal.k[2] = 0;
+  ideal.principalX = record.width * 0.5;
+  ideal.principalY = record.height * 0.5;
+  return ideal;
+}
+
+// The pixel of the (distorted) photo shown at a pixel of the ideal photo.
+CdnVect2<double> PhotoPixelOfIdeal(const CdnCamParam& record, const CdnVect2<double>& q) {
+  const double in[2] = {q.x, q.y};
+  const CdnVect3<double> ray = IdealOf(record).Unproject(in);
+  const double r[3] = {ray.x, ray.y, ray.z};
+  double out[2] = {q.x, q.y};
+  record.Project(r, out);
+  return {out[0], out[1]};
+}
+
+bool IsPhotoColour(QRgb c) {
+  return std::abs(qRed(c) - kPhotoColour.red()) < 40 && std::abs(qGreen(c) - kPhotoColour.green()) < 40 &&
+         std::abs(qBlue(c) - kPhotoColour.blue()) < 40;
+}
+
+class LockedPhoto : public editor_window_fixture::EditorWindowTest {
+protected:
+  void SetUp() override {
+    TestApp();
+    const QString missing = computed_capture::MissingTools();
+    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    m_handler = std::make_unique<CfcCommandHandler>();
+    CdnImageServices::Install(&m_images);
+    IfcCommandWizard::Register(&m_wizard);
+    EditorWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // Kept in the current folder after the run, with the view's pictures.
+    m_folder = QDir::currentPath() + QStringLiteral("/locked-photo");
+    QDir(m_folder).removeRecursively();
+    QString why;
+    m_project = computed_capture::MakeComputedCapture(m_folder, QStringLiteral("Orbit"), 4, &why);
+    ASSERT_FALSE(m_project.isEmpty()) << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(PlaceKnownCameras());
+    m_view = window->GetView();
+    ASSERT_NE(m_view, nullptr);
+    m_modals.Start();
+  }
+  void TearDown() override {
+    m_modals.Stop();
+    EXPECT_TRUE(m_modals.noted.isEmpty()) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
+    CfcViewMenu::SetExecHook({});
+    if (m_handler) m_handler->NewProject(false);
+    EditorWindowTest::TearDown();
+    if (IfcCommandWizard::Get() == &m_wizard) IfcCommandWizard::Register(nullptr);
+    m_handler.reset();
+    CdnImageServices::Install(nullptr);
+  }
+  bool IsSkipped() const { return ::testing::Test::IsSkipped(); }
+
+  // The computed capture's cameras become known ones around the model, and
+  // each photo a plain one with a dark ring where the camera sees each of
+  // the model's points.
+  void PlaceKnownCameras() {
+    CfcEditorKernel kernel(nullptr);
+    ASSERT_TRUE(kernel.Main().Load(CdnString(m_project)));
+    CdnDatabase* db = kernel.Database();
+    ASSERT_NE(db, nullptr);
+    std::vector<Vec> points;
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x)
+        points.emplace_back(x * 0.2, 0.0, y * 0.2);
+    int index = 0;
+    for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next(), ++index) {
+      CdnShot* shot = it.Current();
+      CdnCamParam record;
+      ASSERT_TRUE(shot->GetCamera().GetCamParam(record, kFirstElementId));
+      record = KnownCamera(index, Vec(0.5, 0, 0.5), record);
+      ASSERT_TRUE(shot->GetCamera().SetCamParam(record, kFirstElementId));
+      shot->GetCamera().SetValid(true, kFirstElementId);
+      QImage photo(kPhotoWidth, kPhotoHeight, QImage::Format_RGB32);
+      photo.fill(kPhotoColour);
+      QPainter painter(&photo);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(QPen(Qt::black, 2));
+      for (const Vec& p : points) {
+        const double world[3] = {p.x, p.y, p.z};
+        double pixel[2] = {0, 0};
+        if (record.ProjectWorldPoint(world, pixel)) painter.drawEllipse(QPointF(pixel[0], pixel[1]), 5, 5);
+      }
+      painter.end();
+      ASSERT_TRUE(photo.save(shot->GetImageFile().ToQString(), "JPEG", 95));
+    }
+    ASSERT_EQ(index, 4);
+    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(m_project), nullptr));
+  }
+
+  CsgCompactMesh* Mesh() const { return window->GetKernel()->Scene().GetCompactMesh(); }
+  CdnDatabase* Database() const { return window->GetKernel()->Database(); }
+
+  // Opened as File > Open does in the first window's size; true once the
+  // model is there.
+  bool Open() {
+    window->resize(1024, 768);
+    m_handler->OpenProject(CdnString(m_project), false, false);
+    for (int i = 0; i < 100 && !(Mesh() && Mesh()->GetTriangleCount() > 0); ++i)
+      QTest::qWait(20);
+    Settle();
+    return Mesh() && Mesh()->GetTriangleCount() > 0;
+  }
+  void Settle() {
+    m_view->Refresh();
+    for (int i = 0; i < 10; ++i)
+      QTest::qWait(30);
+  }
+
+  // Where the view puts the locked photo, its model points, and what a
+  // click on each point's pixel gives.
+  struct Fit {
+    QString name;
+    QRectF expected;                                   // the photo fitted whole into the view (y down)
+    int left = -1, top = -1, right = -1, bottom = -1;  // its frame as drawn
+    bool bottomSeen = false;
+    int points = 0;
+    double worst = 0;        // a point's distance from its photo pixel (photo pixels)
+    double worstMarker = 0;  // the photo pixel a click there names, from that pixel
+    double worstRay = 0;     // the click's ray from the point, as seen in the photo
+  };
+  Fit Measure(const QString& name) {
+    Fit fit;
+    fit.name = name;
+    CsgDrawContext* ctx = m_view->GetDrawContext();
+    CsgCamera* camera = ctx ? ctx->GetCamera() : nullptr;
+    CdnShot* shot = camera ? Database()->GetShot(camera->GetShotId()) : nullptr;
+    if (!shot || !Mesh()) return fit;
+    CdnCamParam record;
+    shot->GetCamera().GetCamParam(record, kFirstElementId);
+    const double W = ctx->GetViewportWidth(), H = ctx->GetViewportHeight();
+    const double s = std::min(W / record.width, H / record.height);
+    fit.expected = QRectF((W - s * record.width) / 2, (H - s * record.height) / 2, s * record.width, s * record.height);
+    const std::vector<float>& vertices = Mesh()->model.vertices;
+    for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
+      const Vec w = Mesh()->PointToWorld(Vec(vertices[i], vertices[i + 1], vertices[i + 2]));
+      const double world[3] = {w.x, w.y, w.z}, h[4] = {w.x, w.y, w.z, 1.0};
+      double want[2] = {0, 0};
+      if (!record.ProjectWorldPoint(world, want)) continue;
+      const CdnVect2<double> at = ctx->WorldToViewport(h);
+      const double x = at.x, y = H - at.y;  // window pixel, y down
+      const CdnVect2<double> got =
+          PhotoPixelOfIdeal(record, {(x - fit.expected.left()) / s, (y - fit.expected.top()) / s});
+      fit.worst = std::max(fit.worst, std::hypot(got.x - want[0], got.y - want[1]));
+      const CdnVect2<double> marker = ctx->WindowToImagePoint(x, y);
+      fit.worstMarker = std::max(fit.worstMarker, std::hypot(marker.x - want[0], marker.y - want[1]));
+      const CsgPickRay ray = ctx->GetPickRay(x, H - y);
+      const Vec o(ray.origin[0], ray.origin[1], ray.origin[2]);
+      const Vec d = w - o, across = d - ray.direction * d.Dot(ray.direction);
+      fit.worstRay = std::max(fit.worstRay, across.Length() / (w - record.position).Length() * record.focal);
+      ++fit.points;
+    }
+    // The frame as drawn: the first photo-coloured pixel from each side
+    // along the middle row and column (the model lies inside the photo);
+    // the bottom only above the thumbnail strip.
+    const QImage image = m_view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    image.save(m_folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    const int row = image.height() / 2, column = image.width() / 2;
+    for (int x = 0; x < image.width() && fit.left < 0; ++x)
+      if (IsPhotoColour(image.pixel(x, row))) fit.left = x;
+    for (int x = image.width() - 1; x >= 0 && fit.right < 0; --x)
+      if (IsPhotoColour(image.pixel(x, row))) fit.right = x + 1;
+    for (int y = 0; y < image.height() && fit.top < 0; ++y)
+      if (IsPhotoColour(image.pixel(column, y))) fit.top = y;
+    const CfcThumbnailsView* strip = m_view->GetThumbnailsView();
+    const int clear = image.height() - (strip ? strip->GetStripHeight() : 0) - 4;
+    fit.bottomSeen = fit.expected.bottom() < clear;
+    for (int y = std::min(clear, image.height() - 1); fit.bottomSeen && y >= 0 && fit.bottom < 0; --y)
+      if (IsPhotoColour(image.pixel(column, y))) fit.bottom = y + 1;
+    return fit;
+  }
+  // The photo whole in the view, touching two of its sides, and every
+  // model point on its pixel of the photo within 2 pixels.
+  void ExpectFitted(const QString& name) {
+    const Fit fit = Measure(name);
+    const std::string what = name.toStdString();
+    ASSERT_GE(fit.points, 36) << what << ": the model's points are in front of the photo's camera";
+    EXPECT_LE(fit.worst, 2.0) << what << ": the model is drawn over the photo";
+    EXPECT_LE(fit.worstMarker, 2.0) << what << ": a click on a point names its pixel of the photo";
+    EXPECT_LE(fit.worstRay, 2.0) << what << ": a click on a point picks along its ray";
+    EXPECT_NEAR(fit.left, fit.expected.left(), 2) << what << ": the photo's left side";
+    EXPECT_NEAR(fit.right, fit.expected.right(), 2) << what << ": the photo's right side";
+    EXPECT_NEAR(fit.top, fit.expected.top(), 2) << what << ": the photo's top";
+    if (fit.bottomSeen) EXPECT_NEAR(fit.bottom, fit.expected.bottom(), 2) << what << ": the photo's bottom";
+  }
+
+  // The photos in the database's order.
+  std::vector<std::int32_t> Shots() const {
+    std::vector<std::int32_t> shots;
+    for (auto it = Database()->GetShotIterator(); !it.IsDone(); it.Next())
+      shots.push_back(it.CurrentId());
+    return shots;
+  }
+  // Marketplace > Toggle Show/Hide: the web panel shown or hidden.
+  void ToggleWebPanel() {
+    ASSERT_TRUE(TriggerMenuEntry(window->GetMarketplaceMenu(), QStringLiteral("Toggle Show/Hide")));
+    Settle();
+  }
+  // A right click on the photo's thumbnail and "Select and Lock Photo".
+  void SelectAndLock(std::int32_t photo) {
+    QPoint at(-1, -1);
+    std::vector<int> hits;
+    for (int y = m_view->height() - 2; y > m_view->height() - 240 && y > 0 && at.x() < 0; y -= 2)
+      for (int x = 2; x < m_view->width() - 1 && at.x() < 0; x += 3)
+        if (m_view->PickThumbnails(x, y, hits) == photo) at = QPoint(x, y);
+    ASSERT_GE(at.x(), 0) << "the photo's thumbnail is in the strip";
+    for (int aside : {2, 1, 0}) {
+      QTest::mouseMove(m_view, at + QPoint(aside, 0));
+      QTest::qWait(20);
+    }
+    bool triggered = false;
+    CfcViewMenu::SetExecHook([&](QMenu* menu, const QPoint&) {
+      for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Select and Lock Photo") && action->isEnabled()) {
+          action->trigger();
+          triggered = true;
+        }
+    });
+    QTest::mousePress(m_view, Qt::RightButton, {}, at);
+    QTest::mouseRelease(m_view, Qt::RightButton, {}, at);
+    QTest::qWait(20);
+    CfcViewMenu::SetExecHook({});
+    ASSERT_TRUE(triggered) << "the thumbnail's menu has the entry";
+    Settle();
+  }
+
+  std::unique_ptr<CfcCommandHandler> m_handler;
+  editor_window_fixture::ModalWatch m_modals;
+  NullCommandWizard m_wizard;
+  CdnImagingServices m_images;
+  QString m_folder, m_project;
+  Cfc3DView* m_view = nullptr;
+};
+
+}  // namespace
+
+// The project opens locked on its first photo: narrow beside the web panel
+// (bars above and below the photo), wide without it (bars left and right).
+// A key frame made from the locked view plays it back.
+TEST_F(LockedPhoto, TheOpenedProjectShowsItsFirstPhotoWholeUnderTheModel) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(m_view->IsOnShot());
+  ASSERT_EQ(m_view->GetCamera()->GetShotId(), Shots()[0]);
+  ASSERT_LT(m_view->width(), m_view->height()) << "the view beside the web panel is narrower than the photo";
+  ExpectFitted(QStringLiteral("first-photo-beside-panel"));
+  ASSERT_NO_FATAL_FAILURE(ToggleWebPanel());
+  ASSERT_GT(m_view->width() * 3, m_view->height() * 4) << "the view alone is wider than the photo";
+  ExpectFitted(QStringLiteral("first-photo-alone"));
+  ASSERT_NO_FATAL_FAILURE(ToggleWebPanel());
+  ExpectFitted(QStringLiteral("first-photo-beside-panel-again"));
+
+  auto* controller = dynamic_cast<CfcToolController*>(window->GetEditorTools()->GetController());
+  CfcAnimationPathTool* path = controller ? controller->GetAnimationPathTool() : nullptr;
+  ASSERT_NE(path, nullptr);
+  CdnAnimationKernel* animation = path->GetAnimationKernel();
+  ASSERT_NE(animation, nullptr);
+  ASSERT_TRUE(path->AppendKeyFrame(nullptr));
+  const double time = animation->GetKeyTime(animation->GetKeyFrameCount() - 1);
+  const CsgCamera* camera = m_view->GetCamera();
+  CsgCamera played(*camera);
+  played.GetTransform().SetTranslation({5, 5, 5});
+  path->ApplyPathCamera(&played, time);
+  const double W = m_view->GetViewportWidth(), H = m_view->GetViewportHeight();
+  const std::vector<float>& vertices = Mesh()->model.vertices;
+  double worst = 0;
+  for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
+    const Vec w = Mesh()->PointToWorld(Vec(vertices[i], vertices[i + 1], vertices[i + 2]));
+    double a[4] = {w.x, w.y, w.z, 1.0}, b[4] = {w.x, w.y, w.z, 1.0};
+    camera->WorldToNdc(a);
+    played.WorldToNdc(b);
+    worst = std::max(worst, std::hypot((a[0] - b[0]) * W / 2, (a[1] - b[1]) * H / 2));
+  }
+  EXPECT_LE(worst, 0.5) << "the key frame shows the model where the locked view does";
+}
+
+// Select and Lock Photo on another thumbnail, in both shapes of the view;
+// then View > Photo Lock off and on again.
+TEST_F(LockedPhoto, APhotoLockedFromTheStripLinesUpWithTheModel) {
+  ASSERT_TRUE(Open());
+  const std::vector<std::int32_t> shots = Shots();
+  ASSERT_NO_FATAL_FAILURE(SelectAndLock(shots[2]));
+  ASSERT_TRUE(m_view->IsOnShot());
+  ASSERT_EQ(m_view->GetCamera()->GetShotId(), shots[2]);
+  ExpectFitted(QStringLiteral("third-photo-beside-panel"));
+  ASSERT_NO_FATAL_FAILURE(ToggleWebPanel());
+  ExpectFitted(QStringLiteral("third-photo-alone"));
+  ASSERT_NO_FATAL_FAILURE(SelectAndLock(shots[1]));
+  ASSERT_EQ(m_view->GetCamera()->GetShotId(), shots[1]);
+  ExpectFitted(QStringLiteral("second-photo-alone"));
+
+  ASSERT_TRUE(TriggerMenuEntry(window->GetViewMenuBar(), QStringLiteral("Photo Lock")));
+  for (int i = 0; i < 200 && CfcViewTransition::Get().IsRunning(); ++i)
+    QTest::qWait(20);
+  ASSERT_FALSE(m_view->IsOnShot());
+  ASSERT_NO_FATAL_FAILURE(ToggleWebPanel());
+  ASSERT_TRUE(TriggerMenuEntry(window->GetViewMenuBar(), QStringLiteral("Photo Lock")));
+  Settle();
+  ASSERT_TRUE(m_view->IsOnShot());
+  ExpectFitted(QStringLiteral("second-photo-locked-again"));
+}
