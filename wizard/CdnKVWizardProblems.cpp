@@ -88,8 +88,7 @@ const ProblemRow kProblemRows[] = {
     {15, QMessageBox::Critical, nullptr, "Please sign in.", ProblemEffect::signIn},
     {16, QMessageBox::Critical, nullptr,
      "Failed to locate current Tavelore data on the remote server.\nPlease create new project.", ProblemEffect::reset},
-    {kProblemLocalFolder, QMessageBox::Critical, nullptr,
-     "The photos cannot be prepared for sending on this computer: the folder\n%1\ncannot be used: %2.",
+    {kProblemLocalFolder, QMessageBox::Critical, nullptr, "The photos cannot be prepared for sending on this computer.",
      ProblemEffect::reset},
     {kProblemSessionEnded, QMessageBox::Warning, nullptr,
      "Your sign-in has ended: the service no longer knows it, so the capture was not submitted.\n\nPlease sign in "
@@ -155,9 +154,9 @@ void CdnKVWizard::ReportProblem(int problem, const QString& said) {
   }
   const QString title = WizardProblemText(row->title ? row->title : "Process Error");
   QString text = said.isEmpty() ? WizardProblemText(row->text) : said;
-  if (problem == kProblemLocalFolder)
-    text = text.arg(m_cloudClient ? m_cloudClient->GetProblemFolder() : QString(),
-                    m_cloudClient ? m_cloudClient->GetProblemReason() : QString());
+  if (problem == kProblemLocalFolder && m_cloudClient && !m_cloudClient->GetProblemFolder().isEmpty())
+    text += QStringLiteral("\n\n") + WizardProblemText("The folder %1 cannot be used: %2.")
+                                         .arg(m_cloudClient->GetProblemFolder(), m_cloudClient->GetProblemReason());
   // A new capture that did not reach the service stays as it was.
   if (m_launchingCapture && row->effect == ProblemEffect::reset)
     text +=

@@ -114,8 +114,11 @@ TEST_F(WizardProblems, EachProblemItsBoxAndPage) {
                       "Please sign in again, then press Create. Nothing is lost: the capture's photos, name, tags and "
                       "description are kept."),
        1},
+      // Without a submission that named its folder.
+      {kProblemLocalFolder, QMessageBox::Critical,
+       QStringLiteral("The photos cannot be prepared for sending on this computer."), 1},
       {0, QMessageBox::NoIcon, QString(), 2},
-      {18, QMessageBox::NoIcon, QString(), 2},
+      {19, QMessageBox::NoIcon, QString(), 2},
       {-1, QMessageBox::NoIcon, QString(), 2},
   };
   for (const auto& c : cases) {

@@ -368,8 +368,8 @@ void WizardTwoUsers::RunSecondUser() {
   qputenv("TMPDIR", shared.toLocal8Bit());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
-            QStringLiteral("The photos cannot be prepared for sending on this computer: the folder\n") +
-                UserFolder(locked, "ZelvoPindleTemp-", me) + QStringLiteral("\ncannot be used: ") +
+            QStringLiteral("The photos cannot be prepared for sending on this computer.\n\nThe folder ") +
+                UserFolder(locked, "ZelvoPindleTemp-", me) + QStringLiteral(" cannot be used: ") +
                 QString::fromLocal8Bit(std::strerror(EACCES)) +
                 QStringLiteral(".\n\nThe capture was not submitted, and nothing is lost: its photos, name, tags and "
                                "description are kept. Press Create Project to submit it again."));
