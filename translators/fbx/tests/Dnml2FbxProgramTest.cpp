@@ -353,8 +353,9 @@ TEST_F(Dnml2FbxProgram, ShotsWithoutAnImagePlaneKeepTheirCameras) {
 }
 
 // A mesh file that is there but gives no mesh is damaged: the translation
-// fails with the reader's reason and leaves no file, and every warning of
-// the reader reaches the output, quoted without control codes.
+// fails with the reader's reason (a file without an OBJ statement is
+// refused by the reader itself) and leaves no file, and every warning of the
+// reader reaches the output, quoted without control codes.
 TEST_F(Dnml2FbxProgram, AMeshFileWithoutAMeshFailsWithTheReadersReason) {
   std::mt19937 random(154);
   std::string noise(4096, '\0');
@@ -363,13 +364,14 @@ TEST_F(Dnml2FbxProgram, AMeshFileWithoutAMeshFailsWithTheReadersReason) {
   const struct {
     const char* name;
     std::string bytes;
-    const char* warning;  // part of a warning line on the mesh file
+    const char* warning;  // part of a warning line on the mesh file, or null
+    const char* reason;   // the start of the failure's reason
   } cases[] = {
-      {"zero bytes", "", "No face nor surface read: the scene is empty"},
-      {"random bytes", noise, "No face nor surface read: the scene is empty"},
-      {"points only", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", "No face nor surface read: the scene is empty"},
+      {"zero bytes", "", nullptr, "the file holds no OBJ statement: it is empty"},
+      {"random bytes", noise, nullptr, "the file holds no OBJ statement: none of its "},
+      {"points only", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", "No face nor surface read: the scene is empty", "no mesh in it"},
       {"every face dropped", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n",
-       "Face dropped at line 4 (\"f 1 2 9\"): corner 3 refers to point 9 of 3"},
+       "Face dropped at line 4 (\"f 1 2 9\"): corner 3 refers to point 9 of 3", "no mesh in it"},
   };
   const std::string input = WriteFixture(false);
   for (const auto& c : cases) {
@@ -379,11 +381,15 @@ TEST_F(Dnml2FbxProgram, AMeshFileWithoutAMeshFailsWithTheReadersReason) {
     const RunResult run = Translate(" " + Quote(input) + " " + Quote(output));
     EXPECT_EQ(run.exitCode, 253) << run.output;
     const std::string mesh = dir / "out/scene.obj";
-    EXPECT_NE(run.output.find("Dnml2Fbx: " + output + ": warning: " + mesh + ": " + c.warning), std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find("Dnml2Fbx: " + output + ": " + mesh + ": cannot read the mesh file: no mesh in it"),
+    if (c.warning)
+      EXPECT_NE(run.output.find("Dnml2Fbx: " + output + ": warning: " + mesh + ": " + c.warning), std::string::npos)
+          << run.output;
+    else
+      EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Dnml2Fbx: " + output + ": " + mesh + ": cannot read the mesh file: " + c.reason),
               std::string::npos)
         << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), c.warning ? 2 : 1) << run.output;
     for (char byte : run.output)
       EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << int(byte);
     EXPECT_FALSE(fs::exists(output));
