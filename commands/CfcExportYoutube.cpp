@@ -15,6 +15,7 @@
 #include "kernel/animation/CdnAnimationKernel.h"
 #include "webpanel/CjsServiceReach.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
@@ -50,7 +51,7 @@ CfcExportYoutube::CfcExportYoutube(CfcMovieRenderer* movieRenderer, QWidget* par
 
 CfcExportYoutube::CfcExportYoutube(CfcMovieRenderer* movieRenderer, const CkvVideoServiceSettings& service,
                                    QWidget* parent, Qt::WindowFlags flags)
-    : QDialog(parent, flags), renderer(movieRenderer), signInAddress(service.signInAddress) {
+    : QDialog(parent, flags), renderer(movieRenderer), m_signInAddress(service.signInAddress) {
   BuildForm();
   setWindowOpacity(1.0);
   setSizeGripEnabled(false);
@@ -174,7 +175,7 @@ void CfcExportYoutube::BuildForm() {
 }
 
 QString CfcExportYoutube::OutOfReachReason() const {
-  if (CjsHostAnswers(signInAddress)) return QString();
+  if (CjsHostAnswers(m_signInAddress)) return QString();
   return YoutubeText("Offline: exporting to YouTube needs the video-sharing service, which cannot be reached.");
 }
 

@@ -103,7 +103,7 @@ private:
   // The movie is sent and the service's answer not yet in.
   bool awaitingAnswer = false;
   int uploadDelayMs = 5000;
-  QUrl signInAddress;
+  QUrl m_signInAddress;
   std::unique_ptr<CkvVexholmYoutubeUpload> uploader;
   std::unique_ptr<CfcDialogBinding> binding;
 };

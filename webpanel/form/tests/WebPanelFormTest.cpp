@@ -6,6 +6,7 @@
 #include "webpanel/form/fcBrowser.h"
 #include "webpanel/tests/BridgeFixture.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
