@@ -75,6 +75,15 @@ void ToolsBoxScene::SetUp() {
 void ToolsBoxScene::ShowPhoto(int index) {
   view->BindShotCamera(cameras[index]);
   view->EnterShot();
+  // Zoomed until the photo's height fills the view: a view narrower than the
+  // photo then shows its middle, a view pixel finer than a photo pixel, so
+  // that clicks on whole pixels keep the points' precision.
+  CsgCamera* camera = view->GetCamera();
+  double l, r, b, t;
+  camera->GetImageWindow(l, r, b, t);
+  camera->ImageToNearPlane(l, r, b, t);
+  const double a = camera->GetAspectRatio();
+  CsgShotCamEditor(camera).SetWindow(-a * t, a * t, -t, t);
   view->Refresh();
   QTest::qWait(20);
 }

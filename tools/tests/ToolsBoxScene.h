@@ -32,7 +32,8 @@ zp::CdnVect2<double> BoxScenePixel(const zp::CdnCamParam& camera, const zp::CdnV
 class ToolsBoxScene : public ToolsEditorWindow {
 protected:
   void SetUp() override;
-  // Binds the view to photo `index` (0 or 1), on its viewpoint.
+  // Binds the view to photo `index` (0 or 1), on its viewpoint, zoomed until
+  // the photo's height fills the view.
   void ShowPhoto(int index);
   // The window pixel of a world point in the view.
   QPoint At(const zp::CdnVect3<double>& p) const;
