@@ -184,8 +184,10 @@ protected:
     ExportWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     // Kept in the current folder after the run, with the view's pictures,
-    // to be opened and looked at.
-    const QString folder = QDir::currentPath() + QStringLiteral("/capture-fixture");
+    // to be opened and looked at; one folder per suite, since the suites run
+    // side by side in the same folder.
+    folder = QDir::currentPath() + QStringLiteral("/capture-fixture-") +
+             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name());
     QDir(folder).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(folder));
     project = WriteBoxCapture(folder);
@@ -232,6 +234,7 @@ protected:
     return db && db->GetShotIterator().Count() == m_photos;
   }
 
+  QString folder;
   QString project;
   int m_photos = 3;
   std::unique_ptr<CfcCommandHandler> handler;
@@ -252,7 +255,7 @@ TEST_F(CaptureProject, TheEditorDrawsTheMeshAndCamerasAndNavigationMovesThem) {
   const QImage opened = Frame();
   const int pixels = opened.width() * opened.height();
   EXPECT_GT(Changed(empty, opened), pixels / 100) << "the project draws over the empty view";
-  opened.save(QDir::currentPath() + QStringLiteral("/capture-fixture/opened.png"));
+  opened.save(folder + QStringLiteral("/opened.png"));
 
   // The view opens on the first calibrated photo; off it, the orbit, pan and
   // dolly tools, dragged across the view about the box, each change the
@@ -287,7 +290,7 @@ TEST_F(CaptureProject, TheEditorDrawsTheMeshAndCamerasAndNavigationMovesThem) {
   Wheel(centre, -6);
   Frame();
   const QImage overview = Frame();
-  overview.save(QDir::currentPath() + QStringLiteral("/capture-fixture/overview.png"));
+  overview.save(folder + QStringLiteral("/overview.png"));
   // The box hidden, then the display menu's "Cameras" switch off: each
   // takes pixels away.
   CsgMesh* box = nullptr;
@@ -580,7 +583,7 @@ TEST_F(CaptureExport, AFailedExportSaysWhy) {
   EXPECT_FALSE(model->item(las)->isEnabled());
   EXPECT_TRUE(model->item(las)->text().contains(QStringLiteral("MeshToPoints is not installed")))
       << model->item(las)->text().toStdString();
-  dialog->grab().save(QDir::currentPath() + QStringLiteral("/capture-fixture/export-dialog.png"));
+  dialog->grab().save(folder + QStringLiteral("/export-dialog.png"));
   dialog->reject();
 }
 
