@@ -14,7 +14,8 @@ namespace {
 QString MyAssetsText(const char* text) { return QCoreApplication::translate("jsinterop", text); }
 
 QString MyAssetsRefusal(const QString& reason) {
-  return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("ERROR"), reason}}).toJson(QJsonDocument::Compact));
+  return QString::fromUtf8(
+      QJsonDocument(QJsonObject{{QStringLiteral("ERROR"), reason}}).toJson(QJsonDocument::Compact));
 }
 }  // namespace
 
@@ -29,8 +30,7 @@ QString CjsListMyAssets(jsinterop& bridge) {
                                                      : MyAssetsText("the service cannot be reached (offline)."));
   if (status == 401 || status == 403)
     return MyAssetsRefusal(MyAssetsText("the service refused the request: sign in again."));
-  if (status != 200)
-    return MyAssetsRefusal(MyAssetsText("the service answered with an error (HTTP %1).").arg(status));
+  if (status != 200) return MyAssetsRefusal(MyAssetsText("the service answered with an error (HTTP %1).").arg(status));
   const QJsonDocument answer = QJsonDocument::fromJson(reply.toUtf8());
   if (!answer.isObject() || !answer.object().value(QStringLiteral("ASSETS")).isArray())
     return MyAssetsRefusal(MyAssetsText("the service's answer could not be read."));

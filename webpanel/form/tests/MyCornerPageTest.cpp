@@ -220,7 +220,8 @@ TEST_F(MyCornerPageTest, AFailedListingSaysWhy) {
   // Listed again once the service gives the list: the reason goes.
   m_browser.reset();
   ASSERT_TRUE(showMyCorner());
-  ASSERT_TRUE(waitFor([&] { return eval(QStringLiteral("document.querySelectorAll('#assets li').length")).toInt() == 1; }));
+  ASSERT_TRUE(
+      waitFor([&] { return eval(QStringLiteral("document.querySelectorAll('#assets li').length")).toInt() == 1; }));
   EXPECT_TRUE(eval(QStringLiteral("document.getElementById('listing').hidden")).toBool());
 }
 
@@ -230,12 +231,14 @@ TEST_F(MyCornerPageTest, AFailedListingSaysWhy) {
 TEST_F(MyCornerPageTest, AJobsEndShowsTheCapturesNewStateAtOnce) {
   web.addAsset("303", "M77", "Bowl", "T304");
   ASSERT_TRUE(showMyCorner());
-  ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("#asset-303 .state")) == QStringLiteral(" (being computed) "); }));
+  ASSERT_TRUE(
+      waitFor([&] { return text(QStringLiteral("#asset-303 .state")) == QStringLiteral(" (being computed) "); }));
   // The page's own relisting while a capture is computed is held back: only
   // the end-of-job notice lists again.
   eval(QStringLiteral("window.setTimeout = function () { return 0; }"));
   eval(QStringLiteral("document.querySelector('#asset-303 .open').click()"));
-  ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("#status")).contains(QStringLiteral("still being computed")); }));
+  ASSERT_TRUE(
+      waitFor([&] { return text(QStringLiteral("#status")).contains(QStringLiteral("still being computed")); }));
 
   // The job ends: the asset's capture can be downloaded, and the client's
   // poll of the job learns that it is done.
@@ -245,8 +248,9 @@ TEST_F(MyCornerPageTest, AJobsEndShowsTheCapturesNewStateAtOnce) {
   EXPECT_EQ(bridge->GetTaveloreProgress(QStringLiteral("T304"), progress), QStringLiteral("DONE"));
   EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("#asset-303 .state")) == QStringLiteral(" (ready) "); }))
       << "listed " << web.requestsTo("/API/v1/Member/Assets").size() << " times";
-  EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("#status")) == QStringLiteral("Bowl is ready: press its Open to open it."); }))
-      << text(QStringLiteral("#status")).toStdString();
+  EXPECT_TRUE(waitFor([&] {
+    return text(QStringLiteral("#status")) == QStringLiteral("Bowl is ready: press its Open to open it.");
+  })) << text(QStringLiteral("#status")).toStdString();
 }
 
 }  // namespace

@@ -204,7 +204,8 @@ TEST_F(WebPanelFormTest, TheAccountLineAndPublishFollowTheSignIn) {
                 !c.online);
       if (!c.online) {
         eval(QStringLiteral("document.getElementById('signin').click()"));
-        EXPECT_TRUE(waitFor(QStringLiteral("document.getElementById('status').textContent === '%1'").arg(signInOffline)))
+        EXPECT_TRUE(
+            waitFor(QStringLiteral("document.getElementById('status').textContent === '%1'").arg(signInOffline)))
             << eval(QStringLiteral("document.getElementById('status').textContent")).toString().toStdString();
       }
       if (QString::fromLatin1(page) == QLatin1String("mycorner.html")) {
