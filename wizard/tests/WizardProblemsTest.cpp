@@ -12,6 +12,7 @@
 #include "editor/CkvMsDNSA.h"
 #include "editor/IfcDocumentCommands.h"
 #include "kernel/main/tests/AsUnprivilegedUser.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "wizard/CdnKVClientHooks.h"
