@@ -396,7 +396,11 @@ void ShowButtonReason(CdnQToolButton* button, const QString& reason, bool holds)
 bool CmdNewMesh(const CfcCommandState& s, std::int32_t) {
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
   if (!s.workflowReady || !db || s.missingPhoto) return false;
-  const bool inReach = ServiceInReach();
+  // The network is asked (the rule runs at every idle) only where the wizard
+  // does not know that it can use the service: offline, or processing on
+  // this computer, where a new mesh still needs a signed-in member.
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  const bool inReach = !wizard || (wizard->IsOnline() && !wizard->IsLocalMode()) || ServiceInReach();
   CfcMenuBar* menuBar = s.window ? s.window->GetMenuBar() : nullptr;
   ShowButtonReason(menuBar ? menuBar->GetGenerateButton() : nullptr, MeshOfflineReason(), !inReach);
   if (!inReach || !s.wizardReady) return false;

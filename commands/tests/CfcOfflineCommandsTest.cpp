@@ -29,12 +29,14 @@ using namespace zp;
 
 namespace {
 
-// A signed-in wizard whose service answers or not, as the test says.
+// A wizard that processes captures on this computer, as it does offline,
+// whose service answers or not, as the test says.
 class ReachWizard : public NullCommandWizard {
 public:
   bool IsServiceInReach() override { return inReach; }
   bool IsReady() override { return true; }
   bool IsOnline() override { return true; }
+  bool IsLocalMode() override { return true; }
   bool inReach = false;
 };
 
