@@ -281,6 +281,7 @@ int main(int argc, char** argv) {
 
   webpanel::standin::WebStandIn web(options["--site-key"], options["--application-code"]);
   web.setSigningSecret(RandomText(32, kHexDigits));
+  web.setLogLimit(0);
   web.setNextId(std::max(101, jobs.highestJobNumber() + 1));
   // The member's assets outlive a restart with the jobs that compute them.
   const std::string assetFile = (fs::path(data) / "assets").string();

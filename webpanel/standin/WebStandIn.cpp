@@ -257,6 +257,27 @@ std::vector<WebRequest> WebStandIn::requests() const {
   return log_;
 }
 
+namespace {
+// Drops the oldest entries so that `limit` remain, and one more fits when
+// `adding`.
+template <typename T>
+void KeepLast(std::vector<T>& entries, std::size_t limit, bool adding) {
+  const std::size_t keep = adding && limit > 0 ? limit - 1 : limit;
+  if (entries.size() > keep) entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(keep));
+}
+// Signed URLs are used within moments of their signing; the oldest tokens
+// past this many are forgotten.
+constexpr std::size_t kSignedTokensKept = 4096;
+}  // namespace
+
+void WebStandIn::setLogLimit(std::size_t entries) {
+  std::lock_guard lock(mutex_);
+  logLimit_ = entries;
+  KeepLast(log_, entries, false);
+  KeepLast(events_, entries, false);
+  KeepLast(uploads_, entries, false);
+}
+
 std::vector<WebRequest> WebStandIn::requestsTo(const std::string& pathPart) const {
   std::vector<WebRequest> out;
   for (const WebRequest& r : requests())
@@ -344,7 +365,10 @@ HttpResponse WebStandIn::handle(const HttpRequest& request) {
   log.status = response.dropConnection ? 0 : response.status;
   {
     std::lock_guard lock(mutex_);
-    log_.push_back(log);
+    if (logLimit_ > 0) {
+      KeepLast(log_, logLimit_, true);
+      log_.push_back(log);
+    }
   }
   answered_.notify_all();
   return response;
@@ -458,6 +482,11 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       const std::string verb = log.param("httpVerb");
       const std::string token = "tok" + std::to_string(++counter_);
       signed_[token] = {verb, url};
+      signedOrder_.push_back(token);
+      if (signedOrder_.size() > kSignedTokensKept) {
+        signed_.erase(signedOrder_.front());
+        signedOrder_.pop_front();
+      }
       const std::string signedUrl = url + "&oauth_token=" + token + "&oauth_consumer_key=" + applicationCode_ +
                                     "&oauth_signature_method=HMAC-SHA1&oauth_signature=" + sign(verb, url);
       return WsJson(200, "{\"SIGNED_URL\":" + WsQuote(signedUrl) + "}");
@@ -510,13 +539,16 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       return refuse("multipart");
     log.accepted = true;
     const std::size_t end = body.find('"', at + marker.size());
-    uploads_.emplace_back(body.substr(at + marker.size(), end - at - marker.size()),
+    KeepLast(uploads_, logLimit_, true);
+    if (logLimit_ > 0)
+      uploads_.emplace_back(body.substr(at + marker.size(), end - at - marker.size()),
                           body.substr(header + 4, tail - header - 4));
     return WsJson(200, "{\"FILEITEMIDS\":\"" + std::to_string(++counter_) + "\"}");
   }
   if (path == "/Upload/index.php" && m == "POST") {
     log.accepted = true;
-    uploads_.emplace_back("avatar:" + log.param("guid"), request.body);
+    KeepLast(uploads_, logLimit_, true);
+    if (logLimit_ > 0) uploads_.emplace_back("avatar:" + log.param("guid"), request.body);
     HttpResponse r;
     r.body = "Upload Completed\nUploadID=U" + std::to_string(++counter_) + "\nUploadServer=" + hostPort();
     return r;
@@ -573,7 +605,10 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
         !QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).isArray())
       return refuse("event json");
     log.accepted = true;
-    events_.push_back(request.body);
+    if (logLimit_ > 0) {
+      KeepLast(events_, logLimit_, true);
+      events_.push_back(request.body);
+    }
     return WsJson(200, "{}");
   }
   // Tavelore API.

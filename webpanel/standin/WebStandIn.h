@@ -12,6 +12,8 @@
 #include "cloud/standin/HttpServer.h"
 
 #include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -163,6 +165,9 @@ public:
   void setSigningSecret(const std::string& secret);
 
   std::vector<WebRequest> requests() const;
+  // The request log, the event posts and the uploads each keep their last
+  // `entries` only (0: none; by default all), for a stand-in that runs long.
+  void setLogLimit(std::size_t entries);
   std::vector<WebRequest> requestsTo(const std::string& pathPart) const;
   std::vector<std::string> eventPosts() const;
   // Multipart uploads: (filename field, bytes).
@@ -194,6 +199,8 @@ private:
   std::vector<std::pair<std::string, std::string>> uploads_;
   std::vector<WebMember> members_;
   std::map<std::string, std::pair<std::string, std::string>> signed_;  // token -> (verb, url)
+  std::deque<std::string> signedOrder_;  // the tokens of signed_, oldest first
+  std::size_t logLimit_ = static_cast<std::size_t>(-1);
   std::map<std::string, std::string> categories_;
   std::map<std::string, std::string> files_;
   std::map<std::string, std::string> downloads_;

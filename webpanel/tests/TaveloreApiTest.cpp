@@ -250,5 +250,22 @@ TEST_F(TaveloreApiTest, AnUnsignedRequestIsRefusedByTheService) {
   EXPECT_FALSE(web.requests().back().accepted);
 }
 
+// A stand-in that runs long keeps only its last requests (none at all for
+// the service program); signing and answering go on the same.
+TEST_F(TaveloreApiTest, ALogLimitKeepsTheLastRequestsAndTheServiceAnswersTheSame) {
+  web.setLogLimit(2);
+  EXPECT_LE(web.requests().size(), 2u);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_FALSE(bridge->CreateTavelore(QStringLiteral("42"), QStringLiteral("kept"), false).isEmpty()) << i;
+  const auto kept = web.requests();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept.back().path.rfind("/3.1/API/", 0), 0u) << kept.back().path;
+  EXPECT_TRUE(kept.back().accepted) << kept.back().refusal;
+  web.setLogLimit(0);
+  EXPECT_TRUE(web.requests().empty());
+  EXPECT_FALSE(bridge->CreateTavelore(QStringLiteral("42"), QStringLiteral("unlogged"), false).isEmpty());
+  EXPECT_TRUE(web.requests().empty());
+}
+
 }  // namespace
 }  // namespace zp::webpanel::test
