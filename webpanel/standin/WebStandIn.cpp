@@ -260,8 +260,7 @@ std::vector<WebRequest> WebStandIn::requests() const {
 namespace {
 // Drops the oldest entries so that `limit` remain, and one more fits when
 // `adding`.
-template <typename T>
-void KeepLast(std::vector<T>& entries, std::size_t limit, bool adding) {
+template <typename T> void KeepLast(std::vector<T>& entries, std::size_t limit, bool adding) {
   const std::size_t keep = adding && limit > 0 ? limit - 1 : limit;
   if (entries.size() > keep) entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(keep));
 }
@@ -542,7 +541,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     KeepLast(uploads_, logLimit_, true);
     if (logLimit_ > 0)
       uploads_.emplace_back(body.substr(at + marker.size(), end - at - marker.size()),
-                          body.substr(header + 4, tail - header - 4));
+                            body.substr(header + 4, tail - header - 4));
     return WsJson(200, "{\"FILEITEMIDS\":\"" + std::to_string(++counter_) + "\"}");
   }
   if (path == "/Upload/index.php" && m == "POST") {

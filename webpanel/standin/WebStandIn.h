@@ -199,7 +199,7 @@ private:
   std::vector<std::pair<std::string, std::string>> uploads_;
   std::vector<WebMember> members_;
   std::map<std::string, std::pair<std::string, std::string>> signed_;  // token -> (verb, url)
-  std::deque<std::string> signedOrder_;  // the tokens of signed_, oldest first
+  std::deque<std::string> signedOrder_;                                // the tokens of signed_, oldest first
   std::size_t logLimit_ = static_cast<std::size_t>(-1);
   std::map<std::string, std::string> categories_;
   std::map<std::string, std::string> files_;
