@@ -466,8 +466,7 @@ TEST_F(KFbxObjWriterTest, OpacityReadsInAnotherReaderAsWritten) {
   }
   ASSERT_TRUE(Write("opacity.obj")) << mMessages;
   EXPECT_EQ(Lines(mMtlText, "d "), (std::vector<std::string>{"d 1.000000", "d 0.250000"}));
-  const auto opacities =
-      kittool::AssimpMaterialValues((mDir / "opacity.obj").string(), mDir.string(), "$mat.opacity");
+  const auto opacities = kittool::AssimpMaterialValues((mDir / "opacity.obj").string(), mDir.string(), "$mat.opacity");
   ASSERT_EQ(opacities.count("Solid"), 1u);
   ASSERT_EQ(opacities.count("Glass"), 1u);
   EXPECT_EQ(opacities.at("Solid"), std::vector<double>{1.0});
