@@ -37,10 +37,12 @@
 #include <QtGui/QIcon>
 #include <QtGui/QMoveEvent>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -73,6 +75,18 @@ constexpr int kDockWidth = 535;
 std::unique_ptr<QSettings> OpenClientSettings(const QString& file) {
   return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                      CdnApplication::GetSettingsOrganization(), file);
+}
+
+void PlaceWindowFrame(QWidget* window, const QPoint& frame) {
+  if (!window || window->isVisible()) return;
+  if (!window->testAttribute(Qt::WA_WState_Created)) {
+    // Before its window exists, a move places the frame.
+    window->move(frame);
+    return;
+  }
+  // The client area there first, so that Qt does not put it back on show.
+  window->setGeometry(QRect(frame, window->size()));
+  if (QWindow* handle = window->windowHandle()) handle->setFramePosition(frame);
 }
 
 CfcApp* GetMainWindow() { return g_mainWindow; }
@@ -205,11 +219,12 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
     options.preferences = [preferences] { return CdnPreferences(*preferences); };
   m_jsinterop = new jsinterop(this, programFolder, options);
   m_webPanel = IfcWebPanel::Create(this, programFolder);
-  // (-1, -1): no stored position.
-  if (m_dockPos != QPoint(-1, -1))
+  // (-1, -1): no stored position; the strip is centred once the dock is there.
+  if (m_dockPos != QPoint(-1, -1)) {
+    m_stripTarget = m_dockPos;
+    m_stripOffset = m_dockPos - pos();
     m_menuBarStrip->move(m_dockPos);
-  else
-    m_menuBarStrip->move(x() + (width() - m_menuBarStrip->width()) / 2, y() + 60);
+  }
 
   QtAnalytics::GetInstance()->SetApplicationCode(m_jsinterop->AFC().toStdString());
   QtAnalytics::GetInstance()->SetVersion(kVersionText);
@@ -240,6 +255,10 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
 
   setCentralWidget(m_splitter);
   delete container;
+  if (m_stripTarget == QPoint(-1, -1)) {
+    m_stripOffset = CentredStripOffset();
+    m_menuBarStrip->move(pos() + m_stripOffset);
+  }
 
   m_kernel->Scene().CreateMaterials();
   m_kernel->Scene().ApplyPreferences();
@@ -339,13 +358,96 @@ QString CfcApp::GetWorkingFolder() const {
 int CfcApp::GetDatabaseState() const { return 0; }
 
 void CfcApp::ShowEditor(bool) {
+  m_shownToUser = true;
+  if (!isVisible()) {
+    // The place it was left, in the state it was left: a window manager
+    // dropped the state when it hid the window and moved it by its frame.
+    resize(m_normalSize.isValid() ? m_normalSize : size());
+    PlaceWindowFrame(this, m_normalFrame);
+    m_settled = false;
+    m_stripPending = true;
+    m_awaitStateSize = m_fullScreen || m_restoreMaximized;
+  }
   // The window first: a window manager keeps the strip above the window it
   // is transient for only when that window is mapped (managed) before it; a
   // strip mapped first stays under the window, which every click raises.
-  show();
-  if (m_menuBarStrip) m_menuBarStrip->show();
+  if (isVisible())
+    show();
+  else if (m_fullScreen)
+    showFullScreen();
+  else if (m_restoreMaximized)
+    showMaximized();
+  else
+    showNormal();
+  if (m_menuBarStrip) {
+    m_menuBarStrip->move(m_stripTarget != QPoint(-1, -1) ? m_stripTarget : pos() + m_stripOffset);
+    m_menuBarStrip->show();
+  }
   if (GetDatabaseState() == 7) QTimer::singleShot(5000, this, &CfcApp::TakeScreenShot);
   RestartIdleTimer();
+}
+
+void CfcApp::setVisible(bool visible) {
+  if (!visible && isVisible() && m_settled) {
+    m_restoreMaximized = m_fullScreen ? m_wasMaximized : isMaximized();
+    if (windowState() == Qt::WindowNoState) {
+      m_normalFrame = pos();
+      m_normalSize = size();
+    }
+    if (!m_stripPending) m_stripTarget = pos() + m_stripOffset;
+    m_settled = false;
+  }
+  QTDispatchMessage::setVisible(visible);
+}
+
+bool CfcApp::IsMaximizedPlace() const {
+  if (!isVisible() || !m_settled) return m_restoreMaximized;
+  return m_fullScreen ? m_wasMaximized : isMaximized();
+}
+
+void CfcApp::OnMenuBarMoved(const CfcMenuBar* strip) {
+  if (!strip || strip != m_menuBarStrip) return;
+  m_stripOffset = strip->pos() - pos();
+  if (m_stripPending) m_stripTarget = strip->pos();
+}
+
+void CfcApp::TrySettle() {
+  if (!isVisible()) return;
+  // Exposed, the window is mapped and framed by the window manager.
+  if (!m_settled) {
+    const QWindow* handle = windowHandle();
+    if (!handle || !handle->isExposed()) return;
+    m_settled = true;
+  }
+  if (windowState() == Qt::WindowNoState) {
+    m_normalFrame = pos();
+    m_normalSize = size();
+  }
+  // The strip takes its place once the window is in the state it was shown
+  // in: a window manager may expose a window shown maximized at its normal
+  // size first (one that does not maximize leaves it so, until the window
+  // leaves that state).
+  if (!m_stripPending || !m_menuBarStrip) return;
+  if (m_awaitStateSize && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && size() == m_normalSize)
+    return;
+  m_stripOffset = m_stripTarget != QPoint(-1, -1) ? m_stripTarget - pos() : CentredStripOffset();
+  m_stripTarget = QPoint(-1, -1);
+  m_stripPending = false;
+  PlaceMenuBarStrip();
+}
+
+void CfcApp::PlaceMenuBarStrip() {
+  if (m_menuBarStrip) m_menuBarStrip->move(pos() + m_stripOffset);
+}
+
+bool CfcApp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle()) TrySettle();
+  return QTDispatchMessage::eventFilter(watched, event);
+}
+
+void CfcApp::changeEvent(QEvent* event) {
+  QTDispatchMessage::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) TrySettle();
 }
 
 void CfcApp::ShowStripMessage(const QString& text, const QString& detail, bool emphasis) {
@@ -417,14 +519,22 @@ void CfcApp::GetApplicationInfo(CdnString& product, CdnString& platform, CdnStri
 void CfcApp::WriteWindowSettings(const CdnString&, const CdnString&) {
   auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
   if (m_tools) settings->setValue(QStringLiteral("defaultIsRect"), m_tools->IsRectangleSelectionDefault());
+  // The normal place is saved as it was last seen, not read back after
+  // leaving full screen or the maximized state: a window manager changes the
+  // state later, and a window saved while hidden or maximized would come
+  // back at the size and place of that state.
   const bool wasFullScreen = m_fullScreen;
-  if (m_fullScreen) toggleFullScreen(false);
-  const bool wasMaximized = isMaximized();
-  if (wasMaximized) showNormal();
+  const bool wasMaximized = IsMaximizedPlace();
+  const bool shownNormal = isVisible() && m_settled && windowState() == Qt::WindowNoState;
+  QPoint stripPlace = m_dockPos;
+  if (m_menuBarStrip && m_menuBarStrip->isVisible())
+    stripPlace = m_menuBarStrip->pos();
+  else if (m_stripTarget != QPoint(-1, -1))
+    stripPlace = m_stripTarget;
   settings->beginGroup(QStringLiteral("MainWindow"));
-  settings->setValue(QStringLiteral("size"), size());
-  settings->setValue(QStringLiteral("pos"), pos());
-  settings->setValue(QStringLiteral("DockPos"), m_menuBarStrip ? m_menuBarStrip->pos() : m_dockPos);
+  settings->setValue(QStringLiteral("size"), shownNormal || !m_normalSize.isValid() ? size() : m_normalSize);
+  settings->setValue(QStringLiteral("pos"), shownNormal ? pos() : m_normalFrame);
+  settings->setValue(QStringLiteral("DockPos"), stripPlace);
   settings->setValue(QStringLiteral("fullscreen"), wasFullScreen);
   settings->setValue(QStringLiteral("maximized"), wasMaximized);
   settings->setValue(QStringLiteral("SBVisible"), m_statusBarVisible);
@@ -445,8 +555,12 @@ void CfcApp::ReadWindowSettings(const CdnString&, const CdnString&) {
     centred = QPoint(area.width() / 2 - width() / 2, area.height() / 2 - height() / 2);
   }
   move(ui->value(QStringLiteral("pos"), centred).toPoint());
+  m_normalFrame = pos();
+  m_normalSize = size();
   m_dockPos = ui->value(QStringLiteral("DockPos"), QPoint(-1, -1)).toPoint();
   m_startFullScreen = ui->value(QStringLiteral("fullscreen"), false).toBool();
+  // A first start opens maximized.
+  m_restoreMaximized = ui->value(QStringLiteral("maximized"), true).toBool();
   m_statusBarVisible = ui->value(QStringLiteral("SBVisible"), true).toBool();
   m_toolBarVisible = ui->value(QStringLiteral("TBVisible"), true).toBool();
   m_propertyBarVisible = ui->value(QStringLiteral("PBVisible"), true).toBool();
@@ -461,14 +575,21 @@ void CfcApp::ReadWindowSettings(const CdnString&, const CdnString&) {
 }
 
 void CfcApp::CentreMenuBarStrip() {
-  int stripX = 0;
   if (m_dock && m_dock->isVisible() && m_webPanel && m_webPanel->GetWidget()) {
-    stripX = x() + (width() - m_webPanel->GetWidget()->width() - m_menuBarStrip->width()) / 2;
     m_dock->setMinimumWidth(300);
-  } else {
-    stripX = x() + (width() - m_menuBarStrip->width()) / 2;
+    // Centred over the view as the dock's new minimum lays it out, not as
+    // it was before.
+    if (layout()) layout()->activate();
   }
-  m_menuBarStrip->move(stripX, y() + 60);
+  m_stripOffset = CentredStripOffset();
+  PlaceMenuBarStrip();
+}
+
+QPoint CfcApp::CentredStripOffset() const {
+  int area = width();
+  if (m_dock && m_dock->isVisibleTo(this) && m_webPanel && m_webPanel->GetWidget())
+    area -= isVisible() ? m_webPanel->GetWidget()->width() : m_dock->width();
+  return QPoint((area - (m_menuBarStrip ? m_menuBarStrip->width() : 0)) / 2, 60);
 }
 
 CdnShortcutManager* CfcApp::GetShortcutManager() { return m_shortcuts.get(); }
@@ -514,6 +635,10 @@ void CfcApp::OpenSurveyLink() {
 
 void CfcApp::showEvent(QShowEvent* event) {
   QTDispatchMessage::showEvent(event);
+  if (QWindow* handle = windowHandle()) {
+    handle->removeEventFilter(this);
+    handle->installEventFilter(this);
+  }
   RestartIdleTimer();
   if (m_firstShow) {
     if (m_splitter) m_splitter->SetSplitMode(false);
@@ -524,13 +649,24 @@ void CfcApp::showEvent(QShowEvent* event) {
 
 void CfcApp::moveEvent(QMoveEvent* event) {
   QTDispatchMessage::moveEvent(event);
-  if (m_menuBarStrip) m_menuBarStrip->move(m_menuBarStrip->pos() + event->pos() - event->oldPos());
+  // The strip keeps its place relative to the frame: the frame's corner
+  // stays where it is when a window manager frames the window, while the
+  // client area moves by the frame (moving the strip by the event's offset
+  // would carry it down and right by the frame at every start).
+  TrySettle();
+  if (isVisible() && m_settled && !m_stripPending) PlaceMenuBarStrip();
 }
 
 void CfcApp::resizeEvent(QResizeEvent* event) {
   QTDispatchMessage::resizeEvent(event);
   if (m_webPanel && m_webPanel->GetWidget()) m_webPanel->ResizeView(kDockWidth, m_webPanel->GetWidget()->height() - 3);
-  if (m_menuBarStrip && !m_skipStripPlacement) CentreMenuBarStrip();
+  // The sizes a show brings (the state it restores) keep the strip where it
+  // was left; the user's resizes re-centre it. The window's position is not
+  // read here: a window manager's resize comes before its move, with the
+  // frame of the new state around the old place.
+  const bool settled = isVisible() && m_settled;
+  if (settled && windowState() == Qt::WindowNoState) m_normalSize = size();
+  if (m_menuBarStrip && !m_skipStripPlacement && settled && !m_stripPending) CentreMenuBarStrip();
   m_skipStripPlacement = false;
 }
 

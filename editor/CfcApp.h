@@ -21,6 +21,7 @@
 #include "preferences/CdnProductionFlag.h"
 
 #include <QtCore/QPoint>
+#include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -70,12 +71,19 @@ public:
   explicit CfcApp(QWidget* parent = nullptr);
   ~CfcApp() override;
 
-  // Shows the window, then the menu-bar strip over it (the argument is kept
-  // for the callers' form); arms the screenshot when the database's state
-  // is 7.
+  // Shows the window where and as it was left (maximized, full screen or
+  // its normal frame at its place), then the menu-bar strip over it (the
+  // argument is kept for the callers' form); arms the screenshot when the
+  // database's state is 7.
   void ShowEditor(bool show = true);
   // Hides the menu-bar strip, then the window.
   void HideEditor();
+  // Shown to the user by ShowEditor and hidden since (behind the capture
+  // wizard): closing the wizard would leave no window.
+  bool IsHiddenAfterUse() const { return m_shownToUser && !isVisible(); }
+  // The strip was moved (dragged): it keeps that place relative to the
+  // window from now on. Another strip than the window's is ignored.
+  void OnMenuBarMoved(const CfcMenuBar* strip);
   // Shows a message on the thumbnail strip of the active 3D view, for the
   // strip's default duration.
   void ShowStripMessage(const QString& text, const QString& detail, bool emphasis);
@@ -200,9 +208,14 @@ public slots:
   void openRecentFile();
   void removeRecentFiles();
 
+  // Hiding remembers where and how the window was shown.
+  void setVisible(bool visible) override;
+
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -212,11 +225,45 @@ private:
   // Centres the menu-bar strip over the area left of a visible dock, 60
   // pixels below the window's top.
   void CentreMenuBarStrip();
+  // The strip's centred place relative to the window's frame: over the 3D
+  // view beside a dock that is not hidden (the dock's width while the window
+  // is not laid out), 60 pixels below the frame's top.
+  QPoint CentredStripOffset() const;
+  // Puts the strip at its offset from the window's frame.
+  void PlaceMenuBarStrip();
+  // Once the window is mapped where the window manager put it after a show:
+  // its normal place is tracked, and in the state it was shown in the strip
+  // takes its place relative to it.
+  void TrySettle();
+  // Whether the window's place (frame, size, state) is to be saved
+  // maximized: the state it is in, or was in when hidden.
+  bool IsMaximizedPlace() const;
   // The event of a mouse event with the routing positions.
   CdnToolEvent MakeMouseEvent(QMouseEvent* event, bool allAtPointer);
 
   QPoint m_dockPos{-1, -1};
   bool m_skipStripPlacement = true;
+  // Where the window is shown again: its frame's top-left and client size
+  // in the normal state (tracked while it is shown normal, restored from
+  // "pos" and "size"), and whether it is maximized ("maximized"). A window
+  // manager may drop a hidden window's state and offset a shown one by its
+  // frame: both are applied anew at each show.
+  QPoint m_normalFrame;
+  QSize m_normalSize;
+  bool m_restoreMaximized = true;
+  // Mapped and placed by the window manager since the last show.
+  bool m_settled = false;
+  // The strip waits for its place (m_stripTarget) since the last show, and
+  // for the size of the state the show restored.
+  bool m_stripPending = true;
+  bool m_awaitStateSize = false;
+  bool m_shownToUser = false;
+  // The strip's place relative to the window's frame top-left, which a
+  // window manager leaves as it is when it maps and frames the window.
+  QPoint m_stripOffset;
+  // The strip's place on the screen while it is pending ("DockPos", or
+  // where it was when the window hid); none: centred.
+  QPoint m_stripTarget{-1, -1};
   QSplashScreen* m_splash = nullptr;
   std::unique_ptr<CfcShortcutManager> m_shortcuts;
   std::unique_ptr<IfcEditorTools> m_tools;
@@ -273,6 +320,13 @@ bool IsImageFileName(const QString& name);
 bool IsValidNameChar(char c);
 // Settings file of the client's organisation (INI, user scope).
 std::unique_ptr<QSettings> OpenClientSettings(const QString& file);
+// Puts a hidden top-level window's frame (window manager's decoration
+// included) at the position on its next show, whatever the window manager
+// did to the window when it hid it: once a window is framed, Qt places its
+// client area, which a window manager that dropped the frame on hiding has
+// moved to the frame's corner, and the window would creep by its frame at
+// each show.
+void PlaceWindowFrame(QWidget* window, const QPoint& frame);
 // Registers the editor's images (":/ui/...") and the message icons
 // (":/dnQMessageIcons/...") once; the window and the editor's dialogs call it.
 void RegisterEditorResources();

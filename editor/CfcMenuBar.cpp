@@ -183,6 +183,7 @@ void CfcMenuBar::mouseMoveEvent(QMouseEvent* event) {
     if (candidate.y() >= area.top() && candidate.y() + height() <= area.top() + area.height()) next.setY(candidate.y());
   }
   move(next);
+  if (m_window) m_window->OnMenuBarMoved(this);
 }
 
 void CfcMenuBar::mouseReleaseEvent(QMouseEvent*) { m_dragging = false; }

@@ -11,6 +11,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QPainter>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
 #include <GL/gl.h>
@@ -137,7 +138,11 @@ void CfcToolView::leaveEvent(QEvent*) {
 }
 
 void CfcToolView::focusInEvent(QFocusEvent* event) {
+  // The application's keys come to the view while it has the focus, but the
+  // window system's keyboard stays free: a window manager neither moves nor
+  // resizes a window while a client holds the keyboard.
   grabKeyboard();
+  if (QWindow* handle = window()->windowHandle()) handle->setKeyboardGrabEnabled(false);
   CdnView::focusInEvent(event);
 }
 

@@ -234,7 +234,7 @@ void CdnKVWizard::SaveWizardSettings() {
   const bool local = QFileInfo::exists(LocalBatchProgram()) && checked;
   settings->setValue(QStringLiteral("LocalStitch"), local ? kModeLocal : kModeCloud);
   settings->setValue(QStringLiteral("forceCalculation"), m_forceCalculation);
-  settings->setValue(QStringLiteral("pos"), pos());
+  settings->setValue(QStringLiteral("pos"), isVisible() || !m_hiddenFrameKnown ? pos() : m_hiddenFrame);
   settings->endGroup();
   settings->sync();
   if (CdnPreferencesPort* port = CdnApplication::GetPreferencesPort())
@@ -395,6 +395,16 @@ void CdnKVWizard::on_m_pBVideo5_clicked() { OpenTutorial(3); }
 void CdnKVWizard::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   if (m_board) m_board->UpdateScrollBar(false);
+}
+
+void CdnKVWizard::setVisible(bool visible) {
+  if (!visible && isVisible()) {
+    m_hiddenFrame = pos();
+    m_hiddenFrameKnown = true;
+  } else if (visible && !isVisible() && m_hiddenFrameKnown) {
+    PlaceWindowFrame(this, m_hiddenFrame);
+  }
+  QDialog::setVisible(visible);
 }
 
 void CdnKVWizard::showEvent(QShowEvent* event) {

@@ -178,6 +178,8 @@ public:
   // Set by a level-3 notice and by problem 14: main ends the program with
   // status 0 by its normal return (the event loop, when running, is left).
   bool QuitRequested() const { return m_quitRequested; }
+  // Shown again, the window's frame comes back where it was when it hid.
+  void setVisible(bool visible) override;
   // Opens the preferences dialog at a page (installed by main; 6 = Connection).
   static void SetPreferencesOpener(std::function<void(int page)> opener);
   static void OpenPreferencesPage(int page);
@@ -388,6 +390,10 @@ private:
   bool m_serverNoticesAllow = true;
   bool m_creationAllowed = true;
   bool m_handOver = true;
+  // The frame's top-left when the window last hid (saved as "pos" while it
+  // is hidden; a window manager may have moved a hidden window by its frame).
+  QPoint m_hiddenFrame;
+  bool m_hiddenFrameKnown = false;
   bool m_aborted = false;
   bool m_uploading = false;
   bool m_scrollGuard = false;

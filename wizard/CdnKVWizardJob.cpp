@@ -608,8 +608,16 @@ void CdnKVWizard::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (m_ui.m_pMainStackedWidget->currentIndex() != 2 || !m_handOver) {
+  // Opened from the editor, which hid for it: closing goes back to the
+  // editor (no window would be left, the program still running).
+  CfcApp* editor = GetMainWindow();
+  const bool backToEditor = editor && editor->IsHiddenAfterUse();
+  const auto accept = [&] {
     event->accept();
+    if (backToEditor) editor->ShowEditor(true);
+  };
+  if (m_ui.m_pMainStackedWidget->currentIndex() != 2 || !m_handOver) {
+    accept();
     return;
   }
   if (!m_ui.m_pWidgetUpload->isHidden()) {
@@ -619,17 +627,23 @@ void CdnKVWizard::closeEvent(QCloseEvent* event) {
       return;
     }
     AbandonJob();
-    event->accept();
+    accept();
     return;
   }
-  // The service is computing: the window stays unless the user confirms.
+  // The service is computing. Back to the editor, the job is still followed
+  // and its result opens there when it is computed, as with the window open.
+  if (m_followingJob && backToEditor) {
+    accept();
+    return;
+  }
+  // Otherwise the window stays unless the user confirms.
   if (m_followingJob && !ConfirmCloseWhileFollowing()) {
     event->ignore();
     return;
   }
   if (StopJob(true)) {
     AbandonJob();
-    event->accept();
+    accept();
   }
 }
 

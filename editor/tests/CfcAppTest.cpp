@@ -375,9 +375,10 @@ TEST_F(CfcAppTest, ViewPaintsTheBackgroundAndTheSceneCube) {
 
 }  // namespace
 
-// The menu-bar strip: placed at the stored "DockPos", else centred 60 pixels
-// below the window's top; it follows the window's moves, is re-centred on a
-// resize, shows and hides with the editor, and its position is saved.
+// The menu-bar strip: placed at the stored "DockPos", else centred over the
+// 3D view 60 pixels below the window's top; it follows the window's moves,
+// is re-centred on a resize, shows and hides with the editor, and its
+// position is saved.
 // The 3D view fills the central area at every window size: the whole
 // width beside the Marketplace dock, the whole window without it.
 TEST_F(CfcAppTest, ViewFillsTheCentralAreaAtEverySize) {
@@ -421,10 +422,15 @@ TEST_F(CfcAppTest, MenuBarStripIsPlacedFromDockPosAndFollowsTheWindow) {
   window.reset();
 
   OpenClientSettings(QStringLiteral("ADT_UI"))->remove(dockKey);
+  // Left in the normal state: the editor shows so again (the test display
+  // has no window manager to maximize it).
+  SetEditorSetting(QStringLiteral("ADT_UI"), QStringLiteral("MainWindow/maximized"), false);
   window = std::make_unique<CfcApp>();
   CfcMenuBar* strip = window->GetMenuBar();
   ASSERT_NE(strip, nullptr);
-  EXPECT_EQ(strip->pos(), QPoint(window->x() + (window->width() - strip->width()) / 2, window->y() + 60));
+  // Over the 3D view, clear of the dock beside it.
+  EXPECT_EQ(strip->pos(), QPoint(window->x() + (window->width() - window->GetDock()->width() - strip->width()) / 2,
+                                 window->y() + 60));
 
   window->HideEditor();
   EXPECT_FALSE(strip->isVisible());

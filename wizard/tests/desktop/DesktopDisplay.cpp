@@ -86,8 +86,12 @@ void SendToRoot(unsigned long window, const char* message, long first, long seco
 
 }  // namespace
 
+namespace {
+std::string StartWindowManager();
+}  // namespace
+
 std::string StartDesktop() {
-  if (g_display) return std::string();
+  if (g_display) return StartWindowManager();
   const char* temporary = std::getenv("TMPDIR");
   std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/desktop-display.XXXXXX";
   if (!mkdtemp(folder.data())) return "no temporary folder";
@@ -122,7 +126,17 @@ std::string StartDesktop() {
   setenv("XAUTHORITY", clientAuth.c_str(), 1);
   g_display = XOpenDisplay(name.c_str());
   if (!g_display) return "the private X server refuses connections";
+  // A window that went meanwhile (a client's, a stopped window manager's)
+  // reads as none instead of ending the process.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  return StartWindowManager();
+}
 
+namespace {
+
+// openbox on the server, unless it runs already.
+std::string StartWindowManager() {
+  if (g_windowManager > 0) return std::string();
   // The configuration Debian installs, not the user's.
   g_windowManager = Spawn({"openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"});
   if (g_windowManager <= 0) return "openbox could not be started";
@@ -137,6 +151,8 @@ std::string StartDesktop() {
   }
   return "openbox did not take the display within 30 s";
 }
+
+}  // namespace
 
 void StopWindowManager() {
   if (g_windowManager <= 0) return;
@@ -204,5 +220,154 @@ unsigned long EscapeKey() { return XK_Escape; }
 void CloseFromFrame(unsigned long window) { SendToRoot(window, "_NET_CLOSE_WINDOW", CurrentTime, 2); }
 
 void Activate(unsigned long window) { SendToRoot(window, "_NET_ACTIVE_WINDOW", 2, CurrentTime); }
+
+namespace {
+
+long CardinalProperty(Window window, const char* property) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long value = 0;
+  if (XGetWindowProperty(g_display, window, XInternAtom(g_display, property, False), 0, 1, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) == Success &&
+      data) {
+    if (count == 1 && format == 32) value = *reinterpret_cast<long*>(data);
+    XFree(data);
+  }
+  return value;
+}
+
+std::vector<Window> Children(Window window) {
+  std::vector<Window> children;
+  Window root = 0, parent = 0, *list = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(g_display, window, &root, &parent, &list, &count)) {
+    children.assign(list, list + count);
+    if (list) XFree(list);
+  }
+  return children;
+}
+
+Rect OnScreen(Window window) {
+  XWindowAttributes attributes;
+  Rect rect;
+  if (!XGetWindowAttributes(g_display, window, &attributes)) return rect;
+  Window child = 0;
+  XTranslateCoordinates(g_display, window, DefaultRootWindow(g_display), 0, 0, &rect.x, &rect.y, &child);
+  rect.width = attributes.width;
+  rect.height = attributes.height;
+  return rect;
+}
+
+void SendState(unsigned long window, long action, const char* first, const char* second) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(g_display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = action;
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(g_display, first, False));
+  event.xclient.data.l[2] = static_cast<long>(XInternAtom(g_display, second, False));
+  event.xclient.data.l[3] = 2;  // a pager's or a user's request
+  XSendEvent(g_display, DefaultRootWindow(g_display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(g_display, False);
+}
+
+}  // namespace
+
+std::vector<ClientWindow> ProcessWindows(long pid) {
+  std::vector<ClientWindow> windows;
+  XSync(g_display, False);
+  for (const Window top : Children(DefaultRootWindow(g_display))) {
+    // A frame holds the client window; a window without one is its own.
+    std::vector<Window> candidates = Children(top);
+    candidates.insert(candidates.begin(), top);
+    for (const Window window : candidates) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(g_display, window, &attributes) || attributes.map_state != IsViewable) continue;
+      if (CardinalProperty(window, "_NET_WM_PID") != pid) continue;
+      char* name = nullptr;
+      std::string title;
+      if (XFetchName(g_display, window, &name) && name) {
+        title = name;
+        XFree(name);
+      }
+      windows.push_back({window, title, OnScreen(window)});
+    }
+  }
+  return windows;
+}
+
+Rect FrameOf(unsigned long window) {
+  XSync(g_display, False);
+  Window current = window;
+  for (;;) {
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(g_display, current, &root, &parent, &list, &count)) break;
+    if (list) XFree(list);
+    if (parent == root || parent == 0) break;
+    current = parent;
+  }
+  return OnScreen(current);
+}
+
+bool IsMaximized(unsigned long window) {
+  XSync(g_display, False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool vertical = false, horizontal = false;
+  if (XGetWindowProperty(g_display, window, XInternAtom(g_display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success &&
+      data) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      vertical |= atoms[i] == XInternAtom(g_display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+      horizontal |= atoms[i] == XInternAtom(g_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    }
+    XFree(data);
+  }
+  return vertical && horizontal;
+}
+
+void SetMaximized(unsigned long window, bool maximized) {
+  SendState(window, maximized ? 1 : 0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+void Drag(int fromX, int fromY, int toX, int toY) {
+  // The window manager and the client take each step before the next.
+  const auto pause = [] {
+    XSync(g_display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  };
+  XTestFakeMotionEvent(g_display, -1, fromX, fromY, CurrentTime);
+  pause();
+  XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
+  pause();
+  constexpr int kSteps = 12;
+  for (int i = 1; i <= kSteps; ++i) {
+    XTestFakeMotionEvent(g_display, -1, fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps,
+                         CurrentTime);
+    pause();
+  }
+  XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+  pause();
+}
+
+void PressKey(unsigned long keysym) {
+  const KeyCode code = XKeysymToKeycode(g_display, keysym);
+  XTestFakeKeyEvent(g_display, code, True, CurrentTime);
+  XTestFakeKeyEvent(g_display, code, False, CurrentTime);
+  XSync(g_display, False);
+}
+
+unsigned long UpKey() { return XK_Up; }
+
+unsigned long DownKey() { return XK_Down; }
+
+unsigned long ReturnKey() { return XK_Return; }
 
 }  // namespace desktop

@@ -17,7 +17,8 @@ namespace desktop {
 
 // Starts the server (a free display number, a cookie of its own) and
 // openbox, and points DISPLAY and XAUTHORITY at the server, before the
-// process's QApplication is made; both programs end with the process. The
+// process's QApplication is made; both programs end with the process. Once
+// the server runs, only openbox is started again when it was stopped. The
 // error, empty when the window manager runs.
 std::string StartDesktop();
 // Ends openbox (the server keeps running until the process ends: the
@@ -47,5 +48,39 @@ unsigned long EscapeKey();
 void CloseFromFrame(unsigned long window);
 // Asks the window manager to activate (focus and raise) the window.
 void Activate(unsigned long window);
+
+// A rectangle on the screen.
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Rect& other) const {
+    return x == other.x && y == other.y && width == other.width && height == other.height;
+  }
+  bool operator!=(const Rect& other) const { return !(*this == other); }
+};
+// A viewable top-level window of a client: its id, title (WM_NAME) and
+// client area on the screen.
+struct ClientWindow {
+  unsigned long id = 0;
+  std::string title;
+  Rect area;
+};
+// The viewable windows of the process (_NET_WM_PID), framed by the window
+// manager or not; the title is empty for a window without one.
+std::vector<ClientWindow> ProcessWindows(long pid);
+// The window manager's frame around the window on the screen (the window's
+// own area when it has none).
+Rect FrameOf(unsigned long window);
+// The window manager's maximized state of the window (_NET_WM_STATE), and
+// the request a frame's maximize button sends.
+bool IsMaximized(unsigned long window);
+void SetMaximized(unsigned long window, bool maximized);
+// A left-button drag through the server, in steps, as a user's hand.
+void Drag(int fromX, int fromY, int toX, int toY);
+// A key pressed and released through the server (XTest): it goes where the
+// server sends keys (the focused window, or a pop-up menu that grabbed them).
+void PressKey(unsigned long keysym);
+unsigned long UpKey();
+unsigned long DownKey();
+unsigned long ReturnKey();
 
 }  // namespace desktop
