@@ -885,6 +885,9 @@ void CfcCommandHandler::OpenLocalKeyPointResult() {
     progress->hide();
   }
   if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) wizard->ShowEditor();
+  // The result carries the project it replaces (its copy was computed): no
+  // save question.
+  if (CdnDatabase* db = kernel->Database()) db->NotifyChanged(false);
   OpenProject(CdnString(path), true, false);
   m_pendingTildePath = path;
   kernel->Main().SetDocumentName(CdnString(path));

@@ -714,10 +714,11 @@ void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
   CfcEditorKernel* kernel = JobKernel();
   CdnDatabase* database = JobDatabase();
   if (kernel && kernel->GetDocumentName().IsEmpty() && database) database->NotifyChanged(false);
-  OpenCloudResult(path);
+  const bool opened = OpenCloudResult(path);
   if (CfcCommandHandler* handler = GetCommandHandler()) handler->SetProjectPath(CdnString(path));
   if (kernel) kernel->Main().SetDocumentName(CdnString(path));
-  if (CdnDatabase* opened = JobDatabase()) opened->NotifyChanged(true);
+  // The computed capture is its downloaded file: open, it has no unsaved change.
+  if (CdnDatabase* project = JobDatabase()) project->NotifyChanged(!opened);
   if (m_cloudClient && m_cloudClient->GetStorageConnection() && !m_cloudClient->m_projectId.isEmpty())
     m_cloudClient->GetStorageConnection()->PutItemAttributes(m_cloudClient->m_projectId.toStdString(), "downloadTime",
                                                              std::to_string(seconds), true,
@@ -746,8 +747,9 @@ bool CdnKVWizard::OpenCloudResult(const QString& path) {
     m_cloudClient->GetStorageConnection()->PutItemAttributes(m_cloudClient->m_projectId.toStdString(), "alreadyLoaded",
                                                              "true", true, cloud::GetProjectsDomainName());
   unsetCursor();
+  // Just opened from its file: unmodified.
   if (CdnDatabase* database = JobDatabase()) {
-    database->NotifyChanged(true);
+    database->NotifyChanged(false);
     if (window) window->UpdateTitle(database->IsModified());
   }
   CheckCaptureContent();

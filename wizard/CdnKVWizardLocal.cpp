@@ -295,6 +295,9 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
     update();
     repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The project the result replaces is the capture the result was computed
+    // from: nothing of it is lost, the editor asks nothing.
+    if (CdnDatabase* database = LocalDatabase()) database->NotifyChanged(false);
     if (CfcCommandHandler* handler = GetCommandHandler()) {
       handler->OpenProject(CdnString(m_localResultPath), true, false);
       handler->SetProjectPath(CdnString());
@@ -387,7 +390,8 @@ void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
     handler->SetProjectPath(CdnString(path));
   }
   if (CfcEditorKernel* opened = LocalKernel()) opened->Main().SetDocumentName(CdnString(path));
-  if (CdnDatabase* database = LocalDatabase()) database->NotifyChanged(true);
+  // The regenerated capture is its downloaded file: open, it has no unsaved change.
+  if (CdnDatabase* database = LocalDatabase()) database->NotifyChanged(false);
   if (window) window->ShowEditor(true);
   m_handOver = false;
   hide();

@@ -312,6 +312,7 @@ bool CdnKVWizard::SaveIntermediateProject(QString path, QString* output, int kin
   if (kernel && kernel->Database()) {
     CdnKernel& main = kernel->Main();
     const CdnString documentName = main.GetDocumentName();
+    const bool wasModified = kernel->Database()->IsModified();
     // The previous file stays aside until the new one is complete.
     const QString aside = path + QStringLiteral(".previous");
     const bool hadFile = QFileInfo::exists(path);
@@ -339,7 +340,9 @@ bool CdnKVWizard::SaveIntermediateProject(QString path, QString* output, int kin
       }
     }
     main.SetDocumentName(documentName);
-    kernel->Database()->NotifyChanged(false);
+    // A copy leaves the user's project as unsaved as it was: closing it or
+    // starting another capture still asks to save it.
+    kernel->Database()->NotifyChanged(m_resubmit ? false : wasModified);
   }
   WizardSetSaveKind(0);
   if (output) *output = text.ToQString();

@@ -659,7 +659,12 @@ TEST_F(WizardLocal, TheCommandWizardSavesTheProjectTheKeyPointRunRecomputes) {
     EXPECT_TRUE(end.IsFinished());
     EXPECT_TRUE(end.message.startsWith(QStringLiteral("Done"))) << end.message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral(".partial")));
+    // The copy saved nothing of the user's: opening another project asks
+    // first (answered No).
+    ModalRecorder boxes;
     GetSceneManager()->OpenProjectFile(CdnString(project));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Do you want to save the changes to Untitled.3dp?"));
     EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
     EXPECT_EQ(EntitiesNamed("Bowl~"), 1);
   }

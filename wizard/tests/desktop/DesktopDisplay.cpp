@@ -357,11 +357,19 @@ void Drag(int fromX, int fromY, int toX, int toY) {
   pause();
 }
 
-void PressKey(unsigned long keysym) {
+void PressKey(unsigned long keysym, bool withControl) {
   const KeyCode code = XKeysymToKeycode(g_display, keysym);
+  const KeyCode control = XKeysymToKeycode(g_display, XK_Control_L);
+  if (withControl) XTestFakeKeyEvent(g_display, control, True, CurrentTime);
   XTestFakeKeyEvent(g_display, code, True, CurrentTime);
   XTestFakeKeyEvent(g_display, code, False, CurrentTime);
+  if (withControl) XTestFakeKeyEvent(g_display, control, False, CurrentTime);
   XSync(g_display, False);
+}
+
+unsigned long KeyOf(char key) {
+  const char name[2] = {key, '\0'};
+  return XStringToKeysym(name);
 }
 
 unsigned long UpKey() { return XK_Up; }

@@ -76,9 +76,12 @@ bool IsMaximized(unsigned long window);
 void SetMaximized(unsigned long window, bool maximized);
 // A left-button drag through the server, in steps, as a user's hand.
 void Drag(int fromX, int fromY, int toX, int toY);
-// A key pressed and released through the server (XTest): it goes where the
-// server sends keys (the focused window, or a pop-up menu that grabbed them).
-void PressKey(unsigned long keysym);
+// A key pressed and released through the server (XTest), Ctrl held when
+// asked: it goes where the server sends keys (the focused window, or a
+// pop-up menu that grabbed them).
+void PressKey(unsigned long keysym, bool withControl = false);
+// The keysym of a letter or digit key.
+unsigned long KeyOf(char key);
 unsigned long UpKey();
 unsigned long DownKey();
 unsigned long ReturnKey();

@@ -1,0 +1,391 @@
+// The editor and the capture window on a desktop with a window manager
+// (openbox, on a display of the test's own), the client signed in to the
+// service program zp-service, whose jobs the real batch program runs over
+// the engine's stand-in, held while a file exists. A capture started from
+// the editor whose window is closed by the window manager during its job
+// gives the editor back at once, and the computed capture opens there; the
+// computed captures open unmodified, from the service and from My corner;
+// Ctrl+N typed into the editor on an unsaved project asks whether to save it
+// (photos of a capture not submitted, submitted to the service, or that the
+// engine on this computer could not join), and Cancel keeps it.
+#include "DesktopDisplay.h"
+#include "QtTestSupport.h"
+#include "WizardTestSupport.h"
+
+#if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
+
+#include "WizardServiceSupport.h"
+#include "commands/CfcCommandHandler.h"
+#include "database/elements/CdnDatabase.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcJsInteropHost.h"
+#include "editor/CfcScene.h"
+#include "editor/CkvMsDNSA.h"
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVCommandWizard.h"
+#include "wizard/CdnKVWizard.h"
+#include "wizard/CdnKvStopWaitConfirmDlg.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace zp;
+
+namespace {
+
+constexpr const char* kEditorEmail = "eve@example.org";
+constexpr const char* kEditorPassword = "editor-road-166";
+
+std::string g_editorDesktopError;
+
+bool WriteEditorTestFile(const QString& path, const QByteArray& bytes, bool executable = false) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return false;
+  file.close();
+  return !executable || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Answers the next photo dialog with the files of the folder.
+std::shared_ptr<int> ChooseEditorPhotos(const QString& folder, const QStringList& names) {
+  return AnswerModal([folder, names](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    dialog->setDirectory(folder);
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) return false;
+    QStringList quoted;
+    for (const QString& name : names)
+      quoted << QLatin1Char('"') + name + QLatin1Char('"');
+    edit->setText(quoted.join(QLatin1Char(' ')));
+    QMetaObject::invokeMethod(dialog, "accept");
+    return true;
+  });
+}
+
+// Answers every do-not-show-again box (the draft mesh's notice) with its
+// first button while it lives, keeping their texts.
+class NoticeAnswerer {
+public:
+  NoticeAnswerer() {
+    m_timer.setInterval(20);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      auto* notice = dynamic_cast<CkvMsDNSA*>(QApplication::activeModalWidget());
+      if (!notice || !notice->isVisible()) return;
+      texts << notice->GetTextLabel()->text();
+      notice->GetProceedButton()->click();
+    });
+    m_timer.start();
+  }
+  QStringList texts;
+
+private:
+  QTimer m_timer;
+};
+
+bool Managed(QWidget* widget) {
+  return WaitFor([&] { return widget->isVisible() && desktop::IsManaged(widget->window()->winId()); }, 15000);
+}
+
+class DesktopEditor : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { g_editorDesktopError = desktop::StartDesktop(); }
+  static void TearDownTestSuite() {
+    service.reset();
+    desktop::StopWindowManager();
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(g_editorDesktopError.empty()) << "no desktop for the test: " << g_editorDesktopError;
+    TestApp();
+    notices = std::make_unique<NoticeAnswerer>();
+    root = TestRoot().path() + QStringLiteral("/desktop-editor");
+    hold = root + QStringLiteral("/hold");
+    if (!service) ASSERT_NO_FATAL_FAILURE(StartServiceAndClient());
+    wizard = TestWizard();
+    ASSERT_NE(wizard, nullptr);
+    commands = std::make_unique<CdnKVCommandWizard>(*wizard);
+    editor = GetMainWindow();
+    ASSERT_NE(editor, nullptr);
+    wizard->Form().m_pCbLocal->setChecked(false);
+    wizard->on_m_pCbLocal_clicked();
+    ASSERT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    // The user is in the editor, on an empty project.
+    ResetTestCapture();
+    wizard->hide();
+    editor->ShowEditor(true);
+    ASSERT_TRUE(Managed(editor));
+  }
+  void TearDown() override {
+    QFile::remove(hold);
+    commands.reset();
+    notices.reset();
+  }
+
+  void StartServiceAndClient() {
+    QDir(root).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(WriteEditorTestFile(root + QStringLiteral("/password"), QByteArray(kEditorPassword) + "\n"));
+    // The batch program, held (at half of its first step) while the hold file exists.
+    ASSERT_TRUE(WriteEditorTestFile(root + QStringLiteral("/held-batch.sh"),
+                                    "#!/bin/sh\n"
+                                    "progress=\"\"; previous=\"\"\n"
+                                    "for a in \"$@\"; do [ \"$previous\" = --progress ] && progress=\"$a\"; "
+                                    "previous=\"$a\"; done\n"
+                                    "if [ -e \"$EDITOR_HOLD\" ]; then\n"
+                                    "  printf '5\\n0.5\\n1\\n' > \"$progress\"\n"
+                                    "  while [ -e \"$EDITOR_HOLD\" ]; do sleep 0.1; done\n"
+                                    "fi\n"
+                                    "exec \"$EDITOR_BATCH\" \"$@\"\n",
+                                    true));
+    service = std::make_unique<service_test::ServiceProcess>();
+    ASSERT_TRUE(service->start(
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage-port"), QStringLiteral("0"),
+         QStringLiteral("--data"), root + QStringLiteral("/data"), QStringLiteral("--batch"),
+         root + QStringLiteral("/held-batch.sh"), QStringLiteral("--member-email"), QString::fromLatin1(kEditorEmail),
+         QStringLiteral("--password-file"), root + QStringLiteral("/password")},
+        {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"),
+         QStringLiteral("EDITOR_BATCH=" DN_LOCAL_BATCH_PROGRAM), QStringLiteral("EDITOR_HOLD=") + hold}))
+        << service->errors.toStdString();
+    CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
+    SetTestWizardOnline(true);
+    PointClientAtService(*service);
+    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"),
+                     QString::fromLatin1(kEditorEmail));
+    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Eve"));
+    {
+      ModalRecorder constructionBoxes;
+      ASSERT_NE(TestWizard(), nullptr);
+    }
+    jsinterop* bridge = GetMainWindow()->GetJsInterop();
+    ASSERT_NE(bridge, nullptr);
+    const auto [session, secure] = service_test::SignIn(service->webBase(), QString::fromLatin1(kEditorEmail),
+                                                        QString::fromLatin1(kEditorPassword));
+    ASSERT_FALSE(session.isEmpty());
+    bridge->SetSessionID(session);
+    bridge->SetSecureSessionID(secure);
+    ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+  }
+
+  // File > Create Capture in the editor, three photos chosen in its dialog:
+  // the capture window on its photo page, the editor hidden behind it.
+  void CreateCaptureFromTheEditor(const QString& name) {
+    const QString folder = root + QStringLiteral("/photos-") + name;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(MakeTestPhotos(folder, name, 3, 64, 48).size(), 3);
+    CfcCommandHandler* handler = GetCommandHandler();
+    ASSERT_NE(handler, nullptr);
+    ASSERT_TRUE(handler->IsCommandEnabled(kCmdCreateCapture, -1));
+    auto chosen = ChooseEditorPhotos(
+        folder, {name + QStringLiteral("0.jpg"), name + QStringLiteral("1.jpg"), name + QStringLiteral("2.jpg")});
+    handler->ExecuteCommand(kCmdCreateCapture, -1);
+    ASSERT_EQ(*chosen, 1);
+    ASSERT_TRUE(Managed(wizard));
+    ASSERT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+    ASSERT_FALSE(editor->isVisible()) << "the editor did not make way for the capture window";
+    wizard->Form().m_pLESceneName->setText(name);
+  }
+  // Create Project with the submit dialog answered; the capture's asset id.
+  QString Submit(const QString& name) {
+    auto answered = AnswerModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+      if (!dialog || !dialog->isVisible()) return false;
+      auto& submit = dialog->Form();
+      submit.m_pLeProjectName->setText(name);
+      submit.m_pLeTags->setText(QStringLiteral("clay"));
+      submit.m_pTeDescription->setPlainText(QStringLiteral("A clay pot"));
+      submit.m_pCoCategory->setCurrentIndex(submit.m_pCoCategory->findText(QStringLiteral("Aircraft")));
+      submit.m_pPBWait->click();
+      return true;
+    });
+    wizard->on_m_pBLaunchStitch_clicked();
+    EXPECT_EQ(*answered, 1);
+    CdnDatabase* database = TestDatabase();
+    return database ? database->GetAssetId().ToQString() : QString();
+  }
+  // The computed capture of that name open in the editor with its photos and
+  // its model.
+  bool WaitForTheCapture(const QString& name) {
+    return WaitFor(
+        [&] {
+          CdnDatabase* database = TestDatabase();
+          CsgCompactMesh* mesh = editor->GetKernel()->Scene().GetCompactMesh();
+          return editor->isVisible() && database && database->GetShotIterator().Count() == 3 &&
+                 QFileInfo(editor->GetKernel()->GetDocumentName().ToQString()).completeBaseName() == name && mesh &&
+                 mesh->GetTriangleCount() > 0;
+        },
+        60000);
+  }
+  void ExpectUnmodified(const char* where) {
+    SCOPED_TRACE(where);
+    // What the editor does after an open comes with the events that follow it.
+    WaitFor([] { return false; }, 500);
+    CdnDatabase* database = TestDatabase();
+    ASSERT_NE(database, nullptr);
+    EXPECT_FALSE(database->IsModified());
+    EXPECT_FALSE(editor->windowTitle().endsWith(QLatin1Char('*'))) << editor->windowTitle().toStdString();
+  }
+
+public:
+  // The service, shared by the cases, and what each case works with.
+  static inline std::unique_ptr<service_test::ServiceProcess> service;
+  QString root, hold;
+  CdnKVWizard* wizard = nullptr;
+  CfcApp* editor = nullptr;
+  std::unique_ptr<CdnKVCommandWizard> commands;
+  std::unique_ptr<NoticeAnswerer> notices;
+};
+
+TEST_F(DesktopEditor, TheCaptureWindowClosedDuringAJobStartedFromTheEditorGivesItBack) {
+  ASSERT_TRUE(WriteEditorTestFile(hold, "held\n"));
+  ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Pot")));
+  const QString asset = Submit(QStringLiteral("Pot"));
+  ASSERT_FALSE(asset.isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return wizard->IsFollowingJob(); }, 20000));
+
+  // The window manager's close of the capture window: the editor is back at
+  // once, without a question, and the job still followed.
+  ModalRecorder boxes;
+  desktop::CloseFromFrame(wizard->winId());
+  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible(); }, 10000)) << "the capture window stayed";
+  EXPECT_TRUE(Managed(editor)) << "no window is left";
+  EXPECT_TRUE(Managed(editor->GetMenuBar()));
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_TRUE(wizard->IsFollowingJob());
+
+  // The job ends on the service: the capture opens in the editor, unmodified.
+  ASSERT_TRUE(QFile::remove(hold));
+  ASSERT_TRUE(WaitForTheCapture(QStringLiteral("Pot"))) << (service->readOutput(), service->output).toStdString();
+  EXPECT_FALSE(wizard->isVisible());
+  ExpectUnmodified("the service's capture");
+  for (const ModalRecorder::Box& box : boxes.boxes)
+    ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
+
+  // Opened again from My corner: unmodified too, and the editor asks nothing
+  // about the project it replaces.
+  CfcJsInteropHost host(editor);
+  ModalRecorder corner;
+  editor->GetJsInterop()->DownloadMyFile(asset);
+  ASSERT_TRUE(WaitForTheCapture(QStringLiteral("Pot")));
+  EXPECT_EQ(QFileInfo(editor->GetKernel()->GetDocumentName().ToQString()).dir().dirName(), asset);
+  ExpectUnmodified("My corner's capture");
+  for (const ModalRecorder::Box& box : corner.boxes)
+    ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
+}
+
+// Ctrl+N typed into the editor, the question answered Cancel: its text,
+// empty when nothing was asked (the photo dialog of a new capture that comes
+// then is cancelled).
+QString CtrlNAnsweredCancel(CfcApp* editor) {
+  QString question;
+  bool answered = false;
+  QTimer answerer;
+  answerer.setInterval(10);
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->button(QMessageBox::Cancel)) {
+      question = box->text();
+      box->button(QMessageBox::Cancel)->click();
+      answered = true;
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      dialog->reject();
+      answered = true;
+    }
+  });
+  answerer.start();
+  desktop::Activate(editor->winId());
+  EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == editor; }, 10000));
+  desktop::PressKey(desktop::KeyOf('n'), true);
+  WaitFor([&] { return answered; }, 5000);
+  WaitFor([] { return false; }, 500);
+  return question;
+}
+
+TEST_F(DesktopEditor, CtrlNOnAnUnsavedProjectAsksWhetherToSaveIt) {
+  const QString question = QStringLiteral("Do you want to save the changes to Untitled.3dp?");
+  CdnDatabase* database = TestDatabase();
+  ASSERT_NE(database, nullptr);
+
+  // Three photos of a capture not submitted: the capture window closed on
+  // its photo page gives the editor back with them, unsaved.
+  ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Jug")));
+  desktop::CloseFromFrame(wizard->winId());
+  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible(); }, 10000));
+  ASSERT_TRUE(Managed(editor));
+  ASSERT_EQ(database->GetShotIterator().Count(), 3);
+  EXPECT_TRUE(editor->windowTitle().endsWith(QStringLiteral("Untitled*"))) << editor->windowTitle().toStdString();
+  EXPECT_EQ(CtrlNAnsweredCancel(editor), question);
+  EXPECT_EQ(database->GetShotIterator().Count(), 3) << "Cancel dropped the project";
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_FALSE(wizard->isVisible());
+
+  // Other photos submitted (the service computes a copy of the project),
+  // their window closed during the job: the project is as unsaved as before.
+  ResetTestCapture();
+  ASSERT_TRUE(WriteEditorTestFile(hold, "held\n"));
+  ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Cup")));
+  ASSERT_FALSE(Submit(QStringLiteral("Cup")).isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return wizard->IsFollowingJob(); }, 20000));
+  desktop::CloseFromFrame(wizard->winId());
+  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible(); }, 10000));
+  ASSERT_TRUE(Managed(editor));
+  EXPECT_TRUE(database->IsModified());
+  EXPECT_EQ(CtrlNAnsweredCancel(editor), question);
+  EXPECT_EQ(database->GetShotIterator().Count(), 3) << "Cancel dropped the project";
+  EXPECT_FALSE(wizard->isVisible());
+
+  // The job ends: its capture opens.
+  ASSERT_TRUE(QFile::remove(hold));
+  EXPECT_TRUE(WaitForTheCapture(QStringLiteral("Cup")));
+
+  // Photos computed on this computer that the engine cannot join: the box
+  // says so and the editor has the photos back, unsaved (the copy written
+  // for the batch program saved nothing of the user's).
+  ResetTestCapture();
+  qputenv("VEXHOLM_COLMAP", DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh");
+  qputenv("VEXHOLM_BATCH_MODE", "nomodel");
+  wizard->Form().m_pCbLocal->setChecked(true);
+  wizard->on_m_pCbLocal_clicked();
+  ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Box")));
+  {
+    ModalRecorder boxes;
+    ASSERT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+    ASSERT_TRUE(WaitFor([&] { return !wizard->IsLocalRunActive() && !boxes.boxes.empty(); }, 60000));
+    EXPECT_TRUE(boxes.boxes.front().text.contains(QStringLiteral("could not be joined")))
+        << boxes.boxes.front().text.toStdString();
+  }
+  qunsetenv("VEXHOLM_BATCH_MODE");
+  qunsetenv("VEXHOLM_COLMAP");
+  if (wizard->isVisible()) desktop::CloseFromFrame(wizard->winId());
+  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible(); }, 10000));
+  ASSERT_TRUE(Managed(editor));
+  ASSERT_EQ(database->GetShotIterator().Count(), 3);
+  EXPECT_TRUE(database->IsModified());
+  EXPECT_EQ(CtrlNAnsweredCancel(editor), question);
+  EXPECT_EQ(database->GetShotIterator().Count(), 3) << "Cancel dropped the project";
+}
+
+}  // namespace
+
+#endif
