@@ -21,6 +21,7 @@
 #include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcJsInteropHost.h"
+#include "editor/CfcMenuBar.h"
 #include "editor/CfcScene.h"
 #include "editor/CkvMsDNSA.h"
 #include "processing/CkvVexholmWebBlackBox.h"
