@@ -8,6 +8,7 @@
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
+#include "interchange/io/KFbxUIImporter.h"
 
 #include <cstring>
 #include <dlfcn.h>
@@ -117,6 +118,7 @@ void KFbxIOInitialize() {
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxIOSettings, &KFbxCreateObjectOf<KFbxIOSettings>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxImporter, &KFbxCreateObjectOf<KFbxImporter>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxExporter, &KFbxCreateObjectOf<KFbxExporter>);
+  KFbxSetKernelCreateFunction(eKFbxClass_KFbxUIImporter, &KFbxCreateObjectOf<KFbxUIImporter>);
 }
 
 KFbxIOFormatRegistry::KFbxIOFormatRegistry() {
