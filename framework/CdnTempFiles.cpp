@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,12 +78,22 @@ CdnString SystemTempDirectory() {
   return CdnFromFsPath(WithSlash(folder));
 }
 
+// The names handed out to this process ("<folder>/dnXXXXXX.tmp").
+std::set<std::string>& MadeNames() {
+  static std::set<std::string> names;
+  return names;
+}
+
 // mkstemp in a folder; empty on failure.
 CdnString CreateUniqueFile(const std::string& folder) {
   std::string pattern = WithSlash(folder) + "dnXXXXXX.tmp";
   const int fd = mkstemps(pattern.data(), 4);
   if (fd < 0) return CdnString();
   close(fd);
+  {
+    std::lock_guard guard(TempMutex());
+    MadeNames().insert(pattern);
+  }
   return CdnFromFsPath(pattern);
 }
 
@@ -141,4 +153,62 @@ CdnString GetModuleDirectory() {
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return CdnString();
   return GetDirectoryPart(CdnFromFsPath(std::string(buffer.data(), static_cast<std::size_t>(n))));
+}
+
+namespace {
+
+// The made name a path is, or is derived from; empty when none.
+std::string MadeNameOf(const std::string& path) {
+  for (const std::string& name : MadeNames()) {
+    const std::string folderForm = name.substr(0, name.size() - 4) + "tmp";
+    if (path.compare(0, name.size(), name) == 0 || path.compare(0, folderForm.size(), folderForm) == 0) return name;
+  }
+  return std::string();
+}
+
+// Removes, in the name's folder, every entry named after it: the file
+// itself, name + suffix, and the folder form (title + "tmp").
+bool RemoveMadeName(const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path made(name);
+  const std::string file = made.filename().string();
+  const std::string folderForm = file.substr(0, file.size() - 4) + "tmp";
+  std::error_code error;
+  fs::directory_iterator it(made.parent_path(), error);
+  if (error) return true;  // The folder went: nothing of the name is left.
+  bool all = true;
+  for (const fs::directory_entry& entry : it) {
+    const std::string entryName = entry.path().filename().string();
+    if (entryName.compare(0, file.size(), file) != 0 && entryName != folderForm) continue;
+    std::error_code removal;
+    // remove_all removes a link itself, not what it points to.
+    fs::remove_all(entry.path(), removal);
+    if (removal) all = false;
+  }
+  return all;
+}
+
+}  // namespace
+
+bool RemoveTempName(const CdnString& path) {
+  std::string name;
+  {
+    std::lock_guard guard(TempMutex());
+    name = MadeNameOf(CdnFsPath(path));
+    if (name.empty()) return true;
+    MadeNames().erase(name);
+  }
+  return RemoveMadeName(name);
+}
+
+bool RemoveProcessTempNames() {
+  std::set<std::string> names;
+  {
+    std::lock_guard guard(TempMutex());
+    names.swap(MadeNames());
+  }
+  bool all = true;
+  for (const std::string& name : names)
+    all = RemoveMadeName(name) && all;
+  return all;
 }

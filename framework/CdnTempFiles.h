@@ -32,3 +32,18 @@ CdnString MakeNarrowSafeTempFileName(bool createFolder);
 CdnString MakeNarrowSafeCopy(const CdnString& path);
 // The folder of the running program, with a trailing slash.
 CdnString GetModuleDirectory();
+
+// ---- what the process made in the temporary folders ----
+// Every name MakeTempFileName handed out to this process is remembered with
+// the names derived from it: "dnXXXXXX.tmp" followed by any suffix (files
+// and folders), and the folder "dnXXXXXXtmp" a temporary folder is made
+// under. Removing a name removes them all; links are removed, never
+// followed; a name moved elsewhere is not looked for.
+
+// Removes the name made by MakeTempFileName (or its folder form
+// "dnXXXXXXtmp", or any path derived from it) with everything derived from
+// it, and forgets it. False when something of it stayed.
+bool RemoveTempName(const CdnString& path);
+// Removes every name this process was handed, as RemoveTempName does (at
+// the program's end). False when something stayed.
+bool RemoveProcessTempNames();
