@@ -5,7 +5,7 @@
 //   type    the C++ type of the value (bool, std::int32_t, double, CdnString,
 //           std::uint32_t four-character code, CdnColour)
 //   Name    the settings key and the stem of the Get/Set accessors
-//   default the value Reset gives (kind kResetDefault only)
+//   default the initial value, and the one Reset gives (kind kResetDefault)
 //   group   the settings group: kPrefKernelGroup ("PrefKernel" of ADT_PREF),
 //           kProxyGroup ("Proxy" of ADT_PROXY) or kNoSettingsGroup
 //   reset   kResetDefault, kKeepOnReset (Reset leaves the value) or
@@ -28,7 +28,7 @@
   X(CdnColour, RenderBackgroundColor, Rgb(0, 0, 0), kPrefKernelGroup, kResetDefault)           \
   X(CdnString, TextureEditor, CdnString(), kPrefKernelGroup, kResetDefault)                    \
   X(CdnString, WorkingDir, CdnString(), kPrefKernelGroup, kComputedOnReset)                    \
-  X(bool, CleanTmpDirOnExit, false, kPrefKernelGroup, kKeepOnReset)                            \
+  X(bool, CleanTmpDirOnExit, true, kPrefKernelGroup, kKeepOnReset)                             \
   X(bool, Display32BitsHDR, true, kPrefKernelGroup, kResetDefault)                             \
   X(double, ExposureStep, 0.5, kPrefKernelGroup, kResetDefault)                                \
   X(std::int32_t, ManipSize, 0, kPrefKernelGroup, kResetDefault)                               \

@@ -106,7 +106,7 @@ public:
 #undef DN_PREFERENCE_ACCESSORS
 
 private:
-#define DN_PREFERENCE_MEMBER(type, name, def, group, reset) type m_##name{};
+#define DN_PREFERENCE_MEMBER(type, name, def, group, reset) type m_##name = def;
   DN_PREFERENCE_LIST(DN_PREFERENCE_MEMBER)
 #undef DN_PREFERENCE_MEMBER
 

@@ -68,7 +68,7 @@ TEST(CdnPreferences, SpotDefaultsOfEachKind) {
   EXPECT_EQ(p.GetProxyServerPort(), 80);
   EXPECT_TRUE(p.GetProxyAutomaticDetection());
   EXPECT_EQ(p.GetNoteSoftware(), CdnString(u"Brinmark Software"));
-  EXPECT_FALSE(p.GetCleanTmpDirOnExit());
+  EXPECT_TRUE(p.GetCleanTmpDirOnExit());
   EXPECT_FALSE(p.GetQTOptimalDefFov());
   EXPECT_EQ(p.GetWorkingDir(), GetTempDirectory(true));
   EXPECT_TRUE(p.GetStyleSheetFile().Find(CdnString(u"/style.qss")) > 0);
