@@ -14,6 +14,7 @@
 #include "commands/CfcProjectSync.h"
 #include "commands/CfcShareMail.h"
 #include "commands/CfcSilenceableQuestion.h"
+#include "commands/CfcTemporaryFiles.h"
 #include "commands/IfcCommandWizard.h"
 #include "editor/CfcCommandIds.h"
 #include "processing/CkvVexholmWebBlackBox.h"
@@ -207,7 +208,11 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
     HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(file).absolutePath());
   }
   BeginWaitCursor();
+  // The capture closed now leaves its temporary files, but not the one
+  // being opened (a capture downloaded again lies where it lay).
+  m_openingPath = file;
   NewProject(false);
+  m_openingPath.clear();
   if (!QFileInfo(file).isFile()) {
     EndWaitCursor();
     if (showErrors) {
@@ -261,9 +266,18 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   }
   kernel->App().SetStep(5);
   // The remembered folders: the first photo's and the project's.
-  if (auto it = db->GetShotIterator(); !it.IsDone() && it.Current())
-    HandlerRememberFolder(QStringLiteral("Images"), QFileInfo(it.Current()->GetImageFile().ToQString()).absolutePath());
-  HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(file).absolutePath());
+  // Photos fetched with a capture into the program's temporary folders (one
+  // opened from My corner) are no folder of the user's photos either.
+  if (auto it = db->GetShotIterator(); !it.IsDone() && it.Current()) {
+    const QString photos = QFileInfo(it.Current()->GetImageFile().ToQString()).absolutePath();
+    if (!IsInProgramTemporaryFolder(photos)) HandlerRememberFolder(QStringLiteral("Images"), photos);
+  }
+  // A capture opened from the program's temporary folders is removed when
+  // it is closed; its folder is no place to offer for the user's projects.
+  if (IsInProgramTemporaryFolder(file))
+    NoteDownloadedCapture(file);
+  else
+    HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(file).absolutePath());
   if (addToRecent) window->AddRecentFile(file, false);
   if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) wizard->SetAncestorId(AncestorOf(*db));
   db->NotifyChanged(false);
@@ -374,6 +388,7 @@ bool CfcCommandHandler::NewProject(bool ask) {
   sceneGraph.SetCurrentWorldSpace(nullptr);
   kernel->App().Empty();
   kernel->Main().ClearUndo();
+  ReleaseCaptureFiles(m_openingPath);
   StampCreator(*kernel);
   m_projectPath = CdnString();
   RefreshEditorAfterLoad(m_editor.Window());
@@ -524,6 +539,31 @@ bool CfcCommandHandler::AskSaveChanges() {
   return true;
 }
 
+void CfcCommandHandler::ReleaseCaptureFiles(const QString& keepPath) {
+  for (const QString& folder : std::exchange(m_captureTempFolders, {}))
+    RemoveTempName(CdnString(folder));
+  RemoveDownloadedCaptures(keepPath);
+}
+
+QString CfcCommandHandler::AskProjectSaveName(const QString& document) {
+  CfcApp* window = m_editor.Window();
+  QString folder = HandlerRememberedFolder(QStringLiteral("Projects"));
+  if (folder.isEmpty() || IsInProgramTemporaryFolder(folder) || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  QString start = document.isEmpty() ? folder : folder + QLatin1Char('/') + QFileInfo(document).fileName();
+  for (;;) {
+    const QString name =
+        QFileDialog::getSaveFileName(window, HandlerText("Saving..."), start, window->GetProjectSaveFilter());
+    if (name.isEmpty() || !IsInProgramTemporaryFolder(name)) return name;
+    // The program empties these folders: the project would be lost there.
+    QMessageBox::warning(window, HandlerText("Saving..."),
+                         HandlerText("%1 is in a temporary folder of the program, which is emptied when the "
+                                     "capture is closed or the program ends.\n\nPlease choose another folder "
+                                     "for your project.")
+                             .arg(QDir::toNativeSeparators(name)));
+    start = QDir::homePath() + QLatin1Char('/') + QFileInfo(name).fileName();
+  }
+}
+
 bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRecentUpdate) {
   CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
@@ -531,11 +571,13 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
   PostHandlerUsage(m_editor.Window(), "app.command", "Save", "Clicked");
   m_saveMode = saveAs ? 2 : 1;
   m_previousDocumentName = kernel->GetDocumentName();
-  QString name = saveAs ? QString() : ProjectSaveName(path, kernel->GetDocumentName().ToQString());
+  const QString document = kernel->GetDocumentName().ToQString();
+  QString name = saveAs ? QString() : ProjectSaveName(path, document);
+  // A project in the program's temporary folders (a capture opened from My
+  // corner) goes where the user chooses: its folder is removed with it.
+  if (path.isEmpty() && IsInProgramTemporaryFolder(name)) name.clear();
   if (name.isEmpty()) {
-    name = QFileDialog::getSaveFileName(window, HandlerText("Saving..."),
-                                        HandlerRememberedFolder(QStringLiteral("Projects")),
-                                        window->GetProjectSaveFilter());
+    name = AskProjectSaveName(document);
     if (!name.isEmpty()) HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(name).absolutePath());
     if (name.isEmpty()) {
       m_saveMode = 0;

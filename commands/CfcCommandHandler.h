@@ -115,7 +115,9 @@ public:
   // drops the changes (and a pending "~" project moves to the working
   // folder).
   bool AskSaveChanges();
-  // Writes the project: saveAs or an empty name asks for one; names with
+  // Writes the project: saveAs or an empty name asks for one, and so does a
+  // plain save of a project in the program's temporary folders (a capture
+  // opened from My corner), whose answer must lie outside them; names with
   // a forbidden character are refused ("Invalid name"); ".3dp" is added.
   // True only when the kernel wrote the file; the data folder is purged of
   // unreferenced key files after a successful write only.
@@ -339,6 +341,14 @@ private:
   // Unwatches and watches the file again (same code): its current time
   // becomes the one compared with.
   void RewatchFile(const CdnString& path);
+  // The closed capture's temporary files: its unpacked meshes and, but for
+  // the one of keepPath, the captures opened from the temporary folders.
+  void ReleaseCaptureFiles(const QString& keepPath);
+  // The save dialog, started in the remembered projects folder (the home
+  // folder when that is a temporary one) on the document's name; an answer
+  // in the program's temporary folders is refused and asked again. Empty
+  // when cancelled.
+  QString AskProjectSaveName(const QString& document);
 
   CdnString m_projectPath;
   CdnDataServer m_server;
@@ -350,6 +360,10 @@ private:
   // The mesh packages the running save added to a data folder: removed
   // when the project file is not written after all.
   QStringList m_storedThisSave;
+  // The folders the open capture's mesh packages were unpacked into.
+  QStringList m_captureTempFolders;
+  // The project an open is loading (kept by the close of the previous one).
+  QString m_openingPath;
   std::array<std::int32_t, 4> m_viewShotOverride{-1, -1, -1, -1};
   CfcCloudAccess m_cloud;
   CfcMissingFiles m_missing;

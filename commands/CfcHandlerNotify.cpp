@@ -26,6 +26,7 @@
 #include "editor/CfcViewSplitter.h"
 #include "editor/CkvMsDNSA.h"
 #include "framework/CdnMessageServer.h"
+#include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnGLSymbols.h"
 #include "kernel/main/CdnProgressKernel.h"
@@ -132,6 +133,8 @@ bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& 
       return false;
     }
     if (!created.isEmpty()) m_storedThisSave << created;
+    // Stored in the data folder: the packing folder is of no further use.
+    if (!package.isEmpty()) RemoveTempName(CdnString(package));
     // A mesh read into a new node names its package from now on.
     if (mesh->GetXrefId() == -1 || !db->GetXreference(mesh->GetXrefId()))
       mesh->SetXrefId(NotifyFirstXrefOfKind(*db, 4));
@@ -147,6 +150,8 @@ bool CfcCommandHandler::OnMeshPackageFetched(const QString& package) {
   }
   QString folder;
   const bool extracted = ExtractMeshPackage(package, folder);
+  // The unpacked files belong to the open capture: they go when it closes.
+  if (!folder.isEmpty()) m_captureTempFolders << folder;
   if (!extracted) {
     QMessageBox::warning(QApplication::activeWindow(), NotifyText("Error Loading Mesh"),
                          NotifyText("An error occurred while loading the project mesh and it cannot be "

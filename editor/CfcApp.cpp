@@ -275,6 +275,8 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   CfcWorkingFolder::Prepare(workingFolder);
   m_thumbnails = std::make_unique<CdnThumbnailStore>(CdnString(workingFolder + QStringLiteral("/thumbnails")));
   if (CdnPreferences* preferences = GetPreferences()) preferences->SetProgressiveCalibration(false);
+  // "Clear Temporary Directory at Closing" starts as the preference left it.
+  if (CdnPreferences* preferences = GetPreferences()) m_clearTempOnExit = preferences->GetCleanTmpDirOnExit();
 
   if (m_tools) {
     auto ui = OpenClientSettings(QStringLiteral("ADT_UI"));
@@ -681,6 +683,7 @@ void CfcApp::closeEvent(QCloseEvent* event) {
     const QString folder = QFileInfo(OpenClientSettings(QStringLiteral("ADT_PREF"))->fileName()).absolutePath();
     CfcWorkingFolder::DeleteSettingsFiles(folder);
   } else {
+    if (CdnPreferences* preferences = GetPreferences()) preferences->SetCleanTmpDirOnExit(m_clearTempOnExit);
     SaveSettings(CdnString());
     m_shortcuts->Save();
   }

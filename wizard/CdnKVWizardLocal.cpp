@@ -186,6 +186,7 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
   QString output;
   if (!SaveIntermediateProject(workPath, &output, 3)) {
     RemoveWorkProject(workPath);
+    RemoveTempName(CdnString(work));
     return false;
   }
 
@@ -284,6 +285,10 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
   RemoveWorkProject(m_localWorkPath);
   QString failure = ReadLocalFailure(m_localStatusPath);
   if (failure.isEmpty() && !reportedEnd) failure = LocalText("the local batch program stopped before the end.");
+  // The reserved name, the status file and anything else the run named
+  // after it go with the project (what a program still ending writes there
+  // goes at the client's end).
+  RemoveTempName(CdnString(m_localStatusPath));
   if (!failure.isEmpty()) {
     QMessageBox::warning(this, QStringLiteral(" "), LocalText("The capture could not be computed: %1").arg(failure),
                          QMessageBox::Ok);

@@ -7,14 +7,17 @@
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcExportCommands.h"
 #include "commands/CfcMovieRenderer.h"
+#include "commands/CfcTemporaryFiles.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcJsInteropHost.h"
 #include "editor/CfcPrefPages.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcWebPanel.h"
 #include "editor/IfcEditorTools.h"
+#include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnImageServices.h"
 #include "framework/qt/CdnPreferencesPort.h"
+#include "preferences/CdnPreferences.h"
 #include "processing/CkvProcessingPorts.h"
 #include "tools/CfcToolController.h"
 #include "wizard/CdnKVClientHooks.h"
@@ -122,8 +125,19 @@ int main(int argc, char** argv) {
 
   int code = 0;
   if (wizard.OnWizardEvent(QStringLiteral("START"))) code = QApplication::exec();
+  // What the program unpacked or wrote for its captures goes with it.
+  const auto removeTemporaryFiles = [] {
+    CfcApp* editor = GetMainWindow();
+    CdnPreferences* preferences = CdnApplication::GetPreferences();
+    const bool clean = editor ? editor->IsClearTempOnExit() : preferences && preferences->GetCleanTmpDirOnExit();
+    RemoveProgramTemporaryFiles(editor ? editor->GetWorkingFolder() : QString(), clean);
+  };
   // Problem 14 leaves the loop with status 0; nothing more is saved then.
-  if (wizard.QuitRequested()) return 0;
+  if (wizard.QuitRequested()) {
+    removeTemporaryFiles();
+    return 0;
+  }
   wizard.OnWizardEvent(QStringLiteral("CLOSE"));
+  removeTemporaryFiles();
   return code;
 }

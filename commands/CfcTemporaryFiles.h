@@ -1,0 +1,35 @@
+// CfcTemporaryFiles: what the client keeps of a capture in the temporary
+// folders, and its removal when the capture is closed and when the program
+// ends. The program's temporary folders are the user's private folder of
+// the system's temporary folder, the web bridge's private folder (captures
+// opened from My corner, the session) and the working files' folder: a
+// project there is no place for the user's work, which a plain Save then
+// asks a place for. GUI thread.
+#pragma once
+
+#include <QtCore/QString>
+
+namespace zp {
+inline namespace commands {
+
+// True when the path lies in one of the program's temporary folders.
+bool IsInProgramTemporaryFolder(const QString& path);
+
+// A project opened from the program's temporary folders (a capture
+// downloaded from My corner): removed, with the folder the download made
+// for it, by RemoveDownloadedCaptures. Other paths are not noted.
+void NoteDownloadedCapture(const QString& projectPath);
+// Removes the noted captures but the one of keepPath (the project being
+// opened, which may lie in the same folder); empty: all of them.
+void RemoveDownloadedCaptures(const QString& keepPath);
+
+// The program's end: every temporary name the process made (unpacked
+// meshes, packing folders, work files, copies), the noted captures and,
+// with cleanWorkingFolder, everything in the working folder when it is the
+// program's own (inside its private temporary folder): thumbnails and the
+// projects set aside there. A working folder of the user's keeps what the
+// process did not make in it.
+void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorkingFolder);
+
+}  // namespace commands
+}  // namespace zp
