@@ -85,6 +85,13 @@ int main(int argc, char** argv) {
                  &IfcEditorTools::kSeam, &CfcThumbnailsView::kKeyframeRendererSeam, &IfcWebPanel::kSeam},
                 missing);
   if (!CdnCheckProgramSeams("ZelvoPindle", missing)) return 1;
+  // What the program unpacked or wrote for its captures goes with it.
+  const auto removeTemporaryFiles = [] {
+    CfcApp* editor = GetMainWindow();
+    CdnPreferences* preferences = CdnApplication::GetPreferences();
+    const bool clean = editor ? editor->IsClearTempOnExit() : preferences && preferences->GetCleanTmpDirOnExit();
+    RemoveProgramTemporaryFiles(editor ? editor->GetWorkingFolder() : QString(), clean);
+  };
   CfcCommandHandler commandHandler;
   CdnKVSceneManager sceneManager;
   CfcJsInteropHost webHost(GetMainWindow());
@@ -101,7 +108,10 @@ int main(int argc, char** argv) {
   for (const QString& script : QStringList(arguments)) {
     if (!script.endsWith(QLatin1String(".scp"))) continue;
     arguments.removeOne(script);
-    if (const std::optional<int> status = commandHandler.RunScript(script)) return *status;
+    if (const std::optional<int> status = commandHandler.RunScript(script)) {
+      removeTemporaryFiles();
+      return *status;
+    }
   }
   // Paths are taken relative to the folder the program was started in: the
   // project, the photos and the files written beside them keep that place.
@@ -125,13 +135,6 @@ int main(int argc, char** argv) {
 
   int code = 0;
   if (wizard.OnWizardEvent(QStringLiteral("START"))) code = QApplication::exec();
-  // What the program unpacked or wrote for its captures goes with it.
-  const auto removeTemporaryFiles = [] {
-    CfcApp* editor = GetMainWindow();
-    CdnPreferences* preferences = CdnApplication::GetPreferences();
-    const bool clean = editor ? editor->IsClearTempOnExit() : preferences && preferences->GetCleanTmpDirOnExit();
-    RemoveProgramTemporaryFiles(editor ? editor->GetWorkingFolder() : QString(), clean);
-  };
   // Problem 14 leaves the loop with status 0; nothing more is saved then.
   if (wizard.QuitRequested()) {
     removeTemporaryFiles();
