@@ -34,6 +34,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zp {
@@ -51,6 +52,31 @@ void MakeFramebufferOpaque() {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   glPopAttrib();
+}
+
+// The projection window's top part, its share 1 - inset of the height
+// (inset: the share below it, under the strip).
+void CutWindowAbove(CsgCamera& camera, double inset) {
+  if (inset <= 0) return;
+  double l, r, b, t, n, f;
+  camera.GetProjectionWindow(l, r, b, t, n, f);
+  camera.SetProjectionWindow(l, r, t - (t - b) * (1.0 - inset), t, n, f);
+}
+
+// The window run on downwards until its height is the share 1 - inset of
+// the whole.
+void RunWindowOnBelow(CsgCamera& camera, double inset) {
+  if (inset <= 0) return;
+  double l, r, b, t, n, f;
+  camera.GetProjectionWindow(l, r, b, t, n, f);
+  camera.SetProjectionWindow(l, r, t - (t - b) / (1.0 - inset), t, n, f);
+}
+
+bool SameWindow(const CsgCamera& a, const CsgCamera& b) {
+  double al, ar, ab, at, an, af, bl, br, bb, bt, bn, bf;
+  a.GetProjectionWindow(al, ar, ab, at, an, af);
+  b.GetProjectionWindow(bl, br, bb, bt, bn, bf);
+  return al == bl && ar == br && ab == bb && at == bt;
 }
 
 }  // namespace
@@ -144,11 +170,54 @@ double Cfc3DView::GetAspectRatio() const {
   return static_cast<double>(m_width) / m_height;
 }
 
-void Cfc3DView::SetAspectOf(CsgCamera* camera) const {
-  if (camera->GetShotId() != -1)
-    CsgShotCamEditor(camera).SetAspectRatio(GetAspectRatio());
-  else
-    CsgFreeCamEditor(camera).SetAspectRatio(GetAspectRatio());
+double Cfc3DView::GetVisibleAspectRatio() const {
+  const int visible = GetVisibleHeight();
+  if (m_width == -1 || m_height == -1 || visible <= 0) return 1.0;
+  return static_cast<double>(m_width) / visible;
+}
+
+int Cfc3DView::GetStripCover() const {
+  // The strip is drawn over a view bound to a photo (DrawThumbnails).
+  if (!m_strip || !m_shotCamera || m_shotCamera->GetShotId() == -1) return 0;
+  if (!m_context || !m_context->GetDrawThumbnails() || m_height <= 1) return 0;
+  m_strip->UpdateStripHeight();
+  return std::clamp(m_strip->GetStripHeight(), 0, m_height / 2);
+}
+
+double Cfc3DView::StripInset() const {
+  return m_height > 0 && m_camera && m_camera->GetShotId() != -1 ? double(GetStripCover()) / m_height : 0.0;
+}
+
+void Cfc3DView::EditVisibleWindow(const std::function<void(CsgShotCamEditor&)>& edit) {
+  if (!m_camera) return;
+  const double inset = StripInset();
+  CutWindowAbove(*m_camera, m_windowInset);
+  m_camera->SetAspectRatio(GetVisibleAspectRatio());
+  CsgShotCamEditor editor(m_camera.get());
+  edit(editor);
+  RunWindowOnBelow(*m_camera, inset);
+  m_camera->SetAspectRatio(GetAspectRatio());
+  m_windowInset = inset;
+}
+
+void Cfc3DView::RunWindowUnderStrip(CsgCamera& camera) {
+  const double inset = m_height > 0 ? double(GetStripCover()) / m_height : 0.0;
+  RunWindowOnBelow(camera, inset);
+  camera.SetAspectRatio(GetAspectRatio());
+  if (&camera == m_camera.get()) m_windowInset = inset;
+}
+
+void Cfc3DView::FollowStripInset() {
+  if (!m_camera || m_camera->GetShotId() == -1) {
+    m_windowInset = 0.0;
+    return;
+  }
+  // A flight poses the camera itself; it ends with the target's window.
+  const CfcViewTransition& flight = CfcViewTransition::Get();
+  if (flight.IsRunning() && flight.GetView() == this) return;
+  if (std::fabs(StripInset() - m_windowInset) < 1e-9) return;
+  const double aspect = GetVisibleAspectRatio();
+  EditVisibleWindow([aspect](CsgShotCamEditor& editor) { editor.SetAspectRatio(aspect); });
 }
 
 void Cfc3DView::ReplaceCamera(std::unique_ptr<CsgCamera> camera) {
@@ -167,6 +236,7 @@ void Cfc3DView::BindShotCamera(CsgCamera* shotCamera) {
       m_context->SetSceneCamera(m_camera.get());
     }
     m_shotCamera = nullptr;
+    m_windowInset = 0.0;
     if (m_camera) {
       m_camera->SetName(CdnString());
       CsgFreeCamEditor(m_camera.get()).SetAspectRatio(GetAspectRatio());
@@ -176,6 +246,9 @@ void Cfc3DView::BindShotCamera(CsgCamera* shotCamera) {
     return;
   }
   if (!m_context || !m_camera) return;
+  // A photo camera given the view's own window (to lock onto it as it is
+  // shown) keeps it as the view had it; any other window is its own.
+  const bool viewWindow = SameWindow(*shotCamera, *m_camera);
   m_shotCamera = shotCamera;
   ResetPivotDistance(shotCamera);
   if (auto* cubic = dynamic_cast<CsgCubicCamera*>(shotCamera)) {
@@ -192,7 +265,12 @@ void Cfc3DView::BindShotCamera(CsgCamera* shotCamera) {
     *m_camera = *shotCamera;
   }
   m_context->SetSceneCamera(shotCamera);
-  CsgFreeCamEditor(m_camera.get()).SetAspectRatio(GetAspectRatio());
+  if (viewWindow && !dynamic_cast<CsgCubicCamera*>(m_camera.get())) {
+    m_camera->SetAspectRatio(GetAspectRatio());
+  } else {
+    CsgFreeCamEditor(m_camera.get()).SetAspectRatio(GetAspectRatio());
+    m_windowInset = 0.0;
+  }
   m_hasShot = true;
   RefreshNavigator(false);
 }
@@ -212,7 +290,7 @@ void Cfc3DView::EnterShot() {
   const bool fit = !m_onShot && !dynamic_cast<CsgCubicCamera*>(m_camera.get());
   SetOnShot(true);
   AlignToShot(true);
-  if (fit) CsgShotCamEditor(m_camera.get()).FitImage();
+  if (fit) EditVisibleWindow([](CsgShotCamEditor& editor) { editor.FitImage(); });
   Refresh();
 }
 
@@ -233,7 +311,8 @@ void Cfc3DView::AlignToShot(bool restore) {
   m_camera->GetImageWindow(l, r, b, t);
   const CdnVect3<double> rotation = m_camera->GetTransform().GetRotation();
   m_camera->GetTransform() = m_shotCamera->GetTransform();
-  SetAspectOf(m_camera.get());
+  // The window is put back: only the aspect is the view's.
+  m_camera->SetAspectRatio(GetAspectRatio());
   if (dynamic_cast<CsgCubicCamera*>(m_camera.get())) m_camera->GetTransform().SetRotation(rotation);
   m_camera->SetImageWindow(l, r, b, t);
   RefreshNavigator(false);
@@ -252,11 +331,12 @@ void Cfc3DView::ResetPivotDistance(CsgCamera* camera) {
 void Cfc3DView::FrameBox(const CdnBox3D& box, bool wholePhoto) {
   if (!m_camera || !m_camera->IsCalibratedOrFree()) return;
   if (m_onShot && m_camera->GetShotId() != -1) {
-    CsgShotCamEditor editor(m_camera.get());
-    if (wholePhoto)
-      editor.FitImage();
-    else
-      editor.FrameBox(box);
+    EditVisibleWindow([&](CsgShotCamEditor& editor) {
+      if (wholePhoto)
+        editor.FitImage();
+      else
+        editor.FrameBox(box);
+    });
   } else {
     CsgFreeCamEditor(m_camera.get()).FrameBox(box);
   }
@@ -268,10 +348,14 @@ void Cfc3DView::ResetShotZoom() {
   CfcScene* scene = EditorScene();
   CdnDatabase* db = scene ? scene->GetDatabase() : nullptr;
   CdnShot* shot = db ? db->GetShot(m_camera->GetShotId()) : nullptr;
-  if (shot && shot->GetKind() != ShotPlane)
-    CsgShotCamEditor(m_camera.get()).SetFocalWindow(16.0, 32.0);
-  else
-    CsgShotCamEditor(m_camera.get()).FitImage();
+  const bool plane = !shot || shot->GetKind() == ShotPlane;
+  if (m_camera->GetShotId() == -1) {
+    CsgShotCamEditor editor(m_camera.get());
+    plane ? editor.FitImage() : editor.SetFocalWindow(16.0, 32.0);
+  } else {
+    EditVisibleWindow(
+        [plane](CsgShotCamEditor& editor) { plane ? editor.FitImage() : editor.SetFocalWindow(16.0, 32.0); });
+  }
   Refresh();
 }
 
@@ -321,10 +405,13 @@ void Cfc3DView::OnTimer(std::int32_t timerId) {
         SetOnShot(false);
         AlignToShot(false);
       }
+      // The target's window is its own, made for the whole view.
+      m_windowInset = 0.0;
       RefreshNavigator(true);
       CdnApplication::RestartIdleTimer();
       flight.Stop();
       StopTimer(99);
+      FollowStripInset();
       Refresh();
       break;
     }
@@ -367,6 +454,7 @@ void Cfc3DView::OnNotify(CdnNotifier* notifier) {
           m_camera->GetImageWindow(l, r, b, t);
           SetOnShot(true);
           *m_camera = *m_shotCamera;
+          m_windowInset = 0.0;
           AlignToShot(true);
           m_camera->SetImageWindow(l, r, b, t);
           ResetPivotDistance(m_shotCamera);
@@ -509,10 +597,14 @@ void Cfc3DView::resizeGL(int w, int h) {
   m_context->SetViewportSize(w, h);
   makeCurrent();
   glViewport(0, 0, w, h);
-  if (m_camera->GetShotId() == -1)
+  if (m_camera->GetShotId() == -1) {
     CsgFreeCamEditor(m_camera.get()).SetAspectRatio(GetAspectRatio());
-  else
-    CsgShotCamEditor(m_camera.get()).SetAspectRatio(GetAspectRatio());
+    m_windowInset = 0.0;
+  } else {
+    // What the window shows of the photo stays in the part above the strip.
+    const double aspect = GetVisibleAspectRatio();
+    EditVisibleWindow([aspect](CsgShotCamEditor& editor) { editor.SetAspectRatio(aspect); });
+  }
 }
 
 void Cfc3DView::paintGL() {
@@ -520,6 +612,7 @@ void Cfc3DView::paintGL() {
   const QTime start = QTime::currentTime();
   m_painted = false;
   if (!IsCurrent()) makeCurrent();
+  FollowStripInset();
   ClearBackground();
   SetupGLState();
   CfcScene* scene = EditorScene();

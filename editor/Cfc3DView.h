@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,7 @@ inline namespace scenegraph {
 class CsgCamera;
 class CsgDrawContext;
 class CsgLocator;
+class CsgShotCamEditor;
 class CsgTransformed;
 }  // namespace scenegraph
 inline namespace editor {
@@ -62,6 +64,21 @@ public:
   double GetAspectRatio() const;
   int GetViewportWidth() const { return m_width; }
   int GetViewportHeight() const { return m_height; }
+  // The view's pixels that the thumbnail strip covers along its bottom
+  // while it is drawn (0 without it), and the view's part above it, where a
+  // locked photo is fitted and centred: the camera's projection window runs
+  // on under the strip by that part's share of the view.
+  int GetStripCover() const;
+  int GetVisibleHeight() const { return m_height - GetStripCover(); }
+  // width / visible height; 1.0 while the size is not known.
+  double GetVisibleAspectRatio() const;
+  // The share of the view camera's projection window that runs on under the
+  // strip.
+  double GetWindowInset() const { return m_windowInset; }
+  // Runs a window made for the view's part above the strip (at its aspect:
+  // a camera posed for what the user sees there) on under the strip as it is
+  // now, at the view's aspect; the view's own camera keeps it as its window.
+  void RunWindowUnderStrip(CsgCamera& camera);
   bool IsRedrawSuspended() const { return m_redrawSuspended; }
   bool IsPaintFinished() const { return m_painted; }
   // Set while a renderer draws offscreen in the view's context: the view
@@ -172,13 +189,21 @@ private:
   CfcScene* EditorScene() const;
   // The photo navigator's neighbours follow the view's photo.
   void RefreshNavigator(bool afterFlight) const;
-  // The aspect through the shot editor (a photo's camera) or the free one.
-  void SetAspectOf(CsgCamera* camera) const;
   // The view camera is replaced; the draw context draws with the new one.
   void ReplaceCamera(std::unique_ptr<CsgCamera> camera);
   // Pans the photo view onto a world point when it falls inside the photo
   // in front of the camera.
   bool CentreOnPointInPhoto(const CdnVect3<double>& world);
+  // The share of the view's height under the strip (GetStripCover).
+  double StripInset() const;
+  // Edits the view camera's photo window as the window of the view's part
+  // above the strip: the window is cut to that part (as it was last run on
+  // under the strip), edited at that part's aspect, and run on under the
+  // strip as it is now.
+  void EditVisibleWindow(const std::function<void(CsgShotCamEditor&)>& edit);
+  // After a strip shown, hidden or resized: the photo window keeps what it
+  // shows of the photo in the view's part above the strip.
+  void FollowStripInset();
   void SetupGLState();
   // The background colour of the view's preferences into the shared clear
   // colour.
@@ -197,6 +222,9 @@ private:
   std::unique_ptr<CfcThumbnailsView> m_strip;
   QTimer* m_updateTimer = nullptr;
   double m_zoomFactor = 4.0;
+  // The share of the view camera's projection window that runs on under the
+  // strip (0: the window is the visible part's, as a photo camera's own).
+  double m_windowInset = 0.0;
 
   static std::array<double, 4> s_clearColour;
 };

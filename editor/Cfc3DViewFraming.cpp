@@ -98,7 +98,7 @@ bool Cfc3DView::CentreOnPointInPhoto(const CdnVect3<double>& world) {
   double l, r, b, t;
   m_camera->GetImageWindow(l, r, b, t);
   if (!(px > std::min(l, r) && px < std::max(l, r) && py > std::min(b, t) && py < std::max(b, t))) return false;
-  CsgShotCamEditor(m_camera.get()).CentreOn({px, py});
+  EditVisibleWindow([px, py](CsgShotCamEditor& editor) { editor.CentreOn({px, py}); });
   return true;
 }
 

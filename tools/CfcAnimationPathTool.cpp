@@ -120,7 +120,11 @@ CdnKeyFrame* CfcAnimationPathTool::KeyFrameFromCamera(CsgCamera* camera, double 
   CsgCamera* source = camera ? camera : (active ? active->GetCamera() : nullptr);
   if (!source) return nullptr;
   const CsgFreeCamEditor editor(source);
-  const double focal = editor.GetFocalLength(kPathFilmWidth);
+  double focal = editor.GetFocalLength(kPathFilmWidth);
+  // The view's window runs on under its thumbnail strip: the key frame
+  // keeps what the user sees above it.
+  if (active && source == active->GetCamera() && active->GetWindowInset() < 1.0)
+    focal /= 1.0 - active->GetWindowInset();
   const Quat rotation = PathQuatFromEuler(source->GetTransform().GetRotation());
   const Vec position = source->PointToWorld({0, 0, 0});
   std::int32_t shot = -1;
@@ -297,7 +301,7 @@ void CfcAnimationPathTool::OnTimer(std::int32_t id) {
   ShowPlaybackFrame();
 }
 
-void CfcAnimationPathTool::ApplyPathCamera(CsgCamera* camera, double t) const {
+void CfcAnimationPathTool::ApplyPathCamera(CsgCamera* camera, double t, Cfc3DView* shownIn) const {
   CdnAnimationKernel* animation = GetAnimationKernel();
   if (!camera || !animation) return;
   camera->GetTransform().SetTranslation(animation->GetPositionAt(t));
@@ -306,7 +310,12 @@ void CfcAnimationPathTool::ApplyPathCamera(CsgCamera* camera, double t) const {
   angles = {PathNearestAngle(angles.x, current.x), PathNearestAngle(angles.y, current.y),
             PathNearestAngle(angles.z, current.z)};
   camera->GetTransform().SetRotation(angles);
+  if (!shownIn)
+    if (Cfc3DView* active = GetActive3DView(); active && camera == active->GetCamera()) shownIn = active;
+  // In a view, the key frame shows above the thumbnail strip.
+  if (shownIn) camera->SetAspectRatio(shownIn->GetVisibleAspectRatio());
   CsgFreeCamEditor(camera).SetFocalWindow(animation->GetFocalLengthAt(t), kPathFilmWidth);
+  if (shownIn) shownIn->RunWindowUnderStrip(*camera);
 }
 
 void CfcAnimationPathTool::ShowPlaybackFrame() {

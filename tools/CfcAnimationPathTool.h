@@ -22,6 +22,9 @@ class CdnAnimationKernel;
 inline namespace scenegraph {
 class CsgCamera;
 }  // namespace scenegraph
+inline namespace editor {
+class Cfc3DView;
+}  // namespace editor
 inline namespace tools {
 
 class CfcAnimationPathTool : public CfcCreatePointsTool, public CdnTimersOwner, public IfcKeyFrameTimeline {
@@ -69,8 +72,10 @@ public:
   double GetKeyFrameGap() const;
   void SetHoverIndex(int index);
   // The path camera at t (ms) on the camera node: position, rotation and
-  // focal length (film width 32).
-  void ApplyPathCamera(CsgCamera* camera, double t) const;
+  // focal length (film width 32). Shown in a 3D view (the active view's
+  // camera by default), the focal length is of the view's part above its
+  // thumbnail strip.
+  void ApplyPathCamera(CsgCamera* camera, double t, Cfc3DView* shownIn = nullptr) const;
   void ShowPlaybackFrame();
 
   double GetPlaybackFraction() const { return playbackFraction; }

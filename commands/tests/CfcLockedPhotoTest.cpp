@@ -1,6 +1,6 @@
 // A view locked on a photo of a computed capture, in the editor window
-// (xvfb-run): the whole photo fitted to the view, its frame touching two
-// sides, and the model drawn over it, each of its points on the photo's
+// (xvfb-run): the whole photo fitted to the view's part above the thumbnail
+// strip, its frame touching two sides of it, and the model drawn over it, each of its points on the photo's
 // pixel that the photo's camera gives it. The capture's cameras are known:
 // the computed capture's cameras are replaced by cameras that look at the
 // model from an arc in front of it, and its photos by plain photos that
@@ -219,9 +219,10 @@ protected:
     if (!shot || !Mesh()) return fit;
     CdnCamParam record;
     shot->GetCamera().GetCamParam(record, kFirstElementId);
-    const double W = ctx->GetViewportWidth(), H = ctx->GetViewportHeight();
-    const double s = std::min(W / record.width, H / record.height);
-    fit.expected = QRectF((W - s * record.width) / 2, (H - s * record.height) / 2, s * record.width, s * record.height);
+    // The photo is fitted into the view's part above the thumbnail strip.
+    const double W = ctx->GetViewportWidth(), H = ctx->GetViewportHeight(), V = m_view->GetVisibleHeight();
+    const double s = std::min(W / record.width, V / record.height);
+    fit.expected = QRectF((W - s * record.width) / 2, (V - s * record.height) / 2, s * record.width, s * record.height);
     const std::vector<float>& vertices = Mesh()->model.vertices;
     for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
       const Vec w = Mesh()->PointToWorld(Vec(vertices[i], vertices[i + 1], vertices[i + 2]));
@@ -242,11 +243,11 @@ protected:
       ++fit.points;
     }
     // The frame as drawn: the first photo-coloured pixel from each side
-    // along the middle row and column (the model lies inside the photo);
-    // the bottom only above the thumbnail strip.
+    // along the middle row and column of the part above the thumbnail strip
+    // (the model lies inside the photo).
     const QImage image = m_view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     image.save(m_folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    const int row = image.height() / 2, column = image.width() / 2;
+    const int row = int(V) / 2, column = image.width() / 2;
     for (int x = 0; x < image.width() && fit.left < 0; ++x)
       if (IsPhotoColour(image.pixel(x, row))) fit.left = x;
     for (int x = image.width() - 1; x >= 0 && fit.right < 0; --x)
@@ -254,9 +255,10 @@ protected:
     for (int y = 0; y < image.height() && fit.top < 0; ++y)
       if (IsPhotoColour(image.pixel(column, y))) fit.top = y;
     const CfcThumbnailsView* strip = m_view->GetThumbnailsView();
-    const int clear = image.height() - (strip ? strip->GetStripHeight() : 0) - 4;
-    fit.bottomSeen = fit.expected.bottom() < clear;
-    for (int y = std::min(clear, image.height() - 1); fit.bottomSeen && y >= 0 && fit.bottom < 0; --y)
+    const int clear = image.height() - (strip ? strip->GetStripHeight() : 0);
+    EXPECT_EQ(clear, int(V)) << name.toStdString() << ": the strip covers the view below its visible part";
+    fit.bottomSeen = fit.expected.bottom() <= clear + 0.5;
+    for (int y = std::min(clear, image.height()) - 1; fit.bottomSeen && y >= 0 && fit.bottom < 0; --y)
       if (IsPhotoColour(image.pixel(column, y))) fit.bottom = y + 1;
     return fit;
   }
@@ -339,6 +341,17 @@ TEST_F(LockedPhoto, TheOpenedProjectShowsItsFirstPhotoWholeUnderTheModel) {
   ExpectFitted(QStringLiteral("first-photo-alone"));
   ASSERT_NO_FATAL_FAILURE(ToggleWebPanel());
   ExpectFitted(QStringLiteral("first-photo-beside-panel-again"));
+  // View > Hide Thumbnails folds the strip to its bar: the photo is fitted
+  // to the taller part above it, and again above the strip shown again.
+  const int shown = m_view->GetVisibleHeight();
+  ASSERT_TRUE(TriggerMenuEntry(window->GetViewMenuBar(), QStringLiteral("Hide Thumbnails")));
+  Settle();
+  ASSERT_GT(m_view->GetVisibleHeight(), shown);
+  ExpectFitted(QStringLiteral("first-photo-strip-hidden"));
+  ASSERT_TRUE(TriggerMenuEntry(window->GetViewMenuBar(), QStringLiteral("Hide Thumbnails")));
+  Settle();
+  ASSERT_EQ(m_view->GetVisibleHeight(), shown);
+  ExpectFitted(QStringLiteral("first-photo-strip-shown-again"));
 
   auto* controller = dynamic_cast<CfcToolController*>(window->GetEditorTools()->GetController());
   CfcAnimationPathTool* path = controller ? controller->GetAnimationPathTool() : nullptr;
@@ -350,7 +363,8 @@ TEST_F(LockedPhoto, TheOpenedProjectShowsItsFirstPhotoWholeUnderTheModel) {
   const CsgCamera* camera = m_view->GetCamera();
   CsgCamera played(*camera);
   played.GetTransform().SetTranslation({5, 5, 5});
-  path->ApplyPathCamera(&played, time);
+  // As the view shows it: above its thumbnail strip.
+  path->ApplyPathCamera(&played, time, m_view);
   const double W = m_view->GetViewportWidth(), H = m_view->GetViewportHeight();
   const std::vector<float>& vertices = Mesh()->model.vertices;
   double worst = 0;

@@ -397,6 +397,17 @@ protected:
     view->EnterShot();
   }
   void Window(double w[6]) const { view->GetCamera()->GetProjectionWindow(w[0], w[1], w[2], w[3], w[4], w[5]); }
+  // The whole photo fitted into the view's part above the thumbnail strip,
+  // the window run on under the strip.
+  void WholePhoto(double w[6]) const {
+    CsgCamera fitted(*view->GetCamera());
+    fitted.SetAspectRatio(view->GetVisibleAspectRatio());
+    CsgShotCamEditor(&fitted).FitImage();
+    view->RunWindowUnderStrip(fitted);
+    fitted.GetProjectionWindow(w[0], w[1], w[2], w[3], w[4], w[5]);
+  }
+  // The bottom of the window's part above the strip.
+  double VisibleBottom(const double w[6]) const { return w[3] - (w[3] - w[2]) * (1.0 - view->GetWindowInset()); }
   void TearDown() override {
     if (view) view->BindShotCamera(nullptr);
     SceneWindow::TearDown();
@@ -411,16 +422,15 @@ TEST_F(ViewOnShot, ResetShotZoomGivesNinetyDegreesOffOrdinaryPhotos) {
   view->ResetShotZoom();
   double w[6];
   Window(w);
-  EXPECT_NEAR((w[3] - w[2]) / 2, w[4], 1e-12) << "half-height equals the near distance";
-  EXPECT_NEAR(w[2] + w[3], 0.0, 1e-12);
+  EXPECT_GT(view->GetWindowInset(), 0.0) << "the window runs on under the strip";
+  EXPECT_NEAR((w[3] - VisibleBottom(w)) / 2, w[4], 1e-12) << "half-height above the strip equals the near distance";
+  EXPECT_NEAR(VisibleBottom(w) + w[3], 0.0, 1e-12);
 }
 
 TEST_F(ViewOnShot, WholePhotoFramingIgnoresTheBox) {
   BindShot(ShotPlane);
-  CsgCamera fitted(*view->GetCamera());
-  CsgShotCamEditor(&fitted).FitImage();
   double expected[6];
-  fitted.GetProjectionWindow(expected[0], expected[1], expected[2], expected[3], expected[4], expected[5]);
+  WholePhoto(expected);
   CdnBox3D a, b;
   a.Set({0, 0, -5}, 1, 1, 1);
   b.Set({30, 2, -100}, 50, 3, 7);
@@ -457,10 +467,8 @@ TEST_F(ViewOnShot, LookAtPointTurnsInPlace) {
 // view already on it (back from an orbit) keeps its zoom.
 TEST_F(ViewOnShot, EnteringThePhotoShowsItWholeAndAViewOnItKeepsItsZoom) {
   BindShot(ShotPlane);
-  CsgCamera fitted(*view->GetCamera());
-  CsgShotCamEditor(&fitted).FitImage();
   double whole[6], zoomed[6], w[6];
-  fitted.GetProjectionWindow(whole[0], whole[1], whole[2], whole[3], whole[4], whole[5]);
+  WholePhoto(whole);
   Window(w);
   for (int i = 0; i < 6; ++i)
     EXPECT_NEAR(w[i], whole[i], 1e-15) << "bound and entered, " << i;
@@ -510,7 +518,7 @@ TEST_F(ViewOnShot, LookingAtTheSelectionKeepsThePhotosPose) {
   EXPECT_EQ(camera->GetTransform().GetRotation(), rotation);
   const double k = w[4] / camera->GetImagePlaneDistance();
   EXPECT_NEAR((w[0] + w[1]) / 2, 0.2 * k, 1e-12);
-  EXPECT_NEAR((w[2] + w[3]) / 2, 0.1 * k, 1e-12);
+  EXPECT_NEAR((VisibleBottom(w) + w[3]) / 2, 0.1 * k, 1e-12) << "centred above the strip";
   EXPECT_NEAR(w[1] - w[0], before[1] - before[0], 1e-15) << "the zoom kept";
 }
 

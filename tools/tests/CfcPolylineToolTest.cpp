@@ -462,7 +462,8 @@ TEST_F(PolylineBoxScene, MagnifierShowsTheEpipolarSegmentWhileAVertexIsDragged) 
   ASSERT_EQ(tool->GetPoints()[0].observations.size(), 2u);
   EXPECT_NEAR((tool->GetPoints()[0].point - above).Length(), 0.0, 0.02) << "triangulated from both photos";
 
-  // N: the next vertex comes to the middle of a free view.
+  // N: the next vertex comes to the middle of a free view (above its
+  // thumbnail strip).
   view->SetOnShot(false);
   QTest::keyClick(view, Qt::Key_N);
   QTest::qWait(10);
@@ -470,7 +471,7 @@ TEST_F(PolylineBoxScene, MagnifierShowsTheEpipolarSegmentWhileAVertexIsDragged) 
   ASSERT_GE(hovered, 0);
   const QPoint centre = At(tool->GetPoints()[std::size_t(hovered)].point);
   EXPECT_NEAR(centre.x(), view->GetViewportWidth() / 2.0, 1.5);
-  EXPECT_NEAR(centre.y(), view->GetViewportHeight() / 2.0, 1.5);
+  EXPECT_NEAR(centre.y(), view->GetVisibleHeight() / 2.0, 1.5);
 }
 
 // With "Snap to Axis Constraints" on, dragging the middle vertex of three
