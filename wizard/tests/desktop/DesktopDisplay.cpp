@@ -90,6 +90,12 @@ namespace {
 std::string StartWindowManager();
 }  // namespace
 
+std::string JoinDesktop() {
+  if (g_display) return std::string();
+  g_display = XOpenDisplay(nullptr);
+  return g_display ? std::string() : "the display of DISPLAY cannot be opened";
+}
+
 std::string StartDesktop() {
   if (g_display) return StartWindowManager();
   const char* temporary = std::getenv("TMPDIR");

@@ -21,6 +21,10 @@ namespace desktop {
 // the server runs, only openbox is started again when it was stopped. The
 // error, empty when the window manager runs.
 std::string StartDesktop();
+// The desktop of the process that started this one (a test program run
+// again as another user, DISPLAY and XAUTHORITY given): what the functions
+// below read and send goes to it. The error, empty when connected.
+std::string JoinDesktop();
 // Ends openbox (the server keeps running until the process ends: the
 // client's windows are still connected to it).
 void StopWindowManager();

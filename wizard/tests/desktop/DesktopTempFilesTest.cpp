@@ -5,9 +5,44 @@
 // from the command line, its mesh package unpacked into the temporary
 // folder, and the editor closed from its frame. Once the program has ended,
 // no mesh, photo, package or work file is left anywhere under TMPDIR; the
-// capture beside its photos is as it was.
+// capture beside its photos is as it was. A capture computed by the service
+// program (zp-service) and opened from My corner, edited and saved by the
+// user (the test program run again as that user, the client in it): Save
+// asks where, outside the temporary folders; the saved work is still there
+// once the program has ended, and the downloaded capture is gone.
 #include "DesktopDisplay.h"
 #include "WizardTestSupport.h"
+
+#if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
+#include "QtTestSupport.h"
+#include "WizardServiceSupport.h"
+#include "commands/CfcCommandHandler.h"
+#include "commands/CfcTemporaryFiles.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcJsInteropHost.h"
+#include "editor/CfcScene.h"
+#include "kernel/application/CfckKernel.h"
+#include "preferences/CdnProductionFlag.h"
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "processing/service/tests/ServiceTestSupport.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVWizard.h"
+#include "wizard/CdnKvStopWaitConfirmDlg.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTextEdit>
+#endif
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -97,10 +132,18 @@ std::string g_tempFilesDesktopError;
 
 class DesktopTempFiles : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { g_tempFilesDesktopError = desktop::StartDesktop(); }
-  static void TearDownTestSuite() { desktop::StopWindowManager(); }
+  // The user's run (the program started again by a case) uses the desktop
+  // and the folders of the run that started it.
+  static bool IsUsersRun() { return qEnvironmentVariableIsSet("ZP_TEMP_FILES_ROLE"); }
+  static void SetUpTestSuite() {
+    if (!IsUsersRun()) g_tempFilesDesktopError = desktop::StartDesktop();
+  }
+  static void TearDownTestSuite() {
+    if (!IsUsersRun()) desktop::StopWindowManager();
+  }
 
   void SetUp() override {
+    if (IsUsersRun()) return;
     ASSERT_TRUE(g_tempFilesDesktopError.empty()) << "no desktop for the test: " << g_tempFilesDesktopError;
     ASSERT_TRUE(TempFilesUser(&user)) << "no user \"nobody\"";
     ASSERT_TRUE(base.isValid());
@@ -251,5 +294,181 @@ TEST_F(DesktopTempFiles, AComputedCaptureOpenedAndClosedLeavesNothingInTheTempor
     EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
   EXPECT_EQ(TempFilesUnder(photos), captureFiles);
 }
+
+#if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
+
+constexpr const char* kCornerEmail = "ida@example.org";
+constexpr const char* kCornerPassword = "temp-files-169";
+// What the test's process hands to the user's, in its environment.
+constexpr const char* kCornerRoleVariable = "ZP_TEMP_FILES_ROLE";  // as IsUsersRun reads it
+constexpr const char* kCornerWebPortVariable = "ZP_TEMP_FILES_WEB_PORT";
+constexpr const char* kCornerStoragePortVariable = "ZP_TEMP_FILES_STORAGE_PORT";
+constexpr const char* kCornerSavedVariable = "ZP_TEMP_FILES_SAVED";
+
+// The user's run, in the test program started again as that user: the
+// client signed in, a capture submitted and computed, opened from My corner,
+// a photo removed and Ctrl+S; the editor closed from its frame, then what
+// the program does at its end.
+void RunCornerUser() {
+  ASSERT_TRUE(HasDisplay());
+  ASSERT_EQ(desktop::JoinDesktop(), std::string());
+  service_test::ServiceProcess service;
+  service.webPort = qEnvironmentVariable(kCornerWebPortVariable).toInt();
+  service.storagePort = qEnvironmentVariable(kCornerStoragePortVariable).toInt();
+  PointClientAtService(service);
+  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kCornerEmail));
+  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ida"));
+  CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
+  SetTestWizardOnline(true);
+  SetProductionVersion(true);
+  CdnKVWizard* wizard = nullptr;
+  {
+    ModalRecorder constructionBoxes;
+    wizard = TestWizard();
+  }
+  ASSERT_NE(wizard, nullptr);
+  CfcApp* editor = GetMainWindow();
+  jsinterop* bridge = editor->GetJsInterop();
+  const auto [session, secure] =
+      service_test::SignIn(service.webBase(), QString::fromLatin1(kCornerEmail), QString::fromLatin1(kCornerPassword));
+  ASSERT_FALSE(session.isEmpty());
+  bridge->SetSessionID(session);
+  bridge->SetSecureSessionID(secure);
+  ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+
+  // Three photos submitted to the service in cloud mode.
+  ResetTestCapture();
+  auto& form = wizard->Form();
+  form.m_pCbLocal->setChecked(false);
+  wizard->on_m_pCbLocal_clicked();
+  const QString photos = QDir::homePath() + QStringLiteral("/photos");
+  ASSERT_TRUE(QDir().mkpath(photos));
+  ASSERT_TRUE(wizard->AddPhotos(MakeTestPhotos(photos, QStringLiteral("Jug"), 3, 64, 48)));
+  form.m_pLESceneName->setText(QStringLiteral("Jug"));
+  form.m_pMainStackedWidget->setCurrentIndex(1);
+  wizard->show();
+  auto answered = AnswerModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    auto& submit = dialog->Form();
+    submit.m_pLeProjectName->setText(QStringLiteral("Jug"));
+    submit.m_pLeTags->setText(QStringLiteral("clay"));
+    submit.m_pTeDescription->setPlainText(QStringLiteral("A clay jug"));
+    submit.m_pCoCategory->setCurrentIndex(submit.m_pCoCategory->findText(QStringLiteral("Aircraft")));
+    submit.m_pPBWait->click();
+    return true;
+  });
+  ModalRecorder boxes;
+  wizard->on_m_pBLaunchStitch_clicked();
+  ASSERT_EQ(*answered, 1);
+  const QString asset = TestDatabase() ? TestDatabase()->GetAssetId().ToQString() : QString();
+  ASSERT_FALSE(asset.isEmpty());
+  const auto opened = [&](const QString& name) {
+    return WaitFor(
+        [&] {
+          CdnDatabase* database = TestDatabase();
+          CsgCompactMesh* mesh = editor->GetKernel()->Scene().GetCompactMesh();
+          return !wizard->isVisible() && database && database->GetShotIterator().Count() == 3 &&
+                 QFileInfo(editor->GetKernel()->GetDocumentName().ToQString()).completeBaseName() == name && mesh &&
+                 mesh->GetTriangleCount() > 0;
+        },
+        60000);
+  };
+  ASSERT_TRUE(opened(QStringLiteral("Jug"))) << "the computed capture was not opened";
+
+  // Opened from My corner: it lies in the bridge's private temporary folder.
+  CfcJsInteropHost host(editor);
+  bridge->DownloadMyFile(asset);
+  ASSERT_TRUE(opened(QStringLiteral("Jug")));
+  const QString downloaded = editor->GetKernel()->GetDocumentName().ToQString();
+  EXPECT_TRUE(downloaded.startsWith(CjsDefaultPrivateFolder() + QLatin1Char('/') + asset + QLatin1Char('/')))
+      << downloaded.toStdString();
+  for (const ModalRecorder::Box& box : boxes.boxes)
+    ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
+
+  // An edit: the last photo removed.
+  CdnDatabase* database = TestDatabase();
+  std::int32_t last = -1;
+  for (auto it = database->GetShotIterator(); !it.IsDone(); it.Next())
+    if (it.Current()) last = it.Current()->GetId();
+  editor->GetKernel()->App().RemoveShots({last});
+  ASSERT_EQ(database->GetShotIterator().Count(), 2);
+  ASSERT_TRUE(database->IsModified());
+
+  // Ctrl+S typed into the editor: the save dialog asks where, away from the
+  // temporary folders; the user keeps the capture in a folder of the home.
+  const QString saved = qEnvironmentVariable(kCornerSavedVariable);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(saved).absolutePath()));
+  QString offered;
+  auto chosen = AnswerModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    offered = dialog->directory().absolutePath();
+    dialog->selectFile(saved);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    return true;
+  });
+  desktop::Activate(editor->winId());
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == editor; }, 10000));
+  desktop::PressKey(desktop::KeyOf('s'), true);
+  ASSERT_TRUE(WaitFor([&] { return *chosen == 1 && !database->IsModified(); }, 20000)) << "Ctrl+S saved nothing";
+  EXPECT_FALSE(IsInProgramTemporaryFolder(offered)) << offered.toStdString();
+  EXPECT_FALSE(offered.startsWith(QDir::tempPath())) << offered.toStdString();
+  EXPECT_EQ(editor->GetKernel()->GetDocumentName().ToQString(), saved);
+
+  // The editor closed from its frame, then the program's end.
+  desktop::CloseFromFrame(editor->winId());
+  ASSERT_TRUE(WaitFor([&] { return !editor->isVisible(); }, 10000)) << "the editor stayed";
+  RemoveProgramTemporaryFiles(editor->GetWorkingFolder(), editor->IsClearTempOnExit());
+}
+
+TEST_F(DesktopTempFiles, ACaptureOpenedFromMyCornerIsSavedWhereTheUserKeepsIt) {
+  TestApp();
+  if (qEnvironmentVariable(kCornerRoleVariable) == QStringLiteral("user")) {
+    RunCornerUser();
+    return;
+  }
+  {
+    QFile password(base.path() + QStringLiteral("/password"));
+    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
+    password.write(QByteArray(kCornerPassword) + "\n");
+  }
+  service_test::ServiceProcess service;
+  ASSERT_TRUE(service.start(
+      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), base.path() + QStringLiteral("/data"),
+       QStringLiteral("--batch"), QStringLiteral(DN_LOCAL_BATCH_PROGRAM), QStringLiteral("--member-email"),
+       QString::fromLatin1(kCornerEmail), QStringLiteral("--password-file"), base.path() + QStringLiteral("/password")},
+      {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh")}))
+      << service.errors.toStdString();
+
+  // The user's run: this test in the test program, as that user.
+  const QString saved = home + QStringLiteral("/captures/jug.3dp");
+  const QString filter =
+      QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+      QLatin1Char('.') + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  qputenv(kCornerRoleVariable, "user");
+  qputenv(kCornerWebPortVariable, QByteArray::number(service.webPort));
+  qputenv(kCornerStoragePortVariable, QByteArray::number(service.storagePort));
+  qputenv(kCornerSavedVariable, QFile::encodeName(saved));
+  const int status = RunAsUser(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter},
+                               QStringLiteral("corner"));
+  for (const char* name :
+       {kCornerRoleVariable, kCornerWebPortVariable, kCornerStoragePortVariable, kCornerSavedVariable})
+    qunsetenv(name);
+  QFile output(base.path() + QStringLiteral("/corner.out"));
+  const QString text = output.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(output.readAll()) : QString();
+  EXPECT_EQ(status, 0) << text.toStdString() << Log(QStringLiteral("corner")).toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("[  PASSED  ] 1 test"))) << text.toStdString();
+
+  // The saved work, with its data folder, is where the user kept it; the
+  // capture downloaded into the temporary folder is gone with the program.
+  EXPECT_TRUE(QFileInfo(saved).isFile());
+  EXPECT_FALSE(TempFilesUnder(home + QStringLiteral("/captures/jug")).isEmpty()) << "the data folder";
+  for (const QString& file : TempFilesUnder(temporary))
+    EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
+  EXPECT_EQ(service.stop(), 0);
+}
+
+#endif
 
 }  // namespace
