@@ -17,13 +17,16 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,8 +44,9 @@ constexpr const char* kUsage =
     "  A stand-in of the cloud service on 127.0.0.1, for trying the client without the real service.\n"
     "  --port N              web side and tavelore API (default 47480; 0: any free port)\n"
     "  --storage-port N      object store, queue and database (default: the web port + 1; 0: any free port)\n"
-    "  --data FOLDER         state: stored objects, jobs, the member's password and session (default\n"
-    "                        $XDG_DATA_HOME/zelvo-pindle-service, else ~/.local/share/zelvo-pindle-service)\n"
+    "  --data FOLDER         state: stored objects, jobs, the member's password and session, kept private\n"
+    "                        to the user (default $XDG_DATA_HOME/zelvo-pindle-service, else\n"
+    "                        ~/.local/share/zelvo-pindle-service)\n"
     "  --batch PROGRAM       the local batch program (default: local/vexholmbatch beside this program)\n"
     "  --member-email TEXT   the member who signs in (default user@localhost)\n"
     "  --member-name TEXT    (default \"Stand-in User\")\n"
@@ -149,9 +153,56 @@ std::string DefaultDataFolder() {
   return (fs::temp_directory_path() / ("zelvo-pindle-service-" + std::to_string(::getuid()))).string();
 }
 
+// The data folder holds the members' photos, computed captures and secrets:
+// only its owner may enter it and read what it holds. It must be the user's;
+// it and everything below it that is open to others (left by an earlier
+// start, or made by another program) is narrowed to its owner, links
+// neither followed nor changed. "" or the reason it cannot be made private.
+std::string MakeDataFolderPrivate(const std::string& data) {
+  struct stat info {};
+  if (::stat(data.c_str(), &info) != 0) return std::strerror(errno);
+  if (info.st_uid != ::geteuid()) return "it belongs to another user";
+  if ((info.st_mode & 07777) != 0700 && ::chmod(data.c_str(), 0700) != 0) return std::strerror(errno);
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::file_status status = it->symlink_status(ec);
+    if (ec) break;
+    if (fs::is_symlink(status)) continue;
+    const fs::perms open = fs::perms::group_all | fs::perms::others_all;
+    if ((status.permissions() & open) == fs::perms::none) continue;
+    fs::permissions(it->path(), open, fs::perm_options::remove, ec);
+    if (ec) return it->path().string() + ": " + ec.message();
+  }
+  if (ec) return ec.message();
+  return {};
+}
+
+pthread_t g_mainThread;
+
+// A stop signal taken by a thread that does not block it: sent on to the
+// main thread, which blocks it and takes it with sigwait.
+void HandStopToMainThread(int signal) { pthread_kill(g_mainThread, signal); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The stop signals are taken by sigwait at the end of main; the servers'
+  // and the jobs' threads inherit the mask. Threads that libraries started
+  // before main (a numeric library's pool) do not block them: one that
+  // receives a stop hands it on to the main thread instead of ending the
+  // program on the spot.
+  g_mainThread = pthread_self();
+  struct sigaction handOn {};
+  handOn.sa_handler = HandStopToMainThread;
+  sigemptyset(&handOn.sa_mask);
+  handOn.sa_flags = SA_RESTART;
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  for (const int stop : {SIGINT, SIGTERM}) {
+    sigaddset(&stopSignals, stop);
+    sigaction(stop, &handOn, nullptr);
+  }
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   QCoreApplication application(argc, argv);
   const CjsWebSettings client = CjsWebSettings::Defaults(false);
   std::map<std::string, std::string> options{
@@ -207,6 +258,9 @@ int main(int argc, char** argv) {
   for (const char* name : {"--bucket", "--site-key", "--application-code", "--member-email"})
     if (options[name].empty()) return Fail(2, std::string(name) + ": empty");
 
+  // Everything the service writes, and the batch program it starts, is its
+  // user's only: the members' photos and captures are nobody else's.
+  ::umask(077);
   // The data folder: made when missing, and it must be a folder we may read and write.
   const std::string data = options["--data"].empty() ? DefaultDataFolder() : options["--data"];
   std::error_code ec;
@@ -214,6 +268,8 @@ int main(int argc, char** argv) {
   if (!fs::is_directory(data, ec)) return Fail(1, "the data folder " + data + " is not a folder and cannot be made");
   if (::access(data.c_str(), R_OK | W_OK | X_OK) != 0)
     return Fail(1, "the data folder " + data + " cannot be read and written");
+  if (const std::string reason = MakeDataFolderPrivate(data); !reason.empty())
+    return Fail(1, "the data folder " + data + " cannot be made private: " + reason);
 
   // Secrets: from files, or made now; never printed.
   std::string password;
@@ -249,13 +305,6 @@ int main(int argc, char** argv) {
     batch = folder + "/local/vexholmbatch";
     if (!fs::exists(batch) && fs::exists(folder + "/local/VexholmBatch")) batch = folder + "/local/VexholmBatch";
   }
-
-  // Signals are taken by sigwait below; the servers' threads inherit the mask.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   // Both sides shed clients whose requests do not arrive whole.
   cloud::standin::HttpServer::setDefaultLimits(limits);
