@@ -178,6 +178,128 @@ std::string JobsLastLine(const fs::path& log) {
 // One project written at a time: the database's elements share name servers.
 std::mutex g_projectMutex;
 
+// The photos a client may ask for by name (IMAGES/<name>) are named by one
+// job at a time, so that two jobs never take one name for different photos.
+std::mutex g_photoNameMutex;
+
+// The photo's name in the job folder (JobsPhotoName), under which the photo is
+// also kept in the store as IMAGES/<name>: there a client looks for the photos
+// of a computed capture that it does not have, by the file names the project
+// gives. A name that holds another photo there (an earlier capture's photo of
+// that name) gets a number before its extension. False when no name is left.
+bool JobsKeepPhoto(cloud::standin::CloudStandIn& storage, const std::string& bucket, std::size_t index,
+                   const std::string& fileName, const std::string& bytes, std::set<std::string>& used,
+                   std::string& name) {
+  std::lock_guard lock(g_photoNameMutex);
+  const std::string first = JobsPhotoName(index, fileName, used);
+  const std::size_t dot = first.find_last_of('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? first : first.substr(0, dot);
+  const std::string extension = stem.size() == first.size() ? std::string() : first.substr(dot);
+  name = first;
+  int number = 1;
+  while (true) {
+    cloud::standin::StoredObject stored;
+    const std::string key = "IMAGES/" + name;
+    if (!storage.getObject(bucket, key, stored)) {
+      storage.putObject(bucket, key, bytes);
+      break;
+    }
+    if (stored.data == bytes) break;
+    do {
+      if (++number > 10000) return false;
+      name = stem + "-" + std::to_string(number) + extension;
+    } while (used.count(name) || !JobsIsPhotoName(name));
+  }
+  used.insert(name);
+  return true;
+}
+
+// The project as the service hands it out: as a remote service's, it names
+// no folder of this machine. The root's path attribute (where the batch
+// program wrote the project) is left out; the shots name their photos
+// relative to the project, by file name, so that a client finds its own
+// photos beside the project it downloaded or fetches them by name.
+template <typename Text> void JobsDropRootPath(Text& text) {
+  using Char = typename Text::value_type;
+  const auto is = [](Char c, char ascii) { return c == static_cast<Char>(ascii); };
+  const auto space = [&](Char c) { return is(c, ' ') || is(c, '\t') || is(c, '\r') || is(c, '\n'); };
+  const Text root{Char('<'), Char('D'), Char('N'), Char('M'), Char('L')};
+  const std::size_t start = text.find(root);
+  if (start == Text::npos) return;
+  std::size_t at = start + root.size();
+  while (at < text.size()) {
+    const std::size_t before = at;
+    while (at < text.size() && space(text[at]))
+      ++at;
+    if (at >= text.size() || is(text[at], '>') || is(text[at], '/') || at == before) return;
+    const std::size_t nameStart = at;
+    while (at < text.size() && !space(text[at]) && !is(text[at], '=') && !is(text[at], '>'))
+      ++at;
+    const Text attribute = text.substr(nameStart, at - nameStart);
+    while (at < text.size() && space(text[at]))
+      ++at;
+    if (at >= text.size() || !is(text[at], '=')) return;
+    ++at;
+    while (at < text.size() && space(text[at]))
+      ++at;
+    if (at >= text.size() || !(is(text[at], '"') || is(text[at], '\''))) return;
+    const Char quote = text[at];
+    const std::size_t end = text.find(quote, at + 1);
+    if (end == Text::npos) return;
+    at = end + 1;
+    if (attribute == Text{Char('p'), Char('a'), Char('t'), Char('h')}) {
+      text.erase(before, at - before);
+      at = before;
+    }
+  }
+}
+
+// The bytes gzip-compressed; false when zlib fails.
+bool JobsCompress(const std::string& bytes, std::string& compressed) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  compressed.resize(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 32);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
+  stream.avail_out = static_cast<uInt>(compressed.size());
+  const int result = deflate(&stream, Z_FINISH);
+  compressed.resize(stream.total_out);
+  deflateEnd(&stream);
+  return result == Z_STREAM_END;
+}
+
+// The project file as handed out: without the root's path, in the file's
+// own text encoding (8-bit or UTF-16 little-endian) and compression. Empty
+// when it cannot be read.
+std::string JobsHandedOutProject(const fs::path& project) {
+  const std::string file = JobsReadText(project);
+  std::string bytes;
+  if (!JobsReadMaybeCompressed(project, bytes) || bytes.empty()) return {};
+  const bool bom =
+      bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xff && static_cast<unsigned char>(bytes[1]) == 0xfe;
+  const bool wide = bom || (bytes.size() >= 2 && bytes[0] == '<' && bytes[1] == '\0');
+  if (!wide) {
+    JobsDropRootPath(bytes);
+  } else {
+    std::u16string text;
+    for (std::size_t i = bom ? 2 : 0; i + 1 < bytes.size(); i += 2)
+      text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                           (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    JobsDropRootPath(text);
+    bytes.erase(bom ? 2 : 0);
+    for (const char16_t c : text) {
+      bytes.push_back(static_cast<char>(c & 0xff));
+      bytes.push_back(static_cast<char>(c >> 8));
+    }
+  }
+  const bool compressed =
+      file.size() >= 2 && static_cast<unsigned char>(file[0]) == 0x1f && static_cast<unsigned char>(file[1]) == 0x8b;
+  std::string out;
+  if (!compressed) return bytes;
+  return JobsCompress(bytes, out) ? out : std::string();
+}
+
 // The reason of a job that the service's stop ended before its end.
 const char kServiceStopped[] = "the service was stopped while it computed the capture";
 // The batch program's exit status of a cancelled run.
@@ -359,8 +481,8 @@ bool TaveloreJobs::scene(const std::string& id, const std::string& format, std::
   if (!job || job->state != State::Done) return false;
   const fs::path project = fs::path(jobFolder(id)) / (id + ".3dp");
   if (!fs::is_regular_file(project)) return false;
-  bytes = JobsReadText(project);
-  return true;
+  bytes = JobsHandedOutProject(project);
+  return !bytes.empty();
 }
 
 bool TaveloreJobs::keyedFile(const std::string& key, std::string& bytes) {
@@ -504,7 +626,10 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* c
   std::vector<std::string> paths;
   std::set<std::string> used;
   for (std::size_t i = 0; i < photos.size(); ++i) {
-    const fs::path path = folder / JobsPhotoName(i, photos[i].fileName, used);
+    std::string name;
+    if (!JobsKeepPhoto(storage_, settings_.bucket, i, photos[i].fileName, photos[i].bytes, used, name))
+      return "no name is left for the photo " + photos[i].fileName;
+    const fs::path path = folder / name;
     if (!JobsWriteText(path, photos[i].bytes)) return "cannot write the photo " + path.string();
     paths.push_back(path.string());
   }

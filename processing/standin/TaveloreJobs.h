@@ -1,11 +1,14 @@
 #pragma once
 // The processing behind the service stand-in's tavelore API. A started tavelore
 // becomes a job folder <data>/jobs/<tavelore id>: its registered photos are
-// copied there out of the stand-in's object store under their own file names, a
-// project file <tavelore id>.3dp beside them holding one shot per photo is
-// written (the shots name the photos relative to it, so the downloaded project
-// finds the client's photos beside it), and the local batch program computes it, run as a
-// child process with the command line of the client's local processing:
+// copied there out of the stand-in's object store under their own file names
+// (a name that an earlier capture's other photo holds gets a number), and kept
+// in the store under IMAGES/<name> as well, a project file <tavelore id>.3dp
+// beside them holding one shot per photo is written (the shots name the photos
+// relative to it, so the downloaded project finds the client's photos beside
+// it, and a client that has not got them fetches them by name), and the local
+// batch program computes it, run as a child process with the command line of
+// the client's local processing:
 //
 //   <batch> --proxy <max pixels> --output <project> --infile <project> --progress <status file> --fkp
 //
@@ -24,7 +27,9 @@
 // program's own, the last line of its status file, else what the service
 // saw) and whether the computation failed or was cancelled: stopped before
 // its end by the service's stop, or the batch program cancelled (exit status
-// 3). The computed project is the tavelore's scene in the format "3DP"; the
+// 3). The computed project is the tavelore's scene in the format "3DP", handed
+// out as a remote service's: without the root's path, which named the job
+// folder, so that nothing handed out names a folder of the service's; the
 // mesh package its compact mesh names is served by its content key. A job's
 // end and its reason are kept in <job>/state, so finished tavelores answer
 // after a restart as well.

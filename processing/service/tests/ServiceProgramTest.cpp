@@ -26,6 +26,7 @@
 #include <QtCore/QLocale>
 #include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
@@ -41,6 +42,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -67,6 +69,16 @@ QByteArray ServiceReadFile(const QString& path) {
 bool ServiceWriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The project the client downloaded is the job's as the service hands it out:
+// the same document without the root's path, which named the job's folder;
+// no path of the data folder is in it.
+void ExpectHandedOut(const QString& downloaded, const QString& project, const QString& data) {
+  const QString text = ProjectText(downloaded);
+  EXPECT_TRUE(text.contains(QStringLiteral("<SHOT"))) << text.left(200).toStdString();
+  EXPECT_EQ(text, ProjectText(project).remove(QStringLiteral(" path=\"%1\"").arg(project)));
+  EXPECT_FALSE(text.contains(data)) << text.toStdString();
 }
 
 class ServiceProgramTest : public ::testing::Test {
@@ -161,7 +173,7 @@ TEST_F(ServiceProgramTest, SignedInCaptureIsComputedByTheBatchProgramAndDownload
   ASSERT_FALSE(link.isEmpty());
   const QString downloaded = folder.path() + QStringLiteral("/Lion.3dp");
   ASSERT_TRUE(session->bridge->DownloadFile(link, downloaded, 3));
-  EXPECT_EQ(ServiceReadFile(downloaded), ServiceReadFile(project));
+  ExpectHandedOut(downloaded, project, data);
   // Its shots name the job's copies of the photos, which hold the uploaded bytes.
   QProcess gunzip;
   gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), downloaded});
@@ -191,7 +203,68 @@ TEST_F(ServiceProgramTest, SignedInCaptureIsComputedByTheBatchProgramAndDownload
   EXPECT_EQ(session->bridge->GetTaveloreProgress(id, progress), QStringLiteral("DONE"));
   const QString relink = session->bridge->GetTaveloreLink(id, QStringLiteral("3DP"));
   ASSERT_TRUE(session->bridge->DownloadFile(relink, downloaded, 3));
-  EXPECT_EQ(ServiceReadFile(downloaded), ServiceReadFile(project));
+  ExpectHandedOut(downloaded, project, data);
+}
+
+// A computed capture's photos are kept in the store under IMAGES/ and the
+// file name its handed-out project gives them, where a client fetches the
+// photos it does not have. A later capture whose photos have the same file
+// names but other contents gets names of its own, each project naming its own
+// photos; photos sent again as they were keep their names.
+TEST_F(ServiceProgramTest, EachComputedCapturesPhotosAreKeptUnderTheNamesItsProjectGives) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
+  // The photos each project names, with the bytes of the job's copies.
+  using Named = std::map<QString, QByteArray>;
+  const auto compute = [&](const QStringList* again, QStringList* sent) {
+    makeClient(service);
+    if (again)
+      EXPECT_TRUE(session->addPhotos(*again));
+    else
+      *sent = addPhotos(3);
+    EXPECT_EQ(submit(), 1);
+    const QString id = session->client->m_currentTaveloreId;
+    EXPECT_TRUE(session->waitForTheJob(30000)) << service.output.toStdString();
+    EXPECT_EQ(session->finished.size(), 1) << service.output.toStdString();
+    const QString downloaded = folder.path() + QStringLiteral("/%1.3dp").arg(id);
+    EXPECT_TRUE(
+        session->bridge->DownloadFile(session->bridge->GetTaveloreLink(id, QStringLiteral("3DP")), downloaded, 3));
+    Named named;
+    const QRegularExpression image(QStringLiteral("<IPLN img=\"([^\"]+)\""));
+    for (const QRegularExpressionMatch& match : image.globalMatch(ProjectText(downloaded)))
+      named[match.captured(1)] = ServiceReadFile(data + QStringLiteral("/jobs/%1/").arg(id) + match.captured(1));
+    return named;
+  };
+  // What the store holds under IMAGES/<name>, fetched as the client fetches a missing photo.
+  const auto stored = [&](const QString& name) {
+    const QString local = folder.path() + QStringLiteral("/fetched.jpg");
+    QFile::remove(local);
+    cloud::CkvCloudConnection* storage = session->client->GetStorageConnection();
+    if (!storage || storage->DownloadFile("IMAGES/" + name.toStdString(), CdnString(local)) != cloud::kTransferDone)
+      return QByteArray();
+    return ServiceReadFile(local);
+  };
+
+  QStringList firstPhotos, secondPhotos;
+  const Named first = compute(nullptr, &firstPhotos);
+  ASSERT_EQ(first.size(), 3u);
+  for (const auto& [name, bytes] : first) {
+    EXPECT_TRUE(name.startsWith(QStringLiteral("shot "))) << name.toStdString();
+    EXPECT_FALSE(bytes.isEmpty()) << name.toStdString();
+    EXPECT_EQ(stored(name), bytes) << name.toStdString();
+  }
+  // New photos under the same file names.
+  const Named second = compute(nullptr, &secondPhotos);
+  ASSERT_EQ(second.size(), 3u);
+  for (const auto& [name, bytes] : second) {
+    EXPECT_EQ(first.count(name), 0u) << name.toStdString();
+    EXPECT_EQ(stored(name), bytes) << name.toStdString();
+  }
+  for (const auto& [name, bytes] : first)
+    EXPECT_EQ(stored(name), bytes) << name.toStdString();
+  // The second capture's photos sent again.
+  EXPECT_EQ(compute(&secondPhotos, nullptr), second);
+  EXPECT_EQ(service.stop(), 0);
 }
 
 TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
@@ -403,7 +476,7 @@ TEST_F(ServiceProgramTest, ASignedInClientSubmitsAgainAfterARestart) {
     const QString downloaded = folder.path() + QStringLiteral("/again.3dp");
     ASSERT_TRUE(
         session->bridge->DownloadFile(session->bridge->GetTaveloreLink(id, QStringLiteral("3DP")), downloaded, 3));
-    EXPECT_EQ(ServiceReadFile(downloaded), ServiceReadFile(data + QStringLiteral("/jobs/%1/%1.3dp").arg(id)));
+    ExpectHandedOut(downloaded, data + QStringLiteral("/jobs/%1/%1.3dp").arg(id), data);
     // The member's assets outlive the restart: both captures, computed.
     const HttpReply assets =
         Fetch("GET", QUrl(service->webBase() + QStringLiteral("/Pindle/v1/GetMyAssets?afc=ZPD3AC&session=") +
@@ -548,7 +621,7 @@ TEST_F(ServiceProgramTest, HalfSentRequestsAreClosedAfterTheLimitWhileTheClientI
   const QString downloaded = folder.path() + QStringLiteral("/Lion.3dp");
   ASSERT_TRUE(
       session->bridge->DownloadFile(session->bridge->GetTaveloreLink(id, QStringLiteral("3DP")), downloaded, 3));
-  EXPECT_EQ(ServiceReadFile(downloaded), ServiceReadFile(data + QStringLiteral("/jobs/%1/%1.3dp").arg(id)));
+  ExpectHandedOut(downloaded, data + QStringLiteral("/jobs/%1/%1.3dp").arg(id), data);
   const Clock::time_point answered = Clock::now();
 
   // Every one ends within the limit and a generous margin.

@@ -14,6 +14,7 @@
 #include <QtNetwork/QNetworkRequest>
 
 #include <signal.h>
+#include <zlib.h>
 
 using namespace zp;
 
@@ -98,6 +99,21 @@ HttpReply Fetch(const QByteArray& method, const QUrl& url, const QByteArray& bod
   }
   reply->deleteLater();
   return result;
+}
+
+QString ProjectText(const QString& path) {
+  gzFile file = gzopen(QFile::encodeName(path).constData(), "rb");
+  if (!file) return {};
+  QByteArray bytes;
+  char buffer[65536];
+  int n = 0;
+  while ((n = gzread(file, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, n);
+  gzclose(file);
+  if (n < 0) return {};
+  if (bytes.size() >= 2 && (bytes[1] == '\0' || (uchar(bytes[0]) == 0xff && uchar(bytes[1]) == 0xfe)))
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  return QString::fromLatin1(bytes);
 }
 
 std::pair<QString, QString> SignIn(const QString& webBase, const QString& email, const QString& password) {

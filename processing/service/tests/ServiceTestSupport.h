@@ -59,6 +59,10 @@ struct HttpReply {
 HttpReply Fetch(const QByteArray& method, const QUrl& url, const QByteArray& body = {},
                 const std::vector<std::pair<QByteArray, QByteArray>>& headers = {});
 
+// A project file's text, gzip-compressed or plain, in UTF-16 or 8-bit text;
+// empty when it cannot be read.
+QString ProjectText(const QString& path);
+
 // Signs in through the service's sign-in page; the session and the secure
 // session, both empty when the sign-in was refused.
 std::pair<QString, QString> SignIn(const QString& webBase, const QString& email, const QString& password);
