@@ -376,10 +376,14 @@ void RunCornerUser() {
   };
   ASSERT_TRUE(opened(QStringLiteral("Jug"))) << "the computed capture was not opened";
 
-  // Opened from My corner: it lies in the bridge's private temporary folder.
+  // Opened from My corner: it lies in the bridge's private temporary folder;
+  // the capture it replaces took its unpacked mesh along.
+  const QString firstMesh = QString::fromStdString(editor->GetKernel()->Scene().GetCompactMesh()->model.folder);
+  ASSERT_TRUE(QFileInfo(firstMesh + QStringLiteral("tex.obj")).isFile()) << firstMesh.toStdString();
   CfcJsInteropHost host(editor);
   bridge->DownloadMyFile(asset);
   ASSERT_TRUE(opened(QStringLiteral("Jug")));
+  EXPECT_FALSE(QFileInfo::exists(firstMesh)) << "the closed capture's mesh stayed: " << firstMesh.toStdString();
   const QString downloaded = editor->GetKernel()->GetDocumentName().ToQString();
   EXPECT_TRUE(downloaded.startsWith(CjsDefaultPrivateFolder() + QLatin1Char('/') + asset + QLatin1Char('/')))
       << downloaded.toStdString();

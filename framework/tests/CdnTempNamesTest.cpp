@@ -1,0 +1,90 @@
+// What the process made in the temporary folders goes, and only that: a
+// name with the names derived from it (suffixes, the folder form), links
+// removed but never followed, names the process did not make kept.
+#include "framework/CdnPath.h"
+#include "framework/CdnTempFiles.h"
+#include "framework/tests/CdnRuntimeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace framework_cdn_temp_names_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name made in the scratch folder, and the file name part of it.
+struct Made {
+  std::string path;
+  std::string title;  // "dnXXXXXX"
+};
+
+Made MakeIn(const runtime_test::ScratchDir& folder) {
+  const std::string path = CdnFsPath(MakeTempFileName(CdnFromFsPath(folder.path()), false));
+  const std::string name = fs::path(path).filename().string();
+  return {path, name.substr(0, name.size() - 4)};
+}
+
+TEST(CdnTempNames, ANameGoesWithWhatWasNamedAfterIt) {
+  runtime_test::ScratchDir folder;
+  runtime_test::ScratchDir outside;
+  const Made made = MakeIn(folder);
+  ASSERT_FALSE(made.path.empty());
+  const std::string folderForm = folder / (made.title + "tmp");
+  // What a local run, a packing or an unpacking names after the name.
+  const std::vector<std::string> derived = {made.path + ".progress.txt", made.path + "-capture.3dp",
+                                            made.path + "-capture/photo.jpg", folderForm + "/tex.obj",
+                                            folderForm + "/mesh1/out.kpi"};
+  for (const std::string& file : derived) {
+    fs::create_directories(fs::path(file).parent_path());
+    runtime_test::WriteFile(file, "x");
+  }
+  runtime_test::WriteFile(outside / "kept.jpg", "photo");
+  ASSERT_EQ(symlink((outside / "kept.jpg").c_str(), (folderForm + "/link.jpg").c_str()), 0);
+  ASSERT_EQ(symlink(outside.path().c_str(), (folderForm + "/linked-folder").c_str()), 0);
+  // Names the process did not make, and one the process made, moved away.
+  const std::vector<std::string> others = {folder / "dnzzzzzz.tmp", folder / "dnzzzzzztmp/file",
+                                           folder / (made.title + "-user.txt"), folder / "notes.txt"};
+  for (const std::string& file : others) {
+    fs::create_directories(fs::path(file).parent_path());
+    runtime_test::WriteFile(file, "user");
+  }
+  const Made moved = MakeIn(folder);
+  fs::rename(moved.path, outside / "moved.tmp");
+
+  // Any path of the name removes all of it.
+  EXPECT_TRUE(RemoveTempName(CdnFromFsPath(folderForm + "/mesh1/out.kpi")));
+  EXPECT_FALSE(fs::exists(made.path));
+  EXPECT_FALSE(fs::exists(folderForm));
+  for (const std::string& file : derived) {
+    const fs::path parent = fs::path(file).parent_path();
+    EXPECT_FALSE(fs::exists(parent == fs::path(folder.path()) ? fs::path(file) : parent)) << file;
+  }
+  for (const std::string& file : others)
+    EXPECT_EQ(runtime_test::ReadFile(file), "user") << file;
+  EXPECT_EQ(runtime_test::ReadFile(outside / "kept.jpg"), "photo");
+  EXPECT_TRUE(fs::exists(outside / "kept.jpg"));
+
+  // Forgotten once removed; the process's others go at its end, the moved
+  // one is not looked for.
+  EXPECT_TRUE(RemoveTempName(CdnFromFsPath(made.path)));
+  const Made last = MakeIn(folder);
+  runtime_test::WriteFile(last.path + ".progress.txt", "1\n");
+  EXPECT_TRUE(RemoveProcessTempNames());
+  EXPECT_FALSE(fs::exists(last.path));
+  EXPECT_FALSE(fs::exists(last.path + ".progress.txt"));
+  EXPECT_TRUE(fs::exists(outside / "moved.tmp"));
+  for (const std::string& file : others)
+    EXPECT_TRUE(fs::exists(file)) << file;
+  // A path of no made name removes nothing.
+  EXPECT_TRUE(RemoveTempName(CdnFromFsPath(folder / "notes.txt")));
+  EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+}
+
+}  // namespace
+}  // namespace framework_cdn_temp_names_test
