@@ -223,6 +223,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   if (m_dockPos != QPoint(-1, -1)) {
     m_stripTarget = m_dockPos;
     m_stripOffset = m_dockPos - pos();
+    m_stripPlacedByUser = true;
     m_menuBarStrip->move(m_dockPos);
   }
 
@@ -410,6 +411,7 @@ bool CfcApp::IsMaximizedPlace() const {
 void CfcApp::OnMenuBarMoved(const CfcMenuBar* strip) {
   if (!strip || strip != m_menuBarStrip) return;
   m_stripOffset = strip->pos() - pos();
+  m_stripPlacedByUser = true;
   if (m_stripPending) m_stripTarget = strip->pos();
 }
 
@@ -432,14 +434,45 @@ void CfcApp::TrySettle() {
   if (!m_stripPending || !m_menuBarStrip) return;
   if (m_awaitStateSize && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && size() == m_normalSize)
     return;
-  m_stripOffset = m_stripTarget != QPoint(-1, -1) ? m_stripTarget - pos() : CentredStripOffset();
+  m_stripOffset = m_stripTarget != QPoint(-1, -1) && m_stripPlacedByUser ? m_stripTarget - pos() : CentredStripOffset();
   m_stripTarget = QPoint(-1, -1);
   m_stripPending = false;
   PlaceMenuBarStrip();
+  SchedulePlaceMenuBarStrip();
 }
 
 void CfcApp::PlaceMenuBarStrip() {
-  if (m_menuBarStrip) m_menuBarStrip->move(pos() + m_stripOffset);
+  if (!m_menuBarStrip) return;
+  QPoint place = pos() + m_stripOffset;
+  // Over the 3D view, as a drag keeps it: inside the frame, clear of the
+  // web panel and of the menu bar (the offset is kept for a larger frame).
+  if (Cfc3DView* view = GetView(); view && view->isVisible() && view->width() > 0) {
+    const QSize size = m_menuBarStrip->size();
+    // A place over the web panel: the panel makes room as for a centred
+    // strip (its minimum width as CentreMenuBarStrip sets it).
+    if (m_dock && m_dock->isVisible() && m_dock->width() > 300 &&
+        place.x() + size.width() > view->mapToGlobal(QPoint(view->width(), 0)).x()) {
+      m_dock->setMinimumWidth(300);
+      resizeDocks({m_dock}, {300}, Qt::Horizontal);
+      if (layout()) layout()->activate();
+      SchedulePlaceMenuBarStrip();
+    }
+    const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
+    place.setX(std::max(area.left(), std::min(place.x(), area.left() + area.width() - size.width())));
+    place.setY(std::max(area.top(), std::min(place.y(), area.top() + area.height() - size.height())));
+  }
+  m_menuBarStrip->move(place);
+}
+
+void CfcApp::SchedulePlaceMenuBarStrip() {
+  if (m_stripPlacementScheduled) return;
+  m_stripPlacementScheduled = true;
+  QTimer::singleShot(0, this, [this] {
+    m_stripPlacementScheduled = false;
+    if (!isVisible() || !m_settled || m_stripPending) return;
+    if (!m_stripPlacedByUser) m_stripOffset = CentredStripOffset();
+    PlaceMenuBarStrip();
+  });
 }
 
 bool CfcApp::eventFilter(QObject* watched, QEvent* event) {
@@ -449,7 +482,10 @@ bool CfcApp::eventFilter(QObject* watched, QEvent* event) {
 
 void CfcApp::changeEvent(QEvent* event) {
   QTDispatchMessage::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange) TrySettle();
+  if (event->type() == QEvent::WindowStateChange) {
+    TrySettle();
+    SchedulePlaceMenuBarStrip();
+  }
 }
 
 void CfcApp::ShowStripMessage(const QString& text, const QString& detail, bool emphasis) {
@@ -656,7 +692,10 @@ void CfcApp::moveEvent(QMoveEvent* event) {
   // client area moves by the frame (moving the strip by the event's offset
   // would carry it down and right by the frame at every start).
   TrySettle();
-  if (isVisible() && m_settled && !m_stripPending) PlaceMenuBarStrip();
+  if (isVisible() && m_settled && !m_stripPending) {
+    PlaceMenuBarStrip();
+    SchedulePlaceMenuBarStrip();
+  }
 }
 
 void CfcApp::resizeEvent(QResizeEvent* event) {
@@ -666,9 +705,18 @@ void CfcApp::resizeEvent(QResizeEvent* event) {
   // was left; the user's resizes re-centre it. The window's position is not
   // read here: a window manager's resize comes before its move, with the
   // frame of the new state around the old place.
+  // A strip the user placed keeps its place relative to the frame (Maximise,
+  // Restore and full screen give it back as it was); a centred one is
+  // centred again.
   const bool settled = isVisible() && m_settled;
   if (settled && windowState() == Qt::WindowNoState) m_normalSize = size();
-  if (m_menuBarStrip && !m_skipStripPlacement && settled && !m_stripPending) CentreMenuBarStrip();
+  if (m_menuBarStrip && !m_skipStripPlacement && settled && !m_stripPending) {
+    if (m_stripPlacedByUser)
+      PlaceMenuBarStrip();
+    else
+      CentreMenuBarStrip();
+    SchedulePlaceMenuBarStrip();
+  }
   m_skipStripPlacement = false;
 }
 

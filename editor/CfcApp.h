@@ -229,8 +229,12 @@ private:
   // view beside a dock that is not hidden (the dock's width while the window
   // is not laid out), 60 pixels below the frame's top.
   QPoint CentredStripOffset() const;
-  // Puts the strip at its offset from the window's frame.
+  // Puts the strip at its offset from the window's frame, kept over the 3D
+  // view (inside the frame, clear of the web panel) as a drag keeps it.
   void PlaceMenuBarStrip();
+  // The same once the events of a move, resize or state change are taken
+  // (the window's geometry is then the window manager's last).
+  void SchedulePlaceMenuBarStrip();
   // Once the window is mapped where the window manager put it after a show:
   // its normal place is tracked, and in the state it was shown in the strip
   // takes its place relative to it.
@@ -261,6 +265,11 @@ private:
   // The strip's place relative to the window's frame top-left, which a
   // window manager leaves as it is when it maps and frames the window.
   QPoint m_stripOffset;
+  // The user placed the strip (dragged it, or it came back to a stored
+  // place): it keeps its offset through Maximise, Restore, full screen and
+  // resizes; else it is centred at each resize.
+  bool m_stripPlacedByUser = false;
+  bool m_stripPlacementScheduled = false;
   // The strip's place on the screen while it is pending ("DockPos", or
   // where it was when the window hid); none: centred.
   QPoint m_stripTarget{-1, -1};

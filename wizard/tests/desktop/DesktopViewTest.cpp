@@ -1,0 +1,479 @@
+// The editor's 3D view and its tool bar as a user sees them on a desktop
+// with a window manager (openbox, on a display of the test's own), read
+// from the X server: a computed capture locked on a photo shows the photo
+// whole in the part of the view above the thumbnail strip's bar, centred
+// there, with the model drawn over it, maximized, restored to its normal
+// frame and with the strip hidden; the tool bar keeps the place the user
+// dragged it to relative to the editor through Maximise, Restore and full
+// screen, inside the editor's frame and clear of the web panel, and a first
+// start's maximized editor restored keeps it there too. Each case runs in a
+// process of its own, on the settings of a first start.
+#include "DesktopDisplay.h"
+#include "QtTestSupport.h"
+#include "WizardTestSupport.h"
+
+#include "commands/CfcCommandHandler.h"
+#include "commands/tests/ComputedCaptureFixture.h"
+#include "database/elements/CdnCamera.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcMenuBar.h"
+#include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
+#include "editor/CkvMsDNSA.h"
+#include "geometry/camera/CdnCamParam.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#include "wizard/CdnKVWizard.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTimer>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtGui/QAction>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace zp;
+
+// A named namespace: the unity build puts the other desktop cases' helpers
+// beside these.
+namespace desktop_view {
+namespace {
+
+std::string Text(const desktop::Rect& rect) {
+  return "(" + std::to_string(rect.x) + ", " + std::to_string(rect.y) + ") " + std::to_string(rect.width) + " x " +
+         std::to_string(rect.height);
+}
+
+using Vec = CdnVect3<double>;
+
+std::string g_viewDesktopError;
+
+// Lets the window manager take what was sent and the client answer and
+// repaint (a pause of the event loop, not a condition on time).
+void LetItSettle() {
+  WaitFor([] { return false; }, 700);
+}
+
+bool Managed(QWidget* widget) {
+  return WaitFor([&] { return widget->isVisible() && desktop::IsManaged(widget->window()->winId()); }, 15000);
+}
+
+// The client area of one of the process's windows, as the X server has it.
+desktop::Rect AreaOf(QWidget* window) {
+  for (const desktop::ClientWindow& shown : desktop::ProcessWindows(QCoreApplication::applicationPid()))
+    if (shown.id == window->winId()) return shown.area;
+  return {};
+}
+
+bool Inside(const desktop::Rect& inner, const desktop::Rect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+bool Overlap(const desktop::Rect& a, const desktop::Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Answers every do-not-show-again box (the draft mesh's notice) with its
+// first button while it lives.
+class NoticeAnswerer {
+public:
+  NoticeAnswerer() {
+    m_timer.setInterval(20);
+    QObject::connect(&m_timer, &QTimer::timeout, [] {
+      auto* notice = dynamic_cast<CkvMsDNSA*>(QApplication::activeModalWidget());
+      if (notice && notice->isVisible()) notice->GetProceedButton()->click();
+    });
+    m_timer.start();
+  }
+
+private:
+  QTimer m_timer;
+};
+
+class DesktopView : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { g_viewDesktopError = desktop::StartDesktop(); }
+  static void TearDownTestSuite() { desktop::StopWindowManager(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(g_viewDesktopError.empty()) << "no desktop for the test: " << g_viewDesktopError;
+    TestApp();
+    wizard = TestWizard();
+    ASSERT_NE(wizard, nullptr) << "the client found no X display";
+    editor = GetMainWindow();
+    ASSERT_NE(editor, nullptr);
+    // The user is in the editor, shown as at a first start: maximized.
+    ResetTestCapture();
+    wizard->hide();
+    editor->ShowEditor(true);
+    ASSERT_TRUE(Managed(editor));
+    ASSERT_TRUE(Managed(editor->GetMenuBar()));
+    ASSERT_TRUE(WaitFor([&] { return desktop::IsMaximized(editor->winId()) && editor->isMaximized(); }, 15000))
+        << "the first editor is not maximized";
+    LetItSettle();
+  }
+
+  void SetMaximized(bool maximized) {
+    desktop::SetMaximized(editor->winId(), maximized);
+    ASSERT_TRUE(WaitFor(
+        [&] { return desktop::IsMaximized(editor->winId()) == maximized && editor->isMaximized() == maximized; },
+        15000));
+    LetItSettle();
+  }
+
+  // The tool bar, the editor and its web panel as the X server has them.
+  desktop::Rect Bar() const { return AreaOf(editor->GetMenuBar()); }
+  desktop::Rect EditorArea() const { return AreaOf(editor); }
+  desktop::Rect WebPanel() const {
+    const desktop::Rect area = EditorArea();
+    const QRect dock = editor->GetDock()->geometry();
+    return {area.x + dock.x(), area.y + dock.y(), dock.width(), dock.height()};
+  }
+  // The tool bar inside the editor's frame, clear of the web panel (and its
+  // account line at its top).
+  void ExpectBarInside(const char* where) const {
+    SCOPED_TRACE(where);
+    const desktop::Rect bar = Bar(), area = EditorArea();
+    EXPECT_TRUE(Inside(bar, area)) << Text(bar) << " outside the editor " << Text(area);
+    ASSERT_TRUE(editor->GetDock()->isVisible());
+    EXPECT_FALSE(Overlap(bar, WebPanel())) << Text(bar) << " over the web panel " << Text(WebPanel());
+  }
+  // The bar's place relative to the editor's frame.
+  desktop::Rect BarOffset() const {
+    const desktop::Rect bar = Bar(), frame = desktop::FrameOf(editor->winId());
+    return {bar.x - frame.x, bar.y - frame.y, 0, 0};
+  }
+
+  CdnKVWizard* wizard = nullptr;
+  CfcApp* editor = nullptr;
+};
+
+// ---- The locked photo.
+
+constexpr int kPhotoWidth = 640, kPhotoHeight = 480;
+constexpr double kFocal = 520.0;
+// The photos' plain colour, told apart from the view's background, the
+// strip and the model's texture.
+const QColor kPhotoColour(250, 140, 20);
+
+// The camera of photo `index`: on an arc in front of the model's centre,
+// looking at it, with a slight radial distortion.
+CdnCamParam KnownCamera(int index, const Vec& centre, const CdnCamParam& shape) {
+  CdnCamParam record = shape;
+  const double angle = (index - 1.5) * 0.25, distance = 2.2;
+  const Vec position = centre + Vec(std::sin(angle), -std::cos(angle), 0.35) * distance;
+  Vec forward = centre - position;
+  forward = forward / forward.Length();
+  Vec right = forward.Cross(Vec(0, 0, 1));
+  right = right / right.Length();
+  const Vec down = forward.Cross(right);
+  record.position = position;
+  for (int i = 0; i < 3; ++i) {
+    record.rotation(i, 0) = right[i];
+    record.rotation(i, 1) = down[i];
+    record.rotation(i, 2) = forward[i];
+  }
+  record.width = kPhotoWidth;
+  record.height = kPhotoHeight;
+  record.focal = kFocal;
+  record.aspect = 1.0;
+  record.principalX = kPhotoWidth * 0.5;
+  record.principalY = kPhotoHeight * 0.5;
+  record.k[0] = 0.003;
+  record.k[1] = record.k[2] = 0;
+  record.valid = true;
+  return record;
+}
+
+// The pixel of the (distorted) photo shown at a pixel of the ideal photo
+// (no distortion, principal point at the centre) that the view draws.
+CdnVect2<double> PhotoPixelOfIdeal(const CdnCamParam& record, const CdnVect2<double>& q) {
+  CdnCamParam ideal = record;
+  ideal.k[0] = ideal.k[1] = ideal.k[2] = 0;
+  ideal.principalX = record.width * 0.5;
+  ideal.principalY = record.height * 0.5;
+  const double in[2] = {q.x, q.y};
+  const CdnVect3<double> ray = ideal.Unproject(in);
+  const double r[3] = {ray.x, ray.y, ray.z};
+  double out[2] = {q.x, q.y};
+  record.Project(r, out);
+  return {out[0], out[1]};
+}
+
+bool IsPhotoColour(QRgb c) {
+  return std::abs(qRed(c) - kPhotoColour.red()) < 40 && std::abs(qGreen(c) - kPhotoColour.green()) < 40 &&
+         std::abs(qBlue(c) - kPhotoColour.blue()) < 40;
+}
+
+bool IsStripColour(QRgb c) { return qRed(c) < 70 && qGreen(c) < 70 && qBlue(c) < 70; }
+
+class DesktopLockedPhoto : public DesktopView {
+protected:
+  void SetUp() override {
+    DesktopView::SetUp();
+    if (HasFatalFailure()) return;
+    const QString missing = computed_capture::MissingTools();
+    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    folder = TestOutputFolder() + QStringLiteral("/desktop-locked-photo");
+    QDir(folder).removeRecursively();
+    QString why;
+    project = computed_capture::MakeComputedCapture(folder, QStringLiteral("Orbit"), 4, &why);
+    ASSERT_FALSE(project.isEmpty()) << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(PlaceKnownCameras());
+    view = editor->GetView();
+    ASSERT_NE(view, nullptr);
+  }
+  void TearDown() override {
+    if (CfcCommandHandler* handler = GetCommandHandler()) handler->NewProject(false);
+  }
+
+  // The computed capture's cameras become known ones around the model, and
+  // each photo a plain one with a dark ring where its camera sees each of
+  // the model's points.
+  void PlaceKnownCameras() {
+    CfcEditorKernel kernel(nullptr);
+    ASSERT_TRUE(kernel.Main().Load(CdnString(project)));
+    CdnDatabase* db = kernel.Database();
+    ASSERT_NE(db, nullptr);
+    std::vector<Vec> points;
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x)
+        points.emplace_back(x * 0.2, 0.0, y * 0.2);
+    int index = 0;
+    for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next(), ++index) {
+      CdnShot* shot = it.Current();
+      CdnCamParam record;
+      ASSERT_TRUE(shot->GetCamera().GetCamParam(record, kFirstElementId));
+      record = KnownCamera(index, Vec(0.5, 0, 0.5), record);
+      ASSERT_TRUE(shot->GetCamera().SetCamParam(record, kFirstElementId));
+      shot->GetCamera().SetValid(true, kFirstElementId);
+      QImage photo(kPhotoWidth, kPhotoHeight, QImage::Format_RGB32);
+      photo.fill(kPhotoColour);
+      QPainter painter(&photo);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(QPen(Qt::black, 2));
+      for (const Vec& p : points) {
+        const double world[3] = {p.x, p.y, p.z};
+        double pixel[2] = {0, 0};
+        if (record.ProjectWorldPoint(world, pixel)) painter.drawEllipse(QPointF(pixel[0], pixel[1]), 5, 5);
+      }
+      painter.end();
+      ASSERT_TRUE(photo.save(shot->GetImageFile().ToQString(), "JPEG", 95));
+    }
+    ASSERT_EQ(index, 4);
+    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
+  }
+
+  CsgCompactMesh* Mesh() const { return editor->GetKernel()->Scene().GetCompactMesh(); }
+
+  // File > Open's way: the capture opens locked on its first photo.
+  void Open() {
+    CfcCommandHandler* handler = GetCommandHandler();
+    ASSERT_NE(handler, nullptr);
+    NoticeAnswerer notices;
+    handler->OpenProject(CdnString(project), false, false);
+    ASSERT_TRUE(WaitFor([&] { return Mesh() && Mesh()->GetTriangleCount() > 0; }, 20000)) << "no model";
+    ASSERT_TRUE(WaitFor([&] { return view->IsOnShot(); }, 5000)) << "the view is not locked on a photo";
+    LetItSettle();
+  }
+
+  // The photo's frame read from the screen, in the part of the view above
+  // the strip's bar (read from the screen too): whole there and centred,
+  // touching two of its sides; every model point drawn on the photo's
+  // pixel of it.
+  void ExpectPhotoFitted(const QString& name) {
+    const std::string what = name.toStdString();
+    SCOPED_TRACE(what);
+    view->Refresh();
+    LetItSettle();
+    const QImage screen =
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(screen.isNull());
+    screen.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    const QRect shown(origin, view->size());
+    const desktop::Rect area = EditorArea();
+    ASSERT_TRUE(Inside({shown.x(), shown.y(), shown.width(), shown.height()}, area)) << "the view is on the screen";
+    // The strip's bar: the dark rows along the view's bottom at its left
+    // edge (the folded strip leaves its lowest row to the view).
+    int barTop = shown.bottom() + 1;
+    while (barTop > shown.bottom() - 2 && !IsStripColour(screen.pixel(shown.left() + 1, barTop - 1)))
+      --barTop;
+    while (barTop - 1 > shown.top() && IsStripColour(screen.pixel(shown.left() + 1, barTop - 1)))
+      --barTop;
+    const CfcThumbnailsView* strip = view->GetThumbnailsView();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_NEAR(barTop, shown.bottom() + 1 - strip->GetStripHeight(), 1) << "the strip's bar on the screen";
+    // The photo's sides: the outermost photo-coloured pixels, over the
+    // columns and rows of the view above the bar, leaving out the tool bar
+    // over the view; the bottom over the columns clear of the axis triad
+    // and the photo navigator (bottom left and right), the sides over the
+    // rows of the upper half, clear of them too.
+    const desktop::Rect bar = Bar();
+    const QRect toolBar(bar.x, bar.y, bar.width, bar.height);
+    auto photo = [&](int x, int y) { return !toolBar.contains(x, y) && IsPhotoColour(screen.pixel(x, y)); };
+    int top = -1, bottom = -1, left = -1, right = -1;
+    for (int x = shown.left() + 2; x < shown.right() - 1; x += 3)
+      for (int y = shown.top(); y < barTop; ++y)
+        if (photo(x, y)) {
+          if (top < 0 || y < top) top = y;
+          break;
+        }
+    for (int x = shown.left() + 70; x < shown.right() - 150; x += 3)
+      for (int y = barTop - 1; y >= shown.top(); --y)
+        if (photo(x, y)) {
+          bottom = std::max(bottom, y + 1);
+          break;
+        }
+    for (int y = shown.top(); y < (shown.top() + barTop) / 2; y += 3) {
+      for (int x = shown.left(); x <= shown.right(); ++x)
+        if (photo(x, y)) {
+          if (left < 0 || x < left) left = x;
+          break;
+        }
+      for (int x = shown.right(); x >= shown.left(); --x)
+        if (photo(x, y)) {
+          right = std::max(right, x + 1);
+          break;
+        }
+    }
+    ASSERT_TRUE(top >= 0 && bottom > top && left >= 0 && right > left) << "no photo in the view";
+    const int above = top - shown.top(), below = barTop - bottom;
+    const int beside = left - shown.left(), besideRight = shown.right() + 1 - right;
+    EXPECT_GE(above, 0);
+    EXPECT_GE(below, 0) << "the photo runs under the strip's bar";
+    EXPECT_NEAR(above, below, 2) << "the photo is not centred between the view's top (" << shown.top()
+                                 << ") and the strip's bar (" << barTop << "): " << top << " to " << bottom;
+    EXPECT_NEAR(beside, besideRight, 2) << "not centred across: " << left << " to " << right;
+    EXPECT_TRUE(above <= 2 || beside <= 2) << "the photo does not fill the view's width or its height above the bar";
+    EXPECT_NEAR(double(right - left) / (bottom - top), double(kPhotoWidth) / kPhotoHeight, 0.02);
+
+    // The model's points as the view draws them, against the photo's pixels
+    // of them where the frame read from the screen shows them.
+    CsgDrawContext* ctx = view->GetDrawContext();
+    CsgCamera* camera = ctx->GetCamera();
+    CdnShot* shot = editor->GetKernel()->Database()->GetShot(camera->GetShotId());
+    ASSERT_NE(shot, nullptr);
+    CdnCamParam record;
+    shot->GetCamera().GetCamParam(record, kFirstElementId);
+    const double scale = double(right - left) / record.width, H = ctx->GetViewportHeight();
+    const std::vector<float>& vertices = Mesh()->model.vertices;
+    double worst = 0;
+    int points = 0;
+    for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
+      const Vec w = Mesh()->PointToWorld(Vec(vertices[i], vertices[i + 1], vertices[i + 2]));
+      const double world[3] = {w.x, w.y, w.z}, h[4] = {w.x, w.y, w.z, 1.0};
+      double want[2] = {0, 0};
+      if (!record.ProjectWorldPoint(world, want)) continue;
+      const CdnVect2<double> at = ctx->WorldToViewport(h);
+      const double x = shown.left() + at.x, y = shown.top() + H - at.y;  // on the screen
+      const CdnVect2<double> got = PhotoPixelOfIdeal(record, {(x - left) / scale, (y - top) / scale});
+      worst = std::max(worst, std::hypot(got.x - want[0], got.y - want[1]) * scale);
+      ++points;
+    }
+    EXPECT_GE(points, 36);
+    EXPECT_LE(worst, 2.0) << "a model point is drawn off its pixel of the photo (screen pixels)";
+  }
+  // View > Hide Thumbnails.
+  void ToggleStrip() {
+    QAction* hide = nullptr;
+    for (QAction* action : editor->GetViewMenuBar()->actions())
+      if (action->text() == QStringLiteral("Hide Thumbnails")) hide = action;
+    ASSERT_NE(hide, nullptr);
+    hide->trigger();
+    LetItSettle();
+  }
+
+  QString folder, project;
+  Cfc3DView* view = nullptr;
+};
+
+TEST_F(DesktopLockedPhoto, ThePhotoIsWholeAndCentredAboveTheStripAtEverySize) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ExpectPhotoFitted(QStringLiteral("maximized"));
+  ASSERT_NO_FATAL_FAILURE(SetMaximized(false));
+  ASSERT_EQ(EditorArea().width, 1024);
+  ExpectPhotoFitted(QStringLiteral("restored"));
+  const int strip = view->GetThumbnailsView()->GetStripHeight();
+  ASSERT_NO_FATAL_FAILURE(ToggleStrip());
+  ASSERT_LT(view->GetThumbnailsView()->GetStripHeight(), strip) << "the strip is not hidden";
+  ExpectPhotoFitted(QStringLiteral("restored-strip-hidden"));
+  ASSERT_NO_FATAL_FAILURE(SetMaximized(true));
+  ExpectPhotoFitted(QStringLiteral("maximized-strip-hidden"));
+  ASSERT_NO_FATAL_FAILURE(ToggleStrip());
+  ASSERT_EQ(view->GetThumbnailsView()->GetStripHeight(), strip);
+  ExpectPhotoFitted(QStringLiteral("maximized-strip-shown"));
+}
+
+// ---- The tool bar.
+
+TEST_F(DesktopView, TheToolBarKeepsItsPlaceThroughMaximiseRestoreAndFullScreen) {
+  // The first start's maximized editor restored: the bar comes inside it.
+  ExpectBarInside("the first editor, maximized");
+  ASSERT_NO_FATAL_FAILURE(SetMaximized(false));
+  ASSERT_EQ(EditorArea().width, 1024);
+  ExpectBarInside("the first editor, restored");
+
+  // Dragged down and left in the normal editor.
+  const desktop::Rect before = Bar();
+  desktop::Drag(before.x + 40, before.y + 25, before.x + 10, before.y + 325);
+  ASSERT_TRUE(WaitFor([&] { return Bar().x == before.x - 30 && Bar().y == before.y + 300; }, 5000))
+      << "the tool bar was not dragged: " << Text(Bar());
+  LetItSettle();
+  const desktop::Rect dragged = Bar(), offset = BarOffset(), frame = desktop::FrameOf(editor->winId());
+  ExpectBarInside("dragged");
+
+  const struct {
+    const char* name;
+    std::function<void()> enter, leave;
+  } states[] = {
+      {"maximized", [&] { SetMaximized(true); }, [&] { SetMaximized(false); }},
+      {"full screen",
+       [&] {
+         editor->toggleFullScreen();
+         WaitFor([&] { return editor->isFullScreen(); }, 15000);
+         LetItSettle();
+       },
+       [&] {
+         editor->toggleFullScreen();
+         WaitFor([&] { return !editor->isFullScreen(); }, 15000);
+         LetItSettle();
+       }},
+  };
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.name);
+    state.enter();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(EditorArea().width, 1024) << "the editor did not grow";
+    EXPECT_TRUE(BarOffset() == offset) << "the bar left its place relative to the editor: " << Text(BarOffset())
+                                       << ", dragged " << Text(offset);
+    ExpectBarInside(state.name);
+    state.leave();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(desktop::FrameOf(editor->winId()) == frame)
+        << "the editor is not back at its place: " << Text(desktop::FrameOf(editor->winId()));
+    EXPECT_TRUE(Bar() == dragged) << "the bar is not back where it was dragged: " << Text(Bar()) << ", dragged to "
+                                  << Text(dragged);
+    ExpectBarInside("back");
+  }
+}
+
+}  // namespace
+}  // namespace desktop_view
