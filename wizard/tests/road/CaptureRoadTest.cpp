@@ -355,7 +355,9 @@ TEST_F(CaptureRoad, TheServiceComputesTheSubmittedCaptureWithTheBatchProgram) {
                              QStringLiteral(DN_LOCAL_BATCH_PROGRAM), QStringLiteral("--member-email"),
                              QString::fromLatin1(kEmail), QStringLiteral("--password-file"), password}))
       << service.output.toStdString() << service.errors.toStdString();
-  const QString downloaded = folder.filePath(QStringLiteral("Orbit.3dp"));
+  // The computed project is downloaded beside the photos, as the wizard
+  // downloads it: it names them by their file names.
+  const QString downloaded = folder.filePath(QStringLiteral("photos/Orbit.3dp"));
   CjsInternetStatus::SetOverride(true);
   {
     service_test::ServiceClient client(folder.path(), QString::fromLatin1(kOrganisation));
@@ -375,7 +377,7 @@ TEST_F(CaptureRoad, TheServiceComputesTheSubmittedCaptureWithTheBatchProgram) {
     // out by that key, as the client fetches it while opening the project.
     const QString key = PackageKeyOf(downloaded);
     ASSERT_EQ(key.size(), 40) << key.toStdString();
-    const QString package = folder.filePath(QStringLiteral("Orbit/") + key);
+    const QString package = folder.filePath(QStringLiteral("photos/Orbit/") + key);
     QDir().mkpath(QFileInfo(package).path());
     ASSERT_TRUE(client.bridge->DownloadFile(client.bridge->GetFileLink(key, QStringLiteral("xref")), package, 3));
   }
