@@ -628,6 +628,13 @@ void CfcCommandHandler::SaveNewVersion() {
   if (path.isEmpty()) return;
   int suffixEnd = 0;
   path = NextVersionPath(path, &suffixEnd);
+  // A capture in the program's temporary folders: its next version goes
+  // where the user chooses, as its Save does.
+  if (IsInProgramTemporaryFolder(path)) {
+    path = AskProjectSaveName(path);
+    if (!path.isEmpty()) SaveProject(false, path, 0);
+    return;
+  }
   if (QFileInfo::exists(path) &&
       QMessageBox::question(window, QCoreApplication::translate("FCUI", "Version Already Exist"),
                             QCoreApplication::translate("FCUI",

@@ -122,7 +122,8 @@ public:
   // True only when the kernel wrote the file; the data folder is purged of
   // unreferenced key files after a successful write only.
   bool SaveProject(bool saveAs, const QString& path, int noRecentUpdate);
-  // Command 100065: saves as the next "_vNNNN" version of the document.
+  // Command 100065: saves as the next "_vNNNN" version of the document
+  // (where the user chooses, for a document in the temporary folders).
   void SaveNewVersion();
   // Deletes the key-named files of the folder that no cross-reference
   // names (never other files, links or folders). True.

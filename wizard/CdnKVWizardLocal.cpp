@@ -23,6 +23,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
@@ -286,9 +287,10 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
   QString failure = ReadLocalFailure(m_localStatusPath);
   if (failure.isEmpty() && !reportedEnd) failure = LocalText("the local batch program stopped before the end.");
   // The reserved name, the status file and anything else the run named
-  // after it go with the project (what a program still ending writes there
-  // goes at the client's end).
-  RemoveTempName(CdnString(m_localStatusPath));
+  // after it go with the project once the run's end is told and its result
+  // opened (what a program still ending writes there goes at the client's
+  // end).
+  const auto dropRunFiles = qScopeGuard([status = m_localStatusPath] { RemoveTempName(CdnString(status)); });
   if (!failure.isEmpty()) {
     QMessageBox::warning(this, QStringLiteral(" "), LocalText("The capture could not be computed: %1").arg(failure),
                          QMessageBox::Ok);

@@ -402,6 +402,18 @@ TEST_F(WizardLocal, ARunThatFailsLeavesThePhotoFolderAsItWasAndSaysWhy) {
     const QByteArray savedTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temp));
     ModalRecorder boxes;
+    // The status file as the box that tells the run's end finds it: the
+    // run's files go once it is told.
+    QStringList status;
+    QString failure;
+    double fraction = 0;
+    int step = 0;
+    bool reportedEnd = false;
+    boxes.onBox = [&] {
+      status = ReadLines(wizard->GetLocalStatusPath());
+      failure = CdnKVWizard::ReadLocalFailure(wizard->GetLocalStatusPath());
+      reportedEnd = CdnKVWizard::ReadLocalStatus(wizard->GetLocalStatusPath(), &fraction, &step);
+    };
     EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
     const QString work = wizard->GetLocalWorkPath();
     EXPECT_TRUE(QFileInfo::exists(work));
@@ -411,15 +423,14 @@ TEST_F(WizardLocal, ARunThatFailsLeavesThePhotoFolderAsItWasAndSaysWhy) {
     else
       qputenv("TMPDIR", savedTemp);
     ASSERT_TRUE(ended) << EndState();
-    double fraction = 0;
-    int step = 0;
-    const bool reportedEnd = CdnKVWizard::ReadLocalStatus(wizard->GetLocalStatusPath(), &fraction, &step);
+    // Told, the run leaves neither its status file nor its reserved name.
+    EXPECT_FALSE(QFileInfo::exists(wizard->GetLocalStatusPath()));
+    EXPECT_FALSE(QFileInfo::exists(wizard->GetLocalStatusPath().chopped(13)));
     if (k.status) {
       // The program ends the status file with its exit status and the reason.
-      const QStringList status = ReadLines(wizard->GetLocalStatusPath());
       ASSERT_EQ(status.size(), 4);
       EXPECT_EQ(status.mid(0, 3), (QStringList{k.status, "1", "99"}));
-      EXPECT_EQ(CdnKVWizard::ReadLocalFailure(wizard->GetLocalStatusPath()), status[3]);
+      EXPECT_EQ(failure, status[3]);
       EXPECT_TRUE(reportedEnd);
     } else {
       // The program died at step 2: the status file never reports step 99.
@@ -562,11 +573,10 @@ TEST_F(WizardLocal, TheProgressWindowStaysAndNoSecondRunStartsUntilTheEnd) {
   EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
   EXPECT_FALSE(wizard->IsLocalRunActive());
   EXPECT_TRUE(wizard->Form().m_pBLaunchStitch->isEnabled());
-  // Finished: the result is the editor's project.
-  double fraction = 0;
-  int step = 0;
-  EXPECT_TRUE(CdnKVWizard::ReadLocalStatus(status, &fraction, &step));
-  EXPECT_TRUE(CdnKVWizard::ReadLocalFailure(status).isEmpty());
+  // Finished: the result is the editor's project; the run's status file
+  // and reserved name are gone with it.
+  EXPECT_FALSE(QFileInfo::exists(status));
+  EXPECT_FALSE(QFileInfo::exists(status.chopped(13)));
   EXPECT_TRUE(GetMainWindow()->isVisible());
   EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
   EXPECT_EQ(EntitiesNamed("Bowl"), 1);

@@ -93,9 +93,9 @@ QStringList TempFilesUnder(const QString& folder) {
 // work files of runs: what must not stay in the temporary folder.
 bool IsTempCaptureFile(const QString& path) {
   const QString name = QFileInfo(path).fileName();
-  static const QStringList suffixes = {QStringLiteral(".obj"), QStringLiteral(".mtl"), QStringLiteral(".jpg"),
-                                       QStringLiteral(".png"), QStringLiteral(".kpi"), QStringLiteral(".3dp"),
-                                       QStringLiteral(".tmp"), QStringLiteral(".txt"), QStringLiteral(".dni")};
+  static const QStringList suffixes = {QStringLiteral(".obj"), QStringLiteral(".mtl"),          QStringLiteral(".jpg"),
+                                       QStringLiteral(".png"), QStringLiteral(".kpi"),          QStringLiteral(".3dp"),
+                                       QStringLiteral(".tmp"), QStringLiteral(".progress.txt"), QStringLiteral(".dni")};
   for (const QString& suffix : suffixes)
     if (name.endsWith(suffix, Qt::CaseInsensitive)) return true;
   // Content-keyed data files (a project's packages and photos).
