@@ -19,7 +19,8 @@ class CdnImage;
 
 // A new folder named after a fresh temporary file name ("dnXXXXXX.tmp" made
 // "dnXXXXXXtmp"), in the application temporary folder when the flag is set,
-// else in the temporary folder; its path, empty when it cannot be made.
+// else in the temporary folder; its path, empty when it cannot be made. It
+// is removed with its name (RemoveTempName, RemoveProcessTempNames).
 CdnString MakeTempFolder(bool inApplicationFolder);
 
 // Removes the folder and everything in it. Symbolic links are removed as
