@@ -204,7 +204,16 @@ void Cfc3DView::RunWindowUnderStrip(CsgCamera& camera) {
   const double inset = m_height > 0 ? double(GetStripCover()) / m_height : 0.0;
   RunWindowOnBelow(camera, inset);
   camera.SetAspectRatio(GetAspectRatio());
-  if (&camera == m_camera.get()) m_windowInset = inset;
+  if (&camera == m_camera.get()) {
+    m_windowInset = inset;
+    return;
+  }
+  // A photo camera made ready for the view (a flight's target): binding it
+  // with that window keeps it as the view's.
+  m_preparedCamera = &camera;
+  m_preparedInset = inset;
+  double n, f;
+  camera.GetProjectionWindow(m_preparedWindow[0], m_preparedWindow[1], m_preparedWindow[2], m_preparedWindow[3], n, f);
 }
 
 void Cfc3DView::FollowStripInset() {
@@ -212,6 +221,8 @@ void Cfc3DView::FollowStripInset() {
     m_windowInset = 0.0;
     return;
   }
+  // Off the photo the window is the user's navigation's.
+  if (!m_onShot) return;
   // A flight poses the camera itself; it ends with the target's window.
   const CfcViewTransition& flight = CfcViewTransition::Get();
   if (flight.IsRunning() && flight.GetView() == this) return;
@@ -249,6 +260,11 @@ void Cfc3DView::BindShotCamera(CsgCamera* shotCamera) {
   // A photo camera given the view's own window (to lock onto it as it is
   // shown) keeps it as the view had it; any other window is its own.
   const bool viewWindow = SameWindow(*shotCamera, *m_camera);
+  double l, r, b, t, n, f;
+  shotCamera->GetProjectionWindow(l, r, b, t, n, f);
+  const bool prepared = shotCamera == m_preparedCamera && l == m_preparedWindow[0] && r == m_preparedWindow[1] &&
+                        b == m_preparedWindow[2] && t == m_preparedWindow[3];
+  m_preparedCamera = nullptr;
   m_shotCamera = shotCamera;
   ResetPivotDistance(shotCamera);
   if (auto* cubic = dynamic_cast<CsgCubicCamera*>(shotCamera)) {
@@ -265,8 +281,9 @@ void Cfc3DView::BindShotCamera(CsgCamera* shotCamera) {
     *m_camera = *shotCamera;
   }
   m_context->SetSceneCamera(shotCamera);
-  if (viewWindow && !dynamic_cast<CsgCubicCamera*>(m_camera.get())) {
+  if ((viewWindow || prepared) && !dynamic_cast<CsgCubicCamera*>(m_camera.get())) {
     m_camera->SetAspectRatio(GetAspectRatio());
+    if (prepared) m_windowInset = m_preparedInset;
   } else {
     CsgFreeCamEditor(m_camera.get()).SetAspectRatio(GetAspectRatio());
     m_windowInset = 0.0;
@@ -401,12 +418,14 @@ void Cfc3DView::OnTimer(std::int32_t timerId) {
         flight.Apply(*m_camera, 1.0);
         SetOnShot(true);
         UpdateThumbnails(target->GetShotId());
-      } else if (m_onShot) {
-        SetOnShot(false);
-        AlignToShot(false);
+      } else {
+        if (m_onShot) {
+          SetOnShot(false);
+          AlignToShot(false);
+        }
+        // The flight's window is its own, made for the whole view.
+        m_windowInset = 0.0;
       }
-      // The target's window is its own, made for the whole view.
-      m_windowInset = 0.0;
       RefreshNavigator(true);
       CdnApplication::RestartIdleTimer();
       flight.Stop();

@@ -225,6 +225,11 @@ private:
   // The share of the view camera's projection window that runs on under the
   // strip (0: the window is the visible part's, as a photo camera's own).
   double m_windowInset = 0.0;
+  // The photo camera last made ready for the view (RunWindowUnderStrip),
+  // with its window and that window's share under the strip.
+  const CsgCamera* m_preparedCamera = nullptr;
+  double m_preparedWindow[4] = {0, 0, 0, 0};
+  double m_preparedInset = 0.0;
 
   static std::array<double, 4> s_clearColour;
 };

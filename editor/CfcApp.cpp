@@ -446,7 +446,8 @@ void CfcApp::PlaceMenuBarStrip() {
   QPoint place = pos() + m_stripOffset;
   // Over the 3D view, as a drag keeps it: inside the frame, clear of the
   // web panel and of the menu bar (the offset is kept for a larger frame).
-  if (Cfc3DView* view = GetView(); view && view->isVisible() && view->width() > 0) {
+  Cfc3DView* view = GetView();
+  if (m_menuBarStrip->isVisible() && view && view->isVisible() && view->width() > 0) {
     const QSize size = m_menuBarStrip->size();
     // A place over the web panel: the panel makes room as for a centred
     // strip (its minimum width as CentreMenuBarStrip sets it).

@@ -111,9 +111,11 @@ void SnapToNearestShot(CdnToolEvent& event) {
 void PrepareShotViewForTarget(CdnToolEvent& event, CsgCamera& target) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
   if (!view || !view->GetCamera()) return;
-  const double zoom = CsgShotCamEditor(view->GetCamera()).GetFocalLength(32);
+  // Made for the view's part above its thumbnail strip, at the zoom it
+  // shows there.
+  const double zoom = CsgShotCamEditor(view->GetCamera()).GetFocalLength(32) / (1.0 - view->GetWindowInset());
   CsgShotCamEditor editor(&target);
-  editor.SetAspectRatio(ShotViewAspect(view));
+  editor.SetAspectRatio(view->GetVisibleAspectRatio());
   Vec anchor;
   if (ShotViewAnchorIn(target, anchor)) {
     editor.SetFocalWindow(zoom, 32);
@@ -125,6 +127,7 @@ void PrepareShotViewForTarget(CdnToolEvent& event, CsgCamera& target) {
   } else {
     editor.FitImage();
   }
+  view->RunWindowUnderStrip(target);
 }
 
 void EnterShotView(CdnToolEvent& event, CsgCamera& target, bool copyWindow) {

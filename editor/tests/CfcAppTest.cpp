@@ -463,7 +463,9 @@ TEST_F(CfcAppTest, MenuBarStripIsPlacedFromDockPosAndFollowsTheWindow) {
   ASSERT_TRUE(WaitUntil([&] { return window->pos() != from; }));
   EXPECT_EQ(strip->pos() - before, window->pos() - from);
 
-  // Closing saves where the user left it and hides it.
+  // Closing saves where the user left it and hides it (once the window's
+  // own placement after the move has run).
+  QTest::qWait(20);
   RecordingCommands commands;
   strip->move(333, 222);
   EXPECT_TRUE(window->close());

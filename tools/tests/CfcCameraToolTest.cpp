@@ -380,9 +380,14 @@ TEST_F(CameraBoxScene, EnteringAPhotoAimsAtTheSelectionAnchor) {
   double l, r, b, t, n, f;
   cameras[1]->GetProjectionWindow(l, r, b, t, n, f);
   const Vec local = cameras[1]->PointFromWorld(anchor);
+  // Made for the view's part above its thumbnail strip, its window run on
+  // under the strip.
+  const double shown = double(view->GetVisibleHeight()) / view->GetViewportHeight(), bottom = t - (t - b) * shown;
+  ASSERT_LT(shown, 1.0);
   EXPECT_NEAR((l + r) / 2 / n, local.x / -local.z, 1e-9) << "centred on the anchor";
-  EXPECT_NEAR((b + t) / 2 / n, local.y / -local.z, 1e-9);
-  EXPECT_NEAR(CsgShotCamEditor(cameras[1]).GetFocalLength(32), zoom, 1e-9) << "the view's zoom";
+  EXPECT_NEAR((bottom + t) / 2 / n, local.y / -local.z, 1e-9);
+  EXPECT_NEAR(CsgShotCamEditor(cameras[1]).GetFocalLength(32) / shown, zoom / (1.0 - view->GetWindowInset()), 1e-9)
+      << "the view's zoom";
 
   ShowPhoto(0);
   Free();
