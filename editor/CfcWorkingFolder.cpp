@@ -7,6 +7,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <unistd.h>
+
 namespace zp {
 inline namespace editor {
 
@@ -39,10 +41,17 @@ bool CfcWorkingFolder::Prepare(const QString& folder) {
   const QString path = CleanPathOf(folder);
   if (path.isEmpty()) return false;
   const QFileInfo info(path);
-  if (info.exists() || info.isSymLink()) return info.isDir();
+  QFile marker(path + QLatin1Char('/') + MarkerName());
+  if (info.exists() || info.isSymLink()) {
+    // The photos' thumbnails and working files would be open to the
+    // folder's owner.
+    if (!info.isDir() || info.ownerId() != ::geteuid()) return false;
+    // The private folder taken in place of the default one is the program's.
+    if (CjsIsReplacementTempFolder(path) && !marker.exists()) return marker.open(QIODevice::WriteOnly);
+    return true;
+  }
   // The photos' thumbnails and working files go here: only the user may enter it.
   if (!CjsMakePrivateFolder(path, nullptr)) return false;
-  QFile marker(path + QLatin1Char('/') + MarkerName());
   return marker.open(QIODevice::WriteOnly);
 }
 

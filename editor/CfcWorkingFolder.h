@@ -3,7 +3,9 @@
 // clean-up when the window closes. The program empties only a folder it
 // made itself: making one leaves a marker file in it; an existing folder the
 // user chose gets no marker and is never emptied. The user's home, the root
-// and anything reached through a symbolic link are refused.
+// and anything reached through a symbolic link are refused. The default
+// folder's name taken in advance by another user is never used: the folder
+// is then a private one beside it (CjsDefaultTempFolder).
 #pragma once
 
 #include <QtCore/QString>
@@ -19,7 +21,9 @@ public:
 
   // Makes the folder (with its marker) when it does not exist, private to
   // the user (mode 0700); false when it cannot be made. An existing folder
-  // is left as it is.
+  // of the user's is left as it is, but for the private folder taken in place
+  // of the default one (CjsDefaultTempFolder), which gets the marker; false
+  // for anything else (a file, another user's folder).
   static bool Prepare(const QString& folder);
   // True when the folder may be emptied: an absolute path to a real folder
   // (no link on the way), neither the root nor the home folder, holding the

@@ -167,6 +167,20 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
 
   QString taveloreId, assetId;
   if (bridge->IsSignedIn()) {
+    // The photos of the fallback are prepared in the user's own working
+    // folder: one that cannot be it ends the regeneration before anything
+    // reaches the service, the problem naming the folder and why.
+    QString reason;
+    const QString temporary = bridge->GetTempFolder(&reason);
+    if (!reason.isEmpty()) {
+      bridge->Log(QStringLiteral("Cannot use the upload folder ") + temporary + QStringLiteral(": ") + reason);
+      m_problemFolder = temporary;
+      m_problemReason = reason;
+      TrackProcessingEvent(bridge->IsAnalyticsAllowed(), "MeshRegeneration_Failure",
+                           QStringLiteral("RefPID=") + database->GetProjectId().ToQString());
+      emit signalProblem(kProblemLocalFolder);
+      return -1;
+    }
     assetId = database->GetAssetId().ToQString();
     if (assetId.isEmpty()) {
       const QString title = captureName.isEmpty()

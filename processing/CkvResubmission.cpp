@@ -107,6 +107,22 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
     emit signalFileUploaded(3, 0);
   }
   if (!bridge) return fail();
+  // The photos to send are prepared in the user's own working folder: one
+  // that cannot be it ends the resubmission before anything reaches the
+  // service, the problem naming the folder and why.
+  if (photosToSend) {
+    QString reason;
+    const QString temporary = bridge->GetTempFolder(&reason);
+    if (!reason.isEmpty()) {
+      bridge->Log(QStringLiteral("Cannot use the upload folder ") + temporary + QStringLiteral(": ") + reason);
+      m_problemFolder = temporary;
+      m_problemReason = reason;
+      TrackProcessingEvent(bridge->IsAnalyticsAllowed(), "ManualStitching_Failed",
+                           QStringLiteral("AssetID=") + database->GetAssetId().ToQString());
+      emit signalProblem(kProblemLocalFolder);
+      return -1;
+    }
+  }
 
   QString assetId, taveloreId;
   bool fallback = false;

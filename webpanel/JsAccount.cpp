@@ -27,6 +27,13 @@ static QString JsForceHttps(QString url, bool allowPlainLoopback) {
 }
 
 void jsinterop::openLoginWindow() {
+  // The sign-in program leaves the session in the private folder: without
+  // one the user would sign in for nothing, and be asked again and again.
+  QString folder, reason;
+  if (!CanKeepSignIn(&folder, &reason)) {
+    ReportSignInNotKept(folder, reason);
+    return;
+  }
   // Out of the service's reach the sign-in page cannot load: the panel's page
   // says so at once instead.
   if (!CjsServiceAnswers(*this)) {
@@ -58,6 +65,10 @@ void jsinterop::openLoginWindow() {
     process.write(prefs.GetProxyPasswd().ToQString().toUtf8() + '\n');
     process.closeWriteChannel();
     process.waitForFinished(-1);
+    // The program could not leave the session: the folder failed meanwhile.
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == kSignInNotKeptExit &&
+        !CanKeepSignIn(&folder, &reason))
+      ReportSignInNotKept(folder, reason);
   }
   LoadSession();
 }

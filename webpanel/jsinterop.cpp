@@ -11,6 +11,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QTextStream>
@@ -21,7 +22,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace zp {
 inline namespace webpanel {
@@ -46,10 +49,8 @@ jsinterop::jsinterop(QObject* parent, const QString& programFolder, Options opti
   if (!m_project) m_project = m_host;
   SetWaitClock(options.waitClock);
   m_requestTimeout = options.requestTimeoutMs > 0 ? options.requestTimeoutMs : 30000;
-  m_privateFolder = options.privateFolder;
+  m_givenPrivateFolder = options.privateFolder;
   EnsurePrivateFolder();
-  m_logFile = m_privateFolder.isEmpty() ? QString() : m_privateFolder + QStringLiteral("/ZelvoPindle.log");
-  m_sessionFile = m_privateFolder.isEmpty() ? QString() : m_privateFolder + QStringLiteral("/PindleSession.txt");
   if (m_staging) m_logging = true;
   m_allowAnalytics = true;
   SetAllowAnalytics();
@@ -101,8 +102,59 @@ QString CjsDefaultPrivateFolder() {
   return SystemTempFolder() + QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid());
 }
 
+namespace {
+
+std::mutex g_replacementMutex;
+// Each default working folder's name taken by something else, and the folder
+// used in its place.
+QHash<QString, QString> g_replacements;
+
+// Whether the path may become the user's own folder: nothing is there (or it
+// cannot be reached, which making it says), or a real folder of the user's.
+bool MayBeOwnFolder(const QByteArray& path) {
+  struct stat info {};
+  if (::lstat(path.constData(), &info) != 0) return true;
+  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+// A private folder of the user's beside the name ("<name>-XXXXXX"): one made
+// in an earlier run, else a fresh one; empty when none can be made.
+QString PrivateFolderBeside(const QString& name) {
+  const QFileInfo wanted(name);
+  const QDir base = wanted.dir();
+  const QStringList earlier = base.entryList({wanted.fileName() + QStringLiteral("-??????")},
+                                             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& entry : earlier) {
+    const QString path = base.filePath(entry);
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700)
+      return path;
+  }
+  QByteArray pattern = QFile::encodeName(name + QStringLiteral("-XXXXXX"));
+  return ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
+}
+
+}  // namespace
+
 QString CjsDefaultTempFolder() {
-  return SystemTempFolder() + QStringLiteral("/ZelvoPindleTemp-") + QString::number(::geteuid());
+  const QString name = SystemTempFolder() + QStringLiteral("/ZelvoPindleTemp-") + QString::number(::geteuid());
+  const std::lock_guard<std::mutex> lock(g_replacementMutex);
+  if (const auto found = g_replacements.constFind(name); found != g_replacements.constEnd()) return found.value();
+  // A name another user took in advance is never used: its owner could read
+  // and change everything put there.
+  if (MayBeOwnFolder(QFile::encodeName(name))) return name;
+  const QString replacement = PrivateFolderBeside(name);
+  if (replacement.isEmpty()) return name;
+  g_replacements.insert(name, replacement);
+  return replacement;
+}
+
+bool CjsIsReplacementTempFolder(const QString& folder) {
+  const std::lock_guard<std::mutex> lock(g_replacementMutex);
+  for (const QString& replacement : std::as_const(g_replacements))
+    if (replacement == QDir::cleanPath(folder)) return true;
+  return false;
 }
 
 bool CjsMakePrivateFolder(const QString& folder, QString* reason) {
@@ -133,8 +185,31 @@ bool CjsMakePrivateFolder(const QString& folder, QString* reason) {
 // The log and the session file hold tokens: they live in a folder only the
 // user can enter, named for the user so that users of one machine never share it.
 void jsinterop::EnsurePrivateFolder() {
-  if (m_privateFolder.isEmpty()) m_privateFolder = CjsDefaultPrivateFolder();
-  if (!CjsMakePrivateFolder(m_privateFolder, nullptr)) m_privateFolder.clear();
+  const QString folder = m_givenPrivateFolder.isEmpty() ? CjsDefaultPrivateFolder() : m_givenPrivateFolder;
+  UsePrivateFolder(CjsMakePrivateFolder(folder, nullptr) ? folder : QString());
+}
+
+void jsinterop::UsePrivateFolder(const QString& folder) {
+  m_privateFolder = folder;
+  m_logFile = folder.isEmpty() ? QString() : folder + QStringLiteral("/ZelvoPindle.log");
+  m_sessionFile = folder.isEmpty() ? QString() : folder + QStringLiteral("/PindleSession.txt");
+}
+
+bool jsinterop::CanKeepSignIn(QString* folder, QString* reason) {
+  const QString wanted = m_givenPrivateFolder.isEmpty() ? CjsDefaultPrivateFolder() : m_givenPrivateFolder;
+  if (folder) *folder = wanted;
+  if (!CjsMakePrivateFolder(wanted, reason)) return false;
+  if (m_privateFolder != wanted) UsePrivateFolder(wanted);
+  return true;
+}
+
+void jsinterop::ReportSignInNotKept(const QString& folder, const QString& reason) {
+  Log(QStringLiteral("Sign-in cannot be kept: the folder ") + folder + QStringLiteral(" cannot be used: ") + reason);
+  if (m_signInProblem)
+    m_signInProblem(folder, reason);
+  else
+    qWarning("jsinterop: a sign-in cannot be kept: the folder %s cannot be used: %s", qPrintable(folder),
+             qPrintable(reason));
 }
 
 void jsinterop::SetAllowAnalytics() {

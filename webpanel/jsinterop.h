@@ -138,6 +138,18 @@ public:
   // missing; the path either way. reason (may be null) is set to why the
   // folder cannot be used as such (CjsMakePrivateFolder), else emptied.
   QString GetTempFolder(QString* reason = nullptr) const;
+  // Whether a sign-in can be kept: the private folder of the session file
+  // (the one given at construction, else CjsDefaultPrivateFolder) is, or is
+  // made, the user's own; checked again at each call, so that a folder made
+  // usable meanwhile serves from then on. folder (may be null) is set to that
+  // folder; reason (may be null) to why it cannot be used, else emptied.
+  bool CanKeepSignIn(QString* folder = nullptr, QString* reason = nullptr);
+  // Called by openLoginWindow, instead of starting the sign-in program, when
+  // a sign-in cannot be kept (CanKeepSignIn): with the folder and the reason.
+  // Empty: the warning channel only.
+  void SetSignInProblemHandler(std::function<void(const QString& folder, const QString& reason)> handler) {
+    m_signInProblem = std::move(handler);
+  }
   void SetAllowAnalytics();
   const CjsWebSettings& GetWebSettings() const { return m_settings; }
   // A copy of the current preference set (the defaults when none was given).
@@ -307,6 +319,10 @@ private:
                    const QString& showInGallery, const QString& attachModel, const QString& assetId);
   bool AppendLogLines(const QStringList& lines);
   void EnsurePrivateFolder();
+  // The private folder, the log and the session file in it.
+  void UsePrivateFolder(const QString& folder);
+  // Logs why a sign-in cannot be kept and tells the handler.
+  void ReportSignInNotKept(const QString& folder, const QString& reason);
   // After a call that carried the session was refused (status 401): when the
   // member query is refused too, the service no longer knows the session and
   // the bridge forgets it (session, account, e-mail, premium; the member id
@@ -328,6 +344,9 @@ private:
   bool m_staging = false;
   bool m_logging = false;
   QString m_privateFolder;
+  // The private folder given at construction (empty: the default one).
+  QString m_givenPrivateFolder;
+  std::function<void(const QString&, const QString&)> m_signInProblem;
   QString m_logFile;
   QString m_sessionId;
   QString m_secureSessionId;
@@ -355,8 +374,21 @@ QString CjsDefaultPrivateFolder();
 // The folder of the client's working files (the photos prepared for upload,
 // the editor's default working folder): the system's temporary folder
 // followed by "/ZelvoPindleTemp-" and the user id, so that users of one
-// machine never share it.
+// machine never share it. When that name is taken by anything but a folder
+// of the user's (a file, a link, another user's folder), a private folder of
+// the user's beside it, "<name>-XXXXXX": one made before, else a fresh one,
+// kept for the rest of the process; the name itself when none can be made
+// (making it then says why). Nothing is made for a name that is free.
 QString CjsDefaultTempFolder();
+// True when the folder is one CjsDefaultTempFolder took in place of its
+// name in this process.
+bool CjsIsReplacementTempFolder(const QString& folder);
+// The problem number under which the client's problem table says that a
+// sign-in cannot be kept (CanKeepSignIn), beside the processing client's.
+inline constexpr int kProblemSignInNotKept = 19;
+// Exit code of the sign-in program when the session cannot be left in the
+// private folder (the program says why on its error stream).
+inline constexpr int kSignInNotKeptExit = 3;
 // Makes the folder (and its missing parents) when it does not exist and
 // checks that only this user can enter it: a real folder, not a link, owned
 // by the user, mode 0700 (set when it is not), that the user can write.

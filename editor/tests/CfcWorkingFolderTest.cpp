@@ -1,7 +1,9 @@
 // The working folder's clean-up: only a folder the program made (marker),
 // never the home or root folder, never through a link; the thumbnails stay;
-// a reset deletes only the client's settings files.
+// a reset deletes only the client's settings files; the default folder's
+// name taken by another user gives a private folder of the user's beside it.
 #include "editor/CfcWorkingFolder.h"
+#include "webpanel/jsinterop.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -9,6 +11,12 @@
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zp;
 
@@ -87,6 +95,60 @@ TEST_F(CfcWorkingFolderTest, HomeIsRefusedEvenWithAMarker) {
   EXPECT_FALSE(CfcWorkingFolder::MayClean(home));
   qputenv("HOME", savedHome);
   EXPECT_TRUE(CfcWorkingFolder::MayClean(home));
+}
+
+// The default working folder's name, in a temporary folder every user
+// writes in, taken in advance by another user (a folder open to all) or by
+// a file: the editor's working files go to a private folder of the user's
+// beside it, which the program made and so may empty; the taken name is
+// refused and left as it was.
+TEST_F(CfcWorkingFolderTest, TheDefaultFolderTakenInAdvanceIsReplacedByAPrivateOne) {
+  const QByteArray savedTemp = qgetenv("TMPDIR");
+  const QString name = QStringLiteral("/ZelvoPindleTemp-") + QString::number(::geteuid());
+  const passwd* nobody = ::getpwnam("nobody");
+  const struct {
+    const char* name;
+    bool needsRoot;
+    std::function<bool(const QString&)> take;
+  } cases[] = {
+      {"another user's folder", true,
+       [&](const QString& taken) {
+         return nobody && QDir().mkpath(taken) &&
+                ::chown(QFile::encodeName(taken).constData(), nobody->pw_uid, nobody->pw_gid) == 0 &&
+                ::chmod(QFile::encodeName(taken).constData(), 0777) == 0;
+       }},
+      {"a file", false, [](const QString& taken) { return QFile(taken).open(QIODevice::WriteOnly); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && ::geteuid() != 0) continue;  // only root can give a folder to another user
+    const QString shared = Path(QStringLiteral("shared-") + QString::number(&c - cases));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_TRUE(c.take(shared + name));
+    qputenv("TMPDIR", shared.toLocal8Bit());
+    const QString working = CjsDefaultTempFolder();
+    const QString again = CjsDefaultTempFolder();
+    qputenv("TMPDIR", savedTemp);
+    EXPECT_TRUE(working.startsWith(shared + name + QLatin1Char('-'))) << working.toStdString();
+    EXPECT_EQ(again, working) << "one folder for the process";
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(working).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_FALSE(CfcWorkingFolder::Prepare(shared + name)) << "the taken name is refused";
+    ASSERT_TRUE(CfcWorkingFolder::Prepare(working));
+    EXPECT_TRUE(QFileInfo(working + QLatin1Char('/') + CfcWorkingFolder::MarkerName()).isFile());
+    TouchFile(working + QStringLiteral("/a.tmp"));
+    EXPECT_TRUE(CfcWorkingFolder::Clean(working, QString()));
+    EXPECT_FALSE(QFileInfo::exists(working + QStringLiteral("/a.tmp")));
+    const QFileInfo taken(shared + name);
+    if (taken.isDir())
+      EXPECT_TRUE(QDir(shared + name).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    else
+      EXPECT_EQ(taken.size(), 0);
+  }
 }
 
 TEST_F(CfcWorkingFolderTest, ResetDeletesOnlyTheClientSettingsFiles) {

@@ -6,6 +6,13 @@
 
 #include <QtCore/QUrlQuery>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 using namespace zp;
 
 namespace zp::storage::cloud::processing_test {
@@ -124,6 +131,57 @@ TEST_F(MeshRegenerationTest, FailuresReportProblemSixteen) {
   EXPECT_EQ(regenerate(), -1);
   EXPECT_EQ(problems, QList<int>{16});
   EXPECT_NE(database->GetProjectId().ToQString(), QStringLiteral("T-old"));
+}
+
+// The working folder's name taken in advance by another user (open to all)
+// is never used: the photos of the fallback are prepared in a private folder
+// beside it. A temporary folder where no folder can be made (a file) ends the
+// regeneration before anything is sent, the problem naming the folder and why.
+TEST_F(MeshRegenerationTest, AnotherUsersWorkingFolderIsReplacedAndAnUnusableOneIsNamed) {
+  signIn();
+  const QByteArray savedTemp = qgetenv("TMPDIR");
+  const QString name = QStringLiteral("/ZelvoPindleTemp-") + QString::number(::geteuid());
+  const passwd* nobody = ::getpwnam("nobody");
+  const QString shared = folder.path() + QStringLiteral("/shared");
+  ASSERT_TRUE(QDir().mkpath(shared + name));
+  if (::geteuid() == 0) {
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(::chown(QFile::encodeName(shared + name).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared + name).constData(), 0777), 0);
+    qputenv("TMPDIR", shared.toLocal8Bit());
+    // The reference is refused, then the first registration: that photo is prepared and uploaded.
+    web.inject(RegenerationFault("POST /3.1/API/tavelore/", 1, 500));
+    web.inject(RegenerationFault("POST /3.1/API/file", 1, 500));
+    const int result = client->RegenerateMesh(QStringLiteral("Lion"), 5, 1, QStringLiteral("0,0,0,1,1,1"), 1000);
+    const QString used = bridge->GetTempFolder();
+    qputenv("TMPDIR", savedTemp);
+    EXPECT_EQ(result, 1) << logText().toStdString();
+    EXPECT_TRUE(problems.isEmpty());
+    EXPECT_TRUE(used.startsWith(shared + name + QLatin1Char('-'))) << used.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(used).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_TRUE(logText().contains(QStringLiteral("Successfully. Filename : ") + used + QStringLiteral("/upload-")))
+        << logText().toStdString();
+    EXPECT_FALSE(logText().contains(shared + name + QLatin1Char('/')));
+    EXPECT_TRUE(QDir(shared + name).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+  }
+
+  const QString plain = folder.path() + QStringLiteral("/plain");
+  ASSERT_TRUE(QFile(plain).open(QIODevice::WriteOnly));
+  qputenv("TMPDIR", plain.toLocal8Bit());
+  problems.clear();
+  relayLog->clear();
+  database->SetProjectId(CdnString("T-old"));
+  const int result = regenerate();
+  qputenv("TMPDIR", savedTemp);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(problems, QList<int>{kProblemLocalFolder});
+  EXPECT_EQ(client->GetProblemFolder(), plain + name);
+  EXPECT_EQ(client->GetProblemReason(), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+  EXPECT_TRUE(relayLog->entries().empty()) << RequestKinds(relayLog->entries()).size() << " requests sent";
+  EXPECT_EQ(database->GetProjectId().ToQString(), QStringLiteral("T-old"));
 }
 
 }  // namespace

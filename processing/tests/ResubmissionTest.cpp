@@ -9,6 +9,13 @@
 
 #include <QtTest/QSignalSpy>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 using namespace zp;
 
 namespace zp::storage::cloud::processing_test {
@@ -195,6 +202,63 @@ TEST_F(ResubmissionTest, ReferencePathsStayInsideTheCompanionFolder) {
   };
   for (const auto& [refProject, expected] : cases)
     EXPECT_EQ(CkvVexholmWebBlackBox::ReferenceFilePath(companion, refProject), expected) << refProject.toStdString();
+}
+
+// The working folder's name taken in advance by another user (open to all)
+// is never used: the photos are prepared in a private folder beside it. A
+// temporary folder where no folder can be made (a file) ends the
+// resubmission before anything is sent, the problem naming the folder and why.
+TEST_F(ResubmissionTest, AnotherUsersWorkingFolderIsReplacedAndAnUnusableOneIsNamed) {
+  signIn();
+  addSmallShot(1);
+  noFileLinks();
+  const QByteArray savedTemp = qgetenv("TMPDIR");
+  const QString name = QStringLiteral("/ZelvoPindleTemp-") + QString::number(::geteuid());
+  QStringList saved;
+  relayLog->clear();
+
+  const QString plain = folder.path() + QStringLiteral("/plain");
+  ASSERT_TRUE(QFile(plain).open(QIODevice::WriteOnly));
+  qputenv("TMPDIR", plain.toLocal8Bit());
+  const int refused = client->ResubmitCapture(QStringLiteral("/some/where/House.3dp"), 600, &saved, nullptr);
+  qputenv("TMPDIR", savedTemp);
+  EXPECT_EQ(refused, -1);
+  EXPECT_EQ(problems, QList<int>{kProblemLocalFolder});
+  EXPECT_EQ(client->GetProblemFolder(), plain + name);
+  EXPECT_EQ(client->GetProblemReason(), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+  EXPECT_TRUE(relayLog->entries().empty()) << RequestKinds(relayLog->entries()).size() << " requests sent";
+  EXPECT_EQ(database->GetProjectId().ToQString(), QStringLiteral("T-old"));
+
+  if (::geteuid() != 0) return;  // another user's folder needs root to arrange
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const QString shared = folder.path() + QStringLiteral("/shared");
+  ASSERT_TRUE(QDir().mkpath(shared + name));
+  ASSERT_EQ(::chown(QFile::encodeName(shared + name).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(shared + name).constData(), 0777), 0);
+  qputenv("TMPDIR", shared.toLocal8Bit());
+  problems.clear();
+  // While the photo goes, its prepared copy is in the replacement only.
+  QStringList prepared, inTheTakenOne;
+  QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalProgress, [&](int, int) {
+    const QDir used(bridge->GetTempFolder());
+    for (const QString& upload : used.entryList({QStringLiteral("upload-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+      prepared << QDir(used.filePath(upload)).entryList(QDir::Files);
+    inTheTakenOne << QDir(shared + name).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  });
+  const int result = client->ResubmitCapture(QStringLiteral("/some/where/House.3dp"), 600, &saved, nullptr);
+  const QString used = bridge->GetTempFolder();
+  qputenv("TMPDIR", savedTemp);
+  EXPECT_EQ(result, 1) << logText().toStdString();
+  EXPECT_TRUE(problems.isEmpty());
+  EXPECT_TRUE(used.startsWith(shared + name + QLatin1Char('-'))) << used.toStdString();
+  struct stat info {};
+  ASSERT_EQ(::lstat(QFile::encodeName(used).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  EXPECT_EQ(prepared, QStringList{QStringLiteral("s1.jpg")});
+  EXPECT_TRUE(inTheTakenOne.isEmpty()) << inTheTakenOne.join(u' ').toStdString();
+  EXPECT_TRUE(QDir(shared + name).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 TEST_F(ResubmissionTest, SignedOutFailsWithProblemTwo) {

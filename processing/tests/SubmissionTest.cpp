@@ -387,10 +387,11 @@ TEST_F(SubmissionTest, AnExceptionEndsTheSubmissionSilently) {
   EXPECT_FALSE(logText().contains(QStringLiteral("Failed")));
 }
 
-// A working folder that cannot be the user's own ends the submission before
-// anything reaches the service (no asset, no tavelore), with the problem that
-// names the folder and why; the folder of the user's own is private.
-TEST_F(SubmissionTest, AWorkingFolderThatCannotBeTheUsersOwnIsNamedAndNothingIsSent) {
+// The working folder's name taken by anything but a folder of the user's
+// (a file, a link, another user's folder made in advance) is never used: the
+// photos are prepared in a private folder of the user's beside it and the
+// submission goes through, nothing put where the name points.
+TEST_F(SubmissionTest, AWorkingFolderNameTakenByAnythingElseIsReplacedByAPrivateFolderBesideIt) {
   signIn();
   addSmallPhotos(2);
   const QByteArray savedTemp = qgetenv("TMPDIR");
@@ -401,35 +402,91 @@ TEST_F(SubmissionTest, AWorkingFolderThatCannotBeTheUsersOwnIsNamedAndNothingIsS
     // Arranges the case under the temporary folder given; false: the case
     // cannot be arranged by this user.
     std::function<bool(const QString&)> arrange;
-    QString tmpdir;  // under the case's folder
-    QString reason;
+    // What the name still is afterwards, untouched.
+    std::function<void(const QString&)> untouched;
   } cases[] = {
-      {"a file in its place", [&](const QString& t) { return QFile(t + name).open(QIODevice::WriteOnly); }, QString(),
-       QStringLiteral("it is not a folder")},
+      {"a file in its place", [&](const QString& t) { return QFile(t + name).open(QIODevice::WriteOnly); },
+       [&](const QString& t) {
+         EXPECT_TRUE(QFileInfo(t + name).isFile());
+         EXPECT_EQ(QFileInfo(t + name).size(), 0);
+       }},
       {"a link in its place",
        [&](const QString& t) {
          return QDir().mkpath(t + QStringLiteral("/elsewhere")) &&
                 QFile::link(t + QStringLiteral("/elsewhere"), t + name);
        },
-       QString(), QStringLiteral("it is a symbolic link")},
-      {"another user's folder",
+       [&](const QString& t) {
+         EXPECT_TRUE(QFileInfo(t + name).isSymLink());
+         EXPECT_TRUE(
+             QDir(t + QStringLiteral("/elsewhere")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+       }},
+      {"another user's folder, open to all",
        [&](const QString& t) {
          return ::geteuid() == 0 && nobody && QDir().mkpath(t + name) &&
-                ::chown(QFile::encodeName(t + name).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
+                ::chown(QFile::encodeName(t + name).constData(), nobody->pw_uid, nobody->pw_gid) == 0 &&
+                ::chmod(QFile::encodeName(t + name).constData(), 0777) == 0;
        },
-       QString(), QStringLiteral("it belongs to another user")},
-      {"a temporary folder under a file",
-       [&](const QString& t) { return QFile(t + QStringLiteral("/plain")).open(QIODevice::WriteOnly); },
-       QStringLiteral("/plain/tmp"), QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+       [&](const QString& t) {
+         struct stat info {};
+         ASSERT_EQ(::lstat(QFile::encodeName(t + name).constData(), &info), 0);
+         EXPECT_EQ(info.st_uid, nobody->pw_uid);
+         EXPECT_TRUE(QDir(t + name).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString root = folder.path() + QStringLiteral("/folders-") + QString::number(&c - cases);
+    const QString root = folder.path() + QStringLiteral("/taken-") + QString::number(&c - cases);
     ASSERT_TRUE(QDir().mkpath(root));
     if (!c.arrange(root)) {
       ASSERT_NE(::geteuid(), 0u) << "arranged as root";
       continue;  // another user's folder needs root to arrange
     }
+    qputenv("TMPDIR", root.toLocal8Bit());
+    problems.clear();
+    QStringList preparedIn;
+    const QMetaObject::Connection watch =
+        QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalProgress, [&](int current, int) {
+          if (current == 1) preparedIn << SubmissionUploadFolders(bridge->GetTempFolder());
+        });
+    const int result = submit();
+    QObject::disconnect(watch);
+    const QString used = bridge->GetTempFolder();
+    qputenv("TMPDIR", savedTemp);
+    EXPECT_EQ(result, 1) << logText().toStdString();
+    EXPECT_TRUE(problems.isEmpty());
+    EXPECT_EQ(preparedIn.size(), 1) << "the photos were prepared in the replacement";
+    EXPECT_TRUE(used.startsWith(root + name + QLatin1Char('-'))) << used.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(used).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    c.untouched(root);
+  }
+}
+
+// A working folder that cannot be the user's own ends the submission before
+// anything reaches the service (no asset, no tavelore), with the problem that
+// names the folder and why; the folder of the user's own is private. (A
+// temporary folder the user cannot write in: the two-users test.)
+TEST_F(SubmissionTest, AWorkingFolderThatCannotBeTheUsersOwnIsNamedAndNothingIsSent) {
+  signIn();
+  addSmallPhotos(2);
+  const QByteArray savedTemp = qgetenv("TMPDIR");
+  const QString name = QStringLiteral("/ZelvoPindleTemp-") + QString::number(::geteuid());
+  const struct {
+    const char* name;
+    QString tmpdir;  // under the case's folder, which holds a file "plain"
+    QString reason;
+  } cases[] = {
+      {"a temporary folder under a file", QStringLiteral("/plain/tmp"), QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+      {"a file as the temporary folder", QStringLiteral("/plain"), QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString root = folder.path() + QStringLiteral("/folders-") + QString::number(&c - cases);
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(QFile(root + QStringLiteral("/plain")).open(QIODevice::WriteOnly));
     qputenv("TMPDIR", (root + c.tmpdir).toLocal8Bit());
     problems.clear();
     relayLog->clear();

@@ -8,7 +8,10 @@
 // ("1"/"0"), proxy host, proxy port, proxy login, and an unused ninth argument:
 // the proxy password is read from standard input (one line).
 //
-// Exit codes: 0 signed in, 1 window closed without a sign-in, 2 bad arguments.
+// Exit codes: 0 signed in, 1 window closed without a sign-in, 2 bad arguments,
+// 3 (kSignInNotKeptExit) the session cannot be kept: the private folder
+// cannot be used (checked before the page is shown) or the file not written;
+// the error stream names the folder and the system's reason.
 #include "webpanel/CjsWebSettings.h"
 #include "webpanel/jsinterop.h"
 
@@ -28,14 +31,29 @@ using namespace zp;
 
 namespace {
 
+// The private folder made the user's own, or false after saying why.
+bool PreparePrivateFolder(const QString& folder) {
+  QString reason;
+  if (CjsMakePrivateFolder(folder, &reason)) return true;
+  std::fprintf(stderr, "CobaltineSignIn: the sign-in cannot be kept: the folder %s cannot be used: %s\n",
+               qPrintable(folder), qPrintable(reason));
+  return false;
+}
+
 bool WriteSessionFile(const QString& session, const QString& secureSession) {
   const QString folder = CjsDefaultPrivateFolder();
-  if (!CjsMakePrivateFolder(folder, nullptr)) return false;
+  if (!PreparePrivateFolder(folder)) return false;
   QSaveFile file(folder + QStringLiteral("/PindleSession.txt"));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-  file.write((session + QLatin1Char(' ') + secureSession + QLatin1Char('\n')).toUtf8());
-  return file.commit();
+  bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  if (written) {
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write((session + QLatin1Char(' ') + secureSession + QLatin1Char('\n')).toUtf8());
+    written = file.commit();
+  }
+  if (!written)
+    std::fprintf(stderr, "CobaltineSignIn: the session file %s could not be written: %s\n", qPrintable(file.fileName()),
+                 qPrintable(file.errorString()));
+  return written;
 }
 
 }  // namespace
@@ -75,6 +93,8 @@ int main(int argc, char** argv) {
     QNetworkProxy::setApplicationProxy(proxy);
   }
   app.setApplicationDisplayName(args[0]);
+  // A sign-in that cannot be kept is not offered.
+  if (!PreparePrivateFolder(CjsDefaultPrivateFolder())) return kSignInNotKeptExit;
 
   int result = 1;
   QWebEngineView view;
@@ -84,8 +104,7 @@ int main(int argc, char** argv) {
     const QString session = query.queryItemValue(QStringLiteral("Session"));
     if (session.isEmpty()) return;
     if (!WriteSessionFile(session, query.queryItemValue(QStringLiteral("SecureSession")))) {
-      std::fprintf(stderr, "CobaltineSignIn: the session file could not be written\n");
-      result = 3;
+      result = kSignInNotKeptExit;
     } else {
       result = 0;
     }

@@ -12,10 +12,12 @@
 #include <QtCore/QSettings>
 #include <QtNetwork/QTcpServer>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zp;
 
@@ -231,6 +233,49 @@ TEST_F(SignInFlowTest, OfflineTheSignInIsNotStartedAndThePageSaysWhy) {
   }
 }
 
+// A temporary folder that is a file leaves no private folder for the
+// session: the sign-in program is not started, the handler hears which folder
+// cannot be used and the system's reason. Once the folder can be made, the
+// sign-in goes through it.
+TEST_F(SignInFlowTest, ASignInThatCannotBeKeptIsNotStartedAndTheHandlerIsToldWhy) {
+  const QByteArray savedTemp = qgetenv("TMPDIR");
+  const QString plain = folder.path() + QStringLiteral("/plain");
+  ASSERT_TRUE(QFile(plain).open(QIODevice::WriteOnly));
+  qputenv("TMPDIR", plain.toLocal8Bit());
+  jsinterop::Options options;
+  options.settings = std::make_shared<CjsWebSettings>(settings());
+  options.panel = &panel;
+  jsinterop b(nullptr, programFolder(), options);
+  QStringList told;
+  b.SetSignInProblemHandler([&](const QString& f, const QString& r) { told << f + QStringLiteral(": ") + r; });
+  const QString record = folder.path() + QStringLiteral("/kept");
+  const QString usable = folder.path() + QStringLiteral("/usable");
+  const QString session =
+      usable + QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid()) + QStringLiteral("/PindleSession.txt");
+  WriteSignInStub(programFolder(), session, record, QString::fromLatin1(kSession));
+  const QString expected = plain + QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid()) +
+                           QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+  QString where, why;
+  EXPECT_FALSE(b.CanKeepSignIn(&where, &why));
+  EXPECT_EQ(where + QStringLiteral(": ") + why, expected);
+  EXPECT_TRUE(b.GetSessionFilePath().isEmpty());
+  panel.scripts.clear();
+  b.openLoginWindow();
+  EXPECT_FALSE(QFileInfo::exists(record + QStringLiteral(".args"))) << "the sign-in program was started";
+  EXPECT_EQ(told, QStringList{expected});
+  EXPECT_TRUE(panel.scripts.isEmpty());
+  EXPECT_FALSE(b.IsSignedIn());
+
+  qputenv("TMPDIR", usable.toLocal8Bit());
+  told.clear();
+  b.openLoginWindow();
+  qputenv("TMPDIR", savedTemp);
+  EXPECT_TRUE(told.isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(record + QStringLiteral(".args")));
+  EXPECT_EQ(b.GetSessionFilePath(), session);
+  EXPECT_TRUE(b.IsSignedIn());
+}
+
 TEST_F(SignInFlowTest, AMissingSignInProgramLeavesTheUserSignedOut) {
   jsinterop& b = makeBridge();
   b.openLoginWindow();
@@ -304,6 +349,27 @@ TEST_F(SignInProgramTest, TheBridgeSignsInThroughTheProgram) {
   EXPECT_EQ(b.SecureSessionID(), QString::fromLatin1(kSecureSession));
   EXPECT_EQ(ModeOf(b.GetSessionFilePath()), 0600u);
   EXPECT_EQ(web.requestsTo("/TokenAPI/login.cfm").size(), 1u);
+}
+
+// The program says why a sign-in cannot be kept before it shows the page.
+TEST_F(SignInProgramTest, TheProgramNamesAPrivateFolderThatCannotBeMadeBeforeShowingThePage) {
+  const QString plain = folder.path() + QStringLiteral("/plain");
+  ASSERT_TRUE(QFile(plain).open(QIODevice::WriteOnly));
+  qputenv("TMPDIR", plain.toUtf8());
+  QProcess p;
+  p.start(QStringLiteral(DN_SIGNIN_PROGRAM),
+          {QStringLiteral("Zelvo Pindle"), settings().siteHost + QStringLiteral("/TokenAPI/login.cfm?afc=x"),
+           QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QString(), QStringLiteral("80"), QString(),
+           QString()});
+  p.closeWriteChannel();
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), kSignInNotKeptExit);
+  const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
+  EXPECT_TRUE(errors.contains(QStringLiteral("the sign-in cannot be kept: the folder ") + plain +
+                              QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid()) +
+                              QStringLiteral(" cannot be used: ") + QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+      << errors.toStdString();
+  EXPECT_TRUE(web.requestsTo("/TokenAPI/login.cfm").empty());
 }
 
 TEST_F(SignInProgramTest, TheProgramRefusesBadArguments) {
