@@ -103,8 +103,14 @@ CdnKVWizard::CdnKVWizard(QWidget* parent) : QDialog(parent) {
   ShowCreationState();
   m_ui.label_7->setToolTip(QString::fromLatin1(kClientVersion));
   setWindowTitle(QStringLiteral("Brinmark ") + CdnApplication::GetProductName().ToQString());
-  if (CfcApp* window = GetMainWindow(); window && window->GetJsInterop())
+  if (CfcApp* window = GetMainWindow(); window && window->GetJsInterop()) {
     connect(window->GetJsInterop(), SIGNAL(signalSignedIn()), this, SLOT(OnSignedIn()));
+    // Every road to the sign-in (the start page, the submit dialog, the web
+    // panel) says why one cannot be kept.
+    window->GetJsInterop()->SetSignInProblemHandler([](const QString&, const QString&) {
+      if (CdnKVWizard* wizard = GetWizard()) wizard->OnSignalProblem(kProblemSignInNotKept);
+    });
+  }
   auto limits = OpenClientSettings(QStringLiteral("ADT_LIMITS"));
   limits->beginGroup(QStringLiteral("Settings"));
   if (limits->contains(QStringLiteral("MaxResolution")))
@@ -154,9 +160,18 @@ void CdnKVWizard::ShowCreationState() {
   } else if (!reason.isEmpty()) {
     line = reason;
   } else if (m_signInNeeded && m_processingMode != kModeLocal) {
-    line = tr("Signing in is needed to create captures with the service.").toHtmlEscaped() +
-           QStringLiteral(" <a href=\"signin\"><span style=\"color:#0099ff;\">") + tr("Sign In").toHtmlEscaped() +
-           QStringLiteral("</span></a>");
+    CfcApp* window = GetMainWindow();
+    jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+    QString folder, why;
+    if (bridge && !bridge->CanKeepSignIn(&folder, &why))
+      line = tr("Signing in is needed to create captures with the service, but a sign-in cannot be kept on this "
+                "computer: the folder %1 cannot be used: %2.")
+                 .arg(folder, why)
+                 .toHtmlEscaped();
+    else
+      line = tr("Signing in is needed to create captures with the service.").toHtmlEscaped() +
+             QStringLiteral(" <a href=\"signin\"><span style=\"color:#0099ff;\">") + tr("Sign In").toHtmlEscaped() +
+             QStringLiteral("</span></a>");
   }
   m_ui.m_pBCreateScene->setToolTip(reason);
   m_ui.m_pLaService->setText(line);

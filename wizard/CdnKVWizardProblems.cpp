@@ -42,7 +42,7 @@ void ShowWizardBox(QWidget* parent, QMessageBox::Icon icon, const QString& title
   box.exec();
 }
 
-enum class ProblemEffect { none, reset, failed, proxyDialog, creationOff, quit, signIn, signInAgain };
+enum class ProblemEffect { none, reset, failed, proxyDialog, creationOff, quit, signIn, signInAgain, showState };
 
 struct ProblemRow {
   int problem;
@@ -94,6 +94,8 @@ const ProblemRow kProblemRows[] = {
      "Your sign-in has ended: the service no longer knows it, so the capture was not submitted.\n\nPlease sign in "
      "again, then press Create. Nothing is lost: the capture's photos, name, tags and description are kept.",
      ProblemEffect::signInAgain},
+    {kProblemSignInNotKept, QMessageBox::Critical, "Sign In",
+     "Signing in cannot be kept on this computer, so the sign-in window is not opened.", ProblemEffect::showState},
 };
 
 }  // namespace
@@ -157,6 +159,13 @@ void CdnKVWizard::ReportProblem(int problem, const QString& said) {
   if (problem == kProblemLocalFolder && m_cloudClient && !m_cloudClient->GetProblemFolder().isEmpty())
     text += QStringLiteral("\n\n") + WizardProblemText("The folder %1 cannot be used: %2.")
                                          .arg(m_cloudClient->GetProblemFolder(), m_cloudClient->GetProblemReason());
+  if (problem == kProblemSignInNotKept) {
+    CfcApp* window = GetMainWindow();
+    QString folder, reason;
+    if (jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+        bridge && !bridge->CanKeepSignIn(&folder, &reason))
+      text += QStringLiteral("\n\n") + WizardProblemText("The folder %1 cannot be used: %2.").arg(folder, reason);
+  }
   // A new capture that did not reach the service stays as it was.
   if (m_launchingCapture && row->effect == ProblemEffect::reset)
     text +=
@@ -172,6 +181,7 @@ void CdnKVWizard::ReportProblem(int problem, const QString& said) {
       break;
     case ProblemEffect::failed: RecordJobStatus(QStringLiteral("FAILED")); break;
     case ProblemEffect::creationOff: m_creationAllowed = false; break;
+    case ProblemEffect::showState: ShowCreationState(); break;
     case ProblemEffect::quit: RequestQuit(); break;
     case ProblemEffect::signIn:
       m_ui.m_pMainStackedWidget->setCurrentIndex(1);

@@ -15,6 +15,7 @@
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
+#include "webpanel/jsinterop.h"
 #include "wizard/CdnKVClientHooks.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVCommandWizard.h"
@@ -119,7 +120,7 @@ TEST_F(WizardProblems, EachProblemItsBoxAndPage) {
       {kProblemLocalFolder, QMessageBox::Critical,
        QStringLiteral("The photos cannot be prepared for sending on this computer."), 1},
       {0, QMessageBox::NoIcon, QString(), 2},
-      {19, QMessageBox::NoIcon, QString(), 2},
+      {20, QMessageBox::NoIcon, QString(), 2},
       {-1, QMessageBox::NoIcon, QString(), 2},
   };
   for (const auto& c : cases) {
@@ -163,6 +164,20 @@ TEST_F(WizardProblems, CommandsSeeTheWizardReadyUntilTheServerIsUnreachable) {
   EXPECT_EQ(Page(), 2);
   EXPECT_FALSE(wizard->Form().m_pWidgetCreate->isVisible());
   EXPECT_TRUE(wizard->Form().m_pWidgetDownload->isVisible());
+}
+
+// Without a folder to name (the sign-in can be kept here), the box says
+// that signing in cannot be kept and the page stays.
+TEST_F(WizardProblems, ASignInThatCannotBeKeptIsSaidAndThePageStays) {
+  wizard->Form().m_pMainStackedWidget->setCurrentIndex(1);
+  ModalRecorder boxes;
+  wizard->OnSignalProblem(kProblemSignInNotKept);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Sign In"));
+  EXPECT_EQ(boxes.boxes[0].text,
+            QStringLiteral("Signing in cannot be kept on this computer, so the sign-in window is not opened."));
+  EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Critical));
+  EXPECT_EQ(Page(), 1);
 }
 
 TEST_F(WizardProblems, ThirteenStopsCreationOnly) {
