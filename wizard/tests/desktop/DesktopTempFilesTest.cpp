@@ -464,10 +464,18 @@ TEST_F(DesktopTempFiles, ACaptureOpenedFromMyCornerIsSavedWhereTheUserKeepsIt) {
   EXPECT_EQ(status, 0) << text.toStdString() << Log(QStringLiteral("corner")).toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("[  PASSED  ] 1 test"))) << text.toStdString();
 
-  // The saved work, with its data folder, is where the user kept it; the
+  // The saved work, with its data folder, is where the user kept it, the
+  // edit in it (two photos named, read by the test's own reader); the
   // capture downloaded into the temporary folder is gone with the program.
+  // (The client of the test program keeps its working folder in its test
+  // folder, removed with it: the first case looks at the working folder.)
   EXPECT_TRUE(QFileInfo(saved).isFile());
   EXPECT_FALSE(TempFilesUnder(home + QStringLiteral("/captures/jug")).isEmpty()) << "the data folder";
+  const QString project = service_test::ProjectText(saved);
+  int named = 0;
+  for (const char* photo : {"Jug0.jpg", "Jug1.jpg", "Jug2.jpg"})
+    named += project.contains(QLatin1String(photo)) ? 1 : 0;
+  EXPECT_EQ(named, 2) << "the saved capture does not hold the edit";
   for (const QString& file : TempFilesUnder(temporary))
     EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
   EXPECT_EQ(service.stop(), 0);
