@@ -20,8 +20,9 @@
 // user signed out (emitted by the command); 16 a regeneration failed; 17
 // (kProblemSessionEnded) a submission failed because the service no longer
 // knew the user's session (the bridge has forgotten it: the user must sign in
-// again); 18 (kProblemLocalFolder) a submission's working folder on this
-// computer cannot be made or written (GetProblemFolder, GetProblemReason).
+// again); 18 (kProblemLocalFolder) the working folder on this computer of a
+// submission, regeneration or resubmission cannot be made or written
+// (GetProblemFolder, GetProblemReason).
 // The upload threads add 6 (a JPEG could not be written) and 8 (an
 // upload failed).
 #pragma once

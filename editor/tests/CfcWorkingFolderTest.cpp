@@ -151,6 +151,27 @@ TEST_F(CfcWorkingFolderTest, TheDefaultFolderTakenInAdvanceIsReplacedByAPrivateO
   }
 }
 
+// A private folder of the user's made beside the taken name in an earlier
+// run is taken again rather than a new one each run; one open to others is not.
+TEST_F(CfcWorkingFolderTest, AnEarlierPrivateReplacementIsTakenAgain) {
+  const QByteArray savedTemp = qgetenv("TMPDIR");
+  const QString name = QStringLiteral("/ZelvoPindleTemp-") + QString::number(::geteuid());
+  const QString shared = Path(QStringLiteral("shared-earlier"));
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_TRUE(QFile(shared + name).open(QIODevice::WriteOnly));
+  const QString open = shared + name + QStringLiteral("-aaaaaa");
+  const QString earlier = shared + name + QStringLiteral("-bbbbbb");
+  ASSERT_TRUE(QDir().mkpath(open));
+  ASSERT_TRUE(QDir().mkpath(earlier));
+  ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(earlier).constData(), 0700), 0);
+  qputenv("TMPDIR", shared.toLocal8Bit());
+  const QString working = CjsDefaultTempFolder();
+  qputenv("TMPDIR", savedTemp);
+  EXPECT_EQ(working, earlier);
+  EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3) << "no new folder";
+}
+
 TEST_F(CfcWorkingFolderTest, ResetDeletesOnlyTheClientSettingsFiles) {
   for (const char* name : {"ADT_PREF.ini", "ADT_UI.ini", "ADT_SHORTCUT.ini", "other.ini", "ADT_notes.txt"})
     TouchFile(Path(QString::fromLatin1(name)));
