@@ -400,24 +400,41 @@ void RunCornerUser() {
   ASSERT_TRUE(database->IsModified());
 
   // Ctrl+S typed into the editor: the save dialog asks where, away from the
-  // temporary folders; the user keeps the capture in a folder of the home.
+  // temporary folders. The user first types a name in the downloaded
+  // capture's folder: refused with the reason, the dialog asks again; then
+  // keeps the capture in a folder of the home.
   const QString saved = qEnvironmentVariable(kCornerSavedVariable);
   ASSERT_TRUE(QDir().mkpath(QFileInfo(saved).absolutePath()));
-  QString offered;
-  auto chosen = AnswerModal([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    if (!dialog || !dialog->isVisible()) return false;
-    offered = dialog->directory().absolutePath();
-    dialog->selectFile(saved);
-    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    return true;
-  });
+  const QString inTheTemporaryFolder = QFileInfo(downloaded).absolutePath() + QStringLiteral("/kept.3dp");
+  QString offered, offeredAgain;
+  const std::size_t boxesBefore = boxes.boxes.size();
+  auto first = AnswerFileDialog(inTheTemporaryFolder,
+                                [&](QFileDialog* dialog) { offered = dialog->directory().absolutePath(); });
+  // The dialog that comes again is answered once the refusal was said (all
+  // of it runs within the save that Ctrl+S started).
+  std::shared_ptr<FileDialogAnswer> second;
+  boxes.onBox = [&] {
+    if (!second)
+      second = AnswerFileDialog(saved, [&](QFileDialog* dialog) { offeredAgain = dialog->directory().absolutePath(); });
+  };
   desktop::Activate(editor->winId());
   ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == editor; }, 10000));
   desktop::PressKey(desktop::KeyOf('s'), true);
-  ASSERT_TRUE(WaitFor([&] { return *chosen == 1 && !database->IsModified(); }, 20000)) << "Ctrl+S saved nothing";
-  EXPECT_FALSE(IsInProgramTemporaryFolder(offered)) << offered.toStdString();
-  EXPECT_FALSE(offered.startsWith(QDir::tempPath())) << offered.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return second && second->answered == 1 && !database->IsModified(); }, 30000))
+      << "the capture was not saved where the user chose";
+  boxes.onBox = nullptr;
+  EXPECT_EQ(first->answered, 1);
+  EXPECT_EQ(first->problem, std::string());
+  EXPECT_EQ(second->problem, std::string());
+  ASSERT_EQ(boxes.boxes.size(), boxesBefore + 1) << "the refusal was not said";
+  EXPECT_TRUE(boxes.boxes.back().text.startsWith(inTheTemporaryFolder +
+                                                 QStringLiteral(" is in a temporary folder of the program")))
+      << boxes.boxes.back().text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(inTheTemporaryFolder));
+  for (const QString& folder : {offered, offeredAgain}) {
+    EXPECT_FALSE(IsInProgramTemporaryFolder(folder)) << folder.toStdString();
+    EXPECT_FALSE(folder.startsWith(QDir::tempPath())) << folder.toStdString();
+  }
   EXPECT_EQ(editor->GetKernel()->GetDocumentName().ToQString(), saved);
 
   // The editor closed from its frame, then the program's end.
