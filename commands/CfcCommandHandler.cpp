@@ -39,6 +39,7 @@
 #include "webpanel/jsinterop.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnMessageBox.h"
+#include "framework/CdnFileCopy.h"
 #include "framework/CdnTempFiles.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
@@ -48,6 +49,7 @@
 #include "editor/CfcMenuBar.h"
 #include "editor/CfcThumbnailsView.h"
 #include "kernel/texture/CtxTextureActions.h"
+#include "kernel/main/CdnShotCheckFileHandler.h"
 #include "kernel/main/CshotNotifiers.h"
 #include "framework/qt/CdnQToolButton.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
@@ -545,6 +547,37 @@ void CfcCommandHandler::ReleaseCaptureFiles(const QString& keepPath) {
   RemoveDownloadedCaptures(keepPath);
 }
 
+bool CfcCommandHandler::KeepTemporaryPhotos(const QString& folder, QString* failure) {
+  CfcApp* window = m_editor.Window();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  if (!db) return true;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
+    CdnShot* shot = it.Current();
+    const QString photo = shot ? shot->GetImageFile().ToQString() : QString();
+    if (photo.isEmpty() || shot->HasSeveralFrames() || !IsInProgramTemporaryFolder(photo) || !QFileInfo(photo).isFile())
+      continue;
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+      *failure = HandlerText("The folder %1 cannot be made.").arg(QDir::toNativeSeparators(folder));
+      return false;
+    }
+    // The photo's own name, numbered when another file holds it there.
+    const QFileInfo info(photo);
+    QString target = folder + QLatin1Char('/') + info.fileName();
+    for (int n = 1; QFileInfo::exists(target) && MakeContentKey(target) != MakeContentKey(photo); ++n)
+      target = folder + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('_') + QString::number(n) +
+               (info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix());
+    if (!QFileInfo::exists(target) && !CopyFileContents(CdnString(photo), CdnString(target))) {
+      QFile::remove(target);
+      *failure =
+          HandlerText("The photo %1 cannot be copied into %2.").arg(info.fileName(), QDir::toNativeSeparators(folder));
+      return false;
+    }
+    PointShotImageAt(*shot, CdnString(target));
+  }
+  return true;
+}
+
 QString CfcCommandHandler::AskProjectSaveName(const QString& document) {
   CfcApp* window = m_editor.Window();
   QString folder = HandlerRememberedFolder(QStringLiteral("Projects"));
@@ -593,6 +626,18 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
     return false;
   }
   name = WithProjectExtension(name);
+  // Photos in the program's temporary folders (fetched with a capture
+  // opened from My corner) go with the project saved out of them.
+  if (!IsInProgramTemporaryFolder(name)) {
+    QString failure;
+    if (!KeepTemporaryPhotos(QFileInfo(name).absolutePath(), &failure)) {
+      QMessageBox::warning(
+          window, HandlerText("Saving..."),
+          HandlerText("The project was not saved: its photos cannot be kept beside it.\n\n") + failure);
+      m_saveMode = 0;
+      return false;
+    }
+  }
   BeginWaitCursor();
   StoreViewState();
   m_storedThisSave.clear();

@@ -117,7 +117,8 @@ public:
   bool AskSaveChanges();
   // Writes the project: saveAs or an empty name asks for one, and so does a
   // plain save of a project in the program's temporary folders (a capture
-  // opened from My corner), whose answer must lie outside them; names with
+  // opened from My corner), whose answer must lie outside them, its photos
+  // in those folders copied beside the project it writes; names with
   // a forbidden character are refused ("Invalid name"); ".3dp" is added.
   // True only when the kernel wrote the file; the data folder is purged of
   // unreferenced key files after a successful write only.
@@ -345,6 +346,11 @@ private:
   // The closed capture's temporary files: its unpacked meshes and, but for
   // the one of keepPath, the captures opened from the temporary folders.
   void ReleaseCaptureFiles(const QString& keepPath);
+  // Copies the photos of the project that lie in the program's temporary
+  // folders into folder (their own names, numbered when another file holds
+  // one) and points their shots there; false with the reason when one
+  // cannot be copied.
+  bool KeepTemporaryPhotos(const QString& folder, QString* failure);
   // The save dialog, started in the remembered projects folder (the home
   // folder when that is a temporary one) on the document's name; an answer
   // in the program's temporary folders is refused and asked again. Empty

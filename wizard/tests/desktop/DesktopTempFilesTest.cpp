@@ -417,9 +417,14 @@ void RunCornerUser() {
     if (!second)
       second = AnswerFileDialog(saved, [&](QFileDialog* dialog) { offeredAgain = dialog->directory().absolutePath(); });
   };
-  desktop::Activate(editor->winId());
-  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == editor; }, 10000));
-  desktop::PressKey(desktop::KeyOf('s'), true);
+  // A key a busy window manager let pass before the editor had the focus
+  // is typed again.
+  for (int attempt = 0; attempt < 3 && first->answered == 0; ++attempt) {
+    desktop::Activate(editor->winId());
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == editor; }, 10000));
+    desktop::PressKey(desktop::KeyOf('s'), true);
+    WaitFor([&] { return first->answered == 1; }, 5000);
+  }
   ASSERT_TRUE(WaitFor([&] { return second && second->answered == 1 && !database->IsModified(); }, 30000))
       << "the capture was not saved where the user chose";
   boxes.onBox = nullptr;
@@ -436,6 +441,11 @@ void RunCornerUser() {
     EXPECT_FALSE(folder.startsWith(QDir::tempPath())) << folder.toStdString();
   }
   EXPECT_EQ(editor->GetKernel()->GetDocumentName().ToQString(), saved);
+  // Its photos went with it: beside the saved project, no longer in the
+  // downloaded capture's folder.
+  for (auto it = database->GetShotIterator(); !it.IsDone(); it.Next())
+    EXPECT_EQ(QFileInfo(it.Current()->GetImageFile().ToQString()).absolutePath().toStdString(),
+              QFileInfo(saved).absolutePath().toStdString());
 
   // The editor closed from its frame, then the program's end.
   desktop::CloseFromFrame(editor->winId());
@@ -493,6 +503,10 @@ TEST_F(DesktopTempFiles, ACaptureOpenedFromMyCornerIsSavedWhereTheUserKeepsIt) {
   for (const char* photo : {"Jug0.jpg", "Jug1.jpg", "Jug2.jpg"})
     named += project.contains(QLatin1String(photo)) ? 1 : 0;
   EXPECT_EQ(named, 2) << "the saved capture does not hold the edit";
+  const QStringList photos = QDir(QFileInfo(saved).absolutePath()).entryList({QStringLiteral("Jug*.jpg")}, QDir::Files);
+  EXPECT_EQ(photos.size(), 2) << photos.join(QLatin1Char(' ')).toStdString();
+  for (const QString& photo : photos)
+    EXPECT_TRUE(project.contains(photo)) << photo.toStdString();
   for (const QString& file : TempFilesUnder(temporary))
     EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
   EXPECT_EQ(service.stop(), 0);
