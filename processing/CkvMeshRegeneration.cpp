@@ -172,15 +172,9 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
     // reaches the service, the problem naming the folder and why.
     QString reason;
     const QString temporary = bridge->GetTempFolder(&reason);
-    if (!reason.isEmpty()) {
-      bridge->Log(QStringLiteral("Cannot use the upload folder ") + temporary + QStringLiteral(": ") + reason);
-      m_problemFolder = temporary;
-      m_problemReason = reason;
-      TrackProcessingEvent(bridge->IsAnalyticsAllowed(), "MeshRegeneration_Failure",
-                           QStringLiteral("RefPID=") + database->GetProjectId().ToQString());
-      emit signalProblem(kProblemLocalFolder);
-      return -1;
-    }
+    if (!reason.isEmpty())
+      return FailOnLocalFolder(*bridge, temporary, reason, "MeshRegeneration_Failure",
+                               QStringLiteral("RefPID=") + database->GetProjectId().ToQString());
     assetId = database->GetAssetId().ToQString();
     if (assetId.isEmpty()) {
       const QString title = captureName.isEmpty()

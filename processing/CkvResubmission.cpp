@@ -113,15 +113,9 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
   if (photosToSend) {
     QString reason;
     const QString temporary = bridge->GetTempFolder(&reason);
-    if (!reason.isEmpty()) {
-      bridge->Log(QStringLiteral("Cannot use the upload folder ") + temporary + QStringLiteral(": ") + reason);
-      m_problemFolder = temporary;
-      m_problemReason = reason;
-      TrackProcessingEvent(bridge->IsAnalyticsAllowed(), "ManualStitching_Failed",
-                           QStringLiteral("AssetID=") + database->GetAssetId().ToQString());
-      emit signalProblem(kProblemLocalFolder);
-      return -1;
-    }
+    if (!reason.isEmpty())
+      return FailOnLocalFolder(*bridge, temporary, reason, "ManualStitching_Failed",
+                               QStringLiteral("AssetID=") + database->GetAssetId().ToQString());
   }
 
   QString assetId, taveloreId;

@@ -71,15 +71,9 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
     uploadFolder.emplace(temporary + QStringLiteral("/upload-XXXXXX"));
     if (!uploadFolder->isValid()) reason = uploadFolder->errorString();
   }
-  if (!reason.isEmpty()) {
-    bridge->Log(QStringLiteral("Cannot use the upload folder ") + temporary + QStringLiteral(": ") + reason);
-    m_problemFolder = temporary;
-    m_problemReason = reason;
-    emit signalProblem(kProblemLocalFolder);
-    TrackProcessingEvent(bridge->IsAnalyticsAllowed(), "CreateTavelore_Failure",
-                         QStringLiteral("TaveLoreID=") + m_currentTaveloreId);
-    return -1;
-  }
+  if (!reason.isEmpty())
+    return FailOnLocalFolder(*bridge, temporary, reason, "CreateTavelore_Failure",
+                             QStringLiteral("TaveLoreID=") + m_currentTaveloreId);
 
   QString taveloreId;
   if (signedIn) {
@@ -164,6 +158,16 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
   ArmProgressPoll();
   FinishUpload(true);
   return 1;
+}
+
+int CkvVexholmWebBlackBox::FailOnLocalFolder(jsinterop& bridge, const QString& folder, const QString& reason,
+                                             const char* event, const QString& label) {
+  bridge.Log(QStringLiteral("Cannot use the upload folder ") + folder + QStringLiteral(": ") + reason);
+  m_problemFolder = folder;
+  m_problemReason = reason;
+  TrackProcessingEvent(bridge.IsAnalyticsAllowed(), event, label);
+  emit signalProblem(kProblemLocalFolder);
+  return -1;
 }
 
 bool CkvVexholmWebBlackBox::OpenStorageConnection(jsinterop& bridge) {

@@ -339,6 +339,11 @@ private:
   void WriteSetting(const QString& application, const QString& group, const QString& key, const QString& value) const;
   // Registers the stored address (ADT_AGR, "EMail") unless the service has it.
   void SendPendingRegistration();
+  // A working folder that cannot be used: logged, kept for the problem box
+  // (kProblemLocalFolder, signalled), the usage event sent; returns -1, the
+  // failed steps' result.
+  int FailOnLocalFolder(jsinterop& bridge, const QString& folder, const QString& reason, const char* event,
+                        const QString& label);
 
   std::unique_ptr<cloud::CkvCloudConnection> m_storage;
   // The connection was made anew after a refusal, and no upload went through since.
