@@ -14,6 +14,7 @@
 
 #include "commands/CfcCommandHandler.h"
 #include "commands/tests/ComputedCaptureFixture.h"
+#include "commands/tests/KnownCamerasCapture.h"
 #include "database/elements/CdnCamera.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
@@ -167,60 +168,11 @@ protected:
 
 // ---- The locked photo.
 
-constexpr int kPhotoWidth = 640, kPhotoHeight = 480;
-constexpr double kFocal = 520.0;
-// The photos' plain colour, told apart from the view's background, the
-// strip and the model's texture.
-const QColor kPhotoColour(250, 140, 20);
-
-// The camera of photo `index`: on an arc in front of the model's centre,
-// looking at it, with a slight radial distortion.
-CdnCamParam KnownCamera(int index, const Vec& centre, const CdnCamParam& shape) {
-  CdnCamParam record = shape;
-  const double angle = (index - 1.5) * 0.25, distance = 2.2;
-  const Vec position = centre + Vec(std::sin(angle), -std::cos(angle), 0.35) * distance;
-  Vec forward = centre - position;
-  forward = forward / forward.Length();
-  Vec right = forward.Cross(Vec(0, 0, 1));
-  right = right / right.Length();
-  const Vec down = forward.Cross(right);
-  record.position = position;
-  for (int i = 0; i < 3; ++i) {
-    record.rotation(i, 0) = right[i];
-    record.rotation(i, 1) = down[i];
-    record.rotation(i, 2) = forward[i];
-  }
-  record.width = kPhotoWidth;
-  record.height = kPhotoHeight;
-  record.focal = kFocal;
-  record.aspect = 1.0;
-  record.principalX = kPhotoWidth * 0.5;
-  record.principalY = kPhotoHeight * 0.5;
-  record.k[0] = 0.003;
-  record.k[1] = record.k[2] = 0;
-  record.valid = true;
-  return record;
-}
-
-// The pixel of the (distorted) photo shown at a pixel of the ideal photo
-// (no distortion, principal point at the centre) that the view draws.
-CdnVect2<double> PhotoPixelOfIdeal(const CdnCamParam& record, const CdnVect2<double>& q) {
-  CdnCamParam ideal = record;
-  ideal.k[0] = ideal.k[1] = ideal.k[2] = 0;
-  ideal.principalX = record.width * 0.5;
-  ideal.principalY = record.height * 0.5;
-  const double in[2] = {q.x, q.y};
-  const CdnVect3<double> ray = ideal.Unproject(in);
-  const double r[3] = {ray.x, ray.y, ray.z};
-  double out[2] = {q.x, q.y};
-  record.Project(r, out);
-  return {out[0], out[1]};
-}
-
-bool IsPhotoColour(QRgb c) {
-  return std::abs(qRed(c) - kPhotoColour.red()) < 40 && std::abs(qGreen(c) - kPhotoColour.green()) < 40 &&
-         std::abs(qBlue(c) - kPhotoColour.blue()) < 40;
-}
+using known_cameras::IsPhotoColour;
+using known_cameras::kPhotoColour;
+using known_cameras::kPhotoHeight;
+using known_cameras::kPhotoWidth;
+using known_cameras::PhotoPixelOfIdeal;
 
 bool IsStripColour(QRgb c) { return qRed(c) < 70 && qGreen(c) < 70 && qBlue(c) < 70; }
 
@@ -236,49 +188,12 @@ protected:
     QString why;
     project = computed_capture::MakeComputedCapture(folder, QStringLiteral("Orbit"), 4, &why);
     ASSERT_FALSE(project.isEmpty()) << why.toStdString();
-    ASSERT_NO_FATAL_FAILURE(PlaceKnownCameras());
+    ASSERT_NO_FATAL_FAILURE(known_cameras::PlaceKnownCameras(project));
     view = editor->GetView();
     ASSERT_NE(view, nullptr);
   }
   void TearDown() override {
     if (CfcCommandHandler* handler = GetCommandHandler()) handler->NewProject(false);
-  }
-
-  // The computed capture's cameras become known ones around the model, and
-  // each photo a plain one with a dark ring where its camera sees each of
-  // the model's points.
-  void PlaceKnownCameras() {
-    CfcEditorKernel kernel(nullptr);
-    ASSERT_TRUE(kernel.Main().Load(CdnString(project)));
-    CdnDatabase* db = kernel.Database();
-    ASSERT_NE(db, nullptr);
-    std::vector<Vec> points;
-    for (int y = 0; y < 6; ++y)
-      for (int x = 0; x < 6; ++x)
-        points.emplace_back(x * 0.2, 0.0, y * 0.2);
-    int index = 0;
-    for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next(), ++index) {
-      CdnShot* shot = it.Current();
-      CdnCamParam record;
-      ASSERT_TRUE(shot->GetCamera().GetCamParam(record, kFirstElementId));
-      record = KnownCamera(index, Vec(0.5, 0, 0.5), record);
-      ASSERT_TRUE(shot->GetCamera().SetCamParam(record, kFirstElementId));
-      shot->GetCamera().SetValid(true, kFirstElementId);
-      QImage photo(kPhotoWidth, kPhotoHeight, QImage::Format_RGB32);
-      photo.fill(kPhotoColour);
-      QPainter painter(&photo);
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.setPen(QPen(Qt::black, 2));
-      for (const Vec& p : points) {
-        const double world[3] = {p.x, p.y, p.z};
-        double pixel[2] = {0, 0};
-        if (record.ProjectWorldPoint(world, pixel)) painter.drawEllipse(QPointF(pixel[0], pixel[1]), 5, 5);
-      }
-      painter.end();
-      ASSERT_TRUE(photo.save(shot->GetImageFile().ToQString(), "JPEG", 95));
-    }
-    ASSERT_EQ(index, 4);
-    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
   }
 
   CsgCompactMesh* Mesh() const { return editor->GetKernel()->Scene().GetCompactMesh(); }
