@@ -1,10 +1,18 @@
 // What the wizard's tests against the service program zp-service share.
 #pragma once
 
+#include "QtTestSupport.h"
 #include "WizardTestSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
+#include "wizard/CdnKvStopWaitConfirmDlg.h"
 
 #include <QtCore/QString>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextEdit>
+
+#include <memory>
 
 // The client's settings naming the service program's ports: the site, API,
 // upload, tavelore and event-log addresses on its web port, the storage
@@ -22,4 +30,22 @@ inline void PointClientAtService(const service_test::ServiceProcess& service) {
                    QStringLiteral("127.0.0.1:%1").arg(service.webPort));
   SetClientSetting(config, QStringLiteral("WebPanel/AllowPlainLoopback"), true);
   SetClientSetting(config, QStringLiteral("Storage/Endpoint"), service.storageBase());
+}
+
+// Answers the next submit dialog as a member does: the capture's name, a
+// tag, the description and a category, then Create. The count of dialogs
+// answered.
+inline std::shared_ptr<int> AnswerSubmitDialog(const QString& name,
+                                               const QString& description = QStringLiteral("A clay pot")) {
+  return AnswerModal([name, description](QWidget* modal) {
+    auto* dialog = qobject_cast<zp::CdnKvStopWaitConfirmDlg*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    auto& submit = dialog->Form();
+    submit.m_pLeProjectName->setText(name);
+    submit.m_pLeTags->setText(QStringLiteral("clay"));
+    submit.m_pTeDescription->setPlainText(description);
+    submit.m_pCoCategory->setCurrentIndex(submit.m_pCoCategory->findText(QStringLiteral("Aircraft")));
+    submit.m_pPBWait->click();
+    return true;
+  });
 }

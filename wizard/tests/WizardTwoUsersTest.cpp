@@ -158,17 +158,7 @@ protected:
 
   // Create Project, the submit dialog answered Create; the boxes shown meanwhile.
   std::vector<ModalRecorder::Box> Submit(const QString& name) {
-    auto answered = AnswerModal([&](QWidget* modal) {
-      auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
-      if (!dialog || !dialog->isVisible()) return false;
-      auto& submit = dialog->Form();
-      submit.m_pLeProjectName->setText(name);
-      submit.m_pLeTags->setText(QStringLiteral("clay"));
-      submit.m_pTeDescription->setPlainText(QStringLiteral("A clay pot"));
-      submit.m_pCoCategory->setCurrentIndex(submit.m_pCoCategory->findText(QStringLiteral("Aircraft")));
-      submit.m_pPBWait->click();
-      return true;
-    });
+    auto answered = AnswerSubmitDialog(name);
     ModalRecorder boxes;
     m_wizard->on_m_pBLaunchStitch_clicked();
     EXPECT_EQ(*answered, 1);

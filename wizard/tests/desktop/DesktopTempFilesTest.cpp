@@ -347,17 +347,7 @@ void RunCornerUser() {
   form.m_pLESceneName->setText(QStringLiteral("Jug"));
   form.m_pMainStackedWidget->setCurrentIndex(1);
   wizard->show();
-  auto answered = AnswerModal([](QWidget* modal) {
-    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
-    if (!dialog || !dialog->isVisible()) return false;
-    auto& submit = dialog->Form();
-    submit.m_pLeProjectName->setText(QStringLiteral("Jug"));
-    submit.m_pLeTags->setText(QStringLiteral("clay"));
-    submit.m_pTeDescription->setPlainText(QStringLiteral("A clay jug"));
-    submit.m_pCoCategory->setCurrentIndex(submit.m_pCoCategory->findText(QStringLiteral("Aircraft")));
-    submit.m_pPBWait->click();
-    return true;
-  });
+  auto answered = AnswerSubmitDialog(QStringLiteral("Jug"), QStringLiteral("A clay jug"));
   ModalRecorder boxes;
   wizard->on_m_pBLaunchStitch_clicked();
   ASSERT_EQ(*answered, 1);
