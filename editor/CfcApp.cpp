@@ -272,8 +272,8 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   showMaximized();
   if (m_startFullScreen) toggleFullScreen(true);
 
+  // Chosen and prepared (held for the process) before anything goes there.
   const QString workingFolder = GetWorkingFolder();
-  CfcWorkingFolder::Prepare(workingFolder);
   m_thumbnails = std::make_unique<CdnThumbnailStore>(CdnString(workingFolder + QStringLiteral("/thumbnails")));
   if (CdnPreferences* preferences = GetPreferences()) preferences->SetProgressiveCalibration(false);
   // "Clear Temporary Directory at Closing" starts as the preference left it.
@@ -351,11 +351,24 @@ CdnPreferences* CfcApp::GetWindowPreferences() const {
 }
 
 QString CfcApp::GetWorkingFolder() const {
-  if (CdnPreferences* preferences = GetPreferences()) {
-    const QString folder = preferences->GetWorkingDir().ToQString();
-    if (!folder.isEmpty()) return QDir::cleanPath(QDir::fromNativeSeparators(folder));
+  QString chosen;
+  if (CdnPreferences* preferences = GetPreferences()) chosen = preferences->GetWorkingDir().ToQString();
+  // A folder that is not the user's (another user's, a link, a file) is
+  // never worked in: a private one beside it is, the temporary files too.
+  const QString wanted =
+      chosen.isEmpty() ? CjsDefaultTempFolder() : QDir::cleanPath(QDir::fromNativeSeparators(chosen));
+  QString refusal;
+  const QString folder = CfcWorkingFolder::Choose(wanted, &refusal);
+  if (!refusal.isEmpty()) {
+    static QStringList told;
+    if (!told.contains(wanted)) {
+      told << wanted;
+      qWarning("The working folder %s cannot be used: %s; the working files go to %s instead.", qUtf8Printable(wanted),
+               qUtf8Printable(refusal), qUtf8Printable(folder));
+    }
+    if (!chosen.isEmpty()) SetTempDirectory(CdnString(folder));
   }
-  return CjsDefaultTempFolder();
+  return folder;
 }
 
 int CfcApp::GetDatabaseState() const { return 0; }
@@ -738,8 +751,11 @@ void CfcApp::closeEvent(QCloseEvent* event) {
   }
   const QString workingFolder = GetWorkingFolder();
   const QString thumbnails = workingFolder + QStringLiteral("/thumbnails");
-  if (m_clearTempOnExit && m_thumbnails && CfcWorkingFolder::MayClean(workingFolder)) m_thumbnails->DeleteFiles();
+  // The thumbnails of another running copy of the program stay with it.
+  const bool alone = CfcWorkingFolder::MayClean(workingFolder) && TakeTempFolderAlone(CdnString(workingFolder));
+  if (m_clearTempOnExit && m_thumbnails && alone) m_thumbnails->DeleteFiles();
   CfcWorkingFolder::Clean(workingFolder, thumbnails);
+  if (alone) ShareTempFolder(CdnString(workingFolder));
   CsgPhotoLoader::GetInstance().CancelAll();
   if (m_menuBarStrip) m_menuBarStrip->hide();
   event->accept();

@@ -1,5 +1,6 @@
 #include "editor/CfcWorkingFolder.h"
 
+#include "framework/CdnTempFiles.h"
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QDir>
@@ -30,6 +31,13 @@ void RemoveTreeNoFollow(const QString& path) {
 
 QString CleanPathOf(const QString& folder) { return QDir::cleanPath(QDir::fromNativeSeparators(folder)); }
 
+// Running copies sharing the folder each hold it; a folder that cannot hold
+// the lock file is used all the same, never emptied whole (Clean).
+bool Hold(const QString& path) {
+  HoldTempFolder(CdnString(path));
+  return true;
+}
+
 }  // namespace
 
 const QString& CfcWorkingFolder::MarkerName() {
@@ -44,15 +52,31 @@ bool CfcWorkingFolder::Prepare(const QString& folder) {
   QFile marker(path + QLatin1Char('/') + MarkerName());
   if (info.exists() || info.isSymLink()) {
     // The photos' thumbnails and working files would be open to the
-    // folder's owner.
-    if (!info.isDir() || info.ownerId() != ::geteuid()) return false;
-    // The private folder taken in place of the default one is the program's.
-    if (CjsIsReplacementTempFolder(path) && !marker.exists()) return marker.open(QIODevice::WriteOnly);
-    return true;
+    // folder's owner; a link could be turned to another folder at any time.
+    if (info.isSymLink() || !info.isDir() || info.ownerId() != ::geteuid()) return false;
+    // The private folder taken in place of the default or chosen one is the program's.
+    const bool replacement = CjsIsReplacementTempFolder(path) || IsPrivateFolderReplacement(CdnString(path));
+    if (replacement && !marker.exists() && !marker.open(QIODevice::WriteOnly)) return false;
+    return Hold(path);
   }
   // The photos' thumbnails and working files go here: only the user may enter it.
   if (!CjsMakePrivateFolder(path, nullptr)) return false;
-  return marker.open(QIODevice::WriteOnly);
+  return marker.open(QIODevice::WriteOnly) && Hold(path);
+}
+
+QString CfcWorkingFolder::Choose(const QString& wanted, QString* refusal) {
+  const QString path = CleanPathOf(wanted);
+  if (refusal) refusal->clear();
+  if (Prepare(path)) return path;
+  QString why;
+  // Refused: nothing of the user's is there to change.
+  if (CjsMakePrivateFolder(path, &why) || why.isEmpty()) why = QStringLiteral("it cannot be used");
+  if (refusal) *refusal = why;
+  const QString beside = MakePrivateFolderBeside(CdnString(path)).ToQString();
+  if (!beside.isEmpty() && beside != path && Prepare(beside)) return beside;
+  const QString fallback = CjsDefaultTempFolder();
+  Prepare(fallback);
+  return fallback;
 }
 
 bool CfcWorkingFolder::MayClean(const QString& folder) {
@@ -73,12 +97,15 @@ bool CfcWorkingFolder::MayClean(const QString& folder) {
 bool CfcWorkingFolder::Clean(const QString& folder, const QString& keptFolder) {
   if (!MayClean(folder)) return false;
   const QString path = CleanPathOf(folder);
+  // Another running copy's files there stay with it.
+  if (!TakeTempFolderAlone(CdnString(path))) return false;
   const QString kept = CleanPathOf(keptFolder);
+  const QString lockName = QString::fromLatin1(TempFolderLockName());
   QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
   while (it.hasNext()) {
     it.next();
     const QFileInfo entry = it.fileInfo();
-    if (entry.fileName() == MarkerName()) continue;
+    if (entry.fileName() == MarkerName() || entry.fileName() == lockName) continue;
     const QString entryPath = CleanPathOf(entry.absoluteFilePath());
     if (entryPath == kept) continue;
     if (entry.isSymLink() || !entry.isDir())
@@ -86,6 +113,7 @@ bool CfcWorkingFolder::Clean(const QString& folder, const QString& keptFolder) {
     else
       RemoveTreeNoFollow(entryPath);
   }
+  ShareTempFolder(CdnString(path));
   return true;
 }
 

@@ -5,7 +5,10 @@
 // user chose gets no marker and is never emptied. The user's home, the root
 // and anything reached through a symbolic link are refused. The default
 // folder's name taken in advance by another user is never used: the folder
-// is then a private one beside it (CjsDefaultTempFolder).
+// is then a private one beside it (CjsDefaultTempFolder); so is a chosen
+// folder that is not the user's (Choose). Running copies of the program
+// share a working folder: each holds the folders it prepares for its life
+// (HoldTempFolder), and one is emptied only by a copy that holds it alone.
 #pragma once
 
 #include <QtCore/QString>
@@ -23,15 +26,24 @@ public:
   // the user (mode 0700); false when it cannot be made. An existing folder
   // of the user's is left as it is, but for the private folder taken in place
   // of the default one (CjsDefaultTempFolder), which gets the marker; false
-  // for anything else (a file, another user's folder).
+  // for anything else (a file, a link, another user's folder). A prepared folder is
+  // held for the rest of the process (HoldTempFolder).
   static bool Prepare(const QString& folder);
+  // The folder to work in for the wanted one: the wanted folder when Prepare
+  // takes it; else a fresh private folder beside it (MakePrivateFolderBeside),
+  // prepared and marked as the program's, the same for the rest of the
+  // process, and the reason the wanted one was refused in refusal (may be
+  // null; cleared when it was taken). When no folder beside it can be made,
+  // the default one (CjsDefaultTempFolder).
+  static QString Choose(const QString& wanted, QString* refusal);
   // True when the folder may be emptied: an absolute path to a real folder
   // (no link on the way), neither the root nor the home folder, holding the
   // marker.
   static bool MayClean(const QString& folder);
   // Removes every entry of the folder except the marker and the kept
   // folder (the thumbnails); links are removed, never followed. Individual
-  // failures are ignored. False (nothing removed) when MayClean refuses.
+  // failures are ignored. False (nothing removed) when MayClean refuses or
+  // another running copy of the program holds the folder.
   static bool Clean(const QString& folder, const QString& keptFolder);
   // Deletes the "ADT_*.ini" files of the settings folder; the names of the
   // files deleted.

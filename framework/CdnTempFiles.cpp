@@ -4,11 +4,14 @@
 #include "framework/CdnPath.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -211,4 +214,139 @@ bool RemoveProcessTempNames() {
   for (const std::string& name : names)
     all = RemoveMadeName(name) && all;
   return all;
+}
+
+namespace {
+
+const char kTempFolderLockName[] = ".dn-in-use";
+
+struct FolderHold {
+  int fd = -1;
+  int alone = 0;  // nested TakeTempFolderAlone
+};
+
+std::mutex& HoldMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Per lock file path.
+std::map<std::string, FolderHold>& Holds() {
+  static std::map<std::string, FolderHold> holds;
+  return holds;
+}
+
+std::string WithoutSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  return path;
+}
+
+std::string LockPathOf(const CdnString& folder) { return WithoutSlash(CdnFsPath(folder)) + "/" + kTempFolderLockName; }
+
+// The lock file opened: a regular file of the user's, not through a link;
+// -1 when it is not one.
+int OpenLockFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool NamesLockFile(int fd, const std::string& path) {
+  struct stat held {
+  }, named{};
+  return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+int Flock(int fd, int operation) {
+  int result = 0;
+  do
+    result = flock(fd, operation);
+  while (result != 0 && errno == EINTR);
+  return result;
+}
+
+// A shared lock (from fd when it is open) on the file the path names once
+// locked: a process that emptied the folder meanwhile may have removed the
+// one opened. The open descriptor, or -1.
+int LockShared(const std::string& path, int fd) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (fd < 0) fd = OpenLockFile(path);
+    if (fd < 0) return -1;
+    if (Flock(fd, LOCK_SH) != 0) {
+      close(fd);
+      return -1;
+    }
+    if (NamesLockFile(fd, path)) return fd;
+    close(fd);
+    fd = -1;
+  }
+  return -1;
+}
+
+std::set<std::string>& Replacements() {
+  static std::set<std::string> folders;
+  return folders;
+}
+
+}  // namespace
+
+const char* TempFolderLockName() { return kTempFolderLockName; }
+
+bool HoldTempFolder(const CdnString& folder) {
+  const std::string path = LockPathOf(folder);
+  std::lock_guard guard(HoldMutex());
+  FolderHold& hold = Holds()[path];
+  if (hold.fd < 0) hold.fd = LockShared(path, -1);
+  return hold.fd >= 0;
+}
+
+bool TakeTempFolderAlone(const CdnString& folder) {
+  const std::string path = LockPathOf(folder);
+  std::lock_guard guard(HoldMutex());
+  FolderHold& hold = Holds()[path];
+  if (hold.alone > 0) {
+    ++hold.alone;
+    return true;
+  }
+  if (hold.fd < 0) hold.fd = LockShared(path, -1);
+  if (hold.fd < 0) return false;
+  if (Flock(hold.fd, LOCK_EX | LOCK_NB) == 0 && NamesLockFile(hold.fd, path)) {
+    hold.alone = 1;
+    return true;
+  }
+  // Held by another copy (a failed conversion may have let the shared lock go).
+  hold.fd = LockShared(path, hold.fd);
+  return false;
+}
+
+void ShareTempFolder(const CdnString& folder) {
+  const std::string path = LockPathOf(folder);
+  std::lock_guard guard(HoldMutex());
+  FolderHold& hold = Holds()[path];
+  if (hold.alone == 0 || --hold.alone > 0) return;
+  hold.fd = LockShared(path, hold.fd);
+}
+
+CdnString MakePrivateFolderBeside(const CdnString& folder) {
+  const std::filesystem::path wanted(WithoutSlash(CdnFsPath(folder)));
+  const std::string base = wanted.parent_path().string();
+  const std::string name = wanted.filename().string();
+  if (base.empty() || name.empty()) return CdnString();
+  std::lock_guard guard(TempMutex());
+  const std::string made = PrivateFolder(base, name, true);
+  if (made.empty()) return CdnString();
+  if (made != wanted.string()) Replacements().insert(made);
+  return CdnFromFsPath(made);
+}
+
+bool IsPrivateFolderReplacement(const CdnString& folder) {
+  std::lock_guard guard(TempMutex());
+  return Replacements().count(WithoutSlash(CdnFsPath(folder))) != 0;
 }

@@ -47,3 +47,36 @@ bool RemoveTempName(const CdnString& path);
 // Removes every name this process was handed, as RemoveTempName does (at
 // the program's end). False when something stayed.
 bool RemoveProcessTempNames();
+
+// ---- a folder shared by running copies of the program ----
+// Each running copy holds the folders it works in: a shared lock (flock) on
+// the file TempFolderLockName() in the folder, kept for the process's life.
+// A folder is emptied whole only by a process that holds it alone; the
+// others remove only their own names.
+
+// Name of the lock file in a held folder.
+const char* TempFolderLockName();
+// Holds the folder for the rest of the process (the lock file made, mode
+// 0600, when missing; one of another user's or a link is refused); waits
+// while another process holds it alone. True when held (again: nothing more
+// is done); false when the lock file cannot be had.
+bool HoldTempFolder(const CdnString& folder);
+// True when no other process holds the folder: this process then holds it
+// alone (a process starting to hold it waits) until ShareTempFolder or the
+// process's end; calls nest, each true matched by one ShareTempFolder.
+// False when another running copy holds it: this process holds it as
+// before.
+bool TakeTempFolderAlone(const CdnString& folder);
+// Ends one TakeTempFolderAlone: the folder is held as by HoldTempFolder.
+void ShareTempFolder(const CdnString& folder);
+
+// The private folder to use in place of a folder that is not a real folder
+// of the user's (another user's, a link, a file): a fresh one beside it,
+// "<folder>-XXXXXX" (mode 0700), made as for the system temporary folder and
+// the same for the rest of the process; the folder itself when it is, or
+// can be made, a private folder of the user's (it is then made mode 0700).
+// Empty when none can be made.
+CdnString MakePrivateFolderBeside(const CdnString& folder);
+// True when the folder is one MakePrivateFolderBeside made in place of
+// another in this process.
+bool IsPrivateFolderReplacement(const CdnString& folder);

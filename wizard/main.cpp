@@ -14,6 +14,7 @@
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcWebPanel.h"
 #include "editor/IfcEditorTools.h"
+#include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnImageServices.h"
 #include "framework/qt/CdnPreferencesPort.h"
@@ -90,7 +91,11 @@ int main(int argc, char** argv) {
     CfcApp* editor = GetMainWindow();
     CdnPreferences* preferences = CdnApplication::GetPreferences();
     const bool clean = editor ? editor->IsClearTempOnExit() : preferences && preferences->GetCleanTmpDirOnExit();
-    RemoveProgramTemporaryFiles(editor ? editor->GetWorkingFolder() : QString(), clean);
+    const QString working = editor ? editor->GetWorkingFolder() : QString();
+    // A working folder another running copy still holds keeps its files:
+    // only this process's own names go. Held alone to the end otherwise.
+    const bool alone = clean && !working.isEmpty() && TakeTempFolderAlone(CdnString(working));
+    RemoveProgramTemporaryFiles(working, alone);
   };
   CfcCommandHandler commandHandler;
   CdnKVSceneManager sceneManager;

@@ -1,19 +1,26 @@
 // The working folder's clean-up: only a folder the program made (marker),
 // never the home or root folder, never through a link; the thumbnails stay;
 // a reset deletes only the client's settings files; the default folder's
-// name taken by another user gives a private folder of the user's beside it.
+// name taken by another user gives a private folder of the user's beside it,
+// and so does a chosen folder that is not the user's (run as "nobody" when
+// root); a folder another running copy holds (this program run again) is
+// not emptied under it.
 #include "editor/CfcWorkingFolder.h"
+#include "framework/CdnTempFiles.h"
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +34,36 @@ void TouchFile(const QString& path) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("x");
+}
+
+// Set in this program run again by a case: the role and its folder.
+constexpr const char* kHolderVariable = "ZP_WORKING_FOLDER_HOLDER";
+constexpr const char* kChooserVariable = "ZP_WORKING_FOLDER_CHOOSER";
+
+QString TestFilter() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return QStringLiteral("--gtest_filter=") + QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') +
+         QString::fromLatin1(info->name());
+}
+
+// This test program started again for the running case, with the variable
+// set; as the user (uid, gid) when uid is not -1.
+void StartAgain(QProcess& process, const char* variable, const QString& value, uid_t uid = static_cast<uid_t>(-1),
+                gid_t gid = 0) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(variable), value);
+  env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+  process.setProcessEnvironment(env);
+  if (uid != static_cast<uid_t>(-1)) {
+    process.setChildProcessModifier([uid, gid] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+        static const char message[] = "cannot become the test's user\n";
+        [[maybe_unused]] const ssize_t written = ::write(2, message, sizeof message - 1);
+        ::_exit(126);
+      }
+    });
+  }
+  process.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), {TestFilter()});
 }
 
 class CfcWorkingFolderTest : public ::testing::Test {
@@ -170,6 +207,133 @@ TEST_F(CfcWorkingFolderTest, AnEarlierPrivateReplacementIsTakenAgain) {
   qputenv("TMPDIR", savedTemp);
   EXPECT_EQ(working, earlier);
   EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3) << "no new folder";
+}
+
+// Two running copies of the program share the working folder: the one that
+// closes first empties nothing of it (the other's files, the thumbnails
+// and its own stay for the other), the last one empties it.
+TEST_F(CfcWorkingFolderTest, AFolderAnotherRunningCopyHoldsIsNotEmptiedUnderIt) {
+  if (qEnvironmentVariableIsSet(kHolderVariable)) {
+    // The other copy: works in the folder until its input ends.
+    const QString folder = qEnvironmentVariable(kHolderVariable);
+    ASSERT_TRUE(CfcWorkingFolder::Prepare(folder));
+    TouchFile(folder + QStringLiteral("/other/tex.obj"));
+    std::puts("holding");
+    std::fflush(stdout);
+    char byte = 0;
+    while (::read(0, &byte, 1) > 0) {}
+    return;
+  }
+  const QString work = Path(QStringLiteral("work"));
+  ASSERT_TRUE(CfcWorkingFolder::Prepare(work));
+  TouchFile(work + QStringLiteral("/mine.tmp"));
+  TouchFile(work + QStringLiteral("/thumbnails/t.png"));
+  QProcess other;
+  StartAgain(other, kHolderVariable, work);
+  ASSERT_TRUE(other.waitForStarted(10000));
+  QByteArray said;
+  while (!said.contains("holding\n") && other.waitForReadyRead(30000))
+    said += other.readAllStandardOutput();
+  ASSERT_TRUE(said.contains("holding\n")) << said.toStdString() << other.readAllStandardError().toStdString();
+
+  EXPECT_FALSE(CfcWorkingFolder::Clean(work, QString())) << "the other copy still works there";
+  EXPECT_FALSE(TakeTempFolderAlone(CdnString(work)));
+  for (const char* file : {"/mine.tmp", "/thumbnails/t.png", "/other/tex.obj"})
+    EXPECT_TRUE(QFileInfo::exists(work + QLatin1String(file))) << file;
+
+  other.closeWriteChannel();
+  ASSERT_TRUE(other.waitForFinished(30000));
+  EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardOutput().toStdString();
+  EXPECT_TRUE(CfcWorkingFolder::Clean(work, QString())) << "the last copy empties it";
+  for (const char* file : {"/mine.tmp", "/thumbnails", "/other"})
+    EXPECT_FALSE(QFileInfo::exists(work + QLatin1String(file))) << file;
+  // Held again after the clean-up: a copy started now waits for nothing, and
+  // a third copy's hold keeps it from being emptied again.
+  ASSERT_TRUE(TakeTempFolderAlone(CdnString(work)));
+  ShareTempFolder(CdnString(work));
+}
+
+// What a chosen folder's name is taken by, and the reason given.
+struct TakenFolder {
+  const char* name;
+  const char* why;
+};
+const TakenFolder kTakenFolders[] = {
+    {"theirs", "it belongs to another user"}, {"link", "it is a symbolic link"}, {"file", "it is not a folder"}};
+
+// The user's side: each taken name of the shared folder gives a private
+// folder beside it that the program may empty; the user's own folder is
+// taken as it is.
+void ChooseEachTakenFolder(const QString& shared, const QString& own, bool withTheirs) {
+  for (const TakenFolder& c : kTakenFolders) {
+    if (!withTheirs && QLatin1String(c.name) == QLatin1String("theirs")) continue;
+    SCOPED_TRACE(c.name);
+    const QString taken = shared + QLatin1Char('/') + QLatin1String(c.name);
+    QString refusal;
+    const QString working = CfcWorkingFolder::Choose(taken, &refusal);
+    EXPECT_TRUE(working.startsWith(taken + QLatin1Char('-'))) << working.toStdString();
+    EXPECT_EQ(refusal.toStdString(), c.why);
+    QString again;
+    EXPECT_EQ(CfcWorkingFolder::Choose(taken, &again), working) << "one folder for the process";
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(working).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    TouchFile(working + QStringLiteral("/thumbnails/t.png"));
+    TouchFile(working + QStringLiteral("/a.tmp"));
+    EXPECT_TRUE(CfcWorkingFolder::Clean(working, working + QStringLiteral("/thumbnails"))) << "the program's own";
+    EXPECT_FALSE(QFileInfo::exists(working + QStringLiteral("/a.tmp")));
+  }
+  ASSERT_TRUE(QDir().mkpath(own));
+  QString refusal = QStringLiteral("unset");
+  EXPECT_EQ(CfcWorkingFolder::Choose(own, &refusal), own);
+  EXPECT_TRUE(refusal.isEmpty());
+}
+
+// A working folder chosen by the user (WorkingDir) that is not the user's:
+// another user's folder open to all, a link to a folder, a file. None is
+// used nor changed: the working files go to a private folder of the user's
+// beside it, the same for the process, which the program made and so may
+// empty; the reason is given. Run as "nobody" when root (the program run
+// again), in a folder every user writes in.
+TEST_F(CfcWorkingFolderTest, AChosenFolderNotTheUsersIsReplacedByAPrivateOneBesideIt) {
+  if (qEnvironmentVariableIsSet(kChooserVariable)) {
+    ChooseEachTakenFolder(qEnvironmentVariable(kChooserVariable), Path(QStringLiteral("own")), true);
+    return;
+  }
+  const bool asRoot = ::geteuid() == 0;
+  const passwd* nobody = ::getpwnam("nobody");
+  if (asRoot) ASSERT_NE(nobody, nullptr) << "no user \"nobody\"";
+  ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+  const QString shared = Path(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkpath(shared + QStringLiteral("/theirs")));
+  ASSERT_TRUE(QDir().mkpath(shared + QStringLiteral("/target")));
+  ASSERT_TRUE(QFile::link(shared + QStringLiteral("/target"), shared + QStringLiteral("/link")));
+  ASSERT_TRUE(QFile(shared + QStringLiteral("/file")).open(QIODevice::WriteOnly));
+  for (const char* folder : {"", "/theirs", "/target"})
+    ASSERT_EQ(::chmod(QFile::encodeName(shared + QLatin1String(folder)).constData(), 01777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(shared + QStringLiteral("/file")).constData(), 0666), 0);
+  if (asRoot) {
+    QProcess user;
+    StartAgain(user, kChooserVariable, shared, nobody->pw_uid, nobody->pw_gid);
+    ASSERT_TRUE(user.waitForStarted(10000));
+    ASSERT_TRUE(user.waitForFinished(60000));
+    const QByteArray said = user.readAllStandardOutput();
+    EXPECT_EQ(user.exitCode(), 0) << said.toStdString() << user.readAllStandardError().toStdString();
+    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << "the user's run ran the case: " << said.toStdString();
+  } else {
+    // Only root can give a folder to another user: "theirs" is the user's own here.
+    ChooseEachTakenFolder(shared, Path(QStringLiteral("own")), false);
+  }
+  // Nothing was put in or changed on what was refused.
+  for (const char* folder : {"/theirs", "/target"}) {
+    EXPECT_TRUE(QDir(shared + QLatin1String(folder)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << folder;
+    EXPECT_EQ(QFileInfo(shared + QLatin1String(folder)).permissions() & QFile::WriteOther, QFile::WriteOther) << folder;
+  }
+  EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/link")).isSymLink());
+  EXPECT_EQ(QFileInfo(shared + QStringLiteral("/file")).size(), 0);
 }
 
 TEST_F(CfcWorkingFolderTest, ResetDeletesOnlyTheClientSettingsFiles) {
