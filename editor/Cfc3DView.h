@@ -79,6 +79,11 @@ public:
   // a camera posed for what the user sees there) on under the strip as it is
   // now, at the view's aspect; the view's own camera keeps it as its window.
   void RunWindowUnderStrip(CsgCamera& camera);
+  // Edits the view camera's photo window as the window of the view's part
+  // above the strip: the window is cut to that part (as it was last run on
+  // under the strip), edited at that part's aspect, and run on under the
+  // strip as it is now.
+  void EditVisibleWindow(const std::function<void(CsgShotCamEditor&)>& edit);
   bool IsRedrawSuspended() const { return m_redrawSuspended; }
   bool IsPaintFinished() const { return m_painted; }
   // Set while a renderer draws offscreen in the view's context: the view
@@ -196,11 +201,6 @@ private:
   bool CentreOnPointInPhoto(const CdnVect3<double>& world);
   // The share of the view's height under the strip (GetStripCover).
   double StripInset() const;
-  // Edits the view camera's photo window as the window of the view's part
-  // above the strip: the window is cut to that part (as it was last run on
-  // under the strip), edited at that part's aspect, and run on under the
-  // strip as it is now.
-  void EditVisibleWindow(const std::function<void(CsgShotCamEditor&)>& edit);
   // After a strip shown, hidden or resized: the photo window keeps what it
   // shows of the photo in the view's part above the strip.
   void FollowStripInset();

@@ -302,8 +302,10 @@ void CfcToolRectTracker::OnButtonUp(CdnToolEvent& event) {
     if (view->IsOnShot() && camera && camera->GetShotId() >= 0) {
       const CdnVect2<double> a = ctx->WindowToCameraPlane(rect.left, rect.bottom);
       const CdnVect2<double> b = ctx->WindowToCameraPlane(rect.right, rect.top);
-      CsgShotCamEditor(camera).SetWindow(std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
-                                         std::max(a.y, b.y));
+      // Fitted and centred in the view's part above the thumbnail strip.
+      view->EditVisibleWindow([&a, &b](CsgShotCamEditor& editor) {
+        editor.SetWindow(std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y));
+      });
     } else if (CfcScene* scene = select_tool::RectTrackerScene(this)) {
       const CdnVect2<int> p = ctx->FlipY(CdnVect2<int>(rect.left, rect.top));
       const CdnVect2<int> q = ctx->FlipY(CdnVect2<int>(rect.right, rect.bottom));

@@ -24,7 +24,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 
 using namespace zp;
@@ -201,6 +203,25 @@ TEST_F(SelectBoxScene, RectangleZoomRefusesShortDiagonalsAndFramesThePhotoWindow
   view->GetCamera()->GetProjectionWindow(after[0], after[1], after[2], after[3], after[4], after[5]);
   EXPECT_LT(after[1] - after[0], before[1] - before[0]) << "the photo's window narrows to the rectangle";
   EXPECT_TRUE(view->IsOnShot());
+}
+
+// On a photo with the thumbnail strip shown, the rectangle is fitted and
+// centred in the view's part above the strip.
+TEST_F(SelectBoxScene, RectangleZoomCentresTheRectangleAboveTheThumbnailStrip) {
+  ASSERT_GT(view->GetStripCover(), 0) << "the strip is shown";
+  const SV p(0.5, 0.5, 0.5), q(-0.5, 0.5, 0.5);
+  auto apart = [&] { return std::hypot(double(At(p).x() - At(q).x()), double(At(p).y() - At(q).y())); };
+  const double before = apart();
+  const QPoint centre = At(p), half(30, 20);
+  Drag(centre - half, centre + half, Qt::AltModifier | Qt::ShiftModifier);
+  QTest::qWait(20);
+  view->grabFramebuffer();  // drawn with the new window
+  ASSERT_TRUE(view->IsOnShot());
+  EXPECT_NEAR(At(p).x(), view->GetViewportWidth() / 2.0, 2.0);
+  EXPECT_NEAR(At(p).y(), view->GetVisibleHeight() / 2.0, 2.0) << "centred above the strip";
+  const double scale =
+      std::min(view->GetViewportWidth() / (2.0 * half.x()), view->GetVisibleHeight() / (2.0 * half.y()));
+  EXPECT_NEAR(apart(), before * scale, 2.0) << "fitted to the part above the strip";
 }
 
 TEST_F(SelectBoxScene, RectangleZoomOverEmptySpaceInAFreeViewChangesNothing) {
