@@ -5,7 +5,9 @@
 // from the command line, its mesh package unpacked into the temporary
 // folder, and the editor closed from its frame. Once the program has ended,
 // no mesh, photo, package or work file is left anywhere under TMPDIR; the
-// capture beside its photos is as it was. A capture computed by the service
+// capture beside its photos is as it was. Two copies of the program open
+// the capture at once: the first to end leaves the other's files in the
+// working folder they share. A capture computed by the service
 // program (zp-service) and opened from My corner, edited and saved by the
 // user (the test program run again as that user, the client in it): Save
 // asks where, outside the temporary folders; the saved work is still there
@@ -180,14 +182,18 @@ protected:
     ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 0700), 0);
   }
   void TearDown() override {
-    if (process.state() != QProcess::NotRunning) {
-      process.kill();
-      process.waitForFinished(10000);
+    for (QProcess* running : {&process, &second}) {
+      if (running->state() == QProcess::NotRunning) continue;
+      running->kill();
+      running->waitForFinished(10000);
     }
   }
 
   // Starts a program as the user, in its home, with TMPDIR its own.
   void StartAsUser(const QString& program, const QStringList& arguments, const QString& log) {
+    StartAsUser(process, program, arguments, log);
+  }
+  void StartAsUser(QProcess& process, const QString& program, const QStringList& arguments, const QString& log) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "DN_EXTERNAL_CACHE"})
       env.remove(QString::fromLatin1(name));
@@ -225,47 +231,79 @@ protected:
     QFile file(base.path() + QStringLiteral("/") + log + QStringLiteral(".err"));
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
   }
-  unsigned long Editor() const {
+  unsigned long Editor() const { return EditorOf(process); }
+  static unsigned long EditorOf(const QProcess& process) {
     for (const desktop::ClientWindow& window : desktop::ProcessWindows(static_cast<long>(process.processId())))
       if (window.title.rfind(kTempFilesEditorTitle, 0) == 0) return window.id;
     return 0;
+  }
+  // True once the editor has opened the capture: its title no longer marks
+  // the project changed ("*") and its splash and progress windows (untitled)
+  // are gone. Before, a close from the frame is dropped (while those are up)
+  // or asks whether to save changes the user never made.
+  static bool HasOpened(const QProcess& process) {
+    bool opened = false;
+    for (const desktop::ClientWindow& window : desktop::ProcessWindows(static_cast<long>(process.processId()))) {
+      if (window.title.empty()) return false;
+      if (window.title.rfind(kTempFilesEditorTitle, 0) == 0 && window.title.back() != '*') opened = true;
+    }
+    return opened;
+  }
+  // Closes the process's editor from its frame once it has opened the
+  // capture (late on a loaded machine) and waits for the program's end.
+  static bool CloseWhenOpened(QProcess& process) {
+    if (!TempFilesEventually([&] { return HasOpened(process); }, 120000)) return false;
+    desktop::CloseFromFrame(EditorOf(process));
+    return process.waitForFinished(120000);
+  }
+  // The unpacked meshes under TMPDIR.
+  QStringList UnpackedMeshes() const {
+    return TempFilesUnder(temporary).filter(QRegularExpression(QStringLiteral("/tex\\.obj$")));
+  }
+
+  // The user's capture: three photos in a folder of the home, made a
+  // project by a script run of the program, computed by the local batch
+  // program beside it. The files beside the photos in captureFiles.
+  void MakeComputedCapture(QString* capture, QStringList* captureFiles) {
+    const QString photos = home + QStringLiteral("/photos");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    const QStringList made = MakeTestPhotos(photos, QStringLiteral("Pot"), 3, 64, 48);
+    ASSERT_EQ(made.size(), 3);
+    const QString input = photos + QStringLiteral("/input.3dp");
+    const QString script = home + QStringLiteral("/make.scp");
+    {
+      QFile file(script);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(("openImage " + made.join(QLatin1Char(' ')) + "\nsaveProject " + input + "\nexit 0\n").toUtf8());
+    }
+    ASSERT_TRUE(GiveTempFilesTo(home, user));
+    ASSERT_EQ(RunAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {script}, QStringLiteral("script")), 0)
+        << Log(QStringLiteral("script")).toStdString();
+    ASSERT_TRUE(QFileInfo(input).isFile());
+    *capture = photos + QStringLiteral("/Pot.3dp");
+    ASSERT_EQ(RunAsUser(QStringLiteral(DN_LOCAL_BATCH_PROGRAM),
+                        {QStringLiteral("--proxy"), QStringLiteral("6000000"), QStringLiteral("--output"), *capture,
+                         QStringLiteral("--infile"), input, QStringLiteral("--progress"),
+                         home + QStringLiteral("/progress.txt"), QStringLiteral("--fkp")},
+                        QStringLiteral("batch")),
+              0)
+        << Log(QStringLiteral("batch")).toStdString();
+    ASSERT_TRUE(QFileInfo(*capture).isFile());
+    *captureFiles = TempFilesUnder(photos);
   }
 
   TempFilesUserIds user;
   QTemporaryDir base;
   QString home, temporary, config;
   QProcess process;
+  QProcess second;  // a second running copy of the program
 };
 
 TEST_F(DesktopTempFiles, AComputedCaptureOpenedAndClosedLeavesNothingInTheTemporaryFolder) {
-  // The user's capture: three photos in a folder of the home, made a
-  // project by a script run of the program, computed by the local batch
-  // program beside it.
-  const QString photos = home + QStringLiteral("/photos");
-  ASSERT_TRUE(QDir().mkpath(photos));
-  const QStringList made = MakeTestPhotos(photos, QStringLiteral("Pot"), 3, 64, 48);
-  ASSERT_EQ(made.size(), 3);
-  const QString input = photos + QStringLiteral("/input.3dp");
-  const QString script = home + QStringLiteral("/make.scp");
-  {
-    QFile file(script);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(("openImage " + made.join(QLatin1Char(' ')) + "\nsaveProject " + input + "\nexit 0\n").toUtf8());
-  }
-  ASSERT_TRUE(GiveTempFilesTo(home, user));
-  ASSERT_EQ(RunAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {script}, QStringLiteral("script")), 0)
-      << Log(QStringLiteral("script")).toStdString();
-  ASSERT_TRUE(QFileInfo(input).isFile());
-  const QString capture = photos + QStringLiteral("/Pot.3dp");
-  ASSERT_EQ(RunAsUser(QStringLiteral(DN_LOCAL_BATCH_PROGRAM),
-                      {QStringLiteral("--proxy"), QStringLiteral("6000000"), QStringLiteral("--output"), capture,
-                       QStringLiteral("--infile"), input, QStringLiteral("--progress"),
-                       home + QStringLiteral("/progress.txt"), QStringLiteral("--fkp")},
-                      QStringLiteral("batch")),
-            0)
-      << Log(QStringLiteral("batch")).toStdString();
-  ASSERT_TRUE(QFileInfo(capture).isFile());
-  const QStringList captureFiles = TempFilesUnder(photos);
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
+  const QString photos = QFileInfo(capture).absolutePath();
   for (const QString& file : TempFilesUnder(temporary))
     EXPECT_FALSE(IsTempCaptureFile(file)) << "before the open: " << file.toStdString();
 
@@ -282,9 +320,7 @@ TEST_F(DesktopTempFiles, AComputedCaptureOpenedAndClosedLeavesNothingInTheTempor
       << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
   EXPECT_TRUE(unpacked.contains(QStringLiteral("/Zelvo PindleTemp/dn"))) << unpacked.toStdString();
   EXPECT_GE(TempFilesUnder(temporary).filter(QStringLiteral("tex")).size(), 3) << "tex.obj, its .mtl and a texture";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the editor takes the mesh in
-  desktop::CloseFromFrame(Editor());
-  ASSERT_TRUE(process.waitForFinished(30000)) << "the program did not end";
+  ASSERT_TRUE(CloseWhenOpened(process)) << "the program did not end";
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("editor")).toStdString();
 
@@ -293,6 +329,53 @@ TEST_F(DesktopTempFiles, AComputedCaptureOpenedAndClosedLeavesNothingInTheTempor
   for (const QString& file : left)
     EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
   EXPECT_EQ(TempFilesUnder(photos), captureFiles);
+}
+
+// Two copies of the program run by the user share the working folder: the
+// first to end removes only what it made (its unpacked mesh), and the
+// other's unpacked mesh, textures and thumbnails stay while it runs; the last
+// to end leaves nothing under TMPDIR.
+TEST_F(DesktopTempFiles, TheFirstOfTwoRunningCopiesToEndLeavesTheOthersFiles) {
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
+
+  StartAsUser(process, QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("first"));
+  ASSERT_TRUE(TempFilesEventually([&] { return EditorOf(process) != 0 && UnpackedMeshes().size() == 1; }, 120000))
+      << "the first copy did not open the capture: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+  const QString firstMesh = UnpackedMeshes().value(0);
+  StartAsUser(second, QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("second"));
+  ASSERT_TRUE(TempFilesEventually([&] { return EditorOf(second) != 0 && UnpackedMeshes().size() == 2; }, 120000))
+      << "the second copy did not open the capture: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+  QStringList secondMeshes = UnpackedMeshes();
+  secondMeshes.removeOne(firstMesh);
+  const QString secondMesh = secondMeshes.value(0);
+  // The second copy's files in the working folder: its unpacked mesh with
+  // its material and textures, and the thumbnails.
+  const QString secondFolder = QFileInfo(secondMesh).path() + QLatin1Char('/');
+  QStringList secondFiles;
+  ASSERT_TRUE(TempFilesEventually([&] {
+    secondFiles.clear();
+    for (const QString& file : TempFilesUnder(temporary))
+      if (file.startsWith(secondFolder) || file.contains(QStringLiteral("/thumbnails/"))) secondFiles << file;
+    return secondFiles.filter(QStringLiteral("/thumbnails/")).size() >= 3;
+  })) << "no thumbnails under TMPDIR: "
+      << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+  EXPECT_GE(secondFiles.filter(secondFolder).size(), 3) << "tex.obj, its .mtl and a texture";
+
+  ASSERT_TRUE(CloseWhenOpened(process)) << "the first copy did not end";
+  EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("first")).toStdString();
+  const QStringList afterFirst = TempFilesUnder(temporary);
+  EXPECT_FALSE(afterFirst.contains(firstMesh)) << "the first copy's own mesh goes with it";
+  for (const QString& file : secondFiles)
+    EXPECT_TRUE(afterFirst.contains(file)) << "the running copy's file went: " << file.toStdString();
+  ASSERT_NE(EditorOf(second), 0u) << "the second copy still runs";
+
+  ASSERT_TRUE(CloseWhenOpened(second)) << "the second copy did not end";
+  EXPECT_EQ(second.exitCode(), 0) << Log(QStringLiteral("second")).toStdString();
+  for (const QString& file : TempFilesUnder(temporary))
+    EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
+  EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
 }
 
 #if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
