@@ -244,17 +244,23 @@ void CfcZoomTool::ZoomProjectionWindow(double amount, CdnView* target) {
   CsgCamera* camera = view ? view->GetCamera() : nullptr;
   if (!camera) return;
   const double a = std::clamp(amount, -0.31034482758620685, 0.45);
+  if (view->IsOnShot() && camera->GetShotId() != -1) {
+    // About the middle of the view's part above the thumbnail strip.
+    view->EditVisibleWindow([camera, a](CsgShotCamEditor& editor) {
+      double l, r, b, t, n, f;
+      camera->GetProjectionWindow(l, r, b, t, n, f);
+      const double dx = a * 0.25 * (r - l), dy = a * 0.25 * (t - b);
+      double il, ir, ib, it;
+      NavigationNearPhotoWindow(*camera, il, ir, ib, it);
+      if (dx > 0 || std::fabs(it - ib) < CfcCameraNavigation::kZoomInLimit * (t - b))
+        editor.ZoomLimited(l - dx, r + dx, b - dy, t + dy, CfcCameraNavigation::kZoomOutLimit,
+                           CfcCameraNavigation::kZoomInLimit);
+    });
+    return;
+  }
   double l, r, b, t, n, f;
   camera->GetProjectionWindow(l, r, b, t, n, f);
   const double dx = a * 0.25 * (r - l), dy = a * 0.25 * (t - b);
-  if (view->IsOnShot() && camera->GetShotId() != -1) {
-    double il, ir, ib, it;
-    NavigationNearPhotoWindow(*camera, il, ir, ib, it);
-    if (dx > 0 || std::fabs(it - ib) < CfcCameraNavigation::kZoomInLimit * (t - b))
-      CsgShotCamEditor(camera).ZoomLimited(l - dx, r + dx, b - dy, t + dy, CfcCameraNavigation::kZoomOutLimit,
-                                           CfcCameraNavigation::kZoomInLimit);
-    return;
-  }
   camera->SetProjectionWindow(l - dx, r + dx, b - dy, t + dy, n, f);
 }
 
@@ -379,8 +385,9 @@ void LookAtPointInView(Cfc3DView* view, const Vec& point) {
     CdnShot* shot = db ? db->GetShot(camera->GetShotId()) : nullptr;
     const Vec local = camera->PointFromWorld(point);
     if (shot && shot->GetKind() == ShotPlane && local.z < 0) {
+      // Into the middle of the view's part above the thumbnail strip.
       const double k = camera->GetImagePlaneDistance() / -local.z;
-      CsgShotCamEditor(camera).CentreOn({local.x * k, local.y * k});
+      view->EditVisibleWindow([&](CsgShotCamEditor& editor) { editor.CentreOn({local.x * k, local.y * k}); });
     } else if (!shot || shot->GetKind() != ShotPlane) {
       view->LookAtPoint(point.x, point.y, point.z);
     }

@@ -30,6 +30,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -166,6 +167,27 @@ TEST_F(CameraBoxScene, ZoomProjectionWindowClampsItsStep) {
   const double ratio = NearPhotoWidth(Camera()) / WindowWidth(Camera());
   EXPECT_LE(ratio, 40.0 + 1e-9);
   EXPECT_GT(ratio, 40.0 * 0.69);
+}
+
+// On a photo the window zooms about the middle of the view's part above the
+// thumbnail strip.
+TEST_F(CameraBoxScene, ZoomProjectionWindowOnAPhotoKeepsTheMiddleAboveTheStrip) {
+  ASSERT_TRUE(view->IsOnShot());
+  ASSERT_GT(view->GetStripCover(), 0) << "the strip is shown";
+  auto middle = [&] {
+    double l, r, b, t, n, f;
+    Camera().GetProjectionWindow(l, r, b, t, n, f);
+    const double shown = 1.0 - view->GetWindowInset();
+    return std::array<double, 3>{(l + r) / 2 / n, (t - (t - b) * shown / 2) / n, (r - l) / n};
+  };
+  for (const double amount : {0.2, -0.2}) {
+    const auto before = middle();
+    CfcZoomTool::ZoomProjectionWindow(amount, view);
+    const auto after = middle();
+    EXPECT_NEAR(after[2], before[2] * (1 + amount / 2), 1e-12) << amount;
+    EXPECT_NEAR(after[0], before[0], 1e-12) << amount;
+    EXPECT_NEAR(after[1], before[1], 1e-12) << amount << ": centred above the strip";
+  }
 }
 
 TEST_F(CameraBoxScene, ShotViewWheelZoomsThePhotoWithinItsLimits) {
@@ -396,9 +418,11 @@ TEST_F(CameraBoxScene, EnteringAPhotoAimsAtTheSelectionAnchor) {
   QTest::qWait(10);
   EXPECT_EQ(view->GetShotCamera(), cameras[1]);
   EXPECT_TRUE(view->IsOnShot());
+  // In the middle of the view's part above the thumbnail strip (as drawn).
+  view->grabFramebuffer();
   const QPoint seen = At(anchor);
   EXPECT_NEAR(seen.x(), view->GetViewportWidth() / 2.0, 1.0);
-  EXPECT_NEAR(seen.y(), view->GetViewportHeight() / 2.0, 1.0);
+  EXPECT_NEAR(seen.y(), view->GetVisibleHeight() / 2.0, 1.0);
 }
 
 // An orbit from photo 1 with "LockAtNearestCam": the photo nearest the line
