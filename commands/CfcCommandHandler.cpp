@@ -63,6 +63,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryFile>
@@ -153,7 +154,13 @@ CfcCommandHandler::~CfcCommandHandler() {
   if (IfcMarkerMatchDeletion::Get() == this) IfcMarkerMatchDeletion::Install(nullptr);
 }
 
-bool CfcCommandHandler::QueryCloseProject() { return AskSaveChanges(); }
+bool CfcCommandHandler::QueryCloseProject() {
+  if (m_loadingProject) {
+    m_closeAfterLoad = true;
+    return true;
+  }
+  return AskSaveChanges();
+}
 
 void CfcCommandHandler::ReloadSelectedTextures() {
   CfcApp* window = m_editor.Window();
@@ -209,6 +216,18 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
     if (file.isEmpty()) return false;
     HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(file).absolutePath());
   }
+  // A close of the editor asked during the load is carried out once the open
+  // has ended, whatever its outcome, while the editor is still shown.
+  struct LoadingScope {
+    CfcCommandHandler& handler;
+    QPointer<CfcApp> editor;
+    const bool outer;
+    ~LoadingScope() {
+      handler.m_loadingProject = outer;
+      if (outer || !std::exchange(handler.m_closeAfterLoad, false)) return;
+      if (editor && editor->isVisible()) QMetaObject::invokeMethod(editor.data(), "close", Qt::QueuedConnection);
+    }
+  } loading{*this, window, std::exchange(m_loadingProject, true)};
   BeginWaitCursor();
   // The capture closed now leaves its temporary files, but not the one
   // being opened (a capture downloaded again lies where it lay).

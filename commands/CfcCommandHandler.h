@@ -371,6 +371,11 @@ private:
   QStringList m_captureTempFolders;
   // The project an open is loading (kept by the close of the previous one).
   QString m_openingPath;
+  // An open is loading a project: its progress lets events through, and a
+  // close of the editor asked meanwhile waits for the open's end instead of
+  // asking about a half-loaded project (or being lost).
+  bool m_loadingProject = false;
+  bool m_closeAfterLoad = false;
   std::array<std::int32_t, 4> m_viewShotOverride{-1, -1, -1, -1};
   CfcCloudAccess m_cloud;
   CfcMissingFiles m_missing;

@@ -256,6 +256,23 @@ int RecordQuestion(const CfcQuestion& question, bool*) {
 
 }  // namespace
 
+// The editor closed from its frame while a capture is opening (the open
+// lets the window system's events through): the close waits for the open's
+// end, asks nothing about changes nobody made, and is not lost.
+TEST_F(ComputedCapture, ACloseAskedWhileTheCaptureOpensClosesTheEditorOnceItHasOpened) {
+  bool asked = false;
+  QTimer::singleShot(0, window.get(), [&] {
+    asked = true;
+    window->close();
+  });
+  EXPECT_TRUE(m_handler->OpenProject(CdnString(m_project), false, false));
+  ASSERT_TRUE(asked) << "the open let no event through";
+  EXPECT_TRUE(window->isVisible()) << "the editor closed under the open";
+  ASSERT_NE(Mesh(), nullptr);
+  EXPECT_EQ(Mesh()->GetTriangleCount(), 50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000)) << "the close was lost";
+}
+
 TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   ASSERT_TRUE(Open()) << "the computed model opens as the compact mesh";
   const int total = Mesh()->GetTriangleCount();
