@@ -293,7 +293,8 @@ TEST_F(DesktopStarts, EachWindowOpensWhereItWasLeftByEitherClose) {
   ASSERT_TRUE(Eventually([&] { return Find(kEditorPrefix, true) != 0 && Find(kWizardTitle) == 0; }))
       << "closing the start page left no window";
   editor = Find(kEditorPrefix, true);
-  EXPECT_TRUE(Eventually([&] { return desktop::FrameOf(editor) == editorFrame; }));
+  EXPECT_TRUE(Eventually([&] { return desktop::FrameOf(editor) == editorFrame; }))
+      << ::testing::PrintToString(desktop::FrameOf(editor)) << ", left " << ::testing::PrintToString(editorFrame);
   ASSERT_NO_FATAL_FAILURE(QuitFromTheMenu());
 
   // Fourth start: the start page where it was left.
