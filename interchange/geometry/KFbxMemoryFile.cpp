@@ -107,8 +107,12 @@ size_t KFbxMemoryFile::Write(const void* buffer, size_t size) {
 
 int KFbxMemoryFile::Seek(int origin, int64_t offset) {
   if (!IsOpen()) return -1;
-  // Offsets from the end count as the stdio file's do (negative: back).
-  int64_t target = origin == eCurrent ? int64_t(mPosition) + offset : origin == eEnd ? int64_t(mSize) + offset : offset;
+  // An offset from the end counts back from it (Seek (2, 3) on 10 bytes is 7),
+  // unlike the stdio file's; an unknown origin goes to the start.
+  int64_t target = origin == eBegin     ? offset
+                   : origin == eCurrent ? int64_t(mPosition) + offset
+                   : origin == eEnd     ? int64_t(mSize) - offset
+                                        : 0;
   mPosition = size_t(std::clamp<int64_t>(target, 0, int64_t(mSize)));
   return 0;
 }

@@ -29,7 +29,9 @@ public:
   // A fixed block takes what fits; a growable one grows. Bytes between the
   // content's end and the position are zero-filled.
   size_t Write(const void* buffer, size_t size) override;
-  // The new position is clamped to the content; 0 when open, else -1.
+  // From the end the offset counts back (size - offset); any origin other
+  // than the three goes to 0. The new position is clamped to the content;
+  // returns 0 when open, else -1.
   int Seek(int origin, int64_t offset) override;
   int64_t Tell() override;
   // Moves only within the content.

@@ -92,7 +92,9 @@ void RunRandomSequence(KFbxStdioFile& file, uint32_t seed, std::vector<unsigned 
       model.position = size_t(target);
     } else if (operation < 87) {
       size_t back = below(size + 1);
-      ASSERT_EQ(file.Seek(KFbxStdioFile::eEnd, -int64_t(back)), 0) << kind;
+      // The memory file counts an offset from the end backwards.
+      const int64_t offset = dynamic_cast<KFbxMemoryFile*>(&file) ? int64_t(back) : -int64_t(back);
+      ASSERT_EQ(file.Seek(KFbxStdioFile::eEnd, offset), 0) << kind;
       model.position = size - back;
     } else if (operation < 90) {
       size_t length = below(size + 100);
@@ -264,11 +266,16 @@ TEST(KFbxMemoryFileTest, EdgeCases) {
   EXPECT_EQ(size, 20u);
   EXPECT_EQ(std::string(static_cast<char*>(block), size), "abcdefghijklmnopqrst");
 
-  // Ten bytes: three back from the end is 7; clamped at both ends.
+  // Ten bytes: three back from the end is 7 (size - offset); a negative
+  // offset from the end is clamped at the end, an unknown origin goes to 0.
   char ten[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
   KFbxMemoryFile seeking;
   ASSERT_TRUE(seeking.OpenMemory(ten, 10, false));
   EXPECT_EQ(seeking.Seek(2, -3), 0);
+  EXPECT_EQ(seeking.Tell(), 10);
+  EXPECT_EQ(seeking.Seek(5, 4), 0);
+  EXPECT_EQ(seeking.Tell(), 0);
+  EXPECT_EQ(seeking.Seek(2, 3), 0);
   EXPECT_EQ(seeking.Tell(), 7);
   // Three bytes left: no 32-bit value, and no move.
   int32_t value = 5;
