@@ -17,7 +17,7 @@ int KFbxFindKnotSpan(int n, int p, double u, const double* knots, int knotCount)
   return mid;
 }
 
-void KFbxBasisFunctions(int /*n*/, int /*form*/, int p, int span, double u, const double* knots, double* N) {
+void KFbxBasisFunctions(int n, int form, int p, int span, double u, const double* knots, double* N) {
   if (p < 0 || !N) return;
   double* left = static_cast<double*>(KFbxAllocate(sizeof(double) * size_t(p + 1)));
   double* right = static_cast<double*>(KFbxAllocate(sizeof(double) * size_t(p + 1)));
@@ -40,6 +40,12 @@ void KFbxBasisFunctions(int /*n*/, int /*form*/, int p, int span, double u, cons
       saved = left[j - r] * temp;
     }
     N[j] = saved;
+  }
+  // Open and closed curves end on the last basis function's control point.
+  if ((form == 0 || form == 1) && span == n && u >= knots[n + 1]) {
+    for (int k = 0; k < p; ++k)
+      N[k] = 0.0;
+    N[p] = 1.0;
   }
   KFbxFree(right);
   KFbxFree(left);

@@ -16,10 +16,13 @@
 // gives n. -1 when p < 0, n < p or the knot vector holds fewer than n + 2 values.
 int KFbxFindKnotSpan(int n, int p, double u, const double* knots, int knotCount);
 
-// N[0..p] at u in span i (knots[i - p] .. knots[i + p] must exist). The
-// recursion alone gives N[p] = 1 at the end of a clamped curve; n and the form
-// change nothing (forcing N[p] to 1 over the whole last span would pull every
-// point of a one-span curve towards its last control point).
+// N[0..p] at u in span i (knots[i - p] .. knots[i + p] must exist). For the
+// forms open (0) and closed (1), the end of the last span (i = n, u at or past
+// knots[n + 1]) gives N[p] = 1 and the others 0, so such a curve ends on the
+// control point of its last basis function (the last point when open, the
+// first when closed) even when its end knot is not clamped; a periodic curve
+// keeps the recursion's blend. Inside the span the recursion stands (forcing
+// N[p] to 1 there would pull every point of the last span towards it).
 void KFbxBasisFunctions(int n, int form, int p, int span, double u, const double* knots, double* N);
 
 // The curve point at u: (X / W, Y / W, Z / W, 1), or (X, Y, Z, -1) when W is 0;

@@ -97,3 +97,34 @@ TEST(KitBSplineTest, FormsChooseTheControlPointPastTheEnd) {
     EXPECT_DOUBLE_EQ(p[0], c.x) << c.form;
   }
 }
+
+// An unclamped quadratic (uniform knots 0..6, n = 3, three control points):
+// at the end of its last span an open curve reaches its last control point and
+// a closed one its first, while a periodic one keeps the blend (P2 + P0) / 2.
+// Inside that span every form takes the recursion's values.
+TEST(KitBSplineTest, OpenAndClosedCurvesEndOnTheirLastBasisFunction) {
+  const double knots[7] = {0, 1, 2, 3, 4, 5, 6};
+  const KFbxVector4 points[3] = {{0, 0, 0, 1}, {10, 0, 0, 1}, {10, 10, 0, 1}};
+  struct Case {
+    const char* what;
+    int form;
+    double u, x, y;
+  } cases[] = {
+      {"open, end", 0, 4.0, 10.0, 10.0},
+      {"closed, end", 1, 4.0, 0.0, 0.0},
+      {"periodic, end", 2, 4.0, 5.0, 5.0},
+      {"open, inside the last span", 0, 3.5, 10.0, 8.75},
+      {"closed, inside the last span", 1, 3.5, 8.75, 7.5},
+  };
+  for (const Case& c : cases) {
+    const KFbxVector4 p = KFbxNurbsCurvePoint(3, 3, c.form, 2, c.u, knots, 7, points);
+    EXPECT_EQ(p[3], 1.0) << c.what;
+    EXPECT_NEAR(p[0], c.x, 1e-12) << c.what;
+    EXPECT_NEAR(p[1], c.y, 1e-12) << c.what;
+  }
+  double n[3];
+  KFbxBasisFunctions(3, 1, 2, 3, 4.0, knots, n);
+  EXPECT_EQ(n[0], 0.0);
+  EXPECT_EQ(n[1], 0.0);
+  EXPECT_EQ(n[2], 1.0);
+}
