@@ -306,7 +306,10 @@ void KFbxLegacyReaderImpl::RemoveProducerNodes() {
     oldVersionNodes.erase(std::remove(oldVersionNodes.begin(), oldVersionNodes.end(), node), oldVersionNodes.end());
     for (auto it = objectMap.begin(); it != objectMap.end();)
       it = it->second == node ? objectMap.erase(it) : std::next(it);
+    // The attribute is detached first: the node's destruction leaves it to
+    // the step below.
     KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+    if (attribute) node->RemoveNodeAttribute(attribute);
     node->Delete();
     if (attribute) attribute->Delete();
   };

@@ -387,7 +387,10 @@ void KFbx6ReaderImpl::FixScene(KFbxScene* scene) {
                                         [node](const auto& entry) { return entry.second == node; }),
                          nodeDictionary.end());
     oldVersionNodes.erase(std::remove(oldVersionNodes.begin(), oldVersionNodes.end(), node), oldVersionNodes.end());
+    // The attribute is detached first: the node's destruction leaves it to
+    // the step below.
     KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+    if (attribute) node->RemoveNodeAttribute(attribute);
     Forget(node);
     node->Delete();
     const KFbxClassHandle nodeClass = KFbxNode::ClassId();

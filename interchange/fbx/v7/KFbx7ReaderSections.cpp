@@ -413,7 +413,10 @@ void KFbx7ReaderImpl::AdoptDefaultCameras(KFbxScene* scene) {
   }
   for (auto it = adopted.rbegin(); it != adopted.rend(); ++it) {
     KFbxNode* node = *it;
+    // The attribute is detached first: the node's destruction leaves it to
+    // the step below.
     KFbxNodeAttribute* attribute = node->GetNodeAttribute();
+    if (attribute) node->RemoveNodeAttribute(attribute);
     objectTable.erase(std::remove(objectTable.begin(), objectTable.end(), node), objectTable.end());
     ForgetObject(node);
     node->Delete();
