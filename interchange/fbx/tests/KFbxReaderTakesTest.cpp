@@ -10,6 +10,7 @@
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/base/animation/KFCurveAnimationDefaults.h"
 #include "interchange/base/animation/KFCurveKey.h"
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
@@ -332,6 +333,65 @@ TEST_P(KitFbxReaderTakesForms, TakeOffsets) {
     KFbxTakeEntry* stored = scene->GetTakeInfo("Take 001");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->mLocalTime.GetStart(), TakesFrame(c.firstKey));
+  }
+}
+
+TEST_P(KitFbxReaderTakesForms, MergedRotationTakesTheKitRotationFilter) {
+  // "R" X steps from 350 to 10 in one frame; a second layer adds nothing.
+  // The merge leaves a 20 degree step; the gimbal killer splits it with keys
+  // in between, the other modes keep it whole.
+  const char kRotationLayer[] =
+      "LayerChannel: \"R\" {\nChannel: \"X\" {\nDefault: 0\n}\nChannel: \"Y\" {\nDefault: 0\n}\n"
+      "Channel: \"Z\" {\nDefault: 0\n}\nLayerID: 1\nLayerType: 2\n}\n";
+  const struct {
+    int mode;
+    bool split;
+  } cases[] = {{1, true}, {2, false}, {3, false}};
+  struct ModeRestore {
+    int mode = KFCurveGetRotationFilterMode();
+    ~ModeRestore() { KFCurveSetRotationFilterMode(mode); }
+  } restore;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    KFCurveSetRotationFilterMode(c.mode);
+    KFbxScene* made = KFbxScene::Create(mManager, "rotation");
+    KFbxNode* node = kitfbx::AddNode(made, made->GetRootNode(), "N", KFbxNull::Create(made, "NAttr"));
+    KFbxAnimLayer* layer = kitfbx::AddTake(made, "Take 001");
+    KFbxAnimCurve* x = node->LclRotation.GetAnimCurve(layer, "R", "X", true);
+    for (auto [frame, value] : {std::pair{10, 350.0}, std::pair{11, 10.0}}) {
+      const int index = x->KeyAdd(TakesFrame(frame));
+      x->KeySet(index, TakesFrame(frame), value, KFCURVE_INTERPOLATION_LINEAR);
+    }
+    const bool legacy = GetParam();
+    const std::string written = legacy ? WriteLegacy(made, "r5.fbx", KFbxLegacyWriter::eASCII)
+                                       : Write6(made, "r6.fbx", KFbx6Writer::eASCII, "");
+    const std::string text = TakesInsertAfter(ReadFile(written), "Channel: \"R\" {", kRotationLayer);
+    const std::string path = (mDir / "rotation.fbx").string();
+    std::ofstream(path, std::ios::binary) << text;
+    KFbxReader* reader = legacy ? static_cast<KFbxReader*>(KFbxNew<KFbxLegacyReader>(mManager, nullptr, 0))
+                                : static_cast<KFbxReader*>(KFbxNew<KFbx6Reader>(mManager, nullptr, 0));
+    reader->SetIOSettings(mSettings);
+    ASSERT_TRUE(reader->OpenFile(path.c_str(), 0)) << reader->GetLastErrorText();
+    EXPECT_TRUE(reader->ReadOptions(true));
+    EXPECT_TRUE(mSettings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|Merge_Layer_and_Timewarp", true));
+    KFbxScene* scene = KFbxScene::Create(mManager, "read");
+    EXPECT_TRUE(reader->ReadDocument(scene)) << reader->GetLastErrorText();
+    KFbxDelete(reader);
+    KFbxAnimStack* stack = Stack(scene);
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(LayerCount(stack), 1);
+    KFbxNode* readNode = scene->FindNode(KString("N"));
+    ASSERT_NE(readNode, nullptr);
+    KFbxAnimCurve* readX = readNode->LclRotation.GetAnimCurve(Layer(stack, 0), "R", "X", false);
+    ASSERT_NE(readX, nullptr);
+    // The merge samples frames 10 and 11 and keeps the last value at the
+    // layer's end.
+    const int keys = readX->GetKeyCount();
+    ASSERT_GE(keys, 3);
+    EXPECT_EQ(keys > 3, c.split) << keys;
+    EXPECT_NEAR(readX->GetKeyValue(0), -10.0f, 1e-3);
+    EXPECT_NEAR(readX->GetKeyValue(keys - 1), 10.0f, 1e-3);
+    if (c.split) EXPECT_GT(readX->GetKeyValue(1), -10.0f);
   }
 }
 

@@ -4,6 +4,7 @@
 // into the layer's curve nodes and curves.
 
 #include "interchange/animation/KFCurve.h"
+#include "interchange/animation/KFCurveFilter.h"
 #include "interchange/animation/KFCurveNode.h"
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimCurveNode.h"
@@ -20,7 +21,6 @@
 
 #include "interchange/animation/KFCurveNodeLayerMath.h"
 #include "interchange/animation/filters/KFCurveFilterConstantKeyReducer.h"
-#include "interchange/animation/filters/KFCurveFilterUnroll.h"
 #include "interchange/animation/filters/KFbxAnimCurveFilters.h"
 #include "interchange/base/animation/KFCurveAnimationDefaults.h"
 #include "interchange/base/objects/KFbxKitManager.h"
@@ -416,12 +416,8 @@ bool KFbx6ReaderImpl::MergeCurveNode(KFCurveNode* view, KFbxAnimCurveNode* node)
   if (!merged) return false;
   const bool done = KFCurveNodeMergeLayers(*view, nullptr, 0, 0, 0, start, stop, KFCurveGetLayerMergePeriod(), merged);
   if (done) {
-    if (view->GetLayerType() == 2 && KFCurveGetRotationFilterMode() == 2) {
-      KFCurveFilterUnroll unroll;
-      unroll.SetStartTime(KTIME_MINUS_INFINITE);
-      unroll.SetStopTime(KTIME_INFINITE);
-      unroll.Apply(*merged);
-    }
+    // The kit's rotation filter (the filters refuse other than rotation nodes).
+    KFCurveApplyRotationFilter(merged, KTIME_MINUS_INFINITE, KTIME_INFINITE);
     // The kit-wide reduction after reading drops the constant samples only.
     if (KFCurveGetReduceConstantKeys()) KFCurveApplyConstantKeyReducer(merged, KTIME_MINUS_INFINITE, KTIME_INFINITE);
     // The baked keys replace the base keys the channel curves hold.
