@@ -40,6 +40,7 @@ QString PrefText(const char* text) { return QCoreApplication::translate("FCUI", 
 
 CfcPrefDialog::CfcPrefDialog(CfcApp* window) : QDialog(window, Qt::Sheet) {
   RegisterEditorResources();
+  setWindowTitle(QCoreApplication::translate("PreferencesDialogUI", "Preferences"));
   setWindowIcon(QIcon(QStringLiteral(":/ui/logo.png")));
   m_server = CdnApplication::GetApplicationWidgetServer();
   if (CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr; !m_server && kernel) {

@@ -72,6 +72,7 @@ TEST_F(PrefDialogWindow, OpensOnTheConnectionPageWithItsSevenEntries) {
   int listWidth = 0;
   QSize size;
   Qt::WindowFlags flags;
+  QString title;
   WhileModal([this] { CfcPrefDialog::ShowModal(window.get(), CfcPrefDialog::kConnectionPage); },
              [&](QWidget* modal) {
                auto* dialog = dynamic_cast<CfcPrefDialog*>(modal);
@@ -82,6 +83,7 @@ TEST_F(PrefDialogWindow, OpensOnTheConnectionPageWithItsSevenEntries) {
                listWidth = dialog->GetPageList()->maximumWidth();
                size = dialog->size();
                flags = dialog->windowFlags();
+               title = dialog->windowTitle();
                dialog->GetPageList()->setCurrentRow(2);
                EXPECT_EQ(dialog->GetCurrentPage(), 2) << "a row of the list switches the page";
                dialog->reject();
@@ -94,6 +96,7 @@ TEST_F(PrefDialogWindow, OpensOnTheConnectionPageWithItsSevenEntries) {
   EXPECT_EQ(size.width(), 630);
   EXPECT_GE(size.height(), 450) << "450 asked, the pages' layout may need more";
   EXPECT_EQ(int(flags & 0xffff), 0x3003);
+  EXPECT_EQ(title, QStringLiteral("Preferences"));
   EXPECT_TRUE(boxes.empty()) << "Cancel shows no notice";
 }
 
