@@ -34,7 +34,7 @@ TEST(ToolProperties, EveryRecordStartsWithItsDefaults) {
     std::string defaults;
   } cases[] = {
       {"working plane", [] { return new CfckToolWorkingPlaneProperties; }, "11110000010001/1.000000"},
-      {"create face", [] { return new CfckToolCreateFaceProperties; }, "11111000010001/1.000000"},
+      {"create face", [] { return new CfckToolCreateFaceProperties; }, "01111000010001/1.000000"},
       {"pin", [] { return new CfckToolPinProperties; }, "11110000010001/1.000000"},
       {"primitives", [] { return new CfckToolPrimitivesObjectPlacementProperties; }, "11111000010001/1.000000"},
       {"create line", [] { return new CfckToolCreateLineProperties; }, "01111000010001/1.000000"},

@@ -224,7 +224,10 @@ private:
 
 class CfckToolCreateFaceProperties : public CfckToolWorkingPlaneProperties {
 public:
-  CfckToolCreateFaceProperties() { m_snapAxes = true; }
+  CfckToolCreateFaceProperties() {
+    m_snapFaces = false;
+    m_snapAxes = true;
+  }
   bool GetLineOption1() override { return m_face[0]; }
   void SetLineOption1(bool v) override { m_face[0] = v; }
   bool GetLineOption2() override { return m_face[1]; }
