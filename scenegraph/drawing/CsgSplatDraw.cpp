@@ -46,10 +46,7 @@ std::vector<int> SplatNearest(CdnKdTree& tree, const SplatVec& q, int k) {
 }
 
 void SplatBuildTree(CdnKdTree& tree, const std::vector<SplatVec>& points) {
-  tree.points = points;
-  std::vector<std::uint32_t> all(points.size());
-  std::iota(all.begin(), all.end(), 0u);
-  tree.Rebuild(all, 0, 3);
+  CdnExtractSplatTask::BuildSearchTree(tree, points);
 }
 
 // The unit direction from the centre to the given cameras' positions.
@@ -201,6 +198,13 @@ void CdnExtractSplatTask::Run() {
   visibility.clear();
   running = false;
   stop = true;
+}
+
+void CdnExtractSplatTask::BuildSearchTree(CdnKdTree& tree, const std::vector<Vec>& points) {
+  tree.points = points;
+  std::vector<std::uint32_t> all(points.size());
+  std::iota(all.begin(), all.end(), 0u);
+  tree.Rebuild(all, kSearchTreeDepth, 3);
 }
 
 CdnPlane3D CdnExtractSplatTask::FitPlane(const std::vector<Vec>& pts) {

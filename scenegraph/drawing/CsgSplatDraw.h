@@ -27,6 +27,9 @@
 #include <vector>
 
 namespace zp {
+inline namespace geometry {
+class CdnKdTree;
+}  // namespace geometry
 inline namespace database {
 class CdnDatabase;
 }  // namespace database
@@ -66,6 +69,10 @@ public:
   }
   void Run();
 
+  // The nearest-neighbour tree over the points: split down to
+  // kSearchTreeDepth levels (at most 1024 leaves).
+  static constexpr int kSearchTreeDepth = 10;
+  static void BuildSearchTree(CdnKdTree& tree, const std::vector<Vec>& points);
   static CdnPlane3D FitPlane(const std::vector<Vec>& points);
   static CdnPlane3D FitPlaneRobust(const std::vector<Vec>& points);
   // Distance of the first point from the mean of the others, in the metric

@@ -2,6 +2,7 @@
 // and the extraction's life cycle on its worker thread (finish and cancel).
 // Also built with ThreadSanitizer.
 #include "database/elements/CdnDatabase.h"
+#include "geometry/CdnKdTree.h"
 #include "database/elements/CdnLocator.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
@@ -53,6 +54,42 @@ bool PollUntilDone(CsgSplatDraw& draw) {
     if (!draw.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return draw.IsDone();
+}
+
+int CountLeaves(const CdnKdTreeNode* node, std::size_t& largest) {
+  if (!node) return 0;
+  if (node->split == -1) {
+    largest = std::max(largest, node->indices.size());
+    return 1;
+  }
+  return CountLeaves(node->left, largest) + CountLeaves(node->right, largest);
+}
+
+// The extraction's neighbour tree is split into its 1024 leaves and answers
+// as the exhaustive search does.
+TEST(Splat, SearchTreeIsSplitAndFindsTheNearestPoints) {
+  std::vector<V> points;
+  for (int i = 0; i < 5000; ++i)
+    points.push_back(
+        {std::fmod(i * 0.6180339887, 1.0), std::fmod(i * 0.4142135623, 1.0), std::fmod(i * 0.7320508075, 1.0)});
+  CdnKdTree tree;
+  CdnExtractSplatTask::BuildSearchTree(tree, points);
+  std::size_t largest = 0;
+  EXPECT_EQ(CountLeaves(tree.root, largest), 1 << CdnExtractSplatTask::kSearchTreeDepth);
+  EXPECT_LE(largest, 5u) << "the median splits share the points out";
+  for (int q : {0, 77, 2500, 4999}) {
+    std::vector<double> distances;
+    std::vector<int> indices;
+    ASSERT_GE(tree.FindNearest(points[q], 8, distances, indices), 0);
+    tree.ContinueSearch(points[q], 8, distances, indices);
+    std::vector<double> all;
+    for (const V& p : points)
+      all.push_back((p - points[q]).Dot(p - points[q]));
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(distances.size(), 8u);
+    for (int k = 0; k < 8; ++k)
+      EXPECT_DOUBLE_EQ(distances[k], all[k]) << "query " << q << ", neighbour " << k;
+  }
 }
 
 TEST(Splat, PlaneFitsAndTheOutlierScore) {
