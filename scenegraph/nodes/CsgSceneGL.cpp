@@ -11,6 +11,7 @@
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/meshes/CsgRuler.h"
 #include "scenegraph/nodes/CsgManip.h"
 #include "scenegraph/nodes/CsgScene.h"
 
@@ -188,8 +189,9 @@ void CsgScene::SelectionPass(CsgDrawContext* ctx) {
   for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
     auto* node = dynamic_cast<CsgTransformed*>(it.Current());
     if (!node) continue;
-    const bool qualifies = (dynamic_cast<CsgMesh*>(node) && ctx->GetDraw3dObjects()) ||
-                           (dynamic_cast<CsgCamera*>(node) && ctx->GetDrawCameras());
+    const bool qualifies =
+        (dynamic_cast<CsgMesh*>(node) && (ctx->GetDraw3dObjects() || dynamic_cast<CsgDistanceRuler*>(node))) ||
+        (dynamic_cast<CsgCamera*>(node) && ctx->GetDrawCameras());
     if (qualifies && node->IsShownInHierarchy()) SceneDrawUnder(node, ctx, material);
   }
   ctx->SetSelectionPass(false);

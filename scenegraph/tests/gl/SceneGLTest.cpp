@@ -17,10 +17,12 @@
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/meshes/CsgRuler.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "scenegraph/nodes/CsgScene.h"
 
 #include "GLSceneParts.h"
+#include "GLTestPort.h"
 #include "OffscreenGL.h"
 
 #include <QOpenGLFramebufferObject>
@@ -177,6 +179,44 @@ TEST_F(SceneGL, ThreeDModelsSwitchHidesTheEditableMesh) {
       EXPECT_EQ(Pixel(70, 70)[1], 255) << "mode " << mode << " shown " << shown;
     }
   }
+}
+
+// With 3D objects hidden a frame's selection pass still draws a selected
+// distance ruler, while a selected mesh is hidden.
+TEST_F(SceneGL, SelectionPassKeepsSelectedRulersWithoutThreeDObjects) {
+  // The application's scene names its selection material.
+  struct SelectingScene : CsgScene {
+    using CsgScene::CsgScene;
+    CsgMaterial* GetSelectionMaterial() override { return &selection; }
+    CsgSelectionMaterial selection;
+  };
+  scene = std::make_unique<SelectingScene>(&project);
+  scenegraph_gl::GLTestPort port;
+  ctx->SetPort(&port);
+  auto* ruler = new CsgDistanceRuler(-3, -3, -5, 3, -3, -5);  // pixel row 20
+  ruler->SetSelected(true);
+  db->AddEntity(ruler, false);
+  mesh->SetSelected(true);
+  const auto litRow = [](int y, int from, int to) {
+    int lit = 0;
+    for (int x = from; x <= to; ++x)
+      for (int dy = -1; dy <= 1; ++dy)
+        lit += Pixel(x, y + dy) != std::array<int, 3>{0, 0, 0} ? 1 : 0;
+    return lit;
+  };
+  for (const bool shown : {true, false}) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ctx->SetDraw3dObjects(shown);
+    ctx->SetDrawingMode(1, false);
+    scene->Draw(ctx.get());
+    glFinish();
+    EXPECT_GT(litRow(20, 30, 70), 10) << "the ruler, 3D objects shown " << shown;
+    if (shown)
+      EXPECT_GT(litRow(50, 40, 60), 0) << "the selected mesh";
+    else
+      EXPECT_EQ(litRow(50, 40, 60), 0) << "the selected mesh is hidden with the 3D objects";
+  }
+  ctx->SetPort(nullptr);
 }
 
 // After a structural change only the first view's frame rebinds.
