@@ -9,23 +9,29 @@ namespace zp {
 inline namespace scenegraph {
 
 bool CsgImageLoaderTask::Execute() {
-  if (cancelled.load()) return true;
+  if (!Decode() && !cancelled.load()) failed.store(true);
+  finished.store(true);
+  return true;
+}
+
+bool CsgImageLoaderTask::Decode() {
+  if (cancelled.load()) return false;
   CpdnLoaderList loaders;
   // A reader that cannot tell the size from the header (PNG) still decodes;
   // room is made only for a known size.
   int bytes = 0;
   CdnCacheManager& cache = GetCacheManager();
   if (loaders.GetByteSize(path, bytes) && bytes > 0) cache.MakeRoom(bytes);
-  if (cancelled.load()) return true;
+  if (cancelled.load()) return false;
   CdnImage* decoded = loaders.Load(path);
-  if (!decoded) return true;
+  if (!decoded) return false;
   if (cancelled.load()) {
     delete decoded;
-    return true;
+    return false;
   }
   const int id = cache.Add(decoded);
   // Locked before anyone can see it, so that it cannot be evicted first.
-  if (id < 0 || !cache.LockId(id)) return true;
+  if (id < 0 || !cache.LockId(id)) return false;
   holdsLock.store(true);
   cacheId.store(id);
   image.store(decoded);
@@ -48,6 +54,8 @@ int CsgPhotoLoader::GetThumbnail(int shotId) const {
 
 bool CsgPhotoLoader::RequestImage(int shotId, const CdnString& path) {
   if (IsImageReady(shotId)) return false;
+  if (const auto it = tasks.find(shotId); it != tasks.end() && it->second->HasFailed() && it->second->GetPath() == path)
+    return false;
   auto task = std::make_unique<CsgImageLoaderTask>(shotId, path);
   if (!taskManager) {
     threads = std::make_unique<CdnThreadCreator>();
@@ -95,9 +103,14 @@ void CsgPhotoLoader::ReleaseImage(int shotId) {
   it->second->DropLock();
 }
 
+bool CsgPhotoLoader::HasFailed(int shotId) const {
+  const auto it = tasks.find(shotId);
+  return it != tasks.end() && it->second->HasFailed();
+}
+
 bool CsgPhotoLoader::IsAnyLoading() const {
   for (const auto& [id, task] : tasks)
-    if (!task->GetImage()) return true;
+    if (!task->IsFinished()) return true;
   return false;
 }
 

@@ -32,6 +32,11 @@ public:
   CsgImageLoaderTask(int key, const CdnString& path) : key(key), path(path) {}
   // Decodes unless cancelled between steps; always true.
   bool Execute() override;
+  // Execute has returned: with an image, or failed, or cancelled.
+  bool IsFinished() const { return finished.load(); }
+  // The photo could not be read or decoded.
+  bool HasFailed() const { return failed.load(); }
+  const CdnString& GetPath() const { return path; }
   void Cancel() { cancelled.store(true); }
   bool IsCancelled() const { return cancelled.load(); }
   int GetKey() const { return key; }
@@ -43,7 +48,11 @@ public:
   void DropLock() { holdsLock.store(false); }
 
 private:
+  bool Decode();
+
   std::atomic<bool> cancelled{false};
+  std::atomic<bool> finished{false};
+  std::atomic<bool> failed{false};
   int key;
   std::atomic<CdnImage*> image{nullptr};
   std::atomic<int> cacheId{-1};
@@ -63,11 +72,15 @@ public:
   void ForgetThumbnail(int shotId) { thumbnails.erase(shotId); }
   bool HasThumbnail(int shotId) const { return thumbnails.count(shotId) != 0; }
   int GetThumbnail(int shotId) const;
-  // False when the image is already ready; otherwise starts a new load.
+  // False when the image is already ready, or when the last load of the
+  // same path failed; otherwise starts a new load.
   bool RequestImage(int shotId, const CdnString& path);
   bool IsImageReady(int shotId);
+  // The last load of the shot's photo could not read it.
+  bool HasFailed(int shotId) const;
   CdnImage* GetImage(int shotId);
   void ReleaseImage(int shotId);
+  // Some load has not ended yet (a failed or cancelled one has).
   bool IsAnyLoading() const;
   void CancelAll();
   void Clear();

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -260,14 +261,63 @@ TEST_F(PhotoLoading, EvictionRightAfterLoadingKeepsTheTaskForItsWorker) {
   loader.Clear();
 }
 
-TEST_F(PhotoLoading, UnreadablePhotoStaysLoadingAndCancelReturns) {
+// An unreadable photo ends as failed: it holds up no later load, and asking
+// again for the same file starts nothing; Cancel returns at once.
+TEST_F(PhotoLoading, UnreadablePhotoEndsAsFailedAndCancelReturns) {
   CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
-  ASSERT_TRUE(loader.RequestImage(4, CdnString::FromUtf8((dir / "none.png").string())));
+  const CdnString missing = CdnString::FromUtf8((dir / "none.png").string());
+  ASSERT_TRUE(loader.RequestImage(4, missing));
+  for (int i = 0; i < 2000 && loader.IsAnyLoading(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(loader.IsAnyLoading());
+  EXPECT_TRUE(loader.HasFailed(4));
+  EXPECT_FALSE(loader.IsImageReady(4));
+  EXPECT_FALSE(loader.RequestImage(4, missing)) << "the same file is not read again";
+  EXPECT_FALSE(loader.IsAnyLoading());
+  ASSERT_TRUE(loader.RequestImage(4, CdnString::FromUtf8(path))) << "a file found elsewhere is read";
+  EXPECT_TRUE(WaitReady(loader, 4));
+  EXPECT_FALSE(loader.HasFailed(4));
+
   for (int i = 0; i < 8; ++i)
     ASSERT_TRUE(loader.RequestImage(5 + i, CdnString::FromUtf8(path)));
   loader.CancelAll();
-  EXPECT_FALSE(loader.IsImageReady(4));
-  EXPECT_TRUE(loader.IsAnyLoading());
+  EXPECT_FALSE(loader.IsAnyLoading()) << "cancelled loads have ended";
+  EXPECT_FALSE(loader.HasFailed(5)) << "a cancelled load is not a failure";
+}
+
+// Two shot cameras showing their thumbnails: the first one's photo cannot be
+// read; the second still gets its full photo once the first load has ended,
+// and the first keeps showing its thumbnail.
+TEST_F(PhotoLoading, OneUnreadablePhotoLeavesTheOtherCamerasLoading) {
+  CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+  RecordingPort port;
+  CsgCamera view;
+  CsgDrawContext ctx(&view);
+  ctx.SetPort(&port);
+  CsgCamera broken, fine;
+  broken.SetImage(CdnString::FromUtf8((dir / "cut.png").string()), -1, 1, -1, 1, 64, 48, 61, nullptr);
+  fine.SetImage(CdnString::FromUtf8(path), -1, 1, -1, 1, 64, 48, 62, nullptr);
+  {
+    std::ofstream cut(dir / "cut.png", std::ios::binary);
+    cut << "\x89PNG\r\n\x1a\n";  // a signature and nothing more
+  }
+  loader.SetThumbnail(61, 7001);
+  loader.SetThumbnail(62, 7002);
+  port.references[7001] = port.references[7002] = 1;
+  // Frames until the second camera has asked for its photo (a frame after
+  // that would upload it, which needs GL).
+  bool asked = false;
+  for (int frame = 0; frame < 2000 && !asked; ++frame) {
+    broken.UpdateTexture(&ctx, nullptr);
+    fine.UpdateTexture(&ctx, nullptr);
+    asked = loader.HasFailed(61) && (loader.IsAnyLoading() || loader.IsImageReady(62));
+    if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(asked) << "the readable photo was asked for";
+  EXPECT_TRUE(WaitReady(loader, 62));
+  EXPECT_TRUE(loader.HasFailed(61));
+  EXPECT_EQ(broken.GetTexture(), 7001u) << "the unreadable shot keeps its thumbnail";
+  loader.ReleaseImage(62);
 }
 
 }  // namespace camera_drawing_test
