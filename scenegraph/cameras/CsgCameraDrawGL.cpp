@@ -1,6 +1,7 @@
 // Camera drawing and picking: the icon, the frustum with the photo's
 // outline, the photo on the image plane bent by the lens distortion, and the
 // photo's texture through the background loader and the photo texture cache.
+#include "framework/qt/CdnQglPort.h"
 #include "framework/qt/CoglPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgPhotoLoader.h"
@@ -217,7 +218,7 @@ void CsgCamera::UpdateTexture(CsgDrawContext* ctx, CdnImage* image) {
       if (ctx->GetPort())
         ctx->GetPort()->ChooseTextureSize(photo->GetWidth(), photo->GetHeight(),
                                           std::uint32_t(CsgDrawContext::GetImagePlaneSize()), &w, &h);
-      cache.StartUpload(shotId, *photo, w, h, false);
+      cache.StartUpload(shotId, *photo, w, h, CdnQglPort::GetCompression());
       loader.ReleaseImage(shotId);
       uploadPending = 1;
     }

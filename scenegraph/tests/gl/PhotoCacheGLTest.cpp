@@ -1,7 +1,10 @@
 // The photo texture cache's banded upload read back with glGetTexImage, and
 // the compact mesh's drawing of a model without textures. Needs an X
 // display (run under xvfb-run); skipped without one.
+#include "framework/qt/CdnQglPort.h"
 #include "framework/qt/CoglPort.h"
+#include "imaging/files/writers/CdnPNGSaver.h"
+#include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/model/CdnImageT.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -27,6 +30,9 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -88,6 +94,54 @@ TEST_F(PhotoCacheGL, PhotoOf1024UploadsInFourSlices) {
   EXPECT_FALSE(cache.Remove(7));
   GLuint n = name;
   glDeleteTextures(1, &n);
+}
+
+// A shot camera showing its thumbnail takes its full photo through the
+// cache: with the texture-compression switch on the photo goes up at once,
+// compressed; with it off it is still in bands after that frame.
+TEST_F(PhotoCacheGL, ShotCameraUploadsCompressedWithTheCompressionSwitch) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sg_compress_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "photo.png").string();
+  const auto photo = Photo(1024, 512);
+  ASSERT_TRUE(CdnPNGSaver().Save(photo.get(), CdnString::FromUtf8(file)));
+  CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+  scenegraph_gl::GLTestPort port;
+  CsgCamera view;
+  CsgDrawContext ctx(&view);
+  ctx.SetPort(&port);
+  for (const bool compressed : {true, false}) {
+    SCOPED_TRACE(compressed);
+    CdnQglPort::SetCompression(compressed);
+    CsgPhotoTextureCache::Instance().Clear();
+    const int shot = compressed ? 71 : 72;
+    CsgCamera camera;
+    camera.SetImage(CdnString::FromUtf8(file), -1, 1, -1, 1, 1024, 512, shot, nullptr);
+    loader.SetThumbnail(shot, 9100 + shot);
+    port.references[9100 + shot] = 1;
+    camera.UpdateTexture(&ctx, nullptr);  // shows the thumbnail, asks for the photo
+    for (int i = 0; i < 2000 && !loader.IsImageReady(shot); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(loader.IsImageReady(shot));
+    camera.UpdateTexture(&ctx, nullptr);
+    if (compressed) {
+      EXPECT_FALSE(camera.PollTextureUpload(&ctx)) << "uploaded in one go";
+      EXPECT_NE(camera.GetTexture(), std::uint32_t(9100 + shot)) << "the photo replaced the thumbnail";
+      GLint isCompressed = 0;
+      glBindTexture(GL_TEXTURE_2D, camera.GetTexture());
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED_ARB, &isCompressed);
+      EXPECT_EQ(isCompressed, 1);
+    } else {
+      EXPECT_TRUE(camera.PollTextureUpload(&ctx)) << "four bands to go";
+    }
+    camera.ReleaseTexture(&ctx);
+  }
+  CdnQglPort::SetCompression(false);
+  CsgPhotoTextureCache::Instance().Clear();
+  loader.CancelAll();
+  loader.Clear();
+  std::filesystem::remove_all(dir);
 }
 
 // 1023 rows in four bands: the last band takes the three rows left over.
