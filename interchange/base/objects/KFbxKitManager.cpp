@@ -292,7 +292,6 @@ KFbxKitManager::KFbxKitManager() : mError(kManagerErrors, 2) {
 KFbxKitManager::~KFbxKitManager() {
   ProcessState& process = Process();
   bool last = process.managerCount == 1;
-  KFbxNoticeLog::Destroy(this);
   ReleasePluginHolders();
   if (mUserLibrary) mUserLibrary->Delete();
   if (mSystemLibrary) mSystemLibrary->Delete();
@@ -457,24 +456,12 @@ bool KFbxKitManager::ShouldDestroyWith(const KFbxObject* owner, const KFbxObject
   return is(owner, eKFbxClass_KFbxScene);
 }
 
-bool KFbxKitManager::ShouldDestroySource(const KFbxObject* owner, const KFbxObject* source, bool recursive) const {
-  // A node's child nodes and node attributes outlive it: the scene layer's
-  // node and camera-settings contracts keep them (children lose their
-  // parent; an attribute stays with whoever holds it).
-  if (owner && source && owner->Is(KFbxKernelClassId(eKFbxClass_KFbxNode)) &&
-      (source->Is(KFbxKernelClassId(eKFbxClass_KFbxNode)) ||
-       source->Is(KFbxKernelClassId(eKFbxClass_KFbxNodeAttribute))))
-    return false;
-  return ShouldDestroyWith(owner, source, recursive);
-}
-
 void KFbxKitManager::DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, bool releaseNotification) {
   // An open deferred removal would keep every list from shrinking: close it.
   while (mDeferredDepth > 0)
     EndDeferredRemoval();
   // Lists are emptied from the back: each flush then costs no pass over
-  // the list (a node's child nodes outlive it, so a deep hierarchy is
-  // deleted one node at a time).
+  // the list.
   while ((FlushRemoved(), mScenes.GetCount()) > 0)
     mScenes.GetAt(mScenes.GetCount() - 1)->Delete(true, false);
   while ((FlushRemoved(eNodes), mNodes.GetCount()) > 0)
@@ -500,7 +487,7 @@ void KFbxKitManager::DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, 
     AddObject(kept.GetAt(i));
   for (int i = 0; i < mProtected.GetCount(); ++i)
     AddObject(mProtected.GetAt(i));
-  (void)releaseNotification;  // no user notification collector exists in this layer
+  if (releaseNotification) KFbxNoticeLog::Destroy(this);
 }
 
 KFbxObject* KFbxKitManager::CreateObject(const KFbxClassHandle& classId, const char* name, KFbxObject* container,

@@ -119,7 +119,8 @@ public:
   virtual void SetUserValue(int value) { mUserValue = value; }
   virtual ~KFbxKitManager();
   // Deletes every recorded object except the protected ones and those whose
-  // runtime class is exactly one of keep (may be null).
+  // runtime class is exactly one of keep (may be null); with
+  // releaseNotification the user notification goes too (pointer null).
   virtual void DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, bool releaseNotification);
 
   // The first live manager of the process; never a destroyed one.
@@ -153,11 +154,9 @@ public:
   // The kit's rule for a connected source of a destroyed object: a node
   // takes its child nodes when recursive, its node attribute when fewer than
   // two nodes use it, its constraints and deformers; a geometry its deformers
-  // and weighted maps; a skin its clusters; a scene every source.
+  // and weighted maps; a skin its clusters; a scene every source. KFbxObject's
+  // Destroy applies it to each connected source.
   static bool ShouldDestroyWith(const KFbxObject* owner, const KFbxObject* source, bool recursive);
-  // What Destroy applies: the rule above, except that a node's child nodes
-  // and node attributes are never destroyed with it.
-  bool ShouldDestroySource(const KFbxObject* owner, const KFbxObject* source, bool recursive) const;
 
   // Typed lists; 0 or null for a null manager.
   static int GetSceneCount(const KFbxKitManager* manager);

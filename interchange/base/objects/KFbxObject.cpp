@@ -129,10 +129,9 @@ KString KFbxObject::Localize(const char* id, const char* defaultText) const {
 void KFbxObject::Destroy(bool recursive, bool dependents) {
   if (mRoot.IsValid()) {
     if (!KFbxIsSceneTeardown()) {
-      KFbxKitManager* manager = GetManager();
       for (int i = 0; i < mRoot.CountSourceObjects();) {
         KFbxObject* source = mRoot.GetSourceObject(i);
-        if (manager && source && manager->ShouldDestroySource(this, source, recursive))
+        if (source && KFbxKitManager::ShouldDestroyWith(this, source, recursive))
           source->Delete(recursive, dependents);
         else
           ++i;

@@ -1,5 +1,6 @@
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/tests/KitTestObjects.h"
 
@@ -223,6 +224,17 @@ TEST_F(KFbxKitManagerTest, DestroyAllObjectsKeepsExactRuntimeClassesOnly) {
   manager->DestroyAllObjects(&keep, false);
   ASSERT_EQ(manager->GetObjectCount(), 7);
   EXPECT_EQ(manager->GetObject(0), kept);
+}
+
+TEST_F(KFbxKitManagerTest, DestroyAllObjectsReleasesTheUserNotificationWhenAsked) {
+  KFbxNoticeLog* log = KFbxNoticeLog::Create(manager, "", "");
+  ASSERT_NE(log, nullptr);
+  manager->DestroyAllObjects(nullptr, false);
+  EXPECT_EQ(manager->GetUserNotification(), log);
+  manager->DestroyAllObjects(nullptr, true);
+  EXPECT_EQ(manager->GetUserNotification(), nullptr);
+  // A new one can be made afterwards.
+  EXPECT_NE(KFbxNoticeLog::Create(manager, "", ""), nullptr);
 }
 
 TEST(KFbxKitManagerLifeTest, DefaultManagerIsNeverADestroyedOne) {

@@ -182,29 +182,30 @@ TEST_F(KFbxLibraryTest, CollectDependentsBoundsDepthAndEndsCycles) {
   EXPECT_TRUE(cloner.RelinkClone(a, KFbxCloneEntry(2, 0, 1), clones) == false) << "no clone yet";
 }
 
-// The kit's destroy rule, and what Destroy applies of it.
+// The kit's destroy rule, as Destroy applies it: a node takes its child nodes
+// when recursive and a node attribute no other node uses.
 TEST_F(KFbxLibraryTest, DestroyRuleForConnectedSources) {
   struct RuleCase {
     EKFbxKernelClass owner, source;
     bool recursive;
     int users;  // nodes using the source
-    bool rule, applied;
+    bool destroyed;
   } cases[] = {
-      {eKFbxClass_KFbxNode, eKFbxClass_KFbxNode, true, 1, true, false},
-      {eKFbxClass_KFbxNode, eKFbxClass_KFbxNode, false, 1, false, false},
-      {eKFbxClass_KFbxNode, eKFbxClass_KFbxMesh, false, 1, true, false},
-      {eKFbxClass_KFbxNode, eKFbxClass_KFbxMesh, false, 2, false, false},
-      {eKFbxClass_KFbxNode, eKFbxClass_KFbxConstraintAim, false, 1, true, true},
-      {eKFbxClass_KFbxNode, eKFbxClass_KFbxSkin, false, 1, true, true},
-      {eKFbxClass_KFbxNode, eKFbxClass_KFbxSurfacePhong, true, 1, false, false},
-      {eKFbxClass_KFbxMesh, eKFbxClass_KFbxSkin, false, 1, true, true},
-      {eKFbxClass_KFbxMesh, eKFbxClass_KFbxGeometryWeightedMap, false, 1, true, true},
-      {eKFbxClass_KFbxMesh, eKFbxClass_KFbxFileTexture, false, 1, false, false},
-      {eKFbxClass_KFbxLight, eKFbxClass_KFbxSkin, false, 1, false, false},
-      {eKFbxClass_KFbxSkin, eKFbxClass_KFbxCluster, false, 1, true, true},
-      {eKFbxClass_KFbxSkin, eKFbxClass_KFbxSkin, false, 1, false, false},
-      {eKFbxClass_KFbxScene, eKFbxClass_KFbxFileTexture, false, 1, true, true},
-      {eKFbxClass_KFbxSurfacePhong, eKFbxClass_KFbxFileTexture, true, 1, false, false},
+      {eKFbxClass_KFbxNode, eKFbxClass_KFbxNode, true, 1, true},
+      {eKFbxClass_KFbxNode, eKFbxClass_KFbxNode, false, 1, false},
+      {eKFbxClass_KFbxNode, eKFbxClass_KFbxMesh, false, 1, true},
+      {eKFbxClass_KFbxNode, eKFbxClass_KFbxMesh, false, 2, false},
+      {eKFbxClass_KFbxNode, eKFbxClass_KFbxConstraintAim, false, 1, true},
+      {eKFbxClass_KFbxNode, eKFbxClass_KFbxSkin, false, 1, true},
+      {eKFbxClass_KFbxNode, eKFbxClass_KFbxSurfacePhong, true, 1, false},
+      {eKFbxClass_KFbxMesh, eKFbxClass_KFbxSkin, false, 1, true},
+      {eKFbxClass_KFbxMesh, eKFbxClass_KFbxGeometryWeightedMap, false, 1, true},
+      {eKFbxClass_KFbxMesh, eKFbxClass_KFbxFileTexture, false, 1, false},
+      {eKFbxClass_KFbxLight, eKFbxClass_KFbxSkin, false, 1, false},
+      {eKFbxClass_KFbxSkin, eKFbxClass_KFbxCluster, false, 1, true},
+      {eKFbxClass_KFbxSkin, eKFbxClass_KFbxSkin, false, 1, false},
+      {eKFbxClass_KFbxScene, eKFbxClass_KFbxFileTexture, false, 1, true},
+      {eKFbxClass_KFbxSurfacePhong, eKFbxClass_KFbxFileTexture, true, 1, false},
   };
   for (const RuleCase& c : cases) {
     SCOPED_TRACE(std::string(KFbxKernelClassName(c.owner)) + " <- " + KFbxKernelClassName(c.source));
@@ -215,12 +216,11 @@ TEST_F(KFbxLibraryTest, DestroyRuleForConnectedSources) {
     owner->ConnectSrcObject(source);
     KFbxObject* other = c.users > 1 ? Make(eKFbxClass_KFbxNode, "other") : nullptr;
     if (other) other->ConnectSrcObject(source);
-    EXPECT_EQ(KFbxKitManager::ShouldDestroyWith(owner, source, c.recursive), c.rule);
-    EXPECT_EQ(manager->ShouldDestroySource(owner, source, c.recursive), c.applied);
+    EXPECT_EQ(KFbxKitManager::ShouldDestroyWith(owner, source, c.recursive), c.destroyed);
     const int before = manager->GetObjectCount();
     owner->Delete(c.recursive, false);
-    EXPECT_EQ(manager->GetObjectCount(), before - 1 - (c.applied ? 1 : 0));
-    if (!c.applied) source->Delete();
+    EXPECT_EQ(manager->GetObjectCount(), before - 1 - (c.destroyed ? 1 : 0));
+    if (!c.destroyed) source->Delete();
     if (other) other->Delete();
   }
   EXPECT_FALSE(KFbxKitManager::ShouldDestroyWith(nullptr, manager->GetRootLibrary(), true));

@@ -205,10 +205,14 @@ TEST_F(KitCameraRigTest, SceneKeepsOneSwitcher) {
   EXPECT_EQ(settings->GetCameraSwitcher(), first);
   const int nodes = mManager->GetObjectCount();
   KFbxCameraSwitcher* second = KFbxCameraSwitcher::Create(mManager, "");
-  settings->SetCameraSwitcher(second);  // the former switcher's node goes
+  // The former switcher's node goes, and the switcher with it.
+  settings->SetCameraSwitcher(second);
   EXPECT_EQ(settings->GetCameraSwitcher(), second);
-  EXPECT_EQ(mManager->GetObjectCount(), nodes);
-  EXPECT_EQ(first->GetNodeCount(), 0);
+  EXPECT_EQ(mManager->GetObjectCount(), nodes - 1);
+  for (int i = 0; i < mManager->GetObjectCount(); ++i) {
+    EXPECT_NE(mManager->GetObject(i), static_cast<KFbxObject*>(firstNode));
+    EXPECT_NE(mManager->GetObject(i), static_cast<KFbxObject*>(first));
+  }
 }
 
 TEST_F(KitCameraRigTest, LodGroupThresholdsAndDisplayLevels) {

@@ -221,23 +221,51 @@ TEST_F(KitNodeTest, RecursiveCountAndDepthFirstFind) {
 }
 
 TEST_F(KitNodeTest, DestroyingAParentLeavesItsChildrenWithoutParent) {
-  for (bool recursive : {false, true}) {
-    SCOPED_TRACE(recursive);
-    KFbxNode* parent = KFbxNode::Create(mManager, "parent");
-    KFbxNode* child = KFbxNode::Create(mManager, "child");
-    KFbxNode* grandchild = KFbxNode::Create(mManager, "grandchild");
-    parent->AddChild(child);
-    child->AddChild(grandchild);
-    const int before = KFbxKitManager::GetNodeCount(mManager);
-    parent->Delete(recursive, false);
-    EXPECT_EQ(KFbxKitManager::GetNodeCount(mManager), before - 1);
-    EXPECT_EQ(child->GetParent(), nullptr);
-    EXPECT_EQ(grandchild->GetParent(), child);
-    child->Delete(recursive, false);
-    EXPECT_EQ(grandchild->GetParent(), nullptr);
-    grandchild->Delete();
-  }
+  KFbxNode* parent = KFbxNode::Create(mManager, "parent");
+  KFbxNode* child = KFbxNode::Create(mManager, "child");
+  KFbxNode* grandchild = KFbxNode::Create(mManager, "grandchild");
+  parent->AddChild(child);
+  child->AddChild(grandchild);
+  const int before = KFbxKitManager::GetNodeCount(mManager);
+  parent->Delete(false, false);
+  EXPECT_EQ(KFbxKitManager::GetNodeCount(mManager), before - 1);
+  EXPECT_EQ(child->GetParent(), nullptr);
+  EXPECT_EQ(grandchild->GetParent(), child);
+  child->Delete(false, false);
+  EXPECT_EQ(grandchild->GetParent(), nullptr);
+  grandchild->Delete();
   EXPECT_EQ(KFbxKitManager::GetNodeCount(mManager), 0);
+}
+
+TEST_F(KitNodeTest, DestroyingRecursivelyTakesTheWholeSubtree) {
+  KFbxNode* parent = KFbxNode::Create(mManager, "parent");
+  KFbxNode* child = KFbxNode::Create(mManager, "child");
+  KFbxNode* sibling = KFbxNode::Create(mManager, "sibling");
+  KFbxNode* grandchild = KFbxNode::Create(mManager, "grandchild");
+  KFbxNode* keep = KFbxNode::Create(mManager, "keep");
+  parent->AddChild(child);
+  parent->AddChild(sibling);
+  child->AddChild(grandchild);
+  parent->Delete(true, false);
+  EXPECT_EQ(KFbxKitManager::GetNodeCount(mManager), 1);
+  EXPECT_EQ(KFbxKitManager::GetNode(mManager, 0), keep);
+  keep->Delete();
+}
+
+// A node attribute goes with the last node that uses it.
+TEST_F(KitNodeTest, DestroyingANodeTakesAnAttributeNoOtherNodeUses) {
+  KFbxNode* first = KFbxNode::Create(mManager, "first");
+  KFbxNode* second = KFbxNode::Create(mManager, "second");
+  KFbxNodeAttribute* shared = KFbxNodeAttribute::Create(mManager, "shared");
+  first->SetNodeAttribute(shared);
+  second->SetNodeAttribute(shared);
+  const int objects = mManager->GetObjectCount();
+  first->Delete();
+  EXPECT_EQ(mManager->GetObjectCount(), objects - 1);
+  EXPECT_EQ(second->GetNodeAttribute(), shared);
+  EXPECT_EQ(shared->GetNodeCount(), 1);
+  second->Delete();
+  EXPECT_EQ(mManager->GetObjectCount(), objects - 3);
 }
 
 TEST_F(KitNodeTest, HierarchicalChangeCountCoversTheAncestors) {
