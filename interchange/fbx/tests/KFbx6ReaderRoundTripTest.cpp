@@ -184,3 +184,32 @@ TEST_P(KitFbx6ReaderRoundTrip, CameraKeysComeBack) {
   }
   EXPECT_EQ(node->LclTranslation.GetAnimCurve(readLayer, "T", "Y", false), nullptr);
 }
+
+// An attribute the writer marks as an instance of another reads back as an
+// instance of that attribute.
+TEST_P(KitFbx6ReaderRoundTrip, InstancedAttributeKeepsItsSource) {
+  const R6RoundTripCase& c = GetParam();
+  KFbxScene* written = KFbxScene::Create(mManager, "instances");
+  KFbxNull* source = KFbxNull::Create(written, "Source");
+  const double size = 12.0;
+  source->Size.SetValue(&size, eKFbxNumber);
+  KFbxObject* instance = source->Clone(1, written);
+  ASSERT_NE(instance, nullptr);
+  instance->SetName("Copy");
+  kitfbx::AddNode(written, written->GetRootNode(), "A", source);
+  kitfbx::AddNode(written, written->GetRootNode(), "B", static_cast<KFbxNodeAttribute*>(instance));
+  const std::string path = Write6(written, "instances.fbx", c.format, c.tag);
+  // The reference names the document "instances": a document of that name
+  // in the manager would provide the source.
+  written->SetName("written");
+  KFbxScene* read = kitfbx::ImportExpected(mManager, path);
+  ASSERT_NE(read, nullptr);
+  KFbxNode* a = read->FindNode(KString("A"));
+  KFbxNode* b = read->FindNode(KString("B"));
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(a->GetNodeAttribute() && b->GetNodeAttribute());
+  EXPECT_NE(a->GetNodeAttribute(), b->GetNodeAttribute());
+  EXPECT_STREQ(b->GetNodeAttribute()->GetName(), "Copy");
+  EXPECT_EQ(b->GetNodeAttribute()->GetInstanceSource(), a->GetNodeAttribute());
+  EXPECT_EQ(b->GetNodeAttribute()->FindProperty("Size").GetDouble(), 12.0);
+}

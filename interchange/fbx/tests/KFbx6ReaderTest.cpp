@@ -867,6 +867,21 @@ TEST_F(KitFbx6ReaderTest, ModelFields) {
   ASSERT_NE(one->GetNodeAttribute(), nullptr);
   EXPECT_EQ(one->GetNodeAttribute(), two->GetNodeAttribute());
   EXPECT_EQ(one->GetNodeAttribute()->FindProperty("Size").GetDouble(), 10.0);
+  // Naming a reference too makes the attribute from the object it names.
+  scene = ReadBody(R6Definitions("Model") +
+                   "References:  {\nReference: \"Reference_1\", \"Internal\" {\n"
+                   "Object: \"NodeAttribute::shared\" {\n}\nDocument: \"other\" {\n}\n}\n}\n"
+                   "Objects:  {\nModel: \"Model::one\", \"Null\" {\nNodeAttributeName: \"NodeAttribute::shared\"\n"
+                   "Properties60:  {\n Property: \"Size\", \"double\", \"N\", 10.0\n}\n}\n"
+                   "Model: \"Model::two\", \"Null\" {\nNodeAttributeName: \"NodeAttribute::shared\"\n"
+                   "NodeAttributeRefTo: \"Reference_1\"\n}\n}\n");
+  one = scene->FindNode(KString("one"));
+  two = scene->FindNode(KString("two"));
+  ASSERT_TRUE(one && two);
+  ASSERT_TRUE(one->GetNodeAttribute() && two->GetNodeAttribute());
+  EXPECT_NE(one->GetNodeAttribute(), two->GetNodeAttribute());
+  EXPECT_EQ(two->GetNodeAttribute()->GetInstanceSource(), one->GetNodeAttribute());
+  EXPECT_EQ(two->GetNodeAttribute()->FindProperty("Size").GetDouble(), 10.0);
   // A light of LightTypeVersion 201 ignores its "Intensity" field.
   for (int version : {201, 202}) {
     scene = ReadBody(R6Definitions("Model") + "Objects:  {\nModel: \"Model::lamp\", \"Light\" {\nLightTypeVersion: " +

@@ -111,7 +111,10 @@ struct KFbx6ReaderImpl : KFbxReaderCore {
   // ---- Objects (KFbx6ReaderObjects.cpp) ------------------------------------
   bool ReadObjects(KFbxDocument* document, const std::vector<KString>& types, KFbxReferenceList& references);
   void ReadObject(KFbxDocument* document, const KString& type, KString subType, const KString& name,
-                  const KString& fullName, KFbxObject* source);
+                  const KString& fullName, KFbxObject* source, const KFbxReferenceList& references);
+  // The object a reference names: an external record's resolved object, an
+  // internal one's object as mapped; null without such a record.
+  KFbxObject* FindReference(const KFbxReferenceList& references, const KString& referenceName) const;
   // The core's creation, property names indexed while templates apply.
   KFbxObject* CreateTypedObject(KFbxObject* source, const KFbxClassHandle& classId, const char* name,
                                 const char* runtimeClass) {
@@ -129,7 +132,7 @@ struct KFbx6ReaderImpl : KFbxReaderCore {
   void ConnectBlendShapeDeformPercent(KFbxScene* scene);
 
   // ---- Models, attributes, geometry, materials (KFbx6ReaderModels.cpp) -----
-  bool ReadModel(KFbxNode* node, const KString& subType, KFbxDocument* document);
+  bool ReadModel(KFbxNode* node, const KString& subType, const KFbxReferenceList& references);
   KFbxObject* CreateNodeAttribute(const KString& subType, const char* name, KFbxObject* source);
   void ReadAttributeFields(KFbxObject* attribute, const KString& subType);
   bool ReadMesh(KFbxMesh* mesh);

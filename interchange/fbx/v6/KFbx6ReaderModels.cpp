@@ -125,7 +125,7 @@ void KFbx6ReaderImpl::ReadAttributeFields(KFbxObject* attribute, const KString& 
   }
 }
 
-bool KFbx6ReaderImpl::ReadModel(KFbxNode* node, const KString& subType, KFbxDocument*) {
+bool KFbx6ReaderImpl::ReadModel(KFbxNode* node, const KString& subType, const KFbxReferenceList& references) {
   KFbxFieldFile& in = *file;
   const bool old = in.ReadIntField("Version", 100) < 232;
   node->SetOldVersion(old);
@@ -139,18 +139,22 @@ bool KFbx6ReaderImpl::ReadModel(KFbxNode* node, const KString& subType, KFbxDocu
   in.ReadDoublesField("UpTargetRotation", rotation, zero, 3);
   node->SetUpTargetRotation(KFbxVector4(rotation[0], rotation[1], rotation[2]));
 
-  // The attribute: shared by name with an earlier object, else made here.
+  // The attribute: shared by name with an earlier object, else made here,
+  // from the object the reference table names when there is one.
   bool attributeRecords = true;
-  in.ReadStringField("NodeAttributeRefTo", "");
+  const KString referenceName = in.ReadStringField("NodeAttributeRefTo", "");
   const KString attributeName = in.ReadStringField("NodeAttributeName", "");
-  KFbxObject* shared = attributeName.IsEmpty() ? nullptr : FindMapped(attributeName);
+  KFbxObject* shared = nullptr;
+  if (!attributeName.IsEmpty() && referenceName.IsEmpty()) shared = FindMapped(attributeName);
   if (shared) {
     attributeRecords = false;
     if (shared->Is(KFbxNodeAttribute::ClassId())) node->SetNodeAttribute(static_cast<KFbxNodeAttribute*>(shared));
   } else {
+    KFbxObject* source =
+        attributeName.IsEmpty() || referenceName.IsEmpty() ? nullptr : FindReference(references, referenceName);
     const char* separator = std::strstr(attributeName.Text(), "::");
     const KString name = separator ? KString(separator + 2) : attributeName;
-    KFbxObject* attribute = CreateNodeAttribute(subType, name.Text(), nullptr);
+    KFbxObject* attribute = CreateNodeAttribute(subType, name.Text(), source);
     if (attribute && attribute->Is(KFbxNodeAttribute::ClassId())) {
       node->SetNodeAttribute(static_cast<KFbxNodeAttribute*>(attribute));
       if (!attributeName.IsEmpty()) MapObject(attributeName, attribute);

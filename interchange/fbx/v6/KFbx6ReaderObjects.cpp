@@ -48,12 +48,9 @@ bool KFbx6ReaderImpl::ReadObjects(KFbxDocument* document, const std::vector<KStr
       const char* separator = std::strstr(fullName.Text(), "::");
       const KString name = separator ? KString(separator + 2) : fullName;
       KFbxObject* source = nullptr;
-      if (nextText() == KString("ReferenceTo")) {
-        if (const KFbxReferenceRecord* record = references.FindByName(nextText().Text()))
-          source = record->external ? record->resolved : FindMapped(record->objectName);
-      }
+      if (nextText() == KString("ReferenceTo")) source = FindReference(references, nextText());
       if (in.EnterBlock()) {
-        ReadObject(document, type, subType, name, fullName, source);
+        ReadObject(document, type, subType, name, fullName, source, references);
         in.LeaveBlock();
       }
       in.LeaveField();
@@ -63,8 +60,14 @@ bool KFbx6ReaderImpl::ReadObjects(KFbxDocument* document, const std::vector<KStr
   return true;
 }
 
+KFbxObject* KFbx6ReaderImpl::FindReference(const KFbxReferenceList& references, const KString& referenceName) const {
+  const KFbxReferenceRecord* record = references.FindByName(referenceName.Text());
+  if (!record) return nullptr;
+  return record->external ? record->resolved : FindMapped(record->objectName);
+}
+
 void KFbx6ReaderImpl::ReadObject(KFbxDocument* document, const KString& type, KString subType, const KString& name,
-                                 const KString& fullName, KFbxObject* source) {
+                                 const KString& fullName, KFbxObject* source, const KFbxReferenceList& references) {
   const bool scene = document && document->Is(KFbxScene::ClassId());
   auto attach = [&](KFbxObject* object) {
     MapObject(fullName, object);
@@ -84,7 +87,7 @@ void KFbx6ReaderImpl::ReadObject(KFbxDocument* document, const KString& type, KS
     if (!node) return;
     nodeDictionary.emplace_back(name.Text(), static_cast<KFbxNode*>(node));
     attach(node);
-    ReadModel(static_cast<KFbxNode*>(node), subType, document);
+    ReadModel(static_cast<KFbxNode*>(node), subType, references);
     return;
   }
   if (type == KString("NodeAttribute")) {
