@@ -210,8 +210,9 @@ public:
   // is not supported in this product"). Every length, offset, count and
   // nesting depth in the file is checked against the file's size; a damaged
   // file, or a binary section whose identity does not check out, fails with
-  // code 0 (eFileCorrupted), an unknown header with code 1, an unreadable
-  // file with code 3. An enciphered file ("EncryptionType" 1) is deciphered
+  // code 0 (eFileCorrupted), an unsupported version with code 1, an
+  // unreadable file with code 3. A file that is neither binary nor starts
+  // with the ASCII header line is read as ASCII of version 1000. An enciphered file ("EncryptionType" 1) is deciphered
   // after its key block; with verify, its whole-file CRC-32 trailer is
   // checked first (code 6, "CRC check failed"). A section carrying a
   // password value opens; see IsPasswordProtected and CheckPassword.
@@ -219,7 +220,9 @@ public:
   bool Open(const char* path, KFbxFileHeaderRecord* header, bool verify);
   bool OpenForRead(const char* path, KFbxFileHeaderRecord* header = nullptr) { return Open(path, header); }
   // Open of the folder form when a folder path + ".fbd" exists (its
-  // "Project.txt", else its "Project.bin"), else of the path itself.
+  // "Project.txt", else its "Project.bin"), else of the path itself. Strict:
+  // an ASCII file without its header line fails with code 0 and "File is
+  // corrupted <path>".
   bool OpenFolderOrFile(const char* path, KFbxFileHeaderRecord* header = nullptr);
   bool IsOpenForRead() const;
   // Selects section 0 (SelectFirstSection) or section index + 1 of the file
@@ -430,6 +433,9 @@ private:
   void AdvanceColumn(int printed);
   void WriteSectionIdentity();
   bool SelectSection(int index);
+  // Open's work; a strict open refuses an ASCII file without its header line
+  // (code 0), another takes it as version 1000.
+  bool OpenChecked(const char* path, KFbxFileHeaderRecord* header, bool verify, bool strict);
   bool ReadHeaderExtensionFields(KFbxFileHeaderRecord* header);
   void BuildSectionTable();
   bool SectionIdentityHolds(int index);

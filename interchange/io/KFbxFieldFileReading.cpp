@@ -369,6 +369,10 @@ void KFbxFileBytes::clear() {
 }
 
 bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header, bool verify) {
+  return OpenChecked(path, header, verify, false);
+}
+
+bool KFbxFieldFile::OpenChecked(const char* path, KFbxFileHeaderRecord* header, bool verify, bool strict) {
   CloseAndReset(true);
   KFbxFieldFileImpl& impl = *mImpl;
   impl.SetFilePaths(path ? path : "");
@@ -417,11 +421,22 @@ bool KFbxFieldFile::Open(const char* path, KFbxFileHeaderRecord* header, bool ve
       line[n] = char(bytes[n]);
       ++n;
     }
+    // A text without the header line reads as the oldest version unless
+    // the open is strict. A first line holding a NUL byte is no text at all
+    // (a damaged binary signature, another kind of file).
     int version = 0;
     if (!KFbxParseAsciiHeaderLine(line, version)) {
-      RecordError(eFileVersionNotSupportedYet, "Unknown file format");
-      CloseAndReset(true);
-      return false;
+      if (strict) {
+        RecordError(eFileCorrupted, (KString("File is corrupted ") + impl.openedPath).Text());
+        CloseAndReset(true);
+        return false;
+      }
+      if (n < bytes.size() && bytes[n] == '\0') {
+        RecordError(eFileVersionNotSupportedYet, "Unknown file format");
+        CloseAndReset(true);
+        return false;
+      }
+      version = 1000;
     }
     impl.binary = false;
     impl.fileVersion = version;
@@ -478,11 +493,11 @@ bool KFbxFieldFile::OpenFolderOrFile(const char* path, KFbxFileHeaderRecord* hea
       const std::filesystem::path content = folder / name;
       if (std::FILE* probe = std::fopen(content.c_str(), "rb")) {
         std::fclose(probe);
-        return Open(content.c_str(), header);
+        return OpenChecked(content.c_str(), header, false, true);
       }
     }
   }
-  return Open(path, header);
+  return OpenChecked(path, header, false, true);
 }
 
 bool KFbxFieldFile::ReadHeaderExtensionFields(KFbxFileHeaderRecord* header) {
