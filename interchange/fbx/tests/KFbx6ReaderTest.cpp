@@ -29,6 +29,7 @@
 #include "interchange/scene/document/KFbxSceneLightSettings.h"
 #include "interchange/scene/nodes/KFbxSkeleton.h"
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -936,6 +937,29 @@ TEST_F(KitFbx6ReaderTest, MeshAndLayers) {
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->GetMappingMode(), KFbxLayerElement::eAllSame);
   }
+}
+
+TEST_F(KitFbx6ReaderTest, TextureFileNamesAreCleanedAndNameTheLightsMedia) {
+  const std::string texture = (mDir / "tex.png").string();
+  std::ofstream(texture, std::ios::binary) << "png";
+  const std::string unclean = (mDir / "sub" / ".." / "tex.png").string();
+  KFbxScene* scene = ReadBody(R6Definitions("Model Texture") +
+                              "Objects:  {\nModel: \"Model::lamp\", \"Light\" {\n"
+                              "Properties60:  {\n Property: \"FileName\", \"KString\", \"N\", \"clip\"\n}\n}\n"
+                              "Model: \"Model::other\", \"Light\" {\nProperties60:  {\n Property: \"FileName\", "
+                              "\"KString\", \"N\", \"elsewhere\"\n}\n}\n"
+                              "Texture: \"Texture::t\", \"TextureVideoClip\" {\nFileName: \"" +
+                              unclean + "\"\nMedia: \"Video::clip\"\n}\n}\n");
+  const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+  ASSERT_EQ(scene->GetSrcObjectCount(&textureClass), 1);
+  auto* read = static_cast<KFbxFileTexture*>(scene->GetSrcObject(&textureClass, 0));
+  EXPECT_STREQ(read->GetFileName(), texture.c_str());
+  EXPECT_STREQ(read->GetRelativeFileName(), "tex.png");
+  KFbxNode* lamp = scene->FindNode(KString("lamp"));
+  KFbxNode* other = scene->FindNode(KString("other"));
+  ASSERT_TRUE(lamp && lamp->GetNodeAttribute() && other && other->GetNodeAttribute());
+  EXPECT_STREQ(lamp->GetNodeAttribute()->FindProperty("FileName").GetString().Text(), texture.c_str());
+  EXPECT_STREQ(other->GetNodeAttribute()->FindProperty("FileName").GetString().Text(), "elsewhere");
 }
 
 TEST_F(KitFbx6ReaderTest, MaterialClassFromSubTypeElseShadingModel) {

@@ -21,6 +21,7 @@
 #include "interchange/scene/nodes/KFbxCameraStereo.h"
 #include "interchange/scene/nodes/KFbxCameraSwitcher.h"
 #include "interchange/scene/nodes/KFbxColor.h"
+#include "interchange/scene/nodes/KFbxLight.h"
 #include "interchange/scene/materials/KFbxLayeredTexture.h"
 #include "interchange/scene/nodes/KFbxNode.h"
 #include "interchange/scene/nodes/KFbxNodeAttribute.h"
@@ -413,18 +414,45 @@ bool KFbx6ReaderImpl::ReadVideo(KFbxObject* object) {
   return LegacyFields().ReadVideo(video);
 }
 
-void KFbx6ReaderImpl::FixTextureFileNames(KFbxDocument*) {
-  // A texture whose file is missing is looked up by its relative name in the
-  // folder of the file being read.
+void KFbx6ReaderImpl::FixTextureFileNames(KFbxDocument* document) {
+  if (!document) return;
+  // Every file texture's name is cleaned, an empty relative name made from
+  // it; a texture whose file is missing is looked up by its relative name
+  // in the folder of the file being read. Cameras and lights naming a
+  // texture's media take its file.
   const KString folder = KFbxGetDirectory(fileName.Text());
-  for (const auto& entry : objectMap) {
-    KFbxObject* object = entry.second;
-    if (!object || !object->Is(KFbxFileTexture::ClassId())) continue;
-    auto* texture = static_cast<KFbxFileTexture*>(object);
+  std::vector<std::pair<KString, KString>> media;  // (file name, media name)
+  const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+  for (int i = 0, count = document->GetSrcObjectCount(&textureClass); i < count; ++i) {
+    auto* texture = static_cast<KFbxFileTexture*>(document->GetSrcObject(&textureClass, i));
+    KString cleaned = KFbxCleanPath(texture->GetFileName());
+    if (!cleaned.IsEmpty()) texture->SetFileName(cleaned.Text());
     const char* relative = texture->GetRelativeFileName();
-    if (!*relative || KFbxFileExists(texture->GetFileName())) continue;
-    const KString candidate = KFbxCleanPath(KFbxGetFullPath(folder.Text(), relative).Text());
-    if (KFbxFileExists(candidate.Text())) texture->SetFileName(candidate.Text());
+    if (*relative && !KFbxFileExists(cleaned.Text())) {
+      const KString candidate = KFbxCleanPath(KFbxGetFullPath(folder.Text(), relative).Text());
+      if (KFbxFileExists(candidate.Text()) && texture->SetFileName(candidate.Text())) cleaned = candidate;
+    }
+    if (!*texture->GetRelativeFileName() && !cleaned.IsEmpty())
+      texture->SetRelativeFileName(KFbxGetRelativePath(fileName.Text(), cleaned.Text()).Text());
+    media.emplace_back(cleaned, texture->GetMediaName());
+  }
+  auto fileOf = [&media](const char* name) -> const KString* {
+    if (!name || !*name) return nullptr;
+    for (const auto& [file, medium] : media)
+      if (medium == KString(name)) return &file;
+    return nullptr;
+  };
+  const KFbxClassHandle cameraClass = KFbxCamera::ClassId();
+  for (int i = 0, count = document->GetSrcObjectCount(&cameraClass); i < count; ++i) {
+    auto* camera = static_cast<KFbxCamera*>(document->GetSrcObject(&cameraClass, i));
+    if (const KString* file = fileOf(camera->GetBackgroundMediaName())) camera->SetBackgroundFileName(file->Text());
+    if (const KString* file = fileOf(camera->GetForegroundMediaName())) camera->SetForegroundFileName(file->Text());
+  }
+  const KFbxClassHandle lightClass = KFbxLight::ClassId();
+  for (int i = 0, count = document->GetSrcObjectCount(&lightClass); i < count; ++i) {
+    auto* light = static_cast<KFbxLight*>(document->GetSrcObject(&lightClass, i));
+    const KString name = light->FileName.GetString();
+    if (const KString* file = fileOf(name.Text())) light->FileName.SetValue(file, eKFbxString);
   }
 }
 

@@ -74,6 +74,8 @@ void KFbxCamera::Copy(const KFbxObject& other) {
   mBackgroundTextureName = source.mBackgroundTextureName;
   mForegroundMediaName = source.mForegroundMediaName;
   mForegroundTextureName = source.mForegroundTextureName;
+  mBackgroundFileName = source.mBackgroundFileName;
+  mForegroundFileName = source.mForegroundFileName;
 }
 
 KStringList KFbxCamera::GetTypeFlags() const {
@@ -258,6 +260,10 @@ void KFbxCamera::SetForegroundMediaName(const char* name) { mForegroundMediaName
 const char* KFbxCamera::GetForegroundMediaName() const { return CameraTextOrNull(mForegroundMediaName); }
 void KFbxCamera::SetForegroundTextureName(const char* name) { mForegroundTextureName = name ? name : ""; }
 const char* KFbxCamera::GetForegroundTextureName() const { return CameraTextOrNull(mForegroundTextureName); }
+void KFbxCamera::SetBackgroundFileName(const char* name) { mBackgroundFileName = name ? name : ""; }
+const char* KFbxCamera::GetBackgroundFileName() const { return CameraTextOrNull(mBackgroundFileName); }
+void KFbxCamera::SetForegroundFileName(const char* name) { mForegroundFileName = name ? name : ""; }
+const char* KFbxCamera::GetForegroundFileName() const { return CameraTextOrNull(mForegroundFileName); }
 
 bool KFbxCamera::SetForegroundTexture(KFbxObject* texture) { return ForegroundTexture.ConnectSourceObject(texture); }
 

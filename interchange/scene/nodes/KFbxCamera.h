@@ -167,6 +167,11 @@ public:
   const char* GetForegroundMediaName() const;
   void SetForegroundTextureName(const char* name);
   const char* GetForegroundTextureName() const;
+  // The files behind the background and foreground media names.
+  void SetBackgroundFileName(const char* name);
+  const char* GetBackgroundFileName() const;
+  void SetForegroundFileName(const char* name);
+  const char* GetForegroundFileName() const;
 
   // Connects the texture as a source of "Foreground Texture"; the getter
   // answers its first texture source, null when none.
@@ -223,4 +228,5 @@ private:
   void SetFilmValue(KFbxProperty& property, double value);
 
   KString mBackgroundMediaName, mBackgroundTextureName, mForegroundMediaName, mForegroundTextureName;
+  KString mBackgroundFileName, mForegroundFileName;
 };
