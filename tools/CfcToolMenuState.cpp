@@ -9,7 +9,8 @@ inline namespace tools {
 
 void CfcToolController::DescribeForViewMenu(CfcViewMenuToolState& state) {
   using T = CfcViewMenuToolState;
-  state.markerWindowOpen = false;  // the marker tool has no placement window yet
+  auto* marker = dynamic_cast<CfcMarkerTool*>(GetActiveTool());
+  state.markerWindowOpen = marker && marker->IsMagnifierOpen();
   state.modal = GetState() == kExclusive;
   state.hasThumbnailTool = m_thumbnailTool != nullptr;
   state.outsideAnimationBar = !m_thumbnailTool || m_thumbnailTool->IsOutsideAnimationBar();

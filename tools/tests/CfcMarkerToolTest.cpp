@@ -11,6 +11,7 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcMagnifier.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcViewMenu.h"
 #include "kernel/main/CdnKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -24,6 +25,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QCursor>
 #include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <QtTest/QTest>
 
 #include <GL/gl.h>
@@ -157,6 +160,34 @@ TEST_F(MarkerBoxScene, MagnifierDragMovesTheMarkerByAZoomthWhileTheCursorStays) 
   const QPoint cursor = view->mapFromGlobal(QCursor::pos());
   EXPECT_LE(std::hypot(cursor.x() - onMarker.x, cursor.y() - onMarker.y), 1.0) << "the release puts it on the marker";
   EXPECT_FALSE(tool->IsMagnifierOpen());
+}
+
+// A right press opens the view's context menu, except while the magnifier
+// is open.
+TEST_F(MarkerBoxScene, NoContextMenuWhileTheMagnifierIsOpen) {
+  window->GetEditorContext().Preferences()->SetMagnifierEnable(true);
+  const QPoint press = At({0.2, 0.1, 0.5});
+  int menus = 0;
+  CfcViewMenu::SetExecHook([&menus](QMenu*, const QPoint&) { ++menus; });
+  auto rightPress = [&] {
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(press), QPointF(view->mapToGlobal(press)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &right);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(press), QPointF(view->mapToGlobal(press)), Qt::RightButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &up);
+  };
+  MouseMove(view, press);
+  QTest::mousePress(view, Qt::LeftButton, {}, press);
+  ASSERT_TRUE(tool->IsMagnifierOpen());
+  rightPress();
+  EXPECT_EQ(menus, 0);
+  tool->CloseMagnifiers();
+  QTest::mouseRelease(view, Qt::LeftButton, {}, press);
+  ASSERT_FALSE(tool->IsMagnifierOpen());
+  rightPress();
+  CfcViewMenu::SetExecHook({});
+  EXPECT_EQ(menus, 1);
 }
 
 TEST_F(MarkerBoxScene, MovingAMarkerOfATwoPhotoPointTriangulatesItAgain) {
