@@ -11,6 +11,7 @@
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnShortcutManager.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "kernel/scenegraph/CsgKernel.h"
 #include "scenegraph/meshes/CsgLine.h"
@@ -170,6 +171,28 @@ CsgLine* CfcCreatePolylineTool::PickLine(CdnToolEvent& event) {
   return dynamic_cast<CsgLine*>(m_snap.GetTargetNode());
 }
 
+bool CfcCreatePolylineTool::SnapToLocatorAtCursor(CdnToolEvent& event, Cfc3DView* view) {
+  CsgDrawContext* ctx = view->GetDrawContext();
+  CfcScene* scene = m_editor.HasWindow() ? m_editor.Scene() : nullptr;
+  if (!ctx || !scene) return false;
+  CsgTransformed* node = nullptr;
+  int kind = kLocatorPickFilter;
+  view->makeCurrent();
+  if (!scene->Pick(ctx->FlipY(CdnVect2<int>(event.x, event.y)), ctx, &node, nullptr, &kind, nullptr, nullptr, nullptr))
+    return false;
+  auto* locator = dynamic_cast<CsgLocator*>(node);
+  if (!locator) return false;
+  CdnVect3<double> local;
+  const CdnVect3<double> world =
+      locator->GetLocalPoint(local) ? locator->PointToWorld(local) : locator->GetTransform().GetTranslation();
+  CsgIntersectionElement& target = m_snap.Target();
+  target.kind = CfcSnapEvent::kLocators;
+  target.entityId = locator->GetId();
+  target.point = world;
+  m_snap.SetSnappedPosition(world);
+  return true;
+}
+
 CsgLine* CfcCreatePolylineTool::CommitLine() {
   CsgLine* result = nullptr;
   if (m_points.size() >= 2) {
@@ -302,6 +325,7 @@ void CfcCreatePolylineTool::OnButtonDown(CdnToolEvent& event) {
         Refresh(event);
         return;
       }
+      if (!line) SnapToLocatorAtCursor(event, view);
     }
   }
   if (m_currentIndex < 0) {
@@ -329,10 +353,11 @@ void CfcCreatePolylineTool::OnButtonUp(CdnToolEvent& event) {
   CdnDatabase* db = Database();
   const CdnVect2<double> image = m_cursorImagePoint;
 
-  // Start of a polyline: the first vertex carries the observation.
+  // Start of a polyline: the first vertex carries the observation; a
+  // locator the press picked stays the target.
   if (m_cursorInImage && !m_currentLine && m_currentIndex == 0 && m_points.empty()) {
     m_rubberBand = true;
-    SnapAtCursor(event);
+    if (m_snap.GetTarget().kind != CfcSnapEvent::kLocators) SnapAtCursor(event);
     Element first = m_snap.GetTarget();
     first.point = m_snap.GetSnappedPosition();
     if (first.kind == 0)

@@ -87,6 +87,10 @@ public:
   void ClearPoints();
   int NearestPointIndex(CsgDrawContext* ctx, int x, int y) const;
   CsgLine* PickLine(CdnToolEvent& event);
+  // The locator under the pointer (the scene's locator pick) becomes the
+  // snap target at its world position; false when there is none.
+  bool SnapToLocatorAtCursor(CdnToolEvent& event, Cfc3DView* view);
+  static constexpr int kLocatorPickFilter = 9;
   // Creates or updates the scene line; null with fewer than two vertices.
   CsgLine* CommitLine();
   void LoadLine(CsgLine* line);

@@ -14,6 +14,7 @@
 #include "framework/qt/CdnPreferencesPort.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -320,6 +321,23 @@ TEST_F(PolylineBoxScene, OneVertexThenDoubleClickCreatesNothingAndEscapeOrLeavin
   tool->OnKeyDown(del);
   EXPECT_TRUE(tool->GetPoints().empty());
   EXPECT_EQ(Lines().size(), 1u);
+}
+
+// A press on a locator away from the model starts the polyline on the
+// locator itself, not on the pointer's ray.
+TEST_F(PolylineBoxScene, AClickOnALocatorStartsThePolylineThere) {
+  const PV above(0.2, 0.9, -0.3);
+  CsgLocator* locator = AddLocatorAt(above);
+  ASSERT_NE(locator, nullptr);
+  view->Refresh();
+  QTest::qWait(20);
+  Click(At(above));
+  ASSERT_TRUE(tool->IsDrawing());
+  ASSERT_FALSE(tool->GetPoints().empty());
+  const CsgIntersectionElement& first = tool->GetPoints().front();
+  EXPECT_EQ(first.kind, CfcSnapEvent::kLocators);
+  EXPECT_NEAR((first.point - above).Length(), 0.0, 1e-9);
+  EXPECT_EQ(first.observations.count(shots[0]->GetId()), 1u);
 }
 
 // A point above the cube clicked in shot 1, then dragged onto its place in
