@@ -239,12 +239,14 @@ void CfcSnapEvent::Reset() {
   ResetTarget();
   m_candidateAxes.clear();
   m_activeAxes.clear();
+  m_guideLines.clear();
 }
 
 void CfcSnapEvent::ResetForView(CsgDrawContext* ctx) {
   ResetTarget();
   m_candidateAxes.clear();
   m_activeAxes.clear();
+  m_guideLines.clear();
   m_workingNormal = SnapViewDirection(ctx);
   m_distanceAnchor = {0, 0, 0};
 }
@@ -283,7 +285,24 @@ bool CfcSnapEvent::Snap(const CdnVect2<int>& window, CsgDrawContext* ctx, Vec*, 
   if (!m_onAnchor) FollowAxes(window, ctx);
   if (m_label) UpdateLabel(window);
   if (!m_picked && !m_onAnchor) SnapToWorkingPlane(window, ctx);
+  if (!m_guideLines.empty()) {
+    const CfcColoredLine3D& guide = m_guideLines.front();
+    const Vec u = SnapUnit(guide.direction);
+    const Vec p = m_picked ? guide.origin + u * (GetSnappedPosition() - guide.origin).Dot(u)
+                           : SnapLineNearRay(guide.origin, u, ctx->GetPickRay(window));
+    SetSnappedPosition(p);
+    m_target.point = p;
+  }
   return m_picked;
+}
+
+void CfcSnapEvent::SetGuideLine(const Vec& point, const Vec& direction, const CdnString& label) {
+  CfcColoredLine3D line;
+  line.origin = point;
+  line.direction = SnapUnit(direction);
+  line.colour = CfcBgr::Rgb(255, 255, 255);
+  line.name = label;
+  m_guideLines.assign(1, line);
 }
 
 void CfcSnapEvent::CollectCandidates(const CdnVect2<int>& window, CsgDrawContext* ctx, CsgTransformed* node,

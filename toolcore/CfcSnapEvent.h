@@ -134,6 +134,10 @@ public:
   void AddAnchorPoint(const Vec& point) { m_anchors.push_back(point); }
   void ClearAnchorsAndAxes();
   void ClearCandidateAxes() { m_candidateAxes.clear(); }
+  // Holds the snapping to one white guide line through the point (every
+  // snapped position is brought onto it) until the next Reset.
+  void SetGuideLine(const Vec& point, const Vec& direction, const CdnString& label);
+  const std::vector<CfcColoredLine3D>& GetGuideLines() const { return m_guideLines; }
   void SetDistanceAnchor(const Vec& point);
   void HideDistanceLabel() { m_distanceLabel = false; }
   void SetDistanceSnapping(bool on, double step) {
@@ -151,6 +155,7 @@ public:
   void SetLabel(bool on) { m_label = on; }
   void SetPlaneGrid(bool on) { m_planeGrid = on; }
   void SetAxesOnObjects(bool on) { m_axesOnObjects = on; }
+  bool GetAxesOnObjects() const { return m_axesOnObjects; }
   void SetLocalAxes(bool on) { m_localAxes = on; }
   // The computed model (CsgCompactMesh) gives vertex, edge and face targets
   // too; off by default.
@@ -235,6 +240,7 @@ private:
   std::vector<Vec> m_anchors;
   std::vector<CfcColoredLine3D> m_candidateAxes;
   std::vector<CfcColoredLine3D> m_activeAxes;
+  std::vector<CfcColoredLine3D> m_guideLines;
   CsgIntersectionElement m_target;
   std::int32_t m_snapKinds = 0;
   Vec m_lockPosition{0, 0, 0};

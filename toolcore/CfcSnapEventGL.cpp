@@ -296,6 +296,8 @@ void CfcSnapEvent::DrawFeedback(CsgDrawContext* ctx, int opacity) {
   }
   for (const CfcColoredLine3D& line : m_lineLocks)
     FeedDashed(ctx, line.origin, line.direction, 1000, m_lockColour, colours.constraint, 255);
+  for (const CfcColoredLine3D& line : m_guideLines)
+    FeedDashed(ctx, line.origin, line.direction, 1000, line.colour, colours.constraint, 255);
   if (IsLocked() || HasAxes()) DrawAxisArrows(ctx, opacity);
   if (IsLocked()) {
     FeedColour(m_lockColour, 255);

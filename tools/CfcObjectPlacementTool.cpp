@@ -204,6 +204,11 @@ void CfcObjectPlacementTool::OnMouseMove(CdnToolEvent& event) {
     } else if (m_step == 2) {
       const Vec p0 = m_placedPoints[0].point, p1 = m_placedPoints[1].point;
       m_snap.SetWorkingPlane(WpNormalised(p1 - p0), p1);
+    } else if (m_step == 3) {
+      // The top: along the base's normal through the width's end.
+      const Vec p0 = m_placedPoints[0].point, p1 = m_placedPoints[1].point, p2 = m_placedPoints[2].point;
+      m_snap.ClearCandidateAxes();
+      m_snap.SetGuideLine(p2, WpNormalised(WpNormalised(p1 - p0).Cross(WpNormalised(p2 - p1))), CdnString("Height"));
     }
     const Vec anchor = m_step < 1 ? m_locked : m_placedPoints[m_step - 1].point;
     m_snap.SetDistanceAnchor(anchor);

@@ -114,6 +114,20 @@ TEST_F(LineBoxScene, WindowProposalsF5AndEscapeOrder) {
   EXPECT_TRUE(tool->GetPoints().empty());
 }
 
+TEST_F(LineBoxScene, OTogglesTheObjectAxesAndTheKeysWriteNothingToStandardOutput) {
+  testing::internal::CaptureStdout();
+  tool->Deactivate();
+  tool->Activate();
+  const bool axesOnObjects = tool->GetSnap().GetAxesOnObjects();
+  Key(Qt::Key_O);
+  EXPECT_NE(tool->GetSnap().GetAxesOnObjects(), axesOnObjects);
+  Key(Qt::Key_O);
+  EXPECT_EQ(tool->GetSnap().GetAxesOnObjects(), axesOnObjects);
+  Key(Qt::Key_F4);
+  Key(Qt::Key_F5);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST_F(LineBoxScene, CornerPreviewLandsOnAGridCrossing) {
   // A 640 x 480 checkerboard of 40-pixel squares as photo 1.
   QTemporaryDir dir;

@@ -297,6 +297,42 @@ TEST_F(CfcPlacementWindow, FourClicksOnCubeCornersMakeACubeWithThoseCorners) {
   EXPECT_EQ(db->GetEntity(made->GetId()), nullptr);
 }
 
+// The top is held to the "Height" line through the width's end along the
+// base's normal, wherever the pointer is.
+TEST_F(CfcPlacementWindow, TheTopSnapsOntoTheHeightLineThroughTheThirdPoint) {
+  AddCube();
+  LookFrom({5, -6, 4});
+  controller->SelectToolByType(typeid(CfcCubicObjectPlacementTool));
+  auto* tool = dynamic_cast<CfcCubicObjectPlacementTool*>(controller->GetSelectedTool());
+  ASSERT_NE(tool, nullptr);
+  CfckToolProperties* record = Record(4);
+  record->SetPlaneKind(0);
+  record->SetFaceOption1(true);
+  record->SetFaceOption2(false);
+  record->SetFaceOption3(false);
+  tool->StartPlacement(0);
+  const Vec corners[3] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}};
+  for (const Vec& corner : corners)
+    ClickAt(corner);
+  ASSERT_EQ(tool->GetStep(), 3);
+  for (const Vec& aside : {Vec(1.4, 0.3, -0.2), Vec(1.8, 1.7, 2.2)}) {
+    MoveTo(At(aside));
+    MoveTo(At(aside) + QPoint(1, 0));
+    const std::vector<CfcColoredLine3D>& guides = tool->GetSnap().GetGuideLines();
+    ASSERT_EQ(guides.size(), 1u);
+    EXPECT_EQ(guides[0].name.ToQString(), QStringLiteral("Height"));
+    EXPECT_NEAR((guides[0].origin - corners[2]).Length(), 0.0, 1e-6);
+    EXPECT_NEAR(std::fabs(guides[0].direction.z), 1.0, 1e-9) << "the base's normal";
+    const Vec q = tool->GetSnap().GetSnappedPosition();
+    EXPECT_NEAR(q.x, 1.0, 1e-6);
+    EXPECT_NEAR(q.y, 1.0, 1e-6);
+  }
+  // After the fourth click the next placement snaps freely again.
+  ClickAt({1, 1, -1});
+  EXPECT_EQ(tool->GetStep(), -1);
+  EXPECT_TRUE(tool->GetSnap().GetGuideLines().empty());
+}
+
 TEST_F(CfcPlacementWindow, ReturnAfterThreePointsMakesAFlatBoxAndARepeatedPointIsRefused) {
   AddCube();
   LookFrom({5, -6, 4});
