@@ -33,8 +33,9 @@ std::vector<std::uint8_t> Reference(const TempDir& dir, const std::string& png, 
 
 struct Layout {
   int colorType, depth;
-  const char* options;  // how ImageMagick makes the file
-  int kind;             // raster the reader makes, 0 refused
+  const char* options;      // how ImageMagick makes the file
+  int kind;                 // raster the reader makes, 0 refused
+  const char* format = "";  // output prefix (PNG8: keeps a palette's transparency)
 };
 
 const Layout kLayouts[] = {
@@ -45,8 +46,10 @@ const Layout kLayouts[] = {
     {0, 16, "-colorspace gray", PixelGray16},
     {2, 8, "", PixelColor},
     {2, 16, "", PixelColor16},
-    {3, 8, "-colors 12", PixelGray8},
-    {3, 4, "-colors 12", 0},
+    {3, 8, "-colors 12", PixelColor},
+    {3, 4, "-colors 12", PixelColor},
+    {3, 2, "-colors 4", PixelColor},
+    {3, 8, "-alpha set -channel A -fx i/w +channel -colors 12", PixelRGBA, "PNG8:"},
     {4, 8, "-colorspace gray -alpha set -channel A -fx i/w +channel", PixelGray8},
     {4, 16, "-colorspace gray -alpha set -channel A -fx i/w +channel", PixelGray16},
     {6, 8, "-alpha set -channel A -fx i/w +channel", PixelRGBA},
@@ -59,7 +62,7 @@ std::string MakeFixture(const TempDir& dir, const Layout& l, bool interlace = fa
   EXPECT_EQ(dntest::RunExternal("convert -size 13x7 gradient:red-blue " + std::string(l.options) +
                                     (interlace ? " -interlace PNG" : "") +
                                     " -define png:color-type=" + std::to_string(l.colorType) +
-                                    " -define png:bit-depth=" + std::to_string(l.depth) + " " + Quote(png),
+                                    " -define png:bit-depth=" + std::to_string(l.depth) + " " + l.format + Quote(png),
                                 {}, {png})
                 .status,
             0);
@@ -108,7 +111,7 @@ protected:
 };
 
 // Every colour type and depth reads as ImageMagick decodes it (palette
-// images as their indices: equal indices mean equal colours).
+// images as their colours, with alpha where the palette has transparency).
 TEST_F(PngTest, EveryLayoutReadsAsImageMagickDecodesIt) {
   for (const Layout& l : kLayouts) {
     for (bool interlace : {false, true}) {
@@ -125,18 +128,6 @@ TEST_F(PngTest, EveryLayoutReadsAsImageMagickDecodesIt) {
       ASSERT_EQ(im->GetWidth(), 13);
       const int depth = l.depth == 16 ? 16 : 8;
       const auto ref = Reference(dir, png, depth);
-      if (l.colorType == 3) {
-        std::map<unsigned, std::uint32_t> colourOfIndex;
-        for (int y = 0; y < 7; ++y)
-          for (int x = 0; x < 13; ++x) {
-            std::uint32_t rgba;
-            std::memcpy(&rgba, &ref[(y * 13 + x) * 4], 4);
-            const auto [it, inserted] = colourOfIndex.emplace(RasterChannel(*im, x, y, 0), rgba);
-            EXPECT_EQ(it->second, rgba) << what;
-          }
-        EXPECT_GT(colourOfIndex.size(), 4u);
-        continue;
-      }
       ExpectEqualToReference(*im, ref, depth, what);
       int kind = -1;
       CdnFilePtr f(std::fopen(png.c_str(), "rb"));

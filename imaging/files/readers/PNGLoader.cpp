@@ -47,6 +47,14 @@ PngLayout ReadHeader(PngReadState& s, std::FILE* file) {
   PngLayout l;
   int interlace = 0;
   png_get_IHDR(s.png, s.info, &l.width, &l.height, &l.depth, &l.colorType, &interlace, nullptr, nullptr);
+  if (l.colorType == PNG_COLOR_TYPE_PALETTE) {
+    // The palette's colours, with its transparency entries as alpha.
+    png_set_palette_to_rgb(s.png);
+    const bool transparent = png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
+    if (transparent) png_set_tRNS_to_alpha(s.png);
+    l.colorType = transparent ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    l.depth = 8;
+  }
   if (l.colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_strip_alpha(s.png);
   if (l.colorType == PNG_COLOR_TYPE_RGB || l.colorType == PNG_COLOR_TYPE_RGB_ALPHA) png_set_bgr(s.png);
   if (l.colorType == PNG_COLOR_TYPE_GRAY && l.depth < 8) {
@@ -64,7 +72,6 @@ int KindOf(const PngLayout& l) {
     case PNG_COLOR_TYPE_GRAY_ALPHA: return wide ? PixelGray16 : PixelGray8;
     case PNG_COLOR_TYPE_RGB: return wide ? PixelColor16 : PixelColor;
     case PNG_COLOR_TYPE_RGB_ALPHA: return wide ? PixelRGBA16 : PixelRGBA;
-    case PNG_COLOR_TYPE_PALETTE: return wide ? 0 : PixelGray8;
     default: return 0;
   }
 }
