@@ -81,6 +81,7 @@ const Fbx6ElementField kFbx6ElementFields[] = {
     {KFbx6Element::eVertexColor, "LayerElementColor", "Colors", 4, "ColorIndex", 2},
     {KFbx6Element::ePolygonGroup, "LayerElementPolygonGroup", nullptr, 0, "PolygonGroup", 1},
     {KFbx6Element::eSmoothing, "LayerElementSmoothing", "Smoothing", 0, nullptr, 0},
+    {KFbx6Element::eUserData, "LayerElementUserData", nullptr, 0, nullptr, 0},
     {KFbx6Element::eVisibility, "LayerElementVisibility", "Visibility", -2, nullptr, 0},
     {KFbx6Element::eEdgeCrease, "LayerElementEdgeCrease", "EdgeCrease", -1, nullptr, 0},
     {KFbx6Element::eVertexCrease, "LayerElementVertexCrease", "VertexCrease", -1, nullptr, 0},
@@ -276,6 +277,10 @@ bool KFbx6ReaderImpl::ReadLayerElements(KFbxLayerContainer* geometry) {
     return version;
   };
   for (const Fbx6ElementField& kind : kFbx6ElementFields) {
+    if (kind.type == KFbx6Element::eUserData) {
+      LegacyFields().ReadUserDataElements(geometry, lists[kind.type], true);
+      continue;
+    }
     const bool creaseOrHole = kind.type == KFbx6Element::eEdgeCrease || kind.type == KFbx6Element::eVertexCrease ||
                               kind.type == KFbx6Element::eHole;
     const bool smoothing = kind.type == KFbx6Element::eSmoothing;

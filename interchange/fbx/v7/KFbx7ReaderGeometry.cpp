@@ -223,22 +223,63 @@ const char* ReaderElementFieldName(int type) {
   }
 }
 
+// The values of the current "UserData" field: plain values, else the typed
+// array of the column's type (9 bool, 10 int, 11 float, 12 double).
+void ReadUserDataValues(KFbxFieldFile& in, int type, bool plainValues, std::vector<double>& values) {
+  if (plainValues) {
+    in.ReadRemainingDoubles(values);
+    return;
+  }
+  int count = 0;
+  auto take = [&values, &count](const auto* array) {
+    if (array)
+      for (int k = 0; k < count; ++k)
+        values.push_back(double(array[k]));
+  };
+  switch (type) {
+    case 9: take(in.ReadBoolArray(count)); break;
+    case 10: take(in.ReadIntArray(count)); break;
+    case 11: take(in.ReadFloatArray(count)); break;
+    default: take(in.ReadDoubleArray(count)); break;
+  }
+}
+
+void SetUserDataValue(KFbxLayerElementArray& column, int index, double value) {
+  switch (column.GetType()) {
+    case 9: {
+      const bool flag = value != 0.0;
+      column.SetAt(index, &flag, 9);
+      break;
+    }
+    case 10: {
+      const int32_t number = int32_t(value);
+      column.SetAt(index, &number, 10);
+      break;
+    }
+    case 11: {
+      const float number = float(value);
+      column.SetAt(index, &number, 11);
+      break;
+    }
+    default: column.SetAt(index, &value, 12); break;
+  }
+}
+
 }  // namespace
 
-void KFbx7ReaderImpl::ReadUserDataElements(KFbxLayerContainer* geometry, std::vector<KFbxLayerElement*>& list) {
+void KFbx7ReaderImpl::ReadUserDataElements(KFbxLayerContainer* geometry, std::vector<KFbxLayerElement*>& list,
+                                           bool plainValues) {
   KFbxFieldFile& in = *file;
   while (in.SelectField("LayerElementUserData")) {
     in.ReadInt();
     if (in.EnterBlock()) {
-      const int version = in.ReadIntField("Version", 0);
-      const KString name = version > 100 ? in.ReadStringField("Name", "") : KString();
-      const int mapping = KFbxParseMappingMode(in.ReadStringField("MappingInformationType", "").Text());
-      const int reference = KFbxParseReferenceMode(in.ReadStringField("ReferenceInformationType", "").Text());
       const int id = in.ReadIntField("UserDataId", 0);
-      // The columns' names and types first: they make the element.
+      // The columns' names and types first: they make the element, which
+      // holds bool, int, float and double columns only.
       const int columns = in.GetInstanceCountOf("UserDataArray");
       std::vector<KFbxDataType> types;
       std::vector<KString> names;
+      bool supported = true;
       for (int i = 0; i < columns; ++i) {
         KString columnName, typeName;
         if (in.SelectFieldInstance("UserDataArray", i) && in.EnterBlock()) {
@@ -250,6 +291,8 @@ void KFbx7ReaderImpl::ReadUserDataElements(KFbxLayerContainer* geometry, std::ve
         // A data type name ("Integer"), else a file type name ("int").
         KFbxDataType type = KFbxFindDataType(typeName.Text());
         if (!type.IsValid()) type = KFbxDataType::FindByFileName(typeName.Text());
+        const int code = type.IsValid() ? type.GetType() : 0;
+        supported = supported && code >= 9 && code <= 12;
         types.push_back(type);
         names.push_back(columnName);
       }
@@ -257,28 +300,48 @@ void KFbx7ReaderImpl::ReadUserDataElements(KFbxLayerContainer* geometry, std::ve
       for (const KString& text : names)
         nameTexts.push_back(text.Text());
       KFbxLayerElementUserData* element =
-          KFbxLayerElementUserData::Create(geometry, name.Text(), id, columns, types.data(), nameTexts.data());
+          supported ? KFbxLayerElementUserData::Create(geometry, "", id, columns, types.data(), nameTexts.data())
+                    : nullptr;
       if (element) {
-        element->SetMappingMode(mapping);
+        const int version = in.ReadIntField("Version", 0);
+        if (version > 100) {
+          // FBX 6 names carry a class prefix.
+          const KString name = in.ReadStringField("Name", "");
+          const char* separator = plainValues ? std::strstr(name.Text(), "::") : nullptr;
+          element->SetName(separator ? separator + 2 : name.Text());
+        }
+        element->SetMappingMode(KFbxParseMappingMode(in.ReadStringField("MappingInformationType", "").Text()));
+        const int reference = KFbxParseReferenceMode(in.ReadStringField("ReferenceInformationType", "").Text());
         element->SetReferenceMode(reference);
+        // Every column takes the length of the last one read.
+        in.RewindScope();
         for (int i = 0; i < columns; ++i) {
-          KFbxLayerElementArray* column = element->GetColumn(i);
-          if (column && in.SelectFieldInstance("UserDataArray", i) && in.EnterBlock()) {
+          if (!in.SelectFieldInstance("UserDataArray", i)) continue;
+          if (in.EnterBlock()) {
+            std::vector<double> values;
             if (in.SelectField("UserData")) {
-              switch (column->GetType()) {
-                case 9: ReadBoolArrayInto(*column); break;
-                case 10: ReadIntArrayInto(*column); break;
-                case 11: ReadFloatArrayInto(*column); break;
-                default: ReadDoubleArrayInto(*column); break;
-              }
+              ReadUserDataValues(in, types[i].GetType(), plainValues, values);
               in.LeaveField();
             }
+            element->ResizeColumns(int(values.size()));
+            if (KFbxLayerElementArray* column = element->GetColumn(i))
+              for (size_t k = 0; k < values.size(); ++k)
+                SetUserDataValue(*column, int(k), values[k]);
             in.LeaveBlock();
           }
           in.LeaveField();
         }
         if (reference == KReaderLayerEl::eIndexToDirect && in.SelectField("UserDataIndex")) {
-          ReadIntArrayInto(element->GetIndexArray());
+          if (plainValues) {
+            std::vector<int32_t> values;
+            in.ReadRemainingInts(values);
+            KFbxLayerElementArray& index = element->GetIndexArray();
+            if (!values.empty() && index.Resize(int(values.size())))
+              for (size_t k = 0; k < values.size(); ++k)
+                index.SetAt(int(k), &values[k], 10);
+          } else {
+            ReadIntArrayInto(element->GetIndexArray());
+          }
           in.LeaveField();
         }
         list.push_back(element);

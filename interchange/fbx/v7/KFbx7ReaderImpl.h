@@ -203,7 +203,10 @@ struct KFbx7ReaderImpl : KFbxReaderCore {
   void ReadElementList(KFbxLayerContainer* geometry, int type, bool uv, std::vector<KFbxLayerElement*>& list);
   // "LayerElementUserData" fields: the columns' names and types, then their
   // values and the index array.
-  void ReadUserDataElements(KFbxLayerContainer* geometry, std::vector<KFbxLayerElement*>& list);
+  // "LayerElementUserData" blocks; with plainValues the data fields hold
+  // plain value lists (FBX 6) rather than typed arrays.
+  void ReadUserDataElements(KFbxLayerContainer* geometry, std::vector<KFbxLayerElement*>& list,
+                            bool plainValues = false);
   void AssignLayerEntry(KFbxLayerContainer* geometry, KFbxLayer* layer, const char* typeName, int typedIndex,
                         const std::vector<KFbxLayerElement*>* lists, const std::vector<KFbxLayerElement*>* uvLists);
   // The open field's next value as a typed array into the element array;
