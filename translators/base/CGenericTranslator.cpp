@@ -61,6 +61,17 @@ int CGenericTranslator::Init(CdnmlDocument* document, const CdnString& outputPat
   return 0;
 }
 
+void CGenericTranslator::WarnOfMissingModels(const std::string& output, const std::string& path) {
+  for (const CdnmlCompactMesh* model : m_compactMeshes) {
+    std::string name;
+    for (std::size_t k = 0; m_project && k < m_project->GetSceneObjectCount(); ++k)
+      if (m_project->GetSceneObject(k)->GetCompactMesh() == model)
+        name = m_project->GetSceneObject(k)->GetName().ToUtf8();
+    AddWarning("the model \"" + name + "\" (a compact mesh the document names by reference) is not in the " + output +
+               ": no mesh file " + path + " beside the output");
+  }
+}
+
 void CGenericTranslator::PrepareScene() {
   m_groups.assign(1, nullptr);
   m_matrices.assign(1, CdnMatrix44::Identity());

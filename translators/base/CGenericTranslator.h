@@ -180,6 +180,10 @@ public:
 protected:
   void SetErrorText(const CdnString& text) { m_errorText = text; }
   void AddWarning(const std::string& text) { m_warnings.push_back(text); }
+  // Warns, for each model the document names by reference (a compact mesh),
+  // that it is not in the output ("the <output>") for want of the mesh file
+  // at path.
+  void WarnOfMissingModels(const std::string& output, const std::string& path);
 
   zp::CdnmlDocument* m_document = nullptr;
   zp::CdnmlProject* m_project = nullptr;

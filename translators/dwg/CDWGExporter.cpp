@@ -256,14 +256,7 @@ int CDWGExporter::ExportModelFile(PkDbBlockTableRecord* modelSpace) {
   if (!std::filesystem::is_regular_file(path, error)) {
     // The scene's model is held by reference: without its mesh file the
     // drawing would pass for the whole scene.
-    for (const CdnmlCompactMesh* model : GetCompactMeshes()) {
-      std::string name;
-      for (std::size_t k = 0; m_project && k < m_project->GetSceneObjectCount(); ++k)
-        if (m_project->GetSceneObject(k)->GetCompactMesh() == model)
-          name = m_project->GetSceneObject(k)->GetName().ToUtf8();
-      AddWarning("the model \"" + name + "\" (a compact mesh the document names by reference) is not in the " +
-                 "drawing: no mesh file " + path + " beside the output");
-    }
+    WarnOfMissingModels("drawing", path);
     return 0;
   }
   DwgKitOwner owner;

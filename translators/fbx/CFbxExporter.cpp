@@ -144,7 +144,12 @@ int CFbxExporter::Export(CdnmlDocument* document, const CdnString& outputPath, c
 }
 
 bool CFbxExporter::ImportMeshFile(KFbxKitManager* manager, KFbxScene* scene, const std::string& path) {
-  if (!FbxFileExists(path)) return true;
+  if (!FbxFileExists(path)) {
+    // The scene's model is held by reference: without its mesh file the
+    // FBX file would pass for the whole scene.
+    WarnOfMissingModels("FBX file", path);
+    return true;
+  }
   const int geometriesBefore = FbxFilledGeometryCount(scene);
   KFbxImporter* importer = KFbxImporter::Create(manager, "");
   bool read = importer && importer->Initialize(path.c_str(), -1, nullptr) && importer->Import(scene, false);

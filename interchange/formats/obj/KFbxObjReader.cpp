@@ -524,6 +524,7 @@ bool KFbxObjReader::ReadDocument(KFbxDocument* document) {
   mReferenceNode = settings ? settings->GetBoolOption(kObjReferenceNodeOption, true) : true;
   mMaterialsEnabled = false;
   mTextured = false;
+  mMissingMaterial = nullptr;
   mNames.Clear();
   mPhases = PhaseSeconds();
   const bool read = ReadStatements(scene);
@@ -626,8 +627,10 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
         const bool loaded = LoadMaterial(scene, name, found, foundTexture);
         mPhases.materials += ObjSecondsSince(loading);
         if (!loaded) {
+          // The mesh keeps its other materials; these faces take a default one.
           Warn("Unable to read material \"" + name + "\" in .mtl file\n");
-          mMaterialsEnabled = false;
+          if (!mMissingMaterial && mMaterialsEnabled) mMissingMaterial = KFbxSurfaceLambert::Create(scene, "default");
+          found = mMissingMaterial;
         } else if (foundTexture) {
           mTextured = true;
         }
@@ -803,9 +806,9 @@ bool KFbxObjReader::LoadMaterial(KFbxScene* scene, const std::string& name, KFbx
     }
     if (!found) continue;
 
-    // "d" is the opacity; "Tr", read as the kit's earlier files wrote it
-    // (the opacity too), counts only without a "d".
-    double ka[3], kd[3], ks[3], ns = 0, dissolve = 1, tr = 1;
+    // "d" is the opacity; "Tr" the transparency, which counts only without
+    // a "d".
+    double ka[3], kd[3], ks[3], ns = 0, dissolve = 1, tr = 0;
     bool hasKa = false, hasKd = false, hasKs = false, hasNs = false, hasD = false, hasTr = false;
     long long illum = 2;
     std::string map;
@@ -856,7 +859,7 @@ bool KFbxObjReader::LoadMaterial(KFbxScene* scene, const std::string& name, KFbx
     if (hasD || hasTr) {
       const double white[3] = {1, 1, 1};
       ObjSetColor(lambert->TransparentColor, white);
-      ObjSetNumber(lambert->TransparencyFactor, 1.0 - (hasD ? dissolve : tr));
+      ObjSetNumber(lambert->TransparencyFactor, hasD ? 1.0 - dissolve : tr);
     }
     material = lambert;
     if (!map.empty()) {

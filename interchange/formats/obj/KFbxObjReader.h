@@ -94,6 +94,8 @@ private:
   bool mReferenceNode = true;
   bool mMaterialsEnabled = false;
   bool mTextured = false;
+  // Given to the faces of a material the libraries lack; made at the first.
+  KFbxSurfaceMaterial* mMissingMaterial = nullptr;
   KFbxNumberedRenamer mNames;
   std::vector<std::unique_ptr<Library>> mLibraries;
   // What the statements gave, for the node builder of one read.

@@ -183,6 +183,31 @@ TEST_F(Dnml2FbxProgram, OneArgumentWritesBesideTheInput) {
   EXPECT_EQ(InfoLine(info.output, "Cameras:"), "0");
 }
 
+// A model the document names by reference (a compact mesh) comes from the
+// OBJ file beside the output; without that file the FBX file holds the rest
+// and the output says the model is not in it.
+TEST_F(Dnml2FbxProgram, AReferencedModelWithoutItsMeshFileIsNamedMissing) {
+  CdnmlDocument document;
+  CdnmlProject* project = document.CreateProject();
+  CdnmlSceneObject* model = project->AddSceneObject();
+  model->SetName(CdnString(u"Bowl"));
+  model->AddCompactMesh()->SetXrefId(CdnString(u"mesh-1"));
+  WriteScene(document, dir / "in/bowl.dnml");
+  const std::string output = dir / "out/bowl.fbx";
+  const RunResult run = Translate(" " + Quote(dir / "in/bowl.dnml") + " " + Quote(output));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output, "Dnml2Fbx: " + output +
+                            ": warning: the model \"Bowl\" (a compact mesh the document names by reference) is not "
+                            "in the FBX file: no mesh file " +
+                            (dir / "out/bowl.obj") + " beside the output\n");
+  EXPECT_TRUE(fs::is_regular_file(output));
+  // With the mesh file the model is read and nothing is said.
+  WriteObjFixture(dir / "out", "bowl");
+  const RunResult with = Translate(" " + Quote(dir / "in/bowl.dnml") + " " + Quote(output));
+  ASSERT_EQ(with.exitCode, 0) << with.output;
+  EXPECT_EQ(with.output, "");
+}
+
 TEST_F(Dnml2FbxProgram, FailuresExitWithTheirCodeAndLeaveNoOutput) {
   const std::string good = WriteFixture(false);
   WriteAll(dir / "in/malformed.dnml", "<DNML v=\"1.4.10\"><L n=\"A\"");

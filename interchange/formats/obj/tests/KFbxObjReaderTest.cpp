@@ -478,8 +478,7 @@ TEST_F(KFbxObjReaderTest, OpenFailsForMissingFilesAndFolders) {
 
 // Material names are the whole rest of "usemtl" and "newmtl" (surrounding
 // blanks trimmed): two names sharing their first word are two materials.
-// The opacity is "d"; "Tr" (as the kit's earlier files wrote the opacity)
-// counts only without a "d".
+// The opacity is "d"; "Tr" (the transparency) counts only without a "d".
 TEST_F(KFbxObjReaderTest, MaterialNamesWithBlanksAndOpacity) {
   Write("n.mtl",
         "newmtl Red paint\nKd 1 0 0\nd 0.25\nnewmtl  Red metal \nKd 0 0 1\nTr 0.5\n"
@@ -514,6 +513,63 @@ TEST_F(KFbxObjReaderTest, MaterialNamesWithBlanksAndOpacity) {
   ASSERT_NE(materials, nullptr);
   for (int face = 0; face < 4; ++face)
     EXPECT_EQ(materials->GetIndexArray().GetIntAt(face), face);
+}
+
+// "Tr" is the transparency where it stands alone: "Tr 0" is opaque, as
+// other programs write it; a "d", before or after it, holds.
+TEST_F(KFbxObjReaderTest, TrIsTransparencyUnlessDIsGiven) {
+  const struct {
+    const char* statements;
+    double transparency;
+  } cases[] = {{"Tr 0\n", 0.0},     {"d 1\nTr 0\n", 0.0},     {"d 0.5\n", 0.5},
+               {"Tr 0.25\n", 0.25}, {"Tr 0\nd 0.25\n", 0.75}, {"d 0.25\nTr 1\n", 0.75}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    Write("t.mtl", std::string("newmtl glass\nKd 1 1 1\n") + c.statements);
+    Write("t.obj", "mtllib t.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl glass\nf 1 2 3\n");
+    const std::vector<KFbxNode*> nodes = MeshNodes(Read("t.obj"));
+    ASSERT_EQ(nodes.size(), 1u);
+    ASSERT_EQ(nodes[0]->GetMaterialCount(), 1);
+    auto* material = static_cast<KFbxSurfaceLambert*>(nodes[0]->GetMaterial(0));
+    EXPECT_DOUBLE_EQ(material->TransparencyFactor.GetDouble(), c.transparency);
+  }
+}
+
+// A material the libraries lack is named in a warning; its faces take a
+// default material and the mesh keeps the others, each on its own faces.
+TEST_F(KFbxObjReaderTest, OneMissingMaterialKeepsTheOthers) {
+  Write("m.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+  Write("m.obj",
+        "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\nusemtl gone\nf 1 2 3\nf 3 2 1\n"
+        "usemtl blue\nf 1 2 3\nusemtl gone\nf 2 1 3\n");
+  const std::vector<KFbxNode*> nodes = MeshNodes(Read("m.obj"));
+  EXPECT_STREQ(mWarnings.Text(), "Unable to read material \"gone\" in .mtl file\n");
+  ASSERT_EQ(nodes.size(), 1u);
+  ASSERT_EQ(nodes[0]->GetMaterialCount(), 3);
+  EXPECT_STREQ(nodes[0]->GetMaterial(0)->GetName(), "red");
+  EXPECT_STREQ(nodes[0]->GetMaterial(1)->GetName(), "default");
+  EXPECT_STREQ(nodes[0]->GetMaterial(2)->GetName(), "blue");
+  KFbxLayerElementMaterial* materials = MeshOf(nodes[0])->GetLayer(0)->GetMaterials();
+  ASSERT_NE(materials, nullptr);
+  ASSERT_EQ(materials->GetMappingMode(), KFbxLayerElement::eByPolygon);
+  const int expected[] = {0, 1, 1, 2, 1};
+  ASSERT_EQ(materials->GetIndexArray().GetCount(), 5);
+  for (int face = 0; face < 5; ++face)
+    EXPECT_EQ(materials->GetIndexArray().GetIntAt(face), expected[face]) << face;
+  // Another program's model, whose first material is not in its library.
+  const fs::path model = "/usr/share/assimp/models/OBJ/cube_usemtl.obj";
+  if (fs::exists(model)) {
+    fs::copy_file(model, mDir / "cube_usemtl.obj");
+    fs::copy_file(model.parent_path() / "cube_usemtl.mtl", mDir / "cube_usemtl.mtl");
+    mWarnings.Clear();
+    const std::vector<KFbxNode*> cube = MeshNodes(Read("cube_usemtl.obj"));
+    EXPECT_STREQ(mWarnings.Text(), "Unable to read material \"mtl3\" in .mtl file\n");
+    ASSERT_EQ(cube.size(), 1u);
+    ASSERT_EQ(cube[0]->GetMaterialCount(), 3);
+    EXPECT_STREQ(cube[0]->GetMaterial(0)->GetName(), "default");
+    EXPECT_STREQ(cube[0]->GetMaterial(1)->GetName(), "mtl");
+    EXPECT_STREQ(cube[0]->GetMaterial(2)->GetName(), "mtl2");
+  }
 }
 
 // A last line without its end is warned of only when it is itself short:
