@@ -51,12 +51,7 @@ KFbxIOFormatRegistry* KFbxExporter::GetRegistry() const {
 bool KFbxExporter::Initialize(const char* fileName, int formatIndex, KFbxIOSettings* settings) {
   Reset();
   mSettings.Use(GetManager(), settings);
-  if (formatIndex < 0) {
-    KFbxIOFormatRegistry* registry = GetRegistry();
-    formatIndex = -1;
-    if (registry && !registry->DetectWriterFormat(fileName, formatIndex))
-      formatIndex = registry->GetNativeWriterFormat();
-  }
+  if (formatIndex < 0) formatIndex = GetWriterFormatForFile(fileName);
   if (mPrivate) mPrivate->formatIndex = formatIndex;
   return SetFileName(fileName);
 }

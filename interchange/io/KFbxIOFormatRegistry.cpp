@@ -105,6 +105,14 @@ template <typename Create, typename Register> void RegisterLibrary(const char* p
 KFbxIOFormatRegistry* NewRegistry() { return KFbxNew<KFbxIOFormatRegistry>(); }
 void DeleteRegistry(KFbxIOFormatRegistry* registry) { KFbxDelete(registry); }
 
+int FormatForFile(const KFbxIOFormatRegistry* registry, const char* fileName, bool writer) {
+  int index = -1;
+  if (writer) return registry->DetectWriterFormat(fileName, index) ? index : registry->GetNativeWriterFormat();
+  return registry->DetectReaderFormat(fileName, index) ? index : registry->GetNativeReaderFormat();
+}
+
+bool IsFbxWriterFormat(const KFbxIOFormatRegistry* registry, int index) { return registry->IsFbxWriterFormat(index); }
+
 // Linking this library in installs the hooks before main; a program that
 // builds managers during static initialisation calls KFbxIOInitialize first.
 const bool kInitialized = (KFbxIOInitialize(), true);
@@ -113,6 +121,8 @@ const bool kInitialized = (KFbxIOInitialize(), true);
 
 void KFbxIOInitialize() {
   KFbxSetIOFormatRegistryHooks(&NewRegistry, &DeleteRegistry);
+  const KFbxIOFormatQueries queries = {&FormatForFile, &IsFbxWriterFormat};
+  KFbxSetIOFormatQueries(&queries);
   KFbxInstallXRefHooks();
   KFbxInstallFileFactories();
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxIOSettings, &KFbxCreateObjectOf<KFbxIOSettings>);

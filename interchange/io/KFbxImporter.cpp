@@ -194,12 +194,7 @@ bool KFbxImporter::EnsureReader() {
 bool KFbxImporter::Initialize(const char* fileName, int formatIndex, KFbxIOSettings* settings) {
   Reset();
   mSettings.Use(GetManager(), settings);
-  if (formatIndex < 0) {
-    KFbxIOFormatRegistry* registry = GetRegistry();
-    formatIndex = -1;
-    if (registry && !registry->DetectReaderFormat(fileName, formatIndex))
-      formatIndex = registry->GetNativeReaderFormat();
-  }
+  if (formatIndex < 0) formatIndex = GetReaderFormatForFile(fileName);
   mFormatIndex = formatIndex;
   SetFileName(fileName);
   return EnsureReader() && StartProgress();

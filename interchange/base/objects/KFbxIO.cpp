@@ -37,6 +37,12 @@ const char* const kWriterErrors[KFbxWriter::eErrorCount] = {
 
 KFbxSceneRootNodeFunction gSceneRootNode = nullptr;
 
+KFbxIOFormatQueries gFormatQueries = {};
+
+const KFbxIOFormatRegistry* FormatRegistry(const KFbxKitManager* manager) {
+  return manager ? manager->GetIOFormatRegistry() : nullptr;
+}
+
 // The only child node of a node, null unless it has exactly one.
 KFbxObject* OnlyChildNode(const KFbxObject* node) {
   const KFbxClassHandle nodeClass = KFbxKernelClassId(eKFbxClass_KFbxNode);
@@ -46,6 +52,10 @@ KFbxObject* OnlyChildNode(const KFbxObject* node) {
 }  // namespace
 
 void KFbxSetSceneRootNodeFunction(KFbxSceneRootNodeFunction function) { gSceneRootNode = function; }
+
+void KFbxSetIOFormatQueries(const KFbxIOFormatQueries* queries) {
+  gFormatQueries = queries ? *queries : KFbxIOFormatQueries{};
+}
 
 bool KFbxHasSceneRootNodeFunction() { return gSceneRootNode != nullptr; }
 
@@ -60,6 +70,21 @@ KFbxIO* KFbxIO::CreateIn(KFbxObject* container, const char* name) {
 }
 
 KFbxIO::KFbxIO(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name), mError(kIOErrors, eErrorCount) {}
+
+int KFbxIO::GetWriterFormatForFile(const char* fileName) const {
+  const KFbxIOFormatRegistry* registry = FormatRegistry(GetManager());
+  return registry && gFormatQueries.formatForFile ? gFormatQueries.formatForFile(registry, fileName, true) : -1;
+}
+
+int KFbxIO::GetReaderFormatForFile(const char* fileName) const {
+  const KFbxIOFormatRegistry* registry = FormatRegistry(GetManager());
+  return registry && gFormatQueries.formatForFile ? gFormatQueries.formatForFile(registry, fileName, false) : -1;
+}
+
+bool KFbxWriter::GetFormatFlag() const {
+  const KFbxIOFormatRegistry* registry = FormatRegistry(mManager);
+  return registry && gFormatQueries.isFbxWriterFormat && gFormatQueries.isFbxWriterFormat(registry, mFormatId);
+}
 
 KFbxWriter::KFbxWriter(KFbxKitManager* manager, int formatId)
     : mManager(manager), mError(kWriterErrors, eErrorCount), mFormatId(formatId) {}

@@ -11,7 +11,20 @@
 #include <thread>
 
 class KFbxDocument;
+class KFbxIOFormatRegistry;
 class KFbxIOSettings;
+
+// The format registry's answers that KFbxIO and KFbxWriter give. The IO
+// library, which lies above this one and defines the registry, installs them
+// with it; without them (or without a registry) a format index is -1 and a
+// format flag false. formatForFile: the format whose extension is the file
+// name's (after its last '.'), else the native format; null names included.
+struct KFbxIOFormatQueries {
+  int (*formatForFile)(const KFbxIOFormatRegistry* registry, const char* fileName, bool writer);
+  bool (*isFbxWriterFormat)(const KFbxIOFormatRegistry* registry, int index);
+};
+// Copied; null removes them.
+void KFbxSetIOFormatQueries(const KFbxIOFormatQueries* queries);
 
 class KFbxIO : public KFbxObject {
 public:
@@ -46,6 +59,10 @@ public:
   KFbxError& GetError() { return mError; }
   int GetLastErrorID() const { return mError.GetLastErrorID(); }
   const char* GetLastErrorText() const { return mError.GetLastErrorText(); }
+  // The manager's writer (reader) format for the file name's extension, else
+  // its native one; -1 without a registry.
+  int GetWriterFormatForFile(const char* fileName) const;
+  int GetReaderFormatForFile(const char* fileName) const;
 
   KFbxIO(KFbxKitManager* manager, const char* name);
 
@@ -144,6 +161,9 @@ public:
   KString& GetMessageTextRef() { return mMessageText; }
   void ClearMessageText() { mMessageText = ""; }
   int GetFormatId() const { return mFormatId; }
+  // The registry's FBX flag of this writer's format; false for a format id
+  // outside the registry.
+  bool GetFormatFlag() const;
   // Notices through the manager's notice log (skipped, answering -1, when the
   // manager has none): kind 6 with the file name of a texture the writer
   // cannot find to embed; kind 7 with a sentence on a problem met while

@@ -260,16 +260,18 @@ void KFbxWritePropertyTemplate(KFbxFieldFile& out, const KFbxClassHandle& classI
 
 void KFbxWritePluginParameters(KFbxFieldFile& out, KFbxWriter& writer, KFbxPluginItem* plugin,
                                const std::function<void(KFbxObject* parameters)>& writeId) {
-  KFbxObject* parameters = plugin->GetSettings();
+  KFbxObject* parameters = KFbxObject::Create(writer.GetManager(), (plugin->GetName() + " Parameters").Text());
+  if (parameters) plugin->WriteParameters(parameters);
   out.BeginField("PluginParameters");
   writeId(parameters);
-  out.WriteString(plugin->GetName() + " Parameters");
-  out.WriteString("");
+  // The reader finds the plug-in again by its name and version.
+  out.WriteString(plugin->GetName());
+  out.WriteString(plugin->GetVersion());
   out.BeginBlock();
-  plugin->WriteParameters(parameters);
   if (parameters) writer.WriteObjectProperties(parameters);
   out.EndBlock();
   out.EndField();
+  if (parameters) parameters->Delete(false, false);
 }
 
 void KFbxWriteFogOptions(KFbxFieldFile& out, KFbxSceneLightSettings* light) {

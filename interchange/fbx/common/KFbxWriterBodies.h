@@ -79,8 +79,9 @@ void KFbxWriteDefinitionEntries(KFbxFieldFile& out, const KFbxDefinitionTable& d
 void KFbxWritePropertyTemplate(KFbxFieldFile& out, const KFbxClassHandle& classId, const char* properties,
                                const std::function<void(const KFbxProperty&)>& writeProperty);
 // A plug-in's "PluginParameters" block: the values before the name
-// (writeId: the FBX 7 object id), the parameters object's properties
-// through writer.
+// (writeId: the FBX 7 object id), the plug-in's name and version, then the
+// properties of an object named name + " Parameters" that the plug-in's
+// WriteParameters filled (made for the block and deleted after it).
 void KFbxWritePluginParameters(KFbxFieldFile& out, KFbxWriter& writer, KFbxPluginItem* plugin,
                                const std::function<void(KFbxObject* parameters)>& writeId);
 // The "FogOptions" block of the scene's light settings; the 6.1 and legacy

@@ -128,6 +128,9 @@ void KFbx7WriterImpl::WritePluginParameters() {
   for (KFbxPluginItem* plugin : LoadedPlugins(manager)) {
     KFbxWritePluginParameters(out, *writer, plugin, [&](KFbxObject* parameters) {
       out.WriteInt64(parameters ? GetObjectId(parameters) : -1);
+      // The object is deleted after its block: an object made later at its
+      // address takes an id of its own.
+      ids.erase(parameters);
     });
   }
 }

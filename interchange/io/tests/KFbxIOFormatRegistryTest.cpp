@@ -135,6 +135,49 @@ TEST_F(KFbxIOFormatRegistryTest, LooksUpExtensionsAndDescriptionsIgnoringCase) {
   }
 }
 
+// A writer of a given format id, for the format flag.
+class KitFlagWriter : public KFbxWriter {
+public:
+  KitFlagWriter(KFbxKitManager* manager, int formatId) : KFbxWriter(manager, formatId) {}
+  bool OpenOutput(const char*) override { return false; }
+  bool CloseOutput() override { return false; }
+  bool IsOutputOpen() override { return false; }
+  void TakeOptions() override {}
+  bool WriteDocument(KFbxDocument*) override { return false; }
+  bool PrepareScene(KFbxDocument*) override { return false; }
+  bool FinishScene(KFbxDocument*) override { return false; }
+};
+
+// The IO object's format for a file: by the extension, else the native one;
+// the writer's format flag is the registry's FBX flag of its format.
+TEST_F(KFbxIOFormatRegistryTest, IOObjectsAndWritersAnswerThroughTheRegistry) {
+  KFbxIOFormatRegistry* registry = manager->GetIOFormatRegistry();
+  KFbxIO* io = KFbxIO::Create(manager, "io");
+  ASSERT_NE(io, nullptr);
+  const int nativeWriter = registry->GetNativeWriterFormat();
+  const int nativeReader = registry->GetNativeReaderFormat();
+  EXPECT_EQ(io->GetWriterFormatForFile("model.OBJ"), 7);
+  EXPECT_EQ(io->GetWriterFormatForFile("x.3ds"), 9);
+  EXPECT_EQ(io->GetReaderFormatForFile("a.b.dae"), 4);
+  for (const char* other : {"picture.png", "noextension", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(other ? other : "(null)");
+    EXPECT_EQ(io->GetWriterFormatForFile(other), nativeWriter);
+    EXPECT_EQ(io->GetReaderFormatForFile(other), nativeReader);
+  }
+  io->Delete();
+
+  struct Case {
+    int format;
+    bool flag;
+  } cases[] = {{0, true}, {4, true}, {7, false}, {9, false}, {-1, false}, {registry->GetWriterFormatCount(), false}};
+  for (const Case& c : cases) {
+    KitFlagWriter writer(manager, c.format);
+    EXPECT_EQ(writer.GetFormatFlag(), c.flag) << c.format;
+  }
+  KitFlagWriter managerless(nullptr, 0);
+  EXPECT_FALSE(managerless.GetFormatFlag());
+}
+
 TEST_F(KFbxIOFormatRegistryTest, CreatesThroughTheInstalledHookWithTheSubIndex) {
   KFbxIOFormatRegistry* registry = manager->GetIOFormatRegistry();
   KitIOTestControl& control = KitIOTestControl::Get();
