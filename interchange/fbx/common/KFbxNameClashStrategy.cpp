@@ -104,9 +104,13 @@ bool KFbxNameClashStrategy::EncodeName(KFbxNameParts& name, bool skipSceneCheck)
   }
   const auto found = mNames.find(current.Text());
   if (found != mNames.end()) {
+    // A number whose name was handed out already (an object named so of its
+    // own) is passed over.
     const KString base = found->first.c_str();
-    current = base;
-    AppendClashSuffix(current, ++found->second);
+    do {
+      current = base;
+      AppendClashSuffix(current, ++found->second);
+    } while (mNames.count(current.Text()) > 0);
     changed = true;
   }
   const int separator = current.FindLastChar(mSeparator);

@@ -38,6 +38,17 @@ TEST(KFbxNameClashStrategy, EncodedNamesAreUniqueAndDecodeBack) {
   strategy.Clear();
   EXPECT_EQ(encode("Arm"), "Arm");
 
+  // A name the renaming would make is passed over when an object already
+  // holds it, however many times the base name comes.
+  strategy.Clear();
+  EXPECT_EQ(encode("Leg_ncl1_1"), "Leg_ncl1_1");
+  EXPECT_EQ(encode("Leg_ncl1_3"), "Leg_ncl1_3");
+  EXPECT_EQ(encode("Leg"), "Leg");
+  EXPECT_EQ(encode("Leg"), "Leg_ncl1_2");
+  EXPECT_EQ(encode("Leg"), "Leg_ncl1_4");
+  EXPECT_EQ(encode("Leg_ncl1_2"), "Leg_ncl1_2_ncl1_1");
+  strategy.Clear();
+
   const struct {
     const char* read;
     const char* decoded;
