@@ -13,8 +13,10 @@
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxSceneRenamer.h"
 #include "interchange/scene/nodes/KFbxCamera.h"
 #include "interchange/scene/nodes/KFbxColor.h"
 #include "interchange/scene/document/KFbxGlobalSettings.h"
@@ -224,9 +226,11 @@ int KFbx3dsWriter::KeyCount(KFbxNode* node, bool evenStill) const {
   // camera's animated properties in the layer (the span starts at 0).
   std::vector<KFbxProperty*> properties{&node->LclTranslation, &node->LclRotation, &node->LclScaling};
   KFbxNodeAttribute* attribute = node->GetNodeAttribute();
-  if (attribute && attribute->GetAttributeType() == eKFbxLight)
-    properties.push_back(&static_cast<KFbxLight*>(attribute)->Color);
   std::vector<KFbxProperty*> values;
+  if (attribute && attribute->GetAttributeType() == eKFbxLight) {
+    properties.push_back(&static_cast<KFbxLight*>(attribute)->Color);
+    values.push_back(&static_cast<KFbxLight*>(attribute)->ConeAngle);
+  }
   if (attribute && attribute->GetAttributeType() == eKFbxCamera) {
     values.push_back(&static_cast<KFbxCamera*>(attribute)->FieldOfView);
     values.push_back(&static_cast<KFbxCamera*>(attribute)->Roll);
@@ -257,6 +261,17 @@ std::string KFbx3dsWriter::ParentName(KFbxNode* node, bool objectRule) const {
   return text;
 }
 
+bool KFbx3dsWriter::PrepareScene(KFbxDocument* document) {
+  if (!document || !document->Is(KFbxScene::ClassId())) return true;
+  KFbxScene* scene = static_cast<KFbxScene*>(document);
+  // Names become valid and unique per class (the scene renamer's mode 3);
+  // the writer reads textures from the layers.
+  KFbxSceneRenamer(scene).RenameFor(3);
+  KFbxMaterialConverter converter(scene->GetManager());
+  converter.AssignTexturesToLayers(scene);
+  return true;
+}
+
 bool KFbx3dsWriter::WriteDocument(KFbxDocument* document) {
   if (!document) {
     GetError().SetLastError(eInvalidDocumentHandle);
@@ -271,11 +286,7 @@ bool KFbx3dsWriter::WriteDocument(KFbxDocument* document) {
     return false;
   }
   mScene = static_cast<KFbxScene*>(document);
-  {
-    // The writer reads textures from the layers.
-    KFbxMaterialConverter converter(mScene->GetManager());
-    converter.AssignTexturesToLayers(mScene);
-  }
+  PrepareScene(mScene);
   const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
   mStack = static_cast<KFbxAnimStack*>(mScene->GetSrcObject(&stackClass, 0));
   mLayer = mStack ? static_cast<KFbxAnimLayer*>(mStack->GetMember(KFbxAnimLayer::ClassId(), 0)) : nullptr;
@@ -348,7 +359,8 @@ bool KFbx3dsWriter::PrepareWrite() {
     GetError().SetLastError(eFileCorrupted);
     return false;
   }
-  // Node names to 10 characters, then material names to 15, unique.
+  // Node names to 10 characters, then material names to 15, unique among
+  // both: one renamer serves the two.
   KFbx3dsRenamer renamer;
   std::vector<KFbxNode*> walk{mScene->GetRootNode()};
   for (size_t i = 0; i < walk.size(); ++i) {
@@ -358,7 +370,6 @@ bool KFbx3dsWriter::PrepareWrite() {
     for (int c = 0; c < walk[i]->GetChildCount(); ++c)
       walk.push_back(walk[i]->GetChild(c));
   }
-  renamer.Clear();
   const KFbxClassHandle materialClass = KFbxSurfaceMaterial::ClassId();
   for (int i = 0; i < mScene->GetSrcObjectCount(&materialClass); ++i) {
     KFbxObject* material = mScene->GetSrcObject(&materialClass, i);
@@ -382,20 +393,27 @@ void KFbx3dsWriter::ExportNode(KFbxNode* node) {
   KFbxNodeAttribute* attribute = node->GetNodeAttribute();
   const int type = attribute ? attribute->GetAttributeType() : 0;
   const std::string name = node->GetName();
-  if (type == eKFbxMesh) {
+  if (type == eKFbxMesh || type == 5 || type == 6) {
     if (mOptions.mesh) {
-      std::vector<std::string> objects = ExportMesh(node, static_cast<KFbxMesh*>(attribute));
-      if (objects.empty()) objects.push_back(name);
-      for (const std::string& object : objects)
-        BuildObjectMotion(node, false, object);
+      // A NURBS or patch becomes a triangle mesh in the scene, written
+      // without texture maps.
+      const bool texture = mOptions.texture;
+      if (type != eKFbxMesh) {
+        if (KFbxGeometryConversion(GetManager()).ConvertNodeToTriangles(node)) attribute = node->GetNodeAttribute();
+        mOptions.texture = false;
+      }
+      if (attribute && attribute->GetAttributeType() == eKFbxMesh) {
+        std::vector<std::string> objects = ExportMesh(node, static_cast<KFbxMesh*>(attribute));
+        if (objects.empty()) objects.push_back(name);
+        for (const std::string& object : objects)
+          BuildObjectMotion(node, false, object);
+      }
+      mOptions.texture = texture;
     }
   } else if (type == eKFbxLight) {
     if (mOptions.light) ExportLight(node);
   } else if (type == eKFbxCamera) {
     if (mOptions.camera) ExportCamera(node);
-  } else if (type == 5 || type == 6) {
-    // NURBS and patches wait for the kit's geometry converter.
-    GetMessageTextRef() += ("Node \"" + name + "\": NURBS and patches are not written.\n").c_str();
   } else {
     if (name.compare(0, 7, "Fbx_Roo") == 0) {
       double s[3] = {1, 1, 1};
@@ -583,6 +601,41 @@ std::string KFbx3dsWriter::ExportMaterial(KFbxNode* node, KFbxMesh* mesh, int ma
       const double exponent = number(phong->ShininessExponent);
       r->shininess = float(std::clamp(exponent > 0 ? std::log2(exponent) / 10 : 0.0, 0.0, 1.0));
     }
+  } else if (material) {
+    // Another kind of material: the same properties by name, those present.
+    auto colour = [&](const char* name, KFbxVector4& value) {
+      KFbxProperty p = material->FindProperty(name);
+      double v[3] = {0, 0, 0};
+      if (!p.IsValid() || !p.GetValue(v, eKFbxVector)) return false;
+      value = KFbxVector4(v[0], v[1], v[2]);
+      return true;
+    };
+    auto factor = [&](const char* name, double& value) {
+      KFbxProperty p = material->FindProperty(name);
+      return p.IsValid() && p.GetValue(&value, eKFbxNumber);
+    };
+    KFbxVector4 c;
+    double f = 1;
+    if (colour("AmbientColor", c)) {
+      if (!factor("AmbientFactor", f)) f = 1;
+      r->ambient = {float(c[0] * f), float(c[1] * f), float(c[2] * f)};
+    }
+    if (colour("DiffuseColor", c)) {
+      if (!factor("DiffuseFactor", f)) f = 1;
+      r->diffuse = {float(c[0] * f), float(c[1] * f), float(c[2] * f)};
+    }
+    if (colour("SpecularColor", c)) r->specular = {float(c[0]), float(c[1]), float(c[2])};
+    if (factor("SpecularFactor", f)) r->shinStrength = float(f * 0.75);
+    if (factor("ShininessExponent", f)) r->shininess = float(std::clamp(f > 0 ? std::log2(f) / 10 : 0.0, 0.0, 1.0));
+    // Mean colour times factor, else whichever of the two is present.
+    auto pair = [&](const char* colourName, const char* factorName, float& out) {
+      const bool hasColour = colour(colourName, c);
+      double scale = 1;
+      const bool hasFactor = factor(factorName, scale);
+      if (hasColour || hasFactor) out = float((hasColour ? (c[0] + c[1] + c[2]) / 3 : 1.0) * (hasFactor ? scale : 1.0));
+    };
+    pair("TransparentColor", "TransparencyFactor", r->transparency);
+    pair("EmissiveColor", "EmissiveFactor", r->selfIllumPercent);
   }
   r->shading = 3;
   r->twoSided = 1;
@@ -769,7 +822,8 @@ std::vector<std::string> KFbx3dsWriter::ExportMesh(KFbxNode* node, KFbxMesh* mes
     KFbxLayerElementTexture* textures1 =
         layer1 && mesh->GetTextureCount(0) > 1 ? layer1->GetTextures(KFbxLayerElement::eDiffuseTextures) : nullptr;
     std::map<std::tuple<int, int, int>, std::vector<uint16_t>> groups;
-    uint32_t flatMask = 2;
+    // The flat faces take 4, 16, ..., 2^30, the further ones 0.
+    uint32_t flatMask = 1;
     for (size_t f = 0; f < part.triangles.size(); ++f) {
       const Triangle& tri = triangles[part.triangles[f]];
       int corner[3];
@@ -918,7 +972,8 @@ void KFbx3dsWriter::ExportLight(KFbxNode* node) {
     m->position.values[f] = FilePoint3ds(Vector(node->LclTranslation, f));
     const KFbxVector4 c = Vector(light->Color, f);
     m->color.values[f] = {float(c[0]), float(c[1]), float(c[2])};
-    m->hotspot.values[f] = m->falloff.values[f] = float(cone);
+    // Hotspot and falloff follow the cone angle's curve.
+    m->hotspot.values[f] = m->falloff.values[f] = float(Channel(light->ConeAngle, -1, f));
   }
   m->roll.keys[0] = KeyHeader3ds{0, 7, 0, 0, 0, 0, 0};
   m->roll.values[0] = 0;

@@ -86,7 +86,9 @@ public:
   bool IsOutputOpen() override { return mFile != nullptr; }
   void TakeOptions() override {}
   bool WriteDocument(KFbxDocument* document) override;
-  bool PrepareScene(KFbxDocument*) override { return true; }
+  // Renames the scene's objects (the scene renamer's mode 3) and moves the
+  // materials' textures to the layers; true.
+  bool PrepareScene(KFbxDocument* document) override;
   bool FinishScene(KFbxDocument*) override { return false; }
 
 private:

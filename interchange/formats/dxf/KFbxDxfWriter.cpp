@@ -11,9 +11,11 @@
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/io/KFbxSceneRenamer.h"
 #include "interchange/scene/nodes/KFbxNode.h"
 #include "interchange/scene/document/KFbxScene.h"
 
@@ -88,6 +90,13 @@ int KFbxDxfWriter::MaterialColour(KFbxObject* material) {
   return KFbxDxfColorToIndex(rgb);
 }
 
+bool KFbxDxfWriter::PrepareScene(KFbxDocument* document) {
+  // Names become valid and unique per class (the scene renamer's mode 3):
+  // each mesh node has a layer of its own.
+  if (document && document->Is(KFbxScene::ClassId())) KFbxSceneRenamer(static_cast<KFbxScene*>(document)).RenameFor(3);
+  return true;
+}
+
 bool KFbxDxfWriter::WriteDocument(KFbxDocument* document) {
   KFbxScene* scene = KFbxSceneToWrite(*this, document, mOut.IsOpen());
   if (!scene) return false;
@@ -128,11 +137,10 @@ bool KFbxDxfWriter::WriteDocument(KFbxDocument* document) {
 void KFbxDxfWriter::WriteLayers(KFbxNode* node) {
   KFbxNodeAttribute* attribute = node->GetNodeAttribute();
   const int type = attribute ? attribute->GetAttributeType() : -1;
-  if (type == eKFbxNurb || type == eKFbxPatch) {
-    GetMessageTextRef() += "Node \"";
-    GetMessageTextRef() += node->GetName();
-    GetMessageTextRef() += "\": NURBS and patches are not converted to meshes yet; the node is not written.\n";
-  } else if (type == eKFbxMesh) {
+  // NURBS and patches become triangle meshes in the scene.
+  if ((type == eKFbxNurb || type == eKFbxPatch) && KFbxGeometryConversion(GetManager()).ConvertNodeToTriangles(node))
+    attribute = node->GetNodeAttribute();
+  if (attribute && attribute->GetAttributeType() == eKFbxMesh) {
     const int materials = node->GetMaterialCount();
     const int colour = MaterialColour(materials > 0 ? node->GetMaterial(materials - 1) : nullptr);
     mOut.Text("  0\nLAYER\n  2\n").Text(node->GetName()).Text("\n 70\n   0\n 62\n   ");

@@ -44,7 +44,8 @@ public:
   // Write: false with eInvalidDocumentHandle, eDocumentNotSupported,
   // eFileNotOpened or eFileCorrupted (the file could not be written).
   bool WriteDocument(KFbxDocument* document) override;
-  bool PrepareScene(KFbxDocument*) override { return true; }
+  // Renames the scene's objects (the scene renamer's mode 3); true.
+  bool PrepareScene(KFbxDocument* document) override;
   bool FinishScene(KFbxDocument*) override { return false; }
 
   // The colour number of a node's last material: "DiffuseColor" times

@@ -11,6 +11,7 @@
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -230,11 +231,10 @@ bool KFbxObjWriter::PrepareScene(KFbxDocument* document) {
 void KFbxObjWriter::PreparePass(KFbxNode* node, bool& hasMaterials) {
   KFbxNodeAttribute* attribute = node->GetNodeAttribute();
   const int type = attribute ? attribute->GetAttributeType() : -1;
-  if (type == eKFbxNurb || type == eKFbxPatch) {
-    GetMessageTextRef() += "Node \"";
-    GetMessageTextRef() += node->GetName();
-    GetMessageTextRef() += "\": NURBS and patches are not converted to meshes yet; the node is not written.\n";
-  } else if (type == eKFbxMesh) {
+  // NURBS and patches become triangle meshes in the scene.
+  if ((type == eKFbxNurb || type == eKFbxPatch) && KFbxGeometryConversion(GetManager()).ConvertNodeToTriangles(node))
+    attribute = node->GetNodeAttribute();
+  if (attribute && attribute->GetAttributeType() == eKFbxMesh) {
     KFbxMesh* mesh = static_cast<KFbxMesh*>(attribute);
     if (mesh->GetMaterialCount(node) > 0 || mesh->GetTextureCount(0, KFbxLayerElement::eDiffuseTextures) > 0)
       hasMaterials = true;

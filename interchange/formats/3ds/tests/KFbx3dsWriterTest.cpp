@@ -196,8 +196,8 @@ TEST_F(KFbx3dsWriterTest, SceneWrittenAndReadBack) {
   const fs::path path = mDir / "out" / "scene.3ds";
   std::string messages;
   ASSERT_TRUE(Write(scene, path, &messages));
-  // Box and Box1; the group's dummy; the texture copied once under its 8.3
-  // name with one message.
+  // Box and Box_ncl1_1 (the scene's renaming made them unique); the group's
+  // dummy; the texture copied once under its 8.3 name with one message.
   ChunkDatabase3ds* db = nullptr;
   NewDatabaseRecord3ds(&db);
   LoadDatabase3ds(OpenChunkFile3ds(path.c_str(), "rb"), db);
@@ -206,7 +206,7 @@ TEST_F(KFbx3dsWriterTest, SceneWrittenAndReadBack) {
   ListMeshNames3ds(db, &list);
   ASSERT_EQ(list->count, 2u);
   EXPECT_STREQ(list->entries[0], "Box");
-  EXPECT_STREQ(list->entries[1], "Box1");
+  EXPECT_STREQ(list->entries[1], "Box_ncl1_1");
   FreeStringList3ds(&list);
   MeshRecord3ds* quad = nullptr;
   GetMeshByName3ds(db, "Box", &quad);
@@ -216,7 +216,7 @@ TEST_F(KFbx3dsWriterTest, SceneWrittenAndReadBack) {
   EXPECT_STREQ(quad->groups[0].name, "1.Mat0Tex0");
   FreeMeshRecord3ds(&quad);
   MeshRecord3ds* pentagon = nullptr;
-  GetMeshByName3ds(db, "Box1", &pentagon);
+  GetMeshByName3ds(db, "Box_ncl1_1", &pentagon);
   ASSERT_NE(pentagon, nullptr);
   EXPECT_EQ(pentagon->faceCount, 3);
   FreeMeshRecord3ds(&pentagon);
@@ -262,6 +262,179 @@ TEST_F(KFbx3dsWriterTest, SceneWrittenAndReadBack) {
   EXPECT_STREQ(dummy->GetChild(0)->GetName(), "Box");
   EXPECT_NE(Find(back->GetRootNode(), "Lamp"), nullptr);
   EXPECT_EQ(Find(back->GetRootNode(), "Sun"), nullptr);
+}
+
+// Names are made valid and unique by the scene's renaming, then cut to the
+// format's limits without their "::" prefix; node and material names are
+// unique among both.
+TEST_F(KFbx3dsWriterTest, NamesAreValidShortAndUniqueAmongNodesAndMaterials) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+  KFbxSurfaceLambert* stone = KFbxSurfaceLambert::Create(scene, "Stone");
+  for (const char* name : {"scene::TorusKnot001", "scene::TorusKnot001", "Arm.L\n2", "Stone"}) {
+    KFbxNode* node = KFbxNode::Create(scene, name);
+    node->SetNodeAttribute(Polygon(scene, 3));
+    node->AddMaterial(stone);
+    scene->GetRootNode()->AddChild(node);
+  }
+  const fs::path path = mDir / "out" / "names.3ds";
+  ASSERT_TRUE(Write(scene, path));
+  ChunkDatabase3ds* db = nullptr;
+  NewDatabaseRecord3ds(&db);
+  LoadDatabase3ds(OpenChunkFile3ds(path.c_str(), "rb"), db);
+  ASSERT_FALSE(ErrorPending3ds());
+  StringList3ds* list = nullptr;
+  ListMeshNames3ds(db, &list);
+  std::vector<std::string> meshes(list->entries, list->entries + list->count);
+  FreeStringList3ds(&list);
+  EXPECT_EQ(meshes, (std::vector<std::string>{"TorusKnot0", "TorusKn", "Arm_L_2", "Stone"}));
+  MeshRecord3ds* mesh = nullptr;
+  GetMeshByName3ds(db, "Stone", &mesh);
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(mesh->groupCount, 1);
+  EXPECT_STREQ(mesh->groups[0].name, "Stone1");
+  FreeMeshRecord3ds(&mesh);
+  MaterialRecord3ds* material = nullptr;
+  GetMaterialByName3ds(db, "Stone1", &material);
+  EXPECT_NE(material, nullptr);
+  FreeMaterialRecord3ds(&material);
+  FreeDatabaseRecord3ds(&db);
+}
+
+// Smoothing masks: flat faces (their points' normals equal the face's) take
+// 4, 16, ..., 2^30 and every further flat face 0; other faces, and every
+// face of a mesh without normals, 1.
+TEST_F(KFbx3dsWriterTest, SmoothingMasksOfFlatAndSmoothFaces) {
+  const int triangles = 20;
+  std::vector<uint32_t> flat;
+  for (int f = 0; f < triangles; ++f)
+    flat.push_back(f < 15 ? uint32_t(4) << (2 * f) : 0);
+  const struct {
+    const char* name;
+    bool normals;
+    double nz;  // z of every normal; the rest in y
+    std::vector<uint32_t> masks;
+  } cases[] = {{"flat", true, 1.0, flat},
+               {"smooth", true, 0.8, std::vector<uint32_t>(triangles, 1)},
+               {"without normals", false, 1.0, std::vector<uint32_t>(triangles, 1)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+    KFbxMesh* mesh = KFbxMesh::Create(scene, "");
+    mesh->InitControlPoints(3 * triangles);
+    for (int f = 0; f < triangles; ++f) {
+      // Counter-clockwise seen from +z: the face normal is +z.
+      mesh->SetControlPointAt(KFbxVector4(2 * f, 0, 0), 3 * f);
+      mesh->SetControlPointAt(KFbxVector4(2 * f + 1, 0, 0), 3 * f + 1);
+      mesh->SetControlPointAt(KFbxVector4(2 * f, 1, 0), 3 * f + 2);
+      mesh->BeginPolygon();
+      for (int k = 0; k < 3; ++k)
+        mesh->AddPolygon(3 * f + k);
+      mesh->FinishPolygon();
+    }
+    if (c.normals) {
+      auto* normals = KFbxLayerElementNormal::Create(mesh, "");
+      normals->SetMappingMode(KFbxLayerElement::eByControlPoint);
+      normals->SetReferenceMode(KFbxLayerElement::eDirect);
+      const KFbxVector4 normal(0, std::sqrt(1 - c.nz * c.nz), c.nz, 0);
+      for (int i = 0; i < 3 * triangles; ++i)
+        normals->GetDirectArray().Add(&normal, 15);
+      mesh->GetLayer(0)->SetNormals(normals);
+    }
+    KFbxNode* node = KFbxNode::Create(scene, "Strip");
+    node->SetNodeAttribute(mesh);
+    scene->GetRootNode()->AddChild(node);
+    const fs::path path = mDir / "out" / "strip.3ds";
+    ASSERT_TRUE(Write(scene, path));
+    ChunkDatabase3ds* db = nullptr;
+    NewDatabaseRecord3ds(&db);
+    LoadDatabase3ds(OpenChunkFile3ds(path.c_str(), "rb"), db);
+    MeshRecord3ds* record = nullptr;
+    GetMeshByName3ds(db, "Strip", &record);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->faceCount, triangles);
+    EXPECT_EQ(std::vector<uint32_t>(record->smoothing, record->smoothing + triangles), c.masks);
+    FreeMeshRecord3ds(&record);
+    FreeDatabaseRecord3ds(&db);
+    CloseAllChunkFiles3ds();
+  }
+}
+
+// A material that is neither Lambert nor Phong gives the colours of the
+// properties it has, by name: a colour times its factor, or either alone.
+TEST_F(KFbx3dsWriterTest, OtherMaterialsGiveTheirColoursByPropertyName) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+  KFbxSurfaceMaterial* custom = KFbxSurfaceMaterial::Create(scene, "Custom");
+  auto add = [&](const char* name, EKFbxBuiltInDataType type, const double* value) {
+    KFbxProperty property = KFbxProperty::CreateOnObject(custom, KFbxGetBuiltInDataType(type), name);
+    ASSERT_TRUE(property.IsValid()) << name;
+    property.SetValue(value, type == eDTNumber ? eKFbxNumber : eKFbxVector);
+  };
+  const double diffuse[3] = {0.5, 0.25, 1.0}, half = 0.5, clear = 0.4, emissive[3] = {0.3, 0.6, 0.9};
+  const double specular[3] = {0.2, 0.4, 0.6}, strength = 0.8, exponent = 32;
+  add("DiffuseColor", eDTColor, diffuse);
+  add("DiffuseFactor", eDTNumber, &half);
+  add("TransparencyFactor", eDTNumber, &clear);
+  add("EmissiveColor", eDTColor, emissive);
+  add("SpecularColor", eDTColor, specular);
+  add("SpecularFactor", eDTNumber, &strength);
+  add("ShininessExponent", eDTNumber, &exponent);
+  KFbxNode* node = KFbxNode::Create(scene, "Tri");
+  node->SetNodeAttribute(Polygon(scene, 3));
+  node->AddMaterial(custom);
+  scene->GetRootNode()->AddChild(node);
+  const fs::path path = mDir / "out" / "custom.3ds";
+  ASSERT_TRUE(Write(scene, path));
+  ChunkDatabase3ds* db = nullptr;
+  NewDatabaseRecord3ds(&db);
+  LoadDatabase3ds(OpenChunkFile3ds(path.c_str(), "rb"), db);
+  MaterialRecord3ds* material = nullptr;
+  GetMaterialByName3ds(db, "Custom", &material);
+  ASSERT_NE(material, nullptr);
+  // Colours are stored as bytes, amounts as percents.
+  EXPECT_NEAR(material->diffuse.r, 0.25, 1.0 / 255);
+  EXPECT_NEAR(material->diffuse.g, 0.125, 1.0 / 255);
+  EXPECT_NEAR(material->diffuse.b, 0.5, 1.0 / 255);
+  EXPECT_NEAR(material->specular.g, 0.4, 1.0 / 255);
+  EXPECT_NEAR(material->shinStrength, 0.6, 0.01);
+  EXPECT_NEAR(material->shininess, 0.5, 0.01);
+  EXPECT_NEAR(material->transparency, 0.4, 0.01);
+  EXPECT_NEAR(material->selfIllumPercent, 0.6, 0.01);
+  FreeMaterialRecord3ds(&material);
+  FreeDatabaseRecord3ds(&db);
+}
+
+// A spot light's hotspot and falloff tracks follow its animated cone angle,
+// one key a frame.
+TEST_F(KFbx3dsWriterTest, SpotTracksFollowTheConeAngleCurve) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+  KFbxAnimStack* stack = KFbxAnimStack::Create(scene, "Take 001");
+  KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base Layer");
+  stack->AddMember(layer);
+  KFbxNode* node = KFbxNode::Create(scene, "Spot");
+  KFbxLight* light = KFbxLight::Create(scene, "");
+  const int spot = eKFbxLightSpot;
+  light->LightType.SetValue(&spot, eKFbxEnum);
+  node->SetNodeAttribute(light);
+  scene->GetRootNode()->AddChild(node);
+  Key(light->ConeAngle, layer, "Cone angle", 0, 30.0);
+  Key(light->ConeAngle, layer, "Cone angle", 10, 60.0);
+  const fs::path path = mDir / "out" / "spot.3ds";
+  ASSERT_TRUE(Write(scene, path));
+  ChunkDatabase3ds* db = nullptr;
+  NewDatabaseRecord3ds(&db);
+  LoadDatabase3ds(OpenChunkFile3ds(path.c_str(), "rb"), db);
+  SpotMotion3ds* motion = nullptr;
+  GetSpotMotionByName3ds(db, "Spot", &motion);
+  ASSERT_NE(motion, nullptr);
+  for (const Track3ds<float>* track : {&motion->hotspot, &motion->falloff}) {
+    ASSERT_EQ(track->keyCount, 11u);
+    EXPECT_NEAR(track->values[0], 30.0, 1e-4);
+    EXPECT_NEAR(track->values[10], 60.0, 1e-4);
+    EXPECT_GT(track->values[5], 30.5);
+    EXPECT_LT(track->values[5], 59.5);
+  }
+  FreeSpotMotion3ds(&motion);
+  FreeDatabaseRecord3ds(&db);
 }
 
 TEST_F(KFbx3dsWriterTest, TextureCopiesAreSafeAndDistinct) {

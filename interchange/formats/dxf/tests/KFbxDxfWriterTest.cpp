@@ -181,6 +181,39 @@ TEST_F(KFbxDxfWriterTest, FailuresReportTheirCodeAndLeaveNoFile) {
   EXPECT_FALSE(fs::exists(mDir / "gone"));
 }
 
+// Layer names are the scene's names made valid and unique: two nodes of one
+// name get a layer each, and a name with a line break stays one line.
+TEST_F(KFbxDxfWriterTest, LayersAreRenamedValidAndUnique) {
+  AddMeshNode(mScene, mScene->GetRootNode(), "Box", MakeCube(mScene));
+  AddMeshNode(mScene, mScene->GetRootNode(), "Box", MakeCube(mScene));
+  AddMeshNode(mScene, mScene->GetRootNode(), "Left arm\nupper", MakeCube(mScene));
+  ASSERT_TRUE(Write("names.dxf", true));
+  const std::vector<std::string> expected{"Box", "Box_ncl1_1", "Left_arm_upper"};
+  std::vector<std::string> layers;
+  for (const std::string& record : Records())
+    if (record.find("  0|LAYER;  2|") == 0) layers.push_back(record.substr(14, record.find(';', 14) - 14));
+  EXPECT_EQ(layers, expected);
+  // The kit's reader makes a node of each layer.
+  KFbxScene* back = KFbxScene::Create(mManager, "back");
+  KFbxDxfReader reader(mManager, 0);
+  ASSERT_TRUE(reader.OpenFileByName(mPath.c_str()));
+  ASSERT_TRUE(reader.ReadDocument(back));
+  KFbxNode* root = back->GetRootNode()->GetChild(0);
+  ASSERT_EQ(root->GetChildCount(), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(root->GetChild(i)->GetName(), expected[size_t(i)]);
+  std::string output;
+  if (kittool::RunTool(DN_PYTHON3 " -c 'import ezdxf'", output)) {
+    ASSERT_TRUE(kittool::RunTool(std::string(DN_PYTHON3 " ") + DN_SOURCE_DIR +
+                                     "/interchange/formats/dxf/tests/data/check_drawing.py '" + mPath.string() + "'",
+                                 output))
+        << output;
+    EXPECT_EQ(output.substr(0, output.find('\n')), "audit 0 0") << output;
+    for (const std::string& name : expected)
+      EXPECT_NE(output.find("\nlayer " + name + " 250\n"), std::string::npos) << output;
+  }
+}
+
 // ezdxf, assimp and the kit's reader on the cube scene.
 TEST_F(KFbxDxfWriterTest, OutsideReadersAndTheKitReaderAgree) {
   BuildCubes();
