@@ -373,8 +373,9 @@ void KFCurve::SetKey(int i, KTime time, float value, uint32_t interpolation, uin
 
 void KFCurve::SetKeyTCB(int i, KTime time, float value, float tension, float continuity, float bias) {
   if (i < 0 || i > GetKeyCount()) return;
+  // From an empty attribute, so that no earlier weight or velocity setting of
+  // the key survives: the TCB key starts with the cubic defaults.
   KFCurveKeyAttr attr{};
-  if (i < GetKeyCount() && KeyAttr(i)) attr = *KeyAttr(i);
   KFCurveKeyAttrWords::SetTCB(attr.flags, attr.data, tension, continuity, bias);
   SetKeyAttribute(i, attr);
   if (i < GetKeyCount()) {

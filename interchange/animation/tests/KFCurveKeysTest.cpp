@@ -467,4 +467,25 @@ TEST_F(KFCurveKeysTest, KeyRecordSettersEncodeWeights) {
   EXPECT_FLOAT_EQ(key.GetDataFloat(2), -1.0f);
 }
 
+// A curve's TCB key keeps nothing of the key's earlier weight and velocity
+// settings: weight and velocity modes 0, both velocities 0.
+TEST_F(KFCurveKeysTest, SetKeyTCBStartsFromTheCubicDefaults) {
+  KFCurve curve;
+  curve.SetKey(0, Sec(1), 2.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 0, 0, KFCURVE_WEIGHTED_RIGHT, 0.5f,
+               0.25f, 0.5f, 0.5f);
+  ASSERT_EQ(curve.GetKeyCount(), 1);
+  ASSERT_EQ(curve.GetKeyWeightedMode(0), uint32_t(KFCURVE_WEIGHTED_RIGHT));
+  curve.SetKeyTCB(0, Sec(1), 3.0f, 0.5f, 0.25f, -0.5f);
+  EXPECT_EQ(curve.GetKeyWeightedMode(0), 0u);
+  EXPECT_EQ(curve.GetKeyVelocityMode(0), 0u);
+  const KFCurveKey key = curve.GetKey(0);
+  EXPECT_EQ(key.mFlags & 0x7F0E, 0x208u);
+  EXPECT_EQ(key.mValue, 3.0f);
+  // Tension, continuity and bias take the first three words; the velocities'
+  // word is back to 0.
+  EXPECT_FLOAT_EQ(KFCurveWordToFloat(key.mData[0]), 0.5f);
+  EXPECT_FLOAT_EQ(KFCurveWordToFloat(key.mData[2]), -0.5f);
+  EXPECT_EQ(key.mData[3], 0u);
+}
+
 }  // namespace
