@@ -13,6 +13,7 @@
 #include "framework/qt/CdnQglPort.h"
 #include "kernel/application/CfckKernel.h"
 #include "kernel/main/CdnKernelNotifiers.h"
+#include "kernel/matcher/CdnAutoMatcher.h"
 #include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnPreferencesNotifiers.h"
@@ -22,6 +23,8 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
+#include "scenegraph/drawing/CsgTexture.h"
+#include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "toolcore/CfcCameraTool.h"
 
@@ -101,7 +104,12 @@ void CfcScene::OnNotify(CdnNotifier* notifier) {
     m_contentChanged = true;
     CreateMaterials();
   }
-  if (type == kDatabaseNotification && sub == DatabaseLoaded) BuildSceneContent();
+  if (type == kDatabaseNotification && sub == DatabaseLoaded) {
+    BuildSceneContent();
+    // Point tracking and matching search the photos that share the most
+    // user points with the photo they start from.
+    if (db) BuildShotNeighbourTables(db, GetDatabaseShotKeys(db));
+  }
   if (type == CsgNotifier::kType && sub == CsgBeforeRemoveEntityNotifier::kSubId && db) {
     if (auto* ids = dynamic_cast<CsgIdsNotifier*>(notifier)) {
       ReleaseNodeTextures(ids->GetIds());
@@ -213,6 +221,9 @@ void CfcScene::UpdateSplats(CsgDrawContext* ctx) {
     m_splatDrawer->RequestResort(false);
     m_splatDrawer->SortFor(ctx);
   }
+  if (!ctx->GetDrawSplats()) return;
+  m_splatDrawer->StartExtraction(false);
+  m_splatDrawer->Draw(ctx);
 }
 
 void CfcScene::SetActiveNode(CsgTransformed* node) {
@@ -264,8 +275,13 @@ void CfcScene::ReleaseNodeTextures(const std::set<std::int32_t>& ids) {
   CdnDatabase* db = GetDatabase();
   if (!view || !db) return;
   view->makeCurrent();
-  for (std::int32_t id : ids)
-    if (auto* camera = dynamic_cast<CsgCamera*>(db->GetEntity(id))) camera->ReleaseTexture(view->GetDrawContext());
+  for (std::int32_t id : ids) {
+    CdnEntity* entity = db->GetEntity(id);
+    if (auto* texture = dynamic_cast<CsgFileTexture*>(entity))
+      texture->ReleaseGLTextureForView(view->GetDrawContext());
+    else if (auto* camera = dynamic_cast<CsgCamera*>(entity))
+      camera->ReleaseTexture(view->GetDrawContext());
+  }
 }
 
 void CfcScene::OnSceneGraphPrefsChanged(const std::set<std::int32_t>& codes) {
@@ -400,6 +416,8 @@ void CfcScene::ApplySharedColours() {
   CsgDrawContext::SetSelectedColor(NotifyBgr(p->GetObjectSelectedColor()));
   CsgDrawContext::SetRulerColor(NotifyBgr(p->GetRulerColor()));
   CsgDrawContext::SetToolColor(NotifyBgr(p->GetToolColor()));
+  CsgLine::SetLineColor(NotifyBgr(p->GetLineColor()));
+  CsgLine::SetPointColor(NotifyBgr(p->GetLocatorColor()));
 }
 
 }  // namespace editor

@@ -16,6 +16,7 @@
 #include "framework/CdnTool.h"
 #include "framework/qt/CdnQglPort.h"
 #include "kernel/main/CdnKernelNotifiers.h"
+#include "kernel/matcher/CdnAutoMatcher.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnPreferencesNotifiers.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -26,6 +27,7 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
 #include "database/elements/CdnCameraDevice.h"
@@ -330,6 +332,61 @@ TEST_F(SceneWindow, RemovingAutomaticLocatorsMarksTheLocatorsStale) {
     CdnPublisher::Publish(&removing);
     EXPECT_EQ(db->IsLocatorsChanged(), c.stale);
   }
+}
+
+// A loaded project's shot neighbours: the photos sharing the most located
+// user points come first.
+TEST_F(SceneWindow, LoadingBuildsTheShotNeighbourTables) {
+  const std::int32_t a = AddShot(0, 0), b = AddShot(0, 0), c = AddShot(0, 0), d = AddShot(0, 0);
+  const CdnVect3<double> p(1, 2, 3);
+  const std::int32_t shared[] = {AddLocator(&p), AddLocator(&p), AddLocator(&p)};
+  for (std::int32_t id : shared)
+    db->GetLocator(id)->type = 1;
+  CdnMarker seen;
+  seen.SetPosition2D(10, 20);
+  for (std::int32_t id : {shared[0], shared[1]})
+    for (std::int32_t shot : {a, b})
+      db->AddMarker(seen, 4, 0, shot, id);
+  db->AddMarker(seen, 4, 0, a, shared[2]);
+  db->AddMarker(seen, 4, 0, c, shared[2]);
+  ClearShotNeighbourTables();
+  PublishLoaded();
+  const auto key = [](std::int32_t id) { return id & 0x00ffffff; };
+  const ShotNeighbourList neighbours = CdnAutoMatcher::GetNeighbours(key(a));
+  ASSERT_EQ(neighbours.size(), 2u) << "a photo without user points is nobody's neighbour";
+  EXPECT_EQ(neighbours[0], (std::pair<double, std::int32_t>(2.0, key(b))));
+  EXPECT_EQ(neighbours[1], (std::pair<double, std::int32_t>(1.0, key(c))));
+  EXPECT_EQ(CdnAutoMatcher::GetNeighbours(key(c)).size(), 2u);
+  EXPECT_TRUE(CdnAutoMatcher::GetNeighbours(key(d)).empty());
+  ClearShotNeighbourTables();
+}
+
+// A file texture about to be removed lets go of the GL texture it was drawn
+// with in the 3D view.
+TEST_F(SceneWindow, RemovingAFileTextureReleasesItsGLTexture) {
+  window->showNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  Cfc3DView* view = window->GetView();
+  static const CdnImagingServices services;
+  CdnImageServices::Install(&services);
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("texture.png"));
+  CdnImageT<CdnColor> image(8, 8, 1);
+  ASSERT_TRUE(CdnPNGSaver().Save(&image, CdnString(file)));
+  auto* texture = new CsgFileTexture;
+  texture->SetFileName(CdnString(file));
+  const std::int32_t id = db->AddEntity(texture, false);
+  view->makeCurrent();
+  texture->Bind(view->GetDrawContext(), GL_CLAMP, GL_LINEAR);
+  const std::uint32_t name = texture->GetGLTexture();
+  ASSERT_NE(name, 0u);
+  ASSERT_TRUE(view->IsTexture(name));
+  view->doneCurrent();
+  window->GetKernel()->Kernel().SceneGraph().RemoveObject(id, false);
+  EXPECT_EQ(texture->GetGLTexture(), 0u);
+  EXPECT_EQ(CdnQglPort::GetRegistry().count(name), 0u) << "the view's texture is released";
+  delete texture;
+  CdnImageServices::Install(nullptr);
 }
 
 TEST_F(SceneWindow, ManipulatorLineWidthFollowsThePreference) {

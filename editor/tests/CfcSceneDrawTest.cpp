@@ -20,6 +20,8 @@
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/drawing/CsgSplatDraw.h"
+#include "scenegraph/meshes/CsgLine.h"
 #include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QTemporaryDir>
@@ -498,6 +500,72 @@ TEST_F(SceneDrawing, ACameraShowsItsThumbnailThenItsPhotoLoadedInTheBackground) 
   view->doneCurrent();
   loader.Clear();
   CdnImageServices::Install(nullptr);
+}
+
+// Polylines are drawn in the "3D Line" colour of the preferences, their
+// points in the "3D Point" colour.
+TEST_F(SceneDrawing, PolylinesTakeTheLineAndPointColoursOfThePreferences) {
+  SetBackground(CdnPreferences::Rgb(0, 0, 0), CdnPreferences::Rgb(0, 0, 0));
+  ctx->SetDrawGrid(false);
+  ctx->SetDrawManualLocators(true);
+  ctx->SetDrawUserLines(true);
+  ctx->SetPointSize(8);
+  preferences->SetLineColor(CdnPreferences::Rgb(0, 250, 0));
+  preferences->SetLocatorColor(CdnPreferences::Rgb(250, 0, 250));
+  Cdn3DPrefsChangeNotifier changed;
+  CdnPublisher::Publish(&changed);
+  auto* line = new CsgLine;
+  const CdnVect3<double> a(-0.6, 0.3, 0), b(0.6, 0.3, 0);
+  line->AddSnappedPoint(a);
+  line->AddSnappedPoint(b);
+  window->GetKernel()->Database()->AddEntity(line, false);
+  Scene().InvalidateAll();
+  ctx->MarkNeedsRebuild();
+  Frame();
+  const QImage frame = Frame();
+  const QPoint middle = PixelOf((a + b) * 0.5), end = PixelOf(a);
+  const auto dominant = [&](QPoint at, auto&& test) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (test(frame.pixelColor(at.x() + dx, at.y() + dy))) return true;
+    return false;
+  };
+  EXPECT_TRUE(dominant(middle, [](QColor c) { return c.green() > 100 && c.red() < 40 && c.blue() < 40; }))
+      << "the line " << frame.pixelColor(middle).name().toStdString();
+  EXPECT_TRUE(dominant(end, [](QColor c) { return c.red() > 100 && c.blue() > 100 && c.green() < 40; }))
+      << "its point " << frame.pixelColor(end).name().toStdString();
+}
+
+// With Splats on, a repaint starts the extraction of a drawer that was made
+// without it, and later repaints take its result; with Splats off a repaint
+// starts nothing.
+TEST_F(SceneDrawing, RepaintsStartAndFinishThePointSplats) {
+  CdnDatabase* db = window->GetKernel()->Database();
+  for (int i = 0; i < 12; ++i) {
+    auto* locator = new CdnLocator;
+    locator->SetPosition({0.1 * i, 0.05 * (i % 3), 0});
+    locator->type = 1;
+    auto* node = new CsgLocator(db);
+    node->SetLocatorId(db->AddLocator(locator, false));
+    node->GetTransform().SetTranslation(locator->position);
+    db->AddEntity(node, false);
+  }
+  Scene().SetSplatDrawer(std::make_unique<CsgSplatDraw>(db));
+  CsgSplatDraw* splats = Scene().GetSplatDrawer();
+  ctx->SetDrawSplats(false);
+  Frame();
+  EXPECT_FALSE(splats->IsRunning() || splats->IsDone()) << "Splats off: nothing started";
+  ctx->SetDrawSplats(true);
+  Frame();
+  EXPECT_TRUE(splats->IsRunning() || splats->IsDone()) << "the repaint started the extraction";
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        Frame();
+        return splats->IsDone();
+      },
+      10000))
+      << "repaints poll it to its end";
+  Scene().SetSplatDrawer(nullptr);
 }
 
 // Through a shot, a selected user-made locator's name is written beside it
