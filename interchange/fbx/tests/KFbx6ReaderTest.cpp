@@ -16,6 +16,7 @@
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxShape.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -960,6 +961,38 @@ TEST_F(KitFbx6ReaderTest, TextureFileNamesAreCleanedAndNameTheLightsMedia) {
   ASSERT_TRUE(lamp && lamp->GetNodeAttribute() && other && other->GetNodeAttribute());
   EXPECT_STREQ(lamp->GetNodeAttribute()->FindProperty("FileName").GetString().Text(), texture.c_str());
   EXPECT_STREQ(other->GetNodeAttribute()->FindProperty("FileName").GetString().Text(), "elsewhere");
+}
+
+TEST_F(KitFbx6ReaderTest, ShapeNamesLoseTheirClassPrefix) {
+  const struct {
+    const char* shapes;
+    const char* blendShape;
+    const char* channels[2];
+    const char* firstShape;
+  } cases[] = {
+      {"Shape: \"Shape::Smile.open\" {\n}\nShape: \"Shape::Smile.close\" {\n}\n",
+       "Smile",
+       {"open", "close"},
+       "Smile.open"},
+      {"Shape: \"Blink\" {\n}\n", "", {"Blink", nullptr}, "Blink"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.firstShape);
+    KFbxScene* scene = ReadBody(
+        R6Definitions("Geometry") + "Objects:  {\nGeometry: \"Geometry::g\", \"Mesh\" {\n" +
+        "Vertices: 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0.0\nPolygonVertexIndex: 0, 1, -3\n" + c.shapes + "}\n}\n");
+    ASSERT_EQ(scene->GetGeometryCount(), 1);
+    auto* geometry = static_cast<KFbxGeometry*>(scene->GetGeometry(0));
+    ASSERT_EQ(geometry->GetDeformerCount(2), 1);
+    auto* blendShape = static_cast<KFbxBlendShape*>(geometry->GetDeformer(0, 2));
+    EXPECT_STREQ(blendShape->GetName(), c.blendShape);
+    const int channels = c.channels[1] ? 2 : 1;
+    ASSERT_EQ(blendShape->GetChannelCount(), channels);
+    for (int i = 0; i < channels; ++i)
+      EXPECT_STREQ(blendShape->GetChannel(i)->GetName(), c.channels[i]);
+    ASSERT_NE(blendShape->GetChannel(0)->GetTargetShape(0), nullptr);
+    EXPECT_STREQ(blendShape->GetChannel(0)->GetTargetShape(0)->GetName(), c.firstShape);
+  }
 }
 
 TEST_F(KitFbx6ReaderTest, MaterialClassFromSubTypeElseShadingModel) {

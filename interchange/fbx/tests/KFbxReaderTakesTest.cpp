@@ -15,6 +15,8 @@
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
 #include "interchange/fbx/v6/KFbx6Writer.h"
+#include "interchange/fbx/v7/KFbx7Reader.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/fbx/legacy/KFbxLegacyReader.h"
 #include "interchange/fbx/legacy/KFbxLegacyWriter.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -424,6 +426,45 @@ TEST_F(KitFbxReaderTakesTest, Fbx6ShapePropertyGivesTheChannelItsPercentageAndCu
       readChannel->DeformPercent.GetAnimCurve(Layer(readStack, 0), "DeformPercent", nullptr, false);
   ASSERT_NE(readCurve, nullptr);
   ASSERT_EQ(readCurve->GetKeyCount(), 2);
+  EXPECT_EQ(readCurve->GetKeyValue(1), 80.0f);
+}
+
+TEST_F(KitFbxReaderTakesTest, Fbx7ShapeNamedPropertyGivesTheChannelItsCurve) {
+  // The shape's animated weight lives in a node property named like the
+  // shape; the channel's own percentage is not animated.
+  KFbxFbxReadersInitialize();
+  kitfbx::RigTruth truth;
+  KFbxScene* scene = kitfbx::MakeSkinRigScene(mManager, truth);
+  KFbxNode* body = scene->FindNode(KString("Body"));
+  auto* mesh = static_cast<KFbxMesh*>(body->GetNodeAttribute());
+  KFbxShape* shape = static_cast<KFbxBlendShape*>(mesh->GetDeformer(0, 2))->GetChannel(0)->GetTargetShape(0);
+  ASSERT_NE(shape, nullptr);
+  KFbxProperty weight = KFbxProperty::CreateOnObject(body, KFbxGetBuiltInDataType(eDTNumber), shape->GetName());
+  ASSERT_TRUE(weight.IsValid());
+  weight.ModifyFlag(eKFbxCustomMade, true);
+  weight.ModifyFlag(eKFbxKeyable, true);
+  KFbxAnimLayer* layer = kitfbx::AddTake(scene, "Take 001");
+  KFbxAnimCurve* curve = weight.GetAnimCurve(layer, shape->GetName(), nullptr, true);
+  ASSERT_NE(curve, nullptr);
+  for (auto [frame, value] : {std::pair{0, 10.0}, std::pair{30, 80.0}}) {
+    const int index = curve->KeyAdd(TakesFrame(frame));
+    curve->KeySet(index, TakesFrame(frame), value, KFCURVE_INTERPOLATION_LINEAR);
+  }
+  const std::string path = WriteWith(scene, "shape7.fbx", KFbx7Writer::eASCII, "");
+  scene->SetName("written");
+  KFbxScene* read = kitfbx::ImportExpected(mManager, path);
+  ASSERT_NE(read, nullptr);
+  auto* readMesh = static_cast<KFbxMesh*>(read->FindNode(KString("Body"))->GetNodeAttribute());
+  ASSERT_EQ(readMesh->GetDeformerCount(2), 1);
+  KFbxBlendShapeChannel* readChannel = static_cast<KFbxBlendShape*>(readMesh->GetDeformer(0, 2))->GetChannel(0);
+  ASSERT_NE(readChannel, nullptr);
+  KFbxAnimStack* readStack = Stack(read);
+  ASSERT_NE(readStack, nullptr);
+  KFbxAnimCurve* readCurve =
+      readChannel->DeformPercent.GetAnimCurve(Layer(readStack, 0), "DeformPercent", nullptr, false);
+  ASSERT_NE(readCurve, nullptr);
+  ASSERT_EQ(readCurve->GetKeyCount(), 2);
+  EXPECT_EQ(readCurve->GetKeyValue(0), 10.0f);
   EXPECT_EQ(readCurve->GetKeyValue(1), 80.0f);
 }
 

@@ -440,14 +440,9 @@ void KFbx6ReaderImpl::FixScene(KFbxScene* scene) {
   names.DecodeScene(scene);
 }
 
-// A property named like a channel's first target shape (on the geometry,
-// else on its node) gives the channel its "DeformPercent" and, in the first
-// layer of the first stack, its curve.
+// Every blend-shape channel with a first target shape takes its weight and
+// curve from the property named like the shape.
 void KFbx6ReaderImpl::ConnectBlendShapeDeformPercent(KFbxScene* scene) {
-  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
-  const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
-  KFbxObject* stack = scene->GetSrcObject(&stackClass, 0);
-  KFbxObject* layer = stack ? stack->GetSrcObject(&layerClass, 0) : nullptr;
   const KFbxClassHandle geometryClass = KFbxGeometry::ClassId();
   for (int g = 0, geometries = scene->GetSrcObjectCount(&geometryClass); g < geometries; ++g) {
     auto* geometry = static_cast<KFbxGeometry*>(scene->GetSrcObject(&geometryClass, g));
@@ -455,29 +450,8 @@ void KFbx6ReaderImpl::ConnectBlendShapeDeformPercent(KFbxScene* scene) {
       auto* blendShape = static_cast<KFbxBlendShape*>(geometry->GetDeformer(b, 2));
       for (int c = 0; blendShape && c < blendShape->GetChannelCount(); ++c) {
         KFbxBlendShapeChannel* channel = blendShape->GetChannel(c);
-        KFbxShape* shape = channel ? channel->GetTargetShape(0) : nullptr;
-        if (!shape) continue;
-        KFbxProperty named = geometry->FindPropertyByName(shape->GetName());
-        if (!named.IsValid())
-          if (KFbxNode* node = geometry->GetNode(0)) named = node->FindPropertyByName(shape->GetName());
-        if (!named.IsValid()) continue;
-        double value = 0.0;
-        if (named.GetValue(&value, eKFbxNumber)) channel->DeformPercent.SetValue(&value, eKFbxNumber);
-        if (layer && KFbxCopyLayerCurve(layer, named, channel->DeformPercent)) {
-          // The channel's curve is now the copy: the property keeps its value
-          // but not a second curve of the same keys.
-          auto* animLayer = static_cast<KFbxAnimLayer*>(layer);
-          if (KFbxAnimCurveNode* node = named.GetCurveNode(animLayer)) {
-            std::vector<KFbxAnimCurve*> curves;
-            for (unsigned i = 0; i < node->GetChannelsCount(); ++i)
-              for (int k = 0; k < node->GetCurveCount(int(i)); ++k)
-                if (KFbxAnimCurve* curve = node->GetCurve(int(i), k)) curves.push_back(curve);
-            node->Delete();
-            const KFbxClassHandle curveNodeClass = KFbxAnimCurveNode::ClassId();
-            for (KFbxAnimCurve* curve : curves)
-              if (curve->GetDstObjectCount(&curveNodeClass) == 0) curve->Delete();
-          }
-        }
+        if (KFbxShape* shape = channel ? channel->GetTargetShape(0) : nullptr)
+          KFbx7ReaderImpl::TakeShapeWeight(scene, geometry, shape, channel);
       }
     }
   }

@@ -5,6 +5,10 @@
 // absolute shapes. The FBX 6 reader uses the same readers on its own file
 // (lists there are plain values, which every list reader here accepts).
 
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimCurveNode.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/documents/KFbxBindingTableBase.h"
 #include "interchange/base/math/KFbxMat44.h"
 #include "interchange/fbx/v7/KFbx7ReaderImpl.h"
@@ -12,6 +16,7 @@
 #include "interchange/geometry/KFbxGeometryWeightedMap.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
+#include "interchange/geometry/KFbxLayerCurveCopyHook.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/KFbxShape.h"
@@ -345,7 +350,11 @@ bool KFbx7ReaderImpl::ReadGeometryShapes(KFbxGeometry* geometry) {
   KString blendName;
   for (int i = 0; i < count; ++i) {
     if (!in.SelectField("Shape")) break;
-    const KString text = in.ReadString();
+    // The name without its class prefix names the shape, its channel (after
+    // the last '.') and, from the first shape, the blend shape.
+    const KString written = in.ReadString();
+    const char* prefix = strstr(written.Text(), "::");
+    const KString text = prefix ? KString(prefix + 2) : written;
     KString channelName = text;
     const char* dot = strrchr(text.Text(), '.');
     if (dot) {
@@ -594,7 +603,7 @@ void KFbx7ReaderImpl::CheckDeformerIndices(KFbxScene* scene) {
 }
 
 void KFbx7ReaderImpl::ConvertShapes(KFbxScene* scene) {
-  FbxRigForEach(scene, KFbxShape::ClassId(), [](KFbxObject* object) {
+  FbxRigForEach(scene, KFbxShape::ClassId(), [scene](KFbxObject* object) {
     auto* shape = static_cast<KFbxShape*>(object);
     KFbxGeometry* base = shape->GetOwnerGeometry();
     if (!base) return;
@@ -644,15 +653,36 @@ void KFbx7ReaderImpl::ConvertShapes(KFbxScene* scene) {
         }
       }
     }
-    // A property named like the shape gives the channel its percentage.
-    KFbxProperty named = base->FindPropertyByName(shape->GetName());
-    if (!named.IsValid())
-      if (KFbxNode* node = base->GetNode(0)) named = node->FindPropertyByName(shape->GetName());
-    if (KFbxBlendShapeChannel* channel = shape->GetOwnerChannel(); channel && named.IsValid()) {
-      double value = 0.0;
-      if (named.GetValue(&value, eKFbxNumber)) channel->DeformPercent.SetValue(&value, eKFbxNumber);
-    }
+    if (KFbxBlendShapeChannel* channel = shape->GetOwnerChannel()) TakeShapeWeight(scene, base, shape, channel);
   });
+}
+
+void KFbx7ReaderImpl::TakeShapeWeight(KFbxScene* scene, KFbxGeometry* base, KFbxShape* shape,
+                                      KFbxBlendShapeChannel* channel) {
+  // A property named like the shape, on the geometry, else on its node.
+  KFbxProperty named = base->FindPropertyByName(shape->GetName());
+  if (!named.IsValid())
+    if (KFbxNode* node = base->GetNode(0)) named = node->FindPropertyByName(shape->GetName());
+  if (!named.IsValid()) return;
+  double value = 0.0;
+  if (named.GetValue(&value, eKFbxNumber)) channel->DeformPercent.SetValue(&value, eKFbxNumber);
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+  const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
+  KFbxObject* stack = scene ? scene->GetSrcObject(&stackClass, 0) : nullptr;
+  auto* layer = static_cast<KFbxAnimLayer*>(stack ? stack->GetSrcObject(&layerClass, 0) : nullptr);
+  if (!layer || !KFbxCopyLayerCurve(layer, named, channel->DeformPercent)) return;
+  // The channel's curve is now the copy: the property keeps its value but
+  // not a second curve of the same keys.
+  if (KFbxAnimCurveNode* node = named.GetCurveNode(layer)) {
+    std::vector<KFbxAnimCurve*> curves;
+    for (unsigned i = 0; i < node->GetChannelsCount(); ++i)
+      for (int k = 0; k < node->GetCurveCount(int(i)); ++k)
+        if (KFbxAnimCurve* curve = node->GetCurve(int(i), k)) curves.push_back(curve);
+    node->Delete();
+    const KFbxClassHandle curveNodeClass = KFbxAnimCurveNode::ClassId();
+    for (KFbxAnimCurve* curve : curves)
+      if (curve->GetDstObjectCount(&curveNodeClass) == 0) curve->Delete();
+  }
 }
 
 void KFbx7ReaderImpl::FinishRigging(KFbxScene* scene) {

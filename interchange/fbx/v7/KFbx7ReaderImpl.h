@@ -329,5 +329,9 @@ struct KFbx7ReaderImpl : KFbxReaderCore {
   void ApplyFullWeights();
   static void CheckDeformerIndices(KFbxScene* scene);
   static void ConvertShapes(KFbxScene* scene);
+  // A property named like the channel's shape (on the geometry, else on its
+  // node) gives the channel its "DeformPercent" and, in the first layer of
+  // the scene's first stack, its curve.
+  static void TakeShapeWeight(KFbxScene* scene, KFbxGeometry* base, KFbxShape* shape, KFbxBlendShapeChannel* channel);
   std::map<KFbxBlendShapeChannel*, std::vector<double>> fullWeights;
 };
