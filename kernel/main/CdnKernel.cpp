@@ -41,6 +41,29 @@ namespace {
 
 CdnString KernelMessage(std::int32_t id) { return CdnMessageServer::Instance().GetMessage(id); }
 
+// A storage key an uploaded photo is kept under (without "IMAGES/"): the
+// content key in groups, then "-" size "-" pixel limit.
+bool IsPhotoStorageKey(const std::string& key) {
+  const std::size_t limit = key.rfind('-');
+  const std::size_t size = limit == std::string::npos || limit == 0 ? std::string::npos : key.rfind('-', limit - 1);
+  const auto digits = [&](std::size_t from, std::size_t to) {
+    return to > from && key.find_first_not_of("0123456789", from) >= to;
+  };
+  return size != std::string::npos && size > 0 && digits(size + 1, limit) && digits(limit + 1, key.size()) &&
+         key.front() != '/' && key.find("..") == std::string::npos &&
+         key.find_first_of("\\ \t\r\n") == std::string::npos;
+}
+
+// The key the shot's photo is fetched by: the storage key it was uploaded
+// under (kept as the shot's remote key, or by a computed capture as its image
+// hash), so that a capture fetches its own photo and never another's of the
+// same name; without one, its file name.
+CdnString ShotPhotoKey(const CdnShot& shot) {
+  if (!shot.GetRemoteKey().IsEmpty()) return CdnString(u"IMAGES/") + shot.GetRemoteKey();
+  if (IsPhotoStorageKey(shot.GetImageHash().ToUtf8())) return CdnString(u"IMAGES/") + shot.GetImageHash();
+  return CdnString(u"IMAGES/") + GetFileNameAndExtension(NormalizeSeparators(shot.GetImageFile()));
+}
+
 // Kinds whose selections the multi-kind option spans (9, cross-references,
 // has none).
 bool IsSelectableKind(std::int32_t kind) { return (kind >= 1 && kind <= 8) || (kind >= 10 && kind <= 14); }
@@ -254,8 +277,7 @@ bool CdnKernel::OnShotLoaded(CdnShot* shot, const CdnString& firstBase, const Cd
   CdnDatabase* db = GetDatabase();
   if (!db || !shot) return false;
   CdnShotCheckFileHandler handler(shot);
-  // The object-store key of an uploaded photo: its file name under IMAGES/.
-  const CdnString key = CdnString(u"IMAGES/") + GetFileNameAndExtension(NormalizeSeparators(shot->GetImageFile()));
+  const CdnString key = ShotPhotoKey(*shot);
   CdnString found;
   if (!db->FindReferencedFile(handler, firstBase, secondBase, imagePath, &found, true, key)) return false;
   CdnDatabaseShotLoadedNotifier notifier(shot->GetId());

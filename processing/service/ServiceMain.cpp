@@ -29,8 +29,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <random>
+#include <vector>
 #include <string>
 
 using namespace zp;
@@ -44,13 +46,18 @@ constexpr const char* kUsage =
     "  A stand-in of the cloud service on 127.0.0.1, for trying the client without the real service.\n"
     "  --port N              web side and tavelore API (default 47480; 0: any free port)\n"
     "  --storage-port N      object store, queue and database (default: the web port + 1; 0: any free port)\n"
-    "  --data FOLDER         state: stored objects, jobs, the member's password and session, kept private\n"
+    "  --data FOLDER         state: stored objects, jobs, the members' passwords and sessions, kept private\n"
     "                        to the user (default $XDG_DATA_HOME/zelvo-pindle-service, else\n"
-    "                        ~/.local/share/zelvo-pindle-service)\n"
+    "                        ~/.local/share/zelvo-pindle-service; without either it must be given)\n"
     "  --batch PROGRAM       the local batch program (default: local/vexholmbatch beside this program)\n"
-    "  --member-email TEXT   the member who signs in (default user@localhost)\n"
+    "  --member-email TEXT   the first member, who signs in (default user@localhost)\n"
     "  --member-name TEXT    (default \"Stand-in User\")\n"
-    "  --password-file FILE  the member's password, first line (default: FOLDER/password, made when missing)\n"
+    "  --password-file FILE  the first member's password, first line (default: FOLDER/password, made when\n"
+    "                        missing)\n"
+    "  --add-member EMAIL    one more member with this e-mail address, kept in FOLDER/members from then on\n"
+    "                        (its password made in FOLDER/password-<member id>); may be given again.\n"
+    "                        Each member signs in with its own e-mail and password and has its own\n"
+    "                        session and captures, which no other member lists, opens or downloads\n"
     "  --key-id TEXT         storage key id issued to the client (default: FOLDER/storage-key, made when\n"
     "                        missing, so that a signed-in client keeps its credentials across a restart)\n"
     "  --secret-file FILE    storage secret, first line (default: FOLDER/storage-key as above)\n"
@@ -145,12 +152,30 @@ bool WriteSession(const std::string& path, const std::string& session, const std
   return WritePrivateLines(path, session, secure);
 }
 
+// The data folder under the user's data or home folder; "" without either
+// (a fixed name elsewhere could be prepared by another user).
 std::string DefaultDataFolder() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
     return (fs::path(xdg) / "zelvo-pindle-service").string();
   if (const char* home = std::getenv("HOME"); home && *home == '/')
     return (fs::path(home) / ".local/share/zelvo-pindle-service").string();
-  return (fs::temp_directory_path() / ("zelvo-pindle-service-" + std::to_string(::getuid()))).string();
+  return {};
+}
+
+// The data folder made when missing (private from the start) and checked: ""
+// or why it cannot be used. A link is not taken: the modes of what it points
+// at are not the service's to change.
+std::string PrepareDataFolder(const std::string& data) {
+  struct stat info {};
+  if (::lstat(data.c_str(), &info) != 0) {
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (ec) return "it cannot be made: " + ec.message();
+    if (::lstat(data.c_str(), &info) != 0) return "it cannot be made: " + std::string(std::strerror(errno));
+  }
+  if (S_ISLNK(info.st_mode)) return "it is a symbolic link; give the folder itself";
+  if (!S_ISDIR(info.st_mode)) return "it is not a folder";
+  return {};
 }
 
 // The data folder holds the members' photos, computed captures and secrets:
@@ -160,7 +185,8 @@ std::string DefaultDataFolder() {
 // neither followed nor changed. "" or the reason it cannot be made private.
 std::string MakeDataFolderPrivate(const std::string& data) {
   struct stat info {};
-  if (::stat(data.c_str(), &info) != 0) return std::strerror(errno);
+  if (::lstat(data.c_str(), &info) != 0) return std::strerror(errno);
+  if (S_ISLNK(info.st_mode)) return "it is a symbolic link";
   if (info.st_uid != ::geteuid()) return "it belongs to another user";
   if ((info.st_mode & 07777) != 0700 && ::chmod(data.c_str(), 0700) != 0) return std::strerror(errno);
   std::error_code ec;
@@ -175,6 +201,72 @@ std::string MakeDataFolderPrivate(const std::string& data) {
   }
   if (ec) return ec.message();
   return {};
+}
+
+// An e-mail address a member signs in with: one word holding an "@".
+bool IsMemberEmail(const std::string& email) {
+  return email.size() >= 3 && email.size() <= 254 && email.find('@') != std::string::npos &&
+         std::none_of(email.begin(), email.end(), [](unsigned char c) { return c <= 32 || c == 127; });
+}
+
+std::string LowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// A member besides the first: its id, e-mail address and name.
+struct AddedMember {
+  std::string id, email, name;
+};
+
+// The members added at earlier starts (FOLDER/members: id, e-mail and name,
+// separated by tabs, one a line).
+std::vector<AddedMember> ReadAddedMembers(const std::string& path) {
+  std::vector<AddedMember> members;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t first = line.find('\t');
+    const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+    if (second == std::string::npos) continue;
+    AddedMember member{line.substr(0, first), line.substr(first + 1, second - first - 1), line.substr(second + 1)};
+    if (member.id.size() < 2 || member.id[0] != 'M' || !IsMemberEmail(member.email)) continue;
+    members.push_back(member);
+  }
+  return members;
+}
+
+bool WriteAddedMembers(const std::string& path, const std::vector<AddedMember>& members) {
+  std::string text;
+  for (const AddedMember& member : members)
+    text += member.id + '\t' + member.email + '\t' + member.name + '\n';
+  const std::string partial = path + ".partial";
+  {
+    std::ofstream out(partial, std::ios::trunc);
+    if (!(out << text) || !out.flush()) return false;
+  }
+  std::error_code ec;
+  fs::rename(partial, path, ec);
+  return !ec;
+}
+
+// The password in the file, made at random when the file is missing; "" or why not.
+std::string MemberPassword(const std::string& file, bool make, std::string& password) {
+  if (make && !fs::exists(file)) {
+    const std::string made = RandomText(20, "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+    std::ofstream out(file, std::ios::trunc);
+    ::chmod(file.c_str(), S_IRUSR | S_IWUSR);
+    if (!(out << made << '\n')) return "cannot write the password file " + file;
+  }
+  if (!ReadFirstLine(file, password)) return "cannot read a password from " + file;
+  return {};
+}
+
+// The member's session kept in the file, made when missing; false when it cannot be written.
+bool MemberSession(const std::string& file, webpanel::standin::WebMember& member) {
+  if (ReadSession(file, member.session, member.secureSession)) return true;
+  member.session = RandomText(32, kHexDigits);
+  member.secureSession = RandomText(32, kHexDigits);
+  return WriteSession(file, member.session, member.secureSession);
 }
 
 pthread_t g_mainThread;
@@ -221,11 +313,19 @@ int main(int argc, char** argv) {
       {"--max-pixels", "6000000"},
       {"--request-timeout", "30"},
   };
+  std::vector<std::string> addMembers;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (option == "--add-member") {
+      if (i + 1 >= argc) return Fail(2, "the option " + option + " needs a value");
+      addMembers.push_back(argv[++i]);
+      if (!IsMemberEmail(addMembers.back()))
+        return Fail(2, "--add-member: not an e-mail address: " + addMembers.back());
+      continue;
     }
     const auto it = options.find(option);
     if (it == options.end()) return Fail(2, "unknown option " + option + "\n" + kUsage);
@@ -263,27 +363,21 @@ int main(int argc, char** argv) {
   ::umask(077);
   // The data folder: made when missing, and it must be a folder we may read and write.
   const std::string data = options["--data"].empty() ? DefaultDataFolder() : options["--data"];
-  std::error_code ec;
-  fs::create_directories(data, ec);
-  if (!fs::is_directory(data, ec)) return Fail(1, "the data folder " + data + " is not a folder and cannot be made");
-  if (::access(data.c_str(), R_OK | W_OK | X_OK) != 0)
-    return Fail(1, "the data folder " + data + " cannot be read and written");
+  if (data.empty()) return Fail(2, "neither HOME nor XDG_DATA_HOME is set: give the data folder with --data FOLDER");
+  if (const std::string reason = PrepareDataFolder(data); !reason.empty())
+    return Fail(1, "the data folder " + data + " cannot be used: " + reason);
   if (const std::string reason = MakeDataFolderPrivate(data); !reason.empty())
     return Fail(1, "the data folder " + data + " cannot be made private: " + reason);
+  if (::access(data.c_str(), R_OK | W_OK | X_OK) != 0)
+    return Fail(1, "the data folder " + data + " cannot be read and written");
 
   // Secrets: from files, or made now; never printed.
   std::string password;
   std::string passwordFile = options["--password-file"];
-  if (passwordFile.empty()) {
-    passwordFile = (fs::path(data) / "password").string();
-    if (!fs::exists(passwordFile)) {
-      const std::string made = RandomText(20, "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-      std::ofstream out(passwordFile, std::ios::trunc);
-      ::chmod(passwordFile.c_str(), S_IRUSR | S_IWUSR);
-      if (!(out << made << '\n')) return Fail(1, "cannot write the password file " + passwordFile);
-    }
-  }
-  if (!ReadFirstLine(passwordFile, password)) return Fail(2, "cannot read a password from " + passwordFile);
+  if (passwordFile.empty()) passwordFile = (fs::path(data) / "password").string();
+  if (const std::string reason = MemberPassword(passwordFile, options["--password-file"].empty(), password);
+      !reason.empty())
+    return Fail(options["--password-file"].empty() ? 1 : 2, reason);
   // The storage credentials a client was given outlive a restart, as the
   // member's session does: a client that stays signed in goes on uploading.
   std::string keyId, secret;
@@ -327,6 +421,8 @@ int main(int argc, char** argv) {
   jobSettings.bucket = options["--bucket"];
   jobSettings.maxPixels = maxPixels;
   processing::standin::TaveloreJobs jobs(storage, jobSettings);
+  // What a service killed outright left unfinished.
+  jobs.takeUpUnfinished();
 
   webpanel::standin::WebStandIn web(options["--site-key"], options["--application-code"]);
   web.setSigningSecret(RandomText(32, kHexDigits));
@@ -335,21 +431,49 @@ int main(int argc, char** argv) {
   // The member's assets outlive a restart with the jobs that compute them.
   const std::string assetFile = (fs::path(data) / "assets").string();
   if (!web.setAssetFile(assetFile)) return Fail(1, "cannot read the asset file " + assetFile);
-  webpanel::standin::WebMember member;
-  // The member's sign-in outlives a restart, as the service's does: a client
+  // Each member's tavelores stay its own across restarts.
+  const std::string ownerFile = (fs::path(data) / "tavelore-owners").string();
+  if (!web.setTaveloreOwnerFile(ownerFile)) return Fail(1, "cannot read the file " + ownerFile);
+  // The members' sign-ins outlive a restart, as the service's do: a client
   // that follows a job goes on asking with its session.
-  const std::string sessionFile = (fs::path(data) / "session").string();
-  if (!ReadSession(sessionFile, member.session, member.secureSession)) {
-    member.session = RandomText(32, kHexDigits);
-    member.secureSession = RandomText(32, kHexDigits);
-    if (!WriteSession(sessionFile, member.session, member.secureSession))
-      return Fail(1, "cannot write the session file " + sessionFile);
-  }
+  webpanel::standin::WebMember member;
+  if (!MemberSession((fs::path(data) / "session").string(), member))
+    return Fail(1, "cannot write the session file " + (fs::path(data) / "session").string());
   member.name = options["--member-name"];
   member.email = options["--member-email"];
   member.memberId = "M1";
   member.password = password;
   web.addMember(member);
+  // The members added at this start or an earlier one, each with its own
+  // password and session.
+  const std::string membersFile = (fs::path(data) / "members").string();
+  std::vector<AddedMember> added = ReadAddedMembers(membersFile);
+  bool grown = false;
+  for (const std::string& email : addMembers) {
+    const bool known = LowerCase(email) == LowerCase(member.email) ||
+                       std::any_of(added.begin(), added.end(),
+                                   [&](const AddedMember& a) { return LowerCase(a.email) == LowerCase(email); });
+    if (known) continue;
+    int highest = 1;
+    for (const AddedMember& a : added)
+      highest = std::max(highest, std::atoi(a.id.c_str() + 1));
+    added.push_back({"M" + std::to_string(highest + 1), email, email.substr(0, email.find('@'))});
+    grown = true;
+  }
+  if (grown && !WriteAddedMembers(membersFile, added)) return Fail(1, "cannot write the members file " + membersFile);
+  std::vector<std::pair<webpanel::standin::WebMember, std::string>> shown{{member, passwordFile}};
+  for (const AddedMember& a : added) {
+    webpanel::standin::WebMember other;
+    other.memberId = a.id;
+    other.email = a.email;
+    other.name = a.name;
+    const std::string file = (fs::path(data) / ("password-" + a.id)).string();
+    if (const std::string reason = MemberPassword(file, true, other.password); !reason.empty()) return Fail(1, reason);
+    const std::string sessionFile = (fs::path(data) / ("session-" + a.id)).string();
+    if (!MemberSession(sessionFile, other)) return Fail(1, "cannot write the session file " + sessionFile);
+    web.addMember(other);
+    shown.emplace_back(other, file);
+  }
   web.setCredentials(keyId, secret, options["--bucket"]);
   web.setProcessor(&jobs);
   if (!web.start(port)) {
@@ -363,7 +487,8 @@ int main(int argc, char** argv) {
   std::printf("storage: http://127.0.0.1:%d\n", storage.port());
   std::printf("batch program: %s%s\n", batch.c_str(),
               ::access(batch.c_str(), X_OK) == 0 ? "" : " (missing: started jobs will fail)");
-  std::printf("member: %s <%s>, password in %s\n", member.name.c_str(), member.email.c_str(), passwordFile.c_str());
+  for (const auto& [one, file] : shown)
+    std::printf("member: %s <%s>, password in %s\n", one.name.c_str(), one.email.c_str(), file.c_str());
   std::printf("ready\n");
   std::fflush(stdout);
 

@@ -63,6 +63,13 @@ bool JobsWriteText(const fs::path& path, const std::string& text) {
   return cloud::standin::replaceFile(path.string(), text);
 }
 
+// A job's own files, never a photo's name.
+bool JobsIsOwnFile(const std::string& name) {
+  return name == "state" || name == "status.txt" || name == "batch.log" || name == "batch.pid" || name == "photos" ||
+         (name.size() > 4 && name.compare(name.size() - 4, 4, ".3dp") == 0) ||
+         (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0);
+}
+
 // The photo's name in the job folder: the last part of its file name, so that the
 // project refers to it as the client's own photo beside the downloaded project.
 // A name that is taken, empty, a dot name, holds control characters or is one of
@@ -74,8 +81,7 @@ std::string JobsPhotoName(std::size_t index, const std::string& fileName, std::s
                      std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 32 || c == 127; });
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '_';
-  if (!plain || used.count(name) || name == "state" || name == "status.txt" || name == "batch.log" ||
-      name.size() > 200 || (name.size() > 4 && name.compare(name.size() - 4, 4, ".3dp") == 0)) {
+  if (!plain || used.count(name) || JobsIsOwnFile(name) || name.size() > 200) {
     std::string number = std::to_string(index + 1);
     if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
     name = number + "-" + (name.empty() || name.size() > 200 ? std::string("photo.jpg") : name);
@@ -89,8 +95,7 @@ std::string JobsPhotoName(std::size_t index, const std::string& fileName, std::s
 bool JobsIsPhotoName(const std::string& name) {
   return !name.empty() && name.size() <= 200 && name.front() != '.' && name.find_first_of("/\\") == std::string::npos &&
          std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 32 || c == 127; }) &&
-         name != "state" && name != "status.txt" && name != "batch.log" &&
-         !(name.size() > 4 && name.compare(name.size() - 4, 4, ".3dp") == 0);
+         !JobsIsOwnFile(name);
 }
 
 // The last part of a file name written with either separator.
@@ -117,7 +122,7 @@ bool JobsReadMaybeCompressed(const fs::path& path, std::string& bytes) {
 // project document of a resubmission) or, for a photo, the key without the
 // first folder and without the slashes. False when there is none.
 bool JobsFetch(cloud::standin::CloudStandIn& storage, const std::string& bucket, const std::vector<std::string>& keys,
-               const std::string& storedName, std::string& bytes) {
+               const std::string& storedName, std::string& bytes, std::string* foundKey = nullptr) {
   for (const std::string& key : keys) {
     const std::size_t slash = key.find('/');
     if (slash == std::string::npos) continue;
@@ -127,6 +132,7 @@ bool JobsFetch(cloud::standin::CloudStandIn& storage, const std::string& bucket,
     cloud::standin::StoredObject object;
     if (!storage.getObject(bucket, key, object)) return false;
     bytes = std::move(object.data);
+    if (foundKey) *foundKey = key;
     return true;
   }
   return false;
@@ -177,42 +183,6 @@ std::string JobsLastLine(const fs::path& log) {
 
 // One project written at a time: the database's elements share name servers.
 std::mutex g_projectMutex;
-
-// The photos a client may ask for by name (IMAGES/<name>) are named by one
-// job at a time, so that two jobs never take one name for different photos.
-std::mutex g_photoNameMutex;
-
-// The photo's name in the job folder (JobsPhotoName), under which the photo is
-// also kept in the store as IMAGES/<name>: there a client looks for the photos
-// of a computed capture that it does not have, by the file names the project
-// gives. A name that holds another photo there (an earlier capture's photo of
-// that name) gets a number before its extension. False when no name is left.
-bool JobsKeepPhoto(cloud::standin::CloudStandIn& storage, const std::string& bucket, std::size_t index,
-                   const std::string& fileName, const std::string& bytes, std::set<std::string>& used,
-                   std::string& name) {
-  std::lock_guard lock(g_photoNameMutex);
-  const std::string first = JobsPhotoName(index, fileName, used);
-  const std::size_t dot = first.find_last_of('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? first : first.substr(0, dot);
-  const std::string extension = stem.size() == first.size() ? std::string() : first.substr(dot);
-  name = first;
-  int number = 1;
-  while (true) {
-    cloud::standin::StoredObject stored;
-    const std::string key = "IMAGES/" + name;
-    if (!storage.getObject(bucket, key, stored)) {
-      storage.putObject(bucket, key, bytes);
-      break;
-    }
-    if (stored.data == bytes) break;
-    do {
-      if (++number > 10000) return false;
-      name = stem + "-" + std::to_string(number) + extension;
-    } while (used.count(name) || !JobsIsPhotoName(name));
-  }
-  used.insert(name);
-  return true;
-}
 
 // The project as the service hands it out: as a remote service's, it names
 // no folder of this machine. The root's path attribute (where the batch
@@ -319,14 +289,19 @@ TaveloreJobs::~TaveloreJobs() {
   {
     std::unique_lock lock(mutex_);
     stopping_ = true;
+    // A program an earlier run started and this one follows goes with it
+    // too: none outlives the service unnoticed.
     for (auto& [id, job] : jobs_)
-      if (job.child > 0) ::kill(-job.child, SIGTERM);
+      for (const pid_t group : {job.child, job.adopted})
+        if (group > 0) ::kill(-group, SIGTERM);
     const auto running = [&] {
-      return std::any_of(jobs_.begin(), jobs_.end(), [](const auto& entry) { return entry.second.child > 0; });
+      return std::any_of(jobs_.begin(), jobs_.end(),
+                         [](const auto& entry) { return entry.second.child > 0 || entry.second.adopted > 0; });
     };
     if (!ended_.wait_for(lock, kStopGrace, [&] { return !running(); }))
       for (auto& [id, job] : jobs_)
-        if (job.child > 0) ::kill(-job.child, SIGKILL);
+        for (const pid_t group : {job.child, job.adopted})
+          if (group > 0) ::kill(-group, SIGKILL);
     threads.swap(m_threads);
   }
   for (auto& [id, thread] : threads)
@@ -534,6 +509,7 @@ void TaveloreJobs::finish(const std::string& id, const std::string& reason, bool
   fs::create_directories(folder, ec);
   const char* word = reason.empty() ? "DONE" : cancelled ? "CANCELLED" : "ERROR";
   JobsWriteText(folder / "state", reason.empty() ? "DONE\n" : std::string(word) + "\n" + reason + "\n");
+  fs::remove(folder / "batch.pid", ec);
   {
     std::lock_guard lock(mutex_);
     Job& job = jobs_[id];
@@ -558,24 +534,29 @@ std::string TaveloreJobs::sourcePhotos(const std::string& id, const Job& job, co
   std::string document;
   if (!JobsFetch(storage_, settings_.bucket, keys, job.source.storedName, document))
     return "the project " + job.source.fileName + " is not in the storage";
+  return namedPhotos(id, job, keys, document, "the project " + job.source.fileName, photos);
+}
+
+std::string TaveloreJobs::namedPhotos(const std::string& id, const Job& job, const std::vector<std::string>& keys,
+                                      const std::string& document, const std::string& what,
+                                      std::vector<JobPhoto>& photos) {
   const fs::path folder = jobFolder(id);
   const fs::path sent = folder / "source.3dp";
   const fs::path plain = folder / "source.xml";
   if (!JobsWriteText(sent, document)) return "cannot write the project " + sent.string();
   std::string text;
-  if (!JobsReadMaybeCompressed(sent, text) || !JobsWriteText(plain, text))
-    return "the project " + job.source.fileName + " cannot be read";
-  std::vector<std::string> names;
+  if (!JobsReadMaybeCompressed(sent, text) || !JobsWriteText(plain, text)) return what + " cannot be read";
+  std::vector<std::pair<std::string, std::string>> names;  // file name, storage key
   {
     std::lock_guard lock(g_projectMutex);
     CdnDatabase database(true);
     CdnmlDocument parsed;
     if (!database.ParseSceneFile(CdnString::FromUtf8(plain.string()), parsed) || !parsed.GetProject())
-      return "the project " + job.source.fileName + " cannot be read";
+      return what + " cannot be read";
     const CdnmlProject& project = *parsed.GetProject();
     for (std::size_t i = 0; i < project.GetShotCount(); ++i)
       if (const CdnmlImagePlane* plane = project.GetShot(i) ? project.GetShot(i)->GetImagePlane() : nullptr)
-        names.push_back(JobsBaseName(plane->GetImage().ToUtf8()));
+        names.emplace_back(JobsBaseName(plane->GetImage().ToUtf8()), plane->GetHash().ToUtf8());
   }
   std::error_code ec;
   fs::remove(sent, ec);
@@ -583,14 +564,20 @@ std::string TaveloreJobs::sourcePhotos(const std::string& id, const Job& job, co
 
   const fs::path reference =
       IsJobId(job.reference) && job.reference != id ? fs::path(jobFolder(job.reference)) : fs::path();
-  for (const std::string& name : names) {
-    JobPhoto photo{name, {}};
+  for (const auto& [name, hash] : names) {
+    JobPhoto photo{name, {}, {}};
     const auto registered = std::find_if(job.images.begin(), job.images.end(),
                                          [&](const TaveloreFile& file) { return JobsBaseName(file.fileName) == name; });
+    std::string key;
     bool found = registered != job.images.end() &&
-                 JobsFetch(storage_, settings_.bucket, keys, registered->storedName, photo.bytes);
-    if (!found && !reference.empty() && JobsIsPhotoName(name) && fs::is_regular_file(reference / name, ec))
+                 JobsFetch(storage_, settings_.bucket, keys, registered->storedName, photo.bytes, &key);
+    if (found) {
+      photo.key = key.rfind("IMAGES/", 0) == 0 ? key.substr(7) : std::string();
+    } else if (!reference.empty() && JobsIsPhotoName(name) && fs::is_regular_file(reference / name, ec)) {
       found = cloud::standin::readWholeFile((reference / name).string(), photo.bytes);
+      // The key the reference's photo was uploaded under, as its project kept it.
+      photo.key = hash;
+    }
     if (found) {
       photos.push_back(std::move(photo));
     } else {
@@ -598,40 +585,80 @@ std::string TaveloreJobs::sourcePhotos(const std::string& id, const Job& job, co
       std::fflush(stdout);
     }
   }
-  if (photos.empty()) return "the project " + job.source.fileName + " names no photo the service has";
+  if (photos.empty()) return what + " names no photo the service has";
   return {};
 }
 
+namespace {
+// The start time of a process (the 22nd field of /proc/<pid>/stat), which
+// tells it from a later process of the same id; "" when there is none, or
+// it has ended and waits to be reaped.
+std::string JobsProcessStart(pid_t pid) {
+  std::string stat;
+  if (!cloud::standin::readWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) return {};
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field, state;
+  fields >> state;
+  if (state == "Z" || state == "X") return {};
+  for (int i = 3; i < 22 && fields >> field; ++i) {}
+  return fields ? field : std::string();
+}
+
+// The status file's first line: the batch program's exit status it reported.
+bool JobsStatusCode(const fs::path& path, int& code) {
+  std::istringstream lines(JobsReadText(path));
+  std::string first;
+  if (!std::getline(lines, first)) return false;
+  while (!first.empty() && (first.back() == '\r' || first.back() == ' '))
+    first.pop_back();
+  const auto [end, ec] = std::from_chars(first.data(), first.data() + first.size(), code);
+  return ec == std::errc() && end == first.data() + first.size();
+}
+}  // namespace
+
 std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* cancelled) {
-  if (job.images.empty() && job.source.storedName.empty()) return "the tavelore has no photos";
+  if (job.images.empty() && job.source.storedName.empty() && job.reference.empty()) return "the tavelore has no photos";
   const fs::path folder = jobFolder(id);
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::create_directories(folder, ec);
   if (ec) return "cannot make the job folder " + folder.string() + ": " + ec.message();
 
-  // The photos out of the object store, or those the project sent names.
+  // The photos out of the object store, those the project sent names, or,
+  // for a regeneration, the reference's.
   const std::vector<std::string> keys = storage_.objectKeys(settings_.bucket);
   std::vector<JobPhoto> photos;
   if (!job.source.storedName.empty()) {
     if (std::string reason = sourcePhotos(id, job, keys, photos); !reason.empty()) return reason;
-  } else {
+  } else if (!job.images.empty()) {
     for (const TaveloreFile& image : job.images) {
-      JobPhoto photo{image.fileName, {}};
-      if (!JobsFetch(storage_, settings_.bucket, keys, image.storedName, photo.bytes))
+      JobPhoto photo{image.fileName, {}, {}};
+      std::string key;
+      if (!JobsFetch(storage_, settings_.bucket, keys, image.storedName, photo.bytes, &key))
         return "the photo " + image.fileName + " is not in the storage";
+      photo.key = key.rfind("IMAGES/", 0) == 0 ? key.substr(7) : std::string();
       photos.push_back(std::move(photo));
     }
+  } else {
+    const fs::path computed = fs::path(jobFolder(job.reference)) / (job.reference + ".3dp");
+    std::string document;
+    if (!IsJobId(job.reference) || job.reference == id || !fs::is_regular_file(computed, ec) ||
+        !cloud::standin::readWholeFile(computed.string(), document))
+      return "the tavelore " + job.reference + " it computes again has no computed capture";
+    if (std::string reason = namedPhotos(id, job, keys, document, "the capture " + job.reference, photos);
+        !reason.empty())
+      return reason;
   }
-  std::vector<std::string> paths;
+  // Each photo under the name the client sent (numbered only when two of
+  // the capture's share one), its shot keeping the key it was uploaded under.
+  std::vector<std::pair<std::string, std::string>> paths;  // path, storage key
   std::set<std::string> used;
   for (std::size_t i = 0; i < photos.size(); ++i) {
-    std::string name;
-    if (!JobsKeepPhoto(storage_, settings_.bucket, i, photos[i].fileName, photos[i].bytes, used, name))
-      return "no name is left for the photo " + photos[i].fileName;
-    const fs::path path = folder / name;
+    const fs::path path = folder / JobsPhotoName(i, photos[i].fileName, used);
     if (!JobsWriteText(path, photos[i].bytes)) return "cannot write the photo " + path.string();
-    paths.push_back(path.string());
+    paths.emplace_back(path.string(), photos[i].key);
   }
 
   const fs::path project = folder / (id + ".3dp");
@@ -642,13 +669,14 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* c
     constexpr double kFieldOfView = 50.0;
     CdnDatabase database(true);
     std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> devices;
-    for (const std::string& path : paths) {
+    for (const auto& [path, key] : paths) {
       auto shot = std::make_unique<CdnShot>();
       const CdnString file = CdnString::FromUtf8(path);
       shot->SetName(CdnString::FromUtf8(fs::path(path).filename().string()));
       if (!shot->SetImageFile(file, ShotPlane) || !shot->SetFrameRange(0, 0, 1) || shot->GetWidth() <= 0 ||
           shot->GetHeight() <= 0)
         return "the photo " + path + " cannot be read";
+      shot->SetImageHash(CdnString::FromUtf8(key));
       const std::int32_t width = shot->GetWidth(), height = shot->GetHeight();
       auto device = devices.find({width, height});
       if (device == devices.end()) {
@@ -728,6 +756,9 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* c
     if (spawned == 0) {
       jobs_[id].state = State::Running;
       jobs_[id].child = child;
+      // Kept for a later start of the service, should this one be killed
+      // while the program runs.
+      JobsWriteText(folder / "batch.pid", std::to_string(child) + " " + JobsProcessStart(child) + "\n");
     }
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -743,20 +774,41 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* c
     stopped = stopping_;
   }
   ended_.notify_all();
+  return conclude(id, true, exitStatus, stopped, cancelled);
+}
+
+std::string TaveloreJobs::conclude(const std::string& id, bool exitKnown, int exitStatus, bool stopped,
+                                   bool* cancelled) {
+  const fs::path folder = jobFolder(id);
+  const fs::path status = folder / "status.txt";
+  const fs::path log = folder / "batch.log";
+  const fs::path project = folder / (id + ".3dp");
   int step = 0;
   double fraction = 0;
   const bool ended = JobsReadStatus(status, step, fraction) && step == 99 && fraction == 1.0;
-  if (!WIFEXITED(exitStatus) || WEXITSTATUS(exitStatus) != 0) {
+  // A program that was not this run's child: its end as its status file reports it.
+  int reported = -1;
+  if (!exitKnown) {
+    if (!ended || !JobsStatusCode(status, reported)) {
+      const std::string said = JobsLastLine(log);
+      return "the batch program ended while the service was stopped, without reporting its end" +
+             (said.empty() ? std::string() : ": " + said);
+    }
+    if (reported == kBatchCancelled) *cancelled = true;
+  }
+  const bool failed = exitKnown ? !WIFEXITED(exitStatus) || WEXITSTATUS(exitStatus) != 0 : reported != 0;
+  if (failed) {
     // The service's stop ends its jobs before their end: cancelled, as is a
     // batch program that reports its cancellation (exit status 3).
-    *cancelled = stopped || (WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == kBatchCancelled);
+    if (exitKnown) *cancelled = stopped || (WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == kBatchCancelled);
     if (stopped) return kServiceStopped;
     // The program's reason is meant for the user; without one, what the
     // service saw of its end.
     if (const std::string reason = JobsStatusReason(status); !reason.empty()) return reason;
     const std::string said = JobsLastLine(log);
-    const std::string how = WIFEXITED(exitStatus) ? "ended with status " + std::to_string(WEXITSTATUS(exitStatus))
-                                                  : "was stopped by signal " + std::to_string(WTERMSIG(exitStatus));
+    const std::string how = !exitKnown              ? "reported status " + std::to_string(reported)
+                            : WIFEXITED(exitStatus) ? "ended with status " + std::to_string(WEXITSTATUS(exitStatus))
+                                                    : "was stopped by signal " + std::to_string(WTERMSIG(exitStatus));
     return "the batch program " + how + (said.empty() ? std::string() : ": " + said);
   }
   if (!ended) return "the batch program ended without reporting its end";
@@ -764,6 +816,7 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* c
   // The files the project keeps by content key (its mesh package) go to the
   // object store under the key its cross-reference gives, as the service
   // keeps them: the client asks whether they are stored before it fetches.
+  std::error_code ec;
   const fs::path side = folder / id;
   for (fs::directory_iterator it(side, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
@@ -771,6 +824,79 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* c
     if (!JobsIsContentKey(name) || !it->is_regular_file() || !cloud::standin::readWholeFile(it->path().string(), bytes))
       continue;
     storage_.putObject(settings_.bucket, "2.1.0/XREF/" + name, bytes);
+  }
+  return {};
+}
+
+void TaveloreJobs::follow(const std::string& id, pid_t pid, const std::string& started) {
+  // Not this process's child: it is watched until it has gone (or only
+  // waits to be reaped by another).
+  // The service's stop ends it as it ends its own children.
+  while (JobsProcessStart(pid) == started) {
+    std::unique_lock lock(mutex_);
+    ended_.wait_for(lock, std::chrono::milliseconds(200));
+  }
+  bool stopped = false;
+  {
+    std::lock_guard lock(mutex_);
+    jobs_[id].adopted = -1;
+    stopped = stopping_;
+  }
+  ended_.notify_all();
+  bool cancelled = false;
+  const std::string reason = stopped ? std::string(kServiceStopped) : conclude(id, false, 0, false, &cancelled);
+  finish(id, reason, stopped || (cancelled && !reason.empty()));
+}
+
+void TaveloreJobs::takeUpUnfinished() {
+  std::error_code ec;
+  std::vector<std::string> unfinished;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(settings_.dataFolder) / "jobs", ec)) {
+    const std::string id = entry.path().filename().string();
+    Job recorded;
+    if (IsJobId(id) && entry.is_directory(ec) && !entry.is_symlink(ec) && !loadFinished(id, recorded))
+      unfinished.push_back(id);
+  }
+  std::sort(unfinished.begin(), unfinished.end());
+  for (const std::string& id : unfinished) {
+    std::istringstream line(JobsReadText(fs::path(jobFolder(id)) / "batch.pid"));
+    long long number = 0;
+    std::string started;
+    const bool recorded = static_cast<bool>(line >> number >> started) && number > 1;
+    const pid_t pid = static_cast<pid_t>(number);
+    if (!recorded) {
+      // Stopped while its photos were prepared: its program never ran.
+      finish(id, "the service was stopped before it computed the capture", false);
+      continue;
+    }
+    if (JobsProcessStart(pid) == started) {
+      std::printf("tavelore %s: its batch program %d still runs: followed again\n", id.c_str(), static_cast<int>(pid));
+      std::fflush(stdout);
+      std::lock_guard lock(mutex_);
+      Job& job = jobs_[id];
+      job.state = State::Running;
+      job.adopted = pid;
+      m_threads.emplace(id, std::thread([this, id, pid, started] { follow(id, pid, started); }));
+      continue;
+    }
+    bool cancelled = false;
+    const std::string reason = conclude(id, false, 0, false, &cancelled);
+    finish(id, reason, cancelled && !reason.empty());
+  }
+}
+
+std::string TaveloreJobs::keyedFileTavelore(const std::string& key) {
+  if (!JobsIsContentKey(key)) return {};
+  std::lock_guard lock(mutex_);
+  std::error_code ec;
+  const fs::path jobs = fs::path(settings_.dataFolder) / "jobs";
+  for (fs::directory_iterator it(jobs, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string id = it->path().filename().string();
+    if (!IsJobId(id)) continue;
+    const Job* job = findJob(id);
+    if (!job || job->state != State::Done) continue;
+    const fs::path file = it->path() / id / key;
+    if (fs::is_regular_file(file, ec) && !fs::is_symlink(file, ec)) return id;
   }
   return {};
 }

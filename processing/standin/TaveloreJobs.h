@@ -1,12 +1,12 @@
 #pragma once
 // The processing behind the service stand-in's tavelore API. A started tavelore
 // becomes a job folder <data>/jobs/<tavelore id>: its registered photos are
-// copied there out of the stand-in's object store under their own file names
-// (a name that an earlier capture's other photo holds gets a number), and kept
-// in the store under IMAGES/<name> as well, a project file <tavelore id>.3dp
-// beside them holding one shot per photo is written (the shots name the photos
-// relative to it, so the downloaded project finds the client's photos beside
-// it, and a client that has not got them fetches them by name), and the local
+// copied there out of the stand-in's object store under the file names the
+// client sent, a project file <tavelore id>.3dp beside them holding one shot
+// per photo is written (the shots name the photos relative to it, so the
+// downloaded project finds the client's photos beside it, and each shot's
+// image hash is the storage key the photo was uploaded under, by which a
+// client that has not got the photo fetches that capture's own), and the local
 // batch program computes it, run as a child process with the command line of
 // the client's local processing:
 //
@@ -17,7 +17,9 @@
 // tavelore as its reference, "refPID") is computed from that document's photos
 // instead: each shot's photo, by its file name, is one registered with this
 // tavelore or, when none is, the one of that name in the reference tavelore's
-// job folder. Shots whose photo the service has not are left out.
+// job folder. Shots whose photo the service has not are left out. A tavelore
+// sent neither photos nor a document but naming a reference (a regeneration
+// of the mesh) computes the reference's photos, those its project names.
 //
 // The progress answers follow the status file (three lines: a number, the
 // fraction of the step done, the step 1 to 5; 99 at the end): "PREPARING" until
@@ -32,7 +34,9 @@
 // folder, so that nothing handed out names a folder of the service's; the
 // mesh package its compact mesh names is served by its content key. A job's
 // end and its reason are kept in <job>/state, so finished tavelores answer
-// after a restart as well.
+// after a restart as well; the batch program's process id is kept in
+// <job>/batch.pid while it runs, so that a service that was killed takes up
+// its unfinished jobs at the next start (takeUpUnfinished).
 
 #include "cloud/standin/CloudStandIn.h"
 #include "webpanel/standin/WebStandIn.h"
@@ -70,6 +74,11 @@ public:
   // The highest tavelore number among the job folders ("T<n>"), 0 when none:
   // the next ids are issued above it.
   int highestJobNumber() const;
+  // The jobs a service killed outright left without an end: one whose batch
+  // program still runs is followed again until it ends; one whose program
+  // ended is concluded from what it wrote (done when it reported its success
+  // and left its project); one stopped before its program started failed.
+  void takeUpUnfinished();
 
   void taveloreCreated(const std::string& id, const std::vector<std::pair<std::string, std::string>>& pairs) override;
   void fileAdded(const webpanel::standin::TaveloreFile& file) override;
@@ -80,6 +89,7 @@ public:
   // The mesh package of a finished job's project, by its content key: the
   // file of that name in the project's data folder <job>/<id>/.
   bool keyedFile(const std::string& key, std::string& bytes) override;
+  std::string keyedFileTavelore(const std::string& key) override;
 
   // The reason a job failed or was cancelled ("" while it runs or when it
   // succeeded).
@@ -96,11 +106,14 @@ private:
     std::string reference;                   // the tavelore it refines ("refPID")
     std::string reason;
     pid_t child = -1;
+    pid_t adopted = -1;  // a batch program an earlier run of the service started
   };
-  // A photo of a job: its file name and its bytes.
+  // A photo of a job: its file name, its bytes and the storage key it was
+  // uploaded under (without "IMAGES/"; empty when unknown).
   struct JobPhoto {
     std::string fileName;
     std::string bytes;
+    std::string key;
   };
 
   void run(const std::string& id, Job job);
@@ -111,6 +124,16 @@ private:
   // The photos of a job sent a project document; "" or the reason there are none.
   std::string sourcePhotos(const std::string& id, const Job& job, const std::vector<std::string>& keys,
                            std::vector<JobPhoto>& photos);
+  // The photos the document names: those registered with the job by that
+  // file name, else those of the reference's job folder; "" or the reason
+  // there are none (what names the document in it).
+  std::string namedPhotos(const std::string& id, const Job& job, const std::vector<std::string>& keys,
+                          const std::string& document, const std::string& what, std::vector<JobPhoto>& photos);
+  // What a batch program's run left: "" when it succeeded (its mesh packages
+  // then put into the store), else the reason; the exit status when known.
+  std::string conclude(const std::string& id, bool exitKnown, int exitStatus, bool stopped, bool* cancelled);
+  // Follows a batch program of an earlier run until it ends, then concludes its job.
+  void follow(const std::string& id, pid_t pid, const std::string& started);
   void finish(const std::string& id, const std::string& reason, bool cancelled);
   std::string jobFolder(const std::string& id) const;
   // The job, or a finished one recorded in its folder (then kept); null when

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -64,6 +65,15 @@ HttpResponse WsXml(int status, const std::string& inner) {
   r.body = "<?xml version=\"1.0\"?>\n<response>" + inner + "</response>";
   r.headers.emplace_back("Content-Type", "text/xml");
   return r;
+}
+
+// Equal texts, compared in a time that does not tell where they differ.
+bool WsSameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return difference == 0;
 }
 
 std::string WsQuote(const std::string& text) {
@@ -172,6 +182,64 @@ bool WebStandIn::setAssetFile(const std::string& path) {
     if (ec == std::errc() && end == fields[0].data() + fields[0].size()) counter_ = std::max(counter_, number);
   }
   return true;
+}
+
+bool WebStandIn::setTaveloreOwnerFile(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  m_ownerFile = path;
+  std::ifstream in(path);
+  if (!in) return !std::filesystem::exists(path);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || tab == 0 || tab + 1 >= line.size()) continue;
+    m_taveloreOwners[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return true;
+}
+
+void WebStandIn::storeTaveloreOwners() const {
+  if (m_ownerFile.empty()) return;
+  const std::string partial = m_ownerFile + ".partial";
+  {
+    std::ofstream out(partial, std::ios::trunc);
+    for (const auto& [tavelore, member] : m_taveloreOwners)
+      out << tavelore << '\t' << member << '\n';
+    if (!out.flush()) return;
+  }
+  std::error_code ec;
+  std::filesystem::rename(partial, m_ownerFile, ec);
+}
+
+void WebStandIn::setLinkLifetime(int seconds) {
+  std::lock_guard lock(mutex_);
+  m_linkLifetime = seconds;
+}
+
+std::string WebStandIn::taveloreOwner(const std::string& tavelore) const {
+  if (const auto found = m_taveloreOwners.find(tavelore); found != m_taveloreOwners.end()) return found->second;
+  // Tavelores made before their owners were kept: the member of the asset they compute.
+  for (const CreatedAsset& asset : m_createdAssets)
+    if (asset.tavelore == tavelore) return asset.memberId;
+  return {};
+}
+
+std::string WebStandIn::memberLink(const std::string& name, const std::string& memberId) const {
+  const std::string expires = std::to_string(static_cast<long long>(std::time(nullptr)) + m_linkLifetime);
+  const std::string path = "/files/" + name;
+  return base() + path + "?member=" + QUrl::toPercentEncoding(QString::fromStdString(memberId)).toStdString() +
+         "&expires=" + expires + "&signature=" + sign("GET", path + "\n" + memberId + "\n" + expires);
+}
+
+std::string WebStandIn::linkRefusal(const WebRequest& log, const std::string& name, std::string& memberId) const {
+  memberId = log.param("member");
+  const std::string expires = log.param("expires");
+  const std::string signature = log.param("signature");
+  if (memberId.empty() || expires.empty() || signature.empty()) return "no member link";
+  if (!WsSameText(signature, sign("GET", "/files/" + name + "\n" + memberId + "\n" + expires))) return "link signature";
+  long long until = 0;
+  const auto [end, ec] = std::from_chars(expires.data(), expires.data() + expires.size(), until);
+  if (ec != std::errc() || end != expires.data() + expires.size() || until < std::time(nullptr)) return "link expired";
+  return {};
 }
 
 WebStandIn::CreatedAsset* WebStandIn::createdAsset(const std::string& id) {
@@ -397,8 +465,9 @@ bool WebStandIn::checkTavelore(WebRequest& log) {
     log.refusal = "unknown token";
     return false;
   }
-  const auto& [verb, url] = token->second;
-  if (oauth["oauth_signature"] != sign(verb, url)) {
+  const std::string& verb = token->second.verb;
+  const std::string& url = token->second.url;
+  if (!WsSameText(oauth["oauth_signature"], sign(verb, url))) {
     log.refusal = "signature";
     return false;
   }
@@ -422,6 +491,7 @@ bool WebStandIn::checkTavelore(WebRequest& log) {
     log.refusal = "client id";
     return false;
   }
+  m_requestMember = token->second.memberId;
   return true;
 }
 
@@ -432,12 +502,23 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     log.refusal = why;
     return WsJson(401, "{\"ERROR\":" + WsQuote(why) + "}");
   };
+  // Signed in, but asking for what is another member's.
+  auto forbid = [&](const std::string& why) {
+    log.accepted = false;
+    log.refusal = why;
+    return WsJson(403, "{\"ERROR\":" + WsQuote(why) + "}");
+  };
   // Community API: afc and session in the query.
   if (path.rfind("/Pindle/v1/", 0) == 0) {
     if (m != "GET") return refuse("method");
     if (log.param("afc") != applicationCode_ || !sessionValid(log.param("session"))) return refuse("identity");
     log.accepted = true;
     const std::string call = path.substr(11);
+    const WebMember* caller = memberOf(log.param("session"));
+    // A member acts on its own assets only.
+    const std::string named = log.param("assetId");
+    const CreatedAsset* target = named.empty() ? nullptr : createdAsset(named);
+    if (target && target->memberId != caller->memberId) return forbid("another member's asset");
     const std::string id = std::to_string(++counter_);
     if (call == "CreateAsset") {
       if (log.param("type") != "desktop") return refuse("type");
@@ -457,6 +538,12 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       // /API/v1/Member/Assets).
       const WebMember* owner = memberOf(log.param("session"));
       return WsJson(200, assetList(owner ? owner->memberId : std::string()));
+    }
+    if (call == "DeleteAsset" && target) {
+      m_createdAssets.erase(std::find_if(m_createdAssets.begin(), m_createdAssets.end(),
+                                         [&](const CreatedAsset& asset) { return asset.id == named; }));
+      storeAssets();
+      return WsJson(200, "{\"OK\":1}");
     }
     if (call == "CreatePindleTaveLore") return WsJson(200, "{\"taveLoreId\":\"" + id + "\"}");
     if (call == "AddPindleTaveLoreFile") return WsJson(200, "{\"sceneFileId\":\"" + id + "\"}");
@@ -480,7 +567,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       const std::string url = log.param("url");
       const std::string verb = log.param("httpVerb");
       const std::string token = "tok" + std::to_string(++counter_);
-      signed_[token] = {verb, url};
+      signed_[token] = {verb, url, member->memberId};
       signedOrder_.push_back(token);
       if (signedOrder_.size() > kSignedTokensKept) {
         signed_.erase(signedOrder_.front());
@@ -521,7 +608,10 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       log.accepted = true;
       const auto record = assets_.find(path.substr(14));
       if (record != assets_.end()) return WsJson(200, record->second);
-      if (const CreatedAsset* asset = createdAsset(path.substr(14))) return WsJson(200, createdAssetRecord(*asset));
+      if (const CreatedAsset* asset = createdAsset(path.substr(14))) {
+        if (asset->memberId != member->memberId) return forbid("another member's asset");
+        return WsJson(200, createdAssetRecord(*asset));
+      }
       return WsJson(200, "{\"ASSET\":{\"ASSET_ID\":" + WsQuote(path.substr(14)) + "}}");
     }
     return WsJson(404, "{}");
@@ -553,35 +643,43 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     return r;
   }
   if (path == "/Download/" || path.rfind("/files/", 0) == 0) {
-    const std::string key = path == "/Download/" ? log.param("id") : path.substr(7);
-    const auto& store = path == "/Download/" ? downloads_ : files_;
+    const bool download = path == "/Download/";
+    const std::string key = download ? log.param("id") : path.substr(7);
+    const auto& store = download ? downloads_ : files_;
     const auto it = store.find(key);
     const std::size_t dot = key.rfind('.');
-    if (it == store.end() && processor_ && path != "/Download/" && dot != std::string::npos) {
-      HttpResponse r;
-      if (!processor_->scene(key.substr(0, dot), key.substr(dot + 1), r.body)) return WsJson(404, "{}");
+    auto octets = [&](HttpResponse r) {
       log.accepted = true;
       r.headers.emplace_back("Content-Type", "application/octet-stream");
       return r;
-    }
-    if (it == store.end() && processor_ && path != "/Download/" && dot == std::string::npos) {
+    };
+    // What the processing computed is its member's: served on a link signed
+    // for that member, unexpired.
+    if (it == store.end() && processor_ && !download) {
+      std::string memberId;
+      if (const std::string why = linkRefusal(log, key, memberId); !why.empty()) return refuse(why);
+      const std::string tavelore = dot != std::string::npos ? key.substr(0, dot) : processor_->keyedFileTavelore(key);
+      if (tavelore.empty() || taveloreOwner(tavelore) != memberId) return forbid("not the member's file");
       HttpResponse r;
-      if (!processor_->keyedFile(key, r.body)) return WsJson(404, "{}");
-      log.accepted = true;
-      r.headers.emplace_back("Content-Type", "application/octet-stream");
-      return r;
+      const bool found = dot != std::string::npos ? processor_->scene(tavelore, key.substr(dot + 1), r.body)
+                                                  : processor_->keyedFile(key, r.body);
+      if (!found) return WsJson(404, "{}");
+      return octets(r);
     }
-    // An asset's project: the scene of the tavelore that computed it.
+    // An asset's project, the scene of the tavelore that computed it: to its
+    // member's session only.
     const std::size_t cut = key.rfind('_');
-    const CreatedAsset* asset = it == store.end() && processor_ && path == "/Download/" && cut != std::string::npos
-                                    ? createdAsset(key.substr(0, cut))
-                                    : nullptr;
-    if (asset && !asset->tavelore.empty() && asset->tavelore == key.substr(cut + 1)) {
+    const CreatedAsset* asset =
+        it == store.end() && download && cut != std::string::npos ? createdAsset(key.substr(0, cut)) : nullptr;
+    if (asset) {
+      const WebMember* member = memberOf(log.header("X-Session"));
+      if (log.header("X-AFC") != applicationCode_ || !member) return refuse("identity");
+      if (asset->memberId != member->memberId) return forbid("another member's asset");
       HttpResponse r;
-      if (!processor_->scene(asset->tavelore, "3DP", r.body)) return WsJson(404, "{}");
-      log.accepted = true;
-      r.headers.emplace_back("Content-Type", "application/octet-stream");
-      return r;
+      if (!processor_ || asset->tavelore.empty() || asset->tavelore != key.substr(cut + 1) ||
+          !processor_->scene(asset->tavelore, "3DP", r.body))
+        return WsJson(404, "{}");
+      return octets(r);
     }
     if (it == store.end()) return WsJson(404, "{}");
     log.accepted = true;
@@ -672,22 +770,40 @@ HttpResponse WebStandIn::signIn(WebRequest& log) {
 
 HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call) {
   const std::string& m = log.method;
+  // A member asks about its own tavelores only; those of no known member
+  // are the scripted answers' (without a processor).
+  auto othersTavelore = [&](const std::string& tavelore) {
+    const std::string owner = taveloreOwner(tavelore);
+    return owner.empty() ? processor_ != nullptr : owner != m_requestMember;
+  };
+  auto forbid = [&] {
+    log.accepted = false;
+    log.refusal = "another member's tavelore";
+    return WsXml(403, "<Error><Code>AccessDenied</Code></Error>");
+  };
   const std::string id = std::to_string(++counter_);
   if (call == "/tavelore" && m == "POST") {
+    // A tavelore refines or computes again only one of its member's own.
+    const std::string reference = WsFind(WsPairs(log.body), "refPID");
+    if (!reference.empty() && othersTavelore(reference)) return forbid();
     // The callback names the asset the tavelore computes ("mycorner://assetID=<id>&...").
     const std::string callback = WsFind(WsPairs(log.body), "callback");
     const std::string marker = "mycorner://assetID=";
     if (const std::size_t at = callback.find(marker); at != std::string::npos) {
       const std::size_t from = at + marker.size();
       if (CreatedAsset* asset = createdAsset(callback.substr(from, callback.find('&', from) - from))) {
+        if (asset->memberId != m_requestMember) return forbid();
         asset->tavelore = "T" + id;
         storeAssets();
       }
     }
+    m_taveloreOwners["T" + id] = m_requestMember;
+    storeTaveloreOwners();
     if (processor_) processor_->taveloreCreated("T" + id, WsPairs(log.body));
     return WsXml(200, "<taveloreid>T" + id + "</taveloreid>");
   }
   if (call == "/file" && m == "POST") {
+    if (othersTavelore(WsFind(WsPairs(log.body), "taveloreid"))) return forbid();
     if (processor_) {
       const Pairs form = WsPairs(log.body);
       TaveloreFile file;
@@ -707,10 +823,21 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
                           "</secret><bucket>" + bucket_ + "</bucket>");
   if (call == "/service/appinfo") return WsXml(200, "<appinfo>" + appInfo_ + "</appinfo>");
   if (call == "/version") return WsXml(200, "<version>3.1.7</version>");
-  if (call.rfind("/file/", 0) == 0)
-    return WsXml(200, "<filelink>" + base() + "/files/" + call.substr(6) + "</filelink>");
+  if (call.rfind("/file/", 0) == 0) {
+    const std::string key = call.substr(6);
+    if (!processor_) return WsXml(200, "<filelink>" + base() + "/files/" + key + "</filelink>");
+    const std::string tavelore = processor_->keyedFileTavelore(key);
+    if (tavelore.empty()) return WsXml(404, "<Error><Code>NoSuchFile</Code></Error>");
+    if (othersTavelore(tavelore)) return forbid();
+    return WsXml(200, "<filelink>" +
+                          QString::fromStdString(memberLink(key, m_requestMember)).toHtmlEscaped().toStdString() +
+                          "</filelink>");
+  }
   if (call.rfind("/tavelore/", 0) == 0) {
     std::string rest = call.substr(10);
+    const std::string tavelore =
+        rest.size() > 9 && rest.compare(rest.size() - 9, 9, "/progress") == 0 ? rest.substr(0, rest.size() - 9) : rest;
+    if (othersTavelore(tavelore)) return forbid();
     if (rest.size() > 9 && rest.compare(rest.size() - 9, 9, "/progress") == 0) {
       std::string message, value;
       if (processor_) {
@@ -737,8 +864,11 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
                               QString::fromStdString(message).toHtmlEscaped().toStdString() + "</Message></Error>");
       return WsXml(200, "<status>STARTED</status>");
     }
-    const std::string link = sceneLink_.empty() ? base() + "/files/" + rest + "." + log.param("format") : sceneLink_;
-    return WsXml(200, "<scenelink>" + link + "</scenelink>");
+    std::string link = sceneLink_;
+    if (link.empty())
+      link = processor_ ? memberLink(rest + "." + log.param("format"), m_requestMember)
+                        : base() + "/files/" + rest + "." + log.param("format");
+    return WsXml(200, "<scenelink>" + QString::fromStdString(link).toHtmlEscaped().toStdString() + "</scenelink>");
   }
   return WsXml(404, "<Error><Code>NotFound</Code></Error>");
 }

@@ -111,6 +111,12 @@ public:
     (void)bytes;
     return false;
   }
+  // The tavelore whose scene names the file of that content key ("" when none
+  // does): the file is served to that tavelore's member only.
+  virtual std::string keyedFileTavelore(const std::string& key) {
+    (void)key;
+    return {};
+  }
 };
 
 class WebStandIn {
@@ -149,6 +155,13 @@ public:
   // the community call GetMyAssets).
   void addAsset(const std::string& id, const std::string& memberId, const std::string& name,
                 const std::string& tavelore);
+  // Keeps which member created each tavelore in this file (one a line: the
+  // tavelore, a tab, the member id), those it holds taken in now, so that a
+  // member's tavelores stay its own across restarts. False when it cannot be
+  // read.
+  bool setTaveloreOwnerFile(const std::string& path);
+  // How long the links to a member's files (scenes, mesh packages) hold.
+  void setLinkLifetime(int seconds);
   // Keeps the assets made by CreateAsset in this file as well (one a line:
   // id, member id, tavelore, title, separated by tabs): those it holds are
   // added now (the ids issued later count on above theirs), each change
@@ -184,6 +197,15 @@ private:
   std::string sign(const std::string& verb, const std::string& url) const;
   cloud::standin::HttpResponse signIn(WebRequest& log);
   cloud::standin::HttpResponse routeTavelore(WebRequest& log, const std::string& call);
+  // A link to /files/<name> that only the member may follow, until it expires:
+  // the member, the expiry and their signature in its query.
+  std::string memberLink(const std::string& name, const std::string& memberId) const;
+  // "" when the request to /files/<name> carries a valid unexpired member
+  // link; else why not.
+  std::string linkRefusal(const WebRequest& log, const std::string& name, std::string& memberId) const;
+  // The member who created the tavelore ("" when unknown). Called with mutex_ held.
+  std::string taveloreOwner(const std::string& tavelore) const;
+  void storeTaveloreOwners() const;
 
   const std::string siteKey_;
   const std::string applicationCode_;
@@ -198,8 +220,13 @@ private:
   std::vector<std::string> events_;
   std::vector<std::pair<std::string, std::string>> uploads_;
   std::vector<WebMember> members_;
-  std::map<std::string, std::pair<std::string, std::string>> signed_;  // token -> (verb, url)
-  std::deque<std::string> signedOrder_;                                // the tokens of signed_, oldest first
+  struct SignedUrl {
+    std::string verb;
+    std::string url;
+    std::string memberId;  // who asked for the signature
+  };
+  std::map<std::string, SignedUrl> signed_;  // by token
+  std::deque<std::string> signedOrder_;      // the tokens of signed_, oldest first
   std::size_t logLimit_ = static_cast<std::size_t>(-1);
   std::map<std::string, std::string> categories_;
   std::map<std::string, std::string> files_;
@@ -214,6 +241,11 @@ private:
   };
   std::vector<CreatedAsset> m_createdAssets;
   std::string m_assetFile;
+  std::map<std::string, std::string> m_taveloreOwners;  // tavelore -> member id
+  std::string m_ownerFile;
+  int m_linkLifetime = 3600;
+  // The member of the tavelore request being answered. Set with mutex_ held.
+  std::string m_requestMember;
   // Called with mutex_ held.
   CreatedAsset* createdAsset(const std::string& id);
   std::string assetStatus(const CreatedAsset& asset) const;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -278,6 +280,35 @@ TEST(MainKernelLoad, PhotoMovedToAnotherFolderIsFoundThroughTheUser) {
   EXPECT_TRUE(relocated);
   // The relocation counts as a change made while loading.
   EXPECT_TRUE(kernel.Db().IsModified());
+}
+
+// A computed capture's shot keeps, as its image hash, the storage key its
+// photo was uploaded under: a missing photo is fetched by that key (two
+// captures' photos of one name are two objects), a shot with any other hash
+// by its file name.
+TEST(MainKernelLoad, AMissingPhotoIsFetchedByTheStorageKeyItsShotKeeps) {
+  TempFolder folder;
+  ASSERT_TRUE(MakePhoto(folder.FsPath("a.jpg"), 64, 48));
+  ASSERT_TRUE(MakePhoto(folder.FsPath("b.jpg"), 64, 48));
+  const CdnString path = folder.Path("project.3dp");
+  {
+    TestApplicationKernel maker;
+    CdnShot* kept = MakePhotoShot(folder.Path("a.jpg"), CdnString(u"A"));
+    kept->SetImageHash(CdnString(u"Ab3P/x1Yz/Q9=-5021-6000000"));
+    maker.Shots().AddShot(kept);
+    CdnShot* other = MakePhotoShot(folder.Path("b.jpg"), CdnString(u"B"));
+    other->SetImageHash(CdnString(u"9e107d9d372bb6826bd81d3542a419d6"));
+    maker.Shots().AddShot(other);
+    ASSERT_TRUE(maker.Main().SaveAs(path, nullptr));
+  }
+  ASSERT_EQ(std::remove(folder.FsPath("a.jpg").c_str()), 0);
+  ASSERT_EQ(std::remove(folder.FsPath("b.jpg").c_str()), 0);
+  TestApplicationKernel kernel;
+  LocateInstead locate;
+  ASSERT_TRUE(kernel.Main().Load(path));
+  std::sort(locate.keys.begin(), locate.keys.end());
+  EXPECT_EQ(locate.keys,
+            (std::vector<CdnString>{CdnString(u"IMAGES/Ab3P/x1Yz/Q9=-5021-6000000"), CdnString(u"IMAGES/b.jpg")}));
 }
 
 TEST(MainKernelLoad, PhotoNobodyFindsStaysMissingAndTheLoadGoesOn) {

@@ -206,16 +206,19 @@ TEST_F(ServiceProgramTest, SignedInCaptureIsComputedByTheBatchProgramAndDownload
   ExpectHandedOut(downloaded, project, data);
 }
 
-// A computed capture's photos are kept in the store under IMAGES/ and the
-// file name its handed-out project gives them, where a client fetches the
-// photos it does not have. A later capture whose photos have the same file
-// names but other contents gets names of its own, each project naming its own
-// photos; photos sent again as they were keep their names.
-TEST_F(ServiceProgramTest, EachComputedCapturesPhotosAreKeptUnderTheNamesItsProjectGives) {
+// Every camera names its photos alike: a capture whose photos share their
+// file names with an earlier capture's other photos gets a project naming
+// each photo as the client sent it, and each shot keeps (as its image hash)
+// the storage key its photo was uploaded under, by which a client that has
+// not got the photo fetches that capture's own, never the earlier one's.
+TEST_F(ServiceProgramTest, ACaptureWhosePhotosShareNamesWithAnEarlierOnesNamesAndFetchesItsOwn) {
   ServiceProcess service;
   ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
-  // The photos each project names, with the bytes of the job's copies.
-  using Named = std::map<QString, QByteArray>;
+  struct Shot {
+    QByteArray bytes;  // the job's copy
+    QString key;       // the storage key the shot keeps
+  };
+  using Named = std::map<QString, Shot>;
   const auto compute = [&](const QStringList* again, QStringList* sent) {
     makeClient(service);
     if (again)
@@ -230,41 +233,225 @@ TEST_F(ServiceProgramTest, EachComputedCapturesPhotosAreKeptUnderTheNamesItsProj
     EXPECT_TRUE(
         session->bridge->DownloadFile(session->bridge->GetTaveloreLink(id, QStringLiteral("3DP")), downloaded, 3));
     Named named;
-    const QRegularExpression image(QStringLiteral("<IPLN img=\"([^\"]+)\""));
-    for (const QRegularExpressionMatch& match : image.globalMatch(ProjectText(downloaded)))
-      named[match.captured(1)] = ServiceReadFile(data + QStringLiteral("/jobs/%1/").arg(id) + match.captured(1));
+    const QRegularExpression plane(QStringLiteral("<IPLN([^>]*)>"));
+    const QRegularExpression image(QStringLiteral(" img=\"([^\"]+)\""));
+    const QRegularExpression hash(QStringLiteral(" hash=\"([^\"]+)\""));
+    for (const QRegularExpressionMatch& match : plane.globalMatch(ProjectText(downloaded))) {
+      const QString name = image.match(match.captured(1)).captured(1);
+      named[name] = {ServiceReadFile(data + QStringLiteral("/jobs/%1/").arg(id) + name),
+                     hash.match(match.captured(1)).captured(1)};
+    }
+    // Nothing in the job folder but the photos the project names and the job's own files.
+    for (const QString& entry : QDir(data + QStringLiteral("/jobs/%1").arg(id)).entryList({QStringLiteral("*.jpg")}))
+      EXPECT_EQ(named.count(entry), 1u) << entry.toStdString();
     return named;
   };
-  // What the store holds under IMAGES/<name>, fetched as the client fetches a missing photo.
-  const auto stored = [&](const QString& name) {
+  // What the store holds under the key, fetched as the client fetches a missing photo.
+  const auto stored = [&](const QString& key) {
     const QString local = folder.path() + QStringLiteral("/fetched.jpg");
     QFile::remove(local);
     cloud::CkvCloudConnection* storage = session->client->GetStorageConnection();
-    if (!storage || storage->DownloadFile("IMAGES/" + name.toStdString(), CdnString(local)) != cloud::kTransferDone)
+    if (!storage || storage->DownloadFile("IMAGES/" + key.toStdString(), CdnString(local)) != cloud::kTransferDone)
       return QByteArray();
     return ServiceReadFile(local);
+  };
+  const auto names = [](const QStringList& paths) {
+    std::set<QString> out;
+    for (const QString& path : paths)
+      out.insert(QFileInfo(path).fileName());
+    return out;
+  };
+  const auto namesOf = [](const Named& named) {
+    std::set<QString> out;
+    for (const auto& [name, shot] : named)
+      out.insert(name);
+    return out;
   };
 
   QStringList firstPhotos, secondPhotos;
   const Named first = compute(nullptr, &firstPhotos);
   ASSERT_EQ(first.size(), 3u);
-  for (const auto& [name, bytes] : first) {
-    EXPECT_TRUE(name.startsWith(QStringLiteral("shot "))) << name.toStdString();
-    EXPECT_FALSE(bytes.isEmpty()) << name.toStdString();
-    EXPECT_EQ(stored(name), bytes) << name.toStdString();
-  }
-  // New photos under the same file names.
+  EXPECT_EQ(namesOf(first), names(firstPhotos));
+  // New photos under the same file names: named as sent, each shot fetching its own.
   const Named second = compute(nullptr, &secondPhotos);
   ASSERT_EQ(second.size(), 3u);
-  for (const auto& [name, bytes] : second) {
-    EXPECT_EQ(first.count(name), 0u) << name.toStdString();
-    EXPECT_EQ(stored(name), bytes) << name.toStdString();
+  EXPECT_EQ(namesOf(second), names(secondPhotos));
+  EXPECT_EQ(namesOf(second), namesOf(first));
+  for (const QString& path : secondPhotos) {
+    const Shot& shot = second.at(QFileInfo(path).fileName());
+    EXPECT_EQ(shot.bytes, ServiceReadFile(path)) << path.toStdString();
+    EXPECT_FALSE(shot.key.isEmpty()) << path.toStdString();
+    EXPECT_EQ(stored(shot.key), shot.bytes) << path.toStdString();
+    EXPECT_NE(shot.bytes, first.at(QFileInfo(path).fileName()).bytes) << path.toStdString();
   }
-  for (const auto& [name, bytes] : first)
-    EXPECT_EQ(stored(name), bytes) << name.toStdString();
+  for (const auto& [name, shot] : first)
+    EXPECT_EQ(stored(shot.key), shot.bytes) << name.toStdString();
   // The second capture's photos sent again.
-  EXPECT_EQ(compute(&secondPhotos, nullptr), second);
+  const Named again = compute(&secondPhotos, nullptr);
+  EXPECT_EQ(namesOf(again), namesOf(second));
+  for (const auto& [name, shot] : again)
+    EXPECT_EQ(shot.bytes, second.at(name).bytes) << name.toStdString();
   EXPECT_EQ(service.stop(), 0);
+}
+
+// The photos' names each shot of a project gives, in order.
+QStringList ServiceShotPhotos(const QString& project) {
+  QStringList names;
+  const QRegularExpression image(QStringLiteral("<IPLN[^>]* img=\"([^\"]+)\""));
+  for (const QRegularExpressionMatch& match : image.globalMatch(ProjectText(project)))
+    names << match.captured(1);
+  names.sort();
+  return names;
+}
+
+// Mesh Quality sends no photos: its tavelore names the capture it computes
+// again, whose photos the service holds. The new project names those photos
+// as the capture did, so that it opens beside them.
+TEST_F(ServiceProgramTest, AMeshRegenerationComputesTheCapturesPhotosAgain) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
+  makeClient(service);
+  CkvProcessingPorts ports = GetProcessingPorts();
+  int saved = 0;
+  ports.saveProject = [&saved] { ++saved; };
+  InstallProcessingPorts(ports);
+  const QStringList photos = addPhotos(3);
+  ASSERT_EQ(submit(), 1);
+  const QString computed = session->client->m_currentTaveloreId;
+  ASSERT_TRUE(session->waitForTheJob(30000)) << service.output.toStdString();
+  ASSERT_EQ(session->finished.size(), 1) << service.output.toStdString();
+  session->finished.clear();
+  session->states.clear();
+  EXPECT_EQ(session->database->GetProjectId().ToQString(), computed);
+
+  ASSERT_EQ(session->client->RegenerateMesh(QStringLiteral("Lion"), 5, 0, QString(), 6000000), 1);
+  EXPECT_EQ(saved, 1);
+  const QString again = session->client->m_currentTaveloreId;
+  EXPECT_NE(again, computed);
+  ASSERT_TRUE(session->waitForTheJob(30000)) << service.output.toStdString();
+  EXPECT_TRUE(session->errors.isEmpty()) << service.output.toStdString();
+  ASSERT_EQ(session->finished.size(), 1) << service.output.toStdString();
+  service.readOutput();
+  EXPECT_TRUE(service.output.contains(QStringLiteral("tavelore %1: done").arg(again))) << service.output.toStdString();
+
+  // Downloaded beside the photos, as the editor opens it.
+  const QString downloaded = QFileInfo(photos[0]).path() + QStringLiteral("/Lion.3dp");
+  ASSERT_TRUE(
+      session->bridge->DownloadFile(session->bridge->GetTaveloreLink(again, QStringLiteral("3DP")), downloaded, 3));
+  QStringList names;
+  for (const QString& photo : photos)
+    names << QFileInfo(photo).fileName();
+  names.sort();
+  EXPECT_EQ(ServiceShotPhotos(downloaded), names);
+  for (const QString& name : names)
+    EXPECT_EQ(ServiceReadFile(data + QStringLiteral("/jobs/%1/").arg(again) + name),
+              ServiceReadFile(QFileInfo(photos[0]).path() + QLatin1Char('/') + name))
+        << name.toStdString();
+  EXPECT_EQ(service.stop(), 0);
+}
+
+// Whether the process runs (an ended one that waits to be reaped does not).
+bool ServiceProcessRuns(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close >= 0 && text.mid(close + 2, 1) != "Z";
+}
+
+// A service killed outright (SIGKILL) loses no result: a job whose batch
+// program finished while the service was down is done at the next start, one
+// whose program still runs is followed again until it ends, and one whose
+// program ended without reporting its end is said failed; none is unknown.
+TEST_F(ServiceProgramTest, AServiceKilledOutrightLosesNoComputedResult) {
+  const auto waitFor = [](const std::function<bool()>& done) {
+    QDeadlineTimer deadline(20000);
+    while (!done() && !deadline.hasExpired())
+      QThread::msleep(20);
+    return done();
+  };
+  // Started so that its batch programs wait for <pids>.go before they end.
+  const auto startWaiting = [&](ServiceProcess& service, const QString& pids) {
+    return service.start(serviceArguments(),
+                         {QStringLiteral("FAKE_BATCH_MODE=wait"), QStringLiteral("FAKE_BATCH_PID=") + pids});
+  };
+  // A capture submitted; its tavelore id once its batch program runs, with the program's id.
+  const auto submitRunning = [&](ServiceProcess& service, const QString& pids, qint64* batch) {
+    makeClient(service);
+    addPhotos(3);
+    EXPECT_EQ(submit(), 1);
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(pids); })) << service.output.toStdString();
+    *batch = ServiceReadFile(pids).trimmed().toLongLong();
+    return session->client->m_currentTaveloreId;
+  };
+  // The tavelore's progress as a client signed in again after the restart asks for it.
+  const auto progressOn = [&](const ServiceProcess& service, const QString& id) {
+    EXPECT_TRUE(session->pointAt(service));
+    const auto [signedIn, secure] =
+        SignIn(service.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
+    session->makeBridge();
+    session->bridge->SetSessionID(signedIn);
+    session->bridge->SetSecureSessionID(secure);
+    QString progress;
+    return session->bridge->GetTaveloreProgress(id, progress);
+  };
+  const auto downloads = [&](const QString& id) {
+    const QString downloaded = folder.path() + QStringLiteral("/%1.3dp").arg(id);
+    return session->bridge->DownloadFile(session->bridge->GetTaveloreLink(id, QStringLiteral("3DP")), downloaded, 0) &&
+           ProjectText(downloaded).contains(QStringLiteral("<SHOT"));
+  };
+  const QString firstPids = folder.path() + QStringLiteral("/first.pid");
+  const QString secondPids = folder.path() + QStringLiteral("/second.pid");
+  const QString thirdPids = folder.path() + QStringLiteral("/third.pid");
+
+  // Killed while the batch program computes; the program finishes meanwhile.
+  qint64 batch = 0;
+  ServiceProcess first;
+  ASSERT_TRUE(startWaiting(first, firstPids)) << first.errors.toStdString();
+  const QString finishedMeanwhile = submitRunning(first, firstPids, &batch);
+  first.kill();
+  ASSERT_TRUE(ServiceProcessRuns(batch));
+  ASSERT_TRUE(ServiceWriteFile(firstPids + QStringLiteral(".go"), ""));
+  ASSERT_TRUE(waitFor([&] { return !ServiceProcessRuns(batch); }));
+  ServiceProcess second;
+  ASSERT_TRUE(startWaiting(second, secondPids)) << second.errors.toStdString();
+  EXPECT_TRUE(second.output.contains(QStringLiteral("tavelore %1: done").arg(finishedMeanwhile)))
+      << second.output.toStdString();
+  EXPECT_EQ(progressOn(second, finishedMeanwhile), QStringLiteral("DONE"));
+  EXPECT_TRUE(downloads(finishedMeanwhile));
+
+  // Killed while the batch program computes; it still runs at the restart.
+  const QString stillRunning = submitRunning(second, secondPids, &batch);
+  second.kill();
+  ServiceProcess third;
+  ASSERT_TRUE(startWaiting(third, thirdPids)) << third.errors.toStdString();
+  EXPECT_TRUE(third.output.contains(
+      QStringLiteral("tavelore %1: its batch program %2 still runs: followed again").arg(stillRunning).arg(batch)))
+      << third.output.toStdString();
+  EXPECT_EQ(progressOn(third, stillRunning), QStringLiteral("PROCESSING"));
+  ASSERT_TRUE(ServiceWriteFile(secondPids + QStringLiteral(".go"), ""));
+  EXPECT_TRUE(waitFor([&] {
+    QString progress;
+    return session->bridge->GetTaveloreProgress(stillRunning, progress) == QStringLiteral("DONE");
+  }));
+  EXPECT_TRUE(downloads(stillRunning));
+
+  // Killed while the batch program computes; the program is killed too.
+  const QString killedToo = submitRunning(third, thirdPids, &batch);
+  third.kill();
+  ASSERT_EQ(::kill(static_cast<pid_t>(-batch), SIGKILL), 0);
+  ASSERT_TRUE(waitFor([&] { return !ServiceProcessRuns(batch); }));
+  ServiceProcess fourth;
+  ASSERT_TRUE(fourth.start(serviceArguments())) << fourth.errors.toStdString();
+  EXPECT_TRUE(fourth.output.contains(QStringLiteral("tavelore %1: failed: the batch program ended while the service "
+                                                    "was stopped, without reporting its end")
+                                         .arg(killedToo)))
+      << fourth.output.toStdString();
+  EXPECT_EQ(progressOn(fourth, killedToo), QStringLiteral("ERROR"));
+  // The earlier results are still there.
+  for (const QString& id : {finishedMeanwhile, stillRunning})
+    EXPECT_EQ(progressOn(fourth, id), QStringLiteral("DONE")) << id.toStdString();
+  EXPECT_EQ(fourth.stop(), 0);
 }
 
 TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
@@ -683,8 +870,11 @@ TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
        2,
        "--request-timeout: not a number of seconds from 1 to 86400: 1s"},
       {{QStringLiteral("--password-file"), folder.path() + QStringLiteral("/none")}, 2, "cannot read a password"},
-      {{QStringLiteral("--data"), file}, 1, "is not a folder and cannot be made"},
-      {{QStringLiteral("--data"), file + QStringLiteral("/below")}, 1, "is not a folder and cannot be made"},
+      {{QStringLiteral("--data"), file}, 1, "cannot be used: it is not a folder"},
+      {{QStringLiteral("--data"), file + QStringLiteral("/below")},
+       1,
+       "cannot be used: it cannot be made: Not a directory"},
+      {{QStringLiteral("--add-member"), QStringLiteral("bob")}, 2, "--add-member: not an e-mail address: bob"},
       // The storage port would follow the busy one, which another program may hold.
       {{QStringLiteral("--port"), busy, QStringLiteral("--storage-port"), QStringLiteral("0")},
        1,

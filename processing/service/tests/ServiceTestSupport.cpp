@@ -79,6 +79,12 @@ int ServiceProcess::stop() {
   return finish();
 }
 
+void ServiceProcess::kill() {
+  const auto pid = static_cast<pid_t>(process_.processId());
+  if (pid > 0) ::kill(pid, SIGKILL);
+  finish();
+}
+
 HttpReply Fetch(const QByteArray& method, const QUrl& url, const QByteArray& body,
                 const std::vector<std::pair<QByteArray, QByteArray>>& headers) {
   QNetworkAccessManager manager;

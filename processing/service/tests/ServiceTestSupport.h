@@ -29,6 +29,8 @@ public:
   int run(const QStringList& arguments);
   // Asks the program to stop (SIGTERM) and gives its exit code.
   int stop();
+  // Kills the program outright (SIGKILL) and waits for its end.
+  void kill();
 
   // Takes in what the program wrote since (into output and errors).
   void readOutput();

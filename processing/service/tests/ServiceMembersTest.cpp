@@ -1,0 +1,292 @@
+// Several members on one service program, as two users of one machine: the
+// test's user starts the program with a second member added and submits a
+// capture as the first member; the other user ("nobody", this test program
+// started again as that user when the test runs as root) signs in as the
+// second member and submits its own. Each follows, lists and downloads its
+// own capture only: another member's asset, project, mesh package and
+// tavelore are refused with its own credentials, and requests without
+// credentials for a project, a mesh package, a download or a stored photo are
+// refused with 401 or 403.
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "processing/service/tests/ServiceTestSupport.h"
+#include "database/elements/CdnDatabase.h"
+#include "webpanel/jsinterop.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace zp;
+
+namespace service_test {
+namespace {
+
+constexpr const char* kMembersOrganisation = "Brinmark/ServiceMembersTests";
+constexpr const char* kAnn = "ann@example.org";
+constexpr const char* kBob = "bob@example.org";
+// What the first user's process hands to the other user's: its role and the
+// file of the values below, one "name value" a line.
+constexpr const char* kMembersRole = "ZP_SERVICE_MEMBERS_ROLE";
+constexpr const char* kMembersValues = "ZP_SERVICE_MEMBERS_VALUES";
+
+QByteArray MembersRead(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Photos made by convert, each of its own content.
+QStringList MembersPhotos(const QString& folder, int seed) {
+  QStringList paths;
+  QDir().mkpath(folder);
+  for (int i = 0; i < 3; ++i) {
+    const QString path = folder + QStringLiteral("/IMG_000%1.jpg").arg(i + 1);
+    const std::string command = "convert -size " + std::to_string(80 + 7 * seed + i) + "x60 plasma: -depth 8 '" +
+                                path.toStdString() + "' 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    paths << path;
+  }
+  return paths;
+}
+
+// The member's assets as My corner lists them (the site's list, bridge headers).
+QStringList MembersAssets(const QString& webBase, const QString& session) {
+  const HttpReply reply = Fetch("GET", QUrl(webBase + QStringLiteral("/API/v1/Member/Assets")), {},
+                                {{"X-AFC", "ZPD3AC"}, {"X-Session", session.toUtf8()}});
+  QStringList ids;
+  for (const QJsonValue& asset : QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("ASSETS")).toArray())
+    ids << asset.toObject().value(QStringLiteral("ASSET_ID")).toString();
+  return ids;
+}
+
+// One member's side: signed in, a capture submitted, followed and downloaded.
+struct MemberSide {
+  std::unique_ptr<ServiceClient> client;
+  QString session;
+  QString tavelore;
+  QString asset;
+  QString meshKey;   // the mesh package of its computed project
+  QString photoKey;  // the storage key a shot of its project keeps
+
+  QString submit(const ServiceProcess& service, const QString& folder, const QString& email, const QString& password,
+                 int seed, const QString& data) {
+    client = std::make_unique<ServiceClient>(folder, QString::fromLatin1(kMembersOrganisation));
+    if (const QString failed = client->connect(service, email, password); !failed.isEmpty()) return failed;
+    session = client->bridge->SessionID();
+    if (!client->addPhotos(MembersPhotos(folder + QStringLiteral("/photos"), seed))) return "photos refused";
+    if (client->client->CreateTavelore(client->database->GetShotIterator(), QStringLiteral("Lion"), 6000000,
+                                       QStringLiteral("Stone lion"), QStringLiteral("A lion"), QStringLiteral("lion"),
+                                       3, false) != 1)
+      return "the submission failed";
+    tavelore = client->client->m_currentTaveloreId;
+    if (!client->waitForTheJob(30000) || client->finished.size() != 1) return "the job did not end well";
+    const QString downloaded = folder + QStringLiteral("/photos/Lion.3dp");
+    if (!client->bridge->DownloadFile(client->bridge->GetTaveloreLink(tavelore, QStringLiteral("3DP")), downloaded, 0))
+      return "its own project cannot be downloaded";
+    const QStringList assets = MembersAssets(service.webBase(), session);
+    if (assets.size() != 1) return "My corner lists " + assets.join(QLatin1Char(' '));
+    asset = assets[0];
+    photoKey =
+        QRegularExpression(QStringLiteral("<IPLN[^>]* hash=\"([^\"]+)\"")).match(ProjectText(downloaded)).captured(1);
+    if (!data.isEmpty()) {
+      const QStringList keys = QDir(data + QStringLiteral("/jobs/%1/%1").arg(tavelore)).entryList(QDir::Files);
+      if (keys.size() != 1) return "no mesh package";
+      meshKey = keys[0];
+    }
+    if (!meshKey.isEmpty() && client->bridge->GetFileLink(meshKey, QStringLiteral("xref")).isEmpty())
+      return "no link to its mesh package";
+    return {};
+  }
+};
+
+// What nobody's credentials get: each refused.
+void ExpectRefusedWithoutCredentials(const QString& webBase, const QString& storageBase, const QString& tavelore,
+                                     const QString& asset, const QString& meshKey, const QString& photoKey) {
+  for (const QString& path : {QStringLiteral("/files/%1.3DP").arg(tavelore), QStringLiteral("/files/") + meshKey,
+                              QStringLiteral("/Download/?id=%1_%2").arg(asset, tavelore),
+                              QStringLiteral("/files/%1.3DP?member=M1&expires=9999999999&signature=00").arg(tavelore)})
+    EXPECT_EQ(Fetch("GET", QUrl(webBase + path)).status, 401) << path.toStdString();
+  EXPECT_EQ(Fetch("GET", QUrl(storageBase + QStringLiteral("/photos/IMAGES/") + photoKey)).status, 403);
+}
+
+// What a member's own credentials get of another member's capture: nothing.
+void ExpectOthersRefused(const MemberSide& self, const QString& webBase, const QString& tavelore, const QString& asset,
+                         const QString& meshKey) {
+  jsinterop& bridge = *self.client->bridge;
+  EXPECT_FALSE(MembersAssets(webBase, self.session).contains(asset));
+  EXPECT_TRUE(bridge.GetTaveloreLink(tavelore, QStringLiteral("3DP")).isEmpty());
+  EXPECT_TRUE(bridge.GetFileLink(meshKey, QStringLiteral("xref")).isEmpty());
+  QString progress;
+  EXPECT_NE(bridge.GetTaveloreProgress(tavelore, progress), QStringLiteral("DONE"));
+  const std::vector<std::pair<QByteArray, QByteArray>> headers{{"X-AFC", "ZPD3AC"},
+                                                               {"X-Session", self.session.toUtf8()}};
+  EXPECT_EQ(Fetch("GET", QUrl(webBase + QStringLiteral("/API/v1/Asset/") + asset), {}, headers).status, 403);
+  EXPECT_EQ(
+      Fetch("GET", QUrl(webBase + QStringLiteral("/Download/?id=%1_%2").arg(asset, tavelore)), {}, headers).status,
+      403);
+  EXPECT_FALSE(bridge.DeleteAssetRequest(asset));
+  EXPECT_FALSE(bridge.PublishAsset(asset, false));
+  // Its own capture's link does not open the other's file.
+  const QString own = bridge.GetTaveloreLink(self.tavelore, QStringLiteral("3DP"));
+  ASSERT_FALSE(own.isEmpty());
+  QString forged = own;
+  forged.replace(QStringLiteral("/files/%1.3DP").arg(self.tavelore), QStringLiteral("/files/%1.3DP").arg(tavelore));
+  EXPECT_EQ(Fetch("GET", QUrl(forged)).status, 401);
+}
+
+std::map<QString, QString> MembersValues() {
+  std::map<QString, QString> values;
+  for (const QByteArray& line : MembersRead(qEnvironmentVariable(kMembersValues)).split('\n')) {
+    const qsizetype blank = line.indexOf(' ');
+    if (blank > 0) values[QString::fromUtf8(line.left(blank))] = QString::fromUtf8(line.mid(blank + 1));
+  }
+  return values;
+}
+
+// The other user's part: the second member's capture, and the first's refused.
+void MembersRunOtherUser() {
+  std::map<QString, QString> values = MembersValues();
+  ASSERT_FALSE(values[QStringLiteral("web")].isEmpty());
+  ServiceProcess service;
+  service.webPort = QUrl(values[QStringLiteral("web")]).port();
+  service.storagePort = QUrl(values[QStringLiteral("storage")]).port();
+  ExpectRefusedWithoutCredentials(service.webBase(), service.storageBase(), values[QStringLiteral("tavelore")],
+                                  values[QStringLiteral("asset")], values[QStringLiteral("mesh")],
+                                  values[QStringLiteral("photo")]);
+  MemberSide bob;
+  QTemporaryDir folder(QDir::homePath() + QStringLiteral("/bob-XXXXXX"));
+  ASSERT_TRUE(folder.isValid());
+  const QString failed =
+      bob.submit(service, folder.path(), QString::fromLatin1(kBob), values[QStringLiteral("password")], 2, QString());
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  ExpectOthersRefused(bob, service.webBase(), values[QStringLiteral("tavelore")], values[QStringLiteral("asset")],
+                      values[QStringLiteral("mesh")]);
+  // What the first member checks in turn.
+  QFile out(values[QStringLiteral("answer")]);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  out.write(("tavelore " + bob.tavelore + "\nasset " + bob.asset + "\n").toUtf8());
+}
+
+TEST(ServiceMembers, EachMemberOfTwoUsersSeesOpensAndDownloadsOnlyItsOwnCapture) {
+  if (qEnvironmentVariable(kMembersRole) == QStringLiteral("other")) {
+    MembersRunOtherUser();
+    return;
+  }
+  QTemporaryDir base(QStringLiteral("/tmp/zp-service-members-XXXXXX"));
+  ASSERT_TRUE(base.isValid());
+  ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+  const QString data = base.path() + QStringLiteral("/data");
+  ServiceProcess service;
+  ASSERT_TRUE(
+      service.start({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data,
+                     QStringLiteral("--batch"), QStringLiteral(DN_FAKE_BATCH_PROGRAM), QStringLiteral("--member-email"),
+                     QString::fromLatin1(kAnn), QStringLiteral("--add-member"), QString::fromLatin1(kBob)}))
+      << service.output.toStdString() << service.errors.toStdString();
+  EXPECT_TRUE(service.output.contains(
+      QStringLiteral("member: bob <%1>, password in %2/password-M2").arg(QString::fromLatin1(kBob), data)))
+      << service.output.toStdString();
+  const QString annPassword = QString::fromUtf8(MembersRead(data + QStringLiteral("/password")).trimmed());
+  const QString bobPassword = QString::fromUtf8(MembersRead(data + QStringLiteral("/password-M2")).trimmed());
+  ASSERT_FALSE(bobPassword.isEmpty());
+  EXPECT_NE(annPassword, bobPassword);
+  // Each signs in with its own password only.
+  EXPECT_TRUE(SignIn(service.webBase(), QString::fromLatin1(kBob), annPassword).first.isEmpty());
+  EXPECT_NE(SignIn(service.webBase(), QString::fromLatin1(kBob), bobPassword).first,
+            SignIn(service.webBase(), QString::fromLatin1(kAnn), annPassword).first);
+
+  MemberSide ann;
+  const QString failed =
+      ann.submit(service, base.path() + QStringLiteral("/ann"), QString::fromLatin1(kAnn), annPassword, 1, data);
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString() << service.output.toStdString();
+  ASSERT_FALSE(ann.photoKey.isEmpty());
+  ExpectRefusedWithoutCredentials(service.webBase(), service.storageBase(), ann.tavelore, ann.asset, ann.meshKey,
+                                  ann.photoKey);
+
+  // The second member: as the other user of the machine when there is one,
+  // else in this process.
+  const QString answer = base.path() + QStringLiteral("/exchange/answer.txt");
+  const QString valuesFile = base.path() + QStringLiteral("/values.txt");
+  {
+    QFile values(valuesFile);
+    ASSERT_TRUE(values.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    values.write(
+        QStringLiteral("web %1\nstorage %2\npassword %3\ntavelore %4\nasset %5\nmesh %6\nphoto %7\nanswer %8\n")
+            .arg(service.webBase(), service.storageBase(), bobPassword, ann.tavelore, ann.asset, ann.meshKey,
+                 ann.photoKey, answer)
+            .toUtf8());
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(valuesFile).constData(), 0644), 0);
+  ASSERT_TRUE(QDir().mkpath(base.path() + QStringLiteral("/exchange")));
+  const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+  if (::geteuid() == 0) ASSERT_NE(nobody, nullptr) << "no user \"nobody\"";
+  if (nobody) {
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const QString home = base.path() + QStringLiteral("/exchange");
+    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), uid, gid), 0);
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kMembersRole), QStringLiteral("other"));
+    environment.insert(QString::fromLatin1(kMembersValues), valuesFile);
+    environment.insert(QStringLiteral("TMPDIR"), home);
+    environment.insert(QStringLiteral("HOME"), home);
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+      environment.remove(QString::fromLatin1(name));
+    other.setProcessEnvironment(environment);
+    other.setWorkingDirectory(home);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.setChildProcessModifier([uid, gid] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+        static const char message[] = "cannot become the other user\n";
+        [[maybe_unused]] const ssize_t written = ::write(2, message, sizeof message - 1);
+        ::_exit(126);
+      }
+    });
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    other.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2")
+                     .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()))});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    ASSERT_TRUE(other.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(other.readAll());
+    EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+  } else {
+    qputenv(kMembersValues, QFile::encodeName(valuesFile));
+    MembersRunOtherUser();
+  }
+
+  // And the first member cannot reach the second's.
+  std::map<QString, QString> bob;
+  for (const QByteArray& line : MembersRead(answer).split('\n'))
+    if (const qsizetype blank = line.indexOf(' '); blank > 0)
+      bob[QString::fromUtf8(line.left(blank))] = QString::fromUtf8(line.mid(blank + 1));
+  ASSERT_FALSE(bob[QStringLiteral("tavelore")].isEmpty()) << service.output.toStdString();
+  const QStringList bobsKeys =
+      QDir(data + QStringLiteral("/jobs/%1/%1").arg(bob[QStringLiteral("tavelore")])).entryList(QDir::Files);
+  ASSERT_EQ(bobsKeys.size(), 1);
+  ExpectOthersRefused(ann, service.webBase(), bob[QStringLiteral("tavelore")], bob[QStringLiteral("asset")],
+                      bobsKeys[0]);
+  EXPECT_EQ(MembersAssets(service.webBase(), ann.session), QStringList{ann.asset});
+  EXPECT_EQ(service.stop(), 0);
+}
+
+}  // namespace
+}  // namespace service_test
