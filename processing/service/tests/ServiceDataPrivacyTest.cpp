@@ -302,5 +302,103 @@ TEST_F(ServiceDataPrivacy, ADataFolderOpenToOthersIsNarrowedAtTheStartWithoutFol
   EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
+// Runs the program to its end as the user (uid 0: this process's own), with
+// the environment; the exit code, its errors in *errors.
+int PrivacyRunAs(uid_t uid, gid_t gid, const QStringList& arguments, const QProcessEnvironment& environment,
+                 QString* errors) {
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  if (uid != 0)
+    program.setChildProcessModifier([uid, gid] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+    });
+  program.start(QStringLiteral(DN_SERVICE_PROGRAM), arguments);
+  if (!program.waitForFinished(20000)) {
+    program.kill();
+    program.waitForFinished();
+    return -1;
+  }
+  *errors = QString::fromLocal8Bit(program.readAllStandardError());
+  return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+}
+
+// Each data folder the program cannot use is refused with the reason that
+// holds, changing nothing: one that is a link (the modes of what it points at
+// are not the program's), a folder of another user's (755 as well as 777),
+// one that cannot be made below such a folder; without HOME and XDG_DATA_HOME
+// the folder must be given, no fixed name elsewhere being taken instead.
+TEST_F(ServiceDataPrivacy, ADataFolderItCannotUseIsRefusedWithTheReasonThatHolds) {
+  const QString target = base.path() + QStringLiteral("/target");
+  ASSERT_TRUE(QDir().mkpath(target));
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+  const QString link = base.path() + QStringLiteral("/link");
+  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+  const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+  const QStringList batch{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--batch"),
+                          QStringLiteral(DN_FAKE_BATCH_PROGRAM)};
+  QString errors;
+  EXPECT_EQ(PrivacyRunAs(0, 0, batch + QStringList{QStringLiteral("--data"), link}, system, &errors), 1);
+  EXPECT_EQ(errors, QStringLiteral("zp-service: the data folder %1 cannot be used: it is a symbolic link; give the "
+                                   "folder itself\n")
+                        .arg(link));
+  EXPECT_EQ(PrivacyModeOf(target), 0755u);
+  EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+  QProcessEnvironment homeless = system;
+  for (const char* name : {"HOME", "XDG_DATA_HOME"})
+    homeless.remove(QString::fromLatin1(name));
+  homeless.insert(QStringLiteral("TMPDIR"), base.path());
+  EXPECT_EQ(PrivacyRunAs(0, 0, batch, homeless, &errors), 2);
+  EXPECT_EQ(errors, QStringLiteral("zp-service: neither HOME nor XDG_DATA_HOME is set: give the data folder with "
+                                   "--data FOLDER\n"));
+  EXPECT_EQ(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList{QStringLiteral("link"), QStringLiteral("target")}));
+
+  // Another user's folders, seen by the program run as that other user (the
+  // folders then being this user's), or by this user when it is not root.
+  uid_t otherUid = 0;
+  gid_t otherGid = 0;
+  uid_t runUid = 0;
+  gid_t runGid = 0;
+  QString theirs = base.path() + QStringLiteral("/theirs");
+  if (PrivacyOtherUser(&otherUid, &otherGid)) {
+    // Folders of root's, which the other user is refused.
+    runUid = otherUid;
+    runGid = otherGid;
+    ASSERT_TRUE(QDir().mkpath(theirs));
+  } else {
+    ASSERT_NE(::geteuid(), 0u) << "no user \"nobody\"";
+    theirs = QStringLiteral("/");
+  }
+  const QString open = base.path() + QStringLiteral("/open");
+  if (runUid != 0) {
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+  }
+  QProcessEnvironment other = system;
+  other.insert(QStringLiteral("HOME"), base.path());
+  const struct {
+    QString data;
+    QString reason;
+  } cases[] = {
+      {theirs, QStringLiteral("cannot be made private: it belongs to another user")},
+      {runUid != 0 ? open : QString(), QStringLiteral("cannot be made private: it belongs to another user")},
+      {QDir::cleanPath(theirs + QStringLiteral("/below")),
+       QStringLiteral("cannot be used: it cannot be made: Permission denied")},
+  };
+  for (const auto& c : cases) {
+    if (c.data.isEmpty()) continue;
+    SCOPED_TRACE(c.data.toStdString());
+    EXPECT_EQ(PrivacyRunAs(runUid, runGid, batch + QStringList{QStringLiteral("--data"), c.data}, other, &errors), 1);
+    EXPECT_EQ(errors, QStringLiteral("zp-service: the data folder %1 %2\n").arg(c.data, c.reason));
+  }
+  if (runUid != 0) {
+    EXPECT_EQ(PrivacyModeOf(theirs), 0755u);
+    EXPECT_EQ(PrivacyModeOf(open), 0777u);
+    EXPECT_FALSE(QFileInfo::exists(theirs + QStringLiteral("/below")));
+  }
+}
+
 }  // namespace
 }  // namespace service_test
