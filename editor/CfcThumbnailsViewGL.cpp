@@ -16,7 +16,10 @@
 #include "editor/IfcKeyFrameTimeline.h"
 #include "framework/CdnToolController.h"
 #include "framework/CdnTool.h"
+#include "framework/CdnCacheManager.h"
 #include "imaging/model/CdnImage.h"
+#include "imaging/model/CdnImageT.h"
+#include "imaging/model/CdnPanorama.h"
 #include "imaging/sequences/CdnImageSequence.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgPhotoLoader.h"
@@ -159,6 +162,28 @@ void StripName(int name, double x, double y, double w, double h) {
   StripRect(x, y, w, h);
 }
 
+// The preview of a cubic panorama: its six faces shrunk to 128 x 128 and
+// joined into a 512 x 256 spherical picture; null when a face has no photo.
+std::unique_ptr<CdnImage> StripCubicPreview(const CdnCubicShot& cubic) {
+  std::unique_ptr<CdnImageT<CdnColor>> faces[6];
+  CdnImageT<CdnColor>* views[6] = {};
+  CdnCacheManager& cache = GetCacheManager();
+  for (int i = 0; i < 6; ++i) {
+    CdnShot* face = cubic.GetFace(i);
+    CdnImage* image = face ? face->GetImage(face->GetCurrentFrame()) : nullptr;
+    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0) return nullptr;
+    const bool locked = cache.Lock(image);
+    const std::unique_ptr<CdnImage> small(image->ResizeBilinear(128, 128, nullptr));
+    if (locked) cache.Unlock(image);
+    if (!small) return nullptr;
+    faces[i] = std::make_unique<CdnImageT<CdnColor>>(*small);
+    views[i] = faces[i].get();
+  }
+  CdnImageT<CdnColor>* sphere = nullptr;
+  if (!CubeToSphere(&sphere, 256, views, Bilinear)) return nullptr;
+  return std::unique_ptr<CdnImage>(sphere);
+}
+
 }  // namespace
 
 int CfcThumbnailsView::HeaderLabelWidth() const {
@@ -175,7 +200,12 @@ CdnImage* CfcThumbnailsView::GetShotThumbnailImage(CdnShot* shot) {
   if (!shot) return nullptr;
   if (store)
     if (CdnImage* cached = store->GetImage(*shot)) return cached;
-  if (dynamic_cast<CdnCubicShot*>(shot)) return nullptr;  // panoramas show the no-icon picture
+  if (auto* cubic = dynamic_cast<CdnCubicShot*>(shot)) {
+    std::unique_ptr<CdnImage> preview = StripCubicPreview(*cubic);
+    if (!preview || !store) return nullptr;
+    store->Store(preview.release(), *shot);
+    return store->GetImage(*shot);
+  }
   CdnImage* image = shot->GetImage(shot->GetCurrentFrame());
   if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0) return nullptr;
   CdnImage* small = CfcThumbnailDecoder::Reduce(*image);
@@ -195,8 +225,9 @@ std::uint32_t CfcThumbnailsView::MakeShotTexture(CdnShot* shot, bool* awaiting) 
   const bool cubic = dynamic_cast<CdnCubicShot*>(shot) != nullptr;
   CdnThumbnailStore* store = CdnThumbnailStore::Get();
   std::uint32_t texture = 0;
-  if (sequence && sequence->IsMovie() && !cubic) {
-    // A movie frame is read through the shot's own reader, here.
+  if (cubic || (sequence && sequence->IsMovie())) {
+    // A movie frame is read through the shot's own reader, and a panorama's
+    // preview is joined from its faces, here.
     if (CdnImage* image = GetShotThumbnailImage(shot)) texture = m_view->CreateTextureFromImage(image, 0, 0, 256);
     KeepShotTexture(id, texture);
     return texture;

@@ -11,6 +11,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
 #include "editor/IfcDocumentCommands.h"
 #include "scenegraph/drawing/CsgMappingGroup.h"
 #include "framework/CdnTool.h"
@@ -36,6 +37,7 @@
 #include "imaging/model/CdnImageT.h"
 #include "imaging/view/CdnImagingServices.h"
 #include "scenegraph/cameras/CsgCubicCamera.h"
+#include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -192,7 +194,8 @@ TEST_F(SceneWindow, LoadingRefreshesTheHandlerSynchronisesCamerasAndMeasuresGrou
 }
 
 // A spherical panorama becomes a cubical shot (named like it, with its pose,
-// validity and markers) shown by a cubic camera; the old shot goes. A
+// validity and markers) shown by a cubic camera, previewed in the strip as a
+// 512 x 256 spherical picture joined from its faces; the old shot goes. A
 // panorama whose image cannot be read closes the project.
 TEST_F(SceneWindow, PanoramasBecomeCubicalShotsOrCloseTheProject) {
   QTemporaryDir dir;
@@ -210,6 +213,7 @@ TEST_F(SceneWindow, PanoramasBecomeCubicalShotsOrCloseTheProject) {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
   });
   answer.start(20);
+  CdnThumbnailStore thumbnails(CdnString(dir.filePath(QStringLiteral("thumbs"))));
   struct Case {
     const char* name;
     bool readable;
@@ -257,6 +261,16 @@ TEST_F(SceneWindow, PanoramasBecomeCubicalShotsOrCloseTheProject) {
       if (auto* camera = dynamic_cast<CsgCubicCamera*>(it.Current()); camera && camera->GetShotId() == cubic->GetId())
         ++cameras;
     EXPECT_EQ(cameras, 1);
+    auto* preview =
+        dynamic_cast<CdnImageT<CdnColor>*>(window->GetView()->GetThumbnailsView()->GetShotThumbnailImage(cubic));
+    ASSERT_NE(preview, nullptr) << "the strip's preview of the panorama";
+    EXPECT_EQ(preview->GetWidth(), 512);
+    EXPECT_EQ(preview->GetHeight(), 256);
+    for (const int y : {20, 128, 235}) {
+      const CdnColor& c = reinterpret_cast<const CdnColor*>(preview->GetRow(y))[300];
+      EXPECT_EQ(std::abs(c.red - 200) + std::abs(c.green - 120) + std::abs(c.blue - 40) < 8, true)
+          << "row " << y << ": " << int(c.red) << "," << int(c.green) << "," << int(c.blue);
+    }
     window->GetKernel()->Kernel().Empty();
   }
   CdnImageServices::Install(nullptr);
