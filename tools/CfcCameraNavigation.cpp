@@ -4,6 +4,7 @@
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnMarker.h"
 #include "database/elements/CdnShot.h"
+#include "database/elements/CdnStitch.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -11,7 +12,9 @@
 #include "framework/CdnDataServer.h"
 #include "kernel/scenegraph/CsgKernel.h"
 #include "preferences/CdnPreferences.h"
+#include "geometry/CdnQuaternion.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -271,6 +274,35 @@ void Cfc2DpanTool::PanPhoto(CdnView* target, double nx, double ny) {
   double l, r, b, t, n, f;
   camera->GetProjectionWindow(l, r, b, t, n, f);
   const double dx = nx * 0.5 * (r - l), dy = ny * 0.5 * (t - b);
+  // A panorama, or the photos of a selected stitch, turn instead: yaw about
+  // the up axis of the photo (or of the stitch's camera), then pitch about
+  // the view camera's own X axis.
+  auto turn = [camera, n, dx, dy](const Vec& up) {
+    CsgTransformParams& transform = camera->GetTransform();
+    transform.SetRotationPivotKeepingPosition({0, 0, 0});
+    const double yaw = -std::atan(dx / n), pitch = std::atan(dy / n);
+    transform.SetRotationContinuous(EulerXYZFromQuaternion(QuaternionFromAxisAngle(up, yaw)));
+    const Vec side = camera->DirectionToWorld({1, 0, 0});
+    transform.SetRotationContinuous(EulerXYZFromQuaternion(QuaternionFromAxisAngle(side, pitch)));
+  };
+  if (n > 0 && dynamic_cast<CsgCubicCamera*>(camera)) {
+    const CsgCamera* photo = view->GetShotCamera() ? view->GetShotCamera() : camera;
+    turn(photo->DirectionToWorld({0, 1, 0}));
+    return;
+  }
+  CfcScene* scene = NavigationScene();
+  CdnDatabase* db = scene ? scene->GetDatabase() : nullptr;
+  if (n > 0 && db && db->HasSelection(kNavigationStitchSelection)) {
+    CdnDequeIterator<std::int32_t> selection = db->GetSelection(kNavigationStitchSelection);
+    selection.First();
+    if (CdnStitch* stitch = selection.IsDone() ? nullptr : db->GetStitch(selection.Current())) {
+      // The world direction of the stitch camera's Y axis: its
+      // camera-to-world rotation applied to (0, 1, 0).
+      const CdnMatrix33& rotation = stitch->panoramaCamera.rotation;
+      turn(Vec(rotation(0, 1), rotation(1, 1), rotation(2, 1)));
+    }
+    return;
+  }
   camera->SetProjectionWindow(l + dx, r + dx, b + dy, t + dy, n, f);
 }
 

@@ -3,15 +3,19 @@
 #include "database/elements/CdnDatabase.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcScene.h"
 #include "editor/CfcViewSplitter.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnShortcutManager.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/meshes/CsgRuler.h"
 #include "scenegraph/nodes/CsgScene.h"
+#include "tools/CfcCameraNavigation.h"
 #include "tools/CfcToolController.h"
 
 #include <QtCore/QElapsedTimer>
@@ -52,6 +56,12 @@ void ToolAimFreeView(Cfc3DView* view, const CdnVect3<double>& point) {
   if (!camera || view->IsOnShot()) return;
   const CdnVect3<double> up = camera->DirectionToWorld({0, 1, 0});
   CsgFreeCamEditor(camera).LookAt(point, up);
+}
+
+// The point on the viewing ray through the pointer of a view on a photo.
+bool ToolShotRayPoint(const CfcEditorContext& editor, CdnToolEvent& event, CdnVect3<double>& out) {
+  CfcScene* scene = editor.HasWindow() ? editor.Scene() : nullptr;
+  return scene && scene->GetShotRayPoint(event, out);
 }
 
 // Moves the pointer to a viewport point (rows from the bottom) of the view
@@ -224,11 +234,11 @@ void CfcTool::SetSnapRange(int x, int y) {
   m_pendingSnapY = y;
 }
 
-void CfcTool::CenterOnPoint(CdnToolEvent&) {
+void CfcTool::CenterOnPoint(CdnToolEvent& event) {
   Cfc3DView* active = GetActive3DView();
   if (!active) return;
   Vec point(0, 0, 0);
-  if (!GetSnappedPoint(point)) point = {0, 0, 0};
+  if (!GetSnappedPoint(point) && !ToolShotRayPoint(m_editor, event, point)) point = {0, 0, 0};
   QElapsedTimer& stopwatch = ToolCenterStopwatch();
   const qint64 since = stopwatch.isValid() ? stopwatch.elapsed() : -1;
   // A second press within 500 ms, the same millisecond included.
@@ -239,13 +249,13 @@ void CfcTool::CenterOnPoint(CdnToolEvent&) {
     for (QWidget* widget : views) {
       auto* other = dynamic_cast<Cfc3DView*>(widget);
       if (!other || other == active) continue;
-      ToolAimFreeView(other, point);
+      LookAtPointInView(other, point);
       other->Refresh();
     }
     return;
   }
   stopwatch.start();
-  ToolAimFreeView(active, point);
+  LookAtPointInView(active, point);
   ToolMovePointer(active, ToolProject(active, point));
   active->Refresh();
 }
@@ -298,21 +308,24 @@ void CfcTool::QuickZoom(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
   if (!view) return;
   Vec point;
-  GetSnappedPointForwarder(point);
+  const bool snapped = GetSnappedPointForwarder(point);
   CdnPreferences* preferences = EditorPreferences();
   const double factor = preferences ? preferences->GetQuickZoomFactor() : 6;
   bool& zoomed = ToolZoomedViews()[view];
   CsgCamera* camera = view->GetCamera();
   if (!camera) return;
   const bool zoomOut = zoomed;
-  if (!view->IsOnShot()) {
+  if (view->IsOnShot()) {
+    if (!snapped) ToolShotRayPoint(m_editor, event, point);
+    if (dynamic_cast<CsgCubicCamera*>(camera)) view->LookAtPoint(point.x, point.y, point.z);
+    const double zoom = zoomOut ? 1.0 : 2 * factor;
+    view->EditVisibleWindow([&](CsgShotCamEditor& editor) { editor.ZoomAbout(point, zoom); });
+  } else {
     CsgFreeCamEditor editor(camera);
     const double focal = editor.GetFocalLength(32);
     editor.SetFocalWindow(zoomOut ? focal / factor : focal * factor, 32);
     ToolAimFreeView(view, point);
   }
-  // Zooming about a point of a photo view needs the shot camera editor's
-  // zoom, which the photo views do not have yet: the state still toggles.
   zoomed = !zoomOut;
   CdnVect2<double> at = ToolProject(view, point);
   if (zoomOut) at.y = view->GetViewportHeight() - at.y;

@@ -13,6 +13,11 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "database/elements/CdnDatabase.h"
+#include "editor/CfcScene.h"
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +26,10 @@ namespace zp {
 inline namespace tools {
 
 namespace navigation_tools_detail {
-// Wheel units of one pixel of a dolly drag: ten pixels make a notch of 120.
-constexpr int kDollyWheelPerPixel = 12;
+// Cursors of the navigation tools.
+constexpr int kPanCursor = 1, kDollyCursor = 5, kOrbitCursor = 8, kRotateCursor = 9, kZoomCursor = 20;
+// Selection kind of the stitches.
+constexpr std::int32_t kStitchSelection = 2;
 
 // Press and drag of both orbit tools: pivot, then the orbit from the press.
 void NavigationToolsOrbitPress(CfcCameraTool& tool, CdnToolEvent& event) {
@@ -65,6 +72,34 @@ bool IsPhotoView(const Cfc3DView* view) {
   return IsPhotoLocked(view) && view->GetShotCamera() && view->GetShotCamera()->GetShotId() != -1;
 }
 
+// A photo lock without a photo is left.
+void LeaveLockWithoutPhoto(Cfc3DView* view) {
+  if (IsPhotoLocked(view) && !IsPhotoView(view)) view->SetOnShot(false);
+}
+
+bool IsStitchSelected() {
+  CfcScene* scene = NavigationScene();
+  CdnDatabase* db = scene ? scene->GetDatabase() : nullptr;
+  return db && db->HasSelection(kStitchSelection);
+}
+
+double DistanceToPivot(const CsgCamera& camera) {
+  return (camera.PointToWorld({0, 0, 0}) - CfcCameraTool::s_pivot).Length();
+}
+
+// The pivot as one 8-pixel point, lighting off.
+void DrawPivot(CsgDrawContext* ctx) {
+  glPushAttrib(GL_ENABLE_BIT | GL_POINT_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
+  glDisable(GL_LIGHTING);
+  glPointSize(8);
+  if (ctx) glLineWidth(ctx->GetLineWidth() / 2);
+  const CdnVect3<double>& p = CfcCameraTool::s_pivot;
+  glBegin(GL_POINTS);
+  glVertex3d(p.x, p.y, p.z);
+  glEnd();
+  glPopAttrib();
+}
+
 }  // namespace navigation_tools_detail
 
 using namespace navigation_tools_detail;
@@ -83,7 +118,9 @@ bool Cfc2DpanTool::AcceptsEvent(CdnToolEvent& event) {
 
 bool CfcDollyTool::AcceptsEvent(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
-  if (!view || IsPhotoLocked(view)) return false;
+  if (!view) return false;
+  LeaveLockWithoutPhoto(view);
+  if (IsPhotoLocked(view)) return false;
   return IsPlainWheel(event) || MatchesBinding(event, kDollyBinding);
 }
 
@@ -100,51 +137,197 @@ bool CfcOrbitTool::AcceptsEvent(CdnToolEvent& event) {
   const std::int32_t step = kernel ? kernel->App().GetStep() : 0;
   CsgCamera* shot = view->GetShotCamera();
   if ((step == 2 || step == 3) && IsPhotoLocked(view) && shot && !shot->IsCalibrated()) return false;
+  if (IsStitchSelected()) return false;
+  LeaveLockWithoutPhoto(view);
   return MatchesBinding(event, kOrbitBinding) || IsShiftMiddleButton(event);
 }
 
 bool CfcRollTool::AcceptsEvent(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
-  if (!view || (IsPhotoLocked(view) && !dynamic_cast<CsgCubicCamera*>(view->GetShotCamera()))) return false;
+  if (!view) return false;
+  LeaveLockWithoutPhoto(view);
+  if (IsPhotoLocked(view) && !dynamic_cast<CsgCubicCamera*>(view->GetShotCamera()) && !IsStitchSelected()) return false;
   return MatchesBinding(event, kRollBinding);
 }
 
+int CfcOrbitTool::GetCursorId(CdnToolEvent& event) { return IsPlainMiddleButton(event) ? kPanCursor : kOrbitCursor; }
+
 void CfcOrbitTool::OnButtonDown(CdnToolEvent& event) { NavigationToolsOrbitPress(*this, event); }
-void CfcOrbitTool::OnMouseDrag(CdnToolEvent& event) { NavigationToolsOrbitDrag(*this, event); }
+
+void CfcOrbitTool::OnMouseDrag(CdnToolEvent& event) {
+  if (IsPlainMiddleButton(event)) {
+    CfcCameraTool::OnMouseDrag(event);
+    return;
+  }
+  if (auto* view = dynamic_cast<Cfc3DView*>(event.view)) CfcTool::ResetQuickZoom(view);
+  NavigationToolsOrbitDrag(*this, event);
+}
 
 void CfcOrbitTool::OnButtonUp(CdnToolEvent& event) {
   EndOrbit(event);
   CfcCameraTool::OnButtonUp(event);
 }
 
-void CfcFreeOrbitTool::OnButtonDown(CdnToolEvent& event) { NavigationToolsOrbitPress(*this, event); }
-void CfcFreeOrbitTool::OnMouseDrag(CdnToolEvent& event) { NavigationToolsOrbitDrag(*this, event); }
+void CfcOrbitTool::Draw(CdnView* view) {
+  if (auto* view3d = dynamic_cast<Cfc3DView*>(view)) DrawPivot(view3d->GetDrawContext());
+}
+
+void CfcFreeOrbitTool::UpdateRadius(CdnView* view) {
+  if (auto* view3d = dynamic_cast<Cfc3DView*>(view))
+    m_radius = 0.25 * std::min(view3d->GetViewportWidth(), view3d->GetViewportHeight());
+}
+
+int CfcFreeOrbitTool::GetCursorId(CdnToolEvent& event) {
+  if (IsPlainMiddleButton(event)) return kPanCursor;
+  if (!m_outsideRing) return kOrbitCursor;
+  Cfc3DView* active = GetActive3DView();
+  return !active || IsPhotoLocked(active) ? -1 : kRotateCursor;
+}
+
+void CfcFreeOrbitTool::OnMouseMove(CdnToolEvent& event) {
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (!view) return;
+  UpdateRadius(view);
+  const int cx = view->GetViewportWidth() / 2, cy = view->GetViewportHeight() / 2;
+  m_outsideRing = std::hypot(event.x - cx, event.y - cy) > m_radius;
+}
+
+void CfcFreeOrbitTool::OnButtonDown(CdnToolEvent& event) {
+  CfcCameraTool::OnButtonDown(event);
+  if (!m_outsideRing) BeginOrbit(event);
+}
+
+void CfcFreeOrbitTool::OnMouseDrag(CdnToolEvent& event) {
+  if (IsPlainMiddleButton(event)) {
+    CfcCameraTool::OnMouseDrag(event);
+    return;
+  }
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  if (!view) return;
+  CfcTool::ResetQuickZoom(view);
+  if (!m_outsideRing) {
+    NavigationToolsOrbitDrag(*this, event);
+    return;
+  }
+  if (IsPhotoLocked(view)) return;
+  dragged = true;
+  CfcRollTool::RollStep(event);
+  if (Cfc3DView* active = GetActive3DView()) active->Refresh();
+}
 
 void CfcFreeOrbitTool::OnButtonUp(CdnToolEvent& event) {
-  EndOrbit(event);
+  if (dynamic_cast<Cfc3DView*>(event.view) && !m_outsideRing) EndOrbit(event);
   dragged = false;
 }
 
-void CfcDollyTool::OnMouseDrag(CdnToolEvent& event) {
-  dragged = true;
-  // Moving the camera leaves the photo's viewpoint.
-  if (auto* view = dynamic_cast<Cfc3DView*>(event.view); view && view->IsOnShot()) view->LeaveShot();
-  CdnToolEvent wheel = event;
-  wheel.wheelDelta =
-      static_cast<std::int16_t>(std::clamp((event.previousY - event.y) * kDollyWheelPerPixel, -32768, 32767));
-  if (wheel.wheelDelta != 0) CfcCameraTool::OnWheel(wheel);
+void CfcFreeOrbitTool::Draw(CdnView* view) {
+  auto* view3d = dynamic_cast<Cfc3DView*>(view);
+  if (!view3d) return;
+  UpdateRadius(view3d);
+  const int w = view3d->GetViewportWidth(), h = view3d->GetViewportHeight();
+  glPushAttrib(GL_ENABLE_BIT | GL_POINT_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
+  glDisable(GL_LIGHTING);
+  glLineWidth(2);
+  glPointSize(8);
+  if (!m_outsideRing) {
+    const CdnVect3<double>& p = s_pivot;
+    glBegin(GL_POINTS);
+    glVertex3d(p.x, p.y, p.z);
+    glEnd();
+  }
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, w, 0, h, 0, 2);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glLineWidth(1);
+  // Dark, light and dark again: the ring shows on any background.
+  const struct {
+    double offset;
+    unsigned char grey;
+  } circles[3] = {{-1, 30}, {0, 250}, {1, 0}};
+  for (const auto& circle : circles) {
+    glColor3ub(circle.grey, circle.grey, circle.grey);
+    glBegin(GL_LINE_STRIP);
+    for (int degrees = 0; degrees <= 360; degrees += 6) {
+      const double a = degrees * 0.017453292519943295, r = m_radius + circle.offset;
+      glVertex2d(w / 2 + r * std::cos(a), h / 2 + r * std::sin(a));
+    }
+    glEnd();
+  }
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
 }
 
-void CfcDollyTool::OnButtonUp(CdnToolEvent&) { dragged = false; }
+void CfcPanTool::OnButtonUp(CdnToolEvent& event) {
+  CfcCameraTool::OnButtonUp(event);
+  if (Cfc3DView* view = GetActive3DView()) view->update();
+  NavigationRefreshWidgets({CsgKernel::kViewRotationXItem, CsgKernel::kViewRotationYItem, CsgKernel::kViewRotationZItem,
+                            CsgKernel::kViewTargetDistanceItem});
+}
+
+CfcDollyTool::CfcDollyTool() = default;
+CfcDollyTool::~CfcDollyTool() = default;
+
+int CfcDollyTool::GetCursorId(CdnToolEvent& event) { return IsPlainMiddleButton(event) ? kPanCursor : kDollyCursor; }
+
+void CfcDollyTool::OnButtonDown(CdnToolEvent& event) {
+  CfcCameraTool::OnButtonDown(event);
+  if (IsPlainMiddleButton(event)) return;
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  CsgCamera* camera = view ? view->GetCamera() : nullptr;
+  if (!camera) return;
+  camera->SetTargetDistance(1.5 * DistanceToPivot(*camera));
+  m_editor = std::make_unique<CsgFreeCamEditor>(camera);
+  m_editor->SaveState();
+}
+
+void CfcDollyTool::OnMouseDrag(CdnToolEvent& event) {
+  if (IsPlainMiddleButton(event)) {
+    CfcCameraTool::OnMouseDrag(event);
+    return;
+  }
+  dragged = true;
+  auto* view = dynamic_cast<Cfc3DView*>(event.view);
+  const int h = view ? view->GetViewportHeight() : 0;
+  if (!m_editor || h <= 0) return;
+  const double t = double(event.pressY - event.y) / h;
+  const double s = std::sqrt(std::fabs(t));
+  m_editor->Dolly(t > 0 ? -s : s);
+  view->Refresh();
+}
+
+void CfcDollyTool::OnButtonUp(CdnToolEvent& event) {
+  if (dynamic_cast<Cfc3DView*>(event.view)) m_editor.reset();
+  dragged = false;
+  NavigationRefreshWidgets({CsgKernel::kViewTargetDistanceItem});
+}
+
+int CfcZoomTool::GetCursorId(CdnToolEvent& event) { return IsPlainMiddleButton(event) ? kPanCursor : kZoomCursor; }
 
 void CfcZoomTool::OnMouseDrag(CdnToolEvent& event) {
   dragged = true;
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
-  const int h = view ? view->GetViewportHeight() : 0;
-  if (h <= 0 || event.y == event.previousY) return;
+  const int w = view ? view->GetViewportWidth() : 0, h = view ? view->GetViewportHeight() : 0;
+  if (w <= 0 || h <= 0) return;
+  if (IsPlainMiddleButton(event)) {
+    // Pans the photo of a photo view; a free view stays.
+    if (!IsPhotoLocked(view)) return;
+    Cfc2DpanTool::PanPhoto(view, 2.0 * (event.previousX - event.x) / w, 2.0 * (event.y - event.previousY) / h);
+    view->Refresh();
+    return;
+  }
+  CfcTool::ResetQuickZoom(view);
+  if (event.y == event.previousY) return;
   // Down widens the window (zooms out), up narrows it.
   ZoomProjectionWindow((event.y - event.previousY) * 2.0 / h, view);
   view->Refresh();
+  NavigationRefreshWidgets({CsgKernel::kViewFieldOfViewItem});
 }
 
 void CfcZoomTool::OnWheel(CdnToolEvent& event) {
@@ -156,6 +339,7 @@ void CfcZoomTool::OnWheel(CdnToolEvent& event) {
   else
     ZoomProjectionWindow(degrees / 100.0, view);
   view->Refresh();
+  NavigationRefreshWidgets({CsgKernel::kViewFieldOfViewItem});
 }
 
 void CfcRollTool::OnMouseDrag(CdnToolEvent& event) {

@@ -27,6 +27,8 @@
 #include "tools/CfcThumbnailTool.h"
 #include "tools/CfcPhotoNavTool.h"
 
+#include <memory>
+
 namespace zp {
 inline namespace tools {
 
@@ -38,12 +40,16 @@ class CfcEmptyTool : public CfcTool {};
 
 // Orbits about the pivot on a drag (turntable, or trackball with the
 // "FreeOrbit" preference); the wheel dollies, an Alt-click flies to a photo.
+// Draws the pivot.
 class CfcOrbitTool : public CfcCameraTool {
 public:
   bool AcceptsEvent(CdnToolEvent& event) override;
+  // 1 with the plain middle button (it pans), else 8.
+  int GetCursorId(CdnToolEvent& event) override;
   void OnButtonDown(CdnToolEvent& event) override;
   void OnMouseDrag(CdnToolEvent& event) override;
   void OnButtonUp(CdnToolEvent& event) override;
+  void Draw(CdnView* view) override;
 
   void SetConstraintMode(bool on) { m_constraintMode = on; }
   bool GetConstraintMode() const { return m_constraintMode; }
@@ -52,30 +58,58 @@ private:
   bool m_constraintMode = false;
 };
 
-// Orbits as the orbit tool does; its release ends the orbit only.
+// The modal orbit of a ring centred on the view: inside the ring a drag
+// orbits about the pivot, outside it rolls about the view's centre (nothing
+// on a photo). The ring and, inside it, the pivot are drawn.
 class CfcFreeOrbitTool : public CfcCameraTool {
 public:
   // Only ever the modal tool.
   bool AcceptsEvent(CdnToolEvent&) override { return false; }
+  int GetCursorId(CdnToolEvent& event) override;
   void OnButtonDown(CdnToolEvent& event) override;
+  void OnMouseMove(CdnToolEvent& event) override;
   void OnMouseDrag(CdnToolEvent& event) override;
   void OnButtonUp(CdnToolEvent& event) override;
+  void Draw(CdnView* view) override;
+
+  // A quarter of the view's smaller side, in window pixels.
+  void UpdateRadius(CdnView* view);
+  double GetRadius() const { return m_radius; }
+  bool IsOutsideRing() const { return m_outsideRing; }
+
+private:
+  double m_radius = 1.0;
+  bool m_outsideRing = false;
 };
 
-// Pans with the base handlers.
+// Pans with the base handlers; the release refreshes the camera's angle and
+// distance fields.
 class CfcPanTool : public CfcCameraTool {
 public:
   bool AcceptsEvent(CdnToolEvent& event) override;
+  int GetCursorId(CdnToolEvent&) override { return 1; }
+  void OnButtonUp(CdnToolEvent& event) override;
 };
 
-// A vertical drag dollies along the line of sight as the wheel does (ten
-// pixels up are one wheel notch forward), leaving a photo view first; the
-// release flies nowhere.
+// A vertical drag moves the camera along its line of sight, relative to the
+// camera at the press: the square root of the travelled share of the view
+// height times the target distance (1.5 times the pivot's distance), up
+// forward, down back. The plain middle button pans; the wheel dollies.
 class CfcDollyTool : public CfcCameraTool {
 public:
+  CfcDollyTool();
+  ~CfcDollyTool() override;
   bool AcceptsEvent(CdnToolEvent& event) override;
+  // 1 with the plain middle button, else 5.
+  int GetCursorId(CdnToolEvent& event) override;
+  void OnButtonDown(CdnToolEvent& event) override;
   void OnMouseDrag(CdnToolEvent& event) override;
   void OnButtonUp(CdnToolEvent& event) override;
+
+private:
+  // The camera editor of the gesture, holding the camera as it was at the
+  // press; null between gestures.
+  std::unique_ptr<CsgFreeCamEditor> m_editor;
 };
 
 // Turns the view camera about its line of sight by the angle the pointer
@@ -101,16 +135,22 @@ public:
 class Cfc2DpanTool : public CfcCameraTool {
 public:
   bool AcceptsEvent(CdnToolEvent& event) override;
+  int GetCursorId(CdnToolEvent&) override { return 1; }
   // Shifts a shot view's window by (nx, ny) halves of its size, so that the
-  // photo follows the pointer. The tool's drag is the base drag.
+  // photo follows the pointer; a panorama, or a view while a stitch is
+  // selected, turns by the angles of that shift instead. The tool's drag is
+  // the base drag.
   static void PanPhoto(CdnView* view, double nx, double ny);
 };
 
-// A vertical drag or the wheel resizes the projection window; the wheel
-// zooms a shot view's photo about the pointer.
+// A vertical drag or the wheel resizes the projection window (both refresh
+// the field of view); the wheel zooms a shot view's photo about the
+// pointer; the plain middle button pans the photo of a shot view.
 class CfcZoomTool : public CfcCameraTool {
 public:
   bool AcceptsEvent(CdnToolEvent& event) override;
+  // 1 with the plain middle button, else 20.
+  int GetCursorId(CdnToolEvent& event) override;
   void OnMouseDrag(CdnToolEvent& event) override;
   void OnWheel(CdnToolEvent& event) override;
 

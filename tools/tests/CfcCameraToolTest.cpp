@@ -602,7 +602,6 @@ TEST_F(CameraBoxScene, NavigationToolsDragAsTheirNamesSay) {
       {"2D pan", [] { return std::make_unique<Cfc2DpanTool>(); }, false, kPans},
       {"2D pan on the photo", [] { return std::make_unique<Cfc2DpanTool>(); }, true, kPansPhoto},
       {"dolly", [] { return std::make_unique<CfcDollyTool>(); }, false, kDollies},
-      {"dolly leaves the photo", [] { return std::make_unique<CfcDollyTool>(); }, true, kDollies},
       {"zoom", [] { return std::make_unique<CfcZoomTool>(); }, false, kZooms},
       {"roll", [] { return std::make_unique<CfcRollTool>(); }, false, kRolls},
       {"roll leaves the photo", [] { return std::make_unique<CfcRollTool>(); }, true, kRolls},
@@ -648,8 +647,10 @@ TEST_F(CameraBoxScene, NavigationToolsDragAsTheirNamesSay) {
         const Vec moved = after.position - before.position;
         EXPECT_GT(moved.Length(), 1e-6);
         EXPECT_NEAR((moved - before.forward * moved.Dot(before.forward)).Length(), 0.0, 1e-9);
-        // 30 pixels up are three wheel notches (uninverted: backwards).
-        EXPECT_NEAR(moved.Dot(before.forward), -3 * 0.0625 * distance, 1e-9);
+        // 30 pixels up: forward by the square root of that share of the
+        // view height times the target distance, 1.5 times the pivot's.
+        const double share = double(from.y() - to.y()) / view->GetViewportHeight();
+        EXPECT_NEAR(moved.Dot(before.forward), std::sqrt(share) * 1.5 * distance, 1e-9);
         EXPECT_TRUE(sameTurn);
         EXPECT_TRUE(sameWindow);
         break;

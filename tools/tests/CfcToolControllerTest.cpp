@@ -2,6 +2,8 @@
 // window and real QTest events where the routing matters (xvfb-run).
 #include "QtTestSupport.h"
 
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -11,6 +13,7 @@
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "tools/CfcCameraNavigation.h"
 #include "tools/CfcToolController.h"
@@ -278,7 +281,12 @@ TEST_F(CfcToolControllerWindow, PhotoLockGuardKeepsARecordingToolAway) {
   auto* tool = new RecordingTool;
   ASSERT_TRUE(controller->AddTool(tool));
   controller->SelectToolByType(typeid(RecordingTool));
+  // The camera of a photo that is not solved.
+  auto* photo = new CdnShot;
+  photo->SetImageSize(640, 480);
+  window->GetKernel()->Database()->AddShot(photo, false);
   CsgCamera shot;
+  CsgShotCamEditor(&shot).BindShot(*photo);
   shot.SetCalibrated(false);
   view->BindShotCamera(&shot);
   view->SetOnShot(true);
