@@ -1009,6 +1009,35 @@ TEST_F(KitFbx6ReaderTest, MaterialClassFromSubTypeElseShadingModel) {
   EXPECT_FALSE(scene->GetSrcObject(&lambert, 1)->Is(phong));
 }
 
+namespace {
+
+// A material class an application registers under the definition name.
+class R6DefinedMaterial : public KFbxSurfaceLambert {
+public:
+  static KFbxClassHandle& Class() {
+    static KFbxClassHandle handle;
+    return handle;
+  }
+  KFbxClassHandle GetClassId() const override { return Class(); }
+  R6DefinedMaterial(KFbxKitManager* manager, const char* name) : KFbxSurfaceLambert(manager, name) {}
+};
+
+}  // namespace
+
+TEST_F(KitFbx6ReaderTest, MaterialOfTheRegisteredDefinitionClass) {
+  R6DefinedMaterial::Class() = mManager->RegisterClass("TVLQSurfaceMaterialDefinition", KFbxSurfaceLambert::ClassId(),
+                                                       &KFbxCreateObjectOf<R6DefinedMaterial>);
+  ASSERT_TRUE(R6DefinedMaterial::Class().IsValid());
+  // The class goes with the test's manager.
+  KFbxScene* scene =
+      ReadBody(R6Definitions("Material") + "Objects:  {\nMaterial: \"Material::p\", \"Phong\" {\n}\n}\n");
+  const KFbxClassHandle material = KFbxSurfaceMaterial::ClassId();
+  ASSERT_EQ(scene->GetSrcObjectCount(&material), 1);
+  KFbxObject* read = scene->GetSrcObject(&material, 0);
+  EXPECT_TRUE(read->Is(R6DefinedMaterial::Class()));
+  EXPECT_STREQ(read->FindProperty("ShadingModel").GetString().Text(), "Phong");
+}
+
 TEST_F(KitFbx6ReaderTest, OldMaterialColours) {
   for (int version : {101, 102}) {
     KFbxScene* scene = ReadBody(R6Definitions("Material") +

@@ -2,6 +2,7 @@
 // binding table's description files embedded in binary files.
 
 #include "KFbx6WriterFixture.h"
+#include "KitFbxSkinRigFixture.h"
 
 #include "interchange/base/documents/KFbxCollection.h"
 #include "interchange/base/documents/KFbxImplementation.h"
@@ -10,6 +11,7 @@
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/materials/KFbxTexture.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 
 #include <fstream>
 
@@ -71,6 +73,54 @@ TEST_F(KitFbx6ObjectsTest, BindingTableEmbedsItsDescriptionFilesInBinaryFiles) {
     EXPECT_EQ(kitfbx6::CountOf(block, "\n      Filename: \""), 1u) << block;
     EXPECT_EQ(block.find("Filename: \"" + missing), std::string::npos) << block;
   }
+}
+
+// Read back, the embedded description files and video land in the media
+// folder: the table's description names join the written files' names, the
+// video keeps its original format and file name.
+TEST_F(KitFbx6ObjectsTest, EmbeddedDescriptionFilesAndVideoReadBackFromTheMediaFolder) {
+  const std::string first = (mDir / "shader.xml").string();
+  const std::string second = (mDir / "extra.xml").string();
+  const std::string movie = (mDir / "clip.avi").string();
+  std::ofstream(first) << "<shader/>";
+  std::ofstream(second) << "<extra/>";
+  std::ofstream(movie) << "frames";
+  KFbxScene* scene = KFbxScene::Create(mManager, "shading");
+  KFbxImplementation* implementation = KFbxImplementation::Create(scene, "Shader");
+  KFbxBindingTable* table = implementation->AddNewTable("root", "shader");
+  const KString urls = KString(first.c_str()) + "|" + KString(second.c_str());
+  table->DescAbsoluteURL.SetValue(&urls, eKFbxString);
+  KFbxVideo* video = KFbxVideo::Create(scene, "Clip");
+  ASSERT_TRUE(video->SetFileName(movie.c_str()));
+  KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "settings");
+  ASSERT_TRUE(settings->SetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", true));
+  const std::string path = Write6(scene, "embedded.fbx", KFbx6Writer::eBINARY, "", settings);
+  scene->SetName("written");
+
+  KFbxScene* read = kitfbx::ImportExpected(mManager, path);
+  ASSERT_NE(read, nullptr);
+  const std::string media = (mDir / "embedded.fbm").string();
+  const KFbxClassHandle tableClass = KFbxBindingTable::ClassId();
+  ASSERT_EQ(read->GetSrcObjectCount(&tableClass), 1);
+  auto* readTable = static_cast<KFbxBindingTable*>(read->GetSrcObject(&tableClass, 0));
+  EXPECT_STREQ(readTable->DescAbsoluteURL.GetString().Text(), (media + "/shader.xml|" + media + "/extra.xml").c_str());
+  EXPECT_EQ(kitfbx::ReadText(media + "/extra.xml"), "<extra/>");
+  const KFbxClassHandle videoClass = KFbxVideo::ClassId();
+  ASSERT_EQ(read->GetSrcObjectCount(&videoClass), 1);
+  auto* readVideo = static_cast<KFbxVideo*>(read->GetSrcObject(&videoClass, 0));
+  EXPECT_TRUE(readVideo->GetOriginalFormat());
+  EXPECT_STREQ(readVideo->GetOriginalFileName(), movie.c_str());
+  EXPECT_STREQ(readVideo->GetFileName().Text(), (media + "/clip.avi").c_str());
+  // Without embedding the video block has no version and no original name.
+  scene->SetName("shading");
+  const std::string plain = Write6(scene, "plain.fbx", KFbx6Writer::eASCII, "");
+  scene->SetName("written");
+  KFbxScene* again = kitfbx::ImportExpected(mManager, plain);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->GetSrcObjectCount(&videoClass), 1);
+  readVideo = static_cast<KFbxVideo*>(again->GetSrcObject(&videoClass, 0));
+  EXPECT_STREQ(readVideo->GetOriginalFileName(), "");
+  EXPECT_STREQ(readVideo->GetFileName().Text(), movie.c_str());
 }
 
 // The older version tags keep textures in the geometry layers: a texture

@@ -5,6 +5,7 @@
 
 #include "interchange/base/documents/KFbxBindingTableBase.h"
 #include "interchange/base/documents/KFbxDocument.h"
+#include "interchange/base/documents/KFbxImplementation.h"
 #include "interchange/fbx/v6/KFbx6ReaderImpl.h"
 #include "interchange/fbx/v7/KFbx7ReaderImpl.h"
 #include "interchange/geometry/KFbxGeometry.h"
@@ -42,8 +43,37 @@ void KFbx6ReaderImpl::ReadRiggingContent6(KFbxObject* object) {
       fields.ReadGeometryWeightedMap(static_cast<KFbxGeometryWeightedMap*>(object));
     } else if (object->Is(KFbxBindingTableBase::ClassId())) {
       fields.ReadBindingTable(static_cast<KFbxBindingTableBase*>(object));
+      if (object->Is(KFbxBindingTable::ClassId())) ReadBindingTableFiles6(static_cast<KFbxBindingTable*>(object));
     }
   });
+}
+
+void KFbx6ReaderImpl::ReadBindingTableFiles6(KFbxBindingTable* table) {
+  // Embedded files go to the media folder; the names of those written join
+  // the table's description names.
+  KFbxFieldFile& in = *file;
+  KString absolute, relative;
+  int written = 0;
+  while (in.SelectField("File")) {
+    if (in.EnterBlock()) {
+      KString name = in.ReadStringField("Filename", "");
+      KString relativeName = in.ReadStringField("RelativeFilename", "");
+      if (in.SelectField("Content")) {
+        const KString folder = LegacyFields().MediaFolder(true);
+        if (!folder.IsEmpty() && in.ExtractEmbeddedFile(name, relativeName, folder.Text(), nullptr)) {
+          absolute += (written > 0 ? "|" : "") + name;
+          relative += (written > 0 ? "|" : "") + relativeName;
+          ++written;
+        }
+        in.LeaveField();
+      }
+      in.LeaveBlock();
+    }
+    in.LeaveField();
+  }
+  if (written == 0) return;
+  table->DescAbsoluteURL.SetValue(&absolute, eKFbxString);
+  table->DescRelativeURL.SetValue(&relative, eKFbxString);
 }
 
 void KFbx6ReaderImpl::ReadGeometryRigging(KFbxGeometry* geometry) {

@@ -43,6 +43,7 @@ class KFbxObject;
 class KFbxProgress;
 class KFbxScene;
 class KFbxCharacter;
+class KFbxBindingTable;
 class KFbxThumbnail;
 struct KFbxClassRecord;
 
@@ -185,6 +186,8 @@ struct KFbx6ReaderImpl : KFbxReaderCore {
   // ---- Rigging objects (KFbx6ReaderDeformers.cpp) ---------------------------
   // Skins, clusters, selection nodes, binding tables after their properties.
   void ReadRiggingContent6(KFbxObject* object);
+  // A binding table's embedded "File" blocks.
+  void ReadBindingTableFiles6(KFbxBindingTable* table);
   // A geometry block's legacy "Link" and "Shape" fields.
   void ReadGeometryRigging(KFbxGeometry* geometry);
   // "BindPose" and "RestPose" objects of a scene; other sub-types are ignored.

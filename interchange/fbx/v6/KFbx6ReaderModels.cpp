@@ -416,7 +416,17 @@ bool KFbx6ReaderImpl::ReadVideo(KFbxObject* object) {
   const bool read = ReadObjectProperties(video);
   KFbxObject* source = video->GetInstanceSource();
   if (source && source->Is(KFbxVideo::ClassId())) return read;
-  return LegacyFields().ReadVideo(video);
+  // The original format and file name are fields of versions above 100.
+  bool original = video->GetOriginalFormat();
+  KString originalName = video->GetOriginalFileName();
+  if (file->ReadIntField("Version", 0) > 100) {
+    original = file->ReadIntField("OriginalFormat", 0) != 0;
+    originalName = file->ReadStringField("OriginalFilename", "");
+  }
+  const bool named = LegacyFields().ReadVideo(video);
+  video->SetOriginalFormat(original);
+  video->SetOriginalFileName(originalName.Text());
+  return named;
 }
 
 void KFbx6ReaderImpl::FixTextureFileNames(KFbxDocument* document) {

@@ -112,10 +112,16 @@ void KFbx6ReaderImpl::ReadObject(KFbxDocument* document, const KString& type, KS
                                                               : lambert ? "KFbxSurfaceLambert"
                                                                         : "KFbxSurfaceMaterial");
     const KFbxClassHandle surface = KFbxKitManager::FindClass("KFbxSurfaceMaterial");
-    material = CreateTypedObject(source && surface.IsValid() && source->Is(surface) ? source : nullptr, classId,
-                                 name.Text(), "");
+    KFbxObject* from = source && surface.IsValid() && source->Is(surface) ? source : nullptr;
+    // A material class registered under the definition name makes every
+    // material that is not a copy.
+    static const char kDefinition[] = "TVLQSurfaceMaterialDefinition";
+    if (!from && KFbxKitManager::FindClass(kDefinition).IsValid())
+      material = CreateTypedObject(nullptr, surface, name.Text(), kDefinition);
+    else
+      material = CreateTypedObject(from, classId, name.Text(), "");
     if (!material) return;
-    if (material != source)
+    if (!from)
       if (KFbxProperty model = material->FindPropertyByName("ShadingModel"); model.IsValid())
         model.SetValue(&shading, eKFbxString);
     ReadMaterial(material);
