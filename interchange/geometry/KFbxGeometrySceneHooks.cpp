@@ -137,12 +137,18 @@ void GeoHooksMoveGeometry(KFbxNodeAttribute* attribute, const KFbxAffineMat44& c
   geometry->BakePivot();
 }
 
+void GeoHooksResetPivot(KFbxNodeAttribute* attribute) {
+  if (!attribute || !attribute->Is(KFbxGeometry::ClassId())) return;
+  KFbxGeometry* geometry = static_cast<KFbxGeometry*>(attribute);
+  if (geometry->HasPivot()) geometry->SetPivotMatrix(KFbxAffineMat44());
+}
+
 }  // namespace
 
 void KFbxGeometryInstallSceneHooks() {
   KFbxSetPoseClusterHook(&GeoHooksPoseClusters);
   KFbxSetControlPointsHook(&GeoHooksControlPoints);
   KFbxSetMissingBindPosesHook(&GeoHooksCreateMissingBindPoses);
-  static const KFbxPivotGeometryHooks pivotHooks{&GeoHooksFoldClusters, &GeoHooksMoveGeometry};
+  static const KFbxPivotGeometryHooks pivotHooks{&GeoHooksFoldClusters, &GeoHooksMoveGeometry, &GeoHooksResetPivot};
   KFbxSetPivotGeometryHooks(&pivotHooks);
 }

@@ -148,3 +148,18 @@ TEST_F(KitGeometrySceneHooksTest, BakingKeepsTheGeometryWhereItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Resetting a pivot set gives the node's geometry the identity pivot and
+// leaves its control points alone.
+TEST_F(KitGeometrySceneHooksTest, ResettingAPivotSetResetsTheGeometryPivot) {
+  mMesh->InitControlPoints(1);
+  mMesh->SetControlPointAt(KFbxVector4(1, 1, 1), 0);
+  mMesh->SetPivotMatrix(KFbxAffineMat44(KFbxVector4(0, 0, 3), KFbxVector4(), KFbxVector4(1, 1, 1)));
+  mMeshNode->ResetPivotSet(0);
+  EXPECT_EQ(KFbxAffineMat44::Compare(mMesh->GetPivotMatrix(), KFbxAffineMat44(), 0.0), 0);
+  EXPECT_EQ(mMesh->GetControlPoints()[0][2], 1.0);
+}
+
+}  // namespace

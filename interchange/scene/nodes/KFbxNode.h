@@ -340,6 +340,10 @@ private:
   void SetPivotVector(int set, int slot, const KFbxVector4& v);
   // ResetPivotSet and ResetLimitsRecursive on this node alone.
   void ResetOwnPivotSet(int set);
+  // The geometry of the default attribute gets the identity pivot.
+  void ResetGeometryPivot();
+  // The mode to the "Lcl Rotation" curve node of every stack of the scene.
+  void HandQuaternionModeToStacks(int mode);
   void ResetOwnLimits();
   // The record of a set, created (with the set's state) when missing; null
   // when the allocation fails.

@@ -43,7 +43,10 @@ struct KFbxPivotGeometryHooks {
   // Baking changed the node's geometric transform: the geometry's pivot P
   // becomes change * P and the geometry applies it to its control points.
   void (*moveGeometry)(KFbxNodeAttribute* geometry, const KFbxAffineMat44& change);
+  // Resetting a node's pivot set 0 or 1: the geometry's pivot becomes the
+  // identity (its control points stay as they are).
+  void (*resetPivot)(KFbxNodeAttribute* geometry);
 };
-// The hooks are copied; null removes them. Without them folding and baking
-// leave clusters and geometries alone (reported once per use).
+// The hooks are copied; null removes them. Without them folding, baking and
+// resetting leave clusters and geometries alone (reported once per use).
 void KFbxSetPivotGeometryHooks(const KFbxPivotGeometryHooks* hooks);

@@ -121,6 +121,31 @@ void KFbxSetPivotGeometryHooks(const KFbxPivotGeometryHooks* hooks) {
   gPivotGeometryHooks = hooks ? *hooks : KFbxPivotGeometryHooks{};
 }
 
+void KFbxNode::ResetGeometryPivot() {
+  KFbxNodeAttribute* geometry = GetGeometry();
+  if (!geometry) return;
+  if (!gPivotGeometryHooks.resetPivot) {
+    KFbxReportMissingHook("the pivot reset's geometry step (KFbxSetPivotGeometryHooks)", "the geometry library");
+    return;
+  }
+  gPivotGeometryHooks.resetPivot(geometry);
+}
+
+void KFbxNode::HandQuaternionModeToStacks(int mode) {
+  KFbxObject* scene = GetScene();
+  if (!scene || !scene->Is(KFbxScene::ClassId())) return;
+  if (!gNodeRotationModeHook) {
+    KFbxReportMissingHook("the pivot baking's rotation mode (KFbxSetNodeRotationModeHook)", "the animation library");
+    return;
+  }
+  const KFbxClassHandle stackClass = KFbxKernelClassId(eKFbxClass_KFbxAnimStack);
+  const KFbxClassHandle layerClass = KFbxKernelClassId(eKFbxClass_KFbxAnimLayer);
+  for (int i = 0; i < scene->GetSrcObjectCount(&stackClass); ++i)
+    if (KFbxObject* stack = scene->GetSrcObject(&stackClass, i))
+      if (KFbxObject* layer = stack->RootProperty().GetSourceObject(&layerClass, 0))
+        gNodeRotationModeHook(LclRotation, layer, mode);
+}
+
 void KFbxNode::FoldPivotsIntoOffsets(const KFbxVector4& offset) {
   struct Pending {
     KFbxNode* node;

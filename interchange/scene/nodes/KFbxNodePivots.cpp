@@ -203,7 +203,7 @@ void KFbxNode::ResetOwnPivotSet(int set) {
     SetPreRotation(set, zero);
     SetPostRotation(set, zero);
   }
-  // The geometry's pivot matrix is reset here once geometries are plugged in.
+  ResetGeometryPivot();
 }
 
 void KFbxNode::SetInheritType(int type) {
@@ -268,7 +268,7 @@ void KFbxNode::SetRotationActive(bool active) {
   WriteBool(RotationActive, active);
 }
 
-bool KFbxNode::GetRotationActive() const { return mPrivate && mPrivate->limits.GetRotationActive(); }
+bool KFbxNode::GetRotationActive() const { return KFbxPropertyBool::Get(RotationActive); }
 
 void KFbxNode::ResetLimitsRecursive(KFbxNode* node) {
   if (!node) return;
@@ -322,8 +322,7 @@ void KFbxNode::UpdatePivotsAndLimitsFromProperties() {
     record.SetMin(ReadVector(this->*limit.minimum));
     record.SetMax(ReadVector(this->*limit.maximum));
   }
-  // Handing the quaternion mode to the animation curve nodes waits for the
-  // animation stacks.
+  if (const int mode = KFbxPropertyEnum::Get(QuaternionInterpolate); mode != 0) HandQuaternionModeToStacks(mode);
 }
 
 void KFbxNode::UpdatePropertiesFromPivotsAndLimits() {

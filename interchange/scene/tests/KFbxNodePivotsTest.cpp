@@ -160,6 +160,19 @@ TEST_F(KitNodePivotsTest, CameraNodeSettingsReachTheProperties) {
   EXPECT_TRUE(node->GetRotationActive());
 }
 
+// The rotation-active answer is the property's, also after the property was
+// written directly (the limits record is refreshed only when read back).
+TEST_F(KitNodePivotsTest, RotationActiveIsThePropertysValue) {
+  KFbxNode* node = KFbxNode::Create(mManager, "node");
+  node->SetRotationActive(true);
+  const bool off = false;
+  node->RotationActive.SetValue(&off, eKFbxBool);
+  EXPECT_FALSE(node->GetRotationActive());
+  const bool on = true;
+  node->RotationActive.SetValue(&on, eKFbxBool);
+  EXPECT_TRUE(node->GetRotationActive());
+}
+
 TEST_F(KitNodePivotsTest, PivotStateRecursiveReachesEveryDescendant) {
   KFbxNode* root = KFbxNode::Create(mManager, "root");
   KFbxNode* child = KFbxNode::Create(mManager, "child");

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -193,6 +194,32 @@ TEST_F(KitPivotBakingTest, BakedRotationTakesTheSourceSetsQuaternionMode) {
   KFbxAnimCurveNode* rotation = node->LclRotation.GetCurveNode(layer, false);
   ASSERT_NE(rotation, nullptr);
   EXPECT_EQ(rotation->GetQuaternionInterpolation(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A "QuaternionInterpolate" read into a node of a scene reaches the rotation
+// curve node of every stack.
+TEST_F(KitPivotBakingTest, QuaternionModeFromThePropertiesReachesEveryStack) {
+  std::vector<KFbxAnimLayer*> layers;
+  for (const char* take : {"One", "Two"}) {
+    ASSERT_TRUE(KFbxCreateAnimStack(mScene, take));
+    layers.push_back(
+        static_cast<KFbxAnimLayer*>(KFbxFindAnimStack(mScene, take)->GetMember(KFbxAnimLayer::ClassId(), 0)));
+  }
+  KFbxNode* node = AddNode("node");
+  for (KFbxAnimLayer* layer : layers)
+    Keys(node->LclRotation, layer, "Z", 0, 45);
+  const int32_t mode = 2;
+  node->QuaternionInterpolate.SetValue(&mode, eKFbxEnum);
+  node->UpdatePivotsAndLimitsFromProperties();
+  for (KFbxAnimLayer* layer : layers) {
+    KFbxAnimCurveNode* rotation = node->LclRotation.GetCurveNode(layer, false);
+    ASSERT_NE(rotation, nullptr);
+    EXPECT_EQ(rotation->GetQuaternionInterpolation(), 2);
+  }
 }
 
 }  // namespace
