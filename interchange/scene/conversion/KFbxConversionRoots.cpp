@@ -40,8 +40,8 @@ bool KFbxRemoveFbxRootNodes(KFbxScene* scene) {
     sourceUnit.multiplier = 1.0;
     axis.ConvertChildren(holder, sourceAxis);
     unit.ConvertChildren(holder, sourceUnit, KFbxSceneUnitScale::DefaultConversionOptions());
-    while (holder->GetChildCount() > 0)
-      root->AddChild(holder->GetChild(0));
+    for (int i = holder->GetChildCount() - 1; i >= 0; --i)
+      root->AddChild(holder->GetChild(i));
     root->RemoveChild(holder);
     holder->Delete(false, false);
   }

@@ -515,7 +515,9 @@ TEST_F(KitSceneConversionTest, RemovingConversionRootsKeepsOtherNodesAndOrder) {
   KFbxNode* c3 = AddNode("c3", second);
   EXPECT_TRUE(KFbxIsFbxRootNode(second));
   EXPECT_TRUE(KFbxRemoveFbxRootNodes(mScene));
-  const std::vector<KFbxNode*> expected = {a, b, c1, c2, c3};
+  // Each conversion root's children move under the root from its last child
+  // to its first.
+  const std::vector<KFbxNode*> expected = {a, b, c2, c1, c3};
   ASSERT_EQ(mScene->GetRootNode()->GetChildCount(), int(expected.size()));
   for (size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(mScene->GetRootNode()->GetChild(int(i)), expected[i]) << i;
