@@ -281,6 +281,9 @@ public:
   // Valid until the next conversion of the same occurrence or until its
   // scope goes; null and 0 when missing.
   const void* ReadRaw(int& size);
+  // A binary 'L' value is a tick count, any other binary value seconds; in
+  // ASCII, seconds before section version 2001 (or outside a section), ticks
+  // from it on.
   KTime ReadTime();
   void ReadTimeSpan(KTime& start, KTime& stop);
 
@@ -314,6 +317,14 @@ public:
   KString ReadStringField(const char* name, const char* value = "");
   void ReadFloatsField(const char* name, float* out, const float* defaults, int count);
   void ReadDoublesField(const char* name, double* out, const double* defaults, int count);
+  void ReadFloat3Field(const char* name, float* out, const float* defaults) { ReadFloatsField(name, out, defaults, 3); }
+  void ReadFloat4Field(const char* name, float* out, const float* defaults) { ReadFloatsField(name, out, defaults, 4); }
+  void ReadDouble3Field(const char* name, double* out, const double* defaults) {
+    ReadDoublesField(name, out, defaults, 3);
+  }
+  void ReadDouble4Field(const char* name, double* out, const double* defaults) {
+    ReadDoublesField(name, out, defaults, 4);
+  }
   const void* ReadRawField(const char* name, int& size);
   KTime ReadTimeField(const char* name);
   void ReadTimeSpanField(const char* name, KTime& start, KTime& stop);

@@ -932,7 +932,7 @@ KTime KFbxFieldFile::ReadTime() {
   KFbxFieldFileImpl& impl = *mImpl;
   const char type = PeekValueType();
   KTime time;
-  if (impl.binary ? (type == 'D' || type == 'F') : GetCurrentSectionVersion() < 2001)
+  if (impl.binary ? type != 'L' : GetCurrentSectionVersion() < 2001)
     time.SetSeconds(ReadDouble());
   else
     time.Set(ReadInt64());

@@ -509,3 +509,51 @@ TEST(KFbxFieldFileRead, MutatedFilesNeverCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// Times in a binary file: an 'L' value counts ticks, every other value
+// seconds ('I' included); the three- and four-value field readers take the
+// defaults for an absent field.
+TEST(KFbxFieldFileRead, BinaryTimesAndFixedSizeFieldReaders) {
+  const std::string path = KitScratchFolder("readtimes") + "/times.fbx";
+  {
+    KFbxFieldFile file;
+    EXPECT_TRUE(file.Create(path.c_str(), nullptr, true, false, nullptr));
+    file.BeginField("Times");
+    file.WriteInt(2);
+    file.WriteInt64(46186158000LL / 2);
+    file.WriteDouble(1.5);
+    file.EndField();
+    file.BeginField("Triple");
+    for (double v : {1.0, 2.0, 3.0})
+      file.WriteDouble(v);
+    file.EndField();
+    EXPECT_TRUE(file.Close());
+  }
+  KFbxFieldFile file;
+  file.SetArraysAllowed(true);
+  ASSERT_TRUE(file.Open(path.c_str())) << file.GetLastErrorText();
+  ASSERT_TRUE(file.SelectField("Times"));
+  EXPECT_EQ(file.ReadTime().Get(), 46186158000LL * 2);
+  EXPECT_EQ(file.ReadTime().Get(), 46186158000LL / 2);
+  EXPECT_EQ(file.ReadTime().Get(), 46186158000LL * 3 / 2);
+  file.LeaveField();
+  double triple[3] = {};
+  const double none[3] = {-1.0, -2.0, -3.0};
+  file.ReadDouble3Field("Triple", triple, none);
+  EXPECT_EQ(triple[2], 3.0);
+  float four[4] = {};
+  const float defaults[4] = {9.0f, 8.0f, 7.0f, 6.0f};
+  file.ReadFloat4Field("Absent", four, defaults);
+  EXPECT_EQ(four[3], 6.0f);
+  double absent[4] = {};
+  const double fallback[4] = {4.0, 3.0, 2.0, 1.0};
+  file.ReadDouble4Field("Absent", absent, fallback);
+  EXPECT_EQ(absent[0], 4.0);
+  float floats[3] = {};
+  file.ReadFloat3Field("Triple", floats, defaults);
+  EXPECT_EQ(floats[1], 2.0f);
+}
+
+}  // namespace
