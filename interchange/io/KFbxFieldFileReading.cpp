@@ -932,7 +932,10 @@ KTime KFbxFieldFile::ReadTime() {
   KFbxFieldFileImpl& impl = *mImpl;
   const char type = PeekValueType();
   KTime time;
-  if (impl.binary ? type != 'L' : GetCurrentSectionVersion() < 2001)
+  // A 32-bit integer counts whole seconds (ReadDouble would give it as 0).
+  if (impl.binary && type == 'I')
+    time.SetSeconds(double(ReadInt()));
+  else if (impl.binary ? type != 'L' : GetCurrentSectionVersion() < 2001)
     time.SetSeconds(ReadDouble());
   else
     time.Set(ReadInt64());

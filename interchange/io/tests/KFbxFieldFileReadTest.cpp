@@ -513,8 +513,8 @@ TEST(KFbxFieldFileRead, MutatedFilesNeverCrash) {
 namespace {
 
 // Times in a binary file: an 'L' value counts ticks, every other value
-// seconds ('I' included); the three- and four-value field readers take the
-// defaults for an absent field.
+// seconds (an 'I' value whole seconds); the three- and four-value field
+// readers take the defaults for an absent field.
 TEST(KFbxFieldFileRead, BinaryTimesAndFixedSizeFieldReaders) {
   const std::string path = KitScratchFolder("readtimes") + "/times.fbx";
   {
@@ -525,10 +525,13 @@ TEST(KFbxFieldFileRead, BinaryTimesAndFixedSizeFieldReaders) {
     file.WriteInt64(46186158000LL / 2);
     file.WriteDouble(1.5);
     file.EndField();
-    file.BeginField("Triple");
-    for (double v : {1.0, 2.0, 3.0})
-      file.WriteDouble(v);
-    file.EndField();
+    // Twice: each field reader takes one occurrence.
+    for (int i = 0; i < 2; ++i) {
+      file.BeginField("Triple");
+      for (double v : {1.0, 2.0, 3.0})
+        file.WriteDouble(v);
+      file.EndField();
+    }
     EXPECT_TRUE(file.Close());
   }
   KFbxFieldFile file;
@@ -539,6 +542,10 @@ TEST(KFbxFieldFileRead, BinaryTimesAndFixedSizeFieldReaders) {
   EXPECT_EQ(file.ReadTime().Get(), 46186158000LL / 2);
   EXPECT_EQ(file.ReadTime().Get(), 46186158000LL * 3 / 2);
   file.LeaveField();
+  float floats[3] = {};
+  const float noFloats[3] = {-1.0f, -2.0f, -3.0f};
+  file.ReadFloat3Field("Triple", floats, noFloats);
+  EXPECT_EQ(floats[1], 2.0f);
   double triple[3] = {};
   const double none[3] = {-1.0, -2.0, -3.0};
   file.ReadDouble3Field("Triple", triple, none);
@@ -551,9 +558,6 @@ TEST(KFbxFieldFileRead, BinaryTimesAndFixedSizeFieldReaders) {
   const double fallback[4] = {4.0, 3.0, 2.0, 1.0};
   file.ReadDouble4Field("Absent", absent, fallback);
   EXPECT_EQ(absent[0], 4.0);
-  float floats[3] = {};
-  file.ReadFloat3Field("Triple", floats, defaults);
-  EXPECT_EQ(floats[1], 2.0f);
 }
 
 }  // namespace
