@@ -283,14 +283,18 @@ void KFbxLegacyReaderImpl::CompleteTextureElements(KFbxMesh* mesh) {
     if (element->GetReferenceMode() != KFbxLayerElement::eIndexToDirect) continue;
     KFbxLayerElementArray& direct = element->GetDirectArray();
     KFbxLayerElementArray& indices = element->GetIndexArray();
+    // The direct array grows with the model textures of its positions, the
+    // first model texture past their end. An index beyond any the element
+    // could mean (its index count plus the model textures) is damaged data
+    // and left alone, so that it cannot make the array grow without bound.
+    const int64_t limit = int64_t(indices.GetCount()) + int64_t(modelTextures.size());
     for (int i = 0; i < indices.GetCount(); ++i) {
-      // An index outside the model texture list names no texture to complete.
       const int index = indices.GetIntAt(i);
-      if (index < 0 || size_t(index) >= modelTextures.size()) continue;
+      if (index < 0 || index >= limit) continue;
       while (direct.GetCount() <= index) {
         const size_t position = size_t(direct.GetCount());
-        KFbxObject* texture = modelTextures[position];
-        direct.Add(&texture, eKFbxReference);
+        KFbxObject* texture = position < modelTextures.size() ? modelTextures[position] : modelTextures[0];
+        if (direct.Add(&texture, eKFbxReference) < 0) break;
       }
     }
   }

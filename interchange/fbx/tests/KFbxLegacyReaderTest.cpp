@@ -482,6 +482,18 @@ TEST_F(KitLegacyReaderTest, MeshBlocks) {
            EXPECT_EQ(PolygonDiffuse(mesh, p), std::vector<std::string>({expected[p], "A"})) << "polygon " << p;
          EXPECT_EQ(mesh->GetNode(0)->GetMaterialCount(), 3);
        }},
+      {"a texture index past the texture list completes with the first texture",
+       cubeModel({F("GeometryVersion", {120}), B("Texture", {S("Texture::A")}, {F("Media", {S("a")})}),
+                  B("Texture", {S("Texture::B")}, {F("Media", {S("b")})}), F("TextureMode", {S("ByPolygon")}),
+                  F("TextureId", {0, 3, 1, 1, 1, 1}),
+                  B("GeometryLayer", {}, {B("LayerTextureInfo", {}, {F("TextureMode", {2}), F("TextureId", {1})})})}),
+       [](KFbxMesh* mesh) {
+         // Index 3 of layer 0 reaches the appended first texture.
+         ASSERT_EQ(mesh->GetLayerCount(), 2);
+         const char* const expected[] = {"A", "A", "B", "B", "B", "B"};
+         for (int p = 0; p < 6; ++p)
+           EXPECT_EQ(PolygonDiffuse(mesh, p), std::vector<std::string>({expected[p], "B"})) << "polygon " << p;
+       }},
       {"a texture index far outside the texture list completes nothing",
        cubeModel({F("GeometryVersion", {120}), B("Texture", {S("Texture::A")}, {F("Media", {S("a")})}),
                   F("TextureId", {0, 1000000000}),
