@@ -25,6 +25,9 @@
 #include "interchange/scene/materials/KFbxLayeredTexture.h"
 #include "interchange/scene/nodes/KFbxNull.h"
 #include "interchange/scene/document/KFbxSceneCameraSettings.h"
+#include "interchange/scene/document/KFbxSceneLightSettings.h"
+#include "interchange/base/time/KFbxSceneTimeSettings.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
 #include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/materials/KFbxVideo.h"
 #include "interchange/io/KFbxFieldScope.h"
@@ -491,6 +494,76 @@ TEST_F(KitFbx7ReaderTest, OptionsSkipOnlyTheirSteps) {
     KFbxScene* scene = ReadBody(body);
     EXPECT_EQ(std::strcmp(scene->GetGlobalSettings()->GetDefaultCamera().Text(), "Producer Front") == 0, off != 0);
     EXPECT_EQ(scene->GetTakeInfoCount() == 1, off != 1);
+  }
+}
+
+// The "Version5" block the 6.1 writer writes, read by the FBX 7 reader:
+// fog, shadow planes, the frame rate and the timeline with its markers.
+TEST_F(KitFbx7ReaderTest, Version5BlockGivesLightingAndTimelineSettings) {
+  KFbxScene* written = KFbxScene::Create(mManager, "settings");
+  KFbxSceneLightSettings* lights = written->GetLightSettings();
+  lights->SetFogEnable(true);
+  lights->SetFogDensity(0.25);
+  lights->SetFogStart(2.0);
+  KFbxShadowPlane plane;
+  plane.mOrigin = KFbxVector4(0.0, 3.0, 0.0, 0.0);
+  lights->AddShadowPlane(plane);
+  lights->SetShadowEnable(true);
+  lights->SetShadowIntensity(40.0);
+  written->GetGlobalSettings()->SetTimeMode(KTime::Cinema);
+  KFbxSceneTimeSettings* times = written->GetTimeSettings();
+  times->SetTimeMode(KTime::Cinema);
+  times->SetSnapOnFrames(true);
+  KTime start, stop;
+  start.SetSeconds(1.0);
+  stop.SetSeconds(3.0);
+  written->GetGlobalSettings()->SetTimelineDefaultTimeSpan(KTimeInterval(start, stop));
+  KFbxTimeMarker first, second;
+  first.mName = "Start";
+  first.mTime = start;
+  first.mLoop = true;
+  second.mName = "End";
+  second.mTime = stop;
+  second.mLoop = true;
+  times->AddTimeMarker(first);
+  times->AddTimeMarker(second);
+  times->SetCurrentTimeMarker(1);
+  const std::string text =
+      kitfbx::ReadText(WriteThrough<KFbx6Writer>(written, "v5.fbx", KFbx6Writer::eASCII, "", nullptr, nullptr));
+  const size_t at = text.find("\nVersion5:");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string version5 = text.substr(at + 1);
+
+  const struct {
+    const char* label;
+    std::string block;
+    double seconds;  // the timeline's stop
+  } cases[] = {{"written", version5, 3.0},
+               {"no stop time", "Version5:  {\n\tSettings:  {\n\t\tFrameRate: \"24\"\n\t}\n}\n", 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    KFbxScene* scene = ReadBody(c.block);
+    EXPECT_EQ(scene->GetGlobalSettings()->GetTimeMode(), KTime::Cinema);
+    KTimeInterval span;
+    scene->GetGlobalSettings()->GetTimelineDefaultTimeSpan(span);
+    EXPECT_DOUBLE_EQ(span.GetStop().GetSeconds(), c.seconds);
+    KFbxSceneTimeSettings* readTimes = scene->GetTimeSettings();
+    KTime readStart, readStop;
+    readTimes->GetDefaultTimeSpan(readStart, readStop);
+    EXPECT_DOUBLE_EQ(readStop.GetSeconds(), c.seconds);
+    if (c.seconds == 1.0) continue;
+    EXPECT_TRUE(readTimes->GetSnapOnFrames());
+    ASSERT_EQ(readTimes->GetTimeMarkerCount(), 2);
+    EXPECT_STREQ(readTimes->GetTimeMarker(1)->mName.Text(), "End");
+    EXPECT_TRUE(readTimes->GetTimeMarker(1)->mLoop);
+    EXPECT_EQ(readTimes->GetCurrentTimeMarker(), 1);
+    KFbxSceneLightSettings* readLights = scene->GetLightSettings();
+    EXPECT_TRUE(readLights->GetFogEnable());
+    EXPECT_DOUBLE_EQ(readLights->GetFogDensity(), 0.25);
+    ASSERT_EQ(readLights->GetShadowPlaneCount(), 1);
+    EXPECT_DOUBLE_EQ(readLights->GetShadowPlane(0)->mOrigin[1], 3.0);
+    EXPECT_TRUE(readLights->GetShadowEnable());
+    EXPECT_DOUBLE_EQ(readLights->GetShadowIntensity(), 40.0);
   }
 }
 

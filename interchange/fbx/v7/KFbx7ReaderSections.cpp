@@ -31,6 +31,8 @@
 #include "interchange/scene/materials/KFbxLayeredTexture.h"
 #include "interchange/scene/nodes/KFbxNode.h"
 #include "interchange/scene/document/KFbxScene.h"
+#include "interchange/base/time/KFbxSceneTimeSettings.h"
+#include "interchange/scene/document/KFbxSceneLightSettings.h"
 #include "interchange/scene/document/KFbxSceneCameraSettings.h"
 #include "interchange/scene/materials/KFbxTexture.h"
 
@@ -349,22 +351,95 @@ void KFbx7ReaderImpl::ReadLegacyVersion5(KFbxScene* scene) {
   KFbxFieldFile& in = *file;
   KFbxGlobalSettings* settings = scene->GetGlobalSettings();
   if (!settings) return;
+  auto readColor = [&in](const char* name) {
+    double color[4] = {};
+    if (in.SelectField(name)) {
+      in.ReadDoubles(color, 4);
+      in.LeaveField();
+    }
+    return KFbxColor(color[0], color[1], color[2], color[3]);
+  };
+  // Lighting: the defaults, then the ambient colour, fog and shadow planes.
+  KFbxSceneLightSettings* lights = scene->GetLightSettings();
+  if (lights) lights->RestoreDefaultSettings();
   if (in.SelectField("AmbientRenderSettings")) {
     if (in.EnterBlock()) {
-      double color[4] = {};
-      if (in.SelectField("AmbientLightColor")) {
-        in.ReadDoubles(color, 4);
-        in.LeaveField();
-      }
-      settings->SetAmbientColor(KFbxColor(color[0], color[1], color[2], color[3]));
+      settings->SetAmbientColor(readColor("AmbientLightColor"));
       in.LeaveBlock();
     }
     in.LeaveField();
   }
+  if (lights && in.SelectField("FogOptions")) {
+    if (in.EnterBlock()) {
+      lights->SetFogEnable(in.ReadBoolField("FlogEnable", false));
+      lights->SetFogMode(in.ReadIntField("FogMode", 0));
+      lights->SetFogDensity(in.ReadDoubleField("FogDensity", 0.0));
+      lights->SetFogStart(in.ReadDoubleField("FogStart", 0.0));
+      lights->SetFogEnd(in.ReadDoubleField("FogEnd", 0.0));
+      lights->SetFogColor(readColor("FogColor"));
+      in.LeaveBlock();
+    }
+    in.LeaveField();
+  }
+  if (lights) lights->RemoveAllShadowPlanes();
+  if (lights && in.SelectField("ShadowPlanes")) {
+    if (in.EnterBlock()) {
+      const int count = in.ReadIntField("Count", 0);
+      for (int i = 0; i < count && in.SelectField("Plane"); ++i) {
+        double values[6] = {};
+        in.ReadDoubles(values, 6);
+        KFbxShadowPlane plane;
+        plane.mOrigin = KFbxVector4(values[0], values[1], values[2], 0.0);
+        plane.mNormal = KFbxVector4(values[3], values[4], values[5], 0.0);
+        plane.mEnable = in.ReadInt() != 0;
+        lights->AddShadowPlane(plane);
+        in.LeaveField();
+      }
+      if (count > 0) {
+        lights->SetShadowEnable(in.ReadBoolField("UseShadow", false));
+        lights->SetShadowIntensity(in.ReadDoubleField("ShadowIntensity", 0.0));
+      }
+      in.LeaveBlock();
+    }
+    in.LeaveField();
+  }
+  // Time: the mode, the timeline and its markers.
   if (in.SelectField("Settings")) {
     if (in.EnterBlock()) {
-      if (in.ReadStringField("FrameRate", "0.0") == KString("0.0"))
-        settings->SetTimeMode(in.ReadIntField("TimeMode", settings->GetTimeMode()));
+      KFbxSceneTimeSettings* times = scene->GetTimeSettings();
+      const KString rate = in.ReadStringField("FrameRate", "0.0");
+      const int mode = rate == KString("0.0") ? in.ReadIntField("TimeMode", settings->GetTimeMode())
+                                              : KTime::GetTimeModeFromText(rate.Text());
+      settings->SetTimeMode(mode);
+      if (times) {
+        times->SetTimeMode(mode);
+        times->SetTimeFormat(in.ReadIntField("TimeFormat", times->GetTimeFormat()));
+        times->SetSnapOnFrames(in.ReadIntField("SnapOnFrames", times->GetSnapOnFrames() ? 1 : 0) != 0);
+      }
+      KTime start, stop;
+      start.Set(in.ReadInt64Field("TimeLineStartTime", 0));
+      stop.Set(in.ReadInt64Field("TimeLineStopTime", 46186158000LL));
+      settings->SetTimelineDefaultTimeSpan(KTimeInterval(start, stop));
+      if (times) {
+        times->SetDefaultTimeSpan(start, stop);
+        bool loop = false;
+        for (int i = 0, markers = in.GetInstanceCountOf("TimeMarker"); i < markers; ++i) {
+          if (!in.SelectFieldInstance("TimeMarker", i)) break;
+          const KString name = KFbxObject::StripPrefix(in.ReadString().Text());
+          if (in.EnterBlock()) {
+            KFbxTimeMarker marker;
+            marker.mName = name;
+            marker.mTime = in.ReadTimeField("Time");
+            loop = in.ReadBoolField("Loop", loop);
+            marker.mLoop = loop;
+            times->AddTimeMarker(marker);
+            in.LeaveBlock();
+          }
+          in.LeaveField();
+        }
+        if (times->GetTimeMarkerCount() > 0)
+          times->SetCurrentTimeMarker(in.ReadIntField("ReferenceTimeIndex", times->GetCurrentTimeMarker()));
+      }
       in.LeaveBlock();
     }
     in.LeaveField();
