@@ -174,7 +174,7 @@ template <typename T> T ParseElement(const std::string& token) {
   if constexpr (std::is_same_v<T, bool>) {
     return std::strtoul(text, nullptr, 10) != 0;
   } else if constexpr (std::is_floating_point_v<T>) {
-    return T(KFbxParseDouble(text));
+    return T(FieldFileAsciiReal(text, std::is_same_v<T, float>));
   } else if constexpr (std::is_signed_v<T>) {
     return T(std::strtoll(text, nullptr, 10));
   } else {

@@ -382,6 +382,7 @@ TEST(KFbxFieldFileRead, AsciiValuesReadAsWritten) {
                            "Small: 1e-40,1e-30\n"
                            "Ints: -7,+3,4294967295,12\n"
                            "Arrays: *2 {\n a: 1,2\n} , *3 {\n a: 4,5,6\n}\n"
+                           "TinyArrays: *3 {\n a: 1e-40,1e-310,0.5\n} , *2 {\n a: 1e-310,1e-300\n}\n"
                            "Raw: \"aGVsbG8=\"\n"
                            "Long: " +
                            longList + "\n";
@@ -434,6 +435,16 @@ TEST(KFbxFieldFileRead, AsciiValuesReadAsWritten) {
   const int32_t* second = file.ReadIntArray(count);
   ASSERT_EQ(count, 3);
   EXPECT_EQ(std::vector<int32_t>(second, second + count), (std::vector<int32_t>{4, 5, 6}));
+  file.LeaveField();
+
+  // Array elements below the smallest normal of their width read 0 too.
+  ASSERT_TRUE(file.SelectField("TinyArrays"));
+  const float* floats = file.ReadFloatArray(count);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(std::vector<float>(floats, floats + count), (std::vector<float>{0.0f, 0.0f, 0.5f}));
+  const double* doubles = file.ReadDoubleArray(count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(std::vector<double>(doubles, doubles + count), (std::vector<double>{0.0, 1e-300}));
   file.LeaveField();
 
   int size = 0;
