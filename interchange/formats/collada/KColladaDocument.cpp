@@ -17,7 +17,9 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -827,6 +829,18 @@ xmlNode* KColladaAddVector2Array(xmlNode* parent, const KString& id, const KFbxV
   return KColladaAddArray(parent, "float", text, id, items ? 2 * count : 0);
 }
 
+xmlNode* KColladaAddColorArray(xmlNode* parent, const KString& id, const KFbxVector4* items, int count) {
+  KString text("\n");
+  for (int i = 0; i < count && items; ++i) {
+    for (int c = 0; c < 4; ++c) {
+      if (c) text += " ";
+      text += KColladaNumberText(items[i][c]);
+    }
+    text += "\n";
+  }
+  return KColladaAddArray(parent, "float", text, id, items ? 4 * count : 0);
+}
+
 namespace {
 KString DaeArrayId(const KString& id) {
   KString arrayId = id;
@@ -897,6 +911,88 @@ xmlNode* KColladaAddStringSource(xmlNode* parent, const KString& id, const KStri
 xmlNode* KColladaAddIdrefSource(xmlNode* parent, const KString& id, const KString* ids, int count, int stride) {
   return DaeAddFlatSource(parent, id, ids, count, stride, "IDREF_array", "IDREF",
                           [](const KString& value) { return value; });
+}
+
+xmlNode* KColladaAddColorSource(xmlNode* parent, const KString& id, const KFbxVector4* items, int count) {
+  static const char* const kNames[] = {"R", "G", "B", "A"};
+  xmlNode* source = DaeAddSourceElement(parent, id);
+  if (!source) return nullptr;
+  KColladaAddColorArray(source, DaeArrayId(id), items, count);
+  DaeAddNamedAccessor(source, KColladaUrlOf(DaeArrayId(id)), count, kNames, 4, "double");
+  return source;
+}
+
+namespace {
+// "technique_common", or the writer's own profile.
+xmlNode* DaeAddTechnique(xmlNode* source, bool common) {
+  if (common) return KColladaAddChild(source, "technique_common");
+  xmlNode* technique = KColladaAddChild(source, "technique");
+  KColladaSetAttribute(technique, "profile", "ELMIRA");
+  return technique;
+}
+}  // namespace
+
+xmlNode* KColladaAddFloatSource(xmlNode* parent, const KString& id, const KString* names, int nameCount,
+                                const double* values, int valueCount, bool common) {
+  xmlNode* source = DaeAddSourceElement(parent, id);
+  if (!source) return nullptr;
+  if (!names) nameCount = 0;
+  KColladaAddDoubleArray(source, DaeArrayId(id), values, valueCount);
+  const int stride = std::max(1, nameCount);
+  xmlNode* accessor = KColladaAddChild(DaeAddTechnique(source, common), "accessor");
+  KColladaSetAttribute(accessor, "source", KColladaUrlOf(DaeArrayId(id)));
+  KColladaSetAttribute(accessor, "count", values ? valueCount / stride : 0);
+  if (stride != 1) KColladaSetAttribute(accessor, "stride", stride);
+  for (int i = 0; i < stride; ++i) {
+    xmlNode* param = KColladaAddChild(accessor, "param");
+    if (nameCount > 0) KColladaSetAttribute(param, "name", names[i]);
+    KColladaSetAttribute(param, "type", "float");
+  }
+  return source;
+}
+
+xmlNode* KColladaAddNameSource(xmlNode* parent, const KString& id, const KString* names, int count,
+                               const char* paramType, bool common) {
+  xmlNode* source = DaeAddSourceElement(parent, id);
+  if (!source) return nullptr;
+  KColladaAddNameArray(source, DaeArrayId(id), names, count);
+  KColladaAddAccessor(DaeAddTechnique(source, common), KColladaUrlOf(DaeArrayId(id)), names ? count : 0, 1, nullptr,
+                      paramType);
+  return source;
+}
+
+namespace {
+// get(k, row, column): entry (row, column) of matrix k in COLLADA order.
+template <typename Get> xmlNode* DaeAddMatrixSource(xmlNode* parent, const KString& id, int count, Get get) {
+  xmlNode* source = DaeAddSourceElement(parent, id);
+  if (!source) return nullptr;
+  std::vector<double> values;
+  values.reserve(size_t(std::max(0, count)) * 16);
+  for (int k = 0; k < count; ++k)
+    for (int row = 0; row < 4; ++row)
+      for (int column = 0; column < 4; ++column)
+        values.push_back(get(k, row, column));
+  KColladaAddDoubleArray(source, DaeArrayId(id), values.data(), int(values.size()));
+  KColladaAddAccessor(KColladaAddChild(source, "technique_common"), KColladaUrlOf(DaeArrayId(id)), std::max(0, count),
+                      16, nullptr, "float4x4");
+  return source;
+}
+}  // namespace
+
+xmlNode* KColladaAddAffineMatrixSource(xmlNode* parent, const KString& id, const KFbxAffineMat44* matrices, int count) {
+  if (!matrices) count = 0;
+  return DaeAddMatrixSource(parent, id, count,
+                            [&](int k, int row, int column) { return matrices[k].Get(column, row); });
+}
+
+xmlNode* KColladaAddMatrixSource(xmlNode* parent, const KString& id, const KFbxMat44* matrices, int count) {
+  if (!matrices) count = 0;
+  return DaeAddMatrixSource(parent, id, count,
+                            [&](int k, int row, int column) { return matrices[k].Get(row, column); });
+}
+
+std::unique_ptr<KString[]> KColladaNewStringArray(int count) {
+  return std::unique_ptr<KString[]>(new (std::nothrow) KString[size_t(std::max(0, count))]);
 }
 
 xmlNode* KColladaFirstParam(const xmlNode* source) {

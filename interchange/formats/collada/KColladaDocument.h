@@ -18,6 +18,7 @@
 #include <libxml/tree.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -211,10 +212,28 @@ xmlNode* KColladaAddDoubleArray(xmlNode* parent, const KString& id, const double
 xmlNode* KColladaAddNameArray(xmlNode* parent, const KString& id, const KString* names, int count);
 xmlNode* KColladaAddVector3Array(xmlNode* parent, const KString& id, const KFbxVector4* items, int count);
 xmlNode* KColladaAddVector2Array(xmlNode* parent, const KString& id, const KFbxVector2* items, int count);
+// Four values an item, one item a line.
+xmlNode* KColladaAddColorArray(xmlNode* parent, const KString& id, const KFbxVector4* items, int count);
 // Complete "source" elements; the array id is id + "-array".
 xmlNode* KColladaAddVector3Source(xmlNode* parent, const KString& id, const KFbxVector4* items, int count);
 xmlNode* KColladaAddVector2Source(xmlNode* parent, const KString& id, const KFbxVector2* items, int count);
 xmlNode* KColladaAddDoubleSource(xmlNode* parent, const KString& id, const double* values, int count, int stride);
+// RGBA items: accessor stride 4, params "R", "G", "B", "A" of type "double".
+xmlNode* KColladaAddColorSource(xmlNode* parent, const KString& id, const KFbxVector4* items, int count);
+// The values in rows of as many as there are names, one "float" param per
+// name (no names: one unnamed param, stride 1); under "technique_common"
+// when common, else under the writer's own "technique" profile.
+xmlNode* KColladaAddFloatSource(xmlNode* parent, const KString& id, const KString* names, int nameCount,
+                                const double* values, int valueCount, bool common);
+// Names, one unnamed param of the given type, with the technique choice above.
+xmlNode* KColladaAddNameSource(xmlNode* parent, const KString& id, const KString* names, int count,
+                               const char* paramType, bool common);
+// 4x4 matrices, one "float4x4" param: kit matrices transposed into COLLADA
+// order, or plain matrices whose rows are copied as stored (already in it).
+xmlNode* KColladaAddAffineMatrixSource(xmlNode* parent, const KString& id, const KFbxAffineMat44* matrices, int count);
+xmlNode* KColladaAddMatrixSource(xmlNode* parent, const KString& id, const KFbxMat44* matrices, int count);
+// count empty texts; null when memory runs out.
+std::unique_ptr<KString[]> KColladaNewStringArray(int count);
 // The first "param" of a source's "technique_common" accessor; null without one.
 xmlNode* KColladaFirstParam(const xmlNode* source);
 // Names ("Name_array", params of type "name").

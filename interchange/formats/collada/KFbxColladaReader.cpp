@@ -6,6 +6,7 @@
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/files/KFbxStream.h"
+#include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/formats/collada/KColladaAnimationSampler.h"
@@ -381,6 +382,7 @@ void KFbxColladaReader::LogError(const KString& text) {
   message += text;
   if (!mMessageSet.insert(message).second) return;
   mMessages.push_back(message);
+  KFbxRaiseNotice(GetManager(), eKFbxNoticeFileIONotification, message.Text());
   KString& warnings = GetWarningTextObject();
   warnings += message;
   if (message.GetLen() == 0 || message.GetChar(message.GetLen() - 1) != '\n') warnings += "\n";
@@ -391,6 +393,7 @@ void KFbxColladaReader::LogWarning(const KString& text) {
   message += text;
   if (!mMessageSet.insert(message).second) return;
   mMessages.push_back(message);
+  KFbxRaiseNotice(GetManager(), eKFbxNoticeFileIONotification, message.Text());
   KString& warnings = GetWarningTextObject();
   warnings += message;
   warnings += "\n";

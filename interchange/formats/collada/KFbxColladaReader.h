@@ -15,8 +15,9 @@
 // read; effects, materials, images, cameras, lights, geometries and
 // controllers are made once per id and shared, library nodes are made afresh
 // for each "instance_node". Messages ("ERROR: ..." and "Warning: ...") never
-// stop a read; each distinct one is kept once (GetMessages) and appended as a
-// line to the reader's warning text.
+// stop a read; each distinct one is kept once (GetMessages), appended as a
+// line to the reader's warning text and added as a detail of the manager's
+// notice log entry for file reading and writing problems (when it has a log).
 //
 // KFbxColladaReaderInitialize installs the reader as the creator of the
 // registry's COLLADA reader entry; a program calls it at start-up.

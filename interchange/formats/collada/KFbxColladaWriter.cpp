@@ -32,6 +32,7 @@
 #include "interchange/scene/materials/KFbxLayeredTexture.h"
 #include "interchange/scene/nodes/KFbxLight.h"
 #include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/document/KFbxDisplayLayer.h"
 #include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/materials/KFbxTexture.h"
@@ -180,19 +181,16 @@ std::string ColladaWriterMatrix(const KFbxAffineMat44& matrix) {
   return text;
 }
 
+// A value as the writer's numbers give it: no "-0.000000".
+double ColladaWriterValue(double value) { return value > -0.0000005 && value <= 0 ? 0.0 : value; }
+
 // A "source" of 4x4 matrices (one "float4x4" param) in COLLADA order.
 void ColladaWriterMatrixSource(xmlNode* parent, const KString& id, const std::vector<KFbxAffineMat44>& matrices) {
-  xmlNode* source = KColladaAddChild(parent, "source");
-  KColladaSetAttribute(source, "id", id);
-  std::string text;
-  for (const KFbxAffineMat44& matrix : matrices) {
-    text += '\n';
-    text += ColladaWriterMatrix(matrix);
-  }
-  const KString arrayId = KString(id) += "-array";
-  KColladaAddArray(source, "float", KString(text.c_str()), arrayId, int(16 * matrices.size()));
-  KColladaAddAccessor(KColladaAddChild(source, "technique_common"), KColladaUrlOf(arrayId), int(matrices.size()), 16,
-                      nullptr, "float4x4");
+  std::vector<KFbxAffineMat44> written(matrices);
+  for (KFbxAffineMat44& matrix : written)
+    for (int k = 0; k < 16; ++k)
+      matrix.SetElement(k / 4, k % 4, ColladaWriterValue(matrix.Get(k / 4, k % 4)));
+  KColladaAddAffineMatrixSource(parent, id, written.data(), int(written.size()));
 }
 // A "sampler" over the (semantic, source id) inputs and its "channel" to target.
 void ColladaWriterSampler(xmlNode* animation, const KString& samplerId,
@@ -826,6 +824,8 @@ void KFbxColladaWriter::ExportNodeRecursive(xmlNode* parent, KFbxNode* node) {
   const KString id = NodeId(node);
   KColladaSetAttribute(element, "name", name);
   KColladaSetAttribute(element, "id", id);
+  const KFbxClassHandle layerClass = KFbxDisplayLayer::ClassId();
+  if (KFbxObject* layer = node->GetDstObject(&layerClass, 0)) KColladaSetAttribute(element, "layer", layer->GetName());
   KColladaSetAttribute(element, "sid", name);
   ExportTransforms(element, node);
 
@@ -1046,7 +1046,11 @@ bool KFbxColladaWriter::ExportNodeAttribute(xmlNode* content, KFbxNode* node) {
                     " will be triangulated.");
       KFbxGeometryConversion(GetManager()).ConvertNodeToTriangles(node);
       auto* mesh = dynamic_cast<KFbxMesh*>(node->GetNodeAttribute());
-      return mesh && ExportGeometry(content, node, mesh);
+      if (!mesh) {
+        ReportError(KString("Could not get mesh for node ") += node->GetName());
+        return false;
+      }
+      return ExportGeometry(content, node, mesh);
     }
     case eKFbxCamera: {
       const KString id = ExportCamera(static_cast<KFbxCamera*>(attribute));
@@ -1134,7 +1138,6 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
   const KFbxVector4* shapePoints = shape ? shape->GetControlPoints() : nullptr;
   static const char* const kXYZ[3] = {"X", "Y", "Z"};
   static const char* const kST[2] = {"S", "T"};
-  static const char* const kRGBA[4] = {"R", "G", "B", "A"};
   std::vector<double> values;
   values.reserve(size_t(pointCount) * 3);
   for (int i = 0; i < pointCount; ++i) {
@@ -1182,10 +1185,15 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
       input.source = UniqueId((KString(base) += kind.suffix) += KString(i));
       input.semantic = kind.semantic;
       input.set = kind.width == 3 ? -1 : i;
-      ColladaWriterSource(meshElement, input.source, values, kind.width,
-                          kind.width == 3   ? kXYZ
-                          : kind.width == 2 ? kST
-                                            : kRGBA);
+      if (kind.width == 4) {
+        std::vector<KFbxVector4> colours(values.size() / 4);
+        for (size_t k = 0; k < colours.size(); ++k)
+          colours[k] = KFbxVector4(ColladaWriterValue(values[4 * k]), ColladaWriterValue(values[4 * k + 1]),
+                                   ColladaWriterValue(values[4 * k + 2]), ColladaWriterValue(values[4 * k + 3]));
+        KColladaAddColorSource(meshElement, input.source, colours.data(), int(colours.size()));
+      } else {
+        ColladaWriterSource(meshElement, input.source, values, kind.width, kind.width == 3 ? kXYZ : kST);
+      }
       const int mapping = kind.element->GetMappingMode();
       if (mapping == KFbxLayerElement::eByControlPoint && kind.element->GetReferenceMode() == KFbxLayerElement::eDirect)
         perPoint.push_back(input);
@@ -1220,12 +1228,19 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
   for (int m = 0; m < materialCount; ++m)
     symbols.push_back(ExportMaterial(node->GetMaterial(m)));
 
-  bool unsupported = false;
+  // A value the element cannot give: the control point index in its place,
+  // with a warning naming the kind of element and its mapping.
+  std::set<std::pair<std::string, int>> warned;
   auto cornerIndex = [&](const ColladaWriterCornerInput& input, int polygon, int position) {
     const int at = ColladaWriterElementIndex(mesh, input.element, polygon, position);
     if (at >= 0) return at;
-    unsupported = true;
-    return 0;
+    const std::string semantic = input.semantic;
+    const int mapping = input.element->GetMappingMode();
+    if (warned.emplace(semantic, mapping).second) {
+      const char* kind = semantic == "NORMAL" ? "normals" : semantic == "COLOR" ? "vertex colors" : "UVs";
+      ReportWarning((KString("layer element type not supported for ") += kind) += (KString(": ") += KString(mapping)));
+    }
+    return mesh->PolygonVertexAt(polygon, position);
   };
   std::vector<int> triangleCorners;
   std::vector<KFbxVector4> cornerPoints;
@@ -1275,8 +1290,6 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
     if (!mTriangulate) ColladaWriterText(primitive, "vcount", vcount);
     ColladaWriterText(primitive, "p", p);
   }
-  if (unsupported)
-    ReportWarning(KString("Layer element mapping not supported (node ") += base + KString("): index 0 written."));
 
   if (symbolsOut) *symbolsOut = symbols;
   return geometry;
@@ -1411,7 +1424,16 @@ void KFbxColladaWriter::ExportMorph(const KString& controllerId, KFbxMesh* mesh,
 }
 
 void KFbxColladaWriter::ExportTargetGeometries() {
+  if (mPendingTargets.empty()) return;
+  xmlNode* library = mLibraries[eGeometries];
+  if (!library) {
+    ReportError("Could not find geometry library");
+    mPendingTargets.clear();
+    return;
+  }
   for (const PendingTarget& target : mPendingTargets) {
+    // A target already in the library is written once.
+    if (KColladaFindChildByAttribute(library, "id", target.id.Text(), "")) continue;
     KString base = target.id;
     const int lib = base.Find("-lib");
     if (lib >= 0) base = base.Left(lib);
@@ -1890,11 +1912,9 @@ void KFbxColladaWriter::ExportSceneAmbient(xmlNode* visualScene, KFbxScene* scen
   KColladaSetAttribute(light, "id", id);
   KColladaSetAttribute(light, "name", id);
   xmlNode* kind = KColladaAddChild(KColladaAddChild(light, "technique_common"), "ambient");
-  ColladaWriterText(kind, "color", ColladaWriterVector(ambient.mRed, ambient.mGreen, ambient.mBlue), "color");
+  ColladaWriterText(kind, "color", ColladaWriterVector(ambient.mRed, ambient.mGreen, ambient.mBlue));
+  // A node of no name or id that only instances the light.
   xmlNode* node = KColladaAddChild(visualScene, "node");
-  const KString nodeId = UniqueId(KString(id) += "-node");
-  KColladaSetAttribute(node, "id", nodeId);
-  KColladaSetAttribute(node, "name", id);
   KColladaSetAttribute(KColladaAddChild(node, "instance_light"), "url", KColladaUrlOf(id));
 }
 

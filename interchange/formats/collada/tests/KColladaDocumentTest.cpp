@@ -6,6 +6,8 @@
 #include <libxml/parser.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,68 @@ TEST(KColladaWriters, ArrayTexts) {
   EXPECT_STREQ(KColladaArrayElementName("other"), "array");
   xmlNode* input = KColladaAddSharedInput(xml.Root(), "VERTEX", "mesh-vertices", 0, -1);
   EXPECT_EQ(KColladaDump(input), "<input semantic=\"VERTEX\" offset=\"0\" source=\"#mesh-vertices\"/>");
+}
+
+// The source writers: the array text, the accessor's count, stride and
+// params, and the technique they are under.
+TEST(KColladaWriters, SourceElements) {
+  KColladaXml xml("<r/>");
+  const KFbxVector4 colours[2] = {KFbxVector4(1, 0.5, 0, 1), KFbxVector4(0, 0, 1, 0.25)};
+  xmlNode* colour = KColladaAddColorSource(xml.Root(), "c", colours, 2);
+  EXPECT_EQ(KColladaDump(colour),
+            "<source id=\"c\"><float_array id=\"c-array\" count=\"8\">\n1.000000 0.500000 0.000000 1.000000\n"
+            "0.000000 0.000000 1.000000 0.250000\n</float_array><technique_common><accessor source=\"#c-array\" "
+            "count=\"2\" stride=\"4\"><param name=\"R\" type=\"double\"/><param name=\"G\" type=\"double\"/>"
+            "<param name=\"B\" type=\"double\"/><param name=\"A\" type=\"double\"/></accessor></technique_common>"
+            "</source>");
+
+  const double values[4] = {1, 2, 3, 4};
+  const KString xy[2] = {"X", "Y"};
+  xmlNode* rows = KColladaAddFloatSource(xml.Root(), "f", xy, 2, values, 4, true);
+  EXPECT_EQ(KColladaDump(KColladaFindChild(rows, "technique_common")),
+            "<technique_common><accessor source=\"#f-array\" count=\"2\" stride=\"2\"><param name=\"X\" "
+            "type=\"float\"/><param name=\"Y\" type=\"float\"/></accessor></technique_common>");
+  xmlNode* plain = KColladaAddFloatSource(xml.Root(), "g", nullptr, 0, values, 4, false);
+  EXPECT_EQ(KColladaDump(KColladaFindChild(plain, "technique")),
+            "<technique profile=\"ELMIRA\"><accessor source=\"#g-array\" count=\"4\"><param type=\"float\"/>"
+            "</accessor></technique>");
+  EXPECT_EQ(KColladaGetAttribute(KColladaFindChild(plain, "float_array"), "count"), "4");
+
+  const KString names[3] = {"hip", "knee", "foot"};
+  xmlNode* named = KColladaAddNameSource(xml.Root(), "n", names, 3, "name", true);
+  EXPECT_EQ(KColladaDump(KColladaFindChild(named, "technique_common")),
+            "<technique_common><accessor source=\"#n-array\" count=\"3\"><param type=\"name\"/></accessor>"
+            "</technique_common>");
+  EXPECT_STREQ(KColladaElementText(KColladaFindChild(named, "Name_array")).GetText(), " hip knee foot");
+
+  // Kit matrices are transposed (the translation ends COLLADA's first row);
+  // plain ones are copied row by row.
+  KFbxAffineMat44 affine;
+  affine.SetIdentity();
+  affine.SetElement(3, 0, 7);
+  KFbxMat44 plainMatrix;
+  plainMatrix.SetIdentity();
+  plainMatrix.Set(0, 3, 9);
+  const struct {
+    xmlNode* source;
+    const char* id;
+    const char* firstRow;
+  } matrices[] = {
+      {KColladaAddAffineMatrixSource(xml.Root(), "a", &affine, 1), "a", "1.000000 0.000000 0.000000 7.000000"},
+      {KColladaAddMatrixSource(xml.Root(), "m", &plainMatrix, 1), "m", "1.000000 0.000000 0.000000 9.000000"}};
+  for (const auto& m : matrices) {
+    SCOPED_TRACE(m.id);
+    const std::string text = KColladaElementText(KColladaFindChild(m.source, "float_array")).GetText();
+    EXPECT_EQ(text.substr(0, 1 + std::strlen(m.firstRow)), std::string("\n") + m.firstRow);
+    EXPECT_EQ(KColladaDump(KColladaFindChild(m.source, "technique_common")),
+              std::string("<technique_common><accessor source=\"#") + m.id +
+                  "-array\" count=\"1\" stride=\"16\"><param type=\"float4x4\"/></accessor></technique_common>");
+  }
+
+  const std::unique_ptr<KString[]> texts = KColladaNewStringArray(3);
+  ASSERT_NE(texts, nullptr);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(texts[size_t(i)].IsEmpty());
 }
 
 TEST(KColladaWriters, MatrixTextTransposesAndNumbersAreFixed) {

@@ -6,6 +6,7 @@
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/formats/collada/KColladaAnimationSampler.h"
 #include "interchange/formats/collada/KColladaDocument.h"
 #include "interchange/formats/collada/tests/KitColladaFixture.h"
@@ -103,6 +104,29 @@ TEST_F(KitColladaTest, AssetAxesUnitAndInfo) {
   KFbxUnitScale unit;
   EXPECT_FALSE(mReader->GetAxisAndUnit(axes, unit));
   EXPECT_DOUBLE_EQ(mReader->GetDocumentUnit().scaleFactor, 100.0);
+}
+
+// Every message is also a detail of the manager's notice log entry for file
+// reading and writing problems, each text once; errors too.
+TEST_F(KitColladaTest, MessagesReachTheManagersNoticeLog) {
+  KFbxNoticeLog* log = KFbxNoticeLog::Create(mManager, nullptr, "");
+  ASSERT_NE(log, nullptr);
+  std::string text = SceneDocument("", "");
+  text.replace(text.find("1.4.1"), 5, "1.5.0");
+  Read(text);
+  Read(text);
+  bool ok = true;
+  Read("<?xml version=\"1.0\"?><scene/>", &ok);
+  EXPECT_FALSE(ok);
+  KFbxNoticeKind* kind = log->FindKind(eKFbxNoticeFileIONotification);
+  ASSERT_NE(kind, nullptr);
+  std::vector<std::string> details;
+  for (const KString& detail : kind->details)
+    details.push_back(detail.Text());
+  ASSERT_EQ(details.size(), 2u) << ::testing::PrintToString(details);
+  EXPECT_EQ(details[0].rfind("Warning: Collada format (1.5.0)  newer than supported format 1.4.*.", 0), 0u);
+  EXPECT_EQ(details[1].rfind("ERROR: Unable to parse xml/dae file: the root element is <scene>", 0), 0u);
+  KFbxNoticeLog::Destroy(mManager);
 }
 
 TEST_F(KitColladaTest, FailuresOfOpenAndRead) {

@@ -26,12 +26,14 @@
 #include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/nodes/KFbxCamera.h"
 #include "interchange/scene/nodes/KFbxColor.h"
+#include "interchange/scene/document/KFbxDisplayLayer.h"
 #include "interchange/scene/document/KFbxGlobalSettings.h"
 #include "interchange/scene/nodes/KFbxLight.h"
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -384,8 +386,56 @@ TEST_F(KFbxColladaWriterTest, EmptySceneAndAmbientLightFrame) {
   xmlNode* light = WriterTestFind(mRoot, "light", "id", "SceneAmbient");
   ASSERT_NE(light, nullptr);
   EXPECT_EQ(WriterTestText(WriterTestFind(light, "color")), "0.200000 0.300000 0.400000");
-  // The ambient node comes before the scene's "extra" (the schema's order).
-  EXPECT_EQ(WriterTestChildNames(WriterTestFind(mRoot, "visual_scene")), (std::vector<std::string>{"node", "extra"}));
+  // The ambient node comes before the scene's "extra" (the schema's order);
+  // neither it nor the light's colour has a name, an id or a sid.
+  xmlNode* scene = WriterTestFind(mRoot, "visual_scene");
+  EXPECT_EQ(WriterTestChildNames(scene), (std::vector<std::string>{"node", "extra"}));
+  const xmlNode* node = KColladaFindChild(scene, "node");
+  EXPECT_EQ(node->properties, nullptr);
+  EXPECT_EQ(WriterTestAttr(KColladaFindChild(node, "instance_light"), "url"), "#SceneAmbient");
+  EXPECT_EQ(WriterTestFind(light, "color")->properties, nullptr);
+}
+
+// A node in display layers names the first of them in its "layer"; the
+// reader puts it back in that layer.
+TEST_F(KFbxColladaWriterTest, NodesNameTheirDisplayLayer) {
+  KFbxDisplayLayer* walls = KFbxDisplayLayer::Create(mScene, "Walls");
+  KFbxDisplayLayer* doors = KFbxDisplayLayer::Create(mScene, "Doors");
+  KFbxNode* wall = AddNode("Wall");
+  walls->AddMember(wall);
+  doors->AddMember(wall);
+  AddNode("Loose");
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(mRoot, "node", "name", "Wall"), "layer"), "Walls");
+  EXPECT_EQ(xmlHasProp(WriterTestFind(mRoot, "node", "name", "Loose"), BAD_CAST "layer"), nullptr);
+  KFbxScene* back = ReadBack();
+  KFbxNode* read = Find(back->GetRootNode(), "Wall");
+  ASSERT_NE(read, nullptr);
+  const KFbxClassHandle layerClass = KFbxDisplayLayer::ClassId();
+  ASSERT_NE(read->GetDstObject(&layerClass, 0), nullptr);
+  EXPECT_STREQ(read->GetDstObject(&layerClass, 0)->GetName(), "Walls");
+}
+
+// A layer element whose mapping gives no value for a corner: the corner's
+// control point index in its place, and a warning naming the element and
+// the mapping, once.
+TEST_F(KFbxColladaWriterTest, UnsupportedMappingsWriteTheControlPointIndex) {
+  SetOptions(false, false);
+  KFbxMesh* mesh = MakeMesh(false, false);
+  KFbxLayerElementNormal* normals = KFbxLayerElementNormal::Create(mesh, "");
+  normals->SetMappingMode(KFbxLayerElement::eByEdge);
+  normals->SetReferenceMode(KFbxLayerElement::eDirect);
+  const KFbxVector4 up(0, 0, 1, 0);
+  normals->GetDirectArray().Add(&up, 15);
+  mesh->GetLayer(0)->SetNormals(normals);
+  AddNode("Box", mesh);
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(std::count(mMessages.begin(), mMessages.end(),
+                       KString("Warning: layer element type not supported for normals: 4")),
+            1)
+      << ::testing::PrintToString(mMessages);
+  // Each corner: the point, then the normal's index, here the point again.
+  EXPECT_EQ(WriterTestText(WriterTestFind(mRoot, "p")), " 0 0 1 1 2 2 3 3 1 1 2 2 4 4 5 5 4 4 5 5 6 6");
 }
 
 // The kit applies the rotation order (and the pre- and post-rotation) only to
