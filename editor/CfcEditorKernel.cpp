@@ -20,7 +20,7 @@ CfcEditorKernel::CfcEditorKernel(CdnPreferencesKernel* preferences)
   CfcSnapEvent::SetScene(m_scene.get());
   CfcSnapEvent::SetPropertiesSource([this](std::int32_t id) { return App().GetToolProperties(id); });
   CfcScene* scene = m_scene.get();
-  CfcSnapEvent::SetLabelSink([scene](const CdnString& text, int, int) {
+  CfcSnapEvent::SetLabelSink([scene](const CdnString& text, int x, int y) {
     Cfc3DView* view = GetActive3DView();
     if (text.IsEmpty()) {
       scene->SetMessageFade(0);
@@ -28,6 +28,7 @@ CfcEditorKernel::CfcEditorKernel(CdnPreferencesKernel* preferences)
       return;
     }
     scene->SetMessage(text.ToQString(), 255);
+    scene->SetMessageAnchor(x, y, true);
     if (view) view->StartTimer(11, 60);
   });
 }

@@ -499,9 +499,17 @@ bool CfcMarkerTool::PlaceLocatorOnRay(const Vec2& imagePoint, std::int32_t nodeI
 }
 
 void CfcMarkerTool::ShowNoMatchHint() {
-  if (CfcScene* scene = MarkerScene(m_editor))
+  Cfc3DView* view = GetActive3DView();
+  if (CfcScene* scene = MarkerScene(m_editor)) {
     scene->SetMessage(QStringLiteral("Place point in another image."), kHintFade);
-  if (Cfc3DView* view = GetActive3DView()) view->StartTimer(kHintTimer, 50);
+    // 10 pixels right of and 30 below the pointer (viewport rows upwards).
+    if (CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr) {
+      const QPoint at = view->mapFromGlobal(QCursor::pos());
+      const CdnVect2<int> cursor = ctx->FlipY(CdnVect2<int>(at.x(), at.y()));
+      scene->SetMessageAnchor(cursor.x + 10, cursor.y - 30, true);
+    }
+  }
+  if (view) view->StartTimer(kHintTimer, 50);
 }
 
 void CfcMarkerTool::AutoPlace(const Vec2& imagePoint, CdnShot* shot, CsgLocator* locator) {

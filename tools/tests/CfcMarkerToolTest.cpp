@@ -118,6 +118,31 @@ TEST_F(MarkerBoxScene, CornerClickedInTwoPhotosIsTriangulatedAndBackspaceDropsTh
   EXPECT_EQ(recorder.calls, 1);
 }
 
+// The hint of a point without a match is drawn beside the pointer: its
+// yellow text centred 10 pixels right of it and about 30 pixels below it,
+// not at the top of the view.
+TEST_F(MarkerBoxScene, NoMatchHintIsDrawnBesideThePointer) {
+  // A point of the photo right of the middle, the hint inside the view.
+  const QPoint at(view->width() * 3 / 5, view->height() / 3);
+  Click(at, Qt::ControlModifier);
+  ASSERT_EQ(window->GetKernel()->Scene().GetMessage(), QStringLiteral("Place point in another image."));
+  const QImage frame = view->grabFramebuffer();
+  int left = frame.width(), right = -1, top = frame.height(), bottom = -1;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) {
+      const QColor c = frame.pixelColor(x, y);
+      if (c.red() > 200 && c.green() > 200 && c.blue() < 80) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+  ASSERT_GE(right, 0) << "the hint is drawn";
+  ASSERT_TRUE(left > 0 && right < frame.width() - 1) << "not cut by the view's edges";
+  EXPECT_NEAR((left + right) / 2.0, at.x() + 10, 4);
+  EXPECT_GT(top, at.y() + 5);
+  EXPECT_LT(bottom, at.y() + 60);
+}
+
 TEST_F(MarkerBoxScene, OneUndoRemovesANewPointAndAClickOutsideThePhotoPlacesNothing) {
   Click(At({0.5, 0.5, 0.5}), Qt::ControlModifier);
   ASSERT_EQ(Points().size(), 1u);

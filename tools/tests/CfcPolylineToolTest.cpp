@@ -33,12 +33,14 @@
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -321,6 +323,37 @@ TEST_F(PolylineBoxScene, OneVertexThenDoubleClickCreatesNothingAndEscapeOrLeavin
   tool->OnKeyDown(del);
   EXPECT_TRUE(tool->GetPoints().empty());
   EXPECT_EQ(Lines().size(), 1u);
+}
+
+// The snap label fades in beside the pointer: its yellow text centred 10
+// pixels right of it, about 30 pixels below it.
+TEST_F(PolylineBoxScene, SnapLabelIsDrawnBesideThePointer) {
+  const PV corner(0.5, 0.5, 0.5);
+  const QPoint at = At(corner);
+  // From a point with nothing to snap to (its label is empty) to the corner.
+  MouseMove(view, QPoint(3, 3));
+  MouseMove(view, at + QPoint(2, 0));
+  MouseMove(view, at);
+  ASSERT_FALSE(window->GetKernel()->Scene().GetMessage().isEmpty()) << "the corner is named";
+  // The fade in, tick by tick of the view's timer 11.
+  view->StopTimer(11);
+  for (int tick = 0; tick < 6; ++tick)
+    view->OnTimer(11);
+  view->repaint();
+  const QImage frame = view->grabFramebuffer();
+  int left = frame.width(), right = -1, top = frame.height(), bottom = -1;
+  for (int y = std::max(0, at.y() - 80); y < std::min(frame.height(), at.y() + 80); ++y)
+    for (int x = 0; x < frame.width(); ++x) {
+      const QColor c = frame.pixelColor(x, y);
+      if (c.red() > 200 && c.green() > 200 && c.blue() < 80) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+  ASSERT_GE(right, 0) << "the label is drawn near the pointer";
+  EXPECT_GT(top, at.y() + 5);
+  EXPECT_LT(bottom, at.y() + 60);
+  if (left > 0 && right < frame.width() - 1) EXPECT_NEAR((left + right) / 2.0, at.x() + 10, 4);
 }
 
 // A press on a locator away from the model starts the polyline on the
