@@ -6,7 +6,6 @@
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/documents/KFbxImplementation.h"
 #include "interchange/base/documents/KFbxProcessor.h"
-#include "interchange/base/documents/KFbxUIDefinition.h"
 #include "interchange/base/images/KFbxImage.h"
 #include "interchange/base/images/KFbxPreviewCache.h"
 #include "interchange/base/images/KFbxThumbnail.h"
@@ -139,7 +138,6 @@ KFbxCreateObjectFunction BuiltInCreate(int row) {
     case eKFbxClass_KFbxImplementation: return &KFbxCreateObjectOf<KFbxImplementation>;
     case eKFbxClass_KFbxBindingTable: return &KFbxCreateObjectOf<KFbxBindingTable>;
     case eKFbxClass_KFbxBindingOperator: return &KFbxCreateObjectOf<KFbxBindingOperator>;
-    case eKFbxClass_KFbxUIObject: return &KFbxCreateObjectOf<KFbxUIObject>;
     default: return nullptr;
   }
 }

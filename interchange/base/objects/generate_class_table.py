@@ -93,7 +93,7 @@ KFbxSubdiv|KFbxGeometry|Geometry|Subdiv|-|yes
 KFbxPreviewGenerator|KFbxObject|KFbxPreviewGenerator|-|KFbxPreviewGenerator::|no
 KFbxThumbnailGenerator|KFbxPreviewGenerator|-|-|-|no
 KFbxObjectThumbnailGenerator|KFbxThumbnailGenerator|-|-|-|yes
-KFbxUIObject|KFbxObject|KFbxUIObject|-|KFbxUIObject::|yes
+KFbxUIObject|KFbxObject|KFbxUIObject|-|KFbxUIObject::|no
 KFbxUIDefinition|KFbxUIObject|KFbxUIDefinition|-|KFbxUIDefinition::|yes
 KFbxUIWidgetDefinition|KFbxUIObject|KFbxUIWidgetDefinition|-|KFbxUIWidgetDefinition::|yes
 KFbxUIImporter|KFbxImporter|-|-|-|yes

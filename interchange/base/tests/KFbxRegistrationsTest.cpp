@@ -49,10 +49,10 @@ TEST_F(KFbxRegistrationsTest, ImageFamilyByFbxType) {
     ASSERT_NE(processor, nullptr) << name;
     EXPECT_STREQ(processor->GetClassId().GetName(), name);
   }
-  KFbxUIObject* ui = KFbxUIObject::Create(manager, "page");
-  ASSERT_NE(ui, nullptr) << "the user-interface object has a create function";
-  EXPECT_EQ(ui->GetClassId(), KFbxUIObject::ClassId());
-  EXPECT_STREQ(ui->GetName(), "page");
+  // The user-interface object is a base registered without a create
+  // function: creating one gives null.
+  EXPECT_EQ(KFbxUIObject::Create(manager, "page"), nullptr);
+  EXPECT_EQ(manager->CreateObject(KFbxUIObject::ClassId(), "page"), nullptr);
 }
 
 // Capacities grow to max(count + 1, capacity * 3 / 2).
