@@ -17,6 +17,7 @@
 #include "commands/CfcTemporaryFiles.h"
 #include "commands/IfcCommandWizard.h"
 #include "editor/CfcCommandIds.h"
+#include "preferences/CdnPreferences.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudNames.h"
 #include "database/elements/CdnDatabaseNotifiers.h"
@@ -29,6 +30,10 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "commands/CfcPhotoRules.h"
+#include "database/elements/CdnLocator.h"
+#include "database/elements/CdnMarker.h"
+#include "imaging/model/CdnImage.h"
+#include "scenegraph/cameras/CsgLocator.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcPrefDialog.h"
@@ -77,6 +82,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <cmath>
 
 namespace zp {
 inline namespace commands {
@@ -290,6 +296,7 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   // Photos fetched with a capture into the program's temporary folders (one
   // opened from My corner) are no folder of the user's photos either.
   if (auto it = db->GetShotIterator(); !it.IsDone() && it.Current()) {
+    strip->ComputeMarkerStatus();
     const QString photos = QFileInfo(it.Current()->GetImageFile().ToQString()).absolutePath();
     if (!IsInProgramTemporaryFolder(photos)) HandlerRememberFolder(QStringLiteral("Images"), photos);
   }
@@ -719,6 +726,54 @@ bool CfcCommandHandler::RemoveUnreferencedFiles(CdnString folder) {
   RemoveUnreferencedDataFiles(folder.ToQString(), referenced);
   return true;
 }
+void CfcCommandHandler::ColorPointsFromPhotos() {
+  CfcApp* window = m_editor.Window();
+  CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+  if (!db) return;
+  Cfc3DView* view = GetActive3DView();
+  CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr;
+  CdnPreferences* preferences = m_editor.Preferences();
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    auto* node = dynamic_cast<CsgLocator*>(it.Current());
+    CdnLocator* locator = node ? node->GetLocator() : nullptr;
+    if (!locator) continue;
+    // Computed once per point: the locator keeps it.
+    if (locator->hasColour) {
+      node->SetColor(CdnColor{locator->colour[0], locator->colour[1], locator->colour[2]});
+      continue;
+    }
+    bool found = false;
+    std::uint8_t bytes[3] = {0, 0, 0};
+    CdnMarkerIterator markers;
+    db->GetMarkerDatabase().IterateShots(markers, 4, 0, 0, node->GetLocatorId());
+    for (; markers.IsValid() && !found && strip; markers.Next()) {
+      CdnShot* shot = db->GetShot(markers.Key(2));
+      CdnImage* thumbnail = shot ? strip->GetShotThumbnailImage(shot) : nullptr;
+      if (!thumbnail || thumbnail->GetChannelCount() < 3 || thumbnail->GetBitsPerChannel() != 8) continue;
+      double x = 0, y = 0;
+      markers.Current().GetImagePoint(x, y);
+      int column = 0, row = 0;
+      if (!ThumbnailPixelOf(std::trunc(x), std::trunc(y), shot->GetWidth(), shot->GetHeight(), thumbnail->GetWidth(),
+                            thumbnail->GetHeight(), column, row))
+        continue;
+      const std::uint8_t* line = thumbnail->GetRow(row);
+      if (!line) continue;
+      const std::uint8_t* pixel = line + column * thumbnail->GetChannelCount();
+      std::copy(pixel, pixel + 3, bytes);
+      found = true;
+    }
+    if (!found) {
+      const CdnColour c = preferences ? preferences->GetLocatorColor() : CdnColour{255, 255, 0};
+      bytes[0] = c.blue;
+      bytes[1] = c.green;
+      bytes[2] = c.red;
+    }
+    node->SetColor(CdnColor{bytes[0], bytes[1], bytes[2]});
+    std::copy(bytes, bytes + 3, locator->colour);
+    locator->hasColour = true;
+  }
+}
+
 
 // ---- View state -----------------------------------------------------------
 
@@ -1350,8 +1405,7 @@ CfcManualStitchLists CfcCommandHandler::ManualStitch(std::int32_t current) {
   std::vector<CfcStitchPhoto> photos;
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
     if (CdnShot* shot = it.Current())
-      photos.push_back({it.CurrentId(), shot->GetCamera().IsValid() || (shot->GetLoadFlags() & kMsShotLocated),
-                        shot->IsImagePresent()});
+      photos.push_back({it.CurrentId(), shot->IsStitched(), shot->IsImagePresent()});
   CfcManualStitchLists lists = BuildManualStitchLists(photos, current);
   if (!lists.warningText.isEmpty()) {
     QMessageBox::warning(window, lists.warningTitle, lists.warningText);

@@ -129,6 +129,10 @@ public:
   // Deletes the key-named files of the folder that no cross-reference
   // names (never other files, links or folders). True.
   bool RemoveUnreferencedFiles(CdnString folder);
+  // Gives each point its colour once: the locator's own, else the photo
+  // thumbnail's pixel under its first marker in a photo with a thumbnail,
+  // else the LocatorColor preference; the locator keeps it.
+  void ColorPointsFromPhotos();
   // The view state as document preferences of the current database.
   bool StoreViewState();
   bool RestoreViewState(bool validatePhotos);

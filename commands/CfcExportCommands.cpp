@@ -60,8 +60,14 @@ bool ExportCommandsVideoReady(CfcCommandHandler& handler, const CfcCommandState&
                                     "the application again."));
     return false;
   }
-  if (state.tools && path && state.tools->GetSelectedTool() != path)
-    state.tools->SelectToolByType(typeid(CfcAnimationPathTool));
+  // The strip's animation band, where key frames are made, opens with the
+  // tool (its opening selects it).
+  CfcThumbnailsView* strip = state.view ? state.view->GetThumbnailsView() : nullptr;
+  if (state.tools && path && state.tools->GetSelectedTool() != path && strip) {
+    strip->ShowKeyframeBand();
+    // A tool that would not give way: no band without its tool.
+    if (state.tools->GetSelectedTool() != path) strip->HideKeyframeBand();
+  }
   if (!state.tools || !path || state.tools->GetSelectedTool() != path) {
     handler.SkipCommonTail();
     return false;

@@ -300,16 +300,17 @@ void CfcCommandHandler::OnCalibrated() {
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->SetSplitMode(false);
   if (!db) return;
-  auto it = db->GetShotIterator();
-  if (it.IsDone()) return;
-  const std::int32_t id = it.CurrentId();
-  CsgCamera* camera = FindCameraOfShot(id, *db);
-  if (!camera) camera = FindCameraOfShot(id + 1, *db);
-  Cfc3DView* view = GetActive3DView();
-  if (!camera || !view) return;
-  view->BindShotCamera(camera);
-  view->EnterShot();
-  view->update();
+  if (auto it = db->GetShotIterator(); !it.IsDone()) {
+    const std::int32_t id = it.CurrentId();
+    CsgCamera* camera = FindCameraOfShot(id, *db);
+    if (!camera) camera = FindCameraOfShot(id + 1, *db);
+    if (Cfc3DView* view = GetActive3DView(); camera && view) {
+      view->BindShotCamera(camera);
+      view->EnterShot();
+      view->update();
+    }
+  }
+  ColorPointsFromPhotos();
 }
 
 void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {

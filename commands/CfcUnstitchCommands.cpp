@@ -161,7 +161,7 @@ void CfcCommandHandler::DeleteSelection() {
       for (const std::int32_t id : UnstitchSelectedIds(*db, 1))
         if (db->GetShot(id)) photos.push_back(id);
       k.Application().RemoveShots(photos);
-      if (db->GetShotIterator().Count() == 0) k.Application().SetStage(5);
+      if (db->GetShotIterator().Count() == 0) k.Application().SetStep(5);
       break;
     }
     case 13: {

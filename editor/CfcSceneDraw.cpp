@@ -186,8 +186,8 @@ void CfcScene::DrawWorkingPlaneGrid(CsgDrawContext* ctx) {
 void CfcScene::DrawConstraints(CsgDrawContext* ctx) {
   CdnDatabase* db = GetDatabase();
   CsgCamera* camera = ctx->GetCamera();
-  // Only in the constraint stage of the application kernel.
-  if (!db || !camera || !m_kernel || m_kernel->Application().GetStage() != 2) return;
+  // Only in the calibrating step of the workflow, the constraint mode.
+  if (!db || !camera || !m_kernel || m_kernel->Application().GetStep() != 2) return;
   CdnPreferences* p = EditorPreferences();
   const SceneDrawGLScope scope(GL_ENABLE_BIT | GL_LINE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_POINT_BIT);
   camera->LoadGLMatrices();

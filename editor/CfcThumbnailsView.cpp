@@ -13,6 +13,7 @@
 #include "editor/IfcKeyFrameTimeline.h"
 #include "framework/CdnWidget.h"
 #include "kernel/main/CshotNotifiers.h"
+#include "preferences/CdnPreferencesNotifiers.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
@@ -72,6 +73,7 @@ CfcThumbnailsView::CfcThumbnailsView(const CfcEditorContext& editor)
   Subscribe(CdnShotNotifier::kType, CdnShotNotifier::ReleaseShot);
   Subscribe(kDatabaseNotification, DatabaseLoaded);
   Subscribe(kDatabaseNotification, DatabaseEmptied);
+  Subscribe(kPreferencesNotifierType, CdnSgPrefsChangeNotifier::kSubId);
   UpdateStripHeight();
 }
 
@@ -124,15 +126,40 @@ CdnDatabase* CfcThumbnailsView::Database() const {
 void CfcThumbnailsView::OnNotify(CdnNotifier* notifier) {
   if (!notifier) return;
   const std::int32_t type = notifier->GetType();
+  if (type == kPreferencesNotifierType) {
+    // Code 37 is the display option that changes how photos are drawn.
+    if (auto* prefs = dynamic_cast<CdnSgPrefsChangeNotifier*>(notifier); prefs && prefs->GetCodes().count(37))
+      ReleaseShotTextures();
+    return;
+  }
   if (type == CsgNotifier::kType || type == CdnShotNotifier::kType || type == kDatabaseNotification) {
     m_cachedFilter = -1;
     if (type == kDatabaseNotification) {
       m_photoList.clear();
       // Another project's shots may reuse the ids.
       ReleaseShotTextures();
+      ClearMarkerStatus();
       // The emptied project's key frames are deleted.
       if (notifier->GetSubId() == DatabaseEmptied) ReleaseKeyframeTextures();
     }
+  }
+}
+
+void CfcThumbnailsView::ComputeMarkerStatus() {
+  m_markerStatus.clear();
+  CdnDatabase* db = Database();
+  if (!db) return;
+  std::vector<CsgLocator*> points;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* node = dynamic_cast<CsgLocator*>(it.Current()); node && !node->IsAutoMatched() && node->CountMarkers() > 2)
+      points.push_back(node);
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
+    const CdnShot* shot = it.Current();
+    if (!shot) continue;
+    int seen = 0;
+    for (const CsgLocator* point : points)
+      if (point->GetMarker(shot->GetId())) ++seen;
+    m_markerStatus[shot->GetId()] = seen >= 4 ? 2 : seen >= 1 ? 1 : 0;
   }
 }
 

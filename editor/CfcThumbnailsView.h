@@ -122,6 +122,10 @@ public:
   int GetShotMarkerStatus(int shotId) const;
   void SetShotMarkerStatus(int shotId, int status) { m_markerStatus[shotId] = status; }
   void ClearMarkerStatus() { m_markerStatus.clear(); }
+  // Each photo's manual-stitch status from the user's points seen in more
+  // than two photos: 2 with four or more of them in the photo, 1 with one to
+  // three, 0 without.
+  void ComputeMarkerStatus();
 
   // ---- Photo row.
   void SetCurrentShot(int shotId) { m_currentShot = shotId; }

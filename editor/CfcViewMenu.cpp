@@ -223,10 +223,10 @@ void CfcViewMenu::FillStripMenu(QMenu* menu, const CfcViewMenuToolState& state) 
       ViewMenuLiteral(m_window, menu, "Select and Lock Photo", kCmdSelectAndLockPhoto, photo);
       ViewMenuLiteral(m_window, menu, several ? "Unstitch Selected Photos" : "Unstitch Photo", kCmdUnstitchPhoto,
                       photo);
-      ViewMenuLiteral(m_window, menu, "Check Manual Points", kCmdManualStitch, photo);
-    } else {
-      ViewMenuLiteral(m_window, menu, "Manually Stitch Photo", kCmdManualStitch, photo);
     }
+    // The manual stitch takes a located photo as stitched too.
+    ViewMenuLiteral(m_window, menu, shot->IsStitched() ? "Check Manual Points" : "Manually Stitch Photo",
+                    kCmdManualStitch, photo);
   }
   menu->addSeparator();
   menu->addSeparator();

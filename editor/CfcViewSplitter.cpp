@@ -1,6 +1,8 @@
 #include "editor/CfcViewSplitter.h"
 
 #include "editor/Cfc3DView.h"
+#include "editor/CfcThumbnailsView.h"
+#include "scenegraph/cameras/CsgCamera.h"
 
 #include <QtWidgets/QVBoxLayout>
 
@@ -64,7 +66,8 @@ bool CfcViewSplitter::CurrentViewPainted() const {
 void CfcViewSplitter::StartRepaintTimer() { StartTimer(0, 10, true); }
 
 void CfcViewSplitter::RefreshViews() {
-  // The strip refreshes its content with the view once it is built.
+  if (Cfc3DView* view3d = GetActive3DView())
+    if (CfcThumbnailsView* strip = view3d->GetThumbnailsView()) strip->AdvanceMessageFade();
   if (QWidget* view = GetActiveView()) view->repaint();
   if (m_mainViewport != m_currentViewport && IsMainViewportVisible()) StartRepaintTimer();
 }
@@ -100,10 +103,12 @@ void CfcViewSplitter::SetSplitMode(bool split) {
   if (split) {
     m_currentViewport = m_mainViewport;
     m_mainViewport->show();
-  } else if (m_mainViewport != m_currentViewport) {
-    m_mainViewport->hide();
+  } else {
+    if (m_mainViewport != m_currentViewport) m_mainViewport->hide();
+    if (Cfc3DView* view3d = GetActive3DView())
+      if (CfcThumbnailsView* strip = view3d->GetThumbnailsView())
+        if (CsgCamera* camera = view3d->GetShotCamera()) strip->CenterOnShot(camera->GetShotId());
   }
-  // The strip brings a bound photo into view once it is built.
   setHandleWidth(1);
   if (QWidget* view = GetActiveView()) view->update();
 }

@@ -533,7 +533,7 @@ void CkvMsWindow::closeEvent(QCloseEvent* event) {
   ReleaseKeyboard();
   if (Cfc3DView* view = GetActive3DView())
     if (CfcThumbnailsView* strip = view->GetThumbnailsView()) {
-      strip->ClearMarkerStatus();
+      strip->ComputeMarkerStatus();
       strip->InvalidatePhotoList();
       view->Refresh();
     }

@@ -44,11 +44,12 @@ Cfc3DView* SnapOrbitShotView(CdnToolEvent& event) {
   return view && view->IsOnShot() && view->GetCamera() ? view : nullptr;
 }
 
-// Modes of the application in which the steps need calibrated photos.
+// The workflow steps (modelling, texturing) in which the steps need
+// calibrated photos.
 bool SnapOrbitNeedsCalibration() {
   CfcEditorKernel* kernel = CfcCameraNavigation::Editor().Kernel();
-  const std::int32_t mode = kernel ? kernel->App().GetStage() : 0;
-  return mode == 5 || mode == 6;
+  const std::int32_t step = kernel ? kernel->App().GetStep() : 0;
+  return step == 5 || step == 6;
 }
 
 // The point on the camera's image plane in its frame; false behind it.

@@ -110,7 +110,7 @@ void CfcToolController::AddEditNavigationTool(CdnTool* tool) {
 
 bool CfcToolController::InConstraintMode() const {
   CfcEditorKernel* kernel = m_editor.Kernel();
-  return kernel && kernel->App().GetStage() == 2;
+  return kernel && kernel->App().GetStep() == 2;
 }
 
 void CfcToolController::ClearHoverHighlight() {

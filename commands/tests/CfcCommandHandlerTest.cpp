@@ -1526,9 +1526,10 @@ public:
   bool stuck = true;
 };
 
-// The video export and the video-sharing upload select the animation path
-// tool first; when it cannot be chosen they end at once, without the common
-// tail (the title keeps no modified mark), and with a path of fewer than
+// The video export and the video-sharing upload open the strip's animation
+// band first, which selects the animation path tool; when it cannot be
+// chosen they end at once, without the band or the common tail (the title
+// keeps no modified mark), and with a path of fewer than
 // two key frames the strip says why, no dialog opens and the tail runs.
 TEST_F(CfcCommandHandlerWindow, VideoExportsNeedThePathToolAndTwoKeyFrames) {
   if (!CfcMovieRenderer::PixelBuffersAvailable()) GTEST_SKIP() << "no offscreen buffers";
@@ -1549,6 +1550,7 @@ TEST_F(CfcCommandHandlerWindow, VideoExportsNeedThePathToolAndTwoKeyFrames) {
     EXPECT_EQ(controller->GetSelectedTool(), stuckTool) << id;
     EXPECT_EQ(window->windowTitle(), title) << id;
     EXPECT_TRUE(strip->GetMessageText().isEmpty()) << id;
+    EXPECT_FALSE(strip->IsKeyframeBandShown()) << id;
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << id;
 
     stuckTool->stuck = false;
@@ -1556,6 +1558,7 @@ TEST_F(CfcCommandHandlerWindow, VideoExportsNeedThePathToolAndTwoKeyFrames) {
     EXPECT_EQ(controller->GetSelectedTool(), controller->GetAnimationPathTool()) << id;
     EXPECT_EQ(strip->GetMessageText(),
               QStringLiteral("You must define an Animation Path before you can export a video"))
+    EXPECT_TRUE(strip->IsKeyframeBandShown()) << id << ": the band where key frames are made";
         << id;
     EXPECT_EQ(window->windowTitle(), title + QLatin1Char('*')) << id;
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << id;

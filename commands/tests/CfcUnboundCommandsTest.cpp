@@ -18,6 +18,7 @@
 #include "database/elements/CdnConstraint.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
+#include "database/elements/CdnMarker.h"
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
@@ -29,9 +30,12 @@
 #include "kernel/application/CfckKernel.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/nodes/CdnMatrix44.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgPrimitives.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "editor/CkvMsDNSA.h"
 #include "tools/CfcToolController.h"
@@ -51,6 +55,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 
@@ -803,3 +808,139 @@ TEST_F(CfcUnboundWindow, ViewCommandsReachTheirTargets) {
 }  // namespace
 
 #include "CfcUnboundCommandsTest.moc"
+
+TEST_F(CfcUnboundWindow, AnOpenedProjectGivesTheStripEachPhotosStitchStatus) {
+  QTemporaryDir dir;
+  std::vector<CdnString> paths;
+  for (int i = 0; i < 5; ++i) {
+    QImage photo(32, 24, QImage::Format_RGB32);
+    photo.fill(Qt::gray);
+    const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+    ASSERT_TRUE(photo.save(path, "JPEG"));
+    paths.push_back(CdnString(path));
+  }
+  ASSERT_TRUE(handler->LoadPhotos(paths, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343));
+  std::vector<std::int32_t> shots;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+    shots.push_back(it.CurrentId());
+  ASSERT_EQ(shots.size(), 5u);
+  // A point of the origin with markers in the photos listed (by index).
+  const auto point = [&](std::int32_t origin, std::initializer_list<int> photos) {
+    CsgLocator* node = AddPoint({0, 0, 0});
+    node->GetLocator()->origin = origin;
+    for (int photo : photos) {
+      CdnMarker marker;
+      marker.SetPosition2D(10 + photo, 10);
+      marker.is3D = false;
+      db->AddMarker(marker, 4, 0, shots[photo], node->GetLocatorId());
+    }
+    db->GetMarkerDatabase().Sort();
+  };
+  for (int i = 0; i < 4; ++i)
+    point(CdnLocator::UserMade, {0, 1, 2});
+  point(CdnLocator::UserMade, {2, 3, 4});
+  point(CdnLocator::AutoMatched, {3, 4, 0});  // not the user's
+  point(CdnLocator::UserMade, {1, 3});        // seen in two photos only
+  const QString path = dir.filePath(QStringLiteral("stitched.3dp"));
+  ASSERT_TRUE(kernel->Main().SaveTo(CdnString(path), -1, nullptr, false));
+  ASSERT_TRUE(handler->OpenProject(CdnString(path), false, false));
+  db = kernel->Database();
+  CfcThumbnailsView* strip = window->GetView()->GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  std::vector<int> status;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+    status.push_back(strip->GetShotMarkerStatus(it.CurrentId()));
+  EXPECT_EQ(status, (std::vector<int>{2, 2, 2, 1, 1}));
+}
+
+TEST_F(CfcUnboundWindow, ConstraintsAreDrawnInTheCalibratingStepOnly) {
+  CsgLocator* a = AddPoint({-1, 0, 0});
+  CsgLocator* b = AddPoint({1, 0, 0});
+  Cfc3DView* view = window->GetView();
+  ASSERT_NE(view, nullptr);
+  CsgCamera* camera = view->GetCamera();
+  ASSERT_NE(camera, nullptr);
+  camera->GetTransform().SetTranslation({0, -6, 2});
+  CsgFreeCamEditor(camera).LookAt({0, 0, 0}, {0, 0, 1});
+  CdnBox3D box;
+  box.Set({0, 0, 0}, 2.5, 0.5, 0.5);
+  view->FrameBox(box, false);
+  const auto frame = [&](std::int32_t step) {
+    kernel->Kernel().Application().SetStep(step);
+    view->Refresh();
+    QTest::qWait(50);
+    return view->grabFramebuffer();
+  };
+  const auto differing = [](const QImage& x, const QImage& y) {
+    int n = 0;
+    for (int row = 0; row < x.height(); ++row)
+      for (int column = 0; column < x.width(); ++column)
+        if (x.pixel(column, row) != y.pixel(column, row)) ++n;
+    return n;
+  };
+  EXPECT_EQ(differing(frame(5), frame(2)), 0) << "no constraint, nothing to draw";
+  auto* distance = new CdnPointConstraint(5);
+  distance->AddLocator(a->GetId());
+  distance->AddLocator(b->GetId());
+  kernel->Kernel().Locator().AddGeometricConstraint(distance);
+  const QImage modelling = frame(5), calibrating = frame(2);
+  EXPECT_GT(differing(modelling, calibrating), 100) << "the distance arrow between the points";
+  EXPECT_EQ(differing(modelling, frame(5)), 0);
+}
+
+TEST_F(CfcUnboundWindow, ACalibrationColoursEachPointOnceFromTheFirstPhotoThatShowsIt) {
+  QTemporaryDir dir;
+  // Left half blue, right half red, 400 x 300.
+  QImage photo(400, 300, QImage::Format_RGB32);
+  photo.fill(QColor(0, 0, 255));
+  for (int y = 0; y < 300; ++y)
+    for (int x = 200; x < 400; ++x)
+      photo.setPixelColor(x, y, QColor(255, 0, 0));
+  const QString path = dir.filePath(QStringLiteral("halves.png"));
+  ASSERT_TRUE(photo.save(path, "PNG"));
+  ASSERT_TRUE(handler->LoadPhotos({CdnString(path)}, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343));
+  const std::int32_t shot = db->GetShotIterator().CurrentId();
+  const auto withMarker = [&](double x) {
+    CsgLocator* node = AddPoint({0, 0, 0});
+    CdnMarker marker;
+    marker.SetPosition2D(x, 150);
+    marker.is3D = false;
+    db->AddMarker(marker, 4, 0, shot, node->GetLocatorId());
+    db->GetMarkerDatabase().Sort();
+    return node;
+  };
+  CsgLocator* left = withMarker(60);
+  CsgLocator* right = withMarker(330);
+  CsgLocator* unseen = AddPoint({1, 0, 0});
+  CsgLocator* coloured = withMarker(60);
+  coloured->GetLocator()->hasColour = true;
+  const std::uint8_t own[3] = {10, 20, 30};  // blue, green, red
+  std::copy(own, own + 3, coloured->GetLocator()->colour);
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
+  ASSERT_NE(preferences, nullptr);
+  const CdnColour locatorColour = preferences->GetLocatorColor();
+
+  CsgCalibrationNotifier calibrated;
+  CdnPublisher::Publish(&calibrated);
+  const auto rgb = [](const CsgLocator* node) {
+    const CdnColor& c = node->GetColor();
+    return std::array<int, 3>{c.red, c.green, c.blue};
+  };
+  const auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(got[i] - want[i]) > 16) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(rgb(left), {0, 0, 255})) << rgb(left)[0] << "," << rgb(left)[1] << "," << rgb(left)[2];
+  EXPECT_TRUE(near(rgb(right), {255, 0, 0})) << rgb(right)[0] << "," << rgb(right)[1] << "," << rgb(right)[2];
+  EXPECT_EQ(rgb(unseen), (std::array<int, 3>{locatorColour.red, locatorColour.green, locatorColour.blue}));
+  EXPECT_EQ(rgb(coloured), (std::array<int, 3>{30, 20, 10}));
+  for (CsgLocator* node : {left, right, unseen, coloured})
+    EXPECT_TRUE(node->GetLocator()->hasColour);
+  EXPECT_EQ(right->GetLocator()->colour[2], right->GetColor().red);
+
+  // Once: a point keeps its colour at the next calibration.
+  right->GetLocator()->colour[2] = 7;
+  CdnPublisher::Publish(&calibrated);
+  EXPECT_EQ(right->GetColor().red, 7);
+}

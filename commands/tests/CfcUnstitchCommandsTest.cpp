@@ -141,6 +141,42 @@ protected:
     *watch = 0;
   }
 
+  // The view on the first photo; a right click on the second one's
+  // thumbnail and the entry; false when the menu had no such entry.
+  bool RightClickEntry(const QString& text, QStringList* entries = nullptr) {
+    Cfc3DView* view = window->GetView();
+    view->BindShotCamera(cameras[0]);
+    view->EnterShot();
+    view->Refresh();
+    QTest::qWait(20);
+    EXPECT_EQ(view->GetThumbnailsView()->GetCurrentShot(), shots[0]);
+    QPoint at(-1, -1);
+    std::vector<int> hits;
+    for (int y = view->height() - 2; y > view->height() - 240 && y > 0 && at.x() < 0; y -= 2)
+      for (int x = 2; x < view->width() - 1 && at.x() < 0; x += 3)
+        if (view->PickThumbnails(x, y, hits) == shots[1]) at = QPoint(x, y);
+    if (at.x() < 0) return false;
+    for (int aside : {2, 1, 0}) {
+      MouseMove(view, at + QPoint(aside, 0));
+      QTest::qWait(20);
+    }
+    bool triggered = false;
+    CfcViewMenu::SetExecHook([&](QMenu* menu, const QPoint&) {
+      for (QAction* action : menu->actions())
+        if (entries && !action->text().isEmpty()) *entries << action->text();
+      for (QAction* action : menu->actions())
+        if (action->text() == text && action->isEnabled()) {
+          action->trigger();
+          triggered = true;
+        }
+    });
+    QTest::mousePress(view, Qt::RightButton, {}, at);
+    QTest::mouseRelease(view, Qt::RightButton, {}, at);
+    QTest::qWait(20);
+    CfcViewMenu::SetExecHook({});
+    return triggered;
+  }
+
   std::unique_ptr<CfcCommandHandler> handler;
   CfcEditorKernel* kernel = nullptr;
   CdnDatabase* db = nullptr;
@@ -257,38 +293,7 @@ TEST_F(UnstitchWindow, UnstitchingTheLockedPhotoFreesTheViewFirst) {
 // looks through: its photo entries take the thumbnail right-clicked.
 TEST_F(UnstitchWindow, TheStripMenuActsOnTheThumbnailRightClicked) {
   Cfc3DView* view = window->GetView();
-  // The view on the first photo; a right click on the second one's
-  // thumbnail and the entry; false when the menu had no such entry.
-  auto rightClickEntry = [&](const QString& text) {
-    view->BindShotCamera(cameras[0]);
-    view->EnterShot();
-    view->Refresh();
-    QTest::qWait(20);
-    EXPECT_EQ(view->GetThumbnailsView()->GetCurrentShot(), shots[0]);
-    QPoint at(-1, -1);
-    std::vector<int> hits;
-    for (int y = view->height() - 2; y > view->height() - 240 && y > 0 && at.x() < 0; y -= 2)
-      for (int x = 2; x < view->width() - 1 && at.x() < 0; x += 3)
-        if (view->PickThumbnails(x, y, hits) == shots[1]) at = QPoint(x, y);
-    if (at.x() < 0) return false;
-    for (int aside : {2, 1, 0}) {
-      MouseMove(view, at + QPoint(aside, 0));
-      QTest::qWait(20);
-    }
-    bool triggered = false;
-    CfcViewMenu::SetExecHook([&](QMenu* menu, const QPoint&) {
-      for (QAction* action : menu->actions())
-        if (action->text() == text && action->isEnabled()) {
-          action->trigger();
-          triggered = true;
-        }
-    });
-    QTest::mousePress(view, Qt::RightButton, {}, at);
-    QTest::mouseRelease(view, Qt::RightButton, {}, at);
-    QTest::qWait(20);
-    CfcViewMenu::SetExecHook({});
-    return triggered;
-  };
+  const auto rightClickEntry = [this](const QString& text) { return RightClickEntry(text); };
   ASSERT_TRUE(rightClickEntry(QStringLiteral("Select and Lock Photo")));
   EXPECT_EQ(view->GetShotCamera(), cameras[1]) << "the view looks through the photo clicked";
 
@@ -310,13 +315,14 @@ TEST_F(UnstitchWindow, DeletingPhotosAsksNothingAndTheLastGivesTheModellingStep)
   db->SelectOnly(shots[0]);
   db->AddToSelection(shots[1]);
   db->SetCurrentSelectionKind(1);
+  kernel->Kernel().Application().SetStep(2);
   auto asked = Answer(QMessageBox::Yes);
   handler->DeleteSelection();
   QTest::qWait(50);
   EXPECT_EQ(*asked, 0);
   EndUnusedWatch(asked);
   EXPECT_EQ(db->GetShotIterator().Count(), 0);
-  EXPECT_EQ(kernel->Kernel().Application().GetStage(), 5);
+  EXPECT_EQ(kernel->Kernel().Application().GetStep(), 5);
 }
 
 TEST_F(UnstitchWindow, ADeviceInUseIsRefusedWithItsText) {
@@ -426,3 +432,36 @@ TEST_F(UnstitchSplats, DeletingAPhotoCameraTakesItsSplats) {
 }
 
 }  // namespace
+
+TEST_F(UnstitchWindow, TheStripMenuOffersToCheckThePointsOfEveryPhotoTheManualStitchTakesAsStitched) {
+  CdnShot* photo = db->GetShot(shots[1]);
+  const auto entries = [&] {
+    QStringList texts;
+    EXPECT_FALSE(RightClickEntry(QStringLiteral("no such entry"), &texts));
+    return texts;
+  };
+  struct Row {
+    const char* state;
+    bool valid;
+    std::uint32_t flags;
+    const char* entry;
+    const char* absent;
+  };
+  const Row rows[] = {
+      {"stitched", true, 0, "Check Manual Points", "Manually Stitch Photo"},
+      {"placed by hand, pending", false, 2, "Check Manual Points", "Manually Stitch Photo"},
+      {"unstitched", false, 0, "Manually Stitch Photo", "Check Manual Points"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.state);
+    CdnCamParam record;
+    ASSERT_TRUE(photo->GetCamera().GetCamParam(record, kFirstElementId));
+    record.valid = row.valid;
+    photo->GetCamera().SetFrameParam(kFirstElementId, record);
+    photo->SetLoadFlags(row.flags);
+    const QStringList texts = entries();
+    EXPECT_TRUE(texts.contains(QLatin1String(row.entry))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(texts.contains(QLatin1String(row.absent)));
+    EXPECT_EQ(texts.contains(QStringLiteral("Unstitch Photo")), row.valid);
+  }
+}

@@ -162,6 +162,8 @@ public:
   // placed), bit 4 manual camera, bit 8 held.
   std::uint32_t GetLoadFlags() const { return loadFlags; }
   void SetLoadFlags(std::uint32_t v) { loadFlags = v; }
+  // Stitched for manual stitching: a valid camera, or located by hand.
+  bool IsStitched() { return camera.IsValid() || (loadFlags & 2) != 0; }
   // Listed in the thumbnail strip and drawn (true by default).
   bool IsDisplayed() const { return displayed; }
   void SetDisplayed(bool v) { displayed = v; }
