@@ -359,6 +359,12 @@ int KFbxProperty::CountSrcPlainProperties() const { return GetSrcPropertyCount(P
 KFbxProperty KFbxProperty::GetSrcPlainProperty(int index) const { return GetSrcProperty(PlainFilter(), index); }
 int KFbxProperty::CountDstPlainProperties() const { return GetDstPropertyCount(PlainFilter()); }
 KFbxProperty KFbxProperty::GetDstPlainProperty(int index) const { return GetDstProperty(PlainFilter(), index); }
+KFbxProperty KFbxProperty::FindSrcPlainProperty(const char* name, int startIndex) const {
+  return FindSrcProperty(PlainFilter(), name, startIndex);
+}
+KFbxProperty KFbxProperty::FindDstPlainProperty(const char* name, int startIndex) const {
+  return FindDstProperty(PlainFilter(), name, startIndex);
+}
 
 bool KFbxProperty::DisconnectAllSrcProperty(KFbxConnectionFilter* filter) {
   bool all = true;

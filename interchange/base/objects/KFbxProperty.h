@@ -135,8 +135,10 @@ public:
   // Connected plain properties (never an object's root property).
   int CountSrcPlainProperties() const;
   KFbxProperty GetSrcPlainProperty(int index) const;
+  KFbxProperty FindSrcPlainProperty(const char* name, int startIndex = 0) const;
   int CountDstPlainProperties() const;
   KFbxProperty GetDstPlainProperty(int index) const;
+  KFbxProperty FindDstPlainProperty(const char* name, int startIndex = 0) const;
   bool DisconnectAllSrcProperty(KFbxConnectionFilter* filter = nullptr);
   bool DisconnectAllDstProperty(KFbxConnectionFilter* filter = nullptr);
   void DropFilterCache();

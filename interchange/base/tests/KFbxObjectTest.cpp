@@ -63,6 +63,14 @@ TEST_F(KFbxObjectTest, SourcesAreCountedByClassInConnectionOrder) {
   }
   KFbxProperty plain = KFbxProperty::CreateOnObject(all[0], KFbxGetBuiltInDataType(eDTNumber), "plain");
   ASSERT_TRUE(hub->RootProperty().ConnectSrcProperty(plain));
+  // Plain properties by name, from a start index; roots are never plain.
+  EXPECT_TRUE(hub->RootProperty().FindSrcPlainProperty("plain") == plain);
+  EXPECT_FALSE(hub->RootProperty().FindSrcPlainProperty("plain", 1).IsValid());
+  KFbxProperty target = KFbxProperty::CreateOnObject(hub, KFbxGetBuiltInDataType(eDTNumber), "target");
+  ASSERT_TRUE(target.ConnectSrcProperty(plain));
+  EXPECT_TRUE(plain.FindDstPlainProperty("target") == target);
+  EXPECT_FALSE(plain.FindDstPlainProperty("hub").IsValid());
+  ASSERT_TRUE(target.DisconnectSrcProperty(plain));
   KFbxClassHandle recordingClass = KitRecordingObject::Class();
   EXPECT_EQ(hub->GetSrcObjectCount(), 6);  // the plain property is not an object
   EXPECT_EQ(hub->GetSrcObjectCount(&recordingClass), 3);
