@@ -12,6 +12,9 @@
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVPictureScene.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtCore/QSettings>
 #include <QtCore/QUrl>
@@ -23,6 +26,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
@@ -35,6 +39,48 @@ int CaptureShotCount() {
   CfcApp* window = GetMainWindow();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   return db ? db->GetShotIterator().Count() : 0;
+}
+
+bool CaptureHasDocument() {
+  CfcApp* window = GetMainWindow();
+  return window && window->GetKernel() && !window->GetKernel()->GetDocumentName().IsEmpty();
+}
+
+// A new capture goes beside its photos; when their folder cannot be written
+// the user is told so at once and chooses the folder the capture goes into
+// (remembered for that photo folder, the dialog starting where the last
+// choice was made). Nothing is chosen when the user declines.
+void ChooseCaptureFolder(QWidget* parent, const QString& photoFolder) {
+  const auto tr = [](const char* text) { return QCoreApplication::translate("CdnKVWizard", text); };
+  QString problem = CdnKVWizard::ResultFolderProblem(photoFolder + QStringLiteral("/capture.3dp"));
+
+  if (problem.isEmpty()) return;
+  QString shown = photoFolder;
+  while (!problem.isEmpty()) {
+    QMessageBox box(QMessageBox::Warning, tr("Add Photos"),
+                    tr("The folder\n%1\ncannot be written (%2): the computed capture cannot go beside these "
+                       "photos.\n\nChoose the folder the capture goes into.")
+                        .arg(QDir::toNativeSeparators(shown), problem),
+                    QMessageBox::NoButton, parent);
+    QPushButton* choose = box.addButton(tr("Choose Folder..."), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(choose);
+    box.exec();
+    if (box.clickedButton() != choose) return;
+    const QString chosen =
+        GetExistingDirectoryWithDefault(parent, tr("Folder of the Capture"), QStringLiteral("Captures"),
+                                        QStringLiteral("Projects"), QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty()) return;
+    shown = chosen;
+    problem = CdnKVWizard::ResultFolderProblem(chosen + QStringLiteral("/capture.3dp"));
+    if (problem.isEmpty()) {
+      auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
+      settings->beginGroup(QStringLiteral("KVWizard"));
+      QVariantMap folders = settings->value(QStringLiteral("captureFolders")).toMap();
+      folders.insert(QDir::cleanPath(photoFolder), QDir::cleanPath(chosen));
+      settings->setValue(QStringLiteral("captureFolders"), folders);
+    }
+  }
 }
 
 }  // namespace
@@ -73,6 +119,9 @@ bool CdnKVWizard::AddPhotos(const QStringList& paths) {
           tr("You have selected more than %1 photos. Maximum allowed number of photos is %2.").arg(limit).arg(limit));
       return false;
     }
+    // A new capture goes beside its photos: a folder of theirs that cannot
+    // be written is said now, and the user chooses where the capture goes.
+    if (CaptureShotCount() == 0 && !CaptureHasDocument()) ChooseCaptureFolder(this, QFileInfo(paths[0]).absolutePath());
     m_board->ImportPhotos(paths, true);
     result = true;
   }

@@ -170,7 +170,16 @@ QString CdnKVWizard::GetPhotoFolder() {
   }
   QString file = first->GetImageFile().ToQString();
   file.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  return file.left(file.lastIndexOf(QLatin1Char('/')) + 1);
+  const QString photos = file.left(file.lastIndexOf(QLatin1Char('/')) + 1);
+  // The capture goes beside its photos; when their folder cannot be written,
+  // into the folder the user chose for them when adding them.
+  if (ResultFolderProblem(photos + QStringLiteral("capture.3dp")).isEmpty()) return photos;
+  auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
+  settings->beginGroup(QStringLiteral("KVWizard"));
+  const QString chosen =
+      settings->value(QStringLiteral("captureFolders")).toMap().value(QDir::cleanPath(photos)).toString();
+  if (chosen.isEmpty() || !ResultFolderProblem(chosen + QStringLiteral("/capture.3dp")).isEmpty()) return photos;
+  return chosen + QLatin1Char('/');
 }
 
 QString CdnKVWizard::GetProjectFilePath() {

@@ -17,6 +17,7 @@
 #include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
+#include "framework/qt/CdnDefaultFolders.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -29,6 +30,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
@@ -639,6 +641,61 @@ TEST_F(WizardLocal, AnUnwritableResultFolderIsRefusedBeforeAnyComputation) {
     EXPECT_TRUE(wizard->isVisible() || GetMainWindow()->isVisible());
     EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
   }
+}
+
+// Photos in a folder the user cannot write are said as they are added: the
+// user chooses the folder the capture goes into (remembered, as Save As's
+// folder is), and the computed capture goes there, the photos' folder left
+// as it was.
+TEST_F(WizardLocal, PhotosInAnUnwritableFolderAreSaidAtOnceAndTheCaptureGoesWhereTheUserChose) {
+  const QStringList photos = MakeTestPhotos(folder, QStringLiteral("p"), 3, 64, 48);
+  ASSERT_EQ(photos.size(), 3);
+  const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  LockedFolder lock(folder);
+  if (lock.Unlocked()) GTEST_SKIP() << "no folder can be made unwritable here";
+  const QString chosen = TestRoot().path() + QStringLiteral("/chosen");
+  QDir(chosen).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  const QString reason = CdnKVWizard::ResultFolderProblem(folder + QStringLiteral("/Bowl.3dp"));
+  ASSERT_FALSE(reason.isEmpty());
+
+  ModalRecorder boxes;
+  // The folder dialog, once it is up, answered with the chosen folder.
+  int dialogs = 0;
+  QPointer<QFileDialog> answered;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible() || dialog == answered) return;
+    answered = dialog;
+    ++dialogs;
+    dialog->setDirectory(chosen);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  });
+  answer.start(10);
+  ASSERT_TRUE(wizard->AddPhotos(photos));
+  answer.stop();
+  wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("The folder\n%1\ncannot be written (%2): the computed capture cannot "
+                                                "go beside these photos.\n\nChoose the folder the capture goes into.")
+                                     .arg(folder, reason));
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(QDir::cleanPath(GetDefaultFolder(QStringLiteral("Captures"))), chosen);
+
+  EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  const QString result = chosen + QStringLiteral("/Bowl.3dp");
+  EXPECT_EQ(wizard->GetLocalResultPath(), result);
+  ASSERT_TRUE(WaitForTheEnd()) << EndState();
+  EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(result));
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+  EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+
+  auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
+  settings->beginGroup(QStringLiteral("KVWizard"));
+  settings->remove(QStringLiteral("captureFolders"));
+  SetDefaultFolder(QStringLiteral("Captures"), QString());
 }
 
 // The wizard as the command handler sees it, and the key-point run of the
