@@ -363,8 +363,14 @@ void KFbxAnimCurveNode::Evaluate(double* values, KTime time) {
       mEvalKeyHintCount = mEvalKeyHints ? int32_t(count) : 0;
     }
   }
-  // Quaternion blending goes through the older curve tree, which this kit
-  // does not build: every mode evaluates channel by channel.
+  // Quaternion blending needs the three components together, which only the
+  // legacy curve tree evaluates.
+  if (mQuaternionInterpolation != 0) {
+    if (KFCurveNode* view = GetKFCurveNode(false)) {
+      view->Evaluate(values, time);
+      return;
+    }
+  }
   int i = 0;
   for (KFbxProperty channel = mChannels.GetChild(); channel.IsValid(); channel = channel.GetSibling(), ++i) {
     if (KFbxAnimCurve* curve = DrivingCurve(channel))
@@ -399,6 +405,7 @@ void KFbxAnimCurveNode::SetKindFromDataType(const KFbxProperty& property) {
 bool KFbxAnimCurveNode::SetQuaternionInterpolation(unsigned short mode) {
   if (mode > 4) return false;
   mQuaternionInterpolation = mode;
+  if (mKFCurveNode) mKFCurveNode->SetQuaternionInterpolation(mode);
   return true;
 }
 

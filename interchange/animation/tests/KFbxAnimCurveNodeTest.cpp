@@ -1,6 +1,7 @@
 #include "interchange/animation/tests/KitAnimationFixture.h"
 #include "interchange/base/tests/KitTestObjects.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -264,6 +265,45 @@ TEST_F(KitAnimCurveNodeTest, LegacyViewSharesConnectedCurvesAndOwnsTheRest) {
   ASSERT_NE(node->GetKFCurveNode(), nullptr);
   node->Delete();
   EXPECT_EQ(x->GetKeyCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// With quaternion interpolation a rotation curve node evaluates through its
+// legacy view, which blends the three components together: half-way between
+// (0, 0, 0) and (90, 90, 0) the angles are not the per-component halves.
+TEST_F(KitAnimCurveNodeTest, QuaternionInterpolationEvaluatesThroughTheLegacyView) {
+  KFbxAnimCurveNode* node = mLayer->CreateCurveNode(mNode->LclRotation);
+  ASSERT_NE(node, nullptr);
+  for (int c = 0; c < 2; ++c) {
+    KFbxAnimCurve* curve = KFbxAnimCurve::Create(mScene, c ? "y" : "x");
+    for (int k = 0; k < 2; ++k) {
+      const int index = curve->KeyAdd(KitSeconds(k));
+      curve->KeySet(index, KitSeconds(k), k ? 90.0 : 0.0, KFCURVE_INTERPOLATION_LINEAR);
+    }
+    ASSERT_TRUE(node->ConnectToChannel(curve, c));
+  }
+  double euler[3] = {};
+  node->Evaluate(euler, KitSeconds(0.5));
+  EXPECT_NEAR(euler[0], 45.0, 1e-4);
+  EXPECT_NEAR(euler[1], 45.0, 1e-4);
+
+  ASSERT_TRUE(node->SetQuaternionInterpolation(1));
+  double blended[3] = {};
+  node->Evaluate(blended, KitSeconds(0.5));
+  ASSERT_NE(node->GetKFCurveNode(true), nullptr);
+  EXPECT_GT(std::fabs(blended[0] - 45.0) + std::fabs(blended[1] - 45.0) + std::fabs(blended[2]), 1.0);
+  // The ends are the keys.
+  double end[3] = {};
+  node->Evaluate(end, KitSeconds(1));
+  EXPECT_NEAR(end[0], 90.0, 1e-3);
+  EXPECT_NEAR(end[1], 90.0, 1e-3);
+
+  // A new mode reaches the existing view.
+  ASSERT_TRUE(node->SetQuaternionInterpolation(2));
+  EXPECT_EQ(node->GetKFCurveNode(true)->GetQuaternionInterpolation(), 2);
 }
 
 }  // namespace
