@@ -39,8 +39,12 @@ bool rmCacheFileIffIO::open(const std::string& name) {
     std::abort();
   }
   mFileName = name;
-  if (mMode == kAppend) return false;
-  if (!mIff.open(name.c_str(), mMode == kWrite ? "w" : "r")) return false;
+  if (!mIff.open(name.c_str(), mMode == kWrite ? "w" : mMode == kAppend ? "r+" : "r")) return false;
+  // New groups follow the file's existing ones.
+  if (mMode == kAppend && kessinSeek(mIff.file(), 0, 2) != 0) {
+    close();
+    return false;
+  }
   return mMode == kRead ? readHeader() : true;
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-int gKessinOptions[5] = {0, 1, 0, 0, 0};
+int gKessinOptions[5] = {0, 1, 0, 1, 1};
 int gKessinRetries = 0;
 
 void kessinSystemFailure(int err) {
@@ -156,7 +156,7 @@ bool kessinPassThrough(KessinFile* f, const std::vector<std::string>& argv, bool
 
 // The compression passes, when their settings are on.
 bool kessinFilter(KessinFile* f) {
-  if (f->root.flags & kKessinWrite) {
+  if (f->mode[0] == 'w') {
     if (kessinGetOption(3) == 0 || f->sequential() || !kessinHasExtension(f->name.c_str(), "Z")) return true;
     return kessinPassThrough(f, {"compress"}, false);
   }
@@ -252,6 +252,8 @@ KessinFile* kessinNewHandle(const char* name, const char* mode) {
   f->name = name ? name : "";
   f->mode = mode;
   f->root.flags = static_cast<uint32_t>(kessinModeValue(mode)) | kKessinLastRead | kKessinLastWrite;
+  // "r+" reads and writes the file in place.
+  if (mode && std::strcmp(mode, "r+") == 0) f->root.flags |= kKessinWrite;
   f->current = &f->root;
   if (f->root.flags & kKessinWrite) f->writeBehind.resize(kKessinWriteBehindBytes);
   return f;
@@ -268,9 +270,19 @@ bool kessinOpenStream(KessinFile* f) {
     return kessinAttach(f, fd, false) && kessinCapture(f);
   }
   // "mmap:" names are read as the plain file at the path.
-  const rmHookString path = f->name.rfind("mmap:", 0) == 0 ? f->name.substr(5) : f->name;
-  const int fd = write ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
-                       : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  rmHookString path = f->name.rfind("mmap:", 0) == 0 ? f->name.substr(5) : f->name;
+  const bool create = f->mode[0] == 'w';
+  // A relative name read is looked for along the current search list.
+  if (!create && kessinCurrentFolders()) {
+    const std::optional<std::string> folder = kessinFindFile(path.c_str(), f->mode.c_str());
+    if (!folder) return false;
+    path = rmHookString(folder->c_str()) + path;
+  }
+  // "r+" updates the file in place, "w+" creates or empties it; both read and write.
+  const bool update = f->mode.size() > 1 && f->mode[1] == '+';
+  const int fd = update  ? ::open(path.c_str(), O_RDWR | (create ? O_CREAT | O_TRUNC : 0) | O_CLOEXEC, 0666)
+                 : write ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
+                         : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     kessinSystemFailure(errno);
     return false;
@@ -669,6 +681,8 @@ KessinFile* kessinReopen(const char* name, const char* mode, KessinFile* f) {
   f->mode = mode;
   f->root = IffContext{};
   f->root.flags = static_cast<uint32_t>(kessinModeValue(mode)) | kKessinLastRead | kKessinLastWrite;
+  // "r+" reads and writes the file in place.
+  if (mode && std::strcmp(mode, "r+") == 0) f->root.flags |= kKessinWrite;
   f->current = &f->root;
   f->pushBack.clear();
   f->pushBackHead = 0;

@@ -98,7 +98,9 @@ constexpr int64_t kKessinWriteBehindBytes = 5242880;
 constexpr int64_t kKessinDirectWriteBytes = 65536;
 
 // Opens a plain path (or "stdin"/"stdout") for mode "r" or "w"; null on
-// failure with the error code set (24: no name or another mode). On a stream
+// failure with the error code set (24: no name or another mode). A name read
+// is looked for along the current search list when there is one
+// (kessinFindFile); "r+" reads and writes a file in place. On a stream
 // (a pipe, a terminal) "r+" first captures the input into a temporary file
 // (capture policy on) and "w+" writes to a temporary file copied to the
 // stream at close, so both behave as seekable files.
@@ -124,7 +126,7 @@ KessinFile* kessinOpenTrusted(const char* name, const char* mode);
 KessinFile* kessinOpenMemory(void* block, int64_t length, const char* mode);
 // Settings: kind 1 capture policy, 2 mapped reading (not built: such names
 // read as plain files), 3 compression on write, 4 compressed-input
-// detection; 3 and 4 are off until set. With 3 on, a seekable output named
+// detection; 3 and 4 are on until cleared. With 3 on, a seekable output named
 // "*.Z" is written through "compress"; with 4 on, an input starting with
 // 0x1F 0x9D is read through "zcat" and an empty input cannot be opened
 // (system error 2 for "fd:" names, 32 otherwise). Both programs are found

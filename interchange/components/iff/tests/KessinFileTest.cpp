@@ -12,6 +12,7 @@
 #include <string>
 
 #include "interchange/components/iff/IffEngine.h"
+#include "interchange/components/iff/Kessin/KessinSearch.h"
 #include "interchange/components/iff/tests/IffTestSupport.h"
 
 TEST(KessinFileTest, WriteBehindPatchesInPlace) {
@@ -74,6 +75,49 @@ TEST(KessinFileTest, OpenModesStandardStreamsAndRewind) {
   EXPECT_STREQ(buf, "abc");
   EXPECT_EQ(kessinReopen(nullptr, "a", f), nullptr);
   EXPECT_EQ(iffGetError(), 24);
+}
+
+// "r+" updates a file in place (it is neither created nor emptied); a
+// seek from the end places new bytes after the old ones.
+TEST(KessinFileTest, UpdateModeWritesInPlace) {
+  IffScratch dir;
+  EXPECT_EQ(kessinOpen(dir.path("none.bin").c_str(), "r+"), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir.path("none.bin")));
+  iffTestSpit(dir.path("u.bin"), iffTestBytes({"'abcdef"}));
+  KessinFile* f = kessinOpen(dir.path("u.bin").c_str(), "r+");
+  ASSERT_NE(f, nullptr);
+  char head[3] = {};
+  ASSERT_EQ(kessinRead(f, head, 2), 2);
+  EXPECT_STREQ(head, "ab");
+  ASSERT_EQ(kessinSeek(f, 0, 2), 0);
+  EXPECT_EQ(kessinWrite(f, "gh", 2), 2);
+  ASSERT_EQ(kessinClose(f), 0);
+  EXPECT_EQ(iffTestSlurp(dir.path("u.bin")), iffTestBytes({"'abcdefgh"}));
+}
+
+// A relative name opened for reading is found along the current search list
+// (set or extended); without a match it does not open.
+TEST(KessinFileTest, ReadingFollowsTheSearchList) {
+  IffScratch dir;
+  std::filesystem::create_directory(dir.path("one"));
+  std::filesystem::create_directory(dir.path("two"));
+  iffTestSpit(dir.path("two/found.bin"), iffTestBytes({"'two"}));
+  auto readAll = [](const char* name) {
+    KessinFile* f = kessinOpen(name, "r");
+    if (!f) return std::string("(none)");
+    char buffer[16] = {};
+    const int64_t got = kessinRead(f, buffer, sizeof buffer - 1);
+    kessinClose(f);
+    return std::string(buffer, size_t(got));
+  };
+  kessinSetFolders(dir.path("one").c_str());
+  EXPECT_EQ(readAll("found.bin"), "(none)");
+  kessinAddFolders(dir.path("two").c_str());
+  EXPECT_EQ(readAll("found.bin"), "two");
+  // A name with its folder is opened as given.
+  EXPECT_EQ(readAll(dir.path("two/found.bin").c_str()), "two");
+  kessinUseFolderList(nullptr);
+  EXPECT_EQ(readAll("found.bin"), "(none)");
 }
 
 // Names read from files are paths: a leading "|" starts nothing.
@@ -159,12 +203,16 @@ TEST(KessinFileTest, CapturedPipeInputSeeks) {
   EXPECT_STREQ(buf, "abc");
   kessinClose(f);
 
+  // Nothing to capture (without compressed-input detection, which refuses
+  // an empty input first).
+  kessinSetOption(4, 0);
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[1]);
   iffSetError(0);
-  EXPECT_EQ(kessinOpenDescriptor(fds[0], "r+", true, "pipe"), nullptr);  // nothing to capture
+  EXPECT_EQ(kessinOpenDescriptor(fds[0], "r+", true, "pipe"), nullptr);
   EXPECT_EQ(iffGetError(), 7);
   ::close(fds[0]);
+  kessinSetOption(4, 1);
 
   EXPECT_EQ(kessinSystem({"true"}), 0);
   EXPECT_EQ(kessinSystem({"no-such-program-here"}), -1);
@@ -215,6 +263,7 @@ TEST(KessinFileTest, CompressionPassesWhenTurnedOn) {
   KessinFile* empty = kessinOpen(dir.path("empty").c_str(), "r");
   EXPECT_NE(empty, nullptr);
   kessinClose(empty);
+  kessinSetOption(4, 1);
 
   std::filesystem::create_directory(dir.path("bin"));
   std::filesystem::create_symlink("/bin/cat", dir.path("bin/compress"));
@@ -230,5 +279,17 @@ TEST(KessinFileTest, CompressionPassesWhenTurnedOn) {
     EXPECT_EQ(iffTestSlurp(dir.path(name)), iffTestBytes({"'bytes"})) << name;
   }
   kessinSetOption(3, 0);
+  KessinFile* plain = kessinOpen(dir.path("plain.Z").c_str(), "w");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->sequential());
+  kessinClose(plain);
+  kessinSetOption(3, 1);
   ::setenv("PATH", path.c_str(), 1);
+}
+
+// Compression on write and compressed-input detection are on until cleared
+// (a fresh process sees both set).
+TEST(KessinFileDeathTest, CompressionSettingsStartOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(kessinGetOption(3) == 1 && kessinGetOption(4) == 1 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interchange/components/iff/tests/IffTestSupport.h"
@@ -66,6 +67,49 @@ TEST_F(CacheFileIffIOTest, HeaderAndChannelGroupGolden) {
   EXPECT_EQ(std::memcmp(got, pts, sizeof pts), 0);
   EXPECT_EQ(r.leaveChannelGroup(), 0);
   EXPECT_FALSE(r.findNextChannelGroup());
+}
+
+// Append mode adds channel groups after the file's existing ones: the file
+// reads as one, its header untouched.
+TEST_F(CacheFileIffIOTest, AppendAddsGroupsAtTheEnd) {
+  const std::string p = Path("a.mc");
+  auto group = [](rmCacheFileIffIO& io, int32_t time, float value) {
+    ASSERT_EQ(io.beginChannelGroup(), 0);
+    io.writeTime(time);
+    io.writeChannelName("c");
+    const float v[3] = {value, value, value};
+    EXPECT_TRUE(io.writeFloatVectorArray(v, 1));
+    ASSERT_EQ(io.endChannelGroup(), 0);
+  };
+  {
+    rmCacheFileIffIO io(rmCacheFileIOBase::kWrite);
+    ASSERT_TRUE(io.open(p));
+    io.writeHeader("0.1", 250, 500);
+    group(io, 250, 1.0f);
+  }
+  {
+    rmCacheFileIffIO io(rmCacheFileIOBase::kAppend);
+    ASSERT_TRUE(io.open(p));
+    group(io, 500, 2.0f);
+  }
+  EXPECT_EQ(Walk(p),
+            "FOR4 CACH\n  VRSN 4\n  STIM 4\n  ETIM 4\n"
+            "FOR4 MYCH\n  TIME 4\n  CHNM 2\n  SIZE 4\n  FVCA 12\n"
+            "FOR4 MYCH\n  TIME 4\n  CHNM 2\n  SIZE 4\n  FVCA 12\n");
+  rmCacheFileIffIO r(rmCacheFileIOBase::kRead);
+  ASSERT_TRUE(r.open(p));
+  EXPECT_EQ(r.version(), "0.1");
+  for (const auto& [time, value] : {std::pair<int32_t, float>{250, 1.0f}, {500, 2.0f}}) {
+    int32_t found = -1;
+    ASSERT_TRUE(r.seekToTime(time, found)) << time;
+    EXPECT_EQ(found, time);
+    ASSERT_TRUE(r.findChannel("c"));
+    ASSERT_EQ(r.readSize(), 1);
+    float got[3] = {};
+    ASSERT_TRUE(r.readFloatVectorArray(got, 1));
+    EXPECT_EQ(got[2], value);
+    EXPECT_EQ(r.leaveChannelGroup(), 0);
+  }
 }
 
 // Writes a file holding every sample: times 250, 500, 750, each with channels
