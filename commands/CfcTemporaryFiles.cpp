@@ -1,14 +1,16 @@
 #include "commands/CfcTemporaryFiles.h"
 
 #include "commands/CfcProjectFiles.h"
+#include "editor/CfcWorkingFolder.h"
 #include "framework/CdnTempFiles.h"
-#include "framework/qt/CdnFileUtilities.h"
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
+
+#include <vector>
 
 namespace zp {
 inline namespace commands {
@@ -51,11 +53,11 @@ QString DownloadFolderOf(const QString& project) {
 void RemoveCapture(const QString& project) {
   const QString folder = DownloadFolderOf(project);
   if (!folder.isEmpty()) {
-    RemoveDirectoryTree(QDir(folder));
+    RemoveFolderTree(CdnString(folder));
     return;
   }
   QFile::remove(project);
-  RemoveDirectoryTree(QDir(ProjectDataFolder(project)));
+  RemoveFolderTree(CdnString(ProjectDataFolder(project)));
 }
 
 }  // namespace
@@ -86,25 +88,50 @@ void RemoveDownloadedCaptures(const QString& keepPath) {
   }
 }
 
-void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorkingFolder) {
-  RemoveProcessTempNames();
-  RemoveDownloadedCaptures(QString());
-  if (!cleanWorkingFolder) return;
+namespace {
+
+// Empties the working folder when it is the program's own, inside its
+// private folder, and not reached through a link; its thumbnails stay with
+// keepThumbnails.
+void EmptyOwnWorkingFolder(const QString& workingFolder, bool keepThumbnails) {
   const QString working = CleanAbsolute(workingFolder);
   const QString privateFolder = PrivateTemporaryFolder();
-  // Only a folder of the program's own, below its private folder, is
-  // emptied; not through a link.
   if (working == privateFolder || !IsWithin(working, privateFolder)) return;
   const QFileInfo info(working);
   if (!info.isDir() || info.isSymLink() || info.canonicalFilePath() != working) return;
-  const QFileInfoList entries =
-      QDir(working).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  for (const QFileInfo& entry : entries) {
-    if (entry.isDir() && !entry.isSymLink())
-      RemoveDirectoryTree(QDir(entry.absoluteFilePath()));
+  std::vector<CdnString> kept;
+  if (keepThumbnails) kept.emplace_back(u"thumbnails");
+  EmptyFolder(CdnString(working), kept);
+}
+
+}  // namespace
+
+void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorkingFolder) {
+  RemoveProcessTempNames();
+  RemoveDownloadedCaptures(QString());
+  // Only a folder of the program's own, below its private folder, is emptied.
+  if (cleanWorkingFolder) EmptyOwnWorkingFolder(workingFolder, false);
+}
+
+void RemoveEarlierRunsTemporaryFiles(const QString& workingFolder, bool withThumbnails) {
+  RemoveEarlierTempNames(GetTempDirectory(false));
+  const QString working = CleanAbsolute(workingFolder);
+  if (!working.isEmpty() && TakeTempFolderAlone(CdnString(working))) {
+    if (CfcWorkingFolder::MayClean(working))
+      CfcWorkingFolder::Clean(working, withThumbnails ? QString() : working + QStringLiteral("/thumbnails"));
     else
-      QFile::remove(entry.absoluteFilePath());
+      EmptyOwnWorkingFolder(working, !withThumbnails);
+    ShareTempFolder(CdnString(working));
   }
+  // The downloads are the folders of the bridge's private folder; its log
+  // and session file stay.
+  const CdnString privateFolder(CleanAbsolute(CjsDefaultPrivateFolder()));
+  if (!QFileInfo(privateFolder.ToQString()).isDir() || !TakeTempFolderAlone(privateFolder)) return;
+  const QFileInfoList entries = QDir(privateFolder.ToQString())
+                                    .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+  for (const QFileInfo& entry : entries)
+    RemoveFolderTree(CdnString(entry.absoluteFilePath()));
+  ShareTempFolder(privateFolder);
 }
 
 }  // namespace commands

@@ -31,5 +31,12 @@ void RemoveDownloadedCaptures(const QString& keepPath);
 // process did not make in it.
 void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorkingFolder);
 
+// The program's start: what an earlier run of the user's left (one stopped
+// outright, or that crashed) when no running copy of the program holds it:
+// the temporary names in the private temporary folder, everything in the
+// working folder the program made (CfcWorkingFolder::Clean; its thumbnails
+// too with withThumbnails) and the captures downloaded from My corner.
+void RemoveEarlierRunsTemporaryFiles(const QString& workingFolder, bool withThumbnails);
+
 }  // namespace commands
 }  // namespace zp

@@ -4,7 +4,6 @@
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
@@ -14,20 +13,6 @@ namespace zp {
 inline namespace editor {
 
 namespace {
-
-// Removes a folder's content and the folder; links are removed as entries.
-void RemoveTreeNoFollow(const QString& path) {
-  QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  while (it.hasNext()) {
-    it.next();
-    const QFileInfo entry = it.fileInfo();
-    if (entry.isSymLink() || !entry.isDir())
-      QFile::remove(entry.absoluteFilePath());
-    else
-      RemoveTreeNoFollow(entry.absoluteFilePath());
-  }
-  QDir().rmdir(path);
-}
 
 QString CleanPathOf(const QString& folder) { return QDir::cleanPath(QDir::fromNativeSeparators(folder)); }
 
@@ -50,17 +35,18 @@ bool CfcWorkingFolder::Prepare(const QString& folder) {
   if (path.isEmpty()) return false;
   const QFileInfo info(path);
   QFile marker(path + QLatin1Char('/') + MarkerName());
+  // The photos' thumbnails and working files would be open to the folder's
+  // owner; a link could be turned to another folder at any time, and so
+  // could a folder another user may rename.
+  if (!IsUsableWorkingFolder(CdnString(path), nullptr)) return false;
   if (info.exists() || info.isSymLink()) {
-    // The photos' thumbnails and working files would be open to the
-    // folder's owner; a link could be turned to another folder at any time.
-    if (info.isSymLink() || !info.isDir() || info.ownerId() != ::geteuid()) return false;
     // The private folder taken in place of the default or chosen one is the program's.
-    const bool replacement = CjsIsReplacementTempFolder(path) || IsPrivateFolderReplacement(CdnString(path));
+    const bool replacement = IsPrivateFolderReplacement(CdnString(path));
     if (replacement && !marker.exists() && !marker.open(QIODevice::WriteOnly)) return false;
     return Hold(path);
   }
   // The photos' thumbnails and working files go here: only the user may enter it.
-  if (!CjsMakePrivateFolder(path, nullptr)) return false;
+  if (!MakePrivateFolder(CdnString(path), nullptr)) return false;
   return marker.open(QIODevice::WriteOnly) && Hold(path);
 }
 
@@ -68,14 +54,22 @@ QString CfcWorkingFolder::Choose(const QString& wanted, QString* refusal) {
   const QString path = CleanPathOf(wanted);
   if (refusal) refusal->clear();
   if (Prepare(path)) return path;
-  QString why;
+  CdnString why;
   // Refused: nothing of the user's is there to change.
-  if (CjsMakePrivateFolder(path, &why) || why.isEmpty()) why = QStringLiteral("it cannot be used");
-  if (refusal) *refusal = why;
-  const QString beside = MakePrivateFolderBeside(CdnString(path)).ToQString();
-  if (!beside.isEmpty() && beside != path && Prepare(beside)) return beside;
-  const QString fallback = CjsDefaultTempFolder();
-  Prepare(fallback);
+  if (IsUsableWorkingFolder(CdnString(path), &why)) MakePrivateFolder(CdnString(path), &why);
+  if (why.IsEmpty()) why = CdnString(u"it cannot be used");
+  const bool openParent = IsParentOpenToOthers(CdnString(path), nullptr);
+  if (refusal) *refusal = why.ToQString();
+  // A folder beside it would be as open to the other user.
+  if (!openParent) {
+    const QString beside = MakePrivateFolderBeside(CdnString(path)).ToQString();
+    if (!beside.isEmpty() && beside != path && Prepare(beside)) return beside;
+  }
+  QString fallback = CleanPathOf(GetDefaultTempDirectory().ToQString());
+  if (fallback.isEmpty() || fallback == path || !Prepare(fallback)) {
+    fallback = CjsDefaultTempFolder();
+    Prepare(fallback);
+  }
   return fallback;
 }
 
@@ -99,20 +93,7 @@ bool CfcWorkingFolder::Clean(const QString& folder, const QString& keptFolder) {
   const QString path = CleanPathOf(folder);
   // Another running copy's files there stay with it.
   if (!TakeTempFolderAlone(CdnString(path))) return false;
-  const QString kept = CleanPathOf(keptFolder);
-  const QString lockName = QString::fromLatin1(TempFolderLockName());
-  QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  while (it.hasNext()) {
-    it.next();
-    const QFileInfo entry = it.fileInfo();
-    if (entry.fileName() == MarkerName() || entry.fileName() == lockName) continue;
-    const QString entryPath = CleanPathOf(entry.absoluteFilePath());
-    if (entryPath == kept) continue;
-    if (entry.isSymLink() || !entry.isDir())
-      QFile::remove(entryPath);
-    else
-      RemoveTreeNoFollow(entryPath);
-  }
+  EmptyFolder(CdnString(path), {CdnString(MarkerName()), CdnString(CleanPathOf(keptFolder))});
   ShareTempFolder(CdnString(path));
   return true;
 }

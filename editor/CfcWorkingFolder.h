@@ -3,7 +3,8 @@
 // clean-up when the window closes. The program empties only a folder it
 // made itself: making one leaves a marker file in it; an existing folder the
 // user chose gets no marker and is never emptied. The user's home, the root
-// and anything reached through a symbolic link are refused. The default
+// and anything reached through a symbolic link are refused, and so is a
+// folder another user could replace (IsParentOpenToOthers). The default
 // folder's name taken in advance by another user is never used: the folder
 // is then a private one beside it (CjsDefaultTempFolder); so is a chosen
 // folder that is not the user's (Choose). Running copies of the program
@@ -26,7 +27,8 @@ public:
   // the user (mode 0700); false when it cannot be made. An existing folder
   // of the user's is left as it is, but for the private folder taken in place
   // of the default one (CjsDefaultTempFolder), which gets the marker; false
-  // for anything else (a file, a link, another user's folder). A prepared folder is
+  // for anything else (a file, a link, another user's folder, a folder whose
+  // parent another user may write in but /tmp). A prepared folder is
   // held for the rest of the process (HoldTempFolder).
   static bool Prepare(const QString& folder);
   // The folder to work in for the wanted one: the wanted folder when Prepare
@@ -34,7 +36,8 @@ public:
   // prepared and marked as the program's, the same for the rest of the
   // process, and the reason the wanted one was refused in refusal (may be
   // null; cleared when it was taken). When no folder beside it can be made,
-  // the default one (CjsDefaultTempFolder).
+  // or another user could replace one there, the process's default one
+  // (GetDefaultTempDirectory, else CjsDefaultTempFolder).
   static QString Choose(const QString& wanted, QString* refusal);
   // True when the folder may be emptied: an absolute path to a real folder
   // (no link on the way), neither the root nor the home folder, holding the

@@ -8,13 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -39,20 +42,52 @@ bool IsPrivateFolder(const std::string& path) {
   return true;
 }
 
-// base/name made private, or a fresh mkdtemp folder beside it; empty when
-// neither works. Results are kept per name for the process.
-std::string PrivateFolder(const std::string& base, const std::string& name, bool create) {
+// Each wanted folder the process could not have, and the one used in its place.
+std::vector<std::pair<std::string, std::string>>& Fallbacks() {
   static std::vector<std::pair<std::string, std::string>> fallbacks;
+  return fallbacks;
+}
+
+// A private folder of the user's beside the path ("<path>-XXXXXX"): one made
+// in an earlier run (a real folder of the user's, mode 0700) taken again,
+// else a fresh one; empty when none can be made.
+std::string FolderBeside(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path wanted(path);
+  const std::string prefix = wanted.filename().string() + "-";
+  std::vector<std::string> earlier;
+  std::error_code error;
+  for (fs::directory_iterator it(wanted.parent_path(), error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) earlier.push_back(name);
+  }
+  std::sort(earlier.begin(), earlier.end());
+  for (const std::string& name : earlier) {
+    const std::string candidate = (wanted.parent_path() / name).string();
+    struct stat info {};
+    if (lstat(candidate.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+        (info.st_mode & 07777) == 0700)
+      return candidate;
+  }
+  std::string pattern = path + "-XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// base/name made private (with create; a free name is left free without),
+// or a private folder beside it when the name is taken by anything else;
+// empty when neither works. A replacement is kept per name for the process.
+std::string PrivateFolder(const std::string& base, const std::string& name, bool create) {
   const std::string path = base + "/" + name;
-  for (const auto& [wanted, made] : fallbacks)
+  for (const auto& [wanted, made] : Fallbacks())
     if (wanted == path) return made;
   if (create) mkdir(path.c_str(), 0700);
   if (IsPrivateFolder(path)) return path;
-  if (!create) return std::string();
-  std::string pattern = path + "-XXXXXX";
-  if (!mkdtemp(pattern.data())) return std::string();
-  fallbacks.emplace_back(path, pattern);
-  return pattern;
+  struct stat info {};
+  if (!create && lstat(path.c_str(), &info) != 0) return path;
+  const std::string beside = FolderBeside(path);
+  if (beside.empty()) return std::string();
+  Fallbacks().emplace_back(path, beside);
+  return beside;
 }
 
 std::string SystemTempBase() {
@@ -68,6 +103,12 @@ std::string SystemTempBase() {
 }
 
 std::string UserSuffix() { return std::to_string(static_cast<unsigned long>(geteuid())); }
+
+std::string WithoutSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  return path;
+}
 
 std::string WithSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
@@ -102,9 +143,51 @@ CdnString CreateUniqueFile(const std::string& folder) {
 
 }  // namespace
 
+namespace {
+
+// The name of the application folder the process started with, directly in
+// the system temporary folder.
+std::string& DefaultFolderName() {
+  static std::string name;
+  return name;
+}
+
+// True when the name is "dn-<uid>" or a private folder taken beside it
+// ("dn-<uid>-XXXXXX").
+bool IsPrivateTempFolderName(const std::string& name) {
+  const std::string own = "dn-" + UserSuffix();
+  return name == own || (name.size() == own.size() + 7 && name.compare(0, own.size() + 1, own + "-") == 0);
+}
+
+}  // namespace
+
 void SetTempDirectory(const CdnString& folder) {
+  const std::filesystem::path path(WithoutSlash(CdnFsPath(folder)));
   std::lock_guard guard(TempMutex());
+  const std::string system = WithoutSlash(CdnFsPath(SystemTempDirectory()));
   ApplicationTempFolder() = folder;
+  if (DefaultFolderName().empty() && !folder.IsEmpty() && path.parent_path().string() == system)
+    DefaultFolderName() = path.filename().string();
+}
+
+CdnString GetDefaultTempDirectory() {
+  std::lock_guard guard(TempMutex());
+  const std::string& name = DefaultFolderName();
+  if (name.empty()) return CdnString();
+  return CdnFromFsPath(WithSlash(CdnFsPath(SystemTempDirectory()) + name));
+}
+
+CdnString WorkingFolderForSaved(const CdnString& saved) {
+  const std::filesystem::path path(WithoutSlash(CdnFsPath(saved)));
+  std::string name;
+  {
+    std::lock_guard guard(TempMutex());
+    name = DefaultFolderName();
+  }
+  if (saved.IsEmpty() || name.empty() || path.filename().string() != name ||
+      !IsPrivateTempFolderName(path.parent_path().filename().string()))
+    return saved;
+  return GetDefaultTempDirectory();
 }
 
 CdnString GetTempDirectory(bool useApplicationFolder) {
@@ -236,12 +319,6 @@ std::map<std::string, FolderHold>& Holds() {
   return holds;
 }
 
-std::string WithoutSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/')
-    path.pop_back();
-  return path;
-}
-
 std::string LockPathOf(const CdnString& folder) { return WithoutSlash(CdnFsPath(folder)) + "/" + kTempFolderLockName; }
 
 // The lock file opened: a regular file of the user's, not through a link;
@@ -290,11 +367,6 @@ int LockShared(const std::string& path, int fd) {
   return -1;
 }
 
-std::set<std::string>& Replacements() {
-  static std::set<std::string> folders;
-  return folders;
-}
-
 }  // namespace
 
 const char* TempFolderLockName() { return kTempFolderLockName; }
@@ -334,6 +406,39 @@ void ShareTempFolder(const CdnString& folder) {
   hold.fd = LockShared(path, hold.fd);
 }
 
+namespace {
+
+// "dnXXXXXX.tmp", anything named after it, or its folder form "dnXXXXXXtmp".
+bool IsMadeNameForm(const std::string& name) {
+  if (name.size() < 11 || name.compare(0, 2, "dn") != 0) return false;
+  return name.compare(8, 4, ".tmp") == 0 || (name.size() == 11 && name.compare(8, 3, "tmp") == 0);
+}
+
+}  // namespace
+
+bool RemoveEarlierTempNames(const CdnString& folder) {
+  namespace fs = std::filesystem;
+  if (!HoldTempFolder(folder) || !TakeTempFolderAlone(folder)) return false;
+  std::set<std::string> own;
+  {
+    std::lock_guard guard(TempMutex());
+    for (const std::string& name : MadeNames())
+      own.insert(fs::path(name).filename().string().substr(0, 8));
+  }
+  bool all = true;
+  std::error_code error;
+  for (fs::directory_iterator it(WithoutSlash(CdnFsPath(folder)), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!IsMadeNameForm(name) || own.count(name.substr(0, 8))) continue;
+    std::error_code removal;
+    fs::remove_all(it->path(), removal);
+    if (removal) all = false;
+  }
+  ShareTempFolder(folder);
+  return all && !error;
+}
+
 CdnString MakePrivateFolderBeside(const CdnString& folder) {
   const std::filesystem::path wanted(WithoutSlash(CdnFsPath(folder)));
   const std::string base = wanted.parent_path().string();
@@ -341,12 +446,126 @@ CdnString MakePrivateFolderBeside(const CdnString& folder) {
   if (base.empty() || name.empty()) return CdnString();
   std::lock_guard guard(TempMutex());
   const std::string made = PrivateFolder(base, name, true);
-  if (made.empty()) return CdnString();
-  if (made != wanted.string()) Replacements().insert(made);
-  return CdnFromFsPath(made);
+  return made.empty() ? CdnString() : CdnFromFsPath(made);
 }
 
 bool IsPrivateFolderReplacement(const CdnString& folder) {
+  const std::string path = std::filesystem::path(WithoutSlash(CdnFsPath(folder))).lexically_normal().string();
   std::lock_guard guard(TempMutex());
-  return Replacements().count(WithoutSlash(CdnFsPath(folder))) != 0;
+  for (const auto& [wanted, made] : Fallbacks())
+    if (made == path) return true;
+  return false;
+}
+
+namespace {
+
+CdnString Reason(const char* text) { return CdnString::FromUtf8(text); }
+
+bool Failed(CdnString* reason, const CdnString& why) {
+  if (reason) *reason = why;
+  return false;
+}
+
+bool SystemFailure(CdnString* reason, int error) { return Failed(reason, CdnFromFsPath(std::strerror(error))); }
+
+}  // namespace
+
+CdnString GetNamedSystemTempFolder() {
+  namespace fs = std::filesystem;
+  const char* env = std::getenv("TMPDIR");
+  if (!env || !env[0]) return CdnString(u"/tmp");
+  std::error_code error;
+  fs::path named = fs::path(env).lexically_normal();
+  if (named.is_relative()) named = (fs::current_path(error) / named).lexically_normal();
+  const fs::path canonical = fs::canonical(named, error);
+  if (!error) named = canonical;
+  return CdnFromFsPath(WithoutSlash(named.string()));
+}
+
+CdnString GetUserFolderName(const CdnString& prefix) {
+  return CdnFromFsPath(CdnFsPath(GetNamedSystemTempFolder()) + "/" + CdnFsPath(prefix) + UserSuffix());
+}
+
+CdnString GetUserFolder(const CdnString& prefix) {
+  const std::string base = CdnFsPath(GetNamedSystemTempFolder());
+  const std::string name = CdnFsPath(prefix) + UserSuffix();
+  std::lock_guard guard(TempMutex());
+  const std::string folder = PrivateFolder(base, name, false);
+  return CdnFromFsPath(folder.empty() ? base + "/" + name : folder);
+}
+
+bool MakePrivateFolder(const CdnString& folder, CdnString* reason) {
+  if (folder.IsEmpty()) return Failed(reason, Reason("no folder name"));
+  const std::string path = WithoutSlash(CdnFsPath(folder));
+  // The folder itself is made private at once; missing parents as usual.
+  int made = mkdir(path.c_str(), 0700) == 0 ? 0 : errno;
+  if (made == ENOENT) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    made = mkdir(path.c_str(), 0700) == 0 ? 0 : errno;
+  }
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return SystemFailure(reason, made != 0 && made != EEXIST ? made : errno);
+  if (S_ISLNK(info.st_mode)) return Failed(reason, Reason("it is a symbolic link"));
+  if (!S_ISDIR(info.st_mode)) return Failed(reason, Reason("it is not a folder"));
+  if (info.st_uid != geteuid()) return Failed(reason, Reason("it belongs to another user"));
+  if ((info.st_mode & 07777) != 0700 && chmod(path.c_str(), 0700) != 0) return SystemFailure(reason, errno);
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return SystemFailure(reason, errno);
+  if (reason) *reason = CdnString();
+  return true;
+}
+
+bool IsParentOpenToOthers(const CdnString& folder, CdnString* reason) {
+  const std::filesystem::path path(WithoutSlash(CdnFsPath(folder)));
+  const std::string parent = path.parent_path().string();
+  struct stat info {};
+  if (parent.empty() || stat(parent.c_str(), &info) != 0) return false;
+  // A sticky folder of root's (the system's temporary folder): nobody but
+  // the owner of an entry may rename or remove it.
+  const bool sticky = (info.st_mode & S_ISVTX) != 0 && info.st_uid == 0;
+  bool open = false;
+  if (info.st_uid != geteuid() && info.st_uid != 0 && (info.st_mode & S_IWUSR) != 0) open = true;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky) open = true;
+  if (open && reason) *reason = CdnFromFsPath("other users can write in the folder " + parent);
+  return open;
+}
+
+bool IsUsableWorkingFolder(const CdnString& folder, CdnString* reason) {
+  const std::string path = WithoutSlash(CdnFsPath(folder));
+  if (path.empty()) return Failed(reason, Reason("no folder name"));
+  if (IsParentOpenToOthers(folder, reason)) return false;
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return true;
+    return SystemFailure(reason, errno);
+  }
+  if (S_ISLNK(info.st_mode)) return Failed(reason, Reason("it is a symbolic link"));
+  if (!S_ISDIR(info.st_mode)) return Failed(reason, Reason("it is not a folder"));
+  if (info.st_uid != geteuid()) return Failed(reason, Reason("it belongs to another user"));
+  return true;
+}
+
+bool RemoveFolderTree(const CdnString& folder) {
+  std::error_code error;
+  // remove_all removes links as entries, never what they point to.
+  std::filesystem::remove_all(WithoutSlash(CdnFsPath(folder)), error);
+  return !error;
+}
+
+bool EmptyFolder(const CdnString& folder, const std::vector<CdnString>& kept) {
+  namespace fs = std::filesystem;
+  std::set<std::string> keptNames{kTempFolderLockName};
+  const std::string path = WithoutSlash(CdnFsPath(folder));
+  for (const CdnString& name : kept)
+    keptNames.insert(fs::path(WithoutSlash(CdnFsPath(name))).lexically_normal().string());
+  bool all = true;
+  std::error_code error;
+  for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+    const fs::path entry = it->path();
+    if (keptNames.count(entry.filename().string()) || keptNames.count(entry.lexically_normal().string())) continue;
+    std::error_code removal;
+    fs::remove_all(entry, removal);
+    if (removal) all = false;
+  }
+  return all && !error;
 }

@@ -9,8 +9,20 @@
 
 #include "framework/CdnString.h"
 
-// Sets the application temporary folder (empty: none).
+#include <vector>
+
+// Sets the application temporary folder (empty: none). The first folder set
+// directly in the system temporary folder is the process's default one.
 void SetTempDirectory(const CdnString& folder);
+// The default application temporary folder: the system temporary folder
+// followed by the default folder's name, with a slash; empty when none was set.
+CdnString GetDefaultTempDirectory();
+// The working folder to use for one saved by an earlier run: the default
+// folder of this process when the saved one is an earlier default (a folder
+// of the default's name directly in a private temporary folder of the
+// user's, "dn-<uid>" or one taken beside it, of whatever system temporary
+// folder), else the saved one. Only a folder the user chose is kept.
+CdnString WorkingFolderForSaved(const CdnString& saved);
 // With useApplicationFolder set and an application folder set: that folder,
 // created (one level) when missing. Otherwise the system temporary folder.
 // Ends with a slash.
@@ -69,14 +81,58 @@ bool HoldTempFolder(const CdnString& folder);
 bool TakeTempFolderAlone(const CdnString& folder);
 // Ends one TakeTempFolderAlone: the folder is held as by HoldTempFolder.
 void ShareTempFolder(const CdnString& folder);
+// Holds the folder and, when no other running copy holds it, removes the
+// names MakeTempFileName handed out there to earlier processes (with what is
+// derived from them: "dnXXXXXX.tmp*", "dnXXXXXXtmp"). False when something
+// of them stayed or another copy holds the folder.
+bool RemoveEarlierTempNames(const CdnString& folder);
+
+// ---- the program's private folders ----
+// Every folder the program keeps a user's files in is private to the user:
+// a real folder (not a link) owned by the user, mode 0700, that the user
+// can write. A name taken by anything else (another user's folder, a link, a
+// file) is never used: a private folder of the user's beside it,
+// "<name>-XXXXXX", is, the same for the rest of the process: one made in an
+// earlier run (a folder of the user's, mode 0700) taken again, else a fresh
+// one.
 
 // The private folder to use in place of a folder that is not a real folder
-// of the user's (another user's, a link, a file): a fresh one beside it,
-// "<folder>-XXXXXX" (mode 0700), made as for the system temporary folder and
-// the same for the rest of the process; the folder itself when it is, or
-// can be made, a private folder of the user's (it is then made mode 0700).
+// of the user's: the folder itself when it is, or can be made, a private
+// folder of the user's (it is then made mode 0700), else the one beside it.
 // Empty when none can be made.
 CdnString MakePrivateFolderBeside(const CdnString& folder);
-// True when the folder is one MakePrivateFolderBeside made in place of
-// another in this process.
+// True when the folder is one taken in this process in place of a name that
+// was not the user's (MakePrivateFolderBeside, GetUserFolder, the system
+// temporary folder).
 bool IsPrivateFolderReplacement(const CdnString& folder);
+// The system's temporary folder as TMPDIR names it (resolved when it
+// exists, named even when it does not yet), else /tmp; no trailing slash.
+CdnString GetNamedSystemTempFolder();
+// "<GetNamedSystemTempFolder>/<prefix><uid>" (the effective user id).
+CdnString GetUserFolderName(const CdnString& prefix);
+// The user's folder of that name: the name itself when it is free or a
+// folder of the user's (nothing is made), else the private folder beside
+// it; the name when none can be made (making it then says why).
+CdnString GetUserFolder(const CdnString& prefix);
+// Makes the folder (and its missing parents) when it does not exist and
+// checks that only this user can enter it: a real folder, not a link, owned
+// by the user, mode 0700 (set when it is not), that the user can write.
+// False when it cannot be such a folder, with the reason in reason (may be
+// null): the system's error text, or what is wrong with the folder.
+bool MakePrivateFolder(const CdnString& folder, CdnString* reason);
+// True when another user can rename or replace the folder: its parent is
+// another user's (but root's), or others may write in it and it is not a
+// sticky folder of root's (such as /tmp); the reason in reason (may be null).
+bool IsParentOpenToOthers(const CdnString& folder, CdnString* reason);
+// True when the folder may hold the user's working files: a real folder of
+// the user's (not a link), or a name nothing holds yet, that no other user
+// can replace (IsParentOpenToOthers); else false with the reason in reason
+// (may be null).
+bool IsUsableWorkingFolder(const CdnString& folder, CdnString* reason);
+// Removes the folder with everything in it; links are removed, never
+// followed. False when something stayed.
+bool RemoveFolderTree(const CdnString& folder);
+// Removes every entry of the folder but the lock file (TempFolderLockName)
+// and the kept entries (names in the folder or full paths); links are
+// removed, never followed. False when something stayed.
+bool EmptyFolder(const CdnString& folder, const std::vector<CdnString>& kept);

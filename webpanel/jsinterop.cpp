@@ -3,6 +3,7 @@
 // JsTaveloreApi.cpp; account: JsAccount.cpp.
 #include "webpanel/jsinterop.h"
 
+#include "framework/CdnTempFiles.h"
 #include "webpanel/Analytics.h"
 #include "webpanel/CjsPorts.h"
 #include "webpanel/CjsWaitClock.h"
@@ -11,20 +12,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QTextStream>
 #include <QtCore/QtGlobal>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
 
 namespace zp {
 inline namespace webpanel {
@@ -87,99 +78,17 @@ void jsinterop::SetWaitClock(std::shared_ptr<CjsWaitClock> clock) {
   m_waitClock = clock ? std::move(clock) : std::make_shared<CjsEventLoopWaitClock>();
 }
 
-namespace {
-// The system's temporary folder; a TMPDIR that does not exist (yet), for
-// which Qt answers nothing, as it is named rather than the root folder.
-QString SystemTempFolder() {
-  const QString folder = QDir::tempPath();
-  if (!folder.isEmpty()) return folder;
-  const QString named = QDir::cleanPath(qEnvironmentVariable("TMPDIR"));
-  return named.isEmpty() || named == QStringLiteral(".") ? QStringLiteral("/tmp") : named;
-}
-}  // namespace
+QString CjsDefaultPrivateFolder() { return GetUserFolderName(CdnString(u"ZelvoPindle-")).ToQString(); }
 
-QString CjsDefaultPrivateFolder() {
-  return SystemTempFolder() + QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid());
-}
+QString CjsDefaultTempFolder() { return GetUserFolder(CdnString(u"ZelvoPindleTemp-")).ToQString(); }
 
-namespace {
-
-std::mutex g_replacementMutex;
-// Each default working folder's name taken by something else, and the folder
-// used in its place.
-QHash<QString, QString> g_replacements;
-
-// Whether the path may become the user's own folder: nothing is there (or it
-// cannot be reached, which making it says), or a real folder of the user's.
-bool MayBeOwnFolder(const QByteArray& path) {
-  struct stat info {};
-  if (::lstat(path.constData(), &info) != 0) return true;
-  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-}
-
-// A private folder of the user's beside the name ("<name>-XXXXXX"): one made
-// in an earlier run, else a fresh one; empty when none can be made.
-QString PrivateFolderBeside(const QString& name) {
-  const QFileInfo wanted(name);
-  const QDir base = wanted.dir();
-  const QStringList earlier = base.entryList({wanted.fileName() + QStringLiteral("-??????")},
-                                             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QString& entry : earlier) {
-    const QString path = base.filePath(entry);
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700)
-      return path;
-  }
-  QByteArray pattern = QFile::encodeName(name + QStringLiteral("-XXXXXX"));
-  return ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
-}
-
-}  // namespace
-
-QString CjsDefaultTempFolder() {
-  const QString name = SystemTempFolder() + QStringLiteral("/ZelvoPindleTemp-") + QString::number(::geteuid());
-  const std::lock_guard<std::mutex> lock(g_replacementMutex);
-  if (const auto found = g_replacements.constFind(name); found != g_replacements.constEnd()) return found.value();
-  // A name another user took in advance is never used: its owner could read
-  // and change everything put there.
-  if (MayBeOwnFolder(QFile::encodeName(name))) return name;
-  const QString replacement = PrivateFolderBeside(name);
-  if (replacement.isEmpty()) return name;
-  g_replacements.insert(name, replacement);
-  return replacement;
-}
-
-bool CjsIsReplacementTempFolder(const QString& folder) {
-  const std::lock_guard<std::mutex> lock(g_replacementMutex);
-  for (const QString& replacement : std::as_const(g_replacements))
-    if (replacement == QDir::cleanPath(folder)) return true;
-  return false;
-}
+bool CjsIsReplacementTempFolder(const QString& folder) { return IsPrivateFolderReplacement(CdnString(folder)); }
 
 bool CjsMakePrivateFolder(const QString& folder, QString* reason) {
-  const auto failed = [reason](const QString& why) {
-    if (reason) *reason = why;
-    return false;
-  };
-  const auto systemReason = [&failed](int error) { return failed(QString::fromLocal8Bit(std::strerror(error))); };
-  if (folder.isEmpty()) return failed(QStringLiteral("no folder name"));
-  const QByteArray path = QFile::encodeName(folder);
-  // The folder itself is made private at once; missing parents as usual.
-  int made = ::mkdir(path.constData(), 0700) == 0 ? 0 : errno;
-  if (made == ENOENT) {
-    QDir().mkpath(QFileInfo(folder).absolutePath());
-    made = ::mkdir(path.constData(), 0700) == 0 ? 0 : errno;
-  }
-  struct stat info {};
-  if (::lstat(path.constData(), &info) != 0) return systemReason(made != 0 && made != EEXIST ? made : errno);
-  if (S_ISLNK(info.st_mode)) return failed(QStringLiteral("it is a symbolic link"));
-  if (!S_ISDIR(info.st_mode)) return failed(QStringLiteral("it is not a folder"));
-  if (info.st_uid != ::geteuid()) return failed(QStringLiteral("it belongs to another user"));
-  if ((info.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0) return systemReason(errno);
-  if (::faccessat(AT_FDCWD, path.constData(), W_OK | X_OK, AT_EACCESS) != 0) return systemReason(errno);
-  if (reason) reason->clear();
-  return true;
+  CdnString why;
+  const bool made = MakePrivateFolder(CdnString(folder), &why);
+  if (reason) *reason = why.ToQString();
+  return made;
 }
 
 // The log and the session file hold tokens: they live in a folder only the
@@ -191,6 +100,9 @@ void jsinterop::EnsurePrivateFolder() {
 
 void jsinterop::UsePrivateFolder(const QString& folder) {
   m_privateFolder = folder;
+  // Running copies share it: an earlier run's downloads go only when no
+  // other copy holds it.
+  if (!folder.isEmpty()) HoldTempFolder(CdnString(folder));
   m_logFile = folder.isEmpty() ? QString() : folder + QStringLiteral("/ZelvoPindle.log");
   m_sessionFile = folder.isEmpty() ? QString() : folder + QStringLiteral("/PindleSession.txt");
 }

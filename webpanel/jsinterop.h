@@ -378,10 +378,11 @@ QString CjsDefaultPrivateFolder();
 // of the user's (a file, a link, another user's folder), a private folder of
 // the user's beside it, "<name>-XXXXXX": one made before, else a fresh one,
 // kept for the rest of the process; the name itself when none can be made
-// (making it then says why). Nothing is made for a name that is free.
+// (making it then says why). Nothing is made for a name that is free. The
+// rules of these folders are the framework's (CdnTempFiles.h).
 QString CjsDefaultTempFolder();
-// True when the folder is one CjsDefaultTempFolder took in place of its
-// name in this process.
+// True when the folder is one taken in this process in place of a name that
+// was not the user's (IsPrivateFolderReplacement).
 bool CjsIsReplacementTempFolder(const QString& folder);
 // The problem number under which the client's problem table says that a
 // sign-in cannot be kept (CanKeepSignIn), beside the processing client's.
