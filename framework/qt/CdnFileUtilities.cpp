@@ -18,10 +18,12 @@ namespace fs = std::filesystem;
 CdnString MakeTempFolder(bool inApplicationFolder) {
   const CdnString file = MakeTempFileName(inApplicationFolder ? GetTempDirectory(true) : CdnString(), false);
   if (file.IsEmpty()) return CdnString();
-  QFile::remove(file.ToQString());
-  QString folder = file.ToQString();
-  folder.replace(QStringLiteral(".tmp"), QStringLiteral("tmp"), Qt::CaseSensitive);
-  if (!QDir().mkpath(folder)) return CdnString();
+  // Only the name's own suffix: the folders above may hold ".tmp" too.
+  const QString name = file.ToQString();
+  if (!name.endsWith(QStringLiteral(".tmp"))) return CdnString();
+  QFile::remove(name);
+  const QString folder = name.chopped(4) + QStringLiteral("tmp");
+  if (!MakePrivateFolder(CdnString(folder), nullptr)) return CdnString();
   return CdnString(folder);
 }
 

@@ -3,6 +3,7 @@
 #include "QtTestSupport.h"
 #include "TestImages.h"
 
+#include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnCheckFileHandler.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
 #include "framework/qt/CdnDefaultFolders.h"
@@ -90,6 +91,30 @@ TEST(TempFolder, IsAFreshFolderWithoutTheTmpExtension) {
   EXPECT_FALSE(info.fileName().contains(".tmp"));
   EXPECT_NE(MakeTempFolder(false), folder);
   RemoveDirectoryTree(QDir(folder.ToQString()));
+}
+
+// A temporary folder whose path holds ".tmp" (TMPDIR ~/.tmp): the folder is
+// made in it, private, and nothing is made beside it.
+TEST(TempFolder, IsMadeInATemporaryFolderNamedDotTmp) {
+  TestApp();
+  QTemporaryDir root;
+  const QString dotTmp = root.filePath(QStringLiteral("a.tmp/.tmp"));
+  ASSERT_TRUE(QDir().mkpath(dotTmp));
+  const QByteArray saved = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(dotTmp));
+  const QString folder = MakeTempFolder(false).ToQString();
+  qputenv("TMPDIR", saved);
+  ASSERT_FALSE(folder.isEmpty());
+  EXPECT_TRUE(folder.startsWith(dotTmp + QLatin1Char('/'))) << folder.toStdString();
+  EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+  EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::ExeOther), 0);
+  EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QStringLiteral("a.tmp")});
+  EXPECT_EQ(
+      QDir(root.filePath(QStringLiteral("a.tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+      QStringList{QStringLiteral(".tmp")});
+  EXPECT_TRUE(RemoveTempName(CdnString(folder)));
+  EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST(DisplayCurve, MapsFloatChannelsToBytes) {
