@@ -734,6 +734,12 @@ void CfcApp::resizeEvent(QResizeEvent* event) {
   m_skipStripPlacement = false;
 }
 
+void CfcApp::CloseWithoutAsking() {
+  if (CdnDatabase* db = m_kernel ? m_kernel->Database() : nullptr)
+    if (db->IsModified()) db->NotifyChanged(false);
+  close();
+}
+
 void CfcApp::closeEvent(QCloseEvent* event) {
   if (IfcDocumentCommands* commands = IfcDocumentCommands::Get()) {
     if (commands->QueryCloseProject()) {

@@ -159,6 +159,10 @@ public:
   bool IsResetOnExit() const { return m_resetSettingsOnExit; }
   void SetResetOnExit(bool on) { m_resetSettingsOnExit = on; }
   bool IsClearTempOnExit() const { return m_clearTempOnExit; }
+  // Closes the window as File > Quit does (once a capture being opened has
+  // opened), without asking to save changes: the changes are dropped,
+  // nothing is saved (the program is being stopped by a signal).
+  void CloseWithoutAsking();
   void SetClearTempOnExit(bool on) { m_clearTempOnExit = on; }
   bool IsFullScreen() const { return m_fullScreen; }
 

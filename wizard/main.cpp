@@ -30,9 +30,16 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
+#include <QtCore/QSocketNotifier>
+#include <QtCore/QTimer>
 #include <QtGui/QSurfaceFormat>
 #include <QtWidgets/QApplication>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 using namespace zp;
@@ -45,6 +52,51 @@ std::unique_ptr<IfcWebPanel> MakeWebPanelForm(QWidget* parent, const QString& pr
   auto* form = new fcBrowser(parent, programFolder, bridge);
   return std::make_unique<CfcWidgetWebPanel>(
       form, [form](const QString& url) { form->LoadUrl(url); }, [form](int w, int h) { form->ResizeView(w, h); });
+}
+
+// A stop asked by a signal (a logout, a shutdown: SIGTERM, SIGHUP) reaches
+// the event loop through a socket: the program then ends as File > Quit
+// ends it, without asking to save.
+int g_stopSocket[2] = {-1, -1};
+bool g_stopped = false;
+
+void OnStopSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(g_stopSocket[0], &byte, 1);
+  errno = saved;
+}
+
+void InstallStopSignals(QObject* owner) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_stopSocket) != 0) return;
+  auto* notifier = new QSocketNotifier(g_stopSocket[1], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    char bytes[16];
+    while (::read(g_stopSocket[1], bytes, sizeof bytes) > 0) {}
+    if (g_stopped) return;
+    g_stopped = true;
+    // The editor closes as File > Quit closes it (its settings kept, its
+    // working folder emptied), once a capture being opened has opened; a
+    // changed capture is not saved. Then every running loop ends, a
+    // dialog's too, and main removes the temporary files.
+    CfcApp* editor = GetMainWindow();
+    if (editor && editor->isVisible()) editor->CloseWithoutAsking();
+    auto* wait = new QTimer(QCoreApplication::instance());
+    QObject::connect(wait, &QTimer::timeout, [] {
+      CfcApp* window = GetMainWindow();
+      if (!window || !window->isVisible())
+        QCoreApplication::exit(0);
+      else
+        window->CloseWithoutAsking();  // a close a dialog or an open held back
+    });
+    wait->start(50);
+  });
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 bool ReadShowConsole() {
@@ -61,6 +113,7 @@ int main(int argc, char** argv) {
   QSurfaceFormat::setDefaultFormat(format);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
+  InstallStopSignals(&application);
 
   // The console of the setting is the process's own error stream here (as
   // bytes: the stream may already carry Qt's narrow messages).
@@ -99,11 +152,19 @@ int main(int argc, char** argv) {
   };
   CfcCommandHandler commandHandler;
   CdnKVSceneManager sceneManager;
+  // What an earlier run left (one stopped outright, or that crashed) goes,
+  // unless another running copy holds it.
+  if (CfcApp* editor = GetMainWindow())
+    RemoveEarlierRunsTemporaryFiles(editor->GetWorkingFolder(), editor->IsClearTempOnExit());
   CfcJsInteropHost webHost(GetMainWindow());
   CdnKVWizard wizard;
   CdnKVCommandWizard commandWizard(wizard);
-  // A critical server notice ends the program before any window shows.
-  if (wizard.QuitRequested()) return 0;
+  // A critical server notice ends the program before any window shows; what
+  // it made goes as at every other end.
+  if (wizard.QuitRequested() || g_stopped) {
+    removeTemporaryFiles();
+    return 0;
+  }
 
   // Qt has taken its own options out; the arguments are read as Unicode.
   QStringList arguments = QCoreApplication::arguments();
@@ -139,7 +200,7 @@ int main(int argc, char** argv) {
   }
 
   int code = 0;
-  if (wizard.OnWizardEvent(QStringLiteral("START"))) code = QApplication::exec();
+  if (!g_stopped && wizard.OnWizardEvent(QStringLiteral("START"))) code = QApplication::exec();
   // Problem 14 leaves the loop with status 0; nothing more is saved then.
   if (wizard.QuitRequested()) {
     removeTemporaryFiles();

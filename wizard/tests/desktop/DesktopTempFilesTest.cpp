@@ -331,6 +331,79 @@ TEST_F(DesktopTempFiles, AComputedCaptureOpenedAndClosedLeavesNothingInTheTempor
   EXPECT_EQ(TempFilesUnder(photos), captureFiles);
 }
 
+// The program stopped by SIGTERM (a logout, a shutdown) with a computed
+// capture open ends as File > Quit ends it: nothing of the capture is left
+// under TMPDIR, the capture is as it was. TMPDIR is a folder of the user's,
+// then one named ".tmp": nothing is written beside it either.
+TEST_F(DesktopTempFiles, AProgramStoppedBySignalLeavesNothingOfTheCapture) {
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
+  const QString photos = QFileInfo(capture).absolutePath();
+  for (const QString& folder : {base.path() + QStringLiteral("/stopped"), home + QStringLiteral("/.tmp")}) {
+    SCOPED_TRACE(folder.toStdString());
+    temporary = folder;
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ASSERT_TRUE(GiveTempFilesTo(temporary, user));
+    ASSERT_EQ(::chmod(QFile::encodeName(temporary).constData(), 0700), 0);
+    const auto outside = [&] {
+      QStringList files;
+      for (const QString& file : TempFilesUnder(base.path()))
+        if (!(base.path() + QLatin1Char('/') + file).startsWith(temporary + QLatin1Char('/')) &&
+            !file.startsWith(QStringLiteral("home/config/")) && !file.startsWith(QStringLiteral("home/.cache/")) &&
+            !file.endsWith(QStringLiteral(".err")) && !file.endsWith(QStringLiteral(".out")))
+          files << file;
+      return files;
+    };
+    const QStringList outsideBefore = outside();
+
+    StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("stopped"));
+    ASSERT_TRUE(TempFilesEventually([&] { return HasOpened(process) && UnpackedMeshes().size() == 1; }, 120000))
+        << "the capture was not opened: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not end on SIGTERM";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("stopped")).toStdString();
+    for (const QString& file : TempFilesUnder(temporary))
+      EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
+    EXPECT_EQ(outside().join(QLatin1Char(' ')).toStdString(), outsideBefore.join(QLatin1Char(' ')).toStdString())
+        << "written outside TMPDIR";
+    EXPECT_EQ(TempFilesUnder(photos), captureFiles);
+  }
+}
+
+// What a run stopped outright (SIGKILL) left goes at the next start, once
+// no running copy holds it; the capture stays as it was.
+TEST_F(DesktopTempFiles, AStartRemovesWhatAnEarlierRunLeft) {
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
+  StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("killed"));
+  ASSERT_TRUE(TempFilesEventually([&] { return HasOpened(process) && UnpackedMeshes().size() == 1; }, 120000))
+      << "the capture was not opened: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+  process.kill();
+  ASSERT_TRUE(process.waitForFinished(30000));
+  QStringList left;
+  for (const QString& file : TempFilesUnder(temporary))
+    if (IsTempCaptureFile(file)) left << file;
+  ASSERT_GE(left.size(), 3) << "the killed run left its mesh, material and textures";
+
+  StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {}, QStringLiteral("next"));
+  const auto leftFiles = [&] {
+    QStringList files;
+    for (const QString& file : TempFilesUnder(temporary))
+      if (IsTempCaptureFile(file)) files << file;
+    return files;
+  };
+  EXPECT_TRUE(TempFilesEventually([&] { return leftFiles().isEmpty(); }, 60000))
+      << "left by the earlier run: " << leftFiles().join(QLatin1Char(' ')).toStdString();
+  ASSERT_EQ(process.state(), QProcess::Running) << "the start, not the end, removes them";
+  process.terminate();
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("next")).toStdString();
+  EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
+}
+
 // Two copies of the program run by the user share the working folder: the
 // first to end removes only what it made (its unpacked mesh), and the
 // other's unpacked mesh, textures and thumbnails stay while it runs; the last
