@@ -405,17 +405,45 @@ int kessinModeValue(const char* mode) {
   return mode[0] == 'r' ? 1 : mode[0] == 'w' ? 2 : 0;
 }
 
-KessinFile* kessinOpen(const char* name, const char* mode) {
+KessinFile* kessinOpen(const char* name, const char* mode) { return kessinOpenSized(name, mode, sizeof(KessinFile)); }
+
+KessinFile* kessinOpenSized(const char* name, const char* mode, size_t recordSize) {
   if (!name || !*name || !kessinModeOk(mode)) {
     iffSetError(24);
     return nullptr;
   }
   KessinFile* f = kessinNewHandle(name, mode);
+  if (recordSize > sizeof(KessinFile)) f->userSpace.assign(recordSize - sizeof(KessinFile), 0);
   if (!kessinOpenStream(f)) {
     delete f;
     return nullptr;
   }
   return f;
+}
+
+int kessinHasKeyed(const KessinFile* f, int32_t key) {
+  for (const auto& record : f->keyed)
+    if (record.first == key) return 10;
+  return 35;
+}
+
+int kessinAddKeyed(KessinFile* f, int32_t key, const char* name) {
+  if (kessinHasKeyed(f, key) == 10) {
+    iffSetError(10);
+    return 10;
+  }
+  f->keyed.emplace_back(key, rmHookString(name ? name : ""));
+  return 0;
+}
+
+int kessinRemoveKeyed(KessinFile* f, int32_t key) {
+  for (auto it = f->keyed.begin(); it != f->keyed.end(); ++it)
+    if (it->first == key) {
+      f->keyed.erase(it);
+      return 0;
+    }
+  iffSetError(35);
+  return 35;
 }
 
 KessinFile* kessinOpenMemory(void* block, int64_t length, const char* mode) {

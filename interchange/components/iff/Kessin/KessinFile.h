@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "interchange/components/rmUtil/rmMemory.h"
@@ -82,6 +83,10 @@ struct KessinFile : rmHookAllocated {
   // thread feeding it a sequential input; both end by close.
   pid_t filterChild = -1;
   std::thread feeder;
+  // Zeroed room the opener asked for beyond the record (kessinOpenSized).
+  rmHookBytes userSpace;
+  // Named records the caller keeps with the handle by key; gone at close.
+  std::vector<std::pair<int32_t, rmHookString>, rmHookAllocator<std::pair<int32_t, rmHookString>>> keyed;
 
   KessinFile() = default;
   KessinFile(const KessinFile&) = delete;
@@ -105,6 +110,15 @@ constexpr int64_t kKessinDirectWriteBytes = 65536;
 // (capture policy on) and "w+" writes to a temporary file copied to the
 // stream at close, so both behave as seekable files.
 KessinFile* kessinOpen(const char* name, const char* mode);
+// kessinOpen for a record of recordSize bytes: what passes sizeof(KessinFile)
+// is the handle's user space (zeroed).
+KessinFile* kessinOpenSized(const char* name, const char* mode, size_t recordSize);
+// The handle's keyed records: adding one (a key may be held once: code 10
+// when it is there already), removing one (code 35 when there is none) and
+// the presence test (10 when it is there, 35 when not). 0 on success.
+int kessinAddKeyed(KessinFile* file, int32_t key, const char* name);
+int kessinRemoveKeyed(KessinFile* file, int32_t key);
+int kessinHasKeyed(const KessinFile* file, int32_t key);
 // Wraps an open descriptor (a pipe end, a terminal); `owned` closes it at close.
 KessinFile* kessinOpenDescriptor(int fd, const char* mode, bool owned, const char* name = "");
 // Starts the program argv[0] (searched on PATH) with that argument vector,

@@ -77,6 +77,33 @@ TEST(KessinFileTest, OpenModesStandardStreamsAndRewind) {
   EXPECT_EQ(iffGetError(), 24);
 }
 
+// A record asked larger than the handle gets the rest as zeroed user
+// space; a mode other than r or w opens nothing. Keyed records answer 10
+// when present and 35 when absent, a second add of a key 10.
+TEST(KessinFileTest, SizedHandlesAndKeyedRecords) {
+  IffScratch dir;
+  iffTestSpit(dir.path("k.bin"), iffTestBytes({"'k"}));
+  iffSetError(0);
+  EXPECT_EQ(kessinOpenSized(dir.path("k.bin").c_str(), "a", sizeof(KessinFile) + 8), nullptr);
+  EXPECT_EQ(iffGetError(), 24);
+  KessinFile* f = kessinOpenSized(dir.path("k.bin").c_str(), "r", sizeof(KessinFile) + 24);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->userSpace, rmHookBytes(24, 0));
+  EXPECT_EQ(kessinHasKeyed(f, 7), 35);
+  EXPECT_EQ(kessinAddKeyed(f, 7, "seven"), 0);
+  EXPECT_EQ(kessinAddKeyed(f, 7, "again"), 10);
+  EXPECT_EQ(kessinHasKeyed(f, 7), 10);
+  EXPECT_EQ(kessinRemoveKeyed(f, 7), 0);
+  EXPECT_EQ(kessinRemoveKeyed(f, 7), 35);
+  EXPECT_EQ(iffGetError(), 35);
+  EXPECT_EQ(kessinHasKeyed(f, 7), 35);
+  kessinClose(f);
+  KessinFile* plain = kessinOpen(dir.path("k.bin").c_str(), "r");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(plain->userSpace.empty());
+  kessinClose(plain);
+}
+
 // "r+" updates a file in place (it is neither created nor emptied); a
 // seek from the end places new bytes after the old ones.
 TEST(KessinFileTest, UpdateModeWritesInPlace) {
