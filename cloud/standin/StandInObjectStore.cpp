@@ -172,6 +172,7 @@ HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedR
     for (auto it = bucket->second.objects.upper_bound(marker); it != bucket->second.objects.end(); ++it) {
       const std::string& name = it->first;
       if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      if (m_listOnlyNamedKeys && name != prefix) continue;
       std::string common;
       if (!delimiter.empty()) {
         const auto at = name.find(delimiter, prefix.size());

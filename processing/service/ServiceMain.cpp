@@ -405,6 +405,9 @@ int main(int argc, char** argv) {
   cloud::standin::CloudStandIn storage(keyId, secret);
   // Nobody reads the requests' log here: it is not kept.
   storage.setLogLimit(0);
+  // The members share the store, whose photos and mesh packages are named by
+  // their content: a listing tells none of them a key it does not know.
+  storage.setListOnlyNamedKeys(true);
   std::string error;
   if (!storage.setStorageFolder((fs::path(data) / "storage").string(), error)) return Fail(1, error);
   storage.createBucket(options["--bucket"]);

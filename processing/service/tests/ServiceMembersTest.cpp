@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QLocale>
+#include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -151,6 +155,28 @@ void ExpectOthersRefused(const MemberSide& self, const QString& webBase, const Q
   EXPECT_EQ(Fetch("GET", QUrl(forged)).status, 401);
 }
 
+// The keys a listing of the photos' bucket gives, signed with the storage
+// credentials the service issues to every member (FOLDER/storage-key).
+QStringList MembersListedKeys(const QString& storageBase, const QString& data, const QString& prefix) {
+  const QList<QByteArray> key = MembersRead(data + QStringLiteral("/storage-key")).split('\n');
+  if (key.size() < 2) return {QStringLiteral("(no storage key)")};
+  const QByteArray date =
+      QLocale::c()
+          .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+          .toLatin1();
+  const QByteArray signature =
+      QMessageAuthenticationCode::hash("GET\n\n\n" + date + "\n/photos/", key[1], QCryptographicHash::Sha1).toBase64();
+  QUrl url(storageBase + QStringLiteral("/photos/"));
+  if (!prefix.isEmpty()) url.setQuery(QStringLiteral("prefix=") + QString::fromLatin1(QUrl::toPercentEncoding(prefix)));
+  const HttpReply reply = Fetch("GET", url, {}, {{"Date", date}, {"Authorization", "AWS " + key[0] + ":" + signature}});
+  if (reply.status != 200) return {QStringLiteral("(status %1)").arg(reply.status)};
+  QStringList keys;
+  const QRegularExpression listed(QStringLiteral("<Key>([^<]*)</Key>"));
+  for (const QRegularExpressionMatch& match : listed.globalMatch(QString::fromUtf8(reply.body)))
+    keys << match.captured(1);
+  return keys;
+}
+
 std::map<QString, QString> MembersValues() {
   std::map<QString, QString> values;
   for (const QByteArray& line : MembersRead(qEnvironmentVariable(kMembersValues)).split('\n')) {
@@ -218,6 +244,12 @@ TEST(ServiceMembers, EachMemberOfTwoUsersSeesOpensAndDownloadsOnlyItsOwnCapture)
   ASSERT_FALSE(ann.photoKey.isEmpty());
   ExpectRefusedWithoutCredentials(service.webBase(), service.storageBase(), ann.tavelore, ann.asset, ann.meshKey,
                                   ann.photoKey);
+  // The members share the storage credentials: a listing names only a key
+  // its caller gave whole, never another member's photos or mesh packages.
+  EXPECT_EQ(MembersListedKeys(service.storageBase(), data, QString()), QStringList());
+  EXPECT_EQ(MembersListedKeys(service.storageBase(), data, QStringLiteral("IMAGES/")), QStringList());
+  EXPECT_EQ(MembersListedKeys(service.storageBase(), data, QStringLiteral("IMAGES/") + ann.photoKey),
+            QStringList{QStringLiteral("IMAGES/") + ann.photoKey});
 
   // The second member: as the other user of the machine when there is one,
   // else in this process.
