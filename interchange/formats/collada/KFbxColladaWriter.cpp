@@ -26,6 +26,7 @@
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxSceneRenamer.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
 #include "interchange/scene/nodes/KFbxCamera.h"
 #include "interchange/scene/nodes/KFbxColor.h"
 #include "interchange/scene/document/KFbxGlobalSettings.h"
@@ -576,6 +577,8 @@ bool KFbxColladaWriter::PrepareScene(KFbxDocument* document) {
   }
   mStack = stack;
   mLayer = stack ? static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, 0)) : nullptr;
+  // The sampled transforms are those of the current take.
+  if (KFbxAnimEvaluator* evaluator = stack ? scene->GetEvaluator() : nullptr) evaluator->SetContext(stack);
   return true;
 }
 

@@ -53,6 +53,23 @@ KFbxObject* BakeFindStack(KFbxObject* scene, const char* name) {
   return nullptr;
 }
 
+// True when the two sets compose a local transform alike: the same rotation
+// order and limit-only flag, and offsets, pivots and pre- and post-rotations
+// within 1e-6 of each other (geometric terms are the geometry's).
+bool BakeSameTransformTerms(const KFbxNode* node, int a, int b) {
+  int orderA = 0, orderB = 0;
+  node->GetRotationOrder(a, orderA);
+  node->GetRotationOrder(b, orderB);
+  if (orderA != orderB || node->GetRotationSpaceForLimitOnly(a) != node->GetRotationSpaceForLimitOnly(b)) return false;
+  for (int slot : {KFbxPivotSet::eRotationOffset, KFbxPivotSet::eRotationPivot, KFbxPivotSet::ePreRotation,
+                   KFbxPivotSet::ePostRotation, KFbxPivotSet::eScalingOffset, KFbxPivotSet::eScalingPivot}) {
+    const KFbxVector4 u = node->GetPivotVector(a, slot), v = node->GetPivotVector(b, slot);
+    for (int c = 0; c < 3; ++c)
+      if (std::fabs(u[c] - v[c]) > 1e-6) return false;
+  }
+  return true;
+}
+
 // The local transform in the source set, solved for the target set.
 void BakeSolve(KFbxNode* node, int source, int target, KFbxVector4& t, KFbxVector4& r, KFbxVector4& s) {
   node->UpdateCacheFromPivotSet(source);
@@ -213,7 +230,8 @@ void KFbxNode::ConvertPivotAnimation(const char* stackName, bool toDestination, 
   if (!stack) {
     // The geometry, once per bake (this pass runs once, after every stack).
     BakeMoveGeometry(this, source, target);
-    // The static values.
+    // The static values (as they are when both sets compose alike).
+    if (BakeSameTransformTerms(this, source, target)) return;
     KFbxVector4 t = BakeRead(LclTranslation, 0.0), r = BakeRead(LclRotation, 0.0), s = BakeRead(LclScaling, 1.0);
     BakeSolve(this, source, target, t, r, s);
     BakeWrite(LclTranslation, t);
@@ -225,6 +243,18 @@ void KFbxNode::ConvertPivotAnimation(const char* stackName, bool toDestination, 
   const KFbxClassHandle layerClass = KFbxKernelClassId(eKFbxClass_KFbxAnimLayer);
   KFbxObject* layer = stack->RootProperty().GetSourceObject(&layerClass, 0);
   if (!layer) return;
+  // Sets that give the same local transform and interpolate alike leave the
+  // curves as they are; only their common quaternion mode reaches the
+  // rotation curve node.
+  const int mode = GetQuaternionInterpolation(source);
+  if (mode == GetQuaternionInterpolation(target) && BakeSameTransformTerms(this, source, target)) {
+    if (mode == 0) return;
+    if (gNodeRotationModeHook)
+      gNodeRotationModeHook(LclRotation, layer, mode);
+    else
+      KFbxReportMissingHook("the pivot baking's rotation mode (KFbxSetNodeRotationModeHook)", "the animation library");
+    return;
+  }
   KTimeInterval span(KTime(KTime::kInfinite), KTime(KTime::kMinusInfinite + 1));
   bool animated = false;
   for (const KFbxProperty* property : {&LclTranslation, &LclRotation, &LclScaling})

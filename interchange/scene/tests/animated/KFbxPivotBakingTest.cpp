@@ -200,6 +200,26 @@ TEST_F(KitPivotBakingTest, BakedRotationTakesTheSourceSetsQuaternionMode) {
 
 namespace {
 
+// A node whose two pivot sets compose alike keeps its curves: no key per
+// frame, the keys and their interpolation as they were.
+TEST_F(KitPivotBakingTest, EqualSetsKeepTheCurves) {
+  ASSERT_TRUE(KFbxCreateAnimStack(mScene, "Take 001"));
+  auto* layer =
+      static_cast<KFbxAnimLayer*>(KFbxFindAnimStack(mScene, "Take 001")->GetMember(KFbxAnimLayer::ClassId(), 0));
+  KFbxNode* node = AddNode("node");
+  const KString nodeName = KFbxAnimCurveNode::GetNodeNameForProperty(node->LclRotation.GetName().Text());
+  KFbxAnimCurve* curve = node->LclRotation.GetAnimCurve(layer, nodeName.Text(), "Z", true);
+  ASSERT_NE(curve, nullptr);
+  for (int k = 0; k < 2; ++k) {
+    const KTime t = KitAnimSeconds(k);
+    curve->KeySet(curve->KeyAdd(t), t, k ? 90.0f : 0.0f, KFCURVE_INTERPOLATION_CUBIC);
+  }
+  node->BakePivotsIntoAnimation(30.0);
+  ASSERT_EQ(BakeTestKeyCount(node->LclRotation, layer, "Z"), 2);
+  EXPECT_EQ(curve->GetKeyValue(1), 90.0f);
+  EXPECT_EQ(curve->GetKeyInterpolation(1), uint32_t(KFCURVE_INTERPOLATION_CUBIC));
+}
+
 // A "QuaternionInterpolate" read into a node of a scene reaches the rotation
 // curve node of every stack.
 TEST_F(KitPivotBakingTest, QuaternionModeFromThePropertiesReachesEveryStack) {
