@@ -3,8 +3,10 @@
 #include "processing/CkvPhotoPreparation.h"
 #include "database/elements/CdnShot.h"
 #include "framework/CdnCacheManager.h"
+#include "framework/CdnTempFiles.h"
 #include "imaging/camera/CdnCameraInfo.h"
 #include "imaging/files/writers/CdnJPGSaver.h"
+#include "imaging/model/CdnExtractor.h"
 #include "imaging/model/CdnImage.h"
 
 #include <QtCore/QFileInfo>
@@ -20,6 +22,7 @@ namespace {
 constexpr std::int32_t kUploadGivenUp = 3;
 constexpr int kMaxPlainTries = 10;
 constexpr int kUploadRetries = 3;
+constexpr int kReduceAttempts = 100;
 
 bool IsFinishedState(std::int32_t state) { return state == -1 || state >= kUploadGivenUp; }
 
@@ -79,39 +82,60 @@ void CkvVexholmBlackBoxProxyThread::MarkFailed(const CkvUploadEntry& entry) {
 
 QString CkvVexholmBlackBoxProxyThread::PrepareUploadFile(const CkvUploadEntry& entry, bool& decodeFailed) {
   decodeFailed = false;
-  if (!entry.shot || !m_preparedFolder.isValid()) {
-    decodeFailed = entry.shot == nullptr;
+  if (!entry.shot) {
+    decodeFailed = true;
     return QString();
   }
   const QString own = ShotPhotoFile(entry.shot);
-  const std::int64_t pixels = static_cast<std::int64_t>(entry.shot->GetWidth()) * entry.shot->GetHeight();
-  const bool fits = m_maxPixels <= 0 || (pixels > 0 && pixels <= m_maxPixels);
-  if (fits && IsPlainJpegPath(own)) return own;
+  // The extractor's rule: the photo is kept whole up to 1.25 times the
+  // budget; a JPEG of a plain path kept whole goes up as it is, undecoded.
+  const CdnExtractor extractor(m_maxPixels);
+  int width = 0, height = 0;
+  const bool reduce = m_maxPixels > 0;
+  const std::int32_t knownWidth = entry.shot->GetWidth(), knownHeight = entry.shot->GetHeight();
+  const bool whole = !reduce || (knownWidth > 0 && knownHeight > 0 &&
+                                 extractor.ComputeScale(knownWidth, knownHeight, width, height) <= 1.0);
+  if (whole && IsPlainJpegPath(own)) return own;
 
   CdnImage* image = entry.shot->GetImage(-1);
   if (!image) {
     decodeFailed = true;
     return QString();
   }
-  // One file per photo: names of photos in different folders may collide.
-  const QString name = QString::number(entry.imageId) + QStringLiteral(".jpg");
-  const double decoded = static_cast<double>(image->GetWidth()) * image->GetHeight();
-  QString output;
-  if (m_maxPixels > 0 && decoded > m_maxPixels) {
-    int width = 0, height = 0;
-    output = ResizePhotoToJpeg(image, name, m_preparedFolder.path(), m_maxPixels, width, height);
-  } else {
-    output = m_preparedFolder.path() + QLatin1Char('/') + name;
-    CdnCacheManager& cache = GetCacheManager();
-    const bool locked = cache.Lock(image);
-    CdnJPGSaver saver;
-    saver.SetQuality(85);
-    if (!saver.Save(image, CdnString(output))) output.clear();
-    if (locked) cache.Unlock(image);
+  CdnCacheManager& cache = GetCacheManager();
+  const bool locked = cache.Lock(image);
+  CdnImage* reduced = image;
+  bool isNew = false;
+  if (reduce) {
+    // A reduction that cannot get its memory is tried again after a pause.
+    reduced = nullptr;
+    for (int attempt = 0; attempt < kReduceAttempts && !reduced && !isInterruptionRequested(); ++attempt) {
+      if (attempt > 0) QThread::msleep(100);
+      reduced = extractor.PrepareImage(image, true, isNew);
+    }
   }
-  // The copy keeps the photo's metadata (camera, focal length, orientation);
-  // a source without any leaves the copy as written.
-  if (!output.isEmpty()) CopyExifHeader(CdnString(own), CdnString(output));
+  if (!reduced) {
+    if (locked) cache.Unlock(image);
+    decodeFailed = true;
+    return QString();
+  }
+  QString output;
+  if (reduced == image && IsPlainJpegPath(own)) {
+    output = own;
+  } else {
+    const CdnString name = MakeTempFileName(CdnString(), false);
+    if (!name.IsEmpty()) {
+      output = name.ToQString() + QStringLiteral(".jpg");
+      CdnJPGSaver saver;
+      saver.SetQuality(85);
+      if (!saver.Save(reduced, CdnString(output))) output.clear();
+    }
+    // The copy keeps the photo's metadata (camera, focal length,
+    // orientation); a source without any leaves the copy as written.
+    if (!output.isEmpty()) CopyExifHeader(CdnString(own), CdnString(output));
+  }
+  if (isNew) delete reduced;
+  if (locked) cache.Unlock(image);
   return output;
 }
 
@@ -171,11 +195,10 @@ void CkvVexholmBlackBoxProxyThread::run() {
         continue;
       }
 
-      QString uploadFile;
-      if (const auto earlier = m_prepared.find(entry.imageId);
-          earlier != m_prepared.end() && QFileInfo::exists(earlier->second)) {
-        uploadFile = earlier->second;
-      } else {
+      // A file prepared by an earlier pass or synchronisation goes again
+      // while it exists.
+      QString uploadFile = entry.shot ? entry.shot->GetUploadFile().ToQString() : QString();
+      if (uploadFile.isEmpty() || !QFileInfo::exists(uploadFile)) {
         bool decodeFailed = false;
         uploadFile = PrepareUploadFile(entry, decodeFailed);
         if (uploadFile.isEmpty()) {
@@ -187,7 +210,7 @@ void CkvVexholmBlackBoxProxyThread::run() {
           abandoned = true;
           break;
         }
-        m_prepared[entry.imageId] = uploadFile;
+        entry.shot->SetUploadFile(CdnString(uploadFile));
         emit signalAddToProgressCurrent();
       }
 

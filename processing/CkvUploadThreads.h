@@ -13,7 +13,6 @@
 #include "processing/CkvVexholmWebBlackBox.h"
 
 #include <QtCore/QString>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
 #include <condition_variable>
@@ -81,8 +80,10 @@ protected:
 
 private:
   bool HasUnfinishedImages();
-  // The file to upload for the entry; empty when the photo cannot be decoded
-  // (failed set) or its JPEG cannot be written (failed clear).
+  // The file to upload for the entry: the photo's own JPEG when it is kept
+  // whole, else a reduced (or re-encoded) copy in the temporary folder;
+  // empty when the photo cannot be decoded or reduced (failed set) or its
+  // JPEG cannot be written (failed clear).
   QString PrepareUploadFile(const CkvUploadEntry& entry, bool& decodeFailed);
   void WaitForWorkers();
   void MarkFailed(const CkvUploadEntry& entry);
@@ -96,10 +97,7 @@ private:
   bool m_sendQueueMessages;
   int m_maxWorkers;
   CkvUploadShared m_shared;
-  QTemporaryDir m_preparedFolder;
   std::vector<int> m_passWorkers;
-  // Files prepared by an earlier pass, by image id: reused while they exist.
-  std::map<std::int32_t, QString> m_prepared;
 };
 
 class CkvVexholmBlackBoxUploadThread : public QThread {

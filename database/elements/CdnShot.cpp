@@ -87,7 +87,10 @@ bool IsAcceptableFrameRange(std::int32_t first, std::int32_t last, std::int32_t 
 
 CdnShot::CdnShot() = default;
 
-CdnShot::~CdnShot() { DeleteCubeFaces(); }
+CdnShot::~CdnShot() {
+  DeleteCubeFaces();
+  FreeShotRenderRecords(renderRecords);
+}
 
 std::int32_t CdnShot::GetWidth() {
   ReadImageSize();

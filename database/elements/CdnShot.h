@@ -13,6 +13,7 @@
 #include "database/elements/CdnElement.h"
 #include "framework/CdnString.h"
 #include "imaging/camera/CdnExifTags.h"
+#include "imaging/model/CdnRenderData.h"
 
 #include <cstdint>
 #include <map>
@@ -207,6 +208,20 @@ public:
   // 35 mm equivalent focal length from the frame's metadata; -1 when none.
   double GetFocal35mm(std::int32_t frame);
 
+  // Per-image rendering records by id, owned and freed with the shot, and
+  // the value kept beside them.
+  const CdnShotRenderRecords& GetRenderRecords() const { return renderRecords; }
+  // Takes ownership; a record stored under the id before is deleted.
+  void SetRenderRecord(std::int32_t id, CdnShotRenderRecord* record) { SetShotRenderRecord(renderRecords, id, record); }
+  void FreeRenderRecords() { FreeShotRenderRecords(renderRecords); }
+  float GetRenderValue() const { return renderValue; }
+  void SetRenderValue(float v) { renderValue = v; }
+
+  // The file prepared to upload the photo (the photo's own file or a
+  // reduced copy); empty until a synchronisation prepared one. Not stored.
+  const CdnString& GetUploadFile() const { return uploadFile; }
+  void SetUploadFile(const CdnString& path) { uploadFile = path; }
+
 private:
   bool InitOwnCameras(std::int32_t type);
   bool ExtractCubeFaces(CdnProgressMonitor* monitor);
@@ -255,6 +270,9 @@ private:
   std::set<std::int32_t> markedFrames;
   float eb = 1.0f;
   bool ebSet = false;
+  CdnShotRenderRecords renderRecords;
+  float renderValue = 0.0f;
+  CdnString uploadFile;
 };
 
 // Frame range check shared by the shot's setters: step >= 1 and at most

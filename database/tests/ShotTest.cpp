@@ -111,6 +111,30 @@ TEST(Shot, InitCamerasMakesOneDefaultCameraPerFrame) {
   EXPECT_EQ(camera.GetType(), 0x31);
 }
 
+// The shot owns its rendering records: one stored under a taken id replaces
+// (and frees) the one there, and the shot frees the rest when it goes (the
+// sanitizer build reports a leak otherwise).
+TEST(Shot, RenderRecordsAreOwnedAndFreedWithTheShot) {
+  auto shot = std::make_unique<CdnShot>();
+  EXPECT_TRUE(shot->GetRenderRecords().empty());
+  EXPECT_EQ(shot->GetRenderValue(), 0.0f);
+  shot->SetRenderRecord(7, new CdnShotRenderRecord(3, false));
+  auto* indexed = new CdnShotRenderRecord(3, true);
+  shot->SetRenderRecord(7, indexed);
+  shot->SetRenderRecord(9, new CdnShotRenderRecord(1, false));
+  shot->SetRenderValue(0.5f);
+  ASSERT_EQ(shot->GetRenderRecords().size(), 2u);
+  EXPECT_EQ(shot->GetRenderRecords().at(7), indexed);
+  EXPECT_EQ(indexed->values[2], 2);
+  EXPECT_EQ(shot->GetRenderValue(), 0.5f);
+  shot->SetRenderRecord(7, indexed);  // the same record again stays
+  EXPECT_EQ(indexed->values[1], 1);
+  shot->FreeRenderRecords();
+  EXPECT_TRUE(shot->GetRenderRecords().empty());
+  shot->SetRenderRecord(1, new CdnShotRenderRecord(2, true));
+  shot.reset();
+}
+
 TEST(Shot, ChannelCodeMasks) {
   const unsigned masks[17] = {1, 2, 4, 8, 16, 32, 9, 146, 36, 27, 3, 7, 24, 56, 131, 134, 63};
   for (int code = 0; code <= 16; ++code)

@@ -6,6 +6,10 @@
 #include "processing/tests/ProcessingFixture.h"
 #include "cloud/storage/CkvCloudNames.h"
 
+#include "processing/CkvPhotoPreparation.h"
+
+#include <QtCore/QFileInfo>
+#include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
 
 using namespace zp;
@@ -52,9 +56,10 @@ protected:
     cloudService.inject(fault);
   }
   std::unique_ptr<CkvVexholmBlackBoxProxyThread> run(std::deque<CkvUploadEntry> queue, int workers,
-                                                     bool sendMessages = false) {
+                                                     bool sendMessages = false, int limit = kLimit,
+                                                     bool force = false) {
     auto coordinator = std::make_unique<CkvVexholmBlackBoxProxyThread>(
-        client.get(), std::move(queue), kLimit, &client->m_threads, workers, false, sendMessages);
+        client.get(), std::move(queue), limit, &client->m_threads, workers, force, sendMessages);
     steps = std::make_unique<QSignalSpy>(coordinator.get(), &CkvVexholmBlackBoxProxyThread::signalAddToProgressCurrent);
     problems = std::make_unique<QSignalSpy>(coordinator.get(), &CkvVexholmBlackBoxProxyThread::signalProblem);
     coordinator->start();
@@ -140,6 +145,50 @@ TEST_F(UploadThreadsTest, StoredPhotosAreRecordedWithoutUpload) {
   EXPECT_EQ(steps->count(), 6);
   for (const auto& request : cloudService.requests())
     EXPECT_NE(request.method, "PUT");
+}
+
+// Under an 800,000 pixel limit a photo is kept whole up to 1.25 times the
+// limit: 1100 x 900 goes up as its own file, 1200 x 1000 as a copy reduced
+// by the square root of the ratio; a PNG kept whole goes as a JPEG copy of
+// its size. The prepared file is the shot's upload file, and a later
+// synchronisation sends it again without preparing the photo anew.
+TEST_F(UploadThreadsTest, PhotosAreReducedByTheExtractorsRuleAndThePreparedFileIsReused) {
+  constexpr int kBudget = 800000;
+  const struct {
+    const char* name;
+    int width, height;
+    bool own;
+    int sentWidth, sentHeight;
+  } cases[] = {{"kept.jpg", 1100, 900, true, 1100, 900},
+               {"reduced.jpg", 1200, 1000, false, 979, 816},
+               {"kept.png", 1000, 800, false, 1000, 800}};
+  std::deque<CkvUploadEntry> queue;
+  for (const auto& c : cases) {
+    CdnShot* shot = addShot(makePhoto(QString::fromLatin1(c.name), c.width, c.height));
+    queue.push_back({shot->GetId() & 0xFFFFFF, CkvVexholmWebBlackBox::MakeShotImageKey(shot, kBudget), shot});
+  }
+  run(queue, 2, false, kBudget);
+  EXPECT_EQ(steps->count(), 6) << "one step for each preparation and each upload";
+  QStringList sent;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const auto& c = cases[i];
+    const QString file = queue[i].shot->GetUploadFile().ToQString();
+    sent << file;
+    if (c.own)
+      EXPECT_EQ(file, ShotPhotoFile(queue[i].shot)) << c.name;
+    else
+      EXPECT_NE(file, ShotPhotoFile(queue[i].shot)) << c.name;
+    const QImage image(file);
+    EXPECT_EQ(image.size(), QSize(c.sentWidth, c.sentHeight)) << c.name;
+    EXPECT_TRUE(file.endsWith(QStringLiteral(".jpg"))) << c.name;
+    cloud::standin::StoredObject stored;
+    ASSERT_TRUE(cloudService.getObject(kBucket, queue[i].key.toStdString(), stored)) << c.name;
+    EXPECT_EQ(stored.size(), QFileInfo(file).size()) << c.name << ": the prepared file is what was stored";
+  }
+  run(queue, 2, false, kBudget, true);
+  EXPECT_EQ(steps->count(), 3) << "uploads only: nothing was prepared again";
+  for (std::size_t i = 0; i < queue.size(); ++i)
+    EXPECT_EQ(queue[i].shot->GetUploadFile().ToQString(), sent[int(i)]);
 }
 
 TEST_F(UploadThreadsTest, AnEmptyQueueRunsOnlyTheEndOfUpload) {

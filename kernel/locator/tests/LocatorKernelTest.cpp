@@ -12,7 +12,7 @@
 #include "database/elements/CdnMarker.h"
 #include "imaging/model/CdnImageT.h"
 #include "kernel/base/CdnPreferencesKernel.h"
-#include "kernel/locator/CdnExtractor.h"
+#include "imaging/model/CdnExtractor.h"
 #include "kernel/locator/CdnLocatorActions.h"
 #include "kernel/locator/CdnLocatorKernel.h"
 #include "preferences/CdnPreferences.h"

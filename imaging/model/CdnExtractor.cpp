@@ -1,4 +1,4 @@
-#include "kernel/locator/CdnExtractor.h"
+#include "imaging/model/CdnExtractor.h"
 
 #include "imaging/model/CdnImageT.h"
 
@@ -6,7 +6,7 @@
 #include <memory>
 
 namespace zp {
-inline namespace kernels {
+inline namespace imaging {
 
 CdnExtractor::~CdnExtractor() = default;
 
@@ -43,5 +43,5 @@ CdnImage* CdnExtractor::PrepareImage(CdnImage* image, bool keepColour, bool& isN
   return reduced.release();
 }
 
-}  // namespace kernels
+}  // namespace imaging
 }  // namespace zp

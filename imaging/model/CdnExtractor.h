@@ -1,6 +1,7 @@
 // CdnExtractor: prepares a photo before it is uploaded: photos above the
 // pixel budget are reduced (from a ratio of 1.25 on) and, unless colour is
-// kept, RGB photos become 8-bit grey.
+// kept, RGB photos become 8-bit grey. The project synchronisation's upload
+// coordinator prepares each photo with one, its budget the coordinator's.
 //
 // Threads: used on the upload worker threads. An extractor holds no state
 // shared with another (one per thread or per call); the images it reads are
@@ -12,14 +13,14 @@
 
 namespace zp {
 inline namespace imaging {
+
 class CdnImage;
-}  // namespace imaging
-inline namespace kernels {
 
 class CdnExtractor {
 public:
   static constexpr std::int32_t kPixelBudget = 800000;
 
+  explicit CdnExtractor(std::int32_t budget = kPixelBudget) : pixelBudget(budget) {}
   virtual ~CdnExtractor();
 
   // The reduction ratio (area over budget; 1 when at most 1.25) and the
@@ -37,5 +38,5 @@ private:
   std::list<std::int32_t> reservedList;
 };
 
-}  // namespace kernels
+}  // namespace imaging
 }  // namespace zp
