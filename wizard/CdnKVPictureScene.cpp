@@ -691,9 +691,22 @@ void CdnKVPictureScene::paintGL() {
     glColor3d(0.66, 0.66, 0.66);
     BoardOutline(group.body);
     BoardOutline(group.header);
-    glColor3d(0.807, 0.811, 0.82);
-    BoardOutline(group.edit);
-    BoardOutline(group.remove);
+    // The edit and remove squares: light blue outlined dark blue under the cursor.
+    const bool shownGroup = shown != m_groups.end();
+    for (const auto& [square, hovered] :
+         {std::pair<QRectF, bool>{group.edit, shownGroup && m_hoveredEdit == shown->second->EditName()},
+          std::pair<QRectF, bool>{group.remove, shownGroup && m_hoveredRemove == shown->second->RemoveName()}}) {
+      if (hovered) {
+        glColor3d(0.815, 0.921, 0.98);
+        glBegin(GL_QUADS);
+        BoardQuad(square);
+        glEnd();
+        glColor3d(0.007, 0.38, 0.749);
+      } else {
+        glColor3d(0.807, 0.811, 0.82);
+      }
+      BoardOutline(square);
+    }
     for (const auto& [shotId, rect] : group.photos) {
       const bool selected = IsSelected(shotId);
       const bool tinted = selected || (banding && IsHovered(shotId));

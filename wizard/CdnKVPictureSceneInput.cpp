@@ -732,11 +732,11 @@ void CdnKVPictureScene::PaintInteraction(const CdnKVBoardLayout&) {
     glEnable(GL_BLEND);
     const QRect band(QPoint(std::min(m_band.x(), m_band.width()), std::min(m_band.y(), m_band.height())),
                      QPoint(std::max(m_band.x(), m_band.width()), std::max(m_band.y(), m_band.height())));
-    glColor4d(0.46, 0.62, 0.8, 0.25);
+    glColor4ub(0, 60, 113, 60);
     glBegin(GL_QUADS);
     PileQuad(band);
     glEnd();
-    glColor4d(0.46, 0.62, 0.8, 1.0);
+    glColor4ub(60, 163, 255, 255);
     glBegin(GL_LINE_LOOP);
     PileQuad(band);
     glEnd();

@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -294,6 +295,62 @@ TEST_F(WizardBoard, RubberBandKeepsTheFirstGroup) {
   for (const auto& [id, rect] : layout.groups[0].photos)
     first.push_back(id);
   EXPECT_EQ(Sorted(board->Selection()), Sorted(first));
+}
+
+// Pixels of the board's frame within the rectangle (widget pixels) whose
+// colour is within 2 of the given one in each channel.
+int PixelsOfColour(CdnKVPictureScene* board, const QRect& within, const QColor& colour) {
+  const QImage frame = board->grabFramebuffer();
+  const double ratio = frame.width() / double(std::max(1, board->width()));
+  const QRect area = QRect(QPoint(int(within.left() * ratio), int(within.top() * ratio)),
+                           QPoint(int(within.right() * ratio), int(within.bottom() * ratio)))
+                         .intersected(frame.rect());
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = frame.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) <= 2 && std::abs(c.green() - colour.green()) <= 2 &&
+          std::abs(c.blue() - colour.blue()) <= 2)
+        ++count;
+    }
+  return count;
+}
+
+// A group's edit square under the cursor is filled light blue and outlined
+// dark blue (the other squares stay grey); the rubber band has its outline
+// colour.
+TEST_F(WizardBoard, HoveredIconAndRubberBandColours) {
+  wizard->Form().m_pSliderZoom->setValue(50);
+  QApplication::processEvents();
+  const QColor fill = QColor::fromRgbF(0.815f, 0.921f, 0.98f);
+  const QColor outline = QColor::fromRgbF(0.007f, 0.38f, 0.749f);
+  const CdnKVBoardLayout layout = BoardLayout(board);
+  const CdnKVGroupPlacement* group = PlacementOf(layout, groupA->DeviceId());
+  ASSERT_NE(group, nullptr);
+  const QRect edit(ToWindow(board, group->edit.topLeft()) - QPoint(1, 1),
+                   ToWindow(board, group->edit.bottomRight()) + QPoint(1, 1));
+  const QRect remove(ToWindow(board, group->remove.topLeft()) - QPoint(1, 1),
+                     ToWindow(board, group->remove.bottomRight()) + QPoint(1, 1));
+  Move(board, HeaderPoint(board, groupA->DeviceId()), Qt::NoButton);
+  EXPECT_EQ(PixelsOfColour(board, edit, outline), 0);
+  Move(board, EditPoint(board, groupA->DeviceId()), Qt::NoButton);
+  ASSERT_NE(board->HoveredEditIcon(), -1);
+  EXPECT_GT(PixelsOfColour(board, edit, outline), 8);
+  EXPECT_GT(PixelsOfColour(board, edit, fill), 0);
+  EXPECT_EQ(PixelsOfColour(board, remove, outline), 0);
+  Move(board, EmptyPoint(board), Qt::NoButton);
+
+  wizard->Form().m_pSliderZoom->setValue(0);
+  QApplication::processEvents();
+  const QPoint from = EmptyPoint(board);
+  const QPoint to = from + QPoint(-40, 40);
+  QTest::mousePress(board, Qt::LeftButton, Qt::NoModifier, from);
+  Move(board, from + QPoint(-5, 5), Qt::LeftButton);
+  Move(board, to, Qt::LeftButton);
+  const QRect band(to - QPoint(1, 1), from + QPoint(1, 1));
+  EXPECT_GT(PixelsOfColour(board, band, QColor(60, 163, 255)), 40);
+  QTest::mouseRelease(board, Qt::LeftButton, Qt::NoModifier, to);
+  EXPECT_EQ(PixelsOfColour(board, band, QColor(60, 163, 255)), 0);
 }
 
 TEST_F(WizardBoard, DraggingPhotosBetweenGroups) {
