@@ -247,37 +247,20 @@ void CdnKvStopWaitConfirmDlg::Warn(const QString& text) {
 void CdnKvStopWaitConfirmDlg::on_m_pPBWait_clicked() { Validate(false); }
 void CdnKvStopWaitConfirmDlg::on_m_pPBEmail_clicked() { Validate(true); }
 
-QString CdnKvStopWaitConfirmDlg::MissingFieldsText(const QStringList& fields) {
-  if (fields.isEmpty()) return QString();
-  QString list = fields.back();
-  if (fields.size() > 1)
-    list = QStringList(fields.mid(0, fields.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") + list;
-  return list + QStringLiteral(" can not be empty.");
-}
-
 void CdnKvStopWaitConfirmDlg::Validate(bool emailMe) {
-  // Every required field left empty is named in one warning, with a
-  // malformed address after them.
-  QStringList missing;
-  if (GetCaptureName().isEmpty()) missing << QStringLiteral("Capture Name");
+  // The checks in the form's order; the first that fails gives its warning.
+  if (GetCaptureName().isEmpty()) return Warn(QStringLiteral("Capture Name can not be empty."));
   if (!m_metadataDisabled && SubmitSignedIn()) {
-    if (GetTags().isEmpty()) missing << QStringLiteral("Tag");
-    if (GetDescription().isEmpty()) missing << QStringLiteral("Description");
+    if (GetTags().isEmpty()) return Warn(QStringLiteral("Tag can not be empty."));
+    if (GetDescription().isEmpty()) return Warn(QStringLiteral("Description can not be empty."));
   }
-  QString malformed;
   if (emailMe) {
     const QString email = GetEmail();
     static const QRegularExpression pattern(
         QRegularExpression::anchoredPattern(QStringLiteral("\\b[A-Z0-9._%+-]+@[A-Z0-9.-]+\\.[A-Z]{2,4}\\b")),
         QRegularExpression::CaseInsensitiveOption);
-    if (email.isEmpty())
-      missing << QStringLiteral("Email");
-    else if (!pattern.match(email).hasMatch())
-      malformed = QStringLiteral("Please enter valid email address.");
-  }
-  if (!missing.isEmpty() || !malformed.isEmpty()) {
-    const QString text = MissingFieldsText(missing);
-    return Warn(text.isEmpty() ? malformed : malformed.isEmpty() ? text : text + QLatin1Char('\n') + malformed);
+    if (email.isEmpty()) return Warn(QStringLiteral("Email can not be empty."));
+    if (!pattern.match(email).hasMatch()) return Warn(QStringLiteral("Please enter valid email address."));
   }
   if (ConfirmAgreement()) {
     m_emailMe = emailMe;

@@ -93,9 +93,6 @@ public slots:
 private:
   // The checks shared by Create and Email Me; then the agreement and the answer.
   void Validate(bool emailMe);
-  // "A can not be empty.", "A and B can not be empty.", "A, B and C ...";
-  // empty for no field.
-  static QString MissingFieldsText(const QStringList& fields);
   bool ConfirmAgreement();
   void Warn(const QString& text);
 

@@ -175,13 +175,16 @@ TEST_F(WizardJob, SubmitDialogValidationOrder) {
   }
 }
 
-// Signed in, every required field left empty is named in one warning, in
-// the form's order; a malformed address follows them.
-TEST_F(WizardJob, SubmitDialogNamesEveryMissingFieldInOneWarning) {
+// Signed in, the checks run in the form's order and the first that fails
+// gives its own warning alone.
+TEST_F(WizardJob, SubmitDialogWarnsOfTheFirstFailedCheckOnly) {
   SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
   jsinterop* bridge = GetMainWindow()->GetJsInterop();
   ASSERT_NE(bridge, nullptr);
   bridge->SetAccountName(QStringLiteral("Ann"));
+  const QString noName = QStringLiteral("Capture Name can not be empty.");
+  const QString noTag = QStringLiteral("Tag can not be empty.");
+  const QString noDescription = QStringLiteral("Description can not be empty.");
   const struct {
     const char* name;
     const char* tags;
@@ -190,14 +193,16 @@ TEST_F(WizardJob, SubmitDialogNamesEveryMissingFieldInOneWarning) {
     bool emailMe;
     QString warning;  // empty: accepted
   } cases[] = {
-      {"", "", "", "ann@example.org", false, QStringLiteral("Capture Name, Tag and Description can not be empty.")},
-      {"Vase", "", "", "ann@example.org", false, QStringLiteral("Tag and Description can not be empty.")},
-      {"", "vase", "", "ann@example.org", false, QStringLiteral("Capture Name and Description can not be empty.")},
-      {"Vase", "vase", "", "ann@example.org", false, QStringLiteral("Description can not be empty.")},
-      {"Vase", "", "A vase", "ann@example.org", false, QStringLiteral("Tag can not be empty.")},
-      {" ", "", "", "", true, QStringLiteral("Capture Name, Tag, Description and Email can not be empty.")},
-      {"", "vase", "A vase", "ann@example", true,
-       QStringLiteral("Capture Name can not be empty.\nPlease enter valid email address.")},
+      {"", "", "", "ann@example.org", false, noName},
+      {"Vase", "", "", "ann@example.org", false, noTag},
+      {"", "vase", "", "ann@example.org", false, noName},
+      {"Vase", "vase", "", "ann@example.org", false, noDescription},
+      {"Vase", "", "A vase", "ann@example.org", false, noTag},
+      {" ", "", "", "", true, noName},
+      {"Vase", "vase", "", "", true, noDescription},
+      {"Vase", "vase", "A vase", "", true, QStringLiteral("Email can not be empty.")},
+      {"", "vase", "A vase", "ann@example", true, noName},
+      {"Vase", "vase", "A vase", "ann@example", true, QStringLiteral("Please enter valid email address.")},
       {"Vase", "vase", "A vase", "ann@example.org", false, QString()},
   };
   for (const auto& c : cases) {
