@@ -405,6 +405,7 @@ bool CfcCommandHandler::NewProject(bool ask) {
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return false;
   if (ask && AskSaveChanges()) return false;
+  PostHandlerUsage(window, "app.command", "CreateAnEmptyProject", "");
   m_viewShotOverride = {-1, -1, -1, -1};
   if (auto* tools = dynamic_cast<CfcToolController*>(window->GetEditorTools())) tools->SelectDefaultEditTool();
   // Every kind but cameras can be picked.

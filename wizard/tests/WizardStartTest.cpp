@@ -14,6 +14,7 @@
 #include "database/elements/CdnShot.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcCommandIds.h"
+#include "webpanel/jsinterop.h"
 #include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVWizard.h"
@@ -30,8 +31,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace zp;
 
@@ -233,4 +237,36 @@ TEST_F(WizardStart, AFileThatDoesNotLoadIsOneMessageWithItsNameAndTheReason) {
   // Back on the start page, as after every failed open.
   EXPECT_FALSE(wizard->isHidden());
   EXPECT_EQ(Page(), 0);
+}
+
+// The start page's empty-project button opens the editor on a new empty
+// project and records its usage event (with the user's consent only).
+TEST_F(WizardStart, TheEmptyProjectButtonRecordsItsUsageEvent) {
+  CfcApp* window = GetMainWindow();
+  ASSERT_NE(window, nullptr);
+  jsinterop* bridge = window->GetJsInterop();
+  ASSERT_NE(bridge, nullptr);
+  std::vector<std::string> events;
+  CfcApp::SetUsagePoster([&events](const std::string& type, const std::string& name, const std::string& value) {
+    events.push_back(type + "|" + name + "|" + value);
+  });
+  const auto press = [&](bool allowed) {
+    SetClientSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics"), allowed);
+    bridge->SetAllowAnalytics();
+    events.clear();
+    wizard->Form().m_pMainStackedWidget->setCurrentIndex(0);
+    wizard->show();
+    wizard->Form().m_pBEmptyScene->click();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_EQ(StartShotCount(), 0);
+    window->hide();
+  };
+  press(true);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "app.command|CreateAnEmptyProject|"), 1)
+      << ::testing::PrintToString(events);
+  press(false);
+  EXPECT_TRUE(events.empty()) << ::testing::PrintToString(events);
+  CfcApp::SetUsagePoster(nullptr);
+  wizard->show();
 }
