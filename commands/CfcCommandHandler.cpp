@@ -124,6 +124,14 @@ CfcCommandHandler::CfcCommandHandler(const CfcEditorContext& editor) : m_editor(
     jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
     return bridge && bridge->GetStorageCredentials(keyId, secret, bucket, 3);
   });
+  // The user's proxy settings reach the new connection through the
+  // wizard's processing client.
+  m_cloud.SetPrepare([](cloud::CkvCloudConnection& connection) {
+    IfcCommandWizard* wizard = IfcCommandWizard::Get();
+    CkvVexholmWebBlackBox* client = wizard ? wizard->GetCloudClient(true) : nullptr;
+    if (CdnPreferences* preferences = CdnApplication::GetPreferences(); client && preferences)
+      client->Init(*preferences, false, &connection);
+  });
   m_missing.download = [this](const QString& key, const QString& path) { return DownloadXrefFile(key, path); };
   m_missing.isStored = [this](const QString& key) {
     cloud::CkvCloudConnection* connection = GetCloudConnection();
@@ -886,8 +894,10 @@ void CfcCommandHandler::GetMeshTechResolutions(int& maxResolution, int& baseReso
     if (!value.isValid()) return std::nullopt;
     return value.toInt();
   };
-  const CfcMeshTechResolutions r = ComputeMeshTechResolutions(
-      0, read("proxyResolutionForMeshTech"), read("proxyTextureResolutionForMeshTech"), GetOverrideVeryHigh());
+  IfcCommandWizard* wizard = IfcCommandWizard::Get();
+  const CfcMeshTechResolutions r =
+      ComputeMeshTechResolutions(wizard ? wizard->GetPhotoResolutionLimit() : 0, read("proxyResolutionForMeshTech"),
+                                 read("proxyTextureResolutionForMeshTech"), GetOverrideVeryHigh());
   maxResolution = r.maximum;
   baseResolution = r.base;
   proxyResolution = r.proxy;
@@ -904,10 +914,13 @@ public:
   bool OpenProject(const QString& path) override {
     const bool ok = m_kernel.App().Load(CdnString(path));
     if (ok) m_handler.SetProjectPath(CdnString(path));
+    if (ok) AddRecent(path);
     return ok;
   }
   bool SaveProject(const QString& path) override {
-    return !path.isEmpty() && m_kernel.Main().SaveAs(CdnString(path), nullptr);
+    const bool ok = !path.isEmpty() && m_kernel.Main().SaveAs(CdnString(path), nullptr);
+    if (ok) AddRecent(path);
+    return ok;
   }
   void NewDocument() override { m_kernel.App().Empty(); }
   int Import(const QString& path) override { return m_kernel.Kernel().IO().ImportFile(CdnString(path), nullptr); }
@@ -931,6 +944,12 @@ public:
   void OpenPano() override {}
 
 private:
+  // A project the script opened or saved joins File > Recent Projects.
+  void AddRecent(const QString& path) {
+    CfcApp* window = m_handler.Editor().HasWindow() ? m_handler.Editor().Window() : nullptr;
+    if (window && !path.isEmpty()) window->AddRecentFile(QFileInfo(path).absoluteFilePath(), false);
+  }
+
   CfcCommandHandler& m_handler;
   CfcEditorKernel& m_kernel;
 };
@@ -948,7 +967,19 @@ std::optional<int> CfcCommandHandler::RunScript(const QString& path) {
 
 bool CfcCommandHandler::OpenImage(const QString& path) {
   if (path.isEmpty()) return false;
-  return LoadPhotos({CdnString(path)}, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343);
+  CfcApp* window = m_editor.Window();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  CdnDatabase* db = kernel ? kernel->Database() : nullptr;
+  const bool hadPhotos = db && !db->GetShotIterator().IsDone();
+  const bool loaded = LoadPhotos({CdnString(path)}, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343);
+  if (!loaded || !kernel) return loaded;
+  if (db && !db->GetShotIterator().IsDone()) {
+    ShowShotCamerasInViews();
+    kernel->App().SetStep(5);
+  }
+  if (Cfc3DView* view = GetActive3DView(); view && view->IsOnShot()) view->AlignToShot(true);
+  if (!hadPhotos) HandlerRememberFolder(QStringLiteral("Projects"), HandlerRememberedFolder(QStringLiteral("Images")));
+  return loaded;
 }
 
 // ---- New mesh, key-point job ---------------------------------------------
@@ -1100,9 +1131,12 @@ bool CfcCommandHandler::SynchronizeProject() {
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
     CdnShot* shot = it.Current();
     if (!shot) continue;
-    sync.images.push_back({it.CurrentId() & 0x00ffffff,
-                           CkvVexholmWebBlackBox::MakeShotImageKey(shot, maxResolution).toStdString(),
-                           shot->GetImageFile().ToQString(), shot});
+    // A photo already stored keeps its key; only a shot without one gets
+    // the key of its photo at the upload resolution.
+    const QString stored = shot->GetRemoteKey().ToQString();
+    const QString key = stored.isEmpty() ? CkvVexholmWebBlackBox::MakeShotImageKey(shot, maxResolution)
+                                         : QStringLiteral("IMAGES/") + stored;
+    sync.images.push_back({it.CurrentId() & 0x00ffffff, key.toStdString(), shot->GetImageFile().ToQString(), shot});
   }
   return sync.Run();
 }
@@ -1287,7 +1321,11 @@ void CfcCommandHandler::UpdateMeshDisplay() {
 void CfcCommandHandler::OpenKeyPointJobResult(const QString& item) {
   CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
-  cloud::CkvCloudConnection* connection = GetCloudConnection();
+  // The record is read and the result fetched through the wizard's
+  // processing client and its connection.
+  IfcCommandWizard* wizardPort = IfcCommandWizard::Get();
+  CkvVexholmWebBlackBox* client = wizardPort ? wizardPort->GetCloudClient(true) : nullptr;
+  cloud::CkvCloudConnection* connection = client ? client->GetStorageConnection() : nullptr;
   if (!kernel || !connection) return;
   const std::string name = item.toStdString();
   std::string outFilename, localFilename;
@@ -1302,7 +1340,7 @@ void CfcCommandHandler::OpenKeyPointJobResult(const QString& item) {
   const QString target = TildeProjectPath(local);
   QDir().mkpath(QFileInfo(target).absolutePath());
   const auto started = std::chrono::steady_clock::now();
-  if (connection->DownloadFile(outFilename, CdnString(target)) != 0) return;
+  if (client->DownloadObject(QString::fromStdString(outFilename), target, false) != 0) return;
   const auto downloaded = std::chrono::steady_clock::now();
   window->ShowEditor(true);
   if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) wizard->ShowEditor();

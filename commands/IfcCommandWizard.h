@@ -47,6 +47,8 @@ public:
   virtual void ShowEditor() = 0;
   // The service version text that prefixes cross-reference urls.
   virtual QString GetServiceVersion() { return QStringLiteral("2.1.0"); }
+  // The wizard's photo resolution limit in pixels; 0 without one.
+  virtual int GetPhotoResolutionLimit() { return 0; }
   // Shows the wizard on its first page (a failed open goes back to it);
   // false when the wizard cannot, and the editor then stays shown.
   virtual bool ShowFirstPage() { return false; }

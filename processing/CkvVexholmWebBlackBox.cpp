@@ -118,10 +118,15 @@ int CkvVexholmWebBlackBox::ApplyProxySettings(bool, int mode, const CdnString& s
   return 0;
 }
 
-int CkvVexholmWebBlackBox::CheckStorageAccess(bool) {
+int CkvVexholmWebBlackBox::CheckStorageAccess(bool emitProblems) {
   if (!m_storage) return 1;
   std::string errorText;
-  return m_storage->TestAccess(errorText);
+  const int result = m_storage->TestAccess(errorText);
+  if (emitProblems && result == 2) emit signalProblem(9);
+  if (emitProblems && result == 1)
+    emit signalProblem(errorText == "The difference between the request time and the current time is too large." ? 14
+                                                                                                               : 10);
+  return result;
 }
 
 std::map<QString, QString> CkvVexholmWebBlackBox::GetServerNotice() {

@@ -121,7 +121,10 @@ public:
   // The proxy request the stored preferences make: a manual server wins over
   // automatic detection and script; login and password only with authentication.
   static CkvProxyRequest MakeProxyRequest(const CdnPreferences& preferences);
-  // 1 without a storage connection, else the connection's access test (0).
+  // 1 without a storage connection (nothing emitted), else the connection's
+  // access test; with emitProblems a failure raises problem 9 (a proxy
+  // demands authentication), 14 (the store refuses this computer's clock)
+  // or 10 (any other failure).
   int CheckStorageAccess(bool emitProblems);
 
   // Notices of the service for this client ("name<=>value" lines).

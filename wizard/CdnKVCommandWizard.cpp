@@ -69,6 +69,13 @@ bool CdnKVCommandWizard::SubmitMeshRegeneration(const QString& captureName, int 
 
 QString CdnKVCommandWizard::GetUpdateLink() { return m_wizard.GetUpdateLink(); }
 
+QString CdnKVCommandWizard::GetServiceVersion() {
+  const QString version = m_wizard.GetServiceVersion();
+  return version.isEmpty() ? IfcCommandWizard::GetServiceVersion() : version;
+}
+
+int CdnKVCommandWizard::GetPhotoResolutionLimit() { return m_wizard.GetMaxPhotoSize(); }
+
 void CdnKVCommandWizard::ShowEditor() {
   if (CdnKVSceneManager* manager = GetSceneManager()) manager->ShowEditor();
   m_wizard.hide();

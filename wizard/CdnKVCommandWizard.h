@@ -29,6 +29,11 @@ public:
   void ShowJobProgress(const CfcJobProgress& progress) override;
   bool SubmitMeshRegeneration(const QString& captureName, int quality, bool selectionOnly, const QString& box) override;
   QString GetUpdateLink() override;
+  // The wizard's kept service version; "2.1.0" while the service has not
+  // answered, so that a cross-reference url never begins with "/".
+  QString GetServiceVersion() override;
+  // The wizard's photo resolution limit (pixels).
+  int GetPhotoResolutionLimit() override;
   void ShowEditor() override;
   bool ShowFirstPage() override;
   bool StartNewCapture() override;

@@ -193,6 +193,14 @@ void CdnKVWizard::OnServiceLinkActivated(const QString& link) {
   if (link == QLatin1String("signin")) OpenSignIn();
 }
 
+QString CdnKVWizard::GetServiceVersion() {
+  if (m_serviceVersion.isEmpty()) {
+    CfcApp* window = GetMainWindow();
+    if (jsinterop* bridge = window ? window->GetJsInterop() : nullptr) m_serviceVersion = bridge->GetServiceVersion();
+  }
+  return m_serviceVersion;
+}
+
 void CdnKVWizard::SetCloudClientSetup(std::function<void(CkvVexholmWebBlackBox&)> setup) {
   g_cloudClientSetup = std::move(setup);
 }

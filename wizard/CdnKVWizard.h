@@ -88,6 +88,9 @@ public:
   CdnKVPictureScene* GetBoard() const { return m_board; }
   int GetProcessingMode() const { return m_processingMode; }
   int GetMaxPhotoSize() const { return m_maxPhotoSize; }
+  // The service's version text, asked of the web bridge until it answers
+  // and kept from then on; empty while it has not answered.
+  QString GetServiceVersion();
 
   bool OnWizardEvent(const QString& name);
   // The cloud road of a submission: true when the client accepted the job.
@@ -386,6 +389,7 @@ private:
   QString m_ancestorId;
   int m_processingMode = kModeCloud;
   int m_maxPhotoSize = 6000000;
+  QString m_serviceVersion;
   bool m_forceCalculation = false;
   bool m_serverNoticesAllow = true;
   bool m_creationAllowed = true;

@@ -743,9 +743,10 @@ bool CdnKVWizard::OpenCloudResult(const QString& path) {
   m_handOver = false;
   close();
   if (CfcCommandHandler* handler = GetCommandHandler()) handler->OpenProject(CdnString(path), false, false);
-  if (m_cloudClient && m_cloudClient->GetStorageConnection() && !m_cloudClient->m_projectId.isEmpty())
-    m_cloudClient->GetStorageConnection()->PutItemAttributes(m_cloudClient->m_projectId.toStdString(), "alreadyLoaded",
-                                                             "true", true, cloud::GetProjectsDomainName());
+  if (m_cloudClient && m_cloudClient->GetStorageConnection())
+    m_cloudClient->GetStorageConnection()->PutItemAttributes(
+        CkvVexholmWebBlackBox::GetInstanceKey(false).toStdString(), "alreadyLoaded", "true", true,
+        cloud::GetProjectsDomainName());
   unsetCursor();
   // Just opened from its file: unmodified.
   if (CdnDatabase* database = JobDatabase()) {

@@ -126,9 +126,11 @@ void CdnKVWizard::RequestQuit() {
 }
 
 void CdnKVWizard::RecordJobStatus(const QString& status) {
-  if (!m_cloudClient || !m_cloudClient->GetStorageConnection() || m_cloudClient->m_projectId.isEmpty()) return;
-  m_cloudClient->GetStorageConnection()->PutItemAttributes(m_cloudClient->m_projectId.toStdString(), "clientStatus",
-                                                           status.toStdString(), true, cloud::GetProjectsDomainName());
+  // The record of this run of the client, named by its instance key.
+  if (!m_cloudClient || !m_cloudClient->GetStorageConnection()) return;
+  m_cloudClient->GetStorageConnection()->PutItemAttributes(CkvVexholmWebBlackBox::GetInstanceKey(false).toStdString(),
+                                                           "clientStatus", status.toStdString(), true,
+                                                           cloud::GetProjectsDomainName());
 }
 
 void CdnKVWizard::ResetAfterProblem() {

@@ -5,6 +5,8 @@
 #include "wizard/CdnKVWizard.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QHBoxLayout>
@@ -71,11 +73,13 @@ void CdnKvWarnProxyDialog::on_m_pPBRetry_clicked() {
   if (!wizard) return;
   CkvVexholmWebBlackBox* client = wizard->GetCloudClient();
   if (!client) return;
-  // The client's connection test: a failure raises the problem again.
-  // The client's connection test; a failure raises the problem again once
-  // this dialog's run has ended.
-  if (client->CheckStorageAccess(true) != 0)
-    QMetaObject::invokeMethod(wizard, "OnSignalProblem", Qt::QueuedConnection, Q_ARG(int, 9));
+  // The client's connection test with its problems raised, once this
+  // dialog's run has ended: a renewed failure opens a new dialog (9, 10)
+  // or ends the program (14).
+  QPointer<CkvVexholmWebBlackBox> tested(client);
+  QTimer::singleShot(0, wizard, [tested] {
+    if (tested) tested->CheckStorageAccess(true);
+  });
 }
 
 void CdnKvWarnProxyDialog::on_m_pPBCancel_clicked() { close(); }

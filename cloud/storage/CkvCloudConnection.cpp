@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <thread>
 
 namespace zp {
@@ -556,8 +557,26 @@ bool CkvCloudConnection::PutItem(const std::string& itemName, const aws::sdb::At
   }
 }
 
-bool CkvCloudConnection::PutItemAttributes(const std::string&, const std::string&, const std::string&, bool,
-                                           const std::string&) {
+namespace {
+std::mutex& AttributeWriteWatchLock() {
+  static std::mutex lock;
+  return lock;
+}
+CkvCloudConnection::AttributeWriteWatch& AttributeWriteWatchSlot() {
+  static CkvCloudConnection::AttributeWriteWatch watch;
+  return watch;
+}
+}  // namespace
+
+void CkvCloudConnection::SetAttributeWriteWatch(AttributeWriteWatch watch) {
+  std::lock_guard<std::mutex> hold(AttributeWriteWatchLock());
+  AttributeWriteWatchSlot() = std::move(watch);
+}
+
+bool CkvCloudConnection::PutItemAttributes(const std::string& itemName, const std::string& attributeName,
+                                           const std::string& value, bool, const std::string& domain) {
+  std::lock_guard<std::mutex> hold(AttributeWriteWatchLock());
+  if (const AttributeWriteWatch& watch = AttributeWriteWatchSlot()) watch(domain, itemName, attributeName, value);
   return true;
 }
 
@@ -577,7 +596,30 @@ bool CkvCloudConnection::GetItemAttributes(const std::string&, const std::string
   return true;
 }
 
-int CkvCloudConnection::TestAccess(std::string&) { return 0; }
+int CkvCloudConnection::TestAccess(std::string& errorText) {
+  if (!storagePool) {
+    reportNoCredentials("TestAccess");
+    errorText = "no storage credentials";
+    return 1;
+  }
+  // One listing of at most one key of the bucket: the store answers it only
+  // to signed requests it accepts, through the proxy in use.
+  try {
+    auto connection = storagePool->TakeConnection();
+    {
+      auto listing = connection->listBucket(bucket, std::string(), std::string(), std::string(), 1);
+      listing->open();
+      aws::ObjectInfo object;
+      listing->next(object);
+      listing->close();
+    }
+    storagePool->ReturnConnection(std::move(connection));
+    return 0;
+  } catch (const aws::AWSException& e) {
+    reportFailure(e, m_credentialsRefused, &errorText);
+    return std::string(e.what()) == "AUTH NEEDED" ? 2 : 1;
+  }
+}
 
 }  // namespace cloud
 

@@ -138,8 +138,16 @@ public:
                         const std::string& domain);
   bool GetItemAttributes(const std::string& itemName, const std::string& attributeName,
                          std::map<std::string, std::string>& attributes, const std::string& domain);
-  // Makes no request; leaves errorText untouched and answers 0 (access works).
+  // Asks the store for one key of the bucket: 0 when it answers; 2 when a
+  // proxy demands authentication; else 1 with the failure's text (the
+  // store's message, such as its clock-skew refusal) in errorText.
   int TestAccess(std::string& errorText);
+
+  // Sees every attribute write of every connection (domain, item, attribute,
+  // value), which makes no request (tests); null: none.
+  using AttributeWriteWatch = std::function<void(const std::string& domain, const std::string& item,
+                                                 const std::string& attribute, const std::string& value)>;
+  static void SetAttributeWriteWatch(AttributeWriteWatch watch);
 
   // True once a service refused this connection's credentials (the key id is
   // unknown to it, or the secret no longer matches): new ones are needed.

@@ -7,6 +7,7 @@
 #include "cloud/tests/CloudConnectionFixture.h"
 #include "framework/CdnFileCopy.h"
 
+#include <ctime>
 #include <numeric>
 
 using namespace zp;
@@ -385,6 +386,35 @@ TEST_F(CloudConnectionTest, PutItemWritesTheItemAndQueryFindsIt) {
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("NoSuchDomain"), std::string::npos);
 }
 
+// The access test asks the store: it works, a clock the store finds too far
+// off gives the store's message, an unreachable store and a connection
+// without credentials fail.
+TEST_F(CloudConnectionTest, TheAccessTestAsksTheStore) {
+  auto cloud = connect();
+  service.clearLog();
+  std::string error;
+  EXPECT_EQ(cloud->TestAccess(error), 0);
+  EXPECT_EQ(service.requests().size(), 1u);
+  EXPECT_TRUE(error.empty());
+
+  service.setClock(std::time(nullptr) + 3600);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(cloud->TestAccess(error), 1);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error, "The difference between the request time and the current time is too large.");
+  service.setClock(0);
+  EXPECT_EQ(cloud->TestAccess(error), 0);
+
+  CkvCloudConnection anonymous(0, "", "", CdnString("photos"), CdnString(), CdnString(), service.connectionSettings());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(anonymous.TestAccess(error), 1);
+  service.stop();
+  error.clear();
+  EXPECT_EQ(cloud->TestAccess(error), 1);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(error.empty());
+}
+
 TEST_F(CloudConnectionTest, OperationsWithoutRequestsAndWithoutCredentials) {
   auto cloud = connect();
   service.clearLog();
@@ -395,7 +425,6 @@ TEST_F(CloudConnectionTest, OperationsWithoutRequestsAndWithoutCredentials) {
   EXPECT_TRUE(cloud->PutItemAttributes("i", "a", "b", true, ""));
   EXPECT_TRUE(cloud->GetItemAttributes("i", "", attributes, ""));
   EXPECT_TRUE(cloud->GetItemAttribute("i", "a", value, ""));
-  EXPECT_EQ(cloud->TestAccess(error), 0);
   EXPECT_EQ(value, "");
   EXPECT_EQ(error, "untouched");
   EXPECT_EQ(results.size(), 1u);

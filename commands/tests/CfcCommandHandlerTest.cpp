@@ -8,6 +8,7 @@
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcCommandTable.h"
 #include "commands/CfcProjectInfoDlg.h"
+#include "commands/CfcProjectSync.h"
 #include "commands/CfcKeyPointJob.h"
 #include "commands/CfcMeshControlDlg.h"
 #include "commands/CfcMovieRenderer.h"
@@ -67,6 +68,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <typeinfo>
 
@@ -1652,4 +1654,104 @@ TEST_F(CfcCommandHandlerWindow, AHandlerBuiltAfterTheWindowIsGivenIt) {
   handler->NewProject(false);
   window.reset();
   EXPECT_FALSE(handler->Editor().HasWindow()) << "the window detaches the registered handler";
+}
+
+namespace {
+// Project storage that holds every file and names the project's stored
+// file; records the keys asked about.
+class RecordingProjectStorage : public IfcProjectStorage {
+public:
+  bool ReadProjectRecord(const std::string&, std::map<std::string, std::string>& attributes) override {
+    attributes = {{"outFilename", "PROJECTS/p1/Stored.3dp"}};
+    return true;
+  }
+  bool WriteProjectAttribute(const std::string&, const std::string&, const std::string&) override { return true; }
+  bool IsFileStored(const std::string& key) override {
+    asked.push_back(key);
+    return true;
+  }
+  int Upload(const QString&, const std::string&, const std::string&, int) override { return 0; }
+  std::string GetStorageHost() override { return "store.test"; }
+  std::vector<std::string> asked;
+};
+}  // namespace
+
+// A save with "SynchroOnSave" checks each photo under its shot's stored key;
+// only a shot without one gets the key of its photo, which it keeps.
+TEST_F(CfcCommandHandlerWindow, SynchronisationReusesAShotsStoredKey) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  CdnDatabase* db = window->GetKernel()->Database();
+  std::vector<CdnShot*> shots;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+    shots.push_back(it.Current());
+  ASSERT_EQ(shots.size(), 2u);
+  shots[0]->SetRemoteKey(CdnString(QStringLiteral("ab12/cd34-77-3200000")));
+  shots[1]->SetRemoteKey(CdnString());
+  RecordingProjectStorage storage;
+  handler->SetProjectStorage(&storage);
+  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/SynchroOnSave"), true);
+  // The keys are checked before the synchronisation's question, declined here.
+  SetQuestionSilenced(QStringLiteral("synchronizedatawithserver"), false);
+  SetQuestionRunner(DeclineQuestion);
+  const bool saved = handler->SaveProject(false, dir.filePath(QStringLiteral("Synchronised.3dp")), 0);
+  SetQuestionRunner(nullptr);
+  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/SynchroOnSave"),
+                                        false);
+  handler->SetProjectStorage(nullptr);
+  ASSERT_TRUE(saved);
+  const QString derived = shots[1]->GetRemoteKey().ToQString();
+  EXPECT_FALSE(derived.isEmpty());
+  EXPECT_EQ(shots[0]->GetRemoteKey().ToQString(), QStringLiteral("ab12/cd34-77-3200000"));
+  const auto asked = [&](const std::string& key) {
+    return std::count(storage.asked.begin(), storage.asked.end(), key);
+  };
+  EXPECT_EQ(asked("IMAGES/ab12/cd34-77-3200000"), 1) << ::testing::PrintToString(storage.asked);
+  EXPECT_EQ(asked("IMAGES/" + derived.toStdString()), 1) << ::testing::PrintToString(storage.asked);
+}
+
+// A script's saveProject and openProject put the project in File > Recent
+// Projects (a project that did not open stays out); its openImage of one
+// photo puts the views on the photo's camera in the modelling step and
+// copies the remembered photo folder to the projects folder.
+TEST_F(CfcCommandHandlerWindow, ScriptProjectsJoinTheRecentProjectsAndOneImageOpensForModelling) {
+  QTemporaryDir dir;
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(QColor(200, 120, 40));
+  const QString photo = dir.filePath(QStringLiteral("a.jpg"));
+  ASSERT_TRUE(image.save(photo, "JPEG"));
+  const QString first = dir.filePath(QStringLiteral("first.3dp"));
+  const QString second = dir.filePath(QStringLiteral("second.3dp"));
+  const QString missing = dir.filePath(QStringLiteral("missing.3dp"));
+  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileList"), QStringList());
+  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_FOLDER"), QStringLiteral("Images"),
+                                        QStringLiteral("/photos/remembered"));
+  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_FOLDER"), QStringLiteral("Projects"), QString());
+  window->UpdateRecentFileActions();
+  const QString opening = dir.filePath(QStringLiteral("image.scp"));
+  WriteHandlerTestFile(opening, QStringLiteral("new\nopenImage %1\n").arg(photo).toUtf8());
+  window->GetKernel()->App().SetStep(0);
+  handler->RunScript(opening);
+  EXPECT_EQ(window->GetKernel()->App().GetStep(), 5);
+  EXPECT_EQ(QSettings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
+                      QStringLiteral("ADT_FOLDER"))
+                .value(QStringLiteral("Projects"))
+                .toString(),
+            QStringLiteral("/photos/remembered"));
+
+  const QString script = dir.filePath(QStringLiteral("recent.scp"));
+  WriteHandlerTestFile(script, QStringLiteral("save %1\nsaveProject %2\nopenProject %1\nopenProject %3\n")
+                                   .arg(first, second, missing)
+                                   .toUtf8());
+  {
+    // The project that does not open says so in a box.
+    editor_window_fixture::ModalWatch watch;
+    watch.Start();
+    handler->RunScript(script);
+  }
+  QStringList recent;
+  for (int i = 0; i < 10; ++i)
+    if (QAction* action = window->GetRecentAction(i); action && action->isVisible()) recent << action->data().toString();
+  EXPECT_EQ(recent, (QStringList{first, second}));
+  EXPECT_TRUE(window->GetRecentMenu()->isEnabled());
 }

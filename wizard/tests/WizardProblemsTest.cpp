@@ -3,6 +3,9 @@
 // boxes and the answer) and the intermediate project's save.
 #include "WizardTestSupport.h"
 
+#include "commands/CfcCommandHandler.h"
+#include "preferences/CdnPreferences.h"
+#include "framework/qt/CdnApplication.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnXreference.h"
 #include "editor/CfcApp.h"
@@ -13,6 +16,11 @@
 #include "editor/IfcDocumentCommands.h"
 #include "kernel/main/tests/AsUnprivilegedUser.h"
 #include "processing/CkvVexholmWebBlackBox.h"
+#include "cloud/storage/CkvCloudConnection.h"
+#include "cloud/storage/CkvCloudNames.h"
+#if defined(DN_HAVE_STANDINS)
+#include "cloud/standin/CloudStandIn.h"
+#endif
 #include "scenegraph/drawing/CsgSplatDraw.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "webpanel/jsinterop.h"
@@ -37,6 +45,10 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <ctime>
+#include <memory>
+#include <vector>
 
 using namespace zp;
 
@@ -240,6 +252,134 @@ TEST_F(WizardProblems, LostConnectionOpensTheProxyDialogUntilWorkOffline) {
     EXPECT_EQ(Page(), 2) << problem;  // the job goes on
   }
 }
+
+// A job's failure is recorded on the item of this run of the client, named
+// by its instance key: "ERROR" with the return to the photo page, "FAILED"
+// for a photo that could not be sent.
+TEST_F(WizardProblems, JobStatusIsRecordedUnderTheInstanceKey) {
+  CkvVexholmWebBlackBox* client = wizard->GetCloudClient();
+  ASSERT_NE(client, nullptr);
+  client->SetStorageConnection(std::make_unique<cloud::CkvCloudConnection>(
+      0, std::string(), std::string(), CdnString(), CdnString(), CdnString()));
+  client->m_projectId = QStringLiteral("P-status");
+  std::vector<std::string> writes;
+  cloud::CkvCloudConnection::SetAttributeWriteWatch(
+      [&writes](const std::string& domain, const std::string& item, const std::string& attribute,
+                const std::string& value) { writes.push_back(domain + "|" + item + "|" + attribute + "=" + value); });
+  {
+    ModalRecorder boxes;
+    wizard->OnSignalProblem(2);
+    wizard->OnSignalProblem(8);
+  }
+  cloud::CkvCloudConnection::SetAttributeWriteWatch(nullptr);
+  client->SetStorageConnection(nullptr);
+  client->m_projectId.clear();
+  const std::string item =
+      cloud::GetProjectsDomainName() + "|" + CkvVexholmWebBlackBox::GetInstanceKey(false).toStdString();
+  EXPECT_EQ(writes, (std::vector<std::string>{item + "|clientStatus=ERROR", item + "|clientStatus=FAILED"}));
+  EXPECT_EQ(CkvVexholmWebBlackBox::GetInstanceKey(false).size(), 28);
+}
+
+// The proxy server of the preferences reaches the command handler's own
+// cloud connection when it is made, through the wizard's processing client.
+TEST_F(WizardProblems, TheProxyOfThePreferencesReachesTheHandlersConnection) {
+  CfcCommandHandler* handler = GetCommandHandler();
+  ASSERT_NE(handler, nullptr);
+  ASSERT_FALSE(handler->GetCloudAccess().HasConnection());
+  CdnKVCommandWizard commands(*wizard);
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  ASSERT_NE(preferences, nullptr);
+  const bool server = preferences->GetProxyServer();
+  const CdnString address = preferences->GetProxyServerAddress();
+  const std::int32_t port = preferences->GetProxyServerPort();
+  preferences->SetProxyServer(true);
+  preferences->SetProxyServerAddress(CdnString(QStringLiteral("127.0.0.1")));
+  preferences->SetProxyServerPort(1);
+  // Credentials as the web bridge hands them, without a service.
+  handler->GetCloudAccess().SetCredentials([](QString& keyId, QString& secret, QString& bucket) {
+    keyId = QStringLiteral("AKIDPROXY0001");
+    secret = QStringLiteral("proxy-secret");
+    bucket = QStringLiteral("photos");
+    return true;
+  });
+  cloud::CkvCloudConnection* connection = handler->GetCloudConnection();
+  preferences->SetProxyServer(server);
+  preferences->SetProxyServerAddress(address);
+  preferences->SetProxyServerPort(port);
+  ASSERT_NE(connection, nullptr);
+  ASSERT_NE(connection->GetStoragePool(), nullptr);
+  EXPECT_EQ(connection->GetStoragePool()->GetProxySettings()["URL"], "127.0.0.1:1");
+  EXPECT_EQ(connection->GetDatabasePool()->GetProxySettings()["URL"], "127.0.0.1:1");
+}
+
+#if defined(DN_HAVE_STANDINS)
+// Retry tests the processing client's storage connection again: a store
+// that answers ends the dialog's road; one that cannot be reached brings
+// the dialog back (problem 10); one that refuses this computer's clock ends
+// the program through "Date & Time Error" (problem 14).
+TEST_F(WizardProblems, RetryTestsTheConnectionAndAFailureRaisesItsProblem) {
+  CkvVexholmWebBlackBox* client = wizard->GetCloudClient();
+  ASSERT_NE(client, nullptr);
+  const auto connectTo = [client](cloud::standin::CloudStandIn& store) {
+    client->SetStorageConnection(std::make_unique<cloud::CkvCloudConnection>(
+        0, std::string("AKIDRETRY0001"), std::string("retry-secret"), CdnString(QStringLiteral("photos")),
+        CdnString(), CdnString(), store.connectionSettings()));
+  };
+  // Each dialog shown: Retry while answers remain, then Work Offline.
+  int dialogs = 0;
+  std::vector<bool> retries;
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<CdnKvWarnProxyDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    const bool retry = static_cast<std::size_t>(dialogs) < retries.size() && retries[dialogs];
+    ++dialogs;
+    (retry ? dialog->Form().m_pPBRetry : dialog->Form().m_pPBCancel)->click();
+  });
+  answer.start();
+  const auto lose = [&](std::vector<bool> script) {
+    dialogs = 0;
+    retries = std::move(script);
+    wizard->OnSignalProblem(10);
+    // The retry's test runs once the dialog's run has ended.
+    WaitFor([&] { return false; }, 300);
+  };
+
+  cloud::standin::CloudStandIn store("AKIDRETRY0001", "retry-secret");
+  ASSERT_TRUE(store.start());
+  store.createBucket("photos");
+  connectTo(store);
+  store.clearLog();
+  lose({true});
+  EXPECT_EQ(dialogs, 1) << "the store answered: no new dialog";
+  EXPECT_EQ(store.requests().size(), 1u);
+
+  store.stop();
+  lose({true, false});
+  EXPECT_EQ(dialogs, 2) << "the store cannot be reached: the dialog comes back";
+  EXPECT_FALSE(wizard->QuitRequested());
+
+  cloud::standin::CloudStandIn skewed("AKIDRETRY0001", "retry-secret");
+  ASSERT_TRUE(skewed.start());
+  skewed.createBucket("photos");
+  skewed.setClock(std::time(nullptr) + 3600);
+  connectTo(skewed);
+  {
+    ModalRecorder boxes;
+    lose({true});
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Date & Time Error"));
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("Your system time is not correct; please ensure that your system is using the correct "
+                             "time, date, and/or timezone."));
+  }
+  EXPECT_TRUE(wizard->QuitRequested());
+  skewed.stop();
+  client->SetStorageConnection(nullptr);
+}
+#endif
 
 TEST(WizardServerNotices, VersionComparison) {
   const struct {

@@ -17,11 +17,14 @@
 #include "editor/CfcScene.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
+#include "cloud/storage/CkvCloudConnection.h"
 #include "WizardServiceSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "webpanel/jsinterop.h"
+#include "commands/IfcCommandWizard.h"
+#include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvStopWaitConfirmDlg.h"
 
@@ -42,7 +45,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace zp;
 
@@ -176,6 +183,11 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
 
   // Create Project, the submit dialog answered Create.
   ModalRecorder boxes;
+  std::vector<std::pair<std::string, std::string>> records;  // item, attribute=value
+  cloud::CkvCloudConnection::SetAttributeWriteWatch(
+      [&records](const std::string&, const std::string& item, const std::string& attribute, const std::string& value) {
+        records.emplace_back(item, attribute + "=" + value);
+      });
   const SubmitFields bowl{QStringLiteral("Bowl"), QStringLiteral("bowl"), QStringLiteral("Aircraft"),
                           QStringLiteral("A bowl")};
   PressCreateProject(&bowl);
@@ -192,6 +204,18 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
       << "the computed capture did not open with its mesh; service: "
       << (service.readOutput(), service.output).toStdString();
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  cloud::CkvCloudConnection::SetAttributeWriteWatch(nullptr);
+  // The loaded result is recorded on the item of this run of the client.
+  const std::string instance = CkvVexholmWebBlackBox::GetInstanceKey(false).toStdString();
+  EXPECT_EQ(std::count(records.begin(), records.end(), std::make_pair(instance, std::string("alreadyLoaded=true"))),
+            1);
+  // The service's version, asked once of the web bridge, prefixes the
+  // cross-reference urls the editor's notification handling writes.
+  {
+    CdnKVCommandWizard commands(*wizard);
+    EXPECT_EQ(IfcCommandWizard::Get()->GetServiceVersion(), QStringLiteral("3.1.7"));
+    EXPECT_EQ(wizard->GetServiceVersion(), QStringLiteral("3.1.7"));
+  }
   CdnDatabase* database = TestDatabase();
   ASSERT_NE(database, nullptr);
   EXPECT_EQ(database->GetShotIterator().Count(), 3);
