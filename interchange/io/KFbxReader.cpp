@@ -2,7 +2,7 @@
 
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/logs/KFbxNoticeLog.h"
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/documents/KFbxDocument.h"
@@ -86,13 +86,13 @@ bool KFbxReader::ListDuplicateNodeNames(KFbxDocument* document, KString& out) {
 void KFbxReader::ReadPluginParameters(const char* pluginName, const char* pluginVersion) {
   const char* name = pluginName ? pluginName : "";
   const char* version = pluginVersion ? pluginVersion : "";
-  if (KFbxPluginItem* plugin = mManager ? mManager->FindPlugin(name, version) : nullptr) {
+  if (KFbxPluginModule* plugin = mManager ? mManager->FindPlugin(name, version) : nullptr) {
     KString objectName = name;
     objectName += " Parameters";
     KFbxObject* parameters = KFbxObject::Create(mManager, objectName.Text());
     if (!parameters) return;
     ReadObjectContent(parameters);
-    plugin->ReadParameters(parameters);
+    plugin->ReadParametersHook(parameters);
     parameters->Delete();
     return;
   }
@@ -117,7 +117,7 @@ int32_t KFbxReader::NoticeReadProblem(const char* sentence) {
 
 void KFbxReader::NotifyPluginsBeforeRead(KFbxDocument* document) {
   if (!mManager) return;
-  KPtrArray<KFbxPluginItem*> plugins;
+  KPtrArray<KFbxPluginModule*> plugins;
   mManager->GetPlugins(plugins);
   for (int i = 0; i < plugins.GetCount(); ++i)
     plugins.GetAt(i)->BeforeRead(document);
@@ -125,7 +125,7 @@ void KFbxReader::NotifyPluginsBeforeRead(KFbxDocument* document) {
 
 void KFbxReader::NotifyPluginsAfterRead(KFbxDocument* document) {
   if (!mManager) return;
-  KPtrArray<KFbxPluginItem*> plugins;
+  KPtrArray<KFbxPluginModule*> plugins;
   mManager->GetPlugins(plugins);
   for (int i = 0; i < plugins.GetCount(); ++i)
     plugins.GetAt(i)->AfterRead(document);

@@ -15,7 +15,7 @@
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/objects/KFbxNameTables.h"
 #include "interchange/base/objects/KFbxObject.h"
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/base/logs/KFbxLogMsg.h"
 #include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/base/strings/KFbxTranslationTable.h"
@@ -290,7 +290,7 @@ KFbxKitManager::KFbxKitManager() : mError(kManagerErrors, 2) {
 KFbxKitManager::~KFbxKitManager() {
   ProcessState& process = Process();
   bool last = process.managerCount == 1;
-  ReleasePluginHolders();
+  ReleasePluginLoaders();
   if (mUserLibrary) mUserLibrary->Delete();
   if (mSystemLibrary) mSystemLibrary->Delete();
   if (mRootLibrary) mRootLibrary->Delete();
@@ -703,60 +703,60 @@ KFbxDataType& KFbxKitManager::RegisterDataType(KFbxDataType& out, const char* na
 
 KFbxDataType KFbxKitManager::FindDataType(const char* name) const { return KFbxFindDataType(name); }
 
-bool KFbxKitManager::AddPluginFolder(const char* folder, const char* extension) {
-  return AddPluginHolder(KFbxNew<KFbxPluginFolderHolder>(folder, extension));
+bool KFbxKitManager::LoadPluginDirectory(const char* folder, const char* extension) {
+  return AddPluginLoader(KFbxNew<KFbxPluginDirectoryLoader>(folder, extension));
 }
 
-bool KFbxKitManager::AddPluginFile(const char* path) { return AddPluginHolder(KFbxNew<KFbxPluginFileHolder>(path)); }
+bool KFbxKitManager::LoadPluginFile(const char* path) { return AddPluginLoader(KFbxNew<KFbxPluginFileLoader>(path)); }
 
-bool KFbxKitManager::AddPluginHolder(KFbxPluginHolder* holder) {
-  if (!holder) return false;
+bool KFbxKitManager::AddPluginLoader(KFbxPluginLoader* loader) {
+  if (!loader) return false;
   KFbxPluginContext context;
   context.manager = this;
-  int32_t status = holder->Activate(context);
-  mPluginHolders.Add(holder);
-  return status != KFbxPluginHolder::eAllFailed;
+  int32_t status = loader->LoadPlugins(context);
+  mPluginLoaders.Add(loader);
+  return status != KFbxPluginLoader::eAllFailed;
 }
 
-bool KFbxKitManager::ReleasePluginHolders() {
-  for (int i = 0; i < mPluginHolders.GetCount(); ++i) {
-    KFbxPluginHolder* holder = mPluginHolders.GetAt(i);
-    holder->Deactivate();
-    KFbxDelete(holder);
+bool KFbxKitManager::ReleasePluginLoaders() {
+  for (int i = 0; i < mPluginLoaders.GetCount(); ++i) {
+    KFbxPluginLoader* loader = mPluginLoaders.GetAt(i);
+    loader->UnloadPlugins();
+    KFbxDelete(loader);
   }
-  mPluginHolders.Clear();
+  mPluginLoaders.Clear();
   return true;
 }
 
 void KFbxKitManager::EmitPluginEvent(const KFbxEventRecord& event) const {
-  for (int i = 0; i < mPluginHolders.GetCount(); ++i) {
-    const KFbxPluginHolder* holder = mPluginHolders.GetAt(i);
-    const KFbxEmitter* emitter = holder->GetContext().emitter;
-    (emitter ? emitter : holder)->Emit(event);
+  for (int i = 0; i < mPluginLoaders.GetCount(); ++i) {
+    const KFbxPluginLoader* loader = mPluginLoaders.GetAt(i);
+    const KFbxEmitter* emitter = loader->GetContext().emitter;
+    (emitter ? emitter : loader)->Emit(event);
   }
 }
 
-KPtrArray<KFbxPluginItem*>& KFbxKitManager::GetPlugins(KPtrArray<KFbxPluginItem*>& out) const {
+KPtrArray<KFbxPluginModule*>& KFbxKitManager::GetPlugins(KPtrArray<KFbxPluginModule*>& out) const {
   out.Clear();
-  out.SetCapacity(mPluginHolders.GetCount());
-  for (int h = 0; h < mPluginHolders.GetCount(); ++h) {
-    const KFbxPluginHolder* holder = mPluginHolders.GetAt(h);
-    for (int i = 0; i < holder->GetPluginCount(); ++i)
-      if (KFbxPluginItem* plugin = holder->GetPlugin(i)) out.Add(plugin);
+  out.SetCapacity(mPluginLoaders.GetCount());
+  for (int h = 0; h < mPluginLoaders.GetCount(); ++h) {
+    const KFbxPluginLoader* loader = mPluginLoaders.GetAt(h);
+    for (int i = 0; i < loader->GetPluginCount(); ++i)
+      if (KFbxPluginModule* plugin = loader->GetPlugin(i)) out.Add(plugin);
   }
   return out;
 }
 
 int KFbxKitManager::GetPluginCount() const {
-  KPtrArray<KFbxPluginItem*> plugins;
+  KPtrArray<KFbxPluginModule*> plugins;
   return GetPlugins(plugins).GetCount();
 }
 
-KFbxPluginItem* KFbxKitManager::FindPlugin(const char* name, const char* version) const {
-  KPtrArray<KFbxPluginItem*> plugins;
+KFbxPluginModule* KFbxKitManager::FindPlugin(const char* name, const char* version) const {
+  KPtrArray<KFbxPluginModule*> plugins;
   GetPlugins(plugins);
   for (int i = 0; i < plugins.GetCount(); ++i) {
-    KFbxPluginItem* plugin = plugins.GetAt(i);
+    KFbxPluginModule* plugin = plugins.GetAt(i);
     if (plugin->GetName() == KString(name) && plugin->GetVersion() == KString(version)) return plugin;
   }
   return nullptr;

@@ -22,11 +22,11 @@ class KFbxLocalizationManager;
 class KFbxMessageRelay;
 class KFbxXRefManager;  // defined by the IO library (interchange/io)
 class KFbxEventRecord;
-class KFbxPluginHolder;
+class KFbxPluginLoader;
 class KFbxListenerList;
 class KFbxNoticeLog;
 class KFbxPreviewCache;
-class KFbxPluginItem;
+class KFbxPluginModule;
 class KFbxIOFormatRegistry;  // defined by the IO library (interchange/io)
 
 // Ids of the kit's classes, in registration order.
@@ -240,27 +240,28 @@ public:
   // its creation hook.
   KFbxIOFormatRegistry* GetIOFormatRegistry() const { return mIOFormatRegistry; }
 
-  // Plug-ins. The adding operations make a holder, activate it and keep it
-  // whatever the outcome; they answer false when every plug-in failed to start.
-  bool AddPluginFolder(const char* folder, const char* extension);
-  bool AddPluginFile(const char* path);
-  // The same for a holder made with KFbxNew (in-process registration); the
+  // Plug-ins. The loading operations make a loader, load its plug-ins and
+  // keep it whatever the outcome; they answer false when every module failed
+  // to initialise.
+  bool LoadPluginDirectory(const char* folder, const char* extension);
+  bool LoadPluginFile(const char* path);
+  // The same for a loader made with KFbxNew (in-process registration); the
   // manager owns it from now on. False for null.
-  bool AddPluginHolder(KFbxPluginHolder* holder);
-  // Deactivates and deletes every holder, in load order; true.
-  bool ReleasePluginHolders();
-  // Sends the event through every holder's emitter, holders in load order,
-  // reaching the handlers its plug-ins registered for the event's type.
+  bool AddPluginLoader(KFbxPluginLoader* loader);
+  // Unloads and deletes every loader, in load order; true.
+  bool ReleasePluginLoaders();
+  // Sends the event through every loader's emitter, loaders in load order,
+  // reaching the handlers its modules registered for the event's type.
   void EmitPluginEvent(const KFbxEventRecord& event) const;
-  int GetPluginHolderCount() const { return mPluginHolders.GetCount(); }
-  KFbxPluginHolder* GetPluginHolder(int index) const { return mPluginHolders.GetAt(index); }
-  // Clears out, then appends every plug-in of every holder (holders in load
+  int GetPluginLoaderCount() const { return mPluginLoaders.GetCount(); }
+  KFbxPluginLoader* GetPluginLoader(int index) const { return mPluginLoaders.GetAt(index); }
+  // Clears out, then appends every module of every loader (loaders in load
   // order, each in its ring order); answers out.
-  KPtrArray<KFbxPluginItem*>& GetPlugins(KPtrArray<KFbxPluginItem*>& out) const;
+  KPtrArray<KFbxPluginModule*>& GetPlugins(KPtrArray<KFbxPluginModule*>& out) const;
   int GetPluginCount() const;
   // The first plug-in whose name and version equal these texts exactly
   // (case-sensitive); null when none.
-  KFbxPluginItem* FindPlugin(const char* name, const char* version) const;
+  KFbxPluginModule* FindPlugin(const char* name, const char* version) const;
 
   // The event listeners, made empty on first use.
   KFbxListenerList& GetEventListeners();
@@ -320,7 +321,7 @@ private:
   KFbxObject* mIOSettings = nullptr;
   KFbxXRefManager* mXRefManager = nullptr;  // owned
   void (*mXRefDestroy)(KFbxXRefManager*) = nullptr;
-  KPtrArray<KFbxPluginHolder*> mPluginHolders;  // in load order, owned
+  KPtrArray<KFbxPluginLoader*> mPluginLoaders;  // in load order, owned
   KFbxNoticeLog* mNoticeLog = nullptr;
   KFbxListenerList* mEventListeners = nullptr;  // owned
   KFbxPreviewCache* mPreviewCache = nullptr;    // owned

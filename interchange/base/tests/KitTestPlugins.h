@@ -4,7 +4,7 @@
 // disposals and module closings are logged in order.
 
 #include "interchange/base/memory/KFbxMemory.h"
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 
 #include <string>
 #include <vector>
@@ -18,18 +18,19 @@ struct KitPluginSpec {
   std::string name;
   std::string version;
   bool starts = true;
+  int32_t value = 0;
 };
 
-class KitProcessPlugin : public KFbxPluginItem {
+class KitProcessPlugin : public KFbxPluginModule {
 public:
   explicit KitProcessPlugin(const KitPluginSpec& spec)
-      : KFbxPluginItem(spec.name.c_str(), spec.version.c_str()), mStarts(spec.starts) {}
-  bool OnStart() override { return mStarts; }
-  bool OnStop() override {
+      : KFbxPluginModule(spec.name.c_str(), spec.version.c_str(), spec.value), mStarts(spec.starts) {}
+  bool SpecificInitialize() override { return mStarts; }
+  bool SpecificTerminate() override {
     KitPluginLog().push_back("stop " + std::string(GetName().Text()));
     return true;
   }
-  void Dispose() override {
+  void DestroyModule() override {
     KitPluginLog().push_back("dispose " + std::string(GetName().Text()));
     KFbxDelete(this);
   }
@@ -38,16 +39,16 @@ private:
   bool mStarts;
 };
 
-class KitProcessHolder : public KFbxPluginHolder {
+class KitProcessHolder : public KFbxPluginLoader {
 public:
   explicit KitProcessHolder(std::vector<KitPluginSpec> plugins) : mPlugins(std::move(plugins)) {}
-  ~KitProcessHolder() override { Deactivate(); }
-  bool OpenModules(const KFbxPluginContext& context) override {
+  ~KitProcessHolder() override { UnloadPlugins(); }
+  bool Load(const KFbxPluginContext& context) override {
     for (const KitPluginSpec& spec : mPlugins)
       context.container->AddPlugin(KFbxNew<KitProcessPlugin>(spec));
     return !mPlugins.empty();
   }
-  void CloseModules() override {
+  void Unload() override {
     KitPluginLog().push_back("close");
     ++closeCount;
   }

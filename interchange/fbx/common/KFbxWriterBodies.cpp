@@ -18,7 +18,7 @@
 #include "interchange/scene/document/KFbxGlobalSettings.h"
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/objects/KFbxIO.h"
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -258,10 +258,10 @@ void KFbxWritePropertyTemplate(KFbxFieldFile& out, const KFbxClassHandle& classI
   KFbxEndFieldBlocks(out, 2);
 }
 
-void KFbxWritePluginParameters(KFbxFieldFile& out, KFbxWriter& writer, KFbxPluginItem* plugin,
+void KFbxWritePluginParameters(KFbxFieldFile& out, KFbxWriter& writer, KFbxPluginModule* plugin,
                                const std::function<void(KFbxObject* parameters)>& writeId) {
   KFbxObject* parameters = KFbxObject::Create(writer.GetManager(), (plugin->GetName() + " Parameters").Text());
-  if (parameters) plugin->WriteParameters(parameters);
+  if (parameters) plugin->WriteParametersHook(parameters);
   out.BeginField("PluginParameters");
   writeId(parameters);
   // The reader finds the plug-in again by its name and version.

@@ -17,7 +17,7 @@ class KFbxSurfaceMaterial;
 class KFbxThumbnail;
 class KFbxVideo;
 class KFbxObject;
-class KFbxPluginItem;
+class KFbxPluginModule;
 class KFbxProperty;
 class KFbxFileTexture;
 class KFbxLayeredTexture;
@@ -81,8 +81,8 @@ void KFbxWritePropertyTemplate(KFbxFieldFile& out, const KFbxClassHandle& classI
 // A plug-in's "PluginParameters" block: the values before the name
 // (writeId: the FBX 7 object id), the plug-in's name and version, then the
 // properties of an object named name + " Parameters" that the plug-in's
-// WriteParameters filled (made for the block and deleted after it).
-void KFbxWritePluginParameters(KFbxFieldFile& out, KFbxWriter& writer, KFbxPluginItem* plugin,
+// WriteParametersHook filled (made for the block and deleted after it).
+void KFbxWritePluginParameters(KFbxFieldFile& out, KFbxWriter& writer, KFbxPluginModule* plugin,
                                const std::function<void(KFbxObject* parameters)>& writeId);
 // The "FogOptions" block of the scene's light settings; the 6.1 and legacy
 // writers.

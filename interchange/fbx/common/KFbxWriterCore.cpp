@@ -7,7 +7,7 @@
 #include "interchange/base/memory/KPtrArray.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxProgress.h"
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxFieldFile.h"
@@ -71,13 +71,13 @@ void KFbxWriterCore::Step(const char* name) {
   cancelled = progress->cancelled;
 }
 
-std::vector<KFbxPluginItem*> KFbxWriterCore::LoadedPlugins(KFbxKitManager* kitManager) {
-  std::vector<KFbxPluginItem*> loaded;
+std::vector<KFbxPluginModule*> KFbxWriterCore::LoadedPlugins(KFbxKitManager* kitManager) {
+  std::vector<KFbxPluginModule*> loaded;
   if (!kitManager) return loaded;
-  KPtrArray<KFbxPluginItem*> plugins;
+  KPtrArray<KFbxPluginModule*> plugins;
   kitManager->GetPlugins(plugins);
   for (int i = 0; i < plugins.GetCount(); ++i)
-    if (KFbxPluginItem* plugin = plugins.GetAt(i)) loaded.push_back(plugin);
+    if (KFbxPluginModule* plugin = plugins.GetAt(i)) loaded.push_back(plugin);
   return loaded;
 }
 
@@ -167,12 +167,12 @@ bool KFbxFieldFileWriter::WriteDocumentFramed(KFbxDocument* document, const std:
   document->Emit(KFbxEventPreExport(document));
   if (scene) {
     PrepareScene(scene);
-    for (KFbxPluginItem* plugin : KFbxWriterCore::LoadedPlugins(GetManager()))
+    for (KFbxPluginModule* plugin : KFbxWriterCore::LoadedPlugins(GetManager()))
       plugin->BeforeWrite(scene);
   }
   const bool result = content();
   if (scene) {
-    for (KFbxPluginItem* plugin : KFbxWriterCore::LoadedPlugins(GetManager()))
+    for (KFbxPluginModule* plugin : KFbxWriterCore::LoadedPlugins(GetManager()))
       plugin->AfterWrite(scene);
     FinishScene(scene);
   }

@@ -23,7 +23,7 @@ class KFbxExporter;
 class KFbxFieldFile;
 class KFbxIOSettings;
 class KFbxKitManager;
-class KFbxPluginItem;
+class KFbxPluginModule;
 class KFbxProgress;
 class KFbxScene;
 
@@ -69,7 +69,7 @@ struct KFbxWriterCore {
   // request of the progress object sets cancelled.
   void Step(const char* name);
   // The manager's loaded plug-ins (none without a manager).
-  static std::vector<KFbxPluginItem*> LoadedPlugins(KFbxKitManager* kitManager);
+  static std::vector<KFbxPluginModule*> LoadedPlugins(KFbxKitManager* kitManager);
   // The document as a scene (null for another document).
   static KFbxScene* SceneOf(KFbxDocument* document);
 };

@@ -5,7 +5,7 @@
 #include "KitFbxWriterFixture.h"
 
 #include "interchange/base/logs/KFbxNoticeLog.h"
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 
@@ -13,18 +13,18 @@
 
 namespace {
 
-class ParameterPlugin : public KFbxPluginItem {
+class ParameterPlugin : public KFbxPluginModule {
 public:
-  ParameterPlugin() : KFbxPluginItem("Weld", "2.1") {}
-  bool OnStart() override { return true; }
-  bool OnStop() override { return true; }
-  void Dispose() override { KFbxDelete(this); }
-  void WriteParameters(KFbxObject* parameters) override {
+  ParameterPlugin() : KFbxPluginModule("Weld", "2.1") {}
+  bool SpecificInitialize() override { return true; }
+  bool SpecificTerminate() override { return true; }
+  void DestroyModule() override { KFbxDelete(this); }
+  void WriteParametersHook(KFbxObject* parameters) override {
     KFbxProperty strength = KFbxProperty::CreateOnObject(parameters, KFbxGetBuiltInDataType(eDTNumber), "Strength");
     const double value = 0.75;
     strength.SetValue(&value, eKFbxNumber);
   }
-  void ReadParameters(KFbxObject* parameters) override {
+  void ReadParametersHook(KFbxObject* parameters) override {
     ++reads;
     readName = parameters->GetName();
     KFbxProperty strength = parameters->FindProperty("Strength");
@@ -36,23 +36,23 @@ public:
   double strength_ = 0.0;
 };
 
-class OnePluginHolder : public KFbxPluginHolder {
+class OnePluginLoader : public KFbxPluginLoader {
 public:
-  ~OnePluginHolder() override { Deactivate(); }
-  bool OpenModules(const KFbxPluginContext& context) override {
+  ~OnePluginLoader() override { UnloadPlugins(); }
+  bool Load(const KFbxPluginContext& context) override {
     plugin = KFbxNew<ParameterPlugin>();
     context.container->AddPlugin(plugin);
     return true;
   }
-  void CloseModules() override {}
+  void Unload() override {}
   ParameterPlugin* plugin = nullptr;
 };
 
 class KitFbxPluginParametersTest : public KitFbx7ReaderFixture, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(KitFbxPluginParametersTest, ReadBackByNameAndVersionWithoutANotice) {
-  auto* holder = KFbxNew<OnePluginHolder>();
-  ASSERT_TRUE(mManager->AddPluginHolder(holder));
+  auto* holder = KFbxNew<OnePluginLoader>();
+  ASSERT_TRUE(mManager->AddPluginLoader(holder));
   KFbxNoticeLog* notices = KFbxNoticeLog::Create(mManager, "", "");
   ASSERT_NE(notices, nullptr);
 

@@ -7,7 +7,7 @@
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/fbx/v6/KFbx6WriterImpl.h"
 #include "interchange/fbx/common/KFbxSceneLayerConversions.h"
 #include "interchange/io/KFbxExporter.h"

@@ -10,7 +10,7 @@
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/objects/KFbxCriteria.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/base/properties/KFbxConnectionPoint.h"
 #include "interchange/base/properties/KFbxDataType.h"
 #include "interchange/base/properties/KFbxPropertyFlagText.h"
@@ -332,7 +332,7 @@ bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
     }
   };
   if (scene) {
-    for (KFbxPluginItem* plugin : KFbx7WriterImpl::LoadedPlugins(manager)) {
+    for (KFbxPluginModule* plugin : KFbx7WriterImpl::LoadedPlugins(manager)) {
       if (cancelled) break;
       KFbxWritePluginParameters(out, *writer, plugin, [](KFbxObject*) {});
     }

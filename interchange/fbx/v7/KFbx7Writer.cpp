@@ -5,7 +5,7 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxCriteria.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/fbx/v7/KFbx7WriterImpl.h"
 #include "interchange/fbx/common/KFbxSceneLayerConversions.h"
 #include "interchange/io/KFbxIOEvents.h"

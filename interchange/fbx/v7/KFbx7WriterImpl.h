@@ -24,7 +24,7 @@ class KFbxVector4;
 class KFbxAffineMat44;
 class KFbxContainer;
 class KFbxCriteria;
-class KFbxPluginItem;
+class KFbxPluginModule;
 class KFbxLayerContainer;
 class KFbxLayerElement;
 class KFbxLine;

@@ -7,7 +7,7 @@
 #include "interchange/base/math/KFbxMat44.h"
 #include "interchange/base/objects/KFbxCriteria.h"
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/fbx/v7/KFbx7WriterImpl.h"
 #include "interchange/geometry/KFbxContainer.h"
 #include "interchange/fbx/common/KFbxFieldVocabulary.h"
@@ -125,7 +125,7 @@ bool KFbx7WriterImpl::WriteObjectsSection(KFbxDocument* from) {
 
 void KFbx7WriterImpl::WritePluginParameters() {
   KFbxFieldFile& out = *file;
-  for (KFbxPluginItem* plugin : LoadedPlugins(manager)) {
+  for (KFbxPluginModule* plugin : LoadedPlugins(manager)) {
     KFbxWritePluginParameters(out, *writer, plugin, [&](KFbxObject* parameters) {
       out.WriteInt64(parameters ? GetObjectId(parameters) : -1);
       // The object is deleted after its block: an object made later at its

@@ -5,7 +5,7 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/io/KStringMap.h"
 
 #include <gtest/gtest.h>
@@ -97,31 +97,31 @@ TEST_F(KFbxReaderTest, StreamCopyIsTemporary) {
 // The plug-in parameter service: a known plug-in receives the parameters
 // object, a missing one is a kind 7 notice when a notice log exists.
 TEST_F(KFbxReaderTest, PluginParametersReachThePluginOrBecomeANotice) {
-  struct ParameterPlugin : KFbxPluginItem {
-    ParameterPlugin() : KFbxPluginItem("Ext", "2.0") {}
-    bool OnStart() override { return true; }
-    bool OnStop() override { return true; }
-    void Dispose() override { KFbxDelete(this); }
+  struct ParameterPlugin : KFbxPluginModule {
+    ParameterPlugin() : KFbxPluginModule("Ext", "2.0") {}
+    bool SpecificInitialize() override { return true; }
+    bool SpecificTerminate() override { return true; }
+    void DestroyModule() override { KFbxDelete(this); }
     void BeforeRead(KFbxObject*) override { events += "before "; }
-    void ReadParameters(KFbxObject* parameters) override { events += std::string(parameters->GetName()) + " "; }
+    void ReadParametersHook(KFbxObject* parameters) override { events += std::string(parameters->GetName()) + " "; }
     void AfterRead(KFbxObject*) override { events += "after"; }
     std::string events;
   };
-  struct OneHolder : KFbxPluginHolder {
-    ~OneHolder() override { Deactivate(); }
-    bool OpenModules(const KFbxPluginContext& context) override {
+  struct OneHolder : KFbxPluginLoader {
+    ~OneHolder() override { UnloadPlugins(); }
+    bool Load(const KFbxPluginContext& context) override {
       plugin = KFbxNew<ParameterPlugin>();
       context.container->AddPlugin(plugin);
       return true;
     }
-    void CloseModules() override {}
+    void Unload() override {}
     ParameterPlugin* plugin = nullptr;
   };
   KitIOTestReader reader(manager, 0);
   reader.ReadPluginParameters("Ext", "1.0");  // no notice log: nothing reported
 
   auto* holder = KFbxNew<OneHolder>();
-  ASSERT_TRUE(manager->AddPluginHolder(holder));
+  ASSERT_TRUE(manager->AddPluginLoader(holder));
   reader.NotifyPluginsBeforeRead(nullptr);
   reader.ReadPluginParameters("Ext", "2.0");
   reader.NotifyPluginsAfterRead(nullptr);

@@ -1,16 +1,16 @@
 // A plug-in library for the holder tests. Built twice: with the registration
 // entry (two plug-ins, the second refusing to start) and without it.
 #include "interchange/base/memory/KFbxMemory.h"
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 
 namespace {
 
-class KitLibraryPlugin : public KFbxPluginItem {
+class KitLibraryPlugin : public KFbxPluginModule {
 public:
-  KitLibraryPlugin(const char* name, bool starts) : KFbxPluginItem(name, "1.0"), mStarts(starts) {}
-  bool OnStart() override { return mStarts; }
-  bool OnStop() override { return true; }
-  void Dispose() override { KFbxDelete(this); }
+  KitLibraryPlugin(const char* name, bool starts) : KFbxPluginModule(name, "1.0"), mStarts(starts) {}
+  bool SpecificInitialize() override { return mStarts; }
+  bool SpecificTerminate() override { return true; }
+  void DestroyModule() override { KFbxDelete(this); }
 
 private:
   bool mStarts;
@@ -19,7 +19,7 @@ private:
 }  // namespace
 
 #ifndef KIT_TEST_PLUGIN_WITHOUT_ENTRY
-extern "C" __attribute__((visibility("default"))) void FBXPluginRegistration(KFbxPluginHolder* container, void*) {
+extern "C" __attribute__((visibility("default"))) void FBXPluginRegistration(KFbxPluginLoader* container, void*) {
   container->AddPlugin(KFbxNew<KitLibraryPlugin>("KitLibraryPlugin", true));
   container->AddPlugin(KFbxNew<KitLibraryPlugin>("KitRefusingPlugin", false));
 }

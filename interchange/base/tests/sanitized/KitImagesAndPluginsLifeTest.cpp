@@ -18,10 +18,10 @@ TEST(KitImagesAndPluginsLifeTest, ManagerDestructionReleasesHoldersPluginsAndPic
     KitPluginLog().clear();
     KFbxKitManager* manager = KFbxKitManager::Create();
     ASSERT_NE(manager, nullptr);
-    manager->AddPluginHolder(
+    manager->AddPluginLoader(
         KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"A", "1", true}, {"B", "1", false}}));
-    manager->AddPluginHolder(KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"C", "1", false}}));
-    manager->AddPluginHolder(KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{}));
+    manager->AddPluginLoader(KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"C", "1", false}}));
+    manager->AddPluginLoader(KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{}));
     ASSERT_EQ(manager->GetPluginCount(), 1);
 
     KFbxDocument* document = KFbxDocument::Create(manager, "doc");

@@ -1,5 +1,5 @@
 #include "interchange/base/objects/KFbxKitManager.h"
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/base/plugins/KFbxPluginLibrary.h"
 #include "interchange/base/tests/KitTestPlugins.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class KFbxPluginHolderTest : public ::testing::Test {
+class KFbxPluginLoaderTest : public ::testing::Test {
 protected:
   void SetUp() override {
     KitPluginLog().clear();
@@ -28,7 +28,7 @@ protected:
   KFbxKitManager* manager = nullptr;
 };
 
-TEST_F(KFbxPluginHolderTest, ActivationStatusFollowsWhichPluginsStart) {
+TEST_F(KFbxPluginLoaderTest, ActivationStatusFollowsWhichPluginsStart) {
   struct Case {
     const char* what;
     std::vector<KitPluginSpec> plugins;
@@ -36,20 +36,20 @@ TEST_F(KFbxPluginHolderTest, ActivationStatusFollowsWhichPluginsStart) {
     bool added;
     std::vector<std::string> remaining;
   } cases[] = {
-      {"none registered", {}, KFbxPluginHolder::eNoPlugin, true, {}},
-      {"all start", {{"P1", "1", true}, {"P2", "1", true}}, KFbxPluginHolder::eAllStarted, true, {"P1", "P2"}},
+      {"none registered", {}, KFbxPluginLoader::eNoPlugin, true, {}},
+      {"all start", {{"P1", "1", true}, {"P2", "1", true}}, KFbxPluginLoader::eAllStarted, true, {"P1", "P2"}},
       {"P2 fails",
        {{"P1", "1", true}, {"P2", "1", false}, {"P3", "1", true}},
-       KFbxPluginHolder::eSomeFailed,
+       KFbxPluginLoader::eSomeFailed,
        true,
        {"P1", "P3"}},
-      {"all fail", {{"P1", "1", false}, {"P2", "1", false}}, KFbxPluginHolder::eAllFailed, false, {}},
+      {"all fail", {{"P1", "1", false}, {"P2", "1", false}}, KFbxPluginLoader::eAllFailed, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     KitPluginLog().clear();
     auto* holder = KFbxNew<KitProcessHolder>(c.plugins);
-    EXPECT_EQ(manager->AddPluginHolder(holder), c.added);
+    EXPECT_EQ(manager->AddPluginLoader(holder), c.added);
     EXPECT_EQ(holder->GetStatus(), c.status);
     std::vector<std::string> names;
     for (int i = 0; i < holder->GetPluginCount(); ++i)
@@ -61,53 +61,54 @@ TEST_F(KFbxPluginHolderTest, ActivationStatusFollowsWhichPluginsStart) {
         EXPECT_NE(std::find(KitPluginLog().begin(), KitPluginLog().end(), "dispose " + spec.name),
                   KitPluginLog().end());
       }
-    EXPECT_EQ(manager->GetPluginHolder(manager->GetPluginHolderCount() - 1), holder);
-    if (c.status == KFbxPluginHolder::eAllFailed) {
-      holder->Deactivate();  // left alone: the modules stay open
-      EXPECT_EQ(holder->GetStatus(), KFbxPluginHolder::eAllFailed);
+    EXPECT_EQ(manager->GetPluginLoader(manager->GetPluginLoaderCount() - 1), holder);
+    if (c.status == KFbxPluginLoader::eAllFailed) {
+      holder->UnloadPlugins();  // left alone: the modules stay open
+      EXPECT_EQ(holder->GetStatus(), KFbxPluginLoader::eAllFailed);
       EXPECT_EQ(holder->closeCount, 0);
     }
   }
 }
 
-TEST_F(KFbxPluginHolderTest, ActivationReplacesAMissingEmitterAndContainerInItsOwnCopy) {
+TEST_F(KFbxPluginLoaderTest, ActivationReplacesAMissingEmitterAndContainerInItsOwnCopy) {
   auto* holder = KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"P1", "1", true}});
   KFbxPluginContext context;
   context.manager = manager;
-  ASSERT_EQ(holder->Activate(context), KFbxPluginHolder::eAllStarted);
+  ASSERT_EQ(holder->LoadPlugins(context), KFbxPluginLoader::eAllStarted);
   EXPECT_EQ(context.emitter, nullptr);
   EXPECT_EQ(context.container, nullptr);
   EXPECT_EQ(holder->GetContext().emitter, static_cast<KFbxEmitter*>(holder));
   EXPECT_EQ(holder->GetContext().container, holder);
   EXPECT_EQ(holder->GetContext().manager, manager);
-  KFbxPluginItem* plugin = holder->GetPlugin(0);
+  KFbxPluginModule* plugin = holder->GetPlugin(0);
   EXPECT_EQ(plugin->GetContext().container, holder);
   ASSERT_NE(plugin->GetSettings(), nullptr);
   EXPECT_STREQ(plugin->GetSettings()->GetName(), "PluginSettings");
   // A second start keeps the first settings object.
   KFbxObject* settings = plugin->GetSettings();
-  EXPECT_TRUE(plugin->Start(holder->GetContext()));
+  EXPECT_TRUE(plugin->Initialize(holder->GetContext()));
   EXPECT_EQ(plugin->GetSettings(), settings);
 
   // Deactivation stops every plug-in before it disposes of the first.
   holder->AddPlugin(KFbxNew<KitProcessPlugin>(KitPluginSpec{"P2", "1", true}));
-  holder->GetPlugin(1)->Start(holder->GetContext());
+  holder->GetPlugin(1)->Initialize(holder->GetContext());
   KitPluginLog().clear();
-  holder->Deactivate();
+  holder->UnloadPlugins();
   EXPECT_EQ(KitPluginLog(), (std::vector<std::string>{"stop P1", "stop P2", "dispose P1", "dispose P2", "close"}));
   EXPECT_EQ(holder->GetPluginCount(), 0);
-  EXPECT_EQ(holder->GetStatus(), KFbxPluginHolder::eNoPlugin);
+  EXPECT_EQ(holder->GetStatus(), KFbxPluginLoader::eNoPlugin);
   EXPECT_EQ(holder->closeCount, 1);
   KFbxDelete(holder);
 }
 
-TEST_F(KFbxPluginHolderTest, ManagerListsFindsAndReleasesPluginsInLoadOrder) {
-  KPtrArray<KFbxPluginItem*> plugins;
+TEST_F(KFbxPluginLoaderTest, ManagerListsFindsAndReleasesPluginsInLoadOrder) {
+  KPtrArray<KFbxPluginModule*> plugins;
   EXPECT_EQ(manager->GetPlugins(plugins).GetCount(), 0);
   EXPECT_EQ(manager->FindPlugin("A", "1"), nullptr);
-  manager->AddPluginHolder(KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"A", "1", true}, {"B", "2", true}}));
-  manager->AddPluginHolder(KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"C", "1", true}, {"A", "2", true}}));
-  EXPECT_FALSE(manager->AddPluginHolder(nullptr));
+  manager->AddPluginLoader(KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"A", "1", true}, {"B", "2", true}}));
+  manager->AddPluginLoader(
+      KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"C", "1", true}, {"A", "2", true, 42}}));
+  EXPECT_FALSE(manager->AddPluginLoader(nullptr));
   ASSERT_EQ(manager->GetPluginCount(), 4);
   manager->GetPlugins(plugins);
   ASSERT_EQ(plugins.GetCount(), 4);
@@ -115,6 +116,9 @@ TEST_F(KFbxPluginHolderTest, ManagerListsFindsAndReleasesPluginsInLoadOrder) {
   for (int i = 0; i < 4; ++i)
     EXPECT_STREQ(plugins.GetAt(i)->GetName().Text(), order[i]);
   EXPECT_EQ(manager->FindPlugin("A", "2"), plugins.GetAt(3));
+  // The value the library gave each module.
+  EXPECT_EQ(plugins.GetAt(3)->GetValue(), 42);
+  EXPECT_EQ(plugins.GetAt(0)->GetValue(), 0);
   EXPECT_EQ(manager->FindPlugin("A", "1"), plugins.GetAt(0));
   EXPECT_EQ(manager->FindPlugin("a", "1"), nullptr);
   EXPECT_EQ(manager->FindPlugin("A", "3"), nullptr);
@@ -154,12 +158,12 @@ private:
   uint32_t mType;
 };
 
-TEST_F(KFbxPluginHolderTest, PluginEventsReachEveryHolderInLoadOrderByType) {
+TEST_F(KFbxPluginLoaderTest, PluginEventsReachEveryHolderInLoadOrderByType) {
   manager->EmitPluginEvent(KitPluginEvent("none"));  // no holder: nothing happens
   auto* first = KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"A", "1", true}});
   auto* second = KFbxNew<KitProcessHolder>(std::vector<KitPluginSpec>{{"B", "1", true}});
-  manager->AddPluginHolder(first);
-  manager->AddPluginHolder(second);
+  manager->AddPluginLoader(first);
+  manager->AddPluginLoader(second);
   // Handlers go to the emitter of each holder's context (the holder itself here).
   second->GetContext().emitter->AddListener(KFbxNew<KitPluginEventListener>("second", KitPluginEvent::TypeId()));
   first->GetContext().emitter->AddListener(KFbxNew<KitPluginEventListener>("first", KitPluginEvent::TypeId()));
@@ -183,7 +187,7 @@ public:
   fs::path path;
 };
 
-TEST_F(KFbxPluginHolderTest, LibrariesRegisterThroughTheirEntryAndOthersAreRefused) {
+TEST_F(KFbxPluginLoaderTest, LibrariesRegisterThroughTheirEntryAndOthersAreRefused) {
   KitPluginFolder folder;
   folder.Put(KIT_TEST_PLUGIN, "a.so");
   folder.Put(KIT_TEST_PLUGIN, "b.SO");
@@ -192,34 +196,34 @@ TEST_F(KFbxPluginHolderTest, LibrariesRegisterThroughTheirEntryAndOthersAreRefus
   fs::create_directory(folder.path / "e.so");
 
   // The library registers one plug-in that starts and one that does not.
-  EXPECT_TRUE(manager->AddPluginFolder(folder.path.c_str(), "so"));
-  auto* holder = static_cast<KFbxPluginFolderHolder*>(manager->GetPluginHolder(0));
-  EXPECT_EQ(holder->GetStatus(), KFbxPluginHolder::eSomeFailed);
+  EXPECT_TRUE(manager->LoadPluginDirectory(folder.path.c_str(), "so"));
+  auto* holder = static_cast<KFbxPluginDirectoryLoader*>(manager->GetPluginLoader(0));
+  EXPECT_EQ(holder->GetStatus(), KFbxPluginLoader::eSomeFailed);
   EXPECT_EQ(holder->GetLibraryCount(), 1);
   ASSERT_EQ(holder->GetRefusedCount(), 1);
   EXPECT_EQ(fs::path(holder->GetRefused(0)).filename(), "d.so");
   ASSERT_EQ(manager->GetPluginCount(), 1);
   EXPECT_NE(manager->FindPlugin("KitLibraryPlugin", "1.0"), nullptr);
 
-  EXPECT_TRUE(manager->AddPluginFile(KIT_TEST_PLUGIN));
+  EXPECT_TRUE(manager->LoadPluginFile(KIT_TEST_PLUGIN));
   EXPECT_EQ(manager->GetPluginCount(), 2);
-  auto* file = static_cast<KFbxPluginFileHolder*>(manager->GetPluginHolder(1));
+  auto* file = static_cast<KFbxPluginFileLoader*>(manager->GetPluginLoader(1));
   EXPECT_TRUE(file->IsLoaded());
-  EXPECT_FALSE(file->OpenModules(file->GetContext()));  // loaded already
+  EXPECT_FALSE(file->Load(file->GetContext()));  // loaded already
 
   // No entry: refused and unloaded, no plug-in (status 1 still counts as added).
-  EXPECT_TRUE(manager->AddPluginFile(KIT_TEST_PLUGIN_WITHOUT_ENTRY));
-  auto* refused = static_cast<KFbxPluginFileHolder*>(manager->GetPluginHolder(2));
+  EXPECT_TRUE(manager->LoadPluginFile(KIT_TEST_PLUGIN_WITHOUT_ENTRY));
+  auto* refused = static_cast<KFbxPluginFileLoader*>(manager->GetPluginLoader(2));
   EXPECT_FALSE(refused->IsLoaded());
   EXPECT_EQ(refused->GetRefusedCount(), 1);
-  EXPECT_TRUE(manager->AddPluginFolder((folder.path / "missing").c_str(), "so"));
+  EXPECT_TRUE(manager->LoadPluginDirectory((folder.path / "missing").c_str(), "so"));
   EXPECT_EQ(manager->GetPluginCount(), 2);
   // Released (stopped, disposed of, libraries closed) by the manager.
 }
 
 // Only absolute paths to regular files that others cannot change are loaded;
 // the refused ones are listed with the libraries that failed.
-TEST_F(KFbxPluginHolderTest, UntrustedLibraryFilesAreRefused) {
+TEST_F(KFbxPluginLoaderTest, UntrustedLibraryFilesAreRefused) {
   KitPluginFolder folder;
   folder.Put(KIT_TEST_PLUGIN, "good.so");
   fs::create_symlink(folder.path / "good.so", folder.path / "link.so");
@@ -250,17 +254,17 @@ TEST_F(KFbxPluginHolderTest, UntrustedLibraryFilesAreRefused) {
   }
 
   // The folder loads good.so; the link and the writable file are refused by name.
-  EXPECT_TRUE(manager->AddPluginFolder(folder.path.c_str(), "so"));
-  auto* holder = static_cast<KFbxPluginFolderHolder*>(manager->GetPluginHolder(0));
+  EXPECT_TRUE(manager->LoadPluginDirectory(folder.path.c_str(), "so"));
+  auto* holder = static_cast<KFbxPluginDirectoryLoader*>(manager->GetPluginLoader(0));
   EXPECT_EQ(holder->GetLibraryCount(), 1);
   std::vector<std::string> refused;
   for (int i = 0; i < holder->GetRefusedCount(); ++i)
     refused.push_back(fs::path(holder->GetRefused(i)).filename().string());
   EXPECT_EQ(refused, (std::vector<std::string>{"link.so", "open.so"}));
   // A bare name is refused (no plug-in: status 1, which still counts as added).
-  EXPECT_TRUE(manager->AddPluginFile("good.so"));
-  EXPECT_EQ(manager->GetPluginHolder(1)->GetStatus(), KFbxPluginHolder::eNoPlugin);
-  EXPECT_EQ(manager->GetPluginHolder(1)->GetRefusedCount(), 1);
+  EXPECT_TRUE(manager->LoadPluginFile("good.so"));
+  EXPECT_EQ(manager->GetPluginLoader(1)->GetStatus(), KFbxPluginLoader::eNoPlugin);
+  EXPECT_EQ(manager->GetPluginLoader(1)->GetRefusedCount(), 1);
 }
 
 }  // namespace

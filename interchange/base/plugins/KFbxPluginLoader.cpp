@@ -1,13 +1,14 @@
-#include "interchange/base/plugins/KFbxPluginHolder.h"
+#include "interchange/base/plugins/KFbxPluginLoader.h"
 
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/plugins/KFbxPluginLibrary.h"
 
-// KFbxPluginItem -----------------------------------------------------------------
+// KFbxPluginModule -----------------------------------------------------------------
 
-KFbxPluginItem::KFbxPluginItem(const char* name, const char* version) : mName(name), mVersion(version) {}
+KFbxPluginModule::KFbxPluginModule(const char* name, const char* version, int32_t value)
+    : mName(name), mVersion(version), mValue(value) {}
 
-KFbxPluginItem::~KFbxPluginItem() {
+KFbxPluginModule::~KFbxPluginModule() {
   if (mSettings) mSettings->Delete(false, false);
   mSettings = nullptr;
   if (mNode.next) {
@@ -17,49 +18,49 @@ KFbxPluginItem::~KFbxPluginItem() {
   mNode = KFbxPluginNode();
 }
 
-bool KFbxPluginItem::Start(const KFbxPluginContext& context) {
-  if (mStarted) return true;
+bool KFbxPluginModule::Initialize(const KFbxPluginContext& context) {
+  if (mInitialized) return true;
   mContext = context;
   KFbxObject* settings = KFbxObject::Create(context.manager, "PluginSettings");
   if (mSettings) mSettings->Delete(false, false);
   mSettings = settings;
-  mStarted = OnStart();
-  return mStarted;
+  mInitialized = SpecificInitialize();
+  return mInitialized;
 }
 
-bool KFbxPluginItem::Stop() {
-  if (!mStarted) return false;
-  bool stopped = OnStop();
+bool KFbxPluginModule::Terminate() {
+  if (!mInitialized) return false;
+  bool stopped = SpecificTerminate();
   mSettings = nullptr;
-  mStarted = false;
+  mInitialized = false;
   return stopped;
 }
 
-// KFbxPluginHolder ---------------------------------------------------------------
+// KFbxPluginLoader ---------------------------------------------------------------
 
-KFbxPluginHolder::KFbxPluginHolder() {
+KFbxPluginLoader::KFbxPluginLoader() {
   mRing.next = mRing.previous = &mRing;
   mContext.container = this;
 }
 
-KFbxPluginHolder::~KFbxPluginHolder() {
-  DisposeAll();
+KFbxPluginLoader::~KFbxPluginLoader() {
+  DestroyAll();
   mRing.next = mRing.previous = &mRing;
   DestroyListeners();
 }
 
-void KFbxPluginHolder::DisposeAll() {
+void KFbxPluginLoader::DestroyAll() {
   while (mRing.next != &mRing)
-    mRing.next->owner->Dispose();
+    mRing.next->owner->DestroyModule();
 }
 
-void KFbxPluginHolder::Unlink(KFbxPluginNode& node) {
+void KFbxPluginLoader::Unlink(KFbxPluginNode& node) {
   node.previous->next = node.next;
   node.next->previous = node.previous;
   node.next = node.previous = nullptr;
 }
 
-void KFbxPluginHolder::AddPlugin(KFbxPluginItem* plugin) {
+void KFbxPluginLoader::AddPlugin(KFbxPluginModule* plugin) {
   if (!plugin || plugin->mNode.next) return;
   KFbxPluginNode& node = plugin->mNode;
   node.owner = plugin;
@@ -69,7 +70,7 @@ void KFbxPluginHolder::AddPlugin(KFbxPluginItem* plugin) {
   mRing.previous = &node;
 }
 
-void KFbxPluginHolder::RemovePlugin(KFbxPluginItem* plugin) {
+void KFbxPluginLoader::RemovePlugin(KFbxPluginModule* plugin) {
   for (KFbxPluginNode* node = mRing.next; node != &mRing; node = node->next) {
     if (node->owner == plugin) {
       Unlink(*node);
@@ -78,70 +79,70 @@ void KFbxPluginHolder::RemovePlugin(KFbxPluginItem* plugin) {
   }
 }
 
-int KFbxPluginHolder::GetPluginCount() const {
+int KFbxPluginLoader::GetPluginCount() const {
   int count = 0;
   for (const KFbxPluginNode* node = mRing.next; node != &mRing; node = node->next)
     ++count;
   return count;
 }
 
-KFbxPluginItem* KFbxPluginHolder::GetPlugin(int index) const {
+KFbxPluginModule* KFbxPluginLoader::GetPlugin(int index) const {
   for (const KFbxPluginNode* node = mRing.next; node != &mRing && index >= 0; node = node->next, --index)
     if (index == 0) return node->owner;
   return nullptr;
 }
 
-int32_t KFbxPluginHolder::Activate(const KFbxPluginContext& context) {
+int32_t KFbxPluginLoader::LoadPlugins(const KFbxPluginContext& context) {
   mStatus = eNoPlugin;
   mContext = context;
   if (!mContext.emitter) mContext.emitter = this;
   if (!mContext.container) mContext.container = this;
-  OpenModules(mContext);
-  KFbxPluginHolder* container = mContext.container;
-  KPtrArray<KFbxPluginItem*> failures;
+  Load(mContext);
+  KFbxPluginLoader* container = mContext.container;
+  KPtrArray<KFbxPluginModule*> failures;
   int count = 0;
   for (KFbxPluginNode* node = container->mRing.next; node != &container->mRing; node = node->next) {
     ++count;
-    if (!node->owner->Start(mContext)) failures.Add(node->owner);
+    if (!node->owner->Initialize(mContext)) failures.Add(node->owner);
   }
   if (count > 0)
     mStatus = failures.GetCount() == 0 ? eAllStarted : failures.GetCount() == count ? eAllFailed : eSomeFailed;
   for (int i = 0; i < failures.GetCount(); ++i) {
     container->RemovePlugin(failures.GetAt(i));
-    failures.GetAt(i)->Dispose();
+    failures.GetAt(i)->DestroyModule();
   }
   return mStatus;
 }
 
-void KFbxPluginHolder::Deactivate() {
+void KFbxPluginLoader::UnloadPlugins() {
   if (mStatus == eAllFailed) return;
-  KFbxPluginHolder* container = mContext.container;
+  KFbxPluginLoader* container = mContext.container;
   for (KFbxPluginNode* node = container->mRing.next; node != &container->mRing; node = node->next)
-    node->owner->Stop();
-  container->DisposeAll();
-  CloseModules();
+    node->owner->Terminate();
+  container->DestroyAll();
+  Unload();
   mStatus = eNoPlugin;
 }
 
-bool KFbxPluginHolder::RegisterLibrary(void* library, const KFbxPluginContext& context) {
+bool KFbxPluginLoader::RegisterLibrary(void* library, const KFbxPluginContext& context) {
   auto entry = reinterpret_cast<KFbxPluginRegistrationEntry>(KFbxFindLibrarySymbol(library, kKFbxPluginEntryName));
   if (!entry) return false;
   entry(context.container, library);
   return true;
 }
 
-// KFbxPluginFolderHolder ---------------------------------------------------------
+// KFbxPluginDirectoryLoader ---------------------------------------------------------
 
-KFbxPluginFolderHolder::KFbxPluginFolderHolder(const char* folder, const char* extension)
+KFbxPluginDirectoryLoader::KFbxPluginDirectoryLoader(const char* folder, const char* extension)
     // An empty folder is the current one, not the root the joined paths would name.
     : mFolder(folder && *folder ? folder : "."), mExtension(extension) {}
 
-KFbxPluginFolderHolder::~KFbxPluginFolderHolder() {
-  Deactivate();
+KFbxPluginDirectoryLoader::~KFbxPluginDirectoryLoader() {
+  UnloadPlugins();
   mLibraries.Clear();
 }
 
-bool KFbxPluginFolderHolder::OpenModules(const KFbxPluginContext& context) {
+bool KFbxPluginDirectoryLoader::Load(const KFbxPluginContext& context) {
   KStringList names;
   if (!KFbxListLibraryFiles(mFolder.Text(), mExtension.Text(), names)) return false;
   bool registered = false;
@@ -162,19 +163,19 @@ bool KFbxPluginFolderHolder::OpenModules(const KFbxPluginContext& context) {
   return registered;
 }
 
-void KFbxPluginFolderHolder::CloseModules() {
+void KFbxPluginDirectoryLoader::Unload() {
   for (int i = 0; i < mLibraries.GetCount(); ++i)
     KFbxFreeLibrary(mLibraries.GetAt(i));
   mLibraries.Clear();
 }
 
-// KFbxPluginFileHolder -----------------------------------------------------------
+// KFbxPluginFileLoader -----------------------------------------------------------
 
-KFbxPluginFileHolder::KFbxPluginFileHolder(const char* path) : mPath(path) {}
+KFbxPluginFileLoader::KFbxPluginFileLoader(const char* path) : mPath(path) {}
 
-KFbxPluginFileHolder::~KFbxPluginFileHolder() { Deactivate(); }
+KFbxPluginFileLoader::~KFbxPluginFileLoader() { UnloadPlugins(); }
 
-bool KFbxPluginFileHolder::OpenModules(const KFbxPluginContext& context) {
+bool KFbxPluginFileLoader::Load(const KFbxPluginContext& context) {
   if (mLibrary) return false;
   void* library = KFbxLoadLibrary(mPath.Text());
   if (library && RegisterLibrary(library, context)) {
@@ -186,6 +187,6 @@ bool KFbxPluginFileHolder::OpenModules(const KFbxPluginContext& context) {
   return false;
 }
 
-void KFbxPluginFileHolder::CloseModules() {
+void KFbxPluginFileLoader::Unload() {
   if (mLibrary && KFbxFreeLibrary(mLibrary)) mLibrary = nullptr;
 }
