@@ -46,6 +46,7 @@
 #include "framework/qt/CdnMessageBox.h"
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnTempFiles.h"
+#include "tools/CfcShotViewNavigation.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "manualstitch/CkvMsWindow.h"
@@ -1203,7 +1204,12 @@ void CfcCommandHandler::LookThroughFirstCalibratedCamera(bool birdsEye) {
   if (!camera) return;
   view->BindShotCamera(camera);
   view->EnterShot();
-  if (!birdsEye) view->LeaveShot();
+  // While a stitch (selection kind 2) is selected the view stays on the photo.
+  constexpr std::int32_t kStitchSelection = 2;
+  if (!db->HasSelection(kStitchSelection)) {
+    if (birdsEye && StartBirdsEyeView()) return;
+    if (!birdsEye) view->LeaveShot();
+  }
   view->update();
 }
 
@@ -1369,12 +1375,17 @@ void CfcCommandHandler::RemovePhotos(std::int32_t current, const std::vector<std
                       QCoreApplication::translate("FCUI", "OK"), QCoreApplication::translate("FCUI", "Cancel"),
                       QStringLiteral("removeShotConfirm")}) == 0)
     return;
-  const std::vector<std::int32_t> photos = PhotosToRemove(current, selection);
+  bool resetPick = false;
+  const std::vector<std::int32_t> photos = PhotosToRemove(current, selection, &resetPick);
   if (photos.empty()) return;
+  CfcThumbnailTool* thumbnails = nullptr;
+  if (auto* tools = dynamic_cast<CfcToolController*>(window->GetEditorTools())) thumbnails = tools->GetThumbnailTool();
+  if (resetPick && thumbnails) thumbnails->ResetPick();
   if (CsgCamera* camera = view->GetShotCamera(); camera && camera->GetShotId() == current) {
     view->BindShotCamera(nullptr);
     LookThroughFirstCalibratedCamera(true);
   }
+  if (thumbnails) thumbnails->ResetPick();
   kernel->App().RemoveShots(photos);
 }
 

@@ -138,8 +138,9 @@ public:
   bool RestoreViewState(bool validatePhotos);
   // Puts the active view on the first calibrated photo camera (see
   // FirstCalibratedShotCamera); nothing without one or without a view.
-  // Without birdsEye the view leaves the photo again; with it the view
-  // stays on the photo (the bird's eye flight is not available yet).
+  // While no stitch is selected, with birdsEye the view flies from the
+  // photo to the bird's eye view, without it the view leaves the photo
+  // again; a selected stitch keeps the view on the photo.
   void LookThroughFirstCalibratedCamera(bool birdsEye);
   // A later restore puts view (1 to 4) on the replacement photo when its
   // stored photo is photoId.

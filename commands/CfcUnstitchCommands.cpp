@@ -1,6 +1,7 @@
 // Unstitching photos, deleting the selection and point matches, renaming
 // points: members of CfcCommandHandler.
 #include "commands/CfcCommandHandler.h"
+#include "commands/CfcCommandTable.h"
 
 #include "catalog/generated/CatalogIds.h"
 #include "framework/CdnMessageServer.h"
@@ -27,6 +28,7 @@
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/meshes/CsgRuler.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
+#include "tools/CfcShotViewNavigation.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 
@@ -72,6 +74,7 @@ void CfcCommandHandler::UnstitchPhotos(std::vector<std::int32_t> photoIds) {
     if (!shot || !shot->GetCamera().IsValid()) continue;
     Cfc3DView* view = GetActive3DView();
     if (view && view->IsOnShot() && UnstitchViewShowsPhoto(view, id)) {
+      StartBirdsEyeView();
       view->BindShotCamera(nullptr);
       UseFreeNavigationTools();
     }
@@ -87,6 +90,8 @@ void CfcCommandHandler::UnstitchPhotos(std::vector<std::int32_t> photoIds) {
     }
     if (Cfc3DView* active = GetActive3DView()) active->Refresh();
   }
+  const CfcCommandState state = GatherCommandState(m_editor);
+  if (CfcThumbnailTool* thumbnails = state.tools ? state.tools->GetThumbnailTool() : nullptr) thumbnails->ResetPick();
 }
 
 void CfcCommandHandler::RemoveUnstitchedMatches(const std::vector<std::int32_t>& photoIds) {

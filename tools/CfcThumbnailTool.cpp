@@ -197,6 +197,11 @@ void CfcThumbnailTool::ClearShotSelection() {
   m_anchorShot = 0;
 }
 
+void CfcThumbnailTool::ResetPick() {
+  m_selectionCalibrated = false;
+  ClearShotSelection();
+}
+
 void CfcThumbnailTool::OnTimer(std::int32_t id) {
   Cfc3DView* view = GetActive3DView();
   CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr;

@@ -66,6 +66,9 @@ public:
   // Empties the selection (also in the strip), clears the stitch hint and
   // the anchor.
   void ClearShotSelection();
+  // The pick state with no photo: the selection emptied (also in the
+  // strip), no anchor and no calibrated selection.
+  void ResetPick();
   int GetArea() const { return m_area; }
   bool IsDragging() const { return m_dragging; }
   // Clears the strip's hover name (the pointer is not over the strip).

@@ -1568,7 +1568,7 @@ TEST_F(CfcCommandHandlerWindow, VideoExportsNeedThePathToolAndTwoKeyFrames) {
 }
 
 // "Unstitch Photo" acts on the pointed photo, or on the strip's selection
-// when that holds it; a selection without it is dropped. The key-frame
+// when that holds it; the selection is emptied afterwards. The key-frame
 // entries reach the animation path tool while it is the editing tool.
 TEST_F(CfcCommandHandlerWindow, UnstitchPhotoListsAndKeyFrameEntries) {
   QTemporaryDir dir;
@@ -1589,10 +1589,9 @@ TEST_F(CfcCommandHandlerWindow, UnstitchPhotoListsAndKeyFrameEntries) {
     const char* name;
     std::vector<int> selection;
     bool firstAfter, secondAfter;
-    bool selectionKept;
-  } cases[] = {{"no selection", {}, false, true, true},
-               {"selection holds it", {second, first}, false, false, true},
-               {"selection without it", {second}, false, true, false}};
+  } cases[] = {{"no selection", {}, false, true},
+               {"selection holds it", {second, first}, false, false},
+               {"selection without it", {second}, false, true}};
   for (const auto& c : cases) {
     stitchBoth();
     ASSERT_TRUE(valid(first)) << c.name;
@@ -1601,7 +1600,7 @@ TEST_F(CfcCommandHandlerWindow, UnstitchPhotoListsAndKeyFrameEntries) {
     Trigger(100152);
     EXPECT_EQ(valid(first), c.firstAfter) << c.name;
     EXPECT_EQ(valid(second), c.secondAfter) << c.name;
-    EXPECT_EQ(strip->GetSelectedShots().empty(), c.selection.empty() || !c.selectionKept) << c.name;
+    EXPECT_TRUE(strip->GetSelectedShots().empty()) << c.name;
   }
   EXPECT_FALSE(handler->IsCommandEnabled(100152, -1));  // the pointed photo is unstitched
 

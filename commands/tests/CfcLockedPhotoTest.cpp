@@ -236,11 +236,15 @@ protected:
 
 }  // namespace
 
-// The project opens locked on its first photo: narrow beside the web panel
-// (bars above and below the photo), wide without it (bars left and right).
-// A key frame made from the locked view plays it back.
+// The project opens on its first photo and flies from it to the bird's eye
+// view; locked on that photo again from the strip, the photo is shown whole:
+// narrow beside the web panel (bars above and below the photo), wide without
+// it (bars left and right). A key frame made from the locked view plays it
+// back.
 TEST_F(LockedPhoto, TheOpenedProjectShowsItsFirstPhotoWholeUnderTheModel) {
   ASSERT_TRUE(Open());
+  EXPECT_FALSE(m_view->IsOnShot()) << "the bird's eye view";
+  ASSERT_NO_FATAL_FAILURE(SelectAndLock(Shots()[0]));
   ASSERT_TRUE(m_view->IsOnShot());
   ASSERT_EQ(m_view->GetCamera()->GetShotId(), Shots()[0]);
   ASSERT_LT(m_view->width(), m_view->height()) << "the view beside the web panel is narrower than the photo";
