@@ -879,6 +879,10 @@ TEST_F(CfcCommandHandlerWindow, MeshPackageIsKeyedKeptRepackedAndLoadedBack) {
   mesh = kernel->Scene().GetCompactMesh();
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->GetTriangleCount(), 1);
+  // The database keeps the folder the package was unpacked into.
+  const QString unpacked = kernel->Database()->GetResultFolder().ToQString();
+  EXPECT_FALSE(unpacked.isEmpty());
+  EXPECT_EQ(QDir(unpacked).entryList({QStringLiteral("*.obj")}, QDir::Files).size(), 1) << unpacked.toStdString();
   EXPECT_EQ(kernel->Scene().GetSplatDrawer(), nullptr);
   EXPECT_TRUE(context->GetDraw3dObjects());
   EXPECT_FALSE(context->GetDrawSplats());
