@@ -239,6 +239,8 @@ bool CdnPreferences::ReadPreferencesDocument(const CdnString& path) {
   DN_PREFERENCE_DOCUMENT_ENTRIES(DN_READ_ENTRY)
 #undef DN_READ_ENTRY
   FindEntry(preferences, CdnString(u"DN-Display32BitsHDR"), m_Display32BitsHDR);
+  // An earlier run's default folder is this run's default: only a chosen one is kept.
+  m_WorkingDir = WorkingFolderForSaved(m_WorkingDir);
   if (!(m_WorkingDir == GetTempDirectory(false))) SetTempDirectory(m_WorkingDir);
   return true;
 }

@@ -107,6 +107,8 @@ void CdnPreferences::LoadSettings() {
     }
     settings.endGroup();
   }
+  // An earlier run's default folder is this run's default: only a chosen one is kept.
+  m_WorkingDir = WorkingFolderForSaved(m_WorkingDir);
   if (!(m_WorkingDir == GetTempDirectory(false))) SetTempDirectory(m_WorkingDir);
   GetCacheManager().SetMemoryPercentage(static_cast<std::int32_t>(m_CacheSize * 0.8));
 

@@ -601,7 +601,13 @@ void CdnPreferencesKernel::ChangeWorkingDir(const CdnString& requested) {
     if (path[path.GetLength() - 1] != u'/') path += u'/';
     path += kSubFolder;
   }
-  if (HasFreeDiskSpace(path, kWorkingDirMinMegabytes)) {
+  // Checked as the folder of a start is: another user's folder, a link or a
+  // file, or a folder another user could replace, is never worked in.
+  CdnString why;
+  if (!(path == m_edited.GetWorkingDir()) && !IsUsableWorkingFolder(path, &why)) {
+    Warn(CdnString(u"Working Folder"),
+         CdnString(u"The working folder ") + path + CdnString(u" cannot be used: ") + why + CdnString(u"."));
+  } else if (HasFreeDiskSpace(path, kWorkingDirMinMegabytes)) {
     m_edited.SetWorkingDir(path);
     GetTempDirectory(true);
   } else {

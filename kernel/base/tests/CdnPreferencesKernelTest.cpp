@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <functional>
@@ -258,6 +259,32 @@ TEST_F(PreferencesKernel, WorkingFolderChange) {
   WriteText(2000103, kept);
   EXPECT_EQ(edited.GetWorkingDir(), kept);
   EXPECT_EQ(warnings, 0);
+}
+
+// A typed working folder is checked as the folder of a start: one in a
+// folder every user may write in (not sticky) or a link is refused, saying why.
+TEST_F(PreferencesKernel, AWorkingFolderAnotherUserCouldReplaceIsRefused) {
+  QTemporaryDir dir;
+  const QString open = dir.path() + QStringLiteral("/open");
+  ASSERT_TRUE(QDir().mkpath(open));
+  ASSERT_TRUE(QFile::setPermissions(open, QFile::Permissions(0x7777)));
+  const QString linked = dir.path() + QStringLiteral("/linked");
+  ASSERT_TRUE(QDir().mkpath(linked));
+  ASSERT_TRUE(QFile::link(dir.path(), linked + QStringLiteral("/Zelvo PindleTemp")));
+  const struct {
+    QString typed, reason;
+  } cases[] = {{open, QStringLiteral("other users can write in the folder ") + open},
+               {linked, QStringLiteral("it is a symbolic link")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    const CdnString before = edited.GetWorkingDir();
+    QString warning;
+    kernel.SetWarningHandler([&](const CdnString&, const CdnString& text) { warning = text.ToQString(); });
+    WriteText(2000103, CdnString(c.typed));
+    EXPECT_EQ(edited.GetWorkingDir(), before);
+    EXPECT_EQ(warning, QStringLiteral("The working folder ") + c.typed +
+                           QStringLiteral("/Zelvo PindleTemp cannot be used: ") + c.reason + QStringLiteral("."));
+  }
 }
 
 TEST_F(PreferencesKernel, FailedDocumentSavesEndWhenTheUserGivesUpOrAfterTheLimit) {

@@ -372,6 +372,44 @@ TEST_F(DesktopTempFiles, AProgramStoppedBySignalLeavesNothingOfTheCapture) {
   }
 }
 
+// "<tmp>/dn-<uid>" made beforehand by another user (mode 0777, as after a
+// reboot) while the settings keep the working folder an earlier run had in
+// it: the user's files go to a private folder of the user's, none below the
+// other user's folder.
+TEST_F(DesktopTempFiles, NothingOfTheUsersGoesBelowAPrivateFolderNameAnotherUserTook) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's folder needs root to be made";
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
+  temporary = base.path() + QStringLiteral("/rebooted");
+  const QString taken = temporary + QStringLiteral("/dn-") + QString::number(user.uid);
+  ASSERT_TRUE(QDir().mkpath(taken));
+  ASSERT_TRUE(GiveTempFilesTo(temporary, user));
+  ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), 0, 0), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(taken).constData(), 0777), 0);
+  {
+    QSettings preferences(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_PREF.ini"), QSettings::IniFormat);
+    preferences.setValue(QStringLiteral("PrefKernel/WorkingDir"), taken + QStringLiteral("/Zelvo PindleTemp/"));
+  }
+  ASSERT_TRUE(GiveTempFilesTo(config, user));
+
+  StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("taken"));
+  ASSERT_TRUE(TempFilesEventually([&] { return HasOpened(process) && UnpackedMeshes().size() == 1; }, 120000))
+      << "the capture was not opened: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+  const QString mesh = UnpackedMeshes().value(0);
+  EXPECT_FALSE((temporary + QLatin1Char('/') + mesh).startsWith(taken + QLatin1Char('/'))) << mesh.toStdString();
+  QDirIterator below(taken, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                     QDirIterator::Subdirectories);
+  while (below.hasNext())
+    ADD_FAILURE() << "below the other user's folder: " << below.next().toStdString();
+  process.terminate();
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("taken")).toStdString();
+  const QSettings saved(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_PREF.ini"), QSettings::IniFormat);
+  EXPECT_FALSE(saved.value(QStringLiteral("PrefKernel/WorkingDir")).toString().startsWith(taken + QLatin1Char('/')));
+  EXPECT_TRUE(QDir(taken).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+}
+
 // What a run stopped outright (SIGKILL) left goes at the next start, once
 // no running copy holds it; the capture stays as it was.
 TEST_F(DesktopTempFiles, AStartRemovesWhatAnEarlierRunLeft) {
