@@ -60,15 +60,27 @@ void jsinterop::openLoginWindow() {
   QProcess process;
   process.setProgram(m_programFolder + QStringLiteral("/CobaltinePackage/CobaltineSignIn"));
   process.setArguments(arguments);
+  // The program leaves the session where this bridge reads it.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QString::fromLatin1(kSignInFolderVariable), folder);
+  process.setProcessEnvironment(environment);
   process.start();
   if (process.waitForStarted()) {
     process.write(prefs.GetProxyPasswd().ToQString().toUtf8() + '\n');
     process.closeWriteChannel();
     process.waitForFinished(-1);
-    // The program could not leave the session: the folder failed meanwhile.
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == kSignInNotKeptExit &&
-        !CanKeepSignIn(&folder, &reason))
+    // The program could not leave the session: the folder failed meanwhile,
+    // or the file could not be written there (the program says why).
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == kSignInNotKeptExit) {
+      if (CanKeepSignIn(&folder, &reason)) {
+        const QStringList said = QString::fromLocal8Bit(process.readAllStandardError())
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                     .filter(QStringLiteral("CobaltineSignIn: "));
+        reason = said.isEmpty() ? QStringLiteral("the sign-in window could not leave the session there")
+                                : said.last().mid(said.last().indexOf(QStringLiteral(": ")) + 2);
+      }
       ReportSignInNotKept(folder, reason);
+    }
   }
   LoadSession();
 }

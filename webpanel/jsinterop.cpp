@@ -78,7 +78,7 @@ void jsinterop::SetWaitClock(std::shared_ptr<CjsWaitClock> clock) {
   m_waitClock = clock ? std::move(clock) : std::make_shared<CjsEventLoopWaitClock>();
 }
 
-QString CjsDefaultPrivateFolder() { return GetUserFolderName(CdnString(u"ZelvoPindle-")).ToQString(); }
+QString CjsDefaultPrivateFolder() { return GetUserFolder(CdnString(u"ZelvoPindle-")).ToQString(); }
 
 QString CjsDefaultTempFolder() { return GetUserFolder(CdnString(u"ZelvoPindleTemp-")).ToQString(); }
 

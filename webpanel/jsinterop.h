@@ -369,8 +369,15 @@ private:
 };
 
 // The folder of the web log and the session file: the user's temporary folder
-// followed by "/ZelvoPindle-" and the user id (created 0700 by the bridge).
+// followed by "/ZelvoPindle-" and the user id (created 0700 by the bridge);
+// when that name is taken by anything but a folder of the user's, a private
+// folder of the user's beside it, as for CjsDefaultTempFolder, so that the
+// next run finds the session there again.
 QString CjsDefaultPrivateFolder();
+// The environment variable naming the folder the sign-in program leaves the
+// session in (the bridge's private folder); without it the program takes
+// CjsDefaultPrivateFolder.
+inline constexpr char kSignInFolderVariable[] = "ZELVO_PINDLE_SESSION_FOLDER";
 // The folder of the client's working files (the photos prepared for upload,
 // the editor's default working folder): the system's temporary folder
 // followed by "/ZelvoPindleTemp-" and the user id, so that users of one

@@ -11,7 +11,9 @@
 // Exit codes: 0 signed in, 1 window closed without a sign-in, 2 bad arguments,
 // 3 (kSignInNotKeptExit) the session cannot be kept: the private folder
 // cannot be used (checked before the page is shown) or the file not written;
-// the error stream names the folder and the system's reason.
+// the error stream names the folder and the system's reason. The session
+// goes to the folder the environment variable kSignInFolderVariable names
+// (the client's), else to the user's private folder (CjsDefaultPrivateFolder).
 #include "webpanel/CjsWebSettings.h"
 #include "webpanel/jsinterop.h"
 
@@ -40,8 +42,14 @@ bool PreparePrivateFolder(const QString& folder) {
   return false;
 }
 
+// The folder the client named, else the user's own private folder.
+QString SessionFolder() {
+  const QString named = qEnvironmentVariable(kSignInFolderVariable);
+  return named.isEmpty() ? CjsDefaultPrivateFolder() : named;
+}
+
 bool WriteSessionFile(const QString& session, const QString& secureSession) {
-  const QString folder = CjsDefaultPrivateFolder();
+  const QString folder = SessionFolder();
   if (!PreparePrivateFolder(folder)) return false;
   QSaveFile file(folder + QStringLiteral("/PindleSession.txt"));
   bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -94,7 +102,7 @@ int main(int argc, char** argv) {
   }
   app.setApplicationDisplayName(args[0]);
   // A sign-in that cannot be kept is not offered.
-  if (!PreparePrivateFolder(CjsDefaultPrivateFolder())) return kSignInNotKeptExit;
+  if (!PreparePrivateFolder(SessionFolder())) return kSignInNotKeptExit;
 
   int result = 1;
   QWebEngineView view;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,41 @@ unsigned ModeOf(const QString& path) {
 namespace {
 
 class SignInFlowTest : public BridgeFixture {};
+
+// A sign-in program that could not leave the session in a folder that is
+// usable (exit 3) is said with the folder it was told and its own reason,
+// not passed over.
+TEST_F(SignInFlowTest, AProgramThatCouldNotKeepTheSessionIsSaid) {
+  jsinterop& b = makeBridge();
+  QString told, said;
+  int problems = 0;
+  b.SetSignInProblemHandler([&](const QString& folder, const QString& reason) {
+    ++problems;
+    told = folder;
+    said = reason;
+  });
+  const QString record = folder.path() + QStringLiteral("/signin");
+  QDir().mkpath(programFolder() + QStringLiteral("/CobaltinePackage"));
+  QFile stub(programFolder() + QStringLiteral("/CobaltinePackage/CobaltineSignIn"));
+  ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+  stub.write(
+      QStringLiteral("#!/bin/sh\n"
+                     "printf '%s' \"$ZELVO_PINDLE_SESSION_FOLDER\" > '%1.folder'\n"
+                     "echo 'CobaltineSignIn: the session file x could not be written: No space left on device' >&2\n"
+                     "exit 3\n")
+          .arg(record)
+          .toUtf8());
+  stub.close();
+  stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  b.openLoginWindow();
+  EXPECT_FALSE(b.IsSignedIn());
+  const QString folderOfSession = QFileInfo(b.GetSessionFilePath()).absolutePath();
+  EXPECT_EQ(QString::fromUtf8(readFile(record + QStringLiteral(".folder"))), folderOfSession);
+  EXPECT_EQ(problems, 1);
+  EXPECT_EQ(told, folderOfSession);
+  EXPECT_EQ(said, QStringLiteral("the session file x could not be written: No space left on device"));
+}
 
 TEST_F(SignInFlowTest, SignsInThenRunsACaptureAgainstTheStandIn) {
   ::setenv("Zelvo_Pindle_Logging", "1", 1);
@@ -349,6 +385,53 @@ TEST_F(SignInProgramTest, TheBridgeSignsInThroughTheProgram) {
   EXPECT_EQ(b.SecureSessionID(), QString::fromLatin1(kSecureSession));
   EXPECT_EQ(ModeOf(b.GetSessionFilePath()), 0600u);
   EXPECT_EQ(web.requestsTo("/TokenAPI/login.cfm").size(), 1u);
+}
+
+// The session folder's name taken in advance by another user ("nobody" when
+// the test runs as root; a file in its place otherwise): the bridge and the
+// program it starts keep the session in a private folder beside it, and a
+// program started afresh (as at the next start) finds that folder again.
+TEST_F(SignInProgramTest, ASessionFolderNameTakenByAnotherUserIsReplacedAndFoundAgain) {
+  const QString taken = folder.path() + QStringLiteral("/tmp/ZelvoPindle-") + QString::number(::geteuid());
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "no user \"nobody\"";
+    ASSERT_TRUE(QDir().mkpath(taken));
+    ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(taken).constData(), 0700), 0);
+  } else {
+    ASSERT_TRUE(QFile(taken).open(QIODevice::WriteOnly));
+  }
+  QDir().mkpath(programFolder() + QStringLiteral("/CobaltinePackage"));
+  ASSERT_TRUE(QFile::link(QStringLiteral(DN_SIGNIN_PROGRAM),
+                          programFolder() + QStringLiteral("/CobaltinePackage/CobaltineSignIn")));
+  jsinterop::Options options;
+  options.settings = std::make_shared<CjsWebSettings>(settings());
+  options.panel = &panel;
+  options.organisation = QStringLiteral("Brinmark/WebTests");
+  const QString replacement = CjsDefaultPrivateFolder();
+  ASSERT_TRUE(replacement.startsWith(taken + QLatin1Char('-'))) << replacement.toStdString();
+  {
+    jsinterop b(nullptr, programFolder(), options);
+    ASSERT_EQ(b.GetSessionFilePath(), replacement + QStringLiteral("/PindleSession.txt"));
+    b.openLoginWindow();
+    EXPECT_TRUE(b.IsSignedIn());
+    EXPECT_EQ(b.SessionID(), QString::fromLatin1(kSession));
+    EXPECT_EQ(ModeOf(replacement), 0700u);
+    EXPECT_EQ(ModeOf(b.GetSessionFilePath()), 0600u);
+  }
+  // A program of its own, told nothing, leaves the session in the same folder.
+  ASSERT_TRUE(QFile::remove(replacement + QStringLiteral("/PindleSession.txt")));
+  const CjsWebSettings web = settings();
+  EXPECT_EQ(runProgram({QStringLiteral("Zelvo Pindle"),
+                        web.siteHost + QStringLiteral("/TokenAPI/login.cfm?afc=") + web.applicationCode +
+                            QStringLiteral("&mid=") + web.clientGuid + QStringLiteral("&secure=1&display=mobile"),
+                        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QString(), QStringLiteral("0"),
+                        QString(), QString()}),
+            0);
+  EXPECT_TRUE(QFileInfo(replacement + QStringLiteral("/PindleSession.txt")).isFile());
+  jsinterop again(nullptr, programFolder(), options);
+  EXPECT_TRUE(again.IsSignedIn()) << "the session is not found after a restart";
 }
 
 // The program says why a sign-in cannot be kept before it shows the page.
