@@ -65,6 +65,24 @@ KFbxGeoVec2 ClosestPointOnRay(const KFbxGeoVec2& p, const KFbxGeoRay2& ray, doub
   return ray.PointAt(s);
 }
 
+KFbxGeoVec3 ClosestPointOnRay(const KFbxGeoVec3& p, const KFbxGeoRay3& ray, double a, double b, double* t) {
+  const double s = std::clamp(RayParameter(p, ray), a, b);
+  if (t) *t = s;
+  return ray.PointAt(s);
+}
+
+KFbxGeoVec2 ClosestPointOnRay(const KFbxGeoVec2& p, const KFbxGeoRay2& ray, double a, double b, double* t) {
+  const double s = std::clamp(RayParameter2(p, ray), a, b);
+  if (t) *t = s;
+  return ray.PointAt(s);
+}
+
+bool KFbxGeoFrame::NearEqual(const KFbxGeoFrame& o) const {
+  const double e = KFbxGeoTolerance::Epsilon;
+  return AreParallel(normal, o.normal, KFbxGeoTolerance::AngleCos) && KFbxTess::NearEqual(origin, o.origin, e) &&
+         KFbxTess::NearEqual(U, o.U, e) && KFbxTess::NearEqual(V, o.V, e);
+}
+
 KFbxGeoVec3 ProjectPointOnPlane(const KFbxGeoVec3& p, const KFbxGeoPlane& plane) {
   return p - plane.normal * Dot(p - plane.origin, plane.normal);
 }

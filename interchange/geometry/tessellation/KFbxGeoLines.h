@@ -20,6 +20,10 @@ struct KFbxGeoLine3 {
   KFbxGeoVec3 PointAt(double t) const { return origin + direction * t; }
   KFbxGeoLine3 Reversed() const { return {origin, -direction}; }
   bool operator==(const KFbxGeoLine3& o) const { return origin == o.origin && direction == o.direction; }
+  bool operator!=(const KFbxGeoLine3& o) const { return !(*this == o); }
+  // Translated by v (the origin only).
+  KFbxGeoLine3 operator+(const KFbxGeoVec3& v) const { return {origin + v, direction}; }
+  KFbxGeoLine3 operator-(const KFbxGeoVec3& v) const { return {origin - v, direction}; }
 };
 
 struct KFbxGeoPlane {
@@ -42,8 +46,15 @@ struct KFbxGeoRay3 {
   static KFbxGeoRay3 FromPoints(const KFbxGeoVec3& a, const KFbxGeoVec3& b, const KFbxGeoVec3& c) {
     return {a, Cross(b - a, c - a)};
   }
+  // From a point and the cross product u × v.
+  static KFbxGeoRay3 FromPointCross(const KFbxGeoVec3& o, const KFbxGeoVec3& u, const KFbxGeoVec3& v) {
+    return {o, Cross(u, v)};
+  }
   KFbxGeoVec3 PointAt(double t) const { return origin + vector * t; }
   bool operator==(const KFbxGeoRay3& o) const { return origin == o.origin && vector == o.vector; }
+  bool operator!=(const KFbxGeoRay3& o) const { return !(*this == o); }
+  KFbxGeoRay3 operator+(const KFbxGeoVec3& v) const { return {origin + v, vector}; }
+  KFbxGeoRay3 operator-(const KFbxGeoVec3& v) const { return {origin - v, vector}; }
 };
 
 struct KFbxGeoRay2 {
@@ -52,6 +63,8 @@ struct KFbxGeoRay2 {
   KFbxGeoRay2(const KFbxGeoVec2& o, const KFbxGeoVec2& v) : origin(o), vector(v) {}
   static KFbxGeoRay2 FromPoints(const KFbxGeoVec2& a, const KFbxGeoVec2& b) { return {a, b - a}; }
   KFbxGeoVec2 PointAt(double t) const { return origin + vector * t; }
+  bool operator==(const KFbxGeoRay2& o) const { return origin == o.origin && vector == o.vector; }
+  bool operator!=(const KFbxGeoRay2& o) const { return !(*this == o); }
 };
 
 struct KFbxGeoFrame {
@@ -70,6 +83,18 @@ struct KFbxGeoFrame {
     f.U = -U;
     return f;
   }
+  KFbxGeoFrame operator+(const KFbxGeoVec3& v) const {
+    KFbxGeoFrame f = *this;
+    f.origin = origin + v;
+    return f;
+  }
+  KFbxGeoFrame operator-(const KFbxGeoVec3& v) const { return *this + -v; }
+  bool operator==(const KFbxGeoFrame& o) const {
+    return origin == o.origin && normal == o.normal && U == o.U && V == o.V;
+  }
+  bool operator!=(const KFbxGeoFrame& o) const { return !(*this == o); }
+  // Normals parallel within AngleCos; origin, U and V within Epsilon.
+  bool NearEqual(const KFbxGeoFrame& o) const;
 };
 
 KFbxGeoVec3 ProjectVectorOnDirection(const KFbxGeoVec3& v, const KFbxGeoDir3& d);
@@ -80,6 +105,9 @@ double RayParameter2(const KFbxGeoVec2& p, const KFbxGeoRay2& ray);
 KFbxGeoVec3 ClosestPointOnLine(const KFbxGeoVec3& p, const KFbxGeoLine3& line, double* t = nullptr);
 KFbxGeoVec3 ClosestPointOnRay(const KFbxGeoVec3& p, const KFbxGeoRay3& ray, double* t = nullptr);
 KFbxGeoVec2 ClosestPointOnRay(const KFbxGeoVec2& p, const KFbxGeoRay2& ray, double* t = nullptr);
+// The same with the parameter limited to [a, b] first.
+KFbxGeoVec3 ClosestPointOnRay(const KFbxGeoVec3& p, const KFbxGeoRay3& ray, double a, double b, double* t = nullptr);
+KFbxGeoVec2 ClosestPointOnRay(const KFbxGeoVec2& p, const KFbxGeoRay2& ray, double a, double b, double* t = nullptr);
 KFbxGeoVec3 ProjectPointOnPlane(const KFbxGeoVec3& p, const KFbxGeoPlane& plane);
 double DistanceToLine(const KFbxGeoVec3& p, const KFbxGeoLine3& line);
 bool ProjectLineOnPlane(const KFbxGeoLine3& line, const KFbxGeoPlane& plane, KFbxGeoLine3* out);

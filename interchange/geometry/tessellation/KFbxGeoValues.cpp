@@ -227,4 +227,93 @@ bool KFbxGeoBox3::Contains(const KFbxGeoVec3& p, double t) const {
                        p.z <= zmax + t);
 }
 
+double KFbxGeoBox2::DistanceFrom(const KFbxGeoBox2& o) const {
+  const double gx = X().Gap(o.X()), gy = Y().Gap(o.Y());
+  return std::sqrt(gx * gx + gy * gy);
+}
+
+bool KFbxGeoBox2::NearEqual(const KFbxGeoBox2& o, double t) const {
+  return KFbxTess::NearEqual(Min(), o.Min(), t) && KFbxTess::NearEqual(Max(), o.Max(), t);
+}
+
+namespace {
+
+KFbxGeoBox3 BoxOfIntervals(const KFbxGeoInterval& x, const KFbxGeoInterval& y, const KFbxGeoInterval& z) {
+  return {x.min, y.min, z.min, x.max, y.max, z.max};
+}
+
+}  // namespace
+
+KFbxGeoBox3 KFbxGeoBox3::Union(const KFbxGeoBox3& o) const {
+  if (IsUnset() || o.IsUnset()) return {};
+  return BoxOfIntervals(X().Union(o.X()), Y().Union(o.Y()), Z().Union(o.Z()));
+}
+
+KFbxGeoBox3 KFbxGeoBox3::Intersect(const KFbxGeoBox3& o) const {
+  if (IsUnset()) return o;
+  if (o.IsUnset()) return *this;
+  return {std::max(xmin, o.xmin), std::max(ymin, o.ymin), std::max(zmin, o.zmin),
+          std::min(xmax, o.xmax), std::min(ymax, o.ymax), std::min(zmax, o.zmax)};
+}
+
+KFbxGeoBox3 KFbxGeoBox3::Intersect(const KFbxGeoBox3& o, double t) const {
+  if (IsUnset()) return o;
+  if (o.IsUnset()) return *this;
+  return BoxOfIntervals(IntersectWithTolerance(X(), o.X(), t), IntersectWithTolerance(Y(), o.Y(), t),
+                        IntersectWithTolerance(Z(), o.Z(), t));
+}
+
+bool KFbxGeoBox3::Contains(const KFbxGeoBox3& o, double t) const {
+  return X().Contains(o.X(), t) && Y().Contains(o.Y(), t) && Z().Contains(o.Z(), t);
+}
+
+bool KFbxGeoBox3::Overlaps(const KFbxGeoBox3& o, double t) const {
+  return X().Overlaps(o.X(), t) && Y().Overlaps(o.Y(), t) && Z().Overlaps(o.Z(), t);
+}
+
+double KFbxGeoBox3::DistanceFrom(const KFbxGeoVec3& p) const {
+  const double dx = X().DistanceFrom(p.x), dy = Y().DistanceFrom(p.y), dz = Z().DistanceFrom(p.z);
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+double KFbxGeoBox3::DistanceFrom(const KFbxGeoBox3& o) const {
+  const double gx = X().Gap(o.X()), gy = Y().Gap(o.Y()), gz = Z().Gap(o.Z());
+  return std::sqrt(gx * gx + gy * gy + gz * gz);
+}
+
+bool KFbxGeoBox3::NearEqual(const KFbxGeoBox3& o, double t) const {
+  return KFbxTess::NearEqual(Min(), o.Min(), t) && KFbxTess::NearEqual(Max(), o.Max(), t);
+}
+
+float SquaredDistance(const KFbxGeoVec2f& a, const KFbxGeoVec2f& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+
+float SquaredDistance(const KFbxGeoVec3f& a, const KFbxGeoVec3f& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+KFbxGeoVec2f WeightedSum(int n, const float* w, const KFbxGeoVec2f* p) {
+  KFbxGeoVec2f sum = p[0] * w[0];
+  for (int i = 1; i < n; ++i)
+    sum = {sum.x + p[i].x * w[i], sum.y + p[i].y * w[i]};
+  return sum;
+}
+
+KFbxGeoVec3f WeightedSum(int n, const float* w, const KFbxGeoVec3f* p) {
+  KFbxGeoVec3f sum = p[0] * w[0];
+  for (int i = 1; i < n; ++i)
+    sum = {sum.x + p[i].x * w[i], sum.y + p[i].y * w[i], sum.z + p[i].z * w[i]};
+  return sum;
+}
+
+KFbxGeoVec2f Centroid(int n, const KFbxGeoVec2f* p) {
+  KFbxGeoVec2f sum;
+  for (int i = 0; i < n; ++i)
+    sum = {sum.x + p[i].x, sum.y + p[i].y};
+  return sum * float(1.0 / n);
+}
+
 }  // namespace KFbxTess

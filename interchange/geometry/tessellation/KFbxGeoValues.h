@@ -37,6 +37,10 @@ struct KFbxGeoVec2 {
 
 struct KFbxGeoVec2f {
   float x = 0, y = 0;
+  KFbxGeoVec2f() = default;
+  KFbxGeoVec2f(float x, float y) : x(x), y(y) {}
+  KFbxGeoVec2f operator-(const KFbxGeoVec2f& o) const { return {x - o.x, y - o.y}; }
+  KFbxGeoVec2f operator*(float s) const { return {x * s, y * s}; }
 };
 
 struct KFbxGeoVec3 {
@@ -66,6 +70,10 @@ struct KFbxGeoVec3 {
 
 struct KFbxGeoVec3f {
   float x = 0, y = 0, z = 0;
+  KFbxGeoVec3f() = default;
+  KFbxGeoVec3f(float x, float y, float z) : x(x), y(y), z(z) {}
+  KFbxGeoVec3f operator*(float s) const { return {x * s, y * s, z * s}; }
+  KFbxGeoVec3 ToVec3() const { return {x, y, z}; }
 };
 
 struct KFbxGeoVec4 {
@@ -116,6 +124,33 @@ inline KFbxGeoVec2 Midpoint(const KFbxGeoVec2& a, const KFbxGeoVec2& b) { return
 inline KFbxGeoVec3 WeightedPair(double al, const KFbxGeoVec3& a, double be, const KFbxGeoVec3& b) {
   return a * al + b * be;
 }
+inline KFbxGeoVec2 WeightedPair(double al, const KFbxGeoVec2& a, double be, const KFbxGeoVec2& b) {
+  return a * al + b * be;
+}
+// Single precision: every step in float.
+inline KFbxGeoVec3f Cross(const KFbxGeoVec3f& a, const KFbxGeoVec3f& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline KFbxGeoVec2f Midpoint(const KFbxGeoVec2f& a, const KFbxGeoVec2f& b) {
+  return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
+}
+inline KFbxGeoVec3f Midpoint(const KFbxGeoVec3f& a, const KFbxGeoVec3f& b) {
+  return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
+}
+inline KFbxGeoVec2f WeightedPair(float al, const KFbxGeoVec2f& a, float be, const KFbxGeoVec2f& b) {
+  return {a.x * al + b.x * be, a.y * al + b.y * be};
+}
+inline KFbxGeoVec3f WeightedPair(float al, const KFbxGeoVec3f& a, float be, const KFbxGeoVec3f& b) {
+  return {a.x * al + b.x * be, a.y * al + b.y * be, a.z * al + b.z * be};
+}
+float SquaredDistance(const KFbxGeoVec2f& a, const KFbxGeoVec2f& b);
+float SquaredDistance(const KFbxGeoVec3f& a, const KFbxGeoVec3f& b);
+inline float Distance(const KFbxGeoVec2f& a, const KFbxGeoVec2f& b) { return std::sqrt(SquaredDistance(a, b)); }
+inline float Distance(const KFbxGeoVec3f& a, const KFbxGeoVec3f& b) { return std::sqrt(SquaredDistance(a, b)); }
+inline double SquaredDistance(const KFbxGeoVec3& a, const KFbxGeoVec3& b) { return (a - b).SquaredLength(); }
+KFbxGeoVec2f WeightedSum(int n, const float* w, const KFbxGeoVec2f* p);
+KFbxGeoVec3f WeightedSum(int n, const float* w, const KFbxGeoVec3f* p);
+KFbxGeoVec2f Centroid(int n, const KFbxGeoVec2f* p);
 KFbxGeoVec3 WeightedSum(int n, const double* w, const KFbxGeoVec3* p);
 KFbxGeoVec2 WeightedSum(int n, const double* w, const KFbxGeoVec2* p);
 KFbxGeoVec3 Centroid(int n, const KFbxGeoVec3* p);
@@ -187,9 +222,14 @@ struct KFbxGeoBox2 {
   bool Contains(const KFbxGeoBox2& o, double t = 0) const;
   bool Overlaps(const KFbxGeoBox2& o, double t = 0) const;
   double DistanceFrom(const KFbxGeoVec2& p) const;
+  // The square root of the sum of the squared per-axis gaps.
+  double DistanceFrom(const KFbxGeoBox2& o) const;
+  // Both corners within t.
+  bool NearEqual(const KFbxGeoBox2& o, double t) const;
   bool operator==(const KFbxGeoBox2& o) const {
     return xmin == o.xmin && ymin == o.ymin && xmax == o.xmax && ymax == o.ymax;
   }
+  bool operator!=(const KFbxGeoBox2& o) const { return !(*this == o); }
 };
 
 struct KFbxGeoBox3 {
@@ -199,14 +239,32 @@ struct KFbxGeoBox3 {
       : xmin(x0), ymin(y0), zmin(z0), xmax(x1), ymax(y1), zmax(z1) {}
   explicit KFbxGeoBox3(const KFbxGeoVec3& p) : xmin(p.x), ymin(p.y), zmin(p.z), xmax(p.x), ymax(p.y), zmax(p.z) {}
   bool IsUnset() const { return xmin > xmax; }
+  void SetUnset() { *this = KFbxGeoBox3(); }
+  KFbxGeoInterval X() const { return {xmin, xmax}; }
+  KFbxGeoInterval Y() const { return {ymin, ymax}; }
+  KFbxGeoInterval Z() const { return {zmin, zmax}; }
   KFbxGeoVec3 Min() const { return {xmin, ymin, zmin}; }
   KFbxGeoVec3 Max() const { return {xmax, ymax, zmax}; }
+  KFbxGeoVec3 Centre() const { return {(xmin + xmax) / 2, (ymin + ymax) / 2, (zmin + zmax) / 2}; }
+  KFbxGeoVec3 Size() const {
+    return IsUnset() ? KFbxGeoVec3(-1, -1, -1) : KFbxGeoVec3(xmax - xmin, ymax - ymin, zmax - zmin);
+  }
   double Volume() const { return IsUnset() ? -1 : (xmax - xmin) * (ymax - ymin) * (zmax - zmin); }
   void Extend(const KFbxGeoVec3& p);
+  // The unset rules and per-axis operations of KFbxGeoBox2.
+  KFbxGeoBox3 Union(const KFbxGeoBox3& o) const;
+  KFbxGeoBox3 Intersect(const KFbxGeoBox3& o) const;
+  KFbxGeoBox3 Intersect(const KFbxGeoBox3& o, double t) const;
   bool Contains(const KFbxGeoVec3& p, double t = 0) const;
+  bool Contains(const KFbxGeoBox3& o, double t = 0) const;
+  bool Overlaps(const KFbxGeoBox3& o, double t = 0) const;
+  double DistanceFrom(const KFbxGeoVec3& p) const;
+  double DistanceFrom(const KFbxGeoBox3& o) const;
+  bool NearEqual(const KFbxGeoBox3& o, double t) const;
   bool operator==(const KFbxGeoBox3& o) const {
     return xmin == o.xmin && ymin == o.ymin && zmin == o.zmin && xmax == o.xmax && ymax == o.ymax && zmax == o.zmax;
   }
+  bool operator!=(const KFbxGeoBox3& o) const { return !(*this == o); }
 };
 
 }  // namespace KFbxTess

@@ -242,3 +242,78 @@ TEST(TessGeoLines, FrameCoordinatesRoundTrip) {
   EXPECT_NEAR(uv.x, 0.25, 1e-12);
   EXPECT_NEAR(uv.y, -0.5, 1e-12);
 }
+
+TEST(TessGeoValues, ThreeDimensionalBoxes) {
+  const KFbxGeoBox3 a(0, 0, 0, 2, 2, 2), b(1, 1, 1, 3, 4, 5), far(5, 0, 0, 6, 1, 1);
+  EXPECT_EQ(a.Union(b), KFbxGeoBox3(0, 0, 0, 3, 4, 5));
+  EXPECT_EQ(a.Intersect(b), KFbxGeoBox3(1, 1, 1, 2, 2, 2));
+  EXPECT_EQ(KFbxGeoBox3().Intersect(b), b);
+  // Apart by 1e-7 on x: within the tolerance the gap is the result.
+  const KFbxGeoBox3 near(2.0000001, 0, 0, 3, 1, 1);
+  EXPECT_EQ(a.Intersect(near, 1e-3), KFbxGeoBox3(2, 0, 0, 2.0000001, 1, 1));
+  EXPECT_EQ(a.Intersect(near, 1e-9), KFbxGeoBox3(0, 0, 0, 0, 1, 1));
+  ExpectNear3(b.Centre(), {2, 2.5, 3});
+  ExpectNear3(b.Size(), {2, 3, 4});
+  ExpectNear3(KFbxGeoBox3().Size(), {-1, -1, -1});
+  EXPECT_TRUE(b.Contains(KFbxGeoBox3(1, 1, 1, 2, 2, 2)));
+  EXPECT_FALSE(a.Contains(b));
+  EXPECT_TRUE(a.Contains(b, 3.0));
+  EXPECT_TRUE(a.Overlaps(b));
+  EXPECT_FALSE(a.Overlaps(far));
+  EXPECT_EQ(a.DistanceFrom(KFbxGeoVec3(5, 6, 2)), 5.0);
+  EXPECT_EQ(a.DistanceFrom(KFbxGeoVec3(1, 1, 1)), 0.0);
+  EXPECT_EQ(a.DistanceFrom(far), 3.0);
+  EXPECT_EQ(KFbxGeoBox3(0, 0, 0, 1, 1, 1).DistanceFrom(KFbxGeoBox3(4, 5, 0, 5, 6, 1)), 5.0);
+  EXPECT_TRUE(a.NearEqual(KFbxGeoBox3(0, 0, 1e-9, 2, 2, 2), 1e-6));
+  EXPECT_FALSE(a.NearEqual(b, 1e-6));
+  EXPECT_TRUE(a != b);
+  EXPECT_EQ(KFbxGeoBox2(0, 0, 1, 1).DistanceFrom(KFbxGeoBox2(4, 5, 6, 6)), 5.0);
+  EXPECT_TRUE(KFbxGeoBox2(0, 0, 1, 1).NearEqual(KFbxGeoBox2(0, 1e-9, 1, 1), 1e-6));
+}
+
+TEST(TessGeoValues, SinglePrecisionVectors) {
+  const KFbxGeoVec3f a(1, 0, 0), b(0, 1, 0);
+  const KFbxGeoVec3f c = Cross(a, b);
+  EXPECT_EQ(c.z, 1.0f);
+  EXPECT_EQ(Midpoint(a, b).y, 0.5f);
+  EXPECT_EQ(WeightedPair(2.0f, a, 3.0f, b).y, 3.0f);
+  EXPECT_EQ(Distance(KFbxGeoVec2f(0, 0), KFbxGeoVec2f(3, 4)), 5.0f);
+  EXPECT_EQ(SquaredDistance(a, b), 2.0f);
+  const KFbxGeoVec2f points[2] = {{0, 0}, {2, 4}};
+  const float weights[2] = {0.5f, 0.25f};
+  EXPECT_EQ(WeightedSum(2, weights, points).y, 1.0f);
+  EXPECT_EQ(Centroid(2, points).x, 1.0f);
+  EXPECT_EQ((points[1] - points[0]).y, 4.0f);
+  ExpectNear3(KFbxGeoVec3f(1, 2, 3).ToVec3(), {1, 2, 3});
+}
+
+TEST(TessGeoLines, FramesRaysAndTranslations) {
+  KFbxGeoFrame frame;
+  frame.InitFromPoints({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  KFbxGeoFrame same = frame;
+  EXPECT_TRUE(frame == same);
+  same.origin.x = 1e-14;
+  EXPECT_TRUE(frame != same);
+  EXPECT_TRUE(frame.NearEqual(same));
+  EXPECT_FALSE(frame.NearEqual(frame.Reversed()));
+  const KFbxGeoFrame moved = frame + KFbxGeoVec3(0, 0, 2);
+  EXPECT_EQ(moved.origin, KFbxGeoVec3(0, 0, 2));
+  EXPECT_EQ(moved.U, frame.U);
+  EXPECT_TRUE(moved - KFbxGeoVec3(0, 0, 2) == frame);
+
+  const KFbxGeoRay2 r2 = KFbxGeoRay2::FromPoints({0, 0}, {2, 0});
+  EXPECT_TRUE(r2 == KFbxGeoRay2({0, 0}, {2, 0}));
+  EXPECT_TRUE(r2 != KFbxGeoRay2({0, 0}, {1, 0}));
+  double t = 0;
+  EXPECT_EQ(ClosestPointOnRay(KFbxGeoVec2(5, 1), r2, 0.0, 1.0, &t), KFbxGeoVec2(2, 0));
+  EXPECT_EQ(t, 1.0);
+  const KFbxGeoRay3 r3 = KFbxGeoRay3::FromPointCross({1, 1, 1}, {1, 0, 0}, {0, 1, 0});
+  EXPECT_EQ(r3.vector, KFbxGeoVec3(0, 0, 1));
+  EXPECT_EQ(ClosestPointOnRay(KFbxGeoVec3(0, 0, -4), r3, -1.0, 1.0, &t), KFbxGeoVec3(1, 1, 0));
+  EXPECT_EQ(t, -1.0);
+  EXPECT_EQ(ClosestPointOnRay(KFbxGeoVec3(0, 0, 1.5), r3, -1.0, 1.0), KFbxGeoVec3(1, 1, 1.5));
+  EXPECT_EQ((r3 + KFbxGeoVec3(1, 0, 0)).origin, KFbxGeoVec3(2, 1, 1));
+  const KFbxGeoLine3 line = KFbxGeoLine3::FromPoints({0, 0, 0}, {0, 0, 3});
+  EXPECT_TRUE(line - KFbxGeoVec3(1, 0, 0) != line);
+  EXPECT_EQ((line - KFbxGeoVec3(1, 0, 0)).origin, KFbxGeoVec3(-1, 0, 0));
+}
