@@ -296,6 +296,7 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   if (Cfc3DView* view = GetActive3DView(); view && view->GetThumbnailsView()) {
     CfcThumbnailsView* strip = view->GetThumbnailsView();
     strip->InvalidatePhotoList();
+    strip->ComputeMarkerStatus();
     strip->ReleaseShotTextures();
     strip->ScrollRowTo(0);
     if (CsgCamera* camera = view->GetShotCamera()) strip->CenterOnShot(camera->GetShotId());
@@ -305,7 +306,6 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   // Photos fetched with a capture into the program's temporary folders (one
   // opened from My corner) are no folder of the user's photos either.
   if (auto it = db->GetShotIterator(); !it.IsDone() && it.Current()) {
-    strip->ComputeMarkerStatus();
     const QString photos = QFileInfo(it.Current()->GetImageFile().ToQString()).absolutePath();
     if (!IsInProgramTemporaryFolder(photos)) HandlerRememberFolder(QStringLiteral("Images"), photos);
   }
@@ -736,6 +736,7 @@ bool CfcCommandHandler::RemoveUnreferencedFiles(CdnString folder) {
   RemoveUnreferencedDataFiles(folder.ToQString(), referenced);
   return true;
 }
+
 void CfcCommandHandler::ColorPointsFromPhotos() {
   CfcApp* window = m_editor.Window();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;

@@ -1562,9 +1562,9 @@ TEST_F(CfcCommandHandlerWindow, VideoExportsNeedThePathToolAndTwoKeyFrames) {
     stuckTool->stuck = false;
     Trigger(id);
     EXPECT_EQ(controller->GetSelectedTool(), controller->GetAnimationPathTool()) << id;
+    EXPECT_TRUE(strip->IsKeyframeBandShown()) << id << ": the band where key frames are made";
     EXPECT_EQ(strip->GetMessageText(),
               QStringLiteral("You must define an Animation Path before you can export a video"))
-    EXPECT_TRUE(strip->IsKeyframeBandShown()) << id << ": the band where key frames are made";
         << id;
     EXPECT_EQ(window->windowTitle(), title + QLatin1Char('*')) << id;
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << id;
