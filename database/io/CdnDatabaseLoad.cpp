@@ -262,7 +262,21 @@ bool CdnDatabase::FindReferencedFile(CdnReferencedFileCheck& check, const CdnStr
   // Nothing accepted: the owner keeps its stored path, not the last candidate.
   check.Restore();
   const std::int32_t fetchKind = check.GetFetchKind();
-  if (!ask || fetchKind == 0) return false;
+  if (!ask) return false;
+  // Where the user is asked: the file's name, relative to the project's
+  // folder.
+  const auto askUser = [&](const CdnString& where) {
+    if (!check.Ask(where)) {
+      if (out) *out = check.GetPath();
+      m_changedWhileLoading = true;
+      return true;
+    }
+    check.Restore();
+    return false;
+  };
+  // A file the cloud does not keep (a texture) is asked for at once.
+  if (fetchKind == 0)
+    return !name.IsEmpty() && askUser(JoinPath(GetDirectoryPart(NormalizeSeparators(firstBase)), name));
 
   // The local target stays inside the project's folder: a stored path that
   // leaves it (absolute or with "..") is fetched by its file name only, and a
@@ -290,14 +304,10 @@ bool CdnDatabase::FindReferencedFile(CdnReferencedFileCheck& check, const CdnStr
     // making the file appear cannot make it repeat.
     return FindReferencedFile(check, firstBase, secondBase, file, out, false, CdnString());
   }
-  if (request.reply == 2) {
-    if (!check.Ask(JoinPath(folder, name))) {
-      if (out) *out = check.GetPath();
-      m_changedWhileLoading = true;
-      return true;
-    }
-    check.Restore();
-  }
+  // The user locates the file; so too a side file when nobody answered
+  // for the cloud (the receiver's own choices stand otherwise).
+  if (request.reply == 2 || (fetchKind != 1 && !request.answered && request.reply == 0))
+    return askUser(JoinPath(folder, name));
   return false;
 }
 

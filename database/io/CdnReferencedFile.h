@@ -11,6 +11,7 @@
 #include "framework/CdnNotificationTypes.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnString.h"
+#include "framework/qt/CdnCheckFileHandler.h"
 
 #include <cstdint>
 #include <map>
@@ -57,12 +58,15 @@ private:
 };
 
 // Asks the user interface where a file is (type 1000009, sub id 0): the
-// receiver sets answered and path.
-class CdnFileNotFoundRequest : public CdnNotifier {
+// receiver sets answered and path (the application base through
+// CdnFileNotFoundAnswer).
+class CdnFileNotFoundRequest : public CdnNotifier, public CdnFileNotFoundAnswer {
 public:
   static constexpr std::int32_t Type = kFileNotFoundNotifierType;
   CdnFileNotFoundRequest() : CdnNotifier(Type, 0) {}
   ~CdnFileNotFoundRequest() override;
+  CdnString& AnswerPath() override { return path; }
+  bool& AnswerFound() override { return answered; }
   CdnString path;
   bool answered = false;
 };

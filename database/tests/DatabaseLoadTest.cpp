@@ -283,9 +283,12 @@ public:
       ++fetches;
       targets.push_back(request->requests.empty() ? std::string() : Narrow(request->requests.begin()->second));
       if (onFetch) onFetch(*request);
-      request->answered = true;
+      if (answeredFetch == 0) return;
+      request->answered = answeredFetch > 0;
       request->reply = reply;
     } else if (auto* ask = dynamic_cast<CdnFileNotFoundRequest*>(notifier)) {
+      ++asked;
+      askedFor = ask->path;
       if (!located.empty()) {
         ask->path = S(located);
         ask->answered = true;
@@ -294,7 +297,11 @@ public:
   }
   static std::string Narrow(const CdnString& s) { return std::string(s.Text().begin(), s.Text().end()); }
   std::int32_t reply = 0;
+  // 1 answered, -1 the fetch failed (reply set, not answered), 0 no answer.
+  int answeredFetch = 1;
   int fetches = 0;
+  int asked = 0;
+  CdnString askedFor;
   std::vector<std::string> targets;
   std::string located;
   std::function<void(CdnGetFromS3Notifier&)> onFetch;
@@ -377,6 +384,42 @@ TEST(DatabaseLoad, MissingReferencedFiles) {
         db.FindReferencedFile(check, S(project), CdnString(), S("lost.jpg"), &found, true, S("IMAGES/lost.jpg")));
     EXPECT_FALSE(db.IsChangedWhileLoading());
     EXPECT_EQ(check.owner, "lost.jpg");
+  }
+  {
+    SCOPED_TRACE("a side file nobody answered for is asked for; a failed fetch leaves the receiver's choice");
+    WriteFile(folder / "found.loc", "locators");
+    for (const int fetch : {0, -1}) {
+      PhotoCheck check("side.loc");
+      CloudReceiver receiver;
+      receiver.reply = 1;
+      receiver.answeredFetch = fetch;
+      receiver.located = folder / "found.loc";
+      db.SetChangedWhileLoading(false);
+      const bool asking = fetch == 0;
+      EXPECT_EQ(
+          db.FindReferencedFile(check, S(project), CdnString(), S("side.loc"), &found, true, S("2.1.0/XREF/side")),
+          asking);
+      EXPECT_EQ(receiver.asked, asking ? 1 : 0);
+      if (asking) EXPECT_EQ(found, S(folder / "found.loc"));
+      EXPECT_EQ(db.IsChangedWhileLoading(), asking);
+    }
+  }
+  {
+    SCOPED_TRACE("a file without a cloud copy (fetch kind 0) is asked for at once; nobody answering keeps it missing");
+    struct LocalCheck : CdnXrefFileCheck {
+      LocalCheck() : CdnXrefFileCheck(CdnString(), 0) {}
+    };
+    for (const bool answering : {true, false}) {
+      LocalCheck check;
+      CloudReceiver receiver;
+      if (answering) receiver.located = folder / "found.loc";
+      const bool result =
+          db.FindReferencedFile(check, S(project), CdnString(), S("gone/wall.png"), &found, true, CdnString());
+      EXPECT_EQ(result, answering);
+      EXPECT_EQ(receiver.fetches, 0) << "nothing is fetched";
+      EXPECT_EQ(receiver.asked, 1);
+      EXPECT_EQ(receiver.askedFor, S(folder / "moved/wall.png"));
+    }
   }
   {
     SCOPED_TRACE("outside paths and keys: the target stays in the project's folder; '..' and '/' keys refused");

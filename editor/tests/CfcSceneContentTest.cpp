@@ -3,10 +3,14 @@
 // the scene follows notifications and preferences, its selection and
 // locator queries, and the 3D view's framing operations.
 #include "MenuWindowFixture.h"
+#include "QtTestSupport.h"
 
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnShot.h"
+#include "database/elements/CdnXreference.h"
+#include "kernel/scenegraph/CsgKernel.h"
+#include "kernel/application/CfckKernel.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -40,6 +44,9 @@
 #include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QFileDialog>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -401,6 +408,101 @@ TEST_F(SceneWindow, RemovingAFileTextureReleasesItsGLTexture) {
   EXPECT_EQ(CdnQglPort::GetRegistry().count(name), 0u) << "the view's texture is released";
   delete texture;
   CdnImageServices::Install(nullptr);
+}
+
+// A project whose texture and side file of automatic points were moved asks
+// for each when it opens ("Looking for file ..."), and uses the files chosen.
+TEST_F(SceneWindow, OpeningAProjectAsksForItsMovedTextureAndSideFile) {
+  static const CdnImagingServices services;
+  CdnImageServices::Install(&services);
+  QTemporaryDir dir;
+  const QString project = dir.filePath(QStringLiteral("house.3dp"));
+  CsgKernel& sceneGraph = window->GetKernel()->Kernel().SceneGraph();
+  {
+    CdnImageT<CdnColor> image(4, 2, 1);
+    image.Fill(CdnColor{0, 0, 99});
+    const QString source = dir.filePath(QStringLiteral("wall.png"));
+    ASSERT_TRUE(CdnPNGSaver().Save(&image, CdnString(source)));
+    auto* texture = new CsgFileTexture;
+    texture->SetFileName(CdnString(source));
+    sceneGraph.AddObject(texture, false, false);
+    auto* material = new CsgTexturableColorMaterial;
+    material->SetName(CdnString(u"wall"));
+    material->SetTexture(texture);
+    sceneGraph.AddMaterial(material);
+  }
+  const CdnVect3<double> p(1, 2, 3);
+  db->GetLocator(AddLocator(&p, CdnLocator::AutoMatched))->type = 1;
+  auto* side = new CdnXreference(3);
+  side->SetUrl(CdnString(u"loc.tmp"));
+  side->SetRefProject(side->GetUrl());
+  db->AddXreference(side, false);
+  ASSERT_TRUE(window->GetKernel()->Main().SaveAs(CdnString(project), nullptr));
+  ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("wall.png"))));
+  // The side file and the texture go to folders of their own (in the order
+  // the project reads them).
+  QStringList named;
+  for (const QString& file : {QStringLiteral("house_TX/wall.png"), QStringLiteral("house/loc.tmp")}) {
+    const QString moved = dir.filePath(QStringLiteral("moved-") + QFileInfo(file).path());
+    QDir().mkpath(moved);
+    named << moved + QLatin1Char('/') + QFileInfo(file).fileName();
+    ASSERT_TRUE(QFile::rename(dir.filePath(file), named.back())) << file.toStdString();
+  }
+  window->GetKernel()->Kernel().Empty();
+
+  QStringList titles;
+  std::vector<std::shared_ptr<FileDialogAnswer>> answers;
+  std::function<void(int)> answerNext = [&](int i) {
+    answers.push_back(AnswerFileDialog(named[i], [&, i](QFileDialog* dialog) {
+      titles << dialog->windowTitle();
+      if (i + 1 < named.size()) QTimer::singleShot(0, [&, i] { answerNext(i + 1); });
+    }));
+  };
+  answerNext(0);
+  ASSERT_TRUE(window->GetKernel()->Main().Load(CdnString(project)));
+  QStringList expected;
+  for (const QString& file : named)
+    expected << QStringLiteral("Looking for file ") + QFileInfo(file).fileName();
+  EXPECT_EQ(titles, expected);
+  for (const auto& answer : answers)
+    EXPECT_EQ(answer->problem, "");
+  CsgFileTexture* loaded = nullptr;
+  for (auto it = db->GetEntityIterator(); !it.IsDone() && !loaded; it.Next())
+    loaded = dynamic_cast<CsgFileTexture*>(it.Current());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetFileName().ToQString(), named[0]) << "the texture reads the file chosen";
+  int automatic = 0;
+  for (auto it = db->GetLocatorIterator(); !it.IsDone(); it.Next())
+    automatic += it.Current()->origin == CdnLocator::AutoMatched ? 1 : 0;
+  EXPECT_EQ(automatic, 1) << "the automatic point is read from the side file chosen";
+  CdnImageServices::Install(nullptr);
+}
+
+// The texture files a project wrote into the working folder go with it: at
+// a new empty project and when the application closes.
+TEST_F(SceneWindow, TextureFilesLeaveTheWorkingFolderWithTheProject) {
+  CfckKernel& kernel = window->GetKernel()->Kernel();
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
+  ASSERT_NE(preferences, nullptr);
+  QTemporaryDir working;
+  preferences->SetWorkingDir(CdnString(working.path()));
+  for (const bool closing : {false, true}) {
+    auto* texture = new CsgFileTexture(new CdnImageT<CdnColor>(4, 4, 1));
+    kernel.SceneGraph().AddObject(texture, false, false);
+    auto* material = new CsgTexturableColorMaterial;
+    material->SetName(CdnString(closing ? u"roof" : u"wall"));
+    material->SetTexture(texture);
+    kernel.SceneGraph().AddMaterial(material);
+    ASSERT_TRUE(kernel.Texture().SaveTextureImage(material));
+    const QString file = texture->GetFileName().ToQString();
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    ASSERT_EQ(QFileInfo(file).absolutePath(), QFileInfo(working.path()).absoluteFilePath());
+    if (closing)
+      window.reset();  // the program's end closes the window
+    else
+      window->GetKernel()->App().Empty();
+    EXPECT_FALSE(QFileInfo::exists(file)) << (closing ? "closed" : "new empty project");
+  }
 }
 
 TEST_F(SceneWindow, ManipulatorLineWidthFollowsThePreference) {

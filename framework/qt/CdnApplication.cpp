@@ -1,5 +1,7 @@
 #include "framework/qt/CdnApplication.h"
 
+#include "framework/qt/CdnCheckFileHandler.h"
+
 #include "framework/CdnMessageServer.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnTempFiles.h"
@@ -182,6 +184,8 @@ void CdnApplication::OnNotify(CdnNotifier* notifier) {
   } else if (type == kFileNotFoundNotifierType) {
     if (auto* file = dynamic_cast<CdnFileNotFoundNotifier*>(notifier))
       AnswerMissingFile(file->path, file->found, false);
+    else if (auto* request = dynamic_cast<CdnFileNotFoundAnswer*>(notifier))
+      AnswerMissingFile(request->AnswerPath(), request->AnswerFound(), false);
   } else if (notifier->Is(kPreferencesNotifierType, 2)) {
     AnswerSaveImpossible(notifier);
   }
@@ -226,8 +230,11 @@ void CdnApplication::AnswerMissingFile(CdnString& path, bool& found, bool isPhot
       return;
     }
   }
+  // The catalog's text keeps its conversion for the file's name.
+  CdnString text;
+  if (!CdnMessageServer::Instance().Lookup(kMsgLookingForFile, text)) text = CdnString(u"Looking for file %s");
   CdnString caption;
-  caption.Format(CdnMessageText(kMsgLookingForFile, u"Looking for file %s"), name);
+  caption.Format(text, name);
   const QString start = (isPhoto ? path : name).ToQString();
   const QString filter = isPhoto ? GetFileFilter(0) : QString();
   // No dialog options: sheet dialogs exist on no platform here.

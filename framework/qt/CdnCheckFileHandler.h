@@ -18,6 +18,17 @@ class CdnElement;
 }  // namespace database
 }  // namespace zp
 
+// A request of type 1000009 for a missing file, as the application base
+// answers it: the path asked for becomes the file chosen, and found tells
+// whether one was. CdnFileNotFoundNotifier and the requests of layers that
+// cannot name it (the project loader's) carry their answer through it.
+class CdnFileNotFoundAnswer {
+public:
+  virtual ~CdnFileNotFoundAnswer() = default;
+  virtual CdnString& AnswerPath() = 0;
+  virtual bool& AnswerFound() = 0;
+};
+
 class CdnCheckFileHandler {
 public:
   // The database element the file belongs to (not owned, may be null).

@@ -8,6 +8,7 @@
 #include "framework/CdnMessageServer.h"
 #include "framework/CdnMissingHook.h"
 #include "kernel/main/CdnProgressKernel.h"
+#include "kernel/texture/CdnTextureKernel.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "framework/CdnDataControl.h"
 #include "framework/CdnPath.h"
@@ -149,6 +150,10 @@ bool CfckFacetorKernel::Load(const CdnString& path) {
 }
 
 void CfckFacetorKernel::Empty() {
+  // A new empty project: the texture files the project wrote into the
+  // working folder go with it (the application kernel is the texture
+  // kernel too).
+  if (auto* textures = dynamic_cast<CdnTextureKernel*>(m_main)) textures->DeleteAllTextureFiles();
   ResetModes();
   SetCalibrationShot(-1, 0);
   if (m_main) m_main->CdnKernel::Empty();

@@ -64,6 +64,9 @@ CfckKernel::CfckKernel(CdnPreferencesKernel* preferences, const CdnString& descr
 CfckKernel::~CfckKernel() {
   // Actions refer to the parts and the database: the history goes first.
   CdnKernel::ClearUndo();
+  // The application closes: the texture files the project wrote into the
+  // working folder go.
+  DeleteAllTextureFiles();
 }
 
 void CfckKernel::InstallSceneHost() {

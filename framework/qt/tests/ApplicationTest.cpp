@@ -148,10 +148,13 @@ TEST_F(Application, MissingPhotoIsLocatedOnceThenFoundInTheSameFolder) {
   Touch(moved.filePath("a.jpg"));
   Touch(moved.filePath("b.jpg"));
 
-  auto dialogs = ChooseInNextFileDialog(moved.filePath("a.jpg"));
+  QString title;
+  auto dialogs =
+      AnswerFileDialog(moved.filePath("a.jpg"), [&title](QFileDialog* dialog) { title = dialog->windowTitle(); });
   CdnShotNotFoundNotifier first(CdnString(u"/old/place/a.jpg"));
   CdnPublisher::Publish(&first);
   EXPECT_EQ(dialogs->answered, 1);
+  EXPECT_EQ(title, QStringLiteral("Looking for file a.jpg"));
   EXPECT_EQ(dialogs->problem, "");
   EXPECT_TRUE(first.found);
   EXPECT_EQ(first.path.ToQString(), moved.filePath("a.jpg"));
