@@ -451,6 +451,9 @@ void Cfc3DView::OnNotify(CdnNotifier* notifier) {
     return;
   }
   if (type == kDatabaseNotification && (sub == DatabaseEmptied || sub == DatabaseBeforeEmpty)) {
+    // A flight leaves with the photo cameras it flies from and to.
+    CfcViewTransition& flight = CfcViewTransition::Get();
+    if (flight.GetView() == this || !flight.GetView()) flight.Stop();
     BindShotCamera(nullptr);
     m_context->MarkNeedsRebuild();
     update();

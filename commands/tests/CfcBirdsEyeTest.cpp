@@ -155,6 +155,18 @@ TEST_F(BirdsEyeWindow, FirstCalibratedCameraViewFliesUnlessAStitchIsSelected) {
   EXPECT_FALSE(view->IsOnShot());
 }
 
+// A new project during the flight ends it: the photo camera it flies from
+// goes with the old project, and the view draws on.
+TEST_F(BirdsEyeWindow, ANewProjectEndsTheFlight) {
+  handler->LookThroughFirstCalibratedCamera(true);
+  ASSERT_TRUE(CfcViewTransition::Get().IsRunning());
+  ASSERT_EQ(CfcViewTransition::Get().GetContextCamera(), cameras[0]) << "the flight fades out the first photo";
+  ASSERT_TRUE(handler->NewProject(false));
+  EXPECT_FALSE(CfcViewTransition::Get().IsRunning());
+  EXPECT_EQ(CfcViewTransition::Get().GetContextCamera(), nullptr);
+  view->repaint();
+}
+
 // Removing a photo empties the strip's selection, so that no removed photo
 // stays picked for the next Ctrl-click.
 TEST_F(BirdsEyeWindow, RemovingPhotosResetsTheStripsPick) {

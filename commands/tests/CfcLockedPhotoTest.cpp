@@ -243,6 +243,8 @@ protected:
 // back.
 TEST_F(LockedPhoto, TheOpenedProjectShowsItsFirstPhotoWholeUnderTheModel) {
   ASSERT_TRUE(Open());
+  for (int i = 0; i < 300 && CfcViewTransition::Get().IsRunning(); ++i)
+    QTest::qWait(10);
   EXPECT_FALSE(m_view->IsOnShot()) << "the bird's eye view";
   ASSERT_NO_FATAL_FAILURE(SelectAndLock(Shots()[0]));
   ASSERT_TRUE(m_view->IsOnShot());

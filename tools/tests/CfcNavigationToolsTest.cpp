@@ -148,6 +148,29 @@ TEST_F(NavigationBoxScene, FreeOrbitOrbitsInsideTheRingAndRollsOutside) {
       << "about the pivot";
 }
 
+// The free orbit draws its ring about the view's centre: a light circle of
+// the ring's radius between two dark ones.
+TEST_F(NavigationBoxScene, FreeOrbitDrawsItsRing) {
+  Free();
+  ASSERT_TRUE(controller->SetModalToolByType(typeid(CfcFreeOrbitTool)));
+  auto* tool = dynamic_cast<CfcFreeOrbitTool*>(controller->GetActiveTool());
+  ASSERT_NE(tool, nullptr);
+  MouseMove(view, Centre());
+  view->repaint();
+  const QImage frame = view->grabFramebuffer();
+  const int w = view->GetViewportWidth(), h = view->GetViewportHeight();
+  const double r = tool->GetRadius();
+  ASSERT_EQ(r, 0.25 * std::min(w, h));
+  // Along the horizontal through the centre, right of it (rows from the top).
+  const int y = h - 1 - h / 2, x = int(std::lround(w / 2 + r));
+  int light = -1;
+  for (int dx = -2; dx <= 2 && light < 0; ++dx)
+    if (frame.pixelColor(x + dx, y).lightness() > 230) light = x + dx;
+  ASSERT_GE(light, 0) << "the light circle";
+  EXPECT_LT(frame.pixelColor(light - 1, y).lightness(), 60) << "dark inside";
+  EXPECT_LT(frame.pixelColor(light + 1, y).lightness(), 60) << "dark outside";
+}
+
 // The cursor of each navigation tool while it works.
 TEST_F(NavigationBoxScene, EachNavigationToolShowsItsCursor) {
   Free();
