@@ -243,7 +243,7 @@ void KFbxLegacyReaderImpl::ReadSettings() {
   if (!cameras || !EnterFieldBlock("Settings")) return;
   while (in.SelectField("Camera")) {
     const KString name =
-        KFbx6ReaderImpl::NormalizeCameraName(in.GetRemainingValueCount() > 0 ? in.ReadString() : KString());
+        KFbx7ReaderImpl::NormalizeCameraName(in.GetRemainingValueCount() > 0 ? in.ReadString() : KString());
     KFbxCamera* camera = nullptr;
     for (int producer = 0; producer < 7 && !camera; ++producer) {
       const char* producerName = KFbxSceneCameraSettings::GetProducerNodeName(producer);

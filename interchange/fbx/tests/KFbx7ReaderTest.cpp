@@ -539,7 +539,10 @@ TEST_F(KitFbx7ReaderTest, Version5BlockGivesLightingAndTimelineSettings) {
     std::string block;
     double seconds;  // the timeline's stop
   } cases[] = {{"written", version5, 3.0},
-               {"no stop time", "Version5:  {\n\tSettings:  {\n\t\tFrameRate: \"24\"\n\t}\n}\n", 1.0}};
+               {"no stop time",
+                "Version5:  {\n\tSettings:  {\n\t\tFrameRate: \"24\"\n\t}\n"
+                "\tRendererSetting:  {\n\t\tDefaultCamera: \"Model::Model::Producer Top\"\n\t}\n}\n",
+                1.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     KFbxScene* scene = ReadBody(c.block);
@@ -551,7 +554,11 @@ TEST_F(KitFbx7ReaderTest, Version5BlockGivesLightingAndTimelineSettings) {
     KTime readStart, readStop;
     readTimes->GetDefaultTimeSpan(readStart, readStop);
     EXPECT_DOUBLE_EQ(readStop.GetSeconds(), c.seconds);
-    if (c.seconds == 1.0) continue;
+    if (c.seconds == 1.0) {
+      // The class prefix and a "Model::" before a default camera's name go.
+      EXPECT_STREQ(scene->GetGlobalSettings()->GetDefaultCamera().Text(), "Producer Top");
+      continue;
+    }
     EXPECT_TRUE(readTimes->GetSnapOnFrames());
     ASSERT_EQ(readTimes->GetTimeMarkerCount(), 2);
     EXPECT_STREQ(readTimes->GetTimeMarker(1)->mName.Text(), "End");

@@ -107,7 +107,6 @@ struct KFbx6ReaderImpl : KFbxReaderCore {
   bool ReadGlobalSettingsObject(KFbxGlobalSettings* settings);
   bool ReadConnections(KFbxDocument* document);
   KFbxObject* FindMapped(const KString& fullName) const;
-  static KString NormalizeCameraName(const KString& name);
 
   // ---- Objects (KFbx6ReaderObjects.cpp) ------------------------------------
   bool ReadObjects(KFbxDocument* document, const std::vector<KString>& types, KFbxReferenceList& references);

@@ -10,6 +10,7 @@
 #include "interchange/base/time/KTime.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
 #include "interchange/fbx/v6/KFbx6ReaderImpl.h"
+#include "interchange/fbx/v7/KFbx7ReaderImpl.h"
 #include "interchange/fbx/common/KFbxReaderServices.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOEvents.h"
@@ -218,22 +219,12 @@ void KFbx6ReaderImpl::ReadVersion5(KFbxScene* scene) {
   if (EnterFieldBlock("RendererSetting")) {
     KString camera = in.ReadStringField("DefaultCamera", global->GetDefaultCamera().Text());
     if (const char* colons = std::strstr(camera.Text(), "::")) camera = KString(colons + 2);
-    camera = NormalizeCameraName(camera);
+    camera = KFbx7ReaderImpl::NormalizeCameraName(camera);
     global->SetDefaultCamera(camera.Text());
     cameras->SetDefaultCamera(camera.Text());
     cameras->SetDefaultViewingMode(in.ReadIntField("DefaultViewingMode", cameras->GetDefaultViewingMode()));
     LeaveFieldBlock();
   }
-}
-
-KString KFbx6ReaderImpl::NormalizeCameraName(const KString& name) {
-  static const char* const kKnown[] = {"Producer Perspective", "Producer Top",   "Producer Bottom", "Producer Front",
-                                       "Producer Back",        "Producer Right", "Producer Left",   "Camera Switcher"};
-  const char* text = name.Text();
-  if (std::strncmp(text, "Model::", 7) != 0) return name;
-  for (const char* known : kKnown)
-    if (std::strcmp(text + 7, known) == 0) return KString(known);
-  return name;
 }
 
 // ---- Connections -----------------------------------------------------------------------

@@ -157,6 +157,8 @@ struct KFbx7ReaderImpl : KFbxReaderCore {
   // "CameraId" and "CameraIndexName" (names without their class prefix).
   void ReadSwitcherFields(KFbxCameraSwitcher* switcher);
   void ReadLegacyVersion5(KFbxScene* scene);
+  // "Model::" before a default camera's or the switcher's name is dropped.
+  static KString NormalizeCameraName(const KString& name);
   void AdoptDefaultCameras(KFbxScene* scene);
   void StripDocumentPrefixes(KFbxDocument* document, int depth = 0);
   void ReadTakes();

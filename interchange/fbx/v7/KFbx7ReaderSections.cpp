@@ -347,6 +347,16 @@ void KFbx7ReaderImpl::ReadSwitcherFields(KFbxCameraSwitcher* switcher) {
   }
 }
 
+KString KFbx7ReaderImpl::NormalizeCameraName(const KString& name) {
+  static const char* const kKnown[] = {"Producer Perspective", "Producer Top",   "Producer Bottom", "Producer Front",
+                                       "Producer Back",        "Producer Right", "Producer Left",   "Camera Switcher"};
+  const char* text = name.Text();
+  if (std::strncmp(text, "Model::", 7) != 0) return name;
+  for (const char* known : kKnown)
+    if (std::strcmp(text + 7, known) == 0) return KString(known);
+  return name;
+}
+
 void KFbx7ReaderImpl::ReadLegacyVersion5(KFbxScene* scene) {
   KFbxFieldFile& in = *file;
   KFbxGlobalSettings* settings = scene->GetGlobalSettings();
@@ -446,7 +456,8 @@ void KFbx7ReaderImpl::ReadLegacyVersion5(KFbxScene* scene) {
   }
   if (in.SelectField("RendererSetting")) {
     if (in.EnterBlock()) {
-      KString camera = KFbxObject::StripPrefix(in.ReadStringField("DefaultCamera", "").Text());
+      const KString camera =
+          NormalizeCameraName(KFbxObject::StripPrefix(in.ReadStringField("DefaultCamera", "").Text()));
       if (!camera.IsEmpty()) settings->SetDefaultCamera(camera.Text());
       if (KFbxSceneCameraSettings* cameras = scene->GetCameraSettings())
         cameras->SetDefaultViewingMode(in.ReadIntField("DefaultViewingMode", cameras->GetDefaultViewingMode()));
