@@ -117,10 +117,16 @@ void RemoveEarlierRunsTemporaryFiles(const QString& workingFolder, bool withThum
   RemoveEarlierTempNames(GetTempDirectory(false));
   const QString working = CleanAbsolute(workingFolder);
   if (!working.isEmpty() && TakeTempFolderAlone(CdnString(working))) {
-    if (CfcWorkingFolder::MayClean(working))
-      CfcWorkingFolder::Clean(working, withThumbnails ? QString() : working + QStringLiteral("/thumbnails"));
+    // The thumbnails' folder stays for this run's thumbnails.
+    const QString thumbnails = working + QStringLiteral("/thumbnails");
+    const bool own = CfcWorkingFolder::MayClean(working);
+    if (own)
+      CfcWorkingFolder::Clean(working, thumbnails);
     else
-      EmptyOwnWorkingFolder(working, !withThumbnails);
+      EmptyOwnWorkingFolder(working, true);
+    if (withThumbnails && (own || IsWithin(working, PrivateTemporaryFolder())) && QFileInfo(thumbnails).isDir() &&
+        !QFileInfo(thumbnails).isSymLink())
+      EmptyFolder(CdnString(thumbnails), {});
     ShareTempFolder(CdnString(working));
   }
   // The downloads are the folders of the bridge's private folder; its log

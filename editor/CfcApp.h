@@ -105,11 +105,17 @@ public:
   void BuildMenus();
   // (Re)builds the Edit menu before the View menu.
   void BuildEditMenu();
-  // Shows the stored recent projects (at most 10) in their actions.
+  // Shows the stored recent projects (at most 10) in their actions; projects
+  // of one name are shown with their folders.
   void UpdateRecentFileActions();
   // Moves the path to the front of "recentFileList" (with its thumbnail in
   // "recentFileIcons"), or only removes it.
   void AddRecentFile(const QString& path, bool removeOnly);
+  // Copies the recent projects' thumbnails that lie elsewhere (in the
+  // working folder, emptied at the end) to the user's cache folder, where
+  // they outlive the run, and names the copies in "recentFileIcons"; the
+  // copies of projects no longer listed go.
+  void KeepRecentIcons();
   QString GetProjectOpenFilter() const;
   QString GetProjectSaveFilter() const;
   QString GetImportFilter() const;

@@ -8,12 +8,17 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcShortcutManager.h"
 #include "editor/IfcDocumentCommands.h"
+#include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnQMenus.h"
 #include "kernel/app/CfckFacetorKernel.h"
 #include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QSettings>
 #include <QtGui/QAction>
 #include <QtWidgets/QDockWidget>
@@ -29,6 +34,23 @@ namespace {
 constexpr int kMaxRecentFiles = 10;
 
 QString MenuText(const char* text) { return QCoreApplication::translate("FCUI", text); }
+
+// The folder of the recent projects' icons, private to the user; empty when
+// it cannot be made.
+QString RecentIconFolder() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                         QStringLiteral("/zelvo-pindle/recent-icons");
+  if (folder.startsWith(QLatin1Char('/')) && MakePrivateFolder(CdnString(folder), nullptr)) return folder;
+  return QString();
+}
+
+// The icon of a project in the folder: named after the project's path.
+QString RecentIconPath(const QString& folder, const QString& project, const QString& thumbnail) {
+  const QByteArray key = QCryptographicHash::hash(project.toUtf8(), QCryptographicHash::Sha1).toHex();
+  const QString suffix = QFileInfo(thumbnail).suffix();
+  return folder + QLatin1Char('/') + QString::fromLatin1(key) +
+         (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
 
 }  // namespace
 
@@ -229,7 +251,14 @@ void CfcApp::UpdateRecentFileActions() {
     QAction* action = m_recentActions[i];
     if (!action) continue;
     if (i < n) {
-      action->setText(QStringLiteral("%1").arg(QFileInfo(files[i]).fileName()));
+      // Two projects of one name are told apart by their folders.
+      const QString name = QFileInfo(files[i]).fileName();
+      int sameName = 0;
+      for (int j = 0; j < n; ++j)
+        sameName += QFileInfo(files[j]).fileName() == name ? 1 : 0;
+      action->setText(sameName > 1 ? name + QStringLiteral(" (") +
+                                         QDir::toNativeSeparators(QFileInfo(files[i]).absolutePath()) + QLatin1Char(')')
+                                   : name);
       action->setData(files[i]);
       action->setVisible(true);
     } else {
@@ -272,6 +301,33 @@ void CfcApp::AddRecentFile(const QString& path, bool removeOnly) {
   settings->setValue(QStringLiteral("recentFileIcons"), icons);
   settings->sync();
   UpdateRecentFileActions();
+}
+
+void CfcApp::KeepRecentIcons() {
+  const QString folder = RecentIconFolder();
+  if (folder.isEmpty()) return;
+  auto settings = OpenClientSettings(QStringLiteral("ADT_PREF"));
+  const QStringList files = settings->value(QStringLiteral("recentFileList")).toStringList();
+  QStringList icons = settings->value(QStringLiteral("recentFileIcons")).toStringList();
+  QStringList kept;
+  for (int i = 0; i < files.size() && i < icons.size(); ++i) {
+    if (icons[i].isEmpty()) continue;
+    if (QFileInfo(icons[i]).absolutePath() == folder) {
+      kept << QFileInfo(icons[i]).fileName();
+      continue;
+    }
+    if (!QFileInfo(icons[i]).isFile()) continue;
+    const QString copy = RecentIconPath(folder, files[i], icons[i]);
+    QFile::remove(copy);
+    if (!QFile::copy(icons[i], copy)) continue;
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    icons[i] = copy;
+    kept << QFileInfo(copy).fileName();
+  }
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+    if (!kept.contains(name)) QFile::remove(folder + QLatin1Char('/') + name);
+  settings->setValue(QStringLiteral("recentFileIcons"), icons);
+  settings->sync();
 }
 
 void CfcApp::openRecentFile() {

@@ -171,6 +171,20 @@ TEST_F(CfcAppMenus, RecentProjectsKeepTenMoveToTheFrontAndClear) {
     EXPECT_FALSE(window->GetRecentAction(i)->isVisible());
 }
 
+// Two recent projects of one name are told apart by their folders; a name
+// of its own is shown alone.
+TEST_F(CfcAppMenus, RecentProjectsOfOneNameShowTheirFolders) {
+  const QStringList files{QStringLiteral("/home/ann/pots/Pot.3dp"), QStringLiteral("/home/ann/vases/Pot.3dp"),
+                          QStringLiteral("/home/ann/Jug.3dp")};
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileList"), files);
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileIcons"), QStringList{{}, {}, {}});
+  window->UpdateRecentFileActions();
+  EXPECT_EQ(window->GetRecentAction(0)->text(), QStringLiteral("Pot.3dp (/home/ann/pots)"));
+  EXPECT_EQ(window->GetRecentAction(1)->text(), QStringLiteral("Pot.3dp (/home/ann/vases)"));
+  EXPECT_EQ(window->GetRecentAction(2)->text(), QStringLiteral("Jug.3dp"));
+  EXPECT_EQ(window->GetRecentAction(1)->data().toString(), files[1]);
+}
+
 TEST_F(CfcAppMenus, FileFiltersAndCommandLine) {
   EXPECT_EQ(window->GetProjectOpenFilter(), QStringLiteral("Capture Files (*.3dp *.dni);;All (*.*)"));
   EXPECT_EQ(window->GetProjectSaveFilter(), QStringLiteral("Capture Files (*.3dp);;All (*.*)"));

@@ -54,6 +54,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -408,6 +409,39 @@ TEST_F(DesktopTempFiles, NothingOfTheUsersGoesBelowAPrivateFolderNameAnotherUser
   const QSettings saved(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_PREF.ini"), QSettings::IniFormat);
   EXPECT_FALSE(saved.value(QStringLiteral("PrefKernel/WorkingDir")).toString().startsWith(taken + QLatin1Char('/')));
   EXPECT_TRUE(QDir(taken).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+}
+
+// The start page's Recent Files icon of a capture opened in an earlier run
+// is still there after the end (which empties the working folder) and the
+// next start: a copy in the user's cache folder, outside TMPDIR.
+TEST_F(DesktopTempFiles, TheRecentFilesIconsOutliveTheRun) {
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
+  StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("recent"));
+  ASSERT_TRUE(TempFilesEventually([&] { return HasOpened(process); }, 120000)) << "the capture was not opened";
+  // The strip's pictures are made once it is drawn with the capture.
+  ASSERT_TRUE(TempFilesEventually([&] {
+    return TempFilesUnder(temporary).filter(QStringLiteral("/thumbnails/")).size() >= 3;
+  })) << "no thumbnails: "
+      << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+  ASSERT_TRUE(CloseWhenOpened(process)) << "the program did not end";
+  const auto recent = [&](const char* key) {
+    const QSettings preferences(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_PREF.ini"), QSettings::IniFormat);
+    return preferences.value(QLatin1String(key)).toStringList();
+  };
+  ASSERT_EQ(recent("recentFileList").value(0), capture);
+  const QString icon = recent("recentFileIcons").value(0);
+  EXPECT_TRUE(icon.startsWith(home + QStringLiteral("/.cache/"))) << icon.toStdString();
+  EXPECT_FALSE(QImage(icon).isNull()) << "no picture at " << icon.toStdString();
+
+  StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {}, QStringLiteral("again"));
+  ASSERT_TRUE(TempFilesEventually(
+      [&] { return !desktop::ProcessWindows(static_cast<long>(process.processId())).empty(); }, 120000));
+  process.terminate();
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(recent("recentFileIcons").value(0), icon);
+  EXPECT_FALSE(QImage(icon).isNull()) << "the picture went: " << icon.toStdString();
 }
 
 // What a run stopped outright (SIGKILL) left goes at the next start, once
