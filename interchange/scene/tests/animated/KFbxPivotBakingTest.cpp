@@ -10,6 +10,7 @@
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/scene/animation/KFbxAnimEvaluator.h"
 #include "interchange/scene/nodes/KFbxNode.h"
 #include "interchange/scene/document/KFbxScene.h"
 
