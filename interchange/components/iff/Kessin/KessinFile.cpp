@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "interchange/components/iff/IffEngine.h"
@@ -421,29 +422,33 @@ KessinFile* kessinOpenSized(const char* name, const char* mode, size_t recordSiz
   return f;
 }
 
-int kessinHasKeyed(const KessinFile* f, int32_t key) {
-  for (const auto& record : f->keyed)
-    if (record.first == key) return 10;
-  return 35;
-}
+int kessinHasKeyed(const KessinFile* f, int32_t key) { return kessinListFindKey(&f->keyed, key) ? 10 : 35; }
 
 int kessinAddKeyed(KessinFile* f, int32_t key, const char* name) {
   if (kessinHasKeyed(f, key) == 10) {
     iffSetError(10);
     return 10;
   }
-  f->keyed.emplace_back(key, rmHookString(name ? name : ""));
+  try {
+    auto* record = new KessinListNode;
+    record->key = key;
+    record->name = name ? name : "";
+    kessinListAddTail(&f->keyed, record);
+  } catch (const std::bad_alloc&) {
+    iffSetError(33);
+    return 33;
+  }
   return 0;
 }
 
 int kessinRemoveKeyed(KessinFile* f, int32_t key) {
-  for (auto it = f->keyed.begin(); it != f->keyed.end(); ++it)
-    if (it->first == key) {
-      f->keyed.erase(it);
-      return 0;
-    }
-  iffSetError(35);
-  return 35;
+  KessinListNode* record = kessinListFindKey(&f->keyed, key);
+  if (!record) {
+    iffSetError(35);
+    return 35;
+  }
+  kessinListRemove(record);
+  return 0;
 }
 
 KessinFile* kessinOpenMemory(void* block, int64_t length, const char* mode) {

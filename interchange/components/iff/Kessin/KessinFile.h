@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
+#include "interchange/components/iff/Kessin/KessinList.h"
 #include "interchange/components/rmUtil/rmMemory.h"
 
 // Handle flags, kept in the root level's flags.
@@ -85,8 +85,10 @@ struct KessinFile : rmHookAllocated {
   std::thread feeder;
   // Zeroed room the opener asked for beyond the record (kessinOpenSized).
   rmHookBytes userSpace;
-  // Named records the caller keeps with the handle by key; gone at close.
-  std::vector<std::pair<int32_t, rmHookString>, rmHookAllocator<std::pair<int32_t, rmHookString>>> keyed;
+  // Blocks the caller allocates in the handle's list and named records it
+  // keeps there by key; both go with the handle.
+  KessinList blocks;
+  KessinList keyed;
 
   KessinFile() = default;
   KessinFile(const KessinFile&) = delete;
