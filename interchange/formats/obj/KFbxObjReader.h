@@ -6,7 +6,9 @@
 // texture coordinates (by polygon vertex through the index array, each pair
 // the group uses stored once; a corner without one names (0, 0)), normals
 // (one per polygon vertex, when every face of the group has them) and
-// smoothing groups. Coordinates are taken as they stand. Text is parsed in
+// smoothing groups. A material's opacity is its "d", else 1 - its "Tr"; the
+// faces of a material the libraries lack take a Lambert named "default".
+// Coordinates are taken as they stand. Text is parsed in
 // the C number format, whatever the locale, with lines of any length; a file
 // is read in large blocks as it is parsed, not held whole.
 //
