@@ -17,7 +17,7 @@ TEST(NadirRender, FillsTheFishEyeCircleThroughTheGroundCamera) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x)
       ground.At(x, y) = {std::uint8_t(x), std::uint8_t(y), 200, 255};
-  CdnImageRGBA photo(64, 64, 0);
+  CdnImageRGBA photo(64, 64, 1);  // cleared: what is not written stays 0
   CdnCamParam record;
   record.Init(kCameraTypeFishEyeP234Inverse, 64, 64);
   record.k[0] = record.k[1] = record.k[2] = 0.0;
