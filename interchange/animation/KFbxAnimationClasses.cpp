@@ -149,6 +149,7 @@ void KFbxAnimationInitialize() {
   KFbxSetNodeKeysHook(&WriteChannelKeys);
   KFbxSetNodeKeysReduceHook(&KFbxReducePivotBakingKeys);
   KFbxSetNodeRotationModeHook(&KFbxSetPivotBakingRotationMode);
+  KFbxSetNodeKeysShiftHook(&KFbxShiftPivotBakingKeys);
   KFbxSetAnimEvalHooks(&kEvalHooks);
   KFbxSetNodeAnimationIntervalHook(&PropertyInterval);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxAnimStack, &KFbxCreateObjectOf<KFbxAnimStack>);

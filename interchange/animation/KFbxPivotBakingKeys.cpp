@@ -33,3 +33,21 @@ void KFbxSetPivotBakingRotationMode(KFbxProperty& rotation, KFbxObject* layerObj
   if (KFbxAnimCurveNode* node = rotation.GetCurveNode(layer, false))
     node->SetQuaternionInterpolation(static_cast<unsigned short>(mode));
 }
+
+void KFbxShiftPivotBakingKeys(KFbxProperty& property, KFbxObject* layerObject, const double offset[3]) {
+  KFbxAnimLayer* layer = PivotKeysLayer(layerObject);
+  if (!layer || !property.IsValid()) return;
+  KFbxAnimCurveNode* node = property.GetCurveNode(layer, false);
+  if (!node) return;
+  const KString nodeName = KFbxAnimCurveNode::GetNodeNameForProperty(property.GetName().Text());
+  const char* const channels[3] = {"X", "Y", "Z"};
+  for (int c = 0; c < 3; ++c) {
+    if (offset[c] == 0.0) continue;
+    if (KFbxAnimCurve* curve = property.GetAnimCurve(layer, nodeName.Text(), channels[c], false)) {
+      for (int k = 0; k < curve->GetKeyCount(); ++k)
+        curve->SetKeyValue(k, float(double(curve->GetKeyValue(k)) + offset[c]));
+    } else if (c < int(node->GetChannelsCount())) {
+      node->SetChannelValue(c, node->GetChannelValue(c, 0.0) + offset[c]);
+    }
+  }
+}

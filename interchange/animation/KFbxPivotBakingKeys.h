@@ -1,8 +1,8 @@
 #pragma once
-// Pivot baking's constant-key pass over the curves it wrote and the rotation
-// curve node's interpolation mode (the scene library's
-// KFbxSetNodeKeysReduceHook and KFbxSetNodeRotationModeHook);
-// KFbxAnimationInitialize installs them.
+// Pivot baking's constant-key pass over the curves it wrote, the rotation
+// curve node's interpolation mode and the shift of translation keys (the
+// scene library's KFbxSetNodeKeysReduceHook, KFbxSetNodeRotationModeHook and
+// KFbxSetNodeKeysShiftHook); KFbxAnimationInitialize installs them.
 
 class KFbxObject;
 class KFbxProperty;
@@ -15,3 +15,7 @@ void KFbxReducePivotBakingKeys(KFbxProperty& property, KFbxObject* layer);
 // Sets the quaternion interpolation mode of the property's existing curve node
 // in the layer.
 void KFbxSetPivotBakingRotationMode(KFbxProperty& rotation, KFbxObject* layer, int mode);
+
+// Adds offset[c] to every key of the property's channel c curve in the layer,
+// or to the channel value of a channel without curve.
+void KFbxShiftPivotBakingKeys(KFbxProperty& property, KFbxObject* layer, const double offset[3]);

@@ -31,6 +31,12 @@ void KFbxSetNodeKeysReduceHook(KFbxNodeKeysReduceHook hook);
 using KFbxNodeRotationModeHook = void (*)(KFbxProperty& rotation, KFbxObject* layer, int mode);
 void KFbxSetNodeRotationModeHook(KFbxNodeRotationModeHook hook);
 
+// Adds offset[c] to every key of channel c's curve of the property's curve
+// node in the layer, or to the channel's value when it has no curve; nothing
+// when the layer holds no curve node of the property.
+using KFbxNodeKeysShiftHook = void (*)(KFbxProperty& property, KFbxObject* layer, const double offset[3]);
+void KFbxSetNodeKeysShiftHook(KFbxNodeKeysShiftHook hook);
+
 class KFbxNode;
 class KFbxNodeAttribute;
 

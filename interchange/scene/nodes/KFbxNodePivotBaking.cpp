@@ -27,6 +27,7 @@ namespace {
 KFbxNodeKeysHook gNodeKeysHook = nullptr;
 KFbxNodeKeysReduceHook gNodeKeysReduceHook = nullptr;
 KFbxNodeRotationModeHook gNodeRotationModeHook = nullptr;
+KFbxNodeKeysShiftHook gNodeKeysShiftHook = nullptr;
 KFbxPivotGeometryHooks gPivotGeometryHooks{};
 
 bool BakeNonZero(const KFbxVector4& v) { return v[0] != 0.0 || v[1] != 0.0 || v[2] != 0.0; }
@@ -56,13 +57,21 @@ KFbxObject* BakeFindStack(KFbxObject* scene, const char* name) {
 // True when the two sets compose a local transform alike: the same rotation
 // order and limit-only flag, and offsets, pivots and pre- and post-rotations
 // within 1e-6 of each other (geometric terms are the geometry's).
-bool BakeSameTransformTerms(const KFbxNode* node, int a, int b) {
+// With offset given, the rotation offsets may differ: offset receives a's
+// minus b's, which a translation takes up alone.
+bool BakeSameTransformTerms(const KFbxNode* node, int a, int b, KFbxVector4* offset = nullptr) {
   int orderA = 0, orderB = 0;
   node->GetRotationOrder(a, orderA);
   node->GetRotationOrder(b, orderB);
   if (orderA != orderB || node->GetRotationSpaceForLimitOnly(a) != node->GetRotationSpaceForLimitOnly(b)) return false;
+  if (offset) {
+    const KFbxVector4 u = node->GetPivotVector(a, KFbxPivotSet::eRotationOffset);
+    const KFbxVector4 v = node->GetPivotVector(b, KFbxPivotSet::eRotationOffset);
+    *offset = KFbxVector4(u[0] - v[0], u[1] - v[1], u[2] - v[2], 0.0);
+  }
   for (int slot : {KFbxPivotSet::eRotationOffset, KFbxPivotSet::eRotationPivot, KFbxPivotSet::ePreRotation,
                    KFbxPivotSet::ePostRotation, KFbxPivotSet::eScalingOffset, KFbxPivotSet::eScalingPivot}) {
+    if (offset && slot == KFbxPivotSet::eRotationOffset) continue;
     const KFbxVector4 u = node->GetPivotVector(a, slot), v = node->GetPivotVector(b, slot);
     for (int c = 0; c < 3; ++c)
       if (std::fabs(u[c] - v[c]) > 1e-6) return false;
@@ -133,6 +142,8 @@ void KFbxSetNodeKeysHook(KFbxNodeKeysHook hook) { gNodeKeysHook = hook; }
 void KFbxSetNodeKeysReduceHook(KFbxNodeKeysReduceHook hook) { gNodeKeysReduceHook = hook; }
 
 void KFbxSetNodeRotationModeHook(KFbxNodeRotationModeHook hook) { gNodeRotationModeHook = hook; }
+
+void KFbxSetNodeKeysShiftHook(KFbxNodeKeysShiftHook hook) { gNodeKeysShiftHook = hook; }
 
 void KFbxSetPivotGeometryHooks(const KFbxPivotGeometryHooks* hooks) {
   gPivotGeometryHooks = hooks ? *hooks : KFbxPivotGeometryHooks{};
@@ -230,9 +241,15 @@ void KFbxNode::ConvertPivotAnimation(const char* stackName, bool toDestination, 
   if (!stack) {
     // The geometry, once per bake (this pass runs once, after every stack).
     BakeMoveGeometry(this, source, target);
-    // The static values (as they are when both sets compose alike).
-    if (BakeSameTransformTerms(this, source, target)) return;
+    // The static values: when the sets differ at most in their rotation
+    // offsets, only the translation moves, by the difference.
     KFbxVector4 t = BakeRead(LclTranslation, 0.0), r = BakeRead(LclRotation, 0.0), s = BakeRead(LclScaling, 1.0);
+    KFbxVector4 offset;
+    if (BakeSameTransformTerms(this, source, target, &offset)) {
+      if (BakeNonZero(offset))
+        BakeWrite(LclTranslation, KFbxVector4(t[0] + offset[0], t[1] + offset[1], t[2] + offset[2], 0.0));
+      return;
+    }
     BakeSolve(this, source, target, t, r, s);
     BakeWrite(LclTranslation, t);
     BakeWrite(LclRotation, r);
@@ -243,11 +260,21 @@ void KFbxNode::ConvertPivotAnimation(const char* stackName, bool toDestination, 
   const KFbxClassHandle layerClass = KFbxKernelClassId(eKFbxClass_KFbxAnimLayer);
   KFbxObject* layer = stack->RootProperty().GetSourceObject(&layerClass, 0);
   if (!layer) return;
-  // Sets that give the same local transform and interpolate alike leave the
-  // curves as they are; only their common quaternion mode reaches the
-  // rotation curve node.
+  // Sets that give the same local transform (up to their rotation offsets)
+  // and interpolate alike leave the curves as they are: the translation keys
+  // move by the offsets' difference, and only the common quaternion mode
+  // reaches the rotation curve node.
   const int mode = GetQuaternionInterpolation(source);
-  if (mode == GetQuaternionInterpolation(target) && BakeSameTransformTerms(this, source, target)) {
+  KFbxVector4 offset;
+  if (mode == GetQuaternionInterpolation(target) && BakeSameTransformTerms(this, source, target, &offset)) {
+    if (BakeNonZero(offset)) {
+      if (gNodeKeysShiftHook) {
+        const double by[3] = {offset[0], offset[1], offset[2]};
+        gNodeKeysShiftHook(LclTranslation, layer, by);
+      } else {
+        KFbxReportMissingHook("the pivot baking's key shift (KFbxSetNodeKeysShiftHook)", "the animation library");
+      }
+    }
     if (mode == 0) return;
     if (gNodeRotationModeHook)
       gNodeRotationModeHook(LclRotation, layer, mode);

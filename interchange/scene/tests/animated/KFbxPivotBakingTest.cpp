@@ -168,7 +168,8 @@ TEST_F(KitPivotBakingTest, ConstantKeyOptionReducesTheBakedCurves) {
         static_cast<KFbxAnimLayer*>(KFbxFindAnimStack(scene, "Take 001")->GetMember(KFbxAnimLayer::ClassId(), 0));
     KFbxNode* node = KFbxNode::Create(scene, "node");
     scene->GetRootNode()->AddChild(node);
-    node->SetRotationOffset(0, KFbxVector4(0, 1, 0));
+    // A rotation pivot, which takes a resampling (an offset alone does not).
+    node->SetRotationPivot(0, KFbxVector4(0, 1, 0));
     Keys(node->LclTranslation, layer, "X", 0, 10);  // moving
     Keys(node->LclTranslation, layer, "Y", 2, 2);   // constant
     int flag = 1;
@@ -219,6 +220,35 @@ TEST_F(KitPivotBakingTest, EqualSetsKeepTheCurves) {
   ASSERT_EQ(BakeTestKeyCount(node->LclRotation, layer, "Z"), 2);
   EXPECT_EQ(curve->GetKeyValue(1), 90.0f);
   EXPECT_EQ(curve->GetKeyInterpolation(1), uint32_t(KFCURVE_INTERPOLATION_CUBIC));
+}
+
+// Sets that differ only in their rotation offsets move the translation keys
+// by the difference; the keys stay where they are in time.
+TEST_F(KitPivotBakingTest, RotationOffsetMovesTheTranslationKeys) {
+  ASSERT_TRUE(KFbxCreateAnimStack(mScene, "Take 001"));
+  auto* layer =
+      static_cast<KFbxAnimLayer*>(KFbxFindAnimStack(mScene, "Take 001")->GetMember(KFbxAnimLayer::ClassId(), 0));
+  KFbxNode* node = AddNode("node");
+  Keys(node->LclTranslation, layer, "X", 0, 10);
+  Keys(node->LclRotation, layer, "Z", 0, 90);
+  KitAnimSetXyz(node->LclTranslation, 1, 2, 3);
+  node->SetRotationOffset(0, KFbxVector4(5, 0, 2));
+  node->BakePivotsIntoAnimation(30.0);
+  const KString nodeName = KFbxAnimCurveNode::GetNodeNameForProperty(node->LclTranslation.GetName().Text());
+  KFbxAnimCurve* x = node->LclTranslation.GetAnimCurve(layer, nodeName.Text(), "X", false);
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(x->GetKeyCount(), 2);
+  EXPECT_EQ(x->GetKeyValue(0), 5.0f);
+  EXPECT_EQ(x->GetKeyValue(1), 15.0f);
+  EXPECT_EQ(BakeTestKeyCount(node->LclRotation, layer, "Z"), 2);
+  // The channel without a curve and the static value move too.
+  KFbxAnimCurveNode* translation = node->LclTranslation.GetCurveNode(layer, false);
+  ASSERT_NE(translation, nullptr);
+  EXPECT_EQ(translation->GetChannelValue(2, 0.0), 2.0);
+  const KFbxVector4 t = KitAnimGetXyz(node->LclTranslation);
+  EXPECT_EQ(t[0], 6.0);
+  EXPECT_EQ(t[2], 5.0);
+  EXPECT_EQ(node->GetPivotVector(0, KFbxPivotSet::eRotationOffset)[0], 0.0);
 }
 
 // A "QuaternionInterpolate" read into a node of a scene reaches the rotation
