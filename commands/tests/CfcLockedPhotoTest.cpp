@@ -98,6 +98,9 @@ protected:
     m_handler->OpenProject(CdnString(m_project), false, false);
     for (int i = 0; i < 100 && !(Mesh() && Mesh()->GetTriangleCount() > 0); ++i)
       QTest::qWait(20);
+    // The flight from the first photo to the bird's eye view lands.
+    for (int i = 0; i < 300 && CfcViewTransition::Get().IsRunning(); ++i)
+      QTest::qWait(10);
     Settle();
     return Mesh() && Mesh()->GetTriangleCount() > 0;
   }
@@ -243,8 +246,6 @@ protected:
 // back.
 TEST_F(LockedPhoto, TheOpenedProjectShowsItsFirstPhotoWholeUnderTheModel) {
   ASSERT_TRUE(Open());
-  for (int i = 0; i < 300 && CfcViewTransition::Get().IsRunning(); ++i)
-    QTest::qWait(10);
   EXPECT_FALSE(m_view->IsOnShot()) << "the bird's eye view";
   ASSERT_NO_FATAL_FAILURE(SelectAndLock(Shots()[0]));
   ASSERT_TRUE(m_view->IsOnShot());
