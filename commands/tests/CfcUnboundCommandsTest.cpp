@@ -30,9 +30,7 @@
 #include "kernel/application/CfckKernel.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
-#include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/cameras/CsgLocator.h"
-#include "scenegraph/nodes/CdnMatrix44.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgPrimitives.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
@@ -851,41 +849,6 @@ TEST_F(CfcUnboundWindow, AnOpenedProjectGivesTheStripEachPhotosStitchStatus) {
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
     status.push_back(strip->GetShotMarkerStatus(it.CurrentId()));
   EXPECT_EQ(status, (std::vector<int>{2, 2, 2, 1, 1}));
-}
-
-TEST_F(CfcUnboundWindow, ConstraintsAreDrawnInTheCalibratingStepOnly) {
-  CsgLocator* a = AddPoint({-1, 0, 0});
-  CsgLocator* b = AddPoint({1, 0, 0});
-  Cfc3DView* view = window->GetView();
-  ASSERT_NE(view, nullptr);
-  CsgCamera* camera = view->GetCamera();
-  ASSERT_NE(camera, nullptr);
-  camera->GetTransform().SetTranslation({0, -6, 2});
-  CsgFreeCamEditor(camera).LookAt({0, 0, 0}, {0, 0, 1});
-  CdnBox3D box;
-  box.Set({0, 0, 0}, 2.5, 0.5, 0.5);
-  view->FrameBox(box, false);
-  const auto frame = [&](std::int32_t step) {
-    kernel->Kernel().Application().SetStep(step);
-    view->Refresh();
-    QTest::qWait(50);
-    return view->grabFramebuffer();
-  };
-  const auto differing = [](const QImage& x, const QImage& y) {
-    int n = 0;
-    for (int row = 0; row < x.height(); ++row)
-      for (int column = 0; column < x.width(); ++column)
-        if (x.pixel(column, row) != y.pixel(column, row)) ++n;
-    return n;
-  };
-  EXPECT_EQ(differing(frame(5), frame(2)), 0) << "no constraint, nothing to draw";
-  auto* distance = new CdnPointConstraint(5);
-  distance->AddLocator(a->GetId());
-  distance->AddLocator(b->GetId());
-  kernel->Kernel().Locator().AddGeometricConstraint(distance);
-  const QImage modelling = frame(5), calibrating = frame(2);
-  EXPECT_GT(differing(modelling, calibrating), 100) << "the distance arrow between the points";
-  EXPECT_EQ(differing(modelling, frame(5)), 0);
 }
 
 TEST_F(CfcUnboundWindow, ACalibrationColoursEachPointOnceFromTheFirstPhotoThatShowsIt) {

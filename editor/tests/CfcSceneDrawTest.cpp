@@ -195,7 +195,7 @@ TEST_F(SceneDrawing, BlendedDrawingLeavesTheFrameOpaque) {
   }
 }
 
-TEST_F(SceneDrawing, DistanceConstraintsShowOnlyInTheConstraintStage) {
+TEST_F(SceneDrawing, DistanceConstraintsShowOnlyInTheCalibratingStep) {
   SetBackground(CdnPreferences::Rgb(0, 0, 0), CdnPreferences::Rgb(0, 0, 0));
   preferences->SetConstraintColor(CdnPreferences::Rgb(0, 200, 200));
   CdnDatabase* db = window->GetKernel()->Database();
@@ -213,17 +213,17 @@ TEST_F(SceneDrawing, DistanceConstraintsShowOnlyInTheConstraintStage) {
   db->AddGeometricConstraint(distance, false);
   const QPoint middle = PixelOf({0.3, -0.6, 0});
   struct Case {
-    std::int32_t stage;
-    int green;  // the constraint colour's green across the shaft
+    std::int32_t step;  // of the workflow
+    int green;          // the constraint colour's green across the shaft
   };
-  for (const Case& c : {Case{0, 0}, Case{2, 200}}) {
-    window->GetKernel()->App().SetStage(c.stage);
+  for (const Case& c : {Case{5, 0}, Case{2, 200}, Case{6, 0}}) {
+    window->GetKernel()->App().SetStep(c.step);
     Frame();
     const QImage frame = Frame();
     int green = 0;
     for (int d = -2; d <= 2; ++d)
       green = std::max(green, frame.pixelColor(middle.x(), middle.y() + d).green());
-    EXPECT_NEAR(green, c.green, 30) << c.stage;
+    EXPECT_NEAR(green, c.green, 30) << c.step;
   }
 }
 
