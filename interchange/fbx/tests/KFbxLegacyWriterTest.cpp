@@ -539,4 +539,48 @@ TEST_F(KitLegacyWriterTest, AnimatedTakeAndTextureFlags) {
   EXPECT_TRUE(LegacyWriterHas(tree, "    AnimatedProperty: \"Translation\"\n    Animated: \"Translation\"\n"));
 }
 
+// Attribute bodies and the texture word of values outside their tables.
+TEST_F(KitLegacyWriterTest, BodyAndTextureWordsOfUnlistedValues) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "words");
+  KFbxNode* root = scene->GetRootNode();
+  KFbxMarker* marker = KFbxMarker::Create(scene, "odd");
+  marker->SetType(KFbxMarkerType(4));
+  AddNode(scene, root, "OddMarker", marker);
+  KFbxSkeleton* effector = KFbxSkeleton::Create(scene, "effector");
+  effector->SetSkeletonType(3);
+  AddNode(scene, root, "Effector", effector);
+  KFbxCamera* camera = KFbxCamera::Create(scene, "framed");
+  camera->SetCrop(true);
+  camera->SetCenter(true);
+  camera->SetKeepRatio(false);
+  camera->SetFitImage(false);
+  AddNode(scene, root, "Framed", camera);
+  KFbxMesh* mesh = kitfbx::MakeCube(scene, "cube");
+  AddNode(scene, root, "Cube", mesh);
+  KFbxFileTexture* texture = KFbxFileTexture::Create(scene, "Odd");
+  texture->SetAlphaSource(5);
+  mesh->CreateLayer();
+  KFbxLayerElementTexture* textures = KFbxLayerElementTexture::Create(mesh, "");
+  textures->SetMappingMode(KFbxLayerElement::eAllSame);
+  textures->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+  KFbxObject* object = texture;
+  textures->GetDirectArray().Add(&object, 20);
+  const int32_t first = 0;
+  textures->GetIndexArray().Add(&first, 10);
+  mesh->GetLayer(0)->SetTextures(KFbxLayerElement::eDiffuseTextures, textures);
+  const std::string tree = Tree(scene);
+  const auto model = [&](const char* name) {
+    const size_t at = tree.find(std::string("Model: \"Model::") + name + "\"");
+    return at == std::string::npos ? std::string() : tree.substr(at, tree.find("\nModel: ", at + 1) - at);
+  };
+  const std::string odd = model("OddMarker");
+  ASSERT_FALSE(odd.empty()) << tree;
+  EXPECT_TRUE(LegacyWriterHas(odd, "  TypeFlags: \"Marker\"\n")) << odd;
+  EXPECT_FALSE(LegacyWriterHas(odd, "  Type: ")) << odd;
+  EXPECT_TRUE(LegacyWriterHas(model("Effector"), "  Type: \"Root\"\n  TypeFlags: \"Null\" \"Skeleton\" \"Root\"\n"))
+      << model("Effector");
+  EXPECT_TRUE(LegacyWriterHas(model("Framed"), "  DisplayMode: 10\n")) << model("Framed");
+  EXPECT_TRUE(LegacyWriterHas(tree, "  Texture_Alpha_Source: \"None\"\n")) << tree;
+}
+
 }  // namespace
