@@ -161,8 +161,8 @@ bool CfcCommandHandler::OnMeshPackageFetched(const QString& package) {
   }
   // The database keeps the unpacked folder (the web panel looks there for
   // the project's icon).
-  if (CdnDatabase* db = m_editor.Window() && m_editor.Window()->GetKernel() ? m_editor.Window()->GetKernel()->Database()
-                                                                          : nullptr)
+  if (CdnDatabase* db =
+          m_editor.Window() && m_editor.Window()->GetKernel() ? m_editor.Window()->GetKernel()->Database() : nullptr)
     db->SetResultFolder(CdnString(folder));
   if (!m_waitContext) m_waitContext = std::make_unique<QObject>();
   // Three files at least: material library, an image and the OBJ file.

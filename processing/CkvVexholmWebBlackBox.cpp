@@ -125,7 +125,7 @@ int CkvVexholmWebBlackBox::CheckStorageAccess(bool emitProblems) {
   if (emitProblems && result == 2) emit signalProblem(9);
   if (emitProblems && result == 1)
     emit signalProblem(errorText == "The difference between the request time and the current time is too large." ? 14
-                                                                                                               : 10);
+                                                                                                                 : 10);
   return result;
 }
 

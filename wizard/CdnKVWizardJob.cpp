@@ -744,9 +744,9 @@ bool CdnKVWizard::OpenCloudResult(const QString& path) {
   close();
   if (CfcCommandHandler* handler = GetCommandHandler()) handler->OpenProject(CdnString(path), false, false);
   if (m_cloudClient && m_cloudClient->GetStorageConnection())
-    m_cloudClient->GetStorageConnection()->PutItemAttributes(
-        CkvVexholmWebBlackBox::GetInstanceKey(false).toStdString(), "alreadyLoaded", "true", true,
-        cloud::GetProjectsDomainName());
+    m_cloudClient->GetStorageConnection()->PutItemAttributes(CkvVexholmWebBlackBox::GetInstanceKey(false).toStdString(),
+                                                             "alreadyLoaded", "true", true,
+                                                             cloud::GetProjectsDomainName());
   unsetCursor();
   // Just opened from its file: unmodified.
   if (CdnDatabase* database = JobDatabase()) {

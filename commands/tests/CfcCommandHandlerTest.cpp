@@ -1699,8 +1699,7 @@ TEST_F(CfcCommandHandlerWindow, SynchronisationReusesAShotsStoredKey) {
   SetQuestionRunner(DeclineQuestion);
   const bool saved = handler->SaveProject(false, dir.filePath(QStringLiteral("Synchronised.3dp")), 0);
   SetQuestionRunner(nullptr);
-  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/SynchroOnSave"),
-                                        false);
+  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/SynchroOnSave"), false);
   handler->SetProjectStorage(nullptr);
   ASSERT_TRUE(saved);
   const QString derived = shots[1]->GetRemoteKey().ToQString();
@@ -1743,9 +1742,9 @@ TEST_F(CfcCommandHandlerWindow, ScriptProjectsJoinTheRecentProjectsAndOneImageOp
             QStringLiteral("/photos/remembered"));
 
   const QString script = dir.filePath(QStringLiteral("recent.scp"));
-  WriteHandlerTestFile(script, QStringLiteral("save %1\nsaveProject %2\nopenProject %1\nopenProject %3\n")
-                                   .arg(first, second, missing)
-                                   .toUtf8());
+  WriteHandlerTestFile(
+      script,
+      QStringLiteral("save %1\nsaveProject %2\nopenProject %1\nopenProject %3\n").arg(first, second, missing).toUtf8());
   {
     // The project that does not open says so in a box.
     editor_window_fixture::ModalWatch watch;
@@ -1754,7 +1753,8 @@ TEST_F(CfcCommandHandlerWindow, ScriptProjectsJoinTheRecentProjectsAndOneImageOp
   }
   QStringList recent;
   for (int i = 0; i < 10; ++i)
-    if (QAction* action = window->GetRecentAction(i); action && action->isVisible()) recent << action->data().toString();
+    if (QAction* action = window->GetRecentAction(i); action && action->isVisible())
+      recent << action->data().toString();
   EXPECT_EQ(recent, (QStringList{first, second}));
   EXPECT_TRUE(window->GetRecentMenu()->isEnabled());
 }

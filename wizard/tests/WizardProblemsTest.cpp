@@ -259,8 +259,8 @@ TEST_F(WizardProblems, LostConnectionOpensTheProxyDialogUntilWorkOffline) {
 TEST_F(WizardProblems, JobStatusIsRecordedUnderTheInstanceKey) {
   CkvVexholmWebBlackBox* client = wizard->GetCloudClient();
   ASSERT_NE(client, nullptr);
-  client->SetStorageConnection(std::make_unique<cloud::CkvCloudConnection>(
-      0, std::string(), std::string(), CdnString(), CdnString(), CdnString()));
+  client->SetStorageConnection(std::make_unique<cloud::CkvCloudConnection>(0, std::string(), std::string(), CdnString(),
+                                                                           CdnString(), CdnString()));
   client->m_projectId = QStringLiteral("P-status");
   std::vector<std::string> writes;
   cloud::CkvCloudConnection::SetAttributeWriteWatch(
@@ -322,8 +322,8 @@ TEST_F(WizardProblems, RetryTestsTheConnectionAndAFailureRaisesItsProblem) {
   ASSERT_NE(client, nullptr);
   const auto connectTo = [client](cloud::standin::CloudStandIn& store) {
     client->SetStorageConnection(std::make_unique<cloud::CkvCloudConnection>(
-        0, std::string("AKIDRETRY0001"), std::string("retry-secret"), CdnString(QStringLiteral("photos")),
-        CdnString(), CdnString(), store.connectionSettings()));
+        0, std::string("AKIDRETRY0001"), std::string("retry-secret"), CdnString(QStringLiteral("photos")), CdnString(),
+        CdnString(), store.connectionSettings()));
   };
   // Each dialog shown: Retry while answers remain, then Work Offline.
   int dialogs = 0;

@@ -207,8 +207,7 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
   cloud::CkvCloudConnection::SetAttributeWriteWatch(nullptr);
   // The loaded result is recorded on the item of this run of the client.
   const std::string instance = CkvVexholmWebBlackBox::GetInstanceKey(false).toStdString();
-  EXPECT_EQ(std::count(records.begin(), records.end(), std::make_pair(instance, std::string("alreadyLoaded=true"))),
-            1);
+  EXPECT_EQ(std::count(records.begin(), records.end(), std::make_pair(instance, std::string("alreadyLoaded=true"))), 1);
   // The service's version, asked once of the web bridge, prefixes the
   // cross-reference urls the editor's notification handling writes.
   {
