@@ -459,11 +459,12 @@ void KFbxKitManager::DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, 
   while (mDeferredDepth > 0)
     EndDeferredRemoval();
   // Lists are emptied from the back: each flush then costs no pass over
-  // the list.
+  // the list. Every node is in the list, so each is deleted on its own: a
+  // recursive deletion would descend a deep hierarchy on the stack.
   while ((FlushRemoved(), mScenes.GetCount()) > 0)
     mScenes.GetAt(mScenes.GetCount() - 1)->Delete(true, false);
   while ((FlushRemoved(eNodes), mNodes.GetCount()) > 0)
-    mNodes.GetAt(mNodes.GetCount() - 1)->Delete(true, false);
+    mNodes.GetAt(mNodes.GetCount() - 1)->Delete(false, false);
   for (int i = 0; i < mProtected.GetCount(); ++i)
     RemoveObject(mProtected.GetAt(i));
   while ((FlushRemoved(), mDocuments.GetCount()) > 0)

@@ -492,3 +492,20 @@ TEST_F(KitNodeTest, NodeOutsideAnEvaluatingSceneEvaluatesToIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hierarchy far deeper than a recursive descent could take goes with its
+// manager, node by node: the node made last is the top of the chain.
+TEST(KitNodeLifeTest, DeepHierarchyGoesWithItsManager) {
+  KFbxKitManager* manager = KFbxKitManager::Create();
+  std::vector<KFbxNode*> nodes;
+  for (int i = 0; i < 50000; ++i)
+    nodes.push_back(KFbxNode::Create(manager, "n"));
+  for (size_t i = 0; i + 1 < nodes.size(); ++i)
+    nodes[i + 1]->AddChild(nodes[i]);
+  EXPECT_EQ(KFbxKitManager::GetNodeCount(manager), 50000);
+  manager->Destroy();
+}
+
+}  // namespace
