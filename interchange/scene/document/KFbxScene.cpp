@@ -143,7 +143,9 @@ bool KFbxScene::Clear() {
   if (mCameraSettings) mCameraSettings->RestoreDefaultSettings();
   while (KFbxObject* member = GetSrcObject(nullptr, 0)) {
     if (member == mRootNode) break;  // a member that could not be disconnected keeps the loop finite
-    member->Delete(true, true);
+    // Child nodes are members too: each goes in its turn, so that a deep
+    // hierarchy is not descended on the stack.
+    member->Delete(false, true);
   }
   if (mLightSettings) mLightSettings->RestoreDefaultSettings();
   if (mTimeSettings) mTimeSettings->RestoreDefaults();

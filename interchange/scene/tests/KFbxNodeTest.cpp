@@ -509,3 +509,24 @@ TEST(KitNodeLifeTest, DeepHierarchyGoesWithItsManager) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clearing a scene takes a deep hierarchy of its members node by node.
+TEST(KitNodeLifeTest, ClearingASceneTakesADeepHierarchy) {
+  KFbxKitManager* manager = KFbxKitManager::Create();
+  KFbxScene* scene = KFbxScene::Create(manager, "deep");
+  const int own = KFbxKitManager::GetNodeCount(manager);  // the root and the scene's cameras
+  std::vector<KFbxNode*> nodes;
+  for (int i = 0; i < 50000; ++i)
+    nodes.push_back(KFbxNode::Create(scene, "n"));
+  for (size_t i = 0; i + 1 < nodes.size(); ++i)
+    nodes[i]->AddChild(nodes[i + 1]);
+  scene->GetRootNode()->AddChild(nodes[0]);
+  EXPECT_TRUE(scene->Clear());
+  EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 0);
+  EXPECT_EQ(KFbxKitManager::GetNodeCount(manager), own);
+  manager->Destroy();
+}
+
+}  // namespace
