@@ -369,6 +369,9 @@ bool TaveloreJobs::startProcessing(const std::string& id, std::string& message) 
                 job->second.source.fileName.c_str(),
                 job->second.reference.empty() ? "" : (" refining " + job->second.reference).c_str(),
                 job->second.images.size());
+  else if (job->second.images.empty() && !job->second.reference.empty())
+    std::printf("tavelore %s: the photos of %s computed again, processing started\n", id.c_str(),
+                job->second.reference.c_str());
   else
     std::printf("tavelore %s: %zu photos, processing started\n", id.c_str(), job->second.images.size());
   std::fflush(stdout);

@@ -12,9 +12,11 @@
 #include "QtTestSupport.h"
 #include "processing/CkvProcessingPorts.h"
 #include "processing/CkvVexholmWebBlackBox.h"
+#include "processing/standin/TaveloreJobs.h"
 #include "processing/tests/relay/ProcessingStandIns.h"
 #include "commands/CfcCommandHandler.h"
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "framework/CdnMissingHook.h"
@@ -31,6 +33,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkAccessManager>
@@ -707,6 +710,56 @@ TEST_F(WizardNewMesh, AFailingLinkAsksToRetryAndNoLeavesTheStartPage) {
   const QStringList files =
       OpenClientSettings(QStringLiteral("ADT_PREF"))->value(QStringLiteral("recentFileList")).toStringList();
   EXPECT_EQ(files, QStringList{vase});
+}
+
+// Mesh Quality of a capture the service's processing computed: the new
+// tavelore sends no photos, the service computes the capture's photos again,
+// and the new project opens in the editor beside the old one, its photos
+// found beside it.
+TEST_F(WizardNewMesh, TheServiceComputesTheCapturesPhotosAgainAndTheNewMeshOpens) {
+  Build();
+  ExpectSignedIn();
+  PreparePhotosAndResult();
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  qputenv("VEXHOLM_COLMAP", DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh");
+  processing::standin::TaveloreJobSettings settings;
+  settings.dataFolder = data.path().toStdString();
+  settings.batchProgram = DN_LOCAL_BATCH_PROGRAM;
+  settings.bucket = processing::standin::kBucket;
+  processing::standin::TaveloreJobs jobs(services.cloud, settings);
+  services.web.setProcessor(&jobs);
+  services.web.setSceneLink(std::string());
+  // The editor fetches the computed mesh packages from the service's store.
+  SetClientSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("Storage/Endpoint"),
+                   QString::fromStdString(services.storageRelay.base()));
+  {
+    RoadSubmitAnswer answer;
+    ModalRecorder boxes;
+    SubmitPhotos(answer);
+    ASSERT_TRUE(WaitForEditor());
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  }
+  vase = GetMainWindow()->GetKernel()->GetDocumentName().ToQString();
+  const QString computed = TestDatabase()->GetProjectId().ToQString();
+  ASSERT_FALSE(computed.isEmpty());
+  const QString expected = CdnKVWizard::FreeResultPath(vase);
+  ASSERT_NE(expected, vase);
+
+  ModalRecorder boxes;
+  EXPECT_TRUE(RequestNewMesh());
+  ASSERT_TRUE(WaitForEditor());
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), expected);
+  const QString again = TestDatabase()->GetProjectId().ToQString();
+  EXPECT_NE(again, computed);
+  EXPECT_TRUE(jobs.failureReason(again.toStdString()).empty()) << jobs.failureReason(again.toStdString());
+  EXPECT_EQ(RoadShotCount(), 12);
+  for (auto shots = TestDatabase()->GetShotIterator(); !shots.IsDone(); shots.Next())
+    EXPECT_TRUE(shots.Current()->IsImagePresent()) << shots.Current()->GetImageFile().ToUtf8();
+  services.web.setProcessor(nullptr);
+  qunsetenv("VEXHOLM_COLMAP");
+  SetClientSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("Storage/Endpoint"), QString());
 }
 
 TEST_F(WizardNewMesh, AResubmissionSendsTheProjectCopyAndOpensTheNewProject) {

@@ -332,6 +332,9 @@ TEST_F(ServiceProgramTest, AMeshRegenerationComputesTheCapturesPhotosAgain) {
   EXPECT_TRUE(session->errors.isEmpty()) << service.output.toStdString();
   ASSERT_EQ(session->finished.size(), 1) << service.output.toStdString();
   service.readOutput();
+  EXPECT_TRUE(service.output.contains(
+      QStringLiteral("tavelore %1: the photos of %2 computed again, processing started").arg(again, computed)))
+      << service.output.toStdString();
   EXPECT_TRUE(service.output.contains(QStringLiteral("tavelore %1: done").arg(again))) << service.output.toStdString();
 
   // Downloaded beside the photos, as the editor opens it.
