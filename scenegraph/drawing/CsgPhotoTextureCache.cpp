@@ -15,14 +15,23 @@
 namespace zp {
 inline namespace scenegraph {
 
+namespace {
+CsgPhotoTextureCache* s_builtCache = nullptr;
+}  // namespace
+
 CsgPhotoTextureCache& CsgPhotoTextureCache::Instance() {
   static CsgPhotoTextureCache* cache = [] {
     CdnOpenGLExtention::Instance();
     // Kept until exit without a destructor: GL names must not be touched
     // after the contexts are gone.
-    return new CsgPhotoTextureCache;
+    s_builtCache = new CsgPhotoTextureCache;
+    return s_builtCache;
   }();
   return *cache;
+}
+
+void CsgPhotoTextureCache::ClearIfBuilt() {
+  if (s_builtCache) s_builtCache->Clear();
 }
 
 int CsgPhotoTextureCache::BandCountForWidth(int width) {

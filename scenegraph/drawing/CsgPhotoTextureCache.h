@@ -46,6 +46,11 @@ public:
   // The GL texture now belongs to the caller; false without entry.
   bool Remove(int shotId);
   void Clear();
+  // Clear on the cache when it has been built; nothing otherwise (building
+  // it needs a current GL context). The emptied project's uploads go with
+  // it, so that a shot of the next project with the same id never takes
+  // the photo of the one before.
+  static void ClearIfBuilt();
 
 private:
   bool idle = true;

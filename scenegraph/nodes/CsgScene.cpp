@@ -12,6 +12,7 @@
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMappingGroup.h"
 #include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgPhotoTextureCache.h"
 #include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/meshes/CsgRuler.h"
@@ -72,6 +73,8 @@ void CsgScene::OnNotify(CdnNotifier* notifier) {
     // activeNode; the next pick of kind 3 sets it again.
     hoverNode = nullptr;
     if (cameraMaterial) cameraMaterial->ClearEntities();
+    // Photos in transfer belong to the cameras that left with the project.
+    if (type == kDatabaseNotification && sub == kSceneDatabaseEmptied) CsgPhotoTextureCache::ClearIfBuilt();
     return;
   }
   if (type == CsgNotifier::kType && sub == CsgUpdateEntityNotifier::kSubId) {

@@ -12,6 +12,10 @@
 #include "scenegraph/drawing/CdnOpenGLExtention.h"
 #include "scenegraph/drawing/CsgPhotoTextureCache.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/nodes/CsgScene.h"
+#include "database/elements/CdnDatabaseNotifiers.h"
+#include "database/elements/CdnProject.h"
+#include "framework/CdnNotificationTypes.h"
 
 #include "GLSceneParts.h"
 #include "GLTestPort.h"
@@ -139,6 +143,68 @@ TEST_F(PhotoCacheGL, ShotCameraUploadsCompressedWithTheCompressionSwitch) {
   }
   CdnQglPort::SetCompression(false);
   CsgPhotoTextureCache::Instance().Clear();
+  loader.CancelAll();
+  loader.Clear();
+  std::filesystem::remove_all(dir);
+}
+
+// A project emptied while a camera's photo is still going up in bands: the
+// next project's camera of the same shot id gets its own photo, not the
+// texture of the one before.
+TEST_F(PhotoCacheGL, EmptiedProjectLeavesNoUploadForTheNextProjectsShot) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sg_emptied_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto before = Photo(1024, 512);
+  auto after = Photo(1024, 512);
+  for (int y = 0; y < 512; ++y) {
+    auto* row = reinterpret_cast<std::uint8_t*>(after->GetRow(y));
+    for (int i = 0; i < 1024 * 3; ++i)
+      row[i] = std::uint8_t(255 - row[i]);
+  }
+  const std::string fileBefore = (dir / "before.png").string(), fileAfter = (dir / "after.png").string();
+  ASSERT_TRUE(CdnPNGSaver().Save(before.get(), CdnString::FromUtf8(fileBefore)));
+  ASSERT_TRUE(CdnPNGSaver().Save(after.get(), CdnString::FromUtf8(fileAfter)));
+  CdnProject project;
+  CsgScene scene(&project);
+  CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+  scenegraph_gl::GLTestPort port;
+  CsgCamera view;
+  CsgDrawContext ctx(&view);
+  ctx.SetPort(&port);
+  CdnQglPort::SetCompression(false);
+  constexpr int kShot = 5, kThumbnail = 9305;
+  auto showPhoto = [&](CsgCamera& camera, const std::string& file) {
+    camera.SetImage(CdnString::FromUtf8(file), -1, 1, -1, 1, 1024, 512, kShot, nullptr);
+    loader.SetThumbnail(kShot, kThumbnail);
+    port.references[kThumbnail] = 1;
+    camera.UpdateTexture(&ctx, nullptr);
+    for (int i = 0; i < 2000 && !loader.IsImageReady(kShot); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(loader.IsImageReady(kShot));
+    camera.UpdateTexture(&ctx, nullptr);
+  };
+  auto first = std::make_unique<CsgCamera>();
+  showPhoto(*first, fileBefore);
+  ASSERT_TRUE(first->PollTextureUpload(&ctx)) << "still in bands";
+  first.reset();
+  // What the application does when the project is closed: the views forget
+  // the photos; the scene hears the database emptied.
+  loader.CancelAll();
+  loader.Clear();
+  CdnNotifier emptied(kDatabaseNotification, DatabaseEmptied);
+  CdnPublisher::Publish(&emptied);
+
+  CsgCamera second;
+  showPhoto(second, fileAfter);
+  CsgPhotoTextureCache& cache = CsgPhotoTextureCache::Instance();
+  for (int frame = 0; frame < 8 && second.PollTextureUpload(&ctx); ++frame)
+    cache.UploadNextSlice();
+  EXPECT_FALSE(second.PollTextureUpload(&ctx));
+  ASSERT_NE(second.GetTexture(), std::uint32_t(kThumbnail));
+  EXPECT_EQ(Mismatches(second.GetTexture(), *after), 0);
+  second.ReleaseTexture(&ctx);
+  cache.Clear();
   loader.CancelAll();
   loader.Clear();
   std::filesystem::remove_all(dir);
