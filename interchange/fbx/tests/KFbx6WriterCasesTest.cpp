@@ -1,5 +1,6 @@
 // The FBX 6.1 writer's edge cases: sub-document objects, classes a 6.1 file
-// cannot hold, unnamed attributes, the older version tags, smoothing, media
+// cannot hold, unnamed attributes, the older version tags, smoothing, layer
+// textures of the older tags, media
 // embedding, name clashes; the exporter's "FBX 6.0" entries; two writes
 // that overlap.
 
@@ -10,6 +11,9 @@
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
+#include "interchange/io/KFbxImporter.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/materials/KFbxVideo.h"
 
 namespace {
@@ -155,6 +159,43 @@ TEST_F(KitFbx6WriterTest, SmoothingByEdgeIsBooleanForOlderTags) {
   for (int e = 0; e < cube->GetEdgeCount(); ++e)
     smoothEdges += faces->GetDirectArray().GetIntAt(e);
   EXPECT_EQ(smoothEdges, 1);
+}
+
+// The older tags keep textures in the geometry layers: a textured node whose
+// mesh has no material element keeps its texture in the file, and reading
+// gives it back on the material's channel.
+TEST_F(KitFbx6AndLegacyTest, OlderTagsKeepTheTextureOfANodeWithoutMaterialElement) {
+  for (const char* tag : {"FBX200611", ""}) {
+    KFbxScene* scene = KFbxScene::Create(mManager, "painted");
+    KFbxNode* node = kitfbx::AddNode(scene, scene->GetRootNode(), "Box", kitfbx::MakeCube(scene, "BoxMesh"));
+    KFbxSurfacePhong* paint = KFbxSurfacePhong::Create(scene, "Paint");
+    node->AddMaterial(paint);
+    KFbxFileTexture* texture = KFbxFileTexture::Create(scene, "Grain");
+    const std::string file = (mDir / "grain.png").string();
+    texture->SetFileName(file.c_str());
+    paint->DiffuseColor.ConnectSourceObject(texture);
+    const std::string path = Write6(scene, "painted.fbx", KFbx6Writer::eASCII, tag);
+    if (*tag) {
+      const std::string text = kitfbx::ReadText(path);
+      EXPECT_NE(text.find("LayerElementMaterial: 0"), std::string::npos) << tag;
+      EXPECT_NE(text.find("LayerElementTexture: 0"), std::string::npos) << tag;
+    }
+    KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+    KFbxScene* read = KFbxScene::Create(mManager, "read");
+    ASSERT_TRUE(importer->Initialize(path.c_str(), -1, KFbxIOSettings::Create(mManager, "in")) &&
+                importer->Import(read))
+        << tag << importer->GetError().GetLastErrorText();
+    importer->Delete();
+    KFbxNode* box = read->FindNode(KString("Box"));
+    ASSERT_NE(box, nullptr) << tag;
+    ASSERT_EQ(box->GetMaterialCount(), 1) << tag;
+    KFbxProperty diffuse = box->GetMaterial(0)->FindProperty("DiffuseColor");
+    const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+    ASSERT_EQ(diffuse.CountSourceObjects(&textureClass), 1) << tag;
+    EXPECT_EQ(std::string(static_cast<KFbxFileTexture*>(diffuse.GetSourceObject(&textureClass, 0))->GetFileName()),
+              file)
+        << tag;
+  }
 }
 
 TEST_F(KitFbx6WriterTest, VideosAreEmbeddedInBinaryFilesOnlyAndEachImageOnce) {
