@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, KitFbxRigRoundTrip,
                                            RigForm{"Fbx7100Ascii", false, KFbx7Writer::eASCII, "FBX201100"},
                                            RigForm{"Fbx6100Ascii", true, KFbx6Writer::eASCII, ""},
                                            RigForm{"Fbx6100Binary", true, KFbx6Writer::eBINARY, ""},
-                                           RigForm{"Fbx6100V7", true, KFbx6Writer::eASCII, "FBX200900v7"}),
+                                           RigForm{"Fbx6100V7", true, KFbx6Writer::eASCII, "FBX200900v7"},
+                                           RigForm{"Fbx6100Older", true, KFbx6Writer::eBINARY, "FBX200611"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
