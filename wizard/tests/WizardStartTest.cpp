@@ -270,3 +270,17 @@ TEST_F(WizardStart, TheEmptyProjectButtonRecordsItsUsageEvent) {
   CfcApp::SetUsagePoster(nullptr);
   wizard->show();
 }
+
+// The command handler's upload resolutions start from the wizard's photo
+// resolution limit (6 megapixels unless the limits file says otherwise).
+TEST_F(WizardStart, MeshUploadResolutionsStartFromTheWizardsPhotoLimit) {
+  CfcCommandHandler* handler = GetCommandHandler();
+  ASSERT_NE(handler, nullptr);
+  int maximum = 0, base = 0, proxy = 0, texture = 0;
+  handler->GetMeshTechResolutions(maximum, base, proxy, texture);
+  EXPECT_EQ(base, wizard->GetMaxPhotoSize());
+  EXPECT_EQ(base, 6000000);
+  EXPECT_EQ(proxy, base);
+  EXPECT_EQ(texture, base);
+  EXPECT_EQ(maximum, base);
+}
