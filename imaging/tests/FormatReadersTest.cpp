@@ -5,10 +5,14 @@
 
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/files/readers/TIFFLoader.h"
+#include "imaging/files/writers/CdnHDRSaver.h"
+#include "imaging/files/writers/CdnJPGSaver.h"
+#include "imaging/files/writers/CdnTIFFSaver.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -342,6 +346,51 @@ TEST_F(Fixtures, TiffRefusals) {
   EXPECT_EQ(info.pixelKind, 0);
   image.reset(loaders.Load(CdnString::FromUtf8(rgbFloat)));
   EXPECT_EQ(image, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// One registry describes TIFF, Radiance and JPEG files of different sizes,
+// as an image sequence's registry does frame after frame: each answer is
+// that file's own, and a described TIFF is answered again from the record.
+TEST(ReaderRegistry, SizesAreEachFilesOwnAfterAKnownRecord) {
+  TempDir dir;
+  struct File {
+    std::string path;
+    int width, height, bytes;
+  };
+  auto save = [&](CdnImageSaver& saver, CdnImage& image, const std::string& name, int bytes) {
+    const std::string path = dir.Path(name);
+    EXPECT_TRUE(saver.Save(&image, CdnString::FromUtf8(path))) << name;
+    return File{path, image.GetWidth(), image.GetHeight(), bytes};
+  };
+  CdnTIFFSaver tiff;
+  CdnHDRSaver hdr;
+  CdnJPGSaver jpeg;
+  CdnImageT<CdnColor> wide(30, 10, 0), tall(7, 21, 0), photo(101, 10, 0);
+  CdnImageT<CdnRGBA32> radiance(12, 5, 0);
+  const File files[] = {save(tiff, wide, "wide.tif", 92 * 10), save(tiff, tall, "tall.tif", 24 * 21),
+                        save(hdr, radiance, "light.hdr", -1), save(jpeg, photo, "photo.jpg", 304 * 10)};
+  CpdnLoaderList registry;
+  for (int round = 0; round < 2; ++round)
+    for (const File& file : files) {
+      int width = -1, height = -1, bytes = -1;
+      ASSERT_TRUE(registry.GetSize(CdnString::FromUtf8(file.path), width, height)) << file.path;
+      EXPECT_EQ(width, file.width) << file.path;
+      EXPECT_EQ(height, file.height) << file.path;
+      ASSERT_TRUE(registry.GetByteSize(CdnString::FromUtf8(file.path), bytes)) << file.path;
+      if (file.bytes >= 0) EXPECT_EQ(bytes, file.bytes) << file.path;
+    }
+  // The record of the file described last answers without the disk.
+  int width = -1, height = -1;
+  ASSERT_TRUE(registry.GetSize(CdnString::FromUtf8(files[1].path), width, height));
+  std::remove(files[1].path.c_str());
+  width = height = -1;
+  ASSERT_TRUE(registry.GetSize(CdnString::FromUtf8(files[1].path), width, height));
+  EXPECT_EQ(width, 7);
+  EXPECT_EQ(height, 21);
 }
 
 }  // namespace

@@ -153,14 +153,23 @@ bool CpdnLoaderList::GetInfo(const CdnString& path, CpdnImageInfo* record) {
   return false;
 }
 
-bool CpdnLoaderList::GetByteSize(const CdnString& path, int& byteSize) {
+// The registry's record answers for the file it was filled from only: another
+// file is described from its own header.
+bool CpdnLoaderList::DescribeInRecord(const CdnString& path) {
+  if (info.known && infoPath != path) info = CpdnImageInfo();
   if (!GetInfo(path, &info)) return false;
+  infoPath = path;
+  return true;
+}
+
+bool CpdnLoaderList::GetByteSize(const CdnString& path, int& byteSize) {
+  if (!DescribeInRecord(path)) return false;
   byteSize = info.byteSize;
   return true;
 }
 
 bool CpdnLoaderList::GetSize(const CdnString& path, int& width, int& height) {
-  if (!GetInfo(path, &info)) return false;
+  if (!DescribeInRecord(path)) return false;
   width = info.width;
   height = info.height;
   return true;

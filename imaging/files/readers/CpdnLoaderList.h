@@ -35,8 +35,9 @@ public:
   CdnImage* Load(const CdnString& path, CdnImage* into = nullptr);
   // A new raster of the rectangle; null as for Load.
   CdnImage* LoadRegion(const CdnString& path, int x, int y, int width, int height);
-  // From the header alone, through the registry's record when a reader
-  // marked it known.
+  // From the header alone; a record a reader marked known answers at once.
+  // GetByteSize and GetSize keep their record known for the file it
+  // describes only.
   bool GetInfo(const CdnString& path, CpdnImageInfo* info);
   bool GetByteSize(const CdnString& path, int& byteSize);
   bool GetSize(const CdnString& path, int& width, int& height);
@@ -58,11 +59,13 @@ private:
   struct OpenFile;
   CpdnLoader* OpenAndChoose(const CdnString& path, bool buffered, OpenFile& open);
   void TakeReason(const CpdnLoader& loader);
+  bool DescribeInRecord(const CdnString& path);
 
   std::vector<std::unique_ptr<CpdnLoader>> loaders;  // SlotCount entries, empty slots null
   bool lastHasLayerMask = false;
   std::string lastError;
   CpdnImageInfo info;
+  CdnString infoPath;  // the file the record describes
 };
 
 }  // namespace imaging
