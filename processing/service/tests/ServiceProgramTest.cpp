@@ -455,6 +455,22 @@ TEST_F(ServiceProgramTest, AServiceKilledOutrightLosesNoComputedResult) {
   for (const QString& id : {finishedMeanwhile, stillRunning})
     EXPECT_EQ(progressOn(fourth, id), QStringLiteral("DONE")) << id.toStdString();
   EXPECT_EQ(fourth.stop(), 0);
+
+  // A program followed again ends with the service's stop, as its own do,
+  // and its job is said cancelled: none outlives the service unnoticed.
+  const QString fourthPids = folder.path() + QStringLiteral("/fourth.pid");
+  ServiceProcess fifth;
+  ASSERT_TRUE(startWaiting(fifth, fourthPids)) << fifth.errors.toStdString();
+  const QString stoppedWith = submitRunning(fifth, fourthPids, &batch);
+  fifth.kill();
+  ServiceProcess sixth;
+  ASSERT_TRUE(sixth.start(serviceArguments())) << sixth.errors.toStdString();
+  EXPECT_TRUE(sixth.output.contains(QStringLiteral("tavelore %1: its batch program").arg(stoppedWith)))
+      << sixth.output.toStdString();
+  EXPECT_EQ(sixth.stop(), 0);
+  EXPECT_FALSE(ServiceProcessRuns(batch));
+  EXPECT_TRUE(sixth.output.contains(QStringLiteral("tavelore %1: cancelled: ").arg(stoppedWith)))
+      << sixth.output.toStdString();
 }
 
 TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
