@@ -291,10 +291,16 @@ void KFbxLegacyWriterImpl::WriteAnimatedProperties(KFbxNode* node) {
   KFbxFieldFile& out = *file;
   KFbxNodeAttribute* attribute = node->GetNodeAttribute();
   const int type = attribute ? attribute->GetAttributeType() : 0;
-  auto anyXyz = [node](const char* name) {
-    return KFbxLegacyWriterHasKeys(node, name, "X") || KFbxLegacyWriterHasKeys(node, name, "Y") ||
-           KFbxLegacyWriterHasKeys(node, name, "Z");
+  // The attribute's properties are looked up on the attribute, where the
+  // kit keeps them, when the node has none of that name.
+  auto holder = [&](const char* name) -> KFbxObject* {
+    return node->FindProperty(name).IsValid() || !attribute ? static_cast<KFbxObject*>(node) : attribute;
   };
+  auto hasKeys = [&](const char* name, const char* channel) {
+    return KFbxLegacyWriterHasKeys(holder(name), name, channel);
+  };
+  auto hasCurve = [&](const char* name) { return KFbxLegacyWriterHasCurve(holder(name), name); };
+  auto anyXyz = [&](const char* name) { return hasKeys(name, "X") || hasKeys(name, "Y") || hasKeys(name, "Z"); };
   for (int pass = 0; pass < 2; ++pass) {
     out.BeginField(pass == 0 ? "AnimatedProperty" : "Animated");
     auto entry = [&](const char* internal, const char* name) { out.WriteString(pass == 0 ? internal : name); };
@@ -304,11 +310,11 @@ void KFbxLegacyWriterImpl::WriteAnimatedProperties(KFbxNode* node) {
     if (KFbxLegacyWriterHasCurve(node, "Visibility")) entry("mVisibilityProperty", "Visibility");
     if (type == 10) {
       if (anyXyz("Color")) entry("mLightColor", "Color");
-      if (KFbxLegacyWriterHasKeys(node, "Intensity", nullptr)) entry("mIntensity", "Intensity");
-      if (KFbxLegacyWriterHasKeys(node, "Cone angle", nullptr)) entry("mConeAngle", "Cone angle");
-      if (KFbxLegacyWriterHasKeys(node, "Fog", nullptr)) entry("mFog", "Fog");
+      if (hasKeys("Intensity", nullptr)) entry("mIntensity", "Intensity");
+      if (hasKeys("Cone angle", nullptr)) entry("mConeAngle", "Cone angle");
+      if (hasKeys("Fog", nullptr)) entry("mFog", "Fog");
     } else if (type == 9) {
-      if (KFbxLegacyWriterHasKeys(node, "Camera Index", nullptr)) entry("mCameraIndexProperty", "Camera Index");
+      if (hasKeys("Camera Index", nullptr)) entry("mCameraIndexProperty", "Camera Index");
     } else if (type == 7) {
       static const char* const kCamera[][2] = {{"mRollProperty", "Roll"},
                                                {"mApertureProperty", "FieldOfView"},
@@ -318,15 +324,14 @@ void KFbxLegacyWriterImpl::WriteAnimatedProperties(KFbxNode* node) {
                                                {"mOpticalCenterYProperty", "OpticalCenterY"},
                                                {"mTurnTableProperty", "TurnTable"}};
       for (const auto& item : kCamera)
-        if (KFbxLegacyWriterHasKeys(node, item[1], nullptr)) entry(item[0], item[1]);
+        if (hasKeys(item[1], nullptr)) entry(item[0], item[1]);
       if (anyXyz("BackgroundColor")) entry("mBackColorProperty", "BackgroundColor");
     } else if (type == 2) {
       const int kind = static_cast<KFbxMarker*>(attribute)->GetType();
-      if (kind == eKFbxMarkerOptical && KFbxLegacyWriterHasCurve(node, "Occlusion")) entry("Occlusion", "Occlusion");
+      if (kind == eKFbxMarkerOptical && hasCurve("Occlusion")) entry("Occlusion", "Occlusion");
       if (kind == eKFbxMarkerIKEffector) {
-        if (KFbxLegacyWriterHasCurve(node, "IK Reach Translation"))
-          entry("IK Reach Translation", "IK Reach Translation");
-        if (KFbxLegacyWriterHasCurve(node, "IK Reach Rotation")) entry("IK Reach Rotation", "IK Reach Rotation");
+        if (hasCurve("IK Reach Translation")) entry("IK Reach Translation", "IK Reach Translation");
+        if (hasCurve("IK Reach Rotation")) entry("IK Reach Rotation", "IK Reach Rotation");
       }
     }
     for (KFbxProperty p = node->GetFirstProperty(); p.IsValid(); p = node->GetNextProperty(p))

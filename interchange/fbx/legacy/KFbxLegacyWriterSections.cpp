@@ -300,18 +300,28 @@ void KFbxLegacyWriterImpl::WriteObjectTakeChannels(KFbxObject* object, KFbxAnimL
   out.WriteString(object->GetNameWithPrefix());
   out.BeginBlock();
   out.WriteDoubleField("Version", 1.1);
-  for (KFbxProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p)) {
-    KFbxAnimCurveNode* curveNode = p.GetCurveNode(layer);
-    if (!curveNode) continue;
-    KFCurveNode* view = curveNode->GetKFCurveNode();
-    if (!view) continue;
-    KFCurve* scaled = nullptr;
-    if (shininess && KString(view->GetName()) == "Shininess") scaled = view->GetKFCurve();
-    if (scaled) scaled->ScaleValues(false, 100.0f);
-    view->WriteFields(out, false, true, true, "Channel", true, KeyVersion());
-    if (scaled) scaled->ScaleValues(false, 0.01f);
-    curveNode->ReleaseKFCurveNode();
-  }
+  auto writeChannels = [&](KFbxObject* holder, KFbxObject* shadowing) {
+    for (KFbxProperty p = holder->GetFirstProperty(); p.IsValid(); p = holder->GetNextProperty(p)) {
+      if (shadowing && shadowing->FindProperty(p.GetName().Text()).IsValid()) continue;
+      KFbxAnimCurveNode* curveNode = p.GetCurveNode(layer);
+      if (!curveNode) continue;
+      KFCurveNode* view = curveNode->GetKFCurveNode();
+      if (!view) continue;
+      KFCurve* scaled = nullptr;
+      if (shininess && KString(view->GetName()) == "Shininess") scaled = view->GetKFCurve();
+      if (scaled) scaled->ScaleValues(false, 100.0f);
+      view->WriteFields(out, false, true, true, "Channel", true, KeyVersion());
+      if (scaled) scaled->ScaleValues(false, 0.01f);
+      curveNode->ReleaseKFCurveNode();
+    }
+  };
+  writeChannels(object, nullptr);
+  // A model's channels also carry the animation of its attribute's
+  // properties (a light's intensity, a camera's field of view), which the
+  // reader gives back to the attribute.
+  if (object->Is(KFbxNode::ClassId()))
+    if (KFbxNodeAttribute* attribute = static_cast<KFbxNode*>(object)->GetNodeAttribute())
+      writeChannels(attribute, object);
   out.EndBlock();
   out.EndField();
 }

@@ -7,6 +7,7 @@
 #include "KFbx6WriterFixture.h"
 
 #include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/animation/KFbxTakeEntry.h"
@@ -15,6 +16,7 @@
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxPatch.h"
 #include "interchange/io/KFbxExporter.h"
+#include "interchange/io/KFbxImporter.h"
 #include "interchange/scene/nodes/KFbxNodeLimits.h"
 #include "interchange/scene/deformers/KFbxPose.h"
 #include "interchange/scene/document/KFbxSceneCameraSettings.h"
@@ -581,6 +583,50 @@ TEST_F(KitLegacyWriterTest, BodyAndTextureWordsOfUnlistedValues) {
       << model("Effector");
   EXPECT_TRUE(LegacyWriterHas(model("Framed"), "  DisplayMode: 10\n")) << model("Framed");
   EXPECT_TRUE(LegacyWriterHas(tree, "  Texture_Alpha_Source: \"None\"\n")) << tree;
+}
+
+// The animation of an attribute's properties (kept on the attribute, not the
+// node) is listed with the model, written in its take channels and read back
+// onto the attribute.
+TEST_F(KitFbx6AndLegacyTest, AttributeAnimationTravelsWithItsModel) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "lit");
+  KFbxLight* light = KFbxLight::Create(scene, "LampLight");
+  AddNode(scene, scene->GetRootNode(), "Lamp", light);
+  KFbxAnimLayer* layer = kitfbx::AddTake(scene, "Take 001");
+  KFbxAnimCurve* curve = light->FindProperty("Intensity").GetAnimCurve(layer, "Intensity", nullptr, true);
+  ASSERT_NE(curve, nullptr);
+  for (int frame : {0, 30}) {
+    KTime time;
+    time.SetTime(0, 0, 0, frame, 0, KTime::Frames30);
+    curve->KeySet(curve->KeyAdd(time), time, 10.0 + frame, KFCURVE_INTERPOLATION_LINEAR);
+  }
+  for (int format : {KFbxLegacyWriter::eASCII, KFbxLegacyWriter::eBINARY}) {
+    const std::string path = WriteLegacy(scene, "lit.fbx", format);
+    const std::string tree = kitfbx6::DumpSection(path, -1);
+    EXPECT_TRUE(LegacyWriterHas(tree, "\"mScalingProperty\" \"mIntensity\"\n")) << tree;
+    const size_t take = tree.find("  Take: \"Take 001\"");
+    ASSERT_NE(take, std::string::npos) << tree;
+    EXPECT_TRUE(LegacyWriterHas(tree.substr(take), "Channel: \"Intensity\"\n")) << tree.substr(take);
+
+    KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+    KFbxScene* read = KFbxScene::Create(mManager, "read");
+    ASSERT_TRUE(importer->Initialize(path.c_str(), -1, KFbxIOSettings::Create(mManager, "in")) &&
+                importer->Import(read))
+        << importer->GetError().GetLastErrorText();
+    importer->Delete();
+    KFbxNode* lamp = read->FindNode(KString("Lamp"));
+    ASSERT_TRUE(lamp && lamp->GetNodeAttribute());
+    const KFbxClassHandle stackClass = KFbxAnimStack::ClassId(), layerClass = KFbxAnimLayer::ClassId();
+    KFbxObject* stack = read->GetSrcObject(&stackClass, 0);
+    ASSERT_NE(stack, nullptr);
+    auto* readLayer = static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, 0));
+    ASSERT_NE(readLayer, nullptr);
+    KFbxAnimCurveNode* node = lamp->GetNodeAttribute()->FindProperty("Intensity").GetCurveNode(readLayer);
+    ASSERT_TRUE(node && node->GetCurveCount(0) > 0);
+    KFbxAnimCurve* readCurve = node->GetCurve(0, 0);
+    ASSERT_EQ(readCurve->GetKeyCount(), 2);
+    EXPECT_EQ(readCurve->GetKey(1).GetValue(), 40.0);
+  }
 }
 
 }  // namespace
