@@ -445,8 +445,10 @@ void CfcApp::TrySettle() {
   // size first (one that does not maximize leaves it so, until the window
   // leaves that state).
   if (!m_stripPending || !m_menuBarStrip) return;
-  if (m_awaitStateSize && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && size() == m_normalSize)
-    return;
+  // Until then its frame is at the normal place, and the strip's place
+  // relative to it would be wrong in the state it is shown in.
+  const bool inState = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
+  if (m_awaitStateSize && (!inState || size() == m_normalSize)) return;
   m_stripOffset = m_stripTarget != QPoint(-1, -1) && m_stripPlacedByUser ? m_stripTarget - pos() : CentredStripOffset();
   m_stripTarget = QPoint(-1, -1);
   m_stripPending = false;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -301,6 +302,48 @@ TEST_F(DesktopStarts, EachWindowOpensWhereItWasLeftByEitherClose) {
   ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_EQ(desktop::FrameOf(wizard), startPage);
   ASSERT_NO_FATAL_FAILURE(CloseFromTheFrame(wizard));
+}
+
+// The tool bar dragged low in the maximized editor is where it was left
+// relative to the editor's frame after File > Quit and a new start, within
+// 2 px, start after start (the strip is placed once the editor is in the
+// state it is shown in, not at its normal place first).
+TEST_F(DesktopStarts, TheToolBarDraggedLowComesBackWhereItWasLeft) {
+  const auto barOffset = [&] {
+    const desktop::Rect bar = Area(strip), frame = desktop::FrameOf(editor);
+    return desktop::Rect{bar.x - frame.x, bar.y - frame.y, 0, 0};
+  };
+  const auto near = [](const desktop::Rect& a, const desktop::Rect& b) {
+    return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2;
+  };
+  {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenTheEditor());
+    // The first start opens maximized.
+    ASSERT_TRUE(Eventually([&] { return desktop::IsMaximized(editor); })) << "the editor is not maximized";
+    LetWindowsSettle();
+    // Down to the lower part of the 3D view, near its left side.
+    const desktop::Rect area = Area(editor), bar = Area(strip);
+    const int toX = area.x + 60, toY = area.y + area.height * 3 / 5;
+    desktop::Drag(bar.x + 40, bar.y + 25, toX + 40, toY + 25);
+    ASSERT_TRUE(
+        Eventually([&] { return std::abs(Area(strip).y - toY) <= 2 && std::abs(Area(strip).x - toX) <= 2; }, 5000))
+        << "the tool bar was not dragged: " << ::testing::PrintToString(Area(strip));
+    LetWindowsSettle();
+    const desktop::Rect left = barOffset();
+    ASSERT_NO_FATAL_FAILURE(QuitFromTheMenu());
+    for (int again = 0; again < 2; ++again) {
+      ASSERT_NO_FATAL_FAILURE(Start());
+      ASSERT_NO_FATAL_FAILURE(OpenTheEditor());
+      EXPECT_TRUE(desktop::IsMaximized(editor));
+      Eventually([&] { return near(barOffset(), left); });
+      LetWindowsSettle();
+      EXPECT_TRUE(near(barOffset(), left))
+          << "start " << starts << ": the tool bar at " << ::testing::PrintToString(barOffset())
+          << " of the frame, left at " << ::testing::PrintToString(left);
+      ASSERT_NO_FATAL_FAILURE(QuitFromTheMenu());
+    }
+  }
 }
 
 }  // namespace
