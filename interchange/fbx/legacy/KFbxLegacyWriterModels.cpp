@@ -67,6 +67,26 @@ void LegacyWriterWriteDouble3Field(KFbxFieldFile& out, const char* name, const K
   out.WriteDoublesField(name, 3, values);
 }
 
+// The value of a user property, in the forms the legacy reader takes back:
+// a truth value or an integer as an int, a number as a double, a colour or
+// vector as three doubles; other types carry no value.
+void LegacyWriterWriteUserValue(KFbxFieldFile& out, const KFbxProperty& property) {
+  const int code = property.GetTypeCode();
+  if (code == eKFbxBool) {
+    out.WriteIntField("Value", property.GetBool() ? 1 : 0);
+  } else if (code == eKFbxInteger) {
+    out.WriteIntField("Value", property.GetInt());
+  } else if (code == eKFbxFloat || code == eKFbxNumber) {
+    double value = 0.0;
+    property.GetValue(&value, eKFbxNumber);
+    out.WriteDoubleField("Value", value);
+  } else if (code == eKFbxVector || code == eKFbxVector4) {
+    double values[4] = {};
+    property.GetValue(values, code);
+    out.WriteDoublesField("Value", 3, values);
+  }
+}
+
 }  // namespace
 
 // ---- Property helpers ---------------------------------------------------------------
@@ -345,6 +365,7 @@ void KFbxLegacyWriterImpl::WriteAnimatedProperties(KFbxNode* node) {
     out.WriteKStringField("Name", LegacyWriterStripTypeSuffix(p.GetName()));
     out.WriteStringField("Type", p.GetDataType().GetName());
     out.WriteKStringField("Label", p.GetLabel());
+    LegacyWriterWriteUserValue(out, p);
     if (p.HasMinLimit() && p.GetMinLimit() > -std::numeric_limits<double>::infinity())
       out.WriteDoubleField("Min", p.GetMinLimit());
     if (p.HasMaxLimit() && p.GetMaxLimit() < std::numeric_limits<double>::infinity())

@@ -288,7 +288,7 @@ TEST_F(KitLegacyWriterTest, ModelBlockCases) {
       "  Culling: \"CullingOff\"\n  Limits:\n    TAuto: 1\n    RAuto: 1\n    SAuto: 1\n  AnimatedProperty:",
       "  AnimatedProperty: \"mTranslationProperty\" \"mRotationProperty\" \"mScalingProperty\" \"Weight\"\n"
       "  Animated: \"Lcl Translation\" \"Lcl Rotation\" \"Lcl Scaling\" \"Weight\"\n"
-      "  UserProperty:\n    Name: \"Weight\"\n    Type: \"Number\"\n    Label: \"\"\n  Type: \"Null\"\n",
+      "  UserProperty:\n    Name: \"Weight\"\n    Type: \"Number\"\n    Label: \"\"\n    Value: 0\n  Type: \"Null\"\n",
       "  Type: \"Null\"\n  TypeFlags: \"Null\"\n  Properties:\n    Version: 100\n    Size: 100\n",
       "    SAuto: 0\n    SEnable: 1\n    SYDefault: 2\n    SYMin: 2\n  AnimatedProperty",
       "    Color: 1 0 0.3\n",
@@ -627,6 +627,49 @@ TEST_F(KitFbx6AndLegacyTest, AttributeAnimationTravelsWithItsModel) {
     ASSERT_EQ(readCurve->GetKeyCount(), 2);
     EXPECT_EQ(readCurve->GetKey(1).GetValue(), 40.0);
   }
+}
+
+// User properties keep their values through a legacy file: the reader names
+// them with their type and takes the value back.
+TEST_F(KitFbx6AndLegacyTest, UserPropertyValuesComeBack) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "user");
+  KFbxNode* node = AddNode(scene, scene->GetRootNode(), "Holder", nullptr);
+  auto user = [&](EKFbxBuiltInDataType type, const char* name) {
+    KFbxProperty property = KFbxProperty::CreateOnObject(node, KFbxGetBuiltInDataType(type), name);
+    property.ModifyFlag(eKFbxCustomMade, true);
+    return property;
+  };
+  const bool on = true;
+  user(eDTBool, "Lit").SetValue(&on, eKFbxBool);
+  const int32_t count = -7;
+  user(eDTInteger, "Count").SetValue(&count, eKFbxInteger);
+  const double weight = 2.5;
+  user(eDTNumber, "Weight").SetValue(&weight, eKFbxNumber);
+  KFbxProperty tint = user(eDTColor, "Tint");
+  kitfbx::SetVector(tint, 0.25, 0.5, 0.75);
+  const std::string path = WriteLegacy(scene, "user.fbx", KFbxLegacyWriter::eBINARY);
+  KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+  KFbxScene* read = KFbxScene::Create(mManager, "read");
+  ASSERT_TRUE(importer->Initialize(path.c_str(), -1, KFbxIOSettings::Create(mManager, "in")) && importer->Import(read))
+      << importer->GetError().GetLastErrorText();
+  importer->Delete();
+  KFbxNode* holder = read->FindNode(KString("Holder"));
+  ASSERT_NE(holder, nullptr);
+  KFbxProperty lit = holder->FindProperty("Lit (Bool)");
+  ASSERT_TRUE(lit.IsValid());
+  EXPECT_TRUE(lit.GetBool());
+  KFbxProperty readCount = holder->FindProperty("Count (Integer)");
+  ASSERT_TRUE(readCount.IsValid());
+  EXPECT_EQ(readCount.GetInt(), -7);
+  KFbxProperty readWeight = holder->FindProperty("Weight (Number)");
+  ASSERT_TRUE(readWeight.IsValid());
+  EXPECT_EQ(readWeight.GetDouble(), 2.5);
+  KFbxProperty readTint = holder->FindProperty("Tint (Color)");
+  ASSERT_TRUE(readTint.IsValid());
+  double rgb[3] = {};
+  readTint.GetValue(rgb, eKFbxVector);
+  EXPECT_EQ(rgb[0], 0.25);
+  EXPECT_EQ(rgb[2], 0.75);
 }
 
 }  // namespace
