@@ -515,6 +515,14 @@ bool MakePrivateFolder(const CdnString& folder, CdnString* reason) {
   return true;
 }
 
+CdnString MakeOwnFolder(const CdnString& name) {
+  const std::string path = WithoutSlash(CdnFsPath(name));
+  if (path.empty()) return CdnString();
+  if (mkdir(path.c_str(), 0700) == 0) return CdnFromFsPath(path);
+  std::string pattern = path + "-XXXXXX";
+  return mkdtemp(pattern.data()) ? CdnFromFsPath(pattern) : CdnString();
+}
+
 bool IsParentOpenToOthers(const CdnString& folder, CdnString* reason) {
   const std::filesystem::path path(WithoutSlash(CdnFsPath(folder)));
   const std::string parent = path.parent_path().string();

@@ -120,6 +120,10 @@ CdnString GetUserFolder(const CdnString& prefix);
 // False when it cannot be such a folder, with the reason in reason (may be
 // null): the system's error text, or what is wrong with the folder.
 bool MakePrivateFolder(const CdnString& folder, CdnString* reason);
+// A folder of this call's own, for files nobody else may share: the name
+// made now (mode 0700, its parent existing) when nothing holds it, else a
+// fresh folder beside it, "<name>-XXXXXX"; empty when neither can be made.
+CdnString MakeOwnFolder(const CdnString& name);
 // True when another user can rename or replace the folder: its parent is
 // another user's (but root's), or others may write in it and it is not a
 // sticky folder of root's (such as /tmp); the reason in reason (may be null).

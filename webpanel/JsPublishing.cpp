@@ -7,6 +7,7 @@
 // bridge's private folder; names made from the page's texts or the asset
 // record pass SafeFileName first. Publishing and updating remove their
 // project copy and mesh folder when the run ends.
+#include "framework/CdnTempFiles.h"
 #include "webpanel/Analytics.h"
 #include "webpanel/CjsServiceReach.h"
 #include "webpanel/IJsInteropHost.h"
@@ -256,13 +257,19 @@ void jsinterop::DownloadMyFile(QString assetID, bool saveAs) {
       const QString path = host->ChooseProjectSaveFile(QCoreApplication::translate("FCUI", "Saving..."));
       if (!path.isEmpty()) DownloadAssetFile(id, fileId, path);
     } else if (!m_privateFolder.isEmpty()) {
-      const QString folder = m_privateFolder + QDir::separator() + SafeFileName(id);
-      QDir().mkpath(folder);
+      // Each open has a folder of its own: another running copy may have
+      // the capture open from the folder of an earlier download.
+      const QString folder =
+          MakeOwnFolder(CdnString(m_privateFolder + QDir::separator() + SafeFileName(id))).ToQString();
       const QString path = folder + QDir::separator() + SafeFileName(name) + QStringLiteral(".3dp");
-      // The open is tried either way; the page says that the transfer failed.
-      if (!DownloadAssetFile(id, fileId, path)) HandleMessage(QStringLiteral("msgDownloadFailed"));
-      host->OpenProject(path);
-      host->SetParentAssetId(id);
+      if (folder.isEmpty()) {
+        HandleMessage(QStringLiteral("msgDownloadFailed"));
+      } else {
+        // The open is tried either way; the page says that the transfer failed.
+        if (!DownloadAssetFile(id, fileId, path)) HandleMessage(QStringLiteral("msgDownloadFailed"));
+        host->OpenProject(path);
+        host->SetParentAssetId(id);
+      }
     }
   }
   PublishingEvent(m_allowAnalytics, "Download", assetID.toStdString());

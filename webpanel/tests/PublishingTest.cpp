@@ -5,6 +5,7 @@
 #include "webpanel/tests/BridgeFixture.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
@@ -387,6 +388,26 @@ TEST_F(PublishingTest, DownloadNamesFromTheRecordStayInThePrivateFolder) {
   const QString opened = QFileInfo(host->opened[0]).absoluteFilePath();
   EXPECT_TRUE(opened.startsWith(privateFolder() + QLatin1Char('/'))) << opened.toStdString();
   EXPECT_FALSE(opened.contains(QStringLiteral("..")));
+}
+
+// Two opens of one asset (two running copies of the program) each have a
+// folder of their own: closing one capture, which removes its folder,
+// leaves the other's.
+TEST_F(PublishingTest, EachOpenOfOneAssetHasItsOwnFolder) {
+  ready();
+  signIn();
+  web.putAsset("82", AssetRecord("82", "Jug", "0", R"({"NAME":"3dp","FILEID":"F2"})"));
+  web.putDownload("82_F2", "3DP-BYTES");
+  bridge->DownloadMyFile("82");
+  bridge->DownloadMyFile("82");
+  ASSERT_EQ(host->opened.size(), 2);
+  const QString first = QFileInfo(host->opened[0]).absolutePath(), second = QFileInfo(host->opened[1]).absolutePath();
+  EXPECT_EQ(first, privateFolder() + QStringLiteral("/82"));
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(second.startsWith(privateFolder() + QStringLiteral("/82-"))) << second.toStdString();
+  EXPECT_EQ(QFileInfo(second).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+  ASSERT_TRUE(QDir(first).removeRecursively());
+  EXPECT_EQ(readFile(host->opened[1]), "3DP-BYTES");
 }
 
 TEST_F(PublishingTest, DeleteReportsItsResult) {
