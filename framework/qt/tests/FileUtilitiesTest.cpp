@@ -100,10 +100,14 @@ TEST(TempFolder, IsMadeInATemporaryFolderNamedDotTmp) {
   QTemporaryDir root;
   const QString dotTmp = root.filePath(QStringLiteral("a.tmp/.tmp"));
   ASSERT_TRUE(QDir().mkpath(dotTmp));
+  // The temporary folder of TMPDIR, not an application folder set before.
+  const CdnString application = GetTempDirectory(true);
+  SetTempDirectory(CdnString());
   const QByteArray saved = qgetenv("TMPDIR");
   qputenv("TMPDIR", QFile::encodeName(dotTmp));
   const QString folder = MakeTempFolder(false).ToQString();
   qputenv("TMPDIR", saved);
+  SetTempDirectory(application);
   ASSERT_FALSE(folder.isEmpty());
   EXPECT_TRUE(folder.startsWith(dotTmp + QLatin1Char('/'))) << folder.toStdString();
   EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
