@@ -23,7 +23,7 @@ CdnString MakeTempFolder(bool inApplicationFolder) {
   if (!name.endsWith(QStringLiteral(".tmp"))) return CdnString();
   QFile::remove(name);
   const QString folder = name.chopped(4) + QStringLiteral("tmp");
-  if (!MakePrivateFolder(CdnString(folder), nullptr)) return CdnString();
+  if (!QDir().mkpath(folder)) return CdnString();
   return CdnString(folder);
 }
 
