@@ -301,6 +301,9 @@ void Cfc3DView::SetOnShot(bool on) {
 
 void Cfc3DView::EnterShot() {
   if (!m_shotCamera) return;
+  // Entering a photo ends a flight of the view, which would leave it again.
+  CfcViewTransition& flight = CfcViewTransition::Get();
+  if (flight.IsRunning() && flight.GetView() == this) flight.Stop();
   // A view that looked elsewhere (free, or just bound to the photo with the
   // window it carried) shows the whole photo; one already on its photo
   // keeps its zoom.

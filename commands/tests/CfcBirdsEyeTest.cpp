@@ -167,6 +167,19 @@ TEST_F(BirdsEyeWindow, ANewProjectEndsTheFlight) {
   m_view->repaint();
 }
 
+// A photo locked while the flight runs stays locked: the flight ends.
+TEST_F(BirdsEyeWindow, APhotoLockedDuringTheFlightStaysLocked) {
+  m_handler->LookThroughFirstCalibratedCamera(true);
+  ASSERT_TRUE(CfcViewTransition::Get().IsRunning());
+  m_view->OnTimer(99);
+  m_handler->SelectAndLockPhoto(m_shots[1]);
+  EXPECT_FALSE(CfcViewTransition::Get().IsRunning());
+  RunFlight();
+  QTest::qWait(50);
+  EXPECT_TRUE(m_view->IsOnShot());
+  EXPECT_EQ(m_view->GetShotCamera(), m_cameras[1]);
+}
+
 // Removing a photo empties the strip's selection, so that no removed photo
 // stays picked for the next Ctrl-click.
 TEST_F(BirdsEyeWindow, RemovingPhotosResetsTheStripsPick) {
