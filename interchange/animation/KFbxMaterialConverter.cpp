@@ -476,11 +476,45 @@ bool KFbxMaterialConverter::AssignTexturesToLayers(KFbxScene* scene) {
   return ok;
 }
 
+namespace {
+
+// Textures reach the layers through the geometry's material element: a
+// textured node whose geometry has none gets one material for all of it, so
+// that its textures are kept rather than dropped.
+void MatcvGiveMaterialElement(KFbxNode* node, KFbxLayerContainer* geometry) {
+  for (int l = 0; l < geometry->GetLayerCount(); ++l)
+    if (geometry->GetLayer(l)->GetMaterials()) return;
+  const KFbxClassHandle textureClass = KFbxTexture::ClassId();
+  const KFbxClassHandle layeredClass = KFbxLayeredTexture::ClassId();
+  bool textured = false;
+  for (int m = 0; m < node->GetMaterialCount() && !textured; ++m) {
+    KFbxObject* material = node->GetMaterial(m);
+    for (int c = 0; material && c < KFbxMaterialConverter::kChannels && !textured; ++c) {
+      KFbxProperty property = material->FindPropertyByName(KFbxMaterialConverter::ChannelProperty(c), true);
+      textured = property.IsValid() &&
+                 (property.CountSourceObjects(&textureClass) > 0 || property.CountSourceObjects(&layeredClass) > 0);
+    }
+  }
+  if (!textured) return;
+  if (geometry->GetLayerCount() == 0) geometry->CreateLayer();
+  KFbxLayer* first = geometry->GetLayer(0);
+  KFbxLayerElementMaterial* element = first ? KFbxLayerElementMaterial::Create(geometry, "") : nullptr;
+  if (!element) return;
+  element->SetMappingMode(KFbxLayerElement::eAllSame);
+  element->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+  const int32_t index = 0;
+  element->GetIndexArray().Add(&index, kMatcvIntType);
+  first->SetMaterials(element);
+}
+
+}  // namespace
+
 bool KFbxMaterialConverter::NodeTexturesToLayers(KFbxNode* node) {
   auto* geometry = node ? dynamic_cast<KFbxLayerContainer*>(node->GetGeometry()) : nullptr;
   if (!geometry) return false;
   if (KFbxNodeAttribute* attribute = node->GetNodeAttribute())
     if (!attribute->IsContentLoaded() && attribute->GetPeripheral()) attribute->LoadContent();
+  MatcvGiveMaterialElement(node, geometry);
   if (!CheckLayerElements(node, geometry)) return false;
 
   KFbxLayerElementMaterial* materials = nullptr;

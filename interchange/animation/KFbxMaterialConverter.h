@@ -51,9 +51,11 @@ public:
   KFbxMaterialConverter(const KFbxMaterialConverter&) = delete;
   KFbxMaterialConverter& operator=(const KFbxMaterialConverter&) = delete;
 
-  // Material model to layer model for every node with a geometry; then the
-  // materials lose their texture connections and the material elements'
-  // direct arrays are rebuilt. True when every node converted.
+  // Material model to layer model for every node with a geometry (a textured
+  // node whose geometry has no material element first gets one, material 0
+  // for all of it); then the materials lose their texture connections and
+  // the material elements' direct arrays are rebuilt. True when every node
+  // converted.
   bool AssignTexturesToLayers(KFbxScene* scene);
   // Layer model to material model for every node with a geometry (after the
   // material elements are normalised). True when every node converted.

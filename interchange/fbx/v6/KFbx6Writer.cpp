@@ -10,9 +10,6 @@
 #include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/fbx/v6/KFbx6WriterImpl.h"
 #include "interchange/fbx/common/KFbxSceneLayerConversions.h"
-#include "interchange/geometry/KFbxLayer.h"
-#include "interchange/geometry/KFbxLayerContainer.h"
-#include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
@@ -20,48 +17,11 @@
 #include "interchange/io/KFbxIOEvents.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/document/KFbxScene.h"
-#include "interchange/scene/materials/KFbxTexture.h"
-#include "interchange/scene/nodes/KFbxNode.h"
 
 namespace {
 
 // Linking the writer installs its creator before main.
 const bool kFbx6WriterInstalled = (KFbxFbx6WritersInitialize(), true);
-
-bool Fbx6HasTexture(KFbxObject* material) {
-  const KFbxClassHandle textureClass = KFbxTexture::ClassId();
-  for (KFbxProperty p = material->GetFirstProperty(); p.IsValid(); p = material->GetNextProperty(p))
-    if (p.CountSourceObjects(&textureClass) > 0) return true;
-  return false;
-}
-
-// Textures reach the layers of the older files through the geometry's
-// material element: a textured node whose geometry has none gets one
-// material for all of it, so that its textures are kept rather than dropped.
-void Fbx6GiveMaterialElements(KFbxScene* scene) {
-  const KFbxClassHandle nodeClass = KFbxNode::ClassId();
-  for (int i = 0; i < scene->GetSrcObjectCount(&nodeClass); ++i) {
-    auto* node = static_cast<KFbxNode*>(scene->GetSrcObject(&nodeClass, i));
-    auto* geometry = node ? dynamic_cast<KFbxLayerContainer*>(node->GetGeometry()) : nullptr;
-    if (!geometry) continue;
-    bool textured = false;
-    for (int m = 0; m < node->GetMaterialCount() && !textured; ++m)
-      if (KFbxObject* material = node->GetMaterial(m)) textured = Fbx6HasTexture(material);
-    if (!textured) continue;
-    bool hasElement = false;
-    for (int l = 0; l < geometry->GetLayerCount() && !hasElement; ++l)
-      hasElement = geometry->GetLayer(l)->GetMaterials() != nullptr;
-    if (hasElement) continue;
-    if (geometry->GetLayerCount() == 0) geometry->CreateLayer();
-    KFbxLayerElementMaterial* element = KFbxLayerElementMaterial::Create(geometry, "");
-    if (!element || !geometry->GetLayer(0)) continue;
-    element->SetMappingMode(KFbxLayerElement::eAllSame);
-    element->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
-    const int32_t first = 0;
-    element->GetIndexArray().Add(&first, eKFbxInteger);
-    geometry->GetLayer(0)->SetMaterials(element);
-  }
-}
 
 }  // namespace
 
@@ -115,7 +75,6 @@ bool KFbx6Writer::PrepareScene(KFbxDocument* document) {
   mImpl->preparation.Prepare(scene, GetFileVersion());
   // The older version tags keep textures in the geometry layers.
   if (ParseVersionTag(GetFileVersion()) != 0) {
-    Fbx6GiveMaterialElements(scene);
     KFbxMaterialConverter(GetManager()).AssignTexturesToLayers(scene);
   }
   return true;

@@ -487,8 +487,8 @@ namespace {
 // every material. A texture it moved belongs to its material ("UseMaterial"),
 // so that it reaches that material's effect and not a material of its own. A
 // texture that did not reach the layers of every node using its material (a
-// node the conversion refuses, for example one without material element, or a
-// material on no mesh) is connected to the material again: nothing is lost,
+// node whose layer elements the conversion refuses, or a material on no mesh)
+// is connected to the material again: nothing is lost,
 // and the material's effect writes it from the channel.
 void ColladaWriterConvertTextures(KFbxScene* scene) {
   struct ColladaWriterChannelTexture {

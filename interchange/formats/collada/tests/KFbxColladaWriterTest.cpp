@@ -1802,13 +1802,18 @@ TEST_F(KFbxColladaWriterTest, MaterialTexturesKeepTheirMaterial) {
   EXPECT_EQ(WriterTestFind(mRoot, "material", "id", "wood-diffuse-Material"), nullptr);
   EXPECT_EQ(KColladaFindChild(WriterTestFind(WriterTestFind(mRoot, "effect", "id", "Blue-fx"), "diffuse"), "texture"),
             nullptr);
-  // Box's texture now lives in its layers; Plain's stayed on Green.
-  EXPECT_EQ(red->DiffuseColor.GetSourceObject(&fileClass, 0), nullptr);
-  EXPECT_NE(
-      static_cast<KFbxMesh*>(box->GetNodeAttribute())->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures),
-      nullptr);
-  EXPECT_EQ(green->DiffuseColor.GetSourceObject(&fileClass, 0), stone);
-  EXPECT_TRUE(wood->UseMaterial.GetBool());
+  // Both textures now live in their meshes' layers, Plain's in the material
+  // element it was given.
+  for (KFbxSurfacePhong* material : {red, green})
+    EXPECT_EQ(material->DiffuseColor.GetSourceObject(&fileClass, 0), nullptr) << material->GetName();
+  for (KFbxNode* node : {box, plain})
+    EXPECT_NE(
+        static_cast<KFbxMesh*>(node->GetNodeAttribute())->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures),
+        nullptr)
+        << node->GetName();
+  ASSERT_NE(static_cast<KFbxMesh*>(plain->GetNodeAttribute())->GetLayer(0)->GetMaterials(), nullptr);
+  for (KFbxFileTexture* texture : {wood, stone})
+    EXPECT_TRUE(texture->UseMaterial.GetBool()) << texture->GetName();
   ASSERT_TRUE(Save("again.dae"));
   EXPECT_EQ(effects(), first);
   // The reader finds each texture on its material.
