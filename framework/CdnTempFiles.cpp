@@ -528,9 +528,10 @@ bool IsParentOpenToOthers(const CdnString& folder, CdnString* reason) {
   const std::string parent = path.parent_path().string();
   struct stat info {};
   if (parent.empty() || stat(parent.c_str(), &info) != 0) return false;
-  // A sticky folder of root's (the system's temporary folder): nobody but
-  // the owner of an entry may rename or remove it.
-  const bool sticky = (info.st_mode & S_ISVTX) != 0 && info.st_uid == 0;
+  // A sticky folder of root's (the system's temporary folder) or the
+  // user's: nobody but the owner of an entry (and of the folder) may rename
+  // or remove it.
+  const bool sticky = (info.st_mode & S_ISVTX) != 0 && (info.st_uid == 0 || info.st_uid == geteuid());
   bool open = false;
   if (info.st_uid != geteuid() && info.st_uid != 0 && (info.st_mode & S_IWUSR) != 0) open = true;
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky) open = true;

@@ -126,7 +126,8 @@ bool MakePrivateFolder(const CdnString& folder, CdnString* reason);
 CdnString MakeOwnFolder(const CdnString& name);
 // True when another user can rename or replace the folder: its parent is
 // another user's (but root's), or others may write in it and it is not a
-// sticky folder of root's (such as /tmp); the reason in reason (may be null).
+// sticky folder of root's (such as /tmp) or of the user's; the reason in
+// reason (may be null).
 bool IsParentOpenToOthers(const CdnString& folder, CdnString* reason);
 // True when the folder may hold the user's working files: a real folder of
 // the user's (not a link), or a name nothing holds yet, that no other user

@@ -336,6 +336,21 @@ TEST_F(CfcWorkingFolderTest, AChosenFolderNotTheUsersIsReplacedByAPrivateOneBesi
   EXPECT_EQ(QFileInfo(shared + QStringLiteral("/file")).size(), 0);
 }
 
+// A chosen folder in a folder every user may write in (not sticky): another
+// user could put a folder of theirs in its place, or beside it, at any time.
+// Neither it nor a folder beside it is used, but the program's default one.
+TEST_F(CfcWorkingFolderTest, AChosenFolderAnotherUserCouldReplaceIsNotUsed) {
+  const QString open = Path(QStringLiteral("open"));
+  ASSERT_TRUE(QDir().mkpath(open));
+  ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+  QString refusal;
+  const QString working = CfcWorkingFolder::Choose(open + QStringLiteral("/work"), &refusal);
+  EXPECT_FALSE(working.startsWith(open + QLatin1Char('/'))) << working.toStdString();
+  EXPECT_EQ(refusal, QStringLiteral("other users can write in the folder ") + open);
+  EXPECT_TRUE(QDir(open).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+  EXPECT_TRUE(QFileInfo(working).isDir()) << working.toStdString();
+}
+
 TEST_F(CfcWorkingFolderTest, ResetDeletesOnlyTheClientSettingsFiles) {
   for (const char* name : {"ADT_PREF.ini", "ADT_UI.ini", "ADT_SHORTCUT.ini", "other.ini", "ADT_notes.txt"})
     TouchFile(Path(QString::fromLatin1(name)));
