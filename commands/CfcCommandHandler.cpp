@@ -82,8 +82,8 @@
 #include <chrono>
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 namespace zp {
 inline namespace commands {
@@ -726,17 +726,6 @@ void CfcCommandHandler::SaveNewVersion() {
   SaveProject(false, path, 0);
 }
 
-bool CfcCommandHandler::RemoveUnreferencedFiles(CdnString folder) {
-  CfcApp* window = m_editor.Window();
-  CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
-  QSet<QString> referenced;
-  if (db)
-    for (auto it = db->GetXreferenceIterator(); !it.IsDone(); it.Next())
-      if (CdnXreference* xref = it.Current()) referenced.insert(xref->GetRefProject().ToQString());
-  RemoveUnreferencedDataFiles(folder.ToQString(), referenced);
-  return true;
-}
-
 void CfcCommandHandler::ColorPointsFromPhotos() {
   CfcApp* window = m_editor.Window();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
@@ -785,6 +774,16 @@ void CfcCommandHandler::ColorPointsFromPhotos() {
   }
 }
 
+bool CfcCommandHandler::RemoveUnreferencedFiles(CdnString folder) {
+  CfcApp* window = m_editor.Window();
+  CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+  QSet<QString> referenced;
+  if (db)
+    for (auto it = db->GetXreferenceIterator(); !it.IsDone(); it.Next())
+      if (CdnXreference* xref = it.Current()) referenced.insert(xref->GetRefProject().ToQString());
+  RemoveUnreferencedDataFiles(folder.ToQString(), referenced);
+  return true;
+}
 
 // ---- View state -----------------------------------------------------------
 
@@ -932,7 +931,8 @@ public:
   }
   Calibration Calibrate() override {
     CdnCalibrationResult result;
-    m_kernel.Kernel().Calibration().Calibrate(result, 0, false);
+    // A dry run: the script learns whether a calibration would succeed.
+    m_kernel.Kernel().Calibration().CalibrateOnRequest(result, true);
     return {result.possible ? 1 : 0, result.accepted, result.residual};
   }
   void SelectElement(std::int32_t elementId) override { m_kernel.Main().AddToSelection(elementId); }
