@@ -1554,9 +1554,9 @@ TEST_F(CfcCommandHandlerWindow, VideoExportsNeedThePathToolAndTwoKeyFrames) {
     strip->ShowMessage(QString(), QString(), false, 0);
     Trigger(id);
     EXPECT_EQ(controller->GetSelectedTool(), stuckTool) << id;
+    EXPECT_FALSE(strip->IsKeyframeBandShown()) << id;
     EXPECT_EQ(window->windowTitle(), title) << id;
     EXPECT_TRUE(strip->GetMessageText().isEmpty()) << id;
-    EXPECT_FALSE(strip->IsKeyframeBandShown()) << id;
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << id;
 
     stuckTool->stuck = false;
