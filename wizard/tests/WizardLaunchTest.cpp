@@ -158,6 +158,9 @@ TEST_F(WizardLaunch, WithoutAMeshNothingIsWrittenToTheConsole) {
 }
 
 TEST_F(WizardLaunch, TheUploadStepEndsOnTheCaptureFileOnly) {
+  // The upload runs while the wizard shows its processing page (an earlier
+  // test's "Please sign in." handed the user over to the editor).
+  wizard->show();
   auto& form = wizard->Form();
   form.m_pMainStackedWidget->setCurrentIndex(2);
   form.m_pWidgetUpload->show();
