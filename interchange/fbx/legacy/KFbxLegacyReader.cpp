@@ -13,6 +13,7 @@
 #include "interchange/fbx/v6/KFbx6ReaderImpl.h"
 #include "interchange/fbx/v7/KFbx7Reader.h"
 #include "interchange/fbx/v7/KFbx7ReaderImpl.h"
+#include "interchange/geometry/KFbxShape.h"
 #include "interchange/fbx/legacy/KFbxLegacyReaderImpl.h"
 #include "interchange/fbx/common/KFbxSceneLayerConversions.h"
 #include "interchange/fbx/common/KFbxNameClashStrategy.h"
@@ -205,6 +206,11 @@ bool KFbxLegacyReaderImpl::ReadScene(KFbxScene* target) {
     for (const auto& entry : nodeDictionary)
       if (!entry.second->GetParent()) scene->GetRootNode()->AddChild(entry.second);
   }
+  // Shapes hold the offsets of their changed points: they become whole
+  // against their geometries, read and connected by now.
+  const KFbxClassHandle shapeClass = KFbxShape::ClassId();
+  for (int i = 0; i < scene->GetSrcObjectCount(&shapeClass); ++i)
+    KFbx7ReaderImpl::ExpandShape(static_cast<KFbxShape*>(scene->GetSrcObject(&shapeClass, i)));
   const bool animation = settings ? settings->GetBoolOption("Import|IncludeGrp|Animation", true) : true;
   if (animation && twin->takes.GetCount() > 0 && !ReadTakes()) ok = false;
   if (ok) {

@@ -672,4 +672,44 @@ TEST_F(KitFbx6AndLegacyTest, UserPropertyValuesComeBack) {
   EXPECT_EQ(rgb[2], 0.75);
 }
 
+// A shape comes back from a legacy file whole: as many points as its mesh,
+// the written deltas added to the mesh's points.
+TEST_F(KitFbx6AndLegacyTest, ShapeComesBackWithEveryPointOfItsMesh) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "shaped");
+  KFbxMesh* mesh = kitfbx::MakeCube(scene, "BoxMesh");
+  AddNode(scene, scene->GetRootNode(), "Box", mesh);
+  KFbxShape* raised = KFbxShape::Create(scene, "Raised");
+  raised->InitControlPoints(8);
+  std::vector<KFbxVector4> expected(mesh->GetControlPoints(), mesh->GetControlPoints() + 8);
+  for (int i : {6, 7})
+    expected[size_t(i)][2] += 0.5;
+  for (int i = 0; i < 8; ++i)
+    raised->SetControlPointAt(expected[size_t(i)], i);
+  KFbxBlendShapeChannel* channel = KFbxBlendShapeChannel::Create(scene, "Raised");
+  channel->AttachTargetShape(raised);
+  KFbxBlendShape* blend = KFbxBlendShape::Create(scene, "Blend");
+  blend->AttachChannel(channel);
+  mesh->AttachDeformer(blend);
+  for (int format : {KFbxLegacyWriter::eASCII, KFbxLegacyWriter::eBINARY}) {
+    SCOPED_TRACE(format);
+    const std::string path = WriteLegacy(scene, "shaped.fbx", format);
+    KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+    KFbxScene* read = KFbxScene::Create(mManager, "read");
+    ASSERT_TRUE(importer->Initialize(path.c_str(), -1, KFbxIOSettings::Create(mManager, "in")) &&
+                importer->Import(read))
+        << importer->GetError().GetLastErrorText();
+    importer->Delete();
+    KFbxNode* box = read->FindNode(KString("Box"));
+    auto* readMesh = box ? dynamic_cast<KFbxMesh*>(box->GetNodeAttribute()) : nullptr;
+    ASSERT_NE(readMesh, nullptr);
+    ASSERT_EQ(readMesh->GetControlPointsCount(), 8);
+    ASSERT_EQ(readMesh->CountShapes(), 1);
+    KFbxShape* shape = readMesh->ShapeAt(0);
+    ASSERT_EQ(shape->GetControlPointsCount(), 8);
+    for (int i = 0; i < 8; ++i)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(shape->GetControlPoints()[i][c], expected[size_t(i)][c]) << i << " " << c;
+  }
+}
+
 }  // namespace

@@ -605,56 +605,62 @@ void KFbx7ReaderImpl::CheckDeformerIndices(KFbxScene* scene) {
 void KFbx7ReaderImpl::ConvertShapes(KFbxScene* scene) {
   FbxRigForEach(scene, KFbxShape::ClassId(), [scene](KFbxObject* object) {
     auto* shape = static_cast<KFbxShape*>(object);
-    KFbxGeometry* base = shape->GetOwnerGeometry();
-    if (!base) return;
-    const std::vector<int32_t> indices(shape->PointIndexData(), shape->PointIndexData() + shape->CountPointIndices());
-    const int stored = shape->ControlPointCount();
-    std::vector<KFbxVector4> offsets(shape->ControlPointData(), shape->ControlPointData() + stored);
-    std::vector<KFbxVector4> normalOffsets;
-    KFbxLayer* shapeLayer = shape->GetLayer(0);
-    if (KFbxLayerElement* element = shapeLayer ? shapeLayer->ElementAt(KFbxLayerElement::eNormal) : nullptr)
-      for (int i = 0; i < element->GetDirectArray().GetCount(); ++i)
-        normalOffsets.push_back(element->GetDirectArray().GetVector4Copy(i));
-    const int points = base->ControlPointCount();
-    shape->InitControlPoints(points);
-    KFbxVector4* target = shape->ControlPointData();
-    const KFbxVector4* source = base->ControlPointData();
-    if (!target || !source) return;
-    std::copy(source, source + points, target);
-    // Indices outside the base's points are passed over.
-    for (size_t i = 0; i < indices.size() && i < offsets.size(); ++i) {
-      const int k = indices[i];
-      if (k < 0 || k >= points) continue;
-      for (int c = 0; c < 3; ++c)
-        target[k][c] = source[k][c] + offsets[i][c];
-    }
-    if (base->GetAttributeType() == eKFbxMesh) {
-      KFbxLayer* baseLayer = base->GetLayer(0);
-      KFbxLayerElement* baseNormals = baseLayer ? baseLayer->ElementAt(KFbxLayerElement::eNormal) : nullptr;
-      KFbxLayerElement* normals = FbxRigNormalElement(shape);
-      if (normals) {
-        // The base's normals (none when it has none), then the offsets.
-        KFbxLayerElementArray& to = normals->GetDirectArray();
-        to.Clear();
-        if (baseNormals) {
-          KFbxLayerElementArray& from = baseNormals->GetDirectArray();
-          for (int i = 0; i < from.GetCount(); ++i) {
-            const KFbxVector4 normal = from.GetVector4Copy(i);
-            to.Add(&normal, 15);
-          }
-        }
-        for (size_t i = 0; i < indices.size() && i < normalOffsets.size(); ++i) {
-          const int k = indices[i];
-          if (k < 0 || k >= to.GetCount()) continue;
-          KFbxVector4 normal = to.GetVector4Copy(k);
-          for (int c = 0; c < 3; ++c)
-            normal[c] += normalOffsets[i][c];
-          to.SetAt(k, &normal, 15);
+    if (!ExpandShape(shape)) return;
+    if (KFbxBlendShapeChannel* channel = shape->GetOwnerChannel())
+      TakeShapeWeight(scene, shape->GetOwnerGeometry(), shape, channel);
+  });
+}
+
+bool KFbx7ReaderImpl::ExpandShape(KFbxShape* shape) {
+  KFbxGeometry* base = shape ? shape->GetOwnerGeometry() : nullptr;
+  if (!base) return false;
+  const std::vector<int32_t> indices(shape->PointIndexData(), shape->PointIndexData() + shape->CountPointIndices());
+  const int stored = shape->ControlPointCount();
+  std::vector<KFbxVector4> offsets(shape->ControlPointData(), shape->ControlPointData() + stored);
+  std::vector<KFbxVector4> normalOffsets;
+  KFbxLayer* shapeLayer = shape->GetLayer(0);
+  if (KFbxLayerElement* element = shapeLayer ? shapeLayer->ElementAt(KFbxLayerElement::eNormal) : nullptr)
+    for (int i = 0; i < element->GetDirectArray().GetCount(); ++i)
+      normalOffsets.push_back(element->GetDirectArray().GetVector4Copy(i));
+  const int points = base->ControlPointCount();
+  shape->InitControlPoints(points);
+  KFbxVector4* target = shape->ControlPointData();
+  const KFbxVector4* source = base->ControlPointData();
+  if (!target || !source) return false;
+  std::copy(source, source + points, target);
+  // Indices outside the base's points are passed over.
+  for (size_t i = 0; i < indices.size() && i < offsets.size(); ++i) {
+    const int k = indices[i];
+    if (k < 0 || k >= points) continue;
+    for (int c = 0; c < 3; ++c)
+      target[k][c] = source[k][c] + offsets[i][c];
+  }
+  if (base->GetAttributeType() == eKFbxMesh) {
+    KFbxLayer* baseLayer = base->GetLayer(0);
+    KFbxLayerElement* baseNormals = baseLayer ? baseLayer->ElementAt(KFbxLayerElement::eNormal) : nullptr;
+    KFbxLayerElement* normals = FbxRigNormalElement(shape);
+    if (normals) {
+      // The base's normals (none when it has none), then the offsets.
+      KFbxLayerElementArray& to = normals->GetDirectArray();
+      to.Clear();
+      if (baseNormals) {
+        KFbxLayerElementArray& from = baseNormals->GetDirectArray();
+        for (int i = 0; i < from.GetCount(); ++i) {
+          const KFbxVector4 normal = from.GetVector4Copy(i);
+          to.Add(&normal, 15);
         }
       }
+      for (size_t i = 0; i < indices.size() && i < normalOffsets.size(); ++i) {
+        const int k = indices[i];
+        if (k < 0 || k >= to.GetCount()) continue;
+        KFbxVector4 normal = to.GetVector4Copy(k);
+        for (int c = 0; c < 3; ++c)
+          normal[c] += normalOffsets[i][c];
+        to.SetAt(k, &normal, 15);
+      }
     }
-    if (KFbxBlendShapeChannel* channel = shape->GetOwnerChannel()) TakeShapeWeight(scene, base, shape, channel);
-  });
+  }
+  return true;
 }
 
 void KFbx7ReaderImpl::TakeShapeWeight(KFbxScene* scene, KFbxGeometry* base, KFbxShape* shape,

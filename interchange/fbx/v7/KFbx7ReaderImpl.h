@@ -331,6 +331,10 @@ struct KFbx7ReaderImpl : KFbxReaderCore {
   void ApplyFullWeights();
   static void CheckDeformerIndices(KFbxScene* scene);
   static void ConvertShapes(KFbxScene* scene);
+  // A shape read as the offsets of some of its geometry's points made whole:
+  // the geometry's points and normals with the offsets added (false when it
+  // has no geometry or no points).
+  static bool ExpandShape(KFbxShape* shape);
   // A property named like the channel's shape (on the geometry, else on its
   // node) gives the channel its "DeformPercent" and, in the first layer of
   // the scene's first stack, its curve.
