@@ -588,6 +588,33 @@ bool CfcCommandHandler::KeepTemporaryPhotos(const QString& folder, QString* fail
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return true;
+  // Photos gone from the temporary folders (removed under the program) are
+  // named and the user decides: the project never points into those folders.
+  std::vector<CdnShot*> gone;
+  QStringList goneNames;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
+    CdnShot* shot = it.Current();
+    const QString photo = shot ? shot->GetImageFile().ToQString() : QString();
+    if (photo.isEmpty() || shot->HasSeveralFrames() || !IsInProgramTemporaryFolder(photo) || QFileInfo(photo).isFile())
+      continue;
+    gone.push_back(shot);
+    goneNames << QDir::toNativeSeparators(photo);
+  }
+  if (!gone.empty()) {
+    const QString question =
+        HandlerText("These photos of the capture can no longer be found, so they cannot be kept beside the "
+                    "project:\n\n%1\n\nSave the project without them?")
+            .arg(goneNames.join(QLatin1Char('\n')));
+    if (QMessageBox::question(window, HandlerText("Saving..."), question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes) {
+      failure->clear();
+      return false;
+    }
+  }
+  for (CdnShot* shot : gone) {
+    shot->SetImageFile(CdnString(folder + QLatin1Char('/') + QFileInfo(shot->GetImageFile().ToQString()).fileName()), 0);
+    shot->SetImagePresent(false);
+  }
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
     CdnShot* shot = it.Current();
     const QString photo = shot ? shot->GetImageFile().ToQString() : QString();
@@ -667,9 +694,11 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
   if (!IsInProgramTemporaryFolder(name)) {
     QString failure;
     if (!KeepTemporaryPhotos(QFileInfo(name).absolutePath(), &failure)) {
-      QMessageBox::warning(
-          window, HandlerText("Saving..."),
-          HandlerText("The project was not saved: its photos cannot be kept beside it.\n\n") + failure);
+      // An empty reason: the user chose not to save without its photos.
+      if (!failure.isEmpty())
+        QMessageBox::warning(
+            window, HandlerText("Saving..."),
+            HandlerText("The project was not saved: its photos cannot be kept beside it.\n\n") + failure);
       m_saveMode = 0;
       return false;
     }

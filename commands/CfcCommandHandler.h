@@ -354,7 +354,9 @@ private:
   // Copies the photos of the project that lie in the program's temporary
   // folders into folder (their own names, numbered when another file holds
   // one) and points their shots there; false with the reason when one
-  // cannot be copied.
+  // cannot be copied. Photos gone from those folders are named in a
+  // question: saved without them, their shots point into folder; refused,
+  // false with an empty reason.
   bool KeepTemporaryPhotos(const QString& folder, QString* failure);
   // The save dialog, started in the remembered projects folder (the home
   // folder when that is a temporary one) on the document's name; an answer

@@ -9,6 +9,7 @@
 #include "commands/CfcCommandTable.h"
 #include "commands/CfcConstraintCommands.h"
 #include "commands/CfcSceneContentCommands.h"
+#include "commands/CfcTemporaryFiles.h"
 #include "commands/CfcUnboundCommands.h"
 #include "commands/IfcCommandWizard.h"
 #include "commands/tests/NullCommandWizard.h"
@@ -24,6 +25,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnPreferencesPort.h"
 #include "framework/qt/CdnQSpinBoxes.h"
 #include "kernel/app/CfckFacetorKernel.h"
@@ -906,4 +908,51 @@ TEST_F(CfcUnboundWindow, ACalibrationColoursEachPointOnceFromTheFirstPhotoThatSh
   right->GetLocator()->colour[2] = 7;
   CdnPublisher::Publish(&calibrated);
   EXPECT_EQ(right->GetColor().red, 7);
+}
+
+TEST_F(CfcUnboundWindow, ASaveWhosePhotoLeftTheTemporaryFoldersNamesItAsksAndNeverPointsThere) {
+  const QString capture = GetTempDirectory(false).ToQString() + QStringLiteral("/gone-photo-capture");
+  QDir(capture).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(capture));
+  std::vector<CdnString> paths;
+  for (const char* name : {"kept.jpg", "gone.jpg"}) {
+    QImage photo(32, 24, QImage::Format_RGB32);
+    photo.fill(Qt::gray);
+    const QString path = capture + QLatin1Char('/') + QLatin1String(name);
+    ASSERT_TRUE(photo.save(path, "JPEG"));
+    paths.push_back(CdnString(path));
+  }
+  ASSERT_TRUE(IsInProgramTemporaryFolder(capture));
+  ASSERT_TRUE(handler->LoadPhotos(paths, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343));
+  ASSERT_TRUE(QFile::remove(capture + QStringLiteral("/gone.jpg")));
+  QTemporaryDir dir;
+  const QString project = dir.filePath(QStringLiteral("saved.3dp"));
+  const auto answer = [](QMessageBox::StandardButton button, QString* text) {
+    return AnswerModal([button, text](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->button(button)) return false;
+      *text = box->text();
+      box->button(button)->click();
+      return true;
+    });
+  };
+  // Refused: nothing is saved and nothing is said after the question.
+  QString asked;
+  auto answered = answer(QMessageBox::No, &asked);
+  EXPECT_FALSE(handler->SaveProject(false, project, 1));
+  EXPECT_EQ(*answered, 1);
+  EXPECT_TRUE(asked.contains(QDir::toNativeSeparators(capture + QStringLiteral("/gone.jpg")))) << asked.toStdString();
+  EXPECT_FALSE(asked.contains(QStringLiteral("kept.jpg")));
+  EXPECT_FALSE(QFileInfo::exists(project));
+  // Saved without it: every photo is named beside the project.
+  answered = answer(QMessageBox::Yes, &asked);
+  EXPECT_TRUE(handler->SaveProject(false, project, 1));
+  EXPECT_EQ(*answered, 1);
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
+    const QString photo = it.Current()->GetImageFile().ToQString();
+    EXPECT_FALSE(IsInProgramTemporaryFolder(photo)) << photo.toStdString();
+    EXPECT_EQ(QFileInfo(photo).absolutePath(), QFileInfo(project).absolutePath()) << photo.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("kept.jpg"))));
+  QDir(capture).removeRecursively();
 }
