@@ -956,3 +956,32 @@ TEST_F(CfcUnboundWindow, ASaveWhosePhotoLeftTheTemporaryFoldersNamesItAsksAndNev
   EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("kept.jpg"))));
   QDir(capture).removeRecursively();
 }
+
+TEST_F(CfcUnboundWindow, LeavingTheSplitLayoutBringsTheViewsPhotoIntoTheStrip) {
+  QTemporaryDir dir;
+  std::vector<CdnString> paths;
+  for (int i = 0; i < 30; ++i) {
+    QImage photo(32, 24, QImage::Format_RGB32);
+    photo.fill(Qt::gray);
+    const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+    ASSERT_TRUE(photo.save(path, "JPEG"));
+    paths.push_back(CdnString(path));
+  }
+  ASSERT_TRUE(handler->LoadPhotos(paths, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343));
+  std::int32_t last = -1;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+    last = it.CurrentId();
+  Cfc3DView* view = window->GetView();
+  CfcThumbnailsView* strip = view->GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  CsgCamera* camera = handler->FindSceneCameraOfShot(last);
+  ASSERT_NE(camera, nullptr);
+  view->BindShotCamera(camera);
+  strip->Layout(view->width(), view->height());
+  ASSERT_GT(strip->GetRowWidth(), 2 * view->width()) << "a row longer than the strip";
+  strip->ScrollRowTo(16);
+  ASSERT_EQ(strip->GetRowOffset(), 16);
+  GetViewSplitter()->SetSplitMode(false);
+  // The row's end, where the last photo is, comes into the strip.
+  EXPECT_LT(strip->GetRowOffset(), view->width() - strip->GetRowWidth() + view->width() / 2);
+}
