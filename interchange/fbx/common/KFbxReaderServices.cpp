@@ -9,6 +9,8 @@
 #include "interchange/base/time/KTime.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerContainer.h"
+#include "interchange/scene/document/KFbxSceneLightSettings.h"
+#include "interchange/scene/nodes/KFbxColor.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/io/KFbxFieldFile.h"
@@ -381,4 +383,39 @@ void KFbxInheritOldSkeletons(const std::vector<KFbxNode*>& nodes) {
     int inherit = 0;
     if (node->GetTransformInheritType(inherit) && inherit == 2) node->SetTransformInheritType(1);
   }
+}
+
+KFbxColor KFbxReadColorField(KFbxFieldFile& in, const char* name) {
+  double color[4] = {};
+  if (in.SelectField(name)) {
+    in.ReadDoubles(color, 4);
+    in.LeaveField();
+  }
+  return KFbxColor(color[0], color[1], color[2], color[3]);
+}
+
+void KFbxReadFogOptions(KFbxFieldFile& in, KFbxSceneLightSettings* lights) {
+  lights->SetFogEnable(in.ReadBoolField("FlogEnable", false));
+  lights->SetFogMode(in.ReadIntField("FogMode", 0));
+  lights->SetFogDensity(in.ReadDoubleField("FogDensity", 0.0));
+  lights->SetFogStart(in.ReadDoubleField("FogStart", 0.0));
+  lights->SetFogEnd(in.ReadDoubleField("FogEnd", 0.0));
+  lights->SetFogColor(KFbxReadColorField(in, "FogColor"));
+}
+
+void KFbxReadShadowPlanes(KFbxFieldFile& in, KFbxSceneLightSettings* lights) {
+  const int count = in.ReadIntField("Count", 0);
+  if (count <= 0) return;
+  for (int i = 0; i < count && in.SelectField("Plane"); ++i) {
+    double values[6] = {};
+    in.ReadDoubles(values, 6);
+    KFbxShadowPlane plane;
+    plane.mOrigin = KFbxVector4(values[0], values[1], values[2], 0.0);
+    plane.mNormal = KFbxVector4(values[3], values[4], values[5], 0.0);
+    plane.mEnable = in.ReadInt() != 0;
+    lights->AddShadowPlane(plane);
+    in.LeaveField();
+  }
+  lights->SetShadowEnable(in.ReadBoolField("UseShadow", false));
+  lights->SetShadowIntensity(in.ReadDoubleField("ShadowIntensity", 0.0));
 }

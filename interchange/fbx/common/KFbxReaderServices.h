@@ -20,6 +20,8 @@ class KFbxLayerElementArray;
 class KFbxNode;
 class KFbxFieldFile;
 class KFbxObject;
+class KFbxColor;
+class KFbxSceneLightSettings;
 
 // One "Reference" record of a file.
 struct KFbxReferenceRecord {
@@ -154,3 +156,12 @@ void KFbxReadShadingAndCulling(KFbxFieldFile& in, KFbxNode* node);
 // Old-version skeleton nodes whose parent is not a skeleton inherit "RSrs"
 // (1) where they had inheritance type 2.
 void KFbxInheritOldSkeletons(const std::vector<KFbxNode*>& nodes);
+
+// A colour field of four doubles; zero in each when the field is missing.
+KFbxColor KFbxReadColorField(KFbxFieldFile& in, const char* name);
+// The fields of an entered "FogOptions" block of a Version5 section into the
+// light settings.
+void KFbxReadFogOptions(KFbxFieldFile& in, KFbxSceneLightSettings* lights);
+// The fields of an entered "ShadowPlanes" block: its "Count" planes, then,
+// when it has any, "UseShadow" and "ShadowIntensity".
+void KFbxReadShadowPlanes(KFbxFieldFile& in, KFbxSceneLightSettings* lights);

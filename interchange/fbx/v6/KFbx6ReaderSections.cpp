@@ -131,21 +131,13 @@ void KFbx6ReaderImpl::ReadVersion5(KFbxScene* scene) {
   KFbxSceneTimeSettings* times = scene->GetTimeSettings();
   KFbxSceneCameraSettings* cameras = scene->GetCameraSettings();
   if (!global || !lights || !times || !cameras) return;
-  auto readColor = [&in](const char* name) {
-    double color[4] = {};
-    if (in.SelectField(name)) {
-      in.ReadDoubles(color, 4);
-      in.LeaveField();
-    }
-    return KFbxColor(color[0], color[1], color[2], color[3]);
-  };
   // Render settings.
   lights->SetFogEnable(false);
   lights->RemoveAllShadowPlanes();
   if (in.SelectField("AmbientRenderSettings")) {
     KFbxColor ambient(0.0, 0.0, 0.0, 0.0);
     if (in.EnterBlock()) {
-      ambient = readColor("AmbientLightColor");
+      ambient = KFbxReadColorField(in, "AmbientLightColor");
       in.LeaveBlock();
     }
     in.LeaveField();
@@ -153,30 +145,11 @@ void KFbx6ReaderImpl::ReadVersion5(KFbxScene* scene) {
     global->SetAmbientColor(ambient);
   }
   if (EnterFieldBlock("FogOptions")) {
-    lights->SetFogEnable(in.ReadBoolField("FlogEnable", false));
-    lights->SetFogMode(in.ReadIntField("FogMode", 0));
-    lights->SetFogDensity(in.ReadDoubleField("FogDensity", 0.0));
-    lights->SetFogStart(in.ReadDoubleField("FogStart", 0.0));
-    lights->SetFogEnd(in.ReadDoubleField("FogEnd", 0.0));
-    lights->SetFogColor(readColor("FogColor"));
+    KFbxReadFogOptions(in, lights);
     LeaveFieldBlock();
   }
   if (EnterFieldBlock("ShadowPlanes")) {
-    const int count = in.ReadIntField("Count", 0);
-    if (count > 0) {
-      for (int i = 0; i < count && in.SelectField("Plane"); ++i) {
-        double values[6] = {};
-        in.ReadDoubles(values, 6);
-        KFbxShadowPlane plane;
-        plane.mOrigin = KFbxVector4(values[0], values[1], values[2], 0.0);
-        plane.mNormal = KFbxVector4(values[3], values[4], values[5], 0.0);
-        plane.mEnable = in.ReadInt() != 0;
-        lights->AddShadowPlane(plane);
-        in.LeaveField();
-      }
-      lights->SetShadowEnable(in.ReadBoolField("UseShadow", false));
-      lights->SetShadowIntensity(in.ReadDoubleField("ShadowIntensity", 0.0));
-    }
+    KFbxReadShadowPlanes(in, lights);
     LeaveFieldBlock();
   }
   // Time settings.

@@ -361,32 +361,19 @@ void KFbx7ReaderImpl::ReadLegacyVersion5(KFbxScene* scene) {
   KFbxFieldFile& in = *file;
   KFbxGlobalSettings* settings = scene->GetGlobalSettings();
   if (!settings) return;
-  auto readColor = [&in](const char* name) {
-    double color[4] = {};
-    if (in.SelectField(name)) {
-      in.ReadDoubles(color, 4);
-      in.LeaveField();
-    }
-    return KFbxColor(color[0], color[1], color[2], color[3]);
-  };
   // Lighting: the defaults, then the ambient colour, fog and shadow planes.
   KFbxSceneLightSettings* lights = scene->GetLightSettings();
   if (lights) lights->RestoreDefaultSettings();
   if (in.SelectField("AmbientRenderSettings")) {
     if (in.EnterBlock()) {
-      settings->SetAmbientColor(readColor("AmbientLightColor"));
+      settings->SetAmbientColor(KFbxReadColorField(in, "AmbientLightColor"));
       in.LeaveBlock();
     }
     in.LeaveField();
   }
   if (lights && in.SelectField("FogOptions")) {
     if (in.EnterBlock()) {
-      lights->SetFogEnable(in.ReadBoolField("FlogEnable", false));
-      lights->SetFogMode(in.ReadIntField("FogMode", 0));
-      lights->SetFogDensity(in.ReadDoubleField("FogDensity", 0.0));
-      lights->SetFogStart(in.ReadDoubleField("FogStart", 0.0));
-      lights->SetFogEnd(in.ReadDoubleField("FogEnd", 0.0));
-      lights->SetFogColor(readColor("FogColor"));
+      KFbxReadFogOptions(in, lights);
       in.LeaveBlock();
     }
     in.LeaveField();
@@ -394,21 +381,7 @@ void KFbx7ReaderImpl::ReadLegacyVersion5(KFbxScene* scene) {
   if (lights) lights->RemoveAllShadowPlanes();
   if (lights && in.SelectField("ShadowPlanes")) {
     if (in.EnterBlock()) {
-      const int count = in.ReadIntField("Count", 0);
-      for (int i = 0; i < count && in.SelectField("Plane"); ++i) {
-        double values[6] = {};
-        in.ReadDoubles(values, 6);
-        KFbxShadowPlane plane;
-        plane.mOrigin = KFbxVector4(values[0], values[1], values[2], 0.0);
-        plane.mNormal = KFbxVector4(values[3], values[4], values[5], 0.0);
-        plane.mEnable = in.ReadInt() != 0;
-        lights->AddShadowPlane(plane);
-        in.LeaveField();
-      }
-      if (count > 0) {
-        lights->SetShadowEnable(in.ReadBoolField("UseShadow", false));
-        lights->SetShadowIntensity(in.ReadDoubleField("ShadowIntensity", 0.0));
-      }
+      KFbxReadShadowPlanes(in, lights);
       in.LeaveBlock();
     }
     in.LeaveField();
