@@ -272,12 +272,14 @@ TEST_F(KitNodeTableTest, DeepChainIsCountedFoundResetAndDestroyed) {
     // Destroying from the top, each node losing only its parent; the
     // manager drops them from its lists in one pass.
     const int before = KFbxKitManager::GetNodeCount(mManager);
+    const int objects = mManager->GetObjectCount();
     mManager->BeginDeferredRemoval();
     for (KFbxNode* node : chain)
       node->Delete();
     mManager->EndDeferredRemoval();
     EXPECT_EQ(KFbxKitManager::GetNodeCount(mManager), before - depth);
-    EXPECT_EQ(marker->GetNodeCount(), 0);
+    // The tip's marker, used by no other node, goes with it.
+    EXPECT_EQ(mManager->GetObjectCount(), objects - depth - 1);
   }));
 }
 
