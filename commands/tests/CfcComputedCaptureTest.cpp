@@ -319,11 +319,11 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
                                QStringLiteral("Select Faces"), true));
   EXPECT_EQ(m_view->GetDrawContext()->GetSelectionMode(), 8);
   ASSERT_TRUE(MenuEntryEnabled(window->GetEditMenu(), QStringLiteral("Rectangular Selection"), true));
-  // Off the photo, the whole capture in view: View > Photo Lock, then
-  // View > Fit to View.
+  // Off the photo (the opened capture flies from its first photo to the
+  // bird's eye view), the whole capture in view: View > Fit to View.
+  for (int i = 0; i < 200 && CfcViewTransition::Get().IsRunning(); ++i)
+    QTest::qWait(20);
   Shot(QStringLiteral("opened"));
-  EXPECT_TRUE(m_view->IsOnShot());
-  ASSERT_TRUE(MenuEntryEnabled(window->GetViewMenuBar(), QStringLiteral("Photo Lock"), true));
   EXPECT_FALSE(m_view->IsOnShot());
   ASSERT_TRUE(MenuEntryEnabled(window->GetViewMenuBar(), QStringLiteral("Fit to View"), true));
   for (int i = 0; i < 200 && CfcViewTransition::Get().IsRunning(); ++i)
