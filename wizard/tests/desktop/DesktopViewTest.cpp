@@ -20,6 +20,7 @@
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcMenuBar.h"
 #include "editor/CfcScene.h"
@@ -29,6 +30,7 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
+#include "toolcore/CfcViewTransition.h"
 #include "wizard/CdnKVWizard.h"
 
 #include <QtCore/QDir>
@@ -198,13 +200,19 @@ protected:
 
   CsgCompactMesh* Mesh() const { return editor->GetKernel()->Scene().GetCompactMesh(); }
 
-  // File > Open's way: the capture opens locked on its first photo.
+  // File > Open's way: the capture opens on its first photo and flies from
+  // it to the bird's eye view; the strip's Select and Lock Photo locks the
+  // view on that photo again.
   void Open() {
     CfcCommandHandler* handler = GetCommandHandler();
     ASSERT_NE(handler, nullptr);
     NoticeAnswerer notices;
     handler->OpenProject(CdnString(project), false, false);
     ASSERT_TRUE(WaitFor([&] { return Mesh() && Mesh()->GetTriangleCount() > 0; }, 20000)) << "no model";
+    ASSERT_TRUE(WaitFor([&] { return !CfcViewTransition::Get().IsRunning(); }, 10000)) << "the flight lands";
+    const std::int32_t first = editor->GetKernel()->Database()->GetShotIterator().CurrentId();
+    ASSERT_TRUE(handler->IsCommandEnabled(kCmdSelectAndLockPhoto, first));
+    handler->ExecuteCommand(kCmdSelectAndLockPhoto, first);
     ASSERT_TRUE(WaitFor([&] { return view->IsOnShot(); }, 5000)) << "the view is not locked on a photo";
     LetItSettle();
   }
