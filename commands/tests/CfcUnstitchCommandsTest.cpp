@@ -431,8 +431,6 @@ TEST_F(UnstitchSplats, DeletingAPhotoCameraTakesItsSplats) {
   });
 }
 
-}  // namespace
-
 TEST_F(UnstitchWindow, TheStripMenuOffersToCheckThePointsOfEveryPhotoTheManualStitchTakesAsStitched) {
   CdnShot* photo = db->GetShot(shots[1]);
   const auto entries = [&] {
@@ -465,3 +463,5 @@ TEST_F(UnstitchWindow, TheStripMenuOffersToCheckThePointsOfEveryPhotoTheManualSt
     EXPECT_EQ(texts.contains(QStringLiteral("Unstitch Photo")), row.valid);
   }
 }
+
+}  // namespace
