@@ -31,6 +31,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QSocketNotifier>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtCore/QTimer>
 #include <QtGui/QSurfaceFormat>
 #include <QtWidgets/QApplication>
@@ -83,6 +85,14 @@ void InstallStopSignals(QObject* owner) {
     if (editor && editor->isVisible()) editor->CloseWithoutAsking();
     auto* wait = new QTimer(QCoreApplication::instance());
     QObject::connect(wait, &QTimer::timeout, [] {
+      // A box still up (a notice shown while a capture opens) is closed
+      // unanswered, so that the open and the close it holds back go on.
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+          dialog->reject();
+        else
+          modal->close();
+      }
       CfcApp* window = GetMainWindow();
       if (!window || !window->isVisible())
         QCoreApplication::exit(0);
