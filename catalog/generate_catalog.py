@@ -124,6 +124,7 @@ NAMES = {
     15000012: "kMsgDistanceRulerName",
     15000014: "kMsgAngleRulerName",
     15000015: "kMsgWorldSpaceName",
+    15000016: "kMsgCameraName",
     15100100: "kMsgHideEntry",
     15100101: "kMsgShowEntry",
     15100102: "kMsgShowOnlySelectedEntry",

@@ -180,6 +180,8 @@ inline constexpr std::int32_t kMsgDistanceRulerName = 15000012;
 inline constexpr std::int32_t kMsgAngleRulerName = 15000014;
 // 3D World Space
 inline constexpr std::int32_t kMsgWorldSpaceName = 15000015;
+// Camera
+inline constexpr std::int32_t kMsgCameraName = 15000016;
 // &Hide\tCtrl+H
 inline constexpr std::int32_t kMsgHideEntry = 15100100;
 // S&how\tCtrl+H

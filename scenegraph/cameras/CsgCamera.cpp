@@ -1,7 +1,9 @@
 #include "scenegraph/cameras/CsgCamera.h"
 
+#include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnEntity.h"
+#include "framework/CdnMessageServer.h"
 
 #include <cmath>
 
@@ -18,7 +20,9 @@ int CsgCamera::s_upAxis = 2;
 
 CsgCamera::CsgCamera() {
   SetId(-1);
-  SetName("Camera");
+  CdnString name;
+  if (!CdnMessageServer::Instance().Lookup(kMsgCameraName, name)) name = CdnString("Camera");
+  SetName(name);
   lens.type = kDefaultRecordType;
   ideal.type = kDefaultRecordType;
   Reset();

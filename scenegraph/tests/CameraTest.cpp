@@ -1,6 +1,8 @@
 // The scene camera: defaults, window and field-of-view rules, the distorted
 // image mapping, and the view projection checked against GLU's maths.
+#include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnDatabase.h"
+#include "framework/CdnMessageServer.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 
@@ -48,6 +50,16 @@ TEST(SceneCamera, NewCameraDefaults) {
   EXPECT_EQ(c.GetLocalTargetDistance(), 10.0);
   EXPECT_EQ(c.GetLensRecord().type, 49);
   EXPECT_EQ(c.GetIdealRecord().type, 49);
+}
+
+TEST(SceneCamera, NewCameraTakesItsNameFromTheCatalog) {
+  CdnMessageServer& table = CdnMessageServer::Instance();
+  CdnString before;
+  const bool had = table.Lookup(kMsgCameraName, before);
+  table.SetMessage(kMsgCameraName, CdnString("Vue"));
+  const CsgCamera named;
+  table.SetMessage(kMsgCameraName, had ? before : CdnString("Camera"));
+  EXPECT_EQ(named.GetName(), CdnString("Vue"));
 }
 
 TEST(SceneCamera, FieldOfViewAndWindowRules) {
