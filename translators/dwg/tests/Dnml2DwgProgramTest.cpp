@@ -199,6 +199,16 @@ TEST(Dnml2DwgProgram, OneArgumentWritesBesideTheInput) {
   EXPECT_EQ(r.out, "wrote " + (in / "my scene.v2.dwg") + "\n");
 }
 
+// An input without extension gets ".dwg" appended.
+TEST(Dnml2DwgProgram, AnInputWithoutExtensionGetsTheDrawingsExtension) {
+  TempDir in;
+  WriteFullScene(in / "scene");
+  const RunResult r = RunProgram({DN_DNML2DWG, in / "scene"}, "/", in.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(in / "scene.dwg"));
+  EXPECT_EQ(r.out, "wrote " + (in / "scene.dwg") + "\n");
+}
+
 TEST(Dnml2DwgProgram, WithoutArgumentsDescribesItselfBesideTheProgram) {
   TempDir dir;
   const std::string copy = dir / "Dnml2Dwg";

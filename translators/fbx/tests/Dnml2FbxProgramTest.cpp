@@ -183,6 +183,27 @@ TEST_F(Dnml2FbxProgram, OneArgumentWritesBesideTheInput) {
   EXPECT_EQ(InfoLine(info.output, "Cameras:"), "0");
 }
 
+// A derived output path replaces only the input's last extension; an input
+// without one gets ".fbx" appended.
+TEST_F(Dnml2FbxProgram, ADerivedOutputReplacesOnlyTheLastExtension) {
+  CdnmlDocument document;
+  BuildFixtureScene(document, false);
+  const struct {
+    const char* input;
+    const char* output;
+  } rows[] = {{"scene", "scene.fbx"}, {"my scene.v2.dnml", "my scene.v2.fbx"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.input);
+    const std::string input = dir / (std::string("in/") + row.input);
+    WriteScene(document, input);
+    const RunResult run = Translate(" " + Quote(input));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(dir / (std::string("in/") + row.output)));
+  }
+  EXPECT_FALSE(fs::exists(dir / "in/my scene.fbx"));
+  EXPECT_FALSE(fs::exists(dir / "elsewhere/scene.fbx"));
+}
+
 // A model the document names by reference (a compact mesh) comes from the
 // OBJ file beside the output; without that file the FBX file holds the rest
 // and the output says the model is not in it.
