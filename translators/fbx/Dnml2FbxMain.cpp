@@ -25,7 +25,7 @@ void DescribeDnml2Fbx(CdnioDocument& document, const CdnString& command) {
   translator->SetDnmlVersion(dnml);
   translator->SetCommand(command);
   CdnioTargetFormat* target = translator->CreateTargetFormat();
-  target->SetOwner(CdnString(u"Brinmark"));
+  target->SetOwner(CdnString(u"Brinmark\u00AE"));
   target->SetTitle(CdnString(u"FBX"));
   target->AddExtension()->SetString(CdnString(u"fbx"));
   for (std::uint32_t item : {kCdnioModels, kCdnioCameras, kCdnioLocators, kCdnioMaterials}) {
