@@ -150,6 +150,75 @@ TEST_F(CFbxExporterTest, TrackedLocatorsOnlyWithoutCameraFrames) {
   }
 }
 
+// Frame slots: the reference shot (shot 0) gives each of its frame times its
+// frame number; a synchronised shot maps its times onto the reference's
+// timeline and takes the slot found there, leaving out a frame that falls
+// between the reference frames; a shot not synchronised records its own
+// times. A shot of several frames takes the focal length of the frame in its
+// smallest slot.
+TEST_F(CFbxExporterTest, SynchronisedShotsTakeTheReferenceShotsFrameSlots) {
+  CdnmlDocument document;
+  CdnmlProject* p = document.CreateProject();
+  struct Frame {
+    int time;
+    double fov;
+  };
+  const auto addShot = [&](const char* image, bool sync, std::uint32_t start, double rate,
+                           std::initializer_list<Frame> frames) {
+    CdnmlShot* shot = p->AddShot();
+    shot->SetName(CdnString::FromUtf8(image));
+    shot->SetSync(sync);
+    CdnmlTimeRange* range = shot->AddTimeRange();
+    range->SetStart(start);
+    range->SetRate(rate);
+    shot->AddImagePlane()->SetImage(CdnString::FromUtf8(image));
+    for (const Frame& f : frames) {
+      CdnmlCameraFrame* frame = shot->AddCameraFrame();
+      frame->SetValid(true);
+      frame->SetTime(f.time);
+      frame->SetFov(f.fov);
+    }
+  };
+  addShot("ref.jpg", true, 0, 24, {{0, 60}, {10, 60}, {20, 60}});
+  // Mapped: (t - 100) * 24 / 48 gives 5 (no reference frame), 10 and 0.
+  addShot("synced.jpg", true, 100, 48, {{110, 40}, {120, 50}, {100, 90}});
+  addShot("own.jpg", false, 0, 24, {{5, 30}, {7, 60}});
+
+  CFbxExporter exporter;
+  ASSERT_EQ(exporter.Export(&document, CdnString::FromUtf8(dir / "slots.fbx"), TranslatorContent{}), 0)
+      << exporter.GetErrorText().ToUtf8();
+  // 0, 10 and 20 of the reference, 5 and 7 of the shot not synchronised.
+  EXPECT_EQ(exporter.GetFrameSlotCount(), 5u);
+  const std::string text = ReadAll(dir / "slots.fbx");
+  const auto focal = [&](const char* image) {
+    const std::vector<double> v =
+        FbxProperty(text, "\"NodeAttribute::" + std::string(image) + "\", \"Camera\"", "FocalLength");
+    return v.size() == 1 ? v[0] : -1.0;
+  };
+  // No camera information: a film back 32 mm wide.
+  const double radians = 3.14159265359 / 180.0;
+  EXPECT_NEAR(focal("synced.jpg"), 16.0 / std::tan(45 * radians), 1e-9);
+  EXPECT_NEAR(focal("own.jpg"), 16.0 / std::tan(15 * radians), 1e-9);
+  EXPECT_NEAR(focal("ref.jpg"), 16.0 / std::tan(30 * radians), 1e-9);
+  for (const char* name : {"\"Model::dnCamera\"", "\"Model::dnCamera_1\"", "\"Model::dnCamera_2\""})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+
+  // Without the reference shot's frames the synchronised shot finds no slot
+  // and keeps the focal length of its first frame.
+  CdnmlDocument alone;
+  p = alone.CreateProject();
+  addShot("ref.jpg", true, 0, 24, {});
+  addShot("synced.jpg", true, 100, 48, {{110, 40}, {120, 50}, {100, 90}});
+  CFbxExporter second;
+  ASSERT_EQ(second.Export(&alone, CdnString::FromUtf8(dir / "alone.fbx"), TranslatorContent{}), 0)
+      << second.GetErrorText().ToUtf8();
+  EXPECT_EQ(second.GetFrameSlotCount(), 0u);
+  const std::string aloneText = ReadAll(dir / "alone.fbx");
+  const std::vector<double> v = FbxProperty(aloneText, "\"NodeAttribute::synced.jpg\", \"Camera\"", "FocalLength");
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_NEAR(v[0], 16.0 / std::tan(20 * radians), 1e-9);
+}
+
 TEST_F(CFbxExporterTest, MissingMeshFileIsSkippedARefusedOneFails) {
   CdnmlDocument document;
   document.CreateProject();
