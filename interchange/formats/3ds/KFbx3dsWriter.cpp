@@ -287,8 +287,12 @@ bool KFbx3dsWriter::WriteDocument(KFbxDocument* document) {
   }
   mScene = static_cast<KFbxScene*>(document);
   PrepareScene(mScene);
+  // The stack the scene names as active, else its first.
   const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
-  mStack = static_cast<KFbxAnimStack*>(mScene->GetSrcObject(&stackClass, 0));
+  const KString active = mScene->ActiveAnimStackName.GetString();
+  mStack = active.IsEmpty() ? nullptr
+                            : static_cast<KFbxAnimStack*>(mScene->FindSourceObjectByName(&stackClass, active.Text()));
+  if (!mStack) mStack = static_cast<KFbxAnimStack*>(mScene->GetSrcObject(&stackClass, 0));
   mLayer = mStack ? static_cast<KFbxAnimLayer*>(mStack->GetMember(KFbxAnimLayer::ClassId(), 0)) : nullptr;
   if (!PrepareWrite()) return false;
   ExportNode(mScene->GetRootNode());
@@ -377,10 +381,11 @@ bool KFbx3dsWriter::PrepareWrite() {
     renamer.Rename(name, 15);
     material->SetName(name.c_str());
   }
-  // The keyframer length: the last key of any node, else 100 frames.
+  // The keyframer length: the last key of any node, else 100 frames; the
+  // animation option leaves it as it is.
   mLastFrame = 0;
   for (KFbxNode* node : walk)
-    mLastFrame = std::max(mLastFrame, KeyCount(node) - 1);
+    mLastFrame = std::max(mLastFrame, KeyCount(node, true) - 1);
   if (mLastFrame == 0) mLastFrame = 100;
   mMeshCounter = 0;
   mTextureNames.clear();

@@ -264,6 +264,57 @@ TEST_F(KFbx3dsWriterTest, SceneWrittenAndReadBack) {
   EXPECT_EQ(Find(back->GetRootNode(), "Sun"), nullptr);
 }
 
+// The tracks come from the stack the scene names as active, not from its
+// first; the keyframer length is that stack's last key also when the
+// animation option writes a single key per track.
+TEST_F(KFbx3dsWriterTest, TracksAndLengthFollowTheActiveStack) {
+  mSettings->SetBoolOption("Export|AdvOptGrp|FileFormat|Torvek_Ed|ReferenceNode", false);
+  mSettings->SetBoolOption("Export|AdvOptGrp|FileFormat|Torvek_Ed|Rescaling", false);
+  KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+  KFbxNode* node = KFbxNode::Create(scene, "Box");
+  node->SetNodeAttribute(Polygon(scene, 3));
+  scene->GetRootNode()->AddChild(node);
+  const struct {
+    const char* name;
+    int lastFrame;
+    double lastX;
+  } stacks[] = {{"Walk", 20, 5.0}, {"Run", 40, 9.0}};
+  for (const auto& take : stacks) {
+    KFbxAnimStack* stack = KFbxAnimStack::Create(scene, take.name);
+    KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base Layer");
+    stack->AddMember(layer);
+    Key(node->LclTranslation, layer, "X", 0, 0.0);
+    Key(node->LclTranslation, layer, "X", take.lastFrame, take.lastX);
+  }
+  const KString active("Run");
+  scene->ActiveAnimStackName.SetValue(&active, eKFbxString);
+  const struct {
+    bool animation;
+    uint32_t keys;
+  } rows[] = {{true, 41}, {false, 1}};
+  for (const auto& row : rows) {
+    mSettings->SetBoolOption("Export|AdvOptGrp|FileFormat|Torvek_Ed|Animation", row.animation);
+    const fs::path path = mDir / "out" / (row.animation ? "animated.3ds" : "still.3ds");
+    ASSERT_TRUE(Write(scene, path)) << row.animation;
+    ChunkDatabase3ds* db = nullptr;
+    NewDatabaseRecord3ds(&db);
+    LoadDatabase3ds(OpenChunkFile3ds(path.c_str(), "rb"), db);
+    ASSERT_FALSE(ErrorPending3ds());
+    ObjectMotion3ds* motion = nullptr;
+    GetObjectMotionByName3ds(db, "Box", &motion);
+    ASSERT_NE(motion, nullptr) << row.animation;
+    EXPECT_EQ(motion->position.keyCount, row.keys) << row.animation;
+    if (row.animation) EXPECT_NEAR(motion->position.values[40].x, 9.0, 1e-5);
+    FreeObjectMotion3ds(&motion);
+    KeyframerSettings3ds* settings = nullptr;
+    GetKeyframerSettings3ds(db, &settings);
+    EXPECT_EQ(settings->length, 40) << row.animation;
+    FreeKeyframerSettings3ds(&settings);
+    FreeDatabaseRecord3ds(&db);
+    CloseAllChunkFiles3ds();
+  }
+}
+
 // Names are made valid and unique by the scene's renaming, then cut to the
 // format's limits without their "::" prefix; node and material names are
 // unique among both.
