@@ -1,7 +1,8 @@
 // Two FBX 6.1 writes on two threads, each with its own manager and scene, give
 // the files of two sequential writes (the process-wide criteria cache and its
-// reference counts are shared by both), and leave the cached criteria with
-// the reference counts they had.
+// reference counts are shared by both, and the first write of each scene
+// gives its textures their videos), and leave the cached criteria with the
+// reference counts they had.
 
 #include "KFbx6WriterFixture.h"
 
@@ -42,11 +43,17 @@ int32_t CachedReferences(const KFbxClassHandle& classId) {
 
 TEST_F(KitFbx6WriterTest, TwoThreadsWriteTheFilesOfSequentialWrites) {
   for (const int format : {int(KFbx6Writer::eASCII), int(KFbx6Writer::eBINARY)}) {
+    // Written beside the threads' folders, so that the relative names of the
+    // road's image (one folder up) are the same.
+    std::filesystem::create_directories(mDir / "t0");
     const std::string expectedTree =
-        kitfbx6::DumpSection(Write6(kitfbx::MakeTreeScene(mManager), "tree.fbx", format, ""), -1);
+        kitfbx6::DumpSection(Write6(kitfbx::MakeTreeScene(mManager), "t0/tree.fbx", format, ""), -1);
     const std::string expectedRoad =
-        kitfbx6::DumpSection(Write6(kitfbx::MakeRoadScene(mManager, mDir.string()), "road.fbx", format, ""), -1);
+        kitfbx6::DumpSection(Write6(kitfbx::MakeRoadScene(mManager, mDir.string()), "t0/road.fbx", format, ""), -1);
     ASSERT_NE(expectedTree, expectedRoad);
+    // The road's textures get their videos on the first write of each scene.
+    ASSERT_NE(expectedRoad.find("RelativeFilename: \"../checker.png\""), std::string::npos) << expectedRoad;
+    ASSERT_EQ(kitfbx6::CountOf(expectedRoad, "\n  Video: "), 2u) << expectedRoad;
 
     const KFbxClassHandle classes[] = {KFbxObject::ClassId(), KFbxNode::ClassId(), KFbxMesh::ClassId()};
     std::vector<int32_t> referencesBefore;

@@ -210,7 +210,8 @@ TEST_P(KitFbx7ReaderMaterialsRoundTrip, MaterialsTexturesAndCachesReadBack) {
   ASSERT_NE(readChecker, nullptr);
   EXPECT_EQ(readMat->DiffuseColor.GetSourceObject(0), readChecker);
   EXPECT_EQ(std::string(readChecker->GetFileName()), images + "/checker.png");
-  EXPECT_EQ(std::string(readChecker->GetRelativeFileName()), "checker.png");
+  // The relative name is the image's from the written file's folder.
+  EXPECT_EQ(std::string(readChecker->GetRelativeFileName()), "images/checker.png");
   EXPECT_EQ(readChecker->UVSet.GetString(), uvSet);
   EXPECT_EQ(readChecker->GetWrapModeU(), KFbxTexture::eClamp);
   EXPECT_EQ(readChecker->GetWrapModeV(), KFbxTexture::eRepeat);

@@ -95,7 +95,7 @@ TEST_F(KitFbxRoadTest, MaterialAndTexturesWriteWhatDiffersFromTheTemplates) {
   const std::string texture = RoadFieldBlock(text, "Texture::Checker");
   ASSERT_FALSE(texture.empty()) << text;
   for (const char* item :
-       {"Type: \"TextureVideoClip\"", "Version: 202", "TextureName: \"Texture::Checker\"", "Media: \"Video::\"",
+       {"Type: \"TextureVideoClip\"", "Version: 202", "TextureName: \"Texture::Checker\"", "Media: \"Video::Checker\"",
         "FileName: \"", "RelativeFilename: \"checker.png\"", "ModelUVTranslation: 0,0", "ModelUVScaling: 1,1",
         "Texture_Alpha_Source: \"None\"", "Cropping: 0,0,0,0"})
     EXPECT_NE(texture.find(item), std::string::npos) << item << "\n" << texture;

@@ -3,11 +3,13 @@
 // reading, and the write sequence's failures.
 
 #include "KitFbxRoadFixture.h"
+#include "KitFbxSkinRigFixture.h"
 
 #include "interchange/base/documents/KFbxCollection.h"
 #include "interchange/geometry/KFbxLine.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 
 #include <charconv>
 #include <cstdio>
@@ -47,6 +49,35 @@ INSTANTIATE_TEST_SUITE_P(Versions, KitFbxGoldenTest,
                                            GoldenCase{"Road7200", true, "", "road7200.fbx"},
                                            GoldenCase{"Road7100", true, "FBX201100", "road7100.fbx"}),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
+
+// The road goldens of both writers read back through the importer: each file
+// texture comes with one video, named as the texture and naming its file.
+TEST_F(KitFbxWriterTest, RoadGoldensReadBackWithAVideoPerTexture) {
+  for (const char* golden : {"road7200.fbx", "road7100.fbx", "fbx6/road6100.fbx", "fbx6/road6100v7.fbx"}) {
+    SCOPED_TRACE(golden);
+    std::string text = kitfbx::ReadText(std::string(KIT_FBX_GOLDEN_DIR) + "/" + golden);
+    ASSERT_FALSE(text.empty());
+    for (size_t at = text.find("<dir>"); at != std::string::npos; at = text.find("<dir>", at))
+      text.replace(at, 5, mDir.string());
+    const std::string path = (mDir / "golden.fbx").string();
+    std::ofstream(path, std::ios::binary) << text;
+    KFbxScene* read = kitfbx::ImportExpected(mManager, path);
+    ASSERT_NE(read, nullptr);
+    const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+    const KFbxClassHandle videoClass = KFbxVideo::ClassId();
+    ASSERT_EQ(read->GetSrcObjectCount(&textureClass), 2);
+    EXPECT_EQ(read->GetSrcObjectCount(&videoClass), 2);
+    for (int i = 0; i < 2; ++i) {
+      auto* texture = static_cast<KFbxFileTexture*>(read->GetSrcObject(&textureClass, i));
+      ASSERT_EQ(texture->GetSrcObjectCount(&videoClass), 1) << texture->GetName();
+      auto* video = static_cast<KFbxVideo*>(texture->GetSrcObject(&videoClass, 0));
+      EXPECT_STREQ(video->GetName(), texture->GetName());
+      EXPECT_STREQ(video->GetFileName().Text(), (mDir / "checker.png").string().c_str());
+      EXPECT_STREQ(texture->GetFileName(), video->GetFileName().Text());
+      EXPECT_STREQ(texture->GetMediaName().Text(), video->GetName());
+    }
+  }
+}
 
 TEST_F(KitFbxWriterTest, TreeFileShowsSectionsTemplatesAndRecordForms) {
   KFbxScene* scene = kitfbx::MakeTreeScene(mManager);

@@ -42,6 +42,8 @@
 #include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/document/KFbxSceneCameraSettings.h"
 #include "interchange/scene/nodes/KFbxSkeleton.h"
+#include "interchange/scene/materials/KFbxTexture.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -435,9 +437,21 @@ void KFbx6ReaderImpl::FixScene(KFbxScene* scene) {
   converter.AssignTexturesToMaterials(scene);
   // 8: layered texture alphas from their textures.
   LegacyFields().FixLayeredTextureAlpha(scene);
-  // 9: names encoded by the writer are decoded.
+  // 9: names encoded by the writer are decoded; a texture took its video's
+  // encoded name as its media name when they were connected, and takes the
+  // decoded one.
   KFbxNameClashStrategy names;
   names.DecodeScene(scene);
+  const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+  const KFbxClassHandle videoClass = KFbxVideo::ClassId();
+  for (int i = 0, textures = scene->GetSrcObjectCount(&textureClass); i < textures; ++i) {
+    auto* texture = static_cast<KFbxFileTexture*>(scene->GetSrcObject(&textureClass, i));
+    KFbxObject* video = texture->GetSrcObject(&videoClass, 0);
+    if (!video || texture->GetMediaName() == KString(video->GetName())) continue;
+    KFbxNameParts media(texture->GetMediaName().Text());
+    if (names.DecodeName(media) && KString(media.GetCurrentName()) == video->GetName())
+      texture->SetMediaName(video->GetName());
+  }
 }
 
 // Every blend-shape channel with a first target shape takes its weight and

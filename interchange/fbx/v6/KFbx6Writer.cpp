@@ -16,6 +16,7 @@
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOEvents.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/document/KFbxDocumentMedia.h"
 #include "interchange/scene/document/KFbxScene.h"
 
 namespace {
@@ -70,6 +71,9 @@ void KFbx6Writer::TakeOptions() {}
 bool KFbx6Writer::PrepareScene(KFbxDocument* document) {
   KFbxScene* scene = KFbxWriterCore::SceneOf(document);
   if (!scene || !mImpl) return true;
+  // Every file a texture, light or shader description names is written
+  // through a video of its own.
+  KFbxCreateMediaVideos(scene);
   KFbxSceneLayerConversionsInitialize();
   mImpl->shapeAnimation.Move(scene);
   mImpl->preparation.Prepare(scene, GetFileVersion());

@@ -8,6 +8,8 @@
 #include "interchange/scene/nodes/KFbxLight.h"
 #include "interchange/scene/nodes/KFbxNode.h"
 
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -22,6 +24,10 @@ std::vector<KFbxObject*> MediaSourcesOf(KFbxDocument* document, const KFbxClassH
 }
 
 bool MediaHasText(const char* text) { return text && *text; }
+
+// Two writers of one document may run the pass at once: the first makes the
+// videos, the second then finds every owner served.
+std::mutex gMediaVideosMutex;
 
 // The video for a file on a property (an object's root or a plain one) that
 // has none yet.
@@ -48,6 +54,7 @@ KFbxObject* KFbxCreateVideoForFile(KFbxDocument* document, KFbxObject* owner, co
 
 void KFbxCreateMediaVideos(KFbxDocument* document) {
   if (!document) return;
+  const std::lock_guard<std::mutex> lock(gMediaVideosMutex);
   for (KFbxObject* object : MediaSourcesOf(document, KFbxFileTexture::ClassId())) {
     auto* texture = static_cast<KFbxFileTexture*>(object);
     const KString media = texture->GetMediaName();
@@ -68,7 +75,11 @@ void KFbxCreateMediaVideos(KFbxDocument* document) {
     auto* table = static_cast<KFbxBindingTable*>(object);
     const KString absolute = table->DescAbsoluteURL.GetString();
     const KString relative = table->DescRelativeURL.GetString();
-    if (absolute.IsEmpty() && relative.IsEmpty()) continue;
+    // A description of several files ("a|b") is no file a video could stand
+    // for: the table writes and reads its files itself.
+    if ((absolute.IsEmpty() && relative.IsEmpty()) || std::strchr(absolute.Text(), '|') ||
+        std::strchr(relative.Text(), '|'))
+      continue;
     MediaVideoOn(document, table->DescAbsoluteURL, absolute.Text(), relative.Text(), table->GetName(), "");
   }
 }

@@ -10,8 +10,10 @@ class KFbxObject;
 // instance and names a file, relative file or media (the video named by the
 // media name, else the texture's); every node whose light is no instance and
 // has a "FileName" (named by the file's name part); every binding table with
-// a description URL (the video on its "DescAbsoluteURL"). Nothing for a null
-// document.
+// a description URL naming one file (the video on its "DescAbsoluteURL"; a
+// '|'-joined list of files gets none). Nothing for a null document. Passes
+// over documents run one at a time, so that two writers of one document make
+// each video once.
 void KFbxCreateMediaVideos(KFbxDocument* document);
 
 // Gives owner a video for the file when it has none yet: made in the

@@ -11,6 +11,9 @@
 #include "interchange/scene/nodes/KFbxNode.h"
 #include "interchange/scene/tests/KFbxSceneTestFixture.h"
 
+#include <string>
+#include <thread>
+
 namespace {
 
 using KitDocumentMediaTest = KitSceneTest;
@@ -45,6 +48,10 @@ TEST_F(KitDocumentMediaTest, FilesOfTexturesLightsAndDescriptionsGetAVideo) {
   KFbxBindingTable* table = KFbxBindingTable::Create(scene, "shader");
   const KString description("/fx/shader.fx");
   table->DescAbsoluteURL.SetValue(&description, eKFbxString);
+  // A list of files is written by the table itself.
+  KFbxBindingTable* listed = KFbxBindingTable::Create(scene, "listed");
+  const KString files("/fx/a.fx|/fx/b.fx");
+  listed->DescAbsoluteURL.SetValue(&files, eKFbxString);
 
   const KFbxClassHandle videoClass = KFbxVideo::ClassId();
   const int before = scene->GetSrcObjectCount(&videoClass);
@@ -64,12 +71,33 @@ TEST_F(KitDocumentMediaTest, FilesOfTexturesLightsAndDescriptionsGetAVideo) {
   EXPECT_STREQ(VideoOf(lamp->RootProperty())->GetName(), "gobo.tif");
   ASSERT_NE(VideoOf(table->DescAbsoluteURL), nullptr);
   EXPECT_STREQ(VideoOf(table->DescAbsoluteURL)->GetFileName().Text(), "/fx/shader.fx");
+  EXPECT_EQ(VideoOf(listed->DescAbsoluteURL), nullptr);
 
   // A second pass finds every owner served.
   KFbxCreateMediaVideos(scene);
   EXPECT_EQ(scene->GetSrcObjectCount(&videoClass), before + 4);
   KFbxCreateMediaVideos(nullptr);
   EXPECT_EQ(KFbxCreateVideoForFile(scene, plain, nullptr, nullptr, "x", "y"), nullptr);
+}
+
+// Two writers of one scene run the pass at once: every texture ends with one
+// video.
+TEST_F(KitDocumentMediaTest, PassesOnOneSceneAtOnceMakeEachVideoOnce) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+  constexpr int kTextures = 200;
+  for (int i = 0; i < kTextures; ++i) {
+    const std::string name = "t" + std::to_string(i);
+    KFbxFileTexture::Create(scene, name.c_str())->SetFileName(("/maps/" + name + ".png").c_str());
+  }
+  std::thread first(KFbxCreateMediaVideos, scene);
+  std::thread second(KFbxCreateMediaVideos, scene);
+  first.join();
+  second.join();
+  const KFbxClassHandle videoClass = KFbxVideo::ClassId();
+  const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+  EXPECT_EQ(scene->GetSrcObjectCount(&videoClass), kTextures);
+  for (int i = 0; i < scene->GetSrcObjectCount(&textureClass); ++i)
+    EXPECT_NE(VideoOf(scene->GetSrcObject(&textureClass, i)->RootProperty()), nullptr) << i;
 }
 
 }  // namespace
