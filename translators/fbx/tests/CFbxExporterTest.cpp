@@ -219,6 +219,67 @@ TEST_F(CFbxExporterTest, SynchronisedShotsTakeTheReferenceShotsFrameSlots) {
   EXPECT_NEAR(v[0], 16.0 / std::tan(20 * radians), 1e-9);
 }
 
+// A single-frame camera's film and clipping settings: film squeeze from the
+// camera information's pixel aspect, pixel aspect ratio from the frame's,
+// the image size as a fixed resolution, and the clipping range from the
+// distances along the viewing axis (widened by half the range on each side):
+// near x 0.95, far x 2.1 and the front plane at 1.5 x far.
+// Without anything to measure the range is 0 to 1e10 before the factors; a
+// scene wholly behind the camera keeps the default range.
+TEST_F(CFbxExporterTest, CameraFilmAndClippingSettings) {
+  const struct {
+    const char* name;
+    std::vector<double> locatorDepths;  // z of the locators; the camera looks down -z
+    double nearPlane, farPlane, front;
+  } rows[] = {
+      // Distances 20 and 30: the range 15 to 35.
+      {"in front", {-20, -30}, 15 * 0.95, 35 * 2.1, 35 * 1.5},
+      // 0 to 1e10: the far plane stops at the kit's limit, the near one at its least.
+      {"nothing to measure", {}, 0.001, 600000, 1e10 * 1.5},
+      {"behind", {10, 20}, 0.01, 1000, 100},
+  };
+  int file = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CdnmlDocument document;
+    CdnmlProject* p = document.CreateProject();
+    CdnmlCameraInfo* info = p->AddCameraInfo();
+    info->SetId(1);
+    info->SetName(CdnString(u"Body"));
+    info->SetWidth(4000);
+    info->SetHeight(3000);
+    info->SetFilmBackWidth(36);
+    info->SetFilmBackHeight(24);
+    info->SetPixelRatio(1.5);
+    document.RegisterCameraInfo(1, info);
+    CdnmlShot* shot = p->AddShot();
+    shot->SetName(CdnString(u"View"));
+    shot->SetCameraInfoId(1);
+    shot->AddImagePlane()->SetImage(CdnString(u"view.jpg"));
+    CdnmlCameraFrame* frame = shot->AddCameraFrame();
+    frame->SetValid(true);
+    frame->SetFov(50);
+    frame->SetPixelRatio(1.25);
+    int n = 0;
+    for (double z : row.locatorDepths)
+      AddLocatorAt(p->AddLocator(), ("L" + std::to_string(++n)).c_str(), 1, 2, z);
+    const std::string text = Export(document, "clip" + std::to_string(++file));
+    const std::string camera = "\"NodeAttribute::view.jpg\", \"Camera\"";
+    const auto value = [&](const char* property) {
+      const std::vector<double> v = FbxProperty(text, camera, property);
+      return v.size() == 1 ? v[0] : -1.0;
+    };
+    EXPECT_NEAR(value("NearPlane"), row.nearPlane, 1e-9);
+    EXPECT_NEAR(value("FarPlane"), row.farPlane, 1e-9);
+    EXPECT_NEAR(value("FrontPlaneDistance"), row.front, row.front * 1e-12);
+    EXPECT_EQ(value("FilmSqueezeRatio"), 1.5);
+    EXPECT_EQ(value("PixelAspectRatio"), 1.25);
+    EXPECT_EQ(value("AspectRatioMode"), 2.0);
+    EXPECT_EQ(value("AspectWidth"), 4000.0);
+    EXPECT_EQ(value("AspectHeight"), 3000.0);
+  }
+}
+
 TEST_F(CFbxExporterTest, MissingMeshFileIsSkippedARefusedOneFails) {
   CdnmlDocument document;
   document.CreateProject();
