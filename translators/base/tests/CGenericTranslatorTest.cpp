@@ -110,6 +110,92 @@ TEST(GenericTranslatorScene, GroupsArePreOrderAndPivotsKeepWorldPositions) {
   EXPECT_FALSE(t.HasMesh(2));
 }
 
+template <class T> void SetXyz(T* e, double x, double y, double z) {
+  e->SetX(x);
+  e->SetY(y);
+  e->SetZ(z);
+}
+
+// The whole transform chain: translation, rotation compensation, the
+// rotation (or the rotation axis) about the rotation pivot carried through
+// the scaling part, scaling compensation and scaling about its pivot. A
+// vertex (3, 0, 0) of the object: (5, 1, 0) after the scaling part, turned a
+// quarter about z round the carried pivot (1, 3, 0) to (3, 7, 0), then moved
+// by (0, 0, 4) and (10, 0, 0). A child without transform inherits the chain
+// without the parent's trailing pivot terms, so its vertex (3, 0, 0) ends
+// at the same place.
+TEST(GenericTranslatorScene, TheTransformChainOfPivotsAndCompensations) {
+  for (bool axis : {false, true}) {
+    SCOPED_TRACE(axis ? "rotation axis" : "rotation");
+    CdnmlDocument doc;
+    CdnmlProject* p = doc.CreateProject();
+    CdnmlSceneObject* o = p->AddSceneObject();
+    CdnmlMesh* mesh = o->AddMesh();
+    SetXyz(mesh->AddVertex(), 3, 0, 0);
+    CdnmlTransform* xf = o->AddTransform();
+    SetXyz(xf->AddTranslation(), 10, 0, 0);
+    if (axis)
+      SetXyz(xf->AddRotationAxis(), 0, 0, 90);
+    else
+      SetXyz(xf->AddRotation(), 0, 0, 90);
+    SetXyz(xf->AddScaling(), 2, 2, 2);
+    SetXyz(xf->AddRotationPivot(), 1, 1, 0);
+    SetXyz(xf->AddRotationCompensation(), 0, 0, 4);
+    SetXyz(xf->AddScalingPivot(), 1, 0, 0);
+    SetXyz(xf->AddScalingCompensation(), 0, 1, 0);
+    CdnmlSceneObject* child = o->AddSceneObject();
+    SetXyz(child->AddMesh()->AddVertex(), 3, 0, 0);
+    ProbeTranslator t;
+    t.Export(&doc, CdnString(u"x.fbx"), TranslatorContent{});
+    const auto world = t.GetWorldVertices();
+    ASSERT_EQ(world.size(), 2u);
+    for (const auto& v : world) {
+      EXPECT_NEAR(v[0], 13, 1e-9);
+      EXPECT_NEAR(v[1], 7, 1e-9);
+      EXPECT_NEAR(v[2], 4, 1e-9);
+    }
+    // The object's vertex relative to its rotation pivot, turned back by the
+    // rotation axis; the child's stays as written.
+    const CdnmlVertex* own = mesh->GetVertex(0);
+    EXPECT_NEAR(own->GetX(), axis ? -1 : 2, 1e-9);
+    EXPECT_NEAR(own->GetY(), axis ? -2 : -1, 1e-9);
+    EXPECT_NEAR(own->GetZ(), 0, 1e-9);
+    EXPECT_EQ(child->GetMesh()->GetVertex(0)->GetX(), 3);
+  }
+}
+
+// Mesh objects: the top-level ones first, then per top-level object the mesh
+// objects below it, the children of one object before their own children.
+// Object ids name a top-level object or a direct child of one (each
+// top-level object before its children); deeper objects are not found.
+TEST(GenericTranslatorScene, MeshObjectOrderAndIdLookUp) {
+  CdnmlDocument doc;
+  CdnmlProject* p = doc.CreateProject();
+  CdnmlSceneObject* a = MeshObject(p->AddSceneObject(), 1, 1);
+  CdnmlSceneObject* b = MeshObject(p->AddSceneObject(), 7, 1);
+  CdnmlSceneObject* a1 = MeshObject(a->AddSceneObject(), 7, 1);
+  CdnmlSceneObject* a2 = MeshObject(a->AddSceneObject(), 3, 1);
+  CdnmlSceneObject* a1a = MeshObject(a1->AddSceneObject(), 9, 1);
+  CdnmlSceneObject* b1 = MeshObject(b->AddSceneObject(), 4, 1);
+  ProbeTranslator t;
+  t.Export(&doc, CdnString(u"x.fbx"), TranslatorContent{});
+  const std::vector<CdnmlSceneObject*> meshObjects{a, b, a1, a2, a1a, b1};
+  ASSERT_EQ(t.GetMeshObjectCount(), meshObjects.size());
+  for (std::size_t i = 0; i < meshObjects.size(); ++i)
+    EXPECT_EQ(t.GetMeshObject(i), meshObjects[i]) << i;
+  const std::vector<CdnmlSceneObject*> groups{nullptr, a, a1, a1a, a2, b, b1};
+  ASSERT_EQ(t.GetGroupCount(), groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g)
+    EXPECT_EQ(t.GetGroupObject(g), groups[g]) << g;
+  EXPECT_EQ(t.FindSceneObjectById(7), a1);
+  EXPECT_EQ(t.FindSceneObjectById(4), b1);
+  EXPECT_EQ(t.FindSceneObjectById(9), nullptr);
+  // Before 1.3.3 an id is a position in the mesh-object list.
+  p->SetVersion(CdnString(u"1.3.2"));
+  EXPECT_EQ(t.FindSceneObjectById(4), a1a);
+  EXPECT_EQ(t.FindSceneObjectById(6), nullptr);
+}
+
 TEST(GenericTranslatorScene, RotationsTurnAboutXThenYThenZ) {
   CdnmlDocument doc;
   CdnmlProject* p = doc.CreateProject();
