@@ -1,6 +1,8 @@
 #include "interchange/formats/dxf/KFbxDxfWriter.h"
 
 #include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/logs/KFbxNoticeLog.h"
+#include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/time/KTime.h"
 #include "interchange/formats/dxf/KFbxDxfColours.h"
@@ -23,6 +25,8 @@
 
 namespace {
 
+// The notice kind of NURBS surfaces the format cannot hold.
+constexpr int32_t kDxfUnsupportedNurbsNotice = 9;
 const char* const kDxfTriangulateOption = "Export|AdvOptGrp|Dxf|Triangulate";
 const char* const kDxfDeformationOption = "Export|AdvOptGrp|Dxf|Deformation";
 
@@ -154,11 +158,17 @@ void KFbxDxfWriter::WriteEntities(KFbxNode* node) {
   KFbxNodeAttribute* attribute = node->GetNodeAttribute();
   const int type = attribute ? attribute->GetAttributeType() : -1;
   if (type == eKFbxNurbsSurface) {
-    GetMessageTextRef() +=
-        "Unsupported NURBS: The FBX plug-in does not support NURBS in DXF format. The following "
-        "NURBS object(s) will not be exported: ";
+    static const char* const kDescription =
+        "The FBX plug-in does not support NURBS in DXF format. The following NURBS object(s) will not be exported: ";
+    GetMessageTextRef() += "Unsupported NURBS: ";
+    GetMessageTextRef() += kDescription;
     GetMessageTextRef() += node->GetName();
     GetMessageTextRef() += "\n";
+    // The manager's notice log, when it has one, names the node under its own kind.
+    if (KFbxNoticeLog* notices = GetManager() ? GetManager()->GetUserNotification() : nullptr) {
+      notices->AddKind(kDxfUnsupportedNurbsNotice, "Unsupported NURBS", kDescription, eKFbxNoticeWarning);
+      notices->AddNotice(kDxfUnsupportedNurbsNotice, node->GetName());
+    }
   } else if (type == eKFbxMesh) {
     WriteMesh(node, static_cast<KFbxMesh*>(attribute));
   }

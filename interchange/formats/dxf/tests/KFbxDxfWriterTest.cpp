@@ -2,10 +2,12 @@
 // material, a hidden node, two levels), read back by ezdxf (clean audit, the
 // same faces), assimp and the kit's reader; an empty scene; large meshes
 // split into several POLYLINEs.
+#include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/formats/dxf/KFbxDxfReader.h"
 #include "interchange/formats/dxf/KFbxDxfWriter.h"
 #include "interchange/formats/obj/tests/ObjWriterFixture.h"
 #include "interchange/io/tests/KitToolRunner.h"
+#include "interchange/geometry/KFbxNurbsSurface.h"
 #include "interchange/scene/nodes/KFbxNode.h"
 
 #include <cmath>
@@ -123,6 +125,39 @@ TEST_F(KFbxDxfWriterTest, EmptySceneAndPolygonsOverFourCorners) {
   EXPECT_NE(mText.find(" 71\n   6\n 72\n   4\n"), std::string::npos);
   EXPECT_NE(mText.find(" 71\n   3\n 72\n   2\n 73\n   1\n"), std::string::npos);
   EXPECT_NE(mText.find(" 71\n   6\n 72\n   5\n 73\n   1\n"), std::string::npos);
+}
+
+// A NURBS surface is not written: the message text and, when the manager has
+// a notice log, its "Unsupported NURBS" kind name the node; the mesh beside
+// it is written.
+TEST_F(KFbxDxfWriterTest, NurbsSurfacesAreNamedInTheNoticeLog) {
+  AddMeshNode(mScene, mScene->GetRootNode(), "Cube", MakeCube(mScene));
+  for (const char* name : {"Hull", "Wing"}) {
+    KFbxNode* node = KFbxNode::Create(mScene, name);
+    node->SetNodeAttribute(KFbxNurbsSurface::Create(mScene, ""));
+    mScene->GetRootNode()->AddChild(node);
+  }
+  KFbxNoticeLog* log = KFbxNoticeLog::Create(mManager, nullptr, "");
+  ASSERT_NE(log, nullptr);
+  KFbxDxfWriter writer(mManager, nullptr, 0);
+  writer.SetIOSettings(mSettings);
+  mPath = mDir / "nurbs.dxf";
+  ASSERT_TRUE(writer.OpenOutput(mPath.c_str()));
+  ASSERT_TRUE(writer.WriteDocument(mScene));
+  const std::string messages = writer.GetMessageText().Text();
+  writer.CloseOutput();
+  mText = ReadText(mPath);
+  EXPECT_EQ(Lines(mText, "POLYLINE").size(), 1u);
+  EXPECT_NE(messages.find("will not be exported: Hull"), std::string::npos) << messages;
+  KFbxNoticeKind* kind = log->FindKind(9);
+  ASSERT_NE(kind, nullptr);
+  EXPECT_STREQ(kind->title.Text(), "Unsupported NURBS");
+  EXPECT_EQ(std::string(kind->description.Text()).rfind("The FBX plug-in does not support NURBS in DXF format.", 0),
+            0u);
+  ASSERT_EQ(kind->details.size(), 2u);
+  EXPECT_STREQ(kind->details[0].Text(), "Hull");
+  EXPECT_STREQ(kind->details[1].Text(), "Wing");
+  KFbxNoticeLog::Destroy(mManager);
 }
 
 TEST_F(KFbxDxfWriterTest, LargeMeshesAreSplitIntoPolylines) {
