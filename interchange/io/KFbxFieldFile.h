@@ -242,7 +242,11 @@ public:
   void LeaveField();
   void RewindScope();
   int GetScopeFieldCount();
+  // The index'th distinct name of the scope in case-ignoring sorted order
+  // (the order SelectFieldByIndex uses), and in the order of the names'
+  // first occurrences in the file.
   KString GetScopeFieldName(int index);
+  KString GetScopeFieldNameInFileOrder(int index);
   int GetInstanceCountOf(const char* name);
   bool HasBlock();
   // False when the current occurrence has no block, or (code 0) when the

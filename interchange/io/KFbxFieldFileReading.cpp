@@ -753,6 +753,12 @@ KString KFbxFieldFile::GetScopeFieldName(int index) {
   return record ? KString(record->name.c_str()) : KString();
 }
 
+KString KFbxFieldFile::GetScopeFieldNameInFileOrder(int index) {
+  KFbxFieldScope* scope = CurrentScope(*mImpl);
+  KFbxFieldRecord* record = scope ? scope->FileFieldAt(index) : nullptr;
+  return record ? KString(record->name.c_str()) : KString();
+}
+
 int KFbxFieldFile::GetInstanceCountOf(const char* name) {
   KFbxFieldScope* scope = CurrentScope(*mImpl);
   KFbxFieldRecord* record = scope ? scope->Find(name) : nullptr;

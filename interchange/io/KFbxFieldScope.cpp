@@ -25,14 +25,30 @@ int64_t KFbxFieldInstance::TokenBlock(int index) const {
 }
 
 KFbxFieldRecord* KFbxFieldScope::FieldAt(int index) {
+  return index >= 0 && index < int(mSorted.size()) ? &mRecords[size_t(mSorted[size_t(index)])] : nullptr;
+}
+
+KFbxFieldRecord* KFbxFieldScope::FileFieldAt(int index) {
   return index >= 0 && index < int(mRecords.size()) ? &mRecords[size_t(index)] : nullptr;
 }
 
+namespace {
+
+// Where name stands (or would stand) among the sorted indices.
+std::vector<int>::const_iterator SortedPlace(const std::vector<int>& sorted,
+                                             const std::vector<KFbxFieldRecord>& records, const char* name) {
+  return std::lower_bound(sorted.begin(), sorted.end(), name, [&records](int index, const char* key) {
+    return KFbxCompareIgnoreCase(records[size_t(index)].name.c_str(), key) < 0;
+  });
+}
+
+}  // namespace
+
 KFbxFieldRecord* KFbxFieldScope::Find(const char* name) {
   if (!name) return nullptr;
-  for (KFbxFieldRecord& record : mRecords)
-    if (KFbxCompareIgnoreCase(record.name.c_str(), name) == 0) return &record;
-  return nullptr;
+  auto place = SortedPlace(mSorted, mRecords, name);
+  if (place == mSorted.end() || KFbxCompareIgnoreCase(mRecords[size_t(*place)].name.c_str(), name) != 0) return nullptr;
+  return &mRecords[size_t(*place)];
 }
 
 void KFbxFieldScope::Rewind() {
@@ -47,6 +63,8 @@ void KFbxFieldScope::Rewind() {
 KFbxFieldInstance& KFbxFieldScope::AddInstance(const std::string& name) {
   KFbxFieldRecord* record = Find(name.c_str());
   if (!record) {
+    const auto place = SortedPlace(mSorted, mRecords, name.c_str());
+    mSorted.insert(place, int(mRecords.size()));
     mRecords.emplace_back();
     record = &mRecords.back();
     record->name = name;

@@ -2,6 +2,8 @@
 // The field tables of a FBX file being read: one KFbxFieldScope per nesting
 // level, holding each distinct field name (KFbxFieldRecord, found without
 // regard to case) with its occurrences (KFbxFieldInstance) in file order.
+// The names are indexed in their case-ignoring sorted order; the order in
+// which they first appear in the file is kept beside it.
 // A level is read from the file's bytes held in memory; nested blocks are
 // only located, and read when a child scope is made for them.
 //
@@ -73,7 +75,11 @@ public:
   const std::string& GetFault() const { return mFault; }
 
   int FieldCount() const { return int(mRecords.size()); }
+  // The index'th name in case-ignoring sorted order; null out of range.
   KFbxFieldRecord* FieldAt(int index);
+  // The index'th name in the order of its first occurrence in the file.
+  KFbxFieldRecord* FileFieldAt(int index);
+  // Binary search of the sorted names, ignoring case.
   KFbxFieldRecord* Find(const char* name);
   void Rewind();
 
@@ -86,7 +92,9 @@ private:
   int64_t mLevelEnd = -1;
   std::string mFault;
 
+  // File order; mSorted holds their indices in sorted name order.
   std::vector<KFbxFieldRecord> mRecords;
+  std::vector<int> mSorted;
 };
 
 // Fixed-width reads from file bytes: KFbxLoadU32 and KFbxLoadNumber of

@@ -111,7 +111,8 @@ bool EndsWithFooterClose(const char* path) {
 // nothing but blanks follows a closing brace.
 bool EndsAfterSection(KFbxFieldFile& file, const char* name) {
   const int count = file.GetScopeFieldCount();
-  if (!name || count <= 0 || KFbxCompareIgnoreCase(file.GetScopeFieldName(count - 1).Text(), name) != 0) return false;
+  if (!name || count <= 0 || KFbxCompareIgnoreCase(file.GetScopeFieldNameInFileOrder(count - 1).Text(), name) != 0)
+    return false;
   std::string head, tail;
   if (!ReadEnds(file.GetGivenPath().Text(), 0, kTextTail, head, tail)) return false;
   size_t end = tail.size();

@@ -86,7 +86,7 @@ inline std::string Fbx6ValueText(KFbxFieldFile& file, bool binary) {
 inline void Fbx6DumpScope(KFbxFieldFile& file, bool binary, const std::string& indent, std::string& out) {
   static const char* const kSkipped[] = {"FileId", "CreationTime", "Creator", "EncryptionType", "CreationTimeStamp"};
   for (int i = 0; i < file.GetScopeFieldCount(); ++i) {
-    const KString name = file.GetScopeFieldName(i);
+    const KString name = file.GetScopeFieldNameInFileOrder(i);
     bool skipped = false;
     for (const char* skip : kSkipped)
       skipped = skipped || name == skip;

@@ -245,7 +245,7 @@ std::string ValueText(KFbxFieldFile& file, bool binary) {
 void DumpScope(KFbxFieldFile& file, bool binary, const std::string& indent, std::string& out) {
   static const char* const kSkipped[] = {"FileId", "CreationTime", "Creator", "EncryptionType", "CreationTimeStamp"};
   for (int i = 0; i < file.GetScopeFieldCount(); ++i) {
-    const KString name = file.GetScopeFieldName(i);
+    const KString name = file.GetScopeFieldNameInFileOrder(i);
     if (std::find_if(std::begin(kSkipped), std::end(kSkipped), [&](const char* skipped) { return name == skipped; }) !=
         std::end(kSkipped))
       continue;

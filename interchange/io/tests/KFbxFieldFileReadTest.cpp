@@ -1,4 +1,5 @@
 #include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxFieldScope.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/tests/KitFieldFileTestSupport.h"
 
@@ -236,6 +237,34 @@ size_t RecordAt(const KitBytes& bytes, const std::string& name) {
 void PutWord(KitBytes& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i)
     bytes[at + size_t(i)] = (unsigned char)(value >> (8 * i));
+}
+
+// A level's names are indexed in case-ignoring sorted order (found by binary
+// search, Model and model in one record); the order of their first
+// occurrences in the file is kept beside it.
+TEST(KFbxFieldFileRead, ScopeNamesAreSortedIgnoringCaseBesideTheirFileOrder) {
+  const std::string text = "Zeta: 1\nalpha: 2\nModel: 3\nbeta: 4\nmodel: 5\n";
+  KFbxFieldScope scope;
+  ASSERT_TRUE(scope.ReadAscii(text.data(), int64_t(text.size()), 0, true)) << scope.GetFault();
+  ASSERT_EQ(scope.FieldCount(), 4);
+  std::vector<std::string> sorted, file;
+  for (int i = 0; i < scope.FieldCount(); ++i) {
+    sorted.push_back(scope.FieldAt(i)->name);
+    file.push_back(scope.FileFieldAt(i)->name);
+  }
+  EXPECT_EQ(sorted, (std::vector<std::string>{"alpha", "beta", "Model", "Zeta"}));
+  EXPECT_EQ(file, (std::vector<std::string>{"Zeta", "alpha", "Model", "beta"}));
+  EXPECT_EQ(scope.FieldAt(4), nullptr);
+  EXPECT_EQ(scope.FileFieldAt(-1), nullptr);
+  for (const char* name : {"Model", "model", "MODEL"}) {
+    KFbxFieldRecord* record = scope.Find(name);
+    ASSERT_NE(record, nullptr) << name;
+    EXPECT_EQ(record->name, "Model");
+    EXPECT_EQ(record->instances.size(), 2u);
+  }
+  for (const char* name : {"", "aaa", "gamma", "zz", "Zeta2"})
+    EXPECT_EQ(scope.Find(name), nullptr) << name;
+  EXPECT_EQ(scope.Find("ZETA"), scope.FieldAt(3));
 }
 
 TEST(KFbxFieldFileRead, DamagedBinaryStructureIsRefused) {
