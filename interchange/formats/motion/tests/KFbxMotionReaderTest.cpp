@@ -233,6 +233,25 @@ TEST_F(KFbxMotionReaderTest, ExportGoldenAndReadBack) {
             "2\t0.033\t\t\t\t1.00000\t2.00000\t3.00000\t4.00000\t5.00000\t6.00000 \n"
             "3\t0.067\t11.00000\t21.00000\t31.00000\t1.00000\t2.00000\t3.00000\t4.00000\t5.00000\t6.00000 \n");
 
+  // With gaps as valid data every marker is written as the scene has it: the
+  // gap is written at the position held through it.
+  settings->SetBoolOption("Export|AdvOptGrp|FileFormat|Motion_Base|MotionGapsAsValidData", true);
+  MotionTempFile gaps("", ".trc");
+  {
+    MarkerTestTrcWriter writer(manager);
+    writer.SetIOSettings(settings);
+    ASSERT_TRUE(writer.OpenOutput(gaps.Path()));
+    ASSERT_TRUE(writer.WriteDocument(scene));
+    ASSERT_TRUE(writer.CloseOutput());
+  }
+  settings->SetBoolOption("Export|AdvOptGrp|FileFormat|Motion_Base|MotionGapsAsValidData", false);
+  const std::string withGaps = gaps.Read();
+  EXPECT_NE(
+      withGaps.find("\n2\t0.033\t10.00000\t20.00000\t30.00000\t1.00000\t2.00000\t3.00000\t4.00000\t5.00000\t6.00000"
+                    " \n"),
+      std::string::npos)
+      << withGaps;
+
   // Read back: the same occlusion pattern.
   scene = KFbxScene::Create(manager, "again");
   MarkerTestTrcReader again(manager);
