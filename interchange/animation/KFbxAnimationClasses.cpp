@@ -149,6 +149,7 @@ void KFbxAnimationInitialize() {
   KFbxSetNodeKeysHook(&WriteChannelKeys);
   KFbxSetNodeKeysReduceHook(&KFbxReducePivotBakingKeys);
   KFbxSetNodeRotationModeHook(&KFbxSetPivotBakingRotationMode);
+  KFbxSetNodeRotationUnrollHook(&KFbxUnrollPivotBakingRotation);
   KFbxSetNodeKeysShiftHook(&KFbxShiftPivotBakingKeys);
   KFbxSetAnimEvalHooks(&kEvalHooks);
   KFbxSetNodeAnimationIntervalHook(&PropertyInterval);

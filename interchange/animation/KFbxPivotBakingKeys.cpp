@@ -4,6 +4,7 @@
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/filters/KFCurveFilterConstantKeyReducer.h"
+#include "interchange/animation/filters/KFbxAnimFilterUnroll.h"
 
 namespace {
 
@@ -32,6 +33,15 @@ void KFbxSetPivotBakingRotationMode(KFbxProperty& rotation, KFbxObject* layerObj
   if (!layer || !rotation.IsValid()) return;
   if (KFbxAnimCurveNode* node = rotation.GetCurveNode(layer, false))
     node->SetQuaternionInterpolation(static_cast<unsigned short>(mode));
+}
+
+void KFbxUnrollPivotBakingRotation(KFbxProperty& rotation, KFbxObject* layerObject) {
+  KFbxAnimLayer* layer = PivotKeysLayer(layerObject);
+  if (!layer || !rotation.IsValid()) return;
+  if (KFbxAnimCurveNode* node = rotation.GetCurveNode(layer, false)) {
+    KFbxAnimFilterUnroll unroll;
+    unroll.Apply(*node);
+  }
 }
 
 void KFbxShiftPivotBakingKeys(KFbxProperty& property, KFbxObject* layerObject, const double offset[3]) {

@@ -31,6 +31,12 @@ void KFbxSetNodeKeysReduceHook(KFbxNodeKeysReduceHook hook);
 using KFbxNodeRotationModeHook = void (*)(KFbxProperty& rotation, KFbxObject* layer, int mode);
 void KFbxSetNodeRotationModeHook(KFbxNodeRotationModeHook hook);
 
+// Unrolls the three Euler curves of the rotation property's curve node in
+// the layer (not made when missing): each key becomes the equivalent angles
+// nearest the previous key's.
+using KFbxNodeRotationUnrollHook = void (*)(KFbxProperty& rotation, KFbxObject* layer);
+void KFbxSetNodeRotationUnrollHook(KFbxNodeRotationUnrollHook hook);
+
 // Adds offset[c] to every key of channel c's curve of the property's curve
 // node in the layer, or to the channel's value when it has no curve; nothing
 // when the layer holds no curve node of the property.

@@ -27,6 +27,7 @@ namespace {
 KFbxNodeKeysHook gNodeKeysHook = nullptr;
 KFbxNodeKeysReduceHook gNodeKeysReduceHook = nullptr;
 KFbxNodeRotationModeHook gNodeRotationModeHook = nullptr;
+KFbxNodeRotationUnrollHook gNodeRotationUnrollHook = nullptr;
 KFbxNodeKeysShiftHook gNodeKeysShiftHook = nullptr;
 KFbxPivotGeometryHooks gPivotGeometryHooks{};
 
@@ -142,6 +143,7 @@ void KFbxSetNodeKeysHook(KFbxNodeKeysHook hook) { gNodeKeysHook = hook; }
 void KFbxSetNodeKeysReduceHook(KFbxNodeKeysReduceHook hook) { gNodeKeysReduceHook = hook; }
 
 void KFbxSetNodeRotationModeHook(KFbxNodeRotationModeHook hook) { gNodeRotationModeHook = hook; }
+void KFbxSetNodeRotationUnrollHook(KFbxNodeRotationUnrollHook hook) { gNodeRotationUnrollHook = hook; }
 
 void KFbxSetNodeKeysShiftHook(KFbxNodeKeysShiftHook hook) { gNodeKeysShiftHook = hook; }
 
@@ -262,8 +264,8 @@ void KFbxNode::ConvertPivotAnimation(const char* stackName, bool toDestination, 
   if (!layer) return;
   // Sets that give the same local transform (up to their rotation offsets)
   // and interpolate alike leave the curves as they are: the translation keys
-  // move by the offsets' difference, and only the common quaternion mode
-  // reaches the rotation curve node.
+  // move by the offsets' difference, and a common quaternion mode reaches the
+  // rotation curve node, whose curves are then unrolled.
   const int mode = GetQuaternionInterpolation(source);
   KFbxVector4 offset;
   if (mode == GetQuaternionInterpolation(target) && BakeSameTransformTerms(this, source, target, &offset)) {
@@ -280,6 +282,11 @@ void KFbxNode::ConvertPivotAnimation(const char* stackName, bool toDestination, 
       gNodeRotationModeHook(LclRotation, layer, mode);
     else
       KFbxReportMissingHook("the pivot baking's rotation mode (KFbxSetNodeRotationModeHook)", "the animation library");
+    if (gNodeRotationUnrollHook)
+      gNodeRotationUnrollHook(LclRotation, layer);
+    else
+      KFbxReportMissingHook("the pivot baking's rotation unroll (KFbxSetNodeRotationUnrollHook)",
+                            "the animation library");
     return;
   }
   KTimeInterval span(KTime(KTime::kInfinite), KTime(KTime::kMinusInfinite + 1));

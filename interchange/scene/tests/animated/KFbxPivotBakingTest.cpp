@@ -251,6 +251,35 @@ TEST_F(KitPivotBakingTest, RotationOffsetMovesTheTranslationKeys) {
   EXPECT_EQ(node->GetPivotVector(0, KFbxPivotSet::eRotationOffset)[0], 0.0);
 }
 
+// Both sets interpolating by quaternions alike: the rotation curves keep
+// their keys, take the mode and are unrolled (350 degrees after 0 becomes
+// -10).
+TEST_F(KitPivotBakingTest, SharedQuaternionModeUnrollsTheRotationCurves) {
+  ASSERT_TRUE(KFbxCreateAnimStack(mScene, "Take 001"));
+  auto* layer =
+      static_cast<KFbxAnimLayer*>(KFbxFindAnimStack(mScene, "Take 001")->GetMember(KFbxAnimLayer::ClassId(), 0));
+  KFbxNode* node = AddNode("node");
+  Keys(node->LclRotation, layer, "X", 0, 350);
+  Keys(node->LclRotation, layer, "Y", 0, 0);
+  Keys(node->LclRotation, layer, "Z", 0, 20);
+  node->SetQuaternionInterpolation(0, 2);
+  node->SetQuaternionInterpolation(1, 2);
+  node->ConvertPivotAnimation("Take 001", true, 30.0);
+  const KString nodeName = KFbxAnimCurveNode::GetNodeNameForProperty(node->LclRotation.GetName().Text());
+  KFbxAnimCurve* x = node->LclRotation.GetAnimCurve(layer, nodeName.Text(), "X", false);
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(x->GetKeyCount(), 2);
+  EXPECT_NEAR(x->GetKeyValue(1), -10.0f, 1e-4);
+  EXPECT_EQ(BakeTestKeyCount(node->LclRotation, layer, "Z"), 2);
+  EXPECT_EQ(node->LclRotation.GetCurveNode(layer, false)->GetQuaternionInterpolation(), 2);
+  // Without a quaternion mode the curves stay as they are.
+  node->SetQuaternionInterpolation(0, 0);
+  node->SetQuaternionInterpolation(1, 0);
+  x->SetKeyValue(1, 350.0f);
+  node->ConvertPivotAnimation("Take 001", true, 30.0);
+  EXPECT_EQ(x->GetKeyValue(1), 350.0f);
+}
+
 // A "QuaternionInterpolate" read into a node of a scene reaches the rotation
 // curve node of every stack.
 TEST_F(KitPivotBakingTest, QuaternionModeFromThePropertiesReachesEveryStack) {
