@@ -284,6 +284,9 @@ struct ObjReadState {
   std::vector<KFbxVector4> normals;
   std::map<std::string, KFbxObjReader::Group, ObjCaseLess> groups;
   std::map<std::string, uint32_t, ObjCaseLess> materials;  // the slot of each name
+  // The names the libraries lacked, with the number of libraries then open:
+  // such a name is looked for again once more libraries are open.
+  std::map<std::string, size_t, ObjCaseLess> missing;
 };
 
 // Parses the tokens of an "f" statement onto the end of faces (nothing is
@@ -620,7 +623,8 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       const std::string name(rest);
       if (name.empty()) continue;
       auto known = state.materials.find(name);
-      if (known == state.materials.end()) {
+      const auto missing = state.missing.find(name);
+      if (known == state.materials.end() || (missing != state.missing.end() && missing->second < mLibraries.size())) {
         KFbxSurfaceMaterial* found = nullptr;
         KFbxFileTexture* foundTexture = nullptr;
         const auto loading = std::chrono::steady_clock::now();
@@ -631,11 +635,13 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
           Warn("Unable to read material \"" + name + "\" in .mtl file\n");
           if (!mMissingMaterial && mMaterialsEnabled) mMissingMaterial = KFbxSurfaceLambert::Create(scene, "default");
           found = mMissingMaterial;
-        } else if (foundTexture) {
-          mTextured = true;
+          state.missing[name] = mLibraries.size();
+        } else {
+          state.missing.erase(name);
+          if (foundTexture) mTextured = true;
         }
         mSlots.push_back({found, foundTexture});
-        known = state.materials.emplace(name, uint32_t(mSlots.size() - 1)).first;
+        known = state.materials.insert_or_assign(name, uint32_t(mSlots.size() - 1)).first;
       }
       slot = known->second;
       material = mSlots[slot].first;

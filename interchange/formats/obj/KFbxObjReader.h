@@ -7,7 +7,9 @@
 // the group uses stored once; a corner without one names (0, 0)), normals
 // (one per polygon vertex, when every face of the group has them) and
 // smoothing groups. A material's opacity is its "d", else 1 - its "Tr"; the
-// faces of a material the libraries lack take a Lambert named "default".
+// faces of a material the libraries lack take a Lambert named "default"
+// (such a name is looked for again once a later "mtllib" opened more
+// libraries).
 // Coordinates are taken as they stand. Text is parsed in
 // the C number format, whatever the locale, with lines of any length; a file
 // is read in large blocks as it is parsed, not held whole.

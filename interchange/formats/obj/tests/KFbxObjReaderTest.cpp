@@ -572,6 +572,30 @@ TEST_F(KFbxObjReaderTest, OneMissingMaterialKeepsTheOthers) {
   }
 }
 
+// A material the libraries lacked is looked for again after a later
+// "mtllib": the faces before it keep the default material, those after it
+// take the material found; without a new library it is not searched again.
+TEST_F(KFbxObjReaderTest, MissingMaterialIsFoundInALaterLibrary) {
+  Write("a.mtl", "newmtl red\nKd 1 0 0\n");
+  Write("b.mtl", "newmtl blue\nKd 0 0 1\n");
+  Write("m.obj",
+        "mtllib a.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\nusemtl blue\nf 1 2 3\nusemtl blue\n"
+        "f 3 2 1\nmtllib b.mtl\nusemtl blue\nf 2 1 3\nusemtl red\nf 1 3 2\n");
+  const std::vector<KFbxNode*> nodes = MeshNodes(Read("m.obj"));
+  EXPECT_STREQ(mWarnings.Text(), "Unable to read material \"blue\" in .mtl file\n");
+  ASSERT_EQ(nodes.size(), 1u);
+  ASSERT_EQ(nodes[0]->GetMaterialCount(), 3);
+  EXPECT_STREQ(nodes[0]->GetMaterial(0)->GetName(), "red");
+  EXPECT_STREQ(nodes[0]->GetMaterial(1)->GetName(), "default");
+  EXPECT_STREQ(nodes[0]->GetMaterial(2)->GetName(), "blue");
+  KFbxLayerElementMaterial* materials = MeshOf(nodes[0])->GetLayer(0)->GetMaterials();
+  ASSERT_NE(materials, nullptr);
+  const int expected[] = {0, 1, 1, 2, 0};
+  ASSERT_EQ(materials->GetIndexArray().GetCount(), 5);
+  for (int face = 0; face < 5; ++face)
+    EXPECT_EQ(materials->GetIndexArray().GetIntAt(face), expected[face]) << face;
+}
+
 // A last line without its end is warned of only when it is itself short:
 // assimp's models end whole lines without one.
 TEST_F(KFbxObjReaderTest, LastLineWithoutItsEndWarnsOnlyWhenCut) {
