@@ -758,7 +758,8 @@ KFbxPluginModule* KFbxKitManager::FindPlugin(const char* name, const char* versi
   GetPlugins(plugins);
   for (int i = 0; i < plugins.GetCount(); ++i) {
     KFbxPluginModule* plugin = plugins.GetAt(i);
-    if (plugin->GetName() == KString(name) && plugin->GetVersion() == KString(version)) return plugin;
+    const KFbxStringPair& definition = plugin->GetDefinition();
+    if (definition.first == KString(name) && definition.second == KString(version)) return plugin;
   }
   return nullptr;
 }

@@ -5,8 +5,11 @@
 
 // KFbxPluginModule -----------------------------------------------------------------
 
+KFbxPluginModule::KFbxPluginModule(const KFbxStringPair& definition, int32_t value)
+    : mDefinition(definition), mValue(value) {}
+
 KFbxPluginModule::KFbxPluginModule(const char* name, const char* version, int32_t value)
-    : mName(name), mVersion(version), mValue(value) {}
+    : KFbxPluginModule(KFbxStringPair{KString(name), KString(version)}, value) {}
 
 KFbxPluginModule::~KFbxPluginModule() {
   if (mSettings) mSettings->Delete(false, false);

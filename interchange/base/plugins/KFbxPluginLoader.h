@@ -37,11 +37,19 @@ struct KFbxPluginNode {
 // registers the library's plug-ins with container->AddPlugin.
 using KFbxPluginRegistrationEntry = void (*)(KFbxPluginLoader* container, void* library);
 
+// Two texts given together; a plug-in's definition: its name, then its
+// version.
+struct KFbxStringPair {
+  KString first;
+  KString second;
+};
+
 // Base of every plug-in module; modules are made by their library and end
 // through DestroyModule. The definition is the plug-in's name and version;
 // the value is an int32 the library gives its module.
 class KFbxPluginModule {
 public:
+  KFbxPluginModule(const KFbxStringPair& definition, int32_t value = 0);
   KFbxPluginModule(const char* name, const char* version, int32_t value = 0);
   KFbxPluginModule(const KFbxPluginModule&) = delete;
   KFbxPluginModule& operator=(const KFbxPluginModule&) = delete;
@@ -72,8 +80,11 @@ public:
   // settings object is left to the manager.
   bool Terminate();
   bool IsInitialized() const { return mInitialized; }
-  const KString& GetName() const { return mName; }
-  const KString& GetVersion() const { return mVersion; }
+  // The name and version together; the manager and the FBX writer and
+  // reader find a plug-in by both.
+  const KFbxStringPair& GetDefinition() const { return mDefinition; }
+  const KString& GetName() const { return mDefinition.first; }
+  const KString& GetVersion() const { return mDefinition.second; }
   int32_t GetValue() const { return mValue; }
   KFbxObject* GetSettings() const { return mSettings; }
   const KFbxPluginContext& GetContext() const { return mContext; }
@@ -83,8 +94,7 @@ private:
   KFbxPluginNode mNode;
   bool mInitialized = false;
   KFbxPluginContext mContext;
-  KString mName;
-  KString mVersion;
+  KFbxStringPair mDefinition;
   int32_t mValue = 0;
   KFbxObject* mSettings = nullptr;
 };

@@ -116,6 +116,10 @@ TEST_F(KFbxPluginLoaderTest, ManagerListsFindsAndReleasesPluginsInLoadOrder) {
   for (int i = 0; i < 4; ++i)
     EXPECT_STREQ(plugins.GetAt(i)->GetName().Text(), order[i]);
   EXPECT_EQ(manager->FindPlugin("A", "2"), plugins.GetAt(3));
+  // The definition the library gave: name and version together.
+  EXPECT_STREQ(plugins.GetAt(3)->GetDefinition().first.Text(), "A");
+  EXPECT_STREQ(plugins.GetAt(3)->GetDefinition().second.Text(), "2");
+  EXPECT_STREQ(plugins.GetAt(1)->GetVersion().Text(), "2");
   // The value the library gave each module.
   EXPECT_EQ(plugins.GetAt(3)->GetValue(), 42);
   EXPECT_EQ(plugins.GetAt(0)->GetValue(), 0);

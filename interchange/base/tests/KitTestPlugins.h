@@ -24,7 +24,7 @@ struct KitPluginSpec {
 class KitProcessPlugin : public KFbxPluginModule {
 public:
   explicit KitProcessPlugin(const KitPluginSpec& spec)
-      : KFbxPluginModule(spec.name.c_str(), spec.version.c_str(), spec.value), mStarts(spec.starts) {}
+      : KFbxPluginModule(KFbxStringPair{spec.name.c_str(), spec.version.c_str()}, spec.value), mStarts(spec.starts) {}
   bool SpecificInitialize() override { return mStarts; }
   bool SpecificTerminate() override {
     KitPluginLog().push_back("stop " + std::string(GetName().Text()));

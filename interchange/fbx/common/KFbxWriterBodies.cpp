@@ -260,13 +260,14 @@ void KFbxWritePropertyTemplate(KFbxFieldFile& out, const KFbxClassHandle& classI
 
 void KFbxWritePluginParameters(KFbxFieldFile& out, KFbxWriter& writer, KFbxPluginModule* plugin,
                                const std::function<void(KFbxObject* parameters)>& writeId) {
-  KFbxObject* parameters = KFbxObject::Create(writer.GetManager(), (plugin->GetName() + " Parameters").Text());
+  const KFbxStringPair& definition = plugin->GetDefinition();
+  KFbxObject* parameters = KFbxObject::Create(writer.GetManager(), (definition.first + " Parameters").Text());
   if (parameters) plugin->WriteParametersHook(parameters);
   out.BeginField("PluginParameters");
   writeId(parameters);
   // The reader finds the plug-in again by its name and version.
-  out.WriteString(plugin->GetName());
-  out.WriteString(plugin->GetVersion());
+  out.WriteString(definition.first);
+  out.WriteString(definition.second);
   out.BeginBlock();
   if (parameters) writer.WriteObjectProperties(parameters);
   out.EndBlock();
