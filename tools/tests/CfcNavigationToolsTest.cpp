@@ -1,8 +1,8 @@
 // The navigation tools and the tool keys in the box scene's window
-// (xvfb-run, real pointer and key events): the dolly drag relative to the
-// press, the free orbit's ring, the cursors the tools show, their acceptance
-// rules, the photo view's pan of a panorama, quick zoom and the key c on a
-// photo.
+// (xvfb-run, pointer and key events sent to the view): the dolly drag
+// relative to the press, the free orbit's ring, the cursors the tools show,
+// their acceptance rules, the photo view's pan of a panorama, quick zoom and
+// the key c on a photo.
 #include "ToolsBoxScene.h"
 
 #include "database/elements/CdnDatabase.h"
@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace zp;
 
@@ -47,18 +48,48 @@ double Width(const CsgCamera& c) {
   return r - l;
 }
 
+// Keeps the display server's pointer events from the process's windows.
+// The display may be shared with other window tests running at the same
+// time: the pointer is then everyone's, and its motions and crossings (other
+// processes' pointer moves, and the moves the tools make themselves on key c
+// and quick zoom) would reach the view between the test's own events and
+// move the position the tools work at. The test's pointer events go to the
+// view directly and do not pass the window.
+class DisplayPointerGuard : public QObject {
+public:
+  DisplayPointerGuard() { qApp->installEventFilter(this); }
+  ~DisplayPointerGuard() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (!receiver->isWindowType()) return false;
+    switch (event->type()) {
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::Enter:
+      case QEvent::Leave: return true;
+      default: return false;
+    }
+  }
+};
+
 class NavigationBoxScene : public ToolsBoxScene {
 protected:
   void SetUp() override {
     ToolsBoxScene::SetUp();
     if (!window) return;
     CfcCameraTool::s_lockAtNearestCamera = false;
+    m_guard = std::make_unique<DisplayPointerGuard>();
   }
   void TearDown() override {
+    m_guard.reset();
     if (controller) controller->EndExclusiveTool();
     CfcViewTransition::Get().Stop();
     ToolsBoxScene::TearDown();
   }
+  // The pointer to a point of the view (carrying the pressed buttons).
+  void Move(const QPoint& at) { MovePointer(view, at, QTestPrivate::qtestMouseButtons); }
   // A free view at photo 0's pose.
   void Free() {
     view->LeaveShot();
@@ -68,6 +99,8 @@ protected:
   CsgCamera& Camera() const { return *view->GetCamera(); }
   QPoint Centre() const { return QPoint(view->GetViewportWidth() / 2, view->GetViewportHeight() / 2); }
   int AppliedCursor() const { return window->GetCursorIdApplied(); }
+
+  std::unique_ptr<DisplayPointerGuard> m_guard;
 };
 
 // Ctrl+Alt and the left button dolly: the camera moves along its line of
@@ -79,7 +112,7 @@ TEST_F(NavigationBoxScene, DollyDragMovesRelativeToThePressAndReturnsExactly) {
   const NV start = Position(Camera()), forward = Forward(Camera());
   const QPoint press = Centre();
   const Qt::KeyboardModifiers keys = Qt::ControlModifier | Qt::AltModifier;
-  MouseMove(view, press);
+  Move(press);
   QTest::mousePress(view, Qt::LeftButton, keys, press);
   ASSERT_NE(dynamic_cast<CfcDollyTool*>(controller->GetActiveTool()), nullptr);
   EXPECT_EQ(AppliedCursor(), 5);
@@ -112,7 +145,7 @@ TEST_F(NavigationBoxScene, FreeOrbitOrbitsInsideTheRingAndRollsOutside) {
   auto* tool = dynamic_cast<CfcFreeOrbitTool*>(controller->GetActiveTool());
   ASSERT_NE(tool, nullptr);
   const QPoint c = Centre();
-  MouseMove(view, c + QPoint(5, 5));
+  Move(c + QPoint(5, 5));
   EXPECT_DOUBLE_EQ(tool->GetRadius(), 0.25 * std::min(view->GetViewportWidth(), view->GetViewportHeight()));
   EXPECT_FALSE(tool->IsOutsideRing());
   EXPECT_EQ(AppliedCursor(), 8);
@@ -121,7 +154,7 @@ TEST_F(NavigationBoxScene, FreeOrbitOrbitsInsideTheRingAndRollsOutside) {
   // Outside the ring: a quarter turn about the centre rolls the camera.
   const NV eye = Position(Camera()), forward = Forward(Camera()), up = Up(Camera());
   const QPoint from = c + QPoint(r + 20, 0);
-  MouseMove(view, from);
+  Move(from);
   EXPECT_TRUE(tool->IsOutsideRing());
   EXPECT_EQ(AppliedCursor(), 9);
   QTest::mousePress(view, Qt::LeftButton, {}, from);
@@ -137,7 +170,7 @@ TEST_F(NavigationBoxScene, FreeOrbitOrbitsInsideTheRingAndRollsOutside) {
 
   // Inside the ring a drag orbits: the camera leaves its place.
   const NV before = Position(Camera());
-  MouseMove(view, c);
+  Move(c);
   EXPECT_FALSE(tool->IsOutsideRing());
   QTest::mousePress(view, Qt::LeftButton, {}, c);
   QTest::mouseMove(view, c + QPoint(30, 0));
@@ -155,7 +188,7 @@ TEST_F(NavigationBoxScene, FreeOrbitDrawsItsRing) {
   ASSERT_TRUE(controller->SetModalToolByType(typeid(CfcFreeOrbitTool)));
   auto* tool = dynamic_cast<CfcFreeOrbitTool*>(controller->GetActiveTool());
   ASSERT_NE(tool, nullptr);
-  MouseMove(view, Centre());
+  Move(Centre());
   view->repaint();
   const QImage frame = view->grabFramebuffer();
   const int w = view->GetViewportWidth(), h = view->GetViewportHeight();
@@ -184,7 +217,7 @@ TEST_F(NavigationBoxScene, EachNavigationToolShowsItsCursor) {
                {typeid(CfcOrbitTool), Qt::LeftButton, 8},   {typeid(CfcRollTool), Qt::LeftButton, 9}};
   for (const auto& c : cases) {
     ASSERT_TRUE(controller->SetModalToolByType(c.type)) << c.type.name();
-    MouseMove(view, at);
+    Move(at);
     QTest::mousePress(view, c.button, {}, at);
     EXPECT_EQ(AppliedCursor(), c.cursor) << c.type.name() << " " << int(c.button);
     QTest::mouseRelease(view, c.button, {}, at);
@@ -268,7 +301,7 @@ TEST_F(NavigationBoxScene, QuickZoomAndKeyCWorkOnThePhotoWindow) {
   const NV corner(0.5, 0.5, 0.5);
   tool->GetSnap().Target().kind = CfcSnapEvent::kVertices;
   tool->GetSnap().Target().point = corner;
-  MouseMove(view, At(corner));
+  Move(At(corner));
   tool->GetSnap().Target().kind = CfcSnapEvent::kVertices;
   tool->GetSnap().Target().point = corner;
   const double factor = window->GetEditorContext().Preferences()->GetQuickZoomFactor();
@@ -291,10 +324,10 @@ TEST_F(NavigationBoxScene, QuickZoomAndKeyCWorkOnThePhotoWindow) {
   view->Refresh();
   QTest::qWait(20);
   const QPoint pointer(view->GetViewportWidth() / 2 - 60, view->GetVisibleHeight() / 2 + 40);
-  MouseMove(view, pointer);
+  Move(pointer);
   tool->GetSnap().Reset();
   tool->GetSnap().ClearLocks();
-  QTest::qWait(600);  // away from any earlier c
+  QTest::qWait(600);  // longer than a second press of c may follow the first
   const CdnVect2<double> image = view->GetDrawContext()->WindowToImagePoint(pointer.x(), pointer.y());
   QTest::keyClick(view, Qt::Key_C);
   view->repaint();
