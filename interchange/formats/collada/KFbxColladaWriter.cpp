@@ -799,7 +799,7 @@ void KFbxColladaWriter::ExportAsset(xmlNode* root, KFbxScene* scene) {
   int sign = 1;
   const int up = global ? global->GetAxisSystem().GetUpVector(sign) : 2;
   if (sign < 0) ReportWarning("Invalid direction for up-axis: exporter should convert scene.");
-  if (global && global->GetAxisSystem().coordSign < 0)
+  if (global && global->GetAxisSystem().IsLeftHanded())
     ReportWarning("Axis system is Left Handed: exporter should convert scene.");
   KColladaAddChild(asset, "up_axis", up == 1 ? "X_UP" : up == 3 ? "Z_UP" : "Y_UP");
 }

@@ -1943,6 +1943,40 @@ TEST_F(KFbxColladaWriterTest, AssetAndTimelineOfTheScene) {
             (std::vector<std::string>{"contributor", "created", "modified", "unit", "up_axis"}));
 }
 
+// The up axis is written by its axis alone: a negative up axis and a
+// left-handed system (whatever the sign of its third axis) are only warned
+// of; the unit is named "centimeter" whatever its scale.
+TEST_F(KFbxColladaWriterTest, UpAxisAndUnitOfTheAsset) {
+  const struct {
+    int up, front, system;
+    double centimetres;
+    const char* upAxis;
+    const char* meter;
+    bool downwards, leftHanded;
+  } rows[] = {{2, 1, 0, 1.0, "Y_UP", "0.010000", false, false},
+              {-2, 1, 0, 100.0, "Y_UP", "1.000000", true, false},
+              {3, -2, 1, 2.54, "Z_UP", "0.025400", false, true},
+              {1, 2, 0, 1.0, "X_UP", "0.010000", false, false},
+              {2, 1, 1, 1.0, "Y_UP", "0.010000", false, true}};
+  for (const auto& row : rows) {
+    KFbxAxisConvention axes;
+    ASSERT_TRUE(axes.Build(row.up, row.front, row.system)) << row.up;
+    mScene->GetGlobalSettings()->SetAxisSystem(axes);
+    mScene->GetGlobalSettings()->SetSystemUnit(KFbxUnitScale{row.centimetres, 1.0});
+    ASSERT_TRUE(Save()) << row.up;
+    xmlNode* asset = KColladaFindChild(mRoot, "asset");
+    EXPECT_EQ(WriterTestText(KColladaFindChild(asset, "up_axis")), row.upAxis) << row.up;
+    xmlNode* unit = KColladaFindChild(asset, "unit");
+    EXPECT_EQ(WriterTestAttr(unit, "meter"), row.meter) << row.up;
+    EXPECT_EQ(WriterTestAttr(unit, "name"), "centimeter") << row.up;
+    auto warned = [&](const char* text) {
+      return std::count(mMessages.begin(), mMessages.end(), KString("Warning: ") += text) == 1;
+    };
+    EXPECT_EQ(warned("Invalid direction for up-axis: exporter should convert scene."), row.downwards) << row.up;
+    EXPECT_EQ(warned("Axis system is Left Handed: exporter should convert scene."), row.leftHanded) << row.up;
+  }
+}
+
 // Blender places the nodes where the kit does (its up-axis turn and the
 // centimetre unit applied) in both transform modes, pivots and
 // pre-rotations included, and finds the material's texture file.
