@@ -706,7 +706,7 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
   BeginWaitCursor();
   StoreViewState();
   m_storedThisSave.clear();
-  const bool written = kernel->Main().SaveAs(CdnString(name), nullptr);
+  const bool written = kernel->Kernel().SaveProjectAs(CdnString(name));
   m_previousDocumentName = CdnString();
   if (!written)
     for (const QString& stored : std::exchange(m_storedThisSave, {}))
@@ -948,7 +948,7 @@ public:
     return ok;
   }
   bool SaveProject(const QString& path) override {
-    const bool ok = !path.isEmpty() && m_kernel.Main().SaveAs(CdnString(path), nullptr);
+    const bool ok = !path.isEmpty() && m_kernel.Kernel().SaveProjectAs(CdnString(path));
     if (ok) AddRecent(path);
     return ok;
   }

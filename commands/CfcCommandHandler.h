@@ -235,6 +235,10 @@ public:
   // 13), one undo step each; selected materials without a file texture are
   // passed over.
   void ReloadSelectedTextures() override;
+  // Under the wait cursor: when the texture kernel reports a texture whose
+  // image changed, the scene's texture store lets its GL textures go, so
+  // every view makes them again.
+  void RefreshTextures();
 
   // The decisions on missing cross-referenced files of the current open.
   CfcMissingFiles& GetMissingFiles() { return m_missing; }

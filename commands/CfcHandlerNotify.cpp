@@ -29,6 +29,9 @@
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnGLSymbols.h"
+#include "framework/qt/CdnQglPort.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/model/CdnImageT.h"
 #include "kernel/main/CdnProgressKernel.h"
 #include "kernel/main/CshotNotifiers.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
@@ -294,6 +297,22 @@ bool CfcCommandHandler::OnTextureExtraction(CtxFaceExtractedNotifier& report) {
   return true;
 }
 
+void CfcCommandHandler::RefreshTextures() {
+  CfcApp* window = m_editor.Window();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  if (!kernel) return;
+  BeginWaitCursor();
+  if (kernel->Kernel().Texture().ReloadChangedTextures()) {
+    if (CdnTexturePool* store = kernel->Scene().GetTextureStore()) {
+      // The port asks GL about each name: a context must be current.
+      if (Cfc3DView* view = GetActive3DView()) view->makeCurrent();
+      store->ReleaseAll();
+    }
+    RefreshViews();
+  }
+  EndWaitCursor();
+}
+
 void CfcCommandHandler::RewatchFile(const CdnString& path) {
   const std::int32_t code = m_fileWatcher->GetCode(path);
   m_fileWatcher->Unwatch(path);
@@ -361,11 +380,19 @@ void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
                                     QFileInfo(updated->files.begin()->ToQString()).fileName());
       if (QMessageBox::question(QApplication::activeWindow(), QString(), text, QMessageBox::Yes | QMessageBox::No,
                                 QMessageBox::No) == QMessageBox::Yes) {
-        auto* texture = db ? dynamic_cast<CsgFileTexture*>(db->GetEntity(updated->code)) : nullptr;
-        BeginWaitCursor();
-        if (texture && texture->GetOwner()) kernel->Kernel().Texture().ReloadTexture(texture->GetOwner());
-        EndWaitCursor();
-        RefreshViews();
+        if (kernel) {
+          kernel->Main().BeginActionGroup(CdnString(NotifyText("Reload Texture from PSD")));
+          BeginWaitCursor();
+          CpdnLoaderList loaders;
+          if (CdnImage* loaded = loaders.Load(*updated->files.begin())) {
+            auto* rgba = new CdnImageT<CdnRGBA>(*loaded);
+            delete loaded;
+            kernel->Kernel().Texture().ReplaceTextureImage(updated->code, rgba);
+            RefreshTextures();
+          }
+          EndWaitCursor();
+          kernel->Main().EndActionGroup();
+        }
       } else {
         // The same change is not reported again.
         RewatchFile(*updated->files.begin());

@@ -4,6 +4,7 @@
 #include "QtTestSupport.h"
 #include "commands/tests/EditorWindowFixture.h"
 
+#include "commands/CdnFileWatcher.h"
 #include "commands/CdnQFeedback.h"
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcCommandTable.h"
@@ -35,6 +36,7 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "framework/qt/CdnPreferencesPort.h"
+#include "imaging/model/CdnImageT.h"
 #include "kernel/animation/CdnAnimationKernel.h"
 #include "kernel/app/CfckFacetorKernel.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
@@ -47,6 +49,7 @@
 #include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -1141,35 +1144,77 @@ TEST_F(CfcCommandHandlerWindow, AddedPhotosGoToTheCaptureAndMaySubmitIt) {
   IfcCommandWizard::Register(nullptr);
 }
 
-// A texture file changed on disk: "No" keeps the texture, "Yes" reads the
-// file again as one undo step; the question is asked once per report.
+// A texture file edited outside the program, as the handler's watcher
+// reports it: "No" keeps the texture; "Yes" gives the texture the file's
+// picture as an RGBA image in one undo step "Reload Texture from PSD",
+// leaving the file as the user wrote it; a file that does not read changes
+// nothing. The question is asked once per change.
 TEST_F(CfcCommandHandlerWindow, ChangedTextureFileAsksBeforeReloading) {
   QTemporaryDir dir;
   CfcEditorKernel* kernel = window->GetKernel();
   const QString path = dir.filePath(QStringLiteral("wall.png"));
   CsgFileTexture* texture = AddFileTexture(kernel->Kernel().SceneGraph(), path);
-  const int steps = kernel->Main().CanUndo();
-  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+  ASSERT_NE(texture->GetImage(), nullptr);
+  handler->GetFileWatcher().Watch(CdnString(path), CdnString(), true, texture->GetId());
+  const struct {
+    QMessageBox::StandardButton answer;
+    int grey;  // -1: the file is no image
+    int red;   // the texture's red afterwards
+    bool step;
+  } rows[] = {{QMessageBox::No, 40, 99, false}, {QMessageBox::Yes, -1, 99, false}, {QMessageBox::Yes, 170, 170, true}};
+  int row = 0;
+  for (const auto& r : rows) {
+    ++row;
+    if (r.grey < 0) {
+      WriteHandlerTestFile(path, "not a picture");
+    } else {
+      QImage grey(4, 2, QImage::Format_Grayscale8);
+      grey.fill(QColor(r.grey, r.grey, r.grey));
+      ASSERT_TRUE(grey.save(path, "PNG"));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60 * row), QFileDevice::FileModificationTime));
+    const QByteArray written = file.readAll();
+    file.close();
+    const int steps = kernel->Main().CanUndo();
     QStringList shown;
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&shown, answer] {
+    QObject::connect(&closer, &QTimer::timeout, [&shown, &r] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         shown << box->text();
-        box->button(answer)->click();
+        box->button(r.answer)->click();
       }
     });
     closer.start(20);
-    CdnFileUpdatedNotifier changed;
-    changed.files.insert(CdnString(path));
-    changed.code = texture->GetId();
-    CdnPublisher::Publish(&changed);
+    for (int i = 0; i < 250 && shown.isEmpty(); ++i)
+      QTest::qWait(20);
+    QTest::qWait(50);
     closer.stop();
     EXPECT_EQ(shown,
-              QStringList{QStringLiteral("Image file has changed on disk. Do you want to reload it ? \n wall.png")});
-    EXPECT_TRUE(changed.files.empty());
-    // The reload is an undo step (drawing may read the file by itself).
-    EXPECT_EQ(kernel->Main().CanUndo(), steps + (answer == QMessageBox::Yes ? 1 : 0));
+              QStringList{QStringLiteral("Image file has changed on disk. Do you want to reload it ? \n wall.png")})
+        << row;
+    EXPECT_EQ(kernel->Main().CanUndo(), steps + (r.step ? 1 : 0)) << row;
+    std::vector<CdnString> labels;
+    kernel->Main().GetActionManager().GetUndoLabels(labels);
+    if (r.step && !labels.empty())
+      EXPECT_EQ(labels.back().ToQString(), QStringLiteral("Reload Texture from PSD")) << row;
+    CdnImage* image = texture->GetImage();
+    ASSERT_NE(image, nullptr) << row;
+    auto* rgba = dynamic_cast<CdnImageT<CdnRGBA>*>(image);
+    ASSERT_NE(rgba, nullptr) << row;
+    EXPECT_EQ(rgba->At(0, 0).red, r.red) << row;
+    EXPECT_EQ(rgba->At(3, 1).green, r.step ? r.red : 0) << row;
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), written) << "the edited file is left as it is, " << row;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << row;
   }
+  // Undo puts the former picture back.
+  kernel->Main().GetActionManager().Undo();
+  auto* rgba = dynamic_cast<CdnImageT<CdnRGBA>*>(texture->GetImage());
+  ASSERT_NE(rgba, nullptr);
+  EXPECT_EQ(rgba->At(0, 0).red, 99);
 }
 
 // The rules that read the stitch selection, the workflow step, the photo
@@ -1489,6 +1534,38 @@ class CfcHandlerBuiltFirst : public CfcCommandHandlerWindow {
 protected:
   bool HandlerFirst() const override { return true; }
 };
+
+// File > Save writes the project, then its texture folder keeps only the
+// files its materials use: other files go, folders stay.
+TEST_F(CfcHandlerBuiltFirst, FileSaveLeavesTheTextureFolderTheFilesItsMaterialsUse) {
+  QTemporaryDir dir;
+  const QString project = dir.filePath(QStringLiteral("scene.3dp"));
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  const QString folder = dir.filePath(QStringLiteral("scene_TX"));
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/kept")));
+  CsgFileTexture* texture =
+      AddFileTexture(window->GetKernel()->Kernel().SceneGraph(), folder + QStringLiteral("/used.png"));
+  for (const char* name : {"stray.png", "old.exr", "kept/inner.png"})
+    WriteHandlerTestFile(folder + QLatin1Char('/') + QString::fromLatin1(name), "x");
+  QAction* save = nullptr;
+  for (QAction* action : window->GetFileMenu()->actions())
+    if (action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == QStringLiteral("Save"))
+      save = action;
+  ASSERT_NE(save, nullptr);
+  const QDateTime before = QFileInfo(project).lastModified();
+  QTest::qWait(20);
+  save->trigger();
+  EXPECT_NE(QFileInfo(project).lastModified(), before) << "the project was written";
+  // The save stores the texture's image in the folder under its own name.
+  const QFileInfo used(texture->GetFileName().ToQString());
+  EXPECT_EQ(used.absolutePath(), QFileInfo(folder).absoluteFilePath());
+  QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  left.sort();
+  QStringList expected{QStringLiteral("kept"), used.fileName()};
+  expected.sort();
+  EXPECT_EQ(left, expected);
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/kept/inner.png")));
+}
 
 TEST_F(CfcHandlerBuiltFirst, MenusToolBarAndShortcutsDriveTheHandler) {
   // The menu entries: "Grid" and "Cameras" flip their flags and tick.

@@ -247,6 +247,12 @@ TEST_F(SavedCapture, TheComputedProjectNamesItselfInItsPath) {
 
 TEST_F(SavedCapture, ReadOnlyProjectIsRefusedAndKeptWithItsMode) {
   ASSERT_EQ(::chmod(QFile::encodeName(m_project).constData(), 0444), 0);
+  // A file no material uses in the texture folder: only a written project
+  // loses it.
+  ASSERT_TRUE(QDir().mkpath(m_folder + QStringLiteral("/Bowl_TX")));
+  QFile stray(m_folder + QStringLiteral("/Bowl_TX/stray.png"));
+  ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+  stray.close();
   ASSERT_TRUE(Open());
   ActAsUser();
   CutOneFace();

@@ -87,6 +87,19 @@ bool CfckKernel::SaveProject() {
   return saved;
 }
 
+bool CfckKernel::SaveProjectAs(const CdnString& path) {
+  const CdnString previous = CdnKernel::GetDocumentName();
+  CdnDatabase* db = GetCurrentDatabase();
+  const bool modified = db && db->IsModified();
+  Main().SetDocumentName(path);
+  if (SaveProject()) return true;
+  if (previous != path) {
+    Main().SetDocumentName(previous);
+    if (db) db->NotifyChanged(modified);
+  }
+  return false;
+}
+
 CdnImage* CfckKernel::GetShotImage(std::int32_t shotId, std::int32_t frame) {
   CdnDatabase* db = GetCurrentDatabase();
   CdnShot* shot = db ? db->GetShot(shotId) : nullptr;

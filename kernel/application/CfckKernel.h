@@ -112,6 +112,9 @@ public:
   // folder loses the files no material uses. A failing save deletes
   // nothing. The save's result.
   virtual bool SaveProject();
+  // The document takes the path as its name and is saved by SaveProject;
+  // when that fails it keeps its former name and modified state.
+  bool SaveProjectAs(const CdnString& path);
   // The shot's image at the frame (-1: current), locked in the object
   // cache; null (nothing locked) for an unknown shot or a missing image.
   virtual CdnImage* GetShotImage(std::int32_t shotId, std::int32_t frame);

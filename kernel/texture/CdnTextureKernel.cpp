@@ -62,6 +62,28 @@ void CdnTextureKernel::ReloadTexture(CsgMaterial* material) {
   texture->SetExported(false);
 }
 
+void CdnTextureKernel::ReplaceTextureImage(std::int32_t textureId, CdnImage* image) {
+  CdnDatabase* db = GetDatabase();
+  auto* texture = db ? dynamic_cast<CsgFileTexture*>(db->GetEntity(textureId)) : nullptr;
+  if (!texture || !texture->GetOwner()) {
+    delete image;
+    return;
+  }
+  DoAction(new CtxReplaceTextureImageAction(texture->GetOwner(), image));
+  texture->SetExported(false);
+}
+
+bool CdnTextureKernel::ReloadChangedTextures() {
+  CdnDatabase* db = GetDatabase();
+  if (!db) return false;
+  bool changed = false;
+  for (auto it = db->GetMaterialIterator(); !it.IsDone(); it.Next())
+    if (CsgFileTexture* texture = TextureKernelFileTexture(dynamic_cast<CsgMaterial*>(it.Current()));
+        texture && texture->IsReloadNeeded())
+      changed = true;
+  return changed;
+}
+
 void CdnTextureKernel::DeleteTextureFile(CsgMaterial* material) {
   if (!TextureKernelFileTexture(material)) return;
   const CdnString path = GetTextureFileName(material);

@@ -48,6 +48,14 @@ public:
   // Submits a "Reload Texture" step (the texture's file read again) for a
   // material with a file texture, then clears the texture's saved flag.
   void ReloadTexture(CsgMaterial* material);
+  // Submits a "Replace Texture Image" step giving the file texture of that
+  // id the image (owned from here on; deleted when there is no such
+  // texture, then nothing is done) and clears its saved flag. The image
+  // comes from the texture's own file: the file is not written.
+  void ReplaceTextureImage(std::int32_t textureId, CdnImage* image);
+  // True when at least one file texture's image changed since its GL copy
+  // was made (its reload flag): each is uploaded again at its next draw.
+  bool ReloadChangedTextures();
   // Deletes the material's texture file in the working folder (material
   // with a file texture only); a failure is ignored.
   void DeleteTextureFile(CsgMaterial* material);

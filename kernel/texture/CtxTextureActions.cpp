@@ -116,5 +116,12 @@ CdnImage* CtxReloadTextureAction::NewImage() {
   return loaders.Load(texture->GetFileName());
 }
 
+CtxReplaceTextureImageAction::CtxReplaceTextureImageAction(CsgMaterial* material, CdnImage* replacement)
+    : CtxChangeTextureImageAction(material, replacement, true, true) {}
+
+CdnString CtxReplaceTextureImageAction::GetName() const {
+  return CdnString(QCoreApplication::translate("dnTextureKernel", "Replace Texture Image"));
+}
+
 }  // namespace kernels
 }  // namespace zp

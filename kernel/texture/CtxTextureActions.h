@@ -124,5 +124,15 @@ public:
   void Store() override {}
 };
 
+// "Replace Texture Image": the texture takes an image read from its own
+// file (an outside edit); never writes the file.
+class CtxReplaceTextureImageAction : public CtxChangeTextureImageAction {
+public:
+  // replacement: owned from here on.
+  CtxReplaceTextureImageAction(CsgMaterial* material, CdnImage* replacement);
+  CdnString GetName() const override;
+  void Store() override {}
+};
+
 }  // namespace kernels
 }  // namespace zp
