@@ -113,6 +113,9 @@ protected:
     const QString missing = computed_capture::MissingTools();
     if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
     editor_window_fixture::SetTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/DraftMesh"), true);
+    // The first cut's notice is shown, whatever a test before silenced.
+    editor_window_fixture::SetTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/MeshModifFirst"),
+                                          true);
     // The handler first, as the program builds it: the window's menus take
     // it as their target.
     m_handler = std::make_unique<CfcCommandHandler>();

@@ -245,10 +245,12 @@ TEST_F(ExportWindow, NoMeshFoundAtEachOpeningUntilSilenced) {
   SetTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/NoMeshForExport"), true);
   int shown = 0;
   for (int opening = 0; opening < 3; ++opening) {
-    auto handled = AnswerModal([&](QWidget* modal) {
+    // Only this opening's box: the silenced one leaves the watch waiting,
+    // and it must not answer the boxes of later tests.
+    auto live = std::make_shared<bool>(true);
+    auto handled = AnswerModal([live, opening](QWidget* modal) {
       auto* box = dynamic_cast<CkvMsDNSA*>(modal);
-      if (!box) return false;
-      EXPECT_EQ(box->windowTitle(), QStringLiteral("No Mesh Found"));
+      if (!*live || !box || box->windowTitle() != QStringLiteral("No Mesh Found")) return false;
       if (opening == 1) box->GetCheckBox()->setChecked(true);
       box->GetProceedButton()->click();
       return true;
@@ -258,6 +260,7 @@ TEST_F(ExportWindow, NoMeshFoundAtEachOpeningUntilSilenced) {
     EXPECT_TRUE(dialog->isVisible()) << "the dialog opens in any case";
     dialog->hide();
     QTest::qWait(30);
+    *live = false;
     shown += *handled;
   }
   EXPECT_EQ(shown, 2) << "silenced at the second opening";
