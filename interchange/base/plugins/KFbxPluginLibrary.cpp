@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,6 +43,15 @@ void* KFbxFindLibrarySymbol(void* library, const char* name) {
 }
 
 bool KFbxFreeLibrary(void* library) { return library && dlclose(library) == 0; }
+
+void KFbxDebugTrace(const char* format, ...) {
+  if (!format) return;
+  char line[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+}
 
 bool KFbxListLibraryFiles(const char* folder, const char* extension, KStringList& names) {
   const std::string base = folder && *folder ? folder : ".";

@@ -25,3 +25,7 @@ bool KFbxFreeLibrary(void* library);
 // in byte order of the names (an empty folder is the current one). False when
 // the folder cannot be opened.
 bool KFbxListLibraryFiles(const char* folder, const char* extension, KStringList& names);
+
+// Formats a diagnostic line (printf form) whose output is discarded: the kit
+// keeps no debug trace. The folder loader passes it the folders it cannot list.
+void KFbxDebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

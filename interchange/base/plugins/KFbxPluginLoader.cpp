@@ -147,7 +147,10 @@ KFbxPluginDirectoryLoader::~KFbxPluginDirectoryLoader() {
 
 bool KFbxPluginDirectoryLoader::Load(const KFbxPluginContext& context) {
   KStringList names;
-  if (!KFbxListLibraryFiles(mFolder.Text(), mExtension.Text(), names)) return false;
+  if (!KFbxListLibraryFiles(mFolder.Text(), mExtension.Text(), names)) {
+    KFbxDebugTrace("Directory %s cannot be opened!", mFolder.Text());
+    return false;
+  }
   bool registered = false;
   for (int i = 0; i < names.GetCount(); ++i) {
     KString path = mFolder;
