@@ -395,6 +395,51 @@ TEST_F(KFbx3dsReaderTest, ReferenceNodeCarriesTheScale) {
   EXPECT_NEAR(mesh->GetControlPoints()[0][1], 3.0, 1e-6);  // not multiplied
 }
 
+// A negative master scale leaves the rescaling factor alone; a second
+// material mapping the same file names its texture after its index; a spot
+// whose parent names no node and whose target has no parent name puts both
+// its nodes under the root.
+TEST_F(KFbx3dsReaderTest, MasterScaleTextureNamesAndOrphanSpot) {
+  StoreMesh("Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 7}}, {}, nullptr, "A", true);
+  StoreMaterial("A", "wood.jpg");
+  StoreMaterial("B", "wood.jpg");
+  MeshSettings3ds* settings = nullptr;
+  NewMeshSettings3ds(&settings);
+  settings->masterScale = -1.0f;
+  StoreMeshSettings3ds(mDb, settings);
+  FreeMeshSettings3ds(&settings);
+  LightRecord3ds* spot = nullptr;
+  NewSpotLight3ds(&spot);
+  std::strcpy(spot->name, "Spot");
+  StoreLight3ds(mDb, spot);
+  FreeLightRecord3ds(&spot);
+  SpotMotion3ds* motion = nullptr;
+  NewSpotMotion3ds(&motion, 1, 1, 1, 1, 1, 1);
+  std::strcpy(motion->name, "Spot");
+  std::strcpy(motion->parent, "Nobody");
+  StoreSpotMotion3ds(mDb, motion);
+  FreeSpotMotion3ds(&motion);
+  ASSERT_FALSE(ErrorPending3ds());
+  SetOption("Rescaling", true);
+  SetOption("Animation", false);
+  KFbxScene* scene = Read();
+  // The vertex at x = 1 stands at 2.54: the rescaling factor alone.
+  KFbxMesh* mesh = MeshOf(Find(scene->GetRootNode(), "Tri"));
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_NEAR(mesh->GetControlPoints()[1][0], 2.54, 1e-6);
+  std::vector<std::string> textures;
+  const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+  for (int i = 0; i < scene->GetSrcObjectCount(&textureClass); ++i)
+    textures.emplace_back(scene->GetSrcObject(&textureClass, i)->GetName());
+  EXPECT_EQ(textures, (std::vector<std::string>{"wood.jpg", "wood.jpg-1"}));
+  KFbxNode* light = Find(scene->GetRootNode(), "Spot");
+  KFbxNode* target = Find(scene->GetRootNode(), "Spot.Target");
+  ASSERT_NE(light, nullptr);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(light->GetParent(), scene->GetRootNode());
+  EXPECT_EQ(target->GetParent(), scene->GetRootNode());
+}
+
 TEST_F(KFbx3dsReaderTest, FailedOpenIsReported) {
   KFbx3dsReader reader(mManager, 0);
   EXPECT_FALSE(reader.OpenFileByName((mDir / "absent.3ds").c_str()));
