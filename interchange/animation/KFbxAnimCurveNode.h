@@ -55,6 +55,8 @@ public:
   double GetChannelValue(int index, double defaultValue) const;
   // Nothing when the channel does not exist.
   void SetChannelValue(int index, double value);
+  // The channel's default value (written as Number, nothing without the channel).
+  void SetChannelDefault(int channel, double value) { SetChannelValue(channel, value); }
   // Destroys the channels beyond the ones CreateTypedCurveNode made; false.
   bool ResetChannels();
   uint8_t GetFixedChannelCount() const { return mFixedChannelCount; }

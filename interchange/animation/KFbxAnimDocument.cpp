@@ -20,7 +20,7 @@ void RecordTakeError(KFbxDocument* document, const char* text, const char* name)
 KFbxAnimStack* KFbxFindAnimStack(const KFbxDocument* document, const char* name) {
   if (!document) return nullptr;
   const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
-  return static_cast<KFbxAnimStack*>(document->RootProperty().FindSourceObjectByName(&stackClass, name));
+  return KFbxAsAnimStack(document->RootProperty().FindSourceObjectByName(&stackClass, name));
 }
 
 bool KFbxCreateAnimStack(KFbxDocument* document, const char* name) {

@@ -104,6 +104,10 @@ void WriteBakedKeys(BakeEntry& entry, KTime start, KTime period, int64_t count) 
 
 KFbxClassHandle KFbxAnimStack::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxAnimStack); }
 
+KFbxAnimStack* KFbxAsAnimStack(KFbxObject* object) {
+  return object && object->Is(KFbxAnimStack::ClassId()) ? static_cast<KFbxAnimStack*>(object) : nullptr;
+}
+
 KFbxAnimStack* KFbxAnimStack::Create(KFbxKitManager* manager, const char* name) {
   return KFbxCreateOf<KFbxAnimStack>(ClassId(), manager, name);
 }

@@ -54,3 +54,6 @@ public:
 private:
   KFbxThumbnail* mThumbnail = nullptr;
 };
+
+// The object when it is an animation stack (or derived), else null.
+KFbxAnimStack* KFbxAsAnimStack(KFbxObject* object);

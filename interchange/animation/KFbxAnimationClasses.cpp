@@ -101,7 +101,7 @@ int ConversionChannelCount(KFbxAnimCurveNode* node) { return int(node->GetChanne
 double ConversionChannelValue(KFbxAnimCurveNode* node, int channel) { return node->GetChannelValue(channel, 0.0); }
 
 void ConversionSetChannelValue(KFbxAnimCurveNode* node, int channel, double value) {
-  node->SetChannelValue(channel, value);
+  node->SetChannelDefault(channel, value);
 }
 
 KFbxAnimCurve* ConversionChannelCurve(KFbxAnimCurveNode* node, int channel) { return node->GetCurve(channel, 0); }

@@ -49,6 +49,9 @@ public:
   void ContentClear() override;
   virtual bool WriteContent(KFbxStream& stream) const;
   virtual bool ReadContent(KFbxStream& stream);
+  // The object's content stream slots: the two above.
+  bool ContentWriteTo(KFbxStream& stream) const override { return WriteContent(stream); }
+  bool ContentReadFrom(KFbxStream& stream) override { return ReadContent(stream); }
 
   // Discards all control points, then count zero vectors.
   virtual void AllocateControlPoints(int count);

@@ -75,6 +75,6 @@ KPtrArray<KFbxNode*> KFbxRemoveDegeneratePolygons(KFbxScene* scene) {
 
 bool KFbxPropertyHasOverriddenFlags(const KFbxProperty& property) {
   for (int bit = 0; bit < 16; ++bit)
-    if (!property.IsFlagInherited(1u << bit)) return true;
+    if (property.IsFlagOverridden(1u << bit)) return true;
   return false;
 }

@@ -50,6 +50,15 @@ TEST_F(KitAnimStackTest, StackNamesAreListedFoundAndRemoved) {
   EXPECT_EQ(names.GetCount(), 0);
 }
 
+TEST_F(KitAnimStackTest, OnlyAStackCastsToAStack) {
+  KFbxAnimStack* stack = KFbxAnimStack::Create(mScene, "Take 002");
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(KFbxAsAnimStack(stack), stack);
+  EXPECT_EQ(KFbxAsAnimStack(mScene), nullptr);
+  EXPECT_EQ(KFbxAsAnimStack(KFbxAnimLayer::Create(mManager, "layer")), nullptr);
+  EXPECT_EQ(KFbxAsAnimStack(nullptr), nullptr);
+}
+
 TEST_F(KitAnimStackTest, TakeEntryFillsDescriptionAndSpans) {
   KFbxTakeEntry take;
   take.mComments = "walk";

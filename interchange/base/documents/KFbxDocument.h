@@ -66,7 +66,7 @@ public:
   void ForgetDocumentInfo(const KFbxDocumentInfo* info) {
     if (mDocumentInfo == info) mDocumentInfo = nullptr;
   }
-  KFbxPeripheral* GetPeripheral() const override { return mPeripheral; }
+  KFbxPeripheral* GetContentPeer() const override { return mPeripheral; }
   void SetPeripheral(KFbxPeripheral* peripheral) { mPeripheral = peripheral; }
   // Every member in turn (any class): the number that answered 1. Without a
   // peripheral error 4 and 0; a member answering 0 records error 5.

@@ -189,12 +189,7 @@ void KFbxProcessorXRefCopy::PostCopyFailure(KFbxObject* object, const KFbxProper
   message->SetValue("property", property.GetHierarchicalName().Text());
   message->SetValue("source", source.Text());
   message->SetValue("dest", destination.Text());
-  KFbxKitManager* manager = GetManager();
-  KFbxMessageRelay* relay = manager ? manager->GetMessageRelay() : nullptr;
-  if (relay)
-    relay->EmitAndRelease(message);
-  else
-    message->Release();
+  SendMessage(message);
 }
 
 bool KFbxProcessorXRefCopy::ProcessProperty(const KFbxProperty& property) {

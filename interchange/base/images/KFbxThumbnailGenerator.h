@@ -78,7 +78,7 @@ public:
   KFbxClassHandle GetClassId() const override { return ClassId(); }
 
   // True when other is an object thumbnail generator (or derives from one).
-  virtual bool IsCompatible(const KFbxObject* other, const void* unused = nullptr) const;
+  bool IsCompatible(const KFbxObject* other, const void* unused = nullptr) const override;
   // A "ThumbnailPreview" raw image in the target's manager, 100 x 100,
   // 8-bit RGBA, not drawn (zero pixels); null without a target.
   KFbxImage* GeneratePreview() override;

@@ -70,6 +70,15 @@ public:
   static void SetTranslation(KFbxMat44& target, const KFbxVector4& translation);
   // (row0 x row1) . row2 of the 3x3 is at least 0.
   static bool IsRightHanded(const KFbxMat44& matrix);
+  // out = b then a (out[i][j] = sum of b[i][k] a[k][j]); out may be a or b.
+  static void MultiplyFull(KFbxMat44& out, const KFbxMat44& a, const KFbxMat44& b) {
+    KFbxMatrixProduct(out.mData, a.mData, b.mData);
+  }
+  // out.xyz = p.x row 0 + p.y row 1 + p.z row 2 + row 3 of m (column 3 and w
+  // ignored); out.w unchanged.
+  static void TransformPointAffine(KFbxVector4& out, const KFbxMat44& m, const KFbxVector4& p) {
+    KFbxMatrixTransformPoint(out.Buffer(), m.mData, p.Buffer());
+  }
 
 private:
   friend class KFbxAffineMat44;

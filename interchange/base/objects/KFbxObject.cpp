@@ -1,6 +1,8 @@
 #include "interchange/base/objects/KFbxObject.h"
 
 #include "interchange/base/documents/KFbxDocument.h"
+#include "interchange/base/documents/KFbxProcessor.h"
+#include "interchange/base/logs/KFbxLogMsg.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxPeripheral.h"
@@ -243,9 +245,21 @@ bool KFbxObject::PropertyNotify(int code, const KFbxProperty& property) {
   return true;
 }
 
-KFbxPeripheral* KFbxObject::GetPeripheral() const {
+KFbxPeripheral* KFbxObject::GetContentPeer() const {
   KFbxDocument* document = GetDocument();
-  return document ? document->GetPeripheral() : nullptr;
+  return document ? document->GetContentPeer() : nullptr;
+}
+
+bool KFbxObject::IsCompatible(const KFbxObject*, const void*) const { return false; }
+
+void KFbxObject::SendMessage(KFbxMessage* message) const {
+  if (!message) return;
+  KFbxKitManager* manager = GetManager();
+  KFbxMessageRelay* relay = manager ? manager->GetMessageRelay() : nullptr;
+  if (relay)
+    relay->EmitAndRelease(message);
+  else
+    message->Release();
 }
 
 int KFbxObject::LoadContent() {
@@ -361,6 +375,12 @@ const char* KFbxObject::StripPrefix(const char* text) {
   return separator ? separator + 2 : text;
 }
 
+const char* KFbxObject::StripToLastColon(const char* text) {
+  if (!text) return "";
+  const char* colon = std::strrchr(text, ':');
+  return colon ? colon + 1 : text;
+}
+
 void KFbxObject::SetUserData(uint32_t key, uint32_t value) {
   if (!mPrivate) return;
   for (int i = 0; i < mPrivate->userDataCount; ++i) {
@@ -427,14 +447,25 @@ KFbxObject* KFbxObject::GetMainImplementation() const {
   return nullptr;
 }
 
-int KFbxObject::CountImplementations() const {
+int KFbxObject::CountImplementations(const KFbxImplementationFilter* filter) const {
   KFbxClassHandle implementation = KFbxKernelClassId(eKFbxClass_KFbxImplementation);
-  return mRoot.CountDestinationObjects(&implementation);
+  const int count = mRoot.CountDestinationObjects(&implementation);
+  if (!filter) return count;
+  int accepted = 0;
+  for (int i = 0; i < count; ++i)
+    if (filter->Accept(mRoot.GetDestinationObject(&implementation, i))) ++accepted;
+  return accepted;
 }
 
-KFbxObject* KFbxObject::GetImplementation(int index) const {
+KFbxObject* KFbxObject::GetImplementation(int index, const KFbxImplementationFilter* filter) const {
   KFbxClassHandle implementation = KFbxKernelClassId(eKFbxClass_KFbxImplementation);
-  return mRoot.GetDestinationObject(&implementation, index);
+  if (!filter) return mRoot.GetDestinationObject(&implementation, index);
+  if (index < 0) return nullptr;
+  for (int i = 0, n = mRoot.CountDestinationObjects(&implementation); i < n; ++i) {
+    KFbxObject* candidate = mRoot.GetDestinationObject(&implementation, i);
+    if (filter->Accept(candidate) && index-- == 0) return candidate;
+  }
+  return nullptr;
 }
 
 KFbxObject* KFbxObject::GetOwnerLibrary() const {
@@ -463,6 +494,16 @@ int KFbxObject::GetInstanceCount() const { return mRoot.GetRef().GetDerivedCount
 
 KFbxObject* KFbxObject::GetInstance(int index) const {
   return static_cast<KFbxObject*>(mRoot.GetRef().GetDerivedOwner(index));
+}
+
+KFbxProperty KFbxObject::GetClassRootProperty() const {
+  KFbxClassHandle classId = GetClassId();
+  return classId.IsValid() ? KFbxProperty(classId.GetRootProperty()) : KFbxProperty();
+}
+
+void KFbxObject::SetClassRootProperty(const KFbxProperty& property) {
+  KFbxClassHandle classId = GetClassId();
+  if (classId.IsValid()) classId.GetRootProperty() = property.GetRef();
 }
 
 KFbxProperty KFbxObject::FindProperty(const char* path, bool caseSensitive) const {

@@ -19,6 +19,9 @@
 class KFbxKitManager;
 class KFbxDocument;
 class KFbxPeripheral;
+class KFbxMessage;
+class KFbxStream;
+class KFbxImplementationFilter;
 
 // Process-wide teardown flag: set while a scene deletes all of its objects, so
 // that Destroy leaves sources and connections alone.
@@ -45,12 +48,18 @@ public:
   virtual KFbxClassHandle GetRuntimeClassId() const;
   virtual bool HasRuntimeClass() const { return GetRuntimeClassId() != GetClassId(); }
   virtual ~KFbxObject();
+  // A hook no class of the kit fills.
+  virtual void EmptyHook(KFbxObject*) {}
   // The clean-up stage before the destructor.
   virtual void Destroy(bool recursive, bool dependents);
   // cloneType 0: a new object of the class with this name; 1: an instance
   // (properties derive from this object's); other types: null.
   virtual KFbxObject* Clone(int cloneType = 0, KFbxObject* container = nullptr) const;
   virtual int GetRevision(int mode = 0) const;
+  // The object's content (geometry: its arrays) to and from a content stream;
+  // the base has none and answers false.
+  virtual bool ContentWriteTo(KFbxStream&) const { return false; }
+  virtual bool ContentReadFrom(KFbxStream&) { return false; }
   virtual bool GetMarked() const;
   virtual void SetMarked(bool marked);
   virtual KString GetUrl() const;
@@ -58,8 +67,11 @@ public:
   // Names and property values from an object of the same class.
   virtual void Copy(const KFbxObject& other);
   virtual void ContentClear() {}
-  // The content peer: the peripheral of the object's document (null without one).
-  virtual KFbxPeripheral* GetPeripheral() const;
+  // The content peer: the document's own content peer (null without a document).
+  virtual KFbxPeripheral* GetContentPeer() const;
+  KFbxPeripheral* GetPeripheral() const { return GetContentPeer(); }
+  // Whether the other object can stand in for this one (the base answers false).
+  virtual bool IsCompatible(const KFbxObject* other, const void* option = nullptr) const;
   virtual const char* GetTypeName() const;
   virtual KStringList GetTypeFlags() const { return KStringList(); }
   virtual void SetDocument(KFbxDocument* document);
@@ -75,6 +87,10 @@ public:
   virtual bool HasSameProperties(const KFbxObject*, int = 0) const { return false; }
   // The manager's translation of the id (KFbxKitManager::Localize).
   virtual KString Localize(const char* id, const char* defaultText = nullptr) const;
+
+  // Hands the message to the manager's message relay, which emits and
+  // releases it; without a manager the message is released at once.
+  void SendMessage(KFbxMessage* message) const;
 
   // Identity.
   bool IsSameClass(const KFbxObject& other) const { return GetClassId() == other.GetClassId(); }
@@ -111,6 +127,9 @@ public:
   const char* GetNamePrefix() const;
   KString GetNameWithPrefix() const;
   static const char* StripPrefix(const char* text);
+  static KString StripPrefix(const KString& text) { return KString(StripPrefix(text.Text())); }
+  // The text after the last ':' (the whole text without one).
+  static const char* StripToLastColon(const char* text);
 
   // User data: (key, value) pairs.
   void SetUserData(uint32_t key, uint32_t value);
@@ -123,8 +142,9 @@ public:
   bool SetMainImplementation(KFbxObject* implementation);
   KFbxObject* GetMainImplementation() const;
   bool HasMainImplementation() const { return GetMainImplementation() != nullptr; }
-  int CountImplementations() const;
-  KFbxObject* GetImplementation(int index) const;
+  // With a filter, only the implementations it accepts, in destination order.
+  int CountImplementations(const KFbxImplementationFilter* filter = nullptr) const;
+  KFbxObject* GetImplementation(int index, const KFbxImplementationFilter* filter = nullptr) const;
 
   // Containment.
   KFbxDocument* GetDocument() const;
@@ -139,9 +159,14 @@ public:
   KFbxObject* GetInstanceSource() const;
   int GetInstanceCount() const;
   KFbxObject* GetInstance(int index) const;
+  bool HasInstances() const { return GetInstanceCount() > 0; }
 
   // Properties.
   KFbxProperty RootProperty() const { return mRoot; }
+  // The root property of the class page (invalid before the class's first
+  // object or after its last one).
+  KFbxProperty GetClassRootProperty() const;
+  void SetClassRootProperty(const KFbxProperty& property);
   KFbxProperty FindProperty(const char* path, bool caseSensitive = true) const;
   // A direct child of the root property by name (inherited properties
   // included); invalid when none. The OfType form also wants that data type.

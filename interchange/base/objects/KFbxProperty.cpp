@@ -146,6 +146,10 @@ bool KFbxProperty::IsFlagInherited(uint32_t mask) const {
   return !IsValid() || mRef.store->IsFlagInherited(mRef.id, mask);
 }
 
+bool KFbxProperty::IsFlagOverridden(uint32_t mask) const {
+  return IsValid() && !mRef.store->IsFlagInherited(mRef.id, mask, true);
+}
+
 bool KFbxProperty::SetFlagInherited(uint32_t mask, bool inherited) {
   return IsValid() && mRef.store->SetFlagsInherited(mRef.id, mask, inherited);
 }

@@ -7,10 +7,13 @@
 // an invalid handle) and changes nothing. Copying and destroying a handle never
 // touch the page.
 
+#include "interchange/base/math/KFbxMat44.h"
+#include "interchange/base/math/KFbxVector.h"
 #include "interchange/base/properties/KFbxDataType.h"
 #include "interchange/base/properties/KFbxPropertyRef.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/base/strings/KString.h"
+#include "interchange/base/time/KTime.h"
 
 #include <cstdint>
 
@@ -74,6 +77,10 @@ public:
   bool ModifyFlag(uint32_t mask, bool on);
   bool HasFlag(uint32_t mask) const;
   bool IsFlagInherited(uint32_t mask) const;
+  // From the nearest page holding the record's flags upwards: true when the
+  // record's own page overrides bits of mask, or at least two pages of the
+  // chain do.
+  bool IsFlagOverridden(uint32_t mask) const;
   bool SetFlagInherited(uint32_t mask, bool inherited);
 
   // Enumeration texts (only for type code 17).
@@ -95,6 +102,8 @@ public:
 
   void SetClientData(void* data) { mRef.SetClientData(data); }
   void* GetClientData() const { return mRef.GetClientData(); }
+  void SetClientTag(int32_t tag) { mRef.SetClientTag(tag); }
+  int32_t GetClientTag() const { return mRef.GetClientTag(); }
 
   // Values: the owner is told with codes 0 (before a write, may refuse), 1
   // (after a write) and 2 (before a read, may refuse).
@@ -106,10 +115,30 @@ public:
     GetValue(&value, code);
     return value;
   }
+  int8_t GetByte() const { return Get<int8_t>(eKFbxByte); }
+  uint8_t GetUByte() const { return Get<uint8_t>(eKFbxUByte); }
+  int16_t GetShort() const { return Get<int16_t>(eKFbxShort); }
+  uint16_t GetUShort() const { return Get<uint16_t>(eKFbxUShort); }
+  uint32_t GetUInt() const { return Get<uint32_t>(eKFbxUInteger); }
+  int64_t GetLongLong() const { return Get<int64_t>(eKFbxLongLong); }
+  uint64_t GetULongLong() const { return Get<uint64_t>(eKFbxULongLong); }
+  // The 16-bit half-precision word.
+  uint16_t GetHalfFloat() const { return Get<uint16_t>(eKFbxHalfFloat); }
   bool GetBool() const { return Get<bool>(eKFbxBool); }
+  // Also the index of an enumeration.
   int32_t GetInt() const { return Get<int32_t>(eKFbxInteger); }
+  float GetFloat() const { return Get<float>(eKFbxFloat); }
   double GetDouble() const { return Get<double>(eKFbxNumber); }
+  KFbxVector2 GetDouble2() const { return Get<KFbxVector2>(eKFbxVector2); }
+  KFbxVector3 GetDouble3() const { return Get<KFbxVector3>(eKFbxVector); }
+  KFbxVector4 GetDouble4() const { return Get<KFbxVector4>(eKFbxVector4); }
+  // The identity when the value cannot be read as a matrix.
+  KFbxMat44 GetMatrix() const { return Get<KFbxMat44>(eKFbxMatrix); }
   KString GetString() const { return Get<KString>(eKFbxString); }
+  KTime GetTime() const { return Get<KTime>(eKFbxTime); }
+  KFbxBlobValue GetBlob() const { return Get<KFbxBlobValue>(eKFbxBlob); }
+  KFbxDistance GetDistance() const { return Get<KFbxDistance>(eKFbxDistance); }
+  KFbxDateTime GetDateTime() const { return Get<KFbxDateTime>(eKFbxDateTime); }
   bool IsValueInherited() const;
   // False exactly when the value comes from the page that first defined it.
   bool IsValueNotFromOrigin() const;

@@ -143,6 +143,52 @@ TEST(KFbxMatrixTest, ProductsApplyTheRightOperandFirst) {
   EXPECT_NEAR(std::fabs(q[0] * product[0] + q[1] * product[1] + q[2] * product[2] + q[3] * product[3]), 1.0, 1e-12);
 }
 
+TEST(KFbxMatrixTest, FullProductMayWriteIntoEitherOperand) {
+  KFbxMat44 a, b;
+  for (int i = 0; i < 16; ++i) {
+    a.Data()[i] = 1.0 + i;
+    b.Data()[i] = 0.5 * ((i * 7) % 11) - 2.0;
+  }
+  KFbxMat44 separate;
+  KFbxMat44::MultiplyFull(separate, a, b);
+  double expected = 0.0;
+  for (int k = 0; k < 4; ++k)
+    expected += b.Get(1, k) * a.Get(k, 2);
+  EXPECT_DOUBLE_EQ(separate.Get(1, 2), expected);
+  KFbxMat44 intoA = a, intoB = b;
+  KFbxMat44::MultiplyFull(intoA, intoA, b);
+  KFbxMat44::MultiplyFull(intoB, a, intoB);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_DOUBLE_EQ(intoA.Data()[i], separate.Data()[i]) << i;
+    EXPECT_DOUBLE_EQ(intoB.Data()[i], separate.Data()[i]) << i;
+  }
+  // A point multiplied by the product is the point through b, then a.
+  KFbxMat44 ta, tb;
+  KFbxMat44::SetTranslation(ta, KFbxVector4(1, 2, 3));
+  ta.Set(0, 0, 2.0);
+  KFbxMat44::SetTranslation(tb, KFbxVector4(10, 0, 0));
+  KFbxMat44 both;
+  KFbxMat44::MultiplyFull(both, ta, tb);
+  KFbxVector4 through(0, 0, 0, 7), once, twice;
+  KFbxMat44::TransformPointAffine(through, both, KFbxVector4(1, 0, 0));
+  KFbxMat44::TransformPointAffine(once, tb, KFbxVector4(1, 0, 0));
+  KFbxMat44::TransformPointAffine(twice, ta, once);
+  ExpectVectorNear(through, twice, 1e-12);
+  EXPECT_EQ(through[3], 7.0);  // w is not written
+}
+
+TEST(KFbxMatrixTest, AffinePointTransformOfTheOriginIsTheTranslationRow) {
+  KFbxMat44 m;
+  for (int i = 0; i < 16; ++i)
+    m.Data()[i] = 3.0 * i - 5.0;
+  KFbxVector4 out;
+  KFbxMat44::TransformPointAffine(out, m, KFbxVector4(0, 0, 0, 9));
+  ExpectVectorNear(out, m.GetRow(3), 0.0);
+  KFbxMat44::TransformPointAffine(out, m, KFbxVector4(1, 1, 1, 0));
+  for (int c = 0; c < 3; ++c)
+    EXPECT_DOUBLE_EQ(out[c], m.Get(0, c) + m.Get(1, c) + m.Get(2, c) + m.Get(3, c));
+}
+
 TEST(KFbxMatrixTest, InversesOfSingularMatrices) {
   KFbxAffineMat44 tiny;
   tiny.SetElement(0, 0, 1e-11);

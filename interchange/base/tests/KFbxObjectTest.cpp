@@ -1,4 +1,7 @@
 #include "interchange/base/documents/KFbxDocument.h"
+#include "interchange/base/documents/KFbxImplementation.h"
+#include "interchange/base/documents/KFbxProcessor.h"
+#include "interchange/base/logs/KFbxLogMsg.h"
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxProgress.h"
@@ -339,6 +342,178 @@ TEST_F(KFbxObjectTest, ImplementationsAreLinkedDestinations) {
   EXPECT_TRUE(shader->SetMainImplementation(first));
   first->Delete();
   EXPECT_EQ(shader->GetMainImplementation(), nullptr);
+}
+
+TEST_F(KFbxObjectTest, InstancesAndTheClassRootProperty) {
+  KitRecordingObject* source = Make("source");
+  EXPECT_FALSE(source->HasInstances());
+  const KFbxProperty classRoot = source->GetClassRootProperty();
+  ASSERT_TRUE(classRoot.IsValid());
+  EXPECT_EQ(classRoot.GetRef(), KitRecordingObject::Class().GetRootProperty());
+  EXPECT_EQ(source->RootProperty().GetRef().store->GetParent(), classRoot.GetRef().store);
+  KFbxObject* instance = source->Clone(1);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_TRUE(source->HasInstances());
+  EXPECT_FALSE(instance->HasInstances());
+  EXPECT_EQ(instance->GetClassRootProperty(), classRoot);
+  source->SetClassRootProperty(classRoot);
+  EXPECT_EQ(KitRecordingObject::Class().GetRootProperty(), classRoot.GetRef());
+  instance->Delete();
+  EXPECT_FALSE(source->HasInstances());
+  source->Delete();
+  KitRecordingObject* next = Make("next");
+  EXPECT_TRUE(next->GetClassRootProperty().IsValid());
+}
+
+TEST_F(KFbxObjectTest, NameHelpersAndTheBaseSlots) {
+  EXPECT_STREQ(KFbxObject::StripToLastColon("a:b::Cube"), "Cube");
+  EXPECT_STREQ(KFbxObject::StripToLastColon("Cube"), "Cube");
+  EXPECT_STREQ(KFbxObject::StripToLastColon("Cube:"), "");
+  EXPECT_STREQ(KFbxObject::StripToLastColon(nullptr), "");
+  EXPECT_STREQ(KFbxObject::StripPrefix(KString("Model::ns::Cube")).Text(), "ns::Cube");
+  KFbxObject* plain = KFbxObject::Create(manager, "plain");
+  EXPECT_FALSE(plain->IsCompatible(plain));
+  EXPECT_EQ(plain->GetContentPeer(), nullptr);
+  plain->EmptyHook(plain);
+}
+
+struct KitMessageCollector : KFbxMessageReceiver {
+  void Handle(KFbxMessage* message) override { paths.emplace_back(message->GetClassPath().Text()); }
+  std::vector<std::string> paths;
+};
+
+TEST_F(KFbxObjectTest, SendMessageGoesThroughTheManagersRelay) {
+  KitMessageCollector collector;
+  manager->GetMessageRelay()->AddReceiver(&collector);
+  KFbxObject* sender = KFbxObject::Create(manager, "sender");
+  sender->SendMessage(KFbxLogMsg::CreateWarning("careful"));
+  sender->SendMessage(nullptr);
+  manager->GetMessageRelay()->RemoveReceiver(&collector);
+  ASSERT_EQ(collector.paths.size(), 1u);
+  EXPECT_EQ(collector.paths[0], "KFbxLogMsg:Warning");
+}
+
+TEST_F(KFbxObjectTest, ImplementationsCountedThroughAFilter) {
+  KFbxObject* shader = KFbxObject::Create(manager, "shader");
+  const char* apis[] = {"OpenGL", "DirectX", "OpenGL"};
+  std::vector<KFbxImplementation*> made;
+  for (const char* api : apis) {
+    KFbxImplementation* implementation = KFbxImplementation::Create(manager, api);
+    ASSERT_NE(implementation, nullptr);
+    KString text(api);
+    implementation->RenderAPI.SetValue(&text, eKFbxString);
+    ASSERT_TRUE(shader->LinkImplementation(implementation));
+    made.push_back(implementation);
+  }
+  KFbxImplementationFilter openGl("OpenGL");
+  KFbxImplementationFilter metal("Metal");
+  EXPECT_EQ(shader->CountImplementations(), 3);
+  EXPECT_EQ(shader->CountImplementations(&openGl), 2);
+  EXPECT_EQ(shader->GetImplementation(0, &openGl), made[0]);
+  EXPECT_EQ(shader->GetImplementation(1, &openGl), made[2]);
+  EXPECT_EQ(shader->GetImplementation(2, &openGl), nullptr);
+  EXPECT_EQ(shader->GetImplementation(-1, &openGl), nullptr);
+  EXPECT_EQ(shader->CountImplementations(&metal), 0);
+  EXPECT_EQ(shader->GetImplementation(1), made[1]);
+}
+
+TEST_F(KFbxObjectTest, FlagsOverriddenOnTheOwnPageOrOnTwoPagesOfTheChain) {
+  KitRecordingObject* plain = Make("plain");
+  KitRecordingObject* changed = Make("changed");
+  // The class page holds every flag; an object page that changes none inherits.
+  EXPECT_FALSE(plain->Value.IsFlagOverridden(eKFbxKeyable));
+  EXPECT_TRUE(changed->Value.ModifyFlag(eKFbxKeyable, true));
+  EXPECT_TRUE(changed->Value.IsFlagOverridden(eKFbxKeyable));
+  EXPECT_FALSE(changed->Value.IsFlagOverridden(eKFbxUiH));
+  auto* plainInstance = static_cast<KitRecordingObject*>(plain->Clone(1));
+  auto* changedInstance = static_cast<KitRecordingObject*>(changed->Clone(1));
+  ASSERT_NE(plainInstance, nullptr);
+  ASSERT_NE(changedInstance, nullptr);
+  EXPECT_FALSE(plainInstance->Value.IsFlagOverridden(eKFbxKeyable));
+  // The source's page and the class page both override it.
+  EXPECT_TRUE(changedInstance->Value.IsFlagOverridden(eKFbxKeyable));
+  EXPECT_TRUE(changedInstance->Value.IsFlagInherited(eKFbxKeyable));
+  EXPECT_FALSE(KFbxProperty().IsFlagOverridden(eKFbxKeyable));
+}
+
+TEST_F(KFbxObjectTest, TypedGettersReadInTheirOwnCode) {
+  KFbxObject* owner = KFbxObject::Create(manager, "owner");
+  auto make = [&](EKFbxBuiltInDataType type, const char* name) {
+    return KFbxProperty::Create(owner->RootProperty(), KFbxGetBuiltInDataType(type), name);
+  };
+  KFbxProperty number = make(eDTNumber, "number");
+  double value = -2.75;
+  ASSERT_TRUE(number.SetValue(&value, eKFbxNumber));
+  EXPECT_EQ(number.GetByte(), -2);
+  EXPECT_EQ(number.GetShort(), -2);
+  EXPECT_EQ(number.GetLongLong(), -2);
+  EXPECT_EQ(number.GetFloat(), -2.75f);
+  EXPECT_EQ(number.GetInt(), -2);
+  EXPECT_TRUE(number.GetBool());
+  EXPECT_EQ(number.GetDouble2()[1], -2.75);
+  EXPECT_EQ(number.GetDouble3()[2], -2.75);
+  EXPECT_STREQ(number.GetString().Text(), KString(-2.75).Text());
+
+  KFbxProperty big = make(eDTULongLong, "big");
+  uint64_t large = 0x123456789ull;
+  ASSERT_TRUE(big.SetValue(&large, eKFbxULongLong));
+  EXPECT_EQ(big.GetULongLong(), large);
+  EXPECT_EQ(big.GetUInt(), 0x23456789u);
+  KFbxProperty integer = make(eDTInteger, "integer");
+  int32_t small = 200;
+  ASSERT_TRUE(integer.SetValue(&small, eKFbxInteger));
+  EXPECT_EQ(integer.GetUByte(), 200u);
+  EXPECT_EQ(integer.GetUShort(), 200u);
+
+  KFbxProperty half = make(eDTHalfFloat, "half");
+  float one = 1.0f;
+  ASSERT_TRUE(half.SetValue(&one, eKFbxFloat));
+  EXPECT_EQ(half.GetHalfFloat(), 0x3C00u);
+
+  KFbxProperty vector = make(eDTVector4, "vector");
+  double xyzw[4] = {1, 2, 3, 4};
+  ASSERT_TRUE(vector.SetValue(xyzw, eKFbxVector4));
+  const KFbxVector4 read = vector.GetDouble4();
+  EXPECT_EQ(read[0], 1.0);
+  EXPECT_EQ(read[3], 4.0);
+
+  KFbxProperty matrix = make(eDTMatrix, "matrix");
+  KFbxMat44 m;
+  m.Set(3, 0, 7.5);
+  ASSERT_TRUE(matrix.SetValue(m.Data(), eKFbxMatrix));
+  EXPECT_EQ(matrix.GetMatrix().Get(3, 0), 7.5);
+  EXPECT_EQ(matrix.GetMatrix().Get(1, 1), 1.0);
+
+  KFbxProperty time = make(eDTTime, "time");
+  KTime second;
+  second.SetSeconds(1.0);
+  ASSERT_TRUE(time.SetValue(&second, eKFbxTime));
+  EXPECT_EQ(time.GetTime(), second);
+
+  KFbxProperty distance = make(eDTDistance, "distance");
+  KFbxDistance metres(2.0f, "meters");
+  ASSERT_TRUE(distance.SetValue(&metres, eKFbxDistance));
+  EXPECT_EQ(distance.GetDistance().value, 2.0f);
+  EXPECT_EQ(distance.GetDistance().unit.scaleFactor, metres.unit.scaleFactor);
+
+  KFbxProperty date = make(eDTDateTime, "date");
+  KFbxDateTime stamp;
+  stamp.Set(24, 12, 2026, 18, 30, 5, 250);
+  ASSERT_TRUE(date.SetValue(&stamp, eKFbxDateTime));
+  EXPECT_TRUE(date.GetDateTime() == stamp);
+
+  KFbxProperty blob = make(eDTBlob, "blob");
+  KFbxBlobValue bytes;
+  ASSERT_TRUE(bytes.SetBytes("abc", 3));
+  ASSERT_TRUE(blob.SetValue(&bytes, eKFbxBlob));
+  EXPECT_TRUE(blob.GetBlob() == bytes);
+
+  KFbxProperty missing;
+  EXPECT_EQ(missing.GetUInt(), 0u);
+  EXPECT_EQ(missing.GetMatrix().Get(0, 0), 1.0);
+  EXPECT_EQ(missing.GetTime(), KTime());
+  number.SetClientTag(42);
+  EXPECT_EQ(number.GetClientTag(), 42);
 }
 
 TEST(KFbxErrorTest, IOAndWriterTablesGiveTheirTexts) {

@@ -3,6 +3,7 @@
 #include "interchange/geometry/KFbxNurbsCurve.h"
 #include "interchange/geometry/KFbxNurbsSurface.h"
 #include "interchange/geometry/KFbxTrimNurbsSurface.h"
+#include "interchange/scene/document/KFbxScene.h"
 
 #include "KFbxGeometryTestFixture.h"
 
@@ -371,4 +372,25 @@ TEST_F(KitNurbsTest, ClearingDestroysBoundariesAndCurves) {
   trim->ClearBoundaries();
   EXPECT_EQ(trim->GetTrimRegionCount(), 0);
   EXPECT_EQ(mManager->GetObjectCount(), objects - 3);
+}
+
+TEST_F(KitNurbsTest, SceneCountsTheNodeSourcesOfItsNurbsSurfaces) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+  EXPECT_EQ(scene->CountNurbsSurfaceNodeSources(), 0);
+  KFbxNurbsSurface* first = KFbxNurbsSurface::Create(scene, "first");
+  KFbxNurbsSurface* second = KFbxNurbsSurface::Create(scene, "second");
+  KFbxNurbsSurface* outside = KFbxNurbsSurface::Create(mManager, "outside");
+  const char* names[] = {"a", "b", "c", "d"};
+  KFbxNode* nodes[4];
+  for (int i = 0; i < 4; ++i)
+    nodes[i] = KFbxNode::Create(mManager, names[i]);
+  ASSERT_TRUE(first->ConnectSrcObject(nodes[0]));
+  ASSERT_TRUE(second->ConnectSrcObject(nodes[1]));
+  ASSERT_TRUE(second->ConnectSrcObject(nodes[2]));
+  ASSERT_TRUE(outside->ConnectSrcObject(nodes[3]));
+  ASSERT_TRUE(second->ConnectSrcObject(KFbxObject::Create(mManager, "not a node")));
+  // Nodes the surfaces are attributes of are destinations, not sources.
+  KFbxNode* user = KFbxNode::Create(scene, "user");
+  user->SetNodeAttribute(first);
+  EXPECT_EQ(scene->CountNurbsSurfaceNodeSources(), 3);
 }

@@ -147,3 +147,22 @@ TEST_F(KitSurfaceGeometryTest, WeightedMap) {
   copy->Delete();
   map->Delete();
 }
+
+TEST_F(KitSurfaceGeometryTest, ContentStreamsThroughTheObjectsSlots) {
+  KFbxPatch* patch = KFbxPatch::Create(mManager, "patch");
+  patch->InitControlPoints(2, KFbxPatch::eLinear, 2, KFbxPatch::eBezier);
+  patch->SetControlPointAt(KFbxVector4(4, 5, 6, 1), 3);
+  KFbxObject* asObject = patch;
+  KitMemoryStream memory;
+  ASSERT_TRUE(asObject->ContentWriteTo(memory.stream));
+  memory.Rewind();
+  KFbxObject* back = KFbxPatch::Create(mManager, "back");
+  ASSERT_TRUE(back->ContentReadFrom(memory.stream));
+  EXPECT_EQ(static_cast<KFbxPatch*>(back)->GetPatchVType(), KFbxPatch::eBezier);
+  EXPECT_EQ(static_cast<KFbxPatch*>(back)->ReadControlPoint(3)[1], 5.0);
+  // An object without content writes and reads nothing.
+  KFbxObject* plain = KFbxObject::Create(mManager, "plain");
+  memory.Rewind();
+  EXPECT_FALSE(plain->ContentWriteTo(memory.stream));
+  EXPECT_FALSE(plain->ContentReadFrom(memory.stream));
+}

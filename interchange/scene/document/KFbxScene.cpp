@@ -191,6 +191,20 @@ KFbxClassHandle KFbxScene::PoseClass() { return KFbxKernelClassId(eKFbxClass_KFb
 
 int KFbxScene::CountOf(const KFbxClassHandle& classId) const { return GetSrcObjectCount(&classId); }
 
+int KFbxScene::CountNurbsSurfaceNodeSources() const {
+  const KFbxClassHandle surfaceClass = KFbxKernelClassId(eKFbxClass_KFbxNurbsSurface);
+  const KFbxClassHandle nodeClass = KFbxNode::ClassId();
+  int count = 0;
+  for (int i = 0, n = GetSrcObjectCount(&surfaceClass); i < n; ++i)
+    if (const KFbxObject* surface = GetSrcObject(&surfaceClass, i)) count += surface->GetSrcObjectCount(&nodeClass);
+  return count;
+}
+
+KFbxObject* KFbxGetTextureAt(const KFbxObject* object, int index) {
+  const KFbxClassHandle textureClass = KFbxKernelClassId(eKFbxClass_KFbxTexture);
+  return object ? object->GetSrcObject(&textureClass, index) : nullptr;
+}
+
 KFbxObject* KFbxScene::MemberOf(const KFbxClassHandle& classId, int index) const {
   return GetSrcObject(&classId, index);
 }

@@ -156,6 +156,9 @@ public:
   int GetCharacterPoseCount() const;
   KFbxCharacterPose* GetCharacterPose(int index) const;
 
+  // The sum over the scene's NURBS surfaces of the nodes each is a source of.
+  int CountNurbsSurfaceNodeSources() const;
+
   // Below node, depth first: a skeleton node read from an old file (model
   // version below 232) inheriting "Rrs" under a parent that is no skeleton
   // gets "RSrs".
@@ -218,6 +221,9 @@ private:
   KFbxAnimEvaluator* mEvaluator = nullptr;             // not owned
   KStringDictionary mTimeWarpSets{20};                 // take name -> KFbxTimeWarpSet*
 };
+
+// The object's texture source at that index; null for a null object or none.
+KFbxObject* KFbxGetTextureAt(const KFbxObject* object, int index);
 
 // The class of the attributes reporting a type code (code 12 maps to the
 // marker, codes outside 0-21 to KFbxNodeAttribute).

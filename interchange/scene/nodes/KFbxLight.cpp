@@ -1,6 +1,7 @@
 #include "interchange/scene/nodes/KFbxLight.h"
 
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/nodes/KFbxTypedProperty.h"
 
@@ -113,7 +114,4 @@ bool KFbxLight::AttachTexture(KFbxObject* texture) {
   return ConnectSrcObject(texture);
 }
 
-KFbxObject* KFbxLight::GetAttachedTexture() const {
-  const KFbxClassHandle textureClass = KFbxTexture::ClassId();
-  return GetSrcObject(&textureClass, 0);
-}
+KFbxObject* KFbxLight::GetAttachedTexture() const { return KFbxGetTextureAt(this, 0); }

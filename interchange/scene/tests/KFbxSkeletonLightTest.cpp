@@ -219,6 +219,20 @@ TEST_F(KitSkeletonLightTest, LightPropertyTableAndSharedColor) {
   }
 }
 
+TEST_F(KitSkeletonLightTest, TextureSourcesByIndex) {
+  KFbxLight* light = KFbxLight::Create(mManager, "spot");
+  KFbxFileTexture* first = KFbxFileTexture::Create(mManager, "first");
+  KFbxFileTexture* second = KFbxFileTexture::Create(mManager, "second");
+  ASSERT_TRUE(light->ConnectSrcObject(KFbxObject::Create(mManager, "plain")));
+  ASSERT_TRUE(light->AttachTexture(first));
+  ASSERT_TRUE(light->AttachTexture(second));
+  EXPECT_EQ(KFbxGetTextureAt(light, 0), first);
+  EXPECT_EQ(KFbxGetTextureAt(light, 1), second);
+  EXPECT_EQ(KFbxGetTextureAt(light, 2), nullptr);
+  EXPECT_EQ(KFbxGetTextureAt(nullptr, 0), nullptr);
+  EXPECT_EQ(light->GetAttachedTexture(), first);
+}
+
 TEST_F(KitSkeletonLightTest, LightRestoreDefaultsKeepsTheTexture) {
   KFbxLight* light = KFbxLight::Create(mManager, "spot");
   EXPECT_EQ(light->GetAttachedTexture(), nullptr);
