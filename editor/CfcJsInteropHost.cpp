@@ -31,11 +31,6 @@ CdnDatabase* CfcJsInteropHost::Database() const {
   return kernel ? kernel->Database() : nullptr;
 }
 
-QString CfcJsInteropHost::DocumentName() const {
-  CfcEditorKernel* kernel = m_window ? m_window->GetKernel() : nullptr;
-  return kernel ? kernel->GetDocumentName().ToQString() : QString();
-}
-
 CsgCompactMesh* CfcJsInteropHost::SceneMesh() const {
   CdnDatabase* database = Database();
   if (!database) return nullptr;
@@ -89,20 +84,18 @@ QString CfcJsInteropHost::ChooseProjectSaveFile(const QString& caption) {
                                     QFileDialog::Options());
 }
 
-QString CfcJsInteropHost::GetParentAssetId() {
-  if (Database() != m_parentDatabase || DocumentName() != m_parentDocument) return QString();
-  return m_parentAssetId;
+QString CfcJsInteropHost::GetDownloadId() {
+  const CdnDatabase* database = Database();
+  return database ? database->GetDownloadId().ToQString() : QString();
 }
 
-void CfcJsInteropHost::SetParentAssetId(const QString& assetId) {
-  m_parentDatabase = Database();
-  m_parentDocument = DocumentName();
-  m_parentAssetId = assetId;
+void CfcJsInteropHost::SetDownloadId(const QString& assetId) {
+  if (CdnDatabase* database = Database()) database->SetDownloadId(CdnString(assetId));
 }
 
-QString CfcJsInteropHost::GetMeshFolder() {
-  const CsgCompactMesh* mesh = SceneMesh();
-  return mesh ? QString::fromStdString(mesh->model.folder) : QString();
+QString CfcJsInteropHost::GetResultFolder() {
+  const CdnDatabase* database = Database();
+  return database ? database->GetResultFolder().ToQString() : QString();
 }
 
 bool CfcJsInteropHost::ExportSceneMeshObj(const QString& path) {

@@ -1,7 +1,7 @@
 // CfcJsInteropHost: the editor's side of the web bridge (IJsInteropHost):
 // project copies for publishing, opening a downloaded project, the project
-// save dialog, shot thumbnails, the parent asset of the open project and the
-// OBJ export of the scene's mesh. Installs itself on the editor window's
+// save dialog, shot thumbnails, the current database's download identifier
+// and result folder, and the OBJ export of the scene's mesh. Installs itself on the editor window's
 // bridge and uninstalls when destroyed. GUI thread only.
 #pragma once
 
@@ -35,24 +35,19 @@ public:
   bool SaveProject(const QString& path) override;
   void OpenProject(const QString& path) override;
   QString ChooseProjectSaveFile(const QString& caption) override;
-  // The database keeps no parent asset: it is held here for the database
-  // and document it was set for, so another opened project starts without.
-  QString GetParentAssetId() override;
-  void SetParentAssetId(const QString& assetId) override;
-  // The folder the scene's mesh was loaded from.
-  QString GetMeshFolder() override;
+  // The database's own fields: emptying the database (another project
+  // opened, a new one started) clears the download identifier.
+  QString GetDownloadId() override;
+  void SetDownloadId(const QString& assetId) override;
+  QString GetResultFolder() override;
   bool ExportSceneMeshObj(const QString& path) override;
 
 private:
   CdnDatabase* Database() const;
   CsgCompactMesh* SceneMesh() const;
-  QString DocumentName() const;
 
   CfcApp* m_window;
   QPointer<jsinterop> m_bridge;
-  CdnDatabase* m_parentDatabase = nullptr;
-  QString m_parentDocument;
-  QString m_parentAssetId;
 };
 
 }  // namespace editor

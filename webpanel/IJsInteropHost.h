@@ -1,7 +1,7 @@
 // IJsInteropHost: what the bridge asks of the editor, which lives above it:
 // saving and opening the project, the save-file dialog, the shots'
-// thumbnails, the current database's parent asset and mesh folder, and the
-// OBJ export of the scene's mesh. The editor implements it and the program
+// thumbnails, the current database's download identifier and result folder,
+// and the OBJ export of the scene's mesh. The editor implements it and the program
 // installs it (jsinterop::SetHost); without one the bridge says so on the
 // warning channel and the call fails. GUI thread only.
 #pragma once
@@ -31,13 +31,14 @@ public:
   // the folder remembered for "Projects", the project file filter); the
   // chosen path, empty when cancelled.
   virtual QString ChooseProjectSaveFile(const QString& caption) = 0;
-  // The community asset the current database was downloaded from; empty for
-  // a project that was not downloaded in this run (held in memory only).
-  virtual QString GetParentAssetId() = 0;
-  virtual void SetParentAssetId(const QString& assetId) = 0;
-  // The folder into which the current database's mesh files were unpacked
-  // (empty before a mesh was loaded).
-  virtual QString GetMeshFolder() = 0;
+  // The current database's download identifier: the community asset the open
+  // project was downloaded from, empty for a project that was not downloaded
+  // in this run (held in memory only; emptied when the database is emptied).
+  virtual QString GetDownloadId() = 0;
+  virtual void SetDownloadId(const QString& assetId) = 0;
+  // The current database's result folder, where the project's icon image is
+  // looked for (the folder its mesh package was unpacked into).
+  virtual QString GetResultFolder() = 0;
   // Writes the scene's compact mesh as an OBJ file with its material file and
   // textures beside it; false when the scene has no mesh or writing failed.
   virtual bool ExportSceneMeshObj(const QString& path) = 0;

@@ -120,7 +120,7 @@ bool jsinterop::ExportSceneMeshObj(const QString& path) {
 
 bool jsinterop::AddProjectIconPhoto(const QString& assetId, const QString& uploadUrl) {
   IJsInteropHost* host = RequireHost("icon upload");
-  const QString folder = host ? host->GetMeshFolder() : QString();
+  const QString folder = host ? host->GetResultFolder() : QString();
   if (folder.isEmpty()) return false;
   const QDir dir(folder);
   const QStringList pngs = dir.entryList({QStringLiteral("*.png")}, QDir::Files);
@@ -160,7 +160,7 @@ bool jsinterop::PublishSteps(const QString& name, const QString& category, const
   if (!PreparePublishScratch(m_privateFolder, SafeFileName(name), scratch)) return false;
   if (!host->SaveProject(scratch.projectCopy)) return false;
   const bool meshWritten = ExportScratchMesh(*this, scratch);
-  const QString parentAssetId = host->GetParentAssetId();
+  const QString parentAssetId = host->GetDownloadId();
 
   const QString assetId =
       CreateAsset(BuildSceneDescription(name, description, tags, category, parentAssetId, QStringLiteral("1")));
@@ -198,7 +198,7 @@ bool jsinterop::UpdateSteps(const QString& name, const QString& category, const 
   if (!IsSignedIn() || assetId.isEmpty()) return false;
   IJsInteropHost* host = RequireHost("updating");
   if (!host) return false;
-  QString parentAssetId = host->GetParentAssetId();
+  QString parentAssetId = host->GetDownloadId();
   if (parentAssetId == assetId) parentAssetId.clear();
   if (!UpdateAssetMetadata(
           assetId, BuildSceneDescription(name, description, tags, category, parentAssetId, QStringLiteral("1"))))
@@ -268,7 +268,7 @@ void jsinterop::DownloadMyFile(QString assetID, bool saveAs) {
         // The open is tried either way; the page says that the transfer failed.
         if (!DownloadAssetFile(id, fileId, path)) HandleMessage(QStringLiteral("msgDownloadFailed"));
         host->OpenProject(path);
-        host->SetParentAssetId(id);
+        host->SetDownloadId(id);
       }
     }
   }

@@ -22,9 +22,9 @@ public:
   bool SaveProject(const QString&) override { return false; }
   void OpenProject(const QString&) override {}
   QString ChooseProjectSaveFile(const QString&) override { return {}; }
-  QString GetParentAssetId() override { return {}; }
-  void SetParentAssetId(const QString&) override {}
-  QString GetMeshFolder() override { return {}; }
+  QString GetDownloadId() override { return {}; }
+  void SetDownloadId(const QString&) override {}
+  QString GetResultFolder() override { return {}; }
   bool ExportSceneMeshObj(const QString& path) override {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write("v 0 0 0\n") > 0;

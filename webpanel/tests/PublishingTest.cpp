@@ -41,9 +41,9 @@ public:
     captions << caption;
     return saveChoice;
   }
-  QString GetParentAssetId() override { return parent; }
-  void SetParentAssetId(const QString& id) override { parent = id; }
-  QString GetMeshFolder() override { return meshFolder; }
+  QString GetDownloadId() override { return parent; }
+  void SetDownloadId(const QString& id) override { parent = id; }
+  QString GetResultFolder() override { return meshFolder; }
   bool ExportSceneMeshObj(const QString& path) override {
     exported << path;
     if (!hasMesh) return false;

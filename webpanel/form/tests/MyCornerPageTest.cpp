@@ -29,9 +29,9 @@ public:
   bool SaveProject(const QString&) override { return false; }
   void OpenProject(const QString& path) override { opened << path; }
   QString ChooseProjectSaveFile(const QString&) override { return {}; }
-  QString GetParentAssetId() override { return parent; }
-  void SetParentAssetId(const QString& assetId) override { parent = assetId; }
-  QString GetMeshFolder() override { return {}; }
+  QString GetDownloadId() override { return parent; }
+  void SetDownloadId(const QString& assetId) override { parent = assetId; }
+  QString GetResultFolder() override { return {}; }
   bool ExportSceneMeshObj(const QString&) override { return false; }
   QStringList opened;
   QString parent;

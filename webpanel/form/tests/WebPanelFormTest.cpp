@@ -28,9 +28,9 @@ public:
   }
   void OpenProject(const QString&) override {}
   QString ChooseProjectSaveFile(const QString&) override { return {}; }
-  QString GetParentAssetId() override { return {}; }
-  void SetParentAssetId(const QString&) override {}
-  QString GetMeshFolder() override { return {}; }
+  QString GetDownloadId() override { return {}; }
+  void SetDownloadId(const QString&) override {}
+  QString GetResultFolder() override { return {}; }
   bool ExportSceneMeshObj(const QString&) override { return false; }
   QStringList thumbs;
 };
