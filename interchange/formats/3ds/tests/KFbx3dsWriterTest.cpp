@@ -315,6 +315,79 @@ TEST_F(KFbx3dsWriterTest, TracksAndLengthFollowTheActiveStack) {
   }
 }
 
+// Rescaling writes the master scale and leaves positions in the scene's
+// units; rotation keys are relative to the previous frame; a spot without
+// target aims 10 units down its -y axis; with the reference-node option the
+// scene's root is a dummy, and the children of "Fbx_Root" name a parent no
+// node has, so they are stored without one.
+TEST_F(KFbx3dsWriterTest, ReferenceNodeRescalingRotationKeysAndFreeSpot) {
+  for (bool reference : {false, true}) {
+    mSettings->SetBoolOption("Export|AdvOptGrp|FileFormat|Torvek_Ed|ReferenceNode", reference);
+    mSettings->SetBoolOption("Export|AdvOptGrp|FileFormat|Torvek_Ed|Rescaling", true);
+    KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+    KFbxNode* parent = scene->GetRootNode();
+    if (reference) {
+      KFbxNode* root = KFbxNode::Create(scene, "Fbx_Root");
+      parent->AddChild(root);
+      parent = root;
+    }
+    KFbxNode* node = KFbxNode::Create(scene, "Box");
+    node->SetNodeAttribute(Polygon(scene, 3));
+    parent->AddChild(node);
+    const double t[3] = {1, 2, 3};
+    node->LclTranslation.SetValue(t, eKFbxVector);
+    KFbxAnimStack* stack = KFbxAnimStack::Create(scene, "Take");
+    KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base Layer");
+    stack->AddMember(layer);
+    Key(node->LclRotation, layer, "Y", 0, 0.0);
+    Key(node->LclRotation, layer, "Y", 1, 90.0);
+    KFbxNode* lamp = KFbxNode::Create(scene, "Lamp");
+    KFbxLight* spot = KFbxLight::Create(scene, "");
+    const int kind = eKFbxLightSpot;
+    spot->LightType.SetValue(&kind, eKFbxEnum);
+    lamp->SetNodeAttribute(spot);
+    parent->AddChild(lamp);
+    const fs::path path = mDir / "out" / (reference ? "reference.3ds" : "plain.3ds");
+    ASSERT_TRUE(Write(scene, path)) << reference;
+    ChunkDatabase3ds* db = nullptr;
+    NewDatabaseRecord3ds(&db);
+    LoadDatabase3ds(OpenChunkFile3ds(path.c_str(), "rb"), db);
+    ASSERT_FALSE(ErrorPending3ds());
+    MeshSettings3ds* settings = nullptr;
+    NewMeshSettings3ds(&settings);
+    GetMeshSettings3ds(db, &settings);
+    EXPECT_EQ(settings->masterScale, float(0.3937007874015748)) << reference;
+    FreeMeshSettings3ds(&settings);
+    ObjectMotion3ds* motion = nullptr;
+    GetObjectMotionByName3ds(db, "Box", &motion);
+    ASSERT_NE(motion, nullptr);
+    EXPECT_STREQ(motion->parent, "") << reference;
+    EXPECT_FLOAT_EQ(motion->position.values[0].y, -3.0f);
+    ASSERT_EQ(motion->rotation.keyCount, 2u);
+    EXPECT_FLOAT_EQ(motion->rotation.values[0].angle, 0.0f);
+    EXPECT_FLOAT_EQ(motion->rotation.values[0].x, -1.0f);
+    EXPECT_NEAR(std::fabs(motion->rotation.values[1].angle), M_PI / 2, 1e-5);
+    EXPECT_NEAR(std::fabs(motion->rotation.values[1].z), 1.0, 1e-6);
+    FreeObjectMotion3ds(&motion);
+    StringList3ds* names = nullptr;
+    ListObjectMotionNames3ds(db, &names);
+    ASSERT_NE(names, nullptr);
+    std::vector<std::string> nodes(names->entries, names->entries + names->count);
+    FreeStringList3ds(&names);
+    const std::vector<std::string> expected =
+        reference ? std::vector<std::string>{"$$$DUMMY.RootNode", "Box"} : std::vector<std::string>{"Box"};
+    EXPECT_EQ(nodes, expected);
+    SpotMotion3ds* light = nullptr;
+    GetSpotMotionByName3ds(db, "Lamp", &light);
+    ASSERT_NE(light, nullptr);
+    ASSERT_EQ(light->target.keyCount, 1u);
+    EXPECT_NEAR(light->target.values[0].z, -10.0, 1e-5);
+    FreeSpotMotion3ds(&light);
+    FreeDatabaseRecord3ds(&db);
+    CloseAllChunkFiles3ds();
+  }
+}
+
 // Names are made valid and unique by the scene's renaming, then cut to the
 // format's limits without their "::" prefix; node and material names are
 // unique among both.
