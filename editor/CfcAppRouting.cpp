@@ -2,9 +2,12 @@
 // the tool controller, and the cursor table.
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcMenuBar.h"
 #include "editor/CfcViewSplitter.h"
 #include "editor/IfcEditorTools.h"
 #include "framework/CdnToolController.h"
+#include "framework/qt/CdnQPanels.h"
+#include "framework/qt/CdnQToolButton.h"
 
 #include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
@@ -160,8 +163,13 @@ void CfcApp::OnViewWheel(QWheelEvent* event) {
 }
 
 void CfcApp::OnViewKeyPress(QKeyEvent* event) {
-  // The menu-bar strip's display sub-menu closes on Escape once the strip
-  // exists; the key reaches the tools all the same.
+  // Escape closes the menu-bar strip's open display panel (its button is
+  // clicked, as the user would); the key reaches the tools all the same.
+  if (event->key() == Qt::Key_Escape && m_menuBarStrip) {
+    CdnQToolButton* display = m_menuBarStrip->GetDisplayButton();
+    const auto* panel = dynamic_cast<const CkvSubWidget*>(QApplication::activePopupWidget());
+    if (display && panel && panel->isVisible() && panel->GetOwner() == display) display->click();
+  }
   const int x = m_prevPos ? m_prevPos->x() : 0, y = m_prevPos ? m_prevPos->y() : 0;
   CdnToolEvent toolEvent(RoutingCurrentView(), RoutingModifierFlags(event->modifiers(), true), x, y, 0, 0, 0, 0);
   toolEvent.key = event->key();

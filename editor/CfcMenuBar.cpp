@@ -163,7 +163,8 @@ void CfcMenuBar::SetupForm() {
   QWidget* space1 = MenuBarFixed(this, "widgSpace1", 4);
   space1->setAutoFillBackground(false);
   inner->addWidget(space1);
-  m_pDisplay = button("m_pDisplay", "Display Settings", false);
+  // Checked while its pop-up panel is open.
+  m_pDisplay = button("m_pDisplay", "Display Settings", true);
   inner->addWidget(MenuBarFixed(this, "partRight", 34));
 }
 

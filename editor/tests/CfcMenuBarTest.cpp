@@ -7,6 +7,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcMenuBar.h"
+#include "framework/qt/CdnQPanels.h"
 #include "framework/qt/CdnQToolButton.h"
 
 #include <QtCore/QFile>
@@ -101,6 +102,34 @@ TEST_F(CfcMenuBarStrip, ButtonsAreBoundAndTheMaskKeepsTheFirstShape) {
   QTest::qWait(20);
   EXPECT_EQ(strip->GetShape().size(), first);
   EXPECT_EQ(strip->mask().boundingRect().width(), first.width()) << "the mask is made from the first shape";
+}
+
+// The display button opens its options panel under itself and closes it on
+// the next click; Escape in the 3D view closes the window strip's open
+// panel, and the key still reaches the view's routing.
+TEST_F(CfcMenuBarStrip, TheDisplayButtonOpensItsPanelAndEscapeInTheViewClosesIt) {
+  CdnQToolButton* display = strip->GetDisplayButton();
+  CkvSubWidget* panel = strip->GetDisplayPanel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_FALSE(panel->isVisible());
+  display->click();
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->geometry().top(), display->mapToGlobal(QPoint(0, display->height() - 1)).y());
+  display->click();
+  EXPECT_FALSE(panel->isVisible());
+
+  CfcMenuBar* own = window->GetMenuBar();
+  ASSERT_NE(own, nullptr);
+  CdnQToolButton* ownDisplay = own->GetDisplayButton();
+  ownDisplay->click();
+  QWidget* ownPanel = QApplication::activePopupWidget();
+  ASSERT_NE(ownPanel, nullptr);
+  ASSERT_EQ(dynamic_cast<CkvSubWidget*>(ownPanel)->GetOwner(), ownDisplay);
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_FALSE(ownPanel->isVisible());
+  EXPECT_FALSE(ownDisplay->isChecked());
+  QTest::keyClick(view, Qt::Key_Escape);  // nothing open: nothing happens
+  EXPECT_FALSE(ownPanel->isVisible());
 }
 
 // Every image the strip's style sheet names (each button in its normal,
