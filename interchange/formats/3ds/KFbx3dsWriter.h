@@ -9,8 +9,12 @@
 // gets a computed angle), a
 // keyframer node per written node with one key per frame (frames 0 .. the
 // node's last key, 30 per second; rotations relative to the previous frame),
-// and "$$$DUMMY" nodes for nodes that are none of these. Scene axes are Y-up
-// and the file's Z-up: (x, y, z) is written (x, -z, y), scales (x, z, y).
+// and "$$$DUMMY" nodes for nodes that are none of these. The keys come from
+// the first layer of the stack the scene names as active (else its first
+// stack); the keyframer length is that stack's last key (100 frames when it
+// has none), also when the Animation option writes one key per track. Scene
+// axes are Y-up and the file's Z-up: (x, y, z) is written (x, -z, y), scales
+// (x, z, y).
 //
 // Names are cut to the format's limits and made unique (Box, Box1, Box2;
 // "scene::Name" loses its namespace); the new names stay on the scene's nodes
