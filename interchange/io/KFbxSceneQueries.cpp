@@ -30,7 +30,7 @@ bool QueriesChannelHasKeys(const KFbxConversionCurveHooks* hooks, KFbxAnimCurveN
 
 bool KFbxIsObjectAnimated(KFbxObject* object) {
   if (!object) return false;
-  object->RootProperty().GetRef().BeginNameIndex();
+  object->RootProperty().BeginNameIndex();
   KFbxNameIndexScope scope(object->RootProperty().GetRef());
   const KFbxConversionCurveHooks* hooks = nullptr;
   for (KFbxProperty property = object->GetFirstProperty(); property.IsValid();
@@ -46,7 +46,7 @@ bool KFbxIsObjectAnimated(KFbxObject* object) {
 
 bool KFbxIsChannelAnimated(KFbxObject* object, const char* propertyName, const char* channelName) {
   if (!object || !propertyName) return false;
-  object->RootProperty().GetRef().BeginNameIndex();
+  object->RootProperty().BeginNameIndex();
   KFbxNameIndexScope scope(object->RootProperty().GetRef());
   const KFbxProperty property = object->FindPropertyByName(propertyName);
   if (!property.IsValid() || !property.HasFlag(0x01)) return false;

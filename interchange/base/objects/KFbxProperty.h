@@ -60,6 +60,9 @@ public:
   KFbxProperty FindChild(const char* name, bool caseSensitive = true) const;
   // Components separated by "|".
   KFbxProperty FindHierarchical(const char* path, bool caseSensitive = true) const;
+  // The name index of the property's page: lookups by name use it until it ends.
+  void BeginNameIndex() const { mRef.BeginNameIndex(); }
+  void EndNameIndex() const { mRef.EndNameIndex(); }
   KString GetHierarchicalName() const;
   // Disconnects everything and removes the record.
   void Destroy();
