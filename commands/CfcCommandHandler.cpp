@@ -321,8 +321,13 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   QCoreApplication::processEvents();
   UpdateMeshDisplay();
   RebuildKeyFrames(*kernel);
+  // The point display control only while the preferences draw points.
+  if (CdnPreferences* preferences = m_editor.Preferences(); preferences && m_displayPopup)
+    m_displayPopup->ShowPointCloudControl(!preferences->GetDisplayPoints());
   // The next video export starts in the remembered images folder.
   CfcExportVideo::firstOpening = true;
+  if (auto* tools = dynamic_cast<CfcToolController*>(window->GetEditorTools()))
+    if (CfcThumbnailTool* thumbnails = tools->GetThumbnailTool()) thumbnails->ResetPick();
   EndWaitCursor();
   RefreshEditorAfterLoad(m_editor.Window());
   CdnApplication::RestartIdleTimer();

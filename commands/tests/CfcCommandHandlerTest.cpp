@@ -40,6 +40,7 @@
 #include "kernel/animation/CdnAnimationKernel.h"
 #include "kernel/app/CfckFacetorKernel.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
+#include "preferences/CdnPreferences.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
@@ -1565,6 +1566,24 @@ TEST_F(CfcHandlerBuiltFirst, FileSaveLeavesTheTextureFolderTheFilesItsMaterialsU
   expected.sort();
   EXPECT_EQ(left, expected);
   EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/kept/inner.png")));
+}
+
+// Opening a project shows the display popup's point cloud control only
+// while the preferences draw points.
+TEST_F(CfcHandlerBuiltFirst, OpeningShowsThePointCloudControlWithThePointsPreference) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  const QString project = dir.filePath(QStringLiteral("scene.3dp"));
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
+  ASSERT_NE(preferences, nullptr);
+  CkvDisplaySubMenu* popup = handler->GetDisplayPopup();
+  ASSERT_NE(popup, nullptr);
+  for (const bool points : {false, true, false}) {
+    preferences->SetDisplayPoints(points);
+    ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false));
+    EXPECT_EQ(popup->m_pTBDisplayAuto->isHidden(), !points) << points;
+  }
 }
 
 TEST_F(CfcHandlerBuiltFirst, MenusToolBarAndShortcutsDriveTheHandler) {
