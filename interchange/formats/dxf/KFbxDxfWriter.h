@@ -15,8 +15,11 @@
 // triangles, and group 72 of the POLYLINE counts the records written.
 // Polyface indices are 16-bit: a mesh with more than 32,767 control points or
 // face records is written as several POLYLINEs on the same layer, each with
-// its own vertices. The file is written under a temporary name and renamed
-// when complete; a failed write leaves no file.
+// its own vertices. NURBS and patches are written as triangle meshes; a NURBS
+// surface is not written, and the message text and the manager's notice log
+// (kind "Unsupported NURBS", when the manager has a log) name its node. The
+// file is written under a temporary name and renamed when complete; a failed
+// write leaves no file.
 
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/formats/obj/KFbxTextOutput.h"
