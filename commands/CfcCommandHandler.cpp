@@ -420,20 +420,30 @@ bool CfcCommandHandler::NewProject(bool ask) {
   if (!kernel) return false;
   if (ask && AskSaveChanges()) return false;
   PostHandlerUsage(window, "app.command", "CreateAnEmptyProject", "");
+  Cfc3DView* view = GetActive3DView();
+  CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr;
+  if (strip) strip->ScrollRowTo(0);
   m_viewShotOverride = {-1, -1, -1, -1};
-  if (auto* tools = dynamic_cast<CfcToolController*>(window->GetEditorTools())) tools->SelectDefaultEditTool();
+  auto* tools = dynamic_cast<CfcToolController*>(window->GetEditorTools());
+  if (tools) tools->SelectDefaultEditTool();
+  BeginWaitCursor();
   // Every kind but cameras can be picked.
   const std::int32_t filter = SelectionFilterForSub(10);
-  if (Cfc3DView* view = GetActive3DView(); view && view->GetDrawContext())
-    view->GetDrawContext()->SetSelectionMode(filter);
+  if (view && view->GetDrawContext()) view->GetDrawContext()->SetSelectionMode(filter);
   kernel->Scene().SetSelectionMode(filter);
+  if (tools) tools->CancelManipulation();
   CsgKernel& sceneGraph = kernel->Kernel().SceneGraph();
   sceneGraph.SetCurrentWorldSpace(nullptr);
   kernel->App().Empty();
   kernel->Main().ClearUndo();
+  // The emptied project is an ordinary one: a virtual tour's kind does not
+  // pass to the next project.
+  if (CdnDatabase* db = kernel->Database()) db->SetDocumentKind(0);
   ReleaseCaptureFiles(m_openingPath);
   StampCreator(*kernel);
   m_projectPath = CdnString();
+  if (strip) strip->RebuildKeyframeSlots();
+  EndWaitCursor();
   RefreshEditorAfterLoad(m_editor.Window());
   // Texture extraction starts again from its defaults.
   sceneGraph.GetCommittedTextureExtractionOptions() = CsgTextureExtractionOptions();

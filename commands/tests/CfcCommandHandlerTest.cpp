@@ -1586,6 +1586,23 @@ TEST_F(CfcHandlerBuiltFirst, OpeningShowsThePointCloudControlWithThePointsPrefer
   }
 }
 
+// A virtual tour's kind goes with it: the empty project, and an ordinary
+// project opened after the tour, are no virtual tours.
+TEST_F(CfcHandlerBuiltFirst, AVirtualToursKindEndsWithIt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  const QString project = dir.filePath(QStringLiteral("ordinary.3dp"));
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  CdnDatabase* db = window->GetKernel()->Database();
+  db->SetDocumentKind(CdnDatabase::kVirtualTourDocument);
+  ASSERT_TRUE(handler->NewProject(false));
+  EXPECT_FALSE(db->IsVirtualTourDocument());
+  db->SetDocumentKind(CdnDatabase::kVirtualTourDocument);
+  ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false));
+  EXPECT_FALSE(window->GetKernel()->Database()->IsVirtualTourDocument());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(CfcHandlerBuiltFirst, MenusToolBarAndShortcutsDriveTheHandler) {
   // The menu entries: "Grid" and "Cameras" flip their flags and tick.
   std::map<std::int32_t, CdnQAction*> actions;
