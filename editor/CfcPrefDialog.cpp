@@ -53,15 +53,42 @@ CfcPrefDialog::CfcPrefDialog(CfcApp* window) : QDialog(window, Qt::Sheet) {
   }
   // The editing starts: the preference set is read afresh.
   if (m_server) m_server->ReloadItem(kPrefSetItem, kPrefRefreshAll);
+  setWindowOpacity(1.0);
+  // The form: a title row (its label hidden), the page list beside the page
+  // stack, a horizontal line, then the buttons at the right.
+  m_title = new QLabel(QCoreApplication::translate("PreferencesDialogUI", "<b>PREFERENCES</b>"), this);
+  m_title->setObjectName(QStringLiteral("m_pLTitle"));
+  m_title->setAlignment(Qt::AlignCenter);
   m_list = new QListWidget(this);
+  m_list->setObjectName(QStringLiteral("m_pListPref"));
+  m_list->setFrameShape(QFrame::NoFrame);
+  m_list->setFrameShadow(QFrame::Plain);
+  m_list->setFocusPolicy(Qt::ClickFocus);
+  m_list->setMinimumSize(110, 200);
+  m_list->setMaximumWidth(120);
   m_stack = new QStackedWidget(this);
+  m_stack->setObjectName(QStringLiteral("m_pStackedWidget"));
+  m_line = new QFrame(this);
+  m_line->setObjectName(QStringLiteral("line"));
+  m_line->setFrameShape(QFrame::HLine);
+  m_line->setFrameShadow(QFrame::Sunken);
   m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+  m_buttons->setObjectName(QStringLiteral("m_pButtonBox"));
+  m_buttons->setOrientation(Qt::Horizontal);
+  auto* titleRow = new QHBoxLayout;
+  titleRow->addWidget(m_title);
   auto* top = new QHBoxLayout;
   top->addWidget(m_list);
   top->addWidget(m_stack, 1);
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->addStretch(1);
+  buttonRow->addWidget(m_buttons);
   auto* layout = new QVBoxLayout(this);
+  layout->addLayout(titleRow);
   layout->addLayout(top);
-  layout->addWidget(m_buttons);
+  layout->addWidget(m_line);
+  layout->addLayout(buttonRow);
+  m_title->hide();
   m_generalPage = new CfcPrefGeneralPage(this, window, m_server);
   m_displayPage = new CfcPrefDisplayPage(this, m_server);
   m_colorPage = new CfcPrefColorPage(this, m_server);

@@ -17,6 +17,8 @@
 class CdnWidgetServer;
 class QAbstractButton;
 class QDialogButtonBox;
+class QFrame;
+class QLabel;
 class QListWidget;
 class QStackedWidget;
 
@@ -43,6 +45,9 @@ public:
   int GetCurrentPage() const;
   QListWidget* GetPageList() const { return m_list; }
   QDialogButtonBox* GetButtons() const { return m_buttons; }
+  // The form's title label (hidden) and the line above the buttons.
+  QLabel* GetTitleLabel() const { return m_title; }
+  QFrame* GetButtonLine() const { return m_line; }
   // The server the pages are bound through and the preference set is
   // edited in: the application's, else the editor kernel's, else one of the
   // dialog's own over the kernel's data server; null without a kernel.
@@ -68,8 +73,10 @@ private:
 
   std::unique_ptr<CdnWidgetServer> m_ownServer;
   CdnWidgetServer* m_server = nullptr;
+  QLabel* m_title = nullptr;
   QListWidget* m_list = nullptr;
   QStackedWidget* m_stack = nullptr;
+  QFrame* m_line = nullptr;
   QDialogButtonBox* m_buttons = nullptr;
   CfcPrefGeneralPage* m_generalPage = nullptr;
   CfcPrefDisplayPage* m_displayPage = nullptr;

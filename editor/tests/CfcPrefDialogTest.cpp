@@ -25,6 +25,7 @@
 #include <QtWidgets/QApplication>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -98,6 +99,45 @@ TEST_F(PrefDialogWindow, OpensOnTheConnectionPageWithItsSevenEntries) {
   EXPECT_EQ(int(flags & 0xffff), 0x3003);
   EXPECT_EQ(title, QStringLiteral("Preferences"));
   EXPECT_TRUE(boxes.empty()) << "Cancel shows no notice";
+}
+
+// The form's rows: the title label is there but hidden, the page list has
+// no frame and takes the focus only on a click, and a sunken horizontal line
+// runs between the pages and the buttons, which stand at the right.
+TEST_F(PrefDialogWindow, LineSeparatesThePagesFromTheButtonsAndTheTitleStaysHidden) {
+  struct Form {
+    bool seen = false, titleHidden = false, listFramed = true, lineBetween = false, buttonsRight = false;
+    QString titleText;
+    Qt::FocusPolicy listFocus = Qt::StrongFocus;
+    QFrame::Shape lineShape = QFrame::NoFrame;
+  } form;
+  WhileModal([this] { CfcPrefDialog::ShowModal(window.get(), 0); },
+             [&](QWidget* modal) {
+               auto* dialog = dynamic_cast<CfcPrefDialog*>(modal);
+               ASSERT_NE(dialog, nullptr);
+               form.seen = true;
+               form.titleText = dialog->GetTitleLabel()->text();
+               form.titleHidden = dialog->GetTitleLabel()->isHidden();
+               form.listFramed = dialog->GetPageList()->frameShape() != QFrame::NoFrame;
+               form.listFocus = dialog->GetPageList()->focusPolicy();
+               QFrame* line = dialog->GetButtonLine();
+               form.lineShape = line->frameShape();
+               const QRect pages = dialog->GetPageList()->geometry();
+               const QRect buttons = dialog->GetButtons()->geometry();
+               form.lineBetween = line->isVisible() && line->geometry().top() >= pages.bottom() &&
+                                  line->geometry().bottom() <= buttons.top() && line->width() > dialog->width() / 2;
+               const QPushButton* ok = dialog->GetButtons()->button(QDialogButtonBox::Ok);
+               form.buttonsRight = ok && ok->mapTo(dialog, QPoint(0, 0)).x() > dialog->width() / 2;
+               dialog->reject();
+             });
+  ASSERT_TRUE(form.seen);
+  EXPECT_EQ(form.titleText, QStringLiteral("<b>PREFERENCES</b>"));
+  EXPECT_TRUE(form.titleHidden);
+  EXPECT_FALSE(form.listFramed);
+  EXPECT_EQ(form.listFocus, Qt::ClickFocus);
+  EXPECT_EQ(form.lineShape, QFrame::HLine);
+  EXPECT_TRUE(form.lineBetween) << "the line runs under the pages and over the buttons";
+  EXPECT_TRUE(form.buttonsRight);
 }
 
 // The proxy address typed on the Connection page: Cancel drops it, Apply
