@@ -137,7 +137,7 @@ KString KFbxDocument::GetPathName(const KFbxObject* object) {
   KString path;
   if (KFbxDocument* document = object->GetDocument()) path = GetPathName(document);
   if (!path.IsEmpty()) path += "::";
-  path += KFbxObject::StripPrefix(object->GetName());
+  path += object->GetNameWithoutPrefix();
   return path;
 }
 

@@ -126,6 +126,8 @@ public:
   KStringList GetNameSpaceArray(char separator) const;
   const char* GetNamePrefix() const;
   KString GetNameWithPrefix() const;
+  // The current name after its first "::" (the whole name without one).
+  KString GetNameWithoutPrefix() const { return KString(StripPrefix(GetName())); }
   static const char* StripPrefix(const char* text);
   static KString StripPrefix(const KString& text) { return KString(StripPrefix(text.Text())); }
   // The text after the last ':' (the whole text without one).

@@ -119,9 +119,17 @@ bool KFbxByteBlock::operator==(const KFbxByteBlock& other) const {
 
 void KFbxDateRecord::Set(int dayOfMonth, int monthOfYear, int fullYear, int hours, int minutes, int seconds,
                          int milliseconds) {
+  SetDate(dayOfMonth, monthOfYear, fullYear);
+  SetTime(hours, minutes, seconds, milliseconds);
+}
+
+void KFbxDateRecord::SetDate(int dayOfMonth, int monthOfYear, int fullYear) {
   day = uint8_t(dayOfMonth);
   month = uint8_t(monthOfYear);
   year = uint16_t(fullYear);
+}
+
+void KFbxDateRecord::SetTime(int hours, int minutes, int seconds, int milliseconds) {
   hour = uint8_t(hours);
   minute = uint8_t(minutes);
   second = uint8_t(seconds);
@@ -182,6 +190,47 @@ double KFbxUnitScale::GetConversionFactorTo(const KFbxUnitScale& other) const {
 
 bool KFbxUnitScale::operator==(const KFbxUnitScale& other) const {
   return std::fabs(scaleFactor - other.scaleFactor) <= 1e-6 && std::fabs(multiplier - other.multiplier) <= 1e-6;
+}
+
+const KFbxUnitScale KFbxUnitScale::PredefinedUnits[9] = {{0.1, 1.0},   {1.0, 1.0},      {10.0, 1.0},
+                                                         {100.0, 1.0}, {100000.0, 1.0}, {2.54, 1.0},
+                                                         {30.48, 1.0}, {91.44, 1.0},    {160934.4, 1.0}};
+
+namespace {
+
+struct UnitLabel {
+  int unit;  // index into PredefinedUnits
+  const char* name;
+  const char* abbreviation;
+  const char* label;
+};
+// The comparison order of the names and labels.
+constexpr UnitLabel kUnitLabels[] = {{0, "millimeter", "mm", "Millimeters"},
+                                     {1, "centimeter", "cm", "Centimeters"},
+                                     {3, "meter", "m", "Meters"},
+                                     {4, "kilometer", "km", "Kilometers"},
+                                     {5, "inch", "in", "Inches"},
+                                     {6, "foot", "ft", "Feet"},
+                                     {7, "yard", "yd", "Yards"},
+                                     {8, "mile", "mi", "Miles"},
+                                     {2, "decimeter", "dm", "Decimeters"}};
+
+const UnitLabel* FindUnitLabel(const KFbxUnitScale& unit) {
+  for (const UnitLabel& label : kUnitLabels)
+    if (KFbxUnitScale::PredefinedUnits[label.unit] == unit) return &label;
+  return nullptr;
+}
+
+}  // namespace
+
+KString KFbxUnitScale::GetUnitName(bool abbreviated) const {
+  const UnitLabel* label = FindUnitLabel(*this);
+  return KString(label ? (abbreviated ? label->abbreviation : label->name) : "custom unit");
+}
+
+KString KFbxUnitScale::GetUnitLabel() const {
+  const UnitLabel* label = FindUnitLabel(*this);
+  return KString(label ? label->label : "Custom unit");
 }
 
 const char* KFbxUnitScale::GetText(bool abbreviated) const {

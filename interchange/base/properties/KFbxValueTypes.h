@@ -75,11 +75,14 @@ struct KFbxDateRecord {
   uint8_t second = 0;
 
   void Set(int dayOfMonth, int monthOfYear, int fullYear, int hours, int minutes, int seconds, int milliseconds);
+  void SetDate(int dayOfMonth, int monthOfYear, int fullYear);
+  void SetTime(int hours, int minutes, int seconds, int milliseconds);
   bool operator==(const KFbxDateRecord& other) const;
   // Month 1-12, day 1-31, hour 0-23, minute 0-59, second 0-59, millisecond 0-999.
   bool IsValid() const;
   // "dd/mm/yyyy hh:mm:ss.mmm"; false (nothing changed) unless seven numbers give a valid record.
   bool Parse(const char* text);
+  bool FromString(const char* text) { return Parse(text); }
   // "" when invalid.
   KString ToText() const;
   // Every field from the system clock in coordinated universal time, to the millisecond.
@@ -92,8 +95,20 @@ struct KFbxUnitScale {
   double scaleFactor = 1.0;
   double multiplier = 1.0;
 
+  // mm, cm, dm, m, km, inch, foot, yard, mile (multiplier 1).
+  static const KFbxUnitScale PredefinedUnits[9];
+
+  double GetScaleFactor() const { return scaleFactor; }
+  double GetMultiplier() const { return multiplier; }
   // This scale divided by the other's; a scale within +-2^-52 counts as +-2^-52.
   double GetConversionFactorTo(const KFbxUnitScale& other) const;
+  // The other's scale divided by this one's, with the same guard.
+  double GetConversionFactorFrom(const KFbxUnitScale& other) const { return other.GetConversionFactorTo(*this); }
+  // The first predefined unit equal to this one (the order mm, cm, m, km,
+  // inch, foot, yard, mile, dm): "meter" or "m"; "custom unit" for none.
+  KString GetUnitName(bool abbreviated = false) const;
+  // "Meters", "Decimeters", ...; "Custom unit" for none.
+  KString GetUnitLabel() const;
   // Both doubles within 1e-6.
   bool operator==(const KFbxUnitScale& other) const;
   // "cm" or "centimeter" for the known units; "" for others.

@@ -371,6 +371,10 @@ TEST_F(KFbxObjectTest, NameHelpersAndTheBaseSlots) {
   EXPECT_STREQ(KFbxObject::StripToLastColon("Cube:"), "");
   EXPECT_STREQ(KFbxObject::StripToLastColon(nullptr), "");
   EXPECT_STREQ(KFbxObject::StripPrefix(KString("Model::ns::Cube")).Text(), "ns::Cube");
+  KFbxObject* prefixed = KFbxObject::Create(manager, "Model::Cube");
+  EXPECT_STREQ(prefixed->GetNameWithoutPrefix().Text(), "Cube");
+  prefixed->SetName("Cube");
+  EXPECT_STREQ(prefixed->GetNameWithoutPrefix().Text(), "Cube");
   KFbxObject* plain = KFbxObject::Create(manager, "plain");
   EXPECT_FALSE(plain->IsCompatible(plain));
   EXPECT_EQ(plain->GetContentPeer(), nullptr);

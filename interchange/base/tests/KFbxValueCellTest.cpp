@@ -103,6 +103,60 @@ TEST(KitValueCell, DateTimeTextAndNow) {
   EXPECT_LE(now.millisecond, 999);
 }
 
+TEST(KitValueCell, DateAndTimeSetSeparatelyAndReadFromText) {
+  KFbxDateTime when;
+  when.SetDate(31, 12, 2010);
+  when.SetTime(23, 59, 59, 999);
+  KFbxDateTime whole;
+  whole.Set(31, 12, 2010, 23, 59, 59, 999);
+  EXPECT_EQ(when, whole);
+  KFbxDateTime read;
+  ASSERT_TRUE(read.FromString("31/12/2010 23:59:59.999"));
+  EXPECT_EQ(read, whole);
+  // Month 31 and a text without milliseconds are refused; the value stays.
+  EXPECT_FALSE(read.FromString("12/31/2010 23:59:59.999"));
+  EXPECT_FALSE(read.FromString("31/12/2010 23:59:59"));
+  EXPECT_FALSE(read.FromString(nullptr));
+  EXPECT_EQ(read, whole);
+  when.SetTime(1, 2, 3, 4);
+  EXPECT_EQ(when.day, 31);
+  EXPECT_EQ(when.hour, 1);
+  EXPECT_EQ(when.millisecond, 4);
+}
+
+TEST(KitValueCell, UnitScaleNamesFactorsAndPredefinedUnits) {
+  struct Case {
+    KFbxUnitScale unit;
+    const char* name;
+    const char* abbreviation;
+    const char* label;
+  };
+  const Case cases[] = {
+      {{100, 1}, "meter", "m", "Meters"},
+      {{100.0000005, 1}, "meter", "m", "Meters"},
+      {{10, 1}, "decimeter", "dm", "Decimeters"},
+      {{30.48, 1}, "foot", "ft", "Feet"},
+      {{100, 2}, "custom unit", "custom unit", "Custom unit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(c.unit.GetUnitName().Text(), c.name);
+    EXPECT_STREQ(c.unit.GetUnitName(true).Text(), c.abbreviation);
+    EXPECT_STREQ(c.unit.GetUnitLabel().Text(), c.label);
+  }
+  const double scales[] = {0.1, 1, 10, 100, 100000, 2.54, 30.48, 91.44, 160934.4};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(KFbxUnitScale::PredefinedUnits[i].GetScaleFactor(), scales[i]) << i;
+    EXPECT_EQ(KFbxUnitScale::PredefinedUnits[i].GetMultiplier(), 1.0) << i;
+  }
+  const KFbxUnitScale m{100, 1}, cm{1, 1}, zero{0, 1};
+  EXPECT_DOUBLE_EQ(cm.GetConversionFactorFrom(m), 100.0);
+  EXPECT_DOUBLE_EQ(m.GetConversionFactorFrom(cm), 0.01);
+  // The scale converted from is guarded as the numerator of GetConversionFactorTo.
+  EXPECT_EQ(cm.GetConversionFactorFrom(zero), -2.220446049250313e-16);
+  EXPECT_EQ(zero.GetConversionFactorFrom(cm), 1.0 / -2.220446049250313e-16);
+}
+
 TEST(KitValueCell, TextToHalfFloatIgnoresTheUserLocale) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";

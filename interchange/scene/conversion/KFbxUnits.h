@@ -14,7 +14,7 @@ const KFbxUnitScale& KFbxPredefinedUnit(int index);
 KString KFbxGetUnitName(const KFbxUnitScale& unit, bool abbreviated);
 // "Meters", "Decimeters", ...; "Custom unit" otherwise.
 KString KFbxGetUnitLabel(const KFbxUnitScale& unit);
-// other / unit, with unit's scale factor within +-2^-52 taken as +-2^-52 (0 as negative).
+// other / unit, each scale factor within +-2^-52 taken as +-2^-52 (0 as negative).
 double KFbxGetConversionFactorFrom(const KFbxUnitScale& unit, const KFbxUnitScale& other);
 
 // A distance from a value and a unit name is KFbxDistance(value, name); the
