@@ -13,6 +13,7 @@
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOEvents.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/document/KFbxDocumentMedia.h"
 #include "interchange/scene/document/KFbxScene.h"
 
 namespace {
@@ -166,6 +167,9 @@ bool KFbxFieldFileWriter::WriteDocumentFramed(KFbxDocument* document, const std:
   KFbxScene* scene = KFbxWriterCore::SceneOf(document);
   document->Emit(KFbxEventPreExport(document));
   if (scene) {
+    // Every file a texture, light or shader description of the scene names is
+    // written through a video of its own.
+    KFbxCreateMediaVideos(scene);
     PrepareScene(scene);
     for (KFbxPluginModule* plugin : KFbxWriterCore::LoadedPlugins(GetManager()))
       plugin->BeforeWrite(scene);

@@ -16,7 +16,6 @@
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOEvents.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/document/KFbxDocumentMedia.h"
 #include "interchange/scene/document/KFbxScene.h"
 
 namespace {
@@ -71,9 +70,6 @@ void KFbx6Writer::TakeOptions() {}
 bool KFbx6Writer::PrepareScene(KFbxDocument* document) {
   KFbxScene* scene = KFbxWriterCore::SceneOf(document);
   if (!scene || !mImpl) return true;
-  // Every file a texture, light or shader description names is written
-  // through a video of its own.
-  KFbxCreateMediaVideos(scene);
   KFbxSceneLayerConversionsInitialize();
   mImpl->shapeAnimation.Move(scene);
   mImpl->preparation.Prepare(scene, GetFileVersion());

@@ -13,7 +13,6 @@
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/document/KFbxDocumentMedia.h"
 #include "interchange/scene/document/KFbxScene.h"
 
 namespace {
@@ -122,9 +121,6 @@ void KFbx7Writer::TakeOptions() {
 bool KFbx7Writer::PrepareScene(KFbxDocument* document) {
   KFbxScene* scene = KFbxWriterCore::SceneOf(document);
   if (!scene) return true;
-  // Every file a texture, light or shader description names is written
-  // through a video of its own.
-  KFbxCreateMediaVideos(scene);
   KFbxSceneLayerConversionsInitialize();
   scene->PrepareMaterialsForSave();
   scene->PrepareLayerTexturesForSave();
