@@ -118,12 +118,12 @@ KFbxMat44& KFbxMat44::operator-=(const KFbxMat44& other) {
 
 KFbxMat44 KFbxMat44::operator*(const KFbxMat44& other) const {
   KFbxMat44 m;
-  KFbxMatrixProduct(m.mData, mData, other.mData);
+  MultiplyFull(m, *this, other);
   return m;
 }
 
 KFbxMat44& KFbxMat44::operator*=(const KFbxMat44& other) {
-  KFbxMatrixProduct(mData, mData, other.mData);
+  MultiplyFull(*this, *this, other);
   return *this;
 }
 
@@ -394,8 +394,7 @@ KFbxAffineMat44 KFbxAffineMat44::Transpose() const {
 
 KFbxVector4 KFbxAffineMat44::MultiplyVector(const KFbxVector4& p) const {
   KFbxVector4 result;
-  for (int i = 0; i < 3; ++i)
-    result[i] = p[0] * mData[0][i] + p[1] * mData[1][i] + p[2] * mData[2][i] + mData[3][i];
+  KFbxMatrixTransformPoint(result.Buffer(), mData, p.Buffer());
   result[3] = 0.0;
   return result;
 }
