@@ -71,6 +71,7 @@ protected:
   void SetUp() override {
     ToolsBoxScene::SetUp();
     if (!window) return;
+    KeepDisplayPointerAway();
     CfcCameraNavigation::Install(window->GetEditorContext());
     CfcCameraTool::s_invertZoomWheel = false;
     CfcCameraTool::s_lockAtNearestCamera = false;

@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 using namespace zp;
 
@@ -48,48 +47,19 @@ double Width(const CsgCamera& c) {
   return r - l;
 }
 
-// Keeps the display server's pointer events from the process's windows.
-// The display may be shared with other window tests running at the same
-// time: the pointer is then everyone's, and its motions and crossings (other
-// processes' pointer moves, and the moves the tools make themselves on key c
-// and quick zoom) would reach the view between the test's own events and
-// move the position the tools work at. The test's pointer events go to the
-// view directly and do not pass the window.
-class DisplayPointerGuard : public QObject {
-public:
-  DisplayPointerGuard() { qApp->installEventFilter(this); }
-  ~DisplayPointerGuard() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* receiver, QEvent* event) override {
-    if (!receiver->isWindowType()) return false;
-    switch (event->type()) {
-      case QEvent::MouseMove:
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-      case QEvent::Enter:
-      case QEvent::Leave: return true;
-      default: return false;
-    }
-  }
-};
-
 class NavigationBoxScene : public ToolsBoxScene {
 protected:
   void SetUp() override {
     ToolsBoxScene::SetUp();
     if (!window) return;
     CfcCameraTool::s_lockAtNearestCamera = false;
-    m_guard = std::make_unique<DisplayPointerGuard>();
+    KeepDisplayPointerAway();
   }
   void TearDown() override {
-    m_guard.reset();
     if (controller) controller->EndExclusiveTool();
     CfcViewTransition::Get().Stop();
     ToolsBoxScene::TearDown();
   }
-  // The pointer to a point of the view (carrying the pressed buttons).
-  void Move(const QPoint& at) { MovePointer(view, at, QTestPrivate::qtestMouseButtons); }
   // A free view at photo 0's pose.
   void Free() {
     view->LeaveShot();
@@ -99,8 +69,6 @@ protected:
   CsgCamera& Camera() const { return *view->GetCamera(); }
   QPoint Centre() const { return QPoint(view->GetViewportWidth() / 2, view->GetViewportHeight() / 2); }
   int AppliedCursor() const { return window->GetCursorIdApplied(); }
-
-  std::unique_ptr<DisplayPointerGuard> m_guard;
 };
 
 // Ctrl+Alt and the left button dolly: the camera moves along its line of

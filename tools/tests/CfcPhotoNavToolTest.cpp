@@ -39,6 +39,7 @@ protected:
   void SetUp() override {
     ToolsBoxScene::SetUp();
     if (!window) return;
+    KeepDisplayPointerAway();
     const Vec eye{0.9, 0.7, 4}, right = Vec{4, 0, -0.9} * (0.8 / std::sqrt(16 + 0.81));
     auto* shot = new CdnShot;
     shot->SetImageSize(640, 480);
@@ -88,8 +89,8 @@ protected:
     return QPoint(int(std::lround(x)), int(std::lround(view->GetDrawContext()->GetViewportHeight() - y)));
   }
   void Hover(const QPoint& at, Qt::KeyboardModifiers modifiers = {}) {
-    MouseMove(view, at + QPoint(1, 0));
-    MouseMove(view, at);
+    Move(at + QPoint(1, 0));
+    Move(at);
     QTest::qWait(10);
     if (modifiers) {
       // A move with the modifier held: through the controller as the view

@@ -243,6 +243,7 @@ protected:
   void SetUp() override {
     ToolsBoxScene::SetUp();
     if (!window) return;
+    KeepDisplayPointerAway();
     controller->SelectToolByType(typeid(CfcCreatePolylineTool));
     tool = dynamic_cast<CfcCreatePolylineTool*>(controller->GetSelectedTool());
     ASSERT_NE(tool, nullptr);
@@ -331,9 +332,9 @@ TEST_F(PolylineBoxScene, SnapLabelIsDrawnBesideThePointer) {
   const PV corner(0.5, 0.5, 0.5);
   const QPoint at = At(corner);
   // From a point with nothing to snap to (its label is empty) to the corner.
-  MouseMove(view, QPoint(3, 3));
-  MouseMove(view, at + QPoint(2, 0));
-  MouseMove(view, at);
+  Move(QPoint(3, 3));
+  Move(at + QPoint(2, 0));
+  Move(at);
   ASSERT_FALSE(window->GetKernel()->Scene().GetMessage().isEmpty()) << "the corner is named";
   // The fade in, tick by tick of the view's timer 11.
   view->StopTimer(11);
@@ -392,10 +393,10 @@ TEST_F(PolylineBoxScene, PointOffTheCubeClickedInTwoPhotosIsTriangulated) {
   // A plain drag: the magnifier would place the vertex at its own point.
   window->GetEditorContext().Preferences()->SetMagnifierEnable(false);
   const QPoint from = At(tool->GetPoints()[0].point), to = At(above);
-  MouseMove(view, from);
+  Move(from);
   QTest::mousePress(view, Qt::LeftButton, {}, from);
-  MouseMove(view, (from + to) / 2);
-  MouseMove(view, to);
+  Move((from + to) / 2);
+  Move(to);
   QTest::mouseRelease(view, Qt::LeftButton, {}, to);
 
   const CsgIntersectionElement& vertex = tool->GetPoints()[0];
@@ -431,7 +432,7 @@ TEST_F(PolylineBoxScene, PhotoPointsTriangulateInsideTheBoxOnly) {
 
 TEST_F(PolylineBoxScene, OverlayDashesOnlyWhileDrawingAndTheThumbnailSkipsUnprojectableVertices) {
   Click(At({0.5, 0.5, 0.5}));
-  MouseMove(view, At({0.5, -0.5, 0.5}));
+  Move(At({0.5, -0.5, 0.5}));
   view->makeCurrent();
   tool->Draw(view);
   ASSERT_EQ(tool->GetLastDrawnSegments().size(), 1u);
@@ -483,11 +484,11 @@ TEST_F(PolylineBoxScene, MagnifierShowsTheEpipolarSegmentWhileAVertexIsDragged) 
   // The vertex (at its provisional depth) is taken where it projects, then
   // dragged onto the point's pixel in this photo.
   const QPoint from = At(tool->GetPoints()[0].point), to = At(above);
-  // The pointer rests away from `to` first, so that the move is real motion.
-  MouseMove(view, to + QPoint(0, 8));
+  // The pointer rests away from `to` first, so that the move is a motion.
+  Move(to + QPoint(0, 8));
   QTest::qWait(20);
   QTest::mousePress(view, Qt::LeftButton, {}, from);
-  MouseMove(view, to);
+  Move(to);
   QTest::qWait(20);
   CfcMagnifier* magnifier = tool->GetMagnifier();
   ASSERT_NE(magnifier, nullptr);
@@ -540,11 +541,11 @@ TEST_F(PolylineBoxScene, AxisSnappingAnchorsAtBothNeighboursOfADraggedVertex) {
   window->GetEditorContext().Preferences()->SetMagnifierEnable(false);
   tool->ToggleAxisSnapping();
   const QPoint from = At(corners[1]), to = from + QPoint(5, 3);
-  MouseMove(view, from + QPoint(1, 0));
-  MouseMove(view, from);
+  Move(from + QPoint(1, 0));
+  Move(from);
   QTest::qWait(10);
   QTest::mousePress(view, Qt::LeftButton, {}, from);
-  MouseMove(view, to);
+  Move(to);
   QTest::qWait(20);
   ASSERT_EQ(tool->GetCurrentIndex(), 1);
   const std::vector<PV>& anchors = tool->GetSnap().GetAnchors();
@@ -570,10 +571,10 @@ TEST_F(PolylineBoxScene, MagnifierDragTriangulatesOnTheEpipolarLineAndFallsBackO
   const QPoint to = At(above);
 
   // First drag: one other photo, nothing to triangulate with.
-  MouseMove(view, to + QPoint(0, 8));
+  Move(to + QPoint(0, 8));
   QTest::qWait(20);
   QTest::mousePress(view, Qt::LeftButton, {}, At(tool->GetPoints()[0].point));
-  MouseMove(view, to);
+  Move(to);
   QTest::qWait(20);
   ASSERT_NE(tool->GetMagnifier(), nullptr);
   EXPECT_TRUE(tool->IsMultiViewFallback());
@@ -589,10 +590,10 @@ TEST_F(PolylineBoxScene, MagnifierDragTriangulatesOnTheEpipolarLineAndFallsBackO
   CdnVect2<double> along = ends[1] - ends[0];
   along = along * (1.0 / std::hypot(along.x, along.y));
   const QPoint step(int(std::lround(4 * along.x)), int(std::lround(4 * along.y)));
-  MouseMove(view, to + QPoint(0, 8));
+  Move(to + QPoint(0, 8));
   QTest::qWait(20);
   QTest::mousePress(view, Qt::LeftButton, {}, At(tool->GetPoints()[0].point));
-  MouseMove(view, to + step);
+  Move(to + step);
   QTest::qWait(20);
   CfcMagnifier* magnifier = tool->GetMagnifier();
   ASSERT_NE(magnifier, nullptr);
@@ -606,7 +607,7 @@ TEST_F(PolylineBoxScene, MagnifierDragTriangulatesOnTheEpipolarLineAndFallsBackO
   // Pushed across the line by 40 photo pixels (the magnifier moves by a
   // zoomth of the hand): the vertex falls back and the guides turn solid.
   const QPoint across(int(std::lround(-40 * zoom * along.y)), int(std::lround(40 * zoom * along.x)));
-  MouseMove(view, to + step + across);
+  Move(to + step + across);
   QTest::qWait(20);
   EXPECT_TRUE(tool->IsMultiViewFallback());
   EXPECT_EQ(magnifier->GetLineStyle(), Qt::SolidLine);

@@ -1,5 +1,5 @@
-// The select tool and the rectangle zoom in the box scene (xvfb-run, real
-// pointer events): the modifier table over points and lines, cameras and
+// The select tool and the rectangle zoom in the box scene (xvfb-run, pointer
+// events sent to the view): the modifier table over points and lines, cameras and
 // rulers by their filter bits, a drag along the press row, Escape, and the
 // zoom's refusals.
 #include "ToolsBoxScene.h"
@@ -40,6 +40,7 @@ protected:
   void SetUp() override {
     ToolsBoxScene::SetUp();
     if (!window) return;
+    KeepDisplayPointerAway();
     a = AddLocatorAt({0.5, 0.5, 0.5});
     b = AddLocatorAt({-0.5, 0.5, 0.5});
     SetFilter(0x20 | 0x400);

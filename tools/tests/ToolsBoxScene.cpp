@@ -10,6 +10,7 @@
 #include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgMesh.h"
 
+#include <QtGui/QCursor>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -72,6 +73,24 @@ void ToolsBoxScene::SetUp() {
   ShowPhoto(0);
 }
 
+void ToolsBoxScene::TearDown() {
+  pointerGuard.reset();
+  ToolsEditorWindow::TearDown();
+}
+
+void ToolsBoxScene::KeepDisplayPointerAway() { pointerGuard = std::make_unique<DisplayPointerGuard>(); }
+
+void ToolsBoxScene::Move(const QPoint& at) {
+  if (!pointerGuard) {
+    MouseMove(view, at);
+    return;
+  }
+  // The display server's pointer goes there too, for the tools that read it;
+  // its motion does not reach the window.
+  if (QTestPrivate::qtestMouseButtons == Qt::NoButton) QCursor::setPos(view->mapToGlobal(at));
+  MovePointer(view, at, QTestPrivate::qtestMouseButtons);
+}
+
 void ToolsBoxScene::ShowPhoto(int index) {
   view->BindShotCamera(cameras[index]);
   view->EnterShot();
@@ -95,21 +114,21 @@ QPoint ToolsBoxScene::At(const CdnVect3<double>& p) const {
 }
 
 void ToolsBoxScene::Click(const QPoint& at, Qt::KeyboardModifiers modifiers) {
-  // The pointer really moves (xcb): arriving from one pixel aside makes sure
-  // a motion reaches the tool before the press.
-  MouseMove(view, at + QPoint(1, 0));
-  MouseMove(view, at);
+  // Arriving from one pixel aside makes sure a motion reaches the tool before
+  // the press.
+  Move(at + QPoint(1, 0));
+  Move(at);
   QTest::qWait(10);
   QTest::mouseClick(view, Qt::LeftButton, modifiers, at);
 }
 
 void ToolsBoxScene::Drag(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers, int steps) {
-  MouseMove(view, from);
+  Move(from);
   QTest::qWait(10);
   QTest::mousePress(view, Qt::LeftButton, modifiers, from);
   for (int i = 1; i <= steps; ++i)
-    MouseMove(view, from + (to - from) * i / (steps + 1));
-  MouseMove(view, to);
+    Move(from + (to - from) * i / (steps + 1));
+  Move(to);
   QTest::mouseRelease(view, Qt::LeftButton, modifiers, to);
 }
 

@@ -2,7 +2,8 @@
 // origin and two 640 x 480 photos whose cameras look at it from known
 // poses, so that the cube's corners project exactly; the view looks
 // through photo 1. Helpers turn world points into window pixels and send
-// real pointer events.
+// pointer events (through the display server, or to the view directly while
+// the display server's pointer is kept away).
 #pragma once
 
 #include "ToolsEditorWindow.h"
@@ -11,6 +12,7 @@
 
 #include <QtCore/QPoint>
 
+#include <memory>
 #include <vector>
 
 namespace zp {
@@ -32,6 +34,15 @@ zp::CdnVect2<double> BoxScenePixel(const zp::CdnCamParam& camera, const zp::CdnV
 class ToolsBoxScene : public ToolsEditorWindow {
 protected:
   void SetUp() override;
+  void TearDown() override;
+  // From now on the display server's pointer events stay away from the
+  // window (DisplayPointerGuard) and Move, Click and Drag send the pointer
+  // events to the view directly.
+  void KeepDisplayPointerAway();
+  // The pointer to a point of the view (carrying the pressed buttons): under
+  // the guard sent to the view (the display server's pointer placed there
+  // too), else through the display server.
+  void Move(const QPoint& at);
   // Binds the view to photo `index` (0 or 1), on its viewpoint, zoomed until
   // the photo's height fills the view.
   void ShowPhoto(int index);
@@ -45,4 +56,5 @@ protected:
   zp::CdnCamParam records[2];
   zp::CdnShot* shots[2] = {};
   zp::CsgCamera* cameras[2] = {};
+  std::unique_ptr<DisplayPointerGuard> pointerGuard;
 };

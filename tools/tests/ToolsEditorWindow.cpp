@@ -12,6 +12,7 @@
 #include "tools/CfcToolController.h"
 #include "toolcore/CfcViewTransition.h"
 
+#include <QtCore/QEvent>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -26,6 +27,24 @@ void ToolsWindowSetting(const QString& file, const QString& key, const QVariant&
 }
 
 }  // namespace
+
+DisplayPointerGuard::DisplayPointerGuard() { qApp->installEventFilter(this); }
+
+DisplayPointerGuard::~DisplayPointerGuard() { qApp->removeEventFilter(this); }
+
+bool DisplayPointerGuard::eventFilter(QObject* receiver, QEvent* event) {
+  if (!receiver->isWindowType()) return false;
+  switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Enter:
+    case QEvent::Leave: return true;
+    default: return false;
+  }
+}
 
 void ToolsEditorWindow::SetUp() {
   TestApp();

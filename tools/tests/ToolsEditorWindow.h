@@ -7,6 +7,8 @@
 
 #include "geometry/CdnVect.h"
 
+#include <QtCore/QObject>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -26,6 +28,20 @@ inline namespace tools {
 class CfcToolController;
 }  // namespace tools
 }  // namespace zp
+
+// While it lives, keeps the display server's pointer events from the
+// process's windows. The display may be shared with other window tests
+// running at the same time: the pointer is then everyone's, and its motions
+// and crossings (other processes' pointer moves, and the moves the tools make
+// themselves) would reach the view between a test's own events and move the
+// position the tools work at. A test under the guard sends its pointer
+// events to the view directly; they do not pass the window.
+class DisplayPointerGuard : public QObject {
+public:
+  DisplayPointerGuard();
+  ~DisplayPointerGuard() override;
+  bool eventFilter(QObject* receiver, QEvent* event) override;
+};
 
 class ToolsEditorWindow : public ::testing::Test {
 protected:
