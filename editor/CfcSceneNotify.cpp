@@ -334,6 +334,7 @@ void CfcScene::ApplySceneGraphPreference(std::int32_t code, bool markTextures) {
     case 18: CsgCamera::SetUpAxis(p->GetUpAxis()); break;
     case 20:
       if (ctx) ctx->SetSnappingTolerance(p->GetSnappingTolerance());
+      CsgLocator::SetSnappingTolerancePreference(p->GetSnappingTolerance());
       break;
     case 25: CfcCameraTool::s_lockAtNearestCamera = p->GetLockAtNearestCam(); break;
     case 26: CfcCameraTool::s_invertZoomWheel = p->GetInvertZoomWheel(); break;
@@ -418,6 +419,7 @@ void CfcScene::ApplySharedColours() {
   CsgDrawContext::SetToolColor(NotifyBgr(p->GetToolColor()));
   CsgLine::SetLineColor(NotifyBgr(p->GetLineColor()));
   CsgLine::SetPointColor(NotifyBgr(p->GetLocatorColor()));
+  CsgLocator::SetDefaultColor(NotifyBgr(p->GetLocatorColor()));
 }
 
 }  // namespace editor

@@ -536,6 +536,51 @@ TEST_F(SceneDrawing, PolylinesTakeTheLineAndPointColoursOfThePreferences) {
       << "its point " << frame.pixelColor(end).name().toStdString();
 }
 
+// A locator node made after the preferences' locator colour changed draws its
+// point in that colour in a free view, and the snapping tolerance reaches the
+// locators' pick in panoramic photos; both come back with the old values.
+TEST_F(SceneDrawing, LocatorsTakeTheLocatorColourAndSnappingToleranceOfThePreferences) {
+  SetBackground(CdnPreferences::Rgb(0, 0, 0), CdnPreferences::Rgb(0, 0, 0));
+  ctx->SetDrawGrid(false);
+  ctx->SetDrawAutoLocators(true);
+  ctx->SetPointSize(9);
+  const CdnColour oldColour = preferences->GetLocatorColor();
+  const std::int32_t oldTolerance = preferences->GetSnappingTolerance();
+  const auto publish = [] {
+    Cdn3DPrefsChangeNotifier colours;
+    CdnPublisher::Publish(&colours);
+    CdnSgPrefsChangeNotifier scene;
+    scene.GetCodes().insert(20);
+    CdnPublisher::Publish(&scene);
+  };
+  preferences->SetLocatorColor(CdnPreferences::Rgb(250, 0, 250));
+  preferences->SetSnappingTolerance(23);
+  publish();
+  EXPECT_EQ(CsgLocator::GetSnappingTolerancePreference(), 23);
+  CdnDatabase* db = window->GetKernel()->Database();
+  auto* locator = new CdnLocator;
+  const CdnVect3<double> at(0.2, -0.1, 0);
+  locator->SetPosition(at);
+  locator->type = 1;
+  auto* node = new CsgLocator(db);
+  node->SetLocatorId(db->AddLocator(locator, false));
+  node->GetTransform().SetTranslation(at);
+  db->AddEntity(node, false);
+  Scene().InvalidateAll();
+  ctx->MarkNeedsRebuild();
+  Frame();
+  const QImage frame = Frame();
+  const QColor drawn = frame.pixelColor(PixelOf(at));
+  EXPECT_TRUE(drawn.red() > 150 && drawn.blue() > 150 && drawn.green() < 60) << drawn.name().toStdString();
+  preferences->SetLocatorColor(oldColour);
+  preferences->SetSnappingTolerance(oldTolerance);
+  publish();
+  EXPECT_EQ(CsgLocator::GetSnappingTolerancePreference(), oldTolerance);
+  const CsgLocator later(db);
+  EXPECT_EQ(later.GetColor().red, oldColour.red);
+  EXPECT_EQ(later.GetColor().blue, oldColour.blue);
+}
+
 // With Splats on, a repaint starts the extraction of a drawer that was made
 // without it, and later repaints take its result; with Splats off a repaint
 // starts nothing.
