@@ -282,8 +282,31 @@ bool KFbxLogMsg::GetText(char* out, int size, const KFbxTranslationTable* table)
   return !cut;
 }
 
+namespace {
+
+std::map<std::string, std::string>& LogLabels() {
+  static std::map<std::string, std::string> labels;
+  return labels;
+}
+
+}  // namespace
+
+void KFbxSetLogLabel(const char* classPath, const char* label) {
+  if (classPath) LogLabels()[classPath] = label ? label : "";
+}
+
+void KFbxRemoveLogLabel(const char* classPath) {
+  if (classPath) LogLabels().erase(classPath);
+}
+
+const char* KFbxFindLogLabel(const char* classPath) {
+  const auto& labels = LogLabels();
+  auto found = labels.find(classPath ? classPath : "");
+  return found == labels.end() ? nullptr : found->second.c_str();
+}
+
 const char* KFbxLogMsg::GetLabel() const {
-  const char* label = KFbxFindLogCategory(GetClassPath().Text());
+  const char* label = KFbxFindLogLabel(GetClassPath().Text());
   return label ? label : "LOG";
 }
 

@@ -6,7 +6,7 @@
 // order they were added and then destroys it. Three listeners: the console
 // (one line per message on the standard error stream), a text file (lines end
 // in CR LF) and a host's callback. Lines read: local time "%Y-%m-%d %H:%M:%S",
-// ": ", the label of the message's class path (KFbxFindLogCategory, "LOG" when
+// ": ", the label of the message's class path (KFbxFindLogLabel, "LOG" when
 // none), ": ", the expanded text. Used from one thread at a time.
 
 #include "interchange/base/memory/KPtrArray.h"
@@ -21,6 +21,15 @@
 #include <vector>
 
 class KFbxError;
+
+// The process-wide table of log labels by class path. The kit manager sets
+// its ten rows ("KFbxLogMsg" "LOG", "KFbxLogMsg:Warning" "WARNING"...) when it
+// registers its classes and removes them when it unregisters them.
+// Setting inserts the entry or replaces its label; a null path is ignored.
+void KFbxSetLogLabel(const char* classPath, const char* label);
+void KFbxRemoveLogLabel(const char* classPath);
+// The label of the class path; null when the table has none.
+const char* KFbxFindLogLabel(const char* classPath);
 
 class KFbxMessage {
 public:

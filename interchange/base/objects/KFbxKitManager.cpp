@@ -42,7 +42,6 @@ struct ProcessState {
   KFbxCurveFilterRegistration filterRegistration = nullptr;
   KFbxIOFormatRegistryCreate registryCreate = nullptr;
   KFbxIOFormatRegistryDestroy registryDestroy = nullptr;
-  KPtrArray<const char*> logCategories;  // name, tag, name, tag...
   KFbxXRefHooks xrefHooks = {};
   KFbxMissingBindPosesHook bindPoses = nullptr;
 };
@@ -91,7 +90,7 @@ const KernelRow kRows[] = {
 #undef KFBX_CLASS
 #undef KFBX_STEP
 
-const char* const kLogCategories[][2] = {
+const char* const kLogLabels[][2] = {
     {"KFbxLogMsg", "LOG"},
     {"KFbxLogMsg:Debug", "DEBUG"},
     {"KFbxLogMsg:Info", "INFO"},
@@ -232,13 +231,6 @@ int KFbxGetFileFormatVersion(int* major, int* minor, int* revision) {
   if (minor) *minor = kVersion % 1000 / 100;
   if (revision) *revision = kVersion % 100;
   return kVersion;
-}
-
-const char* KFbxFindLogCategory(const char* name) {
-  const auto& list = Process().logCategories;
-  for (int i = 0; i + 1 < list.GetCount(); i += 2)
-    if (CompareText(list.GetAt(i), name) == 0) return list.GetAt(i + 1);
-  return nullptr;
 }
 
 KFbxKitManager* KFbxKitManager::Create() { return KFbxNew<KFbxKitManager>(); }
@@ -654,10 +646,8 @@ void KFbxKitManager::RegisterKernelClasses() {
       continue;
     }
     if (row == eKFbxClass_KFbxImporter) {
-      for (const auto& category : kLogCategories) {
-        process.logCategories.Add(category[0]);
-        process.logCategories.Add(category[1]);
-      }
+      for (const auto& label : kLogLabels)
+        KFbxSetLogLabel(label[0], label[1]);
     }
     KFbxCreateObjectFunction create = nullptr;
     if (r.hasCreate) {
@@ -679,7 +669,8 @@ void KFbxKitManager::UnregisterKernelClasses() {
   KFbxClassMatch::ReleaseCache();
   UnregisterOperatorRoutines();
   KFbxDestroyNameTable();
-  process.logCategories.Clear();
+  for (const auto& label : kLogLabels)
+    KFbxRemoveLogLabel(label[0]);
   if (process.classSet) {
     while (KOrderedSet::Node* first = process.classSet->First()) {
       auto* record = static_cast<KFbxClassRecord*>(first->value);

@@ -105,10 +105,6 @@ bool KFbxHasMissingBindPosesHook();
 // The kit's file format version: 7200, with 7, 2 and 0 (null pointers allowed).
 int KFbxGetFileFormatVersion(int* major, int* minor, int* revision);
 
-// Tag text of a log category entered by the registration pass ("LOG" for
-// "KFbxLogMsg"...); null when unknown or while no manager lives.
-const char* KFbxFindLogCategory(const char* name);
-
 class KFbxKitManager {
 public:
   // Null when the manager cannot be allocated.

@@ -1,5 +1,6 @@
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/logs/KFbxLogMsg.h"
 #include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/tests/KitTestObjects.h"
@@ -132,10 +133,10 @@ TEST_F(KFbxKitManagerTest, ClassesOfLaterLayersFailCleanlyAndWidgetsKeepTheirKin
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxUIWidgetColor, nullptr);
 }
 
-TEST_F(KFbxKitManagerTest, LogCategoriesAndDataTypesComeWithTheFirstManager) {
-  EXPECT_STREQ(KFbxFindLogCategory("KFbxLogMsg"), "LOG");
-  EXPECT_STREQ(KFbxFindLogCategory("KFbxLogMsg:EndOp"), "END-OP");
-  EXPECT_EQ(KFbxFindLogCategory("KFbxLogMsg:Nothing"), nullptr);
+TEST_F(KFbxKitManagerTest, LogLabelsAndDataTypesComeWithTheFirstManager) {
+  EXPECT_STREQ(KFbxFindLogLabel("KFbxLogMsg"), "LOG");
+  EXPECT_STREQ(KFbxFindLogLabel("KFbxLogMsg:EndOp"), "END-OP");
+  EXPECT_EQ(KFbxFindLogLabel("KFbxLogMsg:Nothing"), nullptr);
   EXPECT_EQ(manager->FindDataType("Number").GetType(), eKFbxNumber);
   const int count = manager->GetDataTypeCount();
   KFbxDataType type;
@@ -143,6 +144,24 @@ TEST_F(KFbxKitManagerTest, LogCategoriesAndDataTypesComeWithTheFirstManager) {
   ASSERT_TRUE(type.IsValid());
   EXPECT_EQ(manager->GetDataTypeCount(), count + 1);
   EXPECT_EQ(manager->FindDataType("KitFileType"), type);
+}
+
+TEST_F(KFbxKitManagerTest, LogLabelsAreSetReplacedAndRemovedByClassPathAndLeaveWithTheLastManager) {
+  KFbxLogMsg* warning = KFbxLogMsg::CreateWarning("w");
+  ASSERT_NE(warning, nullptr);
+  EXPECT_STREQ(warning->GetLabel(), "WARNING");
+  KFbxSetLogLabel("KFbxLogMsg:Warning", "CAUTION");
+  EXPECT_STREQ(warning->GetLabel(), "CAUTION");
+  KFbxRemoveLogLabel("KFbxLogMsg:Warning");
+  EXPECT_STREQ(warning->GetLabel(), "LOG");
+  ASSERT_EQ(KFbxKitManager::GetManagerCount(), 1);
+  manager->Destroy();
+  manager = nullptr;
+  for (const char* path : {"KFbxLogMsg", "KFbxLogMsg:Debug", "KFbxLogMsg:Journal"})
+    EXPECT_EQ(KFbxFindLogLabel(path), nullptr) << path;
+  manager = KFbxKitManager::Create();
+  EXPECT_STREQ(warning->GetLabel(), "WARNING");
+  warning->Destroy();
 }
 
 TEST_F(KFbxKitManagerTest, DeferredRemovalFlushesInAddressOrder) {
