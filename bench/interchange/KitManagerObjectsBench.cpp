@@ -26,10 +26,10 @@ void ManagerObjects(benchmark::State& state, bool batch) {
   for (auto _ : state) {
     for (int i = 0; i < count; ++i)
       objects[size_t(i)] = KFbxObject::Create(holder.manager, "object");
-    if (batch) holder.manager->BeginDeferredRemoval();
+    if (batch) holder.manager->BeginObjectRemovalBatch();
     for (int i = count - 1; i >= 0; --i)  // the worst order for a list search
       objects[size_t(i)]->Delete();
-    if (batch) holder.manager->EndDeferredRemoval();
+    if (batch) holder.manager->EndObjectRemovalBatch();
     benchmark::DoNotOptimize(holder.manager->GetObjectCount());
   }
   state.SetComplexityN(count);

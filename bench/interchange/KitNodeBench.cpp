@@ -112,13 +112,13 @@ void NodesWithMarkers(benchmark::State& state) {
 
     // Bulk destruction: the manager drops the objects from its lists once.
     start = Clock::now();
-    if (deferred) manager->BeginDeferredRemoval();
+    if (deferred) manager->BeginObjectRemovalBatch();
     for (KFbxNode* node : nodes) {
       if (KFbxNodeAttribute* attribute = node->GetNodeAttribute()) attribute->Delete();
       node->Delete();
     }
     root->Delete();
-    if (deferred) manager->EndDeferredRemoval();
+    if (deferred) manager->EndObjectRemovalBatch();
     if (KFbxKitManager::GetNodeCount(manager) != 0) state.SkipWithError("nodes left in the manager");
     destroy += Seconds(start);
     manager->Destroy();

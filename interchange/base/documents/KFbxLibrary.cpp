@@ -72,7 +72,7 @@ bool KFbxLibrary::Construct(const KFbxObject* from) {
 
 void KFbxLibrary::Destroy(bool recursive, bool dependents) {
   if (mLocalization) {
-    if (KFbxKitManager* manager = GetManager()) manager->RemoveLocalization(mLocalization);
+    if (KFbxKitManager* manager = GetManager()) manager->RemoveTranslationSource(mLocalization);
     KFbxLocalizationManager::Destroy(mLocalization);
     mLocalization = nullptr;
   }
@@ -118,7 +118,7 @@ KFbxLocalizationManager* KFbxLibrary::GetLocalization() const {
   if (!mLocalization) {
     mLocalization = KFbxLocalizationManager::Create();
     if (!mLocalization) return nullptr;
-    if (KFbxKitManager* manager = GetManager()) manager->AddLocalization(mLocalization);
+    if (KFbxKitManager* manager = GetManager()) manager->AddTranslationSource(mLocalization);
   }
   const KString prefix = GetLocalizationPrefix();
   if (!prefix.IsEmpty() && mLocalization->GetPrefix().IsEmpty()) {

@@ -266,7 +266,7 @@ KFbxKitManager::KFbxKitManager() : mError(kManagerErrors, 2) {
     RegisterKernelClasses();
     KFbxRegisterDataTypes();
   }
-  mDeferredDepth = 0;
+  mRemovalBatchDepth = 0;
   if (process.xrefHooks.create && process.xrefHooks.destroy) {
     mXRefManager = process.xrefHooks.create();
     mXRefDestroy = process.xrefHooks.destroy;
@@ -282,7 +282,7 @@ KFbxKitManager::KFbxKitManager() : mError(kManagerErrors, 2) {
 KFbxKitManager::~KFbxKitManager() {
   ProcessState& process = Process();
   bool last = process.managerCount == 1;
-  ReleasePluginLoaders();
+  UnloadPlugins();
   if (mUserLibrary) mUserLibrary->Delete();
   if (mSystemLibrary) mSystemLibrary->Delete();
   if (mRootLibrary) mRootLibrary->Delete();
@@ -298,7 +298,7 @@ KFbxKitManager::~KFbxKitManager() {
   KFbxDelete(mMessageRelay);
   mMessageRelay = nullptr;
   mReferences.Clear();
-  mLocalizations.Clear();
+  mTranslationSources.Clear();
   if (mIOFormatRegistry) mIOFormatRegistryDestroy(mIOFormatRegistry);
   mIOFormatRegistry = nullptr;
   KFbxDelete(mTypeRegistry);
@@ -360,7 +360,7 @@ void KFbxKitManager::RemoveObject(KFbxObject* object) {
   unsigned lists = ListsOf(object);
   for (int l = 0; l < eListCount; ++l) {
     if (!(lists & (1u << l))) continue;
-    if (mDeferredDepth > 0) {
+    if (mRemovalBatchDepth > 0) {
       mPending[l].Add(object);
     } else {
       mRemoved[l].insert(object);
@@ -405,8 +405,8 @@ void KFbxKitManager::FlushRemoved(EList which) const {
   removed.clear();
 }
 
-void KFbxKitManager::EndDeferredRemoval() {
-  if (mDeferredDepth <= 0) return;
+void KFbxKitManager::EndObjectRemovalBatch() {
+  if (mRemovalBatchDepth <= 0) return;
   FlushRemoved();
   for (int l = 0; l < eListCount; ++l) {
     KPtrArray<KFbxObject*>& list = List(EList(l));
@@ -425,7 +425,7 @@ void KFbxKitManager::EndDeferredRemoval() {
     list.SetCount(kept);
     pending.Clear();
   }
-  --mDeferredDepth;
+  --mRemovalBatchDepth;
 }
 
 bool KFbxKitManager::ShouldDestroyWith(const KFbxObject* owner, const KFbxObject* source, bool recursive) {
@@ -447,9 +447,9 @@ bool KFbxKitManager::ShouldDestroyWith(const KFbxObject* owner, const KFbxObject
 }
 
 void KFbxKitManager::DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, bool releaseNotification) {
-  // An open deferred removal would keep every list from shrinking: close it.
-  while (mDeferredDepth > 0)
-    EndDeferredRemoval();
+  // An open removal batch would keep every list from shrinking: close it.
+  while (mRemovalBatchDepth > 0)
+    EndObjectRemovalBatch();
   // Lists are emptied from the back: each flush then costs no pass over
   // the list. Every node is in the list, so each is deleted on its own: a
   // recursive deletion would descend a deep hierarchy on the stack.
@@ -710,7 +710,7 @@ bool KFbxKitManager::AddPluginLoader(KFbxPluginLoader* loader) {
   return status != KFbxPluginLoader::eAllFailed;
 }
 
-bool KFbxKitManager::ReleasePluginLoaders() {
+bool KFbxKitManager::UnloadPlugins() {
   for (int i = 0; i < mPluginLoaders.GetCount(); ++i) {
     KFbxPluginLoader* loader = mPluginLoaders.GetAt(i);
     loader->UnloadPlugins();
@@ -806,19 +806,19 @@ KFbxMessageRelay* KFbxKitManager::GetMessageRelay() {
   return mMessageRelay;
 }
 
-void KFbxKitManager::AddLocalization(KFbxLocalizationManager* source) {
-  if (source) mLocalizations.Add(source);
+void KFbxKitManager::AddTranslationSource(KFbxLocalizationManager* source) {
+  if (source) mTranslationSources.Add(source);
 }
 
-void KFbxKitManager::RemoveLocalization(KFbxLocalizationManager* source) {
-  const int index = mLocalizations.Find(source);
-  if (index >= 0) mLocalizations.RemoveAt(index);
+void KFbxKitManager::RemoveTranslationSource(KFbxLocalizationManager* source) {
+  const int index = mTranslationSources.Find(source);
+  if (index >= 0) mTranslationSources.RemoveAt(index);
 }
 
 KString KFbxKitManager::Localize(const char* text, const char* defaultText) const {
   if (text && *text)
-    for (int i = 0; i < mLocalizations.GetCount(); ++i) {
-      KFbxLocalizationManager* source = mLocalizations.GetAt(i);
+    for (int i = 0; i < mTranslationSources.GetCount(); ++i) {
+      KFbxLocalizationManager* source = mTranslationSources.GetAt(i);
       if (KFbxTranslationTableHolder* holder = source ? source->GetCurrentTable() : nullptr)
         if (holder->HasTranslation(text)) return holder->Translate(text, defaultText);
     }
@@ -826,10 +826,10 @@ KString KFbxKitManager::Localize(const char* text, const char* defaultText) cons
 }
 
 bool KFbxKitManager::LoadTranslations(const char* path) {
-  if (mLocalizations.GetCount() == 0) return false;
+  if (mTranslationSources.GetCount() == 0) return false;
   bool loaded = true;
-  for (int i = 0; i < mLocalizations.GetCount(); ++i) {
-    KFbxLocalizationManager* source = mLocalizations.GetAt(i);
+  for (int i = 0; i < mTranslationSources.GetCount(); ++i) {
+    KFbxLocalizationManager* source = mTranslationSources.GetAt(i);
     KFbxTranslationTableHolder* holder = source ? source->GetCurrentTable() : nullptr;
     loaded = holder && holder->ReadXliff(path) && loaded;
   }

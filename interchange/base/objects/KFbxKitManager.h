@@ -144,9 +144,9 @@ public:
   }
   int GetProtectedCount() const { return mProtected.GetCount(); }
   KFbxObject* GetProtected(int index) const { return mProtected.GetAt(index); }
-  void BeginDeferredRemoval() { ++mDeferredDepth; }
-  void EndDeferredRemoval();
-  int GetDeferredRemovalDepth() const { return mDeferredDepth; }
+  void BeginObjectRemovalBatch() { ++mRemovalBatchDepth; }
+  void EndObjectRemovalBatch();
+  int GetObjectRemovalBatchDepth() const { return mRemovalBatchDepth; }
   // The kit's rule for a connected source of a destroyed object: a node
   // takes its child nodes when recursive, its node attribute when fewer than
   // two nodes use it, its constraints and deformers; a geometry its deformers
@@ -214,9 +214,9 @@ public:
   // The message relay, made on first request (null when memory runs out).
   KFbxMessageRelay* GetMessageRelay();
   // Translation sources (the libraries' localisation managers, not owned).
-  void AddLocalization(KFbxLocalizationManager* source);
-  void RemoveLocalization(KFbxLocalizationManager* source);
-  int GetLocalizationCount() const { return mLocalizations.GetCount(); }
+  void AddTranslationSource(KFbxLocalizationManager* source);
+  void RemoveTranslationSource(KFbxLocalizationManager* source);
+  int GetTranslationSourceCount() const { return mTranslationSources.GetCount(); }
   // The translation from the first source whose current table knows the text
   // (an empty text is known by none); else the default, else the text.
   KString Localize(const char* text, const char* defaultText = nullptr) const;
@@ -245,7 +245,7 @@ public:
   // manager owns it from now on. False for null.
   bool AddPluginLoader(KFbxPluginLoader* loader);
   // Unloads and deletes every loader, in load order; true.
-  bool ReleasePluginLoaders();
+  bool UnloadPlugins();
   // Sends the event through every loader's emitter, loaders in load order,
   // reaching the handlers its modules registered for the event's type.
   void EmitPluginEvent(const KFbxEventRecord& event) const;
@@ -283,7 +283,7 @@ private:
   unsigned ListsOf(const KFbxObject* object) const;
   void RegisterKernelClasses();
   void UnregisterKernelClasses();
-  // Drops the objects removed outside a deferred removal from the lists, in
+  // Drops the objects removed outside a removal batch from the lists, in
   // one order-keeping pass per list; every read of the lists comes after it.
   void FlushRemoved() const;
   // The same for one list, before it is read.
@@ -291,11 +291,11 @@ private:
 
   KPtrArray<KFbxObject*> mObjects;
   KPtrArray<KFbxObject*> mPending[eListCount];
-  // Objects removed outside a deferred removal and not yet dropped from the
+  // Objects removed outside a removal batch and not yet dropped from the
   // lists (a set each, so that a removal costs no search of the list).
   mutable std::unordered_set<const KFbxObject*> mRemoved[eListCount];
   mutable bool mHasRemoved = false;
-  int32_t mDeferredDepth = 0;
+  int32_t mRemovalBatchDepth = 0;
   KPtrArray<KFbxObject*> mNodes;
   KPtrArray<KFbxObject*> mTextures;
   KPtrArray<KFbxObject*> mClusters;
@@ -312,7 +312,7 @@ private:
   KFbxLibrary* mSystemLibrary = nullptr;
   KFbxLibrary* mUserLibrary = nullptr;
   KPtrArray<KFbxObject*> mReferences;
-  KPtrArray<KFbxLocalizationManager*> mLocalizations;
+  KPtrArray<KFbxLocalizationManager*> mTranslationSources;
   KFbxMessageRelay* mMessageRelay = nullptr;  // owned
   KFbxObject* mIOSettings = nullptr;
   KFbxXRefManager* mXRefManager = nullptr;  // owned

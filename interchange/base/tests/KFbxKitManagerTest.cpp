@@ -168,20 +168,20 @@ TEST_F(KFbxKitManagerTest, DeferredRemovalFlushesInAddressOrder) {
   std::vector<KFbxObject*> objects;
   for (int i = 0; i < 8; ++i)
     objects.push_back(KFbxObject::Create(manager, "o"));
-  manager->BeginDeferredRemoval();
+  manager->BeginObjectRemovalBatch();
   objects[3]->Delete();
   objects[5]->Delete();
   EXPECT_EQ(manager->GetObjectCount(), 6 + 8);  // still listed
-  manager->EndDeferredRemoval();
-  EXPECT_EQ(manager->GetDeferredRemovalDepth(), 0);
+  manager->EndObjectRemovalBatch();
+  EXPECT_EQ(manager->GetObjectRemovalBatchDepth(), 0);
   ASSERT_EQ(manager->GetObjectCount(), 6 + 6);
   for (int i = 1; i < manager->GetObjectCount(); ++i)
     EXPECT_LT(uintptr_t(manager->GetObject(i - 1)), uintptr_t(manager->GetObject(i)));
-  manager->EndDeferredRemoval();  // nothing open: nothing happens
-  EXPECT_EQ(manager->GetDeferredRemovalDepth(), 0);
+  manager->EndObjectRemovalBatch();  // nothing open: nothing happens
+  EXPECT_EQ(manager->GetObjectRemovalBatchDepth(), 0);
 }
 
-// Removals outside a deferred removal keep the order of the objects left, also
+// Removals outside a removal batch keep the order of the objects left, also
 // when they are read between removals, before a deferred removal or when a new
 // object takes the address of a removed one.
 TEST_F(KFbxKitManagerTest, SingleDeletesKeepTheListOrder) {
@@ -208,9 +208,9 @@ TEST_F(KFbxKitManagerTest, SingleDeletesKeepTheListOrder) {
   EXPECT_EQ(listed(), (std::vector<KFbxObject*>{objects[1], objects[2], objects[4], later}));
 
   objects[1]->Delete();
-  manager->BeginDeferredRemoval();
+  manager->BeginObjectRemovalBatch();
   objects[2]->Delete();
-  manager->EndDeferredRemoval();
+  manager->EndObjectRemovalBatch();
   // The deferred flush orders the whole list by address.
   ASSERT_EQ(manager->GetObjectCount(), base + 2);
   std::vector<KFbxObject*> all;
@@ -224,10 +224,10 @@ TEST_F(KFbxKitManagerTest, DestroyAllObjectsWithAnOpenDeferredRemovalEnds) {
   for (int i = 0; i < 5; ++i)
     KFbxDocument::Create(manager, "doc");
   KitCreateRecording(manager, "r");
-  manager->BeginDeferredRemoval();
-  manager->BeginDeferredRemoval();
+  manager->BeginObjectRemovalBatch();
+  manager->BeginObjectRemovalBatch();
   manager->DestroyAllObjects(nullptr, true);
-  EXPECT_EQ(manager->GetDeferredRemovalDepth(), 0);
+  EXPECT_EQ(manager->GetObjectRemovalBatchDepth(), 0);
   EXPECT_EQ(manager->GetObjectCount(), 6);
 }
 

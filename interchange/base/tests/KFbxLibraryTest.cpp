@@ -296,10 +296,10 @@ TEST_F(KFbxLibraryImportTest, LocalizationFolderAndTranslations) {
 
   library = KFbxLibrary::Create(manager, "lib");
   library->SetLocalizationPrefix("abc");
-  const int sources = manager->GetLocalizationCount();
+  const int sources = manager->GetTranslationSourceCount();
   KFbxLocalizationManager* localization = library->GetLocalization();
   ASSERT_NE(localization, nullptr);
-  EXPECT_EQ(manager->GetLocalizationCount(), sources + 1);
+  EXPECT_EQ(manager->GetTranslationSourceCount(), sources + 1);
   EXPECT_STREQ(localization->GetPrefix().Text(), "abc");
   EXPECT_EQ(localization->GetLanguageCount(), 2);
   EXPECT_STREQ(library->Localize("hello").Text(), "Hi");
@@ -307,7 +307,7 @@ TEST_F(KFbxLibraryImportTest, LocalizationFolderAndTranslations) {
   EXPECT_TRUE(localization->SetCurrentLanguage("fr"));
   EXPECT_STREQ(library->Localize("hello").Text(), "Salut");
   library->Delete();
-  EXPECT_EQ(manager->GetLocalizationCount(), sources);
+  EXPECT_EQ(manager->GetTranslationSourceCount(), sources);
 }
 
 }  // namespace

@@ -185,16 +185,16 @@ TEST(KFbxKitManagerServices, ObjectsByNameByTypeAndRemovalBatches) {
     for (int i = 0; i < 6; ++i)
       made.push_back(manager->CreateObject(byName, "batch"));
     EXPECT_EQ(manager->GetObjectCount(), objects + 6);
-    manager->BeginDeferredRemoval();
+    manager->BeginObjectRemovalBatch();
     made[0]->Delete();
-    manager->BeginDeferredRemoval();
+    manager->BeginObjectRemovalBatch();
     made[3]->Delete();
     byType->Delete();
-    manager->EndDeferredRemoval();
-    EXPECT_EQ(manager->GetDeferredRemovalDepth(), 1);
+    manager->EndObjectRemovalBatch();
+    EXPECT_EQ(manager->GetObjectRemovalBatchDepth(), 1);
     made[5]->Delete();
-    manager->EndDeferredRemoval();
-    EXPECT_EQ(manager->GetDeferredRemovalDepth(), 0);
+    manager->EndObjectRemovalBatch();
+    EXPECT_EQ(manager->GetObjectRemovalBatchDepth(), 0);
     // The document takes its information object with it.
     EXPECT_EQ(manager->GetObjectCount(), objects + 6 - 5);
     EXPECT_EQ(KFbxKitManager::GetDocumentCount(manager), documents - 1);

@@ -273,10 +273,10 @@ TEST_F(KitNodeTableTest, DeepChainIsCountedFoundResetAndDestroyed) {
     // manager drops them from its lists in one pass.
     const int before = KFbxKitManager::GetNodeCount(mManager);
     const int objects = mManager->GetObjectCount();
-    mManager->BeginDeferredRemoval();
+    mManager->BeginObjectRemovalBatch();
     for (KFbxNode* node : chain)
       node->Delete();
-    mManager->EndDeferredRemoval();
+    mManager->EndObjectRemovalBatch();
     EXPECT_EQ(KFbxKitManager::GetNodeCount(mManager), before - depth);
     // The tip's marker, used by no other node, goes with it.
     EXPECT_EQ(mManager->GetObjectCount(), objects - depth - 1);

@@ -35,7 +35,7 @@ TEST(KitObjectModelLifeTest, TwoManagerCyclesLeaveNothingBehind) {
     EXPECT_GT(document->RootProperty().CountSourceObjects(&recording), 0);
     KFbxCriteria* criteria = KFbxClassMatch::GetCached(recording);
     EXPECT_EQ(document->GetMemberCount(criteria), 50 + 8);
-    manager->BeginDeferredRemoval();
+    manager->BeginObjectRemovalBatch();
     previous->Delete();
     manager->Destroy();  // deferred removal still open
   }
