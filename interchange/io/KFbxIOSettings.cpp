@@ -2,8 +2,6 @@
 
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
-#include "interchange/io/KFbxIOFormatRegistry.h"
-#include "interchange/io/KFbxIOSettingsSkeleton.h"
 
 #include <cstring>
 
@@ -34,13 +32,11 @@ bool KFbxIOSettings::ConstructProperties(bool firstOfClass) {
   KFbxProperty root = RootProperty();
   root.ModifyFlag(eKFbxUiG, true);
   root.ModifyFlag(eKFbxUiH, true);
-  KFbxAddIOSettingsGroups(*this, true);
-  KFbxAddIOSettingsGroups(*this, false);
   if (KFbxKitManager* manager = GetManager()) {
-    if (KFbxIOFormatRegistry* registry = manager->GetIOFormatRegistry()) {
-      registry->FillReaderIOSettings(this);
-      registry->FillWriterIOSettings(this);
-    }
+    manager->AddIOSettingsGroups(*this, true);
+    manager->AddIOSettingsGroups(*this, false);
+    manager->FillReaderIOSettings(this);
+    manager->FillWriterIOSettings(this);
   }
   return false;
 }

@@ -4,8 +4,8 @@
 // by paths of names joined with "|" (for example
 // "Export|AdvOptGrp|Fbx|Compress_Level"; a leading "IOSRoot|" is dropped). A new
 // tree holds the "Import" and "Export" roots with their groups and the options
-// common to every format (KFbxIOSettingsSkeleton.h), then every registered
-// format's groups.
+// common to every format (KFbxKitManager::AddIOSettingsGroups), then every
+// registered format's groups.
 //
 // Every group and option made through AddRootGroup, AddGroup, AddOption or
 // AddRangedOption carries a table of six labels, one per language (ELanguage;

@@ -1,13 +1,13 @@
-// The option tree skeleton as two tables, one per root, in the order the
-// groups and options are added. A row names the path of its parent below the
-// root ("" for the root itself).
-
-#include "interchange/io/KFbxIOSettingsSkeleton.h"
+// The option tree skeleton as tables, per root its groups and its common
+// options, in the order they are added. A row names the path of its parent
+// below the root ("" for the root itself). Readers and writers look these
+// options up by path, so names, types and defaults are a contract.
 
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/base/strings/KTextNumbers.h"
+#include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOSettings.h"
 
 #include <cstdlib>
@@ -42,7 +42,7 @@ using SK = SkeletonKind;
 constexpr const char kSkeletonUnits[] = "Millimeters|Centimeters|Decimeters|Meters|Kilometers|Inches|Feet|Miles|Yards";
 constexpr const char kSkeletonLanguages[] = "ENU|DEU|FRA|JPN|KOR|CHS";
 
-const SkeletonRow kImportSkeleton[] = {
+const SkeletonRow kImportGroups[] = {
     {"", "FirstTimeRunNotice", SK::Group, "Welcome!", nullptr, kOptVSE, eKFbxSkipOnWrite | eKFbxUiX},
     {"FirstTimeRunNotice", "FirstTimeRunNotice", SK::Warning, "FirstTimeRunNotice", "*** Welcome! ***", kOptVSE},
     {"", "PlugInGrp", SK::Group, "Plugin Information", nullptr, kOptSE},
@@ -73,7 +73,9 @@ const SkeletonRow kImportSkeleton[] = {
     {"AdvOptGrp", "AxisConvGrp", SK::Group, "Axis Conversion", nullptr, kOptE},
     {"AdvOptGrp", "UI", SK::Group, "UI", nullptr, kOptVSE},
     {"AdvOptGrp", "Cache", SK::Group, "Cache", nullptr, kOptE},
-    // Common options.
+};
+
+const SkeletonRow kImportCommonOptions[] = {
     {"PlugInGrp", "PlugInUIWidth", SK::Integer, "Plugin UI Width", "500", kOptSE},
     {"PlugInGrp", "PlugInUIHeight", SK::Integer, "Plugin UI Height", "500", kOptSE},
     {"PlugInGrp", "PlugInUIXpos", SK::Integer, "Plugin UI X Position", "100", kOptSE},
@@ -112,10 +114,9 @@ const SkeletonRow kImportSkeleton[] = {
     {"AdvOptGrp|AxisConvGrp", "AxisConversion", SK::Bool, "Axis Conversion", "1", kOptVSE},
     {"AdvOptGrp|AxisConvGrp", "AutoAxis", SK::Bool, "Auto Axis Conversion", "1", kOptE},
     {"AdvOptGrp|Cache", "CacheSize", SK::Integer, "Cache size", "8", kOptE},
-    {"AdvOptGrp", "FileFormat", SK::Group, "File Format", nullptr, kOptE},
 };
 
-const SkeletonRow kExportSkeleton[] = {
+const SkeletonRow kExportGroups[] = {
     {"", "FirstTimeRunNotice", SK::Group, "Welcome!", nullptr, kOptVSE, eKFbxSkipOnWrite | eKFbxUiX},
     {"FirstTimeRunNotice", "FirstTimeRunNotice", SK::Warning, "FirstTimeRunNotice", "*** Welcome! ***", kOptVSE},
     {"", "PlugInGrp", SK::Group, "Plugin Information", nullptr, kOptSE},
@@ -140,7 +141,9 @@ const SkeletonRow kExportSkeleton[] = {
     {"AdvOptGrp", "UI", SK::Group, "UI", nullptr, kOptVSE},
     {"IncludeGrp|Animation", "Deformation", SK::Bool, "Deformations", "1", kOptVSE, eKFbxUiBG},
     {"AdvOptGrp", "Cache", SK::Group, "Cache", nullptr, kOptE},
-    // Common options.
+};
+
+const SkeletonRow kExportCommonOptions[] = {
     {"PlugInGrp", "PlugInUIWidth", SK::Integer, "Plugin UI Width", "500", kOptSE},
     {"PlugInGrp", "PlugInUIHeight", SK::Integer, "Plugin UI Height", "500", kOptSE},
     {"PlugInGrp", "PlugInUIXpos", SK::Integer, "Plugin UI X Position", "100", kOptSE},
@@ -192,7 +195,6 @@ const SkeletonRow kExportSkeleton[] = {
     {"AdvOptGrp|UI", "PluginVersionsURL", SK::String, "Plugin Versions URL", "", kOptSE},
     {"AdvOptGrp|UI", "ShowUIMode", SK::Bool, "Show UI", "1", kOptE},
     {"AdvOptGrp|Cache", "CacheSize", SK::Integer, "Cache size", "8", kOptE},
-    {"AdvOptGrp", "FileFormat", SK::Group, "File Format", nullptr, kOptE},
 };
 
 KFbxDataType SkeletonDataType(const KFbxIOSettings& settings, SkeletonKind kind) {
@@ -214,10 +216,10 @@ KFbxDataType SkeletonDataType(const KFbxIOSettings& settings, SkeletonKind kind)
   }
 }
 
-void AddSkeletonRow(KFbxIOSettings& settings, const KFbxProperty& root, const SkeletonRow& row) {
+void AddSkeletonRow(KFbxIOSettings& settings, const char* rootName, const SkeletonRow& row) {
   const bool visible = row.vse & kOptV, saved = row.vse & kOptS, enabled = row.vse & kOptE;
-  KFbxProperty parent = root;
-  if (*row.parent) parent = settings.FindOption((std::string(root.GetName().Text()) + "|" + row.parent).c_str());
+  const std::string path = *row.parent ? std::string(rootName) + "|" + row.parent : std::string(rootName);
+  KFbxProperty parent = settings.FindOption(path.c_str());
   if (!parent.IsValid()) return;
   if (row.kind == SK::Group) {
     KFbxProperty group = settings.AddGroup(parent, row.name, row.label, visible, saved, enabled);
@@ -260,18 +262,62 @@ void AddSkeletonRow(KFbxIOSettings& settings, const KFbxProperty& root, const Sk
   if (row.flags) option.ModifyFlag(row.flags, true);
 }
 
+template <size_t N> void AddSkeletonRows(KFbxIOSettings& settings, const char* rootName, const SkeletonRow (&rows)[N]) {
+  for (const SkeletonRow& row : rows)
+    AddSkeletonRow(settings, rootName, row);
+}
+
+void AddRoot(KFbxIOSettings& settings, const char* rootName) {
+  KFbxProperty root = settings.AddRootGroup(rootName, rootName);
+  if (root.IsValid()) root.ModifyFlag(kSkeletonRootFlag, true);
+}
+
+const SkeletonRow kFileFormatGroup = {"AdvOptGrp", "FileFormat", SK::Group, "File Format", nullptr, kOptE};
+
 }  // namespace
 
-void KFbxAddIOSettingsGroups(KFbxIOSettings& settings, bool import) {
-  const char* rootName = import ? "Import" : "Export";
-  KFbxProperty root = settings.AddRootGroup(rootName, rootName);
-  if (!root.IsValid()) return;
-  root.ModifyFlag(kSkeletonRootFlag, true);
+void KFbxKitManager::AddIOSettingsGroups(KFbxIOSettings& settings, bool import) {
   if (import) {
-    for (const SkeletonRow& row : kImportSkeleton)
-      AddSkeletonRow(settings, root, row);
+    AddImportGroups(settings);
+    AddImportCommonOptions(settings);
+    AddImportFileFormatGroup(settings);
   } else {
-    for (const SkeletonRow& row : kExportSkeleton)
-      AddSkeletonRow(settings, root, row);
+    AddExportGroups(settings);
+    AddExportCommonOptions(settings);
+    AddExportFileFormatGroup(settings);
   }
+}
+
+void KFbxKitManager::AddImportGroups(KFbxIOSettings& settings) {
+  AddRoot(settings, "Import");
+  AddSkeletonRows(settings, "Import", kImportGroups);
+}
+
+void KFbxKitManager::AddExportGroups(KFbxIOSettings& settings) {
+  AddRoot(settings, "Export");
+  AddSkeletonRows(settings, "Export", kExportGroups);
+}
+
+void KFbxKitManager::AddImportCommonOptions(KFbxIOSettings& settings) {
+  AddSkeletonRows(settings, "Import", kImportCommonOptions);
+}
+
+void KFbxKitManager::AddExportCommonOptions(KFbxIOSettings& settings) {
+  AddSkeletonRows(settings, "Export", kExportCommonOptions);
+}
+
+void KFbxKitManager::AddImportFileFormatGroup(KFbxIOSettings& settings) {
+  AddSkeletonRow(settings, "Import", kFileFormatGroup);
+}
+
+void KFbxKitManager::AddExportFileFormatGroup(KFbxIOSettings& settings) {
+  AddSkeletonRow(settings, "Export", kFileFormatGroup);
+}
+
+void KFbxKitManager::FillReaderIOSettings(KFbxIOSettings* settings) {
+  if (mIOFormatRegistry) mIOFormatRegistry->FillReaderIOSettings(settings);
+}
+
+void KFbxKitManager::FillWriterIOSettings(KFbxIOSettings* settings) {
+  if (mIOFormatRegistry) mIOFormatRegistry->FillWriterIOSettings(settings);
 }

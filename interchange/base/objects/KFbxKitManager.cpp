@@ -408,24 +408,25 @@ void KFbxKitManager::FlushRemoved(EList which) const {
 void KFbxKitManager::EndObjectRemovalBatch() {
   if (mRemovalBatchDepth <= 0) return;
   FlushRemoved();
-  for (int l = 0; l < eListCount; ++l) {
-    KPtrArray<KFbxObject*>& list = List(EList(l));
-    KPtrArray<KFbxObject*>& pending = mPending[l];
-    SortByAddress(list);
-    SortByAddress(pending);
-    // Both sorted: one merge pass keeps the objects not pending.
-    int kept = 0, p = 0;
-    for (int i = 0; i < list.GetCount(); ++i) {
-      KFbxObject* object = list.GetAt(i);
-      while (p < pending.GetCount() && uintptr_t(pending.GetAt(p)) < uintptr_t(object))
-        ++p;
-      if (p < pending.GetCount() && pending.GetAt(p) == object) continue;
-      list.SetAt(kept++, object);
-    }
-    list.SetCount(kept);
-    pending.Clear();
-  }
+  for (int l = 0; l < eListCount; ++l)
+    CompactObjectList(List(EList(l)), mPending[l]);
   --mRemovalBatchDepth;
+}
+
+void KFbxKitManager::CompactObjectList(KPtrArray<KFbxObject*>& list, KPtrArray<KFbxObject*>& queue) {
+  SortByAddress(list);
+  SortByAddress(queue);
+  // Both sorted: one merge pass keeps the objects not queued.
+  int kept = 0, q = 0;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    KFbxObject* object = list.GetAt(i);
+    while (q < queue.GetCount() && uintptr_t(queue.GetAt(q)) < uintptr_t(object))
+      ++q;
+    if (q < queue.GetCount() && queue.GetAt(q) == object) continue;
+    list.SetAt(kept++, object);
+  }
+  list.SetCount(kept);
+  queue.Clear();
 }
 
 bool KFbxKitManager::ShouldDestroyWith(const KFbxObject* owner, const KFbxObject* source, bool recursive) {

@@ -28,6 +28,7 @@ class KFbxNoticeLog;
 class KFbxPreviewCache;
 class KFbxPluginModule;
 class KFbxIOFormatRegistry;  // defined by the IO library (interchange/io)
+class KFbxIOSettings;        // defined by the IO library (interchange/io)
 
 // Ids of the kit's classes, in registration order.
 enum EKFbxKernelClass {
@@ -147,6 +148,9 @@ public:
   void BeginObjectRemovalBatch() { ++mRemovalBatchDepth; }
   void EndObjectRemovalBatch();
   int GetObjectRemovalBatchDepth() const { return mRemovalBatchDepth; }
+  // Drops the queued objects from the list and empties the queue; both end
+  // sorted by address.
+  static void CompactObjectList(KPtrArray<KFbxObject*>& list, KPtrArray<KFbxObject*>& queue);
   // The kit's rule for a connected source of a destroyed object: a node
   // takes its child nodes when recursive, its node attribute when fewer than
   // two nodes use it, its constraints and deformers; a geometry its deformers
@@ -235,6 +239,23 @@ public:
   // The manager's format registry (owned); null while no IO library installed
   // its creation hook.
   KFbxIOFormatRegistry* GetIOFormatRegistry() const { return mIOFormatRegistry; }
+  // The skeleton of every new option tree, defined by the IO library: under
+  // the root (import: "Import", else "Export") its groups, the options common
+  // to every format (each block only when its group is present; an option
+  // already present is left as it is) and the "AdvOptGrp|FileFormat" group the
+  // formats hang their own groups under. Readers and writers look these
+  // options up by path.
+  void AddIOSettingsGroups(KFbxIOSettings& settings, bool import);
+  void AddImportGroups(KFbxIOSettings& settings);
+  void AddExportGroups(KFbxIOSettings& settings);
+  void AddImportCommonOptions(KFbxIOSettings& settings);
+  void AddExportCommonOptions(KFbxIOSettings& settings);
+  void AddImportFileFormatGroup(KFbxIOSettings& settings);
+  void AddExportFileFormatGroup(KFbxIOSettings& settings);
+  // The format registry's groups of every reader (writer); nothing without a
+  // registry. Defined by the IO library.
+  void FillReaderIOSettings(KFbxIOSettings* settings);
+  void FillWriterIOSettings(KFbxIOSettings* settings);
 
   // Plug-ins. The loading operations make a loader, load its plug-ins and
   // keep it whatever the outcome; they answer false when every module failed

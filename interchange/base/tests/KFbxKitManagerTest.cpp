@@ -286,4 +286,20 @@ TEST_F(KFbxKitManagerTest, DuplicateClassNameKeepsTheFirstRecord) {
   // The second record is freed with the class set (the sanitized tests check).
 }
 
+TEST_F(KFbxKitManagerTest, CompactingDropsTheQueuedObjectsAndLeavesTheListInAddressOrder) {
+  KFbxObject* objects[4];
+  for (int i = 0; i < 4; ++i)
+    objects[i] = KFbxObject::Create(manager, "o");
+  KPtrArray<KFbxObject*> list, queue;
+  for (int i : {2, 0, 1})
+    list.Add(objects[i]);
+  queue.Add(objects[1]);
+  queue.Add(objects[3]);  // not in the list: changes nothing
+  KFbxKitManager::CompactObjectList(list, queue);
+  EXPECT_EQ(queue.GetCount(), 0);
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(std::min(objects[0], objects[2]), list.GetAt(0));
+  EXPECT_EQ(std::max(objects[0], objects[2]), list.GetAt(1));
+}
+
 }  // namespace

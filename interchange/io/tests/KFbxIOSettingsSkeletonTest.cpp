@@ -202,4 +202,30 @@ TEST_F(KFbxIOSettingsSkeletonTest, GroupsItemsRangesAndFlags) {
   settings->Delete();
 }
 
+TEST_F(KFbxIOSettingsSkeletonTest, GroupsCommonOptionsAndTheFileFormatGroupAreAddedApartEachIntoWhatExists) {
+  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "options");
+  ASSERT_NE(settings, nullptr);
+  settings->FindOption("Export").DestroyRecursive();
+  ASSERT_FALSE(settings->FindOption("Export").IsValid());
+  manager->AddExportCommonOptions(*settings);
+  manager->AddExportFileFormatGroup(*settings);
+  EXPECT_FALSE(settings->FindOption("Export").IsValid());
+  manager->AddExportGroups(*settings);
+  EXPECT_TRUE(settings->FindOption("Export|IncludeGrp|CameraGrp").IsValid());
+  EXPECT_TRUE(settings->FindOption("Export|IncludeGrp|Animation|BakeComplexAnimation").IsValid());
+  EXPECT_FALSE(settings->FindOption("Export|IncludeGrp|CameraGrp|Camera").IsValid());
+  EXPECT_FALSE(settings->FindOption("Export|AdvOptGrp|FileFormat").IsValid());
+  manager->AddExportCommonOptions(*settings);
+  EXPECT_EQ(settings->GetIntOption("Export|PlugInGrp|PlugInUIWidth", -1), 500);
+  EXPECT_FALSE(settings->FindOption("Export|AdvOptGrp|FileFormat").IsValid());
+  manager->AddExportFileFormatGroup(*settings);
+  EXPECT_TRUE(settings->FindOption("Export|AdvOptGrp|FileFormat").IsValid());
+  // A second pass leaves what is there as it is.
+  settings->SetIntOption("Export|PlugInGrp|PlugInUIWidth", 900);
+  manager->AddIOSettingsGroups(*settings, false);
+  EXPECT_EQ(settings->GetIntOption("Export|PlugInGrp|PlugInUIWidth", -1), 900);
+  EXPECT_TRUE(settings->FindOption("Import|PlugInGrp|PlugInUIWidth").IsValid());
+  settings->Delete();
+}
+
 }  // namespace
