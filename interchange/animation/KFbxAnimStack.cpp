@@ -182,7 +182,7 @@ bool KFbxAnimStack::BakeLayers(KFbxAnimEvaluator* evaluator, KTime start, KTime 
 
   // Sample everything before the first new curve node joins a property, so
   // no evaluation sees a half-baked stack.
-  evaluator->SetContext(this);
+  evaluator->SetCurrentStack(this);
   for (BakeEntry& entry : entries) {
     if (!baked(entry)) continue;
     entry.kind = BakeKind(entry.property);
@@ -213,8 +213,8 @@ bool KFbxAnimStack::BakeLayers(KFbxAnimEvaluator* evaluator, KTime start, KTime 
     GetMember(layerClass, GetMemberCount(layerClass) - 1)->Delete();
 
   // The evaluator drops what it cached for the old layers.
-  evaluator->SetContext(nullptr);
-  evaluator->SetContext(this);
+  evaluator->SetCurrentStack(nullptr);
+  evaluator->SetCurrentStack(this);
 
   if (start != LocalStart.Get<KTime>(eKFbxTime) || stop != LocalStop.Get<KTime>(eKFbxTime)) {
     KTime first(KTime::kInfinite);

@@ -578,7 +578,7 @@ bool KFbxColladaWriter::PrepareScene(KFbxDocument* document) {
   mStack = stack;
   mLayer = stack ? static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, 0)) : nullptr;
   // The sampled transforms are those of the current take.
-  if (KFbxAnimEvaluator* evaluator = stack ? scene->GetEvaluator() : nullptr) evaluator->SetContext(stack);
+  if (KFbxAnimEvaluator* evaluator = stack ? scene->GetEvaluator() : nullptr) evaluator->SetCurrentStack(stack);
   return true;
 }
 

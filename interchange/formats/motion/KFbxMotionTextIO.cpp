@@ -118,7 +118,7 @@ KFbxScene* KMotionExportScene(KFbxWriter& writer, KFbxDocument* document, bool o
 
 KFbxAnimLayer* KMotionCurrentLayer(KFbxScene* scene) {
   KFbxAnimEvaluator* evaluator = scene->GetEvaluator();
-  auto* stack = evaluator ? dynamic_cast<KFbxAnimStack*>(evaluator->GetContext()) : nullptr;
+  auto* stack = evaluator ? dynamic_cast<KFbxAnimStack*>(evaluator->GetCurrentStack()) : nullptr;
   return stack ? static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0)) : nullptr;
 }
 

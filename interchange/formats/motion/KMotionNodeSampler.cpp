@@ -24,7 +24,7 @@ void KMotionGlobalTranslation(double out[3], KFbxNode* node, KFbxAnimLayer* laye
   if (!evaluator) return;
   const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
   KFbxObject* stack = layer ? layer->GetDstObject(&stackClass, 0) : nullptr;
-  if (stack) evaluator->SetContext(stack);
+  if (stack) evaluator->SetCurrentStack(stack);
   const KFbxAffineMat44& global = evaluator->GetNodeGlobalTransform(node, stack ? time : KTime(KTime::kInfinite));
   for (int c = 0; c < 3; ++c)
     out[c] = global.Get(3, c);

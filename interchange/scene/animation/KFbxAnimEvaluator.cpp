@@ -180,13 +180,13 @@ void KFbxAnimEvaluator::Destroy(bool recursive, bool dependents) {
   KFbxObject::Destroy(recursive, dependents);
 }
 
-void KFbxAnimEvaluator::SetContext(KFbxObject* stack) {
+void KFbxAnimEvaluator::SetCurrentStack(KFbxObject* stack) {
   if (stack == mStack) return;
   if (mStack) mState.Reset();
   mStack = stack;
 }
 
-KFbxObject* KFbxAnimEvaluator::GetContext() {
+KFbxObject* KFbxAnimEvaluator::GetCurrentStack() {
   if (mStack) return mStack;
   if (KFbxObject* scene = GetScene()) {
     const KFbxClassHandle stackClass = KFbxKernelClassId(eKFbxClass_KFbxAnimStack);
@@ -196,7 +196,7 @@ KFbxObject* KFbxAnimEvaluator::GetContext() {
 }
 
 KTime KFbxAnimEvaluator::ClampToStackSpan(KTime time) {
-  KFbxObject* stack = GetContext();
+  KFbxObject* stack = GetCurrentStack();
   if (!stack) return KTime(0);
   // Read by name: the stack class lives in the animation library above this one.
   const KTime start = stack->FindProperty("LocalStart").Get<KTime>(eKFbxTime);
@@ -224,7 +224,7 @@ KFbxNodeEvalState* KFbxAnimEvaluator::GetNodeState(KFbxNode* node, KTime time, i
                                                    bool force, int* index) {
   if (!node) return nullptr;
   SyncTime(time);
-  KFbxObject* stack = GetContext();
+  KFbxObject* stack = GetCurrentStack();
   // The chain from the node up to the top of its hierarchy, walked down so
   // that every parent is current before its child.
   std::vector<KFbxNode*> chain;
@@ -302,7 +302,7 @@ const KFbxPropertyEvalState* KFbxAnimEvaluator::GetPropertyValue(const KFbxPrope
   KFbxPropertyEvalState* state =
       mState.GetPropertyState(KFbxEvalPropertyKey{property.GetRef().store, property.GetRef().id}, index, needs, count);
   if (needs || force) {
-    EvaluateProperty(state, property, time, GetContext());
+    EvaluateProperty(state, property, time, GetCurrentStack());
     mState.ClearPropertyBit(index);
   }
   return state;

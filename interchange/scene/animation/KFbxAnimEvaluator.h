@@ -61,8 +61,8 @@ public:
   // The stack set, else the first stack of the evaluator's scene (made
   // current then); null when there is none. Setting another stack clears
   // the state.
-  void SetContext(KFbxObject* stack);
-  KFbxObject* GetContext();
+  void SetCurrentStack(KFbxObject* stack);
+  KFbxObject* GetCurrentStack();
   // The time clamped to the current stack's local time span ("LocalStart"
   // to "LocalStop"); 0 when there is no stack.
   KTime ClampToStackSpan(KTime time);

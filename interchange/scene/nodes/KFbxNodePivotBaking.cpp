@@ -300,7 +300,7 @@ void KFbxNode::ConvertPivotAnimation(const char* stackName, bool toDestination, 
   }
   // Sample every frame of the span (and its end) before any key changes.
   KFbxAnimEvaluator* evaluator = static_cast<KFbxScene*>(scene)->GetEvaluator();
-  evaluator->SetContext(stack);
+  evaluator->SetCurrentStack(stack);
   KTime period;
   period.SetSeconds(1.0 / frameRate);
   std::vector<KTime> times;

@@ -512,7 +512,7 @@ TEST_F(KFbxMotionFormatsTest, PivotBakeKeepsOffsetAndPreRotationAndTheMotion) {
     curve->KeySet(curve->KeyAdd(one), one, std::strcmp(take, "First") == 0 ? 90.0 : -45.0);
   }
   const auto sample = [&](const char* take) {
-    scene->GetEvaluator()->SetContext(KFbxFindAnimStack(scene, take));
+    scene->GetEvaluator()->SetCurrentStack(KFbxFindAnimStack(scene, take));
     std::vector<double> out;
     for (int f = 0; f <= 30; f += 5) {
       KTime time;

@@ -34,7 +34,7 @@ std::string FixtureTakeName(const char* path) {
 
 // The first layer of the stack the scene's evaluator works on.
 KFbxAnimLayer* FixtureLayer(KFbxScene* scene) {
-  auto* stack = static_cast<KFbxAnimStack*>(scene->GetEvaluator()->GetContext());
+  auto* stack = static_cast<KFbxAnimStack*>(scene->GetEvaluator()->GetCurrentStack());
   return stack ? static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0)) : nullptr;
 }
 
