@@ -101,9 +101,10 @@ void WizardUI::setupUi(QDialog* window) {
       "QDialog#WizardUI { background-image: url(:/ui/splash.png); background-repeat: no-repeat; }\n"
       "QFrame#m_pFrameLeft1, QFrame#m_pOnlineF, QFrame#m_pFrameLeft2, QFrame#m_pFrameRecent, "
       "QFrame#m_pFrameRecent_2 { background: rgba(0, 0, 0, 200); }\n"
+      // The photo page's own labels only: the dialogs opened on its board keep their dark text.
       "QFrame#m_pFrameLeft1 QLabel, QFrame#m_pOnlineF QLabel, QFrame#m_pFrameLeft2 QLabel, "
-      "QFrame#m_pFrameRecent QLabel, QFrame#m_pFrameRecent_2 QLabel, QWidget#page_2 QLabel, "
-      "QWidget#page_2 QCheckBox, QWidget#page_3 QLabel { color: white; }\n"
+      "QFrame#m_pFrameRecent QLabel, QFrame#m_pFrameRecent_2 QLabel, QWidget#page_2 > QLabel, "
+      "QWidget#page_2 > QCheckBox, QWidget#page_3 QLabel { color: white; }\n"
       "QToolButton#m_pBCreateScene, QToolButton#m_pBLoadScene, QToolButton#m_pBEmptyScene, "
       "QToolButton#m_pBLaunchStitch, QToolButton#m_pBLoad, QToolButton#m_pPbOrganize "
       "{ color: white; background: black; border: 1px solid black; padding: 4px; }\n"

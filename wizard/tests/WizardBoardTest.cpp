@@ -35,6 +35,7 @@
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSlider>
@@ -584,6 +585,54 @@ TEST_F(WizardBoard, DuplicateQuestionAppliesToAllOfOneImport) {
   board->ImportPhotos(photos.c, false);
   EXPECT_EQ(answers.asked, 4);
   EXPECT_EQ(BoardShotCount(), 9);
+}
+
+// Dark pixels of a widget's own drawing: its text, when that is readable on
+// its light background.
+int DarkPixels(QWidget* widget) {
+  const QImage image = widget->grab().toImage();
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y).lightness() < 100) ++count;
+  return count;
+}
+
+TEST_F(WizardBoard, DialogsOpenedOnTheBoardKeepTheirDarkText) {
+  // The duplicate question, as an import asks it.
+  int questionText = -1, applyText = -1;
+  QTimer question;
+  question.setInterval(10);
+  QObject::connect(&question, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->objectName() != QLatin1String("ShotAlreadyInListUI") || !modal->isVisible()) return;
+    auto* dialog = static_cast<CdnKvShotAlreadyInListDlg*>(modal);
+    questionText = DarkPixels(dialog->Form().label_3);
+    applyText = DarkPixels(dialog->Form().checkBox);
+    dialog->Form().buttonBox->button(QDialogButtonBox::No)->click();
+  });
+  question.start();
+  board->ImportPhotos({MakeBoardPhotos().b[0]}, false);
+  question.stop();
+  EXPECT_GT(questionText, 20);
+  EXPECT_GT(applyText, 20);
+
+  // The busy dialog of the organise button, shown while the area opens.
+  wizard->Form().m_pPbOrganize->click();
+  ASSERT_FALSE(wizard->Form().m_pWidgetIG->isVisible());
+  int busyText = -1;
+  QTimer::singleShot(0, board, [&] {
+    if (auto* busy = board->findChild<QProgressDialog*>())
+      if (auto* label = busy->findChild<QLabel*>()) busyText = DarkPixels(label);
+  });
+  wizard->Form().m_pPbOrganize->click();
+  EXPECT_GT(busyText, 20);
+
+  // The photo page's own labels stay white on the dark page.
+  QLabel* count = wizard->Form().m_pLaNumberOfPic;
+  EXPECT_EQ(count->palette().color(count->foregroundRole()), QColor(Qt::white));
+  QCheckBox* local = wizard->Form().m_pCbLocal;
+  EXPECT_EQ(local->palette().color(local->foregroundRole()), QColor(Qt::white));
 }
 
 TEST_F(WizardBoard, OrganiseTabTogglesThePhotoArea) {
