@@ -65,7 +65,7 @@ void SampleBakeEntry(BakeEntry& entry, KFbxAnimEvaluator& evaluator, KTime start
         entry.samples.push_back(v[j]);
       continue;
     }
-    const KFbxPropertyEvalState* state = evaluator.GetPropertyValue(entry.property, time);
+    const KFbxPropertyEvalState* state = evaluator.PropertyRecordAt(entry.property, time);
     const int channels = state ? state->channelCount : 0;
     if (i == 0) entry.channels = channels;
     // Values go through 32-bit floats as the keys store them.

@@ -220,10 +220,15 @@ KFbxNodeEvalState* KFbxAnimEvaluator::ParentState(KFbxNode* node, KFbxNodeEvalSt
   return parentState;
 }
 
-KFbxNodeEvalState* KFbxAnimEvaluator::GetNodeState(KFbxNode* node, KTime time, int pivotSet, bool applyTargets,
-                                                   bool force, int* index) {
+KFbxAnimEvalState& KFbxAnimEvaluator::StateAtTime(KTime time) {
+  if (time != mState.GetTime()) mState.SetTime(time);
+  return mState;
+}
+
+KFbxNodeEvalState* KFbxAnimEvaluator::NodeRecordAt(KFbxNode* node, int& index, KTime time, int pivotSet,
+                                                   bool applyTargets, bool force) {
   if (!node) return nullptr;
-  SyncTime(time);
+  StateAtTime(time);
   KFbxObject* stack = GetCurrentStack();
   // The chain from the node up to the top of its hierarchy, walked down so
   // that every parent is current before its child.
@@ -235,7 +240,7 @@ KFbxNodeEvalState* KFbxAnimEvaluator::GetNodeState(KFbxNode* node, KTime time, i
   bool aboveEvaluated = false;
   KFbxNodeEvalState* state = nullptr;
   for (size_t i = chain.size(); i-- > 0;) {
-    int at = (i == 0 && index) ? *index : -1;
+    int at = i == 0 ? index : -1;
     bool needs = false;
     state = mState.GetNodeState(chain[i], at, needs);
     const bool stale = needs || (i == 0 && force) || aboveEvaluated || (above && state->parentStamp != above->stamp);
@@ -253,51 +258,81 @@ KFbxNodeEvalState* KFbxAnimEvaluator::GetNodeState(KFbxNode* node, KTime time, i
     aboveEvaluated = stale;
     above = state;
     aboveIndex = at;
-    if (i == 0 && index) *index = at;
+    if (i == 0) index = at;
   }
   return state;
 }
 
-const KFbxAffineMat44& KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time, int pivotSet,
+const KFbxAffineMat44& KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, int& index, KTime time, int pivotSet,
                                                                  bool applyTargets, bool force) {
   static const KFbxAffineMat44 kIdentity;
-  KFbxNodeEvalState* state = GetNodeState(node, time, pivotSet, applyTargets, force);
+  KFbxNodeEvalState* state = NodeRecordAt(node, index, time, pivotSet, applyTargets, force);
   return state ? state->globalTransform : kIdentity;
+}
+
+const KFbxAffineMat44& KFbxAnimEvaluator::GetNodeGlobalTransform(KFbxNode* node, KTime time, int pivotSet,
+                                                                 bool applyTargets, bool force) {
+  int index = -1;
+  return GetNodeGlobalTransform(node, index, time, pivotSet, applyTargets, force);
+}
+
+const KFbxAffineMat44& KFbxAnimEvaluator::GetNodeLocalTransform(KFbxNode* node, int& index, KTime time, int pivotSet,
+                                                                bool applyTargets, bool force) {
+  static const KFbxAffineMat44 kIdentity;
+  KFbxNodeEvalState* state = NodeRecordAt(node, index, time, pivotSet, applyTargets, force);
+  return state ? state->localTransform : kIdentity;
 }
 
 const KFbxAffineMat44& KFbxAnimEvaluator::GetNodeLocalTransform(KFbxNode* node, KTime time, int pivotSet,
                                                                 bool applyTargets, bool force) {
-  static const KFbxAffineMat44 kIdentity;
-  KFbxNodeEvalState* state = GetNodeState(node, time, pivotSet, applyTargets, force);
-  return state ? state->localTransform : kIdentity;
+  int index = -1;
+  return GetNodeLocalTransform(node, index, time, pivotSet, applyTargets, force);
+}
+
+const KFbxVector4& KFbxAnimEvaluator::GetNodeLocalTranslation(KFbxNode* node, int& index, KTime time, int pivotSet,
+                                                              bool applyTargets, bool force) {
+  static const KFbxVector4 kZero;
+  KFbxNodeEvalState* state = NodeRecordAt(node, index, time, pivotSet, applyTargets, force);
+  return state ? state->localTranslation : kZero;
 }
 
 const KFbxVector4& KFbxAnimEvaluator::GetNodeLocalTranslation(KFbxNode* node, KTime time, int pivotSet,
                                                               bool applyTargets, bool force) {
+  int index = -1;
+  return GetNodeLocalTranslation(node, index, time, pivotSet, applyTargets, force);
+}
+
+const KFbxVector4& KFbxAnimEvaluator::GetNodeLocalRotation(KFbxNode* node, int& index, KTime time, int pivotSet,
+                                                           bool applyTargets, bool force) {
   static const KFbxVector4 kZero;
-  KFbxNodeEvalState* state = GetNodeState(node, time, pivotSet, applyTargets, force);
-  return state ? state->localTranslation : kZero;
+  KFbxNodeEvalState* state = NodeRecordAt(node, index, time, pivotSet, applyTargets, force);
+  return state ? state->localRotation : kZero;
 }
 
 const KFbxVector4& KFbxAnimEvaluator::GetNodeLocalRotation(KFbxNode* node, KTime time, int pivotSet, bool applyTargets,
                                                            bool force) {
+  int index = -1;
+  return GetNodeLocalRotation(node, index, time, pivotSet, applyTargets, force);
+}
+
+const KFbxVector4& KFbxAnimEvaluator::GetNodeLocalScaling(KFbxNode* node, int& index, KTime time, int pivotSet,
+                                                          bool applyTargets, bool force) {
   static const KFbxVector4 kZero;
-  KFbxNodeEvalState* state = GetNodeState(node, time, pivotSet, applyTargets, force);
-  return state ? state->localRotation : kZero;
+  KFbxNodeEvalState* state = NodeRecordAt(node, index, time, pivotSet, applyTargets, force);
+  return state ? state->localScaling : kZero;
 }
 
 const KFbxVector4& KFbxAnimEvaluator::GetNodeLocalScaling(KFbxNode* node, KTime time, int pivotSet, bool applyTargets,
                                                           bool force) {
-  static const KFbxVector4 kZero;
-  KFbxNodeEvalState* state = GetNodeState(node, time, pivotSet, applyTargets, force);
-  return state ? state->localScaling : kZero;
+  int index = -1;
+  return GetNodeLocalScaling(node, index, time, pivotSet, applyTargets, force);
 }
 
-const KFbxPropertyEvalState* KFbxAnimEvaluator::GetPropertyValue(const KFbxProperty& property, KTime time, bool force) {
+const KFbxPropertyEvalState* KFbxAnimEvaluator::PropertyRecordAt(const KFbxProperty& property, int& index, KTime time,
+                                                                 bool force) {
   const int count = EvalChannelCount(property);
   if (!property.IsValid() || count == 0) return nullptr;
-  SyncTime(time);
-  int index = -1;
+  StateAtTime(time);
   bool needs = false;
   KFbxPropertyEvalState* state =
       mState.GetPropertyState(KFbxEvalPropertyKey{property.GetRef().store, property.GetRef().id}, index, needs, count);
@@ -306,6 +341,11 @@ const KFbxPropertyEvalState* KFbxAnimEvaluator::GetPropertyValue(const KFbxPrope
     mState.ClearPropertyBit(index);
   }
   return state;
+}
+
+const KFbxPropertyEvalState* KFbxAnimEvaluator::PropertyRecordAt(const KFbxProperty& property, KTime time, bool force) {
+  int index = -1;
+  return PropertyRecordAt(property, index, time, force);
 }
 
 // ---- KFbxAnimEvalClassic ----
@@ -615,7 +655,8 @@ void KFbxAnimEvalClassic::EvaluateProperty(KFbxPropertyEvalState* state, const K
 void KFbxAnimEvalClassic::ComputeLocalFromGlobal(KFbxVector4& translation, KFbxVector4& rotation, KFbxVector4& scaling,
                                                  KFbxNode* node, const KFbxAffineMat44& global, KTime time,
                                                  int pivotSet, bool applyTargets, bool force) {
-  KFbxNodeEvalState* state = GetNodeState(node, time, pivotSet, applyTargets, force);
+  int index = -1;
+  KFbxNodeEvalState* state = NodeRecordAt(node, index, time, pivotSet, applyTargets, force);
   if (!state) return;
   KFbxAffineMat44 local = global;
   if (KFbxNodeEvalState* parent = ParentState(node, state)) local = parent->globalTransform.Inverse() * global;

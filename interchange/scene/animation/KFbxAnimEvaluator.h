@@ -72,26 +72,44 @@ public:
   void ForgetNode(const KFbxNode* node) { mState.InvalidateNode(node); }
   void ForgetProperty(const KFbxProperty& property);
 
+  // The evaluation state, reset first when its time differs from the time.
+  KFbxAnimEvalState& StateAtTime(KTime time);
+
   // The node's record at the time, evaluated when it is new, stale, forced,
   // or when an ancestor was evaluated after it. The parent chain is walked
-  // with a loop, whatever its depth. index (optional, in/out) is the cache
-  // index of the node. pivotSet 1 evaluates with the destination pivots;
-  // applyTargets applies the look-at target.
-  KFbxNodeEvalState* GetNodeState(KFbxNode* node, KTime time, int pivotSet = 0, bool applyTargets = false,
-                                  bool force = false, int* index = nullptr);
+  // with a loop, whatever its depth. index (in/out) is the cache index of the
+  // node, -1 when unknown. pivotSet 1 evaluates with the destination pivots;
+  // applyTargets applies the look-at target. Null for a null node.
+  KFbxNodeEvalState* NodeRecordAt(KFbxNode* node, int& index, KTime time, int pivotSet = 0, bool applyTargets = false,
+                                  bool force = false);
+  // The members of the node's record; each form without an index passes -1.
+  const KFbxAffineMat44& GetNodeGlobalTransform(KFbxNode* node, int& index, KTime time, int pivotSet = 0,
+                                                bool applyTargets = false, bool force = false);
   const KFbxAffineMat44& GetNodeGlobalTransform(KFbxNode* node, KTime time, int pivotSet = 0, bool applyTargets = false,
                                                 bool force = false);
+  const KFbxAffineMat44& GetNodeLocalTransform(KFbxNode* node, int& index, KTime time, int pivotSet = 0,
+                                               bool applyTargets = false, bool force = false);
   const KFbxAffineMat44& GetNodeLocalTransform(KFbxNode* node, KTime time, int pivotSet = 0, bool applyTargets = false,
                                                bool force = false);
+  const KFbxVector4& GetNodeLocalTranslation(KFbxNode* node, int& index, KTime time, int pivotSet = 0,
+                                             bool applyTargets = false, bool force = false);
   const KFbxVector4& GetNodeLocalTranslation(KFbxNode* node, KTime time, int pivotSet = 0, bool applyTargets = false,
                                              bool force = false);
+  const KFbxVector4& GetNodeLocalRotation(KFbxNode* node, int& index, KTime time, int pivotSet = 0,
+                                          bool applyTargets = false, bool force = false);
   const KFbxVector4& GetNodeLocalRotation(KFbxNode* node, KTime time, int pivotSet = 0, bool applyTargets = false,
                                           bool force = false);
+  const KFbxVector4& GetNodeLocalScaling(KFbxNode* node, int& index, KTime time, int pivotSet = 0,
+                                         bool applyTargets = false, bool force = false);
   const KFbxVector4& GetNodeLocalScaling(KFbxNode* node, KTime time, int pivotSet = 0, bool applyTargets = false,
                                          bool force = false);
-  // The property's value at the time as doubles: 1, 2, 3, 4 or 16 channels
-  // by data type; null for a property of another type or an invalid one.
-  const KFbxPropertyEvalState* GetPropertyValue(const KFbxProperty& property, KTime time, bool force = false);
+  // The property's record at the time, evaluated when new or forced: its
+  // value as doubles, 1, 2, 3, 4 or 16 channels by data type; null for a
+  // property of another type or an invalid one. index (in/out) is the cache
+  // index of the property; the form without one passes -1.
+  const KFbxPropertyEvalState* PropertyRecordAt(const KFbxProperty& property, int& index, KTime time,
+                                                bool force = false);
+  const KFbxPropertyEvalState* PropertyRecordAt(const KFbxProperty& property, KTime time, bool force = false);
 
   // The local translation, rotation and scaling that give the node the
   // global transform at the time.
@@ -111,14 +129,10 @@ protected:
   virtual void EvaluateProperty(KFbxPropertyEvalState* state, const KFbxProperty& property, KTime time,
                                 KFbxObject* stack) = 0;
   // The record of the node's parent, already brought up to date by
-  // GetNodeState before a child is evaluated; null without a parent.
+  // NodeRecordAt before a child is evaluated; null without a parent.
   KFbxNodeEvalState* ParentState(KFbxNode* node, KFbxNodeEvalState* state);
 
 private:
-  void SyncTime(KTime time) {
-    if (time != mState.GetTime()) mState.SetTime(time);
-  }
-
   KFbxAnimEvalState mState;
   KFbxObject* mStack = nullptr;
   uint64_t mStamp = 0;

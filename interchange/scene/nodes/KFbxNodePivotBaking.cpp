@@ -309,8 +309,9 @@ void KFbxNode::ConvertPivotAnimation(const char* stackName, bool toDestination, 
   times.push_back(span.GetStop());
   std::vector<double> values[9];
   double previous[3] = {0.0, 0.0, 0.0};
+  int index = -1;
   for (size_t k = 0; k < times.size(); ++k) {
-    KFbxNodeEvalState* state = evaluator->GetNodeState(this, times[k], 0, false, true);
+    KFbxNodeEvalState* state = evaluator->NodeRecordAt(this, index, times[k], 0, false, true);
     KFbxVector4 t = state->localTranslation, r = state->localRotation, s = state->localScaling;
     BakeSolve(this, source, target, t, r, s);
     double angles[3] = {r[0], r[1], r[2]};

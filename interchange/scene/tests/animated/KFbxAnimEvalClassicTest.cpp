@@ -85,13 +85,38 @@ TEST_F(KitAnimEvalTest, OverrideAtHalfWeightByBlendMode) {
     Key(mNode->LclTranslation, layer, "X", {{0.0, 2.0}});
     Evaluator()->ClearState();
     EXPECT_DOUBLE_EQ(mNode->EvaluateLocalTranslation(KTime(0))[0], c.x);
-    const KFbxPropertyEvalState* value = Evaluator()->GetPropertyValue(mNode->LclTranslation, KTime(0), true);
+    const KFbxPropertyEvalState* value = Evaluator()->PropertyRecordAt(mNode->LclTranslation, KTime(0), true);
     ASSERT_NE(value, nullptr);
     ASSERT_EQ(value->channelCount, 3);
     // The base layer does not animate it: the static value stays under the blend.
     EXPECT_DOUBLE_EQ(value->values[0], c.x);
     layer->Delete();
   }
+}
+
+TEST_F(KitAnimEvalTest, RecordsKeepTheirIndexAndTheStateFollowsTheTime) {
+  Key(mNode->LclTranslation, mBase, "X", {{0.0, 0.0}, {1.0, 10.0}});
+  Evaluator()->SetCurrentStack(nullptr);
+  EXPECT_EQ(Evaluator()->GetCurrentStack(), mStack);  // the scene's first stack
+  int index = -1;
+  KFbxNodeEvalState* record = Evaluator()->NodeRecordAt(mNode, index, EvalSeconds(0.5));
+  ASSERT_NE(record, nullptr);
+  ASSERT_GE(index, 0);
+  EXPECT_DOUBLE_EQ(record->localTranslation[0], 5.0);
+  int wrong = index + 100;  // a stale index is looked up again and corrected
+  EXPECT_DOUBLE_EQ(Evaluator()->GetNodeLocalTranslation(mNode, wrong, EvalSeconds(0.5))[0], 5.0);
+  EXPECT_EQ(wrong, index);
+  EXPECT_EQ(Evaluator()->StateAtTime(EvalSeconds(0.5)).GetTime(), EvalSeconds(0.5));
+  EXPECT_EQ(Evaluator()->StateAtTime(EvalSeconds(1.0)).GetTime(), EvalSeconds(1.0));
+  EXPECT_DOUBLE_EQ(Evaluator()->GetNodeLocalTranslation(mNode, EvalSeconds(1.0))[0], 10.0);
+  int property = -1;
+  const KFbxPropertyEvalState* value = Evaluator()->PropertyRecordAt(mNode->LclTranslation, property, EvalSeconds(0.5));
+  ASSERT_NE(value, nullptr);
+  ASSERT_GE(property, 0);
+  EXPECT_DOUBLE_EQ(value->values[0], 5.0);
+  int again = property;
+  EXPECT_EQ(Evaluator()->PropertyRecordAt(mNode->LclTranslation, again, EvalSeconds(0.5)), value);
+  EXPECT_EQ(again, property);
 }
 
 TEST_F(KitAnimEvalTest, MultiplyScalingIgnoresSigns) {
@@ -143,8 +168,8 @@ TEST_F(KitAnimEvalTest, InfiniteTimeReadsStaticValues) {
   EXPECT_DOUBLE_EQ(mNode->EvaluateLocalTranslation()[0], 10.0);
   EXPECT_DOUBLE_EQ(mNode->EvaluateLocalTranslation(EvalSeconds(0.5))[0], 2.0);
   const KTime infinite(KTime::kInfinite);
-  EXPECT_DOUBLE_EQ(Evaluator()->GetPropertyValue(mNode->LclTranslation, infinite)->values[0], 10.0);
-  EXPECT_DOUBLE_EQ(Evaluator()->GetPropertyValue(mNode->LclTranslation, EvalSeconds(0.25))->values[0], 1.0);
+  EXPECT_DOUBLE_EQ(Evaluator()->PropertyRecordAt(mNode->LclTranslation, infinite)->values[0], 10.0);
+  EXPECT_DOUBLE_EQ(Evaluator()->PropertyRecordAt(mNode->LclTranslation, EvalSeconds(0.25))->values[0], 1.0);
 }
 
 TEST_F(KitAnimEvalTest, ChildFollowsItsAnimatedParentAcrossTimes) {
