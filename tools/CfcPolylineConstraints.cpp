@@ -4,6 +4,7 @@
 #include "tools/CfcPolylineTool.h"
 
 #include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 
@@ -44,6 +45,9 @@ void CfcCreatePolylineTool::ShowNotice(const QString& text, const QString& detai
   m_lastNotice = text;
   m_lastNoticeDetail = detail;
   if (PolylineNoticeSink()) PolylineNoticeSink()(text, detail);
+  // The editor window's transient notice, on the active view's strip.
+  if (CfcApp* window = m_editor.HasWindow() ? m_editor.Window() : nullptr)
+    window->ShowStripMessage(text, detail, false);
 }
 
 int CfcCreatePolylineTool::NextConstraintInCycle(int position) const {

@@ -106,7 +106,7 @@ public:
   // The notice shown for the last constraint ("Constrain to: " and the name).
   const QString& GetLastNotice() const { return m_lastNotice; }
   const QString& GetLastNoticeDetail() const { return m_lastNoticeDetail; }
-  // Where notices go (the editor's transient notice); tests record them.
+  // A listener of the notices besides the editor window's strip.
   using NoticeSink = std::function<void(const QString& text, const QString& detail)>;
   static void SetNoticeSink(NoticeSink sink);
 

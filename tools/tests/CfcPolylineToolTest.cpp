@@ -11,6 +11,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcThumbnailsView.h"
 #include "framework/qt/CdnPreferencesPort.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -355,6 +356,27 @@ TEST_F(PolylineBoxScene, SnapLabelIsDrawnBesideThePointer) {
   EXPECT_GT(top, at.y() + 5);
   EXPECT_LT(bottom, at.y() + 60);
   if (left > 0 && right < frame.width() - 1) EXPECT_NEAR((left + right) / 2.0, at.x() + 10, 4);
+}
+
+// The constraint notices reach the user on the view's thumbnail strip: Tab
+// names the constraint it moves to, the axis-snapping key says whether axis
+// snapping is now on or off.
+TEST_F(PolylineBoxScene, ConstraintNoticesShowOnTheViewsStrip) {
+  CfcThumbnailsView* strip = view->GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  Move(At({0.5, 0.5, 0.5}));
+  QTest::keyClick(view, Qt::Key_Tab);
+  ASSERT_FALSE(tool->GetLastNoticeDetail().isEmpty());
+  EXPECT_EQ(strip->GetMessageText(), QStringLiteral("Constrain to:  "));
+  EXPECT_EQ(strip->GetMessageDetail(), tool->GetLastNoticeDetail());
+  EXPECT_FALSE(strip->GetMessageEmphasis());
+  EXPECT_EQ(strip->GetMessageAlpha(), 255);
+
+  const bool snapping = tool->GetAxisSnapping();
+  QTest::keyClick(view, Qt::Key_A);
+  ASSERT_NE(tool->GetAxisSnapping(), snapping);
+  EXPECT_EQ(strip->GetMessageText(), QStringLiteral("Snap to Axis Constraints:  "));
+  EXPECT_EQ(strip->GetMessageDetail(), snapping ? QStringLiteral("Off") : QStringLiteral("On"));
 }
 
 // A press on a locator away from the model starts the polyline on the
