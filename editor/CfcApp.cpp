@@ -222,7 +222,8 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   // (-1, -1): no stored position; the strip is centred once the dock is there.
   if (m_dockPos != QPoint(-1, -1)) {
     m_stripTarget = m_dockPos;
-    m_stripOffset = m_dockPos - pos();
+    m_stripOffsetKept = m_dockOffset != QPoint(-1, -1);
+    m_stripOffset = m_stripOffsetKept ? m_dockOffset : m_dockPos - pos();
     m_stripPlacedByUser = true;
     m_menuBarStrip->move(m_dockPos);
   }
@@ -269,7 +270,13 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   if (CdnPreferences* preferences = GetPreferences()) preferences->SetClearUndoBufferOnSave(true);
   UpdateTitle(false);
 
-  showMaximized();
+  // In the state it will be shown in: a window hidden again before the
+  // window manager took it keeps the state it was shown in, and a later
+  // show adds its own to it (a restored window would come back maximized).
+  if (m_restoreMaximized)
+    showMaximized();
+  else
+    showNormal();
   if (m_startFullScreen) toggleFullScreen(true);
 
   // Chosen and prepared (held for the process) before anything goes there.
@@ -410,7 +417,10 @@ void CfcApp::setVisible(bool visible) {
       m_normalFrame = pos();
       m_normalSize = size();
     }
-    if (!m_stripPending) m_stripTarget = pos() + m_stripOffset;
+    if (!m_stripPending) {
+      m_stripTarget = pos() + m_stripOffset;
+      m_stripOffsetKept = true;
+    }
     m_settled = false;
   }
   QTDispatchMessage::setVisible(visible);
@@ -425,7 +435,10 @@ void CfcApp::OnMenuBarMoved(const CfcMenuBar* strip) {
   if (!strip || strip != m_menuBarStrip) return;
   m_stripOffset = strip->pos() - pos();
   m_stripPlacedByUser = true;
-  if (m_stripPending) m_stripTarget = strip->pos();
+  if (m_stripPending) {
+    m_stripTarget = strip->pos();
+    m_stripOffsetKept = false;
+  }
 }
 
 void CfcApp::TrySettle() {
@@ -449,8 +462,12 @@ void CfcApp::TrySettle() {
   // relative to it would be wrong in the state it is shown in.
   const bool inState = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
   if (m_awaitStateSize && (!inState || size() == m_normalSize)) return;
-  m_stripOffset = m_stripTarget != QPoint(-1, -1) && m_stripPlacedByUser ? m_stripTarget - pos() : CentredStripOffset();
+  if (m_stripTarget == QPoint(-1, -1) || !m_stripPlacedByUser)
+    m_stripOffset = CentredStripOffset();
+  else if (!m_stripOffsetKept)
+    m_stripOffset = m_stripTarget - pos();
   m_stripTarget = QPoint(-1, -1);
+  m_stripOffsetKept = false;
   m_stripPending = false;
   PlaceMenuBarStrip();
   SchedulePlaceMenuBarStrip();
@@ -580,15 +597,27 @@ void CfcApp::WriteWindowSettings(const CdnString&, const CdnString&) {
   const bool wasFullScreen = m_fullScreen;
   const bool wasMaximized = IsMaximizedPlace();
   const bool shownNormal = isVisible() && m_settled && windowState() == Qt::WindowNoState;
-  QPoint stripPlace = m_dockPos;
-  if (m_menuBarStrip && m_menuBarStrip->isVisible())
+  // With the strip's place, its offset from the frame in the state saved
+  // (none when not known).
+  QPoint stripPlace = m_dockPos, stripOffset = m_dockOffset;
+  if (m_menuBarStrip && m_menuBarStrip->isVisible() && isVisible() && m_settled && !m_stripPending) {
     stripPlace = m_menuBarStrip->pos();
-  else if (m_stripTarget != QPoint(-1, -1))
+    stripOffset = stripPlace - pos();
+  } else if (m_stripTarget != QPoint(-1, -1)) {
     stripPlace = m_stripTarget;
+    stripOffset = m_stripOffsetKept ? m_stripOffset : QPoint(-1, -1);
+  } else if (m_menuBarStrip && m_menuBarStrip->isVisible()) {
+    stripPlace = m_menuBarStrip->pos();
+    stripOffset = QPoint(-1, -1);
+  }
   settings->beginGroup(QStringLiteral("MainWindow"));
   settings->setValue(QStringLiteral("size"), shownNormal || !m_normalSize.isValid() ? size() : m_normalSize);
   settings->setValue(QStringLiteral("pos"), shownNormal ? pos() : m_normalFrame);
   settings->setValue(QStringLiteral("DockPos"), stripPlace);
+  if (stripOffset != QPoint(-1, -1))
+    settings->setValue(QStringLiteral("DockOffset"), stripOffset);
+  else
+    settings->remove(QStringLiteral("DockOffset"));
   settings->setValue(QStringLiteral("fullscreen"), wasFullScreen);
   settings->setValue(QStringLiteral("maximized"), wasMaximized);
   settings->setValue(QStringLiteral("SBVisible"), m_statusBarVisible);
@@ -612,6 +641,7 @@ void CfcApp::ReadWindowSettings(const CdnString&, const CdnString&) {
   m_normalFrame = pos();
   m_normalSize = size();
   m_dockPos = ui->value(QStringLiteral("DockPos"), QPoint(-1, -1)).toPoint();
+  m_dockOffset = ui->value(QStringLiteral("DockOffset"), QPoint(-1, -1)).toPoint();
   m_startFullScreen = ui->value(QStringLiteral("fullscreen"), false).toBool();
   // A first start opens maximized.
   m_restoreMaximized = ui->value(QStringLiteral("maximized"), true).toBool();

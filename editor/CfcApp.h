@@ -256,6 +256,8 @@ private:
   CdnToolEvent MakeMouseEvent(QMouseEvent* event, bool allAtPointer);
 
   QPoint m_dockPos{-1, -1};
+  // "DockOffset": the strip's offset from the frame when "DockPos" was saved.
+  QPoint m_dockOffset{-1, -1};
   bool m_skipStripPlacement = true;
   // Where the window is shown again: its frame's top-left and client size
   // in the normal state (tracked while it is shown normal, restored from
@@ -283,6 +285,12 @@ private:
   // The strip's place on the screen while it is pending ("DockPos", or
   // where it was when the window hid); none: centred.
   QPoint m_stripTarget{-1, -1};
+  // The pending strip's offset from the frame is m_stripOffset ("DockOffset",
+  // or the offset it had when the window hid): it is kept when the window
+  // settles, not taken from the target and a frame place that the window
+  // manager may still change (its frame not yet around it, or the normal
+  // place of a window being maximized).
+  bool m_stripOffsetKept = false;
   QSplashScreen* m_splash = nullptr;
   std::unique_ptr<CfcShortcutManager> m_shortcuts;
   std::unique_ptr<IfcEditorTools> m_tools;

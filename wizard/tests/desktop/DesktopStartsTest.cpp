@@ -1,8 +1,9 @@
-// The client program as a user runs it, start after start, under openbox on
-// a display of the test's own, its settings in a fresh home: each start goes
-// through the start page to the editor, the user moves, resizes, maximizes
-// the windows and drags the tool bar, and the program is left by File >
-// Quit or by the window manager's close. Every next start opens the start
+// The client program as a user without root runs it ("nobody" when the test
+// runs as root), start after start, under openbox on a display of the test's
+// own, its settings in a fresh home: each start goes through the start page
+// to the editor, the user moves, resizes, maximizes and restores the windows
+// and drags the tool bar, and the program is left by File > Quit or by the
+// window manager's close. Every next start opens the start
 // page, the editor (in its state) and the tool bar exactly where they were
 // left, read from the X server; the start page shown again during a start
 // comes back where it was, and closed it brings back the editor it came
@@ -11,13 +12,19 @@
 #include "DesktopDisplay.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QSettings>
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -66,6 +73,29 @@ bool Inside(const desktop::Rect& inner, const desktop::Rect& outer) {
          inner.y + inner.height <= outer.y + outer.height;
 }
 
+// The user the program runs as: "nobody" when the test runs as root.
+bool StartsUser(uid_t* uid, gid_t* gid) {
+  if (::geteuid() != 0) {
+    *uid = ::geteuid();
+    *gid = ::getegid();
+    return true;
+  }
+  const passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) return false;
+  *uid = nobody->pw_uid;
+  *gid = nobody->pw_gid;
+  return true;
+}
+
+// Gives the tree to the user (the test made it as root).
+bool GiveStartsFilesTo(const QString& path, uid_t uid, gid_t gid) {
+  if (::chown(QFile::encodeName(path).constData(), uid, gid) != 0) return false;
+  QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    if (::lchown(QFile::encodeName(it.next()).constData(), uid, gid) != 0) return false;
+  return true;
+}
+
 std::string g_startsDesktopError;
 
 class DesktopStarts : public ::testing::Test {
@@ -92,6 +122,14 @@ protected:
     hosts.setValue(QStringLiteral("WebPanel/EventLogUrl"), closed);
     hosts.setValue(QStringLiteral("WebPanel/ClientIpProbe"), QStringLiteral("127.0.0.1:1"));
     hosts.setValue(QStringLiteral("WebPanel/AllowPlainLoopback"), true);
+    analytics.sync();
+    hosts.sync();
+    // The home and the display's cookie the user's, as a user without root
+    // runs the program.
+    ASSERT_TRUE(StartsUser(&uid, &gid)) << "no user \"nobody\"";
+    const QString cookie = qEnvironmentVariable("XAUTHORITY");
+    if (!cookie.isEmpty()) ASSERT_TRUE(QFile::copy(cookie, home.path() + QStringLiteral("/.Xauthority")));
+    ASSERT_TRUE(GiveStartsFilesTo(home.path(), uid, gid));
   }
   void TearDown() override {
     if (process.state() != QProcess::NotRunning) {
@@ -109,7 +147,22 @@ protected:
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("TMPDIR"), home.path());
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+      env.remove(QString::fromLatin1(name));
+    if (QFileInfo::exists(home.path() + QStringLiteral("/.Xauthority")))
+      env.insert(QStringLiteral("XAUTHORITY"), home.path() + QStringLiteral("/.Xauthority"));
     process.setProcessEnvironment(env);
+    if (::geteuid() == 0) {
+      const uid_t asUid = uid;
+      const gid_t asGid = gid;
+      process.setChildProcessModifier([asUid, asGid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(asGid) != 0 || ::setuid(asUid) != 0) {
+          static const char message[] = "cannot become the test's user\n";
+          [[maybe_unused]] const ssize_t written = ::write(2, message, sizeof message - 1);
+          ::_exit(126);
+        }
+      });
+    }
     process.setWorkingDirectory(home.path());
     process.setStandardOutputFile(home.path() + QStringLiteral("/out-%1.log").arg(starts));
     process.setStandardErrorFile(home.path() + QStringLiteral("/err-%1.log").arg(starts));
@@ -182,6 +235,8 @@ public:
   QTemporaryDir home;
   QString config;
   QProcess process;
+  uid_t uid = 0;
+  gid_t gid = 0;
   int starts = 0;
   unsigned long wizard = 0, editor = 0, strip = 0;
 };
@@ -304,10 +359,11 @@ TEST_F(DesktopStarts, EachWindowOpensWhereItWasLeftByEitherClose) {
   ASSERT_NO_FATAL_FAILURE(CloseFromTheFrame(wizard));
 }
 
-// The tool bar dragged low in the maximized editor is where it was left
-// relative to the editor's frame after File > Quit and a new start, within
-// 2 px, start after start (the strip is placed once the editor is in the
-// state it is shown in, not at its normal place first).
+// The tool bar dragged low in the editor, maximized and restored, is where
+// it was left relative to the editor's frame after File > Quit and a new
+// start, within 2 px, start after start, the editor in the state it was
+// left in (the strip is placed once the editor is in the state it is shown
+// in, not at its normal place first).
 TEST_F(DesktopStarts, TheToolBarDraggedLowComesBackWhereItWasLeft) {
   const auto barOffset = [&] {
     const desktop::Rect bar = Area(strip), frame = desktop::FrameOf(editor);
@@ -316,11 +372,19 @@ TEST_F(DesktopStarts, TheToolBarDraggedLowComesBackWhereItWasLeft) {
   const auto near = [](const desktop::Rect& a, const desktop::Rect& b) {
     return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2;
   };
-  {
+  for (const bool maximized : {true, false}) {
+    SCOPED_TRACE(maximized ? "maximized" : "restored");
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(OpenTheEditor());
-    // The first start opens maximized.
+    // The first start opens maximized, as the first case left it; the
+    // second case's user restores it (to the size of the first start).
     ASSERT_TRUE(Eventually([&] { return desktop::IsMaximized(editor); })) << "the editor is not maximized";
+    if (!maximized) {
+      LetWindowsSettle();
+      desktop::SetMaximized(editor, false);
+      ASSERT_TRUE(Eventually([&] { return !desktop::IsMaximized(editor) && Area(editor).width == 1024; }))
+          << "the editor was not restored: " << ::testing::PrintToString(Area(editor));
+    }
     LetWindowsSettle();
     // Down to the lower part of the 3D view, near its left side.
     const desktop::Rect area = Area(editor), bar = Area(strip);
@@ -330,14 +394,15 @@ TEST_F(DesktopStarts, TheToolBarDraggedLowComesBackWhereItWasLeft) {
         Eventually([&] { return std::abs(Area(strip).y - toY) <= 2 && std::abs(Area(strip).x - toX) <= 2; }, 5000))
         << "the tool bar was not dragged: " << ::testing::PrintToString(Area(strip));
     LetWindowsSettle();
-    const desktop::Rect left = barOffset();
+    const desktop::Rect left = barOffset(), frame = desktop::FrameOf(editor);
     ASSERT_NO_FATAL_FAILURE(QuitFromTheMenu());
     for (int again = 0; again < 2; ++again) {
       ASSERT_NO_FATAL_FAILURE(Start());
       ASSERT_NO_FATAL_FAILURE(OpenTheEditor());
-      EXPECT_TRUE(desktop::IsMaximized(editor));
-      Eventually([&] { return near(barOffset(), left); });
+      Eventually([&] { return desktop::IsMaximized(editor) == maximized && near(barOffset(), left); });
       LetWindowsSettle();
+      EXPECT_EQ(desktop::IsMaximized(editor), maximized) << "start " << starts;
+      EXPECT_EQ(desktop::FrameOf(editor), frame) << "start " << starts;
       EXPECT_TRUE(near(barOffset(), left))
           << "start " << starts << ": the tool bar at " << ::testing::PrintToString(barOffset())
           << " of the frame, left at " << ::testing::PrintToString(left);
