@@ -212,8 +212,7 @@ bool CdnKVPictureScene::ConfirmNewPhoto(const QString& path) {
 bool CdnKVPictureScene::ImportPhotos(QStringList files, bool showProgress) {
   m_duplicateRemembered = false;
   CdnKVSceneManager* manager = GetSceneManager();
-  // Owned by the window: the photo page's white label text is not for dialogs.
-  QProgressDialog dialog(QString(), tr("Abort"), 0, static_cast<int>(files.size()), window());
+  QProgressDialog dialog(QString(), tr("Abort"), 0, static_cast<int>(files.size()), this);
   if (showProgress) {
     dialog.setWindowFlags(kCdnProgressWindowFlags);
     dialog.setWindowTitle(tr("Reading Images Information..."));

@@ -599,8 +599,8 @@ int DarkPixels(QWidget* widget) {
 }
 
 TEST_F(WizardBoard, DialogsOpenedOnTheBoardKeepTheirDarkText) {
-  // The duplicate question, as an import asks it.
-  int questionText = -1, applyText = -1;
+  // The duplicate question, as an import with its progress asks it.
+  int questionText = -1, applyText = -1, progressText = -1;
   QTimer question;
   question.setInterval(10);
   QObject::connect(&question, &QTimer::timeout, [&] {
@@ -609,13 +609,17 @@ TEST_F(WizardBoard, DialogsOpenedOnTheBoardKeepTheirDarkText) {
     auto* dialog = static_cast<CdnKvShotAlreadyInListDlg*>(modal);
     questionText = DarkPixels(dialog->Form().label_3);
     applyText = DarkPixels(dialog->Form().checkBox);
+    if (auto* progress = board->findChild<QProgressDialog*>())
+      if (auto* label = progress->findChild<QLabel*>()) progressText = DarkPixels(label);
     dialog->Form().buttonBox->button(QDialogButtonBox::No)->click();
   });
   question.start();
-  board->ImportPhotos({MakeBoardPhotos().b[0]}, false);
+  board->ImportPhotos({MakeBoardPhotos().b[0]}, true);
   question.stop();
   EXPECT_GT(questionText, 20);
   EXPECT_GT(applyText, 20);
+  // The import's progress dialog behind it, with the photo's path.
+  EXPECT_GT(progressText, 20);
 
   // The busy dialog of the organise button, shown while the area opens.
   wizard->Form().m_pPbOrganize->click();
