@@ -1,6 +1,6 @@
 #include "interchange/base/documents/KFbxCloneSet.h"
 
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ KFbxProperty ClonePropertyOn(const KFbxObject* object, const KFbxProperty& prope
   return object->FindProperty(property.GetHierarchicalName().Text());
 }
 
-void CollectInto(KFbxObjectSet& set, KFbxObject* object, KFbxCriteria* criterion, int depth, int& added) {
+void CollectInto(KFbxObjectSet& set, KFbxObject* object, KFbxMatchCriterion* criterion, int depth, int& added) {
   if (!object || depth < 1 || depth > 255) return;
   for (const KFbxProperty& property : ClonePropertiesOf(object)) {
     const int sources = property.CountSourceObjects(nullptr, criterion);
@@ -34,7 +34,7 @@ void CollectInto(KFbxObjectSet& set, KFbxObject* object, KFbxCriteria* criterion
     for (int i = 0; i < sourceProperties; ++i) {
       KFbxObject* owner = property.GetSrcPlainProperty(i).GetOwnerObject();
       if (!owner || set.Contains(owner)) continue;
-      if (criterion && !criterion->IsValid(owner->RootProperty())) continue;
+      if (criterion && !criterion->Match(owner->RootProperty())) continue;
       set.Add(owner);
       ++added;
       CollectInto(set, owner, criterion, depth - 1, added);
@@ -67,14 +67,14 @@ const KFbxCloneEntry* KFbxCloneSet::Find(const KFbxObject* prototype) const {
   return at == mIndex.end() ? nullptr : &mEntries[at->second].second;
 }
 
-int KFbxCollectDependents(KFbxObjectSet& set, KFbxObject* object, KFbxCriteria* criterion, int depth) {
+int KFbxCollectDependents(KFbxObjectSet& set, KFbxObject* object, KFbxMatchCriterion* criterion, int depth) {
   int added = 0;
   CollectInto(set, object, criterion, depth, added);
   return added;
 }
 
 void KFbxCloner::AddDependents(KFbxCloneSet& set, KFbxObject* object, const KFbxCloneEntry& entryTemplate,
-                               KFbxCriteria* criterion, int depth) {
+                               KFbxMatchCriterion* criterion, int depth) {
   KFbxObjectSet dependents;
   KFbxCollectDependents(dependents, object, criterion, depth);
   for (int i = 0; i < dependents.GetCount(); ++i)

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-class KFbxCriteria;
+class KFbxMatchCriterion;
 
 // Objects in insertion order, each once.
 class KFbxObjectSet {
@@ -61,7 +61,7 @@ private:
 // whose root property passes it), exploring each object when first added, at
 // most depth levels deep; only for 1 <= depth <= 255. Answers how many objects
 // were added. The criterion stays the caller's (null: every object).
-int KFbxCollectDependents(KFbxObjectSet& set, KFbxObject* object, KFbxCriteria* criterion, int depth);
+int KFbxCollectDependents(KFbxObjectSet& set, KFbxObject* object, KFbxMatchCriterion* criterion, int depth);
 
 class KFbxCloner {
 public:
@@ -71,7 +71,7 @@ public:
   virtual bool CloneAll(KFbxCloneSet& set, KFbxObject* container);
   // The object's dependents, each added with a copy of the template.
   virtual void AddDependents(KFbxCloneSet& set, KFbxObject* object, const KFbxCloneEntry& entryTemplate,
-                             KFbxCriteria* criterion, int depth);
+                             KFbxMatchCriterion* criterion, int depth);
   // Re-creates the prototype's connections on its clone by the entry's link
   // modes; a source property whose owner was cloned is replaced by the same
   // property of the owner's clone.

@@ -1,6 +1,6 @@
 #include "interchange/base/documents/KFbxCollection.h"
 
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 
 KFbxClassHandle KFbxCollection::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxCollection); }
@@ -42,13 +42,13 @@ void KFbxCollection::SetSelected(KFbxObject* member, bool selected) {
 
 bool KFbxCollection::GetSelected(KFbxObject* member) const { return member && member->GetSelected(); }
 
-int KFbxCollection::GetMemberCount(KFbxCriteria* match) const {
+int KFbxCollection::GetMemberCount(KFbxMatchCriterion* match) const {
   int count = RootProperty().CountSourceObjects(nullptr, match);
   if (match) match->Release();
   return count;
 }
 
-KFbxObject* KFbxCollection::GetMember(KFbxCriteria* match, int index) const {
+KFbxObject* KFbxCollection::GetMember(KFbxMatchCriterion* match, int index) const {
   KFbxObject* member = RootProperty().GetSourceObject(nullptr, index, match);
   if (match) match->Release();
   return member;

@@ -6,7 +6,7 @@
 
 #include "interchange/base/objects/KFbxObject.h"
 
-class KFbxCriteria;
+class KFbxMatchCriterion;
 
 class KFbxCollection : public KFbxObject {
 public:
@@ -27,8 +27,8 @@ public:
 
   // Members passing a class filter; the filter's reference is released
   // before returning (null: every member).
-  int GetMemberCount(KFbxCriteria* match = nullptr) const;
-  KFbxObject* GetMember(KFbxCriteria* match, int index) const;
+  int GetMemberCount(KFbxMatchCriterion* match = nullptr) const;
+  KFbxObject* GetMember(KFbxMatchCriterion* match, int index) const;
   int GetMemberCount(const KFbxClassHandle& classId) const { return RootProperty().CountSourceObjects(&classId); }
   KFbxObject* GetMember(const KFbxClassHandle& classId, int index) const {
     return RootProperty().GetSourceObject(&classId, index);

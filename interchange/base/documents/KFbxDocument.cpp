@@ -2,7 +2,7 @@
 
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 
 #include <functional>
@@ -120,13 +120,13 @@ bool KFbxDocument::IsRootMember(const KFbxObject* object) const {
   return object && RootMembers.IsConnectedToObject(object);
 }
 
-int KFbxDocument::GetRootMemberCount(KFbxCriteria* criteria) const {
+int KFbxDocument::GetRootMemberCount(KFbxMatchCriterion* criteria) const {
   int count = RootMembers.CountSourceObjects(nullptr, criteria);
   if (criteria) criteria->Release();
   return count;
 }
 
-KFbxObject* KFbxDocument::GetRootMember(KFbxCriteria* criteria, int index) const {
+KFbxObject* KFbxDocument::GetRootMember(KFbxMatchCriterion* criteria, int index) const {
   KFbxObject* member = RootMembers.GetSourceObject(nullptr, index, criteria);
   if (criteria) criteria->Release();
   return member;

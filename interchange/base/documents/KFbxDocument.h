@@ -11,7 +11,7 @@
 
 class KFbxDocumentInfo;
 class KFbxTakeEntry;
-class KFbxCriteria;
+class KFbxMatchCriterion;
 
 class KFbxDocument : public KFbxCollection {
 public:
@@ -43,8 +43,8 @@ public:
   bool Construct(const KFbxObject* from) override;
 
   // Root members passing criteria; the criteria's reference is taken over.
-  int GetRootMemberCount(KFbxCriteria* criteria = nullptr) const;
-  KFbxObject* GetRootMember(KFbxCriteria* criteria, int index) const;
+  int GetRootMemberCount(KFbxMatchCriterion* criteria = nullptr) const;
+  KFbxObject* GetRootMember(KFbxMatchCriterion* criteria, int index) const;
   bool AddRootMember(KFbxObject* member) { return member && RootMembers.ConnectSourceObject(member); }
   bool RemoveRootMember(KFbxObject* member) { return member && RootMembers.DisconnectSourceObject(member); }
   // Enclosing documents' names, outermost first, then the object's, "::" between.
@@ -155,16 +155,16 @@ public:
 
   // Criteria with one reference for the caller: not a collection and not
   // global settings.
-  static KFbxCriteria* GetContentFilter();
-  static KFbxCriteria* GetDefaultImportCriterion() { return GetContentFilter(); }
+  static KFbxMatchCriterion* GetContentFilter();
+  static KFbxMatchCriterion* GetDefaultImportCriterion() { return GetContentFilter(); }
   // Not a UI object, implementation, binding table or swatch scene.
-  static KFbxCriteria* GetDependencyCriterion();
+  static KFbxMatchCriterion* GetDependencyCriterion();
   // Moves the container's sources passing the criterion (the default one when
   // null; the caller's reference is kept) with their dependencies into the
   // library, each once, in the order met; with "SrcDocumentUrl" set, their
   // media files are copied into its ".fbm" folder. True when no source of the
   // container passes the criterion afterwards.
-  bool ImportAssets(KFbxObject* container, KFbxCriteria* criterion = nullptr);
+  bool ImportAssets(KFbxObject* container, KFbxMatchCriterion* criterion = nullptr);
   // The asset cloned with its dependencies into the container; null when its
   // cloning failed.
   KFbxObject* CloneAsset(KFbxObject* object, KFbxObject* container);

@@ -3,7 +3,7 @@
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/documents/KFbxProcessor.h"
 #include "interchange/base/files/KFbxPath.h"
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/strings/KFbxTranslationTable.h"
 
@@ -26,22 +26,22 @@ void SetLibrarySetting(KFbxDocumentInfo* info, EKFbxBuiltInDataType type, const 
 
 // Releases a criteria reference when the scope ends.
 struct LibraryCriteriaRef {
-  KFbxCriteria* criteria;
+  KFbxMatchCriterion* criteria;
   ~LibraryCriteriaRef() {
     if (criteria) criteria->Release();
   }
 };
 
-KFbxCriteria* LibraryNotClass(EKFbxKernelClass row) {
-  KFbxCriteria* match = KFbxClassMatch::GetCached(KFbxKernelClassId(row));
-  KFbxCriteria* negated = match ? KFbxCriteria::Not(match) : nullptr;
+KFbxMatchCriterion* LibraryNotClass(EKFbxKernelClass row) {
+  KFbxMatchCriterion* match = KFbxClassMatch::GetCached(KFbxKernelClassId(row));
+  KFbxMatchCriterion* negated = match ? KFbxMatchCriterion::CreateNot(match, false) : nullptr;
   if (match) match->Release();
   return negated;
 }
 
 // left and right, releasing the caller's references to both.
-KFbxCriteria* LibraryAnd(KFbxCriteria* left, KFbxCriteria* right) {
-  KFbxCriteria* both = left && right ? KFbxCriteria::And(left, right) : nullptr;
+KFbxMatchCriterion* LibraryAnd(KFbxMatchCriterion* left, KFbxMatchCriterion* right) {
+  KFbxMatchCriterion* both = left && right ? KFbxMatchCriterion::CreateAndOr(left, false, right) : nullptr;
   if (left) left->Release();
   if (right) right->Release();
   return both;
@@ -168,12 +168,12 @@ KFbxObject* KFbxLibrary::GetAsset(int index, const KFbxImplementationFilter*) co
   return nullptr;
 }
 
-KFbxCriteria* KFbxLibrary::GetContentFilter() {
+KFbxMatchCriterion* KFbxLibrary::GetContentFilter() {
   return LibraryAnd(LibraryNotClass(eKFbxClass_KFbxCollection), LibraryNotClass(eKFbxClass_KFbxGlobalSettings));
 }
 
-KFbxCriteria* KFbxLibrary::GetDependencyCriterion() {
-  KFbxCriteria* criteria = KFbxClassMatch::GetCached(KFbxObject::ClassId());
+KFbxMatchCriterion* KFbxLibrary::GetDependencyCriterion() {
+  KFbxMatchCriterion* criteria = KFbxClassMatch::GetCached(KFbxObject::ClassId());
   const EKFbxKernelClass excluded[] = {eKFbxClass_KFbxUIObject, eKFbxClass_KFbxImplementation,
                                        eKFbxClass_KFbxBindingTable, eKFbxClass_KFbxSwatchScene};
   for (EKFbxKernelClass row : excluded)
@@ -181,10 +181,10 @@ KFbxCriteria* KFbxLibrary::GetDependencyCriterion() {
   return criteria;
 }
 
-bool KFbxLibrary::ImportAssets(KFbxObject* container, KFbxCriteria* criterion) {
+bool KFbxLibrary::ImportAssets(KFbxObject* container, KFbxMatchCriterion* criterion) {
   if (!container) return false;
   LibraryCriteriaRef own{criterion ? nullptr : GetDefaultImportCriterion()};
-  KFbxCriteria* match = criterion ? criterion : own.criteria;
+  KFbxMatchCriterion* match = criterion ? criterion : own.criteria;
   const KFbxProperty from = container->RootProperty();
   const int n = from.CountSourceObjects(nullptr, match);
   if (n < 1) return true;

@@ -4,7 +4,7 @@
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/logs/KFbxLogMsg.h"
 #include "interchange/base/memory/KFbxMemory.h"
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
 
@@ -513,12 +513,12 @@ bool KFbxIsShadingObject(const KFbxObject* object) {
                     object->Is(KFbxKernelClassId(eKFbxClass_KFbxTexture)));
 }
 
-KFbxCriteria* KFbxShadingObjectCriteria() {
+KFbxMatchCriterion* KFbxShadingObjectCriteria() {
   const EKFbxKernelClass rows[] = {eKFbxClass_KFbxLight, eKFbxClass_KFbxSurfaceMaterial, eKFbxClass_KFbxTexture,
                                    eKFbxClass_KFbxEnvironment};
-  KFbxCriteria* result = nullptr;
+  KFbxMatchCriterion* result = nullptr;
   for (EKFbxKernelClass row : rows) {
-    KFbxCriteria* match = KFbxClassMatch::GetCached(KFbxKernelClassId(row));
+    KFbxMatchCriterion* match = KFbxClassMatch::GetCached(KFbxKernelClassId(row));
     if (!match) {
       if (result) result->Release();
       return nullptr;
@@ -527,7 +527,7 @@ KFbxCriteria* KFbxShadingObjectCriteria() {
       result = match;
       continue;
     }
-    KFbxCriteria* combined = KFbxCriteria::Or(result, match);
+    KFbxMatchCriterion* combined = KFbxMatchCriterion::CreateAndOr(result, true, match);
     result->Release();
     match->Release();
     result = combined;

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-class KFbxCriteria;
+class KFbxMatchCriterion;
 
 class KFbxProcessor : public KFbxObject {
 public:
@@ -184,4 +184,4 @@ public:
 bool KFbxIsShadingObject(const KFbxObject* object);
 // Lights, surface materials, textures and environments (one reference for
 // the caller); null while the classes are not registered.
-KFbxCriteria* KFbxShadingObjectCriteria();
+KFbxMatchCriterion* KFbxShadingObjectCriteria();

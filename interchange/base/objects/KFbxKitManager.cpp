@@ -11,7 +11,7 @@
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/images/KFbxThumbnailGenerator.h"
 #include "interchange/base/memory/KFbxMemory.h"
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/objects/KFbxNameTables.h"
 #include "interchange/base/objects/KFbxObject.h"

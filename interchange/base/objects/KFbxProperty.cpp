@@ -1,6 +1,6 @@
 #include "interchange/base/objects/KFbxProperty.h"
 
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
@@ -352,8 +352,8 @@ KFbxProperty KFbxProperty::FindConnected(bool sources, KFbxConnectionFilter* fil
 namespace {
 
 // The plain-property filter, shared by the plain-property queries.
-KFbxCriteria* PlainFilter() {
-  static KFbxCriteria* filter = KFbxPropertyCriteria::New();
+KFbxMatchCriterion* PlainFilter() {
+  static KFbxMatchCriterion* filter = KFbxMatchCriterion::CreateProperty();
   return filter;
 }
 
@@ -418,10 +418,10 @@ namespace {
 struct ObjectQuery {
   const KFbxPropertyRef& ref;
   bool sources;
-  KFbxCriteria* classMatch;
-  KFbxCriteria* criteria;
+  KFbxMatchCriterion* classMatch;
+  KFbxMatchCriterion* criteria;
 
-  ObjectQuery(const KFbxPropertyRef& r, bool s, const KFbxClassHandle* classId, KFbxCriteria* c)
+  ObjectQuery(const KFbxPropertyRef& r, bool s, const KFbxClassHandle* classId, KFbxMatchCriterion* c)
       : ref(r),
         sources(s),
         classMatch(KFbxClassMatch::GetCached(classId ? *classId : KFbxObject::ClassId())),
@@ -448,7 +448,7 @@ struct ObjectQuery {
       KFbxConnectionPoint* other = sources ? point->GetSource(i) : point->GetDestination(i);
       int type = sources ? point->GetSourceType(i) : point->GetDestinationType(i);
       KFbxProperty end = PropertyOfPoint(other);
-      if (classMatch->IsValidConnection(end, type) && criteria->IsValidConnection(end, type))
+      if (classMatch->MatchConnection(end, type) && criteria->MatchConnection(end, type))
         if (!visit(end.GetOwnerObject())) return;
     }
   }
@@ -499,11 +499,12 @@ struct ObjectQuery {
 
 }  // namespace
 
-int KFbxProperty::CountSourceObjects(const KFbxClassHandle* classId, KFbxCriteria* criteria) const {
+int KFbxProperty::CountSourceObjects(const KFbxClassHandle* classId, KFbxMatchCriterion* criteria) const {
   return ObjectQuery(mRef, true, classId, criteria).Count();
 }
 
-KFbxObject* KFbxProperty::GetSourceObject(const KFbxClassHandle* classId, int index, KFbxCriteria* criteria) const {
+KFbxObject* KFbxProperty::GetSourceObject(const KFbxClassHandle* classId, int index,
+                                          KFbxMatchCriterion* criteria) const {
   return ObjectQuery(mRef, true, classId, criteria).At(index);
 }
 
@@ -512,12 +513,12 @@ KFbxObject* KFbxProperty::FindSourceObjectByName(const KFbxClassHandle* classId,
   return ObjectQuery(mRef, true, classId, nullptr).Named(name, startIndex);
 }
 
-int KFbxProperty::CountDestinationObjects(const KFbxClassHandle* classId, KFbxCriteria* criteria) const {
+int KFbxProperty::CountDestinationObjects(const KFbxClassHandle* classId, KFbxMatchCriterion* criteria) const {
   return ObjectQuery(mRef, false, classId, criteria).Count();
 }
 
 KFbxObject* KFbxProperty::GetDestinationObject(const KFbxClassHandle* classId, int index,
-                                               KFbxCriteria* criteria) const {
+                                               KFbxMatchCriterion* criteria) const {
   return ObjectQuery(mRef, false, classId, criteria).At(index);
 }
 

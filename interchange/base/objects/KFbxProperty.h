@@ -20,7 +20,7 @@
 class KFbxObject;
 class KFbxClassHandle;
 class KFbxConnectionFilter;
-class KFbxCriteria;
+class KFbxMatchCriterion;
 class KFbxAnimLayer;
 class KFbxAnimCurveNode;
 class KFbxAnimCurve;
@@ -184,13 +184,14 @@ public:
   bool IsConnectedDstObject(const KFbxObject* object) const;
   // Sources and destinations of a class (null: every object), optionally
   // also passing criteria; in connection order.
-  int CountSourceObjects(const KFbxClassHandle* classId = nullptr, KFbxCriteria* criteria = nullptr) const;
-  KFbxObject* GetSourceObject(const KFbxClassHandle* classId, int index, KFbxCriteria* criteria = nullptr) const;
+  int CountSourceObjects(const KFbxClassHandle* classId = nullptr, KFbxMatchCriterion* criteria = nullptr) const;
+  KFbxObject* GetSourceObject(const KFbxClassHandle* classId, int index, KFbxMatchCriterion* criteria = nullptr) const;
   KFbxObject* GetSourceObject(int index) const { return GetSourceObject(nullptr, index); }
   KFbxObject* FindSourceObjectByName(const KFbxClassHandle* classId, const char* name, int startIndex = 0) const;
   bool DisconnectAllSrcObject(const KFbxClassHandle* classId = nullptr);
-  int CountDestinationObjects(const KFbxClassHandle* classId = nullptr, KFbxCriteria* criteria = nullptr) const;
-  KFbxObject* GetDestinationObject(const KFbxClassHandle* classId, int index, KFbxCriteria* criteria = nullptr) const;
+  int CountDestinationObjects(const KFbxClassHandle* classId = nullptr, KFbxMatchCriterion* criteria = nullptr) const;
+  KFbxObject* GetDestinationObject(const KFbxClassHandle* classId, int index,
+                                   KFbxMatchCriterion* criteria = nullptr) const;
   KFbxObject* GetDestinationObject(int index) const { return GetDestinationObject(nullptr, index); }
   KFbxObject* FindDestinationObjectByName(const KFbxClassHandle* classId, const char* name, int startIndex = 0) const;
   bool DisconnectAllDstObject(const KFbxClassHandle* classId = nullptr);

@@ -7,11 +7,11 @@
 // ---- KFbxConnectionFilter ----
 
 KFbxConnectionFilter::~KFbxConnectionFilter() = default;
-KFbxConnectionFilter* KFbxConnectionFilter::Ref() { return this; }
-void KFbxConnectionFilter::Unref() {}
-int KFbxConnectionFilter::GetFilterType() const { return 0; }
-bool KFbxConnectionFilter::Accepts(KFbxConnectionPoint*) const { return false; }
-bool KFbxConnectionFilter::AcceptsConnection(KFbxConnectionPoint* point, int) const { return Accepts(point); }
+void KFbxConnectionFilter::AddRef() {}
+void KFbxConnectionFilter::Release() {}
+uint32_t KFbxConnectionFilter::GetKindTag() const { return 0; }
+bool KFbxConnectionFilter::Match(KFbxConnectionPoint*) const { return false; }
+bool KFbxConnectionFilter::MatchConnection(KFbxConnectionPoint* point, int) const { return Match(point); }
 bool KFbxConnectionFilter::IsEqual(const KFbxConnectionFilter*) const { return false; }
 
 // ---- KFbxConnectionPoint ----
@@ -24,12 +24,12 @@ struct SelectedSub {
 
 bool SubTakesSource(KFbxConnectionPoint* sub, KFbxConnectionPoint* source, int type) {
   return (sub->GetFlags() & KFbxConnectionPoint::eTakesSources) &&
-         (!sub->GetFilter() || sub->GetFilter()->AcceptsConnection(source, type));
+         (!sub->GetFilter() || sub->GetFilter()->MatchConnection(source, type));
 }
 
 bool SubTakesDestination(KFbxConnectionPoint* sub, KFbxConnectionPoint* destination, int type) {
   return (sub->GetFlags() & KFbxConnectionPoint::eTakesDestinations) &&
-         (!sub->GetFilter() || sub->GetFilter()->AcceptsConnection(destination, type));
+         (!sub->GetFilter() || sub->GetFilter()->MatchConnection(destination, type));
 }
 }  // namespace
 
@@ -39,7 +39,7 @@ KFbxConnectionPoint* KFbxConnectionPoint::Create(void* owner) { return KFbxNew<K
 
 KFbxConnectionPoint::~KFbxConnectionPoint() {
   Teardown();
-  if (mFilter) mFilter->Unref();
+  if (mFilter) mFilter->Release();
   mFilter = nullptr;
   // A mirroring point leaves its parent's list so that the parent never reaches it again.
   if (mParent && (mFlags & eMirroring)) mParent->RemoveSubPoint(this);
@@ -103,8 +103,9 @@ bool KFbxConnectionPoint::IsValidPoint() const { return true; }
 
 void KFbxConnectionPoint::SetFilter(KFbxConnectionFilter* filter, uint8_t flags) {
   KFbxConnectionFilter* previous = mFilter;
-  mFilter = filter ? filter->Ref() : nullptr;
-  if (previous) previous->Unref();
+  if (filter) filter->AddRef();
+  mFilter = filter;
+  if (previous) previous->Release();
   if ((flags & eMirroring) != (mFlags & eMirroring)) {
     mFlags = uint8_t((mFlags & ~eMirroring) | (flags & eMirroring));
     if ((mFlags & eMirroring) && mParent)
@@ -156,12 +157,12 @@ KFbxConnectionPoint* KFbxConnectionPoint::GetSubPointAt(int index) const {
 }
 
 bool KFbxConnectionPoint::TakesSource(KFbxConnectionPoint* source, int type) {
-  return (mFlags & eTakesSources) && (!mFilter || mFilter->AcceptsConnection(source, type)) &&
+  return (mFlags & eTakesSources) && (!mFilter || mFilter->MatchConnection(source, type)) &&
          Notify(eKFbxAcceptSource, this, -1, source, type, nullptr);
 }
 
 bool KFbxConnectionPoint::TakesDestination(KFbxConnectionPoint* destination, int type) {
-  return (mFlags & eTakesDestinations) && (!mFilter || mFilter->AcceptsConnection(destination, type)) &&
+  return (mFlags & eTakesDestinations) && (!mFilter || mFilter->MatchConnection(destination, type)) &&
          Notify(eKFbxAcceptDestination, this, -1, destination, type, nullptr);
 }
 
@@ -299,10 +300,9 @@ bool KFbxConnectionPoint::DisconnectPoints(KFbxConnectionPoint* source, KFbxConn
     if (sourceParent) source = sourceParent;
     if (destinationParent) destination = destinationParent;
   }
-  if (!(destination->mFlags & eTakesSources) || (destination->mFilter && !destination->mFilter->Accepts(source)))
+  if (!(destination->mFlags & eTakesSources) || (destination->mFilter && !destination->mFilter->Match(source)))
     return false;
-  if (!(source->mFlags & eTakesDestinations) || (source->mFilter && !source->mFilter->Accepts(destination)))
-    return false;
+  if (!(source->mFlags & eTakesDestinations) || (source->mFilter && !source->mFilter->Match(destination))) return false;
   const int a = destination->IndexOfSource(source);
   const int b = source->IndexOfDestination(destination);
   if (a < 0 && b < 0) return false;
@@ -314,13 +314,13 @@ bool KFbxConnectionPoint::DisconnectPoints(KFbxConnectionPoint* source, KFbxConn
   if (a >= 0)
     for (int i = 0; i < destination->mSubPoints.GetCount(); ++i) {
       KFbxConnectionPoint* sub = destination->mSubPoints.GetAt(i);
-      if ((sub->mFlags & eTakesSources) && (!sub->mFilter || sub->mFilter->Accepts(source)))
+      if ((sub->mFlags & eTakesSources) && (!sub->mFilter || sub->mFilter->Match(source)))
         destinationSubs.push_back(sub);
     }
   if (b >= 0)
     for (int i = 0; i < source->mSubPoints.GetCount(); ++i) {
       KFbxConnectionPoint* sub = source->mSubPoints.GetAt(i);
-      if ((sub->mFlags & eTakesDestinations) && (!sub->mFilter || sub->mFilter->Accepts(destination)))
+      if ((sub->mFlags & eTakesDestinations) && (!sub->mFilter || sub->mFilter->Match(destination)))
         sourceSubs.push_back(sub);
     }
 

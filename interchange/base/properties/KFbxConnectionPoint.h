@@ -20,13 +20,13 @@ class KFbxConnectionPoint;
 class KFbxConnectionFilter {
 public:
   virtual ~KFbxConnectionFilter();
-  // The filter object to keep (the base keeps itself without counting).
-  virtual KFbxConnectionFilter* Ref();
-  virtual void Unref();
+  // A reference for a holder, and its release (the base counts nothing).
+  virtual void AddRef();
+  virtual void Release();
   // Kind code (0 in the base).
-  virtual int GetFilterType() const;
-  virtual bool Accepts(KFbxConnectionPoint* point) const;
-  virtual bool AcceptsConnection(KFbxConnectionPoint* point, int type) const;
+  virtual uint32_t GetKindTag() const;
+  virtual bool Match(KFbxConnectionPoint* point) const;
+  virtual bool MatchConnection(KFbxConnectionPoint* point, int type) const;
   virtual bool IsEqual(const KFbxConnectionFilter* other) const;
 };
 

@@ -44,13 +44,13 @@ public:
 class ClassFilter : public KFbxConnectionFilter {
 public:
   explicit ClassFilter(int classId) : mClassId(classId) {}
-  int GetFilterType() const override { return 1; }
-  bool Accepts(KFbxConnectionPoint* point) const override {
+  uint32_t GetKindTag() const override { return 1; }
+  bool Match(KFbxConnectionPoint* point) const override {
     auto* owner = static_cast<const Owner*>(point->GetOwner());
     return owner && owner->classId == mClassId;
   }
   bool IsEqual(const KFbxConnectionFilter* other) const override {
-    return other && other->GetFilterType() == 1 && static_cast<const ClassFilter*>(other)->mClassId == mClassId;
+    return other && other->GetKindTag() == 1 && static_cast<const ClassFilter*>(other)->mClassId == mClassId;
   }
 
 private:

@@ -2,7 +2,7 @@
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/documents/KFbxProcessor.h"
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/strings/KFbxTranslationTable.h"
 
 #include "KitShadingStandIns.h"
@@ -17,11 +17,11 @@ using KFbxLibraryTest = KitShadingFixture;
 
 // Keeps one reference of a criteria for the test's scope.
 struct HeldCriteria {
-  KFbxCriteria* criteria;
+  KFbxMatchCriterion* criteria;
   ~HeldCriteria() {
     if (criteria) criteria->Release();
   }
-  bool Accepts(KFbxObject* object) const { return criteria->IsValid(object->RootProperty()); }
+  bool Accepts(KFbxObject* object) const { return criteria->Match(object->RootProperty()); }
 };
 
 TEST_F(KFbxLibraryTest, SettingsShadingObjectsAndTheContentFilter) {

@@ -8,7 +8,7 @@
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/memory/KPtrArray.h"
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxConnectionPoint.h"
 #include "interchange/base/properties/KFbxDataType.h"
@@ -326,7 +326,7 @@ std::vector<KFbxProperty> KFbxPropertySources(const KFbxProperty& property) {
   const KFbxPropertyRef& ref = property.GetRef();
   const KFbxConnectionPoint* point = ref.IsValid() ? ref.store->GetOwnPoint(ref.id) : nullptr;
   for (int i = 0, count = point ? point->GetSourceCount() : 0; i < count; ++i) {
-    KFbxProperty source = KFbxCriteria::PropertyOf(point->GetSource(i));
+    KFbxProperty source = KFbxMatchCriterion::PropertyOf(point->GetSource(i));
     if (source.IsValid() && !source.IsRoot()) sources.push_back(source);
   }
   return sources;

@@ -6,7 +6,7 @@
 
 #include "KFbx6WriterFixture.h"
 
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 
 #include <thread>
 

@@ -8,7 +8,7 @@
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/images/KFbxThumbnail.h"
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/base/properties/KFbxConnectionPoint.h"

@@ -3,7 +3,7 @@
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/files/KFbxPath.h"
 #include "interchange/base/memory/KFbxMemory.h"
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/fbx/v7/KFbx7WriterImpl.h"

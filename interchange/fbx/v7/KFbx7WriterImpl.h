@@ -23,7 +23,7 @@ class KFbxThumbnail;
 class KFbxVector4;
 class KFbxAffineMat44;
 class KFbxContainer;
-class KFbxCriteria;
+class KFbxMatchCriterion;
 class KFbxPluginModule;
 class KFbxLayerContainer;
 class KFbxLayerElement;
@@ -285,7 +285,7 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   KFbxWriterShapeAnimation shapeAnimation;
   KFbxScene* scene = nullptr;
   KFbxDocument* document = nullptr;
-  KFbxCriteria* anyObject = nullptr;  // all-accepting criteria, owned
+  KFbxMatchCriterion* anyObject = nullptr;  // all-accepting criteria, owned
   std::unordered_map<const KFbxObject*, int64_t> ids;
   int64_t nextId = 1;
   std::unordered_map<const KFbxLayerElement*, int> elementIndices;

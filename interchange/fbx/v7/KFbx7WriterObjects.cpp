@@ -5,7 +5,7 @@
 #include "interchange/base/documents/KFbxCollection.h"
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/math/KFbxMat44.h"
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/plugins/KFbxPluginLoader.h"
 #include "interchange/fbx/v7/KFbx7WriterImpl.h"
@@ -282,7 +282,7 @@ void KFbx7WriterImpl::WriteTypeFlags(const KFbxObject* owner) {
 }
 
 KFbxNode* KFbx7WriterImpl::FirstNodeOf(KFbxNodeAttribute* attribute) {
-  if (!anyObject) anyObject = KFbxCriteria::New();
+  if (!anyObject) anyObject = KFbxMatchCriterion::CreateAny();
   const KFbxClassHandle nodeClass = KFbxNode::ClassId();
   if (!anyObject) return attribute->GetNode(0);
   return static_cast<KFbxNode*>(attribute->RootProperty().GetDestinationObject(&nodeClass, 0, anyObject));

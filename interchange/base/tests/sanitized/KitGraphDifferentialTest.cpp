@@ -25,13 +25,13 @@ struct Tag {
 class KindFilter : public KFbxConnectionFilter {
 public:
   explicit KindFilter(int kind) : mKind(kind) {}
-  int GetFilterType() const override { return 7; }
-  bool Accepts(KFbxConnectionPoint* point) const override {
+  uint32_t GetKindTag() const override { return 7; }
+  bool Match(KFbxConnectionPoint* point) const override {
     auto* tag = static_cast<const Tag*>(point->GetOwner());
     return tag && tag->kind == mKind;
   }
   bool IsEqual(const KFbxConnectionFilter* other) const override {
-    return other && other->GetFilterType() == 7 && static_cast<const KindFilter*>(other)->mKind == mKind;
+    return other && other->GetKindTag() == 7 && static_cast<const KindFilter*>(other)->mKind == mKind;
   }
 
 private:
@@ -111,7 +111,7 @@ TEST(KitAsanGraphDifferential, ConnectionPointsAgainstAListModel) {
           if (!view || view == &point) continue;
           std::vector<int> expected;
           for (int source : sources[size_t(p)])
-            if (filter->Accepts(points[size_t(source)].get())) expected.push_back(source);
+            if (filter->Match(points[size_t(source)].get())) expected.push_back(source);
           bool same = view->GetSourceCount() == int(expected.size());
           for (int i = 0; same && i < view->GetSourceCount(); ++i)
             same = indexOf(view->GetSource(i)) == expected[size_t(i)];

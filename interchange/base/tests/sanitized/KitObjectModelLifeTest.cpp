@@ -2,7 +2,7 @@
 // whole manager create/destroy cycles, duplicate class registrations, and an
 // exporter state deleted while its background export still runs.
 #include "interchange/base/documents/KFbxDocument.h"
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/tests/KitTestObjects.h"
@@ -33,7 +33,7 @@ TEST(KitObjectModelLifeTest, TwoManagerCyclesLeaveNothingBehind) {
     }
     KFbxClassHandle recording = KitRecordingObject::Class();
     EXPECT_GT(document->RootProperty().CountSourceObjects(&recording), 0);
-    KFbxCriteria* criteria = KFbxClassMatch::GetCached(recording);
+    KFbxMatchCriterion* criteria = KFbxClassMatch::GetCached(recording);
     EXPECT_EQ(document->GetMemberCount(criteria), 50 + 8);
     manager->BeginObjectRemovalBatch();
     previous->Delete();

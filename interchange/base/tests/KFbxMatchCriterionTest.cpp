@@ -1,4 +1,4 @@
-#include "interchange/base/objects/KFbxCriteria.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/objects/KFbxObject.h"
 
@@ -24,7 +24,7 @@ using KitBase = KitClassed<0>;
 using KitDerived = KitClassed<1>;
 using KitOther = KitClassed<2>;
 
-class KFbxCriteriaTest : public ::testing::Test {
+class KFbxMatchCriterionTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = KFbxKitManager::Create();
@@ -46,7 +46,7 @@ struct Entry {
   int type;  // as stored
 };
 
-TEST_F(KFbxCriteriaTest, CriteriaSelectExactlyWhatABruteForceFilterSelects) {
+TEST_F(KFbxMatchCriterionTest, CriteriaSelectExactlyWhatABruteForceFilterSelects) {
   std::mt19937 random(2024);
   const KFbxClassHandle classes[] = {KitBase::Class(), KitDerived::Class(), KitOther::Class()};
   std::vector<KFbxObject*> hubs;
@@ -71,26 +71,26 @@ TEST_F(KFbxCriteriaTest, CriteriaSelectExactlyWhatABruteForceFilterSelects) {
 
   struct Case {
     const char* name;
-    std::function<KFbxCriteria*()> make;
+    std::function<KFbxMatchCriterion*()> make;
     std::function<bool(const Entry&)> select;
   };
   auto isBase = [](const Entry& e) { return e.root && e.kind != 2; };
   auto typeIn = [](const Entry& e, int mask) { return (e.type & mask & 0x3) && (e.type & mask & 0x1C); };
   const Case cases[] = {
-      {"all", [] { return KFbxCriteria::New(); }, [](const Entry&) { return true; }},
-      {"class", [] { return KFbxClassMatch::New(KitBase::Class()); }, isBase},
-      {"exact", [] { return KFbxExactClassMatch::New(KitBase::Class()); },
+      {"all", [] { return KFbxMatchCriterion::CreateAny(); }, [](const Entry&) { return true; }},
+      {"class", [] { return KFbxMatchCriterion::CreateClass(KitBase::Class()); }, isBase},
+      {"exact", [] { return KFbxMatchCriterion::CreateExactClass(KitBase::Class()); },
        [](const Entry& e) { return e.root && e.kind == 0; }},
-      {"property", [] { return KFbxPropertyCriteria::New(); }, [](const Entry& e) { return !e.root; }},
-      {"type 0x1", [] { return KFbxConnectionTypeCriteria::New(0x1); },
+      {"property", [] { return KFbxMatchCriterion::CreateProperty(); }, [](const Entry& e) { return !e.root; }},
+      {"type 0x1", [] { return KFbxMatchCriterion::CreateConnectionType(0x1); },
        [&](const Entry& e) { return typeIn(e, 0x1 | 0x1C); }},
-      {"type 0x8", [] { return KFbxConnectionTypeCriteria::New(0x8); },
+      {"type 0x8", [] { return KFbxMatchCriterion::CreateConnectionType(0x8); },
        [&](const Entry& e) { return typeIn(e, 0x3 | 0x8); }},
       {"derived and type 0x10",
        [] {
-         KFbxCriteria* a = KFbxClassMatch::New(KitDerived::Class());
-         KFbxCriteria* b = KFbxConnectionTypeCriteria::New(0x10);
-         KFbxCriteria* c = KFbxCriteria::And(a, b);
+         KFbxMatchCriterion* a = KFbxMatchCriterion::CreateClass(KitDerived::Class());
+         KFbxMatchCriterion* b = KFbxMatchCriterion::CreateConnectionType(0x10);
+         KFbxMatchCriterion* c = KFbxMatchCriterion::CreateAndOr(a, false, b);
          a->Release();
          b->Release();
          return c;
@@ -98,9 +98,9 @@ TEST_F(KFbxCriteriaTest, CriteriaSelectExactlyWhatABruteForceFilterSelects) {
        [&](const Entry& e) { return e.root && e.kind == 1 && typeIn(e, 0x3 | 0x10); }},
       {"exact derived or property",
        [] {
-         KFbxCriteria* a = KFbxExactClassMatch::New(KitDerived::Class());
-         KFbxCriteria* b = KFbxPropertyCriteria::New();
-         KFbxCriteria* c = KFbxCriteria::Or(a, b);
+         KFbxMatchCriterion* a = KFbxMatchCriterion::CreateExactClass(KitDerived::Class());
+         KFbxMatchCriterion* b = KFbxMatchCriterion::CreateProperty();
+         KFbxMatchCriterion* c = KFbxMatchCriterion::CreateAndOr(a, true, b);
          a->Release();
          b->Release();
          return c;
@@ -108,18 +108,18 @@ TEST_F(KFbxCriteriaTest, CriteriaSelectExactlyWhatABruteForceFilterSelects) {
        [](const Entry& e) { return (e.root && e.kind == 1) || !e.root; }},
       {"not base",
        [] {
-         KFbxCriteria* a = KFbxClassMatch::New(KitBase::Class());
-         KFbxCriteria* c = KFbxCriteria::Not(a);
+         KFbxMatchCriterion* a = KFbxMatchCriterion::CreateClass(KitBase::Class());
+         KFbxMatchCriterion* c = KFbxMatchCriterion::CreateNot(a, false);
          a->Release();
          return c;
        },
        [&](const Entry& e) { return !isBase(e); }},
       {"other and not type 0x2",
        [] {
-         KFbxCriteria* a = KFbxClassMatch::New(KitOther::Class());
-         KFbxCriteria* t = KFbxConnectionTypeCriteria::New(0x2);
-         KFbxCriteria* n = KFbxCriteria::Not(t);
-         KFbxCriteria* c = KFbxCriteria::And(a, n);
+         KFbxMatchCriterion* a = KFbxMatchCriterion::CreateClass(KitOther::Class());
+         KFbxMatchCriterion* t = KFbxMatchCriterion::CreateConnectionType(0x2);
+         KFbxMatchCriterion* n = KFbxMatchCriterion::CreateNot(t, false);
+         KFbxMatchCriterion* c = KFbxMatchCriterion::CreateAndOr(a, false, n);
          a->Release();
          t->Release();
          n->Release();
@@ -137,7 +137,7 @@ TEST_F(KFbxCriteriaTest, CriteriaSelectExactlyWhatABruteForceFilterSelects) {
         want.push_back(e.property);
         if (e.root) wantObjects.push_back(e.property.GetOwnerObject());
       }
-      KFbxCriteria* criteria = c.make();
+      KFbxMatchCriterion* criteria = c.make();
       ASSERT_NE(criteria, nullptr);
       KFbxProperty hub = hubs[h]->RootProperty();
       // Through the property page's filtered view (the handle interface).
@@ -154,7 +154,7 @@ TEST_F(KFbxCriteriaTest, CriteriaSelectExactlyWhatABruteForceFilterSelects) {
   }
 }
 
-TEST_F(KFbxCriteriaTest, CachedClassCriteriaAreSharedAndCounted) {
+TEST_F(KFbxMatchCriterionTest, CachedClassCriteriaAreSharedAndCounted) {
   KFbxClassMatch* first = KFbxClassMatch::GetCached(KitBase::Class());
   int32_t count = first->GetReferenceCount();
   KFbxClassMatch* second = KFbxClassMatch::GetCached(KitBase::Class());
@@ -168,51 +168,52 @@ TEST_F(KFbxCriteriaTest, CachedClassCriteriaAreSharedAndCounted) {
   EXPECT_EQ(first->GetReferenceCount(), count - 1);
 }
 
-TEST_F(KFbxCriteriaTest, EqualityAndEdgeCases) {
-  KFbxClassMatch* a = KFbxClassMatch::New(KitBase::Class());
-  KFbxClassMatch* b = KFbxClassMatch::New(KitBase::Class());
-  KFbxExactClassMatch* exact = KFbxExactClassMatch::New(KitBase::Class());
+TEST_F(KFbxMatchCriterionTest, EqualityAndEdgeCases) {
+  KFbxClassMatch* a = KFbxMatchCriterion::CreateClass(KitBase::Class());
+  KFbxClassMatch* b = KFbxMatchCriterion::CreateClass(KitBase::Class());
+  KFbxExactClassMatch* exact = KFbxMatchCriterion::CreateExactClass(KitBase::Class());
   EXPECT_TRUE(a->IsEqual(b));
   EXPECT_FALSE(a->IsEqual(exact));
   EXPECT_FALSE(exact->IsEqual(a));
 
-  KFbxConnectionTypeCriteria* all = KFbxConnectionTypeCriteria::New(0);
-  KFbxConnectionTypeCriteria* four = KFbxConnectionTypeCriteria::New(0x4);
+  KFbxConnectionTypeCriteria* all = KFbxMatchCriterion::CreateConnectionType(0);
+  KFbxConnectionTypeCriteria* four = KFbxMatchCriterion::CreateConnectionType(0x4);
   EXPECT_EQ(all->GetMask(), 0x1Fu);
   EXPECT_EQ(four->GetMask(), 0x7u);
   KFbxProperty none;
-  EXPECT_TRUE(four->IsValidConnection(none, 0x6));
-  EXPECT_FALSE(four->IsValidConnection(none, 0xA));
-  EXPECT_TRUE(all->IsValidConnection(none, 0x11));
-  EXPECT_FALSE(all->IsValidConnection(none, 0x10));
+  EXPECT_TRUE(four->MatchConnection(none, 0x6));
+  EXPECT_FALSE(four->MatchConnection(none, 0xA));
+  EXPECT_TRUE(all->MatchConnection(none, 0x11));
+  EXPECT_FALSE(all->MatchConnection(none, 0x10));
 
   KFbxObject* object = manager->CreateObject(KitDerived::Class(), "x");
   KFbxProperty plain = KFbxProperty::CreateOnObject(object, KFbxGetBuiltInDataType(eDTNumber), "p");
-  KFbxPropertyCriteria* property = KFbxPropertyCriteria::New();
-  EXPECT_FALSE(property->IsValid(object->RootProperty()));
-  EXPECT_TRUE(property->IsValid(plain));
-  EXPECT_TRUE(a->IsValid(object->RootProperty()));
-  EXPECT_FALSE(exact->IsValid(object->RootProperty()));
+  KFbxPropertyCriteria* property = KFbxMatchCriterion::CreateProperty();
+  EXPECT_FALSE(property->Match(object->RootProperty()));
+  EXPECT_TRUE(property->Match(plain));
+  EXPECT_TRUE(a->Match(object->RootProperty()));
+  EXPECT_FALSE(exact->Match(object->RootProperty()));
 
-  KFbxCriteria* every = KFbxCriteria::New();
-  KFbxCriteria* nothing = KFbxCriteria::Not(every);
-  EXPECT_FALSE(nothing->IsValid(object->RootProperty()));
-  EXPECT_FALSE(nothing->IsValid(plain));
-  EXPECT_EQ(nothing->GetTypeId(), 2488825019u);
+  KFbxMatchCriterion* every = KFbxMatchCriterion::CreateAny();
+  KFbxMatchCriterion* nothing = KFbxMatchCriterion::CreateNot(every, false);
+  EXPECT_FALSE(nothing->Match(object->RootProperty()));
+  EXPECT_FALSE(nothing->Match(plain));
+  EXPECT_EQ(nothing->GetKindTag(), 2488825019u);
   EXPECT_EQ(every->GetReferenceCount(), 2);  // held by the not
-  for (KFbxCriteria* c : std::initializer_list<KFbxCriteria*>{a, b, exact, all, four, property, every, nothing})
+  for (KFbxMatchCriterion* c :
+       std::initializer_list<KFbxMatchCriterion*>{a, b, exact, all, four, property, every, nothing})
     c->Release();
 }
 
 // A criteria that answers as told and counts how often it was asked.
-class KitCountingCriteria : public KFbxCriteria {
+class KitCountingCriteria : public KFbxMatchCriterion {
 public:
   explicit KitCountingCriteria(bool answer) : mAnswer(answer) {}
-  bool IsValid(const KFbxProperty&) const override {
+  bool Match(const KFbxProperty&) const override {
     ++asked;
     return mAnswer;
   }
-  bool IsValidConnection(const KFbxProperty&, int) const override {
+  bool MatchConnection(const KFbxProperty&, int) const override {
     ++asked;
     return mAnswer;
   }
@@ -222,23 +223,23 @@ private:
   bool mAnswer;
 };
 
-TEST_F(KFbxCriteriaTest, KindsCombineBlockAndShortCircuit) {
+TEST_F(KFbxMatchCriterionTest, KindsCombineBlockAndShortCircuit) {
   KFbxObject* base = manager->CreateObject(KitBase::Class(), "base");
   KFbxObject* derived = manager->CreateObject(KitDerived::Class(), "derived");
   KFbxProperty plain = KFbxProperty::CreateOnObject(base, KFbxGetBuiltInDataType(eDTNumber), "p");
 
-  KFbxClassMatch* baseClass = KFbxClassMatch::New(KitBase::Class());
-  KFbxClassMatch* baseClassToo = KFbxClassMatch::New(KitBase::Class());
-  KFbxExactClassMatch* exactBase = KFbxExactClassMatch::New(KitBase::Class());
-  KFbxCriteria* any = KFbxCriteria::New();
-  KFbxCriteria* anyToo = KFbxCriteria::New();
-  KFbxCriteria* blocked = KFbxCriteria::Not(any, true);
-  KFbxCriteria* notAny = KFbxCriteria::Not(any);
-  KFbxCriteria* blockedToo = KFbxCriteria::Not(anyToo, true);
+  KFbxClassMatch* baseClass = KFbxMatchCriterion::CreateClass(KitBase::Class());
+  KFbxClassMatch* baseClassToo = KFbxMatchCriterion::CreateClass(KitBase::Class());
+  KFbxExactClassMatch* exactBase = KFbxMatchCriterion::CreateExactClass(KitBase::Class());
+  KFbxMatchCriterion* any = KFbxMatchCriterion::CreateAny();
+  KFbxMatchCriterion* anyToo = KFbxMatchCriterion::CreateAny();
+  KFbxMatchCriterion* blocked = KFbxMatchCriterion::CreateNot(any, true);
+  KFbxMatchCriterion* notAny = KFbxMatchCriterion::CreateNot(any, false);
+  KFbxMatchCriterion* blockedToo = KFbxMatchCriterion::CreateNot(anyToo, true);
 
   const struct {
     const char* name;
-    KFbxCriteria* criteria;
+    KFbxMatchCriterion* criteria;
     KFbxProperty what;
     bool matches;
   } cases[] = {
@@ -253,14 +254,14 @@ TEST_F(KFbxCriteriaTest, KindsCombineBlockAndShortCircuit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.criteria->IsValid(c.what), c.matches);
-    EXPECT_EQ(c.criteria->IsValidConnection(c.what, 2), c.matches);
+    EXPECT_EQ(c.criteria->Match(c.what), c.matches);
+    EXPECT_EQ(c.criteria->MatchConnection(c.what, 2), c.matches);
   }
   // A blocked not refuses what the plain not of its inner would refuse anyway,
   // and what it would accept: the inner's answer does not matter.
   KitCountingCriteria* refuses = KFbxNew<KitCountingCriteria>(false);
-  KFbxCriteria* blockedRefusal = KFbxCriteria::Not(refuses, true);
-  EXPECT_FALSE(blockedRefusal->IsValid(plain));
+  KFbxMatchCriterion* blockedRefusal = KFbxMatchCriterion::CreateNot(refuses, true);
+  EXPECT_FALSE(blockedRefusal->Match(plain));
   EXPECT_EQ(refuses->asked, 0);
 
   EXPECT_TRUE(baseClass->IsEqual(baseClassToo));
@@ -272,27 +273,27 @@ TEST_F(KFbxCriteriaTest, KindsCombineBlockAndShortCircuit) {
 
   // And: a failing left side leaves the right side unasked; or: a matching one.
   KitCountingCriteria* right = KFbxNew<KitCountingCriteria>(true);
-  KFbxCriteria* andCriteria = KFbxCriteria::And(refuses, right);
-  EXPECT_FALSE(andCriteria->IsValid(plain));
-  EXPECT_FALSE(andCriteria->IsValidConnection(plain, 2));
+  KFbxMatchCriterion* andCriteria = KFbxMatchCriterion::CreateAndOr(refuses, false, right);
+  EXPECT_FALSE(andCriteria->Match(plain));
+  EXPECT_FALSE(andCriteria->MatchConnection(plain, 2));
   EXPECT_EQ(right->asked, 0);
-  KFbxCriteria* orCriteria = KFbxCriteria::Or(right, refuses);
+  KFbxMatchCriterion* orCriteria = KFbxMatchCriterion::CreateAndOr(right, true, refuses);
   const int refusesAsked = refuses->asked;
-  EXPECT_TRUE(orCriteria->IsValid(plain));
+  EXPECT_TRUE(orCriteria->Match(plain));
   EXPECT_EQ(refuses->asked, refusesAsked);
 
   // The filter interface: a point without property matches nothing.
   // The property kind accepts an invalid handle when asked directly.
-  KFbxPropertyCriteria* property = KFbxPropertyCriteria::New();
-  EXPECT_TRUE(property->IsValid(KFbxProperty()));
-  EXPECT_FALSE(baseClass->IsValid(KFbxProperty()));
-  EXPECT_FALSE(property->Accepts(nullptr));
-  EXPECT_FALSE(property->AcceptsConnection(nullptr, 2));
+  KFbxPropertyCriteria* property = KFbxMatchCriterion::CreateProperty();
+  EXPECT_TRUE(property->Match(KFbxProperty()));
+  EXPECT_FALSE(baseClass->Match(KFbxProperty()));
+  EXPECT_FALSE(property->Match(nullptr));
+  EXPECT_FALSE(property->MatchConnection(nullptr, 2));
   property->Release();
 
-  for (KFbxCriteria* c :
-       std::initializer_list<KFbxCriteria*>{baseClass, baseClassToo, exactBase, any, anyToo, blocked, notAny,
-                                            blockedToo, refuses, blockedRefusal, right, andCriteria, orCriteria})
+  for (KFbxMatchCriterion* c :
+       std::initializer_list<KFbxMatchCriterion*>{baseClass, baseClassToo, exactBase, any, anyToo, blocked, notAny,
+                                                  blockedToo, refuses, blockedRefusal, right, andCriteria, orCriteria})
     c->Release();
 }
 
