@@ -31,11 +31,10 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QSocketNotifier>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QDialog>
 #include <QtCore/QTimer>
 #include <QtGui/QSurfaceFormat>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 
 #include <sys/socket.h>
 #include <unistd.h>

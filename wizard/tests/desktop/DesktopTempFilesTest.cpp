@@ -373,6 +373,36 @@ TEST_F(DesktopTempFiles, AProgramStoppedBySignalLeavesNothingOfTheCapture) {
   }
 }
 
+// SIGTERM while a box is up (the "Draft Mesh" notice the opened capture
+// shows, not silenced): the program ends (exit 0), the box unanswered, and
+// nothing of the capture is left under TMPDIR; the capture is as it was.
+TEST_F(DesktopTempFiles, AStopBySignalWhileANoticeIsUpEndsTheProgramAndLeavesNothing) {
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
+  {
+    QSettings ui(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_UI.ini"), QSettings::IniFormat);
+    ui.remove(QStringLiteral("DoNotShowAgain/DraftMesh"));
+  }
+  ASSERT_TRUE(GiveTempFilesTo(config, user));
+
+  StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("notice"));
+  const auto notice = [&] {
+    for (const desktop::ClientWindow& window : desktop::ProcessWindows(static_cast<long>(process.processId())))
+      if (window.title == "Draft Mesh") return true;
+    return false;
+  };
+  ASSERT_TRUE(TempFilesEventually([&] { return notice() && UnpackedMeshes().size() == 1; }, 120000))
+      << "no notice over the opened capture: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+  process.terminate();
+  ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not end on SIGTERM with the notice up";
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("notice")).toStdString();
+  for (const QString& file : TempFilesUnder(temporary))
+    EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
+  EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
+}
+
 // "<tmp>/dn-<uid>" made beforehand by another user (mode 0777, as after a
 // reboot) while the settings keep the working folder an earlier run had in
 // it: the user's files go to a private folder of the user's, none below the
