@@ -135,7 +135,7 @@ void KFbxFieldFile::StartEncipheredSection() {
 bool KFbxFieldFile::DecipherLoadedFile(bool verify) {
   KFbxFieldFileImpl& impl = *mImpl;
   KFbxFileBytes& bytes = impl.readBytes;
-  if (verify && KFbxChecksumStream::Update(0xFFFFFFFFu, bytes.data(), bytes.size()) != KFbxChecksumStream::kResidue) {
+  if (verify && KFbxCrcStream::Update(0xFFFFFFFFu, bytes.data(), bytes.size()) != KFbxCrcStream::kResidue) {
     RecordError(eCrcCheckFailed);
     return false;
   }

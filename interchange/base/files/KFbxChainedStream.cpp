@@ -170,12 +170,12 @@ const CrcTable& SharedTable() {
 }
 }  // namespace
 
-KFbxChecksumStream::KFbxChecksumStream(void* callerValue, KFbxChainedStream* delegate, bool ownsDelegate)
+KFbxCrcStream::KFbxCrcStream(void* callerValue, KFbxChainedStream* delegate, bool ownsDelegate)
     : KFbxChainedStream(callerValue, delegate, ownsDelegate) {
   std::memcpy(mTable, SharedTable().entries, sizeof(mTable));
 }
 
-uint32_t KFbxChecksumStream::Update(uint32_t crc, const void* bytes, size_t size) {
+uint32_t KFbxCrcStream::Update(uint32_t crc, const void* bytes, size_t size) {
   const uint32_t* table = SharedTable().entries;
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
   for (size_t i = 0; i < size; ++i)
@@ -183,7 +183,7 @@ uint32_t KFbxChecksumStream::Update(uint32_t crc, const void* bytes, size_t size
   return crc;
 }
 
-uint32_t KFbxChecksumStream::Checksum() {
+uint32_t KFbxCrcStream::Checksum() {
   uint32_t crc = 0xFFFFFFFFu;
   if (!IsOpen()) return crc;
   const int64_t back = Tell();
@@ -204,7 +204,7 @@ uint32_t KFbxChecksumStream::Checksum() {
   return crc;
 }
 
-bool KFbxChecksumStream::Close() {
+bool KFbxCrcStream::Close() {
   bool trailerWritten = true;
   if (GetMode() == eWriting && IsOpen()) {
     uint32_t trailer = ~Checksum();
@@ -216,4 +216,4 @@ bool KFbxChecksumStream::Close() {
   return closed && trailerWritten;
 }
 
-bool KFbxChecksumStream::Verify() { return GetMode() == eReading && Checksum() == kResidue; }
+bool KFbxCrcStream::Verify() { return GetMode() == eReading && Checksum() == kResidue; }

@@ -4,7 +4,7 @@
 // implementation that the stream owns (made by its opens) or borrows
 // (attached). The IO framework knows it as KFbxFileStream.
 //
-// KFbxChecksumStream protects a written file with a CRC-32 trailer: closing a
+// KFbxCrcStream protects a written file with a CRC-32 trailer: closing a
 // written stream appends the complement of the checksum, most significant
 // byte first, and a stream read back verifies when the checksum of the whole
 // file, trailer included, is the residue 0xC704DD7B.
@@ -70,11 +70,11 @@ private:
 
 using KFbxFileStream = KFbxChainedStream;
 
-class KFbxChecksumStream : public KFbxChainedStream {
+class KFbxCrcStream : public KFbxChainedStream {
 public:
   static constexpr uint32_t kResidue = 0xC704DD7Bu;
 
-  explicit KFbxChecksumStream(void* callerValue = nullptr, KFbxChainedStream* delegate = nullptr,
+  explicit KFbxCrcStream(void* callerValue = nullptr, KFbxChainedStream* delegate = nullptr,
                               bool ownsDelegate = false);
 
   // The CRC register over the whole content; the position is kept.

@@ -198,9 +198,9 @@ TEST_F(StdioFileFolder, ChainedStreamDelegatesAttachesAndReportsWithoutFile) {
 
 TEST_F(StdioFileFolder, ChecksumTrailerAndVerification) {
   // The register of "123456789", complemented: the CRC-32/BZIP2 check value.
-  EXPECT_EQ(~KFbxChecksumStream::Update(0xFFFFFFFFu, "123456789", 9), 0xFC891918u);
+  EXPECT_EQ(~KFbxCrcStream::Update(0xFFFFFFFFu, "123456789", 9), 0xFC891918u);
 
-  KFbxChecksumStream writer;
+  KFbxCrcStream writer;
   ASSERT_TRUE(writer.OpenKind(Path("sum").c_str(), 2, false));
   EXPECT_EQ(writer.Write("123456789", 9), 9u);
   EXPECT_TRUE(writer.Close());
@@ -208,7 +208,7 @@ TEST_F(StdioFileFolder, ChecksumTrailerAndVerification) {
   ASSERT_EQ(bytes.size(), 13u);
   EXPECT_EQ(bytes.substr(9), std::string("\xFC\x89\x19\x18", 4));
 
-  KFbxChecksumStream reader;
+  KFbxCrcStream reader;
   ASSERT_TRUE(reader.OpenKind(Path("sum").c_str(), 0, false));
   EXPECT_TRUE(reader.Verify());
   EXPECT_EQ(reader.Tell(), 0);
@@ -220,18 +220,18 @@ TEST_F(StdioFileFolder, ChecksumTrailerAndVerification) {
     std::string changed = bytes;
     changed[i] = char(changed[i] ^ 0x20);
     Put("changed", changed);
-    KFbxChecksumStream check;
+    KFbxCrcStream check;
     ASSERT_TRUE(check.Open(Path("changed").c_str(), "rb"));
     EXPECT_FALSE(check.Verify()) << "byte " << i;
   }
 
   // A longer file with a short tail, written in pieces.
-  KFbxChecksumStream pieces;
+  KFbxCrcStream pieces;
   ASSERT_TRUE(pieces.Open(Path("long").c_str(), "w+b"));
   for (int k = 0; k < 1000; ++k)
     pieces.Printf("%d,", k * 7919);
   EXPECT_TRUE(pieces.Close());
-  KFbxChecksumStream again;
+  KFbxCrcStream again;
   ASSERT_TRUE(again.Open(Path("long").c_str(), "rb"));
   EXPECT_TRUE(again.Verify());
 }

@@ -339,12 +339,12 @@ TEST_F(KitFileFolder, StreamsOpenBufferedAndMemoryFiles) {
   EXPECT_EQ(chained.GetMode(), KFbxChainedStream::eClosed);
 
   // A checksum stream over a buffered file.
-  KFbxChecksumStream writer;
+  KFbxCrcStream writer;
   ASSERT_TRUE(writer.Open(Path("sum").c_str(), "w+b", 1));
   for (int k = 0; k < 5000; ++k)
     writer.Printf("%d;", k);
   EXPECT_TRUE(writer.Close());
-  KFbxChecksumStream reader;
+  KFbxCrcStream reader;
   ASSERT_TRUE(reader.Open(Path("sum").c_str(), "rb", 1));
   EXPECT_TRUE(reader.Verify());
 }

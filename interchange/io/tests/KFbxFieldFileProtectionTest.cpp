@@ -277,7 +277,7 @@ TEST(KFbxFieldFileProtection, EncipheredFileReadsBackAndDeciphersWithNettle) {
   EXPECT_EQ(checked.GetLastErrorCode(), KFbxFieldFile::eCrcCheckFailed);
   EXPECT_STREQ(checked.GetLastErrorText(), "CRC check failed");
   KitBytes trailed = bytes;
-  const uint32_t crc = ~KFbxChecksumStream::Update(0xFFFFFFFFu, bytes.data(), bytes.size());
+  const uint32_t crc = ~KFbxCrcStream::Update(0xFFFFFFFFu, bytes.data(), bytes.size());
   for (int shift = 24; shift >= 0; shift -= 8)
     trailed.push_back(uint8_t(crc >> shift));
   const std::string trailedPath = folder + "/trailed.fbx";
