@@ -152,17 +152,19 @@ void* KFbxChainedStream::GetMemoryBuffer(size_t* size) {
 
 // ---- Checksum stream -------------------------------------------------------------
 
+void KFbxCrcStream::BuildTable(uint32_t table[256]) {
+  for (uint32_t b = 0; b < 256; ++b) {
+    uint32_t crc = b << 24;
+    for (int k = 0; k < 8; ++k)
+      crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    table[b] = crc;
+  }
+}
+
 namespace {
 struct CrcTable {
   uint32_t entries[256];
-  CrcTable() {
-    for (uint32_t b = 0; b < 256; ++b) {
-      uint32_t crc = b << 24;
-      for (int k = 0; k < 8; ++k)
-        crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-      entries[b] = crc;
-    }
-  }
+  CrcTable() { KFbxCrcStream::BuildTable(entries); }
 };
 const CrcTable& SharedTable() {
   static const CrcTable table;

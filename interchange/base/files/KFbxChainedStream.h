@@ -74,8 +74,7 @@ class KFbxCrcStream : public KFbxChainedStream {
 public:
   static constexpr uint32_t kResidue = 0xC704DD7Bu;
 
-  explicit KFbxCrcStream(void* callerValue = nullptr, KFbxChainedStream* delegate = nullptr,
-                              bool ownsDelegate = false);
+  explicit KFbxCrcStream(void* callerValue = nullptr, KFbxChainedStream* delegate = nullptr, bool ownsDelegate = false);
 
   // The CRC register over the whole content; the position is kept.
   uint32_t Checksum();
@@ -86,6 +85,9 @@ public:
 
   // The register after bytes are shifted in (start with 0xFFFFFFFF).
   static uint32_t Update(uint32_t crc, const void* bytes, size_t size);
+  // The lookup table of the CRC-32 of polynomial 0x04C11DB7, not reflected:
+  // entry k is k in the top byte run through eight shift-and-divide steps.
+  static void BuildTable(uint32_t table[256]);
 
 private:
   uint32_t mTable[256];

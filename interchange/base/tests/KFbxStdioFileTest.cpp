@@ -199,6 +199,12 @@ TEST_F(StdioFileFolder, ChainedStreamDelegatesAttachesAndReportsWithoutFile) {
 TEST_F(StdioFileFolder, ChecksumTrailerAndVerification) {
   // The register of "123456789", complemented: the CRC-32/BZIP2 check value.
   EXPECT_EQ(~KFbxCrcStream::Update(0xFFFFFFFFu, "123456789", 9), 0xFC891918u);
+  uint32_t table[256];
+  KFbxCrcStream::BuildTable(table);
+  EXPECT_EQ(table[0], 0u);
+  EXPECT_EQ(table[1], 0x04C11DB7u);
+  EXPECT_EQ(table[128], 0x690CE0EEu);
+  EXPECT_EQ(table[255], 0xB1F740B4u);
 
   KFbxCrcStream writer;
   ASSERT_TRUE(writer.OpenKind(Path("sum").c_str(), 2, false));
