@@ -166,14 +166,14 @@ bool KFbxFieldScope::ReadBinary(const unsigned char* data, int64_t size, int64_t
 
 bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bool topLevel) {
   mFault.clear();
-  mTokenizer.Begin(text, size, start);
+  Begin(text, size, start);
   KFbxFieldInstance* fill = nullptr;
   std::string currentName;
   // The last block opened at this level, for the message of a cut text.
   std::string blockName;
   int64_t blockAt = -1;
   KFbxAsciiTokenSpan token;
-  while (mTokenizer.NextToken(token)) {
+  while (NextToken(token)) {
     switch (token.terminator) {
       case ':':
         currentName.assign(token.text, size_t(token.length));
@@ -221,24 +221,24 @@ bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bo
   };
   const std::string field =
       currentName.empty() ? std::string("the first field") : "\"" + KQuotedText(currentName) + "\"";
-  if (mTokenizer.MetUnterminatedQuote()) {
+  if (MetUnterminatedQuote()) {
     mFault = "a quoted text of " + field + " is not closed: the text ends inside it (the file is cut short)";
     return false;
   }
   if (topLevel) {
-    if (mTokenizer.EndedInsideNestedBlock()) {
+    if (EndedInsideNestedBlock()) {
       mFault = blockAt >= 0 ? "the text ends inside the block of \"" + KQuotedText(blockName) + "\" opened on line " +
                                   lineOf(blockAt) + " (the file is cut short)"
                             : std::string("the text ends inside a block (the file is cut short)");
       return false;
     }
-    if (mTokenizer.IsBlockClosed()) {
+    if (IsBlockClosed()) {
       mFault = "a '}' after " + field + " closes no block";
       return false;
     }
     return true;
   }
-  if (!mTokenizer.IsBlockClosed()) {
+  if (!IsBlockClosed()) {
     mFault = "the block opened on line " + lineOf(start) + " is not closed (the file is cut short)";
     return false;
   }

@@ -54,7 +54,9 @@ struct KFbxFieldRecord {
   int readIndex = 0;
 };
 
-class KFbxFieldScope {
+// An ASCII level is split into tokens by the scope's own tokenizer part
+// (ReadText, ScanToken, FindNameColon).
+class KFbxFieldScope : public KFbxAsciiTokenizer {
 public:
   // The deepest nesting a reader descends to.
   static constexpr int kMaxDepth = 200;
@@ -88,7 +90,6 @@ public:
 private:
   KFbxFieldInstance& AddInstance(const std::string& name);
 
-  KFbxAsciiTokenizer mTokenizer;
   int64_t mLevelEnd = -1;
   std::string mFault;
 

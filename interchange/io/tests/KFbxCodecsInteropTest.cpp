@@ -2,6 +2,7 @@
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/io/KFbxAsciiTokenizer.h"
 #include "interchange/io/KFbxBase64.h"
+#include "interchange/io/KFbxFieldScope.h"
 #include "interchange/io/KFbxTimeStamp.h"
 #include "interchange/io/KFbxZlibCodec.h"
 
@@ -239,16 +240,16 @@ TEST_F(KitCodecFiles, TokenizerCases) {
   int64_t start = -1, end = -1;
   char terminator = 0;
   bool emptyQuoted = true;
-  EXPECT_EQ(KFbxAsciiTokenizer::ScanToken("key:", &start, &end, &terminator, &emptyQuoted), 3);
+  EXPECT_EQ(KFbxFieldScope::ScanToken("key:", &start, &end, &terminator, &emptyQuoted), 3);
   EXPECT_EQ(terminator, ':');
   EXPECT_FALSE(emptyQuoted);
-  EXPECT_EQ(KFbxAsciiTokenizer::ScanToken(",x", &start, &end, &terminator, &emptyQuoted), 0);
+  EXPECT_EQ(KFbxFieldScope::ScanToken(",x", &start, &end, &terminator, &emptyQuoted), 0);
   EXPECT_EQ(terminator, ',');
-  EXPECT_EQ(KFbxAsciiTokenizer::ScanToken("\"unterminated", &start, &end, &terminator, &emptyQuoted), 13);
+  EXPECT_EQ(KFbxFieldScope::ScanToken("\"unterminated", &start, &end, &terminator, &emptyQuoted), 13);
   EXPECT_EQ(start, 1);
   EXPECT_EQ(end, 13);
-  EXPECT_EQ(KFbxAsciiTokenizer::FindNameColon("a b c: 1", 1), 5);
-  EXPECT_EQ(KFbxAsciiTokenizer::FindNameColon("a b, c: 1", 1), -1);
+  EXPECT_EQ(KFbxFieldScope::FindNameColon("a b c: 1", 1), 5);
+  EXPECT_EQ(KFbxFieldScope::FindNameColon("a b, c: 1", 1), -1);
 
   char escaped[] = "&quot;&quot;x&lf;";
   KFbxUnescape(escaped, kFbxAsciiEscapes[0]);
