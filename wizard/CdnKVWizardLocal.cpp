@@ -154,12 +154,18 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
   QString resultPath;
   QString reference = captureName;
   if (!captureName.isEmpty()) {
+    const QString document = kernel ? kernel->GetDocumentName().ToQString() : QString();
+    // The editor's commands give the open project's base name: the file is
+    // the project's, whose extension the result's name replaces.
+    QString located = captureName;
+    if (!IsProjectFile(located))
+      located = !document.isEmpty() && QFileInfo(document).completeBaseName() == captureName
+                    ? document
+                    : captureName + QStringLiteral(".3dp");
     // A bare name lies in the open project's folder, not the process's
     // current folder.
-    QString located = captureName;
-    const QString document = kernel ? kernel->GetDocumentName().ToQString() : QString();
-    if (!captureName.contains(QLatin1Char('/')) && !document.isEmpty())
-      located = QFileInfo(document).absolutePath() + QLatin1Char('/') + captureName;
+    if (!located.contains(QLatin1Char('/')) && !document.isEmpty())
+      located = QFileInfo(document).absolutePath() + QLatin1Char('/') + located;
     reference = located;
     QString shown;
     resultPath = LocalResultPath(located, QDateTime::currentDateTime(), &shown);

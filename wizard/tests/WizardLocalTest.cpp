@@ -315,27 +315,44 @@ TEST_F(WizardLocal, TheBatchResultOpensInTheEditor) {
 }
 
 TEST_F(WizardLocal, AResubmissionLiesBesideTheOpenProject) {
-  AddPhotos();
-  // The open project: Bust.3dp in the photo folder.
-  const QString bust = folder + QStringLiteral("/Bust.3dp");
-  QString output;
-  ASSERT_TRUE(wizard->SaveIntermediateProject(bust, &output, 3));
-  GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString(bust));
-  const QString before = wizard->Form().m_pLESceneName->text();
-  ModalRecorder boxes;
-  EXPECT_TRUE(wizard->SubmitCapture(nullptr, true, QStringLiteral("Bust.3dp"), nullptr));
-  const QString result = wizard->GetLocalResultPath();
-  EXPECT_TRUE(result.startsWith(folder + QStringLiteral("/Bust_"))) << result.toStdString();
-  EXPECT_TRUE(result.endsWith(QStringLiteral(".3dp")));
-  EXPECT_EQ(wizard->Form().m_pLESceneName->text(), QFileInfo(result).completeBaseName());
-  EXPECT_NE(wizard->Form().m_pLESceneName->text(), before);
-  ASSERT_TRUE(WaitForTheEnd()) << EndState();
-  EXPECT_TRUE(boxes.boxes.empty());
-  const QStringList arguments = ReadLines(record);
-  ASSERT_EQ(arguments.size(), 11);
-  EXPECT_EQ(arguments[9], QStringLiteral("--reffile"));
-  EXPECT_EQ(arguments[10], bust);
-  EXPECT_EQ(EntitiesNamed(QFileInfo(result).completeBaseName().toUtf8().constData()), 1);
+  // The name as the project's file, and as the editor's commands give it
+  // (Process Capture, Submit for Processing): the project's base name.
+  const struct {
+    const char* form;
+    const char* name;
+    bool throughCommands;
+  } cases[] = {{"file name", "Bust.3dp", false}, {"base name, by the editor's command", "Bust", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    ResetTestCapture();
+    QFile::remove(record);
+    AddPhotos();
+    // The open project: Bust.3dp in the photo folder.
+    const QString bust = folder + QStringLiteral("/Bust.3dp");
+    QString output;
+    ASSERT_TRUE(wizard->SaveIntermediateProject(bust, &output, 3));
+    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString(bust));
+    const QString before = wizard->Form().m_pLESceneName->text();
+    ModalRecorder boxes;
+    if (c.throughCommands) {
+      CdnKVCommandWizard commands(*wizard);
+      commands.SubmitCapture(QString::fromLatin1(c.name), {});
+    } else {
+      EXPECT_TRUE(wizard->SubmitCapture(nullptr, true, QString::fromLatin1(c.name), nullptr));
+    }
+    const QString result = wizard->GetLocalResultPath();
+    EXPECT_TRUE(result.startsWith(folder + QStringLiteral("/Bust_"))) << result.toStdString();
+    EXPECT_TRUE(result.endsWith(QStringLiteral(".3dp")));
+    EXPECT_EQ(wizard->Form().m_pLESceneName->text(), QFileInfo(result).completeBaseName());
+    EXPECT_NE(wizard->Form().m_pLESceneName->text(), before);
+    ASSERT_TRUE(WaitForTheEnd()) << EndState();
+    EXPECT_TRUE(boxes.boxes.empty());
+    const QStringList arguments = ReadLines(record);
+    ASSERT_EQ(arguments.size(), 11);
+    EXPECT_EQ(arguments[9], QStringLiteral("--reffile"));
+    EXPECT_EQ(arguments[10], bust);
+    EXPECT_EQ(EntitiesNamed(QFileInfo(result).completeBaseName().toUtf8().constData()), 1);
+  }
 }
 
 TEST_F(WizardLocal, TheButtonOfAKnownUserSubmitsWithoutTheDialogs) {
