@@ -11,8 +11,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <QtGui/QDesktopServices>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineWidgets/QWebEngineView>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 
 using namespace zp;
 
@@ -284,6 +288,142 @@ TEST_F(WebPanelFormTest, PageOfAnotherOriginHasNoBridge) {
   EXPECT_FALSE(browser->IsBridgeOrigin(QUrl(QStringLiteral("https://elsewhere.example/page.html"))));
 }
 
+// Records the addresses the panel opens in the system browser.
+class BrowserRecorder : public QObject {
+  Q_OBJECT
+public:
+  BrowserRecorder() {
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+  }
+  ~BrowserRecorder() override {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  }
+  QList<QUrl> opened;
+public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+// My corner's account section: greyed while signed out; signed in, Save
+// sends the filled fields as the member update (the empty ones left out),
+// then the chosen avatar, and the page says the account was saved. A paid
+// account is said to be one; another is offered Go premium, which opens the
+// subscription page.
+TEST_F(WebPanelFormTest, MyCornersAccountSectionSavesTheMemberRecordAndItsAvatar) {
+  open();
+  ASSERT_TRUE(load(localPage("mycorner.html")));
+  ASSERT_TRUE(bridgeReady());
+  const QString save = QStringLiteral("document.getElementById('account-save')");
+  EXPECT_TRUE(waitFor(save + QStringLiteral(".disabled === true")));
+  EXPECT_EQ(eval(save + QStringLiteral(".title")).toString(),
+            QStringLiteral("Your account is saved on the service: sign in first."));
+  EXPECT_TRUE(eval(QStringLiteral("document.getElementById('gopremium').hidden")).toBool());
+
+  signIn();
+  ASSERT_TRUE(load(localPage("mycorner.html")));
+  ASSERT_TRUE(bridgeReady());
+  ASSERT_TRUE(waitFor(save + QStringLiteral(".disabled === false")));
+  // Ann has a paid subscription.
+  ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('premium').hidden === false")));
+  EXPECT_TRUE(eval(QStringLiteral("document.getElementById('gopremium').hidden")).toBool());
+  const QString picture = folder.path() + QStringLiteral("/face.jpg");
+  writeFile(picture, "PICTURE");
+  // The picture dialog, answered as the user answers it.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    // Typed into the file name field (selectFile leaves a focused field as
+    // it is); queued, so that the dialog's own event loop takes it.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) return;
+    name->setText(picture);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  });
+  answer.start(50);
+  eval(QStringLiteral("document.getElementById('account-avatar').click()"));
+  ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('account-avatar-name').textContent === 'face.jpg'")));
+  answer.stop();
+  eval(
+      QStringLiteral("document.getElementById('account-location').value = 'Paris, France';"
+                     "document.getElementById('account-description').value = 'pots & jugs';"
+                     "document.getElementById('account-newsletters').value = '0';"
+                     "document.getElementById('account-password').value = 's3cret';"));
+  eval(save + QStringLiteral(".click()"));
+  ASSERT_TRUE(
+      waitFor(QStringLiteral("document.getElementById('status').textContent === 'Your account was saved.'"), 60000))
+      << eval(QStringLiteral("document.getElementById('status').textContent")).toString().toStdString();
+  std::vector<standin::WebRequest> updates;
+  for (const auto& request : web.requestsTo("/API/v1/Member"))
+    if (request.method == "PUT" && request.path == "/API/v1/Member") updates.push_back(request);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].body, "password=s3cret&description=pots%20%26%20jugs&location=Paris%2C%20France&newsletters=0");
+  ASSERT_EQ(web.requestsTo("/Upload/index.php").size(), 1u);
+  EXPECT_NE(web.requestsTo("/Upload/index.php")[0].body.find("PICTURE"), std::string::npos);
+  EXPECT_EQ(web.requestsTo("/API/v1/Member/Avatar").size(), 1u);
+  // Saved: the form is empty again, the password first of all.
+  EXPECT_EQ(eval(QStringLiteral("document.getElementById('account-password').value")).toString(), QString());
+  EXPECT_EQ(eval(QStringLiteral("document.getElementById('account-avatar-name').textContent")).toString(),
+            QStringLiteral("unchanged"));
+
+  // Signed out, then in as a member without one: Go premium is offered.
+  bridge->DoLogout();
+  web.addMember({"sess-5b1d2e90", "secure-5b1d2e90", "Bob", "bob@example.org", "M78"});
+  bridge->SetSessionID(QStringLiteral("sess-5b1d2e90"));
+  bridge->SetSecureSessionID(QStringLiteral("secure-5b1d2e90"));
+  ASSERT_TRUE(bridge->DoQueryMemberInfo());
+  ASSERT_TRUE(load(localPage("mycorner.html")));
+  ASSERT_TRUE(bridgeReady());
+  ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('gopremium').hidden === false")));
+  EXPECT_TRUE(eval(QStringLiteral("document.getElementById('premium').hidden")).toBool());
+  BrowserRecorder browserPages;
+  eval(QStringLiteral("document.getElementById('gopremium').click()"));
+  const QDeadlineTimer deadline(10000);
+  while (browserPages.opened.isEmpty() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(browserPages.opened.size(), 1);
+  EXPECT_TRUE(browserPages.opened[0].toString().contains(QStringLiteral("/Login/Index.cfm?Action=Transfer")))
+      << browserPages.opened[0].toString().toStdString();
+}
+
+// The home page's Update sends the publish form's fields as the update of
+// the asset named, and says how it went.
+TEST_F(WebPanelFormTest, TheHomePagesUpdateUpdatesTheNamedAsset) {
+  open();
+  ASSERT_TRUE(load(localPage("content_home.html")));
+  ASSERT_TRUE(bridgeReady());
+  const QString update = QStringLiteral("document.getElementById('update')");
+  EXPECT_TRUE(waitFor(update + QStringLiteral(".disabled === true")));
+  EXPECT_EQ(eval(update + QStringLiteral(".title")).toString(),
+            QStringLiteral("Updating an asset goes through the service: sign in first."));
+  signIn();
+  web.addAsset("A5", "M77", "Mill", "T6");
+  ASSERT_TRUE(load(localPage("content_home.html")));
+  ASSERT_TRUE(bridgeReady());
+  ASSERT_TRUE(waitFor(update + QStringLiteral(".disabled === false")));
+  eval(
+      QStringLiteral("document.getElementById('name').value = 'Old mill';"
+                     "document.getElementById('category').value = '12';"
+                     "document.getElementById('gallery').checked = false;"
+                     "document.getElementById('update-asset').value = 'A5';"));
+  const std::size_t publishes = web.requestsTo("PublishAsset").size();
+  eval(update + QStringLiteral(".click()"));
+  ASSERT_TRUE(
+      waitFor(QStringLiteral("document.getElementById('status').textContent === 'The asset was updated.'"), 60000))
+      << eval(QStringLiteral("document.getElementById('status').textContent")).toString().toStdString();
+  const auto metadata = web.requestsTo("UpdateAssetMetadata");
+  ASSERT_EQ(metadata.size(), 1u);
+  EXPECT_EQ(metadata[0].param("assetId"), "A5");
+  EXPECT_NE(metadata[0].param("metadata").find("Old mill"), std::string::npos) << metadata[0].param("metadata");
+  ASSERT_EQ(web.requestsTo("PublishAsset").size(), publishes + 1);
+  EXPECT_EQ(web.requestsTo("PublishAsset").back().param("gallery"), "false");
+  // Without "Replace its model" nothing but the record is sent.
+  EXPECT_TRUE(web.requestsTo("CreatePindleTaveLore").empty());
+  EXPECT_TRUE(web.requestsTo("CreateAsset").empty());
+}
+
 TEST_F(WebPanelFormTest, FormKeepsItsWidgetsAndTitle) {
   open();
   EXPECT_EQ(browser->objectName(), QStringLiteral("fcBrowser"));
@@ -302,3 +442,5 @@ TEST_F(WebPanelFormTest, FormKeepsItsWidgetsAndTitle) {
 
 }  // namespace
 }  // namespace zp::webpanel::test
+
+#include "WebPanelFormTest.moc"

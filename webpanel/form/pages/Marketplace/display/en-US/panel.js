@@ -16,10 +16,31 @@ var panelMessages = {
 // What is offered only while the service can be reached, and why not.
 var panelOfflineReasons = {
   publish: 'Offline: publishing needs the service, which cannot be reached.',
+  update: 'Offline: updating your assets needs the service, which cannot be reached.',
+  'account-save': 'Offline: saving your account needs the service, which cannot be reached.',
   download: panelMessages.msgServiceOffline,
   saveas: panelMessages.msgServiceOffline,
   'delete': 'Offline: deleting your assets needs the service, which cannot be reached.'
 };
+
+// What the signed-out user is told of the controls that need an account.
+var panelSignInReasons = {
+  publish: 'Publishing goes through the service: sign in first.',
+  update: 'Updating an asset goes through the service: sign in first.',
+  'account-save': 'Your account is saved on the service: sign in first.'
+};
+
+// The states the bridge reports through UpdateUploadDialog, by the
+// operation the page started last.
+var panelStateTexts = {
+  publish: { started: 'Publishing...', done: 'Published.', failed: 'Publishing failed.' },
+  update: { started: 'Updating the asset...', done: 'The asset was updated.', failed: 'The asset could not be updated.' },
+  account: { started: 'Saving your account...', done: 'Your account was saved.',
+             failed: 'Your account could not be saved.' }
+};
+var panelOperation = 'publish';
+// The avatar picture chosen for the next account save.
+var panelAvatar = '';
 
 // Set once the bridge said that the service cannot be reached.
 var panelOffline = false;
@@ -44,10 +65,11 @@ function HideProgressBar() {
 }
 
 function UpdateUploadDialog(state) {
-  var texts = { started: 'Publishing...', done: 'Published.', failed: 'Publishing failed.',
-                deleteDone: 'Deleted.', deleteFailed: 'The asset could not be deleted.' };
+  var texts = panelStateTexts[panelOperation] || panelStateTexts.publish;
+  var deletion = { deleteDone: 'Deleted.', deleteFailed: 'The asset could not be deleted.' };
   if (state !== 'started') HideProgressBar();
-  panelStatus(texts[state] || String(state));
+  panelStatus(texts[state] || deletion[state] || String(state));
+  if (panelOperation === 'account' && state === 'done') panelAccountSaved();
 }
 
 function HandleMessage(id) {
@@ -63,7 +85,9 @@ function SetMemberName(name) {
   var signedIn = text !== '';
   var m = document.getElementById('member');
   if (m) m.textContent = text;
-  var shown = { signedin: signedIn, signedout: !signedIn, signin: !signedIn, signout: signedIn };
+  var premium = signedIn && window.jsinterop ? window.jsinterop.IsPremiumUser() === true : false;
+  var shown = { signedin: signedIn, signedout: !signedIn, signin: !signedIn, signout: signedIn,
+                premium: premium, gopremium: signedIn && !premium };
   Object.keys(shown).forEach(function (id) {
     var e = document.getElementById(id);
     if (e) e.hidden = !shown[id];
@@ -72,7 +96,8 @@ function SetMemberName(name) {
 }
 
 // Greys what cannot be used now, each with its reason as its tooltip:
-// offline, Sign in, Publish and the asset buttons; signed out, Publish.
+// offline, Sign in, Publish, Update, the asset buttons and the account
+// save; signed out, Publish, Update and the account save.
 function panelGreyControls() {
   var signedIn = window.jsinterop ? window.jsinterop.IsSignedIn() : false;
   var signin = document.getElementById('signin');
@@ -84,10 +109,9 @@ function panelGreyControls() {
   Object.keys(panelOfflineReasons).forEach(function (id) {
     var e = document.getElementById(id);
     if (!e) return;
-    var signInFirst = id === 'publish' && !signedIn;
+    var signInFirst = panelSignInReasons[id] !== undefined && !signedIn;
     e.disabled = panelOffline || signInFirst;
-    e.title = panelOffline ? panelOfflineReasons[id]
-      : signInFirst ? 'Publishing goes through the service: sign in first.' : '';
+    e.title = panelOffline ? panelOfflineReasons[id] : signInFirst ? panelSignInReasons[id] : '';
   });
 }
 
@@ -110,6 +134,27 @@ function panelField(id) {
   return e ? e.value : '';
 }
 
+function panelChecked(id) {
+  var e = document.getElementById(id);
+  return e ? e.checked : false;
+}
+
+var panelAccountFields = ['account-name', 'account-password', 'account-email', 'account-location',
+                          'account-description', 'account-twitter', 'account-facebook', 'account-personal',
+                          'account-newsletters'];
+
+// A saved account: the form is emptied (the password above all) and the
+// avatar is not sent again.
+function panelAccountSaved() {
+  panelAccountFields.forEach(function (id) {
+    var e = document.getElementById(id);
+    if (e) e.value = '';
+  });
+  panelAvatar = '';
+  var name = document.getElementById('account-avatar-name');
+  if (name) name.textContent = 'unchanged';
+}
+
 function panelWire() {
   var api = window.jsinterop;
   var on = function (id, handler) {
@@ -124,10 +169,34 @@ function panelWire() {
   on('home', function () { api.NavigateTo(0); });
   on('mycorner', function () { api.NavigateTo(1); });
   on('publish', function () {
+    panelOperation = 'publish';
     api.PublishToGalleryButtonClicked();
     var gallery = document.getElementById('gallery');
     api.FennicAPIPublish(panelField('name'), '', panelField('category'), panelField('description'),
                          panelField('tags'), gallery && !gallery.checked ? '0' : '1');
+  });
+  on('update', function () {
+    panelOperation = 'update';
+    api.FennicAPIUpdateExisting(panelField('name'), '', panelField('category'), panelField('description'),
+                                panelField('tags'), panelChecked('gallery') ? '1' : '0',
+                                panelChecked('update-model') ? '1' : '0', '', panelField('update-asset'));
+  });
+  on('gopremium', function () { api.goPremium(); });
+  on('account-avatar', function () {
+    api.avatarOpenPictureDialog().then(function (path) {
+      if (!path) return;
+      panelAvatar = path;
+      var name = document.getElementById('account-avatar-name');
+      if (name) name.textContent = path.split(/[\\/]/).pop();
+    });
+  });
+  on('account-save', function () {
+    panelOperation = 'account';
+    var values = panelAccountFields.map(panelField);
+    // Argument order: name, password, e-mail, location, description,
+    // twitter, facebook, personal site, newsletters, avatar.
+    api.DoSaveAccountInformation(values[0], values[1], values[2], values[3], values[4], values[5], values[6],
+                                 values[7], values[8], panelAvatar);
   });
   var gallery = document.getElementById('gallery');
   if (gallery)
