@@ -403,6 +403,8 @@ void CfcAnimationPathTool::Deactivate() {
 }
 
 void CfcAnimationPathTool::Draw(CdnView* view) {
+  // During playback the photo of the nearest key frame fades in and out.
+  DrawExtra(view);
   auto* view3d = dynamic_cast<Cfc3DView*>(view);
   CsgDrawContext* ctx = view3d ? view3d->GetDrawContext() : nullptr;
   if (!dynamic_cast<CfcToolView*>(view) || !ctx || !ctx->GetDrawAnimationPath()) return;

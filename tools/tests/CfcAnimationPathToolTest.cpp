@@ -1,15 +1,21 @@
 // The create points tool and the animation path tool inside the editor
 // window: the snapping plane's reference, a press creating a point, key
 // frames appended by Ctrl + right click and inserted in the middle, the
-// playback ticks and its end, Escape (xvfb-run).
+// playback ticks and its end, the key frames' photos while it plays, Escape
+// (xvfb-run).
+#include "ToolsBoxScene.h"
 #include "ToolsEditorWindow.h"
 
+#include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnKeyFrame.h"
+#include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
 #include "kernel/animation/CdnAnimationKernel.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
@@ -152,6 +158,53 @@ TEST_F(PathToolWindow, PlaybackOfTwoKeysTakesSixtyTicksAndEndsOnTheLast) {
   EXPECT_NEAR(angles.x, 0.1, 1e-9);
   EXPECT_NEAR(angles.y, -0.2, 1e-9);
   EXPECT_NEAR(angles.z, 0.3, 1e-9);
+}
+
+// While the path plays, the view's paint shows the photo of a key frame
+// made on a photo as playback passes it, and marks that key frame so that
+// the next tick holds there; a key frame made in a free view has no photo.
+TEST_F(PathToolWindow, PlaybackPaintsTheKeyFramesPhotoAndHoldsThere) {
+  auto* shot = new CdnShot;
+  shot->SetImageSize(640, 480);
+  shot->SetImageFile(CdnString("/photos/box.jpg"), 0);
+  shot->SetImagePresent(true);
+  db->AddShot(shot, false);
+  shot->GetCamera().SetFrameParam(0, BoxSceneCamera({0.9, 0.7, 4}, {0, 0, 0}));
+  auto* camera = new CsgCamera;
+  CsgShotCamEditor(camera).BindShot(*shot);
+  camera->SetCalibrated(true);
+  db->AddEntity(camera, true);
+  window->GetKernel()->Scene().BindMaterials(view->GetDrawContext());
+
+  controller->SelectToolByType(typeid(CfcAnimationPathTool));
+  ASSERT_EQ(controller->GetSelectedTool(), path);
+  view->BindShotCamera(camera);
+  view->EnterShot();
+  ASSERT_TRUE(path->AppendKeyFrame());  // on the photo
+  view->LeaveShot();
+  PlaceCamera({4, 2, 6});
+  ASSERT_TRUE(path->AppendKeyFrame());  // free
+  ASSERT_EQ(animation->GetKeyFrameCount(), 2);
+  ASSERT_EQ(animation->GetKeyFrame(0)->tag, shot->GetId());
+  ASSERT_EQ(animation->GetKeyFrame(1)->tag, -1);
+
+  path->TogglePlay(false);
+  ASSERT_TRUE(path->IsPlaying());
+  EXPECT_FALSE(path->IsNearKeyFrame());
+  view->grabFramebuffer();
+  EXPECT_TRUE(path->IsNearKeyFrame()) << "the paint at the first key frame shows its photo";
+  path->OnTimer(CfcAnimationPathTool::kPlaybackTimer);
+  EXPECT_FALSE(path->IsNearKeyFrame()) << "the tick holds on it";
+  EXPECT_TRUE(path->IsPlaying());
+
+  // At the free key frame the paint marks nothing.
+  while (path->IsPlaying() && path->GetPlaybackFraction() < 0.999)
+    path->OnTimer(CfcAnimationPathTool::kPlaybackTimer);
+  if (path->IsPlaying()) {
+    view->grabFramebuffer();
+    EXPECT_FALSE(path->IsNearKeyFrame());
+  }
+  path->StopPlayback();
 }
 
 TEST_F(PathToolWindow, EscapeStopsPlaybackAndIsNotTakenWhileIdle) {
