@@ -64,7 +64,7 @@ KFbxImporter::~KFbxImporter() {
   // Normally emptied by Destroy already.
   PrivateReset();
   DestroySourceStream();
-  DestroyTakeEntries();
+  mTakeEntries.DeleteObjects();
 }
 
 void KFbxImporter::Destroy(bool recursive, bool dependents) {
@@ -94,17 +94,11 @@ void KFbxImporter::DestroySourceStream() {
   mSourceStream = nullptr;
 }
 
-void KFbxImporter::DestroyTakeEntries() {
-  for (int i = mTakeEntries.GetCount() - 1; i >= 0; --i)
-    KFbxDelete(mTakeEntries.GetAt(i));
-  mTakeEntries.Clear();
-}
-
 void KFbxImporter::Reset() {
   PrivateReset();
   DestroySourceStream();
   mTakeEntriesLoaded = false;
-  DestroyTakeEntries();
+  mTakeEntries.DeleteObjects();
   mActiveTakeName = "";
   KFbxIODeleteOwned(GetManager(), mFileDocumentInfo);
   mMajor = mMinor = mRevision = 0;
@@ -267,7 +261,7 @@ bool KFbxImporter::FetchTakeEntries() {
     GetError().SetLastError(eUnidentifiedError);
     return false;
   }
-  DestroyTakeEntries();
+  mTakeEntries.DeleteObjects();
   if (KPtrArray<KFbxTakeEntry*>* entries = mReader->GetTakeEntries()) {
     for (int i = 0; i < entries->GetCount(); ++i)
       if (KFbxTakeEntry* copy = entries->GetAt(i) ? KFbxNew<KFbxTakeEntry>(*entries->GetAt(i)) : nullptr)

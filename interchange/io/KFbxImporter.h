@@ -110,7 +110,6 @@ private:
   // Destroys the reader, forgets what it reported and waits for a worker.
   void PrivateReset();
   void DestroySourceStream();
-  void DestroyTakeEntries();
   bool Open(bool streamForm);
   // Opens by name when no reader exists (status eUninitializedFilename for
   // an empty name).

@@ -146,9 +146,10 @@ public:
     mCount = 0;
   }
 
-  // For arrays of owned pointers to objects made with KFbxNew (such as KString):
-  // destroys and frees each from the last to the first, then clears.
-  void DeleteStrings() {
+  // For arrays of owned pointers to objects made with KFbxNew: destroys each
+  // (through its destructor, virtual when it is) and frees it, from the last
+  // to the first, then clears.
+  void DeleteObjects() {
     if constexpr (std::is_pointer_v<T>) {
       for (int i = mCount - 1; i >= 0; --i) {
         KFbxDelete(Items()[i]);
@@ -157,6 +158,8 @@ public:
     }
     Clear();
   }
+  // The same for arrays of KString pointers.
+  void DeleteStrings() { DeleteObjects(); }
 
   // For arrays of blocks from the kit's allocate hook: frees each from the last
   // to the first, then clears.

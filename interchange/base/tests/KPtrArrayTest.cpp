@@ -5,8 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace {
+
+struct KitDestroyedBase {
+  virtual ~KitDestroyedBase() = default;
+};
+struct KitDestroyed : KitDestroyedBase {
+  explicit KitDestroyed(int id) : mId(id) {}
+  ~KitDestroyed() override { order.push_back(mId); }
+  static inline std::vector<int> order;
+  int mId;
+};
 void* P(intptr_t value) { return reinterpret_cast<void*>(value); }
 
 TEST(KPtrArrayTest, InsertDoublesTheCapacityWord) {
@@ -135,6 +146,16 @@ TEST(KPtrArrayTest, RemoveCopyAndOwnedItems) {
   strings.Add(KStringDuplicate(KString("three")));
   strings.DeleteStrings();
   EXPECT_EQ(strings.GetCount(), 0);
+
+  // Objects go through their virtual destructor, the last first.
+  KPtrArray<KitDestroyedBase*> objects;
+  for (int id : {1, 2, 3})
+    objects.Add(KFbxNew<KitDestroyed>(id));
+  KitDestroyed::order.clear();
+  objects.DeleteObjects();
+  EXPECT_EQ(objects.GetCount(), 0);
+  EXPECT_EQ(objects.GetArray(), nullptr);
+  EXPECT_EQ(KitDestroyed::order, (std::vector<int>{3, 2, 1}));
   array.Clear();
   copy.Clear();
   EXPECT_EQ(KitCountingHooks::LiveBlocks(), 0);
