@@ -141,9 +141,11 @@ KFbxCreateObjectFunction BuiltInCreate(int row) {
   }
 }
 
+// Pointer order: the addresses compared as unsigned values.
+bool KFbxComparePointers(const void* a, const void* b) { return uintptr_t(a) < uintptr_t(b); }
+
 void SortByAddress(KPtrArray<KFbxObject*>& list) {
-  if (KFbxObject** items = list.GetArray())
-    std::sort(items, items + list.GetCount(), [](KFbxObject* a, KFbxObject* b) { return uintptr_t(a) < uintptr_t(b); });
+  if (KFbxObject** items = list.GetArray()) std::sort(items, items + list.GetCount(), KFbxComparePointers);
 }
 
 }  // namespace
@@ -420,7 +422,7 @@ void KFbxKitManager::CompactObjectList(KPtrArray<KFbxObject*>& list, KPtrArray<K
   int kept = 0, q = 0;
   for (int i = 0; i < list.GetCount(); ++i) {
     KFbxObject* object = list.GetAt(i);
-    while (q < queue.GetCount() && uintptr_t(queue.GetAt(q)) < uintptr_t(object))
+    while (q < queue.GetCount() && KFbxComparePointers(queue.GetAt(q), object))
       ++q;
     if (q < queue.GetCount() && queue.GetAt(q) == object) continue;
     list.SetAt(kept++, object);
