@@ -49,8 +49,7 @@ KFbxFieldScope* CurrentScope(KFbxFieldFileImpl& impl) {
 KFbxFieldInstance* ReadInstance(KFbxFieldFileImpl& impl) {
   KFbxFieldScope* scope = CurrentScope(impl);
   KFbxFieldRecord* record = scope ? scope->current : nullptr;
-  if (!record || record->readIndex < 0 || record->readIndex >= int(record->instances.size())) return nullptr;
-  return &record->instances[size_t(record->readIndex)];
+  return record ? record->GetReadInstance() : nullptr;
 }
 
 // The name of the field being read ("" outside any).
@@ -712,30 +711,32 @@ int KFbxFieldFile::GetLastSectionIndex() const {
 
 bool KFbxFieldFile::SelectFieldInstance(const char* name, int instance) {
   KFbxFieldScope* scope = CurrentScope(*mImpl);
-  KFbxFieldRecord* record = scope ? scope->Find(name) : nullptr;
-  if (!record || instance < 0 || instance >= int(record->instances.size())) return false;
+  int index = -1;
+  KFbxFieldRecord* record = scope ? scope->FindField(name, index) : nullptr;
+  if (!record || instance < 0 || instance >= record->GetInstanceCount()) return false;
   scope->current = record;
-  record->readIndex = instance;
-  record->instances[size_t(instance)].cursor = 0;
+  record->SetReadIndex(instance);
+  record->GetReadInstance()->cursor = 0;
   return true;
 }
 
 bool KFbxFieldFile::SelectField(const char* name) {
   KFbxFieldScope* scope = CurrentScope(*mImpl);
-  KFbxFieldRecord* record = scope ? scope->Find(name) : nullptr;
+  int index = -1;
+  KFbxFieldRecord* record = scope ? scope->FindField(name, index) : nullptr;
   return record && SelectFieldInstance(name, record->readIndex);
 }
 
 bool KFbxFieldFile::SelectFieldByIndex(int index, int instance) {
   KFbxFieldScope* scope = CurrentScope(*mImpl);
-  KFbxFieldRecord* record = scope ? scope->FieldAt(index) : nullptr;
+  KFbxFieldRecord* record = scope ? scope->GetField(index) : nullptr;
   return record && SelectFieldInstance(record->name.c_str(), instance);
 }
 
 void KFbxFieldFile::LeaveField() {
   KFbxFieldScope* scope = CurrentScope(*mImpl);
-  if (scope && scope->current && scope->current->readIndex < int(scope->current->instances.size()))
-    scope->current->readIndex++;
+  if (scope && scope->current && scope->current->readIndex < scope->current->GetInstanceCount())
+    scope->current->NextInstance();
 }
 
 void KFbxFieldFile::RewindScope() {
@@ -744,13 +745,12 @@ void KFbxFieldFile::RewindScope() {
 
 int KFbxFieldFile::GetScopeFieldCount() {
   KFbxFieldScope* scope = CurrentScope(*mImpl);
-  return scope ? scope->FieldCount() : 0;
+  return scope ? scope->GetFieldCount() : 0;
 }
 
 KString KFbxFieldFile::GetScopeFieldName(int index) {
   KFbxFieldScope* scope = CurrentScope(*mImpl);
-  KFbxFieldRecord* record = scope ? scope->FieldAt(index) : nullptr;
-  return record ? KString(record->name.c_str()) : KString();
+  return scope ? KString(scope->GetFieldName(index)) : KString();
 }
 
 KString KFbxFieldFile::GetScopeFieldNameInFileOrder(int index) {
@@ -761,8 +761,9 @@ KString KFbxFieldFile::GetScopeFieldNameInFileOrder(int index) {
 
 int KFbxFieldFile::GetInstanceCountOf(const char* name) {
   KFbxFieldScope* scope = CurrentScope(*mImpl);
-  KFbxFieldRecord* record = scope ? scope->Find(name) : nullptr;
-  return record ? int(record->instances.size()) : 0;
+  int index = -1;
+  KFbxFieldRecord* record = scope ? scope->FindField(name, index) : nullptr;
+  return record ? record->GetInstanceCount() : 0;
 }
 
 bool KFbxFieldFile::HasBlock() {

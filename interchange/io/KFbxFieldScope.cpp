@@ -24,8 +24,24 @@ int64_t KFbxFieldInstance::TokenBlock(int index) const {
   return found != tokenBlocks.end() && found->first == uint32_t(index) ? found->second : -1;
 }
 
-KFbxFieldRecord* KFbxFieldScope::FieldAt(int index) {
+void KFbxFieldInstance::AddToken(const char* text, size_t n) {
+  tokenStarts.push_back(uint32_t(tokenText.size()));
+  KFbxAppendUnescaped(tokenText, text, n);
+  tokenText.push_back('\0');
+}
+
+int KFbxFieldRecord::AddInstance() {
+  instances.emplace_back();
+  return GetInstanceCount() - 1;
+}
+
+KFbxFieldRecord* KFbxFieldScope::GetField(int index) {
   return index >= 0 && index < int(mSorted.size()) ? &mRecords[size_t(mSorted[size_t(index)])] : nullptr;
+}
+
+const char* KFbxFieldScope::GetFieldName(int index) {
+  const KFbxFieldRecord* record = GetField(index);
+  return record ? record->name.c_str() : "";
 }
 
 KFbxFieldRecord* KFbxFieldScope::FileFieldAt(int index) {
@@ -44,10 +60,12 @@ std::vector<int>::const_iterator SortedPlace(const std::vector<int>& sorted,
 
 }  // namespace
 
-KFbxFieldRecord* KFbxFieldScope::Find(const char* name) {
+KFbxFieldRecord* KFbxFieldScope::FindField(const char* name, int& index) {
+  index = -1;
   if (!name) return nullptr;
   auto place = SortedPlace(mSorted, mRecords, name);
   if (place == mSorted.end() || KFbxCompareIgnoreCase(mRecords[size_t(*place)].name.c_str(), name) != 0) return nullptr;
+  index = int(place - mSorted.begin());
   return &mRecords[size_t(*place)];
 }
 
@@ -61,7 +79,8 @@ void KFbxFieldScope::Rewind() {
 }
 
 KFbxFieldInstance& KFbxFieldScope::AddInstance(const std::string& name) {
-  KFbxFieldRecord* record = Find(name.c_str());
+  int index = -1;
+  KFbxFieldRecord* record = FindField(name.c_str(), index);
   if (!record) {
     const auto place = SortedPlace(mSorted, mRecords, name.c_str());
     mSorted.insert(place, int(mRecords.size()));
@@ -69,8 +88,8 @@ KFbxFieldInstance& KFbxFieldScope::AddInstance(const std::string& name) {
     record = &mRecords.back();
     record->name = name;
   }
-  record->instances.emplace_back();
-  return record->instances.back();
+  record->AddInstance();
+  return *record->GetFillInstance();
 }
 
 namespace {
@@ -201,14 +220,11 @@ bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bo
         if (!fill) fill = &AddInstance(currentName);
         // Offsets are 32-bit: more value text than that in one field is
         // damage (no file this reader opens holds as much).
-        const size_t at = fill->tokenText.size();
-        if (at + size_t(token.length) + 1 > UINT32_MAX) {
+        if (fill->tokenText.size() + size_t(token.length) + 1 > UINT32_MAX) {
           mFault = "the values of \"" + KQuotedText(currentName) + "\" are longer than a field holds";
           return false;
         }
-        fill->tokenStarts.push_back(uint32_t(at));
-        KFbxAppendUnescaped(fill->tokenText, token.text, size_t(token.length));
-        fill->tokenText.push_back('\0');
+        fill->AddToken(token.text, size_t(token.length));
         break;
       }
     }

@@ -46,12 +46,26 @@ struct KFbxFieldInstance {
   size_t TokenLength(int index) const;
   // Where the block after the index'th token starts; -1: none.
   int64_t TokenBlock(int index) const;
+  // Appends a value text of n bytes, its escapes undone.
+  void AddToken(const char* text, size_t n);
 };
 
 struct KFbxFieldRecord {
   std::string name;
   std::vector<KFbxFieldInstance> instances;
   int readIndex = 0;
+
+  int GetInstanceCount() const { return int(instances.size()); }
+  // The occurrence being read, and the one being filled (the last); null
+  // when there is none.
+  KFbxFieldInstance* GetReadInstance() {
+    return readIndex >= 0 && readIndex < GetInstanceCount() ? &instances[size_t(readIndex)] : nullptr;
+  }
+  KFbxFieldInstance* GetFillInstance() { return instances.empty() ? nullptr : &instances.back(); }
+  void SetReadIndex(int index) { readIndex = index; }
+  void NextInstance() { ++readIndex; }
+  // Appends an empty occurrence, which becomes the fill occurrence; its index.
+  int AddInstance();
 };
 
 // An ASCII level is split into tokens by the scope's own tokenizer part
@@ -76,13 +90,16 @@ public:
   // (a byte offset, or a line of the text); empty after a level that read.
   const std::string& GetFault() const { return mFault; }
 
-  int FieldCount() const { return int(mRecords.size()); }
+  int GetFieldCount() const { return int(mRecords.size()); }
   // The index'th name in case-ignoring sorted order; null out of range.
-  KFbxFieldRecord* FieldAt(int index);
+  KFbxFieldRecord* GetField(int index);
+  // The name at a dictionary index; empty when out of range.
+  const char* GetFieldName(int index);
   // The index'th name in the order of its first occurrence in the file.
   KFbxFieldRecord* FileFieldAt(int index);
-  // Binary search of the sorted names, ignoring case.
-  KFbxFieldRecord* Find(const char* name);
+  // Binary search of the sorted names, ignoring case: the record and its
+  // dictionary index, or null and -1.
+  KFbxFieldRecord* FindField(const char* name, int& index);
   void Rewind();
 
   KFbxFieldRecord* current = nullptr;

@@ -831,8 +831,8 @@ std::vector<std::string> R7DecipheredTopLevel(const std::string& path) {
   KFbxFieldScope scope;
   if (!scope.ReadBinary(bytes.data(), int64_t(bytes.size()), int64_t(start), int64_t(bytes.size()), false)) return {};
   std::vector<std::string> names;
-  for (int i = 0; i < scope.FieldCount(); ++i)
-    names.push_back(scope.FieldAt(i)->name);
+  for (int i = 0; i < scope.GetFieldCount(); ++i)
+    names.push_back(scope.GetFieldName(i));
   return names;
 }
 

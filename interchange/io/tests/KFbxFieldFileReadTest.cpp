@@ -246,25 +246,41 @@ TEST(KFbxFieldFileRead, ScopeNamesAreSortedIgnoringCaseBesideTheirFileOrder) {
   const std::string text = "Zeta: 1\nalpha: 2\nModel: 3\nbeta: 4\nmodel: 5\n";
   KFbxFieldScope scope;
   ASSERT_TRUE(scope.ReadAscii(text.data(), int64_t(text.size()), 0, true)) << scope.GetFault();
-  ASSERT_EQ(scope.FieldCount(), 4);
+  ASSERT_EQ(scope.GetFieldCount(), 4);
   std::vector<std::string> sorted, file;
-  for (int i = 0; i < scope.FieldCount(); ++i) {
-    sorted.push_back(scope.FieldAt(i)->name);
+  for (int i = 0; i < scope.GetFieldCount(); ++i) {
+    sorted.push_back(scope.GetFieldName(i));
     file.push_back(scope.FileFieldAt(i)->name);
   }
   EXPECT_EQ(sorted, (std::vector<std::string>{"alpha", "beta", "Model", "Zeta"}));
   EXPECT_EQ(file, (std::vector<std::string>{"Zeta", "alpha", "Model", "beta"}));
-  EXPECT_EQ(scope.FieldAt(4), nullptr);
+  EXPECT_EQ(scope.GetField(4), nullptr);
+  EXPECT_STREQ(scope.GetFieldName(4), "");
   EXPECT_EQ(scope.FileFieldAt(-1), nullptr);
   for (const char* name : {"Model", "model", "MODEL"}) {
-    KFbxFieldRecord* record = scope.Find(name);
+    int index = -1;
+    KFbxFieldRecord* record = scope.FindField(name, index);
     ASSERT_NE(record, nullptr) << name;
     EXPECT_EQ(record->name, "Model");
-    EXPECT_EQ(record->instances.size(), 2u);
+    EXPECT_EQ(index, 2);
+    ASSERT_EQ(record->GetInstanceCount(), 2);
+    // The read occurrence starts at the first, the fill occurrence is the last.
+    EXPECT_EQ(record->GetReadInstance(), &record->instances[0]);
+    EXPECT_EQ(record->GetFillInstance(), &record->instances[1]);
+    EXPECT_STREQ(record->GetFillInstance()->Token(0), "5");
+    record->NextInstance();
+    record->NextInstance();
+    EXPECT_EQ(record->GetReadInstance(), nullptr);
+    record->SetReadIndex(0);
   }
-  for (const char* name : {"", "aaa", "gamma", "zz", "Zeta2"})
-    EXPECT_EQ(scope.Find(name), nullptr) << name;
-  EXPECT_EQ(scope.Find("ZETA"), scope.FieldAt(3));
+  for (const char* name : {"", "aaa", "gamma", "zz", "Zeta2"}) {
+    int index = 7;
+    EXPECT_EQ(scope.FindField(name, index), nullptr) << name;
+    EXPECT_EQ(index, -1);
+  }
+  int index = -1;
+  EXPECT_EQ(scope.FindField("ZETA", index), scope.GetField(3));
+  EXPECT_EQ(index, 3);
 }
 
 TEST(KFbxFieldFileRead, DamagedBinaryStructureIsRefused) {
