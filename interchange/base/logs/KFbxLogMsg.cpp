@@ -284,7 +284,7 @@ bool KFbxLogMsg::GetText(char* out, int size, const KFbxTranslationTable* table)
 
 namespace {
 
-std::map<std::string, std::string>& LogLabels() {
+std::map<std::string, std::string>& KFbxLogLabels() {
   static std::map<std::string, std::string> labels;
   return labels;
 }
@@ -292,15 +292,15 @@ std::map<std::string, std::string>& LogLabels() {
 }  // namespace
 
 void KFbxSetLogLabel(const char* classPath, const char* label) {
-  if (classPath) LogLabels()[classPath] = label ? label : "";
+  if (classPath) KFbxLogLabels()[classPath] = label ? label : "";
 }
 
 void KFbxRemoveLogLabel(const char* classPath) {
-  if (classPath) LogLabels().erase(classPath);
+  if (classPath) KFbxLogLabels().erase(classPath);
 }
 
 const char* KFbxFindLogLabel(const char* classPath) {
-  const auto& labels = LogLabels();
+  const auto& labels = KFbxLogLabels();
   auto found = labels.find(classPath ? classPath : "");
   return found == labels.end() ? nullptr : found->second.c_str();
 }
