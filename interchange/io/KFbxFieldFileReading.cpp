@@ -48,14 +48,15 @@ KFbxFieldScope* CurrentScope(KFbxFieldFileImpl& impl) {
 
 KFbxFieldInstance* ReadInstance(KFbxFieldFileImpl& impl) {
   KFbxFieldScope* scope = CurrentScope(impl);
-  KFbxFieldRecord* record = scope ? scope->current : nullptr;
+  KFbxFieldRecord* record = scope ? scope->GetCurrentField() : nullptr;
   return record ? record->GetReadInstance() : nullptr;
 }
 
 // The name of the field being read ("" outside any).
 std::string CurrentFieldName(KFbxFieldFileImpl& impl) {
   KFbxFieldScope* scope = CurrentScope(impl);
-  return scope && scope->current ? scope->current->name : std::string();
+  KFbxFieldRecord* record = scope ? scope->GetCurrentField() : nullptr;
+  return record ? record->name : std::string();
 }
 
 // Where an offset of the file lies: a byte offset, or a line of the text.
@@ -714,7 +715,7 @@ bool KFbxFieldFile::SelectFieldInstance(const char* name, int instance) {
   int index = -1;
   KFbxFieldRecord* record = scope ? scope->FindField(name, index) : nullptr;
   if (!record || instance < 0 || instance >= record->GetInstanceCount()) return false;
-  scope->current = record;
+  scope->SetCurrentField(index);
   record->SetReadIndex(instance);
   record->GetReadInstance()->cursor = 0;
   return true;
@@ -735,8 +736,8 @@ bool KFbxFieldFile::SelectFieldByIndex(int index, int instance) {
 
 void KFbxFieldFile::LeaveField() {
   KFbxFieldScope* scope = CurrentScope(*mImpl);
-  if (scope && scope->current && scope->current->readIndex < scope->current->GetInstanceCount())
-    scope->current->NextInstance();
+  KFbxFieldRecord* record = scope ? scope->GetCurrentField() : nullptr;
+  if (record && record->readIndex < record->GetInstanceCount()) record->NextInstance();
 }
 
 void KFbxFieldFile::RewindScope() {

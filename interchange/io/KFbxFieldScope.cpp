@@ -70,7 +70,7 @@ KFbxFieldRecord* KFbxFieldScope::FindField(const char* name, int& index) {
 }
 
 void KFbxFieldScope::Rewind() {
-  current = nullptr;
+  mCurrent = -1;
   for (KFbxFieldRecord& record : mRecords) {
     record.readIndex = 0;
     for (KFbxFieldInstance& instance : record.instances)

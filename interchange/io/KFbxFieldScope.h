@@ -102,11 +102,15 @@ public:
   KFbxFieldRecord* FindField(const char* name, int& index);
   void Rewind();
 
-  KFbxFieldRecord* current = nullptr;
+  // The field being read, by dictionary index; GetCurrentField is null when
+  // the index names no field (none is current after Rewind).
+  void SetCurrentField(int index) { mCurrent = index; }
+  KFbxFieldRecord* GetCurrentField() { return GetField(mCurrent); }
 
 private:
   KFbxFieldInstance& AddInstance(const std::string& name);
 
+  int mCurrent = -1;
   int64_t mLevelEnd = -1;
   std::string mFault;
 

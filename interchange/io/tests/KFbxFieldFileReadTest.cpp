@@ -281,6 +281,15 @@ TEST(KFbxFieldFileRead, ScopeNamesAreSortedIgnoringCaseBesideTheirFileOrder) {
   int index = -1;
   EXPECT_EQ(scope.FindField("ZETA", index), scope.GetField(3));
   EXPECT_EQ(index, 3);
+  EXPECT_EQ(scope.GetCurrentField(), nullptr);
+  scope.SetCurrentField(2);
+  ASSERT_NE(scope.GetCurrentField(), nullptr);
+  EXPECT_EQ(scope.GetCurrentField()->name, "Model");
+  scope.SetCurrentField(4);
+  EXPECT_EQ(scope.GetCurrentField(), nullptr);
+  scope.SetCurrentField(0);
+  scope.Rewind();
+  EXPECT_EQ(scope.GetCurrentField(), nullptr);
 }
 
 TEST(KFbxFieldFileRead, DamagedBinaryStructureIsRefused) {
