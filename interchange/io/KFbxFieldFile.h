@@ -362,8 +362,8 @@ public:
   // ---- Media folders and embedded file content -------------------------------
   // The external-reference table consulted for media folders (borrowed;
   // kept across opens; null: none).
-  void SetXRefManager(KFbxXRefManager* manager);
-  KFbxXRefManager* GetXRefManager() const;
+  void SetXRefTable(KFbxXRefManager* manager);
+  KFbxXRefManager* GetXRefTable() const;
   void SetMediaFolder(const char* folder);
   const KString& GetMediaFolder() const;
   // The media folder, found or (create) made: with a reference table the

@@ -81,8 +81,8 @@ KString KFbxSanitizeMediaName(const char* name) {
   return KString(text.c_str());
 }
 
-void KFbxFieldFile::SetXRefManager(KFbxXRefManager* manager) { mImpl->xrefManager = manager; }
-KFbxXRefManager* KFbxFieldFile::GetXRefManager() const { return mImpl->xrefManager; }
+void KFbxFieldFile::SetXRefTable(KFbxXRefManager* manager) { mImpl->xrefManager = manager; }
+KFbxXRefManager* KFbxFieldFile::GetXRefTable() const { return mImpl->xrefManager; }
 
 void KFbxFieldFile::SetMediaFolder(const char* folder) {
   mImpl->mediaFolder = folder && *folder ? WithSlash(folder).c_str() : "";

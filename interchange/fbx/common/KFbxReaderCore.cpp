@@ -187,14 +187,14 @@ bool KFbxReaderCore::BeginDocumentRead(KFbxDocument* document, KFbxFieldFile* gi
   DestroyTemplates();
   own = SwapInFile(given);
   referencesFile = file;
-  fileReferences = file ? file->GetXRefManager() : nullptr;
+  fileReferences = file ? file->GetXRefTable() : nullptr;
   KFbxXRefManager* const managerTable = manager ? manager->GetXRefManager() : nullptr;
-  if (file && managerTable) file->SetXRefManager(managerTable);
+  if (file && managerTable) file->SetXRefTable(managerTable);
   return true;
 }
 
 bool KFbxReaderCore::EndDocumentRead(KFbxDocument* document, KFbxFieldFile* own, bool ok) {
-  if (referencesFile) referencesFile->SetXRefManager(fileReferences);
+  if (referencesFile) referencesFile->SetXRefTable(fileReferences);
   referencesFile = nullptr;
   fileReferences = nullptr;
   file = own;

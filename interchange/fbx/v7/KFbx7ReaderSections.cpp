@@ -595,7 +595,7 @@ KString KFbx7ReaderImpl::MediaFolder(bool create) {
   if (folder.IsEmpty()) folder = mediaFolder;
   // With a reference table the field file chooses (its project folders, else
   // beside the file).
-  if (folder.IsEmpty() && file && file->GetXRefManager()) {
+  if (folder.IsEmpty() && file && file->GetXRefTable()) {
     folder = file->GetMediaFolderPath(create);
     while (folder.GetLen() > 1 && folder.Text()[folder.GetLen() - 1] == '/')
       folder = folder.Left(folder.GetLen() - 1);

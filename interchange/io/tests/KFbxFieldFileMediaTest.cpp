@@ -53,7 +53,7 @@ TEST(KFbxFieldFileMedia, MediaFolders) {
     KFbxFieldFile file;
     if (row.project) {
       if (*row.project) table.AddProject(KFbxXRefManager::sEmbeddedFileProject, (folder + "/" + row.project).c_str());
-      file.SetXRefManager(&table);
+      file.SetXRefTable(&table);
     }
     MediaCreate(file, scene);
     EXPECT_EQ(file.GetMediaFolderPath(false), "");
