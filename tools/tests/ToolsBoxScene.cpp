@@ -74,14 +74,14 @@ void ToolsBoxScene::SetUp() {
 }
 
 void ToolsBoxScene::TearDown() {
-  pointerGuard.reset();
+  m_pointerGuard.reset();
   ToolsEditorWindow::TearDown();
 }
 
-void ToolsBoxScene::KeepDisplayPointerAway() { pointerGuard = std::make_unique<DisplayPointerGuard>(); }
+void ToolsBoxScene::KeepDisplayPointerAway() { m_pointerGuard = std::make_unique<DisplayPointerGuard>(); }
 
 void ToolsBoxScene::Move(const QPoint& at) {
-  if (!pointerGuard) {
+  if (!m_pointerGuard) {
     MouseMove(view, at);
     return;
   }

@@ -56,5 +56,5 @@ protected:
   zp::CdnCamParam records[2];
   zp::CdnShot* shots[2] = {};
   zp::CsgCamera* cameras[2] = {};
-  std::unique_ptr<DisplayPointerGuard> pointerGuard;
+  std::unique_ptr<DisplayPointerGuard> m_pointerGuard;
 };
