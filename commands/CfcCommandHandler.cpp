@@ -904,7 +904,7 @@ bool CfcCommandHandler::RestoreViewState(bool) {
   if (preferences.GetString(CdnString(QStringLiteral("FC-SplitterLayout")), layout)) {
     const QString text = layout.ToQString();
     if (text == QLatin1String("SplitOnTwoVertically"))
-      splitter->SetSplitMode(true);
+      splitter->RestoreSplitLayout();
     else if (text == QLatin1String("SplitOnTwoHorizontally") || text == QLatin1String("SplitOnFourPanes"))
       splitter->ShowMainViewport();
   }

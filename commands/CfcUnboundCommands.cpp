@@ -257,8 +257,13 @@ bool UbPointPhotosChecked(const CfcCommandState& s, std::int32_t) {
   const CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
   return strip && strip->GetPhotoFilter() == 3;
 }
-// The layout commands: the editor's splitter holds one viewport; each
-// layout shows it.
+// The layout commands: single view, vertical split, and the primary view.
+void UbActSingleView(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
+  if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->ToggleSplitLayout();
+}
+void UbActVerticalSplit(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
+  if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->RestoreSplitLayout();
+}
 void UbActShowViewport(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
   if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->ShowMainViewport();
 }
@@ -271,11 +276,9 @@ void UbActPolylineProjection(CfcCommandHandler&, const CfcCommandState& s, std::
   if (auto* tool = s.tools ? dynamic_cast<CfcCreatePolylineTool*>(s.tools->GetActiveTool()) : nullptr)
     tool->SetAutoSolve(!tool->GetAutoSolve());
 }
+// A new free camera for the view, its scene data rebuilt at the next paint.
 void UbActFreeCamera(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
-  if (!s.view) return;
-  s.view->LeaveShot();
-  if (s.context) s.context->MarkNeedsRebuild();
-  s.view->Refresh();
+  if (s.view) s.view->ResetView();
 }
 void UbActFrameSelection(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (!s.kernel || !s.view) return;
@@ -543,8 +546,8 @@ const std::vector<CfcCommandRow>& UnboundRows() {
       // Project, cloud and export.
       {kCmdExportSelection, -1, UbExportSelection, nullptr, ActExportSelection},
       // Views and cameras.
-      {kCmdLayoutSingleView, -1, UbNoStitch, nullptr, UbActShowViewport},
-      {kCmdLayoutVerticalSplit, -1, UbAlways, nullptr, UbActShowViewport},
+      {kCmdLayoutSingleView, -1, UbNoStitch, nullptr, UbActSingleView},
+      {kCmdLayoutVerticalSplit, -1, UbAlways, nullptr, UbActVerticalSplit},
       {kCmdLayoutPrimaryView, -1, UbNoStitch, nullptr, UbActShowViewport},
       {kCmdLayoutPrimaryViewAny, -1, UbAlways, nullptr, UbActShowViewport},
       {kCmdSnapOrbitStepForward, -1, UbOnShot, nullptr, UbActStepDirection<2>},

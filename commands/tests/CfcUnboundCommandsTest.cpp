@@ -985,3 +985,48 @@ TEST_F(CfcUnboundWindow, LeavingTheSplitLayoutBringsTheViewsPhotoIntoTheStrip) {
   // The row's end, where the last photo is, comes into the strip.
   EXPECT_LT(strip->GetRowOffset(), view->width() - strip->GetRowWidth() + view->width() / 2);
 }
+
+// The layout commands act on the splitter by their own rule: the vertical
+// split gives the hidden main viewport back its initial handle width; the
+// single view and the primary view only show it.
+TEST_F(CfcUnboundWindow, LayoutCommandsShowTheMainViewportEachByItsRule) {
+  CfcViewSplitter* splitter = GetViewSplitter();
+  ASSERT_NE(splitter, nullptr);
+  ASSERT_GT(splitter->GetInitialHandleWidth(), 1);
+  const struct {
+    std::int32_t id;
+    bool restoresHandle;
+  } rows[] = {{100036, false}, {100037, true}, {100038, false}, {100039, false}};
+  for (const auto& row : rows) {
+    splitter->GetMainViewport()->hide();
+    splitter->setHandleWidth(1);
+    Trigger(row.id);
+    EXPECT_TRUE(splitter->IsMainViewportVisible()) << row.id;
+    EXPECT_EQ(splitter->handleWidth(), row.restoresHandle ? splitter->GetInitialHandleWidth() : 1) << row.id;
+  }
+  // A project stored with the vertical split applies the same layout.
+  db->GetDocumentPreferences().SetString(CdnString(QStringLiteral("FC-SplitterLayout")),
+                                         CdnString(QStringLiteral("SplitOnTwoVertically")));
+  splitter->GetMainViewport()->hide();
+  splitter->setHandleWidth(1);
+  handler->RestoreViewState(false);
+  EXPECT_TRUE(splitter->IsMainViewportVisible());
+  EXPECT_EQ(splitter->handleWidth(), splitter->GetInitialHandleWidth());
+}
+
+// Free camera: the view lets go of its photo's camera and looks through a
+// new free camera.
+TEST_F(CfcUnboundWindow, FreeCameraUnbindsThePhotoCamera) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhoto(dir));
+  Cfc3DView* view = window->GetView();
+  CsgCamera* camera = handler->FindSceneCameraOfShot(db->GetShotIterator().CurrentId());
+  ASSERT_NE(camera, nullptr);
+  view->BindShotCamera(camera);
+  ASSERT_EQ(view->GetShotCamera(), camera);
+  handler->ExecuteCommand(100097, -1);
+  EXPECT_EQ(view->GetShotCamera(), nullptr);
+  ASSERT_NE(view->GetCamera(), nullptr);
+  EXPECT_EQ(view->GetCamera()->GetShotId(), -1);
+  EXPECT_FALSE(view->IsOnShot());
+}
