@@ -232,7 +232,6 @@ public:
   KFbxObject* GetIOSettings() const { return mIOSettings; }
   void SetIOSettings(KFbxObject* settings) { mIOSettings = settings; }
 
-  KFbxError& GetError() { return mError; }
   KFbxError& GetErrorObject() { return mError; }
   int GetLastErrorID() const { return mError.GetLastErrorID(); }
   const char* GetLastErrorString() const { return mError.GetLastErrorText(); }
