@@ -116,13 +116,19 @@ void InstallClientHooks() {
   cloud::SetDownloadProgressReceiver(
       [](std::int64_t written, std::uint32_t total) { WizardDownloadProgress(written, total); });
   // The preferences dialog, opened by the network-problem box at a page; its
-  // connection test goes through the wizard's processing client.
+  // connection test goes through the wizard's processing client. A client
+  // whose storage check failed is still made, and the test then says so. The
+  // test succeeds only when the service answers, as the start page judges
+  // it: a service on a loopback host needs no network, so the network check
+  // alone would call a stopped service working.
   CdnKVWizard::SetPreferencesOpener([](int page) { CfcPrefDialog::ShowModal(GetMainWindow(), page); });
   CfcPrefProxyPage::SetConnectionTest([]() -> int {
     CdnKVWizard* wizard = GetWizard();
-    if (!wizard || !wizard->EnsureCloudClient()) return -1;
+    if (!wizard) return -1;
+    wizard->EnsureCloudClient();
+    if (!wizard->GetCloudClient()) return -1;
     jsinterop* bridge = GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr;
-    return bridge && bridge->CheckInternetQuickly(true) ? 1 : 0;
+    return bridge && bridge->CheckInternetQuickly(true) && wizard->CanReachService() ? 1 : 0;
   });
 }
 

@@ -6,7 +6,8 @@
 // dialog is open fails the launch with the same promise. Either way the
 // wizard is back on its photo page with the photos, the registration and the
 // capture's details kept, and the retry with the service running submits the
-// capture without asking for anything again. Each case is a fresh program.
+// capture without asking for anything again. The preferences' Test
+// Connection says whether the service answers. Each case is a fresh program.
 #include "WizardTestSupport.h"
 
 #if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
@@ -14,6 +15,8 @@
 #include "QtTestSupport.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcPrefDialog.h"
+#include "editor/CfcPrefPages.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "WizardServiceSupport.h"
@@ -327,6 +330,30 @@ TEST_F(WizardOffline, AServiceLostWhileTheSubmitDialogIsOpenKeepsTheCaptureDetai
 
   // Online again: the submit dialog shows what was typed, and Create alone submits it.
   EXPECT_EQ(RetrySucceeds(nullptr), kVase);
+}
+
+// The preferences' Test Connection on the Connection page says whether the
+// service answers: not while its ports refuse connections (the start page
+// says offline; also before the processing client's storage check ever
+// passed), yes once it runs, and not again once it stopped.
+TEST_F(WizardOffline, TestConnectionSaysWhetherTheServiceAnswers) {
+  const QString unable =
+      QStringLiteral("The application is unable to connect. Check your connection settings and try again.");
+  const QString working = QStringLiteral("Success! Your connection is working properly.");
+  const auto expectTestSays = [](const QString& text) {
+    ModalRecorder boxes;
+    CfcPrefDialog dialog(GetMainWindow());
+    dialog.SetCurrentPage(CfcPrefDialog::kConnectionPage);
+    dialog.GetProxyPage()->GetConnectionTestButton()->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u) << text.toStdString();
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Test Connection"));
+    EXPECT_EQ(boxes.boxes[0].text, text);
+  };
+  expectTestSays(unable);
+  ASSERT_TRUE(m_service->Start()) << m_service->Process().errors.toStdString();
+  expectTestSays(working);
+  ASSERT_EQ(m_service->Stop(), 0);
+  expectTestSays(unable);
 }
 
 #endif
