@@ -11,7 +11,9 @@
 // program (zp-service) and opened from My corner, edited and saved by the
 // user (the test program run again as that user, the client in it): Save
 // asks where, outside the temporary folders; the saved work is still there
-// once the program has ended, and the downloaded capture is gone.
+// once the program has ended, and the downloaded capture is gone. Two
+// copies of the user's open one capture from My corner: the first closing
+// it leaves the other's whole, and the other's Save keeps its photos.
 #include "DesktopDisplay.h"
 #include "WizardTestSupport.h"
 
@@ -22,16 +24,19 @@
 #include "commands/CfcTemporaryFiles.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
+#include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcJsInteropHost.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
 #include "kernel/application/CfckKernel.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "webpanel/jsinterop.h"
+#include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvStopWaitConfirmDlg.h"
 
@@ -41,6 +46,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTextEdit>
@@ -755,6 +762,265 @@ TEST_F(DesktopTempFiles, ACaptureOpenedFromMyCornerIsSavedWhereTheUserKeepsIt) {
   EXPECT_EQ(photos.size(), 2) << photos.join(QLatin1Char(' ')).toStdString();
   for (const QString& photo : photos)
     EXPECT_TRUE(project.contains(photo)) << photo.toStdString();
+  for (const QString& file : TempFilesUnder(temporary))
+    EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
+  EXPECT_EQ(service.stop(), 0);
+}
+
+// Two running copies of the program, one user, open one capture from My
+// corner. What the two user runs hand each other: the asset, files in the
+// signal folder, and where the second keeps its save.
+constexpr const char* kCopiesSignalsVariable = "ZP_TEMP_FILES_SIGNALS";
+constexpr const char* kCopiesEmail = "una@example.org";
+constexpr const char* kCopiesPassword = "two-copies-178";
+
+// The signal folder's file of that name, as the other copy wrote it; false
+// once the other copy's run has ended without it ("<other>-done").
+bool CopiesSignalled(const char* name, const char* otherDone) {
+  const QString folder = qEnvironmentVariable(kCopiesSignalsVariable) + QLatin1Char('/');
+  const QString path = folder + QLatin1String(name), done = folder + QLatin1String(otherDone);
+  WaitFor([&] { return QFileInfo(path).isFile() || QFileInfo(done).isFile(); }, 600000);
+  return QFileInfo(path).isFile();
+}
+void CopiesSignal(const char* name, const QByteArray& text = QByteArray()) {
+  const QString folder = qEnvironmentVariable(kCopiesSignalsVariable);
+  QFile file(folder + QStringLiteral("/.") + QLatin1String(name));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text);
+  file.close();
+  // Whole when it is seen.
+  ASSERT_TRUE(QFile::rename(file.fileName(), folder + QLatin1Char('/') + QLatin1String(name)));
+}
+QString CopiesSignalText(const char* name) {
+  QFile file(qEnvironmentVariable(kCopiesSignalsVariable) + QLatin1Char('/') + QLatin1String(name));
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+// One copy's run as the user: the client in this test program, signed in to
+// the service. The first copy submits the capture (computed by the
+// service), opens it from My corner, waits for the second's open, closes it
+// with File > Create Capture (Ctrl+N, the photo dialog cancelled) and ends
+// once the second has saved. The second opens the capture from My corner;
+// once the first has closed it, its capture is whole (project, photos,
+// mesh; the strip makes its pictures from the photos) and File > Save
+// (Ctrl+S), asked where, keeps its photos beside the saved project, out of
+// the program's temporary folders, without a question.
+void RunCornerCopy(bool first) {
+  ASSERT_TRUE(HasDisplay());
+  ASSERT_EQ(desktop::JoinDesktop(), std::string());
+  service_test::ServiceProcess service;
+  service.webPort = qEnvironmentVariable(kCornerWebPortVariable).toInt();
+  service.storagePort = qEnvironmentVariable(kCornerStoragePortVariable).toInt();
+  PointClientAtService(service);
+  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kCopiesEmail));
+  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Una"));
+  // The draft mesh's notice silenced, as by the user before.
+  SetClientSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/DraftMesh"), false);
+  CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
+  SetTestWizardOnline(true);
+  SetProductionVersion(true);
+  CdnKVWizard* wizard = nullptr;
+  {
+    ModalRecorder constructionBoxes;
+    wizard = TestWizard();
+  }
+  ASSERT_NE(wizard, nullptr);
+  // The commands' wizard, as the program installs it.
+  CdnKVCommandWizard commandWizard(*wizard);
+  CfcApp* editor = GetMainWindow();
+  jsinterop* bridge = editor->GetJsInterop();
+  const auto [session, secure] =
+      service_test::SignIn(service.webBase(), QString::fromLatin1(kCopiesEmail), QString::fromLatin1(kCopiesPassword));
+  ASSERT_FALSE(session.isEmpty());
+  bridge->SetSessionID(session);
+  bridge->SetSecureSessionID(secure);
+  ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+  const auto opened = [&](const QString& folderOtherThan) {
+    return WaitFor(
+        [&] {
+          CdnDatabase* database = TestDatabase();
+          CsgCompactMesh* mesh = editor->GetKernel()->Scene().GetCompactMesh();
+          const QFileInfo document(editor->GetKernel()->GetDocumentName().ToQString());
+          return !wizard->isVisible() && database && database->GetShotIterator().Count() == 3 &&
+                 document.completeBaseName() == QStringLiteral("Mug") && document.absolutePath() != folderOtherThan &&
+                 mesh && mesh->GetTriangleCount() > 0;
+        },
+        120000);
+  };
+  CfcJsInteropHost host(editor);
+  ModalRecorder boxes;
+  // The other copy stops waiting once this run has ended, passed or not.
+  struct Done {
+    const char* name;
+    ~Done() { CopiesSignal(name); }
+  } done{first ? "first-done" : "second-done"};
+
+  if (first) {
+    ResetTestCapture();
+    auto& form = wizard->Form();
+    form.m_pCbLocal->setChecked(false);
+    wizard->on_m_pCbLocal_clicked();
+    const QString photos = QDir::homePath() + QStringLiteral("/photos");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    ASSERT_TRUE(wizard->AddPhotos(MakeTestPhotos(photos, QStringLiteral("Mug"), 3, 64, 48)));
+    form.m_pLESceneName->setText(QStringLiteral("Mug"));
+    form.m_pMainStackedWidget->setCurrentIndex(1);
+    wizard->show();
+    auto answered = AnswerSubmitDialog(QStringLiteral("Mug"), QStringLiteral("A tin mug"));
+    wizard->on_m_pBLaunchStitch_clicked();
+    ASSERT_EQ(*answered, 1);
+    const QString asset = TestDatabase() ? TestDatabase()->GetAssetId().ToQString() : QString();
+    ASSERT_FALSE(asset.isEmpty());
+    ASSERT_TRUE(opened(QString())) << "the computed capture was not opened";
+    bridge->DownloadMyFile(asset);
+    ASSERT_TRUE(opened(photos)) << "the capture was not opened from My corner";
+    const QString folder = QFileInfo(editor->GetKernel()->GetDocumentName().ToQString()).absolutePath();
+    ASSERT_TRUE(folder.startsWith(CjsDefaultPrivateFolder() + QLatin1Char('/'))) << folder.toStdString();
+    CopiesSignal("asset", asset.toUtf8());
+    ASSERT_TRUE(CopiesSignalled("second-opened", "second-done")) << "the second copy did not open the capture";
+
+    // File > Create Capture closes the capture (its folder goes); the photo
+    // dialog it opens is cancelled.
+    QAction* create = nullptr;
+    for (QAction* menu : editor->menuBar()->actions())
+      if (menu->menu() && menu->text().remove(QLatin1Char('&')) == QStringLiteral("File"))
+        for (QAction* entry : menu->menu()->actions())
+          if (entry->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Create Capture"))) create = entry;
+    ASSERT_NE(create, nullptr) << "no File > Create Capture";
+    auto cancelled = AnswerFileDialog(QString());
+    create->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !editor->isVisible() && wizard->isVisible(); }, 30000))
+        << "File > Create Capture did not close the capture: editor " << editor->isVisible() << ", start page "
+        << wizard->isVisible() << ", photo dialog answered " << cancelled->answered << " " << cancelled->problem;
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the closed capture's folder stayed: " << folder.toStdString();
+    CopiesSignal("first-closed");
+    ASSERT_TRUE(CopiesSignalled("second-saved", "second-done")) << "the second copy did not save";
+  } else {
+    ASSERT_TRUE(CopiesSignalled("asset", "first-done")) << "the first copy gave no asset";
+    const QString asset = CopiesSignalText("asset");
+    // The start page's Create an Empty Project: the editor with My corner.
+    wizard->Form().m_pBEmptyScene->click();
+    ASSERT_TRUE(WaitFor([&] { return editor->isVisible() && !wizard->isVisible(); }, 30000));
+    bridge->DownloadMyFile(asset);
+    ASSERT_TRUE(opened(QString())) << "the capture was not opened from My corner";
+    const QString document = editor->GetKernel()->GetDocumentName().ToQString();
+    ASSERT_TRUE(document.startsWith(CjsDefaultPrivateFolder() + QLatin1Char('/'))) << document.toStdString();
+    const QString mesh = QString::fromStdString(editor->GetKernel()->Scene().GetCompactMesh()->model.folder);
+    const QStringList meshFiles = TempFilesUnder(mesh);
+    ASSERT_TRUE(meshFiles.contains(QStringLiteral("tex.obj"))) << mesh.toStdString();
+    CopiesSignal("second-opened");
+    ASSERT_TRUE(CopiesSignalled("first-closed", "first-done")) << "the first copy did not close the capture";
+
+    // Whole: the project, its photos (the strip's pictures made from them
+    // again) and its unpacked mesh.
+    EXPECT_TRUE(QFileInfo(document).isFile()) << document.toStdString();
+    CdnDatabase* database = TestDatabase();
+    ASSERT_EQ(database->GetShotIterator().Count(), 3);
+    CfcThumbnailsView* strip = GetActive3DView() ? GetActive3DView()->GetThumbnailsView() : nullptr;
+    ASSERT_NE(strip, nullptr);
+    strip->ReleaseShotTextures();
+    for (auto it = database->GetShotIterator(); !it.IsDone(); it.Next()) {
+      const QString photo = it.Current()->GetImageFile().ToQString();
+      EXPECT_EQ(QImage(photo).size(), QSize(64, 48)) << photo.toStdString();
+      EXPECT_NE(strip->GetShotThumbnailImage(it.Current()), nullptr) << photo.toStdString();
+    }
+    EXPECT_EQ(TempFilesUnder(mesh), meshFiles) << mesh.toStdString();
+
+    // File > Save asks where; the photos go beside the saved project.
+    const QString saved = QDir::homePath() + QStringLiteral("/captures/mug.3dp");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(saved).absolutePath()));
+    auto answer = AnswerFileDialog(saved);
+    for (int attempt = 0; attempt < 3 && answer->answered == 0; ++attempt) {
+      desktop::Activate(editor->winId());
+      ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == editor; }, 10000));
+      desktop::PressKey(desktop::KeyOf('s'), true);
+      WaitFor([&] { return answer->answered == 1; }, 5000);
+    }
+    ASSERT_TRUE(WaitFor([&] { return editor->GetKernel()->GetDocumentName().ToQString() == saved; }, 30000))
+        << "the capture was not saved where the user chose";
+    EXPECT_EQ(answer->problem, std::string());
+    for (auto it = database->GetShotIterator(); !it.IsDone(); it.Next()) {
+      const QString photo = it.Current()->GetImageFile().ToQString();
+      EXPECT_EQ(QFileInfo(photo).absolutePath(), QFileInfo(saved).absolutePath()) << photo.toStdString();
+      EXPECT_EQ(QImage(photo).size(), QSize(64, 48)) << photo.toStdString();
+      EXPECT_FALSE(IsInProgramTemporaryFolder(photo)) << photo.toStdString();
+    }
+    CopiesSignal("second-saved");
+  }
+  for (const ModalRecorder::Box& box : boxes.boxes)
+    ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
+  if (editor->isVisible()) {
+    desktop::CloseFromFrame(editor->winId());
+    ASSERT_TRUE(WaitFor([&] { return !editor->isVisible(); }, 10000)) << "the editor stayed";
+  }
+  RemoveProgramTemporaryFiles(editor->GetWorkingFolder(), editor->IsClearTempOnExit());
+}
+
+// Two running copies of the program (two processes of one user) open one
+// capture from My corner, each into a folder of its own: the first closing
+// it leaves the second's capture whole, and the second's Save keeps its
+// photos (the saved project names photos beside it, none in the program's
+// temporary folders); nothing is left under TMPDIR once both have ended.
+TEST_F(DesktopTempFiles, ClosingACornerCaptureInOneCopyLeavesTheOthersWhole) {
+  TestApp();
+  const QString role = qEnvironmentVariable(kCornerRoleVariable);
+  if (role == QStringLiteral("first") || role == QStringLiteral("second")) {
+    RunCornerCopy(role == QStringLiteral("first"));
+    return;
+  }
+  {
+    QFile password(base.path() + QStringLiteral("/password"));
+    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
+    password.write(QByteArray(kCopiesPassword) + "\n");
+  }
+  const QString signalFolder = home + QStringLiteral("/signals");
+  ASSERT_TRUE(QDir().mkpath(signalFolder));
+  ASSERT_TRUE(GiveTempFilesTo(home, user));
+  service_test::ServiceProcess service;
+  ASSERT_TRUE(service.start(
+      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), base.path() + QStringLiteral("/data"),
+       QStringLiteral("--batch"), QStringLiteral(DN_LOCAL_BATCH_PROGRAM), QStringLiteral("--member-email"),
+       QString::fromLatin1(kCopiesEmail), QStringLiteral("--password-file"), base.path() + QStringLiteral("/password")},
+      {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh")}))
+      << service.errors.toStdString();
+
+  // The two user runs: this test in the test program, as that user.
+  const QString filter =
+      QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) +
+      QLatin1Char('.') + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  qputenv(kCornerWebPortVariable, QByteArray::number(service.webPort));
+  qputenv(kCornerStoragePortVariable, QByteArray::number(service.storagePort));
+  qputenv(kCopiesSignalsVariable, QFile::encodeName(signalFolder));
+  qputenv(kCornerRoleVariable, "first");
+  StartAsUser(process, QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter},
+              QStringLiteral("copy-first"));
+  qputenv(kCornerRoleVariable, "second");
+  StartAsUser(second, QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter},
+              QStringLiteral("copy-second"));
+  for (const char* name :
+       {kCornerRoleVariable, kCornerWebPortVariable, kCornerStoragePortVariable, kCopiesSignalsVariable})
+    qunsetenv(name);
+  for (QProcess* copy : {&process, &second})
+    EXPECT_TRUE(copy->waitForFinished(900000));
+  for (const char* log : {"copy-first", "copy-second"}) {
+    QFile output(base.path() + QLatin1Char('/') + QLatin1String(log) + QStringLiteral(".out"));
+    const QString text = output.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(output.readAll()) : QString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[  PASSED  ] 1 test")))
+        << log << ": " << text.toStdString() << Log(QLatin1String(log)).toStdString();
+  }
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_EQ(second.exitCode(), 0);
+
+  // The second copy's save, read by the test's own reader: its three photos
+  // named and beside it.
+  const QString saved = home + QStringLiteral("/captures/mug.3dp");
+  ASSERT_TRUE(QFileInfo(saved).isFile());
+  const QString project = service_test::ProjectText(saved);
+  for (const char* photo : {"Mug0.jpg", "Mug1.jpg", "Mug2.jpg"}) {
+    EXPECT_TRUE(project.contains(QLatin1String(photo))) << photo;
+    EXPECT_FALSE(QImage(QFileInfo(saved).absolutePath() + QLatin1Char('/') + QLatin1String(photo)).isNull()) << photo;
+  }
+  EXPECT_FALSE(project.contains(temporary)) << "the saved project names the temporary folder";
   for (const QString& file : TempFilesUnder(temporary))
     EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
   EXPECT_EQ(service.stop(), 0);
