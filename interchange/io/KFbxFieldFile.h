@@ -451,7 +451,7 @@ private:
   // Open's work; a strict open refuses an ASCII file without its header line
   // (code 0), another takes it as version 1000.
   bool OpenChecked(const char* path, KFbxFileHeaderRecord* header, bool verify, bool strict);
-  bool ReadHeaderExtensionFields(KFbxFileHeaderRecord* header);
+  bool ReadHeaderExtension(KFbxFileHeaderRecord* header);
   void BuildSectionTable();
   bool SectionIdentityHolds(int index);
   void WriteSectionFooter();

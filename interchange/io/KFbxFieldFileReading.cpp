@@ -457,7 +457,7 @@ bool KFbxFieldFile::OpenChecked(const char* path, KFbxFileHeaderRecord* header, 
     return false;
   }
   impl.scopes.push_back(std::move(impl.sectionZero));
-  const bool extensionRead = ReadHeaderExtensionFields(header);
+  const bool extensionRead = ReadHeaderExtension(header);
   impl.scopes.front()->Rewind();
   impl.sectionZero = std::move(impl.scopes.front());
   impl.scopes.clear();
@@ -500,7 +500,7 @@ bool KFbxFieldFile::OpenFolderOrFile(const char* path, KFbxFileHeaderRecord* hea
   return OpenChecked(path, header, false, true);
 }
 
-bool KFbxFieldFile::ReadHeaderExtensionFields(KFbxFileHeaderRecord* header) {
+bool KFbxFieldFile::ReadHeaderExtension(KFbxFileHeaderRecord* header) {
   KFbxFieldFileImpl& impl = *mImpl;
   // Enters the named field's block; a damaged block leaves nothing entered.
   auto enter = [&](const char* name) {
