@@ -1482,7 +1482,7 @@ void CfcCommandHandler::SelectAndLockPhoto(std::int32_t current) {
   }
   view->BindShotCamera(camera);
   view->EnterShot();
-  view->LookAtSelection();
+  view->CenterOnSelection();
   UsePhotoNavigationTools();
   view->update();
 }

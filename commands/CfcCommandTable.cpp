@@ -571,7 +571,7 @@ bool CmdLookAtEnabled(const CfcCommandState& s, std::int32_t) {
 }
 void ActLookAt(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (!s.view) return;
-  s.view->LookAtSelection();
+  s.view->CenterOnSelection();
   if (s.tools && s.tools->GetTool(typeid(CfcDollyTool)) && s.view->GetCamera())
     CfcCameraTool::s_pivotDistance = s.view->GetCamera()->GetTargetDistance();
 }

@@ -1030,3 +1030,22 @@ TEST_F(CfcUnboundWindow, FreeCameraUnbindsThePhotoCamera) {
   EXPECT_EQ(view->GetCamera()->GetShotId(), -1);
   EXPECT_FALSE(view->IsOnShot());
 }
+
+// Look at Selected in a free view turns the view camera towards the
+// selected mesh, whether or not a photo camera was ever bound.
+TEST_F(CfcUnboundWindow, LookAtSelectedTurnsAFreeViewTowardsTheSelection) {
+  Cfc3DView* view = window->GetView();
+  view->ResetView();
+  ASSERT_EQ(view->GetShotCamera(), nullptr);
+  auto* cube = new CsgCube(1.0f, 1, 1, 1);
+  cube->GetTransform().SetTranslation({6.0, 0.0, 0.0});
+  kernel->Kernel().SceneGraph().AddObject(cube, false, false);
+  Select({cube});
+  const CdnVect3<double> eye = view->GetCamera()->PointToWorld({0, 0, 0});
+  Trigger(100099);
+  CdnVect3<double> forward = view->GetCamera()->DirectionToWorld({0, 0, -1});
+  CdnVect3<double> towards = CdnVect3<double>(6.0, 0.0, 0.0) - eye;
+  forward = forward / forward.Length();
+  towards = towards / towards.Length();
+  EXPECT_GT(forward.Dot(towards), 0.999);
+}
