@@ -4,6 +4,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
 #include "editor/CfcViewSplitter.h"
 #include "editor/CkvMsDNSA.h"
 #include "kernel/scenegraph/CsgKernel.h"
@@ -47,6 +48,14 @@ Cfc3DView* RefDistWorkingView(CdnView* view) {
   auto* view3d = dynamic_cast<Cfc3DView*>(view);
   CsgCamera* camera = view3d ? view3d->GetCamera() : nullptr;
   return camera && camera->IsCalibratedOrFree() && view3d->GetDrawContext() ? view3d : nullptr;
+}
+
+// A changed world space moves what the scene's bounds and grid cover.
+void RefDistWorldSpaceChanged(const CfcEditorContext& editor) {
+  CfcEditorKernel* kernel = RefDistKernel(editor);
+  if (!kernel) return;
+  kernel->Scene().SetContentChanged();
+  kernel->Scene().SetGridCached(false);
 }
 
 const char* RefDistUnitName(int unit) {
@@ -164,6 +173,7 @@ bool CfcReferenceDistanceTool::AskReferenceDistance() {
   m_worldSpace = CurrentWorldSpace();
   if (!m_worldSpace) return false;
   m_worldSpace->SetReferenceDistance(m_distance);
+  RefDistWorldSpaceChanged(m_editor);
   // The scene follows the world space through its widgets.
   RefreshWorldSpaceItems(
       {CsgKernel::kReferenceDistanceItem, CsgKernel::kScaleChangedItem, CsgKernel::kDistanceChangedItem});
@@ -325,6 +335,7 @@ void CfcReferenceDistanceTool::OnKeyDown(CdnToolEvent& event) {
     CsgWorldSpace* ws = CurrentWorldSpace();
     std::int32_t a = -1, b = -1;
     if (ws && ws->GetScaleLocators(a, b)) {
+      RefDistWorldSpaceChanged(m_editor);
       RefreshWorldSpaceItems({CsgKernel::kDistanceChangedItem, CsgKernel::kScaleChangedItem});
       RefreshViews();
     }

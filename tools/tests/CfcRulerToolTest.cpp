@@ -19,6 +19,7 @@
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/meshes/CsgRuler.h"
 #include "tools/CfcReferenceDistanceTool.h"
+#include "editor/CfcScene.h"
 #include "tools/CfcRulerTool.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
@@ -265,6 +266,42 @@ TEST_F(ReferenceDistanceScene, PairInFeetProposesAndStoresTheAnswerInMetres) {
   EXPECT_EQ(tool->GetEnd(0), locators[0]->GetId());
   EXPECT_EQ(tool->GetEnd(1), locators[1]->GetId());
   EXPECT_DOUBLE_EQ(ws->GetValidatedDistance(), ws->GetReferenceDistance());
+}
+
+// An answered distance, and Return on a stored pair, tell the scene that
+// its world space changed: its bounds and grid are computed again; a
+// cancelled box leaves them.
+TEST_F(ReferenceDistanceScene, AChangedScaleRenewsTheScenesBoundsAndGrid) {
+  CfcScene& scene = window->GetKernel()->Scene();
+  const auto settle = [&] {
+    CdnBox3D box;
+    scene.GetSceneBox(box, true, true);
+    scene.SetGridCached(true);
+    ASSERT_FALSE(scene.IsContentChanged());
+  };
+  double proposal = 0;
+  QString label;
+  ReleaseOn(locators[0]);
+  settle();
+  auto cancelled = AnswerDistance(0, false, &proposal, &label);
+  ReleaseOn(locators[1]);
+  EXPECT_EQ(*cancelled, 1);
+  EXPECT_FALSE(scene.IsContentChanged());
+  EXPECT_TRUE(scene.IsGridCached());
+
+  // The cancelled pair stayed in the world space: the other order is a new one.
+  ReleaseOn(locators[1]);
+  auto answered = AnswerDistance(10, true, &proposal, &label);
+  ReleaseOn(locators[0]);
+  EXPECT_EQ(*answered, 1);
+  EXPECT_TRUE(scene.IsContentChanged());
+  EXPECT_FALSE(scene.IsGridCached());
+
+  settle();
+  CdnToolEvent enter = KeyEvent(Qt::Key_Return);
+  tool->OnKeyDown(enter);
+  EXPECT_TRUE(scene.IsContentChanged());
+  EXPECT_FALSE(scene.IsGridCached());
 }
 
 TEST_F(ReferenceDistanceScene, CoincidentLocatorsAreRefused) {
