@@ -17,5 +17,20 @@ void CsgKernelScene_Itf::InvertNormals(CdnEntity* mesh, bool selectedRegions) {
     editor.FlipAllFaces();
 }
 
+void CsgKernelScene_Itf::SelectMeshFace(CdnEntity* mesh, std::int32_t index, bool on) {
+  CdnTopoMesh* topo = GetTopoMesh(mesh);
+  CdnFace* face = topo ? topo->GetFace(index) : nullptr;
+  if (!face) return;
+  topo->SelectFace(index, on ? 1 : 0);
+  std::vector<CdnHalfEdge*> corners;
+  face->CollectHalfEdges(corners);
+  for (CdnHalfEdge* h : corners)
+    if (CdnUV* uv = h->GetUV()) uv->SetSelected(on ? 1 : 0);
+}
+
+void CsgKernelScene_Itf::ClearMeshSelection(CdnEntity* mesh) {
+  if (CdnTopoMesh* topo = GetTopoMesh(mesh)) topo->ClearSelection();
+}
+
 }  // namespace scenegraph_kernel
 }  // namespace zp

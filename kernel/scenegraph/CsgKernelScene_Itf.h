@@ -69,6 +69,12 @@ public:
   // selected faces; the caller invalidates the caches. The default works on
   // the half-edge mesh alone.
   virtual void InvertNormals(CdnEntity* mesh, bool selectedRegions);
+  // Selects or deselects one face and the texture coordinates of its
+  // corners; clears every face, edge and vertex selection of a mesh. The
+  // defaults work on the half-edge mesh alone; a mesh node keeps its
+  // selected-face drawing in step.
+  virtual void SelectMeshFace(CdnEntity* mesh, std::int32_t index, bool on);
+  virtual void ClearMeshSelection(CdnEntity* mesh);
   virtual bool IsLocatorNode(const CdnEntity* node) const = 0;
 
   // A world-space node's frame: its transform parameters and the ratio of

@@ -104,6 +104,17 @@ void CsgSceneKernelLink::InvertNormals(CdnEntity* mesh, bool selectedRegions) {
   if (auto* m = dynamic_cast<CsgMesh*>(mesh)) m->InvertNormals(selectedRegions);
 }
 
+void CsgSceneKernelLink::SelectMeshFace(CdnEntity* mesh, std::int32_t index, bool on) {
+  auto* m = dynamic_cast<CsgMesh*>(mesh);
+  if (!m) return;
+  m->SelectFace(index, on);
+  m->SelectFaceUVs(index, on);
+}
+
+void CsgSceneKernelLink::ClearMeshSelection(CdnEntity* mesh) {
+  if (auto* m = dynamic_cast<CsgMesh*>(mesh)) m->ClearSelection();
+}
+
 bool CsgSceneKernelLink::IsLocatorNode(const CdnEntity* node) const {
   return dynamic_cast<const CsgLocator*>(node) != nullptr;
 }

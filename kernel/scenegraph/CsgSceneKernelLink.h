@@ -35,6 +35,8 @@ public:
   CdnTopoMesh* GetTopoMesh(CdnEntity* node) override;
   void InvalidateMeshCaches(CdnEntity* mesh) override;
   void InvertNormals(CdnEntity* mesh, bool selectedRegions) override;
+  void SelectMeshFace(CdnEntity* mesh, std::int32_t index, bool on) override;
+  void ClearMeshSelection(CdnEntity* mesh) override;
   bool IsLocatorNode(const CdnEntity* node) const override;
   bool GetWorldSpaceFrame(CdnEntity* worldSpace, CsgTransformParams& params, double& scaleRatio) override;
   void ReexpressInWorldSpace(CdnEntity* worldSpace, const CsgTransformParams& params, double scaleRatio,

@@ -15,13 +15,6 @@ namespace {
 
 const char16_t kResetObjectsText[] = u"Reset objects selection";
 
-void SelectFaceCorners(CdnFace* face, bool on) {
-  std::vector<CdnHalfEdge*> corners;
-  face->CollectHalfEdges(corners);
-  for (CdnHalfEdge* h : corners)
-    if (CdnUV* uv = h->GetUV()) uv->SetSelected(on ? 1 : 0);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ object resets
@@ -193,12 +186,7 @@ void CsgResetComponentSelectionAction::SelectComponent(CdnEntity* mesh, std::int
   if (!topo) return;
   const std::uint8_t flag = on ? 1 : 0;
   switch (m_kind) {
-    case CsgComponentKind::Faces:
-      if (CdnFace* face = topo->GetFace(index)) {
-        topo->SelectFace(index, flag);
-        SelectFaceCorners(face, on);
-      }
-      break;
+    case CsgComponentKind::Faces: scene->SelectMeshFace(mesh, index, on); break;
     case CsgComponentKind::Edges: topo->SelectEdge(index, flag); break;
     case CsgComponentKind::Vertices:
       if (CdnVertex* vertex = topo->GetVertex(index)) vertex->selected = flag;
@@ -211,7 +199,7 @@ void CsgResetComponentSelectionAction::Execute() {
   CsgKernelScene_Itf* scene = GetScene();
   if (!scene) return;
   for (CdnEntity* mesh : m_meshes)
-    if (CdnTopoMesh* topo = scene->GetTopoMesh(mesh)) topo->ClearSelection();
+    scene->ClearMeshSelection(mesh);
   scene->DeselectEntities(m_meshes, m_notify);
   if (m_kind == CsgComponentKind::Vertices) RefreshItem(CsgKernel::kSelectionInfoItem);
 }

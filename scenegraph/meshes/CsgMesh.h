@@ -72,6 +72,8 @@ public:
   void GetSelectedVertices(std::vector<CdnVertex*>& out) const { topoMesh.GetSelectedVertices(out); }
   void GetSelectedEdges(std::vector<CdnEdge*>& out) const { topoMesh.GetSelectedEdges(out); }
   void GetSelectedFaces(std::vector<CdnFace*>& out) const { topoMesh.GetSelectedFaces(out); }
+  // The triangles drawn over the selected faces.
+  const CglFaceDrawer& GetSelectedFaceDrawer() const { return selectedFaceDrawer; }
   bool HasSelectedFaces() const;
   bool HasSelectedEdges() const;
   void GetVerticesOfFaces(const std::vector<CdnFace*>& faces, std::vector<CdnVertex*>& out) {

@@ -68,4 +68,40 @@ TEST(SgSceneLink, KernelEditsTheRealSceneAndUndoesEverything) {
   kernel.Sg().SetScene(nullptr);
 }
 
+// Face selection by the kernel's actions shows at once: the mesh's
+// selected-face triangles follow every new selection, reset, undo and redo.
+TEST(SgSceneLink, FaceSelectionActionsKeepTheSelectedFaceDrawingInStep) {
+  SgTestKernel kernel;
+  CsgScene scene(&kernel.Main().GetProject());
+  CsgSceneKernelLink link(&scene);
+  kernel.Sg().SetScene(&link);
+  auto* mesh = new CsgMesh;
+  CdnTopoMeshCreator(&mesh->GetTopoMesh()).CreateGrid(1.0f, 2, 2);
+  kernel.Sg().AddObject(mesh, true, false);
+  scene.SetSelectionMode(8);
+  const auto triangles = [mesh] { return mesh->GetSelectedFaceDrawer().GetCount(); };
+  ASSERT_EQ(triangles(), 0);
+
+  kernel.Sg().NewFacesSelection({mesh, mesh}, {0, 3});
+  const int two = triangles();
+  EXPECT_GT(two, 0);
+  std::vector<CdnHalfEdge*> corners;
+  mesh->GetTopoMesh().GetFace(3)->CollectHalfEdges(corners);
+  for (CdnHalfEdge* h : corners)
+    if (h->GetUV()) EXPECT_TRUE(h->GetUV()->IsSelected());
+  kernel.Sg().NewFacesSelection({mesh}, {1});
+  EXPECT_EQ(triangles(), two / 2);
+  kernel.Undo();
+  EXPECT_EQ(triangles(), two);
+  kernel.Sg().ResetFacesSelection();
+  EXPECT_FALSE(mesh->HasSelectedFaces());
+  EXPECT_EQ(triangles(), 0);
+  kernel.Undo();
+  EXPECT_TRUE(mesh->GetTopoMesh().GetFace(0)->selected);
+  EXPECT_EQ(triangles(), two);
+  kernel.Redo();
+  EXPECT_EQ(triangles(), 0);
+  kernel.Sg().SetScene(nullptr);
+}
+
 }  // namespace
