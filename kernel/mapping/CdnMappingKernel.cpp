@@ -11,6 +11,7 @@
 #include "scenegraph/drawing/CsgMaterialMgr.h"
 #include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/halfedge/CdnTopoMesh.h"
+#include "scenegraph/halfedge/CdnTopoMeshEditor.h"
 #include "kernel/scenegraph/CsgKernelScene_Itf.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/meshes/CsgPrimitives.h"
@@ -394,11 +395,11 @@ void CdnMappingKernel::Project(CdnMappingTarget& target, int mode, const CdnStri
   const CsgUVOldValues oldValues = target.CollectUVs();
 
   CfcFaceGroups charts;
-  for (const std::vector<CdnFace*>& piece : SplitIntoConnectedSets(target.faces))
+  for (const std::vector<CdnFace*>& piece : SplitIntoConnectedSets(&mesh->GetTopoMesh(), target.faces))
     (this->*builder)(charts, mesh, piece, mode);
   CfcFaceGroups final;
   for (const CfcFaceGroup& chart : charts) {
-    std::vector<std::vector<CdnFace*>> pieces = SplitIntoConnectedSets(chart.faces);
+    std::vector<std::vector<CdnFace*>> pieces = SplitIntoConnectedSets(&mesh->GetTopoMesh(), chart.faces);
     if (pieces.size() < 2) {
       final.push_back(chart);
       continue;
@@ -425,31 +426,10 @@ void CdnMappingKernel::Project(CdnMappingTarget& target, int mode, const CdnStri
   sg.EndActionGroup();
 }
 
-std::vector<std::vector<CdnFace*>> CdnMappingKernel::SplitIntoConnectedSets(const std::vector<CdnFace*>& faces) {
+std::vector<std::vector<CdnFace*>> CdnMappingKernel::SplitIntoConnectedSets(CdnTopoMesh* mesh,
+                                                                            const std::vector<CdnFace*>& faces) {
   std::vector<std::vector<CdnFace*>> sets;
-  std::unordered_set<const CdnFace*> members(faces.begin(), faces.end());
-  std::unordered_set<const CdnFace*> visited;
-  std::vector<CdnFace*> stack, neighbours;
-  for (CdnFace* seed : faces) {
-    if (!visited.insert(seed).second) continue;
-    std::vector<CdnFace*> set;
-    stack.assign(1, seed);
-    while (!stack.empty()) {
-      CdnFace* face = stack.back();
-      stack.pop_back();
-      set.push_back(face);
-      neighbours.clear();
-      face->CollectNeighbours(neighbours);
-      for (CdnFace* next : neighbours)
-        if (members.count(next) && visited.insert(next).second) stack.push_back(next);
-    }
-    // Keep the collection order inside each set.
-    std::unordered_set<const CdnFace*> inSet(set.begin(), set.end());
-    set.clear();
-    for (CdnFace* face : faces)
-      if (inSet.count(face)) set.push_back(face);
-    sets.push_back(std::move(set));
-  }
+  if (mesh) CdnTopoMeshEditor(mesh).GetConnectedFaceSets(faces, sets);
   return sets;
 }
 

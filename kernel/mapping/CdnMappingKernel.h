@@ -33,6 +33,7 @@ class CdnDatabase;
 }  // namespace database
 inline namespace scenegraph {
 class CdnFace;
+class CdnTopoMesh;
 class CsgMappingGroup;
 class CsgMaterial;
 class CsgMesh;
@@ -146,9 +147,11 @@ public:
   // The slack factors the last PackCharts call tried, in order.
   const std::vector<double>& GetLastPackingSlacks() const { return m_lastSlacks; }
 
-  // The faces split into sets connected through shared edges, each in
-  // collection order of its first face.
-  static std::vector<std::vector<CdnFace*>> SplitIntoConnectedSets(const std::vector<CdnFace*>& faces);
+  // The faces of the mesh split into sets connected through shared edges,
+  // each in collection order of its first face (the half-edge editor's
+  // connected parts); none without a mesh.
+  static std::vector<std::vector<CdnFace*>> SplitIntoConnectedSets(CdnTopoMesh* mesh,
+                                                                   const std::vector<CdnFace*>& faces);
 
 private:
   using ChartBuilder = void (CdnMappingKernel::*)(CfcFaceGroups&, CsgMesh*, std::vector<CdnFace*>, int);

@@ -138,7 +138,7 @@ TEST(MappingKernel, CubeChartsOneRectanglePerSide) {
   ASSERT_EQ(charts.size(), 6u);
   for (const CfcFaceGroup& chart : charts) {
     EXPECT_EQ(chart.faces.size(), 4u);
-    EXPECT_EQ(CdnMappingKernel::SplitIntoConnectedSets(chart.faces).size(), 1u);
+    EXPECT_EQ(CdnMappingKernel::SplitIntoConnectedSets(&cube->GetTopoMesh(), chart.faces).size(), 1u);
     const CdnRectD r = chart.GetUVRect();
     EXPECT_NEAR(r.Width(), 2.0, 1e-9);
     EXPECT_NEAR(r.Height(), 2.0, 1e-9);

@@ -309,14 +309,42 @@ int CdnTopoMeshEditor::FlipSelectedRegions() {
 
 bool CdnTopoMeshEditor::GetConnectedFaceSets(const std::vector<CdnFace*>& faces,
                                              std::vector<std::vector<CdnFace*>>& sets) {
-  for (CdnFace* f : faces)
-    f->stamp = kSetMark;
+  if (!mesh) return true;
+  // Positions of each member in the set, so that a part is put in set order
+  // from its own faces instead of a pass over the whole set per part.
+  std::unordered_map<const CdnFace*, std::vector<std::size_t>> positions;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    faces[i]->stamp = kSetMark;
+    positions[faces[i]].push_back(i);
+  }
   int label = kPartLabelStart;
+  std::vector<CdnFace*> work, neighbours;
+  std::vector<std::size_t> members;
   for (CdnFace* f : faces) {
     if (f->stamp < -49) continue;
     --label;
+    // CollectRegion (f, faces, part, label, kSetMark), keeping the flooded faces.
+    f->stamp = label;
+    work.assign(1, f);
+    members.clear();
+    while (!work.empty()) {
+      CdnFace* g = work.back();
+      work.pop_back();
+      const auto& at = positions[g];
+      members.insert(members.end(), at.begin(), at.end());
+      neighbours.clear();
+      g->CollectNeighbours(neighbours);
+      for (CdnFace* n : neighbours)
+        if (n->stamp == kSetMark) {
+          n->stamp = label;
+          work.push_back(n);
+        }
+    }
+    std::sort(members.begin(), members.end());
     std::vector<CdnFace*> part;
-    CollectRegion(f, faces, part, label, kSetMark);
+    part.reserve(members.size());
+    for (std::size_t i : members)
+      part.push_back(faces[i]);
     sets.push_back(std::move(part));
   }
   ResetFaceStamps(mesh->faces);

@@ -244,3 +244,28 @@ TEST(TopoEdit, ConnectedPartsOfAFaceSet) {
   CdnTopoMeshEditor(&strip).GetConnectedFaceSets({strip.faces[0], strip.faces[2]}, sets);
   EXPECT_EQ(sets.size(), 2u);
 }
+
+// Parts come in the order of their first face in the set, each part's faces
+// in set order, whatever order the flood meets them in.
+TEST(TopoEdit, ConnectedPartsKeepSetOrder) {
+  CdnTopoMesh strip;  // faces 0-1-2-3 in a row
+  CdnTopoMeshCreator(&strip).CreateGrid(4.0f, 4, 1);
+  ASSERT_EQ(strip.faces.size(), 4u);
+  CdnFace* const* f = strip.faces.data();
+  struct Case {
+    std::vector<CdnFace*> set;
+    std::vector<std::vector<CdnFace*>> parts;
+  } cases[] = {
+      {{f[3], f[0], f[2], f[1]}, {{f[3], f[0], f[2], f[1]}}},
+      {{f[1], f[3], f[0]}, {{f[1], f[0]}, {f[3]}}},
+      {{f[3], f[1], f[0]}, {{f[3]}, {f[1], f[0]}}},
+      {{f[0], f[3], f[1], f[0]}, {{f[0], f[1], f[0]}, {f[3]}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<CdnFace*>> sets;
+    EXPECT_TRUE(CdnTopoMeshEditor(&strip).GetConnectedFaceSets(c.set, sets));
+    EXPECT_EQ(sets, c.parts);
+    for (const CdnFace* face : strip.faces)
+      EXPECT_EQ(face->stamp, strip.stamp);
+  }
+}
