@@ -5,6 +5,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcViewSplitter.h"
 #include "imaging/model/CdnImageT.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -138,8 +139,11 @@ void CfcMagnifier::Grab() {
   const int n = viewImage->width();
   const double x0 = static_cast<int>(center.x) - (n - 1) * 0.5;
   const double y0 = static_cast<int>(center.y) - (n - 1) * 0.5;
-  // The active view's colour scale: the views draw photos unscaled.
-  const double factor = 1.0;
+  // The photo as the active view shows it, at the view's exposure level.
+  CfcViewSplitter* splitter = m_editor.HasWindow() ? m_editor.Splitter() : nullptr;
+  Cfc3DView* view = splitter ? splitter->GetActive3DView() : GetActive3DView();
+  const CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
+  const double factor = ctx ? ctx->GetExpoLevel() : 1.0;
   const QRgb green = qRgb(0, 255, 0);
   GrabFrom<CdnColor>(m_source, *viewImage, x0, y0, m_photoWidth, m_photoHeight, m_scaleX, m_scaleY, factor,
                      qRgb(0, 0, 0)) ||

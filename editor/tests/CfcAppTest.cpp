@@ -8,7 +8,9 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcMagnifier.h"
 #include "editor/CfcMenuBar.h"
+#include "imaging/model/CdnPixelConversion.h"
 #include "kernel/main/CdnKernelNotifiers.h"
 #include "editor/CfcWebPanel.h"
 #include "editor/CfcScene.h"
@@ -17,6 +19,7 @@
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnPreferencesNotifiers.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "toolcore/CfcViewTransition.h"
@@ -534,4 +537,24 @@ TEST_F(CfcAppTest, GivesItsToolsAndCommandsTheEditorContext) {
   qInstallMessageHandler(previous);
   ASSERT_EQ(warnings.size(), 1) << "said once";
   EXPECT_TRUE(warnings.front().contains(QStringLiteral("no editor window was given")));
+}
+
+// The magnifier enlarges the photo at the exposure level the editor's view
+// shows it with.
+TEST_F(CfcAppTest, TheMagnifierShowsThePhotoAtTheViewsExposure) {
+  CfcApp& app = Build();
+  CdnImageColor photo(10, 10, 1);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x)
+      photo.At(x, y) = {10, 20, 30};
+  const struct {
+    float level;
+    QRgb shown;
+  } rows[] = {{1.0f, qRgb(30, 20, 10)}, {2.0f, qRgb(60, 40, 20)}, {10.0f, qRgb(255, 200, 100)}};
+  for (const auto& row : rows) {
+    View()->GetDrawContext()->SetExpoLevel(row.level);
+    CfcMagnifier m(nullptr, nullptr, &photo, nullptr, 5, 5, 2, 20, false, app.GetEditorContext());
+    EXPECT_EQ(m.GetViewImage()->pixel(5, 5), row.shown) << row.level;
+  }
+  View()->GetDrawContext()->SetExpoLevel(1.0f);
 }
