@@ -434,7 +434,7 @@ bool CfcCommandHandler::NewProject(bool ask) {
   if (tools) tools->CancelManipulation();
   CsgKernel& sceneGraph = kernel->Kernel().SceneGraph();
   sceneGraph.SetCurrentWorldSpace(nullptr);
-  kernel->App().Empty();
+  kernel->Kernel().Empty();
   kernel->Main().ClearUndo();
   // The emptied project is an ordinary one: a virtual tour's kind does not
   // pass to the next project.
@@ -967,7 +967,7 @@ public:
     if (ok) AddRecent(path);
     return ok;
   }
-  void NewDocument() override { m_kernel.App().Empty(); }
+  void NewDocument() override { m_kernel.Kernel().Empty(); }
   int Import(const QString& path) override { return m_kernel.Kernel().IO().ImportFile(CdnString(path), nullptr); }
   int Export(const QString& path) override { return m_kernel.Kernel().IO().ExportScene(CdnString(path)); }
   void Redraw() override {

@@ -38,6 +38,7 @@
 #include "framework/qt/CdnPreferencesPort.h"
 #include "imaging/model/CdnImageT.h"
 #include "kernel/animation/CdnAnimationKernel.h"
+#include "kernel/calibration/CdnCalibrationKernel.h"
 #include "kernel/app/CfckFacetorKernel.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "preferences/CdnPreferences.h"
@@ -1601,6 +1602,21 @@ TEST_F(CfcHandlerBuiltFirst, AVirtualToursKindEndsWithIt) {
   ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false));
   EXPECT_FALSE(window->GetKernel()->Database()->IsVirtualTourDocument());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A new empty project resets the calibration part of the kernel: it keeps
+// no photo of the project that went.
+TEST_F(CfcHandlerBuiltFirst, ANewProjectResetsTheCalibrationPart) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  CdnCalibrationKernel& calibration = window->GetKernel()->Kernel().Calibration();
+  CdnDatabase* db = window->GetKernel()->Database();
+  ASSERT_FALSE(db->GetShotIterator().IsDone());
+  calibration.referenceShot = db->GetShotIterator().Current();
+  calibration.edgeLength = 3.0;
+  ASSERT_TRUE(handler->NewProject(false));
+  EXPECT_EQ(calibration.referenceShot, nullptr) << "no photo of the emptied project is kept";
+  EXPECT_EQ(calibration.GetEdgeLength(), 1.0);
 }
 
 TEST_F(CfcHandlerBuiltFirst, MenusToolBarAndShortcutsDriveTheHandler) {
