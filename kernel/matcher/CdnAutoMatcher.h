@@ -167,9 +167,10 @@ public:
 
   // ---- Polyline reconstruction.
 
-  // Gives every vertex a 3D position (points3D in/out). keys: shot key of a
-  // vertex placed on a photo, -1 for a known 3D point; known: non-zero when
-  // the vertex's 3D position is known. samplesOut receives (x, y, z, 100).
+  // Gives every vertex a 3D position (points3D in/out). keys: shot key (or
+  // shot id) of a vertex placed on a photo, -1 for a known 3D point; known:
+  // non-zero when the vertex's 3D position is known. samplesOut receives
+  // (x, y, z, 100).
   bool ReconstructPolyline(std::int32_t shot, const std::vector<CdnVect2<double>>& imagePoints,
                            std::vector<CdnVect3<double>>& points3D, const std::vector<std::int32_t>& keys,
                            const std::vector<std::int32_t>& known, int targetSamples,
@@ -183,7 +184,12 @@ public:
   static CdnPlane3D FitPlaneLeastSquares(const std::vector<CdnVect3<double>>& points);
   static void CollectTaggedPoints(const std::vector<CdnPointRobust>& points, int tag, std::vector<int>& indices);
 
-  // ---- Matching drivers.
+  // ---- Matching drivers. The drawing shot of these and of
+  // ReconstructPolyline is its key or its element id (the key is the id's
+  // low 24 bits).
+
+  // The shot key of a shot key or shot id; -1 stays -1.
+  static std::int32_t ShotKeyOf(std::int32_t shot) { return shot == -1 ? -1 : shot & 0x00ffffff; }
 
   // The point p of the shot in its three best neighbours: matches (shot key
   // -> image position, neighbours only) and the triangulated X. True when a

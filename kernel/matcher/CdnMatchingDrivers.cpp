@@ -41,6 +41,7 @@ void PlaneOfTwoRays(const CdnCamParam& camera, const CdnVect2<double>& p, const 
 
 bool CdnAutoMatcher::MatchPointInShots(std::int32_t shot, const CdnVect2<double>& p,
                                        std::map<std::int32_t, CdnVect2<double>>& matches, CdnVect3<double>& X) const {
+  shot = ShotKeyOf(shot);
   LocatorObservations observations;
   LocatorPositions positions;
   CollectLocatorObservations(observations, positions);
@@ -145,6 +146,7 @@ bool CdnAutoMatcher::ReconstructLine(std::int32_t shot, const CdnVect2<double>& 
                                      std::vector<MatcherSampleRecord>* candidates) const {
   (void)reserved;
   if (sampleCount < 2 || !ends) return false;
+  shot = ShotKeyOf(shot);
   LocatorObservations observations;
   LocatorPositions positions;
   CollectLocatorObservations(observations, positions);

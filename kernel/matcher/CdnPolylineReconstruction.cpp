@@ -200,11 +200,15 @@ bool CdnAutoMatcher::ReconstructOnPlanes(const std::vector<CdnPointRobust>& poin
 }
 
 bool CdnAutoMatcher::ReconstructPolyline(std::int32_t shot, const std::vector<CdnVect2<double>>& imagePoints,
-                                         std::vector<CdnVect3<double>>& points3D, const std::vector<std::int32_t>& keys,
+                                         std::vector<CdnVect3<double>>& points3D,
+                                         const std::vector<std::int32_t>& shotsOfVertices,
                                          const std::vector<std::int32_t>& known, int targetSamples,
                                          std::vector<MatcherSampleRecord>* samplesOut) const {
   const int n = static_cast<int>(imagePoints.size());
-  if (n < 3 || static_cast<int>(keys.size()) < n || static_cast<int>(known.size()) < n) return false;
+  if (n < 3 || static_cast<int>(shotsOfVertices.size()) < n || static_cast<int>(known.size()) < n) return false;
+  shot = ShotKeyOf(shot);
+  std::vector<std::int32_t> keys(shotsOfVertices.size());
+  std::transform(shotsOfVertices.begin(), shotsOfVertices.end(), keys.begin(), ShotKeyOf);
   if (static_cast<int>(points3D.size()) < n) points3D.resize(n, V3(0, 0, 0));
 
   LocatorObservations observations;

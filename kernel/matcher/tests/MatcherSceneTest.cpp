@@ -154,20 +154,22 @@ struct PolylineRun {
   std::vector<MatcherSampleRecord> samples;
 };
 
-PolylineRun RunPolyline(Scene& scene, const std::vector<V3>& truths, int threads) {
+PolylineRun RunPolyline(Scene& scene, const std::vector<V3>& truths, int threads, bool byShotIds = false) {
   std::vector<V2> image;
   for (const V3& t : truths) {
     V2 p;
     if (!Sees(scene.box, scene.cameras[0], t, p)) ADD_FAILURE() << "vertex not seen";
     image.push_back(p);
   }
-  const std::vector<std::int32_t> keys(truths.size(), scene.shotKeys[0]), known(truths.size(), 0);
+  // The polyline tool names the photos by their element ids.
+  const std::int32_t shot = byShotIds ? MakeElementId(KindShot, scene.shotKeys[0]) : scene.shotKeys[0];
+  const std::vector<std::int32_t> keys(truths.size(), shot), known(truths.size(), 0);
   PolylineRun run;
   run.vertices.assign(truths.size(), V3(0, 0, 0));
   const int before = omp_get_max_threads();
   omp_set_num_threads(threads);
   run.ok = CdnAutoMatcher(scene.database.get())
-               .ReconstructPolyline(scene.shotKeys[0], image, run.vertices, keys, known, 30, &run.samples);
+               .ReconstructPolyline(shot, image, run.vertices, keys, known, 30, &run.samples);
   omp_set_num_threads(before);
   return run;
 }
@@ -201,6 +203,30 @@ TEST_F(MatcherScene, ReconstructsAPolylineOverTwoFacesOfTheBox) {
   }
   for (std::size_t i = 0; i < one.samples.size(); ++i)
     EXPECT_EQ(eight.samples[i], one.samples[i]) << "sample " << i;
+}
+
+// The drivers take a photo by its shot key or by its element id alike: a
+// polyline and a marked point reach the same neighbours and positions.
+TEST_F(MatcherScene, DriversTakeShotIdsAsTheirKeys) {
+  const Box& b = scene->box;
+  const std::vector<V3> truths = {V3(-0.7, b.y0, 0.4), V3(-0.1, b.y0, 1.5), V3(b.x1, b.y0, 1.0), V3(b.x1, -0.2, 1.6)};
+  const PolylineRun byKeys = RunPolyline(*scene, truths, 1);
+  const PolylineRun byIds = RunPolyline(*scene, truths, 1, true);
+  ASSERT_TRUE(byKeys.ok);
+  ASSERT_TRUE(byIds.ok);
+  ASSERT_EQ(byIds.vertices.size(), byKeys.vertices.size());
+  for (std::size_t i = 0; i < truths.size(); ++i)
+    EXPECT_EQ((byIds.vertices[i] - byKeys.vertices[i]).Length(), 0.0) << "vertex " << i;
+
+  V2 p;
+  ASSERT_TRUE(Sees(scene->box, scene->cameras[0], truths[0], p));
+  CdnAutoMatcher matcher(scene->database.get());
+  std::map<std::int32_t, V2> keyed, ided;
+  V3 X(0, 0, 0), Y(0, 0, 0);
+  ASSERT_TRUE(matcher.MatchPointInShots(scene->shotKeys[0], p, keyed, X));
+  ASSERT_TRUE(matcher.MatchPointInShots(MakeElementId(KindShot, scene->shotKeys[0]), p, ided, Y));
+  EXPECT_EQ(ided, keyed);
+  EXPECT_EQ((X - Y).Length(), 0.0);
 }
 
 // A segment drawn along the edge between two faces of the box: its 3D ends,
