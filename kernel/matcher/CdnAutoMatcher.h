@@ -196,8 +196,9 @@ public:
   // match was found.
   bool MatchPointInShots(std::int32_t shot, const CdnVect2<double>& p,
                          std::map<std::int32_t, CdnVect2<double>>& matches, CdnVect3<double>& X) const;
-  // Follows P, observed in the shots of `observations` (shot key -> image
-  // position), into their neighbours, re-triangulating P after each addition.
+  // Follows P, observed in the shots of `observations` (shot key or id ->
+  // image position; by shot key on return), into their neighbours,
+  // re-triangulating P after each addition.
   void TrackPointInShots(CdnVect3<double>& P, std::map<std::int32_t, CdnVect2<double>>& observations) const;
   // The 3D ends of the segment a-b drawn in the shot, from a robust 3D line
   // through the samples' candidates; candidates receives (x, y, z, -100) of

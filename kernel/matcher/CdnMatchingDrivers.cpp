@@ -59,6 +59,12 @@ bool CdnAutoMatcher::MatchPointInShots(std::int32_t shot, const CdnVect2<double>
 }
 
 void CdnAutoMatcher::TrackPointInShots(CdnVect3<double>& P, std::map<std::int32_t, CdnVect2<double>>& observed) const {
+  // Observations by shot id or key alike, kept by key (the neighbour tables'
+  // and the photos' key).
+  std::map<std::int32_t, CdnVect2<double>> keyed;
+  for (const auto& [shot, position] : observed)
+    keyed.emplace(ShotKeyOf(shot), position);
+  observed.swap(keyed);
   std::vector<CdnCamParam> cameras;
   std::vector<CdnVect2<double>> projections;
   for (const auto& [key, position] : observed) {

@@ -83,23 +83,26 @@ TEST_F(MatcherScene, TransfersAMarkedPointIntoItsThreeNeighbours) {
 }
 
 // A located point marked in two photos is followed into the other two.
+// The observing photos may be named by shot key or by element id (the
+// manual stitching window passes ids); the result is by key.
 TEST_F(MatcherScene, TracksALocatedPointIntoTheOtherPhotos) {
   const V3 truths[] = {V3(1.2, -2.3, 0.0), V3(-0.3, scene->box.y0, 0.9), V3(-1.0, -2.8, 0.0)};
-  for (const V3& truth : truths) {
-    SCOPED_TRACE(testing::Message() << truth.x << " " << truth.y << " " << truth.z);
-    std::map<std::int32_t, V2> observed;
-    for (int i = 0; i < 2; ++i) {
-      V2 p;
-      ASSERT_TRUE(Sees(scene->box, scene->cameras[i], truth, p));
-      observed[scene->shotKeys[i]] = p;
+  for (const V3& truth : truths)
+    for (const bool byIds : {false, true}) {
+      SCOPED_TRACE(testing::Message() << truth.x << " " << truth.y << " " << truth.z << (byIds ? " by ids" : ""));
+      std::map<std::int32_t, V2> observed;
+      for (int i = 0; i < 2; ++i) {
+        V2 p;
+        ASSERT_TRUE(Sees(scene->box, scene->cameras[i], truth, p));
+        observed[byIds ? MakeElementId(KindShot, scene->shotKeys[i]) : scene->shotKeys[i]] = p;
+      }
+      V3 P = truth;
+      CdnAutoMatcher(scene->database.get()).TrackPointInShots(P, observed);
+      ASSERT_EQ(observed.size(), 4u);
+      for (int i = 2; i < 4; ++i)
+        EXPECT_LT((observed[scene->shotKeys[i]] - ProjectPoint(scene->cameras[i], truth)).Length(), 1.0) << i;
+      EXPECT_LT((P - truth).Length(), 0.05);
     }
-    V3 P = truth;
-    CdnAutoMatcher(scene->database.get()).TrackPointInShots(P, observed);
-    ASSERT_EQ(observed.size(), 4u);
-    for (int i = 2; i < 4; ++i)
-      EXPECT_LT((observed[scene->shotKeys[i]] - ProjectPoint(scene->cameras[i], truth)).Length(), 1.0) << i;
-    EXPECT_LT((P - truth).Length(), 0.05);
-  }
 }
 
 // The search ellipse: its long semi-axis is clamped to 100 pixels with a
