@@ -31,6 +31,7 @@
 #include <vector>
 #include <memory>
 
+class KFbxStream;
 class KFbxWriter;
 class KFbxXRefManager;
 struct KFbxFieldFileImpl;
@@ -224,6 +225,15 @@ public:
   // an ASCII file without its header line fails with code 0 and "File is
   // corrupted <path>".
   bool OpenFolderOrFile(const char* path, KFbxFileHeaderRecord* header = nullptr);
+  // Open of the content of a caller's stream, read from its start (the
+  // stream stays the caller's, open and unchanged but for its position);
+  // its file name, "" for a memory stream, becomes the given path. The
+  // stream's open kind gives the open mode: read 0, write and append 1,
+  // read/write 2; any other kind fails without an error code. Strict as
+  // OpenFolderOrFile; a stream that reads nothing fails with code 0.
+  bool OpenStream(KFbxStream* stream, KFbxFileHeaderRecord* header = nullptr, bool verify = false);
+  // The open mode: 0 read, 1 write, 2 read/write.
+  int GetOpenMode() const;
   bool IsOpenForRead() const;
   // Selects section 0 (SelectFirstSection) or section index + 1 of the file
   // open for reading: false while a section is current (EndSection leaves
@@ -451,6 +461,8 @@ private:
   // Open's work; a strict open refuses an ASCII file without its header line
   // (code 0), another takes it as version 1000.
   bool OpenChecked(const char* path, KFbxFileHeaderRecord* header, bool verify, bool strict);
+  // OpenChecked and OpenStream after the file's bytes are loaded.
+  bool OpenLoaded(KFbxFileHeaderRecord* header, bool verify, bool strict);
   bool ReadHeaderExtension(KFbxFileHeaderRecord* header);
   void BuildSectionTable();
   bool SectionIdentityHolds(int index);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class KFbxStream;
 class KFbxWriter;
 class KFbxXRefManager;
 
@@ -74,6 +75,8 @@ public:
 
   // False when the file cannot be opened or read, or is larger than maxSize.
   bool Load(const char* path, int64_t maxSize);
+  // The stream's bytes from its start; false on a read error or more than maxSize.
+  bool LoadStream(KFbxStream& stream, int64_t maxSize);
   void clear();
   // The bytes may be changed (in this process only) from now on.
   bool MakeWritable();
@@ -139,6 +142,8 @@ struct KFbxFieldFileImpl {
   int32_t compressLevel = 3;
   int32_t fileVersion = 7200;
   int32_t openMode = 0;
+  // A file's bytes are loaded and its section table built for reading.
+  bool openForRead = false;
   KString directory;
   KString givenPath;
   KString baseName;

@@ -10,6 +10,7 @@
 #include "interchange/base/strings/KQuotedText.h"
 #include "interchange/base/strings/KTextNumbers.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
+#include "interchange/base/files/KFbxStream.h"
 
 #include <zlib.h>
 
@@ -358,6 +359,24 @@ bool KFbxFileBytes::Load(const char* path, int64_t maxSize) {
   return true;
 }
 
+bool KFbxFileBytes::LoadStream(KFbxStream& stream, int64_t maxSize) {
+  clear();
+  stream.ClearError();
+  stream.Seek(KFbxStdioFile::eBegin, 0);
+  for (unsigned char buffer[65536];;) {
+    const size_t got = stream.Read(buffer, sizeof buffer);
+    if (got == 0) break;
+    mHeap.insert(mHeap.end(), buffer, buffer + got);
+    if (int64_t(mHeap.size()) > maxSize) {
+      mHeap.clear();
+      return false;
+    }
+  }
+  mData = mHeap.data();
+  mSize = mHeap.size();
+  return true;
+}
+
 bool KFbxFileBytes::MakeWritable() { return !mMapped || ::mprotect(mData, mMapped, PROT_READ | PROT_WRITE) == 0; }
 
 void KFbxFileBytes::clear() {
@@ -385,8 +404,41 @@ bool KFbxFieldFile::OpenChecked(const char* path, KFbxFileHeaderRecord* header, 
     impl.readBytes.clear();
     return false;
   }
-  const KFbxFileBytes& bytes = impl.readBytes;
   impl.openMode = 2;
+  return OpenLoaded(header, verify, strict);
+}
+
+bool KFbxFieldFile::OpenStream(KFbxStream* stream, KFbxFileHeaderRecord* header, bool verify) {
+  CloseAndReset(true);
+  if (!stream) return false;
+  KFbxFieldFileImpl& impl = *mImpl;
+  const int kind = stream->GetOpenKind();
+  if (kind == KFbxStdioFile::eRead)
+    impl.openMode = 0;
+  else if (kind == KFbxStdioFile::eWrite || kind == KFbxStdioFile::eAppend)
+    impl.openMode = 1;
+  else if (kind == KFbxStdioFile::eReadWrite)
+    impl.openMode = 2;
+  else
+    return false;
+  impl.SetFilePaths(stream->GetFileName());
+  if (header) {
+    header->timeStampValid = false;
+    header->cameraResolution.valid = false;
+  }
+  if (!impl.readBytes.LoadStream(*stream, kMaxFileSize)) {
+    RecordError(eFileNotOpened, (KString("Unable to open file ") + impl.givenPath).Text());
+    CloseAndReset(true);
+    return false;
+  }
+  return OpenLoaded(header, verify, true);
+}
+
+int KFbxFieldFile::GetOpenMode() const { return mImpl->openMode; }
+
+bool KFbxFieldFile::OpenLoaded(KFbxFileHeaderRecord* header, bool verify, bool strict) {
+  KFbxFieldFileImpl& impl = *mImpl;
+  const KFbxFileBytes& bytes = impl.readBytes;
   // An empty file, or one cut inside the binary signature, is no unknown
   // format: the reader says what happened to it.
   if (bytes.size() < 27 && KFbxIsBinarySignaturePrefix(bytes.data(), bytes.size())) {
@@ -475,6 +527,7 @@ bool KFbxFieldFile::OpenChecked(const char* path, KFbxFileHeaderRecord* header, 
     return false;
   }
   BuildSectionTable();
+  impl.openForRead = true;
   if (!SelectSection(0)) {
     CloseAndReset(true);
     return false;
@@ -649,7 +702,7 @@ bool KFbxFieldFile::SectionIdentityHolds(int index) {
 
 bool KFbxFieldFile::SelectSection(int index) {
   KFbxFieldFileImpl& impl = *mImpl;
-  if (impl.openMode != 2 || impl.currentSection >= 0) return false;
+  if (!impl.openForRead || impl.currentSection >= 0) return false;
   if (index < 0 || size_t(index) >= impl.sectionOffsets.size()) {
     RecordError(eSectionDoesNotExist);
     return false;
@@ -699,7 +752,7 @@ bool KFbxFieldFile::SelectSection(int index) {
   return true;
 }
 
-bool KFbxFieldFile::IsOpenForRead() const { return mImpl->openMode == 2; }
+bool KFbxFieldFile::IsOpenForRead() const { return mImpl->openForRead; }
 
 bool KFbxFieldFile::SelectFirstSection() { return SelectSection(0); }
 

@@ -395,7 +395,7 @@ void KFbxFieldFile::EndSection() {
   if (impl.sectionOpenForWriting && impl.binary && impl.currentSection >= 0 && impl.stream->IsOpen())
     WriteSectionFooter();
   CheckOutput();
-  if (impl.openMode == 2) {
+  if (impl.openForRead) {
     // Reading: section 0's table is kept, rewound, for its next selection.
     if (impl.currentSection == 0 && !impl.scopes.empty()) {
       impl.sectionZero = std::move(impl.scopes.front());

@@ -7,6 +7,7 @@
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/files/KFbxStream.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxError.h"
 #include "interchange/base/objects/KFbxKitManager.h"
@@ -320,8 +321,8 @@ void KFbxReaderCore::ReadMetaDataFields(KFbxDocumentInfo& info) {
   info.mComment = in.ReadStringField("Comment", "");
 }
 
-bool KFbxReaderCore::OpenFieldFile(KFbxFieldFile*& target, const char* path, KFbxFileHeaderRecord& header,
-                                   bool arrays) {
+bool KFbxReaderCore::OpenFieldFile(KFbxFieldFile*& target, const char* path, KFbxFileHeaderRecord& header, bool arrays,
+                                   KFbxStream* stream) {
   if (!target) {
     target = KFbxNew<KFbxFieldFile>();
     if (!target) {
@@ -330,8 +331,13 @@ bool KFbxReaderCore::OpenFieldFile(KFbxFieldFile*& target, const char* path, KFb
     }
     if (arrays) target->SetArraysAllowed(true);
   }
-  fileName = KFbxCleanPath(KFbxGetAbsolutePath(path ? path : "").Text());
-  if (target->Open(fileName.Text(), &header)) return true;
+  if (stream) {
+    fileName = stream->GetFileName();
+    if (target->OpenStream(stream, &header)) return true;
+  } else {
+    fileName = KFbxCleanPath(KFbxGetAbsolutePath(path ? path : "").Text());
+    if (target->Open(fileName.Text(), &header)) return true;
+  }
   KFbxFieldFile* failed = target;
   KFbxFieldFile* current = file;
   file = failed;

@@ -26,6 +26,7 @@ class KFbxObject;
 class KFbxProgress;
 class KFbxProperty;
 class KFbxScene;
+class KFbxStream;
 class KFbxThumbnail;
 class KFbxXRefManager;
 struct KFbxCameraResolution;
@@ -118,11 +119,13 @@ struct KFbxReaderCore {
   // block the file is in.
   void ReadMetaDataFields(KFbxDocumentInfo& info);
 
-  // Opens path (made absolute into fileName) into target, which is made when
-  // null (with arrays allowed when arrays is set). On failure the reader's
-  // error is the file's and target is deleted (a fresh field file serves the
-  // next open).
-  bool OpenFieldFile(KFbxFieldFile*& target, const char* path, KFbxFileHeaderRecord& header, bool arrays);
+  // Opens path (made absolute into fileName), or with stream given the
+  // caller's stream (its file name into fileName), into target, which is
+  // made when null (with arrays allowed when arrays is set). On failure the
+  // reader's error is the file's and target is deleted (a fresh field file
+  // serves the next open).
+  bool OpenFieldFile(KFbxFieldFile*& target, const char* path, KFbxFileHeaderRecord& header, bool arrays,
+                     KFbxStream* stream = nullptr);
   // Closes and deletes target. eFileNotOpened (target deleted) when it is
   // null or, with checkOpen, not open for reading.
   bool CloseFieldFile(KFbxFieldFile*& target, bool checkOpen);

@@ -261,10 +261,14 @@ KFbxLegacyReader::ELayout KFbxLegacyReader::LayoutOfVersion(int major, int minor
 
 KFbxLegacyReader::ELayout KFbxLegacyReader::GetLayout() const { return mImpl->layout; }
 
-bool KFbxLegacyReader::OpenFileByName(const char* fileName) {
+bool KFbxLegacyReader::OpenFileByName(const char* fileName) { return OpenSource(fileName, nullptr); }
+
+bool KFbxLegacyReader::OpenStream(KFbxStream* stream) { return stream && OpenSource(nullptr, stream); }
+
+bool KFbxLegacyReader::OpenSource(const char* fileName, KFbxStream* stream) {
   KFbxLegacyReaderImpl& impl = *mImpl;
   KFbxFileHeaderRecord header;
-  if (!impl.OpenFieldFile(impl.ownFile, fileName, header, false)) {
+  if (!impl.OpenFieldFile(impl.ownFile, fileName, header, false, stream)) {
     impl.UseFile(nullptr);
     return false;
   }

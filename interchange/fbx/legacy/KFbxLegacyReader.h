@@ -31,6 +31,8 @@ public:
   ~KFbxLegacyReader() override;
 
   bool OpenFileByName(const char* fileName) override;
+  // Opens the caller's stream itself, without a temporary copy.
+  bool OpenStream(KFbxStream* stream) override;
   bool CloseFile() override;
   bool IsFileOpen() override;
   bool ReadOptions(bool countIfMissing) override;
@@ -52,6 +54,8 @@ public:
   static ELayout LayoutOfVersion(int major, int minor, int revision, bool hasDefinitions);
 
 private:
+  // OpenFileByName's and OpenStream's work on a named file or a stream.
+  bool OpenSource(const char* fileName, KFbxStream* stream);
   friend struct KFbxLegacyReaderImpl;
   KFbxLegacyReaderImpl* mImpl;
 };

@@ -11,6 +11,7 @@
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/animation/KFCurveKey.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/files/KFbxStream.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
@@ -92,6 +93,27 @@ TEST_P(KitFbx6ReaderRoundTrip, ImporterReadsTheWritersTree) {
   EXPECT_EQ(mesh->GetPolygonCount(), 6);
   for (int p = 0; p < mesh->GetPolygonCount(); ++p)
     EXPECT_EQ(mesh->PolygonSize(p), 4);
+  importer->Delete();
+}
+
+// The importer given a memory stream reads the file from it, without a
+// temporary copy.
+TEST_P(KitFbx6ReaderRoundTrip, ImporterReadsTheTreeFromAMemoryStream) {
+  const R6RoundTripCase& c = GetParam();
+  KFbxScene* written = kitfbx::MakeTreeScene(mManager);
+  const std::string content = kitfbx::ReadText(Write6(written, "tree.fbx", c.format, c.tag));
+  std::vector<char> bytes(content.begin(), content.end());
+  KFbxStream* stream = KFbxNew<KFbxStream>();
+  ASSERT_TRUE(stream->OpenMemory(bytes.data(), bytes.size(), false));
+  KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+  ASSERT_TRUE(importer->Initialize(stream)) << importer->GetError().GetLastErrorText();
+  ASSERT_NE(dynamic_cast<KFbx6Reader*>(importer->GetReader()), nullptr);
+  EXPECT_TRUE(importer->GetReader()->GetTemporaryCopy().IsEmpty());
+  kitfbx::ExpectVersion(importer, 6, 1);
+  KFbxScene* read = KFbxScene::Create(mManager, "read");
+  ASSERT_TRUE(importer->Import(read)) << importer->GetError().GetLastErrorText();
+  EXPECT_STREQ(read->GetName(), "tree");
+  R6ExpectSameNode(written->GetRootNode(), read->GetRootNode());
   importer->Delete();
 }
 

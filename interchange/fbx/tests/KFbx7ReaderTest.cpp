@@ -31,6 +31,7 @@
 #include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/materials/KFbxVideo.h"
 #include "interchange/io/KFbxFieldScope.h"
+#include "interchange/base/files/KFbxStream.h"
 
 #include <nettle/twofish.h>
 
@@ -233,6 +234,43 @@ TEST_P(KitFbx7ReaderRoundTrip, ImporterReadsTheTreeBack) {
   EXPECT_STREQ(read->GetName(), "tree");
   R7ExpectSameTree(written, read);
   importer->Delete();
+}
+
+// The importer given a stream reads the file from the stream itself: a
+// memory stream and a file stream give the tree back, and no temporary copy
+// of the content appears in the temporary folder.
+TEST_P(KitFbx7ReaderRoundTrip, ImporterReadsTheTreeFromAStreamWithoutACopy) {
+  const R7RoundTripCase& c = GetParam();
+  KFbxScene* written = kitfbx::MakeTreeScene(mManager);
+  const std::string path = WriteWith(written, "tree.fbx", c.format, c.tag);
+  const std::string content = kitfbx::ReadText(path);
+  const std::filesystem::path temporary = mDir / "tmp";
+  std::filesystem::create_directory(temporary);
+  const char* previous = std::getenv("TMPDIR");
+  const std::string kept = previous ? previous : "";
+  setenv("TMPDIR", temporary.c_str(), 1);
+  std::vector<char> bytes(content.begin(), content.end());
+  for (const bool memory : {true, false}) {
+    SCOPED_TRACE(memory ? "memory stream" : "file stream");
+    KFbxStream* stream = KFbxNew<KFbxStream>();
+    ASSERT_TRUE(memory ? stream->OpenMemory(bytes.data(), bytes.size(), false) : stream->Open(path.c_str(), "rb"));
+    KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+    ASSERT_TRUE(importer->Initialize(stream)) << importer->GetError().GetLastErrorText();
+    int major = 0, minor = 0, revision = -1;
+    importer->GetVersionNumbers(major, minor, revision);
+    EXPECT_EQ(major, 7);
+    EXPECT_EQ(minor, c.minor);
+    KFbxScene* read = KFbxScene::Create(mManager, "read");
+    ASSERT_TRUE(importer->Import(read)) << importer->GetError().GetLastErrorText();
+    EXPECT_STREQ(read->GetName(), "tree");
+    R7ExpectSameTree(written, read);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "no temporary copy of the stream";
+    importer->Delete();
+  }
+  if (previous)
+    setenv("TMPDIR", kept.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, KitFbx7ReaderRoundTrip,

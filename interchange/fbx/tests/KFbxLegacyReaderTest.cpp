@@ -14,6 +14,7 @@
 #include "interchange/base/animation/KFCurveKey.h"
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/base/files/KFbxStream.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
 #include "interchange/fbx/legacy/KFbxLegacyReader.h"
 #include "interchange/fbx/legacy/KFbxLegacyReaderImpl.h"
@@ -297,6 +298,23 @@ TEST_F(KitLegacyReaderTest, ImporterHandsFilesBelowVersion6ToThisReader) {
   KFbxImporter* importer = KFbxImporter::Create(mManager, "");
   ASSERT_TRUE(importer->Initialize(path.c_str(), -1, mSettings)) << importer->GetError().GetLastErrorText();
   EXPECT_NE(dynamic_cast<KFbxLegacyReader*>(importer->GetReader()), nullptr);
+  KFbxScene* scene = KFbxScene::Create(mManager, "imported");
+  ASSERT_TRUE(importer->Import(scene)) << importer->GetError().GetLastErrorText();
+  KFbxMesh* mesh = MeshOf(scene, "Quad");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->GetPolygonCount(), 2);
+  importer->Delete();
+}
+
+TEST_F(KitLegacyReaderTest, ImporterReadsAMemoryStreamWithoutACopy) {
+  const std::string content = kitfbx::ReadText(Write("stream.fbx", {LrQuadModel("Quad")}, true));
+  std::vector<char> bytes(content.begin(), content.end());
+  KFbxStream* stream = KFbxNew<KFbxStream>();
+  ASSERT_TRUE(stream->OpenMemory(bytes.data(), bytes.size(), false));
+  KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+  ASSERT_TRUE(importer->Initialize(stream)) << importer->GetError().GetLastErrorText();
+  ASSERT_NE(dynamic_cast<KFbxLegacyReader*>(importer->GetReader()), nullptr);
+  EXPECT_TRUE(importer->GetReader()->GetTemporaryCopy().IsEmpty());
   KFbxScene* scene = KFbxScene::Create(mManager, "imported");
   ASSERT_TRUE(importer->Import(scene)) << importer->GetError().GetLastErrorText();
   KFbxMesh* mesh = MeshOf(scene, "Quad");

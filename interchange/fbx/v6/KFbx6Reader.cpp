@@ -481,10 +481,14 @@ KFbx6Reader::KFbx6Reader(KFbxKitManager* manager, KFbxImporter* importer, int re
 
 KFbx6Reader::~KFbx6Reader() { ReleaseCore(mImpl); }
 
-bool KFbx6Reader::OpenFileByName(const char* fileName) {
+bool KFbx6Reader::OpenFileByName(const char* fileName) { return OpenSource(fileName, nullptr); }
+
+bool KFbx6Reader::OpenStream(KFbxStream* stream) { return stream && OpenSource(nullptr, stream); }
+
+bool KFbx6Reader::OpenSource(const char* fileName, KFbxStream* stream) {
   KFbx6ReaderImpl& impl = *mImpl;
   KFbxFileHeaderRecord header;
-  if (!impl.OpenFieldFile(impl.file, fileName, header, false)) return false;
+  if (!impl.OpenFieldFile(impl.file, fileName, header, false, stream)) return false;
   KFbxTakeCameraResolution(*this, header.cameraResolution, false);
   // No section stays current: the options pass looks for the summary first.
   impl.file->EndSection();

@@ -31,6 +31,8 @@ public:
   ~KFbx6Reader() override;
 
   bool OpenFileByName(const char* fileName) override;
+  // Opens the caller's stream itself, without a temporary copy.
+  bool OpenStream(KFbxStream* stream) override;
   bool CloseFile() override;
   bool IsFileOpen() override;
   bool ReadOptions(bool countIfMissing) override;
@@ -49,6 +51,8 @@ public:
   virtual bool ReadFrom(KFbxDocument* document, KFbxFieldFile* file);
 
 private:
+  // OpenFileByName's and OpenStream's work on a named file or a stream.
+  bool OpenSource(const char* fileName, KFbxStream* stream);
   friend struct KFbx6ReaderImpl;
   KFbx6ReaderImpl* mImpl;
 };

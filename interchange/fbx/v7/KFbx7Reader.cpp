@@ -143,10 +143,14 @@ void KFbx7Reader::GetVersionNumbers(int& major, int& minor, int& revision) {
   KFbxSplitFileVersion(mImpl->file ? mImpl->file->GetFileVersion() : 0, major, minor, revision);
 }
 
-bool KFbx7Reader::OpenFileByName(const char* fileName) {
+bool KFbx7Reader::OpenFileByName(const char* fileName) { return OpenSource(fileName, nullptr); }
+
+bool KFbx7Reader::OpenStream(KFbxStream* stream) { return stream && OpenSource(nullptr, stream); }
+
+bool KFbx7Reader::OpenSource(const char* fileName, KFbxStream* stream) {
   KFbx7ReaderImpl& impl = *mImpl;
   KFbx7HeaderRecord header(mImpl);
-  if (!impl.OpenFieldFile(impl.file, fileName, header, true)) return false;
+  if (!impl.OpenFieldFile(impl.file, fileName, header, true, stream)) return false;
   // The header's scene info goes to the reader; the one it held goes with the header.
   std::swap(header.sceneInfo, impl.sceneInfo);
   KFbxTakeCameraResolution(*this, header.cameraResolution, true);

@@ -45,6 +45,8 @@ public:
   // From the file version: version / 1000, version % 1000 / 100, version % 100.
   void GetVersionNumbers(int& major, int& minor, int& revision) override;
   bool OpenFileByName(const char* fileName) override;
+  // Opens the caller's stream itself, without a temporary copy.
+  bool OpenStream(KFbxStream* stream) override;
   // eFileNotOpened without a file.
   bool CloseFile() override;
   bool IsFileOpen() override;
@@ -68,6 +70,8 @@ public:
   KFbxGlobalSettings* GetOpenGlobalSettings() const;
 
 private:
+  // OpenFileByName's and OpenStream's work on a named file or a stream.
+  bool OpenSource(const char* fileName, KFbxStream* stream);
   friend struct KFbx7ReaderImpl;
   KFbx7ReaderImpl* mImpl;
 };
