@@ -7,6 +7,7 @@
 #include "KitFbxWriterFixture.h"
 
 #include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/files/KFbxStream.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
@@ -468,6 +469,43 @@ TEST_F(KitFbx6ReaderTest, MissingFileReportsTheFieldFileErrorAndTheReaderOpensAn
   EXPECT_EQ(unit.scaleFactor, 1.0);
   int mode = 0;
   EXPECT_FALSE(reader.GetFileTimeMode(mode));
+}
+
+// A stream opens like the file it holds: the header's default camera
+// resolution is taken; a stream that cannot be read fails as damaged.
+TEST_F(KitFbx6ReaderTest, StreamOpensLikeItsFileWithTheDefaultCameraResolution) {
+  const std::string path = (mDir / "camera.fbx").string();
+  {
+    KFbxFieldFile file;
+    KFbxFileHeaderRecord header;
+    header.fileVersion = 6100;
+    header.cameraResolution.valid = true;
+    header.cameraResolution.cameraName = "Producer Perspective";
+    header.cameraResolution.resolutionMode = "Window Size";
+    header.cameraResolution.width = 640;
+    header.cameraResolution.height = 480;
+    ASSERT_TRUE(file.Create(path.c_str(), nullptr, true, false, &header));
+    ASSERT_TRUE(file.Close());
+  }
+  std::string content = kitfbx::ReadText(path);
+  KFbxStream stream;
+  ASSERT_TRUE(stream.OpenMemory(content.data(), content.size(), false));
+  KFbx6Reader reader(mManager, nullptr, 0);
+  ASSERT_TRUE(reader.OpenStream(&stream)) << reader.GetLastErrorText();
+  KString camera, mode;
+  double width = 0, height = 0;
+  ASSERT_TRUE(reader.GetCameraResolutionInfo(camera, mode, width, height));
+  EXPECT_STREQ(camera.Text(), "Producer Perspective");
+  EXPECT_STREQ(mode.Text(), "Window Size");
+  EXPECT_EQ(width, 640.0);
+  EXPECT_EQ(height, 480.0);
+  EXPECT_TRUE(reader.CloseFile());
+  EXPECT_TRUE(reader.GetTemporaryCopy().IsEmpty());
+
+  KFbxStream appending;
+  ASSERT_TRUE(appending.Open(path.c_str(), "ab"));
+  EXPECT_FALSE(reader.OpenStream(&appending));
+  EXPECT_EQ(reader.GetLastErrorCode(), KFbxReader::eFileCorrupted);
 }
 
 // ---- Value lists ---------------------------------------------------------------------------
