@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -26,6 +27,15 @@ namespace {
 
 Display* g_display = nullptr;
 pid_t g_windowManager = 0;
+// The folder of the server's and the clients' cookies: the server reads its
+// cookie when it starts, a client when it connects, so the folder stays until
+// the process ends and goes then.
+std::string g_cookieFolder;
+
+void RemoveCookieFolder() {
+  std::error_code ignored;
+  if (!g_cookieFolder.empty()) std::filesystem::remove_all(g_cookieFolder, ignored);
+}
 
 // A child that ends with the test process (SIGTERM when its parent goes).
 pid_t Spawn(const std::vector<std::string>& command, int keepOpen = -1) {
@@ -101,6 +111,8 @@ std::string StartDesktop() {
   const char* temporary = std::getenv("TMPDIR");
   std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/desktop-display.XXXXXX";
   if (!mkdtemp(folder.data())) return "no temporary folder";
+  g_cookieFolder = folder;
+  std::atexit(RemoveCookieFolder);
   std::random_device random;
   char cookie[33];
   for (int i = 0; i < 16; ++i)

@@ -17,7 +17,8 @@ namespace desktop {
 
 // Starts the server (a free display number, a cookie of its own) and
 // openbox, and points DISPLAY and XAUTHORITY at the server, before the
-// process's QApplication is made; both programs end with the process. Once
+// process's QApplication is made; both programs end with the process, and
+// the folder of its cookies (in TMPDIR) goes when the process ends. Once
 // the server runs, only openbox is started again when it was stopped. The
 // error, empty when the window manager runs.
 std::string StartDesktop();

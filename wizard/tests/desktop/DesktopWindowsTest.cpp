@@ -27,7 +27,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
 #include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
@@ -458,3 +460,29 @@ TEST_F(DesktopWindows, BoxesWithoutAShownParentAreOwnedByTheWindowInFront) {
 }
 
 }  // namespace
+
+// The private server of a test program leaves nothing in TMPDIR once the
+// program ended: the program run again (this case alone) starts its
+// desktop in a fresh temporary folder, which is empty after it.
+TEST(DesktopDisplay, NothingOfThePrivateServerStaysInTheTemporaryFolder) {
+  if (qEnvironmentVariableIsSet("DN_DESKTOP_DISPLAY_RUN")) {
+    EXPECT_EQ(desktop::StartDesktop(), std::string());
+    return;
+  }
+  QTemporaryDir temporary;
+  ASSERT_TRUE(temporary.isValid());
+  QProcess run;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+  environment.insert(QStringLiteral("DN_DESKTOP_DISPLAY_RUN"), QStringLiteral("1"));
+  run.setProcessEnvironment(environment);
+  run.setProcessChannelMode(QProcess::ForwardedChannels);
+  run.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+            {QStringLiteral("--gtest_filter=DesktopDisplay.NothingOfThePrivateServerStaysInTheTemporaryFolder")});
+  ASSERT_TRUE(run.waitForFinished(60000));
+  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode(), 0) << "the desktop did not start";
+  const QStringList left =
+      QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  EXPECT_TRUE(left.isEmpty()) << "left in TMPDIR: " << left.join(QLatin1Char(' ')).toStdString();
+}
