@@ -280,6 +280,9 @@ public:
   // The image depth a camera was given from its markers (its current one
   // when it has none yet).
   double GetStoredImageDepth(const CsgCamera* camera) const;
+  // The default image depth a camera was given from its markers; 1.0
+  // before the scene gave it one.
+  double GetCameraDefaultDepth(const CsgCamera* camera) const;
   // Set for a stitch display, cleared while orbiting through a photo.
   bool IsDepthOverride() const { return m_depthOverride; }
   // The image depth of every photo in a free view (2000 at start).

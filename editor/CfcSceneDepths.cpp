@@ -146,6 +146,11 @@ double CfcScene::GetStoredImageDepth(const CsgCamera* camera) const {
   return it == m_storedDepths.end() ? (camera ? camera->GetImagePlaneDistance() : 0.0) : it->second;
 }
 
+double CfcScene::GetCameraDefaultDepth(const CsgCamera* camera) const {
+  const auto it = m_storedDepths.find(camera ? camera->GetId() : -1);
+  return camera && it != m_storedDepths.end() ? it->second : 1.0;
+}
+
 double CfcScene::ClampedImageDepth(double depth, double farPlane) {
   return depth > 1 && depth < farPlane / 2 ? depth : farPlane / 2;
 }

@@ -483,6 +483,12 @@ bool CfcMarkerTool::AddLocatorOnRay(const CdnMarker& marker, CdnShot* shot) {
   return PlaceLocatorOnRay({marker.x, marker.y}, nodeId);
 }
 
+double CfcMarkerTool::GetDefaultImageDepth() const {
+  Cfc3DView* view = GetActive3DView();
+  CfcScene* scene = MarkerScene(m_editor);
+  return scene && view ? scene->GetCameraDefaultDepth(view->GetShotCamera()) : 1.0;
+}
+
 bool CfcMarkerTool::PlaceLocatorOnRay(const Vec2& imagePoint, std::int32_t nodeId) {
   CdnDatabase* db = MarkerDatabase(m_editor);
   auto* node = db ? dynamic_cast<CsgLocator*>(db->GetEntity(nodeId)) : nullptr;

@@ -103,9 +103,9 @@ public:
   // IfcMagnifierOwner.
   void OnMagnifierEscape() override { CloseMagnifiers(); }
 
-  // The depth at which a point without a match is placed on its ray (the
-  // photo camera's default image depth).
-  static double GetDefaultImageDepth() { return 1.0; }
+  // The depth at which a point without a match is placed on its ray: the
+  // default image depth the scene gave the active view's photo camera.
+  double GetDefaultImageDepth() const;
 
   CsgLocator* GetCurrentLocator() const { return m_currentLocator; }
   CsgLocator* GetHoveredLocator() const { return m_hoveredLocator; }

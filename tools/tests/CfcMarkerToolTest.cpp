@@ -95,7 +95,7 @@ TEST_F(MarkerBoxScene, CornerClickedInTwoPhotosIsTriangulatedAndBackspaceDropsTh
   // No match in the other photo: the point waits on its ray at the default
   // depth, and the hint says so.
   const MV onRay = WorldOf(point), eye = records[0].position;
-  EXPECT_NEAR((onRay - eye).Length(), CfcMarkerTool::GetDefaultImageDepth(), 1e-9);
+  EXPECT_NEAR((onRay - eye).Length(), tool->GetDefaultImageDepth(), 1e-9);
   const MV toCorner = (corner - eye) * (1.0 / (corner - eye).Length());
   EXPECT_NEAR(((onRay - eye) * (1.0 / (onRay - eye).Length()) - toCorner).Length(), 0.0, 2e-3);
   EXPECT_EQ(window->GetKernel()->Scene().GetMessage(), QStringLiteral("Place point in another image."));
@@ -116,6 +116,32 @@ TEST_F(MarkerBoxScene, CornerClickedInTwoPhotosIsTriangulatedAndBackspaceDropsTh
   QTest::keyClick(view, Qt::Key_Backspace);
   IfcMarkerMatchDeletion::Install(nullptr);
   EXPECT_EQ(recorder.calls, 1);
+}
+
+// Once the photo sees a triangulated point, a new point without a match
+// waits on its ray at the depth the scene gave the photo: the distance from
+// the photo's centre to its located points.
+TEST_F(MarkerBoxScene, APointWithoutAMatchWaitsAtThePhotosImageDepth) {
+  const MV corner(0.5, 0.5, 0.5);
+  Click(At(corner), Qt::ControlModifier);
+  ShowPhoto(1);
+  Click(At(corner));
+  ASSERT_EQ(Points().size(), 1u);
+  CsgLocator* located = Points()[0];
+  ShowPhoto(0);
+  // The first paint finds the changed bounds, the next gives the depths.
+  for (int paint = 0; paint < 2; ++paint)
+    view->grabFramebuffer();
+  double expected = 0;
+  ASSERT_TRUE(window->GetKernel()->Scene().GetShotImageDepth(shots[0]->GetId(), expected));
+  ASSERT_GT(std::fabs(expected - 1.0), 0.1);
+  EXPECT_DOUBLE_EQ(tool->GetDefaultImageDepth(), expected);
+  Click(QPoint(view->width() * 3 / 5, view->height() / 3), Qt::ControlModifier);
+  ASSERT_EQ(window->GetKernel()->Scene().GetMessage(), QStringLiteral("Place point in another image."));
+  std::vector<CsgLocator*> points = Points();
+  ASSERT_EQ(points.size(), 2u);
+  CsgLocator* fresh = points[0] == located ? points[1] : points[0];
+  EXPECT_NEAR((WorldOf(fresh) - records[0].position).Length(), expected, 1e-9);
 }
 
 // The hint of a point without a match is drawn beside the pointer: its
