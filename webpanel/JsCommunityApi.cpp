@@ -152,6 +152,7 @@ QString jsinterop::GetCategoryName(const QString& categoryId) {
 QString jsinterop::GetAsset(const QString& assetId) {
   int status = -1;
   const QString reply = SiteCall(QStringLiteral("/API/v1/Asset/") + PercentEncode(assetId), status);
+  m_assetStatus = status;
   return (!reply.isEmpty() && status == 200) ? reply : QString();
 }
 

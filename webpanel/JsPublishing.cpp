@@ -231,10 +231,13 @@ void jsinterop::DownloadMyFile(QString assetID, bool saveAs) {
     if (!ids.isEmpty()) fileId = ids.first();
   }
   if (record.isEmpty()) {
-    // No record: the service did not give it (out of reach, no answer or a
-    // refusal), which says nothing of the asset's files.
-    HandleMessage(CjsServiceAnswers(*this) ? QStringLiteral("msgAssetUnanswered")
-                                           : QStringLiteral("msgServiceOffline"));
+    // No record: the service refused it (another account's asset), has no
+    // asset of the id, or did not give it (out of reach or no answer), which
+    // says nothing of the asset's files.
+    HandleMessage(m_assetStatus == 403       ? QStringLiteral("msgAssetRefused")
+                  : m_assetStatus == 404     ? QStringLiteral("msgAssetUnknown")
+                  : CjsServiceAnswers(*this) ? QStringLiteral("msgAssetUnanswered")
+                                             : QStringLiteral("msgServiceOffline"));
   } else if (fileId.isEmpty()) {
     // Nothing to open: the page says why (still computed, failed, or no
     // capture file).

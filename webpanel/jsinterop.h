@@ -358,6 +358,8 @@ private:
   // senders read their own reply).
   QString m_replyText;
   int m_replyStatus = -1;
+  // The status of the last asset record asked for (GetAsset).
+  int m_assetStatus = -1;
   QByteArray m_downloadBuffer;
   QString m_sessionFile;
   int m_requestTimeout = 30000;

@@ -341,23 +341,30 @@ TEST_F(PublishingTest, PricedAssetShowsTheMessageAndDownloadsNothing) {
 }
 
 // Open when the service gives no record: offline the page is told that
-// opening needs the service, and with the service in reach that it did not
-// give the asset; in neither case that the asset holds no capture file.
+// opening needs the service; with the service in reach, that it refused
+// another account's asset, has none of the id, or did not give it; in no
+// case that the asset holds no capture file.
 TEST_F(PublishingTest, AnUngivenRecordIsSaidAsTheServicesNotTheAssets) {
   ready();
   signIn();
   struct Case {
     const char* name;
+    const char* asset;
     bool network;
     const char* message;
   };
-  const Case cases[] = {{"offline", false, "msgServiceOffline"}, {"not given", true, "msgAssetUnanswered"}};
+  const Case cases[] = {{"offline", "81", false, "msgServiceOffline"},
+                        {"not given", "81", true, "msgAssetUnanswered"},
+                        {"another account's", "82", true, "msgAssetRefused"},
+                        {"no such asset", "83", true, "msgAssetUnknown"}};
   web.inject({webpanel::standin::WebFault::Kind::Status, "GET /API/v1/Asset/81", -1, 500, "{}"});
+  web.inject({webpanel::standin::WebFault::Kind::Status, "GET /API/v1/Asset/82", -1, 403, "{}"});
+  web.inject({webpanel::standin::WebFault::Kind::Status, "GET /API/v1/Asset/83", -1, 404, "{}"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     panel.scripts.clear();
     CjsInternetStatus::SetOverride(c.network);
-    bridge->DownloadMyFile("81");
+    bridge->DownloadMyFile(c.asset);
     CjsInternetStatus::SetOverride(true);
     EXPECT_EQ(panel.scripts, (QStringList{"ShowProgressBar();", QStringLiteral("HandleMessage(\"%1\");").arg(c.message),
                                           "HideProgressBar();"}));

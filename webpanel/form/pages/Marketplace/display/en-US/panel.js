@@ -9,6 +9,8 @@ var panelMessages = {
   msgNoCaptureFile: 'This asset holds no capture file that could be opened.',
   msgDownloadFailed: 'The capture could not be downloaded from the service.',
   msgAssetUnanswered: 'The service did not give this asset: try again in a moment.',
+  msgAssetRefused: 'This asset belongs to another account: the service does not give it to this one.',
+  msgAssetUnknown: 'The service has no asset of this id.',
   msgServiceOffline: 'Offline: opening your assets needs the service, which cannot be reached.',
   msgSignInOffline: 'Offline: signing in needs the service, which cannot be reached.'
 };
