@@ -47,6 +47,7 @@
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnTempFiles.h"
 #include "tools/CfcShotViewNavigation.h"
+#include "tools/CfcTool.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "manualstitch/CkvMsWindow.h"
@@ -887,6 +888,7 @@ bool CfcCommandHandler::RestoreViewState(bool) {
       CsgCamera* camera = FindCameraOfShot(override != -1 ? override : stored, *db);
       if (!camera) camera = FindCameraOfShot(stored + 1, *db);
       if (camera && camera->IsCalibrated()) {
+        CfcTool::ResetQuickZoom(view);
         view->BindShotCamera(camera);
         view->EnterShot();
       } else {

@@ -36,6 +36,7 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "framework/qt/CdnPreferencesPort.h"
+#include "geometry/camera/CdnCamParam.h"
 #include "imaging/model/CdnImageT.h"
 #include "kernel/animation/CdnAnimationKernel.h"
 #include "kernel/calibration/CdnCalibrationKernel.h"
@@ -46,6 +47,7 @@
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
 #include "scenegraph/drawing/CsgTexture.h"
+#include "tools/CfcTool.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "toolcore/CfcViewTransition.h"
@@ -1617,6 +1619,39 @@ TEST_F(CfcHandlerBuiltFirst, ANewProjectResetsTheCalibrationPart) {
   ASSERT_TRUE(handler->NewProject(false));
   EXPECT_EQ(calibration.referenceShot, nullptr) << "no photo of the emptied project is kept";
   EXPECT_EQ(calibration.GetEdgeLength(), 1.0);
+}
+
+// A project that opens on its stored photo leaves the view out of the
+// quick zoom it was in.
+TEST_F(CfcHandlerBuiltFirst, OpeningOnAStoredPhotoEndsTheQuickZoom) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  CdnDatabase* db = window->GetKernel()->Database();
+  Cfc3DView* view = window->GetView();
+  const std::int32_t first = db->GetShotIterator().CurrentId();
+  // The photo is stitched: its camera is placed.
+  CdnShot* shot = db->GetShot(first);
+  CdnCamParam record;
+  record.Init(0x11, 32, 24);
+  record.position = CdnVect3<double>(0, 0, 5);
+  record.focal = 30.0;
+  record.valid = true;
+  shot->GetCamera().SetFrameParam(shot->GetFirstFrame(), record);
+  CsgCamera* camera = handler->FindSceneCameraOfShot(first);
+  ASSERT_NE(camera, nullptr);
+  camera->SetCalibrated(true);
+  view->BindShotCamera(camera);
+  view->EnterShot();
+  const QString project = dir.filePath(QStringLiteral("scene.3dp"));
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  auto* tool = dynamic_cast<CfcTool*>(controller->GetActiveTool());
+  ASSERT_NE(tool, nullptr);
+  CdnToolEvent event(view, view->width() / 2, view->height() / 2, 0);
+  tool->QuickZoom(event);
+  ASSERT_TRUE(CfcTool::IsQuickZoomed(view));
+  ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false));
+  ASSERT_TRUE(view->IsOnShot());
+  EXPECT_FALSE(CfcTool::IsQuickZoomed(view));
 }
 
 TEST_F(CfcHandlerBuiltFirst, MenusToolBarAndShortcutsDriveTheHandler) {
