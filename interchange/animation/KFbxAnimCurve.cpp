@@ -379,16 +379,3 @@ bool KFbxAnimCurveKFCurve::StoreOlderVersion(KFbxFieldFile& file) {
   KFCurveDestroy(copy);
   return stored;
 }
-
-KFbxProperty KFbxGetConnectedProperty(const KFbxObject& object, int index) {
-  // Plain properties only: the root properties among the destinations are
-  // the object's connections to other objects (its layer, its scene).
-  const KFbxProperty root = object.RootProperty();
-  const int count = root.GetDstPropertyCount();
-  for (int i = 0, found = 0; i < count && index >= 0; ++i) {
-    KFbxProperty property = root.GetDstProperty(nullptr, i);
-    if (!property.IsValid() || property.IsRoot()) continue;
-    if (found++ == index) return property;
-  }
-  return KFbxProperty();
-}

@@ -272,7 +272,3 @@ private:
 // The animation curve of a property in a layer, channel named as the property
 // (created with create); null when there is none or it is no KFbxAnimCurve.
 KFbxAnimCurve* KFbxGetPropertyCurve(KFbxProperty& property, KFbxAnimLayer* layer, bool create = false);
-// The index-th plain property the object's root property is connected to as
-// a source (for a curve node: the property it drives); an invalid handle
-// when there is none.
-KFbxProperty KFbxGetConnectedProperty(const KFbxObject& object, int index);

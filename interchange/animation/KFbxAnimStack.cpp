@@ -168,7 +168,7 @@ bool KFbxAnimStack::BakeLayers(KFbxAnimEvaluator* evaluator, KTime start, KTime 
     const int members = layer->RootProperty().CountSourceObjects(&curveNodeClass);
     for (int m = 0; m < members; ++m) {
       auto* curveNode = static_cast<KFbxAnimCurveNode*>(layer->RootProperty().GetSourceObject(&curveNodeClass, m));
-      const KFbxProperty property = KFbxGetConnectedProperty(*curveNode, 0);
+      const KFbxProperty property = curveNode->GetConnectedProperty(0);
       if (!property.IsValid()) continue;
       auto found = std::find_if(entries.begin(), entries.end(),
                                 [&](const BakeEntry& entry) { return entry.property == property; });

@@ -123,9 +123,9 @@ namespace {
 TEST_F(KitPropertyAnimationTest, ConnectedPropertyOfACurveNodeIsTheDrivenProperty) {
   KFbxAnimCurveNode* node = mLayer->CreateCurveNode(mNode->LclRotation);
   ASSERT_NE(node, nullptr);
-  EXPECT_TRUE(KFbxGetConnectedProperty(*node, 0) == mNode->LclRotation);
+  EXPECT_TRUE(node->GetConnectedProperty(0) == mNode->LclRotation);
   for (int index : {-1, 1})
-    EXPECT_FALSE(KFbxGetConnectedProperty(*node, index).IsValid());
+    EXPECT_FALSE(node->GetConnectedProperty(index).IsValid());
 }
 
 }  // namespace

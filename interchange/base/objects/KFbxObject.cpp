@@ -527,6 +527,18 @@ KFbxProperty KFbxObject::FindPropertyOfType(const char* name, const KFbxDataType
   return KFbxProperty();
 }
 
+KFbxProperty KFbxObject::GetConnectedProperty(int index) const {
+  // Plain properties only: the root properties among the destinations are
+  // the object's connections to other objects (its layer, its scene).
+  const int count = mRoot.GetDstPropertyCount();
+  for (int i = 0, found = 0; i < count && index >= 0; ++i) {
+    KFbxProperty property = mRoot.GetDstProperty(nullptr, i);
+    if (!property.IsValid() || property.IsRoot()) continue;
+    if (found++ == index) return property;
+  }
+  return KFbxProperty();
+}
+
 KFbxProperty KFbxObject::GetFirstProperty() const { return KFbxProperty(mRoot.GetRef().GetFirstDescendant()); }
 
 KFbxProperty KFbxObject::GetNextProperty(const KFbxProperty& property) const {

@@ -177,6 +177,9 @@ public:
   KFbxProperty GetFirstProperty() const;
   KFbxProperty GetNextProperty(const KFbxProperty& property) const;
   int GetPropertyCount() const;
+  // The index-th plain property the root property is connected to as a
+  // source (for a curve node: the property it drives); invalid when none.
+  KFbxProperty GetConnectedProperty(int index) const;
   void CopyProperties(const KFbxObject& from);
   bool IsEqual(const KFbxObject& other) const;
   bool IsNotEqual(const KFbxObject& other) const { return !IsEqual(other); }
