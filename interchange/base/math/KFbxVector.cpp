@@ -1,6 +1,7 @@
 #include "interchange/base/math/KFbxVector.h"
 
 #include "interchange/base/math/KFbxRotation.h"
+#include "interchange/base/memory/KFbxMemory.h"
 
 #include <cfloat>
 #include <cmath>
@@ -38,6 +39,8 @@ KFbxVector4& KFbxVector4::Assign(const KFbxVector4& other) {
   std::memcpy(mData, other.mData, sizeof(mData));
   return *this;
 }
+
+KFbxVector4* KFbxVector4::NewCopy() const { return KFbxNew<KFbxVector4>(*this); }
 
 KFbxVector4& KFbxVector4::AssignXYZ(const double xyz[3]) {
   Set(xyz[0], xyz[1], xyz[2], 1.0);

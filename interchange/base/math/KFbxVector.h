@@ -80,6 +80,9 @@ public:
   // Stores the four values as given.
   void Set(double x, double y, double z, double w);
   KFbxVector4& Assign(const KFbxVector4& other);
+  // A heap copy from the kit's allocator (free with KFbxDelete); null when
+  // the allocation fails.
+  KFbxVector4* NewCopy() const;
   // x, y, z from three doubles, w 1.0.
   KFbxVector4& AssignXYZ(const double xyz[3]);
   // Component i, 0 to 3 (no range test).

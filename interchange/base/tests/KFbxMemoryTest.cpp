@@ -1,3 +1,4 @@
+#include "interchange/base/math/KFbxVector.h"
 #include "interchange/base/memory/KFbxAllocator.h"
 #include "interchange/base/memory/KFbxBlockPool.h"
 #include "interchange/base/memory/KFbxMemory.h"
@@ -149,6 +150,21 @@ TEST(KFbxMemoryTest, FailedAlignedReallocationKeepsTheOldBlock) {
   EXPECT_STREQ(block, "still here");
   KFbxFreeAligned(block);
   EXPECT_EQ(KitCountingHooks::LiveBlocks(), 0);
+}
+
+TEST(KFbxMemoryTest, VectorCopyComesFromTheKitAllocatorAndIsNullWhenItFails) {
+  KitCountingHooks hooks;
+  const KFbxVector4 source(1.5, -2.0, 3.25, 1.0);
+  KFbxVector4* copy = source.NewCopy();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, &source);
+  EXPECT_TRUE(KFbxVector4::Equal(*copy, source));
+  EXPECT_EQ(KitCountingHooks::LiveBlocks(), 1);
+  KFbxDelete(copy);
+  EXPECT_EQ(KitCountingHooks::LiveBlocks(), 0);
+  KitCountingHooks::FailAfter(0);
+  EXPECT_EQ(source.NewCopy(), nullptr);
+  KitCountingHooks::FailAfter(-1);
 }
 
 TEST(KFbxBlockPoolTest, FixedPoolHandsOutItsBlocksThenNull) {
