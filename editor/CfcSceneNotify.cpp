@@ -15,6 +15,7 @@
 #include "kernel/main/CdnKernelNotifiers.h"
 #include "kernel/matcher/CdnAutoMatcher.h"
 #include "kernel/scenegraph/CsgKernel.h"
+#include "preferences/CdnPreferenceItemIds.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnPreferencesNotifiers.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -380,7 +381,13 @@ void CfcScene::ApplySceneGraphPreference(std::int32_t code, bool markTextures) {
     case 42:
       if (ctx) ctx->SetMeshThickness(float(p->GetMeshThickness()));
       break;
-    case 47: CsgDrawContext::SetDistanceUnits(p->GetDistMeasurementUnits()); break;
+    case 47:
+      CsgDrawContext::SetDistanceUnits(p->GetDistMeasurementUnits());
+      // The reference distance and the unit's name are shown in the unit.
+      if (m_kernel)
+        for (std::int32_t item : {CsgKernel::kReferenceDistanceItem, kPrefDistanceUnitNameItem})
+          m_kernel->Server().Refresh(item, 31);
+      break;
     case 48: CsgDrawContext::SetAngleUnits(p->GetAngleMeasurementUnits()); break;
     case 49: CsgDrawContext::SetMeasurementDecimals(p->GetMeasurementNbDecimals()); break;
     default: break;

@@ -22,6 +22,10 @@
 #include "framework/qt/CdnQglPort.h"
 #include "kernel/main/CdnKernelNotifiers.h"
 #include "kernel/matcher/CdnAutoMatcher.h"
+#include "framework/CdnDataServer.h"
+#include "framework/CdnWidget.h"
+#include "framework/CdnWidgetServer.h"
+#include "preferences/CdnPreferenceItemIds.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnPreferencesNotifiers.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -523,6 +527,39 @@ TEST_F(SceneWindow, ManipulatorLineWidthFollowsThePreference) {
     CdnPublisher::Publish(&changed);
     EXPECT_EQ(material->GetLineWidth(), c.width) << c.size;
   }
+}
+
+// A changed distance unit refreshes the widgets that show the reference
+// distance and the unit's name; another preference leaves them.
+TEST_F(SceneWindow, ADistanceUnitChangeRefreshesTheReferenceDistanceAndUnitName) {
+  struct Counting : CdnWidget {
+    void SetEnabled(bool) override {}
+    void SetVisible(bool) override {}
+    void Refresh() override { ++refreshes; }
+    int refreshes = 0;
+  } distance, unitName;
+  CdnDataServer& server = window->GetKernel()->Kernel().Server();
+  CdnWidgetServer own;
+  CdnWidgetServer* widgets = server.GetWidgetServer();
+  if (!widgets) {
+    own.SetDataServer(&server);
+    widgets = &own;
+  }
+  widgets->RegisterWidget(&distance, 0, CsgKernel::kReferenceDistanceItem);
+  widgets->RegisterWidget(&unitName, 0, kPrefDistanceUnitNameItem);
+  const auto publish = [](std::int32_t code) {
+    CdnSgPrefsChangeNotifier changed;
+    changed.GetCodes() = {code};
+    CdnPublisher::Publish(&changed);
+  };
+  publish(48);
+  EXPECT_EQ(distance.refreshes, 0);
+  EXPECT_EQ(unitName.refreshes, 0);
+  publish(47);
+  EXPECT_GT(distance.refreshes, 0);
+  EXPECT_GT(unitName.refreshes, 0);
+  widgets->UnregisterWidget(&distance);
+  widgets->UnregisterWidget(&unitName);
 }
 
 TEST_F(SceneWindow, RenamingAShotRefreshesTheViewsRenamingALocatorDoesNot) {
