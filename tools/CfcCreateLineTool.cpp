@@ -571,6 +571,14 @@ bool CfcCreateLineTool::MatchLineInPhotos(const CdnVect2<double>& a, const CdnVe
   return true;
 }
 
+// Points that make no line (three or more, not an edited line) stay for
+// the user to correct.
+void CfcCreateLineTool::CommitAndClear() {
+  const bool commits = m_editedLine || m_points.size() == 2;
+  CommitLine();
+  if (commits) Clear();
+}
+
 void CfcCreateLineTool::OnValidate() {
   if (m_points.size() < 2) return;
   CfckToolProperties* marker = LineProperties(m_editor, kMarkerToolTypeForLines);
@@ -595,13 +603,9 @@ void CfcCreateLineTool::OnValidate() {
       }
     }
     EndWaitCursor();
-    if (!matched) {
-      CommitLine();
-      Clear();
-    }
+    if (!matched) CommitAndClear();
   } else {
-    CommitLine();
-    Clear();
+    CommitAndClear();
   }
   if (Cfc3DView* view = GetActive3DView()) view->Refresh();
 }

@@ -66,6 +66,8 @@ public:
   // points; three or more points make nothing.
   void CommitLine();
   void Clear();
+  // Return's end: CommitLine, then Clear unless the points made no line.
+  void CommitAndClear();
   // The "Reset" command: drops the points and their photo markers.
   int CancelOperation() override;
   void EditLine(CsgLine* line);

@@ -70,6 +70,7 @@ TEST_F(LineBoxScene, ThreePointsMakeNothingAndAClickAwayMakesTheLineAndStartsAne
     tool->AddPoint(CsgIntersectionElement(p));
   tool->OnValidate();
   EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(tool->GetPoints().size(), 3u) << "Return with three points keeps them";
   tool->Clear();
 
   Click(At({0.5, 0.5, 0.5}));
