@@ -19,6 +19,7 @@
 #include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgMaterialMgr.h"
 #include "editor/CfcScene.h"
 #include "scenegraph/halfedge/CdnTopoRecords.h"
 #include "scenegraph/meshes/CsgPrimitives.h"
@@ -287,6 +288,8 @@ TEST_F(CfcPlacementWindow, FourClicksOnCubeCornersMakeACubeWithThoseCorners) {
     if (auto* c = dynamic_cast<CsgCube*>(it.Current()); c && c != cube) made = c;
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->IsSelected());
+  // Its projection came in the same undo group: the box has its mapping.
+  EXPECT_EQ(CsgMaterialMgr(db).GetMappingGroupsOfMesh(made->GetId()).Count(), 1);
   for (const CdnVertex* v : made->GetVertices()) {
     const Vec w = made->PointToWorld(v->GetPosition());
     for (double c : {w.x, w.y, w.z})
