@@ -160,10 +160,12 @@ struct KFbxFieldFileImpl {
   std::string writeTemp;
   std::string writeTarget;
 
-  // Reading: the whole file, the chain of scopes (outermost first) of the
-  // selected section, and where the section's top level starts.
+  // Reading: the whole file, the top scope of the selected section (its
+  // child scopes are the blocks entered), the scope being read (the deepest
+  // of them), and where the section's top level starts.
   KFbxFileBytes readBytes;
-  std::vector<std::unique_ptr<KFbxFieldScope>> scopes;
+  std::unique_ptr<KFbxFieldScope> topScope;
+  KFbxFieldScope* currentScope = nullptr;
   int64_t readStart = 0;
   // Section 0's top level, kept while another section is selected.
   std::unique_ptr<KFbxFieldScope> sectionZero;
@@ -188,6 +190,11 @@ struct KFbxFieldFileImpl {
   std::string privateFolder;
   bool extractingMedia = false;
   KString pathResult;
+
+  void SetTopScope(std::unique_ptr<KFbxFieldScope> scope) {
+    topScope = std::move(scope);
+    currentScope = topScope.get();
+  }
 
   // Given and opened path = path; directory and base name (with extension) from it.
   void SetFilePaths(const KString& path) {

@@ -159,8 +159,8 @@ bool KFbxFieldFile::DecipherLoadedFile(bool verify) {
   OPENSSL_cleanse(&key, sizeof key);
   impl.cipherStart = start;
   // Section 0 goes on after the key block.
-  if (!impl.sectionZero->ReadBinary(bytes.data(), int64_t(bytes.size()), start, int64_t(bytes.size()),
-                                    impl.bigEndian)) {
+  impl.sectionZero->SetStream(bytes.data(), int64_t(bytes.size()), start, int64_t(bytes.size()));
+  if (!impl.sectionZero->ReadBlock()) {
     RecordError(eFileCorrupted, "File is corrupted");
     return false;
   }

@@ -43,9 +43,7 @@ const unsigned char kEmptyArea[16] = {};
 
 bool LoadFile(const char* path, KFbxFileBytes& out) { return out.Load(path, kMaxFileSize); }
 
-KFbxFieldScope* CurrentScope(KFbxFieldFileImpl& impl) {
-  return impl.scopes.empty() ? nullptr : impl.scopes.back().get();
-}
+KFbxFieldScope* CurrentScope(KFbxFieldFileImpl& impl) { return impl.currentScope; }
 
 KFbxFieldInstance* ReadInstance(KFbxFieldFileImpl& impl) {
   KFbxFieldScope* scope = CurrentScope(impl);
@@ -73,14 +71,10 @@ void NoteDamage(KFbxFieldFileImpl& impl, const std::string& text) {
   if (impl.damage.empty()) impl.damage = text;
 }
 
-int ValueCount(const KFbxFieldFileImpl& impl, const KFbxFieldInstance& instance) {
-  return impl.binary ? int(instance.valueOffsets.size()) : instance.TokenCount();
-}
-
 // The occurrence and index of the value at the cursor, which moves on.
 KFbxFieldInstance* NextValue(KFbxFieldFileImpl& impl, int& index) {
   KFbxFieldInstance* instance = ReadInstance(impl);
-  if (!instance || instance->cursor >= ValueCount(impl, *instance)) return nullptr;
+  if (!instance || instance->cursor >= instance->GetValueCount()) return nullptr;
   index = instance->cursor++;
   return instance;
 }
@@ -215,7 +209,7 @@ template <typename T> const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, i
   const T* empty = reinterpret_cast<const T*>(kEmptyArea);
   count = 0;
   KFbxFieldInstance* instance = ReadInstance(impl);
-  if (!instance || instance->cursor >= ValueCount(impl, *instance)) return empty;
+  if (!instance || instance->cursor >= instance->GetValueCount()) return empty;
   const int index = instance->cursor;
   const uint64_t width = sizeof(T);
   // A damaged array reads as empty, and the file keeps what was wrong.
@@ -280,7 +274,7 @@ template <typename T> const T* ReadArray(KFbxFieldFileImpl& impl, char wanted, i
   long n = std::strtol(token + 1, &end, 10);
   const int64_t blockStart = instance->TokenBlock(index);
   if (errno == 0 && n == 0 && *end == '\0') return empty;
-  if (blockStart < 0) return damaged(instance->childPosition, "its values have no block");
+  if (blockStart < 0) return damaged(instance->GetChildPosition(), "its values have no block");
   if (errno != 0 || *end != '\0' || n < 0 || uint64_t(n) > kFbxMaxArrayEntries || uint64_t(n) > impl.readBytes.size())
     return damaged(blockStart, "its count \"" + KQuotedText(token + 1) + "\" is not a count of values");
   // Room for what the block's bytes can hold, never for more than the count
@@ -497,22 +491,19 @@ bool KFbxFieldFile::OpenLoaded(KFbxFileHeaderRecord* header, bool verify, bool s
   impl.newStyle = impl.fileVersion > 1999;
 
   // Section 0's top level, which holds the header extension.
-  impl.sectionZero = std::make_unique<KFbxFieldScope>();
   const int64_t size = int64_t(bytes.size());
-  const bool levelRead =
-      impl.binary
-          ? impl.sectionZero->ReadBinary(bytes.data(), size, impl.readStart, size, impl.bigEndian)
-          : impl.sectionZero->ReadAscii(reinterpret_cast<const char*>(bytes.data()), size, impl.readStart, true);
-  if (!levelRead) {
+  impl.sectionZero =
+      std::make_unique<KFbxFieldScope>(bytes.data(), size, impl.readStart, size, impl.binary, impl.bigEndian);
+  if (!impl.sectionZero->ReadBlock()) {
     RecordError(eFileCorrupted, ("File is corrupted: " + impl.sectionZero->GetFault()).c_str());
     CloseAndReset(true);
     return false;
   }
-  impl.scopes.push_back(std::move(impl.sectionZero));
+  impl.SetTopScope(std::move(impl.sectionZero));
   const bool extensionRead = ReadHeaderExtension(header);
-  impl.scopes.front()->Rewind();
-  impl.sectionZero = std::move(impl.scopes.front());
-  impl.scopes.clear();
+  impl.topScope->Rewind();
+  impl.sectionZero = std::move(impl.topScope);
+  impl.SetTopScope(nullptr);
   if (!extensionRead || (impl.binary && impl.enciphered && !DecipherLoadedFile(verify))) {
     CloseAndReset(true);
     return false;
@@ -558,9 +549,9 @@ bool KFbxFieldFile::ReadHeaderExtension(KFbxFileHeaderRecord* header) {
   // Enters the named field's block; a damaged block leaves nothing entered.
   auto enter = [&](const char* name) {
     if (!SelectField(name)) return false;
-    const size_t depth = impl.scopes.size();
+    const KFbxFieldScope* outer = impl.currentScope;
     if (EnterBlock()) return true;
-    if (impl.scopes.size() > depth) LeaveBlock();
+    if (impl.currentScope != outer) LeaveBlock();
     return false;
   };
   auto leave = [&]() {
@@ -664,7 +655,7 @@ void KFbxFieldFile::BuildSectionTable() {
 
 bool KFbxFieldFile::SectionIdentityHolds(int index) {
   KFbxFieldFileImpl& impl = *mImpl;
-  KFbxFieldScope& top = *impl.scopes.front();
+  KFbxFieldScope& top = *impl.topScope;
   unsigned char identity[16] = {};
   bool hasIdentity = false;
   if (SelectField("FileId")) {
@@ -707,20 +698,17 @@ bool KFbxFieldFile::SelectSection(int index) {
     RecordError(eSectionDoesNotExist);
     return false;
   }
-  impl.scopes.clear();
+  impl.SetTopScope(nullptr);
   if (index == 0 && impl.sectionZero) {
-    impl.scopes.push_back(std::move(impl.sectionZero));
+    impl.SetTopScope(std::move(impl.sectionZero));
   } else {
-    impl.scopes.push_back(std::make_unique<KFbxFieldScope>());
     const int64_t size = int64_t(impl.readBytes.size());
     const int64_t start = impl.sectionOffsets[size_t(index)];
-    const bool ok =
-        impl.binary
-            ? impl.scopes.back()->ReadBinary(impl.readBytes.data(), size, start, size, impl.bigEndian)
-            : impl.scopes.back()->ReadAscii(reinterpret_cast<const char*>(impl.readBytes.data()), size, start, true);
-    if (!ok) {
-      const std::string fault = impl.scopes.back()->GetFault();
-      impl.scopes.clear();
+    impl.SetTopScope(
+        std::make_unique<KFbxFieldScope>(impl.readBytes.data(), size, start, size, impl.binary, impl.bigEndian));
+    if (!impl.topScope->ReadBlock()) {
+      const std::string fault = impl.topScope->GetFault();
+      impl.SetTopScope(nullptr);
       RecordError(
           eFileCorrupted,
           ("File is corrupted: section " + std::to_string(index) + " " + PlaceOf(impl, start) + ": " + fault).c_str());
@@ -730,7 +718,7 @@ bool KFbxFieldFile::SelectSection(int index) {
   impl.currentSection = index;
   if (impl.binary) {
     if (!impl.foreignSignature && !SectionIdentityHolds(index)) {
-      impl.scopes.clear();
+      impl.SetTopScope(nullptr);
       impl.currentSection = -1;
       RecordError(eFileCorrupted, ("File is corrupted: the footer of section " + std::to_string(index) +
                                    " is missing or does not match its header (the file is cut short or damaged)")
@@ -746,7 +734,7 @@ bool KFbxFieldFile::SelectSection(int index) {
         impl.passwordPending = true;
         break;
       }
-    impl.scopes.front()->Rewind();
+    impl.topScope->Rewind();
   }
   impl.sectionOpenForWriting = 0;
   return true;
@@ -822,24 +810,22 @@ int KFbxFieldFile::GetInstanceCountOf(const char* name) {
 
 bool KFbxFieldFile::HasBlock() {
   KFbxFieldInstance* instance = ReadInstance(*mImpl);
-  return instance && instance->childPosition >= 0;
+  return instance && instance->GetChildPosition() >= 0;
 }
 
 bool KFbxFieldFile::EnterBlock() {
   KFbxFieldFileImpl& impl = *mImpl;
   KFbxFieldInstance* instance = ReadInstance(impl);
-  if (!instance || instance->childPosition < 0) return false;
-  const int64_t size = int64_t(impl.readBytes.size());
-  const int64_t start = instance->childPosition;
-  const int64_t limit = instance->end;
-  const bool tooDeep = int(impl.scopes.size()) > KFbxFieldScope::kMaxDepth;
+  if (!instance || instance->GetChildPosition() < 0) return false;
+  const int64_t start = instance->GetChildPosition();
+  int depth = 1;
+  for (const KFbxFieldScope* scope = impl.currentScope; scope->GetParent(); scope = scope->GetParent())
+    ++depth;
+  const bool tooDeep = depth > KFbxFieldScope::kMaxDepth;
   const std::string name = CurrentFieldName(impl);
-  impl.scopes.push_back(std::make_unique<KFbxFieldScope>());
-  KFbxFieldScope& child = *impl.scopes.back();
-  bool ok = !tooDeep &&
-            (impl.binary ? child.ReadBinary(impl.readBytes.data(), size, start, limit, impl.bigEndian)
-                         : child.ReadAscii(reinterpret_cast<const char*>(impl.readBytes.data()), size, start, false));
-  if (!ok) {
+  KFbxFieldScope& child = *impl.currentScope->CreateChildScope(start, instance->end);
+  impl.currentScope = &child;
+  if (tooDeep || !child.ReadBlock()) {
     const std::string damage = "the block of \"" + KQuotedText(name) + "\" " + PlaceOf(impl, start) + ": " +
                                (tooDeep ? std::string("blocks nest too deep") : child.GetFault());
     NoteDamage(impl, damage);
@@ -850,32 +836,34 @@ bool KFbxFieldFile::EnterBlock() {
 }
 
 void KFbxFieldFile::LeaveBlock() {
-  if (mImpl->scopes.size() > 1) mImpl->scopes.pop_back();
+  KFbxFieldFileImpl& impl = *mImpl;
+  KFbxFieldScope* parent = impl.currentScope ? impl.currentScope->GetParent() : nullptr;
+  if (!parent) return;
+  parent->DestroyChildScope();
+  impl.currentScope = parent;
 }
 
 int KFbxFieldFile::GetFieldValueCount() {
   KFbxFieldInstance* instance = ReadInstance(*mImpl);
-  return instance ? ValueCount(*mImpl, *instance) : 0;
+  return instance ? instance->GetValueCount() : 0;
 }
 
 int KFbxFieldFile::GetRemainingValueCount() {
   KFbxFieldInstance* instance = ReadInstance(*mImpl);
-  return instance ? ValueCount(*mImpl, *instance) - instance->cursor : 0;
+  return instance ? instance->GetValueCount() - instance->cursor : 0;
 }
 
 char KFbxFieldFile::PeekValueType() {
   KFbxFieldFileImpl& impl = *mImpl;
   KFbxFieldInstance* instance = ReadInstance(impl);
-  if (!instance || instance->cursor >= ValueCount(impl, *instance)) return 'S';
-  if (!impl.binary) return instance->Token(instance->cursor)[0] == '*' ? 'a' : 'S';
-  return char(impl.readBytes[instance->valueOffsets[size_t(instance->cursor)]]);
+  return instance ? instance->GetValueType(instance->cursor) : 'S';
 }
 
 char KFbxFieldFile::ReadChar() {
   KFbxFieldFileImpl& impl = *mImpl;
   if (impl.binary) {
     KFbxFieldInstance* instance = ReadInstance(impl);
-    if (!instance || instance->cursor >= ValueCount(impl, *instance)) return 0;
+    if (!instance || instance->cursor >= instance->GetValueCount()) return 0;
     char code = 0;
     const unsigned char* p = BinaryPayload(impl, *instance, instance->cursor, code, 1);
     instance->cursor++;
@@ -901,8 +889,8 @@ void KFbxFieldFile::ReadRemainingInts(std::vector<int32_t>& out) {
   out.clear();
   KFbxFieldFileImpl& impl = *mImpl;
   KFbxFieldInstance* instance = ReadInstance(impl);
-  if (!instance || instance->cursor >= ValueCount(impl, *instance)) return;
-  out.resize(size_t(ValueCount(impl, *instance) - instance->cursor));
+  if (!instance || instance->cursor >= instance->GetValueCount()) return;
+  out.resize(size_t(instance->GetValueCount() - instance->cursor));
   if (impl.binary) {
     for (int32_t& value : out)
       value = ReadInt();
@@ -926,8 +914,8 @@ void KFbxFieldFile::ReadRemainingDoubles(std::vector<double>& out) {
   out.clear();
   KFbxFieldFileImpl& impl = *mImpl;
   KFbxFieldInstance* instance = ReadInstance(impl);
-  if (!instance || instance->cursor >= ValueCount(impl, *instance)) return;
-  out.resize(size_t(ValueCount(impl, *instance) - instance->cursor));
+  if (!instance || instance->cursor >= instance->GetValueCount()) return;
+  out.resize(size_t(instance->GetValueCount() - instance->cursor));
   if (impl.binary) {
     for (double& value : out)
       value = GetReal(impl, false);

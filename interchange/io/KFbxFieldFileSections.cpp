@@ -397,11 +397,11 @@ void KFbxFieldFile::EndSection() {
   CheckOutput();
   if (impl.openForRead) {
     // Reading: section 0's table is kept, rewound, for its next selection.
-    if (impl.currentSection == 0 && !impl.scopes.empty()) {
-      impl.sectionZero = std::move(impl.scopes.front());
+    if (impl.currentSection == 0 && impl.topScope) {
+      impl.sectionZero = std::move(impl.topScope);
       impl.sectionZero->Rewind();
     }
-    impl.scopes.clear();
+    impl.SetTopScope(nullptr);
   }
   impl.currentSection = -1;
   impl.sectionOpenForWriting = 0;
@@ -471,7 +471,7 @@ bool KFbxFieldFile::OpenForAppend(const char* path) {
   impl.writeTarget = target;
   impl.readBytes.clear();
   impl.sectionZero.reset();
-  impl.scopes.clear();
+  impl.SetTopScope(nullptr);
   return true;
 }
 

@@ -12,6 +12,12 @@
 #include <string>
 #include <utility>
 
+char KFbxFieldInstance::GetValueType(int i) const {
+  if (i < 0 || i >= GetValueCount()) return 'S';
+  if (!valueCodes.empty()) return valueCodes[size_t(i)];
+  return Token(i)[0] == '*' ? 'a' : 'S';
+}
+
 size_t KFbxFieldInstance::TokenLength(int index) const {
   const size_t next = size_t(index) + 1 < tokenStarts.size() ? tokenStarts[size_t(index) + 1] : tokenText.size();
   return next - tokenStarts[size_t(index)] - 1;
@@ -69,7 +75,31 @@ KFbxFieldRecord* KFbxFieldScope::FindField(const char* name, int& index) {
   return &mRecords[size_t(*place)];
 }
 
+KFbxFieldScope::KFbxFieldScope(const unsigned char* data, int64_t size, int64_t start, int64_t limit, bool binary,
+                               bool bigEndian)
+    : mData(data), mSize(size), mStart(start), mLimit(limit), mBinary(binary), mBigEndian(bigEndian) {}
+
+void KFbxFieldScope::SetStream(const unsigned char* data, int64_t size, int64_t start, int64_t limit) {
+  mData = data;
+  mSize = size;
+  mStart = start;
+  mLimit = limit;
+}
+
+bool KFbxFieldScope::ReadBlock() {
+  if (!mData) return true;
+  return mBinary ? ReadBinary(mData, mSize, mStart, mLimit, mBigEndian)
+                 : ReadAscii(reinterpret_cast<const char*>(mData), mSize, mStart, mParent == nullptr);
+}
+
+KFbxFieldScope* KFbxFieldScope::CreateChildScope(int64_t position, int64_t limit) {
+  mChild = std::make_unique<KFbxFieldScope>(mData, mSize, position, limit < 0 ? mLimit : limit, mBinary, mBigEndian);
+  mChild->mParent = this;
+  return mChild.get();
+}
+
 void KFbxFieldScope::Rewind() {
+  DestroyChildScope();
   mCurrent = -1;
   for (KFbxFieldRecord& record : mRecords) {
     record.readIndex = 0;
@@ -167,6 +197,7 @@ bool KFbxFieldScope::ReadBinary(const unsigned char* data, int64_t size, int64_t
     KFbxFieldInstance& instance = AddInstance(name);
     instance.end = end;
     instance.valueOffsets.reserve(size_t(count));
+    instance.valueCodes.reserve(size_t(count));
     uint64_t offset = 0;
     for (uint64_t v = 0; v < count; ++v) {
       const uint64_t taken =
@@ -175,9 +206,10 @@ bool KFbxFieldScope::ReadBinary(const unsigned char* data, int64_t size, int64_t
         return fail(record + ": value " + std::to_string(v + 1) + " of " + std::to_string(count) +
                     " does not fit in the value length " + std::to_string(length));
       instance.valueOffsets.push_back(uint32_t(properties + int64_t(offset)));
+      instance.valueCodes.push_back(char(data[properties + int64_t(offset)]));
       offset += taken;
     }
-    if (properties + int64_t(length) < end) instance.childPosition = properties + int64_t(length);
+    if (properties + int64_t(length) < end) instance.SetChildPosition(properties + int64_t(length));
     previous = end;
     position = end;
   }
@@ -207,7 +239,7 @@ bool KFbxFieldScope::ReadAscii(const char* text, int64_t size, int64_t start, bo
         if (parsed.ec != std::errc() || parsed.ptr != digits + token.length || position <= start || position > size)
           break;
         if (!fill) fill = &AddInstance(currentName);
-        fill->childPosition = position;
+        fill->SetChildPosition(position);
         blockName = currentName;
         blockAt = position;
         const uint32_t last = uint32_t(fill->tokenStarts.size() - 1);

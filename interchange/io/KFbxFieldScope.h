@@ -9,13 +9,14 @@
 //
 // Every end offset, length, count and position taken from the file is checked
 // against the bytes held and against the enclosing level before it is used;
-// a level that does not check out makes Read* answer false (records read
+// a level that does not check out makes ReadBlock answer false (records read
 // before the fault stay in the table).
 
 #include "interchange/base/system/KFbxByteOrder.h"
 #include "interchange/io/KFbxAsciiTokenizer.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,13 +33,22 @@ struct KFbxFieldInstance {
   // where that block starts, so that several arrays of one field each find
   // their own values.
   std::vector<std::pair<uint32_t, int64_t>> tokenBlocks;
-  // Where the nested block starts (-1: none); for a binary record also
-  // where the record ends, which bounds the block.
-  int64_t childPosition = -1;
+  // Binary: each value's type code.
+  std::string valueCodes;
+  // For a binary record, where the record ends, which bounds its block.
   int64_t end = 0;
   int cursor = 0;
   // Conversion area of strings, raw values and arrays.
   std::vector<unsigned char> conversion;
+
+  // Values held: binary values, or ASCII tokens.
+  int GetValueCount() const { return valueOffsets.empty() ? TokenCount() : int(valueOffsets.size()); }
+  // The type code of value i: binary, as stored; ASCII, 'a' for an array
+  // count ("*n"), else 'S'; 'S' out of range.
+  char GetValueType(int i) const;
+  // Where the nested block starts (-1: none).
+  int64_t GetChildPosition() const { return mChildPosition; }
+  void SetChildPosition(int64_t position) { mChildPosition = position; }
 
   int TokenCount() const { return int(tokenStarts.size()); }
   // The index'th value text (0 <= index < TokenCount()), NUL-ended.
@@ -48,6 +58,9 @@ struct KFbxFieldInstance {
   int64_t TokenBlock(int index) const;
   // Appends a value text of n bytes, its escapes undone.
   void AddToken(const char* text, size_t n);
+
+private:
+  int64_t mChildPosition = -1;
 };
 
 struct KFbxFieldRecord {
@@ -75,19 +88,36 @@ public:
   // The deepest nesting a reader descends to.
   static constexpr int kMaxDepth = 200;
 
-  // The records of one binary level starting at start and bounded by limit;
-  // GetLevelEnd() is then the offset after the level's null record.
-  bool ReadBinary(const unsigned char* data, int64_t size, int64_t start, int64_t limit, bool bigEndian);
-  int64_t GetLevelEnd() const { return mLevelEnd; }
-  // The fields of one ASCII level starting at start (just after its "{", or
-  // the start of the text for the top level, topLevel true), cut into tokens
-  // by the scope's tokenizer. False when a nested level ends without its
-  // closing brace, the top level inside an unclosed block or at a stray
-  // '}', or a quoted string is left open.
-  bool ReadAscii(const char* text, int64_t size, int64_t start, bool topLevel);
+  KFbxFieldScope() = default;
+  // A level of the file bytes (data, size; not owned) starting at start:
+  // binary records bounded by limit, or ASCII text (the top level when the
+  // scope has no parent: the start of the text or of a section; else just
+  // after the block's "{").
+  KFbxFieldScope(const unsigned char* data, int64_t size, int64_t start, int64_t limit, bool binary, bool bigEndian);
+  KFbxFieldScope(const KFbxFieldScope&) = delete;
+  KFbxFieldScope& operator=(const KFbxFieldScope&) = delete;
 
-  // Why the last Read* answered false, naming the record and where it lies
-  // (a byte offset, or a line of the text); empty after a level that read.
+  // Points the scope at other bytes and a new start (the table is kept, so
+  // that the next ReadBlock adds to it).
+  void SetStream(const unsigned char* data, int64_t size, int64_t start, int64_t limit);
+  // Fills the table from the level: the binary or the ASCII block reader.
+  // Binary: GetLevelEnd() is then the offset after the level's null record.
+  // ASCII: false when a nested level ends without its closing brace, the top
+  // level inside an unclosed block or at a stray '}', or a quoted string is
+  // left open.
+  bool ReadBlock();
+  int64_t GetLevelEnd() const { return mLevelEnd; }
+
+  // The scope of the block at position (bounded by limit when binary; -1:
+  // this scope's bound), same bytes and flags, with this scope as its
+  // parent; it replaces an earlier child. Not yet read (ReadBlock).
+  KFbxFieldScope* CreateChildScope(int64_t position, int64_t limit = -1);
+  void DestroyChildScope() { mChild.reset(); }
+  KFbxFieldScope* GetChild() const { return mChild.get(); }
+  KFbxFieldScope* GetParent() const { return mParent; }
+
+  // Why the last ReadBlock answered false, naming the record and where it
+  // lies (a byte offset, or a line of the text); empty after a level that read.
   const std::string& GetFault() const { return mFault; }
 
   int GetFieldCount() const { return int(mRecords.size()); }
@@ -100,6 +130,7 @@ public:
   // Binary search of the sorted names, ignoring case: the record and its
   // dictionary index, or null and -1.
   KFbxFieldRecord* FindField(const char* name, int& index);
+  // Destroys the child scope and returns to the first field and occurrences.
   void Rewind();
 
   // The field being read, by dictionary index; GetCurrentField is null when
@@ -108,7 +139,19 @@ public:
   KFbxFieldRecord* GetCurrentField() { return GetField(mCurrent); }
 
 private:
+  // The binary and the ASCII block readers.
+  bool ReadBinary(const unsigned char* data, int64_t size, int64_t start, int64_t limit, bool bigEndian);
+  bool ReadAscii(const char* text, int64_t size, int64_t start, bool topLevel);
   KFbxFieldInstance& AddInstance(const std::string& name);
+
+  const unsigned char* mData = nullptr;
+  int64_t mSize = 0;
+  int64_t mStart = 0;
+  int64_t mLimit = 0;
+  bool mBinary = false;
+  bool mBigEndian = false;
+  std::unique_ptr<KFbxFieldScope> mChild;
+  KFbxFieldScope* mParent = nullptr;
 
   int mCurrent = -1;
   int64_t mLevelEnd = -1;

@@ -866,8 +866,8 @@ std::vector<std::string> R7DecipheredTopLevel(const std::string& path) {
   twofish_ctx reference;
   twofish128_set_key(&reference, bytes.data() + keyBlock + 38);
   twofish_decrypt(&reference, bytes.size() - start, bytes.data() + start, bytes.data() + start);
-  KFbxFieldScope scope;
-  if (!scope.ReadBinary(bytes.data(), int64_t(bytes.size()), int64_t(start), int64_t(bytes.size()), false)) return {};
+  KFbxFieldScope scope(bytes.data(), int64_t(bytes.size()), int64_t(start), int64_t(bytes.size()), true, false);
+  if (!scope.ReadBlock()) return {};
   std::vector<std::string> names;
   for (int i = 0; i < scope.GetFieldCount(); ++i)
     names.push_back(scope.GetFieldName(i));

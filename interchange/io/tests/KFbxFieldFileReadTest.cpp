@@ -239,13 +239,62 @@ void PutWord(KitBytes& bytes, size_t at, uint32_t value) {
     bytes[at + size_t(i)] = (unsigned char)(value >> (8 * i));
 }
 
+// Both file kinds: an occurrence answers its values' count and type codes
+// ('S' out of range) and where its block starts; a child scope made there
+// reads the block with its creator as parent, and goes with DestroyChildScope
+// or Rewind.
+TEST(KFbxFieldFileRead, ScopeReadsABlockThroughAChildScopeOfItsOccurrence) {
+  KitBytes binary;
+  KitEmit(binary, KitField("Obj").Int(4).Bytes('S', "name").Child(KitField("Inner").Int(7)));
+  KitNullRecord(binary);
+  const std::string ascii = "Obj: *3, \"name\" {\n  Inner: 7\n}\n";
+  struct Case {
+    const unsigned char* data;
+    int64_t size;
+    bool binary;
+    std::string codes;
+  } cases[] = {{binary.data(), int64_t(binary.size()), true, "IS"},
+               {reinterpret_cast<const unsigned char*>(ascii.data()), int64_t(ascii.size()), false, "aS"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.binary ? "binary" : "ascii");
+    KFbxFieldScope scope(c.data, c.size, 0, c.size, c.binary, false);
+    ASSERT_TRUE(scope.ReadBlock()) << scope.GetFault();
+    int index = -1;
+    KFbxFieldRecord* record = scope.FindField("Obj", index);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(scope.GetFieldCount(), 1);
+    const KFbxFieldInstance& instance = *record->GetReadInstance();
+    ASSERT_EQ(instance.GetValueCount(), 2);
+    EXPECT_EQ(std::string({instance.GetValueType(0), instance.GetValueType(1)}), c.codes);
+    EXPECT_EQ(instance.GetValueType(2), 'S');
+    EXPECT_EQ(instance.GetValueType(-1), 'S');
+    ASSERT_GT(instance.GetChildPosition(), 0);
+    EXPECT_EQ(scope.GetParent(), nullptr);
+
+    KFbxFieldScope* child = scope.CreateChildScope(instance.GetChildPosition(), instance.end);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetParent(), &scope);
+    EXPECT_EQ(scope.GetChild(), child);
+    ASSERT_TRUE(child->ReadBlock()) << child->GetFault();
+    ASSERT_EQ(child->GetFieldCount(), 1);
+    EXPECT_STREQ(child->GetFieldName(0), "Inner");
+    EXPECT_EQ(child->GetField(0)->GetReadInstance()->GetChildPosition(), -1);
+    scope.DestroyChildScope();
+    EXPECT_EQ(scope.GetChild(), nullptr);
+    scope.CreateChildScope(instance.GetChildPosition(), instance.end);
+    scope.Rewind();
+    EXPECT_EQ(scope.GetChild(), nullptr);
+  }
+}
+
 // A level's names are indexed in case-ignoring sorted order (found by binary
 // search, Model and model in one record); the order of their first
 // occurrences in the file is kept beside it.
 TEST(KFbxFieldFileRead, ScopeNamesAreSortedIgnoringCaseBesideTheirFileOrder) {
   const std::string text = "Zeta: 1\nalpha: 2\nModel: 3\nbeta: 4\nmodel: 5\n";
-  KFbxFieldScope scope;
-  ASSERT_TRUE(scope.ReadAscii(text.data(), int64_t(text.size()), 0, true)) << scope.GetFault();
+  KFbxFieldScope scope(reinterpret_cast<const unsigned char*>(text.data()), int64_t(text.size()), 0,
+                       int64_t(text.size()), false, false);
+  ASSERT_TRUE(scope.ReadBlock()) << scope.GetFault();
   ASSERT_EQ(scope.GetFieldCount(), 4);
   std::vector<std::string> sorted, file;
   for (int i = 0; i < scope.GetFieldCount(); ++i) {
