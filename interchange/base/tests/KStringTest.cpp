@@ -31,6 +31,16 @@ TEST(KStringTest, NullTextPointers) {
   EXPECT_EQ((KString("x") + static_cast<const char*>(nullptr)).GetLen(), 1);
 }
 
+TEST(KStringTest, HeapStringDeletionFreesItsBlocksAndIgnoresNull) {
+  KitCountingHooks hooks;
+  KString* text = KFbxNew<KString>("a heap string longer than any inline room it might have");
+  ASSERT_NE(text, nullptr);
+  EXPECT_GT(KitCountingHooks::LiveBlocks(), 0);
+  KStringDelete(text);
+  KStringDelete(nullptr);
+  EXPECT_EQ(KitCountingHooks::LiveBlocks(), 0);
+}
+
 TEST(KStringTest, ConstructionAndNumbers) {
   EXPECT_STREQ(KString(2.5).Text(), "2.500000");
   EXPECT_STREQ(KString(-7).Text(), "-7");

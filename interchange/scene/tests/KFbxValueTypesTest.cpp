@@ -1,4 +1,5 @@
 #include "interchange/scene/nodes/KFbxColor.h"
+#include "interchange/scene/nodes/KFbxNull.h"
 #include "interchange/scene/nodes/KFbxTypedProperty.h"
 #include "interchange/scene/geometry/KFbxVector4Array.h"
 #include "interchange/scene/geometry/KFbxVectorFunctions.h"
@@ -313,6 +314,10 @@ TEST_F(KitTypedPropertyTest, IteratorsWalkPropertiesAndASnapshotOfSources) {
   EXPECT_EQ(seen, 1);
   EXPECT_EQ(KFbxNodeAttributeCast(owner), nullptr);
   EXPECT_EQ(KFbxNodeAttributeCast(nullptr), nullptr);
+  KFbxObject* attribute = KFbxNull::Create(mManager, "null");
+  EXPECT_EQ(KFbxNodeAttributeCast(attribute), attribute);
+  EXPECT_EQ(KFbxMeshCast(attribute), nullptr);
+  EXPECT_EQ(KFbxMeshCast(nullptr), nullptr);
 }
 
 }  // namespace
