@@ -139,8 +139,11 @@ bool KFbxFieldFile::DecipherLoadedFile(bool verify) {
     RecordError(eCrcCheckFailed);
     return false;
   }
-  // The header extension's level ends with the null record before the key block.
-  const int64_t keyBlock = impl.sectionZero ? impl.sectionZero->GetLevelEnd() : -1;
+  // The key block follows the header extension, the file's first field, and
+  // the null record after it.
+  KFbxFieldScope top(bytes.data(), int64_t(bytes.size()), impl.readStart, int64_t(bytes.size()), true, impl.bigEndian);
+  int64_t keyBlock = -1;
+  if (!impl.sectionZero || !top.FindNamedBlock("FBXHeaderExtension", keyBlock)) keyBlock = -1;
   const int64_t start = keyBlock + kKeyBlockSize;
   if (keyBlock < 0 || start > int64_t(bytes.size()) || !bytes.MakeWritable()) {
     RecordError(eFileCorrupted, "File is corrupted");

@@ -92,6 +92,45 @@ bool KFbxFieldScope::ReadBlock() {
                  : ReadAscii(reinterpret_cast<const char*>(mData), mSize, mStart, mParent == nullptr);
 }
 
+bool KFbxFieldScope::FindNamedBlock(const char* name, int64_t& position) {
+  if (!mData || !name) return false;
+  if (mBinary) {
+    if (mStart < 0 || mStart + 13 > mSize) return false;
+    const unsigned char* at = mData + mStart;
+    const int64_t end = KFbxLoadU32(at, mBigEndian);
+    const int64_t length = KFbxLoadU32(at + 8, mBigEndian);
+    const int64_t nameLength = at[12];
+    const int64_t properties = mStart + 13 + nameLength;
+    if (end == 0 || end > mSize || properties > mSize ||
+        std::string(reinterpret_cast<const char*>(at + 13), size_t(nameLength)) != name || properties + length >= end)
+      return false;
+    mStart = properties + length;
+    position = end;
+    if (end + 13 <= mSize && KFbxLoadU32(mData + end, mBigEndian) == 0) position = end + 13;
+    return true;
+  }
+  Begin(reinterpret_cast<const char*>(mData), mSize, mStart);
+  std::string first;
+  bool named = false;
+  KFbxAsciiTokenSpan token;
+  while (NextToken(token)) {
+    if (token.terminator == ':') {
+      if (named) return false;
+      first.assign(token.text, size_t(token.length));
+      named = true;
+    } else if (token.terminator == '@') {
+      int64_t block = -1;
+      const auto parsed = std::from_chars(token.text, token.text + token.length, block);
+      if (parsed.ec != std::errc() || parsed.ptr != token.text + token.length || block <= mStart || block > mSize)
+        continue;
+      if (!named || first != name) return false;
+      mStart = block;
+      return true;
+    }
+  }
+  return false;
+}
+
 KFbxFieldScope* KFbxFieldScope::CreateChildScope(int64_t position, int64_t limit) {
   mChild = std::make_unique<KFbxFieldScope>(mData, mSize, position, limit < 0 ? mLimit : limit, mBinary, mBigEndian);
   mChild->mParent = this;

@@ -107,6 +107,11 @@ public:
   // left open.
   bool ReadBlock();
   int64_t GetLevelEnd() const { return mLevelEnd; }
+  // Whether the level's first field is named name (exactly) and has a
+  // block; the level's start then moves to that block. Binary: position is
+  // the offset after the field's record, or after the null record that
+  // follows it (left unchanged for ASCII).
+  bool FindNamedBlock(const char* name, int64_t& position);
 
   // The scope of the block at position (bounded by limit when binary; -1:
   // this scope's bound), same bytes and flags, with this scope as its

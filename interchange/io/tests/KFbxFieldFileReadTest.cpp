@@ -287,6 +287,52 @@ TEST(KFbxFieldFileRead, ScopeReadsABlockThroughAChildScopeOfItsOccurrence) {
   }
 }
 
+// The first field of a level, found by exact name when it has a block: the
+// level then starts at that block; binary files report the offset after the
+// field (and after a null record that follows it).
+TEST(KFbxFieldFileRead, NamedBlockIsTheFirstFieldWithItsBlock) {
+  KitBytes alone, followed, plain;
+  KitEmit(alone, KitField("Head").Child(KitField("Version").Int(7)));
+  KitNullRecord(alone);
+  KitEmit(followed, KitField("Head").Child(KitField("Version").Int(7)));
+  const size_t headEnd = followed.size();
+  KitEmit(followed, KitField("Next").Int(1));
+  KitNullRecord(followed);
+  KitEmit(plain, KitField("Head").Int(7));
+  KitNullRecord(plain);
+  struct Case {
+    const KitBytes* bytes;
+    const char* name;
+    bool found;
+    int64_t position;
+  } cases[] = {{&alone, "Head", true, int64_t(alone.size())},
+               {&followed, "Head", true, int64_t(headEnd)},
+               {&alone, "head", false, -1},
+               {&alone, "Version", false, -1},
+               {&plain, "Head", false, -1}};
+  for (const Case& c : cases) {
+    KFbxFieldScope scope(c.bytes->data(), int64_t(c.bytes->size()), 0, int64_t(c.bytes->size()), true, false);
+    int64_t position = -1;
+    EXPECT_EQ(scope.FindNamedBlock(c.name, position), c.found) << c.name;
+    EXPECT_EQ(position, c.position) << c.name;
+    if (!c.found) continue;
+    ASSERT_TRUE(scope.ReadBlock()) << scope.GetFault();
+    EXPECT_STREQ(scope.GetFieldName(0), "Version");
+  }
+
+  const std::string heads[] = {"Head:  {\n  Version: 7\n}\nNext: 1\n", "Other: 1\nHead:  {\n}\n",
+                               "Head: 1\nNext:  {\n}\n"};
+  const bool found[] = {true, false, false};
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string& text = heads[i];
+    KFbxFieldScope scope(reinterpret_cast<const unsigned char*>(text.data()), int64_t(text.size()), 0,
+                         int64_t(text.size()), false, false);
+    int64_t position = -1;
+    EXPECT_EQ(scope.FindNamedBlock("Head", position), found[i]) << text;
+    EXPECT_EQ(position, -1);
+  }
+}
+
 // A level's names are indexed in case-ignoring sorted order (found by binary
 // search, Model and model in one record); the order of their first
 // occurrences in the file is kept beside it.
