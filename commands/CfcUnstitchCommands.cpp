@@ -157,6 +157,7 @@ void CfcCommandHandler::DeleteSelection() {
   CfcEditorKernel* kernel = m_editor.Kernel();
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return;
+  if (CfcToolController* tools = GatherCommandState(m_editor).tools) tools->CancelManipulation();
   CfckKernel& k = kernel->Kernel();
   Cfc3DView* view = GetActive3DView();
   bool nodesDone = true;

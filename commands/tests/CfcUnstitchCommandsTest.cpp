@@ -325,6 +325,15 @@ TEST_F(UnstitchWindow, DeletingPhotosAsksNothingAndTheLastGivesTheModellingStep)
   EXPECT_EQ(kernel->Kernel().Application().GetStep(), 5);
 }
 
+TEST_F(UnstitchWindow, DeleteDropsThePendingManipulation) {
+  auto* tools = dynamic_cast<CfcToolController*>(window->GetEditorTools());
+  ASSERT_NE(tools, nullptr);
+  ASSERT_NE(tools->GetThumbnailTool(), nullptr);
+  tools->SetPriorityTool(tools->GetThumbnailTool());
+  handler->DeleteSelection();
+  EXPECT_EQ(tools->GetPriorityTool(), nullptr);
+}
+
 TEST_F(UnstitchWindow, ADeviceInUseIsRefusedWithItsText) {
   auto* used = new CdnCameraDevice;
   auto* unused = new CdnCameraDevice;
