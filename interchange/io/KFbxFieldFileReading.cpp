@@ -954,27 +954,10 @@ KString KFbxFieldFile::ReadString() {
 }
 
 const void* KFbxFieldFile::ReadRaw(int& size) {
-  KFbxFieldFileImpl& impl = *mImpl;
   size = 0;
   int index = 0;
-  KFbxFieldInstance* instance = NextValue(impl, index);
-  if (!instance) return nullptr;
-  if (impl.binary) {
-    char code = 0;
-    uint32_t length = 0;
-    const unsigned char* p = BinaryBytes(impl, *instance, index, code, length);
-    if (!p || length == 0 || length > uint32_t(INT32_MAX)) return nullptr;
-    size = int(length);
-    return p;
-  }
-  const char* token = instance->Token(index);
-  const size_t length = instance->TokenLength(index);
-  if (length == 0 || length > size_t(INT32_MAX) / 2) return nullptr;
-  instance->conversion.assign(length, 0);
-  int decoded = KFbxBase64Decode(token, int(length), instance->conversion.data(), int(instance->conversion.size()));
-  if (decoded <= 0) return nullptr;
-  size = decoded;
-  return instance->conversion.data();
+  KFbxFieldInstance* instance = NextValue(*mImpl, index);
+  return instance ? instance->GetRaw(index, mImpl->bigEndian, size) : nullptr;
 }
 
 KTime KFbxFieldFile::ReadTime() {

@@ -2,11 +2,13 @@
 
 #include "interchange/io/KFbxFieldScope.h"
 
+#include "interchange/base/strings/KFbxBase64.h"
 #include "interchange/base/strings/KQuotedText.h"
 #include "interchange/base/strings/KString.h"
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -16,6 +18,27 @@ char KFbxFieldInstance::GetValueType(int i) const {
   if (i < 0 || i >= GetValueCount()) return 'S';
   if (!valueCodes.empty()) return valueCodes[size_t(i)];
   return Token(i)[0] == '*' ? 'a' : 'S';
+}
+
+const void* KFbxFieldInstance::GetRaw(int i, bool bigEndian, int& length) {
+  length = 0;
+  if (i < 0 || i >= GetValueCount()) return nullptr;
+  if (bytes) {
+    // The value was checked to lie within its property list when indexed.
+    const unsigned char* at = bytes + valueOffsets[size_t(i)];
+    if (at[0] != 'S' && at[0] != 'R') return nullptr;
+    const uint32_t size = KFbxLoadU32(at + 1, bigEndian);
+    if (size == 0 || size > uint32_t(INT32_MAX)) return nullptr;
+    length = int(size);
+    return at + 5;
+  }
+  const size_t size = TokenLength(i);
+  if (size == 0 || size > size_t(INT32_MAX) / 2) return nullptr;
+  conversion.assign(size, 0);
+  const int decoded = KFbxBase64Decode(Token(i), int(size), conversion.data(), int(conversion.size()));
+  if (decoded <= 0) return nullptr;
+  length = decoded;
+  return conversion.data();
 }
 
 size_t KFbxFieldInstance::TokenLength(int index) const {
@@ -82,6 +105,9 @@ KFbxFieldScope::KFbxFieldScope(const unsigned char* data, int64_t size, int64_t 
 void KFbxFieldScope::SetStream(const unsigned char* data, int64_t size, int64_t start, int64_t limit) {
   mData = data;
   mSize = size;
+  for (KFbxFieldRecord& record : mRecords)
+    for (KFbxFieldInstance& instance : record.instances)
+      if (instance.bytes) instance.bytes = data;
   mStart = start;
   mLimit = limit;
 }
@@ -235,6 +261,7 @@ bool KFbxFieldScope::ReadBinary(const unsigned char* data, int64_t size, int64_t
                   std::to_string(length) + ") that does not fit its place");
     KFbxFieldInstance& instance = AddInstance(name);
     instance.end = end;
+    instance.bytes = data;
     instance.valueOffsets.reserve(size_t(count));
     instance.valueCodes.reserve(size_t(count));
     uint64_t offset = 0;

@@ -33,8 +33,10 @@ struct KFbxFieldInstance {
   // where that block starts, so that several arrays of one field each find
   // their own values.
   std::vector<std::pair<uint32_t, int64_t>> tokenBlocks;
-  // Binary: each value's type code.
+  // Binary: each value's type code, and the bytes the offsets point into
+  // (the file's; null for an ASCII occurrence).
   std::string valueCodes;
+  const unsigned char* bytes = nullptr;
   // For a binary record, where the record ends, which bounds its block.
   int64_t end = 0;
   int cursor = 0;
@@ -46,6 +48,11 @@ struct KFbxFieldInstance {
   // The type code of value i: binary, as stored; ASCII, 'a' for an array
   // count ("*n"), else 'S'; 'S' out of range.
   char GetValueType(int i) const;
+  // Raw value i and its length: binary, the bytes of an 'S' or 'R' value
+  // (lengths byte-reversed when bigEndian); ASCII, the token decoded from
+  // base64 into the conversion area. Null with length 0 for an empty value,
+  // another type or i out of range.
+  const void* GetRaw(int i, bool bigEndian, int& length);
   // Where the nested block starts (-1: none).
   int64_t GetChildPosition() const { return mChildPosition; }
   void SetChildPosition(int64_t position) { mChildPosition = position; }

@@ -239,15 +239,15 @@ void PutWord(KitBytes& bytes, size_t at, uint32_t value) {
     bytes[at + size_t(i)] = (unsigned char)(value >> (8 * i));
 }
 
-// Both file kinds: an occurrence answers its values' count and type codes
-// ('S' out of range) and where its block starts; a child scope made there
+// Both file kinds: an occurrence answers its values' count, type codes
+// ('S' out of range) and raw bytes, and where its block starts; a child scope made there
 // reads the block with its creator as parent, and goes with DestroyChildScope
 // or Rewind.
 TEST(KFbxFieldFileRead, ScopeReadsABlockThroughAChildScopeOfItsOccurrence) {
   KitBytes binary;
   KitEmit(binary, KitField("Obj").Int(4).Bytes('S', "name").Child(KitField("Inner").Int(7)));
   KitNullRecord(binary);
-  const std::string ascii = "Obj: *3, \"name\" {\n  Inner: 7\n}\n";
+  const std::string ascii = "Obj: *3, \"bmFtZQ==\" {\n  Inner: 7\n}\n";
   struct Case {
     const unsigned char* data;
     int64_t size;
@@ -268,6 +268,12 @@ TEST(KFbxFieldFileRead, ScopeReadsABlockThroughAChildScopeOfItsOccurrence) {
     EXPECT_EQ(std::string({instance.GetValueType(0), instance.GetValueType(1)}), c.codes);
     EXPECT_EQ(instance.GetValueType(2), 'S');
     EXPECT_EQ(instance.GetValueType(-1), 'S');
+    int length = -1;
+    const void* raw = record->GetReadInstance()->GetRaw(1, false, length);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(raw), size_t(length)), "name");
+    EXPECT_EQ(record->GetReadInstance()->GetRaw(2, false, length), nullptr);
+    EXPECT_EQ(length, 0);
     ASSERT_GT(instance.GetChildPosition(), 0);
     EXPECT_EQ(scope.GetParent(), nullptr);
 
