@@ -331,6 +331,33 @@ TEST_F(CkvMsWindowGui, APressOnEmptySpaceOfARightPaneNeedsACurrentPointWithoutAM
   QTest::mouseRelease(pane, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
 }
 
+TEST_F(CkvMsWindowGui, APressOnAPointWithAMarkerHereStartsTheLoupeOnlyAfterMoreThanFivePixels) {
+  Open(5, {4});
+  CkvMsView* pane = window->Ui().m_pRightTopView;
+  QTest::qWait(50);
+  MsEnter(window.get(), pane);
+  PlaceCorner(0, {4});
+  const QPoint centre(pane->width() / 2, pane->height() / 2);
+  QTest::mousePress(pane, Qt::LeftButton, Qt::NoModifier, centre);
+  QTest::mouseRelease(pane, Qt::LeftButton, Qt::NoModifier, centre);
+  const CdnMarker* marker = window->GetPoints()[0]->GetMarker(pane->GetShot());
+  ASSERT_NE(marker, nullptr);
+  window->ClearCurrentPoint();
+  const QPoint at = pane->ShotToPane(marker->x, marker->y);
+  const QPointF global = pane->mapToGlobal(QPointF(at));
+  MsSendMove(pane, at, global, Qt::NoButton);
+  ASSERT_TRUE(pane->IsNearPoint());
+  QTest::mousePress(pane, Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(window->GetCurrentPoint(), 0) << "the hovered point becomes current";
+  EXPECT_FALSE(pane->GetMagnifier()->isVisible());
+  MsSendMove(pane, at + QPoint(3, 2), global + QPointF(3, 2), Qt::LeftButton);
+  EXPECT_FALSE(pane->GetMagnifier()->isVisible()) << "five pixels do not start a placement";
+  MsSendMove(pane, at + QPoint(4, 2), global + QPointF(4, 2), Qt::LeftButton);
+  EXPECT_TRUE(pane->GetMagnifier()->isVisible());
+  QTest::mouseRelease(pane, Qt::LeftButton, Qt::NoModifier, at + QPoint(4, 2));
+  EXPECT_FALSE(pane->GetMagnifier()->isVisible());
+}
+
 TEST_F(CkvMsWindowGui, APointSeenAlongNearlyParallelRaysIsDrawnYellow) {
   Open(5, {4});
   // Photo 1 moved next to photo 0: their rays to a corner are under 3 degrees apart.
