@@ -866,13 +866,15 @@ bool CfcCommandHandler::StoreViewState() {
       if (CsgCamera* camera = view->GetShotCamera();
           camera && camera->GetShotId() != -1 && db->GetShot(camera->GetShotId()))
         preferences.SetInteger(MakeViewportName(number, "ShotId"), camera->GetShotId() & 0x00ffffff);
+      if (CsgCamera* camera = view->GetCamera())
+        preferences.SetCamera(MakeViewportName(number, "Camera"), CfcViewCameraWindow(*camera));
       StoreViewDisplay(preferences, number, *view->GetDrawContext(), view->IsOnShot());
     }
   }
   return true;
 }
 
-bool CfcCommandHandler::RestoreViewState(bool) {
+bool CfcCommandHandler::RestoreViewState(bool validatePhotos) {
   CfcApp* window = m_editor.Window();
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   CfcViewSplitter* splitter = GetViewSplitter();
@@ -884,6 +886,13 @@ bool CfcCommandHandler::RestoreViewState(bool) {
     std::int32_t stored = 0;
     if (preferences.GetInteger(MakeViewportName(number, "ShotId"), stored)) {
       stored = CompleteShotKind(stored);
+      if (CdnShot* shot = db->GetShot(stored); validatePhotos && (!shot || !shot->IsStitched())) {
+        for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+          if (it.Current() && it.Current()->IsStitched()) {
+            stored = it.CurrentId();
+            break;
+          }
+      }
       const std::int32_t override = number <= 4 ? m_viewShotOverride[number - 1] : -1;
       CsgCamera* camera = FindCameraOfShot(override != -1 ? override : stored, *db);
       if (!camera) camera = FindCameraOfShot(stored + 1, *db);
@@ -901,6 +910,10 @@ bool CfcCommandHandler::RestoreViewState(bool) {
     RestoreViewDisplay(preferences, number, context, context.GetDrawAutoLocators());
     bool locked = true;
     if (preferences.GetBoolean(MakeViewportName(number, "IsViewLocked"), locked) && !locked) view->LeaveShot();
+    if (CsgCamera* camera = view->GetCamera()) {
+      CfcViewCameraWindow window(*camera);
+      if (preferences.GetCamera(MakeViewportName(number, "Camera"), window)) view->Refresh();
+    }
   }
   CdnString layout;
   if (preferences.GetString(CdnString(QStringLiteral("FC-SplitterLayout")), layout)) {

@@ -1,6 +1,7 @@
 #include "commands/CfcViewState.h"
 
 #include "database/elements/CdnDocumentPreferences.h"
+#include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 
 #include <QtCore/QString>
@@ -98,6 +99,52 @@ void RestoreViewDisplay(const CdnDocumentPreferences& preferences, int view, Csg
   double real = 0.0;
   if (preferences.GetReal(MakeViewportName(view, "ExpoLevel"), real)) context.SetExpoLevel(static_cast<float>(real));
   if (preferences.GetReal(MakeViewportName(view, "MeshesBlend"), real)) context.SetMeshesBlend(static_cast<int>(real));
+}
+
+namespace {
+CsgCamera::Vec CameraPosition(const CsgCamera& camera) {
+  return camera.GetLocalMatrix().TransformPoint(CsgCamera::Vec{0, 0, 0});
+}
+
+// The translation term enters the local matrix last: shifting it moves the
+// position by the same amount.
+void MoveCameraTo(CsgCamera& camera, const CsgCamera::Vec& position) {
+  camera.GetTransform().Translate(position - CameraPosition(camera));
+}
+}  // namespace
+
+CdnProjectionWindow CfcViewCameraWindow::GetProjectionWindow() const {
+  CdnProjectionWindow w;
+  m_camera.GetProjectionWindow(w.left, w.right, w.bottom, w.top, w.nearPlane, w.farPlane);
+  return w;
+}
+
+void CfcViewCameraWindow::SetProjectionWindow(const CdnProjectionWindow& w) {
+  m_camera.SetProjectionWindow(w.left, w.right, w.bottom, w.top, w.nearPlane, w.farPlane);
+}
+
+double CfcViewCameraWindow::GetAspectRatio() const { return m_camera.GetAspectRatio(); }
+
+void CfcViewCameraWindow::GetTranslation(double& x, double& y, double& z) const {
+  const CsgCamera::Vec p = CameraPosition(m_camera);
+  x = p.x;
+  y = p.y;
+  z = p.z;
+}
+
+void CfcViewCameraWindow::SetTranslation(double x, double y, double z) { MoveCameraTo(m_camera, {x, y, z}); }
+
+void CfcViewCameraWindow::GetRotation(double& x, double& y, double& z) const {
+  const CsgCamera::Vec& r = m_camera.GetTransform().GetRotation();
+  x = r.x;
+  y = r.y;
+  z = r.z;
+}
+
+void CfcViewCameraWindow::SetRotation(double x, double y, double z) {
+  const CsgCamera::Vec position = CameraPosition(m_camera);
+  m_camera.GetTransform().SetRotation({x, y, z});
+  MoveCameraTo(m_camera, position);
 }
 
 }  // namespace commands

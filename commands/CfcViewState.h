@@ -5,6 +5,7 @@
 // restores it after an open; these functions hold the name and value rules.
 #pragma once
 
+#include "database/elements/CdnDocumentCamera.h"
 #include "framework/CdnString.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@ inline namespace database {
 class CdnDocumentPreferences;
 }  // namespace database
 inline namespace scenegraph {
+class CsgCamera;
 class CsgDrawContext;
 }  // namespace scenegraph
 inline namespace commands {
@@ -42,6 +44,26 @@ void StoreViewDisplay(CdnDocumentPreferences& preferences, int view, const CsgDr
 // mesh blend (truncated).
 void RestoreViewDisplay(const CdnDocumentPreferences& preferences, int view, CsgDrawContext& context,
                         bool displayPoints);
+
+// A scene camera as the document preferences read and write it: the
+// translation is the position of the camera (the image of its local origin)
+// whatever its rotation pivot, the rotation its XYZ angles; setting either
+// keeps the other.
+class CfcViewCameraWindow : public CdnCameraWindow {
+public:
+  explicit CfcViewCameraWindow(CsgCamera& camera) : m_camera(camera) {}
+
+  CdnProjectionWindow GetProjectionWindow() const override;
+  void SetProjectionWindow(const CdnProjectionWindow& window) override;
+  double GetAspectRatio() const override;
+  void GetTranslation(double& x, double& y, double& z) const override;
+  void SetTranslation(double x, double y, double z) override;
+  void GetRotation(double& x, double& y, double& z) const override;
+  void SetRotation(double x, double y, double z) override;
+
+private:
+  CsgCamera& m_camera;
+};
 
 }  // namespace commands
 }  // namespace zp

@@ -1606,6 +1606,76 @@ TEST_F(CfcHandlerBuiltFirst, AVirtualToursKindEndsWithIt) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// File > Save keeps the free view's camera in the project: reopened, the
+// view stands at the same place (whatever its rotation pivot), looks the
+// same way and keeps its angles of view.
+TEST_F(CfcHandlerBuiltFirst, FileSaveKeepsTheFreeViewCameraForTheReopenedProject) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  const QString project = dir.filePath(QStringLiteral("camera.3dp"));
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  Cfc3DView* view = window->GetView();
+  view->BindShotCamera(nullptr);
+  ASSERT_FALSE(view->IsOnShot());
+  CsgCamera* camera = view->GetCamera();
+  ASSERT_NE(camera, nullptr);
+  camera->GetTransform().SetTranslation({1.5, -2.0, 7.25});
+  // Turned about a pivot ahead of it, as orbiting does.
+  camera->GetTransform().SetRotationPivotKeepingPosition({0.0, 0.0, -4.0});
+  camera->GetTransform().SetRotation({0.3, -0.6, 1.1});
+  camera->SetFieldOfView(62.0);
+  const CdnMatrix44 placed = camera->GetLocalMatrix();
+  // The window over the near distance: the angles of view and the axis.
+  const auto windowSlopes = [](const CsgCamera& c) {
+    double l, r, b, t, n, f;
+    c.GetProjectionWindow(l, r, b, t, n, f);
+    return std::array<double, 4>{l / n, r / n, b / n, t / n};
+  };
+  const std::array<double, 4> slopes = windowSlopes(*camera);
+  QAction* save = nullptr;
+  for (QAction* action : window->GetFileMenu()->actions())
+    if (action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == QStringLiteral("Save"))
+      save = action;
+  ASSERT_NE(save, nullptr);
+  save->trigger();
+  ASSERT_TRUE(handler->NewProject(false));
+  // As in a program started afresh: a camera without pivot, elsewhere.
+  window->GetView()->GetCamera()->GetTransform().Reset();
+  window->GetView()->GetCamera()->SetFieldOfView(40.0);
+  ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false));
+  camera = window->GetView()->GetCamera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_FALSE(window->GetView()->IsOnShot());
+  const CdnMatrix44 reopened = camera->GetLocalMatrix();
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column)
+      EXPECT_NEAR(reopened.m[row][column], placed.m[row][column], 1e-4) << row << "," << column;
+  const std::array<double, 4> reopenedSlopes = windowSlopes(*camera);
+  for (int edge = 0; edge < 4; ++edge)
+    EXPECT_NEAR(reopenedSlopes[edge], slopes[edge], 1e-5) << edge;
+}
+
+// A project stored without a view camera leaves the view where it stands.
+TEST_F(CfcHandlerBuiltFirst, AProjectWithoutAViewCameraKeepsTheView) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  Cfc3DView* view = window->GetView();
+  view->BindShotCamera(nullptr);
+  CsgCamera* camera = view->GetCamera();
+  ASSERT_NE(camera, nullptr);
+  camera->GetTransform().SetTranslation({3.0, 1.0, -2.0});
+  camera->GetTransform().SetRotation({0.2, 0.4, -0.1});
+  const CdnMatrix44 placed = camera->GetLocalMatrix();
+  CdnDocumentPreferences& preferences = window->GetKernel()->Database()->GetDocumentPreferences();
+  preferences.Clear();
+  preferences.SetString(CdnString(QStringLiteral("FC-Step")), CdnString(QStringLiteral("MeasuringStep")));
+  handler->RestoreViewState(true);
+  const CdnMatrix44 after = window->GetView()->GetCamera()->GetLocalMatrix();
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column)
+      EXPECT_EQ(after.m[row][column], placed.m[row][column]);
+}
+
 // A new empty project resets the calibration part of the kernel: it keeps
 // no photo of the project that went.
 TEST_F(CfcHandlerBuiltFirst, ANewProjectResetsTheCalibrationPart) {
