@@ -147,8 +147,14 @@ QString ProjectText(const QString& path) {
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
 }
 
+// Elements of a tag in the scene, outside the document preferences (whose
+// view state holds the view's own camera once the project is saved).
 int ElementCount(const QString& text, const QString& tag) {
-  return static_cast<int>(text.count(QRegularExpression(QLatin1Char('<') + tag + QStringLiteral("[ >/]"))));
+  QString scene = text;
+  scene.remove(QRegularExpression(
+      QStringLiteral("<PREFS[ >].*</PREFS>"),
+      QRegularExpression::DotMatchesEverythingOption | QRegularExpression::InvertedGreedinessOption));
+  return static_cast<int>(scene.count(QRegularExpression(QLatin1Char('<') + tag + QStringLiteral("[ >/]"))));
 }
 
 const QString kWizardTitle = QStringLiteral("Brinmark Zelvo Pindle");

@@ -77,18 +77,23 @@ protected:
   }
 
   // Loads url and waits for the load to finish.
+  // A navigation still under way (one a sign-in started) ends as failed
+  // when this load replaces it: the load is then made again.
   bool load(const QUrl& url) {
-    QEventLoop loop;
-    bool ok = false;
-    auto c = QObject::connect(browser->GetWebView(), &QWebEngineView::loadFinished, &loop, [&](bool result) {
-      ok = result;
-      loop.quit();
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    browser->LoadUrl(url);
-    loop.exec();
-    QObject::disconnect(c);
-    return ok;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      QEventLoop loop;
+      bool ok = false;
+      auto c = QObject::connect(browser->GetWebView(), &QWebEngineView::loadFinished, &loop, [&](bool result) {
+        ok = result;
+        loop.quit();
+      });
+      QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+      browser->LoadUrl(url);
+      loop.exec();
+      QObject::disconnect(c);
+      if (ok) return true;
+    }
+    return false;
   }
 
   // The value of a script in the page shown (test side, not through the panel).
