@@ -33,6 +33,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
+#include <QtCore/QSaveFile>
 #include <QtCore/QTemporaryFile>
 #include <QtGui/QImage>
 #include <QtGui/QStandardItemModel>
@@ -48,6 +49,8 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace zp {
 inline namespace commands {
@@ -323,6 +326,50 @@ bool ExportCopyFile(const QString& from, const QString& to, QString* why) {
   QFile source(from);
   if (!source.copy(to)) return fail(source.errorString());
   return true;
+}
+
+// A path as the text of an ASCII FBX file quotes it (UTF-8, with its
+// escapes).
+QByteArray ExportFbxQuoted(const QString& path) {
+  QByteArray text = path.toUtf8();
+  text.replace('"', "&quot;").replace('\n', "&lf;").replace('\r', "&cr;");
+  return '"' + text + '"';
+}
+
+// Copies an FBX file that the translator wrote into a temporary folder,
+// naming every file of that folder it refers to (its texture images, the
+// file itself) where that file is copied: each pair of moved is a source
+// and its copy. A binary file is copied as it is. False with the reason in
+// *why.
+bool ExportCopyFbxFile(const QString& folder, const QString& from, const QString& to,
+                       const std::vector<std::pair<QString, QString>>& moved, QString* why) {
+  QFile source(from);
+  if (!source.open(QIODevice::ReadOnly) || source.peek(18) == "Kaydara FBX Binary") {
+    source.close();
+    return ExportCopyFile(from, to, why);
+  }
+  const QByteArray inFolder = ExportFbxQuoted(QDir(folder).absolutePath() + QLatin1Char('/')).chopped(1);
+  std::vector<std::pair<QByteArray, QByteArray>> names;
+  for (const auto& [was, is] : moved)
+    names.emplace_back(ExportFbxQuoted(QDir(folder).absoluteFilePath(was)),
+                       ExportFbxQuoted(QDir::cleanPath(QFileInfo(is).absoluteFilePath())));
+  QSaveFile copy(to);
+  bool ok = copy.open(QIODevice::WriteOnly);
+  while (ok && !source.atEnd()) {
+    QByteArray line = source.readLine();
+    if (source.error() != QFileDevice::NoError) break;
+    // A quoted value holds no line break: it is one line's.
+    if (line.contains(inFolder))
+      for (const auto& [was, is] : names)
+        line.replace(was, is);
+    ok = copy.write(line) == line.size();
+  }
+  const bool read = source.error() == QFileDevice::NoError;
+  if (read && ok && copy.commit()) return true;
+  if (why)
+    *why = QCoreApplication::translate("CfcExportDialog", "%1 could not be written: %2")
+               .arg(to, read ? copy.errorString() : source.errorString());
+  return false;
 }
 
 QString ExportTitleOf(const CdnString& path) {
@@ -738,14 +785,20 @@ CfcExportDialog::Route CfcExportDialog::ExportThroughTranslator(CdnIOKernel& io,
   const QString targetFolder = ExportFolderOf(target);
   if (ok) {
     const QDir dir(tempFolder);
+    // The texture images go beside an output that refers to them; the
+    // output is copied last, naming them there.
+    std::vector<std::pair<QString, QString>> moved;
     for (const QString& entry : dir.entryList(QDir::Files, QDir::Name)) {
-      const bool isOutput = entry == output;
-      // The texture images go beside an output that refers to them.
-      if (!isOutput && (!withTextures || entry.endsWith(QStringLiteral(".obj"), Qt::CaseSensitive) ||
-                        entry.endsWith(QStringLiteral(".mtl"), Qt::CaseSensitive)))
+      if (entry == output || !withTextures || entry.endsWith(QStringLiteral(".obj"), Qt::CaseSensitive) ||
+          entry.endsWith(QStringLiteral(".mtl"), Qt::CaseSensitive))
         continue;
-      ok = ok && ExportCopyFile(dir.filePath(entry), isOutput ? target.ToQString() : targetFolder + entry, &m_failure);
+      moved.emplace_back(entry, targetFolder + entry);
+      ok = ok && ExportCopyFile(dir.filePath(entry), targetFolder + entry, &m_failure);
     }
+    moved.emplace_back(output, target.ToQString());
+    ok =
+        ok && (withTextures ? ExportCopyFbxFile(tempFolder, dir.filePath(output), target.ToQString(), moved, &m_failure)
+                            : ExportCopyFile(dir.filePath(output), target.ToQString(), &m_failure));
   }
   RemoveDirectoryTree(QDir(tempFolder));
   return ok ? Route::kDone : Route::kFailed;

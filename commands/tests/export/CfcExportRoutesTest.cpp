@@ -48,6 +48,24 @@ std::string ReadRouteText(const QString& path) {
   return text.str();
 }
 
+// The last quoted value of each line of an ASCII FBX text that holds field,
+// with its escaped double quotes restored.
+std::vector<std::string> LastQuotedValues(const std::string& fbx, const std::string& field) {
+  std::vector<std::string> found;
+  std::istringstream in(fbx);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(field) == std::string::npos) continue;
+    const size_t close = line.rfind('"');
+    const size_t open = close == std::string::npos || close == 0 ? std::string::npos : line.rfind('"', close - 1);
+    if (open == std::string::npos) continue;
+    std::string text = line.substr(open + 1, close - open - 1);
+    for (size_t q; (q = text.find("&quot;")) != std::string::npos;)
+      text.replace(q, 6, "\"");
+    found.push_back(text);
+  }
+  return found;
+}
+
 class ExportRoutes : public ExportWindowTest {
 protected:
   // The index of the format whose entry ends with "(<extension>)".
@@ -181,4 +199,52 @@ TEST_F(ExportRoutes, LasExportShowsTheConvertersWarnings) {
   EXPECT_TRUE(shown[0].contains(QRegularExpression(QStringLiteral("\\d+ points lie where its image is missing"))))
       << shown[0].toStdString();
   EXPECT_EQ(dialog.LastWarnings().size(), 1);
+}
+
+// The FBX translator writes into a temporary folder that the export removes:
+// the file copied to the target names its texture where the texture was
+// copied, beside it, as its relative name does, and no path of it points
+// into the removed folder.
+TEST_F(ExportRoutes, FbxExportNamesItsTexturesWhereTheyWereCopied) {
+  AddMesh(true);
+  CfcExportDialog dialog(window->GetEditorContext());
+  const int index = FormatIndex(dialog, QStringLiteral("fbx"));
+  ASSERT_GE(index, 0);
+  dialog.m_pCOFormat->setCurrentIndex(index);
+  // A blank and a double quote in the folder: the file's text escapes the
+  // quote.
+  const QString out = work.path() + QStringLiteral("/my \"models\"");
+  QDir().mkpath(out);
+  const QString target = out + QStringLiteral("/quad.fbx");
+  dialog.m_pLEPath->setText(target);
+  dialog.show();
+  dialog.accept();
+  ASSERT_TRUE(QFileInfo(target).isFile());
+
+  const std::string fbx = ReadRouteText(target);
+  const auto values = [&](const std::string& field) { return LastQuotedValues(fbx, field); };
+  const std::vector<std::string> absolute = values("\tFileName: ");
+  const std::vector<std::string> relative = values("\tRelativeFilename: ");
+  const std::vector<std::string> videos = values("\tFilename: ");
+  const std::vector<std::string> paths = values("P: \"Path\", \"KString\", \"XRefUrl\"");
+  ASSERT_EQ(absolute.size(), 1u) << fbx;
+  ASSERT_EQ(videos.size(), 1u) << fbx;
+  // The video's relative name follows the texture's.
+  ASSERT_EQ(relative.size(), 2u) << fbx;
+  const QString copied = QDir(out).filePath(QString::fromStdString(relative[0]));
+  EXPECT_TRUE(QFileInfo(copied).isFile()) << copied.toStdString();
+  EXPECT_EQ(absolute[0], copied.toStdString());
+  EXPECT_EQ(videos[0], copied.toStdString());
+  EXPECT_EQ(relative[1], relative[0]);
+  for (const std::string& path : paths)
+    if (!path.empty()) EXPECT_EQ(path, copied.toStdString());
+  // Every absolute path of the file lies in the target's folder.
+  std::string folder = (out + QLatin1Char('/')).toStdString();
+  for (size_t q; (q = folder.find('"')) != std::string::npos;)
+    folder.replace(q, 1, "&quot;");
+  for (size_t at = fbx.find("\"/"); at != std::string::npos; at = fbx.find("\"/", at + 1))
+    EXPECT_EQ(fbx.compare(at + 1, folder.size(), folder), 0) << fbx.substr(at, fbx.find('"', at + 1) - at + 1);
+  // The document's own address is the target's.
+  for (const std::string& url : values("P: \"DocumentUrl\""))
+    EXPECT_EQ(url, target.toStdString());
 }

@@ -161,6 +161,30 @@ TEST_F(Dnml2FbxProgram, TranslatesTheSceneFromAnotherFolder) {
   EXPECT_TRUE(fs::is_regular_file(fs::path(dir / "out") / texture)) << texture;
 }
 
+// The texture's file names, given relative to another folder: its absolute
+// name beside the output, the same for the texture and its video, and its
+// name relative to the output's folder, which the absolute one ends with.
+TEST_F(Dnml2FbxProgram, NamesTheTextureWhereItLiesBesideTheOutput) {
+  WriteFixture();
+  WriteObjFixture(dir / "out");
+  const RunResult run = Translate(" ../in/scene.dnml ../out/../out/scene.fbx");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::map<std::string, std::vector<std::string>> names;
+  std::istringstream in(ReadAll(dir / "out/scene.fbx"));
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(": \"");
+    const size_t first = line.find_first_not_of('\t');
+    if (colon == std::string::npos || first == std::string::npos) continue;
+    const std::string field = line.substr(first, colon - first);
+    if (field == "FileName" || field == "Filename" || field == "RelativeFilename")
+      names[field].push_back(line.substr(colon + 3, line.rfind('"') - colon - 3));
+  }
+  const std::string texture = fs::weakly_canonical(fs::path(dir / "out/scene_TX/diffuse.png")).string();
+  EXPECT_EQ(names["FileName"], std::vector<std::string>{texture});
+  EXPECT_EQ(names["Filename"], std::vector<std::string>{texture});
+  EXPECT_EQ(names["RelativeFilename"], (std::vector<std::string>{"scene_TX/diffuse.png", "scene_TX/diffuse.png"}));
+}
+
 // The kit's hooks the program uses are installed when its start-up check
 // runs: a translation with the meshes' OBJ beside the output passes the
 // check, uses the OBJ reader and the FBX writer, and nothing reports a
