@@ -3,6 +3,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcMenuBar.h"
 #include "editor/CfcScene.h"
 #include "editor/IfcEditorTools.h"
 #include "editor/CfcThumbnailsView.h"
@@ -31,6 +32,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtGui/QFontMetrics>
 
 #include <GL/gl.h>
 
@@ -546,6 +548,24 @@ void Cfc3DView::DrawTopLeftText(double x, double y, const QString& text, const Q
   m_textColour = colour;
   DrawWindowText(x, m_height - y, text);
   m_textColour = kept;
+}
+
+QRect Cfc3DView::TopLeftTextRect(double x, double y, const QString& text) const {
+  const QFontMetrics metrics(GetFont());
+  const QPointF base(x / devicePixelRatioF(), y / devicePixelRatioF());
+  return metrics.boundingRect(text).translated(qRound(base.x()), qRound(base.y()));
+}
+
+double Cfc3DView::ToolStatusTextBaseline(const QString& text) const {
+  const double baseline = 2 + 2.5 * QFontMetrics(GetFont()).height();
+  const CfcApp* window = GetMainWindow();
+  const CfcMenuBar* bar = window ? window->GetMenuBar() : nullptr;
+  if (!bar || !bar->isVisible() || !isVisible() || text.isEmpty()) return baseline;
+  const QRect covered(mapFromGlobal(bar->mapToGlobal(QPoint(0, 0))), bar->size());
+  const QRect shown = TopLeftTextRect(2, baseline, text).united(TopLeftTextRect(3, baseline + 1, text));
+  if (!covered.intersects(shown)) return baseline;
+  // Below the bar, with the gap the text keeps from the view's top.
+  return baseline + (covered.bottom() + 1 - shown.top() + 2) * devicePixelRatioF();
 }
 
 void Cfc3DView::enterEvent(QEnterEvent* event) {

@@ -170,6 +170,14 @@ public:
 
   // Text in a colour with alpha at a window point from the top left.
   void DrawTopLeftText(double x, double y, const QString& text, const QColor& colour);
+  // The rectangle (widget pixels from the top left) that DrawTopLeftText
+  // fills with the text, its baseline at (x, y).
+  QRect TopLeftTextRect(double x, double y, const QString& text) const;
+  // The baseline of the tool's status text (drawn white at (2, baseline),
+  // its black shadow one pixel right and down): 2 + 2.5 line heights from
+  // the top, or, while the editor's floating tool bar covers the text
+  // there, the first baseline that puts it just below the bar.
+  double ToolStatusTextBaseline(const QString& text) const;
 
   bool m_showPaintTime = false;
   std::vector<GuideSegment> m_guideSegments;

@@ -261,9 +261,9 @@ void CfcScene::DrawToolStatusText(CsgDrawContext* ctx) {
   IfcEditorTools* tools = m_editorTools;
   const QString text = tools ? tools->GetToolStatusText() : QString();
   if (!view || text.isEmpty()) return;
-  const double h = QFontMetrics(view->GetFont()).height();
-  view->DrawTopLeftText(3, 3 + 2.5 * h, text, Qt::black);
-  view->DrawTopLeftText(2, 2 + 2.5 * h, text, Qt::white);
+  const double baseline = view->ToolStatusTextBaseline(text);
+  view->DrawTopLeftText(3, baseline + 1, text, Qt::black);
+  view->DrawTopLeftText(2, baseline, text, Qt::white);
 }
 
 void CfcScene::DrawAxisTriad(CsgDrawContext* ctx) {

@@ -32,6 +32,7 @@
 #include <QtGui/QCursor>
 #include <QtGui/QDropEvent>
 #include <QtGui/QFocusEvent>
+#include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMessageBox>
@@ -374,6 +375,69 @@ TEST_F(CfcAppTest, ViewPaintsTheBackgroundAndTheSceneCube) {
   EXPECT_EQ(corner.green(), 60);
   EXPECT_EQ(corner.blue(), 20);
   EXPECT_NE(frame.pixelColor(frame.width() / 2, frame.height() / 2), corner) << "the cube at the centre";
+}
+
+// The tool's position readout: near the view's top left, and below the
+// floating tool bar while the bar covers that place, as the bar centred
+// beside the docked web panel does; the text is drawn where it is placed.
+TEST_F(CfcAppTest, ToolStatusTextIsDrawnClearOfTheFloatingToolBar) {
+  Build();
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
+  ASSERT_NE(preferences, nullptr);
+  preferences->Set3DBackgroundColor(CdnPreferences::Rgb(200, 60, 20));
+  preferences->Set3DBackgroundColorTop(CdnPreferences::Rgb(200, 60, 20));
+  preferences->Set3DBackgroundColorBottom(CdnPreferences::Rgb(200, 60, 20));
+  Cdn3DPrefsChangeNotifier colours;
+  CdnPublisher::Publish(&colours);
+  const QString text = QStringLiteral(" [Pos :   1.5 \t   -2 \t  0.25] ");
+  Tools()->statusText = text;
+  window->ShowEditor(true);
+  CfcMenuBar* bar = window->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  Cfc3DView* view = View();
+  ASSERT_TRUE(WaitUntil([&] { return bar->isVisible(); }));
+  QTest::qWait(50);
+  const double own = 2 + 2.5 * QFontMetrics(view->GetFont()).height();
+  auto barInView = [&] { return QRect(view->mapFromGlobal(bar->mapToGlobal(QPoint(0, 0))), bar->size()); };
+  auto shown = [&] {
+    const double baseline = view->ToolStatusTextBaseline(text);
+    return view->TopLeftTextRect(2, baseline, text).united(view->TopLeftTextRect(3, baseline + 1, text));
+  };
+  // White text with its black shadow inside the rectangle, on the view's
+  // painted frame.
+  auto drawnIn = [&](const QRect& rect) {
+    QImage frame = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    int white = 0, black = 0;
+    for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), frame.height() - 1); ++y)
+      for (int x = std::max(rect.left(), 0); x <= std::min(rect.right(), frame.width() - 1); ++x) {
+        const QRgb c = frame.pixel(x, y);
+        white += qRed(c) > 235 && qGreen(c) > 235 && qBlue(c) > 235;
+        black += qRed(c) < 20 && qGreen(c) < 20 && qBlue(c) < 20;
+      }
+    return white > 10 && black > 10;
+  };
+  const QRect ownPlace = view->TopLeftTextRect(2, own, text).united(view->TopLeftTextRect(3, own + 1, text));
+
+  // Where the bar comes, centred beside the docked web panel, in a window
+  // 1280 pixels wide: over the readout's own place.
+  bar->move(view->mapToGlobal(QPoint(70, ownPlace.top() - 20)));
+  QTest::qWait(50);
+  ASSERT_TRUE(barInView().intersects(ownPlace));
+  EXPECT_FALSE(barInView().intersects(shown()));
+  EXPECT_GT(shown().top(), barInView().bottom());
+  EXPECT_LE(shown().top(), barInView().bottom() + 4);
+  EXPECT_EQ(shown().left(), ownPlace.left());
+  EXPECT_TRUE(drawnIn(shown())) << "no readout below the bar";
+
+  // Dragged down the view, the bar leaves the readout at its own place.
+  bar->move(bar->pos() + QPoint(0, 200));
+  QTest::qWait(50);
+  EXPECT_DOUBLE_EQ(view->ToolStatusTextBaseline(text), own);
+  EXPECT_TRUE(drawnIn(ownPlace)) << "no readout at its own place";
+  // Hidden, the bar covers nothing.
+  bar->move(bar->pos() - QPoint(0, 200));
+  bar->hide();
+  EXPECT_DOUBLE_EQ(view->ToolStatusTextBaseline(text), own);
 }
 
 }  // namespace

@@ -70,9 +70,12 @@ public:
   CdnTool* GetPhotoNavToolToDraw() override { return nullptr; }
   void SelectStartTools(bool) override {}
   bool IsRectangleSelectionDefault() const override { return true; }
+  QString GetToolStatusText() override { return statusText; }
 
   std::vector<RoutedCall> Calls(const std::string& name) const;
   std::shared_ptr<std::vector<RoutedCall>> calls;
+  // What the scene shows as the active tool's status (none when empty).
+  QString statusText;
 };
 
 // Installs a factory of RecordingTools; the calls of the last one built.
