@@ -4,6 +4,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/IfcDocumentCommands.h"
+#include "kernel/main/CdnKernelNotifiers.h"
 #include "framework/qt/CdnDefaultFolders.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "webpanel/jsinterop.h"
@@ -20,6 +21,8 @@ inline namespace editor {
 CfcJsInteropHost::CfcJsInteropHost(CfcApp* window) : m_window(window) {
   m_bridge = window ? window->GetJsInterop() : nullptr;
   if (m_bridge) m_bridge->SetHost(this);
+  Subscribe(kDatabaseNotification, DatabaseEmptied);
+  Subscribe(kDatabaseNotification, DatabaseLoaded);
 }
 
 CfcJsInteropHost::~CfcJsInteropHost() {
@@ -69,6 +72,13 @@ bool CfcJsInteropHost::SaveProject(const QString& path) {
   // unsaved changes, and no save is announced.
   CdnString text;
   return kernel->Main().WriteCopy(CdnString(target), -65, &text) && QFileInfo::exists(target);
+}
+
+void CfcJsInteropHost::OnNotify(CdnNotifier* notifier) {
+  if (!notifier || notifier->GetType() != kDatabaseNotification) return;
+  const std::int32_t sub = notifier->GetSubId();
+  if ((sub == DatabaseEmptied || sub == DatabaseLoaded) && m_bridge && m_bridge->GetHost() == this)
+    m_bridge->ProjectChanged();
 }
 
 void CfcJsInteropHost::OpenProject(const QString& path) {

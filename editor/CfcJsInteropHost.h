@@ -2,9 +2,12 @@
 // project copies for publishing, opening a downloaded project, the project
 // save dialog, shot thumbnails, the current database's download identifier
 // and result folder, and the OBJ export of the scene's mesh. Installs itself on the editor window's
-// bridge and uninstalls when destroyed. GUI thread only.
+// bridge and uninstalls when destroyed. When the database is emptied (a new
+// project) or loaded (another project opened) it tells the bridge, whose
+// page then drops what it showed of the former project. GUI thread only.
 #pragma once
 
+#include "framework/CdnNotifier.h"
 #include "webpanel/IJsInteropHost.h"
 
 #include <QtCore/QPointer>
@@ -23,7 +26,7 @@ inline namespace editor {
 
 class CfcApp;
 
-class CfcJsInteropHost : public IJsInteropHost {
+class CfcJsInteropHost : public IJsInteropHost, public CdnSubscriber {
 public:
   explicit CfcJsInteropHost(CfcApp* window);
   ~CfcJsInteropHost() override;
@@ -41,6 +44,8 @@ public:
   void SetDownloadId(const QString& assetId) override;
   QString GetResultFolder() override;
   bool ExportSceneMeshObj(const QString& path) override;
+
+  void OnNotify(CdnNotifier* notifier) override;
 
 private:
   CdnDatabase* Database() const;

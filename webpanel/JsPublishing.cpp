@@ -113,6 +113,10 @@ void jsinterop::UpdateUploadDialog(const QString& state) { CallPage(QStringLiter
 
 void jsinterop::HandleMessage(const QString& messageId) { CallPage(QStringLiteral("HandleMessage"), messageId); }
 
+void jsinterop::ProjectChanged() {
+  if (m_panel) RunScript(QStringLiteral("if (window.panelProjectChanged) panelProjectChanged();"));
+}
+
 bool jsinterop::ExportSceneMeshObj(const QString& path) {
   IJsInteropHost* host = RequireHost("mesh export");
   return host && host->ExportSceneMeshObj(path);
@@ -268,10 +272,12 @@ void jsinterop::DownloadMyFile(QString assetID, bool saveAs) {
       if (folder.isEmpty()) {
         HandleMessage(QStringLiteral("msgDownloadFailed"));
       } else {
-        // The open is tried either way; the page says that the transfer failed.
-        if (!DownloadAssetFile(id, fileId, path)) HandleMessage(QStringLiteral("msgDownloadFailed"));
+        // The open is tried either way; the page says that the transfer
+        // failed once the open (which clears the page's status) is done.
+        const bool downloaded = DownloadAssetFile(id, fileId, path);
         host->OpenProject(path);
         host->SetDownloadId(id);
+        if (!downloaded) HandleMessage(QStringLiteral("msgDownloadFailed"));
       }
     }
   }

@@ -256,6 +256,10 @@ public:
   // ---- page functions ----
   void UpdateUploadDialog(const QString& state);
   void HandleMessage(const QString& messageId);
+  // Another project is open in the editor (a new one began, or one was
+  // opened): the page drops what it showed of the former one (its status
+  // line, the home page's photos and publish form). Nothing without a panel.
+  void ProjectChanged();
 
   // ---- utilities ----
   // The folder of publishing's and downloading's temporary files (the

@@ -8,6 +8,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcJsInteropHost.h"
 #include "editor/CfcMagnifier.h"
 #include "editor/CfcMenuBar.h"
 #include "imaging/model/CdnPixelConversion.h"
@@ -23,11 +24,14 @@
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "toolcore/CfcViewTransition.h"
+#include "webpanel/CjsPorts.h"
+#include "webpanel/jsinterop.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
 #include <QtGui/QCursor>
 #include <QtGui/QDropEvent>
@@ -438,6 +442,46 @@ TEST_F(CfcAppTest, ToolStatusTextIsDrawnClearOfTheFloatingToolBar) {
   bar->move(bar->pos() - QPoint(0, 200));
   bar->hide();
   EXPECT_DOUBLE_EQ(view->ToolStatusTextBaseline(text), own);
+}
+
+// A new project and another project opened reach the web panel's page:
+// the editor's bridge host tells the bridge, which has the page drop what it
+// showed of the former project; a save changes no project.
+TEST_F(CfcAppTest, ANewOrAnotherProjectTellsTheWebPanelsPage) {
+  Build();
+  struct Panel : CjsPanelPort {
+    void RunJavaScript(const QString& script) override { scripts << script; }
+    void LoadUrl(const QUrl&) override {}
+    bool OpenExternalUrl(const QUrl&) override { return true; }
+    QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
+    QStringList scripts;
+  } panel;
+  jsinterop* bridge = window->GetJsInterop();
+  ASSERT_NE(bridge, nullptr);
+  bridge->SetPanel(&panel);
+  const QString changed = QStringLiteral("if (window.panelProjectChanged) panelProjectChanged();");
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath(QStringLiteral("first.3dp"));
+  {
+    CfcJsInteropHost host(window.get());
+    ASSERT_TRUE(window->GetKernel()->Main().SaveAs(CdnString(path), nullptr));
+    EXPECT_FALSE(panel.scripts.contains(changed));
+
+    panel.scripts.clear();
+    window->GetKernel()->Kernel().Empty();
+    EXPECT_EQ(panel.scripts.count(changed), 1);
+
+    panel.scripts.clear();
+    ASSERT_TRUE(window->GetKernel()->Main().Load(CdnString(path)));
+    EXPECT_GE(panel.scripts.count(changed), 1);
+    EXPECT_EQ(panel.scripts.back(), changed) << "the page is told once the project is loaded";
+  }
+  // Without the host nothing tells the page.
+  panel.scripts.clear();
+  window->GetKernel()->Kernel().Empty();
+  EXPECT_FALSE(panel.scripts.contains(changed));
+  bridge->SetPanel(nullptr);
 }
 
 }  // namespace

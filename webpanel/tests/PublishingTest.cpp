@@ -36,6 +36,8 @@ public:
     opened << path;
     openedBytes = QFile::exists(path);
     parent.clear();  // a newly opened project starts without a parent asset
+    // The editor's host tells the bridge of the new project while it opens.
+    if (tellOnOpen) tellOnOpen->ProjectChanged();
   }
   QString ChooseProjectSaveFile(const QString& caption) override {
     captions << caption;
@@ -66,6 +68,7 @@ public:
   QString meshFolder;
   bool hasMesh = true;
   bool openedBytes = false;
+  jsinterop* tellOnOpen = nullptr;
 };
 
 class PublishingTest : public BridgeFixture {
@@ -370,6 +373,21 @@ TEST_F(PublishingTest, AnUngivenRecordIsSaidAsTheServicesNotTheAssets) {
                                           "HideProgressBar();"}));
   }
   EXPECT_TRUE(host->opened.isEmpty());
+}
+
+// A transfer that fails still leads to the open, during which the page is
+// told of another project (and drops its status line): the failure is said
+// after the open, so the page keeps it.
+TEST_F(PublishingTest, AFailedTransferIsSaidAfterTheOpenItLeadsTo) {
+  ready();
+  signIn();
+  web.putAsset("84", AssetRecord("84", "Vase", "0", R"({"NAME":"3dp","FILEID":"F2"})"));
+  host->tellOnOpen = bridge.get();
+  panel.scripts.clear();
+  bridge->DownloadMyFile("84");
+  ASSERT_EQ(host->opened.size(), 1);
+  EXPECT_EQ(panel.scripts, (QStringList{"ShowProgressBar();", "if (window.panelProjectChanged) panelProjectChanged();",
+                                        "HandleMessage(\"msgDownloadFailed\");", "HideProgressBar();"}));
 }
 
 TEST_F(PublishingTest, SaveAsDownloadsToTheChosenPathOrNothingWhenCancelled) {

@@ -429,6 +429,48 @@ TEST_F(WebPanelFormTest, TheHomePagesUpdateUpdatesTheNamedAsset) {
   EXPECT_TRUE(web.requestsTo("CreateAsset").empty());
 }
 
+// Another project open in the editor: both pages drop the status line they
+// showed of the former one; the home page empties its publish and update
+// forms and shows the new project's photos.
+TEST_F(WebPanelFormTest, AnotherProjectLeavesNothingOfTheFormerOnThePages) {
+  open();
+  const QString status = QStringLiteral("document.getElementById('status').textContent");
+  const QString shots = QStringLiteral(
+      "Array.from(document.querySelectorAll('#shots img')).map(function (i) { return i.src; }).join(',')");
+  for (const char* page : {"content_home.html", "mycorner.html"}) {
+    SCOPED_TRACE(page);
+    const bool home = QString::fromLatin1(page) == QLatin1String("content_home.html");
+    host.thumbs = {QStringLiteral("/t/old1.png"), QStringLiteral("/t/old2.png")};
+    ASSERT_TRUE(load(localPage(page)));
+    ASSERT_TRUE(bridgeReady());
+    if (home) {
+      ASSERT_TRUE(waitFor(shots + QStringLiteral(" === 'file:///t/old1.png,file:///t/old2.png'")));
+      eval(
+          QStringLiteral("document.getElementById('name').value = 'Old mill';"
+                         "document.getElementById('category').value = '12';"
+                         "document.getElementById('description').value = 'by the river';"
+                         "document.getElementById('tags').value = 'mill';"
+                         "document.getElementById('gallery').checked = false;"
+                         "document.getElementById('update-asset').value = 'A5';"
+                         "document.getElementById('update-model').checked = true;"));
+    }
+    bridge->HandleMessage(QStringLiteral("msgAssetRunning"));
+    ASSERT_TRUE(waitFor(status + QStringLiteral(" !== ''")));
+
+    host.thumbs = {QStringLiteral("/t/new.png")};
+    bridge->ProjectChanged();
+    EXPECT_TRUE(waitFor(status + QStringLiteral(" === ''"))) << eval(status).toString().toStdString();
+    if (!home) continue;
+    EXPECT_TRUE(waitFor(shots + QStringLiteral(" === 'file:///t/new.png'"))) << eval(shots).toString().toStdString();
+    EXPECT_EQ(eval(QStringLiteral("['name', 'category', 'description', 'tags', 'update-asset'].map(function (id) {"
+                                  "  return document.getElementById(id).value; }).join('|')"))
+                  .toString(),
+              QStringLiteral("|1|||"));
+    EXPECT_EQ(eval(QStringLiteral("document.getElementById('gallery').checked")).toBool(), true);
+    EXPECT_EQ(eval(QStringLiteral("document.getElementById('update-model').checked")).toBool(), false);
+  }
+}
+
 TEST_F(WebPanelFormTest, FormKeepsItsWidgetsAndTitle) {
   open();
   EXPECT_EQ(browser->objectName(), QStringLiteral("fcBrowser"));

@@ -208,9 +208,15 @@ function panelWire() {
   on('delete', function () { api.DeleteAsset(panelField('asset')); });
   panelShowAccount();
   panelListAssets();
-  api.GetShotsFilePaths().then(function (paths) {
-    var list = document.getElementById('shots');
-    if (!list) return;
+  panelShowShots();
+}
+
+// The home page's pictures of the open capture's first photos.
+function panelShowShots() {
+  var list = document.getElementById('shots');
+  if (!list) return;
+  window.jsinterop.GetShotsFilePaths().then(function (paths) {
+    list.textContent = '';
     paths.split(';').filter(Boolean).forEach(function (p) {
       var img = document.createElement('img');
       img.src = 'file://' + p;
@@ -218,6 +224,23 @@ function panelWire() {
       list.appendChild(img);
     });
   });
+}
+
+// What the home page's forms hold of the open capture.
+var panelCaptureFields = ['name', 'category', 'description', 'tags', 'gallery', 'update-asset', 'update-model'];
+
+// Another project is open in the editor: what the page said and held of
+// the former one goes (the status line, the publish and update forms), and
+// the home page shows the new one's photos.
+function panelProjectChanged() {
+  panelStatus('');
+  panelCaptureFields.forEach(function (id) {
+    var e = document.getElementById(id);
+    if (!e) return;
+    if (e.type === 'checkbox') e.checked = e.defaultChecked;
+    else e.value = e.defaultValue;
+  });
+  panelShowShots();
 }
 
 // My corner: the member's assets, each with its state and Open, listed by
