@@ -11,6 +11,7 @@
 #include "commands/tests/ComputedCaptureFixture.h"
 #include "commands/tests/EditorWindowFixture.h"
 #include "commands/tests/NullCommandWizard.h"
+#include "commands/tests/WebStandInBridge.h"
 #include "kernel/main/tests/AsUnprivilegedUser.h"
 
 #include "commands/CfcCommandHandler.h"
@@ -25,10 +26,6 @@
 #include "framework/CdnTempFiles.h"
 #include "imaging/view/CdnImagingServices.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
-#ifdef DN_WEB_STANDIN
-#include "webpanel/jsinterop.h"
-#include "webpanel/standin/WebStandIn.h"
-#endif
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -461,41 +458,15 @@ TEST_F(SavedCapture, DamagedObjInThePackageIsReportedAndNothingChanges) {
 // Publishing writes a copy for the gallery: the user's project keeps its
 // unsaved edits, its file and its name, and closing still asks.
 TEST_F(SavedCapture, PublishingKeepsTheUnsavedWork) {
-  constexpr const char* kSiteKey = "P4K8ZT2QW6NM9XR3LD7VB5HC1JS";
-  constexpr const char* kAppCode = "ZPD3AC";
-  webpanel::standin::WebStandIn web{kSiteKey, kAppCode};
+  webpanel::standin::WebStandIn web{web_standin_bridge::kSiteKey, web_standin_bridge::kAppCode};
   ASSERT_TRUE(web.start());
-  web.addMember({"sess-1", "secure-1", "Ann O'Brien", "ann@example.org", "M77", "[{\"ID\":\"3\"}]"});
-  web.setCategory("12", "buildings");
-  CjsWebSettings settings = CjsWebSettings::Defaults(false);
-  const QString base = QString::fromStdString(web.base());
-  settings.siteHost = base;
-  settings.apiHost = base;
-  settings.uploadUrl = base + QStringLiteral("/Upload/index.php");
-  settings.taveloreApiBase = base + QStringLiteral("/3.1/API");
-  settings.eventLogUrl = base + QStringLiteral("/Event/v1/Log");
-  settings.clientIpProbe = QStringLiteral("127.0.0.1:9");
-  settings.siteKey = QString::fromLatin1(kSiteKey);
-  settings.applicationCode = QString::fromLatin1(kAppCode);
-  settings.allowPlainLoopback = true;
-  jsinterop::Options options;
-  options.settings = std::make_shared<CjsWebSettings>(settings);
+  web_standin_bridge::AddMember(web);
   const QString privateFolder = m_scratch.path() + QStringLiteral("/private");
   ASSERT_TRUE(QDir().mkpath(privateFolder));
-  options.privateFolder = privateFolder;
-  options.organisation = QStringLiteral("Brinmark/SaveTests");
-  struct : CjsPanelPort {
-    void RunJavaScript(const QString& script) override { scripts << script; }
-    void LoadUrl(const QUrl&) override {}
-    bool OpenExternalUrl(const QUrl&) override { return true; }
-    QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QStringList scripts;
-  } panel;
-  options.panel = &panel;
-  jsinterop bridge(nullptr, m_scratch.path() + QStringLiteral("/program"), options);
-  bridge.SetSessionID(QStringLiteral("sess-1"));
-  bridge.SetSecureSessionID(QStringLiteral("secure-1"));
-  ASSERT_TRUE(bridge.DoQueryMemberInfo());
+  web_standin_bridge::RecordingPanel panel;
+  jsinterop bridge(nullptr, m_scratch.path() + QStringLiteral("/program"),
+                   web_standin_bridge::BridgeOptions(web, privateFolder, QStringLiteral("Brinmark/SaveTests"), &panel));
+  ASSERT_TRUE(web_standin_bridge::SignIn(bridge));
 
   ASSERT_TRUE(Open());
   CutOneFace();

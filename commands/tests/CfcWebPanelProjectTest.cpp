@@ -8,6 +8,7 @@
 #include "commands/tests/ComputedCaptureFixture.h"
 #include "commands/tests/EditorWindowFixture.h"
 #include "commands/tests/NullCommandWizard.h"
+#include "commands/tests/WebStandInBridge.h"
 
 #include "commands/CfcCommandHandler.h"
 #include "database/elements/CdnDatabase.h"
@@ -17,12 +18,6 @@
 #include "editor/CfcScene.h"
 #include "imaging/view/CdnImagingServices.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
-#ifdef DN_WEB_STANDIN
-#include "webpanel/CjsPorts.h"
-#include "webpanel/CjsWebSettings.h"
-#include "webpanel/jsinterop.h"
-#include "webpanel/standin/WebStandIn.h"
-#endif
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -43,16 +38,9 @@ using namespace zp;
 
 namespace {
 
-constexpr const char* kSiteKey = "P4K8ZT2QW6NM9XR3LD7VB5HC1JS";
-constexpr const char* kAppCode = "ZPD3AC";
-
-struct RecordingPanel : CjsPanelPort {
-  void RunJavaScript(const QString& script) override { scripts << script; }
-  void LoadUrl(const QUrl&) override {}
-  bool OpenExternalUrl(const QUrl&) override { return true; }
-  QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
-  QStringList scripts;
-};
+using web_standin_bridge::kAppCode;
+using web_standin_bridge::kSiteKey;
+using web_standin_bridge::RecordingPanel;
 
 class WebPanelProject : public editor_window_fixture::EditorWindowTest {
 protected:
@@ -68,30 +56,13 @@ protected:
     if (::testing::Test::IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(m_scratch.isValid());
     ASSERT_TRUE(m_web.start());
-    m_web.addMember({"sess-1", "secure-1", "Ann O'Brien", "ann@example.org", "M77", "[{\"ID\":\"3\"}]"});
-    m_web.setCategory("12", "buildings");
-    CjsWebSettings settings = CjsWebSettings::Defaults(false);
-    const QString base = QString::fromStdString(m_web.base());
-    settings.siteHost = base;
-    settings.apiHost = base;
-    settings.uploadUrl = base + QStringLiteral("/Upload/index.php");
-    settings.taveloreApiBase = base + QStringLiteral("/3.1/API");
-    settings.eventLogUrl = base + QStringLiteral("/Event/v1/Log");
-    settings.clientIpProbe = QStringLiteral("127.0.0.1:9");
-    settings.siteKey = QString::fromLatin1(kSiteKey);
-    settings.applicationCode = QString::fromLatin1(kAppCode);
-    settings.allowPlainLoopback = true;
-    jsinterop::Options options;
-    options.settings = std::make_shared<CjsWebSettings>(settings);
+    web_standin_bridge::AddMember(m_web);
     m_private = m_scratch.path() + QStringLiteral("/private");
     ASSERT_TRUE(QDir().mkpath(m_private));
-    options.privateFolder = m_private;
-    options.organisation = QStringLiteral("Brinmark/WebPanelProjectTests");
-    options.panel = &m_panel;
+    const jsinterop::Options options =
+        web_standin_bridge::BridgeOptions(m_web, m_private, QStringLiteral("Brinmark/WebPanelProjectTests"), &m_panel);
     m_bridge = std::make_unique<jsinterop>(nullptr, m_scratch.path() + QStringLiteral("/program"), options);
-    m_bridge->SetSessionID(QStringLiteral("sess-1"));
-    m_bridge->SetSecureSessionID(QStringLiteral("secure-1"));
-    ASSERT_TRUE(m_bridge->DoQueryMemberInfo());
+    ASSERT_TRUE(web_standin_bridge::SignIn(*m_bridge));
     m_host = std::make_unique<CfcJsInteropHost>(window.get());
     m_bridge->SetHost(m_host.get());
     m_modals.Start();
