@@ -259,7 +259,9 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
     return false;
   }
   PostHandlerUsage(m_editor.Window(), "app.command", "OpenAnExistingCapture", "");
-  const bool loaded = kernel->App().Load(CdnString(file));
+  // The application kernel reads it: its calibration part learns of the
+  // loaded project too.
+  const bool loaded = kernel->Kernel().Load(CdnString(file));
   CdnDatabase* db = kernel->Database();
   if (db) db->ClearSelection(3);
   window->UpdateTitle(false);
@@ -618,8 +620,9 @@ bool CfcCommandHandler::KeepTemporaryPhotos(const QString& folder, QString* fail
   }
   if (!gone.empty()) {
     const QString question =
-        HandlerText("These photos of the capture can no longer be found, so they cannot be kept beside the "
-                    "project:\n\n%1\n\nSave the project without them?")
+        HandlerText(
+            "These photos of the capture can no longer be found, so they cannot be kept beside the "
+            "project:\n\n%1\n\nSave the project without them?")
             .arg(goneNames.join(QLatin1Char('\n')));
     if (QMessageBox::question(window, HandlerText("Saving..."), question, QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) != QMessageBox::Yes) {
@@ -628,7 +631,8 @@ bool CfcCommandHandler::KeepTemporaryPhotos(const QString& folder, QString* fail
     }
   }
   for (CdnShot* shot : gone) {
-    shot->SetImageFile(CdnString(folder + QLatin1Char('/') + QFileInfo(shot->GetImageFile().ToQString()).fileName()), 0);
+    shot->SetImageFile(CdnString(folder + QLatin1Char('/') + QFileInfo(shot->GetImageFile().ToQString()).fileName()),
+                       0);
     shot->SetImagePresent(false);
   }
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
@@ -972,7 +976,7 @@ class CfcKernelScriptHost : public IfcScriptHost {
 public:
   CfcKernelScriptHost(CfcCommandHandler& handler, CfcEditorKernel& kernel) : m_handler(handler), m_kernel(kernel) {}
   bool OpenProject(const QString& path) override {
-    const bool ok = m_kernel.App().Load(CdnString(path));
+    const bool ok = m_kernel.Kernel().Load(CdnString(path));
     if (ok) m_handler.SetProjectPath(CdnString(path));
     if (ok) AddRecent(path);
     return ok;
@@ -1514,8 +1518,7 @@ CfcManualStitchLists CfcCommandHandler::ManualStitch(std::int32_t current) {
   if (current == -1) return {};
   std::vector<CfcStitchPhoto> photos;
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
-    if (CdnShot* shot = it.Current())
-      photos.push_back({it.CurrentId(), shot->IsStitched(), shot->IsImagePresent()});
+    if (CdnShot* shot = it.Current()) photos.push_back({it.CurrentId(), shot->IsStitched(), shot->IsImagePresent()});
   CfcManualStitchLists lists = BuildManualStitchLists(photos, current);
   if (!lists.warningText.isEmpty()) {
     QMessageBox::warning(window, lists.warningTitle, lists.warningText);

@@ -76,6 +76,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <typeinfo>
 
@@ -1689,6 +1690,31 @@ TEST_F(CfcHandlerBuiltFirst, ANewProjectResetsTheCalibrationPart) {
   ASSERT_TRUE(handler->NewProject(false));
   EXPECT_EQ(calibration.referenceShot, nullptr) << "no photo of the emptied project is kept";
   EXPECT_EQ(calibration.GetEdgeLength(), 1.0);
+}
+
+// An open reads the project through the application kernel, whose
+// calibration part then measures the axes in the opened project's first
+// photo: so on the handler's open and on a script's openProject.
+TEST_F(CfcHandlerBuiltFirst, AnOpenedProjectIsTheCalibrationPartsProject) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  const QString project = dir.filePath(QStringLiteral("scene.3dp"));
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  const QString script = dir.filePath(QStringLiteral("open.scp"));
+  WriteHandlerTestFile(script, QStringLiteral("openProject %1\n").arg(project).toUtf8());
+  CdnCalibrationKernel& calibration = window->GetKernel()->Kernel().Calibration();
+  const std::vector<std::pair<const char*, std::function<void()>>> roads{
+      {"handler", [&] { EXPECT_TRUE(handler->OpenProject(CdnString(project), false, false)); }},
+      {"script", [&] { handler->RunScript(script); }}};
+  for (const auto& [road, open] : roads) {
+    ASSERT_TRUE(handler->NewProject(false));
+    ASSERT_EQ(calibration.referenceShot, nullptr) << road;
+    open();
+    CdnDatabase* db = window->GetKernel()->Database();
+    ASSERT_EQ(db->GetShotIterator().Count(), 2) << road;
+    EXPECT_EQ(calibration.referenceShot, db->GetShotIterator().Current()) << road;
+    EXPECT_EQ(window->GetKernel()->GetDocumentName().ToQString(), project) << road;
+  }
 }
 
 // A project that opens on its stored photo leaves the view out of the
