@@ -291,6 +291,10 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   }
   m_projectPath = CdnString(file);
   RestoreViewState(true);
+  // The other opens (a computed job's result) show the project with the
+  // display preferences.
+  if (!showErrors)
+    if (Cfc3DView* view = GetActive3DView()) view->ApplyDisplayPreferences();
   if (db->IsVirtualTourDocument()) {
     if (CfcViewSplitter* splitter = GetViewSplitter()) splitter->SetSplitMode(true);
     ShowShotCamerasInViews();
@@ -754,8 +758,14 @@ void CfcCommandHandler::SaveNewVersion() {
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return;
   QString path = kernel->GetDocumentName().ToQString();
-  if (path.isEmpty()) path = QFileDialog::getSaveFileName(window, QCoreApplication::translate("FCUI", "Save in file"));
-  if (path.isEmpty()) return;
+  // An unnamed project: the dialog starts in the remembered projects folder
+  // and remembers the folder chosen.
+  if (path.isEmpty()) {
+    path = QFileDialog::getSaveFileName(window, QCoreApplication::translate("FCUI", "Save in file"),
+                                        HandlerRememberedFolder(QStringLiteral("Projects")));
+    if (path.isEmpty()) return;
+    HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(path).absolutePath());
+  }
   int suffixEnd = 0;
   path = NextVersionPath(path, &suffixEnd);
   // A capture in the program's temporary folders: its next version goes
@@ -1359,6 +1369,8 @@ void CfcCommandHandler::UpdateMeshDisplay() {
   CsgDrawContext* context = view ? view->GetDrawContext() : nullptr;
   if (!hasMesh) {
     auto splats = std::make_unique<CsgSplatDraw>(db);
+    if (CdnPreferences* preferences = m_editor.Preferences())
+      splats->SetDrawByCamera(preferences->GetSplatDrawMode() != 0);
     if (context && context->GetDrawSplats()) splats->StartExtraction(true);
     scene.SetSplatDrawer(std::move(splats));
   }

@@ -85,8 +85,10 @@ public:
   // the mesh button and the remembered folders. An empty path asks for the
   // file. showErrors marks the interactive opens: they ask to save changes
   // first and report a failure ("Loading Error") before going back to the
-  // wizard; a failed open always leaves an empty project and false. A
-  // project without photos is refused.
+  // wizard; a failed open always leaves an empty project and false. The
+  // other opens (a computed job's result) give the active view the display
+  // preferences over the project's stored view display. A project without
+  // photos is refused.
   bool OpenProject(const CdnString& path, bool showErrors, bool addToRecent) override;
   // With unsaved changes asks "Do you want to save the changes to <name>?"
   // (Yes saves, No drops them); true when the user cancelled.

@@ -64,6 +64,8 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -1714,6 +1716,75 @@ TEST_F(CfcHandlerBuiltFirst, AnOpenedProjectIsTheCalibrationPartsProject) {
     ASSERT_EQ(db->GetShotIterator().Count(), 2) << road;
     EXPECT_EQ(calibration.referenceShot, db->GetShotIterator().Current()) << road;
     EXPECT_EQ(window->GetKernel()->GetDocumentName().ToQString(), project) << road;
+  }
+}
+
+// Save New Version of an unnamed project asks where in the remembered
+// projects folder, remembers the folder chosen and writes the first version.
+TEST_F(CfcHandlerBuiltFirst, SaveNewVersionOfAnUnnamedProjectAsksInTheProjectsFolder) {
+  QTemporaryDir photos, projects, chosen;
+  ASSERT_TRUE(LoadGrayPhotos(photos));
+  ASSERT_TRUE(window->GetKernel()->GetDocumentName().IsEmpty());
+  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_FOLDER"), QStringLiteral("Projects"), projects.path());
+  QString startedIn;
+  editor_window_fixture::ModalWatch watch;
+  watch.answer = [&](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name || !startedIn.isEmpty()) return false;
+    startedIn = files->directory().absolutePath();
+    name->setText(chosen.filePath(QStringLiteral("house.3dp")));
+    static_cast<QDialog*>(files)->accept();
+    return true;
+  };
+  watch.Start();
+  handler->SaveNewVersion();
+  watch.Stop();
+  EXPECT_EQ(watch.noted, QStringList());
+  EXPECT_EQ(startedIn, QDir(projects.path()).absolutePath());
+  EXPECT_TRUE(QFileInfo::exists(chosen.filePath(QStringLiteral("house_v0001.3dp"))));
+  EXPECT_EQ(QSettings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
+                      QStringLiteral("ADT_FOLDER"))
+                .value(QStringLiteral("Projects"))
+                .toString(),
+            QDir(chosen.path()).absolutePath());
+}
+
+// A project without a mesh opens with its points drawn as the preferences
+// say: by camera or by depth ("SplatDrawMode").
+TEST_F(CfcHandlerBuiltFirst, OpenedPointsAreDrawnInThePreferredMode) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  const QString project = dir.filePath(QStringLiteral("points.3dp"));
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
+  ASSERT_NE(preferences, nullptr);
+  for (const int mode : {1, 0, 1}) {
+    preferences->SetSplatDrawMode(mode);
+    ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false)) << mode;
+    CsgSplatDraw* splats = window->GetKernel()->Scene().GetSplatDrawer();
+    ASSERT_NE(splats, nullptr) << mode;
+    EXPECT_EQ(splats->IsDrawByCamera(), mode != 0) << mode;
+  }
+  preferences->SetSplatDrawMode(0);
+}
+
+// A computed job's result (the open without messages) is shown with the
+// display preferences; an open from the menus keeps the project's stored
+// view display.
+TEST_F(CfcHandlerBuiltFirst, AJobResultOpensWithTheDisplayPreferences) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
+  ASSERT_NE(preferences, nullptr);
+  preferences->SetDisplayCameras(true);
+  window->GetView()->GetDrawContext()->SetDrawCameras(false);
+  const QString project = dir.filePath(QStringLiteral("scene.3dp"));
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  for (const bool interactive : {true, false, true}) {
+    window->GetView()->GetDrawContext()->SetDrawCameras(interactive);
+    ASSERT_TRUE(handler->OpenProject(CdnString(project), interactive, false)) << interactive;
+    EXPECT_EQ(window->GetView()->GetDrawContext()->GetDrawCameras(), !interactive) << interactive;
   }
 }
 
