@@ -211,6 +211,12 @@ protected:
     }
     return handler->LoadPhotos(files, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343);
   }
+  // The two gray photos saved as the project dir/name: its path, empty when
+  // the photos or the save failed.
+  QString SaveGrayProject(const QTemporaryDir& dir, const QString& name) {
+    const QString project = dir.filePath(name);
+    return LoadGrayPhotos(dir) && handler->SaveProject(false, project, 1) ? project : QString();
+  }
   virtual bool HandlerFirst() const { return false; }
   // As a bound action does: execute only when enabled.
   void Trigger(std::int32_t id, std::int32_t sub = -1) {
@@ -1575,21 +1581,26 @@ TEST_F(CfcHandlerBuiltFirst, FileSaveLeavesTheTextureFolderTheFilesItsMaterialsU
 }
 
 // Opening a project shows the display popup's point cloud control only
-// while the preferences draw points.
+// while the preferences draw points, and a project without a mesh draws its
+// points by camera or by depth as the preferences say ("SplatDrawMode").
 TEST_F(CfcHandlerBuiltFirst, OpeningShowsThePointCloudControlWithThePointsPreference) {
   QTemporaryDir dir;
-  ASSERT_TRUE(LoadGrayPhotos(dir));
-  const QString project = dir.filePath(QStringLiteral("scene.3dp"));
-  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  const QString project = SaveGrayProject(dir, QStringLiteral("scene.3dp"));
+  ASSERT_FALSE(project.isEmpty());
   CdnPreferences* preferences = window->GetEditorContext().Preferences();
   ASSERT_NE(preferences, nullptr);
   CkvDisplaySubMenu* popup = handler->GetDisplayPopup();
   ASSERT_NE(popup, nullptr);
-  for (const bool points : {false, true, false}) {
+  for (const auto& [points, drawMode] : {std::pair{false, 1}, std::pair{true, 0}, std::pair{false, 1}}) {
     preferences->SetDisplayPoints(points);
+    preferences->SetSplatDrawMode(drawMode);
     ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false));
     EXPECT_EQ(popup->m_pTBDisplayAuto->isHidden(), !points) << points;
+    CsgSplatDraw* splats = window->GetKernel()->Scene().GetSplatDrawer();
+    ASSERT_NE(splats, nullptr) << drawMode;
+    EXPECT_EQ(splats->IsDrawByCamera(), drawMode != 0) << drawMode;
   }
+  preferences->SetSplatDrawMode(0);
 }
 
 // A virtual tour's kind goes with it: the empty project, and an ordinary
@@ -1699,9 +1710,8 @@ TEST_F(CfcHandlerBuiltFirst, ANewProjectResetsTheCalibrationPart) {
 // photo: so on the handler's open and on a script's openProject.
 TEST_F(CfcHandlerBuiltFirst, AnOpenedProjectIsTheCalibrationPartsProject) {
   QTemporaryDir dir;
-  ASSERT_TRUE(LoadGrayPhotos(dir));
-  const QString project = dir.filePath(QStringLiteral("scene.3dp"));
-  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  const QString project = SaveGrayProject(dir, QStringLiteral("scene.3dp"));
+  ASSERT_FALSE(project.isEmpty());
   const QString script = dir.filePath(QStringLiteral("open.scp"));
   WriteHandlerTestFile(script, QStringLiteral("openProject %1\n").arg(project).toUtf8());
   CdnCalibrationKernel& calibration = window->GetKernel()->Kernel().Calibration();
@@ -1748,25 +1758,6 @@ TEST_F(CfcHandlerBuiltFirst, SaveNewVersionOfAnUnnamedProjectAsksInTheProjectsFo
                 .value(QStringLiteral("Projects"))
                 .toString(),
             QDir(chosen.path()).absolutePath());
-}
-
-// A project without a mesh opens with its points drawn as the preferences
-// say: by camera or by depth ("SplatDrawMode").
-TEST_F(CfcHandlerBuiltFirst, OpenedPointsAreDrawnInThePreferredMode) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(LoadGrayPhotos(dir));
-  const QString project = dir.filePath(QStringLiteral("points.3dp"));
-  ASSERT_TRUE(handler->SaveProject(false, project, 1));
-  CdnPreferences* preferences = window->GetEditorContext().Preferences();
-  ASSERT_NE(preferences, nullptr);
-  for (const int mode : {1, 0, 1}) {
-    preferences->SetSplatDrawMode(mode);
-    ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false)) << mode;
-    CsgSplatDraw* splats = window->GetKernel()->Scene().GetSplatDrawer();
-    ASSERT_NE(splats, nullptr) << mode;
-    EXPECT_EQ(splats->IsDrawByCamera(), mode != 0) << mode;
-  }
-  preferences->SetSplatDrawMode(0);
 }
 
 // A computed job's result (the open without messages) is shown with the
