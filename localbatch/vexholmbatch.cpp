@@ -3,6 +3,7 @@
 //
 //   vexholmbatch --proxy <max pixels> --output <project> --infile <project>
 //                --progress <status file> --fkp [--reffile <reference>]
+//                [--meshquality <level>]
 //   vexholmbatch --runkp <project> --kpquality <level> --kpbbox <box>
 //                --progress <progress file>
 //
@@ -11,9 +12,10 @@
 // project with them to the output; the key-point form recomputes the mesh of
 // the editor's intermediate project in place at a quality level (5, 7, 8 or
 // 9; 1 to 9 taken) and, when the box "x0,y0,z0,x1,y1,z1" is not empty, only
-// inside it. --fkp and the reference of a resubmission are accepted; the
-// input project already holds what is to be computed. The progress files
-// are described in CvbProgressFile.h.
+// inside it. The capture form's mesh is a draft, or with --meshquality one
+// of that level (1 to 9, as the key-point form's). --fkp and the reference
+// of a resubmission are accepted; the input project already holds what is
+// to be computed. The progress files are described in CvbProgressFile.h.
 //
 // The photogrammetry engine is colmap on the PATH, or the program named by
 // VEXHOLM_COLMAP; VEXHOLM_BATCH_FEATURES limits the features found on each
@@ -161,7 +163,7 @@ const char kKeyPointUsage[] =
     "vexholmbatch --runkp <project> --kpquality <1-9> --kpbbox <x0,y0,z0,x1,y1,z1 or empty> --progress <file>";
 const char kCaptureUsage[] =
     "vexholmbatch --proxy <pixels> --output <project> --infile <project> --progress <file> --fkp "
-    "[--reffile <reference>]";
+    "[--reffile <reference>] [--meshquality <1-9>]";
 
 // Six comma-separated numbers (the options' check wants the low corner
 // first, then the high corner).
@@ -224,7 +226,7 @@ int RunKeyPoints(const QStringList& arguments) {
 }
 
 int RunCapture(const QStringList& arguments) {
-  QString output, input, proxy, progressPath;
+  QString output, input, proxy, progressPath, level;
   bool fkp = false;
   QString problem;
   for (qsizetype i = 0; i < arguments.size() && problem.isEmpty(); ++i) {
@@ -242,19 +244,26 @@ int RunCapture(const QStringList& arguments) {
       progressPath = arguments[++i];
     else if (option == QLatin1String("--reffile") && hasValue)
       ++i;
+    else if (option == QLatin1String("--meshquality") && hasValue)
+      level = arguments[++i];
     else
       problem = QStringLiteral("unknown or incomplete option ") + option;
   }
   CvbProgressFile progress(CvbProgressFile::CaptureStatus, progressPath);
   bool proxyIsNumber = false;
   const qint64 maxPixels = proxy.toLongLong(&proxyIsNumber);
-  if (problem.isEmpty() && (output.isEmpty() || input.isEmpty() || !proxyIsNumber || maxPixels < 0 || !fkp))
+  bool levelIsNumber = level.isNull();
+  const int quality = level.isNull() ? 0 : level.toInt(&levelIsNumber);
+  if (problem.isEmpty() && (output.isEmpty() || input.isEmpty() || !proxyIsNumber || maxPixels < 0 || !fkp ||
+                            !levelIsNumber || (!level.isNull() && (quality < 1 || quality > 9))))
     problem = QStringLiteral("a value is missing or out of range");
-  const CvbEngineOptions options = EngineOptions();
+  CvbEngineOptions options = EngineOptions();
+  if (quality > 0) options.meshDepth = CvbMeshDepthOfQuality(quality);
   if (problem.isEmpty()) problem = OptionsProblem(options);
   if (!problem.isEmpty()) return Usage(&progress, problem, kCaptureUsage);
   CvbBatchJob job(options);
   job.SetMaxPixels(maxPixels);
+  job.SetMeshQuality(quality);
   job.SetCancelFlag(&g_cancel);
   job.SetProgress([&](CvbJobStage stage, double fraction) {
     // Reading counts as the start of the first step.

@@ -176,6 +176,20 @@ TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
   ExpectNoWorkFolder();
 }
 
+// The capture form's mesh is marked with the level --meshquality gives (the
+// service's regeneration at a chosen quality), a draft without it.
+TEST_F(LocalBatchProgram, ACaptureRunMarksItsMeshWithTheQualityAskedFor) {
+  for (const char* level : {"7", "8", "9"}) {
+    ASSERT_TRUE(MakeProject(PhotoSet(4), m_project));
+    const RunResult run = RunProgram(CaptureArguments(m_project, m_status) << "--meshquality" << level, kStandIn);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const ProjectContent content = ReadProject(m_project);
+    EXPECT_EQ(content.meshes, 1) << level;
+    EXPECT_EQ(content.meshQuality, QByteArray(level).toInt()) << level;
+  }
+}
+
 // The hooks the program uses are those its project session's kernel installs
 // on the session's scene and database: a capture run as the client starts it
 // loads, computes and saves the project without a missing-hook report.
@@ -475,6 +489,10 @@ TEST_F(LocalBatchProgram, BadCommandLinesAreRefused) {
       {"--proxy", "lots", "--output", m_project, "--infile", m_project, "--progress", m_status, "--fkp"},
       {"--proxy", "6000000", "--output", m_project, "--infile", m_project, "--progress", m_status},
       {"--proxy", "6000000", "--output", m_project, "--infile", m_project, "--progress", m_status, "--fkp", "--bogus"},
+      {"--proxy", "6000000", "--output", m_project, "--infile", m_project, "--progress", m_status, "--fkp",
+       "--meshquality", "0"},
+      {"--proxy", "6000000", "--output", m_project, "--infile", m_project, "--progress", m_status, "--fkp",
+       "--meshquality", "high"},
       {"--runkp", m_project, "--kpquality", "8", "--progress", m_status},
       {"--runkp", m_project, "--kpquality", "0", "--kpbbox", "", "--progress", m_status},
       {"--runkp", m_project, "--kpquality", "8", "--kpbbox", "1,2,3", "--progress", m_status},

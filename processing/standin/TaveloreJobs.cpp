@@ -340,8 +340,13 @@ void TaveloreJobs::taveloreCreated(const std::string& id,
                                    const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::lock_guard lock(mutex_);
   Job job;
-  for (const auto& [key, value] : pairs)
+  for (const auto& [key, value] : pairs) {
     if (key == "refPID") job.reference = value;
+    if (key != "meshquality") continue;
+    int level = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), level);
+    if (ec == std::errc() && end == value.data() + value.size() && level >= 1 && level <= 9) job.meshQuality = level;
+  }
   jobs_[id] = std::move(job);
 }
 
@@ -718,10 +723,17 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* c
 
   const fs::path status = folder / "status.txt";
   const fs::path log = folder / "batch.log";
-  const std::vector<std::string> arguments{program,          "--proxy",        std::to_string(settings_.maxPixels),
-                                           "--output",       project.string(), "--infile",
-                                           project.string(), "--progress",     status.string(),
-                                           "--fkp"};
+  std::vector<std::string> arguments{program,          "--proxy",        std::to_string(settings_.maxPixels),
+                                     "--output",       project.string(), "--infile",
+                                     project.string(), "--progress",     status.string(),
+                                     "--fkp"};
+  // A regeneration computes the mesh at the quality it asks for; a capture's
+  // first result, and a resubmission's, is a draft.
+  const bool regeneration = job.images.empty() && job.source.storedName.empty();
+  if (regeneration && job.meshQuality > 0) {
+    arguments.push_back("--meshquality");
+    arguments.push_back(std::to_string(job.meshQuality));
+  }
   std::vector<char*> argv;
   for (const std::string& a : arguments)
     argv.push_back(const_cast<char*>(a.c_str()));

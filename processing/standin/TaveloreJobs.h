@@ -19,7 +19,9 @@
 // tavelore or, when none is, the one of that name in the reference tavelore's
 // job folder. Shots whose photo the service has not are left out. A tavelore
 // sent neither photos nor a document but naming a reference (a regeneration
-// of the mesh) computes the reference's photos, those its project names.
+// of the mesh) computes the reference's photos, those its project names, and
+// its mesh at the quality level it was created with ("meshquality", 1 to 9:
+// the batch program's --meshquality); other results hold a draft mesh.
 //
 // The progress answers follow the status file (three lines: a number, the
 // fraction of the step done, the step 1 to 5; 99 at the end): "PREPARING" until
@@ -104,6 +106,7 @@ private:
     std::vector<webpanel::standin::TaveloreFile> images;
     webpanel::standin::TaveloreFile source;  // the project document sent, if any
     std::string reference;                   // the tavelore it refines ("refPID")
+    int meshQuality = 0;                     // "meshquality" of the creation, 1 to 9; 0 when none
     std::string reason;
     pid_t child = -1;
     pid_t adopted = -1;  // a batch program an earlier run of the service started

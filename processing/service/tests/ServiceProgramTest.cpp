@@ -353,6 +353,56 @@ TEST_F(ServiceProgramTest, AMeshRegenerationComputesTheCapturesPhotosAgain) {
   EXPECT_EQ(service.stop(), 0);
 }
 
+#ifdef DN_LOCAL_BATCH_PROGRAM
+// The levels of a project's compact meshes ("q"), in order.
+QStringList ServiceMeshQualities(const QString& project) {
+  QStringList levels;
+  const QRegularExpression mesh(QStringLiteral("<CMESH[^>]* q=\"([^\"]*)\""));
+  for (const QRegularExpressionMatch& match : mesh.globalMatch(ProjectText(project)))
+    levels << match.captured(1);
+  return levels;
+}
+
+// The batch program computes the capture: its first result holds a draft
+// mesh, and Mesh Quality's regeneration one of the level chosen (Mobile 7,
+// Standard 8, Maximum 9), which the client shows.
+TEST_F(ServiceProgramTest, AMeshRegenerationComputesTheMeshAtTheQualityChosen) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments(QStringLiteral(DN_LOCAL_BATCH_PROGRAM)),
+                            {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh")}))
+      << service.errors.toStdString();
+  makeClient(service);
+  CkvProcessingPorts ports = GetProcessingPorts();
+  ports.saveProject = [] {};
+  InstallProcessingPorts(ports);
+  const QStringList photos = addPhotos(3);
+  ASSERT_EQ(submit(), 1);
+  QString tavelore = session->client->m_currentTaveloreId;
+  ASSERT_TRUE(session->waitForTheJob(60000)) << service.output.toStdString();
+  ASSERT_EQ(session->finished.size(), 1) << service.output.toStdString();
+  const QString downloaded = QFileInfo(photos[0]).path() + QStringLiteral("/Lion.3dp");
+  ASSERT_TRUE(
+      session->bridge->DownloadFile(session->bridge->GetTaveloreLink(tavelore, QStringLiteral("3DP")), downloaded, 3));
+  EXPECT_EQ(ServiceMeshQualities(downloaded), QStringList{QStringLiteral("0")});
+
+  for (const int quality : {8, 9}) {
+    session->finished.clear();
+    session->states.clear();
+    ASSERT_EQ(session->client->RegenerateMesh(QStringLiteral("Lion"), quality, 0, QString(), 6000000), 1);
+    const QString again = session->client->m_currentTaveloreId;
+    EXPECT_NE(again, tavelore);
+    tavelore = again;
+    ASSERT_TRUE(session->waitForTheJob(60000)) << service.output.toStdString();
+    EXPECT_TRUE(session->errors.isEmpty()) << service.output.toStdString();
+    ASSERT_EQ(session->finished.size(), 1) << service.output.toStdString();
+    ASSERT_TRUE(
+        session->bridge->DownloadFile(session->bridge->GetTaveloreLink(again, QStringLiteral("3DP")), downloaded, 3));
+    EXPECT_EQ(ServiceMeshQualities(downloaded), QStringList{QString::number(quality)}) << service.output.toStdString();
+  }
+  EXPECT_EQ(service.stop(), 0);
+}
+#endif
+
 // Whether the process runs (an ended one that waits to be reaped does not).
 bool ServiceProcessRuns(qint64 pid) {
   QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
