@@ -69,9 +69,11 @@ void CfcCommandHandler::UnstitchPhotos(std::vector<std::int32_t> photoIds) {
   CfcEditorKernel* kernel = m_editor.Kernel();
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return;
+  bool unstitched = false;
   for (const std::int32_t id : photoIds) {
     CdnShot* shot = db->GetShot(id);
     if (!shot || !shot->GetCamera().IsValid()) continue;
+    unstitched = true;
     Cfc3DView* view = GetActive3DView();
     if (view && view->IsOnShot() && UnstitchViewShowsPhoto(view, id)) {
       StartBirdsEyeView();
@@ -90,6 +92,9 @@ void CfcCommandHandler::UnstitchPhotos(std::vector<std::int32_t> photoIds) {
     }
     if (Cfc3DView* active = GetActive3DView()) active->Refresh();
   }
+  // The photos change outside the undo history: the project is marked
+  // modified so that the change is saved or asked about.
+  if (unstitched) db->NotifyChanged(true);
   const CfcCommandState state = GatherCommandState(m_editor);
   if (CfcThumbnailTool* thumbnails = state.tools ? state.tools->GetThumbnailTool() : nullptr) thumbnails->ResetPick();
 }

@@ -311,6 +311,25 @@ TEST_F(UnstitchWindow, TheStripMenuActsOnTheThumbnailRightClicked) {
   EXPECT_NE(db->GetShot(shots[0]), nullptr) << "the photo the view shows stays";
 }
 
+// Unstitch Photo changes the photo outside the undo history; the project is
+// marked modified all the same (title mark, save question), and a photo that
+// was not stitched changes nothing.
+TEST_F(UnstitchWindow, UnstitchPhotoFromTheStripMarksTheProjectModifiedWithoutAnUndoStep) {
+  db->NotifyChanged(false);
+  window->UpdateTitle(false);
+  ASSERT_FALSE(window->windowTitle().endsWith(QLatin1Char('*')));
+  const int undoSteps = kernel->Main().CanUndo();
+  ASSERT_TRUE(RightClickEntry(QStringLiteral("Unstitch Photo")));
+  ASSERT_FALSE(db->GetShot(shots[1])->GetCamera().IsValid());
+  EXPECT_TRUE(db->IsModified());
+  EXPECT_TRUE(window->windowTitle().endsWith(QLatin1Char('*'))) << window->windowTitle().toStdString();
+  EXPECT_EQ(kernel->Main().CanUndo(), undoSteps) << "no undo step";
+
+  db->NotifyChanged(false);
+  handler->UnstitchPhotos({shots[1], 12345});
+  EXPECT_FALSE(db->IsModified());
+}
+
 TEST_F(UnstitchWindow, DeletingPhotosAsksNothingAndTheLastGivesTheModellingStep) {
   db->SelectOnly(shots[0]);
   db->AddToSelection(shots[1]);
