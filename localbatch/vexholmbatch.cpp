@@ -3,7 +3,7 @@
 //
 //   vexholmbatch --proxy <max pixels> --output <project> --infile <project>
 //                --progress <status file> --fkp [--reffile <reference>]
-//                [--meshquality <level>]
+//                [--meshquality <level>] [--meshbbox <box>]
 //   vexholmbatch --runkp <project> --kpquality <level> --kpbbox <box>
 //                --progress <progress file>
 //
@@ -13,7 +13,8 @@
 // the editor's intermediate project in place at a quality level (5, 7, 8 or
 // 9; 1 to 9 taken) and, when the box "x0,y0,z0,x1,y1,z1" is not empty, only
 // inside it. The capture form's mesh is a draft, or with --meshquality one
-// of that level (1 to 9, as the key-point form's). --fkp and the reference
+// of that level (1 to 9, as the key-point form's), and with --meshbbox kept
+// inside that box (empty: the whole mesh). --fkp and the reference
 // of a resubmission are accepted; the input project already holds what is
 // to be computed. The progress files are described in CvbProgressFile.h.
 //
@@ -163,7 +164,7 @@ const char kKeyPointUsage[] =
     "vexholmbatch --runkp <project> --kpquality <1-9> --kpbbox <x0,y0,z0,x1,y1,z1 or empty> --progress <file>";
 const char kCaptureUsage[] =
     "vexholmbatch --proxy <pixels> --output <project> --infile <project> --progress <file> --fkp "
-    "[--reffile <reference>] [--meshquality <1-9>]";
+    "[--reffile <reference>] [--meshquality <1-9>] [--meshbbox <x0,y0,z0,x1,y1,z1 or empty>]";
 
 // Six comma-separated numbers (the options' check wants the low corner
 // first, then the high corner).
@@ -226,7 +227,7 @@ int RunKeyPoints(const QStringList& arguments) {
 }
 
 int RunCapture(const QStringList& arguments) {
-  QString output, input, proxy, progressPath, level;
+  QString output, input, proxy, progressPath, level, box;
   bool fkp = false;
   QString problem;
   for (qsizetype i = 0; i < arguments.size() && problem.isEmpty(); ++i) {
@@ -246,6 +247,8 @@ int RunCapture(const QStringList& arguments) {
       ++i;
     else if (option == QLatin1String("--meshquality") && hasValue)
       level = arguments[++i];
+    else if (option == QLatin1String("--meshbbox") && hasValue)
+      box = arguments[++i];
     else
       problem = QStringLiteral("unknown or incomplete option ") + option;
   }
@@ -259,6 +262,9 @@ int RunCapture(const QStringList& arguments) {
     problem = QStringLiteral("a value is missing or out of range");
   CvbEngineOptions options = EngineOptions();
   if (quality > 0) options.meshDepth = CvbMeshDepthOfQuality(quality);
+  if (problem.isEmpty() && !box.isEmpty() && !ParseBox(box, options.box))
+    problem = QStringLiteral("the box is not six numbers, low corner then high corner: ") + box;
+  options.useBox = !box.isEmpty();
   if (problem.isEmpty()) problem = OptionsProblem(options);
   if (!problem.isEmpty()) return Usage(&progress, problem, kCaptureUsage);
   CvbBatchJob job(options);

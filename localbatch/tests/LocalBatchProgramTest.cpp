@@ -177,16 +177,31 @@ TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
 }
 
 // The capture form's mesh is marked with the level --meshquality gives (the
-// service's regeneration at a chosen quality), a draft without it.
-TEST_F(LocalBatchProgram, ACaptureRunMarksItsMeshWithTheQualityAskedFor) {
-  for (const char* level : {"7", "8", "9"}) {
+// service's regeneration at a chosen quality), a draft without it, and kept
+// inside the box --meshbbox gives (z up to 0.7 of the stand-in's 1 by 1 grid).
+TEST_F(LocalBatchProgram, ACaptureRunMarksItsMeshWithTheQualityAskedForInsideItsBox) {
+  const struct {
+    QStringList options;
+    int quality;
+    bool whole;
+  } cases[] = {
+      {{}, 0, true},
+      {{"--meshquality", "7"}, 7, true},
+      {{"--meshquality", "8", "--meshbbox", ""}, 8, true},
+      {{"--meshquality", "9", "--meshbbox", "-1,-1,-1,2,1,0.7"}, 9, false},
+  };
+  for (const auto& c : cases) {
     ASSERT_TRUE(MakeProject(PhotoSet(4), m_project));
-    const RunResult run = RunProgram(CaptureArguments(m_project, m_status) << "--meshquality" << level, kStandIn);
+    const RunResult run = RunProgram(CaptureArguments(m_project, m_status) + c.options, kStandIn);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     const ProjectContent content = ReadProject(m_project);
-    EXPECT_EQ(content.meshes, 1) << level;
-    EXPECT_EQ(content.meshQuality, QByteArray(level).toInt()) << level;
+    EXPECT_EQ(content.meshes, 1) << Names(c.options);
+    EXPECT_EQ(content.meshQuality, c.quality) << Names(c.options);
+    if (c.whole)
+      EXPECT_EQ(content.meshFaces, 50) << Names(c.options);
+    else
+      EXPECT_TRUE(content.meshFaces > 0 && content.meshFaces < 50) << content.meshFaces;
   }
 }
 
@@ -493,6 +508,10 @@ TEST_F(LocalBatchProgram, BadCommandLinesAreRefused) {
        "--meshquality", "0"},
       {"--proxy", "6000000", "--output", m_project, "--infile", m_project, "--progress", m_status, "--fkp",
        "--meshquality", "high"},
+      {"--proxy", "6000000", "--output", m_project, "--infile", m_project, "--progress", m_status, "--fkp",
+       "--meshbbox", "1,2,3"},
+      {"--proxy", "6000000", "--output", m_project, "--infile", m_project, "--progress", m_status, "--fkp",
+       "--meshbbox", "1,1,1,0,0,0"},
       {"--runkp", m_project, "--kpquality", "8", "--progress", m_status},
       {"--runkp", m_project, "--kpquality", "0", "--kpbbox", "", "--progress", m_status},
       {"--runkp", m_project, "--kpquality", "8", "--kpbbox", "1,2,3", "--progress", m_status},

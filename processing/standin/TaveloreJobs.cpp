@@ -342,6 +342,7 @@ void TaveloreJobs::taveloreCreated(const std::string& id,
   Job job;
   for (const auto& [key, value] : pairs) {
     if (key == "refPID") job.reference = value;
+    if (key == "meshbbox") job.meshBox = value;
     if (key != "meshquality") continue;
     int level = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), level);
@@ -727,12 +728,17 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* c
                                      "--output",       project.string(), "--infile",
                                      project.string(), "--progress",     status.string(),
                                      "--fkp"};
-  // A regeneration computes the mesh at the quality it asks for; a capture's
-  // first result, and a resubmission's, is a draft.
+  // A regeneration computes the mesh at the quality it asks for, inside the
+  // box it gives (the batch program refuses a box that is not one); a
+  // capture's first result, and a resubmission's, is a draft of the whole.
   const bool regeneration = job.images.empty() && job.source.storedName.empty();
   if (regeneration && job.meshQuality > 0) {
     arguments.push_back("--meshquality");
     arguments.push_back(std::to_string(job.meshQuality));
+  }
+  if (regeneration && !job.meshBox.empty()) {
+    arguments.push_back("--meshbbox");
+    arguments.push_back(job.meshBox);
   }
   std::vector<char*> argv;
   for (const std::string& a : arguments)

@@ -21,7 +21,9 @@
 // sent neither photos nor a document but naming a reference (a regeneration
 // of the mesh) computes the reference's photos, those its project names, and
 // its mesh at the quality level it was created with ("meshquality", 1 to 9:
-// the batch program's --meshquality); other results hold a draft mesh.
+// the batch program's --meshquality) and, given a box ("meshbbox", low
+// corner then high corner), only inside it (--meshbbox); other results hold
+// a draft mesh of the whole capture.
 //
 // The progress answers follow the status file (three lines: a number, the
 // fraction of the step done, the step 1 to 5; 99 at the end): "PREPARING" until
@@ -107,6 +109,7 @@ private:
     webpanel::standin::TaveloreFile source;  // the project document sent, if any
     std::string reference;                   // the tavelore it refines ("refPID")
     int meshQuality = 0;                     // "meshquality" of the creation, 1 to 9; 0 when none
+    std::string meshBox;                     // "meshbbox": x0,y0,z0,x1,y1,z1; empty for the whole mesh
     std::string reason;
     pid_t child = -1;
     pid_t adopted = -1;  // a batch program an earlier run of the service started

@@ -364,12 +364,15 @@ QStringList ServiceMeshQualities(const QString& project) {
 }
 
 // The batch program computes the capture: its first result holds a draft
-// mesh, and Mesh Quality's regeneration one of the level chosen (Mobile 7,
-// Standard 8, Maximum 9), which the client shows.
+// mesh of the whole capture, and Mesh Quality's regeneration one of the
+// level chosen (Mobile 7, Standard 8, Maximum 9), which the client shows,
+// limited to the selection's box when the client sends one.
 TEST_F(ServiceProgramTest, AMeshRegenerationComputesTheMeshAtTheQualityChosen) {
+  const QString record = folder.path() + QStringLiteral("/batch-arguments.txt");
   ServiceProcess service;
   ASSERT_TRUE(service.start(serviceArguments(QStringLiteral(DN_LOCAL_BATCH_PROGRAM)),
-                            {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh")}))
+                            {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"),
+                             QStringLiteral("VEXHOLM_BATCH_RECORD=") + record}))
       << service.errors.toStdString();
   makeClient(service);
   CkvProcessingPorts ports = GetProcessingPorts();
@@ -384,11 +387,20 @@ TEST_F(ServiceProgramTest, AMeshRegenerationComputesTheMeshAtTheQualityChosen) {
   ASSERT_TRUE(
       session->bridge->DownloadFile(session->bridge->GetTaveloreLink(tavelore, QStringLiteral("3DP")), downloaded, 3));
   EXPECT_EQ(ServiceMeshQualities(downloaded), QStringList{QStringLiteral("0")});
+  const QString first = QString::fromUtf8(ServiceReadFile(record));
+  EXPECT_FALSE(first.contains(QStringLiteral("--meshquality")) || first.contains(QStringLiteral("--meshbbox")))
+      << first.toStdString();
 
-  for (const int quality : {8, 9}) {
+  const struct {
+    int quality;
+    QString box;  // empty: the whole mesh
+  } regenerations[] = {{8, QString()}, {9, QStringLiteral("-1.000000,-1.000000,-1.000000,2.000000,1.000000,0.700000")}};
+  for (const auto& regeneration : regenerations) {
     session->finished.clear();
     session->states.clear();
-    ASSERT_EQ(session->client->RegenerateMesh(QStringLiteral("Lion"), quality, 0, QString(), 6000000), 1);
+    ASSERT_EQ(session->client->RegenerateMesh(QStringLiteral("Lion"), regeneration.quality,
+                                              regeneration.box.isEmpty() ? 0 : 1, regeneration.box, 6000000),
+              1);
     const QString again = session->client->m_currentTaveloreId;
     EXPECT_NE(again, tavelore);
     tavelore = again;
@@ -397,7 +409,14 @@ TEST_F(ServiceProgramTest, AMeshRegenerationComputesTheMeshAtTheQualityChosen) {
     ASSERT_EQ(session->finished.size(), 1) << service.output.toStdString();
     ASSERT_TRUE(
         session->bridge->DownloadFile(session->bridge->GetTaveloreLink(again, QStringLiteral("3DP")), downloaded, 3));
-    EXPECT_EQ(ServiceMeshQualities(downloaded), QStringList{QString::number(quality)}) << service.output.toStdString();
+    EXPECT_EQ(ServiceMeshQualities(downloaded), QStringList{QString::number(regeneration.quality)})
+        << service.output.toStdString();
+    const QStringList arguments = QString::fromUtf8(ServiceReadFile(record)).split(QLatin1Char('\n'));
+    const qsizetype box = arguments.indexOf(QStringLiteral("--meshbbox"));
+    if (regeneration.box.isEmpty())
+      EXPECT_EQ(box, -1) << arguments.join(' ').toStdString();
+    else
+      EXPECT_EQ(arguments.value(box + 1), regeneration.box) << arguments.join(' ').toStdString();
   }
   EXPECT_EQ(service.stop(), 0);
 }
