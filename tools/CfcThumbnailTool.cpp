@@ -74,6 +74,13 @@ CfcToolController* ThumbStripController(const CfcEditorContext& editor) {
   return dynamic_cast<CfcToolController*>(editor.ToolController());
 }
 
+// Key frames are project elements: after a strip button changed them the
+// window title shows the project's modified mark.
+void ThumbStripRefreshTitle(const CfcEditorContext& editor) {
+  CdnDatabase* db = ThumbStripDatabase(editor);
+  if (CfcApp* window = editor.Window(); window && db) window->UpdateTitle(db->IsModified());
+}
+
 CsgCamera* ThumbStripCameraOfShot(const CfcEditorContext& editor, int shotId) {
   CdnDatabase* db = ThumbStripDatabase(editor);
   return db && shotId > 0 ? FindCameraOfShot(shotId, *db) : nullptr;
@@ -296,10 +303,12 @@ void CfcThumbnailTool::Click(CdnToolEvent& event, CfcThumbnailsView& strip) {
   }
   if (strip.IsKeyframeDurationName(m_area)) {
     AskKeyframeDuration(strip);
+    ThumbStripRefreshTitle(m_editor);
     return;
   }
   if (strip.IsKeyframeDeleteName(m_area)) {
     if (path) path->DeleteKeyFrame(true);
+    ThumbStripRefreshTitle(m_editor);
     return;
   }
   switch (m_area) {
@@ -372,6 +381,7 @@ void CfcThumbnailTool::Click(CdnToolEvent& event, CfcThumbnailsView& strip) {
       if (path) path->SetSelectedIndex(-1);
       break;
   }
+  ThumbStripRefreshTitle(m_editor);
 }
 
 void CfcThumbnailTool::SelectShot(CdnToolEvent& event, CfcThumbnailsView& strip) {

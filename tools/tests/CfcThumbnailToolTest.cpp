@@ -549,4 +549,39 @@ TEST_F(ThumbnailToolKeyframes, BandButtonsCreateDeleteAndPlay) {
   EXPECT_EQ(m_rendered, std::vector<CdnKeyFrame*>{nullptr});
 }
 
+// Key frames are project elements: a band button that changes them gives
+// the window title its modified mark at once.
+TEST_F(ThumbnailToolKeyframes, BandButtonsThatChangeKeyFramesMarkTheTitle) {
+  CfcAnimationPathTool* path = controller->GetAnimationPathTool();
+  ASSERT_EQ(controller->GetSelectedTool(), path);
+  const auto saved = [&] {
+    db->NotifyChanged(false);
+    window->UpdateTitle(false);
+    ASSERT_FALSE(window->windowTitle().endsWith(QLatin1Char('*')));
+  };
+  const auto marked = [&](const char* what) {
+    EXPECT_TRUE(db->IsModified()) << what;
+    EXPECT_TRUE(window->windowTitle().endsWith(QLatin1Char('*'))) << what;
+  };
+
+  ASSERT_NO_FATAL_FAILURE(saved());
+  ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kCreateFromView));
+  ASSERT_EQ(animation->GetKeyFrameCount(), 4);
+  marked("create frame from current view");
+  strip->ScrollKeyframes(10000);
+
+  ASSERT_NO_FATAL_FAILURE(saved());
+  Hover(BandPoint(strip->GetKeyframeSlots()[0].name));
+  ASSERT_NO_FATAL_FAILURE(ClickName(strip->GetKeyframeSlots()[0].deleteName));
+  ASSERT_EQ(animation->GetKeyFrameCount(), 3);
+  marked("a key frame's delete button");
+
+  path->DeleteAllKeyFrames();
+  strip->RebuildKeyframeSlots();
+  ASSERT_NO_FATAL_FAILURE(saved());
+  ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kCreateDefaultPath));
+  ASSERT_EQ(animation->GetKeyFrameCount(), 2);
+  marked("create default animation path");
+}
+
 }  // namespace
