@@ -238,6 +238,8 @@ void ActUnstitchCameras(CfcCommandHandler& h, const CfcCommandState& s, std::int
     h.RemoveUnstitchedMatches({camera->GetShotId()});
     s.kernel->Scene().SetContentChanged();
   }
+  // A direct edit of the photos, without an undo step: the project is changed.
+  if (!cameras.empty()) db->NotifyChanged(true);
   if (!cameras.empty() && s.view) s.view->Refresh();
 }
 // kCmdSelectDistanceMeasure edits the scene's rulers, kCmdCreateDistanceMeasure

@@ -11,6 +11,7 @@
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
@@ -328,6 +329,17 @@ TEST_F(UnstitchWindow, UnstitchPhotoFromTheStripMarksTheProjectModifiedWithoutAn
   db->NotifyChanged(false);
   handler->UnstitchPhotos({shots[1], 12345});
   EXPECT_FALSE(db->IsModified());
+
+  // Unstitch Selected Camera(s) on the other photo's camera: changed too.
+  Select({cameras[0]});
+  db->NotifyChanged(false);
+  window->UpdateTitle(false);
+  const int selectedSteps = kernel->Main().CanUndo();
+  handler->ExecuteCommand(kCmdUnstitchCameras, -1);
+  EXPECT_FALSE(cameras[0]->IsCalibrated());
+  EXPECT_TRUE(db->IsModified());
+  EXPECT_TRUE(window->windowTitle().endsWith(QLatin1Char('*'))) << window->windowTitle().toStdString();
+  EXPECT_EQ(kernel->Main().CanUndo(), selectedSteps) << "no undo step";
 }
 
 TEST_F(UnstitchWindow, DeletingPhotosAsksNothingAndTheLastGivesTheModellingStep) {
