@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace converters {
@@ -223,8 +225,20 @@ int CMeshToPoints::Run(int argc, char** argv) {
     Warn("MeshToPoints: no input file given; %s\n", kUsage);
     return kExitNoInput;
   }
+  if (argc > 3) {
+    Warn("MeshToPoints: too many arguments; %s\n", kUsage);
+    return kExitNoInput;
+  }
   const std::string input = argv[1];
   const std::string output = argc > 2 && argv[2][0] != '\0' ? std::string(argv[2]) : DefaultLasPath(input);
+  // Written over its own input, the mesh would be lost.
+  {
+    std::error_code failure;
+    if (std::filesystem::equivalent(input, output, failure)) {
+      Warn("MeshToPoints: cannot write LAS file '%s': it is the input OBJ file\n", output.c_str());
+      return kExitExportFailed;
+    }
+  }
 
   CObjMesh mesh;
   std::string error;

@@ -13,7 +13,7 @@ namespace converters {
 /// Exit codes, as the translators use them.
 enum MeshToPointsExit : int {
   kExitOk = 0,
-  kExitNoInput = -1,       // no input path given
+  kExitNoInput = -1,       // no input path given, or more arguments than it takes
   kExitBadInput = -2,      // the OBJ cannot be read, or its content cannot be converted
   kExitExportFailed = -3,  // the LAS file cannot be written
 };

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -395,11 +397,28 @@ TEST_P(MeshToPointsBadInput, FailsWithOneLineAndNoLasFile) {
     EXPECT_NE(entry.path().extension(), ".las") << entry.path();
 }
 
+// The output named as the input itself (or through another path to it)
+// is refused, and the OBJ is left as it was.
+TEST(MeshToPointsSelf, AnOutputThatIsTheInputIsRefusedAndTheMeshKept) {
+  TempDir dir;
+  const std::string mesh = "v 1 2 3\nv 2 3 4\nv 3 4 5\nf 1 2 3\n";
+  WriteFile(dir / "good.obj", mesh);
+  std::filesystem::create_directory(dir / "sub");
+  for (const std::string& output : {dir.Path() + "/good.obj", dir.Path() + "/sub/../good.obj"}) {
+    const RunResult run = RunProgram({kProgram, dir.Path() + "/good.obj", output}, dir.Path());
+    EXPECT_EQ(run.exitCode, 253) << output;
+    EXPECT_NE(run.err.find("it is the input OBJ file"), std::string::npos) << run.err;
+    std::ifstream in(dir / "good.obj", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), mesh) << output;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, MeshToPointsBadInput,
     ::testing::Values(
         BadRun{"NoArgument", {}, 255, "no input file", "@/good.las"},
         BadRun{"EmptyArgument", {""}, 255, "no input file", "@/.las"},
+        BadRun{"ExtraArgument", {"@/good.obj", "@/out.las", "@/more.las"}, 255, "too many arguments", "@/out.las"},
         BadRun{"MissingObj", {"@/none.obj"}, 254, "cannot open OBJ file '@/none.obj'", "@/none.las"},
         BadRun{"UnreadableObj", {"@/folder.obj", "@/out.las"}, 254, "cannot read OBJ file", "@/out.las"},
         BadRun{"MalformedLine", {"@/bad.obj", "@/out.las"}, 254, "@/bad.obj:5: ", "@/out.las"},
