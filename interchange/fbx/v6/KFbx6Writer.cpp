@@ -140,6 +140,7 @@ bool KFbx6Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
   impl.flattening.Restore();
   impl.definitions.Clear();
   impl.references.clear();
+  impl.inFile.clear();
   impl.scene = nullptr;
   impl.document = nullptr;
   return result;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -155,6 +156,9 @@ struct KFbx6WriterImpl : KFbxWriterCore {
   // Blend-shape animation on the geometry for the write.
   KFbxWriterShapeAnimation shapeAnimation;
   std::vector<std::pair<const KFbxObject*, KString>> references;
+  // Objects the file holds (those with an object header); connection
+  // records name only these, the written document and the scene's root.
+  std::unordered_set<const KFbxObject*> inFile;
   bool templates = false;
   bool allPropertyTypes = false;
   KFbxScene* scene = nullptr;

@@ -131,6 +131,7 @@ bool KFbx6WriterImpl::WriteObjectHeader(KFbxObject* object, const char* typeName
   KFbxFieldFile& out = *file;
   out.BeginField(typeName);
   out.WriteString(object->GetNameWithPrefix());
+  inFile.insert(object);
   out.WriteString(subType ? subType : "");
   if (KFbxObject* source = object->GetInstanceSource()) {
     const KString* name = FindReferenceName(source);
@@ -445,7 +446,7 @@ bool KFbx6WriterImpl::WriteConnectionsSection(KFbxDocument* from) {
   KFbxFieldFile& out = *file;
   for (int i = 0; i < flattening.GetMovedCount(); ++i) {
     KFbxObject* object = flattening.GetMovedObject(i);
-    if (object->GetFlag(1)) continue;
+    if (object->GetFlag(1) || !inFile.count(object)) continue;
     out.BeginField("Connect");
     out.WriteString("OD");
     out.WriteString(object->GetNameWithPrefix());
@@ -467,11 +468,18 @@ void KFbx6WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* o
     out.EndField();
   };
   // A node attribute written inside its node stands for that node.
-  auto nameOf = [](KFbxObject* target) {
+  auto standIn = [](KFbxObject* target) -> KFbxObject* {
     if (target->Is(KFbxNodeAttribute::ClassId()) && IsInlineAttribute(target))
-      if (KFbxNode* node = static_cast<KFbxNodeAttribute*>(target)->GetNode(0)) return node->GetNameWithPrefix();
-    return target->GetNameWithPrefix();
+      if (KFbxNode* node = static_cast<KFbxNodeAttribute*>(target)->GetNode(0)) return node;
+    return target;
   };
+  auto nameOf = [&](KFbxObject* target) { return standIn(target)->GetNameWithPrefix(); };
+  // A record whose source or destination the file does not hold is left out.
+  auto inThisFile = [&](KFbxObject* end) {
+    KFbxObject* written = standIn(end);
+    return written == walked || inFile.count(written) != 0 || (scene && written == scene->GetRootNode());
+  };
+  if (!inThisFile(object)) return;
   if (object->Is(KFbxDocument::ClassId())) {
     connect("OO", {object->GetNameWithPrefix(), walked->GetNameWithPrefix()});
     return;
@@ -484,6 +492,7 @@ void KFbx6WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* o
     KFbxObject* source = root.GetSourceObject(i);
     if (!source || source == object || source->GetFlag(1) || source->GetDocument() != walked) continue;
     if (toNode && source->Is(KFbxNodeAttribute::ClassId()) && (!models || IsInlineAttribute(source))) continue;
+    if (!inThisFile(source)) continue;
     connect("OO", {source->GetNameWithPrefix(), destination});
   }
   for (KFbxProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p)) {
@@ -491,18 +500,18 @@ void KFbx6WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* o
     const KString name = p.GetHierarchicalName();
     for (const KFbxProperty& source : KFbxPropertySources(p)) {
       KFbxObject* owner = source.GetOwnerObject();
-      if (!owner || owner->GetFlag(1)) continue;
+      if (!owner || owner->GetFlag(1) || !inThisFile(owner)) continue;
       connect("PP", {nameOf(owner), source.GetHierarchicalName(), destination, name});
     }
     for (int i = 0; i < p.CountSourceObjects(); ++i) {
       KFbxObject* source = p.GetSourceObject(i);
-      if (!source || source->GetFlag(1)) continue;
+      if (!source || source->GetFlag(1) || !inThisFile(source)) continue;
       connect(source == walked ? "EP" : "OP", {source->GetNameWithPrefix(), destination, name});
     }
   }
   for (const KFbxProperty& source : KFbxPropertySources(root)) {
     KFbxObject* owner = source.GetOwnerObject();
-    if (!owner || owner->GetFlag(1)) continue;
+    if (!owner || owner->GetFlag(1) || !inThisFile(owner)) continue;
     connect("PO", {nameOf(owner), source.GetHierarchicalName(), destination});
   }
 }

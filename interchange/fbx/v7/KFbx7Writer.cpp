@@ -164,6 +164,7 @@ bool KFbx7Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
   impl.document = document;
   impl.ids.clear();
   impl.nextId = 1;
+  impl.inFile.clear();
   impl.cancelled = false;
   impl.inDefinitions = true;
   impl.definitions.Clear();

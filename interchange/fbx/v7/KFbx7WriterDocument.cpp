@@ -76,6 +76,7 @@ bool KFbx7WriterImpl::WriteObjectHeader(KFbxObject* object, const char* typeName
   KFbxFieldFile& out = *file;
   out.BeginField(typeName);
   out.WriteInt64(GetObjectId(object));
+  inFile.insert(object);
   out.WriteString(object->GetNameWithPrefix());
   out.WriteString(subType);
   if (KFbxObject* source = object->GetInstanceSource()) {
@@ -140,6 +141,7 @@ void KFbx7WriterImpl::WriteDocument(KFbxDocument* written, bool withInfo) {
   KFbxFieldFile& out = *file;
   out.BeginField("Document");
   out.WriteInt64(GetObjectId(written));
+  inFile.insert(written);
   out.WriteString(written->GetName());
   out.WriteString(KFbxObjectTypeName(written));
   out.BeginBlock();
@@ -147,6 +149,7 @@ void KFbx7WriterImpl::WriteDocument(KFbxDocument* written, bool withInfo) {
   if (written->Is(KFbxScene::ClassId())) {
     KFbxNode* root = static_cast<KFbxScene*>(written)->GetRootNode();
     out.WriteInt64Field("RootNode", root ? GetObjectId(root) : 0);
+    if (root) inFile.insert(root);
   }
   if (withInfo && written->GetDocumentInfo()) WriteSceneInfo(written->GetDocumentInfo());
   out.EndBlock();
@@ -225,7 +228,11 @@ void KFbx7WriterImpl::WriteConnection(const char* kind, const KString& comment,
 }
 
 void KFbx7WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* object) {
-  if (!object || object->GetFlag(1)) return;
+  // A record whose source or destination the file does not hold is left out.
+  auto inThisFile = [this](const KFbxObject* end) {
+    return inFile.count(end) != 0 || (scene && end == scene->GetRootNode());
+  };
+  if (!object || object->GetFlag(1) || !inThisFile(object)) return;
   using Values = std::vector<std::pair<bool, KString>>;
   const Values idId = {{true, {}}, {true, {}}};
   if (IsDocument(object)) {
@@ -239,7 +246,8 @@ void KFbx7WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* o
   KFbxProperty root = object->RootProperty();
   for (int i = 0; i < root.CountSourceObjects(); ++i) {
     KFbxObject* source = root.GetSourceObject(i);
-    if (!source || source == object || source->GetFlag(1) || source->GetDocument() != walked) continue;
+    if (!source || source == object || source->GetFlag(1) || source->GetDocument() != walked || !inThisFile(source))
+      continue;
     if (!models && source->Is(attributeClass) && object->Is(nodeClass)) continue;
     WriteConnection("OO", source->GetNameWithPrefix() + ", " + object->GetNameWithPrefix(), idId,
                     {GetObjectId(source), GetObjectId(object)});
@@ -249,14 +257,14 @@ void KFbx7WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* o
     const KString name = p.GetHierarchicalName();
     for (const KFbxProperty& source : KFbxPropertySources(p)) {
       KFbxObject* owner = source.GetOwnerObject();
-      if (!owner || owner->GetFlag(1)) continue;
+      if (!owner || owner->GetFlag(1) || !inThisFile(owner)) continue;
       WriteConnection("PP", owner->GetNameWithPrefix() + ", " + object->GetNameWithPrefix(),
                       {{true, {}}, {false, source.GetHierarchicalName()}, {true, {}}, {false, name}},
                       {GetObjectId(owner), GetObjectId(object)});
     }
     for (int i = 0; i < p.CountSourceObjects(); ++i) {
       KFbxObject* source = p.GetSourceObject(i);
-      if (!source || source->GetFlag(1)) continue;
+      if (!source || source->GetFlag(1) || !inThisFile(source)) continue;
       if (source == walked)
         WriteConnection("EP", ", " + object->GetNameWithPrefix(), {{true, {}}, {false, name}}, {GetObjectId(object)});
       else
@@ -266,7 +274,7 @@ void KFbx7WriterImpl::WriteObjectConnections(KFbxDocument* walked, KFbxObject* o
   }
   for (const KFbxProperty& source : KFbxPropertySources(root)) {
     KFbxObject* owner = source.GetOwnerObject();
-    if (!owner || owner->GetFlag(1)) continue;
+    if (!owner || owner->GetFlag(1) || !inThisFile(owner)) continue;
     WriteConnection("PO", owner->GetNameWithPrefix() + ", " + object->GetNameWithPrefix(),
                     {{true, {}}, {false, source.GetHierarchicalName()}, {true, {}}},
                     {GetObjectId(owner), GetObjectId(object)});

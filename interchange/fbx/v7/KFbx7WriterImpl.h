@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -288,5 +289,8 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   KFbxMatchCriterion* anyObject = nullptr;  // all-accepting criteria, owned
   std::unordered_map<const KFbxObject*, int64_t> ids;
   int64_t nextId = 1;
+  // Objects the file holds: those with an object header, the documents and
+  // the scenes' root nodes; connection records name only these.
+  std::unordered_set<const KFbxObject*> inFile;
   std::unordered_map<const KFbxLayerElement*, int> elementIndices;
 };

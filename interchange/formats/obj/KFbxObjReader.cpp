@@ -534,7 +534,11 @@ bool KFbxObjReader::ReadDocument(KFbxDocument* document) {
   mLibraries.clear();
   if (read) {
     // Layer textures become textures of the materials' diffuse channels.
+    // The materials read stay: a material takes the textures of its first
+    // combination itself, and faces of it with other textures (or none) get
+    // a clone of their own, so no material is left unused.
     KFbxMaterialConverter converter(scene->GetManager());
+    converter.SetKeepSourceMaterials(true);
     converter.AssignTexturesToMaterials(scene);
   }
   return read;
@@ -1015,13 +1019,6 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
                        KFbxLayerElement::eIndexToDirect);
     if (!textures) return false;
     layer->SetTextures(KFbxLayerElement::eDiffuseTextures, textures);
-    if (!group.allTextured) {
-      KFbxTexture* empty = KFbxTexture::Create(scene, "_empty_");
-      if (empty) {
-        empty->SetDefaultAlpha(0.0);
-        mesh->AddTexture(empty);
-      }
-    }
   }
   KFbxLayerElementSmoothing* smoothing = nullptr;
   if (group.bySmoothing.size() > 1 || group.bySmoothing.begin()->first != 0) {
@@ -1053,7 +1050,9 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
           highestMaterial = std::max(highestMaterial, material);
         }
       }
-      if (textures) texture = faceTexture ? std::max(0, mesh->AddTexture(faceTexture)) : 0;
+      // A face without texture has none (index -1): its material then
+      // shows no texture after the conversion below.
+      if (textures) texture = faceTexture ? std::max(0, mesh->AddTexture(faceTexture)) : -1;
       mesh->BeginPolygon(material, texture);
       for (size_t k = faces.Begin(f); k < faces.ends[f]; ++k)
         mesh->AddPolygon(faces.vertices[k] - lowest);

@@ -204,11 +204,11 @@ TEST_F(KFbxObjReaderTest, MaterialsAndTextures) {
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(fs::path(texture->GetFileName()), fs::weakly_canonical(mDir / "lib/tex/a.png"));
   EXPECT_STREQ(texture->GetRelativeFileName(), "lib/tex/a.png");
-  // Not every face of the mesh is textured: the untextured ones show the
-  // placeholder "_empty_".
-  KFbxObject* placeholder = static_cast<KFbxSurfaceLambert*>(flat)->DiffuseColor.GetSourceObject(nullptr, 0);
-  ASSERT_NE(placeholder, nullptr);
-  EXPECT_STREQ(placeholder->GetName(), "_empty_");
+  // Not every face of the mesh is textured: the material of the untextured
+  // ones has no texture, and the scene holds only the one file texture.
+  EXPECT_EQ(static_cast<KFbxSurfaceLambert*>(flat)->DiffuseColor.GetSourceObject(nullptr, 0), nullptr);
+  const KFbxClassHandle textureClass = KFbxTexture::ClassId();
+  EXPECT_EQ(scene->GetSrcObjectCount(&textureClass), 1);
 }
 
 TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
