@@ -171,10 +171,9 @@ void CfcApp::BuildMenus() {
   navigation->updateWhenClosing();
   view->AddMenu(navigation);
   view->addSeparator();
-  if (QAction* hide = table->GetAction(48, kCmdHideThumbnails, -1)) {
-    hide->setCheckable(true);
-    view->addAction(hide);
-  }
+  // The strip's context menu shares this entry: both take its tick from the
+  // handler each time they open.
+  AddTableEntry(view, table, 48, kCmdHideThumbnails, -1, true);
   if (QAction* fullScreen = table->GetAction(47, -1, -1)) {
     fullScreen->setCheckable(true);
     connect(fullScreen, &QAction::triggered, this, qOverload<>(&CfcApp::toggleFullScreen));

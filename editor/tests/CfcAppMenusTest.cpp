@@ -121,6 +121,26 @@ TEST_F(CfcAppMenus, TreeEqualsTheTranscribedMenus) {
   EXPECT_EQ(bar->actions()[2]->menu(), window->GetViewMenuBar());
 }
 
+// The View entry and the strip's context menu share one action: opening
+// View shows the handler's answer, whatever the other menu or the key left.
+TEST_F(CfcAppMenus, HideThumbnailsTakesItsTickFromTheHandlerWhenViewOpens) {
+  QMenu* view = window->GetViewMenuBar();
+  QAction* hide = nullptr;
+  for (QAction* action : view->actions())
+    if (action->text() == QStringLiteral("Hide Thumbnails")) hide = action;
+  ASSERT_NE(hide, nullptr);
+  for (const bool shown : {true, false, true}) {
+    if (shown)
+      target->checked.insert(100111);
+    else
+      target->checked.erase(100111);
+    hide->setChecked(!shown);
+    emit view->aboutToShow();
+    EXPECT_EQ(hide->isChecked(), shown);
+    emit view->aboutToHide();
+  }
+}
+
 TEST_F(CfcAppMenus, RecentProjectsKeepTenMoveToTheFrontAndClear) {
   QStringList eleven, icons;
   for (int i = 0; i < 11; ++i) {
