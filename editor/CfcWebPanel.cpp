@@ -1,6 +1,9 @@
 #include "editor/CfcWebPanel.h"
 
+#include <QtCore/QEvent>
 #include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 namespace zp {
@@ -11,6 +14,27 @@ IfcWebPanel::Factory& WebPanelFactorySlot() {
   static IfcWebPanel::Factory factory;
   return factory;
 }
+// Keeps the keys typed in the panel with it: a key without Ctrl, Alt or Meta
+// (the editor's one-key shortcuts) is claimed for the panel's focused widget
+// before the window's shortcuts see it, in a field or elsewhere on the page.
+// Lives as a child of the panel's widget.
+class WebPanelKeyGuard : public QObject {
+public:
+  explicit WebPanelKeyGuard(QWidget* panel) : QObject(panel), m_panel(panel) { qApp->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride || !m_panel) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || (focus != m_panel && !m_panel->isAncestorOf(focus))) return false;
+    event->accept();
+    return true;
+  }
+
+private:
+  QPointer<QWidget> m_panel;
+};
 }  // namespace
 
 void IfcWebPanel::SetFactory(Factory factory) { WebPanelFactorySlot() = std::move(factory); }
@@ -19,9 +43,11 @@ const CdnSeam IfcWebPanel::kSeam = {"the web panel factory (IfcWebPanel::SetFact
                                     [] { return static_cast<bool>(WebPanelFactorySlot()); }};
 
 std::unique_ptr<IfcWebPanel> IfcWebPanel::Create(QWidget* parent, const QString& programFolder) {
-  if (const Factory& factory = WebPanelFactorySlot())
-    if (std::unique_ptr<IfcWebPanel> panel = factory(parent, programFolder)) return panel;
-  return std::make_unique<CfcPlainWebPanel>(parent);
+  std::unique_ptr<IfcWebPanel> panel;
+  if (const Factory& factory = WebPanelFactorySlot()) panel = factory(parent, programFolder);
+  if (!panel) panel = std::make_unique<CfcPlainWebPanel>(parent);
+  if (QWidget* widget = panel->GetWidget()) new WebPanelKeyGuard(widget);
+  return panel;
 }
 
 struct CfcPlainWebPanel::Holder {

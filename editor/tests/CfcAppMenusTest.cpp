@@ -3,18 +3,22 @@
 // dispatch. The window needs a display (xvfb-run).
 #include "MenuWindowFixture.h"
 
+#include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcWebPanel.h"
 #include "framework/qt/CdnQMenus.h"
 #include "kernel/app/CfckFacetorKernel.h"
 
 #include <QtCore/QStringList>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +142,47 @@ TEST_F(CfcAppMenus, HideThumbnailsTakesItsTickFromTheHandlerWhenViewOpens) {
     emit view->aboutToShow();
     EXPECT_EQ(hide->isChecked(), shown);
     emit view->aboutToHide();
+  }
+}
+
+// A key without Ctrl, Alt or Meta typed in the web panel stays with the
+// panel, on a field or not; the same key in the 3D view, and a Ctrl key in
+// the panel, reach their shortcut.
+TEST_F(CfcAppMenus, OneKeyShortcutsLeaveTheKeysTypedInTheWebPanel) {
+  window->showNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QWidget* panel = window->GetWebPanel()->GetWidget();
+  ASSERT_NE(panel, nullptr);
+  auto* page = new QWidget(panel);
+  page->setFocusPolicy(Qt::StrongFocus);
+  page->resize(20, 20);
+  page->show();
+  QWidget* view = window->GetView();
+  const struct {
+    QWidget* where;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::pair<std::int32_t, std::int32_t> command;
+    bool runs;
+  } rows[] = {
+      {page, Qt::Key_P, Qt::NoModifier, {100091, -1}, false},
+      {page, Qt::Key_T, Qt::NoModifier, {100111, -1}, false},
+      {page, Qt::Key_Delete, Qt::NoModifier, {100076, -1}, false},
+      {page, Qt::Key_S, Qt::ControlModifier, {100061, -1}, true},
+      {view, Qt::Key_P, Qt::NoModifier, {100091, -1}, true},
+  };
+  for (const auto& row : rows) {
+    ASSERT_NE(row.where, nullptr);
+    row.where->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), row.where);
+    target->executed.clear();
+    QTest::keyClick(row.where, row.key, row.modifiers);
+    const bool ran = std::find(target->executed.begin(), target->executed.end(), row.command) != target->executed.end();
+    EXPECT_EQ(ran, row.runs) << row.command.first;
   }
 }
 
