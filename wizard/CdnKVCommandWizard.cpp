@@ -2,6 +2,8 @@
 
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "commands/CfcKeyPointJob.h"
+#include "database/elements/CdnDatabase.h"
+#include "editor/CfcEditorKernel.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcThumbnailsView.h"
@@ -119,7 +121,17 @@ bool CdnKVCommandWizard::IsServiceInReach() {
 
 bool CdnKVCommandWizard::IsReady() { return IsOnline() && m_wizard.IsServerReachable(); }
 
-bool CdnKVCommandWizard::AddPhotos(const QStringList& files) { return m_wizard.AddPhotos(files); }
+// The capture holds more photos after the import: a list whose photos were
+// all declined as duplicates or could not be read adds none.
+bool CdnKVCommandWizard::AddPhotos(const QStringList& files) {
+  auto photoCount = [] {
+    CfcApp* window = GetMainWindow();
+    CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+    return db ? db->GetShotIterator().Count() : 0;
+  };
+  const int before = photoCount();
+  return m_wizard.AddPhotos(files) && photoCount() > before;
+}
 
 // A named submission resubmits the project under that name (with the photos
 // just added); without a name the current capture is submitted again.

@@ -6,6 +6,9 @@
 #include "WizardTestSupport.h"
 
 #include "QtTestSupport.h"
+#include "commands/CfcCommandHandler.h"
+#include "commands/CkvNoElementPopup.h"
+#include "commands/IfcCommandWizard.h"
 #include "database/elements/CdnCameraDevice.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
@@ -15,6 +18,7 @@
 #include "framework/qt/CdnQLineEdit.h"
 #include "framework/qt/CdnQSpinBoxes.h"
 #include "framework/qt/CdnQValueWidgets.h"
+#include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVManagerPropertiesDialog.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVWizard.h"
@@ -47,6 +51,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -585,6 +590,61 @@ TEST_F(WizardBoard, DuplicateQuestionAppliesToAllOfOneImport) {
   board->ImportPhotos(photos.c, false);
   EXPECT_EQ(answers.asked, 4);
   EXPECT_EQ(BoardShotCount(), 9);
+}
+
+// Edit > Add Photos to Capture: the resubmission is offered when photos were
+// added, and not for a list whose one photo was declined as a duplicate and
+// whose other cannot be read.
+namespace {
+QStringList g_offered;
+}  // namespace
+
+TEST_F(WizardBoard, AddPhotosToCaptureOffersProcessingOnlyWhenPhotosWereAdded) {
+  CfcCommandHandler* handler = GetCommandHandler();
+  ASSERT_NE(handler, nullptr);
+  std::unique_ptr<CdnKVCommandWizard> installed;
+  if (!IfcCommandWizard::Get()) installed = std::make_unique<CdnKVCommandWizard>(*wizard);
+  ASSERT_TRUE(IfcCommandWizard::Get()->IsOnline());
+  g_offered.clear();
+  SetPopupRunner([](QWidget*, const QString& title, const QString&, const QString&, const QString&, const QString&) {
+    g_offered << title;
+    return 3;  // Return to Capture
+  });
+  const QString folder = TestRoot().path() + QStringLiteral("/add-to-capture");
+  QDir().mkpath(folder);
+  const QStringList fresh = MakeTestPhotos(folder, QStringLiteral("new"), 1, 64, 48);
+  ASSERT_EQ(fresh.size(), 1);
+  QFile whole(fresh[0]);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  const QString cut = folder + QStringLiteral("/cut.jpg");
+  QFile half(cut);
+  ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+  half.write(bytes.left(bytes.size() / 2));
+  half.close();
+
+  const struct {
+    const char* what;
+    QStringList files;
+    int added;
+  } cases[] = {{"a declined duplicate and an unreadable file", {MakeBoardPhotos().a[0], cut}, 0},
+               {"a new photo", fresh, 1}};
+  DuplicateAnswers answers;
+  answers.yes = false;
+  answers.applyToAll = false;
+  auto timer = AnswerDuplicates(answers);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_offered.clear();
+    const int before = BoardShotCount();
+    {
+      ModalRecorder boxes;
+      handler->AddPhotosToCapture(c.files);
+    }
+    EXPECT_EQ(BoardShotCount(), before + c.added);
+    EXPECT_EQ(g_offered, c.added ? QStringList{QStringLiteral("Add Photos to Capture")} : QStringList());
+  }
+  SetPopupRunner(nullptr);
 }
 
 // Dark pixels of a widget's own drawing: its text, when that is readable on
