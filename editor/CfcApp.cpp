@@ -11,6 +11,7 @@
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewSplitter.h"
 #include "editor/CfcWebPanel.h"
+#include "editor/CfcWindowManagerState.h"
 #include "editor/CfcWorkingFolder.h"
 #include "editor/IfcDocumentCommands.h"
 #include "editor/IfcEditorTools.h"
@@ -412,9 +413,10 @@ void CfcApp::ShowEditor(bool) {
 
 void CfcApp::setVisible(bool visible) {
   if (!visible && isVisible() && m_settled) {
-    m_restoreMaximized = m_fullScreen ? m_wasMaximized : isMaximized();
-    if (windowState() == Qt::WindowNoState) {
-      m_normalFrame = pos();
+    const bool maximized = IsShownMaximized();
+    m_restoreMaximized = m_fullScreen ? m_wasMaximized : maximized;
+    if (!maximized && !(windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized))) {
+      if (const std::optional<QPoint> frame = NormalFramePlace()) m_normalFrame = *frame;
       m_normalSize = size();
     }
     if (!m_stripPending) {
@@ -428,7 +430,23 @@ void CfcApp::setVisible(bool visible) {
 
 bool CfcApp::IsMaximizedPlace() const {
   if (!isVisible() || !m_settled) return m_restoreMaximized;
-  return m_fullScreen ? m_wasMaximized : isMaximized();
+  return m_fullScreen ? m_wasMaximized : IsShownMaximized();
+}
+
+std::optional<QPoint> CfcApp::NormalFramePlace() const {
+  const QPoint own = pos();
+  const std::optional<QPoint> frame = WindowManagerFramePosition(*this);
+  if (!frame) return own;
+  // Further apart than a frame border, one of them is still changing (a
+  // window manager moves the frame before it records the state it gives).
+  if ((*frame - own).manhattanLength() > 4) return std::nullopt;
+  return frame;
+}
+
+bool CfcApp::IsShownMaximized() const {
+  // As the user sees it: the window manager's record where there is one.
+  if (const std::optional<bool> managed = WindowManagerMaximized(*this)) return *managed;
+  return isMaximized();
 }
 
 void CfcApp::OnMenuBarMoved(const CfcMenuBar* strip) {
@@ -450,7 +468,7 @@ void CfcApp::TrySettle() {
     m_settled = true;
   }
   if (windowState() == Qt::WindowNoState) {
-    m_normalFrame = pos();
+    if (const std::optional<QPoint> frame = NormalFramePlace()) m_normalFrame = *frame;
     m_normalSize = size();
   }
   // The strip takes its place once the window is in the state it was shown
@@ -481,9 +499,10 @@ void CfcApp::PlaceMenuBarStrip() {
   Cfc3DView* view = GetView();
   if (m_menuBarStrip->isVisible() && view && view->isVisible() && view->width() > 0) {
     const QSize size = m_menuBarStrip->size();
-    // A place over the web panel: the panel makes room as for a centred
-    // strip (its minimum width as CentreMenuBarStrip sets it).
-    if (m_dock && m_dock->isVisible() && m_dock->width() > 300 &&
+    // A place the user chose over the web panel: the panel makes room as for
+    // a centred strip (its minimum width as CentreMenuBarStrip sets it). A
+    // centred strip is clear of it by its place.
+    if (m_stripPlacedByUser && m_dock && m_dock->isVisible() && m_dock->width() > 300 &&
         place.x() + size.width() > view->mapToGlobal(QPoint(view->width(), 0)).x()) {
       m_dock->setMinimumWidth(300);
       resizeDocks({m_dock}, {300}, Qt::Horizontal);
@@ -596,7 +615,8 @@ void CfcApp::WriteWindowSettings(const CdnString&, const CdnString&) {
   // back at the size and place of that state.
   const bool wasFullScreen = m_fullScreen;
   const bool wasMaximized = IsMaximizedPlace();
-  const bool shownNormal = isVisible() && m_settled && windowState() == Qt::WindowNoState;
+  const bool shownNormal = isVisible() && m_settled &&
+                           !(windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized)) && !IsShownMaximized();
   // With the strip's place, its offset from the frame in the state saved
   // (none when not known).
   QPoint stripPlace = m_dockPos, stripOffset = m_dockOffset;
@@ -612,7 +632,7 @@ void CfcApp::WriteWindowSettings(const CdnString&, const CdnString&) {
   }
   settings->beginGroup(QStringLiteral("MainWindow"));
   settings->setValue(QStringLiteral("size"), shownNormal || !m_normalSize.isValid() ? size() : m_normalSize);
-  settings->setValue(QStringLiteral("pos"), shownNormal ? pos() : m_normalFrame);
+  settings->setValue(QStringLiteral("pos"), shownNormal ? NormalFramePlace().value_or(m_normalFrame) : m_normalFrame);
   settings->setValue(QStringLiteral("DockPos"), stripPlace);
   if (stripOffset != QPoint(-1, -1))
     settings->setValue(QStringLiteral("DockOffset"), stripOffset);
@@ -695,7 +715,7 @@ void CfcApp::toggleFullScreen(bool) {
     if (m_fullScreenAction) m_fullScreenAction->setChecked(false);
   } else {
     m_fullScreen = true;
-    m_wasMaximized = isMaximized();
+    m_wasMaximized = IsShownMaximized();
     showFullScreen();
     if (m_fullScreenAction) m_fullScreenAction->setChecked(true);
   }

@@ -252,6 +252,13 @@ private:
   // Whether the window's place (frame, size, state) is to be saved
   // maximized: the state it is in, or was in when hidden.
   bool IsMaximizedPlace() const;
+  // Maximized as shown: the window manager's state, which the toolkit's can
+  // miss.
+  bool IsShownMaximized() const;
+  // The frame's place on the screen in the normal state: the window
+  // manager's frame where it has one (the toolkit's can be a frame border
+  // off); none while the two are further apart, the frame still moving.
+  std::optional<QPoint> NormalFramePlace() const;
   // The event of a mouse event with the routing positions.
   CdnToolEvent MakeMouseEvent(QMouseEvent* event, bool allAtPointer);
 

@@ -176,7 +176,11 @@ void CfcMenuBar::mousePressEvent(QMouseEvent* event) {
 
 void CfcMenuBar::mouseMoveEvent(QMouseEvent* event) {
   if (!m_dragging) return;
-  const QPoint candidate = m_pressPos + (event->globalPosition().toPoint() - m_pressGlobal);
+  DragTo(event->globalPosition().toPoint());
+}
+
+void CfcMenuBar::DragTo(const QPoint& pointer) {
+  const QPoint candidate = m_pressPos + (pointer - m_pressGlobal);
   QPoint next = pos();
   if (Cfc3DView* view = GetActive3DView()) {
     const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
@@ -187,7 +191,12 @@ void CfcMenuBar::mouseMoveEvent(QMouseEvent* event) {
   if (m_window) m_window->OnMenuBarMoved(this);
 }
 
-void CfcMenuBar::mouseReleaseEvent(QMouseEvent*) { m_dragging = false; }
+void CfcMenuBar::mouseReleaseEvent(QMouseEvent* event) {
+  // The release ends the drag where the pointer is: motions a busy program
+  // takes late can have been folded into it.
+  if (m_dragging && event->globalPosition().toPoint() != m_pressGlobal) DragTo(event->globalPosition().toPoint());
+  m_dragging = false;
+}
 
 void CfcMenuBar::resizeEvent(QResizeEvent* event) {
   if (!m_shaped) {

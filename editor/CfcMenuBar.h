@@ -56,6 +56,8 @@ protected:
 private:
   CfcApp* m_window = nullptr;
   void SetupForm();
+  // The strip moved with the pointer at a global place, inside the 3D view.
+  void DragTo(const QPoint& pointer);
 
   QPoint m_pressGlobal;
   QPoint m_pressPos;

@@ -214,7 +214,7 @@ protected:
     const std::size_t before = Windows().size();
     const desktop::Rect area = Area(editor);
     desktop::Click(area.x + 20, area.y + 10);
-    ASSERT_TRUE(Eventually([&] { return Windows().size() > before; }, 5000)) << "the File menu did not open";
+    ASSERT_TRUE(Eventually([&] { return Windows().size() > before; })) << "the File menu did not open";
     desktop::PressKey(desktop::UpKey());  // the last entry: Quit
     desktop::PressKey(desktop::ReturnKey());
     WaitForTheEnd();
@@ -267,7 +267,7 @@ TEST_F(DesktopStarts, EachWindowOpensWhereItWasLeftByEitherClose) {
   {
     const desktop::Rect area = Area(editor);
     desktop::Drag(area.x + area.width, area.y + 300, area.x + area.width + 150, area.y + 300);
-    ASSERT_TRUE(Eventually([&] { return Area(editor).width == 1024 + 150; }, 5000)) << "the editor was not widened";
+    ASSERT_TRUE(Eventually([&] { return Area(editor).width == 1024 + 150; })) << "the editor was not widened";
   }
   LetWindowsSettle();
   {
@@ -276,8 +276,7 @@ TEST_F(DesktopStarts, EachWindowOpensWhereItWasLeftByEitherClose) {
     ASSERT_TRUE(Eventually(
         [&] {
           return Position(Area(strip)) == (desktop::Rect{bar.x + 30, bar.y + 40, 0, 0});
-        },
-        5000))
+        }))
         << "the tool bar was not dragged";
   }
   const desktop::Rect editorFrame = desktop::FrameOf(editor), editorArea = Area(editor), toolBar = Area(strip);
@@ -306,8 +305,7 @@ TEST_F(DesktopStarts, EachWindowOpensWhereItWasLeftByEitherClose) {
     ASSERT_TRUE(Eventually(
         [&] {
           return Position(Area(strip)) == (desktop::Rect{bar.x - 50, bar.y + 20, 0, 0});
-        },
-        5000))
+        }))
         << "the tool bar was not dragged from " << ::testing::PrintToString(bar) << ": "
         << ::testing::PrintToString(Area(strip)) << " in " << ::testing::PrintToString(Area(editor));
   }
@@ -334,7 +332,7 @@ TEST_F(DesktopStarts, EachWindowOpensWhereItWasLeftByEitherClose) {
     const std::size_t before = Windows().size();
     const desktop::Rect area = Area(editor);
     desktop::Click(area.x + 20, area.y + 10);
-    ASSERT_TRUE(Eventually([&] { return Windows().size() > before; }, 5000)) << "the File menu did not open";
+    ASSERT_TRUE(Eventually([&] { return Windows().size() > before; })) << "the File menu did not open";
     desktop::PressKey(desktop::DownKey());  // the first entry: Create Capture
     desktop::PressKey(desktop::ReturnKey());
   }
@@ -391,7 +389,7 @@ TEST_F(DesktopStarts, TheToolBarDraggedLowComesBackWhereItWasLeft) {
     const int toX = area.x + 60, toY = area.y + area.height * 3 / 5;
     desktop::Drag(bar.x + 40, bar.y + 25, toX + 40, toY + 25);
     ASSERT_TRUE(
-        Eventually([&] { return std::abs(Area(strip).y - toY) <= 2 && std::abs(Area(strip).x - toX) <= 2; }, 5000))
+        Eventually([&] { return std::abs(Area(strip).y - toY) <= 2 && std::abs(Area(strip).x - toX) <= 2; }))
         << "the tool bar was not dragged: " << ::testing::PrintToString(Area(strip));
     LetWindowsSettle();
     const desktop::Rect left = barOffset(), frame = desktop::FrameOf(editor);

@@ -1,0 +1,93 @@
+#include "editor/CfcWindowManagerState.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+#include <QtWidgets/QWidget>
+
+#if defined(DN_HAVE_XCB)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#endif
+
+namespace {
+
+#if defined(DN_HAVE_XCB)
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+  if (!reply) return XCB_ATOM_NONE;
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+#endif
+
+}  // namespace
+
+std::optional<bool> WindowManagerMaximized(const QWidget& window) {
+#if defined(DN_HAVE_XCB)
+  if (!window.isVisible() || !window.windowHandle()) return std::nullopt;
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return std::nullopt;
+  static const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
+  static const xcb_atom_t vertical = Atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+  static const xcb_atom_t horizontal = Atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  if (state == XCB_ATOM_NONE) return std::nullopt;
+  const auto id = static_cast<xcb_window_t>(window.windowHandle()->winId());
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr);
+  if (!reply) return std::nullopt;
+  // No record: the window manager has not taken the window (or there is none).
+  if (reply->type != XCB_ATOM_ATOM || reply->format != 32) {
+    std::free(reply);
+    return std::nullopt;
+  }
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+  const int count = xcb_get_property_value_length(reply) / 4;
+  bool v = false, h = false;
+  for (int i = 0; i < count; ++i) {
+    v = v || atoms[i] == vertical;
+    h = h || atoms[i] == horizontal;
+  }
+  std::free(reply);
+  return v && h;
+#else
+  (void)window;
+  return std::nullopt;
+#endif
+}
+
+std::optional<QPoint> WindowManagerFramePosition(const QWidget& window) {
+#if defined(DN_HAVE_XCB)
+  if (!window.isVisible() || !window.windowHandle()) return std::nullopt;
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return std::nullopt;
+  // Up to the root's child that holds the window: the frame.
+  xcb_window_t current = static_cast<xcb_window_t>(window.windowHandle()->winId());
+  const xcb_window_t own = current;
+  for (int depth = 0; depth < 16; ++depth) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr);
+    if (!tree) return std::nullopt;
+    const xcb_window_t parent = tree->parent, root = tree->root;
+    std::free(tree);
+    if (parent == root || parent == XCB_WINDOW_NONE) break;
+    current = parent;
+  }
+  if (current == own) return std::nullopt;
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, current), nullptr);
+  if (!geometry) return std::nullopt;
+  const QPoint place(geometry->x, geometry->y);
+  std::free(geometry);
+  return place;
+#else
+  (void)window;
+  return std::nullopt;
+#endif
+}
