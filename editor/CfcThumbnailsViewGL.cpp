@@ -25,6 +25,7 @@
 #include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "thumbnails/CdnThumbnailStore.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -265,8 +266,11 @@ std::uint32_t CfcThumbnailsView::MakeShotTexture(CdnShot* shot, bool* awaiting) 
 void CfcThumbnailsView::KeepShotTexture(int shotId, std::uint32_t texture) {
   if (!texture) return;
   m_shotTextures[shotId] = texture;
-  // The shot's camera shows it while its photo loads.
+  // The shot's camera shows it while its photo loads. The strip makes it
+  // while painting, after the scene drew the cameras: a camera that found no
+  // thumbnail in this frame takes it and asks for its photo in the next one.
   CsgPhotoLoader::GetInstance().SetThumbnail(shotId, int(texture));
+  if (Cfc3DView* view = m_view) QTimer::singleShot(0, view, [view] { view->update(); });
 }
 
 bool CfcThumbnailsView::HasPendingThumbnails() const { return m_decoder->HasPending(); }
