@@ -39,6 +39,8 @@ std::vector<BadCase> BadCases() {
       {"Latin1BytesDeclaredUtf8",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DNML>\n<SHOT n=\"caf\xe9\"/>\n</DNML>\n", 3, "encoding"},
       {"Latin1BytesUndeclared", "<DNML>\n\n<SHOT n=\"\xe9t\xe9\"/>\n</DNML>\n", 3, "encoding"},
+      {"StrayByteNamedByValue", "<DNML>\n<SHOT n=\"\x8b\"/>\n</DNML>\n", 2, "the byte 0x8B is not UTF-8 text"},
+      {"BrokenSequenceNamedByValue", "<DNML>\n<SHOT n=\"\xe9t\"/>\n</DNML>\n", 2, "the bytes 0xE9 0x74 are not UTF-8"},
       {"Utf16OddLength",
        std::string("<\0?\0x\0m\0l\0 \0v\0e\0r\0s\0i\0o\0n\0=\0\"\0001\0.\0000\0\"\0?\0>\0<\0D\0/\0>", 47), 0, ""},
       {"UnknownEncoding", "<?xml version=\"1.0\" encoding=\"X-NOPE\"?>\n<DNML/>\n", 0, ""},

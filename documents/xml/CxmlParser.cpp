@@ -66,15 +66,29 @@ bool ContainsDoctype(const unsigned char* data, std::size_t size) {
 }
 
 // Line (from 1) of the first byte sequence that is not UTF-8; 0 when none.
-unsigned FirstInvalidUtf8Line(const unsigned char* data, std::size_t size) {
+// bytes receives that sequence as far as it reads, as "0xE9 0x74".
+unsigned FirstInvalidUtf8Line(const unsigned char* data, std::size_t size, std::string& bytes) {
+  const auto name = [&](std::size_t from, std::size_t count) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (std::size_t k = from; k < from + count && k < size; ++k) {
+      if (!bytes.empty()) bytes += ' ';
+      bytes += {'0', 'x', kHex[data[k] >> 4], kHex[data[k] & 15]};
+    }
+  };
   unsigned line = 1;
   for (std::size_t i = 0; i < size;) {
     const unsigned char c = data[i];
     if (c == '\n') ++line;
     std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > size) return line;
+    if (len == 0) {
+      name(i, 1);
+      return line;
+    }
     for (std::size_t k = 1; k < len; ++k)
-      if ((data[i + k] & 0xC0) != 0x80) return line;
+      if (i + k >= size || (data[i + k] & 0xC0) != 0x80) {
+        name(i, k + 1);
+        return line;
+      }
     i += len;
   }
   return 0;
@@ -166,12 +180,15 @@ void CxmlParser::ExplainFirstError(const unsigned char* data, std::size_t size) 
     if (text.find("invalid document structure") != std::string::npos && ContainsDoctype(data, size)) {
       d.message = CdnString(u"DOCTYPE declarations are not accepted");
     } else if (text.rfind("invalid byte", 0) == 0) {
-      if (const unsigned line = FirstInvalidUtf8Line(data, size)) {
+      // The parser's own text quotes the byte as a character, which shows as
+      // a replacement mark or a raw byte: name it by its value instead.
+      std::string bytes;
+      if (const unsigned line = FirstInvalidUtf8Line(data, size, bytes)) {
         d.line = line;
-        d.message = CdnString(
-                        u"the text is not in the encoding its declaration names (UTF-8 unless "
-                        u"declared otherwise): ") +
-                    d.message;
+        d.message = CdnString::FromUtf8(
+            "the text is not in the encoding its declaration names (UTF-8 unless declared otherwise): " +
+            std::string(bytes.find(' ') == std::string::npos ? "the byte " : "the bytes ") + bytes +
+            (bytes.find(' ') == std::string::npos ? " is" : " are") + " not UTF-8 text");
       }
     }
     return;
@@ -231,8 +248,8 @@ void CxmlParser::Fail(const CdnString& message) {
   OnException(message);
 }
 
-void CxmlParser::AddDiagnostic(CxmlDiagnostic::Kind kind, unsigned line, const CdnString& message) {
-  if (m_diagnostics.size() < kMaxDiagnostics) m_diagnostics.push_back({kind, line, message});
+void CxmlParser::AddDiagnostic(CxmlDiagnostic::Kind kind, unsigned line, const CdnString& message, unsigned column) {
+  if (m_diagnostics.size() < kMaxDiagnostics) m_diagnostics.push_back({kind, line, message, column});
 }
 
 }  // namespace documents

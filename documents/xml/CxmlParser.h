@@ -60,6 +60,8 @@ struct CxmlDiagnostic {
   Kind kind;
   unsigned line;  // 0 when the problem has no place in the text
   CdnString message;
+  // Character on the line (from 1) where the XML parser stood; 0 when not known.
+  unsigned column = 0;
 };
 
 class CxmlParser : public CxmlTranscoder {
@@ -119,7 +121,7 @@ private:
   // A failure that has no place in the text (no file, empty input).
   void Fail(const CdnString& message);
   void ExplainFirstError(const unsigned char* data, std::size_t size);
-  void AddDiagnostic(CxmlDiagnostic::Kind kind, unsigned line, const CdnString& message);
+  void AddDiagnostic(CxmlDiagnostic::Kind kind, unsigned line, const CdnString& message, unsigned column = 0);
 
   CxmlDocument* m_document = nullptr;
   const class CxrsParser* m_handler = nullptr;

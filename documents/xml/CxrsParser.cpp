@@ -92,7 +92,7 @@ void CxrsParser::error(const xercesc::SAXParseException& e) {
   ++m_errorCount;
   const CdnString m = MessageOf(e.getMessage());
   const unsigned line = LineOf(e.getLineNumber());
-  m_owner.AddDiagnostic(CxmlDiagnostic::Kind::Error, line, m);
+  m_owner.AddDiagnostic(CxmlDiagnostic::Kind::Error, line, m, LineOf(e.getColumnNumber()));
   m_owner.OnError(line, m);
 }
 
@@ -100,7 +100,7 @@ void CxrsParser::fatalError(const xercesc::SAXParseException& e) {
   ++m_errorCount;
   const CdnString m = MessageOf(e.getMessage());
   const unsigned line = LineOf(e.getLineNumber());
-  m_owner.AddDiagnostic(CxmlDiagnostic::Kind::FatalError, line, m);
+  m_owner.AddDiagnostic(CxmlDiagnostic::Kind::FatalError, line, m, LineOf(e.getColumnNumber()));
   m_owner.OnFatalError(line, m);
 }
 

@@ -6,11 +6,14 @@
 #include "framework/CdnReplacedFile.h"
 #include "framework/CdnTempFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace zp;
@@ -36,6 +39,176 @@ bool WriteTranslatorDescription(const CdnioDocument& document, const CdnString& 
   return out.Commit();
 }
 
+namespace {
+
+// Text fit for a message line: valid UTF-8 kept, every control character
+// and every byte that is not UTF-8 shown by its value ("0x8B").
+std::string MessageText(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  const auto byValue = [&](unsigned value) { shown += {'0', 'x', kHex[(value >> 4) & 15], kHex[value & 15]}; };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t len = c < 0x80                ? 1
+                            : c >= 0xC2 && c < 0xE0 ? 2
+                            : (c >> 4) == 14        ? 3
+                            : c >= 0xF0 && c < 0xF5 ? 4
+                                                    : 0;
+    bool valid = len != 0 && i + len <= text.size();
+    unsigned value = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (std::size_t k = 1; valid && k < len; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      value = (value << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past the last code point.
+    if (valid && ((len == 3 && (value < 0x800 || (value >= 0xD800 && value < 0xE000))) ||
+                  (len == 4 && (value < 0x10000 || value > 0x10FFFF))))
+      valid = false;
+    if (!valid) {
+      byValue(c);
+      ++i;
+      continue;
+    }
+    if (value < 0x20 || (value >= 0x7F && value < 0xA0))
+      byValue(value);
+    else
+      shown.append(text.substr(i, len));
+    i += len;
+  }
+  return shown;
+}
+
+// One message line on standard error.
+void Say(const std::string& line) {
+  const std::string shown = MessageText(line) + "\n";
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+}
+
+// How the text of a file is laid out, from its first bytes.
+enum class TextWidth { Bytes, Utf16Le, Utf16Be };
+
+TextWidth WidthOf(const std::string& head) {
+  if (head.size() < 2) return TextWidth::Bytes;
+  const auto a = static_cast<unsigned char>(head[0]), b = static_cast<unsigned char>(head[1]);
+  if ((a == 0xFF && b == 0xFE) || (a == '<' && b == 0)) return TextWidth::Utf16Le;
+  if ((a == 0xFE && b == 0xFF) || (a == 0 && b == '<')) return TextWidth::Utf16Be;
+  return TextWidth::Bytes;
+}
+
+// At most count bytes from the start of the file; false when it does not
+// open, does not read, or holds more than the parser takes.
+bool ReadFileBytes(const CdnString& path, std::size_t count, std::string& data) {
+  std::FILE* file = std::fopen(CdnFsPath(path).c_str(), "rb");
+  if (!file) return false;
+  data.clear();
+  char buffer[1 << 16];
+  bool ok = true;
+  while (data.size() < count) {
+    const std::size_t n = std::fread(buffer, 1, std::min(sizeof buffer, count - data.size()), file);
+    if (n == 0) {
+      ok = !std::ferror(file);
+      break;
+    }
+    data.append(buffer, n);
+    if (data.size() > CxmlParser::kMaxFileSize) {
+      ok = false;
+      break;
+    }
+  }
+  std::fclose(file);
+  return ok;
+}
+
+// What the first bytes of a file are when they plainly are not the text of
+// an XML document; empty when they may be.
+std::string NotXmlText(const std::string& head) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(head.data());
+  const std::size_t size = head.size();
+  if (size >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B)
+    return "the file holds gzip-compressed data, not an XML scene document";
+  if (size >= 4 && bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 3 && bytes[3] == 4)
+    return "the file holds zip-compressed data, not an XML scene document";
+  if (WidthOf(head) != TextWidth::Bytes) return std::string();
+  std::size_t i = size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+  while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+    ++i;
+  if (i == size || bytes[i] == '<') return std::string();
+  for (; i < size; ++i)
+    if ((bytes[i] < 0x20 && bytes[i] != '\t' && bytes[i] != '\r' && bytes[i] != '\n') || bytes[i] == 0x7F)
+      return "the file holds binary data, not an XML scene document";
+  return "the file is not an XML document: its text does not start with a tag";
+}
+
+// The first error of a parse; null when none.
+const CxmlDiagnostic* FirstError(const CxmlParser& parser) {
+  for (const CxmlDiagnostic& d : parser.GetDiagnostics())
+    if (d.kind != CxmlDiagnostic::Kind::Warning) return &d;
+  return nullptr;
+}
+
+// Whether the parser stopped at the end of the data, the document being cut
+// short: its place is past the last character, or inside markup that the
+// data never closes (a "<" with no ">" after it), the parser having judged
+// what it had of a name. The parser counts lines and UTF-16 units on them; a
+// line ends at a line feed, a carriage return, or both.
+bool EndsEarly(const std::string& data, TextWidth width, const CxmlDiagnostic& error) {
+  using Place = std::pair<unsigned, unsigned>;  // line, column
+  Place place{1, 1};
+  Place open{0, 0};  // of the last "<" not followed by a ">"; line 0: none
+  bool afterReturn = false;
+  const auto step = [&](unsigned unit, unsigned columns) {
+    if (unit == '<') open = place;
+    if (unit == '>') open = Place{0, 0};
+    const bool lineFeedOfReturn = unit == '\n' && afterReturn;
+    afterReturn = unit == '\r';
+    if (lineFeedOfReturn) return;
+    if (unit == '\n' || unit == '\r') {
+      ++place.first;
+      place.second = 1;
+    } else {
+      place.second += columns;
+    }
+  };
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  if (width == TextWidth::Bytes) {
+    const bool mark = data.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+    for (std::size_t i = mark ? 3 : 0; i < data.size(); ++i)
+      if ((bytes[i] & 0xC0) != 0x80) step(bytes[i], bytes[i] >= 0xF0 ? 2 : 1);
+  } else {
+    const std::size_t high = width == TextWidth::Utf16Le ? 1 : 0;
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+      const unsigned unit = unsigned(bytes[i + high]) << 8 | bytes[i + 1 - high];
+      if (i > 0 || unit != 0xFEFF) step(unit, 1);
+    }
+  }
+  const Place stop{error.line, error.column};
+  return stop >= place || (open.first != 0 && stop > open);
+}
+
+// Why the scene document at path did not read: the parser's text, or what
+// the file's bytes tell more plainly.
+std::string UnreadDocumentReason(const CdnString& path, const CxmlParser& parser) {
+  const std::string said = parser.GetErrorText().ToUtf8();
+  std::string head;
+  if (!ReadFileBytes(path, 4096, head) || head.empty()) return said;
+  const std::string kind = NotXmlText(head);
+  if (!kind.empty()) return kind;
+  const CxmlDiagnostic* error = FirstError(parser);
+  const TextWidth width = WidthOf(head);
+  if (!error || (error->line == 0 && width == TextWidth::Bytes)) return said;
+  std::string data;
+  if (!ReadFileBytes(path, CxmlParser::kMaxFileSize + 1, data)) return said;
+  if (width != TextWidth::Bytes && data.size() % 2 == 1)
+    return "the document is cut short: it ends inside a character (" + said + ")";
+  if (error->line == 0 || !EndsEarly(data, width, *error)) return said;
+  return "the document is cut short: it ends early, at line " + std::to_string(error->line) + " (" +
+         error->message.ToUtf8() + ")";
+}
+
+}  // namespace
+
 int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& program, CGenericTranslator& exporter) {
   if (argc < 2) {
     // The description is best effort: the client lists what it finds.
@@ -47,13 +220,13 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
   const std::string input = argv[1];
   const std::string output = argc > 2 ? argv[2] : "";
   if (input.empty()) {
-    std::fprintf(stderr, "%s: no scene document given\n", program.programName);
+    Say(std::string(program.programName) + ": no scene document given");
     return -1;
   }
   for (const std::string* path : {&input, &output}) {
     if (path->size() > kTranslatorMaxPath) {
-      std::fprintf(stderr, "%s: %s: path longer than %zu bytes\n", program.programName, path->c_str(),
-                   kTranslatorMaxPath);
+      Say(std::string(program.programName) + ": " + *path + ": path longer than " + std::to_string(kTranslatorMaxPath) +
+          " bytes");
       return -1;
     }
   }
@@ -62,13 +235,13 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
   CdnmlDocument document;
   CdnmlParser parser;
   if (!parser.ParseFile(inputPath, &document)) {
-    std::fprintf(stderr, "%s: %s: cannot read the scene document: %s\n", program.programName, input.c_str(),
-                 parser.GetErrorText().ToUtf8().c_str());
+    Say(std::string(program.programName) + ": " + input +
+        ": cannot read the scene document: " + UnreadDocumentReason(inputPath, parser));
     return -2;
   }
   if (!document.GetProjectProblem().IsEmpty()) {
-    std::fprintf(stderr, "%s: %s: not a scene document: %s\n", program.programName, input.c_str(),
-                 document.GetProjectProblem().ToUtf8().c_str());
+    Say(std::string(program.programName) + ": " + input +
+        ": not a scene document: " + document.GetProjectProblem().ToUtf8());
     return -2;
   }
 
@@ -77,8 +250,7 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
   for (const CxmlDiagnostic& d : parser.GetDiagnostics()) {
     if (d.kind != CxmlDiagnostic::Kind::Warning) continue;
     const std::string place = d.line ? "line " + std::to_string(d.line) + ": " : std::string();
-    std::fprintf(stderr, "%s: %s: %swarning: %s\n", program.programName, input.c_str(), place.c_str(),
-                 d.message.ToUtf8().c_str());
+    Say(std::string(program.programName) + ": " + input + ": " + place + "warning: " + d.message.ToUtf8());
   }
 
   exporter.SetVersion(CdnString(program.version));
@@ -88,18 +260,17 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
     CGenericTranslator::SplitPath(inputPath, &folder, &title, nullptr);
     outputPath = folder + title + exporter.GetExtension();
     if (CdnFsPath(outputPath).size() > kTranslatorMaxPath) {
-      std::fprintf(stderr, "%s: %s: path longer than %zu bytes\n", program.programName, CdnFsPath(outputPath).c_str(),
-                   kTranslatorMaxPath);
+      Say(std::string(program.programName) + ": " + CdnFsPath(outputPath) + ": path longer than " +
+          std::to_string(kTranslatorMaxPath) + " bytes");
       return -1;
     }
   }
   const int result = exporter.Export(&document, outputPath, TranslatorContent{});
   const std::string shownOutput = CdnFsPath(outputPath);
   for (const std::string& warning : exporter.GetWarnings())
-    std::fprintf(stderr, "%s: %s: warning: %s\n", program.programName, shownOutput.c_str(), warning.c_str());
+    Say(std::string(program.programName) + ": " + shownOutput + ": warning: " + warning);
   if (result != 0) {
-    std::fprintf(stderr, "%s: %s: %s\n", program.programName, shownOutput.c_str(),
-                 exporter.GetErrorText().ToUtf8().c_str());
+    Say(std::string(program.programName) + ": " + shownOutput + ": " + exporter.GetErrorText().ToUtf8());
     return -3;
   }
   return 0;

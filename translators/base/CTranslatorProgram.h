@@ -9,7 +9,10 @@
 // prints one line on standard error naming the file and the reason. Before
 // it, standard error gets one line per warning: the document reader's
 // ("<program>: <input>: line N: warning: <text>") once the document is read,
-// then the exporter's ("<program>: <output>: warning: <text>").
+// then the exporter's ("<program>: <output>: warning: <text>"). A document
+// that does not read is named as compressed or binary data, or as cut short,
+// where the file's bytes show that; a byte of a message that is not text is
+// shown by its value ("0x8B").
 #pragma once
 
 #include "documents/descriptions/CdnioDocument.h"

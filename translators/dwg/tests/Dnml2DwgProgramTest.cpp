@@ -3,6 +3,7 @@
 // and the exit codes and messages of every failure.
 #include "translators/dwg/tests/DwgTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -291,6 +292,11 @@ struct FailureCase {
   const char* message;
 };
 
+// Whether the text holds printable ASCII and line ends only.
+bool IsPlainText(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7F); });
+}
+
 TEST(Dnml2DwgProgram, FailuresExitWithTheirCodeAMessageAndNoDrawing) {
   const std::string longName = std::string(260, 'n') + ".dnml";
   const FailureCase cases[] = {
@@ -327,6 +333,34 @@ TEST(Dnml2DwgProgram, FailuresExitWithTheirCodeAMessageAndNoDrawing) {
          return std::vector<std::string>{d / "good.dnml", d / "no/such/folder/out.dwg"};
        },
        253, "cannot write the drawing"},
+      {"missing scene named with a byte that is not text",
+       [](const TempDir& d) {
+         return std::vector<std::string>{d / "\x8b.dnml", d / "out.dwg"};
+       },
+       254, "/0x8B.dnml: cannot read the scene document: cannot open the file"},
+      {"compressed project",
+       [](const TempDir& d) {
+         return std::vector<std::string>{d / "scene.3dp", d / "out.dwg"};
+       },
+       254,
+       "scene.3dp: cannot read the scene document: the file holds gzip-compressed data, not an XML scene document"},
+      {"binary data",
+       [](const TempDir& d) {
+         return std::vector<std::string>{d / "noise.dnml", d / "out.dwg"};
+       },
+       254, "the file holds binary data, not an XML scene document"},
+      {"scene cut inside an end tag",
+       [](const TempDir& d) {
+         return std::vector<std::string>{d / "cut.dnml", d / "out.dwg"};
+       },
+       254, "the document is cut short: it ends early, at line "},
+      {"byte that is not UTF-8",
+       [](const TempDir& d) {
+         return std::vector<std::string>{d / "latin.dnml", d / "out.dwg"};
+       },
+       254,
+       "line 2: the text is not in the encoding its declaration names (UTF-8 unless declared otherwise): "
+       "the byte 0x8B is not UTF-8 text"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,6 +370,10 @@ TEST(Dnml2DwgProgram, FailuresExitWithTheirCodeAMessageAndNoDrawing) {
     dwg_test::WriteFile(dir / "malformed.dnml", "this is <not xml");
     dwg_test::WriteFile(dir / "other.dnml", "<?xml version=\"1.0\"?>\n<OTHER/>\n");
     dwg_test::WriteFile(dir / "truncated.dnml", good.substr(0, good.size() / 2));
+    dwg_test::WriteFile(dir / "scene.3dp", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x8b\x8b", 12));
+    dwg_test::WriteFile(dir / "noise.dnml", std::string("\x00\x01\x02\xfe\x8b<DNML>", 11));
+    dwg_test::WriteFile(dir / "cut.dnml", good.substr(0, good.rfind("</") + 3));
+    dwg_test::WriteFile(dir / "latin.dnml", "<DNML v=\"1.4.10\">\n<L n=\"\x8b\"/>\n</DNML>\n");
     std::vector<std::string> argv{DN_DNML2DWG};
     for (const std::string& a : c.args(dir))
       argv.push_back(a);
@@ -343,6 +381,7 @@ TEST(Dnml2DwgProgram, FailuresExitWithTheirCodeAMessageAndNoDrawing) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(dwg_test::CountLinesOf(r.err), 1) << r.err;
+    EXPECT_TRUE(IsPlainText(r.err)) << r.err;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
       EXPECT_NE(entry.path().extension(), ".dwg") << entry.path();
   }

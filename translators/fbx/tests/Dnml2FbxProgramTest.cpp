@@ -259,6 +259,10 @@ TEST_F(Dnml2FbxProgram, FailuresExitWithTheirCodeAndLeaveNoOutput) {
   const std::string text = ReadAll(good);
   WriteAll(dir / "in/truncated.dnml", text.substr(0, text.size() / 2));
   WriteAll(dir / "in/other.xml", "<?xml version=\"1.0\"?><other/>");
+  WriteAll(dir / "in/scene.3dp", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x8b\x8b", 12));
+  WriteAll(dir / "in/noise.dnml", std::string("\x00\x01\x02\xfe\x8b<DNML>", 11));
+  WriteAll(dir / "in/latin.dnml", "<DNML v=\"1.4.10\">\n<L n=\"\x8b\"/>\n</DNML>\n");
+  WriteAll(dir / "in/cut.dnml", text.substr(0, text.rfind("</") + 3));
   // An OBJ beside the output that the reader refuses: a vertex of two numbers.
   fs::create_directories(dir / "bad");
   WriteAll(dir / "bad/scene.obj", "v 1 2\nf 1 1 1\n");
@@ -268,6 +272,7 @@ TEST_F(Dnml2FbxProgram, FailuresExitWithTheirCodeAndLeaveNoOutput) {
     std::string arguments;
     int exitCode;
     std::string output;
+    std::string message = "";  // in the one line said
   };
   const Case cases[] = {
       {"empty input", " ''", 255, ""},
@@ -275,10 +280,23 @@ TEST_F(Dnml2FbxProgram, FailuresExitWithTheirCodeAndLeaveNoOutput) {
       {"output path over 259 bytes", " " + Quote(good) + " " + Quote(dir / (std::string(300, 'b') + ".fbx")), 255, ""},
       {"missing document", " " + Quote(dir / "in/missing.dnml") + " " + Quote(dir / "out/a.fbx"), 254,
        dir / "out/a.fbx"},
-      {"malformed document", " " + Quote(dir / "in/malformed.dnml") + " " + Quote(dir / "out/b.fbx"), 254,
-       dir / "out/b.fbx"},
+      {"document cut inside a start tag", " " + Quote(dir / "in/malformed.dnml") + " " + Quote(dir / "out/b.fbx"), 254,
+       dir / "out/b.fbx", "the document is cut short: it ends early, at line 1 ("},
       {"truncated document", " " + Quote(dir / "in/truncated.dnml") + " " + Quote(dir / "out/c.fbx"), 254,
-       dir / "out/c.fbx"},
+       dir / "out/c.fbx", "cannot read the scene document: the document is cut short: it ends "},
+      {"cut inside an end tag", " " + Quote(dir / "in/cut.dnml") + " " + Quote(dir / "out/c.fbx"), 254,
+       dir / "out/c.fbx", "cannot read the scene document: the document is cut short: it ends early, at line "},
+      {"compressed project", " " + Quote(dir / "in/scene.3dp") + " " + Quote(dir / "out/g.fbx"), 254, dir / "out/g.fbx",
+       "in/scene.3dp: cannot read the scene document: the file holds gzip-compressed data, not an XML scene document"},
+      {"binary data", " " + Quote(dir / "in/noise.dnml") + " " + Quote(dir / "out/h.fbx"), 254, dir / "out/h.fbx",
+       "in/noise.dnml: cannot read the scene document: the file holds binary data, not an XML scene document"},
+      {"byte that is not UTF-8", " " + Quote(dir / "in/latin.dnml") + " " + Quote(dir / "out/i.fbx"), 254,
+       dir / "out/i.fbx",
+       "in/latin.dnml: cannot read the scene document: line 2: the text is not in the encoding its declaration "
+       "names (UTF-8 unless declared otherwise): the byte 0x8B is not UTF-8 text"},
+      {"missing document named with a byte that is not text",
+       " " + Quote(dir / "in/\x8b.dnml") + " " + Quote(dir / "out/j.fbx"), 254, dir / "out/j.fbx",
+       "in/0x8B.dnml: cannot read the scene document: cannot open"},
       {"not a scene document", " " + Quote(dir / "in/other.xml") + " " + Quote(dir / "out/d.fbx"), 254,
        dir / "out/d.fbx"},
       {"output folder missing", " " + Quote(good) + " " + Quote(dir / "nowhere/e.fbx"), 253, dir / "nowhere/e.fbx"},
@@ -289,6 +307,11 @@ TEST_F(Dnml2FbxProgram, FailuresExitWithTheirCodeAndLeaveNoOutput) {
     const RunResult run = Translate(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name << ": " << run.output;
     EXPECT_NE(run.output.find("Dnml2Fbx: "), std::string::npos) << c.name;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.name << ": " << run.output;
+    // Every byte of what is said is printable text.
+    EXPECT_TRUE(std::all_of(run.output.begin(), run.output.end(),
+                            [](char ch) { return ch == '\n' || (ch >= 0x20 && ch < 0x7F); }))
+        << c.name << ": " << run.output;
     if (!c.output.empty()) EXPECT_FALSE(fs::exists(c.output)) << c.name;
   }
   EXPECT_TRUE(fs::is_directory(dir / "out"));
