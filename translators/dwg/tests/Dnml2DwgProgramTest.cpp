@@ -290,6 +290,8 @@ struct FailureCase {
   std::function<std::vector<std::string>(const TempDir&)> args;
   int exitCode;  // as the shell sees it
   const char* message;
+  // What standard output holds: the save's own line, when one was tried.
+  std::function<std::string(const TempDir&)> out = nullptr;
 };
 
 // Whether the text holds printable ASCII and line ends only.
@@ -332,7 +334,8 @@ TEST(Dnml2DwgProgram, FailuresExitWithTheirCodeAMessageAndNoDrawing) {
        [](const TempDir& d) {
          return std::vector<std::string>{d / "good.dnml", d / "no/such/folder/out.dwg"};
        },
-       253, "cannot write the drawing"},
+       253, "cannot write the drawing",
+       [](const TempDir& d) { return "error writing " + (d / "no/such/folder/out.dwg") + "\n"; }},
       {"missing scene named with a byte that is not text",
        [](const TempDir& d) {
          return std::vector<std::string>{d / "\x8b.dnml", d / "out.dwg"};
@@ -382,6 +385,7 @@ TEST(Dnml2DwgProgram, FailuresExitWithTheirCodeAMessageAndNoDrawing) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(dwg_test::CountLinesOf(r.err), 1) << r.err;
     EXPECT_TRUE(IsPlainText(r.err)) << r.err;
+    EXPECT_EQ(r.out, c.out ? c.out(dir) : std::string());
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
       EXPECT_NE(entry.path().extension(), ".dwg") << entry.path();
   }
