@@ -8,12 +8,14 @@
 #include "database/elements/CdnShot.h"
 #include "framework/CdnCacheManager.h"
 #include "framework/CdnMissingHook.h"
+#include "webpanel/CjsServiceReach.h"
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QWidget>
@@ -22,6 +24,11 @@ namespace zp {
 inline namespace processing {
 
 namespace {
+// The wizard's problems: the remote server cannot be accessed; the service
+// has no data of the project's tavelore.
+constexpr int kProblemServerUnreachable = 2;
+constexpr int kProblemReferenceLost = 16;
+
 QString PhotoBaseName(CdnShot* shot) { return QFileInfo(shot->GetImageFile().ToQString()).completeBaseName(); }
 }  // namespace
 
@@ -156,7 +163,11 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
     const QString reference = database ? database->GetProjectId().ToQString() : QString();
     TrackProcessingEvent(bridge && bridge->IsAnalyticsAllowed(), "MeshRegeneration_Failure",
                          QStringLiteral("RefPID=") + reference);
-    emit signalProblem(16);
+    // A service that does not answer is said to be out of reach: the other
+    // problem tells the user to make a new project, which is the service's
+    // answer that it holds nothing for this one.
+    const bool unreachable = bridge && !CjsHostAnswers(QUrl(bridge->GetWebSettings().taveloreApiBase));
+    emit signalProblem(unreachable ? kProblemServerUnreachable : kProblemReferenceLost);
     return -1;
   };
   if (!bridge || !database) return fail();

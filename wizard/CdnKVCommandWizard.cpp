@@ -119,7 +119,17 @@ bool CdnKVCommandWizard::IsServiceInReach() {
   return AskServiceInReach();
 }
 
-bool CdnKVCommandWizard::IsReady() { return IsOnline() && m_wizard.IsServerReachable(); }
+// A remote server reported out of reach is asked again every few seconds (the
+// rules ask at every idle): the cloud commands come back once it answers.
+bool CdnKVCommandWizard::IsReady() {
+  if (!IsOnline()) return false;
+  constexpr qint64 kRetryMs = 3000;
+  if (!m_wizard.IsServerReachable() && (!m_reachRetried.isValid() || m_reachRetried.hasExpired(kRetryMs))) {
+    m_reachRetried.start();
+    if (AskServiceInReach()) m_wizard.MarkServerReachable();
+  }
+  return m_wizard.IsServerReachable();
+}
 
 // The capture holds more photos after the import: a list whose photos were
 // all declined as duplicates or could not be read adds none.

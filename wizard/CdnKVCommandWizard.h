@@ -57,6 +57,8 @@ private:
   CdnKVWizard& m_wizard;
   QElapsedTimer m_reachAsked;
   bool m_inReach = true;
+  // When the service was last asked again after it was reported out of reach.
+  QElapsedTimer m_reachRetried;
 };
 
 }  // namespace wizard

@@ -149,8 +149,9 @@ public:
   // The processing client when one was made, else null.
   CkvVexholmWebBlackBox* GetExistingCloudClient() const { return m_cloudClient; }
   // False once the processing client reported that the remote server
-  // cannot be reached (problem 2).
+  // cannot be reached (problem 2), until the service is seen answering.
   bool IsServerReachable() const { return m_serverReachable; }
+  void MarkServerReachable() { m_serverReachable = true; }
   // A job has ended: the progress page shows its result panel instead of
   // the progress panel.
   void ShowJobResult();

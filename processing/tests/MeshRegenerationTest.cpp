@@ -133,6 +133,16 @@ TEST_F(MeshRegenerationTest, FailuresReportProblemSixteen) {
   EXPECT_NE(database->GetProjectId().ToQString(), QStringLiteral("T-old"));
 }
 
+// A service that refuses every connection (stopped) is reported as out of
+// reach, not as a service that lost the project's tavelore.
+TEST_F(MeshRegenerationTest, AServiceOutOfReachReportsProblemTwo) {
+  signIn();
+  webRelay.stop();
+  EXPECT_EQ(regenerate(), -1);
+  EXPECT_EQ(problems, QList<int>{2});
+  EXPECT_EQ(database->GetProjectId().ToQString(), QStringLiteral("T-old"));
+}
+
 // The working folder's name taken in advance by another user (open to all)
 // is never used: the photos of the fallback are prepared in a private folder
 // beside it. A temporary folder where no folder can be made (a file) ends the

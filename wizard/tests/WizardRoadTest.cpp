@@ -15,6 +15,7 @@
 #include "processing/standin/TaveloreJobs.h"
 #include "processing/tests/relay/ProcessingStandIns.h"
 #include "commands/CfcCommandHandler.h"
+#include "commands/IfcCommandWizard.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "editor/CfcApp.h"
@@ -23,6 +24,7 @@
 #include "webpanel/Analytics.h"
 #include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
+#include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVPictureGroup.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVWizard.h"
@@ -37,7 +39,9 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkRequest>
+#include <QtNetwork/QTcpServer>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -58,6 +62,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -786,6 +791,32 @@ TEST_F(WizardNewMesh, AResubmissionSendsTheProjectCopyAndOpensTheNewProject) {
                             return e.service == "storage" && e.method == "PUT" && path.contains("/3.0.0/IN/");
                           }),
             1);
+}
+
+// Mesh Quality with the service gone (every connection refused): the problem
+// says that the remote server cannot be accessed, not that the project is
+// lost; the cloud commands wait until the service's address answers again.
+TEST_F(WizardNewMesh, AServiceGoneIsSaidOutOfReachAndTheCommandsWaitForItsReturn) {
+  OpenVase();
+  std::unique_ptr<CdnKVCommandWizard> installed;
+  if (!IfcCommandWizard::Get()) installed = std::make_unique<CdnKVCommandWizard>(*wizard);
+  IfcCommandWizard* commands = IfcCommandWizard::Get();
+  ASSERT_TRUE(commands->IsReady());
+  const QUrl api(RoadBridge()->GetWebSettings().apiHost);
+  services.stop();
+  {
+    ModalRecorder boxes;
+    EXPECT_TRUE(RequestNewMesh());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Process Error"));
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("The application is unable to access the remote server.\nPlease "
+                                                  "check your connection and try again later."));
+  }
+  EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+  EXPECT_FALSE(commands->IsReady());
+  QTcpServer back;
+  ASSERT_TRUE(back.listen(QHostAddress(api.host()), static_cast<quint16>(api.port())));
+  EXPECT_TRUE(WaitFor([&] { return commands->IsReady(); }, 10000));
 }
 
 TEST_F(WizardRoad, ANewMeshWhenSignedOutIsProblemFifteen) {
