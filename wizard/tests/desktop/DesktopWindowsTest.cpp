@@ -281,6 +281,22 @@ TEST_F(DesktopWindows, TheCaptureProgressStaysOverTheWizardAndTheToolBarOverTheE
   ClickAt(wizard->mapToGlobal(QPoint(12, 12)));
   EXPECT_TRUE(progress->isVisible());
   EXPECT_TRUE(desktop::IsAbove(WindowId(progress), WindowId(wizard))) << "the wizard buried its progress window";
+  // The frame asks for no close button. The window manager may draw one all
+  // the same: its close, of the wizard and then of the progress window, is
+  // refused while the run lasts, and the computed capture still opens.
+  EXPECT_FALSE(progress->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_TRUE(progress->windowFlags().testFlag(Qt::CustomizeWindowHint));
+  EXPECT_TRUE(progress->windowFlags().testFlag(Qt::WindowTitleHint));
+  // (The wizard, blocked by the progress window, is given no close event.)
+  desktop::CloseFromFrame(WindowId(wizard));
+  Settle();
+  EventCounter closes(progress, QEvent::Close);
+  desktop::CloseFromFrame(WindowId(progress));
+  ASSERT_TRUE(WaitFor([&] { return closes.count > 0; }, 10000)) << "the close request did not reach the window";
+  Settle();
+  EXPECT_TRUE(progress->isVisible()) << "the frame's close closed the progress window";
+  EXPECT_TRUE(wizard->isVisible()) << "the frame's close closed the wizard";
+  EXPECT_TRUE(wizard->IsLocalRunActive());
 
   Release();
   ASSERT_NO_FATAL_FAILURE(WaitForTheEditor());
