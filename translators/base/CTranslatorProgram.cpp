@@ -41,6 +41,32 @@ bool WriteTranslatorDescription(const CdnioDocument& document, const CdnString& 
 
 namespace {
 
+// The UTF-8 character at the start of text: its length (0 when the bytes
+// there are no UTF-8 character) and its value.
+std::size_t Utf8CharacterAt(std::string_view text, unsigned& value) {
+  const auto c = static_cast<unsigned char>(text[0]);
+  const std::size_t len = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : (c >> 4) == 14 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+  if (len == 0 || len > text.size()) return 0;
+  value = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto next = static_cast<unsigned char>(text[k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (next & 0x3F);
+  }
+  // Overlong forms, surrogates and values past the last code point.
+  if ((len == 3 && (value < 0x800 || (value >= 0xD800 && value < 0xE000))) ||
+      (len == 4 && (value < 0x10000 || value > 0x10FFFF)))
+    return 0;
+  return len;
+}
+
+bool IsUtf8(std::string_view text) {
+  unsigned value = 0;
+  for (std::size_t i = 0, len; i < text.size(); i += len)
+    if ((len = Utf8CharacterAt(text.substr(i), value)) == 0) return false;
+  return true;
+}
+
 // Text fit for a message line: valid UTF-8 kept, every control character
 // and every byte that is not UTF-8 shown by its value ("0x8B").
 std::string MessageText(std::string_view text) {
@@ -49,25 +75,10 @@ std::string MessageText(std::string_view text) {
   shown.reserve(text.size());
   const auto byValue = [&](unsigned value) { shown += {'0', 'x', kHex[(value >> 4) & 15], kHex[value & 15]}; };
   for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t len = c < 0x80                ? 1
-                            : c >= 0xC2 && c < 0xE0 ? 2
-                            : (c >> 4) == 14        ? 3
-                            : c >= 0xF0 && c < 0xF5 ? 4
-                                                    : 0;
-    bool valid = len != 0 && i + len <= text.size();
-    unsigned value = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    for (std::size_t k = 1; valid && k < len; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      value = (value << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past the last code point.
-    if (valid && ((len == 3 && (value < 0x800 || (value >= 0xD800 && value < 0xE000))) ||
-                  (len == 4 && (value < 0x10000 || value > 0x10FFFF))))
-      valid = false;
-    if (!valid) {
-      byValue(c);
+    unsigned value = 0;
+    const std::size_t len = Utf8CharacterAt(text.substr(i), value);
+    if (len == 0) {
+      byValue(static_cast<unsigned char>(text[i]));
       ++i;
       continue;
     }
@@ -227,6 +238,12 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
     if (path->size() > kTranslatorMaxPath) {
       Say(std::string(program.programName) + ": " + *path + ": path longer than " + std::to_string(kTranslatorMaxPath) +
           " bytes");
+      return -1;
+    }
+    // Such a name would reach the file system changed: the input would not
+    // be found, the output would go to another file.
+    if (!IsUtf8(*path)) {
+      Say(std::string(program.programName) + ": " + *path + ": the path is not UTF-8 text");
       return -1;
     }
   }

@@ -336,11 +336,16 @@ TEST(Dnml2DwgProgram, FailuresExitWithTheirCodeAMessageAndNoDrawing) {
        },
        253, "cannot write the drawing",
        [](const TempDir& d) { return "error writing " + (d / "no/such/folder/out.dwg") + "\n"; }},
-      {"missing scene named with a byte that is not text",
+      {"input path not UTF-8",
        [](const TempDir& d) {
          return std::vector<std::string>{d / "\x8b.dnml", d / "out.dwg"};
        },
-       254, "/0x8B.dnml: cannot read the scene document: cannot open the file"},
+       255, "/0x8B.dnml: the path is not UTF-8 text"},
+      {"output path not UTF-8",
+       [](const TempDir& d) {
+         return std::vector<std::string>{d / "good.dnml", d / "\x8b.dwg"};
+       },
+       255, "/0x8B.dwg: the path is not UTF-8 text"},
       {"compressed project",
        [](const TempDir& d) {
          return std::vector<std::string>{d / "scene.3dp", d / "out.dwg"};
@@ -377,6 +382,7 @@ TEST(Dnml2DwgProgram, FailuresExitWithTheirCodeAMessageAndNoDrawing) {
     dwg_test::WriteFile(dir / "noise.dnml", std::string("\x00\x01\x02\xfe\x8b<DNML>", 11));
     dwg_test::WriteFile(dir / "cut.dnml", good.substr(0, good.rfind("</") + 3));
     dwg_test::WriteFile(dir / "latin.dnml", "<DNML v=\"1.4.10\">\n<L n=\"\x8b\"/>\n</DNML>\n");
+    dwg_test::WriteFile(dir / "\x8b.dnml", good);
     std::vector<std::string> argv{DN_DNML2DWG};
     for (const std::string& a : c.args(dir))
       argv.push_back(a);

@@ -263,6 +263,7 @@ TEST_F(Dnml2FbxProgram, FailuresExitWithTheirCodeAndLeaveNoOutput) {
   WriteAll(dir / "in/noise.dnml", std::string("\x00\x01\x02\xfe\x8b<DNML>", 11));
   WriteAll(dir / "in/latin.dnml", "<DNML v=\"1.4.10\">\n<L n=\"\x8b\"/>\n</DNML>\n");
   WriteAll(dir / "in/cut.dnml", text.substr(0, text.rfind("</") + 3));
+  WriteAll(dir / "in/\x8b.dnml", text);
   // An OBJ beside the output that the reader refuses: a vertex of two numbers.
   fs::create_directories(dir / "bad");
   WriteAll(dir / "bad/scene.obj", "v 1 2\nf 1 1 1\n");
@@ -294,9 +295,11 @@ TEST_F(Dnml2FbxProgram, FailuresExitWithTheirCodeAndLeaveNoOutput) {
        dir / "out/i.fbx",
        "in/latin.dnml: cannot read the scene document: line 2: the text is not in the encoding its declaration "
        "names (UTF-8 unless declared otherwise): the byte 0x8B is not UTF-8 text"},
-      {"missing document named with a byte that is not text",
-       " " + Quote(dir / "in/\x8b.dnml") + " " + Quote(dir / "out/j.fbx"), 254, dir / "out/j.fbx",
-       "in/0x8B.dnml: cannot read the scene document: cannot open"},
+      {"input path not UTF-8", " " + Quote(dir / "in/\x8b.dnml") + " " + Quote(dir / "out/j.fbx"), 255,
+       dir / "out/j.fbx", "in/0x8B.dnml: the path is not UTF-8 text"},
+      // Not written under the name the path would become either.
+      {"output path not UTF-8", " " + Quote(good) + " " + Quote(dir / "out/\x8b.fbx"), 255,
+       dir / "out/\xef\xbf\xbd.fbx", "out/0x8B.fbx: the path is not UTF-8 text"},
       {"not a scene document", " " + Quote(dir / "in/other.xml") + " " + Quote(dir / "out/d.fbx"), 254,
        dir / "out/d.fbx"},
       {"output folder missing", " " + Quote(good) + " " + Quote(dir / "nowhere/e.fbx"), 253, dir / "nowhere/e.fbx"},
