@@ -56,6 +56,7 @@
 #include "editor/CfcMenuBar.h"
 #include "editor/CfcThumbnailsView.h"
 #include "kernel/texture/CtxTextureActions.h"
+#include "kernel/main/CdnLoadFailureReport.h"
 #include "kernel/main/CdnShotCheckFileHandler.h"
 #include "kernel/main/CshotNotifiers.h"
 #include "framework/qt/CdnQToolButton.h"
@@ -84,6 +85,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace zp {
@@ -260,17 +262,26 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   }
   PostHandlerUsage(m_editor.Window(), "app.command", "OpenAnExistingCapture", "");
   // The application kernel reads it: its calibration part learns of the
-  // loaded project too.
+  // loaded project too. A failure is told below, with the kernel's reason,
+  // instead of by the kernel's own message.
+  std::optional<CdnLoadFailureReport> reported;
+  if (showErrors) reported.emplace();
   const bool loaded = kernel->Kernel().Load(CdnString(file));
+  reported.reset();
   CdnDatabase* db = kernel->Database();
   if (db) db->ClearSelection(3);
   window->UpdateTitle(false);
   if (!loaded || !db) {
     EndWaitCursor();
-    // The kernel's message already named the file and the reason.
-    if (showErrors && !m_missing.loadAborted && kernel->Main().GetLoadFailure().IsEmpty())
-      QMessageBox::critical(window, HandlerText("Loading Error"),
-                            HandlerText("A problem occurs with the loading the file\n %1").arg(file));
+    if (showErrors && !m_missing.loadAborted) {
+      QString text = HandlerText("A problem occurs with the loading the file\n %1").arg(file);
+      // The kernel's reason follows the file's name.
+      QString reason = kernel->Main().GetLoadFailure().ToQString();
+      const QString named = file + QStringLiteral(":\n");
+      if (reason.startsWith(named)) reason.remove(0, named.size());
+      if (!reason.isEmpty()) text += QStringLiteral("\n\n") + reason;
+      QMessageBox::critical(window, HandlerText("Loading Error"), text);
+    }
     NewProject(false);
     if (showErrors) ReturnToWizard(file);
     return false;

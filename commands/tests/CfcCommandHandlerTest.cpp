@@ -969,10 +969,10 @@ TEST_F(CfcCommandHandlerWindow, FailedOpensReportAndGoBackToTheWizard) {
       {dir.filePath(QStringLiteral("missing.3dp")), QStringLiteral("Loading Error|The file does not exist.")},
       {empty,
        QStringLiteral("Loading Error|This file cannot be loaded because it does not contain any Source Photos.")},
-      // One message, the kernel's: the catalog's text, the file and the reason.
-      {damaged, QStringLiteral("|Error during file load. Reverting to an empty document.\n\n%1:\nit is not a project "
-                               "file")
-                    .arg(damaged)},
+      // One message: the file and the kernel's reason.
+      {damaged,
+       QStringLiteral("Loading Error|A problem occurs with the loading the file\n %1\n\nit is not a project file")
+           .arg(damaged)},
   };
   RecordingFirstPageWizard wizard;
   IfcCommandWizard::Register(&wizard);
@@ -984,6 +984,7 @@ TEST_F(CfcCommandHandlerWindow, FailedOpensReportAndGoBackToTheWizard) {
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&shown] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        EXPECT_EQ(box->icon(), QMessageBox::Critical) << box->text().toStdString();
         shown << box->windowTitle() + QLatin1Char('|') + box->text();
         box->accept();
       }
@@ -992,11 +993,7 @@ TEST_F(CfcCommandHandlerWindow, FailedOpensReportAndGoBackToTheWizard) {
     EXPECT_FALSE(handler->OpenProject(CdnString(row.path), true, true));
     closer.stop();
     ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
-    // The kernel's box has the program's title; the others say "Loading Error".
-    if (row.shown.startsWith(QLatin1Char('|')))
-      EXPECT_EQ(shown.last().mid(shown.last().indexOf(QLatin1Char('|'))), row.shown);
-    else
-      EXPECT_EQ(shown.last(), row.shown);
+    EXPECT_EQ(shown.last(), row.shown);
     EXPECT_EQ(wizard.calls, QStringList{QStringLiteral("first page")}) << row.path.toStdString();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(kernel->Database()->GetShotIterator().Count(), 0);

@@ -13,6 +13,7 @@
 #include "kernel/base/CdnDataRejectedNotifier.h"
 #include "kernel/base/CdnPreferencesKernel.h"
 #include "kernel/main/CdnKernelNotifiers.h"
+#include "kernel/main/CdnLoadFailureReport.h"
 #include "kernel/main/CdnProjectFileCheck.h"
 #include "kernel/main/CdnShotCheckFileHandler.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
@@ -339,11 +340,26 @@ bool CdnKernel::Load(const CdnString& path) {
     CdnString reason = DescribeProjectFileProblem(path);
     if (reason.IsEmpty()) reason = CdnString(u"its content could not be read");
     m_loadFailure = path + CdnString(u":\n") + reason;
-    CdnMessagePromptNotifier prompt(KernelMessage(kMsgLoadFailedReverting) + CdnString(u"\n\n") + m_loadFailure);
-    Publish(&prompt);
+    if (!CdnLoadFailureReport::IsHeld()) {
+      CdnMessagePromptNotifier prompt(KernelMessage(kMsgLoadFailedReverting) + CdnString(u"\n\n") + m_loadFailure);
+      Publish(&prompt);
+    }
   }
   return false;
 }
+
+namespace {
+int& LoadFailureReporters() {
+  static int count = 0;
+  return count;
+}
+}  // namespace
+
+CdnLoadFailureReport::CdnLoadFailureReport() { ++LoadFailureReporters(); }
+
+CdnLoadFailureReport::~CdnLoadFailureReport() { --LoadFailureReporters(); }
+
+bool CdnLoadFailureReport::IsHeld() { return LoadFailureReporters() > 0; }
 
 namespace {
 // Permissions as they bind the program (the effective user): root writes

@@ -230,10 +230,12 @@ TEST_F(WizardStart, AFileThatDoesNotLoadIsOneMessageWithItsNameAndTheReason) {
   ModalRecorder boxes;
   EXPECT_FALSE(handler->OpenProject(CdnString(photo), true, false));
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  const QString text = boxes.boxes[0].text;
-  EXPECT_TRUE(text.startsWith(QStringLiteral("Error during file load. Reverting to an empty document.")))
-      << text.toStdString();
-  EXPECT_TRUE(text.contains(photo + QStringLiteral(":\nit is a JPEG photo, not a project file"))) << text.toStdString();
+  EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Loading Error"));
+  EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Critical));
+  EXPECT_EQ(boxes.boxes[0].text,
+            QStringLiteral("A problem occurs with the loading the file\n %1\n\nit is a JPEG photo, "
+                           "not a project file")
+                .arg(photo));
   // Back on the start page, as after every failed open.
   EXPECT_FALSE(wizard->isHidden());
   EXPECT_EQ(Page(), 0);

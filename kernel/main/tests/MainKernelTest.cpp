@@ -16,6 +16,7 @@
 #include "kernel/base/CdnDataRejectedNotifier.h"
 #include "kernel/base/CdnPreferencesKernel.h"
 #include "kernel/main/CdnKernelNotifiers.h"
+#include "kernel/main/CdnLoadFailureReport.h"
 #include "kernel/main/CdnProjectFileCheck.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
@@ -379,6 +380,18 @@ TEST(MainKernelLoad, FailuresRevertToAnEmptyDocumentWithTheirMessage) {
       EXPECT_EQ(recorder.prompts[0], CdnMessageServer::Instance().GetMessage(c.message) + CdnString(u"\n\n") + path +
                                          CdnString(u":\nit is not a project file"));
       EXPECT_EQ(kernel.Main().GetLoadFailure(), path + CdnString(u":\nit is not a project file"));
+    }
+    // A caller that tells a failure itself is left the general failure's
+    // message (it gets the reason), not the hot-spot one.
+    if (c.status != 2) {
+      recorder.prompts.clear();
+      {
+        const CdnLoadFailureReport reported;
+        EXPECT_FALSE(kernel.Main().Load(path));
+      }
+      EXPECT_EQ(recorder.prompts.size(), c.status == 1 ? 1u : 0u);
+      EXPECT_EQ(kernel.Main().GetLoadFailure().IsEmpty(), c.status == 1);
+      EXPECT_FALSE(CdnLoadFailureReport::IsHeld());
     }
     kernel.Db().SetLoadContinue(true);
   }
