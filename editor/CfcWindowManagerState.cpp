@@ -24,15 +24,20 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   std::free(reply);
   return atom;
 }
+
+// The X connection of a shown window, none when it is not shown on X.
+xcb_connection_t* ShownOnX(const QWidget& window) {
+  if (!window.isVisible() || !window.windowHandle()) return nullptr;
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
 #endif
 
 }  // namespace
 
 std::optional<bool> WindowManagerMaximized(const QWidget& window) {
 #if defined(DN_HAVE_XCB)
-  if (!window.isVisible() || !window.windowHandle()) return std::nullopt;
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* connection = ShownOnX(window);
   if (!connection) return std::nullopt;
   static const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
   static const xcb_atom_t vertical = Atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
@@ -64,9 +69,7 @@ std::optional<bool> WindowManagerMaximized(const QWidget& window) {
 
 std::optional<QPoint> WindowManagerFramePosition(const QWidget& window) {
 #if defined(DN_HAVE_XCB)
-  if (!window.isVisible() || !window.windowHandle()) return std::nullopt;
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* connection = ShownOnX(window);
   if (!connection) return std::nullopt;
   // Up to the root's child that holds the window: the frame.
   xcb_window_t current = static_cast<xcb_window_t>(window.windowHandle()->winId());

@@ -81,6 +81,16 @@ protected:
     return *window;
   }
   Cfc3DView* View() const { return window->GetView(); }
+  // The view's background one colour, the sky dome's horizon and pole alike.
+  void PaintBackground(int red, int green, int blue) {
+    CdnPreferences* preferences = window->GetEditorContext().Preferences();
+    ASSERT_NE(preferences, nullptr);
+    preferences->Set3DBackgroundColor(CdnPreferences::Rgb(red, green, blue));
+    preferences->Set3DBackgroundColorTop(CdnPreferences::Rgb(red, green, blue));
+    preferences->Set3DBackgroundColorBottom(CdnPreferences::Rgb(red, green, blue));
+    Cdn3DPrefsChangeNotifier colours;
+    CdnPublisher::Publish(&colours);
+  }
   RecordingTools* Tools() const { return dynamic_cast<RecordingTools*>(window->GetEditorTools()); }
   std::size_t Count(const std::string& name) const { return Tools()->Calls(name).size(); }
 
@@ -354,13 +364,7 @@ TEST_F(CfcAppTest, RedrawResumesOnlyAfterASuspension) {
 // covers the background: its horizon and pole colours are set alike.
 TEST_F(CfcAppTest, ViewPaintsTheBackgroundAndTheSceneCube) {
   Build();
-  CdnPreferences* preferences = window->GetEditorContext().Preferences();
-  ASSERT_NE(preferences, nullptr);
-  preferences->Set3DBackgroundColor(CdnPreferences::Rgb(200, 60, 20));
-  preferences->Set3DBackgroundColorTop(CdnPreferences::Rgb(200, 60, 20));
-  preferences->Set3DBackgroundColorBottom(CdnPreferences::Rgb(200, 60, 20));
-  Cdn3DPrefsChangeNotifier colours;
-  CdnPublisher::Publish(&colours);
+  ASSERT_NO_FATAL_FAILURE(PaintBackground(200, 60, 20));
   CdnDatabase* db = window->GetKernel()->Database();
   ASSERT_NE(db, nullptr);
   auto* cube = new CsgMesh;
@@ -386,13 +390,7 @@ TEST_F(CfcAppTest, ViewPaintsTheBackgroundAndTheSceneCube) {
 // beside the docked web panel does; the text is drawn where it is placed.
 TEST_F(CfcAppTest, ToolStatusTextIsDrawnClearOfTheFloatingToolBar) {
   Build();
-  CdnPreferences* preferences = window->GetEditorContext().Preferences();
-  ASSERT_NE(preferences, nullptr);
-  preferences->Set3DBackgroundColor(CdnPreferences::Rgb(200, 60, 20));
-  preferences->Set3DBackgroundColorTop(CdnPreferences::Rgb(200, 60, 20));
-  preferences->Set3DBackgroundColorBottom(CdnPreferences::Rgb(200, 60, 20));
-  Cdn3DPrefsChangeNotifier colours;
-  CdnPublisher::Publish(&colours);
+  ASSERT_NO_FATAL_FAILURE(PaintBackground(200, 60, 20));
   const QString text = QStringLiteral(" [Pos :   1.5 \t   -2 \t  0.25] ");
   Tools()->statusText = text;
   window->ShowEditor(true);
