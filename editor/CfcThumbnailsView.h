@@ -262,6 +262,12 @@ private:
   // Keeps the photo's texture and registers it in the shot-texture table,
   // where it stands in for the photo until the full image is loaded.
   void KeepShotTexture(int shotId, std::uint32_t texture);
+  // The shot the view looks through, -1 when it is not on one.
+  int ViewShotId() const;
+  // Makes the texture of the view's shot, also while the row is folded or
+  // scrolled away from it: the shot's camera asks for its photo only once
+  // it shows the thumbnail.
+  void MakeViewShotTexture();
   void DrawScrollControls(bool pick);
   void DrawKeyframeBand(bool pick);
   // One of the two-line create buttons after (or, without key frames,

@@ -7,6 +7,7 @@
 #include <QtGui/QImage>
 
 #include "database/elements/CdnCamera.h"
+#include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnCubicShot.h"
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
@@ -307,7 +308,10 @@ int CfcThumbnailsView::Paint(int width, int height, int x, int y, std::vector<in
   m_stripWidth = std::max(1, width);
   UpdateStripHeight();
   MeasureCreateButtons();
-  if (!pick) DeleteStaleTextures();
+  if (!pick) {
+    DeleteStaleTextures();
+    MakeViewShotTexture();
+  }
   GLint stripViewport[4] = {0, 0, m_stripWidth, m_stripHeight};
   glViewport(0, 0, m_stripWidth, m_stripHeight);
   m_stripAspect = double(m_stripWidth) / m_stripHeight;
@@ -519,8 +523,26 @@ void CfcThumbnailsView::DrawShotRow(bool pick) {
     }
     cursor = int(cursor + size->second.first + 8 + 1);
   }
-  // Decodes not started for photos scrolled away are dropped.
+  // Decodes not started for photos scrolled away are dropped, but not the
+  // view's own.
+  if (const int own = ViewShotId(); own >= 0) visible.insert(own);
   if (!pick) m_decoder->Retain(visible, listed);
+}
+
+int CfcThumbnailsView::ViewShotId() const {
+  const CsgCamera* camera = m_view && m_view->IsOnShot() ? m_view->GetShotCamera() : nullptr;
+  return camera ? camera->GetShotId() : -1;
+}
+
+void CfcThumbnailsView::MakeViewShotTexture() {
+  const int id = ViewShotId();
+  if (id < 0) return;
+  const auto known = m_shotTextures.find(id);
+  if (known != m_shotTextures.end() && m_view->IsTexture(known->second)) return;
+  CdnDatabase* db = Database();
+  CdnShot* shot = db ? db->GetShot(id) : nullptr;
+  bool awaiting = false;
+  if (shot) MakeShotTexture(shot, &awaiting);
 }
 
 void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {

@@ -12,6 +12,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
 #include "imaging/model/CdnImageT.h"
 #include "imaging/view/CdnImagingServices.h"
 #include "preferences/CdnPreferences.h"
@@ -503,47 +504,52 @@ TEST_F(SceneDrawing, ACameraShowsItsThumbnailThenItsPhotoLoadedInTheBackground) 
 }
 
 // A view opened on a photo whose thumbnail the strip makes only during a
-// paint (after the scene drew the cameras): the view paints again by itself,
-// its camera takes the thumbnail, asks for the photo and shows it, with no
-// frame grabbed and no other event.
+// paint (after the scene drew the cameras), with the strip shown or folded:
+// the view paints again by itself, its camera takes the thumbnail, asks for
+// the photo and shows it, with no frame grabbed and no other event.
 TEST_F(SceneDrawing, APhotoLockedViewShowsItsPhotoWithoutAnotherEvent) {
   static const CdnImagingServices services;
   CdnImageServices::Install(&services);
   QTemporaryDir dir;
-  const QString photoPath = dir.filePath(QStringLiteral("red.png"));
-  QImage photo(64, 64, QImage::Format_RGB888);
-  photo.fill(QColor(255, 0, 0));
-  ASSERT_TRUE(photo.save(photoPath));
   CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
-  loader.Clear();
   CdnDatabase* db = window->GetKernel()->Database();
-  auto* shot = new CdnShot;
-  shot->SetImageSize(64, 64);
-  shot->SetImageFile(CdnString(photoPath), 0);
-  shot->SetImageSize(64, 64);
-  ASSERT_TRUE(db->AddShot(shot, false));
-  auto* camera = new CsgCamera;
-  CsgShotCamEditor(camera).BindShot(*shot);
-  camera->SetCalibrated(true);
-  db->AddEntity(camera, false);
-  Scene().InvalidateAll();
-  view->BindShotCamera(camera);
-  view->SetOnShot(true);
-  view->GetThumbnailsView()->InvalidatePhotoList();
-  ctx->MarkNeedsRebuild();
-  view->update();
-  const std::int32_t id = shot->GetId();
-  CsgCamera* eye = view->GetCamera();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return loader.HasThumbnail(id); }, 10000)) << "the strip's thumbnail";
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return eye->GetTexture() != 0 && eye->GetTexture() != std::uint32_t(loader.GetThumbnail(id)); }, 10000))
-      << "the photo's texture adopted";
-
-  view->SetOnShot(false);
-  view->BindShotCamera(nullptr);
-  view->makeCurrent();
-  eye->ReleaseTexture(ctx);
-  view->doneCurrent();
+  CfcThumbnailsView* strip = view->GetThumbnailsView();
+  for (const bool folded : {false, true}) {
+    SCOPED_TRACE(folded ? "strip folded" : "strip shown");
+    const QString photoPath = dir.filePath(folded ? QStringLiteral("folded.png") : QStringLiteral("shown.png"));
+    QImage photo(64, 64, QImage::Format_RGB888);
+    photo.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(photo.save(photoPath));
+    loader.Clear();
+    auto* shot = new CdnShot;
+    shot->SetImageSize(64, 64);
+    shot->SetImageFile(CdnString(photoPath), 0);
+    shot->SetImageSize(64, 64);
+    db->AddShot(shot, false);
+    auto* camera = new CsgCamera;
+    CsgShotCamEditor(camera).BindShot(*shot);
+    camera->SetCalibrated(true);
+    db->AddEntity(camera, false);
+    Scene().InvalidateAll();
+    if (strip->IsExpanded() == folded) strip->ToggleExpanded();
+    view->BindShotCamera(camera);
+    view->SetOnShot(true);
+    strip->InvalidatePhotoList();
+    ctx->MarkNeedsRebuild();
+    view->update();
+    const std::int32_t id = shot->GetId();
+    CsgCamera* eye = view->GetCamera();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loader.HasThumbnail(id); }, 10000)) << "the shot's thumbnail";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return eye->GetTexture() != 0 && eye->GetTexture() != std::uint32_t(loader.GetThumbnail(id)); }, 10000))
+        << "the photo's texture adopted";
+    view->SetOnShot(false);
+    view->BindShotCamera(nullptr);
+    view->makeCurrent();
+    eye->ReleaseTexture(ctx);
+    view->doneCurrent();
+  }
+  if (!strip->IsExpanded()) strip->ToggleExpanded();
   loader.Clear();
   CdnImageServices::Install(nullptr);
 }
