@@ -33,18 +33,6 @@ CdnString IOFilterOf(const CdnString& title, const CdnString& extension) {
   return title + CdnString(u" (.") + extension + CdnString(u")|*.") + extension + CdnString(u"|");
 }
 
-// A format's display name: its owner, title and version, the ones given
-// separated by one blank.
-CdnString IOFormatName(const CdnioTargetFormat* format) {
-  CdnString name;
-  for (const CdnString* part : {&format->GetOwner(), &format->GetTitle(), &format->GetVersion()}) {
-    if (part->IsEmpty()) continue;
-    if (!name.IsEmpty()) name += CdnString(u" ");
-    name += *part;
-  }
-  return name;
-}
-
 CdnString IOReplaceExtension(const CdnString& path, const char16_t* extension) {
   return GetDirectoryPart(path) + GetFileTitle(path) + CdnString(extension);
 }
@@ -105,7 +93,11 @@ void CdnIOKernel::ScanDescriptions() {
       auto target = std::make_unique<CdnExportTarget>();
       target->command = translator->GetCommand();
       if (const CdnioTargetFormat* format = translator->GetTargetFormat()) {
-        target->title = IOFormatName(format);
+        CdnString title;
+        if (!format->GetOwner().IsEmpty()) title = format->GetOwner() + CdnString(u" ");
+        if (!format->GetTitle().IsEmpty()) title += format->GetTitle() + CdnString(u" ");
+        title += format->GetVersion();
+        target->title = title;
         if (format->GetExtensionCount() > 0) target->extension = format->GetExtension(0)->GetString();
       }
       for (std::size_t f = 0; f < exporter->GetFeatureCount(); ++f) {
@@ -127,7 +119,8 @@ void CdnIOKernel::ScanDescriptions() {
       auto format = std::make_unique<CdnImportFormat>();
       format->command = translator->GetCommand();
       if (const CdnioTargetFormat* target = translator->GetTargetFormat()) {
-        format->title = IOFormatName(target);
+        format->title =
+            target->GetOwner() + CdnString(u" ") + target->GetTitle() + CdnString(u" ") + target->GetVersion();
         if (target->GetExtensionCount() > 0) format->extension = target->GetExtension(0)->GetString();
       }
       m_importFormats.push_back(std::move(format));

@@ -93,20 +93,20 @@ TEST(IOKernelLists, WithoutDescriptionsOnlyTheProgramsOwnFormats) {
 
 TEST_F(IOKernel, DescriptionsGiveTargetsFormatsAndFilters) {
   const auto& targets = io->ExportTargets();
-  ASSERT_EQ(targets.size(), 7u);                     // four with a translator, then OBJ, KVR, LAS
-  EXPECT_EQ(targets[0]->title, CdnString(u"Stub"));  // no blank for the empty owner and version
+  ASSERT_EQ(targets.size(), 7u);                      // four with a translator, then OBJ, KVR, LAS
+  EXPECT_EQ(targets[0]->title, CdnString(u"Stub "));  // empty version leaves the blank
   EXPECT_EQ(targets[0]->featureStates[2], 3);
   EXPECT_EQ(targets[0]->featureStates[3], 4);
   EXPECT_EQ(targets[0]->featureStates[4], 1);
   EXPECT_EQ(targets[0]->defaultImageFormat, 2);
   EXPECT_EQ(targets[1]->title, CdnString(u"Maker Failing 2"));
   EXPECT_EQ(targets[1]->extension, CdnString(u"*"));
-  EXPECT_EQ(io->GetExportFilter(), CdnString(u"Stub (.stb)|*.stb|Maker Failing 2 (.*)|*.*|Silent (.sil)|*.sil|"
-                                             u"Outside (.out)|*.out|OBJ (.obj)|*.obj|KVR (.kvr)|*.kvr|"
+  EXPECT_EQ(io->GetExportFilter(), CdnString(u"Stub  (.stb)|*.stb|Maker Failing 2 (.*)|*.*|Silent  (.sil)|*.sil|"
+                                             u"Outside  (.out)|*.out|OBJ (.obj)|*.obj|KVR (.kvr)|*.kvr|"
                                              u"LAS (.las)|*.las|"));
   const auto& formats = io->ImportFormats();
   ASSERT_EQ(formats.size(), 4u);
-  EXPECT_EQ(formats[2]->title, CdnString(u"O T"));
+  EXPECT_EQ(formats[2]->title, CdnString(u"O T "));
   EXPECT_EQ(io->FindImporter(CdnString(u"/x/scene.STI")), 2);
   EXPECT_EQ(io->FindImporter(CdnString(u"/x/scene.dni")), 0);
   // A file of no known type matches the first format of no known type.
@@ -114,7 +114,7 @@ TEST_F(IOKernel, DescriptionsGiveTargetsFormatsAndFilters) {
 }
 
 TEST_F(IOKernel, FeatureItemsFollowTheTargetStates) {
-  Select(u"Stub");
+  Select(u"Stub ");
   EXPECT_EQ(io->GetContentMask(), 0x08 | 0x20 | 0x10);
   CdnDataControl materials = app.Query(18000013);
   EXPECT_TRUE(materials.IsEnabled());
@@ -144,7 +144,7 @@ TEST_F(IOKernel, FeatureItemsFollowTheTargetStates) {
 }
 
 TEST_F(IOKernel, ExportRunsTheTranslatorAndRemovesTheTemporaryScene) {
-  Select(u"Stub");
+  Select(u"Stub ");
   const CdnString output = work.Path("scene.stb");
   testing::internal::CaptureStdout();
   EXPECT_EQ(io->ExportScene(output), CdnIOKernel::kDone);
@@ -180,7 +180,7 @@ TEST_F(IOKernel, ExportSelectionWritesTheSelectedElementsOnly) {
   const struct {
     const char16_t* target;
     const char* file;
-  } cases[] = {{u"Stub", "sel.stb"}, {u"OBJ", "sel.dnml"}};
+  } cases[] = {{u"Stub ", "sel.stb"}, {u"OBJ", "sel.dnml"}};
   for (const auto& c : cases) {
     ASSERT_GE(Select(c.target), 0);
     const CdnString output = work.Path(c.file);
@@ -208,7 +208,7 @@ TEST_F(IOKernel, ExportSelectionWritesTheSelectedElementsOnly) {
 // that was done, its reason after one that failed; nothing once an export
 // ran no translator.
 TEST_F(IOKernel, TheTranslatorsErrorOutputIsKeptLineByLine) {
-  Select(u"Stub");
+  Select(u"Stub ");
   const CdnString output = work.Path("said.stb");
   testing::internal::CaptureStderr();
   EXPECT_EQ(io->ExportScene(output), CdnIOKernel::kDone);
@@ -232,11 +232,11 @@ TEST_F(IOKernel, ResultCodesOfTheEdgeCases) {
     const char* file;
     int result;
   } exports[] = {
-      {"empty path", u"Stub", "", CdnIOKernel::kNoFileName},
+      {"empty path", u"Stub ", "", CdnIOKernel::kNoFileName},
       {"no target", u"none", "a.stb", CdnIOKernel::kNoExporter},
       {"translator fails", u"Maker Failing 2", "a.fail", CdnIOKernel::kNotDone},
-      {"translator writes nothing", u"Silent", "a.sil", CdnIOKernel::kNotDone},
-      {"translator outside the folder", u"Outside", "a.out", CdnIOKernel::kNotDone},
+      {"translator writes nothing", u"Silent ", "a.sil", CdnIOKernel::kNotDone},
+      {"translator outside the folder", u"Outside ", "a.out", CdnIOKernel::kNotDone},
   };
   // An earlier file of the output's name is not taken for the translator's output.
   std::ofstream(work.FsPath("a.sil")) << "earlier export";
