@@ -522,6 +522,15 @@ void CfcApp::SchedulePlaceMenuBarStrip() {
   QTimer::singleShot(0, this, [this] {
     m_stripPlacementScheduled = false;
     if (!isVisible() || !m_settled || m_stripPending) return;
+    // The panel's width back where the strip leaves it room.
+    Cfc3DView* view = GetView();
+    if (m_dockWidthKept.isValid() && m_dock && m_dock->isVisible() && view && m_menuBarStrip &&
+        width() >= m_dockWidthKept.height() && m_dock->width() < m_dockWidthKept.width() &&
+        m_menuBarStrip->x() + m_menuBarStrip->width() <=
+            view->mapToGlobal(QPoint(view->width(), 0)).x() - (m_dockWidthKept.width() - m_dock->width())) {
+      resizeDocks({m_dock}, {m_dockWidthKept.width()}, Qt::Horizontal);
+      if (layout()) layout()->activate();
+    }
     if (!m_stripPlacedByUser) m_stripOffset = CentredStripOffset();
     PlaceMenuBarStrip();
   });
@@ -706,6 +715,9 @@ void CfcApp::showAboutDialog(bool scrollToEnd) {
 void CfcApp::showAboutDialog() { showAboutDialog(false); }
 
 void CfcApp::toggleFullScreen(bool) {
+  // The web panel's width, given back once the window is as wide again (the
+  // layout narrows the dock to its minimum through the change of state).
+  if (m_dock && m_dock->isVisible()) m_dockWidthKept = QSize(m_dock->width(), width());
   if (m_fullScreen) {
     m_fullScreen = false;
     if (m_wasMaximized)

@@ -266,6 +266,9 @@ private:
   // "DockOffset": the strip's offset from the frame when "DockPos" was saved.
   QPoint m_dockOffset{-1, -1};
   bool m_skipStripPlacement = true;
+  // The web panel's width and the window's when full screen was last
+  // toggled (none before).
+  QSize m_dockWidthKept;
   // Where the window is shown again: its frame's top-left and client size
   // in the normal state (tracked while it is shown normal, restored from
   // "pos" and "size"), and whether it is maximized ("maximized"). A window

@@ -128,6 +128,8 @@ protected:
     editor->ShowEditor(true);
     ASSERT_TRUE(Managed(editor));
     ASSERT_TRUE(Managed(editor->GetMenuBar()));
+    // An editor an earlier case left restored is maximized again.
+    if (!editor->isMaximized()) desktop::SetMaximized(editor->winId(), true);
     ASSERT_TRUE(WaitFor([&] { return desktop::IsMaximized(editor->winId()) && editor->isMaximized(); }, 15000))
         << "the first editor is not maximized";
     LetItSettle();
@@ -394,6 +396,31 @@ TEST_F(DesktopView, TheToolBarKeepsItsPlaceThroughMaximiseRestoreAndFullScreen) 
         << "the editor is not back at its place: " << Text(desktop::FrameOf(editor->winId()));
     EXPECT_TRUE(Bar() == dragged) << "the bar is not back where it was dragged: " << Text(Bar()) << ", dragged to "
                                   << Text(dragged);
+    ExpectBarInside("back");
+  }
+}
+
+// Full screen and back from the maximized editor: the web panel has its
+// width again beside the 3D view, not its minimum with its page cut at the
+// window's edge.
+TEST_F(DesktopView, FullScreenAndBackLeavesTheWebPanelWhole) {
+  QDockWidget* dock = editor->GetDock();
+  ASSERT_NE(dock, nullptr);
+  // The whole panel beside the centred bar, as at a first maximized start (an
+  // earlier case's restored editor narrowed it).
+  editor->resizeDocks({dock}, {535}, Qt::Horizontal);
+  ASSERT_TRUE(WaitFor([&] { return dock->width() == 535; }, 5000));
+  LetItSettle();
+  for (int round = 0; round < 2; ++round) {
+    editor->toggleFullScreen();
+    ASSERT_TRUE(WaitFor([&] { return editor->isFullScreen(); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return dock->width() == 535; }, 5000)) << "full screen, round " << round << ": "
+                                                                        << dock->width();
+    editor->toggleFullScreen();
+    ASSERT_TRUE(WaitFor([&] { return !editor->isFullScreen() && editor->isMaximized(); }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return dock->width() == 535; }, 5000)) << "back, round " << round << ": "
+                                                                        << dock->width();
+    LetItSettle();
     ExpectBarInside("back");
   }
 }
