@@ -206,6 +206,15 @@ protected:
     KFbxNodeAttribute* attribute = found ? found->GetNodeAttribute() : nullptr;
     return attribute && attribute->Is(KFbxMesh::ClassId()) ? static_cast<KFbxMesh*>(attribute) : nullptr;
   }
+  // The importer's scene holds the two-triangle quad; the importer is deleted.
+  void ExpectImportsTheQuad(KFbxImporter* importer) {
+    KFbxScene* scene = KFbxScene::Create(mManager, "imported");
+    ASSERT_TRUE(importer->Import(scene)) << importer->GetError().GetLastErrorText();
+    KFbxMesh* mesh = MeshOf(scene, "Quad");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetPolygonCount(), 2);
+    importer->Delete();
+  }
 
   // The first layer of the scene's only animation stack (null when the scene
   // has not exactly one stack); stackName receives the stack's name.
@@ -298,12 +307,7 @@ TEST_F(KitLegacyReaderTest, ImporterHandsFilesBelowVersion6ToThisReader) {
   KFbxImporter* importer = KFbxImporter::Create(mManager, "");
   ASSERT_TRUE(importer->Initialize(path.c_str(), -1, mSettings)) << importer->GetError().GetLastErrorText();
   EXPECT_NE(dynamic_cast<KFbxLegacyReader*>(importer->GetReader()), nullptr);
-  KFbxScene* scene = KFbxScene::Create(mManager, "imported");
-  ASSERT_TRUE(importer->Import(scene)) << importer->GetError().GetLastErrorText();
-  KFbxMesh* mesh = MeshOf(scene, "Quad");
-  ASSERT_NE(mesh, nullptr);
-  EXPECT_EQ(mesh->GetPolygonCount(), 2);
-  importer->Delete();
+  ExpectImportsTheQuad(importer);
 }
 
 TEST_F(KitLegacyReaderTest, ImporterReadsAMemoryStreamWithoutACopy) {
@@ -315,12 +319,7 @@ TEST_F(KitLegacyReaderTest, ImporterReadsAMemoryStreamWithoutACopy) {
   ASSERT_TRUE(importer->Initialize(stream)) << importer->GetError().GetLastErrorText();
   ASSERT_NE(dynamic_cast<KFbxLegacyReader*>(importer->GetReader()), nullptr);
   EXPECT_TRUE(importer->GetReader()->GetTemporaryCopy().IsEmpty());
-  KFbxScene* scene = KFbxScene::Create(mManager, "imported");
-  ASSERT_TRUE(importer->Import(scene)) << importer->GetError().GetLastErrorText();
-  KFbxMesh* mesh = MeshOf(scene, "Quad");
-  ASSERT_NE(mesh, nullptr);
-  EXPECT_EQ(mesh->GetPolygonCount(), 2);
-  importer->Delete();
+  ExpectImportsTheQuad(importer);
 }
 
 // ---- Model layout scene ------------------------------------------------------------------
