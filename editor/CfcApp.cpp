@@ -522,12 +522,14 @@ void CfcApp::SchedulePlaceMenuBarStrip() {
   QTimer::singleShot(0, this, [this] {
     m_stripPlacementScheduled = false;
     if (!isVisible() || !m_settled || m_stripPending) return;
-    // The panel's width back where the strip leaves it room.
+    // The panel's width back where the strip leaves it room (a centred strip
+    // is centred again beside it).
     Cfc3DView* view = GetView();
     if (m_dockWidthKept.isValid() && m_dock && m_dock->isVisible() && view && m_menuBarStrip &&
         width() >= m_dockWidthKept.height() && m_dock->width() < m_dockWidthKept.width() &&
-        m_menuBarStrip->x() + m_menuBarStrip->width() <=
-            view->mapToGlobal(QPoint(view->width(), 0)).x() - (m_dockWidthKept.width() - m_dock->width())) {
+        (!m_stripPlacedByUser ||
+         m_menuBarStrip->x() + m_menuBarStrip->width() <=
+             view->mapToGlobal(QPoint(view->width(), 0)).x() - (m_dockWidthKept.width() - m_dock->width()))) {
       resizeDocks({m_dock}, {m_dockWidthKept.width()}, Qt::Horizontal);
       if (layout()) layout()->activate();
     }
