@@ -151,9 +151,15 @@ TEST_F(CfcAppMenus, HideThumbnailsTakesItsTickFromTheHandlerWhenViewOpens) {
 TEST_F(CfcAppMenus, OneKeyShortcutsLeaveTheKeysTypedInTheWebPanel) {
   window->showNormal();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  window->activateWindow();
-  QApplication::setActiveWindow(window.get());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // Shortcuts need the active window: asked again while another test's
+  // window on the display holds the focus.
+  for (int attempt = 0; attempt < 5 && !window->isActiveWindow(); ++attempt) {
+    window->raise();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    QTest::qWaitForWindowActive(window.get(), 2000);
+  }
+  ASSERT_TRUE(window->isActiveWindow());
   QWidget* panel = window->GetWebPanel()->GetWidget();
   ASSERT_NE(panel, nullptr);
   auto* page = new QWidget(panel);
