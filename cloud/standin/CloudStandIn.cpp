@@ -32,6 +32,15 @@ HttpResponse errorReply(const std::string& service, int status, const std::strin
   return response;
 }
 
+// Equal signatures, compared in a time that does not tell where they differ.
+bool SameSignature(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return difference == 0;
+}
+
 }  // namespace
 
 HttpResponse makeErrorReply(const std::string& service, int status, const std::string& code, const std::string& message,
@@ -262,7 +271,7 @@ bool CloudStandIn::checkQuerySignature(const std::map<std::string, std::string>&
   std::string textToSign;
   for (const auto& [key, value] : sorted)
     textToSign += key + value;
-  if (hmacSha1Base64(m_secretAccessKey, textToSign) != signature) {
+  if (!SameSignature(hmacSha1Base64(m_secretAccessKey, textToSign), signature)) {
     refusal = errorReply(service, 403, "SignatureDoesNotMatch",
                          "The request signature we calculated does not match the signature you provided.", requestId);
     return false;
@@ -320,7 +329,7 @@ bool CloudStandIn::checkObjectStoreSignature(const HttpRequest& request, HttpRes
   textToSign += pathStylePath(request);
   for (const char* subresource : {"acl", "logging", "torrent"})
     if (query.count(subresource)) textToSign += std::string("?") + subresource;
-  if (hmacSha1Base64(m_secretAccessKey, textToSign) != signature)
+  if (!SameSignature(hmacSha1Base64(m_secretAccessKey, textToSign), signature))
     return refuse(403, "SignatureDoesNotMatch",
                   "The request signature we calculated does not match the signature you provided. "
                   "Check your key and signing method.");
