@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <png.h>
 #include <sys/stat.h>
 
 namespace converters {
@@ -87,7 +88,15 @@ CJpegTexture::Result CJpegTexture::Decode(const std::string& path, std::FILE* me
     reason = std::strerror(errno);
     return Result::Missing;
   }
+  unsigned char signature[8];
+  const bool png = std::fread(signature, 1, sizeof signature, file.get()) == sizeof signature &&
+                   png_sig_cmp(signature, 0, sizeof signature) == 0;
+  std::rewind(file.get());
+  return png ? DecodePng(file.get(), path, messages, reason) : DecodeJpeg(file.get(), path, messages, reason);
+}
 
+CJpegTexture::Result CJpegTexture::DecodeJpeg(std::FILE* file, const std::string& path, std::FILE* messages,
+                                              std::string& reason) {
   jpeg_decompress_struct info;
   ErrorManager err;
   info.err = jpeg_std_error(&err.base);
@@ -108,11 +117,11 @@ CJpegTexture::Result CJpegTexture::Decode(const std::string& path, std::FILE* me
     return Result::Corrupt;
   }
   jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, file.get());
+  jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);
   // Before the decoder allocates for the frame (a progressive one keeps all
   // its coefficients) and before the texels are allocated.
-  const int64_t fileBytes = FileBytes(file.get());
+  const int64_t fileBytes = FileBytes(file);
   if (fileBytes >= 0 && LeastDataBytes(info) > static_cast<uint64_t>(fileBytes)) {
     jpeg_destroy_decompress(&info);
     reason = "the image is larger than its file can hold";

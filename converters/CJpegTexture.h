@@ -1,5 +1,5 @@
 #pragma once
-// A JPEG texture decoded into bottom-up RGB texels.
+// A JPEG or PNG texture decoded into bottom-up RGB texels.
 
 #include <cstdint>
 #include <cstdio>
@@ -44,9 +44,15 @@ struct CJpegTexture {
     Corrupt,    // the decoder stopped on bad data; `reason` says why
   };
 
-  /// Decodes the JPEG file at `path`. After the colour space has been checked
-  /// the message "loading <path> <W> <H>" goes to `messages` (may be null).
-  /// On any result other than Decoded the texture is left empty.
+  /// Decodes the image file at `path`: PNG when it starts with the PNG
+  /// signature, else JPEG. After the colour space has been checked the
+  /// message "loading <path> <W> <H>" goes to `messages` (may be null). On
+  /// any result other than Decoded the texture is left empty.
+  ///
+  /// PNG is decoded as the client's image reader decodes it: palette images
+  /// take their palette's colours, alpha is left out, 16-bit samples keep
+  /// their high byte, and any libpng error or warning refuses the file
+  /// (Corrupt); grey images are NotRgb, as grey JPEG files are.
   Result Decode(const std::string& path, std::FILE* messages, std::string& reason);
 
   /// Whether the texel at (u, v) lies in the rows the decoder may have made
@@ -71,6 +77,10 @@ struct CJpegTexture {
     if (column >= width) column = width - 1;
     return rgb.data() + (static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)) * 3;
   }
+
+private:
+  Result DecodeJpeg(std::FILE* file, const std::string& path, std::FILE* messages, std::string& reason);
+  Result DecodePng(std::FILE* file, const std::string& path, std::FILE* messages, std::string& reason);
 };
 
 }  // namespace converters

@@ -1,5 +1,5 @@
 #pragma once
-// The MeshToPoints program: an OBJ mesh with JPEG textures to LAS 1.1 points.
+// The MeshToPoints program: an OBJ mesh with JPEG or PNG textures to LAS 1.1 points.
 
 #include "converters/CJpegTexture.h"
 #include "converters/CLasWriter.h"

@@ -15,7 +15,7 @@ struct CMtlMaterial {
   std::array<float, 4> specular{0.0f, 0.0f, 0.0f, 1.0f};
   std::array<float, 4> emission{0.0f, 0.0f, 0.0f, 1.0f};  // never read from the file
   float shininess = 1.0f;
-  std::string texturePath;  // OBJ folder + the map's file name; empty: no texture
+  std::string texturePath;  // OBJ folder + the rest of the map line, blanks kept inside; empty: no texture
 };
 
 }  // namespace converters

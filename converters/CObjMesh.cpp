@@ -214,9 +214,16 @@ std::vector<CMtlMaterial> CObjMesh::ReadMaterialLibrary(const std::string& path,
       float shininess;
       if (s.size() >= 2 && ScanFloats(s.substr(2), &shininess, 1)) m.shininess = shininess;
     } else if (s[0] == 'm') {
+      // The map's file name is the rest of the line: a name may hold blanks.
       Cursor c(s);
-      std::string_view keyword, map;
-      if (ScanWord(c, keyword) && ScanWord(c, map)) m.texturePath = folder + std::string(map);
+      std::string_view keyword;
+      if (!ScanWord(c, keyword)) continue;
+      std::string_view map(c.p, static_cast<size_t>(c.end - c.p));
+      while (!map.empty() && IsBlankByte(map.front()))
+        map.remove_prefix(1);
+      while (!map.empty() && IsBlankByte(map.back()))
+        map.remove_suffix(1);
+      if (!map.empty()) m.texturePath = folder + std::string(map);
     }
   }
   return materials;

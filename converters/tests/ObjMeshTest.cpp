@@ -112,6 +112,30 @@ TEST(ObjMesh, GroupsTakeTheirMaterialTheFirstOneOrNone) {
   EXPECT_EQ(mesh.TriangleCount(), 4u);
 }
 
+// A map's file name is the rest of its line, blanks inside it kept and
+// blanks around it (a Windows line end too) trimmed; a map line without a
+// name leaves the material's texture as it was.
+TEST(ObjMesh, MapFileNamesAreTheRestOfTheirLine) {
+  TempDir dir;
+  struct Case {
+    const char* lines;
+    const char* texture;  // relative to the OBJ's folder; "" none
+  };
+  const Case cases[] = {
+      {"map_Kd tex/wand farbe.png\n", "tex/wand farbe.png"},
+      {"map_Kd \t two  blanks.jpg \t\r\n", "two  blanks.jpg"},
+      {"map_Kd plain.jpg\nmap_Kd   \n", "plain.jpg"},
+      {"map_Kd\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteFile(dir / "lib.mtl", std::string("newmtl m\n") + c.lines);
+    const std::vector<CMtlMaterial> materials = CObjMesh::ReadMaterialLibrary(dir / "lib.mtl", dir.Path() + "/");
+    ASSERT_EQ(materials.size(), 1u);
+    EXPECT_EQ(materials[0].texturePath, *c.texture ? dir / c.texture : std::string());
+  }
+}
+
 TEST(ObjMesh, MissingOrEmptyLibraryLeavesGroupsWithoutMaterial) {
   TempDir dir;
   WriteFile(dir / "empty.mtl", "");
