@@ -3,7 +3,8 @@
 // readers have in common: the field file being read, the kit objects the
 // reader works for, the error it reports into, the property templates of the
 // file's definitions, and the error, field-block, template, open and close
-// steps every version takes.
+// steps every version takes. KFbxFieldFileReader: the base of the public
+// readers; KFbxVersionReader: the one class of the FBX 6 and FBX 7 readers.
 
 #include "interchange/base/animation/KFbxTakeEntry.h"
 #include "interchange/base/memory/KFbxMemory.h"
@@ -194,4 +195,44 @@ protected:
 private:
   static KFbxIOSettings* ImporterSettings(KFbxImporter* importer);
   KFbxReaderCore* mCore = nullptr;
+};
+
+// The public FBX 6 and FBX 7 readers share this one class, Impl being the
+// version's private state. A version's reader source defines every member
+// declared without a body for its Impl (explicit specialisations, ahead of
+// any use in that source) and then instantiates the class; the version's
+// class derives from it with its constructor, destructor and what it adds.
+template <class Impl> class KFbxVersionReader : public KFbxFieldFileReader {
+public:
+  bool OpenFileByName(const char* fileName) override { return OpenSource(fileName, nullptr); }
+  // Opens the caller's stream itself, without a temporary copy.
+  bool OpenStream(KFbxStream* stream) override { return stream && OpenSource(nullptr, stream); }
+  bool CloseFile() override;
+  bool IsFileOpen() override;
+  bool ReadOptions(bool parseFile) override { return ReadOptionsFrom(nullptr, parseFile); }
+  // eStreamOptionsNotSet for a null document.
+  bool ReadDocument(KFbxDocument* document) override {
+    return KFbxReadDocumentNotified(*this, *Core(), document, [&] { return ReadFrom(document, nullptr); });
+  }
+  void ReadObjectContent(KFbxObject* object) override;
+  bool GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& unit) override;
+  bool GetObjectCounts(KFbxObjectTally& counts) override;
+  bool GetFileTimeMode(int& timeMode) override;
+  KFbxDocumentInfo* GetDocumentInfo() override;
+  void SetMediaFolder(const char* folder) override;
+
+  // The options pass on file (null: the reader's own; a given file is
+  // swapped in for the call).
+  virtual bool ReadOptionsFrom(KFbxFieldFile* file, bool parseFile);
+  // The read flow on file (null: the reader's own, with its password check).
+  virtual bool ReadFrom(KFbxDocument* document, KFbxFieldFile* file);
+
+protected:
+  using KFbxFieldFileReader::KFbxFieldFileReader;
+  Impl* mImpl = nullptr;
+
+private:
+  // OpenFileByName's and OpenStream's work on a named file or a stream.
+  bool OpenSource(const char* fileName, KFbxStream* stream);
+  friend Impl;
 };

@@ -8,6 +8,8 @@
 // KFbxFieldFileWriter: the base of the public writers: the file format, the
 // output's creation steps, closing and abandoning it, each reporting the
 // writer's own error codes.
+//
+// KFbxVersionWriter: the one class of the FBX 6 and FBX 7 writers.
 
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxIO.h"
@@ -23,6 +25,7 @@ class KFbxExporter;
 class KFbxFieldFile;
 class KFbxIOSettings;
 class KFbxKitManager;
+class KFbxObject;
 class KFbxPluginModule;
 class KFbxProgress;
 class KFbxScene;
@@ -135,6 +138,42 @@ private:
   static KFbxIOSettings* ExporterSettings(KFbxExporter* exporter);
   KFbxWriterCore* mCore = nullptr;
   FileErrors mErrors;
+};
+
+// The public FBX 6 and FBX 7 writers share this one class, Impl being the
+// version's private state. A version's writer source defines every member
+// below for its Impl (explicit specialisations, ahead of any use in that
+// source) and then instantiates the class; the version's class derives from
+// it with its constructor and destructor.
+template <class Impl> class KFbxVersionWriter : public KFbxFieldFileWriter {
+public:
+  // The version code of an export version tag (0 for one the version does
+  // not know).
+  static int ParseVersionTag(const KString& tag);
+
+  // FileCreate: the field file (made on first use), the full path, the
+  // version of the tag; false with the field file's failure as writer error.
+  bool OpenOutput(const char* fileName) override;
+  // SetDefaultOptions.
+  void TakeOptions() override;
+  // PreExport event, scene preparation and plug-in hooks around
+  // WriteContent, PostExport event.
+  bool WriteDocument(KFbxDocument* document) override;
+  bool PrepareScene(KFbxDocument* scene) override;
+  bool FinishScene(KFbxDocument* scene) override;
+  // Progress step (outside the definitions), the property block, then
+  // "ObjectFlags".
+  void WriteObjectProperties(KFbxObject* object) override;
+  // The whole content into file, or into the writer's own field file when
+  // file is null.
+  virtual bool WriteContent(KFbxDocument* document, KFbxFieldFile* file);
+
+protected:
+  using KFbxFieldFileWriter::KFbxFieldFileWriter;
+  Impl* mImpl = nullptr;
+
+private:
+  friend Impl;
 };
 
 // The sections the FBX 7 and 6.1 writers write alike after their opening

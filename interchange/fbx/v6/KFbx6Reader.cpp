@@ -473,19 +473,9 @@ void KFbx6ReaderImpl::ConnectBlendShapeDeformPercent(KFbxScene* scene) {
 
 // ---- Reader ------------------------------------------------------------------------------
 
-KFbx6Reader::KFbx6Reader(KFbxKitManager* manager, KFbxImporter* importer, int readerId)
-    : KFbxFieldFileReader(manager, readerId) {
-  (void)kFbx6ReaderInstalled;
-  mImpl = AdoptCore(KFbxNew<KFbx6ReaderImpl>(manager, importer, this, &GetStatus()), importer);
-}
+using KFbx6ReaderBase = KFbxVersionReader<KFbx6ReaderImpl>;
 
-KFbx6Reader::~KFbx6Reader() { ReleaseCore(mImpl); }
-
-bool KFbx6Reader::OpenFileByName(const char* fileName) { return OpenSource(fileName, nullptr); }
-
-bool KFbx6Reader::OpenStream(KFbxStream* stream) { return stream && OpenSource(nullptr, stream); }
-
-bool KFbx6Reader::OpenSource(const char* fileName, KFbxStream* stream) {
+template <> bool KFbx6ReaderBase::OpenSource(const char* fileName, KFbxStream* stream) {
   KFbx6ReaderImpl& impl = *mImpl;
   KFbxFileHeaderRecord header;
   if (!impl.OpenFieldFile(impl.file, fileName, header, false, stream)) return false;
@@ -497,13 +487,11 @@ bool KFbx6Reader::OpenSource(const char* fileName, KFbxStream* stream) {
   return true;
 }
 
-bool KFbx6Reader::CloseFile() { return mImpl->CloseFieldFile(mImpl->file, true); }
+template <> bool KFbx6ReaderBase::CloseFile() { return mImpl->CloseFieldFile(mImpl->file, true); }
 
-bool KFbx6Reader::IsFileOpen() { return mImpl->file && mImpl->file->IsOpenForRead(); }
+template <> bool KFbx6ReaderBase::IsFileOpen() { return mImpl->file && mImpl->file->IsOpenForRead(); }
 
-bool KFbx6Reader::ReadOptions(bool countIfMissing) { return ReadOptionsFrom(nullptr, countIfMissing); }
-
-bool KFbx6Reader::ReadOptionsFrom(KFbxFieldFile* given, bool countIfMissing) {
+template <> bool KFbx6ReaderBase::ReadOptionsFrom(KFbxFieldFile* given, bool countIfMissing) {
   KFbx6ReaderImpl& impl = *mImpl;
   KFbxFieldFile* own = impl.SwapInFile(given);
   if (!impl.file || !impl.file->IsOpenForRead()) {
@@ -532,11 +520,7 @@ bool KFbx6Reader::ReadOptionsFrom(KFbxFieldFile* given, bool countIfMissing) {
   return result;
 }
 
-bool KFbx6Reader::ReadDocument(KFbxDocument* document) {
-  return KFbxReadDocumentNotified(*this, *mImpl, document, [&] { return ReadFrom(document, nullptr); });
-}
-
-bool KFbx6Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
+template <> bool KFbx6ReaderBase::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
   KFbx6ReaderImpl& impl = *mImpl;
   KFbxFieldFile* own = nullptr;
   if (!impl.BeginDocumentRead(document, given, own)) return false;
@@ -616,31 +600,41 @@ bool KFbx6Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
   return impl.EndDocumentRead(document, own, ok);
 }
 
-void KFbx6Reader::ReadObjectContent(KFbxObject* object) {
+template <> void KFbx6ReaderBase::ReadObjectContent(KFbxObject* object) {
   if (object && mImpl->file) mImpl->ReadPropertyBlock(object, false);
 }
 
-bool KFbx6Reader::GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& unit) {
+template <> bool KFbx6ReaderBase::GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& unit) {
   axisSystem = mImpl->axis;
   unit = mImpl->unit;
   return true;
 }
 
-bool KFbx6Reader::GetObjectCounts(KFbxObjectTally& counts) {
+template <> bool KFbx6ReaderBase::GetObjectCounts(KFbxObjectTally& counts) {
   return KFbxAnswerObjectCounts(mImpl->statistics.get(), counts);
 }
 
-bool KFbx6Reader::GetFileTimeMode(int& timeMode) {
+template <> bool KFbx6ReaderBase::GetFileTimeMode(int& timeMode) {
   if (mImpl->timeMode == 0) return false;
   timeMode = mImpl->timeMode;
   return true;
 }
 
-KFbxDocumentInfo* KFbx6Reader::GetDocumentInfo() { return mImpl->sceneInfo; }
+template <> KFbxDocumentInfo* KFbx6ReaderBase::GetDocumentInfo() { return mImpl->sceneInfo; }
 
-void KFbx6Reader::SetMediaFolder(const char* folder) {
+template <> void KFbx6ReaderBase::SetMediaFolder(const char* folder) {
   if (mImpl->file) mImpl->file->SetMediaFolder(folder);
 }
+
+KFbx6Reader::KFbx6Reader(KFbxKitManager* manager, KFbxImporter* importer, int readerId)
+    : KFbx6ReaderBase(manager, readerId) {
+  (void)kFbx6ReaderInstalled;
+  mImpl = AdoptCore(KFbxNew<KFbx6ReaderImpl>(manager, importer, this, &GetStatus()), importer);
+}
+
+KFbx6Reader::~KFbx6Reader() { ReleaseCore(mImpl); }
+
+template class KFbxVersionReader<KFbx6ReaderImpl>;
 
 KFbxReader* KFbxMakeFbx6Reader(KFbxKitManager* manager, KFbxImporter* importer, int index) {
   return KFbxNew<KFbx6Reader>(manager, importer, index);

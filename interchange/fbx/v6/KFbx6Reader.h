@@ -25,36 +25,14 @@ class KFbxFieldFile;
 class KFbxImporter;
 struct KFbx6ReaderImpl;
 
-class KFbx6Reader : public KFbxFieldFileReader {
+// ReadOptions' flag counts the contents when the file has no summary.
+// ReadObjectContent reads a property block without node-attribute records.
+
+class KFbx6Reader : public KFbxVersionReader<KFbx6ReaderImpl> {
 public:
+  // importer may be null (then no option tree is taken; SetIOSettings sets one).
   KFbx6Reader(KFbxKitManager* manager, KFbxImporter* importer, int readerId);
   ~KFbx6Reader() override;
-
-  bool OpenFileByName(const char* fileName) override;
-  // Opens the caller's stream itself, without a temporary copy.
-  bool OpenStream(KFbxStream* stream) override;
-  bool CloseFile() override;
-  bool IsFileOpen() override;
-  bool ReadOptions(bool countIfMissing) override;
-  bool ReadDocument(KFbxDocument* document) override;
-  void ReadObjectContent(KFbxObject* object) override;
-  bool GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& unit) override;
-  bool GetObjectCounts(KFbxObjectTally& counts) override;
-  bool GetFileTimeMode(int& timeMode) override;
-  KFbxDocumentInfo* GetDocumentInfo() override;
-  void SetMediaFolder(const char* folder) override;
-
-  // The options pass on file (null: the reader's own; a given file is
-  // swapped in for the call).
-  virtual bool ReadOptionsFrom(KFbxFieldFile* file, bool countIfMissing);
-  // The read flow on file (null: the reader's own, with its password check).
-  virtual bool ReadFrom(KFbxDocument* document, KFbxFieldFile* file);
-
-private:
-  // OpenFileByName's and OpenStream's work on a named file or a stream.
-  bool OpenSource(const char* fileName, KFbxStream* stream);
-  friend struct KFbx6ReaderImpl;
-  KFbx6ReaderImpl* mImpl;
 };
 
 // Makes a KFbx6Reader (KFbxNew) for the FBX reader family's probe.

@@ -44,17 +44,11 @@ bool KFbx6WriterImpl::Embedding() const { return file && file->IsBinary() && Boo
 
 // ---- Writer ----------------------------------------------------------------------
 
-KFbx6Writer::KFbx6Writer(KFbxKitManager* manager, KFbxExporter* exporter, int fileFormat, int writerId)
-    : KFbxFieldFileWriter(manager, writerId, kKFbxWriterFileErrors),
-      mImpl(AdoptCore(KFbxNew<KFbx6WriterImpl>(this, manager, exporter), exporter)) {
-  SetFileFormat(fileFormat);
-}
+using KFbx6WriterBase = KFbxVersionWriter<KFbx6WriterImpl>;
 
-KFbx6Writer::~KFbx6Writer() { ReleaseCore(mImpl); }
+template <> int KFbx6WriterBase::ParseVersionTag(const KString& tag) { return KFbx6ScenePreparation::ParseVersionTag(tag); }
 
-int KFbx6Writer::ParseVersionTag(const KString& tag) { return KFbx6ScenePreparation::ParseVersionTag(tag); }
-
-bool KFbx6Writer::OpenOutput(const char* fileName) {
+template <> bool KFbx6WriterBase::OpenOutput(const char* fileName) {
   if (!PrepareOutput(fileName)) return false;
   KFbx6WriterImpl& impl = *mImpl;
   impl.file->SetArraysAllowed(false);
@@ -65,9 +59,9 @@ bool KFbx6Writer::OpenOutput(const char* fileName) {
       impl.file->Create(impl.outputPath.Text(), this, impl.Binary(), impl.fileFormat == eENCRYPTED, &header));
 }
 
-void KFbx6Writer::TakeOptions() {}
+template <> void KFbx6WriterBase::TakeOptions() {}
 
-bool KFbx6Writer::PrepareScene(KFbxDocument* document) {
+template <> bool KFbx6WriterBase::PrepareScene(KFbxDocument* document) {
   KFbxScene* scene = KFbxWriterCore::SceneOf(document);
   if (!scene || !mImpl) return true;
   KFbxSceneLayerConversionsInitialize();
@@ -80,7 +74,7 @@ bool KFbx6Writer::PrepareScene(KFbxDocument* document) {
   return true;
 }
 
-bool KFbx6Writer::FinishScene(KFbxDocument* document) {
+template <> bool KFbx6WriterBase::FinishScene(KFbxDocument* document) {
   KFbxScene* scene = KFbxWriterCore::SceneOf(document);
   if (!scene || !mImpl) return true;
   mImpl->preparation.Restore(scene);
@@ -88,23 +82,14 @@ bool KFbx6Writer::FinishScene(KFbxDocument* document) {
   return true;
 }
 
-void KFbx6Writer::WriteObjectProperties(KFbxObject* object) {
+template <> void KFbx6WriterBase::WriteObjectProperties(KFbxObject* object) {
   if (!mImpl || !object) return;
   mImpl->Step(object->GetName());
   mImpl->WriteProperties(object);
   mImpl->shared.WriteObjectFlags(object);
 }
 
-bool KFbx6Writer::WriteDocument(KFbxDocument* document) {
-  if (!CheckDocument(document) || !mImpl) return false;
-  KFbx6WriterImpl& impl = *mImpl;
-  impl.templates = impl.allPropertyTypes = GetFileVersion() == "FBX200900v7";
-  const bool result = WriteDocumentFramed(document, [&] { return WriteContent(document, nullptr); });
-  impl.templates = impl.allPropertyTypes = false;
-  return result;
-}
-
-bool KFbx6Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
+template <> bool KFbx6WriterBase::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
   if (!CheckDocument(document) || !mImpl) return false;
   KFbx6WriterImpl& impl = *mImpl;
   impl.flattening.Flatten(document);
@@ -145,6 +130,25 @@ bool KFbx6Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
   impl.document = nullptr;
   return result;
 }
+
+template <> bool KFbx6WriterBase::WriteDocument(KFbxDocument* document) {
+  if (!CheckDocument(document) || !mImpl) return false;
+  KFbx6WriterImpl& impl = *mImpl;
+  impl.templates = impl.allPropertyTypes = GetFileVersion() == "FBX200900v7";
+  const bool result = WriteDocumentFramed(document, [&] { return WriteContent(document, nullptr); });
+  impl.templates = impl.allPropertyTypes = false;
+  return result;
+}
+
+KFbx6Writer::KFbx6Writer(KFbxKitManager* manager, KFbxExporter* exporter, int fileFormat, int writerId)
+    : KFbx6WriterBase(manager, writerId, kKFbxWriterFileErrors) {
+  mImpl = AdoptCore(KFbxNew<KFbx6WriterImpl>(this, manager, exporter), exporter);
+  SetFileFormat(fileFormat);
+}
+
+KFbx6Writer::~KFbx6Writer() { ReleaseCore(mImpl); }
+
+template class KFbxVersionWriter<KFbx6WriterImpl>;
 
 // ---- Registration -------------------------------------------------------------------
 

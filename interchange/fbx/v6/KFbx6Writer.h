@@ -35,36 +35,19 @@ class KFbxExporter;
 class KFbxFieldFile;
 class KFbxKitManager;
 class KFbxObject;
+
+// ParseVersionTag: the codes of the seven older tags (KFbx6ScenePreparation),
+// else 0. OpenOutput writes a 6100 header record (no time stamp in the
+// record). The 6.1 writer sets no option defaults. An error recorded before
+// WriteDocument does not stop the write. The property block is
+// "Properties60", or "Properties70" in the 7-compatible variant.
 struct KFbx6WriterImpl;
 
-class KFbx6Writer : public KFbxFieldFileWriter {
+class KFbx6Writer : public KFbxVersionWriter<KFbx6WriterImpl> {
 public:
+  // exporter may be null (then no option tree is taken; SetIOSettings sets one).
   KFbx6Writer(KFbxKitManager* manager, KFbxExporter* exporter, int fileFormat, int writerId);
   ~KFbx6Writer() override;
-
-  // The codes of the seven older tags (KFbx6ScenePreparation), else 0.
-  static int ParseVersionTag(const KString& tag);
-
-  // FileCreate: the field file with a 6100 header record (no time stamp in
-  // the record); false with the field file's failure as writer error.
-  bool OpenOutput(const char* fileName) override;
-  // The 6.1 writer sets no option defaults.
-  void TakeOptions() override;
-  // PreExport event, preparation, plug-in hooks, WriteContent, restoration,
-  // PostExport event. An error recorded before does not stop the write.
-  bool WriteDocument(KFbxDocument* document) override;
-  bool PrepareScene(KFbxDocument* scene) override;
-  bool FinishScene(KFbxDocument* scene) override;
-  // Progress step (outside the definitions), the property block
-  // ("Properties60", or "Properties70" in the 7-compatible variant), then
-  // "ObjectFlags".
-  void WriteObjectProperties(KFbxObject* object) override;
-  // The whole content into file, or into the writer's own field file.
-  virtual bool WriteContent(KFbxDocument* document, KFbxFieldFile* file);
-
-private:
-  friend struct KFbx6WriterImpl;
-  KFbx6WriterImpl* mImpl;
 };
 
 // The create function of the registry's three "FBX 6.0 ... (*.fbx)" entries.

@@ -131,23 +131,13 @@ void KFbx7ReaderImpl::ReadGlobalSettingsAtOpen() {
 
 // ---- Reader --------------------------------------------------------------------------
 
-KFbx7Reader::KFbx7Reader(KFbxKitManager* manager, KFbxImporter* importer, int readerId)
-    : KFbxFieldFileReader(manager, readerId) {
-  (void)kFbx7ReaderInstalled;
-  mImpl = AdoptCore(KFbxNew<KFbx7ReaderImpl>(manager, importer, this, &GetStatus()), importer);
-}
-
-KFbx7Reader::~KFbx7Reader() { ReleaseCore(mImpl); }
+using KFbx7ReaderBase = KFbxVersionReader<KFbx7ReaderImpl>;
 
 void KFbx7Reader::GetVersionNumbers(int& major, int& minor, int& revision) {
   KFbxSplitFileVersion(mImpl->file ? mImpl->file->GetFileVersion() : 0, major, minor, revision);
 }
 
-bool KFbx7Reader::OpenFileByName(const char* fileName) { return OpenSource(fileName, nullptr); }
-
-bool KFbx7Reader::OpenStream(KFbxStream* stream) { return stream && OpenSource(nullptr, stream); }
-
-bool KFbx7Reader::OpenSource(const char* fileName, KFbxStream* stream) {
+template <> bool KFbx7ReaderBase::OpenSource(const char* fileName, KFbxStream* stream) {
   KFbx7ReaderImpl& impl = *mImpl;
   KFbx7HeaderRecord header(mImpl);
   if (!impl.OpenFieldFile(impl.file, fileName, header, true, stream)) return false;
@@ -159,13 +149,11 @@ bool KFbx7Reader::OpenSource(const char* fileName, KFbxStream* stream) {
   return true;
 }
 
-bool KFbx7Reader::CloseFile() { return mImpl->CloseFieldFile(mImpl->file, false); }
+template <> bool KFbx7ReaderBase::CloseFile() { return mImpl->CloseFieldFile(mImpl->file, false); }
 
-bool KFbx7Reader::IsFileOpen() { return mImpl->file != nullptr; }
+template <> bool KFbx7ReaderBase::IsFileOpen() { return mImpl->file != nullptr; }
 
-bool KFbx7Reader::ReadOptions(bool parseFile) { return ReadOptionsFrom(nullptr, parseFile); }
-
-bool KFbx7Reader::ReadOptionsFrom(KFbxFieldFile* given, bool parseFile) {
+template <> bool KFbx7ReaderBase::ReadOptionsFrom(KFbxFieldFile* given, bool parseFile) {
   KFbx7ReaderImpl& impl = *mImpl;
   KFbxFieldFile* own = impl.SwapInFile(given);
   if (!impl.file) {
@@ -212,11 +200,7 @@ bool KFbx7Reader::ReadOptionsFrom(KFbxFieldFile* given, bool parseFile) {
   return result;
 }
 
-bool KFbx7Reader::ReadDocument(KFbxDocument* document) {
-  return KFbxReadDocumentNotified(*this, *mImpl, document, [&] { return ReadFrom(document, nullptr); });
-}
-
-bool KFbx7Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
+template <> bool KFbx7ReaderBase::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
   KFbx7ReaderImpl& impl = *mImpl;
   KFbxFieldFile* own = nullptr;
   if (!impl.BeginDocumentRead(document, given, own)) return false;
@@ -312,31 +296,41 @@ bool KFbx7Reader::ReadFrom(KFbxDocument* document, KFbxFieldFile* given) {
   return impl.EndDocumentRead(document, own, result);
 }
 
-void KFbx7Reader::ReadObjectContent(KFbxObject* object) {
+template <> void KFbx7ReaderBase::ReadObjectContent(KFbxObject* object) {
   if (object && mImpl->file) mImpl->ReadObjectProperties(object);
 }
 
-bool KFbx7Reader::GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& unit) {
+template <> bool KFbx7ReaderBase::GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& unit) {
   if (!mImpl->tempSettings) return false;
   axisSystem = mImpl->tempSettings->GetAxisSystem();
   unit = mImpl->tempSettings->GetSystemUnit();
   return true;
 }
 
-bool KFbx7Reader::GetObjectCounts(KFbxObjectTally& counts) {
+template <> bool KFbx7ReaderBase::GetObjectCounts(KFbxObjectTally& counts) {
   return KFbxAnswerObjectCounts(mImpl->definitionCounts.get(), counts);
 }
 
-bool KFbx7Reader::GetFileTimeMode(int& timeMode) {
+template <> bool KFbx7ReaderBase::GetFileTimeMode(int& timeMode) {
   timeMode = mImpl->tempSettings ? mImpl->tempSettings->GetTimeMode() : 0;
   return timeMode != 0;
 }
 
-KFbxDocumentInfo* KFbx7Reader::GetDocumentInfo() { return mImpl->headerInfoCopy; }
+template <> KFbxDocumentInfo* KFbx7ReaderBase::GetDocumentInfo() { return mImpl->headerInfoCopy; }
 
-void KFbx7Reader::SetMediaFolder(const char* folder) { mImpl->mediaFolder = folder ? folder : ""; }
+template <> void KFbx7ReaderBase::SetMediaFolder(const char* folder) { mImpl->mediaFolder = folder ? folder : ""; }
 
 KFbxGlobalSettings* KFbx7Reader::GetOpenGlobalSettings() const { return mImpl->tempSettings; }
+
+KFbx7Reader::KFbx7Reader(KFbxKitManager* manager, KFbxImporter* importer, int readerId)
+    : KFbx7ReaderBase(manager, readerId) {
+  (void)kFbx7ReaderInstalled;
+  mImpl = AdoptCore(KFbxNew<KFbx7ReaderImpl>(manager, importer, this, &GetStatus()), importer);
+}
+
+KFbx7Reader::~KFbx7Reader() { ReleaseCore(mImpl); }
+
+template class KFbxVersionReader<KFbx7ReaderImpl>;
 
 // ---- Registration --------------------------------------------------------------------
 

@@ -36,7 +36,11 @@ class KFbxImporter;
 class KFbxGlobalSettings;
 struct KFbx7ReaderImpl;
 
-class KFbx7Reader : public KFbxFieldFileReader {
+// ReadOptions' flag parses the file. CloseFile fails with eFileNotOpened
+// without a file. GetObjectCounts answers false (counts cleared) when no
+// definition counts were read.
+
+class KFbx7Reader : public KFbxVersionReader<KFbx7ReaderImpl> {
 public:
   // importer may be null (then no option tree is taken; SetIOSettings sets one).
   KFbx7Reader(KFbxKitManager* manager, KFbxImporter* importer, int readerId);
@@ -44,36 +48,8 @@ public:
 
   // From the file version: version / 1000, version % 1000 / 100, version % 100.
   void GetVersionNumbers(int& major, int& minor, int& revision) override;
-  bool OpenFileByName(const char* fileName) override;
-  // Opens the caller's stream itself, without a temporary copy.
-  bool OpenStream(KFbxStream* stream) override;
-  // eFileNotOpened without a file.
-  bool CloseFile() override;
-  bool IsFileOpen() override;
-  bool ReadOptions(bool parseFile) override;
-  // eStreamOptionsNotSet for a null document.
-  bool ReadDocument(KFbxDocument* document) override;
-  void ReadObjectContent(KFbxObject* object) override;
-  bool GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& unit) override;
-  // False (counts cleared) when no definition counts were read.
-  bool GetObjectCounts(KFbxObjectTally& counts) override;
-  bool GetFileTimeMode(int& timeMode) override;
-  KFbxDocumentInfo* GetDocumentInfo() override;
-  void SetMediaFolder(const char* folder) override;
-
-  // The options pass on file (null: the reader's own).
-  virtual bool ReadOptionsFrom(KFbxFieldFile* file, bool parseFile);
-  // The read flow on file (null: the reader's own).
-  virtual bool ReadFrom(KFbxDocument* document, KFbxFieldFile* file);
-
   // The global settings read at open ("TempGlobalSettings").
   KFbxGlobalSettings* GetOpenGlobalSettings() const;
-
-private:
-  // OpenFileByName's and OpenStream's work on a named file or a stream.
-  bool OpenSource(const char* fileName, KFbxStream* stream);
-  friend struct KFbx7ReaderImpl;
-  KFbx7ReaderImpl* mImpl;
 };
 
 // The kit class of an object read from a file: the renamed procedural,

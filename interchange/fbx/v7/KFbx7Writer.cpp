@@ -77,21 +77,15 @@ void KFbx7WriterImpl::SetErrorFromFile() {
 
 // ---- Writer --------------------------------------------------------------------
 
-KFbx7Writer::KFbx7Writer(KFbxKitManager* manager, KFbxExporter* exporter, int fileFormat, int writerId)
-    : KFbxFieldFileWriter(manager, writerId, kKFbxWriterFileErrors),
-      mImpl(AdoptCore(KFbxNew<KFbx7WriterImpl>(this, manager, exporter), exporter)) {
-  SetFileFormat(fileFormat);
-}
+using KFbx7WriterBase = KFbxVersionWriter<KFbx7WriterImpl>;
 
-KFbx7Writer::~KFbx7Writer() { ReleaseCore(mImpl); }
-
-int KFbx7Writer::ParseVersionTag(const KString& tag) {
+template <> int KFbx7WriterBase::ParseVersionTag(const KString& tag) {
   if (tag == "FBX201100") return 2011;
   if (tag == "FBX201200") return 2012;
   return 0;
 }
 
-bool KFbx7Writer::OpenOutput(const char* fileName) {
+template <> bool KFbx7WriterBase::OpenOutput(const char* fileName) {
   if (!PrepareOutput(fileName)) return false;
   KFbx7WriterImpl& impl = *mImpl;
   impl.file->SetArraysAllowed(true);
@@ -100,7 +94,7 @@ bool KFbx7Writer::OpenOutput(const char* fileName) {
       impl.file->CreateForWrite(impl.outputPath.Text(), this, version, impl.Binary(), impl.fileFormat == eENCRYPTED));
 }
 
-void KFbx7Writer::TakeOptions() {
+template <> void KFbx7WriterBase::TakeOptions() {
   KFbxIOSettings* settings = GetIOSettings();
   if (!settings) return;
   settings->SetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", true);
@@ -118,7 +112,7 @@ void KFbx7Writer::TakeOptions() {
   }
 }
 
-bool KFbx7Writer::PrepareScene(KFbxDocument* document) {
+template <> bool KFbx7WriterBase::PrepareScene(KFbxDocument* document) {
   KFbxScene* scene = KFbxWriterCore::SceneOf(document);
   if (!scene) return true;
   KFbxSceneLayerConversionsInitialize();
@@ -131,7 +125,7 @@ bool KFbx7Writer::PrepareScene(KFbxDocument* document) {
   return true;
 }
 
-bool KFbx7Writer::FinishScene(KFbxDocument* document) {
+template <> bool KFbx7WriterBase::FinishScene(KFbxDocument* document) {
   KFbxScene* scene = KFbxWriterCore::SceneOf(document);
   if (!scene || GetFileVersion() != "FBX201100") return true;
   SetFlagOnHiddenClasses(scene, false);
@@ -139,25 +133,14 @@ bool KFbx7Writer::FinishScene(KFbxDocument* document) {
   return true;
 }
 
-void KFbx7Writer::WriteObjectProperties(KFbxObject* object) {
+template <> void KFbx7WriterBase::WriteObjectProperties(KFbxObject* object) {
   if (!mImpl || !object) return;
   mImpl->Step(object->GetName());
   mImpl->WriteProperties(object);
   mImpl->WriteObjectFlags(object);
 }
 
-bool KFbx7Writer::WriteDocument(KFbxDocument* document) {
-  if (!CheckDocument(document) || GetError().GetLastErrorID() >= 0 || !mImpl) return false;
-  KFbx7WriterImpl& impl = *mImpl;
-  impl.scene = KFbxWriterCore::SceneOf(document);
-  impl.document = document;
-  const bool result = WriteDocumentFramed(document, [&] { return WriteContent(document, nullptr); });
-  impl.scene = nullptr;
-  impl.document = nullptr;
-  return result;
-}
-
-bool KFbx7Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
+template <> bool KFbx7WriterBase::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
   if (!CheckDocument(document) || !mImpl) return false;
   KFbx7WriterImpl& impl = *mImpl;
   impl.scene = KFbxWriterCore::SceneOf(document);
@@ -191,6 +174,27 @@ bool KFbx7Writer::WriteContent(KFbxDocument* document, KFbxFieldFile* file) {
   if (collapse) impl.externals.Restore();
   return result;
 }
+
+template <> bool KFbx7WriterBase::WriteDocument(KFbxDocument* document) {
+  if (!CheckDocument(document) || GetError().GetLastErrorID() >= 0 || !mImpl) return false;
+  KFbx7WriterImpl& impl = *mImpl;
+  impl.scene = KFbxWriterCore::SceneOf(document);
+  impl.document = document;
+  const bool result = WriteDocumentFramed(document, [&] { return WriteContent(document, nullptr); });
+  impl.scene = nullptr;
+  impl.document = nullptr;
+  return result;
+}
+
+KFbx7Writer::KFbx7Writer(KFbxKitManager* manager, KFbxExporter* exporter, int fileFormat, int writerId)
+    : KFbx7WriterBase(manager, writerId, kKFbxWriterFileErrors) {
+  mImpl = AdoptCore(KFbxNew<KFbx7WriterImpl>(this, manager, exporter), exporter);
+  SetFileFormat(fileFormat);
+}
+
+KFbx7Writer::~KFbx7Writer() { ReleaseCore(mImpl); }
+
+template class KFbxVersionWriter<KFbx7WriterImpl>;
 
 // ---- Registration -----------------------------------------------------------------
 

@@ -41,39 +41,21 @@ class KFbxNodeAttribute;
 class KFbxObject;
 class KFbxProperty;
 class KFbxScene;
+
+// ParseVersionTag: "FBX201100" -> 2011, "FBX201200" -> 2012, anything else 0.
+// OpenOutput fails with eFileCorrupted (field-file code 0), eFileNotCreated
+// (code 4) or eUnidentifiedError, the field file's text. TakeOptions sets the
+// embedding defaults. WriteDocument answers false with
+// eInvalidDocumentHandle for a null document, or at once when an error is
+// already recorded. The property block is "Properties70". WriteContent
+// without a file and without an own output fails with eFileNotCreated.
 struct KFbx7WriterImpl;
 
-class KFbx7Writer : public KFbxFieldFileWriter {
+class KFbx7Writer : public KFbxVersionWriter<KFbx7WriterImpl> {
 public:
   // exporter may be null (then no option tree is taken; SetIOSettings sets one).
   KFbx7Writer(KFbxKitManager* manager, KFbxExporter* exporter, int fileFormat, int writerId);
   ~KFbx7Writer() override;
-
-  // "FBX201100" -> 2011, "FBX201200" -> 2012, anything else 0.
-  static int ParseVersionTag(const KString& tag);
-
-  // FileCreate: the field file (made on first use), the full path, the
-  // version of the tag; false with eFileCorrupted (field-file code 0),
-  // eFileNotCreated (code 4) or eUnidentifiedError, the field file's text.
-  bool OpenOutput(const char* fileName) override;
-  // SetDefaultOptions: the embedding defaults.
-  void TakeOptions() override;
-  // Write: PreExport event, scene preparation and plug-in hooks around
-  // WriteContent, PostExport event. False with eInvalidDocumentHandle for a
-  // null document, or at once when an error is already recorded.
-  bool WriteDocument(KFbxDocument* document) override;
-  bool PrepareScene(KFbxDocument* scene) override;
-  bool FinishScene(KFbxDocument* scene) override;
-  // Progress step (outside the Definitions section), the "Properties70"
-  // block, then "ObjectFlags".
-  void WriteObjectProperties(KFbxObject* object) override;
-  // The whole content into file, or into the writer's own field file when
-  // file is null (eFileNotCreated when there is none).
-  virtual bool WriteContent(KFbxDocument* document, KFbxFieldFile* file);
-
-private:
-  friend struct KFbx7WriterImpl;
-  KFbx7WriterImpl* mImpl;
 };
 
 // The registry's create function of the "FBX binary/ascii/encrypted (*.fbx)"
