@@ -8,6 +8,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CkvMsDNSA.h"
+#include "framework/CdnFileCopy.h"
 #include "framework/CdnPath.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnFileUtilities.h"
@@ -44,7 +45,9 @@
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -311,8 +314,10 @@ CdnString ExportLocalTempName(const QString& extension) {
   return CdnString(file.fileName());
 }
 
-// Copies, replacing the destination; the data reaches the destination only
-// when the whole source was read. False with the reason in *why.
+// Copies, replacing the destination: the copy is written under a
+// temporary name in the destination's folder and renamed over it once
+// whole, so a failed copy (a full disk) leaves an earlier file there as it
+// was. False with the reason in *why.
 bool ExportCopyFile(const QString& from, const QString& to, QString* why) {
   if (from == to) return true;
   auto fail = [&](const QString& reason) {
@@ -321,10 +326,12 @@ bool ExportCopyFile(const QString& from, const QString& to, QString* why) {
   };
   if (!QFileInfo(from).isFile())
     return fail(QCoreApplication::translate("CfcExportDialog", "%1 was not made").arg(from));
-  QFile existing(to);
-  if (existing.exists() && !existing.remove()) return fail(existing.errorString());
-  QFile source(from);
-  if (!source.copy(to)) return fail(source.errorString());
+  errno = 0;
+  if (!CopyFileContents(CdnString(from), CdnString(to))) {
+    const int error = errno;
+    return fail(error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                           : QCoreApplication::translate("CfcExportDialog", "the copy failed"));
+  }
   return true;
 }
 

@@ -48,9 +48,28 @@ std::vector<std::pair<std::string, std::string>>& Fallbacks() {
   return fallbacks;
 }
 
-// A private folder of the user's beside the path ("<path>-XXXXXX"): one made
-// in an earlier run (a real folder of the user's, mode 0700) taken again,
-// else a fresh one; empty when none can be made.
+const char kPrivateFolderMarker[] = ".dn-private-folder";
+
+// Folders made by this process (mkdir, mkdtemp), for the end of a run that
+// made them in place of an unusable TMPDIR.
+std::vector<std::string>& MadeFolders() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
+// True when the folder holds the marker the program writes in a folder it
+// made beside a wanted one: a regular file of the user's, not a link.
+bool HasPrivateFolderMarker(const std::string& folder) {
+  struct stat info {};
+  const std::string marker = folder + "/" + kPrivateFolderMarker;
+  return lstat(marker.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+}
+
+// A private folder of the user's beside the path ("<path>-XXXXXX"): one this
+// program made in an earlier run (a real folder of the user's, mode 0700,
+// holding the program's marker) taken again, else a fresh one, marked;
+// empty when none can be made. A folder of the user's own that only matches
+// the name is never taken.
 std::string FolderBeside(const std::string& path) {
   namespace fs = std::filesystem;
   const fs::path wanted(path);
@@ -66,11 +85,17 @@ std::string FolderBeside(const std::string& path) {
     const std::string candidate = (wanted.parent_path() / name).string();
     struct stat info {};
     if (lstat(candidate.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
-        (info.st_mode & 07777) == 0700)
+        (info.st_mode & 07777) == 0700 && HasPrivateFolderMarker(candidate))
       return candidate;
   }
   std::string pattern = path + "-XXXXXX";
-  return mkdtemp(pattern.data()) ? pattern : std::string();
+  if (!mkdtemp(pattern.data())) return std::string();
+  MadeFolders().push_back(pattern);
+  // The folder is the process's own (mode 0700): nobody else can have put a link there.
+  const int fd = open((pattern + "/" + kPrivateFolderMarker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
+  if (fd >= 0) close(fd);
+  return pattern;
 }
 
 // base/name made private (with create; a free name is left free without),
@@ -80,7 +105,7 @@ std::string PrivateFolder(const std::string& base, const std::string& name, bool
   const std::string path = base + "/" + name;
   for (const auto& [wanted, made] : Fallbacks())
     if (wanted == path) return made;
-  if (create) mkdir(path.c_str(), 0700);
+  if (create && mkdir(path.c_str(), 0700) == 0) MadeFolders().push_back(path);
   if (IsPrivateFolder(path)) return path;
   struct stat info {};
   if (!create && lstat(path.c_str(), &info) != 0) return path;
@@ -90,6 +115,21 @@ std::string PrivateFolder(const std::string& base, const std::string& name, bool
   return beside;
 }
 
+std::string UserSuffix();
+
+// Why the folder TMPDIR names cannot hold the user's private folder; empty
+// when it can, or does not exist yet.
+std::string TmpdirProblem(const std::string& named) {
+  struct stat info {};
+  if (stat(named.c_str(), &info) != 0) return std::string();
+  if (!S_ISDIR(info.st_mode)) return "it is not a folder";
+  CdnString why;
+  if (IsParentOpenToOthers(CdnFromFsPath(named + "/dn-" + UserSuffix()), &why)) return CdnFsPath(why);
+  return std::string();
+}
+
+// TMPDIR when it is an existing folder that can hold the user's private
+// folder, else /tmp.
 std::string SystemTempBase() {
   const char* env = std::getenv("TMPDIR");
   struct stat info {};
@@ -97,7 +137,7 @@ std::string SystemTempBase() {
     std::string base = env;
     while (base.size() > 1 && base.back() == '/')
       base.pop_back();
-    return base;
+    if (TmpdirProblem(base).empty()) return base;
   }
   return "/tmp";
 }
@@ -371,6 +411,8 @@ int LockShared(const std::string& path, int fd) {
 
 const char* TempFolderLockName() { return kTempFolderLockName; }
 
+const char* PrivateFolderMarkerName() { return kPrivateFolderMarker; }
+
 bool HoldTempFolder(const CdnString& folder) {
   const std::string path = LockPathOf(folder);
   std::lock_guard guard(HoldMutex());
@@ -479,7 +521,50 @@ CdnString GetNamedSystemTempFolder() {
   if (named.is_relative()) named = (fs::current_path(error) / named).lexically_normal();
   const fs::path canonical = fs::canonical(named, error);
   if (!error) named = canonical;
+  if (!TmpdirProblem(named.string()).empty()) return CdnString(u"/tmp");
   return CdnFromFsPath(WithoutSlash(named.string()));
+}
+
+CdnString GetUnusableTempFolderNotice() {
+  const char* env = std::getenv("TMPDIR");
+  if (!env || !env[0]) return CdnString();
+  std::string named = env;
+  if (named[0] != '/') {
+    std::error_code error;
+    named = (std::filesystem::current_path(error) / named).lexically_normal().string();
+  }
+  named = WithoutSlash(named);
+  const std::string problem = TmpdirProblem(named);
+  if (problem.empty()) return CdnString();
+  return CdnFromFsPath("TMPDIR names " + std::string(env) + ", which cannot be used: " + problem +
+                       "; the temporary files go to " + WithoutSlash(CdnFsPath(GetTempDirectory(false))) +
+                       " instead.");
+}
+
+bool RemoveFoldersMadeBelow(const CdnString& base) {
+  const std::string below = WithSlash(WithoutSlash(CdnFsPath(base)));
+  std::vector<std::string> made;
+  {
+    std::lock_guard guard(TempMutex());
+    for (const std::string& folder : MadeFolders())
+      if (folder.compare(0, below.size(), below) == 0) made.push_back(folder);
+  }
+  bool all = true;
+  // The outermost first: a folder inside one removed goes with it.
+  std::sort(made.begin(), made.end());
+  for (const std::string& folder : made) {
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0) continue;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) continue;
+    // Another running copy's files there stay with it.
+    const CdnString held = CdnFromFsPath(folder);
+    if (!TakeTempFolderAlone(held)) {
+      all = false;
+      continue;
+    }
+    all = RemoveFolderTree(held) && all;
+  }
+  return all;
 }
 
 CdnString GetUserFolderName(const CdnString& prefix) {
@@ -504,6 +589,10 @@ bool MakePrivateFolder(const CdnString& folder, CdnString* reason) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     made = mkdir(path.c_str(), 0700) == 0 ? 0 : errno;
   }
+  if (made == 0) {
+    std::lock_guard guard(TempMutex());
+    MadeFolders().push_back(path);
+  }
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) return SystemFailure(reason, made != 0 && made != EEXIST ? made : errno);
   if (S_ISLNK(info.st_mode)) return Failed(reason, Reason("it is a symbolic link"));
@@ -523,20 +612,46 @@ CdnString MakeOwnFolder(const CdnString& name) {
   return mkdtemp(pattern.data()) ? CdnFromFsPath(pattern) : CdnString();
 }
 
-bool IsParentOpenToOthers(const CdnString& folder, CdnString* reason) {
-  const std::filesystem::path path(WithoutSlash(CdnFsPath(folder)));
-  const std::string parent = path.parent_path().string();
-  struct stat info {};
-  if (parent.empty() || stat(parent.c_str(), &info) != 0) return false;
-  // A sticky folder of root's (the system's temporary folder) or the
-  // user's: nobody but the owner of an entry (and of the folder) may rename
-  // or remove it.
+namespace {
+
+// True when another user can rename or replace an entry of the folder: it
+// is another user's (but root's), or others may write in it and it is not a
+// sticky folder of root's (such as /tmp) or of the user's, in which nobody
+// but the owner of an entry may rename or remove it.
+bool IsFolderOpenToOthers(const struct stat& info) {
   const bool sticky = (info.st_mode & S_ISVTX) != 0 && (info.st_uid == 0 || info.st_uid == geteuid());
-  bool open = false;
-  if (info.st_uid != geteuid() && info.st_uid != 0 && (info.st_mode & S_IWUSR) != 0) open = true;
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky) open = true;
-  if (open && reason) *reason = CdnFromFsPath("other users can write in the folder " + parent);
-  return open;
+  if (info.st_uid != geteuid() && info.st_uid != 0 && (info.st_mode & S_IWUSR) != 0) return true;
+  return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky;
+}
+
+// The first folder from the path's parent up to the root that is open to
+// others; empty when none is.
+std::string OpenAncestor(const std::filesystem::path& path) {
+  for (std::filesystem::path folder = path.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) == 0 && IsFolderOpenToOthers(info)) return folder.string();
+    if (folder == folder.root_path()) break;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+bool IsParentOpenToOthers(const CdnString& folder, CdnString* reason) {
+  namespace fs = std::filesystem;
+  const fs::path path = fs::path(WithoutSlash(CdnFsPath(folder))).lexically_normal();
+  if (path.empty() || !path.has_parent_path()) return false;
+  // Every folder on the way as named, then on the way the links lead: a
+  // folder below one another user may rename can be replaced with it.
+  std::string open = OpenAncestor(path);
+  if (open.empty()) {
+    std::error_code error;
+    const fs::path parent = fs::weakly_canonical(path.parent_path(), error);
+    if (!error && !parent.empty()) open = OpenAncestor(parent / path.filename());
+  }
+  if (open.empty()) return false;
+  if (reason) *reason = CdnFromFsPath("other users can write in the folder " + open);
+  return true;
 }
 
 bool IsUsableWorkingFolder(const CdnString& folder, CdnString* reason) {
@@ -563,7 +678,7 @@ bool RemoveFolderTree(const CdnString& folder) {
 
 bool EmptyFolder(const CdnString& folder, const std::vector<CdnString>& kept) {
   namespace fs = std::filesystem;
-  std::set<std::string> keptNames{kTempFolderLockName};
+  std::set<std::string> keptNames{kTempFolderLockName, kPrivateFolderMarker};
   const std::string path = WithoutSlash(CdnFsPath(folder));
   for (const CdnString& name : kept)
     keptNames.insert(fs::path(WithoutSlash(CdnFsPath(name))).lexically_normal().string());

@@ -92,9 +92,13 @@ bool RemoveEarlierTempNames(const CdnString& folder);
 // a real folder (not a link) owned by the user, mode 0700, that the user
 // can write. A name taken by anything else (another user's folder, a link, a
 // file) is never used: a private folder of the user's beside it,
-// "<name>-XXXXXX", is, the same for the rest of the process: one made in an
-// earlier run (a folder of the user's, mode 0700) taken again, else a fresh
-// one.
+// "<name>-XXXXXX", is, the same for the rest of the process: one this
+// program made in an earlier run (a folder of the user's, mode 0700, holding
+// the marker PrivateFolderMarkerName) taken again, else a fresh one, marked.
+// A folder of the user's own that only matches the name is never taken.
+
+// Name of the marker file in a private folder made beside a wanted one.
+const char* PrivateFolderMarkerName();
 
 // The private folder to use in place of a folder that is not a real folder
 // of the user's: the folder itself when it is, or can be made, a private
@@ -107,7 +111,19 @@ CdnString MakePrivateFolderBeside(const CdnString& folder);
 bool IsPrivateFolderReplacement(const CdnString& folder);
 // The system's temporary folder as TMPDIR names it (resolved when it
 // exists, named even when it does not yet), else /tmp; no trailing slash.
+// A TMPDIR that names something other than a folder, or a folder another
+// user could replace the user's private folder in, gives /tmp.
 CdnString GetNamedSystemTempFolder();
+// What to tell the user when TMPDIR cannot be used (GetNamedSystemTempFolder
+// gives /tmp then): its name, why, and the folder used instead; empty when
+// TMPDIR is unset or usable.
+CdnString GetUnusableTempFolderNotice();
+// Removes the folders this process made (the private folders, those beside
+// them, the working folders) below the folder, each with everything in it,
+// unless another running copy holds it (TakeTempFolderAlone). For the end of
+// a run that worked in /tmp in place of an unusable TMPDIR. False when
+// something stayed.
+bool RemoveFoldersMadeBelow(const CdnString& base);
 // "<GetNamedSystemTempFolder>/<prefix><uid>" (the effective user id).
 CdnString GetUserFolderName(const CdnString& prefix);
 // The user's folder of that name: the name itself when it is free or a
@@ -124,9 +140,10 @@ bool MakePrivateFolder(const CdnString& folder, CdnString* reason);
 // made now (mode 0700, its parent existing) when nothing holds it, else a
 // fresh folder beside it, "<name>-XXXXXX"; empty when neither can be made.
 CdnString MakeOwnFolder(const CdnString& name);
-// True when another user can rename or replace the folder: its parent is
-// another user's (but root's), or others may write in it and it is not a
-// sticky folder of root's (such as /tmp) or of the user's; the reason in
+// True when another user can rename or replace the folder: a folder on its
+// way up to the root (as named, and as its links lead) is another user's
+// (but root's), or others may write in it and it is not a sticky folder of
+// root's (such as /tmp) or of the user's; the reason, naming that folder, in
 // reason (may be null).
 bool IsParentOpenToOthers(const CdnString& folder, CdnString* reason);
 // True when the folder may hold the user's working files: a real folder of
@@ -137,7 +154,7 @@ bool IsUsableWorkingFolder(const CdnString& folder, CdnString* reason);
 // Removes the folder with everything in it; links are removed, never
 // followed. False when something stayed.
 bool RemoveFolderTree(const CdnString& folder);
-// Removes every entry of the folder but the lock file (TempFolderLockName)
-// and the kept entries (names in the folder or full paths); links are
+// Removes every entry of the folder but the lock file (TempFolderLockName),
+// the private folder's marker (PrivateFolderMarkerName) and the kept entries (names in the folder or full paths); links are
 // removed, never followed. False when something stayed.
 bool EmptyFolder(const CdnString& folder, const std::vector<CdnString>& kept);

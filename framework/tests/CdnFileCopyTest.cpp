@@ -1,6 +1,7 @@
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnPath.h"
 #include "framework/tests/CdnRuntimeTestSupport.h"
+#include "framework/tests/DiskFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -95,3 +96,25 @@ TEST(CdnFileCopy, CreateDirectoriesAndCanOpen) {
   EXPECT_FALSE(CanOpenFile(P(dir / "a")));
   EXPECT_FALSE(CanOpenFile(P(dir / "missing")));
 }
+
+// A copy over an earlier file (an export over an earlier export) that fails
+// on a full disk, a read-only folder or a missing folder leaves the earlier
+// file whole and no partial file beside it.
+class CdnFileCopyDiskFaults : public ::testing::TestWithParam<disk_faults::Case> {};
+
+TEST_P(CdnFileCopyDiskFaults, FailAndLeaveTheEarlierFile) {
+  const disk_faults::Case& fault = GetParam();
+  ScratchDir dir;
+  WriteFile(dir / "texture.png", runtime_test::Bytes(64 * 1024, 7));
+  const std::string source = dir / "texture.png";
+  const disk_faults::Outcome outcome = disk_faults::Run(
+      fault, dir.path(), "texture.png", "the earlier export's texture", [](const std::string&) {},
+      [&](const std::string& destination) {
+        return disk_faults::Answer{CopyFileContents(P(source), P(destination)) ? 0 : 1, "texture.png: "};
+      });
+  if (!outcome.skipped.empty()) GTEST_SKIP() << outcome.skipped;
+  disk_faults::ExpectRefused(fault, outcome, 1, "texture.png", "the earlier export's texture", false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, CdnFileCopyDiskFaults, ::testing::ValuesIn(disk_faults::AllCases()),
+                         disk_faults::CaseName);

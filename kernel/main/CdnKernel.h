@@ -112,12 +112,16 @@ public:
   // not 0; empty without a name.
   CdnString GetCreatorText() const;
 
-  // Deletes the regular files of the document's texture folder (the
-  // document's folder / <title>_TX) that no material of the current database
-  // uses. Entries that are not regular files (folders, links, devices) are
-  // never touched, and nothing is deleted when the texture names cannot be
-  // known (no scene content installed on the database). Answers the number
-  // of files deleted.
+  // After a save: deletes the texture files of the document's texture folder
+  // (the document's folder / <title>_TX) that the program wrote there for
+  // the document, that no material of the current database uses any more:
+  // the files recorded at the previous clean-up (the record ".dn-textures"
+  // in the folder) and unchanged since (size and modification time). Then
+  // records the files the materials use. A file the program did not record
+  // (the user's), one changed since, and entries that are not regular files
+  // (folders, links, devices) are never touched, and nothing is deleted when
+  // the texture names cannot be known (no scene content installed on the
+  // database). Answers the number of files deleted.
   int CleanTextureFolder();
 
   // Loader call-backs.

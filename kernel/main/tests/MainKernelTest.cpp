@@ -702,20 +702,31 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-TEST(MainKernelTextures, CleanTextureFolderDeletesOnlyUnusedRegularFiles) {
+// Only a texture file the program wrote for the project (recorded at an
+// earlier save) and no longer uses goes; the user's files in the folder (a
+// note, an edited copy, a recorded texture the user changed since), links
+// and folders stay.
+TEST(MainKernelTextures, CleanTextureFolderDeletesOnlyTheProgramsUnusedTextures) {
   TempFolder folder;
   TestApplicationKernel kernel;
   TextureNames content;
-  auto* material = new CdnMaterial;
-  material->SetFlag(0, true);  // the database deletes it
-  kernel.Db().AddMaterial(material, false);
-  content.files[material] = folder.Path("doc_TX/used.png");
+  auto* used = new CdnMaterial;
+  auto* dropped = new CdnMaterial;
+  auto* edited = new CdnMaterial;
+  for (CdnMaterial* material : {used, dropped, edited}) {
+    material->SetFlag(0, true);  // the database deletes it
+    kernel.Db().AddMaterial(material, false);
+  }
+  content.files[used] = folder.Path("doc_TX/used.png");
+  content.files[dropped] = folder.Path("doc_TX/dropped.png");
+  content.files[edited] = folder.Path("doc_TX/edited.png");
   kernel.Main().SetDocumentName(folder.Path("doc.3dp"));
 
   ASSERT_EQ(::mkdir(folder.FsPath("doc_TX").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(folder.FsPath("doc_TX/sub").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(folder.FsPath("elsewhere").c_str(), 0755), 0);
-  for (const char* name : {"doc_TX/used.png", "doc_TX/stale.png", "doc_TX/sub/inner.png", "elsewhere/keep.png"})
+  for (const char* name : {"doc_TX/used.png", "doc_TX/dropped.png", "doc_TX/edited.png", "doc_TX/stale.png",
+                           "doc_TX/note.txt", "doc_TX/used copy.png", "doc_TX/sub/inner.png", "elsewhere/keep.png"})
     std::ofstream(folder.FsPath(name)) << "x";
   ASSERT_EQ(::symlink(folder.FsPath("elsewhere/keep.png").c_str(), folder.FsPath("doc_TX/link.png").c_str()), 0);
 
@@ -723,19 +734,33 @@ TEST(MainKernelTextures, CleanTextureFolderDeletesOnlyUnusedRegularFiles) {
   EXPECT_EQ(kernel.Main().CleanTextureFolder(), 0);
   EXPECT_TRUE(Exists(folder.FsPath("doc_TX/stale.png")));
 
+  // The first save records what the materials use; nothing is known to be
+  // the program's yet.
   kernel.Db().SetSceneContent(&content);
+  EXPECT_EQ(kernel.Main().CleanTextureFolder(), 0);
+  EXPECT_TRUE(Exists(folder.FsPath("doc_TX/stale.png")));
+  EXPECT_TRUE(Exists(folder.FsPath("doc_TX/.dn-textures")));
+
+  // Two materials dropped, one of whose files the user changed meanwhile.
+  content.files.erase(dropped);
+  content.files.erase(edited);
+  std::ofstream(folder.FsPath("doc_TX/edited.png")) << "the user's change";
   EXPECT_EQ(kernel.Main().CleanTextureFolder(), 1);
-  EXPECT_TRUE(Exists(folder.FsPath("doc_TX/used.png")));
-  EXPECT_FALSE(Exists(folder.FsPath("doc_TX/stale.png")));
-  EXPECT_TRUE(Exists(folder.FsPath("doc_TX/link.png")));
-  EXPECT_TRUE(Exists(folder.FsPath("doc_TX/sub/inner.png")));
-  EXPECT_TRUE(Exists(folder.FsPath("elsewhere/keep.png")));
+  EXPECT_FALSE(Exists(folder.FsPath("doc_TX/dropped.png")));
+  for (const char* name : {"doc_TX/used.png", "doc_TX/edited.png", "doc_TX/stale.png", "doc_TX/note.txt",
+                           "doc_TX/used copy.png", "doc_TX/link.png", "doc_TX/sub/inner.png", "elsewhere/keep.png"})
+    EXPECT_TRUE(Exists(folder.FsPath(name))) << name;
+  // And again: the user's files outlive every save.
+  EXPECT_EQ(kernel.Main().CleanTextureFolder(), 0);
+  for (const char* name : {"doc_TX/used.png", "doc_TX/edited.png", "doc_TX/note.txt", "doc_TX/used copy.png"})
+    EXPECT_TRUE(Exists(folder.FsPath(name))) << name;
 
   // A texture folder that is a link to another folder is not entered.
   kernel.Main().SetDocumentName(folder.Path("other.3dp"));
   ASSERT_EQ(::symlink(folder.FsPath("elsewhere").c_str(), folder.FsPath("other_TX").c_str()), 0);
   EXPECT_EQ(kernel.Main().CleanTextureFolder(), 0);
   EXPECT_TRUE(Exists(folder.FsPath("elsewhere/keep.png")));
+  EXPECT_FALSE(Exists(folder.FsPath("elsewhere/.dn-textures")));
   kernel.Db().SetSceneContent(nullptr);
 }
 
