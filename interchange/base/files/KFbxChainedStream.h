@@ -92,3 +92,6 @@ public:
 private:
   uint32_t mTable[256];
 };
+
+// The same CRC-32 chained stream under its other name.
+using KFbxChecksumStream = KFbxCrcStream;

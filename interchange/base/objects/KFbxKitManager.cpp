@@ -626,10 +626,28 @@ void KFbxKitManager::UnregisterClass(const KFbxClassHandle& classId) {
 }
 
 void KFbxKitManager::RegisterKernelClasses() {
-  ProcessState& process = Process();
   KFbxCreateNameTable();
+  RegisterKernelRows(0, eKFbxClass_KFbxPreviewGenerator);
+  RegisterPreviewClasses();
+  RegisterUIClasses();
+  RegisterKernelRows(eKFbxClass_KFbxImplementation, eKFbxKernelClassCount);
+}
+
+void KFbxKitManager::RegisterPreviewClasses() {
+  RegisterKernelRows(eKFbxClass_KFbxPreviewGenerator, eKFbxClass_KFbxUIObject);
+}
+
+void KFbxKitManager::RegisterUIClasses() { RegisterKernelRows(eKFbxClass_KFbxUIObject, eKFbxClass_KFbxImplementation); }
+
+void KFbxKitManager::RegisterKernelRows(int firstRow, int endRow) {
+  ProcessState& process = Process();
   int row = 0;
   for (const KernelRow& r : kRows) {
+    // A step stands before the row it precedes and belongs to that row's group.
+    if (row < firstRow || row >= endRow) {
+      if (r.name) ++row;
+      continue;
+    }
     if (!r.name) {
       if (std::strcmp(r.fbxType, "CurveFilters") == 0) {
         (process.filterRegistration ? process.filterRegistration : &DefaultFilterRegistration)(this);

@@ -302,6 +302,13 @@ private:
   // The typed lists an object belongs to (EList bits, objects included).
   unsigned ListsOf(const KFbxObject* object) const;
   void RegisterKernelClasses();
+  // The registration pass's groups of preview generators and of UI classes
+  // (with their prefixes), in table order.
+  void RegisterPreviewClasses();
+  void RegisterUIClasses();
+  // The kernel table's rows from firstRow up to endRow, with the steps
+  // standing before them.
+  void RegisterKernelRows(int firstRow, int endRow);
   void UnregisterKernelClasses();
   // Drops the objects removed outside a removal batch from the lists, in
   // one order-keeping pass per list; every read of the lists comes after it.

@@ -114,6 +114,33 @@ TEST_F(KFbxKitManagerTest, LookupsFollowTheClassTable) {
   EXPECT_FALSE(KFbxClassHandle().Is(phong));
 }
 
+TEST_F(KFbxKitManagerTest, PreviewAndUIGroupsRegisterEveryRowWithItsParentAndPrefix) {
+  // The first and last rows of each group and the rows on either side of them
+  // (a row without a prefix of its own shows its parent's).
+  const struct {
+    const char* className;
+    const char* parent;
+    const char* prefix;
+  } rows[] = {{"KFbxSubdiv", "KFbxGeometry", "Geometry::"},
+              {"KFbxPreviewGenerator", "KFbxObject", "KFbxPreviewGenerator::"},
+              {"KFbxObjectThumbnailGenerator", "KFbxThumbnailGenerator", "KFbxPreviewGenerator::"},
+              {"KFbxUIObject", "KFbxObject", "KFbxUIObject::"},
+              {"KFbxUIDefinition", "KFbxUIObject", "KFbxUIDefinition::"},
+              {"KFbxUIWidgetDefinition", "KFbxUIObject", "KFbxUIWidgetDefinition::"},
+              {"KFbxUIImporter", "KFbxImporter", ""},
+              {"KFbxImageWidgetPreviewGenerator", "KFbxThumbnailGenerator", "KFbxImageWidgetPreviewGenerator::"},
+              {"KFbxUIWidgetVazez", "KFbxUIWidgetDefinition", "KFbxUIWidgetDefinition::"},
+              {"KFbxImplementation", "KFbxObject", "Implementation::"}};
+  for (const auto& row : rows) {
+    const KFbxClassHandle handle = KFbxKitManager::FindClass(row.className);
+    ASSERT_TRUE(handle.IsValid()) << row.className;
+    EXPECT_STREQ(handle.GetParent().GetName(), row.parent) << row.className;
+    EXPECT_STREQ(handle.GetObjectNamePrefix(), row.prefix) << row.className;
+  }
+  EXPECT_EQ(KFbxKernelClassId(eKFbxClass_KFbxUIWidgetVazez), KFbxKitManager::FindClass("KFbxUIWidgetVazez"));
+  EXPECT_EQ(manager->FindClassByFbxType("KFbxUIDefinition", ""), KFbxKitManager::FindClass("KFbxUIDefinition"));
+}
+
 TEST_F(KFbxKitManagerTest, ClassesOfLaterLayersFailCleanlyAndWidgetsKeepTheirKind) {
   const char* unavailable[] = {"KFbxNode",          "KFbxScene",        "KFbxMesh", "KFbxKFCurveFilterUnroll",
                                "KFbxAnimCurveBase", "KFbxUIWidgetColor"};

@@ -237,7 +237,8 @@ TEST_F(StdioFileFolder, ChecksumTrailerAndVerification) {
   for (int k = 0; k < 1000; ++k)
     pieces.Printf("%d,", k * 7919);
   EXPECT_TRUE(pieces.Close());
-  KFbxCrcStream again;
+  // Verified under the stream's other name.
+  KFbxChecksumStream again;
   ASSERT_TRUE(again.Open(Path("long").c_str(), "rb"));
   EXPECT_TRUE(again.Verify());
 }
