@@ -59,7 +59,8 @@ template <size_t N> void CopyField3ds(char (&field)[N], const std::string& text)
 bool IsGeometry3ds(KFbxNode* node) {
   KFbxNodeAttribute* a = node ? node->GetNodeAttribute() : nullptr;
   const int type = a ? a->GetAttributeType() : 0;
-  return type == eKFbxMesh || type == 5 || type == 6 || type == eKFbxLight || type == eKFbxCamera;
+  return type == eKFbxMesh || type == 5 || type == 6 || type == eKFbxNurbsSurface || type == eKFbxLight ||
+         type == eKFbxCamera;
 }
 
 // The corners of the strip triangulation: (0, 1, 2), (2, 3, 0), then
@@ -398,10 +399,10 @@ void KFbx3dsWriter::ExportNode(KFbxNode* node) {
   KFbxNodeAttribute* attribute = node->GetNodeAttribute();
   const int type = attribute ? attribute->GetAttributeType() : 0;
   const std::string name = node->GetName();
-  if (type == eKFbxMesh || type == 5 || type == 6) {
+  if (type == eKFbxMesh || type == 5 || type == 6 || type == eKFbxNurbsSurface) {
     if (mOptions.mesh) {
-      // A NURBS or patch becomes a triangle mesh in the scene, written
-      // without texture maps.
+      // A NURBS, NURBS surface or patch becomes a triangle mesh in the
+      // scene, written without texture maps.
       const bool texture = mOptions.texture;
       if (type != eKFbxMesh) {
         if (KFbxGeometryConversion(GetManager()).ConvertNodeToTriangles(node)) attribute = node->GetNodeAttribute();

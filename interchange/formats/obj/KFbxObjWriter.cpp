@@ -231,8 +231,9 @@ bool KFbxObjWriter::PrepareScene(KFbxDocument* document) {
 void KFbxObjWriter::PreparePass(KFbxNode* node, bool& hasMaterials) {
   KFbxNodeAttribute* attribute = node->GetNodeAttribute();
   const int type = attribute ? attribute->GetAttributeType() : -1;
-  // NURBS and patches become triangle meshes in the scene.
-  if ((type == eKFbxNurb || type == eKFbxPatch) && KFbxGeometryConversion(GetManager()).ConvertNodeToTriangles(node))
+  // NURBS, NURBS surfaces and patches become triangle meshes in the scene.
+  if ((type == eKFbxNurb || type == eKFbxNurbsSurface || type == eKFbxPatch) &&
+      KFbxGeometryConversion(GetManager()).ConvertNodeToTriangles(node))
     attribute = node->GetNodeAttribute();
   if (attribute && attribute->GetAttributeType() == eKFbxMesh) {
     KFbxMesh* mesh = static_cast<KFbxMesh*>(attribute);

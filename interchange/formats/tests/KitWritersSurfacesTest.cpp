@@ -1,6 +1,7 @@
-// The OBJ, DXF and 3DS writers on a scene of a NURBS and a patch: both are
-// written as triangle meshes (the scene's nodes then hold them), read back by
-// the kit's readers and by assimp (OBJ, 3DS) or ezdxf (DXF).
+// The OBJ, DXF and 3DS writers on a scene of a NURBS, a patch and a NURBS
+// surface: each is written as a triangle mesh (the scene's nodes then hold
+// them; DXF leaves the NURBS surface out and names it in its messages), read
+// back by the kit's readers and by assimp (OBJ, 3DS) or ezdxf (DXF).
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/3ds/KFbx3dsReader.h"
 #include "interchange/formats/3ds/KFbx3dsWriter.h"
@@ -9,6 +10,7 @@
 #include "interchange/formats/obj/KFbxObjReader.h"
 #include "interchange/formats/obj/KFbxObjWriter.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxNurbsSurface.h"
 #include "interchange/geometry/KFbxPatch.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,20 @@ protected:
         nurb->SetControlPointAt(KFbxVector4(u, v, (u - 1.5) * (v - 1.5), 1), v * 4 + u);
     return nurb;
   }
+  // The same sheet as a NURBS surface, moved aside: 32 triangles.
+  static KFbxNurbsSurface* Surface(KFbxScene* scene) {
+    KFbxNurbsSurface* surface = KFbxNurbsSurface::Create(scene, "");
+    surface->SetOrder(4, 4);
+    surface->InitControlPoints(4, KFbxNurbsSurface::eOpen, 4, KFbxNurbsSurface::eOpen);
+    surface->SetStep(4, 4);
+    for (double* knots : {surface->GetUKnotVector(), surface->GetVKnotVector()})
+      for (int i = 0; i < 8; ++i)
+        knots[i] = i < 4 ? 0 : 1;
+    for (int v = 0; v < 4; ++v)
+      for (int u = 0; u < 4; ++u)
+        surface->SetControlPointAt(KFbxVector4(u - 10, v, (u - 1.5) * (v - 1.5), 1), v * 4 + u);
+    return surface;
+  }
   // A linear patch of 3 x 3 points (two spans each way), steps 2: a grid of
   // 5 x 5 points, 32 triangles.
   static KFbxPatch* Patch(KFbxScene* scene) {
@@ -103,9 +121,10 @@ protected:
 };
 
 TEST_F(KitWritersSurfacesTest, NurbsAndPatchesAreWrittenAsTriangleMeshes) {
-  const int expected = 32 + 32;
   for (const char* extension : {"obj", "dxf", "3ds"}) {
     SCOPED_TRACE(extension);
+    const bool dxf = std::string(extension) == "dxf";
+    const int expected = dxf ? 32 + 32 : 32 + 32 + 32;
     KFbxScene* scene = KFbxScene::Create(mManager, extension);
     KFbxNode* sheet = KFbxNode::Create(scene, "Sheet");
     sheet->SetNodeAttribute(Nurb(scene));
@@ -113,6 +132,9 @@ TEST_F(KitWritersSurfacesTest, NurbsAndPatchesAreWrittenAsTriangleMeshes) {
     KFbxNode* patch = KFbxNode::Create(scene, "Tiles");
     patch->SetNodeAttribute(Patch(scene));
     scene->GetRootNode()->AddChild(patch);
+    KFbxNode* hull = KFbxNode::Create(scene, "Hull");
+    hull->SetNodeAttribute(Surface(scene));
+    scene->GetRootNode()->AddChild(hull);
 
     const fs::path path = mDir / (std::string("surfaces.") + extension);
     KFbxIOFormatRegistry* registry = mManager->GetIOFormatRegistry();
@@ -122,9 +144,16 @@ TEST_F(KitWritersSurfacesTest, NurbsAndPatchesAreWrittenAsTriangleMeshes) {
     ASSERT_TRUE(exporter->Initialize(path.c_str(), registry->FindWriterByExtension(extension), settings));
     ASSERT_TRUE(exporter->Export(scene)) << exporter->GetLastErrorText();
     exporter->Delete();
-    for (KFbxNode* node : {sheet, patch}) {
+    for (KFbxNode* node : {sheet, patch, hull}) {
       ASSERT_NE(node->GetNodeAttribute(), nullptr);
-      EXPECT_EQ(node->GetNodeAttribute()->GetAttributeType(), 4) << node->GetName();
+      EXPECT_EQ(node->GetNodeAttribute()->GetAttributeType(), dxf && node == hull ? 16 : 4) << node->GetName();
+    }
+    if (std::string(extension) == "obj") {
+      // One group per surface, each with its faces.
+      std::ifstream in(path, std::ios::binary);
+      const std::string text(std::istreambuf_iterator<char>(in), {});
+      for (const char* group : {"\ng Sheet\n", "\ng Tiles\n", "\ng Hull\n"})
+        EXPECT_NE(text.find(group), std::string::npos) << group;
     }
 
     EXPECT_EQ(KitTriangles(path), expected);
@@ -143,6 +172,7 @@ TEST_F(KitWritersSurfacesTest, NurbsAndPatchesAreWrittenAsTriangleMeshes) {
     } else if (fs::exists(kittool::kAssimp)) {
       ASSERT_TRUE(kittool::RunTool(std::string(kittool::kAssimp) + " info '" + path.string() + "'", output)) << output;
       EXPECT_EQ(kittool::ReportCount(output, "Faces:"), expected) << output;
+      if (std::string(extension) == "3ds") EXPECT_EQ(kittool::ReportCount(output, "Meshes:"), 3) << output;
     }
   }
 }
