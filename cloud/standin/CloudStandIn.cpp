@@ -48,6 +48,64 @@ HttpResponse makeErrorReply(const std::string& service, int status, const std::s
   return errorReply(service, status, code, message, requestId);
 }
 
+namespace {
+// The members' area: each member's part lies below it, and a member names
+// nothing in it.
+constexpr const char* kMemberKeys = "members/";
+constexpr const char* kMemberDomains = "members.";
+
+bool StartsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
+}  // namespace
+
+bool StorageScope::validMemberId(const std::string& memberId) {
+  return !memberId.empty() && memberId.size() <= 64 &&
+         std::all_of(memberId.begin(), memberId.end(), [](unsigned char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+         });
+}
+
+bool StorageScope::storedKey(const std::string& named, std::string& stored) const {
+  if (!isMember()) {
+    stored = named;
+    return true;
+  }
+  if (!validMemberId(m_memberId) || StartsWith(named, kMemberKeys)) return false;
+  stored = kMemberKeys + m_memberId + "/" + named;
+  return true;
+}
+
+bool StorageScope::namedKey(const std::string& stored, std::string& named) const {
+  if (!isMember()) {
+    named = stored;
+    return true;
+  }
+  const std::string part = kMemberKeys + m_memberId + "/";
+  if (!validMemberId(m_memberId) || !StartsWith(stored, part)) return false;
+  named = stored.substr(part.size());
+  return true;
+}
+
+bool StorageScope::storedDomain(const std::string& named, std::string& stored) const {
+  if (!isMember()) {
+    stored = named;
+    return true;
+  }
+  if (!validMemberId(m_memberId) || StartsWith(named, kMemberDomains)) return false;
+  stored = kMemberDomains + m_memberId + "." + named;
+  return true;
+}
+
+bool StorageScope::namedDomain(const std::string& stored, std::string& named) const {
+  if (!isMember()) {
+    named = stored;
+    return true;
+  }
+  const std::string part = kMemberDomains + m_memberId + ".";
+  if (!validMemberId(m_memberId) || !StartsWith(stored, part)) return false;
+  named = stored.substr(part.size());
+  return true;
+}
+
 CloudStandIn::CloudStandIn(std::string accessKeyId, std::string secretAccessKey)
     : m_accessKeyId(std::move(accessKeyId)), m_secretAccessKey(std::move(secretAccessKey)) {}
 
@@ -211,13 +269,13 @@ HttpResponse CloudStandIn::handle(const HttpRequest& request) {
     const std::string version = params.count("Version") ? params.at("Version") : std::string();
     if (version != "2008-01-01" && version != "2007-11-07") {
       response = errorReply(log.service, 400, "NoSuchVersion", "The requested version is not supported.", requestId);
-    } else if (checkQuerySignature(params, signature, version, response)) {
+    } else if (StorageScope scope; checkQuerySignature(params, signature, version, response, scope)) {
       log.signatureValid = true;
-      response = log.service == "sdb" ? handleDatabase(request, params, log) : handleQueue(request, params, log);
+      response = log.service == "sdb" ? handleDatabase(request, params, log, scope) : handleQueue(request, params, log);
     }
-  } else if (checkObjectStoreSignature(request, response)) {
+  } else if (StorageScope scope; checkObjectStoreSignature(request, response, scope)) {
     log.signatureValid = true;
-    response = handleObjectStore(request, log);
+    response = handleObjectStore(request, log, scope);
   }
   if (faulty) {
     for (const auto& header : fault.extraHeaders)
@@ -240,15 +298,43 @@ void CloudStandIn::setCredentials(const std::string& accessKeyId, const std::str
   m_secretAccessKey = secretAccessKey;
 }
 
+bool CloudStandIn::setMemberCredentials(const std::string& memberId, const std::string& accessKeyId,
+                                        const std::string& secretAccessKey) {
+  if (!StorageScope::validMemberId(memberId) || accessKeyId.empty() || secretAccessKey.empty()) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (accessKeyId == m_accessKeyId) return false;
+  if (const auto taken = m_memberCredentials.find(accessKeyId);
+      taken != m_memberCredentials.end() && taken->second.memberId != memberId)
+    return false;
+  std::erase_if(m_memberCredentials, [&](const auto& entry) { return entry.second.memberId == memberId; });
+  m_memberCredentials[accessKeyId] = {memberId, secretAccessKey};
+  return true;
+}
+
+bool CloudStandIn::credentialsOf(const std::string& accessKeyId, std::string& secret, StorageScope& scope) const {
+  if (accessKeyId.empty()) return false;
+  if (accessKeyId == m_accessKeyId) {
+    secret = m_secretAccessKey;
+    scope = StorageScope();
+    return true;
+  }
+  const auto member = m_memberCredentials.find(accessKeyId);
+  if (member == m_memberCredentials.end()) return false;
+  secret = member->second.secret;
+  scope = StorageScope(member->second.memberId);
+  return true;
+}
+
 bool CloudStandIn::checkQuerySignature(const std::map<std::string, std::string>& params, const std::string& signature,
-                                       const std::string& version, HttpResponse& refusal) {
+                                       const std::string& version, HttpResponse& refusal, StorageScope& scope) {
   const std::string service = version == "2007-11-07" ? "sdb" : "sqs";
   const std::string requestId = "REQ-AUTH";
   auto field = [&](const char* name) {
     const auto it = params.find(name);
     return it == params.end() ? std::string() : it->second;
   };
-  if (field("AWSAccessKeyId") != m_accessKeyId) {
+  std::string secret;
+  if (!credentialsOf(field("AWSAccessKeyId"), secret, scope)) {
     refusal = errorReply(service, 403, "InvalidAccessKeyId",
                          "The AWS Access Key Id you provided does not exist in our records.", requestId);
     return false;
@@ -271,7 +357,7 @@ bool CloudStandIn::checkQuerySignature(const std::map<std::string, std::string>&
   std::string textToSign;
   for (const auto& [key, value] : sorted)
     textToSign += key + value;
-  if (!SameSignature(hmacSha1Base64(m_secretAccessKey, textToSign), signature)) {
+  if (!SameSignature(hmacSha1Base64(secret, textToSign), signature)) {
     refusal = errorReply(service, 403, "SignatureDoesNotMatch",
                          "The request signature we calculated does not match the signature you provided.", requestId);
     return false;
@@ -279,7 +365,7 @@ bool CloudStandIn::checkQuerySignature(const std::map<std::string, std::string>&
   return true;
 }
 
-bool CloudStandIn::checkObjectStoreSignature(const HttpRequest& request, HttpResponse& refusal) {
+bool CloudStandIn::checkObjectStoreSignature(const HttpRequest& request, HttpResponse& refusal, StorageScope& scope) {
   const std::string requestId = "REQ-AUTH";
   auto refuse = [&](int status, const std::string& code, const std::string& message) {
     refusal = errorReply("s3", status, code, message, requestId);
@@ -311,7 +397,8 @@ bool CloudStandIn::checkObjectStoreSignature(const HttpRequest& request, HttpRes
   } else {
     return refuse(403, "AccessDenied", "Access Denied");
   }
-  if (keyId != m_accessKeyId)
+  std::string secret;
+  if (!credentialsOf(keyId, secret, scope))
     return refuse(403, "InvalidAccessKeyId", "The AWS Access Key Id you provided does not exist in our records.");
 
   // Header lines: lower-cased x-amz-* names, values of one name joined by ",".
@@ -329,7 +416,7 @@ bool CloudStandIn::checkObjectStoreSignature(const HttpRequest& request, HttpRes
   textToSign += pathStylePath(request);
   for (const char* subresource : {"acl", "logging", "torrent"})
     if (query.count(subresource)) textToSign += std::string("?") + subresource;
-  if (!SameSignature(hmacSha1Base64(m_secretAccessKey, textToSign), signature))
+  if (!SameSignature(hmacSha1Base64(secret, textToSign), signature))
     return refuse(403, "SignatureDoesNotMatch",
                   "The request signature we calculated does not match the signature you provided. "
                   "Check your key and signing method.");

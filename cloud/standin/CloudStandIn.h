@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zp {
@@ -92,6 +93,35 @@ struct StoredObject {
   }
 };
 
+// What one set of credentials reaches of the store. The service's own (those
+// the stand-in is made with) reach everything by the names as stored. A
+// member's reach only the member's part: in each bucket the keys kept below
+// "members/<member id>/", and the domains kept as "members.<member id>.<name>".
+// The member names them without that prefix, as a client that knows no prefix
+// does; a name in the members' area ("members/..." keys, "members...."
+// domains), its own or another's, is outside its scope and refused.
+class StorageScope {
+public:
+  StorageScope() = default;  // the service's own
+  explicit StorageScope(std::string memberId) : m_memberId(std::move(memberId)) {}
+
+  bool isMember() const { return !m_memberId.empty(); }
+  const std::string& memberId() const { return m_memberId; }
+  // A member id that can name a part: letters, digits, "_" and "-".
+  static bool validMemberId(const std::string& memberId);
+
+  // The stored key of a key (or a listing's prefix or marker) named in the
+  // scope; false when the name is outside it.
+  bool storedKey(const std::string& named, std::string& stored) const;
+  // The name a stored key has in the scope; false when it is not in the scope.
+  bool namedKey(const std::string& stored, std::string& named) const;
+  bool storedDomain(const std::string& named, std::string& stored) const;
+  bool namedDomain(const std::string& stored, std::string& named) const;
+
+private:
+  std::string m_memberId;
+};
+
 class CloudStandIn {
 public:
   CloudStandIn(std::string accessKeyId, std::string secretAccessKey);
@@ -119,6 +149,11 @@ public:
   // The key id and secret requests must be signed with from now on (the
   // service rotating its credentials); the old ones are refused.
   void setCredentials(const std::string& accessKeyId, const std::string& secretAccessKey);
+  // Credentials of a member, reaching only its part of the store (StorageScope);
+  // they replace the member's earlier ones. False when the member id cannot
+  // name a part, or the key id is empty or another's.
+  bool setMemberCredentials(const std::string& memberId, const std::string& accessKeyId,
+                            const std::string& secretAccessKey);
 
   // Failures.
   void inject(const Fault& fault);
@@ -165,6 +200,17 @@ public:
   std::vector<std::pair<std::string, std::string>> itemAttributes(const std::string& domain,
                                                                   const std::string& itemName) const;
   void setBucketLogging(const std::string& bucket, const std::string& targetBucket, const std::string& targetPrefix);
+  // The same as the scope names them (a member's part; the service's: all as
+  // stored). A name outside the scope is neither read nor written.
+  bool getObject(const StorageScope& scope, const std::string& bucket, const std::string& key, StoredObject& out) const;
+  void putObject(const StorageScope& scope, const std::string& bucket, const std::string& key, const std::string& data);
+  std::vector<std::string> objectKeys(const StorageScope& scope, const std::string& bucket) const;
+  void createDomain(const StorageScope& scope, const std::string& domain);
+  void putItem(const StorageScope& scope, const std::string& domain, const std::string& itemName,
+               const std::vector<std::pair<std::string, std::string>>& attributes);
+  std::vector<std::string> itemNames(const StorageScope& scope, const std::string& domain) const;
+  std::vector<std::pair<std::string, std::string>> itemAttributes(const StorageScope& scope, const std::string& domain,
+                                                                  const std::string& itemName) const;
 
   struct QueueMessage;
   struct Queue;
@@ -176,14 +222,20 @@ private:
   bool takeFault(const std::string& subject, Fault& fault);
   std::time_t now() const;
 
-  HttpResponse handleObjectStore(const HttpRequest& request, LoggedRequest& log);
+  // The store and the database answer through the scope of the request's
+  // credentials: every name they take or give is mapped by it.
+  HttpResponse handleObjectStore(const HttpRequest& request, LoggedRequest& log, const StorageScope& scope);
   HttpResponse handleQueue(const HttpRequest& request, const std::map<std::string, std::string>& params,
                            LoggedRequest& log);
   HttpResponse handleDatabase(const HttpRequest& request, const std::map<std::string, std::string>& params,
-                              LoggedRequest& log);
-  bool checkObjectStoreSignature(const HttpRequest& request, HttpResponse& refusal);
+                              LoggedRequest& log, const StorageScope& scope);
+  // The signature checks find the credentials' scope (the member of the key id).
+  bool checkObjectStoreSignature(const HttpRequest& request, HttpResponse& refusal, StorageScope& scope);
   bool checkQuerySignature(const std::map<std::string, std::string>& params, const std::string& signature,
-                           const std::string& version, HttpResponse& refusal);
+                           const std::string& version, HttpResponse& refusal, StorageScope& scope);
+  // The secret and scope of a key id; false when no credentials have it.
+  // Called with mutex_ held.
+  bool credentialsOf(const std::string& accessKeyId, std::string& secret, StorageScope& scope) const;
 
   std::string queueUrl(const std::string& name) const;
   // The request's path in path style: a Host header naming an existing bucket
@@ -203,6 +255,11 @@ private:
 
   std::string m_accessKeyId;  // guarded by mutex_, as the secret
   std::string m_secretAccessKey;
+  struct MemberCredentials {
+    std::string memberId;
+    std::string secret;
+  };
+  std::map<std::string, MemberCredentials> m_memberCredentials;  // by key id
   HttpServer server_;
 
   mutable std::mutex mutex_;

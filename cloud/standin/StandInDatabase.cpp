@@ -108,8 +108,30 @@ std::vector<std::string> CloudStandIn::itemNames(const std::string& domain) cons
   return names;
 }
 
+void CloudStandIn::createDomain(const StorageScope& scope, const std::string& domain) {
+  if (std::string stored; scope.storedDomain(domain, stored)) createDomain(stored);
+}
+
+void CloudStandIn::putItem(const StorageScope& scope, const std::string& domain, const std::string& itemName,
+                           const std::vector<std::pair<std::string, std::string>>& attributes) {
+  if (std::string stored; scope.storedDomain(domain, stored)) putItem(stored, itemName, attributes);
+}
+
+std::vector<std::string> CloudStandIn::itemNames(const StorageScope& scope, const std::string& domain) const {
+  std::string stored;
+  return scope.storedDomain(domain, stored) ? itemNames(stored) : std::vector<std::string>{};
+}
+
+std::vector<std::pair<std::string, std::string>> CloudStandIn::itemAttributes(const StorageScope& scope,
+                                                                              const std::string& domain,
+                                                                              const std::string& itemName) const {
+  std::string stored;
+  return scope.storedDomain(domain, stored) ? itemAttributes(stored, itemName)
+                                            : std::vector<std::pair<std::string, std::string>>{};
+}
+
 HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std::string, std::string>& params,
-                                          LoggedRequest&) {
+                                          LoggedRequest&, const StorageScope& scope) {
   const std::string requestId = nextRequestId();
   const std::string action = params.at("Action");
   auto fail = [&](int status, const std::string& code, const std::string& message) {
@@ -135,17 +157,23 @@ HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std
     std::string after;
     if (!param("NextToken").empty() && !unbase64(param("NextToken"), after))
       return fail(400, "InvalidNextToken", "The specified next token is not valid.");
+    // The token holds the last domain as the caller names it.
+    std::string storedAfter;
+    if (!after.empty() && !scope.storedDomain(after, storedAfter))
+      return fail(400, "InvalidNextToken", "The specified next token is not valid.");
     std::string result;
     int count = 0;
     std::string last;
     bool more = false;
-    for (auto it = after.empty() ? domains_.begin() : domains_.upper_bound(after); it != domains_.end(); ++it) {
+    for (auto it = after.empty() ? domains_.begin() : domains_.upper_bound(storedAfter); it != domains_.end(); ++it) {
+      std::string name;
+      if (!scope.namedDomain(it->first, name)) continue;
       if (count == maximum) {
         more = true;
         break;
       }
-      result += "<DomainName>" + xmlEscape(it->first) + "</DomainName>";
-      last = it->first;
+      result += "<DomainName>" + xmlEscape(name) + "</DomainName>";
+      last = name;
       ++count;
     }
     if (more) result += "<NextToken>" + base64(last) + "</NextToken>";
@@ -153,9 +181,14 @@ HttpResponse CloudStandIn::handleDatabase(const HttpRequest&, const std::map<std
     return response;
   }
 
-  const std::string domainName = param("DomainName");
-  if (domainName.size() < 3 || domainName.size() > 255)
+  const std::string namedDomain = param("DomainName");
+  if (namedDomain.size() < 3 || namedDomain.size() > 255)
     return fail(400, "InvalidParameterValue", "Value for parameter DomainName is invalid.");
+  // The scope maps the domain once: below, domainName is the stored name and
+  // a member reaches its own domains only.
+  std::string domainName;
+  if (!scope.storedDomain(namedDomain, domainName))
+    return fail(403, "AccessFailure", "Access to the resource " + namedDomain + " is denied.");
   if (action == "CreateDomain") {
     auto& domain = domains_[domainName];
     if (!domain) domain = std::make_unique<Domain>();

@@ -78,6 +78,24 @@ std::vector<std::string> CloudStandIn::objectKeys(const std::string& bucket) con
   return keys;
 }
 
+bool CloudStandIn::getObject(const StorageScope& scope, const std::string& bucket, const std::string& key,
+                             StoredObject& out) const {
+  std::string stored;
+  return scope.storedKey(key, stored) && getObject(bucket, stored, out);
+}
+
+void CloudStandIn::putObject(const StorageScope& scope, const std::string& bucket, const std::string& key,
+                             const std::string& data) {
+  if (std::string stored; scope.storedKey(key, stored)) putObject(bucket, stored, data);
+}
+
+std::vector<std::string> CloudStandIn::objectKeys(const StorageScope& scope, const std::string& bucket) const {
+  std::vector<std::string> keys;
+  for (const std::string& stored : objectKeys(bucket))
+    if (std::string named; scope.namedKey(stored, named)) keys.push_back(std::move(named));
+  return keys;
+}
+
 void CloudStandIn::setBucketLogging(const std::string& bucket, const std::string& targetBucket,
                                     const std::string& targetPrefix) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -85,7 +103,7 @@ void CloudStandIn::setBucketLogging(const std::string& bucket, const std::string
   buckets_[bucket].loggingTargetPrefix = targetPrefix;
 }
 
-HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedRequest&) {
+HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedRequest&, const StorageScope& scope) {
   const std::string requestId = nextRequestId();
   const auto query = parseQuery(request.rawQuery);
   auto fail = [&](int status, const std::string& code, const std::string& message) {
@@ -99,7 +117,15 @@ HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedR
   const auto slash = path.find('/', 1);
   const std::string bucketName =
       percentDecode(path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1));
-  const std::string key = slash == std::string::npos ? std::string() : percentDecode(path.substr(slash + 1));
+  const std::string namedKey = slash == std::string::npos ? std::string() : percentDecode(path.substr(slash + 1));
+  // The scope maps every name here: below, key is the stored key. A member
+  // reaches its own keys only, and nothing of the buckets themselves but the
+  // listing of its keys.
+  auto refuse = [&] { return fail(403, "AccessDenied", "Access Denied"); };
+  std::string key;
+  if (!namedKey.empty() && !scope.storedKey(namedKey, key)) return refuse();
+  if (scope.isMember() && key.empty() && (request.method != "GET" || bucketName.empty() || query.count("logging")))
+    return refuse();
 
   HttpResponse response;
   addCommonHeaders(response, requestId);
@@ -156,7 +182,10 @@ HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedR
     // Listing: keys after the marker that start with the prefix; keys with the
     // delimiter after the prefix roll up into common prefixes.
     auto param = [&](const char* name) { return query.count(name) ? query.at(name) : std::string(); };
-    const std::string prefix = param("prefix"), marker = param("marker"), delimiter = param("delimiter");
+    const std::string namedPrefix = param("prefix"), namedMarker = param("marker"), delimiter = param("delimiter");
+    std::string prefix, marker;
+    if (!scope.storedKey(namedPrefix, prefix) || (!namedMarker.empty() && !scope.storedKey(namedMarker, marker)))
+      return refuse();
     int maxKeys = listLimit_;
     if (query.count("max-keys")) {
       const std::string text = query.at("max-keys");
@@ -170,12 +199,12 @@ HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedR
     int count = 0;
     bool truncated = false;
     for (auto it = bucket->second.objects.upper_bound(marker); it != bucket->second.objects.end(); ++it) {
-      const std::string& name = it->first;
-      if (name.compare(0, prefix.size(), prefix) != 0) continue;
-      if (m_listOnlyNamedKeys && name != prefix) continue;
+      std::string name;
+      if (it->first.compare(0, prefix.size(), prefix) != 0 || !scope.namedKey(it->first, name)) continue;
+      if (m_listOnlyNamedKeys && name != namedPrefix) continue;
       std::string common;
       if (!delimiter.empty()) {
-        const auto at = name.find(delimiter, prefix.size());
+        const auto at = name.find(delimiter, namedPrefix.size());
         if (at != std::string::npos) common = name.substr(0, at + delimiter.size());
       }
       if (!common.empty() && common == lastCommon) continue;
@@ -198,8 +227,8 @@ HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedR
     response.body =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListBucketResult "
         "xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Name>" +
-        xmlEscape(bucketName) + "</Name><Prefix>" + xmlEscape(prefix) + "</Prefix><Marker>" + xmlEscape(marker) +
-        "</Marker><MaxKeys>" + std::to_string(maxKeys) + "</MaxKeys>" +
+        xmlEscape(bucketName) + "</Name><Prefix>" + xmlEscape(namedPrefix) + "</Prefix><Marker>" +
+        xmlEscape(namedMarker) + "</Marker><MaxKeys>" + std::to_string(maxKeys) + "</MaxKeys>" +
         (delimiter.empty() ? "" : "<Delimiter>" + xmlEscape(delimiter) + "</Delimiter>") + "<IsTruncated>" +
         (truncated ? "true" : "false") + "</IsTruncated>" + contents + prefixes + "</ListBucketResult>";
     response.headers.emplace_back("Content-Type", "application/xml");
