@@ -385,6 +385,9 @@ unsigned KFbxAnimCurveNode::UpdateChannelsFromCurves() {
   for (unsigned i = 0; i < count; ++i) {
     KFbxAnimCurve* curve = DrivingCurve(GetChannel(int(i)));
     KFCurve* fCurve = curve ? curve->GetKFCurve() : nullptr;
+    // Without a curve of its own the channel takes the legacy view's child curve.
+    if (!fCurve && mKFCurveNode && int(i) < mKFCurveNode->GetChildCount())
+      if (KFCurveNode* child = mKFCurveNode->GetChildAt(int(i))) fCurve = child->GetKFCurve();
     if (fCurve) SetChannelValue(int(i), fCurve->GetValue());
   }
   return count;

@@ -90,9 +90,12 @@ public:
   using KFbxKFCurveFilter::Apply;
   void Reset() override { mImpl->Reset(); }
   KFbxError* GetError() override { return &mImpl->GetStatus(); }
-  // The implementation's last error (these hide the base slots' -1 / null).
+  // The implementation's last error; the base's const slots (-1 / null)
+  // stay reachable beside them, on a const filter.
   int GetLastErrorID() { return mImpl->GetLastErrorCode(); }
   const char* GetLastErrorText() { return mImpl->GetLastErrorText(); }
+  using KFbxKFCurveFilter::GetLastErrorID;
+  using KFbxKFCurveFilter::GetLastErrorText;
   Impl& GetImplementation() { return *mImpl; }
 
 protected:

@@ -267,6 +267,29 @@ TEST_F(KitAnimCurveNodeTest, LegacyViewSharesConnectedCurvesAndOwnsTheRest) {
   EXPECT_EQ(x->GetKeyCount(), 1);
 }
 
+TEST_F(KitAnimCurveNodeTest, ChannelsTakeTheirCurveDefaultsElseTheLegacyViewsChildCurves) {
+  KFbxAnimCurveNode* node = mLayer->CreateCurveNode(mNode->LclTranslation);
+  ASSERT_NE(node, nullptr);
+  KFbxAnimCurve* x = KFbxAnimCurve::Create(mScene, "x");
+  ASSERT_TRUE(node->ConnectToChannel(x, 0));
+  x->GetKFCurve()->SetValue(4.0f);
+  // Without a view, a channel without a curve keeps its value.
+  EXPECT_EQ(node->UpdateChannelsFromCurves(), 3u);
+  EXPECT_EQ(node->GetChannelValue(0, 0.0), 4.0);
+  EXPECT_EQ(node->GetChannelValue(1, 0.0), 2.0);
+
+  KFCurveNode* view = node->GetKFCurveNode();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->GetChildCount(), 3);
+  view->GetChildAt(1)->GetKFCurve()->SetValue(-6.0f);
+  view->GetChildAt(2)->GetKFCurve()->SetValue(7.5f);
+  x->GetKFCurve()->SetValue(8.0f);
+  EXPECT_EQ(node->UpdateChannelsFromCurves(), 3u);
+  EXPECT_EQ(node->GetChannelValue(0, 0.0), 8.0);
+  EXPECT_EQ(node->GetChannelValue(1, 0.0), -6.0);
+  EXPECT_EQ(node->GetChannelValue(2, 0.0), 7.5);
+}
+
 }  // namespace
 
 namespace {

@@ -33,10 +33,9 @@ int32_t rmIoLoadBig(const uint8_t* p) {
 rmCacheFileIffIO::~rmCacheFileIffIO() { close(); }
 
 bool rmCacheFileIffIO::open(const std::string& name) {
-  if (!(name.length() > 0)) {
-    std::fprintf(stderr, "components\\rmCache\\rmCacheFileIffIO:52 assertion failed ((fileName.length() > 0))\n");
-    std::fflush(stderr);
-    std::abort();
+  if (name.empty()) {
+    std::fprintf(stderr, "rmCacheFileIffIO: no file name to open\n");
+    return false;
   }
   mFileName = name;
   if (!mIff.open(name.c_str(), mMode == kWrite ? "w" : mMode == kAppend ? "r+" : "r")) return false;

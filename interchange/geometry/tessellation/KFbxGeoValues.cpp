@@ -46,6 +46,20 @@ KFbxGeoVec2 WeightedSum(int n, const double* w, const KFbxGeoVec2* p) {
   return s;
 }
 
+KFbxGeoVec4 WeightedSum(int n, const double* w, const KFbxGeoVec4* p) {
+  KFbxGeoVec4 s = p[0] * w[0];
+  for (int i = 1; i < n; ++i)
+    s = s + p[i] * w[i];
+  return s;
+}
+
+KFbxGeoVec4 Centroid(int n, const KFbxGeoVec4* p) {
+  KFbxGeoVec4 s = p[0];
+  for (int i = 1; i < n; ++i)
+    s = s + p[i];
+  return s * (1.0 / n);
+}
+
 KFbxGeoVec3 Centroid(int n, const KFbxGeoVec3* p) {
   KFbxGeoVec3 s = p[0];
   for (int i = 1; i < n; ++i)

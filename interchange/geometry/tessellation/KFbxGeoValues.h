@@ -16,6 +16,8 @@ struct KFbxGeoTolerance {
 constexpr double kGeoHalfPi = 1.5707963267948966;
 constexpr double kGeoTwoPi = 6.283185307179586;
 
+struct KFbxGeoVec3;
+
 struct KFbxGeoVec2 {
   double x = 0, y = 0;
   KFbxGeoVec2() = default;
@@ -33,6 +35,8 @@ struct KFbxGeoVec2 {
   double SquaredLength() const { return x * x + y * y; }
   bool Normalize();
   KFbxGeoVec2 Perp() const { return {-y, x}; }
+  // The point in the plane z = 0.
+  inline KFbxGeoVec3 ToVec3() const;
 };
 
 struct KFbxGeoVec2f {
@@ -76,8 +80,16 @@ struct KFbxGeoVec3f {
   KFbxGeoVec3 ToVec3() const { return {x, y, z}; }
 };
 
+inline KFbxGeoVec3 KFbxGeoVec2::ToVec3() const { return {x, y, 0.0}; }
+
+// A homogeneous point: the arithmetic below takes all four components alike.
 struct KFbxGeoVec4 {
   double x = 0, y = 0, z = 0, w = 1;
+  KFbxGeoVec4() = default;
+  KFbxGeoVec4(double x, double y, double z, double w) : x(x), y(y), z(z), w(w) {}
+  KFbxGeoVec4 operator+(const KFbxGeoVec4& o) const { return {x + o.x, y + o.y, z + o.z, w + o.w}; }
+  KFbxGeoVec4 operator*(double s) const { return {x * s, y * s, z * s, w * s}; }
+  bool operator==(const KFbxGeoVec4& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
   KFbxGeoVec3 ToVec3() const { return {x / w, y / w, z / w}; }
 };
 
@@ -127,6 +139,10 @@ inline KFbxGeoVec3 WeightedPair(double al, const KFbxGeoVec3& a, double be, cons
 inline KFbxGeoVec2 WeightedPair(double al, const KFbxGeoVec2& a, double be, const KFbxGeoVec2& b) {
   return a * al + b * be;
 }
+inline KFbxGeoVec4 Midpoint(const KFbxGeoVec4& a, const KFbxGeoVec4& b) { return (a + b) * 0.5; }
+inline KFbxGeoVec4 WeightedPair(double al, const KFbxGeoVec4& a, double be, const KFbxGeoVec4& b) {
+  return a * al + b * be;
+}
 // Single precision: every step in float.
 inline KFbxGeoVec3f Cross(const KFbxGeoVec3f& a, const KFbxGeoVec3f& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -156,6 +172,8 @@ KFbxGeoVec2 WeightedSum(int n, const double* w, const KFbxGeoVec2* p);
 KFbxGeoVec3 Centroid(int n, const KFbxGeoVec3* p);
 KFbxGeoVec2 Centroid(int n, const KFbxGeoVec2* p);
 KFbxGeoVec3f Centroid(int n, const KFbxGeoVec3f* p);
+KFbxGeoVec4 WeightedSum(int n, const double* w, const KFbxGeoVec4* p);
+KFbxGeoVec4 Centroid(int n, const KFbxGeoVec4* p);
 // (v·w) / |w|², 0 when |w| < Epsilon.
 double ProjectionParameter(const KFbxGeoVec3& v, const KFbxGeoVec3& w);
 double ProjectionParameter(const KFbxGeoVec2& v, const KFbxGeoVec2& w);

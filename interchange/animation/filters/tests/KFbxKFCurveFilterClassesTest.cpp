@@ -78,6 +78,12 @@ TEST_F(KitCurveFilterClassesTest, NullCurvesAndStacksAreRefused) {
   EXPECT_FALSE(scale->Apply(nulls, 3));
   EXPECT_FALSE(scale->NeedApply(nulls, 3));
   EXPECT_EQ(scale->KFbxKFCurveFilterOf::GetLastErrorID(), 7);  // the filter was not called
+  EXPECT_EQ(scale->GetLastErrorID(), 7);
+  EXPECT_STREQ(scale->GetLastErrorText(), "untouched");
+  // The base's pair, reachable on the same class.
+  const KFbxKFCurveFilterScale& constScale = *scale;
+  EXPECT_EQ(constScale.GetLastErrorID(), -1);
+  EXPECT_EQ(constScale.GetLastErrorText(), nullptr);
   KFbxKFCurveFilterMatrixConverter* matrix = KFbxKFCurveFilterMatrixConverter::Create(mManager, "m");
   EXPECT_FALSE(matrix->Apply(mStack));
   EXPECT_FALSE(matrix->NeedApply(mStack));

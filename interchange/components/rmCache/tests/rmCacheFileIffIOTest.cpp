@@ -201,6 +201,21 @@ TEST_F(CacheFileIffIOTest, OpenAndTextRows) {
   EXPECT_FALSE(t.open(Path("s.mc")));
 }
 
+TEST_F(CacheFileIffIOTest, AnEmptyNameFailsTheOpenWithAMessage) {
+  for (int mode : {rmCacheFileIOBase::kRead, rmCacheFileIOBase::kWrite, rmCacheFileIOBase::kAppend}) {
+    rmCacheFileIffIO io(mode);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(io.open(""));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("no file name"), std::string::npos) << mode;
+    EXPECT_FALSE(io.isOpen());
+    EXPECT_FALSE(io.reopen());
+  }
+  // The same object opens a named file afterwards.
+  rmCacheFileIffIO w(rmCacheFileIOBase::kWrite);
+  EXPECT_FALSE(w.open(""));
+  EXPECT_TRUE(w.open(Path("after.mc")));
+}
+
 TEST_F(CacheFileIffIOTest, FlagChunks) {
   const std::string p = Path("f.mc");
   {
@@ -221,17 +236,6 @@ TEST_F(CacheFileIffIOTest, FlagChunks) {
   EXPECT_TRUE(flag);
   EXPECT_TRUE(r.readIntChunk(rmIffTag("INT3"), v));
   EXPECT_EQ(v, -7);
-}
-
-// No fixture: the dying child must leave no scratch folder behind.
-TEST(CacheFileIffIODeathTest, EmptyNameAborts) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
-      {
-        rmCacheFileIffIO e(rmCacheFileIOBase::kRead);
-        e.open("");
-      },
-      "rmCacheFileIffIO:52 assertion failed \\(\\(fileName.length\\(\\) > 0\\)\\)");
 }
 
 }  // namespace

@@ -46,6 +46,23 @@ TEST(TessGeoValues, PerpendicularAnglesAndSums) {
   EXPECT_EQ(WeightedSum(1, &w, &p), p * 2.5);
 }
 
+TEST(TessGeoValues, HomogeneousPointsCombineAllFourComponents) {
+  const KFbxGeoVec4 a(2, 4, 6, 2), b(0, 2, 2, 4);
+  EXPECT_EQ(Midpoint(a, b), KFbxGeoVec4(1, 3, 4, 3));
+  EXPECT_EQ(WeightedPair(0.5, a, 2, b), KFbxGeoVec4(1, 6, 7, 9));
+  const KFbxGeoVec4 points[] = {a, b, {1, 0, 1, 0}};
+  const double weights[] = {1, 0.5, 2};
+  EXPECT_EQ(WeightedSum(3, weights, points), KFbxGeoVec4(4, 5, 9, 4));
+  // One point or none: w0 * p0.
+  EXPECT_EQ(WeightedSum(1, weights + 1, points), KFbxGeoVec4(1, 2, 3, 1));
+  EXPECT_EQ(WeightedSum(0, weights + 2, points), KFbxGeoVec4(4, 8, 12, 4));
+  EXPECT_EQ(Centroid(2, points), KFbxGeoVec4(1, 3, 4, 3));
+  EXPECT_EQ(Centroid(1, points + 1), b);
+  // The midpoint of two homogeneous points is not that of their projections.
+  EXPECT_EQ(Midpoint(a, b).ToVec3(), KFbxGeoVec3(1.0 / 3, 1, 4.0 / 3));
+  EXPECT_EQ(KFbxGeoVec2(1.5, -2).ToVec3(), KFbxGeoVec3(1.5, -2, 0));
+}
+
 TEST(TessGeoValues, UnsetBoxAndIntervalRules) {
   KFbxGeoBox2 unset;
   const KFbxGeoBox2 box(0, 0, 1, 1);
