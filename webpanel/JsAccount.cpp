@@ -195,6 +195,8 @@ bool jsinterop::UploadAvatar(const QString& picturePath) {
   const QByteArray body = MultipartBody("name", "application", file.readAll());
   QNetworkRequest request(QUrl::fromUserInput(address));
   SetMultipartHeaders(request, body);
+  // The upload service takes a member's upload only with its session.
+  AddBridgeHeaders(request, false);
   QString reply;
   int status = -1;
   SendPreparedRequest(reply, status, 2, request, body);

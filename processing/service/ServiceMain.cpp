@@ -17,16 +17,20 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
+#include <grp.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
@@ -58,7 +62,7 @@ constexpr const char* kUsage =
     "                        (its password made in FOLDER/password-<member id>); may be given again.\n"
     "                        Each member signs in with its own e-mail and password and has its own\n"
     "                        session and captures, which no other member lists, opens or downloads\n"
-    "  --key-id TEXT         storage key id issued to the client (default: FOLDER/storage-key, made when\n"
+    "  --key-id TEXT         storage key id issued to the first member (default: FOLDER/storage-key, made when\n"
     "                        missing, so that a signed-in client keeps its credentials across a restart)\n"
     "  --secret-file FILE    storage secret, first line (default: FOLDER/storage-key as above)\n"
     "  --bucket NAME         bucket of the photos (default photos)\n"
@@ -66,7 +70,13 @@ constexpr const char* kUsage =
     "  --application-code T  the client's code on the community API (default: the client's own)\n"
     "  --max-pixels N        photo size limit handed to the batch program (default 6000000)\n"
     "  --request-timeout S   seconds a request has to arrive whole; a connection whose request has not\n"
-    "                        is closed (default 30)\n";
+    "                        is closed (default 30)\n"
+    "  --session-idle S      seconds a member's session holds without being used (default 28800, 8 hours);\n"
+    "                        it also ends at sign-out (POST /TokenAPI/logout.cfm with the session)\n"
+    "  --token-lifetime S    seconds a token of the URL-signing call holds after its signing (default 900,\n"
+    "                        15 minutes)\n"
+    "  A link to a member's file holds an hour, across restarts (its key kept in FOLDER/link-key). An\n"
+    "  expired session or token is answered 401 with the reason.\n";
 
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "zp-service: %s\n", message.c_str());
@@ -102,15 +112,21 @@ bool IsHexText(const std::string& text, std::size_t length) {
   return text.size() == length && text.find_first_not_of(kHexDigits) == std::string::npos;
 }
 
-// The member's session and secure session, one a line; false when the file
-// is missing or holds no such pair.
-bool ReadSession(const std::string& path, std::string& session, std::string& secure) {
+// The member's session and secure session, one a line, then when the session
+// was last used (seconds since the epoch; 0 when the file does not say);
+// false when the file is missing or holds no such pair.
+bool ReadSession(const std::string& path, std::string& session, std::string& secure, std::int64_t& lastUsed) {
   std::ifstream in(path);
-  std::string first, second;
+  std::string first, second, third;
   if (!in || !std::getline(in, first) || !std::getline(in, second)) return false;
   if (!IsHexText(first, 32) || !IsHexText(second, 32)) return false;
   session = first;
   secure = second;
+  lastUsed = 0;
+  if (std::getline(in, third)) {
+    const auto [end, ec] = std::from_chars(third.data(), third.data() + third.size(), lastUsed);
+    if (ec != std::errc() || end != third.data() + third.size() || lastUsed < 0) lastUsed = 0;
+  }
   return true;
 }
 
@@ -148,8 +164,76 @@ bool WritePrivateLines(const std::string& path, const std::string& first, const 
 }
 
 // Written readable by the owner only, as the password file.
-bool WriteSession(const std::string& path, const std::string& session, const std::string& secure) {
-  return WritePrivateLines(path, session, secure);
+bool WriteSession(const std::string& path, const webpanel::standin::WebMember& member) {
+  return WritePrivateLines(path, member.session, member.secureSession + "\n" + std::to_string(member.lastUsed));
+}
+
+// The key of the links to the members' files, kept in the data folder so
+// that a link holds its time across a restart; made when missing. "" or why
+// it cannot be had.
+std::string LinkKey(const std::string& path, std::string& key) {
+  if (ReadFirstLine(path, key) && IsHexText(key, 64)) return {};
+  key = RandomText(64, kHexDigits);
+  const std::string partial = path + ".partial";
+  {
+    std::ofstream out(partial, std::ios::trunc);
+    ::chmod(partial.c_str(), S_IRUSR | S_IWUSR);
+    if (!(out << key << '\n') || !out.flush()) {
+      std::error_code ec;
+      fs::remove(partial, ec);
+      return "cannot write the link key file " + path;
+    }
+  }
+  std::error_code ec;
+  fs::rename(partial, path, ec);
+  if (ec) {
+    fs::remove(partial, ec);
+    return "cannot write the link key file " + path;
+  }
+  return {};
+}
+
+// A group of which no user but this one is a member (its own group).
+bool GroupIsOnlyTheUser(gid_t group) {
+  if (group != ::getegid()) return false;
+  const passwd* user = ::getpwuid(::geteuid());
+  const struct group* entry = ::getgrgid(group);
+  if (!user || !entry) return false;
+  for (char** member = entry->gr_mem; member && *member; ++member)
+    if (std::strcmp(*member, user->pw_name) != 0) return false;
+  return true;
+}
+
+// What the folders on the way to the data folder let another user do: each
+// of them, up to the root, must be a folder (no link), the user's or root's,
+// and none that another user may write (a sticky one such as /tmp aside,
+// where nobody removes or renames another's entry). "" or the reason; those
+// not made yet are made by the program.
+std::string DataFolderAncestorRefusal(const std::string& data) {
+  std::error_code ec;
+  fs::path folder = fs::absolute(data, ec);
+  if (ec) return "its path cannot be resolved: " + ec.message();
+  if (!folder.has_filename()) folder = folder.parent_path();
+  const std::vector<fs::path> parts(folder.begin(), folder.end());
+  fs::path way;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    way /= parts[i];
+    struct stat info {};
+    if (::lstat(way.c_str(), &info) != 0) {
+      if (errno == ENOENT) return {};
+      return "the folder " + way.string() + " on its way cannot be checked: " + std::strerror(errno);
+    }
+    if (S_ISLNK(info.st_mode)) return "it lies below the symbolic link " + way.string() + "; give the folder's own path";
+    // A file on the way: making the folder says so.
+    if (!S_ISDIR(info.st_mode)) return {};
+    if (info.st_uid != 0 && info.st_uid != ::geteuid())
+      return "it lies inside " + way.string() + ", which belongs to another user";
+    const bool othersWrite =
+        (info.st_mode & S_IWOTH) != 0 || ((info.st_mode & S_IWGRP) != 0 && !GroupIsOnlyTheUser(info.st_gid));
+    if (othersWrite && (info.st_mode & S_ISVTX) == 0)
+      return "it lies inside " + way.string() + ", which other users may write";
+  }
+  return {};
 }
 
 // The data folder under the user's data or home folder; "" without either
@@ -263,10 +347,17 @@ std::string MemberPassword(const std::string& file, bool make, std::string& pass
 
 // The member's session kept in the file, made when missing; false when it cannot be written.
 bool MemberSession(const std::string& file, webpanel::standin::WebMember& member) {
-  if (ReadSession(file, member.session, member.secureSession)) return true;
+  if (ReadSession(file, member.session, member.secureSession, member.lastUsed)) return true;
   member.session = RandomText(32, kHexDigits);
   member.secureSession = RandomText(32, kHexDigits);
-  return WriteSession(file, member.session, member.secureSession);
+  member.lastUsed = static_cast<std::int64_t>(std::time(nullptr));
+  return WriteSession(file, member);
+}
+
+// A number of seconds from 1 to a day, for an option; false when it is not one.
+bool ParseSeconds(const std::string& text, int& seconds) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  return ec == std::errc() && end == text.data() + text.size() && seconds > 0 && seconds <= 24 * 3600;
 }
 
 pthread_t g_mainThread;
@@ -312,6 +403,8 @@ int main(int argc, char** argv) {
       {"--application-code", client.applicationCode.toStdString()},
       {"--max-pixels", "6000000"},
       {"--request-timeout", "30"},
+      {"--session-idle", std::to_string(webpanel::standin::kDefaultSessionIdleSeconds)},
+      {"--token-lifetime", std::to_string(webpanel::standin::kDefaultTokenLifetimeSeconds)},
   };
   std::vector<std::string> addMembers;
   for (int i = 1; i < argc; ++i) {
@@ -355,6 +448,11 @@ int main(int argc, char** argv) {
       return Fail(2, "--request-timeout: not a number of seconds from 1 to 86400: " + text);
     limits.requestTimeoutMs = seconds * 1000;
   }
+  int sessionIdle = 0, tokenLifetime = 0;
+  if (!ParseSeconds(options["--session-idle"], sessionIdle))
+    return Fail(2, "--session-idle: not a number of seconds from 1 to 86400: " + options["--session-idle"]);
+  if (!ParseSeconds(options["--token-lifetime"], tokenLifetime))
+    return Fail(2, "--token-lifetime: not a number of seconds from 1 to 86400: " + options["--token-lifetime"]);
   for (const char* name : {"--bucket", "--site-key", "--application-code", "--member-email"})
     if (options[name].empty()) return Fail(2, std::string(name) + ": empty");
 
@@ -364,7 +462,13 @@ int main(int argc, char** argv) {
   // The data folder: made when missing, and it must be a folder we may read and write.
   const std::string data = options["--data"].empty() ? DefaultDataFolder() : options["--data"];
   if (data.empty()) return Fail(2, "neither HOME nor XDG_DATA_HOME is set: give the data folder with --data FOLDER");
+  // The folders on its way are checked before any is made below them, and
+  // again once it is there.
+  if (const std::string reason = DataFolderAncestorRefusal(data); !reason.empty())
+    return Fail(1, "the data folder " + data + " cannot be used: " + reason);
   if (const std::string reason = PrepareDataFolder(data); !reason.empty())
+    return Fail(1, "the data folder " + data + " cannot be used: " + reason);
+  if (const std::string reason = DataFolderAncestorRefusal(data); !reason.empty())
     return Fail(1, "the data folder " + data + " cannot be used: " + reason);
   if (const std::string reason = MakeDataFolderPrivate(data); !reason.empty())
     return Fail(1, "the data folder " + data + " cannot be made private: " + reason);
@@ -429,6 +533,16 @@ int main(int argc, char** argv) {
 
   webpanel::standin::WebStandIn web(options["--site-key"], options["--application-code"]);
   web.setSigningSecret(RandomText(32, kHexDigits));
+  // The links' key is their own (no signature of the URL-signing call opens
+  // a link), kept so that a link holds its hour across a restart.
+  {
+    std::string linkKey;
+    if (const std::string reason = LinkKey((fs::path(data) / "link-key").string(), linkKey); !reason.empty())
+      return Fail(1, reason);
+    web.setLinkKey(linkKey);
+  }
+  web.setSessionIdleLimit(sessionIdle);
+  web.setTokenLifetime(tokenLifetime);
   web.setLogLimit(0);
   web.setNextId(std::max(101, jobs.highestJobNumber() + 1));
   // The member's assets outlive a restart with the jobs that compute them.
@@ -477,6 +591,15 @@ int main(int argc, char** argv) {
     web.addMember(other);
     shown.emplace_back(other, file);
   }
+  // A session made anew (after a sign-out or its idle time) or used again is
+  // kept in the member's session file.
+  std::map<std::string, std::string> sessionFiles{{member.memberId, (fs::path(data) / "session").string()}};
+  for (const AddedMember& a : added)
+    sessionFiles[a.id] = (fs::path(data) / ("session-" + a.id)).string();
+  web.setSessionKeeper([sessionFiles](const webpanel::standin::WebMember& changed) {
+    if (const auto file = sessionFiles.find(changed.memberId); file != sessionFiles.end())
+      WriteSession(file->second, changed);
+  });
   web.setCredentials(keyId, secret, options["--bucket"]);
   web.setProcessor(&jobs);
   if (!web.start(port)) {

@@ -22,12 +22,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <set>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 extern char** environ;
 
@@ -66,7 +68,7 @@ bool JobsWriteText(const fs::path& path, const std::string& text) {
 // A job's own files, never a photo's name.
 bool JobsIsOwnFile(const std::string& name) {
   return name == "state" || name == "status.txt" || name == "batch.log" || name == "batch.pid" || name == "photos" ||
-         (name.size() > 4 && name.compare(name.size() - 4, 4, ".3dp") == 0) ||
+         name == "member" || (name.size() > 4 && name.compare(name.size() - 4, 4, ".3dp") == 0) ||
          (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0);
 }
 
@@ -120,9 +122,11 @@ bool JobsReadMaybeCompressed(const fs::path& path, std::string& bytes) {
 
 // The object of a registered file: its stored name is the key itself (the
 // project document of a resubmission) or, for a photo, the key without the
-// first folder and without the slashes. False when there is none.
-bool JobsFetch(cloud::standin::CloudStandIn& storage, const std::string& bucket, const std::vector<std::string>& keys,
-               const std::string& storedName, std::string& bytes, std::string* foundKey = nullptr) {
+// first folder and without the slashes. The keys are those of the scope (the
+// job's member's part of the store). False when there is none.
+bool JobsFetch(cloud::standin::CloudStandIn& storage, const cloud::standin::StorageScope& scope,
+               const std::string& bucket, const std::vector<std::string>& keys, const std::string& storedName,
+               std::string& bytes, std::string* foundKey = nullptr) {
   for (const std::string& key : keys) {
     const std::size_t slash = key.find('/');
     if (slash == std::string::npos) continue;
@@ -130,7 +134,7 @@ bool JobsFetch(cloud::standin::CloudStandIn& storage, const std::string& bucket,
     rest.erase(std::remove(rest.begin(), rest.end(), '/'), rest.end());
     if (key != storedName && rest != storedName) continue;
     cloud::standin::StoredObject object;
-    if (!storage.getObject(bucket, key, object)) return false;
+    if (!storage.getObject(scope, bucket, key, object)) return false;
     bytes = std::move(object.data);
     if (foundKey) *foundKey = key;
     return true;
@@ -275,6 +279,15 @@ const char kServiceStopped[] = "the service was stopped while it computed the ca
 // The batch program's exit status of a cancelled run.
 constexpr int kBatchCancelled = 3;
 
+std::string JobsProcessStart(pid_t pid);
+
+// The process still runs as it was recorded (its start time) and leads its
+// own process group, the one the service made for it: only then is that
+// group signalled.
+bool JobsIsGroupOf(pid_t pid, const std::string& started) {
+  return pid > 1 && !started.empty() && JobsProcessStart(pid) == started && ::getpgid(pid) == pid;
+}
+
 }  // namespace
 
 TaveloreJobs::TaveloreJobs(cloud::standin::CloudStandIn& storage, TaveloreJobSettings settings)
@@ -291,17 +304,19 @@ TaveloreJobs::~TaveloreJobs() {
     stopping_ = true;
     // A program an earlier run started and this one follows goes with it
     // too: none outlives the service unnoticed.
-    for (auto& [id, job] : jobs_)
-      for (const pid_t group : {job.child, job.adopted})
-        if (group > 0) ::kill(-group, SIGTERM);
+    for (auto& [id, job] : jobs_) {
+      if (job.child > 1) ::kill(-job.child, SIGTERM);
+      if (JobsIsGroupOf(job.adopted, job.adoptedStart)) ::kill(-job.adopted, SIGTERM);
+    }
     const auto running = [&] {
       return std::any_of(jobs_.begin(), jobs_.end(),
                          [](const auto& entry) { return entry.second.child > 0 || entry.second.adopted > 0; });
     };
     if (!ended_.wait_for(lock, kStopGrace, [&] { return !running(); }))
-      for (auto& [id, job] : jobs_)
-        for (const pid_t group : {job.child, job.adopted})
-          if (group > 0) ::kill(-group, SIGKILL);
+      for (auto& [id, job] : jobs_) {
+        if (job.child > 1) ::kill(-job.child, SIGKILL);
+        if (JobsIsGroupOf(job.adopted, job.adoptedStart)) ::kill(-job.adopted, SIGKILL);
+      }
     threads.swap(m_threads);
   }
   for (auto& [id, thread] : threads)
@@ -541,7 +556,8 @@ void TaveloreJobs::finish(const std::string& id, const std::string& reason, bool
 std::string TaveloreJobs::sourcePhotos(const std::string& id, const Job& job, const std::vector<std::string>& keys,
                                        std::vector<JobPhoto>& photos) {
   std::string document;
-  if (!JobsFetch(storage_, settings_.bucket, keys, job.source.storedName, document))
+  if (!JobsFetch(storage_, cloud::standin::StorageScope(job.member), settings_.bucket, keys, job.source.storedName,
+                 document))
     return "the project " + job.source.fileName + " is not in the storage";
   return namedPhotos(id, job, keys, document, "the project " + job.source.fileName, photos);
 }
@@ -578,8 +594,9 @@ std::string TaveloreJobs::namedPhotos(const std::string& id, const Job& job, con
     const auto registered = std::find_if(job.images.begin(), job.images.end(),
                                          [&](const TaveloreFile& file) { return JobsBaseName(file.fileName) == name; });
     std::string key;
-    bool found = registered != job.images.end() &&
-                 JobsFetch(storage_, settings_.bucket, keys, registered->storedName, photo.bytes, &key);
+    bool found =
+        registered != job.images.end() && JobsFetch(storage_, cloud::standin::StorageScope(job.member),
+                                                    settings_.bucket, keys, registered->storedName, photo.bytes, &key);
     if (found) {
       photo.key = key.rfind("IMAGES/", 0) == 0 ? key.substr(7) : std::string();
     } else if (!reference.empty() && JobsIsPhotoName(name) && fs::is_regular_file(reference / name, ec)) {
@@ -621,6 +638,77 @@ bool JobsStatusCode(const fs::path& path, int& code) {
   std::string first;
   if (!std::getline(lines, first)) return false;
   while (!first.empty() && (first.back() == '\r' || first.back() == ' '))
+// The numbers of the fields of a /proc/<pid>/status line ("Uid:", "Gid:").
+std::vector<long long> JobsStatusNumbers(const std::string& status, const std::string& name) {
+  std::vector<long long> numbers;
+  std::istringstream lines(status);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(name, 0) != 0) continue;
+    std::istringstream fields(line.substr(name.size()));
+    for (long long number; fields >> number;)
+      numbers.push_back(number);
+    break;
+  }
+  return numbers;
+}
+
+// Why the process is not the batch program this service started for the job,
+// as /proc shows it: its arguments name the job's status file; its executable
+// is the program (or, for a script, its interpreter runs the program); it is
+// the user's (real, effective, saved and file-system ids); it leads its own
+// process group. "" when it is.
+std::string JobsNotTheJobsBatch(pid_t pid, const std::string& program, const fs::path& status) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::string text;
+  if (!cloud::standin::readWholeFile(proc + "/status", text)) return "no process " + std::to_string(pid) + " runs";
+  const std::vector<long long> users = JobsStatusNumbers(text, "Uid:");
+  if (users.size() != 4 ||
+      std::any_of(users.begin(), users.end(), [](long long id) { return id != static_cast<long long>(::geteuid()); }))
+    return "the process " + std::to_string(pid) + " is not the service user's";
+  if (::getpgid(pid) != pid) return "the process " + std::to_string(pid) + " does not lead its own process group";
+  std::string line;
+  cloud::standin::readWholeFile(proc + "/cmdline", line);
+  std::vector<std::string> arguments;
+  for (std::size_t start = 0; start < line.size();) {
+    const std::size_t end = std::min(line.find('\0', start), line.size());
+    arguments.push_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  std::error_code ec;
+  const fs::path executable = fs::read_symlink(proc + "/exe", ec);
+  const fs::path wanted = fs::weakly_canonical(program, ec);
+  const auto isProgram = [&](const std::string& path) {
+    std::error_code failed;
+    return !path.empty() && fs::weakly_canonical(path, failed) == wanted && !failed;
+  };
+  if (ec || !(executable == wanted || (arguments.size() > 1 && isProgram(arguments[1]))))
+    return "the process " + std::to_string(pid) + " is not the batch program " + program;
+  const auto isSame = [&](const std::string& path) {
+    std::error_code failed;
+    const fs::path given = fs::weakly_canonical(path, failed);
+    return !failed && given == fs::weakly_canonical(status, failed) && !failed;
+  };
+  bool names = false;
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
+    names = names || (arguments[i] == "--progress" && (arguments[i + 1] == status.string() || isSame(arguments[i + 1])));
+  if (!names) return "the process " + std::to_string(pid) + " does not compute this job";
+  return {};
+}
+
+// The process id recorded in a batch.pid file: a number in the range of
+// process ids past 1; false when the text is no such number.
+bool JobsRecordedPid(const std::string& text, pid_t& pid) {
+  long long number = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  long long highest = 4194304;  // the kernel's limit
+  std::istringstream limit(JobsReadText("/proc/sys/kernel/pid_max"));
+  if (long long read = 0; limit >> read && read > 1) highest = read;
+  if (number <= 1 || number >= highest || number > std::numeric_limits<pid_t>::max()) return false;
+  pid = static_cast<pid_t>(number);
+  return true;
+}
+
     first.pop_back();
   const auto [end, ec] = std::from_chars(first.data(), first.data() + first.size(), code);
   return ec == std::errc() && end == first.data() + first.size();
@@ -635,17 +723,22 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* c
   fs::create_directories(folder, ec);
   if (ec) return "cannot make the job folder " + folder.string() + ": " + ec.message();
 
-  // The photos out of the object store, those the project sent names, or,
-  // for a regeneration, the reference's.
-  const std::vector<std::string> keys = storage_.objectKeys(settings_.bucket);
+  // The photos out of the member's part of the object store, those the
+  // project sent names, or, for a regeneration, the reference's.
+  const std::vector<std::string> keys = storage_.objectKeys(scope, settings_.bucket);
   std::vector<JobPhoto> photos;
   if (!job.source.storedName.empty()) {
+  // Whose part of the store the photos come from and the results go to,
+  // kept for a later run of the service that concludes the job.
+  const cloud::standin::StorageScope scope(job.member);
+  if (!job.member.empty() && !JobsWriteText(folder / "member", job.member + "\n"))
+    return "cannot write the job folder " + folder.string();
     if (std::string reason = sourcePhotos(id, job, keys, photos); !reason.empty()) return reason;
   } else if (!job.images.empty()) {
     for (const TaveloreFile& image : job.images) {
       JobPhoto photo{image.fileName, {}, {}};
       std::string key;
-      if (!JobsFetch(storage_, settings_.bucket, keys, image.storedName, photo.bytes, &key))
+      if (!JobsFetch(storage_, scope, settings_.bucket, keys, image.storedName, photo.bytes, &key))
         return "the photo " + image.fileName + " is not in the storage";
       photo.key = key.rfind("IMAGES/", 0) == 0 ? key.substr(7) : std::string();
       photos.push_back(std::move(photo));
@@ -835,8 +928,13 @@ std::string TaveloreJobs::conclude(const std::string& id, bool exitKnown, int ex
   if (!ended) return "the batch program ended without reporting its end";
   if (!fs::is_regular_file(project)) return "the batch program left no project";
   // The files the project keeps by content key (its mesh package) go to the
-  // object store under the key its cross-reference gives, as the service
-  // keeps them: the client asks whether they are stored before it fetches.
+  // member's part of the object store under the key its cross-reference
+  // gives, as the service keeps them: the client asks whether they are
+  // stored before it fetches.
+  std::string member = JobsReadText(folder / "member");
+  while (!member.empty() && (member.back() == '\n' || member.back() == '\r'))
+    member.pop_back();
+  const cloud::standin::StorageScope scope(member);
   std::error_code ec;
   const fs::path side = folder / id;
   for (fs::directory_iterator it(side, ec), end; !ec && it != end; it.increment(ec)) {
@@ -844,7 +942,7 @@ std::string TaveloreJobs::conclude(const std::string& id, bool exitKnown, int ex
     std::string bytes;
     if (!JobsIsContentKey(name) || !it->is_regular_file() || !cloud::standin::readWholeFile(it->path().string(), bytes))
       continue;
-    storage_.putObject(settings_.bucket, "2.1.0/XREF/" + name, bytes);
+    storage_.putObject(scope, settings_.bucket, "2.1.0/XREF/" + name, bytes);
   }
   return {};
 }
@@ -880,17 +978,26 @@ void TaveloreJobs::takeUpUnfinished() {
   }
   std::sort(unfinished.begin(), unfinished.end());
   for (const std::string& id : unfinished) {
-    std::istringstream line(JobsReadText(fs::path(jobFolder(id)) / "batch.pid"));
-    long long number = 0;
-    std::string started;
-    const bool recorded = static_cast<bool>(line >> number >> started) && number > 1;
-    const pid_t pid = static_cast<pid_t>(number);
-    if (!recorded) {
+    const fs::path folder = jobFolder(id);
+    std::istringstream line(JobsReadText(folder / "batch.pid"));
+    std::string number, started;
+    if (!(line >> number >> started)) {
       // Stopped while its photos were prepared: its program never ran.
       finish(id, "the service was stopped before it computed the capture", false);
       continue;
     }
-    if (JobsProcessStart(pid) == started) {
+    // The file is only believed of a process that is this job's batch
+    // program: no other process is followed, nor its group signalled.
+    pid_t pid = 0;
+    std::string ignored;
+    if (!JobsRecordedPid(number, pid))
+      ignored = "it names no process id in range (" + number + ")";
+    else if (JobsProcessStart(pid) == started)
+      ignored = JobsNotTheJobsBatch(pid, settings_.batchProgram, folder / "status.txt");
+    if (!ignored.empty()) {
+      std::printf("tavelore %s: its batch.pid file was ignored: %s\n", id.c_str(), ignored.c_str());
+      std::fflush(stdout);
+    } else if (JobsProcessStart(pid) == started) {
       std::printf("tavelore %s: its batch program %d still runs: followed again\n", id.c_str(), static_cast<int>(pid));
       std::fflush(stdout);
       std::lock_guard lock(mutex_);
@@ -903,6 +1010,7 @@ void TaveloreJobs::takeUpUnfinished() {
     bool cancelled = false;
     const std::string reason = conclude(id, false, 0, false, &cancelled);
     finish(id, reason, cancelled && !reason.empty());
+      job.adoptedStart = started;
   }
 }
 

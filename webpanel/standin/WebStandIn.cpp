@@ -6,6 +6,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMessageAuthenticationCode>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QUrl>
 
 #include <algorithm>
@@ -76,6 +77,43 @@ bool WsSameText(const std::string& a, const std::string& b) {
   return difference == 0;
 }
 
+// Random lower-case hexadecimal text of `length` digits.
+std::string WsRandomHex(std::size_t length) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i)
+    text += digits[QRandomGenerator::system()->bounded(16)];
+  return text;
+}
+
+std::int64_t WsNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// "N seconds", "N minutes" or "N hours", as a reason tells a duration.
+std::string WsDuration(int seconds) {
+  const auto count = [](int n, const char* unit) {
+    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+  };
+  if (seconds >= 3600 && seconds % 3600 == 0) return count(seconds / 3600, "hour");
+  if (seconds >= 60 && seconds % 60 == 0) return count(seconds / 60, "minute");
+  return count(seconds, "second");
+}
+
+// The signature of a link to a member's file. The text starts with a tag
+// of its own and the key is the links' own: no signature of the URL-signing
+// call, whatever text a member has signed, is one of a link.
+std::string WsLinkSignature(const std::string& key, const std::string& path, const std::string& memberId,
+                            const std::string& expires) {
+  const std::string text = "zp-member-file-link\n" + path + "\n" + memberId + "\n" + expires;
+  return QMessageAuthenticationCode::hash(QByteArray::fromStdString(text), QByteArray::fromStdString(key),
+                                          QCryptographicHash::Sha256)
+      .toHex()
+      .toStdString();
+}
+
+// Sessions that ended are answered with their reason; the oldest past this
+// many are forgotten (then answered as unknown).
+constexpr std::size_t kEndedSessionsKept = 256;
+
 std::string WsQuote(const std::string& text) {
   const QByteArray json = QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
   return json.mid(1, json.size() - 2).toStdString();
@@ -91,7 +129,7 @@ std::string WebRequest::header(const std::string& name) const {
 }
 
 WebStandIn::WebStandIn(std::string siteKey, std::string applicationCode)
-    : siteKey_(std::move(siteKey)), applicationCode_(std::move(applicationCode)) {}
+    : siteKey_(std::move(siteKey)), applicationCode_(std::move(applicationCode)), m_linkKey(WsRandomHex(64)) {}
 
 WebStandIn::~WebStandIn() { stop(); }
 
@@ -107,6 +145,27 @@ std::string WebStandIn::hostPort() const { return "127.0.0.1:" + std::to_string(
 void WebStandIn::addMember(const WebMember& member) {
   std::lock_guard lock(mutex_);
   members_.push_back(member);
+  if (members_.back().lastUsed == 0) members_.back().lastUsed = WsNow();
+}
+
+void WebStandIn::setLinkKey(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  m_linkKey = key;
+}
+
+void WebStandIn::setSessionIdleLimit(int seconds) {
+  std::lock_guard lock(mutex_);
+  m_sessionIdle = seconds;
+}
+
+void WebStandIn::setTokenLifetime(int seconds) {
+  std::lock_guard lock(mutex_);
+  m_tokenLifetime = seconds;
+}
+
+void WebStandIn::setSessionKeeper(std::function<void(const WebMember&)> keeper) {
+  std::lock_guard lock(mutex_);
+  m_sessionKeeper = std::move(keeper);
 }
 
 void WebStandIn::setCredentials(const std::string& keyId, const std::string& secret, const std::string& bucket) {
@@ -227,7 +286,7 @@ std::string WebStandIn::memberLink(const std::string& name, const std::string& m
   const std::string expires = std::to_string(static_cast<long long>(std::time(nullptr)) + m_linkLifetime);
   const std::string path = "/files/" + name;
   return base() + path + "?member=" + QUrl::toPercentEncoding(QString::fromStdString(memberId)).toStdString() +
-         "&expires=" + expires + "&signature=" + sign("GET", path + "\n" + memberId + "\n" + expires);
+         "&expires=" + expires + "&signature=" + WsLinkSignature(m_linkKey, path, memberId, expires);
 }
 
 std::string WebStandIn::linkRefusal(const WebRequest& log, const std::string& name, std::string& memberId) const {
@@ -235,7 +294,7 @@ std::string WebStandIn::linkRefusal(const WebRequest& log, const std::string& na
   const std::string expires = log.param("expires");
   const std::string signature = log.param("signature");
   if (memberId.empty() || expires.empty() || signature.empty()) return "no member link";
-  if (!WsSameText(signature, sign("GET", "/files/" + name + "\n" + memberId + "\n" + expires))) return "link signature";
+  if (!WsSameText(signature, WsLinkSignature(m_linkKey, "/files/" + name, memberId, expires))) return "link signature";
   long long until = 0;
   const auto [end, ec] = std::from_chars(expires.data(), expires.data() + expires.size(), until);
   if (ec != std::errc() || end != expires.data() + expires.size() || until < std::time(nullptr)) return "link expired";
@@ -376,13 +435,75 @@ std::string WebStandIn::sign(const std::string& verb, const std::string& url) co
       .toStdString();
 }
 
-bool WebStandIn::sessionValid(const std::string& session) const { return memberOf(session) != nullptr; }
+WebMember* WebStandIn::sessionMember(const std::string& session, std::string* why) {
+  const auto refused = [&](const std::string& reason) -> WebMember* {
+    if (why) *why = reason;
+    return nullptr;
+  };
+  if (session.empty()) return refused("no session: sign in");
+  WebMember* found = nullptr;
+  // Every member's session is compared, each in constant time.
+  for (WebMember& m : members_)
+    if (WsSameText(m.session, session)) found = &m;
+  if (!found) {
+    const auto ended = m_endedSessions.find(session);
+    return refused(ended != m_endedSessions.end() ? ended->second : "unknown session: sign in");
+  }
+  const std::int64_t now = WsNow();
+  if (now - found->lastUsed > m_sessionIdle) {
+    const std::string reason = "the session expired after " + WsDuration(m_sessionIdle) + " without use: sign in again";
+    endSession(*found, reason);
+    return refused(reason);
+  }
+  // The use is kept now and then, not at every request.
+  constexpr std::int64_t kKeepUseEvery = 60;
+  const bool keep = now - found->lastUsed >= kKeepUseEvery;
+  found->lastUsed = now;
+  if (keep && m_sessionKeeper) m_sessionKeeper(*found);
+  return found;
+}
 
-const WebMember* WebStandIn::memberOf(const std::string& session) const {
-  if (session.empty()) return nullptr;
-  for (const WebMember& m : members_)
-    if (m.session == session) return &m;
-  return nullptr;
+void WebStandIn::endSession(WebMember& member, const std::string& reason) {
+  m_endedSessions[member.session] = reason;
+  m_endedOrder.push_back(member.session);
+  while (m_endedOrder.size() > kEndedSessionsKept) {
+    m_endedSessions.erase(m_endedOrder.front());
+    m_endedOrder.pop_front();
+  }
+  member.session = WsRandomHex(32);
+  member.secureSession = WsRandomHex(32);
+  member.lastUsed = WsNow();
+  for (auto token = signed_.begin(); token != signed_.end();)
+    token = token->second.memberId == member.memberId ? signed_.erase(token) : std::next(token);
+  if (m_sessionKeeper) m_sessionKeeper(member);
+}
+
+HttpResponse WebStandIn::signOut(WebRequest& log) {
+  // From the client (headers) or a page's form (its fields).
+  const Pairs form = WsPairs(log.body);
+  std::string afc = log.header("X-AFC"), session = log.header("X-Session");
+  if (afc.empty()) afc = !WsFind(form, "afc").empty() ? WsFind(form, "afc") : log.param("afc");
+  if (session.empty()) session = !WsFind(form, "session").empty() ? WsFind(form, "session") : log.param("session");
+  if (log.method != "POST") {
+    log.refusal = "method";
+    return WsJson(405, "{\"ERROR\":\"sign out with POST\"}");
+  }
+  if (afc != applicationCode_) {
+    log.refusal = "identity";
+    return WsJson(401, "{\"ERROR\":\"identity\"}");
+  }
+  std::string why;
+  WebMember* member = sessionMember(session, &why);
+  if (!member) {
+    log.refusal = why;
+    return WsJson(401, "{\"ERROR\":" + WsQuote(why) + "}");
+  }
+  endSession(*member, "signed out: sign in again");
+  log.accepted = true;
+  HttpResponse r;
+  r.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+  r.body = "<html><body>Signed out</body></html>";
+  return r;
 }
 
 HttpResponse WebStandIn::handle(const HttpRequest& request) {
@@ -471,6 +592,10 @@ bool WebStandIn::checkTavelore(WebRequest& log) {
     log.refusal = "signature";
     return false;
   }
+  if (WsNow() > token->second.expires) {
+    log.refusal = "token expired";
+    return false;
+  }
   if (verb != log.method) {
     log.refusal = "verb";
     return false;
@@ -511,10 +636,12 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
   // Community API: afc and session in the query.
   if (path.rfind("/Pindle/v1/", 0) == 0) {
     if (m != "GET") return refuse("method");
-    if (log.param("afc") != applicationCode_ || !sessionValid(log.param("session"))) return refuse("identity");
+    if (log.param("afc") != applicationCode_) return refuse("identity");
+    std::string why;
+    const WebMember* caller = sessionMember(log.param("session"), &why);
+    if (!caller) return refuse(why);
     log.accepted = true;
     const std::string call = path.substr(11);
-    const WebMember* caller = memberOf(log.param("session"));
     // A member acts on its own assets only.
     const std::string named = log.param("assetId");
     const CreatedAsset* target = named.empty() ? nullptr : createdAsset(named);
@@ -527,8 +654,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
         return refuse("metadata");
       }
       const QJsonObject metadata = QJsonDocument::fromJson(QByteArray::fromStdString(log.param("metadata"))).object();
-      const WebMember* owner = memberOf(log.param("session"));
-      m_createdAssets.push_back({id, owner ? owner->memberId : std::string(),
+      m_createdAssets.push_back({id, caller->memberId,
                                  metadata.value(QStringLiteral("title")).toString().toStdString(), std::string()});
       storeAssets();
       return WsJson(200, "{\"ASSETID\":\"" + id + "\"}");
@@ -536,8 +662,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     if (call == "GetMyAssets") {
       // The same list by the community call (the client lists at
       // /API/v1/Member/Assets).
-      const WebMember* owner = memberOf(log.param("session"));
-      return WsJson(200, assetList(owner ? owner->memberId : std::string()));
+      return WsJson(200, assetList(caller->memberId));
     }
     if (call == "DeleteAsset" && target) {
       m_createdAssets.erase(std::find_if(m_createdAssets.begin(), m_createdAssets.end(),
@@ -559,15 +684,17 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
   }
   // Community site: bridge headers.
   if (path.rfind("/API/", 0) == 0) {
-    const WebMember* member = memberOf(log.header("X-Session"));
-    if (log.header("X-AFC") != applicationCode_ || !member) return refuse("identity");
+    if (log.header("X-AFC") != applicationCode_) return refuse("identity");
+    std::string why;
+    const WebMember* member = sessionMember(log.header("X-Session"), &why);
+    if (!member) return refuse(why);
     if (path == "/API/V1/Z720/SignURL") {
-      if (log.param("session") != member->session) return refuse("session");
+      if (!WsSameText(log.param("session"), member->session)) return refuse("session");
       log.accepted = true;
       const std::string url = log.param("url");
       const std::string verb = log.param("httpVerb");
       const std::string token = "tok" + std::to_string(++counter_);
-      signed_[token] = {verb, url, member->memberId};
+      signed_[token] = {verb, url, member->memberId, WsNow() + m_tokenLifetime};
       signedOrder_.push_back(token);
       if (signedOrder_.size() > kSignedTokensKept) {
         signed_.erase(signedOrder_.front());
@@ -583,7 +710,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
                              ",\"MEMBERID\":" + WsQuote(member->memberId) + "}");
     }
     if ((path == "/API/v1/Member" || path == "/API/v1/Member/Avatar") && m == "PUT") {
-      if (log.header("X-Secure-Session") != member->secureSession) return refuse("secure session");
+      if (!WsSameText(log.header("X-Secure-Session"), member->secureSession)) return refuse("secure session");
       log.accepted = true;
       return WsJson(200, "{}");
     }
@@ -617,7 +744,8 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     return WsJson(404, "{}");
   }
   if (path == "/v1/Upload" && m == "POST") {
-    if (log.header("X-AFC") != applicationCode_ || !sessionValid(log.header("X-Session"))) return refuse("identity");
+    if (log.header("X-AFC") != applicationCode_) return refuse("identity");
+    if (std::string why; !sessionMember(log.header("X-Session"), &why)) return refuse(why);
     const std::string body = request.body;
     const std::string marker = "filename=\"";
     const std::size_t at = body.find(marker);
@@ -641,6 +769,9 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     HttpResponse r;
     r.body = "Upload Completed\nUploadID=U" + std::to_string(++counter_) + "\nUploadServer=" + hostPort();
     return r;
+    // A member's upload: with its session.
+    if (log.header("X-AFC") != applicationCode_) return refuse("identity");
+    if (std::string why; !sessionMember(log.header("X-Session"), &why)) return refuse(why);
   }
   if (path == "/Download/" || path.rfind("/files/", 0) == 0) {
     const bool download = path == "/Download/";
@@ -672,8 +803,10 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     const CreatedAsset* asset =
         it == store.end() && download && cut != std::string::npos ? createdAsset(key.substr(0, cut)) : nullptr;
     if (asset) {
-      const WebMember* member = memberOf(log.header("X-Session"));
-      if (log.header("X-AFC") != applicationCode_ || !member) return refuse("identity");
+      if (log.header("X-AFC") != applicationCode_) return refuse("identity");
+      std::string why;
+      const WebMember* member = sessionMember(log.header("X-Session"), &why);
+      if (!member) return refuse(why);
       if (asset->memberId != member->memberId) return forbid("another member's asset");
       HttpResponse r;
       if (!processor_ || asset->tavelore.empty() || asset->tavelore != key.substr(cut + 1) ||
@@ -696,6 +829,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     r.headers.emplace_back("Content-Type", "text/html");
     r.body = "<html><body>Signed in</body></html>";
     return r;
+  if (path == "/TokenAPI/logout.cfm") return signOut(log);
   }
   if (path == "/Event/v1/Log" && m == "POST") {
     if (log.header("Content-Type") != "application/json" ||
@@ -710,7 +844,13 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
   }
   // Tavelore API.
   if (path.rfind("/3.1/API/", 0) == 0) {
-    if (!checkTavelore(log)) return WsXml(401, "<Error><Code>SignatureDoesNotMatch</Code></Error>");
+    if (!checkTavelore(log)) {
+      if (log.refusal == "token expired")
+        return WsXml(401, "<Error><Code>TokenExpired</Code><Message>the signed URL's token expired " +
+                              WsDuration(m_tokenLifetime) +
+                              " after its signing: sign the request again</Message></Error>");
+      return WsXml(401, "<Error><Code>SignatureDoesNotMatch</Code></Error>");
+    }
     log.accepted = true;
     return routeTavelore(log, path.substr(8));
   }
@@ -724,14 +864,18 @@ HttpResponse WebStandIn::signIn(WebRequest& log) {
   }
   HttpResponse r;
   r.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
-  auto signedIn = [&](const WebMember& member) {
+  auto signedIn = [&](WebMember& member) {
     log.accepted = true;
     return "/TokenAPI/done?Session=" + QUrl::toPercentEncoding(QString::fromStdString(member.session)).toStdString() +
            "&SecureSession=" + QUrl::toPercentEncoding(QString::fromStdString(member.secureSession)).toStdString();
   };
-  const WebMember& first = members_.front();
+  WebMember& first = members_.front();
   if (first.password.empty()) {
     r.body = "<html><body>Signing in<script>location.replace('" + signedIn(first) + "');</script></body></html>";
+    // A sign-in uses the session: one idle past its time ends here, the
+    // member handed a new one.
+    sessionMember(member.session);
+    member.lastUsed = WsNow();
     return r;
   }
   std::string note;
@@ -739,7 +883,7 @@ HttpResponse WebStandIn::signIn(WebRequest& log) {
     const Pairs form = WsPairs(log.body);
     const QByteArray email = QByteArray::fromStdString(WsFind(form, "email")).trimmed().toLower();
     const QByteArray password = QByteArray::fromStdString(WsFind(form, "password"));
-    for (const WebMember& member : members_) {
+    for (WebMember& member : members_) {
       if (QByteArray::fromStdString(member.email).toLower() != email || member.password.empty()) continue;
       // Compares the digests: the time taken does not tell how much of the password matched.
       const QByteArray given = QCryptographicHash::hash(password, QCryptographicHash::Sha256);
@@ -834,6 +978,7 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
                           "</filelink>");
   }
   if (call.rfind("/tavelore/", 0) == 0) {
+  }
     std::string rest = call.substr(10);
     const std::string tavelore =
         rest.size() > 9 && rest.compare(rest.size() - 9, 9, "/progress") == 0 ? rest.substr(0, rest.size() - 9) : rest;

@@ -2,9 +2,11 @@
 // Stand-in for the service's web side, on 127.0.0.1 for the bridge's tests:
 // community API, community site (member, subscriptions, servers, URL
 // signing), upload and download services, tavelore API and event log, all on
-// one port. It issues sessions and checks them on every call, signs URLs and
-// checks each tavelore request against the URL it signed (verb, path, decoded
-// pairs, signature, client id), scrambles the storage credentials it issues
+// one port. It issues sessions and checks them on every call (a session ends
+// at sign-out and after an idle time), signs URLs and checks each tavelore
+// request against the URL it signed (verb, path, decoded pairs, signature,
+// client id, the token's lifetime), signs the links to a member's files with
+// a key of their own, scrambles the storage credentials it issues
 // with the client id, scripts the progress of a tavelore, and can be told to
 // fail (status, empty body, stall, dropped connection, raw replies, a reply
 // held until another request was answered).
@@ -13,7 +15,9 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -37,8 +41,8 @@ struct WebFault {
   std::string match;  // substring of "METHOD /path"
   int times = 1;      // -1: every matching request
   int status = 500;
-  std::string body;
-  std::string holdFor;
+  std::string body = {};
+  std::string holdFor = {};
 };
 
 struct WebRequest {
@@ -64,8 +68,17 @@ struct WebMember {
   std::string subscriptions = "[]";  // JSON array text
   // With a password the sign-in page asks for the e-mail and the password;
   // without one it signs the first member in at once.
-  std::string password;
+  std::string password = {};
+  // When the session was last used, in seconds since the epoch (0: when the
+  // member is added); the session ends once it is idle for longer than the
+  // stand-in's idle time.
+  std::int64_t lastUsed = 0;
 };
+
+// How long what the stand-in hands out holds, unless told otherwise.
+constexpr int kDefaultSessionIdleSeconds = 8 * 3600;  // a session, from its last use
+constexpr int kDefaultTokenLifetimeSeconds = 15 * 60;  // a signed URL's token, from its signing
+constexpr int kDefaultLinkLifetimeSeconds = 3600;      // a link to a member's file
 
 // A file registered with a tavelore (POST /file).
 struct TaveloreFile {
@@ -171,6 +184,19 @@ public:
   // Drops the faults still waiting for their requests.
   void clearFaults();
   // The processing behind the tavelore API (not owned; null: the scripted answers).
+  // The key the links to a member's files are signed with: a key of their
+  // own, never the one of the URL-signing call, so that no signature that
+  // call gives opens a link (by default one made at random for this
+  // stand-in; a service that keeps it keeps its links across a restart).
+  void setLinkKey(const std::string& key);
+  // How long a session holds without being used; a signed URL's token after
+  // its signing. Past it the request is refused (401) with the reason.
+  void setSessionIdleLimit(int seconds);
+  void setTokenLifetime(int seconds);
+  // Called with the member whenever its session changes (a new one made at
+  // the sign-in after the last ended) or was used again after a while
+  // (lastUsed), so that it can be kept. Called with the stand-in's lock held.
+  void setSessionKeeper(std::function<void(const WebMember&)> keeper);
   void setProcessor(TaveloreProcessor* processor);
   // Ids the stand-in issues (tavelores, files, ...) count on from this number.
   void setNextId(int id);
@@ -191,8 +217,15 @@ public:
 private:
   cloud::standin::HttpResponse handle(const cloud::standin::HttpRequest& request);
   cloud::standin::HttpResponse route(WebRequest& log, const cloud::standin::HttpRequest& request);
-  bool sessionValid(const std::string& session) const;
-  const WebMember* memberOf(const std::string& session) const;
+  // The member whose live session this is (compared in constant time), its
+  // use noted; null with the reason (*why) when there is none. Called with
+  // mutex_ held.
+  WebMember* sessionMember(const std::string& session, std::string* why = nullptr);
+  // Ends the member's session (sign-out, idle time): a new one is made for
+  // its next sign-in, and the signed URLs of the member are forgotten; the
+  // ended one is answered with the reason from then on.
+  void endSession(WebMember& member, const std::string& reason);
+  cloud::standin::HttpResponse signOut(WebRequest& log);
   bool checkTavelore(WebRequest& log);
   std::string sign(const std::string& verb, const std::string& url) const;
   cloud::standin::HttpResponse signIn(WebRequest& log);
@@ -219,6 +252,13 @@ private:
   std::vector<WebRequest> log_;
   std::vector<std::string> events_;
   std::vector<std::pair<std::string, std::string>> uploads_;
+  std::string m_linkKey;
+  int m_sessionIdle = kDefaultSessionIdleSeconds;
+  int m_tokenLifetime = kDefaultTokenLifetimeSeconds;
+  std::function<void(const WebMember&)> m_sessionKeeper;
+  // Sessions that ended, with the reason they are refused for (the latest ones).
+  std::map<std::string, std::string> m_endedSessions;
+  std::deque<std::string> m_endedOrder;
   std::vector<WebMember> members_;
   struct SignedUrl {
     std::string verb;
@@ -233,6 +273,7 @@ private:
   std::map<std::string, std::string> downloads_;
   std::map<std::string, std::string> assets_;
   // Assets made through the community API, in the order they were made.
+    std::int64_t expires = 0;  // seconds since the epoch
   struct CreatedAsset {
     std::string id;
     std::string memberId;
@@ -243,7 +284,7 @@ private:
   std::string m_assetFile;
   std::map<std::string, std::string> m_taveloreOwners;  // tavelore -> member id
   std::string m_ownerFile;
-  int m_linkLifetime = 3600;
+  int m_linkLifetime = kDefaultLinkLifetimeSeconds;
   // The member of the tavelore request being answered. Set with mutex_ held.
   std::string m_requestMember;
   // Called with mutex_ held.

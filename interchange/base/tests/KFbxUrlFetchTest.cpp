@@ -83,6 +83,57 @@ TEST(KFbxUrlFetchTest, BodiesOfHttpAnswers) {
   }
 }
 
+TEST(KFbxUrlFetchTest, BodiesAreCappedAndSayWhenTheyAreCut) {
+  struct Case {
+    const char* what;
+    const char* answer;
+    size_t maxBytes;
+    const char* text;
+    bool cut;
+  } cases[] = {
+      {"within the cap", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 5, "hello", false},
+      {"a length past the cap", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789", 4, "0123", true},
+      {"no length, a longer body", "HTTP/1.0 200 OK\r\n\r\n0123456789abcdefghij", 8, "01234567", true},
+      {"no length, the body fits exactly", "HTTP/1.0 200 OK\r\n\r\n01234567", 8, "01234567", false},
+      // 20 digits: past what a size_t holds; once wrapped the block had no room.
+      {"a huge length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nabc", 64, "abc", false},
+      {"a huge length, default cap", "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\nabc", 0,
+       "abc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OneShotServer server(c.answer);
+    KFbxFetchLimits limits;
+    if (c.maxBytes) limits.maxBytes = c.maxBytes;
+    bool cut = !c.cut;
+    char* text = KFbxFetchUrlText(server.Url("/big").c_str(), &cut, limits);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(cut, c.cut);
+    KFbxFreeFetchedText(text);
+  }
+}
+
+TEST(KFbxUrlFetchTest, APeerThatNeverAnswersEndsAtTheDeadline) {
+  // A listener that never accepts: the connection completes in its backlog
+  // and no byte ever comes.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t size = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  KFbxFetchLimits limits;
+  limits.seconds = 1;
+  bool cut = true;
+  EXPECT_EQ(KFbxFetchUrlText(url.c_str(), &cut, limits), nullptr);
+  EXPECT_FALSE(cut);
+  close(listener);
+}
+
 TEST(KFbxUrlFetchTest, RequestAsksForAFreshCopy) {
   OneShotServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   char* text = KFbxFetchUrlText(server.Url("/x?y=1").c_str());
