@@ -9,6 +9,7 @@
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/nodes/KFbxMarker.h"
 #include "interchange/scene/nodes/KFbxNode.h"
+#include "interchange/scene/nodes/KFbxSkeleton.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +356,40 @@ TEST_F(KitFbx7ReaderGeometryTest, ModelFieldsOutsideThePropertyBlock) {
     EXPECT_EQ(node->GetPostTargetRotation()[2], 3.0);
     EXPECT_FALSE(node->GetMultiLayer());
     EXPECT_EQ(node->GetMultiTake(), 4);
+  }
+}
+
+TEST_F(KitFbx7ReaderGeometryTest, OldSkeletonsUnderANonSkeletonParentInheritRSrs) {
+  // A under the root, B under A; both skeletons with inherit type 2.
+  const auto bone = [](int id, const char* name, int version) {
+    return "\tModel: " + std::to_string(id) + ", \"Model::" + name + "\", \"LimbNode\" {\n\t\tVersion: " +
+           std::to_string(version) +
+           "\n\t\tProperties70:  {\n\t\t\tP: \"InheritType\", \"enum\", \"\", \"\",2\n"
+           "\t\t\tP: \"DefaultAttributeIndex\", \"int\", \"Integer\", \"\",0\n\t\t}\n\t}\n"
+           "\tNodeAttribute: " +
+           std::to_string(id + 100) + ", \"NodeAttribute::" + name + "\", \"LimbNode\" {\n\t\tTypeFlags: \"Skeleton\"\n\t}\n";
+  };
+  const struct {
+    int versionA, versionB;
+    int inheritA, inheritB;
+  } cases[] = {{231, 231, 1, 2}, {232, 231, 2, 2}, {100, 232, 1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.versionA) + " " + std::to_string(c.versionB));
+    KFbxScene* scene = ReadObjects({"Model", "NodeAttribute"},
+                                   bone(5, "A", c.versionA) + bone(6, "B", c.versionB) +
+                                       "}\nConnections:  {\n\tC: \"OO\",105,5\n\tC: \"OO\",106,6\n"
+                                       "\tC: \"OO\",5,0\n\tC: \"OO\",6,5\n");
+    ASSERT_NE(scene, nullptr);
+    KFbxNode* a = scene->FindNode(KString("A"));
+    KFbxNode* b = scene->FindNode(KString("B"));
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(b->GetParent(), a);
+    ASSERT_TRUE(a->GetNodeAttribute() && a->GetNodeAttribute()->Is(KFbxSkeleton::ClassId()));
+    int inherit = -1;
+    ASSERT_TRUE(a->GetTransformInheritType(inherit));
+    EXPECT_EQ(inherit, c.inheritA);
+    ASSERT_TRUE(b->GetTransformInheritType(inherit));
+    EXPECT_EQ(inherit, c.inheritB);
   }
 }
 
