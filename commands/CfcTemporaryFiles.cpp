@@ -1,6 +1,7 @@
 #include "commands/CfcTemporaryFiles.h"
 
 #include "commands/CfcProjectFiles.h"
+#include "editor/CfcApp.h"
 #include "editor/CfcWorkingFolder.h"
 #include "framework/CdnTempFiles.h"
 #include "webpanel/jsinterop.h"
@@ -8,7 +9,13 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSettings>
 #include <QtCore/QStringList>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+
+#include <unistd.h>
 
 #include <vector>
 
@@ -106,16 +113,87 @@ void EmptyOwnWorkingFolder(const QString& workingFolder, bool keepThumbnails) {
 
 }  // namespace
 
+namespace {
+
+// The thumbnails the program writes in a working folder ("thumbnails/<photo
+// name>_dd_MM_yyyy_hh_mm_ss_<size>.png"), regular files of the user's only,
+// and the folder itself once empty. A folder the user chose keeps anything
+// else.
+void RemoveOwnThumbnails(const QString& workingFolder) {
+  static const QRegularExpression name(QStringLiteral("^.+_\\d\\d_\\d\\d_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d+\\.png$"));
+  const QString folder = CleanAbsolute(workingFolder) + QStringLiteral("/thumbnails");
+  const QFileInfo info(folder);
+  if (!info.isDir() || info.isSymLink()) return;
+  QDir dir(folder);
+  for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (file.isSymLink() || !name.match(file.fileName()).hasMatch() || file.ownerId() != ::geteuid()) continue;
+    QFile::remove(file.absoluteFilePath());
+  }
+  if (dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) QDir().rmdir(folder);
+}
+
+// The program's own names in a working folder no running copy holds: all
+// but the marker in a folder it made (CfcWorkingFolder::Clean), else its
+// temporary names of every run and its thumbnails.
+void RemoveOwnNamesInWorkingFolder(const QString& workingFolder) {
+  const QString working = CleanAbsolute(workingFolder);
+  if (working.isEmpty() || !QFileInfo(working).isDir()) return;
+  if (!HoldTempFolder(CdnString(working)) || !TakeTempFolderAlone(CdnString(working))) return;
+  if (CfcWorkingFolder::MayClean(working)) {
+    CfcWorkingFolder::Clean(working, QString());
+  } else {
+    RemoveEarlierTempNames(CdnString(working));
+    RemoveOwnThumbnails(working);
+  }
+  ShareTempFolder(CdnString(working));
+}
+
+const QString kWorkingFoldersKey = QStringLiteral("PrefKernel/ProgramWorkingDirs");
+
+// The working folders the program worked in, in this run and earlier ones,
+// kept in the settings until their clean-up.
+QStringList RecordedWorkingFolders() {
+  return OpenClientSettings(QStringLiteral("ADT_PREF"))->value(kWorkingFoldersKey).toStringList();
+}
+
+void RecordWorkingFolders(const QStringList& folders) {
+  auto settings = OpenClientSettings(QStringLiteral("ADT_PREF"));
+  if (folders.isEmpty())
+    settings->remove(kWorkingFoldersKey);
+  else
+    settings->setValue(kWorkingFoldersKey, folders);
+}
+
+}  // namespace
+
 void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorkingFolder) {
   RemoveProcessTempNames();
   RemoveDownloadedCaptures(QString());
-  // Only a folder of the program's own, below its private folder, is emptied.
-  if (cleanWorkingFolder) EmptyOwnWorkingFolder(workingFolder, false);
+  // Only a folder of the program's own, below its private folder, is
+  // emptied; in a folder the user chose only the program's thumbnails go.
+  if (cleanWorkingFolder) {
+    EmptyOwnWorkingFolder(workingFolder, false);
+    const QString working = CleanAbsolute(workingFolder);
+    if (!working.isEmpty() && !IsWithin(working, PrivateTemporaryFolder())) RemoveOwnThumbnails(working);
+  }
+  // The folders made in /tmp in place of an unusable TMPDIR go with the run.
+  if (!UnusableTemporaryFolderNotice().isEmpty()) RemoveFoldersMadeBelow(CdnString(u"/tmp"));
 }
 
 void RemoveEarlierRunsTemporaryFiles(const QString& workingFolder, bool withThumbnails) {
   RemoveEarlierTempNames(GetTempDirectory(false));
   const QString working = CleanAbsolute(workingFolder);
+  // The program's names in the folders it worked in before the working
+  // folder was changed go, once no running copy holds them.
+  QStringList recorded = RecordedWorkingFolders();
+  for (qsizetype i = recorded.size() - 1; i >= 0; --i) {
+    const QString earlier = CleanAbsolute(recorded[i]);
+    if (earlier == working) continue;
+    RemoveOwnNamesInWorkingFolder(earlier);
+    recorded.removeAt(i);
+  }
+  if (!working.isEmpty() && !recorded.contains(working)) recorded << working;
+  RecordWorkingFolders(recorded);
   if (!working.isEmpty() && TakeTempFolderAlone(CdnString(working))) {
     // The thumbnails' folder stays for this run's thumbnails.
     const QString thumbnails = working + QStringLiteral("/thumbnails");
@@ -124,6 +202,8 @@ void RemoveEarlierRunsTemporaryFiles(const QString& workingFolder, bool withThum
       CfcWorkingFolder::Clean(working, thumbnails);
     else
       EmptyOwnWorkingFolder(working, true);
+    // A folder the user chose: the temporary names of the runs before.
+    if (!own && !IsWithin(working, PrivateTemporaryFolder())) RemoveEarlierTempNames(CdnString(working));
     if (withThumbnails && (own || IsWithin(working, PrivateTemporaryFolder())) && QFileInfo(thumbnails).isDir() &&
         !QFileInfo(thumbnails).isSymLink())
       EmptyFolder(CdnString(thumbnails), {});
@@ -138,6 +218,36 @@ void RemoveEarlierRunsTemporaryFiles(const QString& workingFolder, bool withThum
   for (const QFileInfo& entry : entries)
     RemoveFolderTree(CdnString(entry.absoluteFilePath()));
   ShareTempFolder(privateFolder);
+}
+
+const QString& UnusableTemporaryFolderNotice() {
+  // Taken once, at the start: main then points TMPDIR at the folder used.
+  static const QString notice = GetUnusableTempFolderNotice().ToQString();
+  return notice;
+}
+
+QString TemporaryFoldersNotice() {
+  QStringList lines;
+  if (!UnusableTemporaryFolderNotice().isEmpty()) lines << UnusableTemporaryFolderNotice();
+  lines << CfcWorkingFolder::Refusals();
+  return lines.join(QLatin1Char('\n'));
+}
+
+QLabel* ShowTemporaryFoldersNotice(QWidget* page) {
+  const QString notice = TemporaryFoldersNotice();
+  auto* box = page ? qobject_cast<QBoxLayout*>(page->layout()) : nullptr;
+  if (notice.isEmpty() || !box) return nullptr;
+  auto* label = page->findChild<QLabel*>(QStringLiteral("m_pLaTemporaryFolders"));
+  if (!label) {
+    label = new QLabel(page);
+    label->setObjectName(QStringLiteral("m_pLaTemporaryFolders"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->insertWidget(0, label);
+  }
+  label->setText(notice);
+  return label;
 }
 
 }  // namespace commands

@@ -9,6 +9,9 @@
 
 #include <QtCore/QString>
 
+class QLabel;
+class QWidget;
+
 namespace zp {
 inline namespace commands {
 
@@ -27,16 +30,38 @@ void RemoveDownloadedCaptures(const QString& keepPath);
 // meshes, packing folders, work files, copies), the noted captures and,
 // with cleanWorkingFolder, everything in the working folder when it is the
 // program's own (inside its private temporary folder): thumbnails and the
-// projects set aside there. A working folder of the user's keeps what the
-// process did not make in it.
+// projects set aside there; in a working folder the user chose, only the
+// program's thumbnails ("thumbnails/<photo>_<date>_<size>.png"). A working
+// folder of the user's keeps what the process did not make in it. After a
+// start with an unusable TMPDIR, the folders the run made in /tmp in its
+// place go too.
 void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorkingFolder);
 
 // The program's start: what an earlier run of the user's left (one stopped
 // outright, or that crashed) when no running copy of the program holds it:
-// the temporary names in the private temporary folder, everything in the
-// working folder the program made (CfcWorkingFolder::Clean; its thumbnails
-// too with withThumbnails) and the captures downloaded from My corner.
+// the temporary names in the private temporary folder and in the working
+// folder, everything in the working folder the program made
+// (CfcWorkingFolder::Clean; its thumbnails too with withThumbnails) and the
+// captures downloaded from My corner. The working folders of earlier runs
+// are kept in the settings (ADT_PREF "PrefKernel/ProgramWorkingDirs"): one
+// that is no longer the working folder (changed in the preferences) loses
+// the program's names (a folder the program made: all but its marker; one
+// the user chose: the program's temporary names and thumbnails) and leaves
+// the list.
 void RemoveEarlierRunsTemporaryFiles(const QString& workingFolder, bool withThumbnails);
+
+// What the program read of TMPDIR at its start: the notice of a TMPDIR that
+// cannot be used (GetUnusableTempFolderNotice, taken at the first call; main
+// calls it before anything else), else empty.
+const QString& UnusableTemporaryFolderNotice();
+// The start's notices about the temporary and working folders, one a line:
+// an unusable TMPDIR, and each working folder refused with the one used
+// instead (CfcWorkingFolder::Refusals); empty when all were used as named.
+QString TemporaryFoldersNotice();
+// Shows TemporaryFoldersNotice at the top of the page (the start page), in
+// a label named "m_pLaTemporaryFolders", made once; null (nothing shown)
+// when there is nothing to say or the page has no box layout.
+QLabel* ShowTemporaryFoldersNotice(QWidget* page);
 
 }  // namespace commands
 }  // namespace zp

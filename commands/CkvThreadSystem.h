@@ -1,6 +1,8 @@
 // CkvThreadSystem: a thread that runs one outside program with its arguments
-// and waits for it to exit. The owner deletes it (or connects its finished
-// signal to deleteLater).
+// and waits for it to exit. The program runs in a process group of its own
+// (its own helpers with it), so that the client can stop the whole run when
+// it is itself stopped (StopAll). The owner deletes it (or connects its
+// finished signal to deleteLater).
 #pragma once
 
 #include <QtCore/QStringList>
@@ -14,9 +16,18 @@ class CkvThreadSystem : public QThread {
 
 public:
   CkvThreadSystem(QString program, QStringList arguments);
-  // QProcess::execute's answer: the exit code, -2 when the program could not
-  // be started, -1 when it crashed (-1 before it ends).
+  // The exit code, -2 when the program could not be started, -1 when it
+  // crashed or was stopped by a signal (-1 before it ends).
   int GetExitCode() const { return m_exitCode; }
+
+  // Stops every program these threads still run: SIGTERM to its process
+  // group (checked to be the group of a child of this process that leads
+  // it), then SIGKILL to those still there after waitMs; returns once they
+  // have ended (at most twice waitMs). The number of programs stopped. A
+  // program stopped so removes its unfinished output itself (the batch
+  // program's cancel); the files named after the client's temporary names
+  // go with them at the client's end.
+  static int StopAll(int waitMs);
 
 protected:
   void run() override;

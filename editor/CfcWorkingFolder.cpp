@@ -23,6 +23,17 @@ bool Hold(const QString& path) {
   return true;
 }
 
+QStringList& RefusalTexts() {
+  static QStringList texts;
+  return texts;
+}
+
+void NoteRefusal(const QString& wanted, const QString& why, const QString& used) {
+  const QString text = QStringLiteral("The working folder %1 cannot be used: %2; the working files go to %3 instead.")
+                           .arg(wanted, why, used);
+  if (!RefusalTexts().contains(text)) RefusalTexts() << text;
+}
+
 }  // namespace
 
 const QString& CfcWorkingFolder::MarkerName() {
@@ -63,15 +74,21 @@ QString CfcWorkingFolder::Choose(const QString& wanted, QString* refusal) {
   // A folder beside it would be as open to the other user.
   if (!openParent) {
     const QString beside = MakePrivateFolderBeside(CdnString(path)).ToQString();
-    if (!beside.isEmpty() && beside != path && Prepare(beside)) return beside;
+    if (!beside.isEmpty() && beside != path && Prepare(beside)) {
+      NoteRefusal(path, why.ToQString(), beside);
+      return beside;
+    }
   }
   QString fallback = CleanPathOf(GetDefaultTempDirectory().ToQString());
   if (fallback.isEmpty() || fallback == path || !Prepare(fallback)) {
     fallback = CjsDefaultTempFolder();
     Prepare(fallback);
   }
+  NoteRefusal(path, why.ToQString(), fallback);
   return fallback;
 }
+
+QStringList CfcWorkingFolder::Refusals() { return RefusalTexts(); }
 
 bool CfcWorkingFolder::MayClean(const QString& folder) {
   const QString path = CleanPathOf(folder);

@@ -39,6 +39,9 @@ public:
   // or another user could replace one there, the process's default one
   // (GetDefaultTempDirectory, else CjsDefaultTempFolder).
   static QString Choose(const QString& wanted, QString* refusal);
+  // What Choose refused in this process, one text each: "The working folder
+  // <wanted> cannot be used: <why>; the working files go to <used> instead."
+  static QStringList Refusals();
   // True when the folder may be emptied: an absolute path to a real folder
   // (no link on the way), neither the root nor the home folder, holding the
   // marker.

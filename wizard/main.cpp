@@ -8,6 +8,7 @@
 #include "commands/CfcExportCommands.h"
 #include "commands/CfcMovieRenderer.h"
 #include "commands/CfcTemporaryFiles.h"
+#include "commands/CkvThreadSystem.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcJsInteropHost.h"
 #include "editor/CfcPrefPages.h"
@@ -55,9 +56,10 @@ std::unique_ptr<IfcWebPanel> MakeWebPanelForm(QWidget* parent, const QString& pr
       form, [form](const QString& url) { form->LoadUrl(url); }, [form](int w, int h) { form->ResizeView(w, h); });
 }
 
-// A stop asked by a signal (a logout, a shutdown: SIGTERM, SIGHUP) reaches
-// the event loop through a socket: the program then ends as File > Quit
-// ends it, without asking to save.
+// A stop asked by a signal (a logout, a shutdown: SIGTERM, SIGHUP; an
+// interrupt, SIGINT, unless ignored) reaches the event loop through a
+// socket: the program then ends as File > Quit ends it, without asking to
+// save, and stops the outside programs it runs (a local computation).
 int g_stopSocket[2] = {-1, -1};
 bool g_stopped = false;
 
@@ -106,6 +108,11 @@ void InstallStopSignals(QObject* owner) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  // The outside programs run in groups of their own, which a terminal's
+  // interrupt no longer reaches: the client stops them.
+  struct sigaction interrupt {};
+  if (sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler != SIG_IGN)
+    sigaction(SIGINT, &action, nullptr);
 }
 
 bool ReadShowConsole() {
@@ -116,6 +123,12 @@ bool ReadShowConsole() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A TMPDIR that cannot be used is told and replaced for the whole run (the
+  // programs the client starts too) before anything is made there.
+  if (const QString& notice = UnusableTemporaryFolderNotice(); !notice.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(notice));
+    qputenv("TMPDIR", "/tmp");
+  }
   QSurfaceFormat format;
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
   format.setVersion(2, 1);
@@ -150,6 +163,9 @@ int main(int argc, char** argv) {
   if (!CdnCheckProgramSeams("ZelvoPindle", missing)) return 1;
   // What the program unpacked or wrote for its captures goes with it.
   const auto removeTemporaryFiles = [] {
+    // A computation still running (the client stopped by a signal) ends
+    // first, its unfinished output removed, so its files can go below.
+    CkvThreadSystem::StopAll(10000);
     CfcApp* editor = GetMainWindow();
     CdnPreferences* preferences = CdnApplication::GetPreferences();
     const bool clean = editor ? editor->IsClearTempOnExit() : preferences && preferences->GetCleanTmpDirOnExit();
@@ -168,6 +184,8 @@ int main(int argc, char** argv) {
   CfcJsInteropHost webHost(GetMainWindow());
   CdnKVWizard wizard;
   CdnKVCommandWizard commandWizard(wizard);
+  // The start page says which folders are used in place of refused ones, and why.
+  ShowTemporaryFoldersNotice(wizard.Form().page_1);
   // A critical server notice ends the program before any window shows; what
   // it made goes as at every other end.
   if (wizard.QuitRequested() || g_stopped) {
@@ -210,6 +228,8 @@ int main(int argc, char** argv) {
 
   int code = 0;
   if (!g_stopped && wizard.OnWizardEvent(QStringLiteral("START"))) code = QApplication::exec();
+  // A local computation still running ends with the loop (a stop by signal).
+  CkvThreadSystem::StopAll(10000);
   // Problem 14 leaves the loop with status 0; nothing more is saved then.
   if (wizard.QuitRequested()) {
     removeTemporaryFiles();

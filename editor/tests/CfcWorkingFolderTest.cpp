@@ -188,8 +188,10 @@ TEST_F(CfcWorkingFolderTest, TheDefaultFolderTakenInAdvanceIsReplacedByAPrivateO
   }
 }
 
-// A private folder of the user's made beside the taken name in an earlier
-// run is taken again rather than a new one each run; one open to others is not.
+// A private folder the program made beside the taken name in an earlier
+// run (its marker in it) is taken again rather than a new one each run; one
+// open to others is not, and neither is a folder of the user's own that only
+// matches the name ("-abc123", mode 0700, no marker): it is left as it was.
 TEST_F(CfcWorkingFolderTest, AnEarlierPrivateReplacementIsTakenAgain) {
   const QByteArray savedTemp = qgetenv("TMPDIR");
   const QString name = QStringLiteral("/ZelvoPindleTemp-") + QString::number(::geteuid());
@@ -197,16 +199,120 @@ TEST_F(CfcWorkingFolderTest, AnEarlierPrivateReplacementIsTakenAgain) {
   ASSERT_TRUE(QDir().mkpath(shared));
   ASSERT_TRUE(QFile(shared + name).open(QIODevice::WriteOnly));
   const QString open = shared + name + QStringLiteral("-aaaaaa");
+  const QString users = shared + name + QStringLiteral("-abc123");
   const QString earlier = shared + name + QStringLiteral("-bbbbbb");
-  ASSERT_TRUE(QDir().mkpath(open));
-  ASSERT_TRUE(QDir().mkpath(earlier));
+  for (const QString& folder : {open, users, earlier}) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TouchFile(folder + QLatin1Char('/') + QLatin1String(PrivateFolderMarkerName()));
+  }
+  // The user's own: no marker, a file of the user's in it.
+  ASSERT_TRUE(QFile::remove(users + QLatin1Char('/') + QLatin1String(PrivateFolderMarkerName())));
+  TouchFile(users + QStringLiteral("/notes.txt"));
   ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(users).constData(), 0700), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(earlier).constData(), 0700), 0);
   qputenv("TMPDIR", shared.toLocal8Bit());
   const QString working = CjsDefaultTempFolder();
   qputenv("TMPDIR", savedTemp);
   EXPECT_EQ(working, earlier);
-  EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3) << "no new folder";
+  EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 4) << "no new folder";
+  ASSERT_TRUE(CfcWorkingFolder::Prepare(working));
+  EXPECT_TRUE(CfcWorkingFolder::Clean(working, QString()));
+  EXPECT_TRUE(QFileInfo(working + QLatin1Char('/') + QLatin1String(PrivateFolderMarkerName())).isFile())
+      << "the clean-up keeps the folder the program's";
+  EXPECT_EQ(QDir(users).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QStringLiteral("notes.txt")});
+}
+
+// Only the user's own folders beside the wanted name (no marker): a fresh
+// folder is made and marked; none of the user's is adopted nor changed.
+TEST_F(CfcWorkingFolderTest, AUsersFolderMatchingTheNameBesideIsNeverAdopted) {
+  const QString wanted = Path(QStringLiteral("wanted"));
+  ASSERT_TRUE(QFile(wanted).open(QIODevice::WriteOnly));  // the name is taken
+  const QString users = wanted + QStringLiteral("-abc123");
+  TouchFile(users + QStringLiteral("/holiday.jpg"));
+  ASSERT_EQ(::chmod(QFile::encodeName(users).constData(), 0700), 0);
+  const QString beside = MakePrivateFolderBeside(CdnString(wanted)).ToQString();
+  EXPECT_NE(beside, users);
+  EXPECT_TRUE(beside.startsWith(wanted + QLatin1Char('-'))) << beside.toStdString();
+  EXPECT_TRUE(QFileInfo(beside + QLatin1Char('/') + QLatin1String(PrivateFolderMarkerName())).isFile());
+  EXPECT_EQ(QDir(users).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QStringLiteral("holiday.jpg")});
+}
+
+// A working folder below a folder another user may write in, two or more
+// levels up, is refused with that folder named, and nothing is made below
+// it; a sticky folder of root's on the way (/tmp) is safe. What was refused
+// is told (Refusals), with the folder used instead.
+TEST_F(CfcWorkingFolderTest, AWorkingFolderBelowAnOpenAncestorIsRefused) {
+  ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0700), 0);
+  const QString open = Path(QStringLiteral("open"));
+  ASSERT_TRUE(QDir().mkpath(open + QStringLiteral("/mine/deeper")));
+  ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+  const struct {
+    const char* name;
+    QString folder;
+  } cases[] = {
+      {"two levels below", open + QStringLiteral("/mine/work")},
+      {"three levels below", open + QStringLiteral("/mine/deeper/work")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CdnString why;
+    EXPECT_FALSE(IsUsableWorkingFolder(CdnString(c.folder), &why));
+    EXPECT_EQ(why.ToQString(), QStringLiteral("other users can write in the folder ") + open);
+    QString refusal;
+    const QString working = CfcWorkingFolder::Choose(c.folder, &refusal);
+    EXPECT_FALSE(working.startsWith(open + QLatin1Char('/'))) << working.toStdString();
+    EXPECT_EQ(refusal, QStringLiteral("other users can write in the folder ") + open);
+    EXPECT_FALSE(QFileInfo::exists(c.folder));
+    bool told = false;
+    for (const QString& text : CfcWorkingFolder::Refusals())
+      told = told || (text.contains(c.folder) && text.contains(open) && text.contains(working));
+    EXPECT_TRUE(told) << CfcWorkingFolder::Refusals().join(QLatin1Char('\n')).toStdString();
+  }
+  // A link on the way is judged where it leads.
+  ASSERT_TRUE(QFile::link(open + QStringLiteral("/mine"), Path(QStringLiteral("link"))));
+  CdnString why;
+  EXPECT_FALSE(IsUsableWorkingFolder(CdnString(Path(QStringLiteral("link/work"))), &why));
+  EXPECT_EQ(why.ToQString(), QStringLiteral("other users can write in the folder ") + open);
+  // Below /tmp (sticky, root's) and a folder of the user's: usable.
+  QTemporaryDir underTmp(QStringLiteral("/tmp/working-XXXXXX"));
+  ASSERT_TRUE(underTmp.isValid());
+  EXPECT_TRUE(IsUsableWorkingFolder(CdnString(underTmp.path() + QStringLiteral("/a/work")), nullptr));
+}
+
+// TMPDIR naming a file, or a folder another user may write in (not
+// sticky): the temporary folders are made in /tmp, and the notice names
+// TMPDIR, why and the folder used.
+TEST_F(CfcWorkingFolderTest, AnUnusableTmpdirIsToldAndReplaced) {
+  const QByteArray savedTemp = qgetenv("TMPDIR");
+  const QString file = Path(QStringLiteral("a-file"));
+  TouchFile(file);
+  const QString open = Path(QStringLiteral("open-tmp"));
+  ASSERT_TRUE(QDir().mkpath(open));
+  ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+  const struct {
+    QString tmpdir;
+    const char* why;
+  } cases[] = {{file, "it is not a folder"}, {open, "other users can write in the folder "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tmpdir.toStdString());
+    qputenv("TMPDIR", QFile::encodeName(c.tmpdir));
+    const QString notice = GetUnusableTempFolderNotice().ToQString();
+    const QString named = GetNamedSystemTempFolder().ToQString();
+    const QString bridge = CjsDefaultPrivateFolder();
+    qputenv("TMPDIR", savedTemp);
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("TMPDIR names ") + c.tmpdir)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QLatin1String(c.why))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral(" the temporary files go to /tmp/"))) << notice.toStdString();
+    EXPECT_EQ(named, QStringLiteral("/tmp"));
+    EXPECT_TRUE(bridge.startsWith(QStringLiteral("/tmp/"))) << bridge.toStdString();
+  }
+  EXPECT_TRUE(QDir(open).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+  qputenv("TMPDIR", QFile::encodeName(root.path()));
+  EXPECT_TRUE(GetUnusableTempFolderNotice().IsEmpty());
+  qputenv("TMPDIR", savedTemp);
 }
 
 // Two running copies of the program share the working folder: the one that
@@ -304,7 +410,7 @@ TEST_F(CfcWorkingFolderTest, AChosenFolderNotTheUsersIsReplacedByAPrivateOneBesi
   }
   const bool asRoot = ::geteuid() == 0;
   const passwd* nobody = ::getpwnam("nobody");
-  if (asRoot) ASSERT_NE(nobody, nullptr) << "no user \"nobody\"";
+  if (asRoot) { ASSERT_NE(nobody, nullptr) << "no user \"nobody\""; }
   ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
   const QString shared = Path(QStringLiteral("shared"));
   ASSERT_TRUE(QDir().mkpath(shared + QStringLiteral("/theirs")));
