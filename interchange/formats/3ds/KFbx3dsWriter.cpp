@@ -124,24 +124,36 @@ bool CopyFileSafely3ds(const std::string& source, const std::string& target) {
 
 }  // namespace
 
+void KFbx3dsRenamer::Reserve(std::string name, size_t limit) {
+  const size_t colons = name.find("::");
+  if (colons != std::string::npos) name.erase(0, colons + 2);
+  if (name.size() > limit) name.resize(limit);
+  mReserved.insert(name);
+}
+
 bool KFbx3dsRenamer::Rename(std::string& name, size_t limit) {
   const size_t colons = name.find("::");
   if (colons != std::string::npos) name.erase(0, colons + 2);
+  bool shortened = false;
   if (name.size() > limit) {
     name.resize(limit);
-    if (mIndex.count(name) && limit > 3) name.resize(limit - 3);
+    if (mNames.count(name) && limit > 3) {
+      name.resize(limit - 3);
+      shortened = true;
+    }
   }
+  // The object's own name is taken only when given out; a shortened or
+  // numbered one also when another object holds it.
   bool numbered = false;
-  auto found = mIndex.find(name);
-  if (found != mIndex.end()) {
-    auto& entry = mEntries[found->second];
-    name = entry.first + std::to_string(++entry.second);
+  if (mNames.count(name) || (shortened && mReserved.count(name))) {
+    const std::string base = name;
+    int& counter = mCounters[base];
+    do
+      name = base + std::to_string(++counter);
+    while (mNames.count(name) || mReserved.count(name));
     numbered = true;
   }
-  if (!mIndex.count(name)) {
-    mIndex.emplace(name, mEntries.size());
-    mEntries.emplace_back(name, 0);
-  }
+  mNames.insert(name);
   return numbered;
 }
 
@@ -365,30 +377,38 @@ bool KFbx3dsWriter::PrepareWrite() {
     return false;
   }
   // Node names to 10 characters, then material names to 15, unique among
-  // both: one renamer serves the two.
-  KFbx3dsRenamer renamer;
+  // both: one renamer serves the two. A name an object holds is not given
+  // to another one.
+  mNames.Clear();
   std::vector<KFbxNode*> walk{mScene->GetRootNode()};
   for (size_t i = 0; i < walk.size(); ++i) {
-    std::string name = walk[i]->GetName();
-    renamer.Rename(name, 10);
-    walk[i]->SetName(name.c_str());
+    mNames.Reserve(walk[i]->GetName(), 10);
     for (int c = 0; c < walk[i]->GetChildCount(); ++c)
       walk.push_back(walk[i]->GetChild(c));
   }
   const KFbxClassHandle materialClass = KFbxSurfaceMaterial::ClassId();
+  for (int i = 0; i < mScene->GetSrcObjectCount(&materialClass); ++i)
+    mNames.Reserve(mScene->GetSrcObject(&materialClass, i)->GetName(), 15);
+  for (KFbxNode* node : walk) {
+    std::string name = node->GetName();
+    mNames.Rename(name, 10);
+    node->SetName(name.c_str());
+  }
   for (int i = 0; i < mScene->GetSrcObjectCount(&materialClass); ++i) {
     KFbxObject* material = mScene->GetSrcObject(&materialClass, i);
     std::string name = material->GetName();
-    renamer.Rename(name, 15);
+    mNames.Rename(name, 15);
     material->SetName(name.c_str());
   }
+  mMaterialRecords.clear();
+  mMaterialRecordNames.clear();
+  mDefaultMaterials.clear();
   // The keyframer length: the last key of any node, else 100 frames; the
   // animation option leaves it as it is.
   mLastFrame = 0;
   for (KFbxNode* node : walk)
     mLastFrame = std::max(mLastFrame, KeyCount(node, true) - 1);
   if (mLastFrame == 0) mLastFrame = 100;
-  mMeshCounter = 0;
   mTextureNames.clear();
   mMapOwners.clear();
   return true;
@@ -571,23 +591,31 @@ std::string KFbx3dsWriter::ExportMaterial(KFbxNode* node, KFbxMesh* mesh, int ma
   // to the second, which then fills both maps.
   KFbxFileTexture* first = firstIndex >= 0 ? UsableTexture3ds(mesh->GetTexture(firstIndex)) : nullptr;
   KFbxFileTexture* second = secondIndex >= 0 ? UsableTexture3ds(mesh->GetTexture(secondIndex)) : nullptr;
-  if (!first && second) {
-    first = second;
-    firstIndex = secondIndex;
-  }
+  if (!first && second) first = second;
   if (first && !*first->GetFileName()) first = nullptr;
   if (second && !*second->GetFileName()) second = nullptr;
   if (!first) second = nullptr;
+  auto* material = static_cast<KFbxSurfaceMaterial*>(node->GetMaterial(materialIndex));
+  // One record per material and maps: met again (another mesh, another part
+  // of a split mesh), the record written serves. A record takes its
+  // material's name (cut to 14 characters without a map); a further
+  // combination of the same material takes a numbered one.
+  const MaterialKey3ds key{mDefaultMaterials.count(material) ? nullptr : material, first, second};
+  if (const auto known = mMaterialRecordNames.find(key); known != mMaterialRecordNames.end()) return known->second;
+  std::string name = material ? material->GetName() : "Default";
+  if (name.size() > (first ? 15u : 14u)) name.resize(first ? 15 : 14);
+  while (mMaterialRecords.count(name))
+    mNames.Rename(name, 15);
+  mMaterialRecords[name] = key;
+  mMaterialRecordNames[key] = name;
   MaterialRecord3ds* r = nullptr;
   NewMaterialRecord3ds(&r);
   if (!r) return "";
-  auto* material = static_cast<KFbxSurfaceMaterial*>(node->GetMaterial(materialIndex));
   auto number = [](KFbxProperty& p) {
     double v = 1;
     p.GetValue(&v, eKFbxNumber);
     return v;
   };
-  std::string name = material ? material->GetName() : "Default";
   if (material && material->Is(KFbxSurfaceLambert::ClassId())) {
     auto* lambert = static_cast<KFbxSurfaceLambert*>(material);
     const KFbxVector4 a = WriterVector3ds(lambert->AmbientColor), d = WriterVector3ds(lambert->DiffuseColor);
@@ -646,10 +674,6 @@ std::string KFbx3dsWriter::ExportMaterial(KFbxNode* node, KFbxMesh* mesh, int ma
   r->shading = 3;
   r->twoSided = 1;
   if (first) {
-    const std::string prefix = std::to_string(mMeshCounter) + ".Mat" + std::to_string(materialIndex);
-    const std::string generated = second ? prefix + "T" + std::to_string(firstIndex) + "T" + std::to_string(secondIndex)
-                                         : prefix + "Tex" + std::to_string(firstIndex);
-    if (generated.size() < 15) name = generated;
     CopyField3ds(r->texture.name, MapFileName(first, name));
     r->texture.strength = 1.0f;
     PlaceMap3ds(first, r->texture);
@@ -662,8 +686,6 @@ std::string KFbx3dsWriter::ExportMaterial(KFbxNode* node, KFbxMesh* mesh, int ma
       r->texture2.strength = float(blend == KFbxTexture::eAdditive ? alpha / 2 : alpha);
       PlaceMap3ds(second, r->texture2);
     }
-  } else if (name.size() > 14) {
-    name.resize(14);
   }
   CopyField3ds(r->name, name);
   StoreMaterial3ds(mDatabase, r);
@@ -674,6 +696,7 @@ std::string KFbx3dsWriter::ExportMaterial(KFbxNode* node, KFbxMesh* mesh, int ma
 void KFbx3dsWriter::AddDefaultMaterial(KFbxNode* node, KFbxMesh* mesh) {
   KFbxSurfaceLambert* lambert = KFbxSurfaceLambert::Create(mScene, "Default");
   if (!lambert) return;
+  mDefaultMaterials.insert(lambert);
   const double grey[3] = {0.588, 0.588, 0.588};
   lambert->AmbientColor.SetValue(grey, eKFbxVector);
   lambert->DiffuseColor.SetValue(grey, eKFbxVector);
@@ -788,7 +811,6 @@ std::vector<std::string> KFbx3dsWriter::ExportMesh(KFbxNode* node, KFbxMesh* mes
     std::fill(local.begin(), local.end(), -1);
     for (size_t j = 0; j < part.vertices.size(); ++j)
       local[size_t(part.vertices[j])] = int(j);
-    ++mMeshCounter;
     MeshRecord3ds* r = nullptr;
     NewMeshRecord3ds(&r, uint16_t(part.vertices.size()), uint16_t(part.triangles.size()),
                      kMeshVertices3ds | kMeshFaces3ds | kMeshSmoothing3ds | kMeshTexVertices3ds);
@@ -817,11 +839,15 @@ std::vector<std::string> KFbx3dsWriter::ExportMesh(KFbxNode* node, KFbxMesh* mes
     // Faces, smoothing masks and material combinations.
     KFbxLayerElementMaterial* materials = layer ? layer->GetMaterials() : nullptr;
     KFbxLayerElementTexture* textures = layer ? layer->GetTextures(KFbxLayerElement::eDiffuseTextures) : nullptr;
-    auto indexOf = [](KFbxLayerElement* element, int p) {
+    auto entryOf = [](KFbxLayerElement* element, int p) {
       if (!element || element->GetIndexArray().GetCount() == 0) return 0;
       const int at = element->GetMappingMode() == KFbxLayerElement::eAllSame ? 0 : p;
-      return at < element->GetIndexArray().GetCount() ? std::max(0, element->GetIndexArray().GetIntAt(at)) : 0;
+      return at < element->GetIndexArray().GetCount() ? element->GetIndexArray().GetIntAt(at) : 0;
     };
+    // A material index of -1 is the first material; a texture index of -1
+    // is no texture (a polygon of an untextured material).
+    auto indexOf = [&](KFbxLayerElement* element, int p) { return std::max(0, entryOf(element, p)); };
+    auto textureOf = [&](KFbxLayerElement* element, int p) { return std::max(-1, entryOf(element, p)); };
     const bool withMaterials = mOptions.material && node->GetMaterialCount() > 0;
     // The second map's indices come from layer 1's diffuse texture element.
     KFbxLayer* layer1 = mesh->GetLayerCount() > 1 ? mesh->GetLayer(1) : nullptr;
@@ -840,7 +866,7 @@ std::vector<std::string> KFbx3dsWriter::ExportMesh(KFbxNode* node, KFbxMesh* mes
       // UVs per vertex (welded: the last polygon vertex written wins).
       bool swap = false;
       if (unweld && textures)
-        if (auto* texture = static_cast<KFbxTexture*>(mesh->GetTexture(indexOf(textures, tri.p)))) {
+        if (auto* texture = static_cast<KFbxTexture*>(mesh->GetTexture(textureOf(textures, tri.p)))) {
           bool value = false;
           texture->UVSwap.GetValue(&value, eKFbxBool);
           swap = value;
@@ -886,8 +912,8 @@ std::vector<std::string> KFbx3dsWriter::ExportMesh(KFbxNode* node, KFbxMesh* mes
         const bool perPolygon = textures && textures->GetMappingMode() != KFbxLayerElement::eAllSame;
         KFbxLayerElementTexture* firstElement = perPolygon && textures1 ? textures1 : textures;
         KFbxLayerElementTexture* secondElement = perPolygon && textures1 ? textures : textures1;
-        int first = textured && firstElement ? indexOf(firstElement, tri.p) : -1;
-        int second = textured && textures && secondElement ? indexOf(secondElement, tri.p) : -1;
+        int first = textured && firstElement ? textureOf(firstElement, tri.p) : -1;
+        int second = textured && textures && secondElement ? textureOf(secondElement, tri.p) : -1;
         if (second >= count) second = -1;
         if (first < 0 || first >= count) {
           first = second;

@@ -2,8 +2,10 @@
 // KFbx3dsWriter: the kit's writer of 3DS scene files. It builds a fresh
 // toolkit database from a KFbxScene in one walk of the node tree: meshes
 // (triangulated, one material group per material, first and second texture
-// used, each combination a material record; only UV-mapped standard textures
-// are written; a textured mesh without material gets the Lambert "Default"),
+// used, each combination a material record under its material's name, a
+// further combination of the same material numbered; only UV-mapped standard
+// textures are written; a textured mesh without material gets the Lambert
+// "Default"),
 // omni and spot lights, cameras (the file's field of view is horizontal: an
 // animated "FieldOfView" is converted in the scene; without a target the roll
 // gets a computed angle), a
@@ -46,7 +48,9 @@
 #include "interchange/base/objects/KFbxIO.h"
 
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class KFbxAnimCurve;
@@ -63,13 +67,23 @@ class KFbxScene;
 class KFbx3dsRenamer {
 public:
   // The name without a "ns::" prefix, cut to limit (to limit - 3 when the
-  // cut name is taken), then numbered when taken; true when numbered.
+  // cut name is taken), then numbered when taken; true when numbered. A
+  // shortened or numbered name passes over the names given to Reserve.
   bool Rename(std::string& name, size_t limit);
-  void Clear() { mEntries.clear(); }
+  // A name another object holds (its form Rename would keep): no other
+  // object's renamed name takes it.
+  void Reserve(std::string name, size_t limit);
+  void Clear() {
+    mNames.clear();
+    mCounters.clear();
+    mReserved.clear();
+  }
 
 private:
-  std::vector<std::pair<std::string, int>> mEntries;
-  std::map<std::string, size_t> mIndex;
+  // Names given out; the last number given to each base; reserved names.
+  std::set<std::string> mNames;
+  std::map<std::string, int> mCounters;
+  std::set<std::string> mReserved;
 };
 
 // The 8.3 form of a file name: unchanged below 13 characters (true), else
@@ -137,7 +151,6 @@ private:
   CdnReplacedFile mOut;  // placed over the target by a complete WriteDocument
   ChunkDatabase3ds* mDatabase = nullptr;
   double mScale = 1.0;
-  int mMeshCounter = 0;
   KFbxScene* mScene = nullptr;
   KFbxAnimStack* mStack = nullptr;
   KFbxAnimLayer* mLayer = nullptr;
@@ -145,6 +158,14 @@ private:
   // Texture file path -> map name written; map names in use.
   std::map<std::string, std::string> mTextureNames;
   std::map<std::string, std::string> mMapOwners;
+  // The names of nodes and materials; the material records written, by
+  // name and by what they hold (the kit material, null for the writer's
+  // "Default", and the two textures).
+  KFbx3dsRenamer mNames;
+  using MaterialKey3ds = std::tuple<const void*, const void*, const void*>;
+  std::map<std::string, MaterialKey3ds> mMaterialRecords;
+  std::map<MaterialKey3ds, std::string> mMaterialRecordNames;
+  std::set<const void*> mDefaultMaterials;
 };
 
 // Installs the writer as the maker of the registry's 3DS writer entry.

@@ -35,6 +35,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -60,6 +62,35 @@ TEST(KFbx3dsRenamerTest, RenameRuleAsTable) {
     std::string name = row.in;
     EXPECT_EQ(renamer.Rename(name, 10), row.numbered) << row.in;
     EXPECT_EQ(name, row.out) << row.in;
+  }
+}
+
+// Names that objects hold, reserved first, are never given to another
+// object: a numbered or shortened name passes over them, and their holders
+// keep them whatever the order.
+TEST(KFbx3dsRenamerTest, GeneratedNamesPassOverNamesOthersHold) {
+  struct Case {
+    const char* title;
+    std::vector<const char*> names;  // in renaming order, all reserved first
+    std::vector<const char*> renamed;
+  } cases[] = {
+      {"numbered", {"Box", "Box", "Box1"}, {"Box", "Box2", "Box1"}},
+      {"numbered twice", {"Box", "Box", "Box", "Box1", "Box2"}, {"Box", "Box3", "Box4", "Box1", "Box2"}},
+      {"shortened", {"TorusKnot001", "TorusKnot002", "TorusKn"}, {"TorusKnot0", "TorusKn1", "TorusKn"}},
+      {"holder first", {"Box1", "Box", "Box"}, {"Box1", "Box", "Box2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    KFbx3dsRenamer renamer;
+    for (const char* name : c.names)
+      renamer.Reserve(name, 10);
+    std::vector<std::string> renamed;
+    for (const char* name : c.names) {
+      std::string text = name;
+      renamer.Rename(text, 10);
+      renamed.push_back(text);
+    }
+    EXPECT_EQ(renamed, std::vector<std::string>(c.renamed.begin(), c.renamed.end()));
   }
 }
 
@@ -213,7 +244,7 @@ TEST_F(KFbx3dsWriterTest, SceneWrittenAndReadBack) {
   ASSERT_NE(quad, nullptr);
   EXPECT_EQ(quad->faceCount, 2);
   ASSERT_EQ(quad->groupCount, 1);
-  EXPECT_STREQ(quad->groups[0].name, "1.Mat0Tex0");
+  EXPECT_STREQ(quad->groups[0].name, "Mat0");
   FreeMeshRecord3ds(&quad);
   MeshRecord3ds* pentagon = nullptr;
   GetMeshByName3ds(db, "Box_ncl1_1", &pentagon);
@@ -221,7 +252,7 @@ TEST_F(KFbx3dsWriterTest, SceneWrittenAndReadBack) {
   EXPECT_EQ(pentagon->faceCount, 3);
   FreeMeshRecord3ds(&pentagon);
   MaterialRecord3ds* material = nullptr;
-  GetMaterialByName3ds(db, "1.Mat0Tex0", &material);
+  GetMaterialByName3ds(db, "Mat0", &material);
   ASSERT_NE(material, nullptr);
   EXPECT_STREQ(material->texture.name, "backgrou.jpg");
   FreeMaterialRecord3ds(&material);
@@ -615,8 +646,8 @@ TEST_F(KFbx3dsWriterTest, MaterialsAndMapsAsTable) {
     const char* map2;
     float strength2;
     float diffuse;
-  } rows[] = {{"default", false, 1, false, "1.Mat0Tex0", "first.jpg", "", 0, 0.588f},
-              {"second", true, 2, false, "1.Mat0T0T1", "first.jpg", "second.jpg", 0.4f, 0.25f},
+  } rows[] = {{"default", false, 1, false, "Default", "first.jpg", "", 0, 0.588f},
+              {"second", true, 2, false, "Stone", "first.jpg", "second.jpg", 0.4f, 0.25f},
               {"planar", true, 1, true, "Stone", "", "", 0, 0.25f}};
   std::ofstream(mDir / "first.jpg") << "1";
   std::ofstream(mDir / "second.jpg") << "2";
@@ -927,7 +958,7 @@ TEST_F(KFbx3dsWriterTest, FullSceneForAssimpAndReadBack) {
         << json;
     std::ifstream in(jsonPath);
     json.assign(std::istreambuf_iterator<char>(in), {});
-    EXPECT_NE(json.find("1.Mat0Tex0"), std::string::npos);
+    EXPECT_NE(json.find("\"Mat0\""), std::string::npos);
     EXPECT_NE(json.find("backgrou.jpg"), std::string::npos);
     // 21 keys: frames 0 to 20.
     json.erase(std::remove_if(json.begin(), json.end(), [](char c) { return std::isspace(uint8_t(c)) != 0; }),
@@ -959,7 +990,7 @@ TEST_F(KFbx3dsWriterTest, FullSceneForAssimpAndReadBack) {
   }
   auto* material = static_cast<KFbxSurfaceLambert*>(Find(back->GetRootNode(), "Box")->GetMaterial(0));
   ASSERT_NE(material, nullptr);
-  EXPECT_STREQ(material->GetName(), "1.Mat0Tex0");
+  EXPECT_STREQ(material->GetName(), "Mat0");
   double diffuse[3] = {};
   material->DiffuseColor.GetValue(diffuse, eKFbxVector);
   EXPECT_NEAR(diffuse[0], 0.8, 1.0 / 255);
@@ -1044,6 +1075,211 @@ TEST_F(KFbx3dsWriterTest, LargeMeshIsSplitNotTruncated) {
   }
   EXPECT_EQ(faces, uint32_t(triangles));
   EXPECT_EQ(CountObjectMotions3ds(db), count + 1);  // and the root's dummy (reference node on)
+  FreeDatabaseRecord3ds(&db);
+}
+
+// The material names and diffuse map file names of a file as assimp reads
+// it, from its JSON export; a material without a map has "".
+std::map<std::string, std::string> AssimpMaterialMaps3ds(const fs::path& file, const fs::path& folder) {
+  std::map<std::string, std::string> maps;
+  const fs::path json = folder / "materials.assjson";
+  std::string output;
+  if (!kittool::RunTool(std::string(kittool::kAssimp) + " export '" + file.string() + "' '" + json.string() +
+                            "' -fassjson",
+                        output)) {
+    ADD_FAILURE() << output;
+    return maps;
+  }
+  std::ifstream in(json, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex named(R"re("\?mat\.name"[^}]*"value":\s*"([^"]*)")re");
+  const std::regex mapped(R"re("\$tex\.file"[^}]*"semantic":\s*1[^}]*"value":\s*"([^"]*)")re");
+  for (size_t at = 0; (at = text.find("\"properties\"", at)) != std::string::npos;) {
+    const size_t end = std::min(text.find("\"properties\"", at + 1), text.size());
+    const std::string block = text.substr(at, end - at);
+    std::smatch name, map;
+    if (std::regex_search(block, name, named))
+      maps[name[1]] = std::regex_search(block, map, mapped) ? std::string(map[1]) : std::string();
+    at = end;
+  }
+  return maps;
+}
+
+// Four materials on the quads of one mesh, their textures on the materials'
+// channels as a file's reader gives them: a window with its image, glass
+// without one, a lamp whose image is its emission (no diffuse map), metal
+// with its image. Each material record keeps its material's name and its
+// own map (or none), in the toolkit's database and as assimp reads the file;
+// a second mesh of the metal uses the same record.
+TEST_F(KFbx3dsWriterTest, EachMaterialKeepsItsOwnTextureAndName) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+  KFbxMesh* mesh = KFbxMesh::Create(scene, "");
+  mesh->InitControlPoints(16);
+  for (int q = 0; q < 4; ++q)
+    for (int k = 0; k < 4; ++k)
+      mesh->SetControlPointAt(KFbxVector4(2.0 * q + (k == 1 || k == 2), k >= 2, 0), 4 * q + k);
+  mesh->CreateLayer();
+  auto* uvs = KFbxLayerElementUV::Create(mesh, "UVMap");
+  uvs->SetMappingMode(KFbxLayerElement::eByPolygonVertex);
+  uvs->SetReferenceMode(KFbxLayerElement::eDirect);
+  mesh->GetLayer(0)->SetUVs(uvs);
+  auto* materials = KFbxLayerElementMaterial::Create(mesh, "");
+  materials->SetMappingMode(KFbxLayerElement::eByPolygon);
+  materials->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+  mesh->GetLayer(0)->SetMaterials(materials);
+  for (int q = 0; q < 4; ++q) {
+    mesh->BeginPolygon(q);
+    for (int k = 0; k < 4; ++k) {
+      mesh->AddPolygon(4 * q + k);
+      const KFbxVector2 uv(k == 1 || k == 2, k >= 2);
+      uvs->GetDirectArray().Add(&uv, eKFbxVector2);
+    }
+    mesh->FinishPolygon();
+  }
+  KFbxNode* house = KFbxNode::Create(scene, "House");
+  house->SetNodeAttribute(mesh);
+  scene->GetRootNode()->AddChild(house);
+  auto texture = [&](const char* file) {
+    std::ofstream(mDir / file) << file;
+    KFbxFileTexture* t = KFbxFileTexture::Create(scene, file);
+    t->SetFileName((mDir / file).c_str());
+    return t;
+  };
+  KFbxSurfacePhong* window = KFbxSurfacePhong::Create(scene, "Fenster");
+  window->DiffuseColor.ConnectSourceObject(texture("fenster_scheibe.png"));
+  KFbxSurfacePhong* glass = KFbxSurfacePhong::Create(scene, "Glas");
+  const double clear = 0.9;
+  glass->TransparencyFactor.SetValue(&clear, eKFbxNumber);
+  KFbxSurfacePhong* lamp = KFbxSurfacePhong::Create(scene, "Leuchte");
+  lamp->EmissiveColor.ConnectSourceObject(texture("glow.png"));
+  KFbxSurfacePhong* metal = KFbxSurfacePhong::Create(scene, "Metall");
+  metal->DiffuseColor.ConnectSourceObject(texture("metall.png"));
+  for (KFbxSurfacePhong* material : {window, glass, lamp, metal})
+    house->AddMaterial(material);
+  KFbxNode* rail = KFbxNode::Create(scene, "Rail");
+  KFbxMesh* railMesh = KFbxMesh::Create(scene, "");
+  railMesh->InitControlPoints(4);
+  railMesh->BeginPolygon();
+  for (int k = 0; k < 4; ++k) {
+    railMesh->SetControlPointAt(KFbxVector4(k == 1 || k == 2, k >= 2, 1), k);
+    railMesh->AddPolygon(k);
+  }
+  railMesh->FinishPolygon();
+  rail->SetNodeAttribute(railMesh);
+  rail->AddMaterial(metal);
+  auto* railUVs = KFbxLayerElementUV::Create(railMesh, "UVMap");
+  railUVs->SetMappingMode(KFbxLayerElement::eByControlPoint);
+  railUVs->SetReferenceMode(KFbxLayerElement::eDirect);
+  for (int k = 0; k < 4; ++k) {
+    const KFbxVector2 uv(k == 1 || k == 2, k >= 2);
+    railUVs->GetDirectArray().Add(&uv, eKFbxVector2);
+  }
+  if (railMesh->GetLayerCount() == 0) railMesh->CreateLayer();
+  railMesh->GetLayer(0)->SetUVs(railUVs);
+  scene->GetRootNode()->AddChild(rail);
+
+  const fs::path path = mDir / "out" / "house.3ds";
+  ASSERT_TRUE(Write(scene, path));
+  const std::map<std::string, std::string> expected = {
+      {"Fenster", "fenster_.png"}, {"Glas", ""}, {"Leuchte", ""}, {"Metall", "metall.png"}};
+  ChunkDatabase3ds* db = nullptr;
+  NewDatabaseRecord3ds(&db);
+  LoadDatabase3ds(OpenChunkFile3ds(path.c_str(), "rb"), db);
+  ASSERT_FALSE(ErrorPending3ds());
+  StringList3ds* list = nullptr;
+  ListMaterialNames3ds(db, &list);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> names(list->entries, list->entries + list->count);
+  FreeStringList3ds(&list);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Fenster", "Glas", "Leuchte", "Metall"}));
+  for (const auto& [name, map] : expected) {
+    SCOPED_TRACE(name);
+    MaterialRecord3ds* material = nullptr;
+    GetMaterialByName3ds(db, name.c_str(), &material);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(std::string(material->texture.name), map);
+    FreeMaterialRecord3ds(&material);
+  }
+  for (const char* node : {"House", "Rail"}) {
+    MeshRecord3ds* record = nullptr;
+    GetMeshByName3ds(db, node, &record);
+    ASSERT_NE(record, nullptr) << node;
+    std::vector<std::string> groups;
+    for (uint16_t g = 0; g < record->groupCount; ++g) {
+      groups.push_back(record->groups[g].name);
+      EXPECT_EQ(record->groups[g].faceCount, 2) << node << " " << record->groups[g].name;
+    }
+    EXPECT_EQ(groups, std::string(node) == "House" ? names : std::vector<std::string>{"Metall"}) << node;
+    FreeMeshRecord3ds(&record);
+  }
+  FreeDatabaseRecord3ds(&db);
+  CloseAllChunkFiles3ds();
+  EXPECT_TRUE(fs::exists(mDir / "out" / "fenster_.png"));
+  EXPECT_FALSE(fs::exists(mDir / "out" / "glow.png"));
+  if (fs::exists(kittool::kAssimp)) EXPECT_EQ(AssimpMaterialMaps3ds(path, mDir / "out"), expected);
+}
+
+// One material whose polygons take two textures needs two records: the
+// first keeps its name, the second takes a number that no other node or
+// material holds.
+TEST_F(KFbx3dsWriterTest, AFurtherTextureOfAMaterialTakesAFreeNumberedName) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+  KFbxNode* node = KFbxNode::Create(scene, "Wall");
+  KFbxMesh* mesh = KFbxMesh::Create(scene, "");
+  mesh->InitControlPoints(4);
+  for (int k = 0; k < 4; ++k)
+    mesh->SetControlPointAt(KFbxVector4(k == 1 || k == 2, k >= 2, 0), k);
+  for (int p = 0; p < 2; ++p) {
+    mesh->BeginPolygon(0);
+    for (int k : {0, 1, 2})
+      mesh->AddPolygon(p == 0 ? k : (k + 2) % 4);
+    mesh->FinishPolygon();
+  }
+  node->SetNodeAttribute(mesh);
+  scene->GetRootNode()->AddChild(node);
+  KFbxSurfaceLambert* stone = KFbxSurfaceLambert::Create(scene, "Stone");
+  node->AddMaterial(stone);
+  // A node and a material already hold the first numbers.
+  for (const char* name : {"Stone1"}) {
+    KFbxNode* other = KFbxNode::Create(scene, name);
+    other->SetNodeAttribute(Polygon(scene, 3));
+    scene->GetRootNode()->AddChild(other);
+  }
+  KFbxSurfaceLambert* second = KFbxSurfaceLambert::Create(scene, "Stone2");
+  scene->GetRootNode()->GetChild(1)->AddMaterial(second);
+  for (const char* file : {"a.jpg", "b.jpg"}) {
+    std::ofstream(mDir / file) << file;
+    KFbxFileTexture* texture = KFbxFileTexture::Create(scene, file);
+    texture->SetFileName((mDir / file).c_str());
+    mesh->AddTexture(texture);
+  }
+  KFbxLayerElementTexture* textures = mesh->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures);
+  textures->SetMappingMode(KFbxLayerElement::eByPolygon);
+  textures->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+  textures->GetIndexArray().Clear();
+  for (int t : {0, 1})
+    textures->GetIndexArray().Add(&t, 10);
+  const fs::path path = mDir / "out" / "wall.3ds";
+  ASSERT_TRUE(Write(scene, path));
+  ChunkDatabase3ds* db = nullptr;
+  NewDatabaseRecord3ds(&db);
+  LoadDatabase3ds(OpenChunkFile3ds(path.c_str(), "rb"), db);
+  ASSERT_FALSE(ErrorPending3ds());
+  MeshRecord3ds* wall = nullptr;
+  GetMeshByName3ds(db, "Wall", &wall);
+  ASSERT_NE(wall, nullptr);
+  ASSERT_EQ(wall->groupCount, 2);
+  EXPECT_STREQ(wall->groups[0].name, "Stone");
+  EXPECT_STREQ(wall->groups[1].name, "Stone3");
+  FreeMeshRecord3ds(&wall);
+  for (const auto& [name, map] : {std::pair<const char*, const char*>{"Stone", "a.jpg"}, {"Stone3", "b.jpg"}}) {
+    MaterialRecord3ds* material = nullptr;
+    GetMaterialByName3ds(db, name, &material);
+    ASSERT_NE(material, nullptr) << name;
+    EXPECT_STREQ(material->texture.name, map) << name;
+    FreeMaterialRecord3ds(&material);
+  }
   FreeDatabaseRecord3ds(&db);
 }
 
