@@ -96,12 +96,10 @@ std::string FioFlagWords(uint32_t flags) {
     add(KFCURVE_TANGEANT_TCB, "TangeantTCB|");
     add(KFCURVE_TANGEANT_USER, "TangeantUser|");
     add(KFCURVE_GENERIC_BREAK, "GenericBreak|");
-    if ((flags & KFCURVE_GENERIC_CLAMP_PROGRESSIVE) == KFCURVE_GENERIC_CLAMP_PROGRESSIVE) {
-      words += "GenericClampProgressive|";
-    } else {
-      add(KFCURVE_GENERIC_CLAMP, "GenericClamp|");
-      add(KFCURVE_GENERIC_TIME_INDEPENDENT, "GenericTimeIndependent|");
-    }
+    // Every set bit is named: clamp progressive is time independent too.
+    add(KFCURVE_GENERIC_CLAMP, "GenericClamp|");
+    add(KFCURVE_GENERIC_TIME_INDEPENDENT, "GenericTimeIndependent|");
+    add(KFCURVE_GENERIC_CLAMP_PROGRESSIVE, "GenericClampProgressive|");
     add(KFCURVE_TANGEANT_SHOW_LEFT, "TangeantShowLeft|");
     add(KFCURVE_TANGEANT_SHOW_RIGHT, "TangeantShowRight|");
   }

@@ -133,6 +133,25 @@ TEST_F(KFCurveFieldIOTest, MixedKeysRoundTripEveryVersionAndEncoding) {
   }
 }
 
+TEST_F(KFCurveFieldIOTest, TheKeyFlagsCommentNamesEverySetBit) {
+  KFCurve source;
+  KFCurveKey key;
+  key.Set(Sec(0), 1.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO | KFCURVE_GENERIC_CLAMP_PROGRESSIVE);
+  source.AddKey(key.mTime, key);
+  key.Set(Sec(1), 2.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO | KFCURVE_GENERIC_CLAMP);
+  source.AddKey(key.mTime, key);
+  ASSERT_EQ(source.GetKeyFlags(0) & 0x6000u, 0x6000u);
+  const std::string path = WriteCurveFile("flags", false, [&](KFbxFieldFile& f) { source.Store(f); });
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t line = text.find("KeyAttrFlags: ");
+  ASSERT_NE(line, std::string::npos) << text;
+  const std::string comment = text.substr(line, text.find('\n', line) - line);
+  EXPECT_NE(comment.find("Cubic|TangeantAuto|GenericTimeIndependent|GenericClampProgressive"), std::string::npos)
+      << comment;
+  EXPECT_NE(comment.find("Cubic|TangeantAuto|GenericClamp"), std::string::npos) << comment;
+}
+
 TEST_F(KFCurveFieldIOTest, TenSharedKeysWriteOneRunAndDataWordsFollowTheEncoding) {
   for (bool binary : {true, false}) {
     SCOPED_TRACE(EncodingName(binary));

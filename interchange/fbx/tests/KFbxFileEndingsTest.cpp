@@ -160,7 +160,7 @@ TEST_F(KitFbxFileEndingsTest, BinaryFooterIsKnownByItsContentWhateverThePadding)
 // (the comment that opens the takes) warns or fails.
 TEST_F(KitFbxFileEndingsTest, TextFileEndingWithItsConnectionsIsWhole) {
   const std::string text = EnRead(fs::path(KIT_FBX_GOLDEN_DIR) / "tree7200.fbx");
-  const size_t takes = text.find("; Takes section");
+  const size_t takes = text.find(";Takes section");
   const size_t connections = text.find("\nConnections:");
   ASSERT_NE(takes, std::string::npos);
   ASSERT_NE(connections, std::string::npos);

@@ -119,8 +119,8 @@ bool KFbx7WriterImpl::WriteVideoBody(KFbxVideo* video, const KString& absolute, 
 void KFbx7WriterImpl::WriteTakesSection(KFbxDocument* from) {
   if (!scene || !from) return;
   KFbxFieldFile& out = *file;
-  out.WriteComment(" Takes section");
-  out.WriteComment(" ----------------------------------------------------");
+  out.WriteComment("Takes section");
+  out.WriteComment("----------------------------------------------------");
   out.WriteComment("");
   out.BeginField("Takes");
   out.BeginBlock();

@@ -141,6 +141,9 @@ TEST_F(Dnml2FbxProgram, TranslatesTheSceneFromAnotherFolder) {
   EXPECT_NE(run.output.find("warning: shot \"No cf\": its camera is not computed; the shot is left out"),
             std::string::npos)
       << run.output;
+  // The takes section opens with its comment lines as the format writes them.
+  const std::string written = ReadAll(output);
+  EXPECT_NE(written.find("}\n;Takes section\n;" + std::string(52, '-') + "\n\nTakes:  {\n"), std::string::npos);
   EXPECT_EQ(InfoLine(info.output, "Materials:"), "2");
   EXPECT_NE(info.output.find("'skin'"), std::string::npos);
   EXPECT_NE(info.output.find("'cloth'"), std::string::npos);
