@@ -337,7 +337,7 @@ void CfcZoomTool::OnWheel(CdnToolEvent& event) {
   if (view->IsOnShot())
     ZoomShotImageAtCursor(event, degrees, view);
   else
-    ZoomProjectionWindow(degrees / 100.0, view);
+    ZoomProjectionWindow(degrees, view);
   view->Refresh();
   NavigationRefreshWidgets({CsgKernel::kViewFieldOfViewItem});
 }

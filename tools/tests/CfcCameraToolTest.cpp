@@ -28,6 +28,7 @@
 #include "toolcore/CfcViewTransition.h"
 
 #include <QtTest/QTest>
+#include <QtGui/QWheelEvent>
 
 #include <algorithm>
 #include <array>
@@ -714,10 +715,24 @@ TEST_F(CameraBoxScene, ZoomToolWheelZoomsTheWindowOrThePhoto) {
   Free();
   const Vec start = CameraPosition(Camera());
   const double width = WindowWidth(Camera());
+  // The wheel's turn in degrees (delta / 8) is the window's step, within its
+  // clamp: one notch widens or narrows by the largest step.
+  struct Case {
+    bool invert;
+    std::int16_t delta;
+    double step;
+  } cases[] = {{false, 2, 0.25},  {false, 120, 0.45},  {false, -120, -0.31034482758620685},
+               {true, 120, -0.31034482758620685}, {true, -2, 0.25}, {false, 480, 0.45}};
   CdnToolEvent wheel = Event(kToolWheel, At({0, 0, 0}));
-  wheel.wheelDelta = 120;  // 15 degrees widen by 0.15
-  zoom.OnWheel(wheel);
-  EXPECT_NEAR(WindowWidth(Camera()), width * (1 + 0.15 / 2), 1e-12);
+  for (const Case& c : cases) {
+    CfcCameraTool::s_invertZoomWheel = c.invert;
+    const double before = WindowWidth(Camera());
+    wheel.wheelDelta = c.delta;
+    zoom.OnWheel(wheel);
+    EXPECT_NEAR(WindowWidth(Camera()), before * (1 + c.step / 2), 1e-12) << c.delta << (c.invert ? " inverted" : "");
+  }
+  CfcCameraTool::s_invertZoomWheel = false;
+  EXPECT_GT(WindowWidth(Camera()), width);
   ExpectNear(CameraPosition(Camera()), start, 1e-12, "free view");
   ShowPhoto(0);
   const double photoWidth = WindowWidth(Camera());
@@ -725,6 +740,17 @@ TEST_F(CameraBoxScene, ZoomToolWheelZoomsTheWindowOrThePhoto) {
   zoom.OnWheel(wheel);
   EXPECT_LT(WindowWidth(Camera()), photoWidth);
   EXPECT_TRUE(view->IsOnShot());
+
+  // One notch of the wheel over the free view, the zoom tool active.
+  Free();
+  ASSERT_TRUE(controller->SetModalToolByType(typeid(CfcZoomTool)));
+  const double before = WindowWidth(Camera());
+  const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+  QWheelEvent notch(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(view, &notch);
+  EXPECT_NEAR(WindowWidth(Camera()), before * (1 + 0.45 / 2), 1e-9) << "one notch out";
+  controller->EndExclusiveTool();
 }
 
 }  // namespace
