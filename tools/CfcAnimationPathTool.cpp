@@ -144,13 +144,16 @@ bool CfcAnimationPathTool::AppendKeyFrame(CsgCamera* camera) {
   const Vec position = keyFrame->position;
   animation->AddKeyFrame(keyFrame);
   AddPoint(CsgIntersectionElement(position));
-  // A key frame from the view gets its picture; those of the default path
-  // are pictured together by the caller.
+  // A key frame from the view gets its picture and becomes the selected
+  // one; those of the default path are pictured together by the caller.
   if (CfcThumbnailsView* strip = PathStrip()) {
-    if (camera)
+    if (camera) {
       strip->RebuildKeyframeSlots();
-    else
-      strip->RefreshKeyframe(animation->FindKeyFrameAt(time));
+    } else {
+      CdnKeyFrame* added = animation->FindKeyFrameAt(time);
+      strip->RefreshKeyframe(added);
+      strip->SelectKeyframe(added);
+    }
   }
   return true;
 }
@@ -162,7 +165,11 @@ bool CfcAnimationPathTool::InsertKeyFrameAfter(double time, CsgCamera* camera) {
   if (!keyFrame) return false;
   const double at = keyFrame->time;
   animation->InsertKeyFrame(keyFrame);
-  if (CfcThumbnailsView* strip = PathStrip()) strip->RefreshKeyframe(animation->FindKeyFrameAt(at));
+  if (CfcThumbnailsView* strip = PathStrip()) {
+    CdnKeyFrame* inserted = animation->FindKeyFrameAt(at);
+    strip->RefreshKeyframe(inserted);
+    strip->SelectKeyframe(inserted);
+  }
   ReloadPoints();
   return true;
 }

@@ -498,37 +498,44 @@ TEST_F(ThumbnailToolKeyframes, BandButtonsCreateDeleteAndPlay) {
   CdnKeyFrame* appended = strip->GetKeyframeSlots()[3].keyFrame;
   EXPECT_EQ(m_rendered, std::vector<CdnKeyFrame*>{appended});
   EXPECT_FALSE(strip->GetKeyFrameImage(appended).isNull());
-  EXPECT_EQ(strip->GetSelectedKeyframeIndex(), -1);
+  EXPECT_EQ(strip->GetSelectedKeyframe(), appended) << "the new key frame is the selected one";
   std::vector<int> hits;
   const QPoint shown = BandPoint(strip->GetKeyframeSlots()[3].name);
   EXPECT_EQ(view->PickThumbnails(shown.x(), shown.y(), hits), strip->GetKeyframeSlots()[3].name)
       << "the row scrolled to its end";
   strip->ScrollKeyframes(10000);
 
-  // Insert after the first key frame.
+  // Insert after the first key frame: the new one is selected, so the next
+  // Create inserts after it.
   ASSERT_NO_FATAL_FAILURE(ClickName(strip->GetKeyframeSlots()[0].name));
   ASSERT_EQ(strip->GetSelectedKeyframeIndex(), 0);
   m_rendered.clear();
   ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kCreateKey));
   ASSERT_EQ(animation->GetKeyFrameCount(), 5);
-  EXPECT_EQ(strip->GetSelectedKeyframeIndex(), 0) << "the selection stays";
-  EXPECT_EQ(m_rendered, std::vector<CdnKeyFrame*>{strip->GetKeyframeSlots()[1].keyFrame});
+  CdnKeyFrame* inserted = strip->GetKeyframeSlots()[1].keyFrame;
+  EXPECT_EQ(m_rendered, std::vector<CdnKeyFrame*>{inserted});
+  EXPECT_EQ(strip->GetSelectedKeyframe(), inserted) << "the new key frame is the selected one";
+  ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kCreateKey));
+  ASSERT_EQ(animation->GetKeyFrameCount(), 6);
+  EXPECT_EQ(strip->GetKeyframeSlots()[1].keyFrame, inserted);
+  EXPECT_EQ(strip->GetSelectedKeyframeIndex(), 2) << "inserted after the one made before";
+  EXPECT_EQ(strip->GetSelectedKeyframe(), strip->GetKeyframeSlots()[2].keyFrame);
 
   // The delete button of the hovered third key frame.
   CdnKeyFrame* third = strip->GetKeyframeSlots()[2].keyFrame;
   Hover(BandPoint(strip->GetKeyframeSlots()[2].name));
   ASSERT_NO_FATAL_FAILURE(ClickName(strip->GetKeyframeSlots()[2].deleteName));
-  ASSERT_EQ(animation->GetKeyFrameCount(), 4);
+  ASSERT_EQ(animation->GetKeyFrameCount(), 5);
   for (const CfcThumbnailsView::KeyframeSlot& slot : strip->GetKeyframeSlots())
     EXPECT_NE(slot.keyFrame, third);
 
   // The header's delete button: nothing without a selected key frame.
   ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kKeyBand));
   ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kDeleteKey));
-  EXPECT_EQ(animation->GetKeyFrameCount(), 4);
+  EXPECT_EQ(animation->GetKeyFrameCount(), 5);
   ASSERT_NO_FATAL_FAILURE(ClickName(strip->GetKeyframeSlots()[0].name));
   ASSERT_NO_FATAL_FAILURE(ClickName(CfcThumbnailsView::kDeleteKey));
-  EXPECT_EQ(animation->GetKeyFrameCount(), 3);
+  EXPECT_EQ(animation->GetKeyFrameCount(), 4);
   EXPECT_EQ(strip->GetSelectedKeyframe(), nullptr);
 
   // Play, then stop.
