@@ -431,6 +431,7 @@ void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
   } else if (type == CsgNotifier::kType && sub == CsgWorldSpaceChangedNotifier::kSubId) {
     if (CsgSplatDraw* splats = kernel ? kernel->Scene().GetSplatDrawer() : nullptr) {
       splats->Cancel();
+      splats->ClearDone();
       splats->StartExtraction(true);
       if (Cfc3DView* view = GetActive3DView()) view->update();
     }

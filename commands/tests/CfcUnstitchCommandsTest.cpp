@@ -37,6 +37,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -252,7 +253,7 @@ TEST_F(UnstitchWindow, UnstitchingDropsOnlyAutomaticMatchesAndOrphans) {
   EXPECT_FALSE(cameras[0]->IsCalibrated());
   for (std::size_t i = 0; i < points.size(); ++i) {
     EXPECT_EQ(Exists(points[i]), rows[i].survives) << rows[i].name;
-    if (rows[i].survives) EXPECT_EQ(points[i]->GetMarker(shots[0]) != nullptr, rows[i].keepsMarker) << rows[i].name;
+    if (rows[i].survives) { EXPECT_EQ(points[i]->GetMarker(shots[0]) != nullptr, rows[i].keepsMarker) << rows[i].name; }
   }
   EXPECT_EQ(removed.ids.count(points[3]->GetId()), 1u);
 
@@ -469,6 +470,37 @@ TEST_F(UnstitchSplats, DeletingAPhotoCameraTakesItsSplats) {
     QTest::qWait(50);
     EndUnusedWatch(asked);
   });
+}
+
+// A new world space (origin moved, scale doubled) on a capture without a
+// mesh: the splats are extracted again where the points now are.
+TEST_F(UnstitchSplats, AWorldSpaceChangeExtractsTheSplatsAgainInTheNewFrame) {
+  ASSERT_TRUE(splats->IsDone());
+  std::map<std::int32_t, CdnVect3<double>> before;
+  for (const CsgSplat& s : splats->GetSplats())
+    before[s.locatorId] = s.centre;
+  ASSERT_EQ(before.size(), 16u);
+  const CdnVect3<double> origin(0.5, -0.25, 1.0);
+  auto* space = new CsgWorldSpace;
+  kernel->Kernel().SceneGraph().AddObject(space, false, false);
+  space->GetTransform().SetTranslation(origin);
+  space->SetValidatedDistance(1.0);
+  space->SetReferenceDistance(2.0);
+  kernel->Kernel().SceneGraph().SetCurrentWorldSpace(space);
+  kernel->Kernel().SceneGraph().ValidateWorldSpace();
+  EXPECT_FALSE(splats->IsDone()) << "the extraction starts again";
+  for (int i = 0; i < 2000 && !splats->IsDone(); ++i) {
+    splats->Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(splats->IsDone());
+  const std::vector<CsgSplat> after = splats->GetSplats();
+  ASSERT_EQ(after.size(), before.size());
+  for (const CsgSplat& s : after) {
+    ASSERT_EQ(before.count(s.locatorId), 1u);
+    const CdnVect3<double> expected = (before[s.locatorId] - origin) * 2.0;
+    EXPECT_NEAR((s.centre - expected).Length(), 0.0, 1e-9) << s.locatorId;
+  }
 }
 
 TEST_F(UnstitchWindow, TheStripMenuOffersToCheckThePointsOfEveryPhotoTheManualStitchTakesAsStitched) {

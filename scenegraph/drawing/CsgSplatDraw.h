@@ -126,6 +126,9 @@ public:
   void SetSplatSize(float s) { splatSize = s; }
   bool IsRunning() const { return running; }
   bool IsDone() const { return done; }
+  // Forgets that the splats were extracted: the next StartExtraction
+  // extracts them again (after Cancel, from the scene as it is then).
+  void ClearDone() { done = false; }
   void SetUseAlpha(bool v) { useAlpha = v; }
   void SetDrawByCamera(bool v) { drawByCamera = v; }
   bool IsDrawByCamera() const { return drawByCamera; }
