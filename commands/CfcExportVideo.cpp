@@ -17,7 +17,9 @@
 #include "imaging/sequences/CdnAVISequenceSaver.h"
 #include "kernel/animation/CdnAnimationKernel.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -37,6 +39,19 @@ QLabel* VideoHeader(const QString& html, QWidget* parent) {
   auto* label = new QLabel(html, parent);
   label->setFrameShape(QFrame::StyledPanel);
   return label;
+}
+
+// Where a first video goes without a remembered folder: the user's videos
+// folder, else the pictures folder, else home (the first that is there to
+// write into).
+QString VideoStartFolder() {
+  for (QStandardPaths::StandardLocation location :
+       {QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation, QStandardPaths::HomeLocation}) {
+    const QString folder = QStandardPaths::writableLocation(location);
+    const QFileInfo info(folder);
+    if (!folder.isEmpty() && info.isDir() && info.isWritable()) return folder;
+  }
+  return QDir::homePath();
 }
 
 QString VideoNameWithoutSlashes(QString text) {
@@ -165,7 +180,8 @@ void CfcExportVideo::Init() {
   binding->Bind(m_pFrameRateSpinBox, CdnAnimationKernel::kFrameRateItem);
   if (firstOpening) {
     firstOpening = false;
-    const QString folder = GetDefaultFolder(QStringLiteral("Images"));
+    QString folder = GetDefaultFolder(QStringLiteral("Images"));
+    if (folder.isEmpty()) folder = VideoStartFolder();
     SendFullPath(folder + QLatin1Char('/') + QFileInfo(FullPath()).completeBaseName());
   }
   updatingName = true;

@@ -26,6 +26,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -327,6 +328,40 @@ TEST_F(MovieWindow, VideoDialogPresetsNamesAndFirstOpening) {
   animation->outputPath = CdnString(u"/elsewhere/clip.avi");
   CfcExportVideo again(&renderer, window.get());
   EXPECT_EQ(animation->outputPath.ToQString(), QStringLiteral("/elsewhere/clip.avi"));
+}
+
+// With no folder remembered for images, the first opening proposes the
+// user's videos folder, else the pictures folder, else home.
+TEST_F(MovieWindow, VideoDialogWithoutARememberedFolderProposesTheUsersOwn) {
+  SetDefaultFolder(QStringLiteral("Images"), QString());
+  const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+  const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+  CfcMovieRenderer renderer(window->GetEditorContext());
+  const struct {
+    const char* name;
+    QStringList folders;  // made below the home folder
+    QString proposed;     // relative to it
+  } cases[] = {{"videos and pictures", {"Videos", "Pictures"}, "/Videos"},
+               {"pictures only", {"Pictures"}, "/Pictures"},
+               {"neither", {}, ""}};
+  for (const auto& c : cases) {
+    QTemporaryDir user;
+    ASSERT_TRUE(user.isValid());
+    for (const QString& folder : c.folders)
+      ASSERT_TRUE(QDir(user.path()).mkpath(folder));
+    qputenv("HOME", user.path().toUtf8());
+    qunsetenv("XDG_CONFIG_HOME");
+    animation->outputPath = CdnString(u"/Untitled.avi");
+    CfcExportVideo::firstOpening = true;
+    {
+      CfcExportVideo dialog(&renderer, window.get());
+      EXPECT_EQ(animation->outputPath.ToQString(), user.path() + c.proposed + QStringLiteral("/Untitled.avi"))
+          << c.name;
+      EXPECT_EQ(dialog.m_pLaName->text(), QStringLiteral("Untitled"));
+    }
+    qputenv("HOME", home);
+    if (hadConfig) qputenv("XDG_CONFIG_HOME", config);
+  }
 }
 
 TEST_F(MovieWindow, VideoDialogAsksBeforeOverwritingAndReportsErrors) {
