@@ -127,6 +127,12 @@ CfcCamConstrDialog::CfcCamConstrDialog(const CfcEditorContext& editor, Qt::Windo
   m_pSDdz = ConstrSpin(this, "m_pSDdz", 3, 0, kConstrFloatMax);
   indented({axis("label_9", "dx"), m_pSDdx, axis("label_7", "dy"), m_pSDdy, axis("label_8", "dz"), m_pSDdz});
   layout->addSpacerItem(new QSpacerItem(447, 16, QSizePolicy::Minimum, QSizePolicy::Expanding));
+  m_pNoPhotoLabel = ConstrLabel(this, ctx, "m_pNoPhotoLabel",
+                                "No photo is selected: select the photo this constraint is for, then press OK.");
+  m_pNoPhotoLabel->setWordWrap(true);
+  m_pNoPhotoLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
+  m_pNoPhotoLabel->hide();
+  layout->addWidget(m_pNoPhotoLabel);
   QDialogButtonBox* buttons = ConstrButtons(*this);
   layout->addWidget(buttons);
   setTabOrder(buttons, m_pSDX);
@@ -147,18 +153,22 @@ void CfcCamConstrDialog::ResetFields() {
   m_pConstraintName->setText(m_pCameraName->text() + QStringLiteral("_constraint"));
   for (CdnQSpinBoxDouble* spin : {m_pSDX, m_pSDY, m_pSDZ, m_pSDdx, m_pSDdy, m_pSDdz})
     spin->setValue(0);
+  m_pNoPhotoLabel->hide();
 }
 
 void CfcCamConstrDialog::accept() {
   // The selection may have changed since the dialog was shown: without a
   // photo selected now the constraint would name no photo, so OK is refused
-  // and the dialog stays open.
+  // and the dialog stays open, saying why.
   CdnDatabase* db = m_editor.Database();
   if (!db) return;
   auto selection = db->GetSelection(1);
-  if (selection.IsDone()) return;
-  CdnShot* shot = db->GetShot(selection.Current());
-  if (!shot) return;
+  CdnShot* shot = selection.IsDone() ? nullptr : db->GetShot(selection.Current());
+  if (!shot) {
+    m_pNoPhotoLabel->show();
+    return;
+  }
+  m_pNoPhotoLabel->hide();
   auto* constraint = new CdnCameraConstraint;
   constraint->SetName(CdnString(m_pConstraintName->text()));
   constraint->SetCameraId(shot->GetId());

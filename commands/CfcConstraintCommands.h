@@ -37,7 +37,8 @@ public:
   // after it and zeroes the six numbers.
   void ResetFields();
   // OK: the constraint for the photo selected now. Without a selected photo
-  // (or with an id that names none) nothing is added and the dialog stays.
+  // (or with an id that names none) nothing is added and the dialog stays,
+  // showing m_pNoPhotoLabel.
   void accept() override;
 
   QLabel* m_pTitleLabel = nullptr;
@@ -49,6 +50,7 @@ public:
   CdnQSpinBoxDouble* m_pSDdx = nullptr;
   CdnQSpinBoxDouble* m_pSDdy = nullptr;
   CdnQSpinBoxDouble* m_pSDdz = nullptr;
+  QLabel* m_pNoPhotoLabel = nullptr;
 
 private:
   CfcEditorContext m_editor;

@@ -49,6 +49,8 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -386,17 +388,24 @@ TEST_F(CfcUnboundWindow, CameraConstraintDialogAndItsRefusalWithoutAPhoto) {
   EXPECT_EQ(dialog->m_pConstraintName->text(), shot->GetName().ToQString() + QStringLiteral("_constraint"));
   EXPECT_EQ(dialog->m_pSDX->value(), 0.0);
 
-  // OK with no photo selected: refused, the dialog stays open.
+  EXPECT_TRUE(dialog->m_pNoPhotoLabel->isHidden());
+
+  // OK with no photo selected: refused, the dialog stays open and says why.
+  auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  ASSERT_NE(buttons, nullptr);
   kernel->Main().ClearSelection(1, true);
   dialog->m_pSDX->setValue(4);
-  dialog->accept();
+  QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
   EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(dialog->m_pNoPhotoLabel->isVisible());
+  EXPECT_TRUE(dialog->m_pNoPhotoLabel->text().startsWith(QStringLiteral("No photo is selected")));
   EXPECT_TRUE(CameraConstraints().empty());
 
   kernel->Main().SelectOnly(shotId);
   dialog->m_pSDdz->setValue(0.5);
-  dialog->accept();
+  QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
   EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(dialog->m_pNoPhotoLabel->isHidden());
   ASSERT_EQ(CameraConstraints().size(), 1u);
   EXPECT_EQ(CameraConstraints()[0]->GetCameraId(), shotId);
   EXPECT_EQ(CameraConstraints()[0]->GetPosition(), CdnVect3<double>(4, 0, 0));
