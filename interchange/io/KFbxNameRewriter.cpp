@@ -7,6 +7,7 @@
 void KFbxNameRewriter::Clear() {
   mNames.Clear();
   mRecords.clear();
+  mReserved.clear();
 }
 
 void KFbxNameRewriter::AddName(const char* name) {
@@ -32,8 +33,11 @@ bool KFbxLegacyNameRewriter::DecodeName(KFbxNameParts& parts) {
 bool KFbxLegacyNameRewriter::EncodeName(KFbxNameParts& parts, bool) {
   bool changed = false;
   if (NameRecord* record = FindName(parts.GetCurrentName())) {
-    KString name = record->name;
-    KFbxAppendClashNumber(name, ++record->count);
+    KString name;
+    do {
+      name = record->name;
+      KFbxAppendClashNumber(name, ++record->count);
+    } while (FindName(name.Text()) || mReserved.count(name.Text()));
     parts.SetCurrentName(name.Text());
     changed = true;
   }
@@ -51,6 +55,11 @@ bool KFbxLegacyNameRewriter::EncodeScene(KFbxObject* document) { return RenameSc
 bool KFbxLegacyNameRewriter::RenameScene(KFbxObject* document, bool decode) {
   if (!document) return false;
   bool changed = false;
+  if (!decode)
+    for (const KFbxClassHandle& classId : KFbxRenamedClasses())
+      for (int i = 0; i < document->RootProperty().CountSourceObjects(&classId); ++i)
+        if (KFbxObject* object = document->RootProperty().GetSourceObject(&classId, i))
+          mReserved.insert(object->GetName());
   for (const KFbxClassHandle& classId : KFbxRenamedClasses())
     for (int i = 0; i < document->RootProperty().CountSourceObjects(&classId); ++i) {
       KFbxObject* object = document->RootProperty().GetSourceObject(&classId, i);
@@ -60,5 +69,6 @@ bool KFbxLegacyNameRewriter::RenameScene(KFbxObject* document, bool decode) {
       object->SetNameSpace(KString(parts.GetNameSpace()));
       object->SetName(parts.GetCurrentName());
     }
+  mReserved.clear();
   return changed;
 }

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class KFbxObject;
@@ -42,6 +44,8 @@ protected:
   NameRecord* FindName(const char* name);
 
   uint32_t mSeparator;
+  // Names the objects of a scene pass hold: a numbered name passes over them.
+  std::set<std::string> mReserved;
 
 private:
   KStringDictionary mNames{20};
@@ -57,7 +61,9 @@ public:
   // KFbxRemoveClashSuffix, then KFbxDecodeCaseSuffix.
   bool DecodeName(KFbxNameParts& parts) override;
   // A name seen before gets "_ncl1_" and its count (Cube, Cube_ncl1_1,
-  // Cube_ncl1_2); the text before the last separator becomes the name space.
+  // Cube_ncl1_2), passing over a number whose name was seen or another
+  // object of the scene pass holds; the text before the last separator
+  // becomes the name space.
   bool EncodeName(KFbxNameParts& parts, bool flag) override;
 
 private:

@@ -64,6 +64,7 @@ void KFbxNameClashRenamer::SetClashMode(int mode) {
   if (mode != mClashMode) {
     mNames.clear();
     mNamesIgnoringCase.clear();
+    mReserved.clear();
   }
   mClashMode = mode;
 }
@@ -98,8 +99,14 @@ bool KFbxNameClashRenamer::Encode(KFbxNameParts& parts) {
         KFbxEncodeCaseSuffix(name, KString(other->second.c_str()));
     }
   } else if (mClashMode != eCaseClashes) {
-    name = exact->first.c_str();
-    KFbxAppendClashNumber(name, ++exact->second);
+    // A number whose name was given out or another object holds is passed
+    // over.
+    const KString base = exact->first.c_str();
+    int& count = exact->second;
+    do {
+      name = base;
+      KFbxAppendClashNumber(name, ++count);
+    } while (mNames.count(name.Text()) || mReserved.count(name.Text()));
   }
   const int separator = name.FindLastChar(DestinationSeparatorChar());
   if (separator >= 0) parts.SetNameSpace(name.Left(separator).Text());
@@ -271,6 +278,9 @@ void KFbxSceneRenamer::RenameScene(const Settings& settings) {
     }
     for (int mode : {KFbxNameClashRenamer::eCaseClashes, KFbxNameClashRenamer::eDuplicates}) {
       renamer.SetClashMode(mode);
+      if (mode == KFbxNameClashRenamer::eDuplicates)
+        for (KFbxObject* object : objects)
+          renamer.ReserveName(object->GetName());
       for (KFbxObject* object : objects)
         renameObject(object);
     }

@@ -13,6 +13,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class KFbxNode;
@@ -59,6 +60,9 @@ public:
   // A mode other than the current one forgets every name seen.
   void SetClashMode(int mode);
   int GetClashMode() const { return mClashMode; }
+  // A name an object to be renamed holds: a numbered name passes over it,
+  // so that its holder keeps it. Forgotten with the names seen.
+  void ReserveName(const std::string& name) { mReserved.insert(name); }
 
 private:
   char DestinationSeparatorChar() const {
@@ -74,6 +78,7 @@ private:
   std::unordered_map<std::string, int> mNames;
   std::unordered_map<std::string, std::string> mNamesIgnoringCase;
   std::unordered_map<std::string, int> mKnownNameSpaces;
+  std::unordered_set<std::string> mReserved;
   bool mNoCaseCheck = false;
   bool mSanitize = true;
   bool mDigitPrefix = false;

@@ -110,7 +110,7 @@ bool KFbxNameClashStrategy::EncodeName(KFbxNameParts& name, bool skipSceneCheck)
     do {
       current = base;
       AppendClashSuffix(current, ++found->second);
-    } while (mNames.count(current.Text()) > 0);
+    } while (mNames.count(current.Text()) > 0 || mReserved.count(current.Text()) > 0);
     changed = true;
   }
   const int separator = current.FindLastChar(mSeparator);
@@ -130,13 +130,19 @@ bool KFbxNameClashStrategy::DecodeName(KFbxNameParts& name) {
 }
 
 bool KFbxNameClashStrategy::EncodeScene(KFbxScene* scene) {
-  return VisitClashObjects(scene, true, [this](KFbxObject* object) {
+  VisitClashObjects(scene, true, [this](KFbxObject* object) {
+    mReserved.insert(object->GetName());
+    return false;
+  });
+  const bool changed = VisitClashObjects(scene, true, [this](KFbxObject* object) {
     KFbxNameParts record(object->GetName());
     const bool changed = EncodeName(record, false);
     object->SetNameSpace(record.GetNameSpace());
     object->SetName(record.GetCurrentName());
     return changed;
   });
+  mReserved.clear();
+  return changed;
 }
 
 bool KFbxNameClashStrategy::DecodeScene(KFbxScene* scene) {

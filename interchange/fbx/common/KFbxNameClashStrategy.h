@@ -22,6 +22,7 @@
 #include "interchange/io/KFbxNameParts.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 class KFbxScene;
@@ -36,7 +37,10 @@ public:
   virtual bool DecodeName(KFbxNameParts& name) = 0;
   virtual bool EncodeName(KFbxNameParts& name, bool skipSceneCheck) = 0;
   // Forgets every name handed out.
-  virtual void Clear() { mNames.clear(); }
+  virtual void Clear() {
+    mNames.clear();
+    mReserved.clear();
+  }
 
   static void AppendClashSuffix(KString& text, int number);
   static bool StripClashSuffix(KString& text);
@@ -48,6 +52,9 @@ protected:
   char mSeparator;
   // Name handed out -> its use count.
   std::map<std::string, int> mNames;
+  // Names the objects of a scene being encoded hold: a numbered name passes
+  // over them, so that their holders keep them.
+  std::set<std::string> mReserved;
 };
 
 class KFbxNameClashStrategy : public KFbxNameStrategy {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(KFbxNameClashStrategy, EncodedNamesAreUniqueAndDecodeBack) {
@@ -81,6 +83,18 @@ TEST(KFbxNameClashStrategy, ScenesEncodeAndDecodeInPlace) {
   EXPECT_STREQ(second->GetName(), "Arm");
   EXPECT_STREQ(material->GetName(), "Arm");
   EXPECT_FALSE(decoder.DecodeScene(scene));
+
+  // A numbered name that an object of the scene holds stays its own, also
+  // when its holder comes after the duplicates.
+  KFbxScene* held = KFbxScene::Create(manager, "held");
+  std::vector<KFbxNode*> boxes;
+  for (const char* name : {"Box", "Box", "Box_ncl1_1"})
+    boxes.push_back(kitfbx::AddNode(held, held->GetRootNode(), name, nullptr));
+  KFbxNameClashStrategy numbering;
+  EXPECT_TRUE(numbering.EncodeScene(held));
+  EXPECT_STREQ(boxes[0]->GetName(), "Box");
+  EXPECT_STREQ(boxes[1]->GetName(), "Box_ncl1_2");
+  EXPECT_STREQ(boxes[2]->GetName(), "Box_ncl1_1");
   manager->Destroy();
 }
 

@@ -59,6 +59,19 @@ TEST_F(KitSceneRenamerTest, RenameTypesEncodeAndDecode) {
        7,
        {"Cube", "CUBE", "cUbE"}},
       {"three duplicates", 1, {"Box", "Box", "Box"}, {"Box", "Box_ncl1_1", "Box_ncl1_2"}, 7, {"Box", "Box", "Box"}},
+      // A numbered name that an object holds stays its own, seen before or after.
+      {"a numbered name held later",
+       3,
+       {"Box", "Box", "Box_ncl1_1"},
+       {"Box", "Box_ncl1_2", "Box_ncl1_1"},
+       0,
+       {}},
+      {"a numbered name held before and later",
+       3,
+       {"Box_ncl1_2", "Box", "Box", "Box", "Box_ncl1_1"},
+       {"Box_ncl1_2", "Box", "Box_ncl1_3", "Box_ncl1_4", "Box_ncl1_1"},
+       0,
+       {}},
       {"COLLADA names", 17, {"ns:part", "3box", "a b"}, {"ns_part", "_3box", "a b"}, 0, {}},
       {"sanitised", 2, {"my box", "a-b"}, {"my_box", "a_b"}, 0, {}},
       {"no case check", 12, {"Cube", "cube", "Cube"}, {"Cube", "cube", "Cube_ncl1_1"}, 13, {"Cube", "cube", "Cube"}},
@@ -173,6 +186,15 @@ TEST_F(KitSceneRenamerTest, LegacyRewriterNumbersDuplicatesAndDecodesSuffixes) {
   EXPECT_EQ(Names(nodes), (std::vector<std::string>{"Cube", "Cube", "Cube", "ns:Cube"}));
   EXPECT_FALSE(rewriter.DecodeScene(scene)) << "nothing left to decode";
   EXPECT_FALSE(rewriter.EncodeScene(nullptr));
+
+  // A numbered name an object holds stays its own, whether its holder comes
+  // before or after the duplicates.
+  KFbxScene* held = KFbxScene::Create(manager, "held");
+  const std::vector<KFbxNode*> holders = MakeNodes(held, {"Box_ncl1_2", "Box", "Box", "Box", "Box_ncl1_1"});
+  KFbxLegacyNameRewriter numbering;
+  EXPECT_TRUE(numbering.EncodeScene(held));
+  EXPECT_EQ(Names(holders),
+            (std::vector<std::string>{"Box_ncl1_2", "Box", "Box_ncl1_3", "Box_ncl1_4", "Box_ncl1_1"}));
 
   struct Case {
     const char* name;
