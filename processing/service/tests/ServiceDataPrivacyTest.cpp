@@ -15,6 +15,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -397,6 +398,90 @@ TEST_F(ServiceDataPrivacy, ADataFolderItCannotUseIsRefusedWithTheReasonThatHolds
     EXPECT_EQ(PrivacyModeOf(theirs), 0755u);
     EXPECT_EQ(PrivacyModeOf(open), 0777u);
     EXPECT_FALSE(QFileInfo::exists(theirs + QStringLiteral("/below")));
+  }
+}
+
+// The folders on the way to the data folder are checked up to the root, as
+// the folder itself is: one below a link, or inside a folder that another
+// user may write or that belongs to another user, given with --data or
+// through XDG_DATA_HOME, is refused with the reason and nothing is made in
+// it; a sticky folder of root's or the user's (as /tmp) is safe, for this
+// user and, when the test runs as root, for the other user too.
+TEST_F(ServiceDataPrivacy, ADataFolderBelowALinkOrInsideAFolderOthersMayWriteIsRefused) {
+  const QString target = base.path() + QStringLiteral("/target");
+  const QString link = base.path() + QStringLiteral("/link");
+  const QString open = base.path() + QStringLiteral("/open");
+  const QString sticky = base.path() + QStringLiteral("/sticky");
+  for (const QString& made : {target, open, sticky})
+    ASSERT_TRUE(QDir().mkpath(made));
+  ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+  uid_t otherUid = 0;
+  gid_t otherGid = 0;
+  const bool other = PrivacyOtherUser(&otherUid, &otherGid);
+  // A folder of another user's, and one its group may write.
+  const QString theirs = base.path() + QStringLiteral("/theirs");
+  const QString grouped = base.path() + QStringLiteral("/grouped");
+  if (other) {
+    for (const QString& made : {theirs, grouped})
+      ASSERT_TRUE(QDir().mkpath(made));
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), otherUid, otherGid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(grouped).constData(), 0775), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(grouped).constData(), ::geteuid(), otherGid), 0);
+  }
+  // The storage port is taken: a data folder that was accepted ends the
+  // start there, with that reason.
+  QTcpServer occupied;
+  ASSERT_TRUE(occupied.listen(QHostAddress::LocalHost));
+  const QStringList batch{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage-port"),
+                          QString::number(occupied.serverPort()), QStringLiteral("--batch"),
+                          QStringLiteral(DN_FAKE_BATCH_PROGRAM)};
+  const QString accepted = QStringLiteral("(storage): Address already in use");
+  const struct {
+    QString data;        // given with --data
+    QString xdg;         // else XDG_DATA_HOME
+    bool asOther;        // run as the other user
+    QString reason;      // empty: accepted
+    QString untouched;   // a folder that must stay empty
+  } cases[] = {
+      {link + QStringLiteral("/data"), {}, false,
+       QStringLiteral("it lies below the symbolic link %1; give the folder's own path").arg(link), target},
+      {open + QStringLiteral("/data"), {}, false,
+       QStringLiteral("it lies inside %1, which other users may write").arg(open), open},
+      {{}, open, false, QStringLiteral("it lies inside %1, which other users may write").arg(open), open},
+      {other ? theirs + QStringLiteral("/data") : QString(), {}, false,
+       QStringLiteral("it lies inside %1, which belongs to another user").arg(theirs), theirs},
+      {other ? grouped + QStringLiteral("/data") : QString(), {}, false,
+       QStringLiteral("it lies inside %1, which other users may write").arg(grouped), grouped},
+      {sticky + QStringLiteral("/mine"), {}, false, {}, {}},
+      {other ? sticky + QStringLiteral("/theirs") : QString(), {}, true, {}, {}},
+  };
+  for (const auto& c : cases) {
+    if (c.data.isEmpty() && c.xdg.isEmpty()) continue;
+    SCOPED_TRACE((c.data.isEmpty() ? QStringLiteral("XDG_DATA_HOME=") + c.xdg : c.data).toStdString());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), base.path());
+    QStringList arguments = batch;
+    QString data = c.data;
+    if (c.data.isEmpty()) {
+      environment.insert(QStringLiteral("XDG_DATA_HOME"), c.xdg);
+      data = c.xdg + QStringLiteral("/zelvo-pindle-service");
+    } else {
+      arguments << QStringLiteral("--data") << c.data;
+    }
+    QString errors;
+    EXPECT_EQ(PrivacyRunAs(c.asOther ? otherUid : 0, c.asOther ? otherGid : 0, arguments, environment, &errors), 1);
+    if (c.reason.isEmpty()) {
+      EXPECT_TRUE(errors.contains(accepted)) << errors.toStdString();
+      EXPECT_EQ(PrivacyModeOf(data), 0700u);
+      EXPECT_EQ(PrivacyStateOf(QFile::encodeName(data).toStdString()).owner, c.asOther ? otherUid : ::geteuid());
+    } else {
+      EXPECT_EQ(errors, QStringLiteral("zp-service: the data folder %1 cannot be used: %2\n").arg(data, c.reason));
+      EXPECT_EQ(QDir(c.untouched).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
   }
 }
 

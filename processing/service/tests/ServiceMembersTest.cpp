@@ -28,6 +28,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUrlQuery>
 
 #include <grp.h>
 #include <pwd.h>
@@ -267,7 +268,7 @@ TEST(ServiceMembers, EachMemberOfTwoUsersSeesOpensAndDownloadsOnlyItsOwnCapture)
   ASSERT_EQ(::chmod(QFile::encodeName(valuesFile).constData(), 0644), 0);
   ASSERT_TRUE(QDir().mkpath(base.path() + QStringLiteral("/exchange")));
   const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
-  if (::geteuid() == 0) ASSERT_NE(nobody, nullptr) << "no user \"nobody\"";
+  if (::geteuid() == 0) { ASSERT_NE(nobody, nullptr) << "no user \"nobody\""; }
   if (nobody) {
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
@@ -318,6 +319,151 @@ TEST(ServiceMembers, EachMemberOfTwoUsersSeesOpensAndDownloadsOnlyItsOwnCapture)
                       bobsKeys[0]);
   EXPECT_EQ(MembersAssets(service.webBase(), ann.session), QStringList{ann.asset});
   EXPECT_EQ(service.stop(), 0);
+}
+
+// The link with one of its query's values replaced.
+QString MembersLinkWith(const QString& link, const QString& key, const QString& value) {
+  QUrl url(link);
+  QUrlQuery query(url);
+  query.removeAllQueryItems(key);
+  query.addQueryItem(key, value);
+  url.setQuery(query);
+  return url.toString(QUrl::FullyEncoded);
+}
+
+QByteArray MembersStatusOf(const QString& webBase, const QString& session) {
+  const HttpReply reply = Fetch("GET", QUrl(webBase + QStringLiteral("/API/v1/Member")), {},
+                                {{"X-AFC", "ZPD3AC"}, {"X-Session", session.toUtf8()}});
+  return QByteArray::number(reply.status) + " " + reply.body;
+}
+
+// The second member, with the session the service gave it and nothing else,
+// tries the shared doors onto the first member's computed capture: it has the
+// URL-signing call sign the texts of links to the first's project and mesh
+// package (naming the first member, expiring far ahead, with and without the
+// links' own tag), takes the first's link with its member, expiry or
+// signature changed and one whose hour has passed, uploads without a
+// session, and goes on with its session and token after signing out, before
+// and after a restart. Each is refused (401) with its reason and nothing of
+// the first's is read, while the first's own links and session still answer.
+TEST(ServiceMembers, TheSecondMembersForgedLinksAndEndedSessionReachNothingOfTheFirsts) {
+  QTemporaryDir base(QStringLiteral("/tmp/zp-service-members-XXXXXX"));
+  ASSERT_TRUE(base.isValid());
+  const QString data = base.path() + QStringLiteral("/data");
+  const QStringList arguments{QStringLiteral("--port"),         QStringLiteral("0"),
+                              QStringLiteral("--data"),         data,
+                              QStringLiteral("--batch"),        QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+                              QStringLiteral("--member-email"), QString::fromLatin1(kAnn),
+                              QStringLiteral("--add-member"),   QString::fromLatin1(kBob)};
+  auto service = std::make_unique<ServiceProcess>();
+  ASSERT_TRUE(service->start(arguments)) << service->errors.toStdString();
+  const QString web = service->webBase();
+  const QString annPassword = QString::fromUtf8(MembersRead(data + QStringLiteral("/password")).trimmed());
+  const QString bobPassword = QString::fromUtf8(MembersRead(data + QStringLiteral("/password-M2")).trimmed());
+  MemberSide ann;
+  const QString failed =
+      ann.submit(*service, base.path() + QStringLiteral("/ann"), QString::fromLatin1(kAnn), annPassword, 1, data);
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString() << service->output.toStdString();
+  const QString project = ann.client->bridge->GetTaveloreLink(ann.tavelore, QStringLiteral("3DP"));
+  const QString mesh = ann.client->bridge->GetFileLink(ann.meshKey, QStringLiteral("xref"));
+  const HttpReply annsProject = Fetch("GET", QUrl(project));
+  ASSERT_EQ(annsProject.status, 200);
+  ASSERT_GT(annsProject.body.size(), 100);
+  ASSERT_EQ(Fetch("GET", QUrl(mesh)).status, 200);
+  // The links' key is kept for the owner only.
+  EXPECT_EQ(QFile::permissions(data + QStringLiteral("/link-key")) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                       QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::Permissions());
+
+  const QString bob = SignIn(web, QString::fromLatin1(kBob), bobPassword).first;
+  ASSERT_FALSE(bob.isEmpty());
+  const std::vector<std::pair<QByteArray, QByteArray>> bobs{{"X-AFC", "ZPD3AC"}, {"X-Session", bob.toUtf8()}};
+  const QString far = QStringLiteral("9999999999");
+  const auto expectRefused = [&](const QString& link, const char* reason) {
+    const HttpReply reply = Fetch("GET", QUrl(link), {}, bobs);
+    EXPECT_EQ(reply.status, 401) << link.toStdString();
+    EXPECT_TRUE(reply.body.contains(reason)) << link.toStdString() << ": " << reply.body.toStdString();
+    EXPECT_FALSE(reply.body.contains(annsProject.body.left(64)));
+  };
+  for (const QString& path : {QStringLiteral("/files/%1.3DP").arg(ann.tavelore), QStringLiteral("/files/") + ann.meshKey}) {
+    for (const QString& text : {path + QStringLiteral("\nM1\n") + far,
+                                QStringLiteral("zp-member-file-link\n") + path + QStringLiteral("\nM1\n") + far}) {
+      SCOPED_TRACE(text.toStdString());
+      const HttpReply signature = SignUrl(web, bob, QStringLiteral("GET"), text);
+      ASSERT_EQ(signature.status, 200) << signature.body.toStdString();
+      const QString signedText =
+          QJsonDocument::fromJson(signature.body).object().value(QStringLiteral("SIGNED_URL")).toString();
+      const QString forged = signedText.section(QStringLiteral("oauth_signature="), 1);
+      ASSERT_FALSE(forged.isEmpty());
+      expectRefused(web + path + QStringLiteral("?member=M1&expires=") + far + QStringLiteral("&signature=") + forged,
+                    "link signature");
+    }
+  }
+  // The first member's own link, changed, or past its hour.
+  const QString projectPath = QStringLiteral("/files/%1.3DP").arg(ann.tavelore);
+  const QString signature = QUrlQuery(QUrl(project)).queryItemValue(QStringLiteral("signature"));
+  const QString past = QString::number(QDateTime::currentSecsSinceEpoch() - 10);
+  const QByteArray linkKey = MembersRead(data + QStringLiteral("/link-key")).trimmed();
+  ASSERT_EQ(linkKey.size(), 64);
+  const QString oldSignature = QString::fromLatin1(
+      QMessageAuthenticationCode::hash(("zp-member-file-link\n" + projectPath + "\nM1\n" + past).toUtf8(), linkKey,
+                                       QCryptographicHash::Sha256)
+          .toHex());
+  const struct {
+    QString link;
+    const char* reason;
+  } changed[] = {
+      {MembersLinkWith(project, QStringLiteral("member"), QStringLiteral("M2")), "link signature"},
+      {MembersLinkWith(project, QStringLiteral("expires"), far), "link signature"},
+      {MembersLinkWith(project, QStringLiteral("signature"), signature.left(signature.size() - 1)), "link signature"},
+      {MembersLinkWith(project, QStringLiteral("signature"), QString()), "no member link"},
+      {MembersLinkWith(MembersLinkWith(project, QStringLiteral("expires"), past), QStringLiteral("signature"),
+                       oldSignature),
+       "link expired"},
+  };
+  for (const auto& c : changed)
+    expectRefused(c.link, c.reason);
+
+  // An upload is a member's: with its session only.
+  const QUrl upload(web + QStringLiteral("/Upload/index.php?guid=g1&stgfile=g1"));
+  const std::vector<std::pair<QByteArray, QByteArray>> multipart{
+      {"Content-Type", "multipart/form-data; boundary=margin"}};
+  const HttpReply anonymous = Fetch("POST", upload, "picture", multipart);
+  EXPECT_EQ(anonymous.status, 401);
+  EXPECT_FALSE(anonymous.body.contains("Upload Completed"));
+  auto withSession = multipart;
+  withSession.insert(withSession.end(), bobs.begin(), bobs.end());
+  EXPECT_TRUE(Fetch("POST", upload, "picture", withSession).body.startsWith("Upload Completed"));
+
+  // Signed out: the session, and the token it got, reach nothing any more.
+  const auto token = VersionToken(web, bob);
+  ASSERT_FALSE(token.first.isEmpty());
+  EXPECT_EQ(VersionCall(web, token).status, 200);
+  const QUrl signOut(web + QStringLiteral("/TokenAPI/logout.cfm"));
+  EXPECT_EQ(Fetch("POST", signOut, {}, bobs).status, 200);
+  EXPECT_TRUE(MembersStatusOf(web, bob).startsWith("401 ")) << MembersStatusOf(web, bob).toStdString();
+  EXPECT_TRUE(MembersStatusOf(web, bob).contains("signed out"));
+  EXPECT_EQ(SignUrl(web, bob, QStringLiteral("GET"), web + QStringLiteral("/3.1/API/version")).status, 401);
+  EXPECT_EQ(VersionCall(web, token).status, 401);
+  EXPECT_EQ(Fetch("POST", upload, "picture", withSession).status, 401);
+  EXPECT_EQ(Fetch("POST", signOut, {}, bobs).status, 401);
+  // The first member is still signed in, its link still opens its project.
+  EXPECT_TRUE(MembersStatusOf(web, ann.session).startsWith("200 "));
+  EXPECT_EQ(Fetch("GET", QUrl(project)).body, annsProject.body);
+  // Signing in again gives the second member a new session, kept across a
+  // restart, while the ended one stays refused.
+  const QString again = SignIn(web, QString::fromLatin1(kBob), bobPassword).first;
+  ASSERT_FALSE(again.isEmpty());
+  EXPECT_NE(again, bob);
+  EXPECT_TRUE(MembersStatusOf(web, again).startsWith("200 "));
+  ann.client.reset();
+  EXPECT_EQ(service->stop(), 0);
+  service = std::make_unique<ServiceProcess>();
+  ASSERT_TRUE(service->start(arguments)) << service->errors.toStdString();
+  EXPECT_TRUE(MembersStatusOf(service->webBase(), bob).startsWith("401 "));
+  EXPECT_TRUE(MembersStatusOf(service->webBase(), again).startsWith("200 "));
+  EXPECT_TRUE(MembersStatusOf(service->webBase(), ann.session).startsWith("200 "));
+  EXPECT_EQ(service->stop(), 0);
 }
 
 }  // namespace

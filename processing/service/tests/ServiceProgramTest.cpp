@@ -594,7 +594,7 @@ TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
     ASSERT_GE(state.size(), 2);
     EXPECT_EQ(state[0], QString::fromLatin1(c.state));
     EXPECT_TRUE(state[1].contains(QString::fromLatin1(c.reason))) << state[1].toStdString();
-    if (c.passed) EXPECT_EQ(state[1], QString::fromLatin1(c.passed));
+    if (c.passed) { EXPECT_EQ(state[1], QString::fromLatin1(c.passed)); }
     // The client learns the reason and how the job ended.
     EXPECT_EQ(session->errors.front().value(QString::fromLatin1(kJobReasonKey)), state[1]);
     EXPECT_EQ(session->errors.front().value(QString::fromLatin1(kJobEndKey)), QString::fromLatin1(c.end));
@@ -730,7 +730,7 @@ TEST_F(ServiceProgramTest, ASignedInClientSubmitsAgainAfterARestart) {
     ASSERT_NE(first, nullptr);
 
     EXPECT_EQ(service->stop(), 0);
-    if (c.keyFileRemoved) ASSERT_TRUE(QFile::remove(keyFile));
+    if (c.keyFileRemoved) { ASSERT_TRUE(QFile::remove(keyFile)); }
     service = std::make_unique<ServiceProcess>();
     ASSERT_TRUE(service->start(arguments())) << service->errors.toStdString();
     EXPECT_EQ(ServiceReadFile(keyFile) == issued, !c.keyFileRemoved);
@@ -957,6 +957,12 @@ TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
       {{QStringLiteral("--request-timeout"), QStringLiteral("1s")},
        2,
        "--request-timeout: not a number of seconds from 1 to 86400: 1s"},
+      {{QStringLiteral("--session-idle"), QStringLiteral("0")},
+       2,
+       "--session-idle: not a number of seconds from 1 to 86400: 0"},
+      {{QStringLiteral("--token-lifetime"), QStringLiteral("15m")},
+       2,
+       "--token-lifetime: not a number of seconds from 1 to 86400: 15m"},
       {{QStringLiteral("--password-file"), folder.path() + QStringLiteral("/none")}, 2, "cannot read a password"},
       {{QStringLiteral("--data"), file}, 1, "cannot be used: it is not a folder"},
       {{QStringLiteral("--data"), file + QStringLiteral("/below")},
@@ -981,6 +987,169 @@ TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
     EXPECT_TRUE(service.errors.contains(QString::fromLatin1(c.message))) << service.errors.toStdString();
     EXPECT_FALSE(service.output.contains(QStringLiteral("ready")));
   }
+}
+
+// A link to a member's file holds its hour across a restart: the key that
+// signs the links is kept in the data folder, for its owner only. The data
+// folder without it (a new key) refuses the link, its signature being the
+// only thing that held it.
+TEST_F(ServiceProgramTest, ALinkHandedOutBeforeARestartHoldsAfterIt) {
+  auto service = std::make_unique<ServiceProcess>();
+  ASSERT_TRUE(service->start(serviceArguments())) << service->errors.toStdString();
+  makeClient(*service);
+  addPhotos(2);
+  ASSERT_EQ(submit(), 1);
+  const QString id = session->client->m_currentTaveloreId;
+  ASSERT_TRUE(session->waitForTheJob(30000)) << service->output.toStdString();
+  ASSERT_EQ(session->finished.size(), 1);
+  const QString link = session->bridge->GetTaveloreLink(id, QStringLiteral("3DP"));
+  const HttpReply before = Fetch("GET", QUrl(link));
+  ASSERT_EQ(before.status, 200);
+  ASSERT_FALSE(before.body.isEmpty());
+  const QString keyFile = data + QStringLiteral("/link-key");
+  EXPECT_EQ(QFile::permissions(keyFile) &
+                (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
+  session.reset();
+  // The link, at the address the restarted service answers at.
+  const auto restarted = [&] {
+    EXPECT_EQ(service->stop(), 0);
+    service = std::make_unique<ServiceProcess>();
+    EXPECT_TRUE(service->start(serviceArguments())) << service->errors.toStdString();
+    QUrl same(link);
+    same.setPort(service->webPort);
+    return Fetch("GET", same);
+  };
+  const HttpReply after = restarted();
+  EXPECT_EQ(after.status, 200) << after.body.toStdString();
+  EXPECT_EQ(after.body, before.body);
+  ASSERT_TRUE(QFile::remove(keyFile));
+  const HttpReply rekeyed = restarted();
+  EXPECT_EQ(rekeyed.status, 401);
+  EXPECT_TRUE(rekeyed.body.contains("link signature")) << rekeyed.body.toStdString();
+  EXPECT_EQ(service->stop(), 0);
+}
+
+// A session ends once it went unused for the idle time the program was
+// given, a signed URL's token once its lifetime has passed since its signing:
+// each is then answered 401 with the reason, and a new sign-in and a new
+// token answer again. The defaults are stated in the help.
+TEST_F(ServiceProgramTest, SessionsAndTokensEndAfterTheirStatedTimesWithTheReason) {
+  ServiceProcess help;
+  EXPECT_EQ(help.run({QStringLiteral("--help")}), 0);
+  help.readOutput();
+  for (const char* stated : {"--session-idle S", "(default 28800, 8 hours)", "--token-lifetime S",
+                             "(default 900,", "POST /TokenAPI/logout.cfm", "A link to a member's file holds an hour"})
+    EXPECT_TRUE(help.output.contains(QLatin1String(stated))) << stated << "\n" << help.output.toStdString();
+
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments() + QStringList{QStringLiteral("--session-idle"), QStringLiteral("2"),
+                                                             QStringLiteral("--token-lifetime"), QStringLiteral("2")}))
+      << service.errors.toStdString();
+  const auto member = [&](const QString& session) {
+    return Fetch("GET", QUrl(service.webBase() + QStringLiteral("/API/v1/Member")), {},
+                 {{"X-AFC", "ZPD3AC"}, {"X-Session", session.toLatin1()}});
+  };
+  const QString first = SignIn(service.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword)).first;
+  ASSERT_FALSE(first.isEmpty());
+  EXPECT_EQ(member(first).status, 200);
+  const auto token = VersionToken(service.webBase(), first);
+  ASSERT_FALSE(token.first.isEmpty());
+  EXPECT_EQ(VersionCall(service.webBase(), token).status, 200);
+  // Past both times (counted in whole seconds).
+  QThread::sleep(4);
+  const HttpReply expiredToken = VersionCall(service.webBase(), token);
+  EXPECT_EQ(expiredToken.status, 401);
+  EXPECT_TRUE(expiredToken.body.contains("<Code>TokenExpired</Code>")) << expiredToken.body.toStdString();
+  EXPECT_TRUE(expiredToken.body.contains("expired 2 seconds after its signing")) << expiredToken.body.toStdString();
+  const HttpReply expiredSession = member(first);
+  EXPECT_EQ(expiredSession.status, 401);
+  EXPECT_TRUE(expiredSession.body.contains("the session expired after 2 seconds without use"))
+      << expiredSession.body.toStdString();
+  EXPECT_EQ(member(first).status, 401);
+  const QString second = SignIn(service.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword)).first;
+  ASSERT_FALSE(second.isEmpty());
+  EXPECT_NE(second, first);
+  EXPECT_EQ(member(second).status, 200);
+  EXPECT_EQ(VersionCall(service.webBase(), VersionToken(service.webBase(), second)).status, 200);
+  EXPECT_EQ(service.stop(), 0);
+}
+
+// The start time of a process (the 22nd field of /proc/<pid>/stat).
+QByteArray ServiceStartOf(qint64 pid) {
+  const QByteArray stat = ServiceReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+// A process that is still there, not ended and waiting to be reaped.
+bool ServiceStillRuns(qint64 pid) {
+  const QByteArray stat = ServiceReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+  const qsizetype close = stat.lastIndexOf(')');
+  return close > 0 && stat.size() > close + 2 && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+// An unfinished job's batch.pid is only believed of a process that is this
+// job's batch program: a number past the process ids (which a cut would make
+// pid 1) with pid 1's start time, an unrelated process of the same user
+// leading its own group, or the batch program computing something else, each
+// with its right start time, is ignored with the reason in the log; the job
+// ends, and neither the start nor the stop signals any of them.
+TEST_F(ServiceProgramTest, ABatchPidFileNamingAnotherProcessIsIgnoredAndNothingIsSignalled) {
+  const auto leader = [](QProcess& process) { process.setChildProcessModifier([] { ::setpgid(0, 0); }); };
+  QProcess unrelated;
+  leader(unrelated);
+  unrelated.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+  ASSERT_TRUE(unrelated.waitForStarted(10000));
+  const QString elsewhere = folder.path() + QStringLiteral("/elsewhere");
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  QProcess batch;
+  leader(batch);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("FAKE_BATCH_MODE"), QStringLiteral("wait"));
+  environment.insert(QStringLiteral("FAKE_BATCH_PID"), elsewhere + QStringLiteral("/pid"));
+  batch.setProcessEnvironment(environment);
+  batch.start(QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+              {QStringLiteral("--output"), elsewhere + QStringLiteral("/other.3dp"), QStringLiteral("--progress"),
+               elsewhere + QStringLiteral("/status.txt")});
+  ASSERT_TRUE(batch.waitForStarted(10000));
+  ASSERT_TRUE(ProcessingFixture::spinUntil([&] { return QFile::exists(elsewhere + QStringLiteral("/pid")); }));
+  const QByteArray firstStart = ServiceStartOf(1);
+  ASSERT_FALSE(firstStart.isEmpty());
+  const struct {
+    const char* name;
+    QByteArray pidFile;
+    QString reason;
+  } cases[] = {
+      {"past the process ids", "4294967297 " + firstStart + "\n",
+       QStringLiteral("it names no process id in range (4294967297)")},
+      {"an unrelated process", QByteArray::number(unrelated.processId()) + " " + ServiceStartOf(unrelated.processId()),
+       QStringLiteral("the process %1 is not the batch program %2")
+           .arg(unrelated.processId())
+           .arg(QStringLiteral(DN_FAKE_BATCH_PROGRAM))},
+      {"the batch program of no job of the service's",
+       QByteArray::number(batch.processId()) + " " + ServiceStartOf(batch.processId()),
+       QStringLiteral("the process %1 does not compute this job").arg(batch.processId())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(data).removeRecursively();
+    const QString job = data + QStringLiteral("/jobs/T101");
+    ASSERT_TRUE(QDir().mkpath(job));
+    ASSERT_TRUE(ServiceWriteFile(job + QStringLiteral("/batch.pid"), c.pidFile));
+    ServiceProcess service;
+    ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
+    EXPECT_TRUE(service.output.contains(QStringLiteral("tavelore T101: its batch.pid file was ignored: ") + c.reason))
+        << service.output.toStdString();
+    EXPECT_TRUE(ServiceReadFile(job + QStringLiteral("/state")).startsWith("ERROR\n"));
+    EXPECT_EQ(service.stop(), 0);
+    EXPECT_TRUE(ServiceStillRuns(unrelated.processId()));
+    EXPECT_TRUE(ServiceStillRuns(batch.processId()));
+  }
+  unrelated.kill();
+  EXPECT_TRUE(unrelated.waitForFinished(10000));
+  ASSERT_TRUE(ServiceWriteFile(elsewhere + QStringLiteral("/pid.go"), ""));
+  EXPECT_TRUE(batch.waitForFinished(10000));
 }
 
 }  // namespace

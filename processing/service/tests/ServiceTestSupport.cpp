@@ -3,6 +3,8 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QSettings>
 #include <QtCore/QEventLoop>
 #include <QtCore/QRegularExpression>
@@ -226,6 +228,34 @@ bool ServiceClient::waitForTheJob(int timeoutMs) {
     QThread::msleep(1);
   }
   return true;
+}
+
+HttpReply SignUrl(const QString& webBase, const QString& session, const QString& verb, const QString& text) {
+  const QUrl url(webBase + QStringLiteral("/API/V1/Z720/SignURL?session=") +
+                 QString::fromLatin1(QUrl::toPercentEncoding(session)) + QStringLiteral("&httpVerb=") +
+                 QString::fromLatin1(QUrl::toPercentEncoding(verb)) + QStringLiteral("&url=") +
+                 QString::fromLatin1(QUrl::toPercentEncoding(text)));
+  return Fetch("GET", url, {}, {{"X-AFC", "ZPD3AC"}, {"X-Session", session.toUtf8()}});
+}
+
+namespace {
+QString VersionUrl(const QString& webBase) {
+  return webBase + QStringLiteral("/3.1/API/version?clientID=%1&timestamp=1").arg(QLatin1String(kServiceSiteKey));
+}
+}  // namespace
+
+std::pair<QByteArray, QByteArray> VersionToken(const QString& webBase, const QString& session) {
+  const HttpReply reply = SignUrl(webBase, session, QStringLiteral("GET"), VersionUrl(webBase));
+  if (reply.status != 200) return {};
+  const QString signedUrl = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("SIGNED_URL")).toString();
+  const QUrlQuery query(QUrl(signedUrl).query());
+  return {query.queryItemValue(QStringLiteral("oauth_token")).toLatin1(),
+          query.queryItemValue(QStringLiteral("oauth_signature")).toLatin1()};
+}
+
+HttpReply VersionCall(const QString& webBase, const std::pair<QByteArray, QByteArray>& token) {
+  return Fetch("GET", QUrl(VersionUrl(webBase)), {},
+               {{"Authorization", "OAuth oauth_token=\"" + token.first + "\",oauth_signature=\"" + token.second + "\""}});
 }
 
 }  // namespace service_test

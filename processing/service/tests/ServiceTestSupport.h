@@ -104,4 +104,17 @@ private:
   QString organisation_;
 };
 
+// The client id of the tavelore API the program takes by default.
+constexpr const char* kServiceSiteKey = "P4K8ZT2QW6NM9XR3LD7VB5HC1JS";
+
+// What the site's URL-signing call answers the member of the session for
+// the text (the session's headers and query, as the bridge sends them).
+HttpReply SignUrl(const QString& webBase, const QString& session, const QString& verb, const QString& text);
+
+// A token of the URL-signing call for the tavelore API's version call, asked
+// with the session: its token and signature, empty when it was refused.
+std::pair<QByteArray, QByteArray> VersionToken(const QString& webBase, const QString& session);
+// The version call made with such a token.
+HttpReply VersionCall(const QString& webBase, const std::pair<QByteArray, QByteArray>& token);
+
 }  // namespace service_test
