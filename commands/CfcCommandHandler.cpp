@@ -57,6 +57,7 @@
 #include "editor/CfcThumbnailsView.h"
 #include "kernel/texture/CtxTextureActions.h"
 #include "kernel/main/CdnLoadFailureReport.h"
+#include "kernel/main/CdnProjectFileCheck.h"
 #include "kernel/main/CdnShotCheckFileHandler.h"
 #include "kernel/main/CshotNotifiers.h"
 #include "framework/qt/CdnQToolButton.h"
@@ -233,6 +234,20 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
                                         window->GetProjectOpenFilter());
     if (file.isEmpty()) return false;
     HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(file).absolutePath());
+  }
+  // A file that is missing or does not read as a project leaves the project
+  // open in the editor open and unchanged (the load below would close it first).
+  if (CdnDatabase* open = kernel->Database();
+      window->isVisible() && open && (open->GetShotIterator().Count() > 0 || !kernel->GetDocumentName().IsEmpty())) {
+    QString problem;
+    if (!QFileInfo(file).isFile())
+      problem = HandlerText("The file does not exist.");
+    else if (const QString reason = DescribeProjectFileProblem(CdnString(file)).ToQString(); !reason.isEmpty())
+      problem = HandlerText("A problem occurs with the loading the file\n %1").arg(file) + QStringLiteral("\n\n") + reason;
+    if (!problem.isEmpty()) {
+      if (showErrors) QMessageBox::critical(window, HandlerText("Loading Error"), problem);
+      return false;
+    }
   }
   // A close of the editor asked during the load is carried out once the open
   // has ended, whatever its outcome, while the editor is still shown.

@@ -254,7 +254,7 @@ TEST_F(CfcCommandHandlerWindow, NavigationCommandsToggleBackAndTickTheirEntries)
     Trigger(row.id);
     EXPECT_TRUE(ActiveIs(row.tool)) << row.id;
     EXPECT_TRUE(handler->IsCommandChecked(row.id, -1)) << row.id;
-    if (row.alsoChecked != -1) EXPECT_TRUE(handler->IsCommandChecked(row.alsoChecked, -1)) << row.id;
+    if (row.alsoChecked != -1) { EXPECT_TRUE(handler->IsCommandChecked(row.alsoChecked, -1)) << row.id; }
     EXPECT_FALSE(handler->IsCommandChecked(100150, -1)) << row.id;
     EXPECT_TRUE(handler->IsCommandEnabled(100159, -1)) << row.id;
     Trigger(row.id);
@@ -284,7 +284,7 @@ TEST_F(CfcCommandHandlerWindow, SelectionFilterReachesDrawContextAndScene) {
     Trigger(CfckFacetorKernel::kCmdSelectionFilter, c.sub);
     EXPECT_EQ(context->GetSelectionMode(), c.value) << c.sub;
     EXPECT_EQ(window->GetKernel()->Scene().GetSelectionMode(), c.value) << c.sub;
-    if (c.sub != 5) EXPECT_TRUE(handler->IsCommandChecked(CfckFacetorKernel::kCmdSelectionFilter, c.sub)) << c.sub;
+    if (c.sub != 5) { EXPECT_TRUE(handler->IsCommandChecked(CfckFacetorKernel::kCmdSelectionFilter, c.sub)) << c.sub; }
   }
 }
 
@@ -759,7 +759,7 @@ TEST(CfcProjectInfoDlg, FillsTheCountsAndHidesTheRowsThatDoNotApply) {
     const CfcProjectInfoUI& ui = dialog.ui;
     EXPECT_EQ(ui.m_pLaNumberOfAuto->isVisible(), c.pointsShown);
     EXPECT_EQ(ui.label->isVisible(), c.pointsShown);
-    if (c.pointsShown) EXPECT_EQ(ui.m_pLaNumberOfAuto->text(), QStringLiteral("120"));
+    if (c.pointsShown) { EXPECT_EQ(ui.m_pLaNumberOfAuto->text(), QStringLiteral("120")); }
     EXPECT_FALSE(ui.m_pLaComputingTime->isVisible());
     EXPECT_FALSE(ui.label_3->isVisible());
     EXPECT_EQ(ui.m_pLaNumberOfManual->text(), QStringLiteral("2"));
@@ -1005,6 +1005,70 @@ TEST_F(CfcCommandHandlerWindow, FailedOpensReportAndGoBackToTheWizard) {
   IfcCommandWizard::Register(nullptr);
 }
 
+// A file that does not open (a project cut in half, a missing file, a file
+// that is no project) leaves the capture open in the editor open and
+// unchanged: its photo, its name and state, the editor shown, the start
+// page not; one box says why.
+TEST_F(CfcCommandHandlerWindow, AFailedOpenLeavesTheOpenCaptureOpenAndUnchanged) {
+  QTemporaryDir dir;
+  CfcEditorKernel* kernel = window->GetKernel();
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(QColor(40, 120, 200));
+  const QString photo = dir.filePath(QStringLiteral("a.jpg"));
+  ASSERT_TRUE(image.save(photo, "JPEG"));
+  const QString capture = dir.filePath(QStringLiteral("capture.3dp"));
+  const QString script = dir.filePath(QStringLiteral("make.scp"));
+  WriteHandlerTestFile(script, QStringLiteral("new\nopenImage %1\nsaveProject %2\n").arg(photo, capture).toUtf8());
+  handler->RunScript(script);
+  ASSERT_TRUE(QFileInfo(capture).isFile());
+  window->showNormal();
+  ASSERT_TRUE(handler->OpenProject(CdnString(capture), false, false));
+  ASSERT_EQ(kernel->Database()->GetShotIterator().Count(), 1);
+  QFile whole(capture);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  const QString cut = dir.filePath(QStringLiteral("cut.3dp"));
+  WriteHandlerTestFile(cut, bytes.left(bytes.size() / 2));
+  const QString damaged = dir.filePath(QStringLiteral("damaged.3dp"));
+  WriteHandlerTestFile(damaged, "not a project");
+  const struct {
+    QString path;
+    QString said;
+  } rows[] = {
+      {cut, QStringLiteral("the file ends early")},
+      {dir.filePath(QStringLiteral("missing.3dp")), QStringLiteral("The file does not exist.")},
+      {damaged, QStringLiteral("it is not a project file")},
+  };
+  RecordingFirstPageWizard wizard;
+  IfcCommandWizard::Register(&wizard);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path.toStdString());
+    const CdnString document = kernel->GetDocumentName();
+    const bool modified = kernel->Database()->IsModified();
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown << box->windowTitle() + QLatin1Char('|') + box->text();
+        box->accept();
+      }
+    });
+    closer.start(20);
+    EXPECT_FALSE(handler->OpenProject(CdnString(row.path), true, true));
+    closer.stop();
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Loading Error|"))) << shown.last().toStdString();
+    EXPECT_TRUE(shown.last().contains(row.said)) << shown.last().toStdString();
+    EXPECT_TRUE(wizard.calls.isEmpty()) << wizard.calls.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(kernel->Database()->GetShotIterator().Count(), 1);
+    EXPECT_EQ(kernel->GetDocumentName(), document);
+    EXPECT_EQ(kernel->Database()->IsModified(), modified);
+  }
+  IfcCommandWizard::Register(nullptr);
+  EXPECT_EQ(QFileInfo(capture).size(), bytes.size()) << "the open capture's file is as it was";
+}
+
 namespace {
 QStringList g_meshQuestions;
 int RecordMeshQuestion(const CfcQuestion& question, bool*) {
@@ -1207,8 +1271,9 @@ TEST_F(CfcCommandHandlerWindow, ChangedTextureFileAsksBeforeReloading) {
     EXPECT_EQ(kernel->Main().CanUndo(), steps + (r.step ? 1 : 0)) << row;
     std::vector<CdnString> labels;
     kernel->Main().GetActionManager().GetUndoLabels(labels);
-    if (r.step && !labels.empty())
+    if (r.step && !labels.empty()) {
       EXPECT_EQ(labels.back().ToQString(), QStringLiteral("Reload Texture from PSD")) << row;
+    }
     CdnImage* image = texture->GetImage();
     ASSERT_NE(image, nullptr) << row;
     auto* rgba = dynamic_cast<CdnImageT<CdnRGBA>*>(image);
@@ -1828,7 +1893,7 @@ TEST_F(CfcHandlerBuiltFirst, MenusToolBarAndShortcutsDriveTheHandler) {
   EXPECT_EQ(actions[100027]->shortcut(), QKeySequence(QStringLiteral("G")));
   window->activateWindow();
   QApplication::setActiveWindow(window.get());
-  QTest::qWaitForWindowActive(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   QTest::keyClick(window.get(), Qt::Key_G);
   EXPECT_EQ(context->GetDrawGrid(), !grid);
   // The tool bar's pan button selects the pan tool and shows the tip.
