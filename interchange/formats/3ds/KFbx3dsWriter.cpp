@@ -528,7 +528,10 @@ std::string KFbx3dsWriter::MapFileName(KFbxFileTexture* texture, const std::stri
   }
   mMapOwners[shortened] = path;
   if (name.size() > 12) name.resize(12);
-  const std::string target = KFbxGetDirectory(mFileName.c_str()).Text() + std::string("/") + shortened;
+  // Beside the output file, also when its path is a bare file name.
+  std::string folder = KFbxGetDirectory(mFileName.c_str()).Text();
+  if (folder.empty()) folder = !mFileName.empty() && (mFileName[0] == '/' || mFileName[0] == '\\') ? "" : ".";
+  const std::string target = folder + "/" + shortened;
   if (!CopyFileSafely3ds(path, target)) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))

@@ -35,6 +35,14 @@
 
 namespace {
 
+// The folder of the output file as it is written: "." for a bare file name,
+// "/" for a file in the root.
+std::string ObjOutputFolder(const std::string& path) {
+  const std::string folder = KFbxGetDirectory(path.c_str()).Text();
+  if (!folder.empty()) return folder;
+  return !path.empty() && (path[0] == '/' || path[0] == '\\') ? "/" : ".";
+}
+
 const char* const kObjTriangulateOption = "Export|AdvOptGrp|FileFormat|Obj|Triangulate";
 const char* const kObjDeformationOption = "Export|AdvOptGrp|FileFormat|Obj|Deformation";
 
@@ -262,9 +270,9 @@ bool KFbxObjWriter::WriteDocument(KFbxDocument* document) {
   mTextureNames.clear();
   bool mtlOk = true;
   if (mHasMaterials) {
-    const std::string folder = KFbxGetDirectory(mObjPath.c_str()).Text();
+    const std::string folder = ObjOutputFolder(mObjPath);
     const std::string mtlName = MtlFileName(mObjPath);
-    const std::string mtlPath = folder.empty() ? mtlName : KFbxGetFullPath(folder.c_str(), mtlName.c_str()).Text();
+    const std::string mtlPath = KFbxGetFullPath(folder.c_str(), mtlName.c_str()).Text();
     if (mMtl.Open(mtlPath))
       mMtl.Text("# \n# Wavefront material file\n# Created with Morvent FBX\n# \n");
     else
@@ -294,7 +302,7 @@ bool KFbxObjWriter::WriteDocument(KFbxDocument* document) {
     mMtl.Abandon();
     // The MTL file was complete only if the OBJ file is.
     if (mtlPlaced) {
-      const std::string folder = KFbxGetDirectory(mObjPath.c_str()).Text();
+      const std::string folder = ObjOutputFolder(mObjPath);
       std::error_code error;
       std::filesystem::remove(KFbxGetFullPath(folder.c_str(), MtlFileName(mObjPath).c_str()).Text(), error);
     }
@@ -582,7 +590,7 @@ std::string KFbxObjWriter::TextureFileName(const std::string& source) {
   result = name;
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::path folderPath = fs::absolute(fs::path(KFbxGetDirectory(mObjPath.c_str()).Text()), error);
+  const fs::path folderPath = fs::absolute(fs::path(ObjOutputFolder(mObjPath)), error);
   const std::string folder = folderPath.lexically_normal().string();
   auto locate = [&] {
     GetMessageTextRef() += "Unable to locate texture file \"";

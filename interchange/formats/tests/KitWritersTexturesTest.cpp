@@ -159,4 +159,60 @@ TEST_F(KitWritersTexturesTest, TextureOfANodeWithoutMaterialElementIsWritten) {
   }
 }
 
+// Restores the working folder at the end of its scope.
+class WorkingFolder {
+public:
+  explicit WorkingFolder(const fs::path& folder) : mPrevious(fs::current_path()) { fs::current_path(folder); }
+  ~WorkingFolder() {
+    std::error_code error;
+    fs::current_path(mPrevious, error);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+  fs::path mPrevious;
+};
+
+// The output written as a bare file name, from its folder, or as a full
+// path gives the same files: the texture is copied beside it and the
+// written file names the copy.
+TEST_F(KitWritersTexturesTest, TextureCopiesDoNotDependOnHowTheOutputPathIsWritten) {
+  for (const char* extension : {"obj", "3ds"}) {
+    SCOPED_TRACE(extension);
+    const std::string file = std::string("x.") + extension;
+    std::vector<std::vector<std::string>> listings;
+    for (const std::string& form : {file, "./" + file, std::string("absolute")}) {
+      SCOPED_TRACE(form);
+      const fs::path folder = mDir / (std::string(extension) + "-" + std::to_string(listings.size()));
+      fs::create_directories(folder);
+      KFbxScene* scene = PaintedCube(extension);  // its texture in mDir, outside the folder
+      {
+        WorkingFolder inside(folder);
+        const std::string path = form == "absolute" ? (folder / file).string() : form;
+        KFbxIOFormatRegistry* registry = mManager->GetIOFormatRegistry();
+        KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "write");
+        registry->FillWriterIOSettings(settings);
+        KFbxExporter* exporter = KFbxExporter::Create(mManager, "");
+        ASSERT_TRUE(exporter->Initialize(path.c_str(), registry->FindWriterByExtension(extension), settings));
+        ASSERT_TRUE(exporter->Export(scene)) << exporter->GetLastErrorText();
+        exporter->Delete();
+      }
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+      std::sort(names.begin(), names.end());
+      listings.push_back(names);
+      EXPECT_TRUE(fs::exists(folder / "grain.png"));
+      const std::vector<std::string> textures = DiffuseTextures(folder / file);
+      ASSERT_EQ(textures.size(), 1u);
+      std::string lower = textures[0];
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+      EXPECT_EQ(lower, "grain.png");
+    }
+    EXPECT_EQ(listings[1], listings[0]);
+    EXPECT_EQ(listings[2], listings[0]);
+  }
+}
+
 }  // namespace
