@@ -36,7 +36,7 @@ constexpr int kMeshes = 200, kMaterials = 400, kNodes = 200, kKeys = 30;
 constexpr int kRows = 151, kColumns = 201;  // 30,351 vertices, 60,000 faces
 
 void FillMesh(MeshRecord3ds* m, int index) {
-  std::snprintf(m->name, sizeof m->name, "m%d", index);
+  std::snprintf(m->name, sizeof m->name, "m%d", index % 100000);
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kColumns; ++c)
       m->vertices[r * kColumns + c] = {float(c), float(r), float(index)};
@@ -66,9 +66,9 @@ double WriteSource(const fs::path& path, int scale) {
   MaterialRecord3ds* material = nullptr;
   NewMaterialRecord3ds(&material);
   for (int i = 0; i < kMaterials * scale; ++i) {
-    std::snprintf(material->name, sizeof material->name, "mat%d", i);
+    std::snprintf(material->name, sizeof material->name, "mat%d", i % 100000);
     material->diffuse = {0.5f, 0.25f, float(i % 2)};
-    std::snprintf(material->texture.name, sizeof material->texture.name, "t%d.jpg", i);
+    std::snprintf(material->texture.name, sizeof material->texture.name, "t%d.jpg", i % 10000);
     material->texture.strength = 1.0f;
     StoreMaterial3ds(db, material);
   }
@@ -86,7 +86,7 @@ double WriteSource(const fs::path& path, int scale) {
   for (int i = 0; i < kNodes * scale; ++i) {
     ObjectMotion3ds* motion = nullptr;
     NewObjectMotion3ds(&motion, kKeys, kKeys, 1, 0, 0);
-    std::snprintf(motion->name, sizeof motion->name, "m%d", i);
+    std::snprintf(motion->name, sizeof motion->name, "m%d", i % 100000);
     for (int k = 0; k < kKeys; ++k) {
       motion->position.keys[k].frame = motion->rotation.keys[k].frame = uint32_t(k);
       motion->position.values[k] = {float(k), 0, 0};

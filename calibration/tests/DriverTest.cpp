@@ -355,7 +355,7 @@ TEST(DriverPoints, ScreeningRules) {
     EXPECT_EQ(driver.newPoints.count(20) == 0, c.withdrawn);
     EXPECT_EQ(driver.pointRecords.count(20) == 0, c.withdrawn);
     EXPECT_EQ(rejected.size(), c.withdrawn ? 1u : 0u);
-    if (!c.withdrawn) EXPECT_NEAR(driver.pointRecords[20].residual, r, 1e-9);
+    if (!c.withdrawn) { EXPECT_NEAR(driver.pointRecords[20].residual, r, 1e-9); }
   }
 }
 

@@ -286,7 +286,6 @@ TEST(MinimiserTest, SparsePathAndMinpackReachTheSameOptimum) {
 }
 
 // One parameter at 0.9 with its optimum at 1.3, bounded to [0, 1].
-int g_boundedResiduals = 2;
 void boundedResiduals(int m, int, const double* x, double* fvec) {
   for (int i = 0; i < m; ++i)
     fvec[i] = (x[0] - 1.3) * (1.0 + 0.001 * i);
@@ -475,7 +474,7 @@ TEST(MinimiserTest, ResultCodes) {
     minimizer.options.denseVariant = c.variant;
     minimizer.SetIterationLimit(c.iterationLimit);
     EXPECT_EQ(minimizer.Run(), c.expected);
-    if (c.expected == CdnEMinimizer::kSolveFailed && !c.sparse) EXPECT_EQ(graph.values(), problem.start);
+    if (c.expected == CdnEMinimizer::kSolveFailed && !c.sparse) { EXPECT_EQ(graph.values(), problem.start); }
   }
   problem.poisonJacobian = false;
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace zp::storage::cloud::test {
+namespace zp::inline storage::cloud::test {
 
 class CloudConnectionFixture : public StandInFixture {
 protected:

@@ -12,7 +12,7 @@
 
 using namespace zp;
 
-namespace zp::storage::cloud::test {
+namespace zp::inline storage::cloud::test {
 namespace {
 
 namespace fs = std::filesystem;

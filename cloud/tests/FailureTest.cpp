@@ -7,7 +7,7 @@
 
 using namespace zp;
 
-namespace zp::storage::cloud::test {
+namespace zp::inline storage::cloud::test {
 namespace {
 
 class FailureTest : public StandInFixture {

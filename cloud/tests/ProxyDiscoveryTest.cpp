@@ -8,7 +8,7 @@
 
 using namespace zp;
 
-namespace zp::storage::cloud::test {
+namespace zp::inline storage::cloud::test {
 namespace {
 
 // A desktop whose configuration and discovery answers are given by the test.

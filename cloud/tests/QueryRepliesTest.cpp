@@ -4,7 +4,7 @@
 
 using namespace zp;
 
-namespace zp::storage::cloud::test {
+namespace zp::inline storage::cloud::test {
 namespace {
 
 class QueryRepliesTest : public StandInFixture {

@@ -5,7 +5,7 @@
 
 using namespace zp;
 
-namespace zp::storage::cloud::test {
+namespace zp::inline storage::cloud::test {
 namespace {
 
 class QueueTest : public StandInFixture {};

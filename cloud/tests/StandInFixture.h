@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace zp::storage::cloud::test {
+namespace zp::inline storage::cloud::test {
 
 inline constexpr const char* kKeyId = "AKIDSTANDIN0001";
 // Holds the characters that base64 and URL escaping treat specially.

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-namespace zp::storage::cloud::test {
+namespace zp::inline storage::cloud::test {
 namespace {
 
 using standin::HttpLimits;

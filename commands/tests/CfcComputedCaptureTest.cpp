@@ -398,7 +398,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
         ++inside;
         EXPECT_TRUE(selected[g].count(std::int32_t(t))) << g << "/" << t;
       }
-      if (allRight) EXPECT_FALSE(selected[g].count(std::int32_t(t))) << g << "/" << t;
+      if (allRight) { EXPECT_FALSE(selected[g].count(std::int32_t(t))) << g << "/" << t; }
     }
   EXPECT_GT(inside, 0);
   const int inRect = Count(selected);
@@ -452,7 +452,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
         ++strokeInside;
         EXPECT_TRUE(selected[g].count(std::int32_t(t))) << g << "/" << t;
       }
-      if (allOut) EXPECT_FALSE(selected[g].count(std::int32_t(t))) << g << "/" << t;
+      if (allOut) { EXPECT_FALSE(selected[g].count(std::int32_t(t))) << g << "/" << t; }
     }
   EXPECT_GT(strokeInside, 0);
   const int inLasso = Count(selected);

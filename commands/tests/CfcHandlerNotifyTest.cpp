@@ -176,7 +176,7 @@ TEST_F(HandlerWindow, TextureExtractionReportsItsStagesAndTheCancel) {
     CdnPublisher::Publish(&row.report);
     EXPECT_EQ(row.report.step, step);
     EXPECT_EQ(recorder.texts, *row.text ? QStringList{QString::fromLatin1(row.text)} : QStringList()) << step;
-    if (row.stepTotal >= 0) EXPECT_EQ(progress.GetStepTotal(), row.stepTotal) << step;
+    if (row.stepTotal >= 0) { EXPECT_EQ(progress.GetStepTotal(), row.stepTotal) << step; }
   }
 
   // Nothing to extract: a message for the user.

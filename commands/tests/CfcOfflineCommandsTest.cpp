@@ -79,7 +79,7 @@ TEST_F(OfflineCommands, GenerateMeshIsGreyedWithItsReasonWhileTheServiceIsOutOfR
     EXPECT_FALSE(enabled) << "an empty project has no photos for a mesh either way";
     EXPECT_EQ(button->toolTip().endsWith(QLatin1Char('\n') + reason), !inReach) << button->toolTip().toStdString();
     EXPECT_EQ(m_handler->GetDisabledReason(kCmdGenerateMesh, -1), inReach ? QString() : reason);
-    if (inReach) EXPECT_FALSE(button->toolTip().contains(reason));
+    if (inReach) { EXPECT_FALSE(button->toolTip().contains(reason)); }
   }
   // The button's own text (here: why an empty project gets no mesh) stays
   // above the reason.
@@ -128,7 +128,7 @@ TEST_F(OfflineCommands, ExportToYoutubeSaysAtOnceThatTheVideoServiceCannotBeReac
   QTcpServer host;
   for (const bool hostAnswers : {false, true}) {
     SCOPED_TRACE(hostAnswers ? "in reach" : "out of reach");
-    if (hostAnswers) ASSERT_TRUE(host.listen(QHostAddress::LocalHost, port));
+    if (hostAnswers) { ASSERT_TRUE(host.listen(QHostAddress::LocalHost, port)); }
     QStringList dialogs;
     m_modals.answer = [&](QDialog* dialog) {
       dialogs << dialog->windowTitle();

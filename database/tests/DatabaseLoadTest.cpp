@@ -400,7 +400,7 @@ TEST(DatabaseLoad, MissingReferencedFiles) {
           db.FindReferencedFile(check, S(project), CdnString(), S("side.loc"), &found, true, S("2.1.0/XREF/side")),
           asking);
       EXPECT_EQ(receiver.asked, asking ? 1 : 0);
-      if (asking) EXPECT_EQ(found, S(folder / "found.loc"));
+      if (asking) { EXPECT_EQ(found, S(folder / "found.loc")); }
       EXPECT_EQ(db.IsChangedWhileLoading(), asking);
     }
   }

@@ -157,7 +157,7 @@ TEST_F(CfcAppMenus, OneKeyShortcutsLeaveTheKeysTypedInTheWebPanel) {
     window->raise();
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
-    QTest::qWaitForWindowActive(window.get(), 2000);
+    (void)QTest::qWaitForWindowActive(window.get(), 2000);  // checked after the last try
   }
   ASSERT_TRUE(window->isActiveWindow());
   QWidget* panel = window->GetWebPanel()->GetWidget();

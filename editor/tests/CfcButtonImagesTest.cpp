@@ -221,7 +221,7 @@ TEST_F(CfcButtonStrip, EachButtonShowsItsImageInItsState) {
                           : b.button == strip->GetLassoButton() ? images.disabled
                                                                 : images.normal;
     EXPECT_LE(BestMatch(grab, area, shown), 3) << b.name;
-    if (&shown != &images.normal) EXPECT_GT(BestMatch(grab, area, images.normal), 20) << b.name;
+    if (&shown != &images.normal) { EXPECT_GT(BestMatch(grab, area, images.normal), 20) << b.name; }
   }
 }
 

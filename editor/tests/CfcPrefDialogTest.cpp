@@ -176,7 +176,7 @@ TEST_F(PrefDialogWindow, ProxyEditsCommitOnApplyAndOkAndRevertOnCancel) {
     if (c.kept) expected = CdnString(QString::fromLatin1(c.address));
     EXPECT_EQ(preferences->GetProxyServerAddress(), expected) << c.name;
     EXPECT_EQ(boxes.size(), c.notices) << c.name << " " << (boxes.empty() ? QString() : boxes[0]).toStdString();
-    if (!boxes.empty()) EXPECT_EQ(boxes[0], QStringLiteral("Please restart the application to apply changes."));
+    if (!boxes.empty()) { EXPECT_EQ(boxes[0], QStringLiteral("Please restart the application to apply changes.")); }
   }
   preferences->SetProxyServerAddress(before);
 }
@@ -200,7 +200,7 @@ TEST_F(PrefDialogWindow, ConnectionTestShowsItsResult) {
     WhileModal([&] { dialog.GetProxyPage()->GetConnectionTestButton()->click(); }, [](QWidget*) {});
     EXPECT_EQ(calls, 1) << c.result;
     ASSERT_EQ(boxes.size(), c.boxes) << c.result;
-    if (c.boxes) EXPECT_EQ(boxes[0], QString::fromLatin1(c.text));
+    if (c.boxes) { EXPECT_EQ(boxes[0], QString::fromLatin1(c.text)); }
   }
   CfcPrefProxyPage::SetConnectionTest({});
 }

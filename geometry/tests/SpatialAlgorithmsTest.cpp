@@ -52,7 +52,7 @@ void CheckAgainstBruteForce(CdnKdTree& tree, int depth, unsigned seed) {
     tree.ContinueSearch(q, 10, dist, idx);
     EXPECT_EQ(dist, BruteForce(tree.points, q, 10));
     for (int i = 0; i < 10; ++i)
-      if (idx[i] >= 0) EXPECT_EQ((tree.points[idx[i]] - q).Dot(tree.points[idx[i]] - q), dist[i]);
+      if (idx[i] >= 0) { EXPECT_EQ((tree.points[idx[i]] - q).Dot(tree.points[idx[i]] - q), dist[i]); }
   }
 }
 
@@ -108,7 +108,7 @@ TEST(CdnKdTree, ConcurrentBuilds) {
 
 // ---------------------------------------------------------------------------
 
-double PlanarArea(const std::vector<double>& xyz, const double* a, const double* b, const double* c,
+double PlanarArea(const std::vector<double>& /*xyz*/, const double* a, const double* b, const double* c,
                   const double* normal) {
   const V3 pa(a[0], a[1], a[2]), pb(b[0], b[1], b[2]), pc(c[0], c[1], c[2]);
   return 0.5 * std::fabs((pb - pa).Cross(pc - pa).Dot(V3(normal[0], normal[1], normal[2])));

@@ -381,7 +381,7 @@ TEST(ReaderRegistry, SizesAreEachFilesOwnAfterAKnownRecord) {
       EXPECT_EQ(width, file.width) << file.path;
       EXPECT_EQ(height, file.height) << file.path;
       ASSERT_TRUE(registry.GetByteSize(CdnString::FromUtf8(file.path), bytes)) << file.path;
-      if (file.bytes >= 0) EXPECT_EQ(bytes, file.bytes) << file.path;
+      if (file.bytes >= 0) { EXPECT_EQ(bytes, file.bytes) << file.path; }
     }
   // The record of the file described last answers without the disk.
   int width = -1, height = -1;

@@ -49,5 +49,5 @@ public:
   KFbxAnimLayer(KFbxKitManager* manager, const char* name) : KFbxCollection(manager, name) {}
 
 private:
-  int32_t mReserved = 0;
+  [[maybe_unused]] int32_t mReserved = 0;
 };

@@ -115,8 +115,8 @@ TEST(MappingKernel, CubeWithLocalZUpGetsSixChartsInTheUnitSquare) {
     face->CollectHalfEdges(corners);
     for (CdnHalfEdge* a : corners)
       for (CdnHalfEdge* b : corners) {
-        if (a->vertex->x < b->vertex->x - 0.5) EXPECT_GT(UOf(a), UOf(b));
-        if (a->vertex->y < b->vertex->y - 0.5) EXPECT_GT(a->GetUV()->GetValue().y, b->GetUV()->GetValue().y);
+        if (a->vertex->x < b->vertex->x - 0.5) { EXPECT_GT(UOf(a), UOf(b)); }
+        if (a->vertex->y < b->vertex->y - 0.5) { EXPECT_GT(a->GetUV()->GetValue().y, b->GetUV()->GetValue().y); }
       }
   }
   EXPECT_EQ(seen, 1);

@@ -15,7 +15,7 @@ inline namespace database {
 class CdnCamera;
 }  // namespace database
 inline namespace geometry {
-class CdnQuaternion;
+struct CdnQuaternion;
 }  // namespace geometry
 inline namespace scenegraph {
 

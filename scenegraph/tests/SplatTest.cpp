@@ -145,8 +145,9 @@ TEST(Splat, ExtractionFinishesAndShowsTheAutomaticSize) {
   for (std::size_t i = 0; i + 1 < splats.size(); ++i) {
     EXPECT_GT(std::fabs(splats[i].normal.z), 0.9) << i;
     // Away from the border a neighbourhood surrounds its point.
-    if (std::fabs(splats[i].centre.x) < 0.6 && std::fabs(splats[i].centre.y) < 0.6)
+    if (std::fabs(splats[i].centre.x) < 0.6 && std::fabs(splats[i].centre.y) < 0.6) {
       EXPECT_FLOAT_EQ(splats[i].alpha, 1.0f) << i;
+    }
   }
   EXPECT_FLOAT_EQ(splats.back().alpha, 0.0f) << "the off-plane point";
   EXPECT_EQ(splats.back().locatorId, scene.ids.back());

@@ -73,7 +73,7 @@ TEST(PanoramaView, PixelsShowThePanoramaAtTheirRaysLongitudeAndLatitude) {
         EXPECT_EQ(c.blue, 7);
       }
     // Right of the centre lies east (larger u) when the row axis points east.
-    if (k.yaw == 0.0) EXPECT_GT(view->At(side - 1, side / 2).red, view->At(0, side / 2).red);
+    if (k.yaw == 0.0) { EXPECT_GT(view->At(side - 1, side / 2).red, view->At(0, side / 2).red); }
   }
 
   EXPECT_EQ(RenderPanoramaView(*panorama, PanoramaViewOriented(0), {0, 0, 1}, {0, 0, 2}, angle, side), nullptr)

@@ -355,7 +355,7 @@ TEST_F(PolylineBoxScene, SnapLabelIsDrawnBesideThePointer) {
   ASSERT_GE(right, 0) << "the label is drawn near the pointer";
   EXPECT_GT(top, at.y() + 5);
   EXPECT_LT(bottom, at.y() + 60);
-  if (left > 0 && right < frame.width() - 1) EXPECT_NEAR((left + right) / 2.0, at.x() + 10, 4);
+  if (left > 0 && right < frame.width() - 1) { EXPECT_NEAR((left + right) / 2.0, at.x() + 10, 4); }
 }
 
 // The constraint notices reach the user on the view's thumbnail strip: Tab

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace zp::webpanel::test {
+namespace zp::inline webpanel::test {
 
 inline constexpr const char* kSiteKey = "P4K8ZT2QW6NM9XR3LD7VB5HC1JS";
 inline constexpr const char* kAppCode = "ZPD3AC";

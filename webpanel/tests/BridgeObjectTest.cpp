@@ -10,7 +10,7 @@
 
 using namespace zp;
 
-namespace zp::webpanel::test {
+namespace zp::inline webpanel::test {
 namespace {
 
 class BridgeObjectTest : public BridgeFixture {};

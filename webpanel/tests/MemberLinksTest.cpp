@@ -7,7 +7,7 @@
 
 using namespace zp;
 
-namespace zp::webpanel::test {
+namespace zp::inline webpanel::test {
 namespace {
 
 constexpr const char* kOtherSession = "sess-other-11";

@@ -13,7 +13,7 @@
 
 using namespace zp;
 
-namespace zp::webpanel::test {
+namespace zp::inline webpanel::test {
 namespace {
 
 class MeshOnlyHost : public IJsInteropHost {

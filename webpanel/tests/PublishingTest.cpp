@@ -12,7 +12,7 @@
 
 using namespace zp;
 
-namespace zp::webpanel::test {
+namespace zp::inline webpanel::test {
 namespace {
 
 class RecordingHost : public IJsInteropHost {

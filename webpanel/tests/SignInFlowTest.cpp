@@ -22,7 +22,7 @@
 
 using namespace zp;
 
-namespace zp::webpanel::test {
+namespace zp::inline webpanel::test {
 namespace {
 
 // Writes the stand-in sign-in program: records its arguments and standard
@@ -322,7 +322,7 @@ TEST_F(SignInFlowTest, AMissingSignInProgramLeavesTheUserSignedOut) {
 }  // namespace zp::webpanel::test
 
 #ifdef DN_SIGNIN_PROGRAM
-namespace zp::webpanel::test {
+namespace zp::inline webpanel::test {
 namespace {
 
 // The real sign-in program, run by the bridge as the user would: it shows the

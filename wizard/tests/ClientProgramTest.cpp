@@ -479,7 +479,7 @@ void ClientProgram::SaveTwiceInPlace(const QString& project, const QStringList& 
   ASSERT_TRUE(saveAndWait()) << others.join(QStringLiteral(", ")).toStdString();
   const QString second = ProjectText(project);
   EXPECT_EQ(others, expected) << "no dialog (\"Saving...\") or box but the project's notices";
-  for (const QString tag : {QStringLiteral("SOBJ"), QStringLiteral("T"), QStringLiteral("R"), QStringLiteral("SHOT"),
+  for (const QString& tag : {QStringLiteral("SOBJ"), QStringLiteral("T"), QStringLiteral("R"), QStringLiteral("SHOT"),
                             QStringLiteral("MESH"), QStringLiteral("CMESH"), QStringLiteral("XREF")})
     EXPECT_EQ(ElementCount(first, tag), ElementCount(before, tag)) << tag.toStdString();
   EXPECT_EQ(second, first);

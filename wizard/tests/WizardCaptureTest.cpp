@@ -203,7 +203,7 @@ TEST_F(WizardWindow, GroupingIntoCameraDevices) {
   auto photo = [&](const QString& name, int w, int h, const QStringList& tags) {
     const QString path = folder + QLatin1Char('/') + name;
     EXPECT_TRUE(MakeTestPhoto(path, w, h));
-    if (!tags.isEmpty()) EXPECT_TRUE(TagTestPhoto(path, tags));
+    if (!tags.isEmpty()) { EXPECT_TRUE(TagTestPhoto(path, tags)); }
     return CdnString(path);
   };
   auto deviceOf = [](int shotId) {

@@ -169,7 +169,7 @@ TEST(WizardLocalNames, StatusFile) {
   int i = 0;
   for (const Case& k : cases) {
     const QString path = folder.filePath(QStringLiteral("s%1.progress.txt").arg(i++));
-    if (k.text) ASSERT_TRUE(WriteText(path, k.text));
+    if (k.text) { ASSERT_TRUE(WriteText(path, k.text)); }
     double fraction = -1;
     int step = -1;
     EXPECT_EQ(CdnKVWizard::ReadLocalStatus(path, &fraction, &step), k.ended) << (k.text ? k.text : "(none)");
@@ -291,9 +291,11 @@ TEST_F(WizardLocal, TheBatchResultOpensInTheEditor) {
 
   ASSERT_TRUE(WaitForTheEnd()) << EndState();
   // Nothing shows the finished dialog again later.
-  if (progress)
-    for (const QTimer* timer : progress->findChildren<QTimer*>())
+  if (progress) {
+    for (const QTimer* timer : progress->findChildren<QTimer*>()) {
       EXPECT_FALSE(timer->isActive()) << "a timer of the hidden progress dialog still runs";
+    }
+  }
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_TRUE(GetMainWindow()->isVisible());
   // The result, with the batch program's mesh, is the editor's project.

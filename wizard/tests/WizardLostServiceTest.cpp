@@ -153,7 +153,7 @@ protected:
       m_wizard = TestWizard();
     }
     ASSERT_NE(m_wizard, nullptr);
-    if (signIn) ASSERT_TRUE(SignInBridge(service));
+    if (signIn) { ASSERT_TRUE(SignInBridge(service)); }
     ResetTestCapture();
     auto& form = m_wizard->Form();
     form.m_pCbLocal->setChecked(false);

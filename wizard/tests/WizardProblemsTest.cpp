@@ -568,11 +568,12 @@ TEST_F(WizardProblems, DraftMeshNoticeOnlyForADraftWithTriangles) {
     wizard->ShowDraftMeshNotice();
     answer.stop();
     ASSERT_EQ(shown.size(), c.shown ? 1u : 0u) << c.name;
-    if (c.shown)
+    if (c.shown) {
       EXPECT_EQ(shown[0],
                 QStringLiteral("Draft Mesh|Your scene currently contains a low quality (draft) mesh. When you "
                                "are satisfied with your scene, click \"Mesh Quality\" on the toolbar to "
                                "generate a higher quality mesh."));
+    }
   }
   delete db->RemoveEntity(id, false);
   kernel->Scene().SetSplatDrawer(nullptr);  // forgets the cached mesh

@@ -66,7 +66,7 @@ class WizardServiceResult : public ::testing::Test {
 protected:
   void TearDown() override {
     CdnKVWizard::SetCloudClientSetup(nullptr);
-    if (m_started) EXPECT_EQ(m_service.stop(), 0);
+    if (m_started) { EXPECT_EQ(m_service.stop(), 0); }
     if (m_savedTemp.isNull())
       qunsetenv("TMPDIR");
     else

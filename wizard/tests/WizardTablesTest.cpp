@@ -141,6 +141,6 @@ TEST(WizardCameraTable, LinesOfTheCurrentFolder) {
   for (const auto& c : cases) {
     const CdnCameraSensor sensor = LookupCameraSensor(CdnString(QString::fromLatin1(c.model)));
     EXPECT_DOUBLE_EQ(sensor.CropFactor, c.crop) << c.model;
-    if (c.crop >= 0) EXPECT_EQ(sensor.VariableFocal, c.variable) << c.model;
+    if (c.crop >= 0) { EXPECT_EQ(sensor.VariableFocal, c.variable) << c.model; }
   }
 }

@@ -237,7 +237,7 @@ TEST_F(ExportRoutes, FbxExportNamesItsTexturesWhereTheyWereCopied) {
   EXPECT_EQ(videos[0], copied.toStdString());
   EXPECT_EQ(relative[1], relative[0]);
   for (const std::string& path : paths)
-    if (!path.empty()) EXPECT_EQ(path, copied.toStdString());
+    if (!path.empty()) { EXPECT_EQ(path, copied.toStdString()); }
   // Every absolute path of the file lies in the target's folder.
   std::string folder = (out + QLatin1Char('/')).toStdString();
   for (size_t q; (q = folder.find('"')) != std::string::npos;)

@@ -30,8 +30,8 @@ public:
 
 private:
   Header header;
-  std::uint32_t extensionOffset = 0, developerOffset = 0;
-  std::uint8_t signature[18] = {};
+  [[maybe_unused]] std::uint32_t extensionOffset = 0, developerOffset = 0;
+  [[maybe_unused]] std::uint8_t signature[18] = {};
   bool rightToLeft = false;
   bool topToBottom = false;
 };

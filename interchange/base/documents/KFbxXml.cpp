@@ -169,7 +169,7 @@ void KFbxXmlPrintError(const char* format, ...) {
   std::printf("Error: ");
   va_list arguments;
   va_start(arguments, format);
-  std::vprintf(format ? format : "", arguments);
+  if (format) std::vprintf(format, arguments);
   va_end(arguments);
   std::printf("\n");
   std::fflush(stdout);

@@ -174,8 +174,8 @@ public:
 private:
   KFbxKitManager* mManager;
   KString mFileVersion;
-  double mReal = 0.0;
-  int32_t mWord = 0;
+  [[maybe_unused]] double mReal = 0.0;
+  [[maybe_unused]] int32_t mWord = 0;
   KFbxError mError;
   KString mMessageText;
   int32_t mFormatId;

@@ -16,9 +16,8 @@ bool KFbxIsTrustedLibraryFile(const char* path) {
   if (!path || path[0] != '/') return false;
   struct stat file {};
   if (lstat(path, &file) != 0 || !S_ISREG(file.st_mode) || (file.st_mode & S_IWOTH)) return false;
-  std::string folder(path);
-  folder.erase(folder.find_last_of('/'));
-  if (folder.empty()) folder = "/";
+  const char* slash = std::strrchr(path, '/');
+  const std::string folder = slash == path ? std::string("/") : std::string(path, slash);
   struct stat parent {};
   return stat(folder.c_str(), &parent) == 0 && S_ISDIR(parent.st_mode) && !(parent.st_mode & S_IWOTH);
 }

@@ -153,7 +153,10 @@ TEST(KFbxSceneTimeSettingsTest, AssignmentCopiesMarkersButNotTheSpan) {
   for (int i = 0; i < 5; ++i)
     target.AddTimeMarker(MakeTimeMarker("old", i, false));
   target = source;
-  target = target;
+  {
+    const auto& same = target;  // self-assignment, past the compiler's check
+    target = same;
+  }
   EXPECT_EQ(target.GetTimeMode(), 11);
   EXPECT_EQ(target.GetTimeFormat(), 0);
   EXPECT_TRUE(target.GetSnapOnFrames());

@@ -116,7 +116,10 @@ TEST(KIntDictionaryTest, GrowsByWholeBlocksAndCopiesInOrder) {
     KIntDictionary assigned(50);
     assigned.Add(77, V(77));
     assigned = copy;
-    assigned = assigned;
+    {
+      const auto& same = assigned;  // self-assignment, past the compiler's check
+      assigned = same;
+    }
     EXPECT_EQ(Keys(assigned), Keys(dictionary));
     EXPECT_EQ(assigned.Find(77), nullptr);
 

@@ -128,7 +128,10 @@ TEST(KPtrArrayTest, RemoveCopyAndOwnedItems) {
   EXPECT_FALSE(array.RemoveItem(P(7)));
   KPtrArray<void*> copy;
   copy = array;
-  copy = copy;
+  {
+    const auto& same = copy;  // self-assignment, past the compiler's check
+    copy = same;
+  }
   EXPECT_EQ(copy.GetCount(), 2);
   EXPECT_EQ(copy.GetAt(1), P(1));
 

@@ -61,7 +61,10 @@ TEST(KStringListTest, EditingKeepsValuesAndRefusesIndicesPastTheEnd) {
   EXPECT_EQ(Items(list), (std::vector<std::string>{"B", "c"}));
 
   KStringList copy(list);
-  copy = copy;  // self-assignment keeps the items
+  {
+    const auto& same = copy;  // self-assignment, past the compiler's check
+    copy = same;
+  }  // self-assignment keeps the items
   EXPECT_EQ(Items(copy), Items(list));
   EXPECT_EQ(copy.GetValueAt(0), 2);
   EXPECT_EQ(copy.GetValueAt(1), 3);

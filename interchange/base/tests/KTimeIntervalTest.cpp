@@ -66,7 +66,10 @@ TEST(KFbxTakeEntryTest, CopiesOwnTheirRecords) {
       EXPECT_EQ(copy.GetRecord(1)->value, 2);
       EXPECT_EQ(copy.GetThumbnail(), thumbnail);
       EXPECT_EQ(copy.mLocalTime, I(0, 100));
-      copy = copy;
+      {
+        const auto& same = copy;  // self-assignment, past the compiler's check
+        copy = same;
+      }
       EXPECT_EQ(copy.GetRecordCount(), 2);
     }
     EXPECT_STREQ(source.GetRecord(0)->text.Text(), "first");

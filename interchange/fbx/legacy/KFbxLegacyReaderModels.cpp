@@ -52,15 +52,6 @@ void LegacySetVector(KFbxObject* object, const char* name, const double* value) 
   if (property.IsValid()) property.SetValue(value, eKFbxVector);
 }
 
-// Three doubles of a field onto a property, only when the field exists.
-void LegacyReadVectorField(KFbxFieldFile& in, KFbxObject* object, const char* field, const char* name) {
-  if (!in.SelectField(field)) return;
-  double value[3] = {};
-  in.ReadDoubles(value, 3);
-  in.LeaveField();
-  LegacySetVector(object, name, value);
-}
-
 KFbxVector4 LegacyReadVector4(KFbxFieldFile& in, const char* field, const KFbxVector4& fallback) {
   if (!in.SelectField(field)) return fallback;
   double value[3] = {};

@@ -77,7 +77,10 @@ TEST(KitLimitsTest, NodeLimitsSwitchOnlyTheActiveBit) {
   KFbxNodeLimits other(nullptr);
   other = limits;
   EXPECT_TRUE(other.GetRotationLimits() == limits.GetRotationLimits());
-  other = other;
+  {
+    const auto& same = other;  // self-assignment, past the compiler's check
+    other = same;
+  }
   EXPECT_EQ(other.GetRotationLimits().GetFlags(), bounds);
 
   KFbxLimitsUtility utility(&limits);

@@ -202,7 +202,10 @@ TEST(KitVector4ArrayTest, InsertionsDoubleAndBulkAdditionsSizeExactly) {
   KFbxVector4Array copy(bulk);
   EXPECT_EQ(copy.GetCount(), 5);
   EXPECT_EQ(copy.GetCapacityGroups(), 2);
-  copy = copy;
+  {
+    const auto& same = copy;  // self-assignment, past the compiler's check
+    copy = same;
+  }
   EXPECT_EQ(copy.GetCount(), 5);
 }
 

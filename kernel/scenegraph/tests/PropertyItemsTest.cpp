@@ -142,7 +142,7 @@ TEST(SgPropertyItems, SharedValuesAreShownAndDifferentOnesDisableTheWidget) {
     const CdnDataControl shown = s.kernel.Query(kOpacityItem);
     EXPECT_EQ(shown.IsEnabled(), c.enabled);
     EXPECT_EQ(shown.HasDoubleValue(), c.enabled);
-    if (c.enabled) EXPECT_NEAR(shown.GetDoubleValue(), 1.0, 1e-10);
+    if (c.enabled) { EXPECT_NEAR(shown.GetDoubleValue(), 1.0, 1e-10); }
 
     // Named reals compare the same way (index 0: "Weight").
     static_cast<CdnDoubleProperty*>(s.meshes[0]->GetOwnedProperty(0))->SetValue(1.0);

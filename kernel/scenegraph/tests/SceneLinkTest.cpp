@@ -88,7 +88,7 @@ TEST(SgSceneLink, FaceSelectionActionsKeepTheSelectedFaceDrawingInStep) {
   std::vector<CdnHalfEdge*> corners;
   mesh->GetTopoMesh().GetFace(3)->CollectHalfEdges(corners);
   for (CdnHalfEdge* h : corners)
-    if (h->GetUV()) EXPECT_TRUE(h->GetUV()->IsSelected());
+    if (h->GetUV()) { EXPECT_TRUE(h->GetUV()->IsSelected()); }
   kernel.Sg().NewFacesSelection({mesh}, {1});
   EXPECT_EQ(triangles(), two / 2);
   kernel.Undo();

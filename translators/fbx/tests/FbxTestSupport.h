@@ -200,8 +200,7 @@ inline std::string TinyPng() {
 inline void WriteObjFixture(const std::string& folder, const std::string& title = "scene") {
   const char* const lines[] = {
       "# fixture",
-      "mtllib "
-      "MTL",
+      "mtllib MTL",
       "v 0 0 0",
       "v 1 0 0",
       "v 1 1 0",

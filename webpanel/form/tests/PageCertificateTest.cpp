@@ -14,7 +14,7 @@
 
 using namespace zp;
 
-namespace zp::webpanel::test {
+namespace zp::inline webpanel::test {
 namespace {
 
 QString CertificateFixture(const char* name) { return QStringLiteral(DN_PANEL_TEST_DATA "/") + QLatin1String(name); }

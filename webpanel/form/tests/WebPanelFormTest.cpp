@@ -20,7 +20,7 @@
 
 using namespace zp;
 
-namespace zp::webpanel::test {
+namespace zp::inline webpanel::test {
 namespace {
 
 class PageHost : public IJsInteropHost {

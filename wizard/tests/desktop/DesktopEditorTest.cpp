@@ -122,7 +122,7 @@ protected:
     notices = std::make_unique<NoticeAnswerer>();
     root = TestRoot().path() + QStringLiteral("/desktop-editor");
     hold = root + QStringLiteral("/hold");
-    if (!service) ASSERT_NO_FATAL_FAILURE(StartServiceAndClient());
+    if (!service) { ASSERT_NO_FATAL_FAILURE(StartServiceAndClient()); }
     wizard = TestWizard();
     ASSERT_NE(wizard, nullptr);
     commands = std::make_unique<CdnKVCommandWizard>(*wizard);

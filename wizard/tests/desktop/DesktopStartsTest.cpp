@@ -128,7 +128,7 @@ protected:
     // runs the program.
     ASSERT_TRUE(StartsUser(&uid, &gid)) << "no user \"nobody\"";
     const QString cookie = qEnvironmentVariable("XAUTHORITY");
-    if (!cookie.isEmpty()) ASSERT_TRUE(QFile::copy(cookie, home.path() + QStringLiteral("/.Xauthority")));
+    if (!cookie.isEmpty()) { ASSERT_TRUE(QFile::copy(cookie, home.path() + QStringLiteral("/.Xauthority"))); }
     ASSERT_TRUE(GiveStartsFilesTo(home.path(), uid, gid));
   }
   void TearDown() override {

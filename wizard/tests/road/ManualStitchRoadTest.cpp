@@ -488,8 +488,8 @@ TEST(ManualStitchRoad, SignedInAPhotoIsStitchedByHandAndTheServiceComputesTheRes
   // The resubmission comes back computed and opens in the editor.
   ASSERT_TRUE(WaitFor(
                   [&] {
-                    return !messages.boxes.empty() || window->isVisible() && !wizard->isVisible() &&
-                                                          window->GetKernel()->GetDocumentName().ToQString() != first;
+                    return !messages.boxes.empty() || (window->isVisible() && !wizard->isVisible() &&
+                                                           window->GetKernel()->GetDocumentName().ToQString() != first);
                   },
                   kJobTimeoutMs) ||
               !messages.boxes.empty())

@@ -362,7 +362,10 @@ TEST(TessMesh, DeepCopyMatchesAndHoldsNoPointerIntoItsSource) {
   KFbxTessMeshHandle copy(source);
   KFbxTessMeshHandle assigned;
   assigned = source;
-  assigned = assigned;  // self-assignment is safe
+  {
+    const auto& same = assigned;  // self-assignment, past the compiler's check
+    assigned = same;
+  }  // self-assignment is safe
   for (const KFbxTessMeshHandle* h : {&copy, &assigned}) {
     const KFbxTessMesh& m = **h;
     EXPECT_EQ(MeshInvariantError(m), "");
