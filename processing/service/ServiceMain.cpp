@@ -62,9 +62,11 @@ constexpr const char* kUsage =
     "                        (its password made in FOLDER/password-<member id>); may be given again.\n"
     "                        Each member signs in with its own e-mail and password and has its own\n"
     "                        session and captures, which no other member lists, opens or downloads\n"
-    "  --key-id TEXT         storage key id issued to the first member (default: FOLDER/storage-key, made when\n"
+    "  --key-id TEXT         the first member's storage key id (default: FOLDER/storage-key, made when\n"
     "                        missing, so that a signed-in client keeps its credentials across a restart)\n"
-    "  --secret-file FILE    storage secret, first line (default: FOLDER/storage-key as above)\n"
+    "  --secret-file FILE    the first member's storage secret, first line (default: FOLDER/storage-key as\n"
+    "                        above). Each added member's are kept in FOLDER/storage-key-<member id>; each\n"
+    "                        member's storage credentials reach only its own photos and records\n"
     "  --bucket NAME         bucket of the photos (default photos)\n"
     "  --site-key TEXT       the client id of the tavelore API (default: the client's own)\n"
     "  --application-code T  the client's code on the community API (default: the client's own)\n"
@@ -234,6 +236,18 @@ std::string DataFolderAncestorRefusal(const std::string& data) {
       return "it lies inside " + way.string() + ", which other users may write";
   }
   return {};
+}
+
+constexpr const char* kKeyIdAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr const char* kSecretAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+/";
+
+// The storage credentials kept in the file, made (private) when missing;
+// false when they cannot be written.
+bool MemberStorageKey(const std::string& file, std::string& keyId, std::string& secret) {
+  if (ReadStorageKey(file, keyId, secret)) return true;
+  keyId = "AKID" + RandomText(16, kKeyIdAlphabet);
+  secret = RandomText(40, kSecretAlphabet);
+  return WritePrivateLines(file, keyId, secret);
 }
 
 // The data folder under the user's data or home folder; "" without either
@@ -482,16 +496,14 @@ int main(int argc, char** argv) {
   if (const std::string reason = MemberPassword(passwordFile, options["--password-file"].empty(), password);
       !reason.empty())
     return Fail(options["--password-file"].empty() ? 1 : 2, reason);
-  // The storage credentials a client was given outlive a restart, as the
-  // member's session does: a client that stays signed in goes on uploading.
+  // The storage credentials a member's client was given outlive a restart,
+  // as the member's session does: a client that stays signed in goes on
+  // uploading. These are the first member's; each added member's are kept
+  // in a file of its own.
   std::string keyId, secret;
   if (options["--key-id"].empty() || options["--secret-file"].empty()) {
     const std::string keyFile = (fs::path(data) / "storage-key").string();
-    if (!ReadStorageKey(keyFile, keyId, secret)) {
-      keyId = "AKID" + RandomText(16, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-      secret = RandomText(40, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+/");
-      if (!WritePrivateLines(keyFile, keyId, secret)) return Fail(1, "cannot write the storage key file " + keyFile);
-    }
+    if (!MemberStorageKey(keyFile, keyId, secret)) return Fail(1, "cannot write the storage key file " + keyFile);
   }
   if (!options["--secret-file"].empty() && !ReadFirstLine(options["--secret-file"], secret))
     return Fail(2, "cannot read a secret from " + options["--secret-file"]);
@@ -506,21 +518,27 @@ int main(int argc, char** argv) {
 
   // Both sides shed clients whose requests do not arrive whole.
   cloud::standin::HttpServer::setDefaultLimits(limits);
-  cloud::standin::CloudStandIn storage(keyId, secret);
+  // The store's own credentials reach all of it; nobody is given them (the
+  // jobs use the store inside this process). Each member is given its own,
+  // which reach only its part: its photos, mesh packages and records.
+  cloud::standin::CloudStandIn storage("AKID" + RandomText(16, kKeyIdAlphabet), RandomText(40, kSecretAlphabet));
   // Nobody reads the requests' log here: it is not kept.
   storage.setLogLimit(0);
-  // The members share the store, whose photos and mesh packages are named by
-  // their content: a listing tells none of them a key it does not know.
-  storage.setListOnlyNamedKeys(true);
   std::string error;
   if (!storage.setStorageFolder((fs::path(data) / "storage").string(), error)) return Fail(1, error);
   storage.createBucket(options["--bucket"]);
-  // The domains the client writes its user and project records to.
   cloud::ComputeCloudDomainNames();
-  storage.createDomain(cloud::GetUsersDomainName());
-  storage.createDomain(cloud::GetProjectsDomainName());
-  if (!storage.start(storagePort))
-    return Fail(1, "cannot listen on 127.0.0.1:" + std::to_string(storagePort) + " (storage): " + storage.startError());
+  // The member's storage credentials, and the domains its client writes its
+  // user and project records to, in its part.
+  const auto giveStorage = [&](const std::string& memberId, const std::string& memberKeyId,
+                               const std::string& memberSecret) {
+    if (!storage.setMemberCredentials(memberId, memberKeyId, memberSecret)) return false;
+    const cloud::standin::StorageScope scope(memberId);
+    storage.createDomain(scope, cloud::GetUsersDomainName());
+    storage.createDomain(scope, cloud::GetProjectsDomainName());
+    return true;
+  };
+  if (!giveStorage("M1", keyId, secret)) return Fail(2, "--key-id: the storage key id cannot be used: " + keyId);
 
   processing::standin::TaveloreJobSettings jobSettings;
   jobSettings.dataFolder = data;
@@ -588,6 +606,13 @@ int main(int argc, char** argv) {
     if (const std::string reason = MemberPassword(file, true, other.password); !reason.empty()) return Fail(1, reason);
     const std::string sessionFile = (fs::path(data) / ("session-" + a.id)).string();
     if (!MemberSession(sessionFile, other)) return Fail(1, "cannot write the session file " + sessionFile);
+    const std::string keyFile = (fs::path(data) / ("storage-key-" + a.id)).string();
+    std::string otherKeyId, otherSecret;
+    if (!MemberStorageKey(keyFile, otherKeyId, otherSecret))
+      return Fail(1, "cannot write the storage key file " + keyFile);
+    if (!giveStorage(a.id, otherKeyId, otherSecret))
+      return Fail(1, "the storage key file " + keyFile + " holds credentials another member has");
+    web.setMemberCredentials(a.id, otherKeyId, otherSecret);
     web.addMember(other);
     shown.emplace_back(other, file);
   }
@@ -600,8 +625,12 @@ int main(int argc, char** argv) {
     if (const auto file = sessionFiles.find(changed.memberId); file != sessionFiles.end())
       WriteSession(file->second, changed);
   });
-  web.setCredentials(keyId, secret, options["--bucket"]);
+  web.setCredentials(std::string(), std::string(), options["--bucket"]);
+  web.setMemberCredentials(member.memberId, keyId, secret);
   web.setProcessor(&jobs);
+  // The storage answers once every member has its credentials.
+  if (!storage.start(storagePort))
+    return Fail(1, "cannot listen on 127.0.0.1:" + std::to_string(storagePort) + " (storage): " + storage.startError());
   if (!web.start(port)) {
     storage.stop();
     return Fail(1, "cannot listen on 127.0.0.1:" + std::to_string(port) + " (web): " + web.startError());

@@ -366,6 +366,12 @@ void TaveloreJobs::taveloreCreated(const std::string& id,
   jobs_[id] = std::move(job);
 }
 
+void TaveloreJobs::taveloreMember(const std::string& id, const std::string& memberId) {
+  std::lock_guard lock(mutex_);
+  if (const auto job = jobs_.find(id); job != jobs_.end() && job->second.state == State::Created)
+    job->second.member = memberId;
+}
+
 void TaveloreJobs::fileAdded(const TaveloreFile& file) {
   std::lock_guard lock(mutex_);
   const auto job = jobs_.find(file.taveloreId);
@@ -632,12 +638,6 @@ std::string JobsProcessStart(pid_t pid) {
   return fields ? field : std::string();
 }
 
-// The status file's first line: the batch program's exit status it reported.
-bool JobsStatusCode(const fs::path& path, int& code) {
-  std::istringstream lines(JobsReadText(path));
-  std::string first;
-  if (!std::getline(lines, first)) return false;
-  while (!first.empty() && (first.back() == '\r' || first.back() == ' '))
 // The numbers of the fields of a /proc/<pid>/status line ("Uid:", "Gid:").
 std::vector<long long> JobsStatusNumbers(const std::string& status, const std::string& name) {
   std::vector<long long> numbers;
@@ -709,6 +709,12 @@ bool JobsRecordedPid(const std::string& text, pid_t& pid) {
   return true;
 }
 
+// The status file's first line: the batch program's exit status it reported.
+bool JobsStatusCode(const fs::path& path, int& code) {
+  std::istringstream lines(JobsReadText(path));
+  std::string first;
+  if (!std::getline(lines, first)) return false;
+  while (!first.empty() && (first.back() == '\r' || first.back() == ' '))
     first.pop_back();
   const auto [end, ec] = std::from_chars(first.data(), first.data() + first.size(), code);
   return ec == std::errc() && end == first.data() + first.size();
@@ -722,17 +728,17 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* c
   fs::remove_all(folder, ec);
   fs::create_directories(folder, ec);
   if (ec) return "cannot make the job folder " + folder.string() + ": " + ec.message();
+  // Whose part of the store the photos come from and the results go to,
+  // kept for a later run of the service that concludes the job.
+  const cloud::standin::StorageScope scope(job.member);
+  if (!job.member.empty() && !JobsWriteText(folder / "member", job.member + "\n"))
+    return "cannot write the job folder " + folder.string();
 
   // The photos out of the member's part of the object store, those the
   // project sent names, or, for a regeneration, the reference's.
   const std::vector<std::string> keys = storage_.objectKeys(scope, settings_.bucket);
   std::vector<JobPhoto> photos;
   if (!job.source.storedName.empty()) {
-  // Whose part of the store the photos come from and the results go to,
-  // kept for a later run of the service that concludes the job.
-  const cloud::standin::StorageScope scope(job.member);
-  if (!job.member.empty() && !JobsWriteText(folder / "member", job.member + "\n"))
-    return "cannot write the job folder " + folder.string();
     if (std::string reason = sourcePhotos(id, job, keys, photos); !reason.empty()) return reason;
   } else if (!job.images.empty()) {
     for (const TaveloreFile& image : job.images) {
@@ -1004,13 +1010,13 @@ void TaveloreJobs::takeUpUnfinished() {
       Job& job = jobs_[id];
       job.state = State::Running;
       job.adopted = pid;
+      job.adoptedStart = started;
       m_threads.emplace(id, std::thread([this, id, pid, started] { follow(id, pid, started); }));
       continue;
     }
     bool cancelled = false;
     const std::string reason = conclude(id, false, 0, false, &cancelled);
     finish(id, reason, cancelled && !reason.empty());
-      job.adoptedStart = started;
   }
 }
 

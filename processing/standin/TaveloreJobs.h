@@ -85,6 +85,7 @@ public:
   void takeUpUnfinished();
 
   void taveloreCreated(const std::string& id, const std::vector<std::pair<std::string, std::string>>& pairs) override;
+  void taveloreMember(const std::string& id, const std::string& memberId) override;
   void fileAdded(const webpanel::standin::TaveloreFile& file) override;
   bool startProcessing(const std::string& id, std::string& message) override;
   bool progress(const std::string& id, std::string& message, std::string& value) override;
@@ -108,16 +109,16 @@ private:
     std::vector<webpanel::standin::TaveloreFile> images;
     webpanel::standin::TaveloreFile source;  // the project document sent, if any
     std::string reference;                   // the tavelore it refines ("refPID")
-    int meshQuality = 0;                     // "meshquality" of the creation, 1 to 9; 0 when none
     // The member whose part of the store its photos come from and its mesh
     // packages go to; empty: the whole store, by the keys as stored.
     std::string member;
+    int meshQuality = 0;                     // "meshquality" of the creation, 1 to 9; 0 when none
     std::string meshBox;                     // "meshbbox": x0,y0,z0,x1,y1,z1; empty for the whole mesh
     std::string reason;
     pid_t child = -1;
     pid_t adopted = -1;  // a batch program an earlier run of the service started
-  };
     std::string adoptedStart;  // its start time, as /proc/<pid>/stat gives it
+  };
   // A photo of a job: its file name, its bytes and the storage key it was
   // uploaded under (without "IMAGES/"; empty when unknown).
   struct JobPhoto {

@@ -175,6 +175,12 @@ void WebStandIn::setCredentials(const std::string& keyId, const std::string& sec
   bucket_ = bucket;
 }
 
+void WebStandIn::setMemberCredentials(const std::string& memberId, const std::string& keyId,
+                                      const std::string& secret) {
+  std::lock_guard lock(mutex_);
+  m_memberStorage[memberId] = {keyId, secret};
+}
+
 void WebStandIn::setProgressScript(const std::vector<std::pair<std::string, std::string>>& steps) {
   std::lock_guard lock(mutex_);
   progress_ = steps;
@@ -586,14 +592,14 @@ bool WebStandIn::checkTavelore(WebRequest& log) {
     log.refusal = "unknown token";
     return false;
   }
+  if (WsNow() > token->second.expires) {
+    log.refusal = "token expired";
+    return false;
+  }
   const std::string& verb = token->second.verb;
   const std::string& url = token->second.url;
   if (!WsSameText(oauth["oauth_signature"], sign(verb, url))) {
     log.refusal = "signature";
-    return false;
-  }
-  if (WsNow() > token->second.expires) {
-    log.refusal = "token expired";
     return false;
   }
   if (verb != log.method) {
@@ -763,15 +769,15 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     return WsJson(200, "{\"FILEITEMIDS\":\"" + std::to_string(++counter_) + "\"}");
   }
   if (path == "/Upload/index.php" && m == "POST") {
+    // A member's upload: with its session.
+    if (log.header("X-AFC") != applicationCode_) return refuse("identity");
+    if (std::string why; !sessionMember(log.header("X-Session"), &why)) return refuse(why);
     log.accepted = true;
     KeepLast(uploads_, logLimit_, true);
     if (logLimit_ > 0) uploads_.emplace_back("avatar:" + log.param("guid"), request.body);
     HttpResponse r;
     r.body = "Upload Completed\nUploadID=U" + std::to_string(++counter_) + "\nUploadServer=" + hostPort();
     return r;
-    // A member's upload: with its session.
-    if (log.header("X-AFC") != applicationCode_) return refuse("identity");
-    if (std::string why; !sessionMember(log.header("X-Session"), &why)) return refuse(why);
   }
   if (path == "/Download/" || path.rfind("/files/", 0) == 0) {
     const bool download = path == "/Download/";
@@ -823,13 +829,13 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     return r;
   }
   if (path == "/TokenAPI/login.cfm") return signIn(log);
+  if (path == "/TokenAPI/logout.cfm") return signOut(log);
   if (path == "/TokenAPI/done") {
     log.accepted = true;
     HttpResponse r;
     r.headers.emplace_back("Content-Type", "text/html");
     r.body = "<html><body>Signed in</body></html>";
     return r;
-  if (path == "/TokenAPI/logout.cfm") return signOut(log);
   }
   if (path == "/Event/v1/Log" && m == "POST") {
     if (log.header("Content-Type") != "application/json" ||
@@ -866,16 +872,16 @@ HttpResponse WebStandIn::signIn(WebRequest& log) {
   r.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
   auto signedIn = [&](WebMember& member) {
     log.accepted = true;
+    // A sign-in uses the session: one idle past its time ends here, the
+    // member handed a new one.
+    sessionMember(member.session);
+    member.lastUsed = WsNow();
     return "/TokenAPI/done?Session=" + QUrl::toPercentEncoding(QString::fromStdString(member.session)).toStdString() +
            "&SecureSession=" + QUrl::toPercentEncoding(QString::fromStdString(member.secureSession)).toStdString();
   };
   WebMember& first = members_.front();
   if (first.password.empty()) {
     r.body = "<html><body>Signing in<script>location.replace('" + signedIn(first) + "');</script></body></html>";
-    // A sign-in uses the session: one idle past its time ends here, the
-    // member handed a new one.
-    sessionMember(member.session);
-    member.lastUsed = WsNow();
     return r;
   }
   std::string note;
@@ -943,7 +949,10 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
     }
     m_taveloreOwners["T" + id] = m_requestMember;
     storeTaveloreOwners();
-    if (processor_) processor_->taveloreCreated("T" + id, WsPairs(log.body));
+    if (processor_) {
+      processor_->taveloreCreated("T" + id, WsPairs(log.body));
+      processor_->taveloreMember("T" + id, m_requestMember);
+    }
     return WsXml(200, "<taveloreid>T" + id + "</taveloreid>");
   }
   if (call == "/file" && m == "POST") {
@@ -962,9 +971,14 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
     }
     return WsXml(200, "<fileid>F" + id + "</fileid>");
   }
-  if (call == "/service/credentials")
-    return WsXml(200, "<keyID>" + scramble(keyId_, siteKey_) + "</keyID><secret>" + scramble(secret_, siteKey_) +
+  if (call == "/service/credentials") {
+    // The member's own credentials when it has them.
+    const auto own = m_memberStorage.find(m_requestMember);
+    const std::string& keyId = own != m_memberStorage.end() ? own->second.first : keyId_;
+    const std::string& secret = own != m_memberStorage.end() ? own->second.second : secret_;
+    return WsXml(200, "<keyID>" + scramble(keyId, siteKey_) + "</keyID><secret>" + scramble(secret, siteKey_) +
                           "</secret><bucket>" + bucket_ + "</bucket>");
+  }
   if (call == "/service/appinfo") return WsXml(200, "<appinfo>" + appInfo_ + "</appinfo>");
   if (call == "/version") return WsXml(200, "<version>3.1.7</version>");
   if (call.rfind("/file/", 0) == 0) {
@@ -978,7 +992,6 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
                           "</filelink>");
   }
   if (call.rfind("/tavelore/", 0) == 0) {
-  }
     std::string rest = call.substr(10);
     const std::string tavelore =
         rest.size() > 9 && rest.compare(rest.size() - 9, 9, "/progress") == 0 ? rest.substr(0, rest.size() - 9) : rest;

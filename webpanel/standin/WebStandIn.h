@@ -100,6 +100,12 @@ public:
   virtual void taveloreCreated(const std::string& id,
                                const std::vector<std::pair<std::string, std::string>>& pairs) = 0;
   virtual void fileAdded(const TaveloreFile& file) = 0;
+  // The member who created the tavelore, told right after taveloreCreated:
+  // what the tavelore computes is that member's.
+  virtual void taveloreMember(const std::string& id, const std::string& memberId) {
+    (void)id;
+    (void)memberId;
+  }
   // False with a message when the processing cannot start (unknown tavelore).
   virtual bool startProcessing(const std::string& id, std::string& message) = 0;
   // The progress message and value; false for an unknown tavelore.
@@ -148,6 +154,9 @@ public:
 
   void addMember(const WebMember& member);
   void setCredentials(const std::string& keyId, const std::string& secret, const std::string& bucket);
+  // The storage credentials issued to this member instead (those reaching
+  // only its part of the store); the others get those of setCredentials.
+  void setMemberCredentials(const std::string& memberId, const std::string& keyId, const std::string& secret);
   // Progress replies in order (message, percentage); the last one repeats.
   void setProgressScript(const std::vector<std::pair<std::string, std::string>>& steps);
   void setCategory(const std::string& id, const std::string& name);
@@ -175,15 +184,6 @@ public:
   bool setTaveloreOwnerFile(const std::string& path);
   // How long the links to a member's files (scenes, mesh packages) hold.
   void setLinkLifetime(int seconds);
-  // Keeps the assets made by CreateAsset in this file as well (one a line:
-  // id, member id, tavelore, title, separated by tabs): those it holds are
-  // added now (the ids issued later count on above theirs), each change
-  // rewrites it. False when it cannot be read.
-  bool setAssetFile(const std::string& path);
-  void inject(const WebFault& fault);
-  // Drops the faults still waiting for their requests.
-  void clearFaults();
-  // The processing behind the tavelore API (not owned; null: the scripted answers).
   // The key the links to a member's files are signed with: a key of their
   // own, never the one of the URL-signing call, so that no signature that
   // call gives opens a link (by default one made at random for this
@@ -197,6 +197,15 @@ public:
   // the sign-in after the last ended) or was used again after a while
   // (lastUsed), so that it can be kept. Called with the stand-in's lock held.
   void setSessionKeeper(std::function<void(const WebMember&)> keeper);
+  // Keeps the assets made by CreateAsset in this file as well (one a line:
+  // id, member id, tavelore, title, separated by tabs): those it holds are
+  // added now (the ids issued later count on above theirs), each change
+  // rewrites it. False when it cannot be read.
+  bool setAssetFile(const std::string& path);
+  void inject(const WebFault& fault);
+  // Drops the faults still waiting for their requests.
+  void clearFaults();
+  // The processing behind the tavelore API (not owned; null: the scripted answers).
   void setProcessor(TaveloreProcessor* processor);
   // Ids the stand-in issues (tavelores, files, ...) count on from this number.
   void setNextId(int id);
@@ -243,6 +252,13 @@ private:
   const std::string siteKey_;
   const std::string applicationCode_;
   std::string signingSecret_ = "stand-in signing secret";
+  std::string m_linkKey;
+  int m_sessionIdle = kDefaultSessionIdleSeconds;
+  int m_tokenLifetime = kDefaultTokenLifetimeSeconds;
+  std::function<void(const WebMember&)> m_sessionKeeper;
+  // Sessions that ended, with the reason they are refused for (the latest ones).
+  std::map<std::string, std::string> m_endedSessions;
+  std::deque<std::string> m_endedOrder;
   TaveloreProcessor* processor_ = nullptr;
   cloud::standin::HttpServer server_;
 
@@ -252,18 +268,12 @@ private:
   std::vector<WebRequest> log_;
   std::vector<std::string> events_;
   std::vector<std::pair<std::string, std::string>> uploads_;
-  std::string m_linkKey;
-  int m_sessionIdle = kDefaultSessionIdleSeconds;
-  int m_tokenLifetime = kDefaultTokenLifetimeSeconds;
-  std::function<void(const WebMember&)> m_sessionKeeper;
-  // Sessions that ended, with the reason they are refused for (the latest ones).
-  std::map<std::string, std::string> m_endedSessions;
-  std::deque<std::string> m_endedOrder;
   std::vector<WebMember> members_;
   struct SignedUrl {
     std::string verb;
     std::string url;
     std::string memberId;  // who asked for the signature
+    std::int64_t expires = 0;  // seconds since the epoch
   };
   std::map<std::string, SignedUrl> signed_;  // by token
   std::deque<std::string> signedOrder_;      // the tokens of signed_, oldest first
@@ -273,7 +283,6 @@ private:
   std::map<std::string, std::string> downloads_;
   std::map<std::string, std::string> assets_;
   // Assets made through the community API, in the order they were made.
-    std::int64_t expires = 0;  // seconds since the epoch
   struct CreatedAsset {
     std::string id;
     std::string memberId;
@@ -297,6 +306,7 @@ private:
   std::vector<std::pair<std::string, std::string>> progress_;
   std::size_t progressAt_ = 0;
   std::string keyId_, secret_, bucket_;
+  std::map<std::string, std::pair<std::string, std::string>> m_memberStorage;  // member id -> key id, secret
   std::string appInfo_ = "# notices\nLEVEL<=>0";
   std::string sceneLink_;
   int counter_ = 100;

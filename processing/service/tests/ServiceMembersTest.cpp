@@ -6,7 +6,14 @@
 // own capture only: another member's asset, project, mesh package and
 // tavelore are refused with its own credentials, and requests without
 // credentials for a project, a mesh package, a download or a stored photo are
-// refused with 401 or 403.
+// refused with 401 or 403. Each member's storage credentials are its own and
+// reach only its own photos, mesh packages and records, also after a restart.
+#include "cloud/aws/QueryErrors.h"
+#include "cloud/aws/S3Connection.h"
+#include "cloud/aws/S3Exceptions.h"
+#include "cloud/aws/S3Responses.h"
+#include "cloud/aws/SDBConnection.h"
+#include "cloud/storage/CkvCloudNames.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "database/elements/CdnDatabase.h"
@@ -36,7 +43,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 using namespace zp;
@@ -156,26 +165,128 @@ void ExpectOthersRefused(const MemberSide& self, const QString& webBase, const Q
   EXPECT_EQ(Fetch("GET", QUrl(forged)).status, 401);
 }
 
-// The keys a listing of the photos' bucket gives, signed with the storage
-// credentials the service issues to every member (FOLDER/storage-key).
-QStringList MembersListedKeys(const QString& storageBase, const QString& data, const QString& prefix) {
-  const QList<QByteArray> key = MembersRead(data + QStringLiteral("/storage-key")).split('\n');
-  if (key.size() < 2) return {QStringLiteral("(no storage key)")};
-  const QByteArray date =
-      QLocale::c()
-          .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
-          .toLatin1();
-  const QByteArray signature =
-      QMessageAuthenticationCode::hash("GET\n\n\n" + date + "\n/photos/", key[1], QCryptographicHash::Sha1).toBase64();
-  QUrl url(storageBase + QStringLiteral("/photos/"));
-  if (!prefix.isEmpty()) url.setQuery(QStringLiteral("prefix=") + QString::fromLatin1(QUrl::toPercentEncoding(prefix)));
-  const HttpReply reply = Fetch("GET", url, {}, {{"Date", date}, {"Authorization", "AWS " + key[0] + ":" + signature}});
-  if (reply.status != 200) return {QStringLiteral("(status %1)").arg(reply.status)};
+// A member's storage credentials, and connections to the service's storage
+// signed with them.
+struct MembersStorage {
+  std::string keyId, secret;
+  aws::ConnectionSettings settings;
+
+  MembersStorage(const QString& storageBase, const QString& id, const QString& key)
+      : keyId(id.toStdString()), secret(key.toStdString()) {
+    const QUrl url(storageBase);
+    settings.endpoint.scheme = "http";
+    settings.endpoint.host = url.host().toStdString();
+    settings.endpoint.port = url.port();
+  }
+  // Those kept in a key file of the data folder (key id, secret, one a line).
+  static MembersStorage fromFile(const QString& storageBase, const QString& file) {
+    const QList<QByteArray> lines = MembersRead(file).split('\n');
+    return {storageBase, lines.value(0), lines.value(1)};
+  }
+  std::unique_ptr<aws::s3::S3Connection> objects() const {
+    return std::make_unique<aws::s3::S3Connection>(keyId, secret, "", aws::ProxySettings{}, settings);
+  }
+  std::unique_ptr<aws::sdb::SDBConnection> records() const {
+    return std::make_unique<aws::sdb::SDBConnection>(keyId, secret, "", aws::ProxySettings{}, settings);
+  }
+};
+
+// The Code of the error document the call raised; "" when it raised none.
+std::string MembersRefusal(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const aws::S3Exception& e) {
+    return e.codeText.empty() ? "(no error document)" : e.codeText;
+  } catch (const aws::QueryServiceException& e) {
+    return e.getCode();
+  } catch (const aws::AWSException&) {
+    return "(no answer)";
+  }
+  return {};
+}
+
+// The keys a listing of the photos' bucket with the prefix names.
+QStringList MembersListed(aws::s3::S3Connection& s3, const std::string& prefix) {
+  auto listing = s3.listBucket("photos", prefix, "", -1);
+  listing->open();
   QStringList keys;
-  const QRegularExpression listed(QStringLiteral("<Key>([^<]*)</Key>"));
-  for (const QRegularExpressionMatch& match : listed.globalMatch(QString::fromUtf8(reply.body)))
-    keys << match.captured(1);
+  for (aws::ObjectInfo info; listing->next(info);)
+    keys << QString::fromStdString(info.key);
+  listing->close();
   return keys;
+}
+
+// The items an empty query of the domain names, each with its attributes
+// ("item a=v a=v").
+QStringList MembersRecords(aws::sdb::SDBConnection& sdb, const std::string& domain) {
+  aws::SDBQueryWithAttributesResponse reply(sdb.queryWithAttributes(domain, "", {}, 0, "").release());
+  reply.open();
+  QStringList records;
+  for (aws::sdb::QueryItem item; reply.next(item);) {
+    QString text = QString::fromStdString(item.name);
+    for (const aws::sdb::AttributePair& pair : item.attributes)
+      text += QStringLiteral(" %1=%2").arg(QString::fromStdString(pair.name), QString::fromStdString(pair.value));
+    records << text;
+  }
+  return records;
+}
+
+// What a member's own storage credentials reach of another member's photo,
+// mesh package and project records: nothing. The other member's part by its
+// stored names is refused; the other's keys and item names, as the other's
+// client names them, name this member's own part, which has none of them.
+void ExpectOthersStorageRefused(const MembersStorage& self, const QString& photoKey, const QString& meshKey,
+                                const QStringList& projects, const QString& ownPhotoKey) {
+  auto s3 = self.objects();
+  auto sdb = self.records();
+  const std::string photo = "IMAGES/" + photoKey.toStdString();
+  const std::string mesh = "2.1.0/XREF/" + meshKey.toStdString();
+  const std::string part = "members/M1/";
+  const std::string users = "members.M1." + cloud::GetUsersDomainName();
+  const std::string others = "members.M1." + cloud::GetProjectsDomainName();
+  const std::string own = cloud::GetProjectsDomainName();
+  const std::string project = projects.value(0).section(QLatin1Char(' '), 0, 0).toStdString();
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    const char* code;
+  };
+  const std::vector<Case> refused{
+      {"photo get", [&] { s3->get("photos", part + photo); }, "AccessDenied"},
+      {"mesh package get", [&] { s3->get("photos", part + mesh); }, "AccessDenied"},
+      {"photo put", [&] { s3->put("photos", part + photo, "forged", "image/jpeg", nullptr, 6); }, "AccessDenied"},
+      {"photo delete", [&] { s3->deleteObject("photos", part + photo); }, "AccessDenied"},
+      {"listing of the part", [&] { MembersListed(*s3, part); }, "AccessDenied"},
+      {"listing of the members' area", [&] { MembersListed(*s3, "members/"); }, "AccessDenied"},
+      {"query", [&] { sdb->query(others, "", 0, ""); }, "AccessFailure"},
+      {"record get", [&] { sdb->getAttributes(others, project, ""); }, "AccessFailure"},
+      {"record put",
+       [&] {
+         sdb->putAttributes(others, project, {{"userID", "forged", true}});
+       },
+       "AccessFailure"},
+      {"record delete", [&] { sdb->deleteAttributes(others, project, {}); }, "AccessFailure"},
+      {"domain delete", [&] { sdb->deleteDomain(users); }, "AccessFailure"},
+      {"domain metadata", [&] { sdb->domainMetadata(users); }, "AccessFailure"},
+  };
+  for (const Case& c : refused)
+    EXPECT_EQ(MembersRefusal(c.call), c.code) << c.name;
+
+  EXPECT_EQ(MembersRefusal([&] { s3->get("photos", photo); }), "NoSuchKey");
+  EXPECT_EQ(MembersRefusal([&] { s3->get("photos", mesh); }), "NoSuchKey");
+  const QStringList listed = MembersListed(*s3, "");
+  EXPECT_TRUE(listed.contains(QStringLiteral("IMAGES/") + ownPhotoKey)) << listed.join(QLatin1Char(' ')).toStdString();
+  EXPECT_FALSE(listed.contains(QString::fromStdString(photo)));
+  EXPECT_FALSE(listed.contains(QString::fromStdString(mesh)));
+  // An empty query and the domain list name only its own.
+  sdb->putAttributes(own, "own-project", {{"userID", "user-own", true}});
+  EXPECT_EQ(MembersRecords(*sdb, own), QStringList{QStringLiteral("own-project userID=user-own")});
+  EXPECT_TRUE(sdb->getAttributes(own, project, "")->attributes.entries.empty());
+  EXPECT_EQ(sdb->listDomains(0, "")->domainNames.entries,
+            (std::vector<std::string>{cloud::GetProjectsDomainName(), cloud::GetUsersDomainName()}));
+  // What it deletes under the other's names is its own.
+  sdb->deleteAttributes(own, project, {});
+  s3->deleteObject("photos", photo);
 }
 
 std::map<QString, QString> MembersValues() {
@@ -205,10 +316,18 @@ void MembersRunOtherUser() {
   ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
   ExpectOthersRefused(bob, service.webBase(), values[QStringLiteral("tavelore")], values[QStringLiteral("asset")],
                       values[QStringLiteral("mesh")]);
+  // With the storage credentials its client was given at sign-in.
+  QString keyId, secret, bucket;
+  ASSERT_TRUE(bob.client->bridge->GetStorageCredentials(keyId, secret, bucket, 0));
+  EXPECT_EQ(bucket, QStringLiteral("photos"));
+  ExpectOthersStorageRefused(MembersStorage(service.storageBase(), keyId, secret), values[QStringLiteral("photo")],
+                             values[QStringLiteral("mesh")],
+                             values[QStringLiteral("records")].split(QLatin1Char('\t'), Qt::SkipEmptyParts),
+                             bob.photoKey);
   // What the first member checks in turn.
   QFile out(values[QStringLiteral("answer")]);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  out.write(("tavelore " + bob.tavelore + "\nasset " + bob.asset + "\n").toUtf8());
+  out.write(("tavelore " + bob.tavelore + "\nasset " + bob.asset + "\nphoto " + bob.photoKey + "\n").toUtf8());
 }
 
 TEST(ServiceMembers, EachMemberOfTwoUsersSeesOpensAndDownloadsOnlyItsOwnCapture) {
@@ -245,12 +364,43 @@ TEST(ServiceMembers, EachMemberOfTwoUsersSeesOpensAndDownloadsOnlyItsOwnCapture)
   ASSERT_FALSE(ann.photoKey.isEmpty());
   ExpectRefusedWithoutCredentials(service.webBase(), service.storageBase(), ann.tavelore, ann.asset, ann.meshKey,
                                   ann.photoKey);
-  // The members share the storage credentials: a listing names only a key
-  // its caller gave whole, never another member's photos or mesh packages.
-  EXPECT_EQ(MembersListedKeys(service.storageBase(), data, QString()), QStringList());
-  EXPECT_EQ(MembersListedKeys(service.storageBase(), data, QStringLiteral("IMAGES/")), QStringList());
-  EXPECT_EQ(MembersListedKeys(service.storageBase(), data, QStringLiteral("IMAGES/") + ann.photoKey),
-            QStringList{QStringLiteral("IMAGES/") + ann.photoKey});
+  // Each member has storage credentials of its own, kept private in the
+  // data folder.
+  const QString annKeyFile = data + QStringLiteral("/storage-key");
+  const QString bobKeyFile = data + QStringLiteral("/storage-key-M2");
+  const QByteArray annKey = MembersRead(annKeyFile);
+  const QByteArray bobKey = MembersRead(bobKeyFile);
+  ASSERT_EQ(annKey.split('\n').size(), 3);
+  ASSERT_EQ(bobKey.split('\n').size(), 3);
+  EXPECT_NE(annKey.split('\n')[0], bobKey.split('\n')[0]);
+  EXPECT_NE(annKey.split('\n')[1], bobKey.split('\n')[1]);
+  for (const QString& file : {annKeyFile, bobKeyFile})
+    EXPECT_EQ(QFileInfo(file).permissions() &
+                  ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::Permissions())
+        << file.toStdString();
+  // The first member's listing names its photos and mesh package, an empty
+  // query its records.
+  const MembersStorage annStorage = MembersStorage::fromFile(service.storageBase(), annKeyFile);
+  auto annObjects = annStorage.objects();
+  auto annRecords = annStorage.records();
+  const QStringList annKeys = MembersListed(*annObjects, "");
+  // Its project's record, as its client registers one.
+  annRecords->putAttributes(cloud::GetProjectsDomainName(), ann.tavelore.toStdString(),
+                            {{"userID", "user-ann", true}, {"name", "Stone lion", true}});
+  EXPECT_TRUE(annKeys.contains(QStringLiteral("IMAGES/") + ann.photoKey)) << annKeys.join(' ').toStdString();
+  EXPECT_TRUE(annKeys.contains(QStringLiteral("2.1.0/XREF/") + ann.meshKey)) << annKeys.join(' ').toStdString();
+  const QStringList annProjects = MembersRecords(*annRecords, cloud::GetProjectsDomainName());
+  const QStringList annUsers = MembersRecords(*annRecords, cloud::GetUsersDomainName());
+  ASSERT_FALSE(annProjects.isEmpty());
+  std::string annPhoto;
+  {
+    aws::GetResponse get(annObjects->get("photos", "IMAGES/" + ann.photoKey.toStdString()).release());
+    std::ostringstream bytes;
+    bytes << get.getInputStream().rdbuf();
+    annPhoto = bytes.str();
+  }
+  ASSERT_FALSE(annPhoto.empty());
 
   // The second member: as the other user of the machine when there is one,
   // else in this process.
@@ -264,6 +414,7 @@ TEST(ServiceMembers, EachMemberOfTwoUsersSeesOpensAndDownloadsOnlyItsOwnCapture)
             .arg(service.webBase(), service.storageBase(), bobPassword, ann.tavelore, ann.asset, ann.meshKey,
                  ann.photoKey, answer)
             .toUtf8());
+    values.write("records " + annProjects.join(QLatin1Char('\t')).toUtf8() + "\n");
   }
   ASSERT_EQ(::chmod(QFile::encodeName(valuesFile).constData(), 0644), 0);
   ASSERT_TRUE(QDir().mkpath(base.path() + QStringLiteral("/exchange")));
@@ -318,7 +469,34 @@ TEST(ServiceMembers, EachMemberOfTwoUsersSeesOpensAndDownloadsOnlyItsOwnCapture)
   ExpectOthersRefused(ann, service.webBase(), bob[QStringLiteral("tavelore")], bob[QStringLiteral("asset")],
                       bobsKeys[0]);
   EXPECT_EQ(MembersAssets(service.webBase(), ann.session), QStringList{ann.asset});
+
+  // Nothing of the first member's storage was read, changed or deleted, and
+  // its own requests are answered as before.
+  EXPECT_EQ(MembersListed(*annObjects, ""), annKeys);
+  EXPECT_EQ(MembersRecords(*annRecords, cloud::GetProjectsDomainName()), annProjects);
+  EXPECT_EQ(MembersRecords(*annRecords, cloud::GetUsersDomainName()), annUsers);
+  {
+    aws::GetResponse get(annObjects->get("photos", "IMAGES/" + ann.photoKey.toStdString()).release());
+    std::ostringstream bytes;
+    bytes << get.getInputStream().rdbuf();
+    EXPECT_EQ(bytes.str(), annPhoto);
+  }
   EXPECT_EQ(service.stop(), 0);
+
+  // Each member's credentials outlive a restart and reach its own photos.
+  ServiceProcess again;
+  ASSERT_TRUE(again.start({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data,
+                           QStringLiteral("--batch"), QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+                           QStringLiteral("--member-email"), QString::fromLatin1(kAnn)}))
+      << again.output.toStdString() << again.errors.toStdString();
+  EXPECT_EQ(MembersRead(annKeyFile), annKey);
+  EXPECT_EQ(MembersRead(bobKeyFile), bobKey);
+  EXPECT_EQ(MembersListed(*MembersStorage::fromFile(again.storageBase(), annKeyFile).objects(), ""), annKeys);
+  const QStringList bobsAgain = MembersListed(*MembersStorage::fromFile(again.storageBase(), bobKeyFile).objects(), "");
+  EXPECT_TRUE(bobsAgain.contains(QStringLiteral("IMAGES/") + bob[QStringLiteral("photo")]))
+      << bobsAgain.join(' ').toStdString();
+  EXPECT_FALSE(bobsAgain.contains(QStringLiteral("IMAGES/") + ann.photoKey));
+  EXPECT_EQ(again.stop(), 0);
 }
 
 // The link with one of its query's values replaced.
