@@ -5,6 +5,7 @@
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/io/KFbxFieldFile.h"
 
+#include <algorithm>
 #include <cstdint>
 
 void KFbxWriteThumbnailImageFields(KFbxFieldFile& out, KFbxThumbnail& thumbnail) {
@@ -16,6 +17,18 @@ void KFbxWriteThumbnailImageFields(KFbxFieldFile& out, KFbxThumbnail& thumbnail)
   for (int b = 0; bytes && b < thumbnail.GetSizeInBytes(); ++b)
     out.WriteInt(bytes[b]);
   out.EndField();
+}
+
+bool KFbxThumbnailRepeatsItsInstanceSource(const KFbxThumbnail& thumbnail) {
+  const KFbxObject* sourceObject = thumbnail.GetInstanceSource();
+  if (!sourceObject || !sourceObject->Is(KFbxThumbnail::ClassId())) return false;
+  const auto* source = static_cast<const KFbxThumbnail*>(sourceObject);
+  const int bytes = thumbnail.GetSizeInBytes();
+  if (source->GetDataFormat() != thumbnail.GetDataFormat() || source->GetSize() != thumbnail.GetSize() ||
+      source->GetSizeInBytes() != bytes)
+    return false;
+  return bytes <= 0 ||
+         std::equal(thumbnail.GetThumbnailImage(), thumbnail.GetThumbnailImage() + bytes, source->GetThumbnailImage());
 }
 
 void KFbxWriteLegacyThumbnail(KFbxFieldFile& out, KFbxThumbnail* thumbnail) {

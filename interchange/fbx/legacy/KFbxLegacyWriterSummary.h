@@ -11,6 +11,9 @@ class KFbxThumbnail;
 // A thumbnail's "Format", "Size", "ImageEncoding" and "ImageData" (one
 // integer per image byte) fields.
 void KFbxWriteThumbnailImageFields(KFbxFieldFile& out, KFbxThumbnail& thumbnail);
+// True when the thumbnail is instanced from a thumbnail of the same format,
+// size code and image bytes: its object then writes none of the image.
+bool KFbxThumbnailRepeatsItsInstanceSource(const KFbxThumbnail& thumbnail);
 // "Thumbnail" with its format, size and one integer per image byte; nothing
 // for a null thumbnail or one without image bytes.
 void KFbxWriteLegacyThumbnail(KFbxFieldFile& out, KFbxThumbnail* thumbnail);

@@ -6,6 +6,7 @@
 
 #include "interchange/base/documents/KFbxCollection.h"
 #include "interchange/base/documents/KFbxImplementation.h"
+#include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/properties/KFbxDataType.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
@@ -14,6 +15,7 @@
 #include "interchange/scene/materials/KFbxVideo.h"
 
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,42 @@ TEST_F(KitFbx6ObjectsTest, DocumentWritesItsPlainCollections) {
   EXPECT_NE(block.find("Version: 100"), std::string::npos) << block;
   EXPECT_NE(block.find("Properties60:"), std::string::npos) << block;
   EXPECT_EQ(kitfbx6::CountOf(text, "Collection: \"Collection::Group\""), 1u);
+}
+
+// A thumbnail object instanced from a thumbnail with the same image writes
+// only its version and properties; one whose image differs writes it.
+TEST_F(KitFbx6ObjectsTest, ThumbnailInstancedFromAnIdenticalOneWritesNoImage) {
+  KFbxDocument* library = KFbxDocument::Create(mManager, "Library");
+  KFbxThumbnail* source = KFbxThumbnail::Create(library, "Source");
+  source->SetDataFormat(KFbxThumbnail::eRGBA_32);
+  source->SetSize(KFbxThumbnail::e64x64);
+  std::vector<uint8_t> pixels(static_cast<size_t>(source->GetSizeInBytes()));
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<uint8_t>(i * 7);
+  ASSERT_TRUE(source->SetThumbnailImage(pixels.data()));
+  auto* same = static_cast<KFbxThumbnail*>(source->Clone(1, library));
+  ASSERT_NE(same, nullptr);
+  ASSERT_EQ(same->GetInstanceSource(), source);
+  same->SetName("Same");
+  auto* other = static_cast<KFbxThumbnail*>(source->Clone(1, library));
+  ASSERT_NE(other, nullptr);
+  other->SetName("Other");
+  pixels[5] ^= 0xFF;
+  ASSERT_TRUE(other->SetThumbnailImage(pixels.data()));
+
+  const std::string text = kitfbx::ReadText(Write6(library, "thumbnails.fbx", KFbx6Writer::eASCII, ""));
+  const struct {
+    const char* name;
+    bool image;
+  } cases[] = {{"Source", true}, {"Same", false}, {"Other", true}};
+  for (const auto& c : cases) {
+    const std::string block = kitfbx6::BlockOf(text, std::string("Thumbnail: \"Thumbnail::") + c.name + "\"");
+    ASSERT_FALSE(block.empty()) << c.name << "\n" << text;
+    EXPECT_NE(block.find("Version: 100"), std::string::npos) << block;
+    for (const char* field : {"Format:", "Size:", "ImageEncoding:", "ImageData:"})
+      EXPECT_EQ(block.find(field) != std::string::npos, c.image) << c.name << " " << field << "\n" << block;
+    EXPECT_NE(block.find("Properties60:"), std::string::npos) << block;
+  }
 }
 
 TEST_F(KitFbx6ObjectsTest, BindingTableEmbedsItsDescriptionFilesInBinaryFiles) {

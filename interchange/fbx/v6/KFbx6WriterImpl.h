@@ -57,7 +57,9 @@ struct KFbx6WriterImpl : KFbxWriterCore {
   void WriteThumbnailImage(KFbxThumbnail* thumbnail);
   // The thumbnail's block after its field's name: version, image and
   // properties; ends the block and the field.
-  void WriteThumbnailContent(KFbxThumbnail* thumbnail);
+  // The block after the header; withImage false leaves the image fields out
+  // (a thumbnail object repeating its instance source).
+  void WriteThumbnailContent(KFbxThumbnail* thumbnail, bool withImage = true);
 
   // ---- Sections ---------------------------------------------------------------
   void WriteSectionComment(const char* title);

@@ -187,7 +187,7 @@ bool KFbx6WriterImpl::WriteReferencesSection(KFbxDocument* from) {
 void KFbx6WriterImpl::CollectDefinitions(KFbxDocument* from) {
   const KFbxObject* root = scene ? reinterpret_cast<const KFbxObject*>(scene->GetRootNode()) : nullptr;
   // An attribute written inside its node's block has no entry of its own.
-  KFbxCollectDefinitions(definitions, from, root, BoolOption("Character", true), [this](KFbxObject* object) {
+  KFbxCollectDefinitions(definitions, from, root, BoolOption("Character", true), [](KFbxObject* object) {
     return object->Is(KFbxNodeAttribute::ClassId()) && IsInlineAttribute(object) &&
            static_cast<KFbxNodeAttribute*>(object)->GetNodeCount() > 0;
   });
@@ -358,7 +358,7 @@ bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
       auto* thumbnail = static_cast<KFbxThumbnail*>(object);
       if (cancelled || thumbnail->GetSize() == KFbxThumbnail::eNotSet) continue;
       WriteObjectHeader(thumbnail, "Thumbnail", thumbnail->GetClassId().GetFbxSubTypeName());
-      WriteThumbnailContent(thumbnail);
+      WriteThumbnailContent(thumbnail, !KFbxThumbnailRepeatsItsInstanceSource(*thumbnail));
     }
     const KFbxClassHandle nodeClass = KFbxNode::ClassId();
     for (int i = 0; i < from->GetSrcObjectCount(&nodeClass) && !cancelled; ++i)
@@ -396,11 +396,11 @@ void KFbx6WriterImpl::WriteThumbnailBlock(KFbxThumbnail* thumbnail) {
   WriteThumbnailContent(thumbnail);
 }
 
-void KFbx6WriterImpl::WriteThumbnailContent(KFbxThumbnail* thumbnail) {
+void KFbx6WriterImpl::WriteThumbnailContent(KFbxThumbnail* thumbnail, bool withImage) {
   KFbxFieldFile& out = *file;
   out.BeginBlock();
   out.WriteIntField("Version", 100);
-  WriteThumbnailImage(thumbnail);
+  if (withImage) WriteThumbnailImage(thumbnail);
   writer->WriteObjectProperties(thumbnail);
   out.EndBlock();
   out.EndField();

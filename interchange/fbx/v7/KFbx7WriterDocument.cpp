@@ -312,17 +312,8 @@ void KFbx7WriterImpl::WriteThumbnailObject(KFbxObject* object) {
   WriteObjectHeader(thumbnail, "Thumbnail", thumbnail->GetClassId().GetFbxSubTypeName());
   out.BeginBlock();
   out.WriteIntField("Version", 100);
-  const KFbxObject* sourceObject = thumbnail->GetInstanceSource();
-  const auto* source = sourceObject && sourceObject->Is(KFbxThumbnail::ClassId())
-                           ? static_cast<const KFbxThumbnail*>(sourceObject)
-                           : nullptr;
   const int bytes = thumbnail->GetSizeInBytes();
-  const bool sameImage =
-      source && source->GetDataFormat() == thumbnail->GetDataFormat() && source->GetSize() == thumbnail->GetSize() &&
-      source->GetSizeInBytes() == bytes &&
-      (bytes == 0 ||
-       std::equal(thumbnail->GetThumbnailImage(), thumbnail->GetThumbnailImage() + bytes, source->GetThumbnailImage()));
-  if (!sameImage) {
+  if (!KFbxThumbnailRepeatsItsInstanceSource(*thumbnail)) {
     out.WriteIntField("Format", thumbnail->GetDataFormat());
     out.WriteIntField("Size", thumbnail->GetSize());
     out.WriteIntField("ImageEncoding", 0);
