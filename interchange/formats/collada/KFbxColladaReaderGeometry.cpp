@@ -486,16 +486,27 @@ KFbxGeometry* KFbxColladaReader::ReadMorph(xmlNode* morph, SymbolList& symbols) 
   base->AttachDeformer(blendShape);
   const xmlNode* targets = KColladaFindChild(morph, "targets");
   const KColladaSourceReader<KString> ids(KColladaFindInputSource(targets, "MORPH_TARGET", mSourceIndex));
-  const KColladaSourceReader<double> weights(KColladaFindInputSource(targets, "MORPH_WEIGHT", mSourceIndex));
+  const xmlNode* weightSource = KColladaFindInputSource(targets, "MORPH_WEIGHT", mSourceIndex);
+  const KColladaSourceReader<double> weights(weightSource);
+  const KString weightsId = KColladaGetAttribute(weightSource, "id");
   const char* idText = ids.GetText();
   const char* weightText = weights.GetText();
   KString target;
   double weight = 0.0;
-  // Targets and weights are taken in pairs while both lists last.
-  while (idText && weightText && KColladaParseToken(idText, target, &idText) &&
-         KColladaParseDouble(weightText, weight, &weightText)) {
+  // Targets and weights are taken in pairs while both lists last. The
+  // animation of weight k targets the weight source's element k.
+  for (int k = 0; idText && weightText && KColladaParseToken(idText, target, &idText) &&
+                  KColladaParseDouble(weightText, weight, &weightText);
+       ++k) {
+    const KString weightTarget = ((KString(weightsId) += "(") += KString(k)) += ")";
+    const bool animated = !weightsId.IsEmpty() && mChannelIndex.count(weightTarget) > 0;
     KFbxGeometry* geometry = GetGeometry(target, symbols);
-    if (!geometry) continue;
+    if (!geometry) {
+      if (animated)
+        LogWarning((KString("The animation of morph weight ") += KColladaQuoted(weightTarget)) +=
+                   " is not read: its target geometry is missing");
+      continue;
+    }
     mMorphTargets.push_back(geometry);
     // The shape and its channel take the target's name (its id without one).
     KString name;
@@ -513,6 +524,10 @@ KFbxGeometry* KFbxColladaReader::ReadMorph(xmlNode* morph, SymbolList& symbols) 
     blendShape->AttachChannel(channel);
     channel->AttachTargetShape(shape, 100.0);
     KFbxGeometry::SetChannelDeformPercent(channel, weight * 100.0);
+    // Keys in percent, as the static weight.
+    if (animated && !BindPropertyAnimation(channel->DeformPercent, weightTarget, nullptr, 100.0))
+      LogWarning((KString("The animation of morph weight ") += KColladaQuoted(weightTarget)) +=
+                 " is not read: its output is not one value per key");
   }
   return base;
 }

@@ -1,6 +1,10 @@
 // Skin and morph controllers of the COLLADA reader (clusters, weights, bind
 // poses and blend shapes) and its shader effects.
 #include "interchange/formats/collada/tests/KitColladaFixture.h"
+#include "interchange/animation/KFbxAnimCurve.h"
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/formats/collada/KColladaAnimationSampler.h"
 #include "interchange/base/documents/KFbxEntryView.h"
 #include "interchange/base/documents/KFbxImplementation.h"
 #include "interchange/geometry/KFbxMesh.h"
@@ -237,6 +241,60 @@ TEST_F(KFbxColladaControllerTest, MorphTargetsBecomeBlendShapeChannels) {
       EXPECT_DOUBLE_EQ(shape->GetControlPoints()[2][0], 1.0);
     }
   }
+}
+
+// Animations of a morph's weights ("<weights id>(k)") become the keys of
+// channel k's DeformPercent, in percent; one that cannot be read is warned:
+// a weight whose target is missing, an output of two values per key.
+TEST_F(KFbxColladaControllerTest, MorphWeightAnimationsBecomeDeformPercentKeys) {
+  const std::string morph =
+      "<controller id=\"m\"><morph source=\"#g\" method=\"RELATIVE\"><source id=\"m-targets\"><IDREF_array>"
+      "t1 missing t2 t1</IDREF_array><technique_common><accessor count=\"4\"/></technique_common></source>"
+      "<source id=\"m-weights\"><float_array>0.25 0.5 1 0</float_array><technique_common><accessor count=\"4\"/>"
+      "</technique_common></source><targets><input semantic=\"MORPH_TARGET\" source=\"#m-targets\"/>"
+      "<input semantic=\"MORPH_WEIGHT\" source=\"#m-weights\"/></targets></morph></controller>";
+  auto animation = [](const std::string& id, int index, const std::string& outputs, int stride) {
+    const std::string name = id + std::to_string(index);
+    return "<animation id=\"" + name + "\"><source id=\"" + name +
+           "-in\"><float_array>0 1</float_array><technique_common><accessor count=\"2\"/></technique_common>"
+           "</source><source id=\"" +
+           name + "-out\"><float_array>" + outputs + "</float_array><technique_common><accessor count=\"2\" stride=\"" +
+           std::to_string(stride) + "\"/></technique_common></source><source id=\"" + name +
+           "-interp\"><Name_array>LINEAR LINEAR</Name_array><technique_common><accessor count=\"2\"/>"
+           "</technique_common></source><sampler id=\"" +
+           name + "-s\"><input semantic=\"INPUT\" source=\"#" + name + "-in\"/><input semantic=\"OUTPUT\" source=\"#" +
+           name + "-out\"/><input semantic=\"INTERPOLATION\" source=\"#" + name +
+           "-interp\"/></sampler><channel source=\"#" + name + "-s\" target=\"m-weights(" + std::to_string(index) +
+           ")\"/></animation>";
+  };
+  const std::string animations = "<library_animations>" + animation("w", 0, "0.25 0.75", 1) +
+                                 animation("w", 1, "0 1", 1) + animation("w", 2, "1 0 0 1", 2) +
+                                 "</library_animations>";
+  KFbxScene* scene = Read(SceneDocument(ControllerTestGeometries(true) + animations + "<library_controllers>" + morph +
+                                            "</library_controllers>",
+                                        ControllerTestInstance("n", "m")));
+  KFbxGeometry* geometry = GeometryOf(scene, "n");
+  ASSERT_NE(geometry, nullptr);
+  auto* blendShape = static_cast<KFbxBlendShape*>(geometry->GetDeformer(0, KFbxDeformer::eBlendShape));
+  ASSERT_NE(blendShape, nullptr);
+  ASSERT_EQ(blendShape->GetChannelCount(), 3);
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+  auto* stack = static_cast<KFbxAnimStack*>(scene->GetSrcObject(&stackClass, 0));
+  ASSERT_NE(stack, nullptr);
+  auto* layer = static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0));
+  KFbxAnimCurve* first = KColladaGetChannelCurve(blendShape->GetChannel(0)->DeformPercent, layer, nullptr, false);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->GetKeyCount(), 2);
+  EXPECT_NEAR(first->GetKeyValue(0), 25.0, 1e-4);
+  EXPECT_NEAR(first->GetKeyValue(1), 75.0, 1e-4);
+  for (int c = 1; c < 3; ++c) {
+    KFbxAnimCurve* curve = KColladaGetChannelCurve(blendShape->GetChannel(c)->DeformPercent, layer, nullptr, false);
+    EXPECT_TRUE(curve == nullptr || curve->GetKeyCount() == 0) << c;
+  }
+  EXPECT_TRUE(HasMessage("morph weight \"m-weights(1)\" is not read: its target geometry is missing")) << Messages();
+  EXPECT_TRUE(HasMessage("morph weight \"m-weights(2)\" is not read: its output is not one value per key"))
+      << Messages();
+  EXPECT_FALSE(HasMessage("m-weights(3)")) << Messages();
 }
 
 TEST_F(KFbxColladaControllerTest, SkinOverMorphBindsTheMorphedGeometry) {

@@ -1180,6 +1180,58 @@ TEST_F(KFbxColladaWriterTest, MorphControllerTargetsAndReadBack) {
   EXPECT_EQ(scene->GetGeometryCount(), 1);
 }
 
+// Animated morph weights are written on the weight source's elements and
+// read back as the channels' DeformPercent keys, in percent.
+TEST_F(KFbxColladaWriterTest, MorphWeightAnimationReadsBack) {
+  KFbxMesh* mesh = MakeMesh(false, true);
+  AddNode("Box", mesh);
+  AddMorph(mesh, {0.0, 100.0, 30.0});
+  auto* blendShape = static_cast<KFbxBlendShape*>(mesh->GetDeformer(0, KFbxDeformer::eBlendShape));
+  AddKeys(blendShape->GetChannel(0)->DeformPercent, nullptr, {{0.0, 0.0}, {1.0, 80.0}, {2.0, 20.0}});
+  AddKeys(blendShape->GetChannel(2)->DeformPercent, nullptr, {{0.5, 100.0}, {1.5, 50.0}});
+  ASSERT_TRUE(Save());
+  // Every channel target of the document.
+  std::vector<std::string> all;
+  std::function<void(xmlNode*)> walk = [&](xmlNode* node) {
+    for (xmlNode* child = node->children; child; child = child->next) {
+      if (child->type != XML_ELEMENT_NODE) continue;
+      if (std::string(reinterpret_cast<const char*>(child->name)) == "channel")
+        all.push_back(WriterTestAttr(child, "target"));
+      walk(child);
+    }
+  };
+  walk(mRoot);
+  EXPECT_EQ(all, (std::vector<std::string>{"Box-lib-morph-weights(0)", "Box-lib-morph-weights(2)"}));
+
+  KFbxScene* scene = ReadBack();
+  EXPECT_FALSE(HasMessage("morph weight")) << Messages();
+  auto* read = dynamic_cast<KFbxGeometry*>(Find(scene->GetRootNode(), "Box")->GetNodeAttribute());
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->GetDeformerCount(KFbxDeformer::eBlendShape), 1);
+  auto* readShape = static_cast<KFbxBlendShape*>(read->GetDeformer(0, KFbxDeformer::eBlendShape));
+  ASSERT_EQ(readShape->GetChannelCount(), 3);
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+  auto* stack = static_cast<KFbxAnimStack*>(scene->GetSrcObject(&stackClass, 0));
+  ASSERT_NE(stack, nullptr);
+  auto* layer = static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0));
+  const std::vector<std::vector<std::pair<double, double>>> expected = {
+      {{0.0, 0.0}, {1.0, 80.0}, {2.0, 20.0}}, {}, {{0.5, 100.0}, {1.5, 50.0}}};
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    KFbxAnimCurve* curve = KColladaGetChannelCurve(readShape->GetChannel(c)->DeformPercent, layer, nullptr, false);
+    if (expected[size_t(c)].empty()) {
+      EXPECT_TRUE(curve == nullptr || curve->GetKeyCount() == 0);
+      continue;
+    }
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->GetKeyCount(), int(expected[size_t(c)].size()));
+    for (int k = 0; k < curve->GetKeyCount(); ++k) {
+      EXPECT_NEAR(curve->GetKeyTime(k).GetSeconds(), expected[size_t(c)][size_t(k)].first, 1e-6) << k;
+      EXPECT_NEAR(curve->GetKeyValue(k), expected[size_t(c)][size_t(k)].second, 1e-4) << k;
+    }
+  }
+}
+
 TEST_F(KFbxColladaWriterTest, OutsideProgramsReadTheSkin) {
   const bool assimp = std::filesystem::exists("/usr/bin/assimp"), blender = std::filesystem::exists("/usr/bin/blender");
   if (!assimp && !blender) GTEST_SKIP() << "neither assimp nor blender installed";
