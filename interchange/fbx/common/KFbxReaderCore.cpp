@@ -288,9 +288,19 @@ bool KFbxReaderCore::ApplyTemplate(KFbxObject* object, bool nameIndex) {
   return true;
 }
 
+bool KFbxReaderCore::KeepTemplate(const KFbxClassHandle& classId, KFbxObject* templ) {
+  if (!templ || !templates.emplace(classId.GetRecord(), templ).second) return false;
+  if (manager) manager->RemoveObject(templ);
+  return true;
+}
+
 void KFbxReaderCore::DestroyTemplates() {
-  for (auto& entry : templates)
+  // Listed again for the moment of its deletion, which takes it out of the
+  // lists as it does any object.
+  for (auto& entry : templates) {
+    if (manager && entry.second) manager->AddObject(entry.second);
     KFbxIODeleteOwned(manager, entry.second);
+  }
   templates.clear();
 }
 

@@ -109,6 +109,10 @@ struct KFbxReaderCore {
   // loaded, else a copy of it; without source (or when the copy fails) a
   // new object of classId.
   KFbxObject* CreateObjectOfClass(KFbxObject* source, const KFbxClassHandle& classId, const char* name, bool nameIndex);
+  // Enters templ as the template of its class unless the class has one (the
+  // first stays): a kept template is the reader's, taken out of the
+  // manager's object lists. False when templ was not kept.
+  bool KeepTemplate(const KFbxClassHandle& classId, KFbxObject* templ);
   void DestroyTemplates();
   void ClearTakes();
 

@@ -806,6 +806,39 @@ TEST_F(KitFbx6ReaderTest, ObjectsAndDefinitions) {
   EXPECT_FALSE(plug.IsValid());
 }
 
+// The templates a read keeps are the reader's: none is listed among the
+// manager's objects while the reader lives, and they still reach the objects.
+TEST_F(KitFbx6ReaderTest, TemplatesAreNotListedAmongTheManagersObjects) {
+  const std::string body =
+      "Definitions:  {\n ObjectType: \"NodeAttribute\" {\n"
+      "  PropertyTemplate: \"KFbxNull\" {\n   Properties60:  {\n    Property: \"Size\", \"double\", \"\", 5.0\n"
+      "   }\n  }\n  PropertyTemplate: \"KFbxNull\" {\n   Properties60:  {\n"
+      "    Property: \"Size\", \"double\", \"\", 7.0\n   }\n  }\n }\n}\n"
+      "Objects:  {\nNodeAttribute: \"NodeAttribute::n\", \"Null\" {\n}\n}\n";
+  const auto templatesListed = [this] {
+    int listed = 0;
+    for (int i = 0; i < mManager->GetObjectCount(); ++i)
+      listed += std::string(mManager->GetObject(i)->GetName()).find("_TemplateObject") != std::string::npos;
+    return listed;
+  };
+  const int before = mManager->GetObjectCount();
+  KFbx6Reader* reader = Open(Write("templates.fbx", body, false));
+  reader->ReadOptions(true);
+  KFbxScene* scene = KFbxScene::Create(mManager, "read");
+  ASSERT_TRUE(reader->ReadDocument(scene)) << reader->GetLastErrorText();
+  EXPECT_EQ(templatesListed(), 0);
+  const KFbxClassHandle nullClass = KFbxNull::ClassId();
+  ASSERT_EQ(scene->GetSrcObjectCount(&nullClass), 1);
+  EXPECT_EQ(scene->GetSrcObject(&nullClass, 0)->FindProperty("Size").GetDouble(), 5.0) << "the first template stays";
+  // A second read drops the first read's templates and keeps its own unlisted.
+  KFbxScene* again = KFbxScene::Create(mManager, "again");
+  ASSERT_TRUE(reader->ReadDocument(again)) << reader->GetLastErrorText();
+  EXPECT_EQ(templatesListed(), 0);
+  KFbxDelete(reader);
+  EXPECT_EQ(templatesListed(), 0);
+  EXPECT_GE(mManager->GetObjectCount(), before + 2) << "the scenes and their objects stay listed";
+}
+
 TEST_F(KitFbx6ReaderTest, Connections) {
   const std::string objects = R6Definitions("Model Texture Deformer") +
                               "Objects:  {\n"

@@ -254,7 +254,7 @@ bool KFbx6ReaderImpl::ReadDefinitions(std::vector<KString>& types) {
                                   : nullptr;
           if (templ) {
             // The first template of a class stays.
-            if (ReadPropertyBlock(templ, true) && templates.emplace(classId.GetRecord(), templ).second) templ = nullptr;
+            if (ReadPropertyBlock(templ, true) && KeepTemplate(classId, templ)) templ = nullptr;
             if (templ) templ->Delete();
           }
           in.LeaveBlock();

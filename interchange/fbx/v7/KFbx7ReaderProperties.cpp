@@ -142,7 +142,7 @@ bool KFbx7ReaderImpl::ReadDefinitions(std::vector<KString>& types) {
             if (templ) {
               const bool read = ReadPropertyBlock(templ);
               // The first template of a class stays.
-              if (read && templates.emplace(classId.GetRecord(), templ).second) templ = nullptr;
+              if (read && KeepTemplate(classId, templ)) templ = nullptr;
               if (templ) templ->Delete();
             }
             file->LeaveBlock();
