@@ -19,6 +19,7 @@
 #include "interchange/scene/nodes/KFbxSkeleton.h"
 #include "interchange/scene/conversion/KFbxUnitConversion.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -290,7 +291,27 @@ KFbxNode* KFbxColladaReader::ReadNode(xmlNode* element) {
     LogError(text);
     return nullptr;
   }
-  KFbxDisplayLayer* layer = layerName.IsEmpty() ? nullptr : GetDisplayLayer(layerName);
+  // "layer" is a list of layer names separated by white space. A kit node
+  // belongs to one display layer: the first named; the others are made and
+  // the node's place in them is warned as lost.
+  std::vector<KFbxDisplayLayer*> layers;
+  KString layerToken;
+  for (const char* p = layerName.Text(); p && KColladaParseToken(p, layerToken, &p);)
+    if (KFbxDisplayLayer* named = GetDisplayLayer(layerToken);
+        named && std::find(layers.begin(), layers.end(), named) == layers.end())
+      layers.push_back(named);
+  if (layers.size() > 1) {
+    KString text("Node ");
+    text += KColladaQuoted(id);
+    text += " is in the display layers";
+    for (size_t i = 0; i < layers.size(); ++i)
+      (text += i == 0 ? " " : ", ") += KColladaQuoted(layers[i]->GetName());
+    text += "; it joins ";
+    text += KColladaQuoted(layers[0]->GetName());
+    text += " only, as a node belongs to one display layer.";
+    LogWarning(text);
+  }
+  KFbxDisplayLayer* layer = layers.empty() ? nullptr : layers[0];
   KFbxNode* result = KFbxNode::Create(mScene, "");
   if (!result) return nullptr;
   if (layer) layer->AddMember(result);

@@ -828,7 +828,14 @@ void KFbxColladaWriter::ExportNodeRecursive(xmlNode* parent, KFbxNode* node) {
   KColladaSetAttribute(element, "name", name);
   KColladaSetAttribute(element, "id", id);
   const KFbxClassHandle layerClass = KFbxDisplayLayer::ClassId();
-  if (KFbxObject* layer = node->GetDstObject(&layerClass, 0)) KColladaSetAttribute(element, "layer", layer->GetName());
+  // The attribute is a list of names separated by white space: white space
+  // in the layer's name becomes "_", so that it reads back as one layer.
+  if (KFbxObject* layer = node->GetDstObject(&layerClass, 0)) {
+    std::string layerName = layer->GetName();
+    for (char& c : layerName)
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = '_';
+    KColladaSetAttribute(element, "layer", layerName.c_str());
+  }
   KColladaSetAttribute(element, "sid", name);
   ExportTransforms(element, node);
 

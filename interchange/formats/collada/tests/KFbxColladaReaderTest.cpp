@@ -306,6 +306,49 @@ TEST_F(KitColladaTest, NodeRows) {
   EXPECT_TRUE(layer->IsMember(joint));
 }
 
+// A node's "layer" is a list of layer names: each names a display layer of
+// the scene. A kit node belongs to one display layer: the node, and each
+// further node of its instances, joins the first named, with a warning
+// when it names others.
+TEST_F(KitColladaTest, LayerAttributeListsLayerNames) {
+  const std::string libraries =
+      "<library_geometries><geometry id=\"g1\" name=\"G1\"><mesh><source id=\"p1\"><float_array>0 0 0 1 0 0 0 1 "
+      "0</float_array><technique_common><accessor count=\"3\" stride=\"3\"/></technique_common></source>"
+      "<vertices id=\"v1\"><input semantic=\"POSITION\" source=\"#p1\"/></vertices><triangles count=\"1\">"
+      "<input semantic=\"VERTEX\" source=\"#v1\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry>"
+      "</library_geometries>";
+  const std::string nodes =
+      "<node id=\"lamp\" layer=\"front glowing\"><instance_geometry url=\"#g1\"/>"
+      "<instance_geometry url=\"#g1\"/></node>"
+      "<node id=\"door\" layer=\" front\tfront \"/>"
+      "<node id=\"none\" layer=\"  \"/>";
+  KFbxScene* scene = Read(SceneDocument(libraries, nodes));
+  KFbxNode* root = scene->GetRootNode();
+  KFbxNode* lamp = Find(root, "lamp");
+  KFbxNode* door = Find(root, "door");
+  KFbxNode* none = Find(root, "none");
+  ASSERT_TRUE(lamp && door && none);
+  ASSERT_EQ(lamp->GetChildCount(), 1);
+  std::map<std::string, KFbxDisplayLayer*> layers;
+  const KFbxClassHandle layerClass = KFbxDisplayLayer::ClassId();
+  for (int i = 0; i < scene->GetSrcObjectCount(&layerClass); ++i) {
+    auto* layer = static_cast<KFbxDisplayLayer*>(scene->GetSrcObject(&layerClass, i));
+    layers[layer->GetName()] = layer;
+  }
+  ASSERT_EQ(layers.size(), 2u);
+  ASSERT_TRUE(layers.count("front") && layers.count("glowing"));
+  for (KFbxNode* node : {lamp, lamp->GetChild(0)}) {
+    EXPECT_TRUE(layers["front"]->IsMember(node)) << node->GetName();
+    EXPECT_EQ(node->GetDstObjectCount(&layerClass), 1) << node->GetName();
+  }
+  EXPECT_TRUE(HasMessage("Node \"lamp\" is in the display layers \"front\", \"glowing\"; it joins \"front\" only"))
+      << Messages();
+  EXPECT_TRUE(layers["front"]->IsMember(door));
+  EXPECT_EQ(door->GetDstObjectCount(&layerClass), 1);
+  EXPECT_FALSE(HasMessage("Node \"door\"")) << Messages();
+  EXPECT_EQ(none->GetDstObjectCount(&layerClass), 0);
+}
+
 TEST_F(KitColladaTest, TransformRows) {
   struct Row {
     const char* name;

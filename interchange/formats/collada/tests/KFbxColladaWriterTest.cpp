@@ -416,6 +416,21 @@ TEST_F(KFbxColladaWriterTest, NodesNameTheirDisplayLayer) {
   EXPECT_STREQ(read->GetDstObject(&layerClass, 0)->GetName(), "Walls");
 }
 
+// The "layer" attribute lists names separated by white space: a layer name
+// holding blanks is written with "_" for them and reads back as one layer.
+TEST_F(KFbxColladaWriterTest, LayerNamesWithBlanksReadBackAsOneLayer) {
+  KFbxDisplayLayer* lights = KFbxDisplayLayer::Create(mScene, "front glowing\tlights");
+  lights->AddMember(AddNode("Lamp"));
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(WriterTestAttr(WriterTestFind(mRoot, "node", "name", "Lamp"), "layer"), "front_glowing_lights");
+  KFbxScene* back = ReadBack();
+  KFbxNode* read = Find(back->GetRootNode(), "Lamp");
+  ASSERT_NE(read, nullptr);
+  const KFbxClassHandle layerClass = KFbxDisplayLayer::ClassId();
+  ASSERT_EQ(read->GetDstObjectCount(&layerClass), 1);
+  EXPECT_STREQ(read->GetDstObject(&layerClass, 0)->GetName(), "front_glowing_lights");
+}
+
 // A layer element whose mapping gives no value for a corner: the corner's
 // control point index in its place, and a warning naming the element and
 // the mapping, once.
