@@ -35,13 +35,15 @@ KFbxAnimCurve* FbxShapeAnimFirstCurve(KFbxAnimCurveNode* node) {
 void KFbxWriterShapeAnimation::Move(KFbxScene* scene) {
   Restore();
   if (!scene) return;
+  // Every layer of every stack: each take keeps the channel's curve it holds.
   const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
   const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
-  KFbxObject* stack = scene->GetSrcObjectCount(&stackClass) > 0 ? scene->GetSrcObject(&stackClass, 0) : nullptr;
-  auto* layer = static_cast<KFbxAnimLayer*>(
-      stack && stack->GetSrcObjectCount(&layerClass) > 0 ? stack->GetSrcObject(&layerClass, 0) : nullptr);
+  std::vector<KFbxAnimLayer*> layers;
+  for (int s = 0; s < scene->GetSrcObjectCount(&stackClass); ++s)
+    if (KFbxObject* stack = scene->GetSrcObject(&stackClass, s))
+      for (int l = 0; l < stack->GetSrcObjectCount(&layerClass); ++l)
+        if (auto* layer = static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, l))) layers.push_back(layer);
   // Without animation the value still moves: the file would lose it otherwise.
-  mLayer = layer;
   const KFbxClassHandle geometryClass = KFbxGeometry::ClassId();
   for (int g = 0; g < scene->GetSrcObjectCount(&geometryClass); ++g) {
     auto* geometry = static_cast<KFbxGeometry*>(scene->GetSrcObject(&geometryClass, g));
@@ -65,30 +67,37 @@ void KFbxWriterShapeAnimation::Move(KFbxScene* scene) {
         }
         const double percent = channel->DeformPercent.GetDouble();
         target.SetValue(&percent, eKFbxNumber);
-        KFbxAnimCurveNode* source = layer ? channel->DeformPercent.GetCurveNode(layer) : nullptr;
-        if (FbxShapeAnimFirstCurve(source)) {
-          KFbxAnimCurveNode* existing = target.GetCurveNode(layer);
-          KFbxAnimCurve* keys = FbxShapeAnimFirstCurve(existing);
-          if (keys) {
-            moved.backup = KFbxAnimCurve::Create(scene->GetManager(), "");
-            if (moved.backup) moved.backup->CopyFrom(*keys, true);
-          }
-          KFbxCopyLayerCurve(layer, channel->DeformPercent, target);
-          if (!existing)
-            moved.madeNode = target.GetCurveNode(layer);
-          else if (!keys)
-            moved.madeCurve = FbxShapeAnimFirstCurve(existing);
-        }
         mMoved.push_back(moved);
-        // The channel's animation stays in the scene but out of the file.
-        if (source) {
-          std::vector<KFbxObject*> objects{source};
-          for (unsigned k = 0; k < source->GetChannelsCount(); ++k)
-            for (int i = 0; i < source->GetCurveCount(int(k)); ++i)
-              if (KFbxAnimCurve* curve = source->GetCurve(int(k), i)) objects.push_back(curve);
-          for (KFbxObject* object : objects) {
-            mHidden.push_back({object, object->GetFlag(1)});
-            object->SetFlag(1, true);
+        for (KFbxAnimLayer* layer : layers) {
+          KFbxAnimCurveNode* source = channel->DeformPercent.GetCurveNode(layer);
+          if (FbxShapeAnimFirstCurve(source)) {
+            MovedCurve curve;
+            curve.geometry = geometry;
+            curve.propertyName = moved.propertyName;
+            curve.layer = layer;
+            KFbxAnimCurveNode* existing = target.GetCurveNode(layer);
+            KFbxAnimCurve* keys = FbxShapeAnimFirstCurve(existing);
+            if (keys) {
+              curve.backup = KFbxAnimCurve::Create(scene->GetManager(), "");
+              if (curve.backup) curve.backup->CopyFrom(*keys, true);
+            }
+            KFbxCopyLayerCurve(layer, channel->DeformPercent, target);
+            if (!existing)
+              curve.madeNode = target.GetCurveNode(layer);
+            else if (!keys)
+              curve.madeCurve = FbxShapeAnimFirstCurve(existing);
+            mCurves.push_back(curve);
+          }
+          // The channel's animation stays in the scene but out of the file.
+          if (source) {
+            std::vector<KFbxObject*> objects{source};
+            for (unsigned k = 0; k < source->GetChannelsCount(); ++k)
+              for (int i = 0; i < source->GetCurveCount(int(k)); ++i)
+                if (KFbxAnimCurve* keys = source->GetCurve(int(k), i)) objects.push_back(keys);
+            for (KFbxObject* object : objects) {
+              mHidden.push_back({object, object->GetFlag(1)});
+              object->SetFlag(1, true);
+            }
           }
         }
       }
@@ -97,18 +106,21 @@ void KFbxWriterShapeAnimation::Move(KFbxScene* scene) {
 }
 
 void KFbxWriterShapeAnimation::Restore() {
-  auto* layer = static_cast<KFbxAnimLayer*>(mLayer);
-  for (auto it = mMoved.rbegin(); it != mMoved.rend(); ++it) {
+  for (auto it = mCurves.rbegin(); it != mCurves.rend(); ++it) {
     KFbxProperty property = it->geometry->FindPropertyByName(it->propertyName.Text());
     if (it->madeNode) {
       FbxShapeAnimDeleteCurveNode(it->madeNode);
     } else if (it->madeCurve) {
       it->madeCurve->Delete();
     } else if (it->backup) {
+      auto* layer = static_cast<KFbxAnimLayer*>(it->layer);
       if (KFbxAnimCurve* keys = property.IsValid() ? FbxShapeAnimFirstCurve(property.GetCurveNode(layer)) : nullptr)
         keys->CopyFrom(*it->backup, true);
       it->backup->Delete();
     }
+  }
+  for (auto it = mMoved.rbegin(); it != mMoved.rend(); ++it) {
+    KFbxProperty property = it->geometry->FindPropertyByName(it->propertyName.Text());
     if (!property.IsValid()) continue;
     if (it->created)
       property.Destroy();
@@ -117,7 +129,7 @@ void KFbxWriterShapeAnimation::Restore() {
   }
   for (auto it = mHidden.rbegin(); it != mHidden.rend(); ++it)
     it->object->SetFlag(1, it->flag);
+  mCurves.clear();
   mMoved.clear();
   mHidden.clear();
-  mLayer = nullptr;
 }

@@ -2,9 +2,9 @@
 // Blend-shape animation moved onto the base geometry for the file versions
 // that hold no blend-shape channels (FBX 7.1 and 6.1): for every channel's
 // first target shape, a property of the geometry named like the shape takes
-// the channel's "DeformPercent" value and, in the first layer of the first
-// animation stack, a copy of its curve. The channel's own curve node and
-// curves are hidden (object flag 1) for the write.
+// the channel's "DeformPercent" value and, in every layer of every animation
+// stack that animates it, a copy of its curve. The channel's own curve nodes
+// and curves are hidden (object flag 1) for the write.
 //
 // Restore undoes all of it: the properties made for the write are destroyed,
 // properties that existed get their value and curve back, and the channel's
@@ -39,6 +39,12 @@ private:
     KString propertyName;
     bool created = false;
     double oldValue = 0.0;
+  };
+  // The copy of one layer's curve.
+  struct MovedCurve {
+    KFbxGeometry* geometry = nullptr;
+    KString propertyName;
+    KFbxObject* layer = nullptr;
     // The curve node made on the geometry's property for the write.
     KFbxAnimCurveNode* madeNode = nullptr;
     // The curve made in an existing, curveless curve node.
@@ -52,6 +58,6 @@ private:
   };
 
   std::vector<Moved> mMoved;
+  std::vector<MovedCurve> mCurves;
   std::vector<Hidden> mHidden;
-  KFbxObject* mLayer = nullptr;
 };

@@ -17,9 +17,12 @@
 #include "interchange/fbx/v6/KFbx6Reader.h"
 #include "interchange/fbx/v6/KFbx6Writer.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxShape.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
+#include "interchange/scene/materials/KFbxVideo.h"
 #include "interchange/scene/nodes/KFbxCamera.h"
 
 #include <gtest/gtest.h>
@@ -234,4 +237,122 @@ TEST_P(KitFbx6ReaderRoundTrip, InstancedAttributeKeepsItsSource) {
   EXPECT_STREQ(b->GetNodeAttribute()->GetName(), "Copy");
   EXPECT_EQ(b->GetNodeAttribute()->GetInstanceSource(), a->GetNodeAttribute());
   EXPECT_EQ(b->GetNodeAttribute()->FindProperty("Size").GetDouble(), 12.0);
+}
+
+namespace {
+
+// The property's first curve in the layer.
+KFbxAnimCurve* LayerCurve(KFbxProperty& property, KFbxAnimLayer* layer) {
+  KFbxAnimCurveNode* node = property.GetCurveNode(layer);
+  return node && node->GetChannelsCount() > 0 ? node->GetCurve(0) : nullptr;
+}
+
+}  // namespace
+
+// Every take keeps its curves: a shape's weight (written as the channel named
+// like the shape) and a camera's focus distance animated in three takes read
+// back into the channel's DeformPercent and the camera's property of each.
+TEST_P(KitFbx6ReaderRoundTrip, EveryTakeKeepsItsShapeAndCameraCurves) {
+  const R6RoundTripCase& c = GetParam();
+  KFbxScene* written = KFbxScene::Create(mManager, "takes");
+  KFbxMesh* mesh = kitfbx::MakeCube(written, "FaceMesh");
+  kitfbx::AddNode(written, written->GetRootNode(), "Face", mesh);
+  KFbxBlendShape* blendShape = KFbxBlendShape::Create(written, "Keys");
+  mesh->AttachDeformer(blendShape);
+  KFbxBlendShapeChannel* channel = KFbxBlendShapeChannel::Create(written, "L\xc3\xa4" "cheln");
+  blendShape->AttachChannel(channel);
+  KFbxShape* shape = KFbxShape::Create(written, "L\xc3\xa4" "cheln");
+  shape->InitControlPoints(mesh->ControlPointCount());
+  for (int i = 0; i < mesh->ControlPointCount(); ++i)
+    shape->SetControlPointAt(KFbxVector4(0, i == 3 ? 1.0 : 0.0, 0, 1), i);
+  channel->AttachTargetShape(shape, 100.0);
+  auto* camera = KFbxCamera::Create(written, "LensAttr");
+  kitfbx::AddNode(written, written->GetRootNode(), "Lens", camera);
+  // Not animatable by default: a file of another program animates it.
+  camera->FocusDistance.ModifyFlag(eKFbxKeyable, true);
+  const char* const takes[] = {"Take 001", "Take 002", "Take 003"};
+  for (int t = 0; t < 3; ++t) {
+    KFbxAnimLayer* layer = kitfbx::AddTake(written, takes[t]);
+    for (KFbxAnimCurve* curve :
+         {channel->DeformPercent.GetAnimCurve(layer, "DeformPercent", nullptr, true),
+          camera->FocusDistance.GetAnimCurve(layer, "FocusDistance", nullptr, true)}) {
+      ASSERT_NE(curve, nullptr) << takes[t];
+      for (int k = 0; k < 2; ++k) {
+        const int index = curve->KeyAdd(R6Frame(k * 10));
+        curve->KeySet(index, R6Frame(k * 10), 10.0 * (t + 1) + k, KFCURVE_INTERPOLATION_LINEAR);
+      }
+    }
+  }
+  const KString active(takes[0]);
+  written->ActiveAnimStackName.SetValue(&active, eKFbxString);
+  KFbxScene* read = kitfbx::ImportExpected(mManager, Write6(written, "takes.fbx", c.format, c.tag));
+  ASSERT_NE(read, nullptr);
+  const KFbxClassHandle channelClass = KFbxBlendShapeChannel::ClassId();
+  const KFbxClassHandle cameraClass = KFbxCamera::ClassId();
+  ASSERT_EQ(read->GetSrcObjectCount(&channelClass), 1);
+  ASSERT_EQ(read->GetSrcObjectCount(&cameraClass), 1);
+  auto* readChannel = static_cast<KFbxBlendShapeChannel*>(read->GetSrcObject(&channelClass, 0));
+  auto* readCamera = static_cast<KFbxCamera*>(read->GetSrcObject(&cameraClass, 0));
+  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+  const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
+  for (int t = 0; t < 3; ++t) {
+    SCOPED_TRACE(takes[t]);
+    auto* stack = static_cast<KFbxAnimStack*>(read->RootProperty().FindSourceObjectByName(&stackClass, takes[t]));
+    ASSERT_NE(stack, nullptr);
+    auto* layer = static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, 0));
+    ASSERT_NE(layer, nullptr);
+    const struct {
+      const char* name;
+      KFbxAnimCurve* curve;
+    } curves[] = {{"DeformPercent", LayerCurve(readChannel->DeformPercent, layer)},
+                  {"FocusDistance", LayerCurve(readCamera->FocusDistance, layer)}};
+    for (const auto& curve : curves) {
+      SCOPED_TRACE(curve.name);
+      ASSERT_NE(curve.curve, nullptr);
+      ASSERT_EQ(curve.curve->GetKeyCount(), 2);
+      EXPECT_EQ(curve.curve->GetKeyValue(0), float(10.0 * (t + 1)));
+      EXPECT_EQ(curve.curve->GetKeyValue(1), float(10.0 * (t + 1) + 1));
+      EXPECT_EQ(curve.curve->GetKeyTime(1), R6Frame(10));
+    }
+  }
+}
+
+// A texture's Media names a video the file holds when the videos are renamed
+// for uniqueness (a texture named like its material, as read from OBJ, or two
+// textures of one name), and read back each texture has its video again.
+TEST_P(KitFbx6ReaderRoundTrip, TextureMediaNamesTheRenamedVideo) {
+  const R6RoundTripCase& c = GetParam();
+  KFbxScene* written = KFbxScene::Create(mManager, "media");
+  const char* const names[][2] = {{"Wall", "Wall"}, {"Floor", "Tile"}, {"Roof", "Tile"}};
+  for (const auto& [material, texture] : names) {
+    KFbxMesh* mesh = kitfbx::MakeCube(written, (std::string(material) + "Mesh").c_str());
+    KFbxNode* node = kitfbx::AddNode(written, written->GetRootNode(), (std::string(material) + "Node").c_str(), mesh);
+    KFbxSurfacePhong* phong = KFbxSurfacePhong::Create(written, material);
+    node->AddMaterial(phong);
+    KFbxFileTexture* file = KFbxFileTexture::Create(written, texture);
+    file->SetFileName((mDir / (std::string(material) + ".png")).c_str());
+    phong->DiffuseColor.ConnectSourceObject(file);
+  }
+  const std::string path = Write6(written, "media.fbx", c.format, c.tag);
+  const std::string tree = kitfbx6::DumpSection(path, -1);
+  const std::string objects = kitfbx6::DumpBlockOf(tree, "Objects:");
+  size_t media = 0;
+  for (size_t at = objects.find("Media: \""); at != std::string::npos; at = objects.find("Media: \"", at + 1)) {
+    const std::string name = objects.substr(at + 8, objects.find('"', at + 8) - at - 8);
+    EXPECT_NE(objects.find("Video: \"" + name + "\""), std::string::npos) << name << "\n" << objects;
+    ++media;
+  }
+  EXPECT_EQ(media, 3u) << objects;
+  KFbxScene* read = kitfbx::ImportExpected(mManager, path);
+  ASSERT_NE(read, nullptr);
+  const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+  const KFbxClassHandle videoClass = KFbxVideo::ClassId();
+  ASSERT_EQ(read->GetSrcObjectCount(&textureClass), 3);
+  for (int i = 0; i < 3; ++i) {
+    auto* texture = static_cast<KFbxFileTexture*>(read->GetSrcObject(&textureClass, i));
+    KFbxObject* video = texture->GetSrcObject(&videoClass, 0);
+    ASSERT_NE(video, nullptr) << texture->GetName();
+    EXPECT_EQ(texture->GetMediaName(), KString(video->GetName())) << texture->GetName();
+    EXPECT_EQ(KString(texture->GetFileName()), KString(static_cast<KFbxVideo*>(video)->GetFileName()));
+  }
 }

@@ -313,6 +313,10 @@ void KFbx6ReaderImpl::ReadChannels(KFbxObject* object, KFbxAnimStack* stack, int
     if (!property.IsValid() && object->Is(KFbxNode::ClassId()))
       if (KFbxNodeAttribute* attribute = static_cast<KFbxNode*>(object)->GetNodeAttribute())
         property = attribute->FindProperty(propertyName.Text());
+    // A take that animates the property makes it animatable: a file with
+    // property templates leaves out a property of the template's value, and
+    // with it the flags that made it animatable.
+    if (property.IsValid() && !property.HasFlag(eKFbxKeyable)) property.ModifyFlag(eKFbxKeyable, true);
     if (property.IsValid()) ReadPropertyAnimation(property, stack);
     in.LeaveField();
   }

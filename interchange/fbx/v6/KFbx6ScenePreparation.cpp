@@ -10,6 +10,7 @@
 #include "interchange/scene/nodes/KFbxNode.h"
 #include "interchange/scene/nodes/KFbxNodeAttribute.h"
 #include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/materials/KFbxVideo.h"
 
 #include <cstring>
@@ -139,8 +140,19 @@ void KFbx6ScenePreparation::Prepare(KFbxScene* scene, const KString& versionTag)
       object->SetFlag(kFbx6SkipObject, true);
     });
 
+  // A texture names its video (its media name); the reference follows the
+  // video's renaming.
+  std::vector<std::pair<KFbxFileTexture*, KFbxObject*>> media;
+  const KFbxClassHandle videoClass = KFbxVideo::ClassId();
+  ForEachOfClass(scene, "KFbxFileTexture", [&](KFbxObject* object, int) {
+    auto* texture = static_cast<KFbxFileTexture*>(object);
+    KFbxObject* video = texture->GetSrcObject(&videoClass, 0);
+    if (video && texture->GetMediaName() == KString(video->GetName())) media.emplace_back(texture, video);
+  });
   KFbxNameClashStrategy names;
   names.EncodeScene(scene);
+  for (const auto& [texture, video] : media)
+    texture->SetMediaName(video->GetName());
 }
 
 void KFbx6ScenePreparation::Restore(KFbxScene* scene) {

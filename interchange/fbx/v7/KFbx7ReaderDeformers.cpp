@@ -674,20 +674,26 @@ void KFbx7ReaderImpl::TakeShapeWeight(KFbxScene* scene, KFbxGeometry* base, KFbx
   if (named.GetValue(&value, eKFbxNumber)) channel->DeformPercent.SetValue(&value, eKFbxNumber);
   const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
   const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
-  KFbxObject* stack = scene ? scene->GetSrcObject(&stackClass, 0) : nullptr;
-  auto* layer = static_cast<KFbxAnimLayer*>(stack ? stack->GetSrcObject(&layerClass, 0) : nullptr);
-  if (!layer || !KFbxCopyLayerCurve(layer, named, channel->DeformPercent)) return;
-  // The channel's curve is now the copy: the property keeps its value but
-  // not a second curve of the same keys.
-  if (KFbxAnimCurveNode* node = named.GetCurveNode(layer)) {
-    std::vector<KFbxAnimCurve*> curves;
-    for (unsigned i = 0; i < node->GetChannelsCount(); ++i)
-      for (int k = 0; k < node->GetCurveCount(int(i)); ++k)
-        if (KFbxAnimCurve* curve = node->GetCurve(int(i), k)) curves.push_back(curve);
-    node->Delete();
-    const KFbxClassHandle curveNodeClass = KFbxAnimCurveNode::ClassId();
-    for (KFbxAnimCurve* curve : curves)
-      if (curve->GetDstObjectCount(&curveNodeClass) == 0) curve->Delete();
+  // Every layer of every take that animates the property.
+  std::vector<KFbxAnimLayer*> layers;
+  for (int s = 0, stacks = scene ? scene->GetSrcObjectCount(&stackClass) : 0; s < stacks; ++s)
+    if (KFbxObject* stack = scene->GetSrcObject(&stackClass, s))
+      for (int l = 0, count = stack->GetSrcObjectCount(&layerClass); l < count; ++l)
+        layers.push_back(static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, l)));
+  for (KFbxAnimLayer* layer : layers) {
+    if (!layer || !KFbxCopyLayerCurve(layer, named, channel->DeformPercent)) continue;
+    // The channel's curve is now the copy: the property keeps its value but
+    // not a second curve of the same keys.
+    if (KFbxAnimCurveNode* node = named.GetCurveNode(layer)) {
+      std::vector<KFbxAnimCurve*> curves;
+      for (unsigned i = 0; i < node->GetChannelsCount(); ++i)
+        for (int k = 0; k < node->GetCurveCount(int(i)); ++k)
+          if (KFbxAnimCurve* curve = node->GetCurve(int(i), k)) curves.push_back(curve);
+      node->Delete();
+      const KFbxClassHandle curveNodeClass = KFbxAnimCurveNode::ClassId();
+      for (KFbxAnimCurve* curve : curves)
+        if (curve->GetDstObjectCount(&curveNodeClass) == 0) curve->Delete();
+    }
   }
 }
 
