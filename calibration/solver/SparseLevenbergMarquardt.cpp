@@ -87,6 +87,22 @@ struct Evaluator {
     return e;
   }
 
+  // (y - f) . (y - f) in fixed chunks, each entry's difference rounded
+  // as difference() rounds it: the bits of sparseLmSquaredSum over that
+  // vector, which is never stored.
+  double squaredDifference(const CdnDVector& y, const CdnDVector& f) const {
+    const double *a = y.Data(), *b = f.Data();
+    if (y.Size() == 0)
+      return ChunkedSum(m, kSumChunk, [b](std::int64_t i) {
+        const double d = 0.0 - b[i];
+        return d * d;
+      });
+    return ChunkedSum(m, kSumChunk, [a, b](std::int64_t i) {
+      const double d = a[i] - b[i];
+      return d * d;
+    });
+  }
+
   CdnDVector residuals(const CdnDVector& x) {
     const auto t = Clock::now();
     CdnDVector f = spareVector();
@@ -224,8 +240,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
           double alpha = 1.0;
           for (int trial = 0; trial < 32; ++trial) {
             CdnDVector t = p + delta * alpha;
-            CdnDVector et = ev.difference(y, ev.residuals(t));
-            if (sparseLmSquaredSum(et) <= F + 0.0001 * alpha * slope) break;
+            if (ev.squaredDifference(y, ev.residuals(t)) <= F + 0.0001 * alpha * slope) break;
             alpha *= 0.7;
           }
           delta = delta * alpha;
@@ -239,8 +254,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
       }
       CdnDVector t = p + delta;
       CdnDVector ft = ev.residuals(t);
-      CdnDVector et = ev.difference(y, ft);
-      const double dF = eSum - sparseLmSquaredSum(et);
+      const double dF = eSum - ev.squaredDifference(y, ft);
       rho = lastSolveFailed ? -1.0 : dF / sparseLmDampedSlope(delta, mu, g, slopeWork);
       if (rho > 0.0) {
         const double rf = MeanResidual(f, m);
@@ -253,7 +267,6 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
         p = t;
         // The trial's residuals are spent: free them before J is refreshed.
         ft = CdnDVector();
-        et = CdnDVector();
         f = ev.evaluate(p, nullptr);
         jacobianSolved = false;
         {
