@@ -311,6 +311,13 @@ bool CloudStandIn::setMemberCredentials(const std::string& memberId, const std::
   return true;
 }
 
+StorageScope CloudStandIn::memberScope(const std::string& memberId) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool own = std::any_of(m_memberCredentials.begin(), m_memberCredentials.end(),
+                               [&](const auto& entry) { return entry.second.memberId == memberId; });
+  return own ? StorageScope(memberId) : StorageScope();
+}
+
 bool CloudStandIn::credentialsOf(const std::string& accessKeyId, std::string& secret, StorageScope& scope) const {
   if (accessKeyId.empty()) return false;
   if (accessKeyId == m_accessKeyId) {

@@ -154,6 +154,9 @@ public:
   // name a part, or the key id is empty or another's.
   bool setMemberCredentials(const std::string& memberId, const std::string& accessKeyId,
                             const std::string& secretAccessKey);
+  // The scope of the member's requests: its part when it has credentials of
+  // its own, else the whole store (it signs with the stand-in's own).
+  StorageScope memberScope(const std::string& memberId) const;
 
   // Failures.
   void inject(const Fault& fault);

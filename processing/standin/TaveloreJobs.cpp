@@ -562,8 +562,7 @@ void TaveloreJobs::finish(const std::string& id, const std::string& reason, bool
 std::string TaveloreJobs::sourcePhotos(const std::string& id, const Job& job, const std::vector<std::string>& keys,
                                        std::vector<JobPhoto>& photos) {
   std::string document;
-  if (!JobsFetch(storage_, cloud::standin::StorageScope(job.member), settings_.bucket, keys, job.source.storedName,
-                 document))
+  if (!JobsFetch(storage_, storage_.memberScope(job.member), settings_.bucket, keys, job.source.storedName, document))
     return "the project " + job.source.fileName + " is not in the storage";
   return namedPhotos(id, job, keys, document, "the project " + job.source.fileName, photos);
 }
@@ -601,8 +600,8 @@ std::string TaveloreJobs::namedPhotos(const std::string& id, const Job& job, con
                                          [&](const TaveloreFile& file) { return JobsBaseName(file.fileName) == name; });
     std::string key;
     bool found =
-        registered != job.images.end() && JobsFetch(storage_, cloud::standin::StorageScope(job.member),
-                                                    settings_.bucket, keys, registered->storedName, photo.bytes, &key);
+        registered != job.images.end() && JobsFetch(storage_, storage_.memberScope(job.member), settings_.bucket, keys,
+                                                    registered->storedName, photo.bytes, &key);
     if (found) {
       photo.key = key.rfind("IMAGES/", 0) == 0 ? key.substr(7) : std::string();
     } else if (!reference.empty() && JobsIsPhotoName(name) && fs::is_regular_file(reference / name, ec)) {
@@ -728,10 +727,11 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* c
   fs::remove_all(folder, ec);
   fs::create_directories(folder, ec);
   if (ec) return "cannot make the job folder " + folder.string() + ": " + ec.message();
-  // Whose part of the store the photos come from and the results go to,
-  // kept for a later run of the service that concludes the job.
-  const cloud::standin::StorageScope scope(job.member);
-  if (!job.member.empty() && !JobsWriteText(folder / "member", job.member + "\n"))
+  // Whose part of the store the photos come from and the results go to (a
+  // member's own when it was given credentials of its own), kept for a later
+  // run of the service that concludes the job.
+  const cloud::standin::StorageScope scope = storage_.memberScope(job.member);
+  if (scope.isMember() && !JobsWriteText(folder / "member", scope.memberId() + "\n"))
     return "cannot write the job folder " + folder.string();
 
   // The photos out of the member's part of the object store, those the
