@@ -29,6 +29,8 @@
 #include "webpanel/form/fcBrowser.h"
 #include "webpanel/jsinterop.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QSocketNotifier>
@@ -123,11 +125,13 @@ bool ReadShowConsole() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A TMPDIR that cannot be used is told and replaced for the whole run (the
-  // programs the client starts too) before anything is made there.
+  // A TMPDIR that cannot be used is told and replaced for the whole run by
+  // the private folder made in /tmp in its place, so that what the toolkit
+  // and the programs the client starts put in a temporary folder lies in it
+  // and goes with it at the end.
   if (const QString& notice = UnusableTemporaryFolderNotice(); !notice.isEmpty()) {
     std::fprintf(stderr, "%s\n", qUtf8Printable(notice));
-    qputenv("TMPDIR", "/tmp");
+    qputenv("TMPDIR", QFile::encodeName(QDir::cleanPath(GetTempDirectory(false).ToQString())));
   }
   QSurfaceFormat format;
   format.setProfile(QSurfaceFormat::CompatibilityProfile);

@@ -53,6 +53,7 @@
 #include <QtWidgets/QTextEdit>
 #endif
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -70,7 +71,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <thread>
@@ -183,7 +186,7 @@ protected:
     }
     // The display's cookie, readable by the user.
     const QString cookie = qEnvironmentVariable("XAUTHORITY");
-    if (!cookie.isEmpty()) ASSERT_TRUE(QFile::copy(cookie, home + QStringLiteral("/.Xauthority")));
+    if (!cookie.isEmpty()) { ASSERT_TRUE(QFile::copy(cookie, home + QStringLiteral("/.Xauthority"))); }
     ASSERT_TRUE(GiveTempFilesTo(home, user));
     ASSERT_TRUE(GiveTempFilesTo(temporary, user));
     ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
@@ -209,7 +212,8 @@ protected:
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("TMPDIR"), temporary);
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    env.insert(QStringLiteral("VEXHOLM_COLMAP"), QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"));
+    env.insert(QStringLiteral("VEXHOLM_COLMAP"),
+               engine.isEmpty() ? QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh") : engine);
     if (QFileInfo::exists(home + QStringLiteral("/.Xauthority")))
       env.insert(QStringLiteral("XAUTHORITY"), home + QStringLiteral("/.Xauthority"));
     process.setProcessEnvironment(env);
@@ -303,6 +307,7 @@ protected:
   TempFilesUserIds user;
   QTemporaryDir base;
   QString home, temporary, config;
+  QString engine;  // the engine's stand-in the batch program runs (empty: the usual one)
   QProcess process;
   QProcess second;  // a second running copy of the program
 };
@@ -557,6 +562,242 @@ TEST_F(DesktopTempFiles, TheFirstOfTwoRunningCopiesToEndLeavesTheOthersFiles) {
   EXPECT_EQ(second.exitCode(), 0) << Log(QStringLiteral("second")).toStdString();
   for (const QString& file : TempFilesUnder(temporary))
     EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
+  EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
+}
+
+
+// The user's own files in the capture's texture folder (a note, an edited
+// copy of a texture) outlive two saves from the editor (Ctrl+S typed into
+// its window): a save removes only texture files the program wrote there.
+TEST_F(DesktopTempFiles, TheUsersFilesInTheTextureFolderOutliveTwoSaves) {
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
+  // The capture's texture folder beside it (made by the user when the
+  // computed capture has none), with a note and an edited copy of a photo.
+  const QString textures = QFileInfo(capture).absolutePath() + QStringLiteral("/Pot_TX");
+  ASSERT_TRUE(QDir().mkpath(textures));
+  const QStringList written = QDir(textures).entryList(QDir::Files);
+  const QString note = textures + QStringLiteral("/note.txt");
+  const QString copy = textures + QStringLiteral("/Pot0 edited.jpg");
+  {
+    QFile file(note);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the light came from the left\n");
+  }
+  ASSERT_TRUE(QFile::copy(QFileInfo(capture).absolutePath() + QStringLiteral("/Pot0.jpg"), copy));
+  ASSERT_TRUE(GiveTempFilesTo(textures, user));
+  QFile original(copy);
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray copyBytes = original.readAll();
+
+  StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("saves"));
+  ASSERT_TRUE(TempFilesEventually([&] { return HasOpened(process); }, 120000)) << "the capture was not opened";
+  for (int save = 1; save <= 2; ++save) {
+    SCOPED_TRACE(save);
+    const QDateTime before = QFileInfo(capture).lastModified();
+    // A key a busy window manager let pass before the editor had the focus
+    // is typed again.
+    bool saved = false;
+    for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
+      desktop::Activate(Editor());
+      TempFilesEventually([&] { return desktop::FocusedWindow() == Editor(); }, 10000);
+      desktop::PressKey(desktop::KeyOf('s'), true);
+      saved = TempFilesEventually([&] { return QFileInfo(capture).lastModified() != before; }, 10000);
+    }
+    ASSERT_TRUE(saved) << "Ctrl+S did not save the capture";
+    ASSERT_TRUE(TempFilesEventually([&] { return HasOpened(process); }, 30000));
+    EXPECT_TRUE(QFileInfo(note).isFile()) << "the note went";
+    EXPECT_TRUE(QFileInfo(copy).isFile()) << "the edited copy went";
+  }
+  ASSERT_TRUE(CloseWhenOpened(process)) << "the program did not end";
+  EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("saves")).toStdString();
+  QFile kept(copy);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), copyBytes);
+  QFile keptNote(note);
+  ASSERT_TRUE(keptNote.open(QIODevice::ReadOnly));
+  EXPECT_EQ(keptNote.readAll(), QByteArray("the light came from the left\n"));
+  for (const QString& name : written)
+    EXPECT_TRUE(QFileInfo(textures + QLatin1Char('/') + name).isFile()) << "a used texture went: " << name.toStdString();
+}
+
+// SIGTERM or SIGHUP (a logout) to the client while it computes a capture on
+// this computer (photos on its command line, no service: local mode; the
+// engine's stand-in held in its first step): the client ends (exit 0) and
+// within a few seconds no batch program or engine step runs, nothing new
+// lies beside the photos (no capture, no partial output) and no progress
+// file or work project is left under TMPDIR.
+TEST_F(DesktopTempFiles, ASignalToTheClientStopsItsLocalComputation) {
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString photos = home + QStringLiteral("/photos-") + QLatin1String(c.name);
+    ASSERT_TRUE(QDir().mkpath(photos));
+    const QStringList made = MakeTestPhotos(photos, QStringLiteral("Cup"), 3, 64, 48);
+    ASSERT_EQ(made.size(), 3);
+    // The engine's stand-in, held in its first step; each step it runs
+    // logs the batch program's process id and its own.
+    const QString steps = home + QStringLiteral("/steps-") + QLatin1String(c.name) + QStringLiteral(".log");
+    engine = home + QStringLiteral("/engine.sh");
+    {
+      QFile script(engine);
+      ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+      script.write(QStringLiteral("#!/bin/sh\necho \"$PPID $$\" >> \"$ZP_TEST_STEPS\"\n"
+                                  "while :; do sleep 0.05; done\n")
+                       .toUtf8());
+    }
+    ASSERT_TRUE(QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+    // Registered before: the capture is computed without a question.
+    {
+      QSettings agreement(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_AGR.ini"), QSettings::IniFormat);
+      agreement.setValue(QStringLiteral("UserSettings/EMail"), QStringLiteral("ada@example.org"));
+      agreement.setValue(QStringLiteral("UserSettings/UserName"), QStringLiteral("Ada"));
+    }
+    ASSERT_TRUE(GiveTempFilesTo(home, user));
+    const QStringList photosBefore = TempFilesUnder(photos);
+    qputenv("ZP_TEST_STEPS", QFile::encodeName(steps));
+    StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), made, QLatin1String("signal-") + QLatin1String(c.name));
+    qunsetenv("ZP_TEST_STEPS");
+    const auto step = [&] {
+      QFile file(steps);
+      return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n').value(0).split(' ') : QList<QByteArray>();
+    };
+    const auto windows = [&] {
+      std::string titles;
+      for (const desktop::ClientWindow& window : desktop::ProcessWindows(static_cast<long>(process.processId())))
+        titles += " [" + window.title + "]";
+      return titles;
+    };
+    ASSERT_TRUE(TempFilesEventually([&] { return step().size() == 2; }, 60000))
+        << "the local computation did not reach the engine; windows:" << windows() << "; "
+        << Log(QLatin1String("signal-") + QLatin1String(c.name)).toStdString();
+    const pid_t batch = static_cast<pid_t>(step().value(0).toLong());
+    const pid_t engineStep = static_cast<pid_t>(step().value(1).toLong());
+    ASSERT_GT(batch, 0);
+    ASSERT_EQ(::kill(batch, 0), 0) << "the batch program runs";
+    const QStringList progress = TempFilesUnder(temporary).filter(QStringLiteral(".progress.txt"));
+    ASSERT_FALSE(progress.isEmpty()) << "no progress file: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), c.signal), 0);
+    ASSERT_TRUE(process.waitForFinished(60000)) << "the client did not end";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << Log(QLatin1String("signal-") + QLatin1String(c.name)).toStdString();
+    const auto gone = [](pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; };
+    EXPECT_TRUE(TempFilesEventually([&] { return gone(batch) && gone(engineStep); }, 5000))
+        << "the batch program or its engine step outlived the client";
+    for (const QString& file : TempFilesUnder(temporary))
+      EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
+    EXPECT_EQ(TempFilesUnder(photos), photosBefore) << "written beside the photos";
+    EXPECT_TRUE(QDir(photos).entryList({QStringLiteral(".*partial*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    // What a failed case left running goes before the next.
+    for (const pid_t pid : {engineStep, batch})
+      if (!gone(pid)) ::kill(pid, SIGKILL);
+  }
+  engine.clear();
+}
+
+
+// The working folder changed in the preferences (WorkingDir, folders of the
+// user's): what the program left in the old one (its thumbnails, an
+// unpacked mesh of a run stopped outright) goes at the next start, the
+// user's own files there stay; at the end the new one keeps none of the
+// program's thumbnails, and the user's file there stays.
+TEST_F(DesktopTempFiles, AChangedWorkingFolderKeepsNoneOfTheProgramsNamesInTheOld) {
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
+  const QString old = home + QStringLiteral("/work-old");
+  const QString fresh = home + QStringLiteral("/work-new");
+  const QStringList usersFiles = {old + QStringLiteral("/note.txt"), old + QStringLiteral("/thumbnails/mine.png"),
+                                  old + QStringLiteral("/dnotes.txt"), fresh + QStringLiteral("/keep.txt")};
+  for (const QString& file : usersFiles) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QFile made(file);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.write("the user's\n");
+  }
+  ASSERT_TRUE(GiveTempFilesTo(home, user));
+  const auto setWorkingFolder = [&](const QString& folder) {
+    {
+      QSettings preferences(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_PREF.ini"), QSettings::IniFormat);
+      preferences.setValue(QStringLiteral("PrefKernel/WorkingDir"), folder);
+    }
+    return GiveTempFilesTo(config, user);
+  };
+  // The program's names in a folder: its thumbnails and temporary names.
+  const auto programNames = [&](const QString& folder) {
+    static const QRegularExpression thumbnail(QStringLiteral("^thumbnails/.+_\\d\\d_\\d\\d_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d+\\.png$"));
+    static const QRegularExpression temporaryName(QStringLiteral("^dn[A-Za-z0-9]{6}(\\.tmp|tmp)"));
+    QStringList names;
+    for (const QString& file : TempFilesUnder(folder))
+      if (thumbnail.match(file).hasMatch() || temporaryName.match(file).hasMatch()) names << file;
+    return names;
+  };
+
+  ASSERT_TRUE(setWorkingFolder(old));
+  StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("old"));
+  ASSERT_TRUE(TempFilesEventually([&] {
+    const QStringList names = programNames(old);
+    return HasOpened(process) && names.filter(QStringLiteral("thumbnails/")).size() >= 3 &&
+           !names.filter(QRegularExpression(QStringLiteral("^dn"))).isEmpty();
+  }, 120000)) << "no thumbnails or unpacked mesh in the working folder: " << TempFilesUnder(old).join(QLatin1Char(' ')).toStdString();
+  process.kill();
+  ASSERT_TRUE(process.waitForFinished(30000));
+
+  ASSERT_TRUE(setWorkingFolder(fresh));
+  StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("fresh"));
+  ASSERT_TRUE(TempFilesEventually([&] { return HasOpened(process); }, 120000)) << "the capture was not opened";
+  EXPECT_TRUE(TempFilesEventually([&] { return programNames(old).isEmpty(); }, 30000))
+      << "left in the old working folder: " << programNames(old).join(QLatin1Char(' ')).toStdString();
+  ASSERT_TRUE(TempFilesEventually([&] { return programNames(fresh).filter(QStringLiteral("thumbnails/")).size() >= 3; }))
+      << "no thumbnails in the new working folder: " << TempFilesUnder(fresh).join(QLatin1Char(' ')).toStdString();
+  ASSERT_TRUE(CloseWhenOpened(process)) << "the program did not end";
+  EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("fresh")).toStdString();
+  EXPECT_EQ(programNames(fresh), QStringList()) << "left in the new working folder at the end";
+  for (const QString& file : usersFiles)
+    EXPECT_TRUE(QFileInfo(file).isFile()) << "the user's file went: " << file.toStdString();
+  EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
+}
+
+// TMPDIR naming a file: the start says so (with the folder used instead),
+// the capture opens, and once the program has ended nothing it made in that
+// folder (/tmp) is left.
+TEST_F(DesktopTempFiles, ATmpdirNamingAFileIsSaidAndNothingIsLeftInTheFolderUsed) {
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
+  const QString file = home + QStringLiteral("/not-a-folder");
+  {
+    QFile made(file);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(GiveTempFilesTo(home, user));
+  const QString uid = QString::number(user.uid);
+  // The user's entries in /tmp that this run may make.
+  const auto usersEntries = [&] {
+    QStringList entries;
+    for (const QFileInfo& entry : QDir(QStringLiteral("/tmp")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+      if (entry.ownerId() == user.uid && entry.fileName().contains(uid)) entries << entry.fileName();
+    entries.sort();
+    return entries;
+  };
+  const QStringList before = usersEntries();
+  temporary = file;
+  StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("tmpdir"));
+  ASSERT_TRUE(TempFilesEventually([&] { return HasOpened(process); }, 120000)) << "the capture was not opened";
+  const QString said = Log(QStringLiteral("tmpdir"));
+  EXPECT_TRUE(said.contains(QStringLiteral("TMPDIR names ") + file + QStringLiteral(", which cannot be used: it is not a folder; the temporary files go to /tmp/dn-") + uid))
+      << said.toStdString();
+  ASSERT_TRUE(CloseWhenOpened(process)) << "the program did not end";
+  EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("tmpdir")).toStdString();
+  EXPECT_EQ(usersEntries(), before) << "left in /tmp";
+  EXPECT_EQ(QFileInfo(file).size(), 0);
   EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
 }
 
