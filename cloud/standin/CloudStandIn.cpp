@@ -155,11 +155,6 @@ void CloudStandIn::setListLimit(int maxKeys) {
   listLimit_ = maxKeys;
 }
 
-void CloudStandIn::setListOnlyNamedKeys(bool on) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  m_listOnlyNamedKeys = on;
-}
-
 void CloudStandIn::setClock(std::time_t now) {
   std::lock_guard<std::mutex> lock(mutex_);
   clock_ = now;

@@ -168,10 +168,6 @@ public:
   void setMaxMessageBytes(std::size_t bytes);
   // Most keys one listing answers with (the service's own limit is 1000).
   void setListLimit(int maxKeys);
-  // A listing names no key the caller does not know already: only the object
-  // whose key is the whole prefix is listed. For a store that several members
-  // share, whose objects are named by their content.
-  void setListOnlyNamedKeys(bool on);
   // Time the stand-in compares request dates with (0: the real clock).
   void setClock(std::time_t now);
 
@@ -273,7 +269,6 @@ private:
   std::string proxyPassword_;
   std::size_t maxMessageBytes_ = 32768;
   int listLimit_ = 1000;
-  bool m_listOnlyNamedKeys = false;
   std::time_t clock_ = 0;
   std::uint64_t requestCounter_ = 0;
   std::uint64_t messageCounter_ = 0;

@@ -201,7 +201,6 @@ HttpResponse CloudStandIn::handleObjectStore(const HttpRequest& request, LoggedR
     for (auto it = bucket->second.objects.upper_bound(marker); it != bucket->second.objects.end(); ++it) {
       std::string name;
       if (it->first.compare(0, prefix.size(), prefix) != 0 || !scope.namedKey(it->first, name)) continue;
-      if (m_listOnlyNamedKeys && name != namedPrefix) continue;
       std::string common;
       if (!delimiter.empty()) {
         const auto at = name.find(delimiter, namedPrefix.size());
