@@ -72,6 +72,8 @@ constexpr unsigned char kFooterMark[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0
 constexpr size_t kFooterClose = 4 + 120 + sizeof kFooterMark;
 // How far back from the end a text file is searched for its last brace.
 constexpr size_t kTextTail = 4096;
+// The version a text file without the header line reads as.
+constexpr int kHeaderlessTextVersion = 1000;
 // The header's byte-order flag and version word.
 constexpr size_t kHeaderOrder = 22;
 constexpr size_t kHeaderSize = 27;
@@ -120,6 +122,13 @@ bool EndsAfterSection(KFbxFieldFile& file, const char* name) {
   while (end > 0 && std::isspace(static_cast<unsigned char>(tail[end - 1])))
     --end;
   return end > 0 && tail[end - 1] == '}';
+}
+
+// Whether the current scope holds a field with a name.
+bool HasNamedField(KFbxFieldFile& file) {
+  for (int i = 0, count = file.GetScopeFieldCount(); i < count; ++i)
+    if (!file.GetScopeFieldNameInFileOrder(i).IsEmpty()) return true;
+  return false;
 }
 
 }  // namespace
@@ -341,17 +350,29 @@ bool KFbxReaderCore::OpenFieldFile(KFbxFieldFile*& target, const char* path, KFb
     }
     if (arrays) target->SetArraysAllowed(true);
   }
+  bool opened = false;
   if (stream) {
     fileName = stream->GetFileName();
-    if (target->OpenStream(stream, &header)) return true;
+    opened = target->OpenStream(stream, &header);
   } else {
     fileName = KFbxCleanPath(KFbxGetAbsolutePath(path ? path : "").Text());
-    if (target->Open(fileName.Text(), &header)) return true;
+    opened = target->Open(fileName.Text(), &header);
   }
+  // A text without the header line (read as the oldest version) and without
+  // a single named field ("Name:"; other words read as a field without a
+  // name) is no FBX file at all: any text file would read as an empty scene.
+  const bool structureless =
+      opened && !target->IsBinary() && target->GetFileVersion() == kHeaderlessTextVersion && !HasNamedField(*target);
+  if (opened && !structureless) return true;
   KFbxFieldFile* failed = target;
   KFbxFieldFile* current = file;
   file = failed;
-  SetErrorFromFile();
+  if (structureless)
+    SetError(KFbxReader::eFileCorrupted,
+             "Not an FBX file: it holds neither the FBX header line nor any field (\"Name: values\")");
+  else
+    SetErrorFromFile();
+  if (structureless) failed->Close();
   file = current == failed ? nullptr : current;
   target = nullptr;
   KFbxDelete(failed);

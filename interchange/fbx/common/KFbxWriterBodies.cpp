@@ -515,6 +515,14 @@ KString KFbxWriteVideoFields(KFbxFieldFile& out, KFbxWriter& writer, KFbxVideo* 
                                : KFbxGetRelativePath(outputPath.Text(), absolute.Text());
   if (video->Path.GetString() != absolute && !absolute.IsEmpty()) video->SetFileName(absolute.Text());
   if (!relative.IsEmpty()) video->SetRelativeFileName(relative.Text());
+  // The video passes its names on to its first texture only: every texture
+  // of it, written after it, names the same file.
+  const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+  for (int i = 1; i < video->GetDstObjectCount(&textureClass); ++i) {
+    auto* texture = static_cast<KFbxFileTexture*>(video->GetDstObject(&textureClass, i));
+    if (!absolute.IsEmpty()) texture->SetFileName(absolute.Text());
+    if (!relative.IsEmpty()) texture->SetRelativeFileName(relative.Text());
+  }
   writer.WriteObjectProperties(video);
   out.WriteIntField("UseMipMap", video->GetUseMipMap() ? 1 : 0);
   return relative;

@@ -141,6 +141,36 @@ TEST_F(KitFbxRoadTest, VideoCarriesItsAbsoluteAndRelativeNames) {
   EXPECT_NE(RoadFieldBlock(text, "Texture::Checker").find("Media: \"Video::CheckerClip\""), std::string::npos);
 }
 
+// Two textures of one video (a colour and an alpha map of one image) both
+// take the path relative to the output's folder, not the source's.
+TEST_F(KitFbxRoadTest, TexturesSharingAVideoTakeItsOutputRelativePath) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "shared");
+  std::filesystem::create_directories(mDir / "out");
+  const std::string png = (mDir / "b_scene.fbm" / "wall.png").string();
+  KFbxVideo* video = KFbxVideo::Create(scene, "WallClip");
+  ASSERT_TRUE(video->SetFileName(png.c_str()));
+  ASSERT_TRUE(video->SetRelativeFileName("b_scene.fbm/wall.png"));
+  KFbxSurfacePhong* material = KFbxSurfacePhong::Create(scene, "Wall");
+  const char* const names[] = {"WallColour", "WallAlpha"};
+  for (const char* name : names) {
+    KFbxFileTexture* texture = KFbxFileTexture::Create(scene, name);
+    texture->ConnectSrcObject(video);
+    EXPECT_STREQ(texture->GetRelativeFileName(), "b_scene.fbm/wall.png") << name;
+  }
+  const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+  material->DiffuseColor.ConnectSourceObject(scene->GetSrcObject(&textureClass, 0));
+  material->TransparentColor.ConnectSourceObject(scene->GetSrcObject(&textureClass, 1));
+  const std::string text = kitfbx::ReadText(WriteWith(scene, "out/shared.fbx", KFbx7Writer::eASCII, ""));
+  const std::string expected = "RelativeFilename: \"../b_scene.fbm/wall.png\"";
+  EXPECT_NE(RoadFieldBlock(text, "Video::WallClip").find(expected), std::string::npos) << text;
+  for (const char* name : names) {
+    const std::string block = RoadFieldBlock(text, std::string("Texture::") + name);
+    ASSERT_FALSE(block.empty()) << name << "\n" << text;
+    EXPECT_NE(block.find(expected), std::string::npos) << block;
+    EXPECT_NE(block.find("FileName: \"" + png + "\""), std::string::npos) << block;
+  }
+}
+
 TEST_F(KitFbxRoadTest, ProceduralTextureIsWrittenIn7200Only) {
   KFbxScene* scene = Road();
   KFbxProceduralTexture* noise = KFbxProceduralTexture::Create(scene, "Noise");

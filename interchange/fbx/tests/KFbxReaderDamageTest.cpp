@@ -295,3 +295,38 @@ TEST_F(KitFbxReaderDamageTest, AnAbsurdVersionInTheHeaderIsRefusedNamingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that holds no FBX structure (no header line, no field) is refused
+// with a reason, whatever its name says, as a binary file of another kind
+// is; a headerless text of fields still reads.
+TEST_F(KitFbxReaderDamageTest, TextWithoutFbxStructureIsRefusedWithAReason) {
+  const char* const text = "Not an FBX file: it holds neither the FBX header line nor any field";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  } cases[] = {{"hello.txt", "hello", text},
+               {"hello.ply", "hello\n", text},
+               {"hello.mtl", "hello world\nnewmtl x\n", text},
+               {"blank.fbx", "\n  \n\t\n", text},
+               {"comments.fbx", "; only a comment\n; and another\n", text},
+               {"binary.fbx", std::string("\x01\x02\0\x03 not a scene", 17), "Unknown file format"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (mDir / c.name).string();
+    DmWrite(path, c.bytes);
+    const DmResult result = Import(path);
+    EXPECT_FALSE(result.initialized && result.imported) << result.warnings;
+    EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+    EXPECT_EQ(result.nodes, 0);
+  }
+  // Fields without the header line: an old file, read as before.
+  const std::string fields = (mDir / "fields.fbx").string();
+  DmWrite(fields, "Model: \"Model::Box\" {\n}\n");
+  const DmResult read = Import(fields);
+  EXPECT_TRUE(read.initialized && read.imported) << read.error;
+}
+
+}  // namespace
