@@ -247,6 +247,8 @@ QLabel* ShowTemporaryFoldersNotice(QWidget* page) {
     box->insertWidget(0, label);
   }
   label->setText(notice);
+  // Shown with the page (a page shown before leaves a new child hidden).
+  label->show();
   return label;
 }
 
