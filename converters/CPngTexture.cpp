@@ -66,7 +66,8 @@ bool ReadPngHeader(png_structp png, png_infop info, std::FILE* file, unsigned& s
   storedBits = unsigned{png_get_bit_depth(png, info)} * png_get_channels(png, info);
   const png_byte colorType = png_get_color_type(png, info);
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (colorType & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+  // Alpha, also the one a palette's transparency entries expand to, is left out.
+  if ((colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS)) png_set_strip_alpha(png);
   if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);

@@ -30,6 +30,7 @@ struct PngLayout {
   int colorType;  // PNG_COLOR_TYPE_*
   int depth;
   bool interlaced;
+  bool transparency = false;  // a palette's tRNS chunk
 };
 
 /// Writes `image` (RGB, top row first) in `layout`: grey layouts take the
@@ -59,8 +60,11 @@ bool MakePng(const Raster& image, const PngLayout& layout, const std::string& pa
     if (k == palette.size()) palette.push_back({p[0], p[1], p[2]});
     indices.push_back(static_cast<int>(k));
   }
+  std::vector<png_byte> alphas(palette.size(), 0x80);
   if (layout.colorType == PNG_COLOR_TYPE_PALETTE)
     png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (layout.colorType == PNG_COLOR_TYPE_PALETTE && layout.transparency)
+    png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
   png_write_info(png, info);
   if (layout.depth < 8) png_set_packing(png);
   if (layout.interlaced) png_set_interlace_handling(png);
@@ -117,6 +121,7 @@ TEST(PngTexture, EveryColourLayoutGivesTheWrittenTexelsBottomUp) {
       {"16-bit RGB with alpha", PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
       {"palette", PNG_COLOR_TYPE_PALETTE, 8, false},
       {"4-bit palette", PNG_COLOR_TYPE_PALETTE, 4, false},
+      {"palette with transparency", PNG_COLOR_TYPE_PALETTE, 8, false, true},
       {"interlaced RGB", PNG_COLOR_TYPE_RGB, 8, true},
   };
   for (const PngLayout& layout : layouts) {
