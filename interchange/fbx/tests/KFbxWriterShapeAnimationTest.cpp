@@ -151,9 +151,22 @@ TEST_P(KitFbxShapeAnimationTest, ReadBackGivesTheChannelItsPercentage) {
   ASSERT_NE(curve, nullptr);
   ASSERT_EQ(curve->GetKeyCount(), 2);
   EXPECT_EQ(curve->GetKeyValue(1), 80.0);
-  // Only there: the scene holds the one curve it was written with.
   const KFbxClassHandle curveClass = KFbxAnimCurve::ClassId();
-  EXPECT_EQ(read->GetSrcObjectCount(&curveClass), 1);
+  if (!form.onGeometry) {
+    // Only there: the scene holds the one curve it was written with.
+    EXPECT_EQ(read->GetSrcObjectCount(&curveClass), 1);
+    return;
+  }
+  // The channel's curve is a copy: the geometry's property named like the
+  // shape keeps the curve the file gave it.
+  const KFbxProperty named = mesh->FindPropertyByName("SmileShape");
+  ASSERT_TRUE(named.IsValid());
+  KFbxAnimCurve* own = ShapeAnimCurve(named, layer, false);
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(own->GetKeyCount(), 2);
+  EXPECT_EQ(own->GetKeyValue(1), 80.0);
+  EXPECT_NE(own, curve);
+  EXPECT_EQ(read->GetSrcObjectCount(&curveClass), 2);
 }
 
 // Without an animation stack the channel's value still reaches the file.

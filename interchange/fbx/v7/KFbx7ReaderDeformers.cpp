@@ -680,21 +680,9 @@ void KFbx7ReaderImpl::TakeShapeWeight(KFbxScene* scene, KFbxGeometry* base, KFbx
     if (KFbxObject* stack = scene->GetSrcObject(&stackClass, s))
       for (int l = 0, count = stack->GetSrcObjectCount(&layerClass); l < count; ++l)
         layers.push_back(static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, l)));
-  for (KFbxAnimLayer* layer : layers) {
-    if (!layer || !KFbxCopyLayerCurve(layer, named, channel->DeformPercent)) continue;
-    // The channel's curve is now the copy: the property keeps its value but
-    // not a second curve of the same keys.
-    if (KFbxAnimCurveNode* node = named.GetCurveNode(layer)) {
-      std::vector<KFbxAnimCurve*> curves;
-      for (unsigned i = 0; i < node->GetChannelsCount(); ++i)
-        for (int k = 0; k < node->GetCurveCount(int(i)); ++k)
-          if (KFbxAnimCurve* curve = node->GetCurve(int(i), k)) curves.push_back(curve);
-      node->Delete();
-      const KFbxClassHandle curveNodeClass = KFbxAnimCurveNode::ClassId();
-      for (KFbxAnimCurve* curve : curves)
-        if (curve->GetDstObjectCount(&curveNodeClass) == 0) curve->Delete();
-    }
-  }
+  // The channel's curve is a copy: the property keeps its own.
+  for (KFbxAnimLayer* layer : layers)
+    if (layer) KFbxCopyLayerCurve(layer, named, channel->DeformPercent);
 }
 
 void KFbx7ReaderImpl::FinishRigging(KFbxScene* scene) {
