@@ -68,7 +68,7 @@ bool MakePng(const Raster& image, const PngLayout& layout, const std::string& pa
   png_write_info(png, info);
   if (layout.depth < 8) png_set_packing(png);
   if (layout.interlaced) png_set_interlace_handling(png);
-  const int channels = layout.colorType == PNG_COLOR_TYPE_RGB         ? 3
+  const int channels = layout.colorType == PNG_COLOR_TYPE_RGB          ? 3
                        : layout.colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
                        : layout.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                                                                        : 1;
@@ -143,7 +143,8 @@ TEST(PngTexture, EveryColourLayoutGivesTheWrittenTexelsBottomUp) {
     int different = 0;
     for (int row = 0; row < 8; ++row)
       for (int x = 0; x < 16 * 3; ++x)
-        different += texture.rgb[static_cast<size_t>(row * 48 + x)] != image.pixels[static_cast<size_t>((7 - row) * 48 + x)];
+        different +=
+            texture.rgb[static_cast<size_t>(row * 48 + x)] != image.pixels[static_cast<size_t>((7 - row) * 48 + x)];
     EXPECT_EQ(different, 0);
   }
 }

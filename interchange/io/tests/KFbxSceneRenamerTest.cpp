@@ -60,12 +60,7 @@ TEST_F(KitSceneRenamerTest, RenameTypesEncodeAndDecode) {
        {"Cube", "CUBE", "cUbE"}},
       {"three duplicates", 1, {"Box", "Box", "Box"}, {"Box", "Box_ncl1_1", "Box_ncl1_2"}, 7, {"Box", "Box", "Box"}},
       // A numbered name that an object holds stays its own, seen before or after.
-      {"a numbered name held later",
-       3,
-       {"Box", "Box", "Box_ncl1_1"},
-       {"Box", "Box_ncl1_2", "Box_ncl1_1"},
-       0,
-       {}},
+      {"a numbered name held later", 3, {"Box", "Box", "Box_ncl1_1"}, {"Box", "Box_ncl1_2", "Box_ncl1_1"}, 0, {}},
       {"a numbered name held before and later",
        3,
        {"Box_ncl1_2", "Box", "Box", "Box", "Box_ncl1_1"},
@@ -193,8 +188,7 @@ TEST_F(KitSceneRenamerTest, LegacyRewriterNumbersDuplicatesAndDecodesSuffixes) {
   const std::vector<KFbxNode*> holders = MakeNodes(held, {"Box_ncl1_2", "Box", "Box", "Box", "Box_ncl1_1"});
   KFbxLegacyNameRewriter numbering;
   EXPECT_TRUE(numbering.EncodeScene(held));
-  EXPECT_EQ(Names(holders),
-            (std::vector<std::string>{"Box_ncl1_2", "Box", "Box_ncl1_3", "Box_ncl1_4", "Box_ncl1_1"}));
+  EXPECT_EQ(Names(holders), (std::vector<std::string>{"Box_ncl1_2", "Box", "Box_ncl1_3", "Box_ncl1_4", "Box_ncl1_1"}));
 
   struct Case {
     const char* name;

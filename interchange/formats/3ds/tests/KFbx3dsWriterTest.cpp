@@ -1084,9 +1084,9 @@ std::map<std::string, std::string> AssimpMaterialMaps3ds(const fs::path& file, c
   std::map<std::string, std::string> maps;
   const fs::path json = folder / "materials.assjson";
   std::string output;
-  if (!kittool::RunTool(std::string(kittool::kAssimp) + " export '" + file.string() + "' '" + json.string() +
-                            "' -fassjson",
-                        output)) {
+  if (!kittool::RunTool(
+          std::string(kittool::kAssimp) + " export '" + file.string() + "' '" + json.string() + "' -fassjson",
+          output)) {
     ADD_FAILURE() << output;
     return maps;
   }

@@ -270,9 +270,9 @@ TEST_F(KFbxColladaControllerTest, MorphWeightAnimationsBecomeDeformPercentKeys) 
   const std::string animations = "<library_animations>" + animation("w", 0, "0.25 0.75", 1) +
                                  animation("w", 1, "0 1", 1) + animation("w", 2, "1 0 0 1", 2) +
                                  "</library_animations>";
-  KFbxScene* scene = Read(SceneDocument(ControllerTestGeometries(true) + animations + "<library_controllers>" + morph +
-                                            "</library_controllers>",
-                                        ControllerTestInstance("n", "m")));
+  KFbxScene* scene = Read(SceneDocument(
+      ControllerTestGeometries(true) + animations + "<library_controllers>" + morph + "</library_controllers>",
+      ControllerTestInstance("n", "m")));
   KFbxGeometry* geometry = GeometryOf(scene, "n");
   ASSERT_NE(geometry, nullptr);
   auto* blendShape = static_cast<KFbxBlendShape*>(geometry->GetDeformer(0, KFbxDeformer::eBlendShape));
