@@ -145,3 +145,76 @@ TEST_F(KitFbx7ReaderAssimpTest, BvhExportReadsWithItsStackAndCurveKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file without its "Definitions" section.
+std::string ReaderWithoutDefinitions(const std::string& text) {
+  const size_t at = text.find("\nDefinitions:");
+  if (at == std::string::npos) return text;
+  int depth = 0;
+  for (size_t k = text.find('{', at); k < text.size(); ++k) {
+    depth += text[k] == '{' ? 1 : text[k] == '}' ? -1 : 0;
+    if (depth == 0) return text.substr(0, at + 1) + text.substr(k + 1);
+  }
+  return text;
+}
+
+// The file without its lines naming the word, from the first line holding
+// from on.
+std::string ReaderWithoutLines(const std::string& text, const char* word, const char* from = "") {
+  std::istringstream in(text);
+  std::string out;
+  bool cutting = !*from;
+  for (std::string line; std::getline(in, line);) {
+    cutting = cutting || line.find(from) != std::string::npos;
+    if (!cutting || line.find(word) == std::string::npos) out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+// assimp's file of the two-quad OBJ without its "Definitions" section, or
+// without "DefaultAttributeIndex" (left to the template's -1 or gone
+// altogether), which assimp reads as before, still gives both meshes on
+// their nodes as their attributes: the objects and connections say what the
+// file holds.
+TEST_F(KitFbx7ReaderAssimpTest, FileWithoutDefinitionsOrDefaultAttributeIndexKeepsItsMeshes) {
+  Put("q.mtl", kReaderMtl);
+  const std::string obj = Put("q.obj", kReaderObj);
+  const std::string fbx = (mDir / "q.fbx").string();
+  std::string output;
+  ASSERT_TRUE(kitfbx::RunTool(std::string(kittool::kAssimp) + " export '" + obj + "' '" + fbx + "' -ffbxa", output))
+      << output;
+  const std::string text = kitfbx::ReadText(fbx);
+  ASSERT_NE(text.find("\nDefinitions:"), std::string::npos);
+  ASSERT_NE(text.find("DefaultAttributeIndex"), std::string::npos);
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {{"no-definitions.fbx", ReaderWithoutDefinitions(text)},
+               {"no-default-index.fbx", ReaderWithoutLines(text, "DefaultAttributeIndex")},
+               {"template-index-only.fbx", ReaderWithoutLines(text, "DefaultAttributeIndex", "Objects:")},
+               {"neither.fbx", ReaderWithoutLines(ReaderWithoutDefinitions(text), "DefaultAttributeIndex")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Put(c.name, c.text.c_str());
+    ASSERT_TRUE(kitfbx::RunTool(std::string(kittool::kAssimp) + " info '" + path + "'", output)) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex("Meshes: +2\n"))) << output;
+    KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+    ASSERT_TRUE(importer->Initialize(path.c_str(), -1)) << importer->GetError().GetLastErrorText();
+    KFbxScene* scene = KFbxScene::Create(mManager, c.name);
+    EXPECT_TRUE(importer->Import(scene)) << importer->GetError().GetLastErrorText();
+    importer->Delete();
+    for (const char* name : {"Left", "Right"}) {
+      KFbxNode* node = scene->FindNode(KString(name));
+      auto* mesh = node ? static_cast<KFbxMesh*>(node->GetMesh()) : nullptr;
+      EXPECT_NE(mesh, nullptr) << name << (node ? " has no mesh" : " is missing");
+      if (!mesh) continue;
+      EXPECT_EQ(node->GetNodeAttribute(), mesh) << name;
+      EXPECT_EQ(mesh->GetPolygonCount(), 1) << name;
+      EXPECT_EQ(node->GetMaterialCount(), 1) << name;
+    }
+  }
+}

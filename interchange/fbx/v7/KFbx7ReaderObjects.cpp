@@ -120,6 +120,12 @@ bool KFbx7ReaderImpl::ReadObjectsSection(KFbxDocument* document, std::vector<KSt
                                          KFbxReferenceList& references) {
   KFbxFieldFile& in = *file;
   if (!EnterFieldBlock("Objects")) return !cancelled;
+  // The objects of a type the definitions do not list (a file without a
+  // "Definitions" section lists none) are read too.
+  for (int i = 0, count = in.GetScopeFieldCount(); i < count; ++i) {
+    const KString name = in.GetScopeFieldNameInFileOrder(i);
+    if (!name.IsEmpty() && std::find(types.begin(), types.end(), name) == types.end()) types.push_back(name);
+  }
   OrderObjectTypes(types);
   auto nextText = [&in] { return in.GetRemainingValueCount() > 0 ? in.ReadString() : KString(); };
   for (const KString& type : types) {

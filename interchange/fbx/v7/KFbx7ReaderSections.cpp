@@ -147,6 +147,12 @@ bool KFbx7ReaderImpl::ReadConnections(KFbxDocument* document) {
     in.LeaveField();
   }
   LeaveFieldBlock();
+  // A model whose "DefaultAttributeIndex" names none of the attributes
+  // connected to it (a file that leaves the property out) shows its first.
+  for (KFbxNode* node : objectTable)
+    if (node && node->GetNodeAttributeCount() > 0 &&
+        !node->GetNodeAttributeByIndex(node->GetDefaultNodeAttributeIndex()))
+      node->SetDefaultNodeAttributeIndex(0);
   return true;
 }
 
