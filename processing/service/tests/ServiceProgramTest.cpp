@@ -6,6 +6,8 @@
 // without a valid signature or session are refused with the service's replies;
 // connections whose requests do not arrive whole are closed after the limit;
 // bad arguments stop the program with a message.
+#include "cloud/aws/S3Connection.h"
+#include "cloud/aws/S3Responses.h"
 #include "processing/CkvProcessingPorts.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "processing/service/tests/ServiceTestSupport.h"
@@ -472,6 +474,23 @@ TEST_F(ServiceProgramTest, AServiceKilledOutrightLosesNoComputedResult) {
     return session->bridge->DownloadFile(session->bridge->GetTaveloreLink(id, QStringLiteral("3DP")), downloaded, 0) &&
            ProjectText(downloaded).contains(QStringLiteral("<SHOT"));
   };
+  // The job's mesh package is in its member's part of the store, where the
+  // member's client fetches it.
+  const auto meshStored = [&](const ServiceProcess& service, const QString& id) {
+    const QStringList keys = QDir(data + QStringLiteral("/jobs/%1/%1").arg(id)).entryList(QDir::Files);
+    if (keys.size() != 1) return false;
+    aws::ConnectionSettings settings;
+    settings.endpoint.scheme = "http";
+    settings.endpoint.host = "127.0.0.1";
+    settings.endpoint.port = service.storagePort;
+    aws::s3::S3Connection s3(kKeyId, kSecret, "", {}, settings);
+    try {
+      aws::GetResponse(s3.get("photos", "2.1.0/XREF/" + keys[0].toStdString()).release());
+      return true;
+    } catch (const aws::AWSException&) {
+      return false;
+    }
+  };
   const QString firstPids = folder.path() + QStringLiteral("/first.pid");
   const QString secondPids = folder.path() + QStringLiteral("/second.pid");
   const QString thirdPids = folder.path() + QStringLiteral("/third.pid");
@@ -491,6 +510,7 @@ TEST_F(ServiceProgramTest, AServiceKilledOutrightLosesNoComputedResult) {
       << second.output.toStdString();
   EXPECT_EQ(progressOn(second, finishedMeanwhile), QStringLiteral("DONE"));
   EXPECT_TRUE(downloads(finishedMeanwhile));
+  EXPECT_TRUE(meshStored(second, finishedMeanwhile));
 
   // Killed while the batch program computes; it still runs at the restart.
   const QString stillRunning = submitRunning(second, secondPids, &batch);
@@ -507,6 +527,7 @@ TEST_F(ServiceProgramTest, AServiceKilledOutrightLosesNoComputedResult) {
     return session->bridge->GetTaveloreProgress(stillRunning, progress) == QStringLiteral("DONE");
   }));
   EXPECT_TRUE(downloads(stillRunning));
+  EXPECT_TRUE(meshStored(third, stillRunning));
 
   // Killed while the batch program computes; the program is killed too.
   const QString killedToo = submitRunning(third, thirdPids, &batch);
