@@ -268,6 +268,10 @@ bool KFbxObjWriter::WriteDocument(KFbxDocument* document) {
   mEntries.clear();
   mMaterialNames.Clear();
   mTextureNames.clear();
+  mHeldMaterialNames.clear();
+  const KFbxClassHandle materialClass = KFbxSurfaceMaterial::ClassId();
+  for (int i = 0; i < scene->GetSrcObjectCount(&materialClass); ++i)
+    mHeldMaterialNames.insert(ObjReplaceFirstBlank(scene->GetSrcObject(&materialClass, i)->GetName()));
   bool mtlOk = true;
   if (mHasMaterials) {
     const std::string folder = ObjOutputFolder(mObjPath);
@@ -528,6 +532,12 @@ const std::string& KFbxObjWriter::MaterialName(KFbxObject* material, KFbxObject*
   entry.texture = texture;
   const std::string source = isDefault ? std::string(material->GetName()) : ObjReplaceFirstBlank(material->GetName());
   entry.name = mMaterialNames.Unique(source.c_str()).Text();
+  // A numbered name passes over a name another material holds or was given.
+  auto given = [this](const std::string& name) {
+    return std::any_of(mEntries.begin(), mEntries.end(), [&](const MaterialEntry& e) { return e.name == name; });
+  };
+  while (entry.name != source && (mHeldMaterialNames.count(entry.name) || given(entry.name)))
+    entry.name = mMaterialNames.Unique(source.c_str()).Text();
   mEntries.push_back(entry);
   if (mMtl.IsOpen()) WriteMtlMaterial(mEntries.back());
   return mEntries.back().name;

@@ -33,6 +33,7 @@
 #include "interchange/formats/obj/KFbxTextOutput.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,9 @@ private:
   KFbxSurfaceMaterial* mDefaultMaterial = nullptr;
   std::vector<MaterialEntry> mEntries;
   KFbxNumberedRenamer mMaterialNames;
+  // Per write: the MTL names the scene's materials hold of their own, which
+  // a numbered name passes over.
+  std::set<std::string> mHeldMaterialNames;
   // Per write: texture source (absolute) -> name written in the MTL file.
   std::map<std::string, std::string> mTextureNames;
 };

@@ -86,6 +86,17 @@ TEST_F(KFbxObjWriterTest, EdgeCasesOfMaterialsNamesAndNumbering) {
          ASSERT_NE(record, std::string::npos);
          EXPECT_EQ(mtl.substr(record), "\nnewmtl default1\nillum 2\n");
        }},
+      // The numbered name of the writer's default material passes over a
+      // name a material of the scene holds: two materials, two names.
+      {"DefaultPassesOverAHeldName", false,
+       [](KFbxScene* scene, auto cube) {
+         cube("A");
+         cube("B")->AddMaterial(MakePhong(scene, "default1", 0, 1, 0));
+       },
+       [](const std::string& obj, const std::string& mtl) {
+         EXPECT_EQ(Lines(mtl, "newmtl "), (std::vector<std::string>{"newmtl default2", "newmtl default1"}));
+         EXPECT_EQ(Lines(obj, "usemtl "), (std::vector<std::string>{"usemtl default2", "usemtl default1"}));
+       }},
       // The scene's names are made valid and unique per class before the
       // writer names its materials: blanks become underscores and the second
       // Skin Tone gets the renamer's duplicate suffix; so do node names.
