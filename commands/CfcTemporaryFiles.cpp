@@ -132,20 +132,27 @@ void RemoveOwnThumbnails(const QString& workingFolder) {
   if (dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) QDir().rmdir(folder);
 }
 
-// The program's own names in a working folder no running copy holds: all
-// but the marker in a folder it made (CfcWorkingFolder::Clean), else its
-// temporary names of every run and its thumbnails.
-void RemoveOwnNamesInWorkingFolder(const QString& workingFolder) {
+// The program's own names in a working folder that is no longer the
+// working folder, once no running copy holds it: a folder it made (its
+// marker in it) goes whole; in a folder the user chose, its temporary names
+// of every run, its thumbnails and its lock file. False when another
+// running copy holds the folder (it is tried again at the next start).
+bool RemoveOwnNamesInWorkingFolder(const QString& workingFolder) {
   const QString working = CleanAbsolute(workingFolder);
-  if (working.isEmpty() || !QFileInfo(working).isDir()) return;
-  if (!HoldTempFolder(CdnString(working)) || !TakeTempFolderAlone(CdnString(working))) return;
+  const QFileInfo info(working);
+  if (working.isEmpty() || !info.isDir() || info.isSymLink()) return true;
+  if (!HoldTempFolder(CdnString(working))) return true;  // no lock of the user's: nothing of the program's there
+  if (!TakeTempFolderAlone(CdnString(working))) return false;
   if (CfcWorkingFolder::MayClean(working)) {
-    CfcWorkingFolder::Clean(working, QString());
+    RemoveFolderTree(CdnString(working));
   } else {
     RemoveEarlierTempNames(CdnString(working));
     RemoveOwnThumbnails(working);
+    // Held alone to the end, on the removed file (sharing it again would
+    // make it anew): a copy starting to hold the folder takes a new one.
+    QFile::remove(working + QLatin1Char('/') + QLatin1String(TempFolderLockName()));
   }
-  ShareTempFolder(CdnString(working));
+  return true;
 }
 
 const QString kWorkingFoldersKey = QStringLiteral("PrefKernel/ProgramWorkingDirs");
@@ -174,7 +181,12 @@ void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorking
   if (cleanWorkingFolder) {
     EmptyOwnWorkingFolder(workingFolder, false);
     const QString working = CleanAbsolute(workingFolder);
-    if (!working.isEmpty() && !IsWithin(working, PrivateTemporaryFolder())) RemoveOwnThumbnails(working);
+    if (!working.isEmpty() && !IsWithin(working, PrivateTemporaryFolder())) {
+      RemoveOwnThumbnails(working);
+      // The caller holds a chosen folder alone: its lock file goes too.
+      if (!CfcWorkingFolder::MayClean(working))
+        QFile::remove(working + QLatin1Char('/') + QLatin1String(TempFolderLockName()));
+    }
   }
   // The folders made in /tmp in place of an unusable TMPDIR go with the run.
   if (!UnusableTemporaryFolderNotice().isEmpty()) RemoveFoldersMadeBelow(CdnString(u"/tmp"));
@@ -189,8 +201,7 @@ void RemoveEarlierRunsTemporaryFiles(const QString& workingFolder, bool withThum
   for (qsizetype i = recorded.size() - 1; i >= 0; --i) {
     const QString earlier = CleanAbsolute(recorded[i]);
     if (earlier == working) continue;
-    RemoveOwnNamesInWorkingFolder(earlier);
-    recorded.removeAt(i);
+    if (RemoveOwnNamesInWorkingFolder(earlier)) recorded.removeAt(i);
   }
   if (!working.isEmpty() && !recorded.contains(working)) recorded << working;
   RecordWorkingFolders(recorded);

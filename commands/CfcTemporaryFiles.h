@@ -31,7 +31,8 @@ void RemoveDownloadedCaptures(const QString& keepPath);
 // with cleanWorkingFolder, everything in the working folder when it is the
 // program's own (inside its private temporary folder): thumbnails and the
 // projects set aside there; in a working folder the user chose, only the
-// program's thumbnails ("thumbnails/<photo>_<date>_<size>.png"). A working
+// program's thumbnails ("thumbnails/<photo>_<date>_<size>.png") and its
+// lock file (cleanWorkingFolder: the caller holds it alone). A working
 // folder of the user's keeps what the process did not make in it. After a
 // start with an unusable TMPDIR, the folders the run made in /tmp in its
 // place go too.
@@ -45,9 +46,9 @@ void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorking
 // captures downloaded from My corner. The working folders of earlier runs
 // are kept in the settings (ADT_PREF "PrefKernel/ProgramWorkingDirs"): one
 // that is no longer the working folder (changed in the preferences) loses
-// the program's names (a folder the program made: all but its marker; one
-// the user chose: the program's temporary names and thumbnails) and leaves
-// the list.
+// the program's names once no running copy holds it (a folder the program
+// made goes whole; one the user chose loses the program's temporary names,
+// thumbnails and lock file) and leaves the list.
 void RemoveEarlierRunsTemporaryFiles(const QString& workingFolder, bool withThumbnails);
 
 // What the program read of TMPDIR at its start: the notice of a TMPDIR that

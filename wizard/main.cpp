@@ -131,7 +131,10 @@ int main(int argc, char** argv) {
   // and goes with it at the end.
   if (const QString& notice = UnusableTemporaryFolderNotice(); !notice.isEmpty()) {
     std::fprintf(stderr, "%s\n", qUtf8Printable(notice));
-    qputenv("TMPDIR", QFile::encodeName(QDir::cleanPath(GetTempDirectory(false).ToQString())));
+    const CdnString fallback = GetTempDirectory(false);
+    // Held, as every folder the program works in: another copy's end leaves it.
+    HoldTempFolder(fallback);
+    qputenv("TMPDIR", QFile::encodeName(QDir::cleanPath(fallback.ToQString())));
   }
   QSurfaceFormat format;
   format.setProfile(QSurfaceFormat::CompatibilityProfile);

@@ -16,6 +16,7 @@
 // it leaves the other's whole, and the other's Save keeps its photos.
 #include "DesktopDisplay.h"
 #include "WizardTestSupport.h"
+#include "framework/CdnTempFiles.h"
 
 #if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
 #include "QtTestSupport.h"
@@ -730,13 +731,15 @@ TEST_F(DesktopTempFiles, AChangedWorkingFolderKeepsNoneOfTheProgramsNamesInTheOl
     }
     return GiveTempFilesTo(config, user);
   };
-  // The program's names in a folder: its thumbnails and temporary names.
+  // The program's names in a folder: its thumbnails, temporary names and lock file.
   const auto programNames = [&](const QString& folder) {
     static const QRegularExpression thumbnail(QStringLiteral("^thumbnails/.+_\\d\\d_\\d\\d_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d+\\.png$"));
     static const QRegularExpression temporaryName(QStringLiteral("^dn[A-Za-z0-9]{6}(\\.tmp|tmp)"));
     QStringList names;
     for (const QString& file : TempFilesUnder(folder))
-      if (thumbnail.match(file).hasMatch() || temporaryName.match(file).hasMatch()) names << file;
+      if (thumbnail.match(file).hasMatch() || temporaryName.match(file).hasMatch() ||
+          file == QLatin1String(TempFolderLockName()))
+        names << file;
     return names;
   };
 
