@@ -134,6 +134,9 @@ public:
   // did not reach the service, or its job failed): the next submit dialog of
   // the same capture shows them.
   bool AreCaptureDetailsKept() const { return m_detailsKept; }
+  // A Mesh Quality job that ended without a result (failed, cancelled, or
+  // lost by the service): Create Project repeats it.
+  bool IsRegenerationToRepeat() const { return m_regenerationToRepeat; }
   // Tests: runs on every processing client the wizard makes, before its
   // connection test (storage endpoint, poll interval).
   static void SetCloudClientSetup(std::function<void(CkvVexholmWebBlackBox&)> setup);
@@ -409,6 +412,17 @@ private:
   int m_progressTotal = 1;
   CaptureDetails m_details;
   bool m_detailsKept = false;
+  // The last Mesh Quality request sent to the service: the capture's name,
+  // the quality and region asked, the project id it refines and the open
+  // project's file.
+  struct Regeneration {
+    QString name, box, reference, document;
+    int quality = 0;
+    bool useBox = false;
+  };
+  Regeneration m_regeneration;
+  bool m_regenerationFollowed = false;
+  bool m_regenerationToRepeat = false;
   // During the processing client's submission of a new capture.
   bool m_launchingCapture = false;
   // The last submission ended because the service no longer knew the session.

@@ -122,6 +122,17 @@ void CdnKVWizard::on_m_pBLaunchStitch_clicked() {
     ShowServiceOutOfReach();
     return;
   }
+  // Submitted again, a Mesh Quality job that ended without a result is asked
+  // as it was (the same capture name, quality and region) while its project
+  // is the one open.
+  CfcEditorKernel* kernel = JobKernel();
+  if (m_regenerationToRepeat && (!kernel || kernel->GetDocumentName().ToQString() != m_regeneration.document))
+    m_regenerationToRepeat = false;
+  if (m_regenerationToRepeat) {
+    const Regeneration again = m_regeneration;
+    SubmitMeshRegeneration(again.name, again.quality, again.useBox, again.box);
+    return;
+  }
   // A submission refused for a session the service no longer knows opens the
   // dialog again: signed out now, it offers Sign In, with the details kept.
   do {
@@ -163,6 +174,9 @@ void CdnKVWizard::ShowServiceOutOfReach() {
 
 bool CdnKVWizard::SubmitCapture(QString* name, bool resubmit, const QString& captureName,
                                 const QStringList* addedPhotos) {
+  // A capture's job: no Mesh Quality request is followed or repeated.
+  m_regenerationFollowed = false;
+  m_regenerationToRepeat = false;
   m_ui.m_pWidgetUpload->show();
   m_ui.m_pLaUpload->setText(JobText("In Progress"));
   m_ui.m_pWidgetCreate->hide();
@@ -488,6 +502,15 @@ bool CdnKVWizard::ConfirmCloseWhileFollowing() {
 
 void CdnKVWizard::OnError(RequestReturnedMap reply) {
   EndFollowingJob();
+  // A Mesh Quality job without a result: the open project refines what it
+  // did before (not the job that failed), and Create Project repeats it.
+  if (m_regenerationFollowed) {
+    m_regenerationFollowed = false;
+    CfcEditorKernel* kernel = JobKernel();
+    m_regenerationToRepeat = kernel && kernel->GetDocumentName().ToQString() == m_regeneration.document;
+    if (m_regenerationToRepeat && JobDatabase())
+      JobDatabase()->SetProjectId(CdnString(m_regeneration.reference));
+  }
   ShowWorkerMessage(reply, true);
   if (m_cloudClient) {
     disconnect(m_cloudClient, SIGNAL(signalJobState(RequestReturnedMap)), this,
@@ -497,6 +520,9 @@ void CdnKVWizard::OnError(RequestReturnedMap reply) {
   }
   ReportProblem(6, JobEndText(reply));
   RebuildBoardWithWaitCursor();
+  // The problem's reset ends the client's upload, which announces the
+  // capture file as sent: that starts no following of the job that ended.
+  EndFollowingJob();
 }
 
 QString CdnKVWizard::JobEndText(const RequestReturnedMap& reply) {

@@ -346,8 +346,17 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
     EnsureCloudClient();
     ConnectUploadSignals();
   }
+  // Kept so that a job that ends without a result can be submitted again as
+  // it was asked; the request takes the project id of the new job.
+  CfcEditorKernel* kernel = LocalKernel();
+  m_regeneration = {name, box, database ? database->GetProjectId().ToQString() : QString(),
+                    kernel ? kernel->GetDocumentName().ToQString() : QString(), meshQuality, useBox};
+  m_regenerationFollowed = true;
+  m_regenerationToRepeat = false;
   if (m_cloudClient && m_cloudClient->RegenerateMesh(name, meshQuality, useBox ? 1 : 0, box, m_maxPhotoSize) == 1) {
-    if (!m_followingJob) BeginFollowingJob();
+    // A job whose end came during the request (its first poll answered) is
+    // not followed again.
+    if (!m_followingJob && m_regenerationFollowed) BeginFollowingJob();
   } else {
     EndFollowingJob();
   }
@@ -372,6 +381,8 @@ void CdnKVWizard::RemoveFromRecentFiles(const QString& path) {
 void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
   const QString path = BeginReceivingResult(reply, SLOT(OnStitchProcessFinishedRefineMesh(RequestReturnedMap)), true);
   if (path.isEmpty()) return;
+  m_regenerationFollowed = false;
+  m_regenerationToRepeat = false;
 
   CfcApp* window = GetMainWindow();
   jsinterop* bridge = window ? window->GetJsInterop() : nullptr;

@@ -51,6 +51,7 @@ QObject* CdnKVWizard::GetProcessingClient() { return GetCloudClient(); }
 bool CdnKVWizard::StartNewCapture() {
   m_signInPending = false;
   m_detailsKept = false;
+  m_regenerationToRepeat = false;
   m_board->ReleaseTextures();
   m_board->DeleteGroups();
   CfcApp* window = GetMainWindow();

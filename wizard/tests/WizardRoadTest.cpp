@@ -38,6 +38,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkRequest>
@@ -791,6 +792,78 @@ TEST_F(WizardNewMesh, AResubmissionSendsTheProjectCopyAndOpensTheNewProject) {
                             return e.service == "storage" && e.method == "PUT" && path.contains("/3.0.0/IN/");
                           }),
             1);
+}
+
+// A Mesh Quality job that ends without a result, submitted again with
+// Create Project: the same regeneration, at the quality chosen and under the
+// capture's name, refining the capture (not the job that failed), and its
+// result opens beside the capture.
+TEST_F(WizardNewMesh, AJobWithoutAResultSubmittedAgainRepeatsTheSameRegeneration) {
+  OpenVase();
+  // The service's id of the computed capture, which the new mesh refines.
+  const QString reference = QStringLiteral("vase-computed-1");
+  TestDatabase()->SetProjectId(CdnString(reference));
+  const auto creations = [&] {
+    std::vector<webpanel::standin::WebRequest> posts;
+    for (const auto& request : services.web.requestsTo("/3.1/API/tavelore"))
+      if (request.method == "POST" && request.path == "/3.1/API/tavelore") posts.push_back(request);
+    return posts;
+  };
+  const std::size_t earlier = creations().size();  // the capture's own
+  services.web.setProgressScript({{"ERROR", "0"}});
+  {
+    ModalRecorder boxes;
+    wizard->show();
+    GetMainWindow()->hide();
+    wizard->Form().m_pMainStackedWidget->setCurrentIndex(2);
+    ASSERT_TRUE(wizard->RequestMeshRegeneration(QFileInfo(vase).completeBaseName(), 5, true,
+                                                QStringLiteral("-1,-1,-1,1,1,1")));
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty() && !wizard->IsFollowingJob(); }, 60000));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.endsWith(QStringLiteral("Press Create Project to submit it again.")))
+        << boxes.boxes[0].text.toStdString();
+  }
+  EXPECT_TRUE(wizard->IsRegenerationToRepeat());
+  EXPECT_EQ(TestDatabase()->GetProjectId().ToQString(), reference) << "the project refines the capture again";
+  ASSERT_EQ(creations().size(), earlier + 1);
+
+  services.web.setProgressScript({{"DONE", "100"}});
+  const QString expected = CdnKVWizard::FreeResultPath(vase);
+  QString proposed;
+  auto answered = AnswerModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    proposed = dialog->Form().m_pLeProjectName->text();
+    dialog->Form().m_pPBWait->click();
+    return true;
+  });
+  ModalRecorder boxes;
+  wizard->on_m_pBLaunchStitch_clicked();
+  ASSERT_TRUE(WaitForEditor());
+  EXPECT_EQ(*answered, 1);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(proposed, QStringLiteral("Vase"));
+  const auto posts = creations();
+  ASSERT_EQ(posts.size(), earlier + 2);
+  // The request's fields, in its query or its form body.
+  const auto field = [](const webpanel::standin::WebRequest& request, const char* key) {
+    const std::string inQuery = request.param(key);
+    if (!inQuery.empty()) return QString::fromStdString(inQuery);
+    return QUrlQuery(QString::fromStdString(request.body).replace(QLatin1Char('+'), QLatin1Char(' ')))
+        .queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+  };
+  const auto& first = posts[earlier];
+  const auto& again = posts[earlier + 1];
+  for (const char* key : {"scenename", "meshquality", "meshbbox", "refPID"})
+    EXPECT_EQ(field(again, key), field(first, key)) << key;
+  EXPECT_EQ(field(again, "scenename"), QStringLiteral("Vase"));
+  EXPECT_EQ(field(again, "meshquality"), QStringLiteral("5"));
+  EXPECT_EQ(field(again, "meshbbox"), QStringLiteral("-1,-1,-1,1,1,1"));
+  EXPECT_EQ(field(again, "refPID"), reference);
+  const std::vector<std::string> kinds = RoadRequestKinds(services.log->entries());
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "upload"), 0) << "no photo went up again";
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), expected);
+  EXPECT_FALSE(wizard->IsRegenerationToRepeat());
 }
 
 // Mesh Quality with the service gone (every connection refused): the problem
