@@ -1610,9 +1610,9 @@ protected:
   bool HandlerFirst() const override { return true; }
 };
 
-// File > Save writes the project, then its texture folder keeps only the
-// files its materials use: other files go, folders stay.
-TEST_F(CfcHandlerBuiltFirst, FileSaveLeavesTheTextureFolderTheFilesItsMaterialsUse) {
+// File > Save writes the project and the texture its material uses in the
+// texture folder; files the program did not write there, and folders, stay.
+TEST_F(CfcHandlerBuiltFirst, FileSaveKeepsTheTextureFilesItsMaterialsUseAndTheUsersFiles) {
   QTemporaryDir dir;
   const QString project = dir.filePath(QStringLiteral("scene.3dp"));
   ASSERT_TRUE(handler->SaveProject(false, project, 1));
@@ -1634,9 +1634,13 @@ TEST_F(CfcHandlerBuiltFirst, FileSaveLeavesTheTextureFolderTheFilesItsMaterialsU
   // The save stores the texture's image in the folder under its own name.
   const QFileInfo used(texture->GetFileName().ToQString());
   EXPECT_EQ(used.absolutePath(), QFileInfo(folder).absoluteFilePath());
+  // Files the program did not write there stay, through a second save too:
+  // the image the texture was read from among them.
+  save->trigger();
   QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
   left.sort();
-  QStringList expected{QStringLiteral("kept"), used.fileName()};
+  QStringList expected{QStringLiteral("kept"), used.fileName(), QStringLiteral("used.png"), QStringLiteral("stray.png"),
+                       QStringLiteral("old.exr")};
   expected.sort();
   EXPECT_EQ(left, expected);
   EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/kept/inner.png")));
