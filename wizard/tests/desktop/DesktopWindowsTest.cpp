@@ -167,6 +167,11 @@ public:
   using CdnKVCommandWizard::CdnKVCommandWizard;
   bool IsSignedIn() override { return true; }
   bool IsReady() override { return true; }
+  // The batch program the editor's jobs start (the installed one when empty).
+  QString GetLocalProgram() override {
+    return localProgram.isEmpty() ? CdnKVCommandWizard::GetLocalProgram() : localProgram;
+  }
+  QString localProgram;
 };
 
 std::string g_desktopError;
@@ -364,6 +369,19 @@ TEST_F(DesktopWindows, TheNewMeshProgressIsOwnedHeldAndAlone) {
   handler->GetKeyPointJob().SetPollInterval(50);
   QFile::remove(go);
   QFile::remove(steps);
+  // The batch program of the new mesh waits for the test's word before it
+  // starts its work, so the job is seen running on any machine and load.
+  const QString held = folder + QStringLiteral("/held-batch.sh");
+  {
+    QFile script(held);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$$ start\" >> '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n"
+                                "exec '%3' \"$@\"\n")
+                     .arg(steps, go, CdnKVWizard::LocalBatchProgram())
+                     .toUtf8());
+  }
+  QFile::setPermissions(held, QFile::permissions(held) | QFileDevice::ExeOwner);
+  commands.localProgram = held;
 
   // Generate Mesh, clicked on the tool bar.
   CdnQToolButton* generate = editor->GetMenuBar()->GetGenerateButton();
