@@ -47,24 +47,11 @@ bool CLasWriter::Flush() {
   return true;
 }
 
-bool CLasWriter::WritePoint(const CLasPointRecord& point) {
+bool CLasWriter::WritePointAfterCheck(const CLasPointRecord& point) {
   if (!m_file) return Fail("the LAS writer is not open");
   if (m_count == std::numeric_limits<uint32_t>::max()) return Fail("too many points for a LAS 1.1 file");
   if (m_used == m_buffer.size() && !Flush()) return false;
-  point.Encode(m_buffer.data() + m_used);
-  m_used += CLasPointRecord::kFormat2Size;
-  const int32_t xyz[3] = {point.x, point.y, point.z};
-  if (m_count == 0) {
-    std::copy(xyz, xyz + 3, m_min);
-    std::copy(xyz, xyz + 3, m_max);
-  } else {
-    for (int a = 0; a < 3; ++a) {
-      m_min[a] = std::min(m_min[a], xyz[a]);
-      m_max[a] = std::max(m_max[a], xyz[a]);
-    }
-  }
-  if (point.returnNumber >= 1 && point.returnNumber <= 5) ++m_byReturn[point.returnNumber - 1];
-  ++m_count;
+  Append(point);
   return true;
 }
 

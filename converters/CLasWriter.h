@@ -32,7 +32,12 @@ public:
 
   /// Appends one point. Fails once the count would pass what the 32-bit
   /// count field holds.
-  bool WritePoint(const CLasPointRecord& point);
+  bool WritePoint(const CLasPointRecord& point) {
+    if (!m_file || m_count == UINT32_MAX || m_used == m_buffer.size()) [[unlikely]]
+      return WritePointAfterCheck(point);
+    Append(point);
+    return true;
+  }
 
   /// Flushes the buffer; with `updateHeader` also writes the point count at
   /// byte 107, the counts of points by return number 1 to 5 at byte 111 and
@@ -50,6 +55,24 @@ public:
 private:
   bool Fail(const std::string& what);
   bool Flush();
+  bool WritePointAfterCheck(const CLasPointRecord& point);
+  /// Encodes a point into the buffer, which has room for it.
+  [[gnu::always_inline]] void Append(const CLasPointRecord& point) {
+    point.Encode(m_buffer.data() + m_used);
+    m_used += CLasPointRecord::kFormat2Size;
+    const int32_t xyz[3] = {point.x, point.y, point.z};
+    if (m_count == 0) {
+      for (int a = 0; a < 3; ++a)
+        m_min[a] = m_max[a] = xyz[a];
+    } else {
+      for (int a = 0; a < 3; ++a) {
+        m_min[a] = xyz[a] < m_min[a] ? xyz[a] : m_min[a];
+        m_max[a] = xyz[a] > m_max[a] ? xyz[a] : m_max[a];
+      }
+    }
+    if (point.returnNumber >= 1 && point.returnNumber <= 5) ++m_byReturn[point.returnNumber - 1];
+    ++m_count;
+  }
 
   std::FILE* m_file = nullptr;
   CLasHeader m_header;

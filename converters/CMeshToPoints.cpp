@@ -39,13 +39,25 @@ void CMeshToPoints::Warn(const char* format, ...) {
   va_end(args);
 }
 
-bool CMeshToPoints::Quantize(float a, int32_t& q) {
-  const double scaled = static_cast<double>(a) / kScale;
+namespace {
+
+// For every float a, a / 0.01 and a * 100.0 are the same double: the product
+// has at most 31 significant bits and is exact, and it lies within 2.1e-17
+// (relative) of a / 0.01, less than half a unit in its last place.
+static_assert(kScale == 0.01);
+constexpr double kInverseScale = 100.0;
+
+[[gnu::always_inline]] inline bool QuantizeAxis(float a, int32_t& q) {
+  const double scaled = static_cast<double>(a) * kInverseScale;
   const double rounded = a > 0 ? scaled + 0.5 : scaled - 0.5;
   if (!(rounded > -2147483649.0 && rounded < 2147483648.0)) return false;
   q = static_cast<int32_t>(rounded);
   return true;
 }
+
+}  // namespace
+
+bool CMeshToPoints::Quantize(float a, int32_t& q) { return QuantizeAxis(a, q); }
 
 int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, const CObjGroup& group,
                                     const CJpegTexture* texture, CPointExtent& extent, std::string& error) {
@@ -56,7 +68,7 @@ int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, co
       const uint32_t i = group.triangles[t][k];
       const uint32_t uv = t < group.texcoordIndices.size() ? group.texcoordIndices[t][k] : i;
       const std::array<float, 3>& p = mesh.positions[i];
-      if (!Quantize(p[0], point.x) || !Quantize(p[1], point.y) || !Quantize(p[2], point.z)) {
+      if (!QuantizeAxis(p[0], point.x) || !QuantizeAxis(p[1], point.y) || !QuantizeAxis(p[2], point.z)) {
         error = "position " + std::to_string(i + 1) + " lies outside what LAS coordinates at 0.01 hold";
         return kExitExportFailed;
       }

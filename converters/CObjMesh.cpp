@@ -8,48 +8,113 @@
 #include <memory>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace converters {
 
 using namespace objscan;
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+/// A file descriptor closed at the end of its scope.
+class FileDescriptor {
+public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return m_fd; }
 
-/// Whole lines of any length, with their numbers, read through getline().
+private:
+  int m_fd;
+};
+
+/// Whole lines of any length, with their numbers, read in large blocks and
+/// handed out where they lie in the block (a line is copied only when it
+/// straddles two blocks). A line keeps its line end; the last one may have
+/// none.
 class LineReader {
 public:
-  explicit LineReader(std::FILE* file) : m_file(file) {}
-  ~LineReader() { std::free(m_buffer); }
+  explicit LineReader(int fd) : m_fd(fd), m_buffer(new char[kBlock]), m_capacity(kBlock) {}
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
   /// False at the end of the file or on a read error (then Error() != 0).
   bool Next(std::string_view& line) {
-    errno = 0;
-    const ssize_t n = ::getline(&m_buffer, &m_capacity, m_file);
-    if (n < 0) {
-      if (std::ferror(m_file)) m_error = errno ? errno : EIO;
-      return false;
+    for (;;) {
+      const size_t unread = static_cast<size_t>(m_end - m_next);
+      if (const void* nl = std::memchr(m_next + m_searched, '\n', unread - m_searched)) {
+        const char* end = static_cast<const char*>(nl) + 1;
+        line = std::string_view(m_next, static_cast<size_t>(end - m_next));
+        m_next = end;
+        m_searched = 0;
+        ++m_number;
+        return true;
+      }
+      m_searched = unread;
+      if (m_atEnd || m_error) {
+        if (unread == 0 || m_error) return false;
+        line = std::string_view(m_next, unread);
+        m_next = m_end;
+        m_searched = 0;
+        ++m_number;
+        return true;
+      }
+      Fill();
     }
-    ++m_number;
-    line = std::string_view(m_buffer, static_cast<size_t>(n));
-    return true;
   }
+  /// Back to the first line; a read error is forgotten.
   void Rewind() {
-    std::rewind(m_file);
+    m_next = m_end = m_buffer.get();
+    m_searched = 0;
+    m_atEnd = false;
     m_number = 0;
+    m_error = ::lseek(m_fd, 0, SEEK_SET) < 0 ? errno : 0;
   }
   size_t Number() const { return m_number; }
   int Error() const { return m_error; }
 
 private:
-  std::FILE* m_file;
-  char* m_buffer = nullptr;
-  size_t m_capacity = 0;
+  // Large enough that the read calls cost little, small enough that a block
+  // is still in the cache when its lines are scanned.
+  static constexpr size_t kBlock = size_t{256} << 10;
+
+  /// Moves the unread part of the block to its start (the buffer doubles
+  /// when a single line fills it) and reads what follows.
+  void Fill() {
+    const size_t unread = static_cast<size_t>(m_end - m_next);
+    if (unread == m_capacity) {
+      std::unique_ptr<char[]> larger(new char[2 * m_capacity]);
+      std::memcpy(larger.get(), m_next, unread);
+      m_buffer = std::move(larger);
+      m_capacity *= 2;
+    } else if (unread > 0 && m_next != m_buffer.get()) {
+      std::memmove(m_buffer.get(), m_next, unread);
+    }
+    m_next = m_buffer.get();
+    m_end = m_next + unread;
+    ssize_t n;
+    do
+      n = ::read(m_fd, m_buffer.get() + unread, m_capacity - unread);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+      m_error = errno ? errno : EIO;
+    else if (n == 0)
+      m_atEnd = true;
+    else
+      m_end += n;
+  }
+
+  int m_fd;
+  std::unique_ptr<char[]> m_buffer;
+  size_t m_capacity;
+  const char* m_next = m_buffer.get();
+  const char* m_end = m_buffer.get();
+  size_t m_searched = 0;  // bytes after m_next known to hold no line end
+  bool m_atEnd = false;
   size_t m_number = 0;
   int m_error = 0;
 };
@@ -57,6 +122,9 @@ private:
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 bool IsPositionLine(std::string_view s) { return s.size() >= 2 && s[0] == 'v' && (s[1] == ' ' || s[1] == '\t'); }
+
+/// A line of `s[0]` followed by `second` ("vn", "vt").
+bool HasSecond(std::string_view s, char second) { return s.size() >= 2 && s[1] == second; }
 
 /// "mtllib%s": the first word after the keyword.
 bool KeywordWord(std::string_view s, std::string_view keyword, std::string_view& word) {
@@ -95,8 +163,8 @@ struct Corner {
 
 /// One corner of a face: "v", "v/vt", "v//vn" or "v/vt/vn", starting at the
 /// cursor (white space before it skipped); false when none is there.
-bool ScanCorner(Cursor& c, Corner& x) {
-  x = Corner();
+inline bool ScanCorner(Cursor& c, Corner& x) {
+  x.hasVt = x.hasVn = false;
   if (!ScanIndex(c, x.v, x.vText)) return false;
   if (!Literal(c, '/')) return true;
   if (Literal(c, '/')) return x.hasVn = ScanIndex(c, x.vn, x.vnText);
@@ -108,18 +176,87 @@ bool ScanCorner(Cursor& c, Corner& x) {
 
 /// The corners of the text after "f", all of the first corner's form, up to
 /// the first word that is no corner (a trailing comment); false when fewer
-/// than three, or when a corner has another form.
-bool ScanFace(std::string_view rest, std::vector<Corner>& corners) {
-  corners.clear();
+/// than three, or when a corner has another form. `corners` keeps its
+/// elements from face to face; `count` is the number read.
+bool ScanFace(std::string_view rest, std::vector<Corner>& corners, size_t& count) {
+  count = 0;
   Cursor c(rest);
-  Corner x;
   for (;;) {
     SkipSpace(c);
-    if (c.p == c.end || !ScanCorner(c, x)) break;
-    if (!corners.empty() && (x.hasVt != corners[0].hasVt || x.hasVn != corners[0].hasVn)) return false;
-    corners.push_back(x);
+    if (c.p == c.end) break;
+    if (count == corners.size()) corners.resize(count < 4 ? 4 : 2 * count);
+    Corner& x = corners[count];
+    if (!ScanCorner(c, x)) break;
+    if (count > 0 && (x.hasVt != corners[0].hasVt || x.hasVn != corners[0].hasVn)) return false;
+    ++count;
   }
-  return corners.size() >= 3;
+  return count >= 3;
+}
+
+/// Up to nine digits at `p` as a number; null when a tenth follows.
+inline const char* ScanShortIndex(const char* p, const char* end, uint32_t& value) {
+  uint32_t v = static_cast<uint32_t>(*p++ - '0');
+  for (int n = 1; p < end && IsDigit(*p); ++n) {
+    if (n == 9) return nullptr;
+    v = v * 10 + static_cast<uint32_t>(*p++ - '0');
+  }
+  value = v;
+  return p;
+}
+
+/// The face of most files, read faster than ScanFace() and ResolveIndex()
+/// read it, with the same result: the corners of one form, each index
+/// written as at most nine digits and inside its array (`positions`,
+/// `texcoords`, `normals` elements), at most `capacity` of them. Fills
+/// `position` and `texcoord` as the general reading does and returns the
+/// number of corners; 0 for any other face, which the general reading then
+/// reads or refuses. `trailing` tells whether a word follows the corners.
+size_t ScanPlainFace(const char* p, const char* end, size_t positions, size_t texcoords, size_t normals,
+                     uint32_t* position, uint32_t* texcoord, size_t capacity, bool& trailing) {
+  size_t count = 0;
+  trailing = false;
+  int form = -1;  // 1: a texture coordinate, 2: a normal
+  for (;;) {
+    while (p < end && IsSpace(*p))
+      ++p;
+    if (p == end) break;
+    if (!IsDigit(*p)) {
+      if (*p == '+' || *p == '-') return 0;
+      trailing = true;
+      break;
+    }
+    uint32_t v = 0, vt = 0, vn = 0;
+    int f = 0;
+    if (!(p = ScanShortIndex(p, end, v))) return 0;
+    if (p < end && *p == '/') {
+      ++p;
+      if (p < end && *p == '/') {
+        ++p;
+        if (p == end || !IsDigit(*p) || !(p = ScanShortIndex(p, end, vn))) return 0;
+        f = 2;
+      } else {
+        if (p == end || !IsDigit(*p) || !(p = ScanShortIndex(p, end, vt))) return 0;
+        f = 1;
+        if (p < end && *p == '/') {
+          ++p;
+          if (p == end || !IsDigit(*p) || !(p = ScanShortIndex(p, end, vn))) return 0;
+          f = 3;
+        }
+      }
+    }
+    if (form < 0) form = f;
+    // An index 0 wraps to past every array.
+    if (f != form || count == capacity || v - 1 >= positions) return 0;
+    position[count] = v - 1;
+    texcoord[count] = v - 1;
+    if (f & 1) {
+      if (vt - 1 >= texcoords) return 0;
+      texcoord[count] = vt - 1;
+    }
+    if ((f & 2) && vn - 1 >= normals) return 0;
+    ++count;
+  }
+  return count >= 3 ? count : 0;
 }
 
 /// The triangles a face line gives (its corners less two), counted from the
@@ -134,18 +271,11 @@ size_t CountFaceTriangles(std::string_view rest) {
   return corners > 3 ? corners - 2 : 1;
 }
 
-/// An OBJ index (1 = first, -1 = the last one defined so far) as an index
-/// from 0 into an array of `total` elements. Outside it, false with the
-/// reason in `why`: "a face refers to <what> N of M" (N counted from 1, as
-/// the file counts).
-bool ResolveIndex(int64_t index, std::string_view text, size_t definedSoFar, size_t total, const char* what,
-                  uint32_t& out, std::string& why) {
-  const int64_t i = index > 0 ? index - 1 : index < 0 ? static_cast<int64_t>(definedSoFar) + index : -1;
-  if (i >= 0 && static_cast<uint64_t>(i) < total) {
-    out = static_cast<uint32_t>(i);
-    return true;
-  }
-  why = "a face refers to " + std::string(what) + " ";
+/// Why an OBJ index lies outside its array: "a face refers to <what> N of
+/// M" (N counted from 1, as the file counts).
+[[gnu::noinline]] std::string OutsideReason(int64_t index, std::string_view text, size_t definedSoFar, size_t total,
+                                            const char* what) {
+  std::string why = "a face refers to " + std::string(what) + " ";
   if (index > 0)
     why += std::string(text) + " of " + std::to_string(total);
   else if (index == 0)
@@ -153,7 +283,121 @@ bool ResolveIndex(int64_t index, std::string_view text, size_t definedSoFar, siz
   else
     why += std::string(text) + " counted back from the " + std::to_string(definedSoFar) + " read before the face, of " +
            std::to_string(total);
+  return why;
+}
+
+/// An OBJ index (1 = first, -1 = the last one defined so far) as an index
+/// from 0 into an array of `total` elements. Outside it, false with the
+/// reason in `why` (OutsideReason()).
+inline bool ResolveIndex(int64_t index, std::string_view text, size_t definedSoFar, size_t total, const char* what,
+                         uint32_t& out, std::string& why) {
+  const int64_t i = index > 0 ? index - 1 : index < 0 ? static_cast<int64_t>(definedSoFar) + index : -1;
+  if (i >= 0 && static_cast<uint64_t>(i) < total) [[likely]] {
+    out = static_cast<uint32_t>(i);
+    return true;
+  }
+  why = OutsideReason(index, text, definedSoFar, total, what);
   return false;
+}
+
+/// The material of a group: the first of its name, else the first one; -1
+/// without a name or without materials.
+int GroupMaterial(const CObjGroup& group, const std::vector<CMtlMaterial>& materials) {
+  if (!group.named) return -1;
+  for (size_t m = 0; m < materials.size(); ++m)
+    if (materials[m].name == group.name) return static_cast<int>(m);
+  return materials.empty() ? -1 : 0;
+}
+
+/// Reads the usual file in one pass: every line of its form and every face
+/// referring to elements defined before it, as the two passes of
+/// CObjMesh::Read() read it. False for any other file (the mesh then partly
+/// filled), which the two passes read or refuse with the line at fault.
+/// `triangles` is the count the first of the two passes gives.
+bool ReadInOnePass(LineReader& lines, CObjMesh& mesh, size_t& triangles) {
+  std::unordered_map<std::string, size_t> groupByName;
+  size_t current = SIZE_MAX;
+  std::vector<Corner> corners;
+  std::vector<uint32_t> positionIndices(16), texcoordIndices(16);
+  std::string why;
+  std::string_view s, word;
+  triangles = 0;
+  while (lines.Next(s)) {
+    if (s.empty()) continue;
+    switch (s[0]) {
+      case 'm':
+        if (!KeywordWord(s, "mtllib", word)) return false;
+        mesh.materialLibrary = std::string(word);
+        mesh.materials =
+            CObjMesh::ReadMaterialLibrary(mesh.folder + mesh.materialLibrary, mesh.folder, &mesh.materialLibraryFailure);
+        break;
+      case 'u': {
+        if (!KeywordName(s, "usemtl", word)) return false;
+        auto [it, added] = groupByName.emplace(std::string(word), mesh.groups.size());
+        if (added) {
+          mesh.groups.emplace_back();
+          mesh.groups.back().name = it->first;
+        }
+        current = it->second;
+        break;
+      }
+      case 'v': {
+        float xyz[3];
+        if (IsPositionLine(s)) {
+          if (!ScanFloats(s.substr(1), xyz, 3)) return false;
+          mesh.positions.push_back({xyz[0], xyz[1], xyz[2]});
+        } else if (HasSecond(s, 'n')) {
+          if (!ScanFloats(s.substr(2), xyz, 3)) return false;
+          mesh.normals.push_back({xyz[0], xyz[1], xyz[2]});
+        } else if (HasSecond(s, 't')) {
+          if (!ScanFloats(s.substr(2), xyz, 2)) return false;
+          mesh.texcoords.push_back({xyz[0], xyz[1]});
+        }
+        break;
+      }
+      case 'f': {
+        if (current == SIZE_MAX) {
+          current = mesh.groups.size();
+          mesh.groups.emplace_back();
+          mesh.groups.back().named = false;
+        }
+        bool trailing = false;
+        size_t count = ScanPlainFace(s.data() + 1, s.data() + s.size(), mesh.positions.size(), mesh.texcoords.size(),
+                                     mesh.normals.size(), positionIndices.data(), texcoordIndices.data(),
+                                     positionIndices.size(), trailing);
+        if (count == 0) {
+          if (!ScanFace(s.substr(1), corners, count)) return false;
+          if (positionIndices.size() < count) {
+            positionIndices.resize(count);
+            texcoordIndices.resize(count);
+          }
+          for (size_t k = 0; k < count; ++k) {
+            const Corner& x = corners[k];
+            const size_t np = mesh.positions.size(), nt = mesh.texcoords.size(), nn = mesh.normals.size();
+            uint32_t unused;
+            if (!ResolveIndex(x.v, x.vText, np, np, "point", positionIndices[k], why)) return false;
+            texcoordIndices[k] = positionIndices[k];
+            if (x.hasVt && !ResolveIndex(x.vt, x.vtText, nt, nt, "texture coordinate", texcoordIndices[k], why))
+              return false;
+            if (x.hasVn && !ResolveIndex(x.vn, x.vnText, nn, nn, "normal", unused, why)) return false;
+          }
+          trailing = true;
+        }
+        triangles += trailing ? CountFaceTriangles(s.substr(1)) : count - 2;
+        CObjGroup& group = mesh.groups[current];
+        for (size_t k = 1; k + 1 < count; ++k) {
+          group.triangles.push_back({positionIndices[0], positionIndices[k], positionIndices[k + 1]});
+          group.texcoordIndices.push_back({texcoordIndices[0], texcoordIndices[k], texcoordIndices[k + 1]});
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  if (lines.Error()) return false;
+  for (CObjGroup& group : mesh.groups)
+    group.material = GroupMaterial(group, mesh.materials);
+  return true;
 }
 
 }  // namespace
@@ -186,12 +430,12 @@ std::vector<CMtlMaterial> CObjMesh::ReadMaterialLibrary(const std::string& path,
                                                         std::string* failure) {
   std::vector<CMtlMaterial> materials;
   if (failure) failure->clear();
-  FilePtr file(std::fopen(path.c_str(), "r"));
-  if (!file) {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) {
     if (failure) *failure = std::strerror(errno);
     return materials;
   }
-  LineReader lines(file.get());
+  LineReader lines(file.Get());
   std::string_view s;
   while (lines.Next(s)) {
     if (s.empty()) continue;
@@ -233,8 +477,8 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
   Clear();
   error.clear();
   folder = FolderOfPath(path);
-  FilePtr file(std::fopen(path.c_str(), "r"));
-  if (!file) {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) {
     error = "cannot open OBJ file '" + path + "': " + std::strerror(errno);
     return false;
   }
@@ -243,7 +487,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
     std::fprintf(messages, "Plz wait \n");
     std::fprintf(messages, "Loading objects from file: %s\n", path.c_str());
   }
-  LineReader lines(file.get());
+  LineReader lines(file.Get());
   auto malformed = [&](const char* what) {
     error = path + ":" + std::to_string(lines.Number()) + ": " + what;
     Clear();
@@ -254,6 +498,16 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
     Clear();
     return false;
   };
+
+  {
+    size_t triangles = 0;
+    if (ReadInOnePass(lines, *this, triangles)) {
+      if (messages) std::fprintf(messages, "nTriangles: %zu\n", triangles);
+      return true;
+    }
+    Clear();
+    lines.Rewind();
+  }
 
   // First pass: counts, the material library and the groups.
   std::unordered_map<std::string, size_t> groupByName;
@@ -284,9 +538,9 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
       case 'v':
         if (IsPositionLine(s))
           ++nPositions;
-        else if (StartsWith(s, "vn"))
+        else if (HasSecond(s, 'n'))
           ++nNormals;
-        else if (StartsWith(s, "vt"))
+        else if (HasSecond(s, 't'))
           ++nTexcoords;
         break;
       case 'f':
@@ -310,14 +564,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
     CObjGroup& group = groups[g];
     group.triangles.reserve(faceCounts[g]);
     group.texcoordIndices.reserve(faceCounts[g]);
-    group.material = -1;
-    if (!group.named) continue;
-    for (size_t m = 0; m < materials.size(); ++m)
-      if (materials[m].name == group.name) {
-        group.material = static_cast<int>(m);
-        break;
-      }
-    if (group.material < 0 && !materials.empty()) group.material = 0;
+    group.material = GroupMaterial(group, materials);
   }
   size_t triangles = 0;
   for (size_t n : faceCounts)
@@ -328,7 +575,8 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
   lines.Rewind();
   current = SIZE_MAX;
   std::vector<Corner> corners;
-  std::vector<uint32_t> positionIndices, texcoordIndices;
+  std::vector<uint32_t> positionIndices(16), texcoordIndices(16);
+  std::string why;
   // A last line without its end that does not have its form was cut short:
   // left out with a warning (the rest of the file is whole).
   auto cutShort = [&](std::string_view line) {
@@ -361,7 +609,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
             return malformed("a \"v\" line needs three numbers");
           }
           positions.push_back({xyz[0], xyz[1], xyz[2]});
-        } else if (StartsWith(s, "vn")) {
+        } else if (HasSecond(s, 'n')) {
           if (!ScanFloats(s.substr(2), xyz, 3)) {
             if (cutShort(s)) {
               --nNormals;
@@ -370,7 +618,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
             return malformed("a \"vn\" line needs three numbers");
           }
           normals.push_back({xyz[0], xyz[1], xyz[2]});
-        } else if (StartsWith(s, "vt")) {
+        } else if (HasSecond(s, 't')) {
           if (!ScanFloats(s.substr(2), xyz, 2)) {
             if (cutShort(s)) {
               --nTexcoords;
@@ -383,34 +631,48 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
         break;
       }
       case 'f': {
-        if (!ScanFace(s.substr(1), corners)) {
+        if (current == SIZE_MAX) current = unnamedGroup;
+        bool trailing = false;
+        if (const size_t count =
+                ScanPlainFace(s.data() + 1, s.data() + s.size(), nPositions, nTexcoords, nNormals,
+                              positionIndices.data(), texcoordIndices.data(), positionIndices.size(), trailing)) {
+          CObjGroup* group = current == SIZE_MAX ? nullptr : &groups[current];
+          if (!group || group->triangles.size() + count - 2 > faceCounts[current])
+            return malformed("the file changed while it was read");
+          for (size_t k = 1; k + 1 < count; ++k) {
+            group->triangles.push_back({positionIndices[0], positionIndices[k], positionIndices[k + 1]});
+            group->texcoordIndices.push_back({texcoordIndices[0], texcoordIndices[k], texcoordIndices[k + 1]});
+          }
+          break;
+        }
+        size_t count = 0;
+        if (!ScanFace(s.substr(1), corners, count)) {
           if (cutShort(s)) break;
           return malformed("a face needs at least three corners of the form v, v//vn, v/vt or v/vt/vn");
         }
-        if (current == SIZE_MAX) current = unnamedGroup;
         CObjGroup* group = current == SIZE_MAX ? nullptr : &groups[current];
-        if (!group || group->triangles.size() + corners.size() - 2 > faceCounts[current])
+        if (!group || group->triangles.size() + count - 2 > faceCounts[current])
           return malformed("the file changed while it was read");
-        positionIndices.resize(corners.size());
-        texcoordIndices.resize(corners.size());
-        for (size_t k = 0; k < corners.size(); ++k) {
+        if (positionIndices.size() < count) {
+          positionIndices.resize(count);
+          texcoordIndices.resize(count);
+        }
+        for (size_t k = 0; k < count; ++k) {
+          const Corner& x = corners[k];
           uint32_t unused;
-          std::string why;
-          if (!ResolveIndex(corners[k].v, corners[k].vText, positions.size(), nPositions, "point", positionIndices[k],
-                            why))
+          if (!ResolveIndex(x.v, x.vText, positions.size(), nPositions, "point", positionIndices[k], why))
             return malformed(why.c_str());
           // Without its own, a corner's texture coordinate is the one at its
           // position's index, as the client's mesh export writes them.
           texcoordIndices[k] = positionIndices[k];
-          if (corners[k].hasVt && !ResolveIndex(corners[k].vt, corners[k].vtText, texcoords.size(), nTexcoords,
-                                                "texture coordinate", texcoordIndices[k], why))
+          if (x.hasVt && !ResolveIndex(x.vt, x.vtText, texcoords.size(), nTexcoords, "texture coordinate",
+                                       texcoordIndices[k], why))
             return malformed(why.c_str());
-          if (corners[k].hasVn &&
-              !ResolveIndex(corners[k].vn, corners[k].vnText, normals.size(), nNormals, "normal", unused, why))
+          if (x.hasVn && !ResolveIndex(x.vn, x.vnText, normals.size(), nNormals, "normal", unused, why))
             return malformed(why.c_str());
         }
         // A polygon is cut into a fan of triangles around its first corner.
-        for (size_t k = 1; k + 1 < corners.size(); ++k) {
+        for (size_t k = 1; k + 1 < count; ++k) {
           group->triangles.push_back({positionIndices[0], positionIndices[k], positionIndices[k + 1]});
           group->texcoordIndices.push_back({texcoordIndices[0], texcoordIndices[k], texcoordIndices[k + 1]});
         }

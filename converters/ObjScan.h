@@ -18,7 +18,10 @@ struct Cursor {
   explicit Cursor(std::string_view s) : p(s.data()), end(s.data() + s.size()) {}
 };
 
-inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+/// ' ' and '\t' '\n' '\v' '\f' '\r', which are 9 to 13.
+inline bool IsSpace(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
+
+inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 inline void SkipSpace(Cursor& c) {
   while (c.p < c.end && IsSpace(*c.p))
@@ -36,7 +39,11 @@ inline bool ScanIndex(Cursor& c, int64_t& value, std::string_view& text) {
   constexpr int64_t kLimit = int64_t{1} << 62;
   int64_t v = 0;
   const char* digits = p;
-  while (p < c.end && *p >= '0' && *p <= '9') {
+  // The first 18 digits cannot reach the limit.
+  const char* unchecked = c.end - p > 18 ? p + 18 : c.end;
+  while (p < unchecked && IsDigit(*p))
+    v = v * 10 + (*p++ - '0');
+  while (p < c.end && IsDigit(*p)) {
     v = v <= kLimit / 10 ? v * 10 + (*p - '0') : kLimit;
     ++p;
   }
@@ -44,6 +51,37 @@ inline bool ScanIndex(Cursor& c, int64_t& value, std::string_view& text) {
   value = negative ? -std::min(v, kLimit) : std::min(v, kLimit);
   text = std::string_view(c.p, static_cast<size_t>(p - c.p));
   c.p = p;
+  return true;
+}
+
+/// A decimal without exponent of at most 2^24 as digits, at most 10 of them
+/// after the point: the quotient of two floats that hold the digits and the
+/// power of ten exactly, which one division rounds correctly, as from_chars
+/// would (the fast path of decimal conversion). False for any other text,
+/// which from_chars then reads.
+inline bool ScanShortDecimal(const char* p, const char* end, float& value, const char*& next) {
+  static constexpr float kPowers[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  uint32_t digits = 0;
+  int count = 0, fraction = 0;
+  while (p < end && IsDigit(*p) && count < 9) {
+    digits = digits * 10 + static_cast<uint32_t>(*p++ - '0');
+    ++count;
+  }
+  if (p < end && *p == '.') {
+    ++p;
+    while (p < end && IsDigit(*p) && count < 9) {
+      digits = digits * 10 + static_cast<uint32_t>(*p++ - '0');
+      ++count;
+      ++fraction;
+    }
+  }
+  if (count == 0 || digits > (uint32_t{1} << 24) || fraction > 10) return false;
+  if (p < end && (IsDigit(*p) || *p == 'e' || *p == 'E')) return false;
+  const float v = static_cast<float>(digits) / kPowers[fraction];
+  value = negative ? -v : v;
+  next = p;
   return true;
 }
 
@@ -55,6 +93,7 @@ inline bool ScanFloat(Cursor& c, float& value) {
     ++p;
     if (p < c.end && *p == '-') return false;
   }
+  if (ScanShortDecimal(p, c.end, value, c.p)) return true;
   float v = 0;
   const auto r = std::from_chars(p, c.end, v, std::chars_format::general);
   if (r.ec != std::errc()) return false;
