@@ -63,14 +63,17 @@ void CkvThreadSystem::run() {
   // A group of its own: the program and the helpers it starts can be
   // stopped together, and only they.
   process.setChildProcessModifier([] { ::setpgid(0, 0); });
-  process.start(m_program, m_arguments);
-  if (!process.waitForStarted(-1)) {
-    m_exitCode = -2;
-    return;
-  }
-  const qint64 pid = process.processId();
+  qint64 pid = 0;
   {
+    // A stop asked while the program starts waits for it, then stops it
+    // too: it has its group once it runs (the group is made before exec).
     std::lock_guard guard(RunningMutex());
+    process.start(m_program, m_arguments);
+    if (!process.waitForStarted(-1)) {
+      m_exitCode = -2;
+      return;
+    }
+    pid = process.processId();
     RunningPrograms().insert(pid);
   }
   process.waitForFinished(-1);
