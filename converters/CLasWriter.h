@@ -4,8 +4,10 @@
 #include "converters/CLasHeader.h"
 #include "converters/CLasPointRecord.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,43 @@ public:
   /// the bounds (integer extremes x scale + offset; zeros without points) at
   /// byte 179. Leaves the file positioned at its end.
   bool Close(bool updateHeader);
+
+  /// WritePoint() of a point of these coordinates and 8-bit colour, every
+  /// other field 0.
+  bool WriteColouredPoint(const int32_t xyz[3], const uint8_t rgb[3]) {
+    if (!m_file || m_count == UINT32_MAX || m_used == m_buffer.size()) [[unlikely]] {
+      CLasPointRecord point;
+      point.x = xyz[0], point.y = xyz[1], point.z = xyz[2];
+      point.red = rgb[0], point.green = rgb[1], point.blue = rgb[2];
+      return WritePointAfterCheck(point);
+    }
+    uint8_t* out = m_buffer.data() + m_used;
+    if constexpr (std::endian::native == std::endian::little) {
+      const uint16_t colour[3] = {rgb[0], rgb[1], rgb[2]};
+      const uint64_t zero = 0;
+      std::memcpy(out, xyz, 12);
+      std::memcpy(out + 12, &zero, 8);
+      std::memcpy(out + 20, colour, 6);
+    } else {
+      for (int a = 0; a < 3; ++a)
+        PutLe32(out + 4 * a, static_cast<uint32_t>(xyz[a]));
+      std::memset(out + 12, 0, 8);
+      for (int c = 0; c < 3; ++c)
+        PutLe16(out + 20 + 2 * c, rgb[c]);
+    }
+    m_used += CLasPointRecord::kFormat2Size;
+    if (m_count == 0) {
+      for (int a = 0; a < 3; ++a)
+        m_min[a] = m_max[a] = xyz[a];
+    } else {
+      for (int a = 0; a < 3; ++a) {
+        m_min[a] = xyz[a] < m_min[a] ? xyz[a] : m_min[a];
+        m_max[a] = xyz[a] > m_max[a] ? xyz[a] : m_max[a];
+      }
+    }
+    ++m_count;
+    return true;
+  }
 
   uint32_t PointCount() const { return m_count; }
   /// Extremes of the integer coordinates written; meaningless without points.

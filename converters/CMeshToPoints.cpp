@@ -62,45 +62,66 @@ bool CMeshToPoints::Quantize(float a, int32_t& q) { return QuantizeAxis(a, q); }
 int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, const CObjGroup& group,
                                     const CJpegTexture* texture, CPointExtent& extent, std::string& error) {
   if (texture && texture->rgb.empty()) texture = nullptr;
-  CLasPointRecord point;
+  // The extremes are kept in locals, out of the way of the point stores.
+  float lo[3], hi[3];
+  bool empty = extent.empty;
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = extent.min[a];
+    hi[a] = extent.max[a];
+  }
+  auto keepExtent = [&] {
+    extent.empty = empty;
+    for (int a = 0; a < 3; ++a) {
+      extent.min[a] = lo[a];
+      extent.max[a] = hi[a];
+    }
+  };
+  const std::array<float, 3>* positions = mesh.positions.data();
+  const std::array<float, 2>* texcoords = mesh.texcoords.data();
+  const size_t texcoordCount = mesh.texcoords.size();
+  const size_t ownTexcoords = group.texcoordIndices.size();
   for (size_t t = 0; t < group.triangles.size(); ++t) {
     for (int k = 0; k < 3; ++k) {
       const uint32_t i = group.triangles[t][k];
-      const uint32_t uv = t < group.texcoordIndices.size() ? group.texcoordIndices[t][k] : i;
-      const std::array<float, 3>& p = mesh.positions[i];
-      if (!QuantizeAxis(p[0], point.x) || !QuantizeAxis(p[1], point.y) || !QuantizeAxis(p[2], point.z)) {
+      const uint32_t uv = t < ownTexcoords ? group.texcoordIndices[t][k] : i;
+      const std::array<float, 3>& p = positions[i];
+      int32_t xyz[3];
+      if (!QuantizeAxis(p[0], xyz[0]) || !QuantizeAxis(p[1], xyz[1]) || !QuantizeAxis(p[2], xyz[2])) {
+        keepExtent();
         error = "position " + std::to_string(i + 1) + " lies outside what LAS coordinates at 0.01 hold";
         return kExitExportFailed;
       }
-      if (extent.empty) {
+      if (empty) {
         for (int a = 0; a < 3; ++a)
-          extent.min[a] = extent.max[a] = p[a];
-        extent.empty = false;
+          lo[a] = hi[a] = p[a];
+        empty = false;
       } else {
         for (int a = 0; a < 3; ++a) {
-          if (p[a] < extent.min[a]) extent.min[a] = p[a];
-          if (p[a] > extent.max[a]) extent.max[a] = p[a];
+          lo[a] = p[a] < lo[a] ? p[a] : lo[a];
+          hi[a] = p[a] > hi[a] ? p[a] : hi[a];
         }
       }
+      uint8_t rgb[3] = {0, 0, 0};
       if (texture) {
-        if (uv >= mesh.texcoords.size()) {
+        if (uv >= texcoordCount) {
+          keepExtent();
           error = "position " + std::to_string(i + 1) + " of textured group \"" + group.name +
                   "\" has no texture coordinate";
           return kExitBadInput;
         }
-        const uint8_t* texel = texture->Texel(mesh.texcoords[uv][0], mesh.texcoords[uv][1]);
-        point.red = texel[0];
-        point.green = texel[1];
-        point.blue = texel[2];
-      } else {
-        point.red = point.green = point.blue = 0;
+        const uint8_t* texel = texture->Texel(texcoords[uv][0], texcoords[uv][1]);
+        rgb[0] = texel[0];
+        rgb[1] = texel[1];
+        rgb[2] = texel[2];
       }
-      if (!writer.WritePoint(point)) {
+      if (!writer.WriteColouredPoint(xyz, rgb)) {
+        keepExtent();
         error = writer.LastError();
         return kExitExportFailed;
       }
     }
   }
+  keepExtent();
   return kExitOk;
 }
 

@@ -6,7 +6,10 @@
 //   included);
 // - the point loop (quantisation, texel lookup, buffered LAS writing),
 //   beside fwrite of the same number of bytes; goal: 2M points/s or more;
-// - the whole program as a child process, with its peak RSS (from wait4).
+// - the whole program as a child process, with its peak RSS (from wait4);
+// - the whole program on 2M textured triangles (a 1001 x 1001 grid, about
+//   144 MB of OBJ text) beside `cp` of the same OBJ file, run in turns in
+//   the same run, with the ratio of the median times (goal: 4 or less).
 // The decode and the point loop also run their peer in every iteration
 // (outside the timing) and report the ratio of the two times
 // ("time_vs_..."). Peak memory added by an in-process step: VmHWM after a
@@ -41,6 +44,7 @@ extern char** environ;
 namespace {
 
 constexpr int kGridW = 708, kGridH = 707, kTexture = 4096;
+constexpr int kLargeGrid = 1001;  // 2,000,000 triangles
 
 // The fixture folder, removed at exit.
 struct FixtureDir {
@@ -110,30 +114,39 @@ const std::string& TexturePath() {
   return path;
 }
 
+/// A textured grid of gridW x gridH points (every corner "f v/vt/vn") named
+/// `name`, beside the shared material library and texture.
+std::string WriteGridObj(const char* name, int gridW, int gridH) {
+  TexturePath();
+  const std::string mtl = (Dir() / "grid.mtl").string();
+  std::ofstream(mtl) << "newmtl surface\nKd 1 1 1\nmap_Kd texture.jpg\n";
+  const std::string p = (Dir() / name).string();
+  std::FILE* f = std::fopen(p.c_str(), "w");
+  std::fprintf(f, "mtllib grid.mtl\n");
+  for (int j = 0; j < gridH; ++j)
+    for (int i = 0; i < gridW; ++i)
+      std::fprintf(f, "v %.4f %.4f %.4f\n", i * 0.05, j * 0.05, 0.25 * ((i * 7 + j * 3) % 11));
+  for (int j = 0; j < gridH; ++j)
+    for (int i = 0; i < gridW; ++i)
+      std::fprintf(f, "vt %.6f %.6f\n", i / double(gridW - 1), j / double(gridH - 1));
+  std::fprintf(f, "vn 0 0 1\nusemtl surface\n");
+  for (int j = 0; j + 1 < gridH; ++j)
+    for (int i = 0; i + 1 < gridW; ++i) {
+      const int a = j * gridW + i + 1, b = a + 1, c = a + gridW, d = c + 1;
+      std::fprintf(f, "f %d/%d/1 %d/%d/1 %d/%d/1\n", a, a, b, b, d, d);
+      std::fprintf(f, "f %d/%d/1 %d/%d/1 %d/%d/1\n", a, a, d, d, c, c);
+    }
+  std::fclose(f);
+  return p;
+}
+
 const std::string& ObjPath() {
-  static const std::string path = [] {
-    TexturePath();
-    const std::string mtl = (Dir() / "grid.mtl").string();
-    std::ofstream(mtl) << "newmtl surface\nKd 1 1 1\nmap_Kd texture.jpg\n";
-    const std::string p = (Dir() / "grid.obj").string();
-    std::FILE* f = std::fopen(p.c_str(), "w");
-    std::fprintf(f, "mtllib grid.mtl\n");
-    for (int j = 0; j < kGridH; ++j)
-      for (int i = 0; i < kGridW; ++i)
-        std::fprintf(f, "v %.4f %.4f %.4f\n", i * 0.05, j * 0.05, 0.25 * ((i * 7 + j * 3) % 11));
-    for (int j = 0; j < kGridH; ++j)
-      for (int i = 0; i < kGridW; ++i)
-        std::fprintf(f, "vt %.6f %.6f\n", i / double(kGridW - 1), j / double(kGridH - 1));
-    std::fprintf(f, "vn 0 0 1\nusemtl surface\n");
-    for (int j = 0; j + 1 < kGridH; ++j)
-      for (int i = 0; i + 1 < kGridW; ++i) {
-        const int a = j * kGridW + i + 1, b = a + 1, c = a + kGridW, d = c + 1;
-        std::fprintf(f, "f %d/%d/1 %d/%d/1 %d/%d/1\n", a, a, b, b, d, d);
-        std::fprintf(f, "f %d/%d/1 %d/%d/1 %d/%d/1\n", a, a, d, d, c, c);
-      }
-    std::fclose(f);
-    return p;
-  }();
+  static const std::string path = WriteGridObj("grid.obj", kGridW, kGridH);
+  return path;
+}
+
+const std::string& LargeObjPath() {
+  static const std::string path = WriteGridObj("grid2m.obj", kLargeGrid, kLargeGrid);
   return path;
 }
 
@@ -311,10 +324,54 @@ void BM_WholeProgram(benchmark::State& state) {
   state.counters["child_peak_RSS_MB"] = rss / 1024.0;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The 2M-triangle OBJ to LAS beside `cp` of the OBJ, in turns. Each side
+// writes a new file: its output of the turn before is removed outside the
+// timing, so neither spends its time freeing the pages of an old file.
+void BM_WholeProgram2M_VsCopy(benchmark::State& state) {
+  const std::string obj = LargeObjPath();
+  const std::string las = (Dir() / "program2m.las").string();
+  const std::string copy = (Dir() / "copy2m.obj").string();
+  RunChild({"cp", obj, copy}, false);  // warm-up: the file cache, the program's pages
+  RunChild({DN_MESHTOPOINTS, obj, las}, false);
+  std::vector<double> program, cp;
+  long rss = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(las);
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    rss = RunChild({DN_MESHTOPOINTS, obj, las});
+    program.push_back(Seconds(start));
+    state.PauseTiming();
+    std::filesystem::remove(copy);
+    start = std::chrono::steady_clock::now();
+    if (RunChild({"cp", obj, copy}, false) < 0) state.SkipWithError("cp failed");
+    cp.push_back(Seconds(start));
+    state.ResumeTiming();
+  }
+  if (rss < 0) state.SkipWithError("MeshToPoints failed");
+  const double a = Median(program), b = Median(cp);
+  std::printf("MeshToPoints on %zu MB of OBJ (2,000,000 triangles), median of %zu: %.1f ms; cp of the OBJ %.1f ms; "
+              "ratio %.2f (%ld cores)\n",
+              static_cast<size_t>(std::filesystem::file_size(obj) >> 20), program.size(), 1e3 * a, 1e3 * b, a / b,
+              sysconf(_SC_NPROCESSORS_ONLN));
+  std::fflush(stdout);
+  state.counters["program_ms"] = 1e3 * a;
+  state.counters["cp_ms"] = 1e3 * b;
+  state.counters["time_vs_cp"] = a / b;
+  state.counters["child_peak_RSS_MB"] = rss / 1024.0;
+}
+
 // The child processes run first: a child's peak RSS (wait4) starts from the
 // peak of the parent it was spawned from, which stays small until the mesh
 // and the texture are loaded here.
 BENCHMARK(BM_WholeProgram)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WholeProgram2M_VsCopy)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 BENCHMARK(BM_TextureDecode_Djpeg)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ObjPasses)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TextureDecode)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1);
