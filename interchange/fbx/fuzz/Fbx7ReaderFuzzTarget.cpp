@@ -10,6 +10,7 @@
 #include "interchange/fbx/v7/KFbx7Reader.h"
 #include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/fbx/legacy/KFbxLegacyReader.h"
+#include "interchange/formats/fuzz/KitFuzzManager.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/document/KFbxScene.h"
 
@@ -89,14 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string path;
   } mediaFolder;
   const std::string& media = mediaFolder.path;
-  KFbxKitManager* manager = KFbxKitManager::Create();
-  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "IOSRoot");
-  settings->SetStringOption("Import|IncludeGrp|EmbedTexture|EmbededMediaFolder", media.c_str());
+  static KitFuzzManager kit;
+  KFbxKitManager* manager = kit.Get();
+  static KFbxIOSettings* const settings = [manager] {
+    KFbxIOSettings* made = KFbxIOSettings::Create(manager, "IOSRoot");
+    made->SetStringOption("Import|IncludeGrp|EmbedTexture|EmbededMediaFolder", mediaFolder.path.c_str());
+    return made;
+  }();
   FbxFuzzReader* reader = KFbxNew<FbxFuzzReader>(manager, nullptr, 0);
   reader->SetIOSettings(settings);
   if (reader->OpenFile(input.path.c_str(), KFbxReader::eReadGlobalSettings | KFbxReader::eReadObjectCounts)) {
     reader->ReadOptions(true);
-    KFbxScene* scene = KFbxScene::Create(manager, "fuzz");
+    KFbxScene* scene = kit.Scene();
 #if defined(KIT_FBX_FUZZ_WRITE_BACK)
     if (reader->ReadDocument(scene)) {
       KFbx7Writer writer(manager, nullptr, KFbx7Writer::eASCII, 0);
@@ -112,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #endif
   }
   KFbxDelete(reader);
-  manager->Destroy();
+  kit.Reset();
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(media, ignored))
     std::filesystem::remove_all(entry.path(), ignored);

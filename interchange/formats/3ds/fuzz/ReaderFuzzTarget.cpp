@@ -4,6 +4,7 @@
 // groups, reference node and rescaling.
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/fuzz/KitFuzzInputFile.h"
+#include "interchange/formats/fuzz/KitFuzzManager.h"
 #include "interchange/formats/3ds/KFbx3dsReader.h"
 #include "interchange/formats/3ds/toolkit/Toolkit3ds.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
@@ -18,19 +19,25 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static KitFuzzInputFile file("3ds-fuzz-input");
   const char* path = file.Fill(data, size);
-  KFbxKitManager* manager = KFbxKitManager::Create();
-  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "settings");
-  manager->GetIOFormatRegistry()->FillReaderIOSettings(settings);
+  static KitFuzzManager kit;
+  KFbxKitManager* manager = kit.Get();
+  static KFbxIOSettings* const settings = [manager] {
+    KFbxIOSettings* made = KFbxIOSettings::Create(manager, "settings");
+    manager->GetIOFormatRegistry()->FillReaderIOSettings(made);
+    return made;
+  }();
   for (bool all : {true, false}) {
     for (const char* option : {"Smoothgroup", "ReferenceNode", "Rescaling"})
       settings->SetBoolOption((std::string("Import|AdvOptGrp|FileFormat|Torvek_Ed|") + option).c_str(), all);
-    KFbx3dsReader reader(manager, 0);
-    reader.SetIOSettings(settings);
-    if (reader.OpenFileByName(path)) reader.ReadDocument(KFbxScene::Create(manager, ""));
-    reader.CloseFile();
+    {
+      KFbx3dsReader reader(manager, 0);
+      reader.SetIOSettings(settings);
+      if (reader.OpenFileByName(path)) reader.ReadDocument(kit.Scene());
+      reader.CloseFile();
+    }
+    kit.Reset();
   }
   CloseAllChunkFiles3ds();
   ClearErrors3ds();
-  manager->Destroy();
   return 0;
 }

@@ -3,6 +3,7 @@
 // into a scene.
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/fuzz/KitFuzzInputFile.h"
+#include "interchange/formats/fuzz/KitFuzzManager.h"
 #include "interchange/formats/collada/KFbxColladaReader.h"
 #include "interchange/scene/document/KFbxScene.h"
 
@@ -14,12 +15,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static KitFuzzInputFile file("collada-fuzz-input");
   const char* path = file.Fill(data, size);
-  KFbxKitManager* manager = KFbxKitManager::Create();
+  static KitFuzzManager kit;
   {
-    KFbxColladaReader reader(manager, 0);
-    if (reader.OpenFileByName(path)) reader.ReadDocument(KFbxScene::Create(manager, ""));
+    KFbxColladaReader reader(kit.Get(), 0);
+    if (reader.OpenFileByName(path)) reader.ReadDocument(kit.Scene());
     reader.CloseFile();
   }
-  manager->Destroy();
+  kit.Reset();
   return 0;
 }

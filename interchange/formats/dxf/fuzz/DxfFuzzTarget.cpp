@@ -3,6 +3,7 @@
 // scene once per object derivation (by layer, by entity, by block).
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/fuzz/KitFuzzInputFile.h"
+#include "interchange/formats/fuzz/KitFuzzManager.h"
 #include "interchange/formats/dxf/KFbxDxfReader.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -16,16 +17,22 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static KitFuzzInputFile file("dxf-fuzz-input");
   const char* path = file.Fill(data, size);
-  KFbxKitManager* manager = KFbxKitManager::Create();
-  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "settings");
-  manager->GetIOFormatRegistry()->FillReaderIOSettings(settings);
+  static KitFuzzManager kit;
+  KFbxKitManager* manager = kit.Get();
+  static KFbxIOSettings* const settings = [manager] {
+    KFbxIOSettings* made = KFbxIOSettings::Create(manager, "settings");
+    manager->GetIOFormatRegistry()->FillReaderIOSettings(made);
+    return made;
+  }();
   for (int derivation = 0; derivation < 3; ++derivation) {
     settings->SetEnumIndex("Import|AdvOptGrp|Dxf|ObjectDerivation", derivation);
-    KFbxDxfReader reader(manager, 0);
-    reader.SetIOSettings(settings);
-    if (!reader.OpenFileByName(path)) std::abort();
-    reader.ReadDocument(KFbxScene::Create(manager, ""));
+    {
+      KFbxDxfReader reader(manager, 0);
+      reader.SetIOSettings(settings);
+      if (!reader.OpenFileByName(path)) std::abort();
+      reader.ReadDocument(kit.Scene());
+    }
+    kit.Reset();
   }
-  manager->Destroy();
   return 0;
 }

@@ -4,6 +4,7 @@
 // MOTION_FUZZ_C3D picks the reader.
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/fuzz/KitFuzzInputFile.h"
+#include "interchange/formats/fuzz/KitFuzzManager.h"
 #include "interchange/formats/motion/KAmcFile.h"
 #include "interchange/formats/motion/KAsfFile.h"
 #include "interchange/formats/motion/KBvhFile.h"
@@ -24,11 +25,21 @@
 
 namespace {
 
-void MotionFuzzBvh(const char* path) {
-  KFbxKitManager* manager = KFbxKitManager::Create();
-  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "settings");
-  KFbxGetExtraFormatRecords()[eKFbxExtraBvh].fillReader(settings);
-  KFbxScene* scene = KFbxScene::Create(manager, "");
+// The process's manager and, per format, its option tree made once.
+[[maybe_unused]] KitFuzzManager& MotionKit() {
+  static KitFuzzManager kit;
+  return kit;
+}
+
+[[maybe_unused]] KFbxIOSettings* MotionSettings(int format) {
+  KFbxIOSettings* settings = KFbxIOSettings::Create(MotionKit().Get(), "settings");
+  KFbxGetExtraFormatRecords()[format].fillReader(settings);
+  return settings;
+}
+
+[[maybe_unused]] void MotionFuzzBvh(const char* path) {
+  static KFbxIOSettings* const settings = MotionSettings(eKFbxExtraBvh);
+  KFbxScene* scene = MotionKit().Scene();
   {
     KBvhFile bvh;
     bvh.SetSettings(settings);
@@ -36,14 +47,12 @@ void MotionFuzzBvh(const char* path) {
         bvh.CreateSkeleton(scene, scene->GetRootNode(), "take"))
       bvh.ReadMotion();
   }
-  manager->Destroy();
+  MotionKit().Reset();
 }
 
-void MotionFuzzHtr(const char* path) {
-  KFbxKitManager* manager = KFbxKitManager::Create();
-  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "settings");
-  KFbxGetExtraFormatRecords()[eKFbxExtraHtr].fillReader(settings);
-  KFbxScene* scene = KFbxScene::Create(manager, "");
+[[maybe_unused]] void MotionFuzzHtr(const char* path) {
+  static KFbxIOSettings* const settings = MotionSettings(eKFbxExtraHtr);
+  KFbxScene* scene = MotionKit().Scene();
   {
     KHtrFile htr;
     htr.SetSettings(settings);
@@ -51,7 +60,7 @@ void MotionFuzzHtr(const char* path) {
         htr.CreateSkeleton(scene, scene->GetRootNode(), "take") && htr.ReadMotion(scene->GetRootNode()))
       htr.CreateRestPose(scene, "reference");
   }
-  manager->Destroy();
+  MotionKit().Reset();
 }
 
 // The marker readers (TRC, MCD/AOA) as the marker import drives them.
@@ -72,7 +81,7 @@ template <typename MarkerFile> void MotionFuzzMarkers(const char* path) {
 }
 
 // The input read as an ASF skeleton, then as AMC motion of a fixed skeleton.
-void MotionFuzzAsfAmc(const char* path) {
+[[maybe_unused]] void MotionFuzzAsfAmc(const char* path) {
   static const char kSkeleton[] =
       ":version 1.10\n:name fuzz\n:units\n  length 0.45\n  angle rad\n:root\n  order TX TY TZ RX RY RZ\n"
       "  axis XYZ\n:bonedata\n  begin\n    name a\n    direction 0 1 0\n    length 1\n    axis 0 0 30 XYZ\n"
@@ -90,16 +99,14 @@ void MotionFuzzAsfAmc(const char* path) {
     KAsfFile asf;
     if (!asf.Open(skeletonPath, "r") || !asf.Read(&skeleton, false, true, true)) std::abort();
   }
-  KFbxKitManager* manager = KFbxKitManager::Create();
-  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "settings");
-  KFbxGetExtraFormatRecords()[eKFbxExtraAmc].fillReader(settings);
-  KFbxScene* scene = KFbxScene::Create(manager, "");
+  static KFbxIOSettings* const settings = MotionSettings(eKFbxExtraAmc);
+  KFbxScene* scene = MotionKit().Scene();
   {
     KAmcFile amc;
     amc.SetSettings(settings);
     if (amc.Open(path, "r") && amc.Scan()) amc.Read(scene, &skeleton, false, false);
   }
-  manager->Destroy();
+  MotionKit().Reset();
 }
 
 }  // namespace

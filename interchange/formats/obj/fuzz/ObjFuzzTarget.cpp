@@ -2,7 +2,7 @@
 // in a private temporary folder (the reader opens files by name and looks for
 // material libraries beside the OBJ) and read into a scene the way an import
 // reads it.
-#include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/formats/fuzz/KitFuzzManager.h"
 #include "interchange/formats/obj/KFbxObjReader.h"
 #include "interchange/scene/document/KFbxScene.h"
 
@@ -36,15 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) std::abort();
   if (size && std::fwrite(data, 1, size, file) != size) std::abort();
   std::fclose(file);
-  KFbxKitManager* manager = KFbxKitManager::Create();
-  KFbxScene* scene = KFbxScene::Create(manager, "");
+  static KitFuzzManager kit;
   {
-    KFbxObjReader reader(manager, 0);
+    KFbxObjReader reader(kit.Get(), 0);
     if (reader.OpenFileByName(path.c_str())) {
-      reader.ReadDocument(scene);
+      reader.ReadDocument(kit.Scene());
       reader.CloseFile();
     }
   }
-  manager->Destroy();
+  kit.Reset();
   return 0;
 }
