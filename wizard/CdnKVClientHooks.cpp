@@ -4,6 +4,7 @@
 #include "processing/CkvProcessingPorts.h"
 #include "cloud/storage/CkvWizardProgress.h"
 #include "commands/CfcCommandHandler.h"
+#include "commands/CfcTemporaryFiles.h"
 #include "database/elements/CdnShot.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -108,8 +109,17 @@ void InstallClientHooks() {
   };
   ports.preferences = []() -> const CdnPreferences* { return CdnApplication::GetPreferences(); };
   ports.isManualLocator = HookIsManualLocator;
+  // A regeneration saves its capture where the capture is: one opened from
+  // My corner stays in the folder it was opened in, beside the photos fetched
+  // for it, so that no photo is copied into another capture's folder. Only a
+  // capture never saved asks for a name.
   ports.saveProject = [] {
-    if (CfcCommandHandler* handler = GetCommandHandler()) handler->SaveProject(false, QString(), 0);
+    CfcCommandHandler* handler = GetCommandHandler();
+    CfcApp* window = GetMainWindow();
+    if (!handler) return;
+    const QString document =
+        window && window->GetKernel() ? window->GetKernel()->GetDocumentName().ToQString() : QString();
+    handler->SaveProject(false, IsInProgramTemporaryFolder(document) ? document : QString(), 0);
   };
   ports.saveProjectForUpload = HookSaveProjectForUpload;
   InstallProcessingPorts(std::move(ports));
