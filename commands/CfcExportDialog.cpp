@@ -664,8 +664,9 @@ bool CfcExportDialog::CheckOverwrite(const CdnString& target) {
     CdnMessageBox::Warning(this, app, tr("Cannot overwrite file :") + path);
     return false;
   }
+  // The file stays until the new one replaces it whole: a failed export
+  // leaves the earlier one.
   file.close();
-  file.remove();
   return true;
 }
 

@@ -23,9 +23,19 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
+#include <QtCore/QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
 
 #include <fstream>
 #include <sstream>
@@ -264,6 +274,79 @@ TEST_F(ExportWindow, NoMeshFoundAtEachOpeningUntilSilenced) {
     shown += *handled;
   }
   EXPECT_EQ(shown, 2) << "silenced at the second opening";
+}
+
+// An export over an earlier one that fails on a full disk (a small disk of
+// the test's own, filled up; the target's name outside the code page, so the
+// files are written in a temporary folder and copied beside each other)
+// leaves the earlier export whole: its mesh, material and texture as they
+// were, no partial file beside them; the failure is said.
+TEST_F(ExportWindow, AnExportFailingOnAFullDiskLeavesTheEarlierExportWhole) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a disk of the test's own needs root";
+  // The mount is this thread's own (the export's copies run on it).
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "no mount namespace: " << std::strerror(errno);
+  AddMesh(true);
+  const QString folder = work.path() + QStringLiteral("/out/\u00e9t\u00e9");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_EQ(::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=2m"), 0) << std::strerror(errno);
+  const QString target = folder + QStringLiteral("/sc\u00e8ne.obj");
+  const QByteArray previous = qgetenv("LC_ALL");
+  qputenv("LC_ALL", "C");
+  QStringList said;
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [&said] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    said << box->text();
+    if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+      yes->click();
+    else
+      box->accept();
+  });
+  answerer.start(20);
+  const auto exportOnce = [&] {
+    CfcExportDialog dialog(window->GetEditorContext());
+    dialog.m_pLEPath->setText(target);
+    dialog.show();
+    dialog.accept();
+  };
+  const auto files = [&] {
+    std::map<QString, QByteArray> bytes;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+      QFile file(folder + QLatin1Char('/') + name);
+      if (name != QStringLiteral("filler") && file.open(QIODevice::ReadOnly)) bytes[name] = file.readAll();
+    }
+    return bytes;
+  };
+  exportOnce();
+  const std::map<QString, QByteArray> earlier = files();
+  EXPECT_EQ(earlier.count(QStringLiteral("sc\u00e8ne.obj")), 1u);
+  std::size_t images = 0;
+  for (const auto& [name, bytes] : earlier)
+    if (name.endsWith(QStringLiteral(".jpg")) && !bytes.isEmpty()) ++images;
+  EXPECT_EQ(images, 1u) << "the earlier export's texture";
+  // The disk filled up.
+  {
+    QFile filler(folder + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {}
+  }
+  said.clear();
+  exportOnce();
+  answerer.stop();
+  if (previous.isNull())
+    qunsetenv("LC_ALL");
+  else
+    qputenv("LC_ALL", previous);
+  const std::map<QString, QByteArray> after = files();
+  ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+  EXPECT_EQ(after, earlier) << "the earlier export changed";
+  bool failureSaid = false;
+  for (const QString& text : said)
+    failureSaid = failureSaid || text.contains(QStringLiteral("failed"));
+  EXPECT_TRUE(failureSaid) << said.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace export_dialog_test
