@@ -424,8 +424,8 @@ TEST_F(KitCacheTest, DataFileBytes) {
   ASSERT_TRUE(reader.findChannel("abc"));
   EXPECT_EQ(reader.readSize(), 2);
   EXPECT_FALSE(reader.readFloatVectorArray(read, 2));
-  // An empty name is the caller's error: the data file's assertion stops the process.
-  EXPECT_DEATH(reader.open(""), "rmCacheFileIffIO:52 assertion failed \\(\\(fileName.length\\(\\) > 0\\)\\)");
+  // An empty name fails the open.
+  EXPECT_FALSE(reader.open(""));
   EXPECT_FALSE(reader.open((mDir / "absent.mc").string()));
 }
 
