@@ -2004,7 +2004,7 @@ TEST_F(CfcCommandHandlerWindow, UnstitchPhotoListsAndKeyFrameEntries) {
   Trigger(100164);
   Trigger(100164);
   EXPECT_EQ(animation.GetKeyFrameCount(), 2);
-  EXPECT_FALSE(handler->IsCommandEnabled(100165, -1));  // no selected key frame
+  EXPECT_TRUE(handler->IsCommandEnabled(100165, -1));  // the new key frame is the selected one
   Trigger(100167);
   EXPECT_EQ(animation.GetKeyFrameCount(), 0);
   // Video export with one key frame: the strip says why, no dialog.
