@@ -13,6 +13,7 @@
 #include "QtTestSupport.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "WizardServiceSupport.h"
@@ -333,6 +334,104 @@ TEST_F(WizardLostService, AServiceThatComesBackEndsTheJobWithABoxThatSaysWhatHap
     for (const QString& photo : photos)
       EXPECT_TRUE(QFileInfo::exists(photo)) << photo.toStdString();
   }
+  EXPECT_EQ(service->stop(), 0);
+}
+
+// Mesh Quality of a computed capture cancelled by a stop of the service:
+// once the service is back and says so, Create Project submits the same
+// regeneration again, at the quality chosen and under the capture's name,
+// and its result opens beside the capture.
+TEST_F(WizardLostService, AMeshQualityJobCancelledByAStopIsRepeatedByCreateProject) {
+  TestApp();
+  if (!HasDisplay()) GTEST_SKIP() << "no X display";
+  ASSERT_NO_FATAL_FAILURE(PrepareService(TestRoot().path() + QStringLiteral("/again"), "again/service+secret=31"));
+  int webPort = 0;
+  int storagePort = 0;
+  const auto arguments = [&] { return ServiceArguments(webPort, storagePort, QStringLiteral("AKIDAGAINSERVICE31")); };
+  // Each job waits for the file "batch.pid.go"; the batch program's last
+  // command line is recorded.
+  const QString pid = m_root + QStringLiteral("/batch.pid");
+  const QString go = pid + QStringLiteral(".go");
+  const QString record = m_root + QStringLiteral("/batch.args");
+  const QStringList waiting = {QStringLiteral("FAKE_BATCH_MODE=wait"), QStringLiteral("FAKE_BATCH_PID=") + pid,
+                               QStringLiteral("FAKE_BATCH_RECORD=") + record};
+  const auto recorded = [&] {
+    QFile file(record);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')) : QStringList();
+  };
+  auto service = std::make_unique<service_test::ServiceProcess>();
+  ASSERT_TRUE(service->start(arguments(), waiting)) << service->errors.toStdString();
+  webPort = service->webPort;
+  storagePort = service->storagePort;
+  ASSERT_NO_FATAL_FAILURE(StartClient(*service, true, QStringLiteral("a")));
+  CdnKVWizard* wizard = m_wizard;
+  auto& form = wizard->Form();
+  {
+    QFile released(go);
+    ASSERT_TRUE(released.open(QIODevice::WriteOnly));
+  }
+  LaunchFromTheButton(wizard);
+  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible() && GetMainWindow()->isVisible(); }, 60000))
+      << "the capture did not open";
+  const QString capture = GetMainWindow()->GetKernel()->GetDocumentName().ToQString();
+  ASSERT_EQ(QFileInfo(capture).completeBaseName(), QStringLiteral("Vase"));
+  const QString computed = TestDatabase()->GetProjectId().ToQString();
+  ASSERT_FALSE(computed.isEmpty());
+
+  // Mesh Quality at level 5, held by the batch program, then the stop.
+  QFile::remove(go);
+  QFile::remove(pid);
+  wizard->show();
+  GetMainWindow()->hide();
+  form.m_pMainStackedWidget->setCurrentIndex(2);
+  ASSERT_TRUE(wizard->RequestMeshRegeneration(QStringLiteral("Vase"), 5, false, QString()));
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(pid); }, 20000)) << "the regeneration did not start";
+  EXPECT_TRUE(recorded().contains(QStringLiteral("5"))) << recorded().join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(service->stop(), 0);
+  {
+    ModalRecorder boxes;
+    service = std::make_unique<service_test::ServiceProcess>();
+    ASSERT_TRUE(service->start(arguments(), waiting)) << service->errors.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty() && !wizard->IsFollowingJob(); }, 30000))
+        << "the cancellation went unnoticed";
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("The service's computation of the capture \"Vase\" was "
+                                                              "cancelled")))
+        << boxes.boxes[0].text.toStdString();
+  }
+  EXPECT_TRUE(wizard->IsRegenerationToRepeat());
+  EXPECT_EQ(TestDatabase()->GetProjectId().ToQString(), computed);
+
+  // Create Project: the same regeneration, released at once.
+  QFile::remove(record);
+  {
+    QFile released(go);
+    ASSERT_TRUE(released.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(SignInBridge(*service));
+  const QString expected = CdnKVWizard::FreeResultPath(capture);
+  QString proposed;
+  auto answered = AnswerModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    proposed = dialog->Form().m_pLeProjectName->text();
+    dialog->Form().m_pPBWait->click();
+    return true;
+  });
+  ModalRecorder boxes;
+  wizard->on_m_pBLaunchStitch_clicked();
+  ASSERT_TRUE(WaitFor(
+      [&] { return !wizard->isVisible() && GetMainWindow()->GetKernel()->GetDocumentName().ToQString() != capture; },
+      60000))
+      << "the repeated regeneration did not open";
+  EXPECT_EQ(*answered, 1);
+  EXPECT_EQ(proposed, QStringLiteral("Vase"));
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), expected);
+  const QStringList again = recorded();
+  const qsizetype at = again.indexOf(QStringLiteral("--meshquality"));
+  ASSERT_GE(at, 0) << again.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(again.value(at + 1), QStringLiteral("5"));
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
   EXPECT_EQ(service->stop(), 0);
 }
 
