@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace converters {
 
@@ -13,12 +14,52 @@ constexpr size_t kBufferSize = 26 * 40960;  // whole records, about 1 MB
 
 CLasWriter::CLasWriter() = default;
 
+CLasWriter::~CLasWriter() { Stop(); }
+
+void CLasWriter::WriteBlocks() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    m_changed.wait(lock, [this] { return m_pending > 0 || m_stopping; });
+    if (m_pending == 0) return;
+    const size_t bytes = m_pending;
+    lock.unlock();
+    const bool written = std::fwrite(m_spare.data(), 1, bytes, m_file) == bytes;
+    const int error = errno;
+    lock.lock();
+    if (!written && m_writeError.empty()) m_writeError = std::string("cannot write LAS points: ") + std::strerror(error);
+    m_pending = 0;
+    m_changed.notify_all();
+  }
+}
+
+bool CLasWriter::WaitForBlock() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_changed.wait(lock, [this] { return m_pending == 0; });
+  return m_writeError.empty() || Fail(m_writeError);
+}
+
+void CLasWriter::Stop() {
+  if (m_thread.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
+  m_stopping = false;
+  m_pending = 0;
+  m_file = nullptr;
+}
+
 bool CLasWriter::Fail(const std::string& what) {
   if (m_error.empty()) m_error = what;
   return false;
 }
 
 bool CLasWriter::Open(std::FILE* file, const CLasHeader& header) {
+  Stop();
+  m_writeError.clear();
   if (!file) return Fail("no file to write the LAS points to");
   if (header.pointDataFormat != 2 || header.pointDataRecordLength != CLasPointRecord::kFormat2Size ||
       header.headerSize != CLasHeader::kSize || header.offsetToPointData != CLasHeader::kSize ||
@@ -41,8 +82,25 @@ bool CLasWriter::Open(std::FILE* file, const CLasHeader& header) {
 
 bool CLasWriter::Flush() {
   if (m_used == 0) return true;
-  if (std::fwrite(m_buffer.data(), 1, m_used, m_file) != m_used)
-    return Fail(std::string("cannot write LAS points: ") + std::strerror(errno));
+  if (!WaitForBlock()) return false;
+  if (!m_thread.joinable()) {
+    m_spare.resize(m_buffer.size());
+    try {
+      m_thread = std::thread([this] { WriteBlocks(); });
+    } catch (const std::system_error&) {
+      // No thread: the block is written here.
+      if (std::fwrite(m_buffer.data(), 1, m_used, m_file) != m_used)
+        return Fail(std::string("cannot write LAS points: ") + std::strerror(errno));
+      m_used = 0;
+      return true;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_buffer.swap(m_spare);
+    m_pending = m_used;
+  }
+  m_changed.notify_all();
   m_used = 0;
   return true;
 }
@@ -58,11 +116,16 @@ bool CLasWriter::WritePointAfterCheck(const CLasPointRecord& point) {
 bool CLasWriter::Close(bool updateHeader) {
   if (!m_file) return Fail("the LAS writer is not open");
   std::FILE* file = m_file;
-  const bool flushed = m_error.empty() && Flush();
-  m_file = nullptr;
+  bool flushed = m_error.empty() && WaitForBlock();
+  if (flushed && m_used > 0 && std::fwrite(m_buffer.data(), 1, m_used, file) != m_used)
+    flushed = Fail(std::string("cannot write LAS points: ") + std::strerror(errno));
+  m_used = 0;
+  Stop();
   if (!flushed) return false;
   m_buffer.clear();
   m_buffer.shrink_to_fit();
+  m_spare.clear();
+  m_spare.shrink_to_fit();
   if (!updateHeader) return true;
 
   m_header.numberOfPointRecords = m_count;

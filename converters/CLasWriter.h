@@ -5,10 +5,13 @@
 #include "converters/CLasPointRecord.h"
 
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace converters {
@@ -18,12 +21,18 @@ namespace converters {
 /// flushes and, on request, stores the point count, the counts by return
 /// number and the bounds of the points written into the header.
 ///
-/// The file stays owned by the caller, who closes it after Close(). Every
-/// operation returns false on failure and keeps the first error's text
-/// (LastError()); after a failure the file content is undefined.
+/// Full blocks are written by a thread of the writer while the next one
+/// fills, so the file is in use between Open() and Close() (or Stop()).
+///
+/// The file stays owned by the caller, who closes it after Close() or
+/// Stop(). Every operation returns false on failure and keeps the first
+/// error's text (LastError()); after a failure the file content is
+/// undefined. A write that fails is reported by the next WritePoint() that
+/// flushes or by Close().
 class CLasWriter {
 public:
   CLasWriter();
+  ~CLasWriter();
   CLasWriter(const CLasWriter&) = delete;
   CLasWriter& operator=(const CLasWriter&) = delete;
 
@@ -46,6 +55,10 @@ public:
   /// the bounds (integer extremes x scale + offset; zeros without points) at
   /// byte 179. Leaves the file positioned at its end.
   bool Close(bool updateHeader);
+
+  /// Waits for the block being written and leaves the file to the caller
+  /// without writing the rest (after a failure elsewhere).
+  void Stop();
 
   /// WritePoint() of a point of these coordinates and 8-bit colour, every
   /// other field 0.
@@ -93,7 +106,13 @@ public:
 
 private:
   bool Fail(const std::string& what);
+  /// Hands the buffer to the writing thread (after the block before it is
+  /// written) and takes the other one.
   bool Flush();
+  /// Waits until no block is being written; false, with the error kept, when
+  /// one failed.
+  bool WaitForBlock();
+  void WriteBlocks();
   bool WritePointAfterCheck(const CLasPointRecord& point);
   /// Encodes a point into the buffer, which has room for it.
   [[gnu::always_inline]] void Append(const CLasPointRecord& point) {
@@ -117,6 +136,15 @@ private:
   CLasHeader m_header;
   std::vector<uint8_t> m_buffer;
   size_t m_used = 0;
+  // The block being written by m_thread (m_pending bytes of m_spare; 0 when
+  // none) and the first write error of the thread.
+  std::vector<uint8_t> m_spare;
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  size_t m_pending = 0;
+  bool m_stopping = false;
+  std::string m_writeError;
   uint32_t m_count = 0;
   uint32_t m_byReturn[5] = {};
   int32_t m_min[3] = {};

@@ -135,7 +135,9 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
     return kExitExportFailed;
   }
   std::FILE* file = out.Get();
+  CLasWriter writer;
   auto fail = [&](int code, const std::string& what) {
+    writer.Stop();
     out.Abandon();
     error = what;
     return code;
@@ -145,7 +147,6 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
     return std::string(what) + " LAS file " + out.GetFailure();
   };
 
-  CLasWriter writer;
   if (!writer.Open(file, CLasHeader::ForPointFormat2()))
     return fail(kExitExportFailed, writer.LastError() + " ('" + lasPath + "')");
 
