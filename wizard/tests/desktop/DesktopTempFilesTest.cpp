@@ -380,8 +380,14 @@ TEST_F(DesktopTempFiles, AProgramStoppedBySignalLeavesNothingOfTheCapture) {
     EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("stopped")).toStdString();
     for (const QString& file : TempFilesUnder(temporary))
       EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
-    EXPECT_EQ(outside().join(QLatin1Char(' ')).toStdString(), outsideBefore.join(QLatin1Char(' ')).toStdString())
-        << "written outside TMPDIR";
+    // Nothing new outside TMPDIR (the working folder the program made under
+    // the earlier TMPDIR, no longer its working folder, may have gone).
+    for (const QString& file : outside())
+      EXPECT_TRUE(outsideBefore.contains(file)) << "written outside TMPDIR: " << file.toStdString();
+    for (const QString& file : outsideBefore) {
+      if (!file.contains(QStringLiteral("/Zelvo PindleTemp/")))
+        EXPECT_TRUE(outside().contains(file)) << "removed outside TMPDIR: " << file.toStdString();
+    }
     EXPECT_EQ(TempFilesUnder(photos), captureFiles);
   }
 }
