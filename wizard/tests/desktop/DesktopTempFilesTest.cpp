@@ -385,8 +385,8 @@ TEST_F(DesktopTempFiles, AProgramStoppedBySignalLeavesNothingOfTheCapture) {
     for (const QString& file : outside())
       EXPECT_TRUE(outsideBefore.contains(file)) << "written outside TMPDIR: " << file.toStdString();
     for (const QString& file : outsideBefore) {
-      if (!file.contains(QStringLiteral("/Zelvo PindleTemp/")))
-        EXPECT_TRUE(outside().contains(file)) << "removed outside TMPDIR: " << file.toStdString();
+      if (file.contains(QStringLiteral("/Zelvo PindleTemp/"))) continue;
+      EXPECT_TRUE(outside().contains(file)) << "removed outside TMPDIR: " << file.toStdString();
     }
     EXPECT_EQ(TempFilesUnder(photos), captureFiles);
   }
