@@ -4,7 +4,6 @@
 #include "converters/CLasHeader.h"
 #include "converters/CLasPointRecord.h"
 
-#include <bit>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -70,19 +69,13 @@ public:
       return WritePointAfterCheck(point);
     }
     uint8_t* out = m_buffer.data() + m_used;
-    if constexpr (std::endian::native == std::endian::little) {
-      const uint16_t colour[3] = {rgb[0], rgb[1], rgb[2]};
-      const uint64_t zero = 0;
-      std::memcpy(out, xyz, 12);
-      std::memcpy(out + 12, &zero, 8);
-      std::memcpy(out + 20, colour, 6);
-    } else {
-      for (int a = 0; a < 3; ++a)
-        PutLe32(out + 4 * a, static_cast<uint32_t>(xyz[a]));
-      std::memset(out + 12, 0, 8);
-      for (int c = 0; c < 3; ++c)
-        PutLe16(out + 20 + 2 * c, rgb[c]);
-    }
+    // Each field stored on its own, as it was computed: one copy of the
+    // whole array would read back stores still in flight.
+    for (int a = 0; a < 3; ++a)
+      PutLe32(out + 4 * a, static_cast<uint32_t>(xyz[a]));
+    std::memset(out + 12, 0, 8);
+    for (int c = 0; c < 3; ++c)
+      PutLe16(out + 20 + 2 * c, rgb[c]);
     m_used += CLasPointRecord::kFormat2Size;
     if (m_count == 0) {
       for (int a = 0; a < 3; ++a)
