@@ -80,7 +80,18 @@ int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, co
   const std::array<float, 2>* texcoords = mesh.texcoords.data();
   const size_t texcoordCount = mesh.texcoords.size();
   const size_t ownTexcoords = group.texcoordIndices.size();
-  for (size_t t = 0; t < group.triangles.size(); ++t) {
+  // Texels are fetched ahead of use: the points of neighbouring triangles
+  // lie on rows of the image far apart.
+  constexpr size_t kAhead = 8;
+  const size_t count = group.triangles.size();
+  for (size_t t = 0; t < count; ++t) {
+    if (texture && t + kAhead < count) {
+      const size_t ahead = t + kAhead;
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t uv = ahead < ownTexcoords ? group.texcoordIndices[ahead][k] : group.triangles[ahead][k];
+        if (uv < texcoordCount) __builtin_prefetch(texture->Texel(texcoords[uv][0], texcoords[uv][1]));
+      }
+    }
     for (int k = 0; k < 3; ++k) {
       const uint32_t i = group.triangles[t][k];
       const uint32_t uv = t < ownTexcoords ? group.texcoordIndices[t][k] : i;
