@@ -285,34 +285,40 @@ TEST_P(KitFbx6ReaderRoundTrip, EveryTakeKeepsItsShapeAndCameraCurves) {
   }
   const KString active(takes[0]);
   written->ActiveAnimStackName.SetValue(&active, eKFbxString);
-  KFbxScene* read = kitfbx::ImportExpected(mManager, Write6(written, "takes.fbx", c.format, c.tag));
-  ASSERT_NE(read, nullptr);
-  const KFbxClassHandle channelClass = KFbxBlendShapeChannel::ClassId();
-  const KFbxClassHandle cameraClass = KFbxCamera::ClassId();
-  ASSERT_EQ(read->GetSrcObjectCount(&channelClass), 1);
-  ASSERT_EQ(read->GetSrcObjectCount(&cameraClass), 1);
-  auto* readChannel = static_cast<KFbxBlendShapeChannel*>(read->GetSrcObject(&channelClass, 0));
-  auto* readCamera = static_cast<KFbxCamera*>(read->GetSrcObject(&cameraClass, 0));
-  const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
-  const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
-  for (int t = 0; t < 3; ++t) {
-    SCOPED_TRACE(takes[t]);
-    auto* stack = static_cast<KFbxAnimStack*>(read->RootProperty().FindSourceObjectByName(&stackClass, takes[t]));
-    ASSERT_NE(stack, nullptr);
-    auto* layer = static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, 0));
-    ASSERT_NE(layer, nullptr);
-    const struct {
-      const char* name;
-      KFbxAnimCurve* curve;
-    } curves[] = {{"DeformPercent", LayerCurve(readChannel->DeformPercent, layer)},
-                  {"FocusDistance", LayerCurve(readCamera->FocusDistance, layer)}};
-    for (const auto& curve : curves) {
-      SCOPED_TRACE(curve.name);
-      ASSERT_NE(curve.curve, nullptr);
-      ASSERT_EQ(curve.curve->GetKeyCount(), 2);
-      EXPECT_EQ(curve.curve->GetKeyValue(0), float(10.0 * (t + 1)));
-      EXPECT_EQ(curve.curve->GetKeyValue(1), float(10.0 * (t + 1) + 1));
-      EXPECT_EQ(curve.curve->GetKeyTime(1), R6Frame(10));
+  // The scene as built and as read from an FBX 7 file, as another program's scene comes.
+  KFbxScene* fromFbx7 = kitfbx::ImportExpected(mManager, WriteWith(written, "takes7.fbx", KFbx7Writer::eBINARY, ""));
+  ASSERT_NE(fromFbx7, nullptr);
+  for (KFbxScene* source : {written, fromFbx7}) {
+    SCOPED_TRACE(source == written ? "built" : "read from FBX 7");
+    KFbxScene* read = kitfbx::ImportExpected(mManager, Write6(source, "takes.fbx", c.format, c.tag));
+    ASSERT_NE(read, nullptr);
+    const KFbxClassHandle channelClass = KFbxBlendShapeChannel::ClassId();
+    const KFbxClassHandle cameraClass = KFbxCamera::ClassId();
+    ASSERT_EQ(read->GetSrcObjectCount(&channelClass), 1);
+    ASSERT_EQ(read->GetSrcObjectCount(&cameraClass), 1);
+    auto* readChannel = static_cast<KFbxBlendShapeChannel*>(read->GetSrcObject(&channelClass, 0));
+    auto* readCamera = static_cast<KFbxCamera*>(read->GetSrcObject(&cameraClass, 0));
+    const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
+    const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
+    for (int t = 0; t < 3; ++t) {
+      SCOPED_TRACE(takes[t]);
+      auto* stack = static_cast<KFbxAnimStack*>(read->RootProperty().FindSourceObjectByName(&stackClass, takes[t]));
+      ASSERT_NE(stack, nullptr);
+      auto* layer = static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, 0));
+      ASSERT_NE(layer, nullptr);
+      const struct {
+        const char* name;
+        KFbxAnimCurve* curve;
+      } curves[] = {{"DeformPercent", LayerCurve(readChannel->DeformPercent, layer)},
+                    {"FocusDistance", LayerCurve(readCamera->FocusDistance, layer)}};
+      for (const auto& curve : curves) {
+        SCOPED_TRACE(curve.name);
+        ASSERT_NE(curve.curve, nullptr);
+        ASSERT_EQ(curve.curve->GetKeyCount(), 2);
+        EXPECT_EQ(curve.curve->GetKeyValue(0), float(10.0 * (t + 1)));
+        EXPECT_EQ(curve.curve->GetKeyValue(1), float(10.0 * (t + 1) + 1));
+        EXPECT_EQ(curve.curve->GetKeyTime(1), R6Frame(10));
+      }
     }
   }
 }
