@@ -2,6 +2,7 @@
 
 #include "converters/ObjScan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace converters {
@@ -69,6 +71,7 @@ public:
   /// Back to the first line; a read error is forgotten.
   void Rewind() {
     m_next = m_end = m_buffer.get();
+    m_bufferOffset = 0;
     m_searched = 0;
     m_atEnd = false;
     m_number = 0;
@@ -76,6 +79,8 @@ public:
   }
   size_t Number() const { return m_number; }
   int Error() const { return m_error; }
+  /// Bytes of the file before the next line.
+  size_t Offset() const { return m_bufferOffset + static_cast<size_t>(m_next - m_buffer.get()); }
 
 private:
   // Large enough that the read calls cost little, small enough that a block
@@ -86,6 +91,7 @@ private:
   /// when a single line fills it) and reads what follows.
   void Fill() {
     const size_t unread = static_cast<size_t>(m_end - m_next);
+    m_bufferOffset += static_cast<size_t>(m_next - m_buffer.get());
     if (unread == m_capacity) {
       std::unique_ptr<char[]> larger(new char[2 * m_capacity]);
       std::memcpy(larger.get(), m_next, unread);
@@ -113,6 +119,7 @@ private:
   size_t m_capacity;
   const char* m_next = m_buffer.get();
   const char* m_end = m_buffer.get();
+  size_t m_bufferOffset = 0;  // of the buffer's first byte in the file
   size_t m_searched = 0;  // bytes after m_next known to hold no line end
   bool m_atEnd = false;
   size_t m_number = 0;
@@ -314,7 +321,23 @@ int GroupMaterial(const CObjGroup& group, const std::vector<CMtlMaterial>& mater
 /// CObjMesh::Read() read it. False for any other file (the mesh then partly
 /// filled), which the two passes read or refuse with the line at fault.
 /// `triangles` is the count the first of the two passes gives.
-bool ReadInOnePass(LineReader& lines, CObjMesh& mesh, size_t& triangles) {
+bool ReadInOnePass(LineReader& lines, size_t fileBytes, CObjMesh& mesh, size_t& triangles) {
+  // An array is sized at its first element for the rest of the file as if
+  // every line left were of that element's kind (`perLine` elements of
+  // `line`'s length): right for the usual file, all points, then all
+  // texture coordinates, then all faces, and one copy of the array fewer
+  // than growing it. The pages of a guess too large are never touched.
+  auto reserveRest = [&](auto& array, size_t perLine, std::string_view line) {
+    const size_t done = lines.Offset();
+    if (array.capacity() > 0 || fileBytes <= done || line.empty()) return;
+    const size_t guess = (fileBytes - done) / line.size() * perLine + 1;
+    try {
+      array.reserve(std::min(guess, array.max_size()));
+    } catch (const std::exception&) {
+      // Too large a guess for this system: the array grows as it fills.
+    }
+  };
+  bool firstFaces = true;  // only the first group's faces are sized ahead
   std::unordered_map<std::string, size_t> groupByName;
   size_t current = SIZE_MAX;
   std::vector<Corner> corners;
@@ -345,12 +368,14 @@ bool ReadInOnePass(LineReader& lines, CObjMesh& mesh, size_t& triangles) {
         float xyz[3];
         if (IsPositionLine(s)) {
           if (!ScanFloats(s.substr(1), xyz, 3)) return false;
+          if (mesh.positions.empty()) reserveRest(mesh.positions, 1, s);
           mesh.positions.push_back({xyz[0], xyz[1], xyz[2]});
         } else if (HasSecond(s, 'n')) {
           if (!ScanFloats(s.substr(2), xyz, 3)) return false;
           mesh.normals.push_back({xyz[0], xyz[1], xyz[2]});
         } else if (HasSecond(s, 't')) {
           if (!ScanFloats(s.substr(2), xyz, 2)) return false;
+          if (mesh.texcoords.empty()) reserveRest(mesh.texcoords, 1, s);
           mesh.texcoords.push_back({xyz[0], xyz[1]});
         }
         break;
@@ -385,6 +410,11 @@ bool ReadInOnePass(LineReader& lines, CObjMesh& mesh, size_t& triangles) {
         }
         triangles += trailing ? CountFaceTriangles(s.substr(1)) : count - 2;
         CObjGroup& group = mesh.groups[current];
+        if (firstFaces) {
+          firstFaces = false;
+          reserveRest(group.triangles, count - 2, s);
+          reserveRest(group.texcoordIndices, count - 2, s);
+        }
         for (size_t k = 1; k + 1 < count; ++k) {
           group.triangles.push_back({positionIndices[0], positionIndices[k], positionIndices[k + 1]});
           group.texcoordIndices.push_back({texcoordIndices[0], texcoordIndices[k], texcoordIndices[k + 1]});
@@ -501,7 +531,11 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
 
   {
     size_t triangles = 0;
-    if (ReadInOnePass(lines, *this, triangles)) {
+    struct stat status;
+    const size_t fileBytes = fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0
+                                 ? static_cast<size_t>(status.st_size)
+                                 : 0;
+    if (ReadInOnePass(lines, fileBytes, *this, triangles)) {
       if (messages) std::fprintf(messages, "nTriangles: %zu\n", triangles);
       return true;
     }
