@@ -22,9 +22,9 @@ constexpr std::int64_t kSchurFetchAhead = 4;
 // Chunks of row blocks the reduced system is formed in (from J): a point
 // whose cameras fall in several chunks has its V^-1 W^T formed in each, so
 // there are as few as the threads allow (six per thread share the work
-// evenly), and as many as keep a chunk's dense rows (its rows x the
-// reduced-system columns they hold, two arrays on a solve with a new J)
-// within a budget of memory. The chunks do not change any sum.
+// evenly), and as many as keep a chunk's dense rows (rows x cameras, two
+// arrays on the first solve) within a budget of memory. The chunks do not
+// change any sum.
 constexpr int kSchurChunksPerThread = 6;
 constexpr double kSchurChunkRowBytes = 2.0 * 1024 * 1024;
 
@@ -1080,7 +1080,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
       }
     }
   });
-  buildSchurChunks(*plan, m_reducedUpper);
+  buildSchurChunks(*plan);
   plan->pointRecords.resize(points);
   for (int j = 0; j < points; ++j) {
     SchurPlan::PointRecord& record = plan->pointRecords[j];
@@ -1104,7 +1104,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
 // by chunk by (point, block): a chunk then reads each of its points' rows of
 // J and V^-1 W^T once, in memory order, for all its blocks. Every entry of S
 // still gathers its points in ascending order.
-void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan, const CdnCsrMatrix& reducedUpper) {
+void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan) {
   const int blocks = static_cast<int>(plan.rowBlockStart.size()) - 1;
   const std::int64_t entries = plan.blockEntryStart[blocks];
   // The blocks and the entries below on several threads, each sum in the
@@ -1122,74 +1122,25 @@ void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan, const CdnCsrMatrix& 
   for (int blk = 0; blk < blocks; ++blk)
     total += blockWork[blk];
   const int threads = LoopThreads();
-  const double target = total / (threads > 1 ? kSchurChunksPerThread * threads : 1);
-  // A chunk's dense rows are as wide as the columns its rows hold in the
-  // reduced system: a chunk also ends where another block would take them
-  // past the memory budget. inChunk: the last chunk holding each column;
-  // seen: the block (and pass) that last counted it.
-  const std::int32_t* srp = reducedUpper.RowPointers();
-  const std::int32_t* scols = reducedUpper.Columns();
-  const int reducedOrder = reducedUpper.Rows();
-  std::vector<std::int32_t> inChunk(reducedOrder, -1), seen(reducedOrder, -1);
-  auto columnsAdded = [&](int blk, int chunk, int pass, bool take) {
-    std::int64_t count = 0;
-    for (int a = plan.rowBlockStart[blk]; a < plan.rowBlockStart[blk + 1]; ++a)
-      for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
-        const int c = scols[q] - 1;
-        if (inChunk[c] == chunk || seen[c] == 2 * blk + pass) continue;
-        seen[c] = 2 * blk + pass;
-        if (take) inChunk[c] = chunk;
-        ++count;
-      }
-    return count;
-  };
+  // The row blocks cover the reduced system's rows, one per camera column.
+  const double rows = static_cast<double>(plan.rowBlockStart[blocks] - plan.rowBlockStart[0]);
+  const double rowBytes = rows * rows * sizeof(double);
+  const int chunksForMemory = static_cast<int>(std::min(1e6, std::ceil(rowBytes / kSchurChunkRowBytes)));
+  const double target = total / std::max({1, chunksForMemory, threads > 1 ? kSchurChunksPerThread * threads : 1});
   std::vector<double> chunkWork;
   plan.chunkBlockStart.assign(1, 0);
   double work = 0.0;
-  std::int64_t chunkRows = 0, width = 0;
-  int chunk = 0;
   for (int blk = 0; blk < blocks; ++blk) {
-    const std::int64_t blockRows = plan.rowBlockStart[blk + 1] - plan.rowBlockStart[blk];
-    if (blk > plan.chunkBlockStart.back()) {
-      const std::int64_t wider = width + columnsAdded(blk, chunk, 0, false);
-      if (work + blockWork[blk] > target ||
-          static_cast<double>(chunkRows + blockRows) * static_cast<double>(wider) * sizeof(double) >
-              kSchurChunkRowBytes) {
-        plan.chunkBlockStart.push_back(blk);
-        chunkWork.push_back(work);
-        work = 0.0;
-        chunkRows = 0;
-        ++chunk;
-        width = columnsAdded(blk, chunk, 1, true);
-      } else {
-        width = wider;
-        columnsAdded(blk, chunk, 1, true);
-      }
-    } else {
-      width = columnsAdded(blk, chunk, 1, true);
+    if (blk > plan.chunkBlockStart.back() && work + blockWork[blk] > target) {
+      plan.chunkBlockStart.push_back(blk);
+      chunkWork.push_back(work);
+      work = 0.0;
     }
-    chunkRows += blockRows;
     work += blockWork[blk];
   }
   plan.chunkBlockStart.push_back(blocks);
   chunkWork.push_back(work);
   const int chunks = static_cast<int>(chunkWork.size());
-  // Each chunk's columns, ascending.
-  plan.chunkColumnStart.assign(chunks + 1, 0);
-  plan.chunkColumns.clear();
-  std::fill(inChunk.begin(), inChunk.end(), -1);
-  for (int c = 0; c < chunks; ++c) {
-    const size_t first = plan.chunkColumns.size();
-    for (int a = plan.rowBlockStart[plan.chunkBlockStart[c]]; a < plan.rowBlockStart[plan.chunkBlockStart[c + 1]]; ++a)
-      for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
-        const int column = scols[q] - 1;
-        if (inChunk[column] == c) continue;
-        inChunk[column] = c;
-        plan.chunkColumns.push_back(column);
-      }
-    std::sort(plan.chunkColumns.begin() + first, plan.chunkColumns.end());
-    plan.chunkColumnStart[c + 1] = static_cast<std::int64_t>(plan.chunkColumns.size());
-  }
   plan.chunkOrder.resize(chunks);
   for (int c = 0; c < chunks; ++c)
     plan.chunkOrder[c] = c;
@@ -1430,10 +1381,6 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
       std::vector<const double*> wRows;
       // Y_j of the point in hand (a chunk's entries come point by point).
       std::vector<double> pointW, pointY;
-      std::vector<int> entryColumns;
-      // The chunk's dense column of each reduced-system column it holds,
-      // and the point in hand's columns so mapped.
-      std::vector<std::int32_t> local, pointLocal;
     };
     const int threads = LoopThreads();
     std::vector<Scratch> scratches(threads);
@@ -1445,21 +1392,13 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           std::vector<double*>& targets = mine.targets;
           std::vector<const double*>& wRows = mine.wRows;
           std::vector<double>&pointW = mine.pointW, &pointY = mine.pointY;
-          std::vector<int>& entryColumns = mine.entryColumns;
-          std::vector<std::int32_t>&local = mine.local, &pointLocal = mine.pointLocal;
           const int chunk = plan.chunkOrder[order];
           int yPoint = -1;
           const int firstBlock = plan.chunkBlockStart[chunk], endBlock = plan.chunkBlockStart[chunk + 1];
           const int a0 = plan.rowBlockStart[firstBlock], rows = plan.rowBlockStart[endBlock] - a0;
-          const std::int64_t columnFirst = plan.chunkColumnStart[chunk];
-          const std::int64_t width = plan.chunkColumnStart[chunk + 1] - columnFirst;
-          if (local.size() < static_cast<size_t>(nc)) local.resize(nc);
-          for (std::int64_t x = 0; x < width; ++x)
-            local[plan.chunkColumns[columnFirst + x]] = static_cast<std::int32_t>(x);
-          const std::int32_t* toLocal = local.data();
-          const size_t denseSize = static_cast<size_t>(rows) * width;
-          if (scratch.size() < denseSize) scratch.assign(denseSize, 0.0);
-          if (newProducts && productRows.size() < denseSize) productRows.assign(denseSize, 0.0);
+          if (scratch.size() < static_cast<size_t>(rows) * nc) scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
+          if (newProducts && productRows.size() < static_cast<size_t>(rows) * nc)
+            productRows.assign(static_cast<size_t>(rows) * nc, 0.0);
           rhs.assign(rows, 0.0);
           w.assign(static_cast<size_t>(rows) * 8, 0.0);
           // Row i's camera entries in row block blk [lo, hi) and the end of its
@@ -1478,16 +1417,11 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           };
           // J_c^T J_c of row i's entries [lo, hi) in the chunk's rows.
           auto addProducts = [&](int lo, int hi, int cameraEnd) {
-            if (entryColumns.size() < static_cast<size_t>(cameraEnd - lo)) entryColumns.resize(cameraEnd - lo);
-            // The chunk's dense column of each entry.
-            int* at = entryColumns.data();
-            for (int q = lo; q < cameraEnd; ++q)
-              at[q - lo] = toLocal[cols[q] - 1 - cameraStart];
             for (int q = lo; q < hi; ++q) {
-              double* row = productRows.data() + static_cast<size_t>(cols[q] - 1 - cameraStart - a0) * width;
+              double* row = productRows.data() + static_cast<size_t>(cols[q] - 1 - cameraStart - a0) * nc;
               const double value = jv[q];
               for (int q2 = q; q2 < cameraEnd; ++q2)
-                row[at[q2 - lo]] += value * jv[q2];
+                row[cols[q2] - 1 - cameraStart] += value * jv[q2];
             }
           };
           const std::int64_t entryEnd = plan.chunkEntryStart[chunk + 1];
@@ -1525,12 +1459,6 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             if (plan.blockPoint[e] != yPoint) {
               yPoint = plan.blockPoint[e];
               scaledCoupling(yPoint, plan.blockFirst[e], pointW, pointY);
-              // The columns from the first in this chunk on are all the
-              // chunk's.
-              const std::int32_t* global = plan.pointColumns.data() + point.columnStart;
-              if (pointLocal.size() < static_cast<size_t>(k)) pointLocal.resize(k);
-              for (std::int64_t v = plan.blockFirst[e]; v < k; ++v)
-                pointLocal[v] = toLocal[global[v]];
             }
             const double* yj = pointY.data();
             const double* bj = b.data() + point.blockOffset;
@@ -1560,10 +1488,10 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
               for (int t = 0; t < s; ++t)
                 sum += wr[t] * bj[t];
               rhs[r] += sum;
-              targets[u - uFirst] = scratch.data() + static_cast<size_t>(r) * width;
+              targets[u - uFirst] = scratch.data() + static_cast<size_t>(r) * nc;
               wRows[u - uFirst] = wr;
             }
-            sbaAddCouplingRows(targets.data(), wRows.data(), yj, pointLocal.data(), uFirst, uLast, k, s);
+            sbaAddCouplingRows(targets.data(), wRows.data(), yj, columns, uFirst, uLast, k, s);
           }
           if (newProducts) {
             for (int blk = firstBlock; blk < endBlock; ++blk)
@@ -1572,20 +1500,20 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
                 addProducts(lo, hi, cameraEnd);
               }
             for (int a = a0; a < a0 + rows; ++a) {
-              double* row = productRows.data() + static_cast<size_t>(a - a0) * width;
+              double* row = productRows.data() + static_cast<size_t>(a - a0) * nc;
               for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
-                products[q] = row[toLocal[scols[q] - 1]];
-                row[toLocal[scols[q] - 1]] = 0.0;
+                products[q] = row[scols[q] - 1];
+                row[scols[q] - 1] = 0.0;
               }
             }
           }
           for (int r = 0; r < rows; ++r) {
             const int a = a0 + r;
             gc[a] = g[cameraStart + a] + rhs[r];
-            double* row = scratch.data() + static_cast<size_t>(r) * width;
+            double* row = scratch.data() + static_cast<size_t>(r) * nc;
             for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
-              sv[q] = products[q] + row[toLocal[scols[q] - 1]];
-              row[toLocal[scols[q] - 1]] = 0.0;
+              sv[q] = products[q] + row[scols[q] - 1];
+              row[scols[q] - 1] = 0.0;
             }
             sv[plan.reducedDiagonal[a]] += m_damping;
           }

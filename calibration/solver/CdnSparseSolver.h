@@ -147,10 +147,6 @@ private:
     std::vector<std::int32_t> chunkBlockStart;
     std::vector<std::int64_t> chunkEntryStart;
     std::vector<std::int32_t> chunkOrder;  // the largest chunks first
-    // Per chunk: the columns of the reduced system its rows hold (sorted,
-    // from chunkColumnStart[c]); its dense rows are that wide.
-    std::vector<std::int64_t> chunkColumnStart;
-    std::vector<std::int32_t> chunkColumns;
     std::vector<std::int32_t> entryBlock;
     // Per point, what the reduced-system loop reads of it, side by side.
     struct PointRecord {
@@ -168,7 +164,7 @@ private:
   int structureOnlySolve();
   void buildSchurPlan();
   void buildJacobianPlan();
-  static void buildSchurChunks(SchurPlan& plan, const CdnCsrMatrix& reducedUpper);
+  static void buildSchurChunks(SchurPlan& plan);
   void initPointBlocks(SchurPlan& plan) const;
   // Row blocks, the points of each and the reduced pattern, from the
   // per-point columns; `cameraRowColumns(a, add)` adds the columns >= a
