@@ -8,6 +8,10 @@
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/materials/KFbxVideo.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+
 namespace {
 
 class KitFbxRoadTest : public KitFbxWriterTest {
@@ -151,6 +155,15 @@ TEST_F(KitFbxRoadTest, TexturesSharingAVideoTakeItsOutputRelativePath) {
   ASSERT_TRUE(video->SetFileName(png.c_str()));
   ASSERT_TRUE(video->SetRelativeFileName("b_scene.fbm/wall.png"));
   KFbxSurfacePhong* material = KFbxSurfacePhong::Create(scene, "Wall");
+  KFbxMesh* mesh = kitfbx::MakeCube(scene, "WallMesh");
+  kitfbx::AddNode(scene, scene->GetRootNode(), "WallNode", mesh)->AddMaterial(material);
+  if (mesh->GetLayerCount() == 0) mesh->CreateLayer();
+  KFbxLayerElementMaterial* element = KFbxLayerElementMaterial::Create(mesh, "");
+  element->SetMappingMode(KFbxLayerElement::eAllSame);
+  element->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+  const int32_t first = 0;
+  element->GetIndexArray().Add(&first, 10);
+  mesh->GetLayer(0)->SetMaterials(element);
   const char* const names[] = {"WallColour", "WallAlpha"};
   for (const char* name : names) {
     KFbxFileTexture* texture = KFbxFileTexture::Create(scene, name);
@@ -160,8 +173,17 @@ TEST_F(KitFbxRoadTest, TexturesSharingAVideoTakeItsOutputRelativePath) {
   const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
   material->DiffuseColor.ConnectSourceObject(scene->GetSrcObject(&textureClass, 0));
   material->TransparentColor.ConnectSourceObject(scene->GetSrcObject(&textureClass, 1));
-  const std::string text = kitfbx::ReadText(WriteWith(scene, "out/shared.fbx", KFbx7Writer::eASCII, ""));
+  const std::string path = WriteWith(scene, "out/shared.fbx", KFbx7Writer::eASCII, "");
+  const std::string text = kitfbx::ReadText(path);
   const std::string expected = "RelativeFilename: \"../b_scene.fbm/wall.png\"";
+  // assimp takes its texture references from the textures.
+  std::string output;
+  if (::access(kittool::kAssimp, X_OK) == 0) {
+    ASSERT_TRUE(kitfbx::RunTool(std::string(kittool::kAssimp) + " info '" + path + "' -v", output)) << output;
+    const std::string refs = output.substr(std::min(output.size(), output.find("Texture Refs:")));
+    EXPECT_NE(refs.find("'../b_scene.fbm/wall.png'"), std::string::npos) << output;
+    EXPECT_EQ(refs.find("'b_scene.fbm/wall.png'"), std::string::npos) << refs;
+  }
   EXPECT_NE(RoadFieldBlock(text, "Video::WallClip").find(expected), std::string::npos) << text;
   for (const char* name : names) {
     const std::string block = RoadFieldBlock(text, std::string("Texture::") + name);
