@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace converters {
@@ -22,6 +25,66 @@ const char* const kAxisNames[3] = {"x", "y", "z"};
 const char* const kUsage = "usage: MeshToPoints <input.obj> [<output.las>]";
 
 }  // namespace
+
+/// A texture decoded on a thread of its own while the mesh is read. Its
+/// messages are kept and printed where its decoding in turn would print
+/// them, so the program's output is the same.
+class CTexturePrefetch {
+public:
+  CTexturePrefetch() = default;
+  CTexturePrefetch(const CTexturePrefetch&) = delete;
+  CTexturePrefetch& operator=(const CTexturePrefetch&) = delete;
+  ~CTexturePrefetch() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  /// Starts decoding `path` (once); without a thread nothing is decoded.
+  void Start(const std::string& path) {
+    if (m_started) return;
+    m_started = true;
+    m_path = path;
+    try {
+      m_thread = std::thread([this] { Decode(); });
+    } catch (const std::system_error&) {
+    }
+  }
+
+  /// The decoding of `path`, when it is the one started and not yet taken:
+  /// its texture, result and reason, its messages printed to `messages`.
+  bool Take(const std::string& path, std::FILE* messages, CJpegTexture& texture, CJpegTexture::Result& result,
+            std::string& reason) {
+    if (!m_thread.joinable() || path != m_path) return false;
+    m_thread.join();
+    if (!m_decoded) return false;
+    if (messages) std::fputs(m_messages.c_str(), messages);
+    texture = std::move(m_texture);
+    result = m_result;
+    reason = m_reason;
+    return true;
+  }
+
+private:
+  void Decode() {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* messages = open_memstream(&text, &size);
+    if (!messages) return;  // taken as not decoded: the texture is decoded in turn
+    m_result = m_texture.Decode(m_path, messages, m_reason);
+    std::fclose(messages);
+    m_messages.assign(text, size);
+    std::free(text);
+    m_decoded = true;
+  }
+
+  std::thread m_thread;
+  bool m_started = false;
+  bool m_decoded = false;
+  std::string m_path;
+  CJpegTexture m_texture;
+  CJpegTexture::Result m_result = CJpegTexture::Result::NoTexture;
+  std::string m_reason;
+  std::string m_messages;
+};
 
 std::string DefaultLasPath(const std::string& objPath) {
   const size_t slash = objPath.find_last_of('/');
@@ -187,7 +250,10 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
     if (group.material >= 0 && static_cast<size_t>(group.material) < mesh.materials.size()) {
       const std::string& path = mesh.materials[static_cast<size_t>(group.material)].texturePath;
       std::string reason;
-      switch (texture.Decode(path, m_out, reason)) {
+      CJpegTexture::Result result;
+      if (!m_prefetch || !m_prefetch->Take(path, m_out, texture, result, reason))
+        result = texture.Decode(path, m_out, reason);
+      switch (result) {
         case CJpegTexture::Result::Decoded:
           groupTexture = &texture;
           if (!texture.damage.empty()) {
@@ -285,7 +351,15 @@ int CMeshToPoints::Run(int argc, char** argv) {
     }
   }
 
+  // The first texture is decoded while the rest of the mesh is read.
+  CTexturePrefetch prefetch;
+  m_prefetch = &prefetch;
+  struct Forget {
+    CTexturePrefetch*& prefetch;
+    ~Forget() { prefetch = nullptr; }
+  } forget{m_prefetch};
   CObjMesh mesh;
+  mesh.onFirstTexture = [&prefetch](const std::string& path) { prefetch.Start(path); };
   std::string error;
   if (!mesh.Read(input, m_out, error)) {
     Warn("MeshToPoints: %s\n", error.c_str());

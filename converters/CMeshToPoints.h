@@ -10,6 +10,8 @@
 
 namespace converters {
 
+class CTexturePrefetch;
+
 /// Exit codes, as the translators use them.
 enum MeshToPointsExit : int {
   kExitOk = 0,
@@ -63,6 +65,8 @@ private:
 
   std::FILE* m_out;
   std::FILE* m_err;
+  /// The first texture, decoded while Run() reads the mesh; null otherwise.
+  CTexturePrefetch* m_prefetch = nullptr;
 };
 
 /// The input's drive, folder and file name without its extension, + ".las".

@@ -338,6 +338,7 @@ bool ReadInOnePass(LineReader& lines, size_t fileBytes, CObjMesh& mesh, size_t& 
     }
   };
   bool firstFaces = true;  // only the first group's faces are sized ahead
+  bool textureAnnounced = false;
   std::unordered_map<std::string, size_t> groupByName;
   size_t current = SIZE_MAX;
   std::vector<Corner> corners;
@@ -360,6 +361,12 @@ bool ReadInOnePass(LineReader& lines, size_t fileBytes, CObjMesh& mesh, size_t& 
         if (added) {
           mesh.groups.emplace_back();
           mesh.groups.back().name = it->first;
+          if (mesh.onFirstTexture && !textureAnnounced) {
+            textureAnnounced = true;
+            const int m = GroupMaterial(mesh.groups.back(), mesh.materials);
+            if (m >= 0 && !mesh.materials[static_cast<size_t>(m)].texturePath.empty())
+              mesh.onFirstTexture(mesh.materials[static_cast<size_t>(m)].texturePath);
+          }
         }
         current = it->second;
         break;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ public:
   /// number; empty when the file ends whole.
   std::string cutLastLine;
   size_t cutLastLineNumber = 0;
+  /// When set, called at most once during Read() with the texture path of
+  /// the first named group's material as soon as its "usemtl" line is read,
+  /// so that the texture can be decoded while the rest is read (the group
+  /// may still take another material from a later "mtllib" line).
+  std::function<void(const std::string&)> onFirstTexture;
 
   /// Reads `path`. The loading messages go to `messages` (may be null).
   /// Returns false, with one line of text in `error` naming the file and, for
