@@ -136,6 +136,9 @@ std::string WriteGridObj(const char* name, int gridW, int gridH) {
       std::fprintf(f, "f %d/%d/1 %d/%d/1 %d/%d/1\n", a, a, b, b, d, d);
       std::fprintf(f, "f %d/%d/1 %d/%d/1 %d/%d/1\n", a, a, d, d, c, c);
     }
+  // On disk before any timing: its write-back would slow the runs.
+  std::fflush(f);
+  fsync(fileno(f));
   std::fclose(f);
   return p;
 }
