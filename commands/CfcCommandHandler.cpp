@@ -1225,8 +1225,7 @@ bool CfcCommandHandler::SynchronizeProject() {
   int maxResolution = 0, base = 0, proxy = 0, texture = 0;
   GetMeshTechResolutions(maxResolution, base, proxy, texture);
   sync.maxPixels = maxResolution;
-  sync.forceUpload =
-      OpenClientSettings(QStringLiteral("ADT_UI"))->value(QStringLiteral("KVWizard/forceCalculation"), false).toBool();
+  sync.forceUpload = CfcProjectSync::ForceUploadChosen();
   IfcCommandWizard* wizard = IfcCommandWizard::Get();
   sync.client = wizard ? wizard->GetCloudClient(true) : nullptr;
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {

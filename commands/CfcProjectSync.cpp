@@ -8,10 +8,12 @@
 #include "commands/CfcXrefFiles.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnXreference.h"
+#include "editor/CfcApp.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
 
@@ -56,6 +58,10 @@ QString BuildProjectStorageKey(IfcProjectStorage& storage, const std::string& it
   const QString stored = QString::fromStdString(it->second);
   const qsizetype slash = std::max(stored.lastIndexOf(QLatin1Char('/')), stored.lastIndexOf(QLatin1Char('\\')));
   return (slash < 0 ? QString() : stored.left(slash + 1)) + QFileInfo(documentName).fileName();
+}
+
+bool CfcProjectSync::ForceUploadChosen() {
+  return OpenClientSettings(QStringLiteral("ADT_UI"))->value(QStringLiteral("KVWizard/forceCalculation"), false).toBool();
 }
 
 CfcProjectSync::CfcProjectSync(IfcProjectStorage& storage, CdnDatabase& database, QWidget* window)

@@ -98,6 +98,9 @@ public:
   int maxPixels = 0;
   // Upload photos even when their key is stored.
   bool forceUpload = false;
+  // The user's choice to send photos again even when they are stored: the
+  // capture wizard's "forceCalculation" setting, in its own group.
+  static bool ForceUploadChosen();
   // The client whose coordinator uploads the photos (not owned); without
   // one, photos to upload fail the synchronisation.
   CkvVexholmWebBlackBox* client = nullptr;

@@ -11,9 +11,11 @@
 #include "commands/CfcSilenceableQuestion.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
+#include "editor/CfcApp.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
+#include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtWidgets/QMessageBox>
@@ -193,6 +195,40 @@ TEST_F(CfcProjectSyncUploadTest, OneFailingPhotoOfThreeIsRetriedReportedAndNotRe
   cloud::standin::StoredObject missing;
   EXPECT_FALSE(service.getObject(kBucket, sync.images[1].key, missing));
   EXPECT_TRUE(client->m_threads.isEmpty()) << "the coordinator and its workers are gone";
+}
+
+// The synchronisation's force-upload flag is the capture wizard's
+// "forceCalculation" setting, read where the wizard keeps it (group
+// "KVWizard" of ADT_UI); the same key in another group is not the user's choice.
+TEST(CfcProjectSyncSettings, ForceUploadIsTheWizardsForceCalculationSetting) {
+  TestApp();
+  const auto write = [](const char* group, const QVariant& value) {
+    auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
+    settings->beginGroup(QString::fromLatin1(group));
+    if (value.isValid())
+      settings->setValue(QStringLiteral("forceCalculation"), value);
+    else
+      settings->remove(QStringLiteral("forceCalculation"));
+    settings->endGroup();
+    settings->sync();
+  };
+  const struct {
+    QVariant wizard;
+    QVariant other;
+    bool chosen;
+  } cases[] = {{QVariant(), QVariant(), false},
+               {true, QVariant(), true},
+               {false, true, false},
+               {QVariant(), true, false},
+               {true, false, true}};
+  for (const auto& c : cases) {
+    write("KVWizard", c.wizard);
+    write("ZERazaro", c.other);
+    EXPECT_EQ(CfcProjectSync::ForceUploadChosen(), c.chosen)
+        << c.wizard.toString().toStdString() << "/" << c.other.toString().toStdString();
+  }
+  write("KVWizard", QVariant());
+  write("ZERazaro", QVariant());
 }
 
 }  // namespace
