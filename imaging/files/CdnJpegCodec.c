@@ -39,11 +39,69 @@ static void cdn_jpeg_errors_init(CdnJpegErrors* errors) {
   errors->message[0] = '\0';
 }
 
+/* The compressed data is read in blocks of this size: the library's fast
+ * entropy decoder runs only while the buffer holds the data of a whole MCU
+ * row's worth of blocks, which a small buffer often does not. */
+#define CDN_JPEG_INPUT_BYTES 65536
+
+typedef struct CdnJpegSource {
+  struct jpeg_source_mgr mgr;
+  FILE* file;
+  int startOfFile;
+  JOCTET buffer[CDN_JPEG_INPUT_BYTES];
+} CdnJpegSource;
+
 struct CdnJpegDecoder {
   struct jpeg_decompress_struct cinfo;
   CdnJpegErrors errors;
+  CdnJpegSource source;
   int created;
 };
+
+static void cdn_jpeg_source_init(j_decompress_ptr cinfo) { ((CdnJpegSource*)cinfo->src)->startOfFile = 1; }
+
+/* An empty file is an error; data that ends early is warned (the decoder
+ * then fails the call) and ended with an end-of-image marker. */
+static boolean cdn_jpeg_source_fill(j_decompress_ptr cinfo) {
+  CdnJpegSource* source = (CdnJpegSource*)cinfo->src;
+  size_t got = fread(source->buffer, 1, CDN_JPEG_INPUT_BYTES, source->file);
+  if (got == 0) {
+    if (source->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source->buffer[0] = (JOCTET)0xFF;
+    source->buffer[1] = (JOCTET)JPEG_EOI;
+    got = 2;
+  }
+  source->mgr.next_input_byte = source->buffer;
+  source->mgr.bytes_in_buffer = got;
+  source->startOfFile = 0;
+  return TRUE;
+}
+
+static void cdn_jpeg_source_skip(j_decompress_ptr cinfo, long count) {
+  CdnJpegSource* source = (CdnJpegSource*)cinfo->src;
+  if (count <= 0) return;
+  while (count > (long)source->mgr.bytes_in_buffer) {
+    count -= (long)source->mgr.bytes_in_buffer;
+    (void)cdn_jpeg_source_fill(cinfo);
+  }
+  source->mgr.next_input_byte += (size_t)count;
+  source->mgr.bytes_in_buffer -= (size_t)count;
+}
+
+static void cdn_jpeg_source_term(j_decompress_ptr cinfo) { (void)cinfo; }
+
+static void cdn_jpeg_source_attach(CdnJpegDecoder* d, FILE* file) {
+  d->source.mgr.init_source = cdn_jpeg_source_init;
+  d->source.mgr.fill_input_buffer = cdn_jpeg_source_fill;
+  d->source.mgr.skip_input_data = cdn_jpeg_source_skip;
+  d->source.mgr.resync_to_restart = jpeg_resync_to_restart;
+  d->source.mgr.term_source = cdn_jpeg_source_term;
+  d->source.mgr.bytes_in_buffer = 0;
+  d->source.mgr.next_input_byte = NULL;
+  d->source.file = file;
+  d->cinfo.src = &d->source.mgr;
+}
 
 CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok) {
   CdnJpegDecoder* d = (CdnJpegDecoder*)calloc(1, sizeof(CdnJpegDecoder));
@@ -58,7 +116,7 @@ CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok) {
    * grow past what a raster may hold; there is no backing store, so a
    * larger request fails instead of allocating. */
   d->cinfo.mem->max_memory_to_use = CDN_JPEG_MAX_MEMORY;
-  jpeg_stdio_src(&d->cinfo, file);
+  cdn_jpeg_source_attach(d, file);
   jpeg_read_header(&d->cinfo, TRUE);
   *ok = !d->errors.prematureEnd;
   return d;
