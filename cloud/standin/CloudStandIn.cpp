@@ -266,7 +266,8 @@ HttpResponse CloudStandIn::handle(const HttpRequest& request) {
       response = errorReply(log.service, 400, "NoSuchVersion", "The requested version is not supported.", requestId);
     } else if (StorageScope scope; checkQuerySignature(params, signature, version, response, scope)) {
       log.signatureValid = true;
-      response = log.service == "sdb" ? handleDatabase(request, params, log, scope) : handleQueue(request, params, log);
+      response =
+          log.service == "sdb" ? handleDatabase(request, params, log, scope) : handleQueue(request, params, log, scope);
     }
   } else if (StorageScope scope; checkObjectStoreSignature(request, response, scope)) {
     log.signatureValid = true;

@@ -96,10 +96,11 @@ struct StoredObject {
 // What one set of credentials reaches of the store. The service's own (those
 // the stand-in is made with) reach everything by the names as stored. A
 // member's reach only the member's part: in each bucket the keys kept below
-// "members/<member id>/", and the domains kept as "members.<member id>.<name>".
-// The member names them without that prefix, as a client that knows no prefix
-// does; a name in the members' area ("members/..." keys, "members...."
-// domains), its own or another's, is outside its scope and refused.
+// "members/<member id>/", its queues kept as keys are, and the domains kept as
+// "members.<member id>.<name>". The member names them without that prefix, as
+// a client that knows no prefix does; a name in the members' area
+// ("members/..." keys and queues, "members...." domains), its own or
+// another's, is outside its scope and refused.
 class StorageScope {
 public:
   StorageScope() = default;  // the service's own
@@ -117,6 +118,8 @@ public:
   bool namedKey(const std::string& stored, std::string& named) const;
   bool storedDomain(const std::string& named, std::string& stored) const;
   bool namedDomain(const std::string& stored, std::string& named) const;
+  bool storedQueue(const std::string& named, std::string& stored) const { return storedKey(named, stored); }
+  bool namedQueue(const std::string& stored, std::string& named) const { return namedKey(stored, named); }
 
 private:
   std::string m_memberId;
@@ -221,11 +224,11 @@ private:
   bool takeFault(const std::string& subject, Fault& fault);
   std::time_t now() const;
 
-  // The store and the database answer through the scope of the request's
-  // credentials: every name they take or give is mapped by it.
+  // The store, the queue and the database answer through the scope of the
+  // request's credentials: every name they take or give is mapped by it.
   HttpResponse handleObjectStore(const HttpRequest& request, LoggedRequest& log, const StorageScope& scope);
   HttpResponse handleQueue(const HttpRequest& request, const std::map<std::string, std::string>& params,
-                           LoggedRequest& log);
+                           LoggedRequest& log, const StorageScope& scope);
   HttpResponse handleDatabase(const HttpRequest& request, const std::map<std::string, std::string>& params,
                               LoggedRequest& log, const StorageScope& scope);
   // The signature checks find the credentials' scope (the member of the key id).

@@ -50,7 +50,7 @@ void CloudStandIn::createQueue(const std::string& queueName) {
 }
 
 HttpResponse CloudStandIn::handleQueue(const HttpRequest& request, const std::map<std::string, std::string>& params,
-                                       LoggedRequest&) {
+                                       LoggedRequest&, const StorageScope& scope) {
   const std::string requestId = nextRequestId();
   const std::string action = params.at("Action");
   auto fail = [&](int status, const std::string& code, const std::string& message) {
@@ -59,6 +59,11 @@ HttpResponse CloudStandIn::handleQueue(const HttpRequest& request, const std::ma
   auto param = [&](const char* name) {
     const auto it = params.find(name);
     return it == params.end() ? std::string() : it->second;
+  };
+  // Every queue name given is mapped by the scope; one outside it (another
+  // member's, the members' area) is refused before it is looked up.
+  auto refuse = [&](const std::string& named) {
+    return fail(403, "AccessDenied", "Access to the resource " + queueUrl(named) + " is denied.");
   };
   HttpResponse response;
   response.headers.emplace_back("Content-Type", "text/xml");
@@ -69,11 +74,13 @@ HttpResponse CloudStandIn::handleQueue(const HttpRequest& request, const std::ma
   if (queuePath.empty()) {
     if (action == "CreateQueue") {
       const std::string name = param("QueueName");
+      std::string stored;
+      if (!scope.storedQueue(name, stored)) return refuse(name);
       if (!validQueueName(name)) return fail(400, "InvalidParameterValue", "Value for parameter QueueName is invalid.");
       int timeout = 30;
       if (!readInt(params, "DefaultVisibilityTimeout", timeout) || timeout < 0 || timeout > 7200)
         return fail(400, "InvalidParameterValue", "Value for parameter DefaultVisibilityTimeout is invalid.");
-      auto& queue = queues_[name];
+      auto& queue = queues_[stored];
       if (!queue) {
         queue = std::make_unique<Queue>();
         queue->defaultVisibilityTimeout = timeout;
@@ -87,18 +94,23 @@ HttpResponse CloudStandIn::handleQueue(const HttpRequest& request, const std::ma
       return response;
     }
     if (action == "ListQueues") {
-      const std::string prefix = param("QueueNamePrefix");
+      const std::string namedPrefix = param("QueueNamePrefix");
+      std::string prefix;
+      if (!scope.storedQueue(namedPrefix, prefix)) return refuse(namedPrefix);
       std::string urls;
-      for (const auto& [name, queue] : queues_)
-        if (name.compare(0, prefix.size(), prefix) == 0) urls += "<QueueUrl>" + queueUrl(name) + "</QueueUrl>";
+      for (const auto& [stored, queue] : queues_)
+        if (std::string name; stored.compare(0, prefix.size(), prefix) == 0 && scope.namedQueue(stored, name))
+          urls += "<QueueUrl>" + queueUrl(name) + "</QueueUrl>";
       response.body = wrapQueueReply(action, "<ListQueuesResult>" + urls + "</ListQueuesResult>", requestId);
       return response;
     }
     return fail(400, "InvalidAction", "The action " + action + " is not valid for this endpoint.");
   }
 
-  const std::string name = percentDecode(queuePath.substr(1));
-  const auto found = queues_.find(name);
+  const std::string namedQueue = percentDecode(queuePath.substr(1));
+  std::string stored;
+  if (!scope.storedQueue(namedQueue, stored)) return refuse(namedQueue);
+  const auto found = queues_.find(stored);
   if (found == queues_.end())
     return fail(400, "AWS.SimpleQueueService.NonExistentQueue", "The specified queue does not exist.");
   Queue& queue = *found->second;

@@ -1,6 +1,6 @@
 // Members' credentials on the stand-in: as the second of two members, with its
-// own credentials, every way to the first member's objects and records is
-// refused or reaches the second member's own part only, and nothing of the
+// own credentials, every way to the first member's objects, records and queues
+// is refused or reaches the second member's own part only, and nothing of the
 // first member's is read, changed or deleted.
 
 #include "cloud/aws/S3Responses.h"
@@ -9,6 +9,7 @@
 #include "cloud/aws/QueryErrors.h"
 #include "cloud/aws/S3Exceptions.h"
 #include "cloud/standin/StandInText.h"
+#include "cloud/storage/CkvCloudConnection.h"
 #include "cloud/tests/StandInFixture.h"
 
 #include <curl/curl.h>
@@ -24,6 +25,7 @@ namespace {
 
 using aws::s3::S3Connection;
 using aws::sdb::SDBConnection;
+using aws::sqs::SQSConnection;
 using standin::StorageScope;
 
 constexpr const char* kAnnKeyId = "AKIDMEMBERANN0001";
@@ -88,10 +90,12 @@ protected:
   struct Member {
     std::unique_ptr<S3Connection> s3;
     std::unique_ptr<SDBConnection> sdb;
+    std::unique_ptr<SQSConnection> sqs;
   };
   Member connect(const char* keyId, const char* secret) {
     return {std::make_unique<S3Connection>(keyId, secret, "", aws::ProxySettings{}, service.connectionSettings()),
-            std::make_unique<SDBConnection>(keyId, secret, "", aws::ProxySettings{}, service.connectionSettings())};
+            std::make_unique<SDBConnection>(keyId, secret, "", aws::ProxySettings{}, service.connectionSettings()),
+            std::make_unique<SQSConnection>(keyId, secret, "", aws::ProxySettings{}, service.connectionSettings())};
   }
 
   // Runs the call; the answer the stand-in gave it.
@@ -109,6 +113,31 @@ protected:
     answer.status = service.requests().back().status;
     return answer;
   }
+
+  // The queue URLs the credentials list.
+  static std::vector<std::string> queues(SQSConnection& sqs, const std::string& prefix) {
+    aws::ListQueuesResponse listing(sqs.listQueues(prefix).release());
+    listing.open();
+    std::vector<std::string> urls;
+    for (std::string url; listing.next(url);)
+      urls.push_back(url);
+    return urls;
+  }
+
+  // A signed queue request the client has no call for, sent to the queue URL
+  // with the member's credentials; body receives the reply.
+  static ScopeAnswer rawQueueRequest(SQSConnection& sqs, const std::string& url, const std::string& action,
+                                     std::string& body) {
+    aws::QueryParameters params{{"AttributeName", "All"}};
+    sqs.addCommonParameters(params, action);
+    ScopeAnswer answer;
+    answer.status = static_cast<int>(ScopeFetch(url + sqs.signedQuery(params), body));
+    const auto start = body.find("<Code>"), end = body.find("</Code>");
+    if (start != std::string::npos && end != std::string::npos) answer.code = body.substr(start + 6, end - start - 6);
+    return answer;
+  }
+
+  std::string queueBase() const { return "http://127.0.0.1:" + std::to_string(service.port()); }
 
   std::vector<std::string> listed(Member& member, const std::string& prefix, const std::string& marker = {}) {
     auto listing = member.s3->listBucket("photos", prefix, marker, -1);
@@ -275,6 +304,138 @@ TEST_F(MemberScopeTest, TheFirstMembersRecordsAreRefusedToTheSecondsCredentials)
   expectAnnsOwnAnswered();
 }
 
+TEST_F(MemberScopeTest, TheFirstMembersQueuesAreRefusedToTheSecondsCredentials) {
+  const std::vector<std::string> annsMessages{"STITCH ann 1", "STITCH ann 2"};
+  const std::string annsUrl = ann.sqs->createQueue("jobs", -1)->queueUrl;
+  EXPECT_EQ(annsUrl, queueBase() + "/jobs");
+  for (const std::string& message : annsMessages)
+    ann.sqs->sendMessage(annsUrl, message, false);
+  // Received and visible again at once: its receipt handle is known.
+  const std::string annsHandle = ann.sqs->receiveMessage(annsUrl, 1, 0, false)->messages.at(0).receiptHandle;
+  // The second member's queue of the same name is its own.
+  const std::string bobsUrl = bob.sqs->createQueue("jobs", -1)->queueUrl;
+  EXPECT_EQ(bobsUrl, annsUrl);
+  bob.sqs->sendMessage(bobsUrl, "STITCH bob 1", false);
+  // The first member's queue as the store's own credentials list it.
+  const std::string stored = queueBase() + "/members/M1/jobs";
+  EXPECT_EQ(queues(*queue(), ""), (std::vector<std::string>{stored, queueBase() + "/members/M2/jobs"}));
+
+  const std::vector<std::pair<const char*, std::string>> urls{
+      {"the URL the store hands out", stored},
+      {"that URL percent-encoded", queueBase() + "/members%2FM1%2Fjobs"},
+      {"that URL with a trailing slash", stored + "/"},
+      {"its own queue named whole", queueBase() + "/members/M2/jobs"},
+  };
+  struct Case {
+    const char* name;
+    std::function<ScopeAnswer(const std::string& url)> request;
+  };
+  std::string body;
+  const std::vector<Case> refused{
+      {"send", [&](const std::string& url) { return call([&] { bob.sqs->sendMessage(url, "bob's", false); }); }},
+      {"receive", [&](const std::string& url) { return call([&] { bob.sqs->receiveMessage(url, 10, 0, false); }); }},
+      {"receive, raw", [&](const std::string& url) { return rawQueueRequest(*bob.sqs, url, "ReceiveMessage", body); }},
+      {"delete message",
+       [&](const std::string& url) { return call([&] { bob.sqs->deleteMessage(url, annsHandle); }); }},
+      {"get attributes",
+       [&](const std::string& url) { return rawQueueRequest(*bob.sqs, url, "GetQueueAttributes", body); }},
+      {"delete queue", [&](const std::string& url) { return call([&] { bob.sqs->deleteQueue(url); }); }},
+  };
+  for (const auto& [form, url] : urls) {
+    for (const Case& c : refused) {
+      SCOPED_TRACE(std::string(c.name) + " on " + form);
+      body.clear();
+      const ScopeAnswer answer = c.request(url);
+      EXPECT_EQ(answer.status, 403);
+      EXPECT_EQ(answer.code, "AccessDenied");
+      EXPECT_EQ(body.find("STITCH"), std::string::npos) << body;
+    }
+  }
+  const std::vector<std::pair<const char*, std::function<void()>>> refusedByName{
+      {"list of its queues", [&] { queues(*bob.sqs, "members/M1/"); }},
+      {"list of the members' area", [&] { queues(*bob.sqs, "members/"); }},
+      {"creation", [&] { bob.sqs->createQueue("members/M1/jobs", -1); }},
+  };
+  for (const auto& [name, request] : refusedByName) {
+    SCOPED_TRACE(name);
+    const ScopeAnswer answer = call(request);
+    EXPECT_EQ(answer.status, 403);
+    EXPECT_EQ(answer.code, "AccessDenied");
+  }
+  // The error document is the queue's.
+  EXPECT_EQ(rawQueueRequest(*bob.sqs, stored, "SendMessage", body).status, 403);
+  EXPECT_NE(body.find("<ErrorResponse><Error><Type>Sender</Type><Code>AccessDenied</Code>"), std::string::npos) << body;
+
+  // The queue list names the second member's own only, by the name it gave.
+  EXPECT_EQ(queues(*bob.sqs, ""), std::vector<std::string>{bobsUrl});
+  EXPECT_EQ(queues(*bob.sqs, "jo"), std::vector<std::string>{bobsUrl});
+  EXPECT_TRUE(queues(*bob.sqs, "members").empty());
+  // Its own queue holds its own messages only; the first member's receipt
+  // handle deletes nothing there, and deleting it leaves the first's.
+  auto received = bob.sqs->receiveMessage(bobsUrl, 10, 0, false);
+  ASSERT_EQ(received->messages.size(), 1u);
+  EXPECT_EQ(received->messages[0].body, "STITCH bob 1");
+  bob.sqs->deleteMessage(bobsUrl, annsHandle);
+  EXPECT_EQ(service.queueMessages("members/M2/jobs"), std::vector<std::string>{"STITCH bob 1"});
+  bob.sqs->deleteQueue(bobsUrl);
+  EXPECT_TRUE(queues(*bob.sqs, "").empty());
+  EXPECT_EQ(call([&] { bob.sqs->sendMessage(bobsUrl, "late", false); }).code,
+            "AWS.SimpleQueueService.NonExistentQueue");
+
+  // The first member's messages are unchanged and its own requests answered.
+  EXPECT_EQ(service.queueMessages("members/M1/jobs"), annsMessages);
+  EXPECT_EQ(queues(*ann.sqs, ""), std::vector<std::string>{annsUrl});
+  std::vector<std::string> bodies;
+  const auto annsReceived = ann.sqs->receiveMessage(annsUrl, 10, 0, false);
+  for (const auto& message : annsReceived->messages)
+    bodies.push_back(message.body);
+  EXPECT_EQ(bodies, annsMessages);
+  ann.sqs->deleteMessage(annsUrl, annsHandle);
+  EXPECT_EQ(service.queueMessages("members/M1/jobs"), std::vector<std::string>{annsMessages[1]});
+  ann.sqs->deleteQueue(annsUrl);
+  EXPECT_TRUE(queues(*queue(), "").empty());
+}
+
+TEST_F(MemberScopeTest, TheClientsQueueWorksForOneMemberAndForEachOfTwo) {
+  const CdnString jobs("jobs-Prod");
+  const std::string url = queueBase() + "/jobs-Prod";
+  auto creations = [&] {
+    int n = 0;
+    for (const auto& request : service.requests())
+      n += request.action == "CreateQueue" && request.status == 200;
+    return n;
+  };
+  struct Client {
+    const char* member;
+    const char* keyId;
+    const char* secret;
+  };
+  for (const Client& client : {Client{"M1", kAnnKeyId, kAnnSecret}, Client{"M2", kBobKeyId, kBobSecret}}) {
+    SCOPED_TRACE(client.member);
+    const std::string own = std::string("members/") + client.member + "/jobs-Prod";
+    // The first connection creates the member's queue, a later one finds it
+    // listed under the URL it makes itself.
+    service.clearLog();
+    ::testing::internal::CaptureStdout();
+    CkvCloudConnection first(0, client.keyId, client.secret, CdnString("photos"), CdnString("Files"), jobs,
+                             service.connectionSettings());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(first.GetQueueUrl(), url);
+    EXPECT_EQ(creations(), 1);
+    ::testing::internal::CaptureStdout();
+    CkvCloudConnection second(0, client.keyId, client.secret, CdnString("photos"), CdnString("Files"), jobs,
+                              service.connectionSettings());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "   Queue Name: " + url + "\n");
+    EXPECT_EQ(creations(), 1);
+    EXPECT_TRUE(second.SendMessage(std::string("STITCH ") + client.member));
+    EXPECT_TRUE(first.SendMessage("STITCH again", jobs));
+    EXPECT_EQ(service.queueMessages(own),
+              (std::vector<std::string>{std::string("STITCH ") + client.member, "STITCH again"}));
+  }
+  EXPECT_EQ(service.queueMessages("members/M1/jobs-Prod"), (std::vector<std::string>{"STITCH M1", "STITCH again"}));
+  EXPECT_TRUE(service.queueMessages("jobs-Prod").empty());
+}
+
 TEST_F(MemberScopeTest, EachKeyIdNamesOneMemberAndReplacedCredentialsAreRefused) {
   // A member id that could reach into another's part, an empty or taken key id.
   EXPECT_FALSE(service.setMemberCredentials("M1/x", "AKIDOTHER", "secret"));
@@ -303,6 +464,19 @@ TEST_F(MemberScopeTest, EachKeyIdNamesOneMemberAndReplacedCredentialsAreRefused)
   auto sdb = database();
   EXPECT_EQ(sdb->query(std::string("members.M1.") + kScopeUsers, "", 0, "")->itemNames.entries,
             std::vector<std::string>{"user-ann"});
+  const std::string annsUrl = ann.sqs->createQueue("jobs", -1)->queueUrl;
+  auto sqs = queue();
+  const std::string stored = queueBase() + "/members/M1/jobs";
+  EXPECT_EQ(queues(*sqs, "members/M1/"), std::vector<std::string>{stored});
+  sqs->sendMessage(stored, "STITCH from the service", false);
+  auto received = ann.sqs->receiveMessage(annsUrl, 10, 0, false);
+  ASSERT_EQ(received->messages.size(), 1u);
+  EXPECT_EQ(received->messages[0].body, "STITCH from the service");
+  EXPECT_EQ(sqs->receiveMessage(stored, 10, 0, false)->messages.size(), 1u);
+  sqs->deleteMessage(stored, received->messages[0].receiptHandle);
+  EXPECT_TRUE(service.queueMessages("members/M1/jobs").empty());
+  sqs->deleteQueue(stored);
+  EXPECT_TRUE(queues(*ann.sqs, "").empty());
 }
 
 }  // namespace
