@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -137,19 +139,31 @@ TEST(ApplicationKernel, NewShotsAcceptEveryPixelFormat) {
   delete shot;
 }
 
+// A texture the program wrote for the project at an earlier save (in the
+// folder's record, unchanged since) that no material uses any more: a failed
+// save leaves the folder as it was, a successful one removes that texture
+// only, never a file of the user's beside it.
 TEST(ApplicationKernel, AFailedSaveKeepsTheTextureFolder) {
   AppKernelHarness app;
   const std::string project = app.work.FsPath("proj.3dp");
   QDir().mkpath(QString::fromStdString(app.work.FsPath("proj_TX")));
   std::ofstream(app.work.FsPath("proj_TX/stale.png")) << "old texture";
+  std::ofstream(app.work.FsPath("proj_TX/note.txt")) << "the user's";
+  struct stat stale {};
+  ASSERT_EQ(::lstat(app.work.FsPath("proj_TX/stale.png").c_str(), &stale), 0);
+  std::ofstream(app.work.FsPath("proj_TX/.dn-textures"))
+      << stale.st_size << ' ' << stale.st_mtim.tv_sec << ' ' << stale.st_mtim.tv_nsec << " stale.png\n";
   // The project path is a folder: the save fails and deletes nothing.
   QDir().mkpath(QString::fromStdString(project));
   app.K().Main().SetDocumentName(CdnString::FromUtf8(project));
   EXPECT_FALSE(app.K().SaveProject());
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(app.work.FsPath("proj_TX/stale.png"))));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(app.work.FsPath("proj_TX/.dn-textures"))));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(app.work.FsPath("proj_TX/note.txt"))));
   QDir(QString::fromStdString(project)).removeRecursively();
   EXPECT_TRUE(app.K().SaveProject());
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(app.work.FsPath("proj_TX/stale.png"))));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(app.work.FsPath("proj_TX/note.txt"))));
 }
 
 TEST(ApplicationKernel, LoadResetsTheApplicationModesFirst) {

@@ -4,13 +4,16 @@
 #include "processing/tests/ProcessingFixture.h"
 #include "webpanel/Analytics.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QUrlQuery>
 
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 using namespace zp;
@@ -145,7 +148,8 @@ TEST_F(MeshRegenerationTest, AServiceOutOfReachReportsProblemTwo) {
 
 // The working folder's name taken in advance by another user (open to all)
 // is never used: the photos of the fallback are prepared in a private folder
-// beside it. A temporary folder where no folder can be made (a file) ends the
+// beside it. A TMPDIR naming a file is replaced by /tmp. A temporary folder
+// where the working folder cannot be made (its name too long) ends the
 // regeneration before anything is sent, the problem naming the folder and why.
 TEST_F(MeshRegenerationTest, AnotherUsersWorkingFolderIsReplacedAndAnUnusableOneIsNamed) {
   signIn();
@@ -178,9 +182,42 @@ TEST_F(MeshRegenerationTest, AnotherUsersWorkingFolderIsReplacedAndAnUnusableOne
     EXPECT_TRUE(QDir(shared + name).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
   }
 
+  // A TMPDIR naming a file is replaced by /tmp: the photo is prepared in the
+  // user's private folder there, nothing refused, the file left as it was.
   const QString plain = folder.path() + QStringLiteral("/plain");
   ASSERT_TRUE(QFile(plain).open(QIODevice::WriteOnly));
+  const QString inTmp = QStringLiteral("/tmp") + name;
+  const bool tmpHadIt = QFileInfo::exists(inTmp) || QFileInfo(inTmp).isSymLink();
   qputenv("TMPDIR", plain.toLocal8Bit());
+  problems.clear();
+  database->SetProjectId(CdnString("T-old"));
+  web.inject(RegenerationFault("POST /3.1/API/tavelore/", 1, 500));
+  web.inject(RegenerationFault("POST /3.1/API/file", 1, 500));
+  const int replaced = client->RegenerateMesh(QStringLiteral("Lion"), 5, 1, QStringLiteral("0,0,0,1,1,1"), 1000);
+  const QString inPlace = bridge->GetTempFolder();
+  qputenv("TMPDIR", savedTemp);
+  EXPECT_EQ(replaced, 1) << logText().toStdString();
+  EXPECT_TRUE(problems.isEmpty());
+  EXPECT_TRUE(inPlace == inTmp || inPlace.startsWith(inTmp + QLatin1Char('-'))) << inPlace.toStdString();
+  EXPECT_TRUE(logText().contains(QStringLiteral("Successfully. Filename : ") + inPlace + QStringLiteral("/upload-")))
+      << logText().toStdString();
+  EXPECT_TRUE(QFileInfo(plain).isFile());
+  EXPECT_EQ(QFileInfo(plain).size(), 0);
+  // What the test made in /tmp goes with it (an empty folder only).
+  if (!tmpHadIt) ::rmdir(QFile::encodeName(inPlace).constData());
+
+  // A TMPDIR of the user's whose path leaves no room for the working folder's
+  // name (mkdir: too long, as root too) ends the regeneration before
+  // anything is sent, the folder and the reason named.
+  QString deep = folder.path() + QStringLiteral("/deep");
+  const int wanted = PATH_MAX - static_cast<int>(name.size());  // name starts with its slash
+  while (deep.size() < wanted) {
+    const int part = std::min(200, static_cast<int>(wanted - deep.size()) - 1);
+    deep += part > 0 ? QLatin1Char('/') + QString(part, QLatin1Char('d')) : QStringLiteral("d");
+  }
+  ASSERT_TRUE(QDir().mkpath(deep));
+  ASSERT_EQ((deep + name).size(), PATH_MAX);
+  qputenv("TMPDIR", deep.toLocal8Bit());
   problems.clear();
   relayLog->clear();
   database->SetProjectId(CdnString("T-old"));
@@ -188,8 +225,8 @@ TEST_F(MeshRegenerationTest, AnotherUsersWorkingFolderIsReplacedAndAnUnusableOne
   qputenv("TMPDIR", savedTemp);
   EXPECT_EQ(result, -1);
   EXPECT_EQ(problems, QList<int>{kProblemLocalFolder});
-  EXPECT_EQ(client->GetProblemFolder(), plain + name);
-  EXPECT_EQ(client->GetProblemReason(), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+  EXPECT_EQ(client->GetProblemFolder(), deep + name);
+  EXPECT_EQ(client->GetProblemReason(), QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
   EXPECT_TRUE(relayLog->entries().empty()) << RequestKinds(relayLog->entries()).size() << " requests sent";
   EXPECT_EQ(database->GetProjectId().ToQString(), QStringLiteral("T-old"));
 }

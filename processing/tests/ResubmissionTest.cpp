@@ -7,13 +7,16 @@
 #include "processing/tests/ProcessingFixture.h"
 #include "database/elements/CdnXreference.h"
 
+#include <QtCore/QFileInfo>
 #include <QtTest/QSignalSpy>
 
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 using namespace zp;
@@ -206,8 +209,9 @@ TEST_F(ResubmissionTest, ReferencePathsStayInsideTheCompanionFolder) {
 
 // The working folder's name taken in advance by another user (open to all)
 // is never used: the photos are prepared in a private folder beside it. A
-// temporary folder where no folder can be made (a file) ends the
-// resubmission before anything is sent, the problem naming the folder and why.
+// TMPDIR naming a file is replaced by /tmp. A temporary folder where the
+// working folder cannot be made (its name too long) ends the resubmission
+// before anything is sent, the problem naming the folder and why.
 TEST_F(ResubmissionTest, AnotherUsersWorkingFolderIsReplacedAndAnUnusableOneIsNamed) {
   signIn();
   addSmallShot(1);
@@ -217,17 +221,54 @@ TEST_F(ResubmissionTest, AnotherUsersWorkingFolderIsReplacedAndAnUnusableOneIsNa
   QStringList saved;
   relayLog->clear();
 
-  const QString plain = folder.path() + QStringLiteral("/plain");
-  ASSERT_TRUE(QFile(plain).open(QIODevice::WriteOnly));
-  qputenv("TMPDIR", plain.toLocal8Bit());
+  // A TMPDIR of the user's whose path leaves no room for the working folder's
+  // name (mkdir: too long, as root too) ends the resubmission before anything
+  // is sent, the folder and the reason named.
+  QString deep = folder.path() + QStringLiteral("/deep");
+  const int wanted = PATH_MAX - static_cast<int>(name.size());  // name starts with its slash
+  while (deep.size() < wanted) {
+    const int part = std::min(200, static_cast<int>(wanted - deep.size()) - 1);
+    deep += part > 0 ? QLatin1Char('/') + QString(part, QLatin1Char('d')) : QStringLiteral("d");
+  }
+  ASSERT_TRUE(QDir().mkpath(deep));
+  ASSERT_EQ((deep + name).size(), PATH_MAX);
+  qputenv("TMPDIR", deep.toLocal8Bit());
   const int refused = client->ResubmitCapture(QStringLiteral("/some/where/House.3dp"), 600, &saved, nullptr);
   qputenv("TMPDIR", savedTemp);
   EXPECT_EQ(refused, -1);
   EXPECT_EQ(problems, QList<int>{kProblemLocalFolder});
-  EXPECT_EQ(client->GetProblemFolder(), plain + name);
-  EXPECT_EQ(client->GetProblemReason(), QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+  EXPECT_EQ(client->GetProblemFolder(), deep + name);
+  EXPECT_EQ(client->GetProblemReason(), QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
   EXPECT_TRUE(relayLog->entries().empty()) << RequestKinds(relayLog->entries()).size() << " requests sent";
   EXPECT_EQ(database->GetProjectId().ToQString(), QStringLiteral("T-old"));
+
+  // A TMPDIR naming a file is replaced by /tmp: the photo is prepared in the
+  // user's private folder there, nothing refused, the file left as it was.
+  const QString plain = folder.path() + QStringLiteral("/plain");
+  ASSERT_TRUE(QFile(plain).open(QIODevice::WriteOnly));
+  const QString inTmp = QStringLiteral("/tmp") + name;
+  const bool tmpHadIt = QFileInfo::exists(inTmp) || QFileInfo(inTmp).isSymLink();
+  qputenv("TMPDIR", plain.toLocal8Bit());
+  problems.clear();
+  QStringList preparedInTmp;
+  const QMetaObject::Connection watch =
+      QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalProgress, [&](int, int) {
+        const QDir used(bridge->GetTempFolder());
+        for (const QString& upload : used.entryList({QStringLiteral("upload-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+          preparedInTmp << QDir(used.filePath(upload)).entryList(QDir::Files);
+      });
+  const int replaced = client->ResubmitCapture(QStringLiteral("/some/where/House.3dp"), 600, &saved, nullptr);
+  QObject::disconnect(watch);
+  const QString inPlace = bridge->GetTempFolder();
+  qputenv("TMPDIR", savedTemp);
+  EXPECT_EQ(replaced, 1) << logText().toStdString();
+  EXPECT_TRUE(problems.isEmpty());
+  EXPECT_TRUE(inPlace == inTmp || inPlace.startsWith(inTmp + QLatin1Char('-'))) << inPlace.toStdString();
+  EXPECT_EQ(preparedInTmp, QStringList{QStringLiteral("s1.jpg")});
+  EXPECT_TRUE(QFileInfo(plain).isFile());
+  EXPECT_EQ(QFileInfo(plain).size(), 0);
+  // What the test made in /tmp goes with it (an empty folder only).
+  if (!tmpHadIt) ::rmdir(QFile::encodeName(inPlace).constData());
 
   if (::geteuid() != 0) return;  // another user's folder needs root to arrange
   const passwd* nobody = ::getpwnam("nobody");
@@ -236,6 +277,7 @@ TEST_F(ResubmissionTest, AnotherUsersWorkingFolderIsReplacedAndAnUnusableOneIsNa
   ASSERT_TRUE(QDir().mkpath(shared + name));
   ASSERT_EQ(::chown(QFile::encodeName(shared + name).constData(), nobody->pw_uid, nobody->pw_gid), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(shared + name).constData(), 0777), 0);
+  addSmallShot(2);  // s1 went above
   qputenv("TMPDIR", shared.toLocal8Bit());
   problems.clear();
   // While the photo goes, its prepared copy is in the replacement only.
@@ -256,7 +298,7 @@ TEST_F(ResubmissionTest, AnotherUsersWorkingFolderIsReplacedAndAnUnusableOneIsNa
   ASSERT_EQ(::lstat(QFile::encodeName(used).constData(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0700u);
   EXPECT_EQ(info.st_uid, ::geteuid());
-  EXPECT_EQ(prepared, QStringList{QStringLiteral("s1.jpg")});
+  EXPECT_EQ(prepared, QStringList{QStringLiteral("s2.jpg")});
   EXPECT_TRUE(inTheTakenOne.isEmpty()) << inTheTakenOne.join(u' ').toStdString();
   EXPECT_TRUE(QDir(shared + name).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }

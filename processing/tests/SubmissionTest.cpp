@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 
@@ -467,8 +469,9 @@ TEST_F(SubmissionTest, AWorkingFolderNameTakenByAnythingElseIsReplacedByAPrivate
 
 // A working folder that cannot be the user's own ends the submission before
 // anything reaches the service (no asset, no tavelore), with the problem that
-// names the folder and why; the folder of the user's own is private. (A
-// temporary folder the user cannot write in: the two-users test.)
+// names the folder and why; a TMPDIR naming a file is replaced by /tmp; the
+// folder of the user's own is private. (A temporary folder the user cannot
+// write in: the two-users test.)
 TEST_F(SubmissionTest, AWorkingFolderThatCannotBeTheUsersOwnIsNamedAndNothingIsSent) {
   signIn();
   addSmallPhotos(2);
@@ -478,27 +481,70 @@ TEST_F(SubmissionTest, AWorkingFolderThatCannotBeTheUsersOwnIsNamedAndNothingIsS
     const char* name;
     QString tmpdir;  // under the case's folder, which holds a file "plain"
     QString reason;
+    bool deep;  // a folder of the user's, so deep that the working folder's name passes the longest path
   } cases[] = {
-      {"a temporary folder under a file", QStringLiteral("/plain/tmp"), QString::fromLocal8Bit(std::strerror(ENOTDIR))},
-      {"a file as the temporary folder", QStringLiteral("/plain"), QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+      {"a temporary folder under a file", QStringLiteral("/plain/tmp"), QString::fromLocal8Bit(std::strerror(ENOTDIR)),
+       false},
+      {"a temporary folder that leaves no room for the name", QStringLiteral("/deep"),
+       QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString root = folder.path() + QStringLiteral("/folders-") + QString::number(&c - cases);
     ASSERT_TRUE(QDir().mkpath(root));
     ASSERT_TRUE(QFile(root + QStringLiteral("/plain")).open(QIODevice::WriteOnly));
-    qputenv("TMPDIR", (root + c.tmpdir).toLocal8Bit());
+    QString tmpdir = root + c.tmpdir;
+    if (c.deep) {
+      // mkdir refuses the name as too long, as root too.
+      const int wanted = PATH_MAX - static_cast<int>(name.size());  // name starts with its slash
+      while (tmpdir.size() < wanted) {
+        const int part = std::min(200, static_cast<int>(wanted - tmpdir.size()) - 1);
+        tmpdir += part > 0 ? QLatin1Char('/') + QString(part, QLatin1Char('d')) : QStringLiteral("d");
+      }
+      ASSERT_TRUE(QDir().mkpath(tmpdir));
+      ASSERT_EQ((tmpdir + name).size(), PATH_MAX);
+    }
+    qputenv("TMPDIR", tmpdir.toLocal8Bit());
     problems.clear();
     relayLog->clear();
     EXPECT_EQ(submit(), -1);
     EXPECT_EQ(problems, QList<int>{kProblemLocalFolder});
-    EXPECT_EQ(client->GetProblemFolder(), root + c.tmpdir + name);
+    EXPECT_EQ(client->GetProblemFolder(), tmpdir + name);
     EXPECT_EQ(client->GetProblemReason(), c.reason);
     EXPECT_TRUE(relayLog->entries().empty()) << RequestKinds(relayLog->entries()).size() << " requests sent";
-    EXPECT_TRUE(logText().contains(QStringLiteral("Cannot use the upload folder ") + root + c.tmpdir + name))
+    EXPECT_TRUE(logText().contains(QStringLiteral("Cannot use the upload folder ") + tmpdir + name))
         << logText().toStdString();
   }
   qputenv("TMPDIR", savedTemp);
+
+  // A file as the temporary folder is replaced by /tmp: the photos are
+  // prepared in the user's private folder there and the submission goes
+  // through, the file left as it was.
+  {
+    const QString plain = folder.path() + QStringLiteral("/plain");
+    ASSERT_TRUE(QFile(plain).open(QIODevice::WriteOnly));
+    const QString inTmp = QStringLiteral("/tmp") + name;
+    const bool tmpHadIt = QFileInfo::exists(inTmp) || QFileInfo(inTmp).isSymLink();
+    qputenv("TMPDIR", plain.toLocal8Bit());
+    problems.clear();
+    QStringList preparedIn;
+    const QMetaObject::Connection watch =
+        QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalProgress, [&](int current, int) {
+          if (current == 1) preparedIn << SubmissionUploadFolders(bridge->GetTempFolder());
+        });
+    const int result = submit();
+    QObject::disconnect(watch);
+    const QString used = bridge->GetTempFolder();
+    qputenv("TMPDIR", savedTemp);
+    EXPECT_EQ(result, 1) << logText().toStdString();
+    EXPECT_TRUE(problems.isEmpty());
+    EXPECT_TRUE(used == inTmp || used.startsWith(inTmp + QLatin1Char('-'))) << used.toStdString();
+    EXPECT_EQ(preparedIn.size(), 1) << "the photos were prepared in /tmp's folder";
+    EXPECT_TRUE(QFileInfo(plain).isFile());
+    EXPECT_EQ(QFileInfo(plain).size(), 0);
+    // What the test made in /tmp goes with it (an empty folder only).
+    if (!tmpHadIt) ::rmdir(QFile::encodeName(used).constData());
+  }
 
   // The user's own: made private, the submission goes through.
   problems.clear();

@@ -3,6 +3,7 @@
 // the downloaded scene, with the web log checked for its lines and secrets.
 #include "cloud/aws/S3Connection.h"
 #include "cloud/standin/CloudStandIn.h"
+#include "framework/CdnTempFiles.h"
 #include "webpanel/CjsInternetStatus.h"
 #include "webpanel/tests/BridgeFixture.h"
 
@@ -12,7 +13,9 @@
 #include <QtCore/QSettings>
 #include <QtNetwork/QTcpServer>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -269,15 +272,30 @@ TEST_F(SignInFlowTest, OfflineTheSignInIsNotStartedAndThePageSaysWhy) {
   }
 }
 
-// A temporary folder that is a file leaves no private folder for the
-// session: the sign-in program is not started, the handler hears which folder
-// cannot be used and the system's reason. Once the folder can be made, the
-// sign-in goes through it.
+// A TMPDIR of the user's so deep that the private folder's name in it passes
+// the longest path: mkdir refuses it as too long, as root too.
+QString FolderLeavingNoRoomFor(const QString& base, const QString& name) {
+  QString deep = base + QStringLiteral("/deep");
+  const int wanted = PATH_MAX - static_cast<int>(name.size());  // name starts with its slash
+  while (deep.size() < wanted) {
+    const int part = std::min(200, static_cast<int>(wanted - deep.size()) - 1);
+    deep += part > 0 ? QLatin1Char('/') + QString(part, QLatin1Char('d')) : QStringLiteral("d");
+  }
+  if (!QDir().mkpath(deep) || (deep + name).size() != PATH_MAX) return QString();
+  return deep;
+}
+
+// A temporary folder that leaves no room for the private folder's name leaves
+// no private folder for the session: the sign-in program is not started, the
+// handler hears which folder cannot be used and the system's reason. A
+// temporary folder that is a file is replaced by /tmp, where the sign-in can
+// be kept. Once the folder can be made, the sign-in goes through it.
 TEST_F(SignInFlowTest, ASignInThatCannotBeKeptIsNotStartedAndTheHandlerIsToldWhy) {
   const QByteArray savedTemp = qgetenv("TMPDIR");
-  const QString plain = folder.path() + QStringLiteral("/plain");
-  ASSERT_TRUE(QFile(plain).open(QIODevice::WriteOnly));
-  qputenv("TMPDIR", plain.toLocal8Bit());
+  const QString privateName = QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid());
+  const QString deep = FolderLeavingNoRoomFor(folder.path(), privateName);
+  ASSERT_FALSE(deep.isEmpty());
+  qputenv("TMPDIR", deep.toLocal8Bit());
   jsinterop::Options options;
   options.settings = std::make_shared<CjsWebSettings>(settings());
   options.panel = &panel;
@@ -289,8 +307,8 @@ TEST_F(SignInFlowTest, ASignInThatCannotBeKeptIsNotStartedAndTheHandlerIsToldWhy
   const QString session =
       usable + QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid()) + QStringLiteral("/PindleSession.txt");
   WriteSignInStub(programFolder(), session, record, QString::fromLatin1(kSession));
-  const QString expected = plain + QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid()) +
-                           QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOTDIR));
+  const QString expected =
+      deep + privateName + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
   QString where, why;
   EXPECT_FALSE(b.CanKeepSignIn(&where, &why));
   EXPECT_EQ(where + QStringLiteral(": ") + why, expected);
@@ -301,6 +319,28 @@ TEST_F(SignInFlowTest, ASignInThatCannotBeKeptIsNotStartedAndTheHandlerIsToldWhy
   EXPECT_EQ(told, QStringList{expected});
   EXPECT_TRUE(panel.scripts.isEmpty());
   EXPECT_FALSE(b.IsSignedIn());
+
+  // A TMPDIR naming a file is replaced by /tmp: the sign-in can be kept in
+  // the user's private folder there, nobody told of a problem.
+  const QString plain = folder.path() + QStringLiteral("/plain");
+  ASSERT_TRUE(QFile(plain).open(QIODevice::WriteOnly));
+  const QString inTmp = QStringLiteral("/tmp") + privateName;
+  const bool tmpHadIt = QFileInfo::exists(inTmp) || QFileInfo(inTmp).isSymLink();
+  qputenv("TMPDIR", plain.toLocal8Bit());
+  told.clear();
+  EXPECT_TRUE(b.CanKeepSignIn(&where, &why)) << why.toStdString();
+  EXPECT_TRUE(where == QStringLiteral("/tmp") + privateName ||
+              where.startsWith(QStringLiteral("/tmp") + privateName + QLatin1Char('-')))
+      << where.toStdString();
+  EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+  EXPECT_EQ(b.GetSessionFilePath(), where + QStringLiteral("/PindleSession.txt"));
+  EXPECT_TRUE(told.isEmpty());
+  EXPECT_TRUE(QFileInfo(plain).isFile());
+  // What the test made in /tmp goes with it: the folder and its lock file.
+  if (!tmpHadIt && where == inTmp) {
+    QFile::remove(where + QLatin1Char('/') + QString::fromLatin1(TempFolderLockName()));
+    ::rmdir(QFile::encodeName(where).constData());
+  }
 
   qputenv("TMPDIR", usable.toLocal8Bit());
   told.clear();
@@ -434,11 +474,23 @@ TEST_F(SignInProgramTest, ASessionFolderNameTakenByAnotherUserIsReplacedAndFound
   EXPECT_TRUE(again.IsSignedIn()) << "the session is not found after a restart";
 }
 
-// The program says why a sign-in cannot be kept before it shows the page.
+// The program says why a sign-in cannot be kept before it shows the page
+// (a TMPDIR of the user's so deep that the private folder's name passes the
+// longest path). A TMPDIR naming a file is no such case: the program's
+// private folder is then /tmp's.
 TEST_F(SignInProgramTest, TheProgramNamesAPrivateFolderThatCannotBeMadeBeforeShowingThePage) {
+  const QString privateName = QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid());
   const QString plain = folder.path() + QStringLiteral("/plain");
   ASSERT_TRUE(QFile(plain).open(QIODevice::WriteOnly));
   qputenv("TMPDIR", plain.toUtf8());
+  const QString replaced = CjsDefaultPrivateFolder();
+  EXPECT_TRUE(replaced == QStringLiteral("/tmp") + privateName ||
+              replaced.startsWith(QStringLiteral("/tmp") + privateName + QLatin1Char('-')))
+      << replaced.toStdString();
+
+  const QString deep = FolderLeavingNoRoomFor(folder.path(), privateName);
+  ASSERT_FALSE(deep.isEmpty());
+  qputenv("TMPDIR", deep.toUtf8());
   QProcess p;
   p.start(QStringLiteral(DN_SIGNIN_PROGRAM),
           {QStringLiteral("Zelvo Pindle"), settings().siteHost + QStringLiteral("/TokenAPI/login.cfm?afc=x"),
@@ -448,9 +500,9 @@ TEST_F(SignInProgramTest, TheProgramNamesAPrivateFolderThatCannotBeMadeBeforeSho
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), kSignInNotKeptExit);
   const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
-  EXPECT_TRUE(errors.contains(QStringLiteral("the sign-in cannot be kept: the folder ") + plain +
-                              QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid()) +
-                              QStringLiteral(" cannot be used: ") + QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+  EXPECT_TRUE(errors.contains(QStringLiteral("the sign-in cannot be kept: the folder ") + deep + privateName +
+                              QStringLiteral(" cannot be used: ") +
+                              QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))))
       << errors.toStdString();
   EXPECT_TRUE(web.requestsTo("/TokenAPI/login.cfm").empty());
 }

@@ -1,9 +1,11 @@
-// A temporary folder where the sign-in cannot be kept (TMPDIR naming a file,
-// or a folder the user cannot write in) while the service answers and the
-// user is signed out: the start page says so, naming the folder and the
-// system's reason; Create a New Capture and the submit dialog's Sign In (its
-// Create off) say it in a box instead of opening the sign-in window; a
-// submission says why its photos cannot be prepared.
+// A temporary folder where the sign-in cannot be kept (TMPDIR a folder whose
+// path leaves no room for the private folder's name, or a folder the user
+// cannot write in) while the service answers and the user is signed out: the
+// start page says so, naming the folder and the system's reason; Create a New
+// Capture and the submit dialog's Sign In (its Create off) say it in a box
+// instead of opening the sign-in window; a submission says why its photos
+// cannot be prepared. A TMPDIR naming a file is replaced by /tmp, where the
+// sign-in can be kept.
 #include "WizardTestSupport.h"
 
 #if defined(DN_HAVE_STANDINS)
@@ -14,12 +16,14 @@
 #include "processing/tests/relay/ProcessingStandIns.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
+#include "framework/CdnTempFiles.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvStopWaitConfirmDlg.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
@@ -31,7 +35,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -139,20 +145,27 @@ protected:
 
 }  // namespace
 
-// TMPDIR a file, then a folder the user cannot write in, as a user without
-// root (root writes in any folder): "nobody" when the test runs as root,
-// last, since the settings that user could not read stay unread.
+// TMPDIR a folder of the user's so deep that the private folders' names in it
+// pass the longest path (mkdir: too long, as root too); then TMPDIR a file,
+// replaced by /tmp, where a sign-in can be kept; then a folder the user cannot
+// write in, as a user without root (root writes in any folder): "nobody" when
+// the test runs as root, last, since the settings that user could not read
+// stay unread.
 TEST_F(WizardSignInKeeping, ATemporaryFolderWhereNoSignInCanBeKeptIsNamedOnEveryRoadToItAndBySubmitting) {
-  const QString file = TestRoot().path() + QStringLiteral("/not-a-folder");
-  {
-    QFile plain(file);
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  const QString privateName = QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid());
+  QString deep = TestRoot().path() + QStringLiteral("/deep");
+  const int wanted = PATH_MAX - static_cast<int>(privateName.size());  // the name starts with its slash
+  while (deep.size() < wanted) {
+    const int part = std::min(200, static_cast<int>(wanted - deep.size()) - 1);
+    deep += part > 0 ? QLatin1Char('/') + QString(part, QLatin1Char('d')) : QStringLiteral("d");
   }
-  ASSERT_NO_FATAL_FAILURE(Build(file));
-  const QString notFolder = QString::fromLocal8Bit(std::strerror(ENOTDIR));
+  ASSERT_TRUE(QDir().mkpath(deep));
+  ASSERT_EQ((deep + privateName).size(), PATH_MAX);
+  ASSERT_NO_FATAL_FAILURE(Build(deep));
+  const QString tooLong = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
   {
-    SCOPED_TRACE("TMPDIR a file");
-    ExpectEveryRoadToTheSignInSaysWhy(file + QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid()), notFolder);
+    SCOPED_TRACE("TMPDIR leaving no room for the private folder's name");
+    ExpectEveryRoadToTheSignInSaysWhy(deep + privateName, tooLong);
   }
 
   // A member signed in by other means: the submission says why its photos
@@ -182,15 +195,44 @@ TEST_F(WizardSignInKeeping, ATemporaryFolderWhereNoSignInCanBeKeptIsNamedOnEvery
   EXPECT_EQ(*answered, 1);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_TRUE(shown[0].text.startsWith(
-      QStringLiteral("The photos cannot be prepared for sending on this computer.\n\nThe folder ") + file +
+      QStringLiteral("The photos cannot be prepared for sending on this computer.\n\nThe folder ") + deep +
       QStringLiteral("/ZelvoPindleTemp-") + QString::number(::geteuid()) + QStringLiteral(" cannot be used: ") +
-      notFolder + QLatin1Char('.')))
+      tooLong + QLatin1Char('.')))
       << shown[0].text.toStdString();
   for (const auto& entry : services.log->entries())
     EXPECT_NE(entry.service, "storage") << entry.method << " " << entry.path;
   bridge->DoLogout();
   ResetTestCapture();
   wizard->Form().m_pMainStackedWidget->setCurrentIndex(0);
+
+  {
+    SCOPED_TRACE("TMPDIR a file");
+    // Replaced by /tmp: the sign-in can be kept there, and is offered.
+    const QString file = TestRoot().path() + QStringLiteral("/not-a-folder");
+    {
+      QFile plain(file);
+      ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    const QString inTmp = QStringLiteral("/tmp") + privateName;
+    const bool tmpHadIt = QFileInfo::exists(inTmp) || QFileInfo(inTmp).isSymLink();
+    qputenv("TMPDIR", file.toLocal8Bit());
+    wizard->ShowCreationState();
+    const QString line = wizard->Form().m_pLaService->text();
+    EXPECT_FALSE(line.contains(QStringLiteral("a sign-in cannot be kept on this computer"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(file)) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("href=\"signin\""))) << line.toStdString();
+    QString where;
+    EXPECT_TRUE(bridge->CanKeepSignIn(&where, nullptr));
+    EXPECT_TRUE(where == QStringLiteral("/tmp") + privateName ||
+                where.startsWith(QStringLiteral("/tmp") + privateName + QLatin1Char('-')))
+        << where.toStdString();
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    // What the test made in /tmp goes with it: the folder and its lock file.
+    if (!tmpHadIt && where == inTmp) {
+      QFile::remove(where + QLatin1Char('/') + QString::fromLatin1(TempFolderLockName()));
+      ::rmdir(QFile::encodeName(where).constData());
+    }
+  }
 
   {
     SCOPED_TRACE("TMPDIR a folder the user cannot write in");
