@@ -618,6 +618,9 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
   std::vector<Corner> corners;
   std::vector<uint32_t> positionIndices(16), texcoordIndices(16);
   std::string why;
+  // Faces were checked against the first pass's count of points, which a cut
+  // last point line lowers: they are checked again at the end.
+  bool positionCut = false;
   // A last line without its end that does not have its form was cut short:
   // left out with a warning (the rest of the file is whole).
   auto cutShort = [&](std::string_view line) {
@@ -645,6 +648,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
           if (!ScanFloats(s.substr(1), xyz, 3)) {
             if (cutShort(s)) {
               --nPositions;
+              positionCut = true;
               break;
             }
             return malformed("a \"v\" line needs three numbers");
@@ -726,6 +730,15 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
   // Faces may refer forward, to the counts of the first pass.
   if (positions.size() != nPositions || normals.size() != nNormals || texcoords.size() != nTexcoords)
     return malformed("the file changed while it was read");
+  if (positionCut)
+    for (const CObjGroup& group : groups)
+      for (const std::array<uint32_t, 3>& triangle : group.triangles)
+        for (const uint32_t point : triangle)
+          if (point >= positions.size()) {
+            why = "a face refers to point " + std::to_string(uint64_t{point} + 1) + " of " +
+                  std::to_string(positions.size()) + ": the last point line is cut short";
+            return malformed(why.c_str());
+          }
   return true;
 }
 

@@ -211,6 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"IndexPastIntAndUnsigned", "f 1 2 4000000000\n", 10, "refers to point 4000000000 of 4"},
         MalformedCase{"IndexPastAnyInteger", "f 1 2 99999999999999999999999\n", 10,
                       "refers to point 99999999999999999999999 of 4"},
+        MalformedCase{"FaceOnACutLastPoint", "f 1 2 5\nv 0 1", 11,
+                      "refers to point 5 of 4: the last point line is cut short"},
         MalformedCase{"LaterLineStopsTheSecondPass", "f 1 2 3\nf 1 2 3\nv x y z\nf 1 2 3\n", 12}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
 
