@@ -289,12 +289,15 @@ bool KFbxMaterialConverter::CheckLayerElements(KFbxNode* node, KFbxLayerContaine
       } else if (materials->GetMappingMode() != KFbxLayerElement::eAllSame || count < 1) {
         return false;
       }
+      // Runs of one index (a material per polygon) are checked once.
+      int checked = -1;
       for (int k = 0; k < count; ++k) {
         const int index = indices.GetIntAt(k);
         if (index >= materialCount) return false;
-        if (index == -1) continue;
+        if (index == -1 || index == checked) continue;
         KFbxObject* material = node->GetMaterial(index);
         if (!material || !material->Is(KFbxSurfaceMaterial::ClassId())) return false;
+        checked = index;
       }
     }
     for (int c = 0; c < kChannels; ++c) {
@@ -312,10 +315,13 @@ bool KFbxMaterialConverter::CheckLayerElements(KFbxNode* node, KFbxLayerContaine
       }
       KFbxLayerElementArray& direct = textures->GetDirectArray();
       const int directCount = direct.GetCount();
+      int checked = -1;
       for (int k = 0; k < indices.GetCount(); ++k) {
         const int index = indices.GetIntAt(k);
         if (index >= directCount) return false;
-        if (index != -1 && !MatcvIsTexture(direct.GetReferenceAt(index))) return false;
+        if (index == -1 || index == checked) continue;
+        if (!MatcvIsTexture(direct.GetReferenceAt(index))) return false;
+        checked = index;
       }
     }
   }
@@ -727,7 +733,33 @@ int KFbxMaterialConverter::ConvertAttributeToMaterials(KFbxNode* node, KFbxLayer
   std::vector<KFbxObject*> nodeMaterials;
   for (int i = 0; i < node->GetMaterialCount(); ++i)
     nodeMaterials.push_back(node->GetMaterial(i));
+  // What a slot reads: its material and texture indices on every layer. A
+  // slot reading the same indices as the one before it, which merged no
+  // textures into a layered one, finds every combination already known and
+  // writes the same values: those writes are repeated without building the
+  // combinations again (a per-polygon element is mostly runs of one entry).
+  std::vector<KFbxLayerElementArray*> slotSources;
+  for (int i = 0; i < layerCount; ++i) {
+    KFbxLayer* layer = geometry->GetLayer(i);
+    if (KFbxLayerElementMaterial* element = layer->GetMaterials()) slotSources.push_back(&element->GetIndexArray());
+    for (int c = 0; c < kChannels; ++c)
+      if (KFbxLayerElementTexture* element = layer->GetTextures(kMatcvFirstChannel + c))
+        slotSources.push_back(&element->GetIndexArray());
+  }
+  std::vector<int32_t> slotKey(slotSources.size()), previousKey(slotSources.size());
+  std::vector<std::pair<KFbxLayerElementMaterial*, int32_t>> slotWrites;
+  bool repeatable = false;
   for (int s = 0; s < slots; ++s) {
+    for (size_t k = 0; k < slotSources.size(); ++k)
+      slotKey[k] = slotSources[k]->GetIntAt(s);
+    if (repeatable && slotKey == previousKey) {
+      for (auto& [element, value] : slotWrites)
+        if (element) element->GetIndexArray().SetAt(s, &value, kMatcvIntType);
+      continue;
+    }
+    previousKey.swap(slotKey);
+    slotWrites.clear();
+    bool merged = false;
     std::vector<std::pair<KFbxMaterialCombination, int>> combinations;
     for (int i = 0; i < layerCount; ++i) {
       KFbxLayer* layer = geometry->GetLayer(i);
@@ -748,8 +780,11 @@ int KFbxMaterialConverter::ConvertAttributeToMaterials(KFbxNode* node, KFbxLayer
         if (!stored) {
           stored = texture;
           last.blendModes[c] = combination.blendModes[c];
-        } else if (KFbxLayeredTexture* layered = MatcvAsLayered(stored);
-                   layered && std::find(createdLayered.begin(), createdLayered.end(), stored) != createdLayered.end()) {
+          continue;
+        }
+        merged = true;
+        if (KFbxLayeredTexture* layered = MatcvAsLayered(stored);
+            layered && std::find(createdLayered.begin(), createdLayered.end(), stored) != createdLayered.end()) {
           // A layered texture of this merge takes the further layer; one read
           // from the file is shared and is stacked into a new one instead.
           layered->ConnectSrcObject(texture);
@@ -804,7 +839,9 @@ int KFbxMaterialConverter::ConvertAttributeToMaterials(KFbxNode* node, KFbxLayer
       }
       KFbxLayerElementMaterial* element = geometry->GetLayer(layerIndex)->GetMaterials();
       if (element) element->GetIndexArray().SetAt(s, &value, kMatcvIntType);
+      slotWrites.emplace_back(element, value);
     }
+    repeatable = !merged && duplicates.empty();
     for (KFbxObject* duplicate : duplicates) {
       createdLayered.erase(std::find(createdLayered.begin(), createdLayered.end(), duplicate));
       duplicate->Delete();

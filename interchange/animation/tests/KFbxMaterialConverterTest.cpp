@@ -258,6 +258,41 @@ TEST_F(MaterialConverterTest, IdenticalCombinationsOfTwoNodesShareOneMaterialAnd
   EXPECT_EQ(detail->GetDstObjectCount(&layeredClass), 1);
 }
 
+// Runs of polygons reading the same entries get the same material; a run
+// whose textures stack into a layered one makes one per polygon, and the
+// repeats are destroyed so that one stays per stack.
+TEST_F(MaterialConverterTest, RunsOfEqualEntriesGetOneMaterialAndOneLayeredTexturePerStack) {
+  KFbxNode* node = nullptr;
+  KFbxMesh* mesh = MakeMeshNode("n", 7, 2, &node);
+  node->AddMaterial(KFbxSurfacePhong::Create(mScene, "m0"));
+  node->AddMaterial(KFbxSurfacePhong::Create(mScene, "m1"));
+  SetMaterialElement(mesh, KFbxLayerElement::eByPolygon, {0, 0, 1, 1, 1, 0, 0});
+  KFbxObject* a = Texture("a");
+  KFbxObject* b = Texture("b");
+  KFbxObject* detail = Texture("detail");
+  SetTextureElement(mesh, 0, KFbxLayerElement::eByPolygon, {a, b}, {0, 0, 0, 1, 1, 0, 0});
+  SetTextureElement(mesh, 1, KFbxLayerElement::eByPolygon, {detail}, {-1, -1, 0, 0, 0, -1, -1}, 1);
+
+  KFbxMaterialConverter converter(mManager);
+  EXPECT_TRUE(converter.AssignTexturesToMaterials(mScene));
+
+  ASSERT_EQ(node->GetMaterialCount(), 2);
+  EXPECT_EQ(MatcvTestIndices(mesh->GetLayer(0)->GetMaterials()), std::vector<int>({0, 0, 1, 1, 1, 0, 0}));
+  EXPECT_EQ(DiffuseSource(node->GetMaterial(0)), a);
+  auto* layered = dynamic_cast<KFbxLayeredTexture*>(DiffuseSource(node->GetMaterial(1)));
+  ASSERT_NE(layered, nullptr);
+  EXPECT_STREQ(layered->GetName(), "NewLayeredTexture1");
+  const KFbxClassHandle textureClass = KFbxTexture::ClassId();
+  ASSERT_EQ(layered->GetSrcObjectCount(&textureClass), 2);
+  EXPECT_EQ(layered->GetSrcObject(&textureClass, 0), b);
+  EXPECT_EQ(layered->GetSrcObject(&textureClass, 1), detail);
+  const KFbxClassHandle layeredClass = KFbxLayeredTexture::ClassId();
+  EXPECT_EQ(a->GetDstObjectCount(&layeredClass), 1);
+  EXPECT_EQ(b->GetDstObjectCount(&layeredClass), 1);
+  EXPECT_EQ(detail->GetDstObjectCount(&layeredClass), 2);
+  EXPECT_EQ(mesh->GetLayer(1)->GetTextures(kDiffuse), nullptr);
+}
+
 // A material that its clone replaced on every node leaves the scene; one that
 // a node without texture elements still uses stays.
 TEST_F(MaterialConverterTest, ReplacedMaterialLeavesTheSceneOnceNoNodeUsesIt) {
