@@ -108,9 +108,10 @@ private:
     for (;;) {
       const char* begin = mData + mPos;
       const char* stop = mData + mEnd;
-      const char* end = begin;
-      while (end < stop && *end != '\n' && *end != '\r')
-        ++end;
+      // The first LF or CR: the LF found first, then a CR before it.
+      const char* end = static_cast<const char*>(std::memchr(begin, '\n', size_t(stop - begin)));
+      if (!end) end = stop;
+      if (const void* cr = std::memchr(begin, '\r', size_t(end - begin))) end = static_cast<const char*>(cr);
       // A CR at the end of the block may be the first half of a CR LF.
       const bool complete = end < stop && (*end == '\n' || end + 1 < stop);
       if (complete || mAtEnd) {
@@ -171,7 +172,39 @@ template <class T> bool ObjScanNumber(const char*& p, const char* end, T& value)
   return true;
 }
 
-bool ObjScanDouble(const char*& p, const char* end, double& value) { return ObjScanNumber(p, end, value); }
+// A plain decimal ("-12.345") of at most 15 digits is read here: its digits
+// as an integer are exact in a double, and so is the power of ten it is
+// divided by, so the one rounding of the division gives the nearest double,
+// as from_chars does. Anything else (an exponent, more digits) goes to it.
+bool ObjScanDouble(const char*& p, const char* end, double& value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* q = p;
+  while (q < end && (ObjIsBlank(*q) || *q == '\n' || *q == '\r'))
+    ++q;
+  if (q < end && *q == '+') ++q;
+  const bool negative = q < end && *q == '-';
+  if (negative) ++q;
+  uint64_t digits = 0;
+  int count = 0, fraction = 0;
+  while (q < end && unsigned(*q - '0') < 10 && count <= 15) {
+    digits = digits * 10 + unsigned(*q++ - '0');
+    ++count;
+  }
+  if (q < end && *q == '.') {
+    ++q;
+    while (q < end && unsigned(*q - '0') < 10 && count <= 15) {
+      digits = digits * 10 + unsigned(*q++ - '0');
+      ++count;
+      ++fraction;
+    }
+  }
+  if (count == 0 || count > 15 || (q < end && (unsigned(*q - '0') < 10 || *q == 'e' || *q == 'E' || *q == '.')))
+    return ObjScanNumber(p, end, value);
+  const double magnitude = double(digits) / kPowers[fraction];
+  value = negative ? -magnitude : magnitude;
+  p = q;
+  return true;
+}
 
 // An integer in the C format; digits of a plain decimal are read here, the
 // rest by from_chars (overflow and the like).
