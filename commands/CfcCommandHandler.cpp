@@ -696,10 +696,28 @@ QString CfcCommandHandler::AskProjectSaveName(const QString& document) {
   QString folder = HandlerRememberedFolder(QStringLiteral("Projects"));
   if (folder.isEmpty() || IsInProgramTemporaryFolder(folder) || !QFileInfo(folder).isDir()) folder = QDir::homePath();
   QString start = document.isEmpty() ? folder : folder + QLatin1Char('/') + QFileInfo(document).fileName();
+  // A capture opened from My corner takes its photos along: it is offered a
+  // new folder of its own, so that they never mix with another capture's of
+  // the same names. The folder goes again unless the project is saved in it.
+  QString made;
+  if (!document.isEmpty() && IsInProgramTemporaryFolder(document)) {
+    const QString title = QFileInfo(document).completeBaseName();
+    QString own = folder + QLatin1Char('/') + title;
+    for (int n = 2; QFileInfo::exists(own) && n < 1000; ++n)
+      own = folder + QLatin1Char('/') + title + QLatin1Char(' ') + QString::number(n);
+    if (!title.isEmpty() && !QFileInfo::exists(own) && QDir().mkdir(own)) {
+      made = own;
+      start = own + QLatin1Char('/') + QFileInfo(document).fileName();
+    }
+  }
+  const auto chosen = [&made](const QString& name) {
+    if (!made.isEmpty() && (name.isEmpty() || QFileInfo(name).absolutePath() != made)) QDir().rmdir(made);
+    return name;
+  };
   for (;;) {
     const QString name =
         QFileDialog::getSaveFileName(window, HandlerText("Saving..."), start, window->GetProjectSaveFilter());
-    if (name.isEmpty() || !IsInProgramTemporaryFolder(name)) return name;
+    if (name.isEmpty() || !IsInProgramTemporaryFolder(name)) return chosen(name);
     // The program empties these folders: the project would be lost there.
     QMessageBox::warning(window, HandlerText("Saving..."),
                          HandlerText("%1 is in a temporary folder of the program, which is emptied when the "
