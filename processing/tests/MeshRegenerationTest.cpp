@@ -2,6 +2,7 @@
 // one as reference; the photo-based fallbacks when the service gives no
 // tavelore for the reference or refuses to process it; failures.
 #include "processing/tests/ProcessingFixture.h"
+#include "framework/tests/FolderLeavingNoRoom.h"
 #include "webpanel/Analytics.h"
 
 #include <QtCore/QFileInfo>
@@ -209,14 +210,8 @@ TEST_F(MeshRegenerationTest, AnotherUsersWorkingFolderIsReplacedAndAnUnusableOne
   // A TMPDIR of the user's whose path leaves no room for the working folder's
   // name (mkdir: too long, as root too) ends the regeneration before
   // anything is sent, the folder and the reason named.
-  QString deep = folder.path() + QStringLiteral("/deep");
-  const int wanted = PATH_MAX - static_cast<int>(name.size());  // name starts with its slash
-  while (deep.size() < wanted) {
-    const int part = std::min(200, static_cast<int>(wanted - deep.size()) - 1);
-    deep += part > 0 ? QLatin1Char('/') + QString(part, QLatin1Char('d')) : QStringLiteral("d");
-  }
-  ASSERT_TRUE(QDir().mkpath(deep));
-  ASSERT_EQ((deep + name).size(), PATH_MAX);
+  const QString deep = FolderLeavingNoRoomFor(folder.path(), name);
+  ASSERT_FALSE(deep.isEmpty());
   qputenv("TMPDIR", deep.toLocal8Bit());
   problems.clear();
   relayLog->clear();

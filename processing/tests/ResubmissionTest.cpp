@@ -4,6 +4,7 @@
 // started after all of it; a failed photo upload is retried next time; the
 // open project keeps its photo paths.
 #include "processing/CkvPhotoPreparation.h"
+#include "framework/tests/FolderLeavingNoRoom.h"
 #include "processing/tests/ProcessingFixture.h"
 #include "database/elements/CdnXreference.h"
 
@@ -224,14 +225,8 @@ TEST_F(ResubmissionTest, AnotherUsersWorkingFolderIsReplacedAndAnUnusableOneIsNa
   // A TMPDIR of the user's whose path leaves no room for the working folder's
   // name (mkdir: too long, as root too) ends the resubmission before anything
   // is sent, the folder and the reason named.
-  QString deep = folder.path() + QStringLiteral("/deep");
-  const int wanted = PATH_MAX - static_cast<int>(name.size());  // name starts with its slash
-  while (deep.size() < wanted) {
-    const int part = std::min(200, static_cast<int>(wanted - deep.size()) - 1);
-    deep += part > 0 ? QLatin1Char('/') + QString(part, QLatin1Char('d')) : QStringLiteral("d");
-  }
-  ASSERT_TRUE(QDir().mkpath(deep));
-  ASSERT_EQ((deep + name).size(), PATH_MAX);
+  const QString deep = FolderLeavingNoRoomFor(folder.path(), name);
+  ASSERT_FALSE(deep.isEmpty());
   qputenv("TMPDIR", deep.toLocal8Bit());
   const int refused = client->ResubmitCapture(QStringLiteral("/some/where/House.3dp"), 600, &saved, nullptr);
   qputenv("TMPDIR", savedTemp);

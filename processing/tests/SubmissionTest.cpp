@@ -3,6 +3,7 @@
 // progress poll that follows; the signed-out path, the reuse of the storage
 // connection, usage events and the failure endings.
 #include "processing/CkvPhotoPreparation.h"
+#include "framework/tests/FolderLeavingNoRoom.h"
 #include "processing/tests/ProcessingFixture.h"
 #include "preferences/CdnPreferences.h"
 #include "webpanel/Analytics.h"
@@ -495,14 +496,8 @@ TEST_F(SubmissionTest, AWorkingFolderThatCannotBeTheUsersOwnIsNamedAndNothingIsS
     ASSERT_TRUE(QFile(root + QStringLiteral("/plain")).open(QIODevice::WriteOnly));
     QString tmpdir = root + c.tmpdir;
     if (c.deep) {
-      // mkdir refuses the name as too long, as root too.
-      const int wanted = PATH_MAX - static_cast<int>(name.size());  // name starts with its slash
-      while (tmpdir.size() < wanted) {
-        const int part = std::min(200, static_cast<int>(wanted - tmpdir.size()) - 1);
-        tmpdir += part > 0 ? QLatin1Char('/') + QString(part, QLatin1Char('d')) : QStringLiteral("d");
-      }
-      ASSERT_TRUE(QDir().mkpath(tmpdir));
-      ASSERT_EQ((tmpdir + name).size(), PATH_MAX);
+      tmpdir = FolderLeavingNoRoomFor(root, name);
+      ASSERT_FALSE(tmpdir.isEmpty());
     }
     qputenv("TMPDIR", tmpdir.toLocal8Bit());
     problems.clear();

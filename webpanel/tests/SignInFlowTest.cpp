@@ -2,6 +2,7 @@
 // session file, then a capture's web requests from the scene description to
 // the downloaded scene, with the web log checked for its lines and secrets.
 #include "cloud/aws/S3Connection.h"
+#include "framework/tests/FolderLeavingNoRoom.h"
 #include "cloud/standin/CloudStandIn.h"
 #include "framework/CdnTempFiles.h"
 #include "webpanel/CjsInternetStatus.h"
@@ -270,19 +271,6 @@ TEST_F(SignInFlowTest, OfflineTheSignInIsNotStartedAndThePageSaysWhy) {
     EXPECT_EQ(panel.scripts, QStringList{QStringLiteral("HandleMessage('msgSignInOffline');")});
     EXPECT_FALSE(b.IsSignedIn());
   }
-}
-
-// A TMPDIR of the user's so deep that the private folder's name in it passes
-// the longest path: mkdir refuses it as too long, as root too.
-QString FolderLeavingNoRoomFor(const QString& base, const QString& name) {
-  QString deep = base + QStringLiteral("/deep");
-  const int wanted = PATH_MAX - static_cast<int>(name.size());  // name starts with its slash
-  while (deep.size() < wanted) {
-    const int part = std::min(200, static_cast<int>(wanted - deep.size()) - 1);
-    deep += part > 0 ? QLatin1Char('/') + QString(part, QLatin1Char('d')) : QStringLiteral("d");
-  }
-  if (!QDir().mkpath(deep) || (deep + name).size() != PATH_MAX) return QString();
-  return deep;
 }
 
 // A temporary folder that leaves no room for the private folder's name leaves

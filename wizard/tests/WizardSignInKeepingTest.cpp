@@ -7,6 +7,7 @@
 // cannot be prepared. A TMPDIR naming a file is replaced by /tmp, where the
 // sign-in can be kept.
 #include "WizardTestSupport.h"
+#include "framework/tests/FolderLeavingNoRoom.h"
 
 #if defined(DN_HAVE_STANDINS)
 
@@ -153,14 +154,8 @@ protected:
 // stay unread.
 TEST_F(WizardSignInKeeping, ATemporaryFolderWhereNoSignInCanBeKeptIsNamedOnEveryRoadToItAndBySubmitting) {
   const QString privateName = QStringLiteral("/ZelvoPindle-") + QString::number(::geteuid());
-  QString deep = TestRoot().path() + QStringLiteral("/deep");
-  const int wanted = PATH_MAX - static_cast<int>(privateName.size());  // the name starts with its slash
-  while (deep.size() < wanted) {
-    const int part = std::min(200, static_cast<int>(wanted - deep.size()) - 1);
-    deep += part > 0 ? QLatin1Char('/') + QString(part, QLatin1Char('d')) : QStringLiteral("d");
-  }
-  ASSERT_TRUE(QDir().mkpath(deep));
-  ASSERT_EQ((deep + privateName).size(), PATH_MAX);
+  const QString deep = FolderLeavingNoRoomFor(TestRoot().path(), privateName);
+  ASSERT_FALSE(deep.isEmpty());
   ASSERT_NO_FATAL_FAILURE(Build(deep));
   const QString tooLong = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
   {
