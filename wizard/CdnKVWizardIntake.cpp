@@ -109,6 +109,9 @@ bool CdnKVWizard::AddPhotos(const QStringList& paths) {
   m_aborted = false;
   if (!paths.isEmpty()) {
     m_ui.m_pMainStackedWidget->setCurrentIndex(1);
+    // The page shows the photos it holds while the ones added are read (and
+    // refused ones are said), not the form's placeholder count.
+    UpdatePhotoCountLink(CaptureShotCount());
     QApplication::processEvents();
     SetDefaultFolder(QStringLiteral("Projects"), GetDefaultFolder(QStringLiteral("Images")));
     const int total = CaptureShotCount() + static_cast<int>(paths.size());

@@ -142,6 +142,26 @@ TEST_F(WizardWindow, TwelveDroppedPhotosMakeFiveGroups) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// While the photos added are read and the refused ones are said, the page
+// counts the photos it holds, never the form's placeholder.
+TEST_F(WizardWindow, RefusedPhotosAreSaidBesideTheCountOfThePhotosHeld) {
+  WizardUI& ui = wizard->Form();
+  ui.m_pLaNumberOfPic->setText(QStringLiteral("<a href=\"toto\">20 photos</a>"));
+  const QString folder = Folder(QStringLiteral("missing"));
+  QStringList missing;
+  for (int i = 0; i < 4; ++i)
+    missing << folder + QStringLiteral("/absent_%1.jpg").arg(i);
+  ModalRecorder boxes;
+  QStringList countsShown;
+  boxes.onBox = [&] { countsShown << ui.m_pLaNumberOfPic->text(); };
+  wizard->AddPhotos(missing);
+  ASSERT_FALSE(boxes.boxes.empty()) << "the refused photos were not said";
+  for (const QString& shown : countsShown)
+    EXPECT_TRUE(shown.contains(QStringLiteral(">0 photos<"))) << shown.toStdString();
+  EXPECT_TRUE(ui.m_pLaNumberOfPic->text().contains(QStringLiteral(">0 photos<")))
+      << ui.m_pLaNumberOfPic->text().toStdString();
+}
+
 TEST_F(WizardWindow, PhotoLimit) {
   const QString folder = Folder(QStringLiteral("limit"));
   QStringList photos;
