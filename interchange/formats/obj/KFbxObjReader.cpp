@@ -224,6 +224,29 @@ bool ObjScanInt(const char*& p, const char* end, long long& value) {
   return ObjScanNumber(p, end, value);
 }
 
+// ResolveIndex, where the reader's lines call it.
+inline int ObjResolveIndex(long long n, int count) {
+  if (n < 0 && count >= -n) return int(count + n);
+  if (n >= 1 && n <= count) return int(n - 1);
+  return -1;
+}
+
+// A corner number of at most 9 digits after an optional "-", read here
+// (with the value ObjScanInt gives); false, p unchanged, for any other.
+inline bool ObjQuickIndex(const char*& p, const char* end, long long& value) {
+  const char* q = p;
+  const bool negative = q < end && *q == '-';
+  if (negative) ++q;
+  const char* const digits = q;
+  long long n = 0;
+  while (q < end && unsigned(*q - '0') < 10 && q - digits < 9)
+    n = n * 10 + (*q++ - '0');
+  if (q == digits || (q < end && unsigned(*q - '0') < 10)) return false;
+  value = negative ? -n : n;
+  p = q;
+  return true;
+}
+
 int ObjScanDoubles(std::string_view rest, double* values, int most) {
   const char* p = rest.data();
   const char* end = p + rest.size();
@@ -342,35 +365,56 @@ std::string ObjParseFace(std::string_view rest, const ObjReadState& state, KFbxO
       ++at;
     if (at == stop) break;
     const char* const start = at;
-    while (at < stop && !isSpace(*at))
-      ++at;
     ++tokens;
-    if (!bad.empty()) continue;
+    // The common corners ("v", "v/vt", "v//vn", "v/vt/vn" of short numbers)
+    // are read as the token is passed; any other token goes the general way
+    // below.
     const char* p = start;
-    const char* const end = at;
     long long v = 0, vt = 0, vn = 0;
-    if (!ObjScanInt(p, end, v) || v == 0) {
-      bad = "bad vertex \"" + std::string(start, end) + "\"";
-      continue;
-    }
-    if (p < end && *p == '/') {
-      ++p;
-      if (p < end && *p != '/') ObjScanInt(p, end, vt);
-      if (p < end && *p == '/') {
-        ++p;
-        ObjScanInt(p, end, vn);
+    auto tokenEnd = [&](const char* q) { return q == stop || isSpace(*q); };
+    bool quick = ObjQuickIndex(p, stop, v) && v != 0;
+    if (quick && !tokenEnd(p)) {
+      quick = *p++ == '/';
+      if (quick && !tokenEnd(p) && *p != '/') quick = ObjQuickIndex(p, stop, vt);
+      if (quick && !tokenEnd(p)) {
+        quick = *p++ == '/';
+        quick = quick && ObjQuickIndex(p, stop, vn);
       }
     }
-    const int vertex = KFbxObjReader::ResolveIndex(v, vertexCount);
+    quick = quick && tokenEnd(p);
+    if (quick)
+      at = p;
+    else
+      while (at < stop && !isSpace(*at))
+        ++at;
+    if (!bad.empty()) continue;
+    const char* const end = at;
+    if (!quick) {
+      p = start;
+      v = vt = vn = 0;
+      if (!ObjScanInt(p, end, v) || v == 0) {
+        bad = "bad vertex \"" + std::string(start, end) + "\"";
+        continue;
+      }
+      if (p < end && *p == '/') {
+        ++p;
+        if (p < end && *p != '/') ObjScanInt(p, end, vt);
+        if (p < end && *p == '/') {
+          ++p;
+          ObjScanInt(p, end, vn);
+        }
+      }
+    }
+    const int vertex = ObjResolveIndex(v, vertexCount);
     if (vertex < 0) {
       bad = "corner " + std::to_string(tokens) + " refers to point " + std::to_string(v) + " of " +
             std::to_string(vertexCount);
       continue;
     }
-    const int normal = KFbxObjReader::ResolveIndex(vn, normalCount);
+    const int normal = ObjResolveIndex(vn, normalCount);
     normals = normals && normal >= 0;
     faces.vertices.push_back(vertex);
-    faces.texCoords.push_back(KFbxObjReader::ResolveIndex(vt, texCount));
+    faces.texCoords.push_back(ObjResolveIndex(vt, texCount));
     faces.normals.push_back(normal);
   }
   std::string reason;
@@ -493,11 +537,7 @@ KFbxObjReader::KFbxObjReader(KFbxKitManager* manager, int readerId) : KFbxReader
 
 KFbxObjReader::~KFbxObjReader() { CloseFile(); }
 
-int KFbxObjReader::ResolveIndex(long long n, int count) {
-  if (n < 0 && count >= -n) return int(count + n);
-  if (n >= 1 && n <= count) return int(n - 1);
-  return -1;
-}
+int KFbxObjReader::ResolveIndex(long long n, int count) { return ObjResolveIndex(n, count); }
 
 bool KFbxObjReader::OpenFileByName(const char* fileName) {
   CloseFile();
