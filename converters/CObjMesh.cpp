@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -79,6 +82,7 @@ public:
   }
   size_t Number() const { return m_number; }
   int Error() const { return m_error; }
+  int Descriptor() const { return m_fd; }
   /// Bytes of the file before the next line.
   size_t Offset() const { return m_bufferOffset + static_cast<size_t>(m_next - m_buffer.get()); }
 
@@ -316,6 +320,397 @@ int GroupMaterial(const CObjGroup& group, const std::vector<CMtlMaterial>& mater
   return materials.empty() ? -1 : 0;
 }
 
+/// Whole lines of the bytes [begin, limit) of a file, read in large blocks
+/// at their offsets (pread), as LineReader hands them out; `limit` SIZE_MAX
+/// reads to the end of the file. `begin` is the start of a line.
+class RangeLineReader {
+public:
+  RangeLineReader(int fd, size_t begin, size_t limit)
+      : m_fd(fd), m_buffer(new char[kBlock]), m_capacity(kBlock), m_filePos(begin), m_limit(limit),
+        m_bufferOffset(begin) {}
+  RangeLineReader(const RangeLineReader&) = delete;
+  RangeLineReader& operator=(const RangeLineReader&) = delete;
+
+  /// False at the end of the range or on a read error (then Failed()).
+  bool Next(std::string_view& line) {
+    for (;;) {
+      const size_t unread = static_cast<size_t>(m_end - m_next);
+      if (const void* nl = std::memchr(m_next + m_searched, '\n', unread - m_searched)) {
+        const char* end = static_cast<const char*>(nl) + 1;
+        line = std::string_view(m_next, static_cast<size_t>(end - m_next));
+        m_next = end;
+        m_searched = 0;
+        return true;
+      }
+      m_searched = unread;
+      if (m_atEnd || m_failed) {
+        if (unread == 0 || m_failed) return false;
+        line = std::string_view(m_next, unread);
+        m_next = m_end;
+        m_searched = 0;
+        return true;
+      }
+      Fill();
+    }
+  }
+  bool Failed() const { return m_failed; }
+  /// Bytes of the file before the next line.
+  size_t Offset() const { return m_bufferOffset + static_cast<size_t>(m_next - m_buffer.get()); }
+
+private:
+  static constexpr size_t kBlock = size_t{256} << 10;
+
+  void Fill() {
+    const size_t unread = static_cast<size_t>(m_end - m_next);
+    m_bufferOffset += static_cast<size_t>(m_next - m_buffer.get());
+    if (unread == m_capacity) {
+      std::unique_ptr<char[]> larger(new char[2 * m_capacity]);
+      std::memcpy(larger.get(), m_next, unread);
+      m_buffer = std::move(larger);
+      m_capacity *= 2;
+    } else if (unread > 0 && m_next != m_buffer.get()) {
+      std::memmove(m_buffer.get(), m_next, unread);
+    }
+    m_next = m_buffer.get();
+    m_end = m_next + unread;
+    size_t want = m_capacity - unread;
+    if (m_limit != SIZE_MAX) want = std::min(want, m_limit - m_filePos);
+    if (want == 0) {
+      m_atEnd = true;
+      return;
+    }
+    ssize_t n;
+    do
+      n = ::pread(m_fd, m_buffer.get() + unread, want, static_cast<off_t>(m_filePos));
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+      m_failed = true;
+    else if (n == 0)
+      m_atEnd = true;
+    else {
+      m_end += n;
+      m_filePos += static_cast<size_t>(n);
+    }
+  }
+
+  int m_fd;
+  std::unique_ptr<char[]> m_buffer;
+  size_t m_capacity;
+  size_t m_filePos;  // of the next byte to read
+  size_t m_limit;
+  const char* m_next = m_buffer.get();
+  const char* m_end = m_buffer.get();
+  size_t m_bufferOffset;  // of the buffer's first byte in the file
+  size_t m_searched = 0;
+  bool m_atEnd = false;
+  bool m_failed = false;
+};
+
+/// ScanPlainFace() without the arrays' sizes: the same faces, with the
+/// largest index of each kind the face uses (counted from 0) and the form
+/// (1: texture coordinates, 2: normals), for the sizes to be checked once
+/// they are known. 0 for any other face.
+size_t ScanPlainFaceIndices(const char* p, const char* end, uint32_t* position, uint32_t* texcoord, size_t capacity,
+                            bool& trailing, int& form, uint32_t& maxV, uint32_t& maxVt, uint32_t& maxVn) {
+  size_t count = 0;
+  trailing = false;
+  form = -1;
+  maxV = maxVt = maxVn = 0;
+  for (;;) {
+    while (p < end && IsSpace(*p))
+      ++p;
+    if (p == end) break;
+    if (!IsDigit(*p)) {
+      if (*p == '+' || *p == '-') return 0;
+      trailing = true;
+      break;
+    }
+    uint32_t v = 0, vt = 0, vn = 0;
+    int f = 0;
+    if (!(p = ScanShortIndex(p, end, v))) return 0;
+    if (p < end && *p == '/') {
+      ++p;
+      if (p < end && *p == '/') {
+        ++p;
+        if (p == end || !IsDigit(*p) || !(p = ScanShortIndex(p, end, vn))) return 0;
+        f = 2;
+      } else {
+        if (p == end || !IsDigit(*p) || !(p = ScanShortIndex(p, end, vt))) return 0;
+        f = 1;
+        if (p < end && *p == '/') {
+          ++p;
+          if (p == end || !IsDigit(*p) || !(p = ScanShortIndex(p, end, vn))) return 0;
+          f = 3;
+        }
+      }
+    }
+    if (form < 0) form = f;
+    if (f != form || count == capacity || v == 0) return 0;
+    position[count] = v - 1;
+    texcoord[count] = v - 1;
+    maxV = std::max(maxV, v - 1);
+    if (f & 1) {
+      if (vt == 0) return 0;
+      texcoord[count] = vt - 1;
+      maxVt = std::max(maxVt, vt - 1);
+    }
+    if (f & 2) {
+      if (vn == 0) return 0;
+      maxVn = std::max(maxVn, vn - 1);
+    }
+    ++count;
+  }
+  return count >= 3 ? count : 0;
+}
+
+/// What one part of the file gives: its elements in file order, and per
+/// kind the largest amount by which a face's index passes the elements of
+/// the part read before the face (which the elements before the part must
+/// cover).
+struct PartOfFile {
+  std::vector<std::array<float, 3>> positions, normals;
+  std::vector<std::array<float, 2>> texcoords;
+  std::vector<std::array<uint32_t, 3>> triangles, texcoordIndices;
+  int64_t pastPositions = INT64_MIN, pastTexcoords = INT64_MIN, pastNormals = INT64_MIN;
+  size_t triangleCount = 0;  // as the first of the two passes counts them
+  /// The "usemtl" lines: the name and the number of triangles before it in
+  /// the part.
+  std::vector<std::pair<std::string, size_t>> materialUses;
+  bool usual = true;
+};
+
+/// Reads the lines of [begin, limit) as ReadInOnePass() reads them; `usual`
+/// false at any line that is not a point, coordinates, a face of the form
+/// ScanPlainFaceIndices() reads or a line the reading skips, and on a read
+/// error.
+void ReadPartOfFile(int fd, size_t begin, size_t limit, size_t fileBytes, PartOfFile& part) {
+  RangeLineReader lines(fd, begin, limit);
+  // Sized at the first element for the rest of the file, as ReadInOnePass()
+  // sizes its arrays: the part first to hold elements of a kind then holds
+  // them all without a copy.
+  auto reserveRest = [&](auto& array, size_t perLine, std::string_view line) {
+    const size_t done = lines.Offset();
+    if (array.capacity() > 0 || fileBytes <= done || line.empty()) return;
+    const size_t guess = (fileBytes - done) / line.size() * perLine + 1;
+    try {
+      array.reserve(std::min(guess, array.max_size()));
+    } catch (const std::exception&) {
+      // Too large a guess for this system: the array grows as it fills.
+    }
+  };
+  constexpr size_t kCorners = 16;
+  uint32_t position[kCorners], texcoord[kCorners];
+  std::string_view s;
+  while (lines.Next(s)) {
+    if (s.empty()) continue;
+    switch (s[0]) {
+      case 'm': part.usual = false; return;
+      case 'u': {
+        std::string_view name;
+        if (!KeywordName(s, "usemtl", name)) {
+          part.usual = false;
+          return;
+        }
+        part.materialUses.emplace_back(std::string(name), part.triangles.size());
+        break;
+      }
+      case 'v': {
+        float xyz[3];
+        if (IsPositionLine(s)) {
+          if (!ScanFloats(s.substr(1), xyz, 3)) {
+            part.usual = false;
+            return;
+          }
+          if (part.positions.empty()) reserveRest(part.positions, 1, s);
+          part.positions.push_back({xyz[0], xyz[1], xyz[2]});
+        } else if (HasSecond(s, 'n')) {
+          if (!ScanFloats(s.substr(2), xyz, 3)) {
+            part.usual = false;
+            return;
+          }
+          part.normals.push_back({xyz[0], xyz[1], xyz[2]});
+        } else if (HasSecond(s, 't')) {
+          if (!ScanFloats(s.substr(2), xyz, 2)) {
+            part.usual = false;
+            return;
+          }
+          if (part.texcoords.empty()) reserveRest(part.texcoords, 1, s);
+          part.texcoords.push_back({xyz[0], xyz[1]});
+        }
+        break;
+      }
+      case 'f': {
+        bool trailing = false;
+        int form = 0;
+        uint32_t maxV = 0, maxVt = 0, maxVn = 0;
+        const size_t count = ScanPlainFaceIndices(s.data() + 1, s.data() + s.size(), position, texcoord, kCorners,
+                                                  trailing, form, maxV, maxVt, maxVn);
+        if (count == 0) {
+          part.usual = false;
+          return;
+        }
+        part.pastPositions =
+            std::max(part.pastPositions, int64_t{maxV} - static_cast<int64_t>(part.positions.size()));
+        if (form & 1)
+          part.pastTexcoords =
+              std::max(part.pastTexcoords, int64_t{maxVt} - static_cast<int64_t>(part.texcoords.size()));
+        if (form & 2)
+          part.pastNormals = std::max(part.pastNormals, int64_t{maxVn} - static_cast<int64_t>(part.normals.size()));
+        part.triangleCount += trailing ? CountFaceTriangles(s.substr(1)) : count - 2;
+        if (part.triangles.empty()) {
+          reserveRest(part.triangles, count - 2, s);
+          reserveRest(part.texcoordIndices, count - 2, s);
+        }
+        for (size_t k = 1; k + 1 < count; ++k) {
+          part.triangles.push_back({position[0], position[k], position[k + 1]});
+          part.texcoordIndices.push_back({texcoord[0], texcoord[k], texcoord[k + 1]});
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  if (lines.Failed()) part.usual = false;
+}
+
+/// The start of the first line at or after `offset`, past `from` (a line
+/// start); `fileBytes` when none starts before it. False on a read error.
+bool LineStartAfter(int fd, size_t from, size_t offset, size_t fileBytes, size_t& start) {
+  if (offset <= from) {
+    start = from;
+    return true;
+  }
+  char window[4096];
+  size_t at = offset - 1;  // a line starts after its line end
+  while (at < fileBytes) {
+    ssize_t n;
+    do
+      n = ::pread(fd, window, std::min(sizeof window, fileBytes - at), static_cast<off_t>(at));
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    if (const void* nl = std::memchr(window, '\n', static_cast<size_t>(n))) {
+      start = at + static_cast<size_t>(static_cast<const char*>(nl) - window) + 1;
+      return true;
+    }
+    at += static_cast<size_t>(n);
+  }
+  start = fileBytes;
+  return true;
+}
+
+/// Appends [from, to) of `source` to `into`, moving the whole array into an
+/// empty one that it fits.
+template <class T>
+void AppendRange(std::vector<T>& into, std::vector<T>& source, size_t from, size_t to, size_t total) {
+  if (from == to) return;
+  if (into.empty() && from == 0 && to == source.size() && into.capacity() <= source.capacity()) {
+    into = std::move(source);
+    return;
+  }
+  if (into.capacity() < into.size() + (to - from)) into.reserve(std::max(total, into.size() + (to - from)));
+  into.insert(into.end(), source.begin() + static_cast<std::ptrdiff_t>(from),
+              source.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+/// Appends the parts' arrays in order, the first one that holds elements
+/// moved rather than copied.
+template <class T, class Member>
+void JoinParts(std::vector<T>& into, std::vector<PartOfFile>& parts, Member member) {
+  size_t total = into.size();
+  for (PartOfFile& part : parts)
+    total += (part.*member).size();
+  for (PartOfFile& part : parts) {
+    std::vector<T>& from = part.*member;
+    if (from.empty()) continue;
+    if (into.empty() && into.capacity() <= from.capacity())
+      into = std::move(from);
+    else {
+      if (into.capacity() < total) into.reserve(total);
+      into.insert(into.end(), from.begin(), from.end());
+    }
+    std::vector<T>().swap(from);
+  }
+}
+
+/// Reads the file from `begin` (the start of its first point, coordinates
+/// or face line) to its end in parts on threads of their own, as
+/// ReadInOnePass() would read that rest, the faces going to group `current`
+/// (SIZE_MAX: a new group without a name) and `useMaterial` called for each
+/// "usemtl" name in file order, giving the group that follows. False, the
+/// mesh unchanged, for a rest that holds anything else or a face that refers
+/// forward: the one pass then reads it.
+template <class UseMaterial>
+bool ReadRestInParts(int fd, size_t begin, size_t fileBytes, CObjMesh& mesh, size_t& current, size_t& triangles,
+                     UseMaterial&& useMaterial) {
+  if (fileBytes <= begin) return false;
+  const size_t rest = fileBytes - begin;
+  // Parts of a few MB at least, so that a small file is read on this thread.
+  constexpr size_t kPartBytes = size_t{4} << 20;
+  size_t threads = std::max<size_t>(1, std::thread::hardware_concurrency());
+  threads = std::min<size_t>({threads, 8, std::max<size_t>(1, rest / kPartBytes)});
+  std::vector<size_t> bounds(threads + 1);
+  bounds[0] = begin;
+  for (size_t t = 1; t < threads; ++t)
+    if (!LineStartAfter(fd, bounds[t - 1], begin + rest / threads * t, fileBytes, bounds[t])) return false;
+  bounds[threads] = SIZE_MAX;  // the last part reads to the end of the file
+  std::vector<PartOfFile> parts(threads);
+  {
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (size_t t = 1; t < threads; ++t) {
+      try {
+        workers.emplace_back(ReadPartOfFile, fd, bounds[t], bounds[t + 1], fileBytes, std::ref(parts[t]));
+      } catch (const std::system_error&) {
+        ReadPartOfFile(fd, bounds[t], bounds[t + 1], fileBytes, parts[t]);
+      }
+    }
+    ReadPartOfFile(fd, bounds[0], bounds[1], fileBytes, parts[0]);
+    for (std::thread& w : workers)
+      w.join();
+  }
+  size_t positions = mesh.positions.size(), texcoords = mesh.texcoords.size(), normals = mesh.normals.size();
+  size_t faces = 0, partTriangles = 0;
+  for (const PartOfFile& part : parts) {
+    if (!part.usual || part.pastPositions >= static_cast<int64_t>(positions) ||
+        part.pastTexcoords >= static_cast<int64_t>(texcoords) || part.pastNormals >= static_cast<int64_t>(normals))
+      return false;
+    positions += part.positions.size();
+    texcoords += part.texcoords.size();
+    normals += part.normals.size();
+    faces += part.triangles.size();
+    partTriangles += part.triangleCount;
+  }
+  triangles += partTriangles;
+  JoinParts(mesh.positions, parts, &PartOfFile::positions);
+  JoinParts(mesh.texcoords, parts, &PartOfFile::texcoords);
+  JoinParts(mesh.normals, parts, &PartOfFile::normals);
+  for (PartOfFile& part : parts) {
+    // The arrays may be moved away by the first range: their size is kept.
+    const size_t partFaces = part.triangles.size();
+    size_t done = 0;
+    auto faceRange = [&](size_t to) {
+      if (to == done) return;
+      if (current == SIZE_MAX) {
+        current = mesh.groups.size();
+        mesh.groups.emplace_back();
+        mesh.groups.back().named = false;
+      }
+      CObjGroup& group = mesh.groups[current];
+      AppendRange(group.triangles, part.triangles, done, to, faces);
+      AppendRange(group.texcoordIndices, part.texcoordIndices, done, to, faces);
+      done = to;
+    };
+    for (const auto& [name, before] : part.materialUses) {
+      faceRange(before);
+      current = useMaterial(name);
+    }
+    faceRange(partFaces);
+    std::vector<std::array<uint32_t, 3>>().swap(part.triangles);
+    std::vector<std::array<uint32_t, 3>>().swap(part.texcoordIndices);
+  }
+  return true;
+}
+
 /// Reads the usual file in one pass: every line of its form and every face
 /// referring to elements defined before it, as the two passes of
 /// CObjMesh::Read() read it. False for any other file (the mesh then partly
@@ -345,9 +740,34 @@ bool ReadInOnePass(LineReader& lines, size_t fileBytes, CObjMesh& mesh, size_t& 
   std::vector<uint32_t> positionIndices(16), texcoordIndices(16);
   std::string why;
   std::string_view s, word;
+  // A "usemtl" name's group, added at its first use.
+  auto useMaterial = [&](std::string_view name) {
+    auto [it, added] = groupByName.emplace(std::string(name), mesh.groups.size());
+    if (added) {
+      mesh.groups.emplace_back();
+      mesh.groups.back().name = it->first;
+      if (mesh.onFirstTexture && !textureAnnounced) {
+        textureAnnounced = true;
+        const int m = GroupMaterial(mesh.groups.back(), mesh.materials);
+        if (m >= 0 && !mesh.materials[static_cast<size_t>(m)].texturePath.empty())
+          mesh.onFirstTexture(mesh.materials[static_cast<size_t>(m)].texturePath);
+      }
+    }
+    return it->second;
+  };
   triangles = 0;
+  // The rest of the file from its first point, coordinates or face line is
+  // tried in parts on threads of their own; the lines are read here as
+  // before when it holds anything else.
+  bool restTried = false;
   while (lines.Next(s)) {
     if (s.empty()) continue;
+    if (!restTried && (s[0] == 'v' || s[0] == 'f')) {
+      restTried = true;
+      if (ReadRestInParts(lines.Descriptor(), lines.Offset() - s.size(), fileBytes, mesh, current, triangles,
+                          useMaterial))
+        break;
+    }
     switch (s[0]) {
       case 'm':
         if (!KeywordWord(s, "mtllib", word)) return false;
@@ -357,18 +777,7 @@ bool ReadInOnePass(LineReader& lines, size_t fileBytes, CObjMesh& mesh, size_t& 
         break;
       case 'u': {
         if (!KeywordName(s, "usemtl", word)) return false;
-        auto [it, added] = groupByName.emplace(std::string(word), mesh.groups.size());
-        if (added) {
-          mesh.groups.emplace_back();
-          mesh.groups.back().name = it->first;
-          if (mesh.onFirstTexture && !textureAnnounced) {
-            textureAnnounced = true;
-            const int m = GroupMaterial(mesh.groups.back(), mesh.materials);
-            if (m >= 0 && !mesh.materials[static_cast<size_t>(m)].texturePath.empty())
-              mesh.onFirstTexture(mesh.materials[static_cast<size_t>(m)].texturePath);
-          }
-        }
-        current = it->second;
+        current = useMaterial(word);
         break;
       }
       case 'v': {
