@@ -238,8 +238,9 @@ inline bool ObjQuickIndex(const char*& p, const char* end, long long& value) {
   const bool negative = q < end && *q == '-';
   if (negative) ++q;
   const char* const digits = q;
+  const char* const limit = digits + std::min<ptrdiff_t>(end - digits, 9);
   long long n = 0;
-  while (q < end && unsigned(*q - '0') < 10 && q - digits < 9)
+  while (q < limit && unsigned(*q - '0') < 10)
     n = n * 10 + (*q++ - '0');
   if (q == digits || (q < end && unsigned(*q - '0') < 10)) return false;
   value = negative ? -n : n;
