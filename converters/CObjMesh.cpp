@@ -636,12 +636,15 @@ void JoinParts(std::vector<T>& into, std::vector<PartOfFile>& parts, Member memb
 /// or face line) to its end in parts on threads of their own, as
 /// ReadInOnePass() would read that rest, the faces going to group `current`
 /// (SIZE_MAX: a new group without a name) and `useMaterial` called for each
-/// "usemtl" name in file order, giving the group that follows. False, the
+/// "usemtl" name in file order, giving the group that follows; `announce`
+/// is called, on a thread of its own, with the name of the rest's first
+/// "usemtl" line when no "mtllib" line comes before it, so that its texture
+/// can be decoded meanwhile. False, the
 /// mesh unchanged, for a rest that holds anything else or a face that refers
 /// forward: the one pass then reads it.
-template <class UseMaterial>
+template <class UseMaterial, class Announce>
 bool ReadRestInParts(int fd, size_t begin, size_t fileBytes, CObjMesh& mesh, size_t& current, size_t& triangles,
-                     UseMaterial&& useMaterial) {
+                     UseMaterial&& useMaterial, Announce&& announce) {
   if (fileBytes <= begin) return false;
   const size_t rest = fileBytes - begin;
   // Parts of a few MB at least, so that a small file is read on this thread.
@@ -655,6 +658,20 @@ bool ReadRestInParts(int fd, size_t begin, size_t fileBytes, CObjMesh& mesh, siz
   bounds[threads] = SIZE_MAX;  // the last part reads to the end of the file
   std::vector<PartOfFile> parts(threads);
   {
+    std::thread scout;
+    try {
+      scout = std::thread([&] {
+        RangeLineReader lines(fd, begin, SIZE_MAX);
+        std::string_view s, name;
+        while (lines.Next(s)) {
+          if (s.empty() || (s[0] != 'u' && s[0] != 'm')) continue;
+          if (s[0] == 'u' && KeywordName(s, "usemtl", name)) announce(name);
+          break;
+        }
+      });
+    } catch (const std::system_error&) {
+      // The texture is then decoded after the mesh is read.
+    }
     std::vector<std::thread> workers;
     workers.reserve(threads);
     for (size_t t = 1; t < threads; ++t) {
@@ -667,6 +684,7 @@ bool ReadRestInParts(int fd, size_t begin, size_t fileBytes, CObjMesh& mesh, siz
     ReadPartOfFile(fd, bounds[0], bounds[1], fileBytes, parts[0]);
     for (std::thread& w : workers)
       w.join();
+    if (scout.joinable()) scout.join();
   }
   size_t positions = mesh.positions.size(), texcoords = mesh.texcoords.size(), normals = mesh.normals.size();
   size_t faces = 0, partTriangles = 0;
@@ -755,6 +773,17 @@ bool ReadInOnePass(LineReader& lines, size_t fileBytes, CObjMesh& mesh, size_t& 
     }
     return it->second;
   };
+  // The texture of `name`'s group, started early when that group will be the
+  // first one added: called while no group is added.
+  auto announceFirst = [&](std::string_view name) {
+    if (!mesh.onFirstTexture || textureAnnounced || groupByName.count(std::string(name)) > 0) return;
+    textureAnnounced = true;
+    CObjGroup group;
+    group.name = std::string(name);
+    const int m = GroupMaterial(group, mesh.materials);
+    if (m >= 0 && !mesh.materials[static_cast<size_t>(m)].texturePath.empty())
+      mesh.onFirstTexture(mesh.materials[static_cast<size_t>(m)].texturePath);
+  };
   triangles = 0;
   // The rest of the file from its first point, coordinates or face line is
   // tried in parts on threads of their own; the lines are read here as
@@ -765,7 +794,7 @@ bool ReadInOnePass(LineReader& lines, size_t fileBytes, CObjMesh& mesh, size_t& 
     if (!restTried && (s[0] == 'v' || s[0] == 'f')) {
       restTried = true;
       if (ReadRestInParts(lines.Descriptor(), lines.Offset() - s.size(), fileBytes, mesh, current, triangles,
-                          useMaterial))
+                          useMaterial, announceFirst))
         break;
     }
     switch (s[0]) {
