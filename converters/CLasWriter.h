@@ -77,15 +77,7 @@ public:
     for (int c = 0; c < 3; ++c)
       PutLe16(out + 20 + 2 * c, rgb[c]);
     m_used += CLasPointRecord::kFormat2Size;
-    if (m_count == 0) {
-      for (int a = 0; a < 3; ++a)
-        m_min[a] = m_max[a] = xyz[a];
-    } else {
-      for (int a = 0; a < 3; ++a) {
-        m_min[a] = xyz[a] < m_min[a] ? xyz[a] : m_min[a];
-        m_max[a] = xyz[a] > m_max[a] ? xyz[a] : m_max[a];
-      }
-    }
+    Extend(xyz);
     ++m_count;
     return true;
   }
@@ -107,20 +99,24 @@ private:
   bool WaitForBlock();
   void WriteBlocks();
   bool WritePointAfterCheck(const CLasPointRecord& point);
+  /// Widens the extremes by the integer coordinates of the point written.
+  [[gnu::always_inline]] void Extend(const int32_t* xyz) {
+    if (m_count == 0) {
+      for (int a = 0; a < 3; ++a)
+        m_min[a] = m_max[a] = xyz[a];
+      return;
+    }
+    for (int a = 0; a < 3; ++a) {
+      m_min[a] = xyz[a] < m_min[a] ? xyz[a] : m_min[a];
+      m_max[a] = xyz[a] > m_max[a] ? xyz[a] : m_max[a];
+    }
+  }
   /// Encodes a point into the buffer, which has room for it.
   [[gnu::always_inline]] void Append(const CLasPointRecord& point) {
     point.Encode(m_buffer.data() + m_used);
     m_used += CLasPointRecord::kFormat2Size;
     const int32_t xyz[3] = {point.x, point.y, point.z};
-    if (m_count == 0) {
-      for (int a = 0; a < 3; ++a)
-        m_min[a] = m_max[a] = xyz[a];
-    } else {
-      for (int a = 0; a < 3; ++a) {
-        m_min[a] = xyz[a] < m_min[a] ? xyz[a] : m_min[a];
-        m_max[a] = xyz[a] > m_max[a] ? xyz[a] : m_max[a];
-      }
-    }
+    Extend(xyz);
     if (point.returnNumber >= 1 && point.returnNumber <= 5) ++m_byReturn[point.returnNumber - 1];
     ++m_count;
   }
