@@ -434,8 +434,8 @@ std::string WebStandIn::scramble(const std::string& text, const std::string& key
   return bytes.toBase64().toStdString();
 }
 
-std::string WebStandIn::sign(const std::string& verb, const std::string& url) const {
-  return QMessageAuthenticationCode::hash(QByteArray::fromStdString(verb + "&" + url),
+std::string WebStandIn::sign(const std::string& verb, const std::string& url, const std::string& token) const {
+  return QMessageAuthenticationCode::hash(QByteArray::fromStdString(verb + "&" + url + "&" + token),
                                           QByteArray::fromStdString(signingSecret_), QCryptographicHash::Sha1)
       .toHex()
       .toStdString();
@@ -598,7 +598,7 @@ bool WebStandIn::checkTavelore(WebRequest& log) {
   }
   const std::string& verb = token->second.verb;
   const std::string& url = token->second.url;
-  if (!WsSameText(oauth["oauth_signature"], sign(verb, url))) {
+  if (!WsSameText(oauth["oauth_signature"], sign(verb, url, token->first))) {
     log.refusal = "signature";
     return false;
   }
@@ -699,7 +699,8 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       log.accepted = true;
       const std::string url = log.param("url");
       const std::string verb = log.param("httpVerb");
-      const std::string token = "tok" + std::to_string(++counter_);
+      // Not to be guessed: a token names its member's signed request.
+      const std::string token = "tok" + WsRandomHex(32);
       signed_[token] = {verb, url, member->memberId, WsNow() + m_tokenLifetime};
       signedOrder_.push_back(token);
       if (signedOrder_.size() > kSignedTokensKept) {
@@ -707,7 +708,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
         signedOrder_.pop_front();
       }
       const std::string signedUrl = url + "&oauth_token=" + token + "&oauth_consumer_key=" + applicationCode_ +
-                                    "&oauth_signature_method=HMAC-SHA1&oauth_signature=" + sign(verb, url);
+                                    "&oauth_signature_method=HMAC-SHA1&oauth_signature=" + sign(verb, url, token);
       return WsJson(200, "{\"SIGNED_URL\":" + WsQuote(signedUrl) + "}");
     }
     if (path == "/API/v1/Member" && m == "GET") {

@@ -236,7 +236,9 @@ private:
   void endSession(WebMember& member, const std::string& reason);
   cloud::standin::HttpResponse signOut(WebRequest& log);
   bool checkTavelore(WebRequest& log);
-  std::string sign(const std::string& verb, const std::string& url) const;
+  // The signature of a signed URL, over its verb, URL and token: one member's
+  // signature of a URL opens no other token than its own.
+  std::string sign(const std::string& verb, const std::string& url, const std::string& token) const;
   cloud::standin::HttpResponse signIn(WebRequest& log);
   cloud::standin::HttpResponse routeTavelore(WebRequest& log, const std::string& call);
   // A link to /files/<name> that only the member may follow, until it expires:

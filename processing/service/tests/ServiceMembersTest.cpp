@@ -43,6 +43,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -642,6 +643,87 @@ TEST(ServiceMembers, TheSecondMembersForgedLinksAndEndedSessionReachNothingOfThe
   EXPECT_TRUE(MembersStatusOf(service->webBase(), again).startsWith("200 "));
   EXPECT_TRUE(MembersStatusOf(service->webBase(), ann.session).startsWith("200 "));
   EXPECT_EQ(service->stop(), 0);
+}
+
+
+// The tavelore API's request for the storage credentials, made with the
+// token and signature given; its status and the key id it hands out.
+std::pair<int, QByteArray> MembersCredentialsCall(const QString& url, const QString& token, const QString& signature) {
+  const HttpReply reply =
+      Fetch("GET", QUrl(url), {},
+            {{"Authorization", "OAuth oauth_token=\"" + token.toLatin1() + "\",oauth_signature=\"" +
+                                   signature.toLatin1() + "\""}});
+  const qsizetype from = reply.body.indexOf("<keyID>"), to = reply.body.indexOf("</keyID>");
+  if (from < 0 || to < from) return {reply.status, QByteArray()};
+  const QByteArray scrambled = QByteArray::fromBase64(reply.body.mid(from + 7, to - from - 7));
+  QByteArray keyId = scrambled;
+  for (qsizetype i = 0; i < keyId.size(); ++i)
+    keyId[i] = static_cast<char>(scrambled[i] ^ kServiceSiteKey[i % std::strlen(kServiceSiteKey)]);
+  return {reply.status, keyId};
+}
+
+// The second member has the URL-signing call sign the very request the
+// first member's client signed (the storage credentials at the same second)
+// and sends it with the first member's token: the signature it got opens
+// its own token only, so the first member's credentials stay the first's.
+TEST(ServiceMembers, TheSecondMembersSignatureOpensNoTokenOfTheFirsts) {
+  QTemporaryDir base(QStringLiteral("/tmp/zp-service-members-XXXXXX"));
+  ASSERT_TRUE(base.isValid());
+  const QString data = base.path() + QStringLiteral("/data");
+  ServiceProcess service;
+  ASSERT_TRUE(service.start({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data,
+                             QStringLiteral("--batch"), QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+                             QStringLiteral("--member-email"), QString::fromLatin1(kAnn),
+                             QStringLiteral("--add-member"), QString::fromLatin1(kBob)}))
+      << service.errors.toStdString();
+  const QString web = service.webBase();
+  const QString ann =
+      SignIn(web, QString::fromLatin1(kAnn), QString::fromUtf8(MembersRead(data + QStringLiteral("/password")).trimmed()))
+          .first;
+  const QString bob = SignIn(web, QString::fromLatin1(kBob),
+                             QString::fromUtf8(MembersRead(data + QStringLiteral("/password-M2")).trimmed()))
+                          .first;
+  ASSERT_FALSE(ann.isEmpty());
+  ASSERT_FALSE(bob.isEmpty());
+  const QByteArray annsKeyId = MembersRead(data + QStringLiteral("/storage-key")).split('\n').value(0);
+  const QByteArray bobsKeyId = MembersRead(data + QStringLiteral("/storage-key-M2")).split('\n').value(0);
+  ASSERT_FALSE(annsKeyId.isEmpty());
+  ASSERT_NE(annsKeyId, bobsKeyId);
+
+  const QString url = web + QStringLiteral("/3.1/API/service/credentials?clientID=%1&timestamp=%2")
+                                .arg(QLatin1String(kServiceSiteKey))
+                                .arg(QDateTime::currentSecsSinceEpoch());
+  const auto tokenOf = [&](const QString& session) {
+    const HttpReply reply = SignUrl(web, session, QStringLiteral("GET"), url);
+    const QUrlQuery query(
+        QUrl(QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("SIGNED_URL")).toString()).query());
+    return std::make_pair(query.queryItemValue(QStringLiteral("oauth_token")),
+                          query.queryItemValue(QStringLiteral("oauth_signature")));
+  };
+  const auto annsToken = tokenOf(ann);
+  const auto bobsToken = tokenOf(bob);
+  ASSERT_FALSE(annsToken.first.isEmpty());
+  ASSERT_FALSE(bobsToken.first.isEmpty());
+  EXPECT_NE(annsToken.first, bobsToken.first);
+
+  const struct {
+    const char* what;
+    QString token, signature;
+    int status;
+    QByteArray keyId;
+  } calls[] = {
+      {"the first's own", annsToken.first, annsToken.second, 200, annsKeyId},
+      {"the second's own", bobsToken.first, bobsToken.second, 200, bobsKeyId},
+      {"the first's token, the second's signature", annsToken.first, bobsToken.second, 401, QByteArray()},
+      {"the second's token, the first's signature", bobsToken.first, annsToken.second, 401, QByteArray()},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.what);
+    const auto [status, keyId] = MembersCredentialsCall(url, call.token, call.signature);
+    EXPECT_EQ(status, call.status);
+    EXPECT_EQ(keyId, call.keyId);
+  }
+  EXPECT_EQ(service.stop(), 0);
 }
 
 }  // namespace
