@@ -9,7 +9,7 @@
 namespace converters {
 
 namespace {
-constexpr size_t kBufferSize = 26 * 40960;  // whole records, about 1 MB
+constexpr size_t kBufferSize = CLasWriter::kBlockBytes;  // whole records, about 1 MB
 }
 
 CLasWriter::CLasWriter() = default;
@@ -110,6 +110,17 @@ bool CLasWriter::WritePointAfterCheck(const CLasPointRecord& point) {
   if (m_count == std::numeric_limits<uint32_t>::max()) return Fail("too many points for a LAS 1.1 file");
   if (m_used == m_buffer.size() && !Flush()) return false;
   Append(point);
+  return true;
+}
+
+bool CLasWriter::TakeBlock(std::vector<uint8_t>& block, size_t points, const int32_t lo[3], const int32_t hi[3]) {
+  if (!m_file) return Fail("the LAS writer is not open");
+  if (points > UINT32_MAX - m_count) return Fail("too many points for a LAS 1.1 file");
+  if (m_used > 0 && !Flush()) return false;
+  m_buffer.swap(block);
+  m_used = points * CLasPointRecord::kFormat2Size;
+  Extend(lo, hi);
+  m_count += static_cast<uint32_t>(points);
   return true;
 }
 

@@ -68,7 +68,15 @@ public:
       point.red = rgb[0], point.green = rgb[1], point.blue = rgb[2];
       return WritePointAfterCheck(point);
     }
-    uint8_t* out = m_buffer.data() + m_used;
+    EncodeColouredPoint(m_buffer.data() + m_used, xyz, rgb);
+    m_used += CLasPointRecord::kFormat2Size;
+    Extend(xyz, xyz);
+    ++m_count;
+    return true;
+  }
+
+  /// The record WriteColouredPoint() writes, stored at `out`.
+  [[gnu::always_inline]] static void EncodeColouredPoint(uint8_t* out, const int32_t xyz[3], const uint8_t rgb[3]) {
     // Each field stored on its own, as it was computed: one copy of the
     // whole array would read back stores still in flight.
     for (int a = 0; a < 3; ++a)
@@ -76,11 +84,36 @@ public:
     std::memset(out + 12, 0, 8);
     for (int c = 0; c < 3; ++c)
       PutLe16(out + 20 + 2 * c, rgb[c]);
-    m_used += CLasPointRecord::kFormat2Size;
-    Extend(xyz);
-    ++m_count;
-    return true;
   }
+
+  /// Points a block holds: the writer hands each full block of this many
+  /// records to its thread when the next point comes.
+  static constexpr size_t kBlockPoints = 40960;
+  static constexpr size_t kBlockBytes = kBlockPoints * CLasPointRecord::kFormat2Size;
+
+  /// Records that still fit in the current block (0 when it is full or the
+  /// writer is not open), and where the next one goes. Records encoded there
+  /// are taken by AppendEncoded().
+  size_t BlockRoom() const { return m_file ? (m_buffer.size() - m_used) / CLasPointRecord::kFormat2Size : 0; }
+  uint8_t* BlockTail() { return m_buffer.data() + m_used; }
+
+  /// Takes `points` records (of point return number 0) encoded at
+  /// BlockTail(), at most BlockRoom(), whose integer coordinates span `lo`
+  /// to `hi`.
+  void AppendEncoded(size_t points, const int32_t lo[3], const int32_t hi[3]) {
+    if (points == 0) return;
+    m_used += points * CLasPointRecord::kFormat2Size;
+    Extend(lo, hi);
+    m_count += static_cast<uint32_t>(points);
+  }
+
+  /// Takes `block` (kBlockBytes long) with `points` records (1 to
+  /// kBlockPoints, of return number 0) encoded at its start, whose integer
+  /// coordinates span `lo` to `hi`, as the next block: a full current block
+  /// is flushed first, as WritePoint() flushes it. `block` gets a buffer of
+  /// the same size in return. Fails as WritePoint() does, the block then not
+  /// taken.
+  bool TakeBlock(std::vector<uint8_t>& block, size_t points, const int32_t lo[3], const int32_t hi[3]);
 
   uint32_t PointCount() const { return m_count; }
   /// Extremes of the integer coordinates written; meaningless without points.
@@ -99,16 +132,19 @@ private:
   bool WaitForBlock();
   void WriteBlocks();
   bool WritePointAfterCheck(const CLasPointRecord& point);
-  /// Widens the extremes by the integer coordinates of the point written.
-  [[gnu::always_inline]] void Extend(const int32_t* xyz) {
+  /// Widens the extremes by integer coordinates from `lo` to `hi` (those of
+  /// the point or points written).
+  [[gnu::always_inline]] void Extend(const int32_t* lo, const int32_t* hi) {
     if (m_count == 0) {
-      for (int a = 0; a < 3; ++a)
-        m_min[a] = m_max[a] = xyz[a];
+      for (int a = 0; a < 3; ++a) {
+        m_min[a] = lo[a];
+        m_max[a] = hi[a];
+      }
       return;
     }
     for (int a = 0; a < 3; ++a) {
-      m_min[a] = xyz[a] < m_min[a] ? xyz[a] : m_min[a];
-      m_max[a] = xyz[a] > m_max[a] ? xyz[a] : m_max[a];
+      m_min[a] = lo[a] < m_min[a] ? lo[a] : m_min[a];
+      m_max[a] = hi[a] > m_max[a] ? hi[a] : m_max[a];
     }
   }
   /// Encodes a point into the buffer, which has room for it.
@@ -116,7 +152,7 @@ private:
     point.Encode(m_buffer.data() + m_used);
     m_used += CLasPointRecord::kFormat2Size;
     const int32_t xyz[3] = {point.x, point.y, point.z};
-    Extend(xyz);
+    Extend(xyz, xyz);
     if (point.returnNumber >= 1 && point.returnNumber <= 5) ++m_byReturn[point.returnNumber - 1];
     ++m_count;
   }

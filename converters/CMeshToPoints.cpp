@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -122,81 +124,302 @@ constexpr double kInverseScale = 100.0;
 
 bool CMeshToPoints::Quantize(float a, int32_t& q) { return QuantizeAxis(a, q); }
 
-int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, const CObjGroup& group,
-                                    const CJpegTexture* texture, CPointExtent& extent, std::string& error) {
-  if (texture && texture->rgb.empty()) texture = nullptr;
-  // The extremes are kept in locals, out of the way of the point stores.
+namespace {
+
+/// What stopped the points of a group at one corner.
+enum class CornerFault { None, Outside, NoTexcoord, Writer };
+
+/// The corners of one group, with its texture (null for black points).
+struct GroupCorners {
+  const CObjGroup& group;
+  const std::array<float, 3>* positions;
+  const std::array<float, 2>* texcoords;
+  size_t texcoordCount;
+  size_t ownTexcoords;
+  const CJpegTexture* texture;
+};
+
+/// Extremes of float coordinates, widened in point order: among equal
+/// values (0 and -0) the first one stays.
+struct FloatExtent {
+  bool empty = true;
+  float lo[3] = {}, hi[3] = {};
+
+  /// Widens by `other`, of points that come after these.
+  void Merge(const FloatExtent& other) {
+    if (other.empty) return;
+    if (empty) {
+      *this = other;
+      return;
+    }
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = other.lo[a] < lo[a] ? other.lo[a] : lo[a];
+      hi[a] = other.hi[a] > hi[a] ? other.hi[a] : hi[a];
+    }
+  }
+};
+
+/// Where the points of corners [from, to) of a group (corner 3t + k is
+/// corner k of triangle t) stopped: at `to`, or at the corner of `fault`.
+struct CornerRun {
+  CornerFault fault = CornerFault::None;
+  size_t stoppedAt = 0;
+  uint32_t position = 0;  // the position index of the faulty corner
+};
+
+/// The point of every corner from `from` to `to`, in order, handed to
+/// `put(xyz, rgb)`, which returns false to stop at that corner; `extent`
+/// is widened by each point before it is handed on.
+template <typename Put>
+[[gnu::always_inline]] inline CornerRun EncodeCorners(const GroupCorners& g, size_t from, size_t to,
+                                                      FloatExtent& extent, Put&& put) {
+  const std::array<uint32_t, 3>* triangles = g.group.triangles.data();
+  const std::array<uint32_t, 3>* ownUv = g.group.texcoordIndices.data();
+  const size_t count = g.group.triangles.size();
   float lo[3], hi[3];
   bool empty = extent.empty;
   for (int a = 0; a < 3; ++a) {
-    lo[a] = extent.min[a];
-    hi[a] = extent.max[a];
+    lo[a] = extent.lo[a];
+    hi[a] = extent.hi[a];
   }
-  auto keepExtent = [&] {
-    extent.empty = empty;
-    for (int a = 0; a < 3; ++a) {
-      extent.min[a] = lo[a];
-      extent.max[a] = hi[a];
-    }
-  };
-  const std::array<float, 3>* positions = mesh.positions.data();
-  const std::array<float, 2>* texcoords = mesh.texcoords.data();
-  const size_t texcoordCount = mesh.texcoords.size();
-  const size_t ownTexcoords = group.texcoordIndices.size();
+  CornerRun run;
   // Texels are fetched ahead of use: the points of neighbouring triangles
   // lie on rows of the image far apart.
   constexpr size_t kAhead = 8;
-  const size_t count = group.triangles.size();
-  for (size_t t = 0; t < count; ++t) {
-    if (texture && t + kAhead < count) {
+  size_t corner = from;
+  for (; corner < to; ++corner) {
+    const size_t t = corner / 3;
+    const int k = static_cast<int>(corner % 3);
+    if (g.texture && (k == 0 || corner == from) && t + kAhead < count) {
       const size_t ahead = t + kAhead;
-      for (int k = 0; k < 3; ++k) {
-        const uint32_t uv = ahead < ownTexcoords ? group.texcoordIndices[ahead][k] : group.triangles[ahead][k];
-        if (uv < texcoordCount) __builtin_prefetch(texture->Texel(texcoords[uv][0], texcoords[uv][1]));
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t uv = ahead < g.ownTexcoords ? ownUv[ahead][c] : triangles[ahead][c];
+        if (uv < g.texcoordCount) __builtin_prefetch(g.texture->Texel(g.texcoords[uv][0], g.texcoords[uv][1]));
       }
     }
-    for (int k = 0; k < 3; ++k) {
-      const uint32_t i = group.triangles[t][k];
-      const uint32_t uv = t < ownTexcoords ? group.texcoordIndices[t][k] : i;
-      const std::array<float, 3>& p = positions[i];
-      int32_t xyz[3];
-      if (!QuantizeAxis(p[0], xyz[0]) || !QuantizeAxis(p[1], xyz[1]) || !QuantizeAxis(p[2], xyz[2])) {
-        keepExtent();
-        error = "position " + std::to_string(i + 1) + " lies outside what LAS coordinates at 0.01 hold";
-        return kExitExportFailed;
+    const uint32_t i = triangles[t][k];
+    const uint32_t uv = t < g.ownTexcoords ? ownUv[t][k] : i;
+    const std::array<float, 3>& p = g.positions[i];
+    int32_t xyz[3];
+    if (!QuantizeAxis(p[0], xyz[0]) || !QuantizeAxis(p[1], xyz[1]) || !QuantizeAxis(p[2], xyz[2])) {
+      run.fault = CornerFault::Outside;
+      run.position = i;
+      break;
+    }
+    if (empty) {
+      for (int a = 0; a < 3; ++a)
+        lo[a] = hi[a] = p[a];
+      empty = false;
+    } else {
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = p[a] < lo[a] ? p[a] : lo[a];
+        hi[a] = p[a] > hi[a] ? p[a] : hi[a];
       }
-      if (empty) {
-        for (int a = 0; a < 3; ++a)
-          lo[a] = hi[a] = p[a];
-        empty = false;
-      } else {
-        for (int a = 0; a < 3; ++a) {
-          lo[a] = p[a] < lo[a] ? p[a] : lo[a];
-          hi[a] = p[a] > hi[a] ? p[a] : hi[a];
-        }
+    }
+    uint8_t rgb[3] = {0, 0, 0};
+    if (g.texture) {
+      if (uv >= g.texcoordCount) {
+        run.fault = CornerFault::NoTexcoord;
+        run.position = i;
+        break;
       }
-      uint8_t rgb[3] = {0, 0, 0};
-      if (texture) {
-        if (uv >= texcoordCount) {
-          keepExtent();
-          error = "position " + std::to_string(i + 1) + " of textured group \"" + group.name +
-                  "\" has no texture coordinate";
-          return kExitBadInput;
-        }
-        const uint8_t* texel = texture->Texel(texcoords[uv][0], texcoords[uv][1]);
-        rgb[0] = texel[0];
-        rgb[1] = texel[1];
-        rgb[2] = texel[2];
-      }
-      if (!writer.WriteColouredPoint(xyz, rgb)) {
-        keepExtent();
-        error = writer.LastError();
-        return kExitExportFailed;
-      }
+      const uint8_t* texel = g.texture->Texel(g.texcoords[uv][0], g.texcoords[uv][1]);
+      rgb[0] = texel[0];
+      rgb[1] = texel[1];
+      rgb[2] = texel[2];
+    }
+    if (!put(xyz, rgb)) {
+      run.fault = CornerFault::Writer;
+      break;
     }
   }
-  keepExtent();
+  run.stoppedAt = corner;
+  extent.empty = empty;
+  for (int a = 0; a < 3; ++a) {
+    extent.lo[a] = lo[a];
+    extent.hi[a] = hi[a];
+  }
+  return run;
+}
+
+/// One piece of a group's points encoded on its own: into the writer's
+/// current block (the first piece) or into a block of its own.
+struct PointPiece {
+  size_t from = 0, to = 0;
+  uint8_t* out = nullptr;  // where its records go
+  CornerRun run;
+  FloatExtent extent;
+  int32_t lo[3] = {}, hi[3] = {};
+  bool done = false;
+};
+
+/// Encodes the records of `piece` at piece.out, with their extremes.
+void EncodePiece(const GroupCorners& g, PointPiece& piece) {
+  uint8_t* out = piece.out;
+  int32_t lo[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, hi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+  piece.run = EncodeCorners(g, piece.from, piece.to, piece.extent, [&](const int32_t xyz[3], const uint8_t rgb[3]) {
+    CLasWriter::EncodeColouredPoint(out, xyz, rgb);
+    out += CLasPointRecord::kFormat2Size;
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = xyz[a] < lo[a] ? xyz[a] : lo[a];
+      hi[a] = xyz[a] > hi[a] ? xyz[a] : hi[a];
+    }
+    return true;
+  });
+  for (int a = 0; a < 3; ++a) {
+    piece.lo[a] = lo[a];
+    piece.hi[a] = hi[a];
+  }
+}
+
+/// The error text and exit code of a corner fault.
+int CornerError(const CornerRun& run, const CObjGroup& group, const CLasWriter& writer, std::string& error) {
+  switch (run.fault) {
+    case CornerFault::None: return kExitOk;
+    case CornerFault::Outside:
+      error = "position " + std::to_string(run.position + 1) + " lies outside what LAS coordinates at 0.01 hold";
+      return kExitExportFailed;
+    case CornerFault::NoTexcoord:
+      error = "position " + std::to_string(run.position + 1) + " of textured group \"" + group.name +
+              "\" has no texture coordinate";
+      return kExitBadInput;
+    case CornerFault::Writer: error = writer.LastError(); return kExitExportFailed;
+  }
   return kExitOk;
+}
+
+/// The points of corners [0, corners) encoded by `threads` threads (this one
+/// among them), one block of the writer each at a time, and handed to the
+/// writer in order: the writer's current block first, then one block after
+/// the other, as WriteColouredPoint() would fill and flush them. A fault
+/// stops the points at the first faulty corner in order.
+CornerRun WriteCornersInBlocks(CLasWriter& writer, const GroupCorners& g, size_t corners, unsigned threads,
+                               FloatExtent& extent) {
+  const size_t room = std::min(writer.BlockRoom(), corners);
+  std::vector<PointPiece> pieces;
+  auto addPiece = [&](size_t from, size_t to, uint8_t* out) {
+    PointPiece& piece = pieces.emplace_back();
+    piece.from = from;
+    piece.to = to;
+    piece.out = out;
+  };
+  if (room > 0) addPiece(0, room, writer.BlockTail());
+  for (size_t from = room; from < corners; from += CLasWriter::kBlockPoints)
+    addPiece(from, std::min(from + CLasWriter::kBlockPoints, corners), nullptr);
+
+  // Blocks in use at once: the ones being encoded and those done ahead of
+  // the one the writer takes next.
+  const size_t window = 2 * static_cast<size_t>(threads) + 2;
+  std::vector<std::vector<uint8_t>> blocks(window);
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t next = 0;       // the first piece not yet taken by a thread
+  size_t committed = 0;  // the first piece not yet handed to the writer
+  bool stop = false;
+
+  // Takes and encodes the next piece; false when there is none (yet).
+  auto encodeNext = [&](std::unique_lock<std::mutex>& lock) {
+    if (stop || next >= pieces.size() || next >= committed + window) return false;
+    PointPiece& piece = pieces[next];
+    std::vector<uint8_t>& block = blocks[next % window];
+    const bool own = piece.out == nullptr;
+    ++next;
+    lock.unlock();
+    if (own) {
+      if (block.size() != CLasWriter::kBlockBytes) block.assign(CLasWriter::kBlockBytes, 0);
+      piece.out = block.data();
+    }
+    EncodePiece(g, piece);
+    lock.lock();
+    piece.done = true;
+    changed.notify_all();
+    return true;
+  };
+  auto work = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return stop || next >= pieces.size() || next < committed + window; });
+      if (!encodeNext(lock)) return;
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned w = 1; w < threads && w < pieces.size(); ++w) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the threads started (this one at least) do the rest
+    }
+  }
+
+  CornerRun result;
+  result.stoppedAt = corners;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (; committed < pieces.size(); ++committed) {
+      PointPiece& piece = pieces[committed];
+      // This thread encodes pieces of its own while it waits for the next.
+      while (!piece.done)
+        if (!encodeNext(lock)) changed.wait(lock);
+      lock.unlock();
+      extent.Merge(piece.extent);
+      const size_t points = piece.run.stoppedAt - piece.from;
+      bool taken = true;
+      if (committed == 0 && room > 0)
+        writer.AppendEncoded(points, piece.lo, piece.hi);
+      else if (points > 0)
+        taken = writer.TakeBlock(blocks[committed % window], points, piece.lo, piece.hi);
+      lock.lock();
+      if (!taken) {
+        result.fault = CornerFault::Writer;
+        result.stoppedAt = piece.from;
+      } else if (piece.run.fault != CornerFault::None) {
+        result = piece.run;
+      }
+      if (result.fault != CornerFault::None) {
+        stop = true;
+        break;
+      }
+      changed.notify_all();
+    }
+    stop = true;
+    changed.notify_all();
+  }
+  for (std::thread& worker : workers)
+    worker.join();
+  return result;
+}
+
+}  // namespace
+
+int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, const CObjGroup& group,
+                                    const CJpegTexture* texture, CPointExtent& extent, std::string& error,
+                                    unsigned threads) {
+  if (texture && texture->rgb.empty()) texture = nullptr;
+  const GroupCorners corners{group,          mesh.positions.data(), mesh.texcoords.data(), mesh.texcoords.size(),
+                             group.texcoordIndices.size(), texture};
+  FloatExtent floats;
+  floats.empty = extent.empty;
+  for (int a = 0; a < 3; ++a) {
+    floats.lo[a] = extent.min[a];
+    floats.hi[a] = extent.max[a];
+  }
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  const size_t count = 3 * group.triangles.size();
+  CornerRun run;
+  // A few blocks are not worth the threads; past the writer's count limit
+  // the points go one by one, to fail where it stops taking them.
+  if (threads > 1 && count >= 4 * CLasWriter::kBlockPoints && count <= UINT32_MAX - writer.PointCount()) {
+    run = WriteCornersInBlocks(writer, corners, count, threads, floats);
+  } else {
+    run = EncodeCorners(corners, 0, count, floats,
+                        [&](const int32_t xyz[3], const uint8_t rgb[3]) { return writer.WriteColouredPoint(xyz, rgb); });
+  }
+  extent.empty = floats.empty;
+  for (int a = 0; a < 3; ++a) {
+    extent.min[a] = floats.lo[a];
+    extent.max[a] = floats.hi[a];
+  }
+  return CornerError(run, group, writer, error);
 }
 
 int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, std::string& error) {
@@ -288,7 +511,7 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
       }
     }
     std::string what;
-    const int code = WriteGroupPoints(writer, mesh, group, groupTexture, extent, what);
+    const int code = WriteGroupPoints(writer, mesh, group, groupTexture, extent, what, m_threads);
     if (code != kExitOk) return fail(code, what);
     texture.rgb.clear();
     texture.rgb.shrink_to_fit();

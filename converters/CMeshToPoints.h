@@ -52,9 +52,16 @@ public:
   int WriteLas(const CObjMesh& mesh, const std::string& lasPath, std::string& error);
 
   /// Writes the points of one group; `texture` null (or empty) gives black
-  /// points. Returns kExitOk or an exit code with `error` set.
+  /// points. Returns kExitOk or an exit code with `error` set. A large group
+  /// is encoded by `threads` threads (0: one per processor), a block of the
+  /// writer each; the file, `extent` and the error are those of one thread.
   static int WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, const CObjGroup& group,
-                              const CJpegTexture* texture, CPointExtent& extent, std::string& error);
+                              const CJpegTexture* texture, CPointExtent& extent, std::string& error,
+                              unsigned threads = 0);
+
+  /// Threads that encode the points of WriteLas() and Run(); 0 (the
+  /// default): one per processor.
+  void SetThreads(unsigned threads) { m_threads = threads; }
 
   /// Rounds half away from zero of `a` / 0.01, from the float value; false
   /// when the result does not fit a LAS coordinate.
@@ -65,6 +72,7 @@ private:
 
   std::FILE* m_out;
   std::FILE* m_err;
+  unsigned m_threads = 0;
   /// The first texture, decoded while Run() reads the mesh; null otherwise.
   CTexturePrefetch* m_prefetch = nullptr;
 };

@@ -1,0 +1,208 @@
+// MeshToPoints encodes the points of a large group on several threads: a
+// mesh of many blocks of points, sound or with a fault in a late part, gives
+// the same LAS bytes, messages, exit code and error as the one-thread run.
+
+#include "converters/CJpegTexture.h"
+#include "converters/CLasWriter.h"
+#include "converters/CMeshToPoints.h"
+#include "converters/CObjMesh.h"
+
+#include "ConvertersTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace converters;
+using namespace converters_test;
+
+namespace mesh_to_points_threads {
+
+constexpr int kGrid = 200;  // 40,000 positions, 79,202 triangles of one group
+
+/// How a case spoils the mesh, late in its file.
+enum class Fault { None, Outside, NoTexcoord, FacePastThePoints, CutOff, MissingTexture };
+
+/// A small untextured group, then a textured grid whose faces give no
+/// texture coordinates (each corner takes its position's). The positions
+/// run backwards, so that the smallest x (0.003, which rounds to 0 and is
+/// warned of) is the last position, which only the last triangles use; the
+/// first position, the highest, only the grid's first triangle uses.
+std::string GridObj(Fault fault) {
+  std::string obj = "mtllib m.mtl\n";
+  const int positions = kGrid * kGrid;
+  char line[96];
+  for (int n = positions - 1; n >= 0; --n) {
+    const int i = n % kGrid, j = n / kGrid;
+    if (fault == Fault::Outside && n == 3)
+      obj += "v 3e7 0 0\n";
+    else if (n == positions - 1)
+      obj += "v 9.953 -9.95 7.5\n";  // the highest point, in the first block of the grid's points
+    else {
+      std::snprintf(line, sizeof line, "v %.3f %.2f %.2f\n", 0.003 + 0.05 * i, -0.05 * j, 0.25 * ((i * 7 + j * 3) % 11));
+      obj += line;
+    }
+  }
+  const int texcoords = fault == Fault::NoTexcoord ? positions - 1 : positions;
+  for (int n = 0; n < texcoords; ++n) {
+    std::snprintf(line, sizeof line, "vt %.4f %.4f\n", (n % kGrid) / double(kGrid - 1), (n / kGrid) / double(kGrid - 1));
+    obj += line;
+  }
+  obj += "usemtl plain\n";
+  for (int t = 0; t < 100; ++t)
+    obj += "f " + std::to_string(t + 20001) + " " + std::to_string(t + 20002) + " " + std::to_string(t + 20003) + "\n";
+  obj += "usemtl tex\n";
+  for (int j = 0; j + 1 < kGrid; ++j)
+    for (int i = 0; i + 1 < kGrid; ++i) {
+      const int a = j * kGrid + i + 1, b = a + 1, c = a + kGrid, d = c + 1;
+      obj += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d) + "\n";
+      obj += "f " + std::to_string(a) + " " + std::to_string(d) + " " + std::to_string(c) + "\n";
+    }
+  if (fault == Fault::FacePastThePoints) obj += "f 1 2 " + std::to_string(positions + 5) + "\n";
+  if (fault == Fault::CutOff) obj += "f 1 2";
+  return obj;
+}
+
+struct Outcome {
+  int code = 0;
+  std::string out, err;
+  bool written = false;
+  std::string las;
+};
+
+std::string Contents(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    text.append(buffer, n);
+  std::fclose(file);
+  return text;
+}
+
+/// The program run in this process with `threads` threads on `obj`.
+Outcome RunWithThreads(const TempDir& dir, const std::string& obj, unsigned threads) {
+  const std::string las = dir / "grid.las";
+  std::filesystem::remove(las);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  Outcome outcome;
+  if (!out || !err) {
+    ADD_FAILURE() << "no temporary file";
+    return outcome;
+  }
+  CMeshToPoints program(out, err);
+  program.SetThreads(threads);
+  std::string input = obj, output = las;
+  char name[] = "MeshToPoints";
+  char* argv[] = {name, input.data(), output.data(), nullptr};
+  outcome.code = program.Run(3, argv);
+  outcome.out = Contents(out);
+  outcome.err = Contents(err);
+  outcome.written = std::filesystem::exists(las);
+  if (outcome.written) outcome.las = ReadFile(las);
+  return outcome;
+}
+
+struct ThreadsCase {
+  const char* name;
+  Fault fault;
+  int code;
+  const char* errorText;  // a part of what goes to the error stream
+};
+
+}  // namespace mesh_to_points_threads
+
+using namespace mesh_to_points_threads;
+
+// Every case is run with one thread and then with several: the second runs
+// must be the same to the byte, including what the case spoils.
+TEST(MeshToPointsThreads, ManyThreadsWriteWhatOneThreadWrites) {
+  TempDir dir;
+  ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "t.jpg", dir.Path()));
+  const ThreadsCase cases[] = {
+      {"sound", Fault::None, kExitOk, "WARNING: quantization sign flip for x min coord 0.003 -> 0"},
+      {"position outside", Fault::Outside, kExitExportFailed,
+       "position 39997 lies outside what LAS coordinates at 0.01 hold"},
+      {"no texture coordinate", Fault::NoTexcoord, kExitBadInput,
+       "position 40000 of textured group \"tex\" has no texture coordinate"},
+      {"face past the points", Fault::FacePastThePoints, kExitBadInput, "40005"},
+      {"cut-off file", Fault::CutOff, kExitOk, "is incomplete and has no line end"},
+      {"missing texture", Fault::MissingTexture, kExitOk, "cannot open texture"},
+  };
+  for (const ThreadsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "m.mtl", std::string("newmtl plain\nnewmtl tex\nmap_Kd ") +
+                                 (c.fault == Fault::MissingTexture ? "gone.jpg" : "t.jpg") + "\n");
+    const std::string obj = dir / "grid.obj";
+    WriteFile(obj, GridObj(c.fault));
+    const Outcome one = RunWithThreads(dir, obj, 1);
+    EXPECT_EQ(one.code, c.code) << one.err;
+    EXPECT_NE(one.err.find(c.errorText), std::string::npos) << one.err;
+    EXPECT_EQ(one.written, c.code == kExitOk);
+    if (c.code == kExitOk) EXPECT_EQ(one.las.size(), 227u + 26u * 3u * (100u + 2u * (kGrid - 1) * (kGrid - 1)));
+    for (unsigned threads : {2u, 3u, 8u}) {
+      SCOPED_TRACE(threads);
+      const Outcome many = RunWithThreads(dir, obj, threads);
+      EXPECT_EQ(many.code, one.code);
+      EXPECT_EQ(many.out, one.out);
+      EXPECT_EQ(many.err, one.err);
+      EXPECT_EQ(many.written, one.written);
+      EXPECT_TRUE(many.las == one.las) << "the LAS files differ";
+    }
+  }
+}
+
+// A file that takes no block (/dev/full): the write of the first block fails
+// and is reported where one thread reports it, with the same number of
+// points taken, also when a later corner is at fault.
+TEST(MeshToPointsThreads, FailedWriteStopsWhereOneThreadStops) {
+  TempDir dir;
+  ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "t.jpg", dir.Path()));
+  WriteFile(dir / "m.mtl", "newmtl plain\nnewmtl tex\nmap_Kd t.jpg\n");
+  CJpegTexture texture;
+  std::string reason;
+  ASSERT_EQ(texture.Decode(dir / "t.jpg", nullptr, reason), CJpegTexture::Result::Decoded) << reason;
+  for (Fault fault : {Fault::None, Fault::Outside}) {
+    WriteFile(dir / "grid.obj", GridObj(fault));
+    CObjMesh mesh;
+    std::string error;
+    ASSERT_TRUE(mesh.Read(dir / "grid.obj", nullptr, error)) << error;
+    struct Stop {
+      int code = kExitOk;
+      std::string error;
+      uint32_t points = 0;
+    };
+    auto run = [&](unsigned threads) {
+      Stop stop;
+      std::FILE* full = std::fopen("/dev/full", "wb");
+      if (!full) return stop;
+      CLasWriter writer;
+      EXPECT_TRUE(writer.Open(full, CLasHeader::ForPointFormat2()));
+      CPointExtent extent;
+      for (const CObjGroup& group : mesh.groups) {
+        stop.code = CMeshToPoints::WriteGroupPoints(writer, mesh, group, group.name == "tex" ? &texture : nullptr,
+                                                    extent, stop.error, threads);
+        if (stop.code != kExitOk) break;
+      }
+      stop.points = writer.PointCount();
+      writer.Stop();
+      std::fclose(full);
+      return stop;
+    };
+    const Stop one = run(1);
+    if (one.code == kExitOk && one.points == 0) GTEST_SKIP() << "/dev/full does not open";
+    EXPECT_EQ(one.code, kExitExportFailed);
+    EXPECT_NE(one.error.find("cannot write LAS points: "), std::string::npos) << one.error;
+    for (unsigned threads : {2u, 5u}) {
+      const Stop many = run(threads);
+      EXPECT_EQ(many.code, one.code);
+      EXPECT_EQ(many.error, one.error);
+      EXPECT_EQ(many.points, one.points);
+    }
+  }
+}
