@@ -65,6 +65,14 @@ bool JobsWriteText(const fs::path& path, const std::string& text) {
   return cloud::standin::replaceFile(path.string(), text);
 }
 
+// A text a member sent (a file name, or a reason naming one) as a line of
+// the service's output: control characters shown as "?", so that it neither
+// starts another line nor reaches the terminal as a control sequence.
+std::string JobsShown(std::string text) {
+  std::replace_if(text.begin(), text.end(), [](unsigned char c) { return c < 32 || c == 127; }, '?');
+  return text;
+}
+
 // A job's own files, never a photo's name.
 bool JobsIsOwnFile(const std::string& name) {
   return name == "state" || name == "status.txt" || name == "batch.log" || name == "batch.pid" || name == "photos" ||
@@ -393,12 +401,12 @@ bool TaveloreJobs::startProcessing(const std::string& id, std::string& message) 
   job->second.state = State::Preparing;
   if (!job->second.source.storedName.empty())
     std::printf("tavelore %s: the project %s%s, %zu photos sent, processing started\n", id.c_str(),
-                job->second.source.fileName.c_str(),
-                job->second.reference.empty() ? "" : (" refining " + job->second.reference).c_str(),
+                JobsShown(job->second.source.fileName).c_str(),
+                job->second.reference.empty() ? "" : JobsShown(" refining " + job->second.reference).c_str(),
                 job->second.images.size());
   else if (job->second.images.empty() && !job->second.reference.empty())
     std::printf("tavelore %s: the photos of %s computed again, processing started\n", id.c_str(),
-                job->second.reference.c_str());
+                JobsShown(job->second.reference).c_str());
   else
     std::printf("tavelore %s: %zu photos, processing started\n", id.c_str(), job->second.images.size());
   std::fflush(stdout);
@@ -555,7 +563,8 @@ void TaveloreJobs::finish(const std::string& id, const std::string& reason, bool
   if (reason.empty())
     std::printf("tavelore %s: done\n", id.c_str());
   else
-    std::printf("tavelore %s: %s: %s\n", id.c_str(), cancelled ? "cancelled" : "failed", reason.c_str());
+    std::printf("tavelore %s: %s: %s\n", id.c_str(), cancelled ? "cancelled" : "failed",
+                JobsShown(reason).c_str());
   std::fflush(stdout);
 }
 
@@ -612,7 +621,8 @@ std::string TaveloreJobs::namedPhotos(const std::string& id, const Job& job, con
     if (found) {
       photos.push_back(std::move(photo));
     } else {
-      std::printf("tavelore %s: the photo %s of the project is not stored: left out\n", id.c_str(), name.c_str());
+      std::printf("tavelore %s: the photo %s of the project is not stored: left out\n", id.c_str(),
+                  JobsShown(name).c_str());
       std::fflush(stdout);
     }
   }

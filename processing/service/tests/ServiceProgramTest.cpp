@@ -25,6 +25,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
 #include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QProcess>
@@ -32,6 +34,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtCore/QUrlQuery>
 #include <QtNetwork/QTcpServer>
 
 #include <arpa/inet.h>
@@ -632,6 +635,70 @@ TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
     session->bridge.reset();
     EXPECT_EQ(service.stop(), 0);
   }
+}
+
+// A tavelore API request signed for the member of the session: its pairs
+// signed as the URL's query and sent as the body of a POST.
+HttpReply ServiceTaveloreCall(const QString& webBase, const QString& session, const QString& call,
+                              const QList<std::pair<QString, QString>>& pairs) {
+  QStringList parts{QStringLiteral("clientID=") + QLatin1String(kServiceSiteKey),
+                    QStringLiteral("timestamp=%1").arg(QDateTime::currentSecsSinceEpoch())};
+  for (const auto& [key, value] : pairs)
+    parts << QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=') +
+                 QString::fromLatin1(QUrl::toPercentEncoding(value));
+  const QString body = parts.join(QLatin1Char('&'));
+  const QString url = webBase + QStringLiteral("/3.1/API") + call;
+  const HttpReply signature = SignUrl(webBase, session, QStringLiteral("POST"), url + QLatin1Char('?') + body);
+  const QUrlQuery signedQuery(
+      QUrl(QJsonDocument::fromJson(signature.body).object().value(QStringLiteral("SIGNED_URL")).toString()).query());
+  const QByteArray authorization =
+      "OAuth oauth_token=\"" + signedQuery.queryItemValue(QStringLiteral("oauth_token")).toLatin1() +
+      "\",oauth_signature=\"" + signedQuery.queryItemValue(QStringLiteral("oauth_signature")).toLatin1() + "\"";
+  return Fetch("POST", QUrl(url), body.toUtf8(),
+               {{"Authorization", authorization}, {"Content-Type", "application/x-www-form-urlencoded"}});
+}
+
+// The names a member sends reach the program's output as one line each:
+// a project whose name holds a line break and a terminal control sequence
+// starts and fails on lines of its own tavelore, with neither the sequence
+// nor a line the member wrote.
+TEST_F(ServiceProgramTest, AMembersFileNamesCannotWriteLinesOrControlSequencesIntoTheOutput) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
+  const QString session = SignIn(service.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword)).first;
+  ASSERT_FALSE(session.isEmpty());
+  const HttpReply created = ServiceTaveloreCall(service.webBase(), session, QStringLiteral("/tavelore"),
+                                                {{QStringLiteral("scenename"), QStringLiteral("Lion")}});
+  ASSERT_EQ(created.status, 200) << created.body.toStdString();
+  const QString id = QString::fromLatin1(created.body).section(QStringLiteral("<taveloreid>"), 1).section(QLatin1Char('<'), 0, 0);
+  ASSERT_FALSE(id.isEmpty());
+  const QString forged = QStringLiteral("tavelore T1: done");
+  const QString name = QStringLiteral("lion\x1b]0;title\x07\n") + forged + QStringLiteral(".3dp");
+  EXPECT_EQ(ServiceTaveloreCall(service.webBase(), session, QStringLiteral("/file"),
+                                {{QStringLiteral("taveloreid"), id},
+                                 {QStringLiteral("type"), QStringLiteral("source")},
+                                 {QStringLiteral("file[0]"), QStringLiteral("local://PROJECTS/none.3dp")},
+                                 {QStringLiteral("filename[0]"), name}})
+                .status,
+            200);
+  EXPECT_EQ(ServiceTaveloreCall(service.webBase(), session, QStringLiteral("/tavelore/") + id, {}).status, 200);
+  const QString failed = QStringLiteral("tavelore %1: failed: ").arg(id);
+  QDeadlineTimer deadline(30000);
+  while (!service.output.contains(failed) && !deadline.hasExpired()) {
+    QThread::msleep(20);
+    service.readOutput();
+  }
+  ASSERT_TRUE(service.output.contains(failed)) << service.output.toStdString();
+  EXPECT_FALSE(service.output.contains(QLatin1Char('\x1b')));
+  EXPECT_FALSE(service.output.contains(QLatin1Char('\x07')));
+  const QStringList lines = service.output.split(QLatin1Char('\n'));
+  EXPECT_FALSE(lines.contains(forged + QStringLiteral(".3dp, 0 photos sent, processing started")))
+      << service.output.toStdString();
+  for (const QString& line : lines)
+    if (line.contains(forged)) {
+      EXPECT_TRUE(line.startsWith(QStringLiteral("tavelore %1: ").arg(id))) << line.toStdString();
+    }
+  EXPECT_EQ(service.stop(), 0);
 }
 
 TEST_F(ServiceProgramTest, StoppingTheProgramStopsARunningBatchProgram) {
