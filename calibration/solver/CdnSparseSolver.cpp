@@ -1225,6 +1225,21 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   auto pointEntries = [&](int i, int j, double* jp) {
     pointEntriesAt(i, plan.blockSize[j], structureStart + plan.blockOffset[j], jp);
   };
+  // Fetches point j's rows of J ahead of their use (a point's rows lie
+  // apart in J, out of the processor's own prediction). Reads only.
+  auto fetchPointRows = [&](int j) {
+    for (std::int64_t f = plan.pointRowStart[j]; f < plan.pointRowStart[j + 1]; ++f) {
+      const int i = plan.pointRows[f];
+      const std::int32_t q = rp[i] - 1, end = rp[i + 1] - 1;
+      for (std::int32_t at = q; at < end; at += 8)
+        __builtin_prefetch(jv + at);
+      __builtin_prefetch(jv + end - 1);
+      for (std::int32_t at = q; at < end; at += 16)
+        __builtin_prefetch(cols + at);
+      __builtin_prefetch(cols + end - 1);
+      __builtin_prefetch(split + i);
+    }
+  };
   // The damped V_j and, with w, W_j (k x s, row u for the point's column u).
   std::vector<double> b(ns, 0.0);
   // (`fixed`: the block size as a compile-time constant, 0 when given by
@@ -1343,6 +1358,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   ParallelFor(0, points, 256, [&](int j) {
     const int s = plan.blockSize[j];
     double block[64];
+    if (j + 1 < points) fetchPointRows(j + 1);
     pointSums(j, block, nullptr);
     if (!InvertSymmetricBlock(block, s)) failed[j] = 1;
     std::copy(block, block + s * s, inverse + plan.inverseOffset[j]);
@@ -1415,16 +1431,59 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
               ++hi;
             return std::array<int, 3>{lo, hi, chi};
           };
-          // J_c^T J_c of row i's entries [lo, hi) in the chunk's rows.
-          auto addProducts = [&](int lo, int hi, int cameraEnd) {
+          // J_c^T J_c of row i's entries [lo, hi) in the chunk's rows; with
+          // `next` > 0 also those of the row whose entries lie `next` further
+          // on with the same columns, each target entry getting row i's term
+          // and then the other's, as two calls in row order would add them.
+          // The entries come in runs of consecutive columns, each run one
+          // contiguous update.
+          auto addProducts = [&](int lo, int hi, int cameraEnd, int next) {
+            int runEnd[64];
+            const bool runs = cameraEnd - lo <= 64;
+            if (runs)
+              for (int q = cameraEnd - 1; q >= lo; --q)
+                runEnd[q - lo] = q + 1 < cameraEnd && cols[q + 1] == cols[q] + 1 ? runEnd[q + 1 - lo] : q + 1;
             for (int q = lo; q < hi; ++q) {
               double* row = productRows.data() + static_cast<size_t>(cols[q] - 1 - cameraStart - a0) * nc;
               const double value = jv[q];
-              for (int q2 = q; q2 < cameraEnd; ++q2)
-                row[cols[q2] - 1 - cameraStart] += value * jv[q2];
+              if (!runs) {
+                for (int q2 = q; q2 < cameraEnd; ++q2)
+                  row[cols[q2] - 1 - cameraStart] += value * jv[q2];
+                if (next > 0)
+                  for (int q2 = q; q2 < cameraEnd; ++q2)
+                    row[cols[q2] - 1 - cameraStart] += jv[q + next] * jv[q2 + next];
+                continue;
+              }
+              const double second = next > 0 ? jv[q + next] : 0.0;
+              for (int q2 = q, end = 0; q2 < cameraEnd; q2 = end) {
+                end = runEnd[q2 - lo];
+                double* target = row + (cols[q2] - 1 - cameraStart);
+                const double* a = jv + q2;
+                const int length = end - q2;
+                if (next > 0) {
+                  const double* b = a + next;
+#pragma omp simd
+                  for (int x = 0; x < length; ++x)
+                    target[x] = (target[x] + value * a[x]) + second * b[x];
+                } else {
+#pragma omp simd
+                  for (int x = 0; x < length; ++x)
+                    target[x] += value * a[x];
+                }
+              }
             }
           };
+          // Row i2's entries lie `next` after row i's with the same columns
+          // (the two residual rows of one observation).
+          auto pairedRows = [&](int i, int i2) {
+            if (i2 != i + 1) return 0;
+            const int length = rp[i + 1] - rp[i];
+            if (rp[i2 + 1] - rp[i2] != length || split[i2] - split[i] != length) return 0;
+            if (!std::equal(cols + rp[i] - 1, cols + rp[i + 1] - 1, cols + rp[i2] - 1)) return 0;
+            return length;
+          };
           const std::int64_t entryEnd = plan.chunkEntryStart[chunk + 1];
+          std::int64_t nextPointEntry = 0;
           for (std::int64_t e = plan.chunkEntryStart[chunk]; e < entryEnd; ++e) {
             // Points lie apart in J and in the plan: their data is fetched some
             // entries ahead, in two stages (the second reads what the first
@@ -1458,6 +1517,13 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             // reaches back furthest among its columns.
             if (plan.blockPoint[e] != yPoint) {
               yPoint = plan.blockPoint[e];
+              // The chunk's next point (its entries come point by point).
+              if (nextPointEntry <= e) {
+                nextPointEntry = e + 1;
+                while (nextPointEntry < entryEnd && plan.blockPoint[nextPointEntry] == yPoint)
+                  ++nextPointEntry;
+              }
+              if (nextPointEntry < entryEnd) fetchPointRows(plan.blockPoint[nextPointEntry]);
               scaledCoupling(yPoint, plan.blockFirst[e], pointW, pointY);
             }
             const double* yj = pointY.data();
@@ -1474,9 +1540,13 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             }
             if (newProducts) {
               const std::int64_t rowStart = point.rowStart;
-              for (std::int64_t f = rowStart + plan.blockRowBegin[e]; f < rowStart + plan.blockRowEnd[e]; ++f) {
-                const auto [lo, hi, cameraEnd] = blockRange(plan.pointRows[f], blk);
-                if (lo < hi) addProducts(lo, hi, cameraEnd);
+              const std::int64_t rowEnd = rowStart + plan.blockRowEnd[e];
+              for (std::int64_t f = rowStart + plan.blockRowBegin[e]; f < rowEnd; ++f) {
+                const int i = plan.pointRows[f];
+                const auto [lo, hi, cameraEnd] = blockRange(i, blk);
+                const int next = f + 1 < rowEnd ? pairedRows(i, plan.pointRows[f + 1]) : 0;
+                if (lo < hi) addProducts(lo, hi, cameraEnd, next);
+                if (next > 0) ++f;
               }
             }
             targets.resize(uLast - uFirst);
@@ -1497,7 +1567,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             for (int blk = firstBlock; blk < endBlock; ++blk)
               for (std::int64_t f = plan.freeRowStart[blk]; f < plan.freeRowStart[blk + 1]; ++f) {
                 const auto [lo, hi, cameraEnd] = blockRange(plan.freeRows[f], blk);
-                addProducts(lo, hi, cameraEnd);
+                addProducts(lo, hi, cameraEnd, 0);
               }
             for (int a = a0; a < a0 + rows; ++a) {
               double* row = productRows.data() + static_cast<size_t>(a - a0) * nc;
@@ -1541,6 +1611,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           const int s = plan.blockSize[j];
           const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
           const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
+          if (j + 1 < points) fetchPointRows(j + 1);
           const double* yj = scaledCoupling(j, 0, scratches[slot].pointW, scratches[slot].pointY);
           for (int t = 0; t < s; ++t) {
             double sum = b[plan.blockOffset[j] + t];
