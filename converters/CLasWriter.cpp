@@ -6,6 +6,9 @@
 #include <limits>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace converters {
 
 namespace {
@@ -30,6 +33,19 @@ void CLasWriter::WriteBlocks() {
     m_pending = 0;
     m_changed.notify_all();
   }
+}
+
+void CLasWriter::StartWriteBack() {
+#ifdef __linux__
+  // The disk starts on the blocks written while the next ones are made, so
+  // that the caller's final sync has little left to wait for.
+  constexpr off_t kStride = off_t{8} << 20;
+  const int fd = fileno(m_file);
+  const off_t at = fd < 0 ? -1 : ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || at - m_writtenBack < kStride) return;
+  ::sync_file_range(fd, m_writtenBack, at - m_writtenBack, SYNC_FILE_RANGE_WRITE);
+  m_writtenBack = at;
+#endif
 }
 
 bool CLasWriter::WaitForBlock() {
@@ -66,6 +82,7 @@ bool CLasWriter::Open(std::FILE* file, const CLasHeader& header) {
       header.numberOfVariableLengthRecords != 0)
     return Fail("unsupported LAS set-up: only point format 2 right after a 227-byte header is written");
   m_file = file;
+  m_writtenBack = 0;
   m_header = header;
   m_header.numberOfPointRecords = 0;
   m_header.numberOfPointsByReturn = {};
@@ -83,6 +100,7 @@ bool CLasWriter::Open(std::FILE* file, const CLasHeader& header) {
 bool CLasWriter::Flush() {
   if (m_used == 0) return true;
   if (!WaitForBlock()) return false;
+  StartWriteBack();
   if (!m_thread.joinable()) {
     m_spare.resize(m_buffer.size());
     try {

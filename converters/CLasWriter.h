@@ -131,6 +131,9 @@ private:
   /// one failed.
   bool WaitForBlock();
   void WriteBlocks();
+  /// Asks the system to start writing what the file has taken so far to the
+  /// disk, every few MB.
+  void StartWriteBack();
   bool WritePointAfterCheck(const CLasPointRecord& point);
   /// Widens the extremes by integer coordinates from `lo` to `hi` (those of
   /// the point or points written).
@@ -170,6 +173,7 @@ private:
   size_t m_pending = 0;
   bool m_stopping = false;
   std::string m_writeError;
+  long long m_writtenBack = 0;  // bytes of the file whose write-back was started
   uint32_t m_count = 0;
   uint32_t m_byReturn[5] = {};
   int32_t m_min[3] = {};
