@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -598,39 +599,98 @@ bool LineStartAfter(int fd, size_t from, size_t offset, size_t fileBytes, size_t
   return true;
 }
 
-/// Appends [from, to) of `source` to `into`, moving the whole array into an
-/// empty one that it fits.
-template <class T>
-void AppendRange(std::vector<T>& into, std::vector<T>& source, size_t from, size_t to, size_t total) {
-  if (from == to) return;
-  if (into.empty() && from == 0 && to == source.size() && into.capacity() <= source.capacity()) {
-    into = std::move(source);
-    return;
+/// Pages to be written soon, touched beforehand on several threads: the
+/// first write of a fresh page costs more than the copy into it.
+class PageTouches {
+public:
+  /// The room `array` has past its end up to `total` elements, made first.
+  template <class T>
+  void Add(std::vector<T>& array, size_t total) {
+    if (total <= array.size()) return;
+    try {
+      array.reserve(total);
+    } catch (const std::exception&) {
+      return;  // the array grows as it is filled
+    }
+    m_ranges.emplace_back(reinterpret_cast<uintptr_t>(array.data() + array.size()),
+                          reinterpret_cast<uintptr_t>(array.data() + total));
   }
-  if (into.capacity() < into.size() + (to - from)) into.reserve(std::max(total, into.size() + (to - from)));
-  into.insert(into.end(), source.begin() + static_cast<std::ptrdiff_t>(from),
-              source.begin() + static_cast<std::ptrdiff_t>(to));
-}
+
+  /// Touches the whole pages of the ranges added, a share on each thread.
+  void Touch(size_t threads) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<std::pair<uintptr_t, uintptr_t>> pages;
+    size_t bytes = 0;
+    for (const auto& [from, to] : m_ranges) {
+      const uintptr_t first = (from + page - 1) / page * page, last = to / page * page;
+      if (first < last) {
+        pages.emplace_back(first, last);
+        bytes += last - first;
+      }
+    }
+    if (bytes < (size_t{8} << 20)) return;  // not worth the threads
+    const size_t share = (bytes / threads + page - 1) / page * page;
+    // The pages of shares [begin, end) of the ranges, in order.
+    auto touch = [&](size_t begin, size_t end) {
+      size_t at = 0;
+      for (const auto& [from, to] : pages) {
+        const size_t lo = std::max(at, begin), hi = std::min(at + (to - from), end);
+        if (lo < hi) ::madvise(reinterpret_cast<void*>(from + (lo - at)), hi - lo, MADV_POPULATE_WRITE);
+        at += to - from;
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(touch, t * share, (t + 1) * share);
+      } catch (const std::system_error&) {
+        touch(t * share, (t + 1) * share);
+      }
+    }
+    touch(0, share);
+    for (std::thread& helper : helpers)
+      helper.join();
+#else
+    (void)threads;
+#endif
+  }
+
+private:
+  std::vector<std::pair<uintptr_t, uintptr_t>> m_ranges;
+};
 
 /// Appends the parts' arrays in order, the first one that holds elements
-/// moved rather than copied.
+/// moved rather than copied: Move() makes the first move and the room for
+/// the rest, Append() copies the rest.
 template <class T, class Member>
-void JoinParts(std::vector<T>& into, std::vector<PartOfFile>& parts, Member member) {
-  size_t total = into.size();
-  for (PartOfFile& part : parts)
-    total += (part.*member).size();
-  for (PartOfFile& part : parts) {
-    std::vector<T>& from = part.*member;
-    if (from.empty()) continue;
-    if (into.empty() && into.capacity() <= from.capacity())
-      into = std::move(from);
-    else {
-      if (into.capacity() < total) into.reserve(total);
-      into.insert(into.end(), from.begin(), from.end());
+struct JoinedArray {
+  std::vector<T>& into;
+  Member member;
+
+  void Move(std::vector<PartOfFile>& parts, PageTouches& touches) {
+    size_t total = into.size();
+    for (PartOfFile& part : parts)
+      total += (part.*member).size();
+    for (PartOfFile& part : parts) {
+      std::vector<T>& from = part.*member;
+      if (from.empty()) continue;
+      if (into.empty() && into.capacity() <= from.capacity()) {
+        into = std::move(from);
+        std::vector<T>().swap(from);
+      }
+      break;
     }
-    std::vector<T>().swap(from);
+    touches.Add(into, total);
   }
-}
+  void Append(std::vector<PartOfFile>& parts) {
+    for (PartOfFile& part : parts) {
+      std::vector<T>& from = part.*member;
+      into.insert(into.end(), from.begin(), from.end());
+      std::vector<T>().swap(from);
+    }
+  }
+};
 
 /// Reads the file from `begin` (the start of its first point, coordinates
 /// or face line) to its end in parts on threads of their own, as
@@ -687,7 +747,7 @@ bool ReadRestInParts(int fd, size_t begin, size_t fileBytes, CObjMesh& mesh, siz
     if (scout.joinable()) scout.join();
   }
   size_t positions = mesh.positions.size(), texcoords = mesh.texcoords.size(), normals = mesh.normals.size();
-  size_t faces = 0, partTriangles = 0;
+  size_t partTriangles = 0;
   for (const PartOfFile& part : parts) {
     if (!part.usual || part.pastPositions >= static_cast<int64_t>(positions) ||
         part.pastTexcoords >= static_cast<int64_t>(texcoords) || part.pastNormals >= static_cast<int64_t>(normals))
@@ -695,16 +755,28 @@ bool ReadRestInParts(int fd, size_t begin, size_t fileBytes, CObjMesh& mesh, siz
     positions += part.positions.size();
     texcoords += part.texcoords.size();
     normals += part.normals.size();
-    faces += part.triangles.size();
     partTriangles += part.triangleCount;
   }
   triangles += partTriangles;
-  JoinParts(mesh.positions, parts, &PartOfFile::positions);
-  JoinParts(mesh.texcoords, parts, &PartOfFile::texcoords);
-  JoinParts(mesh.normals, parts, &PartOfFile::normals);
+  PageTouches touches;
+  JoinedArray<std::array<float, 3>, decltype(&PartOfFile::positions)> joinedPositions{mesh.positions,
+                                                                                     &PartOfFile::positions};
+  JoinedArray<std::array<float, 2>, decltype(&PartOfFile::texcoords)> joinedTexcoords{mesh.texcoords,
+                                                                                     &PartOfFile::texcoords};
+  JoinedArray<std::array<float, 3>, decltype(&PartOfFile::normals)> joinedNormals{mesh.normals, &PartOfFile::normals};
+  joinedPositions.Move(parts, touches);
+  joinedTexcoords.Move(parts, touches);
+  joinedNormals.Move(parts, touches);
+
+  // The faces' groups, in file order: each range of a part's faces goes to
+  // the group of the "usemtl" line before it.
+  struct FaceRange {
+    PartOfFile* part;
+    size_t from, to, group;
+    bool moved;
+  };
+  std::vector<FaceRange> ranges;
   for (PartOfFile& part : parts) {
-    // The arrays may be moved away by the first range: their size is kept.
-    const size_t partFaces = part.triangles.size();
     size_t done = 0;
     auto faceRange = [&](size_t to) {
       if (to == done) return;
@@ -713,16 +785,56 @@ bool ReadRestInParts(int fd, size_t begin, size_t fileBytes, CObjMesh& mesh, siz
         mesh.groups.emplace_back();
         mesh.groups.back().named = false;
       }
-      CObjGroup& group = mesh.groups[current];
-      AppendRange(group.triangles, part.triangles, done, to, faces);
-      AppendRange(group.texcoordIndices, part.texcoordIndices, done, to, faces);
+      ranges.push_back({&part, done, to, current, false});
       done = to;
     };
     for (const auto& [name, before] : part.materialUses) {
       faceRange(before);
       current = useMaterial(name);
     }
-    faceRange(partFaces);
+    faceRange(part.triangles.size());
+  }
+  // A whole part's faces move into an empty group that they fit; the room
+  // for the rest is made and touched before anything is copied.
+  std::vector<size_t> groupFaces(mesh.groups.size());
+  for (size_t g = 0; g < mesh.groups.size(); ++g)
+    groupFaces[g] = mesh.groups[g].triangles.size();
+  for (const FaceRange& range : ranges)
+    groupFaces[range.group] += range.to - range.from;
+  std::vector<bool> filled(mesh.groups.size());
+  for (FaceRange& range : ranges) {
+    CObjGroup& group = mesh.groups[range.group];
+    PartOfFile& part = *range.part;
+    if (!filled[range.group] && group.triangles.empty() && range.from == 0 && range.to == part.triangles.size() &&
+        group.triangles.capacity() <= part.triangles.capacity() &&
+        group.texcoordIndices.capacity() <= part.texcoordIndices.capacity()) {
+      group.triangles = std::move(part.triangles);
+      group.texcoordIndices = std::move(part.texcoordIndices);
+      std::vector<std::array<uint32_t, 3>>().swap(part.triangles);
+      std::vector<std::array<uint32_t, 3>>().swap(part.texcoordIndices);
+      range.moved = true;
+    }
+    filled[range.group] = true;
+  }
+  for (size_t g = 0; g < mesh.groups.size(); ++g) {
+    touches.Add(mesh.groups[g].triangles, groupFaces[g]);
+    touches.Add(mesh.groups[g].texcoordIndices, groupFaces[g]);
+  }
+  touches.Touch(parts.size());
+
+  joinedPositions.Append(parts);
+  joinedTexcoords.Append(parts);
+  joinedNormals.Append(parts);
+  for (const FaceRange& range : ranges) {
+    if (range.moved) continue;
+    CObjGroup& group = mesh.groups[range.group];
+    const auto from = static_cast<std::ptrdiff_t>(range.from), to = static_cast<std::ptrdiff_t>(range.to);
+    group.triangles.insert(group.triangles.end(), range.part->triangles.begin() + from,
+                           range.part->triangles.begin() + to);
+    group.texcoordIndices.insert(group.texcoordIndices.end(), range.part->texcoordIndices.begin() + from,
+                                 range.part->texcoordIndices.begin() + to);
+  }
+  for (PartOfFile& part : parts) {
     std::vector<std::array<uint32_t, 3>>().swap(part.triangles);
     std::vector<std::array<uint32_t, 3>>().swap(part.texcoordIndices);
   }
