@@ -234,6 +234,18 @@ void HttpServer::setWaiting(Connection& connection, bool waiting) {
   connection.waitingSince = std::chrono::steady_clock::now();
 }
 
+bool HttpServer::holdBody(std::uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (bytes > m_limits.maxBodyBytesHeld - std::min(m_bodyBytesHeld, m_limits.maxBodyBytesHeld)) return false;
+  m_bodyBytesHeld += bytes;
+  return true;
+}
+
+void HttpServer::releaseBody(std::uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  m_bodyBytesHeld -= std::min(bytes, m_bodyBytesHeld);
+}
+
 void HttpServer::serve(Connection& connection) {
   // The socket stays this thread's until it closes it below.
   const int socket = connection.socket;
@@ -322,6 +334,14 @@ void HttpServer::serve(Connection& connection) {
     const std::string lengthText = request.header("Content-Length");
     std::uint64_t contentLength = 0;
     bool badRequest = false;
+    // The body's share of the budget, given back when this request is done.
+    struct BodyHold {
+      HttpServer& server;
+      std::uint64_t bytes = 0;
+      ~BodyHold() {
+        if (bytes > 0) server.releaseBody(bytes);
+      }
+    } hold{*this};
     if (!request.header("Transfer-Encoding").empty()) {
       response.status = 501;
       badRequest = true;
@@ -333,6 +353,13 @@ void HttpServer::serve(Connection& connection) {
       } else if (contentLength > kMaxBodyBytes) {
         response.status = 413;
         badRequest = true;
+      } else if (contentLength > 0 && !holdBody(contentLength)) {
+        // The bodies being received already take what may be held.
+        response.status = 503;
+        response.headers.emplace_back("Retry-After", "1");
+        badRequest = true;
+      } else {
+        hold.bytes = contentLength;
       }
     }
     if (badRequest) {
@@ -374,6 +401,8 @@ void HttpServer::serve(Connection& connection) {
     if (!sendAll(socket, out)) break;
     // A body shorter than announced only shows when the connection ends.
     if (response.announcedLength >= 0) break;
+    // An idle connection keeps no room of a large body it was sent.
+    if (buffer.capacity() > kMaxHeaderBytes) buffer.shrink_to_fit();
     // The next request has the whole limit again.
     setWaiting(connection, true);
     deadline = std::chrono::steady_clock::now() + limit;

@@ -67,6 +67,10 @@ struct HttpLimits {
   int requestTimeoutMs = 30000;
   // Connections held at once.
   std::size_t maxConnections = 512;
+  // Body bytes all connections may be receiving at once: a request whose
+  // announced body does not fit in what is left is answered 503 before its
+  // body is read.
+  std::uint64_t maxBodyBytesHeld = std::uint64_t{512} << 20;
 };
 
 class HttpServer {
@@ -128,6 +132,10 @@ private:
   bool makeRoom();
   void serve(Connection& connection);
   void setWaiting(Connection& connection, bool waiting);
+  // Takes bytes of the body budget for a request (false: not that many are
+  // left), and gives them back.
+  bool holdBody(std::uint64_t bytes);
+  void releaseBody(std::uint64_t bytes);
 
   Handler handler_;
   HttpLimits m_limits;
@@ -140,6 +148,8 @@ private:
   std::mutex mutex_;
   std::condition_variable stopped_;
   std::list<std::unique_ptr<Connection>> m_open;
+  // Guarded by mutex_: the announced body bytes of the requests being received.
+  std::uint64_t m_bodyBytesHeld = 0;
 };
 
 }  // namespace cloud::standin

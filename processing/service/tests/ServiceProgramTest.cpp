@@ -1022,6 +1022,101 @@ TEST_F(ServiceProgramTest, HalfSentRequestsAreClosedAfterTheLimitWhileTheClientI
   EXPECT_EQ(service.stop(), 0);
 }
 
+// Requests that announce large bodies and send none hold no more of the
+// program's memory than its body budget: while eight bodies of the largest
+// size are being received, a ninth is answered 503 before its body is read,
+// requests without a body are still answered, and once the eight close a
+// body of that size is taken again.
+TEST_F(ServiceProgramTest, BodiesAnnouncedPastWhatMayBeHeldAreRefusedBeforeTheyAreRead) {
+  constexpr std::size_t kLargest = std::size_t{64} << 20;
+  constexpr int kHeld = 8;
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
+  std::vector<int> sockets;
+  struct CloseAll {
+    std::vector<int>& sockets;
+    ~CloseAll() {
+      for (const int fd : sockets)
+        ::close(fd);
+    }
+  } closeAll{sockets};
+  const auto open = [&](const std::string& head) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(service.storagePort));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(head.size())) {
+      if (fd >= 0) ::close(fd);
+      return -1;
+    }
+    sockets.push_back(fd);
+    return fd;
+  };
+  // What the connection answers within the time, up to its end or its head's end.
+  const auto answer = [](int fd, int ms) {
+    std::string received;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (received.find("\r\n\r\n") == std::string::npos) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+      pollfd input{fd, POLLIN, 0};
+      if (left <= 0 || ::poll(&input, 1, static_cast<int>(left)) <= 0) break;
+      char chunk[4096];
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      received.append(chunk, static_cast<std::size_t>(n));
+    }
+    return received;
+  };
+  const std::string large =
+      "PUT /photos/IMAGES/large HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(kLargest) + "\r\n\r\n";
+  // Whichever comes last of nine is the one refused.
+  std::vector<pollfd> nine;
+  for (int i = 0; i <= kHeld; ++i) {
+    const int fd = open(large);
+    ASSERT_GE(fd, 0) << i;
+    nine.push_back({fd, POLLIN, 0});
+  }
+  ASSERT_GT(::poll(nine.data(), nine.size(), 20000), 0);
+  int refused = -1;
+  for (const pollfd& one : nine)
+    if (one.revents & POLLIN) refused = one.fd;
+  ASSERT_GE(refused, 0);
+  EXPECT_EQ(answer(refused, 20000).rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u);
+  const int small = open("GET /photos/IMAGES/large HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  ASSERT_GE(small, 0);
+  EXPECT_EQ(answer(small, 20000).rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u);
+  // The other eight wait for their bodies, unanswered.
+  for (pollfd& one : nine)
+    one.revents = 0;
+  EXPECT_EQ(::poll(nine.data(), nine.size(), 0), 1);
+  for (const int fd : sockets)
+    ::close(fd);
+  sockets.clear();
+  // The eight's share comes back as the program sees them closed.
+  const std::string body(kLargest, '\0');
+  std::string reply;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       std::chrono::steady_clock::now() < until;) {
+    const int fd = open(large);
+    ASSERT_GE(fd, 0);
+    for (std::size_t sent = 0; sent < body.size();) {
+      const ssize_t n = ::send(fd, body.data() + sent, body.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    reply = answer(fd, 20000);
+    ::close(fd);
+    sockets.clear();
+    if (reply.rfind("HTTP/1.1 503 ", 0) != 0) break;
+  }
+  // Read whole, then refused for its missing signature.
+  EXPECT_EQ(reply.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << reply;
+  EXPECT_EQ(service.stop(), 0);
+}
+
 TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
   QTcpServer occupied;
   ASSERT_TRUE(occupied.listen(QHostAddress::LocalHost));
