@@ -62,10 +62,6 @@ bool Eventually(const std::function<bool()>& done, int timeoutMs = 20000) {
   return true;
 }
 
-// Lets the window manager and the client take what was sent (a pause, not
-// a condition on time).
-void LetWindowsSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }
-
 desktop::Rect Position(const desktop::Rect& rect) { return {rect.x, rect.y, 0, 0}; }
 
 bool Inside(const desktop::Rect& inner, const desktop::Rect& outer) {
@@ -187,6 +183,28 @@ protected:
     for (const desktop::ClientWindow& shown : Windows())
       if (shown.id == window) return shown.area;
     return {};
+  }
+  // Waits until the window manager and the client have taken what was sent:
+  // the program's windows, their frames and the maximized state of each
+  // read the same on five polls in a row, however long the change takes.
+  void LetWindowsSettle() const {
+    const auto read = [&] {
+      std::string state;
+      for (const desktop::ClientWindow& shown : Windows()) {
+        const desktop::Rect frame = desktop::FrameOf(shown.id);
+        state += ::testing::PrintToString(shown.id) + shown.title + ::testing::PrintToString(shown.area) +
+                 ::testing::PrintToString(frame) + (desktop::IsMaximized(shown.id) ? "M" : "-") + ";";
+      }
+      return state;
+    };
+    std::string last;
+    int same = 0;
+    EXPECT_TRUE(Eventually([&] {
+      const std::string now = read();
+      same = now == last ? same + 1 : 0;
+      last = now;
+      return same >= 4;
+    })) << "the windows kept changing: " << last;
   }
   // The start page's Create an Empty Project: the editor and its tool bar.
   void OpenTheEditor() {

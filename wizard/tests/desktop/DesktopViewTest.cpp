@@ -67,12 +67,6 @@ using Vec = CdnVect3<double>;
 
 std::string g_viewDesktopError;
 
-// Lets the window manager take what was sent and the client answer and
-// repaint (a pause of the event loop, not a condition on time).
-void LetItSettle() {
-  WaitFor([] { return false; }, 700);
-}
-
 bool Managed(QWidget* widget) {
   return WaitFor([&] { return widget->isVisible() && desktop::IsManaged(widget->window()->winId()); }, 15000);
 }
@@ -132,15 +126,72 @@ protected:
     if (!editor->isMaximized()) desktop::SetMaximized(editor->winId(), true);
     ASSERT_TRUE(WaitFor([&] { return desktop::IsMaximized(editor->winId()) && editor->isMaximized(); }, 15000))
         << "the first editor is not maximized";
-    LetItSettle();
+    ASSERT_NO_FATAL_FAILURE(Settle(WorkArea(), "maximized"));
   }
 
-  void SetMaximized(bool maximized) {
+  // Maximise or Restore from the frame; restored, the editor settles in the
+  // frame wanted (by default any but the maximized one).
+  void SetMaximized(bool maximized, std::function<bool(const desktop::Rect&)> restored = nullptr) {
+    const desktop::Rect before = desktop::FrameOf(editor->winId());
     desktop::SetMaximized(editor->winId(), maximized);
     ASSERT_TRUE(WaitFor(
         [&] { return desktop::IsMaximized(editor->winId()) == maximized && editor->isMaximized() == maximized; },
         15000));
-    LetItSettle();
+    if (!restored) restored = [before](const desktop::Rect& frame) { return frame != before; };
+    ASSERT_NO_FATAL_FAILURE(Settle(maximized ? WorkArea() : restored, maximized ? "maximized" : "restored"));
+  }
+  // Toggle Full Screen; back, the editor settles in the frame wanted.
+  void SetFullScreen(bool fullScreen, const std::function<bool(const desktop::Rect&)>& back = nullptr) {
+    editor->toggleFullScreen();
+    ASSERT_TRUE(WaitFor([&] { return editor->isFullScreen() == fullScreen; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(Settle(fullScreen ? ScreenArea() : back, fullScreen ? "full screen" : "back"));
+  }
+
+  // The editor and its tool bar as the X server shows them and as the
+  // client placed them.
+  struct Placement {
+    desktop::Rect frame, area, bar;
+    QRect editor, strip;
+    bool operator==(const Placement& other) const {
+      return frame == other.frame && area == other.area && bar == other.bar && editor == other.editor &&
+             strip == other.strip;
+    }
+  };
+  Placement Current() const {
+    return {desktop::FrameOf(editor->winId()), EditorArea(), Bar(), editor->geometry(),
+            editor->GetMenuBar()->geometry()};
+  }
+  static bool Shows(const desktop::Rect& shown, const QRect& placed) {
+    return shown == desktop::Rect{placed.x(), placed.y(), placed.width(), placed.height()};
+  }
+  using FrameWanted = std::function<bool(const desktop::Rect&)>;
+  static FrameWanted Is(const desktop::Rect& wanted) {
+    return [wanted](const desktop::Rect& frame) { return frame == wanted; };
+  }
+  static desktop::Rect Of(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
+  static FrameWanted WorkArea() { return Is(Of(QGuiApplication::primaryScreen()->availableGeometry())); }
+  static FrameWanted ScreenArea() { return Is(Of(QGuiApplication::primaryScreen()->geometry())); }
+  // Waits until the window manager has given the editor the frame wanted
+  // and the client has taken it: the server shows the editor and its tool
+  // bar where the client has them, and still does after further turns of
+  // the event loop (a placement the client leaves for its next turn is
+  // made by then). Nothing is read at a set moment of the change.
+  void Settle(const FrameWanted& frameWanted, const char* state) const {
+    Placement last;
+    int turns = 0;
+    const bool settled = WaitFor(
+        [&] {
+          const Placement now = Current();
+          const bool taken = frameWanted(now.frame) && Shows(now.area, now.editor) && Shows(now.bar, now.strip);
+          turns = taken && now == last ? turns + 1 : 0;
+          last = now;
+          return turns >= 3;
+        },
+        30000);
+    const Placement now = Current();
+    ASSERT_TRUE(settled) << state << ": the editor did not settle: frame " << Text(now.frame) << ", client area "
+                         << Text(now.area) << " (the client's " << Text(Of(now.editor)) << "), tool bar "
+                         << Text(now.bar) << " (the client's " << Text(Of(now.strip)) << ")";
   }
 
   // The tool bar, the editor and its web panel as the X server has them.
@@ -215,8 +266,27 @@ protected:
     const std::int32_t first = editor->GetKernel()->Database()->GetShotIterator().CurrentId();
     ASSERT_TRUE(handler->IsCommandEnabled(kCmdSelectAndLockPhoto, first));
     handler->ExecuteCommand(kCmdSelectAndLockPhoto, first);
-    ASSERT_TRUE(WaitFor([&] { return view->IsOnShot(); }, 5000)) << "the view is not locked on a photo";
-    LetItSettle();
+    ASSERT_TRUE(WaitFor([&] { return view->IsOnShot() && !CfcViewTransition::Get().IsRunning(); }, 10000))
+        << "the view is not locked on a photo";
+  }
+
+  // The screen once the editor has settled in its frame and the view has
+  // drawn what it shows: the same picture on two grabs with the events
+  // between them taken (a repaint still waiting would change it).
+  QImage SettledScreen() {
+    Settle([](const desktop::Rect&) { return true; }, "shown");
+    if (HasFatalFailure()) return QImage();
+    QImage last, screen;
+    const bool still = WaitFor(
+        [&] {
+          screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+          const bool same = !screen.isNull() && screen == last;
+          last = screen;
+          return same;
+        },
+        20000);
+    EXPECT_TRUE(still) << "the view kept changing on the screen";
+    return screen;
   }
 
   // The photo's frame read from the screen, in the part of the view above
@@ -227,9 +297,8 @@ protected:
     const std::string what = name.toStdString();
     SCOPED_TRACE(what);
     view->Refresh();
-    LetItSettle();
-    const QImage screen =
-        QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage screen = SettledScreen();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(screen.isNull());
     screen.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     const QPoint origin = view->mapToGlobal(QPoint(0, 0));
@@ -322,8 +391,10 @@ protected:
     for (QAction* action : editor->GetViewMenuBar()->actions())
       if (action->text() == QStringLiteral("Hide Thumbnails")) hide = action;
     ASSERT_NE(hide, nullptr);
+    const int before = view->GetThumbnailsView()->GetStripHeight();
     hide->trigger();
-    LetItSettle();
+    ASSERT_TRUE(WaitFor([&] { return view->GetThumbnailsView()->GetStripHeight() != before; }, 5000))
+        << "the strip kept its height";
   }
 
   QString folder, project;
@@ -358,29 +429,21 @@ TEST_F(DesktopView, TheToolBarKeepsItsPlaceThroughMaximiseRestoreAndFullScreen) 
 
   // Dragged down and left in the normal editor.
   const desktop::Rect before = Bar();
+  const desktop::Rect normal = desktop::FrameOf(editor->winId());
   desktop::Drag(before.x + 40, before.y + 25, before.x + 10, before.y + 325);
   ASSERT_TRUE(WaitFor([&] { return Bar().x == before.x - 30 && Bar().y == before.y + 300; }, 5000))
       << "the tool bar was not dragged: " << Text(Bar());
-  LetItSettle();
+  ASSERT_NO_FATAL_FAILURE(Settle(Is(normal), "dragged"));
   const desktop::Rect dragged = Bar(), offset = BarOffset(), frame = desktop::FrameOf(editor->winId());
   ExpectBarInside("dragged");
 
+  // Each state is left for the normal frame the bar was dragged in.
   const struct {
     const char* name;
     std::function<void()> enter, leave;
   } states[] = {
-      {"maximized", [&] { SetMaximized(true); }, [&] { SetMaximized(false); }},
-      {"full screen",
-       [&] {
-         editor->toggleFullScreen();
-         WaitFor([&] { return editor->isFullScreen(); }, 15000);
-         LetItSettle();
-       },
-       [&] {
-         editor->toggleFullScreen();
-         WaitFor([&] { return !editor->isFullScreen(); }, 15000);
-         LetItSettle();
-       }},
+      {"maximized", [&] { SetMaximized(true); }, [&] { SetMaximized(false, Is(frame)); }},
+      {"full screen", [&] { SetFullScreen(true); }, [&] { SetFullScreen(false, Is(frame)); }},
   };
   for (const auto& state : states) {
     SCOPED_TRACE(state.name);
@@ -410,17 +473,16 @@ TEST_F(DesktopView, FullScreenAndBackLeavesTheWebPanelWhole) {
   // earlier case's restored editor narrowed it).
   editor->resizeDocks({dock}, {535}, Qt::Horizontal);
   ASSERT_TRUE(WaitFor([&] { return dock->width() == 535; }, 5000));
-  LetItSettle();
+  ASSERT_NO_FATAL_FAILURE(Settle(WorkArea(), "maximized"));
   for (int round = 0; round < 2; ++round) {
-    editor->toggleFullScreen();
-    ASSERT_TRUE(WaitFor([&] { return editor->isFullScreen(); }, 15000));
+    ASSERT_NO_FATAL_FAILURE(SetFullScreen(true));
     EXPECT_TRUE(WaitFor([&] { return dock->width() == 535; }, 5000)) << "full screen, round " << round << ": "
                                                                         << dock->width();
-    editor->toggleFullScreen();
-    ASSERT_TRUE(WaitFor([&] { return !editor->isFullScreen() && editor->isMaximized(); }, 15000));
+    ASSERT_NO_FATAL_FAILURE(SetFullScreen(false, WorkArea()));
+    ASSERT_TRUE(WaitFor([&] { return editor->isMaximized(); }, 15000));
     EXPECT_TRUE(WaitFor([&] { return dock->width() == 535; }, 5000)) << "back, round " << round << ": "
                                                                         << dock->width();
-    LetItSettle();
+    ASSERT_NO_FATAL_FAILURE(Settle(WorkArea(), "back"));
     ExpectBarInside("back");
   }
 }

@@ -25,6 +25,7 @@
 #include "wizard/CdnKVWizard.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
@@ -62,11 +63,34 @@ bool WaitManaged(QWidget* widget) {
   return WaitFor([&] { return widget->isVisible() && desktop::IsManaged(WindowId(widget)); }, 15000);
 }
 
-// Lets the window manager take what was sent to it (a click, a close
-// request) and the client answer: a pause of the event loop, not a
-// condition on time.
+// Waits until the window manager has taken what was sent to it (a click, a
+// close request) and the client has answered: the stacking order, the
+// focus and the process's windows with their places read the same on five
+// polls in a row, the events between them taken, however long that takes.
 void Settle() {
-  WaitFor([] { return false; }, 600);
+  const auto read = [] {
+    std::string state;
+    for (const unsigned long window : desktop::Stacking())
+      state += std::to_string(window) + ",";
+    state += "|" + std::to_string(desktop::FocusedWindow()) + "|";
+    for (const desktop::ClientWindow& shown : desktop::ProcessWindows(QCoreApplication::applicationPid()))
+      state += std::to_string(shown.id) + shown.title + "@" + std::to_string(shown.area.x) + "," +
+               std::to_string(shown.area.y) + "," + std::to_string(shown.area.width) + "," +
+               std::to_string(shown.area.height) + ";";
+    return state;
+  };
+  std::string last;
+  int same = 0;
+  QElapsedTimer clock;
+  clock.start();
+  while (same < 4 && clock.elapsed() < 20000) {
+    // A poll's interval of the event loop.
+    WaitFor([] { return false; }, 100);
+    const std::string now = read();
+    same = now == last ? same + 1 : 0;
+    last = now;
+  }
+  EXPECT_GE(same, 4) << "the windows kept changing: " << last;
 }
 
 QPoint GlobalCentre(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
@@ -327,7 +351,18 @@ TEST_F(DesktopWindows, TheCaptureProgressStaysOverTheWizardAndTheToolBarOverTheE
       },
       10000));
   Settle();
-  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  // Read once drawn: the same picture on two grabs with the events between
+  // them taken.
+  QImage screen, last;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const bool same = !screen.isNull() && screen == last;
+        last = screen;
+        return same;
+      },
+      20000))
+      << "the screen kept changing";
   ASSERT_FALSE(screen.isNull());
   screen.save(TestOutputFolder() + QStringLiteral("/desktop-editor.png"));
   const QImage own = strip->grab().toImage();
