@@ -23,8 +23,9 @@ constexpr std::int64_t kSchurFetchAhead = 4;
 // whose cameras fall in several chunks has its V^-1 W^T formed in each, so
 // there are as few as the threads allow (six per thread share the work
 // evenly), and as many as keep a chunk's dense rows (rows x cameras, two
-// arrays on the first solve) within a budget of memory. The chunks do not
-// change any sum.
+// arrays on the first solve; only for the rows of S that lack some column
+// past their diagonal, the others are summed in S's own values) within a
+// budget of memory. The chunks do not change any sum.
 constexpr int kSchurChunksPerThread = 6;
 constexpr double kSchurChunkRowBytes = 2.0 * 1024 * 1024;
 
@@ -98,6 +99,13 @@ void sbaReportSingularBlock(const double* block, int s) {
       std::cout << (c ? "\t" : "") << block[r * s + c];
     std::cout << "\n" << std::flush;
   }
+}
+
+// Row a of an upper-triangle CSR matrix (one-based, sorted) holds every
+// column from a to the last.
+bool sbaFullTailRow(const CdnCsrMatrix& upper, int a) {
+  const std::int32_t* rp = upper.RowPointers();
+  return rp[a + 1] - rp[a] == upper.Rows() - a;
 }
 
 // The end of the run of consecutive columns that starts at a point's
@@ -1080,7 +1088,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
       }
     }
   });
-  buildSchurChunks(*plan);
+  buildSchurChunks(*plan, m_reducedUpper);
   plan->pointRecords.resize(points);
   for (int j = 0; j < points; ++j) {
     SchurPlan::PointRecord& record = plan->pointRecords[j];
@@ -1104,7 +1112,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
 // by chunk by (point, block): a chunk then reads each of its points' rows of
 // J and V^-1 W^T once, in memory order, for all its blocks. Every entry of S
 // still gathers its points in ascending order.
-void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan) {
+void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan, const CdnCsrMatrix& reduced) {
   const int blocks = static_cast<int>(plan.rowBlockStart.size()) - 1;
   const std::int64_t entries = plan.blockEntryStart[blocks];
   // The blocks and the entries below on several threads, each sum in the
@@ -1123,8 +1131,14 @@ void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan) {
     total += blockWork[blk];
   const int threads = LoopThreads();
   // The row blocks cover the reduced system's rows, one per camera column.
-  const double rows = static_cast<double>(plan.rowBlockStart[blocks] - plan.rowBlockStart[0]);
-  const double rowBytes = rows * rows * sizeof(double);
+  // Rows that hold every column from their diagonal on are summed in S's
+  // own values; the others need dense rows of the chunk's.
+  const int first = plan.rowBlockStart[0], end = plan.rowBlockStart[blocks];
+  const double rows = static_cast<double>(end - first);
+  double sparseRows = 0.0;
+  for (int a = first; a < end; ++a)
+    if (!sbaFullTailRow(reduced, a)) sparseRows += 1.0;
+  const double rowBytes = sparseRows * rows * sizeof(double);
   const int chunksForMemory = static_cast<int>(std::min(1e6, std::ceil(rowBytes / kSchurChunkRowBytes)));
   const double target = total / std::max({1, chunksForMemory, threads > 1 ? kSchurChunksPerThread * threads : 1});
   std::vector<double> chunkWork;
@@ -1227,6 +1241,13 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   };
   // Fetches point j's rows of J ahead of their use (a point's rows lie
   // apart in J, out of the processor's own prediction). Reads only.
+  // (fetchRowPointers first, some points ahead: the row starts it reads.)
+  auto fetchRowPointers = [&](int j) {
+    for (std::int64_t f = plan.pointRowStart[j]; f < plan.pointRowStart[j + 1]; ++f) {
+      __builtin_prefetch(rp + plan.pointRows[f]);
+      __builtin_prefetch(split + plan.pointRows[f]);
+    }
+  };
   auto fetchPointRows = [&](int j) {
     for (std::int64_t f = plan.pointRowStart[j]; f < plan.pointRowStart[j + 1]; ++f) {
       const int i = plan.pointRows[f];
@@ -1237,7 +1258,6 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
       for (std::int32_t at = q; at < end; at += 16)
         __builtin_prefetch(cols + at);
       __builtin_prefetch(cols + end - 1);
-      __builtin_prefetch(split + i);
     }
   };
   // The damped V_j and, with w, W_j (k x s, row u for the point's column u).
@@ -1359,6 +1379,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     const int s = plan.blockSize[j];
     double block[64];
     if (j + 1 < points) fetchPointRows(j + 1);
+    if (j + 2 < points) fetchRowPointers(j + 2);
     pointSums(j, block, nullptr);
     if (!InvertSymmetricBlock(block, s)) failed[j] = 1;
     std::copy(block, block + s * s, inverse + plan.inverseOffset[j]);
@@ -1393,6 +1414,11 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     // the chunk.
     struct Scratch {
       std::vector<double> scratch, productRows, rhs, w;
+      // Per row of the chunk: where its sums and products go, indexed by
+      // column (S's values for a row holding every column from its
+      // diagonal on, else a dense row of scratch / productRows).
+      std::vector<double*> sumRows, productRowsOf;
+      std::vector<unsigned char> fullRow;
       std::vector<double*> targets;
       std::vector<const double*> wRows;
       // Y_j of the point in hand (a chunk's entries come point by point).
@@ -1412,9 +1438,32 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           int yPoint = -1;
           const int firstBlock = plan.chunkBlockStart[chunk], endBlock = plan.chunkBlockStart[chunk + 1];
           const int a0 = plan.rowBlockStart[firstBlock], rows = plan.rowBlockStart[endBlock] - a0;
-          if (scratch.size() < static_cast<size_t>(rows) * nc) scratch.assign(static_cast<size_t>(rows) * nc, 0.0);
-          if (newProducts && productRows.size() < static_cast<size_t>(rows) * nc)
-            productRows.assign(static_cast<size_t>(rows) * nc, 0.0);
+          int denseRows = 0;
+          mine.fullRow.resize(rows);
+          for (int r = 0; r < rows; ++r) {
+            mine.fullRow[r] = sbaFullTailRow(m_reducedUpper, a0 + r) ? 1 : 0;
+            if (!mine.fullRow[r]) ++denseRows;
+          }
+          const size_t denseSize = static_cast<size_t>(denseRows) * nc;
+          if (scratch.size() < denseSize) scratch.assign(denseSize, 0.0);
+          if (newProducts && productRows.size() < denseSize) productRows.assign(denseSize, 0.0);
+          mine.sumRows.resize(rows);
+          mine.productRowsOf.resize(rows);
+          for (int r = 0, dense = 0; r < rows; ++r) {
+            const int a = a0 + r;
+            if (mine.fullRow[r]) {
+              // Summed in place from zero, as a dense row would be.
+              const std::int64_t at = srp[a] - 1;  // >= a: every row above holds its diagonal
+              std::fill(sv + at, sv + srp[a + 1] - 1, 0.0);
+              if (newProducts) std::fill(products + at, products + srp[a + 1] - 1, 0.0);
+              mine.sumRows[r] = sv + (at - a);
+              mine.productRowsOf[r] = products + (at - a);
+            } else {
+              mine.sumRows[r] = scratch.data() + static_cast<size_t>(dense) * nc;
+              mine.productRowsOf[r] = newProducts ? productRows.data() + static_cast<size_t>(dense) * nc : nullptr;
+              ++dense;
+            }
+          }
           rhs.assign(rows, 0.0);
           w.assign(static_cast<size_t>(rows) * 8, 0.0);
           // Row i's camera entries in row block blk [lo, hi) and the end of its
@@ -1444,7 +1493,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
               for (int q = cameraEnd - 1; q >= lo; --q)
                 runEnd[q - lo] = q + 1 < cameraEnd && cols[q + 1] == cols[q] + 1 ? runEnd[q + 1 - lo] : q + 1;
             for (int q = lo; q < hi; ++q) {
-              double* row = productRows.data() + static_cast<size_t>(cols[q] - 1 - cameraStart - a0) * nc;
+              double* row = mine.productRowsOf[cols[q] - 1 - cameraStart - a0];
               const double value = jv[q];
               if (!runs) {
                 for (int q2 = q; q2 < cameraEnd; ++q2)
@@ -1499,12 +1548,8 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             }
             if (e + kSchurFetchAhead < entryEnd) {
               const std::int64_t ahead = e + kSchurFetchAhead;
+              // (J's rows come with the point, below.)
               const SchurPlan::PointRecord& p1 = plan.pointRecords[plan.blockPoint[ahead]];
-              const std::int64_t q1 = rp[plan.blockFirstRow[ahead]] - 1;
-              for (int line = 0; line < 4; ++line)
-                __builtin_prefetch(jv + q1 + 8 * line);
-              __builtin_prefetch(cols + q1);
-              __builtin_prefetch(cols + q1 + 16);
               __builtin_prefetch(plan.pointColumns.data() + p1.columnStart + plan.blockFirst[ahead]);
               __builtin_prefetch(plan.pointRows.data() + p1.rowStart + plan.blockRowBegin[ahead]);
               __builtin_prefetch(b.data() + p1.blockOffset);
@@ -1517,13 +1562,19 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             // reaches back furthest among its columns.
             if (plan.blockPoint[e] != yPoint) {
               yPoint = plan.blockPoint[e];
-              // The chunk's next point (its entries come point by point).
-              if (nextPointEntry <= e) {
-                nextPointEntry = e + 1;
-                while (nextPointEntry < entryEnd && plan.blockPoint[nextPointEntry] == yPoint)
-                  ++nextPointEntry;
+              // The chunk's next two points (its entries come point by point).
+              auto pointAfter = [&](std::int64_t from) {
+                const int j = plan.blockPoint[from];
+                while (from < entryEnd && plan.blockPoint[from] == j)
+                  ++from;
+                return from;
+              };
+              if (nextPointEntry <= e) nextPointEntry = pointAfter(e);
+              if (nextPointEntry < entryEnd) {
+                fetchPointRows(plan.blockPoint[nextPointEntry]);
+                const std::int64_t second = pointAfter(nextPointEntry);
+                if (second < entryEnd) fetchRowPointers(plan.blockPoint[second]);
               }
-              if (nextPointEntry < entryEnd) fetchPointRows(plan.blockPoint[nextPointEntry]);
               scaledCoupling(yPoint, plan.blockFirst[e], pointW, pointY);
             }
             const double* yj = pointY.data();
@@ -1558,7 +1609,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
               for (int t = 0; t < s; ++t)
                 sum += wr[t] * bj[t];
               rhs[r] += sum;
-              targets[u - uFirst] = scratch.data() + static_cast<size_t>(r) * nc;
+              targets[u - uFirst] = mine.sumRows[r];
               wRows[u - uFirst] = wr;
             }
             sbaAddCouplingRows(targets.data(), wRows.data(), yj, columns, uFirst, uLast, k, s);
@@ -1570,7 +1621,8 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
                 addProducts(lo, hi, cameraEnd, 0);
               }
             for (int a = a0; a < a0 + rows; ++a) {
-              double* row = productRows.data() + static_cast<size_t>(a - a0) * nc;
+              if (mine.fullRow[a - a0]) continue;
+              double* row = mine.productRowsOf[a - a0];
               for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
                 products[q] = row[scols[q] - 1];
                 row[scols[q] - 1] = 0.0;
@@ -1580,10 +1632,15 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           for (int r = 0; r < rows; ++r) {
             const int a = a0 + r;
             gc[a] = g[cameraStart + a] + rhs[r];
-            double* row = scratch.data() + static_cast<size_t>(r) * nc;
-            for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
-              sv[q] = products[q] + row[scols[q] - 1];
-              row[scols[q] - 1] = 0.0;
+            if (mine.fullRow[r]) {
+              for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q)
+                sv[q] = products[q] + sv[q];
+            } else {
+              double* row = mine.sumRows[r];
+              for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
+                sv[q] = products[q] + row[scols[q] - 1];
+                row[scols[q] - 1] = 0.0;
+              }
             }
             sv[plan.reducedDiagonal[a]] += m_damping;
           }
@@ -1612,6 +1669,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
           const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
           if (j + 1 < points) fetchPointRows(j + 1);
+          if (j + 2 < points) fetchRowPointers(j + 2);
           const double* yj = scaledCoupling(j, 0, scratches[slot].pointW, scratches[slot].pointY);
           for (int t = 0; t < s; ++t) {
             double sum = b[plan.blockOffset[j] + t];

@@ -164,7 +164,7 @@ private:
   int structureOnlySolve();
   void buildSchurPlan();
   void buildJacobianPlan();
-  static void buildSchurChunks(SchurPlan& plan);
+  static void buildSchurChunks(SchurPlan& plan, const CdnCsrMatrix& reduced);
   void initPointBlocks(SchurPlan& plan) const;
   // Row blocks, the points of each and the reduced pattern, from the
   // per-point columns; `cameraRowColumns(a, add)` adds the columns >= a

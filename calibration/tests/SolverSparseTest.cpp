@@ -586,6 +586,76 @@ TEST(SolverSparseTest, RaggedJacobianIsSolvedAlikeAtEveryThreadCount) {
   }
 }
 
+// Points seen by two or three neighbouring cameras of a chain: the reduced
+// system's early camera rows reach only the next cameras (rows summed in
+// dense rows of a chunk), while the last cameras' and the extras' rows hold
+// every column past their diagonal (rows summed in the reduced system's own
+// values); a chunk holds rows of both kinds on one thread. From J, at every
+// thread count and on a rejected step alike, the reduced system and the
+// solution are the same bits, equal to N's reduced system and to the dense
+// solve.
+TEST(SolverSparseTest, ChainedCamerasMixFullAndPartialReducedRows) {
+  for (bool camerasFirst : {true, false}) {
+    BundleSystem b;
+    const int cameras = 16, cameraSize = 6, extras = 2, points = 300;
+    b.structure.cameraBlockSizes.assign(cameras, cameraSize);
+    b.structure.extraCount = extras;
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    int offset = cameras * cameraSize + extras;
+    for (int p = 0; p < points; ++p) {
+      const int s = p % 53 == 3 ? 2 : 3;
+      b.structure.structureBlockSizes.push_back(s);
+      const int first = p % (cameras - 2), seen = 2 + p % 2;
+      for (int c = first; c < first + seen; ++c)
+        for (int r = 0; r < 2; ++r) {
+          std::vector<std::pair<int, double>> row;
+          for (int k = 0; k < cameraSize; ++k)
+            row.emplace_back(c * cameraSize + k, value(rng));
+          for (int k = 0; k < extras; ++k)
+            row.emplace_back(cameras * cameraSize + k, 0.3 * value(rng));
+          for (int k = 0; k < s; ++k)
+            row.emplace_back(offset + k, value(rng));
+          b.rows.push_back(row);
+        }
+      offset += s;
+    }
+    b.n = offset;
+    b.structure.camerasFirst = camerasFirst ? 1 : 0;
+    CdnCsrMatrix j = jacobianOf(b, camerasFirst);
+    ASSERT_TRUE(CdnSparseSolver_SBA::CanEliminateFromJacobian(j, b.structure));
+    CdnDVector g = randomVector(b.n, 42);
+    std::vector<std::vector<double>> reduced;
+    const auto solutions = solutionsAtThreadCounts([&](std::vector<double>& out) {
+      CdnSparseSolver_SBA solver(b.structure);
+      ASSERT_EQ(solveFromJacobian(solver, j, g, 0.3), 0);
+      ASSERT_TRUE(solver.SetJacobian(&j, true));
+      solver.SetDamping(0.05);
+      ASSERT_EQ(solver.Solve(), 0);
+      keepReducedAndSolution(solver, reduced, out);
+    });
+    const std::string label = camerasFirst ? "cameras first" : "structure first";
+    expectAlikeRuns(solutions, reduced, denseSolve(normalOf(j), g, 0.05), label.c_str());
+
+    CdnSparseSolver_SBA solver(b.structure);
+    ASSERT_EQ(solveFromJacobian(solver, j, g, 0.05), 0);
+    const CdnCsrMatrix& s = solver.LastReducedSystem();
+    const int nc = s.Rows();
+    int full = 0, partial = 0;
+    for (int a = 0; a < nc; ++a)
+      (s.RowPointers()[a + 1] - s.RowPointers()[a] == nc - a ? full : partial) += 1;
+    EXPECT_GT(full, cameraSize + extras) << label;
+    EXPECT_GT(partial, cameras * cameraSize / 2) << label;
+    const std::vector<double> fromJacobian(s.Values(), s.Values() + s.NonZeros());
+    CdnCsrMatrix normal = normalOf(j);
+    ASSERT_EQ(solve(solver, normal, g, 0.05), 0);
+    const CdnCsrMatrix& fromNormal = solver.LastReducedSystem();
+    ASSERT_EQ(fromNormal.NonZeros(), static_cast<int>(fromJacobian.size())) << label;
+    for (int q = 0; q < fromNormal.NonZeros(); ++q)
+      EXPECT_NEAR(fromNormal.Values()[q], fromJacobian[q], 1e-10 * (1.0 + std::fabs(fromJacobian[q]))) << label << q;
+  }
+}
+
 // A camera block seen by every point (intrinsics held by the first camera
 // and shared by all) carries most of the elimination's work: on several
 // threads its rows are cut into several row blocks, on one they are not.
