@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -41,14 +42,20 @@ private:
 /// Whole lines of any length, with their numbers, read in large blocks and
 /// handed out where they lie in the block (a line is copied only when it
 /// straddles two blocks). A line keeps its line end; the last one may have
-/// none.
+/// none. Read from the file's position on (read), or from the bytes
+/// [begin, limit) at their offsets (pread), `limit` SIZE_MAX to the end of
+/// the file and `begin` the start of a line.
 class LineReader {
 public:
-  explicit LineReader(int fd) : m_fd(fd), m_buffer(new char[kBlock]), m_capacity(kBlock) {}
+  explicit LineReader(int fd) : LineReader(fd, 0, SIZE_MAX) { m_positional = false; }
+  LineReader(int fd, size_t begin, size_t limit)
+      : m_fd(fd), m_buffer(new char[kBlock]), m_capacity(kBlock), m_filePos(begin), m_limit(limit),
+        m_bufferOffset(begin) {}
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  /// False at the end of the file or on a read error (then Error() != 0).
+  /// False at the end of the file or range or on a read error (then
+  /// Error() != 0).
   bool Next(std::string_view& line) {
     for (;;) {
       const size_t unread = static_cast<size_t>(m_end - m_next);
@@ -72,7 +79,8 @@ public:
       Fill();
     }
   }
-  /// Back to the first line; a read error is forgotten.
+  /// Back to the first line of a reader from the file's position, which is
+  /// then its start; a read error is forgotten.
   void Rewind() {
     m_next = m_end = m_buffer.get();
     m_bufferOffset = 0;
@@ -107,24 +115,36 @@ private:
     }
     m_next = m_buffer.get();
     m_end = m_next + unread;
+    size_t want = m_capacity - unread;
+    if (m_limit != SIZE_MAX) want = std::min(want, m_limit - m_filePos);
+    if (want == 0) {
+      m_atEnd = true;
+      return;
+    }
     ssize_t n;
     do
-      n = ::read(m_fd, m_buffer.get() + unread, m_capacity - unread);
+      n = m_positional ? ::pread(m_fd, m_buffer.get() + unread, want, static_cast<off_t>(m_filePos))
+                       : ::read(m_fd, m_buffer.get() + unread, want);
     while (n < 0 && errno == EINTR);
     if (n < 0)
       m_error = errno ? errno : EIO;
     else if (n == 0)
       m_atEnd = true;
-    else
+    else {
       m_end += n;
+      m_filePos += static_cast<size_t>(n);
+    }
   }
 
   int m_fd;
   std::unique_ptr<char[]> m_buffer;
   size_t m_capacity;
+  bool m_positional = true;
+  size_t m_filePos;  // of the next byte to read
+  size_t m_limit;
   const char* m_next = m_buffer.get();
   const char* m_end = m_buffer.get();
-  size_t m_bufferOffset = 0;  // of the buffer's first byte in the file
+  size_t m_bufferOffset;  // of the buffer's first byte in the file
   size_t m_searched = 0;  // bytes after m_next known to hold no line end
   bool m_atEnd = false;
   size_t m_number = 0;
@@ -216,61 +236,6 @@ inline const char* ScanShortIndex(const char* p, const char* end, uint32_t& valu
   return p;
 }
 
-/// The face of most files, read faster than ScanFace() and ResolveIndex()
-/// read it, with the same result: the corners of one form, each index
-/// written as at most nine digits and inside its array (`positions`,
-/// `texcoords`, `normals` elements), at most `capacity` of them. Fills
-/// `position` and `texcoord` as the general reading does and returns the
-/// number of corners; 0 for any other face, which the general reading then
-/// reads or refuses. `trailing` tells whether a word follows the corners.
-size_t ScanPlainFace(const char* p, const char* end, size_t positions, size_t texcoords, size_t normals,
-                     uint32_t* position, uint32_t* texcoord, size_t capacity, bool& trailing) {
-  size_t count = 0;
-  trailing = false;
-  int form = -1;  // 1: a texture coordinate, 2: a normal
-  for (;;) {
-    while (p < end && IsSpace(*p))
-      ++p;
-    if (p == end) break;
-    if (!IsDigit(*p)) {
-      if (*p == '+' || *p == '-') return 0;
-      trailing = true;
-      break;
-    }
-    uint32_t v = 0, vt = 0, vn = 0;
-    int f = 0;
-    if (!(p = ScanShortIndex(p, end, v))) return 0;
-    if (p < end && *p == '/') {
-      ++p;
-      if (p < end && *p == '/') {
-        ++p;
-        if (p == end || !IsDigit(*p) || !(p = ScanShortIndex(p, end, vn))) return 0;
-        f = 2;
-      } else {
-        if (p == end || !IsDigit(*p) || !(p = ScanShortIndex(p, end, vt))) return 0;
-        f = 1;
-        if (p < end && *p == '/') {
-          ++p;
-          if (p == end || !IsDigit(*p) || !(p = ScanShortIndex(p, end, vn))) return 0;
-          f = 3;
-        }
-      }
-    }
-    if (form < 0) form = f;
-    // An index 0 wraps to past every array.
-    if (f != form || count == capacity || v - 1 >= positions) return 0;
-    position[count] = v - 1;
-    texcoord[count] = v - 1;
-    if (f & 1) {
-      if (vt - 1 >= texcoords) return 0;
-      texcoord[count] = vt - 1;
-    }
-    if ((f & 2) && vn - 1 >= normals) return 0;
-    ++count;
-  }
-  return count >= 3 ? count : 0;
-}
-
 /// The triangles a face line gives (its corners less two), counted from the
 /// words that start like a corner; at least one, so that a malformed face
 /// still has its place counted.
@@ -321,98 +286,12 @@ int GroupMaterial(const CObjGroup& group, const std::vector<CMtlMaterial>& mater
   return materials.empty() ? -1 : 0;
 }
 
-/// Whole lines of the bytes [begin, limit) of a file, read in large blocks
-/// at their offsets (pread), as LineReader hands them out; `limit` SIZE_MAX
-/// reads to the end of the file. `begin` is the start of a line.
-class RangeLineReader {
-public:
-  RangeLineReader(int fd, size_t begin, size_t limit)
-      : m_fd(fd), m_buffer(new char[kBlock]), m_capacity(kBlock), m_filePos(begin), m_limit(limit),
-        m_bufferOffset(begin) {}
-  RangeLineReader(const RangeLineReader&) = delete;
-  RangeLineReader& operator=(const RangeLineReader&) = delete;
-
-  /// False at the end of the range or on a read error (then Failed()).
-  bool Next(std::string_view& line) {
-    for (;;) {
-      const size_t unread = static_cast<size_t>(m_end - m_next);
-      if (const void* nl = std::memchr(m_next + m_searched, '\n', unread - m_searched)) {
-        const char* end = static_cast<const char*>(nl) + 1;
-        line = std::string_view(m_next, static_cast<size_t>(end - m_next));
-        m_next = end;
-        m_searched = 0;
-        return true;
-      }
-      m_searched = unread;
-      if (m_atEnd || m_failed) {
-        if (unread == 0 || m_failed) return false;
-        line = std::string_view(m_next, unread);
-        m_next = m_end;
-        m_searched = 0;
-        return true;
-      }
-      Fill();
-    }
-  }
-  bool Failed() const { return m_failed; }
-  /// Bytes of the file before the next line.
-  size_t Offset() const { return m_bufferOffset + static_cast<size_t>(m_next - m_buffer.get()); }
-
-private:
-  static constexpr size_t kBlock = size_t{256} << 10;
-
-  void Fill() {
-    const size_t unread = static_cast<size_t>(m_end - m_next);
-    m_bufferOffset += static_cast<size_t>(m_next - m_buffer.get());
-    if (unread == m_capacity) {
-      std::unique_ptr<char[]> larger(new char[2 * m_capacity]);
-      std::memcpy(larger.get(), m_next, unread);
-      m_buffer = std::move(larger);
-      m_capacity *= 2;
-    } else if (unread > 0 && m_next != m_buffer.get()) {
-      std::memmove(m_buffer.get(), m_next, unread);
-    }
-    m_next = m_buffer.get();
-    m_end = m_next + unread;
-    size_t want = m_capacity - unread;
-    if (m_limit != SIZE_MAX) want = std::min(want, m_limit - m_filePos);
-    if (want == 0) {
-      m_atEnd = true;
-      return;
-    }
-    ssize_t n;
-    do
-      n = ::pread(m_fd, m_buffer.get() + unread, want, static_cast<off_t>(m_filePos));
-    while (n < 0 && errno == EINTR);
-    if (n < 0)
-      m_failed = true;
-    else if (n == 0)
-      m_atEnd = true;
-    else {
-      m_end += n;
-      m_filePos += static_cast<size_t>(n);
-    }
-  }
-
-  int m_fd;
-  std::unique_ptr<char[]> m_buffer;
-  size_t m_capacity;
-  size_t m_filePos;  // of the next byte to read
-  size_t m_limit;
-  const char* m_next = m_buffer.get();
-  const char* m_end = m_buffer.get();
-  size_t m_bufferOffset;  // of the buffer's first byte in the file
-  size_t m_searched = 0;
-  bool m_atEnd = false;
-  bool m_failed = false;
-};
-
 /// ScanPlainFace() without the arrays' sizes: the same faces, with the
 /// largest index of each kind the face uses (counted from 0) and the form
 /// (1: texture coordinates, 2: normals), for the sizes to be checked once
 /// they are known. 0 for any other face.
-size_t ScanPlainFaceIndices(const char* p, const char* end, uint32_t* position, uint32_t* texcoord, size_t capacity,
-                            bool& trailing, int& form, uint32_t& maxV, uint32_t& maxVt, uint32_t& maxVn) {
+inline size_t ScanPlainFaceIndices(const char* p, const char* end, uint32_t* position, uint32_t* texcoord,
+                                   size_t capacity, bool& trailing, int& form, uint32_t& maxV, uint32_t& maxVt, uint32_t& maxVn) {
   size_t count = 0;
   trailing = false;
   form = -1;
@@ -464,6 +343,73 @@ size_t ScanPlainFaceIndices(const char* p, const char* end, uint32_t* position, 
   return count >= 3 ? count : 0;
 }
 
+/// The face of most files, read faster than ScanFace() and ResolveIndex()
+/// read it, with the same result: the corners of one form, each index
+/// written as at most nine digits and inside its array (`positions`,
+/// `texcoords`, `normals` elements), at most `capacity` of them. Fills
+/// `position` and `texcoord` as the general reading does and returns the
+/// number of corners; 0 for any other face, which the general reading then
+/// reads or refuses. `trailing` tells whether a word follows the corners.
+inline size_t ScanPlainFace(const char* p, const char* end, size_t positions, size_t texcoords, size_t normals,
+                            uint32_t* position, uint32_t* texcoord, size_t capacity, bool& trailing) {
+  int form = 0;
+  uint32_t maxV = 0, maxVt = 0, maxVn = 0;
+  const size_t count = ScanPlainFaceIndices(p, end, position, texcoord, capacity, trailing, form, maxV, maxVt, maxVn);
+  if (count == 0 || maxV >= positions || ((form & 1) && maxVt >= texcoords) || ((form & 2) && maxVn >= normals))
+    return 0;
+  return count;
+}
+
+/// Sizes an empty `array` at its first element for the rest of the file
+/// (from `done` of `fileBytes`) as if every line left were of that
+/// element's kind (`perLine` elements of `line`'s length): right for the
+/// usual file, all points, then all texture coordinates, then all faces, and
+/// one copy of the array fewer than growing it. The pages of a guess too
+/// large are never touched.
+template <class T>
+void ReserveRest(std::vector<T>& array, size_t perLine, std::string_view line, size_t done, size_t fileBytes) {
+  if (array.capacity() > 0 || fileBytes <= done || line.empty()) return;
+  const size_t guess = (fileBytes - done) / line.size() * perLine + 1;
+  try {
+    array.reserve(std::min(guess, array.max_size()));
+  } catch (const std::exception&) {
+    // Too large a guess for this system: the array grows as it fills.
+  }
+}
+
+/// A "v", "vn" or "vt" line appended to its array (another "v" line is
+/// skipped), an empty array of points or texture coordinates first sized by
+/// `reserve(array)`; false when the line lacks its numbers.
+template <class Reserve>
+bool ReadCoordinates(std::string_view s, std::vector<std::array<float, 3>>& positions,
+                     std::vector<std::array<float, 3>>& normals, std::vector<std::array<float, 2>>& texcoords,
+                     Reserve&& reserve) {
+  float xyz[3];
+  if (IsPositionLine(s)) {
+    if (!ScanFloats(s.substr(1), xyz, 3)) return false;
+    if (positions.empty()) reserve(positions);
+    positions.push_back({xyz[0], xyz[1], xyz[2]});
+  } else if (HasSecond(s, 'n')) {
+    if (!ScanFloats(s.substr(2), xyz, 3)) return false;
+    normals.push_back({xyz[0], xyz[1], xyz[2]});
+  } else if (HasSecond(s, 't')) {
+    if (!ScanFloats(s.substr(2), xyz, 2)) return false;
+    if (texcoords.empty()) reserve(texcoords);
+    texcoords.push_back({xyz[0], xyz[1]});
+  }
+  return true;
+}
+
+/// The fan of triangles around the first of `count` corners.
+inline void AppendFan(std::vector<std::array<uint32_t, 3>>& triangles,
+                      std::vector<std::array<uint32_t, 3>>& texcoordIndices, const uint32_t* position,
+                      const uint32_t* texcoord, size_t count) {
+  for (size_t k = 1; k + 1 < count; ++k) {
+    triangles.push_back({position[0], position[k], position[k + 1]});
+    texcoordIndices.push_back({texcoord[0], texcoord[k], texcoord[k + 1]});
+  }
+}
+
 /// What one part of the file gives: its elements in file order, and per
 /// kind the largest amount by which a face's index passes the elements of
 /// the part read before the face (which the elements before the part must
@@ -485,23 +431,14 @@ struct PartOfFile {
 /// ScanPlainFaceIndices() reads or a line the reading skips, and on a read
 /// error.
 void ReadPartOfFile(int fd, size_t begin, size_t limit, size_t fileBytes, PartOfFile& part) {
-  RangeLineReader lines(fd, begin, limit);
+  LineReader lines(fd, begin, limit);
   // Sized at the first element for the rest of the file, as ReadInOnePass()
   // sizes its arrays: the part first to hold elements of a kind then holds
   // them all without a copy.
-  auto reserveRest = [&](auto& array, size_t perLine, std::string_view line) {
-    const size_t done = lines.Offset();
-    if (array.capacity() > 0 || fileBytes <= done || line.empty()) return;
-    const size_t guess = (fileBytes - done) / line.size() * perLine + 1;
-    try {
-      array.reserve(std::min(guess, array.max_size()));
-    } catch (const std::exception&) {
-      // Too large a guess for this system: the array grows as it fills.
-    }
-  };
+  std::string_view s;
+  auto reserveRest = [&](auto& array, size_t perLine) { ReserveRest(array, perLine, s, lines.Offset(), fileBytes); };
   constexpr size_t kCorners = 16;
   uint32_t position[kCorners], texcoord[kCorners];
-  std::string_view s;
   while (lines.Next(s)) {
     if (s.empty()) continue;
     switch (s[0]) {
@@ -515,31 +452,13 @@ void ReadPartOfFile(int fd, size_t begin, size_t limit, size_t fileBytes, PartOf
         part.materialUses.emplace_back(std::string(name), part.triangles.size());
         break;
       }
-      case 'v': {
-        float xyz[3];
-        if (IsPositionLine(s)) {
-          if (!ScanFloats(s.substr(1), xyz, 3)) {
-            part.usual = false;
-            return;
-          }
-          if (part.positions.empty()) reserveRest(part.positions, 1, s);
-          part.positions.push_back({xyz[0], xyz[1], xyz[2]});
-        } else if (HasSecond(s, 'n')) {
-          if (!ScanFloats(s.substr(2), xyz, 3)) {
-            part.usual = false;
-            return;
-          }
-          part.normals.push_back({xyz[0], xyz[1], xyz[2]});
-        } else if (HasSecond(s, 't')) {
-          if (!ScanFloats(s.substr(2), xyz, 2)) {
-            part.usual = false;
-            return;
-          }
-          if (part.texcoords.empty()) reserveRest(part.texcoords, 1, s);
-          part.texcoords.push_back({xyz[0], xyz[1]});
+      case 'v':
+        if (!ReadCoordinates(s, part.positions, part.normals, part.texcoords,
+                             [&](auto& array) { reserveRest(array, 1); })) {
+          part.usual = false;
+          return;
         }
         break;
-      }
       case 'f': {
         bool trailing = false;
         int form = 0;
@@ -559,19 +478,16 @@ void ReadPartOfFile(int fd, size_t begin, size_t limit, size_t fileBytes, PartOf
           part.pastNormals = std::max(part.pastNormals, int64_t{maxVn} - static_cast<int64_t>(part.normals.size()));
         part.triangleCount += trailing ? CountFaceTriangles(s.substr(1)) : count - 2;
         if (part.triangles.empty()) {
-          reserveRest(part.triangles, count - 2, s);
-          reserveRest(part.texcoordIndices, count - 2, s);
+          reserveRest(part.triangles, count - 2);
+          reserveRest(part.texcoordIndices, count - 2);
         }
-        for (size_t k = 1; k + 1 < count; ++k) {
-          part.triangles.push_back({position[0], position[k], position[k + 1]});
-          part.texcoordIndices.push_back({texcoord[0], texcoord[k], texcoord[k + 1]});
-        }
+        AppendFan(part.triangles, part.texcoordIndices, position, texcoord, count);
         break;
       }
       default: break;
     }
   }
-  if (lines.Failed()) part.usual = false;
+  if (lines.Error()) part.usual = false;
 }
 
 /// The start of the first line at or after `offset`, past `from` (a line
@@ -640,15 +556,26 @@ public:
         at += to - from;
       }
     };
+    // The helpers start together: a thread started while pages are being
+    // touched waits for the touching to end.
+    std::latch started(static_cast<std::ptrdiff_t>(threads));
     std::vector<std::thread> helpers;
+    std::vector<size_t> leftOver;
     for (size_t t = 1; t < threads; ++t) {
       try {
-        helpers.emplace_back(touch, t * share, (t + 1) * share);
+        helpers.emplace_back([&, t] {
+          started.arrive_and_wait();
+          touch(t * share, (t + 1) * share);
+        });
       } catch (const std::system_error&) {
-        touch(t * share, (t + 1) * share);
+        leftOver.push_back(t);
+        started.count_down();
       }
     }
+    started.arrive_and_wait();
     touch(0, share);
+    for (size_t t : leftOver)
+      touch(t * share, (t + 1) * share);
     for (std::thread& helper : helpers)
       helper.join();
 #else
@@ -692,6 +619,41 @@ struct JoinedArray {
   }
 };
 
+/// The start of the first line from `begin` (a line start) that starts
+/// with `a` or `b`, found by the bytes alone, which the lines of numbers do
+/// not hold; `fileBytes` when none does or on a read error.
+size_t LineStartingWithEither(int fd, size_t begin, size_t fileBytes, char a, char b) {
+  constexpr size_t kBlock = size_t{1} << 20;
+  std::unique_ptr<char[]> block(new char[kBlock]);
+  char before = '\n';  // the byte before the block
+  for (size_t at = begin; at < fileBytes;) {
+    ssize_t n;
+    do
+      n = ::pread(fd, block.get(), std::min(kBlock, fileBytes - at), static_cast<off_t>(at));
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) break;
+    const char* data = block.get();
+    const char* end = data + n;
+    // The next `a` and `b` at or after p (end when none).
+    auto find = [end](const char* p, char c) {
+      const void* hit = std::memchr(p, c, static_cast<size_t>(end - p));
+      return hit ? static_cast<const char*>(hit) : end;
+    };
+    const char* x = find(data, a);
+    const char* y = find(data, b);
+    for (;;) {
+      const char* hit = std::min(x, y);
+      if (hit == end) break;
+      if ((hit == data ? before : hit[-1]) == '\n') return at + static_cast<size_t>(hit - data);
+      if (hit == x) x = find(hit + 1, a);
+      if (hit == y) y = find(hit + 1, b);
+    }
+    before = end[-1];
+    at += static_cast<size_t>(n);
+  }
+  return fileBytes;
+}
+
 /// Reads the file from `begin` (the start of its first point, coordinates
 /// or face line) to its end in parts on threads of their own, as
 /// ReadInOnePass() would read that rest, the faces going to group `current`
@@ -721,13 +683,11 @@ bool ReadRestInParts(int fd, size_t begin, size_t fileBytes, CObjMesh& mesh, siz
     std::thread scout;
     try {
       scout = std::thread([&] {
-        RangeLineReader lines(fd, begin, SIZE_MAX);
+        const size_t start = LineStartingWithEither(fd, begin, fileBytes, 'u', 'm');
+        if (start >= fileBytes) return;
+        LineReader lines(fd, start, SIZE_MAX);
         std::string_view s, name;
-        while (lines.Next(s)) {
-          if (s.empty() || (s[0] != 'u' && s[0] != 'm')) continue;
-          if (s[0] == 'u' && KeywordName(s, "usemtl", name)) announce(name);
-          break;
-        }
+        if (lines.Next(s) && s[0] == 'u' && KeywordName(s, "usemtl", name)) announce(name);
       });
     } catch (const std::system_error&) {
       // The texture is then decoded after the mesh is read.
@@ -847,21 +807,8 @@ bool ReadRestInParts(int fd, size_t begin, size_t fileBytes, CObjMesh& mesh, siz
 /// filled), which the two passes read or refuse with the line at fault.
 /// `triangles` is the count the first of the two passes gives.
 bool ReadInOnePass(LineReader& lines, size_t fileBytes, CObjMesh& mesh, size_t& triangles) {
-  // An array is sized at its first element for the rest of the file as if
-  // every line left were of that element's kind (`perLine` elements of
-  // `line`'s length): right for the usual file, all points, then all
-  // texture coordinates, then all faces, and one copy of the array fewer
-  // than growing it. The pages of a guess too large are never touched.
-  auto reserveRest = [&](auto& array, size_t perLine, std::string_view line) {
-    const size_t done = lines.Offset();
-    if (array.capacity() > 0 || fileBytes <= done || line.empty()) return;
-    const size_t guess = (fileBytes - done) / line.size() * perLine + 1;
-    try {
-      array.reserve(std::min(guess, array.max_size()));
-    } catch (const std::exception&) {
-      // Too large a guess for this system: the array grows as it fills.
-    }
-  };
+  std::string_view s, word;
+  auto reserveRest = [&](auto& array, size_t perLine) { ReserveRest(array, perLine, s, lines.Offset(), fileBytes); };
   bool firstFaces = true;  // only the first group's faces are sized ahead
   bool textureAnnounced = false;
   std::unordered_map<std::string, size_t> groupByName;
@@ -869,7 +816,6 @@ bool ReadInOnePass(LineReader& lines, size_t fileBytes, CObjMesh& mesh, size_t& 
   std::vector<Corner> corners;
   std::vector<uint32_t> positionIndices(16), texcoordIndices(16);
   std::string why;
-  std::string_view s, word;
   // A "usemtl" name's group, added at its first use.
   auto useMaterial = [&](std::string_view name) {
     auto [it, added] = groupByName.emplace(std::string(name), mesh.groups.size());
@@ -921,22 +867,11 @@ bool ReadInOnePass(LineReader& lines, size_t fileBytes, CObjMesh& mesh, size_t& 
         current = useMaterial(word);
         break;
       }
-      case 'v': {
-        float xyz[3];
-        if (IsPositionLine(s)) {
-          if (!ScanFloats(s.substr(1), xyz, 3)) return false;
-          if (mesh.positions.empty()) reserveRest(mesh.positions, 1, s);
-          mesh.positions.push_back({xyz[0], xyz[1], xyz[2]});
-        } else if (HasSecond(s, 'n')) {
-          if (!ScanFloats(s.substr(2), xyz, 3)) return false;
-          mesh.normals.push_back({xyz[0], xyz[1], xyz[2]});
-        } else if (HasSecond(s, 't')) {
-          if (!ScanFloats(s.substr(2), xyz, 2)) return false;
-          if (mesh.texcoords.empty()) reserveRest(mesh.texcoords, 1, s);
-          mesh.texcoords.push_back({xyz[0], xyz[1]});
-        }
+      case 'v':
+        if (!ReadCoordinates(s, mesh.positions, mesh.normals, mesh.texcoords,
+                             [&](auto& array) { reserveRest(array, 1); }))
+          return false;
         break;
-      }
       case 'f': {
         if (current == SIZE_MAX) {
           current = mesh.groups.size();
@@ -969,13 +904,10 @@ bool ReadInOnePass(LineReader& lines, size_t fileBytes, CObjMesh& mesh, size_t& 
         CObjGroup& group = mesh.groups[current];
         if (firstFaces) {
           firstFaces = false;
-          reserveRest(group.triangles, count - 2, s);
-          reserveRest(group.texcoordIndices, count - 2, s);
+          reserveRest(group.triangles, count - 2);
+          reserveRest(group.texcoordIndices, count - 2);
         }
-        for (size_t k = 1; k + 1 < count; ++k) {
-          group.triangles.push_back({positionIndices[0], positionIndices[k], positionIndices[k + 1]});
-          group.texcoordIndices.push_back({texcoordIndices[0], texcoordIndices[k], texcoordIndices[k + 1]});
-        }
+        AppendFan(group.triangles, group.texcoordIndices, positionIndices.data(), texcoordIndices.data(), count);
         break;
       }
       default: break;
@@ -1234,10 +1166,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
           CObjGroup* group = current == SIZE_MAX ? nullptr : &groups[current];
           if (!group || group->triangles.size() + count - 2 > faceCounts[current])
             return malformed("the file changed while it was read");
-          for (size_t k = 1; k + 1 < count; ++k) {
-            group->triangles.push_back({positionIndices[0], positionIndices[k], positionIndices[k + 1]});
-            group->texcoordIndices.push_back({texcoordIndices[0], texcoordIndices[k], texcoordIndices[k + 1]});
-          }
+          AppendFan(group->triangles, group->texcoordIndices, positionIndices.data(), texcoordIndices.data(), count);
           break;
         }
         size_t count = 0;
@@ -1267,10 +1196,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
             return malformed(why.c_str());
         }
         // A polygon is cut into a fan of triangles around its first corner.
-        for (size_t k = 1; k + 1 < count; ++k) {
-          group->triangles.push_back({positionIndices[0], positionIndices[k], positionIndices[k + 1]});
-          group->texcoordIndices.push_back({texcoordIndices[0], texcoordIndices[k], texcoordIndices[k + 1]});
-        }
+        AppendFan(group->triangles, group->texcoordIndices, positionIndices.data(), texcoordIndices.data(), count);
         break;
       }
       default: break;
