@@ -130,6 +130,41 @@ void KFbxMesh::AddPolygon(int controlPointIndex, int uvIndex) {
   ++mPolygons[GetPolygonCount() - 1].size;
 }
 
+bool KFbxMesh::AppendPolygons(const uint32_t* ends, int polygonCount, const int32_t* corners, int32_t offset) {
+  if (polygonCount < 0 || (polygonCount > 0 && (!ends || !corners))) return false;
+  if (polygonCount == 0) return true;
+  const uint32_t cornerCount = ends[polygonCount - 1];
+  const int polygonsBefore = GetPolygonCount(), cornersBefore = GetPolygonVertexCount();
+  if (int64_t(polygonsBefore) + polygonCount > INT32_MAX || int64_t(cornersBefore) + cornerCount > INT32_MAX) return false;
+  // Corners first: a bad one leaves both arrays as they were.
+  const int64_t points = ControlPointCount();
+  if (!mPolygonVertices.SetCount(cornersBefore + int(cornerCount))) return false;
+  int32_t* out = mPolygonVertices.GetArray() + cornersBefore;
+  bool inside = true;
+  for (uint32_t k = 0; k < cornerCount; ++k) {
+    const int64_t point = int64_t(corners[k]) - offset;
+    inside &= point >= 0 && point < points;
+    out[k] = int32_t(point);
+  }
+  uint32_t begin = 0;
+  for (int p = 0; p < polygonCount && inside; ++p) {
+    inside = ends[p] >= begin;
+    begin = ends[p];
+  }
+  if (!inside || !mPolygons.SetCount(polygonsBefore + polygonCount)) {
+    mPolygonVertices.SetCount(cornersBefore);
+    return false;
+  }
+  PolygonRecord* records = mPolygons.GetArray() + polygonsBefore;
+  begin = 0;
+  for (int p = 0; p < polygonCount; ++p) {
+    records[p] = {cornersBefore + int32_t(begin), int32_t(ends[p] - begin), -1};
+    begin = ends[p];
+  }
+  mPolygonDropped = false;
+  return true;
+}
+
 // Removes the last polygon with its corners and the indices recorded for it.
 void KFbxMesh::DropCurrentPolygon() {
   const int last = GetPolygonCount() - 1;

@@ -51,6 +51,13 @@ public:
   bool ReservePolygons(int polygons, int polygonVertices) {
     return mPolygons.Reserve(polygons) && mPolygonVertices.Reserve(polygonVertices);
   }
+  // Bulk building for the kit's readers: appends polygonCount polygons
+  // without group, polygon k taking the corners corners[ends[k - 1]] ..
+  // corners[ends[k] - 1] (from corners[0] for the first), each less offset.
+  // Layer elements are left to the caller. False, and nothing added, when a
+  // corner falls outside the control points, the ends decrease or memory is
+  // short.
+  bool AppendPolygons(const uint32_t* ends, int polygonCount, const int32_t* corners, int32_t offset);
 
   // Queries (-1 outside the range).
   int GetPolygonCount() const { return mPolygons.GetCount(); }

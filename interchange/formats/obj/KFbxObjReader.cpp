@@ -22,8 +22,12 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <cerrno>
 #include <strings.h>
 #include <string_view>
@@ -292,13 +296,67 @@ void ObjSetNumber(KFbxProperty& property, double value) { property.SetValue(&val
 
 }  // namespace
 
+// A growable array of plain values whose block grows by realloc, so that a
+// large one is moved by the system instead of copied; running out of memory
+// throws std::bad_alloc, as a vector does.
+template <class T> class KFbxObjPodArray {
+  static_assert(std::is_trivially_copyable_v<T>, "plain values only");
+
+public:
+  KFbxObjPodArray() = default;
+  KFbxObjPodArray(KFbxObjPodArray&& other) noexcept
+      : mData(std::exchange(other.mData, nullptr)), mSize(std::exchange(other.mSize, 0)),
+        mCapacity(std::exchange(other.mCapacity, 0)) {}
+  KFbxObjPodArray& operator=(KFbxObjPodArray&& other) noexcept {
+    std::swap(mData, other.mData);
+    std::swap(mSize, other.mSize);
+    std::swap(mCapacity, other.mCapacity);
+    return *this;
+  }
+  KFbxObjPodArray(const KFbxObjPodArray&) = delete;
+  KFbxObjPodArray& operator=(const KFbxObjPodArray&) = delete;
+  ~KFbxObjPodArray() { std::free(mData); }
+
+  size_t size() const { return mSize; }
+  const T* data() const { return mData; }
+  const T* begin() const { return mData; }
+  const T* end() const { return mData + mSize; }
+  const T& operator[](size_t index) const { return mData[index]; }
+  void push_back(T value) {
+    *Room(1) = value;
+    ++mSize;
+  }
+  // Room for count more values past the size: the first of them. Added
+  // writes count with Commit.
+  T* Room(size_t count) {
+    if (mCapacity - mSize < count) Grow(mSize + count);
+    return mData + mSize;
+  }
+  void Commit(size_t count) { mSize += count; }
+  // Drops the values from size on (size at most the current one).
+  void Shrink(size_t size) { mSize = size; }
+
+private:
+  void Grow(size_t needed) {
+    const size_t capacity = std::max({needed, mCapacity * 2, size_t(64)});
+    if (capacity > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void* block = std::realloc(mData, capacity * sizeof(T));
+    if (!block) throw std::bad_alloc();
+    mData = static_cast<T*>(block);
+    mCapacity = capacity;
+  }
+
+  T* mData = nullptr;
+  size_t mSize = 0, mCapacity = 0;
+};
+
 // The faces of one group with one smoothing number, corner after corner:
 // face k's corners are ends[k - 1] .. ends[k] - 1 (0-based vertex, texture
 // coordinate and normal numbers; -1 for none) and its material and texture
 // are the reader's pair slots[k].
 struct KFbxObjReader::FaceList {
-  std::vector<uint32_t> ends, slots;
-  std::vector<int32_t> vertices, texCoords, normals;
+  KFbxObjPodArray<uint32_t> ends, slots;
+  KFbxObjPodArray<int32_t> vertices, texCoords, normals;
   size_t Size() const { return ends.size(); }
   size_t Begin(size_t face) const { return face ? ends[face - 1] : 0; }
 };
@@ -426,9 +484,9 @@ std::string ObjParseFace(std::string_view rest, const ObjReadState& state, KFbxO
   else if (faces.vertices.size() - before < 3)
     reason = "fewer than three vertices read before it";
   if (!reason.empty()) {
-    faces.vertices.resize(before);
-    faces.texCoords.resize(before);
-    faces.normals.resize(before);
+    faces.vertices.Shrink(before);
+    faces.texCoords.Shrink(before);
+    faces.normals.Shrink(before);
     return reason;
   }
   faces.ends.push_back(uint32_t(faces.vertices.size()));
@@ -1109,29 +1167,37 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
     layer->SetNormals(normals);
   }
 
+  // Per face: its material and texture index, the node's materials and the
+  // mesh's textures added in the order faces first use them.
   std::map<KFbxSurfaceMaterial*, int> materialIndex;
   int highestMaterial = 0;
+  std::vector<int32_t> faceMaterials(materials ? faceCount : 0), faceTextures(textures ? faceCount : 0);
+  size_t face = 0;
+  // Faces come in runs of one slot: the last slot's indices serve again.
+  uint32_t lastSlot = UINT32_MAX;
+  int32_t lastMaterial = -1, lastTexture = -1;
   for (const auto& [number, faces] : group.bySmoothing) {
-    for (size_t f = 0; f < faces.Size(); ++f) {
-      const auto [faceMaterial, faceTexture] = mSlots[faces.slots[f]];
-      int material = -1, texture = -1;
-      if (materials) {
-        material = 0;
-        if (faceMaterial) {
-          auto [it, added] = materialIndex.try_emplace(faceMaterial, int(materialIndex.size()));
-          if (added) node->AddMaterial(faceMaterial);
-          material = it->second;
-          highestMaterial = std::max(highestMaterial, material);
+    for (size_t f = 0; f < faces.Size(); ++f, ++face) {
+      if (faces.slots[f] != lastSlot) {
+        lastSlot = faces.slots[f];
+        const auto [faceMaterial, faceTexture] = mSlots[lastSlot];
+        if (materials) {
+          lastMaterial = 0;
+          if (faceMaterial) {
+            auto [it, added] = materialIndex.try_emplace(faceMaterial, int(materialIndex.size()));
+            if (added) node->AddMaterial(faceMaterial);
+            lastMaterial = it->second;
+            highestMaterial = std::max(highestMaterial, lastMaterial);
+          }
         }
+        // A face without texture has none (index -1): its material then
+        // shows no texture after the conversion below.
+        if (textures) lastTexture = faceTexture ? std::max(0, mesh->AddTexture(faceTexture)) : -1;
       }
-      // A face without texture has none (index -1): its material then
-      // shows no texture after the conversion below.
-      if (textures) texture = faceTexture ? std::max(0, mesh->AddTexture(faceTexture)) : -1;
-      mesh->BeginPolygon(material, texture);
-      for (size_t k = faces.Begin(f); k < faces.ends[f]; ++k)
-        mesh->AddPolygon(faces.vertices[k] - lowest);
-      mesh->FinishPolygon();
+      if (materials) faceMaterials[face] = lastMaterial;
+      if (textures) faceTextures[face] = lastTexture;
     }
+    if (!mesh->AppendPolygons(faces.ends.data(), int(faces.Size()), faces.vertices.data(), lowest)) return false;
   }
   if (mesh->GetPolygonVertexCount() != corners) return false;
   // Per corner (in the order of the faces above): texture coordinates by
@@ -1185,13 +1251,21 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
           out = std::fill_n(out, faces.Size(), int32_t(number));
       }))
     return false;
+  const int32_t zero = 0;
   if (materials && highestMaterial == 0) {
     // One material: all polygons share it.
     materials->SetMappingMode(KFbxLayerElement::eAllSame);
     materials->GetIndexArray().SetCount(1);
-    const int32_t zero = 0;
     materials->GetIndexArray().SetAt(0, &zero, eKFbxInteger);
+  } else if (materials && !fill(materials->GetIndexArray(), int(faceCount), eKFbxInteger, [&](void* buffer) {
+               std::copy(faceMaterials.begin(), faceMaterials.end(), static_cast<int32_t*>(buffer));
+             })) {
+    return false;
   }
+  if (textures && !fill(textures->GetIndexArray(), int(faceCount), eKFbxInteger, [&](void* buffer) {
+        std::copy(faceTextures.begin(), faceTextures.end(), static_cast<int32_t*>(buffer));
+      }))
+    return false;
   return true;
 }
 

@@ -319,6 +319,57 @@ TEST_F(KitMeshTest, ReservedPolygonsBuildInPlace) {
   EXPECT_EQ(mesh->PolygonVertexAt(2, 0), 1);
 }
 
+// The bulk path gives the same polygons as BeginPolygon / AddPolygon after
+// those already there, and refuses a bad list whole.
+TEST_F(KitMeshTest, AppendedPolygonsMatchThoseBuiltOneByOne) {
+  KFbxMesh* built = KFbxMesh::Create(mManager, "built");
+  KFbxMesh* appended = KFbxMesh::Create(mManager, "appended");
+  const std::vector<std::vector<int>> polygons = {{0, 1, 2}, {2, 1, 3, 4}, {4, 0, 3}};
+  for (KFbxMesh* mesh : {built, appended}) {
+    mesh->InitControlPoints(5);
+    mesh->BeginPolygon();
+    for (int i : {4, 3, 2})
+      mesh->AddPolygon(i);
+  }
+  for (const auto& polygon : polygons) {
+    built->BeginPolygon();
+    for (int i : polygon)
+      built->AddPolygon(i);
+  }
+  // Corners as a reader holds them: file numbers past an offset.
+  const uint32_t ends[] = {3, 7, 10};
+  const int32_t corners[] = {10, 11, 12, 12, 11, 13, 14, 14, 10, 13};
+  ASSERT_TRUE(appended->AppendPolygons(ends, 3, corners, 10));
+  ASSERT_EQ(appended->GetPolygonCount(), built->GetPolygonCount());
+  ASSERT_EQ(appended->GetPolygonVertexCount(), built->GetPolygonVertexCount());
+  for (int p = 0; p < built->GetPolygonCount(); ++p) {
+    EXPECT_EQ(appended->PolygonStart(p), built->PolygonStart(p));
+    EXPECT_EQ(appended->PolygonGroupOf(p), built->PolygonGroupOf(p));
+    ASSERT_EQ(appended->PolygonSize(p), built->PolygonSize(p));
+    for (int k = 0; k < built->PolygonSize(p); ++k)
+      EXPECT_EQ(appended->PolygonVertexAt(p, k), built->PolygonVertexAt(p, k)) << p << ' ' << k;
+  }
+
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> ends;
+    std::vector<int32_t> corners;
+    int32_t offset;
+  };
+  const Case refused[] = {
+      {"a corner past the control points", {3}, {0, 1, 5}, 0},
+      {"a corner before them", {3}, {3, 4, 5}, 4},
+      {"ends that decrease", {3, 2}, {0, 1, 2}, 0},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(appended->AppendPolygons(c.ends.data(), int(c.ends.size()), c.corners.data(), c.offset)) << c.what;
+    EXPECT_EQ(appended->GetPolygonCount(), 4) << c.what;
+    EXPECT_EQ(appended->GetPolygonVertexCount(), 13) << c.what;
+  }
+  EXPECT_TRUE(appended->AppendPolygons(nullptr, 0, nullptr, 0));
+  EXPECT_EQ(appended->GetPolygonCount(), 4);
+}
+
 TEST_F(KitMeshTest, PolygonIndicesForEveryTextureChannel) {
   KFbxMesh* mesh = KFbxMesh::Create(mManager, "mesh");
   mesh->InitControlPoints(3);
