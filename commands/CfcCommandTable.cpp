@@ -25,6 +25,7 @@
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "commands/CdnQFeedback.h"
 #include "commands/CfcUnboundCommands.h"
+#include "commands/CfcXrefFiles.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "editor/CfcMenuBar.h"
 #include "editor/CkvMsDNSA.h"
@@ -37,6 +38,7 @@
 #include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QProgressDialog>
 
@@ -668,12 +670,27 @@ void ActDeleteFromServer(CfcCommandHandler&, const CfcCommandState& s, std::int3
   // The cloud copy is gone: the mesh is no longer synchronised.
   if (CsgCompactMesh* mesh = s.kernel ? s.kernel->Scene().GetCompactMesh() : nullptr) mesh->SetSynchronised(false);
 }
+// Where a missing photo of the project in folder comes back: its stored path
+// when that lies inside the folder, else the folder and its file name (a
+// project from elsewhere may name any place); "" when it has no plain file
+// name. Without a folder (a project never saved) the stored path.
+QString SourcePhotoTarget(const QString& folder, const QString& stored) {
+  if (folder.isEmpty()) return stored;
+  const QString inside = QDir::cleanPath(folder) + QLatin1Char('/');
+  const QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(stored));
+  if (path.startsWith(inside) && path.size() > inside.size()) return path;
+  const QString name = QFileInfo(path).fileName();
+  return IsPlainFileName(name) ? inside + name : QString();
+}
+
 // "Get Sources Images": each photo whose file is missing is fetched from
-// cloud storage ("IMAGES/" and its storage key, else its file name) and its
-// camera node set up again.
+// cloud storage ("IMAGES/" and its storage key, else its file name) into
+// the project's folder and its camera node set up again.
 void ActDownloadPhotos(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t) {
   CdnDatabase* db = s.kernel ? s.kernel->Database() : nullptr;
   if (!db) return;
+  const QString document = s.kernel->GetDocumentName().ToQString();
+  const QString folder = document.isEmpty() ? QString() : QFileInfo(document).absolutePath();
   std::vector<CdnShot*> shots;
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
     shots.push_back(it.Current());
@@ -688,7 +705,9 @@ void ActDownloadPhotos(CfcCommandHandler& h, const CfcCommandState& s, std::int3
     const QString path = shot->GetImageFile().ToQString();
     const QString key =
         shot->GetRemoteKey().ToQString().isEmpty() ? QFileInfo(path).fileName() : shot->GetRemoteKey().ToQString();
-    if (h.DownloadXrefFile(QStringLiteral("IMAGES/") + key, path)) {
+    const QString target = SourcePhotoTarget(folder, path);
+    if (!target.isEmpty() && h.DownloadXrefFile(QStringLiteral("IMAGES/") + key, target)) {
+      if (target != path) shot->SetImageFile(CdnString(target), shot->GetKind());
       shot->SetImagePresent(true);
       if (CsgCamera* camera = FindCameraOfShot(shot->GetId(), *db))
         s.context ? CsgShotCamEditor(camera).SetShot(s.context, *shot) : CsgShotCamEditor(camera).BindShot(*shot);

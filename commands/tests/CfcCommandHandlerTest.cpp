@@ -16,6 +16,7 @@
 #include "commands/CfcSilenceableQuestion.h"
 #include "commands/CkvDisplaySubMenu.h"
 #include "commands/IfcCommandWizard.h"
+#include "cloud/standin/CloudStandIn.h"
 #include "cloud/storage/CkvCloudConnection.h"
 #include "commands/CkvNoElementPopup.h"
 #include "database/elements/CdnShot.h"
@@ -24,6 +25,7 @@
 #include "database/io/CdnReferencedFile.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
@@ -2145,4 +2147,62 @@ TEST_F(CfcCommandHandlerWindow, ScriptProjectsJoinTheRecentProjectsAndOneImageOp
       recent << action->data().toString();
   EXPECT_EQ(recent, (QStringList{first, second}));
   EXPECT_TRUE(window->GetRecentMenu()->isEnabled());
+}
+
+// "Get Sources Images" puts a missing photo back inside the project's folder:
+// one whose stored path is there comes back at that path, one whose stored
+// path leaves the folder (as a project from elsewhere may name it) comes
+// back beside the project under its file name, the shot pointed at it, and
+// nothing is written where the stored path points.
+TEST_F(CfcCommandHandlerWindow, SourceImagesComeBackInsideTheProjectsFolder) {
+  QTemporaryDir dir;
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(elsewhere.isValid());
+  ASSERT_FALSE(SaveGrayProject(dir, QStringLiteral("scene.3dp")).isEmpty());
+  CdnDatabase* db = window->GetKernel()->Database();
+  QFile photo(dir.filePath(QStringLiteral("a.jpg")));
+  ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+  const QByteArray bytes = photo.readAll();
+  photo.close();
+  cloud::standin::CloudStandIn service("AKIDSOURCEPHOTOS1", "source-photos-secret");
+  ASSERT_TRUE(service.start());
+  service.createBucket("photos");
+  handler->GetCloudAccess().Adopt(std::make_unique<cloud::CkvCloudConnection>(
+      0, std::string("AKIDSOURCEPHOTOS1"), std::string("source-photos-secret"), CdnString(QStringLiteral("photos")),
+      CdnString(QStringLiteral("Files")), CdnString(), service.connectionSettings()));
+  const struct {
+    const char* what;
+    QString stored, expected;
+  } cases[] = {
+      {"inside", dir.filePath(QStringLiteral("sub/c.jpg")), dir.filePath(QStringLiteral("sub/c.jpg"))},
+      {"elsewhere", elsewhere.filePath(QStringLiteral("d.jpg")), dir.filePath(QStringLiteral("d.jpg"))},
+  };
+  std::vector<CdnShot*> shots;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+    shots.push_back(it.Current());
+  ASSERT_EQ(shots.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    // The stored path's photo was there once, and is gone.
+    QDir().mkpath(QFileInfo(cases[i].stored).absolutePath());
+    ASSERT_TRUE(QFile::copy(photo.fileName(), cases[i].stored));
+    ASSERT_TRUE(shots[i]->SetImageFile(CdnString(cases[i].stored), shots[i]->GetKind()));
+    ASSERT_TRUE(QFile::remove(cases[i].stored));
+    shots[i]->SetImagePresent(false);
+    const std::string key = "key-" + std::to_string(i);
+    shots[i]->SetRemoteKey(CdnString(QString::fromStdString(key)));
+    service.putObject("photos", "IMAGES/" + key, bytes.toStdString());
+  }
+  Trigger(kCmdGetSourceImages);
+  service.stop();
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_TRUE(shots[i]->IsImagePresent());
+    EXPECT_EQ(shots[i]->GetImageFile().ToQString().toStdString(), cases[i].expected.toStdString());
+    QFile fetched(cases[i].expected);
+    ASSERT_TRUE(fetched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fetched.readAll(), bytes);
+  }
+  EXPECT_FALSE(QFile::exists(cases[1].stored));
+  EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
