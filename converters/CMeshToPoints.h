@@ -53,14 +53,15 @@ public:
 
   /// Writes the points of one group; `texture` null (or empty) gives black
   /// points. Returns kExitOk or an exit code with `error` set. A large group
-  /// is encoded by `threads` threads (0: one per processor), a block of the
-  /// writer each; the file, `extent` and the error are those of one thread.
+  /// is encoded by `threads` threads (0: one per processor, 8 at the most), a
+  /// block of the writer each; the file, `extent` and the error are those of
+  /// one thread.
   static int WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, const CObjGroup& group,
                               const CJpegTexture* texture, CPointExtent& extent, std::string& error,
                               unsigned threads = 0);
 
   /// Threads that encode the points of WriteLas() and Run(); 0 (the
-  /// default): one per processor.
+  /// default): as WriteGroupPoints() takes it.
   void SetThreads(unsigned threads) { m_threads = threads; }
 
   /// Rounds half away from zero of `a` / 0.01, from the float value; false

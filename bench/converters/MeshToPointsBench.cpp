@@ -9,7 +9,8 @@
 // - the whole program as a child process, with its peak RSS (from wait4);
 // - the whole program on 2M textured triangles (a 1001 x 1001 grid, about
 //   144 MB of OBJ text) beside `cp` of the same OBJ file, run in turns in
-//   the same run, with the ratio of the median times (goal: 4 or less).
+//   the same run, with the ratio of the median times (goal: 4 or less) and
+//   the machine's load average before and after.
 // The decode and the point loop also run their peer in every iteration
 // (outside the timing) and report the ratio of the two times
 // ("time_vs_..."). Peak memory added by an in-process step: VmHWM after a
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -341,6 +343,8 @@ void BM_WholeProgram2M_VsCopy(benchmark::State& state) {
   const std::string copy = (Dir() / "copy2m.obj").string();
   RunChild({"cp", obj, copy}, false);  // warm-up: the file cache, the program's pages
   RunChild({DN_MESHTOPOINTS, obj, las}, false);
+  double loadBefore[1] = {-1}, loadAfter[1] = {-1};
+  getloadavg(loadBefore, 1);
   std::vector<double> program, cp;
   long rss = 0;
   for (auto _ : state) {
@@ -358,11 +362,12 @@ void BM_WholeProgram2M_VsCopy(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (rss < 0) state.SkipWithError("MeshToPoints failed");
+  getloadavg(loadAfter, 1);
   const double a = Median(program), b = Median(cp);
   std::printf("MeshToPoints on %zu MB of OBJ (2,000,000 triangles), median of %zu: %.1f ms; cp of the OBJ %.1f ms; "
-              "ratio %.2f (%ld cores)\n",
+              "ratio %.2f (%ld cores, load %.1f before, %.1f after)\n",
               static_cast<size_t>(std::filesystem::file_size(obj) >> 20), program.size(), 1e3 * a, 1e3 * b, a / b,
-              sysconf(_SC_NPROCESSORS_ONLN));
+              sysconf(_SC_NPROCESSORS_ONLN), loadBefore[0], loadAfter[0]);
   std::fflush(stdout);
   state.counters["program_ms"] = 1e3 * a;
   state.counters["cp_ms"] = 1e3 * b;
