@@ -35,7 +35,6 @@
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QSaveFile>
-#include <QtCore/QTemporaryFile>
 #include <QtGui/QImage>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QDialogButtonBox>
@@ -303,15 +302,19 @@ private:
   std::vector<std::pair<int, std::string>> m_originals;
 };
 
-// A fresh name in the temporary folder that the code page can represent,
-// with the extension kept (the file itself does not exist).
+// A fresh name that the code page can represent, with the extension kept
+// (the file itself does not exist), in a folder of its own inside the
+// private temporary folder: "<dnXXXXXX>tmp/<dnXXXXXX>.<extension>", named
+// after a reserved "dnXXXXXX.tmp", so that no other user can put a file or a
+// link there and the run's end removes what is left. Empty when no folder
+// could be made.
 CdnString ExportLocalTempName(const QString& extension) {
-  QString folder = QDir::tempPath();
-  if (!CfcExportDialog::SurvivesCodePage(CdnString(folder))) folder = QDir::rootPath() + QStringLiteral("tmp");
-  QTemporaryFile file(folder + QStringLiteral("/dnXXXXXX.") + extension);
-  file.setAutoRemove(true);
-  if (!file.open()) return CdnString(folder + QStringLiteral("/dnexport.") + extension);
-  return CdnString(file.fileName());
+  const QString reserved = MakeNarrowSafeTempFileName(true).ToQString();
+  if (!reserved.endsWith(QStringLiteral(".tmp"))) return CdnString();
+  const QString folder = reserved.chopped(4) + QStringLiteral("tmp");
+  // Made here, never taken over: a folder of that name already there is refused.
+  if (!QDir().mkdir(folder)) return CdnString();
+  return CdnString(folder + QLatin1Char('/') + QFileInfo(reserved).completeBaseName() + QLatin1Char('.') + extension);
 }
 
 // Copies, replacing the destination: the copy is written under a
@@ -883,6 +886,17 @@ void CfcExportDialog::accept() {
     temporaryName = true;
   }
   const QString app = CdnApplication::GetProductName().ToQString();
+  if (temporaryName && working.IsEmpty()) {
+    Warn(tr("The export to %1 failed. %2").arg(target.ToQString(), tr("No temporary folder could be made.")));
+    return;
+  }
+  // The temporary name's folder goes when the export ends, whatever route it took.
+  const struct WorkingFolder {
+    CdnString path;
+    ~WorkingFolder() {
+      if (!path.IsEmpty()) RemoveTempName(path);
+    }
+  } workingFolder{temporaryName ? working : CdnString()};
   if (m_pLEPath->text().isEmpty()) {
     CdnMessageBox::Critical(this, app, tr("The filename cannot be empty."));
     return;

@@ -248,3 +248,65 @@ TEST_F(ExportRoutes, FbxExportNamesItsTexturesWhereTheyWereCopied) {
   for (const std::string& url : values("P: \"DocumentUrl\""))
     EXPECT_EQ(url, target.toStdString());
 }
+
+// A target outside the code page is written through a temporary name first.
+// That name lies where no other user can reach it: a link another user
+// plants in the shared temporary folder under the name the export's files
+// take (the converter stand-in, as that user, plants it once it sees the
+// name) leads nowhere, and the user's file it points at stays as it was.
+TEST_F(ExportRoutes, ATemporaryNameOfTheExportIsOutOfOtherUsersReach) {
+  AddMesh(true);
+  const QString shared = work.path() + QStringLiteral("/shared");
+  ASSERT_TRUE(QDir().mkpath(shared));
+  QFile::setPermissions(shared, QFileDevice::Permissions(0x7777));  // rwx for everybody
+  const QString victim = work.path() + QStringLiteral("/notes.txt");
+  WriteRouteText(victim, "mine\n");
+  const QString converters = work.path() + QStringLiteral("/converters");
+  QDir().mkpath(converters);
+  WriteRouteText(converters + QStringLiteral("/MeshToPoints"),
+                 "#!/bin/sh\nln -s '" + victim.toStdString() + "' '" + shared.toStdString() +
+                     "'/\"$(basename \"$2\")\"\nprintf LASF > \"$2\"\n");
+  QFile::setPermissions(converters + QStringLiteral("/MeshToPoints"),
+                        QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  CfcExportDialog::SetConvertersFolder(converters);
+  const QString folder = work.path() + QStringLiteral("/out/\u00e9t\u00e9");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString target = folder + QStringLiteral("/nuage.las");
+
+  const QByteArray previousLocale = qgetenv("LC_ALL");
+  const QByteArray previousTmpdir = qgetenv("TMPDIR");
+  qputenv("LC_ALL", "C");  // the user's code page, read from the environment
+  qputenv("TMPDIR", QFile::encodeName(shared));
+  ASSERT_FALSE(CfcExportDialog::SurvivesCodePage(CdnString(target)));
+  CfcExportDialog dialog(window->GetEditorContext());
+  const int index = FormatIndex(dialog, QStringLiteral("las"));
+  ASSERT_GE(index, 0);
+  dialog.m_pCOFormat->setCurrentIndex(index);
+  dialog.m_pLEPath->setText(target);
+  QStringList shown;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown << box->text();
+      box->accept();
+    }
+  });
+  answer.start(20);
+  dialog.show();
+  dialog.accept();
+  answer.stop();
+  for (const auto& [name, value] : {std::pair{"LC_ALL", previousLocale}, std::pair{"TMPDIR", previousTmpdir}})
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
+
+  EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(dialog.isVisible()) << "the file is written: the dialog closes";
+  EXPECT_EQ(ReadRouteText(target), "LASF");
+  EXPECT_EQ(ReadRouteText(victim), "mine\n") << "the file the planted link names is left alone";
+  const QStringList planted = QDir(shared).entryList(QDir::System | QDir::Files, QDir::Name);
+  EXPECT_EQ(planted.size(), 1) << planted.join(QLatin1Char(' ')).toStdString();
+  for (const QString& link : planted)
+    QFile::remove(shared + QLatin1Char('/') + link);
+}
