@@ -75,7 +75,6 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
-#include <QtCore/QTemporaryFile>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QProgressDialog>
@@ -1181,10 +1180,16 @@ void CfcCommandHandler::RequestNewMesh() {
     if (mesh) mesh->SetFlag(FlagSaved, false);
     wizard->SaveIntermediateProject(path);
     if (mesh) mesh->SetFlag(FlagSaved, meshSaved);
-    QTemporaryFile progress(QDir::tempPath() + QStringLiteral("/kpXXXXXX"));
-    progress.setAutoRemove(false);
-    progress.open();
-    const QString progressFile = progress.fileName() + QStringLiteral(".progressKP.txt");
+    // Named after a name reserved in the private temporary folder, where no
+    // other user can put a file or a link in its place.
+    const QString reserved = MakeTempFileName(CdnString(), true).ToQString();
+    if (reserved.isEmpty()) {
+      QMessageBox::warning(window, QStringLiteral(" "),
+                           QCoreApplication::translate(
+                               "FCUI", "The mesh could not be computed: no file can be made in the temporary folder."));
+      return;
+    }
+    const QString progressFile = reserved + QStringLiteral(".progressKP.txt");
     GetKeyPointJob().Start(wizard->GetLocalProgram(), KeyPointArguments(path, level, box, progressFile), progressFile);
     return;
   }

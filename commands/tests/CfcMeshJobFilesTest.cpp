@@ -1,0 +1,134 @@
+// The files of a local new-mesh run: Mesh Quality on a saved project with
+// the batch program's stand-in, which records where it is told to write
+// its progress (xvfb-run).
+#include "QtTestSupport.h"
+#include "commands/tests/EditorWindowFixture.h"
+
+#include "commands/CfcCommandHandler.h"
+#include "commands/CfcKeyPointJob.h"
+#include "commands/CfcMeshControlDlg.h"
+#include "commands/CfcSilenceableQuestion.h"
+#include "commands/IfcCommandWizard.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "framework/CdnTempFiles.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace zp;
+
+namespace mesh_job_files_test {
+
+// The wizard's side of a local new-mesh request.
+class LocalMeshWizard : public IfcCommandWizard {
+public:
+  bool ConfirmDevelopmentLaunch() override { return true; }
+  bool IsSignedIn() override { return true; }
+  void ReportSignInNeeded() override {}
+  bool IsLocalMode() override { return true; }
+  bool SaveIntermediateProject(const QString& path) override {
+    return GetMainWindow()->GetKernel()->Main().SaveTo(CdnString(path), -1, nullptr, false);
+  }
+  QString GetLocalProgram() override { return program; }
+  void ShowJobProgress(const CfcJobProgress&) override {}
+  bool SubmitMeshRegeneration(const QString&, int, bool, const QString&) override { return false; }
+  QString GetUpdateLink() override { return QString(); }
+  void ShowEditor() override { shown = true; }
+  bool IsReady() override { return true; }
+  void SubmitCapture(const QString&, const QStringList&) override {}
+
+  QString program;
+  bool shown = false;
+};
+
+int AcceptEveryQuestion(const CfcQuestion&, bool*) { return 1; }
+
+class MeshJobFiles : public editor_window_fixture::EditorWindowTest {
+protected:
+  void SetUp() override {
+    EditorWindowTest::SetUp();
+    if (IsSkipped() || !window) return;
+    handler = std::make_unique<CfcCommandHandler>(window->GetEditorContext());
+    IfcCommandWizard::Register(&wizard);
+    SetQuestionRunner(AcceptEveryQuestion);
+  }
+  void TearDown() override {
+    SetQuestionRunner(nullptr);
+    IfcCommandWizard::Register(nullptr);
+    if (handler) handler->NewProject(false);
+    handler.reset();
+    EditorWindowTest::TearDown();
+  }
+
+  std::unique_ptr<CfcCommandHandler> handler;
+  LocalMeshWizard wizard;
+};
+
+// The progress file the batch program is told to write lies in the
+// program's private temporary folder, named after a name reserved there:
+// nothing of the run goes to the shared temporary folder (TMPDIR), where
+// another user could put a file or a link of that name first.
+TEST_F(MeshJobFiles, TheProgressFileOfALocalRunIsOutOfOtherUsersReach) {
+  const QString shared = work.path() + QStringLiteral("/shared");
+  ASSERT_TRUE(QDir().mkpath(shared));
+  const QString photos = work.path() + QStringLiteral("/photos");
+  ASSERT_TRUE(QDir().mkpath(photos));
+  std::vector<CdnString> files;
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    const QString path = photos + QLatin1Char('/') + QLatin1String(name);
+    ASSERT_TRUE(image.save(path, "JPEG"));
+    files.emplace_back(path);
+  }
+  ASSERT_TRUE(handler->LoadPhotos(files, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343));
+  ASSERT_TRUE(handler->SaveProject(false, photos + QStringLiteral("/scene.3dp"), 1));
+  // The batch program: notes the progress file it was given, reports its last stage there.
+  wizard.program = work.path() + QStringLiteral("/batch.sh");
+  const QString noted = work.path() + QStringLiteral("/progress-path.txt");
+  std::ofstream(wizard.program.toStdString()) << "#!/bin/sh\nprintf '%s' \"$8\" > '" << noted.toStdString()
+                                              << "'\nprintf '10\\n10\\ndone\\n' > \"$8\"\n";
+  QFile::setPermissions(wizard.program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  handler->GetKeyPointJob().SetPollInterval(20);
+
+  const QByteArray previousTmpdir = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(shared));
+  QTimer::singleShot(0, [] {
+    if (auto* dialog = qobject_cast<CfcMeshControlDlg*>(QApplication::activeModalWidget())) {
+      dialog->RadioButton(2)->click();
+      dialog->accept();
+    }
+  });
+  handler->RequestNewMesh();
+  const bool ended = QTest::qWaitFor([&] { return wizard.shown; }, 30000);
+  if (previousTmpdir.isNull())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", previousTmpdir);
+  ASSERT_TRUE(ended) << "the run's result opens";
+
+  std::ifstream in(noted.toStdString());
+  const std::string progress((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const QFileInfo file(QString::fromStdString(progress));
+  EXPECT_TRUE(file.fileName().endsWith(QStringLiteral(".tmp.progressKP.txt"))) << progress;
+  const QString folder = QDir::cleanPath(GetTempDirectory(true).ToQString());
+  EXPECT_EQ(file.absolutePath(), folder) << progress;
+  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  EXPECT_EQ(QFileInfo(folder).permissions() & others, QFileDevice::Permissions()) << folder.toStdString();
+  const QStringList left = QDir(shared).entryList(QDir::Files | QDir::System | QDir::Hidden);
+  EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
+}  // namespace mesh_job_files_test
