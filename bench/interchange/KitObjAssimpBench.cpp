@@ -1,11 +1,22 @@
 // A textured 2,000,000-triangle OBJ (a 1000 x 1000 grid of quads split in
 // two, every corner "f v/vt/vn" with its own point, texture coordinate and
-// normal, about 220 MB) read through the kit's OBJ reader beside
+// normal, about 210 MB) read through the kit's OBJ reader beside
 // `assimp info FILE -r` (no post-processing) on the same file, each in a
-// child process: wall seconds, peak resident memory, and the ratios kit /
-// assimp ("time_ratio", "memory_ratio"; at most 1 is the goal). Both sides
-// must read the same faces and corners (assimp's "Faces" and "Vertices"),
-// the kit every point, and a texture coordinate and a normal at each corner.
+// child process, in kObjPairs pairs after one warm-up pair, the two sides
+// taking turns to go first. Each run is timed by its wall seconds and its
+// processor seconds (the child's user and system time), so that a busy
+// machine shows as wall time above processor time. Reported: each side's
+// median wall and processor seconds and its largest peak resident memory;
+// "time_ratio", the median over the pairs of kit / assimp wall seconds (at
+// most 0.45 is the goal), with the lowest and highest pair
+// ("time_ratio_min", "time_ratio_max"); "cpu_ratio", the same of processor
+// seconds; "memory_ratio" of the peaks; the 1-minute load average before
+// and after ("load_before", "load_after"); and the kit's time split, the
+// medians of the reader's phases: statements, material libraries, meshes,
+// and the rest of the read (the conversion of layer textures into the
+// materials' channels). Both sides must read the same faces and corners
+// (assimp's "Faces" and "Vertices"), the kit every point, and a texture
+// coordinate and a normal at each corner.
 // Then the kit reads the file and writes it back as OBJ: its time and the
 // written size over the input's ("size_ratio"; at most 1.1 is the goal).
 
@@ -22,7 +33,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +44,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -139,20 +157,28 @@ fs::path ObjBenchFile() {
 
 struct ObjCounts {
   long long faces = 0, corners = 0, points = 0, uvCorners = 0, normalCorners = 0;
+  // The reader's phases and its whole ReadDocument, in seconds.
+  double statements = 0, materials = 0, meshes = 0, read = 0;
 };
 
 // Reads path with the kit's reader (and writes it to writeTo when given);
-// the counts go to countsPath as "faces corners points uvs normals".
+// the counts go to countsPath as "faces corners points uvs normals", then
+// the seconds of the phases and of the whole read.
 bool KitObjRead(const fs::path& path, const fs::path& writeTo, const fs::path& countsPath) {
   KFbxKitManager* manager = KFbxKitManager::Create();
   KFbxScene* scene = KFbxScene::Create(manager, "read");
   bool ok = false;
+  ObjCounts counts;
   {
     KFbxObjReader reader(manager, 0);
+    const auto start = std::chrono::steady_clock::now();
     ok = reader.OpenFileByName(path.c_str()) && reader.ReadDocument(scene);
+    counts.read = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    counts.statements = reader.GetPhaseSeconds().statements;
+    counts.materials = reader.GetPhaseSeconds().materials;
+    counts.meshes = reader.GetPhaseSeconds().meshes;
   }
   if (!ok) return false;
-  ObjCounts counts;
   for (int i = 0; i < scene->GetNodeCount(); ++i) {
     KFbxNode* node = scene->GetNode(i);
     KFbxNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
@@ -178,7 +204,8 @@ bool KitObjRead(const fs::path& path, const fs::path& writeTo, const fs::path& c
     writer.CloseOutput();
   }
   std::ofstream(countsPath) << counts.faces << ' ' << counts.corners << ' ' << counts.points << ' ' << counts.uvCorners
-                            << ' ' << counts.normalCorners << '\n';
+                            << ' ' << counts.normalCorners << ' ' << counts.statements << ' ' << counts.materials << ' '
+                            << counts.meshes << ' ' << counts.read << '\n';
   return ok;
 }
 
@@ -189,9 +216,51 @@ std::string ReadText(const fs::path& path) {
 
 ObjCounts ReadCounts(const fs::path& path) {
   ObjCounts counts;
-  std::ifstream(path) >> counts.faces >> counts.corners >> counts.points >> counts.uvCorners >> counts.normalCorners;
+  std::ifstream(path) >> counts.faces >> counts.corners >> counts.points >> counts.uvCorners >> counts.normalCorners >>
+      counts.statements >> counts.materials >> counts.meshes >> counts.read;
   return counts;
 }
+
+// One run in a child process: wall seconds, processor seconds (user and
+// system) and peak resident memory of the child.
+struct ObjChildRun {
+  double wall = 0, cpu = 0, peakMB = 0;
+  bool ok = false;
+};
+
+template <typename Body> ObjChildRun ObjRunInChild(Body body) {
+  ObjChildRun run;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body() ? 0 : 1);
+  if (child < 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (::wait4(child, &status, 0, &usage) != child) return run;
+  run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  run.peakMB = double(usage.ru_maxrss) / 1024.0;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+double ObjMedian(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t half = values.size() / 2;
+  return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// The 1-minute load average; -1 when it cannot be read.
+double ObjLoadAverage() {
+  double load = -1;
+  std::ifstream("/proc/loadavg") >> load;
+  return load;
+}
+
+// Counted pairs of the comparison, after one warm-up pair.
+constexpr int kObjPairs = 7;
 
 // The number after "<label>:" in assimp's report; -1 without it.
 long long AssimpFigure(const std::string& report, const std::string& label) {
@@ -213,20 +282,53 @@ void ObjReadBesideAssimp(benchmark::State& state) {
   }
   const fs::path folder = obj.parent_path();
   const fs::path kitCounts = folder / "kit.counts", assimpReport = folder / "assimp.txt";
-  BenchRun kit, converter;
-  for (auto _ : state) {
-    kit = BenchInChild([&] { return KitObjRead(obj, fs::path(), kitCounts); });
-    converter = BenchInChild([&] {
+  const double loadBefore = ObjLoadAverage();
+  auto runKit = [&] { return ObjRunInChild([&] { return KitObjRead(obj, fs::path(), kitCounts); }); };
+  auto runAssimp = [&] {
+    return ObjRunInChild([&] {
       const std::string command = "exec " + std::string(kBenchConverter) + " info '" + obj.string() + "' -r >'" +
                                   assimpReport.string() + "' 2>&1";
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       return false;
     });
-    state.SetIterationTime(kit.seconds);
+  };
+  std::vector<double> kitWall, kitCpu, assimpWall, assimpCpu, wallRatios, cpuRatios;
+  std::vector<double> statements, materials, meshes, rest;
+  double kitPeak = 0, assimpPeak = 0;
+  ObjCounts counts;
+  bool kitOk = true, assimpOk = true;
+  for (auto _ : state) {
+    for (int pair = -1; pair < kObjPairs; ++pair) {
+      ObjChildRun kit, converter;
+      if (pair % 2 == 0) {
+        kit = runKit();
+        converter = runAssimp();
+      } else {
+        converter = runAssimp();
+        kit = runKit();
+      }
+      kitOk = kitOk && kit.ok;
+      assimpOk = assimpOk && converter.ok;
+      if (!kitOk || !assimpOk) break;
+      counts = ReadCounts(kitCounts);
+      if (pair < 0) continue;  // the warm-up pair
+      kitWall.push_back(kit.wall);
+      kitCpu.push_back(kit.cpu);
+      assimpWall.push_back(converter.wall);
+      assimpCpu.push_back(converter.cpu);
+      if (converter.wall > 0) wallRatios.push_back(kit.wall / converter.wall);
+      if (converter.cpu > 0) cpuRatios.push_back(kit.cpu / converter.cpu);
+      kitPeak = std::max(kitPeak, kit.peakMB);
+      assimpPeak = std::max(assimpPeak, converter.peakMB);
+      statements.push_back(counts.statements);
+      materials.push_back(counts.materials);
+      meshes.push_back(counts.meshes);
+      rest.push_back(counts.read - counts.statements - counts.materials - counts.meshes);
+    }
+    state.SetIterationTime(ObjMedian(kitWall));
   }
-  if (!kit.ok) return state.SkipWithError("the kit's read failed");
-  if (!converter.ok) return state.SkipWithError("assimp failed");
-  const ObjCounts counts = ReadCounts(kitCounts);
+  if (!kitOk) return state.SkipWithError("the kit's read failed");
+  if (!assimpOk) return state.SkipWithError("assimp failed");
   const std::string report = ReadText(assimpReport);
   const long long assimpFaces = AssimpFigure(report, "Faces"), assimpCorners = AssimpFigure(report, "Vertices");
   if (counts.faces != kFaces || counts.points != kPoints || counts.corners != 3 * kFaces ||
@@ -236,12 +338,28 @@ void ObjReadBesideAssimp(benchmark::State& state) {
     return state.SkipWithError("assimp read other faces or corners than the kit");
   state.counters["file_MB"] = double(fs::file_size(obj)) / 1e6;
   state.counters["faces"] = double(counts.faces);
-  state.counters["kit_s"] = kit.seconds;
-  state.counters["assimp_s"] = converter.seconds;
-  state.counters["kit_MB"] = kit.peakMB;
-  state.counters["assimp_MB"] = converter.peakMB;
-  if (converter.seconds > 0) state.counters["time_ratio"] = kit.seconds / converter.seconds;
-  if (converter.peakMB > 0) state.counters["memory_ratio"] = kit.peakMB / converter.peakMB;
+  state.counters["pairs"] = double(wallRatios.size());
+  state.counters["kit_s"] = ObjMedian(kitWall);
+  state.counters["kit_cpu_s"] = ObjMedian(kitCpu);
+  state.counters["assimp_s"] = ObjMedian(assimpWall);
+  state.counters["assimp_cpu_s"] = ObjMedian(assimpCpu);
+  state.counters["kit_MB"] = kitPeak;
+  state.counters["assimp_MB"] = assimpPeak;
+  state.counters["time_ratio"] = ObjMedian(wallRatios);
+  if (!wallRatios.empty()) {
+    state.counters["time_ratio_min"] = *std::min_element(wallRatios.begin(), wallRatios.end());
+    state.counters["time_ratio_max"] = *std::max_element(wallRatios.begin(), wallRatios.end());
+  }
+  state.counters["cpu_ratio"] = ObjMedian(cpuRatios);
+  if (assimpPeak > 0) state.counters["memory_ratio"] = kitPeak / assimpPeak;
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = ObjLoadAverage();
+  state.counters["kit_statements_s"] = ObjMedian(statements);
+  state.counters["kit_materials_s"] = ObjMedian(materials);
+  state.counters["kit_meshes_s"] = ObjMedian(meshes);
+  state.counters["kit_rest_s"] = ObjMedian(rest);
+  state.SetLabel("medians of " + std::to_string(wallRatios.size()) +
+                 " interleaved pairs of child processes; wall and processor (user + system) seconds");
 }
 
 BENCHMARK(ObjReadBesideAssimp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

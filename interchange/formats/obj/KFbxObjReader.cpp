@@ -1,5 +1,6 @@
 #include "interchange/formats/obj/KFbxObjReader.h"
 
+#include "interchange/formats/obj/KFbxObjPodArray.h"
 #include "interchange/formats/obj/KFbxTextFiles.h"
 
 #include "interchange/animation/KFbxMaterialConverter.h"
@@ -22,12 +23,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <new>
-#include <type_traits>
-#include <utility>
 #include <cerrno>
 #include <strings.h>
 #include <string_view>
@@ -68,6 +65,7 @@ public:
   explicit ObjLineCursor(int fd) : mFd(fd), mAtEnd(false) {
     mBuffer.resize(kBlock);
     mData = mBuffer.data();
+    mBuffer[0] = '\n';
   }
 
   bool Next(std::string_view& line) {
@@ -86,6 +84,20 @@ public:
     }
     line = mJoined;
     return true;
+  }
+
+  // The unread bytes of a file read in blocks, followed by a '\n' that is
+  // not part of them, so that a scan stops there without a bound; empty for
+  // a text held in memory.
+  std::string_view Pending() const {
+    return mFd >= 0 ? std::string_view(mData + mPos, mEnd - mPos) : std::string_view();
+  }
+  // Passes one physical line of Pending with its line end, next being the
+  // first byte after it.
+  void Pass(const char* next) {
+    mLine = ++mPhysicalLines;
+    mLastEnded = true;
+    mPos = size_t(next - mData);
   }
 
   // Splits a logical line into its keyword and the trimmed rest.
@@ -143,11 +155,13 @@ private:
     if (mBuffer.size() - kept < kBlock / 2) mBuffer.resize(mBuffer.size() * 2);
     mData = mBuffer.data();
     for (;;) {
-      const ssize_t got = ::read(mFd, mBuffer.data() + mEnd, mBuffer.size() - mEnd);
+      // The last byte stays for the '\n' after the bytes read (Pending).
+      const ssize_t got = ::read(mFd, mBuffer.data() + mEnd, mBuffer.size() - mEnd - 1);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) mGood = false;
       if (got <= 0) mAtEnd = true;
       if (got > 0) mEnd += size_t(got);
+      mBuffer[mEnd] = '\n';
       return;
     }
   }
@@ -296,60 +310,6 @@ void ObjSetNumber(KFbxProperty& property, double value) { property.SetValue(&val
 
 }  // namespace
 
-// A growable array of plain values whose block grows by realloc, so that a
-// large one is moved by the system instead of copied; running out of memory
-// throws std::bad_alloc, as a vector does.
-template <class T> class KFbxObjPodArray {
-  static_assert(std::is_trivially_copyable_v<T>, "plain values only");
-
-public:
-  KFbxObjPodArray() = default;
-  KFbxObjPodArray(KFbxObjPodArray&& other) noexcept
-      : mData(std::exchange(other.mData, nullptr)), mSize(std::exchange(other.mSize, 0)),
-        mCapacity(std::exchange(other.mCapacity, 0)) {}
-  KFbxObjPodArray& operator=(KFbxObjPodArray&& other) noexcept {
-    std::swap(mData, other.mData);
-    std::swap(mSize, other.mSize);
-    std::swap(mCapacity, other.mCapacity);
-    return *this;
-  }
-  KFbxObjPodArray(const KFbxObjPodArray&) = delete;
-  KFbxObjPodArray& operator=(const KFbxObjPodArray&) = delete;
-  ~KFbxObjPodArray() { std::free(mData); }
-
-  size_t size() const { return mSize; }
-  const T* data() const { return mData; }
-  const T* begin() const { return mData; }
-  const T* end() const { return mData + mSize; }
-  const T& operator[](size_t index) const { return mData[index]; }
-  void push_back(T value) {
-    *Room(1) = value;
-    ++mSize;
-  }
-  // Room for count more values past the size: the first of them. Added
-  // writes count with Commit.
-  T* Room(size_t count) {
-    if (mCapacity - mSize < count) Grow(mSize + count);
-    return mData + mSize;
-  }
-  void Commit(size_t count) { mSize += count; }
-  // Drops the values from size on (size at most the current one).
-  void Shrink(size_t size) { mSize = size; }
-
-private:
-  void Grow(size_t needed) {
-    const size_t capacity = std::max({needed, mCapacity * 2, size_t(64)});
-    if (capacity > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    void* block = std::realloc(mData, capacity * sizeof(T));
-    if (!block) throw std::bad_alloc();
-    mData = static_cast<T*>(block);
-    mCapacity = capacity;
-  }
-
-  T* mData = nullptr;
-  size_t mSize = 0, mCapacity = 0;
-};
-
 // The faces of one group with one smoothing number, corner after corner:
 // face k's corners are ends[k - 1] .. ends[k] - 1 (0-based vertex, texture
 // coordinate and normal numbers; -1 for none) and its material and texture
@@ -394,9 +354,9 @@ struct ObjReadState {
   bool rational = false;
   bool curveTypeSet = false;
   int degreeU = 0, degreeV = 0;
-  std::vector<KFbxVector4> vertices;
-  std::vector<KFbxVector2> texCoords;
-  std::vector<KFbxVector4> normals;
+  KFbxObjPodArray<KFbxVector4> vertices;
+  KFbxObjPodArray<KFbxVector2> texCoords;
+  KFbxObjPodArray<KFbxVector4> normals;
   std::map<std::string, KFbxObjReader::Group, ObjCaseLess> groups;
   std::map<std::string, uint32_t, ObjCaseLess> materials;  // the slot of each name
   // The names the libraries lacked, with the number of libraries then open:
@@ -492,6 +452,129 @@ std::string ObjParseFace(std::string_view rest, const ObjReadState& state, KFbxO
   faces.ends.push_back(uint32_t(faces.vertices.size()));
   allNormals = allNormals && normals;
   return reason;
+}
+
+// The common statements read straight from the bytes of a block, each
+// followed by a '\n' (Pending): the callers' results are those of the general
+// way for the lines they take, and any other line is left to it.
+
+inline bool ObjIsDigit(char c) { return unsigned(c - '0') < 10; }
+
+// Past the line end at p ("\n" or "\r\n", not the '\n' at end); null for
+// anything else.
+inline const char* ObjPassLineEnd(const char* p, const char* end) {
+  if (*p == '\n') return p < end ? p + 1 : nullptr;
+  if (*p == '\r' && p + 1 < end && p[1] == '\n') return p + 2;
+  return nullptr;
+}
+
+inline bool ObjEndsToken(char c) { return ObjIsBlank(c) || c == '\n' || c == '\r'; }
+
+// A corner number as ObjQuickIndex reads it, the text ending in a non-digit.
+inline bool ObjFastIndex(const char*& p, long long& value) {
+  const char* q = p;
+  const bool negative = *q == '-';
+  q += negative;
+  const char* const digits = q;
+  long long n = 0;
+  while (ObjIsDigit(*q) && q - digits < 9)
+    n = n * 10 + (*q++ - '0');
+  if (q == digits || ObjIsDigit(*q)) return false;
+  value = negative ? -n : n;
+  p = q;
+  return true;
+}
+
+// A plain decimal of at most 15 digits, with the value ObjScanDouble gives
+// it; false for any other text (a "+", an exponent, more digits).
+inline bool ObjFastDouble(const char*& p, double& value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* q = p;
+  const bool negative = *q == '-';
+  q += negative;
+  const char* const first = q;
+  uint64_t digits = 0;
+  while (ObjIsDigit(*q))
+    digits = digits * 10 + unsigned(*q++ - '0');
+  ptrdiff_t count = q - first, fraction = 0;
+  if (*q == '.') {
+    const char* const point = ++q;
+    while (ObjIsDigit(*q))
+      digits = digits * 10 + unsigned(*q++ - '0');
+    fraction = q - point;
+    count += fraction;
+  }
+  if (count == 0 || count > 15 || *q == 'e' || *q == 'E' || *q == '.') return false;
+  const double magnitude = double(digits) / kPowers[fraction];
+  value = negative ? -magnitude : magnitude;
+  p = q;
+  return true;
+}
+
+// The numbers of a "v", "vn" or "vt" line from p (past its keyword): at
+// least least and at most most of them, then the line end. Past the line
+// end, or null.
+inline const char* ObjFastDoubles(const char* p, const char* end, double* values, int least, int most, int& count) {
+  count = 0;
+  for (;;) {
+    while (ObjIsBlank(*p))
+      ++p;
+    if (*p == '\n' || *p == '\r') break;
+    if (count == most || !ObjFastDouble(p, values[count]) || !ObjEndsToken(*p)) return nullptr;
+    ++count;
+  }
+  return count >= least ? ObjPassLineEnd(p, end) : nullptr;
+}
+
+// The corners of an "f" line from p (past its keyword), each v, v/vt, v//vn
+// or v/vt/vn of numbers ObjFastIndex reads and that resolve to a point, at
+// least three and at most kObjFastCorners of them, onto the end of faces.
+// Past the line end, or null with faces unchanged.
+constexpr size_t kObjFastCorners = 64;
+
+const char* ObjFastFace(const char* p, const char* end, const ObjReadState& state, KFbxObjReader::FaceList& faces,
+                        bool& allNormals) {
+  const int vertexCount = int(state.vertices.size());
+  const int texCount = int(state.texCoords.size());
+  const int normalCount = int(state.normals.size());
+  int32_t* const vertices = faces.vertices.Room(kObjFastCorners);
+  int32_t* const texCoords = faces.texCoords.Room(kObjFastCorners);
+  int32_t* const normals = faces.normals.Room(kObjFastCorners);
+  size_t n = 0;
+  bool withNormals = true;
+  for (;;) {
+    while (ObjIsBlank(*p))
+      ++p;
+    if (*p == '\n' || *p == '\r') break;
+    long long v = 0, vt = 0, vn = 0;
+    if (n == kObjFastCorners || !ObjFastIndex(p, v)) return nullptr;
+    if (*p == '/') {
+      ++p;
+      if (*p != '/' && !ObjFastIndex(p, vt)) return nullptr;
+      if (*p == '/') {
+        ++p;
+        if (!ObjFastIndex(p, vn)) return nullptr;
+      }
+    }
+    if (!ObjEndsToken(*p)) return nullptr;
+    const int vertex = ObjResolveIndex(v, vertexCount);
+    if (vertex < 0) return nullptr;
+    const int normal = ObjResolveIndex(vn, normalCount);
+    withNormals = withNormals && normal >= 0;
+    vertices[n] = vertex;
+    texCoords[n] = ObjResolveIndex(vt, texCount);
+    normals[n] = normal;
+    ++n;
+  }
+  const char* const next = n >= 3 ? ObjPassLineEnd(p, end) : nullptr;
+  if (!next) return nullptr;
+  faces.vertices.Commit(n);
+  faces.texCoords.Commit(n);
+  faces.normals.Commit(n);
+  faces.ends.push_back(uint32_t(faces.vertices.size()));
+  allNormals = allNormals && withNormals;
+  return next;
 }
 
 // The control vertices of a "surf" statement: the four parameter bounds,
@@ -708,7 +791,54 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
   // Whether the last statement read is short of what its keyword needs (a
   // face cut inside a corner, a keyword cut short).
   bool lastIncomplete = false;
-  while (lines.Next(line)) {
+  // The group and smoothing list of the current group name and number.
+  const auto selectFaces = [&] {
+    if (faces) return;
+    auto [it, added] = state.groups.try_emplace(groupName);
+    group = &it->second;
+    if (added) group->name = groupName;
+    faces = &group->bySmoothing[smoothing];
+  };
+  // The common lines ("v", "vn", "vt" and "f" of plain numbers) read where
+  // they lie in the block; false for any other, left to the general way.
+  const auto readCommon = [&] {
+    const std::string_view pending = lines.Pending();
+    if (pending.empty()) return false;
+    const char* const p = pending.data();
+    const char* const end = p + pending.size();
+    const char* next = nullptr;
+    if (p[0] == 'f' && ObjIsBlank(p[1])) {
+      selectFaces();
+      next = ObjFastFace(p + 2, end, state, *faces, group->allNormals);
+      if (!next) return false;
+      faces->slots.push_back(slot);
+      group->allTextured = group->allTextured && texture;
+      group->someTextured = group->someTextured || texture;
+    } else if (p[0] == 'v') {
+      double values[4] = {0, 0, 0, 1};
+      int count = 0;
+      if (ObjIsBlank(p[1])) {
+        if ((next = ObjFastDoubles(p + 2, end, values, 3, 4, count)))
+          state.vertices.emplace_back(values[0], values[1], values[2], values[3]);
+      } else if (p[1] == 'n' && ObjIsBlank(p[2])) {
+        if ((next = ObjFastDoubles(p + 3, end, values, 3, 3, count)))
+          state.normals.emplace_back(values[0], values[1], values[2], 1.0);
+      } else if (p[1] == 't' && ObjIsBlank(p[2])) {
+        values[3] = 0;
+        if ((next = ObjFastDoubles(p + 3, end, values, 1, 3, count))) state.texCoords.emplace_back(values[0], values[1]);
+      }
+      if (!next) return false;
+    } else {
+      return false;
+    }
+    lines.Pass(next);
+    ++considered;
+    lastIncomplete = false;
+    return true;
+  };
+  for (;;) {
+    if (readCommon()) continue;
+    if (!lines.Next(line)) break;
     if (line.empty()) continue;
     lastIncomplete = false;
     ObjLineCursor::Split(line, keyword, rest);
@@ -728,12 +858,7 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
         return FailAt(lines.Line(), line, "a texture coordinate needs at least one number");
       state.texCoords.emplace_back(uvw[0], uvw[1]);
     } else if (keyword == "f") {
-      if (!faces) {
-        auto [it, added] = state.groups.try_emplace(groupName);
-        group = &it->second;
-        if (added) group->name = groupName;
-        faces = &group->bySmoothing[smoothing];
-      }
+      selectFaces();
       const std::string dropped = ObjParseFace(rest, state, *faces, group->allNormals);
       lastIncomplete = !dropped.empty() || (!rest.empty() && rest.back() == '/');
       if (!dropped.empty()) {
@@ -1022,7 +1147,7 @@ bool KFbxObjReader::LoadMaterial(KFbxScene* scene, const std::string& name, KFbx
 }
 
 std::string KFbxObjReader::BuildSurface(KFbxScene* scene, const Surface& surface,
-                                        const std::vector<KFbxVector4>& vertices, const std::string& groupName,
+                                        const KFbxObjPodArray<KFbxVector4>& vertices, const std::string& groupName,
                                         KFbxSurfaceMaterial* material, KFbxFileTexture* texture) {
   if (surface.type != 3) return "only B-spline surfaces are read";
   const int orderU = surface.degreeU + 1, orderV = surface.degreeV + 1;

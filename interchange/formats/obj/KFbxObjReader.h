@@ -33,6 +33,7 @@
 // unknown statements, one line counts the rest.
 
 #include "interchange/formats/obj/KFbxNumberedRenamer.h"
+#include "interchange/formats/obj/KFbxObjPodArray.h"
 #include "interchange/base/math/KFbxVector.h"
 #include "interchange/io/KFbxReader.h"
 
@@ -84,7 +85,7 @@ private:
   bool BuildMesh(KFbxScene* scene, Group& group, class KFbxNode* node);
   // A NURBS node under the scene's root for a B-spline "surf"; otherwise
   // the reason it is not made.
-  std::string BuildSurface(KFbxScene* scene, const Surface& surface, const std::vector<KFbxVector4>& vertices,
+  std::string BuildSurface(KFbxScene* scene, const Surface& surface, const KFbxObjPodArray<KFbxVector4>& vertices,
                            const std::string& groupName, KFbxSurfaceMaterial* material, KFbxFileTexture* texture);
   void Warn(const std::string& text);
   // Sets the failure "line N ("text"): reason"; returns false.
@@ -104,9 +105,9 @@ private:
   std::vector<std::unique_ptr<Library>> mLibraries;
   // What the statements gave, for the node builder of one read.
   std::vector<Group> mGroups;  // in the case-insensitive order of their names
-  std::vector<KFbxVector4> mVertices;
-  std::vector<KFbxVector2> mTexCoords;
-  std::vector<KFbxVector4> mNormals;
+  KFbxObjPodArray<KFbxVector4> mVertices;
+  KFbxObjPodArray<KFbxVector2> mTexCoords;
+  KFbxObjPodArray<KFbxVector4> mNormals;
   // The (material, texture) pairs that faces name by position.
   std::vector<std::pair<KFbxSurfaceMaterial*, KFbxFileTexture*>> mSlots;
 };
