@@ -633,3 +633,102 @@ TEST_F(KFbxObjReaderTest, LastLineWithoutItsEndWarnsOnlyWhenCut) {
     EXPECT_EQ(std::string(mWarnings.Text()).find("line end"), std::string::npos) << mWarnings.Text();
   }
 }
+
+// The common lines are read where they lie in the reader's block; the same
+// lines after a blank are read the general way. Both give the same meshes
+// (every value bit for bit), warnings and failures, whatever the numbers,
+// corners and line ends, also across the end of a block.
+TEST_F(KFbxObjReaderTest, LinesReadInPlaceMatchTheGeneralWay) {
+  // Everything a read gives that the common lines reach.
+  auto digest = [&](const std::string& name) {
+    bool ok = false;
+    mWarnings.Clear();
+    KFbxScene* scene = Read(name, &ok);
+    std::string text = std::string(ok ? "read" : "failed: " + mError) + "\n" + mWarnings.Text();
+    auto add = [&](const char* what, const void* data, size_t bytes) {
+      uint64_t hash = 1469598103934665603ull;
+      for (size_t i = 0; i < bytes; ++i)
+        hash = (hash ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+      text += std::string(" ") + what + ":" + std::to_string(bytes) + ":" + std::to_string(hash);
+    };
+    auto addArray = [&](const char* what, KFbxLayerElementArray& array) {
+      KFbxLayerElementArrayStorage* storage = array.GetStorage();
+      if (storage && storage->Data())
+        add(what, storage->Data(), size_t(array.GetCount()) * size_t(storage->GetElementSize()));
+    };
+    for (KFbxNode* node : ok ? MeshNodes(scene) : std::vector<KFbxNode*>()) {
+      KFbxMesh* mesh = MeshOf(node);
+      text += std::string("\n") + node->GetName();
+      add("points", mesh->GetControlPoints(), sizeof(KFbxVector4) * size_t(mesh->GetControlPointsCount()));
+      add("corners", mesh->PolygonVertexData(), sizeof(int) * size_t(mesh->GetPolygonVertexCount()));
+      for (int p = 0; p < mesh->GetPolygonCount(); ++p)
+        text += " " + std::to_string(mesh->PolygonSize(p));
+      KFbxLayer* layer = mesh->GetLayer(0);
+      if (KFbxLayerElementUV* uvs = layer ? layer->GetUVs() : nullptr) {
+        addArray("uvs", uvs->GetDirectArray());
+        addArray("uv indices", uvs->GetIndexArray());
+      }
+      if (KFbxLayerElementNormal* normals = layer ? layer->GetNormals() : nullptr)
+        addArray("normals", normals->GetDirectArray());
+      if (KFbxLayerElementSmoothing* smoothing = layer ? layer->GetSmoothing() : nullptr)
+        addArray("smoothing", smoothing->GetDirectArray());
+    }
+    return text;
+  };
+  // Every line that does not begin with a blank, after one.
+  auto indented = [](const std::string& text) {
+    std::string out;
+    bool lineStart = true;
+    for (const char c : text) {
+      if (lineStart && c != ' ' && c != '\n' && c != '\r') out += ' ';
+      out += c;
+      lineStart = c == '\n' || c == '\r';
+    }
+    return out;
+  };
+  const std::string points = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 1\nvn 0 0 1\nvn 0 1 0\n";
+  std::string many(70 * 8, ' ');
+  for (int k = 0; k < 70; ++k)
+    many.replace(size_t(k) * 8, 8, k % 2 ? " 2/1/2  " : " 1/2/1  ");
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"numbers",
+       "v -0 .5 5.\nv 0.12345678901234 0.123456789012345 -98765.4321098765\nv 1e-3 +2.5 1E2 0.25\n"
+       "v\t1\t2\t3   \nv 1 2 3 4 5\nv 1 2 3x\nv 1.5.5 2 3\nv 123456789012345 1234567890123456 7\n"
+       "vt 0.5\nvt 0.25 0.75\nvt 1 2 3\nvt -.125 4 5 6\nvn 1 2 3\nvn 1 2 3 4\nvn 0.1 -0.2 0.3e1\n"
+       "f 1 2 3\nf 4 5 6 7 8\n"},
+      {"corners",
+       points +
+           "f 1 2 3\nf 1/1 2/2 3/1\nf 1//1 2//2 3//1\nf 1/1/1 2/2/2 4/1/2\nf -1/-1/-1 -2/-2/-2 -3/-1/-1\n"
+           "f 000000001 2 3\nf 0000000001 2 3\nf +1 2 3\nf 1/ 2/ 3/\nf 1// 2// 3//\nf 1/2/ 2/1/ 3/2/\n"
+           "f 1/1/1/1 2 3\nf 0 1 2\nf 1 2 5\nf 1 2 3/9/9\nf 1 2\nf\t1\t2\t4  \nf 1 2 3 \\\n 4\nf" +
+           many + "\n"},
+      {"bad point", "v 1 2\nf 1 1 1\n"},
+      {"bad texture coordinate", points + "vt x\n"},
+      {"line ends", points + "f 1 2 3\r\nf 2 3 4\rf 1 3 4\r\nv 2 2 2\rvn 1 1 1\r\nf 1 2 5"},
+      {"cut corner", points + "f 1 2 3/"},
+      {"groups",
+       points + "g a\ns 1\nf 1 2 3\ng b\nf 2 3 4\ns off\nf 1 2 4\ng a\nf 4 3 2\ns 2\nf 1/1/1 2/2/2 3/1/1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("common.obj", c.text);
+    Write("general.obj", indented(c.text));
+    EXPECT_EQ(digest("common.obj"), digest("general.obj"));
+  }
+  // Lines of every kind across the first block's end, some cut there.
+  std::string big;
+  for (int i = 0; big.size() < (size_t(1) << 22) + 100000; ++i) {
+    const int a = 1 + i % 97;
+    big += "v " + std::to_string(i * 0.001) + " " + std::to_string(-i * 0.25) + " " + std::to_string(i % 7) + "\n";
+    big += "vt " + std::to_string(i % 11 * 0.1) + " 0.5\nvn 0 " + std::to_string(i % 3) + " 1\n";
+    big += "f " + std::to_string(a) + "/" + std::to_string(a) + "/" + std::to_string(a) + " -1/-1/-1 -2/-2/-2\n";
+  }
+  Write("common.obj", big);
+  Write("general.obj", indented(big));
+  const std::string common = digest("common.obj");
+  EXPECT_EQ(common.rfind("read\n", 0), 0u) << common;
+  EXPECT_EQ(common, digest("general.obj"));
+}
