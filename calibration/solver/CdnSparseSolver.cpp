@@ -170,8 +170,23 @@ void sbaAddCouplingRows(double* const* targets, const double* const* wRows, cons
   const int rows = static_cast<int>(last - first);
   for (std::int64_t v = last, end = 0; v < k; v = end) {
     end = sbaColumnRunEnd(columns, v, k);
-    for (int r = 0; r < rows; ++r)
-      sbaAddRun3(targets[r] + columns[v], wRows[r], y0 + v, y1 + v, y2 + v, end - v);
+    const std::int64_t length = end - v;
+    const double *a = y0 + v, *b = y1 + v, *c = y2 + v;
+    int r = 0;
+    // Two rows at a time share the loads of Y; each entry gets the sum
+    // sbaAddRun3 gives it.
+    for (; r + 1 < rows; r += 2) {
+      double* t0 = targets[r] + columns[v];
+      double* t1 = targets[r + 1] + columns[v];
+      const double a0 = wRows[r][0], b0 = wRows[r][1], c0 = wRows[r][2];
+      const double a1 = wRows[r + 1][0], b1 = wRows[r + 1][1], c1 = wRows[r + 1][2];
+#pragma omp simd
+      for (std::int64_t x = 0; x < length; ++x) {
+        t0[x] += a0 * a[x] + b0 * b[x] + c0 * c[x];
+        t1[x] += a1 * a[x] + b1 * b[x] + c1 * c[x];
+      }
+    }
+    if (r < rows) sbaAddRun3(targets[r] + columns[v], wRows[r], a, b, c, length);
   }
 }
 
@@ -1317,6 +1332,55 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
       double jp[8];
       pointEntriesAt(i, s, structureStart + plan.blockOffset[j], jp);
       std::int64_t u = from;
+      if constexpr (kFixed == 3) {
+        // The observation's other row (the next one, with the same columns)
+        // is taken along: each w entry gets this row's term and then that
+        // row's, as one row after the other would add them.
+        int next = 0;
+        double jp2[3];
+        if (e + 1 < plan.pointRowStart[j + 1] && plan.pointRows[e + 1] == i + 1) {
+          const int length = rp[i + 1] - rp[i];
+          if (rp[i + 2] - rp[i + 1] == length && split[i + 1] - split[i] == length &&
+              std::equal(cols + rp[i] - 1, cols + rp[i + 1] - 1, cols + rp[i + 1] - 1)) {
+            next = length;
+            pointEntriesAt(i + 1, 3, structureStart + plan.blockOffset[j], jp2);
+          }
+        }
+        // Runs of consecutive columns, in the row and among the point's
+        // columns alike, are one contiguous update each.
+        double* w0 = w;
+        double* w1 = w + k;
+        double* w2 = w + 2 * k;
+        while (q < chi) {
+          const int a = cols[q] - 1 - cameraStart;
+          if (columns[u] < a && columns[++u] < a) u = std::lower_bound(columns + u + 1, columns + k, a) - columns;
+          int length = 1;
+          while (q + length < chi && cols[q + length] == cols[q] + length && u + length < k &&
+                 columns[u + length] == a + length)
+            ++length;
+          const double* v = jv + q;
+          if (next > 0) {
+            const double* v2 = v + next;
+#pragma omp simd
+            for (int x = 0; x < length; ++x) {
+              w0[u + x] = (w0[u + x] + v[x] * jp[0]) + v2[x] * jp2[0];
+              w1[u + x] = (w1[u + x] + v[x] * jp[1]) + v2[x] * jp2[1];
+              w2[u + x] = (w2[u + x] + v[x] * jp[2]) + v2[x] * jp2[2];
+            }
+          } else {
+#pragma omp simd
+            for (int x = 0; x < length; ++x) {
+              w0[u + x] += v[x] * jp[0];
+              w1[u + x] += v[x] * jp[1];
+              w2[u + x] += v[x] * jp[2];
+            }
+          }
+          q += length;
+          u += length - 1;
+        }
+        if (next > 0) ++e;
+        continue;
+      }
       for (; q < chi; ++q) {
         const int a = cols[q] - 1 - cameraStart;
         // The row's entries come in runs of the point's columns: the next
