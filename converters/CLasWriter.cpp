@@ -35,16 +35,17 @@ void CLasWriter::WriteBlocks() {
   }
 }
 
-void CLasWriter::StartWriteBack() {
+void CLasWriter::StartWriteBack(long long written) {
 #ifdef __linux__
   // The disk starts on the blocks written while the next ones are made, so
   // that the caller's final sync has little left to wait for.
-  constexpr off_t kStride = off_t{8} << 20;
+  constexpr long long kStride = 8ll << 20;
+  if (written - m_writtenBack < kStride) return;
   const int fd = fileno(m_file);
-  const off_t at = fd < 0 ? -1 : ::lseek(fd, 0, SEEK_CUR);
-  if (at < 0 || at - m_writtenBack < kStride) return;
-  ::sync_file_range(fd, m_writtenBack, at - m_writtenBack, SYNC_FILE_RANGE_WRITE);
-  m_writtenBack = at;
+  if (fd >= 0) ::sync_file_range(fd, m_writtenBack, written - m_writtenBack, SYNC_FILE_RANGE_WRITE);
+  m_writtenBack = written;
+#else
+  (void)written;
 #endif
 }
 
@@ -82,6 +83,7 @@ bool CLasWriter::Open(std::FILE* file, const CLasHeader& header) {
       header.numberOfVariableLengthRecords != 0)
     return Fail("unsupported LAS set-up: only point format 2 right after a 227-byte header is written");
   m_file = file;
+  m_handed = CLasHeader::kSize;
   m_writtenBack = 0;
   m_header = header;
   m_header.numberOfPointRecords = 0;
@@ -100,7 +102,9 @@ bool CLasWriter::Open(std::FILE* file, const CLasHeader& header) {
 bool CLasWriter::Flush() {
   if (m_used == 0) return true;
   if (!WaitForBlock()) return false;
-  StartWriteBack();
+  // What the blocks before this one hold is with the system now.
+  const long long written = m_handed;
+  m_handed += static_cast<long long>(m_used);
   if (!m_thread.joinable()) {
     m_spare.resize(m_buffer.size());
     try {
@@ -110,6 +114,7 @@ bool CLasWriter::Flush() {
       if (std::fwrite(m_buffer.data(), 1, m_used, m_file) != m_used)
         return Fail(std::string("cannot write LAS points: ") + std::strerror(errno));
       m_used = 0;
+      StartWriteBack(written);
       return true;
     }
   }
@@ -120,6 +125,7 @@ bool CLasWriter::Flush() {
   }
   m_changed.notify_all();
   m_used = 0;
+  StartWriteBack(written);  // while the thread writes the block
   return true;
 }
 

@@ -131,9 +131,9 @@ private:
   /// one failed.
   bool WaitForBlock();
   void WriteBlocks();
-  /// Asks the system to start writing what the file has taken so far to the
-  /// disk, every few MB.
-  void StartWriteBack();
+  /// Asks the system to start writing the file's first `written` bytes,
+  /// which it has taken, to the disk, every few MB.
+  void StartWriteBack(long long written);
   bool WritePointAfterCheck(const CLasPointRecord& point);
   /// Widens the extremes by integer coordinates from `lo` to `hi` (those of
   /// the point or points written).
@@ -173,6 +173,7 @@ private:
   size_t m_pending = 0;
   bool m_stopping = false;
   std::string m_writeError;
+  long long m_handed = 0;       // bytes of the file handed to the system or the thread
   long long m_writtenBack = 0;  // bytes of the file whose write-back was started
   uint32_t m_count = 0;
   uint32_t m_byReturn[5] = {};
