@@ -58,6 +58,10 @@ CfcMeshControlDlg::CfcMeshControlDlg(QWidget* parent, Qt::WindowFlags flags) : Q
   connect(box, &QDialogButtonBox::accepted, this, &CfcMeshControlDlg::accept);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(m_group, &QButtonGroup::idClicked, this, &CfcMeshControlDlg::on_buttonGroup_buttonClicked);
+  // The wrapped descriptions need more than the form's height at its width
+  // in some fonts: the window grows to hold them whole.
+  if (layout->hasHeightForWidth() && layout->totalHeightForWidth(width()) > height())
+    resize(width(), layout->totalHeightForWidth(width()));
   setWindowOpacity(1.0);
   setSizeGripEnabled(false);
   setWindowFlags(Qt::WindowFlags(0x3003));

@@ -22,6 +22,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
@@ -237,6 +238,26 @@ TEST(CfcMeshControlDlg, PreselectsTheStoredChoiceAndStoresOnOkOnly) {
     EXPECT_EQ(MeshSlider().toInt(), 2);
   }
   SetMeshSlider(QVariant());
+}
+
+// Shown, each description lies whole below its choice and above the next.
+TEST(CfcMeshControlDlg, ShowsEachDescriptionWholeBelowItsChoice) {
+  TestApp();
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  CfcMeshControlDlg dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  for (int choice = 1; choice <= 3; ++choice) {
+    auto* description = dialog.findChild<QLabel*>(QStringLiteral("label_%1").arg(choice + 1));
+    ASSERT_NE(description, nullptr) << choice;
+    const QRect below = description->geometry();
+    EXPECT_GE(below.top(), dialog.RadioButton(choice)->geometry().bottom()) << choice;
+    EXPECT_GE(below.height(), description->heightForWidth(below.width())) << choice;
+    if (choice < 3) {
+      EXPECT_LE(below.bottom(), dialog.RadioButton(choice + 1)->geometry().top()) << choice;
+    }
+  }
+  dialog.reject();
 }
 
 TEST(CfcShareMail, LinkKeyAndMailText) {
