@@ -21,6 +21,7 @@
 #include "interchange/scene/materials/KFbxTexture.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -87,8 +88,9 @@ public:
   }
 
   // The unread bytes of a file read in blocks, followed by a '\n' that is
-  // not part of them, so that a scan stops there without a bound; empty for
-  // a text held in memory.
+  // not part of them, so that a scan stops there without a bound, and by at
+  // least kSlack - 1 more bytes that may be read; empty for a text held in
+  // memory.
   std::string_view Pending() const {
     return mFd >= 0 ? std::string_view(mData + mPos, mEnd - mPos) : std::string_view();
   }
@@ -119,6 +121,7 @@ public:
 
 private:
   static constexpr size_t kBlock = size_t(1) << 22;
+  static constexpr size_t kSlack = 16;
 
   bool Physical(std::string_view& line) {
     for (;;) {
@@ -155,8 +158,8 @@ private:
     if (mBuffer.size() - kept < kBlock / 2) mBuffer.resize(mBuffer.size() * 2);
     mData = mBuffer.data();
     for (;;) {
-      // The last byte stays for the '\n' after the bytes read (Pending).
-      const ssize_t got = ::read(mFd, mBuffer.data() + mEnd, mBuffer.size() - mEnd - 1);
+      // The last bytes stay for the '\n' after the bytes read (Pending).
+      const ssize_t got = ::read(mFd, mBuffer.data() + mEnd, mBuffer.size() - mEnd - kSlack);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) mGood = false;
       if (got <= 0) mAtEnd = true;
@@ -454,9 +457,10 @@ std::string ObjParseFace(std::string_view rest, const ObjReadState& state, KFbxO
   return reason;
 }
 
-// The common statements read straight from the bytes of a block, each
-// followed by a '\n' (Pending): the callers' results are those of the general
-// way for the lines they take, and any other line is left to it.
+// The common statements read straight from the bytes of a block, followed
+// by a '\n' and further readable bytes (Pending): the callers' results are
+// those of the general way for the lines they take, and any other line is
+// left to it.
 
 inline bool ObjIsDigit(char c) { return unsigned(c - '0') < 10; }
 
@@ -470,17 +474,52 @@ inline const char* ObjPassLineEnd(const char* p, const char* end) {
 
 inline bool ObjEndsToken(char c) { return ObjIsBlank(c) || c == '\n' || c == '\r'; }
 
-// A corner number as ObjQuickIndex reads it, the text ending in a non-digit.
+// The digits at p, at most 8 of them, read at once: their count and value
+// (8 bytes from p must be readable).
+inline int ObjDigits8(const char* p, uint64_t& value) {
+  if constexpr (std::endian::native != std::endian::little) {
+    int count = 0;
+    value = 0;
+    while (count < 8 && ObjIsDigit(p[count]))
+      value = value * 10 + unsigned(p[count++] - '0');
+    return count;
+  }
+  uint64_t chunk;
+  std::memcpy(&chunk, p, 8);
+  // The high bit of each byte that is not a digit (bytes past the first such
+  // byte may be flagged wrongly: only the first counts).
+  const uint64_t others = ((chunk + 0x4646464646464646ull) | (chunk - 0x3030303030303030ull)) & 0x8080808080808080ull;
+  const int count = others ? std::countr_zero(others) >> 3 : 8;
+  if (count == 0) {
+    value = 0;
+    return 0;
+  }
+  // The digits' values in the high bytes, first digit lowest, then pairs,
+  // fours and eight combined.
+  uint64_t digits = (chunk - 0x3030303030303030ull) << (8 * (8 - count));
+  digits = (digits * 2561) >> 8;
+  digits = ((digits & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  value = ((digits & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+  return count;
+}
+
+constexpr uint64_t kObjTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// A corner number as ObjQuickIndex reads it: at most 9 digits after an
+// optional "-", then a non-digit.
 inline bool ObjFastIndex(const char*& p, long long& value) {
   const char* q = p;
   const bool negative = *q == '-';
   q += negative;
-  const char* const digits = q;
-  long long n = 0;
-  while (ObjIsDigit(*q) && q - digits < 9)
-    n = n * 10 + (*q++ - '0');
-  if (q == digits || ObjIsDigit(*q)) return false;
-  value = negative ? -n : n;
+  uint64_t n = 0;
+  const int count = ObjDigits8(q, n);
+  if (count == 0) return false;
+  q += count;
+  if (count == 8 && ObjIsDigit(*q)) {
+    n = n * 10 + unsigned(*q++ - '0');
+    if (ObjIsDigit(*q)) return false;
+  }
+  value = negative ? -static_cast<long long>(n) : static_cast<long long>(n);
   p = q;
   return true;
 }
@@ -493,19 +532,25 @@ inline bool ObjFastDouble(const char*& p, double& value) {
   const char* q = p;
   const bool negative = *q == '-';
   q += negative;
-  const char* const first = q;
-  uint64_t digits = 0;
-  while (ObjIsDigit(*q))
-    digits = digits * 10 + unsigned(*q++ - '0');
-  ptrdiff_t count = q - first, fraction = 0;
+  uint64_t digits = 0, part = 0;
+  int count = 0, fraction = 0, n = 0;
+  do {
+    n = ObjDigits8(q, part);
+    digits = digits * kObjTens[n] + part;
+    count += n;
+    q += n;
+  } while (n == 8 && count <= 15);
   if (*q == '.') {
-    const char* const point = ++q;
-    while (ObjIsDigit(*q))
-      digits = digits * 10 + unsigned(*q++ - '0');
-    fraction = q - point;
-    count += fraction;
+    ++q;
+    do {
+      n = ObjDigits8(q, part);
+      digits = digits * kObjTens[n] + part;
+      count += n;
+      fraction += n;
+      q += n;
+    } while (n == 8 && count <= 15);
   }
-  if (count == 0 || count > 15 || *q == 'e' || *q == 'E' || *q == '.') return false;
+  if (count == 0 || count > 15 || ObjIsDigit(*q) || *q == 'e' || *q == 'E' || *q == '.') return false;
   const double magnitude = double(digits) / kPowers[fraction];
   value = negative ? -magnitude : magnitude;
   p = q;
@@ -1292,35 +1337,31 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
     layer->SetNormals(normals);
   }
 
-  // Per face: its material and texture index, the node's materials and the
-  // mesh's textures added in the order faces first use them.
+  // The material and texture index of each (material, texture) slot the
+  // faces use, the node's materials and the mesh's textures added in the
+  // order faces first use them.
   std::map<KFbxSurfaceMaterial*, int> materialIndex;
   int highestMaterial = 0;
-  std::vector<int32_t> faceMaterials(materials ? faceCount : 0), faceTextures(textures ? faceCount : 0);
-  size_t face = 0;
-  // Faces come in runs of one slot: the last slot's indices serve again.
-  uint32_t lastSlot = UINT32_MAX;
-  int32_t lastMaterial = -1, lastTexture = -1;
+  std::vector<int32_t> slotMaterials(mSlots.size(), 0), slotTextures(mSlots.size(), -1);
+  std::vector<bool> slotSeen(mSlots.size());
   for (const auto& [number, faces] : group.bySmoothing) {
-    for (size_t f = 0; f < faces.Size(); ++f, ++face) {
-      if (faces.slots[f] != lastSlot) {
-        lastSlot = faces.slots[f];
-        const auto [faceMaterial, faceTexture] = mSlots[lastSlot];
-        if (materials) {
-          lastMaterial = 0;
-          if (faceMaterial) {
-            auto [it, added] = materialIndex.try_emplace(faceMaterial, int(materialIndex.size()));
-            if (added) node->AddMaterial(faceMaterial);
-            lastMaterial = it->second;
-            highestMaterial = std::max(highestMaterial, lastMaterial);
-          }
-        }
-        // A face without texture has none (index -1): its material then
-        // shows no texture after the conversion below.
-        if (textures) lastTexture = faceTexture ? std::max(0, mesh->AddTexture(faceTexture)) : -1;
+    // Faces come in runs of one slot.
+    uint32_t last = UINT32_MAX;
+    for (const uint32_t slot : faces.slots) {
+      if (slot == last) continue;
+      last = slot;
+      if (slotSeen[slot]) continue;
+      slotSeen[slot] = true;
+      const auto [faceMaterial, faceTexture] = mSlots[slot];
+      if (materials && faceMaterial) {
+        auto [it, added] = materialIndex.try_emplace(faceMaterial, int(materialIndex.size()));
+        if (added) node->AddMaterial(faceMaterial);
+        slotMaterials[slot] = it->second;
+        highestMaterial = std::max(highestMaterial, it->second);
       }
-      if (materials) faceMaterials[face] = lastMaterial;
-      if (textures) faceTextures[face] = lastTexture;
+      // A face without texture has none (index -1): its material then
+      // shows no texture after the conversion below.
+      if (textures && faceTexture) slotTextures[slot] = std::max(0, mesh->AddTexture(faceTexture));
     }
     if (!mesh->AppendPolygons(faces.ends.data(), int(faces.Size()), faces.vertices.data(), lowest)) return false;
   }
@@ -1345,25 +1386,28 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
     // The texture coordinates the group uses, each once, in the order first
     // used; a corner without one names (0, 0), added after them.
     std::vector<int32_t> compact(mTexCoords.size(), -1);
-    std::vector<KFbxVector2> used;
+    std::vector<int32_t> used;  // the coordinates in that order, -1 for (0, 0)
     int32_t none = -1;
-    std::vector<int32_t> index(cornerCount);
-    eachCorner([&](size_t at, const FaceList& faces, size_t k) {
-      const int32_t uv = faces.texCoords[k];
-      int32_t& slot = uv >= 0 ? compact[size_t(uv)] : none;
-      if (slot < 0) {
-        slot = int32_t(used.size());
-        used.push_back(uv >= 0 ? mTexCoords[size_t(uv)] : KFbxVector2(0, 0));
-      }
-      index[at] = slot;
-    });
+    if (!fill(uvs->GetIndexArray(), corners, eKFbxInteger, [&](void* buffer) {
+          auto* out = static_cast<int32_t*>(buffer);
+          eachCorner([&](size_t at, const FaceList& faces, size_t k) {
+            const int32_t uv = faces.texCoords[k];
+            int32_t& slot = uv >= 0 ? compact[size_t(uv)] : none;
+            if (slot < 0) {
+              slot = int32_t(used.size());
+              used.push_back(uv);
+            }
+            out[at] = slot;
+          });
+        }))
+      return false;
     compact = std::vector<int32_t>();
-    const bool filled =
-        fill(uvs->GetDirectArray(), int(used.size()), eKFbxVector2,
-             [&](void* buffer) { std::copy(used.begin(), used.end(), static_cast<KFbxVector2*>(buffer)); }) &&
-        fill(uvs->GetIndexArray(), corners, eKFbxInteger,
-             [&](void* buffer) { std::copy(index.begin(), index.end(), static_cast<int32_t*>(buffer)); });
-    if (!filled) return false;
+    if (!fill(uvs->GetDirectArray(), int(used.size()), eKFbxVector2, [&](void* buffer) {
+          auto* out = static_cast<KFbxVector2*>(buffer);
+          for (size_t i = 0; i < used.size(); ++i)
+            out[i] = used[i] >= 0 ? mTexCoords[size_t(used[i])] : KFbxVector2(0, 0);
+        }))
+      return false;
   }
   if (normals && !fill(normals->GetDirectArray(), corners, eKFbxVector4, [&](void* buffer) {
         auto* out = static_cast<KFbxVector4*>(buffer);
@@ -1376,21 +1420,25 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
           out = std::fill_n(out, faces.Size(), int32_t(number));
       }))
     return false;
+  // Per face: the index of its slot in a table of slots.
+  auto fillBySlot = [&](KFbxLayerElementArray& array, const std::vector<int32_t>& bySlot) {
+    return fill(array, int(faceCount), eKFbxInteger, [&](void* buffer) {
+      auto* out = static_cast<int32_t*>(buffer);
+      for (const auto& [number, faces] : group.bySmoothing)
+        for (const uint32_t slot : faces.slots)
+          *out++ = bySlot[slot];
+    });
+  };
   const int32_t zero = 0;
   if (materials && highestMaterial == 0) {
     // One material: all polygons share it.
     materials->SetMappingMode(KFbxLayerElement::eAllSame);
     materials->GetIndexArray().SetCount(1);
     materials->GetIndexArray().SetAt(0, &zero, eKFbxInteger);
-  } else if (materials && !fill(materials->GetIndexArray(), int(faceCount), eKFbxInteger, [&](void* buffer) {
-               std::copy(faceMaterials.begin(), faceMaterials.end(), static_cast<int32_t*>(buffer));
-             })) {
+  } else if (materials && !fillBySlot(materials->GetIndexArray(), slotMaterials)) {
     return false;
   }
-  if (textures && !fill(textures->GetIndexArray(), int(faceCount), eKFbxInteger, [&](void* buffer) {
-        std::copy(faceTextures.begin(), faceTextures.end(), static_cast<int32_t*>(buffer));
-      }))
-    return false;
+  if (textures && !fillBySlot(textures->GetIndexArray(), slotTextures)) return false;
   return true;
 }
 
