@@ -1,4 +1,5 @@
 #include "converters/CJpegTexture.h"
+#include "converters/CPageTouches.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,8 @@ namespace {
 // A texture larger than this (in bytes of RGB texels) is refused before it
 // is allocated.
 constexpr uint64_t kMaxTextureBytes = uint64_t{1} << 31;
+// Threads that touch the pages of a large texture before it is decoded.
+constexpr size_t kTouchThreads = 4;
 
 /// The fewest bytes of entropy-coded data that can describe every block of
 /// the frame: a Huffman-coded sequential scan spends at least two bits on a
@@ -143,6 +146,11 @@ CJpegTexture::Result CJpegTexture::DecodeJpeg(std::FILE* file, const std::string
     return Result::Corrupt;
   }
   if (messages) std::fprintf(messages, "loading %s %u %u\n", path.c_str(), info.output_width, info.output_height);
+  {
+    CPageTouches touches;
+    touches.Add(rgb, static_cast<size_t>(bytes));
+    touches.Touch(kTouchThreads);
+  }
   rgb.resize(static_cast<size_t>(bytes));
   width = static_cast<int>(info.output_width);
   height = static_cast<int>(info.output_height);

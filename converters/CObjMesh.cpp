@@ -1,5 +1,6 @@
 #include "converters/CObjMesh.h"
 
+#include "converters/CPageTouches.h"
 #include "converters/ObjScan.h"
 
 #include <algorithm>
@@ -7,14 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <latch>
 #include <memory>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -515,78 +514,6 @@ bool LineStartAfter(int fd, size_t from, size_t offset, size_t fileBytes, size_t
   return true;
 }
 
-/// Pages to be written soon, touched beforehand on several threads: the
-/// first write of a fresh page costs more than the copy into it.
-class PageTouches {
-public:
-  /// The room `array` has past its end up to `total` elements, made first.
-  template <class T>
-  void Add(std::vector<T>& array, size_t total) {
-    if (total <= array.size()) return;
-    try {
-      array.reserve(total);
-    } catch (const std::exception&) {
-      return;  // the array grows as it is filled
-    }
-    m_ranges.emplace_back(reinterpret_cast<uintptr_t>(array.data() + array.size()),
-                          reinterpret_cast<uintptr_t>(array.data() + total));
-  }
-
-  /// Touches the whole pages of the ranges added, a share on each thread.
-  void Touch(size_t threads) {
-#ifdef MADV_POPULATE_WRITE
-    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    std::vector<std::pair<uintptr_t, uintptr_t>> pages;
-    size_t bytes = 0;
-    for (const auto& [from, to] : m_ranges) {
-      const uintptr_t first = (from + page - 1) / page * page, last = to / page * page;
-      if (first < last) {
-        pages.emplace_back(first, last);
-        bytes += last - first;
-      }
-    }
-    if (bytes < (size_t{8} << 20)) return;  // not worth the threads
-    const size_t share = (bytes / threads + page - 1) / page * page;
-    // The pages of shares [begin, end) of the ranges, in order.
-    auto touch = [&](size_t begin, size_t end) {
-      size_t at = 0;
-      for (const auto& [from, to] : pages) {
-        const size_t lo = std::max(at, begin), hi = std::min(at + (to - from), end);
-        if (lo < hi) ::madvise(reinterpret_cast<void*>(from + (lo - at)), hi - lo, MADV_POPULATE_WRITE);
-        at += to - from;
-      }
-    };
-    // The helpers start together: a thread started while pages are being
-    // touched waits for the touching to end.
-    std::latch started(static_cast<std::ptrdiff_t>(threads));
-    std::vector<std::thread> helpers;
-    std::vector<size_t> leftOver;
-    for (size_t t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back([&, t] {
-          started.arrive_and_wait();
-          touch(t * share, (t + 1) * share);
-        });
-      } catch (const std::system_error&) {
-        leftOver.push_back(t);
-        started.count_down();
-      }
-    }
-    started.arrive_and_wait();
-    touch(0, share);
-    for (size_t t : leftOver)
-      touch(t * share, (t + 1) * share);
-    for (std::thread& helper : helpers)
-      helper.join();
-#else
-    (void)threads;
-#endif
-  }
-
-private:
-  std::vector<std::pair<uintptr_t, uintptr_t>> m_ranges;
-};
-
 /// Appends the parts' arrays in order, the first one that holds elements
 /// moved rather than copied: Move() makes the first move and the room for
 /// the rest, Append() copies the rest.
@@ -595,7 +522,7 @@ struct JoinedArray {
   std::vector<T>& into;
   Member member;
 
-  void Move(std::vector<PartOfFile>& parts, PageTouches& touches) {
+  void Move(std::vector<PartOfFile>& parts, CPageTouches& touches) {
     size_t total = into.size();
     for (PartOfFile& part : parts)
       total += (part.*member).size();
@@ -718,7 +645,7 @@ bool ReadRestInParts(int fd, size_t begin, size_t fileBytes, CObjMesh& mesh, siz
     partTriangles += part.triangleCount;
   }
   triangles += partTriangles;
-  PageTouches touches;
+  CPageTouches touches;
   JoinedArray<std::array<float, 3>, decltype(&PartOfFile::positions)> joinedPositions{mesh.positions,
                                                                                      &PartOfFile::positions};
   JoinedArray<std::array<float, 2>, decltype(&PartOfFile::texcoords)> joinedTexcoords{mesh.texcoords,

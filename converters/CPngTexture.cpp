@@ -1,6 +1,7 @@
 // The PNG half of CJpegTexture::Decode.
 
 #include "converters/CJpegTexture.h"
+#include "converters/CPageTouches.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -17,6 +18,8 @@ namespace {
 // A texture larger than this (in bytes of RGB texels) is refused before it
 // is allocated.
 constexpr uint64_t kMaxPngTextureBytes = uint64_t{1} << 31;
+// Threads that touch the pages of a large texture before it is decoded.
+constexpr size_t kPngTouchThreads = 4;
 
 /// Deflate expands its input at most about 1032 times: a file smaller than
 /// its samples / 1032 cannot hold the picture it claims.
@@ -139,6 +142,11 @@ CJpegTexture::Result CJpegTexture::DecodePng(std::FILE* file, const std::string&
     return refused("the image is larger than its file can hold");
 
   if (messages) std::fprintf(messages, "loading %s %u %u\n", path.c_str(), w, h);
+  {
+    CPageTouches touches;
+    touches.Add(rgb, static_cast<size_t>(bytes));
+    touches.Touch(kPngTouchThreads);
+  }
   rgb.resize(static_cast<size_t>(bytes));
   width = static_cast<int>(w);
   height = static_cast<int>(h);
