@@ -170,13 +170,22 @@ public:
   // The same, `rowKernel(r, sums, scalar)` also adding row r's part of a
   // scalar: answers the scalar, summed chunk by chunk in the same way.
   template <class RowKernel> double SumWithScalar(double* out, RowKernel&& rowKernel) {
+    return SumSteps(out, [&](int r, int, double* sums, double& scalar) {
+      rowKernel(r, sums, scalar);
+      return r + 1;
+    });
+  }
+
+  // The same, `step(r, last, sums, scalar)` taking rows r and on (none at or
+  // past `last`, the chunk's end) and answering the next row to take.
+  template <class StepKernel> double SumSteps(double* out, StepKernel&& step) {
     std::vector<double> scalars(static_cast<size_t>(m_chunks), 0.0);
     auto chunkSum = [&](int chunk, double* sums) {
       std::fill(sums, sums + m_columns, 0.0);
       const int last = std::min(m_rows, (chunk + 1) * m_chunkRows);
       double scalar = 0.0;
-      for (int r = chunk * m_chunkRows; r < last; ++r)
-        rowKernel(r, sums, scalar);
+      for (int r = chunk * m_chunkRows; r < last;)
+        r = step(r, last, sums, scalar);
       scalars[static_cast<size_t>(chunk)] = scalar;
     };
     const int round = m_chunks > 1 ? std::clamp(LoopThreads(), 1, m_chunks) : 0;
@@ -437,15 +446,36 @@ double CdnCsrMatrix::NormalUpperSpectralRadius(const CdnCsrMatrix& jacobian, int
   const int base = jacobian.m_rowPointers[0];
   const int n = jacobian.m_columnCount;
   CsrRowChunkSums sums(jacobian.m_rows, n);
+  const std::int32_t* rp = jacobian.m_rowPointers;
+  const std::int32_t* columns = jacobian.m_columns;
+  const double* values = jacobian.m_values;
   return csrPowerIteration(n, steps, [&](const CdnDVector& v) {
     CdnDVector out(n, 0.0);
-    sums.Sum(out.Data(), [&](int i, double* column) {
-      double suffix = 0.0;
-      for (int q = jacobian.m_rowPointers[i + 1] - base - 1; q >= jacobian.m_rowPointers[i] - base; --q) {
-        const int c = jacobian.m_columns[q] - base;
-        suffix += jacobian.m_values[q] * v[c];
-        column[c] += jacobian.m_values[q] * suffix;
+    const double* x = v.Data();
+    sums.SumSteps(out.Data(), [&](int i, int last, double* column, double&) {
+      const int begin = rp[i] - base, end = rp[i + 1] - base;
+      // A next row with the same columns (an observation's other residual)
+      // is taken along: each column gets this row's term and then that
+      // row's, as one row after the other would add them.
+      if (i + 1 < last && rp[i + 2] - base - end == end - begin &&
+          std::equal(columns + begin, columns + end, columns + end)) {
+        const int next = end - begin;
+        double suffix = 0.0, suffix2 = 0.0;
+        for (int q = end - 1; q >= begin; --q) {
+          const int c = columns[q] - base;
+          suffix += values[q] * x[c];
+          suffix2 += values[q + next] * x[c];
+          column[c] = (column[c] + values[q] * suffix) + values[q + next] * suffix2;
+        }
+        return i + 2;
       }
+      double suffix = 0.0;
+      for (int q = end - 1; q >= begin; --q) {
+        const int c = columns[q] - base;
+        suffix += values[q] * x[c];
+        column[c] += values[q] * suffix;
+      }
+      return i + 1;
     });
     return out;
   });
