@@ -206,3 +206,54 @@ TEST(MeshToPointsThreads, FailedWriteStopsWhereOneThreadStops) {
     }
   }
 }
+
+// A file of several parts read on threads (more than 8 MB from its first
+// point), with groups that come back and change inside the parts, gives the
+// mesh the one pass reads (a library line at the end keeps the parts from
+// being read on threads).
+TEST(MeshToPointsThreads, PartsReadOnThreadsGiveTheOnePassMesh) {
+  TempDir dir;
+  WriteFile(dir / "m.mtl", "newmtl a\nmap_Kd a.jpg\nnewmtl b\nnewmtl c\n");
+  std::string obj = "mtllib m.mtl\n";
+  constexpr int kPoints = 120000;
+  char line[128];
+  for (int n = 0; n < kPoints; ++n) {
+    std::snprintf(line, sizeof line, "v %.4f %.4f %.4f\nvt %.5f %.5f\n", n * 0.001, n % 97 * 0.01, -n * 0.002,
+                  (n % 1000) / 999.0, (n / 1000) / 119.0);
+    obj += line;
+  }
+  obj += "vn 0 0 1\n";
+  const char* const groups[] = {"a", "b", "a", "c", "b", "a"};
+  for (int run = 0; run < 6; ++run) {
+    obj += std::string("usemtl ") + groups[run] + "\n";
+    for (int t = 0; t < 60000; ++t) {
+      const int a = (run * 60000 + t) % (kPoints - 3) + 1;
+      if (t % 3 == 0)
+        std::snprintf(line, sizeof line, "f %d/%d/1 %d/%d/1 %d/%d/1 %d/%d/1\n", a, a + 1, a + 1, a, a + 2, a + 3, a + 3,
+                      a + 2);
+      else
+        std::snprintf(line, sizeof line, "f %d %d %d\n", a, a + 2, a + 1);
+      obj += line;
+    }
+  }
+  WriteFile(dir / "parts.obj", obj);
+  WriteFile(dir / "one.obj", obj + "mtllib m.mtl\n");
+  ASSERT_GT(obj.size(), size_t{12} << 20);
+  CObjMesh parts, one;
+  std::string error;
+  ASSERT_TRUE(parts.Read(dir / "parts.obj", nullptr, error)) << error;
+  ASSERT_TRUE(one.Read(dir / "one.obj", nullptr, error)) << error;
+  EXPECT_EQ(parts.positions, one.positions);
+  EXPECT_EQ(parts.texcoords, one.texcoords);
+  EXPECT_EQ(parts.normals, one.normals);
+  ASSERT_EQ(parts.groups.size(), 3u);
+  ASSERT_EQ(parts.groups.size(), one.groups.size());
+  for (size_t g = 0; g < parts.groups.size(); ++g) {
+    SCOPED_TRACE(parts.groups[g].name);
+    EXPECT_EQ(parts.groups[g].name, one.groups[g].name);
+    EXPECT_EQ(parts.groups[g].material, one.groups[g].material);
+    EXPECT_TRUE(parts.groups[g].triangles == one.groups[g].triangles);
+    EXPECT_TRUE(parts.groups[g].texcoordIndices == one.groups[g].texcoordIndices);
+  }
+  EXPECT_EQ(parts.groups[0].triangles.size(), 3u * 20000u * 2u + 3u * 40000u);
+}
