@@ -403,8 +403,9 @@ int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, co
     floats.lo[a] = extent.min[a];
     floats.hi[a] = extent.max[a];
   }
-  // The writer takes one block at a time: more threads than this only wait.
-  if (threads == 0) threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  // The writer takes one block at a time: more threads than this keep up
+  // with it and, on a busy machine, only take the processors it needs.
+  if (threads == 0) threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
   const size_t count = 3 * group.triangles.size();
   CornerRun run;
   // A few blocks are not worth the threads; past the writer's count limit

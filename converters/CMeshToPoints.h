@@ -53,7 +53,7 @@ public:
 
   /// Writes the points of one group; `texture` null (or empty) gives black
   /// points. Returns kExitOk or an exit code with `error` set. A large group
-  /// is encoded by `threads` threads (0: one per processor, 8 at the most), a
+  /// is encoded by `threads` threads (0: one per processor, 4 at the most), a
   /// block of the writer each; the file, `extent` and the error are those of
   /// one thread.
   static int WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, const CObjGroup& group,
