@@ -541,13 +541,51 @@ CdnString GetUnusableTempFolderNotice() {
                        " instead.");
 }
 
+namespace {
+
+// The folder that replaces an unusable TMPDIR for the run; empty when none.
+std::string& TmpdirReplacement() {
+  static std::string folder;
+  return folder;
+}
+
+}  // namespace
+
+void SetTmpdirReplacement(const CdnString& folder) {
+  std::lock_guard guard(TempMutex());
+  TmpdirReplacement() = WithoutSlash(CdnFsPath(folder));
+}
+
+bool RemoveTmpdirReplacement() {
+  std::string folder;
+  {
+    std::lock_guard guard(TempMutex());
+    folder = TmpdirReplacement();
+  }
+  if (folder.empty()) return true;
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0) return true;
+  // Only the user's own real folder, as it was taken: never a link put in
+  // its place, nor another user's.
+  if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return false;
+  // Another running copy's files there stay with it; held alone, no copy
+  // starts to use it before it is gone.
+  const CdnString held = CdnFromFsPath(folder);
+  if (!TakeTempFolderAlone(held)) return false;
+  return RemoveFolderTree(held);
+}
+
 bool RemoveFoldersMadeBelow(const CdnString& base) {
   const std::string below = WithSlash(WithoutSlash(CdnFsPath(base)));
   std::vector<std::string> made;
   {
     std::lock_guard guard(TempMutex());
-    for (const std::string& folder : MadeFolders())
-      if (folder.compare(0, below.size(), below) == 0) made.push_back(folder);
+    const std::string& replacement = TmpdirReplacement();
+    for (const std::string& folder : MadeFolders()) {
+      if (folder.compare(0, below.size(), below) != 0) continue;
+      if (!replacement.empty() && (folder == replacement || folder.rfind(WithSlash(replacement), 0) == 0)) continue;
+      made.push_back(folder);
+    }
   }
   bool all = true;
   // The outermost first: a folder inside one removed goes with it.

@@ -121,9 +121,22 @@ CdnString GetUnusableTempFolderNotice();
 // Removes the folders this process made (the private folders, those beside
 // them, the working folders) below the folder, each with everything in it,
 // unless another running copy holds it (TakeTempFolderAlone). For the end of
-// a run that worked in /tmp in place of an unusable TMPDIR. False when
-// something stayed.
+// a run that worked in /tmp in place of an unusable TMPDIR; the folder
+// that replaces TMPDIR (SetTmpdirReplacement) and what is in it stay for
+// RemoveTmpdirReplacement. False when something stayed.
 bool RemoveFoldersMadeBelow(const CdnString& base);
+// The private folder that replaces an unusable TMPDIR for the whole run:
+// the program points TMPDIR at it before the toolkit starts, so that what
+// the toolkit (its runtime folder "runtime-<user>" when XDG_RUNTIME_DIR is
+// unset) and the programs it starts put in a temporary folder lies in it.
+// Recorded once; RemoveFoldersMadeBelow leaves it (the toolkit may still
+// use it then) to RemoveTmpdirReplacement.
+void SetTmpdirReplacement(const CdnString& folder);
+// Removes the recorded folder whole, made in this run or taken again from
+// an earlier one, unless another running copy holds it or it is no longer
+// a real folder of the user's. For after the application object is gone.
+// False when something stayed.
+bool RemoveTmpdirReplacement();
 // "<GetNamedSystemTempFolder>/<prefix><uid>" (the effective user id).
 CdnString GetUserFolderName(const CdnString& prefix);
 // The user's folder of that name: the name itself when it is free or a

@@ -122,20 +122,9 @@ bool ReadShowConsole() {
   return settings->value(QStringLiteral("ShowConsole"), false).toBool();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A TMPDIR that cannot be used is told and replaced for the whole run by
-  // the private folder made in /tmp in its place, so that what the toolkit
-  // and the programs the client starts put in a temporary folder lies in it
-  // and goes with it at the end.
-  if (const QString& notice = UnusableTemporaryFolderNotice(); !notice.isEmpty()) {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(notice));
-    const CdnString fallback = GetTempDirectory(false);
-    // Held, as every folder the program works in: another copy's end leaves it.
-    HoldTempFolder(fallback);
-    qputenv("TMPDIR", QFile::encodeName(QDir::cleanPath(fallback.ToQString())));
-  }
+// The run itself, from the application object to its end: everything of
+// the toolkit's is gone when it returns.
+int RunClient(int argc, char** argv) {
   QSurfaceFormat format;
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
   format.setVersion(2, 1);
@@ -244,5 +233,28 @@ int main(int argc, char** argv) {
   }
   wizard.OnWizardEvent(QStringLiteral("CLOSE"));
   removeTemporaryFiles();
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A TMPDIR that cannot be used is told and replaced for the whole run by
+  // the private folder made in /tmp in its place, so that what the toolkit
+  // and the programs the client starts put in a temporary folder lies in it
+  // and goes with it at the end.
+  if (const QString& notice = UnusableTemporaryFolderNotice(); !notice.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(notice));
+    const CdnString fallback = GetTempDirectory(false);
+    // Held, as every folder the program works in: another copy's end leaves it.
+    HoldTempFolder(fallback);
+    SetTmpdirReplacement(fallback);
+    qputenv("TMPDIR", QFile::encodeName(QDir::cleanPath(fallback.ToQString())));
+  }
+  const int code = RunClient(argc, argv);
+  // The toolkit is done with the folder (its runtime folder in it too) once
+  // the application object is gone: it goes whole, unless another running
+  // copy holds it.
+  RemoveTmpdirReplacement();
   return code;
 }

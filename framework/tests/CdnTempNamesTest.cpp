@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -84,6 +87,69 @@ TEST(CdnTempNames, ANameGoesWithWhatWasNamedAfterIt) {
   // A path of no made name removes nothing.
   EXPECT_TRUE(RemoveTempName(CdnFromFsPath(folder / "notes.txt")));
   EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+}
+
+// The folder that replaces an unusable TMPDIR outlives the removal of the
+// run's other folders, then goes whole with what the toolkit made in it;
+// it stays while another running copy holds it, and a link put in its
+// place is neither removed nor followed.
+TEST(CdnTempNames, TheTmpdirReplacementGoesWholeOnceTheRunIsDone) {
+  runtime_test::ScratchDir base;
+  runtime_test::ScratchDir outside;
+  const std::string replacement = base / "dn-replacement", beside = base / "dn-beside";
+  ASSERT_TRUE(MakePrivateFolder(CdnFromFsPath(replacement), nullptr));
+  ASSERT_TRUE(MakePrivateFolder(CdnFromFsPath(beside), nullptr));
+  ASSERT_TRUE(HoldTempFolder(CdnFromFsPath(replacement)));
+  SetTmpdirReplacement(CdnFromFsPath(replacement + "/"));
+  const std::vector<std::string> inside = {replacement + "/runtime-user/socket", replacement + "/dn-7/dnabcdef.tmp"};
+  for (const std::string& file : inside) {
+    fs::create_directories(fs::path(file).parent_path());
+    runtime_test::WriteFile(file, "x");
+  }
+  EXPECT_TRUE(RemoveFoldersMadeBelow(CdnFromFsPath(base.path())));
+  EXPECT_FALSE(fs::exists(beside));
+  for (const std::string& file : inside)
+    EXPECT_TRUE(fs::exists(file)) << file;
+
+  // Another running copy holds it (a shared lock of its own on the lock file).
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const std::string lock = replacement + "/" + TempFolderLockName();
+  const pid_t copy = fork();
+  ASSERT_GE(copy, 0);
+  if (copy == 0) {
+    close(release[1]);
+    const int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    const char byte = fd >= 0 && flock(fd, LOCK_SH) == 0 ? 1 : 0;
+    [[maybe_unused]] const ssize_t written = write(ready[1], &byte, 1);
+    char end = 0;
+    [[maybe_unused]] const ssize_t got = read(release[0], &end, 1);
+    _exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, 1);
+  EXPECT_FALSE(RemoveTmpdirReplacement());
+  for (const std::string& file : inside)
+    EXPECT_TRUE(fs::exists(file)) << file;
+  close(release[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(copy, &status, 0), copy);
+  for (const int fd : {ready[0], ready[1], release[0]})
+    close(fd);
+
+  // Once the other copy has ended.
+  EXPECT_TRUE(RemoveTmpdirReplacement());
+  EXPECT_FALSE(fs::exists(replacement));
+
+  // A link put in its place.
+  runtime_test::WriteFile(outside / "kept.txt", "user");
+  ASSERT_EQ(symlink(outside.path().c_str(), replacement.c_str()), 0);
+  EXPECT_FALSE(RemoveTmpdirReplacement());
+  EXPECT_TRUE(fs::is_symlink(replacement));
+  EXPECT_EQ(runtime_test::ReadFile(outside / "kept.txt"), "user");
+  SetTmpdirReplacement(CdnString());
 }
 
 }  // namespace

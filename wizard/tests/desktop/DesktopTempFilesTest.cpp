@@ -67,8 +67,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -774,9 +776,23 @@ TEST_F(DesktopTempFiles, AChangedWorkingFolderKeepsNoneOfTheProgramsNamesInTheOl
   EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
 }
 
-// TMPDIR naming a file: the start says so (with the folder used instead),
-// the capture opens, and once the program has ended nothing it made in that
-// folder (/tmp) is left.
+// True when a running copy of the program holds the folder (a lock on its
+// lock file).
+bool HeldByARunningCopy(const QString& folder) {
+  const QByteArray lock = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(TempFolderLockName()));
+  const int fd = ::open(lock.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+// TMPDIR naming a file, XDG_RUNTIME_DIR unset (StartAsUser leaves it out):
+// the start says so (with the folder used instead), the toolkit makes its
+// runtime folder in that folder, the capture opens, and once the program
+// has ended nothing of the run is left in /tmp: the folder used is gone
+// whole, the toolkit's runtime folder with it (one an earlier run left
+// there too), unless another running copy holds it.
 TEST_F(DesktopTempFiles, ATmpdirNamingAFileIsSaidAndNothingIsLeftInTheFolderUsed) {
   QString capture;
   QStringList captureFiles;
@@ -788,11 +804,15 @@ TEST_F(DesktopTempFiles, ATmpdirNamingAFileIsSaidAndNothingIsLeftInTheFolderUsed
   }
   ASSERT_TRUE(GiveTempFilesTo(home, user));
   const QString uid = QString::number(user.uid);
-  // The user's entries in /tmp that this run may make.
+  const passwd* account = ::getpwuid(user.uid);
+  ASSERT_NE(account, nullptr);
+  const QString used = QStringLiteral("/tmp/dn-") + uid;
+  const QString runtime = used + QStringLiteral("/runtime-") + QString::fromLocal8Bit(account->pw_name);
+  // The user's entries in /tmp, whatever their names.
   const auto usersEntries = [&] {
     QStringList entries;
     for (const QFileInfo& entry : QDir(QStringLiteral("/tmp")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-      if (entry.ownerId() == user.uid && entry.fileName().contains(uid)) entries << entry.fileName();
+      if (entry.ownerId() == user.uid) entries << entry.fileName();
     entries.sort();
     return entries;
   };
@@ -801,11 +821,20 @@ TEST_F(DesktopTempFiles, ATmpdirNamingAFileIsSaidAndNothingIsLeftInTheFolderUsed
   StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("tmpdir"));
   ASSERT_TRUE(TempFilesEventually([&] { return HasOpened(process); }, 120000)) << "the capture was not opened";
   const QString said = Log(QStringLiteral("tmpdir"));
-  EXPECT_TRUE(said.contains(QStringLiteral("TMPDIR names ") + file + QStringLiteral(", which cannot be used: it is not a folder; the temporary files go to /tmp/dn-") + uid))
+  EXPECT_TRUE(said.contains(QStringLiteral("TMPDIR names ") + file + QStringLiteral(", which cannot be used: it is not a folder; the temporary files go to ") + used))
       << said.toStdString();
+  EXPECT_TRUE(QFileInfo(runtime).isDir()) << "the toolkit's runtime folder is not in the folder used";
   ASSERT_TRUE(CloseWhenOpened(process)) << "the program did not end";
   EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("tmpdir")).toStdString();
-  EXPECT_EQ(usersEntries(), before) << "left in /tmp";
+  QStringList left;
+  for (const QString& entry : usersEntries())
+    if (!before.contains(entry)) left << entry;
+  EXPECT_EQ(left, QStringList()) << "left in /tmp";
+  if (!HeldByARunningCopy(used)) {
+    EXPECT_FALSE(QFileInfo::exists(used))
+        << "the folder used is left, with: "
+        << QDir(used).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+  }
   EXPECT_EQ(QFileInfo(file).size(), 0);
   EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
 }
