@@ -234,15 +234,25 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
     if (file.isEmpty()) return false;
     HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(file).absolutePath());
   }
-  // A file that is missing or does not read as a project leaves the project
-  // open in the editor open and unchanged (the load below would close it first).
+  // A file that is missing, does not read as a project or whose content does
+  // not load leaves the project open in the editor open and unchanged (the
+  // load below would close it first): the content is read into a database
+  // of its own before anything open is touched.
   if (CdnDatabase* open = kernel->Database();
       window->isVisible() && open && (open->GetShotIterator().Count() > 0 || !kernel->GetDocumentName().IsEmpty())) {
     QString problem;
-    if (!QFileInfo(file).isFile())
+    if (!QFileInfo(file).isFile()) {
       problem = HandlerText("The file does not exist.");
-    else if (const QString reason = DescribeProjectFileProblem(CdnString(file)).ToQString(); !reason.isEmpty())
-      problem = HandlerText("A problem occurs with the loading the file\n %1").arg(file) + QStringLiteral("\n\n") + reason;
+    } else {
+      QString reason = DescribeProjectFileProblem(CdnString(file)).ToQString();
+      if (reason.isEmpty()) {
+        BeginWaitCursor();
+        reason = DescribeProjectContentProblem(CdnString(file)).ToQString();
+        EndWaitCursor();
+      }
+      if (!reason.isEmpty())
+        problem = HandlerText("A problem occurs with the loading the file\n %1").arg(file) + QStringLiteral("\n\n") + reason;
+    }
     if (!problem.isEmpty()) {
       if (showErrors) QMessageBox::critical(window, HandlerText("Loading Error"), problem);
       return false;

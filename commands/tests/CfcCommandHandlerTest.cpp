@@ -44,6 +44,7 @@
 #include "kernel/calibration/CdnCalibrationKernel.h"
 #include "kernel/app/CfckFacetorKernel.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
+#include "kernel/main/CdnProjectFileCheck.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMaterial.h"
@@ -78,6 +79,8 @@
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -1033,40 +1036,84 @@ TEST_F(CfcCommandHandlerWindow, AFailedOpenLeavesTheOpenCaptureOpenAndUnchanged)
   WriteHandlerTestFile(cut, bytes.left(bytes.size() / 2));
   const QString damaged = dir.filePath(QStringLiteral("damaged.3dp"));
   WriteHandlerTestFile(damaged, "not a project");
+  // The whole saved document, its header and text sound, with its photo's
+  // block broken: the shot after the camera description lost its image
+  // plane. It reads as a project; only loading its content fails.
+  QByteArray text = bytes;
+  if (text.startsWith("\x1f\x8b")) {
+    gzFile gz = gzopen(QFile::encodeName(capture).constData(), "rb");
+    ASSERT_NE(gz, nullptr);
+    text.clear();
+    char buffer[1 << 14];
+    for (int n; (n = gzread(gz, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, n);
+    gzclose(gz);
+  }
+  ASSERT_TRUE(text.startsWith(QByteArray("<\0?\0x\0m\0l\0", 10))) << "the document is not UTF-16 text";
+  QString document = QString::fromUtf16(reinterpret_cast<const char16_t*>(text.constData()), text.size() / 2);
+  const qsizetype shotAt = document.indexOf(QStringLiteral("<SHOT"));
+  const qsizetype planeAt = document.indexOf(QStringLiteral("<IPLN"), shotAt);
+  ASSERT_TRUE(shotAt > document.indexOf(QStringLiteral("<CINF")) && planeAt > shotAt) << document.toStdString();
+  document.remove(planeAt, document.indexOf(QStringLiteral("/>"), planeAt) + 2 - planeAt);
+  const QString later = dir.filePath(QStringLiteral("broken-later.3dp"));
+  WriteHandlerTestFile(later, QByteArray(reinterpret_cast<const char*>(document.utf16()), document.size() * 2));
+  ASSERT_TRUE(DescribeProjectFileProblem(CdnString(later)).IsEmpty()) << "the broken file does not read as a project";
   const struct {
     QString path;
     QString said;
+    bool chosen;  // can be chosen in File > Open's dialog
   } rows[] = {
-      {cut, QStringLiteral("the file ends early")},
-      {dir.filePath(QStringLiteral("missing.3dp")), QStringLiteral("The file does not exist.")},
-      {damaged, QStringLiteral("it is not a project file")},
+      {cut, QStringLiteral("the file ends early"), true},
+      {dir.filePath(QStringLiteral("missing.3dp")), QStringLiteral("The file does not exist."), false},
+      {damaged, QStringLiteral("it is not a project file"), true},
+      {later, QStringLiteral("A problem occurs with the loading the file\n ") + later + QStringLiteral("\n\nits content could not be read"), true},
   };
   RecordingFirstPageWizard wizard;
   IfcCommandWizard::Register(&wizard);
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.path.toStdString());
-    const CdnString document = kernel->GetDocumentName();
-    const bool modified = kernel->Database()->IsModified();
-    QStringList shown;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&shown] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        shown << box->windowTitle() + QLatin1Char('|') + box->text();
-        box->accept();
-      }
-    });
-    closer.start(20);
-    EXPECT_FALSE(handler->OpenProject(CdnString(row.path), true, true));
-    closer.stop();
-    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Loading Error|"))) << shown.last().toStdString();
-    EXPECT_TRUE(shown.last().contains(row.said)) << shown.last().toStdString();
-    EXPECT_TRUE(wizard.calls.isEmpty()) << wizard.calls.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(kernel->Database()->GetShotIterator().Count(), 1);
-    EXPECT_EQ(kernel->GetDocumentName(), document);
-    EXPECT_EQ(kernel->Database()->IsModified(), modified);
-  }
+  // A path handed to the editor (the recent files, a dropped file), and
+  // File > Open with the file typed in its dialog.
+  for (const bool fileOpen : {false, true})
+    for (const auto& row : rows) {
+      if (fileOpen && !row.chosen) continue;
+      SCOPED_TRACE((fileOpen ? "File > Open: " : "opened: ") + row.path.toStdString());
+      const CdnString documentName = kernel->GetDocumentName();
+      const bool modified = kernel->Database()->IsModified();
+      const CdnShot* shot = kernel->Database()->GetShotIterator().Current();
+      QStringList shown;
+      int dialogs = 0;
+      QTimer closer;
+      QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          shown << box->windowTitle() + QLatin1Char('|') + box->text();
+          box->accept();
+        } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+          auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          if (!name || dialogs++ > 0) {
+            files->reject();
+            return;
+          }
+          name->setText(row.path);
+          static_cast<QDialog*>(files)->accept();
+        }
+      });
+      closer.start(20);
+      if (fileOpen)
+        Trigger(kCmdOpenCapture);
+      else
+        EXPECT_FALSE(handler->OpenProject(CdnString(row.path), true, true));
+      closer.stop();
+      EXPECT_EQ(dialogs, fileOpen ? 1 : 0);
+      ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+      EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Loading Error|"))) << shown.last().toStdString();
+      EXPECT_TRUE(shown.last().contains(row.said)) << shown.last().toStdString();
+      EXPECT_TRUE(wizard.calls.isEmpty()) << wizard.calls.join(QLatin1Char(' ')).toStdString();
+      EXPECT_TRUE(window->isVisible());
+      EXPECT_EQ(kernel->Database()->GetShotIterator().Count(), 1);
+      EXPECT_EQ(kernel->Database()->GetShotIterator().Current(), shot) << "the open capture's photo was replaced";
+      EXPECT_EQ(kernel->GetDocumentName(), documentName);
+      EXPECT_EQ(kernel->Database()->IsModified(), modified);
+    }
   IfcCommandWizard::Register(nullptr);
   EXPECT_EQ(QFileInfo(capture).size(), bytes.size()) << "the open capture's file is as it was";
 }

@@ -310,6 +310,7 @@ void CdnDatabase::ClearSelection(std::int32_t kind) {
 
 void CdnDatabase::NotifyChanged(bool modified) {
   m_modified = modified;
+  if (m_checking) return;
   CdnDatabaseChangedNotifier notifier(modified);
   Publish(&notifier);
 }

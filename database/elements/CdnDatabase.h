@@ -271,6 +271,12 @@ public:
   bool IsLoadContinue() const { return m_loadContinue; }
   void SetKeepReading(bool value) { m_keepReading = value; }
   bool IsKeepReading() const { return m_keepReading; }
+  // A database that reads a document only to see whether it loads whole:
+  // it publishes nothing (no change, no loading progress, no question or
+  // download for a missing file: a referenced file is looked for on disk
+  // only) and reports no missing scene content.
+  void SetChecking(bool value) { m_checking = value; }
+  bool IsChecking() const { return m_checking; }
   void SetBesideDocument(bool value) { m_besideDocument = value; }
   bool IsBesideDocument() const { return m_besideDocument; }
   void SetUseTextureFolder(bool value) { m_useTextureFolder = value; }
@@ -418,6 +424,7 @@ private:
   bool m_loadContinue = true;
   bool m_oldCoordinates = false;
   bool m_keepReading = true;
+  bool m_checking = false;
   bool m_besideDocument = false;
   bool m_useTextureFolder = false;
   CdnString m_textureFolder;

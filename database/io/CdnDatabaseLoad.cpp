@@ -262,7 +262,7 @@ bool CdnDatabase::FindReferencedFile(CdnReferencedFileCheck& check, const CdnStr
   // Nothing accepted: the owner keeps its stored path, not the last candidate.
   check.Restore();
   const std::int32_t fetchKind = check.GetFetchKind();
-  if (!ask) return false;
+  if (!ask || m_checking) return false;
   // Where the user is asked: the file's name, relative to the project's
   // folder.
   const auto askUser = [&](const CdnString& where) {
@@ -377,7 +377,9 @@ std::int32_t CdnLoadContext::Shift(std::int32_t stored, std::int32_t offset, std
   return ShiftedId(stored, offset, kind);
 }
 
-void CdnLoadContext::Progress(std::int32_t stage) { PublishProgress(database.GetProjectId(), stage, total, done); }
+void CdnLoadContext::Progress(std::int32_t stage) {
+  if (!database.IsChecking()) PublishProgress(database.GetProjectId(), stage, total, done);
+}
 
 namespace {
 

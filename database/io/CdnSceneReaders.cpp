@@ -248,8 +248,10 @@ bool ReadCompactMesh(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEn
   return true;
 }
 
-void ReportMissingContentOnLoad() {
-  CdnReportMissingHook(CdnDatabase::kSceneContentHook, "the scene graph installs it at start");
+void ReportMissingContentOnLoad(const CdnLoadContext& load) {
+  // A database that only checks a document reads it without content.
+  if (!load.database.IsChecking())
+    CdnReportMissingHook(CdnDatabase::kSceneContentHook, "the scene graph installs it at start");
 }
 
 // The reference axes of a reference or calibration system: (l1, l2, l3, a).
@@ -399,7 +401,7 @@ bool ReadReferenceSystem(CdnLoadContext& load, const CdnmlReferenceSystem* eleme
   // The world space of the first reference system, with locator ids.
   if (index == 0) {
     if (!load.content) {
-      ReportMissingContentOnLoad();
+      ReportMissingContentOnLoad(load);
     } else {
       CdnWorldSpaceDesc desc;
       desc.origin = LocatorIdOf(load, element->GetOrigin());
@@ -515,7 +517,7 @@ bool ReadCalibrationSystem(CdnLoadContext& load, const CdnmlCalibrationSystem* e
 
 bool ReadRuler(CdnLoadContext& load, const CdnmlRuler* element) {
   if (!load.content) {
-    ReportMissingContentOnLoad();
+    ReportMissingContentOnLoad(load);
     return true;
   }
   std::vector<CdnVect3<double>> points;
@@ -535,7 +537,7 @@ bool ReadRuler(CdnLoadContext& load, const CdnmlRuler* element) {
 
 bool ReadMaterial(CdnLoadContext& load, const CdnmlMaterial* element) {
   if (!load.content) {
-    ReportMissingContentOnLoad();
+    ReportMissingContentOnLoad(load);
     return true;
   }
   Content& content = *load.content;
@@ -585,7 +587,7 @@ bool ReadMaterial(CdnLoadContext& load, const CdnmlMaterial* element) {
 
 bool ReadTopLevelSceneObject(CdnLoadContext& load, const CdnmlSceneObject* object) {
   if (!load.content) {
-    ReportMissingContentOnLoad();
+    ReportMissingContentOnLoad(load);
     return true;
   }
   CdnEntity* parent = load.group ? load.content->GetGroupNode(load.group) : nullptr;

@@ -1,5 +1,8 @@
 #include "kernel/main/CdnProjectFileCheck.h"
 
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnDatabaseLinks.h"
+#include "database/elements/CdnShot.h"
 #include "documents/scene/CdnmlDocument.h"
 #include "documents/scene/CdnmlParser.h"
 #include "framework/CdnPath.h"
@@ -123,6 +126,26 @@ CdnString DescribeProjectFileProblem(const CdnString& path) {
   const CdnString problem = document.GetProjectProblem();
   if (!problem.IsEmpty()) return CdnString(u"it is not a project file: ") + problem;
   return CdnString();
+}
+
+namespace {
+
+// Plain shots for a database that only checks a document.
+class CheckedShots : public CdnCreateShotHandler {
+public:
+  CdnShot* CreateShot() override { return new CdnShot; }
+};
+
+}  // namespace
+
+CdnString DescribeProjectContentProblem(const CdnString& path) {
+  CheckedShots shots;
+  CdnDatabase database(true);
+  database.SetChecking(true);
+  database.SetCreateShotHandler(&shots);
+  if (database.LoadDocument(path, -1, nullptr)) return CdnString();
+  // As the kernel tells a load that fails in the content.
+  return CdnString(u"its content could not be read");
 }
 
 }  // namespace kernel

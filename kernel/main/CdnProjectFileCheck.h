@@ -11,6 +11,12 @@ inline namespace kernel {
 // project, ends early, or its text is wrong at a line. Empty when the file
 // reads as a project document (the failure then lies in its content).
 CdnString DescribeProjectFileProblem(const CdnString& path);
+// Reads a project file that reads as a project document into a database of
+// its own, as opening it does but without its photos, 3D content or
+// referenced files other than those on disk, and without a word to anyone
+// (no question, download or notification): the reason its content does not
+// load, empty when it loads whole. Nothing open is touched.
+CdnString DescribeProjectContentProblem(const CdnString& path);
 
 }  // namespace kernel
 }  // namespace zp
