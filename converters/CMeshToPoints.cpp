@@ -413,8 +413,8 @@ int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, co
   if (threads > 1 && count >= 4 * CLasWriter::kBlockPoints && count <= UINT32_MAX - writer.PointCount()) {
     run = WriteCornersInBlocks(writer, corners, count, threads, floats);
   } else {
-    run = EncodeCorners(corners, 0, count, floats,
-                        [&](const int32_t xyz[3], const uint8_t rgb[3]) { return writer.WriteColouredPoint(xyz, rgb); });
+    auto put = [&](const int32_t xyz[3], const uint8_t rgb[3]) { return writer.WriteColouredPoint(xyz, rgb); };
+    run = EncodeCorners(corners, 0, count, floats, put);
   }
   extent.empty = floats.empty;
   for (int a = 0; a < 3; ++a) {

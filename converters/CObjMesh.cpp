@@ -290,7 +290,8 @@ int GroupMaterial(const CObjGroup& group, const std::vector<CMtlMaterial>& mater
 /// (1: texture coordinates, 2: normals), for the sizes to be checked once
 /// they are known. 0 for any other face.
 inline size_t ScanPlainFaceIndices(const char* p, const char* end, uint32_t* position, uint32_t* texcoord,
-                                   size_t capacity, bool& trailing, int& form, uint32_t& maxV, uint32_t& maxVt, uint32_t& maxVn) {
+                                   size_t capacity, bool& trailing, int& form, uint32_t& maxV, uint32_t& maxVt,
+                                   uint32_t& maxVn) {
   size_t count = 0;
   trailing = false;
   form = -1;

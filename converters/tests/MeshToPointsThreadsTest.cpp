@@ -42,13 +42,15 @@ std::string GridObj(Fault fault) {
     else if (n == positions - 1)
       obj += "v 9.953 -9.95 7.5\n";  // the highest point, in the first block of the grid's points
     else {
-      std::snprintf(line, sizeof line, "v %.3f %.2f %.2f\n", 0.003 + 0.05 * i, -0.05 * j, 0.25 * ((i * 7 + j * 3) % 11));
+      std::snprintf(line, sizeof line, "v %.3f %.2f %.2f\n", 0.003 + 0.05 * i, -0.05 * j,
+                    0.25 * ((i * 7 + j * 3) % 11));
       obj += line;
     }
   }
   const int texcoords = fault == Fault::NoTexcoord ? positions - 1 : positions;
   for (int n = 0; n < texcoords; ++n) {
-    std::snprintf(line, sizeof line, "vt %.4f %.4f\n", (n % kGrid) / double(kGrid - 1), (n / kGrid) / double(kGrid - 1));
+    std::snprintf(line, sizeof line, "vt %.4f %.4f\n", (n % kGrid) / double(kGrid - 1),
+                  (n / kGrid) / double(kGrid - 1));
     obj += line;
   }
   obj += "usemtl plain\n";
