@@ -21,7 +21,6 @@
 #include "interchange/scene/materials/KFbxTexture.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -88,9 +87,8 @@ public:
   }
 
   // The unread bytes of a file read in blocks, followed by a '\n' that is
-  // not part of them, so that a scan stops there without a bound, and by at
-  // least kSlack - 1 more bytes that may be read; empty for a text held in
-  // memory.
+  // not part of them, so that a scan stops there without a bound; empty for
+  // a text held in memory.
   std::string_view Pending() const {
     return mFd >= 0 ? std::string_view(mData + mPos, mEnd - mPos) : std::string_view();
   }
@@ -121,7 +119,6 @@ public:
 
 private:
   static constexpr size_t kBlock = size_t(1) << 22;
-  static constexpr size_t kSlack = 16;
 
   bool Physical(std::string_view& line) {
     for (;;) {
@@ -158,8 +155,8 @@ private:
     if (mBuffer.size() - kept < kBlock / 2) mBuffer.resize(mBuffer.size() * 2);
     mData = mBuffer.data();
     for (;;) {
-      // The last bytes stay for the '\n' after the bytes read (Pending).
-      const ssize_t got = ::read(mFd, mBuffer.data() + mEnd, mBuffer.size() - mEnd - kSlack);
+      // The last byte stays for the '\n' after the bytes read (Pending).
+      const ssize_t got = ::read(mFd, mBuffer.data() + mEnd, mBuffer.size() - mEnd - 1);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) mGood = false;
       if (got <= 0) mAtEnd = true;
@@ -458,9 +455,8 @@ std::string ObjParseFace(std::string_view rest, const ObjReadState& state, KFbxO
 }
 
 // The common statements read straight from the bytes of a block, followed
-// by a '\n' and further readable bytes (Pending): the callers' results are
-// those of the general way for the lines they take, and any other line is
-// left to it.
+// by a '\n' (Pending): the callers' results are those of the general way for
+// the lines they take, and any other line is left to it.
 
 inline bool ObjIsDigit(char c) { return unsigned(c - '0') < 10; }
 
@@ -474,51 +470,17 @@ inline const char* ObjPassLineEnd(const char* p, const char* end) {
 
 inline bool ObjEndsToken(char c) { return ObjIsBlank(c) || c == '\n' || c == '\r'; }
 
-// The digits at p, at most 8 of them, read at once: their count and value
-// (8 bytes from p must be readable).
-inline int ObjDigits8(const char* p, uint64_t& value) {
-  if constexpr (std::endian::native != std::endian::little) {
-    int count = 0;
-    value = 0;
-    while (count < 8 && ObjIsDigit(p[count]))
-      value = value * 10 + unsigned(p[count++] - '0');
-    return count;
-  }
-  uint64_t chunk;
-  std::memcpy(&chunk, p, 8);
-  // The high bit of each byte that is not a digit (bytes past the first such
-  // byte may be flagged wrongly: only the first counts).
-  const uint64_t others = ((chunk + 0x4646464646464646ull) | (chunk - 0x3030303030303030ull)) & 0x8080808080808080ull;
-  const int count = others ? std::countr_zero(others) >> 3 : 8;
-  if (count == 0) {
-    value = 0;
-    return 0;
-  }
-  // The digits' values in the high bytes, first digit lowest, then pairs,
-  // fours and eight combined.
-  uint64_t digits = (chunk - 0x3030303030303030ull) << (8 * (8 - count));
-  digits = (digits * 2561) >> 8;
-  digits = ((digits & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-  value = ((digits & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-  return count;
-}
-
-constexpr uint64_t kObjTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
 // A corner number as ObjQuickIndex reads it: at most 9 digits after an
 // optional "-", then a non-digit.
 inline bool ObjFastIndex(const char*& p, long long& value) {
   const char* q = p;
   const bool negative = *q == '-';
   q += negative;
+  const char* const digits = q;
   uint64_t n = 0;
-  const int count = ObjDigits8(q, n);
-  if (count == 0) return false;
-  q += count;
-  if (count == 8 && ObjIsDigit(*q)) {
+  while (ObjIsDigit(*q))
     n = n * 10 + unsigned(*q++ - '0');
-    if (ObjIsDigit(*q)) return false;
-  }
+  if (q == digits || q - digits > 9) return false;
   value = negative ? -static_cast<long long>(n) : static_cast<long long>(n);
   p = q;
   return true;
@@ -532,25 +494,20 @@ inline bool ObjFastDouble(const char*& p, double& value) {
   const char* q = p;
   const bool negative = *q == '-';
   q += negative;
-  uint64_t digits = 0, part = 0;
-  int count = 0, fraction = 0, n = 0;
-  do {
-    n = ObjDigits8(q, part);
-    digits = digits * kObjTens[n] + part;
-    count += n;
-    q += n;
-  } while (n == 8 && count <= 15);
+  const char* const first = q;
+  uint64_t digits = 0;
+  while (ObjIsDigit(*q))
+    digits = digits * 10 + unsigned(*q++ - '0');
+  ptrdiff_t count = q - first, fraction = 0;
   if (*q == '.') {
-    ++q;
-    do {
-      n = ObjDigits8(q, part);
-      digits = digits * kObjTens[n] + part;
-      count += n;
-      fraction += n;
-      q += n;
-    } while (n == 8 && count <= 15);
+    const char* const point = ++q;
+    while (ObjIsDigit(*q))
+      digits = digits * 10 + unsigned(*q++ - '0');
+    fraction = q - point;
+    count += fraction;
   }
-  if (count == 0 || count > 15 || ObjIsDigit(*q) || *q == 'e' || *q == 'E' || *q == '.') return false;
+  // More digits would not be exact in a double (and may have wrapped).
+  if (count == 0 || count > 15 || *q == 'e' || *q == 'E' || *q == '.') return false;
   const double magnitude = double(digits) / kPowers[fraction];
   value = negative ? -magnitude : magnitude;
   p = q;
