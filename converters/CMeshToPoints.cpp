@@ -176,6 +176,7 @@ template <typename Put>
   const std::array<uint32_t, 3>* triangles = g.group.triangles.data();
   const std::array<uint32_t, 3>* ownUv = g.group.texcoordIndices.data();
   const size_t count = g.group.triangles.size();
+  // The extremes are kept in locals, out of the way of the point stores.
   float lo[3], hi[3];
   bool empty = extent.empty;
   for (int a = 0; a < 3; ++a) {
@@ -361,13 +362,18 @@ CornerRun WriteCornersInBlocks(CLasWriter& writer, const GroupCorners& g, size_t
       while (!piece.done)
         if (!encodeNext(lock)) changed.wait(lock);
       lock.unlock();
-      extent.Merge(piece.extent);
       const size_t points = piece.run.stoppedAt - piece.from;
       bool taken = true;
       if (committed == 0 && room > 0)
         writer.AppendEncoded(points, piece.lo, piece.hi);
       else if (points > 0)
         taken = writer.TakeBlock(blocks[committed % window], points, piece.lo, piece.hi);
+      if (taken) {
+        extent.Merge(piece.extent);
+      } else {
+        // One by one, the block's first point would have been refused.
+        EncodeCorners(g, piece.from, piece.from + 1, extent, [](const int32_t*, const uint8_t*) { return false; });
+      }
       lock.lock();
       if (!taken) {
         result.fault = CornerFault::Writer;

@@ -178,6 +178,7 @@ TEST(MeshToPointsThreads, FailedWriteStopsWhereOneThreadStops) {
       int code = kExitOk;
       std::string error;
       uint32_t points = 0;
+      CPointExtent extent;
     };
     auto run = [&](unsigned threads) {
       Stop stop;
@@ -185,10 +186,9 @@ TEST(MeshToPointsThreads, FailedWriteStopsWhereOneThreadStops) {
       if (!full) return stop;
       CLasWriter writer;
       EXPECT_TRUE(writer.Open(full, CLasHeader::ForPointFormat2()));
-      CPointExtent extent;
       for (const CObjGroup& group : mesh.groups) {
         stop.code = CMeshToPoints::WriteGroupPoints(writer, mesh, group, group.name == "tex" ? &texture : nullptr,
-                                                    extent, stop.error, threads);
+                                                    stop.extent, stop.error, threads);
         if (stop.code != kExitOk) break;
       }
       stop.points = writer.PointCount();
@@ -205,6 +205,12 @@ TEST(MeshToPointsThreads, FailedWriteStopsWhereOneThreadStops) {
       EXPECT_EQ(many.code, one.code);
       EXPECT_EQ(many.error, one.error);
       EXPECT_EQ(many.points, one.points);
+      // The extremes of the points taken and of the point refused.
+      EXPECT_EQ(many.extent.empty, one.extent.empty);
+      for (int a = 0; a < 3; ++a) {
+        EXPECT_EQ(many.extent.min[a], one.extent.min[a]);
+        EXPECT_EQ(many.extent.max[a], one.extent.max[a]);
+      }
     }
   }
 }
