@@ -159,21 +159,39 @@ TEST(MeshToPointsThreads, ManyThreadsWriteWhatOneThreadWrites) {
   }
 }
 
-// A file that takes no block (/dev/full): the write of the first block fails
-// and is reported where one thread reports it, with the same number of
-// points taken, also when a later corner is at fault.
-TEST(MeshToPointsThreads, FailedWriteStopsWhereOneThreadStops) {
+// The points of the groups written through the library: a file that takes
+// no block (/dev/full), whose first block's write fails and is reported at
+// the next flush, also before a later corner at fault, or a corner at fault
+// late in the grid. Several threads stop where one thread stops, with the
+// same error, number of points taken and extremes.
+TEST(MeshToPointsThreads, PointsStopWhereOneThreadStops) {
   TempDir dir;
   ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "t.jpg", dir.Path()));
   WriteFile(dir / "m.mtl", "newmtl plain\nnewmtl tex\nmap_Kd t.jpg\n");
   CJpegTexture texture;
   std::string reason;
   ASSERT_EQ(texture.Decode(dir / "t.jpg", nullptr, reason), CJpegTexture::Result::Decoded) << reason;
-  for (Fault fault : {Fault::None, Fault::Outside}) {
-    WriteFile(dir / "grid.obj", GridObj(fault));
+  struct StopCase {
+    const char* sink;  // "" for a file of the folder
+    Fault fault;
+    int code;
+    const char* errorText;
+  };
+  const StopCase cases[] = {
+      {"/dev/full", Fault::None, kExitExportFailed, "cannot write LAS points: "},
+      {"/dev/full", Fault::Outside, kExitExportFailed, "cannot write LAS points: "},
+      {"", Fault::Outside, kExitExportFailed, "position 39997 lies outside"},
+      {"", Fault::NoTexcoord, kExitBadInput, "position 40000 of textured group"},
+      {"", Fault::None, kExitOk, ""},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(std::string(c.sink) + " " + std::to_string(static_cast<int>(c.fault)));
+    WriteFile(dir / "grid.obj", GridObj(c.fault));
     CObjMesh mesh;
     std::string error;
     ASSERT_TRUE(mesh.Read(dir / "grid.obj", nullptr, error)) << error;
+    const std::string sink = *c.sink ? std::string(c.sink) : dir / "points.las";
+    if (*c.sink && !std::filesystem::exists(sink)) GTEST_SKIP() << sink << " is missing";
     struct Stop {
       int code = kExitOk;
       std::string error;
@@ -182,10 +200,13 @@ TEST(MeshToPointsThreads, FailedWriteStopsWhereOneThreadStops) {
     };
     auto run = [&](unsigned threads) {
       Stop stop;
-      std::FILE* full = std::fopen("/dev/full", "wb");
-      if (!full) return stop;
+      std::FILE* file = std::fopen(sink.c_str(), "wb");
+      if (!file) {
+        ADD_FAILURE() << sink << " does not open";
+        return stop;
+      }
       CLasWriter writer;
-      EXPECT_TRUE(writer.Open(full, CLasHeader::ForPointFormat2()));
+      EXPECT_TRUE(writer.Open(file, CLasHeader::ForPointFormat2()));
       for (const CObjGroup& group : mesh.groups) {
         stop.code = CMeshToPoints::WriteGroupPoints(writer, mesh, group, group.name == "tex" ? &texture : nullptr,
                                                     stop.extent, stop.error, threads);
@@ -193,19 +214,20 @@ TEST(MeshToPointsThreads, FailedWriteStopsWhereOneThreadStops) {
       }
       stop.points = writer.PointCount();
       writer.Stop();
-      std::fclose(full);
+      std::fclose(file);
       return stop;
     };
     const Stop one = run(1);
-    if (one.code == kExitOk && one.points == 0) GTEST_SKIP() << "/dev/full does not open";
-    EXPECT_EQ(one.code, kExitExportFailed);
-    EXPECT_NE(one.error.find("cannot write LAS points: "), std::string::npos) << one.error;
+    EXPECT_EQ(one.code, c.code);
+    EXPECT_NE(one.error.find(c.errorText), std::string::npos) << one.error;
+    EXPECT_GT(one.points, 0u);
     for (unsigned threads : {2u, 5u}) {
+      SCOPED_TRACE(threads);
       const Stop many = run(threads);
       EXPECT_EQ(many.code, one.code);
       EXPECT_EQ(many.error, one.error);
       EXPECT_EQ(many.points, one.points);
-      // The extremes of the points taken and of the point refused.
+      // The extremes of the points taken and of a point refused.
       EXPECT_EQ(many.extent.empty, one.extent.empty);
       for (int a = 0; a < 3; ++a) {
         EXPECT_EQ(many.extent.min[a], one.extent.min[a]);
