@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -217,6 +218,11 @@ void HttpServer::acceptLoop() {
       ::close(socket);
       continue;
     }
+    // A client that takes nothing of its answer for the request time-out is
+    // dropped: a reply it does not read holds no thread and no memory for long.
+    const int timeoutMs = std::max(1, m_limits.requestTimeoutMs);
+    const timeval sendLimit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     auto connection = std::make_unique<Connection>();
     connection->socket = socket;
     connection->id = id;
@@ -398,7 +404,13 @@ void HttpServer::serve(Connection& connection) {
     out += keepOpen ? (http10 ? "Connection: keep-alive\r\n" : "") : "Connection: close\r\n";
     out += "\r\n";
     if (!response.headOnly) out += response.body;
-    if (!sendAll(socket, out)) break;
+    if (!sendAll(socket, out)) {
+      // Gone, or took nothing for the time-out: what is still queued for it
+      // is dropped with the connection.
+      const linger drop{1, 0};
+      ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &drop, sizeof drop);
+      break;
+    }
     // A body shorter than announced only shows when the connection ends.
     if (response.announcedLength >= 0) break;
     // An idle connection keeps no room of a large body it was sent.

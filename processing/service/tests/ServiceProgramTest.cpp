@@ -39,6 +39,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -1114,6 +1115,72 @@ TEST_F(ServiceProgramTest, BodiesAnnouncedPastWhatMayBeHeldAreRefusedBeforeTheyA
   }
   // Read whole, then refused for its missing signature.
   EXPECT_EQ(reply.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << reply;
+  EXPECT_EQ(service.stop(), 0);
+}
+
+// A client that asks for a large object and reads nothing of the answer
+// is dropped once it has taken nothing for the request time-out: the
+// program closes the connection with the answer cut, instead of holding the
+// object's bytes and the connection for as long as the client stays.
+TEST_F(ServiceProgramTest, AnAnswerTheClientDoesNotReadIsDroppedAfterTheLimit) {
+  constexpr int kLimitSeconds = 2;
+  constexpr int kObjectBytes = 32 << 20;
+  ServiceProcess service;
+  ASSERT_TRUE(
+      service.start(serviceArguments() << QStringLiteral("--request-timeout") << QString::number(kLimitSeconds)))
+      << service.errors.toStdString();
+  const QUrl object(service.storageBase() + QStringLiteral("/photos/large.bin"));
+  const QByteArray date = ServiceHttpDate();
+  ASSERT_EQ(Fetch("PUT", object, QByteArray(kObjectBytes, 'x'),
+                  {{"Date", date},
+                   {"Content-Type", "application/octet-stream"},
+                   {"Authorization",
+                    ServiceStorageAuthorization("PUT", "application/octet-stream", kSecret, date, "/photos/large.bin")}})
+                .status,
+            200);
+
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } closeIt{fd};
+  const int small = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(service.storagePort));
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const QByteArray later = ServiceHttpDate();
+  const QByteArray request = "GET /photos/large.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nDate: " + later +
+                             "\r\nAuthorization: " +
+                             ServiceStorageAuthorization("GET", "", kSecret, later, "/photos/large.bin") + "\r\n\r\n";
+  ASSERT_EQ(::send(fd, request.constData(), static_cast<std::size_t>(request.size()), MSG_NOSIGNAL), request.size());
+  // The program drops the connection while nothing is read here.
+  const auto peerClosed = [fd] {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+           (info.tcpi_state == TCP_CLOSE_WAIT || info.tcpi_state == TCP_CLOSE);
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kLimitSeconds + 60);
+  while (!peerClosed() && std::chrono::steady_clock::now() < until)
+    QThread::msleep(50);
+  EXPECT_TRUE(peerClosed());
+  // What it still takes is at most the answer's start, cut short of the object.
+  std::string received;
+  char chunk[65536];
+  for (ssize_t n; (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;)
+    received.append(chunk, static_cast<std::size_t>(n));
+  EXPECT_LT(received.size(), static_cast<std::size_t>(kObjectBytes));
+  // Others are answered meanwhile.
+  const QByteArray now = ServiceHttpDate();
+  EXPECT_EQ(Fetch("GET", object, {},
+                  {{"Date", now},
+                   {"Authorization", ServiceStorageAuthorization("GET", "", kSecret, now, "/photos/large.bin")}})
+                .body.size(),
+            kObjectBytes);
   EXPECT_EQ(service.stop(), 0);
 }
 
