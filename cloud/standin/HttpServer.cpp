@@ -317,10 +317,14 @@ void HttpServer::serve(Connection& connection) {
       request.target = requestLine.substr(a + 1, b - a - 1);
       request.version = requestLine.substr(b + 1);
     }
+    // A header holding a lone CR or LF, or a NUL, is refused: kept as a value
+    // (an object's metadata) it would come back as lines of an answer's head.
+    bool brokenHeader = false;
     while (lineEnd != std::string::npos) {
       const std::size_t start = lineEnd + 2;
       lineEnd = head.find("\r\n", start);
       const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+      if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) brokenHeader = true;
       const auto colon = line.find(':');
       if (colon != std::string::npos)
         request.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
@@ -348,7 +352,10 @@ void HttpServer::serve(Connection& connection) {
         if (bytes > 0) server.releaseBody(bytes);
       }
     } hold{*this};
-    if (!request.header("Transfer-Encoding").empty()) {
+    if (brokenHeader) {
+      response.status = 400;
+      badRequest = true;
+    } else if (!request.header("Transfer-Encoding").empty()) {
       response.status = 501;
       badRequest = true;
     } else if (!lengthText.empty()) {

@@ -1184,6 +1184,67 @@ TEST_F(ServiceProgramTest, AnAnswerTheClientDoesNotReadIsDroppedAfterTheLimit) {
   EXPECT_EQ(service.stop(), 0);
 }
 
+// The whole answer to one request sent as it is on a connection of its own
+// to the port ("Connection: close"), up to the program's close.
+std::string ServiceRawExchange(int port, const std::string& request) {
+  std::string received;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return received;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char chunk[4096];
+    for (pollfd input{fd, POLLIN, 0}; ::poll(&input, 1, 20000) > 0;) {
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      received.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return received;
+}
+
+// A header whose value holds a lone line break is refused before anything is
+// done with it: an object's metadata sent so is not stored, so that it can
+// never come back as lines of its own in the head of the object's answer.
+TEST_F(ServiceProgramTest, AHeaderWithALoneLineBreakIsRefusedAndNotStored) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
+  const struct {
+    const char* what;
+    std::string value;
+    const char* status;
+  } cases[] = {
+      {"plain", "lion", "HTTP/1.1 200 OK\r\n"},
+      {"line feed", "lion\nX-Injected: 1", "HTTP/1.1 400 Bad Request\r\n"},
+      {"carriage return", "lion\rX-Injected: 1", "HTTP/1.1 400 Bad Request\r\n"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const QByteArray resource = "/photos/meta-" + QByteArray::number(static_cast<qulonglong>(i));
+    const QByteArray date = ServiceHttpDate();
+    const QByteArray amz = "x-amz-meta-note:" + QByteArray::fromStdString(cases[i].value) + "\n";
+    const QByteArray authorization = ServiceStorageAuthorization("PUT", "", kSecret, date, amz + resource);
+    const std::string put = "PUT " + resource.toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nDate: " +
+                            date.toStdString() + "\r\nx-amz-meta-note: " + cases[i].value +
+                            "\r\nAuthorization: " + authorization.toStdString() +
+                            "\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody";
+    EXPECT_EQ(ServiceRawExchange(service.storagePort, put).rfind(cases[i].status, 0), 0u);
+    const QByteArray later = ServiceHttpDate();
+    const std::string get = "GET " + resource.toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nDate: " +
+                            later.toStdString() + "\r\nAuthorization: " +
+                            ServiceStorageAuthorization("GET", "", kSecret, later, resource).toStdString() +
+                            "\r\nConnection: close\r\n\r\n";
+    const std::string answer = ServiceRawExchange(service.storagePort, get);
+    EXPECT_EQ(answer.find("X-Injected"), std::string::npos) << answer;
+    EXPECT_EQ(answer.rfind(i == 0 ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n", 0), 0u) << answer;
+  }
+  EXPECT_EQ(service.stop(), 0);
+}
+
 TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
   QTcpServer occupied;
   ASSERT_TRUE(occupied.listen(QHostAddress::LocalHost));
