@@ -393,6 +393,33 @@ TEST_F(WebPanelFormTest, MyCornersAccountSectionSavesTheMemberRecordAndItsAvatar
       << browserPages.opened[0].toString().toStdString();
 }
 
+// Signing out from the page greys Publish and Update with their reason at
+// once, as the page that loads signed out shows them.
+TEST_F(WebPanelFormTest, SigningOutFromThePageGreysPublishAndUpdateAtOnce) {
+  open();
+  CjsInternetStatus::SetOverride(true);
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(load(localPage("content_home.html")));
+  ASSERT_TRUE(bridgeReady());
+  ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('publish').disabled === false")));
+  eval(QStringLiteral("document.getElementById('signout').click()"));
+  EXPECT_TRUE(waitFor(QStringLiteral("document.getElementById('status').textContent === 'Signed out.'")))
+      << eval(QStringLiteral("document.getElementById('status').textContent")).toString().toStdString();
+  EXPECT_FALSE(bridge->IsSignedIn());
+  const struct {
+    const char* id;
+    QString reason;
+  } greyed[] = {{"publish", QStringLiteral("Publishing goes through the service: sign in first.")},
+                {"update", QStringLiteral("Updating an asset goes through the service: sign in first.")}};
+  for (const auto& control : greyed) {
+    SCOPED_TRACE(control.id);
+    const QString element = QStringLiteral("document.getElementById('%1')").arg(QLatin1String(control.id));
+    EXPECT_TRUE(eval(element + QStringLiteral(".disabled")).toBool());
+    EXPECT_EQ(eval(element + QStringLiteral(".title")).toString(), control.reason);
+  }
+  CjsInternetStatus::SetOverride(std::nullopt);
+}
+
 // The home page's Update sends the publish form's fields as the update of
 // the asset named, and says how it went.
 TEST_F(WebPanelFormTest, TheHomePagesUpdateUpdatesTheNamedAsset) {

@@ -94,14 +94,17 @@ function SetMemberName(name) {
     var e = document.getElementById(id);
     if (e) e.hidden = !shown[id];
   });
-  panelGreyControls();
+  panelGreyControls(signedIn);
 }
 
 // Greys what cannot be used now, each with its reason as its tooltip:
 // offline, Sign in, Publish, Update, the asset buttons and the account
-// save; signed out, Publish, Update and the account save.
-function panelGreyControls() {
-  var signedIn = window.jsinterop ? window.jsinterop.IsSignedIn() : false;
+// save; signed out, Publish, Update and the account save. The client says
+// a sign-out (LogoutDone) before the bridge's getters have it: the caller
+// that knows passes the sign-in, else the getter is read.
+function panelGreyControls(knownSignedIn) {
+  var signedIn = knownSignedIn !== undefined ? knownSignedIn
+                                             : window.jsinterop ? window.jsinterop.IsSignedIn() : false;
   var signin = document.getElementById('signin');
   if (signin) {
     signin.classList.toggle('unavailable', panelOffline);
