@@ -224,7 +224,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   if (m_dockPos != QPoint(-1, -1)) {
     m_stripTarget = m_dockPos;
     m_stripOffsetKept = m_dockOffset != QPoint(-1, -1);
-    m_stripOffset = m_stripOffsetKept ? m_dockOffset : m_dockPos - pos();
+    m_stripOffset = m_stripOffsetKept ? m_dockOffset : m_dockPos - FramePlace();
     m_stripPlacedByUser = true;
     m_menuBarStrip->move(m_dockPos);
   }
@@ -260,7 +260,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   delete container;
   if (m_stripTarget == QPoint(-1, -1)) {
     m_stripOffset = CentredStripOffset();
-    m_menuBarStrip->move(pos() + m_stripOffset);
+    m_menuBarStrip->move(FramePlace() + m_stripOffset);
   }
 
   m_kernel->Scene().CreateMaterials();
@@ -404,7 +404,7 @@ void CfcApp::ShowEditor(bool) {
   else
     showNormal();
   if (m_menuBarStrip) {
-    m_menuBarStrip->move(m_stripTarget != QPoint(-1, -1) ? m_stripTarget : pos() + m_stripOffset);
+    m_menuBarStrip->move(m_stripTarget != QPoint(-1, -1) ? m_stripTarget : FramePlace() + m_stripOffset);
     m_menuBarStrip->show();
   }
   if (GetDatabaseState() == 7) QTimer::singleShot(5000, this, &CfcApp::TakeScreenShot);
@@ -420,7 +420,7 @@ void CfcApp::setVisible(bool visible) {
       m_normalSize = size();
     }
     if (!m_stripPending) {
-      m_stripTarget = pos() + m_stripOffset;
+      m_stripTarget = FramePlace() + m_stripOffset;
       m_stripOffsetKept = true;
     }
     m_settled = false;
@@ -443,6 +443,8 @@ std::optional<QPoint> CfcApp::NormalFramePlace() const {
   return frame;
 }
 
+QPoint CfcApp::FramePlace() const { return NormalFramePlace().value_or(pos()); }
+
 bool CfcApp::IsShownMaximized() const {
   // As the user sees it: the window manager's record where there is one.
   if (const std::optional<bool> managed = WindowManagerMaximized(*this)) return *managed;
@@ -451,7 +453,7 @@ bool CfcApp::IsShownMaximized() const {
 
 void CfcApp::OnMenuBarMoved(const CfcMenuBar* strip) {
   if (!strip || strip != m_menuBarStrip) return;
-  m_stripOffset = strip->pos() - pos();
+  m_stripOffset = strip->pos() - FramePlace();
   m_stripPlacedByUser = true;
   if (m_stripPending) {
     m_stripTarget = strip->pos();
@@ -483,7 +485,7 @@ void CfcApp::TrySettle() {
   if (m_stripTarget == QPoint(-1, -1) || !m_stripPlacedByUser)
     m_stripOffset = CentredStripOffset();
   else if (!m_stripOffsetKept)
-    m_stripOffset = m_stripTarget - pos();
+    m_stripOffset = m_stripTarget - FramePlace();
   m_stripTarget = QPoint(-1, -1);
   m_stripOffsetKept = false;
   m_stripPending = false;
@@ -493,7 +495,7 @@ void CfcApp::TrySettle() {
 
 void CfcApp::PlaceMenuBarStrip() {
   if (!m_menuBarStrip) return;
-  QPoint place = pos() + m_stripOffset;
+  QPoint place = FramePlace() + m_stripOffset;
   // Over the 3D view, as a drag keeps it: inside the frame, clear of the
   // web panel and of the menu bar (the offset is kept for a larger frame).
   Cfc3DView* view = GetView();
@@ -633,7 +635,7 @@ void CfcApp::WriteWindowSettings(const CdnString&, const CdnString&) {
   QPoint stripPlace = m_dockPos, stripOffset = m_dockOffset;
   if (m_menuBarStrip && m_menuBarStrip->isVisible() && isVisible() && m_settled && !m_stripPending) {
     stripPlace = m_menuBarStrip->pos();
-    stripOffset = stripPlace - pos();
+    stripOffset = stripPlace - FramePlace();
   } else if (m_stripTarget != QPoint(-1, -1)) {
     stripPlace = m_stripTarget;
     stripOffset = m_stripOffsetKept ? m_stripOffset : QPoint(-1, -1);

@@ -259,6 +259,11 @@ private:
   // manager's frame where it has one (the toolkit's can be a frame border
   // off); none while the two are further apart, the frame still moving.
   std::optional<QPoint> NormalFramePlace() const;
+  // The frame's place on the screen as the user sees it, which the strip's
+  // offset is taken from and kept to: the window manager's frame within a
+  // frame border of the toolkit's (the toolkit's can stay a border off after
+  // Maximise), else the toolkit's.
+  QPoint FramePlace() const;
   // The event of a mouse event with the routing positions.
   CdnToolEvent MakeMouseEvent(QMouseEvent* event, bool allAtPointer);
 
