@@ -8,9 +8,11 @@
 #include "database/io/CdnReferencedFile.h"
 #include "database/io/CdnSafeFile.h"
 #include "database/io/CdnSceneContent.h"
+#include "database/elements/CdnDatabaseNotifiers.h"
 #include "database/elements/CdnXreference.h"
 #include "documents/scene/CdnmlDocument.h"
 #include "framework/CdnMessageServer.h"
+#include "framework/CdnMissingHook.h"
 #include "framework/CdnPath.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
 #include "kernel/base/CdnDataRejectedNotifier.h"
@@ -22,11 +24,15 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -437,6 +443,45 @@ TEST(MainKernelLoad, ProjectFileProblemsNameTheReason) {
     else
       EXPECT_EQ(reason.substr(0, wanted.size()), wanted) << reason;
   }
+}
+
+// The content check reads the whole project, its photos gone or not, and
+// tells nobody: no loading progress, no question or download for a file,
+// no change of a database, no missing 3D content reported. A project whose
+// second photo lost its image plane reads as a project and fails there.
+TEST(MainKernelLoad, TheContentCheckReadsTheWholeProjectAndTellsNobody) {
+  TempFolder folder;
+  const CdnString project = SaveTwoShotProject(folder);
+  std::string text;
+  {
+    gzFile gz = gzopen(CdnFsPath(project).c_str(), "rb");
+    ASSERT_NE(gz, nullptr);
+    char buffer[1 << 14];
+    for (int n; (n = gzread(gz, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    gzclose(gz);
+  }
+  std::u16string document(text.size() / 2, u'\0');
+  std::memcpy(document.data(), text.data(), document.size() * 2);
+  const std::size_t second = document.find(u"<SHOT", document.find(u"<SHOT") + 1);
+  const std::size_t plane = document.find(u"<IPLN", second);
+  ASSERT_NE(second, std::u16string::npos);
+  ASSERT_NE(plane, std::u16string::npos);
+  document.erase(plane, document.find(u"/>", plane) + 2 - plane);
+  const CdnString broken = folder.Path("broken.3dp");
+  std::ofstream(CdnFsPath(broken), std::ios::binary)
+      .write(reinterpret_cast<const char*>(document.data()), static_cast<std::streamsize>(document.size() * 2));
+  ASSERT_TRUE(DescribeProjectFileProblem(broken).IsEmpty());
+  ASSERT_EQ(std::remove(folder.FsPath("b.jpg").c_str()), 0);
+
+  NotificationRecorder recorder({kDatabaseNotification, CdnLoadingXrefNotifier::Type, CdnFileNotFoundRequest::Type,
+                                 CdnGetFromS3Notifier::Type, CdnFileUpdatedNotifier::Type});
+  const int contentReports = CdnMissingHookReports(CdnDatabase::kSceneContentHook);
+  EXPECT_EQ(DescribeProjectContentProblem(project).ToUtf8(), "");
+  EXPECT_EQ(DescribeProjectContentProblem(broken).ToUtf8(), "its content could not be read");
+  EXPECT_TRUE(recorder.seen.empty()) << recorder.seen.size() << " notifications, the first of type "
+                                     << recorder.seen.front().first;
+  EXPECT_EQ(CdnMissingHookReports(CdnDatabase::kSceneContentHook), contentReports);
 }
 
 TEST(MainKernelSave, SaveSaveAsSaveToAndExport) {
