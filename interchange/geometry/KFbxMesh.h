@@ -1,8 +1,9 @@
 #pragma once
 // KFbxMesh: the kit's polygon mesh, a geometry whose control points are joined
 // into polygons of any size. Readers fill it with BeginPolygon / AddPolygon /
-// FinishPolygon (after the control points, whose count every corner is checked
-// against) and writers walk the polygons and layer 0's elements.
+// FinishPolygon, or in bulk with AppendPolygons (after the control points,
+// whose count every corner is checked against) and writers walk the polygons
+// and layer 0's elements.
 //
 // Polygon k's corners are the polygon-vertex entries start(k) ..
 // start(k) + size(k) - 1, polygon after polygon. A corner naming a control
