@@ -590,7 +590,8 @@ TEST(SolverSparseTest, RaggedJacobianIsSolvedAlikeAtEveryThreadCount) {
 // system's early camera rows reach only the next cameras (rows summed in
 // dense rows of a chunk), while the last cameras' and the extras' rows hold
 // every column past their diagonal (rows summed in the reduced system's own
-// values); a chunk holds rows of both kinds on one thread. From J, at every
+// values); a chunk holds rows of both kinds on one thread; a few points are
+// seen by no camera (no entry in any chunk). From J, at every
 // thread count and on a rejected step alike, the reduced system and the
 // solution are the same bits, equal to N's reduced system and to the dense
 // solve.
@@ -606,7 +607,14 @@ TEST(SolverSparseTest, ChainedCamerasMixFullAndPartialReducedRows) {
     for (int p = 0; p < points; ++p) {
       const int s = p % 53 == 3 ? 2 : 3;
       b.structure.structureBlockSizes.push_back(s);
-      const int first = p % (cameras - 2), seen = 2 + p % 2;
+      const int first = p % (cameras - 2), seen = p % 61 == 17 ? 0 : 2 + p % 2;
+      // A point seen by no camera has rows on its own coordinates only.
+      for (int r = 0; seen == 0 && r < 3; ++r) {
+        std::vector<std::pair<int, double>> row;
+        for (int k = 0; k < s; ++k)
+          row.emplace_back(offset + k, value(rng) + (k == r ? 2.0 : 0.0));
+        b.rows.push_back(row);
+      }
       for (int c = first; c < first + seen; ++c)
         for (int r = 0; r < 2; ++r) {
           std::vector<std::pair<int, double>> row;
