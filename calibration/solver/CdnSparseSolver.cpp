@@ -1276,6 +1276,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     }
   };
   // The damped V_j and, with w, W_j (k x s, row u for the point's column u).
+  std::vector<double> b(ns, 0.0);
   // (`fixed`: the block size as a compile-time constant, 0 when given by
   // the plan; the same sums either way.)
   auto pointSumsOf = [&](auto fixed, int j, double* block, double* w) {
@@ -1398,11 +1399,12 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     }
   };
   // Columns u >= from of Y_j (row stride k) into the caller's scratch.
-  auto scaledCouplingOf = [&](auto fixed, int j, std::int64_t from, const double* vi, double* w, double* y) {
+  auto scaledCouplingOf = [&](auto fixed, int j, std::int64_t from, double* w, double* y) {
     constexpr int kFixed = decltype(fixed)::value;
     const int s = kFixed ? kFixed : plan.blockSize[j];
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
     couplingFrom(fixed, j, from, w);
+    const double* vi = inverse + plan.inverseOffset[j];
     if constexpr (kFixed == 3) {
       // The general loop's sums, in its order, column by column.
       const double *w0 = w, *w1 = w + k, *w2 = w + 2 * k;
@@ -1423,49 +1425,43 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
         y[r * k + u] = sum;
       }
   };
-  // The same for any point, vi being V_j^-1; answers Y_j.
-  auto scaledCoupling = [&](int j, std::int64_t from, const double* vi, std::vector<double>& w,
-                            std::vector<double>& yj) {
+  // The same for any point; answers Y_j.
+  auto scaledCoupling = [&](int j, std::int64_t from, std::vector<double>& w, std::vector<double>& yj) {
     const int s = plan.blockSize[j];
     const size_t size = static_cast<size_t>(plan.columnStart[j + 1] - plan.columnStart[j]) * s;
     if (w.size() < size) w.resize(size);
     if (yj.size() < size) yj.resize(size);
     if (s == 3)
-      scaledCouplingOf(std::integral_constant<int, 3>(), j, from, vi, w.data(), yj.data());
+      scaledCouplingOf(std::integral_constant<int, 3>(), j, from, w.data(), yj.data());
     else
-      scaledCouplingOf(std::integral_constant<int, 0>(), j, from, vi, w.data(), yj.data());
+      scaledCouplingOf(std::integral_constant<int, 0>(), j, from, w.data(), yj.data());
     return static_cast<const double*>(yj.data());
   };
-  // b_j = V_j^-1 g_j into bj, vi being V_j^-1.
-  auto scaledRhs = [&](int j, const double* vi, double* bj) {
+  // V_j^-1, and b = V^-1 g_s.
+  std::vector<unsigned char> failed(points, 0);
+  ParallelFor(0, points, 256, [&](int j) {
     const int s = plan.blockSize[j];
+    double block[64];
+    if (j + 1 < points) fetchPointRows(j + 1);
+    if (j + 2 < points) fetchRowPointers(j + 2);
+    pointSums(j, block, nullptr);
+    if (!InvertSymmetricBlock(block, s)) failed[j] = 1;
+    std::copy(block, block + s * s, inverse + plan.inverseOffset[j]);
+    const double* vi = inverse + plan.inverseOffset[j];
     for (int r = 0; r < s; ++r) {
       double sum = 0.0;
       for (int t = 0; t < s; ++t)
         sum += vi[r * s + t] * gs[plan.blockOffset[j] + t];
-      bj[r] = sum;
+      b[plan.blockOffset[j] + r] = sum;
     }
-  };
-  // V_j^-1 into vi and b_j into bj, formed where the reduced system's chunks
-  // read the point's rows of J anyway (no pass over J of their own); the
-  // chunk that holds the point's first column keeps V_j^-1 for the
-  // back-substitution. Answers false for a block that cannot be inverted
-  // (its pseudo-inverse is taken).
-  auto pointInverse = [&](int j, double* vi, double* bj) {
-    pointSums(j, vi, nullptr);
-    const bool inverted = InvertSymmetricBlock(vi, plan.blockSize[j]);
-    scaledRhs(j, vi, bj);
-    return inverted;
-  };
+  });
   if (m_structure.verbose)
-    for (int j = 0; j < points; ++j) {
-      double vi[64], bj[8];
-      if (!pointInverse(j, vi, bj)) {
+    for (int j = 0; j < points; ++j)
+      if (failed[j]) {
         double kept[64];
         pointSums(j, kept, nullptr);
         sbaReportSingularBlock(kept, plan.blockSize[j]);
       }
-    }
   // The reduced system and right-hand side, chunk by chunk of row blocks: S
   // is the camera-camera products (kept while J keeps its values), then the
   // sum of the points' couplings, then the damping.
@@ -1489,10 +1485,8 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
       std::vector<unsigned char> fullRow;
       std::vector<double*> targets;
       std::vector<const double*> wRows;
-      // Y_j of the point in hand (a chunk's entries come point by point),
-      // with its V_j^-1 and b_j.
+      // Y_j of the point in hand (a chunk's entries come point by point).
       std::vector<double> pointW, pointY;
-      double pointV[64], pointB[8];
     };
     const int threads = LoopThreads();
     std::vector<Scratch> scratches(threads);
@@ -1622,6 +1616,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
               const SchurPlan::PointRecord& p1 = plan.pointRecords[plan.blockPoint[ahead]];
               __builtin_prefetch(plan.pointColumns.data() + p1.columnStart + plan.blockFirst[ahead]);
               __builtin_prefetch(plan.pointRows.data() + p1.rowStart + plan.blockRowBegin[ahead]);
+              __builtin_prefetch(b.data() + p1.blockOffset);
             }
             const int blk = plan.entryBlock[e];
             const SchurPlan::PointRecord& point = plan.pointRecords[plan.blockPoint[e]];
@@ -1644,15 +1639,10 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
                 const std::int64_t second = pointAfter(nextPointEntry);
                 if (second < entryEnd) fetchRowPointers(plan.blockPoint[second]);
               }
-              pointInverse(yPoint, mine.pointV, mine.pointB);
-              if (plan.blockFirst[e] == 0) {
-                const int size = point.blockSize * point.blockSize;
-                std::copy(mine.pointV, mine.pointV + size, inverse + plan.inverseOffset[yPoint]);
-              }
-              scaledCoupling(yPoint, plan.blockFirst[e], mine.pointV, pointW, pointY);
+              scaledCoupling(yPoint, plan.blockFirst[e], pointW, pointY);
             }
             const double* yj = pointY.data();
-            const double* bj = mine.pointB;
+            const double* bj = b.data() + point.blockOffset;
             const std::int32_t* columns = plan.pointColumns.data() + point.columnStart;
             const std::int64_t uFirst = plan.blockFirst[e], uLast = plan.blockLast[e];
             // -W_j's rows in the block, from the W_j that Y_j came from: 0 - x
@@ -1744,16 +1734,9 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
           if (j + 1 < points) fetchPointRows(j + 1);
           if (j + 2 < points) fetchRowPointers(j + 2);
-          // (A point on no camera column has no entry in the chunks.)
-          double own[64], bj[8];
-          const double* vi = inverse + plan.inverseOffset[j];
-          if (k > 0)
-            scaledRhs(j, vi, bj);
-          else
-            pointInverse(j, own, bj), vi = own;
-          const double* yj = scaledCoupling(j, 0, vi, scratches[slot].pointW, scratches[slot].pointY);
+          const double* yj = scaledCoupling(j, 0, scratches[slot].pointW, scratches[slot].pointY);
           for (int t = 0; t < s; ++t) {
-            double sum = bj[t];
+            double sum = b[plan.blockOffset[j] + t];
             for (std::int64_t u = 0; u < k; ++u)
               sum -= yj[t * k + u] * dc[columns[u]];
             solution[structureStart + plan.blockOffset[j] + t] = sum;
