@@ -188,6 +188,8 @@ void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorking
         QFile::remove(working + QLatin1Char('/') + QLatin1String(TempFolderLockName()));
     }
   }
+  // The bridge's folder of the photos prepared for upload, once empty.
+  CjsRemoveTempFolders();
   // The folders made in /tmp in place of an unusable TMPDIR go with the run.
   if (!UnusableTemporaryFolderNotice().isEmpty()) RemoveFoldersMadeBelow(CdnString(u"/tmp"));
 }

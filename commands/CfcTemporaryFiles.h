@@ -33,9 +33,11 @@ void RemoveDownloadedCaptures(const QString& keepPath);
 // projects set aside there; in a working folder the user chose, only the
 // program's thumbnails ("thumbnails/<photo>_<date>_<size>.png") and its
 // lock file (cleanWorkingFolder: the caller holds it alone). A working
-// folder of the user's keeps what the process did not make in it. After a
-// start with an unusable TMPDIR, the folders the run made in /tmp in its
-// place go too.
+// folder of the user's keeps what the process did not make in it. The web
+// bridge's folder of the photos prepared for upload goes once nothing but
+// the program's names is left in it and no other running copy holds it
+// (CjsRemoveTempFolders). After a start with an unusable TMPDIR, the
+// folders the run made in /tmp in its place go too.
 void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorkingFolder);
 
 // The program's start: what an earlier run of the user's left (one stopped

@@ -17,6 +17,10 @@
 #include <QtCore/QTextStream>
 #include <QtCore/QtGlobal>
 
+#include <unistd.h>
+
+#include <mutex>
+
 namespace zp {
 inline namespace webpanel {
 
@@ -135,10 +139,78 @@ void jsinterop::SetAllowAnalytics() {
   }
 }
 
+namespace {
+
+std::mutex& UsedTempFoldersMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The folders GetTempFolder handed out and held in this process.
+QStringList& UsedTempFolders() {
+  static QStringList folders;
+  return folders;
+}
+
+}  // namespace
+
 QString jsinterop::GetTempFolder(QString* reason) const {
-  const QString folder = CjsDefaultTempFolder();
-  CjsMakePrivateFolder(folder, reason);
+  QString folder;
+  // Held while the process runs, so that another copy's end leaves it; that
+  // end may remove it between the making and the hold: it is made again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    folder = CjsDefaultTempFolder();
+    if (!CjsMakePrivateFolder(folder, reason)) return folder;
+    if (HoldTempFolder(CdnString(folder))) {
+      std::lock_guard guard(UsedTempFoldersMutex());
+      if (!UsedTempFolders().contains(folder)) UsedTempFolders() << folder;
+      return folder;
+    }
+    if (QFileInfo(folder).isDir()) break;
+  }
   return folder;
+}
+
+bool CjsRemoveTempFolders() {
+  QStringList folders;
+  {
+    std::lock_guard guard(UsedTempFoldersMutex());
+    folders = UsedTempFolders();
+  }
+  bool all = true;
+  for (const QString& folder : folders) {
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink()) continue;
+    if (!info.isDir() || info.isSymLink() || info.ownerId() != ::geteuid()) {
+      all = false;
+      continue;
+    }
+    // Another running copy's use keeps it; held alone, no copy starts to.
+    const CdnString held(folder);
+    if (!TakeTempFolderAlone(held)) {
+      all = false;
+      continue;
+    }
+    QStringList own{QString::fromLatin1(TempFolderLockName())};
+    if (CjsIsReplacementTempFolder(folder)) own << QString::fromLatin1(PrivateFolderMarkerName());
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    bool onlyOwn = true;
+    for (const QString& entry : entries)
+      onlyOwn = onlyOwn && own.contains(entry);
+    if (onlyOwn) {
+      for (const QString& entry : entries)
+        QFile::remove(folder + QLatin1Char('/') + entry);
+      // A copy starting meanwhile made its lock file anew: the folder stays its.
+      if (!QDir().rmdir(folder)) all = false;
+    } else {
+      all = false;
+    }
+    ShareTempFolder(held);
+    std::lock_guard guard(UsedTempFoldersMutex());
+    if (!QFileInfo::exists(folder)) UsedTempFolders().removeAll(folder);
+  }
+  return all;
 }
 
 bool jsinterop::GetInternetStatus() { return CheckInternetQuickly(false); }

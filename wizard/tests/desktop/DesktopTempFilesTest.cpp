@@ -909,6 +909,9 @@ void RunCornerUser() {
         60000);
   };
   ASSERT_TRUE(opened(QStringLiteral("Jug"))) << "the computed capture was not opened";
+  // The photos were prepared for upload in the bridge's folder of the user's.
+  const QString uploadFolder = CjsDefaultTempFolder();
+  EXPECT_TRUE(QFileInfo(uploadFolder).isDir()) << uploadFolder.toStdString();
 
   // Opened from My corner: it lies in the bridge's private temporary folder;
   // the capture it replaces took its unpacked mesh along.
@@ -984,6 +987,18 @@ void RunCornerUser() {
   // The editor closed from its frame, then the program's end.
   desktop::CloseFromFrame(editor->winId());
   ASSERT_TRUE(WaitFor([&] { return !editor->isVisible(); }, 10000)) << "the editor stayed";
+  // While another running copy holds the upload folder (as its use does),
+  // its removal leaves it.
+  const QString lock = uploadFolder + QLatin1Char('/') + QLatin1String(TempFolderLockName());
+  QProcess other;
+  other.start(QStringLiteral("flock"),
+              {QStringLiteral("--shared"), lock, QStringLiteral("-c"), QStringLiteral("echo held; exec cat")});
+  ASSERT_TRUE(other.waitForStarted(10000));
+  ASSERT_TRUE(WaitFor([&] { return other.canReadLine(); }, 30000)) << "the other copy did not hold the folder";
+  EXPECT_FALSE(CjsRemoveTempFolders());
+  EXPECT_TRUE(QFileInfo(lock).isFile()) << "the folder another copy holds went";
+  other.closeWriteChannel();
+  ASSERT_TRUE(other.waitForFinished(30000));
   RemoveProgramTemporaryFiles(editor->GetWorkingFolder(), editor->IsClearTempOnExit());
 }
 
@@ -1043,6 +1058,9 @@ TEST_F(DesktopTempFiles, ACaptureOpenedFromMyCornerIsSavedWhereTheUserKeepsIt) {
     EXPECT_TRUE(project.contains(photo)) << photo.toStdString();
   for (const QString& file : TempFilesUnder(temporary))
     EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
+  // The folder of the photos prepared for upload went with the run.
+  const QString uploadFolder = temporary + QStringLiteral("/ZelvoPindleTemp-") + QString::number(user.uid);
+  EXPECT_FALSE(QFileInfo::exists(uploadFolder)) << uploadFolder.toStdString();
   EXPECT_EQ(service.stop(), 0);
 }
 
