@@ -40,6 +40,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
 
 #include <algorithm>
@@ -609,7 +610,10 @@ bool CmdPrintEnabled(const CfcCommandState& s, std::int32_t sub) {
   return CmdExportNeedsContent(s, sub) && bridge && bridge->IsSignedIn();
 }
 void ActPrint(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
-  if (jsinterop* bridge = s.window ? s.window->GetJsInterop() : nullptr) bridge->Print3D();
+  jsinterop* bridge = s.window ? s.window->GetJsInterop() : nullptr;
+  QString problem;
+  if (bridge && !bridge->Print3D(&problem))
+    QMessageBox::warning(s.window, QStringLiteral("3D Print"), problem);
 }
 
 // ---- Animation path.

@@ -6,6 +6,7 @@
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 
@@ -14,8 +15,18 @@
 namespace zp {
 inline namespace webpanel {
 
-QString jsinterop::MakePrintExportPath(const QDateTime& now, int n1, int n2) const {
-  const QString folder = m_privateFolder.isEmpty() ? QDir::tempPath() : m_privateFolder;
+QString jsinterop::MakePrintExportPath(const QDateTime& now, int n1, int n2, QString* reason) const {
+  // Only a folder of the user's own: in a shared one another user could
+  // take the name first or put a link there.
+  QString folder = m_privateFolder;
+  if (folder.isEmpty()) {
+    QString why;
+    folder = GetTempFolder(&why);
+    if (!why.isEmpty()) {
+      if (reason) *reason = QStringLiteral("the folder ") + folder + QStringLiteral(" cannot be used: ") + why;
+      return QString();
+    }
+  }
   QString name = now.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")) + QLatin1Char('_') + QString::number(n2) +
                  QLatin1Char('_') + QString::number(n1) + QStringLiteral(".obj");
   // Only the file name grows: a folder holding ".obj" stays as it is.
@@ -24,12 +35,26 @@ QString jsinterop::MakePrintExportPath(const QDateTime& now, int n1, int n2) con
   return folder + QDir::separator() + name;
 }
 
-void jsinterop::Print3D() {
+bool jsinterop::Print3D(QString* problem) {
   const int n1 = std::rand() % 10001;
   const int n2 = std::rand() % 10001;
-  const QString path = MakePrintExportPath(QDateTime::currentDateTime(), n1, n2);
+  QString reason;
+  const QString path = MakePrintExportPath(QDateTime::currentDateTime(), n1, n2, &reason);
+  // The file is made here, never one found in its place.
+  QFile file(path);
+  if (!path.isEmpty() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    reason = QStringLiteral("the file ") + path + QStringLiteral(" cannot be made: ") + file.errorString();
+  if (!reason.isEmpty()) {
+    const QString text =
+        QStringLiteral("The mesh cannot be sent to the mesh editor: ") + reason + QStringLiteral(".");
+    Log(text);
+    if (problem) *problem = text;
+    return false;
+  }
+  file.close();
   ExportSceneMeshObj(path);
   PrintWithMeshEditor(path);
+  return true;
 }
 
 QString jsinterop::FindMeshEditor() { return CjsMeshEditorRegistry::Find(); }

@@ -135,8 +135,9 @@ public:
   QString GetMemberID() const { return m_memberId; }
   bool IsAnalyticsAllowed() const { return m_allowAnalytics; }
   // The user's own working folder (CjsDefaultTempFolder), made private when
-  // missing; the path either way. reason (may be null) is set to why the
-  // folder cannot be used as such (CjsMakePrivateFolder), else emptied.
+  // missing and held for the rest of the process (HoldTempFolder); the path
+  // either way. reason (may be null) is set to why the folder cannot be used
+  // as such (CjsMakePrivateFolder), else emptied.
   QString GetTempFolder(QString* reason = nullptr) const;
   // Whether a sign-in can be kept: the private folder of the session file
   // (the one given at construction, else CjsDefaultPrivateFolder) is, or is
@@ -275,17 +276,22 @@ public:
                                const QString& folder);
 
   // ---- mesh editor launch ----
-  // Exports the scene's mesh to a fresh OBJ file and hands it to the mesh editor.
-  void Print3D();
+  // Exports the scene's mesh to a fresh OBJ file (made by this call, in a
+  // private folder: MakePrintExportPath) and hands it to the mesh editor.
+  // False, nothing exported or started, when the file cannot be made: the
+  // text for the user in problem (may be null), written to the log too.
+  bool Print3D(QString* problem = nullptr);
   // Starts the mesh editor with "--print" and the OBJ path, or opens the
   // install page when no suitable mesh editor is installed.
   void PrintWithMeshEditor(const QString& objPath);
   // The mesh editor's program path, or empty (see CjsMeshEditorRegistry.h).
   QString FindMeshEditor();
   // The export path of Print3D for that time and those two numbers: in the
-  // private folder, "yyyy-MM-dd-hh-mm-ss_<n2>_<n1>.obj", with "~" added before
-  // ".obj" until no file of that name exists.
-  QString MakePrintExportPath(const QDateTime& now, int n1, int n2) const;
+  // private folder (without one, GetTempFolder's),
+  // "yyyy-MM-dd-hh-mm-ss_<n2>_<n1>.obj", with "~" added before ".obj" until
+  // no file of that name exists. Empty when no private folder can be had,
+  // with the folder and why in reason (may be null).
+  QString MakePrintExportPath(const QDateTime& now, int n1, int n2, QString* reason = nullptr) const;
   // Opens the production site's "/3dprint-install" page in the system browser.
   void OpenPrintInstallPage();
 
@@ -397,6 +403,11 @@ QString CjsDefaultTempFolder();
 // True when the folder is one taken in this process in place of a name that
 // was not the user's (IsPrivateFolderReplacement).
 bool CjsIsReplacementTempFolder(const QString& folder);
+// The run's end: each folder GetTempFolder handed out in this process goes
+// when no other running copy holds it and nothing is left in it but the
+// program's lock file (and, in one taken beside the name, its marker);
+// anything else keeps it. False when one stayed.
+bool CjsRemoveTempFolders();
 // The problem number under which the client's problem table says that a
 // sign-in cannot be kept (CanKeepSignIn), beside the processing client's.
 inline constexpr int kProblemSignInNotKept = 19;

@@ -3,6 +3,7 @@
 // install page when no mesh editor qualifies.
 #include "webpanel/CjsMeshEditorRegistry.h"
 #include "webpanel/IJsInteropHost.h"
+#include "framework/tests/FolderLeavingNoRoom.h"
 #include "webpanel/tests/BridgeFixture.h"
 
 #include <QtCore/QDeadlineTimer>
@@ -10,6 +11,12 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace zp;
 
@@ -150,6 +157,63 @@ TEST_F(MeshEditorLaunchTest, TakenExportNameGrowsATilde) {
   EXPECT_EQ(second, privateFolder() + QStringLiteral("/2026-12-15-13-04-05_4242_17~.obj"));
   writeFile(second, "x");
   EXPECT_TRUE(bridge->MakePrintExportPath(at, 17, 4242).endsWith(QStringLiteral("_17~~.obj")));
+}
+
+// Without the bridge's private folder (its name taken by a file), the OBJ
+// goes to the user's private temporary folder; when that cannot be made
+// either (no room for its name), nothing is exported or started and the
+// user is told which folder and why.
+TEST_F(MeshEditorLaunchTest, WithoutAPrivateFolderTheExportGoesToAnotherOrIsRefused) {
+  writeEntry(QSettings::SystemScope, {{"Version", "10.2"}, {"ExecPath", recordingProgram()}});
+  writeFile(privateFolder(), "");
+  const QString name = QStringLiteral("/ZelvoPindleTemp-") + QString::number(::geteuid());
+  const QString usable = folder.path() + QStringLiteral("/tmp");
+  ASSERT_TRUE(QDir().mkpath(usable));
+  const QString deep = FolderLeavingNoRoomFor(folder.path(), name);
+  ASSERT_FALSE(deep.isEmpty());
+  const QByteArray savedTemp = qgetenv("TMPDIR");
+  const struct {
+    const char* name;
+    QString temporary;
+    bool exported;
+  } cases[] = {{"a private temporary folder", usable, true}, {"none", deep, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(recordFile());
+    panel.opened.clear();
+    qputenv("TMPDIR", QFile::encodeName(c.temporary));
+    makeBridge();
+    bridge->SetHost(&host);
+    QString problem;
+    const bool printed = bridge->Print3D(&problem);
+    qputenv("TMPDIR", savedTemp);
+    EXPECT_EQ(printed, c.exported);
+    EXPECT_TRUE(panel.opened.isEmpty());
+    if (c.exported) {
+      EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+      QStringList lines;
+      // The detached program's record, once written.
+      const QDeadlineTimer deadline(20000);
+      while (!deadline.hasExpired()) {
+        lines = QString::fromUtf8(readFile(recordFile())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.size() >= 2) break;
+        QThread::msleep(50);
+      }
+      ASSERT_EQ(lines.size(), 2) << "the mesh editor was not started";
+      EXPECT_EQ(QFileInfo(lines[1]).absolutePath(), c.temporary + name);
+      EXPECT_EQ(readFile(lines[1]), QByteArray("v 0 0 0\n"));
+      struct stat info {};
+      ASSERT_EQ(::lstat(QFile::encodeName(c.temporary + name).constData(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0700u);
+    } else {
+      EXPECT_EQ(problem, QStringLiteral("The mesh cannot be sent to the mesh editor: the folder ") + deep + name +
+                             QStringLiteral(" cannot be used: ") + QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) +
+                             QStringLiteral("."));
+      EXPECT_FALSE(QFileInfo::exists(deep + name));
+      EXPECT_FALSE(QFileInfo::exists(recordFile())) << "the mesh editor was started";
+    }
+  }
+  EXPECT_TRUE(QFileInfo(privateFolder()).isFile());
 }
 
 }  // namespace
