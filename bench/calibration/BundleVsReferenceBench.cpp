@@ -86,6 +86,7 @@
 using namespace zp;
 
 extern "C" void openblas_set_num_threads(int threads);
+extern "C" int openblas_get_num_threads();
 
 namespace {
 
@@ -513,7 +514,7 @@ CdnCamParam RecordOf(const CdnCamParam& base, const double* rotation, const doub
 // 200 steps), else by its own default settings.
 Outcome RunReference(const Problem& problem, int threads, bool projectRule) {
   omp_set_num_threads(threads);
-  openblas_set_num_threads(1);
+  if (openblas_get_num_threads() != 1) openblas_set_num_threads(1);
   Outcome out;
   out.startCost = problem.Cost(problem.start, problem.pointStart);
   const auto t0 = Clock::now();
@@ -802,11 +803,16 @@ BENCHMARK(BM_BundleVsReference)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark
 // Idle OpenMP workers (CHOLMOD's, the reference's) spin unless told
 // otherwise, and the run time reads the setting once at start-up: set it
 // and start again when missing.
+// OpenBLAS stops its thread pool before a fork and starts it again, one
+// worker per core that spins a while, when a child next sets its thread
+// count: both sides keep BLAS on one thread, so the count is set here,
+// while the pool started at load is still up, and the children inherit it.
 int main(int argc, char** argv) {
   if (!std::getenv("OMP_WAIT_POLICY")) {
     setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
     execv("/proc/self/exe", argv);
   }
+  openblas_set_num_threads(1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

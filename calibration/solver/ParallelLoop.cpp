@@ -244,7 +244,8 @@ int LoopThreads() {
   // The dense kernels under the solver (the factorisation's BLAS) are small
   // beside its loops and run on the calling thread: BLAS's own workers spin
   // for a while after each call they share, on the cores the loops' threads
-  // and other programs need.
+  // and other programs need. The count is set only when it differs: in a
+  // forked child, whose pool is down, setting it starts the pool again.
   if (openblas_get_num_threads() != 1) openblas_set_num_threads(1);
   const int threads = omp_get_max_threads();
   return threads > 1 ? ownPool().usable(threads) : 1;
