@@ -121,6 +121,8 @@ CfcCommandHandler::CfcCommandHandler(const CfcEditorContext& editor) : m_editor(
   Subscribe(CtxFaceExtractedNotifier::kType, CtxFaceExtractedNotifier::kSubId);
   Subscribe(CdnShotNotifier::kType, CdnShotNotifier::ReleaseShot);
   Subscribe(kDatabaseNotification, DatabaseEmptied);
+  // The window title follows the database's modified state (the common tail of OnNotify).
+  Subscribe(kDatabaseNotification, DatabaseChanged);
   m_fileWatcher = std::make_unique<CdnFileWatcher>(46394);
   // Temporary storage credentials from the web bridge, 3 tries.
   m_cloud.SetCredentials([this](QString& keyId, QString& secret, QString& bucket) {

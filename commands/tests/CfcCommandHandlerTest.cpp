@@ -1985,9 +1985,12 @@ TEST_F(CfcCommandHandlerWindow, VideoExportsNeedThePathToolAndTwoKeyFrames) {
     stuckTool->stuck = true;
     ASSERT_TRUE(controller->SelectTool(typeid(StuckExportTool)));
     window->UpdateTitle(false);
+    const QString unchanged = window->windowTitle();
     db->NotifyChanged(true);
     ASSERT_TRUE(db->IsModified());
+    // The title follows the modified state as it changes.
     const QString title = window->windowTitle();
+    EXPECT_EQ(title, unchanged + QLatin1Char('*')) << id;
     strip->ShowMessage(QString(), QString(), false, 0);
     Trigger(id);
     EXPECT_EQ(controller->GetSelectedTool(), stuckTool) << id;
@@ -2003,7 +2006,7 @@ TEST_F(CfcCommandHandlerWindow, VideoExportsNeedThePathToolAndTwoKeyFrames) {
     EXPECT_EQ(strip->GetMessageText(),
               QStringLiteral("You must define an Animation Path before you can export a video"))
         << id;
-    EXPECT_EQ(window->windowTitle(), title + QLatin1Char('*')) << id;
+    EXPECT_EQ(window->windowTitle(), title) << id;
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << id;
   }
 }

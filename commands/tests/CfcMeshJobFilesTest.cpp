@@ -10,6 +10,7 @@
 #include "commands/CfcSilenceableQuestion.h"
 #include "commands/IfcCommandWizard.h"
 #include "editor/CfcApp.h"
+#include "database/elements/CdnDatabase.h"
 #include "editor/CfcEditorKernel.h"
 #include "framework/CdnTempFiles.h"
 
@@ -20,6 +21,8 @@
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 
 #include <gtest/gtest.h>
@@ -129,6 +132,58 @@ TEST_F(MeshJobFiles, TheProgressFileOfALocalRunIsOutOfOtherUsersReach) {
   EXPECT_EQ(QFileInfo(folder).permissions() & others, QFileDevice::Permissions()) << folder.toStdString();
   const QStringList left = QDir(shared).entryList(QDir::Files | QDir::System | QDir::Hidden);
   EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
+// The result of a local run replaces the project unsaved: the window's
+// title marks it changed ("*") as soon as it is open, as Quit asks to save it.
+TEST_F(MeshJobFiles, TheResultOfALocalRunIsMarkedChangedInTheTitleAsQuitAsks) {
+  const QString photos = work.path() + QStringLiteral("/photos");
+  ASSERT_TRUE(QDir().mkpath(photos));
+  std::vector<CdnString> files;
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    const QString path = photos + QLatin1Char('/') + QLatin1String(name);
+    ASSERT_TRUE(image.save(path, "JPEG"));
+    files.emplace_back(path);
+  }
+  ASSERT_TRUE(handler->LoadPhotos(files, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343));
+  ASSERT_TRUE(handler->SaveProject(false, photos + QStringLiteral("/scene.3dp"), 1));
+  // The batch program: its last stage reported, the project it was given left as the result.
+  wizard.program = work.path() + QStringLiteral("/batch.sh");
+  std::ofstream(wizard.program.toStdString()) << "#!/bin/sh\nprintf '10\\n10\\ndone\\n' > \"$8\"\n";
+  QFile::setPermissions(wizard.program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  handler->GetKeyPointJob().SetPollInterval(20);
+  QTimer::singleShot(0, [] {
+    if (auto* dialog = qobject_cast<CfcMeshControlDlg*>(QApplication::activeModalWidget())) {
+      dialog->RadioButton(2)->click();
+      dialog->accept();
+    }
+  });
+  handler->RequestNewMesh();
+  CdnDatabase* db = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        db = window->GetKernel()->Database();
+        return wizard.shown && db &&
+               window->GetKernel()->GetDocumentName().ToQString() == photos + QStringLiteral("/scene~.3dp");
+      },
+      30000))
+      << "the run's result opens";
+  QApplication::processEvents();
+  EXPECT_TRUE(db->IsModified());
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - scene~*"))) << window->windowTitle().toStdString();
+
+  // Quit asks to save it (the question cancelled: the program goes on).
+  int asked = 0;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++asked;
+      box->button(QMessageBox::Cancel)->click();
+    }
+  });
+  EXPECT_TRUE(handler->AskSaveChanges());
+  EXPECT_EQ(asked, 1);
 }
 
 }  // namespace mesh_job_files_test
