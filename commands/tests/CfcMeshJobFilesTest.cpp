@@ -74,6 +74,22 @@ protected:
     EditorWindowTest::TearDown();
   }
 
+  // A capture of two photos saved as photos/scene.3dp in the work folder.
+  void SaveCaptureOfTwoPhotos() {
+    const QString photos = work.path() + QStringLiteral("/photos");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    std::vector<CdnString> files;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+      QImage image(32, 24, QImage::Format_RGB32);
+      image.fill(Qt::gray);
+      const QString path = photos + QLatin1Char('/') + QLatin1String(name);
+      ASSERT_TRUE(image.save(path, "JPEG"));
+      files.emplace_back(path);
+    }
+    ASSERT_TRUE(handler->LoadPhotos(files, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343));
+    ASSERT_TRUE(handler->SaveProject(false, photos + QStringLiteral("/scene.3dp"), 1));
+  }
+
   std::unique_ptr<CfcCommandHandler> handler;
   LocalMeshWizard wizard;
 };
@@ -85,18 +101,7 @@ protected:
 TEST_F(MeshJobFiles, TheProgressFileOfALocalRunIsOutOfOtherUsersReach) {
   const QString shared = work.path() + QStringLiteral("/shared");
   ASSERT_TRUE(QDir().mkpath(shared));
-  const QString photos = work.path() + QStringLiteral("/photos");
-  ASSERT_TRUE(QDir().mkpath(photos));
-  std::vector<CdnString> files;
-  for (const char* name : {"a.jpg", "b.jpg"}) {
-    QImage image(32, 24, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    const QString path = photos + QLatin1Char('/') + QLatin1String(name);
-    ASSERT_TRUE(image.save(path, "JPEG"));
-    files.emplace_back(path);
-  }
-  ASSERT_TRUE(handler->LoadPhotos(files, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343));
-  ASSERT_TRUE(handler->SaveProject(false, photos + QStringLiteral("/scene.3dp"), 1));
+  ASSERT_NO_FATAL_FAILURE(SaveCaptureOfTwoPhotos());
   // The batch program: notes the progress file it was given, reports its last stage there.
   wizard.program = work.path() + QStringLiteral("/batch.sh");
   const QString noted = work.path() + QStringLiteral("/progress-path.txt");
@@ -137,18 +142,7 @@ TEST_F(MeshJobFiles, TheProgressFileOfALocalRunIsOutOfOtherUsersReach) {
 // The result of a local run replaces the project unsaved: the window's
 // title marks it changed ("*") as soon as it is open, as Quit asks to save it.
 TEST_F(MeshJobFiles, TheResultOfALocalRunIsMarkedChangedInTheTitleAsQuitAsks) {
-  const QString photos = work.path() + QStringLiteral("/photos");
-  ASSERT_TRUE(QDir().mkpath(photos));
-  std::vector<CdnString> files;
-  for (const char* name : {"a.jpg", "b.jpg"}) {
-    QImage image(32, 24, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    const QString path = photos + QLatin1Char('/') + QLatin1String(name);
-    ASSERT_TRUE(image.save(path, "JPEG"));
-    files.emplace_back(path);
-  }
-  ASSERT_TRUE(handler->LoadPhotos(files, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343));
-  ASSERT_TRUE(handler->SaveProject(false, photos + QStringLiteral("/scene.3dp"), 1));
+  ASSERT_NO_FATAL_FAILURE(SaveCaptureOfTwoPhotos());
   // The batch program: its last stage reported, the project it was given left as the result.
   wizard.program = work.path() + QStringLiteral("/batch.sh");
   std::ofstream(wizard.program.toStdString()) << "#!/bin/sh\nprintf '10\\n10\\ndone\\n' > \"$8\"\n";
@@ -166,7 +160,7 @@ TEST_F(MeshJobFiles, TheResultOfALocalRunIsMarkedChangedInTheTitleAsQuitAsks) {
       [&] {
         db = window->GetKernel()->Database();
         return wizard.shown && db &&
-               window->GetKernel()->GetDocumentName().ToQString() == photos + QStringLiteral("/scene~.3dp");
+               window->GetKernel()->GetDocumentName().ToQString() == work.path() + QStringLiteral("/photos/scene~.3dp");
       },
       30000))
       << "the run's result opens";

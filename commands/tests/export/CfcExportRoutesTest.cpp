@@ -74,6 +74,22 @@ protected:
       if (dialog.m_pCOFormat->itemText(i).endsWith(QLatin1Char('(') + extension + QLatin1Char(')'))) return i;
     return -1;
   }
+  // Shows and accepts the dialog; the texts of the boxes it showed, each answered OK.
+  static QStringList AcceptAnsweringBoxes(CfcExportDialog& dialog) {
+    QStringList shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown << box->text();
+        box->accept();
+      }
+    });
+    answer.start(20);
+    dialog.show();
+    dialog.accept();
+    answer.stop();
+    return shown;
+  }
 };
 
 }  // namespace
@@ -177,18 +193,7 @@ TEST_F(ExportRoutes, LasExportShowsTheConvertersWarnings) {
   dialog.m_pCOFormat->setCurrentIndex(index);
   const QString target = work.path() + QStringLiteral("/cloud.las");
   dialog.m_pLEPath->setText(target);
-  dialog.show();
-  QStringList shown;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      shown << box->text();
-      box->accept();
-    }
-  });
-  answer.start(20);
-  dialog.accept();
-  answer.stop();
+  const QStringList shown = AcceptAnsweringBoxes(dialog);
   EXPECT_FALSE(dialog.isVisible()) << "the file is written: the dialog closes";
   ASSERT_TRUE(QFileInfo(target).isFile());
   EXPECT_EQ(ReadRouteText(target).substr(0, 4), "LASF");
@@ -283,18 +288,7 @@ TEST_F(ExportRoutes, ATemporaryNameOfTheExportIsOutOfOtherUsersReach) {
   ASSERT_GE(index, 0);
   dialog.m_pCOFormat->setCurrentIndex(index);
   dialog.m_pLEPath->setText(target);
-  QStringList shown;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      shown << box->text();
-      box->accept();
-    }
-  });
-  answer.start(20);
-  dialog.show();
-  dialog.accept();
-  answer.stop();
+  const QStringList shown = AcceptAnsweringBoxes(dialog);
   for (const auto& [name, value] : {std::pair{"LC_ALL", previousLocale}, std::pair{"TMPDIR", previousTmpdir}})
     if (value.isNull())
       qunsetenv(name);
