@@ -63,11 +63,13 @@ inline fs::path BenchDocument(int scale) {
 
 struct BenchRun {
   double seconds = 0;
+  double cpu = 0;  // user + system seconds of the child
   double peakMB = 0;
   bool ok = false;
 };
 
-// Runs body in a child process: its wall time and peak resident memory.
+// Runs body in a child process: its wall time, processor time and peak
+// resident memory.
 template <typename Body> inline BenchRun BenchInChild(Body body) {
   BenchRun run;
   const auto start = std::chrono::steady_clock::now();
@@ -76,8 +78,10 @@ template <typename Body> inline BenchRun BenchInChild(Body body) {
   if (child < 0) return run;
   int status = 0;
   rusage usage{};
-  ::wait4(child, &status, 0, &usage);
+  if (::wait4(child, &status, 0, &usage) != child) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   run.peakMB = double(usage.ru_maxrss) / 1024.0;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;

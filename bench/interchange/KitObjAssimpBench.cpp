@@ -221,30 +221,6 @@ ObjCounts ReadCounts(const fs::path& path) {
   return counts;
 }
 
-// One run in a child process: wall seconds, processor seconds (user and
-// system) and peak resident memory of the child.
-struct ObjChildRun {
-  double wall = 0, cpu = 0, peakMB = 0;
-  bool ok = false;
-};
-
-template <typename Body> ObjChildRun ObjRunInChild(Body body) {
-  ObjChildRun run;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(body() ? 0 : 1);
-  if (child < 0) return run;
-  int status = 0;
-  rusage usage{};
-  if (::wait4(child, &status, 0, &usage) != child) return run;
-  run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-  run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  run.peakMB = double(usage.ru_maxrss) / 1024.0;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
 double ObjMedian(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -283,9 +259,9 @@ void ObjReadBesideAssimp(benchmark::State& state) {
   const fs::path folder = obj.parent_path();
   const fs::path kitCounts = folder / "kit.counts", assimpReport = folder / "assimp.txt";
   const double loadBefore = ObjLoadAverage();
-  auto runKit = [&] { return ObjRunInChild([&] { return KitObjRead(obj, fs::path(), kitCounts); }); };
+  auto runKit = [&] { return BenchInChild([&] { return KitObjRead(obj, fs::path(), kitCounts); }); };
   auto runAssimp = [&] {
-    return ObjRunInChild([&] {
+    return BenchInChild([&] {
       const std::string command = "exec " + std::string(kBenchConverter) + " info '" + obj.string() + "' -r >'" +
                                   assimpReport.string() + "' 2>&1";
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -299,7 +275,7 @@ void ObjReadBesideAssimp(benchmark::State& state) {
   bool kitOk = true, assimpOk = true;
   for (auto _ : state) {
     for (int pair = -1; pair < kObjPairs; ++pair) {
-      ObjChildRun kit, converter;
+      BenchRun kit, converter;
       if (pair % 2 == 0) {
         kit = runKit();
         converter = runAssimp();
@@ -312,11 +288,11 @@ void ObjReadBesideAssimp(benchmark::State& state) {
       if (!kitOk || !assimpOk) break;
       counts = ReadCounts(kitCounts);
       if (pair < 0) continue;  // the warm-up pair
-      kitWall.push_back(kit.wall);
+      kitWall.push_back(kit.seconds);
       kitCpu.push_back(kit.cpu);
-      assimpWall.push_back(converter.wall);
+      assimpWall.push_back(converter.seconds);
       assimpCpu.push_back(converter.cpu);
-      if (converter.wall > 0) wallRatios.push_back(kit.wall / converter.wall);
+      if (converter.seconds > 0) wallRatios.push_back(kit.seconds / converter.seconds);
       if (converter.cpu > 0) cpuRatios.push_back(kit.cpu / converter.cpu);
       kitPeak = std::max(kitPeak, kit.peakMB);
       assimpPeak = std::max(assimpPeak, converter.peakMB);

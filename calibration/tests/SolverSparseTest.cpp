@@ -30,6 +30,23 @@ struct BundleSystem {
   std::vector<std::vector<std::pair<int, double>>> rows;
 };
 
+// Appends the two rows of camera c's observation of the point whose block
+// starts at column offset (size s): entries in the camera's block, the
+// extras (after all cameras' blocks) and the point's block.
+void addObservationRows(BundleSystem& b, int c, int cameras, int cameraSize, int extras, int offset, int s,
+                        std::mt19937& rng, std::uniform_real_distribution<double>& value) {
+  for (int r = 0; r < 2; ++r) {
+    std::vector<std::pair<int, double>> row;
+    for (int k = 0; k < cameraSize; ++k)
+      row.emplace_back(c * cameraSize + k, value(rng));
+    for (int k = 0; k < extras; ++k)
+      row.emplace_back(cameras * cameraSize + k, 0.3 * value(rng));
+    for (int k = 0; k < s; ++k)
+      row.emplace_back(offset + k, value(rng));
+    b.rows.push_back(row);
+  }
+}
+
 // Each point is seen by 2-5 cameras; every observation gives two rows with
 // entries in the camera's block, the extras and the point's block.
 BundleSystem makeBundle(unsigned seed, int cameras = 20, int cameraSize = 9, int extras = 3, int points = 500) {
@@ -59,16 +76,7 @@ BundleSystem makeBundle(unsigned seed, int cameras = 20, int cameraSize = 9, int
     }
     std::sort(cams.begin(), cams.end());
     for (int c : cams)
-      for (int r = 0; r < 2; ++r) {
-        std::vector<std::pair<int, double>> row;
-        for (int k = 0; k < cameraSize; ++k)
-          row.emplace_back(c * cameraSize + k, value(rng));
-        for (int k = 0; k < extras; ++k)
-          row.emplace_back(cameras * cameraSize + k, 0.3 * value(rng));
-        for (int k = 0; k < s; ++k)
-          row.emplace_back(offset + k, value(rng));
-        b.rows.push_back(row);
-      }
+      addObservationRows(b, c, cameras, cameraSize, extras, offset, s, rng, value);
     offset += s;
   }
   b.n = offset;
@@ -616,16 +624,7 @@ TEST(SolverSparseTest, ChainedCamerasMixFullAndPartialReducedRows) {
         b.rows.push_back(row);
       }
       for (int c = first; c < first + seen; ++c)
-        for (int r = 0; r < 2; ++r) {
-          std::vector<std::pair<int, double>> row;
-          for (int k = 0; k < cameraSize; ++k)
-            row.emplace_back(c * cameraSize + k, value(rng));
-          for (int k = 0; k < extras; ++k)
-            row.emplace_back(cameras * cameraSize + k, 0.3 * value(rng));
-          for (int k = 0; k < s; ++k)
-            row.emplace_back(offset + k, value(rng));
-          b.rows.push_back(row);
-        }
+        addObservationRows(b, c, cameras, cameraSize, extras, offset, s, rng, value);
       offset += s;
     }
     b.n = offset;

@@ -190,12 +190,15 @@ template <class T> bool ObjScanNumber(const char*& p, const char* end, T& value)
   return true;
 }
 
+// The powers of ten a plain decimal of at most 15 digits is divided by, each exact.
+constexpr double kObjPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // A plain decimal ("-12.345") of at most 15 digits is read here: its digits
 // as an integer are exact in a double, and so is the power of ten it is
 // divided by, so the one rounding of the division gives the nearest double,
 // as from_chars does. Anything else (an exponent, more digits) goes to it.
 bool ObjScanDouble(const char*& p, const char* end, double& value) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const char* q = p;
   while (q < end && (ObjIsBlank(*q) || *q == '\n' || *q == '\r'))
     ++q;
@@ -218,7 +221,7 @@ bool ObjScanDouble(const char*& p, const char* end, double& value) {
   }
   if (count == 0 || count > 15 || (q < end && (unsigned(*q - '0') < 10 || *q == 'e' || *q == 'E' || *q == '.')))
     return ObjScanNumber(p, end, value);
-  const double magnitude = double(digits) / kPowers[fraction];
+  const double magnitude = double(digits) / kObjPowersOfTen[fraction];
   value = negative ? -magnitude : magnitude;
   p = q;
   return true;
@@ -489,8 +492,6 @@ inline bool ObjFastIndex(const char*& p, long long& value) {
 // A plain decimal of at most 15 digits, with the value ObjScanDouble gives
 // it; false for any other text (a "+", an exponent, more digits).
 inline bool ObjFastDouble(const char*& p, double& value) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const char* q = p;
   const bool negative = *q == '-';
   q += negative;
@@ -508,7 +509,7 @@ inline bool ObjFastDouble(const char*& p, double& value) {
   }
   // More digits would not be exact in a double (and may have wrapped).
   if (count == 0 || count > 15 || *q == 'e' || *q == 'E' || *q == '.') return false;
-  const double magnitude = double(digits) / kPowers[fraction];
+  const double magnitude = double(digits) / kObjPowersOfTen[fraction];
   value = negative ? -magnitude : magnitude;
   p = q;
   return true;
