@@ -37,6 +37,16 @@ std::string FolderOfPath(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A link another user put at the name in a sticky folder anyone may write in
+// (as /tmp): following it would let that user aim the write at any file of
+// ours.
+bool IsOthersLinkInSharedFolder(const std::string& path) {
+  struct stat link;
+  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid == geteuid()) return false;
+  struct stat folder;
+  return stat(FolderOfPath(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+}
+
 }  // namespace
 
 CdnReplacedFile::~CdnReplacedFile() { Abandon(); }
@@ -58,6 +68,10 @@ bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, A
   if (path.back() == '/') return Refuse(EISDIR);
   const bool inPlace = fallback == Fallback::WriteInPlace;
   const bool followLink = atLink == AtLink::Follow;
+  if (followLink && IsOthersLinkInSharedFolder(destination)) {
+    failure = destination + ": a link of another user in a shared folder; not written through";
+    return false;
+  }
   struct stat existing;
   if ((followLink ? stat(destination.c_str(), &existing) : lstat(destination.c_str(), &existing)) == 0 &&
       !S_ISLNK(existing.st_mode)) {

@@ -27,7 +27,8 @@ public:
   };
   // What Create does with a symbolic link at the destination.
   enum class AtLink {
-    Follow,   // replace the file the link names; the link stays
+    Follow,   // replace the file the link names; the link stays (refused
+              // for another user's link in a sticky folder anyone may write in)
     Replace,  // replace the link itself with the new file
   };
 
