@@ -46,6 +46,9 @@ struct CjsWebSettings {
 QUrl CjsSecureUrl(const QUrl& url, bool allowPlainLoopback);
 // True for http and https URLs with a host.
 bool CjsIsWebUrl(const QUrl& url);
+// True when both URLs have the same scheme, host and port (the scheme's
+// default port when none is given), compared without case.
+bool CjsIsSameOrigin(const QUrl& a, const QUrl& b);
 
 }  // namespace webpanel
 }  // namespace zp

@@ -47,9 +47,30 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
   const QUrl url = CjsSecureUrl(request.url(), m_settings.allowPlainLoopback);
   if (!url.isValid()) return result;
   request.setUrl(url);
+  // Each redirect is judged here: one to another origin would carry the
+  // session and authorisation headers there.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   auto manager = std::make_unique<QNetworkAccessManager>();
   ApplyProxy(manager.get());
   QNetworkReply* reply = manager->sendCustomRequest(request, verb, body);
+  const bool credentials = request.hasRawHeader("X-Session") || request.hasRawHeader("X-Secure-Session") ||
+                           request.hasRawHeader("Authorization") || request.hasRawHeader("X-AFC");
+  int refusedRedirect = 0;
+  QUrl from = url;  // the reply's own URL already names the target when it is told
+  QObject::connect(reply, &QNetworkReply::redirected, reply, [&, reply](const QUrl& target) {
+    if (CjsIsSameOrigin(from, target) ||
+        (!credentials && CjsSecureUrl(target, m_settings.allowPlainLoopback) == target &&
+         !(from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && target.scheme() != u"https"))) {
+      from = target;
+      emit reply->redirectAllowed();
+      return;
+    }
+    const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    refusedRedirect = code.isValid() ? code.toInt() : 300;
+    Log(QStringLiteral("Redirect not followed from ") + from.toDisplayString(QUrl::RemoveQuery) +
+        QStringLiteral(" to another origin: ") + target.toDisplayString(QUrl::RemoveQuery));
+    reply->abort();
+  });
   QEventLoop loop;
   QTimer timer;
   timer.setSingleShot(true);
@@ -57,7 +78,16 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
   QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
   timer.start(m_requestTimeout);
   if (!reply->isFinished()) loop.exec();
-  if (reply->isFinished()) {
+  if (refusedRedirect) {
+    // Answered with the redirect itself, its body dropped.
+    result.answered = true;
+    result.status = refusedRedirect;
+    if (toDownload)
+      finishedDownload(reply);
+    else
+      finishedSlot(reply);
+    m_replyStatus = refusedRedirect;
+  } else if (reply->isFinished()) {
     result.answered = true;
     const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.status = code.isValid() ? code.toInt() : 0;

@@ -542,6 +542,9 @@ HttpResponse WebStandIn::handle(const HttpRequest& request) {
   } else if (faulted && fault.kind == WebFault::Kind::Status) {
     response.status = fault.status;
     response.body = fault.body;
+  } else if (faulted && fault.kind == WebFault::Kind::Redirect) {
+    response.status = fault.status;
+    response.headers.emplace_back("Location", fault.body);
   } else if (faulted && fault.kind == WebFault::Kind::EmptyBody) {
     response.status = 200;
   } else {

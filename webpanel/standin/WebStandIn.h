@@ -36,6 +36,7 @@ struct WebFault {
     Stall,      // no answer until the stand-in stops
     Drop,       // close without an answer
     HoldUntil,  // answer normally once a request matching holdFor was answered
+    Redirect,   // the status (a 3xx) with body as its Location
   };
   Kind kind = Kind::Status;
   std::string match;  // substring of "METHOD /path"

@@ -124,6 +124,49 @@ TEST_F(RequestLayerTest, SecureRequestsNeverGoPlainWithoutTheLoopbackSetting) {
   EXPECT_TRUE(web.requestsTo("/API/v1/Member").empty());
 }
 
+// A redirect within the service's origin is followed with the session; one
+// to another origin (localhost is another host than 127.0.0.1) is not
+// followed by a request carrying the session or an authorisation, which
+// then never reaches it, while a download carrying neither follows it.
+TEST_F(RequestLayerTest, RedirectsToAnotherOriginCarryNoSession) {
+  jsinterop& b = makeBridge();
+  signIn();
+  web.putFile("moved.3dp", "MOVED");
+  const std::string other = "http://localhost:" + std::to_string(web.port());
+  const std::string redirected = other + "/files/moved.3dp";
+  QString reply;
+  int status = 0;
+
+  web.inject({WebFault::Kind::Redirect, "GET /API/v1/Member", 1, 302, web.base() + "/API/v1/Member?again=1"});
+  EXPECT_TRUE(b.HttpGet(b.HostName() + QStringLiteral("/API/v1/Member"), reply, status, true, 0, QByteArray()));
+  EXPECT_EQ(status, 200);
+  EXPECT_TRUE(reply.contains(QStringLiteral("MEMBERNAME")));
+  EXPECT_EQ(web.requests().back().param("again"), "1");
+  EXPECT_EQ(web.requests().back().header("X-Session"), kSession);
+
+  web.inject({WebFault::Kind::Redirect, "GET /API/v1/Member", 1, 302, redirected});
+  EXPECT_TRUE(b.HttpGet(b.HostName() + QStringLiteral("/API/v1/Member"), reply, status, true, 0, QByteArray()));
+  EXPECT_EQ(status, 302);
+  EXPECT_TRUE(reply.isEmpty());
+  web.inject({WebFault::Kind::Redirect, "GET /API/v1/Member", 1, 307, redirected});
+  EXPECT_TRUE(b.SendRequest(b.HostName() + QStringLiteral("/API/v1/Member"), reply, status, true, true,
+                            QStringLiteral("GET"), QUrl()));
+  EXPECT_EQ(status, 307);
+  web.inject({WebFault::Kind::Redirect, "POST /API/v1/Member", 1, 308, redirected});
+  EXPECT_TRUE(b.HttpPostAuthorized(b.HostName() + QStringLiteral("/API/v1/Member"), reply, status,
+                                   QStringLiteral("Bearer secret"), 2, QByteArray("x=1")));
+  EXPECT_EQ(status, 308);
+  EXPECT_TRUE(web.requestsTo("/files/moved.3dp").empty());
+
+  web.inject({WebFault::Kind::Redirect, "GET /files/first.3dp", 1, 302, redirected});
+  const QString target = folder.path() + QStringLiteral("/moved.3dp");
+  EXPECT_TRUE(b.DownloadFile(QString::fromStdString(web.base() + "/files/first.3dp"), target, 0));
+  EXPECT_EQ(readFile(target), "MOVED");
+  const auto moved = web.requestsTo("/files/moved.3dp");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].header("X-Session"), "");
+}
+
 struct TransportCase {
   const char* name;
   const char* url;
