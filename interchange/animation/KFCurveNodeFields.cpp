@@ -77,7 +77,14 @@ bool KFCurveNode::ReadUserName(KFbxFieldFile& file) {
 }
 
 bool KFCurveNode::ReadFields(KFbxFieldFile& file, bool defaultsOnly, bool createMissing, bool readColor) {
-  file.EnterBlock();
+  // A field without a block has no fields of its own: reading on in the
+  // enclosing scope would select the same "Channel" or "LayerChannel" again,
+  // without end. A damaged block leaves its (empty) scope current.
+  const bool hasBlock = file.HasBlock();
+  if (!file.EnterBlock()) {
+    if (hasBlock) file.LeaveBlock();
+    return false;
+  }
   ReadUserName(file);
   if (mCurve) {
     KFCurveRetrieveInto(file, mCurve, defaultsOnly, readColor);

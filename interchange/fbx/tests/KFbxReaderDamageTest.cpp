@@ -330,3 +330,66 @@ TEST_F(KitFbxReaderDamageTest, TextWithoutFbxStructureIsRefusedWithAReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// Take channels in ASCII files of 5800 (legacy reader) and 6100: a
+// "LayerChannel" or "Channel" field without a block is read past (the
+// reader once selected the same field again from within it, without end),
+// and layers nested deeper than any file the writers make are refused as
+// damage naming the block, not read until the stack runs out.
+TEST_F(KitFbxReaderDamageTest, TakeChannelsWithoutBlocksOrNestedPastAnyFileAreHandled) {
+  // The take of one model's translation channel, holding channel.
+  auto takes = [](const std::string& model, const std::string& channel) {
+    return "Takes:  {\n\tCurrent: \"Take 001\"\n\tTake: \"Take 001\" {\n\t\tLocalTime: 0,30790772000\n"
+           "\t\tModel: \"Model::" +
+           model + "\" {\n\t\t\tVersion: 1.1\n\t\t\tChannel: \"Transform\" {\n\t\t\tChannel: \"T\" {\n" + channel +
+           "\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
+  };
+  auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+      text += "LayerChannel: \"T\" {\n";
+    text += "LayerID: 1\n";
+    for (int i = 0; i < depth; ++i)
+      text += "}\n";
+    return text;
+  };
+  // 5800: a header and one model; 6100: the golden tree, whose takes are
+  // empty, with these takes on its model A.
+  const std::string legacy = "; FBX 5.8.0 project file\n"
+                             "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 5800\n}\n"
+                             "Model: \"Model::N\" {\n\tVersion: 194\n\tType: \"Null\"\n}\n";
+  const std::string six = DmRead(std::string(KIT_FBX_GOLDEN_DIR) + "/fbx6/tree6100.fbx");
+  const std::string noTakes = "Takes:  {\n\tCurrent: \"\"\n}\n";
+  const size_t at = six.find(noTakes);
+  ASSERT_NE(at, std::string::npos);
+  const struct {
+    const char* name;
+    std::string channel;
+    const char* refusal;  // empty: the file reads
+  } cases[] = {{"blockless-layer", "LayerChannel: \"T\"\n", ""},
+               {"blockless-channels", "Channel: \"X\"\nLayerChannel: \"T\"\nChannel: \"Y\"\n", ""},
+               {"layers-40-deep", nested(40), ""},
+               {"layers-400-deep", nested(400), "blocks nest too deep"}};
+  for (const bool old : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(old ? "5800 " : "6100 ") + c.name);
+      const std::string path = (mDir / (std::string(c.name) + ".fbx")).string();
+      std::string text = six;
+      text.replace(at, noTakes.size(), takes("A", c.channel));
+      DmWrite(path, old ? legacy + takes("N", c.channel) : text);
+      const DmResult result = Import(path);
+      if (*c.refusal) {
+        EXPECT_FALSE(result.initialized && result.imported) << result.warnings;
+        EXPECT_NE(result.error.find(c.refusal), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("LayerChannel"), std::string::npos) << result.error;
+      } else {
+        EXPECT_TRUE(result.initialized && result.imported) << result.error;
+        EXPECT_GE(result.nodes, 1);
+      }
+    }
+  }
+}
+
+}  // namespace
