@@ -325,10 +325,12 @@ bool CdnKVWizard::SaveIntermediateProject(QString path, QString* output, int kin
     CdnKernel& main = kernel->Main();
     const CdnString documentName = main.GetDocumentName();
     const bool wasModified = kernel->Database()->IsModified();
-    // The previous file stays aside until the new one is complete.
-    const QString aside = path + QStringLiteral(".previous");
+    // The previous file stays aside until the new one is complete, under a
+    // name nothing has yet (a file already there is not the program's).
+    QString aside = path + QStringLiteral(".previous");
+    for (int n = 1; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n)
+      aside = path + QStringLiteral(".previous-") + QString::number(n);
     const bool hadFile = QFileInfo::exists(path);
-    QFile::remove(aside);
     const bool movedAside = hadFile && QFile::rename(path, aside);
     if (!hadFile || movedAside) {
       CdnDatabase* database = kernel->Database();

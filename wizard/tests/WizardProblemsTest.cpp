@@ -452,12 +452,29 @@ TEST_F(WizardProblems, IntermediateProjectKeepsThePreviousFileOnFailure) {
   const QString folder = OnePhotoIn("intermediate");
 
   // Writable: the file, no box; written again over the first.
+  // A file of the user's at the name the previous one is set aside under
+  // outlives both saves; nothing else is left beside the copy.
   const QString path = folder + QStringLiteral("/copy.3dp");
+  const QString users = path + QStringLiteral(".previous");
+  {
+    QFile note(users);
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("the user's");
+  }
+  const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
   QString output;
   EXPECT_TRUE(wizard->SaveIntermediateProject(path, &output, 3));
   EXPECT_TRUE(wizard->SaveIntermediateProject(path, &output, 3));
   EXPECT_TRUE(QFileInfo(path).size() > 0);
   EXPECT_TRUE(boxes.boxes.empty());
+  {
+    QFile note(users);
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    EXPECT_EQ(note.readAll(), QByteArray("the user's"));
+  }
+  QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  after.removeAll(QStringLiteral("copy.3dp"));
+  EXPECT_EQ(after, before);
 
   // A folder that does not exist: the message, false, nothing written.
   const QString missing = folder + QStringLiteral("/missing/copy.3dp");
@@ -502,7 +519,7 @@ TEST_F(WizardProblems, IntermediateProjectKeepsThePreviousFileOnFailure) {
             QStringLiteral("Cannot save the intermediate project file.\n Check your access rights or disk space."));
   ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
   EXPECT_EQ(previous.readAll(), QByteArray("previous project"));
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);  // the photo and the project
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);  // the photo, the project and the user's file
 }
 
 // The handler's save kind is the caller's for the time of the save, then 0,
