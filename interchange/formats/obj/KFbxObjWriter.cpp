@@ -26,6 +26,7 @@
 #include <bit>
 #include <unordered_map>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -298,21 +299,48 @@ bool KFbxObjWriter::WriteDocument(KFbxDocument* document) {
   // Both files are whole on the disk before either is placed.
   bool ok = mObj.Finish() && (!mMtl.IsOpen() || mMtl.Finish());
   bool mtlPlaced = false;
-  if (ok && mMtl.IsOpen()) ok = mtlPlaced = mMtl.Commit();
+  // A material file already at the name is kept under a name of our own
+  // until the OBJ file is placed too, so that a failure can put it back.
+  const std::string mtlPath =
+      KFbxGetFullPath(ObjOutputFolder(mObjPath).c_str(), MtlFileName(mObjPath).c_str()).Text();
+  std::string mtlKept;
+  bool mtlExisted = false;
+  if (ok && mMtl.IsOpen()) {
+    struct stat existing;
+    mtlExisted = ::lstat(mtlPath.c_str(), &existing) == 0;
+    if (mtlExisted && S_ISREG(existing.st_mode)) {
+      for (int n = 0; n < 100 && mtlKept.empty(); ++n) {
+        const std::string aside = mtlPath + "." + std::to_string(::getpid()) + "." + std::to_string(n) + ".kept";
+        if (::link(mtlPath.c_str(), aside.c_str()) == 0) mtlKept = aside;
+        else if (errno != EEXIST) break;
+      }
+      ok = !mtlKept.empty();
+      if (!ok) GetMessageTextRef() += "Unable to keep the material file already beside the OBJ file.\n";
+    }
+    ok = ok && (mtlPlaced = mMtl.Commit());
+  }
   ok = ok && mObj.Commit();
   if (!ok) {
-    const std::string failure = !mObj.GetFailure().empty() ? mObj.GetFailure() : mMtl.GetFailure();
+    const std::string failure = !mObj.GetFailure().empty() ? mObj.GetFailure()
+                                : !mMtl.GetFailure().empty() ? mMtl.GetFailure()
+                                                             : mtlPath + ": " + std::strerror(errno ? errno : EIO);
     mObj.Abandon();
     mMtl.Abandon();
-    // The MTL file was complete only if the OBJ file is.
-    if (mtlPlaced) {
-      const std::string folder = ObjOutputFolder(mObjPath);
-      std::error_code error;
-      std::filesystem::remove(KFbxGetFullPath(folder.c_str(), MtlFileName(mObjPath).c_str()).Text(), error);
+    // The MTL file was complete only if the OBJ file is: the one that was
+    // there before comes back, or the new one goes.
+    // (A link that stood there is left; a file that cannot be put back
+    // stays under the kept name.)
+    if (!mtlPlaced) {
+      if (!mtlKept.empty()) ::unlink(mtlKept.c_str());
+    } else if (!mtlKept.empty()) {
+      ::rename(mtlKept.c_str(), mtlPath.c_str());
+    } else if (!mtlExisted) {
+      ::unlink(mtlPath.c_str());
     }
     GetError().SetLastErrorWithText(eFileCorrupted, failure.c_str());
     return false;
   }
+  if (!mtlKept.empty()) ::unlink(mtlKept.c_str());
   FinishScene(scene);
   return true;
 }

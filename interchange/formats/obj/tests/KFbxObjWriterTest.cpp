@@ -8,9 +8,11 @@
 #include "interchange/formats/obj/tests/ObjWriterFixture.h"
 #include "interchange/io/tests/KitToolRunner.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -283,6 +285,34 @@ TEST_F(KFbxObjWriterTest, FailuresReportTheirCodeAndLeaveNoFile) {
   EXPECT_FALSE(writer.WriteDocument(mScene));
   EXPECT_EQ(writer.GetLastErrorID(), KFbxWriter::eFileCorrupted);
   EXPECT_FALSE(fs::exists(mDir / "gone"));
+}
+
+// The OBJ file cannot be placed after its material file was (a folder took
+// its name during the write): the material file the user had at the name
+// comes back as it was, and nothing of the write is left.
+TEST_F(KFbxObjWriterTest, AFailedPlacementKeepsTheMaterialFileThatWasThere) {
+  Cube("A")->AddMaterial(MakePhong(mScene, "Red", 1, 0, 0));
+  WriteText(mDir / "x.mtl", "the user's materials");
+  KFbxObjWriter writer(mManager, nullptr, 0);
+  writer.SetIOSettings(mSettings);
+  ASSERT_TRUE(writer.OpenOutput((mDir / "x.obj").c_str()));
+  fs::create_directories(mDir / "x.obj" / "inside");
+  EXPECT_FALSE(writer.WriteDocument(mScene));
+  EXPECT_EQ(writer.GetLastErrorID(), KFbxWriter::eFileCorrupted);
+  writer.CloseOutput();
+  EXPECT_EQ(ReadText(mDir / "x.mtl"), "the user's materials");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(mDir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"x.mtl", "x.obj"}));
+  // Without a file there before, the material file written goes.
+  ASSERT_TRUE(writer.OpenOutput((mDir / "y.obj").c_str()));
+  fs::create_directories(mDir / "y.obj" / "inside");
+  EXPECT_FALSE(writer.WriteDocument(mScene));
+  writer.CloseOutput();
+  EXPECT_FALSE(fs::exists(mDir / "y.mtl"));
+  EXPECT_EQ(ReadText(mDir / "x.mtl"), "the user's materials");
 }
 
 TEST_F(KFbxObjWriterTest, LongNamesAreWrittenWhole) {
