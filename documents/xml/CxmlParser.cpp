@@ -104,6 +104,12 @@ bool CxmlParser::ParseFile(const CdnString& path, CxmlDocument* document) {
   std::size_t length = 0;
   try {
     const std::filesystem::path p(path.Text());
+    // A folder opens as a stream on this platform but has no size.
+    std::error_code kind;
+    if (std::filesystem::is_directory(p, kind)) {
+      Fail(CdnString(u"the path names a folder, not a file"));
+      return false;
+    }
     std::ifstream in(p, std::ios::binary);
     if (!in) {
       Fail(CdnString(u"cannot open the file"));
@@ -111,8 +117,12 @@ bool CxmlParser::ParseFile(const CdnString& path, CxmlDocument* document) {
     }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileSize) {
-      Fail(CdnString(u"the file is larger than the size limit or cannot be read"));
+    if (size < 0) {
+      Fail(CdnString(u"cannot read the file"));
+      return false;
+    }
+    if (static_cast<std::uint64_t>(size) > kMaxFileSize) {
+      Fail(CdnString(u"the file is larger than the size limit"));
       return false;
     }
     in.seekg(0, std::ios::beg);
