@@ -242,6 +242,21 @@ TEST_F(MemberScopeTest, TheFirstMembersObjectsAreRefusedToTheSecondsCredentials)
   EXPECT_EQ(ScopeFetch(bob.s3->getSignedUrl("photos", kScopePhoto, expires), body), 200);
   EXPECT_EQ(body, "bob's copy");
 
+  // Other spellings of the first member's key name only keys of the
+  // second's own part, none of which exists.
+  for (const std::string& spelled :
+       {std::string("../M1/"), std::string("./../M1/"), std::string("%2e%2e/M1/"), std::string("..%2FM1%2F"),
+        std::string("Members/M1/"), std::string("members//M1/"), std::string("/members/M1/"),
+        std::string("members/M1//"), std::string("M1/"), std::string("/../M1/")}) {
+    const std::string key = spelled + kScopePhoto;
+    SCOPED_TRACE(key);
+    const int status = call([&] { bob.s3->get("photos", key); }).status;
+    EXPECT_TRUE(status == 403 || status == 404) << status;
+    const int fetched = ScopeFetch(bob.s3->getSignedUrl("photos", key, expires), body);
+    EXPECT_TRUE(fetched == 403 || fetched == 404) << fetched;
+    EXPECT_EQ(body.find(kScopeAnnBytes), std::string::npos);
+  }
+
   expectAnnsUntouched();
   expectAnnsOwnAnswered();
 }
