@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace zp {
@@ -32,6 +34,11 @@ CdnCsrMatrix::CdnCsrMatrix(const CdnCsrMatrix& other)
       m_values(other.m_values),
       m_columns(other.m_columns),
       m_rowPointers(other.m_rowPointers),
+      m_split(other.m_split),
+      m_headShift(other.m_headShift),
+      m_tailShift(other.m_tailShift),
+      m_splitColumn(other.m_splitColumn),
+      m_storedColumns(other.m_storedColumns),
       m_rows(other.m_rows),
       m_columnCount(other.m_columnCount),
       m_nonzeros(other.m_nonzeros) {
@@ -46,6 +53,11 @@ CdnCsrMatrix& CdnCsrMatrix::operator=(const CdnCsrMatrix& other) {
   m_values = other.m_values;
   m_columns = other.m_columns;
   m_rowPointers = other.m_rowPointers;
+  m_split = other.m_split;
+  m_headShift = other.m_headShift;
+  m_tailShift = other.m_tailShift;
+  m_splitColumn = other.m_splitColumn;
+  m_storedColumns = other.m_storedColumns;
   m_rows = other.m_rows;
   m_columnCount = other.m_columnCount;
   m_nonzeros = other.m_nonzeros;
@@ -59,12 +71,17 @@ void CdnCsrMatrix::release() {
     delete[] m_values;
     delete[] m_columns;
     delete[] m_rowPointers;
+    delete[] m_split;
+    delete[] m_headShift;
+    delete[] m_tailShift;
     delete m_count;
   }
   m_count = nullptr;
   m_values = nullptr;
   m_columns = nullptr;
   m_rowPointers = nullptr;
+  m_split = m_headShift = m_tailShift = nullptr;
+  m_splitColumn = m_storedColumns = 0;
   m_rows = m_columnCount = m_nonzeros = 0;
 }
 
@@ -85,6 +102,81 @@ void CdnCsrMatrix::ToOneBased() {
     ++m_columns[i];
   for (int r = 0; r <= m_rows; ++r)
     ++m_rowPointers[r];
+}
+
+namespace {
+
+// Hash of a column list (FNV-1a over its entries).
+std::uint64_t columnListHash(const std::int32_t* columns, int count) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (int i = 0; i < count; ++i) {
+    h ^= static_cast<std::uint32_t>(columns[i]);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+bool CdnCsrMatrix::SegmentColumns(int splitColumn) {
+  if (m_split || m_rows <= 0 || !m_count || *m_count != 1) return false;
+  const int base = m_rowPointers[0];
+  std::unique_ptr<std::int32_t[]> split(new std::int32_t[m_rows]), head(new std::int32_t[m_rows]),
+      tail(new std::int32_t[m_rows]);
+  // Every distinct segment once: by hash, each with its start and length.
+  std::vector<std::int32_t> lists;
+  std::unordered_map<std::uint64_t, std::vector<std::pair<std::int32_t, std::int32_t>>> known;
+  // The start in `lists` of the segment [c, c + n); the previous row's
+  // segment (`last`, `lastLength`) is tried first: an observation's rows
+  // follow one another.
+  auto place = [&](const std::int32_t* c, int n, std::int32_t last, int lastLength) -> std::int32_t {
+    if (n == 0) return 0;
+    if (lastLength == n && std::equal(c, c + n, lists.data() + last)) return last;
+    auto& starts = known[columnListHash(c, n)];
+    for (const auto& [start, length] : starts)
+      if (length == n && std::equal(c, c + n, lists.data() + start)) return start;
+    const auto start = static_cast<std::int32_t>(lists.size());
+    lists.insert(lists.end(), c, c + n);
+    starts.emplace_back(start, n);
+    return start;
+  };
+  std::int32_t lastHead = 0, lastTail = 0;
+  int lastHeadLength = 0, lastTailLength = 0;
+  for (int r = 0; r < m_rows; ++r) {
+    const int begin = m_rowPointers[r] - base, end = m_rowPointers[r + 1] - base;
+    const int at = static_cast<int>(std::lower_bound(m_columns + begin, m_columns + end, splitColumn) - m_columns);
+    split[r] = at;
+    const std::int32_t h = place(m_columns + begin, at - begin, lastHead, lastHeadLength);
+    const std::int32_t t = place(m_columns + at, end - at, lastTail, lastTailLength);
+    // An empty segment reads nothing: its shift is left 0.
+    head[r] = at > begin ? h - begin : 0;
+    tail[r] = end > at ? t - at : 0;
+    if (at > begin) lastHead = h, lastHeadLength = at - begin;
+    if (end > at) lastTail = t, lastTailLength = end - at;
+  }
+  auto* columns = new std::int32_t[lists.empty() ? 1 : lists.size()];
+  std::copy(lists.begin(), lists.end(), columns);
+  delete[] m_columns;
+  m_columns = columns;
+  m_split = split.release();
+  m_headShift = head.release();
+  m_tailShift = tail.release();
+  m_splitColumn = splitColumn;
+  m_storedColumns = static_cast<std::int32_t>(lists.size());
+  return true;
+}
+
+bool CdnCsrMatrix::SameRowColumns(int r, int r2) const {
+  const int base = m_rowPointers[0];
+  const int b1 = m_rowPointers[r] - base, e1 = m_rowPointers[r + 1] - base;
+  const int b2 = m_rowPointers[r2] - base, e2 = m_rowPointers[r2 + 1] - base;
+  if (e1 - b1 != e2 - b2) return false;
+  if (!m_split) return std::equal(m_columns + b1, m_columns + e1, m_columns + b2);
+  const int s1 = m_split[r], s2 = m_split[r2];
+  if (s1 - b1 != s2 - b2) return false;
+  // Equal segments are stored once: the same segment starts at the same place.
+  return (s1 == b1 || b1 + m_headShift[r] == b2 + m_headShift[r2]) &&
+         (e1 == s1 || s1 + m_tailShift[r] == s2 + m_tailShift[r2]);
 }
 
 CdnCsrMatrix CdnCsrMatrix::Transpose() const {
@@ -217,23 +309,50 @@ private:
   std::vector<double> m_partial;
 };
 
+// Row r's entries as at most two runs [lo, hi) whose columns are
+// columns[q + shift] (one run for a plain matrix), in position order.
+struct RowRuns {
+  int lo[2], hi[2], shift[2];
+  int count;
+};
+RowRuns rowRuns(const std::int32_t* rp, const std::int32_t* split, const std::int32_t* head, const std::int32_t* tail,
+                int base, int r) {
+  const int begin = rp[r] - base, end = rp[r + 1] - base;
+  if (!split) return {{begin, 0}, {end, 0}, {0, 0}, 1};
+  return {{begin, split[r]}, {split[r], end}, {head[r], tail[r]}, 2};
+}
+
 }  // namespace
 
 CdnDVector CdnCsrMatrix::MultiplyTransposedVector(const CdnCsrMatrix& a, const CdnDVector& x, double* squaredNorm) {
   CdnDVector y(a.m_columnCount, 0.0);
+  const int base = a.m_rows > 0 ? a.m_rowPointers[0] : 0;
+  const double* xs = x.Data();
+  const std::int32_t* columns = a.m_columns;
+  const double* values = a.m_values;
+  auto runs = [&](int r) { return rowRuns(a.m_rowPointers, a.m_split, a.m_headShift, a.m_tailShift, base, r); };
   if (a.m_columnCount <= 0 || a.m_rows <= CsrRowChunkSums::kChunkRows) {
-    if (a.m_columnCount > 0) CsrMultiplyTransposedVector(a.View(), x.Data(), y.Data());
+    if (a.m_columnCount > 0 && !a.m_split) CsrMultiplyTransposedVector(a.View(), x.Data(), y.Data());
+    // Segmented rows: the same sums, row after row.
+    if (a.m_columnCount > 0 && a.m_split)
+      for (int r = 0; r < a.m_rows; ++r) {
+        const double xr = xs[r];
+        const RowRuns row = runs(r);
+        for (int k = 0; k < row.count; ++k)
+          for (int p = row.lo[k]; p < row.hi[k]; ++p)
+            y[columns[p + row.shift[k]] - base] += values[p] * xr;
+      }
     if (squaredNorm) *squaredNorm = SquaredNorm(a);
     return y;
   }
-  const int base = a.m_rowPointers[0];
-  const double* xs = x.Data();
   CsrRowChunkSums sums(a.m_rows, a.m_columnCount);
   if (!squaredNorm) {
     sums.Sum(y.Data(), [&](int r, double* column) {
       const double xr = xs[r];
-      for (int p = a.m_rowPointers[r] - base; p < a.m_rowPointers[r + 1] - base; ++p)
-        column[a.m_columns[p] - base] += a.m_values[p] * xr;
+      const RowRuns row = runs(r);
+      for (int k = 0; k < row.count; ++k)
+        for (int p = row.lo[k]; p < row.hi[k]; ++p)
+          column[columns[p + row.shift[k]] - base] += values[p] * xr;
     });
     return y;
   }
@@ -242,11 +361,13 @@ CdnDVector CdnCsrMatrix::MultiplyTransposedVector(const CdnCsrMatrix& a, const C
   *squaredNorm = sums.SumWithScalar(y.Data(), [&](int r, double* column, double& squares) {
     const double xr = xs[r];
     double rowSquares = 0.0;
-    for (int p = a.m_rowPointers[r] - base; p < a.m_rowPointers[r + 1] - base; ++p) {
-      const double value = a.m_values[p];
-      column[a.m_columns[p] - base] += value * xr;
-      rowSquares += value * value;
-    }
+    const RowRuns row = runs(r);
+    for (int k = 0; k < row.count; ++k)
+      for (int p = row.lo[k]; p < row.hi[k]; ++p) {
+        const double value = values[p];
+        column[columns[p + row.shift[k]] - base] += value * xr;
+        rowSquares += value * value;
+      }
     squares += rowSquares;
   });
   return y;
@@ -454,27 +575,29 @@ double CdnCsrMatrix::NormalUpperSpectralRadius(const CdnCsrMatrix& jacobian, int
     const double* x = v.Data();
     sums.SumSteps(out.Data(), [&](int i, int last, double* column, double&) {
       const int begin = rp[i] - base, end = rp[i + 1] - base;
+      const RowRuns row = rowRuns(rp, jacobian.m_split, jacobian.m_headShift, jacobian.m_tailShift, base, i);
       // A next row with the same columns (an observation's other residual)
       // is taken along: each column gets this row's term and then that
       // row's, as one row after the other would add them.
-      if (i + 1 < last && rp[i + 2] - base - end == end - begin &&
-          std::equal(columns + begin, columns + end, columns + end)) {
+      if (i + 1 < last && rp[i + 2] - base - end == end - begin && jacobian.SameRowColumns(i, i + 1)) {
         const int next = end - begin;
         double suffix = 0.0, suffix2 = 0.0;
-        for (int q = end - 1; q >= begin; --q) {
-          const int c = columns[q] - base;
-          suffix += values[q] * x[c];
-          suffix2 += values[q + next] * x[c];
-          column[c] = (column[c] + values[q] * suffix) + values[q + next] * suffix2;
-        }
+        for (int k = row.count - 1; k >= 0; --k)
+          for (int q = row.hi[k] - 1; q >= row.lo[k]; --q) {
+            const int c = columns[q + row.shift[k]] - base;
+            suffix += values[q] * x[c];
+            suffix2 += values[q + next] * x[c];
+            column[c] = (column[c] + values[q] * suffix) + values[q + next] * suffix2;
+          }
         return i + 2;
       }
       double suffix = 0.0;
-      for (int q = end - 1; q >= begin; --q) {
-        const int c = columns[q] - base;
-        suffix += values[q] * x[c];
-        column[c] += values[q] * suffix;
-      }
+      for (int k = row.count - 1; k >= 0; --k)
+        for (int q = row.hi[k] - 1; q >= row.lo[k]; --q) {
+          const int c = columns[q + row.shift[k]] - base;
+          suffix += values[q] * x[c];
+          column[c] += values[q] * suffix;
+        }
       return i + 1;
     });
     return out;

@@ -58,10 +58,40 @@ public:
   // and A the upper triangle of J^T J. Summed in fixed chunks of entries.
   static double SquaredNorm(const CdnCsrMatrix& a);
 
+  // Keeps each row's column list in two segments, the entries before the
+  // first column >= `splitColumn` (one-based, as the columns) and the rest,
+  // every distinct segment stored once and read by all rows that hold it
+  // (an observation's two rows, the rows of one camera): the columns array
+  // shrinks to a fraction, the values and row pointers stay. Rows must be
+  // sorted and the arrays have a single owner. Afterwards only
+  // MultiplyTransposedVector, NormalUpperSpectralRadius, SquaredNorm,
+  // ColumnAt, SameRowColumns and the block solver's Jacobian path read the
+  // matrix; the other operations need plain rows. Answers whether the
+  // matrix is segmented (false: it stays plain).
+  bool SegmentColumns(int splitColumn);
+  bool Segmented() const { return m_split != nullptr; }
+  int SplitColumn() const { return m_splitColumn; }
+  // Per row of a segmented matrix (null when plain): the zero-based
+  // position of its first entry at or past the split column, and the
+  // offsets that give entry q's column as Columns()[q + shift], the head
+  // shift for q before the split, the tail shift from it on.
+  const std::int32_t* Splits() const { return m_split; }
+  const std::int32_t* HeadShifts() const { return m_headShift; }
+  const std::int32_t* TailShifts() const { return m_tailShift; }
+  // The column of entry q (zero-based position) of row r, plain or not.
+  std::int32_t ColumnAt(int r, std::int64_t q) const {
+    if (!m_split) return m_columns[q];
+    return m_columns[q + (q < m_split[r] ? m_headShift[r] : m_tailShift[r])];
+  }
+  // Whether rows r and r2 hold the same columns.
+  bool SameRowColumns(int r, int r2) const;
+
   CsrView View() const { return {m_rows, m_columnCount, m_values, m_columns, m_rowPointers}; }
   int Rows() const { return m_rows; }
   int Cols() const { return m_columnCount; }
   int NonZeros() const { return m_nonzeros; }
+  // Entries of the columns array: NonZeros(), fewer once segmented.
+  int StoredColumns() const { return m_split ? m_storedColumns : m_nonzeros; }
   double* Values() const { return m_values; }
   std::int32_t* Columns() const { return m_columns; }
   std::int32_t* RowPointers() const { return m_rowPointers; }
@@ -74,6 +104,12 @@ private:
   double* m_values = nullptr;
   std::int32_t* m_columns = nullptr;
   std::int32_t* m_rowPointers = nullptr;
+  // Segmented rows (SegmentColumns): null for plain ones.
+  std::int32_t* m_split = nullptr;
+  std::int32_t* m_headShift = nullptr;
+  std::int32_t* m_tailShift = nullptr;
+  std::int32_t m_splitColumn = 0;
+  std::int32_t m_storedColumns = 0;
   std::int32_t m_rows = 0;
   std::int32_t m_columnCount = 0;
   std::int32_t m_nonzeros = 0;

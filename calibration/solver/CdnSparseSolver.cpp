@@ -103,6 +103,18 @@ void sbaReportSingularBlock(const double* block, int s) {
 
 // Row a of an upper-triangle CSR matrix (one-based, sorted) holds every
 // column from a to the last.
+// The columns of one segment of a row of J: entry q's is cols[q + shift]
+// (shift 0 for a plain J).
+struct ShiftedColumns {
+  const std::int32_t* cols;
+  std::int32_t shift;
+  std::int32_t operator[](std::int64_t q) const { return cols[q + shift]; }
+  // The first position in [lo, hi) whose column is not below `column`.
+  int LowerBound(int lo, int hi, std::int32_t column) const {
+    return static_cast<int>(std::lower_bound(cols + lo + shift, cols + hi + shift, column) - cols) - shift;
+  }
+};
+
 bool sbaFullTailRow(const CdnCsrMatrix& upper, int a) {
   const std::int32_t* rp = upper.RowPointers();
   return rp[a + 1] - rp[a] == upper.Rows() - a;
@@ -312,6 +324,15 @@ void CdnSparseSolver_SBA::SetNormalMatrix(CdnCsrMatrix* normal) {
   m_cameraProductsValid = false;
 }
 
+int CdnSparseSolver_SBA::JacobianSplitColumn(const CdnSBAStructure& structure) {
+  int nc = structure.extraCount, ns = 0;
+  for (std::int32_t s : structure.cameraBlockSizes)
+    nc += s;
+  for (std::int32_t s : structure.structureBlockSizes)
+    ns += s;
+  return (structure.camerasFirst ? nc : ns) + 1;
+}
+
 bool CdnSparseSolver_SBA::CanEliminateFromJacobian(const CdnCsrMatrix& jacobian, const CdnSBAStructure& structure) {
   int nc = structure.extraCount, ns = 0;
   for (std::int32_t s : structure.cameraBlockSizes)
@@ -321,13 +342,13 @@ bool CdnSparseSolver_SBA::CanEliminateFromJacobian(const CdnCsrMatrix& jacobian,
     ns += s;
   }
   if (nc == 0 || ns == 0 || jacobian.Cols() != nc + ns) return false;
+  if (jacobian.Segmented() && jacobian.SplitColumn() != JacobianSplitColumn(structure)) return false;
   const int structureStart = structure.camerasFirst ? nc : 0;
   std::vector<std::int32_t> pointOf(ns);
   for (int j = 0, t = 0; j < static_cast<int>(structure.structureBlockSizes.size()); ++j)
     for (int r = 0; r < structure.structureBlockSizes[j]; ++r)
       pointOf[t++] = j;
   const std::int32_t* rp = jacobian.RowPointers();
-  const std::int32_t* cols = jacobian.Columns();
   // Rows apart on several threads.
   const int rows = jacobian.Rows();
   std::atomic<bool> onePoint{true};
@@ -336,7 +357,7 @@ bool CdnSparseSolver_SBA::CanEliminateFromJacobian(const CdnCsrMatrix& jacobian,
       [&](int i) {
         int point = -1;
         for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
-          const int t = cols[q] - 1 - structureStart;
+          const int t = jacobian.ColumnAt(i, q) - 1 - structureStart;
           if (t < 0 || t >= ns) continue;
           if (point >= 0 && pointOf[t] != point) onePoint.store(false, std::memory_order_relaxed);
           point = pointOf[t];
@@ -974,6 +995,9 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
   const std::int32_t* rp = jac.RowPointers();
   const std::int32_t* cols = jac.Columns();
   auto plan = std::make_unique<SchurPlan>();
+  // A segmented J keeps the split where the plan puts it: its own serves.
+  const int splitColumn = (camerasFirst ? nc : ns) + 1;  // one-based
+  const bool ownSplit = jac.Segmented() && jac.SplitColumn() == splitColumn;
   plan->fromJacobian = true;
   initPointBlocks(*plan);
   const int points = static_cast<int>(plan->blockSize.size());
@@ -983,13 +1007,16 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
       pointOf[r] = j;
   std::vector<std::int32_t> rowPoint(m, -1);
   plan->pointRowStart.assign(points + 1, 0);
-  plan->rowSplit.resize(m);
-  const int splitColumn = (camerasFirst ? nc : ns) + 1;  // one-based
+  if (!ownSplit) plan->rowSplit.resize(m);
   ParallelFor(0, m, 4096, [&](int i) {
-    plan->rowSplit[i] =
-        static_cast<std::int32_t>(std::lower_bound(cols + rp[i] - 1, cols + rp[i + 1] - 1, splitColumn) - cols);
+    if (!ownSplit) {
+      int at = rp[i] - 1;
+      while (at < rp[i + 1] - 1 && jac.ColumnAt(i, at) < splitColumn)
+        ++at;
+      plan->rowSplit[i] = at;
+    }
     for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
-      const int t = cols[q] - 1 - structureStart;
+      const int t = jac.ColumnAt(i, q) - 1 - structureStart;
       if (t >= 0 && t < ns) {
         rowPoint[i] = pointOf[t];
         break;
@@ -1015,7 +1042,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     for (std::int64_t e = plan->pointRowStart[j]; e < plan->pointRowStart[j + 1]; ++e) {
       const int i = plan->pointRows[e];
       for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
-        const int a = cols[q] - 1 - cameraStart;
+        const int a = jac.ColumnAt(i, q) - 1 - cameraStart;
         if (a >= 0 && a < nc) columns.push_back(a);
       }
     }
@@ -1050,7 +1077,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     for (int i = 0; i < m; ++i) {
       if (rowPoint[i] >= 0) continue;
       for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
-        const int a = cols[q] - 1 - cameraStart;
+        const int a = jac.ColumnAt(i, q) - 1 - cameraStart;
         if (a >= 0 && a < nc) visit(i, a);
       }
     }
@@ -1067,7 +1094,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     for (std::int64_t e = freeColumnStart[a]; e < freeColumnStart[a + 1]; ++e) {
       const int i = freeColumnRow[e];
       for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
-        const int c = cols[q] - 1 - cameraStart;
+        const int c = jac.ColumnAt(i, q) - 1 - cameraStart;
         if (c >= a && c < nc) add(c);
       }
     }
@@ -1086,6 +1113,8 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
   plan->blockRowBegin.assign(plan->blockPoint.size(), 0);
   plan->blockRowEnd.assign(plan->blockPoint.size(), 0);
   plan->blockFirstRow.assign(plan->blockPoint.size(), 0);
+  const std::int32_t* rowSplit = ownSplit ? jac.Splits() : plan->rowSplit.data();
+  const std::int32_t* cameraShifts = camerasFirst ? jac.HeadShifts() : jac.TailShifts();
   ParallelFor(0, blocks, 1, [&](int blk) {
     const int first = cameraStart + plan->rowBlockStart[blk] + 1, end = cameraStart + plan->rowBlockStart[blk + 1] + 1;
     for (std::int64_t e = plan->blockEntryStart[blk]; e < plan->blockEntryStart[blk + 1]; ++e) {
@@ -1093,8 +1122,11 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
       const std::int64_t rowStart = plan->pointRowStart[j];
       for (std::int64_t f = rowStart; f < plan->pointRowStart[j + 1]; ++f) {
         const int i = plan->pointRows[f];
-        const std::int32_t* hit = std::lower_bound(cols + rp[i] - 1, cols + rp[i + 1] - 1, first);
-        if (hit == cols + rp[i + 1] - 1 || *hit >= end) continue;
+        // The block's columns lie among the row's camera entries.
+        const int clo = camerasFirst ? rp[i] - 1 : rowSplit[i], chi = camerasFirst ? rowSplit[i] : rp[i + 1] - 1;
+        const int shift = cameraShifts && ownSplit ? cameraShifts[i] : 0;
+        const std::int32_t* hit = std::lower_bound(cols + clo + shift, cols + chi + shift, first);
+        if (hit == cols + chi + shift || *hit >= end) continue;
         if (plan->blockRowEnd[e] == 0) {
           plan->blockRowBegin[e] = static_cast<std::int32_t>(f - rowStart);
           plan->blockFirstRow[e] = i;
@@ -1230,8 +1262,15 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   const double* g = m_rhs->Data();
   const double* gs = g + structureStart;
   // Positions of row i's camera entries and of its structure entries (all
-  // on one point).
-  const std::int32_t* split = plan.rowSplit.data();
+  // on one point); a segmented J gives their columns as cols[q + shift],
+  // one shift for each (0 for a plain one).
+  const CdnCsrMatrix& jac = *m_jacobian;
+  const std::int32_t* split = jac.Segmented() ? jac.Splits() : plan.rowSplit.data();
+  const std::int32_t* cameraShifts = camerasFirst ? jac.HeadShifts() : jac.TailShifts();
+  const std::int32_t* structureShifts = camerasFirst ? jac.TailShifts() : jac.HeadShifts();
+  auto cameraShift = [&](int i) { return cameraShifts ? cameraShifts[i] : 0; };
+  auto structureShift = [&](int i) { return structureShifts ? structureShifts[i] : 0; };
+  auto cameraColumns = [&](int i) { return ShiftedColumns{cols, cameraShift(i)}; };
   auto cameraRange = [&](int i) {
     return camerasFirst ? std::pair<int, int>(rp[i] - 1, split[i]) : std::pair<int, int>(split[i], rp[i + 1] - 1);
   };
@@ -1242,14 +1281,15 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   // (s entries from column `first`, zero-based.)
   auto pointEntriesAt = [&](int i, int s, int first, double* jp) {
     const auto [lo, hi] = structureRange(i);
+    const ShiftedColumns sc{cols, structureShift(i)};
     // A row holding the whole block in order (the usual point) is copied.
-    if (hi - lo == s && cols[lo] - 1 == first && cols[hi - 1] - 1 == first + s - 1) {
+    if (hi - lo == s && sc[lo] - 1 == first && sc[hi - 1] - 1 == first + s - 1) {
       std::copy(jv + lo, jv + hi, jp);
       return;
     }
     std::fill(jp, jp + s, 0.0);
     for (int q = lo; q < hi; ++q)
-      jp[cols[q] - 1 - first] = jv[q];
+      jp[sc[q] - 1 - first] = jv[q];
   };
   auto pointEntries = [&](int i, int j, double* jp) {
     pointEntriesAt(i, plan.blockSize[j], structureStart + plan.blockOffset[j], jp);
@@ -1270,6 +1310,14 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
       for (std::int32_t at = q; at < end; at += 8)
         __builtin_prefetch(jv + at);
       __builtin_prefetch(jv + end - 1);
+      if (cameraShifts) {
+        // Segmented: each segment's short list.
+        const auto [clo, chi] = cameraRange(i);
+        const auto [slo, shi] = structureRange(i);
+        if (clo < chi) __builtin_prefetch(cols + clo + cameraShift(i));
+        if (slo < shi) __builtin_prefetch(cols + slo + structureShift(i));
+        continue;
+      }
       for (std::int32_t at = q; at < end; at += 16)
         __builtin_prefetch(cols + at);
       __builtin_prefetch(cols + end - 1);
@@ -1294,8 +1342,9 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
       if (!w) continue;
       std::int64_t u = 0;
       const auto [clo, chi] = cameraRange(i);
+      const ShiftedColumns cc = cameraColumns(i);
       for (int q = clo; q < chi; ++q) {
-        const int a = cols[q] - 1 - cameraStart;
+        const int a = cc[q] - 1 - cameraStart;
         while (columns[u] < a)
           ++u;
         for (int t = 0; t < s; ++t)
@@ -1326,8 +1375,9 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     for (std::int64_t e = plan.pointRowStart[j]; e < plan.pointRowStart[j + 1]; ++e) {
       const int i = plan.pointRows[e];
       const auto [clo, chi] = cameraRange(i);
+      const ShiftedColumns cc = cameraColumns(i);
       int q = clo;
-      if (q < chi && cols[q] < first) q = static_cast<int>(std::lower_bound(cols + clo, cols + chi, first) - cols);
+      if (q < chi && cc[q] < first) q = cc.LowerBound(clo, chi, first);
       if (q == chi) continue;
       double jp[8];
       pointEntriesAt(i, s, structureStart + plan.blockOffset[j], jp);
@@ -1340,8 +1390,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
         double jp2[3];
         if (e + 1 < plan.pointRowStart[j + 1] && plan.pointRows[e + 1] == i + 1) {
           const int length = rp[i + 1] - rp[i];
-          if (rp[i + 2] - rp[i + 1] == length && split[i + 1] - split[i] == length &&
-              std::equal(cols + rp[i] - 1, cols + rp[i + 1] - 1, cols + rp[i + 1] - 1)) {
+          if (rp[i + 2] - rp[i + 1] == length && split[i + 1] - split[i] == length && jac.SameRowColumns(i, i + 1)) {
             next = length;
             pointEntriesAt(i + 1, 3, structureStart + plan.blockOffset[j], jp2);
           }
@@ -1352,10 +1401,10 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
         double* w1 = w + k;
         double* w2 = w + 2 * k;
         while (q < chi) {
-          const int a = cols[q] - 1 - cameraStart;
+          const int a = cc[q] - 1 - cameraStart;
           if (columns[u] < a && columns[++u] < a) u = std::lower_bound(columns + u + 1, columns + k, a) - columns;
           int length = 1;
-          while (q + length < chi && cols[q + length] == cols[q] + length && u + length < k &&
+          while (q + length < chi && cc[q + length] == cc[q] + length && u + length < k &&
                  columns[u + length] == a + length)
             ++length;
           const double* v = jv + q;
@@ -1382,7 +1431,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
         continue;
       }
       for (; q < chi; ++q) {
-        const int a = cols[q] - 1 - cameraStart;
+        const int a = cc[q] - 1 - cameraStart;
         // The row's entries come in runs of the point's columns: the next
         // entry is mostly on the next u, a jump is searched.
         if (columns[u] < a && columns[++u] < a) u = std::lower_bound(columns + u + 1, columns + k, a) - columns;
@@ -1534,13 +1583,14 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           // camera entries.
           auto blockRange = [&](int i, int blk) {
             const auto [clo, chi] = cameraRange(i);
+            const ShiftedColumns cc = cameraColumns(i);
             const std::int32_t first = cameraStart + plan.rowBlockStart[blk] + 1;  // one-based
             const std::int32_t end = cameraStart + plan.rowBlockStart[blk + 1] + 1;
-            if (clo == chi || cols[clo] >= end || cols[chi - 1] < first) return std::array<int, 3>{clo, clo, chi};
+            if (clo == chi || cc[clo] >= end || cc[chi - 1] < first) return std::array<int, 3>{clo, clo, chi};
             int lo = clo;
-            if (cols[lo] < first) lo = static_cast<int>(std::lower_bound(cols + clo, cols + chi, first) - cols);
+            if (cc[lo] < first) lo = cc.LowerBound(clo, chi, first);
             int hi = lo;
-            while (hi < chi && cols[hi] < end)
+            while (hi < chi && cc[hi] < end)
               ++hi;
             return std::array<int, 3>{lo, hi, chi};
           };
@@ -1550,27 +1600,28 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           // and then the other's, as two calls in row order would add them.
           // The entries come in runs of consecutive columns, each run one
           // contiguous update.
-          auto addProducts = [&](int lo, int hi, int cameraEnd, int next) {
+          // (cc: the row's camera columns.)
+          auto addProducts = [&](int lo, int hi, int cameraEnd, int next, ShiftedColumns cc) {
             int runEnd[64];
             const bool runs = cameraEnd - lo <= 64;
             if (runs)
               for (int q = cameraEnd - 1; q >= lo; --q)
-                runEnd[q - lo] = q + 1 < cameraEnd && cols[q + 1] == cols[q] + 1 ? runEnd[q + 1 - lo] : q + 1;
+                runEnd[q - lo] = q + 1 < cameraEnd && cc[q + 1] == cc[q] + 1 ? runEnd[q + 1 - lo] : q + 1;
             for (int q = lo; q < hi; ++q) {
-              double* row = mine.productRowsOf[cols[q] - 1 - cameraStart - a0];
+              double* row = mine.productRowsOf[cc[q] - 1 - cameraStart - a0];
               const double value = jv[q];
               if (!runs) {
                 for (int q2 = q; q2 < cameraEnd; ++q2)
-                  row[cols[q2] - 1 - cameraStart] += value * jv[q2];
+                  row[cc[q2] - 1 - cameraStart] += value * jv[q2];
                 if (next > 0)
                   for (int q2 = q; q2 < cameraEnd; ++q2)
-                    row[cols[q2] - 1 - cameraStart] += jv[q + next] * jv[q2 + next];
+                    row[cc[q2] - 1 - cameraStart] += jv[q + next] * jv[q2 + next];
                 continue;
               }
               const double second = next > 0 ? jv[q + next] : 0.0;
               for (int q2 = q, end = 0; q2 < cameraEnd; q2 = end) {
                 end = runEnd[q2 - lo];
-                double* target = row + (cols[q2] - 1 - cameraStart);
+                double* target = row + (cc[q2] - 1 - cameraStart);
                 const double* a = jv + q2;
                 const int length = end - q2;
                 if (next > 0) {
@@ -1592,7 +1643,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             if (i2 != i + 1) return 0;
             const int length = rp[i + 1] - rp[i];
             if (rp[i2 + 1] - rp[i2] != length || split[i2] - split[i] != length) return 0;
-            if (!std::equal(cols + rp[i] - 1, cols + rp[i + 1] - 1, cols + rp[i2] - 1)) return 0;
+            if (!jac.SameRowColumns(i, i2)) return 0;
             return length;
           };
           const std::int64_t entryEnd = plan.chunkEntryStart[chunk + 1];
@@ -1660,7 +1711,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
                 const int i = plan.pointRows[f];
                 const auto [lo, hi, cameraEnd] = blockRange(i, blk);
                 const int next = f + 1 < rowEnd ? pairedRows(i, plan.pointRows[f + 1]) : 0;
-                if (lo < hi) addProducts(lo, hi, cameraEnd, next);
+                if (lo < hi) addProducts(lo, hi, cameraEnd, next, cameraColumns(i));
                 if (next > 0) ++f;
               }
             }
@@ -1682,7 +1733,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             for (int blk = firstBlock; blk < endBlock; ++blk)
               for (std::int64_t f = plan.freeRowStart[blk]; f < plan.freeRowStart[blk + 1]; ++f) {
                 const auto [lo, hi, cameraEnd] = blockRange(plan.freeRows[f], blk);
-                addProducts(lo, hi, cameraEnd, 0);
+                addProducts(lo, hi, cameraEnd, 0, cameraColumns(plan.freeRows[f]));
               }
             for (int a = a0; a < a0 + rows; ++a) {
               if (mine.fullRow[a - a0]) continue;

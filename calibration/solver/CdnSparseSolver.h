@@ -72,7 +72,10 @@ public:
   // CSR, sorted rows) in place of N: the problem has a camera and a
   // structure part, every point block has at most 8 parameters and no row
   // touches two points.
+  // A segmented J (CdnCsrMatrix::SegmentColumns) must be split at
+  // JacobianSplitColumn: the first column of the second part.
   static bool CanEliminateFromJacobian(const CdnCsrMatrix& jacobian, const CdnSBAStructure& structure);
+  static int JacobianSplitColumn(const CdnSBAStructure& structure);
   // Solve then forms the reduced system from J's blocks, never from N: the
   // camera-camera entries are summed per point over its rows, the point
   // blocks J_p^T J_p are inverted per point. J stays owned by the caller,

@@ -137,9 +137,14 @@ struct Evaluator {
     }
     if (d) {
       *d = CdnDVector(n, 0.0);
-      for (int i = 0; i < J.NonZeros(); ++i)
-        (*d)[J.Columns()[i] - 1] += J.Values()[i] * J.Values()[i];
+      const std::int32_t* rp = J.RowPointers();
+      for (int r = 0; r < J.Rows(); ++r)
+        for (int i = rp[r] - 1; i < rp[r + 1] - 1; ++i)
+          (*d)[J.ColumnAt(r, i) - 1] += J.Values()[i] * J.Values()[i];
     }
+    // The solver reads J's columns segment by segment: each camera's and
+    // each point's list is kept once instead of one index per entry.
+    if (first && fromJacobian) J.SegmentColumns(CdnSparseSolver_SBA::JacobianSplitColumn(structure));
     stats.normalEquations += since(t);
     return f;
   }

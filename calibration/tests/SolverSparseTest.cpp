@@ -863,4 +863,78 @@ TEST(SolverSparseTest, GradientWithSquaredNormOfShortJacobian) {
   expectGradientWithSquaredNorm(j, e, "short J");
 }
 
+// A J whose rows keep their columns in shared segments reads as the plain
+// one: every entry's column, the row comparisons, the gradient with its sum
+// of squares, the spectral estimate and the solves from J (new values, the
+// same values again) have the plain J's bits; the columns array shrinks.
+// Short and long (row-chunked) Jacobians, both parameter orders, rows on no
+// point.
+TEST(SolverSparseTest, SegmentedJacobianReadsAsThePlainOne) {
+  struct Case {
+    const char* name;
+    bool camerasFirst, cameraRows;
+    int points;
+  };
+  for (const Case& c : {Case{"cameras first", true, true, 500}, Case{"structure first", false, true, 500},
+                        Case{"long, cameras first", true, false, 20000}}) {
+    BundleSystem b = c.points == 500 ? makeBundle(31) : makeBundle(23, 5, 6, 2, c.points);
+    b.structure.camerasFirst = c.camerasFirst ? 1 : 0;
+    if (c.cameraRows) addCameraRows(b, 8);
+    const CdnCsrMatrix plain = jacobianOf(b, c.camerasFirst);
+    CdnCsrMatrix segmented = jacobianOf(b, c.camerasFirst);
+    // Split anywhere else than where the solver splits: it refuses J.
+    CdnCsrMatrix misplaced = jacobianOf(b, c.camerasFirst);
+    const int splitColumn = CdnSparseSolver_SBA::JacobianSplitColumn(b.structure);
+    ASSERT_TRUE(misplaced.SegmentColumns(splitColumn + 1)) << c.name;
+    EXPECT_FALSE(CdnSparseSolver_SBA::CanEliminateFromJacobian(misplaced, b.structure)) << c.name;
+    ASSERT_TRUE(segmented.SegmentColumns(splitColumn)) << c.name;
+    ASSERT_TRUE(segmented.Segmented());
+    EXPECT_FALSE(segmented.SegmentColumns(splitColumn)) << c.name;  // once
+    EXPECT_TRUE(CdnSparseSolver_SBA::CanEliminateFromJacobian(segmented, b.structure)) << c.name;
+    const int* rp = plain.RowPointers();
+    for (int r = 0; r < plain.Rows(); ++r) {
+      for (int q = rp[r] - 1; q < rp[r + 1] - 1; ++q)
+        ASSERT_EQ(segmented.ColumnAt(r, q), plain.Columns()[q]) << c.name << ", row " << r << ", entry " << q;
+      if (r + 1 < plain.Rows()) {
+        ASSERT_EQ(segmented.SameRowColumns(r, r + 1), plain.SameRowColumns(r, r + 1)) << c.name << ", row " << r;
+      }
+    }
+    // An observation's two rows, and a camera's rows, read one list.
+    EXPECT_EQ(plain.StoredColumns(), plain.NonZeros());
+    EXPECT_LT(3 * segmented.StoredColumns(), plain.NonZeros()) << c.name;
+
+    CdnDVector e(plain.Rows());
+    for (int r = 0; r < plain.Rows(); ++r)
+      e[r] = std::sin(0.41 * r) + 0.01 * (r % 3);
+    double plainSquares = -1.0, segmentedSquares = -2.0;
+    const CdnDVector g = CdnCsrMatrix::MultiplyTransposedVector(plain, e, &plainSquares);
+    const CdnDVector gs = CdnCsrMatrix::MultiplyTransposedVector(segmented, e, &segmentedSquares);
+    const CdnDVector gNoSquares = CdnCsrMatrix::MultiplyTransposedVector(segmented, e);
+    for (int col = 0; col < plain.Cols(); ++col) {
+      ASSERT_EQ(gs[col], g[col]) << c.name << ", column " << col;
+      ASSERT_EQ(gNoSquares[col], g[col]) << c.name << ", column " << col;
+    }
+    EXPECT_EQ(segmentedSquares, plainSquares) << c.name;
+    EXPECT_EQ(CdnCsrMatrix::NormalUpperSpectralRadius(segmented, 10),
+              CdnCsrMatrix::NormalUpperSpectralRadius(plain, 10))
+        << c.name;
+
+    CdnDVector rhs = randomVector(b.n, 12);
+    CdnSparseSolver_SBA fromPlain(b.structure), fromSegmented(b.structure);
+    for (double mu : {1e-2, 0.4}) {
+      ASSERT_EQ(solveFromJacobian(fromPlain, plain, rhs, mu), 0) << c.name;
+      ASSERT_EQ(solveFromJacobian(fromSegmented, segmented, rhs, mu), 0) << c.name;
+      for (int i = 0; i < b.n; ++i)
+        ASSERT_EQ(fromSegmented.GetSolution()[i], fromPlain.GetSolution()[i]) << c.name << ", mu " << mu << ", " << i;
+    }
+    // Same values again (a rejected step): the kept camera products.
+    ASSERT_TRUE(fromPlain.SetJacobian(&plain, true));
+    ASSERT_TRUE(fromSegmented.SetJacobian(&segmented, true));
+    ASSERT_EQ(fromPlain.Solve(), 0);
+    ASSERT_EQ(fromSegmented.Solve(), 0);
+    for (int i = 0; i < b.n; ++i)
+      ASSERT_EQ(fromSegmented.GetSolution()[i], fromPlain.GetSolution()[i]) << c.name << ", kept products, " << i;
+  }
+}
+
 }  // namespace
