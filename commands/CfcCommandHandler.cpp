@@ -256,7 +256,12 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
         problem = HandlerText("A problem occurs with the loading the file\n %1").arg(file) + QStringLiteral("\n\n") + reason;
     }
     if (!problem.isEmpty()) {
-      if (showErrors) QMessageBox::critical(window, HandlerText("Loading Error"), problem);
+      // As a failed open that goes back to the wizard: the file leaves the
+      // recent files.
+      if (showErrors) {
+        QMessageBox::critical(window, HandlerText("Loading Error"), problem);
+        window->AddRecentFile(file, true);
+      }
       return false;
     }
   }

@@ -1013,7 +1013,7 @@ TEST_F(CfcCommandHandlerWindow, FailedOpensReportAndGoBackToTheWizard) {
 // A file that does not open (a project cut in half, a missing file, a file
 // that is no project) leaves the capture open in the editor open and
 // unchanged: its photo, its name and state, the editor shown, the start
-// page not; one box says why.
+// page not; one box says why, and the file leaves the recent files.
 TEST_F(CfcCommandHandlerWindow, AFailedOpenLeavesTheOpenCaptureOpenAndUnchanged) {
   QTemporaryDir dir;
   CfcEditorKernel* kernel = window->GetKernel();
@@ -1070,8 +1070,8 @@ TEST_F(CfcCommandHandlerWindow, AFailedOpenLeavesTheOpenCaptureOpenAndUnchanged)
   };
   RecordingFirstPageWizard wizard;
   IfcCommandWizard::Register(&wizard);
-  // A path handed to the editor (the recent files, a dropped file), and
-  // File > Open with the file typed in its dialog.
+  // A path handed to the editor from the recent files, and File > Open with
+  // the file typed in its dialog.
   for (const bool fileOpen : {false, true})
     for (const auto& row : rows) {
       if (fileOpen && !row.chosen) continue;
@@ -1097,13 +1097,29 @@ TEST_F(CfcCommandHandlerWindow, AFailedOpenLeavesTheOpenCaptureOpenAndUnchanged)
           static_cast<QDialog*>(files)->accept();
         }
       });
+      // Opened from File > Recent Projects.
+      const auto recentFiles = [this] {
+        QStringList files;
+        for (int i = 0; i < 10; ++i)
+          if (QAction* action = window->GetRecentAction(i); action && action->isVisible())
+            files << action->data().toString();
+        return files;
+      };
+      QAction* recent = nullptr;
+      if (!fileOpen) {
+        window->AddRecentFile(row.path, false);
+        ASSERT_EQ(recentFiles().value(0).toStdString(), row.path.toStdString());
+        recent = window->GetRecentAction(0);
+      }
       closer.start(20);
       if (fileOpen)
         Trigger(kCmdOpenCapture);
       else
-        EXPECT_FALSE(handler->OpenProject(CdnString(row.path), true, true));
+        recent->trigger();
       closer.stop();
       EXPECT_EQ(dialogs, fileOpen ? 1 : 0);
+      // The file is no longer offered among the recent files.
+      EXPECT_FALSE(recentFiles().contains(row.path)) << recentFiles().join(QLatin1Char(' ')).toStdString();
       ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
       EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Loading Error|"))) << shown.last().toStdString();
       EXPECT_TRUE(shown.last().contains(row.said)) << shown.last().toStdString();
