@@ -277,13 +277,13 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
   view->makeCurrent();
   QOpenGLFramebufferObject fbo(width, height, QOpenGLFramebufferObject::CombinedDepthStencil);
   const QString file = path.ToQString();
-  // Ends an unfinished run: the partial movie is deleted; an abort by the
-  // user (or the kernel's progress) marks the run cancelled.
+  // Ends an unfinished run: the partial movie is dropped and a file that
+  // was at its name stays; an abort by the user (or the kernel's progress)
+  // marks the run cancelled.
   auto stop = [&](bool aborted) {
-    saver->Close();
+    saver->Abandon();
     fbo.release();
     view->doneCurrent();
-    QFile::remove(file);
     cancelled = aborted;
     view->Refresh();
     return false;
@@ -364,12 +364,9 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
   fbo.release();
   view->doneCurrent();
   view->Refresh();
-  // A writer that failed while closing leaves no complete movie.
-  if (closed != 0 || !QFile::exists(file)) {
-    QFile::remove(file);
-    return false;
-  }
-  return true;
+  // A writer that failed while closing placed nothing: a file that was at
+  // the name is left as it was.
+  return closed == 0 && QFile::exists(file);
 }
 
 bool CfcMovieRenderer::RenderKeyFrames(int width, int height, CdnKeyFrame* only) {

@@ -172,6 +172,21 @@ TEST_F(MovieWindow, AbortAndWriterErrorsDeleteTheFile) {
   animation->format = CdnAnimationKernel::kAviFormat + 1;
   EXPECT_FALSE(second.RenderVideo(CdnString()));
   EXPECT_FALSE(QFileInfo::exists(movie));
+  // A file of the user's at the movie's name outlives a cancelled render.
+  animation->format = CdnAnimationKernel::kAviFormat;
+  {
+    QFile users(movie);
+    ASSERT_TRUE(users.open(QIODevice::WriteOnly));
+    users.write("the user's movie");
+  }
+  CfcMovieRenderer third(window->GetEditorContext());
+  watch.start(1);
+  EXPECT_FALSE(third.RenderVideo(CdnString()));
+  watch.stop();
+  EXPECT_TRUE(third.IsCancelled());
+  QFile kept(movie);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("the user's movie"));
 }
 
 TEST_F(MovieWindow, ThumbnailsAreUpright) {

@@ -133,6 +133,11 @@ int CdnAVISequenceSaver::AddFrame(const CdnImage* frame) {
   return settings->file->WriteFrame(data.data(), data.size(), compressor != CdnVideoCompressor::CodeDIB);
 }
 
+void CdnAVISequenceSaver::Abandon() {
+  if (settings->file) settings->file->Abandon();
+  Close();
+}
+
 int CdnAVISequenceSaver::Close() {
   int result = 0;
   if (settings->file) {

@@ -60,6 +60,8 @@ public:
   int Open(const CdnString& path) override;
   int AddFrame(const CdnImage* frame) override;
   int Close() override;
+  // Ends the movie without putting it in place: a file at its name stays.
+  void Abandon();
   CdnString GetFileName() const override { return fileName; }
   using CdnSequenceSaver::GetFileName;
 

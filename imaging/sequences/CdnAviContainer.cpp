@@ -170,6 +170,11 @@ bool CdnAviContainer::WriteHeaders() {
   return fseeko(f, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), f) == h.size();
 }
 
+void CdnAviContainer::Abandon() {
+  output.reset();  // closes and removes the temporary file
+  file = nullptr;
+}
+
 int CdnAviContainer::Close() {
   if (!file) return AviErrors::Ok;
   // A file without a format has no stream to describe and no reader takes

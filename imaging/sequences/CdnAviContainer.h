@@ -66,6 +66,9 @@ public:
   // is dropped with BadFormat, one whose writing failed with FileWrite; path
   // is then left as it was.
   int Close();
+  // Closes the file and removes it without putting it in place: path is
+  // left as it was.
+  void Abandon();
 
   int GetFrameCount() const { return static_cast<int>(index.size()); }
   bool IsOpen() const { return file != nullptr; }
