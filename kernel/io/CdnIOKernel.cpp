@@ -27,6 +27,18 @@ namespace zp {
 inline namespace kernels {
 
 namespace {
+
+// The name of a scene written beside a file of the user's for a translator:
+// stem + suffix, or numbered (stem + "-<n>" + suffix) when something has
+// that name already, so that a file of the user's that only bears it is
+// neither written over nor removed.
+CdnString FreeSceneName(const CdnString& stem, const QString& suffix) {
+  const QString base = stem.ToQString();
+  QString name = base + suffix;
+  for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+    name = base + QLatin1Char('-') + QString::number(n) + suffix;
+  return CdnString(name);
+}
 constexpr const char16_t* kIOImageFormatNames[] = {u"", u"jpg", u"png", u"pnm", u"tga", u"tif", u"pic", u"exr"};
 
 CdnString IOFilterOf(const CdnString& title, const CdnString& extension) {
@@ -270,7 +282,7 @@ int CdnIOKernel::ImportFile(const CdnString& path, CsgGroup* group) {
     if (format != m_nativeFormat && format != m_tourFormat) return kNotDone;
     return db && db->LoadDocument(path, 1, group) ? kDone : kNotDone;
   }
-  const CdnString scene = path + CdnString(u".dnml");
+  const CdnString scene = FreeSceneName(path, QStringLiteral(".dnml"));
   RunTranslator(ResolveCommand(format->command), path, scene);
   const bool loaded = db && QFileInfo::exists(scene.ToQString()) && db->LoadDocument(scene, -1, group);
   QFile::remove(scene.ToQString());
@@ -310,7 +322,7 @@ int CdnIOKernel::ExportSelection(const CdnString& outputPath) {
 
 int CdnIOKernel::ExportThrough(const CdnExportTarget& target, const CdnString& outputPath, bool selection) {
   CdnDatabase* db = GetDatabase();
-  const CdnString scene = outputPath + CdnString(u"_DNML");
+  const CdnString scene = FreeSceneName(outputPath + CdnString(u"_DNML"), QString());
   CdnmlDocument* document = db->CreateSceneDocument(scene, false);
   if (!document) return kNotDone;
   const bool filled =

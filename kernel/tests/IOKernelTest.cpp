@@ -161,6 +161,34 @@ TEST_F(IOKernel, ExportRunsTheTranslatorAndRemovesTheTemporaryScene) {
   EXPECT_FALSE(QFileInfo::exists(work.Path("back.sti").ToQString() + ".dnml"));
 }
 
+// Files of the user's that only bear the names of the scenes written for the
+// translators beside the output and the imported file are neither written
+// over nor removed; nothing else is left.
+TEST_F(IOKernel, FilesOfTheUsersAtTheScenesNamesOutliveAnExportAndAnImport) {
+  Select(u"Stub ");
+  const QString output = work.Path("kept.stb").ToQString();
+  const QString imported = work.Path("kept.sti").ToQString();
+  const QStringList users = {output + "_DNML", imported + ".dnml"};
+  for (const QString& name : users) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the user's");
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(io->ExportScene(CdnString(output)), CdnIOKernel::kDone);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(QFile::copy(output, imported));
+  EXPECT_EQ(io->ImportFile(CdnString(imported), nullptr), CdnIOKernel::kDone);
+  for (const QString& name : users) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    EXPECT_EQ(file.readAll(), QByteArray("the user's")) << name.toStdString();
+  }
+  QStringList left = QDir(work.Path("").ToQString()).entryList(QStringList{QStringLiteral("kept.*")}, QDir::AllEntries);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{"kept.stb", "kept.stb_DNML", "kept.sti", "kept.sti.dnml"}));
+}
+
 // The selection goes through the translator without the argument line, or,
 // for the program's own target, straight into the output as a scene
 // document; only the selected shot is in it.
