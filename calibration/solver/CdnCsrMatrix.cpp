@@ -324,31 +324,35 @@ RowRuns rowRuns(const std::int32_t* rp, const std::int32_t* split, const std::in
 
 }  // namespace
 
-CdnDVector CdnCsrMatrix::MultiplyTransposedVector(const CdnCsrMatrix& a, const CdnDVector& x, double* squaredNorm) {
-  CdnDVector y(a.m_columnCount, 0.0);
-  const int base = a.m_rows > 0 ? a.m_rowPointers[0] : 0;
-  const double* xs = x.Data();
-  const std::int32_t* columns = a.m_columns;
-  const double* values = a.m_values;
-  auto runs = [&](int r) { return rowRuns(a.m_rowPointers, a.m_split, a.m_headShift, a.m_tailShift, base, r); };
-  if (a.m_columnCount <= 0 || a.m_rows <= CsrRowChunkSums::kChunkRows) {
-    if (a.m_columnCount > 0 && !a.m_split) CsrMultiplyTransposedVector(a.View(), x.Data(), y.Data());
-    // Segmented rows: the same sums, row after row.
-    if (a.m_columnCount > 0 && a.m_split)
-      for (int r = 0; r < a.m_rows; ++r) {
-        const double xr = xs[r];
+namespace {
+
+// a^T x with x_r = xOf(r), in row order (long matrices: in row chunks);
+// with `squaredNorm`, also a's sum of squares (see the header).
+template <class XOf> CdnDVector transposedProduct(const CdnCsrMatrix& a, XOf&& xOf, double* squaredNorm) {
+  const int rows = a.Rows(), columnCount = a.Cols();
+  CdnDVector y(columnCount, 0.0);
+  const int base = rows > 0 ? a.RowPointers()[0] : 0;
+  const std::int32_t* columns = a.Columns();
+  const double* values = a.Values();
+  auto runs = [&](int r) { return rowRuns(a.RowPointers(), a.Splits(), a.HeadShifts(), a.TailShifts(), base, r); };
+  if (columnCount <= 0 || rows <= CsrRowChunkSums::kChunkRows) {
+    if (columnCount > 0) {
+      double* out = y.Data();
+      for (int r = 0; r < rows; ++r) {
+        const double xr = xOf(r);
         const RowRuns row = runs(r);
         for (int k = 0; k < row.count; ++k)
           for (int p = row.lo[k]; p < row.hi[k]; ++p)
-            y[columns[p + row.shift[k]] - base] += values[p] * xr;
+            out[columns[p + row.shift[k]] - base] += values[p] * xr;
       }
-    if (squaredNorm) *squaredNorm = SquaredNorm(a);
+    }
+    if (squaredNorm) *squaredNorm = CdnCsrMatrix::SquaredNorm(a);
     return y;
   }
-  CsrRowChunkSums sums(a.m_rows, a.m_columnCount);
+  CsrRowChunkSums sums(rows, columnCount);
   if (!squaredNorm) {
     sums.Sum(y.Data(), [&](int r, double* column) {
-      const double xr = xs[r];
+      const double xr = xOf(r);
       const RowRuns row = runs(r);
       for (int k = 0; k < row.count; ++k)
         for (int p = row.lo[k]; p < row.hi[k]; ++p)
@@ -359,7 +363,7 @@ CdnDVector CdnCsrMatrix::MultiplyTransposedVector(const CdnCsrMatrix& a, const C
   // Each row's squares summed apart (the rows' sums need not wait on one
   // another), then added in row order.
   *squaredNorm = sums.SumWithScalar(y.Data(), [&](int r, double* column, double& squares) {
-    const double xr = xs[r];
+    const double xr = xOf(r);
     double rowSquares = 0.0;
     const RowRuns row = runs(r);
     for (int k = 0; k < row.count; ++k)
@@ -371,6 +375,20 @@ CdnDVector CdnCsrMatrix::MultiplyTransposedVector(const CdnCsrMatrix& a, const C
     squares += rowSquares;
   });
   return y;
+}
+
+}  // namespace
+
+CdnDVector CdnCsrMatrix::MultiplyTransposedVector(const CdnCsrMatrix& a, const CdnDVector& x, double* squaredNorm) {
+  const double* xs = x.Data();
+  return transposedProduct(a, [xs](int r) { return xs[r]; }, squaredNorm);
+}
+
+CdnDVector CdnCsrMatrix::MultiplyTransposedDifference(const CdnCsrMatrix& a, const CdnDVector& y, const CdnDVector& f,
+                                                      double* squaredNorm) {
+  const double *ys = y.Data(), *fs = f.Data();
+  if (y.Size() == 0) return transposedProduct(a, [fs](int r) { return 0.0 - fs[r]; }, squaredNorm);
+  return transposedProduct(a, [ys, fs](int r) { return ys[r] - fs[r]; }, squaredNorm);
 }
 
 CdnCsrMatrix CdnCsrMatrix::UpperTriangle() const {

@@ -37,6 +37,11 @@ public:
   // pass (long matrices: row chunk by row chunk, as the product), the same
   // for every thread count; it may differ from SquaredNorm in the last bits.
   static CdnDVector MultiplyTransposedVector(const CdnCsrMatrix& a, const CdnDVector& x, double* squaredNorm = nullptr);
+  // a^T (y - f), y empty reading as zero, each entry's difference rounded
+  // once: the bits of MultiplyTransposedVector over a stored y - f,
+  // without that vector.
+  static CdnDVector MultiplyTransposedDifference(const CdnCsrMatrix& a, const CdnDVector& y, const CdnDVector& f,
+                                                 double* squaredNorm = nullptr);
   // Entries on and right of the diagonal, row by row in source order.
   CdnCsrMatrix UpperTriangle() const;
   // The upper triangle of J^T J for a Jacobian with sorted rows, built

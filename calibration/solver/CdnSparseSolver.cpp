@@ -378,7 +378,6 @@ bool CdnSparseSolver_SBA::SetJacobian(const CdnCsrMatrix* jacobian, bool sameVal
   if (!sameValues || m_jacobian != jacobian) m_cameraProductsValid = false;
   m_jacobian = jacobian;
   m_normal = nullptr;
-  if (m_scaling.Size() != jacobian->Cols()) m_scaling = CdnDVector(jacobian->Cols(), 1.0);
   return true;
 }
 

@@ -24,12 +24,6 @@ constexpr int kParallelEntries = 1 << 16;
 // the thread count).
 constexpr std::int64_t kSumChunk = 1 << 14;
 
-// e . e in fixed chunks.
-double sparseLmSquaredSum(const CdnDVector& e) {
-  const double* v = e.Data();
-  return ChunkedSum(e.Size(), kSumChunk, [v](std::int64_t i) { return v[i] * v[i]; });
-}
-
 // delta . (delta * mu + g), formed as CdnDVector's operators would (copy,
 // scale, add), in `work` reused from call to call: no fresh n-vector per
 // trial step.
@@ -73,23 +67,8 @@ struct Evaluator {
     return spare.back();
   }
 
-  // y - f in a reused vector, entry by entry on several threads (each
-  // entry rounded once, as by CdnDVector's operator-).
-  CdnDVector difference(const CdnDVector& y, const CdnDVector& f) {
-    CdnDVector e = spareVector();
-    double* out = e.Data();
-    const double *a = y.Data(), *b = f.Data();
-    if (y.Size() == 0) {
-      forEntries([&](std::int64_t i) { out[i] = 0.0 - b[i]; });
-      return e;
-    }
-    forEntries([&](std::int64_t i) { out[i] = a[i] - b[i]; });
-    return e;
-  }
-
   // (y - f) . (y - f) in fixed chunks, each entry's difference rounded
-  // as difference() rounds it: the bits of sparseLmSquaredSum over that
-  // vector, which is never stored.
+  // once (as by CdnDVector's operator-); that vector is never stored.
   double squaredDifference(const CdnDVector& y, const CdnDVector& f) const {
     const double *a = y.Data(), *b = f.Data();
     if (y.Size() == 0)
@@ -149,11 +128,12 @@ struct Evaluator {
     return f;
   }
 
-  // J^T e; with the points eliminated from J, also J's sum of squares in
-  // the same pass over J (jacobianSquares).
-  CdnDVector gradient(const CdnDVector& e) {
+  // J^T (y - f), y - f formed entry by entry and not stored; with the
+  // points eliminated from J, also J's sum of squares in the same pass over
+  // J (jacobianSquares).
+  CdnDVector gradient(const CdnDVector& y, const CdnDVector& f) {
     const auto t = Clock::now();
-    CdnDVector g = CdnCsrMatrix::MultiplyTransposedVector(J, e, fromJacobian ? &jacobianSquares : nullptr);
+    CdnDVector g = CdnCsrMatrix::MultiplyTransposedDifference(J, y, f, fromJacobian ? &jacobianSquares : nullptr);
     stats.normalEquations += since(t);
     return g;
   }
@@ -192,23 +172,15 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
   CdnDVector d;
   CdnDVector f = ev.evaluate(p, &d);
   // e = y - f gives the gradient and e . e (every trial step compares
-  // against it) and goes back to the spare vectors: it is not kept through
-  // the solves and the trial evaluations.
-  double eSum = 0.0;
-  CdnDVector g;
-  {
-    const CdnDVector e = ev.difference(y, f);
-    eSum = sparseLmSquaredSum(e);
-    g = ev.gradient(e);
-  }
+  // against it); it is never stored.
+  double eSum = ev.squaredDifference(y, f);
+  CdnDVector g = ev.gradient(y, f);
   // A non-finite gradient would pass the gradient test (every comparison
   // with NaN is false) and end the run as converged.
   bool invalid = !allFinite(g);
   bool stop = invalid || g.MaxAbs() <= settings.eps1;
   double mu = settings.tau * d.Max();
-  CdnDVector s(n);
-  for (int j = 0; j < n; ++j)
-    s[j] = std::sqrt(d[j] + mu);
+  d = CdnDVector();  // only its largest entry was needed
   CdnSparseSolver_SBA solver(structure);
   CdnDVector slopeWork;  // scratch of sparseLmDampedSlope
   std::deque<double> decreases;
@@ -223,7 +195,6 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
       if (!ev.fromJacobian || !solver.SetJacobian(&ev.J, jacobianSolved)) solver.SetNormalMatrix(&ev.N);
       jacobianSolved = true;
       solver.SetRightHandSide(&g);
-      solver.SetScaling(s);
       solver.SetDamping(mu);
       const int status = solver.Solve();
       ++stats.solves;
@@ -274,11 +245,8 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
         ft = CdnDVector();
         f = ev.evaluate(p, nullptr);
         jacobianSolved = false;
-        {
-          const CdnDVector e = ev.difference(y, f);
-          eSum = sparseLmSquaredSum(e);
-          g = ev.gradient(e);
-        }
+        eSum = ev.squaredDifference(y, f);
+        g = ev.gradient(y, f);
         if (!allFinite(g)) stop = invalid = true;
         if (settings.stagnationThreshold > mean) stop = true;
         if (g.MaxAbs() <= settings.eps1) stop = true;
