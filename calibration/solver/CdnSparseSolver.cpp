@@ -1149,8 +1149,9 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
   m_scaledCoupling.reset();
   m_cameraProducts.assign(m_reducedUpper.NonZeros(), 0.0);
   m_cameraProductsValid = false;
+  // The points' V_j^-1 side by side: no pattern is kept for them.
+  m_pointInverses.resize(static_cast<size_t>(plan->inverseOffset[points]));
   m_plan = std::move(plan);
-  if (!m_structureInverse) buildStructurePattern();
 }
 
 // Consecutive row blocks grouped into chunks of about equal estimated work
@@ -1257,7 +1258,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   const std::int32_t* rp = m_jacobian->RowPointers();
   const std::int32_t* cols = m_jacobian->Columns();
   const double* jv = m_jacobian->Values();
-  double* inverse = m_structureInverse->Values();
+  double* inverse = m_pointInverses.data();
   const double* g = m_rhs->Data();
   const double* gs = g + structureStart;
   // Positions of row i's camera entries and of its structure entries (all

@@ -185,6 +185,8 @@ private:
   const CdnCsrMatrix* m_jacobian = nullptr;
   std::unique_ptr<CdnCsrMatrix> m_cameraBlock;
   std::unique_ptr<CdnCsrMatrix> m_structureInverse;
+  // Plans made from J: every point's V_j^-1 (at the plan's inverseOffset).
+  std::vector<double> m_pointInverses;
   std::int32_t m_cameraCount = 0;
   std::int32_t m_structureCount = 0;
   std::int32_t m_extraCount = 0;
