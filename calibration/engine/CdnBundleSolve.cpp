@@ -336,7 +336,8 @@ struct ResidualPlan {
   CdnENode* node = nullptr;  // null for a deferred observation
   const ColumnList* cameraColumns = nullptr;
   const ColumnList* pointColumns = nullptr;
-  std::int64_t firstEntry = 0;
+  // (J has fewer than 2^31 entries: its count is an int.)
+  std::int32_t firstEntry = 0;
   std::int32_t firstRow = 0;
   std::int32_t offset = 0;
   // An image residual evaluated straight from its camera's model: its
@@ -347,7 +348,7 @@ struct ResidualPlan {
   std::int16_t perRow = 0;  // entries per row of a reprojection residual
   bool image = false;       // reprojection or panoramic: on the parallel path
 };
-static_assert(sizeof(void*) != 8 || sizeof(ResidualPlan) == 56);
+static_assert(sizeof(void*) != 8 || sizeof(ResidualPlan) == 48);
 
 // What the lean path reads of an image residual, copied once per run into
 // one compact list (the observation, the weight and the Huber threshold do
@@ -797,7 +798,7 @@ void layoutEntries(EvaluationPlan& plan) {
   std::vector<std::map<int, double>> rows;
   std::int64_t entries = 0, row = 0;
   for (ResidualPlan& r : plan.residuals) {
-    r.firstEntry = entries;
+    r.firstEntry = static_cast<std::int32_t>(entries);
     r.firstRow = static_cast<std::int32_t>(row);
     if (r.image) {
       entries += static_cast<std::int64_t>(r.rows) * r.perRow;
