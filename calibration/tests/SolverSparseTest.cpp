@@ -824,6 +824,34 @@ void expectGradientWithSquaredNorm(const CdnCsrMatrix& j, const CdnDVector& e, c
     EXPECT_NEAR(squares[0], expected, 1e-12 * expected) << label;
 }
 
+// J^T (y - f) formed without the difference vector has the bits of the
+// product with the stored difference (y given, and y empty: 0 - f), with
+// the same sum of squares, at every thread count.
+void expectGradientOfDifference(const CdnCsrMatrix& j, const char* label) {
+  CdnDVector y(j.Rows()), f(j.Rows()), difference(j.Rows()), negated(j.Rows());
+  for (int r = 0; r < j.Rows(); ++r) {
+    y[r] = 3.0 + std::cos(0.13 * r);
+    f[r] = 2.9 + 0.1 * std::sin(0.71 * r);
+    difference[r] = y[r] - f[r];
+    negated[r] = 0.0 - f[r];
+  }
+  const int saved = omp_get_max_threads();
+  for (int threads : {1, 3}) {
+    omp_set_num_threads(threads);
+    double stored = -1.0, formed = -2.0;
+    const CdnDVector expected = CdnCsrMatrix::MultiplyTransposedVector(j, difference, &stored);
+    const CdnDVector got = CdnCsrMatrix::MultiplyTransposedDifference(j, y, f, &formed);
+    const CdnDVector expectedEmpty = CdnCsrMatrix::MultiplyTransposedVector(j, negated);
+    const CdnDVector gotEmpty = CdnCsrMatrix::MultiplyTransposedDifference(j, CdnDVector(), f);
+    EXPECT_EQ(formed, stored) << label;
+    for (int c = 0; c < j.Cols(); ++c) {
+      ASSERT_EQ(got[c], expected[c]) << label << ", column " << c;
+      ASSERT_EQ(gotEmpty[c], expectedEmpty[c]) << label << ", y empty, column " << c;
+    }
+  }
+  omp_set_num_threads(saved);
+}
+
 TEST(SolverSparseTest, GradientOfLongJacobianDoesNotDependOnThreadCount) {
   BundleSystem b = makeBundle(23, 5, 6, 2, 20000);
   const CdnCsrMatrix j = jacobianOf(b, true);
@@ -850,6 +878,7 @@ TEST(SolverSparseTest, GradientOfLongJacobianDoesNotDependOnThreadCount) {
     ASSERT_NEAR(gradients[0][c], serial[c], 1e-12 * magnitude[c]) << "column " << c;
   }
   expectGradientWithSquaredNorm(j, e, "long J");
+  expectGradientOfDifference(j, "long J");
 }
 
 // Short J: one pass, no chunks; the sum of squares is SquaredNorm's.
@@ -861,6 +890,7 @@ TEST(SolverSparseTest, GradientWithSquaredNormOfShortJacobian) {
     e[r] = std::cos(0.29 * r) - 0.02 * (r % 5);
   ASSERT_LT(j.NonZeros(), 65536);
   expectGradientWithSquaredNorm(j, e, "short J");
+  expectGradientOfDifference(j, "short J");
 }
 
 // A J whose rows keep their columns in shared segments reads as the plain
@@ -915,6 +945,7 @@ TEST(SolverSparseTest, SegmentedJacobianReadsAsThePlainOne) {
       ASSERT_EQ(gNoSquares[col], g[col]) << c.name << ", column " << col;
     }
     EXPECT_EQ(segmentedSquares, plainSquares) << c.name;
+    expectGradientOfDifference(segmented, c.name);
     EXPECT_EQ(CdnCsrMatrix::NormalUpperSpectralRadius(segmented, 10),
               CdnCsrMatrix::NormalUpperSpectralRadius(plain, 10))
         << c.name;
