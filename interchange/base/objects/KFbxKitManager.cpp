@@ -141,13 +141,6 @@ KFbxCreateObjectFunction BuiltInCreate(int row) {
   }
 }
 
-// Pointer order: the addresses compared as unsigned values.
-bool KFbxComparePointers(const void* a, const void* b) { return uintptr_t(a) < uintptr_t(b); }
-
-void SortByAddress(KPtrArray<KFbxObject*>& list) {
-  if (KFbxObject** items = list.GetArray()) std::sort(items, items + list.GetCount(), KFbxComparePointers);
-}
-
 }  // namespace
 
 KFbxClassHandle KFbxKernelClassId(EKFbxKernelClass row) {
@@ -416,16 +409,16 @@ void KFbxKitManager::EndObjectRemovalBatch() {
 }
 
 void KFbxKitManager::CompactObjectList(KPtrArray<KFbxObject*>& list, KPtrArray<KFbxObject*>& queue) {
-  SortByAddress(list);
-  SortByAddress(queue);
-  // Both sorted: one merge pass keeps the objects not queued.
-  int kept = 0, q = 0;
+  // The objects not queued keep their order: an order of addresses would
+  // differ from run to run, and so would every walk of the list after it.
+  std::unordered_set<const KFbxObject*> queued;
+  queued.reserve(size_t(queue.GetCount()));
+  for (int q = 0; q < queue.GetCount(); ++q)
+    queued.insert(queue.GetAt(q));
+  int kept = 0;
   for (int i = 0; i < list.GetCount(); ++i) {
     KFbxObject* object = list.GetAt(i);
-    while (q < queue.GetCount() && KFbxComparePointers(queue.GetAt(q), object))
-      ++q;
-    if (q < queue.GetCount() && queue.GetAt(q) == object) continue;
-    list.SetAt(kept++, object);
+    if (queued.count(object) == 0) list.SetAt(kept++, object);
   }
   list.SetCount(kept);
   queue.Clear();

@@ -148,8 +148,8 @@ public:
   void BeginObjectRemovalBatch() { ++mRemovalBatchDepth; }
   void EndObjectRemovalBatch();
   int GetObjectRemovalBatchDepth() const { return mRemovalBatchDepth; }
-  // Drops the queued objects from the list and empties the queue; both end
-  // sorted by address.
+  // Drops the queued objects from the list, which keeps the order of the
+  // others, and empties the queue.
   static void CompactObjectList(KPtrArray<KFbxObject*>& list, KPtrArray<KFbxObject*>& queue);
   // The kit's rule for a connected source of a destroyed object: a node
   // takes its child nodes when recursive, its node attribute when fewer than

@@ -191,10 +191,16 @@ TEST_F(KFbxKitManagerTest, LogLabelsAreSetReplacedAndRemovedByClassPathAndLeaveW
   warning->Destroy();
 }
 
-TEST_F(KFbxKitManagerTest, DeferredRemovalFlushesInAddressOrder) {
+// The flush keeps the order of the objects left (an order of addresses
+// would differ from run to run).
+TEST_F(KFbxKitManagerTest, DeferredRemovalFlushKeepsTheListOrder) {
   std::vector<KFbxObject*> objects;
   for (int i = 0; i < 8; ++i)
     objects.push_back(KFbxObject::Create(manager, "o"));
+  std::vector<KFbxObject*> expected;
+  for (int i = 0; i < manager->GetObjectCount(); ++i)
+    if (manager->GetObject(i) != objects[3] && manager->GetObject(i) != objects[5])
+      expected.push_back(manager->GetObject(i));
   manager->BeginObjectRemovalBatch();
   objects[3]->Delete();
   objects[5]->Delete();
@@ -202,8 +208,8 @@ TEST_F(KFbxKitManagerTest, DeferredRemovalFlushesInAddressOrder) {
   manager->EndObjectRemovalBatch();
   EXPECT_EQ(manager->GetObjectRemovalBatchDepth(), 0);
   ASSERT_EQ(manager->GetObjectCount(), 6 + 6);
-  for (int i = 1; i < manager->GetObjectCount(); ++i)
-    EXPECT_LT(uintptr_t(manager->GetObject(i - 1)), uintptr_t(manager->GetObject(i)));
+  for (int i = 0; i < manager->GetObjectCount(); ++i)
+    EXPECT_EQ(manager->GetObject(i), expected[size_t(i)]) << i;
   manager->EndObjectRemovalBatch();  // nothing open: nothing happens
   EXPECT_EQ(manager->GetObjectRemovalBatchDepth(), 0);
 }
@@ -313,20 +319,22 @@ TEST_F(KFbxKitManagerTest, DuplicateClassNameKeepsTheFirstRecord) {
   // The second record is freed with the class set (the sanitized tests check).
 }
 
-TEST_F(KFbxKitManagerTest, CompactingDropsTheQueuedObjectsAndLeavesTheListInAddressOrder) {
+// The list keeps its order (not one of addresses, which differs from run to
+// run), every copy of a queued object leaves.
+TEST_F(KFbxKitManagerTest, CompactingDropsTheQueuedObjectsAndKeepsTheListsOrder) {
   KFbxObject* objects[4];
   for (int i = 0; i < 4; ++i)
     objects[i] = KFbxObject::Create(manager, "o");
   KPtrArray<KFbxObject*> list, queue;
-  for (int i : {2, 0, 1})
+  for (int i : {2, 1, 0, 1})
     list.Add(objects[i]);
   queue.Add(objects[1]);
   queue.Add(objects[3]);  // not in the list: changes nothing
   KFbxKitManager::CompactObjectList(list, queue);
   EXPECT_EQ(queue.GetCount(), 0);
   ASSERT_EQ(list.GetCount(), 2);
-  EXPECT_EQ(std::min(objects[0], objects[2]), list.GetAt(0));
-  EXPECT_EQ(std::max(objects[0], objects[2]), list.GetAt(1));
+  EXPECT_EQ(list.GetAt(0), objects[2]);
+  EXPECT_EQ(list.GetAt(1), objects[0]);
 }
 
 }  // namespace

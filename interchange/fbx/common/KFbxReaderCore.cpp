@@ -266,7 +266,9 @@ bool KFbxReaderCore::ApplyTemplate(KFbxObject* object, bool nameIndex) {
   if (!object) return false;
   const KFbxClassHandle classId = object->GetRuntimeClassId();
   if (!classId.IsValid()) return false;
-  const auto found = templates.find(classId.GetRecord());
+  KFbxClassRecord* const record = classId.GetRecord();
+  const auto found =
+      std::find_if(templates.begin(), templates.end(), [record](const auto& entry) { return entry.first == record; });
   if (found == templates.end() || !found->second) return false;
   KFbxObject* templ = found->second;
   if (nameIndex) object->RootProperty().GetRef().BeginNameIndex();
@@ -298,7 +300,10 @@ bool KFbxReaderCore::ApplyTemplate(KFbxObject* object, bool nameIndex) {
 }
 
 bool KFbxReaderCore::KeepTemplate(const KFbxClassHandle& classId, KFbxObject* templ) {
-  if (!templ || !templates.emplace(classId.GetRecord(), templ).second) return false;
+  KFbxClassRecord* const record = classId.GetRecord();
+  auto same = [record](const auto& entry) { return entry.first == record; };
+  if (!templ || std::any_of(templates.begin(), templates.end(), same)) return false;
+  templates.emplace_back(record, templ);
   if (manager) manager->RemoveObject(templ);
   return true;
 }

@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 class KFbxClassHandle;
 class KFbxDocument;
@@ -55,8 +57,10 @@ struct KFbxReaderCore {
   KFbxFieldFile* referencesFile = nullptr;
   KFbxXRefManager* fileReferences = nullptr;
   KPtrArray<KFbxTakeEntry*> takes;  // the file's take list (owned entries)
-  // The property templates of the file's definitions, by class (owned objects).
-  std::map<KFbxClassRecord*, KFbxObject*> templates;
+  // The property templates of the file's definitions, by class (owned
+  // objects), in the order kept: they are deleted in that order, not in one
+  // of addresses, which differs from run to run.
+  std::vector<std::pair<KFbxClassRecord*, KFbxObject*>> templates;
 
   void SetError(int code);
   // A null or empty text sets the code with its standard text.

@@ -11,7 +11,8 @@
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/materials/KFbxTexture.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,9 +57,11 @@ void ConnectReferences(KFbxNode* node, KFbxLayerElementArray& references) {
 }
 
 // An asset-referencing material is replaced on the node by a plain object
-// that carries only the reference (one substitute per material).
+// that carries only the reference (one substitute per material, listed in
+// the order met: the materials are deleted in that order, not in one of
+// addresses, which differs from run to run).
 void SubstituteAssetReferences(KFbxScene* scene, KFbxNode* node, int count,
-                               std::unordered_map<KFbxObject*, KFbxObject*>& substitutes) {
+                               std::vector<std::pair<KFbxObject*, KFbxObject*>>& substitutes) {
   const KFbxClassHandle materialClass = KFbxSurfaceMaterial::ClassId();
   const KFbxDataType stringType = KFbxGetBuiltInDataType(eDTKString);
   for (int k = 0; k < count; ++k) {
@@ -66,7 +69,10 @@ void SubstituteAssetReferences(KFbxScene* scene, KFbxNode* node, int count,
     if (!material) continue;
     KFbxProperty reference = material->FindPropertyOfType("TVLQAssetReferenceID", stringType, true);
     if (!reference.IsValid()) continue;
-    KFbxObject*& substitute = substitutes[material];
+    auto known = std::find_if(substitutes.begin(), substitutes.end(),
+                              [material](const auto& entry) { return entry.first == material; });
+    if (known == substitutes.end()) known = substitutes.emplace(substitutes.end(), material, nullptr);
+    KFbxObject*& substitute = known->second;
     if (!substitute) {
       substitute = KFbxObject::CreateIn(scene, material->GetName());
       if (!substitute) continue;
@@ -85,7 +91,7 @@ void SubstituteAssetReferences(KFbxScene* scene, KFbxNode* node, int count,
 
 void KFbxConnectMaterialsToNodes(KFbxScene* scene) {
   if (!scene) return;
-  std::unordered_map<KFbxObject*, KFbxObject*> substitutes;
+  std::vector<std::pair<KFbxObject*, KFbxObject*>> substitutes;
   for (KFbxGeometryBase* geometry : SceneGeometries(scene)) {
     if (!geometry) continue;
     const std::vector<KFbxNode*> nodes = NodesUsing(geometry);

@@ -32,6 +32,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 class KFbxAnimLayer;
@@ -178,7 +179,9 @@ private:
   std::vector<KFbxGeometry*> mMorphTargets;
   std::map<KString, KFbxNode*> mNodeIds;
   std::map<KString, KFbxNode*> mNodeSids;
-  std::map<KFbxNode*, KString> mNodeTargets;
+  // The look-at targets' ids, by node in the order read (set in that order,
+  // not in one of addresses, which differs from run to run).
+  std::vector<std::pair<KFbxNode*, KString>> mNodeTargets;
   KColladaParamScope mParamScope;
 
   KFbxUnitScale mDocumentUnit;

@@ -462,7 +462,14 @@ void KFbxColladaReader::ReadNodeExtra(const xmlNode* technique, KFbxNode* node, 
     } else if (target && tag == "target") {
       KString text;
       KColladaGetContentToken(child, text);
-      if (!text.IsEmpty()) mNodeTargets[node] = text.Mid(1);
+      if (!text.IsEmpty()) {
+        auto known = std::find_if(mNodeTargets.begin(), mNodeTargets.end(),
+                                  [node](const auto& entry) { return entry.first == node; });
+        if (known == mNodeTargets.end())
+          mNodeTargets.emplace_back(node, text.Mid(1));
+        else
+          known->second = text.Mid(1);
+      }
     } else {
       KString text("The unsupported element in node ");
       text += profile;

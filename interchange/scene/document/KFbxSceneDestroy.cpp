@@ -5,7 +5,7 @@
 #include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/scene/document/KFbxScene.h"
 
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -57,7 +57,11 @@ void KFbxScene::CollectContents(KPtrArray<KFbxObject*>& collected) {
     start.push_back(GetSrcObject(nullptr, i));
 
   std::unordered_set<const KFbxObject*> visited;
-  std::map<KFbxObject*, int> pending;  // identity order, which the last cut follows
+  // Source owners met and not (yet) visited, with their counts, and in the
+  // order first met, which the last cut follows: an order of addresses would
+  // differ from run to run.
+  std::unordered_map<KFbxObject*, int> pending;
+  std::vector<KFbxObject*> pendingOrder;
   std::vector<ContentFrame> stack;
   auto enter = [&](KFbxObject* object) {
     pending.erase(object);
@@ -80,7 +84,10 @@ void KFbxScene::CollectContents(KPtrArray<KFbxObject*>& collected) {
       }
       KFbxObject* owner = top.sourceOwners[top.next++];
       auto [entry, fresh] = pending.try_emplace(owner, 0);
-      if (fresh) entry->second = ContentDestinationCount(owner);
+      if (fresh) {
+        entry->second = ContentDestinationCount(owner);
+        pendingOrder.push_back(owner);
+      }
       if (--entry->second == 0) enter(owner);
     }
   }
@@ -88,8 +95,9 @@ void KFbxScene::CollectContents(KPtrArray<KFbxObject*>& collected) {
   auto isVisited = [&](const KFbxObject* object) { return object && visited.count(object) > 0; };
   for (KFbxObject* object : start)
     CutContentDestinations(object, false, isVisited);
-  for (auto& [object, count] : pending)
-    CutContentDestinations(object, true, isVisited);
+  // An owner met again after its visit is listed twice: cut once.
+  for (KFbxObject* object : pendingOrder)
+    if (pending.erase(object) > 0) CutContentDestinations(object, true, isVisited);
 }
 
 void KFbxScene::DestroyWithContents() {
