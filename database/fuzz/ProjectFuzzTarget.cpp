@@ -11,6 +11,7 @@
 #include "database/elements/CdnShot.h"
 #include "framework/CdnTempFiles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -42,8 +43,13 @@ char g_input[4096 + 16];
 const char* InputPath() {
   if (g_input[0]) return g_input;
   const char* base = std::getenv("TMPDIR");
-  std::snprintf(g_folder, sizeof g_folder, "%s/dn-project-fuzz-XXXXXX", base && *base ? base : "/tmp");
-  if (!::mkdtemp(g_folder)) std::abort();
+  // A fixed name keeps the paths the loader sees, and so the run, the same
+  // from run to run; a folder another process holds gives way to a unique one.
+  std::snprintf(g_folder, sizeof g_folder, "%s/dn-project-fuzz", base && *base ? base : "/tmp");
+  if (::mkdir(g_folder, 0700) != 0) {
+    std::snprintf(g_folder, sizeof g_folder, "%s/dn-project-fuzz-XXXXXX", base && *base ? base : "/tmp");
+    if (!::mkdtemp(g_folder)) std::abort();
+  }
   std::snprintf(g_input, sizeof g_input, "%s/input.dnml", g_folder);
   SetTempDirectory(CdnString::FromUtf8(g_folder));
   std::atexit([] {

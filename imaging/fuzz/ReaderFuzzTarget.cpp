@@ -11,6 +11,7 @@
 #include "imaging/files/readers/TIFFLoader.h"
 #include "imaging/model/CdnPixel.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -32,10 +33,20 @@ constexpr int kSlot = DN_FUZZ_READER;
 constexpr int kTiffSlot = 7;
 constexpr int kPsdSlot = 6;
 
+// The memory file's descriptor at a fixed number: the number is in the path
+// the reader sees, and descriptors the fuzzer inherited must not change it.
+int FixedDescriptor(int fd) {
+  if (fd < 0) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 900);
+  if (moved < 0) return fd;
+  close(fd);
+  return moved;
+}
+
 // One memory file for the whole run, rewritten for every input.
 class MemoryFile {
 public:
-  MemoryFile() : fd(memfd_create("fuzz-input", 0)) {
+  MemoryFile() : fd(FixedDescriptor(memfd_create("fuzz-input", 0))) {
     if (fd < 0) {
       std::perror("memfd_create");
       std::abort();

@@ -5,6 +5,7 @@
 // /dev/null, so that every index the reader let through is used.
 #include "scenegraph/meshes/CsgObjModel.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -21,9 +22,19 @@ using namespace zp;
 
 namespace {
 
+// The memory file's descriptor at a fixed number: the number is in the path
+// the reader sees, and descriptors the fuzzer inherited must not change it.
+int FixedDescriptor(int fd) {
+  if (fd < 0) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 900);
+  if (moved < 0) return fd;
+  close(fd);
+  return moved;
+}
+
 class ModelFuzzFile {
 public:
-  ModelFuzzFile() : fd(memfd_create("model-fuzz-input", 0)) {
+  ModelFuzzFile() : fd(FixedDescriptor(memfd_create("model-fuzz-input", 0))) {
     if (fd < 0) {
       std::perror("memfd_create");
       std::abort();

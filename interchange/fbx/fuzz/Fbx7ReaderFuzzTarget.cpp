@@ -14,6 +14,7 @@
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/document/KFbxScene.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,9 +51,19 @@ using FbxFuzzReader = KFbx6Reader;
 using FbxFuzzReader = KFbx7Reader;
 #endif
 
+// The memory file's descriptor at a fixed number: the number is in the path
+// the reader sees, and descriptors the fuzzer inherited must not change it.
+int FixedDescriptor(int fd) {
+  if (fd < 0) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 900);
+  if (moved < 0) return fd;
+  close(fd);
+  return moved;
+}
+
 class FbxFuzzFile {
 public:
-  explicit FbxFuzzFile(const char* name) : fd(memfd_create(name, 0)) {
+  explicit FbxFuzzFile(const char* name) : fd(FixedDescriptor(memfd_create(name, 0))) {
     if (fd < 0) {
       std::perror("memfd_create");
       std::abort();

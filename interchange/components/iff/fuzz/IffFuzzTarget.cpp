@@ -1,6 +1,7 @@
 // libFuzzer entry point of the chunk reader: the input is a file reached by a
 // path (a memory file) and, in a second pass, a pipe; every group is entered
 // and every chunk read whole, as far as the engine lets the walk go.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,10 +31,20 @@ void iffFuzzWalk(KessinFile* f, int depth) {
   }
 }
 
+// The memory file's descriptor at a fixed number: the number is in the path
+// the reader sees, and descriptors the fuzzer inherited must not change it.
+int FixedDescriptor(int fd) {
+  if (fd < 0) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 900);
+  if (moved < 0) return fd;
+  close(fd);
+  return moved;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const int fd = memfd_create("iff-fuzz-input", 0);
+  static const int fd = FixedDescriptor(memfd_create("iff-fuzz-input", 0));
   if (fd < 0) std::abort();
   if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
   const std::string path = "/proc/self/fd/" + std::to_string(fd);

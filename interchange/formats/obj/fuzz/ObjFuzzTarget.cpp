@@ -6,6 +6,7 @@
 #include "interchange/formats/obj/KFbxObjReader.h"
 #include "interchange/scene/document/KFbxScene.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,7 +19,12 @@ namespace {
 const std::string& ObjFuzzFolder() {
   static const std::string folder = [] {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/obj-fuzz-XXXXXX";
+    const std::string root = base && *base ? base : "/tmp";
+    // A fixed name keeps the paths the reader sees, and so the run, the same
+    // from run to run; a folder another process holds gives way to a unique one.
+    const std::string fixed = root + "/obj-fuzz";
+    if (::mkdir(fixed.c_str(), 0700) == 0) return fixed;
+    std::string pattern = root + "/obj-fuzz-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
       std::perror("mkdtemp");
       std::abort();
