@@ -52,7 +52,8 @@ public:
   // the value).
   KFbxNode* ExportShotCamera(KFbxKitManager* manager, KFbxScene* scene, int shot);
   // Maps a frame time of shot onto the timeline of reference; false when
-  // either shot is missing, not synchronised or without time range.
+  // either shot is missing, not synchronised, without time range or with a
+  // rate that is not positive, and when the time maps past the frame times.
   bool MapFrameToReference(int shot, int reference, double time, double& mapped) const;
   int ExportLocatorGroup(KFbxKitManager* manager, KFbxScene* scene, KFbxNode* parent, int group);
   int ExportLines(KFbxKitManager* manager, KFbxScene* scene);

@@ -57,9 +57,12 @@ bool CFbxExporter::MapFrameToReference(int shot, int reference, double time, dou
   const CdnmlTimeRange* fromRange = from->GetTimeRange();
   const CdnmlTimeRange* toRange = to->GetTimeRange();
   if (!fromRange || !toRange) return false;
+  // A rate that is not positive gives no timeline to map onto, and a time
+  // past the frame times has no slot: the frame keeps its own.
+  if (!(fromRange->GetRate() > 0) || !(toRange->GetRate() > 0)) return false;
   mapped = (time - fromRange->GetStart() - from->GetTick()) * toRange->GetRate() / fromRange->GetRate() +
            to->GetTick() + toRange->GetStart();
-  return true;
+  return mapped > double(INT_MIN) - 1 && mapped < double(INT_MAX) + 1;
 }
 
 KFbxNode* CFbxExporter::ExportShotCamera(KFbxKitManager*, KFbxScene* scene, int shot) {

@@ -217,6 +217,26 @@ TEST_F(CFbxExporterTest, SynchronisedShotsTakeTheReferenceShotsFrameSlots) {
   const std::vector<double> v = FbxProperty(aloneText, "\"NodeAttribute::synced.jpg\", \"Camera\"", "FocalLength");
   ASSERT_EQ(v.size(), 1u);
   EXPECT_NEAR(v[0], 16.0 / std::tan(20 * radians), 1e-9);
+
+  // A synchronised shot whose times give no time on the reference's
+  // timeline (a rate that is not positive, on either side, or a time far
+  // past every frame time) keeps its own frame times and slots.
+  const struct {
+    const char* name;
+    double referenceRate, rate, tick;
+  } unmapped[] = {
+      {"rate 0", 24, 0, 0}, {"negative rate", 24, -48, 0}, {"reference rate 0", 0, 48, 0}, {"tick 1e300", 24, 48, 1e300}};
+  for (const auto& c : unmapped) {
+    CdnmlDocument document3;
+    p = document3.CreateProject();
+    addShot("ref.jpg", true, 0, c.referenceRate, {{0, 60}, {10, 60}});
+    addShot("synced.jpg", true, 100, c.rate, {{3, 40}, {4, 50}});
+    p->GetShot(1)->SetTick(c.tick);
+    CFbxExporter third;
+    ASSERT_EQ(third.Export(&document3, CdnString::FromUtf8(dir / "unmapped.fbx"), TranslatorContent{}), 0)
+        << c.name << ": " << third.GetErrorText().ToUtf8();
+    EXPECT_EQ(third.GetFrameSlotCount(), 4u) << c.name;
+  }
 }
 
 // A single-frame camera's film and clipping settings: film squeeze from the
