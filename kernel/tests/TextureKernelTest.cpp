@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 using namespace zp;
 
@@ -177,11 +178,20 @@ TEST_F(TextureKernel, FilesAreDeletedOnlyInsideTheWorkingFolder) {
     EXPECT_TRUE(app.K().Texture().SaveTextureImage(material)) << c.file;
     EXPECT_TRUE(Exists(app.work.FsPath(c.file))) << c.file;
   }
+  // A file of the user's in the working folder that only bears a
+  // material's name was not written by the program: it stays.
+  const std::int32_t users = CreateTexture(10, false);
+  app.K().Main().RenameElement(users, CdnString(u"Holiday"));
+  std::ofstream(app.work.FsPath("Holiday.png")) << "the user's";
   app.K().Texture().DeleteAllTextureFiles();
   for (const auto& c : cases)
     EXPECT_FALSE(Exists(app.work.FsPath(c.file))) << c.file;
   EXPECT_TRUE(Exists(outside));
   std::remove(outside.c_str());
+  std::ifstream kept(app.work.FsPath("Holiday.png"));
+  std::string text;
+  std::getline(kept, text);
+  EXPECT_EQ(text, "the user's");
 }
 
 TEST(TextureWorkingFolder, TrailingSeparatorIsNotDoubled) {

@@ -34,6 +34,14 @@ QString TextureKernelQString(const CdnString& text) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// The texture files this process wrote, by absolute path: the only ones it
+// removes again (a file of the user's that only bears a material's name
+// stays).
+std::set<QString>& WrittenTextureFiles() {
+  static std::set<QString> written;
+  return written;
+}
+
 }  // namespace
 
 CdnTextureKernel::CdnTextureKernel() = default;
@@ -90,7 +98,9 @@ void CdnTextureKernel::DeleteTextureFile(CsgMaterial* material) {
   // Names come from project files: only a file directly in the working
   // folder is ever removed.
   if (!IsInWorkingFolder(path)) return;
-  QFile::remove(TextureKernelQString(path));
+  const QString file = QFileInfo(TextureKernelQString(path)).absoluteFilePath();
+  if (WrittenTextureFiles().erase(file) == 0) return;
+  QFile::remove(file);
 }
 
 bool CdnTextureKernel::SaveTextureImage(CsgMaterial* material) {
@@ -100,6 +110,7 @@ bool CdnTextureKernel::SaveTextureImage(CsgMaterial* material) {
   texture->SetFileName(path);
   const bool written = texture->SaveImage();
   texture->SetExported(false);
+  if (written) WrittenTextureFiles().insert(QFileInfo(TextureKernelQString(path)).absoluteFilePath());
   return written;
 }
 
