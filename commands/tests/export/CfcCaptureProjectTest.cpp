@@ -430,6 +430,45 @@ protected:
   }
 };
 
+// Export Capture As... starts on the first format listed (the translator
+// description first by name) and offers the format chosen last, with its
+// extension, at each later opening of the run, after Cancel as after OK.
+TEST_F(CaptureExport, TheFormatChosenStaysForTheNextOpening) {
+  ASSERT_TRUE(QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/Dnml2Dwg.dnio")).isFile());
+  ASSERT_TRUE(Open());
+  const auto open = [this]() -> CfcExportDialog* {
+    if (!handler->IsCommandEnabled(100067, -1)) return nullptr;
+    handler->ExecuteCommand(100067, -1);
+    auto* dialog = window->findChild<CfcExportDialog*>();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+  };
+  const auto index = [](const CfcExportDialog& dialog, const char* extension) {
+    return dialog.m_pCOFormat->findText(QStringLiteral("(%1)").arg(QLatin1String(extension)), Qt::MatchEndsWith);
+  };
+  CfcExportDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->m_pCOFormat->currentIndex(), index(*dialog, "dwg"));
+  EXPECT_EQ(dialog->m_pCOFormat->currentIndex(), 0);
+  EXPECT_TRUE(dialog->m_pLEPath->text().endsWith(QStringLiteral(".dwg"))) << dialog->m_pLEPath->text().toStdString();
+  ASSERT_GE(index(*dialog, "fbx"), 0);
+  dialog->m_pCOFormat->setCurrentIndex(index(*dialog, "fbx"));
+  QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+  dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->m_pCOFormat->currentIndex(), index(*dialog, "fbx"));
+  EXPECT_TRUE(dialog->m_pLEPath->text().endsWith(QStringLiteral(".fbx"))) << dialog->m_pLEPath->text().toStdString();
+  QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+  const QString target = work.path() + QStringLiteral("/points");
+  EXPECT_TRUE(ExportAs(QStringLiteral("las"), target).closed);
+  ASSERT_TRUE(QFileInfo(target + QStringLiteral(".las")).isFile());
+  dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->m_pCOFormat->currentIndex(), index(*dialog, "las"));
+  EXPECT_TRUE(dialog->m_pLEPath->text().endsWith(QStringLiteral(".las"))) << dialog->m_pLEPath->text().toStdString();
+  QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+  EXPECT_FALSE(dialog->isVisible());
+}
+
 // OBJ, FBX, LAS and DWG of the opened capture, each through the program that
 // writes it, with the names typed into the dialog: the textured mesh with
 // its materials and texture images in OBJ and FBX (read back by assimp), its
