@@ -6,6 +6,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -240,9 +241,10 @@ bool jsinterop::DownloadAssetFile(const QString& assetId, const QString& fileId,
   AddBridgeHeaders(request, false);
   const Reply r = Exchange(request, "GET", QByteArray(), true);
   if (!r.answered || r.status != 200) return false;
-  QFile file(filePath);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return file.write(r.body) == r.body.size();
+  // Written beside the file and renamed over it whole: a failed write keeps
+  // a file that was at the name.
+  QSaveFile file(filePath);
+  return file.open(QIODevice::WriteOnly) && file.write(r.body) == r.body.size() && file.commit();
 }
 
 }  // namespace webpanel

@@ -8,6 +8,7 @@
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QSaveFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -213,9 +214,10 @@ bool jsinterop::DownloadFile(const QString& url, const QString& filePath, int re
       bytes = r.body;
     }
     if (lastStatus == 200) {
-      QFile file(filePath);
-      if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()) {
-        file.close();
+      // Written beside the file and renamed over it whole: a failed write
+      // keeps a file that was at the name.
+      QSaveFile file(filePath);
+      if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
         Log(QStringLiteral("DownloadFile Successful- downloadURL:") + url);
         return true;
       }

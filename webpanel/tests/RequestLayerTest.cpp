@@ -5,6 +5,9 @@
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkRequest>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 
 using namespace zp;
@@ -68,6 +71,29 @@ TEST_F(RequestLayerTest, FailedDownloadsWaitDoublingPausesOnTheClock) {
   EXPECT_TRUE(b.DownloadFile(QString::fromStdString(web.base() + "/files/late.3dp"), target, 3));
   EXPECT_EQ(clock->waits, std::vector<int>{5000});
   EXPECT_EQ(readFile(target), "LATE");
+}
+
+// A download whose file cannot be written whole (here past the process's
+// file size limit) keeps the file that was at the name, and leaves nothing
+// beside it.
+TEST_F(RequestLayerTest, AFailedWriteKeepsTheFileThatWasThere) {
+  jsinterop& b = makeBridge();
+  const QString target = folder.path() + QStringLiteral("/kept.3dp");
+  writeFile(target, "OLD");
+  web.putFile("large.3dp", std::string(64 * 1024, 'x'));
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const struct rlimit small = {16 * 1024, limit.rlim_max};
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool downloaded = b.DownloadFile(QString::fromStdString(web.base() + "/files/large.3dp"), target, 0);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(downloaded);
+  EXPECT_EQ(readFile(target), "OLD");
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.3dp")});
+  EXPECT_TRUE(b.DownloadFile(QString::fromStdString(web.base() + "/files/large.3dp"), target, 0));
+  EXPECT_EQ(readFile(target).size(), 64 * 1024);
 }
 
 TEST_F(RequestLayerTest, DownloadsRefuseLinksOtherThanWeb) {
