@@ -247,6 +247,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   delete formerTitle;
   addDockWidget(Qt::RightDockWidgetArea, m_dock);
   m_dock->setWidget(m_webPanel->GetWidget());
+  if (QWidget* panel = m_webPanel->GetWidget()) panel->installEventFilter(this);
 
   m_fullScreenAction = new QAction(QCoreApplication::translate("FCUI", "Toggle Full Screen"), this);
   m_fullScreenAction->setCheckable(true);
@@ -524,24 +525,35 @@ void CfcApp::SchedulePlaceMenuBarStrip() {
   QTimer::singleShot(0, this, [this] {
     m_stripPlacementScheduled = false;
     if (!isVisible() || !m_settled || m_stripPending) return;
-    // The panel's width back where the strip leaves it room (a centred strip
-    // is centred again beside it).
+    // The panel's own width back wherever the strip leaves it room beside
+    // the view (a centred strip is centred again beside it): the layout
+    // narrows the dock to its minimum when the window narrows, through a
+    // change of state too, and never widens it again by itself.
     Cfc3DView* view = GetView();
-    if (m_dockWidthKept.isValid() && m_dock && m_dock->isVisible() && view && m_menuBarStrip &&
-        width() >= m_dockWidthKept.height() && m_dock->width() < m_dockWidthKept.width() &&
-        (!m_stripPlacedByUser ||
-         m_menuBarStrip->x() + m_menuBarStrip->width() <=
-             view->mapToGlobal(QPoint(view->width(), 0)).x() - (m_dockWidthKept.width() - m_dock->width()))) {
-      resizeDocks({m_dock}, {m_dockWidthKept.width()}, Qt::Horizontal);
-      if (layout()) layout()->activate();
+    if (m_dock && m_dock->isVisible() && view && m_menuBarStrip && m_dock->width() < kDockWidth) {
+      const int room = m_stripPlacedByUser ? view->mapToGlobal(QPoint(view->width(), 0)).x() -
+                                                 (m_menuBarStrip->x() + m_menuBarStrip->width())
+                                           : view->width() - m_menuBarStrip->width();
+      if (room >= kDockWidth - m_dock->width()) {
+        resizeDocks({m_dock}, {kDockWidth}, Qt::Horizontal);
+        if (layout()) layout()->activate();
+      }
     }
     if (!m_stripPlacedByUser) m_stripOffset = CentredStripOffset();
     PlaceMenuBarStrip();
   });
 }
 
+void CfcApp::FitWebView() {
+  // The page is laid out for the panel's width and never cut at the
+  // window's edge: a dock narrowed below it holds a view as wide as itself.
+  if (QWidget* panel = m_webPanel ? m_webPanel->GetWidget() : nullptr)
+    m_webPanel->ResizeView(std::min(kDockWidth, panel->width()), panel->height() - 3);
+}
+
 bool CfcApp::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Expose && watched == windowHandle()) TrySettle();
+  if (event->type() == QEvent::Resize && m_webPanel && watched == m_webPanel->GetWidget()) FitWebView();
   return QTDispatchMessage::eventFilter(watched, event);
 }
 
@@ -719,9 +731,6 @@ void CfcApp::showAboutDialog(bool scrollToEnd) {
 void CfcApp::showAboutDialog() { showAboutDialog(false); }
 
 void CfcApp::toggleFullScreen(bool) {
-  // The web panel's width, given back once the window is as wide again (the
-  // layout narrows the dock to its minimum through the change of state).
-  if (m_dock && m_dock->isVisible()) m_dockWidthKept = QSize(m_dock->width(), width());
   if (m_fullScreen) {
     m_fullScreen = false;
     if (m_wasMaximized)
@@ -782,7 +791,7 @@ void CfcApp::moveEvent(QMoveEvent* event) {
 
 void CfcApp::resizeEvent(QResizeEvent* event) {
   QTDispatchMessage::resizeEvent(event);
-  if (m_webPanel && m_webPanel->GetWidget()) m_webPanel->ResizeView(kDockWidth, m_webPanel->GetWidget()->height() - 3);
+  FitWebView();
   // The sizes a show brings (the state it restores) keep the strip where it
   // was left; the user's resizes re-centre it. The window's position is not
   // read here: a window manager's resize comes before its move, with the

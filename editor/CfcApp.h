@@ -235,6 +235,7 @@ private:
   // Centres the menu-bar strip over the area left of a visible dock, 60
   // pixels below the window's top.
   void CentreMenuBarStrip();
+  void FitWebView();
   // The strip's centred place relative to the window's frame: over the 3D
   // view beside a dock that is not hidden (the dock's width while the window
   // is not laid out), 60 pixels below the frame's top.
@@ -271,9 +272,6 @@ private:
   // "DockOffset": the strip's offset from the frame when "DockPos" was saved.
   QPoint m_dockOffset{-1, -1};
   bool m_skipStripPlacement = true;
-  // The web panel's width and the window's when full screen was last
-  // toggled (none before).
-  QSize m_dockWidthKept;
   // Where the window is shown again: its frame's top-left and client size
   // in the normal state (tracked while it is shown normal, restored from
   // "pos" and "size"), and whether it is maximized ("maximized"). A window

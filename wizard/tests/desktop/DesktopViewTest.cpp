@@ -25,6 +25,7 @@
 #include "editor/CfcMenuBar.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
+#include "editor/CfcWebPanel.h"
 #include "editor/CkvMsDNSA.h"
 #include "geometry/camera/CdnCamParam.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -484,6 +485,54 @@ TEST_F(DesktopView, FullScreenAndBackLeavesTheWebPanelWhole) {
                                                                         << dock->width();
     ASSERT_NO_FATAL_FAILURE(Settle(WorkArea(), "back"));
     ExpectBarInside("back");
+  }
+}
+
+// The web panel's page in a view of its own that the editor sizes, as the
+// program's form does.
+class DesktopWebPanelWidth : public DesktopView {
+protected:
+  void SetUp() override {
+    IfcWebPanel::SetFactory([this](QWidget* parent, const QString&) -> std::unique_ptr<IfcWebPanel> {
+      auto* panel = new QWidget(parent);
+      page = new QWidget(panel);
+      QWidget* shown = page;
+      return std::make_unique<CfcWidgetWebPanel>(panel, [](const QString&) {},
+                                                 [shown](int width, int height) { shown->resize(width, height); });
+    });
+    DesktopView::SetUp();
+  }
+
+  QWidget* page = nullptr;
+};
+
+// Restore from the frame narrows the web panel's dock beside the centred
+// tool bar and its page is as wide as it (not cut at the window's edge);
+// maximized again, the panel has its own width back (the layout kept the
+// dock at its minimum), and so it does after a dock narrowed further.
+TEST_F(DesktopWebPanelWidth, ThePanelHasItsWidthThroughMaximiseAndRestoreAndItsPageIsNeverCut) {
+  QDockWidget* dock = editor->GetDock();
+  ASSERT_NE(dock, nullptr);
+  ASSERT_NE(page, nullptr);
+  const auto pageFits = [&] {
+    return page->width() == std::min(535, dock->widget()->width()) &&
+           page->x() + page->width() <= dock->widget()->width();
+  };
+  const auto state = [&] {
+    return "the editor " + std::to_string(editor->width()) + ", its dock " + std::to_string(dock->width()) +
+           ", its page " + std::to_string(page->width());
+  };
+  ASSERT_TRUE(WaitFor([&] { return dock->width() == 535 && pageFits(); }, 5000)) << "maximized: " << state();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_NO_FATAL_FAILURE(SetMaximized(false));
+    // Restored to 1024, the centred tool bar leaves the panel less than its
+    // width: the page fits what it has.
+    EXPECT_TRUE(WaitFor(pageFits, 5000)) << "restored: " << state();
+    editor->resizeDocks({dock}, {300}, Qt::Horizontal);
+    EXPECT_TRUE(WaitFor([&] { return dock->width() == 300 && pageFits(); }, 5000)) << "narrowed: " << state();
+    ASSERT_NO_FATAL_FAILURE(SetMaximized(true));
+    EXPECT_TRUE(WaitFor([&] { return dock->width() == 535 && pageFits(); }, 5000)) << "maximized: " << state();
   }
 }
 
