@@ -7,6 +7,9 @@
 #include <cmath>
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace zp;
 
 namespace {
@@ -395,6 +398,32 @@ TEST(Dnml2DwgProgram, FailuresExitWithTheirCodeAMessageAndNoDrawing) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
       EXPECT_NE(entry.path().extension(), ".dwg") << entry.path();
   }
+}
+
+// In a sticky folder anyone may write in, a link another user put at the
+// output's name is not written through: the run fails with the reason and
+// the user's file the link names keeps its content. The user's own link
+// there is followed.
+TEST(Dnml2DwgProgram, AnotherUsersLinkAtTheOutputInASharedFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  TempDir dir;
+  WriteFullScene(dir / "good.dnml");
+  dwg_test::WriteFile(dir / "mine.dwg", "the user's drawing");
+  const std::string shared = dir / "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string planted = shared + "/out.dwg", own = shared + "/own.dwg";
+  ASSERT_EQ(::symlink("../mine.dwg", planted.c_str()), 0);
+  ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::symlink("../mine.dwg", own.c_str()), 0);
+  const RunResult refused = RunProgram({DN_DNML2DWG, dir / "good.dnml", planted}, dir.Path(), dir.Path());
+  EXPECT_EQ(refused.exitCode, 253) << refused.err;
+  EXPECT_NE(refused.err.find("a link of another user in a shared folder"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFile(dir / "mine.dwg"), "the user's drawing");
+  const RunResult followed = RunProgram({DN_DNML2DWG, dir / "good.dnml", own}, dir.Path(), dir.Path());
+  EXPECT_EQ(followed.exitCode, 0) << followed.err;
+  EXPECT_NE(ReadFile(dir / "mine.dwg"), "the user's drawing");
+  EXPECT_TRUE(std::filesystem::is_symlink(own));
 }
 
 }  // namespace
