@@ -228,6 +228,13 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
     WriteTranslatorDescription(description, JoinPath(GetModuleDirectory(), CdnString(program.descriptionFileName)));
     return 0;
   }
+  // A further argument is no path of the command line: taken as neither,
+  // it would leave the user's output name unused.
+  if (argc > 3) {
+    Say(std::string(program.programName) + ": too many arguments; usage: " + program.programName +
+        " <scene document> [<output>]");
+    return -1;
+  }
   const std::string input = argv[1];
   const std::string output = argc > 2 ? argv[2] : "";
   if (input.empty()) {

@@ -4,8 +4,8 @@
 //                    the input's folder and title with the exporter's
 //                    extension)
 // and the exit codes 0 (done, or description written), -1 (an empty input
-// path, a path over 259 bytes, never cut, or a path that is not UTF-8 text,
-// which would name another file), -2 (the scene document was not
+// path, a path over 259 bytes, never cut, a path that is not UTF-8 text,
+// which would name another file, or a third argument), -2 (the scene document was not
 // read), -3 (the exporter failed; it leaves no output file). Each failure
 // prints one line on standard error naming the file and the reason. Before
 // it, standard error gets one line per warning: the document reader's

@@ -305,6 +305,8 @@ TEST_F(Dnml2FbxProgram, FailuresExitWithTheirCodeAndLeaveNoOutput) {
        dir / "out/\xef\xbf\xbd.fbx", "out/0x8B.fbx: the path is not UTF-8 text"},
       {"not a scene document", " " + Quote(dir / "in/other.xml") + " " + Quote(dir / "out/d.fbx"), 254,
        dir / "out/d.fbx"},
+      {"a third argument", " " + Quote(good) + " " + Quote(dir / "out/m.fbx") + " extra", 255, dir / "out/m.fbx",
+       "Dnml2Fbx: too many arguments; usage: Dnml2Fbx <scene document> [<output>]"},
       {"input is a folder", " " + Quote(dir / "in") + " " + Quote(dir / "out/k.fbx"), 254, dir / "out/k.fbx",
        "in: cannot read the scene document: the path names a folder, not a file"},
       {"output folder missing", " " + Quote(good) + " " + Quote(dir / "nowhere/e.fbx"), 253, dir / "nowhere/e.fbx"},
