@@ -253,5 +253,41 @@ TEST_F(MyCornerPageTest, AJobsEndShowsTheCapturesNewStateAtOnce) {
   })) << text(QStringLiteral("#status")).toStdString();
 }
 
+// Delete of an asset named in the field: the member's own goes from the list
+// at once (none of them being computed, the page would not list again by
+// itself); another member's, or one the service does not know, is said not
+// deleted and the list stays as it was.
+TEST_F(MyCornerPageTest, DeleteTakesTheDeletedAssetOffTheList) {
+  web.addAsset("301", "M77", "Vase", "T302");
+  web.putDownload("301_T302", "VASE-3DP");
+  web.addAsset("303", "M77", "Bowl", "T304");
+  web.putDownload("303_T304", "BOWL-3DP");
+  web.addAsset("305", "M99", "Not hers", "T306");
+  ASSERT_TRUE(showMyCorner());
+  const auto listed = [&] {
+    return eval(QStringLiteral("Array.from(document.querySelectorAll('#assets li')).map(function (e) {"
+                               "  return e.id; }).join(',')"))
+        .toString();
+  };
+  ASSERT_TRUE(waitFor([&] { return listed() == QStringLiteral("asset-301,asset-303"); })) << listed().toStdString();
+  const struct {
+    const char* asset;
+    const char* said;
+    const char* left;
+  } cases[] = {
+      {"305", "The asset could not be deleted.", "asset-301,asset-303"},
+      {"303", "Deleted.", "asset-301"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asset);
+    eval(QStringLiteral("document.getElementById('status').textContent = ''"));
+    eval(QStringLiteral("document.getElementById('asset').value = '%1'; document.getElementById('delete').click()")
+             .arg(QLatin1String(c.asset)));
+    EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("#status")) == QLatin1String(c.said); }))
+        << text(QStringLiteral("#status")).toStdString();
+    EXPECT_TRUE(waitFor([&] { return listed() == QLatin1String(c.left); })) << listed().toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace zp::webpanel::test

@@ -72,6 +72,8 @@ function UpdateUploadDialog(state) {
   if (state !== 'started') HideProgressBar();
   panelStatus(texts[state] || deletion[state] || String(state));
   if (panelOperation === 'account' && state === 'done') panelAccountSaved();
+  // The list without the asset the service deleted.
+  if (state === 'deleteDone') panelListAssets();
 }
 
 function HandleMessage(id) {
