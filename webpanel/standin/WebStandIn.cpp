@@ -10,6 +10,7 @@
 #include <QtCore/QUrl>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -1026,6 +1027,12 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
                               QString::fromStdString(message).toHtmlEscaped().toStdString() + "</Message></Error>");
       return WsXml(200, "<status>STARTED</status>");
     }
+    // A format is a name (as "3DP"): a member's link is never signed for a
+    // path built from it.
+    const std::string format = log.param("format");
+    if (processor_ && (format.empty() || format.size() > 8 ||
+                       !std::all_of(format.begin(), format.end(), [](unsigned char c) { return std::isalnum(c) != 0; })))
+      return WsXml(400, "<Error><Code>InvalidFormat</Code></Error>");
     std::string link = sceneLink_;
     if (link.empty())
       link = processor_ ? memberLink(rest + "." + log.param("format"), m_requestMember)

@@ -42,6 +42,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -723,6 +724,125 @@ TEST(ServiceMembers, TheSecondMembersSignatureOpensNoTokenOfTheFirsts) {
     EXPECT_EQ(status, call.status);
     EXPECT_EQ(keyId, call.keyId);
   }
+  EXPECT_EQ(service.stop(), 0);
+}
+
+// The second member has the URL-signing call sign requests that name the
+// first member's tavelore in other spellings (dot segments, encoded dots and
+// slashes, another case, doubled slashes, an empty id), or name the first
+// member in the query or the host, and sends each as it is with its own
+// token: none reaches the first's tavelore, the credentials handed out stay
+// its own, and its own tavelore answers it.
+TEST(ServiceMembers, TheSecondMembersSignedSpellingsReachNoTaveloreOfTheFirsts) {
+  QTemporaryDir base(QStringLiteral("/tmp/zp-service-members-XXXXXX"));
+  ASSERT_TRUE(base.isValid());
+  const QString data = base.path() + QStringLiteral("/data");
+  ServiceProcess service;
+  ASSERT_TRUE(service.start({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data,
+                             QStringLiteral("--batch"), QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+                             QStringLiteral("--member-email"), QString::fromLatin1(kAnn),
+                             QStringLiteral("--add-member"), QString::fromLatin1(kBob)}))
+      << service.errors.toStdString();
+  const QString web = service.webBase();
+  const QString ann =
+      SignIn(web, QString::fromLatin1(kAnn), QString::fromUtf8(MembersRead(data + QStringLiteral("/password")).trimmed()))
+          .first;
+  const QString bob = SignIn(web, QString::fromLatin1(kBob),
+                             QString::fromUtf8(MembersRead(data + QStringLiteral("/password-M2")).trimmed()))
+                          .first;
+  ASSERT_FALSE(ann.isEmpty());
+  ASSERT_FALSE(bob.isEmpty());
+  const QByteArray bobsKeyId = MembersRead(data + QStringLiteral("/storage-key-M2")).split('\n').value(0);
+  const std::string stamp = "clientID=" + std::string(kServiceSiteKey) +
+                            "&timestamp=" + std::to_string(QDateTime::currentSecsSinceEpoch());
+  // The request sent as it is, signed for the session: the status line and
+  // the body of the answer.
+  const auto signedCall = [&](const QString& session, const std::string& verb, const std::string& path,
+                              const std::string& pairs, const std::string& host = "127.0.0.1") {
+    const std::string query = stamp + pairs;
+    const std::string url = web.toStdString() + path + "?" + query;
+    const HttpReply signature = SignUrl(web, session, QString::fromStdString(verb), QString::fromStdString(url));
+    const QUrlQuery signedQuery(
+        QUrl(QJsonDocument::fromJson(signature.body).object().value(QStringLiteral("SIGNED_URL")).toString()).query());
+    const std::string token = signedQuery.queryItemValue(QStringLiteral("oauth_token")).toStdString();
+    const std::string mac = signedQuery.queryItemValue(QStringLiteral("oauth_signature")).toStdString();
+    const bool post = verb == "POST";
+    std::string request = verb + " " + path + (post ? "" : "?" + query) + " HTTP/1.1\r\nHost: " + host +
+                          "\r\nAuthorization: OAuth oauth_token=\"" + token + "\",oauth_signature=\"" + mac +
+                          "\"\r\nConnection: close\r\n";
+    if (post)
+      request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                 std::to_string(query.size()) + "\r\n";
+    request += "\r\n" + (post ? query : std::string());
+    const std::string answer = ServiceRawExchange(service.webPort, request);
+    const std::size_t bodyAt = answer.find("\r\n\r\n");
+    return std::make_pair(answer.substr(0, answer.find("\r\n")),
+                          bodyAt == std::string::npos ? std::string() : answer.substr(bodyAt + 4));
+  };
+  const auto taveloreOf = [&](const QString& session) {
+    const std::string body = signedCall(session, "POST", "/3.1/API/tavelore", "&name=scene").second;
+    const std::size_t from = body.find("<taveloreid>"), to = body.find("</taveloreid>");
+    return from == std::string::npos || to == std::string::npos ? std::string()
+                                                                  : body.substr(from + 12, to - from - 12);
+  };
+  const std::string anns = taveloreOf(ann), bobs = taveloreOf(bob);
+  ASSERT_FALSE(anns.empty());
+  ASSERT_FALSE(bobs.empty());
+  ASSERT_NE(anns, bobs);
+  std::string lower = anns;
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+
+  const struct {
+    const char* what;
+    std::string verb, path, pairs, host;
+  } doors[] = {
+      {"its progress", "GET", "/3.1/API/tavelore/" + anns + "/progress", "", "127.0.0.1"},
+      {"its scene link", "GET", "/3.1/API/tavelore/" + anns, "&format=3DP", "127.0.0.1"},
+      {"its start", "POST", "/3.1/API/tavelore/" + anns, "", "127.0.0.1"},
+      {"a file added to it", "POST", "/3.1/API/file", "&taveloreid=" + anns + "&type=image", "127.0.0.1"},
+      {"a tavelore refining it", "POST", "/3.1/API/tavelore", "&refPID=" + anns, "127.0.0.1"},
+      {"dot segments", "GET", "/3.1/API/tavelore/" + bobs + "/../" + anns + "/progress", "", "127.0.0.1"},
+      {"encoded dots", "GET", "/3.1/API/tavelore/%2e%2e/" + anns + "/progress", "", "127.0.0.1"},
+      {"encoded slashes", "GET", "/3.1/API/tavelore/" + bobs + "%2F..%2F" + anns + "/progress", "", "127.0.0.1"},
+      {"another case", "GET", "/3.1/API/tavelore/" + lower + "/progress", "", "127.0.0.1"},
+      {"a doubled slash", "GET", "/3.1/API/tavelore//" + anns + "/progress", "", "127.0.0.1"},
+      {"the first member in the query", "GET", "/3.1/API/tavelore/" + anns + "/progress",
+       "&member=M1&memberId=M1&session=" + ann.toStdString(), "127.0.0.1"},
+      {"the first member as the host", "GET", "/3.1/API/tavelore/" + anns + "/progress", "", "M1.127.0.0.1"},
+      {"its scene link with a format naming a path", "GET", "/3.1/API/tavelore/" + bobs,
+       "&format=3DP/../../" + anns + ".3DP", "127.0.0.1"},
+  };
+  for (const auto& door : doors) {
+    SCOPED_TRACE(door.what);
+    const auto [status, body] = signedCall(bob, door.verb, door.path, door.pairs, door.host);
+    EXPECT_TRUE(status.find(" 403 ") != std::string::npos || status.find(" 404 ") != std::string::npos ||
+                status.find(" 401 ") != std::string::npos || status.find(" 400 ") != std::string::npos)
+        << status << " " << body;
+    EXPECT_EQ(body.find(anns), std::string::npos) << body;
+  }
+  // A scene link of its own names its own tavelore and member.
+  const auto own = signedCall(bob, "GET", "/3.1/API/tavelore/" + bobs, "&format=3DP");
+  EXPECT_NE(own.first.find(" 200 "), std::string::npos) << own.first;
+  EXPECT_NE(own.second.find("/files/" + bobs + ".3DP?member=M2&"), std::string::npos) << own.second;
+  // The credentials asked for with the first member named are the second's.
+  const auto credentials = signedCall(bob, "GET", "/3.1/API/service/credentials", "&member=M1&memberId=M1");
+  EXPECT_NE(credentials.first.find(" 200 "), std::string::npos) << credentials.first;
+  const auto [status, keyId] = MembersCredentialsCall(
+      web + QString::fromStdString("/3.1/API/service/credentials?" + stamp), QString(), QString());
+  EXPECT_EQ(status, 401);
+  EXPECT_TRUE(keyId.isEmpty());
+  const std::size_t from = credentials.second.find("<keyID>"), to = credentials.second.find("</keyID>");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+  const QByteArray scrambled =
+      QByteArray::fromBase64(QByteArray::fromStdString(credentials.second.substr(from + 7, to - from - 7)));
+  QByteArray handed = scrambled;
+  for (qsizetype i = 0; i < handed.size(); ++i)
+    handed[i] = static_cast<char>(scrambled[i] ^ kServiceSiteKey[i % std::strlen(kServiceSiteKey)]);
+  EXPECT_EQ(handed, bobsKeyId);
+  // The first member's own request answers it.
+  EXPECT_NE(signedCall(ann, "GET", "/3.1/API/tavelore/" + anns + "/progress", "").first.find(" 200 "),
+            std::string::npos);
   EXPECT_EQ(service.stop(), 0);
 }
 

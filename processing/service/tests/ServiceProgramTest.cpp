@@ -1184,29 +1184,6 @@ TEST_F(ServiceProgramTest, AnAnswerTheClientDoesNotReadIsDroppedAfterTheLimit) {
   EXPECT_EQ(service.stop(), 0);
 }
 
-// The whole answer to one request sent as it is on a connection of its own
-// to the port ("Connection: close"), up to the program's close.
-std::string ServiceRawExchange(int port, const std::string& request) {
-  std::string received;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return received;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-    char chunk[4096];
-    for (pollfd input{fd, POLLIN, 0}; ::poll(&input, 1, 20000) > 0;) {
-      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) break;
-      received.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  return received;
-}
-
 // A header whose value holds a lone line break is refused before anything is
 // done with it: an object's metadata sent so is not stored, so that it can
 // never come back as lines of its own in the head of the object's answer.

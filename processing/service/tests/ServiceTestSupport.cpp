@@ -15,7 +15,12 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace zp;
@@ -256,6 +261,29 @@ std::pair<QByteArray, QByteArray> VersionToken(const QString& webBase, const QSt
 HttpReply VersionCall(const QString& webBase, const std::pair<QByteArray, QByteArray>& token) {
   return Fetch("GET", QUrl(VersionUrl(webBase)), {},
                {{"Authorization", "OAuth oauth_token=\"" + token.first + "\",oauth_signature=\"" + token.second + "\""}});
+}
+
+// The whole answer to one request sent as it is on a connection of its own
+// to the port ("Connection: close"), up to the program's close.
+std::string ServiceRawExchange(int port, const std::string& request) {
+  std::string received;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return received;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char chunk[4096];
+    for (pollfd input{fd, POLLIN, 0}; ::poll(&input, 1, 20000) > 0;) {
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      received.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return received;
 }
 
 }  // namespace service_test

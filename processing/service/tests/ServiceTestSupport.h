@@ -13,6 +13,7 @@
 #include <QtCore/QUrl>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,10 @@ constexpr const char* kServiceSiteKey = "P4K8ZT2QW6NM9XR3LD7VB5HC1JS";
 // What the site's URL-signing call answers the member of the session for
 // the text (the session's headers and query, as the bridge sends them).
 HttpReply SignUrl(const QString& webBase, const QString& session, const QString& verb, const QString& text);
+
+// The whole answer to one request sent as it is on a connection of its own
+// to the port ("Connection: close"), up to the program's close.
+std::string ServiceRawExchange(int port, const std::string& request);
 
 // A token of the URL-signing call for the tavelore API's version call, asked
 // with the session: its token and signature, empty when it was refused.
