@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,26 @@ const char* const kAsfDofNames[6] = {"tx", "ty", "tz", "rz", "ry", "rx"};
 const int kAsfOrderTable[9] = {10, 10, 4, 8, 8, 2, 6, 0, 0};
 
 enum { kAsfVersion = 0, kAsfName, kAsfUnits, kAsfDocumentation, kAsfRoot, kAsfBoneData, kAsfHierarchy, kAsfSkin };
+
+// Levels of bones below the root, counting it; real skeletons hold a few
+// tens. The walks over the skeleton recurse: a file nesting its bones deeper
+// is refused.
+constexpr int kAsfMaxDepth = 256;
+
+// Levels of the tree under bone, counting it (a walk of its own, not one on
+// the stack).
+int AsfTreeHeight(const KAsfBone* bone) {
+  int height = 0;
+  std::vector<std::pair<const KAsfBone*, int>> stack{{bone, 1}};
+  while (!stack.empty()) {
+    const auto [at, level] = stack.back();
+    stack.pop_back();
+    height = std::max(height, level);
+    for (const auto& child : at->children)
+      stack.emplace_back(child.get(), level + 1);
+  }
+  return height;
+}
 
 KMotionKeyword* AsfSections() {
   static thread_local KMotionKeyword table[] = {{":version", 0},       {":name", 0}, {":units", 0},
@@ -753,9 +775,17 @@ bool KAsfFile::ReadHierarchy() {
       if (child->parent != root || child == parent) continue;
       // A bone is never moved below its own descendant.
       bool cycle = false;
-      for (KAsfBone* up = parent; up; up = up->parent)
+      int depth = 0;
+      for (KAsfBone* up = parent; up; up = up->parent) {
         cycle = cycle || up == child;
+        ++depth;
+      }
       if (cycle) continue;
+      if (depth + AsfTreeHeight(child) > kAsfMaxDepth) {
+        ReportError("The bone hierarchy nests deeper than %d levels (%s under %s)\n", kAsfMaxDepth, childName,
+                    parentName);
+        return false;
+      }
       parent->AddChild(root->RemoveChild(child));
     }
   }

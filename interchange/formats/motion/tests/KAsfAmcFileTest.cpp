@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -44,6 +45,22 @@ std::string AsfText(const std::string& units = "  mass 1.0\n  length 1\n  angle 
          "\n  end\n"
          "  begin\n    id 3\n    name loose\n    direction 0 0 1\n    length 1\n    axis 0 0 0 XYZ\n  end\n" +
          extraBone + ":hierarchy\n  begin\n    root lhip\n    lhip lfemur\n  end\n";
+}
+
+// A root and a chain of bones, each the child of the one before; the
+// hierarchy lists the chain from the root down or from its end up.
+std::string AsfChain(int bones, bool fromTheEnd) {
+  std::string text = ":version 1.10\n:name Chain\n:root\n  order TX TY TZ RX RY RZ\n  axis XYZ\n:bonedata\n";
+  for (int i = 0; i < bones; ++i)
+    text += "  begin\n    name b" + std::to_string(i) + "\n    direction 0 1 0\n    length 1\n  end\n";
+  std::vector<std::string> lines{"    root b0\n"};
+  for (int i = 1; i < bones; ++i)
+    lines.push_back("    b" + std::to_string(i - 1) + " b" + std::to_string(i) + "\n");
+  if (fromTheEnd) std::reverse(lines.begin(), lines.end());
+  text += ":hierarchy\n  begin\n";
+  for (const std::string& line : lines)
+    text += line;
+  return text + "  end\n";
 }
 
 struct AsfRead {
@@ -127,6 +144,13 @@ TEST(KAsfFileTest, RefusalsAndWarnings) {
       {"unknown angle unit", AsfText("  angle grad\n"), true, "Unknown angle unit"},
       {"cut off bone", ":root\n  order TX\n:bonedata\n  begin\n    name a\n", false, "Unexpected end of file"},
       {"no root", ":name x\n", false, ""},
+      // The root and 255 bones below it fill the 256 levels a skeleton may
+      // have; one more is refused (the walks over the bones recurse), also
+      // when the chain is joined from its end up.
+      {"255 chained bones", AsfChain(255, false), true, ""},
+      {"256 chained bones", AsfChain(256, false), false, "nests deeper than 256 levels (b255 under b254)"},
+      {"256 chained bones from the end", AsfChain(256, true), false, "nests deeper than 256 levels (b1 under b0)"},
+      {"20000 chained bones", AsfChain(20000, false), false, "nests deeper than 256 levels"},
   };
   for (const Case& c : cases) {
     AsfRead read(c.text);
