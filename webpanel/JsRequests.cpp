@@ -58,20 +58,21 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
                            request.hasRawHeader("Authorization") || request.hasRawHeader("X-AFC");
   int refusedRedirect = 0;
   QUrl from = url;  // the reply's own URL already names the target when it is told
-  QObject::connect(reply, &QNetworkReply::redirected, reply, [&, reply](const QUrl& target) {
-    if (CjsIsSameOrigin(from, target) ||
-        (!credentials && CjsSecureUrl(target, m_settings.allowPlainLoopback) == target &&
-         !(from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && target.scheme() != u"https"))) {
-      from = target;
-      emit reply->redirectAllowed();
-      return;
-    }
-    const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    refusedRedirect = code.isValid() ? code.toInt() : 300;
-    Log(QStringLiteral("Redirect not followed from ") + from.toDisplayString(QUrl::RemoveQuery) +
-        QStringLiteral(" to another origin: ") + target.toDisplayString(QUrl::RemoveQuery));
-    reply->abort();
-  });
+  const QMetaObject::Connection judge =
+      QObject::connect(reply, &QNetworkReply::redirected, reply, [&, reply](const QUrl& target) {
+        if (CjsIsSameOrigin(from, target) ||
+            (!credentials && CjsSecureUrl(target, m_settings.allowPlainLoopback) == target &&
+             !(from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && target.scheme() != u"https"))) {
+          from = target;
+          emit reply->redirectAllowed();
+          return;
+        }
+        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        refusedRedirect = code.isValid() ? code.toInt() : 300;
+        Log(QStringLiteral("Redirect not followed from ") + from.toDisplayString(QUrl::RemoveQuery) +
+            QStringLiteral(" to another origin: ") + target.toDisplayString(QUrl::RemoveQuery));
+        reply->abort();
+      });
   QEventLoop loop;
   QTimer timer;
   timer.setSingleShot(true);
@@ -100,6 +101,8 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
   } else {
     reply->abort();
   }
+  // The judge reads this call's locals: nothing reaches it once it returns.
+  QObject::disconnect(judge);
   reply->deleteLater();
   manager.release()->deleteLater();
   return result;

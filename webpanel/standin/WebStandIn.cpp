@@ -1030,8 +1030,9 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
     // A format is a name (as "3DP"): a member's link is never signed for a
     // path built from it.
     const std::string format = log.param("format");
-    if (processor_ && (format.empty() || format.size() > 8 ||
-                       !std::all_of(format.begin(), format.end(), [](unsigned char c) { return std::isalnum(c) != 0; })))
+    if (processor_ &&
+        (format.empty() || format.size() > 8 ||
+         !std::all_of(format.begin(), format.end(), [](unsigned char c) { return std::isalnum(c) != 0; })))
       return WsXml(400, "<Error><Code>InvalidFormat</Code></Error>");
     std::string link = sceneLink_;
     if (link.empty())

@@ -738,23 +738,23 @@ TEST(ServiceMembers, TheSecondMembersSignedSpellingsReachNoTaveloreOfTheFirsts) 
   ASSERT_TRUE(base.isValid());
   const QString data = base.path() + QStringLiteral("/data");
   ServiceProcess service;
-  ASSERT_TRUE(service.start({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data,
-                             QStringLiteral("--batch"), QStringLiteral(DN_FAKE_BATCH_PROGRAM),
-                             QStringLiteral("--member-email"), QString::fromLatin1(kAnn),
-                             QStringLiteral("--add-member"), QString::fromLatin1(kBob)}))
+  ASSERT_TRUE(
+      service.start({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data,
+                     QStringLiteral("--batch"), QStringLiteral(DN_FAKE_BATCH_PROGRAM), QStringLiteral("--member-email"),
+                     QString::fromLatin1(kAnn), QStringLiteral("--add-member"), QString::fromLatin1(kBob)}))
       << service.errors.toStdString();
   const QString web = service.webBase();
-  const QString ann =
-      SignIn(web, QString::fromLatin1(kAnn), QString::fromUtf8(MembersRead(data + QStringLiteral("/password")).trimmed()))
-          .first;
+  const QString ann = SignIn(web, QString::fromLatin1(kAnn),
+                             QString::fromUtf8(MembersRead(data + QStringLiteral("/password")).trimmed()))
+                          .first;
   const QString bob = SignIn(web, QString::fromLatin1(kBob),
                              QString::fromUtf8(MembersRead(data + QStringLiteral("/password-M2")).trimmed()))
                           .first;
   ASSERT_FALSE(ann.isEmpty());
   ASSERT_FALSE(bob.isEmpty());
   const QByteArray bobsKeyId = MembersRead(data + QStringLiteral("/storage-key-M2")).split('\n').value(0);
-  const std::string stamp = "clientID=" + std::string(kServiceSiteKey) +
-                            "&timestamp=" + std::to_string(QDateTime::currentSecsSinceEpoch());
+  const std::string stamp =
+      "clientID=" + std::string(kServiceSiteKey) + "&timestamp=" + std::to_string(QDateTime::currentSecsSinceEpoch());
   // The request sent as it is, signed for the session: the status line and
   // the body of the answer.
   const auto signedCall = [&](const QString& session, const std::string& verb, const std::string& path,
@@ -771,8 +771,8 @@ TEST(ServiceMembers, TheSecondMembersSignedSpellingsReachNoTaveloreOfTheFirsts) 
                           "\r\nAuthorization: OAuth oauth_token=\"" + token + "\",oauth_signature=\"" + mac +
                           "\"\r\nConnection: close\r\n";
     if (post)
-      request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                 std::to_string(query.size()) + "\r\n";
+      request +=
+          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(query.size()) + "\r\n";
     request += "\r\n" + (post ? query : std::string());
     const std::string answer = ServiceRawExchange(service.webPort, request);
     const std::size_t bodyAt = answer.find("\r\n\r\n");
@@ -783,7 +783,7 @@ TEST(ServiceMembers, TheSecondMembersSignedSpellingsReachNoTaveloreOfTheFirsts) 
     const std::string body = signedCall(session, "POST", "/3.1/API/tavelore", "&name=scene").second;
     const std::size_t from = body.find("<taveloreid>"), to = body.find("</taveloreid>");
     return from == std::string::npos || to == std::string::npos ? std::string()
-                                                                  : body.substr(from + 12, to - from - 12);
+                                                                : body.substr(from + 12, to - from - 12);
   };
   const std::string anns = taveloreOf(ann), bobs = taveloreOf(bob);
   ASSERT_FALSE(anns.empty());
