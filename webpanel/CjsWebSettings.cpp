@@ -66,7 +66,9 @@ QUrl CjsSecureUrl(const QUrl& url, bool allowPlainLoopback) {
 }
 
 bool CjsIsSameOrigin(const QUrl& a, const QUrl& b) {
-  auto defaultPort = [](const QUrl& url) { return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80; };
+  auto defaultPort = [](const QUrl& url) {
+    return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80;
+  };
   return CjsIsWebUrl(a) && CjsIsWebUrl(b) && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
          a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
