@@ -236,6 +236,13 @@ CdnDVector CdnCsrMatrix::MultiplyVector(const CdnCsrMatrix& a, const CdnDVector&
 
 namespace {
 
+// Where a chunk's column sums are kept: column c of run k (of a row's
+// runs, below) at data[c + delta[k]].
+struct ChunkColumns {
+  double* data;
+  int delta[2];
+};
+
 // Column sums over the rows of a long matrix, y_c = sum_r term(r, c), in
 // chunks of rows set by the row count alone: each chunk sums into its own
 // vector in row order and the chunks are added in chunk order, so the sums
@@ -243,26 +250,66 @@ namespace {
 // 600,000 rows make 12 chunks: whole rounds on 2, 3, 4 or 6 threads. The
 // chunks go in rounds of one per thread, each round added to the result
 // before the next starts: a round's vectors are kept, not every chunk's.
+// For a segmented matrix a chunk's vector holds only the columns its rows'
+// head and tail segments reach (two ranges; the others' sums are 0.0 and
+// are added as such), so a round's vectors stay short.
 // `rowKernel(r, sums)` adds row r's terms into `sums`.
 class CsrRowChunkSums {
 public:
   static constexpr int kChunkRows = 50000;
   static constexpr int kMaxChunks = 16;
+  // Columns per piece of the adding of a round's sums.
+  static constexpr int kReduceColumns = 4096;
 
-  explicit CsrRowChunkSums(int rows, int columns)
-      : m_rows(rows),
-        m_columns(columns),
-        m_chunks(std::clamp((rows + kChunkRows - 1) / kChunkRows, 1, kMaxChunks)),
-        m_chunkRows((rows + m_chunks - 1) / std::max(1, m_chunks)) {}
+  explicit CsrRowChunkSums(const CdnCsrMatrix& a)
+      : m_rows(a.Rows()),
+        m_columns(a.Cols()),
+        m_chunks(std::clamp((m_rows + kChunkRows - 1) / kChunkRows, 1, kMaxChunks)),
+        m_chunkRows((m_rows + m_chunks - 1) / std::max(1, m_chunks)) {
+    m_windows.assign(m_chunks, Window{{0, 0}, {m_columns, 0}, {0, 0}, m_columns});
+    m_windowSize = m_columns;
+    if (!a.Segmented() || m_chunks == 1) return;
+    const std::int32_t *rp = a.RowPointers(), *columns = a.Columns(), *split = a.Splits();
+    const std::int32_t *head = a.HeadShifts(), *tail = a.TailShifts();
+    const int base = rp[0];
+    m_windowSize = 0;
+    for (int chunk = 0; chunk < m_chunks; ++chunk) {
+      int lo[2] = {m_columns, m_columns}, hi[2] = {0, 0};
+      for (int r = chunk * m_chunkRows; r < std::min(m_rows, (chunk + 1) * m_chunkRows); ++r) {
+        const int begin = rp[r] - base, end = rp[r + 1] - base;
+        // Rows are sorted: a segment's first and last entries bound it.
+        if (split[r] > begin) {
+          lo[0] = std::min(lo[0], columns[begin + head[r]] - base);
+          hi[0] = std::max(hi[0], columns[split[r] - 1 + head[r]] - base + 1);
+        }
+        if (end > split[r]) {
+          lo[1] = std::min(lo[1], columns[split[r] + tail[r]] - base);
+          hi[1] = std::max(hi[1], columns[end - 1 + tail[r]] - base + 1);
+        }
+      }
+      for (int k = 0; k < 2; ++k)
+        if (lo[k] >= hi[k]) lo[k] = hi[k] = 0;
+      Window& w = m_windows[chunk];
+      if (std::max(lo[0], lo[1]) < std::min(hi[0], hi[1])) {
+        // Overlapping ranges (not a bundle's J): one range for both.
+        w = Window{{std::min(lo[0], lo[1]), 0}, {std::max(hi[0], hi[1]), 0}, {0, 0}, 0};
+        w.delta[0] = w.delta[1] = -w.lo[0];
+        w.size = w.hi[0] - w.lo[0];
+      } else {
+        w = Window{{lo[0], lo[1]}, {hi[0], hi[1]}, {-lo[0], hi[0] - lo[0] - lo[1]}, hi[0] - lo[0] + hi[1] - lo[1]};
+      }
+      m_windowSize = std::max(m_windowSize, w.size);
+    }
+  }
 
   template <class RowKernel> void Sum(double* out, RowKernel&& rowKernel) {
-    SumWithScalar(out, [&](int r, double* sums, double&) { rowKernel(r, sums); });
+    SumWithScalar(out, [&](int r, const ChunkColumns& sums, double&) { rowKernel(r, sums); });
   }
 
   // The same, `rowKernel(r, sums, scalar)` also adding row r's part of a
   // scalar: answers the scalar, summed chunk by chunk in the same way.
   template <class RowKernel> double SumWithScalar(double* out, RowKernel&& rowKernel) {
-    return SumSteps(out, [&](int r, int, double* sums, double& scalar) {
+    return SumSteps(out, [&](int r, int, const ChunkColumns& sums, double& scalar) {
       rowKernel(r, sums, scalar);
       return r + 1;
     });
@@ -272,8 +319,8 @@ public:
   // past `last`, the chunk's end) and answering the next row to take.
   template <class StepKernel> double SumSteps(double* out, StepKernel&& step) {
     std::vector<double> scalars(static_cast<size_t>(m_chunks), 0.0);
-    auto chunkSum = [&](int chunk, double* sums) {
-      std::fill(sums, sums + m_columns, 0.0);
+    auto chunkSum = [&](int chunk, const ChunkColumns& sums, int size) {
+      std::fill(sums.data, sums.data + size, 0.0);
       const int last = std::min(m_rows, (chunk + 1) * m_chunkRows);
       double scalar = 0.0;
       for (int r = chunk * m_chunkRows; r < last;)
@@ -281,21 +328,39 @@ public:
       scalars[static_cast<size_t>(chunk)] = scalar;
     };
     const int round = m_chunks > 1 ? std::clamp(LoopThreads(), 1, m_chunks) : 0;
-    if (m_chunks == 1)
-      chunkSum(0, out);
-    else if (m_partial.size() < static_cast<size_t>(round) * m_columns)
-      m_partial.resize(static_cast<size_t>(round) * m_columns);
+    if (m_chunks == 1) {
+      chunkSum(0, ChunkColumns{out, {0, 0}}, m_columns);
+    } else {
+      if (m_partial.size() < static_cast<size_t>(round) * m_windowSize)
+        m_partial.resize(static_cast<size_t>(round) * m_windowSize);
+      std::fill(out, out + m_columns, 0.0);
+    }
     for (int first = 0; round > 0 && first < m_chunks; first += round) {
       const int count = std::min(round, m_chunks - first);
       ParallelFor(
-          0, count, 1, [&](int c) { chunkSum(first + c, m_partial.data() + static_cast<size_t>(c) * m_columns); },
+          0, count, 1,
+          [&](int c) {
+            const Window& w = m_windows[first + c];
+            chunkSum(first + c,
+                     ChunkColumns{m_partial.data() + static_cast<size_t>(c) * m_windowSize, {w.delta[0], w.delta[1]}},
+                     w.size);
+          },
           count);
-      // y_c = ((chunk 0 + chunk 1) + chunk 2) + ..., as from all at once.
-      ParallelFor(0, m_columns, SpreadChunk(m_columns, 1024), [&](int c) {
-        double sum = first == 0 ? m_partial[c] : out[c] + m_partial[c];
-        for (int k = 1; k < count; ++k)
-          sum += m_partial[static_cast<size_t>(k) * m_columns + c];
-        out[c] = sum;
+      // y_c = ((chunk 0 + chunk 1) + chunk 2) + ..., as from all at once:
+      // each chunk's ranges added in chunk order to the result, which
+      // starts at zero. A column outside a chunk's ranges gets 0.0 from it,
+      // which changes no sum that starts at +0.0 (none becomes -0.0), so
+      // it is left alone.
+      const int blocks = static_cast<int>((m_columns + kReduceColumns - 1) / kReduceColumns);
+      ParallelFor(0, blocks, SpreadChunk(blocks, 1), [&](int block) {
+        const int c0 = block * kReduceColumns, c1 = std::min(m_columns, c0 + kReduceColumns);
+        for (int k = 0; k < count; ++k) {
+          const Window& w = m_windows[first + k];
+          const double* data = m_partial.data() + static_cast<size_t>(k) * m_windowSize;
+          for (int range = 0; range < 2; ++range)
+            for (int c = std::max(c0, w.lo[range]); c < std::min(c1, w.hi[range]); ++c)
+              out[c] += data[c + w.delta[range]];
+        }
       });
     }
     double scalar = 0.0;
@@ -305,7 +370,14 @@ public:
   }
 
 private:
+  // A chunk's column ranges [lo, hi), stored one after the other.
+  struct Window {
+    int lo[2], hi[2], delta[2];
+    int size;
+  };
   int m_rows, m_columns, m_chunks, m_chunkRows;
+  std::vector<Window> m_windows;
+  int m_windowSize = 0;
   std::vector<double> m_partial;
 };
 
@@ -349,29 +421,33 @@ template <class XOf> CdnDVector transposedProduct(const CdnCsrMatrix& a, XOf&& x
     if (squaredNorm) *squaredNorm = CdnCsrMatrix::SquaredNorm(a);
     return y;
   }
-  CsrRowChunkSums sums(rows, columnCount);
+  CsrRowChunkSums sums(a);
   if (!squaredNorm) {
-    sums.Sum(y.Data(), [&](int r, double* column) {
+    sums.Sum(y.Data(), [&](int r, const ChunkColumns& out) {
       const double xr = xOf(r);
       const RowRuns row = runs(r);
-      for (int k = 0; k < row.count; ++k)
+      for (int k = 0; k < row.count; ++k) {
+        const int at = out.delta[k] - base;
         for (int p = row.lo[k]; p < row.hi[k]; ++p)
-          column[columns[p + row.shift[k]] - base] += values[p] * xr;
+          out.data[columns[p + row.shift[k]] + at] += values[p] * xr;
+      }
     });
     return y;
   }
   // Each row's squares summed apart (the rows' sums need not wait on one
   // another), then added in row order.
-  *squaredNorm = sums.SumWithScalar(y.Data(), [&](int r, double* column, double& squares) {
+  *squaredNorm = sums.SumWithScalar(y.Data(), [&](int r, const ChunkColumns& out, double& squares) {
     const double xr = xOf(r);
     double rowSquares = 0.0;
     const RowRuns row = runs(r);
-    for (int k = 0; k < row.count; ++k)
+    for (int k = 0; k < row.count; ++k) {
+      const int at = out.delta[k] - base;
       for (int p = row.lo[k]; p < row.hi[k]; ++p) {
         const double value = values[p];
-        column[columns[p + row.shift[k]] - base] += value * xr;
+        out.data[columns[p + row.shift[k]] + at] += value * xr;
         rowSquares += value * value;
       }
+    }
     squares += rowSquares;
   });
   return y;
@@ -381,14 +457,18 @@ template <class XOf> CdnDVector transposedProduct(const CdnCsrMatrix& a, XOf&& x
 
 CdnDVector CdnCsrMatrix::MultiplyTransposedVector(const CdnCsrMatrix& a, const CdnDVector& x, double* squaredNorm) {
   const double* xs = x.Data();
-  return transposedProduct(a, [xs](int r) { return xs[r]; }, squaredNorm);
+  return transposedProduct(
+      a, [xs](int r) { return xs[r]; }, squaredNorm);
 }
 
 CdnDVector CdnCsrMatrix::MultiplyTransposedDifference(const CdnCsrMatrix& a, const CdnDVector& y, const CdnDVector& f,
                                                       double* squaredNorm) {
   const double *ys = y.Data(), *fs = f.Data();
-  if (y.Size() == 0) return transposedProduct(a, [fs](int r) { return 0.0 - fs[r]; }, squaredNorm);
-  return transposedProduct(a, [ys, fs](int r) { return ys[r] - fs[r]; }, squaredNorm);
+  if (y.Size() == 0)
+    return transposedProduct(
+        a, [fs](int r) { return 0.0 - fs[r]; }, squaredNorm);
+  return transposedProduct(
+      a, [ys, fs](int r) { return ys[r] - fs[r]; }, squaredNorm);
 }
 
 CdnCsrMatrix CdnCsrMatrix::UpperTriangle() const {
@@ -584,14 +664,14 @@ double CdnCsrMatrix::NormalUpperSpectralRadius(const CdnCsrMatrix& jacobian, int
   // sorted row of J, summed over the rows in fixed chunks.
   const int base = jacobian.m_rowPointers[0];
   const int n = jacobian.m_columnCount;
-  CsrRowChunkSums sums(jacobian.m_rows, n);
+  CsrRowChunkSums sums(jacobian);
   const std::int32_t* rp = jacobian.m_rowPointers;
   const std::int32_t* columns = jacobian.m_columns;
   const double* values = jacobian.m_values;
   return csrPowerIteration(n, steps, [&](const CdnDVector& v) {
     CdnDVector out(n, 0.0);
     const double* x = v.Data();
-    sums.SumSteps(out.Data(), [&](int i, int last, double* column, double&) {
+    sums.SumSteps(out.Data(), [&](int i, int last, const ChunkColumns& column, double&) {
       const int begin = rp[i] - base, end = rp[i + 1] - base;
       const RowRuns row = rowRuns(rp, jacobian.m_split, jacobian.m_headShift, jacobian.m_tailShift, base, i);
       // A next row with the same columns (an observation's other residual)
@@ -603,9 +683,10 @@ double CdnCsrMatrix::NormalUpperSpectralRadius(const CdnCsrMatrix& jacobian, int
         for (int k = row.count - 1; k >= 0; --k)
           for (int q = row.hi[k] - 1; q >= row.lo[k]; --q) {
             const int c = columns[q + row.shift[k]] - base;
+            double& sum = column.data[c + column.delta[k]];
             suffix += values[q] * x[c];
             suffix2 += values[q + next] * x[c];
-            column[c] = (column[c] + values[q] * suffix) + values[q + next] * suffix2;
+            sum = (sum + values[q] * suffix) + values[q + next] * suffix2;
           }
         return i + 2;
       }
@@ -614,7 +695,7 @@ double CdnCsrMatrix::NormalUpperSpectralRadius(const CdnCsrMatrix& jacobian, int
         for (int q = row.hi[k] - 1; q >= row.lo[k]; --q) {
           const int c = columns[q + row.shift[k]] - base;
           suffix += values[q] * x[c];
-          column[c] += values[q] * suffix;
+          column.data[c + column.delta[k]] += values[q] * suffix;
         }
       return i + 1;
     });

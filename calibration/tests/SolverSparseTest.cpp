@@ -83,12 +83,15 @@ BundleSystem makeBundle(unsigned seed, int cameras = 20, int cameraSize = 9, int
   return b;
 }
 
-// Column permutation: cameras-first index -> index in the chosen order.
-int mapColumn(const BundleSystem& b, int c, bool camerasFirst) {
+// Column permutation: cameras-first index -> index in the chosen order
+// (`ns`: the structure part's size when known, else -1).
+int mapColumn(const BundleSystem& b, int c, bool camerasFirst, int ns = -1) {
   if (camerasFirst) return c;
-  int ns = 0;
-  for (int s : b.structure.structureBlockSizes)
-    ns += s;
+  if (ns < 0) {
+    ns = 0;
+    for (int s : b.structure.structureBlockSizes)
+      ns += s;
+  }
   const int nc = b.n - ns;
   return c < nc ? c + ns : c - nc;
 }
@@ -102,10 +105,13 @@ CdnCsrMatrix jacobianOf(const BundleSystem& b, bool camerasFirst, double scale =
   j.SetColumnCount(b.n);
   int pos = 0;
   j.RowPointers()[0] = 1;
+  int ns = 0;
+  for (int s : b.structure.structureBlockSizes)
+    ns += s;
   for (size_t r = 0; r < b.rows.size(); ++r) {
     std::vector<std::pair<int, double>> row = b.rows[r];
     for (auto& e : row)
-      e.first = mapColumn(b, e.first, camerasFirst);
+      e.first = mapColumn(b, e.first, camerasFirst, ns);
     std::sort(row.begin(), row.end());
     for (const auto& e : row) {
       j.Columns()[pos] = e.first + 1;
@@ -905,8 +911,9 @@ TEST(SolverSparseTest, SegmentedJacobianReadsAsThePlainOne) {
     bool camerasFirst, cameraRows;
     int points;
   };
-  for (const Case& c : {Case{"cameras first", true, true, 500}, Case{"structure first", false, true, 500},
-                        Case{"long, cameras first", true, false, 20000}}) {
+  for (const Case& c :
+       {Case{"cameras first", true, true, 500}, Case{"structure first", false, true, 500},
+        Case{"long, cameras first", true, false, 20000}, Case{"long, structure first", false, true, 20000}}) {
     BundleSystem b = c.points == 500 ? makeBundle(31) : makeBundle(23, 5, 6, 2, c.points);
     b.structure.camerasFirst = c.camerasFirst ? 1 : 0;
     if (c.cameraRows) addCameraRows(b, 8);
@@ -936,19 +943,25 @@ TEST(SolverSparseTest, SegmentedJacobianReadsAsThePlainOne) {
     CdnDVector e(plain.Rows());
     for (int r = 0; r < plain.Rows(); ++r)
       e[r] = std::sin(0.41 * r) + 0.01 * (r % 3);
-    double plainSquares = -1.0, segmentedSquares = -2.0;
-    const CdnDVector g = CdnCsrMatrix::MultiplyTransposedVector(plain, e, &plainSquares);
-    const CdnDVector gs = CdnCsrMatrix::MultiplyTransposedVector(segmented, e, &segmentedSquares);
-    const CdnDVector gNoSquares = CdnCsrMatrix::MultiplyTransposedVector(segmented, e);
-    for (int col = 0; col < plain.Cols(); ++col) {
-      ASSERT_EQ(gs[col], g[col]) << c.name << ", column " << col;
-      ASSERT_EQ(gNoSquares[col], g[col]) << c.name << ", column " << col;
+    // (Long ones are summed in row chunks, a round of them per thread.)
+    const int saved = omp_get_max_threads();
+    for (int threads : {1, 3, 8}) {
+      omp_set_num_threads(threads);
+      double plainSquares = -1.0, segmentedSquares = -2.0;
+      const CdnDVector g = CdnCsrMatrix::MultiplyTransposedVector(plain, e, &plainSquares);
+      const CdnDVector gs = CdnCsrMatrix::MultiplyTransposedVector(segmented, e, &segmentedSquares);
+      const CdnDVector gNoSquares = CdnCsrMatrix::MultiplyTransposedVector(segmented, e);
+      for (int col = 0; col < plain.Cols(); ++col) {
+        ASSERT_EQ(gs[col], g[col]) << c.name << ", " << threads << " threads, column " << col;
+        ASSERT_EQ(gNoSquares[col], g[col]) << c.name << ", " << threads << " threads, column " << col;
+      }
+      EXPECT_EQ(segmentedSquares, plainSquares) << c.name;
+      EXPECT_EQ(CdnCsrMatrix::NormalUpperSpectralRadius(segmented, 10),
+                CdnCsrMatrix::NormalUpperSpectralRadius(plain, 10))
+          << c.name << ", " << threads << " threads";
     }
-    EXPECT_EQ(segmentedSquares, plainSquares) << c.name;
+    omp_set_num_threads(saved);
     expectGradientOfDifference(segmented, c.name);
-    EXPECT_EQ(CdnCsrMatrix::NormalUpperSpectralRadius(segmented, 10),
-              CdnCsrMatrix::NormalUpperSpectralRadius(plain, 10))
-        << c.name;
 
     CdnDVector rhs = randomVector(b.n, 12);
     CdnSparseSolver_SBA fromPlain(b.structure), fromSegmented(b.structure);
