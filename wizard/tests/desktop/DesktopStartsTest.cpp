@@ -289,13 +289,16 @@ TEST_F(DesktopStarts, EachWindowOpensWhereItWasLeftByEitherClose) {
   }
   LetWindowsSettle();
   {
+    // Widened, the editor gives the web panel its whole width back: the 3D
+    // view beside it leaves the centred bar some 20 px on either side.
     const desktop::Rect bar = Area(strip);
-    desktop::Drag(bar.x + 40, bar.y + 25, bar.x + 70, bar.y + 65);
+    desktop::Drag(bar.x + 40, bar.y + 25, bar.x + 52, bar.y + 65);
     ASSERT_TRUE(Eventually(
         [&] {
-          return Position(Area(strip)) == (desktop::Rect{bar.x + 30, bar.y + 40, 0, 0});
+          return Position(Area(strip)) == (desktop::Rect{bar.x + 12, bar.y + 40, 0, 0});
         }))
-        << "the tool bar was not dragged";
+        << "the tool bar was not dragged: " << ::testing::PrintToString(Area(strip)) << ", from "
+        << ::testing::PrintToString(bar);
   }
   const desktop::Rect editorFrame = desktop::FrameOf(editor), editorArea = Area(editor), toolBar = Area(strip);
   ASSERT_NO_FATAL_FAILURE(QuitFromTheMenu());
@@ -319,10 +322,10 @@ TEST_F(DesktopStarts, EachWindowOpensWhereItWasLeftByEitherClose) {
   LetWindowsSettle();
   {
     const desktop::Rect bar = Area(strip);
-    desktop::Drag(bar.x + 40, bar.y + 25, bar.x - 10, bar.y + 45);
+    desktop::Drag(bar.x + 40, bar.y + 25, bar.x + 10, bar.y + 45);
     ASSERT_TRUE(Eventually(
         [&] {
-          return Position(Area(strip)) == (desktop::Rect{bar.x - 50, bar.y + 20, 0, 0});
+          return Position(Area(strip)) == (desktop::Rect{bar.x - 30, bar.y + 20, 0, 0});
         }))
         << "the tool bar was not dragged from " << ::testing::PrintToString(bar) << ": "
         << ::testing::PrintToString(Area(strip)) << " in " << ::testing::PrintToString(Area(editor));
