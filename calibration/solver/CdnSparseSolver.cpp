@@ -534,7 +534,8 @@ void CdnSparseSolver_SBA::buildReducedLayout(SchurPlan& plan, CameraRowColumns&&
   while (plan.rowBlockStart.back() < nc)
     plan.rowBlockStart.push_back(plan.rowBlockStart.back() + 1);
   const int blocks = static_cast<int>(plan.rowBlockStart.size()) - 1;
-  std::vector<std::int32_t> blockOf(nc);
+  std::vector<std::int32_t>& blockOf = plan.blockOf;
+  blockOf.assign(nc, 0);
   for (int b = 0; b < blocks; ++b)
     for (int a = plan.rowBlockStart[b]; a < plan.rowBlockStart[b + 1]; ++a)
       blockOf[a] = b;
@@ -1089,6 +1090,10 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     std::vector<std::int64_t> fill(freeColumnStart.begin(), freeColumnStart.end() - 1);
     forEachFreeEntry([&](int i, int a) { freeColumnRow[fill[a]++] = i; });
   }
+  // The planning's scratch goes before the layouts below are made.
+  std::vector<std::int32_t>().swap(rowPoint);
+  std::vector<std::int32_t>().swap(pointOf);
+  std::vector<std::vector<std::int32_t>>().swap(columnsOf);
   buildReducedLayout(*plan, [&](int a, auto&& add) {
     for (std::int64_t e = freeColumnStart[a]; e < freeColumnStart[a + 1]; ++e) {
       const int i = freeColumnRow[e];
@@ -1109,6 +1114,7 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     plan->freeRows.insert(plan->freeRows.end(), blockRows.begin(), blockRows.end());
     plan->freeRowStart[blk + 1] = static_cast<std::int64_t>(plan->freeRows.size());
   }
+  std::vector<std::int32_t>().swap(freeColumnRow);
   plan->blockRowBegin.assign(plan->blockPoint.size(), 0);
   plan->blockRowEnd.assign(plan->blockPoint.size(), 0);
   plan->blockFirstRow.assign(plan->blockPoint.size(), 0);
@@ -1208,20 +1214,16 @@ void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan, const CdnCsrMatrix& 
   std::stable_sort(plan.chunkOrder.begin(), plan.chunkOrder.end(),
                    [&](int a, int b) { return chunkWork[a] > chunkWork[b]; });
   // Within a chunk: by point, then by block (each block's list is sorted).
-  std::vector<std::int64_t> order(entries);
-  std::vector<std::int32_t> entryBlock(entries);
-  ParallelFor(0, blocks, 1, [&](int blk) {
-    for (std::int64_t e = plan.blockEntryStart[blk]; e < plan.blockEntryStart[blk + 1]; ++e)
-      entryBlock[e] = blk;
-  });
+  // (Every entry holds a camera entry of J, which has fewer than 2^31.)
+  std::vector<std::int32_t> order(entries);
   plan.chunkEntryStart.assign(chunks + 1, 0);
   ParallelFor(0, chunks, 1, [&](int c) {
     const std::int64_t first = plan.blockEntryStart[plan.chunkBlockStart[c]];
     const std::int64_t last = plan.blockEntryStart[plan.chunkBlockStart[c + 1]];
     for (std::int64_t e = first; e < last; ++e)
-      order[e] = e;
+      order[e] = static_cast<std::int32_t>(e);
     std::stable_sort(order.begin() + first, order.begin() + last,
-                     [&](std::int64_t a, std::int64_t b) { return plan.blockPoint[a] < plan.blockPoint[b]; });
+                     [&](std::int32_t a, std::int32_t b) { return plan.blockPoint[a] < plan.blockPoint[b]; });
     plan.chunkEntryStart[c + 1] = last;
   });
   auto permute = [&](auto& values) {
@@ -1235,8 +1237,6 @@ void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan, const CdnCsrMatrix& 
   permute(plan.blockRowBegin);
   permute(plan.blockRowEnd);
   permute(plan.blockFirstRow);
-  permute(entryBlock);
-  plan.entryBlock.swap(entryBlock);
   // The entries no longer lie block by block.
   plan.blockEntryStart.clear();
 }
@@ -1669,10 +1669,11 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
               __builtin_prefetch(plan.pointRows.data() + p1.rowStart + plan.blockRowBegin[ahead]);
               __builtin_prefetch(b.data() + p1.blockOffset);
             }
-            const int blk = plan.entryBlock[e];
             const SchurPlan::PointRecord& point = plan.pointRecords[plan.blockPoint[e]];
             const int s = point.blockSize;
             const std::int64_t k = point.columnCount;
+            // The entry's row block: that of its first column.
+            const int blk = plan.blockOf[plan.pointColumns[point.columnStart + plan.blockFirst[e]]];
             // A point's entries in a chunk come by ascending block: the first
             // reaches back furthest among its columns.
             if (plan.blockPoint[e] != yPoint) {

@@ -146,11 +146,11 @@ private:
     // entry of S is formed within one chunk, so the chunks change no sum),
     // each chunk's entries in (point, block) order so that a chunk reads
     // every point once, ascending; for each block its points stay in
-    // ascending order. entryBlock: the row block of each entry.
+    // ascending order. blockOf: the row block of each camera column.
     std::vector<std::int32_t> chunkBlockStart;
     std::vector<std::int64_t> chunkEntryStart;
     std::vector<std::int32_t> chunkOrder;  // the largest chunks first
-    std::vector<std::int32_t> entryBlock;
+    std::vector<std::int32_t> blockOf;
     // Per point, what the reduced-system loop reads of it, side by side.
     struct PointRecord {
       std::int64_t columnStart = 0, couplingStart = 0, rowStart = 0;
