@@ -8,6 +8,7 @@
 #include "calibration/solver/SparseBlas.h"
 #include "geometry/matrix/mthMatrix.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace zp {
@@ -89,7 +90,18 @@ public:
     return m_columns[q + (q < m_split[r] ? m_headShift[r] : m_tailShift[r])];
   }
   // Whether rows r and r2 hold the same columns.
-  bool SameRowColumns(int r, int r2) const;
+  bool SameRowColumns(int r, int r2) const {
+    const int base = m_rowPointers[0];
+    const int b1 = m_rowPointers[r] - base, e1 = m_rowPointers[r + 1] - base;
+    const int b2 = m_rowPointers[r2] - base, e2 = m_rowPointers[r2 + 1] - base;
+    if (e1 - b1 != e2 - b2) return false;
+    if (!m_split) return std::equal(m_columns + b1, m_columns + e1, m_columns + b2);
+    const int s1 = m_split[r], s2 = m_split[r2];
+    if (s1 - b1 != s2 - b2) return false;
+    // Equal segments are stored once: the same segment starts at the same place.
+    return (s1 == b1 || b1 + m_headShift[r] == b2 + m_headShift[r2]) &&
+           (e1 == s1 || s1 + m_tailShift[r] == s2 + m_tailShift[r2]);
+  }
 
   CsrView View() const { return {m_rows, m_columnCount, m_values, m_columns, m_rowPointers}; }
   int Rows() const { return m_rows; }

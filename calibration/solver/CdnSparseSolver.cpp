@@ -1284,7 +1284,9 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     const ShiftedColumns sc{cols, structureShift(i)};
     // A row holding the whole block in order (the usual point) is copied.
     if (hi - lo == s && sc[lo] - 1 == first && sc[hi - 1] - 1 == first + s - 1) {
-      std::copy(jv + lo, jv + hi, jp);
+      // (A loop: a library copy call costs more than these few entries.)
+      for (int t = 0; t < s; ++t)
+        jp[t] = jv[lo + t];
       return;
     }
     std::fill(jp, jp + s, 0.0);
