@@ -168,6 +168,8 @@ std::set<std::string>& MadeNames() {
   return names;
 }
 
+void RecordMadeName(const std::string& folder, const std::string& title);
+
 // mkstemp in a folder; empty on failure.
 CdnString CreateUniqueFile(const std::string& folder) {
   std::string pattern = WithSlash(folder) + "dnXXXXXX.tmp";
@@ -178,6 +180,8 @@ CdnString CreateUniqueFile(const std::string& folder) {
     std::lock_guard guard(TempMutex());
     MadeNames().insert(pattern);
   }
+  const std::string name = std::filesystem::path(pattern).filename().string();
+  RecordMadeName(folder, name.substr(0, name.size() - 4));
   return CdnFromFsPath(pattern);
 }
 
@@ -409,6 +413,57 @@ int LockShared(const std::string& path, int fd) {
 
 }  // namespace
 
+namespace {
+
+// The names made in a held folder are recorded in its lock file, a line
+// "dnXXXXXX" each, for the removal of an earlier run's names: only a
+// recorded name is the program's. A folder not held records nothing.
+void RecordMadeName(const std::string& folder, const std::string& title) {
+  std::lock_guard guard(HoldMutex());
+  const auto hold = Holds().find(WithoutSlash(folder) + "/" + kTempFolderLockName);
+  if (hold == Holds().end() || hold->second.fd < 0) return;
+  const int fd = hold->second.fd;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || ((flags & O_APPEND) == 0 && fcntl(fd, F_SETFL, flags | O_APPEND) != 0)) return;
+  const std::string line = title + "\n";
+  (void)!write(fd, line.data(), line.size());
+}
+
+// The names recorded in the held lock file of the folder.
+std::set<std::string> RecordedNames(const CdnString& folder) {
+  std::set<std::string> titles;
+  std::lock_guard guard(HoldMutex());
+  const auto hold = Holds().find(LockPathOf(folder));
+  if (hold == Holds().end() || hold->second.fd < 0) return titles;
+  std::string text;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(hold->second.fd, buffer, sizeof buffer, at);
+    if (n <= 0 || text.size() > (std::size_t(1) << 24)) break;
+    text.append(buffer, std::size_t(n));
+    at += n;
+  }
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (end - at == 8 && text.compare(at, 2, "dn") == 0) titles.insert(text.substr(at, 8));
+    at = end + 1;
+  }
+  return titles;
+}
+
+// Replaces the record of the held folder with the titles.
+void RewriteRecordedNames(const CdnString& folder, const std::set<std::string>& titles) {
+  std::string text;
+  for (const std::string& title : titles)
+    text += title + "\n";
+  std::lock_guard guard(HoldMutex());
+  const auto hold = Holds().find(LockPathOf(folder));
+  if (hold == Holds().end() || hold->second.fd < 0 || ftruncate(hold->second.fd, 0) != 0) return;
+  (void)!pwrite(hold->second.fd, text.data(), text.size(), 0);
+}
+
+}  // namespace
+
 const char* TempFolderLockName() { return kTempFolderLockName; }
 
 const char* PrivateFolderMarkerName() { return kPrivateFolderMarker; }
@@ -467,16 +522,26 @@ bool RemoveEarlierTempNames(const CdnString& folder) {
     for (const std::string& name : MadeNames())
       own.insert(fs::path(name).filename().string().substr(0, 8));
   }
+  // Only the names a run recorded as made here: a file of the user's that
+  // merely has the form stays.
+  const std::set<std::string> recorded = RecordedNames(folder);
+  std::set<std::string> kept;
+  for (const std::string& title : recorded)
+    if (own.count(title)) kept.insert(title);
   bool all = true;
   std::error_code error;
   for (fs::directory_iterator it(WithoutSlash(CdnFsPath(folder)), error), end; !error && it != end;
        it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (!IsMadeNameForm(name) || own.count(name.substr(0, 8))) continue;
+    if (!IsMadeNameForm(name) || own.count(name.substr(0, 8)) || !recorded.count(name.substr(0, 8))) continue;
     std::error_code removal;
     fs::remove_all(it->path(), removal);
-    if (removal) all = false;
+    if (removal) {
+      all = false;
+      kept.insert(name.substr(0, 8));
+    }
   }
+  if (!error) RewriteRecordedNames(folder, kept);
   ShareTempFolder(folder);
   return all && !error;
 }

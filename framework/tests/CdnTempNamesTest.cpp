@@ -152,5 +152,66 @@ TEST(CdnTempNames, TheTmpdirReplacementGoesWholeOnceTheRunIsDone) {
   SetTmpdirReplacement(CdnString());
 }
 
+// An earlier run's names in a folder it held (a child that made them and
+// ended without removing them) go at the next clean-up with what was named
+// after them; a file of the user's that merely has the form of a name, and
+// a name made in a folder the run did not hold, stay. The names this
+// process made stay as long as it runs.
+TEST(CdnTempNames, AnEarlierRunsNamesGoAndOnlyTheNamesItRecorded) {
+  runtime_test::ScratchDir folder;
+  runtime_test::ScratchDir unheld;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t earlier = fork();
+  ASSERT_GE(earlier, 0);
+  if (earlier == 0) {
+    std::string names;
+    if (HoldTempFolder(CdnFromFsPath(folder.path()))) {
+      const Made made = MakeIn(folder);
+      const Made unpacked = MakeIn(folder);
+      fs::remove(unpacked.path);
+      fs::create_directories(folder / (unpacked.title + "tmp/mesh1"));
+      runtime_test::WriteFile(folder / (unpacked.title + "tmp/mesh1/out.obj"), "x");
+      runtime_test::WriteFile(made.path + ".progress.txt", "1\n");
+      names = made.title + unpacked.title + MakeIn(unheld).title;
+    }
+    [[maybe_unused]] const ssize_t written = write(ready[1], names.data(), names.size());
+    _exit(0);  // without removing anything
+  }
+  close(ready[1]);
+  char titles[24] = {};
+  ASSERT_EQ(read(ready[0], titles, sizeof titles), 24);
+  close(ready[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(earlier, &status, 0), earlier);
+  const std::string made(titles, 8), unpacked(titles + 8, 8), notHeld(titles + 16, 8);
+  const std::vector<std::string> users = {folder / "dnsmasq1.tmp", folder / "dnphotostmp/holiday.jpg",
+                                          folder / "dnabcdef.tmp.txt"};
+  for (const std::string& file : users) {
+    fs::create_directories(fs::path(file).parent_path());
+    runtime_test::WriteFile(file, "the user's");
+  }
+  const Made own = MakeIn(folder);
+  ASSERT_TRUE(HoldTempFolder(CdnFromFsPath(folder.path())));
+  const Made ownHeld = MakeIn(folder);
+
+  EXPECT_TRUE(RemoveEarlierTempNames(CdnFromFsPath(folder.path())));
+  EXPECT_FALSE(fs::exists(folder / (made + ".tmp")));
+  EXPECT_FALSE(fs::exists(folder / (made + ".tmp.progress.txt")));
+  EXPECT_FALSE(fs::exists(folder / (unpacked + "tmp")));
+  for (const std::string& file : users)
+    EXPECT_EQ(runtime_test::ReadFile(file), "the user's") << file;
+  EXPECT_TRUE(fs::exists(unheld / (notHeld + ".tmp")));
+  EXPECT_TRUE(fs::exists(own.path));
+  EXPECT_TRUE(fs::exists(ownHeld.path));
+  // Again: what this process made is still its own.
+  EXPECT_TRUE(RemoveEarlierTempNames(CdnFromFsPath(folder.path())));
+  EXPECT_TRUE(fs::exists(ownHeld.path));
+  EXPECT_TRUE(RemoveProcessTempNames());
+  EXPECT_FALSE(fs::exists(ownHeld.path));
+  for (const std::string& file : users)
+    EXPECT_TRUE(fs::exists(file)) << file;
+}
+
 }  // namespace
 }  // namespace framework_cdn_temp_names_test

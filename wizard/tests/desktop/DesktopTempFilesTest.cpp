@@ -510,12 +510,21 @@ TEST_F(DesktopTempFiles, AStartRemovesWhatAnEarlierRunLeft) {
   for (const QString& file : TempFilesUnder(temporary))
     if (IsTempCaptureFile(file)) left << file;
   ASSERT_GE(left.size(), 3) << "the killed run left its mesh, material and textures";
+  // A file of the user's in TMPDIR that only has the form of the program's
+  // temporary names is not one the earlier run made: it stays.
+  const QString users = QStringLiteral("dnsmasq1.tmp");
+  {
+    QFile note(temporary + QLatin1Char('/') + users);
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("the user's");
+  }
+  ASSERT_TRUE(GiveTempFilesTo(temporary, user));
 
   StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {}, QStringLiteral("next"));
   const auto leftFiles = [&] {
     QStringList files;
     for (const QString& file : TempFilesUnder(temporary))
-      if (IsTempCaptureFile(file)) files << file;
+      if (IsTempCaptureFile(file) && file != users) files << file;
     return files;
   };
   EXPECT_TRUE(TempFilesEventually([&] { return leftFiles().isEmpty(); }, 60000))
@@ -525,6 +534,9 @@ TEST_F(DesktopTempFiles, AStartRemovesWhatAnEarlierRunLeft) {
   ASSERT_TRUE(process.waitForFinished(60000));
   EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("next")).toStdString();
   EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
+  QFile note(temporary + QLatin1Char('/') + users);
+  ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+  EXPECT_EQ(note.readAll(), QByteArray("the user's"));
 }
 
 // Two copies of the program run by the user share the working folder: the
