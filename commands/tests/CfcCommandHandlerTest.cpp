@@ -35,6 +35,7 @@
 #include "framework/qt/CdnQValueWidgets.h"
 #include "database/elements/CdnXreference.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
+#include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "framework/qt/CdnPreferencesPort.h"
@@ -1132,6 +1133,112 @@ TEST_F(CfcCommandHandlerWindow, AFailedOpenLeavesTheOpenCaptureOpenAndUnchanged)
     }
   IfcCommandWizard::Register(nullptr);
   EXPECT_EQ(QFileInfo(capture).size(), bytes.size()) << "the open capture's file is as it was";
+}
+
+// A project whose mesh numbers its corners from 0 (written by hand or by
+// another program) opens through File > Open with its photo and the corners
+// that name points; one box names the file, the mesh and what was left out.
+// Saved twice and opened again, it opens as it was shown, with no box.
+TEST_F(CfcCommandHandlerWindow, AMeshWithCornersNamingNoPointOpensAndSaysWhatWasLeftOut) {
+  QTemporaryDir dir;
+  CfcEditorKernel* kernel = window->GetKernel();
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(QColor(200, 120, 40));
+  const QString photo = dir.filePath(QStringLiteral("a.jpg"));
+  ASSERT_TRUE(image.save(photo, "JPEG"));
+  const QString capture = dir.filePath(QStringLiteral("capture.3dp"));
+  const QString script = dir.filePath(QStringLiteral("make.scp"));
+  WriteHandlerTestFile(script, QStringLiteral("new\nopenImage %1\nsaveProject %2\n").arg(photo, capture).toUtf8());
+  handler->RunScript(script);
+  ASSERT_TRUE(QFileInfo(capture).isFile());
+  window->showNormal();
+  ASSERT_TRUE(handler->OpenProject(CdnString(capture), false, false));
+  QByteArray text;
+  {
+    gzFile gz = gzopen(QFile::encodeName(capture).constData(), "rb");
+    ASSERT_NE(gz, nullptr);
+    char buffer[1 << 14];
+    for (int n; (n = gzread(gz, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, n);
+    gzclose(gz);
+  }
+  ASSERT_TRUE(text.startsWith(QByteArray("<\0?\0x\0m\0l\0", 10))) << "the document is not UTF-16 text";
+  QString document = QString::fromUtf16(reinterpret_cast<const char16_t*>(text.constData()), text.size() / 2);
+  // A unit box whose faces number its eight points 0 to 7.
+  QString box = QStringLiteral("<SOBJ i=\"77\" n=\"Box\"><MESH>");
+  for (int k = 0; k < 8; ++k)
+    box += QStringLiteral("<V x=\"%1\" y=\"%2\" z=\"%3\"/>").arg((k + 1) / 2 % 2).arg(k / 2 % 2).arg(k / 4);
+  for (const char* corners : {"0 3 2 1", "4 5 6 7", "0 1 5 4", "2 3 7 6", "3 0 4 7", "1 2 6 5"})
+    box += QStringLiteral("<F v=\"%1\"/>").arg(QLatin1String(corners));
+  box += QStringLiteral("</MESH></SOBJ>");
+  const qsizetype end = document.lastIndexOf(QStringLiteral("</DNML>"));
+  ASSERT_GT(end, 0);
+  document.insert(end, box);
+  const QString damaged = dir.filePath(QStringLiteral("from elsewhere é.3dp"));
+  WriteHandlerTestFile(damaged, QByteArray(reinterpret_cast<const char*>(document.utf16()), document.size() * 2));
+  const auto box3d = [kernel]() -> const CsgMesh* {
+    for (auto it = kernel->Database()->GetEntityIterator(); !it.IsDone(); it.Next())
+      if (auto* mesh = dynamic_cast<const CsgMesh*>(it.Current()); mesh && mesh->GetName() == CdnString(u"Box"))
+        return mesh;
+    return nullptr;
+  };
+  RecordingFirstPageWizard wizard;
+  IfcCommandWizard::Register(&wizard);
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "saved twice and opened again" : "opened");
+    QStringList shown;
+    int dialogs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+        shown << message->text();
+        message->accept();
+      } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name || dialogs++ > 0) {
+          files->reject();
+          return;
+        }
+        name->setText(damaged);
+        static_cast<QDialog*>(files)->accept();
+      }
+    });
+    closer.start(20);
+    Trigger(kCmdOpenCapture);
+    closer.stop();
+    EXPECT_EQ(dialogs, 1);
+    if (again) {
+      EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    } else {
+      ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+      EXPECT_TRUE(shown[0].startsWith(damaged)) << shown[0].toStdString();
+      EXPECT_TRUE(shown[0].contains(QStringLiteral(
+          "mesh \"Box\": 3 of 6 faces lost corners that name no point of the mesh (face 1: point 0 of 8, face 3: "
+          "point 0 of 8, face 5: point 0 of 8)")))
+          << shown[0].toStdString();
+    }
+    EXPECT_FALSE(wizard.calls.contains(QStringLiteral("first page")));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(kernel->GetDocumentName().ToQString(), damaged);
+    // The rest of the project came in whole.
+    EXPECT_EQ(kernel->Database()->GetShotIterator().Count(), 1);
+    const CsgMesh* mesh = box3d();
+    ASSERT_NE(mesh, nullptr);
+    // Points 1 to 7 make the faces; the faces that named point 0 lost it.
+    EXPECT_EQ(mesh->GetFaceCount(), 6);
+    EXPECT_EQ(mesh->GetVertices().size(), 7u);
+    int triangles = 0;
+    for (const CdnFace* face : mesh->GetFaces())
+      triangles += face->sideCount == 3;
+    EXPECT_EQ(triangles, 3);
+    if (!again) {
+      Trigger(kCmdSave);
+      Trigger(kCmdSave);
+      EXPECT_FALSE(kernel->Database()->IsModified());
+    }
+  }
+  IfcCommandWizard::Register(nullptr);
 }
 
 namespace {

@@ -428,6 +428,11 @@ CdnEntity* CdnDatabase::ReadMesh(const CdnmlMesh* element, std::int32_t material
   return m_meshReader(element, this, materialIdOffset);
 }
 
+void CdnDatabase::PrefixLoadWarningsSince(std::size_t first, const CdnString& prefix) {
+  for (std::size_t i = first; i < m_loadWarnings.size(); ++i)
+    m_loadWarnings[i] = prefix + m_loadWarnings[i];
+}
+
 bool CdnDatabase::CheckHooks(CdnMissingHooks& missing) const {
   if (m_meshReader) return true;
   missing.push_back(CdnMissingHookText(kMeshReaderHook, kMeshReaderInstaller));

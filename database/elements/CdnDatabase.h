@@ -290,6 +290,11 @@ public:
   // 1: a mosaic with hot spots and no stitch; 2: cancelled; other: failure.
   std::int32_t GetLoadError() const { return m_loadError; }
   void SetLoadError(std::int32_t error) { m_loadError = error; }
+  // What the last load left out of content it read anyway (a mesh's corners
+  // that name no point of it), one line each; emptied when a load starts.
+  const std::vector<CdnString>& GetLoadWarnings() const { return m_loadWarnings; }
+  void AddLoadWarning(const CdnString& text) { m_loadWarnings.push_back(text); }
+  void PrefixLoadWarningsSince(std::size_t first, const CdnString& prefix);
 
   void SetCreateShotHandler(CdnCreateShotHandler* handler) { m_createShot = handler; }
   CdnCreateShotHandler* GetCreateShotHandler() const { return m_createShot; }
@@ -454,6 +459,7 @@ private:
   bool m_uniqueNaming;
   CdnDocumentPreferences m_documentPreferences;
   std::int32_t m_loadError = 0;
+  std::vector<CdnString> m_loadWarnings;
   CdnString m_documentPath;
   CdnString m_previousDocumentPath;
   CdnString m_recordedPath;

@@ -624,6 +624,7 @@ void NumberOldMeshes(CdnLoadContext& load) {
 bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGroup* group) {
   m_documentPath = path;
   m_changedWhileLoading = false;
+  m_loadWarnings.clear();
   CdnmlDocument document;
   if (!ParseAnyFile(*this, path, document)) return false;
   CdnmlProject* root = document.GetProject();

@@ -193,12 +193,15 @@ bool ReadSceneObject(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEn
   Content& content = *load.content;
   const CdnmlMesh* mesh = object->GetMesh();
   CdnEntity* node;
+  const std::size_t warnings = db.GetLoadWarnings().size();
   if (mesh) {
     if (mesh->GetFaceCount() == 0) return true;
     node = db.ReadMesh(mesh, load.materialOffset);
   } else {
     node = content.CreateGroup();
   }
+  // The mesh reader's warnings name the object they came from.
+  db.PrefixLoadWarningsSince(warnings, CdnString(u"mesh \"") + object->GetName() + CdnString(u"\": "));
   if (!node || !InsertObjectNode(load, object, node, parent)) return false;
   if (mesh && db.GetSceneLink()) ReadMaterialGroups(load, mesh, node);
   ReadProperties(object, node);

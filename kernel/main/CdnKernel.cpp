@@ -373,6 +373,18 @@ void CdnKernel::DisplayMessage(std::int32_t kind) {
   ShowMessage(messages[kind]);
 }
 
+void CdnKernel::ReportLoadWarnings(const CdnString& path) {
+  const CdnDatabase* db = GetDatabase();
+  if (!db || db->GetLoadWarnings().empty()) return;
+  CdnString text = path + CdnString(u"\n\nThe project is open, but part of its 3D content is damaged and was read "
+                                     u"without what it names wrongly:");
+  for (const CdnString& line : db->GetLoadWarnings())
+    text += CdnString(u"\n- ") + line;
+  text += CdnString(u"\n\nSaving the project keeps the meshes as they are now.");
+  CdnMessagePromptNotifier prompt(text, 1);
+  Publish(&prompt);
+}
+
 void CdnKernel::ShowMessage(std::int32_t messageId) {
   CdnMessagePromptNotifier prompt(KernelMessage(messageId));
   Publish(&prompt);
@@ -410,6 +422,7 @@ bool CdnKernel::Load(const CdnString& path) {
     Publish(&loaded);
     PublishSelectionChange(CdnSelectionChangeNotifier::Loaded);
     db->NotifyChanged(db->IsChangedWhileLoading());
+    ReportLoadWarnings(path);
     return true;
   }
   const std::int32_t status = db->GetLoadError();

@@ -188,6 +188,8 @@ private:
   void QueryElementName(CdnDataControl& record);
   void ApplyElementName(CdnDataControl& record);
   void ShowMessage(std::int32_t messageId);
+  // Tells what the load just done left out of the content it read.
+  void ReportLoadWarnings(const CdnString& path);
 
   CdnProject m_project;
   CdnActionManager m_actions;

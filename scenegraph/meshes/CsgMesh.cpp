@@ -2,6 +2,7 @@
 #include "scenegraph/meshes/CsgMesh.h"
 
 #include "catalog/generated/CatalogIds.h"
+#include "database/elements/CdnDatabase.h"
 #include "documents/scene/generated/CdnmlMeshComponents.h"
 #include "documents/scene/generated/CdnmlSceneObjects.h"
 #include "framework/CdnMessageServer.h"
@@ -290,7 +291,45 @@ void CsgMesh::CollectFrontFaces(CsgDrawContext* ctx, std::vector<CdnFace*>& out)
 
 // ---- Scene document
 
-bool CsgMesh::LoadFromElement(const CdnmlMesh* element) {
+namespace {
+constexpr std::size_t kNamedFaces = 5;
+
+std::string FaceList(const std::vector<CsgMesh::LoadReport::Face>& faces, const char* what) {
+  std::string text;
+  for (std::size_t k = 0; k < faces.size() && k < kNamedFaces; ++k)
+    text += (k ? ", face " : "face ") + std::to_string(faces[k].number) + ": " + what + " " +
+            std::to_string(faces[k].index) + " of " + std::to_string(faces[k].of);
+  if (faces.size() > kNamedFaces) text += " and " + std::to_string(faces.size() - kNamedFaces) + " more";
+  return text;
+}
+
+std::string Count(std::size_t n, std::size_t of) {
+  return std::to_string(n) + " of " + std::to_string(of) + (of == 1 ? " face" : " faces");
+}
+}  // namespace
+
+std::string CsgMesh::LoadReport::Describe() const {
+  std::vector<std::string> parts;
+  if (!cut.empty())
+    parts.push_back(Count(cut.size(), faces) + " lost corners that name no point of the mesh (" +
+                    FaceList(cut, "point") + ")");
+  if (!withoutUVs.empty())
+    parts.push_back(Count(withoutUVs.size(), faces) + " lost their texture coordinates, which name none of the mesh (" +
+                    FaceList(withoutUVs, "coordinate") + ")");
+  if (!dropped.empty()) {
+    std::string text = Count(dropped.size(), faces) + " could not be built and were left out (";
+    for (std::size_t k = 0; k < dropped.size() && k < kNamedFaces; ++k)
+      text += (k ? ", face " : "face ") + std::to_string(dropped[k]);
+    if (dropped.size() > kNamedFaces) text += " and " + std::to_string(dropped.size() - kNamedFaces) + " more";
+    parts.push_back(text + ")");
+  }
+  std::string text;
+  for (std::size_t k = 0; k < parts.size(); ++k)
+    text += (k ? "; " : "") + parts[k];
+  return text;
+}
+
+bool CsgMesh::LoadFromElement(const CdnmlMesh* element, LoadReport* report) {
   if (!element) return false;
   // Document vertex numbers to records; a vertex enters the mesh with the
   // first face that uses it.
@@ -316,17 +355,36 @@ bool CsgMesh::LoadFromElement(const CdnmlMesh* element) {
     const CdnmlFace* e = element->GetFace(f);
     if (!e) continue;
     const std::vector<int>& vi = e->GetVertexIndexList();
-    std::vector<CdnVertex*> corners;
-    for (int j : vi)
-      if (j >= 1 && std::size_t(j) <= V.size()) corners.push_back(V[std::size_t(j - 1)]);
     const std::vector<int>& ti = e->GetTextureIndexList();
-    const bool withUVs = ti.size() == vi.size();
+    bool withUVs = ti.size() == vi.size();
+    // A corner that names no point is left out with its texture coordinate;
+    // a texture number that names none leaves the face without any.
+    std::vector<CdnVertex*> corners;
+    std::vector<CdnUV*> uvs;
+    LoadReport::Face cut{f + 1, 0, V.size()}, bare{f + 1, 0, T.size()};
+    for (std::size_t k = 0; k < vi.size(); ++k) {
+      const int j = vi[k];
+      if (j < 1 || std::size_t(j) > V.size()) {
+        if (corners.size() == k) cut.index = j;  // the first one left out
+        continue;
+      }
+      corners.push_back(V[std::size_t(j - 1)]);
+      if (!withUVs) continue;
+      const int t = ti[k];
+      if (t < 1 || std::size_t(t) > T.size()) {
+        withUVs = false;
+        bare.index = t;
+      } else {
+        uvs.push_back(T[std::size_t(t - 1)]);
+      }
+    }
+    if (report) {
+      ++report->faces;
+      if (corners.size() < vi.size()) report->cut.push_back(cut);
+      if (ti.size() == vi.size() && !withUVs) report->withoutUVs.push_back(bare);
+    }
     auto addFace = [&](const std::vector<CdnVertex*>& vs) -> CdnFace* {
-      if (!withUVs) return creator.MakeFace(vs);
-      std::vector<CdnUV*> uvs;
-      for (int j : ti)
-        if (j >= 1 && std::size_t(j) <= T.size()) uvs.push_back(T[std::size_t(j - 1)]);
-      return creator.MakeFace(vs, uvs);
+      return withUVs ? creator.MakeFace(vs, uvs) : creator.MakeFace(vs);
     };
     const std::size_t edgesBefore = topoMesh.edges.size();
     CdnFace* face = addFace(corners);
@@ -346,6 +404,7 @@ bool CsgMesh::LoadFromElement(const CdnmlMesh* element) {
       face = addFace(copies);
       if (!face) {
         DropBareEdgesSince(topoMesh, edgesBeforeCopies);
+        if (report) report->dropped.push_back(f + 1);
         continue;
       }
     }
@@ -493,12 +552,14 @@ bool CsgMesh::SaveToElement(CdnmlMesh* element, bool writeNormals) {
   return ok;
 }
 
-CdnEntity* CsgMesh::ReadFromDocument(const CdnmlMesh* element, CdnDatabase*, std::int32_t) {
+CdnEntity* CsgMesh::ReadFromDocument(const CdnmlMesh* element, CdnDatabase* database, std::int32_t) {
   auto* mesh = new CsgMesh;
-  if (!mesh->LoadFromElement(element)) {
+  LoadReport report;
+  if (!mesh->LoadFromElement(element, &report)) {
     delete mesh;
     return nullptr;
   }
+  if (database && !report.IsEmpty()) database->AddLoadWarning(CdnString::FromUtf8(report.Describe()));
   return mesh;
 }
 

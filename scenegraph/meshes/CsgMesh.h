@@ -110,7 +110,22 @@ public:
   void CollectFrontFaces(CsgDrawContext* ctx, std::vector<CdnFace*>& out) const;
 
   // ---- Scene document.
-  bool LoadFromElement(const CdnmlMesh* element);
+  // What a load left out of the document's faces (numbers from 1).
+  struct LoadReport {
+    struct Face {
+      std::size_t number = 0;
+      int index = 0;       // the first corner's number that named nothing
+      std::size_t of = 0;  // the points or texture coordinates there were
+    };
+    std::size_t faces = 0;
+    std::vector<Face> cut;        // loaded without the corners that name no point
+    std::vector<Face> withoutUVs;  // loaded without texture coordinates
+    std::vector<std::size_t> dropped;
+    bool IsEmpty() const { return cut.empty() && withoutUVs.empty() && dropped.empty(); }
+    // One line in the reader's words; empty when nothing was left out.
+    std::string Describe() const;
+  };
+  bool LoadFromElement(const CdnmlMesh* element, LoadReport* report = nullptr);
   bool SaveToElement(CdnmlMesh* element, bool writeNormals);
   // The mesh reader installed on the database: a loaded mesh node or null.
   static CdnEntity* ReadFromDocument(const CdnmlMesh* element, CdnDatabase* database, std::int32_t materialIdOffset);

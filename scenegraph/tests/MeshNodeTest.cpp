@@ -191,6 +191,61 @@ TEST(MeshNodeLoad, EdgeCases) {
   }
 }
 
+// Faces whose numbers name nothing of the mesh load with what they name
+// rightly, and the report says what was left out of which face.
+TEST(MeshNodeLoad, WhatALoadLeavesOutIsReported) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<int>> faces, uvs;
+    std::vector<int> sides;  // of the loaded faces, in order
+    bool withUVs;
+    std::string said;
+  } cases[] = {
+      {"numbered from 0", {{0, 1, 2, 3}, {3, 2, 1}}, {}, {3, 3}, false,
+       "1 of 2 faces lost corners that name no point of the mesh (face 1: point 0 of 4)"},
+      {"past the points and below 1",
+       {{1, 2, 3}, {1, 9, 3, 4}, {-2, 1, 3, 4}},
+       {},
+       {3, 3, 3},
+       false,
+       "2 of 3 faces lost corners that name no point of the mesh (face 2: point 9 of 4, face 3: point -2 of 4)"},
+      // The corner's texture coordinate goes with it: the others stay paired.
+      {"a corner left out with its coordinate", {{1, 2, 0, 3}}, {{1, 2, 4, 3}}, {3}, true,
+       "1 of 1 face lost corners that name no point of the mesh (face 1: point 0 of 4)"},
+      {"a coordinate past the list", {{1, 2, 3}}, {{1, 2, 5}}, {3}, false,
+       "1 of 1 face lost their texture coordinates, which name none of the mesh (face 1: coordinate 5 of 4)"},
+      {"too few corners left", {{1, 2, 3}, {0, 4, 5}}, {}, {3}, false,
+       "1 of 2 faces lost corners that name no point of the mesh (face 2: point 0 of 4); 1 of 2 faces could not "
+       "be built and were left out (face 2)"},
+      {"all named", {{1, 2, 3}, {1, 3, 4}}, {{1, 2, 3}, {1, 3, 4}}, {3, 3}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Doc d;
+    FillSquare(d);
+    for (std::size_t i = 0; i < c.faces.size(); ++i)
+      d.F(c.faces[i], i < c.uvs.size() ? c.uvs[i] : std::vector<int>{});
+    CsgMesh m;
+    CsgMesh::LoadReport report;
+    ASSERT_TRUE(m.LoadFromElement(&d.mesh, &report));
+    ASSERT_EQ(m.GetFaceCount(), int(c.sides.size()));
+    for (std::size_t i = 0; i < c.sides.size(); ++i) {
+      EXPECT_EQ(m.GetFace(int(i))->sideCount, c.sides[i]);
+      std::vector<CdnHalfEdge*> hs;
+      m.GetFace(int(i))->CollectHalfEdges(hs);
+      for (const CdnHalfEdge* h : hs) {
+        ASSERT_EQ(h->uv != nullptr, c.withUVs);
+        // Each corner keeps the coordinate given beside its own number.
+        if (h->uv) {
+          EXPECT_DOUBLE_EQ(h->uv->GetValue().y, 1 - 0.25 * m.IndexOfVertex(h->vertex));
+        }
+      }
+    }
+    EXPECT_EQ(report.IsEmpty(), c.said.empty());
+    EXPECT_EQ(report.Describe(), c.said);
+  }
+}
+
 // Corner normals: different indices at a shared vertex make the edge sharp;
 // equal ones at both shared vertices leave it smooth.
 TEST(MeshNodeLoad, SharpEdgesFromNormalIndices) {
