@@ -564,8 +564,12 @@ TEST_F(DesktopTempFiles, TheFirstOfTwoRunningCopiesToEndLeavesTheOthersFiles) {
   QStringList secondFiles;
   ASSERT_TRUE(TempFilesEventually([&] {
     secondFiles.clear();
+    // A file still being written (".part.", renamed into place once whole)
+    // is not one the copy keeps.
     for (const QString& file : TempFilesUnder(temporary))
-      if (file.startsWith(secondFolder) || file.contains(QStringLiteral("/thumbnails/"))) secondFiles << file;
+      if ((file.startsWith(secondFolder) || file.contains(QStringLiteral("/thumbnails/"))) &&
+          !QFileInfo(file).fileName().contains(QStringLiteral(".part.")))
+        secondFiles << file;
     return secondFiles.filter(QStringLiteral("/thumbnails/")).size() >= 3;
   })) << "no thumbnails under TMPDIR: "
       << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
