@@ -450,7 +450,11 @@ void ClientProgram::SaveTwiceInPlace(const QString& project, const QStringList& 
         if (now != shown) steady.restart();
         shown = now;
         QThread::msleep(50);
-        return editor() != 0 && steady.elapsed() > 1500;
+        // The project's notices come once it is open, however late.
+        bool noticesCame = true;
+        for (const QString& notice : expected)
+          noticesCame = noticesCame && others.contains(notice);
+        return editor() != 0 && noticesCame && steady.elapsed() > 1500;
       },
       30000))
       << shown.join(QStringLiteral(", ")).toStdString() << "\n"
