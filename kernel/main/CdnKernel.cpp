@@ -376,8 +376,10 @@ void CdnKernel::DisplayMessage(std::int32_t kind) {
 void CdnKernel::ReportLoadWarnings(const CdnString& path) {
   const CdnDatabase* db = GetDatabase();
   if (!db || db->GetLoadWarnings().empty()) return;
-  CdnString text = path + CdnString(u"\n\nThe project is open, but part of its 3D content is damaged and was read "
-                                     u"without what it names wrongly:");
+  CdnString text = path;
+  text += CdnString(
+      u"\n\nThe project is open, but part of its 3D content is damaged; what could not be read was left "
+      u"out:");
   for (const CdnString& line : db->GetLoadWarnings())
     text += CdnString(u"\n- ") + line;
   text += CdnString(u"\n\nSaving the project keeps the meshes as they are now.");

@@ -118,7 +118,7 @@ public:
       std::size_t of = 0;  // the points or texture coordinates there were
     };
     std::size_t faces = 0;
-    std::vector<Face> cut;        // loaded without the corners that name no point
+    std::vector<Face> cut;         // loaded without the corners that name no point
     std::vector<Face> withoutUVs;  // loaded without texture coordinates
     std::vector<std::size_t> dropped;
     bool IsEmpty() const { return cut.empty() && withoutUVs.empty() && dropped.empty(); }
