@@ -674,7 +674,9 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       // /API/v1/Member/Assets).
       return WsJson(200, assetList(caller->memberId));
     }
-    if (call == "DeleteAsset" && target) {
+    if (call == "DeleteAsset") {
+      // Only an asset of the member's is deleted; none of this id is not.
+      if (!target) return WsJson(404, "{\"ERROR\":\"no such asset\"}");
       m_createdAssets.erase(std::find_if(m_createdAssets.begin(), m_createdAssets.end(),
                                          [&](const CreatedAsset& asset) { return asset.id == named; }));
       storeAssets();

@@ -1,5 +1,8 @@
 // The community asset API against the stand-in; edge cases as tables.
+#include "webpanel/CjsMyAssets.h"
 #include "webpanel/tests/BridgeFixture.h"
+
+#include <string_view>
 
 using namespace zp;
 
@@ -81,6 +84,36 @@ TEST_F(CommunityApiTest, CallsCarryIdentityAndEncodedValues) {
 
   bridge->SetSessionID(QStringLiteral("expired"));
   EXPECT_FALSE(bridge->DeleteAssetRequest(asset));
+}
+
+// DeleteAsset deletes only an asset the service holds for the member: an id
+// it does not know, an empty one or one deleted already is answered with an
+// error (the bridge's false), and the asset made stays listed until its own
+// deletion.
+TEST_F(CommunityApiTest, DeletingAnAssetTheServiceDoesNotHoldFails) {
+  const QString asset = bridge->CreateAsset(QStringLiteral("{\"title\":\"Jug\"}"));
+  ASSERT_FALSE(asset.isEmpty());
+  const struct {
+    const char* name;
+    QString asset;
+    bool deleted;
+    int status;
+  } cases[] = {
+      {"unknown", QStringLiteral("99999"), false, 404},
+      {"empty", QString(), false, 404},
+      {"its own", asset, true, 200},
+      {"deleted already", asset, false, 404},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(bridge->DeleteAssetRequest(c.asset), c.deleted);
+    const auto answered = web.requestsTo("/Pindle/v1/DeleteAsset");
+    ASSERT_FALSE(answered.empty());
+    EXPECT_EQ(answered.back().status, c.status);
+    EXPECT_EQ(answered.back().param("assetId"), c.asset.toStdString());
+    const bool listed = CjsListMyAssets(*bridge).contains(QLatin1Char('"') + asset + QLatin1Char('"'));
+    EXPECT_EQ(listed, std::string_view(c.name) == "unknown" || std::string_view(c.name) == "empty");
+  }
 }
 
 struct SubscriptionCase {

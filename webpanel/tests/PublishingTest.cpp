@@ -438,6 +438,7 @@ TEST_F(PublishingTest, EachOpenOfOneAssetHasItsOwnFolder) {
 TEST_F(PublishingTest, DeleteReportsItsResult) {
   ready();
   signIn();
+  web.addAsset("5", "M77", "Jug", "T6");
   panel.scripts.clear();
   bridge->DeleteAsset("5");
   web.inject({webpanel::standin::WebFault::Kind::Status, "DeleteAsset", 1, 500, ""});

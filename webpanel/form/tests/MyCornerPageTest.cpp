@@ -276,7 +276,10 @@ TEST_F(MyCornerPageTest, DeleteTakesTheDeletedAssetOffTheList) {
     const char* left;
   } cases[] = {
       {"305", "The asset could not be deleted.", "asset-301,asset-303"},
+      {"999", "The asset could not be deleted.", "asset-301,asset-303"},
+      {"", "The asset could not be deleted.", "asset-301,asset-303"},
       {"303", "Deleted.", "asset-301"},
+      {"303", "The asset could not be deleted.", "asset-301"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.asset);
