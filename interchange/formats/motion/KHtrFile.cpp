@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,15 @@ enum {
 const int kHtrOrderCodes[6] = {0, 8, 4, 6, 2, 10};
 const double kHtrCalibrationFactors[3] = {0.1, 1.0, 2.54};
 const double kHtrRotationFactors[2] = {1.0, 57.29577951308232};
+
+// Each segment name's first segment.
+std::unordered_map<std::string, int> HtrSegmentIndices(const std::vector<KHtrSegment>& segments) {
+  std::unordered_map<std::string, int> indices;
+  indices.reserve(segments.size());
+  for (size_t i = 0; i < segments.size(); ++i)
+    indices.emplace(segments[i].name, int(i));
+  return indices;
+}
 
 }  // namespace
 
@@ -258,16 +269,15 @@ bool KHtrFile::ReadHierarchy() {
       return false;
     }
   }
-  // Parents before children, exactly one root.
+  // Parents before children, exactly one root. A name stands for its first
+  // segment (found by an index: a search per segment costs the square of
+  // their count, minutes for a file of many thousands).
+  const std::unordered_map<std::string, int> indices = HtrSegmentIndices(mSegments);
   int roots = 0;
   for (size_t i = 0; i < mSegments.size(); ++i) {
     KHtrSegment& segment = mSegments[i];
-    segment.parent = -1;
-    for (size_t p = 0; p < mSegments.size(); ++p)
-      if (strcmp(mSegments[p].name, segment.parentName) == 0) {
-        segment.parent = int(p);
-        break;
-      }
+    const auto found = indices.find(segment.parentName);
+    segment.parent = found == indices.end() ? -1 : found->second;
     if (segment.parent >= int(i)) return ReportError("Parent %s listed after its child", segment.parentName) && false;
     if (segment.parent < 0 && ++roots > 1) return ReportError("More than one root segment") && false;
   }
@@ -279,16 +289,18 @@ bool KHtrFile::ReadFrameSections(int frameCount) {
   const int count = std::max(0, std::min(frameCount, mFrameCount));
   // No more frames are kept than the file can hold lines of.
   const long room = std::max(0L, GetFileSize() / 16);
+  const std::unordered_map<std::string, int> indices = HtrSegmentIndices(mSegments);
   for (size_t s = 0; s < mSegments.size(); ++s) {
     if (s > 0 && !NextLine()) return Fault("the frame sections end after %zu of the %zu segments", s, mSegments.size());
     char token[256];
     if (!ReadToken(token, 255)) return ReportError("Can't read frame name") && false;
+    // "[name]": the segment of that name.
     KHtrSegment* segment = nullptr;
-    for (KHtrSegment& candidate : mSegments)
-      if (std::string("[") + candidate.name + "]" == token) {
-        segment = &candidate;
-        break;
-      }
+    const size_t length = std::strlen(token);
+    if (length >= 2 && token[0] == '[' && token[length - 1] == ']') {
+      const auto found = indices.find(std::string(token + 1, length - 2));
+      if (found != indices.end()) segment = &mSegments[size_t(found->second)];
+    }
     if (!segment) return Fault("%s names no segment of the hierarchy", token);
     segment->frames.clear();
     segment->frames.reserve(size_t(std::min<long>(count, room)) * 6);
