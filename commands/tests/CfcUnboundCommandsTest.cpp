@@ -46,9 +46,11 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -664,6 +666,55 @@ TEST_F(CfcUnboundWindow, KeyPointFollowUpsAndProgressReachTheWizard) {
   EXPECT_EQ(wizard.editorShown, 1);
   slots_.readAttribute = nullptr;
   IfcCommandWizard::Register(nullptr);
+}
+
+// An imported scene whose mesh numbers its corners from 0 comes in with the
+// corners that name points, and one box names the file, the mesh and what
+// was left out.
+TEST_F(CfcUnboundWindow, ImportingAMeshWithCornersNamingNoPointSaysWhatWasLeftOut) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("böx.dni"));
+  QByteArray text = "<?xml version=\"1.0\"?>\n<DNML v=\"1.4.10\">\n<SOBJ i=\"5\" n=\"Box\"><MESH>";
+  for (int k = 0; k < 8; ++k)
+    text += QStringLiteral("<V x=\"%1\" y=\"%2\" z=\"%3\"/>").arg((k + 1) / 2 % 2).arg(k / 2 % 2).arg(k / 4).toUtf8();
+  for (const char* corners : {"0 3 2 1", "4 5 6 7", "0 1 5 4", "2 3 7 6", "3 0 4 7", "1 2 6 5"})
+    text += QByteArray("<F v=\"") + corners + "\"/>";
+  text += "</MESH></SOBJ>\n</DNML>\n";
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  std::set<CdnEntity*> before;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    before.insert(it.Current());
+  QStringList shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown << box->text();
+      box->accept();
+    }
+  });
+  closer.start(20);
+  CfcSceneContentCommands::SetImportFileChooser([path] { return path; });
+  QMetaObject::invokeMethod(&CfcCommandSlots::Get(), "importObject");
+  CfcSceneContentCommands::SetImportFileChooser(nullptr);
+  closer.stop();
+  ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(shown[0].startsWith(path + QStringLiteral("\n\nThe file is imported"))) << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].contains(
+      QStringLiteral("mesh \"Box\": 3 of 6 faces lost corners that name no point of the mesh (face 1: point 0 of 8, "
+                     "face 3: point 0 of 8, face 5: point 0 of 8)")))
+      << shown[0].toStdString();
+  std::vector<CsgMesh*> added;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (!before.count(it.Current()))
+      if (auto* mesh = dynamic_cast<CsgMesh*>(it.Current())) added.push_back(mesh);
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0]->GetFaceCount(), 6);
+  EXPECT_EQ(added[0]->GetVertices().size(), 7u);
 }
 
 // An OBJ file is read by the program's own OBJ reader into one mesh node,

@@ -9,6 +9,7 @@
 #include "framework/CdnDataControl.h"
 #include "framework/CdnFileTypes.h"
 #include "framework/CdnPath.h"
+#include "kernel/main/CdnKernel.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/meshes/CsgObjModel.h"
@@ -280,12 +281,15 @@ int CdnIOKernel::ImportFile(const CdnString& path, CsgGroup* group) {
   CdnDatabase* db = GetDatabase();
   if (format->command.IsEmpty()) {
     if (format != m_nativeFormat && format != m_tourFormat) return kNotDone;
-    return db && db->LoadDocument(path, 1, group) ? kDone : kNotDone;
+    if (!db || !db->LoadDocument(path, 1, group)) return kNotDone;
+    CdnKernel::ReportLoadWarnings(db, path, true);
+    return kDone;
   }
   const CdnString scene = FreeSceneName(path, QStringLiteral(".dnml"));
   RunTranslator(ResolveCommand(format->command), path, scene);
   const bool loaded = db && QFileInfo::exists(scene.ToQString()) && db->LoadDocument(scene, -1, group);
   QFile::remove(scene.ToQString());
+  if (loaded) CdnKernel::ReportLoadWarnings(db, path, true);
   return loaded ? kDone : kNotDone;
 }
 

@@ -373,18 +373,16 @@ void CdnKernel::DisplayMessage(std::int32_t kind) {
   ShowMessage(messages[kind]);
 }
 
-void CdnKernel::ReportLoadWarnings(const CdnString& path) {
-  const CdnDatabase* db = GetDatabase();
+void CdnKernel::ReportLoadWarnings(const CdnDatabase* db, const CdnString& path, bool imported) {
   if (!db || db->GetLoadWarnings().empty()) return;
   CdnString text = path;
-  text += CdnString(
-      u"\n\nThe project is open, but part of its 3D content is damaged; what could not be read was left "
-      u"out:");
+  text += CdnString(imported ? u"\n\nThe file is imported" : u"\n\nThe project is open");
+  text += CdnString(u", but part of its 3D content is damaged; what could not be read was left out:");
   for (const CdnString& line : db->GetLoadWarnings())
     text += CdnString(u"\n- ") + line;
   text += CdnString(u"\n\nSaving the project keeps the meshes as they are now.");
   CdnMessagePromptNotifier prompt(text, 1);
-  Publish(&prompt);
+  CdnPublisher::Publish(&prompt);
 }
 
 void CdnKernel::ShowMessage(std::int32_t messageId) {
@@ -424,7 +422,7 @@ bool CdnKernel::Load(const CdnString& path) {
     Publish(&loaded);
     PublishSelectionChange(CdnSelectionChangeNotifier::Loaded);
     db->NotifyChanged(db->IsChangedWhileLoading());
-    ReportLoadWarnings(path);
+    ReportLoadWarnings(db, path, false);
     return true;
   }
   const std::int32_t status = db->GetLoadError();

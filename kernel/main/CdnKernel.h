@@ -140,6 +140,10 @@ public:
   void ExecuteConditional(CdnDataControl& record) override;  // ExecuteCommand
   void UpdateConditional(CdnDataControl& record) override;   // QueryCommand
 
+  // Tells the user what the open or import of `path` just done left out
+  // of the content it read, when it left out anything.
+  static void ReportLoadWarnings(const CdnDatabase* db, const CdnString& path, bool imported);
+
   // The document operations (virtual: the application kernel refines them).
   virtual bool Load(const CdnString& path);
   // After a failed Load that told the user: the file and why it did not
@@ -188,8 +192,6 @@ private:
   void QueryElementName(CdnDataControl& record);
   void ApplyElementName(CdnDataControl& record);
   void ShowMessage(std::int32_t messageId);
-  // Tells what the load just done left out of the content it read.
-  void ReportLoadWarnings(const CdnString& path);
 
   CdnProject m_project;
   CdnActionManager m_actions;
