@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace zp {
 inline namespace webpanel {
@@ -85,6 +86,13 @@ std::string WsRandomHex(std::size_t length) {
   for (std::size_t i = 0; i < length; ++i)
     text += digits[QRandomGenerator::system()->bounded(16)];
   return text;
+}
+
+// Scene metadata saying the scene is complete ("sceneStatus":0; 1 while it
+// is being computed or published).
+bool SceneComplete(const QJsonObject& metadata) {
+  const QJsonValue status = metadata.value(QStringLiteral("sceneStatus"));
+  return status.toInt(-1) == 0 || status.toString() == QStringLiteral("0");
 }
 
 std::int64_t WsNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -222,9 +230,9 @@ void WebStandIn::addAsset(const std::string& id, const std::string& memberId, co
                           const std::string& tavelore) {
   std::lock_guard lock(mutex_);
   if (CreatedAsset* known = createdAsset(id)) {
-    *known = {id, memberId, name, tavelore};
+    *known = {id, memberId, name, tavelore, std::string(), false};
   } else {
-    m_createdAssets.push_back({id, memberId, name, tavelore});
+    m_createdAssets.push_back({id, memberId, name, tavelore, std::string(), false});
   }
   storeAssets();
 }
@@ -240,8 +248,11 @@ bool WebStandIn::setAssetFile(const std::string& path) {
     for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
       fields.push_back(line.substr(start, tab - start));
     fields.push_back(line.substr(start));
-    if (fields.size() != 4 || fields[0].empty() || createdAsset(fields[0])) continue;
-    m_createdAssets.push_back({fields[0], fields[1], fields[3], fields[2]});
+    // A published asset's line goes on with its scene status and project.
+    if ((fields.size() != 4 && fields.size() != 6) || fields[0].empty() || createdAsset(fields[0])) continue;
+    const bool published = fields.size() == 6 && fields[4] == "0";
+    m_createdAssets.push_back(
+        {fields[0], fields[1], fields[3], fields[2], fields.size() == 6 ? fields[5] : std::string(), published});
     // Later ids are issued above the kept ones.
     int number = 0;
     const auto [end, ec] = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), number);
@@ -315,6 +326,7 @@ WebStandIn::CreatedAsset* WebStandIn::createdAsset(const std::string& id) {
 }
 
 std::string WebStandIn::assetStatus(const CreatedAsset& asset) const {
+  if (asset.published) return "done";
   if (asset.tavelore.empty()) return "running";
   if (!processor_) return downloads_.count(asset.id + "_" + asset.tavelore) ? "done" : "running";
   std::string message, value;
@@ -336,8 +348,9 @@ std::string WebStandIn::assetList(const std::string& memberId) const {
 
 std::string WebStandIn::createdAssetRecord(const CreatedAsset& asset) const {
   const std::string status = assetStatus(asset);
+  const std::string file = asset.published ? asset.project : asset.tavelore;
   const std::string formats =
-      status == "done" ? "{\"NAME\":\"3dp\",\"FILEID\":" + WsQuote(asset.tavelore) + "}" : std::string();
+      status == "done" && !file.empty() ? "{\"NAME\":\"3dp\",\"FILEID\":" + WsQuote(file) + "}" : std::string();
   return "{\"ASSET\":{\"ASSET_ID\":" + WsQuote(asset.id) + ",\"ASSET_NAME\":" + WsQuote(asset.name) +
          ",\"PRICE\":\"0\",\"STATUS\":\"" + status + "\",\"FILEFORMATS\":{\"FILEFORMAT\":[" + formats + "]}}}";
 }
@@ -352,13 +365,44 @@ void WebStandIn::storeAssets() const {
   const std::string partial = m_assetFile + ".partial";
   {
     std::ofstream out(partial, std::ios::trunc);
-    for (const CreatedAsset& asset : m_createdAssets)
+    for (const CreatedAsset& asset : m_createdAssets) {
       out << clean(asset.id) << '\t' << clean(asset.memberId) << '\t' << clean(asset.tavelore) << '\t'
-          << clean(asset.name) << '\n';
+          << clean(asset.name);
+      if (asset.published || !asset.project.empty())
+        out << '\t' << (asset.published ? "0" : "1") << '\t' << clean(asset.project);
+      out << '\n';
+    }
     if (!out.flush()) return;
   }
   std::error_code ec;
   std::filesystem::rename(partial, m_assetFile, ec);
+}
+
+std::string WebStandIn::projectPath(const std::string& project) const {
+  return m_assetFile.empty() ? std::string() : m_assetFile + ".project-" + project + ".3dp";
+}
+
+bool WebStandIn::readProject(const std::string& project, std::string& bytes) const {
+  if (project.empty()) return false;
+  if (const auto kept = m_projects.find(project); kept != m_projects.end()) {
+    bytes = kept->second;
+    return true;
+  }
+  const std::string path = projectPath(project);
+  if (path.empty()) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+void WebStandIn::dropProject(const std::string& project) {
+  if (project.empty()) return;
+  m_projects.erase(project);
+  if (const std::string path = projectPath(project); !path.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
 }
 
 void WebStandIn::inject(const WebFault& fault) {
@@ -401,6 +445,9 @@ template <typename T> void KeepLast(std::vector<T>& entries, std::size_t limit, 
 // Signed URLs are used within moments of their signing; the oldest tokens
 // past this many are forgotten.
 constexpr std::size_t kSignedTokensKept = 4096;
+// A publish attaches its project a moment after uploading it, its photos
+// after; the older uploads are forgotten.
+constexpr std::size_t kUploadedItemsKept = 8;
 }  // namespace
 
 void WebStandIn::setLogLimit(std::size_t entries) {
@@ -664,8 +711,8 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
         return refuse("metadata");
       }
       const QJsonObject metadata = QJsonDocument::fromJson(QByteArray::fromStdString(log.param("metadata"))).object();
-      m_createdAssets.push_back({id, caller->memberId,
-                                 metadata.value(QStringLiteral("title")).toString().toStdString(), std::string()});
+      m_createdAssets.push_back({id, caller->memberId, metadata.value(QStringLiteral("title")).toString().toStdString(),
+                                 std::string(), std::string(), SceneComplete(metadata)});
       storeAssets();
       return WsJson(200, "{\"ASSETID\":\"" + id + "\"}");
     }
@@ -677,13 +724,55 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     if (call == "DeleteAsset") {
       // Only an asset of the member's is deleted; none of this id is not.
       if (!target) return WsJson(404, "{\"ERROR\":\"no such asset\"}");
+      const std::string project = target->project;
       m_createdAssets.erase(std::find_if(m_createdAssets.begin(), m_createdAssets.end(),
                                          [&](const CreatedAsset& asset) { return asset.id == named; }));
+      dropProject(project);
       storeAssets();
       return WsJson(200, "{\"OK\":1}");
     }
+    if (call == "UpdateAssetMetadata" && target) {
+      // A publish ends by saying the scene is complete: the asset is done.
+      const QJsonObject metadata = QJsonDocument::fromJson(QByteArray::fromStdString(log.param("metadata"))).object();
+      if (SceneComplete(metadata) && !target->published) {
+        createdAsset(named)->published = true;
+        storeAssets();
+      }
+    }
     if (call == "CreatePindleTaveLore") return WsJson(200, "{\"taveLoreId\":\"" + id + "\"}");
-    if (call == "AddPindleTaveLoreFile") return WsJson(200, "{\"sceneFileId\":\"" + id + "\"}");
+    if (call == "AddPindleTaveLoreFile") {
+      // The project file of a publish, one the member uploaded: the asset's
+      // capture from now on.
+      const std::string item = log.param("fileItemId");
+      const auto upload = std::find_if(m_uploadedItems.begin(), m_uploadedItems.end(), [&](const UploadedItem& u) {
+        return u.itemId == item && u.memberId == caller->memberId;
+      });
+      if (target && log.param("fileType") == "3DP" && upload != m_uploadedItems.end()) {
+        CreatedAsset* asset = createdAsset(named);
+        const std::string path = projectPath(id);
+        bool kept = path.empty();
+        if (kept) {
+          m_projects[id] = upload->bytes;
+        } else {
+          const std::string partial = path + ".partial";
+          {
+            std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+            out.write(upload->bytes.data(), static_cast<std::streamsize>(upload->bytes.size()));
+            kept = static_cast<bool>(out.flush());
+          }
+          std::error_code ec;
+          if (kept) std::filesystem::rename(partial, path, ec);
+          if (!kept || ec) {
+            std::filesystem::remove(partial, ec);
+            return WsJson(500, "{\"ERROR\":\"the project could not be kept\"}");
+          }
+        }
+        dropProject(asset->project);
+        asset->project = id;
+        storeAssets();
+      }
+      return WsJson(200, "{\"sceneFileId\":\"" + id + "\"}");
+    }
     if (call == "GetTaveLoresForAsset") return WsJson(200, "[{\"id\":\"7\"}]");
     return WsJson(200, "{\"OK\":1}");
   }
@@ -758,7 +847,9 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
   }
   if (path == "/v1/Upload" && m == "POST") {
     if (log.header("X-AFC") != applicationCode_) return refuse("identity");
-    if (std::string why; !sessionMember(log.header("X-Session"), &why)) return refuse(why);
+    std::string why;
+    const WebMember* uploader = sessionMember(log.header("X-Session"), &why);
+    if (!uploader) return refuse(why);
     const std::string body = request.body;
     const std::string marker = "filename=\"";
     const std::size_t at = body.find(marker);
@@ -773,7 +864,11 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     if (logLimit_ > 0)
       uploads_.emplace_back(body.substr(at + marker.size(), end - at - marker.size()),
                             body.substr(header + 4, tail - header - 4));
-    return WsJson(200, "{\"FILEITEMIDS\":\"" + std::to_string(++counter_) + "\"}");
+    const std::string item = std::to_string(++counter_);
+    // A publish attaches its project right after uploading it.
+    if (m_uploadedItems.size() >= kUploadedItemsKept) m_uploadedItems.pop_front();
+    m_uploadedItems.push_back({item, uploader->memberId, body.substr(header + 4, tail - header - 4)});
+    return WsJson(200, "{\"FILEITEMIDS\":\"" + item + "\"}");
   }
   if (path == "/Upload/index.php" && m == "POST") {
     // A member's upload: with its session.
@@ -822,6 +917,10 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       if (!member) return refuse(why);
       if (asset->memberId != member->memberId) return forbid("another member's asset");
       HttpResponse r;
+      if (asset->published && !asset->project.empty() && asset->project == key.substr(cut + 1)) {
+        if (!readProject(asset->project, r.body)) return WsJson(404, "{}");
+        return octets(r);
+      }
       if (!processor_ || asset->tavelore.empty() || asset->tavelore != key.substr(cut + 1) ||
           !processor_->scene(asset->tavelore, "3DP", r.body))
         return WsJson(404, "{}");

@@ -175,7 +175,11 @@ public:
   // done, the tavelore's project as its "3dp" file, downloaded from
   // /Download/?id=<id>_<tavelore>. The member's assets are listed at the
   // site's /API/v1/Member/Assets, which the web panel's bridge reads (and by
-  // the community call GetMyAssets).
+  // the community call GetMyAssets). An asset published through the
+  // community calls is done once an UpdateAssetMetadata says its scene is
+  // complete ("sceneStatus":0): its "3dp" file is then the project the
+  // member uploaded and attached with AddPindleTaveLoreFile (type 3DP),
+  // downloaded from /Download/?id=<id>_<scene file id>.
   void addAsset(const std::string& id, const std::string& memberId, const std::string& name,
                 const std::string& tavelore);
   // Keeps which member created each tavelore in this file (one a line: the
@@ -199,9 +203,11 @@ public:
   // (lastUsed), so that it can be kept. Called with the stand-in's lock held.
   void setSessionKeeper(std::function<void(const WebMember&)> keeper);
   // Keeps the assets made by CreateAsset in this file as well (one a line:
-  // id, member id, tavelore, title, separated by tabs): those it holds are
-  // added now (the ids issued later count on above theirs), each change
-  // rewrites it. False when it cannot be read.
+  // id, member id, tavelore, title, separated by tabs; a published asset's
+  // line goes on with its scene status and project's scene file id, the
+  // project kept beside it as <path>.project-<scene file id>.3dp): those it
+  // holds are added now (the ids issued later count on above theirs), each
+  // change rewrites it. False when it cannot be read.
   bool setAssetFile(const std::string& path);
   void inject(const WebFault& fault);
   // Drops the faults still waiting for their requests.
@@ -291,9 +297,29 @@ private:
     std::string memberId;
     std::string name;
     std::string tavelore;
+    // The project a publish attached to it (AddPindleTaveLoreFile of type
+    // 3DP): its scene file id, "" when none.
+    std::string project;
+    // Its metadata said the scene is complete ("sceneStatus":0): a published
+    // capture, done whatever its tavelore.
+    bool published = false;
   };
   std::vector<CreatedAsset> m_createdAssets;
   std::string m_assetFile;
+  // The latest uploads of /v1/Upload by their file item id, with their
+  // member, for a publish to attach (only the member's own).
+  struct UploadedItem {
+    std::string itemId;
+    std::string memberId;
+    std::string bytes;
+  };
+  std::deque<UploadedItem> m_uploadedItems;
+  // The published projects by scene file id, when no asset file keeps them
+  // beside it.
+  std::map<std::string, std::string> m_projects;
+  std::string projectPath(const std::string& project) const;
+  bool readProject(const std::string& project, std::string& bytes) const;
+  void dropProject(const std::string& project);
   std::map<std::string, std::string> m_taveloreOwners;  // tavelore -> member id
   std::string m_ownerFile;
   int m_linkLifetime = kDefaultLinkLifetimeSeconds;

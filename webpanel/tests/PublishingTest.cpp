@@ -2,11 +2,15 @@
 // stand-in, with a recording editor host.
 #include "webpanel/IJsInteropHost.h"
 #include "webpanel/CjsInternetStatus.h"
+#include "webpanel/CjsMyAssets.h"
 #include "webpanel/tests/BridgeFixture.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 #include <algorithm>
 
@@ -30,7 +34,7 @@ public:
     if (name.contains(QLatin1Char('+')) || name.contains(QLatin1Char('%')) || name.contains(QLatin1Char('#')))
       return false;
     QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write("PROJECT") == 7;
+    return f.open(QIODevice::WriteOnly) && f.write(saveBytes) == saveBytes.size();
   }
   void OpenProject(const QString& path) override {
     opened << path;
@@ -61,6 +65,7 @@ public:
   }
 
   QString folder_;
+  QByteArray saveBytes = "PROJECT";
   QStringList thumbnails;
   QStringList saved, opened, captions, exported;
   QString saveChoice;
@@ -433,6 +438,96 @@ TEST_F(PublishingTest, EachOpenOfOneAssetHasItsOwnFolder) {
   EXPECT_EQ(QFileInfo(second).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
   ASSERT_TRUE(QDir(first).removeRecursively());
   EXPECT_EQ(readFile(host->opened[1]), "3DP-BYTES");
+}
+
+// A capture published from the panel is computed already: once the publish's
+// last metadata says its scene is complete, the member's list gives it done
+// and its record the project it published, which Open downloads and opens;
+// so it stays after a restart of a service that keeps its assets.
+TEST_F(PublishingTest, APublishedCaptureIsDoneWithTheProjectItPublished) {
+  const QString assetFile = folder.path() + QStringLiteral("/assets.txt");
+  ASSERT_TRUE(web.setAssetFile(assetFile.toStdString()));
+  ready();
+  signIn();
+  const auto listed = [&]() -> std::pair<QString, QString> {
+    const QJsonArray assets =
+        QJsonDocument::fromJson(CjsListMyAssets(*bridge).toUtf8()).object().value(QStringLiteral("ASSETS")).toArray();
+    if (assets.size() != 1) return {};
+    const QJsonObject asset = assets[0].toObject();
+    return {asset.value(QStringLiteral("ASSET_ID")).toString(), asset.value(QStringLiteral("STATUS")).toString()};
+  };
+  // Between its creation and the last metadata the publish is not done.
+  web.inject({webpanel::standin::WebFault::Kind::Status, "UpdateAssetMetadata", 1, 500, "{}"});
+  bridge->FennicAPIPublish("Old mill", "ignored", "12", "desc", "tags");
+  ASSERT_EQ(panel.scripts.last(), QStringLiteral("UpdateUploadDialog(\"failed\");"));
+  const QString failed = listed().first;
+  ASSERT_FALSE(failed.isEmpty());
+  EXPECT_EQ(listed().second, QStringLiteral("running"));
+  ASSERT_TRUE(bridge->DeleteAssetRequest(failed));
+
+  host->saveBytes = "OLD-MILL-3DP";
+  bridge->FennicAPIPublish("Old mill", "ignored", "12", "desc", "tags");
+  ASSERT_EQ(panel.scripts.last(), QStringLiteral("UpdateUploadDialog(\"done\");"));
+  const QString asset = listed().first;
+  ASSERT_FALSE(asset.isEmpty());
+  EXPECT_EQ(listed().second, QStringLiteral("done"));
+  const QJsonObject record = QJsonDocument::fromJson(bridge->GetAsset(asset).toUtf8()).object();
+  EXPECT_EQ(record.value(QStringLiteral("ASSET")).toObject().value(QStringLiteral("STATUS")).toString(),
+            QStringLiteral("done"));
+  const auto open = [&] {
+    host->opened.clear();
+    bridge->DownloadMyFile(asset);
+    return host->opened.size() == 1 ? readFile(host->opened[0]) : QByteArray();
+  };
+  EXPECT_EQ(open(), "OLD-MILL-3DP");
+
+  // Kept across a restart.
+  const int port = web.port();
+  web.stop();
+  webpanel::standin::WebStandIn again{kSiteKey, kAppCode};
+  again.addMember({kSession, kSecureSession, "Ann O'Brien", "ann@example.org", "M77", "[{\"ID\":\"3\"}]"});
+  ASSERT_TRUE(again.setAssetFile(assetFile.toStdString()));
+  ASSERT_TRUE(again.start(port)) << again.startError();
+  EXPECT_EQ(listed(), (std::pair{asset, QStringLiteral("done")}));
+  EXPECT_EQ(open(), "OLD-MILL-3DP");
+  // Deleted, its project goes with it.
+  const QStringList kept = QDir(folder.path()).entryList({QStringLiteral("assets.txt.project-*")}, QDir::Files);
+  EXPECT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(bridge->DeleteAssetRequest(asset));
+  EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("assets.txt.project-*")}, QDir::Files).isEmpty());
+  again.stop();
+}
+
+// Another member cannot make the member's uploaded project its own asset's
+// capture: the file item is not attached, and nothing of it is downloaded.
+TEST_F(PublishingTest, AnotherMembersUploadIsNotAttached) {
+  ready();
+  signIn();
+  writeFile(folder.path() + QStringLiteral("/secret.3dp"), "ANNS-PROJECT");
+  const QString upload = QStringLiteral("http://") + bridge->GetUploadServer() + QStringLiteral("/v1/Upload");
+  const QString item = bridge->UploadFilesMultipart(upload, folder.path() + QStringLiteral("/secret.3dp"));
+  ASSERT_FALSE(item.isEmpty());
+
+  web.addMember({"sess-other", "secure-other", "Bob", "bob@example.org", "M99", "[]"});
+  bridge->SetSessionID(QStringLiteral("sess-other"));
+  bridge->SetSecureSessionID(QStringLiteral("secure-other"));
+  ASSERT_TRUE(bridge->DoQueryMemberInfo());
+  const QString asset = bridge->CreateAsset(QStringLiteral("{\"title\":\"Mine\",\"sceneStatus\":1}"));
+  ASSERT_FALSE(asset.isEmpty());
+  const QString tavelore = bridge->CreateAssetTaveLore(asset);
+  const QString file = bridge->AddTaveLoreFile(asset, QStringLiteral("Mine"), tavelore, item, QStringLiteral("3DP"));
+  ASSERT_TRUE(bridge->UpdateAssetMetadata(asset, QStringLiteral("{\"title\":\"Mine\",\"sceneStatus\":0}")));
+  const QJsonObject record = QJsonDocument::fromJson(bridge->GetAsset(asset).toUtf8()).object();
+  EXPECT_TRUE(record.value(QStringLiteral("ASSET"))
+                  .toObject()
+                  .value(QStringLiteral("FILEFORMATS"))
+                  .toObject()
+                  .value(QStringLiteral("FILEFORMAT"))
+                  .toArray()
+                  .isEmpty())
+      << bridge->GetAsset(asset).toStdString();
+  EXPECT_FALSE(bridge->DownloadAssetFile(asset, file, folder.path() + QStringLiteral("/taken.3dp")));
+  EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/taken.3dp")));
 }
 
 TEST_F(PublishingTest, DeleteReportsItsResult) {

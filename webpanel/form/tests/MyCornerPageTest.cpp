@@ -26,7 +26,11 @@ using standin::WebFault;
 class CornerHost : public IJsInteropHost {
 public:
   QStringList ShotThumbnailPaths(int) override { return {}; }
-  bool SaveProject(const QString&) override { return false; }
+  // Saves the open capture as `project` when one is set.
+  bool SaveProject(const QString& path) override {
+    QFile f(path);
+    return !project.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(project) == project.size();
+  }
   void OpenProject(const QString& path) override { opened << path; }
   QString ChooseProjectSaveFile(const QString&) override { return {}; }
   QString GetDownloadId() override { return parent; }
@@ -35,6 +39,7 @@ public:
   bool ExportSceneMeshObj(const QString&) override { return false; }
   QStringList opened;
   QString parent;
+  QByteArray project;
 };
 
 class MyCornerPageTest : public BridgeFixture {
@@ -251,6 +256,31 @@ TEST_F(MyCornerPageTest, AJobsEndShowsTheCapturesNewStateAtOnce) {
   EXPECT_TRUE(waitFor([&] {
     return text(QStringLiteral("#status")) == QStringLiteral("Bowl is ready: press its Open to open it.");
   })) << text(QStringLiteral("#status")).toStdString();
+}
+
+// A capture published from the panel is listed ready, and the page does not
+// list the assets again and again as for one being computed; its Open opens
+// the project published.
+TEST_F(MyCornerPageTest, APublishedCaptureIsListedReadyAndOpens) {
+  web.setCategory("12", "Art");
+  m_host.project = "JUG-3DP";
+  ASSERT_TRUE(showMyCorner());
+  eval(QStringLiteral("window.jsinterop.FennicAPIPublish('Jug', '', '12', 'Blue', 'pot', '0')"));
+  ASSERT_TRUE(waitFor([&] { return text(QStringLiteral("#status")) == QStringLiteral("Published."); }))
+      << text(QStringLiteral("#status")).toStdString();
+  // Back on My corner, as the user goes there to see it.
+  m_browser.reset();
+  ASSERT_TRUE(showMyCorner());
+  const auto state = [&] {
+    return eval(QStringLiteral("(function(){var e=document.querySelector('#assets li');"
+                               "return e?e.dataset.state+' '+e.querySelector('.state').textContent:'';})()"))
+        .toString();
+  };
+  ASSERT_TRUE(waitFor([&] { return state() == QStringLiteral("done  (ready) "); })) << state().toStdString();
+  EXPECT_TRUE(eval(QStringLiteral("panelListTimer === null")).toBool());
+  eval(QStringLiteral("document.querySelector('#assets li .open').click()"));
+  ASSERT_TRUE(waitFor([&] { return !m_host.opened.isEmpty(); }));
+  EXPECT_EQ(readFile(m_host.opened[0]), "JUG-3DP");
 }
 
 // Delete of an asset named in the field: the member's own goes from the list
