@@ -175,6 +175,11 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
   // against it); it is never stored.
   double eSum = ev.squaredDifference(y, f);
   CdnDVector g = ev.gradient(y, f);
+  // f is read no further than its mean residual: it goes back to the spare
+  // vectors, so a trial's residuals reuse its storage and no second
+  // residual-length vector is held through the solves.
+  double meanF = MeanResidual(f, m);
+  f = CdnDVector();
   // A non-finite gradient would pass the gradient test (every comparison
   // with NaN is false) and end the run as converged.
   bool invalid = !allFinite(g);
@@ -233,7 +238,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
       const double dF = eSum - ev.squaredDifference(y, ft);
       rho = lastSolveFailed ? -1.0 : dF / sparseLmDampedSlope(delta, mu, g, slopeWork);
       if (rho > 0.0) {
-        const double rf = MeanResidual(f, m);
+        const double rf = meanF;
         decreases.push_back(std::fabs(rf - MeanResidual(ft, m)) / rf);
         if (iteration > settings.window) decreases.pop_front();
         double mean = 0.0;
@@ -253,6 +258,8 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
         const auto reportStart = Clock::now();
         const bool goOn = !report || report(n, p.Data(), m, f.Data());
         stats.progressReport += since(reportStart);
+        meanF = MeanResidual(f, m);
+        f = CdnDVector();
         if (!goOn) {
           stats.stopped = true;
           stop = true;
