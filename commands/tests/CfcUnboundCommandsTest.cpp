@@ -680,7 +680,8 @@ TEST_F(CfcUnboundWindow, ImportingAMeshWithCornersNamingNoPointSaysWhatWasLeftOu
     text += QStringLiteral("<V x=\"%1\" y=\"%2\" z=\"%3\"/>").arg((k + 1) / 2 % 2).arg(k / 2 % 2).arg(k / 4).toUtf8();
   for (const char* corners : {"0 3 2 1", "4 5 6 7", "0 1 5 4", "2 3 7 6", "3 0 4 7", "1 2 6 5"})
     text += QByteArray("<F v=\"") + corners + "\"/>";
-  text += "</MESH></SOBJ>\n</DNML>\n";
+  // A material group that also names a face past the six.
+  text += "<MG m=\"0\" f=\"2 9\"/></MESH></SOBJ>\n</DNML>\n";
   {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -707,6 +708,10 @@ TEST_F(CfcUnboundWindow, ImportingAMeshWithCornersNamingNoPointSaysWhatWasLeftOu
   EXPECT_TRUE(shown[0].contains(
       QStringLiteral("mesh \"Box\": 3 of 6 faces lost corners that name no point of the mesh (face 1: point 0 of 8, "
                      "face 3: point 0 of 8, face 5: point 0 of 8)")))
+      << shown[0].toStdString();
+  EXPECT_TRUE(
+      shown[0].contains(QStringLiteral("mesh \"Box\": material group 1: 1 of 2 face numbers name no face of "
+                                       "the mesh and were left out (face 9 of 6)")))
       << shown[0].toStdString();
   std::vector<CsgMesh*> added;
   for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())

@@ -21,6 +21,7 @@
 #include "imaging/model/CdnImage.h"
 
 #include <climits>
+#include <string>
 #include <functional>
 #include <cmath>
 #include <memory>
@@ -154,8 +155,21 @@ void ReadMaterialGroups(CdnLoadContext& load, const CdnmlMesh* mesh, CdnEntity* 
       group->SetMode(0);
     }
     // Outside input: face numbers 0 or past the face count name no face.
-    const std::vector<std::int32_t> faces = FacesInRange(element->GetFaceIndexList(), count);
+    const std::vector<int>& numbers = element->GetFaceIndexList();
+    const std::vector<std::int32_t> faces = FacesInRange(numbers, count);
     if (!faces.empty()) content.SetFacesOwner(node, faces, id);
+    if (faces.size() < numbers.size()) {
+      int first = 0;
+      for (int n : numbers)
+        if (n < 1 || n > count) {
+          first = n;
+          break;
+        }
+      load.database.AddLoadWarning(CdnString::FromUtf8(
+          "material group " + std::to_string(i + 1) + ": " + std::to_string(numbers.size() - faces.size()) + " of " +
+          std::to_string(numbers.size()) + " face numbers name no face of the mesh and were left out (face " +
+          std::to_string(first) + " of " + std::to_string(count) + ")"));
+    }
   }
 }
 
@@ -200,10 +214,10 @@ bool ReadSceneObject(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEn
   } else {
     node = content.CreateGroup();
   }
-  // The mesh reader's warnings name the object they came from.
-  db.PrefixLoadWarningsSince(warnings, CdnString(u"mesh \"") + object->GetName() + CdnString(u"\": "));
   if (!node || !InsertObjectNode(load, object, node, parent)) return false;
   if (mesh && db.GetSceneLink()) ReadMaterialGroups(load, mesh, node);
+  // The warnings of the mesh and its groups name the object they came from.
+  db.PrefixLoadWarningsSince(warnings, CdnString(u"mesh \"") + object->GetName() + CdnString(u"\": "));
   ReadProperties(object, node);
   if (!cdn_load::ApplyTransform(load, node, object->GetTransform(0))) return false;
   return ReadChildren(load, object, node);
