@@ -43,6 +43,7 @@
 #include "editor/CfcViewSplitter.h"
 #include "webpanel/jsinterop.h"
 #include "framework/qt/CdnApplication.h"
+#include "framework/qt/CdnDefaultFolders.h"
 #include "framework/qt/CdnMessageBox.h"
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnTempFiles.h"
@@ -230,9 +231,9 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   if (showErrors && AskSaveChanges()) return false;
   QString file = path.ToQString();
   if (file.isEmpty()) {
-    file = QFileDialog::getOpenFileName(window, HandlerText("Select the project to open"),
-                                        HandlerRememberedFolder(QStringLiteral("Projects")),
-                                        window->GetProjectOpenFilter());
+    file = GetOpenFileNameWithDefault(window, HandlerText("Select the project to open"), QStringLiteral("Projects"),
+                                      QString(), window->GetProjectOpenFilter(), nullptr,
+                                      QFileDialog::DontUseNativeDialog);
     if (file.isEmpty()) return false;
     HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(file).absolutePath());
   }

@@ -1011,6 +1011,48 @@ TEST_F(CfcCommandHandlerWindow, FailedOpensReportAndGoBackToTheWizard) {
   IfcCommandWizard::Register(nullptr);
 }
 
+// File > Open of a user who has chosen no folder yet starts in the pictures
+// folder, or in the home folder when the user has none, its file name field
+// empty; the project chosen there opens, and its folder is the next start.
+TEST_F(CfcCommandHandlerWindow, FileOpenOfANewUserStartsInThePicturesOrHomeFolder) {
+  QTemporaryDir withPictures, withoutPictures, projects;
+  ASSERT_TRUE(QDir(withPictures.path()).mkdir(QStringLiteral("Pictures")));
+  const QString project = SaveGrayProject(projects, QStringLiteral("jug.3dp"));
+  ASSERT_FALSE(project.isEmpty());
+  handler->NewProject(false);
+  const QByteArray userHome = qgetenv("HOME");
+  const struct {
+    QString home, start;
+  } rows[] = {
+      {withPictures.path(), withPictures.filePath(QStringLiteral("Pictures"))},
+      {withoutPictures.path(), withoutPictures.path()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.home.toStdString());
+    for (const char* key : {"Projects", "defaultPathID"})
+      editor_window_fixture::SetTestSetting(QStringLiteral("ADT_FOLDER"), QString::fromLatin1(key), QString());
+    qputenv("HOME", QFile::encodeName(row.home));
+    QString startedIn, named = QStringLiteral("unread");
+    auto answer = AnswerFileDialog(project, [&](QFileDialog* dialog) {
+      startedIn = dialog->directory().absolutePath();
+      if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) named = name->text();
+    });
+    Trigger(100066);
+    qputenv("HOME", userHome);
+    EXPECT_EQ(answer->problem, "");
+    EXPECT_EQ(startedIn, QDir(row.start).absolutePath());
+    EXPECT_EQ(named, QString());
+    EXPECT_EQ(window->GetKernel()->GetDocumentName().ToQString(), project);
+    EXPECT_EQ(QDir(QSettings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
+                             QStringLiteral("ADT_FOLDER"))
+                       .value(QStringLiteral("Projects"))
+                       .toString())
+                  .absolutePath(),
+              QDir(projects.path()).absolutePath());
+    handler->NewProject(false);
+  }
+}
+
 // A file that does not open (a project cut in half, a missing file, a file
 // that is no project) leaves the capture open in the editor open and
 // unchanged: its photo, its name and state, the editor shown, the start

@@ -3,6 +3,8 @@
 #include "framework/CdnPath.h"
 #include "framework/qt/CdnApplication.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 
@@ -32,8 +34,11 @@ QString StartFolder(const QString& folderId, const QString& fallbackId, bool pic
     storeId = fallbackId;
     return start;
   }
-  if (pictures) start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  return start;
+  if (!pictures) return start;
+  // A pictures folder the user does not have would be taken by the dialog
+  // for a file name in its parent: the home folder then.
+  start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  return QFileInfo(start).isDir() ? start : QDir::homePath();
 }
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,29 @@ TEST_F(RememberedFolders, OpenDialogStartsInThePicturesFolderWithNothingStored) 
   ChooseFile(chosen.filePath("p.jpg"), "Images", "Projects", &startedIn);
   EXPECT_EQ(startedIn, QDir(pictures).absolutePath());
   EXPECT_EQ(QDir(GetDefaultFolder("Images")).absolutePath(), QDir(chosen.path()).absolutePath());
+}
+
+// A user without a pictures folder: the dialog starts in the home folder,
+// its file name field empty (the missing folder is no file name to offer).
+TEST_F(RememberedFolders, OpenDialogStartsAtHomeWithoutAPicturesFolder) {
+  QTemporaryDir home, chosen;
+  TouchUtility(chosen.filePath("p.jpg"));
+  const QByteArray userHome = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(home.path()));
+  ASSERT_FALSE(QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)));
+  QString startedIn, named = QStringLiteral("unread");
+  auto answer = AnswerFileDialog(chosen.filePath("p.jpg"), [&](QFileDialog* dialog) {
+    startedIn = dialog->directory().absolutePath();
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) named = name->text();
+  });
+  const QString file = GetOpenFileNameWithDefault(nullptr, "Open", "Projects", QString(), QString(), nullptr,
+                                                  QFileDialog::DontUseNativeDialog);
+  qputenv("HOME", userHome);
+  EXPECT_EQ(answer->problem, "");
+  EXPECT_EQ(file, chosen.filePath("p.jpg"));
+  EXPECT_EQ(startedIn, QDir(home.path()).absolutePath());
+  EXPECT_EQ(named, "");
+  EXPECT_EQ(QDir(GetDefaultFolder("Projects")).absolutePath(), QDir(chosen.path()).absolutePath());
 }
 
 TEST(MessageBoxes, ShowTheClientsIcon) {
