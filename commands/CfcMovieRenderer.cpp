@@ -101,15 +101,19 @@ bool CfcMovieRenderer::PixelBuffersAvailable() {
   return available;
 }
 
+// The time of a stage's frame in milliseconds: a multiple of the step, not
+// a sum of steps, whose rounding would add a frame where a stage's length is
+// a whole number of steps (1.5 s at 30 frames a second).
+double CfcMovieRenderer::FrameTime(int frame, double frameRate) { return frame * 1000.0 / frameRate; }
+
 CfcMovieRenderer::FrameCounts CfcMovieRenderer::CountFrames(double durationMs, double frameRate) {
   FrameCounts counts;
-  const double step = 1000.0 / frameRate;
   if (durationMs > 0)
-    for (double t = 0; t < durationMs; t += step)
+    for (int i = 0; FrameTime(i, frameRate) < durationMs; ++i)
       ++counts.path;
-  for (double t = 0; t < 1000; t += step)
+  for (int i = 0; FrameTime(i, frameRate) < 1000; ++i)
     ++counts.fade;
-  for (double t = 0; t < 1500; t += step)
+  for (int i = 0; FrameTime(i, frameRate) < 1500; ++i)
     ++counts.hold;
   return counts;
 }
@@ -329,10 +333,9 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
     view->makeCurrent();
     return saver->AddFrame(&image) == 0;
   };
-  const double step = 1000.0 / rate;
   double lastPathTime = 0;
   int frameNumber = 0;
-  for (double t = 0; duration > 0 && t < duration; t += step) {
+  for (double t = 0; duration > 0 && t < duration; t = FrameTime(frameNumber, rate)) {
     dialog.setValue(int(t) + (frameNumber == 0 ? 1500 : 2500));
     if (dialog.wasCanceled()) return abort();
     if (progress && !progress->ShouldContinue()) return abort();
@@ -347,14 +350,16 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
     if (progress) progress->Advance(1);
     lastPathTime = t;
   }
-  for (double t = 0; t < 1000; t += step) {
+  for (int i = 0; FrameTime(i, rate) < 1000; ++i) {
+    const double t = FrameTime(i, rate);
     dialog.setValue(int(lastPathTime + 2500 + t));
     if (dialog.wasCanceled()) return abort();
     CopyImageToFrame(&overlayFrame, overlay, &frame, t / 1000.0);
     if (!addFrame(overlayFrame)) return fail();
   }
   CopyImageToFrame(&frame, overlay, nullptr, 1);
-  for (double t = 0; t < 1500; t += step) {
+  for (int i = 0; FrameTime(i, rate) < 1500; ++i) {
+    const double t = FrameTime(i, rate);
     dialog.setValue(int(lastPathTime + 3500 + t));
     if (dialog.wasCanceled()) return abort();
     if (!addFrame(frame)) return fail();
