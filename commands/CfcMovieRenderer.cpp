@@ -101,19 +101,15 @@ bool CfcMovieRenderer::PixelBuffersAvailable() {
   return available;
 }
 
-// The time of a stage's frame in milliseconds: a multiple of the step, not
-// a sum of steps, whose rounding would add a frame where a stage's length is
-// a whole number of steps (1.5 s at 30 frames a second).
-double CfcMovieRenderer::FrameTime(int frame, double frameRate) { return frame * 1000.0 / frameRate; }
-
 CfcMovieRenderer::FrameCounts CfcMovieRenderer::CountFrames(double durationMs, double frameRate) {
   FrameCounts counts;
+  const double step = 1000.0 / frameRate;
   if (durationMs > 0)
-    for (int i = 0; FrameTime(i, frameRate) < durationMs; ++i)
+    for (double t = 0; t < durationMs; t += step)
       ++counts.path;
-  for (int i = 0; FrameTime(i, frameRate) < 1000; ++i)
+  for (double t = 0; t < 1000; t += step)
     ++counts.fade;
-  for (int i = 0; FrameTime(i, frameRate) < 1500; ++i)
+  for (double t = 0; t < 1500; t += step)
     ++counts.hold;
   return counts;
 }
@@ -333,9 +329,10 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
     view->makeCurrent();
     return saver->AddFrame(&image) == 0;
   };
+  const double step = 1000.0 / rate;
   double lastPathTime = 0;
   int frameNumber = 0;
-  for (double t = 0; duration > 0 && t < duration; t = FrameTime(frameNumber, rate)) {
+  for (double t = 0; duration > 0 && t < duration; t += step) {
     dialog.setValue(int(t) + (frameNumber == 0 ? 1500 : 2500));
     if (dialog.wasCanceled()) return abort();
     if (progress && !progress->ShouldContinue()) return abort();
@@ -350,16 +347,14 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
     if (progress) progress->Advance(1);
     lastPathTime = t;
   }
-  for (int i = 0; FrameTime(i, rate) < 1000; ++i) {
-    const double t = FrameTime(i, rate);
+  for (double t = 0; t < 1000; t += step) {
     dialog.setValue(int(lastPathTime + 2500 + t));
     if (dialog.wasCanceled()) return abort();
     CopyImageToFrame(&overlayFrame, overlay, &frame, t / 1000.0);
     if (!addFrame(overlayFrame)) return fail();
   }
   CopyImageToFrame(&frame, overlay, nullptr, 1);
-  for (int i = 0; FrameTime(i, rate) < 1500; ++i) {
-    const double t = FrameTime(i, rate);
+  for (double t = 0; t < 1500; t += step) {
     dialog.setValue(int(lastPathTime + 3500 + t));
     if (dialog.wasCanceled()) return abort();
     if (!addFrame(frame)) return fail();

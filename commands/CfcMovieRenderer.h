@@ -69,7 +69,6 @@ public:
 
   // Whether the GL implementation offers framebuffer objects.
   static bool PixelBuffersAvailable();
-  static double FrameTime(int frame, double frameRate);
   static FrameCounts CountFrames(double durationMs, double frameRate);
   // Centres the image on the frame, blending weight x image + (1 - weight) x
   // background (black margins fade from the background); alpha 255.
