@@ -681,7 +681,9 @@ TEST_F(CfcUnboundWindow, ImportingAMeshWithCornersNamingNoPointSaysWhatWasLeftOu
   for (const char* corners : {"0 3 2 1", "4 5 6 7", "0 1 5 4", "2 3 7 6", "3 0 4 7", "1 2 6 5"})
     text += QByteArray("<F v=\"") + corners + "\"/>";
   // A material group that also names a face past the six.
-  text += "<MG m=\"0\" f=\"2 9\"/></MESH></SOBJ>\n</DNML>\n";
+  text += "<MG m=\"0\" f=\"2 9\"/></MESH></SOBJ>\n";
+  // A compact mesh whose file the project does not name.
+  text += "<SOBJ i=\"6\" n=\"Far\"><CMESH xrefid=\"elsewhere\" q=\"1\"/></SOBJ>\n</DNML>\n";
   {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -712,6 +714,9 @@ TEST_F(CfcUnboundWindow, ImportingAMeshWithCornersNamingNoPointSaysWhatWasLeftOu
   EXPECT_TRUE(
       shown[0].contains(QStringLiteral("mesh \"Box\": material group 1: 1 of 2 face numbers name no face of "
                                        "the mesh and were left out (face 9 of 6)")))
+      << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].contains(
+      QStringLiteral("compact mesh \"Far\": it names no mesh file of the project (\"elsewhere\") and was left out")))
       << shown[0].toStdString();
   std::vector<CsgMesh*> added;
   for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())

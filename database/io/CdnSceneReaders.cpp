@@ -246,8 +246,13 @@ bool ReadCompactMesh(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEn
       url = it.Current()->GetUrl();
       desc.xreferenceId = it.Current()->GetId();
     }
-  // A compact mesh that names no cross-reference is left out.
-  if (desc.xreferenceId == -1) return true;
+  // A compact mesh that names no cross-reference is left out, and said so.
+  if (desc.xreferenceId == -1) {
+    db.AddLoadWarning(CdnString(u"compact mesh \"") + object->GetName() +
+                      CdnString(u"\": it names no mesh file of the project (\"") + element->GetXrefId() +
+                      CdnString(u"\") and was left out"));
+    return true;
+  }
   if (!PlaceNode(load, load.content->CreateCompactMesh(desc), object, parent)) return false;
 
   const CdnString expected =
