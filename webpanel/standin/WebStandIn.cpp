@@ -721,9 +721,14 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       // /API/v1/Member/Assets).
       return WsJson(200, assetList(caller->memberId));
     }
+    // A call about an asset acts only on one the stand-in holds: none of
+    // this id (unknown, empty, deleted) is not found.
+    static const char* const kAssetCalls[] = {"DeleteAsset",           "UpdateAssetMetadata",  "PublishAsset",
+                                              "AddPindlePhoto",        "CreatePindleTaveLore", "AddPindleTaveLoreFile",
+                                              "GetTaveLoresForAsset", "DeletePindleTaveLore"};
+    if (!target && std::find(std::begin(kAssetCalls), std::end(kAssetCalls), call) != std::end(kAssetCalls))
+      return WsJson(404, "{\"ERROR\":\"no such asset\"}");
     if (call == "DeleteAsset") {
-      // Only an asset of the member's is deleted; none of this id is not.
-      if (!target) return WsJson(404, "{\"ERROR\":\"no such asset\"}");
       const std::string project = target->project;
       m_createdAssets.erase(std::find_if(m_createdAssets.begin(), m_createdAssets.end(),
                                          [&](const CreatedAsset& asset) { return asset.id == named; }));

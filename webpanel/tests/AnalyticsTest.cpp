@@ -119,6 +119,7 @@ TEST_F(AnalyticsPostTest, TheBridgeRecordsOnlyWithConsent) {
   ASSERT_TRUE(bridge->IsAnalyticsAllowed());
   QtAnalytics* a = QtAnalytics::GetInstance();
   const std::size_t before = a->QueuedEvents();
+  web.addAsset("5", "M77", "Jug", "T6");
   EXPECT_TRUE(bridge->PublishAsset(QStringLiteral("5"), false));
   EXPECT_EQ(a->QueuedEvents(), before + 1);
 }

@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommunityApiTest, CallsCarryIdentityAndEncodedValues) {
+  web.addAsset("5", "M77", "Jug", "T6");
   ASSERT_TRUE(bridge->AddAssetPhoto(QStringLiteral("5"), QStringLiteral("11,12"), false));
   const auto r = web.requestsTo("/Pindle/v1/AddPindlePhoto").back();
   EXPECT_TRUE(r.accepted);
@@ -72,12 +73,12 @@ TEST_F(CommunityApiTest, CallsCarryIdentityAndEncodedValues) {
   EXPECT_TRUE(bridge->PublishAsset(asset, true));
   EXPECT_EQ(web.requestsTo("/PublishAsset").back().param("gallery"), "true");
   EXPECT_TRUE(bridge->DeleteTaveLore(asset, QStringLiteral("3")));
-  EXPECT_TRUE(bridge->DeleteAssetRequest(asset));
   EXPECT_EQ(bridge->GetTaveLoresForAsset(asset), QStringLiteral("[{\"id\":\"7\"}]"));
   EXPECT_FALSE(bridge
                    ->AddTaveLoreFile(asset, QStringLiteral("m.obj"), QStringLiteral("3"), QStringLiteral("4"),
                                      QStringLiteral("OBJ"))
                    .isEmpty());
+  EXPECT_TRUE(bridge->DeleteAssetRequest(asset));
   EXPECT_EQ(bridge->GetAsset(QStringLiteral("77")), QStringLiteral("{\"ASSET\":{\"ASSET_ID\":\"77\"}}"));
   for (const auto& req : web.requests())
     EXPECT_TRUE(req.accepted) << req.path << ": " << req.refusal;
@@ -114,6 +115,26 @@ TEST_F(CommunityApiTest, DeletingAnAssetTheServiceDoesNotHoldFails) {
     const bool listed = CjsListMyAssets(*bridge).contains(QLatin1Char('"') + asset + QLatin1Char('"'));
     EXPECT_EQ(listed, std::string_view(c.name) == "unknown" || std::string_view(c.name) == "empty");
   }
+}
+
+// Every other call about an asset fails as well for one the service does
+// not hold: none reports a success for nothing done.
+TEST_F(CommunityApiTest, CallsAboutAnAssetTheServiceDoesNotHoldFail) {
+  for (const QString& asset : {QStringLiteral("99999"), QString()}) {
+    SCOPED_TRACE(asset.toStdString());
+    EXPECT_FALSE(bridge->UpdateAssetMetadata(asset, QStringLiteral("{\"sceneStatus\":0}")));
+    EXPECT_FALSE(bridge->PublishAsset(asset, true));
+    EXPECT_FALSE(bridge->AddAssetPhoto(asset, QStringLiteral("11"), true));
+    EXPECT_TRUE(bridge->CreateAssetTaveLore(asset).isEmpty());
+    EXPECT_TRUE(bridge
+                    ->AddTaveLoreFile(asset, QStringLiteral("m.3dp"), QStringLiteral("3"), QStringLiteral("4"),
+                                      QStringLiteral("3DP"))
+                    .isEmpty());
+    EXPECT_TRUE(bridge->GetTaveLoresForAsset(asset).isEmpty());
+    EXPECT_FALSE(bridge->DeleteTaveLore(asset, QStringLiteral("7")));
+  }
+  const QString listed = CjsListMyAssets(*bridge);
+  EXPECT_TRUE(listed.contains(QStringLiteral("\"ASSETS\":[]"))) << listed.toStdString();
 }
 
 struct SubscriptionCase {

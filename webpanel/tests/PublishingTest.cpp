@@ -208,6 +208,7 @@ class PublishEdgeTest : public PublishingTest, public ::testing::WithParamInterf
 
 TEST_P(PublishEdgeTest, SendsWhatTheCaseNeeds) {
   const PublishCase& c = GetParam();
+  web.addAsset("A9", "M77", "Mill", "T10");
   ready();
   if (c.signIn) signIn();
   host->hasMesh = c.mesh;
@@ -288,6 +289,7 @@ TEST_F(PublishingTest, PublishWithoutMeshOrShotsSendsAnEmptyPhotoList) {
 }
 
 TEST_F(PublishingTest, UpdateOfTheAssetItWasDownloadedFromHasNoParent) {
+  web.addAsset("A9", "M77", "Mill", "T10");
   ready();
   signIn();
   host->parent = QStringLiteral("A9");

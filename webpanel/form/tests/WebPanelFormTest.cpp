@@ -435,20 +435,27 @@ TEST_F(WebPanelFormTest, TheHomePagesUpdateUpdatesTheNamedAsset) {
   ASSERT_TRUE(load(localPage("content_home.html")));
   ASSERT_TRUE(bridgeReady());
   ASSERT_TRUE(waitFor(update + QStringLiteral(".disabled === false")));
+  // An asset the service does not hold is said not updated.
   eval(
       QStringLiteral("document.getElementById('name').value = 'Old mill';"
                      "document.getElementById('category').value = '12';"
                      "document.getElementById('gallery').checked = false;"
-                     "document.getElementById('update-asset').value = 'A5';"));
+                     "document.getElementById('update-asset').value = 'A404';"));
+  eval(update + QStringLiteral(".click()"));
+  ASSERT_TRUE(waitFor(
+      QStringLiteral("document.getElementById('status').textContent === 'The asset could not be updated.'"), 60000))
+      << eval(QStringLiteral("document.getElementById('status').textContent")).toString().toStdString();
+  const std::size_t updates = web.requestsTo("UpdateAssetMetadata").size();
+  eval(QStringLiteral("document.getElementById('update-asset').value = 'A5';"));
   const std::size_t publishes = web.requestsTo("PublishAsset").size();
   eval(update + QStringLiteral(".click()"));
   ASSERT_TRUE(
       waitFor(QStringLiteral("document.getElementById('status').textContent === 'The asset was updated.'"), 60000))
       << eval(QStringLiteral("document.getElementById('status').textContent")).toString().toStdString();
   const auto metadata = web.requestsTo("UpdateAssetMetadata");
-  ASSERT_EQ(metadata.size(), 1u);
-  EXPECT_EQ(metadata[0].param("assetId"), "A5");
-  EXPECT_NE(metadata[0].param("metadata").find("Old mill"), std::string::npos) << metadata[0].param("metadata");
+  ASSERT_EQ(metadata.size(), updates + 1);
+  EXPECT_EQ(metadata.back().param("assetId"), "A5");
+  EXPECT_NE(metadata.back().param("metadata").find("Old mill"), std::string::npos) << metadata.back().param("metadata");
   ASSERT_EQ(web.requestsTo("PublishAsset").size(), publishes + 1);
   EXPECT_EQ(web.requestsTo("PublishAsset").back().param("gallery"), "false");
   // Without "Replace its model" nothing but the record is sent.
