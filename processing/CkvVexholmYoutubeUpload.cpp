@@ -1,5 +1,7 @@
 #include "processing/CkvVexholmYoutubeUpload.h"
 
+#include "webpanel/CjsWebSettings.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QRandomGenerator>
@@ -42,6 +44,27 @@ QByteArray EscapeMarkup(const QString& text) {
 }
 
 bool IsHttps(const QUrl& address) { return address.isValid() && address.scheme() == QLatin1String("https"); }
+
+// The password and the token go only to the origin they were meant for: a
+// redirect is followed within the request's scheme, host and port only; one
+// elsewhere is not, and the reply then ends cancelled, as a failed request.
+void KeepWithinOrigin(QNetworkRequest& request) {
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+}
+
+QNetworkReply* JudgeRedirects(QNetworkReply* reply) {
+  const QUrl origin = reply->request().url();
+  QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, origin](const QUrl& target) {
+    if (CjsIsSameOrigin(origin, target)) {
+      emit reply->redirectAllowed();
+      return;
+    }
+    qWarning("Video service: a redirect to another origin was not followed: %s",
+             qPrintable(target.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)));
+    reply->abort();
+  });
+  return reply;
+}
 
 }  // namespace
 
@@ -247,7 +270,8 @@ void CkvVexholmYoutubeUpload::Login(const QString& account, const QString& passw
   m_request = QNetworkRequest(m_settings.signInAddress);
   m_request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
   ApplyTls(m_request);
-  m_reply = m_networkManager->post(m_request, MakeSignInForm(m_account, m_password));
+  KeepWithinOrigin(m_request);
+  m_reply = JudgeRedirects(m_networkManager->post(m_request, MakeSignInForm(m_account, m_password)));
 }
 
 void CkvVexholmYoutubeUpload::Upload() { Login(QString(), QString(), SLOT(handleNetworkReply(QNetworkReply*))); }
@@ -311,7 +335,8 @@ void CkvVexholmYoutubeUpload::handleNetworkReply(QNetworkReply* reply) {
     emit youtubeUploadError();
     return;
   }
-  m_reply = m_networkManager->post(m_request, m_bodyDevice);
+  KeepWithinOrigin(m_request);
+  m_reply = JudgeRedirects(m_networkManager->post(m_request, m_bodyDevice));
   connect(m_reply.data(), &QNetworkReply::uploadProgress, this, &CkvVexholmYoutubeUpload::handleProgress);
   connect(m_networkManager.data(), SIGNAL(finished(QNetworkReply*)), this, SLOT(handleUploadReply(QNetworkReply*)));
 }
@@ -387,7 +412,8 @@ void CkvVexholmYoutubeUpload::handleAddToFavorite(QNetworkReply* reply) {
   m_request.setRawHeader("Content-Type", "application/atom+xml");
   m_request.setRawHeader("Content-Length", QByteArray::number(body.size()));
   ApplyTls(m_request);
-  m_reply = m_networkManager->post(m_request, body);
+  KeepWithinOrigin(m_request);
+  m_reply = JudgeRedirects(m_networkManager->post(m_request, body));
   connect(m_networkManager.data(), SIGNAL(finished(QNetworkReply*)), this,
           SLOT(handleAddToFavoriteReply(QNetworkReply*)));
 }

@@ -92,6 +92,8 @@ public:
   bool failUpload = false;
   bool holdUploads = false;  // the upload's reply waits for release()
   QList<Request> requests;
+  std::map<QByteArray, QUrl> redirects;  // request path: answered redirectStatus to this address
+  int redirectStatus = 307;
 
   explicit VideoServiceStandIn(const TestCertificates& certificates) {
     QFile certFile(certificates.certFile), keyFile(certificates.keyFile);
@@ -154,6 +156,12 @@ private:
     request.body = buffer.mid(headerEnd + 4, int(length));
     buffers_.erase(socket);
     requests.append(request);
+    if (const auto to = redirects.find(request.path); to != redirects.end()) {
+      socket->write("HTTP/1.1 " + QByteArray::number(redirectStatus) + " Moved\r\nLocation: " + to->second.toEncoded() +
+                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      socket->disconnectFromHost();
+      return;
+    }
     const Reply reply = answer(request);
     if (holdUploads && request.path.endsWith("/uploads"))
       held_.emplace_back(socket, reply);

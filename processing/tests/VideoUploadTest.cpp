@@ -363,5 +363,67 @@ TEST_F(VideoUploadTest, FailuresAndAbort) {
   }
 }
 
+// The password and the token follow a redirect within the service's origin
+// only: one to another port (another server) or another scheme is not
+// followed, and the sign-in or upload fails without reaching it.
+TEST_F(VideoUploadTest, RedirectsCarryThePasswordAndTokenOnlyWithinTheOrigin) {
+  service->password = QStringLiteral("pw");
+  VideoServiceStandIn elsewhere(Certificates());
+  elsewhere.password = service->password;
+  QUrl plain = service->address("/accounts/ClientLogin");
+  plain.setScheme(QStringLiteral("http"));
+  const QByteArray signInPath = "/accounts/ClientLogin", uploadPath = "/feeds/api/users/default/uploads";
+  struct Case {
+    const char* what;
+    QByteArray from;  // the path redirected
+    QUrl to;
+    int status;  // 307 resends the body; after 302 the upload's post is sent again as a get
+    bool followed;
+  };
+  const Case cases[] = {
+      {"sign-in within the origin", signInPath, service->address("/moved/accounts/ClientLogin"), 307, true},
+      {"sign-in to another server", signInPath, elsewhere.address("/accounts/ClientLogin"), 307, false},
+      {"sign-in to plain http", signInPath, plain, 307, false},
+      {"upload within the origin", uploadPath, service->address("/moved/feeds/api/users/default/uploads"), 302, true},
+      {"upload to another server", uploadPath, elsewhere.address("/feeds/api/users/default/uploads"), 307, false},
+      {"upload to another server, 302", uploadPath, elsewhere.address("/feeds/api/users/default/uploads"), 302,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service->requests.clear();
+    service->redirects = {{c.from, c.to}};
+    service->redirectStatus = c.status;
+    auto uploader = makeUploader();
+    QSignalSpy signedIn(uploader.get(), &CkvVexholmYoutubeUpload::youtubeLoginPasswordSucceeded);
+    QSignalSpy refused(uploader.get(), &CkvVexholmYoutubeUpload::youtubeLoginPasswordFailed);
+    QSignalSpy error(uploader.get(), &CkvVexholmYoutubeUpload::youtubeUploadError);
+    QSignalSpy link(uploader.get(), &CkvVexholmYoutubeUpload::youtubeLinkAvailable);
+    if (c.from == signInPath) {
+      uploader->Login(service->account, service->password);
+      ASSERT_TRUE(WaitUntil([&] { return signedIn.count() + refused.count() == 1; }));
+      EXPECT_EQ(signedIn.count(), c.followed ? 1 : 0);
+      EXPECT_EQ(uploader->IsSignedIn(), c.followed);
+      ASSERT_EQ(service->requests.size(), c.followed ? 2 : 1);
+      if (c.followed) {
+        EXPECT_EQ(service->requests.back().path, c.to.path().toLatin1());
+      }
+    } else {
+      uploader->Login(service->account, service->password);
+      ASSERT_TRUE(WaitUntil([&] { return uploader->IsSignedIn(); }));
+      uploader->Upload();
+      ASSERT_TRUE(WaitUntil([&] { return error.count() + link.count() == 1; }));
+      EXPECT_EQ(link.count(), c.followed ? 1 : 0);
+      EXPECT_EQ(service->count("/uploads"), c.followed ? 2 : 1);
+      if (c.followed) {
+        EXPECT_EQ(service->requests.back().path, c.to.path().toLatin1());
+        EXPECT_EQ(service->requests.back().headers.at("authorization"), QByteArray("GoogleLogin auth=") + kToken);
+      }
+    }
+    // Nothing at all reached the other server.
+    EXPECT_TRUE(elsewhere.requests.isEmpty());
+  }
+}
+
 }  // namespace
 }  // namespace zp::storage::cloud
