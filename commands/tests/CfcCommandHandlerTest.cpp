@@ -1053,6 +1053,21 @@ TEST_F(CfcCommandHandlerWindow, FileOpenOfANewUserStartsInThePicturesOrHomeFolde
   }
 }
 
+// The question whether to save the changes, which is given no title, is
+// titled with the product's name as the other boxes are, not with the
+// program file's.
+TEST_F(CfcCommandHandlerWindow, TheSaveChangesQuestionIsTitledWithTheProductName) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  ASSERT_TRUE(window->GetKernel()->Database()->IsModified());
+  editor_window_fixture::ModalWatch watch;
+  watch.Start();
+  EXPECT_FALSE(handler->NewProject(true));
+  watch.Stop();
+  EXPECT_EQ(watch.noted, QStringList{QStringLiteral("Zelvo Pindle|Do you want to save the changes to Untitled.3dp?")});
+  EXPECT_EQ(window->GetKernel()->Database()->GetShotIterator().Count(), 2) << "Cancel dropped the project";
+}
+
 // A file that does not open (a project cut in half, a missing file, a file
 // that is no project) leaves the capture open in the editor open and
 // unchanged: its photo, its name and state, the editor shown, the start

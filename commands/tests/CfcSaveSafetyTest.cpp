@@ -256,8 +256,8 @@ TEST_F(SavedCapture, ReadOnlyProjectIsRefusedAndKeptWithItsMode) {
   const auto before = FilesUnder(m_folder);
   ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save")));
   EXPECT_EQ(m_modals.noted,
-            QStringList{QStringLiteral("|Bowl.3dp: This file exists with Read Only attributes. Please use another "
-                                       "file name.")});
+            QStringList{QStringLiteral("Zelvo Pindle|Bowl.3dp: This file exists with Read Only attributes. Please use "
+                                       "another file name.")});
   EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before)) << "the file, its mode and the package are as they were";
   EXPECT_TRUE(Db()->IsModified());
   EXPECT_EQ(Title(), QStringLiteral("Bowl*"));
@@ -292,7 +292,7 @@ TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) 
   for (int i = 0; i < 50 && m_modals.noted.isEmpty(); ++i)
     QTest::qWait(20);
   m_modals.answer = nullptr;
-  EXPECT_EQ(m_modals.noted, QStringList{QStringLiteral("|copy.3dp: The folder ") + locked +
+  EXPECT_EQ(m_modals.noted, QStringList{QStringLiteral("Zelvo Pindle|copy.3dp: The folder ") + locked +
                                         QStringLiteral(" cannot be written. Please choose another folder.")});
   EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
   EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before));
@@ -331,7 +331,8 @@ TEST_P(MeshPackageNotStored, FailsTheSaveWithTheReasonAndKeepsThePreviousFiles) 
   // The user hears why, from the mesh's and from the project's save.
   const QString reason = fullDisk ? QStringLiteral("No space left on device") : QStringLiteral("ermission denied");
   ASSERT_FALSE(m_modals.noted.isEmpty());
-  EXPECT_TRUE(m_modals.noted.last().startsWith(QStringLiteral("|Bowl.3dp: The project could not be saved.\n")))
+  EXPECT_TRUE(
+      m_modals.noted.last().startsWith(QStringLiteral("Zelvo Pindle|Bowl.3dp: The project could not be saved.\n")))
       << m_modals.noted.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(m_modals.noted.last().contains(m_data)) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(m_modals.noted.join(QLatin1Char('\n')).contains(reason))
@@ -400,7 +401,8 @@ TEST_F(FullFileSystem, SavingUnderAnotherNameLeavesNothingOfTheNewProject) {
   for (int i = 0; i < 50 && m_modals.noted.size() < 2; ++i)
     QTest::qWait(20);
   ASSERT_FALSE(m_modals.noted.isEmpty());
-  EXPECT_TRUE(m_modals.noted.last().startsWith(QStringLiteral("|copy.3dp: The project could not be saved.\n")))
+  EXPECT_TRUE(
+      m_modals.noted.last().startsWith(QStringLiteral("Zelvo Pindle|copy.3dp: The project could not be saved.\n")))
       << m_modals.noted.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(m_modals.noted.join(QLatin1Char('\n')).contains(QStringLiteral("No space left on device")))
       << m_modals.noted.join(QLatin1Char('\n')).toStdString();

@@ -67,6 +67,7 @@ CdnApplication::CdnApplication(QWidget* parent) : QMainWindow(parent), m_languag
   if (m_preferences) m_preferences->SetOrganization(GetSettingsOrganization());
   g_application = this;
   CdnInstallDialogOwnership();
+  CdnMessageBox::InstallProductTitle();
   Subscribe(kMessagePromptNotifierType);
   Subscribe(kShotNotFoundNotifierType);
   Subscribe(kFileNotFoundNotifierType);

@@ -1,8 +1,12 @@
 #include "framework/qt/CdnMessageBox.h"
 
+#include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnDialogOwner.h"
 
+#include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
 
 void CdnMessageBox::RegisterIcons() {
   // The resources live in a static library: register them explicitly.
@@ -11,6 +15,29 @@ void CdnMessageBox::RegisterIcons() {
     return true;
   }();
   (void)registered;
+}
+
+namespace {
+class CdnProductTitle : public QObject {
+public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Shown: the native window exists and is not mapped yet.
+    if (event->type() != QEvent::Show) return false;
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box && box->isWindow() && box->windowTitle().isEmpty())
+      box->setWindowTitle(CdnApplication::GetProductName().ToQString());
+    return false;
+  }
+};
+}  // namespace
+
+void CdnMessageBox::InstallProductTitle() {
+  static QPointer<CdnProductTitle> installed;
+  if (installed || !qApp) return;
+  installed = new CdnProductTitle(qApp);
+  qApp->installEventFilter(installed);
 }
 
 namespace {

@@ -14,6 +14,10 @@ public:
   // Registers the icons under ":/dnQMessageIcons/" (once); the boxes below
   // do it themselves, other widgets showing the icons call it first.
   static void RegisterIcons();
+  // From then on a message box shown without a title (the toolkit would put
+  // the program file's name there) is titled with the product name, as the
+  // boxes that name it are.
+  static void InstallProductTitle();
 
   static Button Information(QWidget* parent, const QString& title, const QString& text,
                             Buttons buttons = QMessageBox::Ok, Button defaultButton = QMessageBox::NoButton);

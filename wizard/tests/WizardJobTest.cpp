@@ -169,7 +169,7 @@ TEST_F(WizardJob, SubmitDialogValidationOrder) {
     } else {
       ASSERT_EQ(boxes.boxes.size(), 1u) << c.name << " " << c.email;
       EXPECT_EQ(boxes.boxes[0].text, c.warning);
-      EXPECT_TRUE(boxes.boxes[0].title.isEmpty());
+      EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Zelvo Pindle"));
       EXPECT_EQ(dialog.result(), 0);
     }
   }

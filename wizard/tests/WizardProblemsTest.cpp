@@ -433,7 +433,7 @@ TEST_F(WizardProblems, ServerNoticesBoxesAndAnswer) {
     for (std::size_t i = 0; i < c.boxes.size(); ++i) {
       EXPECT_EQ(boxes.boxes[i].icon, static_cast<int>(c.boxes[i].first)) << c.name;
       EXPECT_EQ(boxes.boxes[i].text, c.boxes[i].second) << c.name;
-      EXPECT_TRUE(boxes.boxes[i].title.isEmpty()) << c.name;
+      EXPECT_EQ(boxes.boxes[i].title, QStringLiteral("Zelvo Pindle")) << c.name;
     }
   }
   EXPECT_EQ(wizard->GetUpdateLink(), QStringLiteral("https://example.test/get"));

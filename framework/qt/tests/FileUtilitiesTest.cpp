@@ -14,6 +14,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
@@ -258,6 +259,32 @@ TEST(MessageBoxes, ShowTheClientsIcon) {
   EXPECT_EQ(CdnMessageBox::Warning(nullptr, "t", "text"), QMessageBox::Ok);
   ASSERT_FALSE(shown.isNull());
   EXPECT_EQ(shown.toImage(), QPixmap(":/dnQMessageIcons/warning.png").toImage());
+}
+
+// A box given no title says the product's name, not the program file's; a
+// box's own title stays.
+TEST(MessageBoxes, AnUntitledBoxIsTitledWithTheProductName) {
+  TestApp();
+  CdnMessageBox::InstallProductTitle();
+  QStringList titles;
+  AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    titles << box->windowTitle() + QLatin1Char('|') + box->windowHandle()->title();
+    box->button(QMessageBox::Ok)->click();
+    return true;
+  });
+  CdnMessageBox::Question(nullptr, QString(), "text");
+  AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    titles << box->windowTitle() + QLatin1Char('|') + box->windowHandle()->title();
+    box->button(QMessageBox::Ok)->click();
+    return true;
+  });
+  QMessageBox::warning(nullptr, QStringLiteral("Invalid name"), QStringLiteral("text"));
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("Zelvo Pindle|Zelvo Pindle"),
+                                 QStringLiteral("Invalid name|Invalid name")}));
 }
 
 // A texture whose image decodes only from the listed files.
