@@ -4,6 +4,7 @@
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudNames.h"
 #include "database/elements/CdnShot.h"
+#include "framework/CdnFileCopy.h"
 #include "framework/CdnTempFiles.h"
 
 #include <QtCore/QDateTime>
@@ -169,10 +170,9 @@ int CkvVexholmWebBlackBox::DownloadObject(const QString& key, const QString& loc
     result = m_storage->DownloadFile(objectKey, target, nullptr, gzip);
   }
   if (viaTemporary) {
-    if (result == cloud::kTransferDone) {
-      QFile::remove(localPath);
-      if (!QFile::copy(target.ToQString(), localPath)) result = cloud::kTransferLocalFileError;
-    }
+    // Copied beside the file and renamed over it once whole: a failed copy
+    // keeps the file that was at the name.
+    if (result == cloud::kTransferDone && !CopyFileContents(target, path)) result = cloud::kTransferLocalFileError;
     QFile::remove(target.ToQString());
   }
   return result;

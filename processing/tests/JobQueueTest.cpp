@@ -7,9 +7,14 @@
 #include "cloud/storage/CkvCloudNames.h"
 #include "database/elements/CdnShot.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QSignalSpy>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <thread>
 
 using namespace zp;
@@ -191,6 +196,51 @@ TEST_F(JobQueueTest, DownloadToAPathOutsideAsciiGoesThroughATemporaryFile) {
 
   EXPECT_NE(client->DownloadObject(QStringLiteral("RESULTS/none"), folder.path() + QStringLiteral("/none"), false), 0);
   EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/none")));
+}
+
+// A download to a path outside ASCII replaces the file at the name only when
+// whole: one that cannot be written whole (past the file size limit) keeps
+// the file that was there, and neither leaves anything beside it.
+TEST_F(JobQueueTest, DownloadOutsideAsciiReplacesTheFileOnlyWhenWhole) {
+  const QByteArray large(64 * 1024, 'r');
+  cloudService.putObject(kBucket, "RESULTS/small.3dp", "the new result");
+  cloudService.putObject(kBucket, "RESULTS/large.3dp", large.toStdString());
+  struct Case {
+    const char* key;
+    bool limited;  // written under a file size limit below the object's size
+    QByteArray expected;
+  };
+  const Case cases[] = {{"RESULTS/large.3dp", true, "the user's project"},
+                        {"RESULTS/small.3dp", false, "the new result"},
+                        {"RESULTS/large.3dp", false, large}};
+  const QString downloads = folder.path() + QStringLiteral("/downloads");
+  const QString target = downloads + QStringLiteral("/projet \u00e9t\u00e9.3dp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + std::string(c.limited ? " limited" : ""));
+    QDir(downloads).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    {
+      QFile user(target);
+      ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+      user.write("the user's project");
+    }
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit small = {16 * 1024, limit.rlim_max};
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.limited) {
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    const int result = client->DownloadObject(QString::fromLatin1(c.key), target, false);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(result == 0, !c.limited);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.expected);
+    EXPECT_EQ(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QFileInfo(target).fileName()});
+  }
 }
 
 }  // namespace
