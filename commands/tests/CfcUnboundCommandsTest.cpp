@@ -706,7 +706,8 @@ TEST_F(CfcUnboundWindow, ImportingAMeshWithCornersNamingNoPointSaysWhatWasLeftOu
   CfcSceneContentCommands::SetImportFileChooser(nullptr);
   closer.stop();
   ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
-  EXPECT_TRUE(shown[0].startsWith(path + QStringLiteral("\n\nThe file is imported"))) << shown[0].toStdString();
+  EXPECT_TRUE(shown[0].startsWith(path + QStringLiteral("\n\nPart of the 3D content of this file is damaged")))
+      << shown[0].toStdString();
   EXPECT_TRUE(shown[0].contains(
       QStringLiteral("mesh \"Box\": 3 of 6 faces lost corners that name no point of the mesh (face 1: point 0 of 8, "
                      "face 3: point 0 of 8, face 5: point 0 of 8)")))

@@ -282,14 +282,14 @@ int CdnIOKernel::ImportFile(const CdnString& path, CsgGroup* group) {
   if (format->command.IsEmpty()) {
     if (format != m_nativeFormat && format != m_tourFormat) return kNotDone;
     if (!db || !db->LoadDocument(path, 1, group)) return kNotDone;
-    CdnKernel::ReportLoadWarnings(db, path, true);
+    CdnKernel::ReportLoadWarnings(db, path);
     return kDone;
   }
   const CdnString scene = FreeSceneName(path, QStringLiteral(".dnml"));
   RunTranslator(ResolveCommand(format->command), path, scene);
   const bool loaded = db && QFileInfo::exists(scene.ToQString()) && db->LoadDocument(scene, -1, group);
   QFile::remove(scene.ToQString());
-  if (loaded) CdnKernel::ReportLoadWarnings(db, path, true);
+  if (loaded) CdnKernel::ReportLoadWarnings(db, path);
   return loaded ? kDone : kNotDone;
 }
 

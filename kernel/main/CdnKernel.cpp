@@ -373,11 +373,11 @@ void CdnKernel::DisplayMessage(std::int32_t kind) {
   ShowMessage(messages[kind]);
 }
 
-void CdnKernel::ReportLoadWarnings(const CdnDatabase* db, const CdnString& path, bool imported) {
+void CdnKernel::ReportLoadWarnings(const CdnDatabase* db, const CdnString& path) {
   if (!db || db->GetLoadWarnings().empty()) return;
+  // Told before the caller's own checks, which may still refuse the file.
   CdnString text = path;
-  text += CdnString(imported ? u"\n\nThe file is imported" : u"\n\nThe project is open");
-  text += CdnString(u", but part of its 3D content is damaged; what could not be read was left out:");
+  text += CdnString(u"\n\nPart of the 3D content of this file is damaged; what could not be read was left out:");
   for (const CdnString& line : db->GetLoadWarnings())
     text += CdnString(u"\n- ") + line;
   text += CdnString(u"\n\nSaving the project keeps the meshes as they are now.");
@@ -422,7 +422,7 @@ bool CdnKernel::Load(const CdnString& path) {
     Publish(&loaded);
     PublishSelectionChange(CdnSelectionChangeNotifier::Loaded);
     db->NotifyChanged(db->IsChangedWhileLoading());
-    ReportLoadWarnings(db, path, false);
+    ReportLoadWarnings(db, path);
     return true;
   }
   const std::int32_t status = db->GetLoadError();

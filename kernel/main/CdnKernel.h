@@ -142,7 +142,7 @@ public:
 
   // Tells the user what the open or import of `path` just done left out
   // of the content it read, when it left out anything.
-  static void ReportLoadWarnings(const CdnDatabase* db, const CdnString& path, bool imported);
+  static void ReportLoadWarnings(const CdnDatabase* db, const CdnString& path);
 
   // The document operations (virtual: the application kernel refines them).
   virtual bool Load(const CdnString& path);
