@@ -185,7 +185,12 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
   bool invalid = !allFinite(g);
   bool stop = invalid || g.MaxAbs() <= settings.eps1;
   double mu = settings.tau * d.Max();
-  d = CdnDVector();  // only its largest entry was needed
+  // The scaling, computed once, goes to the solver with every step (which
+  // keeps it for its caller); d is not needed afterwards.
+  CdnDVector s(n);
+  for (int j = 0; j < n; ++j)
+    s[j] = std::sqrt(d[j] + mu);
+  d = CdnDVector();
   CdnSparseSolver_SBA solver(structure);
   CdnDVector slopeWork;  // scratch of sparseLmDampedSlope
   std::deque<double> decreases;
@@ -200,6 +205,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
       if (!ev.fromJacobian || !solver.SetJacobian(&ev.J, jacobianSolved)) solver.SetNormalMatrix(&ev.N);
       jacobianSolved = true;
       solver.SetRightHandSide(&g);
+      solver.SetScaling(s);
       solver.SetDamping(mu);
       const int status = solver.Solve();
       ++stats.solves;
