@@ -253,10 +253,13 @@ bool WebStandIn::setAssetFile(const std::string& path) {
     const bool published = fields.size() == 6 && fields[4] == "0";
     m_createdAssets.push_back(
         {fields[0], fields[1], fields[3], fields[2], fields.size() == 6 ? fields[5] : std::string(), published});
-    // Later ids are issued above the kept ones.
-    int number = 0;
-    const auto [end, ec] = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), number);
-    if (ec == std::errc() && end == fields[0].data() + fields[0].size()) counter_ = std::max(counter_, number);
+    // Later ids are issued above the kept ones (the asset's and its
+    // project's, which names the project's file).
+    for (const std::string& kept : {fields[0], m_createdAssets.back().project}) {
+      int number = 0;
+      const auto [end, ec] = std::from_chars(kept.data(), kept.data() + kept.size(), number);
+      if (ec == std::errc() && end == kept.data() + kept.size()) counter_ = std::max(counter_, number);
+    }
   }
   return true;
 }

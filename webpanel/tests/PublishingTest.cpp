@@ -500,6 +500,33 @@ TEST_F(PublishingTest, APublishedCaptureIsDoneWithTheProjectItPublished) {
   again.stop();
 }
 
+// The ids issued after a restart go above those of the projects kept: a
+// project attached then never takes the file of one published before.
+TEST_F(PublishingTest, AProjectAttachedAfterARestartKeepsTheEarlierOnesFile) {
+  const QString assetFile = folder.path() + QStringLiteral("/assets.txt");
+  writeFile(assetFile, "101\tM77\t\tOld mill\t0\t140\n");
+  writeFile(assetFile + QStringLiteral(".project-140.3dp"), "OLD-MILL-3DP");
+  ASSERT_TRUE(web.setAssetFile(assetFile.toStdString()));
+  ready();
+  signIn();
+  writeFile(folder.path() + QStringLiteral("/new.3dp"), "NEW-3DP");
+  const QString upload = QStringLiteral("http://") + bridge->GetUploadServer() + QStringLiteral("/v1/Upload");
+  const QString asset = bridge->CreateAsset(QStringLiteral("{\"title\":\"New\",\"sceneStatus\":1}"));
+  ASSERT_FALSE(asset.isEmpty());
+  // Each attach takes two ids (the upload's and the scene file's): past the
+  // earlier project's.
+  for (int i = 0; i < 25; ++i) {
+    const QString item = bridge->UploadFilesMultipart(upload, folder.path() + QStringLiteral("/new.3dp"));
+    const QString file = bridge->AddTaveLoreFile(asset, QStringLiteral("New"), QStringLiteral("1"), item,
+                                                 QStringLiteral("3DP"));
+    ASSERT_FALSE(file.isEmpty());
+  }
+  host->opened.clear();
+  bridge->DownloadMyFile(QStringLiteral("101"));
+  ASSERT_EQ(host->opened.size(), 1);
+  EXPECT_EQ(readFile(host->opened[0]), "OLD-MILL-3DP");
+}
+
 // Another member cannot make the member's uploaded project its own asset's
 // capture: the file item is not attached, and nothing of it is downloaded.
 TEST_F(PublishingTest, AnotherMembersUploadIsNotAttached) {
