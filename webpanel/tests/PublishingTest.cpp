@@ -482,6 +482,12 @@ TEST_F(PublishingTest, APublishedCaptureIsDoneWithTheProjectItPublished) {
     return host->opened.size() == 1 ? readFile(host->opened[0]) : QByteArray();
   };
   EXPECT_EQ(open(), "OLD-MILL-3DP");
+  // Updated with its model replaced, it stays done and opens the new project.
+  host->saveBytes = "NEW-MILL-3DP";
+  bridge->FennicAPIUpdateExisting("Old mill", "", "12", "d", "t", "1", "1", "", asset);
+  ASSERT_EQ(panel.scripts.last(), QStringLiteral("UpdateUploadDialog(\"done\");"));
+  EXPECT_EQ(listed().second, QStringLiteral("done"));
+  EXPECT_EQ(open(), "NEW-MILL-3DP");
 
   // Kept across a restart.
   const int port = web.port();
@@ -491,7 +497,7 @@ TEST_F(PublishingTest, APublishedCaptureIsDoneWithTheProjectItPublished) {
   ASSERT_TRUE(again.setAssetFile(assetFile.toStdString()));
   ASSERT_TRUE(again.start(port)) << again.startError();
   EXPECT_EQ(listed(), (std::pair{asset, QStringLiteral("done")}));
-  EXPECT_EQ(open(), "OLD-MILL-3DP");
+  EXPECT_EQ(open(), "NEW-MILL-3DP");
   // Deleted, its project goes with it.
   const QStringList kept = QDir(folder.path()).entryList({QStringLiteral("assets.txt.project-*")}, QDir::Files);
   EXPECT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
