@@ -45,9 +45,10 @@ constexpr bool kPc2HostLittle = std::endian::native == std::endian::little;
 
 KFbxPointCacheFile::~KFbxPointCacheFile() { ClosePath(); }
 
-void KFbxPointCacheFile::ClosePath() {
-  if (mFile) std::fclose(mFile);
+bool KFbxPointCacheFile::ClosePath() {
+  const bool closed = !mFile || std::fclose(mFile) == 0;
   mFile = nullptr;
+  return closed;
 }
 
 bool KFbxPointCacheFile::OpenPath(const char* path, bool write) {

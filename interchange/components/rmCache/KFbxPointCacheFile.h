@@ -29,7 +29,8 @@ public:
   // Writes sample j (pointCount x 3 floats); j must be the next index and
   // below the sample count.
   bool WriteSample(int j, const float* buffer);
-  void ClosePath();
+  // False when what was written could not all be flushed.
+  bool ClosePath();
 
   int Version() const { return mVersion; }
   int PointCount() const { return mPointCount; }

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -104,6 +109,53 @@ TEST_F(KFbxIOSettingsXmlTest, PresetWrittenAndReadBackEqual) {
   EXPECT_FALSE(target->ReadXmlFile(broken.c_str()));
   source->Delete();
   target->Delete();
+}
+
+// A preset file is written beside the file at its name and renamed over it
+// once whole: one that cannot be written whole (past the file size limit)
+// keeps the user's file and leaves nothing beside it; a link at the name is
+// written through and stays a link.
+TEST_F(KFbxIOSettingsXmlTest, PresetReplacesTheFileOnlyWhenWhole) {
+  namespace fs = std::filesystem;
+  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "settings");
+  ASSERT_NE(settings, nullptr);
+  const fs::path folder = TempPath("presets");
+  fs::create_directories(folder);
+  const std::string path = (folder / "preset.xml").string();
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::ofstream(path) << "the user's preset";
+  fs::permissions(path, fs::perms(0640));
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const struct rlimit small = {4096, limit.rlim_max};
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool limited = settings->WriteXmlFile(path.c_str());
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(limited);
+  EXPECT_EQ(ReadText(path), "the user's preset");
+  EXPECT_EQ(entries(), std::vector<std::string>{"preset.xml"});
+
+  ASSERT_TRUE(settings->WriteXmlFile(path.c_str()));
+  EXPECT_NE(ReadText(path).find("<IOSRoot"), std::string::npos);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_EQ(entries(), std::vector<std::string>{"preset.xml"});
+
+  const fs::path link = folder / "link.xml";
+  fs::create_symlink("preset.xml", link);
+  ASSERT_TRUE(settings->WriteXmlFile(link.string().c_str(), "Export"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadText(path).find("<Import"), std::string::npos);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"link.xml", "preset.xml"}));
+  fs::remove_all(folder);
+  settings->Delete();
 }
 
 TEST_F(KFbxIOSettingsXmlTest, EntitiesAreNotSubstituted) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -125,6 +128,54 @@ TEST_F(CacheHandleTest, PointCacheRoundTrip) {
     std::ifstream again(back, std::ios::binary);
     EXPECT_EQ(std::vector<char>((std::istreambuf_iterator<char>(again)), {}), original);
   }
+}
+
+// An export is written beside the file at its name and renamed over it once
+// whole: one that cannot be written whole (past the file size limit) keeps
+// the user's file and leaves nothing beside it.
+TEST_F(CacheHandleTest, ExportReplacesTheFileOnlyWhenWhole) {
+  const int points = 2000;
+  const std::string pc2 = Path("large.pc2");
+  {
+    KFbxPointCacheFile f;
+    ASSERT_TRUE(f.OpenPath(pc2.c_str(), true));
+    ASSERT_TRUE(f.WriteHeader(points, 2, 0.0f, 1.0f));
+    std::vector<float> v(size_t(points) * 3);
+    for (int s = 0; s < 2; ++s) {
+      for (size_t i = 0; i < v.size(); ++i)
+        v[i] = float(i) * 0.5f + float(s);
+      ASSERT_TRUE(f.WriteSample(s, v.data()));
+    }
+    ASSERT_TRUE(f.ClosePath());
+  }
+  ASSERT_TRUE(ImportPointCacheFile(pc2.c_str(), Folder().c_str(), "large", 0, 250));
+  const fs::path exports = fs::path(Folder()) / "exports";
+  fs::create_directories(exports);
+  const std::string out = (exports / "user.pc2").string();
+  std::ofstream(out) << "the user's cache";
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(exports))
+      names.push_back(entry.path().filename().string());
+    return names;
+  };
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const struct rlimit small = {16 * 1024, limit.rlim_max};
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool limited = ExportPointCacheFile(out.c_str(), Folder().c_str(), "large", 0, 250);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(limited);
+  EXPECT_EQ(feSlurpText(out), "the user's cache");
+  EXPECT_EQ(entries(), std::vector<std::string>{"user.pc2"});
+
+  ASSERT_TRUE(ExportPointCacheFile(out.c_str(), Folder().c_str(), "large", 0, 250));
+  std::ifstream a(pc2, std::ios::binary), b(out, std::ios::binary);
+  EXPECT_EQ(std::vector<char>((std::istreambuf_iterator<char>(b)), {}),
+            std::vector<char>((std::istreambuf_iterator<char>(a)), {}));
+  EXPECT_EQ(entries(), std::vector<std::string>{"user.pc2"});
 }
 
 TEST_F(CacheHandleTest, ExportRefusals) {
