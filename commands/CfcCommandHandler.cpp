@@ -1196,8 +1196,11 @@ void CfcCommandHandler::RequestNewMesh() {
     // The intermediate project goes without the mesh.
     const bool meshSaved = mesh && mesh->TestFlag(FlagSaved);
     if (mesh) mesh->SetFlag(FlagSaved, false);
-    wizard->SaveIntermediateProject(path);
+    const bool written = wizard->SaveIntermediateProject(path);
     if (mesh) mesh->SetFlag(FlagSaved, meshSaved);
+    // The wizard has said why; a program started now would compute an
+    // earlier run's copy, or none.
+    if (!written) return;
     // Named after a name reserved in the private temporary folder, where no
     // other user can put a file or a link in its place.
     const QString reserved = MakeTempFileName(CdnString(), true).ToQString();

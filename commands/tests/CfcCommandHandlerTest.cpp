@@ -541,6 +541,7 @@ public:
   bool IsLocalMode() override { return local; }
   bool SaveIntermediateProject(const QString& path) override {
     calls << QStringLiteral("intermediate ") + QFileInfo(path).fileName();
+    if (saveFails) return false;
     // A copy: the document keeps its name.
     return GetMainWindow()->GetKernel()->Main().SaveTo(CdnString(path), -1, nullptr, false);
   }
@@ -562,6 +563,7 @@ public:
   bool ready = true;
   bool signedIn = true;
   bool local = false;
+  bool saveFails = false;
   QString program;
   QStringList calls;
 };
@@ -739,6 +741,27 @@ TEST_F(CfcNewMeshWindow, LocalJobOpensTheTildeProjectAndTheNextSaveMovesIt) {
   ASSERT_TRUE(handler->SaveProject(false, QString(), 1));
   EXPECT_FALSE(QFile::exists(tilde));
   EXPECT_TRUE(QFile::exists(window->GetWorkingFolder() + QStringLiteral("/scene~.3dp")));
+}
+// An intermediate project that cannot be written (the wizard says so)
+// starts no program: it would compute the copy an earlier run left, and its
+// result would open as the project.
+TEST_F(CfcNewMeshWindow, LocalJobIsNotStartedWhenTheProjectCopyCannotBeWritten) {
+  wizard.local = true;
+  wizard.saveFails = true;
+  // The batch program would report its last stage at once.
+  wizard.program = dir.filePath(QStringLiteral("batch.sh"));
+  WriteHandlerTestFile(wizard.program, "#!/bin/sh\nprintf '10\\n10\\ndone\\n' > \"$8\"\n");
+  QFile::setPermissions(wizard.program, QFile::permissions(wizard.program) | QFileDevice::ExeOwner);
+  const QString tilde = dir.filePath(QStringLiteral("scene~.3dp"));
+  WriteHandlerTestFile(tilde, "an earlier run's copy");
+  const CdnString document = window->GetKernel()->GetDocumentName();
+  ChooseMeshQuality(2);
+  handler->RequestNewMesh();
+  EXPECT_EQ(wizard.calls, QStringList{QStringLiteral("intermediate scene~.3dp")});
+  // Started, the job would be running (its program and its poll) now.
+  EXPECT_FALSE(handler->IsKeyPointJobRunning());
+  EXPECT_EQ(handler->GetKeyPointJob().GetProgressDialog(), nullptr);
+  EXPECT_EQ(window->GetKernel()->GetDocumentName().ToQString(), document.ToQString());
 }
 }  // namespace
 
