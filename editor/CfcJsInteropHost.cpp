@@ -5,6 +5,7 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/IfcDocumentCommands.h"
 #include "kernel/main/CdnKernelNotifiers.h"
+#include "kernel/main/CshotNotifiers.h"
 #include "framework/qt/CdnDefaultFolders.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "webpanel/jsinterop.h"
@@ -12,6 +13,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
 
@@ -23,6 +25,8 @@ CfcJsInteropHost::CfcJsInteropHost(CfcApp* window) : m_window(window) {
   if (m_bridge) m_bridge->SetHost(this);
   Subscribe(kDatabaseNotification, DatabaseEmptied);
   Subscribe(kDatabaseNotification, DatabaseLoaded);
+  Subscribe(CdnShotNotifier::kType, CdnShotNotifier::AddShot);
+  Subscribe(CdnShotNotifier::kType, CdnShotNotifier::ReleaseShot);
 }
 
 CfcJsInteropHost::~CfcJsInteropHost() {
@@ -75,7 +79,17 @@ bool CfcJsInteropHost::SaveProject(const QString& path) {
 }
 
 void CfcJsInteropHost::OnNotify(CdnNotifier* notifier) {
-  if (!notifier || notifier->GetType() != kDatabaseNotification) return;
+  if (!notifier) return;
+  if (notifier->GetType() == CdnShotNotifier::kType) {
+    if (m_captureChangePending || !m_bridge || m_bridge->GetHost() != this) return;
+    m_captureChangePending = true;
+    QTimer::singleShot(0, &m_pending, [this] {
+      m_captureChangePending = false;
+      if (m_bridge && m_bridge->GetHost() == this) m_bridge->CaptureChanged();
+    });
+    return;
+  }
+  if (notifier->GetType() != kDatabaseNotification) return;
   const std::int32_t sub = notifier->GetSubId();
   if ((sub == DatabaseEmptied || sub == DatabaseLoaded) && m_bridge && m_bridge->GetHost() == this)
     m_bridge->ProjectChanged();

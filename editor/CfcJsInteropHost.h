@@ -4,12 +4,15 @@
 // and result folder, and the OBJ export of the scene's mesh. Installs itself on the editor window's
 // bridge and uninstalls when destroyed. When the database is emptied (a new
 // project) or loaded (another project opened) it tells the bridge, whose
-// page then drops what it showed of the former project. GUI thread only.
+// page then drops what it showed of the former project; when photos are
+// added or removed it tells the bridge once the event loop runs again (one
+// word for a whole import), and the page shows them anew. GUI thread only.
 #pragma once
 
 #include "framework/CdnNotifier.h"
 #include "webpanel/IJsInteropHost.h"
 
+#include <QtCore/QObject>
 #include <QtCore/QPointer>
 
 namespace zp {
@@ -53,6 +56,9 @@ private:
 
   CfcApp* m_window;
   QPointer<jsinterop> m_bridge;
+  // Context of the pending capture-changed word: it goes with the host.
+  QObject m_pending;
+  bool m_captureChangePending = false;
 };
 
 }  // namespace editor

@@ -117,6 +117,10 @@ void jsinterop::ProjectChanged() {
   if (m_panel) RunScript(QStringLiteral("if (window.panelProjectChanged) panelProjectChanged();"));
 }
 
+void jsinterop::CaptureChanged() {
+  if (m_panel) RunScript(QStringLiteral("if (window.panelCaptureChanged) panelCaptureChanged();"));
+}
+
 bool jsinterop::ExportSceneMeshObj(const QString& path) {
   IJsInteropHost* host = RequireHost("mesh export");
   return host && host->ExportSceneMeshObj(path);

@@ -261,6 +261,9 @@ public:
   // opened): the page drops what it showed of the former one (its status
   // line, the home page's photos and publish form). Nothing without a panel.
   void ProjectChanged();
+  // Photos were added to or removed from the open capture: the home page
+  // shows its photos again and keeps what its forms hold.
+  void CaptureChanged();
 
   // ---- utilities ----
   // The folder of publishing's and downloading's temporary files (the

@@ -13,6 +13,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcJsInteropHost.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewMenu.h"
@@ -25,8 +26,12 @@
 #include "scenegraph/drawing/CsgSplatDraw.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "tools/CfcToolController.h"
+#include "webpanel/CjsPorts.h"
+#include "webpanel/jsinterop.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
+#include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QMenu>
@@ -311,6 +316,58 @@ TEST_F(UnstitchWindow, TheStripMenuActsOnTheThumbnailRightClicked) {
   ASSERT_TRUE(removed);
   EXPECT_EQ(db->GetShot(shots[1]), nullptr) << "the thumbnail clicked is removed";
   EXPECT_NE(db->GetShot(shots[0]), nullptr) << "the photo the view shows stays";
+}
+
+// A photo removed through the strip reaches the web panel's page: it is told
+// once that the capture changed (not that another project opened, which
+// would empty its publish form), and the photos it then asks for are the
+// ones left.
+TEST_F(UnstitchWindow, APhotoRemovedFromTheStripTellsTheWebPanelWhichPhotosAreLeft) {
+  struct Panel : CjsPanelPort {
+    void RunJavaScript(const QString& script) override { scripts << script; }
+    void LoadUrl(const QUrl&) override {}
+    bool OpenExternalUrl(const QUrl&) override { return true; }
+    QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
+    QStringList scripts;
+  } panel;
+  jsinterop* bridge = window->GetJsInterop();
+  ASSERT_NE(bridge, nullptr);
+  bridge->SetPanel(&panel);
+  const QString changed = QStringLiteral("if (window.panelCaptureChanged) panelCaptureChanged();");
+  {
+    CfcJsInteropHost host(window.get());
+    QTemporaryDir photos;
+    ASSERT_TRUE(photos.isValid());
+    for (int i = 0; i < 2; ++i) {
+      const QString file = photos.filePath(QStringLiteral("photo%1.png").arg(i));
+      QImage photo(64, 48, QImage::Format_RGB32);
+      photo.fill(Qt::gray);
+      ASSERT_TRUE(photo.save(file));
+      CdnShot* shot = db->GetShot(shots[i]);
+      ASSERT_TRUE(shot->SetImageFile(CdnString(file), 0));
+      shot->SetImageSize(640, 480);
+    }
+    const QStringList before = bridge->GetShotsFilePaths().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    ASSERT_EQ(before.size(), 2);
+
+    SetQuestionRunner([](const CfcQuestion&, bool*) { return 1; });
+    const bool removed = RightClickEntry(QStringLiteral("Remove Photo from Scene"));
+    SetQuestionRunner(nullptr);
+    ASSERT_TRUE(removed);
+    ASSERT_EQ(db->GetShot(shots[1]), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.scripts.contains(changed); }, 5000)) << "the page is not told";
+    QTest::qWait(20);
+    EXPECT_EQ(panel.scripts.count(changed), 1);
+    EXPECT_FALSE(panel.scripts.contains(QStringLiteral("if (window.panelProjectChanged) panelProjectChanged();")));
+    EXPECT_EQ(bridge->GetShotsFilePaths(), before[0] + QLatin1Char(';')) << "the photo left";
+  }
+  // Without the host nothing tells the page.
+  panel.scripts.clear();
+  kernel->App().RemoveShots({shots[0]});
+  ASSERT_EQ(db->GetShot(shots[0]), nullptr);
+  QTest::qWait(20);
+  EXPECT_FALSE(panel.scripts.contains(changed));
+  bridge->SetPanel(nullptr);
 }
 
 // Unstitch Photo changes the photo outside the undo history; the project is

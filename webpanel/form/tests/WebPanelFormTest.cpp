@@ -505,6 +505,30 @@ TEST_F(WebPanelFormTest, AnotherProjectLeavesNothingOfTheFormerOnThePages) {
   }
 }
 
+// Photos removed from the open capture: the home page's publish form shows
+// the photos left and keeps what the member typed.
+TEST_F(WebPanelFormTest, ACaptureChangeShowsThePhotosLeftAndKeepsTheForm) {
+  open();
+  const QString shots = QStringLiteral(
+      "Array.from(document.querySelectorAll('#shots img')).map(function (i) { return i.src; }).join(',')");
+  const QString fields = QStringLiteral(
+      "['name', 'category', 'description', 'tags'].map(function (id) {"
+      "  return document.getElementById(id).value; }).join('|')");
+  host.thumbs = {QStringLiteral("/t/1.png"), QStringLiteral("/t/2.png"), QStringLiteral("/t/3.png"),
+                 QStringLiteral("/t/4.png"), QStringLiteral("/t/5.png")};
+  ASSERT_TRUE(load(localPage("content_home.html")));
+  ASSERT_TRUE(bridgeReady());
+  ASSERT_TRUE(waitFor(shots + QStringLiteral(".split(',').length === 4"))) << eval(shots).toString().toStdString();
+  eval(QStringLiteral("document.getElementById('name').value = 'Old mill';"
+                      "document.getElementById('description').value = 'by the river';"));
+
+  host.thumbs = {QStringLiteral("/t/1.png"), QStringLiteral("/t/3.png"), QStringLiteral("/t/4.png")};
+  bridge->CaptureChanged();
+  EXPECT_TRUE(waitFor(shots + QStringLiteral(" === 'file:///t/1.png,file:///t/3.png,file:///t/4.png'")))
+      << eval(shots).toString().toStdString();
+  EXPECT_EQ(eval(fields).toString(), QStringLiteral("Old mill|1|by the river|"));
+}
+
 TEST_F(WebPanelFormTest, FormKeepsItsWidgetsAndTitle) {
   open();
   EXPECT_EQ(browser->objectName(), QStringLiteral("fcBrowser"));

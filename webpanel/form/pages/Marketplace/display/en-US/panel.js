@@ -248,6 +248,12 @@ function panelProjectChanged() {
   panelShowShots();
 }
 
+// Photos were added to or removed from the open capture: the home page
+// shows them as they are now; the forms keep what the member typed.
+function panelCaptureChanged() {
+  panelShowShots();
+}
+
 // My corner: the member's assets, each with its state and Open, listed by
 // the bridge; listed again while one is still being computed, and at once
 // when the client learns that a job ended. A listing that fails says why.
