@@ -11,6 +11,7 @@
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "scenegraph/meshes/CsgRuler.h"
@@ -48,9 +49,11 @@ CdnBox3D QueriesMeshWorldBox(CsgMesh* mesh);
 
 }  // namespace
 
+// An editable mesh that is not a ruler, or a downloaded (compact) mesh.
 bool CfcScene::HasMesh() const {
-  return AnySceneEntity(GetDatabase(),
-                        [](CdnEntity* e) { return dynamic_cast<CsgMesh*>(e) && !dynamic_cast<CsgRuler*>(e); });
+  return AnySceneEntity(GetDatabase(), [](CdnEntity* e) {
+    return (dynamic_cast<CsgMesh*>(e) && !dynamic_cast<CsgRuler*>(e)) || dynamic_cast<CsgCompactMesh*>(e);
+  });
 }
 bool CfcScene::HasVisibleMesh() const { return AnySceneEntity(GetDatabase(), IsShownNode<CsgMesh>); }
 bool CfcScene::HasLocator() const {

@@ -6,10 +6,12 @@
 #include "EditorWindowFixture.h"
 #include "ExportWindowFixture.h"
 
+#include "commands/CfcCommandHandler.h"
 #include "commands/CfcExportDialog.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnXreference.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CkvMsDNSA.h"
 #include "framework/qt/CdnQLineEdit.h"
@@ -274,6 +276,34 @@ TEST_F(ExportWindow, NoMeshFoundAtEachOpeningUntilSilenced) {
     shown += *handled;
   }
   EXPECT_EQ(shown, 2) << "silenced at the second opening";
+}
+
+// A project that holds only the downloaded mesh (no cameras, no points)
+// offers Export Capture As...; chosen, the export dialog opens without the
+// warning that there is no mesh.
+TEST_F(ExportWindow, ExportCaptureIsOfferedForAProjectWithOnlyTheDownloadedMesh) {
+  CfcCommandHandler handler(window->GetEditorContext());
+  EXPECT_FALSE(handler.IsCommandEnabled(kCmdExportCapture, -1)) << "an empty project has nothing to export";
+  AddMesh(false);
+  EXPECT_TRUE(handler.IsCommandEnabled(kCmdExportCapture, -1));
+
+  SetTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/NoMeshForExport"), false);
+  auto live = std::make_shared<bool>(true);
+  auto warned = AnswerModal([live](QWidget* modal) {
+    auto* box = dynamic_cast<CkvMsDNSA*>(modal);
+    if (!*live || !box || box->windowTitle() != QStringLiteral("No Mesh Found")) return false;
+    box->GetProceedButton()->click();
+    return true;
+  });
+  handler.ExecuteCommand(kCmdExportCapture, -1);
+  QTest::qWait(30);
+  *live = false;
+  EXPECT_EQ(*warned, 0) << "the mesh was not found";
+  CfcExportDialog* shown = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<CfcExportDialog*>(w); dialog && dialog->isVisible()) shown = dialog;
+  ASSERT_NE(shown, nullptr) << "the export dialog did not open";
+  shown->hide();
 }
 
 // An export over an earlier one that fails on a full disk (a small disk of
