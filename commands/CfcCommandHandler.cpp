@@ -1311,10 +1311,11 @@ bool CfcCommandHandler::DownloadXrefFile(const QString& key, const QString& loca
   // temporary name that it can, then copied into place.
   const bool detour = !IsNarrowSafe(CdnString(localPath));
   const QString target = detour ? MakeNarrowSafeTempFileName(true).ToQString() : localPath;
-  const auto intoPlace = [&]() {
-    if (!detour) return QFileInfo::exists(localPath);
-    QFile::remove(localPath);
-    const bool copied = QFile::copy(target, localPath);
+  // The copy is written beside the file and renamed over it once whole: a
+  // failed copy keeps the file that was at the name.
+  const auto intoPlace = [&](bool fetched) {
+    if (!detour) return fetched && QFileInfo::exists(localPath);
+    const bool copied = fetched && CopyFileContents(CdnString(target), CdnString(localPath));
     QFile::remove(target);
     return copied;
   };
@@ -1323,12 +1324,11 @@ bool CfcCommandHandler::DownloadXrefFile(const QString& key, const QString& loca
     jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
     const QString link =
         bridge ? bridge->GetFileLink(key.split(QLatin1Char('/')).last(), QStringLiteral("xref")) : QString();
-    if (!link.isEmpty() && bridge->DownloadFile(link, target, 3)) return intoPlace();
+    if (!link.isEmpty() && bridge->DownloadFile(link, target, 3)) return intoPlace(true);
   }
   cloud::CkvCloudConnection* connection = GetCloudConnection();
-  if (!connection) return false;
-  if (connection->DownloadFile(key.toStdString(), CdnString(target)) != 0) return false;
-  return intoPlace();
+  if (!connection) return intoPlace(false);
+  return intoPlace(connection->DownloadFile(key.toStdString(), CdnString(target)) == 0);
 }
 
 // ---- Photo cameras ----------------------------------------------------------
