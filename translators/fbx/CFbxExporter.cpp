@@ -3,10 +3,14 @@
 #include "documents/scene/generated/CdnmlElements.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnReplacedFile.h"
+#include "interchange/base/documents/KFbxDocumentInfo.h"
+#include "interchange/base/files/KFbxPath.h"
+#include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/io/KFbxExporter.h"
+#include "interchange/io/KFbxIOEvents.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxImporter.h"
 #include "interchange/scene/conversion/KFbxAxisConvention.h"
@@ -31,6 +35,25 @@ struct FbxManagerOwner {
   ~FbxManagerOwner() {
     if (manager) manager->Destroy();
   }
+};
+
+// Names the document as the file the user asked for when the export writes
+// it under a temporary name: the exporter gives the document info the name it
+// writes, and the writer reads it only after this event.
+class FbxDocumentUrlListener : public KFbxListener {
+public:
+  explicit FbxDocumentUrlListener(const std::string& path) : mUrl(KFbxCleanPath(path.c_str())) {}
+  uint32_t GetEventTypeId() const override { return KFbxEventPreExport::TypeId(); }
+  void HandleEvent(const KFbxEventRecord& event) override {
+    KFbxDocument* document = static_cast<const KFbxEventPreExport&>(event).GetDocument();
+    if (KFbxDocumentInfo* info = document ? document->GetDocumentInfo() : nullptr) {
+      info->SrcDocumentUrl.SetValue(&mUrl, eKFbxString);
+      info->DocumentUrl.SetValue(&mUrl, eKFbxString);
+    }
+  }
+
+private:
+  KString mUrl;
 };
 
 bool FbxFileExists(const std::string& path) {
@@ -211,8 +234,14 @@ bool CFbxExporter::SaveScene(KFbxKitManager* manager, KFbxScene* scene, const st
     }
     target = replaced.GetWritePath();
   }
+  FbxDocumentUrlListener* named = nullptr;
+  if (!direct) {
+    named = KFbxNew<FbxDocumentUrlListener>(path);
+    if (!scene->AddListener(named)) named = nullptr;
+  }
   KFbxExporter* exporter = KFbxExporter::Create(manager, "");
   bool written = exporter && exporter->Initialize(target.c_str(), format, nullptr) && exporter->Export(scene, false);
+  if (named) scene->RemoveListener(named);
   if (!written) {
     std::string why = exporter ? exporter->GetLastErrorText() : "cannot create the exporter";
     SetErrorText(CdnString::FromUtf8("cannot write the FBX file: " + why));

@@ -231,6 +231,34 @@ TEST_F(Dnml2FbxProgram, ADerivedOutputReplacesOnlyTheLastExtension) {
   EXPECT_FALSE(fs::exists(dir / "elsewhere/scene.fbx"));
 }
 
+// An output named without ".fbx" is written at exactly that name, and the
+// file names itself by it (its document URLs), not by the temporary name it
+// was written under.
+TEST_F(Dnml2FbxProgram, AnOutputOfAnyNameCarriesThatName) {
+  const std::string input = WriteFixture(false);
+  for (const char* name : {"scene.fbx", "scene", "scene.TMP", "sc\xc3\xa8ne.bin"}) {
+    SCOPED_TRACE(name);
+    const std::string output = dir / (std::string("out/") + name);
+    const RunResult run = Translate(" " + Quote(input) + " " + Quote(output));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string fbx = ReadAll(output);
+    for (const char* field : {"\"DocumentUrl\"", "\"SrcDocumentUrl\""}) {
+      const size_t at = fbx.find(std::string("P: ") + field);
+      ASSERT_NE(at, std::string::npos) << field;
+      const std::string line = fbx.substr(at, fbx.find('\n', at) - at);
+      EXPECT_EQ(line.substr(line.rfind(", ") + 2), "\"" + output + "\"") << line;
+    }
+    const RunResult info = RunIn(dir / "out", "assimp info " + Quote(output));
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+  }
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dir / "out")) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 4u);
+}
+
 // A model the document names by reference (a compact mesh) comes from the
 // OBJ file beside the output; without that file the FBX file holds the rest
 // and the output says the model is not in it.
