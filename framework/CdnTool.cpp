@@ -3,7 +3,9 @@
 #include <QtCore/qnamespace.h>
 
 namespace {
-char FoldAscii(std::int32_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+// Whole key codes: a key beyond the character range (F2, Super, Menu) keeps
+// its high bits and so never equals a character.
+std::int32_t FoldAscii(std::int32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 bool IsEnterOrReturn(std::int32_t key) { return key == Qt::Key_Enter || key == Qt::Key_Return; }
 }  // namespace
 

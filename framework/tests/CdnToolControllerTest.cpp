@@ -261,6 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"CharacterUpper", CdnEventDescription::ForCharacter('a', 0), 0, 65, true},
         MatchCase{"CharacterLower", CdnEventDescription::ForCharacter('a', 0), 0, 97, true},
         MatchCase{"CharacterNeedsModifiers", CdnEventDescription::ForCharacter('a', kToolShift), 0, 65, false},
+        // Keys outside the character range never stand for a character,
+        // although their low byte may spell one (F2 ends in '1', Super in 'S').
+        MatchCase{"FunctionKeyIsNotADigit", CdnEventDescription::ForCharacter('1', 0), 0, Qt::Key_F2, false},
+        MatchCase{"SuperKeyIsNotALetter", CdnEventDescription::ForCharacter('s', 0), 0, Qt::Key_Super_L, false},
+        MatchCase{"MenuKeyIsNotALetter", CdnEventDescription::ForCharacter('u', 0), 0, Qt::Key_Menu, false},
+        MatchCase{"DigitMatchesItsKey", CdnEventDescription::ForCharacter('1', 0), 0, Qt::Key_1, true},
         MatchCase{"ModifiersOnlyNeverMatch", CdnEventDescription::ForButtons(0, kToolCtrl), kToolCtrl, 0, false},
         MatchCase{"ReturnMatchesEnter", CdnEventDescription::ForKey(Qt::Key_Return, 0, true), 0, Qt::Key_Enter, true},
         MatchCase{"ReturnMatchesReturn", CdnEventDescription::ForKey(Qt::Key_Return, 0, true), 0, Qt::Key_Return, true},
