@@ -4,18 +4,16 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcWorkingFolder.h"
 #include "framework/CdnTempFiles.h"
+#include "thumbnails/CdnThumbnailStore.h"
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QStringList>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
-
-#include <unistd.h>
 
 #include <vector>
 
@@ -115,21 +113,15 @@ void EmptyOwnWorkingFolder(const QString& workingFolder, bool keepThumbnails) {
 
 namespace {
 
-// The thumbnails the program writes in a working folder ("thumbnails/<photo
-// name>_dd_MM_yyyy_hh_mm_ss_<size>.png"), regular files of the user's only,
-// and the folder itself once empty. A folder the user chose keeps anything
-// else.
+// The thumbnails the program wrote in a working folder (those the record of
+// its "thumbnails" folder names), and that folder once empty. A folder the
+// user chose keeps anything else, a file of the thumbnails' name form too.
 void RemoveOwnThumbnails(const QString& workingFolder) {
-  static const QRegularExpression name(QStringLiteral("^.+_\\d\\d_\\d\\d_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d+\\.png$"));
   const QString folder = CleanAbsolute(workingFolder) + QStringLiteral("/thumbnails");
   const QFileInfo info(folder);
   if (!info.isDir() || info.isSymLink()) return;
-  QDir dir(folder);
-  for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-    if (file.isSymLink() || !name.match(file.fileName()).hasMatch() || file.ownerId() != ::geteuid()) continue;
-    QFile::remove(file.absoluteFilePath());
-  }
-  if (dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) QDir().rmdir(folder);
+  CdnThumbnailStore::RemoveWrittenFiles(CdnString(folder));
+  if (QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) QDir().rmdir(folder);
 }
 
 // The program's own names in a working folder that is no longer the

@@ -31,8 +31,9 @@ void RemoveDownloadedCaptures(const QString& keepPath);
 // with cleanWorkingFolder, everything in the working folder when it is the
 // program's own (inside its private temporary folder): thumbnails and the
 // projects set aside there; in a working folder the user chose, only the
-// program's thumbnails ("thumbnails/<photo>_<date>_<size>.png") and its
-// lock file (cleanWorkingFolder: the caller holds it alone). A working
+// thumbnails the program recorded writing in its "thumbnails" folder
+// (CdnThumbnailStore::RemoveWrittenFiles) and its lock file
+// (cleanWorkingFolder: the caller holds it alone). A working
 // folder of the user's keeps what the process did not make in it. The web
 // bridge's folder of the photos prepared for upload goes once nothing but
 // the program's names is left in it and no other running copy holds it

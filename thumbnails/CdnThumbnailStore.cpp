@@ -11,7 +11,16 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <set>
 
 namespace zp {
 inline namespace thumbnails {
@@ -20,6 +29,111 @@ namespace {
 // The program's one thumbnail store, shared by the wizard's and editor's
 // boards.
 CdnThumbnailStore* g_thumbnailStore = nullptr;
+
+const char kRecordName[] = ".dn-thumbnails";
+constexpr qint64 kRecordLimit = qint64(1) << 24;
+
+// Guards the records and the names this process recorded; the decoder's
+// threads write thumbnails too.
+std::mutex& RecordMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The paths this process added to their folder's record.
+std::set<QString>& RecordedPaths() {
+  static std::set<QString> paths;
+  return paths;
+}
+
+// "<photo name>_dd_MM_yyyy_hh_mm_ss_<size>.png", a plain name.
+bool IsThumbnailName(const QString& name) {
+  static const QRegularExpression form(
+      QStringLiteral("^[^/\\n\\r]+_\\d\\d_\\d\\d_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d+\\.png$"));
+  return form.match(name).hasMatch();
+}
+
+QString RecordPathOf(const QString& folder) { return folder + QLatin1Char('/') + QLatin1String(kRecordName); }
+
+// The record opened, not through a link: a regular file of the user's
+// with no other name; -1 when it is none.
+int OpenRecord(const QString& folder, int flags) {
+  const int fd = ::open(QFile::encodeName(RecordPathOf(folder)).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+  for (qsizetype at = 0; at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + at, std::size_t(bytes.size() - at));
+    if (n <= 0) return false;
+    at += n;
+  }
+  return true;
+}
+
+// Adds the thumbnail's name to its folder's record, once a process.
+void RecordWritten(const QString& path) {
+  const QString folder = QDir::cleanPath(QFileInfo(path).absolutePath());
+  const QString name = QFileInfo(path).fileName();
+  if (!IsThumbnailName(name)) return;
+  std::lock_guard guard(RecordMutex());
+  if (RecordedPaths().count(folder + QLatin1Char('/') + name)) return;
+  const int fd = OpenRecord(folder, O_WRONLY | O_CREAT | O_APPEND);
+  if (fd < 0) return;
+  if (WriteAll(fd, QFile::encodeName(name) + '\n')) RecordedPaths().insert(folder + QLatin1Char('/') + name);
+  ::close(fd);
+}
+
+// The names in the folder's record of the thumbnails' form, each once.
+std::set<QString> ReadRecord(const QString& folder) {
+  std::set<QString> names;
+  const int fd = OpenRecord(folder, O_RDONLY);
+  if (fd < 0) return names;
+  QByteArray text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0 || text.size() > kRecordLimit) break;
+    text.append(buffer, n);
+  }
+  ::close(fd);
+  for (const QByteArray& line : text.split('\n')) {
+    const QString name = QFile::decodeName(line);
+    if (IsThumbnailName(name)) names.insert(name);
+  }
+  return names;
+}
+
+// Forgets what this process recorded in the folder: a later write there
+// records its name anew.
+void ForgetRecorded(const QString& folder) {
+  const QString prefix = folder + QLatin1Char('/');
+  for (auto it = RecordedPaths().begin(); it != RecordedPaths().end();)
+    it = it->startsWith(prefix) && !it->mid(prefix.size()).contains(QLatin1Char('/')) ? RecordedPaths().erase(it)
+                                                                                      : std::next(it);
+}
+
+// Removes the record when it is the user's regular file.
+bool RemoveRecord(const QString& folder) {
+  const QString path = RecordPathOf(folder);
+  struct stat info {};
+  const QByteArray native = QFile::encodeName(path);
+  if (::lstat(native.constData(), &info) != 0) return errno == ENOENT;
+  if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
+  return ::unlink(native.constData()) == 0;
+}
+
+QString CleanFolder(const CdnString& folder) {
+  const QString path = QDir::fromNativeSeparators(folder.ToQString());
+  return path.isEmpty() ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 }  // namespace
 
 CdnThumbnailStore::CdnThumbnailStore(const CdnString& folder) : m_cache(&GetCacheManager()) {
@@ -121,7 +235,10 @@ bool CdnThumbnailStore::WriteFile(const CdnImage& image, const CdnString& path) 
     return false;
   }
   QFile::remove(final);
-  if (QFile::rename(partial, final)) return true;
+  if (QFile::rename(partial, final)) {
+    RecordWritten(final);
+    return true;
+  }
   QFile::remove(partial);
   return false;
 }
@@ -139,7 +256,40 @@ bool CdnThumbnailStore::DeleteFiles() {
   bool all = true;
   for (const QString& name : folder.entryList({QStringLiteral("*.png")}, QDir::Files | QDir::Hidden))
     all = folder.remove(name) && all;
-  return all;
+  const QString path = CleanFolder(m_folder);
+  std::lock_guard guard(RecordMutex());
+  ForgetRecorded(path);
+  return RemoveRecord(path) && all;
+}
+
+const char* CdnThumbnailStore::RecordName() { return kRecordName; }
+
+bool CdnThumbnailStore::RemoveWrittenFiles(const CdnString& folder) {
+  const QString path = CleanFolder(folder);
+  if (path.isEmpty()) return true;
+  std::lock_guard guard(RecordMutex());
+  ForgetRecorded(path);
+  std::set<QString> kept;
+  for (const QString& name : ReadRecord(path)) {
+    const QByteArray native = QFile::encodeName(path + QLatin1Char('/') + name);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) {
+      if (errno != ENOENT) kept.insert(name);
+      continue;
+    }
+    // Another kind of file at the name, or another's, is none the program wrote.
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    if (::unlink(native.constData()) != 0 && errno != ENOENT) kept.insert(name);
+  }
+  if (kept.empty()) return RemoveRecord(path);
+  const int fd = OpenRecord(path, O_WRONLY);
+  if (fd < 0) return false;
+  QByteArray text;
+  for (const QString& name : kept)
+    text += QFile::encodeName(name) + '\n';
+  if (::ftruncate(fd, 0) == 0) WriteAll(fd, text);
+  ::close(fd);
+  return false;
 }
 
 }  // namespace thumbnails

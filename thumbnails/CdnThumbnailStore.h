@@ -65,13 +65,25 @@ public:
   // image then stays cached for this run).
   bool Store(CdnImage* image, const CdnShot& shot);
   // Writes a thumbnail PNG beside the path first and renames it into place,
-  // so a failed write never leaves a partial file; false on failure.
+  // so a failed write never leaves a partial file; false on failure. The
+  // name written is added to the record of its folder (RecordName).
   static bool WriteFile(const CdnImage& image, const CdnString& path);
   // Drops every cached thumbnail; the result of the last removal (true when
   // there was none).
   bool ReleaseAll();
-  // Deletes every "*.png" of the folder; true when each removal succeeded.
+  // Deletes every "*.png" of the folder and its record; true when each
+  // removal succeeded.
   bool DeleteFiles();
+
+  // The record of the thumbnails written in a folder: a file in it, one
+  // name a line, a regular file of the user's.
+  static const char* RecordName();
+  // Removes the thumbnails the folder's record names: regular files of the
+  // user's of the thumbnails' name form, not links. A file the program did
+  // not write stays, whatever its name. The record keeps the names that
+  // could not be removed and goes once none is left; true when all went.
+  // The caller holds the folder alone (no other running copy writes there).
+  static bool RemoveWrittenFiles(const CdnString& folder);
 
 private:
   struct Entry {

@@ -147,3 +147,83 @@ TEST_F(ThumbnailStore, ReleaseAndDeleteFiles) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.txt")});
   EXPECT_EQ(CdnThumbnailStore::Get(), &store);
 }
+
+// The removal takes only the thumbnails the store wrote in the folder (its
+// record names them): a user's file of the same name form, a recorded name
+// now a link or a folder, a name leading out of the folder, and anything
+// reached through a record that is a link all stay. A write after the
+// removal is recorded anew.
+TEST_F(ThumbnailStore, RemovalTakesOnlyTheWrittenThumbnails) {
+  const QString photo = Photo(QStringLiteral("p.jpg"));
+  ASSERT_TRUE(MakeStorePhoto(photo, 32, 24));
+  ASSERT_TRUE(SetModified(photo, QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10))));
+  const QString folder = dir.path() + QStringLiteral("/thumbnails");
+  CdnThumbnailStore store{CdnString(folder)};
+  auto shot = ShotOf(photo, 7);
+  const std::unique_ptr<CdnImage> image(Decode(photo));
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(store.Store(Decode(photo), *shot));
+  const QString stored = store.GetPath(*shot).ToQString();
+  const QString written = folder + QStringLiteral("/q_01_02_2020_03_04_05_99.png");
+  ASSERT_TRUE(CdnThumbnailStore::WriteFile(*image, CdnString(written)));
+  ASSERT_TRUE(CdnThumbnailStore::WriteFile(*image, CdnString(written)));  // recorded once
+
+  const auto make = [](const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  };
+  const QString record = folder + QLatin1Char('/') + QLatin1String(CdnThumbnailStore::RecordName());
+  const QString users = folder + QStringLiteral("/holiday_24_12_2025_18_30_00_52311.png");
+  const QString outside = dir.path() + QStringLiteral("/outside_01_01_2020_00_00_00_1.png");
+  const QString linked = folder + QStringLiteral("/link_01_01_2020_00_00_00_1.png");
+  const QString madeFolder = folder + QStringLiteral("/dir_01_01_2020_00_00_00_1.png");
+  ASSERT_TRUE(make(users, "the user's"));
+  ASSERT_TRUE(make(outside, "the user's"));
+  ASSERT_TRUE(QFile::link(outside, linked));
+  ASSERT_TRUE(QDir().mkpath(madeFolder));
+  {
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_EQ(text.count(QFileInfo(stored).fileName().toUtf8() + '\n'), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QByteArray("q_01_02_2020_03_04_05_99.png\n")), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains("holiday")) << text.toStdString();
+  }
+  // Names that are none the store wrote, as a record altered by hand would hold.
+  {
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(
+        "../outside_01_01_2020_00_00_00_1.png\nlink_01_01_2020_00_00_00_1.png\n"
+        "dir_01_01_2020_00_00_00_1.png\n.dn-thumbnails\n");
+  }
+
+  EXPECT_TRUE(CdnThumbnailStore::RemoveWrittenFiles(CdnString(folder)));
+  EXPECT_FALSE(QFileInfo::exists(stored));
+  EXPECT_FALSE(QFileInfo::exists(written));
+  EXPECT_FALSE(QFileInfo::exists(record));
+  EXPECT_TRUE(QFileInfo(users).isFile());
+  EXPECT_TRUE(QFileInfo(outside).isFile());
+  EXPECT_TRUE(QFileInfo(linked).isSymLink());
+  EXPECT_TRUE(QFileInfo(madeFolder).isDir());
+
+  // Written again after the removal: recorded again, and removed again.
+  ASSERT_TRUE(CdnThumbnailStore::WriteFile(*image, CdnString(written)));
+  EXPECT_TRUE(QFileInfo(record).isFile());
+  EXPECT_TRUE(CdnThumbnailStore::RemoveWrittenFiles(CdnString(folder)));
+  EXPECT_FALSE(QFileInfo::exists(written));
+  EXPECT_TRUE(QFileInfo(users).isFile());
+
+  // A record that is a link is neither written through nor read.
+  const QString elsewhere = dir.path() + QStringLiteral("/list.txt");
+  ASSERT_TRUE(make(elsewhere, "holiday_24_12_2025_18_30_00_52311.png\n"));
+  ASSERT_TRUE(QFile::link(elsewhere, record));
+  ASSERT_TRUE(CdnThumbnailStore::WriteFile(*image, CdnString(written)));
+  EXPECT_FALSE(CdnThumbnailStore::RemoveWrittenFiles(CdnString(folder)));
+  EXPECT_TRUE(QFileInfo(users).isFile());
+  EXPECT_TRUE(QFileInfo(written).isFile());
+  EXPECT_TRUE(QFileInfo(record).isSymLink());
+  QFile list(elsewhere);
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  EXPECT_EQ(list.readAll(), QByteArray("holiday_24_12_2025_18_30_00_52311.png\n"));
+}

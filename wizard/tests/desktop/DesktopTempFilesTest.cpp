@@ -17,6 +17,7 @@
 #include "DesktopDisplay.h"
 #include "WizardTestSupport.h"
 #include "framework/CdnTempFiles.h"
+#include "thumbnails/CdnThumbnailStore.h"
 
 #if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
 #include "QtTestSupport.h"
@@ -103,6 +104,12 @@ QStringList TempFilesUnder(const QString& folder) {
     files << QDir(folder).relativeFilePath(it.next());
   files.sort();
   return files;
+}
+
+// The thumbnails' pictures among the files (their record is none).
+QStringList ThumbnailPictures(const QStringList& files) {
+  static const QRegularExpression picture(QStringLiteral("(^|/)thumbnails/[^/]+\\.png$"));
+  return files.filter(picture);
 }
 
 // Meshes, their materials and textures, photos, packages, projects and the
@@ -472,10 +479,8 @@ TEST_F(DesktopTempFiles, TheRecentFilesIconsOutliveTheRun) {
   StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("recent"));
   ASSERT_TRUE(TempFilesEventually([&] { return HasOpened(process); }, 120000)) << "the capture was not opened";
   // The strip's pictures are made once it is drawn with the capture.
-  ASSERT_TRUE(TempFilesEventually([&] {
-    return TempFilesUnder(temporary).filter(QStringLiteral("/thumbnails/")).size() >= 3;
-  })) << "no thumbnails: "
-      << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+  ASSERT_TRUE(TempFilesEventually([&] { return ThumbnailPictures(TempFilesUnder(temporary)).size() >= 3; }))
+      << "no thumbnails: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
   ASSERT_TRUE(CloseWhenOpened(process)) << "the program did not end";
   const auto recent = [&](const char* key) {
     const QSettings preferences(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_PREF.ini"), QSettings::IniFormat);
@@ -570,7 +575,7 @@ TEST_F(DesktopTempFiles, TheFirstOfTwoRunningCopiesToEndLeavesTheOthersFiles) {
       if ((file.startsWith(secondFolder) || file.contains(QStringLiteral("/thumbnails/"))) &&
           !QFileInfo(file).fileName().contains(QStringLiteral(".part.")))
         secondFiles << file;
-    return secondFiles.filter(QStringLiteral("/thumbnails/")).size() >= 3;
+    return ThumbnailPictures(secondFiles).size() >= 3;
   })) << "no thumbnails under TMPDIR: "
       << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
   EXPECT_GE(secondFiles.filter(secondFolder).size(), 3) << "tex.obj, its .mtl and a texture";
@@ -731,16 +736,20 @@ TEST_F(DesktopTempFiles, ASignalToTheClientStopsItsLocalComputation) {
 // The working folder changed in the preferences (WorkingDir, folders of the
 // user's): what the program left in the old one (its thumbnails, an
 // unpacked mesh of a run stopped outright) goes at the next start, the
-// user's own files there stay; at the end the new one keeps none of the
-// program's thumbnails, and the user's file there stays.
+// user's own files there stay; at the end (Clear Temporary Directory at
+// Closing) the new one keeps none of the program's thumbnails, and the
+// user's files there stay, a picture in its thumbnails folder named as the
+// program names its thumbnails too.
 TEST_F(DesktopTempFiles, AChangedWorkingFolderKeepsNoneOfTheProgramsNamesInTheOld) {
   QString capture;
   QStringList captureFiles;
   ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
   const QString old = home + QStringLiteral("/work-old");
   const QString fresh = home + QStringLiteral("/work-new");
-  const QStringList usersFiles = {old + QStringLiteral("/note.txt"), old + QStringLiteral("/thumbnails/mine.png"),
-                                  old + QStringLiteral("/dnotes.txt"), fresh + QStringLiteral("/keep.txt")};
+  const QString thumbnailForm = QStringLiteral("/thumbnails/holiday_24_12_2025_18_30_00_52311.png");
+  const QStringList usersFiles = {old + QStringLiteral("/note.txt"),   old + QStringLiteral("/thumbnails/mine.png"),
+                                  old + QStringLiteral("/dnotes.txt"), old + thumbnailForm,
+                                  fresh + QStringLiteral("/keep.txt"), fresh + thumbnailForm};
   for (const QString& file : usersFiles) {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
     QFile made(file);
@@ -755,14 +764,16 @@ TEST_F(DesktopTempFiles, AChangedWorkingFolderKeepsNoneOfTheProgramsNamesInTheOl
     }
     return GiveTempFilesTo(config, user);
   };
-  // The program's names in a folder: its thumbnails, temporary names and lock file.
+  // The program's names in a folder: its thumbnails with their record,
+  // temporary names and lock file.
   const auto programNames = [&](const QString& folder) {
     static const QRegularExpression thumbnail(QStringLiteral("^thumbnails/.+_\\d\\d_\\d\\d_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d+\\.png$"));
     static const QRegularExpression temporaryName(QStringLiteral("^dn[A-Za-z0-9]{6}(\\.tmp|tmp)"));
     QStringList names;
     for (const QString& file : TempFilesUnder(folder))
-      if (thumbnail.match(file).hasMatch() || temporaryName.match(file).hasMatch() ||
-          file == QLatin1String(TempFolderLockName()))
+      if ((thumbnail.match(file).hasMatch() && !usersFiles.contains(folder + QLatin1Char('/') + file)) ||
+          temporaryName.match(file).hasMatch() || file == QLatin1String(TempFolderLockName()) ||
+          file == QStringLiteral("thumbnails/") + QLatin1String(CdnThumbnailStore::RecordName()))
         names << file;
     return names;
   };
@@ -771,7 +782,7 @@ TEST_F(DesktopTempFiles, AChangedWorkingFolderKeepsNoneOfTheProgramsNamesInTheOl
   StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("old"));
   ASSERT_TRUE(TempFilesEventually([&] {
     const QStringList names = programNames(old);
-    return HasOpened(process) && names.filter(QStringLiteral("thumbnails/")).size() >= 3 &&
+    return HasOpened(process) && ThumbnailPictures(names).size() >= 3 &&
            !names.filter(QRegularExpression(QStringLiteral("^dn"))).isEmpty();
   }, 120000)) << "no thumbnails or unpacked mesh in the working folder: " << TempFilesUnder(old).join(QLatin1Char(' ')).toStdString();
   process.kill();
@@ -782,7 +793,7 @@ TEST_F(DesktopTempFiles, AChangedWorkingFolderKeepsNoneOfTheProgramsNamesInTheOl
   ASSERT_TRUE(TempFilesEventually([&] { return HasOpened(process); }, 120000)) << "the capture was not opened";
   EXPECT_TRUE(TempFilesEventually([&] { return programNames(old).isEmpty(); }, 30000))
       << "left in the old working folder: " << programNames(old).join(QLatin1Char(' ')).toStdString();
-  ASSERT_TRUE(TempFilesEventually([&] { return programNames(fresh).filter(QStringLiteral("thumbnails/")).size() >= 3; }))
+  ASSERT_TRUE(TempFilesEventually([&] { return ThumbnailPictures(programNames(fresh)).size() >= 3; }))
       << "no thumbnails in the new working folder: " << TempFilesUnder(fresh).join(QLatin1Char(' ')).toStdString();
   ASSERT_TRUE(CloseWhenOpened(process)) << "the program did not end";
   EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("fresh")).toStdString();
