@@ -4,6 +4,7 @@
 // name, and handed to the reader the way the registry does: the same
 // header, buffering and sequence of calls as CpdnLoaderList, then the
 // reader's own extra entry points.
+#include "framework/tests/FuzzInputDescriptor.h"
 #include "imaging/files/CdnFileOpen.h"
 #include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
@@ -33,20 +34,10 @@ constexpr int kSlot = DN_FUZZ_READER;
 constexpr int kTiffSlot = 7;
 constexpr int kPsdSlot = 6;
 
-// The memory file's descriptor at a fixed number: the number is in the path
-// the reader sees, and descriptors the fuzzer inherited must not change it.
-int FixedDescriptor(int fd) {
-  if (fd < 0) return fd;
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 900);
-  if (moved < 0) return fd;
-  close(fd);
-  return moved;
-}
-
 // One memory file for the whole run, rewritten for every input.
 class MemoryFile {
 public:
-  MemoryFile() : fd(FixedDescriptor(memfd_create("fuzz-input", 0))) {
+  MemoryFile() : fd(zp::fuzz::FixedDescriptor(memfd_create("fuzz-input", 0))) {
     if (fd < 0) {
       std::perror("memfd_create");
       std::abort();

@@ -3,6 +3,7 @@
 // written to a memory file reached by a path (the readers open files by
 // name); the OBJ target then runs the writers over what was read, into
 // /dev/null, so that every index the reader let through is used.
+#include "framework/tests/FuzzInputDescriptor.h"
 #include "scenegraph/meshes/CsgObjModel.h"
 
 #include <fcntl.h>
@@ -22,19 +23,9 @@ using namespace zp;
 
 namespace {
 
-// The memory file's descriptor at a fixed number: the number is in the path
-// the reader sees, and descriptors the fuzzer inherited must not change it.
-int FixedDescriptor(int fd) {
-  if (fd < 0) return fd;
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 900);
-  if (moved < 0) return fd;
-  close(fd);
-  return moved;
-}
-
 class ModelFuzzFile {
 public:
-  ModelFuzzFile() : fd(FixedDescriptor(memfd_create("model-fuzz-input", 0))) {
+  ModelFuzzFile() : fd(zp::fuzz::FixedDescriptor(memfd_create("model-fuzz-input", 0))) {
     if (fd < 0) {
       std::perror("memfd_create");
       std::abort();

@@ -5,11 +5,12 @@
 // then written back as ASCII FBX 7200 into a temporary file (removed again),
 // so that everything the reader let through is used by the writer; reading
 // alone costs a fraction of that, so the reading targets try far more inputs.
+#include "framework/tests/FuzzInputDescriptor.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/fbx/legacy/KFbxLegacyReader.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
 #include "interchange/fbx/v7/KFbx7Reader.h"
 #include "interchange/fbx/v7/KFbx7Writer.h"
-#include "interchange/fbx/legacy/KFbxLegacyReader.h"
 #include "interchange/formats/fuzz/KitFuzzManager.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/document/KFbxScene.h"
@@ -51,19 +52,9 @@ using FbxFuzzReader = KFbx6Reader;
 using FbxFuzzReader = KFbx7Reader;
 #endif
 
-// The memory file's descriptor at a fixed number: the number is in the path
-// the reader sees, and descriptors the fuzzer inherited must not change it.
-int FixedDescriptor(int fd) {
-  if (fd < 0) return fd;
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 900);
-  if (moved < 0) return fd;
-  close(fd);
-  return moved;
-}
-
 class FbxFuzzFile {
 public:
-  explicit FbxFuzzFile(const char* name) : fd(FixedDescriptor(memfd_create(name, 0))) {
+  explicit FbxFuzzFile(const char* name) : fd(zp::fuzz::FixedDescriptor(memfd_create(name, 0))) {
     if (fd < 0) {
       std::perror("memfd_create");
       std::abort();

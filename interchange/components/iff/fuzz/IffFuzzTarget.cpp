@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "framework/tests/FuzzInputDescriptor.h"
 #include "interchange/components/iff/IffEngine.h"
 
 namespace {
@@ -31,20 +32,10 @@ void iffFuzzWalk(KessinFile* f, int depth) {
   }
 }
 
-// The memory file's descriptor at a fixed number: the number is in the path
-// the reader sees, and descriptors the fuzzer inherited must not change it.
-int FixedDescriptor(int fd) {
-  if (fd < 0) return fd;
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 900);
-  if (moved < 0) return fd;
-  close(fd);
-  return moved;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const int fd = FixedDescriptor(memfd_create("iff-fuzz-input", 0));
+  static const int fd = zp::fuzz::FixedDescriptor(memfd_create("iff-fuzz-input", 0));
   if (fd < 0) std::abort();
   if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
