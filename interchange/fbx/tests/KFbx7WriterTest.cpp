@@ -6,11 +6,16 @@
 #include "KitFbxSkinRigFixture.h"
 
 #include "interchange/base/documents/KFbxCollection.h"
+#include "interchange/base/documents/KFbxImplementation.h"
 #include "interchange/geometry/KFbxLine.h"
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOSettings.h"
+#include "interchange/scene/materials/KFbxLayeredTexture.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/materials/KFbxVideo.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -503,6 +508,35 @@ TEST_F(KitFbxWriterTest, DocumentThatIsNotASceneHasNoSceneParts) {
             std::string::npos)
       << text;
   EXPECT_LT(text.find("Collection: "), text.find("NodeAttribute: "));
+}
+
+// File textures come before the implementations and bindings, layered and
+// procedural textures after them; a document that is not a scene writes its
+// materials and textures too, before its collections.
+TEST_F(KitFbxWriterTest, TexturesAndMaterialsTakeTheirClassPlaces) {
+  for (const bool isScene : {true, false}) {
+    SCOPED_TRACE(isScene ? "scene" : "document");
+    KFbxDocument* document = isScene ? static_cast<KFbxDocument*>(KFbxScene::Create(mManager, "holder"))
+                                     : KFbxDocument::Create(mManager, "library");
+    KFbxProceduralTexture::Create(document, "Noise");
+    KFbxLayeredTexture::Create(document, "Layers");
+    KFbxImplementation::Create(document, "Shader");
+    KFbxFileTexture::Create(document, "Photo");
+    KFbxSurfaceMaterial::Create(document, "Paint");
+    KFbxCollection::Create(document, "Bag");
+    const std::string text = kitfbx::ReadText(WriteWith(document, isScene ? "scene.fbx" : "doc.fbx", 0, ""));
+    const std::string objects = BlockOf(text, "\nObjects:");
+    std::vector<size_t> at;
+    // Each object's header: id, "class::name", sub-type.
+    for (const char* name : {", \"Material::Paint\", ", ", \"Texture::Photo\", ", ", \"Implementation::Shader\", ",
+                             ", \"LayeredTexture::Layers\", ", ", \"ProceduralTexture::Noise\", "}) {
+      at.push_back(objects.find(name));
+      ASSERT_NE(at.back(), std::string::npos) << name << "\n" << objects;
+      EXPECT_EQ(objects.find(name, at.back() + 1), std::string::npos) << name << " written twice";
+    }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << objects;
+    if (!isScene) EXPECT_LT(at.back(), objects.find("Collection: ")) << objects;
+  }
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ struct KFbx7WriterImpl : KFbxWriterCore {
 
   // ---- Materials, textures, videos, takes --------------------------------------
   void WriteMaterial(KFbxObject* object);
-  void WriteTextureObject(KFbxObject* object);
+  void WriteCompositeTextures(KFbxDocument* from);
   void WriteTexture(KFbxObject* object);
   void WriteLayeredTexture(KFbxObject* object);
   void WriteProceduralTexture(KFbxObject* object);

@@ -36,13 +36,12 @@ void KFbx7WriterImpl::WriteMaterial(KFbxObject* object) {
 
 // ---- Textures -------------------------------------------------------------------------------
 
-void KFbx7WriterImpl::WriteTextureObject(KFbxObject* object) {
-  if (object->Is(KFbxLayeredTexture::ClassId()))
-    WriteLayeredTexture(object);
-  else if (object->Is(KFbxProceduralTexture::ClassId()))
-    WriteProceduralTexture(object);
-  else if (object->Is(KFbxFileTexture::ClassId()))
-    WriteTexture(object);
+// Layered, then procedural textures: after the bindings, each class in
+// instance-depth order.
+void KFbx7WriterImpl::WriteCompositeTextures(KFbxDocument* from) {
+  if (!cancelled) WriteObjectsOfClass(from, KFbxLayeredTexture::ClassId(), &KFbx7WriterImpl::WriteLayeredTexture);
+  if (!cancelled)
+    WriteObjectsOfClass(from, KFbxProceduralTexture::ClassId(), &KFbx7WriterImpl::WriteProceduralTexture);
 }
 
 void KFbx7WriterImpl::WriteTexture(KFbxObject* object) {

@@ -103,15 +103,20 @@ bool KFbx7WriterImpl::WriteObjectsSection(KFbxDocument* from) {
     if (!cancelled) WriteObjectsOfClass(from, KFbxSurfaceMaterial::ClassId(), &KFbx7WriterImpl::WriteMaterial);
     WriteDeformerObjects(from);
     if (!cancelled) WriteVideos(from);
-    if (!cancelled) WriteObjectsOfClass(from, KFbxTexture::ClassId(), &KFbx7WriterImpl::WriteTextureObject);
+    if (!cancelled) WriteObjectsOfClass(from, KFbxFileTexture::ClassId(), &KFbx7WriterImpl::WriteTexture);
     WriteBindingObjects(from, true);
+    WriteCompositeTextures(from);
     if (!cancelled) WriteCharacterObjects(scene);
     if (!cancelled) WriteObjectsOfClass(from, KFbxContainer::ClassId(), &KFbx7WriterImpl::WriteContainerObject);
     WriteSelectionObjects(from);
     if (!cancelled) WriteObjectsOfClass(from, KFbxReference::ClassId(), &KFbx7WriterImpl::WriteSceneReference);
     if (!cancelled) WriteConstraints(scene);
   } else {
+    if (!cancelled) WriteObjectsOfClass(from, KFbxSurfaceMaterial::ClassId(), &KFbx7WriterImpl::WriteMaterial);
+    if (!cancelled) WriteVideos(from);
+    if (!cancelled) WriteObjectsOfClass(from, KFbxFileTexture::ClassId(), &KFbx7WriterImpl::WriteTexture);
     WriteBindingObjects(from, false);
+    WriteCompositeTextures(from);
     if (!cancelled) WriteObjectsOfClass(from, KFbxCollection::ClassId(), &KFbx7WriterImpl::WriteCollection);
     if (!cancelled) WriteObjectsOfClass(from, KFbxThumbnail::ClassId(), &KFbx7WriterImpl::WriteThumbnailObject);
     if (!cancelled) WriteObjectsOfClass(from, KFbxNodeAttribute::ClassId(), &KFbx7WriterImpl::WriteNodeAttributeObject);
