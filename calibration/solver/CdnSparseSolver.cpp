@@ -1326,7 +1326,17 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     }
   };
   // The damped V_j and, with w, W_j (k x s, row u for the point's column u).
-  std::vector<double> b(ns, 0.0);
+  // b_j = V_j^-1 g_j (s values into bj), formed where it is read.
+  auto pointRhs = [&](int j, double* bj) {
+    const int s = plan.blockSize[j];
+    const double* vi = inverse + plan.inverseOffset[j];
+    for (int r = 0; r < s; ++r) {
+      double sum = 0.0;
+      for (int t = 0; t < s; ++t)
+        sum += vi[r * s + t] * gs[plan.blockOffset[j] + t];
+      bj[r] = sum;
+    }
+  };
   // (`fixed`: the block size as a compile-time constant, 0 when given by
   // the plan; the same sums either way.)
   auto pointSumsOf = [&](auto fixed, int j, double* block, double* w) {
@@ -1449,12 +1459,13 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
       }
     }
   };
-  // Columns u >= from of Y_j (row stride k) into the caller's scratch.
-  auto scaledCouplingOf = [&](auto fixed, int j, std::int64_t from, double* w, double* y) {
+  // Columns u >= from of Y_j (row stride k) into the caller's scratch;
+  // with `summed`, w already holds W_j's columns u >= from.
+  auto scaledCouplingOf = [&](auto fixed, int j, std::int64_t from, double* w, double* y, bool summed) {
     constexpr int kFixed = decltype(fixed)::value;
     const int s = kFixed ? kFixed : plan.blockSize[j];
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
-    couplingFrom(fixed, j, from, w);
+    if (!summed) couplingFrom(fixed, j, from, w);
     const double* vi = inverse + plan.inverseOffset[j];
     if constexpr (kFixed == 3) {
       // The general loop's sums, in its order, column by column.
@@ -1476,19 +1487,25 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
         y[r * k + u] = sum;
       }
   };
-  // The same for any point; answers Y_j.
-  auto scaledCoupling = [&](int j, std::int64_t from, std::vector<double>& w, std::vector<double>& yj) {
+  // The same for any point; answers Y_j. `kept`: W_j's columns u >= from
+  // as summed before, by coordinate (row stride k - from), or null.
+  auto scaledCoupling = [&](int j, std::int64_t from, std::vector<double>& w, std::vector<double>& yj,
+                            const double* kept = nullptr) {
     const int s = plan.blockSize[j];
-    const size_t size = static_cast<size_t>(plan.columnStart[j + 1] - plan.columnStart[j]) * s;
+    const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
+    const size_t size = static_cast<size_t>(k) * s;
     if (w.size() < size) w.resize(size);
     if (yj.size() < size) yj.resize(size);
+    if (kept)
+      for (int t = 0; t < s; ++t)
+        std::copy(kept + t * (k - from), kept + (t + 1) * (k - from), w.data() + t * k + from);
     if (s == 3)
-      scaledCouplingOf(std::integral_constant<int, 3>(), j, from, w.data(), yj.data());
+      scaledCouplingOf(std::integral_constant<int, 3>(), j, from, w.data(), yj.data(), kept != nullptr);
     else
-      scaledCouplingOf(std::integral_constant<int, 0>(), j, from, w.data(), yj.data());
+      scaledCouplingOf(std::integral_constant<int, 0>(), j, from, w.data(), yj.data(), kept != nullptr);
     return static_cast<const double*>(yj.data());
   };
-  // V_j^-1, and b = V^-1 g_s.
+  // V_j^-1.
   std::vector<unsigned char> failed(points, 0);
   ParallelFor(0, points, 256, [&](int j) {
     const int s = plan.blockSize[j];
@@ -1498,13 +1515,6 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     pointSums(j, block, nullptr);
     if (!InvertSymmetricBlock(block, s)) failed[j] = 1;
     std::copy(block, block + s * s, inverse + plan.inverseOffset[j]);
-    const double* vi = inverse + plan.inverseOffset[j];
-    for (int r = 0; r < s; ++r) {
-      double sum = 0.0;
-      for (int t = 0; t < s; ++t)
-        sum += vi[r * s + t] * gs[plan.blockOffset[j] + t];
-      b[plan.blockOffset[j] + r] = sum;
-    }
   });
   if (m_structure.verbose)
     for (int j = 0; j < points; ++j)
@@ -1541,6 +1551,37 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     };
     const int threads = LoopThreads();
     std::vector<Scratch> scratches(threads);
+    // At one thread the chunks run one after another, the one of the last
+    // row blocks (the shared intrinsics' rows) last. W_j's columns in that
+    // chunk of a point an earlier chunk read are kept from there in the
+    // caller's idle memory (as many points as it holds, ascending), so that
+    // the point's rows of J are not read again for them; the same sums.
+    std::vector<int> runOrder(plan.chunkOrder.begin(), plan.chunkOrder.end());
+    int lastChunk = -1;
+    std::vector<std::int32_t> keptFrom;  // per point; -1: nothing kept
+    std::vector<std::int64_t> keptAt;
+    double* keptW = m_idleMemory;
+    std::vector<unsigned char> kept;
+    if (threads == 1 && chunks > 1 && keptW) {
+      lastChunk = chunks - 1;
+      std::stable_partition(runOrder.begin(), runOrder.end(), [&](int c) { return c != lastChunk; });
+      std::vector<unsigned char> earlier(points, 0);
+      for (std::int64_t e = 0; e < plan.chunkEntryStart[lastChunk]; ++e)
+        earlier[plan.blockPoint[e]] = 1;
+      keptFrom.assign(points, -1);
+      for (std::int64_t e = plan.chunkEntryStart[lastChunk]; e < plan.chunkEntryStart[lastChunk + 1]; ++e) {
+        const int j = plan.blockPoint[e];
+        if (earlier[j] && (keptFrom[j] < 0 || plan.blockFirst[e] < keptFrom[j])) keptFrom[j] = plan.blockFirst[e];
+      }
+      keptAt.assign(points + 1, 0);
+      for (int j = 0; j < points; ++j) {
+        const std::int64_t size =
+            keptFrom[j] < 0 ? 0 : (plan.columnStart[j + 1] - plan.columnStart[j] - keptFrom[j]) * plan.blockSize[j];
+        if (keptAt[j] + size > m_idleSize) keptFrom[j] = -1;
+        keptAt[j + 1] = keptAt[j] + (keptFrom[j] < 0 ? 0 : size);
+      }
+      kept.assign(points, 0);
+    }
     ParallelFor(
         0, chunks, 1,
         [&](int order, int slot) {
@@ -1549,7 +1590,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           std::vector<double*>& targets = mine.targets;
           std::vector<const double*>& wRows = mine.wRows;
           std::vector<double>&pointW = mine.pointW, &pointY = mine.pointY;
-          const int chunk = plan.chunkOrder[order];
+          const int chunk = runOrder[order];
           int yPoint = -1;
           const int firstBlock = plan.chunkBlockStart[chunk], endBlock = plan.chunkBlockStart[chunk + 1];
           const int a0 = plan.rowBlockStart[firstBlock], rows = plan.rowBlockStart[endBlock] - a0;
@@ -1669,7 +1710,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
               const SchurPlan::PointRecord& p1 = plan.pointRecords[plan.blockPoint[ahead]];
               __builtin_prefetch(plan.pointColumns.data() + p1.columnStart + plan.blockFirst[ahead]);
               __builtin_prefetch(plan.pointRows.data() + p1.rowStart + plan.blockRowBegin[ahead]);
-              __builtin_prefetch(b.data() + p1.blockOffset);
+              __builtin_prefetch(gs + p1.blockOffset);
             }
             const SchurPlan::PointRecord& point = plan.pointRecords[plan.blockPoint[e]];
             const int s = point.blockSize;
@@ -1693,10 +1734,22 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
                 const std::int64_t second = pointAfter(nextPointEntry);
                 if (second < entryEnd) fetchRowPointers(plan.blockPoint[second]);
               }
-              scaledCoupling(yPoint, plan.blockFirst[e], pointW, pointY);
+              const std::int64_t from = plan.blockFirst[e];
+              const bool keeps = lastChunk >= 0 && keptFrom[yPoint] >= 0;
+              const bool reads = keeps && chunk == lastChunk && kept[yPoint] && from == keptFrom[yPoint];
+              scaledCoupling(yPoint, from, pointW, pointY, reads ? keptW + keptAt[yPoint] : nullptr);
+              if (keeps && chunk != lastChunk && !kept[yPoint] && from <= keptFrom[yPoint]) {
+                const std::int64_t k0 = keptFrom[yPoint], width = point.columnCount - k0;
+                double* to = keptW + keptAt[yPoint];
+                for (int t = 0; t < point.blockSize; ++t)
+                  std::copy(pointW.data() + t * point.columnCount + k0, pointW.data() + (t + 1) * point.columnCount,
+                            to + t * width);
+                kept[yPoint] = 1;
+              }
             }
             const double* yj = pointY.data();
-            const double* bj = b.data() + point.blockOffset;
+            double bj[8];
+            pointRhs(plan.blockPoint[e], bj);
             const std::int32_t* columns = plan.pointColumns.data() + point.columnStart;
             const std::int64_t uFirst = plan.blockFirst[e], uLast = plan.blockLast[e];
             // -W_j's rows in the block, from the W_j that Y_j came from: 0 - x
@@ -1789,8 +1842,10 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           if (j + 1 < points) fetchPointRows(j + 1);
           if (j + 2 < points) fetchRowPointers(j + 2);
           const double* yj = scaledCoupling(j, 0, scratches[slot].pointW, scratches[slot].pointY);
+          double bj[8];
+          pointRhs(j, bj);
           for (int t = 0; t < s; ++t) {
-            double sum = b[plan.blockOffset[j] + t];
+            double sum = bj[t];
             for (std::int64_t u = 0; u < k; ++u)
               sum -= yj[t * k + u] * dc[columns[u]];
             solution[structureStart + plan.blockOffset[j] + t] = sum;

@@ -84,6 +84,14 @@ public:
   // `sameValues`: J holds the values of the previous Solve (a rejected step);
   // the camera-camera products are then taken from that solve.
   bool SetJacobian(const CdnCsrMatrix* jacobian, bool sameValues = false);
+  // Memory of the caller's that is idle through the next Solves (size
+  // doubles, any contents, overwritten; null: none) until set again. A
+  // one-thread solve from J keeps sums of one pass there for a later one
+  // instead of reading J's rows again; nothing is allocated for them.
+  void SetIdleMemory(double* memory, std::int64_t size) {
+    m_idleMemory = memory;
+    m_idleSize = memory ? size : 0;
+  }
 
   // Inverse of a symmetric s x s block (row-major, in place). Singular or
   // nearly singular blocks (|det| < 1e-20) get their pseudo-inverse, never
@@ -192,6 +200,8 @@ private:
   std::int32_t m_extraCount = 0;
   bool m_patternBuilt = false;
   std::unique_ptr<SchurPlan> m_plan;
+  double* m_idleMemory = nullptr;
+  std::int64_t m_idleSize = 0;
   std::unique_ptr<SparseCholesky> m_cholesky;
   // V^-1 W^T of every point, laid out like the plan's coupling positions
   // (left unset at planning: every solve writes all of it on its threads).

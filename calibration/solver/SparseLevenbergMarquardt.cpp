@@ -66,6 +66,12 @@ struct Evaluator {
     spare.emplace_back(m);
     return spare.back();
   }
+  // A spare m-vector no one holds (empty if there is none).
+  CdnDVector idleVector() {
+    for (CdnDVector& v : spare)
+      if (v.ShareCount() == 1) return v;
+    return CdnDVector();
+  }
 
   // (y - f) . (y - f) in fixed chunks, each entry's difference rounded
   // once (as by CdnDVector's operator-); that vector is never stored.
@@ -207,7 +213,13 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
       solver.SetRightHandSide(&g);
       solver.SetScaling(s);
       solver.SetDamping(mu);
+      // A spare residual vector is idle through the solve: the solver may
+      // keep sums there (it is handed back before any evaluation).
+      CdnDVector idle = ev.idleVector();
+      solver.SetIdleMemory(idle.Size() > 0 ? idle.Data() : nullptr, idle.Size());
       const int status = solver.Solve();
+      solver.SetIdleMemory(nullptr, 0);
+      idle = CdnDVector();
       ++stats.solves;
       stats.schur += solver.LastTiming().schur;
       stats.factorisation += solver.LastTiming().factorisation;

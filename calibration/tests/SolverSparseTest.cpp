@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -666,6 +668,63 @@ TEST(SolverSparseTest, ChainedCamerasMixFullAndPartialReducedRows) {
     ASSERT_EQ(fromNormal.NonZeros(), static_cast<int>(fromJacobian.size())) << label;
     for (int q = 0; q < fromNormal.NonZeros(); ++q)
       EXPECT_NEAR(fromNormal.Values()[q], fromJacobian[q], 1e-10 * (1.0 + std::fabs(fromJacobian[q]))) << label << q;
+  }
+}
+
+// More camera rows than one thread's chunk of the reduced system holds
+// (points seen by two or three neighbouring cameras of a chain and all by
+// the extras): one thread forms the system in several chunks, the last (the
+// extras' rows) taking the W_j columns that earlier chunks kept in the
+// caller's idle memory, as far as it goes. With no idle memory, too little
+// for every point, or plenty (its contents never read: NaN), on J's first
+// solve and on a rejected step, the reduced system and the solution are the
+// bits of the solve at eight threads, which keeps nothing.
+TEST(SolverSparseTest, IdleMemoryKeepsTheSolveAlike) {
+  for (bool camerasFirst : {true, false}) {
+    BundleSystem b;
+    const int cameras = 110, cameraSize = 6, extras = 3, points = 1500;
+    b.structure.cameraBlockSizes.assign(cameras, cameraSize);
+    b.structure.extraCount = extras;
+    std::mt19937 rng(51);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    int offset = cameras * cameraSize + extras;
+    for (int p = 0; p < points; ++p) {
+      const int s = p % 97 == 5 ? 2 : 3;
+      b.structure.structureBlockSizes.push_back(s);
+      const int first = p % (cameras - 2), seen = 2 + p % 2;
+      for (int c = first; c < first + seen; ++c)
+        addObservationRows(b, c, cameras, cameraSize, extras, offset, s, rng, value);
+      offset += s;
+    }
+    b.n = offset;
+    b.structure.camerasFirst = camerasFirst ? 1 : 0;
+    CdnCsrMatrix j = jacobianOf(b, camerasFirst);
+    ASSERT_TRUE(CdnSparseSolver_SBA::CanEliminateFromJacobian(j, b.structure));
+    CdnDVector g = randomVector(b.n, 52);
+    const int saved = omp_get_max_threads();
+    // The reduced systems and solutions of a first solve and a rejected step.
+    auto run = [&](int threads, std::int64_t idleSize) {
+      omp_set_num_threads(threads);
+      std::vector<double> idle(idleSize, std::numeric_limits<double>::quiet_NaN());
+      std::vector<std::vector<double>> reduced, solutions(2);
+      CdnSparseSolver_SBA solver(b.structure);
+      solver.SetIdleMemory(idle.empty() ? nullptr : idle.data(), idleSize);
+      EXPECT_EQ(solveFromJacobian(solver, j, g, 0.3), 0);
+      keepReducedAndSolution(solver, reduced, solutions[0]);
+      EXPECT_TRUE(solver.SetJacobian(&j, true));
+      solver.SetDamping(0.05);
+      EXPECT_EQ(solver.Solve(), 0);
+      keepReducedAndSolution(solver, reduced, solutions[1]);
+      return std::make_pair(reduced, solutions);
+    };
+    const auto apart = run(8, 0);
+    const std::string label = camerasFirst ? "cameras first" : "structure first";
+    for (const std::int64_t idleSize : {std::int64_t{0}, std::int64_t{500}, std::int64_t{100} * points}) {
+      const auto alone = run(1, idleSize);
+      EXPECT_EQ(alone.first, apart.first) << label << ", idle " << idleSize;
+      EXPECT_EQ(alone.second, apart.second) << label << ", idle " << idleSize;
+    }
+    omp_set_num_threads(saved);
   }
 }
 
