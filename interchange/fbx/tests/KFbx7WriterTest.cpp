@@ -535,6 +535,12 @@ TEST_F(KitFbxWriterTest, TexturesAndMaterialsTakeTheirClassPlaces) {
       EXPECT_EQ(objects.find(name, at.back() + 1), std::string::npos) << name << " written twice";
     }
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << objects;
+    // The definitions announce what the objects hold.
+    const std::string definitions = BlockOf(text, "\nDefinitions:");
+    for (const char* type : {"Material", "Texture", "Implementation", "LayeredTexture", "ProceduralTexture"})
+      EXPECT_NE(definitions.find("ObjectType: \"" + std::string(type) + "\" {\n\t\tCount: 1\n"), std::string::npos)
+          << type << "\n"
+          << definitions;
     if (!isScene) EXPECT_LT(at.back(), objects.find("Collection: ")) << objects;
   }
 }

@@ -40,8 +40,7 @@ void KFbx7WriterImpl::WriteMaterial(KFbxObject* object) {
 // instance-depth order.
 void KFbx7WriterImpl::WriteCompositeTextures(KFbxDocument* from) {
   if (!cancelled) WriteObjectsOfClass(from, KFbxLayeredTexture::ClassId(), &KFbx7WriterImpl::WriteLayeredTexture);
-  if (!cancelled)
-    WriteObjectsOfClass(from, KFbxProceduralTexture::ClassId(), &KFbx7WriterImpl::WriteProceduralTexture);
+  if (!cancelled) WriteObjectsOfClass(from, KFbxProceduralTexture::ClassId(), &KFbx7WriterImpl::WriteProceduralTexture);
 }
 
 void KFbx7WriterImpl::WriteTexture(KFbxObject* object) {
