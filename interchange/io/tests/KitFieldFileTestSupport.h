@@ -6,23 +6,40 @@
 #include "interchange/io/KFbxFieldFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdlib.h>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
 using KitBytes = std::vector<unsigned char>;
 
+// The scratch folders a test process made, removed when it ends.
+struct KitScratchFolders {
+  std::vector<std::string> made;
+  ~KitScratchFolders() {
+    for (const std::string& folder : made) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  }
+};
+
+// A new empty folder of this process's own in the temporary folder (a fresh
+// name at each call), removed when the process ends.
 inline std::string KitScratchFolder(const char* name) {
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kitfield-" + std::to_string(::getpid()) + "-" + name);
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder.string();
+  static KitScratchFolders folders;
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / ("kitfield-" + std::string(name) + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+  folders.made.push_back(pattern);
+  return pattern;
 }
 
 inline KitBytes KitReadFile(const std::string& path) {
