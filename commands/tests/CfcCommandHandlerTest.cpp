@@ -340,6 +340,20 @@ void WriteHandlerTestFile(const QString& path, const QByteArray& data) {
   file.write(data);
 }
 
+// Saves a capture of one plain photo of the colour as dir/capture.3dp through
+// the handler's script commands; an empty name when it was not saved.
+QString SaveOnePhotoCapture(CfcCommandHandler& handler, const QTemporaryDir& dir, QColor colour) {
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(colour);
+  const QString photo = dir.filePath(QStringLiteral("a.jpg"));
+  if (!image.save(photo, "JPEG")) return {};
+  const QString capture = dir.filePath(QStringLiteral("capture.3dp"));
+  const QString script = dir.filePath(QStringLiteral("make.scp"));
+  WriteHandlerTestFile(script, QStringLiteral("new\nopenImage %1\nsaveProject %2\n").arg(photo, capture).toUtf8());
+  handler.RunScript(script);
+  return QFileInfo(capture).isFile() ? capture : QString();
+}
+
 // Accepts the next modal message box, keeping "title|text" in shown.
 void AcceptNextMessageBox(QString& shown) {
   QTimer::singleShot(0, [&shown] {
@@ -1098,15 +1112,8 @@ TEST_F(CfcCommandHandlerWindow, TheSaveChangesQuestionIsTitledWithTheProductName
 TEST_F(CfcCommandHandlerWindow, AFailedOpenLeavesTheOpenCaptureOpenAndUnchanged) {
   QTemporaryDir dir;
   CfcEditorKernel* kernel = window->GetKernel();
-  QImage image(64, 48, QImage::Format_RGB32);
-  image.fill(QColor(40, 120, 200));
-  const QString photo = dir.filePath(QStringLiteral("a.jpg"));
-  ASSERT_TRUE(image.save(photo, "JPEG"));
-  const QString capture = dir.filePath(QStringLiteral("capture.3dp"));
-  const QString script = dir.filePath(QStringLiteral("make.scp"));
-  WriteHandlerTestFile(script, QStringLiteral("new\nopenImage %1\nsaveProject %2\n").arg(photo, capture).toUtf8());
-  handler->RunScript(script);
-  ASSERT_TRUE(QFileInfo(capture).isFile());
+  const QString capture = SaveOnePhotoCapture(*handler, dir, QColor(40, 120, 200));
+  ASSERT_FALSE(capture.isEmpty());
   window->showNormal();
   ASSERT_TRUE(handler->OpenProject(CdnString(capture), false, false));
   ASSERT_EQ(kernel->Database()->GetShotIterator().Count(), 1);
@@ -1222,15 +1229,8 @@ TEST_F(CfcCommandHandlerWindow, AFailedOpenLeavesTheOpenCaptureOpenAndUnchanged)
 TEST_F(CfcCommandHandlerWindow, AMeshWithCornersNamingNoPointOpensAndSaysWhatWasLeftOut) {
   QTemporaryDir dir;
   CfcEditorKernel* kernel = window->GetKernel();
-  QImage image(64, 48, QImage::Format_RGB32);
-  image.fill(QColor(200, 120, 40));
-  const QString photo = dir.filePath(QStringLiteral("a.jpg"));
-  ASSERT_TRUE(image.save(photo, "JPEG"));
-  const QString capture = dir.filePath(QStringLiteral("capture.3dp"));
-  const QString script = dir.filePath(QStringLiteral("make.scp"));
-  WriteHandlerTestFile(script, QStringLiteral("new\nopenImage %1\nsaveProject %2\n").arg(photo, capture).toUtf8());
-  handler->RunScript(script);
-  ASSERT_TRUE(QFileInfo(capture).isFile());
+  const QString capture = SaveOnePhotoCapture(*handler, dir, QColor(200, 120, 40));
+  ASSERT_FALSE(capture.isEmpty());
   window->showNormal();
   ASSERT_TRUE(handler->OpenProject(CdnString(capture), false, false));
   QByteArray text;
