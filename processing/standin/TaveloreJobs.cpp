@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -363,9 +364,11 @@ void TaveloreJobs::taveloreCreated(const std::string& id,
                                    const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::lock_guard lock(mutex_);
   Job job;
+  // The first of a key's values counts, as for the service's checks.
+  bool referenced = false, boxed = false;
   for (const auto& [key, value] : pairs) {
-    if (key == "refPID") job.reference = value;
-    if (key == "meshbbox") job.meshBox = value;
+    if (key == "refPID" && !std::exchange(referenced, true)) job.reference = value;
+    if (key == "meshbbox" && !std::exchange(boxed, true)) job.meshBox = value;
     if (key != "meshquality") continue;
     int level = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), level);

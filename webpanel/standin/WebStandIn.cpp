@@ -1045,11 +1045,17 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
     log.refusal = "another member's tavelore";
     return WsXml(403, "<Error><Code>AccessDenied</Code></Error>");
   };
+  // Every value a key names, not only the first: the processing may take
+  // another one of them (the last) than the check.
+  const auto namesOthersTavelore = [&](const std::string& key) {
+    for (const auto& [name, value] : WsPairs(log.body))
+      if (name == key && !value.empty() && othersTavelore(value)) return true;
+    return false;
+  };
   const std::string id = std::to_string(++counter_);
   if (call == "/tavelore" && m == "POST") {
     // A tavelore refines or computes again only one of its member's own.
-    const std::string reference = WsFind(WsPairs(log.body), "refPID");
-    if (!reference.empty() && othersTavelore(reference)) return forbid();
+    if (namesOthersTavelore("refPID")) return forbid();
     // The callback names the asset the tavelore computes ("mycorner://assetID=<id>&...").
     const std::string callback = WsFind(WsPairs(log.body), "callback");
     const std::string marker = "mycorner://assetID=";
@@ -1070,7 +1076,7 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
     return WsXml(200, "<taveloreid>T" + id + "</taveloreid>");
   }
   if (call == "/file" && m == "POST") {
-    if (othersTavelore(WsFind(WsPairs(log.body), "taveloreid"))) return forbid();
+    if (othersTavelore(WsFind(WsPairs(log.body), "taveloreid")) || namesOthersTavelore("taveloreid")) return forbid();
     if (processor_) {
       const Pairs form = WsPairs(log.body);
       TaveloreFile file;
