@@ -281,10 +281,11 @@ QString jsinterop::RedactSecrets(QString text) const {
     const QString encoded = PercentEncode(v);
     if (encoded != v) text.replace(encoded, kMask);
   }
-  // Values of secret-bearing keys, in queries, forms, headers and XML replies.
+  // Values of secret-bearing keys, in queries, forms, headers and XML replies;
+  // a signed link's signature opens the file to whoever holds the link.
   static const QRegularExpression pairs(
       QStringLiteral("((?:^|[?&;,\\s\"])(?:session|securesession|clientid|password|passwd|oauth_token|"
-                     "oauth_signature|keyid|secret|authorization|x-session|x-secure-session)\\s*[=:]\\s*\"?)"
+                     "[a-z0-9_-]*signature|keyid|secret|authorization|x-session|x-secure-session)\\s*[=:]\\s*\"?)"
                      "[^&;,\\s\"<]+"),
       QRegularExpression::CaseInsensitiveOption);
   text.replace(pairs, QStringLiteral("\\1") + kMask);

@@ -333,5 +333,31 @@ TEST_F(RequestLayerTest, TheLogRedactsSecretsByValueAndByKey) {
   EXPECT_TRUE(text.contains(QStringLiteral("afc=ZPD3AC")));
 }
 
+TEST_F(RequestLayerTest, TheLogNamesASignedLinkWithoutItsSignatures) {
+  ::setenv("Zelvo_Pindle_Logging", "1", 1);
+  jsinterop& b = makeBridge();
+  ::unsetenv("Zelvo_Pindle_Logging");
+  web.putFile("scene.3dp", "SCENE");
+  // A member link of the service, an object store's signed links of both forms.
+  const QStringList signatures{QStringLiteral("5f0c9a7e11d2b3c4"), QStringLiteral("Zm9vYmFyYmF6cXV4"),
+                               QStringLiteral("9e8d7c6b5a493827")};
+  const QString link = QString::fromStdString(web.base()) +
+                       QStringLiteral(
+                           "/files/scene.3dp?member=M77&expires=4102444800&signature=%1&Signature=%2"
+                           "&X-Amz-Signature=%3")
+                           .arg(signatures[0], signatures[1], signatures[2]);
+  ASSERT_TRUE(b.DownloadFile(link, folder.path() + QStringLiteral("/scene.3dp"), 0));
+  const QString log = QString::fromUtf8(readFile(b.GetLogFilePath()));
+  EXPECT_TRUE(log.contains(QStringLiteral("DownloadFile Successful- downloadURL:") +
+                           QString::fromStdString(web.base()) +
+                           QStringLiteral("/files/scene.3dp?member=M77&expires=4102444800&signature=")))
+      << log.toStdString();
+  for (const QString& signature : signatures)
+    EXPECT_FALSE(log.contains(signature)) << signature.toStdString();
+  // The name of a signing method is no secret.
+  EXPECT_EQ(b.RedactSecrets(QStringLiteral("oauth_signature_method=HMAC-SHA1")),
+            QStringLiteral("oauth_signature_method=HMAC-SHA1"));
+}
+
 }  // namespace
-}  // namespace zp::webpanel::test
+}  // namespace zp::inline webpanel::test
