@@ -5,6 +5,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnXreference.h"
 #include "framework/CdnFileCopy.h"
+#include "framework/CdnSharedFolderLink.h"
 #include "scenegraph/meshes/CsgMeshPackage.h"
 
 #include <QtCore/QCoreApplication>
@@ -14,6 +15,10 @@
 #include <QtCore/QSaveFile>
 #include <QtWidgets/QApplication>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 namespace zp {
@@ -72,6 +77,10 @@ bool CopyKeyedFile(const QString& source, const QString& target, QString* failur
 // kept. On failure nothing is left at target and failure says why.
 bool PlaceKeyedFile(const QString& source, const QString& target, QString* failure, bool* created) {
   if (created) *created = false;
+  if (IsOthersLinkInSharedFolder(QFile::encodeName(target).toStdString())) {
+    SetFailure(failure, target + QStringLiteral(": a link of another user in a shared folder; not written through"));
+    return false;
+  }
   if (QFileInfo(target).isFile()) return true;
   // rename(), not QFile::rename: across file systems that one copies by
   // itself and leaves what it wrote when the copy fails.
@@ -81,11 +90,33 @@ bool PlaceKeyedFile(const QString& source, const QString& target, QString* failu
   if (created) *created = true;
   return true;
 }
+// A new empty file of this call's own for the compressed copy of path:
+// "<path>zil", or "<path>zil.<pid>.<n>" when something (a file or folder of
+// the user's) has that name already. Empty when none can be made.
+QString MakeCopyName(const QString& path) {
+  const QByteArray base = QFile::encodeName(path + QStringLiteral("zil"));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QByteArray name =
+        attempt == 0 ? base : base + '.' + QByteArray::number(::getpid()) + '.' + QByteArray::number(attempt);
+    // Exclusive creation: never a file that is there, never through a link.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return QFile::decodeName(name);
+    }
+    if (errno != EEXIST) break;
+  }
+  return QString();
+}
 }  // namespace
 
 bool StoreSetAsideFile(CdnDatabase& database, const QString& path, std::int32_t kind, const QString& serviceVersion,
                        QString* failure) {
-  const QString copy = path + QStringLiteral("zil");
+  const QString copy = MakeCopyName(path);
+  if (copy.isEmpty()) {
+    SetFailure(failure, path + QStringLiteral("zil: the compressed copy could not be written"));
+    return false;
+  }
   if (!GzipCompressFile(CdnString(path), CdnString(copy)) || !QFileInfo::exists(copy)) {
     QFile::remove(copy);
     SetFailure(failure, copy + QStringLiteral(": the compressed copy could not be written"));
@@ -112,6 +143,11 @@ bool StoreMeshPackage(CdnDatabase& database, const QString& packagePath, const Q
   const QString key = MakeContentKey(packagePath);
   if (key.isEmpty()) {
     SetFailure(failure, packagePath + QStringLiteral(": the mesh package could not be read"));
+    return false;
+  }
+  if (IsOthersLinkInSharedFolder(QFile::encodeName(QDir::cleanPath(dataFolder)).toStdString())) {
+    SetFailure(failure,
+               dataFolder + QStringLiteral(": a link of another user in a shared folder; not written through"));
     return false;
   }
   if (!QDir().mkpath(dataFolder)) {

@@ -28,18 +28,21 @@ bool IsPlainFileName(const QString& name);
 void PointXreferencesAt(CdnDatabase& database, std::int32_t kind, const QString& url, const QString& key);
 
 // A set-aside file other than the mesh package: a gzip copy (level 9)
-// "<path>zil" is written, moved to "<folder>/<key of the copy>" (a file
-// already there under that key is kept), the file removed and the
-// references of the kind point at the key. A copy that cannot be written or
-// moved leaves the file and its references as they were and nothing new in
-// the folder (false, failure saying why when given).
+// "<path>zil" is written (under another new name beside it when something
+// has that name: what is there stays), moved to "<folder>/<key of the
+// copy>" (a file already there under that key is kept), the file removed
+// and the references of the kind point at the key. A copy that cannot be
+// written or moved leaves the file and its references as they were and
+// nothing new in the folder (false, failure saying why when given); so does
+// a key name that is another user's link in a shared folder.
 bool StoreSetAsideFile(CdnDatabase& database, const QString& path, std::int32_t kind, const QString& serviceVersion,
                        QString* failure = nullptr);
 
 // The mesh package written at packagePath moves to "<dataFolder>/<key>"
 // (kept when a file of that key is there) and every kind-4 reference points
 // at it. False, with the references and the data folder as they were and
-// failure saying why, when it cannot be read or placed. created (optional)
+// failure saying why, when it cannot be read or placed (a data folder or
+// key name that is another user's link in a shared folder is not followed). created (optional)
 // receives the path of the file this call made, empty when none.
 bool StoreMeshPackage(CdnDatabase& database, const QString& packagePath, const QString& dataFolder,
                       const QString& serviceVersion, QString* failure = nullptr, QString* created = nullptr);

@@ -1,5 +1,7 @@
 #include "framework/CdnReplacedFile.h"
 
+#include "framework/CdnSharedFolderLink.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,17 +39,14 @@ std::string FolderOfPath(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A link another user put at the name in a sticky folder anyone may write in
-// (as /tmp): following it would let that user aim the write at any file of
-// ours.
+}  // namespace
+
 bool IsOthersLinkInSharedFolder(const std::string& path) {
   struct stat link;
   if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid == geteuid()) return false;
   struct stat folder;
   return stat(FolderOfPath(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
 }
-
-}  // namespace
 
 CdnReplacedFile::~CdnReplacedFile() { Abandon(); }
 

@@ -21,6 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <random>
+
 using namespace zp;
 
 namespace {
@@ -243,14 +250,125 @@ TEST(CfcXrefFiles, MeshPackageMovesUnderItsKeyAndSetAsideFilesAreCompressed) {
   EXPECT_EQ(MakeContentKey(stored), storedKey);
   EXPECT_LT(QFileInfo(stored).size(), 5000);
 
-  // A copy that cannot be written leaves the file and the references.
-  const QString blocked = dir.filePath(QStringLiteral("scene/colours.bin"));
-  WriteProjectTestFile(blocked, "c");
-  ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("zil/occupied")));
-  EXPECT_FALSE(StoreSetAsideFile(database, blocked, 5, QStringLiteral("2.1.0")));
-  EXPECT_TRUE(QFile::exists(blocked));
-  for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next())
-    EXPECT_NE(it.Current()->GetKind(), 5);
+  // A folder or a file of the user's at the copy's name "<path>zil" stays as
+  // it was: the copy is made under another new name and goes once placed,
+  // so the keyed file is all that is new in the folder.
+  const auto entries = [&data] {
+    return QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  };
+  const auto keyOfKind = [&database](std::int32_t kind) {
+    for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next())
+      if (it.Current()->GetKind() == kind) return it.Current()->GetRefProject().ToQString();
+    return QString();
+  };
+  const struct {
+    const char* name;
+    bool folder;  // a folder of the user's at "<path>zil", else a file
+    std::int32_t kind;
+  } occupied[] = {{"colours.bin", true, 5}, {"tracks.bin", false, 6}};
+  for (const auto& c : occupied) {
+    SCOPED_TRACE(c.name);
+    const QString file = data + QLatin1Char('/') + QLatin1String(c.name);
+    WriteProjectTestFile(file, QByteArray(c.name));
+    const QString taken = file + QStringLiteral("zil");
+    if (c.folder)
+      ASSERT_TRUE(QDir().mkpath(taken + QStringLiteral("/occupied")));
+    else
+      WriteProjectTestFile(taken, "the user's");
+    QStringList expected = entries();
+    ASSERT_TRUE(StoreSetAsideFile(database, file, c.kind, QStringLiteral("2.1.0")));
+    EXPECT_FALSE(QFile::exists(file));
+    if (c.folder) {
+      EXPECT_TRUE(QFileInfo(taken + QStringLiteral("/occupied")).isDir());
+    } else {
+      QFile kept(taken);
+      ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+      EXPECT_EQ(kept.readAll(), QByteArray("the user's"));
+    }
+    const QString copyKey = keyOfKind(c.kind);
+    ASSERT_TRUE(IsContentKeyName(copyKey));
+    expected.removeOne(QLatin1String(c.name));
+    expected << copyKey;
+    expected.sort();
+    EXPECT_EQ(entries(), expected);
+  }
+
+  // A copy that cannot be written (past the file size limit) leaves the
+  // file, its references and the folder as they were.
+  const QString blocked = data + QStringLiteral("/points.bin");
+  {
+    std::mt19937 noiseSource(7);
+    QByteArray noise(256 * 1024, '\0');
+    for (char& byte : noise)
+      byte = static_cast<char>(noiseSource());
+    WriteProjectTestFile(blocked, noise);
+  }
+  const QStringList before = entries();
+  struct rlimit unlimited {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  const struct rlimit small = {64 * 1024, unlimited.rlim_max};
+  const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_FALSE(StoreSetAsideFile(database, blocked, 7, QStringLiteral("2.1.0")));
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, previousSignal);
+  EXPECT_EQ(QFileInfo(blocked).size(), 256 * 1024);
+  EXPECT_EQ(entries(), before);
+  EXPECT_TRUE(keyOfKind(7).isEmpty());
+}
+
+// Another user's link in a sticky folder anyone may write in (as /tmp) is
+// not followed: a data folder or a key name that is one refuses the package
+// and leaves the folder and file it names as they were; the user's own link
+// to a data folder is followed.
+TEST(CfcXrefFiles, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  QTemporaryDir dir;
+  const uid_t nobody = 65534;
+  const QString shared = dir.filePath(QStringLiteral("shared"));
+  const QString victim = dir.filePath(QStringLiteral("victim"));
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_TRUE(QDir().mkpath(victim));
+  ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  const QString package = dir.filePath(QStringLiteral("out.kpi"));
+  WriteProjectTestFile(package, "package bytes");
+  const QString key = MakeContentKey(package);
+  const QString victimFile = victim + QStringLiteral("/secret");
+  WriteProjectTestFile(victimFile, "secret");
+  const auto plant = [nobody](const QString& target, const QString& link) {
+    return QFile::link(target, link) && lchown(QFile::encodeName(link).constData(), nobody, nobody) == 0;
+  };
+  const auto victimEntries = [&victim] {
+    return QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+  };
+  // The data folder is a planted link to a folder of the user's.
+  ASSERT_TRUE(plant(victim, shared + QStringLiteral("/scene")));
+  // A planted link at the key name in a shared data folder, to a file of
+  // the user's.
+  const QString open = shared + QStringLiteral("/open");
+  ASSERT_TRUE(QDir().mkpath(open));
+  ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 01777), 0);
+  ASSERT_TRUE(plant(victimFile, open + QLatin1Char('/') + key));
+  for (const QString& folder : {shared + QStringLiteral("/scene"), open}) {
+    SCOPED_TRACE(folder.toStdString());
+    CdnDatabase database(false);
+    auto* mesh = new CdnXreference(4);
+    mesh->SetRefProject(CdnString(QStringLiteral("oldkey")));
+    database.AddXreference(mesh, false);
+    QString failure, created;
+    EXPECT_FALSE(StoreMeshPackage(database, package, folder, QStringLiteral("2.1.0"), &failure, &created));
+    EXPECT_TRUE(failure.endsWith(QStringLiteral(": a link of another user in a shared folder; not written through")))
+        << failure.toStdString();
+    EXPECT_TRUE(created.isEmpty());
+    EXPECT_EQ(mesh->GetRefProject().ToQString(), QStringLiteral("oldkey"));
+    EXPECT_TRUE(QFile::exists(package));
+    EXPECT_EQ(victimEntries(), QStringList{QStringLiteral("secret")});
+  }
+  // The user's own link is followed.
+  ASSERT_TRUE(QFile::link(victim, shared + QStringLiteral("/own")));
+  CdnDatabase database(false);
+  ASSERT_TRUE(StoreMeshPackage(database, package, shared + QStringLiteral("/own"), QStringLiteral("2.1.0")));
+  EXPECT_EQ(victimEntries(), (QStringList{key, QStringLiteral("secret")}));
 }
 
 // The mesh package helpers: carrying a package into another data folder,
