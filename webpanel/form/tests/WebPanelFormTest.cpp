@@ -12,6 +12,7 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QImage>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QApplication>
@@ -527,6 +528,29 @@ TEST_F(WebPanelFormTest, ACaptureChangeShowsThePhotosLeftAndKeepsTheForm) {
   EXPECT_TRUE(waitFor(shots + QStringLiteral(" === 'file:///t/1.png,file:///t/3.png,file:///t/4.png'")))
       << eval(shots).toString().toStdString();
   EXPECT_EQ(eval(fields).toString(), QStringLiteral("Old mill|1|by the river|"));
+}
+
+// The home page shows the capture's photos whatever the folder of their
+// thumbnails is called: a name holding a character that means something in an
+// address ('#', '?', '%', a blank) still names the file.
+TEST_F(WebPanelFormTest, ThumbnailsInFoldersOfAnyNameAreShown) {
+  open();
+  host.thumbs.clear();
+  for (const char* name : {"Capture #2", "what?", "100% mill", "plain"}) {
+    const QString dir = folder.path() + QLatin1Char('/') + QLatin1String(name);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(dir + QStringLiteral("/thumb.png")));
+    host.thumbs << dir + QStringLiteral("/thumb.png");
+  }
+  ASSERT_TRUE(load(localPage("content_home.html")));
+  ASSERT_TRUE(bridgeReady());
+  const QString loaded = QStringLiteral(
+      "Array.from(document.querySelectorAll('#shots img')).map(function (i) {"
+      "  return i.complete && i.naturalWidth === 8 ? 'shown' : 'missing'; }).join(',')");
+  EXPECT_TRUE(waitFor(loaded + QStringLiteral(" === 'shown,shown,shown,shown'")))
+      << eval(loaded).toString().toStdString();
 }
 
 TEST_F(WebPanelFormTest, FormKeepsItsWidgetsAndTitle) {

@@ -224,7 +224,8 @@ function panelShowShots() {
     list.textContent = '';
     paths.split(';').filter(Boolean).forEach(function (p) {
       var img = document.createElement('img');
-      img.src = 'file://' + p;
+      // Each folder name is encoded: '#' or '?' in one would end the path.
+      img.src = 'file://' + p.split('/').map(encodeURIComponent).join('/');
       img.width = 96;
       list.appendChild(img);
     });
