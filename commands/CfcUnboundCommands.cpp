@@ -371,22 +371,12 @@ void UbActShowOnly(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
 }
 void UbActSelectAll(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (!s.kernel) return;
-  const int mode = s.kernel->Scene().GetSelectionMode();
-  CdnDatabase* db = UbDatabase(s);
-  if ((mode == 2 || mode == 4 || mode == 8) && db) {
-    for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
-      auto* mesh = dynamic_cast<CsgMesh*>(it.Current());
-      if (!mesh || !mesh->IsSelected()) continue;
-      if (mode == 2)
-        for (CdnVertex* v : mesh->GetVertices())
-          v->selected = 1;
-      if (mode == 4)
-        for (CdnEdge* e : mesh->GetEdges())
-          e->selected = 1;
-      if (mode == 8)
-        for (CdnFace* f : mesh->GetFaces())
-          f->selected = 1;
-    }
+  CfcScene& scene = s.kernel->Scene();
+  const int mode = scene.GetSelectionMode();
+  if ((mode == 2 || mode == 4 || mode == 8) && UbDatabase(s)) {
+    // The scene's own walk also rebuilds each mesh's drawing of its selection.
+    scene.SelectAll();
+    scene.SetCurrentChoice(-1);
   } else {
     s.kernel->Kernel().Application().BeginActionGroup();
     s.kernel->Kernel().SceneGraph().SelectAllOfMode();
@@ -405,6 +395,7 @@ void UbActDeselectAll(CfcCommandHandler&, const CfcCommandState& s, std::int32_t
     case 32: sg.ResetObjectsSelection(); break;
     default: return;
   }
+  s.kernel->Scene().SetCurrentChoice(-1);
   RefreshViews();
 }
 void UbActTf(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {

@@ -23,6 +23,7 @@
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "framework/CdnTempFiles.h"
@@ -468,6 +469,48 @@ TEST_F(CfcUnboundWindow, DuplicateSelectsTheCopiesAndImportSelectsTheImportedNod
   EXPECT_GT(after, before);
   EXPECT_FALSE(cube->IsSelected());
   EXPECT_EQ(selected, after - before);
+}
+
+// Select All in a component mode selects every vertex, edge or face of the
+// selected mesh only, the mesh's drawing of its selected faces follows at
+// once, and both Select All and Deselect All drop the chosen mesh of the
+// material's mesh list.
+TEST_F(CfcUnboundWindow, SelectAllInAComponentModeShowsTheSelectionAndDropsTheMeshChoice) {
+  auto* cube = new CsgCube(2.0f, 1, 1, 1);
+  auto* other = new CsgCube(2.0f, 1, 1, 1);
+  kernel->Kernel().SceneGraph().AddObject(cube, false, false);
+  kernel->Kernel().SceneGraph().AddObject(other, false, false);
+  CfcScene& scene = kernel->Scene();
+  for (const int mode : {2, 4, 8}) {
+    SCOPED_TRACE(mode);
+    Select({cube});
+    scene.SetSelectionMode(mode);
+    scene.SetCurrentChoice(1);
+    Trigger(kCmdSelectAllInMode);
+    const auto allSelected = [mode](CsgMesh* mesh) {
+      bool all = true;
+      if (mode == 2)
+        for (CdnVertex* v : mesh->GetVertices())
+          all = all && v->selected;
+      if (mode == 4)
+        for (CdnEdge* e : mesh->GetEdges())
+          all = all && e->selected;
+      if (mode == 8)
+        for (CdnFace* f : mesh->GetFaces())
+          all = all && f->selected;
+      return all;
+    };
+    EXPECT_TRUE(allSelected(cube));
+    EXPECT_FALSE(allSelected(other));
+    if (mode == 8) {
+      EXPECT_GT(cube->GetSelectedFaceDrawer().GetCount(), 0);
+    }
+    EXPECT_EQ(scene.GetCurrentChoice(), -1);
+    scene.SetCurrentChoice(1);
+    Trigger(kCmdDeselectAllInMode);
+    EXPECT_EQ(scene.GetCurrentChoice(), -1);
+    scene.SetSelectionMode(16);
+  }
 }
 
 TEST_F(CfcUnboundWindow, ShowHideUndoTfAndCameraDevice) {
