@@ -2,6 +2,8 @@
 // community site's sign-in page and, once the site has sent the browser to an
 // address carrying the query items "Session" and "SecureSession", writes the
 // two words into the session file of the user's private folder and exits 0.
+// Only an address of the sign-in page's own site (scheme, host and port)
+// counts; another site's address carrying those items is passed by.
 //
 // Arguments (nine): product name, sign-in page address, proxy automatic
 // detection ("1"/"0"), proxy server ("1"/"0"), proxy authentication
@@ -108,6 +110,9 @@ int main(int argc, char** argv) {
   QWebEngineView view;
   view.setWindowTitle(args[0]);
   QObject::connect(&view, &QWebEngineView::urlChanged, [&](const QUrl& url) {
+    // Only the service hands out the session: an address of another site
+    // naming one (its own account's) is passed by.
+    if (!CjsIsSameOrigin(url, page)) return;
     const QUrlQuery query(url);
     const QString session = query.queryItemValue(QStringLiteral("Session"));
     if (session.isEmpty()) return;

@@ -415,6 +415,36 @@ TEST_F(SignInProgramTest, TheBridgeSignsInThroughTheProgram) {
   EXPECT_EQ(web.requestsTo("/TokenAPI/login.cfm").size(), 1u);
 }
 
+// A sign-in page that sends the window on to another site with a session of
+// that site's choosing in the address (one of its own account's): that
+// session is not taken. The page the other site shows sends the window back,
+// and the session of the user's own sign-in on the service is kept.
+TEST_F(SignInProgramTest, ASessionNamedByAnotherSiteIsNotTaken) {
+  QDir().mkpath(programFolder() + QStringLiteral("/CobaltinePackage"));
+  ASSERT_TRUE(QFile::link(QStringLiteral(DN_SIGNIN_PROGRAM),
+                          programFolder() + QStringLiteral("/CobaltinePackage/CobaltineSignIn")));
+  standin::WebStandIn other(kSiteKey, kAppCode);
+  ASSERT_TRUE(other.start()) << other.startError();
+  const CjsWebSettings own = settings();
+  const std::string signInPage =
+      own.siteHost.toStdString() + "/TokenAPI/login.cfm?afc=" + own.applicationCode.toStdString();
+  other.putFile("back.html", "<html><body><script>location.replace('" + signInPage + "');</script></body></html>");
+  web.inject({standin::WebFault::Kind::Redirect, "GET /TokenAPI/login.cfm", 1, 302,
+              other.base() + "/files/back.html?Session=planted-session-1&SecureSession=planted-secure-2"});
+  jsinterop::Options options;
+  options.settings = std::make_shared<CjsWebSettings>(own);
+  options.panel = &panel;
+  options.privateFolder = CjsDefaultPrivateFolder();
+  options.organisation = QStringLiteral("Brinmark/WebTests");
+  jsinterop b(nullptr, programFolder(), options);
+  b.openLoginWindow();
+  ASSERT_FALSE(other.requestsTo("/files/back.html").empty()) << "the other site was not shown";
+  EXPECT_EQ(b.SessionID().toStdString(), kSession);
+  EXPECT_EQ(b.SecureSessionID().toStdString(), kSecureSession);
+  EXPECT_TRUE(b.IsSignedIn());
+  other.stop();
+}
+
 // The session folder's name taken in advance by another user ("nobody" when
 // the test runs as root; a file in its place otherwise): the bridge and the
 // program it starts keep the session in a private folder beside it, and a
