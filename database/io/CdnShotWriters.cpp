@@ -452,11 +452,8 @@ CdnmlMosaic* ExportStitch(CdnDatabase* database, CdnStitch* stitch, CdnmlProject
   if (!lens) return nullptr;
   const CdnCamParam& model = stitch->imageModel;
   lens->SetType(model.type == kCameraTypeFishEye186 ? 6 : IsRectilinearType(model.type) ? 1 : 2);
-  if (IsFishEyeType(model.type)) {
-    const double pixel[2] = {model.fishEyeRadius + model.principalX, model.principalY};
-    const CdnVect3<double> ray = model.Unproject(pixel);
-    lens->SetFov(2.0 * std::fabs(std::atan2(ray.x, ray.z)) * kRadiansToDegrees);
-  }
+  // In radians here, as the loader reads it back into the model.
+  if (IsFishEyeType(model.type)) lens->SetFov(model.GetFishEyeFov());
   lens->SetRadialDistortion(model.k[0]);
   lens->SetRadialDistortion2(model.k[1]);
   lens->SetRadialDistortion3(model.k[2]);

@@ -358,6 +358,61 @@ TEST(DatabaseLoadContent, MosaicStitchHotSpotsAndRenderArea) {
   EXPECT_NE(t.db.GetCameraDevice(kFirstElementId), nullptr);
 }
 
+// The mosaic's lens description carries a fish-eye image model's field of
+// view in radians, as the loader reads it back: a project saved and opened
+// again keeps the model's field of view.
+TEST(DatabaseLoadContent, MosaicFishEyeFieldOfViewSurvivesSaveAndOpen) {
+  Folder dir;
+  const std::string path = dir / "dome.3dp";
+  const double fieldOfView = 3.2463124087094526;  // 186 degrees
+  {
+    CdnDatabase db(true);
+    auto* plain = new CdnCameraDevice;
+    plain->SetImageSize(4000, 3000);
+    db.AddCameraDevice(plain, false);
+    auto* round = new CdnCameraDevice;
+    round->SetImageSize(4000, 3000);
+    round->SetLensType(kCameraTypeFishEye186);
+    round->SetCameraModel(6);
+    const std::int32_t roundId = db.AddCameraDevice(round, false);
+    auto* shot = new CdnShot;
+    shot->SetName(S("Dome"));
+    shot->SetImageFile(S("/nowhere/dome.jpg"), ShotPlain);
+    shot->SetImageSize(4000, 3000);
+    shot->GetCamera().SetCameraDeviceId(roundId);
+    CdnCamParam lens;
+    lens.Init(kCameraTypeFishEye186, 4000, 3000);
+    lens.valid = true;
+    shot->GetCamera().SetFrameParam(0, lens);
+    const std::int32_t shotId = db.AddShot(shot, false);
+    auto* stitch = new CdnStitch;
+    stitch->SetName(S("Sky"));
+    stitch->shots[shotId] = shot;
+    stitch->imageModel = lens;
+    ASSERT_NEAR(stitch->imageModel.GetFishEyeFov(), fieldOfView, 1e-9);
+    db.AddStitch(stitch, false);
+    ASSERT_TRUE(db.SaveToFile(S(path), TexturePng, -1, false, true, nullptr, true));
+  }
+  // Read by an outside XML reader.
+  const std::string xpath = dir / "fov.txt";
+  const std::string command = "zcat '" + path +
+                              "' | iconv -f UTF-16LE -t UTF-8 | sed '1s/UTF-16/UTF-8/' | "
+                              "xmllint --xpath 'string(/DNML/MOSAIC/CINF/@fovx)' - > '" +
+                              xpath + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream written(xpath);
+  double stored = 0;
+  written >> stored;
+  EXPECT_NEAR(stored, fieldOfView, 1e-5);
+
+  Target t;
+  ASSERT_TRUE(t.Load(path));
+  CdnStitch* stitch = t.db.GetStitch(kFirstElementId);
+  ASSERT_NE(stitch, nullptr);
+  EXPECT_EQ(stitch->imageModel.type, kCameraTypeFishEye186);
+  EXPECT_NEAR(stitch->imageModel.GetFishEyeFov(), fieldOfView, 1e-5);
+}
+
 TEST(DatabaseLoadContent, ShotFramesMasksExifAndEqualisation) {
   Folder dir;
   Write(
