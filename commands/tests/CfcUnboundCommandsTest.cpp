@@ -508,6 +508,7 @@ TEST_F(CfcUnboundWindow, SelectAllInAComponentModeShowsTheSelectionAndDropsTheMe
     EXPECT_EQ(scene.GetCurrentChoice(), -1);
     scene.SetCurrentChoice(1);
     Trigger(kCmdDeselectAllInMode);
+    EXPECT_EQ(cube->GetSelectedFaceDrawer().GetCount(), 0);
     EXPECT_EQ(scene.GetCurrentChoice(), -1);
     scene.SetSelectionMode(16);
   }
