@@ -18,7 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <set>
 
@@ -129,6 +131,53 @@ bool RemoveRecord(const QString& folder) {
   return ::unlink(native.constData()) == 0;
 }
 
+// True when the thumbnail at path is one the program wrote: a regular file of
+// the user's (not a link) that this process or the folder's record names.
+bool IsWrittenThumbnail(const QString& path) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+    return false;
+  const QString folder = QDir::cleanPath(QFileInfo(path).absolutePath());
+  const QString name = QFileInfo(path).fileName();
+  std::lock_guard guard(RecordMutex());
+  return RecordedPaths().count(folder + QLatin1Char('/') + name) || ReadRecord(folder).count(name);
+}
+
+// A new empty file of this call's own beside path for the thumbnail to be
+// written in, "<path>.<pid>.<n>.part"; empty when none can be made.
+QString MakePartialFile(const QString& path) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QByteArray name = QFile::encodeName(path) + '.' + QByteArray::number(::getpid()) + '.' +
+                            QByteArray::number(counter.fetch_add(1)) + ".part";
+    // Exclusive creation: never a file that is there, never through a link.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return QFile::decodeName(name);
+    }
+    if (errno != EEXIST) break;
+  }
+  return QString();
+}
+
+// Renames the written file to path when nothing has that name, or over a
+// thumbnail the program wrote there; anything else at the name stays.
+bool PlaceThumbnail(const QString& written, const QString& path) {
+  const QByteArray from = QFile::encodeName(written), to = QFile::encodeName(path);
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) {
+    // A file system without the exclusive rename: a new link fails as well
+    // when the name is taken.
+    if (::link(from.constData(), to.constData()) == 0) {
+      ::unlink(from.constData());
+      return true;
+    }
+  }
+  if (errno != EEXIST) return false;
+  return IsWrittenThumbnail(path) && std::rename(from.constData(), to.constData()) == 0;
+}
+
 QString CleanFolder(const CdnString& folder) {
   const QString path = QDir::fromNativeSeparators(folder.ToQString());
   return path.isEmpty() ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -229,13 +278,9 @@ bool CdnThumbnailStore::Store(CdnImage* image, const CdnShot& shot) {
 
 bool CdnThumbnailStore::WriteFile(const CdnImage& image, const CdnString& path) {
   const QString final = path.ToQString();
-  const QString partial = final + QStringLiteral(".part");
-  if (!CdnPNGSaver().Save(&image, CdnString(partial))) {
-    QFile::remove(partial);
-    return false;
-  }
-  QFile::remove(final);
-  if (QFile::rename(partial, final)) {
+  const QString partial = MakePartialFile(final);
+  if (partial.isEmpty()) return false;
+  if (CdnPNGSaver().Save(&image, CdnString(partial)) && PlaceThumbnail(partial, final)) {
     RecordWritten(final);
     return true;
   }

@@ -64,9 +64,12 @@ public:
   // as the shot's PNG file; false for a null image or a failed write (the
   // image then stays cached for this run).
   bool Store(CdnImage* image, const CdnShot& shot);
-  // Writes a thumbnail PNG beside the path first and renames it into place,
-  // so a failed write never leaves a partial file; false on failure. The
-  // name written is added to the record of its folder (RecordName).
+  // Writes a thumbnail PNG under a new name of its own beside the path first
+  // and renames it into place, so a failed write never leaves a partial
+  // file; false on failure. Only a name nothing has, or a thumbnail the
+  // program wrote (this process or the folder's record names it), is
+  // written: a file of the user's at the name stays and the write fails.
+  // The name written is added to the record of its folder (RecordName).
   static bool WriteFile(const CdnImage& image, const CdnString& path);
   // Drops every cached thumbnail; the result of the last removal (true when
   // there was none).

@@ -227,3 +227,74 @@ TEST_F(ThumbnailStore, RemovalTakesOnlyTheWrittenThumbnails) {
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
   EXPECT_EQ(list.readAll(), QByteArray("holiday_24_12_2025_18_30_00_52311.png\n"));
 }
+
+// A file of the user's with exactly a thumbnail's name, or with the name a
+// thumbnail used to be written under first ("<name>.part"), stays as it was:
+// the store does not write over it, keeps the image cached for the run and
+// records no name it did not write. A thumbnail it wrote is written over.
+TEST_F(ThumbnailStore, AUsersFileAtAThumbnailsNameStays) {
+  const QString first = Photo(QStringLiteral("a.jpg")), second = Photo(QStringLiteral("b.jpg"));
+  ASSERT_TRUE(MakeStorePhoto(first, 32, 24));
+  ASSERT_TRUE(MakeStorePhoto(second, 24, 32));
+  const QString folder = dir.path() + QStringLiteral("/thumbnails");
+  CdnThumbnailStore store{CdnString(folder)};
+  auto taken = ShotOf(first, 1), free = ShotOf(second, 2);
+  const QString takenPath = store.GetPath(*taken).ToQString(), freePath = store.GetPath(*free).ToQString();
+  const auto make = [](const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  };
+  const auto bytes = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const auto listing = [&folder] {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  };
+  const QString record = QLatin1String(CdnThumbnailStore::RecordName());
+  const QString part = freePath + QStringLiteral(".part");
+  ASSERT_TRUE(make(takenPath, "the user's picture"));
+  ASSERT_TRUE(make(part, "the user's notes"));
+
+  CdnImage* image = Decode(first);
+  ASSERT_NE(image, nullptr);
+  EXPECT_FALSE(store.Store(image, *taken));
+  EXPECT_EQ(bytes(takenPath), QByteArray("the user's picture"));
+  EXPECT_EQ(store.GetImage(*taken), image);
+  EXPECT_EQ(listing(), (QStringList{QFileInfo(takenPath).fileName(), QFileInfo(part).fileName()}));
+
+  ASSERT_TRUE(store.Store(Decode(second), *free));
+  EXPECT_EQ(bytes(part), QByteArray("the user's notes"));
+  EXPECT_EQ(bytes(folder + QLatin1Char('/') + record), QFileInfo(freePath).fileName().toUtf8() + '\n');
+  QStringList expected{record, QFileInfo(freePath).fileName(), QFileInfo(part).fileName(),
+                       QFileInfo(takenPath).fileName()};
+  expected.sort();
+  EXPECT_EQ(listing(), expected);
+
+  // A thumbnail the program wrote is replaced: one of this process, and one
+  // an earlier run wrote, which the record names.
+  const std::unique_ptr<CdnImage> other(Decode(first));
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(CdnThumbnailStore::WriteFile(*other, CdnString(freePath)));
+  EXPECT_EQ(QImage(freePath).size(), QSize(32, 24));
+  EXPECT_EQ(listing(), expected);
+  const QString earlier = folder + QStringLiteral("/c_01_02_2020_03_04_05_99.png");
+  ASSERT_TRUE(make(earlier, "an earlier run's thumbnail"));
+  {
+    QFile file(folder + QLatin1Char('/') + record);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("c_01_02_2020_03_04_05_99.png\n");
+  }
+  ASSERT_TRUE(CdnThumbnailStore::WriteFile(*other, CdnString(earlier)));
+  EXPECT_EQ(QImage(earlier).size(), QSize(32, 24));
+  expected << QFileInfo(earlier).fileName();
+  expected.sort();
+  EXPECT_EQ(listing(), expected);
+
+  // The clean-up takes only what was written.
+  EXPECT_TRUE(CdnThumbnailStore::RemoveWrittenFiles(CdnString(folder)));
+  EXPECT_EQ(bytes(takenPath), QByteArray("the user's picture"));
+  EXPECT_EQ(bytes(part), QByteArray("the user's notes"));
+  EXPECT_FALSE(QFileInfo::exists(freePath));
+  EXPECT_FALSE(QFileInfo::exists(earlier));
+}
