@@ -6,6 +6,7 @@
 
 #include <QtTest/QSignalSpy>
 
+#include <ctime>
 #include <tuple>
 
 using namespace zp;
@@ -118,6 +119,49 @@ TEST_F(ProcessingClientTest, InitHandsTheProxyToTheGivenConnection) {
   EXPECT_EQ(connection.GetStoragePool()->GetProxySettings().at("URL"), "proxy.example:3128");
   CkvVexholmWebBlackBox ownerless(nullptr, nullptr);
   EXPECT_EQ(ownerless.Init(p, false, &connection), 1);
+}
+
+// The storage check says what keeps the store from this computer by the
+// problem the wizard shows: a proxy asking for a login (9), the store refusing
+// the computer's clock (14), any other refusal (10); nothing when told not to.
+TEST_F(ProcessingClientTest, TheStorageCheckNamesWhatFailsByItsProblem) {
+  const struct {
+    const char* what;
+    const char* secret;
+    std::time_t clockAhead;
+    bool proxyWithoutLogin;
+    bool emitProblems;
+    int result;
+    int problem;  // 0: none
+  } cases[] = {
+      {"the store answers", kSecret, 0, false, true, 0, 0},
+      {"a clock an hour off", kSecret, 3600, false, true, 1, 14},
+      {"a refused secret", "not-the-secret", 0, false, true, 1, 10},
+      {"a proxy asking for a login", kSecret, 0, true, true, 2, 9},
+      {"a refusal not to be told", "not-the-secret", 0, false, false, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CkvVexholmWebBlackBox& client = makeClient();
+    client.SetStorageConnection(std::make_unique<CkvCloudConnection>(
+        0, kKeyId, c.secret, CdnString(kBucket), CdnString(), CdnString(), services.storageSettings()));
+    cloudService.setClock(c.clockAhead ? std::time(nullptr) + c.clockAhead : 0);
+    if (c.proxyWithoutLogin) {
+      cloudService.requireProxyCredentials("proxyuser", "secret");
+      EXPECT_EQ(client.ApplyProxySettings(true, 3, CdnString(cloudService.proxyAddress()), CdnString(), CdnString()),
+                0);
+    }
+    QSignalSpy problems(&client, &CkvVexholmWebBlackBox::signalProblem);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(client.CheckStorageAccess(c.emitProblems), c.result);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(problems.count(), c.problem ? 1 : 0);
+    if (c.problem) {
+      EXPECT_EQ(problems.front().front().toInt(), c.problem);
+    }
+    cloudService.setClock(0);
+    cloudService.requireProxyCredentials("", "");
+  }
 }
 
 TEST_F(ProcessingClientTest, NoticeLinesAsATable) {
