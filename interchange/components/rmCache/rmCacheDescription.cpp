@@ -3,6 +3,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -38,6 +43,35 @@ void rmDescScanInt(const std::string& s, int& out) {
 }
 
 std::string rmDescInt(int v) { return std::to_string(v); }
+
+// Writes the bytes to a new file of this call's own beside path,
+// "<path>.<pid>.<n>.part" (created exclusively: never a file that is there,
+// never through a link), synced; its name, or "" when it cannot be made or
+// written whole (nothing is left then).
+std::string rmDescWriteBeside(const std::string& path, const char* bytes, size_t size) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name =
+        path + "." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".part";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::string();
+    }
+    bool ok = true;
+    for (size_t at = 0; ok && at < size;) {
+      const ssize_t n = ::write(fd, bytes + at, size - at);
+      ok = n > 0;
+      if (ok) at += static_cast<size_t>(n);
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) return name;
+    ::unlink(name.c_str());
+    return std::string();
+  }
+  return std::string();
+}
 
 }  // namespace
 
@@ -140,10 +174,20 @@ bool rmCacheDescription::save() const {
     xmlNewProp(ch, rmDescX("EndTime"), rmDescX(rmDescInt(c.endTime).c_str()));
   }
   xmlIndentTreeOutput = 1;
-  // Written beside the target and renamed, so a failed write leaves no
-  // partial description and is reported.
-  const std::string part = mPath + ".part";
-  if (xmlSaveFormatFile(part.c_str(), doc.get(), 1) < 0 || std::rename(part.c_str(), mPath.c_str()) != 0) {
+  xmlChar* text = nullptr;
+  int size = 0;
+  xmlDocDumpFormatMemory(doc.get(), &text, &size, 1);
+  if (!text || size <= 0) {
+    xmlFree(text);
+    return false;
+  }
+  // Written beside the target under a new name and renamed, so a failed
+  // write leaves no partial description and is reported, and whatever else
+  // is beside the target stays.
+  const std::string part = rmDescWriteBeside(mPath, rmDescC(text), static_cast<size_t>(size));
+  xmlFree(text);
+  if (part.empty()) return false;
+  if (std::rename(part.c_str(), mPath.c_str()) != 0) {
     std::remove(part.c_str());
     return false;
   }

@@ -42,9 +42,10 @@ public:
   explicit rmCacheDescription(std::string path) : mPath(std::move(path)) {}
   virtual ~rmCacheDescription() = default;
 
-  // Writes the document to the path; false when the layout or a sampling
-  // type cannot be written or the file could not be written completely (no
-  // file is left then).
+  // Writes the document to the path, under a new name of its own beside it
+  // first (what else is beside it stays); false when the layout or a
+  // sampling type cannot be written or the file could not be written
+  // completely (no file is left then).
   bool save() const;
   // Parses the path and fills the fields; false on an unreadable or
   // malformed file, a wrong root, or a missing or wrong attribute. Fields

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "interchange/components/iff/tests/IffTestSupport.h"
 
@@ -114,6 +119,53 @@ TEST_F(CacheDescriptionTest, SaveEdgeCases) {
   // A failed write fails the save and leaves nothing behind.
   rmCacheDescription noFolder(Path("missing/d.xml"));
   EXPECT_FALSE(noFolder.save());
+}
+
+// What is beside the description stays: a file of the user's at the name
+// the save used to write under first ("<path>.part") and a link there to a
+// file elsewhere are neither written nor removed. A save that cannot be
+// written whole (past the file size limit) keeps the description that was
+// there and leaves nothing beside it.
+TEST_F(CacheDescriptionTest, SaveKeepsWhatIsBesideTheFile) {
+  const std::string victim = Write("victim.txt", "the user's");
+  Write("c.xml.part", "notes");
+  fs::create_symlink(victim, Path("d.xml.part"));
+  const auto listing = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch_.dir()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const char* name : {"c.xml", "d.xml"}) {
+    rmCacheDescription d(Path(name));
+    d.setVersion("2.0");
+    d.addChannelInfo("pts", kRmCacheFloatVectorArray, "Points", kRmCacheRegular, 250, 250, 1000);
+    ASSERT_TRUE(d.save()) << name;
+    rmCacheDescription r(Path(name));
+    ASSERT_TRUE(r.load()) << name;
+    EXPECT_EQ(r.channelCount(), 1) << name;
+  }
+  EXPECT_EQ(Slurp(Path("c.xml.part")), "notes");
+  EXPECT_EQ(Slurp(victim), "the user's");
+  EXPECT_TRUE(fs::is_symlink(Path("d.xml.part")));
+  const std::vector<std::string> names = {"c.xml", "c.xml.part", "d.xml", "d.xml.part", "victim.txt"};
+  EXPECT_EQ(listing(), names);
+
+  const std::string before = Slurp(Path("c.xml"));
+  rmCacheDescription large(Path("c.xml"));
+  large.addExtra(std::string(256 * 1024, 'x'));
+  struct rlimit unlimited {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  const struct rlimit small = {16 * 1024, unlimited.rlim_max};
+  const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = large.save();
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, previousSignal);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(Slurp(Path("c.xml")), before);
+  EXPECT_EQ(listing(), names);
 }
 
 struct LoadCase {
