@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <cstdint>
+#include <map>
+#include <string>
 
 namespace zp {
 inline namespace scenegraph {
@@ -116,9 +118,13 @@ bool ExportCompactMesh(CdnmlProject* root, const CdnEntity* node, CdnDatabase* d
 bool ExportLine(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root);
 CdnmlRuler* ExportRuler(CdnDatabase* database, const CdnEntity* node, CdnmlProject* root);
 CdnmlCameraFrame* ExportFreeCamera(CdnDatabase* database, CdnmlProject* root, const CdnEntity* camera);
-// The written file's path; empty when no image was written or found.
+// The texture image files of one save: path -> the texture written there.
+using CdnTextureFiles = std::map<std::u16string, const CsgTexture*>;
+// The written file's path; empty when no image was written or found. With
+// the files of the save so far, a name whose file already holds another
+// texture's image gets a number ("Brick_2.png").
 CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, const CdnString& name, CsgTexture* texture,
-                             std::int32_t format);
+                             std::int32_t format, CdnTextureFiles* files = nullptr);
 // The folder that receives the texture images of a save.
 CdnString TextureFolderOf(CdnDatabase* database, const CdnString& documentPath);
 bool ExportMaterials(CdnmlProject* root, CdnDatabase* database, std::int32_t format, bool copyMode,

@@ -85,7 +85,7 @@ bool WriteImageSafely(CdnImageSaver& writer, const CdnImage* image, const CdnStr
 }
 
 CdnmlMaterial* ExportMaterial(CdnmlProject* root, CdnDatabase* database, CdnMaterial* material, std::int32_t format,
-                              bool copyMode, std::int32_t& defaultMaterial, bool& failed) {
+                              bool copyMode, std::int32_t& defaultMaterial, bool& failed, CdnTextureFiles& files) {
   Content* content = database->GetSceneContent();
   switch (content->GetMaterialKind(material)) {
     case Content::MaterialTexturableColor: {
@@ -103,7 +103,7 @@ CdnmlMaterial* ExportMaterial(CdnmlProject* root, CdnDatabase* database, CdnMate
         if (kind != Content::TextureFile && kind != Content::TextureFileExtracted) break;
         const CdnString documentPath = root->GetPath();
         const CdnString path = ExportTextureImage(database, TextureFolderOf(database, documentPath),
-                                                  material->GetName(), desc.texture, format);
+                                                  material->GetName(), desc.texture, format, &files);
         if (!path.IsEmpty()) {
           if (database->IsUseTextureFolder()) {
             // Relative to the folder part of the texture folder's text cut
@@ -359,7 +359,7 @@ CdnString TextureFolderOf(CdnDatabase* database, const CdnString& documentPath) 
 }
 
 CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, const CdnString& name, CsgTexture* texture,
-                             std::int32_t format) {
+                             std::int32_t format, CdnTextureFiles* files) {
   Content* content = database->GetSceneContent();
   if (!content || !texture) return CdnString();
   const CdnImage* image = content->GetTextureImage(texture);
@@ -371,8 +371,17 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
   CdnString extension;
   std::unique_ptr<CdnImageSaver> writer = TextureWriter(image, format, extension);
   if (!writer) return CdnString();
-  // A material name from a document names one file inside the folder.
-  CdnString path = JoinPath(folder, ToFileNameComponent(name, CdnString(u"texture")) + extension);
+  // A material name from a document names one file inside the folder; names
+  // that give the same file name are told apart by a number.
+  const CdnString base = ToFileNameComponent(name, CdnString(u"texture"));
+  CdnString path = JoinPath(folder, base + extension);
+  for (int n = 2; files; ++n) {
+    const auto [at, added] = files->try_emplace(path.Text(), texture);
+    if (added || at->second == texture) break;
+    CdnString numbered;
+    numbered.Format(u"_%d", n);
+    path = JoinPath(folder, base + numbered + extension);
+  }
   if (content->IsTextureExported(texture) && TextureFileExists(path)) return path;
   if (!WriteImageSafely(*writer, image, path)) path = CdnString();
   content->SetTextureExported(texture, true);
@@ -383,11 +392,12 @@ bool ExportMaterials(CdnmlProject* root, CdnDatabase* database, std::int32_t for
                      std::int32_t& defaultMaterial) {
   defaultMaterial = 0;
   if (!root || !database->GetSceneContent()) return root != nullptr;
+  CdnTextureFiles files;
   for (auto it = database->GetMaterialIterator(); !it.IsDone(); it.Next()) {
     CdnMaterial* material = it.Current();
     if (!material->TestFlag(FlagSaved)) continue;
     bool failed = false;
-    ExportMaterial(root, database, material, format, copyMode, defaultMaterial, failed);
+    ExportMaterial(root, database, material, format, copyMode, defaultMaterial, failed, files);
     if (failed) return false;
   }
   return true;
@@ -439,12 +449,13 @@ bool ExportVisibleMaterialsAndGroups(CdnmlProject* root, CdnDatabase* database, 
     for (const auto& [meshId, documentId] : meshIds)
       for (CdnMappingGroup* group : content->GetMappingGroupsOfMesh(manager, meshId))
         if (group) groups.push_back(group);
+  CdnTextureFiles files;
   for (const CdnMappingGroup* group : groups) {
     const std::int32_t materialId = group->GetMaterialId();
     CdnMaterial* material = materialId == kFirstElementId ? nullptr : database->GetMaterial(materialId);
     if (!material || !material->TestFlag(FlagSaved)) continue;
     bool failed = false;
-    ExportMaterial(root, database, material, format, copyMode, defaultMaterial, failed);
+    ExportMaterial(root, database, material, format, copyMode, defaultMaterial, failed, files);
     if (failed) return false;
   }
   for (const CdnMappingGroup* group : groups)

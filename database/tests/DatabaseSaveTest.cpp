@@ -22,6 +22,7 @@
 #include "database/io/CdnSaveWriters.h"
 #include "documents/xml/CxmlFormatter.h"
 #include "imaging/camera/CdnExifTags.h"
+#include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/model/CdnImageT.h"
 
 #include <QtCore/QSettings>
@@ -639,6 +640,50 @@ TEST(DatabaseSave, TexturesAreWrittenOnceAcrossSaves) {
   fs::remove(dir / "house_TX/Wood.png");
   ASSERT_TRUE(p.Save(dir / "house.3dp"));
   EXPECT_TRUE(fs::exists(dir / "house_TX/Wood.png"));
+}
+
+// Texture images are named after their materials: two materials whose names
+// give the same file name (a folder part, or characters a file name cannot
+// hold) keep one image each instead of the second writing over the first.
+TEST(DatabaseSave, MaterialsWhoseNamesMakeOneFileNameKeepTheirOwnImages) {
+  TempFolder dir;
+  Project p;
+  TestTexture plaster, slate, tile;
+  plaster.image = std::make_unique<CdnImageColor>(2, 2, 0);
+  slate.image = std::make_unique<CdnImageColor>(3, 1, 0);
+  tile.image = std::make_unique<CdnImageColor>(1, 5, 0);
+  for (auto [name, texture] :
+       {std::pair{u"old/Brick", &plaster}, std::pair{u"Walls:Brick", &slate}, std::pair{u"Walls_Brick", &tile}}) {
+    auto* material = new TestMaterial(Content::MaterialTexturableColor, name);
+    material->colour.hasTexture = true;
+    material->colour.texture = texture->Handle();
+    p.db.AddMaterial(material, false);
+  }
+  const std::string path = dir / "house.3dp";
+  for (int save = 0; save < 2; ++save) {
+    SCOPED_TRACE(save);
+    CdnString text;
+    ASSERT_TRUE(p.Save(path, &text));
+    const std::string xml = TextOf(text);
+    EXPECT_EQ(CountOf(xml, "img=\"house_TX/Brick.png\""), 1) << xml;
+    EXPECT_EQ(p.brick.file.ToUtf8(), dir / "house_TX/Brick.png");
+    const TestTexture* textures[] = {&p.brick, &plaster, &slate, &tile};
+    for (const TestTexture* texture : textures) {
+      const std::string file = texture->file.ToUtf8();
+      SCOPED_TRACE(file);
+      EXPECT_EQ(file.rfind(dir / "house_TX/", 0), 0u);
+      EXPECT_EQ(CountOf(xml, "img=\"house_TX/" + file.substr(file.rfind('/') + 1) + "\""), 1);
+      for (const TestTexture* other : textures) {
+        if (other == texture) continue;
+        EXPECT_NE(other->file, texture->file);
+      }
+      // The file holds this texture's own image.
+      std::unique_ptr<CdnImage> image(CpdnLoaderList().Load(texture->file));
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(image->GetWidth(), texture->image->GetWidth());
+      EXPECT_EQ(image->GetHeight(), texture->image->GetHeight());
+    }
+  }
 }
 
 TEST(Database, LookUpOfTheFirstElementOfAnEmptyKindIsNull) {
