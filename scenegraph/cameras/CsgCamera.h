@@ -146,7 +146,8 @@ public:
   bool NeedsTextureUpload(CsgDrawContext* ctx);
   // The upload pending flag after adopting a finished upload.
   bool PollTextureUpload(CsgDrawContext* ctx);
-  // Deletes the camera's own texture; a shot thumbnail it only shows stays.
+  // Deletes the camera's own texture; a shot thumbnail it only shows stays
+  // and the camera lets go of its name.
   void ReleaseTexture(CsgDrawContext* ctx);
   int GetTextureSizeSetting() const { return textureSizeSetting; }
   float GetTextureExposure() const { return textureExposure; }

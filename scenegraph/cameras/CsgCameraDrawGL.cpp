@@ -227,7 +227,7 @@ void CsgCamera::UpdateTexture(CsgDrawContext* ctx, CdnImage* image) {
   if (!NeedsTextureUpload(ctx)) return;
   if (image) {
     ReleaseTexture(ctx);
-    GLfloat scales[3];
+    GLfloat scales[3] = {1, 1, 1};
     glGetFloatv(GL_RED_SCALE, &scales[0]);
     glGetFloatv(GL_GREEN_SCALE, &scales[1]);
     glGetFloatv(GL_BLUE_SCALE, &scales[2]);
@@ -270,7 +270,11 @@ void CsgCamera::ReleaseTexture(CsgDrawContext* ctx) {
   if (!port) return;
   // The thumbnail belongs to the thumbnail view: showing it is not owning it.
   CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
-  if (loader.HasThumbnail(shotId) && std::uint32_t(loader.GetThumbnail(shotId)) == texture) return;
+  if (loader.HasThumbnail(shotId) && std::uint32_t(loader.GetThumbnail(shotId)) == texture) {
+    // Let go of the name, so that no upload goes into the thumbnail.
+    texture = 0;
+    return;
+  }
   for (int guard = 0; guard < 1024 && port->IsTexture(texture); ++guard)
     if (!port->ReleaseTexture(texture)) break;
 }

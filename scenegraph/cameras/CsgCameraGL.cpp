@@ -61,8 +61,10 @@ void CsgCamera::LoadPickMatrixAround(CsgDrawContext* ctx, const CdnVect2<int>& p
 
 void CsgCamera::SetImage(const CdnString& path, double l, double r, double b, double t, int width, int height,
                          std::int32_t shot, CsgDrawContext* ctx) {
+  // Released under the shot it was shown for: a thumbnail of that shot is
+  // let go, not deleted.
+  ReleaseTexture(ctx);
   BindImage(path, l, r, b, t, width, height, shot);
-  if (texture && ctx && ctx->GetPort()) ctx->GetPort()->ReleaseTexture(texture);
   GLuint name = 0;
   glGenTextures(1, &name);
   texture = name;

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <thread>
+#include <vector>
 
 using namespace zp;
 
@@ -141,7 +142,16 @@ public:
     *ow = w;
     *oh = h;
   }
+  // Uploads into the name given, or into a new one for 0.
+  std::uint32_t CreateTextureFromImage(CdnImage*, std::uint32_t name, std::uint8_t, std::uint32_t) override {
+    if (name == 0) name = nextName++;
+    uploadedInto.push_back(name);
+    ++references[name];
+    return name;
+  }
   std::map<std::uint32_t, int> references;
+  std::vector<std::uint32_t> uploadedInto;
+  std::uint32_t nextName = 5000;
 };
 
 TEST(CameraDrawing, ReleaseTextureKeepsTheThumbnailItOnlyShows) {
@@ -168,6 +178,42 @@ TEST(CameraDrawing, ReleaseTextureKeepsTheThumbnailItOnlyShows) {
   EXPECT_EQ(port.references[9001], 1);
   CsgPhotoLoader::GetInstance().CancelAll();
   CsgPhotoLoader::GetInstance().Clear();
+}
+
+// A camera showing its shot's thumbnail neither deletes it nor writes into
+// it: not when it is bound to another shot, not when a photo is uploaded
+// into it directly.
+TEST(CameraDrawing, ThumbnailShownSurvivesRebindingAndDirectUpload) {
+  RecordingPort port;
+  CsgCamera view;
+  CsgDrawContext ctx(&view);
+  ctx.SetPort(&port);
+  CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+  loader.SetThumbnail(43, 9003);
+  port.references[9003] = 1;
+  auto showThumbnail = [&](CsgCamera& camera) {
+    camera.SetImage(CdnString("photo.jpg"), -1, 1, -1, 1, 10, 10, 43, &ctx);
+    camera.UpdateTexture(&ctx, nullptr);
+    ASSERT_EQ(camera.GetTexture(), 9003u);
+  };
+
+  CsgCamera rebound;
+  showThumbnail(rebound);
+  rebound.SetImage(CdnString("other.jpg"), -1, 1, -1, 1, 10, 10, 44, &ctx);
+  EXPECT_EQ(port.references[9003], 1) << "the thumbnail of shot 43 stays";
+  EXPECT_NE(rebound.GetTexture(), 9003u);
+
+  CsgCamera direct;
+  showThumbnail(direct);
+  CdnImageT<CdnColor> photo(4, 4, 1);
+  direct.UpdateTexture(&ctx, &photo);
+  ASSERT_EQ(port.uploadedInto.size(), 1u);
+  EXPECT_NE(port.uploadedInto[0], 9003u) << "the photo went into the thumbnail";
+  EXPECT_EQ(direct.GetTexture(), port.uploadedInto[0]);
+  EXPECT_EQ(port.references[9003], 1);
+  EXPECT_FALSE(direct.GetReloadImage());
+  loader.CancelAll();
+  loader.Clear();
 }
 
 // Copies share the face cameras; re-creating them in one copy leaves the
