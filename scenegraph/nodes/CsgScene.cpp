@@ -296,7 +296,8 @@ bool CsgScene::PickRulers(const CdnVect2<int>& point, CsgDrawContext* ctx, int* 
 bool CsgScene::PickCamerasInRect(const CsgPickRect& rect, CsgDrawContext* ctx, std::vector<CsgTransformed*>& nodesOut,
                                  int* pickKind, std::vector<std::int32_t>& subIdsOut, const CsgTransformed* exclude1,
                                  const CsgTransformed* exclude2) {
-  return PickClassInRect<CsgCamera>(rect, ctx, nodesOut, pickKind, subIdsOut, exclude1, exclude2);
+  // As the point pick: cameras are found only in a scene that draws them.
+  return cameraMaterial && PickClassInRect<CsgCamera>(rect, ctx, nodesOut, pickKind, subIdsOut, exclude1, exclude2);
 }
 
 bool CsgScene::PickLinesInRect(const CsgPickRect& rect, CsgDrawContext* ctx, std::vector<CsgTransformed*>& nodesOut,

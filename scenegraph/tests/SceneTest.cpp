@@ -138,6 +138,33 @@ TEST(Scene, EqualDistancesGoToTheFirstInEntityOrder) {
   EXPECT_EQ(node, first);
 }
 
+// Cameras are picked by rectangle among the camera entities, and only in a
+// scene that has a camera material, as by point.
+TEST(Scene, CamerasInARectangleNeedTheCameraMaterial) {
+  World w;
+  auto* inside = new CsgCamera;  // the viewport centre
+  inside->GetTransform().SetTranslation({0, 0, -4});
+  w.db.AddEntity(inside, false);
+  auto* aside = new CsgCamera;
+  aside->GetTransform().SetTranslation({3, 3, -4});  // pixel (87, 87)
+  w.db.AddEntity(aside, false);
+  std::vector<CsgTransformed*> nodes;
+  std::vector<std::int32_t> subs;
+  int kind = 0;
+  const CsgPickRect rect{40, 40, 60, 60};
+  EXPECT_FALSE(w.scene.PickCamerasInRect(rect, w.ctx.get(), nodes, &kind, subs, nullptr, nullptr));
+  EXPECT_TRUE(nodes.empty());
+  w.db.AddMaterial(new CsgCameraMaterial, false);
+  w.scene.BindMaterials(w.ctx.get());
+  ASSERT_TRUE(w.scene.PickCamerasInRect(rect, w.ctx.get(), nodes, &kind, subs, nullptr, nullptr));
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(nodes[0], inside);
+  EXPECT_EQ(subs, std::vector<std::int32_t>{0});
+  nodes.clear();
+  subs.clear();
+  EXPECT_FALSE(w.scene.PickCamerasInRect(rect, w.ctx.get(), nodes, &kind, subs, inside, nullptr));
+}
+
 // Removing the hovered node: the scene forgets it (it would otherwise be
 // highlighted, through a dangling pointer, on the next frame).
 TEST(Scene, StructuralChangesDropActiveAndHoverNodes) {
