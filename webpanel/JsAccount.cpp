@@ -1,6 +1,7 @@
 // Account and sign-in: the outside sign-in program, the session file, the
 // member record, the account form and the avatar, sign-out.
 #include "webpanel/Analytics.h"
+#include "webpanel/CjsLoopbackRedirect.h"
 #include "webpanel/CjsPorts.h"
 #include "webpanel/CjsServiceReach.h"
 #include "webpanel/jsinterop.h"
@@ -16,6 +17,11 @@
 
 namespace zp {
 inline namespace webpanel {
+
+namespace {
+// How long the premium page's one-time address waits for the browser.
+constexpr int kPremiumHopLifetimeMs = 120000;
+}  // namespace
 
 // The sign-in page always goes over https (plain only to loopback where the
 // settings allow it, for tests).
@@ -223,14 +229,31 @@ void jsinterop::DoLogout() {
 }
 
 void jsinterop::goPremium() {
+  const QString premium = m_settings.siteHost + QStringLiteral("/gopremium");
   const QString url = m_settings.siteHost + QStringLiteral("/Login/Index.cfm?Action=Transfer&session=") +
                       PercentEncode(m_sessionId) + QStringLiteral("&SecureSession=") +
-                      PercentEncode(m_secureSessionId) + QStringLiteral("&stgRU=") +
-                      PercentEncode(m_settings.siteHost + QStringLiteral("/gopremium"));
-  if (m_panel)
-    m_panel->OpenExternalUrl(CjsSecureUrl(QUrl(url), m_settings.allowPlainLoopback));
-  else
+                      PercentEncode(m_secureSessionId) + QStringLiteral("&stgRU=") + PercentEncode(premium);
+  if (!m_panel) {
     qWarning("jsinterop: no web panel installed; no browser opened");
+    return;
+  }
+  const QUrl transfer = CjsSecureUrl(QUrl(url), m_settings.allowPlainLoopback);
+  if (m_sessionId.isEmpty() && m_secureSessionId.isEmpty()) {
+    m_panel->OpenExternalUrl(transfer);
+    return;
+  }
+  // The browser is started with its address as an argument, which every
+  // user of the machine can read: the session goes by a one-time address
+  // on this machine that sends this user's browser on.
+  auto* hop = new CjsLoopbackRedirect(this);
+  const QUrl local = hop->Start(transfer, kPremiumHopLifetimeMs);
+  if (local.isValid()) {
+    m_panel->OpenExternalUrl(local);
+    return;
+  }
+  delete hop;
+  Log(QStringLiteral("The premium page opens without the session: no address on this machine could be had"));
+  m_panel->OpenExternalUrl(CjsSecureUrl(QUrl(premium), m_settings.allowPlainLoopback));
 }
 
 }  // namespace webpanel

@@ -2,6 +2,24 @@
 // the premium page.
 #include "webpanel/tests/BridgeFixture.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
 using namespace zp;
 
 namespace zp::inline webpanel::test {
@@ -138,6 +156,84 @@ TEST_F(AccountTest, PremiumPageWhileSignedOutCarriesEmptySessionValues) {
   EXPECT_EQ(panel.opened[0].toString().toStdString(),
             web.base() + "/Login/Index.cfm?Action=Transfer&session=&SecureSession=&stgRU=" +
                 QUrl::toPercentEncoding(QString::fromStdString(web.base() + "/gopremium")).toStdString());
+}
+
+// The answer to a GET of the address: its status and Location (redirects not
+// followed); status 0 when there was no answer.
+std::pair<int, QByteArray> GetOnce(const QUrl& url) {
+  QNetworkAccessManager manager;
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  QNetworkReply* reply = manager.get(request);
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  if (!reply->isFinished()) loop.exec();
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const QByteArray location = reply->rawHeader("Location");
+  delete reply;
+  return {status, location};
+}
+
+// The status line another user's program gets for a GET of the address
+// (run as "nobody" in a child process; the test must run as root).
+QByteArray StatusLineAsNobody(const QUrl& url) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) return "no user nobody";
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(url.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+    const std::string request = "GET " + url.path().toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    if (::write(s, request.data(), request.size()) != static_cast<ssize_t>(request.size())) ::_exit(4);
+    char buffer[256];
+    const ssize_t n = ::read(s, buffer, sizeof buffer);
+    if (n > 0 && ::write(out[1], buffer, static_cast<std::size_t>(n)) != n) ::_exit(5);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  // The bridge answers on this thread: its events run while the child waits.
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QByteArray answer;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, n);
+  ::close(out[0]);
+  return answer.left(answer.indexOf("\r\n"));
+}
+
+TEST_F(AccountTest, ThePremiumPageIsReachedWithoutTheSessionInTheBrowsersArguments) {
+  bridge->goPremium();
+  ASSERT_EQ(panel.opened.size(), 1);
+  const QUrl local = panel.opened[0];
+  EXPECT_EQ(local.scheme(), QStringLiteral("http"));
+  EXPECT_EQ(local.host(), QStringLiteral("127.0.0.1"));
+  EXPECT_FALSE(local.toString().contains(QLatin1String(kSession)));
+  EXPECT_FALSE(local.toString().contains(QLatin1String(kSecureSession)));
+  // Another address of the same place, and another user's program, get nothing.
+  QUrl other = local;
+  other.setPath(QStringLiteral("/0123456789abcdef0123456789abcdef"));
+  EXPECT_EQ(GetOnce(other).first, 404);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(StatusLineAsNobody(local).toStdString(), "HTTP/1.1 404 Not Found");
+  }
+  // This user's browser is sent on to the transfer, once.
+  const std::string premium = QUrl::toPercentEncoding(QString::fromStdString(web.base() + "/gopremium")).toStdString();
+  const auto [status, location] = GetOnce(local);
+  EXPECT_EQ(status, 303);
+  EXPECT_EQ(location.toStdString(), web.base() + "/Login/Index.cfm?Action=Transfer&session=" + kSession +
+                                        "&SecureSession=" + kSecureSession + "&stgRU=" + premium);
+  EXPECT_NE(GetOnce(local).first, 303);
 }
 
 TEST_F(AccountTest, SettersChangeStateWithoutRequests) {

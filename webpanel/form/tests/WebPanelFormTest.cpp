@@ -13,11 +13,16 @@
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QImage>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
+
+#include <memory>
 
 using namespace zp;
 
@@ -390,8 +395,22 @@ TEST_F(WebPanelFormTest, MyCornersAccountSectionSavesTheMemberRecordAndItsAvatar
   while (browserPages.opened.isEmpty() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   ASSERT_EQ(browserPages.opened.size(), 1);
-  EXPECT_TRUE(browserPages.opened[0].toString().contains(QStringLiteral("/Login/Index.cfm?Action=Transfer")))
-      << browserPages.opened[0].toString().toStdString();
+  // The browser is handed an address on this machine that sends it on to the
+  // transfer, the session kept off its arguments.
+  const QUrl handed = browserPages.opened[0];
+  EXPECT_EQ(handed.host(), QStringLiteral("127.0.0.1"));
+  EXPECT_FALSE(handed.toString().contains(QStringLiteral("sess-5b1d2e90")));
+  QNetworkAccessManager browser;
+  QNetworkRequest request(handed);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  std::unique_ptr<QNetworkReply> reply(browser.get(request));
+  QEventLoop loop;
+  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  if (!reply->isFinished()) loop.exec();
+  EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 303);
+  EXPECT_TRUE(reply->rawHeader("Location").contains("/Login/Index.cfm?Action=Transfer&session=sess-5b1d2e90&"))
+      << reply->rawHeader("Location").toStdString();
 }
 
 // Signing out from the page greys Publish and Update with their reason at
