@@ -126,6 +126,15 @@ const WriteCase kCases[] = {
        });
      },
      "<M x=\"12.3457\" y=\"0\" z=\"0\" t=\"3d\" cf=\"0\"/>\n"},
+    {"RoundedValuesTooLargeToScaleKeepTheirValue",
+     [] {
+       return New<CdnmlMarker>([](auto& m) {
+         m.SetX(1e303);
+         m.SetY(-1.5e305);
+         m.SetRe(std::numeric_limits<double>::max());
+       });
+     },
+     "<M x=\"1e+303\" y=\"-1.5e+305\" z=\"0\" re=\"1.79769e+308\"/>\n"},
     {"MarkerAreaAfterPattern",
      [] {
        return New<CdnmlMarker>([](auto& m) {

@@ -168,7 +168,9 @@ void CxmlFormatter::WriteIntAttribute(std::u16string_view name, int value) {
 void CxmlFormatter::WriteDoubleAttribute(std::u16string_view name, double value, unsigned rounding) {
   if (rounding != 0) {
     const double r = static_cast<double>(rounding);
-    value = std::floor(value * r + 0.5) / r;
+    // A value too large to be scaled is whole at this precision already.
+    const double rounded = std::floor(value * r + 0.5) / r;
+    if (std::isfinite(rounded)) value = rounded;
   }
   BeginAttribute(name);
   m_stream->WriteDouble(value).PutNarrow('"');
