@@ -207,7 +207,7 @@ CdnmlCalibrationSystem* ExportCalibrationSystem(CdnmlProject* root, CdnDatabase*
     if (!distance) return nullptr;
     distance->SetLocator1(0);
     distance->SetLocator2(1);
-    // The root's own first two locators, as the original reads them.
+    // The distance between the root's first two locators, when both have a position.
     const CdnmlLocator* first = root->GetLocator(0);
     const CdnmlLocator* second = root->GetLocator(1);
     if (first && second && first->GetPosition(0) && second->GetPosition(0)) {
