@@ -22,12 +22,12 @@ constexpr std::int64_t kSchurFetchAhead = 4;
 // Chunks of row blocks the reduced system is formed in (from J): a point
 // whose cameras fall in several chunks has its V^-1 W^T formed in each, so
 // there are as few as the threads allow (six per thread share the work
-// evenly), and as many as keep a chunk's dense rows (rows x cameras, two
-// arrays on the first solve; only for the rows of S that lack some column
-// past their diagonal, the others are summed in S's own values) within a
-// budget of memory. The chunks do not change any sum.
+// evenly), and as many as keep a chunk's column maps (for each row of S
+// that lacks some column past its diagonal, the position in S of each
+// column from the diagonal on; the other rows need none) within a budget
+// of memory. The chunks do not change any sum.
 constexpr int kSchurChunksPerThread = 6;
-constexpr double kSchurChunkRowBytes = 2.0 * 1024 * 1024;
+constexpr double kSchurChunkMapBytes = 4.0 * 1024 * 1024;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -129,6 +129,19 @@ std::int64_t sbaColumnRunEnd(const std::int32_t* columns, std::int64_t v, std::i
   return end;
 }
 
+// Where a row of the reduced system gets its sums: column c's entry is
+// base[map[c]], map giving the position of each of the row's columns in S
+// (or, for a row holding every column past its diagonal, the column itself,
+// base then being the row's start less its diagonal). The entries of a run
+// of consecutive columns lie side by side.
+struct SbaRowTarget {
+  double* base;
+  const std::int32_t* map;
+  double* At(std::int32_t column) const { return base + map[column]; }
+};
+inline double* sbaEntry(double* row, std::int32_t column) { return row + column; }
+inline double* sbaEntry(const SbaRowTarget& row, std::int32_t column) { return row.At(column); }
+
 // target[x] += w[0] a[x] + w[1] b[x] + w[2] c[x] for x < length.
 void sbaAddRun3(double* target, const double* w, const double* a, const double* b, const double* c,
                 std::int64_t length) {
@@ -141,14 +154,14 @@ void sbaAddRun3(double* target, const double* w, const double* a, const double* 
 
 // row[columns[v]] += sum_t w[t] Y[t][v] for v >= u, Y being a point's
 // s x k block V^-1 W^T.
-void sbaAddCouplingRow(double* row, const double* w, const double* yj, const std::int32_t* columns, std::int64_t u,
-                       std::int64_t k, int s) {
+template <class Row> void sbaAddCouplingRow(const Row& row, const double* w, const double* yj,
+                                            const std::int32_t* columns, std::int64_t u, std::int64_t k, int s) {
   if (s == 3) {
     // Each run of consecutive columns is one contiguous update. Same sums,
     // in the same order, as the general loop below.
     for (std::int64_t v = u, end = 0; v < k; v = end) {
       end = sbaColumnRunEnd(columns, v, k);
-      sbaAddRun3(row + columns[v], w, yj + v, yj + k + v, yj + 2 * k + v, end - v);
+      sbaAddRun3(sbaEntry(row, columns[v]), w, yj + v, yj + k + v, yj + 2 * k + v, end - v);
     }
     return;
   }
@@ -156,7 +169,7 @@ void sbaAddCouplingRow(double* row, const double* w, const double* yj, const std
     double dot = 0.0;
     for (int t = 0; t < s; ++t)
       dot += w[t] * yj[t * k + v];
-    row[columns[v]] += dot;
+    *sbaEntry(row, columns[v]) += dot;
   }
 }
 
@@ -165,7 +178,7 @@ void sbaAddCouplingRow(double* row, const double* w, const double* yj, const std
 // wRows[u - first]. Every target entry gets the same sum as from
 // sbaAddCouplingRow; the columns past the block are taken run by run
 // for all the block's rows at once.
-void sbaAddCouplingRows(double* const* targets, const double* const* wRows, const double* yj,
+void sbaAddCouplingRows(const SbaRowTarget* targets, const double* const* wRows, const double* yj,
                         const std::int32_t* columns, std::int64_t first, std::int64_t last, std::int64_t k, int s) {
   if (s != 3) {
     for (std::int64_t u = first; u < last; ++u)
@@ -174,10 +187,10 @@ void sbaAddCouplingRows(double* const* targets, const double* const* wRows, cons
   }
   const double *y0 = yj, *y1 = yj + k, *y2 = yj + 2 * k;
   for (std::int64_t u = first; u < last; ++u) {
-    double* row = targets[u - first];
+    const SbaRowTarget& row = targets[u - first];
     const double* w = wRows[u - first];
     for (std::int64_t v = u; v < last; ++v)
-      row[columns[v]] += w[0] * y0[v] + w[1] * y1[v] + w[2] * y2[v];
+      *row.At(columns[v]) += w[0] * y0[v] + w[1] * y1[v] + w[2] * y2[v];
   }
   const int rows = static_cast<int>(last - first);
   for (std::int64_t v = last, end = 0; v < k; v = end) {
@@ -188,8 +201,8 @@ void sbaAddCouplingRows(double* const* targets, const double* const* wRows, cons
     // Two rows at a time share the loads of Y; each entry gets the sum
     // sbaAddRun3 gives it.
     for (; r + 1 < rows; r += 2) {
-      double* t0 = targets[r] + columns[v];
-      double* t1 = targets[r + 1] + columns[v];
+      double* t0 = targets[r].At(columns[v]);
+      double* t1 = targets[r + 1].At(columns[v]);
       const double a0 = wRows[r][0], b0 = wRows[r][1], c0 = wRows[r][2];
       const double a1 = wRows[r + 1][0], b1 = wRows[r + 1][1], c1 = wRows[r + 1][2];
 #pragma omp simd
@@ -198,7 +211,7 @@ void sbaAddCouplingRows(double* const* targets, const double* const* wRows, cons
         t1[x] += a1 * a[x] + b1 * b[x] + c1 * c[x];
       }
     }
-    if (r < rows) sbaAddRun3(targets[r] + columns[v], wRows[r], a, b, c, length);
+    if (r < rows) sbaAddRun3(targets[r].At(columns[v]), wRows[r], a, b, c, length);
   }
 }
 
@@ -1184,15 +1197,14 @@ void CdnSparseSolver_SBA::buildSchurChunks(SchurPlan& plan, const CdnCsrMatrix& 
     total += blockWork[blk];
   const int threads = LoopThreads();
   // The row blocks cover the reduced system's rows, one per camera column.
-  // Rows that hold every column from their diagonal on are summed in S's
-  // own values; the others need dense rows of the chunk's.
+  // Rows that hold every column from their diagonal on need no map of
+  // their columns; the others one from their diagonal to the last column.
   const int first = plan.rowBlockStart[0], end = plan.rowBlockStart[blocks];
-  const double rows = static_cast<double>(end - first);
-  double sparseRows = 0.0;
+  double mapEntries = 0.0;
   for (int a = first; a < end; ++a)
-    if (!sbaFullTailRow(reduced, a)) sparseRows += 1.0;
-  const double rowBytes = sparseRows * rows * sizeof(double);
-  const int chunksForMemory = static_cast<int>(std::min(1e6, std::ceil(rowBytes / kSchurChunkRowBytes)));
+    if (!sbaFullTailRow(reduced, a)) mapEntries += static_cast<double>(end - a);
+  const double mapBytes = mapEntries * sizeof(std::int32_t);
+  const int chunksForMemory = static_cast<int>(std::min(1e6, std::ceil(mapBytes / kSchurChunkMapBytes)));
   const double target = total / std::max({1, chunksForMemory, threads > 1 ? kSchurChunksPerThread * threads : 1});
   std::vector<double> chunkWork;
   plan.chunkBlockStart.assign(1, 0);
@@ -1534,23 +1546,28 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   CdnDVector gc(nc);
   const int chunks = static_cast<int>(plan.chunkOrder.size());
   {
-    // Dense rows of one chunk per thread, as in schurSolve, for the
-    // couplings and for the camera-camera products; w holds -W_j's rows of
-    // the chunk.
+    // The couplings and the camera-camera products are summed in S's own
+    // values and in the products' (same pattern), each entry from zero over
+    // the chunk's points in order; w holds -W_j's rows of the chunk.
     struct Scratch {
-      std::vector<double> scratch, productRows, rhs, w;
-      // Per row of the chunk: where its sums and products go, indexed by
-      // column (S's values for a row holding every column from its
-      // diagonal on, else a dense row of scratch / productRows).
-      std::vector<double*> sumRows, productRowsOf;
-      std::vector<unsigned char> fullRow;
-      std::vector<double*> targets;
+      std::vector<double> rhs, w;
+      // The chunk's column maps: for each row lacking some column past its
+      // diagonal, the position in S of each of its columns.
+      std::vector<std::int32_t> positions;
+      // Per row of the chunk: where its sums and its products go.
+      std::vector<SbaRowTarget> sumRows, productRowsOf;
+      std::vector<SbaRowTarget> targets;
       std::vector<const double*> wRows;
       // Y_j of the point in hand (a chunk's entries come point by point).
       std::vector<double> pointW, pointY;
     };
     const int threads = LoopThreads();
     std::vector<Scratch> scratches(threads);
+    // Rows holding every column from their diagonal on: column c at the
+    // row's start plus c - a.
+    std::vector<std::int32_t> identity(nc);
+    for (int c = 0; c < nc; ++c)
+      identity[c] = c;
     // At one thread the chunks run one after another, the one of the last
     // row blocks (the shared intrinsics' rows) last. W_j's columns in that
     // chunk of a point an earlier chunk read are kept from there in the
@@ -1586,38 +1603,37 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
         0, chunks, 1,
         [&](int order, int slot) {
           Scratch& mine = scratches[slot];
-          std::vector<double>&scratch = mine.scratch, &productRows = mine.productRows, &rhs = mine.rhs, &w = mine.w;
-          std::vector<double*>& targets = mine.targets;
+          std::vector<double>&rhs = mine.rhs, &w = mine.w;
+          std::vector<SbaRowTarget>& targets = mine.targets;
           std::vector<const double*>& wRows = mine.wRows;
           std::vector<double>&pointW = mine.pointW, &pointY = mine.pointY;
           const int chunk = runOrder[order];
           int yPoint = -1;
           const int firstBlock = plan.chunkBlockStart[chunk], endBlock = plan.chunkBlockStart[chunk + 1];
           const int a0 = plan.rowBlockStart[firstBlock], rows = plan.rowBlockStart[endBlock] - a0;
-          int denseRows = 0;
-          mine.fullRow.resize(rows);
-          for (int r = 0; r < rows; ++r) {
-            mine.fullRow[r] = sbaFullTailRow(m_reducedUpper, a0 + r) ? 1 : 0;
-            if (!mine.fullRow[r]) ++denseRows;
-          }
-          const size_t denseSize = static_cast<size_t>(denseRows) * nc;
-          if (scratch.size() < denseSize) scratch.assign(denseSize, 0.0);
-          if (newProducts && productRows.size() < denseSize) productRows.assign(denseSize, 0.0);
+          size_t mapSize = 0;
+          for (int a = a0; a < a0 + rows; ++a)
+            if (!sbaFullTailRow(m_reducedUpper, a)) mapSize += static_cast<size_t>(nc - a);
+          // (Only a row's own columns are read from its map.)
+          if (mine.positions.size() < mapSize) mine.positions.resize(mapSize);
           mine.sumRows.resize(rows);
           mine.productRowsOf.resize(rows);
-          for (int r = 0, dense = 0; r < rows; ++r) {
+          for (int r = 0, mapAt = 0; r < rows; ++r) {
             const int a = a0 + r;
-            if (mine.fullRow[r]) {
-              // Summed in place from zero, as a dense row would be.
-              const std::int64_t at = srp[a] - 1;  // >= a: every row above holds its diagonal
-              std::fill(sv + at, sv + srp[a + 1] - 1, 0.0);
-              if (newProducts) std::fill(products + at, products + srp[a + 1] - 1, 0.0);
-              mine.sumRows[r] = sv + (at - a);
-              mine.productRowsOf[r] = products + (at - a);
+            // Summed in place from zero.
+            const std::int32_t at = srp[a] - 1, rowEnd = srp[a + 1] - 1;  // at >= a: each row holds its diagonal
+            std::fill(sv + at, sv + rowEnd, 0.0);
+            if (newProducts) std::fill(products + at, products + rowEnd, 0.0);
+            if (sbaFullTailRow(m_reducedUpper, a)) {
+              mine.sumRows[r] = {sv + (at - a), identity.data()};
+              mine.productRowsOf[r] = {products + (at - a), identity.data()};
             } else {
-              mine.sumRows[r] = scratch.data() + static_cast<size_t>(dense) * nc;
-              mine.productRowsOf[r] = newProducts ? productRows.data() + static_cast<size_t>(dense) * nc : nullptr;
-              ++dense;
+              std::int32_t* map = mine.positions.data() + (mapAt - a);
+              mapAt += nc - a;
+              for (std::int32_t q = at; q < rowEnd; ++q)
+                map[scols[q] - 1] = q;
+              mine.sumRows[r] = {sv, map};
+              mine.productRowsOf[r] = {products, map};
             }
           }
           rhs.assign(rows, 0.0);
@@ -1651,20 +1667,20 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
               for (int q = cameraEnd - 1; q >= lo; --q)
                 runEnd[q - lo] = q + 1 < cameraEnd && cc[q + 1] == cc[q] + 1 ? runEnd[q + 1 - lo] : q + 1;
             for (int q = lo; q < hi; ++q) {
-              double* row = mine.productRowsOf[cc[q] - 1 - cameraStart - a0];
+              const SbaRowTarget& row = mine.productRowsOf[cc[q] - 1 - cameraStart - a0];
               const double value = jv[q];
               if (!runs) {
                 for (int q2 = q; q2 < cameraEnd; ++q2)
-                  row[cc[q2] - 1 - cameraStart] += value * jv[q2];
+                  *row.At(cc[q2] - 1 - cameraStart) += value * jv[q2];
                 if (next > 0)
                   for (int q2 = q; q2 < cameraEnd; ++q2)
-                    row[cc[q2] - 1 - cameraStart] += jv[q + next] * jv[q2 + next];
+                    *row.At(cc[q2] - 1 - cameraStart) += jv[q + next] * jv[q2 + next];
                 continue;
               }
               const double second = next > 0 ? jv[q + next] : 0.0;
               for (int q2 = q, end = 0; q2 < cameraEnd; q2 = end) {
                 end = runEnd[q2 - lo];
-                double* target = row + (cc[q2] - 1 - cameraStart);
+                double* target = row.At(cc[q2] - 1 - cameraStart);
                 const double* a = jv + q2;
                 const int length = end - q2;
                 if (next > 0) {
@@ -1791,28 +1807,12 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
                 const auto [lo, hi, cameraEnd] = blockRange(plan.freeRows[f], blk);
                 addProducts(lo, hi, cameraEnd, 0, cameraColumns(plan.freeRows[f]));
               }
-            for (int a = a0; a < a0 + rows; ++a) {
-              if (mine.fullRow[a - a0]) continue;
-              double* row = mine.productRowsOf[a - a0];
-              for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
-                products[q] = row[scols[q] - 1];
-                row[scols[q] - 1] = 0.0;
-              }
-            }
           }
           for (int r = 0; r < rows; ++r) {
             const int a = a0 + r;
             gc[a] = g[cameraStart + a] + rhs[r];
-            if (mine.fullRow[r]) {
-              for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q)
-                sv[q] = products[q] + sv[q];
-            } else {
-              double* row = mine.sumRows[r];
-              for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q) {
-                sv[q] = products[q] + row[scols[q] - 1];
-                row[scols[q] - 1] = 0.0;
-              }
-            }
+            for (int q = srp[a] - 1; q < srp[a + 1] - 1; ++q)
+              sv[q] = products[q] + sv[q];
             sv[plan.reducedDiagonal[a]] += m_damping;
           }
         },

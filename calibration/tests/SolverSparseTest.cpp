@@ -603,10 +603,10 @@ TEST(SolverSparseTest, RaggedJacobianIsSolvedAlikeAtEveryThreadCount) {
 }
 
 // Points seen by two or three neighbouring cameras of a chain: the reduced
-// system's early camera rows reach only the next cameras (rows summed in
-// dense rows of a chunk), while the last cameras' and the extras' rows hold
-// every column past their diagonal (rows summed in the reduced system's own
-// values); a chunk holds rows of both kinds on one thread; a few points are
+// system's early camera rows reach only the next cameras (rows summed
+// through a map of their columns), while the last cameras' and the extras'
+// rows hold every column past their diagonal (rows that need no map); a
+// chunk holds rows of both kinds on one thread; a few points are
 // seen by no camera (no entry in any chunk). From J, at every
 // thread count and on a rejected step alike, the reduced system and the
 // solution are the same bits, equal to N's reduced system and to the dense
@@ -682,7 +682,7 @@ TEST(SolverSparseTest, ChainedCamerasMixFullAndPartialReducedRows) {
 TEST(SolverSparseTest, IdleMemoryKeepsTheSolveAlike) {
   for (bool camerasFirst : {true, false}) {
     BundleSystem b;
-    const int cameras = 110, cameraSize = 6, extras = 3, points = 1500;
+    const int cameras = 300, cameraSize = 6, extras = 3, points = 1500;
     b.structure.cameraBlockSizes.assign(cameras, cameraSize);
     b.structure.extraCount = extras;
     std::mt19937 rng(51);
