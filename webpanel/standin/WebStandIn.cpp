@@ -253,15 +253,21 @@ bool WebStandIn::setAssetFile(const std::string& path) {
     const bool published = fields.size() == 6 && fields[4] == "0";
     m_createdAssets.push_back(
         {fields[0], fields[1], fields[3], fields[2], fields.size() == 6 ? fields[5] : std::string(), published});
-    // Later ids are issued above the kept ones (the asset's and its
-    // project's, which names the project's file).
-    for (const std::string& kept : {fields[0], m_createdAssets.back().project}) {
-      int number = 0;
-      const auto [end, ec] = std::from_chars(kept.data(), kept.data() + kept.size(), number);
-      if (ec == std::errc() && end == kept.data() + kept.size()) counter_ = std::max(counter_, number);
-    }
+    // Later ids are issued above the kept ones (the asset's, its project's,
+    // which names the project's file, and its tavelore's).
+    for (const std::string& kept : {fields[0], m_createdAssets.back().project, m_createdAssets.back().tavelore})
+      keepIdsAbove(kept);
   }
   return true;
+}
+
+void WebStandIn::keepIdsAbove(const std::string& kept) {
+  // A tavelore's id is "T" and the number.
+  const std::size_t from = !kept.empty() && kept[0] == 'T' ? 1 : 0;
+  int number = 0;
+  const auto [end, ec] = std::from_chars(kept.data() + from, kept.data() + kept.size(), number);
+  if (ec == std::errc() && end == kept.data() + kept.size() && kept.size() > from)
+    counter_ = std::max(counter_, number);
 }
 
 bool WebStandIn::setTaveloreOwnerFile(const std::string& path) {
@@ -273,6 +279,8 @@ bool WebStandIn::setTaveloreOwnerFile(const std::string& path) {
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos || tab == 0 || tab + 1 >= line.size()) continue;
     m_taveloreOwners[line.substr(0, tab)] = line.substr(tab + 1);
+    // One never started left no job: its id is not issued again.
+    keepIdsAbove(line.substr(0, tab));
   }
   return true;
 }

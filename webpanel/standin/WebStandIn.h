@@ -183,9 +183,9 @@ public:
   void addAsset(const std::string& id, const std::string& memberId, const std::string& name,
                 const std::string& tavelore);
   // Keeps which member created each tavelore in this file (one a line: the
-  // tavelore, a tab, the member id), those it holds taken in now, so that a
-  // member's tavelores stay its own across restarts. False when it cannot be
-  // read.
+  // tavelore, a tab, the member id), those it holds taken in now (the ids
+  // issued later count on above theirs), so that a member's tavelores stay
+  // its own across restarts. False when it cannot be read.
   bool setTaveloreOwnerFile(const std::string& path);
   // How long the links to a member's files (scenes, mesh packages) hold.
   void setLinkLifetime(int seconds);
@@ -257,6 +257,9 @@ private:
   // The member who created the tavelore ("" when unknown). Called with mutex_ held.
   std::string taveloreOwner(const std::string& tavelore) const;
   void storeTaveloreOwners() const;
+  // The ids issued from now on go above that of a kept asset, project or
+  // tavelore ("T" and the number). Called with mutex_ held.
+  void keepIdsAbove(const std::string& kept);
 
   const std::string siteKey_;
   const std::string applicationCode_;

@@ -143,5 +143,46 @@ TEST_F(MemberLinksTest, AnotherMembersTavelorePackageAndAssetAreRefused) {
   EXPECT_FALSE(bridge->DownloadAssetFile(asset, id, folder.path() + QStringLiteral("/gone.3dp")));
 }
 
+// After a restart the ids the stand-in issues go above the tavelores it
+// keeps (of the assets and of their members), also of one never started,
+// which left no job behind: another member's new tavelore never takes such
+// an id, and with it the member's tavelore and the asset it computes.
+TEST_F(MemberLinksTest, ATaveloreKeptAcrossARestartStaysItsMembers) {
+  const std::string assetFile = (folder.path() + QStringLiteral("/assets")).toStdString();
+  const std::string ownerFile = (folder.path() + QStringLiteral("/tavelore-owners")).toStdString();
+  ASSERT_TRUE(web.setAssetFile(assetFile));
+  ASSERT_TRUE(web.setTaveloreOwnerFile(ownerFile));
+  const QString asset = bridge->CreateAsset(QStringLiteral("{\"title\":\"Lion\"}"));
+  ASSERT_FALSE(asset.isEmpty());
+  const QString id =
+      bridge->CreateTaveloreWithCallback(asset, QStringLiteral("Lion"), false, 2, QString(), false, QString());
+  ASSERT_FALSE(id.isEmpty());
+
+  // Restarted as the service restarts with no job of its own.
+  const int port = web.port();
+  web.setProcessor(nullptr);
+  web.stop();
+  standin::WebStandIn again{kSiteKey, kAppCode};
+  again.addMember({kSession, kSecureSession, "Ann O'Brien", "ann@example.org", "M77", "[]"});
+  again.addMember({kOtherSession, kOtherSecure, "Bob", "bob@example.org", "M78", "[]"});
+  again.setNextId(101);
+  ASSERT_TRUE(again.setAssetFile(assetFile));
+  ASSERT_TRUE(again.setTaveloreOwnerFile(ownerFile));
+  again.setProcessor(&processor);
+  ASSERT_TRUE(again.start(port)) << again.startError();
+
+  asOther();
+  for (int i = 0; i < 5; ++i) {
+    const QString other = bridge->CreateTaveloreFromReference(QStringLiteral("Mine"), 2, QString(), false, QString());
+    ASSERT_FALSE(other.isEmpty());
+    EXPECT_NE(other, id);
+  }
+  EXPECT_TRUE(bridge->GetTaveloreLink(id, QStringLiteral("3DP")).isEmpty());
+  signIn();
+  EXPECT_FALSE(bridge->GetTaveloreLink(id, QStringLiteral("3DP")).isEmpty());
+  again.setProcessor(nullptr);
+  again.stop();
+}
+
 }  // namespace
 }  // namespace zp::webpanel::test
