@@ -240,11 +240,13 @@ bool CsgScene::PickInRect(const CsgPickRect& rect, CsgDrawContext* ctx, std::vec
 }
 
 namespace {
-// Asks every node Pick; the last hit's element id goes to idOut.
+// Asks every node Pick; the last hit's element id goes to idOut. A hidden
+// node is not drawn, so it is not picked either.
 template <class Node> bool PickEachNode(const std::vector<Node*>& nodes, const CdnVect2<int>& point,
                                         CsgDrawContext* ctx, int* pickKind, std::int32_t* idOut) {
   bool any = false;
   for (Node* node : nodes) {
+    if (!node->IsShownInHierarchy()) continue;
     CsgTransformed::Vec hit(0, 0, 0);
     std::int32_t sub = 0;
     if (node->Pick(point, ctx, &hit, pickKind, &sub)) {

@@ -361,6 +361,27 @@ TEST_F(SceneShotsGL, LinesRulersAndManipulatorsThroughTheScene) {
   EXPECT_FALSE(scene->PickLines(pixelOf({0, 1, -4}), ctx.get(), nullptr, nullptr));
   EXPECT_FALSE(scene->PickRulers(pixelOf({0, -1, -4}), ctx.get(), nullptr, nullptr));
 
+  // Hidden, a line, a ruler or a camera is neither drawn nor picked.
+  ctx->SetDrawUserLines(true);
+  auto* eye = new CsgCamera;
+  eye->GetTransform().SetTranslation({0, 0, -6});
+  db->AddEntity(eye, false);
+  scene->BindMaterials(ctx.get());
+  std::int32_t picked = -1;
+  int pickKind = 0;
+  ASSERT_TRUE(scene->PickCameras(pixelOf({0, 0, -6}), ctx.get(), &pickKind, &picked));
+  EXPECT_EQ(picked, eye->GetId());
+  for (CsgTransformed* node : std::initializer_list<CsgTransformed*>{line, ruler, eye}) {
+    ASSERT_TRUE(node->IsHideable());
+    node->SetShown(false);
+  }
+  EXPECT_FALSE(scene->PickLines(pixelOf({0, 1, -4}), ctx.get(), &pickKind, nullptr));
+  EXPECT_FALSE(scene->PickRulers(pixelOf({0, -1, -4}), ctx.get(), &pickKind, nullptr));
+  EXPECT_FALSE(scene->PickCameras(pixelOf({0, 0, -6}), ctx.get(), &pickKind, nullptr));
+  for (CsgTransformed* node : std::initializer_list<CsgTransformed*>{line, ruler, eye})
+    node->SetShown(true);
+  ctx->SetDrawUserLines(false);
+
   // Rectangles over the whole view: one line, one ruler.
   ctx->SetDrawUserLines(true);
   const CsgPickRect all{0, 0, kSize - 1, kSize - 1};
