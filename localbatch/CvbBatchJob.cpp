@@ -4,6 +4,7 @@
 #include "database/elements/CdnShot.h"
 #include "database/io/CdnSafeFile.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnSharedFolderLink.h"
 #include "framework/CdnSystemInfo.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/files/writers/CdnJPGSaver.h"
@@ -34,11 +35,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <thread>
@@ -48,11 +52,18 @@ inline namespace localbatch {
 
 namespace {
 
-// What the run's unfinished files beside the output are named after:
-// ".<name>.partial" (the saved project's side folder), with ".3dp" the
-// project, with "-XXXXXX" a staging folder.
+// What the run's unfinished files beside the output are named after: with
+// "-XXXXXX" a staging folder of the run's own, which is also the side folder
+// of the project saved beside it, that name followed by ".3dp".
 QString PartialStem(const QFileInfo& output) {
   return QStringLiteral(".") + output.completeBaseName() + QStringLiteral(".partial");
+}
+
+// The refusal of a name beside the output that is another user's link in a
+// shared folder; empty when the name may be written.
+std::string OthersLinkRefusal(const QString& path) {
+  if (!IsOthersLinkInSharedFolder(QFile::encodeName(path).toStdString())) return std::string();
+  return path.toStdString() + ": a link of another user in a shared folder; not written through";
 }
 
 // The engine's work folders in the temporary folder, and the file a run
@@ -228,10 +239,13 @@ bool MoveFile(const QString& from, const QString& to) {
 }
 
 // Moves the files of the staged texture folder into the project's texture
-// folder (made when missing; same-named files replaced). False when a file
-// cannot be moved; a folder made here is then removed again.
-bool MoveTextureFiles(const QString& staged, const QString& target, std::string* error) {
-  const QStringList files = QDir(staged).entryList(QDir::Files, QDir::Name);
+// folder (made when missing; same-named files replaced), all but the one
+// named kept. False when a file cannot be moved; a folder made here is then
+// removed again.
+bool MoveTextureFiles(const QString& staged, const QString& target, std::string* error,
+                      const QString& kept = QString()) {
+  QStringList files = QDir(staged).entryList(QDir::Files, QDir::Name);
+  files.removeAll(kept);
   if (files.isEmpty()) return true;
   const bool made = !QFileInfo::exists(target);
   if (!QDir().mkpath(target)) return CvbFail(error, "cannot make the folder " + target.toStdString());
@@ -297,21 +311,41 @@ void RemoveMesh(CdnDatabase& database, std::int32_t meshId) {
 std::vector<std::string> CvbRemoveUnfinishedOutput(const std::string& output) {
   const QFileInfo outputInfo(QFileInfo(QString::fromStdString(output)).absoluteFilePath());
   const QString stem = QRegularExpression::escape(PartialStem(outputInfo));
-  // The project and the save's temporary files (CdnReplacedFile's names);
-  // the side folder and the staging folders (QTemporaryDir's names).
-  const QRegularExpression files(QStringLiteral("^%1\\.3dp(\\.[0-9]+\\.[0-9a-f]+\\.[0-9]+\\.tmp)?$").arg(stem));
-  const QRegularExpression folders(QStringLiteral("^%1(-[A-Za-z0-9]{6})?$").arg(stem));
+  // A staging folder (QTemporaryDir's names) and what is named after it:
+  // the project and the save's temporary files (CdnReplacedFile's names).
+  const QRegularExpression folders(QStringLiteral("^%1-[A-Za-z0-9]{6}$").arg(stem));
+  const QDir folder = outputInfo.absoluteDir();
+  const QStringList names =
+      folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   std::vector<std::string> removed;
-  const QFileInfoList entries =
-      outputInfo.absoluteDir().entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QFileInfo& entry : entries) {
-    if (entry.isSymLink()) continue;
-    bool gone = false;
-    if (entry.isFile() && files.match(entry.fileName()).hasMatch())
-      gone = QFile::remove(entry.absoluteFilePath());
-    else if (entry.isDir() && folders.match(entry.fileName()).hasMatch())
-      gone = QDir(entry.absoluteFilePath()).removeRecursively();
-    if (gone) removed.push_back(entry.absoluteFilePath().toStdString());
+  const uid_t user = ::geteuid();
+  for (const QString& name : names) {
+    if (!folders.match(name).hasMatch()) continue;
+    const QString staging = folder.filePath(name);
+    struct stat info {};
+    if (::lstat(QFile::encodeName(staging).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != user)
+      continue;
+    // Only a run's own folder holds its owner file; a lock that can be taken
+    // is held by no run: its run is gone.
+    const int fd = ::open(QFile::encodeName(staging + QLatin1Char('/') + kWorkOwner).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != user ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      continue;
+    }
+    const QRegularExpression project(
+        QStringLiteral("^%1\\.3dp(\\.[0-9]+\\.[0-9a-f]+\\.[0-9]+\\.tmp)?$").arg(QRegularExpression::escape(name)));
+    for (const QString& file : names) {
+      if (!project.match(file).hasMatch()) continue;
+      const QByteArray path = QFile::encodeName(folder.filePath(file));
+      if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == user &&
+          ::unlink(path.constData()) == 0)
+        removed.push_back(folder.filePath(file).toStdString());
+    }
+    if (QDir(staging).removeRecursively()) removed.push_back(staging.toStdString());
+    ::close(fd);
   }
   return removed;
 }
@@ -462,6 +496,13 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
       return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString() + ": " +
                                 probe.errorString().toStdString());
   }
+  // The project's data folder <name>/ and texture folder <name>_TX are
+  // written through a link of the user's, never through another user's.
+  const QString textureName = outputInfo.completeBaseName() + QStringLiteral("_TX");
+  const QString textureTarget = outputInfo.absoluteDir().filePath(textureName);
+  const QString side = outputInfo.absoluteDir().filePath(outputInfo.completeBaseName());
+  for (const QString& folder : {side, textureTarget})
+    if (const std::string refusal = OthersLinkRefusal(folder); !refusal.empty()) return CvbFail(error, refusal);
   // The folder is removed while the run still holds it (declared after).
   WorkFolderOwner owner;
   QTemporaryDir work(QDir::tempPath() + QLatin1Char('/') + kWorkPrefix + QStringLiteral("XXXXXX"));
@@ -559,60 +600,73 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   // texture paths are made relative to the folder holding it (the text cut
   // before its last separator names the folder itself), "<name>_TX/...", so
   // they read back from beside the project wherever it is opened.
-  const QString textureName = outputInfo.completeBaseName() + QStringLiteral("_TX");
-  const QString textureTarget = outputInfo.absoluteDir().filePath(textureName);
-  QTemporaryDir staging(outputInfo.absoluteDir().filePath(PartialStem(outputInfo) + QStringLiteral("-XXXXXX")));
-  if (!staging.isValid())
-    return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString() + ": " +
-                              staging.errorString().toStdString());
-  const QString stagedTextures = staging.filePath(textureName);
+  // The staging folder is the run's own: a new name, held by its owner file
+  // while the run lasts, so that a later run removes it only once this one is
+  // gone. The project is saved beside it under its name followed by ".3dp",
+  // a new file made here, so that the staging folder is the saved project's
+  // side folder too. The folder is removed while the run still holds it
+  // (declared after).
+  std::unique_ptr<WorkFolderOwner> stagingOwner;
+  std::unique_ptr<QTemporaryDir> staging;
+  QString partial;
+  for (int attempt = 0; attempt < 10 && partial.isEmpty(); ++attempt) {
+    staging.reset();
+    stagingOwner = std::make_unique<WorkFolderOwner>();
+    staging = std::make_unique<QTemporaryDir>(
+        outputInfo.absoluteDir().filePath(PartialStem(outputInfo) + QStringLiteral("-XXXXXX")));
+    if (!staging->isValid())
+      return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString() + ": " +
+                                staging->errorString().toStdString());
+    stagingOwner->Hold(staging->path());
+    const QByteArray name = QFile::encodeName(staging->path() + QStringLiteral(".3dp"));
+    // Exclusive creation: a file of the user's at the name stays.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      partial = QFile::decodeName(name);
+    } else if (errno != EEXIST) {
+      return CvbFail(error, "cannot write " + name.toStdString() + ": " + std::strerror(errno));
+    }
+  }
+  if (partial.isEmpty()) return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString());
+  // The saved project goes unless it was moved into place.
+  struct PartialRemover {
+    QString path;
+    ~PartialRemover() {
+      if (!path.isEmpty()) QFile::remove(path);
+    }
+  } removePartial{partial};
+  const QString stagedTextures = staging->filePath(textureName);
   const CdnString textureFolder(stagedTextures + QLatin1Char('/'));
   database->SetUseTextureFolder(true);
   database->SetTextureFolder(textureFolder);
 
   // The project is saved beside the output (its photos' paths are relative
-  // to its folder) under a hidden name; its side folder, named after it
-  // (the automatically matched locators), moves to the output's side folder
-  // <name>/ with it.
-  const QString partialName = PartialStem(outputInfo);
-  const QString partial = outputInfo.absoluteDir().filePath(partialName + QStringLiteral(".3dp"));
-  const QString partialSide = outputInfo.absoluteDir().filePath(partialName);
-  const QString side = outputInfo.absoluteDir().filePath(outputInfo.completeBaseName());
-  struct SideRemover {
-    QString folder;
-    ~SideRemover() { QDir(folder).removeRecursively(); }
-  } removeSide{partialSide};
-  QFile::remove(partial);
-  QDir(partialSide).removeRecursively();
+  // to its folder) under the hidden name; its side folder, the staging
+  // folder (the automatically matched locators), moves to the output's side
+  // folder <name>/ with it.
+  const QString partialSide = staging->path();
   CdnString text;
   if (m_cancel && m_cancel->load()) return CvbFail(error, "the computation was cancelled");
   // The project names itself as it is once moved into place.
   database->SetRecordedPath(CdnString(outputPath));
   const bool saved = session.Kernel().Main().SaveTo(CdnString(partial), -65, &text, false);
   database->SetRecordedPath(CdnString());
-  if (!saved) {
-    QFile::remove(partial);
-    return CvbFail(error, "cannot write " + partial.toStdString());
-  }
-  if (m_cancel && m_cancel->load()) {
-    QFile::remove(partial);
-    return CvbFail(error, "the computation was cancelled");
-  }
+  if (!saved) return CvbFail(error, "cannot write " + partial.toStdString());
+  if (m_cancel && m_cancel->load()) return CvbFail(error, "the computation was cancelled");
   // The package joins the project's data folder under its key.
-  if (!QDir().mkpath(partialSide) || !MoveFile(package, QDir(partialSide).filePath(key))) {
-    QFile::remove(partial);
+  if (!QDir().mkpath(partialSide) || !MoveFile(package, QDir(partialSide).filePath(key)))
     return CvbFail(error, "cannot write the mesh package in " + partialSide.toStdString());
-  }
-  if (!MoveTextureFiles(stagedTextures, textureTarget, error) || !MoveTextureFiles(partialSide, side, error)) {
-    QFile::remove(partial);
+  for (const QString& folder : {side, textureTarget})
+    if (const std::string refusal = OthersLinkRefusal(folder); !refusal.empty()) return CvbFail(error, refusal);
+  if (!MoveTextureFiles(stagedTextures, textureTarget, error) ||
+      !MoveTextureFiles(partialSide, side, error, kWorkOwner))
     return false;
-  }
   // rename() replaces the output in one step; QFile::rename refuses an
   // existing target.
-  if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(outputPath).constData()) != 0) {
-    QFile::remove(partial);
+  if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(outputPath).constData()) != 0)
     return CvbFail(error, "cannot write " + output);
-  }
+  removePartial.path.clear();
   // The package the replaced mesh named, when it was this project's own.
   if (previousKey != key && CsgIsContentKey(previousKey)) QFile::remove(QDir(side).filePath(previousKey));
   keeper.succeeded = true;

@@ -4,12 +4,15 @@
 // photos' records and the mesh as the project's compact mesh, named after the
 // project, whose textured model is the mesh package (see CsgMeshPackage.h)
 // kept in the project's data folder <name>/ under its content key, and saves
-// the project: beside the output first, renamed over it only when everything
-// succeeded, so that a failed or cancelled run leaves the output as it was
+// the project: beside the output first, under new names of the run's own,
+// renamed over it only when everything succeeded, so that a failed or
+// cancelled run leaves the output as it was and whatever else was beside it
 // (the package likewise, and the images of other textured materials, staged
-// beside the output's <name>_TX folder). Relative project paths are taken from the current
-// folder, photo paths in the project from the project's folder. Photos that
-// do not decode whole are left out of the run and reported unplaced.
+// beside the output's <name>_TX folder). The data and texture folders are
+// not written through another user's link in a shared folder. Relative
+// project paths are taken from the current folder, photo paths in the
+// project from the project's folder. Photos that do not decode whole are
+// left out of the run and reported unplaced.
 #pragma once
 
 #include "localbatch/CvbColmapEngine.h"
@@ -94,12 +97,15 @@ private:
 };
 
 // Removes what a run for the output left beside it when it ended without
-// cleaning up (killed, the machine stopped): the project saved under the
-// hidden name .<name>.partial.3dp with the save's temporary files
-// (.<name>.partial.3dp.<pid>.<hex>.<n>.tmp), its side folder .<name>.partial
-// and the staging folders .<name>.partial-XXXXXX. Only these names are
-// touched, and only as what a run makes there (files, folders; no links).
-// Returns the paths removed. A run must not be writing the same output.
+// cleaning up (killed, the machine stopped): its staging folder
+// .<name>.partial-XXXXXX (also the side folder of the project it saves), the
+// project saved beside it as .<name>.partial-XXXXXX.3dp and the save's
+// temporary files (.<name>.partial-XXXXXX.3dp.<pid>.<hex>.<n>.tmp). Only a
+// staging folder that holds a run's owner file, which no running run holds
+// locked, is taken, with the names made after it, and only as what a run
+// makes there (the user's files and folders; no links): anything else of
+// those forms, or a run's that is still going, stays. Returns the paths
+// removed.
 std::vector<std::string> CvbRemoveUnfinishedOutput(const std::string& output);
 
 // Removes the engine work folders (vexholmbatch-XXXXXX in the temporary

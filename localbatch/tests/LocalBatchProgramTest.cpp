@@ -8,12 +8,15 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -73,13 +76,14 @@ protected:
   }
   static std::string Names(const QStringList& names) { return names.join(QLatin1Char(' ')).toStdString(); }
   // Starts a capture run and sends it the signal as soon as the project's
-  // save beside the output shows (.Bowl.partial.3dp or its temporary file).
-  // A run that ended before is run again, up to five times; false when none
-  // was caught.
+  // save beside the output shows (.Bowl.partial-XXXXXX.3dp or its temporary
+  // file). A run that ended before is run again, up to five times; false
+  // when none was caught.
   bool SignalWhileSaving(int signal, QProcess& program) {
+    static const QRegularExpression project(QStringLiteral("^\\.Bowl\\.partial-[A-Za-z0-9]{6}\\.3dp"));
     const auto saving = [this](const QStringList& before) {
       for (const QString& name : PartialEntries())
-        if (name.startsWith(QLatin1String(".Bowl.partial.3dp")) && !before.contains(name)) return true;
+        if (project.match(name).hasMatch() && !before.contains(name)) return true;
       return false;
     };
     const QStringList before = PartialEntries();
@@ -280,18 +284,91 @@ TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
 }
 
 TEST_F(LocalBatchProgram, AProjectThatCannotBeSavedLeavesNoTexturesBehind) {
-  // The save fails after the texture images were written: they were staged
-  // and go with the run.
-  // (The project is saved beside the output as .<name>.partial.3dp.)
-  const QString partial = QFileInfo(m_project).absoluteDir().filePath(
-      QStringLiteral(".") + QFileInfo(m_project).completeBaseName() + QStringLiteral(".partial.3dp"));
-  ASSERT_TRUE(QDir().mkpath(partial + QStringLiteral("/x")));
+  // The project cannot be moved into place once saved (its data folder's
+  // name is a file of the user's): what was saved and staged beside it goes
+  // with the run, and the user's file stays.
+  const QString blocked = m_folder.filePath(QStringLiteral("Bowl"));
+  {
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("the user's") == 10);
+  }
   const RunResult run = RunProgram(CaptureArguments(m_project, m_status), kStandIn);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.errors.contains(QLatin1String("cannot write"))) << run.errors.toStdString();
-  ASSERT_TRUE(QDir(partial).removeRecursively());
+  EXPECT_TRUE(run.errors.contains(QStringLiteral("cannot make the folder ") + blocked)) << run.errors.toStdString();
+  EXPECT_EQ(FileBytes(blocked), QByteArray("the user's"));
+  ASSERT_TRUE(QFile::remove(blocked));
   ExpectUntouched();
+}
+
+// Files and folders of the user's with the names of the run's unfinished
+// files, those an earlier version used (.Bowl.partial.3dp, .Bowl.partial)
+// and those of a staging folder without a run's owner file, stay as they
+// were through a run that succeeds and the clearing of unfinished output
+// before it.
+TEST_F(LocalBatchProgram, AUsersFilesAtThePartialNamesStay) {
+  const struct {
+    const char* name;
+    bool folder;
+  } entries[] = {{".Bowl.partial.3dp", false},
+                 {".Bowl.partial", true},
+                 {".Bowl.partial-Users1", true},
+                 {".Bowl.partial-Users1.3dp", false},
+                 {".Bowl.partial.3dp.7.ab.1.tmp", false},
+                 {".Bowl.partial-Users2.3dp.7.ab.1.tmp", false}};
+  for (const auto& entry : entries) {
+    const QString path = m_folder.filePath(QLatin1String(entry.name));
+    if (entry.folder) {
+      ASSERT_TRUE(QDir().mkpath(path));
+      QFile file(path + QStringLiteral("/notes.txt"));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(entry.name) > 0);
+    } else {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(entry.name) > 0);
+    }
+  }
+  const QStringList theirs = PartialEntries();
+  const RunResult run = RunProgram(CaptureArguments(m_project, m_status), kStandIn);
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  EXPECT_FALSE(run.output.contains(QStringLiteral("removed an unfinished output"))) << run.output.toStdString();
+  EXPECT_EQ(Names(PartialEntries()), Names(theirs));
+  for (const auto& entry : entries)
+    EXPECT_EQ(FileBytes(m_folder.filePath(QLatin1String(entry.name)) +
+                        (entry.folder ? QStringLiteral("/notes.txt") : QString())),
+              QByteArray(entry.name))
+        << entry.name;
+  EXPECT_EQ(ReadProject(m_project).meshFaces, 50);
+}
+
+// Another user's link in a sticky folder anyone may write in (as /tmp) at
+// the project's data folder or texture folder is not written through: the
+// run is refused before anything is computed, with the reason, and the
+// folder the link names stays as it was.
+TEST_F(LocalBatchProgram, AnotherUsersLinkAtTheProjectsFoldersIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const QString victim = m_folder.filePath(QStringLiteral("victim"));
+  ASSERT_TRUE(QDir().mkpath(victim));
+  ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 01777), 0);
+  for (const char* name : {"Bowl", "Bowl_TX"}) {
+    SCOPED_TRACE(name);
+    const QString link = m_folder.filePath(QLatin1String(name));
+    ASSERT_TRUE(QFile::link(victim, link));
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+    QFile::remove(m_status);
+    const RunResult run = RunProgram(CaptureArguments(m_project, m_status), m_folder.filePath(QStringLiteral("none")));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(link + QStringLiteral(": a link of another user in a shared folder; not written "
+                                                          "through")))
+        << run.errors.toStdString();
+    EXPECT_FALSE(run.errors.contains(QStringLiteral("cannot be started"))) << run.errors.toStdString();
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_EQ(FileBytes(m_project), m_before);
+    EXPECT_EQ(PartialEntries(), QStringList());
+    ASSERT_TRUE(QFile::remove(link));
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0700), 0);
 }
 
 // A project in the current folder named by a relative path, its photos
@@ -427,16 +504,30 @@ TEST_F(LocalBatchProgram, AnExtractionThatHangsAfterItsLastPhotoIsRunAgain) {
 // its partial files removed; after SIGKILL the next run for the output
 // removes what the killed one left beside the output and its work folder,
 // says so and writes the output, and leaves the neighbours whose names only
-// resemble the partial ones and the work folders of other runs.
+// resemble the partial ones (the names an earlier version used, a staging
+// folder's name without a run's owner file), what a run that is still going
+// has there and the work folders of other runs.
 TEST_F(LocalBatchProgram, ARunStoppedWhileWritingLeavesNoPartialFilesBehind) {
-  const QStringList neighbours = {QStringLiteral(".Bowl.partial.3dp.bak"), QStringLiteral(".Bowl.partial-old"),
-                                  QStringLiteral(".Bowl.partial.3dp.7.ab.1.tmp.keep"), QStringLiteral("Bowl.partial"),
-                                  QStringLiteral(".Other.partial.3dp")};
+  const QStringList neighbours = {QStringLiteral(".Bowl.partial.3dp.bak"),
+                                  QStringLiteral(".Bowl.partial-old"),
+                                  QStringLiteral(".Bowl.partial.3dp.7.ab.1.tmp.keep"),
+                                  QStringLiteral("Bowl.partial"),
+                                  QStringLiteral(".Other.partial.3dp"),
+                                  QStringLiteral(".Bowl.partial.3dp"),
+                                  QStringLiteral(".Bowl.partial.3dp.7.ab.1.tmp"),
+                                  QStringLiteral(".Bowl.partial-Users1.3dp"),
+                                  QStringLiteral(".Bowl.partial-Going1.3dp")};
   for (const QString& name : neighbours) {
     QFile file(m_folder.filePath(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(name.toUtf8()) == name.size());
   }
-  ASSERT_TRUE(QDir().mkpath(m_folder.filePath(QStringLiteral(".Bowl.partial-kept/photos"))));
+  for (const char* folder : {".Bowl.partial-kept/photos", ".Bowl.partial/photos", ".Bowl.partial-Users1/photos",
+                             ".Bowl.partial-Going1/photos"})
+    ASSERT_TRUE(QDir().mkpath(m_folder.filePath(QLatin1String(folder))));
+  // A staging folder of a run that is still going: its owner file locked.
+  QFile goingStaging(m_folder.filePath(QStringLiteral(".Bowl.partial-Going1/owner.lock")));
+  ASSERT_TRUE(goingStaging.open(QIODevice::WriteOnly));
+  ASSERT_EQ(::flock(goingStaging.handle(), LOCK_EX | LOCK_NB), 0);
   const QStringList theirs = PartialEntries();
   for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
     SCOPED_TRACE(signal);
@@ -456,14 +547,19 @@ TEST_F(LocalBatchProgram, ARunStoppedWhileWritingLeavesNoPartialFilesBehind) {
     for (const QString& name : theirs)
       left.removeOne(name);
     ASSERT_FALSE(left.isEmpty());
-    // A kill after the save, before the rename, leaves the saved project
-    // under its partial name and its side folder.
-    for (const QString& name : {QStringLiteral(".Bowl.partial.3dp"), QStringLiteral(".Bowl.partial")})
-      if (!left.contains(name)) left << name;
-    // (The kill may have come after the save: the file is then there already.)
-    const QString partialProject = m_folder.filePath(QStringLiteral(".Bowl.partial.3dp"));
-    ASSERT_TRUE(QFileInfo::exists(partialProject) || QFile::copy(m_project, partialProject));
-    ASSERT_TRUE(QDir().mkpath(m_folder.filePath(QStringLiteral(".Bowl.partial"))));
+    // The killed run's staging folder, which is the side folder of the
+    // project it saves beside it under the folder's name and ".3dp"; a kill
+    // after the save, before the rename, leaves the saved project there.
+    const QStringList staging = left.filter(QRegularExpression(QStringLiteral("^\\.Bowl\\.partial-[A-Za-z0-9]{6}$")));
+    ASSERT_EQ(staging.size(), 1) << Names(left);
+    EXPECT_TRUE(QFileInfo(m_folder.filePath(staging[0] + QStringLiteral("/owner.lock"))).isFile());
+    const QString partialProject = m_folder.filePath(staging[0] + QStringLiteral(".3dp"));
+    ASSERT_TRUE(QFileInfo(partialProject).isFile()) << Names(left);
+    // (The kill may have come before the save: the file is then empty.)
+    if (QFileInfo(partialProject).size() == 0) {
+      ASSERT_TRUE(QFile::remove(partialProject));
+      ASSERT_TRUE(QFile::copy(m_project, partialProject));
+    }
     // The killed run's work folder; beside it the folder of a run that is
     // still going (its owner file locked) and one without an owner file.
     const QStringList work = QDir(m_work).entryList({QStringLiteral("vexholmbatch-*")}, QDir::Dirs);
