@@ -36,6 +36,7 @@ public:
   const T* begin() const { return mData; }
   const T* end() const { return mData + mSize; }
   const T& operator[](size_t index) const { return mData[index]; }
+  T& back() { return mData[mSize - 1]; }
   void push_back(const T& value) {
     *Room(1) = value;
     ++mSize;

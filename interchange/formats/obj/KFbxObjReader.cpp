@@ -315,13 +315,25 @@ void ObjSetNumber(KFbxProperty& property, double value) { property.SetValue(&val
 
 // The faces of one group with one smoothing number, corner after corner:
 // face k's corners are ends[k - 1] .. ends[k] - 1 (0-based vertex, texture
-// coordinate and normal numbers; -1 for none) and its material and texture
-// are the reader's pair slots[k].
+// coordinate and normal numbers; -1 for none). Their materials and textures
+// come in runs: the faces before runs[r].end and from the end of run r - 1
+// take the reader's pair slot runs[r].slot.
 struct KFbxObjReader::FaceList {
-  KFbxObjPodArray<uint32_t> ends, slots;
+  struct SlotRun {
+    uint32_t end, slot;
+  };
+  KFbxObjPodArray<uint32_t> ends;
+  KFbxObjPodArray<SlotRun> runs;
   KFbxObjPodArray<int32_t> vertices, texCoords, normals;
   size_t Size() const { return ends.size(); }
   size_t Begin(size_t face) const { return face ? ends[face - 1] : 0; }
+  // Gives the face added last the pair slot.
+  void SetLastSlot(uint32_t slot) {
+    if (!runs.empty() && runs.back().slot == slot)
+      runs.back().end = uint32_t(Size());
+    else
+      runs.push_back({uint32_t(Size()), slot});
+  }
 };
 
 struct KFbxObjReader::Group {
@@ -748,7 +760,8 @@ bool KFbxObjReader::ReadDocument(KFbxDocument* document) {
   mMissingMaterial = nullptr;
   mNames.Clear();
   mPhases = PhaseSeconds();
-  const bool read = ReadStatements(scene);
+  mAllSameTextured.clear();
+  bool read = ReadStatements(scene);
   mLibraries.clear();
   if (read) {
     // Layer textures become textures of the materials' diffuse channels.
@@ -758,7 +771,32 @@ bool KFbxObjReader::ReadDocument(KFbxDocument* document) {
     KFbxMaterialConverter converter(scene->GetManager());
     converter.SetKeepSourceMaterials(true);
     converter.AssignTexturesToMaterials(scene);
+    // The material element of a mesh whose faces all take one textured
+    // material is given per polygon, as the conversion leaves it after a
+    // texture element per polygon.
+    for (const auto& [mesh, polygons] : mAllSameTextured) {
+      KFbxLayer* layer = mesh->GetLayer(0);
+      KFbxLayerElementMaterial* materials = layer ? layer->GetMaterials() : nullptr;
+      if (!materials || materials->GetMappingMode() != KFbxLayerElement::eAllSame ||
+          layer->GetTextures(KFbxLayerElement::eDiffuseTextures))
+        continue;
+      KFbxLayerElementArray& indices = materials->GetIndexArray();
+      const int32_t value = indices.GetIntAt(0);
+      void* buffer = indices.SetCount(polygons)
+                         ? indices.AcquireBuffer(KFbxLayerElementArray::eReadWriteLock, eKFbxInteger)
+                         : nullptr;
+      if (!buffer) {
+        GetStatus().SetLastErrorWithText(
+            eFileCorrupted, ("cannot build the meshes of \"" + mPath + "\": too large for memory").c_str());
+        read = false;
+        break;
+      }
+      std::fill_n(static_cast<int32_t*>(buffer), polygons, value);
+      indices.ReturnBuffer(buffer, eKFbxInteger);
+      materials->SetMappingMode(KFbxLayerElement::eByPolygon);
+    }
   }
+  mAllSameTextured.clear();
   return read;
 }
 
@@ -814,7 +852,7 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       selectFaces();
       next = ObjFastFace(p + 2, end, state, *faces, group->allNormals);
       if (!next) return false;
-      faces->slots.push_back(slot);
+      faces->SetLastSlot(slot);
       group->allTextured = group->allTextured && texture;
       group->someTextured = group->someTextured || texture;
     } else if (p[0] == 'v') {
@@ -870,7 +908,7 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
                "\n");
         continue;
       }
-      faces->slots.push_back(slot);
+      faces->SetLastSlot(slot);
       group->allTextured = group->allTextured && texture;
       group->someTextured = group->someTextured || texture;
     } else if (keyword == "mtllib") {
@@ -1246,10 +1284,15 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
   KFbxLayer* layer = mesh->GetLayer(0);
 
   bool withMaterials = false;
-  if (mMaterialsEnabled)
-    for (const auto& [number, faces] : group.bySmoothing)
-      for (const uint32_t slot : faces.slots)
-        withMaterials = withMaterials || mSlots[slot].first;
+  // Whether every face takes one pair slot, and which.
+  bool oneSlot = true;
+  uint32_t firstSlot = UINT32_MAX;
+  for (const auto& [number, faces] : group.bySmoothing)
+    for (const FaceList::SlotRun& run : faces.runs) {
+      withMaterials = withMaterials || (mMaterialsEnabled && mSlots[run.slot].first);
+      if (firstSlot == UINT32_MAX) firstSlot = run.slot;
+      oneSlot = oneSlot && run.slot == firstSlot;
+    }
   // A new element of layer 0 in the given modes (null: the build fails).
   auto element = [](auto* made, int mapping, int reference) {
     if (made) {
@@ -1274,8 +1317,14 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
     layer->SetUVs(uvs, KFbxLayerElement::eDiffuseTextures);
   }
   KFbxLayerElementTexture* textures = nullptr;
+  // One material and texture on every face are given to all the polygons at
+  // once, so that the conversion of the layer textures (ReadDocument) does
+  // not go through them one by one; the mesh is noted for the material
+  // element that the conversion of a texture per polygon leaves.
+  const bool allSameTexture = oneSlot && withMaterials;
   if (group.someTextured && mMaterialsEnabled) {
-    textures = element(KFbxLayerElementTexture::Create(mesh, ""), KFbxLayerElement::eByPolygon,
+    textures = element(KFbxLayerElementTexture::Create(mesh, ""),
+                       allSameTexture ? KFbxLayerElement::eAllSame : KFbxLayerElement::eByPolygon,
                        KFbxLayerElement::eIndexToDirect);
     if (!textures) return false;
     layer->SetTextures(KFbxLayerElement::eDiffuseTextures, textures);
@@ -1303,11 +1352,8 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
   std::vector<int32_t> slotMaterials(mSlots.size(), 0), slotTextures(mSlots.size(), -1);
   std::vector<bool> slotSeen(mSlots.size());
   for (const auto& [number, faces] : group.bySmoothing) {
-    // Faces come in runs of one slot.
-    uint32_t last = UINT32_MAX;
-    for (const uint32_t slot : faces.slots) {
-      if (slot == last) continue;
-      last = slot;
+    for (const FaceList::SlotRun& run : faces.runs) {
+      const uint32_t slot = run.slot;
       if (slotSeen[slot]) continue;
       slotSeen[slot] = true;
       const auto [faceMaterial, faceTexture] = mSlots[slot];
@@ -1382,9 +1428,13 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
   auto fillBySlot = [&](KFbxLayerElementArray& array, const std::vector<int32_t>& bySlot) {
     return fill(array, int(faceCount), eKFbxInteger, [&](void* buffer) {
       auto* out = static_cast<int32_t*>(buffer);
-      for (const auto& [number, faces] : group.bySmoothing)
-        for (const uint32_t slot : faces.slots)
-          *out++ = bySlot[slot];
+      for (const auto& [number, faces] : group.bySmoothing) {
+        uint32_t begin = 0;
+        for (const FaceList::SlotRun& run : faces.runs) {
+          out = std::fill_n(out, run.end - begin, bySlot[run.slot]);
+          begin = run.end;
+        }
+      }
     });
   };
   const int32_t zero = 0;
@@ -1396,7 +1446,13 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
   } else if (materials && !fillBySlot(materials->GetIndexArray(), slotMaterials)) {
     return false;
   }
-  if (textures && !fillBySlot(textures->GetIndexArray(), slotTextures)) return false;
+  if (textures && allSameTexture) {
+    KFbxLayerElementArray& indices = textures->GetIndexArray();
+    if (!indices.SetCount(1) || !indices.SetAt(0, &slotTextures[firstSlot], eKFbxInteger)) return false;
+    mAllSameTextured.emplace_back(mesh, int(faceCount));
+  } else if (textures && !fillBySlot(textures->GetIndexArray(), slotTextures)) {
+    return false;
+  }
   return true;
 }
 

@@ -43,6 +43,7 @@
 #include <string_view>
 #include <vector>
 
+class KFbxMesh;
 class KFbxScene;
 class KFbxSurfaceMaterial;
 class KFbxFileTexture;
@@ -110,6 +111,9 @@ private:
   KFbxObjPodArray<KFbxVector4> mNormals;
   // The (material, texture) pairs that faces name by position.
   std::vector<std::pair<KFbxSurfaceMaterial*, KFbxFileTexture*>> mSlots;
+  // The meshes built whose faces all take one textured material, with
+  // their polygon counts.
+  std::vector<std::pair<KFbxMesh*, int>> mAllSameTextured;
 };
 
 // Installs the reader as the creator of the registry's OBJ reader entry.

@@ -211,6 +211,48 @@ TEST_F(KFbxObjReaderTest, MaterialsAndTextures) {
   EXPECT_EQ(scene->GetSrcObjectCount(&textureClass), 1);
 }
 
+// A mesh whose faces (of several smoothing groups) all take one textured
+// material has its material by polygon, as a mesh of textured and other faces
+// has, and the texture on the material.
+TEST_F(KFbxObjReaderTest, OneTexturedMaterialOnEveryFace) {
+  Write("m.mtl", "newmtl shiny\nKd 1 0 0\nmap_Kd a.png\nnewmtl plain\nKd 0 1 0\n");
+  Write("m.obj",
+        "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+        "g all\nusemtl shiny\nf 1/1 2/2 3/3\ns 1\nf 2/2 4/1 3/3\nusemtl shiny\ns 2\nf 1/1 2/2 4/2 3/3\n"
+        "g mixed\nusemtl shiny\nf 1 2 3\nusemtl plain\nf 2 4 3\n");
+  KFbxScene* scene = Read("m.obj");
+  EXPECT_STREQ(mWarnings.Text(), "");
+  const std::vector<KFbxNode*> nodes = MeshNodes(scene);
+  ASSERT_EQ(nodes.size(), 2u);
+  struct Expected {
+    int materials;
+    std::vector<int> indices;
+  };
+  const Expected expected[] = {{1, {0, 0, 0}}, {2, {0, 1}}};
+  const KFbxClassHandle fileTextureClass = KFbxFileTexture::ClassId();
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    SCOPED_TRACE(nodes[n]->GetName());
+    KFbxMesh* mesh = MeshOf(nodes[n]);
+    ASSERT_EQ(nodes[n]->GetMaterialCount(), expected[n].materials);
+    ASSERT_EQ(mesh->GetPolygonCount(), int(expected[n].indices.size()));
+    KFbxLayerElementMaterial* materials = mesh->GetLayer(0)->GetMaterials();
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(materials->GetMappingMode(), KFbxLayerElement::eByPolygon);
+    EXPECT_EQ(materials->GetReferenceMode(), KFbxLayerElement::eIndexToDirect);
+    ASSERT_EQ(materials->GetIndexArray().GetCount(), int(expected[n].indices.size()));
+    for (size_t face = 0; face < expected[n].indices.size(); ++face)
+      EXPECT_EQ(materials->GetIndexArray().GetIntAt(int(face)), expected[n].indices[face]) << face;
+    EXPECT_EQ(mesh->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures), nullptr);
+    auto* shiny = static_cast<KFbxSurfaceLambert*>(nodes[n]->GetMaterial(0));
+    EXPECT_STREQ(shiny->GetName(), "shiny");
+    auto* texture = static_cast<KFbxFileTexture*>(shiny->DiffuseColor.GetSourceObject(&fileTextureClass, 0));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetRelativeFileName(), "a.png");
+  }
+  const KFbxClassHandle textureClass = KFbxTexture::ClassId();
+  EXPECT_EQ(scene->GetSrcObjectCount(&textureClass), 1);
+}
+
 TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
   struct Case {
     const char* name;
