@@ -519,17 +519,15 @@ bool ReadShot(CdnLoadContext& load, const CdnmlShot* element, bool withIds) {
     shot->SetOverlayMode(2);
     shot->SetChannelCode(8);
   }
-  if (sequence) {
-    shot->SetFrameRange(plane->GetFirstFrame(), plane->GetLastFrame(), plane->GetStep());
-  } else if (kind == ShotCube) {
+  if (kind == ShotCube && !sequence) {
     const CdnString extension = GetExtension(img);
     if (extension.ToUtf8().size() == 3 && FindNoCase(extension, CdnString(u"mov")) == 0) shot->SetKind(ShotCubeMovie);
     shot->SetFrameRange(0, 5, 1);
   } else {
     shot->SetFrameRange(plane->GetFirstFrame(), plane->GetLastFrame(), plane->GetStep());
-    shot->SetCurrentFrame(plane->GetCurrentFrame());
-    shot->SetEb(static_cast<float>(plane->GetEb()));
   }
+  // What the saver wrote for every kind, image sequences and cubes included.
+  shot->SetEb(static_cast<float>(plane->GetEb()));
   switch (plane->GetInterlaceMode()) {
     case 2: shot->SetInterlaceMode(1); break;
     case 3: shot->SetInterlaceMode(2); break;
@@ -564,6 +562,9 @@ bool ReadShot(CdnLoadContext& load, const CdnmlShot* element, bool withIds) {
   }
   if (CdnShotLoadedHandler* handler = db.GetShotLoadedHandler())
     if (!handler->ShotLoaded(shot, firstBase, load.root->GetPath(), imagePath)) shot->SetImagePresent(false);
+  // After the search for the image, which points the shot at each candidate
+  // file anew; a current frame outside the range is refused by the shot.
+  shot->SetCurrentFrame(plane->GetCurrentFrame());
   if (kind != ShotNadir && element->GetCameraInfoId() != 0)
     MatchDeviceSize(load, shot, shot->GetWidth(), shot->GetHeight());
 

@@ -16,6 +16,7 @@
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnShot.h"
 #include "database/elements/CdnStitch.h"
+#include "database/io/CdnLoadReaders.h"
 #include "database/io/CdnReferencedFile.h"
 #include "database/io/CdnSaveWriters.h"
 #include "framework/CdnMissingHook.h"
@@ -173,6 +174,68 @@ TEST(DatabaseLoadContent, FixtureSavedLoadedAndSavedAgainIsByteIdentical) {
   EXPECT_EQ(t.finder.calls, 2);
   EXPECT_TRUE(t.db.GetMarkerDatabase().HasEntry(4, 3, walk->GetId(), MakeElementId(KindLocator, 2)));
   EXPECT_EQ(t.scene.mappingGroups.size(), 1u);
+}
+
+// The fields of a shot, its image plane, its camera record and its device
+// that the saver writes come back when the project is opened: saving again
+// writes the same document. The image sequence's current frame and eb were
+// lost (the current frame also for single photos: the search for the image
+// points the shot at its file anew).
+TEST(DatabaseLoadContent, ShotAndDeviceFieldsSurviveSaveAndOpen) {
+  Folder dir;
+  const std::string path = dir / "house.3dp";
+  CdnString first;
+  {
+    Project p;
+    ASSERT_TRUE(p.db.GetShot(p.cube)->SetFrameRange(0, 5, 1));
+    ASSERT_TRUE(p.db.GetShot(p.cube)->SetCurrentFrame(4));
+    p.db.GetXreference(kFirstElementId)->SetUrl(S("2.1.0/XREF/loc"));
+    p.db.SetApplicationName(S("Test 2"));
+    CdnShot* walk = p.db.GetShot(p.sequence);
+    walk->SetRotation(1);
+    walk->SetTfFlag(false);
+    walk->SetZ(2.5);
+    walk->SetRowColumn(1.25, 3.5);
+    walk->SetEb(0.75f);
+    walk->SetImageHash(S("abc123"));
+    walk->SetInterlaceMode(2);
+    ASSERT_TRUE(walk->SetCurrentFrame(3));
+    walk->SetEqualizationGain(1.5f);
+    auto* table = new CdnEqualizationTable;
+    (*table)[2].ml = 0.5;
+    (*table)[2].x = 1.25;
+    (*table)[2].dx = 0.125;
+    (*table)[2].w = 7;
+    (*table)[2].values = {1, 2, 3};
+    walk->SetEqualization(table);
+    CdnCameraDevice* body = p.db.GetCameraDevice(kFirstElementId);
+    body->SetFilmBack(2, 36, 24);
+    body->SetDistortion(1, 0.01, -0.002, 0.0003);
+    body->SetPrincipalPoint(2, 0.45, 0.55);
+    body->SetRadius(3, 12);
+    body->SetHd(0.5);
+    body->SetFunctionValues({0.5f, 0.25f, 1.0f});
+    body->SetLensType(0x51);
+    CdnCamParam camera = database_test::Camera(500, 640, 480);
+    camera.k[0] = 0.1;
+    camera.aspect = 1.1;
+    camera.rotation = zp::database::cdn_load::RotationFromEulerDegrees(10, 20, 30);
+    walk->GetCamera().SetFrameParam(0, camera);
+    ASSERT_TRUE(p.Save(path, &first));
+  }
+  for (const char* part :
+       {"cf=\"3\" im=\"o\" eb=\"0.75\"", "cf=\"4\"", "<EQPR i=\"2\" ml=\"0.5\"", "<RESP>", "distoType=\"disto35i\""})
+    EXPECT_NE(first.ToUtf8().find(part), std::string::npos) << part;
+  Target t;
+  t.db.SetApplicationName(S("Test 2"));
+  ASSERT_TRUE(t.Load(path));
+  t.ShowLocators();
+  EXPECT_EQ(t.Shot(0)->GetCurrentFrame(), 3);
+  EXPECT_EQ(t.Shot(0)->GetEb(), 0.75f);
+  EXPECT_EQ(t.Shot(1)->GetCurrentFrame(), 4);
+  CdnString second;
+  ASSERT_TRUE(t.db.SaveToFile(S(path), TexturePng, -1, false, true, &second, true));
+  EXPECT_EQ(first.ToUtf8(), second.ToUtf8());
 }
 
 TEST(DatabaseLoadContent, SecondDocumentShotsDevicesAndMarkersGoAboveTheFirst) {
