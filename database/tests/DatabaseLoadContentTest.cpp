@@ -238,6 +238,96 @@ TEST(DatabaseLoadContent, ShotAndDeviceFieldsSurviveSaveAndOpen) {
   EXPECT_EQ(first.ToUtf8(), second.ToUtf8());
 }
 
+// A project with a stitch (its cameras, panorama settings, horizon, hot spot,
+// render area and gain correction) and 3D markers with their values saves,
+// opens and saves again into the same document.
+TEST(DatabaseLoadContent, StitchAndMarkerValuesSurviveSaveAndOpen) {
+  Folder dir;
+  const std::string path = dir / "house.3dp";
+  CdnString first;
+  {
+    Project p;
+    ASSERT_TRUE(p.db.GetShot(p.cube)->SetFrameRange(0, 5, 1));
+    p.db.GetXreference(kFirstElementId)->SetUrl(S("2.1.0/XREF/loc"));
+    p.db.SetApplicationName(S("Test 2"));
+    auto* stitch = new CdnStitch;
+    stitch->SetName(S("Pano"));
+    stitch->shots[p.sequence] = p.db.GetShot(p.sequence);
+    stitch->shots[p.cube] = p.db.GetShot(p.cube);
+    stitch->links[p.sequence][p.cube] = true;
+    stitch->links[p.cube][p.sequence] = true;
+    stitch->ComputeGroups();
+    stitch->panoramaCamera = database_test::Camera(500, 640, 480);
+    stitch->panoramaCamera.k[1] = 0.02;
+    stitch->hd = 0.5;
+    stitch->frameCameras[0] = database_test::Camera(400, 640, 480);
+    stitch->horizonFlag = true;
+    stitch->horizonRotation = zp::database::cdn_load::RotationFromEulerDegrees(5, 0, 0);
+    stitch->renderAreaMode = 2;
+    stitch->renderAreaIds[0] = 7;
+    stitch->renderAreaIds[1] = 9;
+    stitch->renderRect[0] = 1, stitch->renderRect[1] = 2, stitch->renderRect[2] = 3, stitch->renderRect[3] = 4;
+    stitch->renderCamera = database_test::Camera(450, 640, 480);
+    stitch->gcMode = 1;
+    stitch->gcValue = 1.25f;
+    p.db.AddStitch(stitch, false);
+    CdnStrelmoRenderParams& params = p.db.GetStrelmoRenderParams();
+    params.panoramaFormat = 5;
+    params.imageFormat = 8;
+    params.outputFolder = S(dir / "out");
+    params.outputName = S("pano.png");
+    params.nameMode = 1;
+    params.fxFlag = false;
+    params.viewportWidth = 800;
+    params.viewportHeight = 600;
+    params.outputWidth = 4000;
+    params.outputHeight = 2000;
+    params.cameraFlag = true;
+    params.quality = 2;
+    params.rmCode = 2;
+    params.renderOrder = 1;
+    params.secondFlag = true;
+    params.brFlag = true;
+    params.userDefinedViewport = true;
+    params.interpolationCode = 7;
+    auto* spot = new CdnHotSpot;
+    spot->text1 = S("http://x");
+    spot->text2 = S("Door");
+    spot->text3 = S("target");
+    spot->code1 = 2;
+    spot->code2 = 3;
+    spot->flag1 = 1;
+    spot->flag2 = 1;
+    spot->values[0] = 10, spot->values[1] = 20, spot->values[2] = 30;
+    spot->AddNode({1, 2, 3});
+    spot->AddNode({4, 5, 6});
+    p.db.AddContour(spot, false);
+    p.db.AddMarker(database_test::Marker2D(10, 20, CdnMarker::KindS), 4, 0, p.sequence, p.automatic2);
+    CdnMarker m3(1.5, 2.5, 3.5, 0.5);
+    m3.re = 0.25;
+    m3.cs = 0.5;
+    m3.sc = 2;
+    m3.ls = 3;
+    p.db.AddMarker(m3, 4, 0, p.cube, p.automatic2);
+    ASSERT_TRUE(p.Save(path, &first));
+  }
+  Target t;
+  t.db.SetApplicationName(S("Test 2"));
+  ASSERT_TRUE(t.Load(path));
+  t.ShowLocators();
+  CdnString second;
+  ASSERT_TRUE(t.db.SaveToFile(S(path), TexturePng, -1, false, true, &second, true));
+  EXPECT_EQ(first.ToUtf8(), second.ToUtf8());
+  for (const char* part :
+       {"<MOSAIC n=\"Pano_2\" sl=\"1 2\" gcl=\"1.25\">", "<STITCH s1=\"1\" s2=\"2\"/>",
+        "<CFRM fovx=\"65.2385\" rd2=\"0.02\" hd=\"0.5\">", "<CFRM fovx=\"77.3196\">",
+        "<PAN pf=\"ivpsph\" if=\"png\" sf=\"more\" rm=\"blnd\" int=\"lanczos3\" path=\"out/pano.png\"",
+        "<HZ>\n<R x=\"5\"/>", "<HS d=\"Door\" tg=\"name\" tn=\"target\" qt=\"1\" c=\"1\" p=\"10\"",
+        "<RDA w=\"7\" h=\"9\" k=\"cyl\">\n<RECT l=\"1\" r=\"3\" t=\"2\" b=\"4\"/>",
+        "t=\"3d\" re=\"0.25\" cs=\"0.5\" sc=\"2\" ls=\"3\""})
+    EXPECT_NE(first.ToUtf8().find(part), std::string::npos) << part;
+}
+
 TEST(DatabaseLoadContent, SecondDocumentShotsDevicesAndMarkersGoAboveTheFirst) {
   Folder dir;
   const std::string path = dir / "twice.3dp";
