@@ -155,7 +155,10 @@ void CsgCamera::SetFieldOfView(double degrees) {
   fieldOfView = degrees;
 }
 
+// A near distance or image plane distance of 0 would scale the window to 0
+// for good (and the next one by n / 0): such a value is ignored.
 void CsgCamera::SetNearFar(double n, double f) {
+  if (!(n > 0) || !std::isfinite(n)) return;
   const double k = n / nearDistance;
   left *= k;
   right *= k;
@@ -166,6 +169,7 @@ void CsgCamera::SetNearFar(double n, double f) {
 }
 
 void CsgCamera::SetImagePlaneDistance(double d) {
+  if (!(d > 0) || !std::isfinite(d)) return;
   const double k = d / imagePlaneDistance;
   imageLeft *= k;
   imageRight *= k;

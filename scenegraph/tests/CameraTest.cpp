@@ -92,6 +92,27 @@ TEST(SceneCamera, DegenerateProjectionsDoNotFail) {
   c.WorldToNdc(w);
   EXPECT_TRUE(std::isfinite(w[0]));
   EXPECT_EQ(w[3], 1.0);
+
+  // A zero distance (a shot whose markers average to its centre) leaves the
+  // windows as they were, so the next distance still scales them.
+  c.SetImagePlaneDistance(100);
+  c.SetImageWindow(-8, 8, -6, 6);
+  for (const double bad : {0.0, -5.0, std::nan("")})
+    c.SetImagePlaneDistance(bad);
+  c.SetImagePlaneDistance(200);
+  double l, r, b, t;
+  c.GetImageWindow(l, r, b, t);
+  EXPECT_DOUBLE_EQ(r, 16);
+  EXPECT_DOUBLE_EQ(b, -12);
+  EXPECT_EQ(c.GetImagePlaneDistance(), 200);
+  double n, f, top;
+  c.GetProjectionWindow(l, r, b, top, n, f);
+  c.SetNearFar(0, 10);
+  c.SetNearFar(0.02, 10);
+  c.GetProjectionWindow(l, r, b, t, n, f);
+  EXPECT_DOUBLE_EQ(t, top * 2);
+  EXPECT_EQ(n, 0.02);
+  EXPECT_EQ(f, 10);
 }
 
 TEST(SceneCamera, CopyKeepsDataButNotTheGridOrFlags) {
