@@ -30,6 +30,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QSizePolicy>
 #include <QtWidgets/QStackedWidget>
 
 namespace zp {
@@ -117,6 +118,11 @@ void CdnKVWizard::UpdateRecentFiles() {
   if (QLabel* caption = findChild<QLabel*>(QStringLiteral("label_22"))) caption->setVisible(shown > 0);
   for (int i = 0; i < 4; ++i) {
     QPushButton* button = m_ui.m_pBRecent[i];
+    // A listed file that is gone leaves its place empty, so that the later
+    // entries keep theirs; the buttons after the list take no room.
+    QSizePolicy policy = button->sizePolicy();
+    policy.setRetainSizeWhenHidden(i < shown);
+    button->setSizePolicy(policy);
     if (i >= shown || !QFileInfo::exists(files[i])) {
       button->hide();
       continue;

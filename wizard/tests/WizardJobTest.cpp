@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace zp;
 
 namespace {
@@ -416,7 +418,6 @@ TEST_F(WizardJob, RecentFileButtons) {
     icons << folder + QStringLiteral("/p%1.png").arg(i);
     QImage(4, 4, QImage::Format_RGB32).save(icons.back());
   }
-  QFile::remove(files[1]);
   const auto apply = [&](const QStringList& list, const QStringList& iconList) {
     SetClientSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileList"), list);
     SetClientSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileIcons"), iconList);
@@ -425,16 +426,32 @@ TEST_F(WizardJob, RecentFileButtons) {
   auto& form = wizard->Form();
   QLabel* caption = wizard->findChild<QLabel*>(QStringLiteral("label_22"));
   ASSERT_NE(caption, nullptr);
+  // Where the buttons sit on the start page while every file is there.
+  form.m_pMainStackedWidget->setCurrentIndex(0);
+  wizard->show();
+  const auto places = [&] {
+    QCoreApplication::processEvents();
+    std::vector<QRect> result;
+    for (QPushButton* button : form.m_pBRecent)
+      result.push_back(QRect(button->mapTo(wizard, QPoint(0, 0)), button->size()));
+    return result;
+  };
+  apply(files, icons);
+  const std::vector<QRect> whole = places();
 
+  QFile::remove(files[1]);
   apply(files, icons);
   EXPECT_FALSE(caption->isHidden());
   const bool hidden[4] = {false, true, false, false};
+  const std::vector<QRect> missing = places();
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(form.m_pBRecent[i]->isHidden(), hidden[i]) << i;
     if (!hidden[i]) {
       EXPECT_EQ(form.m_pBRecent[i]->toolTip(), files[i]);
       EXPECT_TRUE(form.m_pBRecent[i]->text().isEmpty());
       EXPECT_EQ(form.m_pBRecent[i]->icon().pixmap(4, 4).toImage().size(), QSize(4, 4));
+      // The missing file's place stays empty: the later entries keep theirs.
+      EXPECT_EQ(missing[i], whole[i]) << i;
     }
   }
   // One icon short: every button shows the placeholder.
@@ -446,6 +463,7 @@ TEST_F(WizardJob, RecentFileButtons) {
   EXPECT_TRUE(caption->isHidden());
   for (int i = 0; i < 4; ++i)
     EXPECT_TRUE(form.m_pBRecent[i]->isHidden()) << i;
+  wizard->hide();
 }
 
 TEST_F(WizardJob, ProjectPathBesideTheFirstPhoto) {
