@@ -90,6 +90,8 @@ bool CdnKVCommandWizard::ShowFirstPage() {
 }
 
 bool CdnKVCommandWizard::StartNewCapture() {
+  // The capture window takes over before its photo dialog comes up.
+  if (CfcApp* window = GetMainWindow()) window->HideEditor();
   m_wizard.show();
   m_wizard.StartNewCapture();
   return true;

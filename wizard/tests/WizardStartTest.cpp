@@ -138,6 +138,32 @@ TEST_F(WizardStart, OfflineBothCreatesAskForPhotosWithoutSigningIn) {
   EXPECT_EQ(StartShotCount(), 3);
 }
 
+TEST_F(WizardStart, CreateCaptureFromTheEditorAsksForThePhotosWithTheEditorHidden) {
+  CfcApp* editor = GetMainWindow();
+  CfcCommandHandler* handler = GetCommandHandler();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(handler, nullptr);
+  editor->ShowEditor(true);
+  wizard->hide();
+  ASSERT_TRUE(handler->IsCommandEnabled(kCmdCreateCapture, -1));
+  // The photo dialog comes up over the capture window alone; cancelled, the
+  // start page stays.
+  auto editorShown = std::make_shared<bool>(true);
+  auto asked = AnswerModal([editor, editorShown](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    *editorShown = editor->isVisible();
+    QMetaObject::invokeMethod(dialog, "reject");
+    return true;
+  });
+  handler->ExecuteCommand(kCmdCreateCapture, -1);
+  EXPECT_EQ(*asked, 1);
+  EXPECT_FALSE(*editorShown) << "the editor stayed over the photo dialog";
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_FALSE(wizard->isHidden());
+  EXPECT_EQ(Page(), 0);
+}
+
 TEST_F(WizardStart, OfflineWithoutLocalProcessingBothCreatesSayWhy) {
   auto& form = wizard->Form();
   form.m_pCbLocal->setChecked(false);
