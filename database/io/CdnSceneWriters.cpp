@@ -14,6 +14,7 @@
 #include "documents/scene/CdnmlDocument.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnReport.h"
+#include "framework/CdnSharedFolderLink.h"
 #include "geometry/CdnQuaternion.h"
 #include "geometry/camera/RotationParams.h"
 #include "imaging/files/writers/CdnHDRSaver.h"
@@ -365,8 +366,13 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
   const CdnImage* image = content->GetTextureImage(texture);
   if (!image) return CdnString();
   if (!folder.IsEmpty()) {
-    const std::string native = CdnFsPath(folder);
+    std::string native = CdnFsPath(folder);
     if (::mkdir(native.c_str(), 0777) != 0 && errno != EEXIST) return CdnString();
+    while (native.size() > 1 && native.back() == '/')
+      native.pop_back();
+    // Another user's link named like the folder would aim the images at any
+    // folder of ours.
+    if (IsOthersLinkInSharedFolder(native)) return CdnString();
   }
   CdnString extension;
   std::unique_ptr<CdnImageSaver> writer = TextureWriter(image, format, extension);
