@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -33,6 +34,10 @@ namespace {
 CdnThumbnailStore* g_thumbnailStore = nullptr;
 
 const char kRecordName[] = ".dn-thumbnails";
+// The record's first line: a file at the record's name that does not begin
+// with it is none the program made, and is neither written nor removed.
+const char kRecordHeader[] = "# thumbnails this program wrote here\n";
+constexpr std::size_t kRecordHeaderSize = sizeof kRecordHeader - 1;
 constexpr qint64 kRecordLimit = qint64(1) << 24;
 
 // Guards the records and the names this process recorded; the decoder's
@@ -57,19 +62,6 @@ bool IsThumbnailName(const QString& name) {
 
 QString RecordPathOf(const QString& folder) { return folder + QLatin1Char('/') + QLatin1String(kRecordName); }
 
-// The record opened, not through a link: a regular file of the user's
-// with no other name; -1 when it is none.
-int OpenRecord(const QString& folder, int flags) {
-  const int fd = ::open(QFile::encodeName(RecordPathOf(folder)).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 bool WriteAll(int fd, const QByteArray& bytes) {
   for (qsizetype at = 0; at < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.constData() + at, std::size_t(bytes.size() - at));
@@ -79,6 +71,38 @@ bool WriteAll(int fd, const QByteArray& bytes) {
   return true;
 }
 
+// The record opened (flags O_RDONLY or O_RDWR, with O_APPEND or not), not
+// through a link: a regular file of the user's with no other name that
+// begins with the record's first line; -1 when it is none, errno ENOENT
+// when nothing has the name.
+int OpenRecord(const QString& folder, int flags) {
+  const int fd = ::open(QFile::encodeName(RecordPathOf(folder)).constData(), flags | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  char head[kRecordHeaderSize];
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1 ||
+      ::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) ||
+      std::memcmp(head, kRecordHeader, sizeof head) != 0) {
+    ::close(fd);
+    errno = EEXIST;
+    return -1;
+  }
+  return fd;
+}
+
+// The folder's record opened for adding names, made (with its first line)
+// when nothing has its name; -1 when there is none of the program's.
+int OpenRecordForAdding(const QString& folder) {
+  const int fd = OpenRecord(folder, O_RDWR | O_APPEND);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  const int made = ::open(QFile::encodeName(RecordPathOf(folder)).constData(),
+                          O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (made < 0) return errno == EEXIST ? OpenRecord(folder, O_RDWR | O_APPEND) : -1;
+  if (WriteAll(made, QByteArray(kRecordHeader))) return made;
+  ::close(made);
+  return -1;
+}
+
 // Adds the thumbnail's name to its folder's record, once a process.
 void RecordWritten(const QString& path) {
   const QString folder = QDir::cleanPath(QFileInfo(path).absolutePath());
@@ -86,7 +110,7 @@ void RecordWritten(const QString& path) {
   if (!IsThumbnailName(name)) return;
   std::lock_guard guard(RecordMutex());
   if (RecordedPaths().count(folder + QLatin1Char('/') + name)) return;
-  const int fd = OpenRecord(folder, O_WRONLY | O_CREAT | O_APPEND);
+  const int fd = OpenRecordForAdding(folder);
   if (fd < 0) return;
   if (WriteAll(fd, QFile::encodeName(name) + '\n')) RecordedPaths().insert(folder + QLatin1Char('/') + name);
   ::close(fd);
@@ -121,14 +145,13 @@ void ForgetRecorded(const QString& folder) {
                                                                                       : std::next(it);
 }
 
-// Removes the record when it is the user's regular file.
+// Removes the record when it is one of the program's (OpenRecord); true
+// when nothing has its name afterwards.
 bool RemoveRecord(const QString& folder) {
-  const QString path = RecordPathOf(folder);
-  struct stat info {};
-  const QByteArray native = QFile::encodeName(path);
-  if (::lstat(native.constData(), &info) != 0) return errno == ENOENT;
-  if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
-  return ::unlink(native.constData()) == 0;
+  const int fd = OpenRecord(folder, O_RDONLY);
+  if (fd < 0) return errno == ENOENT;
+  ::close(fd);
+  return ::unlink(QFile::encodeName(RecordPathOf(folder)).constData()) == 0;
 }
 
 // True when the thumbnail at path is one the program wrote: a regular file of
@@ -327,9 +350,9 @@ bool CdnThumbnailStore::RemoveWrittenFiles(const CdnString& folder) {
     if (::unlink(native.constData()) != 0 && errno != ENOENT) kept.insert(name);
   }
   if (kept.empty()) return RemoveRecord(path);
-  const int fd = OpenRecord(path, O_WRONLY);
+  const int fd = OpenRecord(path, O_RDWR);
   if (fd < 0) return false;
-  QByteArray text;
+  QByteArray text(kRecordHeader);
   for (const QString& name : kept)
     text += QFile::encodeName(name) + '\n';
   if (::ftruncate(fd, 0) == 0) WriteAll(fd, text);

@@ -79,7 +79,9 @@ public:
   bool DeleteFiles();
 
   // The record of the thumbnails written in a folder: a file in it, one
-  // name a line, a regular file of the user's.
+  // name a line after a first line of its own, a regular file of the
+  // user's. A file of that name without that first line is the user's: it
+  // is neither written nor removed (the thumbnails are then not recorded).
   static const char* RecordName();
   // Removes the thumbnails the folder's record names: regular files of the
   // user's of the thumbnails' name form, not links. A file the program did

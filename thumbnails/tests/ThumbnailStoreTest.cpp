@@ -265,7 +265,9 @@ TEST_F(ThumbnailStore, AUsersFileAtAThumbnailsNameStays) {
 
   ASSERT_TRUE(store.Store(Decode(second), *free));
   EXPECT_EQ(bytes(part), QByteArray("the user's notes"));
-  EXPECT_EQ(bytes(folder + QLatin1Char('/') + record), QFileInfo(freePath).fileName().toUtf8() + '\n');
+  EXPECT_TRUE(
+      bytes(folder + QLatin1Char('/') + record).endsWith('\n' + QFileInfo(freePath).fileName().toUtf8() + '\n'));
+  EXPECT_EQ(bytes(folder + QLatin1Char('/') + record).count('\n'), 2);
   QStringList expected{record, QFileInfo(freePath).fileName(), QFileInfo(part).fileName(),
                        QFileInfo(takenPath).fileName()};
   expected.sort();
@@ -297,4 +299,32 @@ TEST_F(ThumbnailStore, AUsersFileAtAThumbnailsNameStays) {
   EXPECT_EQ(bytes(part), QByteArray("the user's notes"));
   EXPECT_FALSE(QFileInfo::exists(freePath));
   EXPECT_FALSE(QFileInfo::exists(earlier));
+}
+
+// A file of the user's at the record's name, which the program did not make
+// (it lacks the record's first line), is neither written nor removed: the
+// thumbnails written beside it are not recorded, and so not removed either.
+TEST_F(ThumbnailStore, AUsersFileAtTheRecordsNameStays) {
+  const QString photo = Photo(QStringLiteral("p.jpg"));
+  ASSERT_TRUE(MakeStorePhoto(photo, 32, 24));
+  const QString folder = dir.path() + QStringLiteral("/thumbnails");
+  CdnThumbnailStore store{CdnString(folder)};
+  auto shot = ShotOf(photo, 7);
+  const QString record = folder + QLatin1Char('/') + QLatin1String(CdnThumbnailStore::RecordName());
+  const QByteArray users = QFileInfo(store.GetPath(*shot).ToQString()).fileName().toUtf8() + "\nmy list\n";
+  {
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(users) == users.size());
+  }
+  ASSERT_TRUE(store.Store(Decode(photo), *shot));
+  const auto bytes = [&record] {
+    QFile file(record);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  EXPECT_EQ(bytes(), users);
+  EXPECT_FALSE(CdnThumbnailStore::RemoveWrittenFiles(CdnString(folder)));
+  EXPECT_EQ(bytes(), users);
+  EXPECT_TRUE(QFileInfo(store.GetPath(*shot).ToQString()).isFile());
+  EXPECT_FALSE(store.DeleteFiles());
+  EXPECT_EQ(bytes(), users);
 }
