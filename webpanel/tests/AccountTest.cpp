@@ -180,19 +180,22 @@ std::pair<int, QByteArray> GetOnce(const QUrl& url) {
 QByteArray StatusLineAsNobody(const QUrl& url) {
   const passwd* nobody = ::getpwnam("nobody");
   if (!nobody) return "no user nobody";
+  // Made before the fork: the child only calls what is safe after it.
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  const std::string request = "GET " + url.path().toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(url.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int out[2];
   if (::pipe(out) != 0) return "no pipe";
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(out[0]);
-    if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+    if (::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(2);
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(url.port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
-    const std::string request = "GET " + url.path().toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     if (::write(s, request.data(), request.size()) != static_cast<ssize_t>(request.size())) ::_exit(4);
     char buffer[256];
     const ssize_t n = ::read(s, buffer, sizeof buffer);
