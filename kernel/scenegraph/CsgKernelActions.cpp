@@ -150,6 +150,7 @@ CsgDeleteEntitiesAction::CsgDeleteEntitiesAction(const std::vector<CdnEntity*>& 
     }
     m_entities.push_back(entity);
   }
+  m_listed = m_entities.size();
 }
 
 CsgDeleteEntitiesAction::~CsgDeleteEntitiesAction() {
@@ -166,6 +167,11 @@ CdnString CsgDeleteEntitiesAction::GetName() const { return CdnString(u"Delete o
 void CsgDeleteEntitiesAction::Execute() {
   CdnDatabase* db = GetDatabase();
   if (!db) return;
+  // A redo removes what the first run removed: the emptied parents appended
+  // then are found again, and detaching them from their own parents, or
+  // removing a grandparent they leave empty, would change the outcome.
+  m_entities.resize(m_listed);
+  m_formerParents.clear();
   CsgRemoveEntityNotifier removed;
   for (CdnEntity* node : m_entities) {
     const std::int32_t id = node->GetId();

@@ -17,6 +17,7 @@
 #include "framework/CdnNotifier.h"
 #include "framework/CdnString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -113,6 +114,8 @@ public:
 private:
   std::vector<CdnEntity*> m_entities;
   std::map<std::int32_t, std::int32_t> m_formerParents;
+  // The length of the list as built, before Do appends the emptied parents.
+  std::size_t m_listed = 0;
   // True while the listed nodes are out of the database (after Do).
   bool m_removed = false;
 };

@@ -103,6 +103,42 @@ TEST(SgObjectActions, DeleteEntitiesRemovesEmptiedParentsAndRestoresSelected) {
   EXPECT_EQ(SgTestLocator::live, locators);
 }
 
+TEST(SgObjectActions, DeleteEntitiesRedoRemovesWhatTheFirstRunRemoved) {
+  SgTestKernel kernel;
+  // G -> {P -> {M}}, G -> {Q -> {N}, L}: deleting M empties P, which stays
+  // among G's children; deleting N empties Q while G keeps its locator.
+  auto* g = new CsgGroup;
+  auto* p = new CsgGroup;
+  auto* q = new CsgGroup;
+  p->SetParent(g);
+  q->SetParent(g);
+  auto* m = MakeGridMesh("M", 1, 1);
+  m->SetParent(p);
+  auto* n = MakeGridMesh("N", 1, 1);
+  n->SetParent(q);
+  (new SgTestLocator)->SetParent(g);
+  kernel.Sg().AddObject(g, false, true);
+  const std::vector<std::vector<CdnEntity*>> cases = {{m}, {m, n}, {g}};
+  for (const auto& nodes : cases) {
+    kernel.Sg().DeleteEntities(nodes);
+    const std::string done = DumpScene(kernel.Db(), kernel.Scene());
+    const std::size_t children = static_cast<std::size_t>(g->GetChildCount());
+    for (int round = 0; round < 2; ++round) {
+      kernel.Undo();
+      EXPECT_EQ(kernel.Db().GetEntityIterator().Count(), 6);
+      kernel.Redo();
+      EXPECT_EQ(DumpScene(kernel.Db(), kernel.Scene()), done) << round;
+      EXPECT_EQ(static_cast<std::size_t>(g->GetChildCount()), children) << round;
+    }
+    kernel.Undo();
+    // Undo gives every node back selected; clear that for the next case.
+    kernel.Scene().DeselectEntities({g, p, q, m, n}, false);
+    EXPECT_EQ(p->GetParent(), g);
+    EXPECT_EQ(m->GetParent(), p);
+    EXPECT_EQ(n->GetParent(), q);
+  }
+}
+
 TEST(SgObjectActions, MaterialsKeepTheirIdAndAreFreedOnce) {
   SgTestKernel kernel;
   auto* material = new CsgTexturableColorMaterial;
