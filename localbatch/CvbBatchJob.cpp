@@ -308,6 +308,28 @@ void RemoveMesh(CdnDatabase& database, std::int32_t meshId) {
 
 }  // namespace
 
+namespace {
+// The owner file of a folder a run of this user made, opened: the folder a
+// real one (not a link) of the user's that nobody else may write in, its
+// owner file a regular file of the user's. -1 for any other folder, which a
+// clean-up leaves alone: another user's, or one another user could change
+// while it is removed.
+int OpenRunOwner(const QString& folder) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return -1;
+  const int fd =
+      ::open(QFile::encodeName(folder + QLatin1Char('/') + kWorkOwner).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+}  // namespace
+
 std::vector<std::string> CvbRemoveUnfinishedOutput(const std::string& output) {
   const QFileInfo outputInfo(QFileInfo(QString::fromStdString(output)).absoluteFilePath());
   const QString stem = QRegularExpression::escape(PartialStem(outputInfo));
@@ -322,19 +344,15 @@ std::vector<std::string> CvbRemoveUnfinishedOutput(const std::string& output) {
   for (const QString& name : names) {
     if (!folders.match(name).hasMatch()) continue;
     const QString staging = folder.filePath(name);
-    struct stat info {};
-    if (::lstat(QFile::encodeName(staging).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != user)
-      continue;
     // Only a run's own folder holds its owner file; a lock that can be taken
     // is held by no run: its run is gone.
-    const int fd = ::open(QFile::encodeName(staging + QLatin1Char('/') + kWorkOwner).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = OpenRunOwner(staging);
     if (fd < 0) continue;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != user ||
-        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
       continue;
     }
+    struct stat info {};
     const QRegularExpression project(
         QStringLiteral("^%1\\.3dp(\\.[0-9]+\\.[0-9a-f]+\\.[0-9]+\\.tmp)?$").arg(QRegularExpression::escape(name)));
     for (const QString& file : names) {
@@ -359,8 +377,7 @@ std::vector<std::string> CvbRemoveAbandonedWorkFolders() {
   for (const QFileInfo& entry : entries) {
     if (entry.isSymLink() || !name.match(entry.fileName()).hasMatch()) continue;
     const QString folder = entry.absoluteFilePath();
-    const int fd = ::open(QFile::encodeName(folder + QLatin1Char('/') + kWorkOwner).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = OpenRunOwner(folder);
     if (fd < 0) continue;
     // A lock that can be taken is held by no run: its run is gone.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && QDir(folder).removeRecursively())

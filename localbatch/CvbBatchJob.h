@@ -103,16 +103,17 @@ private:
 // temporary files (.<name>.partial-XXXXXX.3dp.<pid>.<hex>.<n>.tmp). Only a
 // staging folder that holds a run's owner file, which no running run holds
 // locked, is taken, with the names made after it, and only as what a run
-// makes there (the user's files and folders; no links): anything else of
-// those forms, or a run's that is still going, stays. Returns the paths
-// removed.
+// makes there (the user's files, and folders nobody else may write in; no
+// links): anything else of those forms, or a run's that is still going,
+// stays. Returns the paths removed.
 std::vector<std::string> CvbRemoveUnfinishedOutput(const std::string& output);
 
 // Removes the engine work folders (vexholmbatch-XXXXXX in the temporary
 // folder, TMPDIR) of runs that are gone: a run holds its folder's
 // owner.lock locked while it lasts, so a folder whose lock can be taken was
-// left by a killed run. Folders held by a running run, and folders without
-// the owner file, stay. Returns the paths removed.
+// left by a killed run. Folders held by a running run, folders without the
+// owner file, and folders that are not the user's own (another user's, one
+// others may write in, a link) stay. Returns the paths removed.
 std::vector<std::string> CvbRemoveAbandonedWorkFolders();
 
 // The Poisson depth of a mesh quality level: the cloud levels 7 (mobile), 8

@@ -593,6 +593,37 @@ TEST_F(LocalBatchProgram, ARunStoppedWhileWritingLeavesNoPartialFilesBehind) {
   }
 }
 
+// The clearing before a run takes only folders of the user's own that
+// nobody else may write in: a work folder or staging folder of the run's
+// form with an unlocked owner file stays when it is another user's or when
+// others may write in it (they could swap what is in it for a link while it
+// is removed).
+TEST_F(LocalBatchProgram, TheClearingLeavesFoldersOthersHoldOrMayWriteIn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  const QStringList work = {m_work + QStringLiteral("/vexholmbatch-other1"),
+                            m_work + QStringLiteral("/vexholmbatch-open01")};
+  const QStringList staging = {m_folder.filePath(QStringLiteral(".Bowl.partial-Other1")),
+                               m_folder.filePath(QStringLiteral(".Bowl.partial-Open01"))};
+  for (const QStringList& pair : {work, staging}) {
+    for (const QString& folder : pair) {
+      ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/photos")));
+      QFile owner(folder + QStringLiteral("/owner.lock"));
+      ASSERT_TRUE(owner.open(QIODevice::WriteOnly));
+    }
+    for (const char* name : {"", "/photos", "/owner.lock"})
+      ASSERT_EQ(::chown(QFile::encodeName(pair[0] + QLatin1String(name)).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(pair[1]).constData(), 0777), 0);
+  }
+  const RunResult run = RunProgram(CaptureArguments(m_project, m_status), kStandIn);
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  EXPECT_FALSE(run.output.contains(QStringLiteral("removed"))) << run.output.toStdString();
+  for (const QString& folder : work + staging)
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/owner.lock")).isFile() &&
+                QFileInfo(folder + QStringLiteral("/photos")).isDir())
+        << folder.toStdString();
+}
+
 TEST_F(LocalBatchProgram, BadCommandLinesAreRefused) {
   const QString missing = m_folder.filePath(QStringLiteral("missing.3dp"));
   const QStringList cases[] = {
