@@ -81,9 +81,19 @@ void LogJobCommand(const char* command) {
   if (bridge && bridge->IsAnalyticsAllowed()) QtAnalytics::GetInstance()->LogEvent("app.command", command, "", false);
 }
 
-// Moves the current project into the working folder and forgets it.
+// Moves the job's project into the working folder and forgets it: the file
+// the job wrote for a new capture. The project open in the editor under its
+// own name (one sent again for a new mesh or more photos) is the user's and
+// stays where it is; the working folder is emptied at the end of the run.
 void MoveCurrentProjectAway() {
-  if (CfcCommandHandler* handler = GetCommandHandler()) handler->MoveProjectToWorkingDir(handler->GetProjectPath());
+  CfcCommandHandler* handler = GetCommandHandler();
+  if (!handler) return;
+  const QString path = handler->GetProjectPath().ToQString();
+  CfcEditorKernel* kernel = JobKernel();
+  const QString open = kernel ? kernel->GetDocumentName().ToQString() : QString();
+  if (!path.isEmpty() && !open.isEmpty() && QFileInfo(path).absoluteFilePath() == QFileInfo(open).absoluteFilePath())
+    return;
+  handler->MoveProjectToWorkingDir(CdnString(path));
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include "QtTestSupport.h"
 #include "commands/CfcCommandHandler.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
 #include "kernel/main/CdnProgressKernel.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVWizard.h"
+#include "wizard/CdnKvConfirmDialog.h"
 #include "wizard/CdnKvStopWaitConfirmDlg.h"
 #include "wizard/CdnRegistrationDialog.h"
 
@@ -464,6 +466,53 @@ TEST_F(WizardJob, RecentFileButtons) {
   for (int i = 0; i < 4; ++i)
     EXPECT_TRUE(form.m_pBRecent[i]->isHidden()) << i;
   wizard->hide();
+}
+
+TEST_F(WizardJob, AnUploadGivenUpMovesOnlyTheJobsOwnProjectAway) {
+  CfcApp* editor = GetMainWindow();
+  CfcCommandHandler* handler = GetCommandHandler();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(handler, nullptr);
+  const QString folder = JobFolder(QStringLiteral("given-up"));
+  const QString working = editor->GetWorkingFolder();
+  const struct {
+    const char* name;
+    bool open;  // the project open in the editor under this name
+    bool kept;
+  } cases[] = {
+      {"Mine", true, true},           // the user's project, sent again for a new mesh
+      {"Capture_new", false, false},  // a new capture's file, written for the job
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = QString::fromLatin1(c.name);
+    const QString project = folder + QLatin1Char('/') + name + QStringLiteral(".3dp");
+    const QString data = folder + QLatin1Char('/') + name + QStringLiteral("/mesh");
+    WriteJobFile(project);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(data).path()));
+    WriteJobFile(data);
+    editor->GetKernel()->Main().SetDocumentName(CdnString(c.open ? project : QString()));
+    handler->SetProjectPath(CdnString(project));
+    // Closed while the photos go up, and the upload given up.
+    wizard->show();
+    wizard->Form().m_pMainStackedWidget->setCurrentIndex(2);
+    wizard->Form().m_pWidgetUpload->show();
+    auto answered = AnswerModal([](QWidget* modal) {
+      auto* confirm = qobject_cast<CdnKvConfirmDialog*>(modal);
+      if (!confirm || !confirm->isVisible()) return false;
+      confirm->Form().m_pPbCancel->click();
+      return true;
+    });
+    wizard->close();
+    EXPECT_EQ(*answered, 1);
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_EQ(QFileInfo::exists(project), c.kept);
+    EXPECT_EQ(QFileInfo::exists(data), c.kept);
+    EXPECT_EQ(QFileInfo::exists(working + QLatin1Char('/') + name + QStringLiteral(".3dp")), !c.kept);
+    EXPECT_EQ(QFileInfo::exists(working + QLatin1Char('/') + name + QStringLiteral("/mesh")), !c.kept);
+  }
+  editor->GetKernel()->Main().SetDocumentName(CdnString());
+  editor->HideEditor();
 }
 
 TEST_F(WizardJob, ProjectPathBesideTheFirstPhoto) {
