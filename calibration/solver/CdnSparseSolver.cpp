@@ -1386,8 +1386,9 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   };
   // Rows u >= from of W_j (the point's columns from its from-th on), summed
   // over its rows of J as pointSumsOf sums them all (s fixed as there),
-  // held by coordinate: W_j[u][t] in w[t * k + u].
-  auto couplingFrom = [&](auto fixed, int j, std::int64_t from, double* w) {
+  // held by coordinate: W_j[u][t] in w[t * k + u]. `indexOf` (a camera
+  // column each, any contents) gets the u of each of those columns.
+  auto couplingFrom = [&](auto fixed, int j, std::int64_t from, double* w, std::int32_t* indexOf) {
     constexpr int kFixed = decltype(fixed)::value;
     const int s = kFixed ? kFixed : plan.blockSize[j];
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
@@ -1395,6 +1396,8 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
     for (int t = 0; t < s; ++t)
       std::fill(w + t * k + from, w + t * k + k, 0.0);
     if (from >= k) return;
+    for (std::int64_t u = from; u < k; ++u)
+      indexOf[columns[u]] = static_cast<std::int32_t>(u);
     const std::int32_t first = cameraStart + columns[from] + 1;  // one-based
     for (std::int64_t e = plan.pointRowStart[j]; e < plan.pointRowStart[j + 1]; ++e) {
       const int i = plan.pointRows[e];
@@ -1426,7 +1429,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
         double* w2 = w + 2 * k;
         while (q < chi) {
           const int a = cc[q] - 1 - cameraStart;
-          if (columns[u] < a && columns[++u] < a) u = std::lower_bound(columns + u + 1, columns + k, a) - columns;
+          u = indexOf[a];
           int length = 1;
           while (q + length < chi && cc[q + length] == cc[q] + length && u + length < k &&
                  columns[u + length] == a + length)
@@ -1455,10 +1458,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
         continue;
       }
       for (; q < chi; ++q) {
-        const int a = cc[q] - 1 - cameraStart;
-        // The row's entries come in runs of the point's columns: the next
-        // entry is mostly on the next u, a jump is searched.
-        if (columns[u] < a && columns[++u] < a) u = std::lower_bound(columns + u + 1, columns + k, a) - columns;
+        u = indexOf[cc[q] - 1 - cameraStart];
         const double value = jv[q];
         if constexpr (kFixed == 3) {
           w[u] += value * jp[0];
@@ -1473,11 +1473,12 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   };
   // Columns u >= from of Y_j (row stride k) into the caller's scratch;
   // with `summed`, w already holds W_j's columns u >= from.
-  auto scaledCouplingOf = [&](auto fixed, int j, std::int64_t from, double* w, double* y, bool summed) {
+  auto scaledCouplingOf = [&](auto fixed, int j, std::int64_t from, double* w, double* y, bool summed,
+                              std::int32_t* indexOf) {
     constexpr int kFixed = decltype(fixed)::value;
     const int s = kFixed ? kFixed : plan.blockSize[j];
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
-    if (!summed) couplingFrom(fixed, j, from, w);
+    if (!summed) couplingFrom(fixed, j, from, w, indexOf);
     const double* vi = inverse + plan.inverseOffset[j];
     if constexpr (kFixed == 3) {
       // The general loop's sums, in its order, column by column.
@@ -1501,20 +1502,22 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   };
   // The same for any point; answers Y_j. `kept`: W_j's columns u >= from
   // as summed before, by coordinate (row stride k - from), or null.
+  // (`index`: the caller's scratch for couplingFrom.)
   auto scaledCoupling = [&](int j, std::int64_t from, std::vector<double>& w, std::vector<double>& yj,
-                            const double* kept = nullptr) {
+                            std::vector<std::int32_t>& index, const double* kept = nullptr) {
     const int s = plan.blockSize[j];
     const std::int64_t k = plan.columnStart[j + 1] - plan.columnStart[j];
     const size_t size = static_cast<size_t>(k) * s;
     if (w.size() < size) w.resize(size);
     if (yj.size() < size) yj.resize(size);
+    if (index.size() < static_cast<size_t>(nc)) index.resize(nc);
     if (kept)
       for (int t = 0; t < s; ++t)
         std::copy(kept + t * (k - from), kept + (t + 1) * (k - from), w.data() + t * k + from);
     if (s == 3)
-      scaledCouplingOf(std::integral_constant<int, 3>(), j, from, w.data(), yj.data(), kept != nullptr);
+      scaledCouplingOf(std::integral_constant<int, 3>(), j, from, w.data(), yj.data(), kept != nullptr, index.data());
     else
-      scaledCouplingOf(std::integral_constant<int, 0>(), j, from, w.data(), yj.data(), kept != nullptr);
+      scaledCouplingOf(std::integral_constant<int, 0>(), j, from, w.data(), yj.data(), kept != nullptr, index.data());
     return static_cast<const double*>(yj.data());
   };
   // V_j^-1.
@@ -1560,6 +1563,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
       std::vector<const double*> wRows;
       // Y_j of the point in hand (a chunk's entries come point by point).
       std::vector<double> pointW, pointY;
+      std::vector<std::int32_t> columnIndex;
     };
     const int threads = LoopThreads();
     std::vector<Scratch> scratches(threads);
@@ -1753,7 +1757,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
               const std::int64_t from = plan.blockFirst[e];
               const bool keeps = lastChunk >= 0 && keptFrom[yPoint] >= 0;
               const bool reads = keeps && chunk == lastChunk && kept[yPoint] && from == keptFrom[yPoint];
-              scaledCoupling(yPoint, from, pointW, pointY, reads ? keptW + keptAt[yPoint] : nullptr);
+              scaledCoupling(yPoint, from, pointW, pointY, mine.columnIndex, reads ? keptW + keptAt[yPoint] : nullptr);
               if (keeps && chunk != lastChunk && !kept[yPoint] && from <= keptFrom[yPoint]) {
                 const std::int64_t k0 = keptFrom[yPoint], width = point.columnCount - k0;
                 double* to = keptW + keptAt[yPoint];
@@ -1830,6 +1834,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
   {
     struct Scratch {
       std::vector<double> pointW, pointY;
+      std::vector<std::int32_t> columnIndex;
     };
     const int threads = LoopThreads();
     std::vector<Scratch> scratches(threads);
@@ -1841,7 +1846,8 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           const std::int32_t* columns = plan.pointColumns.data() + plan.columnStart[j];
           if (j + 1 < points) fetchPointRows(j + 1);
           if (j + 2 < points) fetchRowPointers(j + 2);
-          const double* yj = scaledCoupling(j, 0, scratches[slot].pointW, scratches[slot].pointY);
+          Scratch& mine = scratches[slot];
+          const double* yj = scaledCoupling(j, 0, mine.pointW, mine.pointY, mine.columnIndex);
           double bj[8];
           pointRhs(j, bj);
           for (int t = 0; t < s; ++t) {
