@@ -315,9 +315,11 @@ void ObjSetNumber(KFbxProperty& property, double value) { property.SetValue(&val
 
 // The faces of one group with one smoothing number, corner after corner:
 // face k's corners are ends[k - 1] .. ends[k] - 1 (0-based vertex, texture
-// coordinate and normal numbers; -1 for none). Their materials and textures
-// come in runs: the faces before runs[r].end and from the end of run r - 1
-// take the reader's pair slot runs[r].slot.
+// coordinate and normal numbers; -1 for none). The texture coordinate or
+// normal numbers are left out while every corner's is its vertex number
+// (texCoordsAsVertices, normalsAsVertices). The materials and textures of
+// the faces come in runs: the faces before runs[r].end and from the end of
+// run r - 1 take the reader's pair slot runs[r].slot.
 struct KFbxObjReader::FaceList {
   struct SlotRun {
     uint32_t end, slot;
@@ -325,8 +327,26 @@ struct KFbxObjReader::FaceList {
   KFbxObjPodArray<uint32_t> ends;
   KFbxObjPodArray<SlotRun> runs;
   KFbxObjPodArray<int32_t> vertices, texCoords, normals;
+  bool texCoordsAsVertices = true, normalsAsVertices = true;
   size_t Size() const { return ends.size(); }
   size_t Begin(size_t face) const { return face ? ends[face - 1] : 0; }
+  const int32_t* TexCoordNumbers() const { return texCoordsAsVertices ? vertices.data() : texCoords.data(); }
+  const int32_t* NormalNumbers() const { return normalsAsVertices ? vertices.data() : normals.data(); }
+  // Adds the texture coordinate or normal numbers (numbers, asVertices) of
+  // count corners from first on, whose vertex numbers are at
+  // vertices.data() + first (in the array's room past its size, or in it).
+  void AddNumbers(KFbxObjPodArray<int32_t>& numbers, bool& asVertices, size_t first, const int32_t* values,
+                  size_t count) {
+    const int32_t* const vertexNumbers = vertices.data();
+    if (asVertices) {
+      if (std::equal(values, values + count, vertexNumbers + first)) return;
+      std::copy(vertexNumbers, vertexNumbers + first, numbers.Room(first));
+      numbers.Commit(first);
+      asVertices = false;
+    }
+    std::copy(values, values + count, numbers.Room(count));
+    numbers.Commit(count);
+  }
   // Gives the face added last the pair slot.
   void SetLastSlot(uint32_t slot) {
     if (!runs.empty() && runs.back().slot == slot)
@@ -447,9 +467,10 @@ std::string ObjParseFace(std::string_view rest, const ObjReadState& state, KFbxO
     }
     const int normal = ObjResolveIndex(vn, normalCount);
     normals = normals && normal >= 0;
+    const int32_t texCoord = ObjResolveIndex(vt, texCount);
     faces.vertices.push_back(vertex);
-    faces.texCoords.push_back(ObjResolveIndex(vt, texCount));
-    faces.normals.push_back(normal);
+    faces.AddNumbers(faces.texCoords, faces.texCoordsAsVertices, faces.vertices.size() - 1, &texCoord, 1);
+    faces.AddNumbers(faces.normals, faces.normalsAsVertices, faces.vertices.size() - 1, &normal, 1);
   }
   std::string reason;
   if (tokens < 3)
@@ -460,8 +481,8 @@ std::string ObjParseFace(std::string_view rest, const ObjReadState& state, KFbxO
     reason = "fewer than three vertices read before it";
   if (!reason.empty()) {
     faces.vertices.Shrink(before);
-    faces.texCoords.Shrink(before);
-    faces.normals.Shrink(before);
+    if (!faces.texCoordsAsVertices) faces.texCoords.Shrink(before);
+    if (!faces.normalsAsVertices) faces.normals.Shrink(before);
     return reason;
   }
   faces.ends.push_back(uint32_t(faces.vertices.size()));
@@ -554,8 +575,7 @@ const char* ObjFastFace(const char* p, const char* end, const ObjReadState& stat
   const int texCount = int(state.texCoords.size());
   const int normalCount = int(state.normals.size());
   int32_t* const vertices = faces.vertices.Room(kObjFastCorners);
-  int32_t* const texCoords = faces.texCoords.Room(kObjFastCorners);
-  int32_t* const normals = faces.normals.Room(kObjFastCorners);
+  int32_t texCoords[kObjFastCorners], normals[kObjFastCorners];
   size_t n = 0;
   bool withNormals = true;
   for (;;) {
@@ -584,9 +604,10 @@ const char* ObjFastFace(const char* p, const char* end, const ObjReadState& stat
   }
   const char* const next = n >= 3 ? ObjPassLineEnd(p, end) : nullptr;
   if (!next) return nullptr;
+  const size_t first = faces.vertices.size();
+  faces.AddNumbers(faces.texCoords, faces.texCoordsAsVertices, first, texCoords, n);
+  faces.AddNumbers(faces.normals, faces.normalsAsVertices, first, normals, n);
   faces.vertices.Commit(n);
-  faces.texCoords.Commit(n);
-  faces.normals.Commit(n);
   faces.ends.push_back(uint32_t(faces.vertices.size()));
   allNormals = allNormals && withNormals;
   return next;
@@ -1395,7 +1416,7 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
     if (!fill(uvs->GetIndexArray(), corners, eKFbxInteger, [&](void* buffer) {
           auto* out = static_cast<int32_t*>(buffer);
           eachCorner([&](size_t at, const FaceList& faces, size_t k) {
-            const int32_t uv = faces.texCoords[k];
+            const int32_t uv = faces.TexCoordNumbers()[k];
             int32_t& slot = uv >= 0 ? compact[size_t(uv)] : none;
             if (slot < 0) {
               slot = int32_t(used.size());
@@ -1415,7 +1436,8 @@ bool KFbxObjReader::BuildMesh(KFbxScene* scene, Group& group, KFbxNode* node) {
   }
   if (normals && !fill(normals->GetDirectArray(), corners, eKFbxVector4, [&](void* buffer) {
         auto* out = static_cast<KFbxVector4*>(buffer);
-        eachCorner([&](size_t at, const FaceList& faces, size_t k) { out[at] = mNormals[size_t(faces.normals[k])]; });
+        eachCorner(
+            [&](size_t at, const FaceList& faces, size_t k) { out[at] = mNormals[size_t(faces.NormalNumbers()[k])]; });
       }))
     return false;
   if (smoothing && !fill(smoothing->GetDirectArray(), int(faceCount), eKFbxInteger, [&](void* buffer) {

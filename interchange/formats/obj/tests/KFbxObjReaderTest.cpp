@@ -253,6 +253,66 @@ TEST_F(KFbxObjReaderTest, OneTexturedMaterialOnEveryFace) {
   EXPECT_EQ(scene->GetSrcObjectCount(&textureClass), 1);
 }
 
+// Corners whose texture coordinate and normal numbers are their point's up
+// to a face where one is not, also within a face that is dropped, read in
+// place and the general way (after a blank).
+TEST_F(KFbxObjReaderTest, TextureCoordinatesAndNormalsOfOtherNumbersThanThePoints) {
+  const std::string points =
+      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nvt 0.1 0.9\nvt 0.2 0.8\nvt 0.3 0.7\nvt 0.4 0.6\nvt 0.5 0.5\n"
+      "vn 0 0 1\nvn 0 0 2\nvn 0 0 3\nvn 0 0 4\nvn 0 0 5\n";
+  const KFbxVector4 kPoints[] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  struct Corner {
+    int v, vt, vn;
+  };
+  const struct {
+    const char* name;
+    std::string faces;
+    std::vector<Corner> corners;  // of the faces kept, 1-based numbers
+  } cases[] = {
+      {"within a face",
+       "f 1/1/1 2/2/2 3/3/3\nf 1/1/1 3/3/3 4/2/4\nf 1/1/1 4/4/4 5/5/3\n",
+       {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {1, 1, 1}, {3, 3, 3}, {4, 2, 4}, {1, 1, 1}, {4, 4, 4}, {5, 5, 3}}},
+      {"after a dropped face",
+       "f 1/1/1 2/2/2 3/3/3\nf 2/2/2 9/9/9 3/3/3\nf 4/4/1 1/1/1 2/2/2\n",
+       {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 1}, {1, 1, 1}, {2, 2, 2}}},
+      {"in a dropped face",
+       "f 1/1/1 2/2/2 3/3/3\nf 1/1/1 2/3/2 9\nf 3/3/3 4/4/4 5/5/5\nf 2/2/2 3/3/3 4/1/4\n",
+       {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {2, 2, 2}, {3, 3, 3}, {4, 1, 4}}},
+      {"counted back",
+       "f -5/-5/-5 -4/-4/-4 -3/-3/-3\nf -1/-1/-1 -2/-2/-2 -3/-3/-4\n",
+       {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {5, 5, 5}, {4, 4, 4}, {3, 3, 2}}},
+  };
+  for (const auto& c : cases) {
+    for (const char* indent : {"", " "}) {
+      SCOPED_TRACE(std::string(c.name) + (*indent ? ", the general way" : ", in place"));
+      std::string faces;
+      for (size_t at = 0; at < c.faces.size();) {
+        const size_t end = c.faces.find('\n', at) + 1;
+        faces += indent + c.faces.substr(at, end - at);
+        at = end;
+      }
+      Write("n.obj", points + faces);
+      const std::vector<KFbxNode*> nodes = MeshNodes(Read("n.obj"));
+      ASSERT_EQ(nodes.size(), 1u);
+      KFbxMesh* mesh = MeshOf(nodes[0]);
+      ASSERT_EQ(mesh->GetPolygonVertexCount(), int(c.corners.size()));
+      KFbxLayerElementUV* uvs = mesh->GetLayer(0)->GetUVs();
+      KFbxLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
+      ASSERT_NE(uvs, nullptr);
+      ASSERT_NE(normals, nullptr);
+      ASSERT_EQ(normals->GetDirectArray().GetCount(), int(c.corners.size()));
+      for (size_t k = 0; k < c.corners.size(); ++k) {
+        const int corner = int(k);
+        EXPECT_EQ(mesh->GetControlPoints()[mesh->PolygonVertexData()[corner]], kPoints[c.corners[k].v - 1]) << k;
+        const KFbxVector2 uv = uvs->GetDirectArray().GetVector2Copy(uvs->GetIndexArray().GetIntAt(corner));
+        EXPECT_DOUBLE_EQ(uv[0], c.corners[k].vt * 0.1) << k;
+        EXPECT_DOUBLE_EQ(uv[1], 1 - c.corners[k].vt * 0.1) << k;
+        EXPECT_EQ(normals->GetDirectArray().GetVector4Copy(corner)[2], c.corners[k].vn) << k;
+      }
+    }
+  }
+}
+
 TEST_F(KFbxObjReaderTest, WarningsAndFailures) {
   struct Case {
     const char* name;
