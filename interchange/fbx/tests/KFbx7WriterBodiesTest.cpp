@@ -198,6 +198,49 @@ TEST_F(KitFbxBodiesTest, PropertyRecordValues) {
   EXPECT_NE(model.find("P: \"Mode\", \"enum\", \"\", \"\",1\n"), std::string::npos) << model;
 }
 
+// A blob larger than one raw chunk of a binary file is written as several
+// raw values of at most that chunk (512 KiB), and reads back whole.
+class KitFbxBlobChunksTest : public KitFbx7ReaderFixture {};
+
+TEST_F(KitFbxBlobChunksTest, BinaryBlobIsWrittenInChunksAndReadsBackWhole) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "blob");
+  KFbxNode* node = kitfbx::AddNode(scene, scene->GetRootNode(), "Holder", nullptr);
+  const int size = 600000;
+  std::string bytes(size_t(size), '\0');
+  for (int i = 0; i < size; ++i)
+    bytes[size_t(i)] = char((i * 7) % 251);
+  KFbxProperty blob = KFbxProperty::CreateOnObject(node, KFbxGetBuiltInDataType(eDTBlob), "Data");
+  KFbxByteBlock block;
+  ASSERT_TRUE(block.SetBytes(bytes.data(), size));
+  blob.SetValue(&block, eKFbxBlob);
+  const std::string path = WriteWith(scene, "blob.fbx", KFbx7Writer::eBINARY, "");
+
+  // A raw value is 'R' and its 32-bit little-endian length.
+  auto raw = [](uint32_t length) {
+    std::string head = "R";
+    for (int k = 0; k < 4; ++k)
+      head += char((length >> (8 * k)) & 0xFFu);
+    return head;
+  };
+  const std::string file = kitfbx::ReadText(path);
+  EXPECT_EQ(CountOf(file, raw(524288)), 1u);
+  EXPECT_EQ(CountOf(file, raw(uint32_t(size - 524288))), 1u);
+  EXPECT_EQ(CountOf(file, raw(uint32_t(size))), 0u);
+
+  KFbxImporter* importer = KFbxImporter::Create(mManager, "");
+  ASSERT_TRUE(importer->Initialize(path.c_str(), -1)) << importer->GetError().GetLastErrorText();
+  KFbxScene* read = KFbxScene::Create(mManager, "read");
+  ASSERT_TRUE(importer->Import(read)) << importer->GetError().GetLastErrorText();
+  KFbxNode* back = read->GetRootNode()->FindChild("Holder");
+  ASSERT_NE(back, nullptr);
+  KFbxProperty data = back->FindProperty("Data");
+  ASSERT_TRUE(data.IsValid());
+  KFbxByteBlock value;
+  data.GetValue(&value, eKFbxBlob);
+  ASSERT_EQ(value.GetSize(), size);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(value.GetBytes()), size_t(size)), bytes);
+}
+
 TEST(KitFbxVocabularyTest, WordsOfTheSharedTables) {
   EXPECT_STREQ(KFbxMappingModeName(2), "ByPolygonVertex");
   EXPECT_STREQ(KFbxMappingModeName(6), "NoMappingInformation");

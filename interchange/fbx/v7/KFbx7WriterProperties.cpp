@@ -62,8 +62,8 @@ void KFbx7WriterImpl::WritePropertyValue(const KFbxProperty& property, int code)
       out.WriteInt(blob.GetSize());
       out.BeginBlock();
       if (blob.GetSize() > 0) {
-        // Chunks of the largest raw value the file takes; never one copy.
-        const int chunk = out.GetMaxRawSize();
+        // Chunks of the file's raw-chunk size (512 KiB in a binary file); never one copy.
+        const int chunk = out.GetRawChunkSize();
         out.BeginField("BinaryData");
         for (int at = 0; at < blob.GetSize(); at += chunk)
           out.WriteRaw(blob.GetBytes() + at, std::min(chunk, blob.GetSize() - at));
