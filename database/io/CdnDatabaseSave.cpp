@@ -183,23 +183,29 @@ bool CdnDatabase::ExportToDocument(CdnmlDocument* document, std::int32_t texture
   const bool markerFlag = projectMode || sideFiles;
   Content* content = m_sceneContent;
   if (!content) ReportMissingContent(*this);
+  // What a failed save tells the user: the element that could not be written.
+  const auto fail = [this](const char16_t* format, const CdnString& name) {
+    m_saveFailure.Format(CdnString(format), name);
+    return false;
+  };
 
   if (!sideFiles && (kinds & SaveLocators)) {
     for (auto it = GetLocatorIterator(); !it.IsDone(); it.Next()) {
       const CdnLocator* locator = it.Current();
       if (projectMode && locator->origin == CdnLocator::AutoMatched) continue;
-      if (!ExportLocator(root, locator, this, true, true, true)) return false;
+      if (!ExportLocator(root, locator, this, true, true, true))
+        return fail(u"the locator \"%s\" could not be written", locator->GetName());
     }
   }
   for (auto it = GetGeometricConstraintIterator(); !it.IsDone(); it.Next()) {
     CdnGeometricConstraint* constraint = it.Current();
-    if (auto* point = dynamic_cast<CdnPointConstraint*>(constraint)) {
-      if (!ExportPointConstraint(root, this, point)) return false;
-    } else if (auto* camera = dynamic_cast<CdnCameraConstraint*>(constraint)) {
-      if (!ExportCameraConstraint(root, camera)) return false;
-    } else {
-      return false;
-    }
+    auto* point = dynamic_cast<CdnPointConstraint*>(constraint);
+    auto* camera = dynamic_cast<CdnCameraConstraint*>(constraint);
+    if (point && !ExportPointConstraint(root, this, point))
+      return fail(u"the constraint \"%s\" could not be written: a point it names is no longer in the scene",
+                  constraint->GetName());
+    if (!point && (!camera || !ExportCameraConstraint(root, camera)))
+      return fail(u"the constraint \"%s\" could not be written", constraint->GetName());
   }
   if (content) {
     for (auto it = GetEntityIterator(); !it.IsDone(); it.Next()) {
@@ -218,18 +224,29 @@ bool CdnDatabase::ExportToDocument(CdnmlDocument* document, std::int32_t texture
     for (auto it = GetCameraDeviceIterator(); !it.IsDone(); it.Next()) {
       if (!it.Current()->IsEnabled()) continue;
       CdnmlCameraInfo* info = ExportCameraDevice(root, it.Current());
-      if (!info) return false;
+      if (!info) return fail(u"the camera \"%s\" could not be written", it.Current()->GetName());
       if (override) ApplyFirstStitch(info, this);
     }
-    for (auto it = GetShotIterator(); !it.IsDone(); it.Next())
-      if (it.Current()->IsEnabled() && !ExportShot(this, it.Current(), root, kinds, markerFlag)) return false;
+    for (auto it = GetShotIterator(); !it.IsDone(); it.Next()) {
+      CdnShot* shot = it.Current();
+      if (!shot->IsEnabled() || ExportShot(this, shot, root, kinds, markerFlag)) continue;
+      CdnCamera& camera = shot->GetCamera();
+      return fail(camera.HasFrame(shot->GetFirstFrame()) || camera.HasFrame(0)
+                      ? u"the photo \"%s\" could not be written"
+                      : u"the photo \"%s\" has no camera and could not be written",
+                  shot->GetName());
+    }
     for (auto it = GetStitchIterator(); !it.IsDone(); it.Next())
-      if (!ExportStitch(this, it.Current(), root)) return false;
+      if (!ExportStitch(this, it.Current(), root))
+        return fail(u"the mosaic \"%s\" could not be written", it.Current()->GetName());
   }
 
   std::int32_t defaultMaterial = 0;
   if (kinds & SaveMaterials) {
-    if (!ExportMaterials(root, this, textureFormat, copyMode, defaultMaterial)) return false;
+    if (!ExportMaterials(root, this, textureFormat, copyMode, defaultMaterial)) {
+      m_saveFailure = CdnString(u"a material could not be written: its texture is missing");
+      return false;
+    }
     ExportMappingGroups(root, this);
   }
 
@@ -254,7 +271,7 @@ bool CdnDatabase::ExportToDocument(CdnmlDocument* document, std::int32_t texture
           [[fallthrough]];
         default: ok = ExportSceneObject(this, node, nullptr, root, defaultMaterial, kinds); break;
       }
-      if (!ok) return false;
+      if (!ok) return fail(u"the object \"%s\" could not be written", node->GetName());
     }
   }
 

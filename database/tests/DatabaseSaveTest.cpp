@@ -717,6 +717,39 @@ TEST(DatabaseSave, TextureFolderThatIsAnotherUsersLinkInASharedFolderIsNotWritte
   EXPECT_EQ(RunTool("pngcheck -q '" + mine + "/Wood.png'"), 0);
 }
 
+// A save refused for content that cannot be written names that content, so
+// that the user is not told the file is read-only.
+TEST(DatabaseSave, RefusedSaveNamesWhatCouldNotBeWritten) {
+  const struct {
+    const char* name;
+    std::function<void(Project&)> spoil;
+    std::string failure;
+  } cases[] = {
+      {"a photo without camera", [](Project& p) { p.db.GetShot(p.cube)->GetCamera().Clear(); },
+       "the photo \"Pano\" has no camera and could not be written"},
+      {"a constraint naming a deleted node",
+       [](Project& p) { delete p.db.RemoveEntity(p.locatorNodes[0]->GetId(), false); },
+       "the constraint \"Span\" could not be written: a point it names is no longer in the scene"},
+      {"a textured material without texture",
+       [](Project& p) {
+         auto* material = new TestMaterial(Content::MaterialTexturableColor, u"Bare");
+         material->colour.hasTexture = true;
+         p.db.AddMaterial(material, false);
+       },
+       "a material could not be written: its texture is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    Project p;
+    ASSERT_TRUE(p.Save(dir / "house.3dp"));
+    EXPECT_TRUE(p.db.GetSaveFailure().IsEmpty());
+    c.spoil(p);
+    EXPECT_FALSE(p.Save(dir / "house.3dp"));
+    EXPECT_EQ(TextOf(p.db.GetSaveFailure()), c.failure);
+  }
+}
+
 TEST(Database, LookUpOfTheFirstElementOfAnEmptyKindIsNull) {
   CdnDatabase db(true);
   EXPECT_EQ(db.GetShot(kFirstElementId), nullptr);
