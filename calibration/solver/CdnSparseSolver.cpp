@@ -1642,13 +1642,14 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           }
           rhs.assign(rows, 0.0);
           w.assign(static_cast<size_t>(rows) * 8, 0.0);
-          // Row i's camera entries in row block blk [lo, hi) and the end of its
-          // camera entries.
-          auto blockRange = [&](int i, int blk) {
+          // Row i's camera entries [lo, hi) on the camera columns [firstColumn,
+          // endColumn) (zero-based) and the end of its camera entries;
+          // blockRange: those in row block blk.
+          auto rangeOf = [&](int i, int firstColumn, int endColumn) {
             const auto [clo, chi] = cameraRange(i);
             const ShiftedColumns cc = cameraColumns(i);
-            const std::int32_t first = cameraStart + plan.rowBlockStart[blk] + 1;  // one-based
-            const std::int32_t end = cameraStart + plan.rowBlockStart[blk + 1] + 1;
+            const std::int32_t first = cameraStart + firstColumn + 1;  // one-based
+            const std::int32_t end = cameraStart + endColumn + 1;
             if (clo == chi || cc[clo] >= end || cc[chi - 1] < first) return std::array<int, 3>{clo, clo, chi};
             int lo = clo;
             if (cc[lo] < first) lo = cc.LowerBound(clo, chi, first);
@@ -1656,6 +1657,9 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             while (hi < chi && cc[hi] < end)
               ++hi;
             return std::array<int, 3>{lo, hi, chi};
+          };
+          auto blockRange = [&](int i, int blk) {
+            return rangeOf(i, plan.rowBlockStart[blk], plan.rowBlockStart[blk + 1]);
           };
           // J_c^T J_c of row i's entries [lo, hi) in the chunk's rows; with
           // `next` > 0 also those of the row whose entries lie `next` further
@@ -1735,8 +1739,6 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             const SchurPlan::PointRecord& point = plan.pointRecords[plan.blockPoint[e]];
             const int s = point.blockSize;
             const std::int64_t k = point.columnCount;
-            // The entry's row block: that of its first column.
-            const int blk = plan.blockOf[plan.pointColumns[point.columnStart + plan.blockFirst[e]]];
             // A point's entries in a chunk come by ascending block: the first
             // reaches back furthest among its columns.
             if (plan.blockPoint[e] != yPoint) {
@@ -1766,6 +1768,19 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
                             to + t * width);
                 kept[yPoint] = 1;
               }
+              if (newProducts) {
+                // The products of the point's rows in all the chunk's rows at
+                // once: each entry still gets the point's rows' terms in row
+                // order, after those of the points before.
+                const std::int64_t rowEnd = plan.pointRowStart[yPoint + 1];
+                for (std::int64_t f = point.rowStart; f < rowEnd; ++f) {
+                  const int i = plan.pointRows[f];
+                  const auto [lo, hi, cameraEnd] = rangeOf(i, a0, a0 + rows);
+                  const int next = f + 1 < rowEnd ? pairedRows(i, plan.pointRows[f + 1]) : 0;
+                  if (lo < hi) addProducts(lo, hi, cameraEnd, next, cameraColumns(i));
+                  if (next > 0) ++f;
+                }
+              }
             }
             const double* yj = pointY.data();
             double bj[8];
@@ -1779,17 +1794,6 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
               double* wr = w.data() + (columns[u] - a0) * 8;
               for (int t = 0; t < s; ++t)
                 wr[t] = 0.0 - wj[t * k + u];
-            }
-            if (newProducts) {
-              const std::int64_t rowStart = point.rowStart;
-              const std::int64_t rowEnd = rowStart + plan.blockRowEnd[e];
-              for (std::int64_t f = rowStart + plan.blockRowBegin[e]; f < rowEnd; ++f) {
-                const int i = plan.pointRows[f];
-                const auto [lo, hi, cameraEnd] = blockRange(i, blk);
-                const int next = f + 1 < rowEnd ? pairedRows(i, plan.pointRows[f + 1]) : 0;
-                if (lo < hi) addProducts(lo, hi, cameraEnd, next, cameraColumns(i));
-                if (next > 0) ++f;
-              }
             }
             targets.resize(uLast - uFirst);
             wRows.resize(uLast - uFirst);
