@@ -382,6 +382,25 @@ TEST_F(KitFbxWriterTest, Version7100HidesLinesForTheWriteOnly) {
   EXPECT_EQ(KFbx7Writer::ParseVersionTag("FBX200900"), 0);
 }
 
+// A 7100 write gives back only the flags it set: a line that was left out of
+// every write before is still left out afterwards.
+TEST_F(KitFbxWriterTest, Version7100KeepsTheFlagOfALineLeftOutBefore) {
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  KFbxLine* shown = KFbxLine::Create(scene, "Shown");
+  kitfbx::AddNode(scene, scene->GetRootNode(), "ShownNode", shown);
+  KFbxLine* kept = KFbxLine::Create(scene, "Kept");
+  kitfbx::AddNode(scene, scene->GetRootNode(), "KeptNode", kept);
+  kept->SetFlag(1, true);
+  const std::string v7100 = kitfbx::ReadText(WriteWith(scene, "v7100.fbx", 0, "FBX201100"));
+  EXPECT_EQ(v7100.find("Geometry::Shown"), std::string::npos);
+  EXPECT_EQ(v7100.find("Geometry::Kept"), std::string::npos);
+  EXPECT_FALSE(shown->GetFlag(1));
+  EXPECT_TRUE(kept->GetFlag(1));
+  const std::string v7200 = kitfbx::ReadText(WriteWith(scene, "v7200.fbx", 0, "FBX201200"));
+  EXPECT_NE(v7200.find("Geometry::Shown"), std::string::npos);
+  EXPECT_EQ(v7200.find("Geometry::Kept"), std::string::npos);
+}
+
 TEST_F(KitFbxWriterTest, ModelOptionOffLeavesAttributesOut) {
   KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
   KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "settings");

@@ -25,12 +25,18 @@ const bool kFbx7WriterInstalled = (KFbxFbxWritersInitialize(), true);
 const EKFbxKernelClass kHiddenFor7100[] = {eKFbxClass_KFbxBlendShape, eKFbxClass_KFbxBlendShapeChannel,
                                            eKFbxClass_KFbxShape, eKFbxClass_KFbxLine, eKFbxClass_KFbxProceduralTexture};
 
-void SetFlagOnHiddenClasses(KFbxScene* scene, bool on) {
+// Sets flag 1 on the objects of those classes that do not carry it yet and
+// lists them in hidden; objects left out before the write keep their flag.
+void HideClassesFor7100(KFbxScene* scene, std::vector<KFbxObject*>& hidden) {
   for (EKFbxKernelClass row : kHiddenFor7100) {
     KFbxClassHandle classId = KFbxKernelClassId(row);
     if (!classId.IsValid()) continue;
-    for (int i = scene->GetSrcObjectCount(&classId) - 1; i >= 0; --i)
-      if (KFbxObject* object = scene->GetSrcObject(&classId, i)) object->SetFlag(1, on);
+    for (int i = scene->GetSrcObjectCount(&classId) - 1; i >= 0; --i) {
+      KFbxObject* object = scene->GetSrcObject(&classId, i);
+      if (!object || object->GetFlag(1)) continue;
+      object->SetFlag(1, true);
+      hidden.push_back(object);
+    }
   }
 }
 
@@ -120,16 +126,20 @@ template <> bool KFbx7WriterBase::PrepareScene(KFbxDocument* document) {
   scene->PrepareLayerTexturesForSave();
   if (GetFileVersion() != "FBX201100") return true;
   // A 7100 file holds no blend-shape channels: their animation goes on the geometry.
-  if (mImpl) mImpl->shapeAnimation.Move(scene);
-  SetFlagOnHiddenClasses(scene, true);
+  if (!mImpl) return true;
+  mImpl->shapeAnimation.Move(scene);
+  mImpl->hiddenForWrite.clear();
+  HideClassesFor7100(scene, mImpl->hiddenForWrite);
   return true;
 }
 
 template <> bool KFbx7WriterBase::FinishScene(KFbxDocument* document) {
   KFbxScene* scene = KFbxWriterCore::SceneOf(document);
-  if (!scene || GetFileVersion() != "FBX201100") return true;
-  SetFlagOnHiddenClasses(scene, false);
-  if (mImpl) mImpl->shapeAnimation.Restore();
+  if (!scene || GetFileVersion() != "FBX201100" || !mImpl) return true;
+  for (KFbxObject* object : mImpl->hiddenForWrite)
+    object->SetFlag(1, false);
+  mImpl->hiddenForWrite.clear();
+  mImpl->shapeAnimation.Restore();
   return true;
 }
 

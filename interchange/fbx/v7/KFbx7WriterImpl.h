@@ -284,6 +284,8 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   KFbxDefinitionTable definitions;
   // 7.1 files: blend-shape animation on the geometry for the write.
   KFbxWriterShapeAnimation shapeAnimation;
+  // 7.1 files: the objects whose flag 1 the write set (not those that had it).
+  std::vector<KFbxObject*> hiddenForWrite;
   KFbxScene* scene = nullptr;
   KFbxDocument* document = nullptr;
   KFbxMatchCriterion* anyObject = nullptr;  // all-accepting criteria, owned
