@@ -333,13 +333,12 @@ struct KFbxObjReader::FaceList {
   const int32_t* TexCoordNumbers() const { return texCoordsAsVertices ? vertices.data() : texCoords.data(); }
   const int32_t* NormalNumbers() const { return normalsAsVertices ? vertices.data() : normals.data(); }
   // Adds the texture coordinate or normal numbers (numbers, asVertices) of
-  // count corners from first on, whose vertex numbers are at
-  // vertices.data() + first (in the array's room past its size, or in it).
+  // count corners from first on, same when they are their vertex numbers.
   void AddNumbers(KFbxObjPodArray<int32_t>& numbers, bool& asVertices, size_t first, const int32_t* values,
-                  size_t count) {
+                  size_t count, bool same) {
     const int32_t* const vertexNumbers = vertices.data();
     if (asVertices) {
-      if (std::equal(values, values + count, vertexNumbers + first)) return;
+      if (same) return;
       std::copy(vertexNumbers, vertexNumbers + first, numbers.Room(first));
       numbers.Commit(first);
       asVertices = false;
@@ -469,8 +468,9 @@ std::string ObjParseFace(std::string_view rest, const ObjReadState& state, KFbxO
     normals = normals && normal >= 0;
     const int32_t texCoord = ObjResolveIndex(vt, texCount);
     faces.vertices.push_back(vertex);
-    faces.AddNumbers(faces.texCoords, faces.texCoordsAsVertices, faces.vertices.size() - 1, &texCoord, 1);
-    faces.AddNumbers(faces.normals, faces.normalsAsVertices, faces.vertices.size() - 1, &normal, 1);
+    faces.AddNumbers(faces.texCoords, faces.texCoordsAsVertices, faces.vertices.size() - 1, &texCoord, 1,
+                     texCoord == vertex);
+    faces.AddNumbers(faces.normals, faces.normalsAsVertices, faces.vertices.size() - 1, &normal, 1, normal == vertex);
   }
   std::string reason;
   if (tokens < 3)
@@ -577,7 +577,7 @@ const char* ObjFastFace(const char* p, const char* end, const ObjReadState& stat
   int32_t* const vertices = faces.vertices.Room(kObjFastCorners);
   int32_t texCoords[kObjFastCorners], normals[kObjFastCorners];
   size_t n = 0;
-  bool withNormals = true;
+  bool withNormals = true, sameTexCoords = true, sameNormals = true;
   for (;;) {
     while (ObjIsBlank(*p))
       ++p;
@@ -600,13 +600,15 @@ const char* ObjFastFace(const char* p, const char* end, const ObjReadState& stat
     vertices[n] = vertex;
     texCoords[n] = ObjResolveIndex(vt, texCount);
     normals[n] = normal;
+    sameTexCoords &= texCoords[n] == vertex;
+    sameNormals &= normal == vertex;
     ++n;
   }
   const char* const next = n >= 3 ? ObjPassLineEnd(p, end) : nullptr;
   if (!next) return nullptr;
   const size_t first = faces.vertices.size();
-  faces.AddNumbers(faces.texCoords, faces.texCoordsAsVertices, first, texCoords, n);
-  faces.AddNumbers(faces.normals, faces.normalsAsVertices, first, normals, n);
+  faces.AddNumbers(faces.texCoords, faces.texCoordsAsVertices, first, texCoords, n, sameTexCoords);
+  faces.AddNumbers(faces.normals, faces.normalsAsVertices, first, normals, n, sameNormals);
   faces.vertices.Commit(n);
   faces.ends.push_back(uint32_t(faces.vertices.size()));
   allNormals = allNormals && withNormals;
