@@ -6,6 +6,9 @@
 
 #include "interchange/base/math/KFbxMat44.h"
 #include "interchange/fbx/common/KFbxFieldVocabulary.h"
+#include "interchange/geometry/KFbxLayer.h"
+#include "interchange/geometry/KFbxLayerElement.h"
+#include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -13,6 +16,7 @@
 #include "interchange/scene/nodes/KFbxCameraSwitcher.h"
 #include "interchange/scene/nodes/KFbxLight.h"
 #include "interchange/scene/nodes/KFbxSkeleton.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 
 namespace {
 
@@ -196,6 +200,46 @@ TEST_F(KitFbxBodiesTest, PropertyRecordValues) {
   EXPECT_NE(model.find("BinaryData: "), std::string::npos) << model;
   // A plain enumeration ends with its index, without item names.
   EXPECT_NE(model.find("P: \"Mode\", \"enum\", \"\", \"\",1\n"), std::string::npos) << model;
+}
+
+// "TextureId" of an index-to-direct texture element holds, per entry, the
+// position among the node's textures of the texture the entry names (-1
+// stays -1); an index element keeps its values.
+TEST_F(KitFbxBodiesTest, TextureIdsArePositionsAmongTheNodesTextures) {
+  KFbxMesh* mesh = kitfbx::MakeCube(mScene, "Cube");
+  mesh->CreateLayer();
+  KFbxNode* node = Add("CubeNode", mesh);
+  KFbxFileTexture* first = KFbxFileTexture::Create(mScene, "First");
+  KFbxFileTexture* second = KFbxFileTexture::Create(mScene, "Second");
+  node->ConnectSrcObject(first);
+  node->ConnectSrcObject(second);
+  KFbxLayerElementTexture* mapped = KFbxLayerElementTexture::Create(mesh, "");
+  mapped->SetMappingMode(KFbxLayerElement::eByPolygon);
+  mapped->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+  mapped->SetBlendMode(12);
+  for (KFbxFileTexture* texture : {second, first})
+    mapped->GetDirectArray().Add(&texture, eKFbxReference);
+  for (int32_t index : {0, 1, 0, 1, -1, 0})
+    mapped->GetIndexArray().Add(&index, eKFbxInteger);
+  mesh->GetLayer(0)->SetTextures(KFbxLayerElement::eDiffuseTextures, mapped);
+  KFbxLayerElementTexture* indexed = KFbxLayerElementTexture::Create(mesh, "");
+  indexed->SetMappingMode(KFbxLayerElement::eByPolygon);
+  indexed->SetReferenceMode(KFbxLayerElement::eIndex);
+  for (int32_t index : {1, 0, 1, 1, 0, 0})
+    indexed->GetIndexArray().Add(&index, eKFbxInteger);
+  mesh->GetLayer(0)->SetTextures(KFbxLayerElement::eDiffuseTextures + 2, indexed);
+  const std::string block = ObjectBlock(Write(), "\"Geometry::Cube\", \"Mesh\"");
+
+  const std::string diffuse = kitfbx::BlockFrom(block, block.find("LayerElementTexture: 0"));
+  EXPECT_NE(diffuse.find("BlendMode: \"Screen\t\""), std::string::npos) << diffuse;
+  EXPECT_NE(diffuse.find("a: 1,0,1,0,-1,1\n"), std::string::npos) << diffuse;
+  const std::string emissive = kitfbx::BlockFrom(block, block.find("LayerElementEmissive_Textures: 0"));
+  EXPECT_NE(emissive.find("ReferenceInformationType: \"Index\""), std::string::npos) << emissive;
+  EXPECT_NE(emissive.find("a: 1,0,1,1,0,0\n"), std::string::npos) << emissive;
+  // The layer lists both, each under its channel's name.
+  const std::string layer = kitfbx::BlockFrom(block, block.find("Layer: 0"));
+  EXPECT_LT(layer.find("Type: \"LayerElementTexture\""), layer.find("Type: \"LayerElementEmissive_Textures\""))
+      << layer;
 }
 
 // A blob larger than one raw chunk of a binary file is written as several
