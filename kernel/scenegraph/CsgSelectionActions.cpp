@@ -171,6 +171,27 @@ CsgResetComponentSelectionAction::CsgResetComponentSelectionAction(CsgComponentK
   }
 }
 
+bool CsgResetComponentSelectionAction::IsComponentSelected(CsgKernelScene_Itf* scene, CdnEntity* mesh,
+                                                           std::int32_t index) const {
+  CdnTopoMesh* topo = scene && mesh ? scene->GetTopoMesh(mesh) : nullptr;
+  if (!topo) return false;
+  switch (m_kind) {
+    case CsgComponentKind::Faces: {
+      const CdnFace* face = topo->GetFace(index);
+      return face && face->selected;
+    }
+    case CsgComponentKind::Edges: {
+      const CdnEdge* edge = topo->GetEdge(index);
+      return edge && edge->selected;
+    }
+    case CsgComponentKind::Vertices: {
+      const CdnVertex* vertex = topo->GetVertex(index);
+      return vertex && vertex->selected;
+    }
+  }
+  return false;
+}
+
 bool CsgResetComponentSelectionAction::ComputeNotify() const {
   switch (m_kind) {
     case CsgComponentKind::Faces: return GetName() == CdnString(u"Reset faces selection");
@@ -243,6 +264,8 @@ CsgNewComponentSelectionAction::CsgNewComponentSelectionAction(CsgComponentKind 
   m_targetIndices.resize(m_targetMeshes.size(), -1);
   for (CdnEntity* mesh : m_targetMeshes)
     m_wasSelected.push_back(mesh && mesh->IsSelected() ? 1 : 0);
+  for (std::size_t i = 0; i < m_targetMeshes.size(); ++i)
+    m_targetWasOn.push_back(IsComponentSelected(scene, m_targetMeshes[i], m_targetIndices[i]) ? 1 : 0);
 }
 
 void CsgNewComponentSelectionAction::Execute() {
@@ -270,7 +293,9 @@ void CsgNewComponentSelectionAction::Undo() {
   if (single) CsgResetComponentSelectionAction::Undo();
   std::vector<CdnEntity*> collected;
   for (std::size_t i = 0; i < m_targetMeshes.size(); ++i) {
-    SelectComponent(m_targetMeshes[i], m_targetIndices[i], false);
+    // A target that was already selected when the action was built stays so
+    // (with one target the restore has just given it back).
+    if (!m_targetWasOn[i]) SelectComponent(m_targetMeshes[i], m_targetIndices[i], false);
     if (!m_wasSelected[i] && m_targetMeshes[i]->IsSelected()) collected.push_back(m_targetMeshes[i]);
   }
   scene->DeselectEntities(collected, true);

@@ -123,6 +123,7 @@ protected:
   // Faces and edges: the display name is the reset text; vertices: always.
   bool ComputeNotify() const;
   void SelectComponent(CdnEntity* mesh, std::int32_t index, bool on);
+  bool IsComponentSelected(CsgKernelScene_Itf* scene, CdnEntity* mesh, std::int32_t index) const;
   CsgComponentKind m_kind;
   std::vector<CdnEntity*> m_meshes;
   std::vector<std::vector<std::int32_t>> m_saved;
@@ -147,6 +148,8 @@ private:
   std::vector<CdnEntity*> m_targetMeshes;
   std::vector<std::int32_t> m_targetIndices;
   std::vector<std::uint8_t> m_wasSelected;
+  // Per entry: the target component's own selected flag when built.
+  std::vector<std::uint8_t> m_targetWasOn;
 };
 
 #define CSG_COMPONENT_SELECTION_ACTION(Name, Base, Kind)                \

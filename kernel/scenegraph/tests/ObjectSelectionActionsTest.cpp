@@ -269,7 +269,8 @@ struct EdgeOrderCase {
 class SgEdgeSelectionOrder : public ::testing::TestWithParam<EdgeOrderCase> {};
 
 // One target: the previous selection comes back first and the new edge is
-// then cleared; several: the new edges are cleared first.
+// then cleared unless the previous selection held it; several: the new edges
+// are cleared first.
 TEST_P(SgEdgeSelectionOrder, PreviousSelectionIsRestoredBeforeOrAfter) {
   const EdgeOrderCase c = GetParam();
   SgTestKernel kernel;
@@ -283,7 +284,51 @@ TEST_P(SgEdgeSelectionOrder, PreviousSelectionIsRestoredBeforeOrAfter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SgEdgeSelectionOrder,
-                         ::testing::Values(EdgeOrderCase{{3}, false}, EdgeOrderCase{{3, 5}, true}));
+                         ::testing::Values(EdgeOrderCase{{3}, true}, EdgeOrderCase{{3, 5}, true}));
+
+// Undo of a new component selection gives back the selection it replaced,
+// also when a new component was already in it: picking one of two selected
+// faces, edges or vertices and undoing leaves both selected.
+TEST(SgSelectionActions, UndoOfANewComponentSelectionRestoresTheOneItReplaced) {
+  struct Case {
+    int mode;
+    std::vector<std::int32_t> previous, targets;
+    // The mesh then leaves the object selection, keeping its components.
+    bool meshDeselected = false;
+  };
+  const Case cases[] = {
+      {8, {0, 1}, {1}},    {8, {0}, {1}},          {8, {0, 1}, {1, 2}},    {4, {3, 5}, {3}},
+      {4, {3}, {5}},       {4, {3, 5}, {5, 6}},    {2, {2, 4}, {4}},       {2, {2}, {4}},
+      {2, {2, 4}, {4, 5}}, {8, {0, 1}, {1}, true}, {4, {3, 5}, {3}, true}, {2, {2, 4}, {4, 5}, true},
+  };
+  for (const Case& c : cases) {
+    SgTestKernel kernel;
+    auto* mesh = MakeGridMesh("M", 2, 2);
+    kernel.Sg().AddObject(mesh, false, false);
+    kernel.Scene().mode = c.mode;
+    auto select = [&](const std::vector<std::int32_t>& indices) {
+      const std::vector<CdnEntity*> meshes(indices.size(), mesh);
+      if (c.mode == 8) kernel.Sg().NewFacesSelection(meshes, indices);
+      if (c.mode == 4) kernel.Sg().NewEdgesSelection(meshes, indices);
+      if (c.mode == 2) kernel.Sg().NewVerticesSelection(meshes, indices);
+    };
+    select(c.previous);
+    if (c.meshDeselected) {
+      kernel.Scene().mode = 16;
+      kernel.Sg().ResetObjectsSelection();
+      kernel.Scene().mode = c.mode;
+    }
+    const std::string before = DumpScene(kernel.Db(), kernel.Scene());
+    select(c.targets);
+    const std::string after = DumpScene(kernel.Db(), kernel.Scene());
+    for (int round = 0; round < 2; ++round) {
+      kernel.Undo();
+      EXPECT_EQ(DumpScene(kernel.Db(), kernel.Scene()), before) << c.mode << " " << c.targets.size() << " " << round;
+      kernel.Redo();
+      EXPECT_EQ(DumpScene(kernel.Db(), kernel.Scene()), after) << c.mode << " " << c.targets.size() << " " << round;
+    }
+  }
+}
 
 TEST(SgSelectionActions, ShortBitVectorDeselectsTheGroupsBeyondIt) {
   SgTestKernel kernel;
