@@ -133,8 +133,17 @@ void FillProjectInfo(CfcProjectInfoDlg& dialog, const CfcProjectCounts& counts) 
   ui.m_pLaNumberOfAuto->setVisible(!hasFaces);
   if (!hasFaces) ui.m_pLaNumberOfAuto->setText(QString::number(counts.computedPoints));
   ui.m_pLaNumberOfManual->setText(QString::number(counts.manualPoints));
-  ui.m_pProgressNumberOfStitched->setMaximum(counts.shotsInScene);
-  ui.m_pProgressNumberOfStitched->setValue(counts.calibratedShots);
+  if (counts.shotsInScene > 0) {
+    ui.m_pProgressNumberOfStitched->setMaximum(counts.shotsInScene);
+    ui.m_pProgressNumberOfStitched->setValue(counts.calibratedShots);
+  } else {
+    // A maximum of 0 would make the bar the toolkit's busy indicator: without
+    // a photo it is empty and says 0 on 0.
+    ui.m_pProgressNumberOfStitched->setRange(0, 1);
+    ui.m_pProgressNumberOfStitched->setValue(0);
+    QString format = QCoreApplication::translate("ProjectInfoUI", "%v on %m (%p%)");
+    ui.m_pProgressNumberOfStitched->setFormat(format.replace(QStringLiteral("%m"), QStringLiteral("0")));
+  }
   ui.m_pLaLines->setText(QString::number(counts.lines));
   ui.m_pLaMeasures->setText(QString::number(counts.measures));
   ui.m_pLaNumberOfFaces->setText(QString::number(counts.meshFaces));

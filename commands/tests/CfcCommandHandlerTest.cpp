@@ -824,6 +824,14 @@ TEST(CfcProjectInfoDlg, FillsTheCountsAndHidesTheRowsThatDoNotApply) {
     EXPECT_EQ(dialog.maximumSize(), QSize(300, 200));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Project Information"));
   }
+  // Without a photo in the scene the bar is empty and says so, instead of
+  // the toolkit's busy indicator of a bar whose maximum is 0.
+  CfcProjectInfoDlg empty;
+  FillProjectInfo(empty, CfcProjectCounts());
+  const QProgressBar* bar = empty.ui.m_pProgressNumberOfStitched;
+  EXPECT_LT(bar->minimum(), bar->maximum());
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(bar->text(), QStringLiteral("0 on 0 (0%)"));
 }
 
 }  // namespace
