@@ -1715,6 +1715,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           };
           const std::int64_t entryEnd = plan.chunkEntryStart[chunk + 1];
           std::int64_t nextPointEntry = 0;
+          double bj[8];  // V_j^-1 g_j of the point in hand
           for (std::int64_t e = plan.chunkEntryStart[chunk]; e < entryEnd; ++e) {
             // Points lie apart in J and in the plan: their data is fetched some
             // entries ahead, in two stages (the second reads what the first
@@ -1743,6 +1744,7 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
             // reaches back furthest among its columns.
             if (plan.blockPoint[e] != yPoint) {
               yPoint = plan.blockPoint[e];
+              pointRhs(yPoint, bj);
               // The chunk's next two points (its entries come point by point).
               auto pointAfter = [&](std::int64_t from) {
                 const int j = plan.blockPoint[from];
@@ -1783,8 +1785,6 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
               }
             }
             const double* yj = pointY.data();
-            double bj[8];
-            pointRhs(plan.blockPoint[e], bj);
             const std::int32_t* columns = plan.pointColumns.data() + point.columnStart;
             const std::int64_t uFirst = plan.blockFirst[e], uLast = plan.blockLast[e];
             // -W_j's rows in the block, from the W_j that Y_j came from: 0 - x
