@@ -31,6 +31,7 @@
 #include "interchange/scene/materials/KFbxVideo.h"
 #include "interchange/scene/nodes/KFbxNode.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -156,6 +157,19 @@ void KFbxBeginPropertyRecord(KFbxFieldFile& out, const KFbxProperty& property, c
   out.WriteString(flags);
 }
 
+namespace {
+
+// A limit in an integer type: an infinity or a value past the type's range
+// (one-sided limits) becomes the type's bound, not wrapped garbage.
+template <typename T> T LimitOfType(double value) {
+  if (std::isnan(value)) return T(0);
+  if (value <= double(std::numeric_limits<T>::lowest())) return std::numeric_limits<T>::lowest();
+  if (value >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return T(value);
+}
+
+}  // namespace
+
 void KFbxWritePropertyRecordTail(KFbxFieldFile& out, const KFbxProperty& property, int code) {
   const bool user = property.HasFlag(eKFbxCustomMade);
   const bool numeric = (code >= eKFbxByte && code <= eKFbxHalfFloat) || code == eKFbxInteger || code == eKFbxNumber;
@@ -171,14 +185,14 @@ void KFbxWritePropertyRecordTail(KFbxFieldFile& out, const KFbxProperty& propert
     }
     for (double value : {minimum, maximum}) {
       switch (code) {
-        case eKFbxByte: out.WriteByte(int8_t(value)); break;
-        case eKFbxUByte: out.WriteUByte(uint8_t(value)); break;
-        case eKFbxShort: out.WriteShort(int16_t(value)); break;
-        case eKFbxUShort: out.WriteUShort(uint16_t(value)); break;
-        case eKFbxUInteger: out.WriteUInt(uint32_t(value)); break;
-        case eKFbxLongLong: out.WriteInt64(int64_t(value)); break;
-        case eKFbxULongLong: out.WriteUInt64(uint64_t(value)); break;
-        case eKFbxInteger: out.WriteInt(int32_t(value)); break;
+        case eKFbxByte: out.WriteByte(LimitOfType<int8_t>(value)); break;
+        case eKFbxUByte: out.WriteUByte(LimitOfType<uint8_t>(value)); break;
+        case eKFbxShort: out.WriteShort(LimitOfType<int16_t>(value)); break;
+        case eKFbxUShort: out.WriteUShort(LimitOfType<uint16_t>(value)); break;
+        case eKFbxUInteger: out.WriteUInt(LimitOfType<uint32_t>(value)); break;
+        case eKFbxLongLong: out.WriteInt64(LimitOfType<int64_t>(value)); break;
+        case eKFbxULongLong: out.WriteUInt64(LimitOfType<uint64_t>(value)); break;
+        case eKFbxInteger: out.WriteInt(LimitOfType<int32_t>(value)); break;
         default: out.WriteDouble(value); break;
       }
     }

@@ -202,6 +202,39 @@ TEST_F(KitFbxBodiesTest, PropertyRecordValues) {
   EXPECT_NE(model.find("P: \"Mode\", \"enum\", \"\", \"\",1\n"), std::string::npos) << model;
 }
 
+// The limits of an animatable user property of an integer type with one
+// limit only: the missing one (an infinity) is written as the type's bound.
+TEST_F(KitFbxBodiesTest, OneSidedIntegerLimitsAreWrittenAsTheTypesBounds) {
+  KFbxNode* node = Add("Holder", nullptr);
+  struct Row {
+    EKFbxBuiltInDataType type;
+    const char* name;
+    bool lower;  // the limit set is the lower one (else the upper one)
+    double limit;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {eDTInteger, "IntFloor", true, 0, "P: \"IntFloor\", \"Integer\", \"\", \"AU\",3,0,2147483647\n"},
+      {eDTInteger, "IntCeiling", false, 9, "P: \"IntCeiling\", \"Integer\", \"\", \"AU\",3,-2147483648,9\n"},
+      {eDTShort, "ShortFloor", true, -4, "P: \"ShortFloor\", \"Short\", \"\", \"AU\",3,-4,32767\n"},
+      {eDTUInteger, "UIntCeiling", false, 8, "P: \"UIntCeiling\", \"UInteger\", \"\", \"AU\",3,0,8\n"},
+      {eDTLongLong, "LongFloor", true, 1, "P: \"LongFloor\", \"LongLong\", \"\", \"AU\",3,1,9223372036854775807\n"},
+  };
+  for (const Row& row : rows) {
+    KFbxProperty property = KFbxProperty::CreateOnObject(node, KFbxGetBuiltInDataType(row.type), row.name);
+    property.ModifyFlag(eKFbxKeyable | eKFbxCustomMade, true);
+    const double three = 3.0;
+    property.SetValue(&three, eKFbxNumber);
+    if (row.lower)
+      property.SetMinLimit(row.limit);
+    else
+      property.SetMaxLimit(row.limit);
+  }
+  const std::string model = ObjectBlock(Write(), "\"Model::Holder\"");
+  for (const Row& row : rows)
+    EXPECT_NE(model.find(row.expected), std::string::npos) << row.name << "\n" << model;
+}
+
 // "TextureId" of an index-to-direct texture element holds, per entry, the
 // position among the node's textures of the texture the entry names (-1
 // stays -1); an index element keeps its values.
