@@ -118,6 +118,17 @@ void CsgDeleteObjectAction::Execute() {
   CdnEntity* entity = db->GetEntity(m_entityId);
   if (!entity) return;
   m_entity = entity;
+  std::vector<CdnEntity*> tree;
+  CollectTreeForDeletion(entity, tree);
+  tree.pop_back();  // the entity itself
+  m_below.clear();
+  m_foreignBelow = false;
+  for (CdnEntity* node : tree) {
+    if (db->GetEntity(node->GetId()) == node)
+      m_below.push_back(node);
+    else
+      m_foreignBelow = true;
+  }
   if (auto* node = dynamic_cast<CsgTransformed*>(entity); node && node->GetParent() && !node->IsRoot()) {
     m_formerParent = node->GetParent();
     m_formerParent->RemoveChild(node);
@@ -133,9 +144,24 @@ void CsgDeleteObjectAction::Undo() {
   if (!kernel || !m_entity || !m_ownsEntity) return;
   if (m_detached)
     if (auto* node = dynamic_cast<CsgTransformed*>(m_entity)) node->SetParent(m_formerParent);
-  kernel->InsertObject(m_entity, false, true, m_entityId);
+  if (!m_foreignBelow) {
+    kernel->InsertObject(m_entity, false, true, m_entityId);
+  } else {
+    // Nodes below that an earlier action holds go back with that action.
+    kernel->InsertObject(m_entity, false, false, m_entityId);
+    for (CdnEntity* node : m_below)
+      kernel->InsertObject(node, false, false, node->GetId());
+  }
   m_ownsEntity = false;
   PublishUpdate();
+}
+
+CsgDeleteObjectAction::~CsgDeleteObjectAction() {
+  if (!m_ownsEntity || !m_foreignBelow) return;  // the base frees the whole tree
+  for (CdnEntity* node : m_below)
+    delete node;
+  delete m_entity;
+  m_ownsEntity = false;
 }
 
 // ----------------------------------------------------------- delete entities
@@ -150,16 +176,12 @@ CsgDeleteEntitiesAction::CsgDeleteEntitiesAction(const std::vector<CdnEntity*>& 
     }
     m_entities.push_back(entity);
   }
-  m_listed = m_entities.size();
 }
 
 CsgDeleteEntitiesAction::~CsgDeleteEntitiesAction() {
   if (!m_removed) return;
-  // Nodes listed twice, or that went back into the database under another
-  // action's control, are not ours: only free what is still out.
-  std::set<CdnEntity*> done;
-  for (CdnEntity* node : m_entities)
-    if (node && done.insert(node).second) delete node;
+  for (CdnEntity* node : m_run)
+    delete node;
 }
 
 CdnString CsgDeleteEntitiesAction::GetName() const { return CdnString(u"Delete objects"); }
@@ -167,27 +189,30 @@ CdnString CsgDeleteEntitiesAction::GetName() const { return CdnString(u"Delete o
 void CsgDeleteEntitiesAction::Execute() {
   CdnDatabase* db = GetDatabase();
   if (!db) return;
-  // A redo removes what the first run removed: the emptied parents appended
-  // then are found again, and detaching them from their own parents, or
-  // removing a grandparent they leave empty, would change the outcome.
-  m_entities.resize(m_listed);
+  // Each run starts from the list as built, so that a redo removes what the
+  // first run removed. A node that is not in the database (listed twice, or
+  // held by an earlier action, like a group that deletion emptied and left
+  // among its parent's children) is not this action's to remove or restore.
+  m_run.clear();
   m_formerParents.clear();
   CsgRemoveEntityNotifier removed;
   for (CdnEntity* node : m_entities) {
     const std::int32_t id = node->GetId();
+    if (db->GetEntity(id) != node) continue;
     if (auto* group = dynamic_cast<CsgGroup*>(node); group && group->GetParent()) {
       CsgGroup* parent = group->GetParent();
       parent->RemoveChild(group);
       m_formerParents[id] = parent->GetId();
     }
     db->RemoveEntity(id, true);
+    m_run.push_back(node);
     removed.GetIds().insert(id);
   }
   for (const auto& [nodeId, parentId] : m_formerParents) {
     (void)nodeId;
     auto* parent = dynamic_cast<CsgGroup*>(db->GetEntity(parentId));
     if (parent && parent->GetChildCount() == 0) {
-      m_entities.push_back(parent);
+      m_run.push_back(parent);
       db->RemoveEntity(parentId, true);
       removed.GetIds().insert(parentId);
     }
@@ -201,14 +226,14 @@ void CsgDeleteEntitiesAction::Undo() {
   if (!db) return;
   CsgKernelScene_Itf* scene = GetScene();
   CsgAddEntityNotifier added;
-  for (CdnEntity* node : m_entities) {
+  for (CdnEntity* node : m_run) {
     const std::int32_t id = node->GetId();
     db->AddEntityWithId(node, id, true);
     added.GetIds().insert(id);
     if (scene) scene->SelectEntity(node, true);
   }
   if (!m_formerParents.empty())
-    for (CdnEntity* node : m_entities) {
+    for (CdnEntity* node : m_run) {
       auto it = m_formerParents.find(node->GetId());
       if (it == m_formerParents.end()) continue;
       auto* parent = dynamic_cast<CsgGroup*>(db->GetEntity(it->second));

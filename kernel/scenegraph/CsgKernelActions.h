@@ -17,7 +17,6 @@
 #include "framework/CdnNotifier.h"
 #include "framework/CdnString.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -89,6 +88,9 @@ private:
 class CsgDeleteObjectAction : public CsgObjectAction {
 public:
   explicit CsgDeleteObjectAction(std::int32_t entityId);
+  // Frees, while it holds them, the entity and the nodes below it that Do
+  // took out of the database.
+  ~CsgDeleteObjectAction() override;
   CdnString GetName() const override;
   void Execute() override;
   void Undo() override;
@@ -96,6 +98,11 @@ public:
 private:
   CsgGroup* m_formerParent = nullptr;
   bool m_detached = false;
+  // The nodes below the entity that Do took out of the database, children
+  // before their group; and whether some node below was already out of it
+  // (held by an earlier action), which undo must then leave out.
+  std::vector<CdnEntity*> m_below;
+  bool m_foreignBelow = false;
 };
 
 class CsgDeleteEntitiesAction : public CsgKernelAction {
@@ -103,7 +110,7 @@ public:
   // Each group with children is preceded by its leaves; a node given twice
   // (a group and a node below it) is listed twice.
   explicit CsgDeleteEntitiesAction(const std::vector<CdnEntity*>& entities);
-  // Frees the removed nodes (each once) while they are out of the database.
+  // Frees the removed nodes while they are out of the database.
   ~CsgDeleteEntitiesAction() override;
   CdnString GetName() const override;
   void Execute() override;
@@ -113,9 +120,10 @@ public:
 
 private:
   std::vector<CdnEntity*> m_entities;
+  // The nodes that the last run took out of the database, each once: the
+  // listed ones that were in it, then the parents that run emptied.
+  std::vector<CdnEntity*> m_run;
   std::map<std::int32_t, std::int32_t> m_formerParents;
-  // The length of the list as built, before Do appends the emptied parents.
-  std::size_t m_listed = 0;
   // True while the listed nodes are out of the database (after Do).
   bool m_removed = false;
 };

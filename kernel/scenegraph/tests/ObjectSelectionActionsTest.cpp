@@ -139,6 +139,50 @@ TEST(SgObjectActions, DeleteEntitiesRedoRemovesWhatTheFirstRunRemoved) {
   }
 }
 
+// A group that a deletion emptied stays among its parent's children while
+// that deletion holds it; deleting the parent afterwards neither brings it
+// back on undo nor frees it a second time.
+TEST(SgObjectActions, DeletingAParentKeepsWhatAnEarlierDeletionHolds) {
+  const int live = SgTestMesh::live;
+  for (const bool wholeObject : {true, false}) {
+    SCOPED_TRACE(wholeObject);
+    SgTestKernel kernel;
+    // G -> {P -> {M}, N}.
+    auto* g = new CsgGroup;
+    auto* p = new CsgGroup;
+    p->SetParent(g);
+    auto* m = MakeGridMesh("M", 1, 1);
+    m->SetParent(p);
+    auto* n = MakeGridMesh("N", 1, 1);
+    n->SetParent(g);
+    kernel.Sg().AddObject(g, false, true);
+    kernel.Sg().DeleteEntities({m});
+    ASSERT_EQ(kernel.Db().GetEntity(p->GetId()), nullptr);
+    const std::string first = DumpScene(kernel.Db(), kernel.Scene());
+    if (wholeObject)
+      kernel.Sg().DeleteObject(g->GetId());
+    else
+      kernel.Sg().DeleteEntities({g});
+    const std::string second = DumpScene(kernel.Db(), kernel.Scene());
+    for (int round = 0; round < 2; ++round) {
+      // Undoing a deletion selects what it restores; compare without that.
+      kernel.Undo();
+      kernel.Scene().DeselectEntities({g, n}, false);
+      EXPECT_EQ(DumpScene(kernel.Db(), kernel.Scene()), first) << round;
+      kernel.Undo();
+      EXPECT_EQ(kernel.Db().GetEntity(p->GetId()), p) << round;
+      EXPECT_EQ(m->GetParent(), p) << round;
+      kernel.Scene().DeselectEntities({p, m}, false);
+      EXPECT_EQ(kernel.Db().GetEntityIterator().Count(), 4) << round;
+      kernel.Redo();
+      kernel.Redo();
+      EXPECT_EQ(DumpScene(kernel.Db(), kernel.Scene()), second) << round;
+    }
+    // Both deletions stay done while the kernel goes: each node is freed once.
+  }
+  EXPECT_EQ(SgTestMesh::live, live);
+}
+
 TEST(SgObjectActions, MaterialsKeepTheirIdAndAreFreedOnce) {
   SgTestKernel kernel;
   auto* material = new CsgTexturableColorMaterial;
