@@ -442,11 +442,6 @@ bool CdnDatabase::WriteLocatorSideFiles(CdnmlDocument* document, std::int32_t ki
   }
 
   if ((kinds & SaveLocators) && hasLocators) {
-    for (auto it = GetLocatorIterator(); !it.IsDone(); it.Next())
-      if (it.Current()->origin != CdnLocator::AutoMatched &&
-          !ExportLocator(root, it.Current(), this, true, true, false))
-        return false;
-    CreateDirectories(folder);
     // The reference id names one file inside the side-file folders: it comes
     // from a document that may have been written elsewhere.
     CdnString oldPath, newPath;
@@ -457,24 +452,35 @@ bool CdnDatabase::WriteLocatorSideFiles(CdnmlDocument* document, std::int32_t ki
       oldPath = oldFolder.IsEmpty() ? CdnString() : JoinPath(oldFolder, name);
       newPath = JoinPath(folder, name);
     }
-    const CdnString locatorPath = JoinPath(folder, kLocatorSideFile);
-    if (!m_locatorsChanged && IsFile(oldPath)) {
-      SafeCopyFile(oldPath, newPath);
-    } else {
-      CdnmlDocument* locators = CreateSceneDocument(locatorPath, false);
-      if (!locators) return false;
-      for (auto it = GetLocatorIterator(); !it.IsDone(); it.Next()) {
-        if (it.Current()->origin != CdnLocator::AutoMatched) continue;
-        if (!ExportLocator(locators->GetProject(), it.Current(), this, true, false, false)) {
-          delete locators;
-          return false;
+    // Without a reference that names the locator side file, opening the
+    // project would not read one: the automatic locators, with their
+    // colours, stay in the document.
+    const bool sideFile = !newPath.IsEmpty();
+    for (auto it = GetLocatorIterator(); !it.IsDone(); it.Next()) {
+      const bool automatic = it.Current()->origin == CdnLocator::AutoMatched;
+      if ((!automatic || !sideFile) && !ExportLocator(root, it.Current(), this, true, true, automatic)) return false;
+    }
+    if (sideFile) {
+      CreateDirectories(folder);
+      if (!m_locatorsChanged && IsFile(oldPath)) {
+        SafeCopyFile(oldPath, newPath);
+      } else {
+        // Where opening the project looks for it: the reference's file.
+        CdnmlDocument* locators = CreateSceneDocument(newPath, false);
+        if (!locators) return false;
+        for (auto it = GetLocatorIterator(); !it.IsDone(); it.Next()) {
+          if (it.Current()->origin != CdnLocator::AutoMatched) continue;
+          if (!ExportLocator(locators->GetProject(), it.Current(), this, true, false, false)) {
+            delete locators;
+            return false;
+          }
         }
+        errno = 0;
+        m_saveFailure = WriteSceneDocument(locators, false, false, false) ? PublishFileUpdate(newPath, 3)
+                                                                          : UnwrittenSideFile(newPath);
+        if (!m_saveFailure.IsEmpty()) return false;
+        m_locatorsChanged = false;
       }
-      errno = 0;
-      m_saveFailure = WriteSceneDocument(locators, false, false, false) ? PublishFileUpdate(locatorPath, 3)
-                                                                        : UnwrittenSideFile(locatorPath);
-      if (!m_saveFailure.IsEmpty()) return false;
-      m_locatorsChanged = false;
     }
   }
   m_saveFailure = PublishFileUpdate(folder, 4);

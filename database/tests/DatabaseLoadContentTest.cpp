@@ -328,6 +328,47 @@ TEST(DatabaseLoadContent, StitchAndMarkerValuesSurviveSaveAndOpen) {
     EXPECT_NE(first.ToUtf8().find(part), std::string::npos) << part;
 }
 
+// The automatic locators of a project that holds no reference to a locator
+// side file (a document that carried them itself) stay in the document with
+// their colours: they went to a side file that opening the project does not
+// read, and a constraint on one of them then refused every later save.
+TEST(DatabaseLoadContent, AutomaticLocatorsWithoutSideFileReferenceStayInTheDocument) {
+  Folder dir;
+  const std::string path = dir / "house.3dp";
+  CdnString first;
+  {
+    Project p;
+    ASSERT_TRUE(p.db.GetShot(p.cube)->SetFrameRange(0, 5, 1));
+    delete p.db.RemoveXreference(p.db.GetXreference(kFirstElementId)->GetId(), false);
+    // The reference distance as a scene validates it: the distance between
+    // its two locators, which opening measures again once both are read.
+    for (auto it = p.db.GetEntityIterator(); !it.IsDone(); it.Next())
+      if (auto* node = dynamic_cast<TestNode*>(it.Current()); node && node->kind == Content::NodeWorldSpace)
+        node->space.referenceDistance = 1;
+    ASSERT_TRUE(p.Save(path, &first));
+  }
+  const std::string text = first.ToUtf8();
+  EXPECT_NE(text.find("<L i=\"2\" u=\"n\" a=\"1\">\n<P x=\"0\" y=\"0\" z=\"0\"/>\n<C r=\"30\" g=\"20\" b=\"10\"/>"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("<XREF"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "house/loc.tmp"));
+
+  Target t;
+  ASSERT_TRUE(t.Load(path));
+  t.ShowLocators();
+  const CdnLocator* automatic = t.db.GetLocator(MakeElementId(KindLocator, 2));
+  ASSERT_NE(automatic, nullptr);
+  EXPECT_EQ(automatic->origin, CdnLocator::AutoMatched);
+  ASSERT_TRUE(automatic->hasColour);
+  EXPECT_EQ(automatic->colour[2], 30);
+  ASSERT_NE(t.db.GetLocator(MakeElementId(KindLocator, 3)), nullptr);
+  EXPECT_TRUE(t.db.GetMarkerDatabase().HasEntry(4, 3, t.Shot(0)->GetId(), MakeElementId(KindLocator, 2)));
+  CdnString second;
+  ASSERT_TRUE(t.db.SaveToFile(S(path), TexturePng, -1, false, true, &second, true)) << t.db.GetSaveFailure().ToUtf8();
+  EXPECT_EQ(second.ToUtf8(), text);
+}
+
 TEST(DatabaseLoadContent, SecondDocumentShotsDevicesAndMarkersGoAboveTheFirst) {
   Folder dir;
   const std::string path = dir / "twice.3dp";
