@@ -307,3 +307,38 @@ TEST_F(KitFbx6WriterTest, OverlappingWritesKeepTheirOwnSavedFlags) {
 }
 
 }  // namespace
+
+// A layer array that cannot be read (held for writing) fails the write of
+// both generations instead of leaving an empty array in the file; once it
+// is given back the same write holds the values.
+TEST_F(KitFbx6WriterTest, LayerArrayThatCannotBeReadFailsTheWrite) {
+  for (const bool fbx6 : {false, true}) {
+    SCOPED_TRACE(fbx6 ? "6.1" : "7.x");
+    KFbxScene* scene = KFbxScene::Create(mManager, "locked");
+    KFbxMesh* mesh = kitfbx::MakeCube(scene, "Cube");
+    mesh->CreateLayer();
+    KFbxLayerElementNormal* normals = KFbxLayerElementNormal::Create(mesh, "");
+    normals->SetMappingMode(KFbxLayerElement::eByControlPoint);
+    normals->SetReferenceMode(KFbxLayerElement::eDirect);
+    for (int i = 0; i < 8; ++i) {
+      const KFbxVector4 up(0, 0, 1, 0);
+      normals->GetDirectArray().Add(&up, 15);
+    }
+    mesh->GetLayer(0)->SetNormals(normals);
+    kitfbx::AddNode(scene, scene->GetRootNode(), "CubeNode", mesh);
+    auto write = [&](const char* name, bool* result) {
+      return fbx6 ? Write6(scene, name, KFbx6Writer::eASCII, "", nullptr, result)
+                  : WriteThrough<KFbx7Writer>(scene, name, KFbx7Writer::eASCII, "", nullptr, result);
+    };
+    void* held = normals->GetDirectArray().AcquireBuffer(KFbxLayerElementArray::eReadWriteLock, 15);
+    ASSERT_NE(held, nullptr);
+    bool written = true;
+    write("held.fbx", &written);
+    EXPECT_FALSE(written);
+    normals->GetDirectArray().ReturnBuffer(held, 15);
+    const std::string text = kitfbx::ReadText(write("given-back.fbx", &written));
+    EXPECT_TRUE(written);
+    const std::string block = kitfbx::BlockFrom(text, text.find("LayerElementNormal: 0"));
+    EXPECT_EQ(kitfbx::CountOf(block, "0,0,1"), 8u) << block;
+  }
+}

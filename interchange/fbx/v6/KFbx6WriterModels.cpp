@@ -245,6 +245,10 @@ void KFbx6WriterImpl::WriteLayerArray(const char* name, KFbxLayerElementArray& a
       }
     }
     array.ReturnBuffer(buffer, type);
+  } else if (count != 0) {
+    // The values are lost: the file records the error, which fails the write.
+    out.GetStatus().SetLastErrorWithText(KFbxFieldFile::eInvalidData,
+                                         "A layer element's values could not be read: the array is locked");
   }
   out.EndField();
 }

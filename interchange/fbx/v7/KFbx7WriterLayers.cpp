@@ -22,6 +22,15 @@
 namespace {
 
 using KLayerEl = KFbxLayerElement;
+
+// The values of a layer array that cannot be read (locked for writing: no
+// count, no buffer) are lost: the file records the error, which fails the
+// write after the section.
+void RefuseLayerArray(KFbxFieldFile& out) {
+  out.GetStatus().SetLastErrorWithText(KFbxFieldFile::eInvalidData,
+                                       "A layer element's values could not be read: the array is locked");
+}
+
 // The element array as one typed array value of the open field: kind 'd'
 // (valuesPerRow doubles of each item), 'f', 'i' or 'b'. The buffer is locked in
 // the array's own item type for the write and given back at once.
@@ -30,6 +39,7 @@ void LayerArrayValues(KFbxFieldFile& out, KFbxLayerElementArray& array, char kin
   const int type = array.GetType();
   void* buffer = count > 0 ? array.AcquireBuffer(KFbxLayerElementArray::eReadLock, type) : nullptr;
   if (!buffer) {
+    if (count != 0) RefuseLayerArray(out);
     // Empty or refused: an empty array keeps the field well formed.
     if (kind == 'i')
       out.WriteIntArray(0, nullptr);
@@ -58,7 +68,10 @@ void LayerArrayPlainValues(KFbxFieldFile& out, KFbxLayerElementArray& array, cha
   const int count = array.GetCount();
   const int type = array.GetType();
   void* buffer = count > 0 ? array.AcquireBuffer(KFbxLayerElementArray::eReadLock, type) : nullptr;
-  if (!buffer) return;
+  if (!buffer) {
+    if (count != 0) RefuseLayerArray(out);
+    return;
+  }
   const int stride = array.GetBufferElementSize();
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   for (int i = 0; i < count; ++i) {
@@ -82,10 +95,13 @@ void LayerArrayPlainValues(KFbxFieldFile& out, KFbxLayerElementArray& array, cha
   array.ReturnBuffer(buffer, type);
 }
 
-// The whole field, nothing when the array is empty.
+// The whole field, nothing when the array is empty (a locked array gives no
+// count: an error).
 void LayerArrayField(KFbxFieldFile& out, const char* name, KFbxLayerElementArray& array, char kind,
                      int valuesPerRow = 1) {
-  if (array.GetCount() <= 0) return;
+  const int count = array.GetCount();
+  if (count < 0) RefuseLayerArray(out);
+  if (count <= 0) return;
   out.BeginField(name);
   LayerArrayValues(out, array, kind, valuesPerRow);
   out.EndField();
