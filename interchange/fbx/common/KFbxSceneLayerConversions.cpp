@@ -38,9 +38,10 @@ std::vector<KFbxNode*> NodesUsing(KFbxGeometryBase* geometry) {
 // Direct -> index-to-direct, index i for direct entry i.
 void MakeIdentityIndexToDirect(KFbxLayerElement* element) {
   if (element->GetReferenceMode() != KFbxLayerElement::eDirect) return;
+  const int count = element->GetDirectArray().GetCount();
+  if (count < 0) return;  // locked: left as it is
   element->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
   KFbxLayerElementArray& indices = element->GetIndexArray();
-  const int count = element->GetDirectArray().GetCount();
   indices.SetCount(count);
   for (int32_t i = 0; i < count; ++i)
     indices.SetAt(i, &i, kIndexItem);
@@ -144,10 +145,12 @@ void KFbxConnectTexturesToNodes(KFbxScene* scene) {
         MakeIdentityIndexToDirect(element);
         if (element->GetReferenceMode() != KFbxLayerElement::eIndexToDirect) continue;
         KFbxLayerElementArray& textures = element->GetDirectArray();
+        const int count = textures.GetCount();
+        // A locked array gives no count: its indices are not judged by it.
+        if (count < 0) continue;
         for (KFbxNode* node : nodes)
           ConnectReferences(node, textures);
         KFbxLayerElementArray& indices = element->GetIndexArray();
-        const int count = textures.GetCount();
         const int32_t none = -1;
         for (int k = 0; k < indices.GetCount(); ++k)
           if (indices.GetIntAt(k) >= count) indices.SetAt(k, &none, kIndexItem);

@@ -309,36 +309,65 @@ TEST_F(KitFbx6WriterTest, OverlappingWritesKeepTheirOwnSavedFlags) {
 }  // namespace
 
 // A layer array that cannot be read (held for writing) fails the write of
-// both generations instead of leaving an empty array in the file; once it
-// is given back the same write holds the values.
+// both generations instead of leaving an empty array in the file (or, for
+// the textures of an index-to-direct element, a crash) and is left as it
+// was; once it is given back the same write holds the values.
 TEST_F(KitFbx6WriterTest, LayerArrayThatCannotBeReadFailsTheWrite) {
-  for (const bool fbx6 : {false, true}) {
-    SCOPED_TRACE(fbx6 ? "6.1" : "7.x");
-    KFbxScene* scene = KFbxScene::Create(mManager, "locked");
-    KFbxMesh* mesh = kitfbx::MakeCube(scene, "Cube");
-    mesh->CreateLayer();
-    KFbxLayerElementNormal* normals = KFbxLayerElementNormal::Create(mesh, "");
-    normals->SetMappingMode(KFbxLayerElement::eByControlPoint);
-    normals->SetReferenceMode(KFbxLayerElement::eDirect);
-    for (int i = 0; i < 8; ++i) {
-      const KFbxVector4 up(0, 0, 1, 0);
-      normals->GetDirectArray().Add(&up, 15);
+  enum EHeld { eNormals, eTextures, eTextureIndices };
+  struct Row {
+    EHeld held;
+    const char* name;
+    const char* block;     // the element's block in the file written afterwards
+    const char* expected;  // in that block
+  };
+  const Row rows[] = {{eNormals, "normals", "LayerElementNormal: 0", "0,0,1"},
+                      {eTextures, "textures", "LayerElementTexture: 0", "TextureId"},
+                      {eTextureIndices, "texture indices", "LayerElementTexture: 0", "TextureId"}};
+  for (const Row& row : rows)
+    for (const bool fbx6 : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (fbx6 ? " 6.1" : " 7.x"));
+      KFbxScene* scene = KFbxScene::Create(mManager, "locked");
+      KFbxMesh* mesh = kitfbx::MakeCube(scene, "Cube");
+      mesh->CreateLayer();
+      KFbxLayerElementNormal* normals = KFbxLayerElementNormal::Create(mesh, "");
+      normals->SetMappingMode(KFbxLayerElement::eByControlPoint);
+      normals->SetReferenceMode(KFbxLayerElement::eDirect);
+      for (int i = 0; i < 8; ++i) {
+        const KFbxVector4 up(0, 0, 1, 0);
+        normals->GetDirectArray().Add(&up, 15);
+      }
+      mesh->GetLayer(0)->SetNormals(normals);
+      KFbxLayerElementTexture* textures = KFbxLayerElementTexture::Create(mesh, "");
+      textures->SetMappingMode(KFbxLayerElement::eAllSame);
+      textures->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+      KFbxFileTexture* checker = KFbxFileTexture::Create(scene, "Checker");
+      textures->GetDirectArray().Add(&checker, 20);
+      const int32_t first = 0;
+      textures->GetIndexArray().Add(&first, 10);
+      mesh->GetLayer(0)->SetTextures(KFbxLayerElement::eDiffuseTextures, textures);
+      kitfbx::AddNode(scene, scene->GetRootNode(), "CubeNode", mesh);
+      auto write = [&](const char* name, bool* result) {
+        return fbx6 ? Write6(scene, name, KFbx6Writer::eASCII, "", nullptr, result)
+                    : WriteThrough<KFbx7Writer>(scene, name, KFbx7Writer::eASCII, "", nullptr, result);
+      };
+      KFbxLayerElementArray& array = row.held == eNormals    ? normals->GetDirectArray()
+                                     : row.held == eTextures ? textures->GetDirectArray()
+                                                             : textures->GetIndexArray();
+      const int type = array.GetType();
+      void* held = array.AcquireBuffer(KFbxLayerElementArray::eReadWriteLock, type);
+      ASSERT_NE(held, nullptr);
+      bool written = true;
+      write("held.fbx", &written);
+      EXPECT_FALSE(written);
+      array.ReturnBuffer(held, type);
+      const std::string text = kitfbx::ReadText(write("given-back.fbx", &written));
+      EXPECT_TRUE(written);
+      const std::string block = kitfbx::BlockFrom(text, text.find(row.block));
+      EXPECT_NE(block.find(row.expected), std::string::npos) << block;
+      // Nothing of the element was changed by the failed write.
+      if (row.held == eNormals)
+        EXPECT_EQ(kitfbx::CountOf(block, "0,0,1"), 8u) << block;
+      else
+        EXPECT_EQ(block.find("-1"), std::string::npos) << block;
     }
-    mesh->GetLayer(0)->SetNormals(normals);
-    kitfbx::AddNode(scene, scene->GetRootNode(), "CubeNode", mesh);
-    auto write = [&](const char* name, bool* result) {
-      return fbx6 ? Write6(scene, name, KFbx6Writer::eASCII, "", nullptr, result)
-                  : WriteThrough<KFbx7Writer>(scene, name, KFbx7Writer::eASCII, "", nullptr, result);
-    };
-    void* held = normals->GetDirectArray().AcquireBuffer(KFbxLayerElementArray::eReadWriteLock, 15);
-    ASSERT_NE(held, nullptr);
-    bool written = true;
-    write("held.fbx", &written);
-    EXPECT_FALSE(written);
-    normals->GetDirectArray().ReturnBuffer(held, 15);
-    const std::string text = kitfbx::ReadText(write("given-back.fbx", &written));
-    EXPECT_TRUE(written);
-    const std::string block = kitfbx::BlockFrom(text, text.find("LayerElementNormal: 0"));
-    EXPECT_EQ(kitfbx::CountOf(block, "0,0,1"), 8u) << block;
-  }
 }

@@ -25,6 +25,7 @@
 #include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/materials/KFbxVideo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,6 +57,14 @@ void Fbx6SmoothingPolygonToEdge(KFbxMesh* mesh, KFbxLayerElement* element) {
   for (int32_t value : smooth)
     values.Add(&value, eKFbxInteger);
   element->SetMappingMode(KFbxLayerElement::eByEdge);
+}
+
+// The values of a layer array that cannot be read (locked for writing: no
+// count, no buffer) are lost: the file records the error, which fails the
+// write after the section.
+void RefuseLayerArray(KFbxFieldFile& out) {
+  out.GetStatus().SetLastErrorWithText(KFbxFieldFile::eInvalidData,
+                                       "A layer element's values could not be read: the array is locked");
 }
 
 }  // namespace
@@ -246,9 +255,7 @@ void KFbx6WriterImpl::WriteLayerArray(const char* name, KFbxLayerElementArray& a
     }
     array.ReturnBuffer(buffer, type);
   } else if (count != 0) {
-    // The values are lost: the file records the error, which fails the write.
-    out.GetStatus().SetLastErrorWithText(KFbxFieldFile::eInvalidData,
-                                         "A layer element's values could not be read: the array is locked");
+    RefuseLayerArray(out);
   }
   out.EndField();
 }
@@ -375,11 +382,14 @@ void KFbx6WriterImpl::WriteLayerElementTexture(KFbxLayerContainer* geometry, int
     } else {
       // Each direct position becomes the texture's position among the node's textures.
       KFbxLayerElementArray& textures = element->GetDirectArray();
-      std::vector<int32_t> onNode(size_t(textures.GetCount()));
+      const int known = textures.GetCount();
+      const int n = indices.GetCount();
+      if (known < 0 || n < 0) RefuseLayerArray(out);
+      std::vector<int32_t> onNode(size_t(std::max(known, 0)));
       for (size_t t = 0; t < onNode.size(); ++t)
         onNode[t] = shared.GetTextureIndexOnNode(node, textures.GetReferenceAt(int(t)));
       out.BeginField("TextureId");
-      for (int k = 0; k < indices.GetCount(); ++k) {
+      for (int k = 0; k < n; ++k) {
         const int32_t v = indices.GetIntAt(k);
         out.WriteInt(v >= 0 && size_t(v) < onNode.size() ? onNode[size_t(v)] : -1);
       }

@@ -16,6 +16,7 @@
 #include "interchange/scene/nodes/KFbxNode.h"
 #include "interchange/scene/materials/KFbxTexture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -252,10 +253,14 @@ bool KFbx7WriterImpl::WriteLayerElementTexture(KFbxLayerContainer* geometry, int
     KFbxLayerElementArray& indices = element->GetIndexArray();
     if (element->GetReferenceMode() == KLayerEl::eIndex) {
       LayerArrayField(out, "TextureId", indices, 'i');
-    } else if (const int n = indices.GetCount(); n > 0) {
+    } else if (const int n = indices.GetCount(); n < 0) {
+      RefuseLayerArray(out);
+    } else if (n > 0) {
       // Each direct position becomes the texture's position among the node's textures.
       KFbxLayerElementArray& textures = element->GetDirectArray();
-      std::vector<int32_t> onNode(size_t(textures.GetCount()));
+      const int known = textures.GetCount();
+      if (known < 0) RefuseLayerArray(out);
+      std::vector<int32_t> onNode(size_t(std::max(known, 0)));
       for (size_t t = 0; t < onNode.size(); ++t)
         onNode[t] = GetTextureIndexOnNode(node, textures.GetReferenceAt(int(t)));
       std::vector<int32_t> ids(size_t(n), -1);
