@@ -1430,9 +1430,10 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
         while (q < chi) {
           const int a = cc[q] - 1 - cameraStart;
           u = indexOf[a];
+          // (The point's columns, sorted, hold all the row's: a run of the
+          // row's columns lies side by side among them.)
           int length = 1;
-          while (q + length < chi && cc[q + length] == cc[q] + length && u + length < k &&
-                 columns[u + length] == a + length)
+          while (q + length < chi && cc[q + length] == cc[q] + length)
             ++length;
           const double* v = jv + q;
           if (next > 0) {
