@@ -89,10 +89,10 @@ bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& 
       continue;
     }
     CsgCompactMesh* mesh = kernel->Scene().GetCompactMesh();
-    if (!mesh) continue;
-    if (!mesh->model.modified) {
+    if (!mesh || !mesh->model.modified) {
       // An unedited mesh keeps its package: copied into the new data folder
-      // when the project moves, else left where it is.
+      // when the project moves, else left where it is. So does the package
+      // of a mesh that did not load: the project still names it.
       QString source;
       if (!m_pendingTildePath.isEmpty())
         source = m_pendingTildePath;
@@ -117,9 +117,11 @@ bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& 
       if (CarryMeshPackageOver(*db, sourceFolder, destinationFolder)) {
         for (const QString& target : carried)
           if (QFileInfo::exists(target)) m_storedThisSave << target;
-        return false;
+        if (mesh) return false;
       }
     }
+    // Without a mesh there is nothing to pack.
+    if (!mesh) continue;
     // A mesh that is not stored fails the save: the project file would name
     // a package that does not hold it.
     QString package = WriteMeshPackage(*mesh, &failure);

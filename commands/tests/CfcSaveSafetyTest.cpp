@@ -456,6 +456,40 @@ TEST_F(SavedCapture, DamagedObjInThePackageIsReportedAndNothingChanges) {
   EXPECT_EQ(CloseQuestion(), QString()) << "nothing to save";
 }
 
+// A package cut short, whose mesh does not load, saved under another name:
+// the new project names the package, and the package goes into its data
+// folder with it instead of being left behind.
+TEST_F(SavedCapture, APackageThatDoesNotLoadGoesAlongUnderAnotherName) {
+  QStringList packages = QDir(m_data).entryList(QDir::Files);
+  packages = packages.filter(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")));
+  ASSERT_EQ(packages.size(), 1) << packages.join(QLatin1Char(' ')).toStdString();
+  const QString package = m_data + QLatin1Char('/') + packages.first();
+  QByteArray cut;
+  {
+    QFile file(package);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    cut = file.read(file.size() / 4);
+    file.resize(0);
+    file.write(cut);
+  }
+  m_handler->OpenProject(CdnString(m_project), false, false);
+  for (int i = 0; i < 100 && m_modals.noted.isEmpty(); ++i)
+    QTest::qWait(20);
+  ASSERT_EQ(m_modals.noted.size(), 1);
+  EXPECT_TRUE(m_modals.noted[0].startsWith(QStringLiteral("Error Loading Mesh|"))) << m_modals.noted[0].toStdString();
+  ASSERT_TRUE(Mesh() == nullptr || Mesh()->GetTriangleCount() == 0);
+
+  ActAsUser();
+  const QString copy = m_folder + QStringLiteral("/Bowl_v0001.3dp");
+  ASSERT_TRUE(m_handler->SaveProject(false, copy, 0));
+  m_user.reset();
+  EXPECT_TRUE(computed_capture::ProjectText(copy).contains(packages.first()));
+  QFile carried(m_folder + QStringLiteral("/Bowl_v0001/") + packages.first());
+  ASSERT_TRUE(carried.open(QIODevice::ReadOnly)) << "the new project names a package its data folder lacks";
+  EXPECT_EQ(carried.readAll(), cut);
+  EXPECT_TRUE(QFileInfo::exists(package)) << "the first project keeps its own";
+}
+
 #ifdef DN_WEB_STANDIN
 // Publishing writes a copy for the gallery: the user's project keeps its
 // unsaved edits, its file and its name, and closing still asks.
