@@ -9,6 +9,7 @@
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
+#include "interchange/geometry/KFbxLayerElementUserData.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/io/KFbxImporter.h"
@@ -313,7 +314,7 @@ TEST_F(KitFbx6WriterTest, OverlappingWritesKeepTheirOwnSavedFlags) {
 // the textures of an index-to-direct element, a crash) and is left as it
 // was; once it is given back the same write holds the values.
 TEST_F(KitFbx6WriterTest, LayerArrayThatCannotBeReadFailsTheWrite) {
-  enum EHeld { eNormals, eTextures, eTextureIndices };
+  enum EHeld { eNormals, eTextures, eTextureIndices, eUserData };
   struct Row {
     EHeld held;
     const char* name;
@@ -322,7 +323,8 @@ TEST_F(KitFbx6WriterTest, LayerArrayThatCannotBeReadFailsTheWrite) {
   };
   const Row rows[] = {{eNormals, "normals", "LayerElementNormal: 0", "0,0,1"},
                       {eTextures, "textures", "LayerElementTexture: 0", "TextureId"},
-                      {eTextureIndices, "texture indices", "LayerElementTexture: 0", "TextureId"}};
+                      {eTextureIndices, "texture indices", "LayerElementTexture: 0", "TextureId"},
+                      {eUserData, "user data", "LayerElementUserData: 0", "40"}};
   for (const Row& row : rows)
     for (const bool fbx6 : {false, true}) {
       SCOPED_TRACE(std::string(row.name) + (fbx6 ? " 6.1" : " 7.x"));
@@ -345,14 +347,25 @@ TEST_F(KitFbx6WriterTest, LayerArrayThatCannotBeReadFailsTheWrite) {
       const int32_t first = 0;
       textures->GetIndexArray().Add(&first, 10);
       mesh->GetLayer(0)->SetTextures(KFbxLayerElement::eDiffuseTextures, textures);
+      const KFbxDataType tagType = KFbxGetBuiltInDataType(eDTInteger);
+      const char* const tagName = "tag";
+      KFbxLayerElementUserData* data = KFbxLayerElementUserData::Create(mesh, "extra", 7, 1, &tagType, &tagName);
+      ASSERT_NE(data, nullptr);
+      data->SetMappingMode(KFbxLayerElement::eAllSame);
+      data->SetReferenceMode(KFbxLayerElement::eDirect);
+      data->ResizeColumns(1);
+      const int32_t tag = 40;
+      data->GetColumn(0)->SetAt(0, &tag, 10);
+      mesh->GetLayer(0)->SetUserData(data);
       kitfbx::AddNode(scene, scene->GetRootNode(), "CubeNode", mesh);
       auto write = [&](const char* name, bool* result) {
         return fbx6 ? Write6(scene, name, KFbx6Writer::eASCII, "", nullptr, result)
                     : WriteThrough<KFbx7Writer>(scene, name, KFbx7Writer::eASCII, "", nullptr, result);
       };
-      KFbxLayerElementArray& array = row.held == eNormals    ? normals->GetDirectArray()
-                                     : row.held == eTextures ? textures->GetDirectArray()
-                                                             : textures->GetIndexArray();
+      KFbxLayerElementArray& array = row.held == eNormals          ? normals->GetDirectArray()
+                                     : row.held == eTextures       ? textures->GetDirectArray()
+                                     : row.held == eTextureIndices ? textures->GetIndexArray()
+                                                                   : *data->GetColumn(0);
       const int type = array.GetType();
       void* held = array.AcquireBuffer(KFbxLayerElementArray::eReadWriteLock, type);
       ASSERT_NE(held, nullptr);
@@ -367,7 +380,7 @@ TEST_F(KitFbx6WriterTest, LayerArrayThatCannotBeReadFailsTheWrite) {
       // Nothing of the element was changed by the failed write.
       if (row.held == eNormals)
         EXPECT_EQ(kitfbx::CountOf(block, "0,0,1"), 8u) << block;
-      else
+      else if (row.held != eUserData)
         EXPECT_EQ(block.find("-1"), std::string::npos) << block;
     }
 }

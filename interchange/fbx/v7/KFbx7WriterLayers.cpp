@@ -301,7 +301,9 @@ void KFbx7WriterImpl::WriteLayerElementUserData(KFbxLayerContainer* geometry, bo
         out.BeginField("UserData");
         if (known) LayerArrayPlainValues(out, *values, kKinds[type - eKFbxBool]);
         out.EndField();
-      } else if (known && values->GetCount() > 0) {
+      } else if (const int count = known ? values->GetCount() : 0; count < 0) {
+        RefuseLayerArray(out);
+      } else if (count > 0) {
         out.BeginField("UserData");
         LayerArrayValues(out, *values, kKinds[type - eKFbxBool], 1);
         out.EndField();
