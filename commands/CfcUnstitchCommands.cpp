@@ -242,9 +242,14 @@ void CfcCommandHandler::DeleteSelection() {
       for (CsgMesh* mesh : meshes) {
         std::vector<CdnFace*> faces;
         mesh->GetTopoMesh().GetSelectedFaces(faces);
+        // Each face is a deletion pass of its own (a fresh stamp), as the mesh's
+        // deletion by index makes it: records of an earlier pass, or of a load
+        // that left every stamp equal to the mesh's, would refuse the face.
+        CdnTopoMesh& topo = mesh->GetTopoMesh();
         for (CdnFace* face : faces) {
           face->selected = 0;
-          mesh->GetTopoMesh().DeleteFace(face);
+          ++topo.stamp;
+          topo.DeleteFace(face);
         }
         mesh->InvalidateCaches();
       }

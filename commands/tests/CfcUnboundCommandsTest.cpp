@@ -514,6 +514,36 @@ TEST_F(CfcUnboundWindow, SelectAllInAComponentModeShowsTheSelectionAndDropsTheMe
   }
 }
 
+// Delete takes the selected faces of a selected mesh whatever marks its
+// records carry: a mesh as opened has every stamp equal to the mesh's, which
+// refused every face, so that Delete only cleared their selection. No vertex
+// is left without an edge.
+TEST_F(CfcUnboundWindow, DeleteTakesTheSelectedFacesOfAMeshAsOpened) {
+  auto* cube = new CsgCube(2.0f, 1, 1, 1);
+  kernel->Kernel().SceneGraph().AddObject(cube, false, false);
+  CdnTopoMesh& topo = cube->GetTopoMesh();
+  for (const std::int32_t stamp : {0, 7}) {
+    SCOPED_TRACE(stamp);
+    topo.stamp = stamp;
+    for (CdnVertex* v : cube->GetVertices())
+      v->stamp = stamp;
+    for (CdnEdge* e : cube->GetEdges())
+      e->stamp = stamp;
+    for (CdnFace* f : cube->GetFaces())
+      f->stamp = stamp;
+    const int before = cube->GetFaceCount();
+    ASSERT_GE(before, 2);
+    Select({cube});
+    cube->SelectFace(0, true);
+    cube->SelectFace(1, true);
+    Trigger(kCmdDelete);
+    EXPECT_EQ(cube->GetFaceCount(), before - 2);
+    EXPECT_FALSE(cube->HasSelectedFaces());
+    for (CdnVertex* v : cube->GetVertices())
+      EXPECT_FALSE(v->halfEdges.empty());
+  }
+}
+
 TEST_F(CfcUnboundWindow, ShowHideUndoTfAndCameraDevice) {
   CsgLocator* a = AddPoint({0, 0, 0});
   CsgLocator* b = AddPoint({1, 0, 0});
