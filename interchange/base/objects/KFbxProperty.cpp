@@ -241,23 +241,10 @@ bool KFbxProperty::CompareValue(const KFbxProperty& other) const {
 
 bool KFbxProperty::CopyValue(const KFbxProperty& from) {
   if (!IsValid() || !from.IsValid() || GetDataType() != from.GetDataType()) return false;
+  // Every value form is copied: leaving out the small integers, the half
+  // float and Vector2 lost those values in every copy and clone of an object.
   int code = GetTypeCode();
-  switch (code) {
-    case eKFbxBool:
-    case eKFbxInteger:
-    case eKFbxFloat:
-    case eKFbxNumber:
-    case eKFbxVector:
-    case eKFbxVector4:
-    case eKFbxMatrix:
-    case eKFbxEnum:
-    case eKFbxString:
-    case eKFbxTime:
-    case eKFbxBlob:
-    case eKFbxDistance:
-    case eKFbxDateTime: break;
-    default: return false;
-  }
+  if (code < eKFbxByte || code > eKFbxDateTime || code == eKFbxReference) return false;
   if (code == eKFbxEnum) code = eKFbxInteger;
   void* value = KFbxAllocateValue(code);
   bool result = value && from.GetValue(value, code) && SetValue(value, code, true);

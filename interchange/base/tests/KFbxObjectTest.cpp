@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -236,7 +237,10 @@ TEST_F(KFbxObjectTest, PropertyHandlesCreateFindNameAndCopy) {
 
   KFbxProperty shortA = KFbxProperty::Create(root, KFbxGetBuiltInDataType(eDTShort), "ShortA");
   KFbxProperty shortB = KFbxProperty::Create(root, KFbxGetBuiltInDataType(eDTShort), "ShortB");
-  EXPECT_FALSE(shortA.CopyValue(shortB));
+  const int16_t three = 3;
+  shortB.SetValue(&three, eKFbxShort);
+  EXPECT_TRUE(shortA.CopyValue(shortB));
+  EXPECT_EQ(shortA.GetShort(), 3);
   EXPECT_FALSE(leaf.CopyValue(choice));
   leaf.SetMinLimit(-1.0);
   double seven = 7.0;
@@ -256,6 +260,33 @@ TEST_F(KFbxObjectTest, PropertyHandlesCreateFindNameAndCopy) {
   EXPECT_TRUE(object->Value.SetValueInheritance(1));
   EXPECT_EQ(object->Value.GetDouble(), 0.0);
   EXPECT_EQ(KFbxCastToNode(object), nullptr);
+}
+
+TEST_F(KFbxObjectTest, CopiesAndClonesCarryEveryValueForm) {
+  KitRecordingObject* original = Make("original");
+  const EKFbxBuiltInDataType types[] = {eDTByte,     eDTUByte,     eDTShort,     eDTUShort,  eDTUInteger,
+                                        eDTLongLong, eDTULongLong, eDTHalfFloat, eDTVector2, eDTBool,
+                                        eDTInteger,  eDTFloat,     eDTNumber,    eDTVector};
+  const int count = int(std::size(types));
+  auto nameOf = [](int i) { return "P" + std::to_string(i); };
+  for (int i = 0; i < count; ++i) {
+    KFbxProperty p = KFbxProperty::CreateOnObject(original, KFbxGetBuiltInDataType(types[i]), nameOf(i).c_str());
+    const double one = 1.0;
+    ASSERT_TRUE(p.SetValue(&one, eKFbxNumber)) << nameOf(i);
+  }
+  KFbxObject* clone = original->Clone(0, nullptr);
+  KitRecordingObject* copy = Make("copy");
+  copy->Copy(*original);
+  ASSERT_NE(clone, nullptr);
+  for (KFbxObject* object : {clone, static_cast<KFbxObject*>(copy)}) {
+    for (int i = 0; i < count; ++i) {
+      KFbxProperty p = object->FindProperty(nameOf(i).c_str());
+      ASSERT_TRUE(p.IsValid()) << nameOf(i);
+      EXPECT_EQ(p.GetDouble(), 1.0) << object->GetName() << " " << nameOf(i);
+      EXPECT_TRUE(p.CompareValue(original->FindProperty(nameOf(i).c_str()))) << nameOf(i);
+    }
+    EXPECT_TRUE(object->IsEqual(*original)) << object->GetName();
+  }
 }
 
 TEST_F(KFbxObjectTest, RootChildrenAreFoundByNameAndType) {
