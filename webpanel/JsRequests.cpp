@@ -41,6 +41,19 @@ QString jsinterop::ReplyText(const QByteArray& body) {
   return QString::fromLatin1(body.constData(), static_cast<qsizetype>(qstrnlen(body.constData(), body.size())));
 }
 
+// The status line came, but the connection or the transfer failed before the
+// body ended (closed early, a broken chunk): what was read is not the reply.
+static bool JsReplyCut(const QNetworkReply& reply) {
+  if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
+  const int error = reply.error();
+  return (error > QNetworkReply::NoError && error < QNetworkReply::UnknownNetworkError &&
+          error != QNetworkReply::OperationCanceledError && error != QNetworkReply::TooManyRedirectsError &&
+          error != QNetworkReply::InsecureRedirectError) ||
+         error == QNetworkReply::UnknownNetworkError ||
+         (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure &&
+          error != QNetworkReply::ProtocolInvalidOperationError);
+}
+
 jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& verb, const QByteArray& body,
                                      bool toDownload) {
   Reply result;
@@ -89,7 +102,7 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
     else
       finishedSlot(reply);
     m_replyStatus = refusedRedirect;
-  } else if (reply->isFinished()) {
+  } else if (reply->isFinished() && !JsReplyCut(*reply)) {
     result.answered = true;
     const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.status = code.isValid() ? code.toInt() : 0;
@@ -98,6 +111,11 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
       finishedDownload(reply);
     else
       finishedSlot(reply);
+  } else if (reply->isFinished()) {
+    // A body that ended before its announced end is no answer: its bytes are
+    // a part of a reply only.
+    Log(QStringLiteral("Reply cut before its end: ") + url.toDisplayString(QUrl::RemoveQuery) + QStringLiteral(" (") +
+        reply->errorString() + QLatin1Char(')'));
   } else {
     reply->abort();
   }

@@ -617,6 +617,10 @@ HttpResponse WebStandIn::handle(const HttpRequest& request) {
     }
     std::lock_guard lock(mutex_);
     response = route(log, request);
+    if (faulted && fault.kind == WebFault::Kind::Cut) {
+      response.announcedLength = static_cast<std::int64_t>(response.body.size());
+      response.body.resize(response.body.size() / 2);
+    }
   }
   log.status = response.dropConnection ? 0 : response.status;
   {

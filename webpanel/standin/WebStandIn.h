@@ -37,6 +37,7 @@ struct WebFault {
     Drop,       // close without an answer
     HoldUntil,  // answer normally once a request matching holdFor was answered
     Redirect,   // the status (a 3xx) with body as its Location
+    Cut,        // the normal answer announced whole, its body cut in half and the connection closed
   };
   Kind kind = Kind::Status;
   std::string match;  // substring of "METHOD /path"

@@ -96,6 +96,37 @@ TEST_F(RequestLayerTest, AFailedWriteKeepsTheFileThatWasThere) {
   EXPECT_EQ(readFile(target).size(), 64 * 1024);
 }
 
+// A reply whose connection closes before the body it announced has ended is
+// no answer: a cut download is retried and writes nothing until it comes
+// whole, and a cut reply reads as none.
+TEST_F(RequestLayerTest, ACutReplyIsNoAnswer) {
+  jsinterop& b = makeBridge();
+  const QString target = folder.path() + QStringLiteral("/kept.3dp");
+  writeFile(target, "OLD");
+  const std::string whole(64 * 1024, 'p');
+  web.putFile("cut.3dp", whole);
+  const QString url = QString::fromStdString(web.base() + "/files/cut.3dp");
+  web.inject({WebFault::Kind::Cut, "GET /files/cut.3dp", 1});
+  EXPECT_FALSE(b.DownloadFile(url, target, 0));
+  EXPECT_EQ(readFile(target), "OLD");
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.3dp")});
+  clock->waits.clear();
+  web.inject({WebFault::Kind::Cut, "GET /files/cut.3dp", 1});
+  EXPECT_TRUE(b.DownloadFile(url, target, 1));
+  EXPECT_EQ(clock->waits, std::vector<int>{5000});
+  EXPECT_EQ(readFile(target).toStdString(), whole);
+
+  b.SetSessionID(QString::fromLatin1(kSession));
+  web.inject({WebFault::Kind::Cut, "GET /API/v1/Member", 1});
+  QString reply = QStringLiteral("untouched");
+  int status = 7;
+  EXPECT_FALSE(b.HttpGet(b.HostName() + QStringLiteral("/API/v1/Member"), reply, status, true, 0, QByteArray()));
+  EXPECT_TRUE(reply.isEmpty());
+  EXPECT_EQ(status, -1);
+  EXPECT_TRUE(b.HttpGet(b.HostName() + QStringLiteral("/API/v1/Member"), reply, status, true, 0, QByteArray()));
+  EXPECT_EQ(status, 200);
+}
+
 TEST_F(RequestLayerTest, DownloadsRefuseLinksOtherThanWeb) {
   jsinterop& b = makeBridge();
   const QString target = folder.path() + QStringLiteral("/x");

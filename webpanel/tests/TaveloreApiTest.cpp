@@ -194,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"Answered", {WebFault::Kind::Status, "no-match", 1}, true, "*"},
         OutcomeCase{"Stall", {WebFault::Kind::Stall, "POST /3.1/API/tavelore", 1}, false, ""},
         OutcomeCase{"Dropped", {WebFault::Kind::Drop, "POST /3.1/API/tavelore", -1}, false, ""},
+        OutcomeCase{"Cut", {WebFault::Kind::Cut, "POST /3.1/API/tavelore", 1}, false, ""},
         OutcomeCase{"ServerError", {WebFault::Kind::Status, "POST /3.1/API/tavelore", 1, 500, ""}, false, ""},
         OutcomeCase{"ErrorElement",
                     {WebFault::Kind::Status, "POST /3.1/API/tavelore", 1, 200, "<Error><Code>X</Code></Error>"},
