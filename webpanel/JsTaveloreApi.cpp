@@ -139,7 +139,9 @@ bool jsinterop::GetStorageCredentials(QString& keyId, QString& secret, QString& 
     const QString scrambledKey = GetXmlValue(reply, QStringLiteral("keyID"), 0);
     const QString scrambledSecret = GetXmlValue(reply, QStringLiteral("secret"), 0);
     bucket = GetXmlValue(reply, QStringLiteral("bucket"), 0);
-    if (!scrambledKey.isEmpty()) {
+    // Credentials without their secret or bucket open a connection that no
+    // upload can use: such an answer is waited out like one without a key.
+    if (!scrambledKey.isEmpty() && !scrambledSecret.isEmpty() && !bucket.isEmpty()) {
       keyId = DecodeCredential(scrambledKey, m_settings.siteKey);
       secret = DecodeCredential(scrambledSecret, m_settings.siteKey);
       RememberSecret(keyId);
