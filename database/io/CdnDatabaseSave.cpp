@@ -454,8 +454,12 @@ bool CdnDatabase::WriteLocatorSideFiles(CdnmlDocument* document, std::int32_t ki
     }
     // Without a reference that names the locator side file, opening the
     // project would not read one: the automatic locators, with their
-    // colours, stay in the document.
+    // colours, stay in the document. Without one that names the colour side
+    // file, the colours go with the locators.
     const bool sideFile = !newPath.IsEmpty();
+    bool colourFile = false;
+    for (auto it = GetXreferenceIterator(); !it.IsDone(); it.Next())
+      colourFile = colourFile || it.Current()->GetKind() == 5;
     for (auto it = GetLocatorIterator(); !it.IsDone(); it.Next()) {
       const bool automatic = it.Current()->origin == CdnLocator::AutoMatched;
       if ((!automatic || !sideFile) && !ExportLocator(root, it.Current(), this, true, true, automatic)) return false;
@@ -470,7 +474,7 @@ bool CdnDatabase::WriteLocatorSideFiles(CdnmlDocument* document, std::int32_t ki
         if (!locators) return false;
         for (auto it = GetLocatorIterator(); !it.IsDone(); it.Next()) {
           if (it.Current()->origin != CdnLocator::AutoMatched) continue;
-          if (!ExportLocator(locators->GetProject(), it.Current(), this, true, false, false)) {
+          if (!ExportLocator(locators->GetProject(), it.Current(), this, true, false, !colourFile)) {
             delete locators;
             return false;
           }

@@ -166,8 +166,11 @@ TEST(DatabaseLoadContent, FixtureSavedLoadedAndSavedAgainIsByteIdentical) {
                            "<SOBJ i=\"4\"", "<MGRP", "<ANIM", "<XREF", "<PREFS"})
     EXPECT_NE(second.ToUtf8().find(part), std::string::npos) << part;
 
-  // What came back, beyond the text.
+  // What came back, beyond the text: the automatic locator with its colour,
+  // which went into the locator side file for want of a colour reference.
   EXPECT_EQ(t.db.GetLocator(MakeElementId(KindLocator, 2))->origin, CdnLocator::AutoMatched);
+  EXPECT_TRUE(t.db.GetLocator(MakeElementId(KindLocator, 2))->hasColour);
+  EXPECT_EQ(t.db.GetLocator(MakeElementId(KindLocator, 2))->colour[2], 30);
   const CdnShot* walk = t.Shot(0);
   ASSERT_NE(walk, nullptr);
   EXPECT_EQ(walk->GetLastFrame(), 5);
