@@ -1616,14 +1616,16 @@ int CdnSparseSolver_SBA::jacobianSchurSolve() {
           int yPoint = -1;
           const int firstBlock = plan.chunkBlockStart[chunk], endBlock = plan.chunkBlockStart[chunk + 1];
           const int a0 = plan.rowBlockStart[firstBlock], rows = plan.rowBlockStart[endBlock] - a0;
-          size_t mapSize = 0;
+          // Row a's map takes nc - a entries, read from its diagonal on; the
+          // first starts past nc entries, so that it is reached from within the
+          // store (only a row's own columns are read from its map).
+          size_t mapSize = static_cast<size_t>(nc);
           for (int a = a0; a < a0 + rows; ++a)
             if (!sbaFullTailRow(m_reducedUpper, a)) mapSize += static_cast<size_t>(nc - a);
-          // (Only a row's own columns are read from its map.)
           if (mine.positions.size() < mapSize) mine.positions.resize(mapSize);
           mine.sumRows.resize(rows);
           mine.productRowsOf.resize(rows);
-          for (int r = 0, mapAt = 0; r < rows; ++r) {
+          for (int r = 0, mapAt = nc; r < rows; ++r) {
             const int a = a0 + r;
             // Summed in place from zero.
             const std::int32_t at = srp[a] - 1, rowEnd = srp[a + 1] - 1;  // at >= a: each row holds its diagonal
