@@ -109,8 +109,12 @@ void KFbxProperty::Destroy() {
 }
 
 void KFbxProperty::DestroyChildren() {
-  for (KFbxProperty child = GetChild(); child.IsValid(); child = GetChild())
+  // A child this page only inherits stays: the walk goes on with its sibling.
+  for (KFbxProperty child = GetChild(); child.IsValid();) {
+    const KFbxProperty next = child.GetSibling();
     child.DestroyRecursive();
+    child = next;
+  }
 }
 
 void KFbxProperty::DestroyRecursive() {

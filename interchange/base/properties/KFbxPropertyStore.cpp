@@ -325,12 +325,32 @@ uint32_t* KFbxPropertyStore::OwnFlags(int id, int mode) {
 bool KFbxPropertyStore::RemoveRecord(int id) { return mRecords.erase(id) != 0; }
 
 bool KFbxPropertyStore::ReleaseRecord(int id) {
-  KFbxPropertyStore* holder = nullptr;
-  KFbxPropertyRecord* record = Resolve(id, &holder);
-  if (!record) return false;
-  holder->mRecords.erase(id);
+  // Only this page's own record goes: an inherited property belongs to the
+  // page above (the class page or an instance's source), whose other derived
+  // pages would lose it too.
+  auto found = mRecords.find(id);
+  if (found == mRecords.end()) return false;
+  KFbxPropertyRecord* record = found->second;
+  mRecords.erase(found);
   FreeRecord(record);
+  if (!Resolve(id)) ReleaseDerivedOverrides(id);
   return true;
+}
+
+void KFbxPropertyStore::ReleaseDerivedOverrides(int id) {
+  // The property is gone: overrides of it in derived pages are left without
+  // a name or a type, unless a page holds a definition of its own.
+  for (int d = 0; d < mDerived.GetCount(); ++d) {
+    KFbxPropertyStore* derived = mDerived.GetAt(d);
+    auto found = derived->mRecords.find(id);
+    if (found != derived->mRecords.end()) {
+      if (found->second->definition) continue;
+      KFbxPropertyRecord* record = found->second;
+      derived->mRecords.erase(found);
+      FreeRecord(record);
+    }
+    derived->ReleaseDerivedOverrides(id);
+  }
 }
 
 // ---- tree ----

@@ -113,7 +113,8 @@ public:
   KFbxValueCell* OwnValue(int id, int mode);
   uint32_t* OwnFlags(int id, int mode);
   bool RemoveRecord(int id);
-  // Removes the record of id from the first page up the chain that holds it.
+  // Removes this page's own record of id (false when the page only inherits
+  // it); when the property is then gone, derived pages drop their overrides.
   bool ReleaseRecord(int id);
 
   // Tree.
@@ -208,6 +209,7 @@ private:
 
   int AddRecord(int parentId, KFbxPropertyDefinition* definition, KFbxValueCell* value, bool typeChildren);
   static void FreeRecord(KFbxPropertyRecord* record);
+  void ReleaseDerivedOverrides(int id);
   void ApplyRemovalRule(int id);
   int LocalNextId(int id) const;
   KFbxConnectionPoint* OwnPoint(int id);

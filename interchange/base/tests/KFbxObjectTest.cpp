@@ -289,6 +289,52 @@ TEST_F(KFbxObjectTest, CopiesAndClonesCarryEveryValueForm) {
   }
 }
 
+TEST_F(KFbxObjectTest, DestroyingAPropertyRemovesOnlyWhatTheObjectHolds) {
+  KitRecordingObject* a = Make("a");
+  KitRecordingObject* b = Make("b");
+  const double two = 2.0;
+  b->Value.SetValue(&two, eKFbxNumber);
+  // A class property cannot be taken from one object: every object keeps it.
+  a->FindProperty("Value").Destroy();
+  for (KitRecordingObject* object : {a, b}) {
+    KFbxProperty value = object->FindProperty("Value");
+    ASSERT_TRUE(value.IsValid()) << object->GetName();
+    EXPECT_EQ(value.GetTypeCode(), eKFbxNumber);
+  }
+  EXPECT_EQ(b->Value.GetDouble(), 2.0);
+  // Destroying it through an object that overrides it drops only the override.
+  b->FindProperty("Value").Destroy();
+  EXPECT_TRUE(b->FindProperty("Value").IsValid());
+  EXPECT_EQ(b->Value.GetDouble(), 0.0);
+
+  // Through an instance, the source's own properties, their children and
+  // their connections stay.
+  KFbxProperty own = KFbxProperty::CreateOnObject(a, KFbxGetBuiltInDataType(eDTCompound), "Own");
+  KFbxProperty leaf = KFbxProperty::Create(own, KFbxGetBuiltInDataType(eDTNumber), "Leaf");
+  KitRecordingObject* texture = Make("texture");
+  ASSERT_TRUE(leaf.ConnectSourceObject(texture));
+  KFbxObject* instance = a->Clone(1, nullptr);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_TRUE(instance->IsInstance());
+  const int properties = instance->GetPropertyCount();
+  instance->FindProperty("Own").DestroyRecursive();
+  EXPECT_TRUE(a->FindProperty("Own|Leaf").IsValid());
+  EXPECT_TRUE(leaf.IsConnectedToObject(texture));
+  EXPECT_TRUE(instance->FindProperty("Own|Leaf").IsValid());
+
+  // Destroyed through its owner, the property leaves the instance too,
+  // without a nameless override behind.
+  const double three = 3.0;
+  ASSERT_TRUE(instance->FindProperty("Own|Leaf").SetValue(&three, eKFbxNumber));
+  own.DestroyRecursive();
+  EXPECT_FALSE(a->FindProperty("Own").IsValid());
+  EXPECT_EQ(texture->RootProperty().GetDstPropertyCount(), 0);
+  EXPECT_FALSE(instance->FindProperty("Own|Leaf").IsValid());
+  EXPECT_EQ(instance->GetPropertyCount(), properties - 2);
+  for (KFbxProperty p = instance->GetFirstProperty(); p.IsValid(); p = instance->GetNextProperty(p))
+    EXPECT_FALSE(p.GetName().IsEmpty());
+}
+
 TEST_F(KFbxObjectTest, RootChildrenAreFoundByNameAndType) {
   Make("first");  // makes the class page that later objects inherit "Value" from
   KitRecordingObject* object = Make("second");
