@@ -467,6 +467,33 @@ TEST_F(CaptureExport, TheFormatChosenStaysForTheNextOpening) {
   EXPECT_TRUE(dialog->m_pLEPath->text().endsWith(QStringLiteral(".las"))) << dialog->m_pLEPath->text().toStdString();
   QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
   EXPECT_FALSE(dialog->isVisible());
+  // FBX written, its cameras switched off in the dialog, another project
+  // opened in between (as File > Recent Projects opens it), then the first
+  // again: the format chosen last and its changed feature are still offered.
+  EXPECT_TRUE(ExportAs(QStringLiteral("fbx"), work.path() + QStringLiteral("/model")).closed);
+  const CdnIOKernel& io = window->GetKernel()->Kernel().IO();
+  const int fbx = io.selectedExportTarget;
+  ASSERT_GE(fbx, 0);
+  dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->m_pCBCam->isEnabled() && dialog->m_pCBCam->isChecked());
+  dialog->m_pCBCam->click();
+  EXPECT_EQ(io.ExportTargets()[fbx]->featureStates[1], 2) << "cameras disabled for FBX";
+  QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+  const QString first = project;
+  const QString other = folder + QStringLiteral("/other");
+  ASSERT_TRUE(QDir().mkpath(other));
+  for (const QString& next : {WriteBoxCapture(other), first}) {
+    ASSERT_TRUE(handler->OpenProject(CdnString(next), true, true)) << next.toStdString();
+    dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->m_pCOFormat->currentIndex(), index(*dialog, "fbx")) << next.toStdString();
+    EXPECT_TRUE(dialog->m_pLEPath->text().endsWith(QStringLiteral(".fbx"))) << dialog->m_pLEPath->text().toStdString();
+    EXPECT_EQ(io.selectedExportTarget, fbx);
+    EXPECT_EQ(io.ExportTargets()[fbx]->featureStates[1], 2);
+    EXPECT_FALSE(dialog->m_pCBCam->isChecked());
+    QTest::mouseClick(dialog->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+  }
 }
 
 // OBJ, FBX, LAS and DWG of the opened capture, each through the program that
