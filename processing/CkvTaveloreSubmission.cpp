@@ -42,6 +42,9 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
   m_progressTotal = m_expectedImages + 1;
   m_progressCurrent = 0;
   m_pollingActive = true;
+  // The job polled so far is this client's no longer: no poll runs until
+  // this submission's processing was started.
+  m_progressTimer->stop();
   GetCacheManager().Flush();
   emit signalInitUpload();
   emit signalBeginUpload();
@@ -186,7 +189,8 @@ bool CkvVexholmWebBlackBox::OpenStorageConnection(jsinterop& bridge) {
 }
 
 void CkvVexholmWebBlackBox::ArmProgressPoll() {
-  QTimer::singleShot(m_pollIntervalMs, this, &CkvVexholmWebBlackBox::slotTimerUpdateProgress);
+  // One chain per client: a poll already pending is moved, not doubled.
+  m_progressTimer->start(m_pollIntervalMs);
 }
 
 void CkvVexholmWebBlackBox::slotTimerUpdateProgress() {

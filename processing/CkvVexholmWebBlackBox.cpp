@@ -11,6 +11,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtNetwork/QHostAddress>
 
@@ -39,6 +40,9 @@ void TrackProcessingEvent(bool allowed, const char* action, const QString& label
 
 CkvVexholmWebBlackBox::CkvVexholmWebBlackBox(QObject* parent, QObject* owner) : QObject(parent), m_owner(owner) {
   qRegisterMetaType<RequestReturnedMap>("RequestReturnedMap");
+  m_progressTimer = new QTimer(this);
+  m_progressTimer->setSingleShot(true);
+  connect(m_progressTimer, &QTimer::timeout, this, &CkvVexholmWebBlackBox::slotTimerUpdateProgress);
   cloud::ComputeCloudDomainNames();
   if (cloud::GetClientVersion().IsEmpty()) cloud::SetClientVersion(CdnString(ShortProgramVersion()));
   const QString suffix =

@@ -47,6 +47,7 @@
 
 class QProgressDialog;
 class QThread;
+class QTimer;
 
 namespace zp {
 inline namespace database {
@@ -355,6 +356,8 @@ private:
   QString m_configSuffix;
   aws::ConnectionSettings m_storageSettings;
   int m_pollIntervalMs = 5000;
+  // The one pending progress poll (single-shot): arming it again moves it.
+  QTimer* m_progressTimer = nullptr;
   std::mutex m_messageLock;
   std::function<void(int)> m_pause;
   bool m_legacyPollPending = false;

@@ -204,5 +204,26 @@ TEST_F(ProgressPollTest, WithoutAnIdThePollWaitsForTheAssetRecordWhateverTheFlag
   EXPECT_EQ(web.requestsTo("/API/v1/Asset/").back().path, "/API/v1/Asset/A1");
 }
 
+// A client polls one chain: a submission made while the previous one is
+// still polled polls nothing before its own processing was started, and
+// from then on its job alone, ending once.
+TEST_F(ProgressPollTest, ASecondSubmissionWhileTheFirstIsPolledKeepsOneChain) {
+  for (int i = 0; i < 2; ++i)
+    addShot(makePhoto(QStringLiteral("pot%1.jpg").arg(i), 64 + i, 48, "plasma:"));
+  web.setProgressScript({{"PROCESSING", "10"}, {"PROCESSING", "20"}, {"ERROR", "30"}});
+  ASSERT_EQ(submit(), 1);
+  const QString first = client->m_currentTaveloreId;
+  const std::size_t polledBefore = progressRequests();
+  ASSERT_EQ(submit(), 1);
+  ASSERT_NE(client->m_currentTaveloreId, first);
+  EXPECT_EQ(progressRequests(), polledBefore);
+  ASSERT_TRUE(spinUntil([&] { return !errors.isEmpty(); }));
+  runEvents(50);  // nothing follows the end
+  EXPECT_EQ(errors.size(), 1);
+  const auto polls = web.requestsTo("/progress");
+  for (std::size_t i = polledBefore; i < polls.size(); ++i)
+    EXPECT_EQ(polls[i].path, "/3.1/API/tavelore/" + client->m_currentTaveloreId.toStdString() + "/progress");
+}
+
 }  // namespace
 }  // namespace zp::storage::cloud::processing_test
