@@ -76,7 +76,13 @@ KFbxObject::~KFbxObject() {
 }
 
 void KFbxObject::Delete(bool recursive, bool dependents) {
-  if (KFbxKitManager* manager = GetManager()) manager->RemoveObject(this);
+  if (KFbxKitManager* manager = GetManager()) {
+    manager->RemoveObject(this);
+    // Neither kept through a clear of the manager's objects nor listed as a
+    // scene reference once gone: both would hand the freed object out again.
+    manager->RemoveProtected(this);
+    manager->RemoveReference(this);
+  }
   Destroy(recursive, dependents);
   this->~KFbxObject();
   KFbxFree(this);

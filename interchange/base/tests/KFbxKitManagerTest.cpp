@@ -278,6 +278,23 @@ TEST_F(KFbxKitManagerTest, DestroyAllObjectsKeepsExactRuntimeClassesOnly) {
   EXPECT_EQ(manager->GetObject(0), kept);
 }
 
+TEST_F(KFbxKitManagerTest, DeletedReferencesAreNotKeptAgain) {
+  // A scene reference deleted by its user leaves the reference and protected
+  // lists: clearing the objects does not record the freed object again.
+  KFbxObject* reference = KFbxObject::Create(manager, "reference");
+  KFbxObject* kept = KFbxObject::Create(manager, "kept");
+  manager->AddReference(reference);
+  manager->AddReference(kept);
+  reference->Delete();
+  ASSERT_EQ(manager->GetReferenceCount(), 1);
+  EXPECT_EQ(manager->GetReference(0), kept);
+  ASSERT_EQ(manager->GetProtectedCount(), 7);
+  EXPECT_EQ(manager->GetProtected(6), kept);
+  manager->DestroyAllObjects(nullptr, false);
+  ASSERT_EQ(manager->GetObjectCount(), 7);
+  EXPECT_EQ(manager->GetObject(6), kept);
+}
+
 TEST_F(KFbxKitManagerTest, DestroyAllObjectsReleasesTheUserNotificationWhenAsked) {
   KFbxNoticeLog* log = KFbxNoticeLog::Create(manager, "", "");
   ASSERT_NE(log, nullptr);
