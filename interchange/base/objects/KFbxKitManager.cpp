@@ -44,6 +44,8 @@ struct ProcessState {
   KFbxIOFormatRegistryDestroy registryDestroy = nullptr;
   KFbxXRefHooks xrefHooks = {};
   KFbxMissingBindPosesHook bindPoses = nullptr;
+  // The objects a running DestroyAllObjects keeps, by manager.
+  std::vector<std::pair<const KFbxKitManager*, KPtrArray<KFbxObject*>*>> keeping;
 };
 
 ProcessState& Process() {
@@ -468,8 +470,14 @@ void KFbxKitManager::DestroyAllObjects(const KPtrArray<KFbxClassRecord*>* keep, 
     for (int i = 0; i < kept.GetCount(); ++i)
       RemoveObject(kept.GetAt(i));
   }
+  // A kept object deleted with another one (a cluster with its skin) leaves
+  // the keep list through RemoveProtected, so that it is not recorded again.
+  auto& keeping = Process().keeping;
+  keeping.emplace_back(this, &kept);
   while ((FlushRemoved(eObjects), mObjects.GetCount()) > 0)
     mObjects.GetAt(mObjects.GetCount() - 1)->Delete(false, false);
+  keeping.erase(
+      std::find(keeping.begin(), keeping.end(), std::make_pair(static_cast<const KFbxKitManager*>(this), &kept)));
   for (int i = 0; i < kept.GetCount(); ++i)
     AddObject(kept.GetAt(i));
   for (int i = 0; i < mProtected.GetCount(); ++i)
@@ -809,6 +817,9 @@ bool KFbxKitManager::RemoveReference(KFbxObject* reference) {
 }
 
 bool KFbxKitManager::RemoveProtected(KFbxObject* object) {
+  for (auto& [manager, kept] : Process().keeping)
+    if (manager == this)
+      while (kept->RemoveItem(object)) {}
   const int index = mProtected.Find(object);
   if (index < 0) return false;
   mProtected.RemoveAt(index);

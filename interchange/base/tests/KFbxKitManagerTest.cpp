@@ -295,6 +295,39 @@ TEST_F(KFbxKitManagerTest, DeletedReferencesAreNotKeptAgain) {
   EXPECT_EQ(manager->GetObject(6), kept);
 }
 
+// Objects of a class registered under a kernel class, to reach the
+// manager's rules on which sources go with their destination.
+template <int Tag> class KitTaggedObject : public KFbxObject {
+public:
+  static KFbxClassHandle& Class() {
+    static KFbxClassHandle handle;
+    return handle;
+  }
+  KFbxClassHandle GetClassId() const override { return Class(); }
+  KitTaggedObject(KFbxKitManager* manager, const char* name) : KFbxObject(manager, name) {}
+};
+
+TEST_F(KFbxKitManagerTest, AKeptObjectDeletedWithItsDestinationIsNotRecordedAgain) {
+  using Skin = KitTaggedObject<1>;
+  using Cluster = KitTaggedObject<2>;
+  Skin::Class() =
+      manager->RegisterClass("KitTaggedSkin", KFbxKernelClassId(eKFbxClass_KFbxSkin), &KFbxCreateObjectOf<Skin>);
+  Cluster::Class() = manager->RegisterClass("KitTaggedCluster", KFbxKernelClassId(eKFbxClass_KFbxCluster),
+                                            &KFbxCreateObjectOf<Cluster>);
+  KFbxObject* kept = manager->CreateObject(Cluster::Class(), "kept");
+  KFbxObject* gone = manager->CreateObject(Cluster::Class(), "gone");
+  KFbxObject* skin = manager->CreateObject(Skin::Class(), "skin");
+  ASSERT_TRUE(skin && gone && kept);
+  // Both clusters are kept; the skin, deleted first, takes one along.
+  ASSERT_TRUE(skin->ConnectSrcObject(gone));
+  KPtrArray<KFbxClassRecord*> keep;
+  keep.Add(Cluster::Class().GetRecord());
+  manager->DestroyAllObjects(&keep, false);
+  ASSERT_EQ(manager->GetObjectCount(), 7);
+  EXPECT_EQ(manager->GetObject(0), kept);
+  kept->Delete();
+}
+
 TEST_F(KFbxKitManagerTest, DestroyAllObjectsReleasesTheUserNotificationWhenAsked) {
   KFbxNoticeLog* log = KFbxNoticeLog::Create(manager, "", "");
   ASSERT_NE(log, nullptr);
