@@ -833,7 +833,7 @@ void CfcApp::closeEvent(QCloseEvent* event) {
     m_shortcuts->Save();
   }
   // The start page's pictures of the recent projects outlive the thumbnails.
-  if (!m_resetSettingsOnExit) KeepRecentIcons();
+  KeepRecentIcons();
   const QString workingFolder = GetWorkingFolder();
   const QString thumbnails = workingFolder + QStringLiteral("/thumbnails");
   // The thumbnails of another running copy of the program stay with it.

@@ -114,7 +114,9 @@ public:
   // Copies the recent projects' thumbnails that lie elsewhere (in the
   // working folder, emptied at the end) to the user's cache folder, where
   // they outlive the run, and names the copies in "recentFileIcons"; the
-  // copies of projects no longer listed go.
+  // copies of projects no longer listed go (only those written here, as
+  // recorded in "recentIconCopies"). Nothing when the settings are reset at
+  // the end.
   void KeepRecentIcons();
   QString GetProjectOpenFilter() const;
   QString GetProjectSaveFilter() const;

@@ -303,11 +303,17 @@ void CfcApp::AddRecentFile(const QString& path, bool removeOnly) {
 }
 
 void CfcApp::KeepRecentIcons() {
+  if (m_resetSettingsOnExit) return;
   const QString folder = RecentIconFolder();
   if (folder.isEmpty()) return;
   auto settings = OpenClientSettings(QStringLiteral("ADT_PREF"));
   const QStringList files = settings->value(QStringLiteral("recentFileList")).toStringList();
   QStringList icons = settings->value(QStringLiteral("recentFileIcons")).toStringList();
+  // The copies written here before: listed in "recentIconCopies", or named
+  // in the icon list (copies of a run that kept no such record).
+  QStringList made = settings->value(QStringLiteral("recentIconCopies")).toStringList();
+  for (const QString& icon : icons)
+    if (!icon.isEmpty() && QFileInfo(icon).absolutePath() == folder) made << QFileInfo(icon).fileName();
   QStringList kept;
   for (int i = 0; i < files.size() && i < icons.size(); ++i) {
     if (icons[i].isEmpty()) continue;
@@ -317,15 +323,29 @@ void CfcApp::KeepRecentIcons() {
     }
     if (!QFileInfo(icons[i]).isFile()) continue;
     const QString copy = RecentIconPath(folder, files[i], icons[i]);
-    QFile::remove(copy);
+    const QString name = QFileInfo(copy).fileName();
+    // A file of that name that is not one of the copies stays untouched.
+    if (QFileInfo(copy).exists() || QFileInfo(copy).isSymLink()) {
+      if (!made.contains(name) || !QFile::remove(copy)) continue;
+    }
     if (!QFile::copy(icons[i], copy)) continue;
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     icons[i] = copy;
-    kept << QFileInfo(copy).fileName();
+    kept << name;
+    made << name;
   }
-  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-    if (!kept.contains(name)) QFile::remove(folder + QLatin1Char('/') + name);
+  // Only the copies made here go once their project is no longer listed.
+  QStringList copies;
+  for (const QString& name : made) {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')) || copies.contains(name))
+      continue;
+    if (kept.contains(name))
+      copies << name;
+    else
+      QFile::remove(folder + QLatin1Char('/') + name);
+  }
   settings->setValue(QStringLiteral("recentFileIcons"), icons);
+  settings->setValue(QStringLiteral("recentIconCopies"), copies);
   settings->sync();
 }
 

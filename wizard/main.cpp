@@ -163,6 +163,9 @@ int RunClient(int argc, char** argv) {
     // first, its unfinished output removed, so its files can go below.
     CkvThreadSystem::StopAll(10000);
     CfcApp* editor = GetMainWindow();
+    // The recent projects' pictures lie among those files: an end that did
+    // not close the editor keeps them first.
+    if (editor) editor->KeepRecentIcons();
     CdnPreferences* preferences = CdnApplication::GetPreferences();
     const bool clean = editor ? editor->IsClearTempOnExit() : preferences && preferences->GetCleanTmpDirOnExit();
     const QString working = editor ? editor->GetWorkingFolder() : QString();
@@ -174,9 +177,12 @@ int RunClient(int argc, char** argv) {
   CfcCommandHandler commandHandler;
   CdnKVSceneManager sceneManager;
   // What an earlier run left (one stopped outright, or that crashed) goes,
-  // unless another running copy holds it.
-  if (CfcApp* editor = GetMainWindow())
+  // unless another running copy holds it; the recent projects' pictures
+  // among it are kept first.
+  if (CfcApp* editor = GetMainWindow()) {
+    editor->KeepRecentIcons();
     RemoveEarlierRunsTemporaryFiles(editor->GetWorkingFolder(), editor->IsClearTempOnExit());
+  }
   CfcJsInteropHost webHost(GetMainWindow());
   CdnKVWizard wizard;
   CdnKVCommandWizard commandWizard(wizard);

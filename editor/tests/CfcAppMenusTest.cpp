@@ -9,7 +9,12 @@
 #include "framework/qt/CdnQMenus.h"
 #include "kernel/app/CfckFacetorKernel.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -240,6 +245,68 @@ TEST_F(CfcAppMenus, RecentProjectsKeepTenMoveToTheFrontAndClear) {
   EXPECT_FALSE(window->GetClearRecentAction()->isEnabled());
   for (int i = 0; i < 10; ++i)
     EXPECT_FALSE(window->GetRecentAction(i)->isVisible());
+}
+
+// The recent projects' pictures in the working folder's thumbnails are
+// copied into the user's cache folder, so that they outlive the thumbnails;
+// a listed picture that is gone stays named as it was. Of the cache folder's
+// files only the copies written there go, once their project is no longer
+// listed: a file of the user's there stays, even one named as a copy is.
+TEST_F(CfcAppMenus, RecentProjectPicturesOutliveTheThumbnails) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(root.path() + QStringLiteral("/cache")));
+  const QString thumbnails = root.path() + QStringLiteral("/dn-work/thumbnails");
+  ASSERT_TRUE(QDir().mkpath(thumbnails));
+  QImage picture(8, 6, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(thumbnails + QStringLiteral("/shot1.png")));
+  const QStringList files{QStringLiteral("/projects/a.3dp"), QStringLiteral("/projects/b.3dp"),
+                          QStringLiteral("/projects/c.3dp")};
+  const QStringList icons{thumbnails + QStringLiteral("/shot1.png"), thumbnails + QStringLiteral("/gone.png"), {}};
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileList"), files);
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileIcons"), icons);
+  window->KeepRecentIcons();
+  const QStringList kept = StoredList("recentFileIcons");
+  ASSERT_EQ(kept.size(), 3);
+  const QString folder = QFileInfo(kept[0]).absolutePath();
+  EXPECT_TRUE(folder.startsWith(root.path() + QStringLiteral("/cache/"))) << kept[0].toStdString();
+  EXPECT_EQ(kept[1], icons[1]);
+  EXPECT_EQ(kept[2], QString());
+  ASSERT_TRUE(QDir(root.path() + QStringLiteral("/dn-work")).removeRecursively());
+  EXPECT_EQ(QImage(kept[0]).size(), QSize(8, 6)) << "the copy outlives the thumbnails";
+
+  // a.3dp leaves the list; files of the user's lie beside its copy.
+  const QString copyName = QFileInfo(kept[0]).fileName();
+  const QString usersLookalike = folder + QLatin1Char('/') + QString(40, QLatin1Char('e')) + QStringLiteral(".png");
+  const QString usersNote = folder + QStringLiteral("/note.txt");
+  for (const QString& path : {usersLookalike, usersNote}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("mine");
+  }
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileList"), files.mid(1));
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileIcons"), kept.mid(1));
+  window->KeepRecentIcons();
+  EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + copyName)) << "the copy of an unlisted project goes";
+  EXPECT_TRUE(QFileInfo::exists(usersLookalike));
+  EXPECT_TRUE(QFileInfo::exists(usersNote));
+  EXPECT_EQ(StoredList("recentFileIcons"), kept.mid(1));
+
+  // Settings reset at the end: nothing is copied.
+  ASSERT_TRUE(QDir().mkpath(thumbnails));
+  ASSERT_TRUE(picture.save(thumbnails + QStringLiteral("/shot1.png")));
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileList"), files);
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileIcons"), icons);
+  window->SetResetOnExit(true);
+  window->KeepRecentIcons();
+  window->SetResetOnExit(false);
+  EXPECT_EQ(StoredList("recentFileIcons"), icons);
+  if (savedCache.isNull())
+    qunsetenv("XDG_CACHE_HOME");
+  else
+    qputenv("XDG_CACHE_HOME", savedCache);
 }
 
 // Two recent projects of one name are told apart by their folders; a name

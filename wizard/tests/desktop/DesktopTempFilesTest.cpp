@@ -500,6 +500,30 @@ TEST_F(DesktopTempFiles, TheRecentFilesIconsOutliveTheRun) {
   EXPECT_FALSE(QImage(icon).isNull()) << "the picture went: " << icon.toStdString();
 }
 
+// The same when the run ends without closing the editor: the capture opened,
+// File > Create Capture (Ctrl+N) hides the editor for the photo dialog, and
+// the program is stopped by SIGTERM from there.
+TEST_F(DesktopTempFiles, TheRecentFilesIconsOutliveARunEndedWithTheEditorHidden) {
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
+  StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("hidden"));
+  ASSERT_TRUE(TempFilesEventually([&] { return HasOpened(process); }, 120000)) << "the capture was not opened";
+  ASSERT_TRUE(TempFilesEventually([&] { return ThumbnailPictures(TempFilesUnder(temporary)).size() >= 3; }))
+      << "no thumbnails: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+  desktop::Activate(Editor());
+  ASSERT_TRUE(TempFilesEventually([&] { return desktop::FocusedWindow() == Editor(); }, 10000));
+  desktop::PressKey(desktop::KeyOf('n'), true);
+  ASSERT_TRUE(TempFilesEventually([&] { return Editor() == 0; }, 30000)) << "the editor stayed";
+  process.terminate();
+  ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not end on SIGTERM";
+  const QSettings preferences(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_PREF.ini"), QSettings::IniFormat);
+  ASSERT_EQ(preferences.value(QStringLiteral("recentFileList")).toStringList().value(0), capture);
+  const QString icon = preferences.value(QStringLiteral("recentFileIcons")).toStringList().value(0);
+  EXPECT_TRUE(icon.startsWith(home + QStringLiteral("/.cache/"))) << icon.toStdString();
+  EXPECT_FALSE(QImage(icon).isNull()) << "no picture at " << icon.toStdString();
+}
+
 // What a run stopped outright (SIGKILL) left goes at the next start, once
 // no running copy holds it; the capture stays as it was.
 TEST_F(DesktopTempFiles, AStartRemovesWhatAnEarlierRunLeft) {
