@@ -266,6 +266,21 @@ TEST_F(KitCameraRigTest, LodGroupThresholdsAndDisplayLevels) {
   EXPECT_EQ(lod->GetNumDisplayLevels(), 2);
 }
 
+TEST_F(KitCameraRigTest, AnInstanceOfALodGroupLeavesItsSourceLevels) {
+  KFbxLodGroup* source = KFbxLodGroup::Create(mManager, "source");
+  ASSERT_TRUE(source->AddThreshold(KFbxDistance(1.5f, "cm")));
+  ASSERT_TRUE(source->AddThreshold(KFbxDistance(2.5f, "cm")));
+  auto* instance = static_cast<KFbxLodGroup*>(source->Clone(1, nullptr));
+  ASSERT_NE(instance, nullptr);
+  ASSERT_TRUE(instance->IsInstance());
+  for (KFbxLodGroup* group : {source, instance}) {
+    EXPECT_EQ(group->GetNumThresholds(), 2) << group->GetName();
+    KFbxDistance d;
+    ASSERT_TRUE(group->GetThreshold(1, d)) << group->GetName();
+    EXPECT_EQ(d.value, 2.5f);
+  }
+}
+
 TEST_F(KitCameraRigTest, LodGroupCountsReaderMadeLevelsAndCopiesOwnLevels) {
   KFbxLodGroup* read = KFbxLodGroup::Create(mManager, "read");
   const KFbxProperty thresholds = read->FindPropertyByName("Thresholds");
