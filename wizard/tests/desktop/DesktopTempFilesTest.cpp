@@ -525,7 +525,8 @@ TEST_F(DesktopTempFiles, TheRecentFilesIconsOutliveARunEndedWithTheEditorHidden)
 }
 
 // What a run stopped outright (SIGKILL) left goes at the next start, once
-// no running copy holds it; the capture stays as it was.
+// no running copy holds it; the capture stays as it was, and its recent
+// icon is kept in the user's cache folder before its thumbnails go.
 TEST_F(DesktopTempFiles, AStartRemovesWhatAnEarlierRunLeft) {
   QString capture;
   QStringList captureFiles;
@@ -533,6 +534,8 @@ TEST_F(DesktopTempFiles, AStartRemovesWhatAnEarlierRunLeft) {
   StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("killed"));
   ASSERT_TRUE(TempFilesEventually([&] { return HasOpened(process) && UnpackedMeshes().size() == 1; }, 120000))
       << "the capture was not opened: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+  ASSERT_TRUE(TempFilesEventually([&] { return ThumbnailPictures(TempFilesUnder(temporary)).size() >= 3; }))
+      << "no thumbnails: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
   process.kill();
   ASSERT_TRUE(process.waitForFinished(30000));
   QStringList left;
@@ -559,6 +562,12 @@ TEST_F(DesktopTempFiles, AStartRemovesWhatAnEarlierRunLeft) {
   EXPECT_TRUE(TempFilesEventually([&] { return leftFiles().isEmpty(); }, 60000))
       << "left by the earlier run: " << leftFiles().join(QLatin1Char(' ')).toStdString();
   ASSERT_EQ(process.state(), QProcess::Running) << "the start, not the end, removes them";
+  {
+    const QSettings preferences(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_PREF.ini"), QSettings::IniFormat);
+    const QString icon = preferences.value(QStringLiteral("recentFileIcons")).toStringList().value(0);
+    EXPECT_TRUE(icon.startsWith(home + QStringLiteral("/.cache/"))) << icon.toStdString();
+    EXPECT_FALSE(QImage(icon).isNull()) << "no picture at " << icon.toStdString();
+  }
   process.terminate();
   ASSERT_TRUE(process.waitForFinished(60000));
   EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("next")).toStdString();
