@@ -290,7 +290,9 @@ TEST_F(WizardOffline, AFirstSubmissionWithoutTheServiceSaysSoAtOnceAndTheRetrySu
   EXPECT_EQ(offline.registrations, 1);
   // No submit dialog: neither signing in nor the upload could succeed.
   EXPECT_EQ(offline.submitDialogs, 0);
-  EXPECT_LT(offline.ms, 10000);
+  // Said at once: without waiting out a request's time-out.
+  ASSERT_NE(OfflineBridge(), nullptr);
+  EXPECT_LT(offline.ms, OfflineBridge()->GetRequestTimeout());
   ASSERT_EQ(offline.boxes.size(), 1u);
   const QString text = offline.boxes[0].text;
   EXPECT_TRUE(
@@ -316,7 +318,8 @@ TEST_F(WizardOffline, AServiceLostWhileTheSubmitDialogIsOpenKeepsTheCaptureDetai
   EXPECT_EQ(lost.registrations, 1);
   EXPECT_EQ(lost.submitDialogs, 1);
   EXPECT_TRUE(lost.created);
-  EXPECT_LT(lost.ms, 10000);
+  ASSERT_NE(OfflineBridge(), nullptr);
+  EXPECT_LT(lost.ms, OfflineBridge()->GetRequestTimeout());
   ASSERT_EQ(lost.boxes.size(), 1u);
   const QString text = lost.boxes[0].text;
   EXPECT_TRUE(text.startsWith(QStringLiteral("The application is unable to access the remote server.")))
