@@ -239,9 +239,13 @@ QString jsinterop::GetTaveloreProgress(const QString& taveloreId, QString& progr
   if (endState) *endState = GetXmlValue(reply, QStringLiteral("endstate"), 0);
   const QString message = GetXmlValue(reply, QStringLiteral("progressmsg"), 0);
   // A job has ended: a page listing the member's assets shows their new
-  // states at once.
-  if (m_panel && (message == u"DONE" || message == u"ERROR" || message == u"ISSUE" ||
-                  !GetXmlValue(reply, QStringLiteral("endstate"), 0).isEmpty()))
+  // states at once. The end words are taken in any case, as the processing
+  // client's poll takes them.
+  const auto is = [&message](const char16_t* word) {
+    return message.compare(QStringView(word), Qt::CaseInsensitive) == 0;
+  };
+  if (m_panel &&
+      (is(u"DONE") || is(u"ERROR") || is(u"ISSUE") || !GetXmlValue(reply, QStringLiteral("endstate"), 0).isEmpty()))
     RunScript(QStringLiteral("if (window.panelJobEnded) panelJobEnded();"));
   return message;
 }

@@ -258,6 +258,31 @@ TEST_F(MyCornerPageTest, AJobsEndShowsTheCapturesNewStateAtOnce) {
   })) << text(QStringLiteral("#status")).toStdString();
 }
 
+// The processing client's poll ends a job on its end word in any case, so the
+// page is told of the end in any case too; a running message tells it nothing.
+TEST_F(MyCornerPageTest, AJobsEndIsToldToThePageWhateverTheCaseOfItsWord) {
+  web.addAsset("303", "M77", "Bowl", "T304");
+  ASSERT_TRUE(showMyCorner());
+  eval(QStringLiteral("window.endsTold = 0; window.panelJobEnded = function () { ++window.endsTold; };"));
+  const struct {
+    const char* message;
+    bool ends;
+  } cases[] = {
+      {"done", true}, {"Done", true},        {"error", true},      {"Issue", true},
+      {"DONE", true}, {"processing", false}, {"PREPARING", false}, {"Analyzing Project Data", false},
+  };
+  int told = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    web.setProgressScript({{c.message, "50"}});
+    QString progress;
+    EXPECT_EQ(bridge->GetTaveloreProgress(QStringLiteral("T304"), progress), QString::fromLatin1(c.message));
+    if (c.ends) ++told;
+    // Run after the bridge's notice on the same page, so it sees it.
+    EXPECT_EQ(eval(QStringLiteral("window.endsTold")).toInt(), told);
+  }
+}
+
 // A capture published from the panel is listed ready, and the page does not
 // list the assets again and again as for one being computed; its Open opens
 // the project published.
