@@ -19,6 +19,7 @@
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnMissingHook.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnSharedFolderLink.h"
 
 #include <sys/stat.h>
 
@@ -66,6 +67,17 @@ bool IsFile(const CdnString& path) {
 CdnString UnwrittenSideFile(const CdnString& path) {
   const int error = errno;
   return path + CdnString(u": ") + CdnString(error ? std::strerror(error) : "the file could not be written");
+}
+
+// Why a side file or the side-file folder is not written through its name:
+// another user's link in a sticky folder anyone may write in would aim the
+// write at any file of ours. Empty when the name may be written.
+CdnString OthersLinkFailure(const CdnString& path) {
+  std::string native = CdnFsPath(path);
+  while (native.size() > 1 && native.back() == '/')
+    native.pop_back();
+  if (native.empty() || !IsOthersLinkInSharedFolder(native)) return CdnString();
+  return path + CdnString(u": a link of another user in a shared folder; not written through");
 }
 
 // Why a listener could not store the file; empty when it could.
@@ -144,8 +156,11 @@ bool CdnDatabase::SaveToFile(const CdnString& path, std::int32_t textureFormat, 
     WriteLocatorSideFiles(document, kinds);
     kinds &= ~SaveLocators;
     // A project naming side files that were not stored would lose them.
+    // Nothing of it was written there: the next save takes the side files
+    // from where the project still is, not from the refused folder.
     if (!m_saveFailure.IsEmpty()) {
       delete document;
+      m_documentPath = m_previousDocumentPath;
       return false;
     }
   }
@@ -424,8 +439,11 @@ bool CdnDatabase::WriteLocatorSideFiles(CdnmlDocument* document, std::int32_t ki
   const bool hasLocators = GetLocator(kFirstElementId) != nullptr;
 
   if ((kinds & SaveLocatorColours) && hasLocators) {
-    CreateDirectories(folder);
     const CdnString colourPath = JoinPath(folder, kColourSideFile);
+    m_saveFailure = OthersLinkFailure(folder);
+    if (m_saveFailure.IsEmpty()) m_saveFailure = OthersLinkFailure(colourPath);
+    if (!m_saveFailure.IsEmpty()) return false;
+    CreateDirectories(folder);
     if (CdnmlDocument* colours = CreateSceneDocument(colourPath, false)) {
       for (auto it = GetLocatorIterator(); !it.IsDone(); it.Next()) {
         if (it.Current()->origin != CdnLocator::AutoMatched) continue;
@@ -465,9 +483,20 @@ bool CdnDatabase::WriteLocatorSideFiles(CdnmlDocument* document, std::int32_t ki
       if ((!automatic || !sideFile) && !ExportLocator(root, it.Current(), this, true, true, automatic)) return false;
     }
     if (sideFile) {
+      m_saveFailure = OthersLinkFailure(folder);
+      if (m_saveFailure.IsEmpty()) m_saveFailure = OthersLinkFailure(newPath);
+      if (!m_saveFailure.IsEmpty()) return false;
       CreateDirectories(folder);
-      if (!m_locatorsChanged && IsFile(oldPath)) {
-        SafeCopyFile(oldPath, newPath);
+      // Nor is an earlier side file read through such a link: it could name
+      // any file of ours.
+      const bool copy = !m_locatorsChanged && IsFile(oldPath) && OthersLinkFailure(oldFolder).IsEmpty() &&
+                        OthersLinkFailure(oldPath).IsEmpty();
+      errno = 0;
+      if (copy) {
+        if (!SafeCopyFile(oldPath, newPath)) {
+          m_saveFailure = UnwrittenSideFile(newPath);
+          return false;
+        }
       } else {
         // Where opening the project looks for it: the reference's file.
         CdnmlDocument* locators = CreateSceneDocument(newPath, false);

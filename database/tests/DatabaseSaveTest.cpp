@@ -717,6 +717,81 @@ TEST(DatabaseSave, TextureFolderThatIsAnotherUsersLinkInASharedFolderIsNotWritte
   EXPECT_EQ(RunTool("pngcheck -q '" + mine + "/Wood.png'"), 0);
 }
 
+// Another user's link in a sticky folder anyone may write in, named like the
+// side-file folder or like a side file in it, is not written through: the
+// save is refused with that reason and the files of ours it would aim at stay
+// as they were. Once the link is ours it is followed.
+TEST(DatabaseSave, SideFilesAreNotWrittenThroughAnotherUsersLinkInASharedFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const std::string refused = ": a link of another user in a shared folder; not written through";
+  const struct {
+    const char* name;
+    const char* link;          // relative to the shared folder
+    const char* target;        // relative to our own folder
+    bool firstSavedElsewhere;  // the locator side file is copied from an earlier save
+  } cases[] = {
+      {"the side-file folder", "house", "", false},
+      {"the locator side file", "house/loc.tmp", "loc.tmp", false},
+      {"the colour side file", "house/color.tmp", "color.tmp", false},
+      {"the locator side file copied from an earlier save", "house/loc.tmp", "loc.tmp", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    const std::string shared = dir / "shared", mine = dir / "mine", link = shared + "/" + c.link;
+    fs::create_directories(shared);
+    fs::create_directories(mine);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    if (fs::path(c.link).has_parent_path()) {
+      fs::create_directories(shared + "/house");
+      ASSERT_EQ(::chmod((shared + "/house").c_str(), 01777), 0);
+    }
+    for (const char* name : {"loc.tmp", "color.tmp"})
+      std::ofstream(mine + "/" + name) << "my own " << name;
+    fs::create_symlink(mine + "/" + c.target, link);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    Project p;
+    if (c.firstSavedElsewhere) {
+      ASSERT_TRUE(p.Save(dir / "first.3dp"));
+    }
+    EXPECT_FALSE(p.Save(shared + "/house.3dp"));
+    EXPECT_EQ(TextOf(p.db.GetSaveFailure()), link + refused);
+    for (const char* name : {"loc.tmp", "color.tmp"})
+      EXPECT_EQ(ReadFile(mine + "/" + name), std::string("my own ") + name);
+    EXPECT_EQ(std::distance(fs::directory_iterator(mine), fs::directory_iterator()), 2);
+    EXPECT_FALSE(fs::exists(shared + "/house.3dp"));
+
+    // From an earlier save of ours, the unchanged locator side file is copied.
+    ASSERT_EQ(::lchown(link.c_str(), geteuid(), getegid()), 0);
+    ASSERT_TRUE(p.Save(dir / "first.3dp"));
+    EXPECT_TRUE(p.Save(shared + "/house.3dp")) << TextOf(p.db.GetSaveFailure());
+    const std::string written = ReadFile(mine + "/" + (*c.target ? c.target : "loc.tmp"));
+    EXPECT_EQ(written.rfind("<?xml", 0), 0u) << written;
+  }
+}
+
+// Nor is the earlier locator side file read through such a link: a project
+// opened from a shared folder beside another user's link to a folder of ours
+// would copy our file of that name into the new side-file folder.
+TEST(DatabaseSave, EarlierSideFileIsNotCopiedThroughAnotherUsersLinkInASharedFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  TempFolder dir;
+  const std::string shared = dir / "shared", mine = dir / "mine";
+  fs::create_directories(shared);
+  fs::create_directories(mine);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::ofstream(mine + "/loc.tmp") << "my own loc.tmp";
+  fs::create_symlink(mine, shared + "/opened");
+  ASSERT_EQ(::lchown((shared + "/opened").c_str(), 65534, 65534), 0);
+  Project p;
+  p.db.SetDocumentPath(CdnString(shared + "/opened.3dp"));
+  p.db.SetLocatorsChanged(false);
+  ASSERT_TRUE(p.Save(dir / "house.3dp")) << TextOf(p.db.GetSaveFailure());
+  const std::string written = ReadFile(dir / "house/loc.tmp");
+  EXPECT_EQ(written.rfind("<?xml", 0), 0u) << written;
+  EXPECT_EQ(ReadFile(mine + "/loc.tmp"), "my own loc.tmp");
+}
+
 // A save refused for content that cannot be written names that content, so
 // that the user is not told the file is read-only.
 TEST(DatabaseSave, RefusedSaveNamesWhatCouldNotBeWritten) {
