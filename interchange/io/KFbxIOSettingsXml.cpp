@@ -10,6 +10,7 @@
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/base/strings/KTextNumbers.h"
 #include "interchange/base/time/KTime.h"
+#include "interchange/components/rmUtil/rmFileBeside.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -117,49 +118,11 @@ std::mutex& XmlIndentLock() {
   return lock;
 }
 
-// Creates a new, empty file beside target under a name of its own (the
-// umask applies as to any new file; an existing target's permissions are
-// kept); answers its name, or "" when none can be made.
-std::string CreateFileBeside(const std::string& target) {
-  struct stat existing {};
-  const bool replaces = ::stat(target.c_str(), &existing) == 0;
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = target + ".writing." + std::to_string(::getpid()) + "." + std::to_string(attempt);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return std::string();
-    }
-    if (replaces) ::fchmod(fd, existing.st_mode & 07777);
-    ::close(fd);
-    return name;
-  }
-  return std::string();
-}
-
-// True when path names nothing or a regular file: what a rename may replace
-// (a link, a device or a pipe there is written in place).
-bool ReplaceableByRename(const char* path) {
-  struct stat info {};
-  return ::lstat(path, &info) != 0 ? errno == ENOENT : S_ISREG(info.st_mode);
-}
-
-// Syncs the written file and renames it over target; false (the written
-// file removed) when either fails.
-bool PlaceFileOver(const std::string& written, const char* target) {
-  const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool synced = fd >= 0 && ::fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (synced && std::rename(written.c_str(), target) == 0) return true;
-  std::remove(written.c_str());
-  return false;
-}
-
 // Written beside the file and renamed over it once whole: a failed write
 // keeps the file that was at the name and leaves nothing beside it.
 bool SaveXmlDocument(xmlDocPtr document, const char* path) {
-  const bool beside = ReplaceableByRename(path);
-  const std::string output = beside ? CreateFileBeside(path) : std::string(path);
+  const bool beside = rmFileReplaceableByRename(path);
+  const std::string output = beside ? rmFileCreateBeside(path) : std::string(path);
   if (output.empty()) return false;
   int written = -1;
   {
@@ -174,7 +137,7 @@ bool SaveXmlDocument(xmlDocPtr document, const char* path) {
     std::remove(output.c_str());
     return false;
   }
-  return PlaceFileOver(output, path);
+  return rmFilePlaceOver(output, path);
 }
 
 bool XmlAttribute(xmlNodePtr node, const char* name, std::string& out) {

@@ -16,6 +16,7 @@
 #include "interchange/components/rmCache/KFbxPointCacheFile.h"
 #include "interchange/components/rmCache/rmCacheFileAccessor.h"
 #include "interchange/components/rmUtil/rmPath.h"
+#include "interchange/components/rmUtil/rmFileBeside.h"
 
 namespace {
 
@@ -200,44 +201,6 @@ bool rmHandleExportSamples(KFbxPointCacheFile& pc2, rmCacheFileAccessor& cache, 
   return true;
 }
 
-// Creates a new, empty file beside target under a name of its own (the
-// umask applies as to any new file; an existing target's permissions are
-// kept); answers its name, or "" when none can be made.
-std::string CreateFileBeside(const std::string& target) {
-  struct stat existing {};
-  const bool replaces = ::stat(target.c_str(), &existing) == 0;
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = target + ".writing." + std::to_string(::getpid()) + "." + std::to_string(attempt);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return std::string();
-    }
-    if (replaces) ::fchmod(fd, existing.st_mode & 07777);
-    ::close(fd);
-    return name;
-  }
-  return std::string();
-}
-
-// True when path names nothing or a regular file: what a rename may replace
-// (a link, a device or a pipe there is written in place).
-bool ReplaceableByRename(const char* path) {
-  struct stat info {};
-  return ::lstat(path, &info) != 0 ? errno == ENOENT : S_ISREG(info.st_mode);
-}
-
-// Syncs the written file and renames it over target; false (the written
-// file removed) when either fails.
-bool PlaceFileOver(const std::string& written, const char* target) {
-  const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool synced = fd >= 0 && ::fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (synced && std::rename(written.c_str(), target) == 0) return true;
-  std::remove(written.c_str());
-  return false;
-}
-
 }  // namespace
 
 bool ExportPointCacheFile(const char* pointCachePath, const char* folder, const char* baseName, int channelIndex,
@@ -251,17 +214,17 @@ bool ExportPointCacheFile(const char* pointCachePath, const char* folder, const 
     return false;
   // Written beside the file and renamed over it once whole: a failed export
   // keeps the file that was at the name and leaves nothing beside it.
-  const bool beside = ReplaceableByRename(pointCachePath);
-  const std::string output = beside ? CreateFileBeside(pointCachePath) : std::string(pointCachePath);
+  const bool beside = rmFileReplaceableByRename(pointCachePath);
+  const std::string output = beside ? rmFileCreateBeside(pointCachePath) : std::string(pointCachePath);
   if (output.empty()) return false;
   KFbxPointCacheFile pc2;
-  bool ok = pc2.OpenPath(output.c_str(), true) &&
-            rmHandleExportSamples(pc2, cache.accessor(), channelIndex, defaultRate);
+  bool ok =
+      pc2.OpenPath(output.c_str(), true) && rmHandleExportSamples(pc2, cache.accessor(), channelIndex, defaultRate);
   ok = pc2.ClosePath() && ok;
   if (!beside) return ok;
   if (!ok) {
     std::remove(output.c_str());
     return false;
   }
-  return PlaceFileOver(output, pointCachePath);
+  return rmFilePlaceOver(output, pointCachePath);
 }
