@@ -564,4 +564,44 @@ TEST_F(KitFbxWriterTest, TexturesAndMaterialsTakeTheirClassPlaces) {
   }
 }
 
+// Class writers: a derived class goes with its base class's writer, an
+// object with flag bit 1 is left out (a node still becomes a model), and a
+// cancel during one class ends it after the current object with no later class.
+TEST_F(KitFbxWriterTest, ClassWritersTakeDerivedClassesSkipFlaggedObjectsAndStopOnCancel) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "holder");
+  KFbxSurfaceMaterial::Create(scene, "M1");
+  KFbxSurfacePhong::Create(scene, "M2");
+  KFbxSurfaceMaterial::Create(scene, "M3");
+  KFbxSurfaceMaterial::Create(scene, "Hidden")->SetFlag(1, true);
+  KFbxNode* flagged = kitfbx::AddNode(scene, scene->GetRootNode(), "Flagged", nullptr);
+  flagged->SetFlag(1, true);
+  KFbxFileTexture::Create(scene, "Photo");
+
+  const std::string whole = BlockOf(kitfbx::ReadText(WriteWith(scene, "whole.fbx", 0, "")), "\nObjects:");
+  const size_t phong = whole.find("\"Material::M2\"");
+  ASSERT_NE(phong, std::string::npos) << whole;
+  EXPECT_NE(BlockOf(whole.substr(phong), "\"Material::M2\"").find("ShadingModel: \"phong\""), std::string::npos);
+  EXPECT_NE(whole.find("\"Material::M3\""), std::string::npos);
+  EXPECT_EQ(whole.find("\"Material::Hidden\""), std::string::npos);
+  EXPECT_NE(whole.find("\"Model::Flagged\""), std::string::npos);
+  EXPECT_NE(whole.find("\"Texture::Photo\""), std::string::npos);
+  flagged->SetFlag(1, false);
+
+  const std::string path = (mDir / "cancelled.fbx").string();
+  KFbx7Writer writer(mManager, nullptr, KFbx7Writer::eASCII, 0);
+  ASSERT_TRUE(writer.OpenOutput(path.c_str()));
+  KFbxProgress progress;
+  progress.callback = [](float, KString step) { return !(step == KString("M2")); };
+  writer.SetProgressMeter(&progress);
+  EXPECT_FALSE(writer.WriteDocument(scene));
+  EXPECT_TRUE(writer.CloseOutput());
+  const std::string cut = BlockOf(kitfbx::ReadText(path), "\nObjects:");
+  EXPECT_NE(cut.find("\"Material::M1\""), std::string::npos) << cut;
+  const size_t m2 = cut.find("\"Material::M2\"");
+  ASSERT_NE(m2, std::string::npos) << cut;
+  EXPECT_NE(BlockOf(cut.substr(m2), "\"Material::M2\"").find("ShadingModel"), std::string::npos);
+  EXPECT_EQ(cut.find("\"Material::M3\""), std::string::npos);
+  EXPECT_EQ(cut.find("\"Texture::Photo\""), std::string::npos);
+}
+
 }  // namespace
