@@ -58,7 +58,6 @@
 #include "editor/CfcThumbnailsView.h"
 #include "kernel/texture/CtxTextureActions.h"
 #include "kernel/main/CdnLoadFailureReport.h"
-#include "kernel/main/CdnProjectFileCheck.h"
 #include "kernel/main/CdnShotCheckFileHandler.h"
 #include "kernel/main/CshotNotifiers.h"
 #include "framework/qt/CdnQToolButton.h"
@@ -236,35 +235,6 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
                                       QFileDialog::DontUseNativeDialog);
     if (file.isEmpty()) return false;
     HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(file).absolutePath());
-  }
-  // A file that is missing, does not read as a project or whose content does
-  // not load leaves the project open in the editor open and unchanged (the
-  // load below would close it first): the content is read into a database
-  // of its own before anything open is touched.
-  if (CdnDatabase* open = kernel->Database();
-      window->isVisible() && open && (open->GetShotIterator().Count() > 0 || !kernel->GetDocumentName().IsEmpty())) {
-    QString problem;
-    if (!QFileInfo(file).isFile()) {
-      problem = HandlerText("The file does not exist.");
-    } else {
-      QString reason = DescribeProjectFileProblem(CdnString(file)).ToQString();
-      if (reason.isEmpty()) {
-        BeginWaitCursor();
-        reason = DescribeProjectContentProblem(CdnString(file)).ToQString();
-        EndWaitCursor();
-      }
-      if (!reason.isEmpty())
-        problem = HandlerText("A problem occurs with the loading the file\n %1").arg(file) + QStringLiteral("\n\n") + reason;
-    }
-    if (!problem.isEmpty()) {
-      // As a failed open that goes back to the wizard: the file leaves the
-      // recent files.
-      if (showErrors) {
-        QMessageBox::critical(window, HandlerText("Loading Error"), problem);
-        window->AddRecentFile(file, true);
-      }
-      return false;
-    }
   }
   // A close of the editor asked during the load is carried out once the open
   // has ended, whatever its outcome, while the editor is still shown.

@@ -1113,11 +1113,12 @@ TEST_F(CfcCommandHandlerWindow, TheSaveChangesQuestionIsTitledWithTheProductName
   EXPECT_EQ(window->GetKernel()->Database()->GetShotIterator().Count(), 2) << "Cancel dropped the project";
 }
 
-// A file that does not open (a project cut in half, a missing file, a file
-// that is no project) leaves the capture open in the editor open and
-// unchanged: its photo, its name and state, the editor shown, the start
-// page not; one box says why, and the file leaves the recent files.
-TEST_F(CfcCommandHandlerWindow, AFailedOpenLeavesTheOpenCaptureOpenAndUnchanged) {
+// A file that does not open while a capture is open in the editor (a
+// project cut in half, a missing file, a file that is no project, one whose
+// content does not load) closes that capture as any open does: one box says
+// why, the editor is emptied and hidden, the start page comes back, and the
+// file leaves the recent files. The capture's own file stays as it was.
+TEST_F(CfcCommandHandlerWindow, AFailedOpenEmptiesTheEditorAndGoesBackToTheWizard) {
   QTemporaryDir dir;
   CfcEditorKernel* kernel = window->GetKernel();
   const QString capture = SaveOnePhotoCapture(*handler, dir, QColor(40, 120, 200));
@@ -1162,7 +1163,10 @@ TEST_F(CfcCommandHandlerWindow, AFailedOpenLeavesTheOpenCaptureOpenAndUnchanged)
       {cut, QStringLiteral("the file ends early"), true},
       {dir.filePath(QStringLiteral("missing.3dp")), QStringLiteral("The file does not exist."), false},
       {damaged, QStringLiteral("it is not a project file"), true},
-      {later, QStringLiteral("A problem occurs with the loading the file\n ") + later + QStringLiteral("\n\nits content could not be read"), true},
+      {later,
+       QStringLiteral("A problem occurs with the loading the file\n ") + later +
+           QStringLiteral("\n\nits content could not be read"),
+       true},
   };
   RecordingFirstPageWizard wizard;
   IfcCommandWizard::Register(&wizard);
@@ -1172,9 +1176,11 @@ TEST_F(CfcCommandHandlerWindow, AFailedOpenLeavesTheOpenCaptureOpenAndUnchanged)
     for (const auto& row : rows) {
       if (fileOpen && !row.chosen) continue;
       SCOPED_TRACE((fileOpen ? "File > Open: " : "opened: ") + row.path.toStdString());
-      const CdnString documentName = kernel->GetDocumentName();
-      const bool modified = kernel->Database()->IsModified();
-      const CdnShot* shot = kernel->Database()->GetShotIterator().Current();
+      window->showNormal();
+      ASSERT_TRUE(handler->OpenProject(CdnString(capture), false, false));
+      ASSERT_EQ(kernel->Database()->GetShotIterator().Count(), 1);
+      ASSERT_FALSE(kernel->Database()->IsModified());
+      wizard.calls.clear();
       QStringList shown;
       int dialogs = 0;
       QTimer closer;
@@ -1219,12 +1225,13 @@ TEST_F(CfcCommandHandlerWindow, AFailedOpenLeavesTheOpenCaptureOpenAndUnchanged)
       ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
       EXPECT_TRUE(shown.last().startsWith(QStringLiteral("Loading Error|"))) << shown.last().toStdString();
       EXPECT_TRUE(shown.last().contains(row.said)) << shown.last().toStdString();
-      EXPECT_TRUE(wizard.calls.isEmpty()) << wizard.calls.join(QLatin1Char(' ')).toStdString();
-      EXPECT_TRUE(window->isVisible());
-      EXPECT_EQ(kernel->Database()->GetShotIterator().Count(), 1);
-      EXPECT_EQ(kernel->Database()->GetShotIterator().Current(), shot) << "the open capture's photo was replaced";
-      EXPECT_EQ(kernel->GetDocumentName(), documentName);
-      EXPECT_EQ(kernel->Database()->IsModified(), modified);
+      // Back to the start page with an empty project.
+      EXPECT_EQ(wizard.calls, QStringList{QStringLiteral("first page")});
+      EXPECT_FALSE(window->isVisible());
+      EXPECT_EQ(kernel->Database()->GetShotIterator().Count(), 0);
+      EXPECT_TRUE(kernel->GetDocumentName().IsEmpty()) << kernel->GetDocumentName().ToUtf8();
+      EXPECT_FALSE(kernel->Database()->IsModified());
+      EXPECT_EQ(context->GetSelectionMode(), 3112);
     }
   IfcCommandWizard::Register(nullptr);
   EXPECT_EQ(QFileInfo(capture).size(), bytes.size()) << "the open capture's file is as it was";
