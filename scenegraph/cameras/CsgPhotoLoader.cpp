@@ -32,8 +32,14 @@ bool CsgImageLoaderTask::Decode() {
   const int id = cache.Add(decoded);
   // Locked before anyone can see it, so that it cannot be evicted first.
   if (id < 0 || !cache.LockId(id)) return false;
-  holdsLock.store(true);
   cacheId.store(id);
+  holdsLock.store(true);
+  // Cancelled meanwhile (the shot went, or the loader was cleared): no one
+  // will release the photo. Either this check or the canceller sees the lock.
+  if (cancelled.load()) {
+    if (TakeLock()) cache.UnlockId(id);
+    return false;
+  }
   image.store(decoded);
   return true;
 }
@@ -96,11 +102,13 @@ bool CsgPhotoLoader::IsImageReady(int shotId) { return CachedImageOf(shotId) != 
 
 CdnImage* CsgPhotoLoader::GetImage(int shotId) { return CachedImageOf(shotId); }
 
+void CsgPhotoLoader::Unlock(CsgImageLoaderTask& task) {
+  if (task.TakeLock()) GetCacheManager().UnlockId(task.GetCacheId());
+}
+
 void CsgPhotoLoader::ReleaseImage(int shotId) {
   auto it = tasks.find(shotId);
-  if (it == tasks.end() || !it->second->HoldsLock()) return;
-  GetCacheManager().UnlockId(it->second->GetCacheId());
-  it->second->DropLock();
+  if (it != tasks.end()) Unlock(*it->second);
 }
 
 bool CsgPhotoLoader::HasFailed(int shotId) const {
@@ -120,16 +128,24 @@ void CsgPhotoLoader::CancelAll() {
   if (taskManager) taskManager->WaitUntilDone();
   retired.clear();
   for (auto& [id, task] : tasks)
-    if (task->HoldsLock()) {
-      GetCacheManager().UnlockId(task->GetCacheId());
-      task->DropLock();
-    }
+    Unlock(*task);
+}
+
+void CsgPhotoLoader::Forget(int shotId) {
+  auto it = tasks.find(shotId);
+  if (it == tasks.end()) return;
+  it->second->Cancel();
+  Unlock(*it->second);
+  if (taskManager && !taskManager->IsDone()) retired.push_back(std::move(it->second));
+  tasks.erase(it);
 }
 
 void CsgPhotoLoader::Clear() {
   thumbnails.clear();
   if (taskManager) taskManager->WaitUntilDone();
   retired.clear();
+  for (auto& [id, task] : tasks)
+    Unlock(*task);
   tasks.clear();
 }
 

@@ -45,7 +45,10 @@ public:
   int GetCacheId() const { return cacheId.load(); }
   // Whether this task still holds its cache lock.
   bool HoldsLock() const { return holdsLock.load(); }
-  void DropLock() { holdsLock.store(false); }
+  // Takes the cache lock over from the task: true once, for the one caller
+  // that must unlock it (the worker of a task cancelled while it locked, or
+  // the GUI thread).
+  bool TakeLock() { return holdsLock.exchange(false); }
 
 private:
   bool Decode();
@@ -83,11 +86,17 @@ public:
   // Some load has not ended yet (a failed or cancelled one has).
   bool IsAnyLoading() const;
   void CancelAll();
+  // Cancels the shot's load and lets go of its photo: the shot's camera left
+  // the scene. A photo still being decoded is not kept locked either.
+  void Forget(int shotId);
+  // Forgets every thumbnail and load; no photo stays locked.
   void Clear();
 
 private:
   // The task's image when it is still cached; drops an evicted task.
   CdnImage* CachedImageOf(int shotId);
+  // Unlocks the task's photo when it still holds the lock.
+  static void Unlock(CsgImageLoaderTask& task);
 
   std::map<int, int> thumbnails;
   std::map<int, std::unique_ptr<CsgImageLoaderTask>> tasks;

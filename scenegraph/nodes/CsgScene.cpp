@@ -7,7 +7,9 @@
 #include "database/elements/CdnProject.h"
 #include "framework/qt/CdnQglPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
+#include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgMappingGroup.h"
@@ -51,6 +53,7 @@ CsgScene::CsgScene(CdnProject* project)
   Subscribe(kDatabaseNotification, kSceneDatabaseEmptied);
   Subscribe(kDatabaseNotification, kSceneDatabaseLoaded);
   Subscribe(CsgNotifier::kType, CsgAddEntityNotifier::kSubId);
+  Subscribe(CsgNotifier::kType, CsgBeforeRemoveEntityNotifier::kSubId);
   Subscribe(CsgNotifier::kType, CsgRemoveEntityNotifier::kSubId);
   Subscribe(CsgNotifier::kType, CsgUpdateEntityNotifier::kSubId);
 }
@@ -61,6 +64,25 @@ CdnDatabase* CsgScene::GetDatabase() const { return project ? project->GetCurren
 
 void CsgScene::OnNotify(CdnNotifier* notifier) {
   const std::int32_t type = notifier->GetType(), sub = notifier->GetSubId();
+  if (type == CsgNotifier::kType && sub == CsgBeforeRemoveEntityNotifier::kSubId) {
+    // A camera leaving the scene (its shot deleted) no longer waits for its
+    // photo: a load still running or a photo not yet handed over would stay
+    // locked in the memory cache with no one left to release it.
+    CdnDatabase* db = GetDatabase();
+    auto* ids = dynamic_cast<CsgIdsNotifier*>(notifier);
+    if (!db || !ids) return;
+    CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+    for (std::int32_t id : ids->GetIds()) {
+      auto* camera = dynamic_cast<CsgCamera*>(db->GetEntity(id));
+      if (!camera) continue;
+      if (camera->GetShotId() != -1) loader.Forget(camera->GetShotId());
+      if (auto* cubic = dynamic_cast<CsgCubicCamera*>(camera))
+        for (int i = 0; i < cubic->GetFaceCameraCount(); ++i)
+          if (CsgCamera* face = cubic->GetFaceCamera(i); face && face->GetShotId() != -1)
+            loader.Forget(face->GetShotId());
+    }
+    return;
+  }
   const bool structural =
       (type == kDatabaseNotification && (sub == kSceneDatabaseEmptied || sub == kSceneDatabaseLoaded)) ||
       (type == CsgNotifier::kType && (sub == CsgAddEntityNotifier::kSubId || sub == CsgRemoveEntityNotifier::kSubId));

@@ -2,6 +2,8 @@
 // camera, the extended image mapping, the shot marker of a viewport pixel,
 // the rectangle selection of camera icons, the texture release through a
 // recording port, and the photo loader's life cycle.
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnProject.h"
 #include "database/elements/CdnShot.h"
 #include "database/elements/CdnMarker.h"
 #include "framework/CdnCacheManager.h"
@@ -12,6 +14,8 @@
 #include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgPhotoLoader.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
+#include "scenegraph/nodes/CsgScene.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -329,6 +333,86 @@ TEST_F(PhotoLoading, UnreadablePhotoEndsAsFailedAndCancelReturns) {
   loader.CancelAll();
   EXPECT_FALSE(loader.IsAnyLoading()) << "cancelled loads have ended";
   EXPECT_FALSE(loader.HasFailed(5)) << "a cancelled load is not a failure";
+}
+
+class PhotoScene : public CsgScene {
+public:
+  using CsgScene::CsgScene;
+};
+
+// A shot deleted while its camera waits for the photo: the camera leaves the
+// scene, and the photo, decoded or still being decoded, is not left locked
+// in the memory cache (where it could never be evicted); the photo of a
+// camera that stays is kept. Clearing the loader leaves no photo locked.
+TEST_F(PhotoLoading, CameraLeavingTheSceneLeavesNoPhotoLocked) {
+  CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
+  CdnCacheManager& cache = GetCacheManager();
+  CdnProject project;
+  CdnDatabase& db = *project.GetCurrentDatabase();
+  PhotoScene scene(&project);
+  const CdnString photo = CdnString::FromUtf8(path);
+  auto* plain = new CsgCamera;
+  plain->SetImage(photo, -1, 1, -1, 1, 64, 48, 70, nullptr);
+  auto* cubic = new CsgCubicCamera;
+  cubic->CreateFaceCameras();
+  cubic->SetImage(photo, -1, 1, -1, 1, 64, 48, 71, nullptr);
+  cubic->GetFaceCamera(2)->SetImage(photo, -1, 1, -1, 1, 64, 48, 72, nullptr);
+  auto* kept = new CsgCamera;
+  kept->SetImage(photo, -1, 1, -1, 1, 64, 48, 73, nullptr);
+  for (CsgCamera* camera : {static_cast<CsgCamera*>(plain), static_cast<CsgCamera*>(cubic), kept})
+    db.AddEntity(camera, false);
+  auto leave = [&](CsgCamera* camera) {
+    CsgBeforeRemoveEntityNotifier before;
+    before.GetIds().insert(camera->GetId());
+    CdnPublisher::Publish(&before);
+    delete db.RemoveEntity(camera->GetId(), false);
+  };
+  cache.Flush();
+  const int base = cache.GetObjectCount();
+  const auto lockedPhotos = [&] {
+    cache.Flush();
+    return cache.GetObjectCount() - base;
+  };
+
+  struct Case {
+    const char* name;
+    std::vector<int> shots;  // photos asked for and decoded before the camera leaves
+  };
+  ASSERT_TRUE(loader.RequestImage(73, photo));
+  ASSERT_TRUE(WaitReady(loader, 73));
+  for (const Case& c : {Case{"decoded photo of a shot camera", {70}},
+                        Case{"decoded photos of a cubic camera and its face", {71, 72}}}) {
+    for (int shot : c.shots) {
+      ASSERT_TRUE(loader.RequestImage(shot, photo)) << c.name;
+      ASSERT_TRUE(WaitReady(loader, shot)) << c.name;
+    }
+    ASSERT_EQ(lockedPhotos(), int(c.shots.size()) + 1) << c.name;
+    leave(c.shots.front() == 70 ? static_cast<CsgCamera*>(plain) : cubic);
+    EXPECT_EQ(lockedPhotos(), 1) << c.name << ": only the staying camera's photo is locked";
+    for (int shot : c.shots)
+      EXPECT_FALSE(loader.IsImageReady(shot)) << c.name;
+  }
+  EXPECT_TRUE(loader.IsImageReady(73)) << "the staying camera's photo is still there";
+
+  // Deleted while the photo is decoded: once the decode has ended, nothing
+  // of it stays locked.
+  for (int round = 0; round < 20; ++round) {
+    auto* loading = new CsgCamera;
+    loading->SetImage(photo, -1, 1, -1, 1, 64, 48, 74, nullptr);
+    db.AddEntity(loading, false);
+    ASSERT_TRUE(loader.RequestImage(74, photo));
+    leave(loading);
+    int left = lockedPhotos();
+    for (int i = 0; i < 2000 && left != 1; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      left = lockedPhotos();
+    }
+    ASSERT_EQ(left, 1) << "round " << round;
+    EXPECT_FALSE(loader.IsImageReady(74));
+  }
+
+  loader.Clear();
+  EXPECT_EQ(lockedPhotos(), 0) << "a cleared loader keeps no photo locked";
 }
 
 // Two shot cameras showing their thumbnails: the first one's photo cannot be
