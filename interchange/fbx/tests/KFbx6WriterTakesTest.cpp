@@ -176,4 +176,28 @@ TEST_F(KitFbx6TakesTest, AnimationOptionOffLeavesTheTakesOut) {
   EXPECT_FALSE(layer->GetFlag(1));
 }
 
+// A channel whose first curve is a time warp of the take names that warp's
+// id; the warp's curve stays the scene's, whole, and a second write gives
+// the same file.
+TEST_F(KitFbx6TakesTest, WarpedChannelsNameTheirWarpAndLeaveItsCurve) {
+  KFbxScene* scene = MakeAnimatedScene();
+  KFbxNode* warped = kitfbx::AddNode(scene, scene->GetRootNode(), "Warped", nullptr);
+  KFbxAnimCurve* fade = Fbx6Curve(warped->Visibility, layer, nullptr);
+  ASSERT_NE(fade, nullptr);
+  fade->KeyAdd(Fbx6Frame(1));
+  fade->KeyAdd(Fbx6Frame(9));
+  scene->CreateTimeWarpSet("Take 001")->Add(3, fade);
+
+  const std::string text = kitfbx::ReadText(Write6(scene, "warped.fbx", KFbx6Writer::eASCII, ""));
+  const std::string take = kitfbx6::BlockOf(kitfbx6::BlockOf(text, "\nTakes:"), "Take: \"Take 001\"");
+  EXPECT_NE(kitfbx6::BlockOf(take, "TW: 3").find("KeyCount: 2"), std::string::npos) << take;
+  const std::string warpedModel = kitfbx6::BlockOf(take, "Model: \"Model::Warped\"");
+  EXPECT_NE(warpedModel.find("TimeWarpID: 3"), std::string::npos) << take;
+  EXPECT_EQ(kitfbx6::BlockOf(take, "Model: \"Model::Spin\"").find("TimeWarpID"), std::string::npos);
+  ASSERT_NE(fade->GetKFCurve(), nullptr);
+  EXPECT_EQ(fade->GetKeyCount(), 2);
+  const std::string again = kitfbx::ReadText(Write6(scene, "warped2.fbx", KFbx6Writer::eASCII, ""));
+  EXPECT_EQ(kitfbx::Normalised(text, mDir.string()), kitfbx::Normalised(again, mDir.string()));
+}
+
 }  // namespace

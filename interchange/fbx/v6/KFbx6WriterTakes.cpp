@@ -108,6 +108,9 @@ void KFbx6WriterImpl::WriteTimeWarps(KFbxScene* written, KFbxAnimStack* stack) {
     if (name.IsEmpty()) name = KString("TimeWarp") + KString(i + 1);
     KFCurveNode* node = KFCurveNode::Create(name.Text(), KFCurveValueTypeRegistry::Find("TimeWarp"));
     if (!node) continue;
+    // The writer's reference: a channel's link to the warp, undone after the
+    // channel is written, must not free the node (and the scene's curve in it).
+    node->AddReference();
     node->SetKFCurve(curve);
     timeWarps->Add(id, node);
     timeWarpNodes.push_back(node);
