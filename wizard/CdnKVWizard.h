@@ -113,7 +113,9 @@ public:
   // Opens a downloaded result in the editor; false (and the box) when missing.
   bool OpenCloudResult(const QString& path);
   // The download target: path itself when free, else the name with "~"
-  // added before the extension until no file has it.
+  // added before the extension until nothing has it. A link at a name, even
+  // one to nothing (another user's, in a folder anyone may write in), takes
+  // the name: the download is never written through it.
   static QString FreeResultPath(const QString& path);
   // The photo folder ("/"-terminated) and the new project's file path.
   QString GetPhotoFolder();

@@ -686,7 +686,11 @@ void CdnKVWizard::closeEvent(QCloseEvent* event) {
 // ---- the result ----
 
 QString CdnKVWizard::FreeResultPath(const QString& path) {
-  if (!QFileInfo::exists(path)) return path;
+  const auto taken = [](const QString& name) {
+    const QFileInfo info(name);
+    return info.exists() || info.isSymLink();
+  };
+  if (!taken(path)) return path;
   const QFileInfo info(path);
   const QString folder = path.left(path.size() - info.fileName().size());
   const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
@@ -695,7 +699,7 @@ QString CdnKVWizard::FreeResultPath(const QString& path) {
   do {
     base += QLatin1Char('~');
     candidate = folder + base + suffix;
-  } while (QFileInfo::exists(candidate));
+  } while (taken(candidate));
   return candidate;
 }
 

@@ -58,9 +58,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -354,6 +355,43 @@ TEST_F(WizardRoad, TwelvePhotosBecomeAVaseOpenedInTheEditor) {
   QFile kept(vase);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), first);
+}
+
+// The photos lie in a folder anyone may write in, where another user has put
+// a link to nothing at the names the result would take: the download goes to
+// the first name nothing has, and nothing is written through the links.
+TEST_F(WizardRoad, TheResultIsNotWrittenThroughALinkAtItsName) {
+  Build();
+  ExpectSignedIn();
+  PreparePhotosAndResult();
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+  const QString elsewhere = TestRoot().path() + QStringLiteral("/elsewhere");
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  const QStringList names{QStringLiteral("Vase.3dp"), QStringLiteral("Vase~.3dp")};
+  for (const QString& name : names) {
+    const QByteArray link = QFile::encodeName(folder + QLatin1Char('/') + name);
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere + QLatin1Char('/') + name).constData(), link.constData()), 0);
+    // Another user's link, where the test may give it away.
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::lchown(link.constData(), 65534, 65534), 0);
+    }
+  }
+  services.web.setProgressScript({{"DONE", "100"}});
+  RoadSubmitAnswer answer;
+  ModalRecorder boxes;
+  SubmitPhotos(answer);
+  ASSERT_TRUE(WaitForEditor());
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  const QString opened = folder + QStringLiteral("/Vase~~.3dp");
+  EXPECT_TRUE(QFileInfo(opened).isFile() && !QFileInfo(opened).isSymLink());
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), opened);
+  EXPECT_EQ(wizard->Form().m_pLESceneName->text(), QStringLiteral("Vase~~"));
+  EXPECT_EQ(RoadShotCount(), 12);
+  for (const QString& name : names) {
+    EXPECT_TRUE(QFileInfo(folder + QLatin1Char('/') + name).isSymLink()) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + QLatin1Char('/') + name)) << name.toStdString();
+  }
+  ::chmod(QFile::encodeName(folder).constData(), 0755);
 }
 
 namespace {
