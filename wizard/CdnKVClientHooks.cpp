@@ -44,8 +44,10 @@ bool HookIsManualLocator(CdnEntity* entity) {
 }
 
 // The project copy a resubmission sends: the open project saved by the
-// wizard as "<title>~<extension>" beside its document, then unpacked into the
-// temporary folder under the document's own file name. In the copy each
+// wizard as "<title>~<extension>" beside its document (more tildes when
+// something has that name: an earlier new mesh's result, a file of the
+// user's, a link; none is replaced), then unpacked into the temporary
+// folder under the document's own file name. In the copy each
 // shot of names refers to its photo by the name sent, with the size sent;
 // the open project keeps its own. Empty when the copy was not written.
 QString HookSaveProjectForUpload(QStringList* savedFiles, const std::map<CdnShot*, CkvUploadName>& names) {
@@ -55,7 +57,8 @@ QString HookSaveProjectForUpload(QStringList* savedFiles, const std::map<CdnShot
   if (!wizard || document.isEmpty()) return QString();
   const QFileInfo info(document);
   const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-  const QString copy = info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('~') + extension;
+  const QString copy = CdnKVWizard::FreeResultPath(info.path() + QLatin1Char('/') + info.completeBaseName() +
+                                                   QLatin1Char('~') + extension);
 
   struct KeptPhoto {
     CdnShot* shot;

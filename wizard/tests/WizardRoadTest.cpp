@@ -832,6 +832,34 @@ TEST_F(WizardNewMesh, AResubmissionSendsTheProjectCopyAndOpensTheNewProject) {
             1);
 }
 
+// Beside the project lies a file at the copy's name (the result of an
+// earlier new mesh lands there): the copy sent takes the next name nothing
+// has, and that file stays as it was.
+TEST_F(WizardNewMesh, AResubmissionKeepsTheFileAtTheCopysName) {
+  OpenVase();
+  const QString earlier = folder + QStringLiteral("/Vase~.3dp");
+  const QByteArray kept = "the capture computed again earlier";
+  {
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kept) == kept.size());
+  }
+  services.web.setProgressScript({{"DONE", "100"}});
+  wizard->show();
+  GetMainWindow()->hide();
+  ModalRecorder boxes;
+  EXPECT_TRUE(wizard->SubmitCapture(nullptr, true, QFileInfo(vase).completeBaseName(), nullptr));
+  ASSERT_TRUE(WaitForEditor());
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  QFile file(earlier);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), kept);
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Vase~~.3dp")));
+  const QString opened = folder + QStringLiteral("/Vase~~~.3dp");
+  EXPECT_TRUE(QFileInfo::exists(opened));
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), opened);
+  EXPECT_EQ(RoadShotCount(), 12);
+}
+
 // A Mesh Quality job that ends without a result, submitted again with
 // Create Project: the same regeneration, at the quality chosen and under the
 // capture's name, refining the capture (not the job that failed), and its
