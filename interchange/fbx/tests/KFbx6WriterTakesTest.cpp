@@ -11,6 +11,8 @@
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/base/animation/KFCurveKey.h"
 #include "interchange/base/animation/KFbxTakeEntry.h"
+#include "interchange/scene/document/KFbxSceneCameraSettings.h"
+#include "interchange/scene/nodes/KFbxCameraSwitcher.h"
 #include "interchange/scene/animation/KFbxTimeWarpSet.h"
 
 namespace {
@@ -198,6 +200,37 @@ TEST_F(KitFbx6TakesTest, WarpedChannelsNameTheirWarpAndLeaveItsCurve) {
   EXPECT_EQ(fade->GetKeyCount(), 2);
   const std::string again = kitfbx::ReadText(Write6(scene, "warped2.fbx", KFbx6Writer::eASCII, ""));
   EXPECT_EQ(kitfbx::Normalised(text, mDir.string()), kitfbx::Normalised(again, mDir.string()));
+}
+
+// The camera switcher's node gives its channels first, straight in the take,
+// and again as a "Model" of the model loop.
+TEST_F(KitFbx6TakesTest, SwitcherChannelsLeadTheModels) {
+  KFbxScene* scene = MakeAnimatedScene();
+  KFbxCameraSwitcher* switcher = KFbxCameraSwitcher::Create(scene, "Switcher");
+  KFbxNode* switcherNode = kitfbx::AddNode(scene, scene->GetRootNode(), "Switch", switcher);
+  scene->GetCameraSettings()->SetCameraSwitcher(switcher);
+  KFbxAnimCurve* slide = Fbx6Curve(switcherNode->LclTranslation, layer, "Y");
+  slide->KeyAdd(Fbx6Frame(0));
+  slide->KeyAdd(Fbx6Frame(4));
+  slide->KeySet(1, Fbx6Frame(4), 2.0, KFCURVE_INTERPOLATION_LINEAR);
+
+  const std::string text = kitfbx::ReadText(Write6(scene, "switch.fbx", KFbx6Writer::eASCII, ""));
+  const std::string take = kitfbx6::BlockOf(kitfbx6::BlockOf(text, "\nTakes:"), "Take: \"Take 001\"");
+  const size_t models = take.find(";Models animation");
+  const size_t firstModel = take.find("Model: \"Model::");
+  ASSERT_NE(models, std::string::npos) << take;
+  ASSERT_NE(firstModel, std::string::npos) << take;
+  const size_t lead = take.find("Channel: \"Transform\"", models);
+  EXPECT_LT(lead, firstModel) << take;
+  const std::string leading = kitfbx6::BlockOf(take.substr(lead), "Channel: \"Transform\"");
+  EXPECT_NE(leading.find("Channel: \"T\""), std::string::npos) << leading;
+  EXPECT_NE(kitfbx6::BlockOf(take, "Model: \"Model::Switch\"").find("Channel: \"T\""), std::string::npos) << take;
+  // Without a switcher nothing stands before the first model.
+  scene->GetCameraSettings()->SetCameraSwitcher(nullptr);
+  const std::string plain = kitfbx6::BlockOf(
+      kitfbx6::BlockOf(kitfbx::ReadText(Write6(scene, "plain.fbx", KFbx6Writer::eASCII, "")), "\nTakes:"),
+      "Take: \"Take 001\"");
+  EXPECT_GT(plain.find("Channel: \""), plain.find("Model: \"Model::")) << plain;
 }
 
 }  // namespace

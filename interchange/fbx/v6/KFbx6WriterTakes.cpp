@@ -198,6 +198,10 @@ bool KFbx6WriterImpl::WriteTakesSection(KFbxDocument* from) {
       out.WriteComment("");
       out.WriteComment("Models animation");
       out.WriteComment(kFbx6TakeDashes);
+      // The switcher node's channels stand first, straight in the take; the
+      // model loop below writes the node once more when it is animated.
+      if (KFbxSceneCameraSettings* cameras = scene->GetCameraSettings(); cameras && cameras->GetCameraSwitcher())
+        if (KFbxNode* node = cameras->GetCameraSwitcher()->GetNode(0)) WriteObjectChannels(node, layer);
       const KFbxClassHandle nodeClass = KFbxNode::ClassId();
       for (int i = 0; i < scene->GetSrcObjectCount(&nodeClass); ++i) {
         auto* node = static_cast<KFbxNode*>(scene->GetSrcObject(&nodeClass, i));
