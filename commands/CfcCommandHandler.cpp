@@ -1496,12 +1496,15 @@ void CfcCommandHandler::RemovePhotos(std::int32_t current, const std::vector<std
   CfcThumbnailTool* thumbnails = nullptr;
   if (auto* tools = dynamic_cast<CfcToolController*>(window->GetEditorTools())) thumbnails = tools->GetThumbnailTool();
   if (resetPick && thumbnails) thumbnails->ResetPick();
-  if (CsgCamera* camera = view->GetShotCamera(); camera && camera->GetShotId() == current) {
-    view->BindShotCamera(nullptr);
-    LookThroughFirstCalibratedCamera(true);
-  }
+  // A view on a photo that goes is freed first and put on a photo that
+  // stays once they are gone: before, the first calibrated one could be
+  // among them.
+  const CsgCamera* shown = view->GetShotCamera();
+  const bool showsRemoved = shown && std::find(photos.begin(), photos.end(), shown->GetShotId()) != photos.end();
+  if (showsRemoved) view->BindShotCamera(nullptr);
   if (thumbnails) thumbnails->ResetPick();
   kernel->App().RemoveShots(photos);
+  if (showsRemoved) LookThroughFirstCalibratedCamera(true);
 }
 
 void CfcCommandHandler::AddPhotosToCapture() {

@@ -35,6 +35,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QInputDialog>
 
+#include <algorithm>
 #include <set>
 
 namespace zp {
@@ -54,6 +55,11 @@ void UnstitchRefreshViews() {
 bool UnstitchViewShowsPhoto(Cfc3DView* view, std::int32_t photoId) {
   CsgCamera* camera = view ? view->GetShotCamera() : nullptr;
   return camera && camera->GetShotId() == photoId;
+}
+
+bool UnstitchViewShowsAnyPhoto(Cfc3DView* view, const std::vector<std::int32_t>& photoIds) {
+  return std::any_of(photoIds.begin(), photoIds.end(),
+                     [view](std::int32_t id) { return UnstitchViewShowsPhoto(view, id); });
 }
 
 std::vector<std::int32_t> UnstitchSelectedIds(CdnDatabase& db, std::int32_t kind) {
@@ -171,7 +177,11 @@ void CfcCommandHandler::DeleteSelection() {
       std::vector<std::int32_t> photos;
       for (const std::int32_t id : UnstitchSelectedIds(*db, 1))
         if (db->GetShot(id)) photos.push_back(id);
+      // A view on a photo that goes is put on one that stays.
+      const bool showsRemoved = UnstitchViewShowsAnyPhoto(view, photos);
+      if (showsRemoved) view->BindShotCamera(nullptr);
       k.Application().RemoveShots(photos);
+      if (showsRemoved) LookThroughFirstCalibratedCamera(true);
       if (db->GetShotIterator().Count() == 0) k.Application().SetStep(5);
       break;
     }
@@ -210,6 +220,7 @@ void CfcCommandHandler::DeleteSelection() {
       std::vector<CdnEntity*> others;
       std::vector<std::int32_t> photos;
       std::vector<CsgMesh*> meshes;
+      bool lookAgain = false;
       for (const std::int32_t id : UnstitchSelectedIds(*db, 4)) {
         CdnEntity* entity = db->GetEntity(id);
         if (auto* point = dynamic_cast<CsgLocator*>(entity)) {
@@ -217,9 +228,11 @@ void CfcCommandHandler::DeleteSelection() {
         } else if (auto* camera = dynamic_cast<CsgCamera*>(entity); camera && camera->GetShotId() >= 0) {
           const std::int32_t photoId = camera->GetShotId();
           photos.push_back(photoId);
+          // Put on a photo that stays once the photos are gone: now the
+          // first calibrated one could be among them.
           if (UnstitchViewShowsPhoto(view, photoId)) {
             view->BindShotCamera(nullptr);
-            LookThroughFirstCalibratedCamera(true);
+            lookAgain = true;
           }
           kernel->Scene().RefreshSplatsOfCamera(camera->GetId());
           if (CdnShot* shot = db->GetShot(photoId)) shot->GetCamera().SetValid(false, kFirstElementId);
@@ -254,6 +267,7 @@ void CfcCommandHandler::DeleteSelection() {
         mesh->InvalidateCaches();
       }
       k.Application().EndActionGroup();
+      if (lookAgain) LookThroughFirstCalibratedCamera(true);
       break;
     }
     default: break;

@@ -258,7 +258,9 @@ TEST_F(UnstitchWindow, UnstitchingDropsOnlyAutomaticMatchesAndOrphans) {
   EXPECT_FALSE(cameras[0]->IsCalibrated());
   for (std::size_t i = 0; i < points.size(); ++i) {
     EXPECT_EQ(Exists(points[i]), rows[i].survives) << rows[i].name;
-    if (rows[i].survives) { EXPECT_EQ(points[i]->GetMarker(shots[0]) != nullptr, rows[i].keepsMarker) << rows[i].name; }
+    if (rows[i].survives) {
+      EXPECT_EQ(points[i]->GetMarker(shots[0]) != nullptr, rows[i].keepsMarker) << rows[i].name;
+    }
   }
   EXPECT_EQ(removed.ids.count(points[3]->GetId()), 1u);
 
@@ -594,3 +596,65 @@ TEST_F(UnstitchWindow, TheStripMenuOffersToCheckThePointsOfEveryPhotoTheManualSt
 }
 
 }  // namespace
+
+// A view that looks through a photo being removed ends on a photo that
+// stays, never on the camera of one that goes (which only its undo step
+// then holds): whichever photo of the removal it showed, through "Remove
+// Photo from Scene" or through Delete of the photos or of their cameras.
+TEST_F(UnstitchWindow, AViewOnARemovedPhotoEndsOnAPhotoThatStays) {
+  enum Road { RemoveCommand, DeletePhotos, DeleteCameras };
+  struct Case {
+    const char* what;
+    Road road;
+    int shown;                 // the photo the view looks through
+    std::vector<int> removed;  // the photos that go
+  };
+  const Case cases[] = {
+      {"remove the photo shown, the first calibrated", RemoveCommand, 0, {0}},
+      {"remove a selection holding the photo shown", RemoveCommand, 1, {0, 1}},
+      {"delete the photo shown", DeletePhotos, 0, {0}},
+      {"delete the camera of the photo shown", DeleteCameras, 0, {0}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    if (!window) GTEST_SKIP();
+    Cfc3DView* view = window->GetView();
+    view->BindShotCamera(cameras[c.shown]);
+    view->EnterShot();
+    CsgCamera* const left = cameras[1];
+    std::set<CsgCamera*> gone;
+    std::vector<std::int32_t> ids;
+    std::vector<CdnEntity*> nodes;
+    for (int i : c.removed) {
+      gone.insert(cameras[i]);
+      ids.push_back(shots[i]);
+      nodes.push_back(cameras[i]);
+    }
+    switch (c.road) {
+      case RemoveCommand:
+        SetQuestionRunner([](const CfcQuestion&, bool*) { return 1; });
+        handler->RemovePhotos(ids.front(), ids.size() > 1 ? ids : std::vector<std::int32_t>());
+        SetQuestionRunner(nullptr);
+        break;
+      case DeletePhotos:
+        db->SelectOnly(ids.front());
+        for (std::int32_t id : ids)
+          db->AddToSelection(id);
+        db->SetCurrentSelectionKind(1);
+        handler->DeleteSelection();
+        break;
+      case DeleteCameras:
+        Select(nodes);
+        handler->DeleteSelection();
+        break;
+    }
+    for (std::int32_t id : ids)
+      ASSERT_EQ(db->GetShot(id), nullptr) << c.what;
+    EXPECT_EQ(gone.count(view->GetShotCamera()), 0u) << c.what << ": the view keeps a removed photo's camera";
+    if (c.removed.size() == 1) {
+      EXPECT_EQ(view->GetShotCamera(), left) << c.what << ": the photo left";
+    }
+    QTest::qWait(20);
+  }
+}
