@@ -220,6 +220,12 @@ void CfcMenuBar::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
 }
 
+void CfcMenuBar::moveEvent(QMoveEvent* event) {
+  QFrame::moveEvent(event);
+  // The view places its tool readout clear of the bar as it paints.
+  if (Cfc3DView* view = GetActive3DView()) view->update();
+}
+
 void CfcMenuBar::on_m_pTbTools_clicked() {
   m_pTbTools->setChecked(false);
   const QPoint global = m_pTbTools->mapToGlobal(QPoint(0, 0)) + QPoint(0, m_pTbTools->height());

@@ -442,6 +442,34 @@ TEST_F(CfcAppTest, ToolStatusTextIsDrawnClearOfTheFloatingToolBar) {
   EXPECT_DOUBLE_EQ(view->ToolStatusTextBaseline(text), own);
 }
 
+// The view paints its readout anew whenever the floating tool bar moves (a
+// drag, the window's placement after Toggle Full Screen): the readout left
+// at its place under the bar stayed hidden until something else repainted.
+TEST_F(CfcAppTest, TheViewRepaintsWhenTheFloatingToolBarMoves) {
+  Build();
+  Tools()->statusText = QStringLiteral(" [Pos :   1.5 \t   -2 \t  0.25] ");
+  window->ShowEditor(true);
+  CfcMenuBar* bar = window->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  Cfc3DView* view = View();
+  ASSERT_TRUE(WaitUntil([&] { return bar->isVisible() && view->isVisible(); }));
+  QTest::qWait(100);
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  view->installEventFilter(&counter);
+  for (const QPoint& offset : {QPoint(0, 200), QPoint(0, -200), QPoint(30, 0)}) {
+    counter.paints = 0;
+    bar->move(bar->pos() + offset);
+    EXPECT_TRUE(WaitUntil([&] { return counter.paints > 0; }, 1000)) << "moved by " << offset.x() << ", " << offset.y();
+  }
+  view->removeEventFilter(&counter);
+}
+
 // A new project and another project opened reach the web panel's page:
 // the editor's bridge host tells the bridge, which has the page drop what it
 // showed of the former project; a save changes no project.
