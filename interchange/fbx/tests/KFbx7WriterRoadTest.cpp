@@ -252,4 +252,75 @@ TEST_F(KitFbxRoadTest, ConnectTexturesToNodesConnectsAndClearsIndicesPastTheText
   EXPECT_EQ(textures->GetIndexArray().GetIntAt(1), -1);
 }
 
+// The legacy material values, what instances leave out, and the layered
+// texture's fields by version.
+TEST_F(KitFbxRoadTest, LegacyValuesInstancesAndLayersFollowTheirRules) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "shading");
+  auto setNumber = [](KFbxProperty& property, double value) { property.SetValue(&value, eKFbxNumber); };
+  KFbxSurfacePhong* shiny = KFbxSurfacePhong::Create(scene, "Shiny");
+  kitfbx::SetVector(shiny->TransparentColor, 1, 1, 1);
+  setNumber(shiny->TransparencyFactor, 0.25);
+  kitfbx::SetVector(shiny->ReflectionColor, 1, 1, 1);
+  setNumber(shiny->ReflectionFactor, 0.5);
+  auto* copy = static_cast<KFbxSurfacePhong*>(shiny->Clone(1, scene));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->GetInstanceSource(), shiny);
+  copy->SetName("Copy");
+  auto* changed = static_cast<KFbxSurfacePhong*>(shiny->Clone(1, scene));
+  ASSERT_NE(changed, nullptr);
+  changed->SetName("Changed");
+  setNumber(changed->EmissiveFactor, 0.5);
+  KFbxSurfaceLambert* clay = KFbxSurfaceLambert::Create(scene, "Clay");
+  setNumber(clay->TransparencyFactor, 0.0);
+  KFbxFileTexture* photo = KFbxFileTexture::Create(scene, "Photo");
+  photo->SetFileName((mDir / "photo.png").string().c_str());
+  photo->SetAlphaSource(7);
+  KFbxObject* again = photo->Clone(1, scene);
+  ASSERT_NE(again, nullptr);
+  again->SetName("Again");
+  KFbxLayeredTexture* layers = KFbxLayeredTexture::Create(scene, "Layers");
+  layers->AddLayerInfo(1, 0.25);
+  layers->AddLayerInfo(2, 0.5);
+  layers->AddLayerInfo(3, 1.0);
+
+  const std::string whole = kitfbx::ReadText(WriteWith(scene, "shading.fbx", KFbx7Writer::eASCII, ""));
+  const std::string text = whole.substr(whole.find("\nObjects:"));
+  const std::string phong = RoadFieldBlock(text, "Material::Shiny");
+  EXPECT_NE(phong.find("P: \"Opacity\", \"double\", \"Number\", \"\",0.75\n"), std::string::npos) << phong;
+  EXPECT_NE(phong.find("P: \"Reflectivity\", \"double\", \"Number\", \"\",0.25\n"), std::string::npos) << phong;
+  for (const char* name : {"Emissive", "Ambient", "Diffuse", "Specular", "Shininess"})
+    EXPECT_NE(phong.find("P: \"" + std::string(name) + "\", "), std::string::npos) << name << "\n" << phong;
+  const std::string lambert = RoadFieldBlock(text, "Material::Clay");
+  EXPECT_NE(lambert.find("P: \"Opacity\", \"double\", \"Number\", \"\",1\n"), std::string::npos) << lambert;
+  for (const char* name : {"Emissive", "Ambient", "Diffuse"})
+    EXPECT_NE(lambert.find("P: \"" + std::string(name) + "\", "), std::string::npos) << name << "\n" << lambert;
+  for (const char* name : {"Specular", "Shininess", "Reflectivity"})
+    EXPECT_EQ(lambert.find("P: \"" + std::string(name) + "\", "), std::string::npos) << name << "\n" << lambert;
+  // An instance leaves out what equals its source's; a changed factor brings it back.
+  const std::string instance = RoadFieldBlock(text, "Material::Copy");
+  ASSERT_FALSE(instance.empty()) << text;
+  EXPECT_EQ(instance.find("\"Emissive\""), std::string::npos) << instance;
+  EXPECT_EQ(instance.find("\"Opacity\""), std::string::npos) << instance;
+  EXPECT_NE(RoadFieldBlock(text, "Material::Changed").find("P: \"Emissive\", "), std::string::npos);
+  for (KFbxObject* material : {static_cast<KFbxObject*>(shiny), static_cast<KFbxObject*>(copy),
+                               static_cast<KFbxObject*>(changed), static_cast<KFbxObject*>(clay)})
+    for (const char* name : {"Emissive", "Opacity", "Reflectivity"})
+      EXPECT_FALSE(material->FindPropertyByName(name).IsValid()) << material->GetName() << " " << name;
+  const std::string texture = RoadFieldBlock(text, "Texture::Photo");
+  EXPECT_NE(texture.find("Texture_Alpha_Source: \"None\""), std::string::npos) << texture;
+  const std::string instanceTexture = RoadFieldBlock(text, "Texture::Again");
+  EXPECT_NE(instanceTexture.find("Version: 202"), std::string::npos) << instanceTexture;
+  EXPECT_EQ(instanceTexture.find("FileName:"), std::string::npos) << instanceTexture;
+  EXPECT_NE(instanceTexture.find("TextureName: \"Texture::Again\""), std::string::npos) << instanceTexture;
+  const std::string layered = RoadFieldBlock(text, "LayeredTexture::Layers");
+  EXPECT_NE(layered.find("LayeredTexture: 101"), std::string::npos) << layered;
+  EXPECT_NE(layered.find("BlendModes: 1,2,3"), std::string::npos) << layered;
+  EXPECT_NE(layered.find("Alphas: 0.25,0.5,1"), std::string::npos) << layered;
+  const std::string older71 = kitfbx::ReadText(WriteWith(scene, "shading71.fbx", KFbx7Writer::eASCII, "FBX201100"));
+  const std::string older = RoadFieldBlock(older71.substr(older71.find("\nObjects:")), "LayeredTexture::Layers");
+  EXPECT_NE(older.find("LayeredTexture: 100"), std::string::npos) << older;
+  EXPECT_NE(older.find("BlendModes: 1,2,3"), std::string::npos) << older;
+  EXPECT_EQ(older.find("Alphas"), std::string::npos) << older;
+}
+
 }  // namespace
