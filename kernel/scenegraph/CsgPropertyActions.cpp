@@ -3,6 +3,7 @@
 #include "database/elements/CdnEntity.h"
 #include "kernel/scenegraph/CsgKernel.h"
 #include "kernel/scenegraph/CsgKernelScene_Itf.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/nodes/CsgTransformed.h"
 
 namespace zp {
@@ -106,6 +107,10 @@ CsgValidateWorldSpaceAction::CsgValidateWorldSpaceAction(CsgKernel* kernel)
     m_params = CsgTransformParams();
     m_scaleRatio = 1.0;
   }
+  if (auto* ws = dynamic_cast<CsgWorldSpace*>(m_worldSpace)) {
+    m_referenceDistance = ws->GetReferenceDistance();
+    m_validatedDistance = ws->GetValidatedDistance();
+  }
 }
 
 CdnString CsgValidateWorldSpaceAction::GetName() const { return CdnString(u"Validate new WorldSpace"); }
@@ -116,8 +121,20 @@ void CsgValidateWorldSpaceAction::Execute() {
 }
 
 void CsgValidateWorldSpaceAction::Undo() {
-  if (m_kernel)
-    m_kernel->ReexpressInWorldSpace(m_scene, m_worldSpace, CsgTransformParams(m_params), m_scaleRatio, true);
+  if (!m_kernel) return;
+  m_kernel->ReexpressInWorldSpace(m_scene, m_worldSpace, CsgTransformParams(m_params), m_scaleRatio, true);
+  // The re-expression leaves the world space as a validation does (its frame
+  // the identity, its reference distance the measured one); undo gives it
+  // the frame and the distances it had, so that it can be validated again.
+  auto* ws = dynamic_cast<CsgWorldSpace*>(m_worldSpace);
+  if (!ws || !m_scene) return;
+  ws->GetTransform() = m_params;
+  ws->SetValidatedDistance(m_validatedDistance);
+  ws->SetReferenceDistance(m_referenceDistance);
+  for (std::int32_t item :
+       {CsgKernel::kReferenceDistanceItem, CsgKernel::kWorldSpaceTransformedItem, CsgKernel::kWorldSpaceValidItem,
+        CsgKernel::kDistanceChangedItem, CsgKernel::kScaleChangedItem})
+    RefreshItem(item);
 }
 
 }  // namespace scenegraph_kernel

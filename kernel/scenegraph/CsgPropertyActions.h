@@ -101,6 +101,9 @@ private:
   CdnEntity* m_worldSpace;
   CsgTransformParams m_params;
   double m_scaleRatio = 1.0;
+  // The world space's distances before the validation, given back on undo.
+  double m_referenceDistance = 0.0;
+  double m_validatedDistance = 0.0;
 };
 
 }  // namespace scenegraph_kernel

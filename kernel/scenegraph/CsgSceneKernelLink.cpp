@@ -249,12 +249,16 @@ void CsgSceneKernelLink::ReexpressInWorldSpace(CdnEntity* worldSpaceEntity, cons
 
   worldSpace->GetTransform().Reset();
 
+  // The map just applied, as p' = scale * rotation * (p - origin): those who
+  // keep world points of their own (the animation's key frames) apply it.
+  // Undo publishes the backward map, x = (1 / s) R (x' + s Rt O).
   CsgWorldSpaceChangedNotifier changed;
-  changed.origin[0] = map.origin.x;
-  changed.origin[1] = map.origin.y;
-  changed.origin[2] = map.origin.z;
-  map.rt.ToArray(changed.rotation);
-  changed.scale = scaleRatio;
+  const LinkVec origin = undo ? (map.rt * map.origin) * -scaleRatio : map.origin;
+  changed.origin[0] = origin.x;
+  changed.origin[1] = origin.y;
+  changed.origin[2] = origin.z;
+  (undo ? map.r : map.rt).ToArray(changed.rotation);
+  changed.scale = h;
   Publish(&changed);
 
   worldSpace->SetReferenceDistance(worldSpace->GetValidatedDistance());

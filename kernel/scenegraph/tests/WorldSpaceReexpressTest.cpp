@@ -218,6 +218,82 @@ TEST(SgWorldSpaceReexpress, ScaleLocatorsSetTheValidatedAndReferenceDistances) {
     EXPECT_NE(std::find(t.kernel.refreshed.begin(), t.kernel.refreshed.end(), item), t.kernel.refreshed.end()) << item;
 }
 
+// Validate, undo, redo, undo, redo: each undo gives the world space the
+// frame and distances it had (so that the cancel and validate items show it
+// as before), each redo the state of the first validation, and the maps that
+// the notifications carry (which the animation's key frames follow) take a
+// point forward and back again.
+TEST(SgWorldSpaceReexpress, UndoAndRedoGiveTheWorldSpaceStateBack) {
+  struct Case {
+    const char* name;
+    bool scaleLocators;
+  };
+  for (const Case& c : {Case{"reference distance alone", false}, Case{"two scale locators", true}}) {
+    SCOPED_TRACE(c.name);
+    const V origin{0.5, -1, 2}, angles{0.4, -0.3, 1.2};
+    ReexpressScene t(origin, angles, 2.5);
+    if (c.scaleLocators) {
+      auto* other = new CsgLocator(&t.kernel.Db());
+      other->GetTransform().SetTranslation({2, 0, 1.5});
+      t.kernel.Db().AddEntity(other, false);
+      t.ws->SetScaleLocators(t.locator->GetId(), other->GetId());
+      t.ws->SetValidatedDistance(0.5);
+      t.ws->SetReferenceDistance(1.25);
+    }
+    struct Follower : CdnSubscriber {
+      V point{3, -2, 7};
+      void OnNotify(CdnNotifier* n) override {
+        auto* change = dynamic_cast<CsgWorldSpaceChangedNotifier*>(n);
+        if (!change) return;
+        const double* m = change->rotation;
+        const V p = point - V{change->origin[0], change->origin[1], change->origin[2]};
+        point = V{m[0] * p.x + m[1] * p.y + m[2] * p.z, m[3] * p.x + m[4] * p.y + m[5] * p.z,
+                  m[6] * p.x + m[7] * p.y + m[8] * p.z} *
+                change->scale;
+      }
+    } follower;
+    follower.Subscribe(CsgNotifier::kType, CsgWorldSpaceChangedNotifier::kSubId);
+    const V start = follower.point;
+    const CsgTransformParams frame = t.ws->GetTransform();
+    const double reference = t.ws->GetReferenceDistance(), validated = t.ws->GetValidatedDistance();
+    const std::vector<V> before = t.WorldPoints();
+
+    t.kernel.Sg().ValidateWorldSpace();
+    const double s = reference / validated;
+    const V forward = follower.point;
+    double r[9];
+    RotationFromEulerXYZ(r, &angles.x, &angles.y, &angles.z);
+    ExpectNear(forward, (CdnMatrix33::FromArray(r).Transposed() * (start - origin)) * s);
+    const std::vector<V> validatedPoints = t.WorldPoints();
+    const double referenceAfter = t.ws->GetReferenceDistance(), validatedAfter = t.ws->GetValidatedDistance();
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      t.kernel.refreshed.clear();
+      ASSERT_EQ(t.kernel.Undo(), 1);
+      EXPECT_EQ(t.ws->GetTransform(), frame) << "the frame being edited is back";
+      EXPECT_EQ(t.ws->GetReferenceDistance(), reference);
+      EXPECT_EQ(t.ws->GetValidatedDistance(), validated);
+      EXPECT_NEAR(t.ws->GetScale(), 1.0, 1e-12);
+      ExpectNear(follower.point, start);
+      const std::vector<V> back = t.WorldPoints();
+      for (std::size_t i = 0; i < before.size(); ++i)
+        ExpectNear(back[i], before[i]);
+      for (std::int32_t item : {15000573, 15000575, 15000576, 15000577, 15000578})
+        EXPECT_NE(std::find(t.kernel.refreshed.begin(), t.kernel.refreshed.end(), item), t.kernel.refreshed.end())
+            << item;
+
+      ASSERT_EQ(t.kernel.Redo(), 1);
+      EXPECT_EQ(t.ws->GetTransform(), CsgTransformParams());
+      EXPECT_NEAR(t.ws->GetReferenceDistance(), referenceAfter, 1e-12);
+      EXPECT_NEAR(t.ws->GetValidatedDistance(), validatedAfter, 1e-12);
+      ExpectNear(follower.point, forward);
+      const std::vector<V> again = t.WorldPoints();
+      for (std::size_t i = 0; i < before.size(); ++i)
+        ExpectNear(again[i], validatedPoints[i]);
+    }
+  }
+}
+
 TEST(SgWorldSpaceReexpress, WithoutAWorldSpaceNothingChanges) {
   ReexpressScene t({1, 2, 3}, {0, 0, 0}, 2.0);
   const std::vector<V> before = t.WorldPoints();
