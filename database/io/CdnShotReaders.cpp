@@ -310,8 +310,10 @@ CdnString RenderNadirToTemporary(CdnShot* shot, const CdnString& found) {
 }
 
 // The parameter record of the shot's first frame, filled from its camera
-// device.
-void ApplyDeviceToFirstFrame(CdnLoadContext& load, CdnShot* shot) {
+// device. A shot without camera frames of its own (focalInPixels) takes the
+// device's angle of view as its focal length in pixels: no frame's fovx
+// replaces the device's angle there.
+void ApplyDeviceToFirstFrame(CdnLoadContext& load, CdnShot* shot, bool focalInPixels) {
   CdnCamera& camera = shot->GetCamera();
   const std::int32_t deviceId = camera.GetCameraDeviceId();
   const CdnCameraDevice* device =
@@ -321,7 +323,10 @@ void ApplyDeviceToFirstFrame(CdnLoadContext& load, CdnShot* shot) {
   camera.GetCamParam(record, kFirstElementId);
   record.type = device->GetCameraType();
   device->GetDistortion(record.k);
-  record.focal = device->GetFieldOfView();
+  const double fov = device->GetFieldOfView();
+  record.focal = focalInPixels && !IsFishEyeType(record.type) && shot->GetWidth() > 0 && fov > 0 && fov < 180
+                     ? FocalOfFieldOfView(shot->GetWidth(), fov)
+                     : fov;
   record.fishEyeRadius = device->GetRadius();
   double px, py;
   device->GetPrincipalPoint(px, py);
@@ -536,8 +541,11 @@ bool ReadShot(CdnLoadContext& load, const CdnmlShot* element, bool withIds) {
   if (!ReadMarkers(load, shot, element, plane)) return false;
   if (const CdnmlEqualizationFunction* equalization = plane->GetEqualization()) ReadEqualization(shot, equalization);
 
-  if (element->GetCameraFrameCount() > 0) shot->InitChainCameras();
-  ApplyDeviceToFirstFrame(load, shot);
+  // Every frame gets default parameters, also in a shot without camera
+  // frames (older documents): without a record for its first frame the shot
+  // could not be saved again.
+  shot->InitChainCameras();
+  ApplyDeviceToFirstFrame(load, shot, element->GetCameraFrameCount() == 0);
   ReadCameraFrames(load, shot, element, plane);
   CdnString firstBase = load.internalPath, imagePath = img;
   // The nadir image is warped with the camera as read: before its frames

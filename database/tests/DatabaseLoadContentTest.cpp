@@ -1045,3 +1045,52 @@ TEST(DatabaseLoadContent, HostileContentNeverCrashes) {
 
 }  // namespace
 }  // namespace database_load_content_test
+
+namespace database_load_content_test {
+namespace {
+
+// Shots of documents without camera frames (older ones wrote none) get a
+// camera for each frame when the project is opened: one with a device looks
+// through the device's angle of view, and the project saves, opens and saves
+// again into the same document.
+TEST(DatabaseLoadContent, ShotsWithoutCameraFramesOpenWithACameraAndSave) {
+  const struct {
+    const char* name;
+    const char* plane;
+    std::int32_t first, last;
+  } cases[] = {
+      {"single photo", "<IPLN img=\"a.jpg\"/>", -1, -1},
+      {"image sequence", "<IPLN img=\"walk_#.jpg\" b=\"1\" e=\"3\"><IFRM t=\"0\"/><IFRM t=\"1\"/></IPLN>", 1, 3},
+      {"cube", "<IPLN k=\"cube\" img=\"c_#.jpg\"/>", 0, 5},
+      {"cube movie", "<IPLN k=\"cube\" img=\"c.mov\"/>", 0, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder dir;
+    const std::string body = std::string(
+                                 "<CINF i=\"1\" type=\"recti\" fovx=\"50\" sw=\"640\" sh=\"480\"/>\n"
+                                 "<SHOT i=\"1\" ci=\"1\" w=\"640\" h=\"480\">") +
+                             c.plane + "</SHOT>\n";
+    Write(dir / "old.dnml", Document("1.4.9", body));
+    Target t;
+    ASSERT_TRUE(t.Load(dir / "old.dnml"));
+    CdnShot* shot = t.Shot(0);
+    ASSERT_NE(shot, nullptr);
+    for (std::int32_t f = c.first; f <= c.last; ++f)
+      EXPECT_TRUE(shot->GetCamera().HasFrame(f)) << f;
+    CdnCamParam camera;
+    ASSERT_TRUE(shot->GetCamera().GetCamParam(camera, kFirstElementId));
+    EXPECT_NEAR(std::atan(320.0 / camera.focal) * 2 * 57.29577951308232, 50.0, 1e-9);
+    CdnString first, second;
+    ASSERT_TRUE(t.db.SaveToFile(S(dir / "old.3dp"), TexturePng, -1, false, true, &first, true))
+        << t.db.GetSaveFailure().ToUtf8();
+    EXPECT_NE(first.ToUtf8().find("<CFRM fovx=\"50\""), std::string::npos) << first.ToUtf8();
+    Target again;
+    ASSERT_TRUE(again.Load(dir / "old.3dp"));
+    ASSERT_TRUE(again.db.SaveToFile(S(dir / "old.3dp"), TexturePng, -1, false, true, &second, true));
+    EXPECT_EQ(first.ToUtf8(), second.ToUtf8());
+  }
+}
+
+}  // namespace
+}  // namespace database_load_content_test
