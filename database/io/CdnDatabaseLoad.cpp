@@ -322,8 +322,12 @@ std::int32_t LocatorShiftOf(CdnDatabase& database, bool shift) {
   return offset;
 }
 
-bool ReadLocatorsInto(CdnDatabase& database, const CdnString& path, std::int32_t offset, bool coloursOnly) {
-  database.SetChangedWhileLoading(false);
+// resetChanged: LoadLocators and LoadLocatorColours start a load of their
+// own; the loader's side files keep what the searches of this load recorded
+// (a file the user located).
+bool ReadLocatorsInto(CdnDatabase& database, const CdnString& path, std::int32_t offset, bool coloursOnly,
+                      bool resetChanged) {
+  if (resetChanged) database.SetChangedWhileLoading(false);
   CdnmlDocument document;
   if (!database.ParseSceneFile(path, document)) return false;
   const CdnmlProject* root = document.GetProject();
@@ -366,11 +370,11 @@ bool ReadLocatorsInto(CdnDatabase& database, const CdnString& path, std::int32_t
 }  // namespace
 
 bool CdnDatabase::LoadLocators(const CdnString& path, bool shift) {
-  return ReadLocatorsInto(*this, path, LocatorShiftOf(*this, shift), false);
+  return ReadLocatorsInto(*this, path, LocatorShiftOf(*this, shift), false, true);
 }
 
 bool CdnDatabase::LoadLocatorColours(const CdnString& path, bool shift) {
-  return ReadLocatorsInto(*this, path, LocatorShiftOf(*this, shift), true);
+  return ReadLocatorsInto(*this, path, LocatorShiftOf(*this, shift), true, true);
 }
 
 std::int32_t CdnLoadContext::Shift(std::int32_t stored, std::int32_t offset, std::int32_t kind) {
@@ -508,7 +512,7 @@ bool ResolveCrossReferences(CdnLoadContext& load) {
         if (!temp.path.IsEmpty() && GunzipInto(found, temp.path)) {
           // Shifted as the document's own locators and markers are, so that
           // a second document's side files do not land on the first's.
-          ReadLocatorsInto(db, temp.path, load.locatorOffset, kind == 5);
+          ReadLocatorsInto(db, temp.path, load.locatorOffset, kind == 5, false);
         }
       }
       ++load.done;

@@ -475,3 +475,48 @@ TEST(DatabaseLoad, HostileDocumentsNeverCrash) {
 
 }  // namespace
 }  // namespace database_load_test
+
+namespace database_load_test {
+namespace {
+
+// A side file the user locates (reply 2) leaves the database changed after
+// the load, so that the kernel reports it modified: reading the side file
+// cleared the flag its search had just set (and with it what the search of
+// a photo had set before). Found where the project says, nothing changes.
+TEST(DatabaseLoad, SideFileLocatedByTheUserLeavesTheDatabaseChanged) {
+  TempFolder folder;
+  const std::string path = folder / "side.prj";
+  {
+    CdnDatabase source(false);
+    FillFixture(source);
+    source.GetLocator(kFirstElementId)->origin = CdnLocator::AutoMatched;
+    auto* xref = new CdnXreference(3);
+    xref->SetUrl(S("loc.tmp"));
+    xref->SetRefProject(xref->GetUrl());
+    source.AddXreference(xref, false);
+    SaveText(source, path, false, true);
+  }
+  ASSERT_TRUE(fs::exists(folder / "side/loc.tmp"));
+  {
+    SCOPED_TRACE("found in place");
+    CdnDatabase loaded(false);
+    ASSERT_TRUE(loaded.LoadDocument(S(path), -1, nullptr));
+    EXPECT_FALSE(loaded.IsChangedWhileLoading());
+  }
+  fs::create_directories(folder / "kept");
+  fs::rename(folder / "side/loc.tmp", folder / "kept/loc.tmp");
+  {
+    SCOPED_TRACE("located by the user");
+    CloudReceiver receiver;
+    receiver.reply = 2;
+    receiver.located = folder / "kept/loc.tmp";
+    CdnDatabase loaded(false);
+    ASSERT_TRUE(loaded.LoadDocument(S(path), -1, nullptr));
+    EXPECT_EQ(receiver.asked, 1);
+    EXPECT_EQ(loaded.GetLocator(kFirstElementId)->origin, CdnLocator::AutoMatched) << "read from the located file";
+    EXPECT_TRUE(loaded.IsChangedWhileLoading());
+  }
+}
+
+}  // namespace
+}  // namespace database_load_test
