@@ -199,7 +199,7 @@ public:
   // Mapping groups.
   static constexpr std::int32_t kMappingGroupNameItem = 15000638;
   static constexpr std::int32_t kMappingGroupUScaleItem = 15000639;
-  static constexpr std::int32_t kMappingGroupUVRatioItem = 15000640;
+  static constexpr std::int32_t kMappingGroupVScaleItem = 15000640;
   static constexpr std::int32_t kMappingGroupMaterialItem = 15000641;
   static constexpr std::int32_t kMappingGroupMeshItem = 15000642;
   static constexpr std::int32_t kSelectMappingMaterialItem = 15000643;

@@ -737,11 +737,12 @@ void CsgKernel::FillWidgetItemState(CdnDataControl& record) {
     switch (id) {
       case kMappingGroupNameItem: record.SetText(current->GetName()); return;
       case kMappingGroupUScaleItem:
-      case kMappingGroupUVRatioItem: {
-        // The first parameter is the one CsgCreateMappingGroupAction stores
-        // as the u/v ratio, the second the v scale.
+      case kMappingGroupVScaleItem: {
+        // The group's first mapping parameter is its v scale, the second its
+        // u-to-v ratio (the creation's fourth argument): their product is the
+        // u scale.
         auto value = [&](const CdnMappingGroup* g) {
-          return id == kMappingGroupUScaleItem ? g->GetUVRatio() * g->GetVScale() : g->GetUVRatio();
+          return id == kMappingGroupUScaleItem ? g->GetVScale() * g->GetUVRatio() : g->GetVScale();
         };
         bool same = true;
         for (const CdnMappingGroup* g : groups)

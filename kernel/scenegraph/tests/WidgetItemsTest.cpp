@@ -557,12 +557,13 @@ TEST(SgWidgetItems, EntityShowHideWorldSpaceAndMappingItems) {
   s.kernel.Db().AddMaterial(material, false);
   s.kernel.Db().ClearSelection(4);
   s.kernel.Db().AddToSelection(mesh->GetId());
+  // u-to-v ratio 2 (the fourth argument), v scale 0.5: the u scale is 1.
   s.kernel.Sg().CreateMappingGroup(mesh, material, {mesh->GetTopoMesh().GetFace(0)}, 2.0f, 0.5f);
   s.preferences.GetPreferences().SetDistMeasurementUnits(2);
   RunRows(s, {
                  {15000638, {}, "'Part_2_MG'", {}},
                  {15000639, {}, "visible '1.000000'", {}},
-                 {15000640, {}, "visible '2.000000'", {}},
+                 {15000640, {}, "visible '0.500000'", {}},
                  {15000641, {}, "visible 'Brick'", {}},
                  {15000642, {}, "visible 'Part_2'", {}},
                  {15000643, {}, "enabled visible", {}},
@@ -573,7 +574,7 @@ TEST(SgWidgetItems, EntityShowHideWorldSpaceAndMappingItems) {
   EXPECT_TRUE(mesh->IsSelected());
   EXPECT_FALSE(other->IsSelected());
   s.preferences.GetPreferences().SetDistMeasurementUnits(0);
-  EXPECT_EQ(s.State(15000640), "visible '0.000002'");
+  EXPECT_EQ(s.State(15000639), "visible '0.000001'");
   // The material's mapping groups and the meshes that use it.
   const std::int32_t group = s.scene.GetFirstMappingGroupToEdit();
   s.kernel.Db().AddToSelection(material->GetId());
