@@ -29,6 +29,7 @@
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/materials/KFbxVideo.h"
+#include "interchange/scene/nodes/KFbxCameraStereo.h"
 #include "interchange/scene/nodes/KFbxNode.h"
 
 #include <cmath>
@@ -98,6 +99,14 @@ void KFbxWriteFileTextureBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxFileTe
     out.EndField();
   }
   out.EndBlock();
+  out.EndField();
+}
+
+void KFbxWritePrecompFileContent(KFbxFieldFile& out, KFbxCameraStereo* stereo) {
+  const KString relative = stereo->RelativePrecompFileName.GetString();
+  out.BeginField("PrecompFileContent");
+  out.EmbedFileContent(stereo->PrecompFileName.GetString().Text(),
+                       relative.IsEmpty() ? "" : out.GetPathInFileFolder(relative.Text()).Text());
   out.EndField();
 }
 

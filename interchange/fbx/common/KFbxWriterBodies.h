@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class KFbxCameraStereo;
 class KFbxDocument;
 class KFbxDocumentInfo;
 class KFbxFieldFile;
@@ -34,6 +35,10 @@ void KFbxEndFieldBlocks(KFbxFieldFile& out, int levels);
 // from its same-class source (all of them without one) and the property
 // block through writer. Ends the block and the header's field.
 void KFbxWriteFileTextureBody(KFbxFieldFile& out, KFbxWriter& writer, KFbxFileTexture* texture);
+// "PrecompFileContent" of a stereo camera: its precomputation file, found by
+// its name or by its relative name in the output's folder; a file found under
+// neither name leaves the field without a value.
+void KFbxWritePrecompFileContent(KFbxFieldFile& out, KFbxCameraStereo* stereo);
 // A video's "Type", its file names made absolute (absolute) and relative to
 // outputPath, its property block through writer and "UseMipMap"; the
 // relative name.

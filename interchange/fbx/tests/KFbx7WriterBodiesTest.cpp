@@ -4,6 +4,7 @@
 
 #include "KitFbxWriterFixture.h"
 
+#include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/base/math/KFbxMat44.h"
 #include "interchange/fbx/common/KFbxFieldVocabulary.h"
 #include "interchange/geometry/KFbxLayer.h"
@@ -17,6 +18,9 @@
 #include "interchange/scene/nodes/KFbxLight.h"
 #include "interchange/scene/nodes/KFbxSkeleton.h"
 #include "interchange/scene/materials/KFbxTexture.h"
+
+#include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -105,6 +109,42 @@ TEST_F(KitFbxBodiesTest, LightStereoCameraAndSwitcherBodies) {
   ASSERT_FALSE(unplaced.empty());
   EXPECT_EQ(unplaced.find("TypeFlags"), std::string::npos);
   EXPECT_EQ(unplaced.find("GeometryVersion"), std::string::npos);
+}
+
+// With embedding on, a stereo camera carries its precomputation file in
+// "PrecompFileContent"; one whose file cannot be found under either name
+// leaves the field without a value, and that is no missing-media notice.
+TEST_F(KitFbxBodiesTest, StereoPrecomputationFileIsEmbeddedOrLeftWithoutValue) {
+  KFbxNoticeLog* log = KFbxNoticeLog::Create(mManager, "", "");
+  ASSERT_NE(log, nullptr);
+  const std::string precomp = (mDir / "rig.precomp").string();
+  std::ofstream(precomp, std::ios::binary) << "precomputed";
+  KFbxCameraStereo* found = KFbxCameraStereo::Create(mScene, "Found");
+  Add("FoundNode", found);
+  const KString foundName(precomp.c_str());
+  found->PrecompFileName.SetValue(&foundName, eKFbxString);
+  KFbxCameraStereo* gone = KFbxCameraStereo::Create(mScene, "Gone");
+  Add("GoneNode", gone);
+  const KString goneName((mDir / "gone.precomp").string().c_str());
+  gone->PrecompFileName.SetValue(&goneName, eKFbxString);
+  KFbxCameraStereo* unset = KFbxCameraStereo::Create(mScene, "Unset");
+  Add("UnsetNode", unset);
+  KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "settings");
+  ASSERT_TRUE(settings->SetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", true));
+  const std::string text =
+      kitfbx::ReadText(WriteThrough<KFbx7Writer>(mScene, "stereo.fbx", KFbx7Writer::eASCII, "", settings, nullptr));
+
+  const std::string withFile = ObjectBlock(text, "\"NodeAttribute::Found\", \"CameraStereo\"");
+  const size_t content = withFile.find("PrecompFileContent: ");
+  ASSERT_NE(content, std::string::npos) << withFile;
+  EXPECT_NE(withFile[content + std::strlen("PrecompFileContent: ")], '\n') << withFile;
+  for (const char* name : {"Gone", "Unset"}) {
+    const std::string block = ObjectBlock(text, "\"NodeAttribute::" + std::string(name) + "\", \"CameraStereo\"");
+    EXPECT_NE(block.find("Version: 100\n\t\tPrecompFileContent: \n"), std::string::npos) << name << "\n" << block;
+  }
+  const KFbxNoticeKind* media = log->FindKind(eKFbxNoticeEmbedMedia);
+  EXPECT_TRUE(!media || media->details.empty());
+  KFbxNoticeLog::Destroy(mManager);
 }
 
 TEST_F(KitFbxBodiesTest, MeshBodyForms) {

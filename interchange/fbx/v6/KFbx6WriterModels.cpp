@@ -165,13 +165,7 @@ bool KFbx6WriterImpl::WriteCameraStereo(KFbxNodeAttribute* attribute) {
   KFbxFieldFile& out = *file;
   shared.WriteTypeFlags(node);
   out.WriteIntField("Version", 100);
-  if (Embedding()) {
-    const KString relative = stereo->RelativePrecompFileName.GetString();
-    out.BeginField("PrecompFileContent");
-    out.EmbedFileContent(stereo->PrecompFileName.GetString().Text(),
-                         relative.IsEmpty() ? "" : out.GetPathInFileFolder(relative.Text()).Text());
-    out.EndField();
-  }
+  if (Embedding()) KFbxWritePrecompFileContent(out, stereo);
   if (KFbxCamera* left = stereo->GetLeftCamera()) shared.WriteCamera(left);
   if (KFbxCamera* right = stereo->GetRightCamera()) shared.WriteCamera(right);
   return true;

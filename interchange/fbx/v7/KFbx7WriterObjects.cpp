@@ -330,8 +330,7 @@ bool KFbx7WriterImpl::WriteCameraStereo(KFbxNodeAttribute* attribute) {
   KFbxFieldFile& out = *file;
   out.WriteIntField("Version", 100);
   if (Settings() && Settings()->GetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", false))
-    EmbedFileField("PrecompFileContent", stereo->PrecompFileName.GetString(),
-                   stereo->RelativePrecompFileName.GetString());
+    KFbxWritePrecompFileContent(out, stereo);
   if (KFbxCamera* left = stereo->GetLeftCamera()) WriteCamera(left);
   if (KFbxCamera* right = stereo->GetRightCamera()) WriteCamera(right);
   return true;
