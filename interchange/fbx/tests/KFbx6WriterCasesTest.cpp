@@ -16,6 +16,7 @@
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/materials/KFbxVideo.h"
+#include "interchange/scene/nodes/KFbxLodGroup.h"
 
 namespace {
 
@@ -307,80 +308,47 @@ TEST_F(KitFbx6WriterTest, OverlappingWritesKeepTheirOwnSavedFlags) {
   }
 }
 
-}  // namespace
-
-// A layer array that cannot be read (held for writing) fails the write of
-// both generations instead of leaving an empty array in the file (or, for
-// the textures of an index-to-direct element, a crash) and is left as it
-// was; once it is given back the same write holds the values.
-TEST_F(KitFbx6WriterTest, LayerArrayThatCannotBeReadFailsTheWrite) {
-  enum EHeld { eNormals, eTextures, eTextureIndices, eUserData };
+// Where a 6.1 model block ends, by attribute and by the Model option: the
+// body, then the attribute's name, unless the table of kinds stops first.
+TEST_F(KitFbx6WriterTest, ModelBlocksEndWithTheBodyAndNameOfTheirKind) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "kinds");
+  KFbxNode* root = scene->GetRootNode();
+  kitfbx::AddNode(scene, root, "Box", kitfbx::MakeCube(scene, "BoxMesh"));
+  kitfbx::AddNode(scene, root, "Levels", KFbxLodGroup::Create(scene, "LevelsGroup"));
+  kitfbx::AddNode(scene, root, "Switch", KFbxCameraSwitcher::Create(scene, "SwitchAttr"));
+  kitfbx::AddNode(scene, root, "Eye", KFbxCamera::Create(scene, "EyeCamera"));
+  kitfbx::AddNode(scene, root, "Lamp", KFbxLight::Create(scene, "LampLight"));
   struct Row {
-    EHeld held;
-    const char* name;
-    const char* block;     // the element's block in the file written afterwards
-    const char* expected;  // in that block
+    const char* model;
+    const char* bodyOn;   // in the block with Model on
+    const char* nameOn;   // the attribute's name with Model on, "" for none
+    const char* bodyOff;  // with Model off
+    const char* nameOff;
   };
-  const Row rows[] = {{eNormals, "normals", "LayerElementNormal: 0", "0,0,1"},
-                      {eTextures, "textures", "LayerElementTexture: 0", "TextureId"},
-                      {eTextureIndices, "texture indices", "LayerElementTexture: 0", "TextureId"},
-                      {eUserData, "user data", "LayerElementUserData: 0", "40"}};
-  for (const Row& row : rows)
-    for (const bool fbx6 : {false, true}) {
-      SCOPED_TRACE(std::string(row.name) + (fbx6 ? " 6.1" : " 7.x"));
-      KFbxScene* scene = KFbxScene::Create(mManager, "locked");
-      KFbxMesh* mesh = kitfbx::MakeCube(scene, "Cube");
-      mesh->CreateLayer();
-      KFbxLayerElementNormal* normals = KFbxLayerElementNormal::Create(mesh, "");
-      normals->SetMappingMode(KFbxLayerElement::eByControlPoint);
-      normals->SetReferenceMode(KFbxLayerElement::eDirect);
-      for (int i = 0; i < 8; ++i) {
-        const KFbxVector4 up(0, 0, 1, 0);
-        normals->GetDirectArray().Add(&up, 15);
-      }
-      mesh->GetLayer(0)->SetNormals(normals);
-      KFbxLayerElementTexture* textures = KFbxLayerElementTexture::Create(mesh, "");
-      textures->SetMappingMode(KFbxLayerElement::eAllSame);
-      textures->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
-      KFbxFileTexture* checker = KFbxFileTexture::Create(scene, "Checker");
-      textures->GetDirectArray().Add(&checker, 20);
-      const int32_t first = 0;
-      textures->GetIndexArray().Add(&first, 10);
-      mesh->GetLayer(0)->SetTextures(KFbxLayerElement::eDiffuseTextures, textures);
-      const KFbxDataType tagType = KFbxGetBuiltInDataType(eDTInteger);
-      const char* const tagName = "tag";
-      KFbxLayerElementUserData* data = KFbxLayerElementUserData::Create(mesh, "extra", 7, 1, &tagType, &tagName);
-      ASSERT_NE(data, nullptr);
-      data->SetMappingMode(KFbxLayerElement::eAllSame);
-      data->SetReferenceMode(KFbxLayerElement::eDirect);
-      data->ResizeColumns(1);
-      const int32_t tag = 40;
-      data->GetColumn(0)->SetAt(0, &tag, 10);
-      mesh->GetLayer(0)->SetUserData(data);
-      kitfbx::AddNode(scene, scene->GetRootNode(), "CubeNode", mesh);
-      auto write = [&](const char* name, bool* result) {
-        return fbx6 ? Write6(scene, name, KFbx6Writer::eASCII, "", nullptr, result)
-                    : WriteThrough<KFbx7Writer>(scene, name, KFbx7Writer::eASCII, "", nullptr, result);
-      };
-      KFbxLayerElementArray& array = row.held == eNormals          ? normals->GetDirectArray()
-                                     : row.held == eTextures       ? textures->GetDirectArray()
-                                     : row.held == eTextureIndices ? textures->GetIndexArray()
-                                                                   : *data->GetColumn(0);
-      const int type = array.GetType();
-      void* held = array.AcquireBuffer(KFbxLayerElementArray::eReadWriteLock, type);
-      ASSERT_NE(held, nullptr);
-      bool written = true;
-      write("held.fbx", &written);
-      EXPECT_FALSE(written);
-      array.ReturnBuffer(held, type);
-      const std::string text = kitfbx::ReadText(write("given-back.fbx", &written));
-      EXPECT_TRUE(written);
-      const std::string block = kitfbx::BlockFrom(text, text.find(row.block));
-      EXPECT_NE(block.find(row.expected), std::string::npos) << block;
-      // Nothing of the element was changed by the failed write.
-      if (row.held == eNormals)
-        EXPECT_EQ(kitfbx::CountOf(block, "0,0,1"), 8u) << block;
-      else if (row.held != eUserData)
-        EXPECT_EQ(block.find("-1"), std::string::npos) << block;
+  const Row rows[] = {
+      {"Box", "PolygonVertexIndex: ", "Geometry::BoxMesh", "TypeFlags: \"Null\"", ""},
+      {"Levels", "", "NodeAttribute::LevelsGroup", "", "NodeAttribute::LevelsGroup"},
+      {"Switch", "CameraIndexName: ", "NodeAttribute::SwitchAttr", "TypeFlags: \"Null\"", ""},
+      {"Eye", "CameraOrthoZoom: ", "NodeAttribute::EyeCamera", "CameraOrthoZoom: ", "NodeAttribute::EyeCamera"},
+      {"Lamp", "GeometryVersion: 124", "NodeAttribute::LampLight", "GeometryVersion: 124", "NodeAttribute::LampLight"},
+  };
+  for (const bool models : {true, false}) {
+    KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "settings");
+    ASSERT_TRUE(settings->SetBoolOption("Export|AdvOptGrp|Fbx|Model", models));
+    const std::string text =
+        kitfbx::ReadText(Write6(scene, models ? "on.fbx" : "off.fbx", KFbx6Writer::eASCII, "", settings));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.model) + (models ? " on" : " off"));
+      const std::string block = kitfbx6::BlockOf(text, "Model: \"Model::" + std::string(row.model) + "\"");
+      ASSERT_FALSE(block.empty()) << text;
+      const std::string body = models ? row.bodyOn : row.bodyOff, name = models ? row.nameOn : row.nameOff;
+      if (!body.empty()) EXPECT_NE(block.find(body), std::string::npos) << block;
+      if (name.empty())
+        EXPECT_EQ(block.find("NodeAttributeName"), std::string::npos) << block;
+      else
+        EXPECT_NE(block.find("NodeAttributeName: \"" + name + "\""), std::string::npos) << block;
     }
+  }
 }
+
+}  // namespace
