@@ -37,6 +37,23 @@ namespace {
 
 constexpr double kConstrFloatMax = 3.4028234663852886e38;
 
+// One camera constraint per photo: the information box when the photo has
+// one already.
+bool ConstrPhotoHasCameraConstraint(const CfcEditorContext& editor, CdnDatabase& db, std::int32_t photoId) {
+  for (auto it = db.GetGeometricConstraintIterator(); !it.IsDone(); it.Next()) {
+    auto* camera = dynamic_cast<CdnCameraConstraint*>(it.Current());
+    if (!camera || camera->GetCameraId() != photoId) continue;
+    CdnMessageBox::Information(
+        editor.DialogParent(), QCoreApplication::translate("FCUI", "Camera Constraint"),
+        QCoreApplication::translate("FCUI",
+                                    "There is already a constraint for this camera.\n You can modify it in the scene "
+                                    "browser"),
+        QMessageBox::Ok, QMessageBox::NoButton);
+    return true;
+  }
+  return false;
+}
+
 bool ConstrHasSceneNodes(CdnDatabase& db) {
   for (auto it = db.GetEntityIterator(); !it.IsDone(); it.Next())
     if (dynamic_cast<CsgTransformed*>(it.Current())) return true;
@@ -169,6 +186,9 @@ void CfcCamConstrDialog::accept() {
     return;
   }
   m_pNoPhotoLabel->hide();
+  // The photo selected now may have got one while the dialog was open (a
+  // redo, or another photo selected): the dialog stays open.
+  if (ConstrPhotoHasCameraConstraint(m_editor, *db, shot->GetId())) return;
   auto* constraint = new CdnCameraConstraint;
   constraint->SetName(CdnString(m_pConstraintName->text()));
   constraint->SetCameraId(shot->GetId());
@@ -278,19 +298,7 @@ void AddCameraConstraint(const CfcEditorContext& editor) {
   auto selection = db->GetSelection(1);
   if (selection.Count() != 1) return;
   CdnShot* shot = db->GetShot(selection.Current());
-  if (!shot) return;
-  for (auto it = db->GetGeometricConstraintIterator(); !it.IsDone(); it.Next()) {
-    auto* camera = dynamic_cast<CdnCameraConstraint*>(it.Current());
-    if (camera && camera->GetCameraId() == shot->GetId()) {
-      CdnMessageBox::Information(
-          editor.DialogParent(), QCoreApplication::translate("FCUI", "Camera Constraint"),
-          QCoreApplication::translate("FCUI",
-                                      "There is already a constraint for this camera.\n You can modify it in the scene "
-                                      "browser"),
-          QMessageBox::Ok, QMessageBox::NoButton);
-      return;
-    }
-  }
+  if (!shot || ConstrPhotoHasCameraConstraint(editor, *db, shot->GetId())) return;
   QPointer<CfcCamConstrDialog>& dialog = ConstrCameraDialog();
   if (!dialog) dialog = new CfcCamConstrDialog(editor, Qt::WindowFlags(0x0b));
   dialog->ResetFields();

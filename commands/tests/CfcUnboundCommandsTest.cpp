@@ -429,6 +429,28 @@ TEST_F(CfcUnboundWindow, CameraConstraintDialogAndItsRefusalWithoutAPhoto) {
   EXPECT_EQ(CameraConstraints().size(), 1u);
   Undo();
   EXPECT_TRUE(CameraConstraints().empty());
+
+  // The dialog opened again while the photo has none; a redo brings the
+  // constraint back before OK: the information box, no second constraint
+  // for the photo, and the dialog stays open.
+  CfcConstraintCommands::AddCameraConstraint(window->GetEditorContext());
+  ASSERT_TRUE(dialog->isVisible());
+  kernel->Main().GetActionManager().Redo();
+  ASSERT_EQ(CameraConstraints().size(), 1u);
+  info.clear();
+  answered = AnswerModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box) return false;
+    info = box->text();
+    box->accept();
+    return true;
+  });
+  QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  EXPECT_EQ(*answered, 1);
+  EXPECT_TRUE(info.startsWith(QStringLiteral("There is already a constraint for this camera.")));
+  EXPECT_EQ(CameraConstraints().size(), 1u);
+  EXPECT_TRUE(dialog->isVisible());
+  dialog->reject();
 }
 
 TEST_F(CfcUnboundWindow, DuplicateSelectsTheCopiesAndImportSelectsTheImportedNodes) {
