@@ -7,6 +7,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 
+#include <unistd.h>
+
 namespace zp {
 inline namespace commands {
 
@@ -98,8 +100,12 @@ int RemoveUnreferencedDataFiles(const QString& folder, const QSet<QString>& refe
   int removed = 0;
   const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   for (const QFileInfo& entry : entries) {
-    if (entry.isSymLink() || !entry.isFile()) continue;
+    if (entry.isSymLink() || !entry.isFile() || entry.ownerId() != ::geteuid()) continue;
     if (!IsContentKeyName(entry.fileName()) || referenced.contains(entry.fileName())) continue;
+    // The data folder may be a folder of the user's that was there before
+    // the project: only files named by the key of their own bytes were
+    // stored by a save; a file that merely has a key's form stays.
+    if (MakeContentKey(entry.absoluteFilePath()) != entry.fileName()) continue;
     if (QFile::remove(entry.absoluteFilePath())) ++removed;
   }
   return removed;

@@ -49,9 +49,11 @@ bool IsContentKeyName(const QString& name);
 // The content key of a file; empty when it cannot be read.
 QString MakeContentKey(const QString& path);
 
-// Deletes the regular files of the folder (not links, not folders) whose
-// names are content keys and are not in referenced. Returns the number
-// deleted; a missing folder deletes nothing.
+// Deletes the regular files of the folder (not links, not folders, only the
+// user's own) whose names are content keys, are not in referenced and are
+// the content key of the file's bytes (a file named like a key that holds
+// other bytes is not one the program stored). Returns the number deleted; a
+// missing folder deletes nothing.
 int RemoveUnreferencedDataFiles(const QString& folder, const QSet<QString>& referenced);
 
 }  // namespace commands

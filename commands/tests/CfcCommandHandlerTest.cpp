@@ -364,14 +364,19 @@ void AcceptNextMessageBox(QString& shown) {
   });
 }
 
-const QString kStaleKey = QStringLiteral("fedcba9876543210fedcba9876543210fedcba98");
+// sha1("x"): a key file no reference names.
+const QString kStaleKey = QStringLiteral("11f6ad8ec52a2984abaafd7c3b516503785c2072");
+// A file of the user's whose name merely looks like a key.
+const QString kLookalikeKey = QStringLiteral("fedcba9876543210fedcba9876543210fedcba98");
 
-// The user's "Documents" folder: a letter and an unreferenced key file.
+// The user's "Documents" folder: a letter, an unreferenced key file and a
+// file named like one.
 QString MakeDocumentsFolder(const QTemporaryDir& dir) {
   const QString folder = dir.filePath(QStringLiteral("Documents"));
   QDir().mkpath(folder);
   WriteHandlerTestFile(folder + QStringLiteral("/letter.txt"), "mine");
   WriteHandlerTestFile(folder + QLatin1Char('/') + kStaleKey, "x");
+  WriteHandlerTestFile(folder + QLatin1Char('/') + kLookalikeKey, "mine too");
   return folder;
 }
 
@@ -398,6 +403,7 @@ TEST_F(CfcCommandHandlerWindow, AFailedSaveAnswersFalseAndDeletesNothing) {
   EXPECT_EQ(handler->GetSaveMode(), 0);
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/letter.txt")));
   EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + kStaleKey));
+  EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + kLookalikeKey));
 }
 
 TEST_F(CfcCommandHandlerWindow, SavePurgesOnlyKeyFilesAndTheViewStateComesBack) {
@@ -413,6 +419,7 @@ TEST_F(CfcCommandHandlerWindow, SavePurgesOnlyKeyFilesAndTheViewStateComesBack) 
   EXPECT_TRUE(QFile::exists(path));
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/letter.txt")));
   EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + kStaleKey));
+  EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + kLookalikeKey));
 
   // Save As under another name, then reopen both: the same preferences.
   const QString other = dir.filePath(QStringLiteral("Other.3dp"));

@@ -111,20 +111,28 @@ TEST(CfcProjectFiles, ContentKeyIsTheSha1OfTheWholeFile) {
 }
 
 // A project saved as "Documents.3dp" beside the user's "Documents/" folder:
-// only unreferenced key files go, never the user's files, links or folders.
+// only unreferenced key files the program made (named by the content key of
+// their bytes) go, never the user's files, links, folders or files of the
+// user's that merely have a key's form.
 TEST(CfcProjectFiles, PurgeTakesOnlyUnreferencedKeyFiles) {
   QTemporaryDir dir;
   const QString folder = dir.filePath(QStringLiteral("Documents"));
   ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
   const QString kept = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
-  const QString stale = QStringLiteral("fedcba9876543210fedcba9876543210fedcba98");
+  // sha1("old mesh package"): a key file of an earlier save.
+  const QString stale = QStringLiteral("286871a0f1f825eb093eb9cad76264a896a6e311");
+  const QString lookalike = QStringLiteral("fedcba9876543210fedcba9876543210fedcba98");
   const QString linked = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
-  for (const QString& name : {kept, stale, QStringLiteral("letter.txt"), QStringLiteral("sub/") + stale})
+  for (const QString& name : {kept, QStringLiteral("letter.txt"), lookalike})
     WriteProjectTestFile(folder + QLatin1Char('/') + name, "x");
+  for (const QString& name : {stale, QStringLiteral("sub/") + stale})
+    WriteProjectTestFile(folder + QLatin1Char('/') + name, "old mesh package");
+  ASSERT_EQ(MakeContentKey(folder + QLatin1Char('/') + stale), stale);
   ASSERT_TRUE(QFile::link(folder + QStringLiteral("/letter.txt"), folder + QLatin1Char('/') + linked));
   EXPECT_EQ(RemoveUnreferencedDataFiles(folder, {kept}), 1);
   EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + kept));
   EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + stale));
+  EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + lookalike)) << "a file of the user's named like a key went";
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/letter.txt")));
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/sub/") + stale));
   EXPECT_TRUE(QFileInfo(folder + QLatin1Char('/') + linked).isSymLink());
