@@ -23,10 +23,13 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QTextStream>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QCursor>
+#include <QtGui/QScreen>
 #include <QtNetwork/QNetworkProxy>
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -124,6 +127,16 @@ int main(int argc, char** argv) {
     app.quit();
   });
   view.resize(480, 640);
+  // Centred on the screen the user works on (the pointer's), inside its free
+  // area: placed nowhere, the window came up in the screen's top-left corner.
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect area = screen->availableGeometry();
+    QRect place(QPoint(0, 0), view.size());
+    place.moveCenter(area.center());
+    view.move(std::max(place.left(), area.left()), std::max(place.top(), area.top()));
+  }
   view.load(page);
   view.show();
   app.exec();
