@@ -147,7 +147,8 @@ bool ReadMarkers(CdnLoadContext& load, CdnShot* shot, const CdnmlShot* element, 
     const std::int32_t index = FrameIndexOf(frame, plane->GetFirstFrame());
     if (frame->GetRl() > highestRl) {
       highestRl = frame->GetRl();
-      shot->SetMarkerCounter(highestRl + 1);
+      // The marker counter stays a positive int at the last rl.
+      shot->SetMarkerCounter(highestRl < INT_MAX ? highestRl + 1 : INT_MAX);
     }
     const std::int32_t first = frame->GetRl() > 0 ? 0 : 4;
     for (std::size_t m = 0; m < frame->GetMarkerCount(); ++m) {

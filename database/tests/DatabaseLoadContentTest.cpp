@@ -1033,6 +1033,8 @@ TEST(DatabaseLoadContent, HostileContentNeverCrashes) {
        true},
       {Document("1.4.9", "<PREL t=\"p\" ll=\"1-100000\"/><CCSTR/>\n"), true},
       {Document("1.4.9", "<SOBJ i=\"5\"><CMESH/><SOBJ><SOBJ><LINE><V/></LINE></SOBJ></SOBJ></SOBJ>\n"), true},
+      // The shot's marker counter follows the highest rl: the last int.
+      {Document("1.4.9", "<SHOT i=\"1\"><IPLN><IFRM rl=\"2147483647\"/></IPLN></SHOT>\n"), true},
   };
   Folder dir;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -1040,6 +1042,8 @@ TEST(DatabaseLoadContent, HostileContentNeverCrashes) {
     Write(dir / "h.dnml", cases[i].first);
     Target t;
     EXPECT_EQ(t.Load(dir / "h.dnml"), cases[i].second);
+    for (auto it = t.db.GetShotIterator(); !it.IsDone(); it.Next())
+      EXPECT_GE(it.Current()->GetMarkerCounter(), 0);
   }
 }
 
