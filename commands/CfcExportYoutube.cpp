@@ -246,7 +246,8 @@ void CfcExportYoutube::on_m_pPbPublish_clicked() {
   uploader->SetDescription(m_pTeDescr->toPlainText());
   uploader->SetTitle(m_pLeTitle->text());
   uploader->SetPublic(m_pRadioPublic->isChecked() || m_pRadioUnlisted->isChecked());
-  uploader->SetUnlisted(m_pRadioUnlisted->isChecked());
+  // Listed only when public: a private entry also denies listing.
+  uploader->SetUnlisted(!m_pRadioPublic->isChecked());
   uploader->SetMovieFile(videoPath);
   uploader->SetSlug(m_pLeTitle->text() + QStringLiteral(".avi"));
   // The pause runs on a timer: the progress window stays live.

@@ -186,7 +186,7 @@ TEST_F(YoutubeWindow, PublishRendersUploadsEachVisibilityAndOpensTheLink) {
     bool privateElement, unlistedElement;
   };
   const Case cases[] = {{dialog->m_pRadioPublic, "Tour & Co", false, false},
-                        {dialog->radioButton_2, "", true, false},
+                        {dialog->radioButton_2, "", true, true},
                         {dialog->m_pRadioUnlisted, "Unlisted one", false, true}};
   for (const Case& c : cases) {
     c.choice->setChecked(true);
