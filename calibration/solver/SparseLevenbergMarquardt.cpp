@@ -100,8 +100,10 @@ struct Evaluator {
   }
 
   // f at p, and J and N refreshed; d (optional) the column sums of squares.
-  CdnDVector evaluate(const CdnDVector& p, CdnDVector* d) {
-    CdnDVector f = residuals(p);
+  // `atP`: the residuals at p when already evaluated there (a trial point
+  // taken as p), else empty.
+  CdnDVector evaluate(const CdnDVector& p, CdnDVector* d, const CdnDVector& atP = CdnDVector()) {
+    CdnDVector f = atP.Size() > 0 ? atP : residuals(p);
     auto t = Clock::now();
     const bool first = !haveJacobian;
     if (first) {
@@ -264,9 +266,10 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
           mean += v;
         mean /= static_cast<double>(decreases.size());
         p = t;
-        // The trial's residuals are spent: free them before J is refreshed.
+        // The trial's residuals are those at the new p: they are its f
+        // instead of being evaluated there again.
+        f = ev.evaluate(p, nullptr, ft);
         ft = CdnDVector();
-        f = ev.evaluate(p, nullptr);
         jacobianSolved = false;
         eSum = ev.squaredDifference(y, f);
         g = ev.gradient(y, f);

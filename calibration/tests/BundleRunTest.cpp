@@ -171,6 +171,11 @@ TEST(BundleRun, RecoversPerturbedSceneThroughSparsePath) {
   EXPECT_EQ(answer, CdnEMinimizer::kFinished);
   EXPECT_GT(solve.sparseStatistics.iterations, 0);
   EXPECT_FALSE(solve.sparseStatistics.solveFailed);
+  // The residuals: once at the start and once at each solve's trial point
+  // (an accepted trial point's serve as the new point's), none again where
+  // a step was accepted; a run ended by a too short step has no trial there.
+  EXPECT_GE(solve.sparseStatistics.evaluations, solve.sparseStatistics.solves);
+  EXPECT_LE(solve.sparseStatistics.evaluations, solve.sparseStatistics.solves + 1);
 
   const double after = ResidualRms(*engine);
   EXPECT_LT(after, before);
