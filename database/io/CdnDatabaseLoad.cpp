@@ -250,9 +250,11 @@ bool CdnDatabase::FindReferencedFile(CdnReferencedFileCheck& check, const CdnStr
   }
   if (!firstBase.IsEmpty()) candidates.push_back(JoinPath(GetDirectoryPart(NormalizeSeparators(firstBase)), name));
   if (!secondBase.IsEmpty()) candidates.push_back(JoinPath(GetDirectoryPart(NormalizeSeparators(secondBase)), name));
+  // "../Tutorial/" from the program's folder, which ends with a slash.
   const CdnString module = GetModuleDirectory();
-  if (!module.IsEmpty())
-    candidates.push_back(JoinPath(JoinPath(GetDirectoryPart(module), CdnString(u"Tutorial")), name));
+  if (module.GetLength() > 1)
+    candidates.push_back(
+        JoinPath(JoinPath(GetDirectoryPart(module.Left(module.GetLength() - 1)), CdnString(u"Tutorial")), name));
   for (const CdnString& candidate : candidates) {
     if (check.Check(candidate)) {
       if (out) *out = candidate;

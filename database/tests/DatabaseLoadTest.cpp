@@ -520,3 +520,32 @@ TEST(DatabaseLoad, SideFileLocatedByTheUserLeavesTheDatabaseChanged) {
 
 }  // namespace
 }  // namespace database_load_test
+
+namespace database_load_test {
+namespace {
+
+// The last place looked in is the folder "Tutorial" beside the program's
+// folder (the program's folder + "../Tutorial/"), not inside it.
+TEST(DatabaseLoad, FileOnlyInTheTutorialFolderBesideTheProgramIsFound) {
+  const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
+  const fs::path tutorial = program.parent_path() / "Tutorial";
+  const bool made = !fs::exists(tutorial);
+  std::error_code error;
+  if (made) fs::create_directory(tutorial, error);
+  const fs::path file = tutorial / ("tutorial-" + std::to_string(::getpid()) + ".jpg");
+  if (error || !std::ofstream(file).good()) GTEST_SKIP() << "the folder beside the program cannot be written";
+  PhotoCheck check("/old/place/" + file.filename().string());
+  CdnString found;
+  CdnDatabase db(false);
+  TempFolder folder;
+  const bool result = db.FindReferencedFile(check, S(folder / "moved/project.prj"), CdnString(),
+                                            S("/old/place/" + file.filename().string()), &found, false, CdnString());
+  // Only what this test made goes; a folder another run still uses stays.
+  fs::remove(file, error);
+  if (made) fs::remove(tutorial, error);
+  EXPECT_TRUE(result);
+  EXPECT_EQ(fs::path(CloudReceiver::Narrow(found)).lexically_normal(), file);
+}
+
+}  // namespace
+}  // namespace database_load_test
