@@ -67,6 +67,8 @@ struct CdnLoadContext {
   // joined with the file name).
   CdnString documentPath, internalPath;
   std::int32_t total = 0, done = 0;
+  // The camera records given to the frames of the shots read so far.
+  std::int64_t frameRecords = 0;
 
   CdnLoadContext(CdnDatabase& database, CdnmlDocument& document, CdnSceneContent_Itf* content)
       : database(database), document(document), content(content) {}

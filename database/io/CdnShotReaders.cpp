@@ -12,6 +12,7 @@
 #include "database/io/CdnSceneContent.h"
 #include "documents/scene/CdnmlDocument.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnReport.h"
 #include "framework/CdnTempFiles.h"
 #include "geometry/camera/LensModels.h"
 #include "imaging/camera/CdnExifTags.h"
@@ -544,7 +545,15 @@ bool ReadShot(CdnLoadContext& load, const CdnmlShot* element, bool withIds) {
 
   // Every frame gets default parameters, also in a shot without camera
   // frames (older documents): without a record for its first frame the shot
-  // could not be saved again.
+  // could not be saved again. A document's shots together get no more
+  // records than the longest shot may have, so that a small file cannot
+  // make the load take all memory.
+  load.frameRecords += std::max<std::int64_t>(0, std::int64_t{shot->GetLastFrame()} - shot->GetFirstFrame() + 1);
+  if (load.frameRecords > CdnShot::kMaxFrameCount) {
+    CdnReport("%s: the photos hold more than %d frames together; not opened\n", load.documentPath.ToUtf8().c_str(),
+              CdnShot::kMaxFrameCount);
+    return false;
+  }
   shot->InitChainCameras();
   ApplyDeviceToFirstFrame(load, shot, element->GetCameraFrameCount() == 0);
   ReadCameraFrames(load, shot, element, plane);

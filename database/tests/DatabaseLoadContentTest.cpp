@@ -1033,6 +1033,12 @@ TEST(DatabaseLoadContent, HostileContentNeverCrashes) {
        true},
       {Document("1.4.9", "<PREL t=\"p\" ll=\"1-100000\"/><CCSTR/>\n"), true},
       {Document("1.4.9", "<SOBJ i=\"5\"><CMESH/><SOBJ><SOBJ><LINE><V/></LINE></SOBJ></SOBJ></SOBJ>\n"), true},
+      // Every frame of a shot gets a camera record: the shots of one document
+      // hold no more frames than the longest shot may.
+      {Document("1.4.9",
+                "<SHOT i=\"1\"><IPLN img=\"a%d.jpg\" b=\"0\" e=\"599999\"/></SHOT>"
+                "<SHOT i=\"2\"><IPLN img=\"b%d.jpg\" b=\"0\" e=\"599999\"/></SHOT>\n"),
+       false},
       // The shot's marker counter follows the highest rl: the last int.
       {Document("1.4.9", "<SHOT i=\"1\"><IPLN><IFRM rl=\"2147483647\"/></IPLN></SHOT>\n"), true},
   };
