@@ -54,7 +54,10 @@ void CdnCalibMiniBundle::SetShots(const DeviceShots& devices, const CameraRecord
 }
 
 void CdnCalibMiniBundle::SetObservations(const Observations& observed, bool clearFirst) {
-  if (clearFirst) GetObservations()->Clear();
+  if (clearFirst) {
+    GetObservations()->Assign(observed);
+    return;
+  }
   for (const auto& shot : observed)
     for (const auto& feature : shot.second)
       GetObservations()->Insert(shot.first, feature.first, feature.second);

@@ -4,8 +4,11 @@
 // point id). Pointed-to values are not owned.
 #pragma once
 
+#include <algorithm>
 #include <iterator>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace zp {
 inline namespace calibration {
@@ -56,6 +59,29 @@ public:
   void Clear() {
     m_forward.clear();
     m_backward.clear();
+  }
+  // Clear, then Insert of every pair of `forward` (first key, second key,
+  // value), built in key order: each direction's maps are filled from
+  // their ends, and each inner map of the backward direction in one go
+  // instead of a node at a time among all the others (its nodes then lie
+  // side by side, quicker to walk).
+  void Assign(const Outer& forward) {
+    Clear();
+    std::vector<std::pair<K, std::pair<K, const V*>>> pairs;  // (key2, (key1, value))
+    for (const auto& [key1, inner] : forward) {
+      if (inner.empty()) continue;
+      m_forward.emplace_hint(m_forward.end(), key1, inner);
+      for (const auto& [key2, value] : inner)
+        pairs.push_back({key2, {key1, &value}});
+    }
+    // Ascending second keys; for each, its first keys stay ascending.
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t at = 0; at < pairs.size();) {
+      Inner& inner = m_backward.emplace_hint(m_backward.end(), pairs[at].first, Inner())->second;
+      const K key2 = pairs[at].first;
+      for (; at < pairs.size() && !(key2 < pairs[at].first); ++at)
+        inner.emplace_hint(inner.end(), pairs[at].second.first, *pairs[at].second.second);
+    }
   }
   const Outer& Forward() const { return m_forward; }
   const Outer& Backward() const { return m_backward; }

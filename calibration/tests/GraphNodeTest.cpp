@@ -331,6 +331,33 @@ TEST(MapMapTest, InsertGetAndRemoveBySecondKey) {
   EXPECT_TRUE(store.Forward().empty() && store.Backward().empty());
 }
 
+// Assign holds what Clear and an Insert of every pair give: the pairs
+// there before go, a first key without pairs gets no entry, and both
+// directions list their keys in order.
+TEST(MapMapTest, AssignMatchesClearAndInsert) {
+  const CdnMapMap<int>::Outer pairs = {
+      {2, {{9, 1}, {4, 2}, {-3, 3}}}, {-5, {{4, 4}}}, {7, {}}, {11, {{-3, 5}, {9, 6}, {100, 7}}}};
+  CdnMapMap<int> inserted, assigned;
+  for (CdnMapMap<int>* store : {&inserted, &assigned}) {
+    store->Insert(2, 9, 40);
+    store->Insert(8, 1, 41);
+  }
+  inserted.Clear();
+  for (const auto& [key1, inner] : pairs)
+    for (const auto& [key2, value] : inner)
+      inserted.Insert(key1, key2, value);
+  assigned.Assign(pairs);
+  EXPECT_EQ(assigned.Forward(), inserted.Forward());
+  EXPECT_EQ(assigned.Backward(), inserted.Backward());
+  EXPECT_EQ(assigned.Forward().count(7), 0u);
+  EXPECT_EQ(assigned.Backward().count(1), 0u);
+  ASSERT_EQ(assigned.Backward().at(-3).size(), 2u);
+  EXPECT_EQ(assigned.Backward().at(-3).begin()->first, 2);
+  EXPECT_EQ(assigned.Backward().at(9).at(11), 6);
+  assigned.Assign({});
+  EXPECT_TRUE(assigned.Forward().empty() && assigned.Backward().empty());
+}
+
 // Two shots sharing one focal leaf, with a private leaf each.
 struct SharedGraph {
   CdnENodeCompositeMap roots;
