@@ -309,9 +309,21 @@ void KFbxLegacyWriterImpl::WriteObjectTakeChannels(KFbxObject* object, KFbxAnimL
       if (!view) continue;
       KFCurve* scaled = nullptr;
       if (shininess && KString(view->GetName()) == "Shininess") scaled = view->GetKFCurve();
-      if (scaled) scaled->ScaleValues(false, 100.0f);
+      // Written in hundredths; the curve gets its own values back, as a
+      // scaling by 0.01 would not give them bit for bit.
+      std::vector<float> kept;
+      if (scaled) {
+        kept.push_back(scaled->GetValue());
+        for (int k = 0; k < scaled->GetKeyCount(); ++k)
+          kept.push_back(scaled->GetKeyValue(k));
+        scaled->ScaleValues(false, 100.0f);
+      }
       view->WriteFields(out, false, true, true, "Channel", true, KeyVersion());
-      if (scaled) scaled->ScaleValues(false, 0.01f);
+      if (scaled) {
+        scaled->SetValue(kept[0]);
+        for (int k = 0; k < scaled->GetKeyCount() && k + 1 < int(kept.size()); ++k)
+          scaled->SetKeyValue(k, kept[size_t(k) + 1]);
+      }
       curveNode->ReleaseKFCurveNode();
     }
   };

@@ -541,6 +541,44 @@ TEST_F(KitLegacyWriterTest, AnimatedTakeAndTextureFlags) {
   EXPECT_TRUE(LegacyWriterHas(tree, "    AnimatedProperty: \"Translation\"\n    Animated: \"Translation\"\n"));
 }
 
+// A material's "Shininess" channel is written in hundredths; the curve
+// keeps its own values, bit for bit, after the write.
+TEST_F(KitLegacyWriterTest, ShininessIsWrittenInHundredthsAndTheCurveKeepsItsValues) {
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  KFbxAnimStack* stack = KFbxAnimStack::Create(scene, "Glow");
+  KFbxAnimLayer* layer = KFbxAnimLayer::Create(scene, "Base");
+  stack->AddMember(layer);
+  KFbxSurfacePhong* material = KFbxSurfacePhong::Create(scene, "Shiny");
+  KFbxProperty shininess = KFbxProperty::CreateOnObject(material, KFbxGetBuiltInDataType(eDTNumber), "Shininess");
+  shininess.ModifyFlag(eKFbxKeyable | eKFbxCustomMade, true);
+  KFbxAnimCurve* curve = shininess.GetAnimCurve(layer, "Shininess", nullptr, true);
+  ASSERT_NE(curve, nullptr);
+  // Values that a scaling by 100 and back by 0.01 would not give back.
+  const float values[] = {0.1f, 0.33f};
+  for (int k = 0; k < 2; ++k) {
+    KTime time;
+    time.SetTime(0, 0, 0, 10 * k, 0, KTime::Frames30);
+    curve->KeySet(curve->KeyAdd(time), time, values[k], KFCURVE_INTERPOLATION_LINEAR);
+  }
+  const double rest = 0.1;
+  shininess.SetValue(&rest, eKFbxNumber);
+
+  for (const int format : {KFbxLegacyWriter::eASCII, KFbxLegacyWriter::eBINARY}) {
+    SCOPED_TRACE(format);
+    const std::string tree =
+        kitfbx6::DumpSection(WriteLegacy(scene, format ? "shiny.fbx" : "shiny.txt.fbx", format), -1);
+    const size_t at = tree.find("    Material: \"Material::Shiny\"");
+    ASSERT_NE(at, std::string::npos) << tree;
+    const std::string channel = tree.substr(at, 600);
+    EXPECT_TRUE(LegacyWriterHas(channel, "Channel: \"Shininess\"\n")) << channel;
+    EXPECT_TRUE(LegacyWriterHas(channel, "Key: 0 10 'L 15395386000 33 'L\n")) << channel;
+    ASSERT_EQ(curve->GetKeyCount(), 2);
+    for (int k = 0; k < 2; ++k)
+      EXPECT_EQ(curve->GetKFCurve()->GetKeyValue(k), values[k]) << k;
+    EXPECT_EQ(shininess.GetDouble(), rest);
+  }
+}
+
 // Attribute bodies and the texture word of values outside their tables.
 TEST_F(KitLegacyWriterTest, BodyAndTextureWordsOfUnlistedValues) {
   KFbxScene* scene = KFbxScene::Create(mManager, "words");
