@@ -1054,6 +1054,9 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     columns.clear();
     for (std::int64_t e = plan->pointRowStart[j]; e < plan->pointRowStart[j + 1]; ++e) {
       const int i = plan->pointRows[e];
+      // A row on the columns of the one before (an observation's second)
+      // adds none.
+      if (e > plan->pointRowStart[j] && jac.SameRowColumns(plan->pointRows[e - 1], i)) continue;
       for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
         const int a = jac.ColumnAt(i, q) - 1 - cameraStart;
         if (a >= 0 && a < nc) columns.push_back(a);
