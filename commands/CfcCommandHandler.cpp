@@ -1203,7 +1203,9 @@ void CfcCommandHandler::OpenLocalKeyPointResult() {
   // The result carries the project it replaces (its copy was computed): no
   // save question.
   if (CdnDatabase* db = kernel->Database()) db->NotifyChanged(false);
-  OpenProject(CdnString(path), true, false);
+  // A result that does not open has been reported and left an empty
+  // project: nothing is pending, nothing to save under the result's name.
+  if (!OpenProject(CdnString(path), true, false)) return;
   m_pendingTildePath = path;
   kernel->Main().SetDocumentName(CdnString(path));
   if (CdnDatabase* db = kernel->Database()) db->NotifyChanged(true);
@@ -1466,8 +1468,11 @@ void CfcCommandHandler::OpenKeyPointJobResult(const QString& item) {
   window->ShowEditor(true);
   if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) wizard->ShowEditor();
   m_missing.autoDownload = true;
-  OpenProject(CdnString(target), true, false);
+  const bool opened = OpenProject(CdnString(target), true, false);
   m_missing.autoDownload = false;
+  // A result that does not open is not recorded as loaded: the record
+  // still offers it, and the empty project is not renamed after it.
+  if (!opened) return;
   m_pendingTildePath = target;
   kernel->Main().SetDocumentName(CdnString(local));
   if (CdnDatabase* db = kernel->Database()) db->NotifyChanged(true);

@@ -180,4 +180,55 @@ TEST_F(MeshJobFiles, TheResultOfALocalRunIsMarkedChangedInTheTitleAsQuitAsks) {
   EXPECT_EQ(asked, 1);
 }
 
+// A run whose result does not open (the batch program left it broken) is
+// no result: the Loading Error box, the start page, and the editor left
+// with an empty project that is neither named after the result nor
+// modified, so that Quit asks nothing and no save moves the broken copy.
+TEST_F(MeshJobFiles, AResultThatDoesNotOpenLeavesNoPendingProject) {
+  ASSERT_NO_FATAL_FAILURE(SaveCaptureOfTwoPhotos());
+  wizard.program = work.path() + QStringLiteral("/batch.sh");
+  std::ofstream(wizard.program.toStdString())
+      << "#!/bin/sh\nprintf 'not a project' > \"$2\"\nprintf '10\\n10\\ndone\\n' > \"$8\"\n";
+  QFile::setPermissions(wizard.program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  handler->GetKeyPointJob().SetPollInterval(20);
+  QTimer::singleShot(0, [] {
+    if (auto* dialog = qobject_cast<CfcMeshControlDlg*>(QApplication::activeModalWidget())) {
+      dialog->RadioButton(2)->click();
+      dialog->accept();
+    }
+  });
+  QStringList shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&shown] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown << box->windowTitle();
+      box->accept();
+    }
+  });
+  closer.start(20);
+  handler->RequestNewMesh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && !handler->IsKeyPointJobRunning(); }, 30000))
+      << "the run's result is read";
+  QApplication::processEvents();
+  closer.stop();
+  EXPECT_EQ(shown, QStringList{QStringLiteral("Loading Error")});
+  CdnDatabase* db = window->GetKernel()->Database();
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(db->GetShotIterator().Count(), 0);
+  EXPECT_TRUE(window->GetKernel()->GetDocumentName().IsEmpty()) << window->GetKernel()->GetDocumentName().ToUtf8();
+  EXPECT_FALSE(db->IsModified());
+  EXPECT_TRUE(handler->GetPendingProject().isEmpty()) << handler->GetPendingProject().toStdString();
+  int asked = 0;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++asked;
+      box->button(QMessageBox::Cancel)->click();
+    }
+  });
+  EXPECT_FALSE(handler->AskSaveChanges());
+  EXPECT_EQ(asked, 0) << "Quit asks to save an empty project";
+  // The project the run started from is as it was.
+  EXPECT_TRUE(QFileInfo(work.path() + QStringLiteral("/photos/scene.3dp")).isFile());
+}
+
 }  // namespace mesh_job_files_test
