@@ -114,9 +114,10 @@ void CfcScene::OnNotify(CdnNotifier* notifier) {
   if (type == CsgNotifier::kType && sub == CsgBeforeRemoveEntityNotifier::kSubId && db) {
     if (auto* ids = dynamic_cast<CsgIdsNotifier*>(notifier)) {
       ReleaseNodeTextures(ids->GetIds());
+      // Any automatic point among them: its side file is written anew.
       for (std::int32_t id : ids->GetIds())
-        if (auto* locator = dynamic_cast<CsgLocator*>(db->GetEntity(id))) {
-          if (locator->IsAutoMatched()) db->SetLocatorsChanged(true);
+        if (auto* locator = dynamic_cast<CsgLocator*>(db->GetEntity(id)); locator && locator->IsAutoMatched()) {
+          db->SetLocatorsChanged(true);
           break;
         }
       if (CsgWorldSpace* space = GetCurrentWorldSpace(); space && ids->GetIds().count(space->GetId()))

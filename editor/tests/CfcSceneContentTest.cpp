@@ -59,6 +59,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace zp;
@@ -348,7 +350,8 @@ TEST_F(SceneWindow, RemovingAutomaticLocatorsMarksTheLocatorsStale) {
     std::vector<std::int32_t> locators;
     bool stale;
   };
-  const Case cases[] = {{{user1, user2}, false}, {{auto1, auto2}, true}};
+  // A user point before an automatic one in the same removal as well.
+  const Case cases[] = {{{user1, user2}, false}, {{auto1, auto2}, true}, {{user1, auto2}, true}};
   for (const Case& c : cases) {
     db->SetLocatorsChanged(false);
     CsgBeforeRemoveEntityNotifier removing;
@@ -357,6 +360,52 @@ TEST_F(SceneWindow, RemovingAutomaticLocatorsMarksTheLocatorsStale) {
     CdnPublisher::Publish(&removing);
     EXPECT_EQ(db->IsLocatorsChanged(), c.stale);
   }
+}
+
+// Points deleted together, a user point among the automatic ones, are gone
+// from the project saved and opened again: the automatic points' side file
+// is written anew, not copied from the one the project was opened with.
+TEST_F(SceneWindow, DeletedAutomaticPointsStayDeletedAfterASave) {
+  QTemporaryDir dir;
+  const QString project = dir.filePath(QStringLiteral("house.3dp"));
+  CfckKernel& kernel = window->GetKernel()->Kernel();
+  const CdnVect3<double> p(1, 2, 3), q(4, 5, 6);
+  AddLocator(&p);
+  AddLocator(&q, CdnLocator::AutoMatched);
+  AddLocator(&q, CdnLocator::AutoMatched);
+  auto* side = new CdnXreference(3);
+  side->SetUrl(CdnString(u"loc.tmp"));
+  side->SetRefProject(side->GetUrl());
+  db->AddXreference(side, false);
+  ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
+  const auto automaticPoints = [this] {
+    int automatic = 0;
+    for (auto it = db->GetLocatorIterator(); !it.IsDone(); it.Next())
+      automatic += it.Current()->origin == CdnLocator::AutoMatched ? 1 : 0;
+    return automatic;
+  };
+
+  kernel.Empty();
+  ASSERT_TRUE(kernel.Main().Load(CdnString(project)));
+  ASSERT_EQ(automaticPoints(), 2);
+  std::vector<CsgLocator*> nodes;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* node = dynamic_cast<CsgLocator*>(it.Current())) nodes.push_back(node);
+  ASSERT_EQ(nodes.size(), 3u);
+  // The removal's first node (the lowest id) is the user point.
+  std::sort(nodes.begin(), nodes.end(), [](CsgLocator* a, CsgLocator* b) { return a->GetId() < b->GetId(); });
+  ASSERT_FALSE(nodes.front()->IsAutoMatched());
+  kernel.Locator().DeleteLocators({nodes[0], nodes[1]});
+  ASSERT_EQ(automaticPoints(), 1);
+  ASSERT_TRUE(kernel.Main().Save(nullptr));
+
+  kernel.Empty();
+  ASSERT_TRUE(kernel.Main().Load(CdnString(project)));
+  EXPECT_EQ(automaticPoints(), 1) << "a deleted automatic point came back";
+  int points = 0;
+  for (auto it = db->GetLocatorIterator(); !it.IsDone(); it.Next())
+    ++points;
+  EXPECT_EQ(points, 1) << "a deleted point came back";
 }
 
 // A loaded project's shot neighbours: the photos sharing the most located
