@@ -287,9 +287,20 @@ CdnString FindNadirImage(CdnLoadContext& load, const CdnString& img) {
   return CdnString();
 }
 
+CdnString RenderNadir(CdnShot* shot, const CdnString& found);
+
 // The nadir image warped into the shot's geometry, written to a private
-// temporary TIFF; its path, or empty when the image cannot be read or written.
+// temporary TIFF; its path, or empty when the image cannot be read or written,
+// or a raster of the shot's size or the image's cannot be allocated.
 CdnString RenderNadirToTemporary(CdnShot* shot, const CdnString& found) {
+  try {
+    return RenderNadir(shot, found);
+  } catch (...) {
+    return CdnString();
+  }
+}
+
+CdnString RenderNadir(CdnShot* shot, const CdnString& found) {
   CdnCamParam camera;
   if (!shot->GetCamera().GetCamParam(camera, kFirstElementId)) return CdnString();
   const std::int32_t width = shot->GetWidth(), height = shot->GetHeight();

@@ -926,6 +926,17 @@ TEST(DatabaseLoadContent, NadirImagesFoundBesideTheDocument) {
     EXPECT_EQ(rgba->At(32, 32).red, 200);
     EXPECT_EQ(rgba->At(0, 0).alpha, 0) << "outside the fish-eye circle";
   }
+  {
+    SCOPED_TRACE("a shot too large for any image keeps its nadir image as stored, and the load goes on");
+    Write(dir / "h.dnml", Document("1.4.9",
+                                   "<CINF i=\"1\" type=\"sunex\"/>\n<SHOT i=\"1\" ci=\"1\" w=\"50000\" "
+                                   "h=\"50000\"><CFRM/><IPLN k=\"nadir\" img=\"ground.png\"/></SHOT>\n"));
+    Target t;
+    bool loaded = false;
+    EXPECT_NO_THROW(loaded = t.Load(dir / "h.dnml"));
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(t.finder.lastImage, S("ground.png"));
+  }
   SetTempDirectory(CdnString());
 }
 
