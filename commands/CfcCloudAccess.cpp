@@ -5,6 +5,7 @@
 #include "editor/CfcApp.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QSettings>
 
 #include <algorithm>
@@ -35,21 +36,37 @@ void CfcCloudAccess::Adopt(std::unique_ptr<cloud::CkvCloudConnection> connection
   m_connection = std::move(connection);
 }
 
+namespace {
+QByteArray CredentialsDigest(const QString& keyId, const QString& secret) {
+  return QCryptographicHash::hash((keyId + QLatin1Char('\n') + secret).toUtf8(), QCryptographicHash::Sha256);
+}
+}  // namespace
+
 cloud::CkvCloudConnection* CfcCloudAccess::Get() {
-  if (m_connection) return m_connection.get();
-  const QString value = OpenClientSettings(QStringLiteral("ADT_CONFIG"))
-                            ->value(QStringLiteral("RemoteConfig/VexholmConfigSuffix"), QString())
-                            .toString();
-  cloud::SetCloudConfigSuffix(CloudConfigSuffix(value));
+  // Temporary credentials that the storage refused (the service replaced
+  // them) give way to those issued now; a caller still holding the refused
+  // connection keeps a valid one.
+  if (m_connection && !m_connection->CredentialsRefused()) return m_connection.get();
+  if (!m_connection) {
+    const QString value = OpenClientSettings(QStringLiteral("ADT_CONFIG"))
+                              ->value(QStringLiteral("RemoteConfig/VexholmConfigSuffix"), QString())
+                              .toString();
+    cloud::SetCloudConfigSuffix(CloudConfigSuffix(value));
+  }
   QString keyId, secret, bucket;
-  if (!m_credentials || !m_credentials(keyId, secret, bucket)) return nullptr;
+  if (!m_credentials || !m_credentials(keyId, secret, bucket)) return m_connection.get();
+  const QByteArray digest = CredentialsDigest(keyId, secret);
+  if (m_connection && digest == m_digest) return m_connection.get();
   // The storage hosts the processing client uses: an endpoint of the
   // settings (a local service) in place of the public ones.
   const auto settings = OpenClientSettings(QStringLiteral("ADT_CONFIG"));
-  m_connection = std::make_unique<cloud::CkvCloudConnection>(
+  auto connection = std::make_unique<cloud::CkvCloudConnection>(
       0, keyId.toStdString(), secret.toStdString(), CdnString(bucket), CdnString(), CdnString(),
       CkvVexholmWebBlackBox::ReadStorageSettings(settings->value(QStringLiteral("Storage/Endpoint")).toString(),
                                                  settings->value(QStringLiteral("Storage/TrustedCaFile")).toString()));
+  if (m_connection) m_refused.push_back(std::move(m_connection));
+  m_connection = std::move(connection);
+  m_digest = digest;
   if (m_prepare) m_prepare(*m_connection);
   return m_connection.get();
 }

@@ -1,16 +1,19 @@
 // CfcCloudAccess: the command handler's own cloud connection and the photo
-// resolutions of mesh uploads. The connection is made once, on first use,
-// from the remote configuration (ADT_CONFIG, "RemoteConfig"/
-// "VexholmConfigSuffix") and temporary storage credentials; while they
-// cannot be had each request tries again. GUI thread only.
+// resolutions of mesh uploads. The connection is made on first use from the
+// remote configuration (ADT_CONFIG, "RemoteConfig"/"VexholmConfigSuffix")
+// and temporary storage credentials; while they cannot be had each request
+// tries again, and credentials the storage refuses are asked for anew. GUI
+// thread only.
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zp {
 inline namespace storage {
@@ -59,8 +62,10 @@ public:
 
   // The connection, made on the first call that gets credentials; null
   // while none can be had. Each call without a connection publishes the
-  // configuration suffix again. The secret is handed to the connection
-  // only, never logged.
+  // configuration suffix again. Once the storage has refused the
+  // connection's credentials, a call asks for credentials again and, when
+  // they differ, replaces it (the refused one lives on for its holders).
+  // The secret is handed to the connection only, never logged.
   cloud::CkvCloudConnection* Get();
   bool HasConnection() const { return m_connection != nullptr; }
 
@@ -68,6 +73,10 @@ private:
   Credentials m_credentials;
   Prepare m_prepare;
   std::unique_ptr<cloud::CkvCloudConnection> m_connection;
+  // Of the credentials m_connection was made with.
+  QByteArray m_digest;
+  // Connections whose credentials were refused, kept for their holders.
+  std::vector<std::unique_ptr<cloud::CkvCloudConnection>> m_refused;
 };
 
 }  // namespace commands

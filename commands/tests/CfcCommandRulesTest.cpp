@@ -2,6 +2,8 @@
 // photo command rules, the three-button popup and the script runner.
 #include "QtTestSupport.h"
 
+#include "cloud/standin/CloudStandIn.h"
+#include "cloud/storage/CkvCloudConnection.h"
 #include "cloud/storage/CkvCloudNames.h"
 #include "commands/CfcCloudAccess.h"
 #include "commands/CfcPhotoRules.h"
@@ -74,6 +76,62 @@ TEST(CfcCloudAccess, NullWhileSignedOutThenMadeOnce) {
   EXPECT_EQ(prepared, 1);
   OpenClientSettings(QStringLiteral("ADT_CONFIG"))->remove(QStringLiteral("RemoteConfig"));
   cloud::SetCloudConfigSuffix(std::string());
+}
+
+// Temporary credentials that the storage no longer takes (the service
+// replaced them): the next request of the handler makes a connection with the
+// credentials issued now, once; while the storage takes them it is kept.
+TEST(CfcCloudAccess, ACredentialRefusalMakesANewConnectionOnce) {
+  TestApp();
+  cloud::standin::CloudStandIn service("AKIDFIRST0001", "first-secret");
+  ASSERT_TRUE(service.start());
+  service.createBucket("bucket");
+  const auto settings = OpenClientSettings(QStringLiteral("ADT_CONFIG"));
+  settings->setValue(QStringLiteral("Storage/Endpoint"), QStringLiteral("http://127.0.0.1:%1").arg(service.port()));
+  QString issuedId = QStringLiteral("AKIDFIRST0001"), issuedSecret = QStringLiteral("first-secret");
+  int asked = 0, prepared = 0;
+  CfcCloudAccess access;
+  access.SetCredentials([&](QString& id, QString& secret, QString& bucket) {
+    ++asked;
+    id = issuedId;
+    secret = issuedSecret;
+    bucket = QStringLiteral("bucket");
+    return true;
+  });
+  access.SetPrepare([&](cloud::CkvCloudConnection&) { ++prepared; });
+  cloud::CkvCloudConnection* first = access.Get();
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(first->ObjectExists("2.1.0/XREF/none"));
+  EXPECT_FALSE(first->CredentialsRefused());
+  EXPECT_EQ(access.Get(), first);
+
+  // Replaced by the service: the old ones are refused.
+  service.setCredentials("AKIDSECOND002", "second-secret");
+  issuedId = QStringLiteral("AKIDSECOND002");
+  issuedSecret = QStringLiteral("second-secret");
+  EXPECT_NE(first->DownloadFile("2.1.0/XREF/none", CdnString()), cloud::kTransferDone);
+  ASSERT_TRUE(first->CredentialsRefused());
+  cloud::CkvCloudConnection* second = access.Get();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(prepared, 2);
+  EXPECT_NE(second->DownloadFile("2.1.0/XREF/none", CdnString()), cloud::kTransferDone);
+  EXPECT_FALSE(second->CredentialsRefused()) << "the new credentials are taken (the key is only not stored)";
+  EXPECT_EQ(access.Get(), second);
+  EXPECT_EQ(asked, 2);
+  // The refused connection stays usable by a caller that still holds it.
+  EXPECT_FALSE(first->ObjectExists("2.1.0/XREF/none"));
+
+  // Refused again while the service still hands out the same ones: no new
+  // connection is made from them.
+  service.setCredentials("AKIDTHIRD0003", "third-secret");
+  EXPECT_NE(second->DownloadFile("2.1.0/XREF/none", CdnString()), cloud::kTransferDone);
+  ASSERT_TRUE(second->CredentialsRefused());
+  EXPECT_EQ(access.Get(), second);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(prepared, 2);
+  settings->remove(QStringLiteral("Storage"));
 }
 
 // Popups answered from a script of choices, with what was asked recorded.
