@@ -5,6 +5,13 @@
 
 #include "KFbx6WriterFixture.h"
 
+#include "interchange/animation/KFbxAnimLayer.h"
+#include "interchange/animation/KFbxAnimStack.h"
+#include "interchange/base/time/KFbxSceneTimeSettings.h"
+#include "interchange/io/KFbxIOBuiltInFormats.h"
+#include "interchange/scene/document/KFbxSceneLightSettings.h"
+
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -161,6 +168,60 @@ TEST_P(KitFbx6ReadBackTest, BinaryAndAsciiFilesHoldTheSameFieldTree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, KitFbx6ReadBackTest, ::testing::Values("tree", "road"));
+
+// The 6.1 summary and settings blocks: a template node, a 64 x 64 RGBA
+// thumbnail as one int per byte, the shadow planes, a time format of 2 under
+// a global format of 2, the time markers, and the takes without "Default".
+TEST_F(KitFbx6WriterTest, SummaryAndVersion5BlocksCarryTheSceneSettings) {
+  KFbxScene* scene = kitfbx::MakeTreeScene(mManager);
+  kitfbx::AddNode(scene, scene->GetRootNode(), "ns:~fbxexport~", nullptr);
+  KFbxThumbnail* thumbnail = scene->GetDocumentInfo()->GetThumbnail();
+  ASSERT_NE(thumbnail, nullptr);
+  thumbnail->SetDataFormat(KFbxThumbnail::eRGBA_32);
+  thumbnail->SetSize(KFbxThumbnail::e64x64);
+  const std::vector<uint8_t> pixels(16384, 200);
+  ASSERT_TRUE(thumbnail->SetThumbnailImage(pixels.data()));
+  KFbxShadowPlane plane;
+  plane.mOrigin = KFbxVector4(1, 2, 3, 0);
+  scene->GetLightSettings()->AddShadowPlane(plane);
+  const int globalFormat = KTime::GetGlobalTimeFormat();
+  KTime::SetGlobalTimeFormat(KTime::eGlobalFormat);
+  scene->GetTimeSettings()->SetTimeFormat(KTime::eGlobalFormat);
+  KFbxTimeMarker marker;
+  marker.mName = "Cue";
+  marker.mLoop = true;
+  scene->GetTimeSettings()->AddTimeMarker(marker);
+  for (const char* name : {"Default", "Run"}) {
+    KFbxAnimStack* stack = KFbxAnimStack::Create(scene, name);
+    stack->AddMember(KFbxAnimLayer::Create(scene, (std::string(name) + "Layer").c_str()));
+  }
+  KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "settings");
+  FillFbxWriterIOSettings(settings);
+  const std::string binary = Write6(scene, "settings.fbx", KFbx6Writer::eBINARY, "", settings);
+  KTime::SetGlobalTimeFormat(globalFormat);
+
+  const std::string summary = kitfbx6::DumpSection(binary, 0);
+  EXPECT_NE(summary.find("  Template: 1\n"), std::string::npos) << summary.substr(0, 400);
+  EXPECT_TRUE(settings->GetBoolOption("Export|AdvOptGrp|Fbx|Template", false));
+  EXPECT_NE(summary.find("    Model: 8\n"), std::string::npos);
+  EXPECT_NE(summary.find("    Take: \"Run\"\n"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("Take: \"Default\""), std::string::npos);
+  const std::string main = kitfbx6::DumpSection(binary, -1);
+  const size_t image = main.find("ImageData: ");
+  ASSERT_NE(image, std::string::npos);
+  const std::string values = main.substr(image, main.find('\n', image) - image);
+  EXPECT_EQ(std::count(values.begin(), values.end(), ' '), 16384) << values.substr(0, 80);
+  EXPECT_NE(main.find("Format: 1\n"), std::string::npos);
+  const size_t version5 = main.find("\nVersion5:");
+  ASSERT_NE(version5, std::string::npos);
+  const std::string settingsBlocks = main.substr(version5);
+  EXPECT_NE(settingsBlocks.find("  ShadowPlanes:\n    Version: 108\n    Count: 1\n    Plane: 1 2 3 0 1 0 1\n"),
+            std::string::npos)
+      << settingsBlocks.substr(0, 1200);
+  EXPECT_NE(settingsBlocks.find("    TimeFormat: 1\n"), std::string::npos);
+  EXPECT_NE(settingsBlocks.find("    TimeMarker: \"Cue\"\n"), std::string::npos);
+  EXPECT_NE(settingsBlocks.find("      Loop: 1\n"), std::string::npos);
+}
 
 TEST_F(KitFbx6WriterTest, FailuresAreReportedWithTheBaseTexts) {
   KFbx6Writer writer(mManager, nullptr, KFbx6Writer::eASCII, 0);
