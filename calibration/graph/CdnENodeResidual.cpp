@@ -222,17 +222,25 @@ void directionDerivatives(const CdnCamParam& rec, const CdnVect3<double>& p, dou
 // parameters (columns 3-5) through the rotation node's derivatives dr. The
 // camera's matrix is the node's matrix, or its transpose for a transposed
 // camera.
-void chainRotationDerivatives(const double* dr, bool transposed, const double* dm, int rows, double* j) {
+// (The camera's orientation as a compile-time constant: the loops then
+// unroll into fixed positions; the same sums in the same order.)
+template <bool kTransposed> void chainRotationRows(const double* dr, const double* dm, int rows, double* j) {
   for (int r = 0; r < rows; ++r)
     for (int k = 0; k < 3; ++k) {
       double sum = 0.0;
       for (int i = 0; i < 3; ++i)
         for (int jj = 0; jj < 3; ++jj) {
-          const int entry = transposed ? jj * 3 + i : i * 3 + jj;
+          const int entry = kTransposed ? jj * 3 + i : i * 3 + jj;
           sum += dm[r * 9 + i * 3 + jj] * dr[entry * 3 + k];
         }
       j[r * 16 + 3 + k] = sum;
     }
+}
+void chainRotationDerivatives(const double* dr, bool transposed, const double* dm, int rows, double* j) {
+  if (transposed)
+    chainRotationRows<true>(dr, dm, rows, j);
+  else
+    chainRotationRows<false>(dr, dm, rows, j);
 }
 
 // The rotation node's derivatives of a camera (0 without a rotation node).
