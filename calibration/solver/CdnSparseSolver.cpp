@@ -186,9 +186,16 @@ void sbaAddCouplingRows(const SbaRowTarget* targets, const double* const* wRows,
     return;
   }
   const double *y0 = yj, *y1 = yj + k, *y2 = yj + 2 * k;
+  // The block's own columns (sorted): one run of consecutive columns (a
+  // camera's) gives each row's entries from its diagonal on side by side.
+  const bool blockRun = columns[last - 1] - columns[first] == last - 1 - first;
   for (std::int64_t u = first; u < last; ++u) {
     const SbaRowTarget& row = targets[u - first];
     const double* w = wRows[u - first];
+    if (blockRun) {
+      sbaAddRun3(row.At(columns[u]), w, y0 + u, y1 + u, y2 + u, last - u);
+      continue;
+    }
     for (std::int64_t v = u; v < last; ++v)
       *row.At(columns[v]) += w[0] * y0[v] + w[1] * y1[v] + w[2] * y2[v];
   }
