@@ -89,11 +89,13 @@ void CfcScene::OnNotify(CdnNotifier* notifier) {
       (sub == CsgCalibrationNotifier::kSubId || sub == CsgWorldSpaceChangedNotifier::kSubId)) {
     m_contentChanged = true;
     m_gridCached = false;
+    // A calibration places the automatic points anew too: their side file is
+    // written again, not copied with the places they had.
+    if (db) db->SetLocatorsChanged(true);
     if (auto* change = dynamic_cast<CsgWorldSpaceChangedNotifier*>(notifier)) {
       if (m_kernel)
         m_kernel->Animation().TransformKeyFrames({change->origin[0], change->origin[1], change->origin[2]},
                                                  change->rotation, change->scale);
-      if (db) db->SetLocatorsChanged(true);
     }
   }
   if (type == kDatabaseNotification && sub == DatabaseBeforeEmpty) ReleaseContent();
@@ -138,7 +140,10 @@ void CfcScene::OnNotify(CdnNotifier* notifier) {
   if (type == CsgNotifier::kType && sub == CsgUpdateLocatorNotifier::kSubId && db) {
     if (auto* ids = dynamic_cast<CsgIdsNotifier*>(notifier)) {
       for (std::int32_t id : ids->GetIds()) {
-        if (!dynamic_cast<CsgLocator*>(db->GetEntity(id))) continue;
+        auto* locator = dynamic_cast<CsgLocator*>(db->GetEntity(id));
+        if (!locator) continue;
+        // A moved automatic point: its side file is written anew.
+        if (locator->IsAutoMatched()) db->SetLocatorsChanged(true);
         if (m_splatDrawer && m_splatDrawer->IsDone()) m_splatDrawer->UpdateSplat(id);
         CsgWorldSpace* space = GetCurrentWorldSpace();
         if (space && space->UsesLocator(id)) space->Clear();

@@ -408,6 +408,53 @@ TEST_F(SceneWindow, DeletedAutomaticPointsStayDeletedAfterASave) {
   EXPECT_EQ(points, 1) << "a deleted point came back";
 }
 
+// An automatic point placed anew, by the point tools (an update of the
+// point) or by a calibration, keeps its new place in the project saved and
+// opened again: the side file of the automatic points is written anew.
+TEST_F(SceneWindow, AnAutomaticPointPlacedAnewKeepsItsPlaceAfterASave) {
+  CfckKernel& kernel = window->GetKernel()->Kernel();
+  for (const bool calibration : {false, true}) {
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("house.3dp"));
+    kernel.Empty();
+    const CdnVect3<double> p(1, 2, 3), q(4, 5, 6);
+    AddLocator(&p);
+    AddLocator(&q, CdnLocator::AutoMatched);
+    auto* side = new CdnXreference(3);
+    side->SetUrl(CdnString(u"loc.tmp"));
+    side->SetRefProject(side->GetUrl());
+    db->AddXreference(side, false);
+    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
+    kernel.Empty();
+    ASSERT_TRUE(kernel.Main().Load(CdnString(project)));
+    CsgLocator* automatic = nullptr;
+    for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+      if (auto* node = dynamic_cast<CsgLocator*>(it.Current()); node && node->IsAutoMatched()) automatic = node;
+    ASSERT_NE(automatic, nullptr);
+    automatic->GetLocator()->SetPosition(CdnVect3<double>(7, 8, 9));
+    if (calibration) {
+      CsgCalibrationNotifier calibrated;
+      CdnPublisher::Publish(&calibrated);
+    } else {
+      CsgUpdateLocatorNotifier moved;
+      moved.GetIds().insert(automatic->GetId());
+      CdnPublisher::Publish(&moved);
+    }
+    db->NotifyChanged(true);
+    ASSERT_TRUE(kernel.Main().Save(nullptr));
+
+    kernel.Empty();
+    ASSERT_TRUE(kernel.Main().Load(CdnString(project)));
+    int found = 0;
+    for (auto it = db->GetLocatorIterator(); !it.IsDone(); it.Next()) {
+      if (it.Current()->origin != CdnLocator::AutoMatched) continue;
+      ++found;
+      EXPECT_EQ(it.Current()->position, CdnVect3<double>(7, 8, 9)) << (calibration ? "calibrated" : "moved");
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
 // A loaded project's shot neighbours: the photos sharing the most located
 // user points come first.
 TEST_F(SceneWindow, LoadingBuildsTheShotNeighbourTables) {
