@@ -1121,6 +1121,15 @@ void CfcCommandHandler::RequestNewMesh() {
     wizard->ReportSignInNeeded();
     return;
   }
+  // The batch program reads a copy saved beside the project file: without a
+  // file it would be a bare "~" in the current folder.
+  if (wizard->IsLocalMode() && kernel->GetDocumentName().IsEmpty()) {
+    CdnMessageBox::Information(window, QCoreApplication::translate("FCUI", "Generate Mesh"),
+                               QCoreApplication::translate("FCUI",
+                                                           "Save the project first: the mesh is computed on this "
+                                                           "computer from a copy saved beside the project file."));
+    return;
+  }
   CsgCompactMesh* mesh = kernel->Scene().GetCompactMesh();
   if (mesh && mesh->model.modified &&
       AskSilenceable(window, {QCoreApplication::translate("FCUI", "Mesh Edits May Be Lost"),
