@@ -421,14 +421,25 @@ CdnmlMosaic* ExportStitch(CdnDatabase* database, CdnStitch* stitch, CdnmlProject
   CdnmlMosaic* mosaic = root->AddMosaic();
   if (!mosaic) return nullptr;
   mosaic->SetName(stitch->GetName());
-  for (const auto& [id, shot] : stitch->shots) {
+  // Only the shots this document holds: a shot that left the database (its
+  // removal held by the undo list, or replaced by another) or that is not
+  // saved would name a photo the document does not have, and opening the
+  // project again would fail.
+  const auto written = [database](std::int32_t id) -> CdnShot* {
+    CdnShot* shot = database->GetShot(id);
+    return shot && shot->IsEnabled() ? shot : nullptr;
+  };
+  for (const auto& entry : stitch->shots) {
+    const std::int32_t id = entry.first;
+    CdnShot* shot = written(id);
+    if (!shot) continue;
     mosaic->AddShotId(DocumentId(id));
-    if (!shot || shot->GetGroup() == 0) continue;
+    if (shot->GetGroup() == 0) continue;
     bool paired = false;
     const auto links = stitch->links.find(id);
     if (links != stitch->links.end()) {
       for (const auto& [partner, linked] : links->second) {
-        if (partner <= id || !linked) continue;
+        if (partner <= id || !linked || !written(partner)) continue;
         CdnmlStitching* pair = mosaic->AddStitching();
         if (!pair) return nullptr;
         pair->SetShot1(DocumentId(id));

@@ -1115,3 +1115,44 @@ TEST(DatabaseLoadContent, ShotsWithoutCameraFramesOpenWithACameraAndSave) {
 
 }  // namespace
 }  // namespace database_load_content_test
+
+namespace database_load_content_test {
+namespace {
+
+// A photo of a mosaic that leaves the project (deleted, the undo list holding
+// it) or that is not saved leaves the saved mosaic too: the mosaic named it,
+// and the project could not be opened again.
+TEST(DatabaseLoadContent, MosaicOfAPhotoThatLeftTheProjectOpensAgain) {
+  Folder dir;
+  const std::string path = dir / "pano.dnml";
+  std::string body = "<CINF i=\"1\" type=\"recti\" sw=\"640\" sh=\"480\"/>\n";
+  for (const char* shot : {"1", "2", "3"})
+    body += std::string("<SHOT i=\"") + shot + "\" ci=\"1\" w=\"640\" h=\"480\"><CFRM fovx=\"60\"/>" + "<IPLN img=\"" +
+            shot + ".jpg\"/></SHOT>\n";
+  body +=
+      "<MOSAIC n=\"Pano\" sl=\"1-3\"><STITCH s1=\"1\" s2=\"2\"/><STITCH s1=\"2\" s2=\"3\"/><CFRM fovx=\"90\"/>"
+      "</MOSAIC>\n";
+  Write(path, Document("1.4.9", body));
+  for (const bool deleted : {true, false}) {
+    SCOPED_TRACE(deleted ? "deleted" : "not saved");
+    Target t;
+    ASSERT_TRUE(t.Load(path));
+    const std::int32_t b = MakeElementId(KindShot, 2);
+    std::unique_ptr<CdnShot> held;
+    if (deleted)
+      held.reset(t.db.RemoveShot(b, true));
+    else
+      t.db.GetShot(b)->SetEnabled(false);
+    CdnString first;
+    ASSERT_TRUE(t.db.SaveToFile(S(dir / "pano.3dp"), TexturePng, -1, false, true, &first, true));
+    EXPECT_NE(first.ToUtf8().find("<MOSAIC n=\"Pano\" sl=\"1 3\">"), std::string::npos) << first.ToUtf8();
+    Target again;
+    ASSERT_TRUE(again.Load(dir / "pano.3dp"));
+    CdnStitch* stitch = again.db.GetStitch(kFirstElementId);
+    ASSERT_NE(stitch, nullptr);
+    EXPECT_EQ(stitch->shots.size(), 2u);
+  }
+}
+
+}  // namespace
+}  // namespace database_load_content_test
