@@ -4,6 +4,7 @@
 #include "WizardTestSupport.h"
 
 #include "commands/CfcCommandHandler.h"
+#include "commands/CfcProjectFiles.h"
 #include "preferences/CdnPreferences.h"
 #include "framework/qt/CdnApplication.h"
 #include "database/elements/CdnDatabase.h"
@@ -617,7 +618,15 @@ TEST_F(WizardProblems, ThePreferencesOpenerShowsTheDialogOnItsPage) {
 TEST_F(WizardProblems, IntermediateProjectDropsTheDataFilesItNoLongerNames) {
   ModalRecorder boxes;
   const QString folder = OnePhotoIn("unreferenced");
-  const QString named(40, QLatin1Char('a')), unnamed(40, QLatin1Char('b'));
+  // A file an earlier save stored: named by the content key of its bytes.
+  const QByteArray stored = "a file an earlier save stored";
+  const QString scratch = folder + QStringLiteral("/scratch");
+  {
+    QFile file(scratch);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(stored) == stored.size());
+  }
+  const QString named(40, QLatin1Char('a')), unnamed = MakeContentKey(scratch);
+  ASSERT_TRUE(IsContentKeyName(unnamed));
   auto* reference = new CdnXreference(1);
   reference->SetRefProject(CdnString(named));
   TestDatabase()->AddXreference(reference, false);
@@ -628,6 +637,7 @@ TEST_F(WizardProblems, IntermediateProjectDropsTheDataFilesItNoLongerNames) {
     for (const QString& name : {named, unnamed, QStringLiteral("notes.txt")}) {
       QFile file(data + QLatin1Char('/') + name);
       EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+      if (name == unnamed) file.write(stored);
     }
   };
   const struct {
