@@ -156,13 +156,10 @@ void CdnKVWizard::on_m_pBViewScene_clicked() {
   if (Cfc3DView* view = GetActive3DView()) view->UpdateThumbnails(-1);
 }
 
-void CdnKVWizard::ReopenSavedCapture() {
-  auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
-  settings->beginGroup(QStringLiteral("KVWizard"));
-  const QString projectPath = settings->value(QStringLiteral("dniPath")).toString();
-  if (!projectPath.isEmpty() && QFileInfo::exists(projectPath)) QFile::remove(projectPath);
-  EnsureCloudClient();
-}
+// The saved job's project path names the user's own project (the one sent
+// again, or the name its result is to take), never a file the job wrote:
+// it stays.
+void CdnKVWizard::ReopenSavedCapture() { EnsureCloudClient(); }
 
 QString CdnKVWizard::GetPhotoFolder() {
   CdnShot* first = nullptr;

@@ -515,6 +515,18 @@ TEST_F(WizardJob, AnUploadGivenUpMovesOnlyTheJobsOwnProjectAway) {
   editor->HideEditor();
 }
 
+// The job ids saved at the end of an upload name the capture's project path,
+// the user's own project when it was sent again: the slot that takes those
+// ids up again (wired to no widget) leaves that file where it is.
+TEST_F(WizardJob, TakingUpTheSavedJobLeavesTheProjectItNames) {
+  const QString project = JobFolder(QStringLiteral("saved job")) + QStringLiteral("/Mine.3dp");
+  WriteJobFile(project);
+  wizard->SaveProjectIds(QStringLiteral("u1"), QStringLiteral("u2"), QString(), project);
+  ASSERT_TRUE(QMetaObject::invokeMethod(wizard, "on_m_pBGetScene_clicked", Qt::DirectConnection));
+  EXPECT_TRUE(QFileInfo::exists(project));
+  wizard->SaveProjectIds(QString(), QString(), QString(), QString());
+}
+
 TEST_F(WizardJob, ProjectPathBesideTheFirstPhoto) {
   const QString folder = JobFolder(QStringLiteral("beside"));
   const QStringList photos = MakeTestPhotos(folder, QStringLiteral("img"), 3, 40, 30);
