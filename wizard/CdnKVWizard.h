@@ -431,6 +431,9 @@ private:
   bool m_signInAgain = false;
   bool m_emailMe = false;
   bool m_resubmit = false;
+  // The last project file the intermediate save wrote (a job's copy): the
+  // only one a job given up moves into the working folder.
+  QString m_writtenProject;
   bool m_signInPending = false;
   QString m_jobUuid1, m_jobUuid2, m_jobOutputPath;
   QTime m_uploadStart;

@@ -82,17 +82,26 @@ void LogJobCommand(const char* command) {
 }
 
 // Moves the job's project into the working folder and forgets it: the file
-// the job wrote for a new capture. The project open in the editor under its
+// the wizard wrote for the job. The project open in the editor under its
 // own name (one sent again for a new mesh or more photos) is the user's and
-// stays where it is; the working folder is emptied at the end of the run.
-void MoveCurrentProjectAway() {
+// stays where it is; so does any other file the command handler still
+// names (the project as it was opened, saved since under another name),
+// which is only forgotten. The working folder is emptied at the end of the
+// run.
+void MoveCurrentProjectAway(const QString& written) {
   CfcCommandHandler* handler = GetCommandHandler();
   if (!handler) return;
   const QString path = handler->GetProjectPath().ToQString();
   CfcEditorKernel* kernel = JobKernel();
   const QString open = kernel ? kernel->GetDocumentName().ToQString() : QString();
-  if (!path.isEmpty() && !open.isEmpty() && QFileInfo(path).absoluteFilePath() == QFileInfo(open).absoluteFilePath())
+  const auto same = [](const QString& a, const QString& b) {
+    return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+  };
+  if (same(path, open)) return;
+  if (!same(path, written)) {
+    handler->SetProjectPath(CdnString());
     return;
+  }
   handler->MoveProjectToWorkingDir(CdnString(path));
 }
 
@@ -340,7 +349,7 @@ void CdnKVWizard::OnFileEndUploaded(int fileType, int) {
   if (registered) {
     EndFollowingJob();
     m_handOver = false;
-    MoveCurrentProjectAway();
+    MoveCurrentProjectAway(m_writtenProject);
     close();
     return;
   }
@@ -348,7 +357,7 @@ void CdnKVWizard::OnFileEndUploaded(int fileType, int) {
                        JobText("The application is unable to access the remote server.\nPlease check your "
                                "connection and try again later."),
                        QMessageBox::Ok);
-  MoveCurrentProjectAway();
+  MoveCurrentProjectAway(m_writtenProject);
   StopJob(false);
 }
 
@@ -634,7 +643,7 @@ void CdnKVWizard::AbandonJob() {
                SLOT(OnStitchProcessFinished(RequestReturnedMap)));
     disconnect(m_cloudClient, SIGNAL(signalJobError(RequestReturnedMap)), this, SLOT(OnError(RequestReturnedMap)));
   }
-  MoveCurrentProjectAway();
+  MoveCurrentProjectAway(m_writtenProject);
 }
 
 void CdnKVWizard::closeEvent(QCloseEvent* event) {

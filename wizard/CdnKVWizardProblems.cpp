@@ -359,6 +359,7 @@ bool CdnKVWizard::SaveIntermediateProject(QString path, QString* output, int kin
     kernel->Database()->NotifyChanged(m_resubmit ? false : wasModified);
   }
   WizardSetSaveKind(0);
+  if (saved) m_writtenProject = path;
   if (output) *output = text.ToQString();
   // Only a written project may drop the data files it no longer names: after
   // a failure the previous file, which may name them, is still in place.

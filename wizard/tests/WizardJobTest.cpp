@@ -475,23 +475,35 @@ TEST_F(WizardJob, AnUploadGivenUpMovesOnlyTheJobsOwnProjectAway) {
   ASSERT_NE(handler, nullptr);
   const QString folder = JobFolder(QStringLiteral("given-up"));
   const QString working = editor->GetWorkingFolder();
+  const QString savedAs = folder + QStringLiteral("/Saved as.3dp");
   const struct {
     const char* name;
-    bool open;  // the project open in the editor under this name
+    const char* open;  // the project open in the editor: this one, another, none
+    bool written;      // written by the wizard for the job
     bool kept;
   } cases[] = {
-      {"Mine", true, true},           // the user's project, sent again for a new mesh
-      {"Capture_new", false, false},  // a new capture's file, written for the job
+      {"Mine", "this", false, true},          // the user's project, sent again for a new mesh
+      {"Capture_new", "none", true, false},   // a new capture's file, written for the job
+      {"As opened", "another", false, true},  // the project as opened, saved since under another name
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString name = QString::fromLatin1(c.name);
     const QString project = folder + QLatin1Char('/') + name + QStringLiteral(".3dp");
     const QString data = folder + QLatin1Char('/') + name + QStringLiteral("/mesh");
-    WriteJobFile(project);
+    if (c.written) {
+      QString output;
+      ASSERT_TRUE(wizard->SaveIntermediateProject(project, &output, 3));
+    } else {
+      WriteJobFile(project);
+    }
     ASSERT_TRUE(QDir().mkpath(QFileInfo(data).path()));
     WriteJobFile(data);
-    editor->GetKernel()->Main().SetDocumentName(CdnString(c.open ? project : QString()));
+    const QString open = QString::fromLatin1(c.open);
+    const QString document = open == QLatin1String("this")      ? project
+                             : open == QLatin1String("another") ? savedAs
+                                                                : QString();
+    editor->GetKernel()->Main().SetDocumentName(CdnString(document));
     handler->SetProjectPath(CdnString(project));
     // Closed while the photos go up, and the upload given up.
     wizard->show();
@@ -510,6 +522,8 @@ TEST_F(WizardJob, AnUploadGivenUpMovesOnlyTheJobsOwnProjectAway) {
     EXPECT_EQ(QFileInfo::exists(data), c.kept);
     EXPECT_EQ(QFileInfo::exists(working + QLatin1Char('/') + name + QStringLiteral(".3dp")), !c.kept);
     EXPECT_EQ(QFileInfo::exists(working + QLatin1Char('/') + name + QStringLiteral("/mesh")), !c.kept);
+    // Given up, the job's project is forgotten; the open one stays named.
+    EXPECT_EQ(handler->GetProjectPath().ToQString(), open == QLatin1String("this") ? project : QString());
   }
   editor->GetKernel()->Main().SetDocumentName(CdnString());
   editor->HideEditor();
