@@ -721,8 +721,10 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
     std::int32_t count = 0;
     for (auto it = GetStitchIterator(); !it.IsDone(); it.Next())
       ++count;
-    if (count != 1) return false;
-    delete RemoveStitch(stitches.Current()->GetId(), true);
+    // The placeholder, made with the first shot; a mosaic whose photos all
+    // left the project before it was saved has none and is built all the same.
+    if (count > 1 || (count == 0 && root->GetShotCount() > 0)) return false;
+    if (count == 1) delete RemoveStitch(stitches.Current()->GetId(), true);
     if (!cdn_load::BuildStitch(load)) return false;
   }
   for (std::size_t i = 0; i < root->GetSceneObjectCount(); ++i) {

@@ -1121,7 +1121,8 @@ namespace {
 
 // A photo of a mosaic that leaves the project (deleted, the undo list holding
 // it) or that is not saved leaves the saved mosaic too: the mosaic named it,
-// and the project could not be opened again.
+// and the project could not be opened again. A mosaic left without photos
+// opens with its stitch.
 TEST(DatabaseLoadContent, MosaicOfAPhotoThatLeftTheProjectOpensAgain) {
   Folder dir;
   const std::string path = dir / "pano.dnml";
@@ -1133,24 +1134,37 @@ TEST(DatabaseLoadContent, MosaicOfAPhotoThatLeftTheProjectOpensAgain) {
       "<MOSAIC n=\"Pano\" sl=\"1-3\"><STITCH s1=\"1\" s2=\"2\"/><STITCH s1=\"2\" s2=\"3\"/><CFRM fovx=\"90\"/>"
       "</MOSAIC>\n";
   Write(path, Document("1.4.9", body));
-  for (const bool deleted : {true, false}) {
-    SCOPED_TRACE(deleted ? "deleted" : "not saved");
+  const struct {
+    const char* name;
+    std::vector<int> gone;
+    bool deleted;  // else disabled
+    const char* mosaic;
+  } cases[] = {{"deleted", {2}, true, "<MOSAIC n=\"Pano\" sl=\"1 3\">"},
+               {"not saved", {2}, false, "<MOSAIC n=\"Pano\" sl=\"1 3\">"},
+               {"every shot deleted", {1, 2, 3}, true, "<MOSAIC n=\"Pano\">"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Target t;
     ASSERT_TRUE(t.Load(path));
-    const std::int32_t b = MakeElementId(KindShot, 2);
-    std::unique_ptr<CdnShot> held;
-    if (deleted)
-      held.reset(t.db.RemoveShot(b, true));
-    else
-      t.db.GetShot(b)->SetEnabled(false);
-    CdnString first;
+    std::vector<std::unique_ptr<CdnShot>> held;
+    for (int gone : c.gone) {
+      const std::int32_t id = MakeElementId(KindShot, gone);
+      if (c.deleted)
+        held.emplace_back(t.db.RemoveShot(id, true));
+      else
+        t.db.GetShot(id)->SetEnabled(false);
+    }
+    CdnString first, second;
     ASSERT_TRUE(t.db.SaveToFile(S(dir / "pano.3dp"), TexturePng, -1, false, true, &first, true));
-    EXPECT_NE(first.ToUtf8().find("<MOSAIC n=\"Pano\" sl=\"1 3\">"), std::string::npos) << first.ToUtf8();
+    EXPECT_NE(first.ToUtf8().find(c.mosaic), std::string::npos) << first.ToUtf8();
     Target again;
     ASSERT_TRUE(again.Load(dir / "pano.3dp"));
     CdnStitch* stitch = again.db.GetStitch(kFirstElementId);
     ASSERT_NE(stitch, nullptr);
-    EXPECT_EQ(stitch->shots.size(), 2u);
+    EXPECT_EQ(stitch->shots.size(), 3 - c.gone.size());
+    EXPECT_EQ(stitch->GetName(), S("Pano"));
+    ASSERT_TRUE(again.db.SaveToFile(S(dir / "pano.3dp"), TexturePng, -1, false, true, &second, true));
+    EXPECT_EQ(first.ToUtf8(), second.ToUtf8());
   }
 }
 
