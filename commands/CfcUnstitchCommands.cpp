@@ -320,6 +320,8 @@ bool CfcCommandHandler::RenamePoints() {
   for (CdnEntity* entity : selected) {
     auto* node = dynamic_cast<CsgLocator*>(entity);
     if (!node) continue;
+    // The point gives up its former name: renamed to it again it keeps it.
+    db->GetNameServer().Release(node->GetLabel());
     const CdnString name = db->GetNameServer().MakeUnique(CdnString(text.toLocal8Bit().toStdString()));
     node->SetName(name);
     if (CdnLocator* locator = node->GetLocator()) locator->SetName(name);

@@ -658,3 +658,30 @@ TEST_F(UnstitchWindow, AViewOnARemovedPhotoEndsOnAPhotoThatStays) {
     QTest::qWait(20);
   }
 }
+
+// A rename frees the name the point had: renaming a point to the name it has
+// keeps it, and a name a point gave up can be given to another.
+TEST_F(UnstitchWindow, ARenamedPointGivesUpItsFormerName) {
+  CsgLocator* a = AddPoint(2, 2, {0});
+  CsgLocator* b = AddPoint(2, 2, {0});
+  const auto rename = [&](CsgLocator* point, const char* text) {
+    Select({point});
+    auto typed = AnswerModal([text](QWidget* w) {
+      auto* dialog = qobject_cast<QInputDialog*>(w);
+      if (!dialog) return false;
+      dialog->setTextValue(QString::fromLatin1(text));
+      dialog->accept();
+      return true;
+    });
+    EXPECT_TRUE(handler->RenamePoints());
+    EXPECT_EQ(*typed, 1);
+    return point->GetLabel().ToQString();
+  };
+  EXPECT_EQ(rename(a, "P"), QStringLiteral("P"));
+  EXPECT_EQ(rename(a, "P"), QStringLiteral("P")) << "its own name again";
+  EXPECT_EQ(rename(b, "P"), QStringLiteral("P_2")) << "taken by the other point";
+  EXPECT_EQ(rename(a, "Q"), QStringLiteral("Q"));
+  EXPECT_EQ(rename(b, "P"), QStringLiteral("P")) << "given up by the other point";
+  EXPECT_EQ(a->GetLocator()->GetName().ToQString(), QStringLiteral("Q"));
+  EXPECT_EQ(b->GetLocator()->GetName().ToQString(), QStringLiteral("P"));
+}
