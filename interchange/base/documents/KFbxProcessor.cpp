@@ -10,12 +10,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +99,95 @@ bool ReadLimited(const char* path, std::string& text) {
     text.append(buffer, size_t(n));
   }
   close(fd);
+  return ok;
+}
+
+// A link of another user (root aside) on the way to a copy: the copy would
+// land where that user chose.
+bool IsForeignLink(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && info.st_uid != geteuid() && info.st_uid != 0;
+}
+
+// The output folder and every folder of the copy's name below it that exists
+// now: none may be another user's link.
+bool FoldersAreOurs(const KString& folder, const KString& name) {
+  std::string path = KFbxCleanPath(folder.Text()).Text();
+  if (IsForeignLink(path)) return false;
+  const std::string parent = KFbxGetDirectory(KFbxCleanPath(name.Text()).Text()).Text();
+  for (size_t start = 0; start < parent.size();) {
+    const size_t end = std::min(parent.find('/', start), parent.size());
+    path += "/" + parent.substr(start, end - start);
+    if (IsForeignLink(path)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool SameContent(const char* a, const char* b) {
+  FILE* files[2] = {std::fopen(a, "rb"), std::fopen(b, "rb")};
+  bool same = files[0] && files[1];
+  while (same) {
+    char x[65536];
+    char y[65536];
+    const size_t n = std::fread(x, 1, sizeof x, files[0]);
+    same = std::fread(y, 1, sizeof y, files[1]) == n && std::memcmp(x, y, n) == 0;
+    if (n < sizeof x) break;
+  }
+  for (FILE* file : files)
+    if (file) std::fclose(file);
+  return same;
+}
+
+// Copies source to a new file beside destination (never through a link) and
+// puts it at the destination's name: over what is there when replace is set,
+// otherwise only where nothing is. With a time, the copy gets it as access
+// and modification time. An empty or unreadable source, a failed write or a
+// taken name leave nothing behind and answer false.
+bool CopyBeside(const std::string& destination, const char* source, bool replace, const int64_t* time) {
+  const int in = open(source, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::string temporary;
+  int out = -1;
+  for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
+    temporary = KFbxGetDirectory(destination.c_str()).Text() + std::string("/.") +
+                KFbxGetFileName(destination.c_str()).Text() + ".copy." + std::to_string(getpid()) + "." +
+                std::to_string(attempt);
+    out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0 && errno != EEXIST) break;
+  }
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  std::vector<char> block(1048576);
+  bool copied = false;
+  bool ok = true;
+  for (ssize_t n; ok && (n = read(in, block.data(), block.size())) != 0;) {
+    ok = n > 0;
+    for (ssize_t done = 0; ok && done < n;) {
+      const ssize_t wrote = write(out, block.data() + done, size_t(n - done));
+      ok = wrote > 0;
+      done += ok ? wrote : 0;
+    }
+    copied = copied || ok;
+  }
+  close(in);
+  if (ok && copied && time) {
+    const timespec times[2] = {{time_t(*time), 0}, {time_t(*time), 0}};
+    futimens(out, times);
+  }
+  ok = ok && copied && fsync(out) == 0;
+  ok = close(out) == 0 && ok;
+  if (ok && replace) {
+    ok = std::rename(temporary.c_str(), destination.c_str()) == 0;
+  } else if (ok) {
+    // Takes no name that is already there, a link included; a file system
+    // without that rename takes the hard link instead.
+    ok = renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0;
+    if (!ok && (errno == EINVAL || errno == ENOSYS)) ok = link(temporary.c_str(), destination.c_str()) == 0;
+  }
+  unlink(temporary.c_str());
   return ok;
 }
 
@@ -206,15 +298,13 @@ bool KFbxProcessorXRefCopy::ProcessProperty(const KFbxProperty& property) {
     if (KFbxResolveXRef(GetManager(), entry.Text(), object ? object->GetDocument() : nullptr, source)) {
       const KString name = CopyNameOf(entry);
       const KString destination = KFbxGetFullPath(folder.Text(), name.Text());
+      bool taken = true;
       if (destination != source && NeedsFileCopy(destination.Text(), source.Text())) {
-        KFbxCreateFolders(destination.Text());
-        if (KFbxCopyFile(destination.Text(), source.Text())) {
-          if (CopyFileTimes.GetBool()) KFbxSetFileTime(destination.Text(), KFbxGetFileModificationTime(source.Text()));
-        } else {
-          PostCopyFailure(object, property, source, destination);
-        }
+        const ECopy copied = CopyReference(folder, name, destination, source);
+        if (copied != eCopied) PostCopyFailure(object, property, source, destination);
+        taken = copied != eRefused;
       }
-      newEntry = name;
+      if (taken) newEntry = name;
     } else if (MissingUrlHandler) {
       MissingUrlHandler->MissingUrl(entry, property);
     }
@@ -227,6 +317,27 @@ bool KFbxProcessorXRefCopy::ProcessProperty(const KFbxProperty& property) {
     SetPropertyText(property, updated);
   }
   return true;
+}
+
+KFbxProcessorXRefCopy::ECopy KFbxProcessorXRefCopy::CopyReference(const KString& folder, const KString& name,
+                                                                  const KString& destination, const KString& source) {
+  if (!FoldersAreOurs(folder, name)) return eRefused;
+  KFbxCreateFolders(destination.Text());
+  if (!FoldersAreOurs(folder, name)) return eRefused;
+  const std::string target = destination.Text();
+  struct stat info {};
+  bool replace = false;
+  if (lstat(target.c_str(), &info) == 0) {
+    // Only a file of this processor's own is replaced; a file of the user's
+    // with the same bytes already is the copy.
+    if (!S_ISREG(info.st_mode)) return eRefused;
+    replace = mMade.count(target) != 0 && info.st_uid == geteuid();
+    if (!replace) return SameContent(target.c_str(), source.Text()) ? eCopied : eRefused;
+  }
+  const int64_t time = KFbxGetFileModificationTime(source.Text());
+  if (!CopyBeside(target, source.Text(), replace, CopyFileTimes.GetBool() ? &time : nullptr)) return eFailed;
+  mMade.insert(target);
+  return eCopied;
 }
 
 void KFbxProcessorXRefCopy::RevertPathModifications() {
@@ -414,7 +525,7 @@ bool KFbxProcessorShaderDependency::ProcessFile(const char* path) {
     if (k >= kShaderMaxNumberedName) return false;
     destination = root + base + KString(std::to_string(k).c_str()) + "." + extension;
   }
-  if (!KFbxCopyFile(destination.Text(), path)) return false;
+  if (!CopyBeside(destination.Text(), path, false, nullptr)) return false;
   mProcessed[path] = destination.Text();
   mProcessedOrder.emplace_back(path);
   mRoots.emplace_back(path, KFbxGetParentPath(path).Text());
@@ -478,10 +589,16 @@ bool KFbxProcessorShaderDependency::RewriteIncludes(const char* source, const ch
     for (size_t at = text.find(directive); at != std::string::npos; at = text.find(directive, at + replacement.size()))
       text.replace(at, directive.size(), replacement);
   }
-  FILE* out = std::fopen(copy, "wb");
-  if (!out) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  return std::fclose(out) == 0 && written;
+  // The copy this processor made: rewritten in place, never through a link.
+  const int out = open(copy, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (out < 0) return false;
+  bool written = true;
+  for (size_t done = 0; written && done < text.size();) {
+    const ssize_t n = write(out, text.data() + done, text.size() - done);
+    written = n > 0;
+    done += written ? size_t(n) : 0;
+  }
+  return close(out) == 0 && written;
 }
 
 // ---- Filters ----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "interchange/base/objects/KFbxObject.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -87,11 +88,19 @@ private:
     KFbxProperty property;
     KString previous;
   };
+  enum ECopy { eCopied, eFailed, eRefused };
   void PostCopyFailure(KFbxObject* object, const KFbxProperty& property, const KString& source,
                        const KString& destination);
+  // Copies the source to the destination (the output folder's name): refused
+  // through another user's link, over a link or over a file this processor
+  // did not write (unless it holds the source's bytes already); failed when
+  // the source is empty or unreadable or the write fails.
+  ECopy CopyReference(const KString& folder, const KString& name, const KString& destination, const KString& source);
 
   // By object, then by property name (byte order): the first value recorded.
   std::map<KFbxObject*, std::map<std::string, Tracked>> mRecord;
+  // The copies this processor wrote, which a later copy may replace.
+  std::set<std::string> mMade;
 };
 
 class KFbxProcessorXRefCopyUserLibrary : public KFbxProcessorXRefCopy {

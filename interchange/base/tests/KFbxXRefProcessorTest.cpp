@@ -6,7 +6,10 @@
 #include "KitTempTree.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -102,10 +105,21 @@ TEST_F(KFbxXRefCopyTest, ForceCopyTrackingFailuresAndMissingFiles) {
   SetBool(copy->ForceCopy, false);
   ASSERT_TRUE(Run("a.png"));
   EXPECT_EQ(tree.Read("out/a.png"), "old");
+  // ForceCopy on: the file at the name was not written by the processor, so
+  // it stays and the copy is reported; the processor's own copy is replaced.
   SetBool(copy->ForceCopy, true);
   SetText(texture, "FileName", "a.png");
   ASSERT_TRUE(copy->ProcessObject(texture));
+  EXPECT_EQ(tree.Read("out/a.png"), "old");
+  ASSERT_EQ(messages.texts.size(), 1u);
+  messages.texts.clear();
+  std::filesystem::remove(tree.Path("out/a.png"));
+  ASSERT_TRUE(copy->ProcessObject(texture));
+  tree.Write("src/a.png", "new");
+  SetTimes(source, 1000000);
+  ASSERT_TRUE(copy->ProcessObject(texture));
   EXPECT_EQ(tree.Read("out/a.png"), "new");
+  EXPECT_TRUE(messages.texts.empty());
   struct stat info {};
   ASSERT_EQ(stat(tree.Path("out/a.png").c_str(), &info), 0);
   EXPECT_EQ(info.st_mtime, 1000000) << "CopyFileTimes";
@@ -146,6 +160,67 @@ TEST_F(KFbxXRefCopyTest, ForceCopyTrackingFailuresAndMissingFiles) {
   const KString none;
   copy->OutputDirectory.SetValue(&none, eKFbxString);
   EXPECT_FALSE(copy->Process(texture));
+}
+
+// What a copy may not write over or through: a link at the name (the user's
+// own too), another user's link on the way to the name, a file of the user's
+// with other bytes. Each is refused with the message, leaves the reference as
+// it was and leaves nothing in the output folder; a file holding the
+// source's bytes already is taken as the copy.
+TEST_F(KFbxXRefCopyTest, CopiesGoNowhereTheProcessorDidNotMake) {
+  const std::string source = tree.Write("src/tex/a.png", "picture");
+  const std::string victim = tree.Write("victim/a.png", "victim's");
+  const uid_t other = geteuid() == 0 ? 65534 : geteuid();
+  struct GuardCase {
+    const char* what;
+    std::function<void()> plant;
+    std::string reference;
+    bool refused;
+    std::string left;  // the file at out/<name> afterwards
+  } cases[] = {
+      {"own link at the name", [&] { std::filesystem::create_symlink(victim, tree.Path("out/tex/a.png")); },
+       "tex/a.png", true, "victim's"},
+      {"dangling link at the name",
+       [&] { std::filesystem::create_symlink(tree.Path("victim/new.png"), tree.Path("out/tex/a.png")); }, "tex/a.png",
+       true, ""},
+      {"another user's folder link",
+       [&] {
+         std::filesystem::remove(tree.Path("out/tex"));
+         std::filesystem::create_directory_symlink(tree.Path("victim"), tree.Path("out/tex"));
+         lchown(tree.Path("out/tex").c_str(), other, other);
+       },
+       "tex/a.png", other != geteuid(), "victim's"},
+      {"the user's file", [&] { tree.Write("out/tex/a.png", "mine"); }, "tex/a.png", true, "mine"},
+      {"the user's file, same bytes", [&] { tree.Write("out/tex/a.png", "picture"); }, "tex/a.png", false, "picture"},
+      {"an absolute reference onto the user's file", [&] { tree.Write("out/a.png", "mine"); }, source, true, ""},
+  };
+  for (const GuardCase& c : cases) {
+    if (!c.refused && std::string(c.what) == "another user's folder link") continue;  // not root: no other user
+    std::filesystem::remove_all(tree.Path("out"));
+    std::filesystem::remove_all(tree.Path("victim"));
+    tree.Write("victim/a.png", "victim's");
+    std::filesystem::create_directories(tree.Path("out/tex"));
+    c.plant();
+    messages.texts.clear();
+    ASSERT_TRUE(Run(c.reference)) << c.what;
+    EXPECT_EQ(tree.Read("victim/a.png"), "victim's") << c.what;
+    EXPECT_FALSE(tree.Exists("victim/new.png")) << c.what;
+    EXPECT_EQ(messages.texts.size(), c.refused ? 1u : 0u) << c.what;
+    const bool absolute = c.reference == source;
+    EXPECT_EQ(Text(texture, "FileName"), c.refused ? c.reference : absolute ? "a.png" : "tex/a.png") << c.what;
+    if (absolute) EXPECT_EQ(tree.Read("out/a.png"), "mine") << c.what;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Path("out")))
+      if (!entry.is_directory() && entry.path().filename().string()[0] == '.') names.push_back(entry.path());
+    EXPECT_TRUE(names.empty()) << c.what << ": " << (names.empty() ? "" : names[0]);
+    if (!absolute && !c.left.empty()) EXPECT_EQ(tree.Read("out/tex/a.png"), c.left) << c.what;
+  }
+  // A copy that fails (an empty source) leaves no file behind.
+  std::filesystem::remove_all(tree.Path("out"));
+  tree.Write("src/empty.png", "");
+  ASSERT_TRUE(Run("empty.png"));
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("out/empty.png")));
+  EXPECT_TRUE(std::filesystem::is_empty(tree.Path("out")));
 }
 
 // The user-library rule: absolute references only with
@@ -243,6 +318,24 @@ TEST_F(KFbxShaderDependencyTest, CopiesIncludesOnceAndRewritesThem) {
   shader->Cleanup();
   EXPECT_FALSE(std::filesystem::exists(root));
   EXPECT_TRUE(shader->RootProcessPath.GetString().IsEmpty());
+}
+
+// A link left at a copy's name in a working folder set from outside is not
+// written through: the copy fails and the link's target is not made.
+TEST_F(KFbxShaderDependencyTest, CopiesAreNewFilesNeverLinks) {
+  const std::string fx = tree.Write("a/fx.h", "body\n");
+  std::filesystem::create_directories(tree.Path("work"));
+  std::filesystem::create_symlink(tree.Path("victim.h"), tree.Path("work/fx.h"));
+  const KString path(tree.Path("work/").c_str());
+  shader->RootProcessPath.SetValue(&path, eKFbxString);
+  SetText(table, "DescAbsoluteURL", fx);
+  EXPECT_FALSE(shader->ProcessObject(table));
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("victim.h")));
+  EXPECT_EQ(Text(table, "DescAbsoluteURL"), fx);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tree.Path("work")))
+    ++entries;
+  EXPECT_EQ(entries, 1) << "only the link";
 }
 
 TEST_F(KFbxShaderDependencyTest, CleanupLeavesAFolderSetFromOutside) {
