@@ -2,6 +2,7 @@
 
 #include "calibration/engine/CdnBundleSolve.h"
 #include "calibration/engine/CdnShotParamMask.h"
+#include "calibration/graph/CdnEVisitor.h"
 #include "geometry/camera/CdnCameraType.h"
 
 #include <algorithm>
@@ -66,10 +67,29 @@ void CdnCalibMiniBundle::SetObservations(const Observations& observed, bool clea
 void CdnCalibMiniBundle::SetPoints(const Points& known, bool clearFirst) {
   if (clearFirst) GetPointMap()->RemoveAllChildren();
   SyncPointsWithObservations();
-  for (const auto& point : known) {
-    if (SetPoint(point.first, point.second.x, point.second.y, point.second.z) != kCalibDone) continue;
-    for (int i = 0; i < 3; ++i)
-      SetPointCoordLock(point.first, i, false);
+  // SetPoint, then SetPointCoordLock (unlocked) of each coordinate, with
+  // each point's node found once (the ids come in ascending order) and its
+  // coordinates unlocked by one walk.
+  const auto& children = GetPointMap()->Children();
+  auto cursor = children.end();
+  for (const auto& [id, position] : known) {
+    const auto found = CdnFindAscending(children, id, cursor);
+    CdnENode* node = found == children.end() ? nullptr : found->second;
+    const double values[3] = {position.x, position.y, position.z};
+    CdnENodeLeaf<double>* leaves[3] = {nullptr, nullptr, nullptr};
+    bool set = true;
+    for (int i = 0; i < 3 && set; ++i) {
+      leaves[i] = GetPointCoordinateLeaf(node, i);
+      if (leaves[i])
+        leaves[i]->SetValue(values[i]);
+      else
+        set = false;
+    }
+    if (!set) continue;
+    node->Update();
+    CdnEVisitorLockSetter unlock(false, true);
+    for (CdnENodeLeaf<double>* leaf : leaves)
+      unlock.Visit(leaf);
   }
 }
 

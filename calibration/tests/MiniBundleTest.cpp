@@ -133,3 +133,35 @@ TEST(MiniBundle, GaugeMessageAndReleasedLocks) {
   EXPECT_TRUE(testing::internal::GetCapturedStdout().empty());
   EXPECT_EQ(bundle.GetGaugeAnchor(), -1);
 }
+
+// SetPoints gives each observed point its known position with every
+// coordinate unlocked, whatever was locked before; a known point no
+// observation names gets no node.
+TEST(MiniBundle, SetPointsPlacesAndUnlocksObservedPoints) {
+  EngineScene scene;
+  MakeEngineScene(sixShots(), Perturbation{}, scene);
+  CdnCalibMiniBundle bundle(scene.devices, scene.records, scene.observations, scene.points, 0);
+  ASSERT_GE(scene.pointIds.size(), 3u);
+  const int first = *scene.pointIds.begin(), last = *scene.pointIds.rbegin();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(bundle.SetPointCoordLock(first, i, true), kCalibDone);
+    EXPECT_EQ(bundle.SetPointCoordLock(last, i, i == 1), kCalibDone);
+  }
+  CdnCalibMiniBundle::Points known = scene.points;
+  known[first] = {1.5, -2.25, 3.0};
+  known[last] = {-4.0, 0.5, 7.75};
+  const int unobserved = last + 1000;
+  known[unobserved] = {9.0, 9.0, 9.0};
+  bundle.SetPoints(known, false);
+  for (const auto& [id, expected] : known) {
+    if (id == unobserved) continue;
+    double position[3] = {0.0, 0.0, 0.0};
+    ASSERT_EQ(bundle.GetPoint(id, position), kCalibDone) << id;
+    EXPECT_EQ(position[0], expected.x) << id;
+    EXPECT_EQ(position[1], expected.y) << id;
+    EXPECT_EQ(position[2], expected.z) << id;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_FALSE(GetPointCoordinateLeaf(bundle.GetPointNode(id), i)->IsLocked()) << id << " " << i;
+  }
+  EXPECT_EQ(bundle.GetPointNode(unobserved), nullptr);
+}
