@@ -376,9 +376,12 @@ bool CdnSparseSolver_SBA::CanEliminateFromJacobian(const CdnCsrMatrix& jacobian,
       0, rows, 8192,
       [&](int i) {
         int point = -1;
+        // Sorted rows: the structure's entries lie at the row's start or end
+        // (where its columns do); the scan stops past them.
         for (int q = rp[i] - 1; q < rp[i + 1] - 1; ++q) {
           const int t = jacobian.ColumnAt(i, q) - 1 - structureStart;
-          if (t < 0 || t >= ns) continue;
+          if (t >= ns) break;
+          if (t < 0) continue;
           if (point >= 0 && pointOf[t] != point) onePoint.store(false, std::memory_order_relaxed);
           point = pointOf[t];
         }
@@ -1148,13 +1151,19 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     for (std::int64_t e = plan->blockEntryStart[blk]; e < plan->blockEntryStart[blk + 1]; ++e) {
       const int j = plan->blockPoint[e];
       const std::int64_t rowStart = plan->pointRowStart[j];
+      bool hits = false;
       for (std::int64_t f = rowStart; f < plan->pointRowStart[j + 1]; ++f) {
         const int i = plan->pointRows[f];
-        // The block's columns lie among the row's camera entries.
-        const int clo = camerasFirst ? rp[i] - 1 : rowSplit[i], chi = camerasFirst ? rowSplit[i] : rp[i + 1] - 1;
-        const int shift = cameraShifts && ownSplit ? cameraShifts[i] : 0;
-        const std::int32_t* hit = std::lower_bound(cols + clo + shift, cols + chi + shift, first);
-        if (hit == cols + chi + shift || *hit >= end) continue;
+        // A row on the columns of the one before (an observation's second)
+        // has its answer.
+        if (f == rowStart || !jac.SameRowColumns(plan->pointRows[f - 1], i)) {
+          // The block's columns lie among the row's camera entries.
+          const int clo = camerasFirst ? rp[i] - 1 : rowSplit[i], chi = camerasFirst ? rowSplit[i] : rp[i + 1] - 1;
+          const int shift = cameraShifts && ownSplit ? cameraShifts[i] : 0;
+          const std::int32_t* hit = std::lower_bound(cols + clo + shift, cols + chi + shift, first);
+          hits = hit != cols + chi + shift && *hit < end;
+        }
+        if (!hits) continue;
         if (plan->blockRowEnd[e] == 0) {
           plan->blockRowBegin[e] = static_cast<std::int32_t>(f - rowStart);
           plan->blockFirstRow[e] = i;
