@@ -237,12 +237,9 @@ bool KFbxFieldFile::CreateForWrite(const char* path, KFbxWriter* writer, int ver
     RecordError(eFileNotCreated, (KString("Unable to create file ") + target).Text());
     return false;
   }
-  // The side folder of embedded media that belongs to this path: only a
-  // real folder named path + ".fbd" is removed; a link there is left alone.
+  // A folder named path + ".fbd" is left alone: the kit never makes one, so
+  // whatever is there is the user's.
   std::error_code ignored;
-  std::filesystem::path sideFolder((target + ".fbd").Text());
-  if (std::filesystem::is_directory(std::filesystem::symlink_status(sideFolder, ignored)))
-    std::filesystem::remove_all(sideFolder, ignored);
   impl.openMode = 1;
   // A regular file (or a new one) is written beside the target and renamed
   // over it on a clean close, so a failed write keeps the previous file; a

@@ -248,7 +248,7 @@ TEST(KFbxFieldFileSafeWrite, FailedWriteKeepsThePreviousFile) {
   }
 }
 
-TEST(KFbxFieldFileSafeWrite, OnlyTheSideFolderOfThePathIsRemoved) {
+TEST(KFbxFieldFileSafeWrite, NoFolderBesideThePathIsRemoved) {
   const std::string folder = KitScratchFolder("sidefolder");
   // A folder found by replacing "fbx" elsewhere in the path survives.
   const std::string parent = folder + "/myfbx";
@@ -257,16 +257,21 @@ TEST(KFbxFieldFileSafeWrite, OnlyTheSideFolderOfThePathIsRemoved) {
   std::filesystem::create_directories(lookalike);
   WriteBytes(lookalike + "/keep.bin", KitBytes{1});
   const std::string path = parent + "/out.fbx";
-  // The side folder path + ".fbd" with its content goes.
-  std::filesystem::create_directories(path + ".fbd/media");
-  WriteBytes(path + ".fbd/media/a.png", KitBytes{2});
-  {
-    KFbxFieldFile file;
-    ASSERT_TRUE(file.Create(path.c_str(), nullptr, true, false, nullptr));
-    EXPECT_TRUE(file.Close());
+  // A folder named path + ".fbd" is the user's (the kit makes none): it
+  // stays with its content, as a folder-form document or as anything else.
+  for (const char* inside : {"media/a.png", "Project.txt"}) {
+    std::filesystem::remove_all(path + ".fbd");
+    std::filesystem::create_directories(std::filesystem::path(path + ".fbd/" + inside).parent_path());
+    WriteBytes(path + ".fbd/" + inside, KitBytes{2});
+    {
+      KFbxFieldFile file;
+      ASSERT_TRUE(file.Create(path.c_str(), nullptr, true, false, nullptr));
+      EXPECT_TRUE(file.Close());
+    }
+    EXPECT_EQ(KitReadFile(path + ".fbd/" + inside), KitBytes{2}) << inside;
   }
-  EXPECT_FALSE(std::filesystem::exists(path + ".fbd"));
   EXPECT_TRUE(std::filesystem::exists(lookalike + "/keep.bin"));
+  std::filesystem::remove_all(path + ".fbd");
 
   // A link named path + ".fbd" is not followed: its target and content stay.
   const std::string elsewhere = folder + "/elsewhere";
