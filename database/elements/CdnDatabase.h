@@ -295,6 +295,12 @@ public:
   const std::vector<CdnString>& GetLoadWarnings() const { return m_loadWarnings; }
   void AddLoadWarning(const CdnString& text) { m_loadWarnings.push_back(text); }
   void PrefixLoadWarningsSince(std::size_t first, const CdnString& prefix);
+  // Why the last LoadDocument failed in the document's content, when it
+  // knows (the first reason given stays); emptied when a load starts.
+  const CdnString& GetLoadFailure() const { return m_loadFailure; }
+  // Records the reason unless one is recorded; returns false for the reader
+  // that fails.
+  bool FailLoad(const CdnString& reason);
 
   void SetCreateShotHandler(CdnCreateShotHandler* handler) { m_createShot = handler; }
   CdnCreateShotHandler* GetCreateShotHandler() const { return m_createShot; }
@@ -460,6 +466,7 @@ private:
   CdnDocumentPreferences m_documentPreferences;
   std::int32_t m_loadError = 0;
   std::vector<CdnString> m_loadWarnings;
+  CdnString m_loadFailure;
   CdnString m_documentPath;
   CdnString m_previousDocumentPath;
   CdnString m_recordedPath;

@@ -379,6 +379,19 @@ bool CdnDatabase::LoadLocatorColours(const CdnString& path, bool shift) {
   return ReadLocatorsInto(*this, path, LocatorShiftOf(*this, shift), true, true);
 }
 
+bool CdnDatabase::FailLoad(const CdnString& reason) {
+  if (m_loadFailure.IsEmpty()) m_loadFailure = reason;
+  return false;
+}
+
+CdnString cdn_load::Named(const char* before, const CdnString& name, const char* after) {
+  return CdnString::FromUtf8(before) + CdnString(u"\"") + name + CdnString(u"\"") + CdnString::FromUtf8(after);
+}
+
+CdnString cdn_load::Numbered(const char* before, std::int64_t number, const char* after) {
+  return CdnString::FromUtf8(before + std::to_string(number) + after);
+}
+
 std::int32_t CdnLoadContext::Shift(std::int32_t stored, std::int32_t offset, std::int32_t kind) {
   return ShiftedId(stored, offset, kind);
 }
@@ -408,7 +421,7 @@ bool ReadLocatorsOfPass(CdnLoadContext& load, bool withIds) {
                 : db.AddLocator(locator, true) != -1;
     if (!added) {
       delete locator;
-      return false;
+      return db.FailLoad(cdn_load::Numbered("two locators have the id ", element->GetId(), ""));
     }
     if (!groupNode) continue;
     if (CdnEntity* node = content->CreateLocatorNode(&db, locator->GetId(), groupNode)) {
@@ -449,13 +462,15 @@ bool ReadPass(CdnLoadContext& load, bool withIds) {
       const CdnmlCameraInfo* element = root->GetCameraInfo(i);
       if (!wanted(element->GetId())) continue;
       CdnCameraDevice* device = cdn_load::ReadCameraDevice(load, element);
-      if (!device) return false;
+      if (!device)
+        return db.FailLoad(cdn_load::Named("the camera description ", element->GetName(),
+                                           " has a fish-eye lens, which this project cannot hold"));
       const bool added = withIds ? db.AddCameraDeviceWithId(
                                        device, ShiftedId(element->GetId(), load.deviceOffset, KindCameraDevice), true)
                                  : db.AddCameraDevice(device, true) != -1;
       if (!added) {
         delete device;
-        return false;
+        return db.FailLoad(cdn_load::Numbered("two camera descriptions have the id ", element->GetId(), ""));
       }
       db.SelectOnly(device->GetId());
     }
@@ -631,6 +646,7 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
   m_documentPath = path;
   m_changedWhileLoading = false;
   m_loadWarnings.clear();
+  m_loadFailure = CdnString();
   CdnmlDocument document;
   if (!ParseAnyFile(*this, path, document)) return false;
   CdnmlProject* root = document.GetProject();
@@ -723,7 +739,8 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
       ++count;
     // The placeholder, made with the first shot; a mosaic whose photos all
     // left the project before it was saved has none and is built all the same.
-    if (count > 1 || (count == 0 && root->GetShotCount() > 0)) return false;
+    if (count > 1 || (count == 0 && root->GetShotCount() > 0))
+      return FailLoad(CdnString(u"the photos of the mosaic could not be gathered"));
     if (count == 1) delete RemoveStitch(stitches.Current()->GetId(), true);
     if (!cdn_load::BuildStitch(load)) return false;
   }
@@ -733,7 +750,8 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
       return false;
     }
     if (!m_keepReading) break;
-    if (!cdn_load::ReadTopLevelSceneObject(load, root->GetSceneObject(i))) return false;
+    if (!cdn_load::ReadTopLevelSceneObject(load, root->GetSceneObject(i)))
+      return FailLoad(cdn_load::Named("the 3D object ", root->GetSceneObject(i)->GetName(), " could not be read"));
   }
   m_reservedEntityIds.clear();
   // The texture nodes become entities once the scene objects hold their
@@ -753,7 +771,8 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
   load.Progress(kProgressDone);
   if (version < CdnStringVer(u"1.3.3")) NumberOldMeshes(load);
   cdn_load::ReadMappingGroups(load);
-  if (root->GetAnimationPathCount() > 0 && !ReadAnimationPath(*this, root->GetAnimationPath(0))) return false;
+  if (root->GetAnimationPathCount() > 0 && !ReadAnimationPath(*this, root->GetAnimationPath(0)))
+    return FailLoad(CdnString(u"the animation path could not be read"));
   if (CdnmlPreferences* prefs = root->GetPreferences()) m_documentPreferences.Read(prefs);
   m_markers.Sort();
   RemoveDefaultMaterials(load);

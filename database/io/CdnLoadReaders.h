@@ -80,6 +80,11 @@ struct CdnLoadContext {
 
 namespace cdn_load {
 
+// The reason texts of a failing load: before + the quoted name + after, and
+// before + the number + after.
+CdnString Named(const char* before, const CdnString& name, const char* after);
+CdnString Numbered(const char* before, std::int64_t number, const char* after);
+
 // Mz(z) My(y) Mx(x) diag(1, -1, -1), angles in degrees.
 CdnMatrix33 RotationFromEulerDegrees(double x, double y, double z);
 

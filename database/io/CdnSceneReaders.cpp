@@ -545,7 +545,10 @@ bool ReadRuler(CdnLoadContext& load, const CdnmlRuler* element) {
   std::vector<CdnVect3<double>> points;
   for (std::size_t i = 0; i < element->GetVertexCount(); ++i)
     points.push_back({element->GetVertex(i)->GetX(), element->GetVertex(i)->GetY(), element->GetVertex(i)->GetZ()});
-  if (points.size() != 2 && points.size() != 3) return false;
+  if (points.size() != 2 && points.size() != 3)
+    return load.database.FailLoad(
+        cdn_load::Named("the ruler ", element->GetName(), " does not have 2 or 3 points (it has ") +
+        cdn_load::Numbered("", static_cast<std::int64_t>(points.size()), ")"));
   CdnEntity* node = load.content->CreateRuler(points);
   if (!node) return false;
   node->SetName(element->GetName());

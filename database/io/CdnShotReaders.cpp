@@ -12,7 +12,6 @@
 #include "database/io/CdnSceneContent.h"
 #include "documents/scene/CdnmlDocument.h"
 #include "framework/CdnPath.h"
-#include "framework/CdnReport.h"
 #include "framework/CdnTempFiles.h"
 #include "geometry/camera/LensModels.h"
 #include "imaging/camera/CdnExifTags.h"
@@ -98,9 +97,16 @@ CdnStitch* PlaceholderStitch(CdnLoadContext& load, const CdnmlMosaic* mosaic) {
   stitch->SetName(CdnString(u"dummy_stitch_for_load"));
   if (const CdnmlCameraFrame* frame = mosaic->GetCameraFrame(0)) {
     const CdnCameraDevice* device = db.GetCameraDevice(kFirstElementId);
-    if (!device) return nullptr;
+    if (!device) {
+      db.FailLoad(CdnString(u"the mosaic has a camera but the project no camera description"));
+      return nullptr;
+    }
     FillStitchCamera(*stitch, frame, *device);
-    if (device->GetCameraModel() != 0 && db.GetDocumentKind() != 4) return nullptr;
+    if (device->GetCameraModel() != 0 && db.GetDocumentKind() != 4) {
+      db.FailLoad(cdn_load::Named("the mosaic's camera description ", device->GetName(),
+                                  " has a fish-eye lens, which this project cannot hold"));
+      return nullptr;
+    }
   }
   const std::int32_t id = db.AddStitch(stitch.get(), true);
   if (id == -1) return nullptr;
@@ -498,7 +504,7 @@ bool ReadShot(CdnLoadContext& load, const CdnmlShot* element, bool withIds) {
   const bool added =
       withIds ? db.AddShotWithId(shot, CdnLoadContext::Shift(element->GetId(), load.shotOffset, KindShot), true)
               : db.AddShot(shot, true) != -1;
-  if (!added) return false;
+  if (!added) return db.FailLoad(cdn_load::Numbered("two photos have the id ", element->GetId(), ""));
   owned.release();
   const std::int32_t shotId = shot->GetId();
 
@@ -510,7 +516,7 @@ bool ReadShot(CdnLoadContext& load, const CdnmlShot* element, bool withIds) {
   }
 
   const CdnmlImagePlane* plane = element->GetImagePlane();
-  if (!plane) return false;
+  if (!plane) return db.FailLoad(cdn_load::Named("the photo ", shot->GetName(), " has no image plane"));
   const CdnString img = plane->GetImage();
   std::int32_t kind;
   switch (plane->GetKind()) {
@@ -551,7 +557,8 @@ bool ReadShot(CdnLoadContext& load, const CdnmlShot* element, bool withIds) {
     case 3: shot->SetInterlaceMode(2); break;
     default: shot->SetInterlaceMode(0); break;
   }
-  if (!ReadMarkers(load, shot, element, plane)) return false;
+  if (!ReadMarkers(load, shot, element, plane))
+    return db.FailLoad(cdn_load::Named("the markers of the photo ", shot->GetName(), " could not be read"));
   if (const CdnmlEqualizationFunction* equalization = plane->GetEqualization()) ReadEqualization(shot, equalization);
 
   // Every frame gets default parameters, also in a shot without camera
@@ -560,11 +567,8 @@ bool ReadShot(CdnLoadContext& load, const CdnmlShot* element, bool withIds) {
   // records than the longest shot may have, so that a small file cannot
   // make the load take all memory.
   load.frameRecords += std::max<std::int64_t>(0, std::int64_t{shot->GetLastFrame()} - shot->GetFirstFrame() + 1);
-  if (load.frameRecords > CdnShot::kMaxFrameCount) {
-    CdnReport("%s: the photos hold more than %d frames together; not opened\n", load.documentPath.ToUtf8().c_str(),
-              CdnShot::kMaxFrameCount);
-    return false;
-  }
+  if (load.frameRecords > CdnShot::kMaxFrameCount)
+    return db.FailLoad(cdn_load::Numbered("the photos hold more than ", CdnShot::kMaxFrameCount, " frames together"));
   shot->InitChainCameras();
   ApplyDeviceToFirstFrame(load, shot, element->GetCameraFrameCount() == 0);
   ReadCameraFrames(load, shot, element, plane);
@@ -612,7 +616,9 @@ bool BuildStitch(CdnLoadContext& load) {
   for (int stored : mosaic->GetShotIdList()) {
     const std::int32_t id = CdnLoadContext::Shift(stored, load.shotOffset, KindShot);
     CdnShot* shot = db.GetShot(id);
-    if (!shot) return false;
+    if (!shot)
+      return db.FailLoad(
+          cdn_load::Numbered("the mosaic names the photo ", stored, ", which the project does not hold"));
     stitch->shots[id] = shot;
     if (shot->GetLoadFlags() == 0) shot->SetLoadFlags(1);
   }
@@ -637,12 +643,12 @@ bool BuildStitch(CdnLoadContext& load) {
   const CdnCameraDevice* device = nullptr;
   if (const CdnmlCameraFrame* frame = mosaic->GetCameraFrame(0)) {
     device = db.GetCameraDevice(kFirstElementId);
-    if (!device) return false;
+    if (!device) return db.FailLoad(CdnString(u"the mosaic has a camera but the project no camera description"));
     FillStitchCamera(*stitch, frame, *device);
   }
   for (std::size_t i = 1; i < mosaic->GetCameraFrameCount(); ++i) {
     const CdnmlCameraFrame* frame = mosaic->GetCameraFrame(i);
-    if (!device) return false;
+    if (!device) return db.FailLoad(CdnString(u"the mosaic has a camera but the project no camera description"));
     CdnCamParam camera;
     camera.focal = FocalOfFieldOfView(device->GetImageWidth(), frame->GetFov());
     camera.k[0] = frame->GetRadialDistortion();

@@ -1170,3 +1170,42 @@ TEST(DatabaseLoadContent, MosaicOfAPhotoThatLeftTheProjectOpensAgain) {
 
 }  // namespace
 }  // namespace database_load_content_test
+
+namespace database_load_content_test {
+namespace {
+
+// A document whose content does not load says why, for the message of the
+// failed open; a load that succeeds leaves no reason.
+TEST(DatabaseLoadContent, FailedLoadsSayWhy) {
+  const std::string device = "<CINF i=\"1\" type=\"recti\"/>\n";
+  const std::string shot = "<SHOT i=\"1\" n=\"a\" ci=\"1\"><CFRM/><IPLN img=\"a.jpg\"/></SHOT>\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<SHOT i=\"1\" n=\"Lost\"/>\n", "the photo \"Lost\" has no image plane"},
+      {"<L i=\"7\"/><L i=\"7\"/>\n", "two locators have the id 7"},
+      {device + "<CINF i=\"1\"/>\n", "two camera descriptions have the id 1"},
+      {shot + shot, "two photos have the id 1"},
+      {"<CINF i=\"1\" n=\"Fish\" type=\"fec\"/>\n", "the camera description \"Fish\" has a fish-eye lens"},
+      {shot + "<MOSAIC sl=\"1 4\"/>\n", "the mosaic names the photo 4, which the project does not hold"},
+      {"<SHOT i=\"1\"><IPLN/></SHOT><MOSAIC><CFRM/></MOSAIC>\n",
+       "the mosaic has a camera but the project no camera description"},
+      {"<RULER n=\"Tape\"><V/></RULER>\n", "the ruler \"Tape\" does not have 2 or 3 points (it has 1)"},
+      {"<SHOT i=\"1\"><IPLN img=\"a%d.jpg\" b=\"0\" e=\"599999\"/></SHOT>"
+       "<SHOT i=\"2\"><IPLN img=\"b%d.jpg\" b=\"0\" e=\"599999\"/></SHOT>\n",
+       "the photos hold more than 1048576 frames together"},
+      {device + shot, ""},
+  };
+  Folder dir;
+  for (const auto& [body, reason] : cases) {
+    SCOPED_TRACE(body);
+    Write(dir / "f.dnml", Document("1.4.9", body));
+    Target t;
+    EXPECT_EQ(t.Load(dir / "f.dnml"), reason.empty());
+    EXPECT_EQ(t.db.GetLoadFailure().ToUtf8().substr(0, reason.size()), reason);
+    if (reason.empty()) {
+      EXPECT_TRUE(t.db.GetLoadFailure().IsEmpty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace database_load_content_test

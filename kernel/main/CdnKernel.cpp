@@ -432,7 +432,7 @@ bool CdnKernel::Load(const CdnString& path) {
   } else if (status != 2) {
     // One message: what happens, the file and why it did not load.
     CdnString reason = DescribeProjectFileProblem(path);
-    if (reason.IsEmpty()) reason = CdnString(u"its content could not be read");
+    if (reason.IsEmpty()) reason = DescribeLoadFailure(*db);
     m_loadFailure = path + CdnString(u":\n") + reason;
     if (!CdnLoadFailureReport::IsHeld()) {
       CdnMessagePromptNotifier prompt(KernelMessage(kMsgLoadFailedReverting) + CdnString(u"\n\n") + m_loadFailure);

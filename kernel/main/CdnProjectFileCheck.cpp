@@ -144,8 +144,13 @@ CdnString DescribeProjectContentProblem(const CdnString& path) {
   database.SetChecking(true);
   database.SetCreateShotHandler(&shots);
   if (database.LoadDocument(path, -1, nullptr)) return CdnString();
-  // As the kernel tells a load that fails in the content.
-  return CdnString(u"its content could not be read");
+  return DescribeLoadFailure(database);
+}
+
+CdnString DescribeLoadFailure(const CdnDatabase& database) {
+  CdnString reason(u"its content could not be read");
+  if (!database.GetLoadFailure().IsEmpty()) reason += CdnString(u": ") + database.GetLoadFailure();
+  return reason;
 }
 
 }  // namespace kernel

@@ -4,6 +4,9 @@
 #include "framework/CdnString.h"
 
 namespace zp {
+inline namespace database {
+class CdnDatabase;
+}  // namespace database
 inline namespace kernel {
 
 // The reason a project file cannot be loaded as far as the file itself
@@ -17,6 +20,10 @@ CdnString DescribeProjectFileProblem(const CdnString& path);
 // (no question, download or notification): the reason its content does not
 // load, empty when it loads whole. Nothing open is touched.
 CdnString DescribeProjectContentProblem(const CdnString& path);
+// The reason a load of the database failed in the document's content, for
+// the user: "its content could not be read", with the loader's reason when
+// it gave one.
+CdnString DescribeLoadFailure(const CdnDatabase& database);
 
 }  // namespace kernel
 }  // namespace zp

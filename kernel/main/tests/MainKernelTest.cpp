@@ -478,7 +478,8 @@ TEST(MainKernelLoad, TheContentCheckReadsTheWholeProjectAndTellsNobody) {
                                  CdnGetFromS3Notifier::Type, CdnFileUpdatedNotifier::Type});
   const int contentReports = CdnMissingHookReports(CdnDatabase::kSceneContentHook);
   EXPECT_EQ(DescribeProjectContentProblem(project).ToUtf8(), "");
-  EXPECT_EQ(DescribeProjectContentProblem(broken).ToUtf8(), "its content could not be read");
+  EXPECT_EQ(DescribeProjectContentProblem(broken).ToUtf8(),
+            "its content could not be read: the photo \"B\" has no image plane");
   EXPECT_TRUE(recorder.seen.empty()) << recorder.seen.size() << " notifications, the first of type "
                                      << recorder.seen.front().first;
   EXPECT_EQ(CdnMissingHookReports(CdnDatabase::kSceneContentHook), contentReports);
