@@ -186,10 +186,11 @@ TEST_F(KFbxXRefCopyTest, CopiesGoNowhereTheProcessorDidNotMake) {
       {"another user's folder link",
        [&] {
          std::filesystem::remove(tree.Path("out/tex"));
-         std::filesystem::create_directory_symlink(tree.Path("victim"), tree.Path("out/tex"));
+         std::filesystem::create_directories(tree.Path("victim/sub"));
+         std::filesystem::create_directory_symlink(tree.Path("victim/sub"), tree.Path("out/tex"));
          lchown(tree.Path("out/tex").c_str(), other, other);
        },
-       "tex/a.png", other != geteuid(), "victim's"},
+       "tex/a.png", other != geteuid(), ""},
       {"the user's file", [&] { tree.Write("out/tex/a.png", "mine"); }, "tex/a.png", true, "mine"},
       {"the user's file, same bytes", [&] { tree.Write("out/tex/a.png", "picture"); }, "tex/a.png", false, "picture"},
       {"an absolute reference onto the user's file", [&] { tree.Write("out/a.png", "mine"); }, source, true, ""},
@@ -205,6 +206,7 @@ TEST_F(KFbxXRefCopyTest, CopiesGoNowhereTheProcessorDidNotMake) {
     ASSERT_TRUE(Run(c.reference)) << c.what;
     EXPECT_EQ(tree.Read("victim/a.png"), "victim's") << c.what;
     EXPECT_FALSE(tree.Exists("victim/new.png")) << c.what;
+    EXPECT_FALSE(tree.Exists("victim/sub/a.png")) << c.what;
     EXPECT_EQ(messages.texts.size(), c.refused ? 1u : 0u) << c.what;
     const bool absolute = c.reference == source;
     EXPECT_EQ(Text(texture, "FileName"), c.refused ? c.reference : absolute ? "a.png" : "tex/a.png") << c.what;
