@@ -284,14 +284,17 @@ bool KFbxCopyFile(const char* destination, const char* source) {
   void* block = KFbxAllocate(blockSize);
   if (!block) return false;
   bool copied = false;
+  bool written = true;
   for (;;) {
     size_t got = in.Read(block, blockSize);
     if (got == 0) break;
-    out.Write(block, got);
+    // A short write (a full disk) is a failed copy, not a shorter one.
+    written = out.Write(block, got) == got && written;
     copied = true;
   }
   KFbxFree(block);
-  return copied;
+  written = out.Close() && written;
+  return copied && written;
 }
 
 bool KFbxRenameFile(const char* oldPath, const char* newPath) {

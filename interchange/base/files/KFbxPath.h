@@ -70,7 +70,8 @@ KString KFbxGetRelativePath(const char* baseFile, const char* targetFile);
 KString KFbxGetCleanRelativePath(const char* baseFile, const char* targetFile);
 
 // ---- Files and folders ---------------------------------------------------------
-// Copies through one 1 MiB block; true when at least one piece was copied.
+// Copies through one 1 MiB block; true when at least one piece was copied and
+// every piece was written.
 bool KFbxCopyFile(const char* destination, const char* source);
 bool KFbxRenameFile(const char* oldPath, const char* newPath);
 // Removes the folder's files (symbolic links as links, never what they point

@@ -182,6 +182,8 @@ TEST_F(PathTree, SizesDatesAndCopies) {
   EXPECT_TRUE(KFbxCopyFile(copy.c_str(), big.c_str()));
   EXPECT_EQ(KFbxGetFileSize(copy.c_str()), 3145728);
   EXPECT_FALSE(KFbxCopyFile(copy.c_str(), (root + "/missing").c_str()));
+  // A destination that takes no bytes (a full disk) fails the copy.
+  if (KFbxFileExists("/dev/full")) EXPECT_FALSE(KFbxCopyFile("/dev/full", big.c_str()));
 
   EXPECT_FALSE(KFbxFileExists(""));
   EXPECT_FALSE(KFbxFileExists(nullptr));
