@@ -46,7 +46,10 @@ cloud::CkvCloudConnection* CfcCloudAccess::Get() {
   // Temporary credentials that the storage refused (the service replaced
   // them) give way to those issued now; a caller still holding the refused
   // connection keeps a valid one.
-  if (m_connection && !m_connection->CredentialsRefused()) return m_connection.get();
+  if (m_connection && (!m_connection->CredentialsRefused() || m_renewTried)) return m_connection.get();
+  // Asked once per refused connection: a service that cannot be reached or
+  // hands out the same ones is not asked at every request.
+  if (m_connection) m_renewTried = true;
   if (!m_connection) {
     const QString value = OpenClientSettings(QStringLiteral("ADT_CONFIG"))
                               ->value(QStringLiteral("RemoteConfig/VexholmConfigSuffix"), QString())
@@ -67,6 +70,7 @@ cloud::CkvCloudConnection* CfcCloudAccess::Get() {
   if (m_connection) m_refused.push_back(std::move(m_connection));
   m_connection = std::move(connection);
   m_digest = digest;
+  m_renewTried = false;
   if (m_prepare) m_prepare(*m_connection);
   return m_connection.get();
 }

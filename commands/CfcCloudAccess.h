@@ -63,8 +63,9 @@ public:
   // The connection, made on the first call that gets credentials; null
   // while none can be had. Each call without a connection publishes the
   // configuration suffix again. Once the storage has refused the
-  // connection's credentials, a call asks for credentials again and, when
-  // they differ, replaces it (the refused one lives on for its holders).
+  // connection's credentials, the next call asks for credentials again (once
+  // for that connection) and, when they differ, replaces it (the refused one
+  // lives on for its holders).
   // The secret is handed to the connection only, never logged.
   cloud::CkvCloudConnection* Get();
   bool HasConnection() const { return m_connection != nullptr; }
@@ -75,6 +76,8 @@ private:
   std::unique_ptr<cloud::CkvCloudConnection> m_connection;
   // Of the credentials m_connection was made with.
   QByteArray m_digest;
+  // Credentials were asked for again since m_connection was refused.
+  bool m_renewTried = false;
   // Connections whose credentials were refused, kept for their holders.
   std::vector<std::unique_ptr<cloud::CkvCloudConnection>> m_refused;
 };

@@ -131,6 +131,9 @@ TEST(CfcCloudAccess, ACredentialRefusalMakesANewConnectionOnce) {
   EXPECT_EQ(access.Get(), second);
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(prepared, 2);
+  // Asked once for that connection, not at every request.
+  EXPECT_EQ(access.Get(), second);
+  EXPECT_EQ(asked, 3);
   settings->remove(QStringLiteral("Storage"));
 }
 
