@@ -217,28 +217,20 @@ bool CFbxExporter::SaveScene(KFbxKitManager* manager, KFbxScene* scene, const st
         break;
       }
     }
-  // A name ending in ".fbx" is written by the kit's file layer beside the
-  // target and renamed over it on a clean close. The file layer gives any
-  // other name without ".tmp" the extension ".fbx": such a file is written
-  // as a replaced file ("<path>.<unique>.tmp", the name the file's document
-  // URL then carries) and renamed to exactly the path. On any failure the
-  // path is as it was and nothing is left beside it.
-  const std::string extension = std::filesystem::path(path).extension().string();
-  const bool direct = strcasecmp(extension.c_str(), ".fbx") == 0;
+  // Every name is written as a replaced file ("<path>.<unique>.tmp", which
+  // the file layer takes as it is and names in the file's document URL) and
+  // renamed to exactly the path; the file layer alone would give a name
+  // without ".fbx" that extension, and it writes through a link at the path,
+  // another user's planted in a shared folder too. On any failure the path
+  // is as it was and nothing is left beside it.
   CdnReplacedFile replaced;
-  std::string target = path;
-  if (!direct) {
-    if (!replaced.CreateAtPath(path, CdnReplacedFile::Fallback::Fail) || !replaced.ReleaseStream()) {
-      SetErrorText(CdnString::FromUtf8("cannot write the FBX file " + replaced.GetFailure()));
-      return false;
-    }
-    target = replaced.GetWritePath();
+  if (!replaced.CreateAtPath(path, CdnReplacedFile::Fallback::Fail) || !replaced.ReleaseStream()) {
+    SetErrorText(CdnString::FromUtf8("cannot write the FBX file " + replaced.GetFailure()));
+    return false;
   }
-  FbxDocumentUrlListener* named = nullptr;
-  if (!direct) {
-    named = KFbxNew<FbxDocumentUrlListener>(path);
-    if (!scene->AddListener(named)) named = nullptr;
-  }
+  const std::string target = replaced.GetWritePath();
+  FbxDocumentUrlListener* named = KFbxNew<FbxDocumentUrlListener>(path);
+  if (!scene->AddListener(named)) named = nullptr;
   KFbxExporter* exporter = KFbxExporter::Create(manager, "");
   bool written = exporter && exporter->Initialize(target.c_str(), format, nullptr) && exporter->Export(scene, false);
   if (named) scene->RemoveListener(named);
@@ -247,7 +239,7 @@ bool CFbxExporter::SaveScene(KFbxKitManager* manager, KFbxScene* scene, const st
     SetErrorText(CdnString::FromUtf8("cannot write the FBX file: " + why));
   }
   if (exporter) exporter->Delete();
-  if (written && !direct && !replaced.Commit()) {
+  if (written && !replaced.Commit()) {
     written = false;
     SetErrorText(CdnString::FromUtf8("cannot write the FBX file " + replaced.GetFailure()));
   }

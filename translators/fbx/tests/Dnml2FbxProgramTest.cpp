@@ -9,6 +9,8 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zp;
 
@@ -257,6 +259,42 @@ TEST_F(Dnml2FbxProgram, AnOutputOfAnyNameCarriesThatName) {
     ++files;
   }
   EXPECT_EQ(files, 4u);
+}
+
+// In a sticky folder anyone may write in, a link another user put at the
+// output's name is not written through, whatever the name's extension: the
+// run fails with the reason, the user's file the link names keeps its
+// content and the link stays. The user's own link there is followed.
+TEST_F(Dnml2FbxProgram, AnotherUsersLinkAtTheOutputInASharedFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const std::string input = WriteFixture(false);
+  WriteAll(dir / "out/mine.fbx", "the user's model");
+  const std::string shared = dir / "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  for (const char* name : {"planted.fbx", "planted.FBX", "planted.x", "planted"}) {
+    SCOPED_TRACE(name);
+    const std::string planted = shared + "/" + name;
+    ASSERT_EQ(::symlink("../out/mine.fbx", planted.c_str()), 0);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    const RunResult refused = Translate(" " + Quote(input) + " " + Quote(planted));
+    EXPECT_EQ(refused.exitCode, 253) << refused.output;
+    EXPECT_NE(refused.output.find("a link of another user in a shared folder"), std::string::npos) << refused.output;
+    EXPECT_EQ(ReadAll(dir / "out/mine.fbx"), "the user's model");
+    EXPECT_TRUE(fs::is_symlink(planted));
+  }
+  const std::string own = shared + "/own.fbx";
+  ASSERT_EQ(::symlink("../out/mine.fbx", own.c_str()), 0);
+  const RunResult followed = Translate(" " + Quote(input) + " " + Quote(own));
+  EXPECT_EQ(followed.exitCode, 0) << followed.output;
+  EXPECT_EQ(ReadAll(dir / "out/mine.fbx").rfind("; FBX 7.2.0 project file", 0), 0u);
+  EXPECT_TRUE(fs::is_symlink(own));
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(shared)) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    ++entries;
+  }
+  EXPECT_EQ(entries, 5u);
 }
 
 // A model the document names by reference (a compact mesh) comes from the
