@@ -243,8 +243,16 @@ bool KFbxFieldFile::CreateForWrite(const char* path, KFbxWriter* writer, int ver
   impl.openMode = 1;
   // A regular file (or a new one) is written beside the target and renamed
   // over it on a clean close, so a failed write keeps the previous file; a
-  // device, a pipe or a link named by the caller is written in place.
+  // device, a pipe or a link of the user's named by the caller is written in
+  // place. Another user's link is not followed: in a shared folder it would
+  // name a file of the user's that the caller did not ask for.
   const std::filesystem::file_status existing = std::filesystem::symlink_status(target.Text(), ignored);
+  struct stat link {};
+  if (std::filesystem::is_symlink(existing) && ::lstat(target.Text(), &link) == 0 && link.st_uid != ::geteuid() &&
+      link.st_uid != 0) {
+    RecordError(eFileNotCreated, CreateFailure(target, EACCES).Text());
+    return false;
+  }
   std::string openName = target.Text();
   if (!std::filesystem::exists(existing) || std::filesystem::is_regular_file(existing)) {
     errno = 0;

@@ -286,6 +286,30 @@ TEST(KFbxFieldFileSafeWrite, NoFolderBesideThePathIsRemoved) {
   EXPECT_TRUE(std::filesystem::exists(elsewhere + "/keep.bin"));
 }
 
+// Another user's link at the path is refused without writing anything; the
+// user's own link is written through, as the caller named it.
+TEST(KFbxFieldFileSafeWrite, AnotherUsersLinkAtThePathIsRefused) {
+  const std::string folder = KitScratchFolder("foreignlink");
+  const std::string victim = folder + "/victim.fbx";
+  const std::string path = folder + "/out.fbx";
+  WriteBytes(victim, KitBytes{7});
+  std::filesystem::create_symlink(victim, path);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+    KFbxFieldFile file;
+    EXPECT_FALSE(file.Create(path.c_str(), nullptr, true, false, nullptr));
+    EXPECT_EQ(std::string(file.GetLastErrorText()), "Unable to create file " + path + ": Permission denied");
+    EXPECT_EQ(KitReadFile(victim), KitBytes{7});
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"out.fbx", "victim.fbx"}));
+    ASSERT_EQ(::lchown(path.c_str(), 0, 0), 0);
+  }
+  KFbxFieldFile file;
+  ASSERT_TRUE(file.Create(path.c_str(), nullptr, true, false, nullptr));
+  EXPECT_TRUE(file.Close());
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_GT(KitReadFile(victim).size(), 1u);
+}
+
 TEST(KFbxFieldFileSafeWrite, OversizedNamesAndSplitTextsGiveCode10) {
   struct Case {
     const char* what;
