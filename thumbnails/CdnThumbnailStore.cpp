@@ -319,16 +319,7 @@ bool CdnThumbnailStore::ReleaseAll() {
   return result;
 }
 
-bool CdnThumbnailStore::DeleteFiles() {
-  QDir folder(m_folder.ToQString());
-  bool all = true;
-  for (const QString& name : folder.entryList({QStringLiteral("*.png")}, QDir::Files | QDir::Hidden))
-    all = folder.remove(name) && all;
-  const QString path = CleanFolder(m_folder);
-  std::lock_guard guard(RecordMutex());
-  ForgetRecorded(path);
-  return RemoveRecord(path) && all;
-}
+bool CdnThumbnailStore::DeleteFiles() { return RemoveWrittenFiles(m_folder); }
 
 const char* CdnThumbnailStore::RecordName() { return kRecordName; }
 

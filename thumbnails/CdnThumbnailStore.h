@@ -74,8 +74,9 @@ public:
   // Drops every cached thumbnail; the result of the last removal (true when
   // there was none).
   bool ReleaseAll();
-  // Deletes every "*.png" of the folder and its record; true when each
-  // removal succeeded.
+  // Deletes the thumbnails the program wrote in the folder and their record
+  // (RemoveWrittenFiles); any other file there, a picture of the user's
+  // among them, stays. True when each removal succeeded.
   bool DeleteFiles();
 
   // The record of the thumbnails written in a folder: a file in it, one

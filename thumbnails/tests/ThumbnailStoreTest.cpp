@@ -136,15 +136,36 @@ TEST_F(ThumbnailStore, FailedWriteLeavesNoFileAndKeepsTheCache) {
   EXPECT_EQ(store.GetImage(*shot), image);
 }
 
+// The store's folder may be one of the user's that already held pictures
+// (a working folder chosen in the preferences, its "thumbnails" folder the
+// user's own): deleting the files takes the thumbnails the store wrote
+// only, not the user's pictures, even one named like a thumbnail.
 TEST_F(ThumbnailStore, ReleaseAndDeleteFiles) {
-  CdnThumbnailStore store(CdnString(dir.path()));
+  const QString folder = dir.path() + QStringLiteral("/thumbnails");
+  CdnThumbnailStore store{CdnString(folder)};
   EXPECT_TRUE(store.ReleaseAll());  // empty store
-  for (const char* name : {"a.png", "b.png", "keep.txt"}) {
-    QFile file(Photo(QString::fromLatin1(name)));
+  const QStringList users{QStringLiteral("a.png"), QStringLiteral("holiday_01_02_2020_10_11_12_345.png"),
+                          QStringLiteral("keep.txt")};
+  for (const QString& name : users) {
+    QFile file(folder + QLatin1Char('/') + name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
+  QStringList written;
+  for (int i = 0; i < 2; ++i) {
+    const QString photo = Photo(QStringLiteral("p%1.jpg").arg(i));
+    ASSERT_TRUE(MakeStorePhoto(photo, 16 + i, 12));
+    auto shot = ShotOf(photo, 10 + i);
+    ASSERT_TRUE(store.Store(Decode(photo), *shot));
+    written << store.GetPath(*shot).ToQString();
+  }
   EXPECT_TRUE(store.DeleteFiles());
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.txt")});
+  for (const QString& path : written)
+    EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+  QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  left.sort();
+  QStringList expected = users;
+  expected.sort();
+  EXPECT_EQ(left, expected);
   EXPECT_EQ(CdnThumbnailStore::Get(), &store);
 }
 
