@@ -121,6 +121,11 @@ std::mutex& XmlIndentLock() {
 // Written beside the file and renamed over it once whole: a failed write
 // keeps the file that was at the name and leaves nothing beside it.
 bool SaveXmlDocument(xmlDocPtr document, const char* path) {
+  // Another user's link at the name is not written through (in a shared
+  // folder it names a file of the user's that nobody asked for).
+  struct stat link {};
+  if (::lstat(path, &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != ::geteuid() && link.st_uid != 0)
+    return false;
   const bool beside = rmFileReplaceableByRename(path);
   const std::string output = beside ? rmFileCreateBeside(path) : std::string(path);
   if (output.empty()) return false;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -154,6 +155,14 @@ TEST_F(KFbxIOSettingsXmlTest, PresetReplacesTheFileOnlyWhenWhole) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadText(path).find("<Import"), std::string::npos);
   EXPECT_EQ(entries(), (std::vector<std::string>{"link.xml", "preset.xml"}));
+  // Another user's link there is refused and its target stays as it was.
+  if (geteuid() == 0) {
+    const std::string before = ReadText(path);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(settings->WriteXmlFile(link.string().c_str()));
+    EXPECT_EQ(ReadText(path), before);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"link.xml", "preset.xml"}));
+  }
   fs::remove_all(folder);
   settings->Delete();
 }
