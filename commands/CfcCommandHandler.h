@@ -305,10 +305,11 @@ public:
   // deletes the points left without any marker (after the constraint
   // question); only deleted points are announced as removed.
   void RemoveUnstitchedMatches(const std::vector<std::int32_t>& photoIds);
-  // For the selected points among `points`: resets a world space using one,
-  // asks once when point constraints use them and deletes those
-  // constraints. False when the user declined (nothing deleted).
-  bool ConfirmAndDeleteConstraints(const std::vector<CsgLocator*>& points);
+  // For the selected points among `points` (every one without
+  // selectedOnly): resets a world space using one, asks once when point
+  // constraints use them and deletes those constraints. False when the user
+  // declined (nothing deleted).
+  bool ConfirmAndDeleteConstraints(const std::vector<CsgLocator*>& points, bool selectedOnly = true);
   // Deletes what the database's current selection kind holds.
   void DeleteSelection();
   // IfcMarkerMatchDeletion (command 100019, Backspace in the tools).

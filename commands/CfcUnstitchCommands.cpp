@@ -128,14 +128,15 @@ void CfcCommandHandler::RemoveUnstitchedMatches(const std::vector<std::int32_t>&
     markers.Sort();
     // Declined: the points stay (without their markers here) and are not
     // announced as removed.
-    if (!orphans.empty() && ConfirmAndDeleteConstraints(orphans)) {
+    // The points go whether selected or not: so do their constraints.
+    if (!orphans.empty() && ConfirmAndDeleteConstraints(orphans, false)) {
       kernel->Kernel().Locator().DeleteLocators(orphans);
       CdnPublisher::Publish(&removed);
     }
   }
 }
 
-bool CfcCommandHandler::ConfirmAndDeleteConstraints(const std::vector<CsgLocator*>& points) {
+bool CfcCommandHandler::ConfirmAndDeleteConstraints(const std::vector<CsgLocator*>& points, bool selectedOnly) {
   CfcEditorKernel* kernel = m_editor.Kernel();
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   if (!db) return true;
@@ -143,7 +144,7 @@ bool CfcCommandHandler::ConfirmAndDeleteConstraints(const std::vector<CsgLocator
   std::set<std::int32_t> constraints;
   bool asked = false;
   for (CsgLocator* node : points) {
-    if (!node || !node->IsSelected()) continue;
+    if (!node || (selectedOnly && !node->IsSelected())) continue;
     if (auto* space = dynamic_cast<CsgWorldSpace*>(graph.GetCurrentWorldSpace());
         space && space->UsesLocator(node->GetId()))
       space->Clear();

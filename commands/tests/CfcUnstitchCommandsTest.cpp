@@ -685,3 +685,27 @@ TEST_F(UnstitchWindow, ARenamedPointGivesUpItsFormerName) {
   EXPECT_EQ(a->GetLocator()->GetName().ToQString(), QStringLiteral("Q"));
   EXPECT_EQ(b->GetLocator()->GetName().ToQString(), QStringLiteral("P"));
 }
+
+// A point that unstitching deletes (its last match gone) takes its
+// constraints along only when the user agrees, as a deleted point does,
+// although it is not selected: no constraint is left naming a deleted point.
+TEST_F(UnstitchWindow, AConstraintOfAPointUnstitchingDeletesIsAskedAbout) {
+  for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    TearDown();
+    SetUp();
+    if (!window) GTEST_SKIP();
+    CsgLocator* orphan = AddPoint(3, 1, {0});
+    CsgLocator* other = AddPoint(2, 2, {0, 1});
+    AddConstraint({orphan, other});
+    Select({other});
+    QString asked;
+    auto watch = Answer(answer, &asked);
+    handler->UnstitchPhotos({shots[0]});
+    QTest::qWait(20);
+    EndUnusedWatch(watch);
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("You are attempting to delete a point"))) << asked.toStdString();
+    EXPECT_EQ(Exists(orphan), answer == QMessageBox::No);
+    EXPECT_TRUE(Exists(other));
+    EXPECT_EQ(Constraints(), answer == QMessageBox::No ? 1 : 0);
+  }
+}
