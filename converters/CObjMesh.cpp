@@ -53,8 +53,8 @@ public:
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  /// False at the end of the file or range or on a read error (then
-  /// Error() != 0).
+  /// False at the end of the file or range, on a read error (then
+  /// Error() != 0), or at a line longer than kMaxLine (then also TooLong()).
   bool Next(std::string_view& line) {
     for (;;) {
       const size_t unread = static_cast<size_t>(m_end - m_next);
@@ -85,11 +85,17 @@ public:
     m_bufferOffset = 0;
     m_searched = 0;
     m_atEnd = false;
+    m_tooLong = false;
     m_number = 0;
     m_error = ::lseek(m_fd, 0, SEEK_SET) < 0 ? errno : 0;
   }
   size_t Number() const { return m_number; }
   int Error() const { return m_error; }
+  /// Whether the reading stopped at a line longer than kMaxLine, the one
+  /// after Number(): no OBJ or MTL line is that long, and the whole line
+  /// would have to be held (a file of binary data, a device without end).
+  bool TooLong() const { return m_tooLong; }
+  static constexpr size_t kMaxLine = size_t{64} << 20;
   int Descriptor() const { return m_fd; }
   /// Bytes of the file before the next line.
   size_t Offset() const { return m_bufferOffset + static_cast<size_t>(m_next - m_buffer.get()); }
@@ -105,6 +111,11 @@ private:
     const size_t unread = static_cast<size_t>(m_end - m_next);
     m_bufferOffset += static_cast<size_t>(m_next - m_buffer.get());
     if (unread == m_capacity) {
+      if (m_capacity >= kMaxLine) {
+        m_tooLong = true;
+        m_error = EFBIG;
+        return;
+      }
       std::unique_ptr<char[]> larger(new char[2 * m_capacity]);
       std::memcpy(larger.get(), m_next, unread);
       m_buffer = std::move(larger);
@@ -146,6 +157,7 @@ private:
   size_t m_bufferOffset;  // of the buffer's first byte in the file
   size_t m_searched = 0;  // bytes after m_next known to hold no line end
   bool m_atEnd = false;
+  bool m_tooLong = false;
   size_t m_number = 0;
   int m_error = 0;
 };
@@ -917,6 +929,15 @@ std::vector<CMtlMaterial> CObjMesh::ReadMaterialLibrary(const std::string& path,
       if (!map.empty()) m.texturePath = folder + std::string(map);
     }
   }
+  // A library read only in part is not taken: its materials would pass for
+  // all of them.
+  if (lines.Error()) {
+    materials.clear();
+    if (failure)
+      *failure = lines.TooLong() ? "line " + std::to_string(lines.Number() + 1) + " is longer than " +
+                                       std::to_string(LineReader::kMaxLine >> 20) + " MB"
+                                 : std::string(std::strerror(lines.Error()));
+  }
   return materials;
 }
 
@@ -941,7 +962,11 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
     return false;
   };
   auto readFailed = [&]() {
-    error = "cannot read OBJ file '" + path + "': " + std::strerror(lines.Error());
+    if (lines.TooLong())
+      error = path + ":" + std::to_string(lines.Number() + 1) + ": a line longer than " +
+              std::to_string(LineReader::kMaxLine >> 20) + " MB: not an OBJ mesh";
+    else
+      error = "cannot read OBJ file '" + path + "': " + std::strerror(lines.Error());
     Clear();
     return false;
   };

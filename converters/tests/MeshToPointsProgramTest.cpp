@@ -309,6 +309,7 @@ TEST_F(MeshToPointsProgram, MissingLibraryOrTextureIsWarnedWithItsBlackPoints) {
     const char* faces;     // the OBJ's lines after its positions and coordinates
     const char* warnings;  // "@" the test's folder, "%" the system's reason for a missing file
     std::vector<int> uv;   // per point, the coordinate (from 0) of its colour, -1 black
+    size_t librarySize = 0;  // the library extended to this size with bytes without a line end
   };
   const Case cases[] = {
       {"library", nullptr, "f 1 2 3\nusemtl a\nf 1/1 2/2 3/3 4/4\nusemtl b\nf 1 2 3\n",
@@ -320,6 +321,10 @@ TEST_F(MeshToPointsProgram, MissingLibraryOrTextureIsWarnedWithItsBlackPoints) {
        "WARNING: cannot open texture @/gone.jpg (%); 9 points are black\n"
        "WARNING: cannot open texture @/lost.jpg (%); 3 points are black\n",
        {-1, -1, -1, -1, -1, -1, 0, 1, 2, -1, -1, -1, -1, -1, -1}},
+      {"library with a line past what a line holds", "newmtl a\nmap_Kd blocks.jpg\nnewmtl b\n",
+       "usemtl a\nf 1/1 2/2 3/3\nusemtl b\nf 1 2 3\n",
+       "WARNING: cannot open material library @/lib.mtl (line 4 is longer than 64 MB); 6 points are black\n",
+       std::vector<int>(6, -1), (size_t{64} << 20) + 100},
   };
   ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "blocks.jpg", dir.Path()));
   const Raster blocks = DecodeWithDjpeg(dir / "blocks.jpg", dir.Path());
@@ -328,6 +333,7 @@ TEST_F(MeshToPointsProgram, MissingLibraryOrTextureIsWarnedWithItsBlackPoints) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir / "lib.mtl");
     if (c.library) WriteFile(dir / "lib.mtl", c.library);
+    if (c.librarySize) std::filesystem::resize_file(dir / "lib.mtl", c.librarySize);
     const std::string obj = dir / "mesh.obj", las = dir / "mesh.las";
     WriteFile(obj, std::string("mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
                                "vt 0.1 0.1\nvt 0.9 0.1\nvt 0.9 0.9\nvt 0.1 0.9\n") +
@@ -383,6 +389,11 @@ TEST_P(MeshToPointsBadInput, FailsWithOneLineAndNoLasFile) {
   ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "t.jpg", dir.Path()));
   std::filesystem::create_directory(dir / "folder.obj");
   std::filesystem::create_directory(dir / "outdir");
+  // Bytes without a line end past what a line can hold (sparse: no disk).
+  WriteFile(dir / "binary.obj", "");
+  std::filesystem::resize_file(dir / "binary.obj", (size_t{64} << 20) + 1);
+  WriteFile(dir / "endless.obj", "v 1 2 3\n");
+  std::filesystem::resize_file(dir / "endless.obj", size_t{80} << 20);
 
   std::vector<std::string> argv{kProgram};
   for (const std::string& a : GetParam().args)
@@ -436,6 +447,13 @@ INSTANTIATE_TEST_SUITE_P(
                "cannot write LAS file",
                "@/no/such/out.las"},
         BadRun{"OutputIsAFolder", {"@/good.obj", "@/outdir"}, 253, "cannot write LAS file", "@/outdir/x.las"},
+        BadRun{"BinaryWithoutLineEnd",
+               {"@/binary.obj", "@/out.las"},
+               254,
+               "@/binary.obj:1: a line longer than 64 MB: not an OBJ mesh",
+               "@/out.las"},
+        BadRun{"LineWithoutEnd", {"@/endless.obj", "@/out.las"}, 254, "@/endless.obj:2: a line longer", "@/out.las"},
+        BadRun{"DeviceWithoutEnd", {"/dev/zero", "@/out.las"}, 254, "/dev/zero:1: a line longer", "@/out.las"},
         BadRun{"CoordinateBeyondLasRange", {"@/far.obj", "@/out.las"}, 253, "position 3 lies outside", "@/out.las"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
 
