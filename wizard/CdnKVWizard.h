@@ -110,8 +110,10 @@ public:
   static void SetServiceSilenceLimit(int ms);
   // The service workers' message of the job, when one is waiting; true when shown.
   bool ShowWorkerMessage(const RequestReturnedMap& reply, bool reportMissing);
-  // Opens a downloaded result in the editor; false (and the box) when missing.
-  bool OpenCloudResult(const QString& path);
+  // Opens a downloaded result in the editor; false (and the box) when missing
+  // or when the download did not arrive (arrived false: a file at the path
+  // is none the download wrote).
+  bool OpenCloudResult(const QString& path, bool arrived = true);
   // The download target: path itself when free, else the name with "~"
   // added before the extension until nothing has it. A link at a name, even
   // one to nothing (another user's, in a folder anyone may write in), takes

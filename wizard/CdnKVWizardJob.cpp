@@ -753,19 +753,25 @@ void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
 
   QElapsedTimer clock;
   clock.start();
+  bool downloaded = false;
   if (jsinterop* bridge = JobBridge()) {
     const QString taveloreId = m_cloudClient ? m_cloudClient->m_currentTaveloreId : QString();
     const QString link = bridge->GetTaveloreLink(taveloreId, QStringLiteral("3DP"));
-    bridge->DownloadFile(link, path, 3);
+    downloaded = bridge->DownloadFile(link, path, 3);
   }
   const qint64 seconds = clock.elapsed() / 1000;
 
   CfcEditorKernel* kernel = JobKernel();
   CdnDatabase* database = JobDatabase();
   if (kernel && kernel->GetDocumentName().IsEmpty() && database) database->NotifyChanged(false);
-  const bool opened = OpenCloudResult(path);
-  if (CfcCommandHandler* handler = GetCommandHandler()) handler->SetProjectPath(CdnString(path));
-  if (kernel) kernel->Main().SetDocumentName(CdnString(path));
+  const bool opened = OpenCloudResult(path, downloaded);
+  // A file the download did not write (another user's, put at the name
+  // while the download failed) is not the capture's: nothing is named after it.
+  const QFileInfo there(path);
+  if (downloaded || (!there.exists() && !there.isSymLink())) {
+    if (CfcCommandHandler* handler = GetCommandHandler()) handler->SetProjectPath(CdnString(path));
+    if (kernel) kernel->Main().SetDocumentName(CdnString(path));
+  }
   // The computed capture is its downloaded file: open, it has no unsaved change.
   if (CdnDatabase* project = JobDatabase()) project->NotifyChanged(!opened);
   if (m_cloudClient && m_cloudClient->GetStorageConnection() && !m_cloudClient->m_projectId.isEmpty())
@@ -776,8 +782,8 @@ void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
   SaveProjectIds(QString(), QString(), QString(), QString());
 }
 
-bool CdnKVWizard::OpenCloudResult(const QString& path) {
-  if (!QFileInfo::exists(path)) {
+bool CdnKVWizard::OpenCloudResult(const QString& path, bool arrived) {
+  if (!arrived || !QFileInfo::exists(path)) {
     QMessageBox::critical(this, QStringLiteral(" "), JobText("Cannot get the Tave Lore."), QMessageBox::Ok);
     m_handOver = false;
     close();

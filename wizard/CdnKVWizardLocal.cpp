@@ -386,13 +386,15 @@ void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
 
   CfcApp* window = GetMainWindow();
   jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+  // Only what the download wrote is the new project: a file put at the name
+  // meanwhile (another user's) is not opened.
   auto download = [&] {
-    if (!bridge) return;
+    if (!bridge) return false;
     const QString taveloreId = m_cloudClient ? m_cloudClient->m_currentTaveloreId : QString();
-    bridge->DownloadFile(bridge->GetTaveloreLink(taveloreId, QStringLiteral("3DP")), path, 3);
+    return bridge->DownloadFile(bridge->GetTaveloreLink(taveloreId, QStringLiteral("3DP")), path, 3);
   };
-  download();
-  while (!QFileInfo::exists(path)) {
+  bool downloaded = download();
+  while (!downloaded || !QFileInfo::exists(path)) {
     const auto answer =
         CdnMessageBox::Question(window, LocalText("Loading Error"),
                                 LocalText("Failed to download Tavelore data file. Do you want to try again?"),
@@ -405,7 +407,7 @@ void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
       return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    download();
+    downloaded = download();
     QApplication::restoreOverrideCursor();
   }
   if (CdnDatabase* database = LocalDatabase()) database->NotifyChanged(false);

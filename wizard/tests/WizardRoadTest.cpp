@@ -169,8 +169,12 @@ jsinterop* RoadBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop
 // The bridge's pauses between retries, noted and skipped.
 class RoadWaitClock : public CjsWaitClock {
 public:
-  void Wait(int ms) override { waits.push_back(ms); }
+  void Wait(int ms) override {
+    waits.push_back(ms);
+    if (onWait) onWait();
+  }
   std::vector<int> waits;
+  std::function<void()> onWait;  // what happens meanwhile
 };
 
 int RoadShotCount() {
@@ -355,6 +359,33 @@ TEST_F(WizardRoad, TwelvePhotosBecomeAVaseOpenedInTheEditor) {
   QFile kept(vase);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), first);
+}
+
+// While the download of the result fails and waits to try again, a project
+// appears at the result's name (another user's, in a folder anyone may write
+// in): it is not taken for the result. The capture says it cannot be had and
+// is not named after that file.
+TEST_F(WizardRoad, AFileThatAppearsAtTheResultsNameWhileTheDownloadFailsIsNotOpened) {
+  Build();
+  ExpectSignedIn();
+  PreparePhotosAndResult();
+  services.web.setSceneLink(services.webRelay.base() + "/files/no-such-result.3dp");
+  services.web.setProgressScript({{"DONE", "100"}});
+  const QString vase = folder + QStringLiteral("/Vase.3dp");
+  const QString planted = TestRoot().path() + QStringLiteral("/") + kRoadResult;
+  clock->onWait = [&] {
+    if (!QFileInfo::exists(vase)) QFile::copy(planted, vase);
+  };
+  RoadSubmitAnswer answer;
+  ModalRecorder boxes;
+  SubmitPhotos(answer);
+  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible(); }, 60000));
+  clock->onWait = nullptr;
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Cannot get the Tave Lore."));
+  EXPECT_TRUE(QFileInfo::exists(vase));
+  EXPECT_NE(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), vase);
+  EXPECT_NE(GetCommandHandler()->GetProjectPath().ToQString(), vase);
 }
 
 // The photos lie in a folder anyone may write in, where another user has put
@@ -760,6 +791,27 @@ TEST_F(WizardNewMesh, AFailingLinkAsksToRetryAndNoLeavesTheStartPage) {
 // tavelore sends no photos, the service computes the capture's photos again,
 // and the new project opens in the editor beside the old one, its photos
 // found beside it.
+// A project that appears at the new mesh's name while its download fails is
+// not taken for it: the retry question comes, and No leaves the start page.
+TEST_F(WizardNewMesh, AFileThatAppearsAtTheNewMeshsNameIsNotOpened) {
+  OpenVase();
+  const QString expected = CdnKVWizard::FreeResultPath(vase);
+  services.web.setSceneLink(services.webRelay.base() + "/files/no-such-result.3dp");
+  clock->onWait = [&] {
+    if (!QFileInfo::exists(expected)) QFile::copy(vase, expected);
+  };
+  ModalRecorder boxes;  // answers the question with its default, No
+  EXPECT_TRUE(RequestNewMesh());
+  ASSERT_TRUE(
+      WaitFor([&] { return !boxes.boxes.empty() && wizard->Form().m_pMainStackedWidget->currentIndex() == 0; }, 60000));
+  clock->onWait = nullptr;
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Loading Error"));
+  EXPECT_TRUE(QFileInfo::exists(expected));
+  EXPECT_NE(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), expected);
+  EXPECT_FALSE(GetMainWindow()->isVisible());
+}
+
 TEST_F(WizardNewMesh, TheServiceComputesTheCapturesPhotosAgainAndTheNewMeshOpens) {
   Build();
   ExpectSignedIn();
