@@ -811,8 +811,13 @@ void CfcCommandHandler::SaveNewVersion() {
                             QCoreApplication::translate("FCUI",
                                                         "This file version already exist.<br>Create a new "
                                                         "hierarchie?<br>If no it will overwrite it."),
-                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
     path = SubVersionPath(path, suffixEnd);
+    // Yes was the answer not to write over a file: a version of the new
+    // level that exists already is passed over for the next free one.
+    for (int tries = 1; QFileInfo::exists(path) && tries < 9999; ++tries)
+      path = NextVersionPath(path);
+  }
   SaveProject(false, path, 0);
 }
 

@@ -2100,6 +2100,59 @@ TEST_F(CfcHandlerBuiltFirst, SaveNewVersionOfAnUnnamedProjectAsksInTheProjectsFo
             QDir(chosen.path()).absolutePath());
 }
 
+// Save New Version when the next version exists: Yes starts a new level of
+// versions beside it, and a version of that level that exists too is not
+// written over (the next free one of the level is); No writes over the
+// existing version as asked.
+TEST_F(CfcHandlerBuiltFirst, SaveNewVersionNeverOverwritesAnotherFileAfterYes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  const QString project = dir.filePath(QStringLiteral("proj_v0007.3dp"));
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  const QString next = dir.filePath(QStringLiteral("proj_v0008.3dp"));
+  const QString level = dir.filePath(QStringLiteral("proj_v0008_v0001.3dp"));
+  WriteHandlerTestFile(next, "the next version");
+  WriteHandlerTestFile(level, "a version of the new level");
+  const auto contentOf = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const auto answer = [](QMessageBox::StandardButton button, QString* asked) {
+    return [button, asked](QDialog* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      if (!box) return false;
+      *asked = box->windowTitle();
+      box->button(button)->click();
+      return true;
+    };
+  };
+  QString asked;
+  editor_window_fixture::ModalWatch yes;
+  yes.answer = answer(QMessageBox::Yes, &asked);
+  yes.Start();
+  Trigger(kCmdSaveNewVersion);
+  yes.Stop();
+  EXPECT_EQ(yes.noted, QStringList());
+  EXPECT_EQ(asked, QStringLiteral("Version Already Exist"));
+  EXPECT_EQ(contentOf(next), QByteArray("the next version"));
+  EXPECT_EQ(contentOf(level), QByteArray("a version of the new level"));
+  const QString written = dir.filePath(QStringLiteral("proj_v0008_v0002.3dp"));
+  EXPECT_TRUE(QFileInfo::exists(written));
+  EXPECT_EQ(window->GetKernel()->GetDocumentName().ToQString().toStdString(), written.toStdString());
+
+  // Back at proj_v0007, the question answered No.
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  asked.clear();
+  editor_window_fixture::ModalWatch no;
+  no.answer = answer(QMessageBox::No, &asked);
+  no.Start();
+  Trigger(kCmdSaveNewVersion);
+  no.Stop();
+  EXPECT_EQ(asked, QStringLiteral("Version Already Exist"));
+  EXPECT_NE(contentOf(next), QByteArray("the next version")) << "No writes over the next version";
+  EXPECT_EQ(window->GetKernel()->GetDocumentName().ToQString().toStdString(), next.toStdString());
+}
+
 // A computed job's result (the open without messages) is shown with the
 // display preferences; an open from the menus keeps the project's stored
 // view display.
