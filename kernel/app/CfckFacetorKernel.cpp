@@ -742,6 +742,20 @@ bool CfckFacetorKernel::PrepareOutputFile(const CdnString& path, bool& confirmed
     Publish(&question);
     return question.answer;
   };
+  auto cannotOverwrite = [&] {
+    CdnMessagePromptNotifier message(CdnString(u"Cannot overwrite file :") + path, 1);
+    Publish(&message);
+    return false;
+  };
+  // A link at the name is not opened: that would create the file a dangling
+  // link names, anywhere its maker chose. The name is what gets replaced.
+  if (QFileInfo(file).isSymLink()) {
+    if (!confirmed) {
+      if (!ask()) return false;
+      confirmed = true;
+    }
+    return QFile::remove(file) || cannotOverwrite();
+  }
   if (QFileInfo::exists(file) && !confirmed) {
     if (!ask()) return false;
     confirmed = true;
@@ -754,11 +768,7 @@ bool CfckFacetorKernel::PrepareOutputFile(const CdnString& path, bool& confirmed
   }
   const QFileInfo info(file);
   if (!info.exists()) return true;
-  if (!info.isWritable()) {
-    CdnMessagePromptNotifier message(CdnString(u"Cannot overwrite file :") + path, 1);
-    Publish(&message);
-    return false;
-  }
+  if (!info.isWritable()) return cannotOverwrite();
   return ask();
 }
 

@@ -17,9 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 using namespace zp;
 
@@ -190,6 +193,34 @@ TEST_F(AppKernel, PrepareOutputFileAsksBeforeReplacing) {
   EXPECT_TRUE(app.PrepareOutputFile(path, confirmed));
   EXPECT_TRUE(confirmed);
   EXPECT_FALSE(QFileInfo::exists(path.ToQString()));
+}
+
+// A link at the output name, dangling or not, is replaced as a name: the
+// file it names is neither created nor touched, and it goes only when the
+// user agrees.
+TEST_F(AppKernel, PrepareOutputFileReplacesALinkNotWhatItNames) {
+  TempFolder folder;
+  const CdnString path = folder.Path("out.mov");
+  NotificationRecorder recorder({1000010});
+  for (const bool dangling : {true, false}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+    const std::string target = folder.FsPath(dangling ? "missing.rc" : "kept.rc");
+    if (!dangling) std::ofstream(target) << "mine";
+    ASSERT_EQ(::symlink(target.c_str(), folder.FsPath("out.mov").c_str()), 0);
+    recorder.answer = nullptr;
+    bool confirmed = false;
+    EXPECT_FALSE(app.PrepareOutputFile(path, confirmed));  // not agreed: all stays
+    EXPECT_TRUE(QFileInfo(path.ToQString()).isSymLink());
+    recorder.answer = [](CdnNotifier* n) { static_cast<CdnPromptOverwriteFileNotifier*>(n)->answer = true; };
+    EXPECT_TRUE(app.PrepareOutputFile(path, confirmed));
+    EXPECT_TRUE(confirmed);
+    EXPECT_FALSE(QFileInfo(path.ToQString()).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(path.ToQString()));
+    std::ifstream kept(target);
+    std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(QFileInfo::exists(QString::fromStdString(target)), !dangling);
+    EXPECT_EQ(text, dangling ? "" : "mine");
+  }
 }
 
 namespace {
