@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -287,6 +288,24 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
       Say(std::string(program.programName) + ": " + CdnFsPath(outputPath) + ": path longer than " +
           std::to_string(kTranslatorMaxPath) + " bytes");
       return -1;
+    }
+  }
+  // Written over the scene document or the mesh file it reads beside the
+  // output (a link or another name of either included), the translation
+  // would take the user's file in its place.
+  {
+    CdnString folder, title;
+    CGenericTranslator::SplitPath(CGenericTranslator::ForceExtension(outputPath, exporter.GetExtension()), &folder,
+                                  &title, nullptr);
+    const std::string out = CdnFsPath(outputPath);
+    std::error_code failure;
+    const char* taken = std::filesystem::equivalent(input, out, failure) ? "the input scene document"
+                        : std::filesystem::equivalent(CdnFsPath(folder + title + CdnString(u".obj")), out, failure)
+                            ? "the mesh file the translation reads beside it"
+                            : nullptr;
+    if (taken) {
+      Say(std::string(program.programName) + ": " + out + ": cannot write the output: it is " + taken);
+      return -3;
     }
   }
   const int result = exporter.Export(&document, outputPath, TranslatorContent{});

@@ -6,7 +6,8 @@
 // and the exit codes 0 (done, or description written), -1 (an empty input
 // path, a path over 259 bytes, never cut, a path that is not UTF-8 text,
 // which would name another file, or a third argument), -2 (the scene document was not
-// read), -3 (the exporter failed; it leaves no output file). Each failure
+// read), -3 (the exporter failed, or the output names the scene document or
+// the mesh file read beside it; no output file is left). Each failure
 // prints one line on standard error naming the file and the reason. Before
 // it, standard error gets one line per warning: the document reader's
 // ("<program>: <input>: line N: warning: <text>") once the document is read,

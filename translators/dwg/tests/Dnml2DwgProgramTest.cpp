@@ -400,6 +400,36 @@ TEST(Dnml2DwgProgram, FailuresExitWithTheirCodeAMessageAndNoDrawing) {
   }
 }
 
+// An output that names the scene document or the mesh file read beside it
+// (itself, or through a link) is refused: the drawing would take the user's
+// file in its place.
+TEST(Dnml2DwgProgram, AnOutputThatIsTheSceneOrItsMeshFileIsRefusedAndTheFileKept) {
+  TempDir dir;
+  WriteFullScene(dir / "scene.dnml");
+  const std::string scene = ReadFile(dir / "scene.dnml");
+  dwg_test::WriteFile(dir / "model.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  ASSERT_EQ(::symlink("scene.dnml", (dir / "scene-link.dwg").c_str()), 0);
+  ASSERT_EQ(::symlink("model.obj", (dir / "model").c_str()), 0);
+  const struct {
+    std::string output;
+    const char* taken;
+  } cases[] = {
+      {dir / "scene.dnml", "the input scene document"},
+      {dir / "scene-link.dwg", "the input scene document"},
+      {dir / "model.obj", "the mesh file the translation reads beside it"},
+      {dir / "model", "the mesh file the translation reads beside it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const RunResult run = RunProgram({DN_DNML2DWG, dir / "scene.dnml", c.output}, dir.Path(), dir.Path());
+    EXPECT_EQ(run.exitCode, 253) << run.err;
+    EXPECT_EQ(run.err, "Dnml2Dwg: " + c.output + ": cannot write the output: it is " + c.taken + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFile(dir / "scene.dnml"), scene);
+    EXPECT_EQ(ReadFile(dir / "model.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  }
+}
+
 // In a sticky folder anyone may write in, a link another user put at the
 // output's name is not written through: the run fails with the reason and
 // the user's file the link names keeps its content. The user's own link

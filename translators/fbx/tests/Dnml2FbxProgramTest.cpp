@@ -297,6 +297,35 @@ TEST_F(Dnml2FbxProgram, AnotherUsersLinkAtTheOutputInASharedFolderIsRefused) {
   EXPECT_EQ(entries, 5u);
 }
 
+// An output that names the scene document or the mesh file read beside it
+// (itself, or through a link) is refused: the translation would take the
+// user's file in its place.
+TEST_F(Dnml2FbxProgram, AnOutputThatIsTheSceneOrItsMeshFileIsRefusedAndTheFileKept) {
+  const std::string input = WriteFixture(false);
+  const std::string scene = ReadAll(input);
+  WriteObjFixture(dir / "out", "model");
+  const std::string mesh = ReadAll(dir / "out/model.obj");
+  fs::create_symlink("../in/scene.dnml", dir / "out/scene-link.fbx");
+  fs::create_symlink("model.obj", dir / "out/model");
+  const struct {
+    std::string output;
+    const char* taken;
+  } cases[] = {
+      {input, "the input scene document"},
+      {dir / "out/scene-link.fbx", "the input scene document"},
+      {dir / "out/model.obj", "the mesh file the translation reads beside it"},
+      {dir / "out/model", "the mesh file the translation reads beside it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const RunResult run = Translate(" " + Quote(input) + " " + Quote(c.output));
+    EXPECT_EQ(run.exitCode, 253) << run.output;
+    EXPECT_EQ(run.output, "Dnml2Fbx: " + c.output + ": cannot write the output: it is " + c.taken + "\n");
+    EXPECT_EQ(ReadAll(input), scene);
+    EXPECT_EQ(ReadAll(dir / "out/model.obj"), mesh);
+  }
+}
+
 // A model the document names by reference (a compact mesh) comes from the
 // OBJ file beside the output; without that file the FBX file holds the rest
 // and the output says the model is not in it.
