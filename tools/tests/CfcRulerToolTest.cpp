@@ -25,6 +25,7 @@
 #include "tools/CfcTools.h"
 #include "toolcore/CfcViewTransition.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QPushButton>
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <memory>
 #include <numbers>
 
@@ -343,6 +345,66 @@ TEST_F(ReferenceDistanceScene, RedefineScaleOnceTickedNeverShowsAgain) {
   QTest::qWait(30);
   EXPECT_EQ(shown, 1) << "ticked once: never shown again";
   EXPECT_FALSE(tool->GetWorldSpace()->GetScaleLocators(a, b)) << "the pair is dropped at once";
+}
+
+// As a user does it: a reference pair answered in the box, a ruler of two
+// clicks, then undo twice and redo twice (the ruler, then the world space
+// the tool made): all comes back as it was; saved twice and opened again,
+// the ruler is there with its length.
+TEST_F(ReferenceDistanceScene, RulerAndPairSurviveUndoRedoSaveAndReopen) {
+  double proposal = 0;
+  QString label;
+  ReleaseOn(locators[0]);
+  auto answered = AnswerDistance(10, true, &proposal, &label);
+  ReleaseOn(locators[1]);
+  ASSERT_EQ(*answered, 1);
+  CfcRulerTool* ruler = StartDistanceRuler();
+  ASSERT_NE(ruler, nullptr);
+  const RV a(0.5, 0.5, 0.5), b(-0.5, 0.5, 0.5);
+  MouseMove(view, At(a) + QPoint(3, 3));
+  Click(At(a));
+  MouseMove(view, At(b));
+  Click(At(b));
+  ASSERT_EQ(Entities<CsgDistanceRuler>().size(), 1u);
+  const auto rulerState = [&] {
+    std::ostringstream out;
+    for (CsgDistanceRuler* r : Entities<CsgDistanceRuler>())
+      out << "ruler " << r->GetDistance() << " from " << r->PointToWorld(r->GetFirstPoint()).x << " ";
+    return out.str();
+  };
+  const auto state = [&] {
+    std::vector<CsgDistanceRuler*> rulers = Entities<CsgDistanceRuler>();
+    std::vector<CsgWorldSpace*> spaces = Entities<CsgWorldSpace>();
+    std::int32_t p = -1, q = -1;
+    std::ostringstream out;
+    out << rulers.size() << " rulers";
+    for (CsgDistanceRuler* r : rulers)
+      out << " " << r->GetDistance();
+    out << "; " << spaces.size() << " world spaces";
+    for (CsgWorldSpace* ws : spaces) {
+      out << " pair " << ws->GetScaleLocators(p, q) << " " << p << " " << q << " lengths " << ws->GetValidatedDistance()
+          << " " << ws->GetReferenceDistance();
+    }
+    return out.str();
+  };
+  const std::string done = state(), rulers = rulerState();
+  CdnKernel& kernel = window->GetKernel()->Main();
+  kernel.UndoSteps(1);
+  kernel.UndoSteps(1);
+  EXPECT_NE(state(), done);
+  kernel.RedoSteps(1);
+  kernel.RedoSteps(1);
+  EXPECT_EQ(state(), done);
+
+  QTemporaryDir folder;
+  const CdnString path = CdnString((folder.path() + QStringLiteral("/measured.dni")).toStdString().c_str());
+  ASSERT_TRUE(window->GetKernel()->Kernel().SaveProjectAs(path));
+  ASSERT_TRUE(window->GetKernel()->Kernel().SaveProject()) << "saved a second time";
+  controller->SelectToolByType(typeid(CfcRulerTool));
+  window->GetKernel()->Kernel().Empty();
+  EXPECT_EQ(Entities<CsgDistanceRuler>().size(), 0u);
+  ASSERT_TRUE(window->GetKernel()->Kernel().Load(path));
+  EXPECT_EQ(rulerState(), rulers);
 }
 
 }  // namespace
