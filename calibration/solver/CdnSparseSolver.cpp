@@ -588,34 +588,62 @@ void CdnSparseSolver_SBA::buildReducedLayout(SchurPlan& plan, CameraRowColumns&&
         plan.blockLast[at] = static_cast<std::int32_t>(v);
       });
   // Pattern of the reduced system: row a holds a, the camera block's
-  // columns of row a and the columns after a of every point seeing a. The
-  // rows are found independently, on several threads.
+  // columns of row a and the columns after a of every point seeing a.
+  // Consecutive rows seen by the same points (a camera's, the shared
+  // intrinsics') form a group: the union of those points' columns from the
+  // group's first row on is gathered once, and each row of the group takes
+  // its columns from the row on. The groups are found independently, on
+  // several threads.
   std::vector<std::vector<std::int32_t>> rowColumnsOf(nc);
   {
+    std::vector<int> groupStart;
+    for (int a = 0; a < nc; ++a) {
+      const bool samePoints =
+          a > 0 && cameraRowStart[a + 1] - cameraRowStart[a] == cameraRowStart[a] - cameraRowStart[a - 1] &&
+          std::equal(cameraRowPoint.begin() + cameraRowStart[a], cameraRowPoint.begin() + cameraRowStart[a + 1],
+                     cameraRowPoint.begin() + cameraRowStart[a - 1]);
+      if (!samePoints) groupStart.push_back(a);
+    }
+    groupStart.push_back(nc);
     const int threads = LoopThreads();
     std::vector<std::vector<std::int32_t>> marks(threads);
-    // One row at a time: rows seen by every point (shared intrinsics) lie
-    // side by side and would fall to one thread.
+    std::vector<std::vector<std::int32_t>> pointParts(threads);
+    // One group at a time: groups seen by every point (shared intrinsics)
+    // lie side by side and would fall to one thread.
     ParallelFor(
-        0, nc, 1,
-        [&](int a, int slot) {
+        0, static_cast<int>(groupStart.size()) - 1, 1,
+        [&](int g, int slot) {
           std::vector<std::int32_t>& mark = marks[slot];
           if (mark.empty()) mark.assign(nc, -1);
-          std::vector<std::int32_t>& rowColumns = rowColumnsOf[a];
-          auto add = [&](int b) {
-            if (mark[b] != a) {
-              mark[b] = a;
-              rowColumns.push_back(b);
-            }
-          };
-          add(a);
-          cameraRowColumns(a, add);
-          for (std::int64_t e = cameraRowStart[a]; e < cameraRowStart[a + 1]; ++e) {
+          const int a0 = groupStart[g];
+          // The points' columns from a0 on (marked as row nc + a0, no row).
+          std::vector<std::int32_t>& part = pointParts[slot];
+          part.clear();
+          for (std::int64_t e = cameraRowStart[a0]; e < cameraRowStart[a0 + 1]; ++e) {
             const int j = cameraRowPoint[e];
-            for (std::int64_t u = plan.columnStart[j] + cameraRowIndex[e]; u < plan.columnStart[j + 1]; ++u)
-              add(plan.pointColumns[u]);
+            for (std::int64_t u = plan.columnStart[j] + cameraRowIndex[e]; u < plan.columnStart[j + 1]; ++u) {
+              const std::int32_t b = plan.pointColumns[u];
+              if (mark[b] != nc + a0) {
+                mark[b] = nc + a0;
+                part.push_back(b);
+              }
+            }
           }
-          std::sort(rowColumns.begin(), rowColumns.end());
+          std::sort(part.begin(), part.end());
+          for (int a = a0; a < groupStart[g + 1]; ++a) {
+            std::vector<std::int32_t>& rowColumns = rowColumnsOf[a];
+            auto add = [&](int b) {
+              if (mark[b] != a) {
+                mark[b] = a;
+                rowColumns.push_back(b);
+              }
+            };
+            add(a);
+            cameraRowColumns(a, add);
+            for (auto c = std::lower_bound(part.begin(), part.end(), a); c != part.end(); ++c)
+              add(*c);
+            std::sort(rowColumns.begin(), rowColumns.end());
+          }
         },
         threads);
   }
@@ -1151,19 +1179,13 @@ void CdnSparseSolver_SBA::buildJacobianPlan() {
     for (std::int64_t e = plan->blockEntryStart[blk]; e < plan->blockEntryStart[blk + 1]; ++e) {
       const int j = plan->blockPoint[e];
       const std::int64_t rowStart = plan->pointRowStart[j];
-      bool hits = false;
       for (std::int64_t f = rowStart; f < plan->pointRowStart[j + 1]; ++f) {
         const int i = plan->pointRows[f];
-        // A row on the columns of the one before (an observation's second)
-        // has its answer.
-        if (f == rowStart || !jac.SameRowColumns(plan->pointRows[f - 1], i)) {
-          // The block's columns lie among the row's camera entries.
-          const int clo = camerasFirst ? rp[i] - 1 : rowSplit[i], chi = camerasFirst ? rowSplit[i] : rp[i + 1] - 1;
-          const int shift = cameraShifts && ownSplit ? cameraShifts[i] : 0;
-          const std::int32_t* hit = std::lower_bound(cols + clo + shift, cols + chi + shift, first);
-          hits = hit != cols + chi + shift && *hit < end;
-        }
-        if (!hits) continue;
+        // The block's columns lie among the row's camera entries.
+        const int clo = camerasFirst ? rp[i] - 1 : rowSplit[i], chi = camerasFirst ? rowSplit[i] : rp[i + 1] - 1;
+        const int shift = cameraShifts && ownSplit ? cameraShifts[i] : 0;
+        const std::int32_t* hit = std::lower_bound(cols + clo + shift, cols + chi + shift, first);
+        if (hit == cols + chi + shift || *hit >= end) continue;
         if (plan->blockRowEnd[e] == 0) {
           plan->blockRowBegin[e] = static_cast<std::int32_t>(f - rowStart);
           plan->blockFirstRow[e] = i;
