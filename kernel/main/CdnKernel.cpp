@@ -19,6 +19,9 @@
 #include "kernel/main/CdnShotCheckFileHandler.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -218,7 +221,7 @@ CdnString CdnKernel::GetCreatorText() const {
   return text;
 }
 
-bool CdnKernel::CollectUsedTextureFiles(CdnDatabase& database, std::set<CdnString>& names) {
+bool CdnKernel::CollectUsedTextureFiles(CdnDatabase& database, std::set<CdnString>& paths) {
   CdnSceneContent_Itf* content = database.GetSceneContent();
   if (!content) {
     CdnReportMissingHook(kTextureNamesHook, kTextureNamesInstaller);
@@ -232,7 +235,7 @@ bool CdnKernel::CollectUsedTextureFiles(CdnDatabase& database, std::set<CdnStrin
     const auto kind = content->GetTextureKind(desc.texture);
     if (kind != CdnSceneContent_Itf::TextureFile && kind != CdnSceneContent_Itf::TextureFileExtracted) continue;
     const CdnString file = content->GetTextureFileName(desc.texture);
-    if (!file.IsEmpty()) names.insert(GetFileNameAndExtension(NormalizeSeparators(file)));
+    if (!file.IsEmpty()) paths.insert(NormalizeSeparators(file));
   }
   return true;
 }
@@ -323,8 +326,19 @@ int CdnKernel::CleanTextureFolder() {
   // Only a real folder: a link named like the texture folder is not followed.
   struct stat info {};
   if (::lstat(fsFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 0;
-  std::set<CdnString> used;
-  if (!CollectUsedTextureFiles(*db, used)) return 0;
+  std::set<CdnString> usedPaths;
+  if (!CollectUsedTextureFiles(*db, usedPaths)) return 0;
+  // Any file of the folder named like a used texture stays; only one that a
+  // material names in this folder itself is recorded as the program's.
+  std::set<CdnString> used, usedHere;
+  const QString here = QDir::cleanPath(QFileInfo(folder.ToQString()).absoluteFilePath());
+  for (const CdnString& path : usedPaths) {
+    const CdnString name = GetFileNameAndExtension(path);
+    used.insert(name);
+    QFileInfo file(path.ToQString());
+    if (file.isRelative()) file.setFile(QDir(GetDirectoryPart(document).ToQString()), path.ToQString());
+    if (QDir::cleanPath(file.absolutePath()) == here) usedHere.insert(name);
+  }
 
   // Only a file the program wrote for the project, recorded at an earlier
   // save and unchanged since (its size and time), that no material uses any
@@ -335,11 +349,12 @@ int CdnKernel::CleanTextureFolder() {
     if (used.count(CdnFromFsPath(name))) continue;
     const std::string full = fsFolder + "/" + name;
     WrittenTexture now;
-    if (DescribeWrittenTexture(full, now) && IsSameWrittenTexture(now, recorded) && ::unlink(full.c_str()) == 0) ++deleted;
+    if (DescribeWrittenTexture(full, now) && IsSameWrittenTexture(now, recorded) && ::unlink(full.c_str()) == 0)
+      ++deleted;
   }
   // The files the project uses now, as the save left them.
   std::map<std::string, WrittenTexture> written;
-  for (const CdnString& name : used) {
+  for (const CdnString& name : usedHere) {
     const std::string fsName = CdnFsPath(name);
     WrittenTexture file;
     if (IsRecordableName(fsName) && DescribeWrittenTexture(fsFolder + "/" + fsName, file)) written[fsName] = file;

@@ -175,11 +175,11 @@ public:
   virtual bool IsRedoing() const { return m_redoing; }
 
 protected:
-  // The file names (name and extension) of every texture file that a
-  // material of the database uses; false when they cannot be known. Reads
-  // the database's scene content (textured colour materials whose texture
-  // is a file); the scene-graph kernel may refine it.
-  virtual bool CollectUsedTextureFiles(CdnDatabase& database, std::set<CdnString>& names);
+  // The paths (separators normalised, as the materials name them) of every
+  // texture file that a material of the database uses; false when they
+  // cannot be known. Reads the database's scene content (textured colour
+  // materials whose texture is a file); the scene-graph kernel may refine it.
+  virtual bool CollectUsedTextureFiles(CdnDatabase& database, std::set<CdnString>& paths);
 
 private:
   void FillSelectionState(CdnSelectionChangeNotifier& notifier, bool after);

@@ -810,4 +810,36 @@ TEST(MainKernelTextures, CleanTextureFolderDeletesOnlyTheProgramsUnusedTextures)
   kernel.Db().SetSceneContent(nullptr);
 }
 
+// A material whose texture lies in another folder (its copy could not be
+// written) does not make the user's file of that name in the texture folder
+// the program's: it stays when the material goes. One named there, relative
+// to the document or not, is the program's and goes.
+TEST(MainKernelTextures, OnlyTexturesNamedInTheFolderAreRecorded) {
+  TempFolder folder;
+  TestApplicationKernel kernel;
+  TextureNames content;
+  auto* away = new CdnMaterial;
+  auto* relative = new CdnMaterial;
+  auto* absolute = new CdnMaterial;
+  for (CdnMaterial* material : {away, relative, absolute}) {
+    material->SetFlag(0, true);
+    kernel.Db().AddMaterial(material, false);
+  }
+  content.files[away] = folder.Path("photos/brick.png");
+  content.files[relative] = CdnString(u"doc_TX/wood.png");
+  content.files[absolute] = folder.Path("doc_TX/../doc_TX/stone.png");
+  kernel.Main().SetDocumentName(folder.Path("doc.3dp"));
+  ASSERT_EQ(::mkdir(folder.FsPath("doc_TX").c_str(), 0755), 0);
+  for (const char* name : {"doc_TX/brick.png", "doc_TX/wood.png", "doc_TX/stone.png"})
+    std::ofstream(folder.FsPath(name)) << "x";
+  kernel.Db().SetSceneContent(&content);
+  EXPECT_EQ(kernel.Main().CleanTextureFolder(), 0);
+  content.files.clear();
+  EXPECT_EQ(kernel.Main().CleanTextureFolder(), 2);
+  EXPECT_TRUE(Exists(folder.FsPath("doc_TX/brick.png")));
+  EXPECT_FALSE(Exists(folder.FsPath("doc_TX/wood.png")));
+  EXPECT_FALSE(Exists(folder.FsPath("doc_TX/stone.png")));
+  kernel.Db().SetSceneContent(nullptr);
+}
+
 }  // namespace
