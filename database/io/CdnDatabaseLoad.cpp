@@ -573,8 +573,10 @@ void RepairShots(CdnLoadContext& load) {
 }
 
 // Locators that list the shots seeing them get a marker where they project
-// inside those shots' images; their lists are then emptied.
-void ProjectLocatorMarkers(CdnDatabase& db) {
+// inside those shots' images; their lists are then emptied. A shot without
+// camera frames in the document has only a default camera, which places no
+// marker.
+void ProjectLocatorMarkers(CdnDatabase& db, const std::set<std::int32_t>& shotsWithoutFrames) {
   for (auto it = db.GetLocatorIterator(); !it.IsDone(); it.Next()) {
     CdnLocator* locator = it.Current();
     if (locator->origin == CdnLocator::UserMade || locator->shots.empty()) continue;
@@ -584,7 +586,8 @@ void ProjectLocatorMarkers(CdnDatabase& db) {
         const std::int32_t shotId = MakeElementId(KindShot, stored & kElementSerialMask);
         CdnShot* shot = db.GetShot(shotId);
         CdnCamParam camera;
-        if (!shot || !shot->GetCamera().GetCamParam(camera, kFirstElementId)) continue;
+        if (!shot || shotsWithoutFrames.count(shotId) || !shot->GetCamera().GetCamParam(camera, kFirstElementId))
+          continue;
         const double relative[3] = {locator->position.x - camera.position.x, locator->position.y - camera.position.y,
                                     locator->position.z - camera.position.z};
         double pixel[2];
@@ -776,7 +779,7 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
   if (CdnmlPreferences* prefs = root->GetPreferences()) m_documentPreferences.Read(prefs);
   m_markers.Sort();
   RemoveDefaultMaterials(load);
-  ProjectLocatorMarkers(*this);
+  ProjectLocatorMarkers(*this, load.shotsWithoutFrames);
   m_markers.Sort();
   return true;
 }

@@ -69,6 +69,8 @@ struct CdnLoadContext {
   std::int32_t total = 0, done = 0;
   // The camera records given to the frames of the shots read so far.
   std::int64_t frameRecords = 0;
+  // Shots the document gave no camera frame: their cameras are defaults.
+  std::set<std::int32_t> shotsWithoutFrames;
 
   CdnLoadContext(CdnDatabase& database, CdnmlDocument& document, CdnSceneContent_Itf* content)
       : database(database), document(document), content(content) {}

@@ -570,6 +570,7 @@ bool ReadShot(CdnLoadContext& load, const CdnmlShot* element, bool withIds) {
   if (load.frameRecords > CdnShot::kMaxFrameCount)
     return db.FailLoad(cdn_load::Numbered("the photos hold more than ", CdnShot::kMaxFrameCount, " frames together"));
   shot->InitChainCameras();
+  if (element->GetCameraFrameCount() == 0) load.shotsWithoutFrames.insert(shotId);
   ApplyDeviceToFirstFrame(load, shot, element->GetCameraFrameCount() == 0);
   ReadCameraFrames(load, shot, element, plane);
   CdnString firstBase = load.internalPath, imagePath = img;

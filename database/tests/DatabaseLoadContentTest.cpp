@@ -849,11 +849,14 @@ TEST(DatabaseLoadContent, ProjectedMarkersAndRepairsOfOldDocuments) {
       "<SHOT i=\"1\" w=\"640\" h=\"480\"><CFRM fovx=\"90\" cf=\"1\"/><IPLN img=\"a.jpg\"/></SHOT>\n"
       "<SHOT i=\"2\" w=\"640\" h=\"480\"><CFRM fovx=\"90\"><T x=\"5\"/><R x=\"10\"/></CFRM><IPLN "
       "img=\"b.jpg\"/></SHOT>\n";
+  // A shot without camera frame has a default camera, which looks down +z.
+  const std::string unframed = "<SHOT i=\"3\" w=\"640\" h=\"480\"><IPLN img=\"c.jpg\"/></SHOT>\n";
   Write(dir / "p.dnml", Document("1.4.9",
                                  "<L i=\"1\" a=\"1\" v=\"1\"><P x=\"1\" y=\"0\" z=\"-10\"/></L>\n"
                                  "<L i=\"2\" a=\"1\" v=\"1\"><P x=\"1000\" y=\"0\" z=\"-10\"/></L>\n"
-                                 "<L i=\"3\" v=\"1\"><P x=\"1\" y=\"0\" z=\"-10\"/></L>\n" +
-                                     shot));
+                                 "<L i=\"3\" v=\"1\"><P x=\"1\" y=\"0\" z=\"-10\"/></L>\n"
+                                 "<L i=\"4\" a=\"1\" v=\"3\"><P x=\"0\" y=\"0\" z=\"10\"/></L>\n" +
+                                     shot + unframed));
   Target t;
   ASSERT_TRUE(t.Load(dir / "p.dnml"));
   const std::int32_t s1 = MakeElementId(KindShot, 1);
@@ -865,6 +868,9 @@ TEST(DatabaseLoadContent, ProjectedMarkersAndRepairsOfOldDocuments) {
   EXPECT_FALSE(t.db.GetMarkerDatabase().HasEntry(4, 0, s1, MakeElementId(KindLocator, 2))) << "outside the image";
   EXPECT_FALSE(t.db.GetMarkerDatabase().HasEntry(4, 0, s1, MakeElementId(KindLocator, 3))) << "made by hand";
   EXPECT_TRUE(t.db.GetLocator(MakeElementId(KindLocator, 1))->shots.empty());
+  EXPECT_FALSE(t.db.GetMarkerDatabase().HasEntry(4, 0, MakeElementId(KindShot, 3), MakeElementId(KindLocator, 4)))
+      << "no camera of the document";
+  EXPECT_TRUE(t.db.GetLocator(MakeElementId(KindLocator, 4))->shots.empty());
   // Up to 1.4.9 an invalid first frame is put at the origin, unturned.
   CdnCamParam second;
   ASSERT_TRUE(t.db.GetShot(MakeElementId(KindShot, 2))->GetCamera().GetCamParam(second, 0));
