@@ -33,7 +33,19 @@ namespace zp {
 inline namespace tools {
 
 // Editing tools.
-class CfcEmptyTool : public CfcTool {};
+
+// The editing tool that does nothing; its status line is the start hint
+// "Start by loading at least two photographs ..." unless another was set.
+class CfcEmptyTool : public CfcTool {
+public:
+  static constexpr int kStartHintMessage = 8001075;
+  int GetMessageId() override { return m_helpTextId == -1 ? kStartHintMessage : m_helpTextId; }
+  // -1 gives back the start hint.
+  void SetHelpTextId(int id) { m_helpTextId = id; }
+
+private:
+  int m_helpTextId = -1;
+};
 
 // Override tools: the thumbnail strip's tool and the photo navigator live in
 // files of their own (included above).

@@ -85,6 +85,32 @@ TEST(CfcToolControllerTools, CreatesTheTwentyThreeToolsInTheirRegistries) {
   EXPECT_EQ(controller.GetOverrideTool(), nullptr);
 }
 
+// The status line each editing tool names; the empty tool's start hint
+// unless another line was set on it.
+TEST(CfcToolControllerTools, EditingToolsNameTheirHelpLine) {
+  CfcToolController controller;
+  const struct {
+    const std::type_info* type;
+    int id;
+  } cases[] = {{&typeid(CfcSnapWSTool), 8000112},
+               {&typeid(CfcCubicObjectPlacementTool), 8000124},
+               {&typeid(CfcMarkerTool), 8000153},
+               {&typeid(CfcRulerTool), 8000157},
+               {&typeid(CfcReferenceDistanceTool), 8000158},
+               {&typeid(CfcEmptyTool), 8001075}};
+  for (const auto& c : cases) {
+    CdnTool* tool = controller.GetTool(*c.type);
+    ASSERT_NE(tool, nullptr) << c.type->name();
+    EXPECT_EQ(tool->GetMessageId(), c.id) << c.type->name();
+  }
+  auto* empty = dynamic_cast<CfcEmptyTool*>(controller.GetTool(typeid(CfcEmptyTool)));
+  ASSERT_NE(empty, nullptr);
+  empty->SetHelpTextId(8000157);
+  EXPECT_EQ(empty->GetMessageId(), 8000157);
+  empty->SetHelpTextId(-1);
+  EXPECT_EQ(empty->GetMessageId(), 8001075);
+}
+
 TEST(CfcToolControllerTools, StartToolsFollowTheRectangleSetting) {
   CfcToolController controller;
   controller.SelectStartTools(false);
