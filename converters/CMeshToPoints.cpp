@@ -607,6 +607,21 @@ int CMeshToPoints::Run(int argc, char** argv) {
         "WARNING: %s: the last line (%zu, \"%s\") is incomplete and has no line end: the file is cut short; the "
         "line is left out\n",
         input.c_str(), mesh.cutLastLineNumber, mesh.cutLastLine.c_str());
+  // Nor over a file the mesh reads: its material library or a texture.
+  {
+    std::error_code failure;
+    const char* taken = nullptr;
+    if (!mesh.materialLibrary.empty() &&
+        std::filesystem::equivalent(mesh.folder + mesh.materialLibrary, output, failure))
+      taken = "the material library of the OBJ file";
+    for (const CMtlMaterial& material : mesh.materials)
+      if (!taken && !material.texturePath.empty() && std::filesystem::equivalent(material.texturePath, output, failure))
+        taken = "a texture of the OBJ file";
+    if (taken) {
+      Warn("MeshToPoints: cannot write LAS file '%s': it is %s\n", output.c_str(), taken);
+      return kExitExportFailed;
+    }
+  }
   const int code = WriteLas(mesh, output, error);
   if (code != kExitOk) {
     if (code == kExitBadInput) error = input + ": " + error;

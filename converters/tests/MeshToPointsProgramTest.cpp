@@ -408,19 +408,38 @@ TEST_P(MeshToPointsBadInput, FailsWithOneLineAndNoLasFile) {
     EXPECT_NE(entry.path().extension(), ".las") << entry.path();
 }
 
-// The output named as the input itself (or through another path to it)
-// is refused, and the OBJ is left as it was.
+// The output named as the input itself (or through another path to it),
+// as its material library or as a texture is refused, and every file the
+// mesh reads is left as it was.
 TEST(MeshToPointsSelf, AnOutputThatIsTheInputIsRefusedAndTheMeshKept) {
   TempDir dir;
-  const std::string mesh = "v 1 2 3\nv 2 3 4\nv 3 4 5\nf 1 2 3\n";
+  const std::string mesh = "mtllib lib.mtl\nusemtl a\nv 1 2 3\nv 2 3 4\nv 3 4 5\nvt 0 0\nf 1/1 2/1 3/1\n";
+  const std::string library = "newmtl a\nmap_Kd blocks.jpg\n";
   WriteFile(dir / "good.obj", mesh);
+  WriteFile(dir / "lib.mtl", library);
+  ASSERT_TRUE(MakeJpeg(BlockImage(), dir / "blocks.jpg", dir.Path()));
+  const std::string texture = ReadFile(dir / "blocks.jpg");
   std::filesystem::create_directory(dir / "sub");
-  for (const std::string& output : {dir.Path() + "/good.obj", dir.Path() + "/sub/../good.obj"}) {
-    const RunResult run = RunProgram({kProgram, dir.Path() + "/good.obj", output}, dir.Path());
-    EXPECT_EQ(run.exitCode, 253) << output;
-    EXPECT_NE(run.err.find("it is the input OBJ file"), std::string::npos) << run.err;
-    std::ifstream in(dir / "good.obj", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), mesh) << output;
+  std::filesystem::create_symlink("../lib.mtl", dir / "sub/lib.las");
+  const struct {
+    std::string output;
+    const char* taken;
+  } cases[] = {
+      {dir.Path() + "/good.obj", "it is the input OBJ file"},
+      {dir.Path() + "/sub/../good.obj", "it is the input OBJ file"},
+      {dir.Path() + "/lib.mtl", "it is the material library of the OBJ file"},
+      {dir.Path() + "/sub/lib.las", "it is the material library of the OBJ file"},
+      {dir.Path() + "/blocks.jpg", "it is a texture of the OBJ file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const RunResult run = RunProgram({kProgram, dir.Path() + "/good.obj", c.output}, dir.Path());
+    EXPECT_EQ(run.exitCode, 253);
+    EXPECT_EQ(CountLines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("cannot write LAS file '" + c.output + "': " + c.taken), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(dir / "good.obj"), mesh);
+    EXPECT_EQ(ReadFile(dir / "lib.mtl"), library);
+    EXPECT_EQ(ReadFile(dir / "blocks.jpg"), texture);
   }
 }
 
