@@ -6,6 +6,7 @@
 #include "cloud/storage/CkvWizardProgress.h"
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnReplacedFile.h"
 #include "framework/CdnReport.h"
 #include "framework/CdnTempFiles.h"
 
@@ -34,7 +35,7 @@ constexpr const char* kServiceDataHost = "data.vexholm.com";
 constexpr int kCheckPauseMs = 5000;
 constexpr int kMaxPageItems = 250;
 
-// A file under a temporary name that is deleted unless it was moved to its final name.
+// A private file under a temporary name, deleted with this object.
 class TemporaryFile {
 public:
   TemporaryFile() = default;
@@ -46,17 +47,6 @@ public:
     return true;
   }
   const fs::path& path() const { return path_; }
-  // Renames the file to target (replacing it); false when that fails.
-  bool moveTo(const fs::path& target) {
-    std::error_code error;
-    // mkstemp made it private; give it the permissions of an ordinary new file.
-    fs::permissions(
-        path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, error);
-    fs::rename(path_, target, error);
-    if (error) return false;
-    path_.clear();
-    return true;
-  }
   ~TemporaryFile() {
     if (!path_.empty()) {
       std::error_code ignored;
@@ -90,20 +80,33 @@ std::string narrow(const CdnString& text) { return text.ToMultiByte(); }
 
 // Receives the body of a download: the local file is made when the first bytes come
 // (or when an empty object ended), as the original order of request then file asks.
+// Plain bytes go to a replaced file at the destination (the mode of any new file,
+// a link at the name replaced, not followed); compressed ones to a private
+// temporary file.
 class DownloadTarget {
 public:
-  explicit DownloadTarget(fs::path folder) : folder_(std::move(folder)) {}
-  ~DownloadTarget() { close(); }
+  DownloadTarget(fs::path destination, bool compressed)
+      : destination_(std::move(destination)), compressed_(compressed) {}
+  ~DownloadTarget() {
+    if (compressed_ && file_) std::fclose(file_);
+  }
   DownloadTarget(const DownloadTarget&) = delete;
   DownloadTarget& operator=(const DownloadTarget&) = delete;
 
   bool open() {
     if (file_) return true;
+    if (compressed_) {
+      if (!temporary_.create(fs::path())) return false;
+      file_ = std::fopen(temporary_.path().c_str(), "wb");
+      return file_ != nullptr;
+    }
     std::error_code error;
-    fs::create_directories(folder_, error);
-    if (!temporary_.create(folder_)) return false;
-    file_ = std::fopen(temporary_.path().c_str(), "wb");
-    return file_ != nullptr;
+    fs::create_directories(folderOf(destination_), error);
+    if (!replaced_.CreateAtPath(destination_.string(), CdnReplacedFile::Fallback::Fail,
+                                CdnReplacedFile::AtLink::Replace))
+      return false;
+    file_ = replaced_.Get();
+    return true;
   }
   bool write(const char* data, std::size_t size) {
     if (std::fwrite(data, 1, size, file_) != size) {
@@ -114,23 +117,31 @@ public:
     return true;
   }
   // False when a write or the final flush failed.
-  bool close() {
+  bool flush() {
     if (!file_) return !writeFailed_;
-    const bool flushed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    writeFailed_ = writeFailed_ || !flushed;
+    writeFailed_ = writeFailed_ || std::fflush(file_) != 0 || std::ferror(file_);
+    if (compressed_) {
+      writeFailed_ = std::fclose(file_) != 0 || writeFailed_;
+      file_ = nullptr;
+    }
     return !writeFailed_;
   }
-  bool moveTo(const fs::path& target) { return temporary_.moveTo(target); }
+  // Puts the plain file in place of the destination; false when that fails.
+  bool commit() {
+    file_ = nullptr;
+    return replaced_.Commit();
+  }
 
-  const fs::path& path() const { return temporary_.path(); }
+  // Where the bytes are written.
+  fs::path path() const { return compressed_ ? temporary_.path() : fs::path(replaced_.GetWritePath()); }
   std::int64_t written() const { return written_; }
-  bool isOpen() const { return file_ != nullptr; }
   bool writeFailed() const { return writeFailed_; }
 
 private:
-  fs::path folder_;
+  fs::path destination_;
+  bool compressed_;
   TemporaryFile temporary_;
+  CdnReplacedFile replaced_;
   std::FILE* file_ = nullptr;
   std::int64_t written_ = 0;
   bool writeFailed_ = false;
@@ -358,8 +369,7 @@ CkvTransferResult CkvCloudConnection::DownloadFile(const std::string& key, const
   }
   const bool discard = localPath.IsEmpty();
   const fs::path finalPath = discard ? fs::path() : fs::path(CdnFsPath(localPath));
-  // Compressed bytes go to the temporary folder first, plain ones beside their file.
-  DownloadTarget target(gzip ? fs::path() : folderOf(finalPath));
+  DownloadTarget target(finalPath, gzip);
   bool cannotCreate = false;
   const aws::s3::S3Connection::BodySink sink = [&](const char* data, std::size_t size,
                                                    const aws::s3::GetResponse& reply) {
@@ -400,18 +410,16 @@ CkvTransferResult CkvCloudConnection::DownloadFile(const std::string& key, const
     if (errorText) *errorText = text;
     return kTransferFailed;
   };
-  if (!target.close()) return fail("cannot write " + target.path().string());
+  if (!target.flush()) return fail("cannot write " + target.path().string());
   if (announced > 0 && target.written() != announced) return fail("incomplete download of " + key);
 
-  if (!gzip) return target.moveTo(finalPath) ? kTransferDone : kTransferLocalFileError;
+  if (!gzip) return target.commit() ? kTransferDone : kTransferLocalFileError;
 
+  // The unpacked document replaces the local file only when it is whole.
   std::error_code ignored;
   fs::create_directories(folderOf(finalPath), ignored);
-  TemporaryFile plain;
-  if (!plain.create(folderOf(finalPath))) return kTransferLocalFileError;
-  if (!GzipDecompressFile(CdnFromFsPath(target.path().string()), CdnFromFsPath(plain.path().string())))
-    return fail("cannot decompress " + key);
-  return plain.moveTo(finalPath) ? kTransferDone : kTransferLocalFileError;
+  if (!GzipDecompressFile(CdnFromFsPath(target.path().string()), localPath)) return fail("cannot decompress " + key);
+  return kTransferDone;
 }
 
 CkvTransferResult CkvCloudConnection::UploadFile(const CdnString& localPath, const std::string& key,

@@ -7,6 +7,8 @@
 #include "cloud/tests/CloudConnectionFixture.h"
 #include "framework/CdnFileCopy.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <numeric>
 
@@ -219,6 +221,32 @@ TEST_F(CloudConnectionTest, FailedDownloadKeepsTheOldFile) {
   EXPECT_EQ(cloud->DownloadFile("model.bin", CdnString(target)), kTransferDone);
   EXPECT_EQ(readFile(target), std::string(200000, 'n'));
   EXPECT_EQ(service.requests().back().target.rfind("http://", 0), 0u);
+}
+
+// A downloaded file gets the mode of any new file of the user (0666 less the
+// umask), so that a private umask keeps it from the machine's other users.
+TEST_F(CloudConnectionTest, DownloadedFileTakesTheUsersFileMode) {
+  service.putObject("photos", "model.bin", std::string(5000, 'm'));
+  const std::string content = "line of a project document\n";
+  const std::string plain = writeFile("source.txt", content);
+  ASSERT_TRUE(GzipCompressFile(CdnString(plain), CdnString((folder / "source.gz").string())));
+  service.putObject("photos", "project.gz", readFile(folder / "source.gz"));
+  auto cloud = connect();
+  for (const mode_t mask : {mode_t(077), mode_t(022), mode_t(027)}) {
+    SCOPED_TRACE(mask);
+    const mode_t before = ::umask(mask);
+    const fs::path out = folder / ("mask" + std::to_string(mask));
+    const auto fresh = cloud->DownloadFile("model.bin", CdnString((out / "model.bin").string()));
+    const auto unpacked = cloud->DownloadFile("project.gz", CdnString((out / "project.xml").string()), nullptr, true);
+    ::umask(before);
+    EXPECT_EQ(fresh, kTransferDone);
+    EXPECT_EQ(unpacked, kTransferDone);
+    const auto expected = static_cast<fs::perms>(0666 & ~mask);
+    EXPECT_EQ(fs::status(out / "model.bin").permissions(), expected);
+    EXPECT_EQ(fs::status(out / "project.xml").permissions(), expected);
+    EXPECT_EQ(readFile(out / "project.xml"), content);
+    EXPECT_EQ(entries(out), (std::vector<std::string>{"model.bin", "project.xml"}));
+  }
 }
 
 TEST_F(CloudConnectionTest, CompressedDownloadIsUnpacked) {
