@@ -94,11 +94,20 @@ void CfcReferenceDistanceTool::Activate() {
   m_worldSpace = CurrentWorldSpace();
   if (!m_worldSpace && kernel) {
     CdnDatabase* db = kernel->Database();
+    // A valid world space first; else one that holds only a reference
+    // pair (as this tool makes them), so that such a space back in the scene
+    // (an undone removal redone) is taken again instead of a second one made.
+    CsgWorldSpace* paired = nullptr;
     for (CdnMapIterator<CdnEntity*> it = db->GetEntityIterator(); !it.IsDone(); it.Next())
-      if (auto* ws = dynamic_cast<CsgWorldSpace*>(it.Current()); ws && ws->IsValid(db, nullptr)) {
-        m_worldSpace = ws;
-        break;
+      if (auto* ws = dynamic_cast<CsgWorldSpace*>(it.Current())) {
+        if (ws->IsValid(db, nullptr)) {
+          m_worldSpace = ws;
+          break;
+        }
+        std::int32_t a = -1, b = -1;
+        if (!paired && ws->GetScaleLocators(a, b)) paired = ws;
       }
+    if (!m_worldSpace) m_worldSpace = paired;
     if (!m_worldSpace) {
       m_worldSpace = new CsgWorldSpace;
       kernel->Kernel().SceneGraph().SetCurrentWorldSpace(m_worldSpace);

@@ -318,6 +318,12 @@ TEST_F(ReferenceDistanceScene, CoincidentLocatorsAreRefused) {
   EXPECT_FALSE(tool->GetWorldSpace()->GetScaleLocators(a, b));
   QTest::qWait(30);
   EXPECT_EQ(*answered, 0) << "no distance box";
+  // The answer still waiting takes a box of its own, so that it does not
+  // outlive the test (and its variables) to answer a later test's box.
+  QInputDialog spare;
+  spare.setWindowTitle(QStringLiteral("Reference Distance"));
+  spare.exec();
+  EXPECT_EQ(*answered, 1);
 }
 
 TEST_F(ReferenceDistanceScene, RedefineScaleOnceTickedNeverShowsAgain) {
@@ -395,6 +401,13 @@ TEST_F(ReferenceDistanceScene, RulerAndPairSurviveUndoRedoSaveAndReopen) {
   kernel.RedoSteps(1);
   kernel.RedoSteps(1);
   EXPECT_EQ(state(), done);
+  // The tool chosen again takes the world space back with its pair.
+  controller->SelectToolByType(typeid(CfcReferenceDistanceTool));
+  EXPECT_EQ(Entities<CsgWorldSpace>().size(), 1u) << "no second world space";
+  EXPECT_EQ(window->GetKernel()->Kernel().SceneGraph().GetCurrentWorldSpace(), Entities<CsgWorldSpace>()[0]);
+  EXPECT_EQ(tool->GetPickCount(), 2);
+  EXPECT_EQ(tool->GetEnd(1), locators[1]->GetId());
+  controller->SelectToolByType(typeid(CfcRulerTool));
 
   QTemporaryDir folder;
   const CdnString path = CdnString((folder.path() + QStringLiteral("/measured.dni")).toStdString().c_str());
