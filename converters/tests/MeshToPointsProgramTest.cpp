@@ -17,6 +17,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <sys/stat.h>
 
 using namespace converters;
 using namespace converters_test;
@@ -441,6 +442,20 @@ TEST(MeshToPointsSelf, AnOutputThatIsTheInputIsRefusedAndTheMeshKept) {
     EXPECT_EQ(ReadFile(dir / "lib.mtl"), library);
     EXPECT_EQ(ReadFile(dir / "blocks.jpg"), texture);
   }
+}
+
+// A LAS file written over a private file of the user's stays private.
+TEST(MeshToPointsSelf, AReplacedOutputKeepsItsPermissions) {
+  TempDir dir;
+  WriteFile(dir / "good.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nf 1 2 3\n");
+  WriteFile(dir / "private.las", "the user's points");
+  ASSERT_EQ(::chmod((dir / "private.las").c_str(), 0600), 0);
+  const RunResult run = RunProgram({kProgram, dir / "good.obj", dir / "private.las"}, dir.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "private.las").rfind("LASF", 0), 0u);
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "private.las").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <string_view>
 #include <strings.h>
+#include <sys/stat.h>
 
 using namespace zp;
 
@@ -229,6 +230,11 @@ bool CFbxExporter::SaveScene(KFbxKitManager* manager, KFbxScene* scene, const st
     return false;
   }
   const std::string target = replaced.GetWritePath();
+  // A file replaced keeps its permissions (a private one stays private); the
+  // file layer gives its own file beside the target those of the target.
+  struct stat existing;
+  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    ::chmod(target.c_str(), existing.st_mode & 0777);
   FbxDocumentUrlListener* named = KFbxNew<FbxDocumentUrlListener>(path);
   if (!scene->AddListener(named)) named = nullptr;
   KFbxExporter* exporter = KFbxExporter::Create(manager, "");

@@ -400,6 +400,20 @@ TEST(Dnml2DwgProgram, FailuresExitWithTheirCodeAMessageAndNoDrawing) {
   }
 }
 
+// A drawing written over a private file of the user's stays private.
+TEST(Dnml2DwgProgram, AReplacedOutputKeepsItsPermissions) {
+  TempDir dir;
+  WriteFullScene(dir / "scene.dnml");
+  dwg_test::WriteFile(dir / "private.dwg", "the user's drawing");
+  ASSERT_EQ(::chmod((dir / "private.dwg").c_str(), 0600), 0);
+  const RunResult run = RunProgram({DN_DNML2DWG, dir / "scene.dnml", dir / "private.dwg"}, dir.Path(), dir.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "private.dwg").rfind("AC1024", 0), 0u);
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "private.dwg").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
 // An output that names the scene document or the mesh file read beside it
 // (itself, or through a link) is refused: the drawing would take the user's
 // file in its place.

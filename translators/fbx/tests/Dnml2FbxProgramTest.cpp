@@ -297,6 +297,22 @@ TEST_F(Dnml2FbxProgram, AnotherUsersLinkAtTheOutputInASharedFolderIsRefused) {
   EXPECT_EQ(entries, 5u);
 }
 
+// An output written over a file of the user's keeps that file's
+// permissions: a private file stays private, whatever the name.
+TEST_F(Dnml2FbxProgram, AReplacedOutputKeepsItsPermissions) {
+  const std::string input = WriteFixture(false);
+  for (const char* name : {"private.fbx", "private.x", "private"}) {
+    SCOPED_TRACE(name);
+    const std::string output = dir / (std::string("out/") + name);
+    WriteAll(output, "the user's model");
+    fs::permissions(output, fs::perms::owner_read | fs::perms::owner_write);
+    const RunResult run = Translate(" " + Quote(input) + " " + Quote(output));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(ReadAll(output).rfind("; FBX 7.2.0 project file", 0), 0u);
+    EXPECT_EQ(fs::status(output).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
 // An output that names the scene document or the mesh file read beside it
 // (itself, or through a link) is refused: the translation would take the
 // user's file in its place.
