@@ -2,11 +2,11 @@
 // subscriptions, multipart uploads and asset downloads. Query values are
 // percent-encoded; replies are read as JSON.
 #include "webpanel/Analytics.h"
+#include "webpanel/CjsDownloadFile.h"
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -241,10 +241,7 @@ bool jsinterop::DownloadAssetFile(const QString& assetId, const QString& fileId,
   AddBridgeHeaders(request, false);
   const Reply r = Exchange(request, "GET", QByteArray(), true);
   if (!r.answered || r.status != 200) return false;
-  // Written beside the file and renamed over it whole: a failed write keeps
-  // a file that was at the name.
-  QSaveFile file(filePath);
-  return file.open(QIODevice::WriteOnly) && file.write(r.body) == r.body.size() && file.commit();
+  return CjsWriteDownload(filePath, r.body);
 }
 
 }  // namespace webpanel

@@ -2,13 +2,13 @@
 // retries, the proxy of each request, percent encoding, and the JSON and XML
 // readers of replies.
 #include "webpanel/CjsApplicationProxy.h"
+#include "webpanel/CjsDownloadFile.h"
 #include "webpanel/CjsInternetStatus.h"
 #include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
-#include <QtCore/QSaveFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -235,10 +235,7 @@ bool jsinterop::DownloadFile(const QString& url, const QString& filePath, int re
       bytes = r.body;
     }
     if (lastStatus == 200) {
-      // Written beside the file and renamed over it whole: a failed write
-      // keeps a file that was at the name.
-      QSaveFile file(filePath);
-      if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+      if (CjsWriteDownload(filePath, bytes)) {
         Log(QStringLiteral("DownloadFile Successful- downloadURL:") + url);
         return true;
       }
