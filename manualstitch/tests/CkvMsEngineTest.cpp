@@ -6,6 +6,7 @@
 
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
+#include "database/elements/CdnMarker.h"
 #include "database/elements/CdnShot.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -266,6 +267,16 @@ void MsActionsUndo(CkvMsEngine&, RecordingMsWindow& w, MsBoxScene& s, CdnDatabas
   EXPECT_EQ(db.GetMarkerDatabase().Get(4, 0, s.shots[0], l), nullptr) << "the marker action undoes";
   kernel.UndoSteps(1);
   EXPECT_EQ(db.GetLocator(l), nullptr) << "the locator action undoes";
+  kernel.RedoSteps(1);
+  kernel.RedoSteps(1);
+  ASSERT_NE(db.GetLocator(l), nullptr) << "both redo";
+  const CdnMarker* marker = db.GetMarkerDatabase().Get(4, 0, s.shots[0], l);
+  ASSERT_NE(marker, nullptr);
+  double x = 0, y = 0;
+  marker->GetImagePoint(x, y);
+  EXPECT_DOUBLE_EQ(x, r.x);
+  EXPECT_DOUBLE_EQ(y, r.y);
+  EXPECT_NE(db.GetMarkerDatabase().Get(4, 0, s.shots[4], l), nullptr);
 }
 
 // Photo 3 unplaced as well: a placed target then joins the placed shots
