@@ -241,10 +241,13 @@ void CmdbDeleteMarkersAction::Execute() {
   CdnDatabase* db = kernel ? kernel->GetDatabase() : nullptr;
   if (!db || outOfDatabase) return;
   CsgRemoveEntityNotifier removed;
+  wasSelected.clear();
   for (const CdnDeleteMarkerRecord& r : records) {
     if (!r.node) continue;
     const std::int32_t locatorId = r.locator ? r.node->GetLocatorId() : -1;
     if (r.wholeLocator) {
+      // Leaving the database takes the node out of the selection.
+      if (r.node->IsSelected()) wasSelected.push_back(r.node);
       db->RemoveEntity(r.node->GetId(), true);
       db->RemoveLocator(locatorId, true);
     }
@@ -276,6 +279,7 @@ void CmdbDeleteMarkersAction::Undo() {
   }
   outOfDatabase = false;
   Publish(&added);
+  if (!wasSelected.empty()) kernel->ReplaceSelection({}, wasSelected);
 }
 
 }  // namespace kernels

@@ -156,7 +156,8 @@ public:
 private:
   std::vector<CdnDeleteMarkerRecord> records;
   std::int32_t shotId;
-  bool outOfDatabase = false;  // done: the whole locators and nodes are ours
+  bool outOfDatabase = false;           // done: the whole locators and nodes are ours
+  std::vector<CdnEntity*> wasSelected;  // removed nodes that undo selects again
 };
 
 }  // namespace kernels

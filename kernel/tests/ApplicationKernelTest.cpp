@@ -295,6 +295,77 @@ TEST(ApplicationKernel, SessionPlacesMarkersAndCalibratesThenUndoesToTheOpenedPr
   EXPECT_EQ(p.UndoAll(), p.asOpened);
 }
 
+// A session on an opened project (photos, device, names, cameras, locators
+// and markers, the scene): each undo gives back exactly the state and file
+// before its step and each redo exactly those after it, over the whole
+// history and a second time.
+TEST(ApplicationKernel, UndoAndRedoRestoreEveryStepOfASessionExactly) {
+  OpenedProject p(false);
+  CfckKernel& k = p.app.K();
+  ASSERT_TRUE(MakePhoto(p.files.FsPath("b.jpg"), 80, 60));
+  const std::string file = p.files.FsPath("state.xml");
+  auto state = [&] { return Canonical(p.app) + Exported(p.app, file).toStdString(); };
+  auto shot = [&](int index) {
+    auto it = p.app.Db().GetShotIterator();
+    for (int i = 0; i < index && !it.IsDone(); ++i)
+      it.Next();
+    return it.IsDone() ? -1 : it.CurrentId();
+  };
+  auto device = [&] { return p.app.Db().GetShot(shot(0))->GetCamera().GetCameraDeviceId(); };
+  auto marker = [](double x, double y) {
+    CdnMarker m;
+    m.SetPosition2D(x, y);
+    return m;
+  };
+  std::int32_t node = -1;
+  auto locator = [&] { return dynamic_cast<CsgLocator*>(p.app.Db().GetEntity(node)); };
+  const std::vector<std::function<void()>> steps{
+      [&] { k.Application().LoadImages({p.files.Path("b.jpg")}, 0, nullptr, device(), CdnString(u"Cam"), 60); },
+      [&] { k.Main().NameElement(shot(0), CdnString(u"Front")); },
+      [&] { k.Shots().ChangeFilmBackInfo(device(), 2, 23.5, 15.6); },
+      [&] { k.Shots().ChangeFocalInfo(device(), 1, 48.0); },
+      [&] { k.Shots().ChangeDistoInfo(device(), 1, 0.1, -0.02, 0.003); },
+      [&] { k.Shots().ChangePPointInfo(device(), 1, 39.0, 29.5); },
+      [&] {
+        CdnCamParam camera;
+        p.app.Db().GetShot(shot(1))->GetCamera().GetCamParam(camera, 0);
+        camera.focal = 77.0;
+        camera.position.x = 1.5;
+        k.Shots().ChangeCamera(shot(1), 0, camera);
+      },
+      [&] { k.Shots().ChangeTransformation(shot(1), 1); },
+      [&] { node = k.Locator().AddLocator(marker(10, 20), shot(0), true); },
+      [&] { k.Locator().AddMarker(marker(30, 40), shot(1), node); },
+      [&] { k.Locator().MoveMarker(marker(12, 22), shot(0), node); },
+      [&] { k.Locator().DeleteMarkers({locator()}, shot(1)); },
+      [&] { k.Main().NameElement(node, CdnString(u"Corner")); },
+      [&] { k.Locator().DeleteLocators({locator()}); },
+      [&] { k.Application().RemoveShots({shot(0)}); },
+  };
+  std::vector<std::string> states{state()};
+  for (const auto& step : steps) {
+    const int before = k.Main().CanUndo();
+    step();
+    ASSERT_GT(k.Main().CanUndo(), before) << "step " << states.size();
+    states.push_back(state());
+    ASSERT_NE(states.back(), states[states.size() - 2]) << "step " << states.size() - 1;
+  }
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first round" : "second round");
+    for (std::size_t i = steps.size(); i > 0; --i) {
+      ASSERT_GE(k.Main().UndoSteps(1), 1) << "undo of step " << i;
+      EXPECT_EQ(state(), states[i - 1]) << "undo of step " << i;
+    }
+    EXPECT_EQ(k.Main().UndoSteps(1), 0);  // undo at the start does nothing
+    EXPECT_EQ(state(), states[0]);
+    for (std::size_t i = 1; i <= steps.size(); ++i) {
+      ASSERT_GE(k.Main().RedoSteps(1), 1) << "redo of step " << i;
+      EXPECT_EQ(state(), states[i]) << "redo of step " << i;
+    }
+    EXPECT_EQ(k.Main().RedoSteps(1), 0);
+  }
+}
+
 // A loaded project whose shots have no photo files saves again, its shots
 // and cameras unchanged.
 TEST(ApplicationKernel, LoadedProjectWithoutPhotoFilesSavesAgain) {
