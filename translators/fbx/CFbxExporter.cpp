@@ -218,25 +218,40 @@ bool CFbxExporter::SaveScene(KFbxKitManager* manager, KFbxScene* scene, const st
         break;
       }
     }
-  // Every name is written as a replaced file ("<path>.<unique>.tmp", which
-  // the file layer takes as it is and names in the file's document URL) and
-  // renamed to exactly the path; the file layer alone would give a name
-  // without ".fbx" that extension, and it writes through a link at the path,
-  // another user's planted in a shared folder too. On any failure the path
-  // is as it was and nothing is left beside it.
+  // A name ending in ".fbx" that is no link is written by the kit's file
+  // layer beside the target and renamed over it on a clean close, with the
+  // target's permissions. Any other name, and a link, is written as a
+  // replaced file ("<path>.<unique>.tmp", which the file layer takes as it
+  // is and names in the file's document URL) and renamed to exactly the
+  // path: the file layer gives a name without ".fbx" that extension, and it
+  // writes through a link in place, so that a failed write would leave part
+  // of a file in the one the link names; another user's link in a shared
+  // folder is refused. On any failure the path is as it was and nothing is
+  // left beside it.
+  const std::string extension = std::filesystem::path(path).extension().string();
+  struct stat at;
+  const bool link = ::lstat(path.c_str(), &at) == 0 && S_ISLNK(at.st_mode);
+  const bool direct = !link && strcasecmp(extension.c_str(), ".fbx") == 0;
   CdnReplacedFile replaced;
-  if (!replaced.CreateAtPath(path, CdnReplacedFile::Fallback::Fail) || !replaced.ReleaseStream()) {
-    SetErrorText(CdnString::FromUtf8("cannot write the FBX file " + replaced.GetFailure()));
-    return false;
+  std::string target = path;
+  if (!direct) {
+    if (!replaced.CreateAtPath(path, CdnReplacedFile::Fallback::Fail) || !replaced.ReleaseStream()) {
+      SetErrorText(CdnString::FromUtf8("cannot write the FBX file " + replaced.GetFailure()));
+      return false;
+    }
+    target = replaced.GetWritePath();
+    // A file replaced keeps its permissions (a private one stays private);
+    // the file layer gives its own file beside the target those of the
+    // target.
+    struct stat existing;
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+      ::chmod(target.c_str(), existing.st_mode & 0777);
   }
-  const std::string target = replaced.GetWritePath();
-  // A file replaced keeps its permissions (a private one stays private); the
-  // file layer gives its own file beside the target those of the target.
-  struct stat existing;
-  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-    ::chmod(target.c_str(), existing.st_mode & 0777);
-  FbxDocumentUrlListener* named = KFbxNew<FbxDocumentUrlListener>(path);
-  if (!scene->AddListener(named)) named = nullptr;
+  FbxDocumentUrlListener* named = nullptr;
+  if (!direct) {
+    named = KFbxNew<FbxDocumentUrlListener>(path);
+    if (!scene->AddListener(named)) named = nullptr;
+  }
   KFbxExporter* exporter = KFbxExporter::Create(manager, "");
   bool written = exporter && exporter->Initialize(target.c_str(), format, nullptr) && exporter->Export(scene, false);
   if (named) scene->RemoveListener(named);
@@ -245,7 +260,7 @@ bool CFbxExporter::SaveScene(KFbxKitManager* manager, KFbxScene* scene, const st
     SetErrorText(CdnString::FromUtf8("cannot write the FBX file: " + why));
   }
   if (exporter) exporter->Delete();
-  if (written && !replaced.Commit()) {
+  if (written && !direct && !replaced.Commit()) {
     written = false;
     SetErrorText(CdnString::FromUtf8("cannot write the FBX file " + replaced.GetFailure()));
   }

@@ -253,12 +253,18 @@ TEST_F(Dnml2FbxProgram, AnOutputOfAnyNameCarriesThatName) {
     const RunResult info = RunIn(dir / "out", "assimp info " + Quote(output));
     EXPECT_EQ(info.exitCode, 0) << info.output;
   }
+  // So is a name of 240 bytes ending in ".fbx", with the 15 bytes a file
+  // beside it adds within what a folder takes.
+  const std::string longest = std::string(236, 'a') + ".fbx";
+  const RunResult run = RunIn(dir / "out", Quote(kProgram) + " " + Quote(input) + " " + longest);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadAll(dir / ("out/" + longest)).rfind("; FBX 7.2.0 project file", 0), 0u);
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(dir / "out")) {
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
     ++files;
   }
-  EXPECT_EQ(files, 4u);
+  EXPECT_EQ(files, 5u);
 }
 
 // In a sticky folder anyone may write in, a link another user put at the
