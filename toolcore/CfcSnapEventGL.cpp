@@ -6,6 +6,7 @@
 #include "toolcore/CfcSnapEvent.h"
 
 #include "framework/qt/CdnGLSymbols.h"
+#include "framework/qt/CoglPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
@@ -15,6 +16,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace zp {
 inline namespace toolcore {
@@ -286,6 +288,18 @@ void CfcSnapEvent::DrawFeedback(CsgDrawContext* ctx, int opacity) {
     for (int i = 0; i < 3; ++i)
       FeedDashed(ctx, snapped, mesh ? FeedUnit(mesh->DirectionToWorld(axes[i])) : axes[i], 500, axisColours[i],
                  colours.wireframe, 100);
+  }
+  if (m_distanceLabel) {
+    // The distance from the anchor, with the context's decimals, in white
+    // midway between the two points.
+    if (CoglPort* port = ctx->GetPort()) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.*f", CsgDrawContext::GetMeasurementDecimals(),
+                    (snapped - m_distanceAnchor).Length());
+      const Vec middle = (snapped + m_distanceAnchor) * 0.5;
+      glColor4d(1, 1, 1, 1);
+      port->DrawTextAt3D(middle.x, middle.y, middle.z, CdnString(text), 0, 0);
+    }
   }
   for (const CfcColoredLine3D& line : m_activeAxes) {
     FeedDashed(ctx, line.origin, line.direction, 500, line.colour, colours.wireframe, opacity);

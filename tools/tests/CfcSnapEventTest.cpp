@@ -7,6 +7,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnProject.h"
 #include "framework/qt/CdnGLSymbols.h"
+#include "framework/qt/CoglPort.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 using namespace zp;
@@ -429,6 +431,57 @@ TEST_F(CubeSnap, AxisCircleIsTheUnitCircle) {
   EXPECT_GT(red(a.x - dy / l * 12, a.y + dx / l * 12), 0);
   EXPECT_GT(red(a.x + dy / l * 12, a.y - dx / l * 12), 0);
   EXPECT_EQ(red(a.x - dy / l * 6, a.y + dx / l * 6), 0);
+}
+
+// The distance label: with distance snapping on, setting the anchor shows
+// the distance to the snapped point with the context's decimals midway
+// between them, through the context's port; off, or hidden, nothing.
+TEST_F(CubeSnap, DistanceLabelShowsTheDistanceFromTheAnchor) {
+  TestApp();
+  GLTestContext gl(kSize);
+  if (!gl.Valid()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  struct TextPort : public CoglPort {
+    void MakeCurrent() override {}
+    bool IsCurrent() override { return true; }
+    bool IsValid() override { return true; }
+    int GetFontSize() override { return 12; }
+    void RegisterTexture(std::uint32_t, CdnImage*, std::int32_t, std::uint8_t) override {}
+    void ChooseTextureSize(int w, int h, std::uint32_t, int* ow, int* oh) override { *ow = w, *oh = h; }
+    void DrawTextAt3D(double x, double y, double z, const CdnString& text, int, int) override {
+      texts.push_back(text);
+      at = V(x, y, z);
+    }
+    std::vector<CdnString> texts;
+    V at;
+  } port;
+  ctx->SetPort(&port);
+  const int decimals = CsgDrawContext::GetMeasurementDecimals();
+  CsgDrawContext::SetMeasurementDecimals(3);
+  snap.SetSnapKinds(0);
+  const V anchor(0.25, -0.5, 1.0);
+  const struct {
+    bool snapping, hidden;
+    std::size_t texts;
+  } cases[] = {{true, false, 1}, {false, false, 0}, {true, true, 0}};
+  for (const auto& c : cases) {
+    port.texts.clear();
+    snap.SetDistanceSnapping(c.snapping, 0.0);
+    snap.SetDistanceAnchor(anchor);
+    if (c.hidden) snap.HideDistanceLabel();
+    snap.Snap({40, 50}, ctx.get());
+    const V p = snap.GetSnappedPosition();
+    gl.Begin();
+    camera.LoadGLMatrices();
+    snap.DrawFeedback(ctx.get(), 60);
+    ASSERT_EQ(port.texts.size(), c.texts) << c.snapping << c.hidden;
+    if (!c.texts) continue;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.3f", (p - anchor).Length());
+    EXPECT_EQ(port.texts[0], CdnString(expected));
+    EXPECT_NEAR((port.at - (p + anchor) * 0.5).Length(), 0.0, 1e-12);
+  }
+  CsgDrawContext::SetMeasurementDecimals(decimals);
+  ctx->SetPort(nullptr);
 }
 
 }  // namespace
