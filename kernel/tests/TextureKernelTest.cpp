@@ -5,6 +5,7 @@
 #include "AppKernelHarness.h"
 
 #include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/model/CdnImageT.h"
 #include "kernel/texture/CtxTextureActions.h"
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/drawing/CsgMaterialMgr.h"
@@ -138,6 +139,36 @@ TEST_F(TextureKernel, ReloadReadsTheFileAndUndoRestoresWithoutWriting) {
   app.K().Texture().ReloadTexture(plain);
   EXPECT_FALSE(app.K().Texture().SaveTextureImage(plain));
   EXPECT_EQ(app.Steps(), steps + 2);
+}
+
+// A texture holding a grey image (as read from a grey file) gets exactly that
+// image back when its reload is undone, and the reloaded one on redo, though
+// the file meanwhile holds another picture.
+TEST_F(TextureKernel, UndoingAReloadGivesBackAGreyImage) {
+  CsgMaterial* material = Material(CreateTexture(10));
+  CsgFileTexture* texture = TextureOf(material);
+  ASSERT_NE(texture, nullptr);
+  using Grey = CdnImageT<CdnGrayT<unsigned char>>;
+  auto* grey = new Grey(4, 2, 1);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x)
+      grey->At(x, y).value = 77;
+  texture->SetImage(grey);
+  CdnPNGSaver saver;
+  std::unique_ptr<CdnImage> edited(MakeRgbaImage(4, 2, 99, 0, 0));
+  ASSERT_TRUE(saver.Save(edited.get(), texture->GetFileName()));
+  app.K().Texture().ReloadTexture(material);
+  EXPECT_EQ(RedOf(texture->GetImage()), 99);
+  std::unique_ptr<CdnImage> other(MakeRgbaImage(4, 2, 55, 0, 0));
+  ASSERT_TRUE(saver.Save(other.get(), texture->GetFileName()));
+  for (int round = 0; round < 2; ++round) {
+    app.K().Main().UndoSteps(1);
+    auto* back = dynamic_cast<Grey*>(texture->GetImage());
+    ASSERT_NE(back, nullptr) << "round " << round;
+    EXPECT_EQ(back->At(3, 1).value, 77);
+    app.K().Main().RedoSteps(1);
+    EXPECT_EQ(RedOf(texture->GetImage()), 99) << "round " << round;
+  }
 }
 
 TEST_F(TextureKernel, ChangeUsesItsImageAndWritesOnEveryStep) {

@@ -42,15 +42,9 @@ CtxChangeTextureImageAction::~CtxChangeTextureImageAction() {
   delete m_replacement;
 }
 
-CdnImage* CtxChangeTextureImageAction::CopyImage(const CdnImage* image) {
-  if (!image) return nullptr;
-  switch (image->GetPixelKind()) {
-    case PixelColor:
-    case PixelRGBA:
-    case PixelRGBA32: return image->Clone();
-    default: return nullptr;
-  }
-}
+// Every pixel type: a texture read from a grey or 16-bit file would otherwise
+// lose its image to the file's current content on undo or redo.
+CdnImage* CtxChangeTextureImageAction::CopyImage(const CdnImage* image) { return image ? image->Clone() : nullptr; }
 
 CdnImage* CtxChangeTextureImageAction::NewImage() {
   CdnImage* image = m_replacement;

@@ -3,10 +3,9 @@
 // CtxChangeTextureImageAction swaps the image of one CsgFileTexture: do puts
 // the replacement in (keeping a copy of the image it replaced), undo and redo
 // swap the kept copies back. After each change it may write the texture's
-// file (Store) and publishes a CtxTextureChangedNotifier. Only 8-bit RGB,
-// 8-bit RGBA and float RGBA images are copied; any other image (or none)
-// leaves the texture without an image on undo or redo, so it is read again
-// from its file at the next use.
+// file (Store) and publishes a CtxTextureChangedNotifier. An image of any
+// pixel type is copied; a texture that held none is left without one on undo
+// or redo, so it is read again from its file at the next use.
 //
 // Where the replacement comes from: a change takes the image it was built
 // with; a reload (CtxReloadTextureAction) reads the texture's file when it is
@@ -93,8 +92,7 @@ public:
   const CdnImage* GetUndoImage() const { return m_undoImage; }
   const CdnImage* GetRedoImage() const { return m_redoImage; }
 
-  // A copy of the image when it is 8-bit RGB, 8-bit RGBA or float RGBA;
-  // else null.
+  // A copy of the image (same pixel type, size and pixels); null for none.
   static CdnImage* CopyImage(const CdnImage* image);
 
 protected:
