@@ -458,6 +458,45 @@ TEST(MeshToPointsSelf, AReplacedOutputKeepsItsPermissions) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// In a sticky folder anyone may write in, a link another user put at the
+// output's name or as its folder is not written through: the run fails with
+// the reason and the user's file keeps its bytes. The user's own link there
+// is followed.
+TEST(MeshToPointsSelf, AnotherUsersLinkInASharedFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  TempDir dir;
+  WriteFile(dir / "good.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nf 1 2 3\n");
+  std::filesystem::create_directory(dir / "mine");
+  WriteFile(dir / "mine/out.las", "the user's points");
+  const std::string shared = dir / "shared";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::symlink("../mine/out.las", (shared + "/planted.las").c_str()), 0);
+  ASSERT_EQ(::lchown((shared + "/planted.las").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::symlink("../mine", (shared + "/folder").c_str()), 0);
+  ASSERT_EQ(::lchown((shared + "/folder").c_str(), 65534, 65534), 0);
+  const struct {
+    std::string output;
+    std::string reason;
+  } cases[] = {
+      {shared + "/planted.las", shared + "/planted.las: a link of another user in a shared folder"},
+      {shared + "/folder/out.las",
+       "its folder " + shared + "/folder is a link of another user in a shared folder; not written through"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const RunResult run = RunProgram({kProgram, dir / "good.obj", c.output}, dir.Path());
+    EXPECT_EQ(run.exitCode, 253);
+    EXPECT_EQ(CountLines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(dir / "mine/out.las"), "the user's points");
+  }
+  ASSERT_EQ(::symlink("../mine/out.las", (shared + "/own.las").c_str()), 0);
+  const RunResult followed = RunProgram({kProgram, dir / "good.obj", shared + "/own.las"}, dir.Path());
+  EXPECT_EQ(followed.exitCode, 0) << followed.err;
+  EXPECT_EQ(ReadFile(dir / "mine/out.las").rfind("LASF", 0), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, MeshToPointsBadInput,
     ::testing::Values(

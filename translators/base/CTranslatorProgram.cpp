@@ -4,6 +4,7 @@
 #include "documents/xml/CxmlFormatter.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnReplacedFile.h"
+#include "framework/CdnSharedFolderLink.h"
 #include "framework/CdnTempFiles.h"
 
 #include <algorithm>
@@ -219,6 +220,21 @@ std::string UnreadDocumentReason(const CdnString& path, const CxmlParser& parser
          error->message.ToUtf8() + ")";
 }
 
+// The first folder on the way to path that is a link another user put in a
+// sticky folder anyone may write in; empty when none. The output would go
+// where that user points it, over a file of ours there.
+std::string OthersLinkedFolder(const std::string& path) {
+  std::string absolute = path;
+  if (absolute.empty() || absolute[0] != '/') {
+    std::error_code failure;
+    absolute = std::filesystem::current_path(failure).string() + "/" + absolute;
+  }
+  for (std::size_t at = absolute.find('/', 1); at != std::string::npos; at = absolute.find('/', at + 1))
+    if (at > 0 && absolute[at - 1] != '/' && IsOthersLinkInSharedFolder(absolute.substr(0, at)))
+      return absolute.substr(0, at);
+  return std::string();
+}
+
 }  // namespace
 
 int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& program, CGenericTranslator& exporter) {
@@ -305,6 +321,15 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
                             : nullptr;
     if (taken) {
       Say(std::string(program.programName) + ": " + out + ": cannot write the output: it is " + taken);
+      return -3;
+    }
+  }
+  {
+    const std::string out = CdnFsPath(outputPath);
+    const std::string linked = OthersLinkedFolder(out);
+    if (!linked.empty()) {
+      Say(std::string(program.programName) + ": " + out + ": cannot write the output: its folder " + linked +
+          " is a link of another user in a shared folder; not written through");
       return -3;
     }
   }

@@ -464,6 +464,16 @@ TEST(Dnml2DwgProgram, AnotherUsersLinkAtTheOutputInASharedFolderIsRefused) {
   EXPECT_EQ(refused.exitCode, 253) << refused.err;
   EXPECT_NE(refused.err.find("a link of another user in a shared folder"), std::string::npos) << refused.err;
   EXPECT_EQ(ReadFile(dir / "mine.dwg"), "the user's drawing");
+  // Nor a planted link as the output's folder.
+  const std::string folder = shared + "/folder";
+  ASSERT_EQ(::symlink("..", folder.c_str()), 0);
+  ASSERT_EQ(::lchown(folder.c_str(), 65534, 65534), 0);
+  const RunResult throughFolder =
+      RunProgram({DN_DNML2DWG, dir / "good.dnml", folder + "/mine.dwg"}, dir.Path(), dir.Path());
+  EXPECT_EQ(throughFolder.exitCode, 253) << throughFolder.err;
+  EXPECT_EQ(throughFolder.err, "Dnml2Dwg: " + folder + "/mine.dwg: cannot write the output: its folder " + folder +
+                                   " is a link of another user in a shared folder; not written through\n");
+  EXPECT_EQ(ReadFile(dir / "mine.dwg"), "the user's drawing");
   const RunResult followed = RunProgram({DN_DNML2DWG, dir / "good.dnml", own}, dir.Path(), dir.Path());
   EXPECT_EQ(followed.exitCode, 0) << followed.err;
   EXPECT_NE(ReadFile(dir / "mine.dwg"), "the user's drawing");

@@ -289,6 +289,18 @@ TEST_F(Dnml2FbxProgram, AnotherUsersLinkAtTheOutputInASharedFolderIsRefused) {
     EXPECT_EQ(ReadAll(dir / "out/mine.fbx"), "the user's model");
     EXPECT_TRUE(fs::is_symlink(planted));
   }
+  // A planted link as the output's folder, or one of its folders, is not
+  // followed either.
+  ASSERT_EQ(::symlink("../out", (shared + "/folder").c_str()), 0);
+  ASSERT_EQ(::lchown((shared + "/folder").c_str(), 65534, 65534), 0);
+  for (const std::string& output : {shared + "/folder/mine.fbx", shared + "/folder/../out/mine.fbx"}) {
+    SCOPED_TRACE(output);
+    const RunResult refused = Translate(" " + Quote(input) + " " + Quote(output));
+    EXPECT_EQ(refused.exitCode, 253) << refused.output;
+    EXPECT_EQ(refused.output, "Dnml2Fbx: " + output + ": cannot write the output: its folder " + shared +
+                                  "/folder is a link of another user in a shared folder; not written through\n");
+    EXPECT_EQ(ReadAll(dir / "out/mine.fbx"), "the user's model");
+  }
   const std::string own = shared + "/own.fbx";
   ASSERT_EQ(::symlink("../out/mine.fbx", own.c_str()), 0);
   const RunResult followed = Translate(" " + Quote(input) + " " + Quote(own));
@@ -300,7 +312,7 @@ TEST_F(Dnml2FbxProgram, AnotherUsersLinkAtTheOutputInASharedFolderIsRefused) {
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
     ++entries;
   }
-  EXPECT_EQ(entries, 5u);
+  EXPECT_EQ(entries, 6u);
 }
 
 // An output written over a file of the user's keeps that file's
