@@ -589,9 +589,10 @@ int CMeshToPoints::Run(int argc, char** argv) {
     }
     for (size_t at = absolute.find('/', 1); at != std::string::npos; at = absolute.find('/', at + 1))
       if (absolute[at - 1] != '/' && IsOthersLinkInSharedFolder(absolute.substr(0, at))) {
-        Warn("MeshToPoints: cannot write LAS file '%s': its folder %s is a link of another user in a shared folder; "
-             "not written through\n",
-             output.c_str(), absolute.substr(0, at).c_str());
+        Warn(
+            "MeshToPoints: cannot write LAS file '%s': its folder %s is a link of another user in a shared folder; "
+            "not written through\n",
+            output.c_str(), absolute.substr(0, at).c_str());
         return kExitExportFailed;
       }
   }

@@ -306,10 +306,10 @@ TEST_F(MeshToPointsProgram, CorruptTextureWarnsAndGivesBlackPoints) {
 TEST_F(MeshToPointsProgram, MissingLibraryOrTextureIsWarnedWithItsBlackPoints) {
   struct Case {
     const char* name;
-    const char* library;   // the MTL file's text; null: no such file
-    const char* faces;     // the OBJ's lines after its positions and coordinates
-    const char* warnings;  // "@" the test's folder, "%" the system's reason for a missing file
-    std::vector<int> uv;   // per point, the coordinate (from 0) of its colour, -1 black
+    const char* library;     // the MTL file's text; null: no such file
+    const char* faces;       // the OBJ's lines after its positions and coordinates
+    const char* warnings;    // "@" the test's folder, "%" the system's reason for a missing file
+    std::vector<int> uv;     // per point, the coordinate (from 0) of its colour, -1 black
     size_t librarySize = 0;  // the library extended to this size with bytes without a line end
   };
   const Case cases[] = {
