@@ -431,8 +431,10 @@ void CkvMsWindow::SubmitAfterStitch() {
   if (QWidget* window = wizard->GetWizardWindow()) window->show();
   if (CfcApp* app = m_editor.Window()) app->HideEditor();
   CdnDatabase* db = GetDatabase();
-  const QString name = db ? QFileInfo(db->GetName().ToQString()).fileName() : QString();
-  wizard->SubmitCapture(nullptr, true, name.section(QLatin1Char('.'), 0, 0), nullptr);
+  // The project's name without its folder and extension: the wizard finds the
+  // open project by it (a name cut at its first dot would name another file).
+  const QString name = db ? QFileInfo(db->GetName().ToQString()).completeBaseName() : QString();
+  wizard->SubmitCapture(nullptr, true, name, nullptr);
 }
 
 // ---------------------------------------------------------------------------

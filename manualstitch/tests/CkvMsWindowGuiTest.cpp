@@ -172,7 +172,8 @@ TEST_F(CkvMsWindowGui, SubmitWarnsUnderFourPointsConfirmsAndResubmitsThroughTheW
   });
   QTest::mouseClick(window->Ui().m_pPBStitch, Qt::LeftButton);
   EXPECT_EQ(titles, QStringList({QStringLiteral("Manual Stitch Incomplete"), QStringLiteral("Confirm Submission")}));
-  EXPECT_EQ(wizard.calls, QStringList({QStringLiteral("0 1 box-scene 0")}));
+  // The name keeps its inner dot: the wizard takes the open project for it.
+  EXPECT_EQ(wizard.calls, QStringList({QStringLiteral("0 1 box-scene.v2 0")}));
   EXPECT_FALSE(window->isVisible());
 }
 
