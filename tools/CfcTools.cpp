@@ -346,7 +346,9 @@ void CfcRollTool::OnMouseDrag(CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
   if (!view) return;
   CfcTool::ResetQuickZoom(view);
-  if (view->IsOnShot()) view->LeaveShot();
+  // A panorama, or the photos of a selected stitch, roll where they are
+  // locked; an ordinary photo is left first.
+  if (view->IsOnShot() && !dynamic_cast<CsgCubicCamera*>(view->GetCamera()) && !IsStitchSelected()) view->LeaveShot();
   RollStep(event);
 }
 

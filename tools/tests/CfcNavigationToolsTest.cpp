@@ -253,6 +253,22 @@ TEST_F(NavigationBoxScene, PanningAPanoramaTurnsTheViewInsteadOfShiftingTheWindo
   const NV side = node->DirectionToWorld({1, 0, 0});
   EXPECT_GT(Forward(*cubic).Dot(side), 0.0) << "towards the right, as the photo follows the pointer";
   EXPECT_NEAR((Position(*cubic) - eye).Length(), 0.0, 1e-9);
+
+  // The roll tool takes Alt and the right button on the panorama, which
+  // stays locked while its view turns about the line of sight.
+  auto* roll = dynamic_cast<CfcRollTool*>(controller->GetTool(typeid(CfcRollTool)));
+  ASSERT_NE(roll, nullptr);
+  CdnToolEvent press(view, kToolRightButton | kToolAlt | kToolMouseEvent, 100, 100);
+  EXPECT_TRUE(roll->AcceptsEvent(press));
+  const NV up = Up(*cubic), ahead = Forward(*cubic);
+  CdnToolEvent drag(view, kToolRightButton | kToolAlt | kToolMouseEvent, 160, 100);
+  drag.previousX = 100;
+  drag.previousY = 40;
+  roll->OnMouseDrag(drag);
+  EXPECT_TRUE(view->IsOnShot()) << "the panorama stays locked";
+  EXPECT_EQ(view->GetCamera(), cubic);
+  EXPECT_GT((Up(*cubic) - up).Length(), 1e-3) << "rolled";
+  EXPECT_NEAR((Forward(*cubic) - ahead).Length(), 0.0, 1e-9);
 }
 
 // Quick zoom on a photo zooms the photo window about the snapped point by
