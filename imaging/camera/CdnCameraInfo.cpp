@@ -23,7 +23,7 @@ double FocalPlaneUnitMillimetres(int unit) {
 }
 
 bool ReadRadianceCameraInfo(CdnExifTagList& list, const CdnString& path) {
-  CdnFilePtr file(std::fopen(CdnString(path).ToMultiByte(), "rb"));
+  CdnFilePtr file(OpenImageFile(path, "rb"));
   if (!file) return false;
   int width = 0, height = 0;
   RadianceCameraInfo camera;

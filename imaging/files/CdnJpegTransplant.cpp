@@ -4,6 +4,7 @@
 #include "framework/CdnFileStream.h"
 #include "framework/CdnReplacedFile.h"
 #include "framework/CdnReport.h"
+#include "imaging/files/CdnFileOpen.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -133,8 +134,10 @@ bool ScanWithDensity(std::FILE* stream, int mode, std::vector<JpegSegment>& segm
 }
 
 bool LoadJpegSegments(const std::string& name, int mode, std::vector<JpegSegment>& segments, JfifDensity& density) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  const int fd = OpenRegularFileForReading(name.c_str());
+  std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
   if (!f) {
+    if (fd >= 0) ::close(fd);
     CdnReport("can't open '%s'\n", name.c_str());
     return false;
   }

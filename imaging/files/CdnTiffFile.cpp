@@ -1,6 +1,9 @@
 #include "imaging/files/CdnTiffFile.h"
 
+#include "imaging/files/CdnFileOpen.h"
+
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -21,7 +24,20 @@ std::unique_ptr<CdnTiffFile> CdnTiffFile::Open(const CdnString& path, const char
   TIFFOpenOptionsSetErrorHandlerExtR(options, &CdnTiffFile::OnError, file.get());
   TIFFOpenOptionsSetWarningHandlerExtR(options, &CdnTiffFile::OnWarning, file.get());
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxSingleAlloc);
-  file->tiff = TIFFOpenExt(path.ToUtf8().c_str(), mode, options);
+  const std::string name = path.ToUtf8();
+  if (mode[0] == 'r') {
+    // Regular files only: a FIFO or device at the path is refused, not waited on.
+    std::string reason;
+    const int fd = OpenRegularFileForReading(name.c_str(), &reason);
+    if (fd < 0) {
+      file->error = name + ": " + reason;
+    } else {
+      file->tiff = TIFFFdOpenExt(fd, name.c_str(), mode, options);
+      if (!file->tiff) ::close(fd);
+    }
+  } else {
+    file->tiff = TIFFOpenExt(name.c_str(), mode, options);
+  }
   TIFFOpenOptionsFree(options);
   return file;
 }

@@ -2,6 +2,8 @@
 
 #include "imaging/files/CdnFileOpen.h"
 
+#include <unistd.h>
+
 #include <string>
 
 namespace zp {
@@ -9,6 +11,18 @@ inline namespace imaging {
 
 CdnIFLLoader::CdnIFLLoader() : registry(std::make_unique<CpdnLoaderList>()) {}
 CdnIFLLoader::~CdnIFLLoader() = default;
+
+bool CdnIFLLoader::OpenList(const CdnString& path) {
+  input.close();
+  input.clear();
+  // Regular files only (a FIFO at the path is refused, not waited on); the
+  // stream opens the very file that was checked.
+  const int fd = OpenRegularFileForReading(path.ToUtf8().c_str());
+  if (fd < 0) return false;
+  input.open("/proc/self/fd/" + std::to_string(fd));
+  ::close(fd);
+  return input.is_open();
+}
 
 CdnString CdnIFLLoader::Resolve(std::string line) const {
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -40,10 +54,7 @@ int CdnIFLLoader::CountListEntries() {
 }
 
 bool CdnIFLLoader::Probe(const CdnString& path) {
-  input.close();
-  input.clear();
-  input.open(path.ToUtf8());
-  if (!input.is_open()) return false;
+  if (!OpenList(path)) return false;
   listName = path;
   const bool any = CountListEntries() > 0;
   input.close();
@@ -52,10 +63,7 @@ bool CdnIFLLoader::Probe(const CdnString& path) {
 
 int CdnIFLLoader::Open(const CdnString& path) {
   listName = path;
-  input.close();
-  input.clear();
-  input.open(path.ToUtf8());
-  if (!input.is_open()) return 1;
+  if (!OpenList(path)) return 1;
   frameCount = CountListEntries();
   if (frameCount == 0) return 1;
   std::unique_ptr<CdnImage> first(ReadFrame(0));

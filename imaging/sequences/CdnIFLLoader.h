@@ -33,6 +33,8 @@ public:
   int CountListEntries();
 
 private:
+  // Opens input on the list file at path; false when it is not a readable regular file.
+  bool OpenList(const CdnString& path);
   // A line of the list as a path (relative names against the list's folder).
   CdnString Resolve(std::string line) const;
 

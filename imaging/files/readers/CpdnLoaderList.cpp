@@ -92,11 +92,11 @@ CpdnLoader* CpdnLoaderList::GetLoader(int slot) const {
 
 CpdnLoader* CpdnLoaderList::OpenAndChoose(const CdnString& path, bool buffered, OpenFile& open) {
   lastError.clear();
-  errno = 0;
-  open.file.reset(OpenImageFile(path, "rb"));
+  std::string reason;
+  open.file.reset(OpenImageFile(path, "rb", &reason));
   if (!open.file) {
     lastError = "cannot open the file";
-    if (errno != 0) lastError += std::string(": ") + std::strerror(errno);
+    if (!reason.empty()) lastError += ": " + reason;
     return nullptr;
   }
   if (buffered) {
