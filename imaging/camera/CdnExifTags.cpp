@@ -17,6 +17,7 @@ struct TiffHeader {
   long base = 0;
   bool littleEndian = false;
   std::int64_t fileSize = 0;
+  std::int64_t valueBytes = 0;  // out-of-line value bytes loaded so far
 };
 
 bool ReadExact(std::FILE* f, void* data, std::size_t n) { return std::fread(data, 1, n, f) == n; }
@@ -57,7 +58,7 @@ bool FindTiffHeader(std::FILE* f, TiffHeader& h) {
 
 // Appends the entries of the directory at the file position. A short read
 // empties the list (directory failed); false then.
-bool ReadIfd(std::FILE* f, const TiffHeader& h, CdnExifTagList& list) {
+bool ReadIfd(std::FILE* f, TiffHeader& h, CdnExifTagList& list) {
   auto fail = [&list] {
     list.entries.clear();
     return false;
@@ -83,8 +84,12 @@ bool ReadIfd(std::FILE* f, const TiffHeader& h, CdnExifTagList& list) {
     const std::int64_t bytes = n * kTypeSizes[type];
     if (bytes > 4 && tag != TagMakerNote) {
       const std::int64_t offset = static_cast<std::uint32_t>(DecodeUnsigned(h.littleEndian, 4, field));
-      // The value must lie inside the file: no allocation beyond what it holds.
-      if (bytes > kMaxExifValueBytes || h.base + offset + bytes > h.fileSize) return fail();
+      // The value must lie inside the file, and the values of a file never
+      // overlap: all of them together hold no more bytes than the file, however
+      // many entries point at the same data.
+      if (bytes > kMaxExifValueBytes || h.base + offset + bytes > h.fileSize || h.valueBytes + bytes > h.fileSize)
+        return fail();
+      h.valueBytes += bytes;
       const long back = std::ftell(f);
       if (std::fseek(f, h.base + static_cast<long>(offset), SEEK_SET) != 0) return false;
       entry.value.resize(static_cast<std::size_t>(bytes));

@@ -224,6 +224,63 @@ TEST(CameraInfoFiles, OutOfFileCountsAndOffsetsFail) {
   }
 }
 
+// Entries pointing many times at the same bytes must not load more than the
+// file holds: a small file could otherwise ask for terabytes.
+TEST(CameraInfoFiles, EntriesSharingTheirDataFailTheRead) {
+  TempDir dir;
+  constexpr std::uint32_t kBlock = 64 * 1024;
+  // IFD0 at 8 with the given (offset, count) UNDEFINED entries and FocalLength
+  // 35/1, then two blocks of kBlock bytes.
+  auto tiff = [](const std::vector<std::pair<std::uint32_t, std::uint32_t>>& values) {
+    std::vector<std::uint8_t> b = {'M', 'M', 0, 42, 0, 0, 0, 8};
+    auto put16 = [&b](std::uint32_t v) {
+      b.push_back(static_cast<std::uint8_t>(v >> 8));
+      b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    };
+    auto put32 = [&b](std::uint32_t v) {
+      for (int s = 24; s >= 0; s -= 8)
+        b.push_back(static_cast<std::uint8_t>((v >> s) & 0xFF));
+    };
+    const std::uint32_t focalAt = 8 + 2 + 12 * static_cast<std::uint32_t>(values.size() + 1) + 4;
+    const std::uint32_t dataAt = focalAt + 8;
+    put16(static_cast<std::uint32_t>(values.size() + 1));
+    put16(0x920A);
+    put16(5);
+    put32(1);
+    put32(focalAt);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      put16(0xC000 + static_cast<std::uint32_t>(i));
+      put16(7);
+      put32(values[i].second);
+      put32(dataAt + values[i].first);
+    }
+    put32(0);
+    put32(35);
+    put32(1);
+    b.resize(b.size() + 2 * kBlock, 0x5A);
+    return b;
+  };
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> apart = {{0, kBlock}, {kBlock, kBlock}};
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> shared(64, {0, 2 * kBlock});
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> values;
+    bool ok;
+  };
+  const Case cases[] = {{"apart", apart, true}, {"shared", shared, false}};
+  for (const Case& c : cases) {
+    const std::string path = dir.Path(std::string(c.name) + ".tif");
+    WriteBytes(path, tiff(c.values));
+    CdnExifTagList list;
+    EXPECT_EQ(ReadExifTags(CdnString::FromUtf8(path), list), c.ok) << c.name;
+    CdnExifTagList camera;
+    EXPECT_EQ(ReadCameraInfo(CdnString::FromUtf8(path), camera), c.ok ? FocalGuess : Failed) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(FindExifTag(list, 0xC001)->value.size(), kBlock) << c.name;
+    }
+  }
+}
+
 TEST(ExifTagList, SettersGettersAndRationals) {
   CdnExifTagList list;
   SetExifShort(list, 0x100, ExifShort, 7);
