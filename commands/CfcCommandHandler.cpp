@@ -772,6 +772,9 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
       MoveProjectToWorkingDir(CdnString(m_pendingTildePath));
       m_pendingTildePath.clear();
     }
+    // The project is the file just written from now on, also under a new
+    // name (Save As, a new version).
+    m_projectPath = CdnString(name);
     if (noRecentUpdate == 0) window->AddRecentFile(name, false);
     RemoveUnreferencedFiles(CdnString(ProjectDataFolder(name)));
   }
@@ -1029,6 +1032,7 @@ public:
   }
   bool SaveProject(const QString& path) override {
     const bool ok = !path.isEmpty() && m_kernel.Kernel().SaveProjectAs(CdnString(path));
+    if (ok) m_handler.SetProjectPath(CdnString(path));
     if (ok) AddRecent(path);
     return ok;
   }

@@ -257,6 +257,8 @@ public:
   // reported with the texture's id as code (the reload question).
   CdnFileWatcher& GetFileWatcher() { return *m_fileWatcher; }
 
+  // The file of the current project: set by an open and by every save
+  // (under the name written), emptied by a new project.
   void SetProjectPath(const CdnString& path) { m_projectPath = path; }
   CdnString GetProjectPath() const { return m_projectPath; }
   // Renames the project file and the folder of its name beside it into the

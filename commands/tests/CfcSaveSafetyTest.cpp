@@ -18,6 +18,7 @@
 #include "commands/CfcMeshPackage.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcJsInteropHost.h"
 #include "editor/CfcScene.h"
@@ -376,6 +377,42 @@ TEST_F(SavedCapture, SavedUnderAnotherNameTheProjectKeepsItsMesh) {
   ASSERT_TRUE(Open());
   EXPECT_EQ(Mesh()->GetTriangleCount(), triangles);
   EXPECT_EQ(m_modals.noted, QStringList()) << "no missing mesh";
+}
+
+// The project the command handler names is the file last written: after
+// File > Save As..., File > Save and Save New Version it is the new
+// file, never the one first opened.
+TEST_F(SavedCapture, EverySaveMakesTheWrittenFileTheHandlersProject) {
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(m_handler->GetProjectPath().ToQString(), m_project);
+  ActAsUser();
+  const QString second = m_folder + QStringLiteral("/Second.3dp");
+  int answers = 0;
+  m_modals.answer = [&](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name || answers++ > 0) return false;
+    name->setText(second);
+    static_cast<QDialog*>(files)->accept();
+    return true;
+  };
+  ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save As...")));
+  for (int i = 0; i < 50 && !QFileInfo::exists(second); ++i)
+    QTest::qWait(20);
+  m_modals.answer = nullptr;
+  ASSERT_TRUE(QFileInfo::exists(second)) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), second);
+  EXPECT_EQ(m_handler->GetProjectPath().ToQString(), second);
+  CutOneFace();
+  ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save")));
+  EXPECT_EQ(m_handler->GetProjectPath().ToQString(), second);
+  m_handler->ExecuteCommand(kCmdSaveNewVersion, -1);
+  const QString version = m_folder + QStringLiteral("/Second_v0001.3dp");
+  EXPECT_TRUE(QFileInfo::exists(version));
+  EXPECT_EQ(m_handler->GetProjectPath().ToQString(), version);
+  EXPECT_EQ(m_modals.noted, QStringList());
+  m_handler->NewProject(false);
+  EXPECT_EQ(m_handler->GetProjectPath().ToQString(), QString());
 }
 
 // The unedited capture saved under another name on its full file system:
