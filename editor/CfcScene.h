@@ -91,6 +91,9 @@ public:
   // inside the caller's undo group. The cubical shot's id, negative when it
   // cannot be made.
   std::int32_t ConvertPanoramicShot(CdnShot& shot);
+  // Puts `to` in every stitch that holds `from`, in its place: its links and
+  // its group.
+  void MoveStitchMembership(CdnShot& from, CdnShot& to);
   // The first compact mesh of the database (cached); null while a splat
   // drawer exists.
   CsgCompactMesh* GetCompactMesh();

@@ -8,6 +8,7 @@
 #include "database/elements/CdnMarker.h"
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnShot.h"
+#include "database/elements/CdnStitch.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcViewSplitter.h"
@@ -30,6 +31,7 @@
 
 #include <QtCore/QDebug>
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -206,6 +208,28 @@ void CfcScene::BuildShotCameras(bool publish) {
   if (publish && !added.GetIds().empty()) Publish(&added);
 }
 
+void CfcScene::MoveStitchMembership(CdnShot& from, CdnShot& to) {
+  CdnDatabase* db = GetDatabase();
+  if (!db) return;
+  const std::int32_t oldId = from.GetId(), newId = to.GetId();
+  for (auto it = db->GetStitchIterator(); !it.IsDone(); it.Next()) {
+    CdnStitch* stitch = it.Current();
+    if (!stitch || !stitch->shots.erase(oldId)) continue;
+    stitch->shots[newId] = &to;
+    // The links name the new shot, on both of their ends.
+    if (auto own = stitch->links.extract(oldId)) {
+      std::map<std::int32_t, bool> partners = std::move(own.mapped());
+      if (auto self = partners.extract(oldId)) partners[newId] = self.mapped();
+      stitch->links[newId] = std::move(partners);
+    }
+    for (auto& [id, partners] : stitch->links)
+      if (id != newId)
+        if (auto link = partners.extract(oldId)) partners[newId] = link.mapped();
+  }
+  to.SetGroup(from.GetGroup());
+  if (to.GetLoadFlags() == 0) to.SetLoadFlags(from.GetLoadFlags());
+}
+
 std::int32_t CfcScene::ConvertPanoramicShot(CdnShot& shot) {
   CdnDatabase* db = GetDatabase();
   if (!db || !m_kernel) return -1;
@@ -246,6 +270,7 @@ std::int32_t CfcScene::ConvertPanoramicShot(CdnShot& shot) {
     markers.emplace_back(it.Key(DimLocator), it.Current());
   for (const auto& [locator, marker] : markers)
     db->AddMarker(marker, kClientMarkerCategory, kClientMarkerSub, cubic->GetId(), locator);
+  MoveStitchMembership(shot, *cubic);
   if (IfcDocumentCommands* commands = IfcDocumentCommands::Get()) commands->RemapViewShot(shot.GetId(), cubic->GetId());
   return cubic->GetId();
 }

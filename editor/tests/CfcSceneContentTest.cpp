@@ -41,6 +41,7 @@
 
 #include "database/elements/CdnCameraDevice.h"
 #include "database/elements/CdnCubicShot.h"
+#include "database/elements/CdnStitch.h"
 #include "imaging/files/writers/CdnPNGSaver.h"
 #include "imaging/model/CdnImageT.h"
 #include "imaging/view/CdnImagingServices.h"
@@ -48,6 +49,7 @@
 #include "thumbnails/CdnThumbnailStore.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QFileDialog>
@@ -286,6 +288,102 @@ TEST_F(SceneWindow, PanoramasBecomeCubicalShotsOrCloseTheProject) {
     }
     window->GetKernel()->Kernel().Empty();
   }
+  CdnImageServices::Install(nullptr);
+}
+
+// A panorama project opened, saved twice and opened again keeps its
+// panorama in the mosaic, with its marker, and each open and save leaves the
+// project's folder as the first save did.
+TEST_F(SceneWindow, APanoramaKeepsItsMosaicAndItsFolderOverSavesAndOpens) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString project = dir.filePath(QStringLiteral("hall.3dp"));
+  const CdnString path(QDir(dir.path()).filePath(QStringLiteral("pano.png")));
+  CdnImageColor image(64, 32, 1);
+  image.Fill(CdnColor{40, 120, 200});
+  ASSERT_TRUE(CdnPNGSaver().Save(&image, path));
+  static const CdnImagingServices services;
+  CdnImageServices::Install(&services);
+  // No question or message is expected; one would fail the test.
+  QStringList asked;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&asked] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      asked << box->text();
+      box->reject();
+    }
+  });
+  answer.start(20);
+  CfckKernel& kernel = window->GetKernel()->Kernel();
+  auto* device = new CdnCameraDevice;
+  device->SetImageSize(64, 32);
+  const std::int32_t deviceId = db->AddCameraDevice(device, false);
+  auto* shot = new CdnShot;
+  shot->SetKind(ShotSpherical);
+  shot->SetName(CdnString(u"Hall"));
+  shot->SetImageFile(path, ShotSpherical);
+  shot->GetCamera().SetCameraDeviceId(deviceId);
+  shot->GetCamera().SetFrameParam(shot->GetFirstFrame(), CdnCamParam());
+  const std::int32_t old = db->AddShot(shot, false);
+  const CdnVect3<double> p(0, 0, -4);
+  const std::int32_t locator = AddLocator(&p);
+  db->AddMarker(CdnMarker(), CfcScene::kClientMarkerCategory, CfcScene::kClientMarkerSub, old, locator);
+  auto* stitch = new CdnStitch;
+  stitch->SetName(CdnString(u"Mosaic"));
+  stitch->shots[old] = shot;
+  stitch->links[old][old] = true;
+  stitch->ComputeGroups();
+  db->AddStitch(stitch, false);
+  CdnString why;
+  ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), &why)) << why.ToQString().toStdString();
+  // Every name in the project's folder, its side folder's included.
+  const auto files = [&dir] {
+    QStringList names;
+    for (QDirIterator it(dir.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+      names << QDir(dir.path()).relativeFilePath(it.next());
+    names.sort();
+    return names;
+  };
+  // The panorama in the mosaic: a cubical shot with the marker.
+  const auto check = [this](const char* when) {
+    CdnStitch* mosaic = db->GetStitch(kFirstElementId);
+    ASSERT_NE(mosaic, nullptr) << when;
+    ASSERT_EQ(mosaic->shots.size(), 1u) << when;
+    const std::int32_t id = mosaic->shots.begin()->first;
+    CdnShot* member = db->GetShot(id);
+    ASSERT_NE(member, nullptr) << when << ": the mosaic names a shot the project holds";
+    EXPECT_NE(dynamic_cast<CdnCubicShot*>(member), nullptr) << when;
+    EXPECT_EQ(mosaic->shots.begin()->second, member) << when;
+    EXPECT_NE(member->GetGroup(), 0) << when;
+    int markers = 0;
+    CdnMarkerIterator it;
+    db->GetMarkerDatabase().IterateDimension4(it, CfcScene::kClientMarkerCategory, CfcScene::kClientMarkerSub, id, 0);
+    for (; it.IsValid(); it.Next())
+      ++markers;
+    EXPECT_EQ(markers, 1) << when;
+  };
+  kernel.Empty();
+  ASSERT_TRUE(kernel.Main().Load(CdnString(project)));
+  check("opened");
+  ASSERT_TRUE(kernel.Main().Save(nullptr));
+  const QStringList saved = files();
+  ASSERT_TRUE(kernel.Main().Save(nullptr));
+  EXPECT_EQ(files(), saved) << "the second save";
+  kernel.Empty();
+  ASSERT_TRUE(kernel.Main().Load(CdnString(project)));
+  check("opened again");
+  ASSERT_TRUE(kernel.Main().Save(nullptr));
+  EXPECT_EQ(files(), saved) << "opened again and saved";
+  int cubical = 0, shots = 0;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
+    ++shots;
+    cubical += dynamic_cast<CdnCubicShot*>(it.Current()) ? 1 : 0;
+  }
+  EXPECT_EQ(cubical, 1);
+  EXPECT_EQ(shots, 7) << "the panorama and its six faces";
+  EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+  kernel.Empty();
   CdnImageServices::Install(nullptr);
 }
 

@@ -710,6 +710,8 @@ std::int32_t CfckFacetorKernel::AddPanoramaShot(std::int32_t type, const CdnStri
     face->GetCamera().GetCamParam(faceCamera, kFirstElementId);
     faceCamera.focal = face->GetWidth() / 2.0;  // a 90-degree face
     face->GetCamera().SetCamParam(faceCamera, kFirstElementId);
+    // Written with the panorama (its markers by face), never as shots of their own.
+    face->SetEnabled(false);
     m_shots->AddShot(face);
   }
   cubic->GetCamera().SetCameraDeviceId(deviceId);
