@@ -502,8 +502,11 @@ void CfcCommandHandler::MoveProjectToWorkingDir(const CdnString& path) {
     const QFileInfo info(file);
     QDir().mkpath(working);
     QFile::rename(file, working + QLatin1Char('/') + info.fileName());
+    // Only the data folder the program wrote goes along: a folder of the
+    // user's that merely has the project's name stays where it is (the
+    // working folder is emptied at the end of the run).
     const QString folder = info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
-    if (QFileInfo(folder).isDir()) QDir().rename(folder, working + QLatin1Char('/') + info.completeBaseName());
+    if (IsStoredDataFolder(folder)) QDir().rename(folder, working + QLatin1Char('/') + info.completeBaseName());
   }
   m_projectPath = CdnString();
 }

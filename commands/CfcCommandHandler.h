@@ -261,7 +261,8 @@ public:
   // (under the name written), emptied by a new project.
   void SetProjectPath(const CdnString& path) { m_projectPath = path; }
   CdnString GetProjectPath() const { return m_projectPath; }
-  // Renames the project file and the folder of its name beside it into the
+  // Renames the project file and, when it is a data folder the program
+  // wrote (IsStoredDataFolder), the folder of its name beside it into the
   // working folder, then forgets the project path; nothing for an empty
   // path. Rename failures are not reported.
   void MoveProjectToWorkingDir(const CdnString& path);

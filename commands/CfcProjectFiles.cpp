@@ -111,5 +111,19 @@ int RemoveUnreferencedDataFiles(const QString& folder, const QSet<QString>& refe
   return removed;
 }
 
+bool IsStoredDataFolder(const QString& folder) {
+  const QFileInfo info(folder);
+  if (folder.isEmpty() || info.isSymLink() || !info.isDir() || info.ownerId() != ::geteuid()) return false;
+  const QFileInfoList entries =
+      QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  if (entries.isEmpty()) return false;
+  for (const QFileInfo& entry : entries) {
+    if (entry.isSymLink() || !entry.isFile() || entry.ownerId() != ::geteuid()) return false;
+    if (!IsContentKeyName(entry.fileName()) || MakeContentKey(entry.absoluteFilePath()) != entry.fileName())
+      return false;
+  }
+  return true;
+}
+
 }  // namespace commands
 }  // namespace zp

@@ -56,5 +56,12 @@ QString MakeContentKey(const QString& path);
 // missing folder deletes nothing.
 int RemoveUnreferencedDataFiles(const QString& folder, const QSet<QString>& referenced);
 
+// Whether the folder is a data folder the program wrote: a folder of the
+// user's own (not a link) that holds files only, each a regular file of the
+// user's named by the content key of its bytes. An empty folder, or one
+// holding anything else (a sub-folder, a link, a file of other bytes or
+// another owner), is taken for a folder of the user's.
+bool IsStoredDataFolder(const QString& folder);
+
 }  // namespace commands
 }  // namespace zp

@@ -16,6 +16,7 @@
 
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcMeshPackage.h"
+#include "commands/CfcProjectFiles.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcCommandIds.h"
@@ -75,6 +76,11 @@ std::map<QString, QString> FilesUnder(const QString& folder) {
         QString::fromLatin1(hash.toHex()) + QStringLiteral(" mode ") + QString::number(info.st_mode & 07777, 8);
   }
   return files;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(bytes);
 }
 
 std::string Listing(const std::map<QString, QString>& files) {
@@ -413,6 +419,87 @@ TEST_F(SavedCapture, EverySaveMakesTheWrittenFileTheHandlersProject) {
   EXPECT_EQ(m_modals.noted, QStringList());
   m_handler->NewProject(false);
   EXPECT_EQ(m_handler->GetProjectPath().ToQString(), QString());
+}
+
+// Moving a project into the working folder (a job given up, the "~" copy of
+// a key-point result at the next save) takes along the folder of its name
+// only when it is the data folder the program wrote: its files are named by
+// the key of their bytes. A folder of the user's with that name, or a data
+// folder the user put a file of his own into, stays with every file in it.
+TEST_F(SavedCapture, MovingAProjectAwayTakesOnlyTheDataFolderTheProgramWrote) {
+  ASSERT_TRUE(Open());
+  ActAsUser();
+  const QString working = window->GetWorkingFolder();
+  ASSERT_FALSE(working.isEmpty());
+  const QStringList stored = QDir(m_data).entryList(QDir::Files);
+  ASSERT_FALSE(stored.isEmpty());
+  for (const QString& name : stored)
+    ASSERT_TRUE(IsContentKeyName(name)) << name.toStdString();
+  const QString photos = m_folder + QStringLiteral("/photos");
+  ASSERT_TRUE(QDir().mkpath(photos));
+  const struct {
+    const char* name;
+    std::function<void(const QString& folder)> fill;
+    bool moved;
+  } cases[] = {
+      {"the stored data folder",
+       [&](const QString& folder) {
+         for (const QString& name : stored)
+           QFile::copy(m_data + QLatin1Char('/') + name, folder + QLatin1Char('/') + name);
+       },
+       true},
+      {"the user's photos", [](const QString& folder) { WriteFile(folder + QStringLiteral("/IMG_0001.jpg"), "jpg"); },
+       false},
+      {"stored files and a note of the user's",
+       [&](const QString& folder) {
+         QFile::copy(m_data + QLatin1Char('/') + stored.first(), folder + QLatin1Char('/') + stored.first());
+         WriteFile(folder + QStringLiteral("/notes.txt"), "mine");
+       },
+       false},
+      {"a file named like a key that holds other bytes",
+       [](const QString& folder) {
+         WriteFile(folder + QStringLiteral("/0123456789abcdef0123456789abcdef01234567"), "not this key");
+       },
+       false},
+      {"a sub-folder of the user's",
+       [](const QString& folder) {
+         QDir().mkpath(folder + QStringLiteral("/raw"));
+         WriteFile(folder + QStringLiteral("/raw/IMG_0002.jpg"), "jpg");
+       },
+       false},
+      {"an empty folder", [](const QString&) {}, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString title = QStringLiteral("Job%1").arg(++n);
+    const QString project = m_folder + QLatin1Char('/') + title + QStringLiteral(".3dp");
+    const QString folder = m_folder + QLatin1Char('/') + title;
+    WriteFile(project, "project");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    c.fill(folder);
+    const auto before = FilesUnder(folder);
+    m_handler->SetProjectPath(CdnString(project));
+    m_handler->MoveProjectToWorkingDir(CdnString(project));
+    EXPECT_EQ(m_handler->GetProjectPath().ToQString(), QString());
+    EXPECT_FALSE(QFileInfo::exists(project));
+    EXPECT_TRUE(QFileInfo::exists(working + QLatin1Char('/') + title + QStringLiteral(".3dp")));
+    EXPECT_EQ(QFileInfo::exists(folder), !c.moved);
+    EXPECT_EQ(QFileInfo::exists(working + QLatin1Char('/') + title), c.moved);
+    EXPECT_EQ(Listing(FilesUnder(c.moved ? working + QLatin1Char('/') + title : folder)), Listing(before));
+  }
+  // A link with the project's name stays a link, and the folder it points
+  // to keeps its files, even when they look stored.
+  const QString linked = m_folder + QStringLiteral("/Linked.3dp");
+  WriteFile(linked, "project");
+  for (const QString& name : stored)
+    QFile::copy(m_data + QLatin1Char('/') + name, photos + QLatin1Char('/') + name);
+  ASSERT_TRUE(QFile::link(photos, m_folder + QStringLiteral("/Linked")));
+  const auto before = FilesUnder(photos);
+  m_handler->MoveProjectToWorkingDir(CdnString(linked));
+  EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("/Linked")).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(working + QStringLiteral("/Linked")));
+  EXPECT_EQ(Listing(FilesUnder(photos)), Listing(before));
 }
 
 // The unedited capture saved under another name on its full file system:

@@ -490,7 +490,10 @@ TEST_F(WizardJob, AnUploadGivenUpMovesOnlyTheJobsOwnProjectAway) {
     SCOPED_TRACE(c.name);
     const QString name = QString::fromLatin1(c.name);
     const QString project = folder + QLatin1Char('/') + name + QStringLiteral(".3dp");
-    const QString data = folder + QLatin1Char('/') + name + QStringLiteral("/mesh");
+    // The data folder as the program stores it: a file named by the key of
+    // its bytes ("x").
+    const QString stored = QStringLiteral("/11f6ad8ec52a2984abaafd7c3b516503785c2072");
+    const QString data = folder + QLatin1Char('/') + name + stored;
     if (c.written) {
       QString output;
       ASSERT_TRUE(wizard->SaveIntermediateProject(project, &output, 3));
@@ -521,7 +524,7 @@ TEST_F(WizardJob, AnUploadGivenUpMovesOnlyTheJobsOwnProjectAway) {
     EXPECT_EQ(QFileInfo::exists(project), c.kept);
     EXPECT_EQ(QFileInfo::exists(data), c.kept);
     EXPECT_EQ(QFileInfo::exists(working + QLatin1Char('/') + name + QStringLiteral(".3dp")), !c.kept);
-    EXPECT_EQ(QFileInfo::exists(working + QLatin1Char('/') + name + QStringLiteral("/mesh")), !c.kept);
+    EXPECT_EQ(QFileInfo::exists(working + QLatin1Char('/') + name + stored), !c.kept);
     // Given up, the job's project is forgotten; the open one stays named.
     EXPECT_EQ(handler->GetProjectPath().ToQString(), open == QLatin1String("this") ? project : QString());
   }
