@@ -838,7 +838,15 @@ void CfcApp::closeEvent(QCloseEvent* event) {
   const QString thumbnails = workingFolder + QStringLiteral("/thumbnails");
   // The thumbnails of another running copy of the program stay with it.
   const bool alone = CfcWorkingFolder::MayClean(workingFolder) && TakeTempFolderAlone(CdnString(workingFolder));
-  if (m_clearTempOnExit && m_thumbnails && alone) m_thumbnails->DeleteFiles();
+  // The store keeps the folder of the run's start when the preference names
+  // another one since: its thumbnails go by the rules of that folder.
+  const QString storeFolder = m_thumbnails ? QDir::cleanPath(m_thumbnails->GetFolder().ToQString()) : thumbnails;
+  const QString storeWorking = QFileInfo(storeFolder).absolutePath();
+  const bool moved = storeWorking != QDir::cleanPath(workingFolder);
+  const bool storeAlone =
+      !moved ? alone : CfcWorkingFolder::MayClean(storeWorking) && TakeTempFolderAlone(CdnString(storeWorking));
+  if (m_clearTempOnExit && m_thumbnails && storeAlone) m_thumbnails->DeleteFiles();
+  if (moved && storeAlone) ShareTempFolder(CdnString(storeWorking));
   CfcWorkingFolder::Clean(workingFolder, thumbnails);
   if (alone) ShareTempFolder(CdnString(workingFolder));
   CsgPhotoLoader::GetInstance().CancelAll();

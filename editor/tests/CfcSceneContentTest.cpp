@@ -15,6 +15,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcWorkingFolder.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/IfcDocumentCommands.h"
 #include "scenegraph/drawing/CsgMappingGroup.h"
@@ -701,6 +702,39 @@ TEST_F(SceneWindow, TextureFilesLeaveTheWorkingFolderWithTheProject) {
       window->GetKernel()->App().Empty();
     EXPECT_FALSE(QFileInfo::exists(file)) << (closing ? "closed" : "new empty project");
   }
+}
+
+// The working folder changed during the run: the thumbnails the run wrote
+// where it started are removed at its end (clearing the temporary files),
+// a picture of the user's there and the new folder's files stay.
+TEST_F(SceneWindow, TheThumbnailsOfTheStartFolderGoAtTheEndAfterAWorkingFolderChange) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString start = root.filePath(QStringLiteral("start")), chosen = root.filePath(QStringLiteral("chosen"));
+  ASSERT_TRUE(CfcWorkingFolder::Prepare(start)) << "made by the program, with its marker";
+  ASSERT_TRUE(QDir().mkpath(chosen + QStringLiteral("/thumbnails")));
+  CdnThumbnailStore* store = window->GetThumbnailStore();
+  ASSERT_NE(store, nullptr);
+  store->SetFolder(CdnString(start + QStringLiteral("/thumbnails")));
+  ASSERT_TRUE(QDir().mkpath(start + QStringLiteral("/thumbnails")));
+  const CdnImageT<CdnColor> picture(4, 4, 1);
+  const QString written = start + QStringLiteral("/thumbnails/shot_01_02_2026_10_20_30_1234.png");
+  ASSERT_TRUE(CdnThumbnailStore::WriteFile(picture, CdnString(written)));
+  const QStringList kept{start + QStringLiteral("/thumbnails/mine.png"), chosen + QStringLiteral("/notes.txt"),
+                         chosen + QStringLiteral("/thumbnails/mine.png")};
+  for (const QString& file : kept) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("user");
+  }
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
+  ASSERT_NE(preferences, nullptr);
+  preferences->SetWorkingDir(CdnString(chosen));
+  window->SetClearTempOnExit(true);
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(QFileInfo::exists(written)) << "the run's thumbnail";
+  for (const QString& file : kept)
+    EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
 }
 
 TEST_F(SceneWindow, ManipulatorLineWidthFollowsThePreference) {
