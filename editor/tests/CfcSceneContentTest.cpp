@@ -554,6 +554,87 @@ TEST_F(SceneWindow, AnAutomaticPointPlacedAnewKeepsItsPlaceAfterASave) {
   }
 }
 
+// The matches of an automatic point added, moved or deleted through the
+// point tools are in the project saved twice and opened again, and so is
+// the point itself.
+TEST_F(SceneWindow, AnAutomaticPointsMatchesChangedKeepTheirChangeAfterASave) {
+  CfckKernel& kernel = window->GetKernel()->Kernel();
+  enum Change { Add, Move, Delete };
+  for (const Change change : {Add, Move, Delete}) {
+    SCOPED_TRACE(change == Add ? "added" : change == Move ? "moved" : "deleted");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString project = dir.filePath(QStringLiteral("house.3dp"));
+    kernel.Empty();
+    std::int32_t shots[2];
+    for (int i = 0; i < 2; ++i) {
+      const CdnString path(dir.filePath(QStringLiteral("p%1.png").arg(i)));
+      CdnImageColor image(8, 6, 1);
+      ASSERT_TRUE(CdnPNGSaver().Save(&image, path));
+      auto* shot = new CdnShot;
+      shot->SetKind(ShotPlane);
+      shot->SetImageFile(path, ShotPlane);
+      shot->SetImageSize(8, 6);
+      shot->GetCamera().SetFrameParam(shot->GetFirstFrame(), CdnCamParam());
+      shots[i] = db->AddShot(shot, false);
+    }
+    const CdnVect3<double> q(4, 5, 6);
+    const std::int32_t automatic = AddLocator(&q, CdnLocator::AutoMatched);
+    CdnMarker first;
+    first.x = 1, first.y = 2;
+    db->AddMarker(first, CfcScene::kClientMarkerCategory, CfcScene::kClientMarkerSub, shots[0], automatic);
+    if (change != Add)
+      db->AddMarker(first, CfcScene::kClientMarkerCategory, CfcScene::kClientMarkerSub, shots[1], automatic);
+    auto* side = new CdnXreference(3);
+    side->SetUrl(CdnString(u"loc.tmp"));
+    side->SetRefProject(side->GetUrl());
+    db->AddXreference(side, false);
+    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
+    kernel.Empty();
+    ASSERT_TRUE(kernel.Main().Load(CdnString(project)));
+    CsgLocator* node = nullptr;
+    for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+      if (auto* n = dynamic_cast<CsgLocator*>(it.Current()); n && n->IsAutoMatched()) node = n;
+    ASSERT_NE(node, nullptr);
+    ASSERT_FALSE(db->IsLocatorsChanged());
+    CdnMarker second;
+    second.x = 5, second.y = 4;
+    if (change == Add) kernel.Locator().AddMarker(second, shots[1], node->GetId());
+    if (change == Move) kernel.Locator().MoveMarker(second, shots[1], node->GetId());
+    if (change == Delete) kernel.Locator().DeleteMarkers({node}, shots[1]);
+    db->NotifyChanged(true);
+    ASSERT_TRUE(kernel.Main().Save(nullptr));
+    ASSERT_TRUE(kernel.Main().Save(nullptr));
+
+    kernel.Empty();
+    ASSERT_TRUE(kernel.Main().Load(CdnString(project)));
+    std::map<std::int32_t, CdnMarker> found;
+    for (auto it = db->GetLocatorIterator(); !it.IsDone(); it.Next()) {
+      if (it.Current()->origin != CdnLocator::AutoMatched) continue;
+      for (const std::int32_t shot : shots)
+        if (const CdnMarker* m = db->GetMarkerDatabase().Get(CfcScene::kClientMarkerCategory,
+                                                             CfcScene::kClientMarkerSub, shot, it.Current()->GetId()))
+          found[shot] = *m;
+    }
+    ASSERT_EQ(found.count(shots[0]), 1u);
+    int points = 0;
+    for (auto it = db->GetLocatorIterator(); !it.IsDone(); it.Next())
+      if (it.Current()->origin == CdnLocator::AutoMatched) {
+        ++points;
+        EXPECT_EQ(it.Current()->position, q);
+      }
+    EXPECT_EQ(points, 1);
+    if (change == Delete) {
+      EXPECT_EQ(found.count(shots[1]), 0u);
+    } else {
+      ASSERT_EQ(found.count(shots[1]), 1u);
+      // As precise as the document writes it.
+      EXPECT_NEAR(found[shots[1]].x, 5.0, 1e-5);
+      EXPECT_NEAR(found[shots[1]].y, 4.0, 1e-5);
+    }
+  }
+}
+
 // A loaded project's shot neighbours: the photos sharing the most located
 // user points come first.
 TEST_F(SceneWindow, LoadingBuildsTheShotNeighbourTables) {
