@@ -10,6 +10,7 @@
 #include "scenegraph/meshes/CsgModelFileText.h"
 #include "scenegraph/nodes/CdnMatrix44.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -147,9 +148,9 @@ bool CsgObjMaterial::loadTex(int maxSize) {
     std::uint32_t nw, nh;
     if (w > h) {
       nw = m;
-      nh = h * m / w;
+      nh = std::max<std::uint32_t>(1, h * m / w);
     } else {
-      nw = w * m / h;
+      nw = std::max<std::uint32_t>(1, w * m / h);
       nh = m;
     }
     if (nw != w || nh != h) {
@@ -179,8 +180,9 @@ bool CsgObjMaterial::saveTex(const std::string& path, int size) {
   std::unique_ptr<CdnImage> image(loaders.Load(ObjCdnPath(texturePath)));
   if (!image || image->GetPixelKind() != PixelColor) return false;
   const std::int64_t w = image->GetWidth(), h = image->GetHeight();
-  const std::int64_t nw = w >= h ? size : w * size / h;
-  const std::int64_t nh = w >= h ? h * size / w : size;
+  // A strip thinner than the ratio keeps one pixel across.
+  const std::int64_t nw = w >= h ? size : std::max<std::int64_t>(1, w * size / h);
+  const std::int64_t nh = w >= h ? std::max<std::int64_t>(1, h * size / w) : size;
   std::unique_ptr<CdnImage> scaled(image->Resample(0, 0, double(w), double(h), int(nw), int(nh), 0, nullptr));
   image.reset();
   CdnJPGSaver saver;

@@ -428,9 +428,15 @@ struct TexSizeCase {
 };
 
 TEST_F(ObjFiles, LoadTexLimitsTheLongerSide) {
-  const TexSizeCase cases[] = {
-      {512, 384, 128, 128, 96}, {384, 512, 128, 96, 128}, {128, 128, 128, 128, 128}, {100, 30, 0, 100, 30}};
+  const TexSizeCase cases[] = {{512, 384, 128, 128, 96},
+                               {384, 512, 128, 96, 128},
+                               {128, 128, 128, 128, 128},
+                               {100, 30, 0, 100, 30},
+                               // A strip thinner than the ratio keeps one pixel across instead of none.
+                               {600, 1, 128, 128, 1},
+                               {3, 600, 128, 1, 128}};
   for (const TexSizeCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " limit " + std::to_string(c.limit));
     CsgObjMaterial m;
     m.texturePath = WritePng("t.png", c.w, c.h);
     ASSERT_TRUE(m.loadTex(c.limit));
@@ -438,6 +444,18 @@ TEST_F(ObjFiles, LoadTexLimitsTheLongerSide) {
     EXPECT_EQ(m.textureImage->GetWidth(), c.expectedW);
     EXPECT_EQ(m.textureImage->GetHeight(), c.expectedH);
     EXPECT_EQ(m.loadedTextureSize, c.limit);
+    // The sized copy of the texture is a JPEG of the same size.
+    if (c.limit == 0) continue;
+    CsgObjMaterial saved;
+    const std::string copy = (dir / "sized.jpg").string();
+    fs::remove(copy);
+    saved.texturePath = m.texturePath;
+    ASSERT_TRUE(saved.saveTex(copy, c.limit));
+    saved.texturePath = copy;
+    ASSERT_TRUE(saved.loadTex(0));
+    ASSERT_NE(saved.textureImage, nullptr);
+    EXPECT_EQ(saved.textureImage->GetWidth(), c.expectedW);
+    EXPECT_EQ(saved.textureImage->GetHeight(), c.expectedH);
   }
   CsgObjMaterial missing;
   missing.texturePath = (dir / "none.png").string();
