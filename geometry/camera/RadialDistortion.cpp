@@ -22,13 +22,30 @@ double RadialP234(const double* k, double r) {
   return r + k[1] * r2 + k[0] * r2 * r + k[2] * r2 * r2;
 }
 
-static double p3Root(double k1, double rd) {
+static double cardanoP3Root(double k1, double rd) {
   // Cardano for k1 r^3 + r - rd = 0.
   const double c = 1.0 / k1, d = rd * c / 2.0;
   const double delta = (c / 3.0) * (c / 3.0) * (c / 3.0) + d * d;
   if (delta >= 0.0) return SignedCubeRoot(d + std::sqrt(delta)) + SignedCubeRoot(d - std::sqrt(delta));
   const double e = std::sqrt(-delta), m = std::cbrt(std::hypot(d, e)), phi = std::atan2(e, d);
   return std::sqrt(3.0) * m * std::sin(phi / 3.0) - m * std::cos(phi / 3.0);
+}
+
+// The Cardano root polished by Newton steps that lower the residual: for a
+// small abs(k1) the two cube roots nearly cancel (and (1/k1)^3 overflows to a
+// NaN below about 1e-103), for a large one the terms underflow.
+static double p3Root(double k1, double rd) {
+  double r = cardanoP3Root(k1, rd);
+  if (!std::isfinite(r)) r = rd;
+  double f = k1 * r * r * r + r - rd;
+  for (int i = 0; i < 60 && f != 0.0; ++i) {
+    const double next = r - f / (1.0 + 3.0 * k1 * r * r);
+    const double nextF = k1 * next * next * next + next - rd;
+    if (!(std::fabs(nextF) < std::fabs(f))) break;
+    r = next;
+    f = nextF;
+  }
+  return r;
 }
 
 double RadialP3Inverse(const double* k, double rd) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -145,6 +146,35 @@ TEST(RadialDistortion, InversesUndoPolynomials) {
   RadialP3Inverse2D(k, x, y, &bx, &by);
   EXPECT_NEAR(bx, 0.3, 1e-12);
   EXPECT_NEAR(by, 0.4, 1e-12);
+}
+
+// Coefficients far from 1 make the cubic's closed form cancel, overflow or
+// underflow; the inverse stays as accurate as the polynomial is well
+// conditioned (r within 1e-14 relative of the radius).
+TEST(RadialDistortion, CubicInverseForExtremeCoefficients) {
+  for (const double k1 : {1e-20, -1e-20, 1e-110, -1e-110, 1e-300, 1e200, -1e-3}) {
+    const double k[3] = {k1, 0.0, 0.0};
+    for (const double r : {0.05, 0.5}) {
+      SCOPED_TRACE(testing::Message() << k1 << " " << r);
+      const double rd = RadialP3(k, r);
+      EXPECT_NEAR(RadialP3Inverse(k, rd), r, 1e-14 * r);
+      EXPECT_NEAR(RadialP35Inverse(k, rd), r, 1e-14 * r);
+      double x = 0.0, y = 0.0;
+      RadialP3Inverse2D(k, 0.6 * rd, 0.8 * rd, &x, &y);
+      EXPECT_NEAR(x, 0.6 * r, 1e-14 * r);
+      EXPECT_NEAR(y, 0.8 * r, 1e-14 * r);
+    }
+  }
+  // Through a camera: a direct cubic law with a negligible coefficient
+  // undistorts like the pinhole model.
+  CdnCamParam c = initialised(0x21, 3000, -1);
+  c.k[0] = 1e-110;
+  const double point[3] = {0.3, -0.2, 1.0};
+  double pixel[2] = {0.0, 0.0};
+  ASSERT_TRUE(c.Project(point, pixel));
+  const CdnVect2<double> u = c.UndistortPixel(pixel);
+  EXPECT_NEAR(u.x, c.focal * 0.3 + c.principalX, 1e-9);
+  EXPECT_NEAR(u.y, -c.focal * 0.2 + c.principalY, 1e-9);
 }
 
 TEST(FishEye186, ProfileEndsAndInverse) {
