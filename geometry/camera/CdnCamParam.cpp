@@ -125,7 +125,9 @@ bool CdnCamParam::Project(const double* p, double* pixel) const {
     default: {  // the fish-eye kinds
       const double s2 = x * x + y * y;
       if (s2 <= 1e-10) {
-        if (std::fabs(z) <= 1e-10) return false;
+        // On the axis: the image centre in front; straight behind (theta =
+        // pi) the direction has no single image point.
+        if (z <= 1e-10) return false;
       } else {
         const double theta = std::acos(z / std::sqrt(s2 + z * z));
         const double radius = kind == kProjectionFishEye186 ? FishEye186AngleToRadius(theta) : theta;

@@ -177,6 +177,30 @@ TEST(RadialDistortion, CubicInverseForExtremeCoefficients) {
   EXPECT_NEAR(u.y, -c.focal * 0.2 + c.principalY, 1e-9);
 }
 
+// A point on the optical axis behind a fish-eye camera has no single image
+// point: it is refused with the output untouched, while the axis in front
+// images the centre and a point just off the axis behind lies outside the
+// image circle.
+TEST(CdnCamParam, FishEyeRefusesTheAxisBehind) {
+  for (const std::int32_t code : {0x48, 0x78, 0x19}) {
+    SCOPED_TRACE(testing::Message() << std::hex << code);
+    const CdnCamParam c = initialised(code, 1000, 800);
+    for (const auto& behind : {std::array<double, 3>{0, 0, -1}, {1e-6, -1e-6, -2}, {0, 0, -1e-9}, {0, 0, 0}}) {
+      double out[2] = {-7.0, -7.0};
+      EXPECT_FALSE(c.Project(behind.data(), out));
+      EXPECT_EQ(out[0], -7.0);
+      EXPECT_EQ(out[1], -7.0);
+    }
+    const double front[3] = {1e-6, 0, 2}, offBehind[3] = {1e-2, 0, -1};
+    double out[2] = {0.0, 0.0};
+    ASSERT_TRUE(c.Project(front, out));
+    EXPECT_EQ(out[0], c.principalX);
+    EXPECT_EQ(out[1], c.principalY);
+    ASSERT_TRUE(c.Project(offBehind, out));
+    EXPECT_GT(out[0] - c.principalX, c.fishEyeRadius);
+  }
+}
+
 TEST(FishEye186, ProfileEndsAndInverse) {
   EXPECT_NEAR(FishEye186AngleToRadius(kFishEye186HalfFov), kFishEye186HalfFov, 1e-12);
   for (const double theta : {0.0, 0.2, 0.9, 1.5}) {
