@@ -57,9 +57,13 @@ std::string_view ObjTrim(std::string_view text) {
 // Logical lines of a text held in memory or read from a file descriptor in
 // large blocks: any of LF, CR LF and CR ends a line; a line whose trimmed
 // text ends in a backslash runs on into the next. A line is valid until the
-// next call of Next.
+// next call of Next. A line longer than kMaxLine (joined lines counted
+// together) ends the lines there (TooLong), so that a file without line ends
+// is never held whole.
 class ObjLineCursor {
 public:
+  static constexpr size_t kMaxLine = size_t{64} << 20;
+
   explicit ObjLineCursor(std::string_view text) : mData(text.data()), mEnd(text.size()), mAtEnd(true) {}
   // Reads from fd (not closed here) from its current offset.
   explicit ObjLineCursor(int fd) : mFd(fd), mAtEnd(false) {
@@ -77,7 +81,11 @@ public:
     mJoined.assign(line);
     while (!mJoined.empty() && mJoined.back() == '\\') {
       mJoined.back() = ' ';
-      if (!Physical(physical)) break;
+      if (!Physical(physical)) {
+        if (mTooLong) return false;
+        break;
+      }
+      if (physical.size() > kMaxLine - mJoined.size()) return RefuseLine();
       mJoined.append(physical);
       while (!mJoined.empty() && ObjIsBlank(mJoined.back()))
         mJoined.pop_back();
@@ -113,6 +121,8 @@ public:
   size_t Line() const { return mLine; }
   // False when reading the file failed.
   bool Good() const { return mGood; }
+  // Whether the lines ended at a line longer than kMaxLine, the one Line names.
+  bool TooLong() const { return mTooLong; }
   // Whether the last physical line read had a line end.
   bool LastEnded() const { return mLastEnded; }
   size_t PhysicalLines() const { return mPhysicalLines; }
@@ -130,6 +140,7 @@ private:
       if (const void* cr = std::memchr(begin, '\r', size_t(end - begin))) end = static_cast<const char*>(cr);
       // A CR at the end of the block may be the first half of a CR LF.
       const bool complete = end < stop && (*end == '\n' || end + 1 < stop);
+      if (size_t(end - begin) > kMaxLine) return RefuseLine();
       if (complete || mAtEnd) {
         if (begin == stop) return false;
         ++mPhysicalLines;
@@ -143,6 +154,15 @@ private:
       }
       Refill();
     }
+  }
+
+  // Ends the lines at the logical line begun on line mLine: no more lines nor
+  // pending bytes.
+  bool RefuseLine() {
+    mTooLong = true;
+    mAtEnd = true;
+    mPos = mEnd;
+    return false;
   }
 
   // Moves the unread bytes to the front of the buffer (growing it when they
@@ -173,6 +193,7 @@ private:
   bool mAtEnd = true;
   bool mGood = true;
   bool mLastEnded = true;
+  bool mTooLong = false;
   std::string mJoined;
   size_t mPhysicalLines = 0, mLine = 0;
 };
@@ -1042,6 +1063,13 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       if (++unsupported <= kObjUnsupportedTold) Warn("Object not supported : " + KQuotedText(keyword) + "\n");
     }
   }
+  if (lines.TooLong()) {
+    GetStatus().SetLastErrorWithText(
+        eFileCorrupted, ("line " + std::to_string(lines.Line()) + " is longer than 64 MB: not an OBJ file").c_str());
+    KString& warnings = GetWarningTextObject();
+    warnings = KString(warnings.Text(), warningsBefore);
+    return false;
+  }
   if (!lines.Good()) {
     GetStatus().SetLastErrorWithText(eFileCorrupted, ("Unable to read \"" + mPath + "\"").c_str());
     return false;
@@ -1112,6 +1140,14 @@ bool KFbxObjReader::LoadMaterialLibraries(const std::string& rest) {
     else if (KFbxReadRegularFile(name, library->text))
       library->path = name;
     else {
+      all = false;
+      continue;
+    }
+    // A library with a line too long for the reader is none.
+    ObjLineCursor lines(library->text);
+    std::string_view line;
+    while (lines.Next(line)) {}
+    if (lines.TooLong()) {
       all = false;
       continue;
     }

@@ -518,6 +518,48 @@ TEST_F(KFbxObjReaderTest, LineEndsAndBlockBoundaries) {
   }
 }
 
+// A line longer than 64 MB (lines run on by a backslash counted together)
+// ends the read there with a clear failure, with or without its line end, so
+// that a file without line ends is not held whole; a line of exactly 64 MB is
+// read. In a material library such a line makes the library unreadable.
+TEST_F(KFbxObjReaderTest, LinesLongerThan64MBAreRefused) {
+  constexpr size_t kMax = size_t{64} << 20;
+  const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  const std::string refused = " is longer than 64 MB: not an OBJ file";
+  const struct {
+    const char* name;
+    std::string text;
+    bool ok;
+    std::string error;
+  } cases[] = {
+      {"64 MB", "# " + std::string(kMax - 2, 'x') + "\n" + triangle, true, ""},
+      {"one byte more", triangle + "# " + std::string(kMax - 1, 'x') + "\n" + triangle, false, "line 5" + refused},
+      {"no line end", triangle + std::string(kMax + 1, '\0'), false, "line 5" + refused},
+      {"run on", "f 1 2\n# " + std::string(kMax / 2, 'x') + "\\\r\n" + std::string(kMax / 2, 'x') + "\n" + triangle,
+       false, "line 2" + refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("long.obj", c.text);
+    mWarnings.Clear();
+    bool ok = false;
+    KFbxScene* scene = Read("long.obj", &ok);
+    EXPECT_EQ(ok, c.ok);
+    if (c.ok) {
+      EXPECT_EQ(MeshNodes(scene).size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(mError, c.error);
+    EXPECT_STREQ(mWarnings.Text(), "");
+    EXPECT_EQ(scene->GetRootNode()->GetChildCount(), 0);
+  }
+  Write("long.mtl", "newmtl red\nKd 1 0 0\n# " + std::string(kMax, 'x') + "\n");
+  Write("long.obj", "mtllib long.mtl\nusemtl red\n" + triangle);
+  mWarnings.Clear();
+  Read("long.obj");
+  EXPECT_EQ(std::string(mWarnings.Text()).find("Unable to load material library\n"), 0u) << mWarnings.Text();
+}
+
 // assimp's UTF-16 sample, and the same cube written as UTF-16 little-endian
 // without a byte-order mark and as UTF-32 of either order, with and without
 // a mark: read as the UTF-8 text they hold.
