@@ -93,8 +93,8 @@ bool NearestNonNegativeRoot(const double* roots, int count, double reference, do
 namespace {
 // Newton steps on k3 r^4 + k1 r^3 + k2 r^2 + r - rd: the closed-form
 // formulas lose many digits when the leading coefficient is small.
-double PolishP234Root(const double* k, double rd, double r) {
-  for (int i = 0; i < 8; ++i) {
+double PolishP234Root(const double* k, double rd, double r, int steps = 8) {
+  for (int i = 0; i < steps; ++i) {
     const double f = RadialP234(k, r) - rd;
     const double df = 1.0 + 2.0 * k[1] * r + 3.0 * k[0] * r * r + 4.0 * k[2] * r * r * r;
     if (df == 0.0 || !std::isfinite(f)) break;
@@ -104,24 +104,42 @@ double PolishP234Root(const double* k, double rd, double r) {
   }
   return r;
 }
+
+// Whether r solves P234(r) = rd to rounding of its terms.
+bool IsP234Root(const double* k, double rd, double r) {
+  const double r2 = r * r;
+  const double size =
+      std::fabs(r) + std::fabs(k[1] * r2) + std::fabs(k[0] * r2 * r) + std::fabs(k[2] * r2 * r2) + std::fabs(rd);
+  return std::isfinite(size) && std::fabs(RadialP234(k, r) - rd) <= 1e-13 * size;
+}
 }  // namespace
 
 double RadialP234Inverse(const double* k, double rd) {
   if (k[0] == 0.0 && k[1] == 0.0 && k[2] == 0.0) return rd;
-  double values[8];
+  double values[10];
   int count = SolveQuarticClosedForm(k[2], k[0], k[1], 1.0, -rd, values);
+  bool found = false;
   for (int i = 0; i < count; ++i)
-    if (!std::isnan(values[i])) values[i] = PolishP234Root(k, rd, values[i]);
+    if (!std::isnan(values[i])) {
+      values[i] = PolishP234Root(k, rd, values[i]);
+      found = found || values[i] >= 0.0;
+    }
+  if (!found) {
+    // The closed form yields NaN in every slot for some polynomials with real
+    // roots (all quartics with four of them); take the real roots in full then.
+    count = 0;
+    if (mth::PolyRoots* roots = mth::SolveQuartic(k[2], k[0], k[1], 1.0, -rd, true)) {
+      for (int i = 0; i < roots->count && count < 8; ++i)
+        values[count++] = PolishP234Root(k, rd, roots->roots[i][0]);
+      mth::PolyRootsFree(roots);
+    }
+  }
+  // With small coefficients the closed forms lose the root near rd to
+  // cancellation (the others lie near the reciprocals of the coefficients);
+  // the root Newton's method reaches from rd itself joins the candidates.
+  const double fromRd = PolishP234Root(k, rd, rd, 60);
+  if (IsP234Root(k, rd, fromRd)) values[count++] = fromRd;
   double result = rd;
-  if (NearestNonNegativeRoot(values, count, rd, &result)) return result;
-  // The closed form yields NaN in every slot for some polynomials with real
-  // roots (all quartics with four of them); take the real roots in full then.
-  mth::PolyRoots* roots = mth::SolveQuartic(k[2], k[0], k[1], 1.0, -rd, true);
-  if (!roots) return rd;
-  count = 0;
-  for (int i = 0; i < roots->count && count < 8; ++i)
-    values[count++] = roots->roots[i][0];
-  mth::PolyRootsFree(roots);
   if (!NearestNonNegativeRoot(values, count, rd, &result)) return rd;
   return result;
 }

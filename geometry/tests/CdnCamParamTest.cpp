@@ -177,6 +177,32 @@ TEST(RadialDistortion, CubicInverseForExtremeCoefficients) {
   EXPECT_NEAR(u.y, -c.focal * 0.2 + c.principalY, 1e-9);
 }
 
+// Small quartic law coefficients leave the closed forms with the root near
+// the radius lost to cancellation; the inverse still finds it.
+TEST(RadialDistortion, QuarticInverseForSmallCoefficients) {
+  for (const double s : {1e-4, 1e-8, 1e-12, 1e-20}) {
+    const double table[][3] = {{s, 0, 0}, {0, s, 0}, {0, 0, s}, {-s, s, -s}, {s, -s, s}, {-s, -s, -s}};
+    for (const auto& k : table)
+      for (const double r : {0.05, 0.3, 0.7}) {
+        SCOPED_TRACE(testing::Message() << k[0] << " " << k[1] << " " << k[2] << " " << r);
+        const double rd = RadialP234(k, r);
+        EXPECT_NEAR(RadialP234Inverse(k, rd), r, 1e-14);
+        double x = 0.0, y = 0.0;
+        RadialP234Inverse2D(k, 0.6 * rd, 0.8 * rd, &x, &y);
+        EXPECT_NEAR(x, 0.6 * r, 1e-14);
+        EXPECT_NEAR(y, 0.8 * r, 1e-14);
+      }
+  }
+  CdnCamParam c = initialised(0x61, 3000, -1);
+  c.k[0] = c.k[1] = c.k[2] = 1e-12;
+  const double point[3] = {0.3, -0.2, 1.0};
+  double pixel[2] = {0.0, 0.0};
+  ASSERT_TRUE(c.Project(point, pixel));
+  const CdnVect2<double> u = c.UndistortPixel(pixel);
+  EXPECT_NEAR(u.x, c.focal * 0.3 + c.principalX, 1e-9);
+  EXPECT_NEAR(u.y, -c.focal * 0.2 + c.principalY, 1e-9);
+}
+
 // A point on the optical axis behind a fish-eye camera has no single image
 // point: it is refused with the output untouched, while the axis in front
 // images the centre and a point just off the axis behind lies outside the
