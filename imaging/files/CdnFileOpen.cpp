@@ -11,13 +11,20 @@ namespace zp {
 inline namespace imaging {
 
 int OpenRegularFileForReading(const char* path, std::string* reason) {
+  // A device or FIFO is not even opened (opening some devices acts on them);
+  // the check on the opened file below closes the gap to a swap in between.
+  struct stat st;
+  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (reason) *reason = "not a regular file";
+    errno = EINVAL;
+    return -1;
+  }
   // Non-blocking, so that opening a FIFO with no writer returns at once.
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (reason) *reason = std::strerror(errno);
     return -1;
   }
-  struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
     ::close(fd);

@@ -1,5 +1,6 @@
 // A FIFO, device or folder put at an image's path is refused at once by every
-// reader road (it must never wait for a writer that may never come).
+// reader road (it must never wait for a writer that may never come, nor open a
+// device).
 #include "ImagingTestSupport.h"
 
 #include "imaging/camera/CdnCameraInfo.h"
@@ -59,15 +60,17 @@ private:
 
 constexpr const char* kRefusal = "cannot open the file: not a regular file";
 
-TEST(SpecialFile, FifoAndFolderAtAnImagePathAreRefusedAtOnce) {
+TEST(SpecialFile, FifoFolderAndDeviceAtAnImagePathAreRefusedAtOnce) {
   TempDir dir;
   for (const char* name : {"photo.jpg", "texture.png", "scan.tif", "sky.hdr"}) {
     const std::string fifo = dir.Path(std::string("fifo-") + name);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string folder = dir.Path(std::string("folder-") + name);
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string device = dir.Path(std::string("device-") + name);
+    ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
     FifoWatchdog watchdog(fifo);
-    for (const std::string& path : {fifo, folder}) {
+    for (const std::string& path : {fifo, folder, device}) {
       SCOPED_TRACE(path);
       const CdnString wide = CdnString::FromUtf8(path);
       CpdnLoaderList registry;
