@@ -637,6 +637,7 @@ bool CsgObjModel::saveObjMerged(const std::string& path, const CdnMatrix44* tran
 
 bool CsgObjModel::saveMat(const std::string& path, bool saveTextures, bool writeMtl, int textureSize) {
   const std::string targetFolder = ObjFolderOf(path);
+  const std::vector<std::string> textureNames = WrittenTextureNames();
   bool ok = true;
   if (writeMtl) {
     std::error_code ec;
@@ -660,8 +661,7 @@ bool CsgObjModel::saveMat(const std::string& path, bool saveTextures, bool write
         std::fprintf(file, "d 1\n");
         std::fprintf(file, "Ns %f\n", m.shininess);
         std::fprintf(file, "illum 1\n");
-        if (!m.texturePath.empty())
-          std::fprintf(file, "map_Kd %s\n", PrefixedName(ObjFileNameOf(m.texturePath)).c_str());
+        if (!m.texturePath.empty()) std::fprintf(file, "map_Kd %s\n", textureNames[std::size_t(i)].c_str());
       }
       if (!ObjFinishFile(out, saveFailure)) return false;
       mtlSourcePath = path;
@@ -672,9 +672,39 @@ bool CsgObjModel::saveMat(const std::string& path, bool saveTextures, bool write
     CsgObjMaterial& m = materials[std::size_t(i)];
     if (m.texturePath.empty()) continue;
     // The target name has no folder of its own: it stays in the target folder.
-    if (!m.saveTex(targetFolder + PrefixedName(ObjFileNameOf(m.texturePath)), textureSize)) ok = false;
+    if (!m.saveTex(targetFolder + textureNames[std::size_t(i)], textureSize)) ok = false;
   }
   return ok;
+}
+
+std::vector<std::string> CsgObjModel::WrittenTextureNames() const {
+  std::vector<std::string> names(std::size_t(std::max(materialCount, 0)));
+  std::map<std::string, std::string> sourceOf;  // written name -> texture path
+  const auto take = [&](const std::string& name, const std::string& source) {
+    const auto [it, added] = sourceOf.emplace(name, source);
+    return added || it->second == source;
+  };
+  // Names as they come first, so that a texture keeps its own name when it can.
+  for (int i = 0; i < materialCount; ++i) {
+    const std::string& source = materials[std::size_t(i)].texturePath;
+    if (source.empty()) continue;
+    const std::string name = PrefixedName(ObjFileNameOf(source));
+    if (take(name, source)) names[std::size_t(i)] = name;
+  }
+  for (int i = 0; i < materialCount; ++i) {
+    const std::string& source = materials[std::size_t(i)].texturePath;
+    if (source.empty() || !names[std::size_t(i)].empty()) continue;
+    // Another file took the name: "title_N.ext" with the first free N.
+    const std::string name = PrefixedName(ObjFileNameOf(source));
+    const std::size_t dot = name.find_last_of('.');
+    const std::string title = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::string unique;
+    for (int n = 2; unique.empty() || !take(unique, source); ++n)
+      unique = title + "_" + std::to_string(n) + extension;
+    names[std::size_t(i)] = unique;
+  }
+  return names;
 }
 
 std::string CsgObjModel::PrefixedName(const std::string& name) const {

@@ -145,6 +145,11 @@ public:
   std::string loadPath;
 
 private:
+  // Per material, the name its texture is written under (empty without a
+  // texture): the prefixed file name, made unique among the textures of
+  // other files.
+  std::vector<std::string> WrittenTextureNames() const;
+
   std::string saveFailure;
   std::string m_loadFailure;
   bool WriteHeader(std::FILE* file) const;

@@ -558,6 +558,48 @@ TEST_F(ObjFiles, ExportingAnExportedModelAgainKeepsItsNames) {
   EXPECT_NE(Read((dir / "two" / "tex_m.mtl").string()).find("map_Kd tex_wood.png\n"), std::string::npos);
 }
 
+// Textures of the same file name in different folders are written under
+// names of their own; one texture shared by two materials is written once.
+TEST_F(ObjFiles, TexturesOfOneNameInTwoFoldersKeepTheirOwnFiles) {
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "b");
+  WritePng("a/wood.png", 16, 8);
+  WritePng("b/wood.png", 8, 16);
+  WritePng("wood_2.png", 4, 4);
+  Write("m.mtl",
+        "newmtl first\nmap_Kd a/wood.png\nnewmtl second\nmap_Kd b/wood.png\n"
+        "newmtl third\nmap_Kd wood_2.png\nnewmtl again\nmap_Kd a/wood.png\n");
+  CsgCompactMesh mesh;
+  mesh.model.folder = Folder();
+  ASSERT_TRUE(mesh.model.loadObj(Write("src.obj", std::string("mtllib m.mtl\n") + kTriangleVertices +
+                                                      "usemtl first\nf 1 2 3\nusemtl second\nf 1 3 4\n"
+                                                      "usemtl third\nf 2 3 4\nusemtl again\nf 1 2 4\n"),
+                                 false));
+  fs::create_directories(dir / "out");
+  ASSERT_TRUE(mesh.ExportObj(CdnString::FromUtf8((dir / "out" / "x.obj").string()), true, true));
+  const std::string mtl = Read((dir / "out" / "x_m.mtl").string());
+  EXPECT_NE(mtl.find("newmtl first\n"), std::string::npos);
+  std::vector<std::string> maps;
+  std::istringstream lines(mtl);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("map_Kd ", 0) == 0) maps.push_back(line.substr(7));
+  EXPECT_EQ(maps, (std::vector<std::string>{"x_wood.png", "x_wood_3.png", "x_wood_2.png", "x_wood.png"}));
+  EXPECT_EQ(Read((dir / "out" / "x_wood.png").string()), Read((dir / "a" / "wood.png").string()));
+  EXPECT_EQ(Read((dir / "out" / "x_wood_3.png").string()), Read((dir / "b" / "wood.png").string()));
+  EXPECT_EQ(Read((dir / "out" / "x_wood_2.png").string()), Read((dir / "wood_2.png").string()));
+
+  // Read back, every material shows its own image.
+  CsgObjModel back;
+  back.folder = (dir / "out").string() + "/";
+  ASSERT_TRUE(back.loadObj((dir / "out" / "x.obj").string(), false));
+  ASSERT_EQ(back.materialCount, 4);
+  const int widths[] = {16, 8, 4, 16};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(back.materials[std::size_t(i)].loadTex(0)) << i;
+    EXPECT_EQ(back.materials[std::size_t(i)].textureImage->GetWidth(), widths[i]) << i;
+  }
+}
+
 // Two groups whose triangles overlap on screen: a click takes the nearest
 // triangle of each group; rectangles replace, add and remove.
 TEST(CompactMeshSelection, ClickAndRectangle) {
