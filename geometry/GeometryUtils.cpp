@@ -44,6 +44,9 @@ bool NearestPointToLines(const std::vector<CdnVect3<double>>& points, const std:
   CdnMatrix33 inverse;
   if (!reduced.Invert(inverse, 1e-10)) return false;
   const CdnVect3<double> solution = inverse * rhs;
+  // A zero or non-finite direction or point leaves no usable system (the
+  // test on the determinant lets a NaN through).
+  if (!std::isfinite(solution.x) || !std::isfinite(solution.y) || !std::isfinite(solution.z)) return false;
   for (int i = 0; i < 3; ++i)
     x.values[i] = solution[i];
   if (residual) *residual = -1.0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace zp;
 
@@ -77,6 +78,33 @@ TEST(GeometryUtils, NearestPointToLines) {
   EXPECT_NEAR(values[0], 0.0, 1e-12);
   EXPECT_NEAR(values[1], 0.0, 1e-12);
   EXPECT_EQ(values[2], 0.5);
+}
+
+// A zero ray (as an unknown camera code gives for every pixel), an infinite
+// one or a point that is not a number leaves no point to find: the call
+// fails and the result keeps its value instead of succeeding with NaN.
+TEST(GeometryUtils, NearestPointToLinesRefusesUnusableLines) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<CdnVect3<double>> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const std::vector<CdnVect3<double>> good = {{0, 0, 1}, {-1, 0, 1}, {0, -1, 1}};  // meet at (0, 0, 1)
+  const struct {
+    int line;
+    CdnVect3<double> point, direction;
+  } table[] = {{0, {0, 0, 0}, {0, 0, 0}}, {1, {1, 0, 0}, {inf, 0, 1}}, {2, {nan, 1, 0}, {1, 0, 1}}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.line);
+    std::vector<CdnVect3<double>> p = points, d = good;
+    p[c.line] = c.point;
+    d[c.line] = c.direction;
+    CdnVect3<double> x(7, 7, 7);
+    double residual = 3.0;
+    EXPECT_FALSE(NearestPointToLinesFree(p, d, &x, &residual));
+    EXPECT_EQ(x, CdnVect3<double>(7, 7, 7));
+    EXPECT_EQ(residual, 3.0);
+  }
+  CdnVect3<double> x;
+  ASSERT_TRUE(NearestPointToLinesFree(points, good, &x, nullptr));
+  EXPECT_NEAR((x - CdnVect3<double>(0, 0, 1)).Length(), 0.0, 1e-12);
 }
 
 TEST(GeometryUtils, SubPixelPeak) {
