@@ -632,7 +632,8 @@ bool CfcCommandHandler::KeepTemporaryPhotos(const QString& folder, QString* fail
   QStringList goneNames;
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
     CdnShot* shot = it.Current();
-    const QString photo = shot ? shot->GetImageFile().ToQString() : QString();
+    // A shot the project does not write (a panorama's cube face) stays the program's.
+    const QString photo = shot && shot->IsEnabled() ? shot->GetImageFile().ToQString() : QString();
     if (photo.isEmpty() || shot->HasSeveralFrames() || !IsInProgramTemporaryFolder(photo) || QFileInfo(photo).isFile())
       continue;
     gone.push_back(shot);
@@ -657,7 +658,7 @@ bool CfcCommandHandler::KeepTemporaryPhotos(const QString& folder, QString* fail
   }
   for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next()) {
     CdnShot* shot = it.Current();
-    const QString photo = shot ? shot->GetImageFile().ToQString() : QString();
+    const QString photo = shot && shot->IsEnabled() ? shot->GetImageFile().ToQString() : QString();
     if (photo.isEmpty() || shot->HasSeveralFrames() || !IsInProgramTemporaryFolder(photo) || !QFileInfo(photo).isFile())
       continue;
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {

@@ -21,6 +21,7 @@
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnMarker.h"
 #include "database/elements/CdnShot.h"
+#include "database/elements/CdnStitch.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcCommandIds.h"
@@ -42,7 +43,10 @@
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "toolcore/CfcViewTransition.h"
+#include "webpanel/jsinterop.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
@@ -1122,6 +1126,71 @@ TEST_F(CfcUnboundWindow, ASaveWhosePhotoLeftTheTemporaryFoldersNamesItAsksAndNev
   }
   EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("kept.jpg"))));
   QDir(capture).removeRecursively();
+}
+
+// A panorama project opened, saved twice and opened again through the
+// project commands: the cube faces the panorama is shown by (written in the
+// program's temporary folder) are not copied beside the project at a save,
+// and the project keeps the panorama in its mosaic.
+TEST_F(CfcUnboundWindow, APanoramaProjectSavedAndOpenedAgainGainsNoFilesAndKeepsItsMosaic) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString project = dir.filePath(QStringLiteral("hall.3dp"));
+  const QString image = dir.filePath(QStringLiteral("pano.png"));
+  QImage pano(64, 32, QImage::Format_RGB32);
+  pano.fill(QColor(200, 120, 40));
+  ASSERT_TRUE(pano.save(image, "PNG"));
+  auto* device = new CdnCameraDevice;
+  device->SetImageSize(64, 32);
+  const std::int32_t deviceId = db->AddCameraDevice(device, false);
+  auto* shot = new CdnShot;
+  shot->SetKind(ShotSpherical);
+  shot->SetName(CdnString(u"Hall"));
+  shot->SetImageFile(CdnString(image), ShotSpherical);
+  shot->GetCamera().SetCameraDeviceId(deviceId);
+  shot->GetCamera().SetFrameParam(shot->GetFirstFrame(), CdnCamParam());
+  const std::int32_t old = db->AddShot(shot, false);
+  auto* stitch = new CdnStitch;
+  stitch->shots[old] = shot;
+  stitch->links[old][old] = true;
+  stitch->ComputeGroups();
+  db->AddStitch(stitch, false);
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  // The faces go to the working folder: the default one, as at a start
+  // without a chosen one.
+  const CdnString working = GetTempDirectory(false);
+  SetTempDirectory(CdnString(CjsDefaultTempFolder()));
+  struct Restore {
+    CdnString folder;
+    ~Restore() { SetTempDirectory(folder); }
+  } restore{working};
+  const auto files = [&dir] {
+    QStringList names;
+    for (QDirIterator it(dir.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+      names << QDir(dir.path()).relativeFilePath(it.next());
+    names.sort();
+    return names.join(u',').toStdString();
+  };
+  const auto inMosaic = [this] {
+    CdnStitch* mosaic = db->GetStitch(kFirstElementId);
+    if (!mosaic || mosaic->shots.size() != 1) return false;
+    return db->GetShot(mosaic->shots.begin()->first) != nullptr;
+  };
+  ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false));
+  EXPECT_TRUE(inMosaic());
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  const std::string saved = files();
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  EXPECT_EQ(files(), saved) << "the second save";
+  ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false));
+  EXPECT_TRUE(inMosaic()) << "opened again";
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  EXPECT_EQ(files(), saved) << "opened again and saved";
+  int faces = 0;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+    faces += IsInProgramTemporaryFolder(it.Current()->GetImageFile().ToQString()) ? 1 : 0;
+  EXPECT_EQ(faces, 6) << "the faces are the program's, where it made them";
 }
 
 TEST_F(CfcUnboundWindow, LeavingTheSplitLayoutBringsTheViewsPhotoIntoTheStrip) {
