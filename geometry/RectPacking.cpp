@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace zp {
 inline namespace geometry {
@@ -38,10 +39,15 @@ int EdgeCrossing(std::int32_t vx, std::int32_t vy0, std::int32_t vy1, std::int32
 
 double PackRectangles(std::vector<std::int32_t*>& rects, int* outWidth, int* outHeight, double factor, bool sort) {
   if (sort) std::stable_sort(rects.begin(), rects.end(), RectAreaGreater);
-  std::int32_t total = 0;
+  // The areas are summed in 64 bits: a few charts of some 20000 pixels a side
+  // already exceed the 32-bit range.
+  std::int64_t total = 0;
   for (const std::int32_t* r : rects)
-    total += Width(r) * Height(r);
-  const auto height = static_cast<std::int32_t>(std::sqrt(total * factor * 0.5));
+    total += std::int64_t{Width(r)} * Height(r);
+  const double strip = std::sqrt(static_cast<double>(total) * factor * 0.5);
+  // A strip whose width 2 H has no 32-bit coordinates holds no position.
+  if (!(strip < 1073741824.0)) return -1.0;
+  const auto height = static_cast<std::int32_t>(strip);
   const std::int32_t width = 2 * height;
   *outHeight = height;
   *outWidth = width;

@@ -243,6 +243,19 @@ TEST(RectPacking, ExamplesOfThePacker) {
   std::vector<std::int32_t*> fail = {sq, tall};
   EXPECT_EQ(PackRectangles(fail, &w, &h, 2.0, false), -1.0);
 
+  // Areas whose sum leaves the 32-bit range: 2 x 40000^2 = 3.2e9 gives
+  // H = 56568 and the second square beside the first; a strip too wide for
+  // 32-bit coordinates fails.
+  std::int32_t big1[4] = {0, 40000, 0, 40000}, big2[4] = {0, 40000, 0, 40000};
+  std::vector<std::int32_t*> big = {big1, big2};
+  EXPECT_DOUBLE_EQ(PackRectangles(big, &w, &h, 2.0, false), 80000.0 * 56568 / 3.2e9);
+  EXPECT_EQ(h, 56568);
+  EXPECT_EQ(w, 80000);
+  EXPECT_EQ(std::vector<std::int32_t>(big2, big2 + 4), (std::vector<std::int32_t>{40000, 80000, 0, 40000}));
+  std::int32_t huge[4] = {0, 2000000000, 0, 2000000000};
+  std::vector<std::int32_t*> tooWide = {huge};
+  EXPECT_EQ(PackRectangles(tooWide, &w, &h, 2.0, false), -1.0);
+
   // Many rectangles, retried with looser strips: no overlaps, all inside.
   std::mt19937 rng(4);
   std::uniform_int_distribution<int> size(1, 12);
