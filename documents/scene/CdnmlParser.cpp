@@ -87,6 +87,24 @@ bool CdnmlParser::ReadBool(std::u16string_view value, std::u16string_view name) 
   return v;
 }
 
+int CdnmlParser::ReadWord(const CdnmlWordTable& table, std::u16string_view value, std::u16string_view name,
+                          int fallback) {
+  for (std::size_t i = 0; i < table.count; ++i)
+    if (table.words[i] == value) return static_cast<int>(i + 1);
+  const std::u16string_view word = CdnmlWordOf(table, fallback);
+  CdnString reading;
+  if (word.empty())
+    reading.Format(u"%d", fallback);
+  else
+    reading.Format(u"\"%s\"", std::u16string(word));
+  CdnString message;
+  message.Format(u"attribute \"%s\" of \"%s\": \"%s\" is none of its words; read as %s", std::u16string(name),
+                 m_tag ? std::u16string(m_tag->GetTag()) : std::u16string(), std::u16string(value.substr(0, 64)),
+                 reading);
+  ReportWarning(message);
+  return fallback;
+}
+
 void CdnmlParser::WarnRangeCut(unsigned line, std::u16string_view name, std::u16string_view tag) {
   CdnString message;
   message.Format(u"attribute \"%s\" of \"%s\": a range holds more values than allowed; cut", std::u16string(name),

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "documents/scene/CdnmlDocument.h"
+#include "documents/scene/CdnmlWordTable.h"
 #include "documents/xml/CxmlParser.h"
 
 namespace zp {
@@ -46,6 +47,8 @@ public:
   std::uint32_t ReadUnsigned(std::u16string_view value, std::u16string_view name);
   double ReadReal(std::u16string_view value, std::u16string_view name);
   bool ReadBool(std::u16string_view value, std::u16string_view name);
+  // The code of a word of the table; any other text gives the fallback.
+  int ReadWord(const CdnmlWordTable& table, std::u16string_view value, std::u16string_view name, int fallback);
   // An integer list with ranges, within the document's budget of values that
   // ranges may add (kRangeBudget): a hostile document cannot exhaust memory.
   void ReadList(std::u16string_view value, std::u16string_view name, std::vector<int>& out);

@@ -725,7 +725,7 @@ def read_stmt(e, a):
     if k == "byte":
         return "%s(static_cast<std::uint8_t>(p.ReadInt(%s, %s) & 0xFF));" % (f, v, n)
     if k == "word":
-        return "%s(CdnmlCodeOf(kCdnml%sWords, %s, %d));" % (f, a.words, v, a.fb)
+        return "%s(p.ReadWord(kCdnml%sWords, %s, %s, %d));" % (f, a.words, v, n, a.fb)
     if k in ("list", "clist") and a.faces:
         return "p.ReadMeshFaceList(%s, %s, x->Get%sList(), parent);" % (v, n, a.member)
     if k in ("list", "clist"):

@@ -93,6 +93,54 @@ TEST(BadInput, NumbersThatDoNotParseAreWarnedWithTheirLine) {
   EXPECT_TRUE(parser.GetErrorText().IsEmpty());
 }
 
+// A word an attribute does not take reads as its fallback with a warning that
+// names the attribute, the element, the text and what it was read as.
+TEST(BadInput, WordsOutsideTheirTableAreWarnedWithTheirReading) {
+  const struct {
+    const char* attributes;  // of an EXPORT element on line 3
+    int linearUnit, upAxis;
+    const char* warning;  // part of the only warning; "" for none
+  } cases[] = {
+      {"ulin=\"km\" upaxis=\"zvector\"", 4, 3, ""},
+      {"ulin=\"1\"", 3, 2, "attribute \"ulin\" of \"EXPORT\": \"1\" is none of its words; read as \"m\""},
+      {"ulin=\"parsec\" upaxis=\"mzvector\"", 3, 6, "\"ulin\" of \"EXPORT\": \"parsec\" is none of its words"},
+      {"upaxis=\"Zvector\"", 3, 2,
+       "attribute \"upaxis\" of \"EXPORT\": \"Zvector\" is none of its words; read as \"yvector\""},
+      {"ulin=\"\"", 3, 2, "attribute \"ulin\" of \"EXPORT\": \"\" is none of its words"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    const std::string xml = std::string("<?xml version=\"1.0\"?>\n<DNML>\n<EXPORT ") + c.attributes + "/>\n</DNML>\n";
+    CdnmlDocument doc;
+    CdnmlParser parser;
+    ASSERT_TRUE(parser.ParseMemory(xml.data(), xml.size(), &doc));
+    const CdnmlExportPreferences* e = doc.GetProject()->GetExportPreferences();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetLinearUnit(), c.linearUnit);
+    EXPECT_EQ(e->GetUpAxis(), c.upAxis);
+    const auto& d = parser.GetDiagnostics();
+    if (!*c.warning) {
+      EXPECT_TRUE(d.empty());
+      continue;
+    }
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].kind, CxmlDiagnostic::Kind::Warning);
+    EXPECT_EQ(d[0].line, 3u);
+    EXPECT_NE(d[0].message.ToUtf8().find(c.warning), std::string::npos) << d[0].message.ToUtf8();
+  }
+  // A fallback without a word is named by its number; a panorama's "dn" is one of its words.
+  const std::string xml =
+      "<?xml version=\"1.0\"?>\n<DNML>\n<XREF t=\"web\"/>\n<MOSAIC><PAN cx=\"dn\"/></MOSAIC>\n</DNML>\n";
+  CdnmlDocument doc;
+  CdnmlParser parser;
+  ASSERT_TRUE(parser.ParseMemory(xml.data(), xml.size(), &doc));
+  const auto& d = parser.GetDiagnostics();
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_NE(d[0].message.ToUtf8().find("attribute \"t\" of \"XREF\": \"web\" is none of its words; read as 0"),
+            std::string::npos)
+      << d[0].message.ToUtf8();
+}
+
 TEST(BadInput, RangesCannotExhaustMemory) {
   std::string xml = "<?xml version=\"1.0\"?>\n<DNML>\n";
   for (int i = 0; i < 8; ++i)

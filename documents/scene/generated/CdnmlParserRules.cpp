@@ -345,7 +345,7 @@ CxmlElement* ReadShot(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* parent
     else if (a.name == u"ci") x->SetCameraInfoId(p.ReadInt(a.value, u"ci"));
     else if (a.name == u"w") x->SetWidth(p.ReadInt(a.value, u"w"));
     else if (a.name == u"h") x->SetHeight(p.ReadInt(a.value, u"h"));
-    else if (a.name == u"vup") x->SetRotation(CdnmlCodeOf(kCdnmlImageRotationWords, a.value, 1));
+    else if (a.name == u"vup") x->SetRotation(p.ReadWord(kCdnmlImageRotationWords, a.value, u"vup", 1));
     else if (a.name == u"z") x->SetZ(p.ReadReal(a.value, u"z"));
     else if (a.name == u"tf") x->SetTf(p.ReadBool(a.value, u"tf"));
     else if (a.name == u"row") x->SetRow(p.ReadReal(a.value, u"row"));
@@ -379,7 +379,7 @@ CxmlElement* ReadCameraFrame(CdnmlParser& p, const CxmlStartTag& t, CxmlElement*
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"n") x->SetName(CdnString(a.value));
-    else if (a.name == u"type") x->SetType(CdnmlCodeOf(kCdnmlLensKindWords, a.value, 1));
+    else if (a.name == u"type") x->SetType(p.ReadWord(kCdnmlLensKindWords, a.value, u"type", 1));
     else if (a.name == u"t") x->SetTime(p.ReadInt(a.value, u"t"));
     else if (a.name == u"cf") x->SetValid(p.ReadBool(a.value, u"cf"));
     else if (a.name == u"fovx") x->SetFov(p.ReadReal(a.value, u"fovx"));
@@ -391,7 +391,7 @@ CxmlElement* ReadCameraFrame(CdnmlParser& p, const CxmlStartTag& t, CxmlElement*
     else if (a.name == u"ppx") x->SetPrincipalPointX(p.ReadReal(a.value, u"ppx"));
     else if (a.name == u"ppy") x->SetPrincipalPointY(p.ReadReal(a.value, u"ppy"));
     else if (a.name == u"radius") x->SetRadius(p.ReadReal(a.value, u"radius"));
-    else if (a.name == u"distoType") x->SetDistortionType(CdnmlCodeOf(kCdnmlDistortionLawWords, a.value, 1));
+    else if (a.name == u"distoType") x->SetDistortionType(p.ReadWord(kCdnmlDistortionLawWords, a.value, u"distoType", 1));
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
   return x;
@@ -411,14 +411,14 @@ CxmlElement* ReadImagePlane(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* 
   const std::size_t n = t.GetAttributeCount();
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
-    if (a.name == u"k") x->SetKind(CdnmlCodeOf(kCdnmlImageKindWords, a.value, 1));
+    if (a.name == u"k") x->SetKind(p.ReadWord(kCdnmlImageKindWords, a.value, u"k", 1));
     else if (a.name == u"img") x->SetImage(CdnString(a.value));
     else if (a.name == u"hash") x->SetHash(CdnString(a.value));
     else if (a.name == u"b") x->SetFirstFrame(p.ReadInt(a.value, u"b"));
     else if (a.name == u"e") x->SetLastFrame(p.ReadInt(a.value, u"e"));
     else if (a.name == u"s") x->SetStep(p.ReadInt(a.value, u"s"));
     else if (a.name == u"cf") x->SetCurrentFrame(static_cast<int>(p.ReadUnsigned(a.value, u"cf")));
-    else if (a.name == u"im") x->SetInterlaceMode(CdnmlCodeOf(kCdnmlInterlaceWords, a.value, 1));
+    else if (a.name == u"im") x->SetInterlaceMode(p.ReadWord(kCdnmlInterlaceWords, a.value, u"im", 1));
     else if (a.name == u"g") x->SetG(p.ReadReal(a.value, u"g"));
     else if (a.name == u"d") x->SetD(p.ReadReal(a.value, u"d"));
     else if (a.name == u"eb") x->SetEb(p.ReadReal(a.value, u"eb"));
@@ -494,7 +494,7 @@ CxmlElement* ReadLocator(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* par
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"i") { const int id = p.ReadInt(a.value, u"i"); x->SetId(id); if (doc) doc->RegisterLocator(id, x); }
     else if (a.name == u"n") x->SetName(CdnString(a.value));
-    else if (a.name == u"u") x->SetKind(CdnmlCodeOf(kCdnmlLocatorKindWords, a.value, 3));
+    else if (a.name == u"u") x->SetKind(p.ReadWord(kCdnmlLocatorKindWords, a.value, u"u", 3));
     else if (a.name == u"a") x->SetAutomatic(p.ReadBool(a.value, u"a"));
     else if (a.name == u"d") x->SetD(p.ReadBool(a.value, u"d"));
     else if (a.name == u"s") x->SetS(p.ReadReal(a.value, u"s"));
@@ -565,7 +565,7 @@ CxmlElement* ReadReferenceAxis(CdnmlParser& p, const CxmlStartTag& t, CxmlElemen
   const std::size_t n = t.GetAttributeCount();
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
-    if (a.name == u"a") x->SetAxis(CdnmlCodeOf(kCdnmlAxisWords, a.value, 0));
+    if (a.name == u"a") x->SetAxis(p.ReadWord(kCdnmlAxisWords, a.value, u"a", 0));
     else if (a.name == u"l1") x->SetLocator1(p.ReadInt(a.value, u"l1"));
     else if (a.name == u"l2") x->SetLocator2(p.ReadInt(a.value, u"l2"));
     else if (a.name == u"l3") x->SetLocator3(p.ReadInt(a.value, u"l3"));
@@ -1045,27 +1045,27 @@ CxmlElement* ReadCameraInfo(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* 
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"i") { const int id = p.ReadInt(a.value, u"i"); x->SetId(id); if (doc) doc->RegisterCameraInfo(id, x); }
     else if (a.name == u"n") x->SetName(CdnString(a.value));
-    else if (a.name == u"type") x->SetType(CdnmlCodeOf(kCdnmlLensKindWords, a.value, 1));
+    else if (a.name == u"type") x->SetType(p.ReadWord(kCdnmlLensKindWords, a.value, u"type", 1));
     else if (a.name == u"sw") x->SetWidth(p.ReadInt(a.value, u"sw"));
     else if (a.name == u"sh") x->SetHeight(p.ReadInt(a.value, u"sh"));
-    else if (a.name == u"fbs") x->SetFilmBackStatus(CdnmlCodeOf(kCdnmlStatusWords, a.value, 0));
+    else if (a.name == u"fbs") x->SetFilmBackStatus(p.ReadWord(kCdnmlStatusWords, a.value, u"fbs", 0));
     else if (a.name == u"fbw") x->SetFilmBackWidth(p.ReadReal(a.value, u"fbw"));
     else if (a.name == u"fbh") x->SetFilmBackHeight(p.ReadReal(a.value, u"fbh"));
-    else if (a.name == u"ufb") x->SetFilmBackUnit(CdnmlCodeOf(kCdnmlFilmBackUnitWords, a.value, 1));
-    else if (a.name == u"fovs") x->SetFovStatus(CdnmlCodeOf(kCdnmlStatusWords, a.value, 0));
+    else if (a.name == u"ufb") x->SetFilmBackUnit(p.ReadWord(kCdnmlFilmBackUnitWords, a.value, u"ufb", 1));
+    else if (a.name == u"fovs") x->SetFovStatus(p.ReadWord(kCdnmlStatusWords, a.value, u"fovs", 0));
     else if (a.name == u"fovx") x->SetFov(p.ReadReal(a.value, u"fovx"));
-    else if (a.name == u"ds") x->SetDistortionStatus(CdnmlCodeOf(kCdnmlStatusWords, a.value, 0));
+    else if (a.name == u"ds") x->SetDistortionStatus(p.ReadWord(kCdnmlStatusWords, a.value, u"ds", 0));
     else if (a.name == u"rd") x->SetRadialDistortion(p.ReadReal(a.value, u"rd"));
     else if (a.name == u"rd2") x->SetRadialDistortion2(p.ReadReal(a.value, u"rd2"));
     else if (a.name == u"rd3") x->SetRadialDistortion3(p.ReadReal(a.value, u"rd3"));
-    else if (a.name == u"rstatus") x->SetRadiusStatus(CdnmlCodeOf(kCdnmlStatusWords, a.value, 0));
+    else if (a.name == u"rstatus") x->SetRadiusStatus(p.ReadWord(kCdnmlStatusWords, a.value, u"rstatus", 0));
     else if (a.name == u"radius") x->SetRadius(p.ReadReal(a.value, u"radius"));
     else if (a.name == u"hd") x->SetHd(p.ReadReal(a.value, u"hd"));
-    else if (a.name == u"pps") x->SetPrincipalPointStatus(CdnmlCodeOf(kCdnmlStatusWords, a.value, 0));
+    else if (a.name == u"pps") x->SetPrincipalPointStatus(p.ReadWord(kCdnmlStatusWords, a.value, u"pps", 0));
     else if (a.name == u"ppx") x->SetPrincipalPointX(p.ReadReal(a.value, u"ppx"));
     else if (a.name == u"ppy") x->SetPrincipalPointY(p.ReadReal(a.value, u"ppy"));
     else if (a.name == u"a") x->SetPixelRatio(p.ReadReal(a.value, u"a"));
-    else if (a.name == u"distoType") x->SetDistortionType(CdnmlCodeOf(kCdnmlDistortionLawWords, a.value, 1));
+    else if (a.name == u"distoType") x->SetDistortionType(p.ReadWord(kCdnmlDistortionLawWords, a.value, u"distoType", 1));
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
   return x;
@@ -1144,7 +1144,7 @@ CxmlElement* ReadLookupTable(CdnmlParser& p, const CxmlStartTag& t, CxmlElement*
   const std::size_t n = t.GetAttributeCount();
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
-    if (a.name == u"c") x->SetChannel(CdnmlCodeOf(kCdnmlLutChannelWords, a.value, 1));
+    if (a.name == u"c") x->SetChannel(p.ReadWord(kCdnmlLutChannelWords, a.value, u"c", 1));
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
   return x;
@@ -1185,7 +1185,7 @@ CxmlElement* ReadImageFrame(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* 
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"t") x->SetFrame(p.ReadInt(a.value, u"t"));
-    else if (a.name == u"f") x->SetFace(CdnmlCodeOf(kCdnmlCubeFaceWords, a.value, 1));
+    else if (a.name == u"f") x->SetFace(p.ReadWord(kCdnmlCubeFaceWords, a.value, u"f", 1));
     else if (a.name == u"rl") x->SetRl(p.ReadInt(a.value, u"rl"));
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
@@ -1207,14 +1207,14 @@ CxmlElement* ReadMarker(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* pare
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"i") x->SetLocatorId(p.ReadInt(a.value, u"i"));
-    else if (a.name == u"k") x->SetKind(CdnmlCodeOf(kCdnmlMarkerKindWords, a.value, 6));
+    else if (a.name == u"k") x->SetKind(p.ReadWord(kCdnmlMarkerKindWords, a.value, u"k", 6));
     else if (a.name == u"x") x->SetX(p.ReadReal(a.value, u"x"));
     else if (a.name == u"y") x->SetY(p.ReadReal(a.value, u"y"));
     else if (a.name == u"z") x->SetZ(p.ReadReal(a.value, u"z"));
-    else if (a.name == u"t") x->SetDimension(CdnmlCodeOf(kCdnmlMarkerDimensionWords, a.value, 1));
+    else if (a.name == u"t") x->SetDimension(p.ReadWord(kCdnmlMarkerDimensionWords, a.value, u"t", 1));
     else if (a.name == u"re") x->SetRe(p.ReadReal(a.value, u"re"));
     else if (a.name == u"tt") x->SetTt(p.ReadReal(a.value, u"tt"));
-    else if (a.name == u"tm") x->SetTrackingMode(CdnmlCodeOf(kCdnmlTrackingModeWords, a.value, 1));
+    else if (a.name == u"tm") x->SetTrackingMode(p.ReadWord(kCdnmlTrackingModeWords, a.value, u"tm", 1));
     else if (a.name == u"cf") x->SetCf(p.ReadBool(a.value, u"cf"));
     else if (a.name == u"cs") x->SetCs(p.ReadReal(a.value, u"cs"));
     else if (a.name == u"sc") x->SetSc(p.ReadReal(a.value, u"sc"));
@@ -1280,10 +1280,10 @@ CxmlElement* ReadCameraConstraint(CdnmlParser& p, const CxmlStartTag& t, CxmlEle
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"n") x->SetName(CdnString(a.value));
-    else if (a.name == u"k") x->SetKind(CdnmlCodeOf(kCdnmlConstraintKindWords, a.value, 1));
-    else if (a.name == u"is") x->SetState(CdnmlCodeOf(kCdnmlConstraintStateWords, a.value, 1));
+    else if (a.name == u"k") x->SetKind(p.ReadWord(kCdnmlConstraintKindWords, a.value, u"k", 1));
+    else if (a.name == u"is") x->SetState(p.ReadWord(kCdnmlConstraintStateWords, a.value, u"is", 1));
     else if (a.name == u"fovx") x->SetFov(p.ReadReal(a.value, u"fovx"));
-    else if (a.name == u"a") x->SetAxis(CdnmlCodeOf(kCdnmlAxisWords, a.value, 0));
+    else if (a.name == u"a") x->SetAxis(p.ReadWord(kCdnmlAxisWords, a.value, u"a", 0));
     else if (a.name == u"ef") x->SetEf(p.ReadBool(a.value, u"ef"));
     else if (a.name == u"ux") x->SetUx(p.ReadReal(a.value, u"ux"));
     else if (a.name == u"uy") x->SetUy(p.ReadReal(a.value, u"uy"));
@@ -1310,8 +1310,8 @@ CxmlElement* ReadPointRelation(CdnmlParser& p, const CxmlStartTag& t, CxmlElemen
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"n") x->SetName(CdnString(a.value));
     else if (a.name == u"rs") x->SetRs(p.ReadInt(a.value, u"rs"));
-    else if (a.name == u"t") x->SetKind(CdnmlCodeOf(kCdnmlRelationKindWords, a.value, 0));
-    else if (a.name == u"is") x->SetState(CdnmlCodeOf(kCdnmlConstraintStateWords, a.value, 1));
+    else if (a.name == u"t") x->SetKind(p.ReadWord(kCdnmlRelationKindWords, a.value, u"t", 0));
+    else if (a.name == u"is") x->SetState(p.ReadWord(kCdnmlConstraintStateWords, a.value, u"is", 1));
     else if (a.name == u"v") x->SetValue(p.ReadReal(a.value, u"v"));
     else if (a.name == u"ll") p.ReadList(a.value, u"ll", x->GetLocatorIdList());
     else if (a.name == u"ef") x->SetEf(p.ReadBool(a.value, u"ef"));
@@ -1357,7 +1357,7 @@ CxmlElement* ReadContourMask(CdnmlParser& p, const CxmlStartTag& t, CxmlElement*
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"i") { const int id = p.ReadInt(a.value, u"i"); x->SetId(id); if (doc) doc->RegisterContourMask(id, x); }
     else if (a.name == u"n") x->SetName(CdnString(a.value));
-    else if (a.name == u"t") x->SetSpace(CdnmlCodeOf(kCdnmlContourSpaceWords, a.value, 0));
+    else if (a.name == u"t") x->SetSpace(p.ReadWord(kCdnmlContourSpaceWords, a.value, u"t", 0));
     else if (a.name == u"v") x->SetV(p.ReadBool(a.value, u"v"));
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
@@ -1382,9 +1382,9 @@ CxmlElement* ReadMaskPlane(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* p
     else if (a.name == u"b") x->SetFirstFrame(p.ReadInt(a.value, u"b"));
     else if (a.name == u"e") x->SetLastFrame(p.ReadInt(a.value, u"e"));
     else if (a.name == u"s") x->SetStep(p.ReadInt(a.value, u"s"));
-    else if (a.name == u"im") x->SetInterlaceMode(CdnmlCodeOf(kCdnmlInterlaceWords, a.value, 1));
+    else if (a.name == u"im") x->SetInterlaceMode(p.ReadWord(kCdnmlInterlaceWords, a.value, u"im", 1));
     else if (a.name == u"v") x->SetV(p.ReadBool(a.value, u"v"));
-    else if (a.name == u"c") x->SetChannel(CdnmlCodeOf(kCdnmlMaskChannelWords, a.value, 2));
+    else if (a.name == u"c") x->SetChannel(p.ReadWord(kCdnmlMaskChannelWords, a.value, u"c", 2));
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
   return x;
@@ -1473,16 +1473,16 @@ CxmlElement* ReadPanorama(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* pa
   const std::size_t n = t.GetAttributeCount();
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
-    if (a.name == u"pf") x->SetFormat(CdnmlCodeOf(kCdnmlPanoramaFormatWords, a.value, 9));
-    else if (a.name == u"if") x->SetImageFormat(CdnmlCodeOf(kCdnmlImageFormatWords, a.value, 1));
-    else if (a.name == u"sf") x->SetLevel(CdnmlCodeOf(kCdnmlLevelWords, a.value, 1));
-    else if (a.name == u"rm") x->SetRenderingMode(CdnmlCodeOf(kCdnmlRenderingModeWords, a.value, 3));
-    else if (a.name == u"int") x->SetInterpolation(CdnmlCodeOf(kCdnmlInterpolationWords, a.value, 2));
+    if (a.name == u"pf") x->SetFormat(p.ReadWord(kCdnmlPanoramaFormatWords, a.value, u"pf", 9));
+    else if (a.name == u"if") x->SetImageFormat(p.ReadWord(kCdnmlImageFormatWords, a.value, u"if", 1));
+    else if (a.name == u"sf") x->SetLevel(p.ReadWord(kCdnmlLevelWords, a.value, u"sf", 1));
+    else if (a.name == u"rm") x->SetRenderingMode(p.ReadWord(kCdnmlRenderingModeWords, a.value, u"rm", 3));
+    else if (a.name == u"int") x->SetInterpolation(p.ReadWord(kCdnmlInterpolationWords, a.value, u"int", 2));
     else if (a.name == u"path") x->SetPath(CdnString(a.value));
     else if (a.name == u"fx") x->SetFx(p.ReadBool(a.value, u"fx"));
     else if (a.name == u"vw") x->SetViewportWidth(p.ReadInt(a.value, u"vw"));
     else if (a.name == u"vh") x->SetViewportHeight(p.ReadInt(a.value, u"vh"));
-    else if (a.name == u"cx") x->SetNaming(CdnmlCodeOf(kCdnmlNamingWords, a.value, 2));
+    else if (a.name == u"cx") x->SetNaming(p.ReadWord(kCdnmlNamingWords, a.value, u"cx", 2));
     else if (a.name == u"w") x->SetWidth(p.ReadInt(a.value, u"w"));
     else if (a.name == u"h") x->SetHeight(p.ReadInt(a.value, u"h"));
     else if (a.name == u"br") x->SetBr(p.ReadBool(a.value, u"br"));
@@ -1511,7 +1511,7 @@ CxmlElement* ReadRenderArea(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* 
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"w") x->SetWidth(p.ReadInt(a.value, u"w"));
     else if (a.name == u"h") x->SetHeight(p.ReadInt(a.value, u"h"));
-    else if (a.name == u"k") x->SetProjection(CdnmlCodeOf(kCdnmlProjectionWords, a.value, 1));
+    else if (a.name == u"k") x->SetProjection(p.ReadWord(kCdnmlProjectionWords, a.value, u"k", 1));
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
   return x;
@@ -1532,7 +1532,7 @@ CxmlElement* ReadHotSpot(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* par
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"d") x->SetName(CdnString(a.value));
-    else if (a.name == u"tg") x->SetTarget(CdnmlCodeOf(kCdnmlHotSpotTargetWords, a.value, 1));
+    else if (a.name == u"tg") x->SetTarget(p.ReadWord(kCdnmlHotSpotTargetWords, a.value, u"tg", 1));
     else if (a.name == u"tn") x->SetTargetName(CdnString(a.value));
     else if (a.name == u"qt") x->SetHasView(p.ReadBool(a.value, u"qt"));
     else if (a.name == u"c") x->SetC(p.ReadBool(a.value, u"c"));
@@ -1558,7 +1558,7 @@ CxmlElement* ReadURLAddress(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* 
   const std::size_t n = t.GetAttributeCount();
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
-    if (a.name == u"t") x->SetKind(CdnmlCodeOf(kCdnmlUrlKindWords, a.value, 0));
+    if (a.name == u"t") x->SetKind(p.ReadWord(kCdnmlUrlKindWords, a.value, u"t", 0));
     else if (a.name == u"a") x->SetAddress(CdnString(a.value));
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
@@ -1600,7 +1600,7 @@ CxmlElement* ReadXref(CdnmlParser& p, const CxmlStartTag& t, CxmlElement* parent
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
     if (a.name == u"url") x->SetUrl(CdnString(a.value));
-    else if (a.name == u"t") x->SetKind(CdnmlCodeOf(kCdnmlXrefKindWords, a.value, 0));
+    else if (a.name == u"t") x->SetKind(p.ReadWord(kCdnmlXrefKindWords, a.value, u"t", 0));
     else if (a.name == u"id") x->SetXrefId(CdnString(a.value));
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
@@ -1662,11 +1662,11 @@ CxmlElement* ReadExportPreferences(CdnmlParser& p, const CxmlStartTag& t, CxmlEl
   const std::size_t n = t.GetAttributeCount();
   for (std::size_t k = 0; k < n; ++k) {
     const CxmlAttributeView a = t.GetAttribute(k);
-    if (a.name == u"ulin") x->SetLinearUnit(CdnmlCodeOf(kCdnmlLinearUnitWords, a.value, 3));
-    else if (a.name == u"uang") x->SetAngularUnit(CdnmlCodeOf(kCdnmlAngularUnitWords, a.value, 1));
+    if (a.name == u"ulin") x->SetLinearUnit(p.ReadWord(kCdnmlLinearUnitWords, a.value, u"ulin", 3));
+    else if (a.name == u"uang") x->SetAngularUnit(p.ReadWord(kCdnmlAngularUnitWords, a.value, u"uang", 1));
     else if (a.name == u"start") x->SetStart(p.ReadUnsigned(a.value, u"start"));
     else if (a.name == u"anim") x->SetAnim(p.ReadBool(a.value, u"anim"));
-    else if (a.name == u"ufb") x->SetFilmBackUnit(CdnmlCodeOf(kCdnmlFilmBackUnitWords, a.value, 1));
+    else if (a.name == u"ufb") x->SetFilmBackUnit(p.ReadWord(kCdnmlFilmBackUnitWords, a.value, u"ufb", 1));
     else if (a.name == u"ipds") x->SetIpds(p.ReadBool(a.value, u"ipds"));
     else if (a.name == u"ipd") x->SetIpd(p.ReadUnsigned(a.value, u"ipd"));
     else if (a.name == u"ls") x->SetLs(p.ReadReal(a.value, u"ls"));
@@ -1675,7 +1675,7 @@ CxmlElement* ReadExportPreferences(CdnmlParser& p, const CxmlStartTag& t, CxmlEl
     else if (a.name == u"loadscript") x->SetLoadScript(p.ReadBool(a.value, u"loadscript"));
     else if (a.name == u"loadtex") x->SetLoadTex(p.ReadBool(a.value, u"loadtex"));
     else if (a.name == u"complvl") x->SetCompressionLevel(p.ReadUnsigned(a.value, u"complvl"));
-    else if (a.name == u"upaxis") x->SetUpAxis(CdnmlCodeOf(kCdnmlUpAxisWords, a.value, 2));
+    else if (a.name == u"upaxis") x->SetUpAxis(p.ReadWord(kCdnmlUpAxisWords, a.value, u"upaxis", 2));
     else x->AddAttribute(CdnString(a.name), CdnString(a.value));
   }
   return x;
