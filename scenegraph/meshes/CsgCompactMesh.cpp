@@ -538,13 +538,14 @@ void CsgCompactMesh::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
     auto it = textures.find(g.materialIndex);
     return it == textures.end() ? nullptr : it->second;
   };
-  // A group without a texture (also a model whose MTL names none) is drawn
-  // grey rather than left out.
+  // A group without a texture (also a model whose MTL names none, or whose
+  // texture file could not be read) is drawn grey rather than left out or
+  // drawn with the texture of the group before it.
   auto drawPass = [&](bool grey) {
     for (std::size_t index = 0; index < model.groups.size(); ++index) {
       const auto& g = model.groups[index];
       CsgFileTexture* texture = textureOf(*g);
-      if (texture && texturesAvailable == 1 && hasUV) {
+      if (texture && texture->GetImage() && texturesAvailable == 1 && hasUV) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glEnable(GL_TEXTURE_2D);
         texture->Bind(ctx, GL_CLAMP, GL_LINEAR);

@@ -2,21 +2,32 @@
 // face drawn in its own colour at a pixel, the GL_SELECT pick and the CPU
 // pick name the same face; rectangles of faces, edges and vertices agree;
 // culling hides the far side; a rectangle over more than 25,600 faces
-// overflows GL_SELECT but not the CPU path. Needs an X display (xvfb-run).
+// overflows GL_SELECT but not the CPU path; a compact mesh's group whose
+// texture cannot be read is drawn grey. Needs an X display (xvfb-run).
+#include "imaging/files/writers/CdnPNGSaver.h"
+#include "imaging/model/CdnImageT.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
 
+#include "GLTestPort.h"
 #include "OffscreenView.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace zp;
 
@@ -172,6 +183,60 @@ TEST_F(MeshGL, DrawContentsDrawsFaces) {
   glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   EXPECT_EQ(rgba[0], 200);
   EXPECT_FALSE(mesh.IsDisplayDirty());
+}
+
+// A material whose texture file cannot be read is drawn untextured (grey),
+// not with the texture that the group drawn before it left bound.
+TEST(CompactMeshGL, AGroupWhoseTextureCannotBeReadIsDrawnGrey) {
+  scenegraph_gl::OffscreenView view;
+  if (!view.Open(kSize, {1.5, 0.5, 4}, {1.5, 0.5, 0})) GTEST_SKIP() << "no X display with OpenGL";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sg_compact_gl_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  CdnImageT<CdnColor> red(8, 8, 1);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      reinterpret_cast<CdnColor*>(red.GetRow(y))[x] = {0, 0, 255};
+  CdnPNGSaver saver;
+  ASSERT_TRUE(saver.Save(&red, CdnString::FromUtf8((dir / "red.png").string())));
+  std::ofstream(dir / "broken.png", std::ios::binary) << "\x89PNG\r\n\x1a\n not a picture";
+  std::ofstream(dir / "m.mtl") << "newmtl broken\nmap_Kd broken.png\nnewmtl red\nmap_Kd red.png\n";
+  // Two unit squares, x 0..1 (red) and 2..3 (broken); the red group is the
+  // newer one, so it is drawn first.
+  std::ofstream(dir / "m.obj") << "mtllib m.mtl\n"
+                                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 3 0 0\nv 3 1 0\nv 2 1 0\n"
+                                  "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                  "usemtl broken\nf 5 6 7\nf 5 7 8\nusemtl red\nf 1 2 3\nf 1 3 4\n";
+  CsgCompactMesh mesh;
+  mesh.SetQuality(1);
+  mesh.model.folder = dir.string() + "/";
+  ASSERT_TRUE(mesh.model.loadObj((dir / "m.obj").string(), false));
+  scenegraph_gl::GLTestPort port;
+  view.ctx->SetPort(&port);
+  view.ctx->SetDraw3dObjects(true);
+  glDisable(GL_LIGHTING);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  view.camera.LoadGLMatrices();
+  mesh.DrawContents(view.ctx.get(), nullptr);
+  glFinish();
+  const auto pixel = [&](const CdnVect3<double>& at) {
+    const CdnVect2<int> p = view.PixelOf(at);
+    std::array<unsigned char, 4> rgba{};
+    glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+  };
+  const auto shown = pixel({0.5, 0.5, 0});
+  EXPECT_GT(shown[0], 200);
+  EXPECT_LT(shown[1], 50);
+  const auto broken = pixel({2.5, 0.5, 0});
+  EXPECT_GT(broken[0], 20);
+  EXPECT_EQ(broken[0], broken[1]);
+  EXPECT_EQ(broken[1], broken[2]);
+  for (auto& [name, count] : port.references)
+    while (count > 0)
+      port.ReleaseTexture(name);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace mesh_gl_test
