@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,12 +21,15 @@ class KitContainerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     mManager = KFbxKitManager::Create();
-    mDir = fs::temp_directory_path() / ("kit-container-" + std::to_string(getpid()));
-    fs::create_directories(mDir);
+    // A new folder of the test's own: a folder or link of that name made
+    // beforehand by someone else is neither written into nor removed.
+    std::string pattern = (fs::temp_directory_path() / "kit-container-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    mDir = pattern;
   }
   void TearDown() override {
     mManager->Destroy();
-    fs::remove_all(mDir);
+    if (!mDir.empty()) fs::remove_all(mDir);
   }
 
   std::string Write(const char* name, const char* text) {
