@@ -169,7 +169,12 @@ TEST_F(KitMeshEdgesTest, RandomMeshMatchesReferenceScript) {
   KFbxMesh* mesh = KitEdgeMesh(mManager, 500, polygons);
   mesh->RebuildEdges();
 
-  const std::string base = testing::TempDir() + "kit_edges_" + std::to_string(::getpid());
+  // The two files live in a new folder of the test's own, so that a file or
+  // link of the same name made beforehand by someone else is neither written
+  // through nor removed.
+  std::string folder = testing::TempDir() + "kit_edges_XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::string base = folder + "/edges";
   {
     std::ofstream out(base + ".in");
     for (const auto& polygon : polygons) {
@@ -179,18 +184,22 @@ TEST_F(KitMeshEdgesTest, RandomMeshMatchesReferenceScript) {
     }
   }
   const std::string command = DN_PYTHON3 " " DN_TEST_DATA_DIR "/undirected_edges.py " + base + ".in " + base + ".out";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::ifstream in(base + ".out");
+  const int status = std::system(command.c_str());
   std::vector<std::array<int, 3>> reference;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty()) continue;
-    std::istringstream fields(line);
-    std::array<int, 3> row{};
-    fields >> row[0] >> row[1] >> row[2];
-    reference.push_back(row);
+  {
+    std::ifstream in(base + ".out");
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty()) continue;
+      std::istringstream fields(line);
+      std::array<int, 3> row{};
+      fields >> row[0] >> row[1] >> row[2];
+      reference.push_back(row);
+    }
   }
   std::remove((base + ".in").c_str());
   std::remove((base + ".out").c_str());
+  ::rmdir(folder.c_str());
+  ASSERT_EQ(status, 0);
   ASSERT_EQ(mesh->EdgeCount(), int(reference.size()));
   for (int e = 0; e < mesh->EdgeCount(); ++e) {
     int s, t;
