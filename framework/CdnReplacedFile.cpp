@@ -72,11 +72,16 @@ bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, A
     return false;
   }
   struct stat existing;
+  // The permissions of the file replaced: a private file stays private.
+  mode_t keptMode = 0;
+  bool keepMode = false;
   if ((followLink ? stat(destination.c_str(), &existing) : lstat(destination.c_str(), &existing)) == 0 &&
       !S_ISLNK(existing.st_mode)) {
     if (S_ISDIR(existing.st_mode)) return Refuse(EISDIR);
     // A device, pipe or socket cannot be replaced.
     if (!S_ISREG(existing.st_mode)) return inPlace ? OpenDirectly() : Refuse(EINVAL);
+    keptMode = existing.st_mode & 0777;
+    keepMode = true;
     // A followed link: the file it names is replaced, the link stays.
     if (char* real = followLink ? realpath(destination.c_str(), nullptr) : nullptr) {
       destination = real;
@@ -96,6 +101,7 @@ bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, A
       if (inPlace && (openError == EACCES || openError == EPERM) && OpenDirectly()) return true;
       return Refuse(openError);
     }
+    if (keepMode) fchmod(fd, keptMode);
     stream = fdopen(fd, "wb");
     if (stream) return true;
     const int streamError = errno;

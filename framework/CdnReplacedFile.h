@@ -37,11 +37,12 @@ public:
   CdnReplacedFile(const CdnReplacedFile&) = delete;
   CdnReplacedFile& operator=(const CdnReplacedFile&) = delete;
 
-  // Creates a new, empty temporary file (mode 0666 less the umask) in the
-  // folder of path (an existing file at path is not touched; a link at path
-  // is followed to the file it names, or with AtLink::Replace is what the
-  // file replaces) and opens it for binary writing. False for an empty path,
-  // a folder, or when nothing can be opened.
+  // Creates a new, empty temporary file (with the permissions of the file it
+  // replaces, else mode 0666 less the umask) in the folder of path (an
+  // existing file at path is not touched; a link at path is followed to the
+  // file it names, or with AtLink::Replace is what the file replaces) and
+  // opens it for binary writing. False for an empty path, a folder, or when
+  // nothing can be opened.
   bool Create(const CdnString& path, Fallback fallback = Fallback::WriteInPlace, AtLink atLink = AtLink::Follow);
   // Create for a path given in the file system's own bytes (taken as they
   // are, not as UTF-8 text).

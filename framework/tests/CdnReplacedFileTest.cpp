@@ -86,6 +86,32 @@ TEST_F(ReplacedFileTest, CommitReplacesAbandonKeeps) {
   EXPECT_FALSE(file.Commit());  // nothing left to commit
 }
 
+TEST_F(ReplacedFileTest, AReplacedFileKeepsItsPermissions) {
+  const struct {
+    mode_t before;  // of the file replaced; 0: no file there
+    mode_t mask;
+    mode_t after;
+  } cases[] = {{0600, 022, 0600}, {0640, 077, 0640}, {0664, 022, 0664}, {0, 022, 0644}, {0, 077, 0600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " " + std::to_string(c.mask));
+    fs::remove(target);
+    if (c.before) {
+      std::ofstream(target, std::ios::binary) << "old";
+      ASSERT_EQ(chmod(target.c_str(), c.before), 0);
+    }
+    const mode_t mask = umask(c.mask);
+    CdnReplacedFile file;
+    const bool created = file.Create(CdnString::FromUtf8(target));
+    const bool written = created && WriteText(file, "new") && file.Commit();
+    umask(mask);
+    ASSERT_TRUE(written);
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.after);
+    EXPECT_EQ(Contents(target), "new");
+  }
+}
+
 TEST_F(ReplacedFileTest, ReleasedFileWrittenByNameIsCommitted) {
   CdnReplacedFile file;
   ASSERT_TRUE(file.Create(CdnString::FromUtf8(folder + "/fresh")));
