@@ -291,8 +291,13 @@ bool KFbxFieldFile::WriteComment(const char* text) {
   if (!impl.stream || impl.binary) return true;
   PutTabs(impl.blockDepth);
   if (text && *text) {
+    // A comment is one line: a line break in the text (a name the scene
+    // gave) would end it and make the rest read as fields.
+    std::string line(text);
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     PutText(";");
-    PutText(text);
+    PutText(line.c_str());
   }
   PutText("\n");
   CheckOutput();

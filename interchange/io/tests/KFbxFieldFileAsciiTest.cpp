@@ -81,6 +81,8 @@ TEST(KFbxFieldFileAscii, WritesTheFieldsAsText) {
   file.WriteIntField("\"Open", 2);
   file.WriteIntField("Close\"", 3);
   file.WriteComment(" note");
+  // A name with line breaks stays inside its comment line.
+  file.WriteComment(" Model::a\nInjected: 1\rb");
   file.EndBlock();
   file.EndField();
   file.BeginField("EmptyBlock");
@@ -119,6 +121,7 @@ TEST(KFbxFieldFileAscii, WritesTheFieldsAsText) {
                          "\t\"Open\": 2\n"
                          "\t\"Close\": 3\n"
                          "\t; note\n"
+                         "\t; Model::a Injected: 1 b\n"
                          "}\n"
                          "EmptyBlock:  {\n"
                          "}\n";
