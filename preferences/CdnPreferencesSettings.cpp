@@ -7,9 +7,13 @@
 #include "preferences/CdnSecretStore.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSettings>
 #include <QtGui/QColor>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <type_traits>
 
@@ -94,6 +98,33 @@ void Finish(QSettings& settings, CdnSettingsStatus& status) {
                  : QStringLiteral("The settings file %1 could not be written.").arg(settings.fileName()));
 }
 
+// Whether the settings file is a link that someone other than the user could
+// have put there: another user's link, or one in a folder that is another
+// user's or that others may write in. Saving follows a link to the file it
+// names, which such a link could make any file of the user's.
+bool IsLinkOthersCouldPlace(const QString& path) {
+  const QByteArray file = QFile::encodeName(path);
+  struct stat link;
+  if (lstat(file.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
+  if (link.st_uid != geteuid()) return true;
+  struct stat folder;
+  const QByteArray folderName = QFile::encodeName(QFileInfo(path).path());
+  return stat(folderName.constData(), &folder) != 0 || folder.st_uid != geteuid() ||
+         (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// Refuses a settings file that is a link others could have placed, before
+// anything is set (QSettings would write it out when destroyed): the file it
+// names is left as it was.
+bool RefuseLink(const QSettings& settings, CdnSettingsStatus& status) {
+  if (!IsLinkOthersCouldPlace(settings.fileName())) return false;
+  status.saved = false;
+  AddMessage(status.message, QStringLiteral("The settings file %1 is a link another user could have placed; it was "
+                                            "not written through.")
+                                 .arg(settings.fileName()));
+  return true;
+}
+
 }  // namespace
 
 void CdnPreferences::LoadSettings() {
@@ -137,17 +168,20 @@ CdnSettingsStatus CdnPreferences::SaveSettings() const {
   CdnSettingsStatus status;
   {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kPrefFile);
-    settings.beginGroup(kPrefGroupName);
-    for (const Field& field : GetFields()) {
-      if (field.group != kPrefKernelGroup) continue;
-      const QString key = QString::fromLatin1(field.key);
-      std::visit([&](auto member) { WriteValue(settings, key, this->*member); }, field.member);
+    if (!RefuseLink(settings, status)) {
+      settings.beginGroup(kPrefGroupName);
+      for (const Field& field : GetFields()) {
+        if (field.group != kPrefKernelGroup) continue;
+        const QString key = QString::fromLatin1(field.key);
+        std::visit([&](auto member) { WriteValue(settings, key, this->*member); }, field.member);
+      }
+      settings.endGroup();
+      Finish(settings, status);
     }
-    settings.endGroup();
-    Finish(settings, status);
   }
 
   QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kProxyFile);
+  if (RefuseLink(settings, status)) return status;
   settings.beginGroup(kProxyGroupName);
   for (const Field& field : GetFields()) {
     if (field.group != kProxyGroup || field.member == Member(&CdnPreferences::m_ProxyPasswd)) continue;

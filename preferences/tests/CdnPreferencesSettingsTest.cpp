@@ -15,6 +15,7 @@
 #include <QtGui/QColor>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace zp;
@@ -136,6 +137,62 @@ TEST_F(PreferenceSettings, ASaveThatCannotWriteSaysSo) {
   const CdnSettingsStatus status = Fresh().SaveSettings();
   EXPECT_FALSE(status.saved);
   EXPECT_GE(status.message.Find(CdnString(u"could not be written")), 0);
+}
+
+// A settings file that is a link is written through only when nobody but the
+// user could have put it there: the link and its folder are the user's, and
+// nobody else may write in the folder. Else the save is refused and the file
+// the link names is left as it was.
+TEST_F(PreferenceSettings, ALinkOthersCouldHavePlacedIsNotWrittenThrough) {
+  const struct {
+    const char* name;
+    QFileDevice::Permissions folder;  // of the settings file's folder
+    bool othersLink;                  // the link belongs to another user
+    bool written;
+  } cases[] = {
+      {"own link in own folder", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, false, true},
+      {"folder others may write in",
+       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::WriteOther |
+           QFileDevice::ExeOther,
+       false, false},
+      {"folder the group may write in",
+       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::WriteGroup |
+           QFileDevice::ExeGroup,
+       false, false},
+      {"another user's link", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.othersLink && geteuid() != 0) continue;  // only root can give a link away
+    organization = UniqueOrganization();
+    const QString target = TestConfigHome() + QStringLiteral("/") + organization + QStringLiteral("-target.txt");
+    WriteFile(target, "[Notes]\nmine=1\n");
+    QDir().mkpath(QFileInfo(PrefFile()).path());
+    ASSERT_TRUE(QFile::link(target, PrefFile()));
+    if (c.othersLink) {
+      ASSERT_EQ(lchown(QFile::encodeName(PrefFile()).constData(), 65534, 65534), 0);
+    }
+    ASSERT_TRUE(QFile::setPermissions(QFileInfo(PrefFile()).path(), c.folder));
+    CdnPreferences saved = Fresh();
+    saved.SetJPEGQuality(42);
+    const CdnSettingsStatus status = saved.SaveSettings();
+    QFile::setPermissions(QFileInfo(PrefFile()).path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(status.saved, c.written);
+    EXPECT_TRUE(QFileInfo(PrefFile()).isSymLink());
+    if (c.written) {
+      EXPECT_TRUE(ReadSettingsFile(target).contains("JPEGQuality=42"));
+      EXPECT_TRUE(status.message.IsEmpty()) << status.message.ToUtf8();
+      continue;
+    }
+    EXPECT_EQ(ReadSettingsFile(target), QByteArray("[Notes]\nmine=1\n"));
+    const std::string message = status.message.ToUtf8();
+    EXPECT_NE(message.find(QFile::encodeName(PrefFile()).toStdString() + " is a link another user could have placed"),
+              std::string::npos)
+        << message;
+    // The proxy file, an ordinary one, is still saved.
+    EXPECT_TRUE(QFileInfo(ProxyFile()).isFile());
+  }
 }
 
 TEST_F(PreferenceSettings, PasswordGoesToTheKeyringAndNotIntoTheFile) {
