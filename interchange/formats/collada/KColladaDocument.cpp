@@ -512,6 +512,54 @@ std::vector<int> KColladaParseInts(const char* text) {
   return values;
 }
 
+namespace {
+// Whether [begin, end) is a number KColladaParseDouble reads whole: a sign,
+// digits with a decimal point (a comma between digits), an exponent.
+bool DaeIsWholeNumber(const char* begin, const char* end) {
+  const char* p = begin;
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  int digits = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p)
+    ++digits;
+  if (p < end && (*p == '.' || (*p == ',' && digits > 0 && p + 1 < end && p[1] >= '0' && p[1] <= '9'))) {
+    ++p;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+      ++digits;
+  }
+  if (digits == 0) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    while (p < end && *p >= '0' && *p <= '9')
+      ++p;
+  }
+  return p == end;
+}
+}  // namespace
+
+bool KColladaFindNonNumber(const xmlNode* element, KString& word) {
+  if (!element) return false;
+  for (const xmlNode* child = element->children; child; child = child->next) {
+    if ((child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) || !child->content) continue;
+    // The white space of DaeIsSpace, without a call per character.
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* p = reinterpret_cast<const char*>(child->content);
+    for (;;) {
+      while (space(*p))
+        ++p;
+      if (!*p) break;
+      const char* begin = p;
+      while (*p && !space(*p))
+        ++p;
+      if (!DaeIsWholeNumber(begin, p)) {
+        word = KString(begin, int(std::min<ptrdiff_t>(p - begin, 61)));
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 int KColladaReadValues(const char* text, double* out, int capacity, int offset, int count, int stride, int lead,
                        int perGroup, int groupWidth, double fill) {
   return DaeAccessorWalk<double>(

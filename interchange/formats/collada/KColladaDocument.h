@@ -128,6 +128,10 @@ bool KColladaParseVector(const char* text, KFbxVector4& vector, const char** sto
 bool KColladaParseMatrix(const char* text, KFbxAffineMat44& matrix, const char** stop = nullptr);
 // Every integer of a text (stops at the first character that starts none).
 std::vector<int> KColladaParseInts(const char* text);
+// The first white-space delimited word of an element's text that is not one
+// whole number as KColladaParseDouble reads it (at most 61 bytes of it);
+// false when every word is a number.
+bool KColladaFindNonNumber(const xmlNode* element, KString& word);
 
 // Accessor walk: each row of stride numbers contributes its components
 // offset .. offset+count-1; each group of perGroup taken numbers is widened to

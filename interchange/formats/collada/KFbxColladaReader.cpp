@@ -8,6 +8,7 @@
 #include "interchange/base/files/KFbxStream.h"
 #include "interchange/base/logs/KFbxNoticeLog.h"
 #include "interchange/base/memory/KFbxMemory.h"
+#include "interchange/base/strings/KQuotedText.h"
 #include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/formats/collada/KColladaAnimationSampler.h"
 #include "interchange/formats/collada/KColladaDocument.h"
@@ -301,6 +302,17 @@ void KFbxColladaReader::BuildIndexes(xmlNode* root) {
   for (xmlNode* source : sources) {
     const KString id = KColladaGetAttribute(source, "id");
     if (!id.IsEmpty()) mSourceIndex[id] = source;
+    // Values are read up to the first word that is no number: the rest of
+    // the source would be lost or shifted without a word.
+    KString word;
+    if (KColladaFindNonNumber(KColladaFindChild(source, "float_array"), word)) {
+      KString text("The <float_array> of source ");
+      text += KColladaQuoted(KQuotedText(id.Text()).c_str());
+      text += " holds ";
+      text += KColladaQuoted(KQuotedText(word.Text()).c_str());
+      text += ", which is no number: its values are not read right.";
+      LogWarning(text);
+    }
   }
   for (xmlNode* animation : animations)
     for (xmlNode* channel = KColladaFindChild(animation, "channel"); channel;

@@ -512,4 +512,35 @@ TEST_F(KFbxColladaGeometryTest, HostileDocuments) {
   }
 }
 
+// A <float_array> word that is no number ends or shifts the values read
+// after it, so the read says which source and word; the number forms the
+// scanner reads (signs, exponents, a comma between digits) say nothing.
+TEST_F(KFbxColladaGeometryTest, WordsThatAreNoNumberAreNamed) {
+  const std::string triangle =
+      "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>";
+  const std::string named = "The <float_array> of source \"pos\" holds ";
+  const struct {
+    const char* name;
+    std::string positions;
+    std::string message;  // empty: no such message
+  } rows[] = {
+      {"numbers", "0 0 0 +1 -0 .0 0e0 1.5E+2 -2,5", ""},
+      {"nan", "0 0 0 nan 0 0 0 1 0", named + "\"nan\", which is no number: its values are not read right."},
+      {"INF", "0 0 0 1 0 0 0 1 INF", named + "\"INF\", which is no number: its values are not read right."},
+      {"point alone", "0 0 0 1 0 0 . 1 0", named + "\".\", which is no number: its values are not read right."},
+      {"number run on", "0 0 0 1 0 0 0 1-0 0", named + "\"1-0\", which is no number: its values are not read right."},
+      {"bytes other than ASCII", "0 0 0 1 0 0 0 1 \x7F\xC3\xA9" + std::string(70, 'z'),
+       named + "\"\\x7F\\xC3\\xA9" + std::string(57, 'z') +
+           "...\", which is no number: its values are not read right."},
+  };
+  for (const auto& row : rows) {
+    Read(GeometryTestScene(row.positions, 3, triangle));
+    if (row.message.empty()) {
+      EXPECT_EQ(Messages().find("which is no number"), std::string::npos) << row.name << "\n" << Messages();
+    } else {
+      EXPECT_TRUE(HasMessage(row.message)) << row.name << "\n" << Messages();
+    }
+  }
+}
+
 }  // namespace
