@@ -237,8 +237,19 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
   ObjSay("Loading " + path);
   ObjSay("Plz wait ");
   skippedFaces = 0;
-  for (auto& g : groups)
+  // The first pass counts into the groups; a read that fails there gives the
+  // groups back the counts that match their arrays.
+  std::vector<std::pair<CsgObjGroup*, std::int32_t>> heldCounts;
+  for (auto& g : groups) {
+    heldCounts.emplace_back(g.get(), g->triangleCount);
     g->triangleCount = 0;
+  }
+  const auto restoreCounts = [&] {
+    for (auto& g : groups)
+      g->triangleCount = 0;
+    for (const auto& [group, count] : heldCounts)
+      group->triangleCount = count;
+  };
 
   // First pass: counts, groups, material library.
   std::int64_t lines = 0, nv = 0, nn = 0, nt = 0;
@@ -292,10 +303,14 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
     }
   }
   reader.Close();
-  if (failed) return false;
+  if (failed) {
+    restoreCounts();
+    return false;
+  }
   if (nv > kObjMaxElements || nn > kObjMaxElements || nt > kObjMaxElements) {
     ObjSay("loadObj: too many vertices");
     m_loadFailure = path + ": too many vertices";
+    restoreCounts();
     return false;
   }
   if (countOnlyRequested) {
@@ -407,6 +422,19 @@ bool CsgObjModel::loadObj(const std::string& path, bool countOnlyRequested) {
     }
   }
   reader.Close();
+  if (failed) {
+    // A face read before the line that failed may name a vertex that comes
+    // after it and was never read: it is left out.
+    for (auto& g : groups) {
+      std::int32_t kept = 0;
+      for (std::int32_t t = 0; t < g->triangleCount; ++t) {
+        const std::int32_t* c = &g->triangles[std::size_t(t) * 3];
+        if (c[0] >= vertexCount || c[1] >= vertexCount || c[2] >= vertexCount) continue;
+        std::copy(c, c + 3, &g->triangles[std::size_t(kept++) * 3]);
+      }
+      g->triangleCount = kept;
+    }
+  }
   if (skippedFaces) ObjSay("loadObj: faces skipped (bad index): " + std::to_string(skippedFaces));
   // Vertex i, normal i and texture coordinate i belong together: an array of
   // another length is cut or padded so that the arrays drawn together match.

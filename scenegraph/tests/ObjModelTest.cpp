@@ -142,6 +142,38 @@ TEST_F(ObjFiles, IndicesOutOfRangeAndFacesBeforeUsemtl) {
   }
 }
 
+// A file that fails part way leaves a model whose every triangle lies in
+// its group's array and names a vertex that was read, also when it is read
+// into a model that held a mesh.
+TEST_F(ObjFiles, AFailedReadLeavesTrianglesInsideTheirArrays) {
+  const std::string earlier = Write("earlier.obj", std::string(kTriangleVertices) + "usemtl m\nf 1 2 3\n");
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"bad usemtl line, first pass", std::string(kTriangleVertices) + "usemtl m\nf 1 2 3\nf 1 3 4\nf 2 3 4\nux\n"},
+      {"bad face after faces", std::string(kTriangleVertices) + "usemtl m\nf 1 2 3\nf 1 3 4\nf 1 x 2\n"},
+      {"faces before a bad vertex", "v 0 0 0\nv 1 0 0\nv 1 1 0\nusemtl m\nf 1 2 3\nf 1 3 5\nv 1\nv 0 1 0\nv 2 2 2\n"},
+  };
+  for (const auto& c : cases)
+    for (const bool reload : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (reload ? ", over a mesh" : ""));
+      CsgObjModel model;
+      if (reload) {
+        ASSERT_TRUE(model.loadObj(earlier, false));
+      }
+      EXPECT_FALSE(model.loadObj(Write("bad.obj", c.body), false));
+      for (const auto& g : model.groups) {
+        ASSERT_LE(std::size_t(g->triangleCount) * 3, g->triangles.size()) << g->name;
+        for (int k = 0; k < g->triangleCount * 3; ++k) {
+          EXPECT_GE(g->triangles[std::size_t(k)], 0);
+          EXPECT_LT(g->triangles[std::size_t(k)], model.vertexCount);
+        }
+      }
+      EXPECT_LE(std::size_t(model.vertexCount) * 3, model.vertices.size());
+    }
+}
+
 struct ExpectedGroup {
   std::string name;
   std::int32_t materialIndex;
