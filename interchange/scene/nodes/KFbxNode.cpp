@@ -184,7 +184,7 @@ KFbxNodeAttribute* KFbxNode::SetNodeAttribute(KFbxNodeAttribute* attribute) {
     DisconnectSrcObject(old);
     if (i == defaultIndex)
       former = old;
-    else
+    else if (old->GetNodeCount() == 0)  // one that another node still uses stays with it
       old->Delete();
   }
   if (attribute && ConnectSrcObject(attribute)) {

@@ -89,10 +89,10 @@ public:
 
   // Node attributes (sources of class KFbxNodeAttribute); the default one is
   // at "DefaultAttributeIndex".
-  // Makes the attribute the only one: the other attributes are destroyed,
-  // except the former default, which is disconnected and answered (the
-  // caller owns it). An attribute already attached only becomes the default
-  // (answers null).
+  // Makes the attribute the only one: the other attributes are destroyed
+  // (those another node still uses are only disconnected), except the former
+  // default, which is disconnected and answered (the caller owns it). An
+  // attribute already attached only becomes the default (answers null).
   KFbxNodeAttribute* SetNodeAttribute(KFbxNodeAttribute* attribute);
   bool AddNodeAttribute(KFbxNodeAttribute* attribute);
   KFbxNodeAttribute* RemoveNodeAttribute(KFbxNodeAttribute* attribute);

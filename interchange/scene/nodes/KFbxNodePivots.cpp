@@ -366,7 +366,8 @@ void KFbxNode::CopyNodeData(const KFbxNode& source, bool cloneAttributes) {
   SetLookAtTarget(source.GetLookAtTarget());
   SetPostTargetRotation(source.GetPostTargetRotation());
   SetUpTargetRotation(source.GetUpTargetRotation());
-  if (KFbxNodeAttribute* former = SetNodeAttribute(nullptr)) former->Delete();
+  KFbxNodeAttribute* former = SetNodeAttribute(nullptr);
+  if (former && former->GetNodeCount() == 0) former->Delete();
   if (cloneAttributes) {
     for (int i = 0; i < source.GetNodeAttributeCount(); ++i) {
       KFbxNodeAttribute* attribute = source.GetNodeAttributeByIndex(i);

@@ -375,6 +375,41 @@ TEST_F(KitNodeTest, SetNodeAttributeKeepsOnlyTheNewOne) {
   a->Delete();
 }
 
+// An attribute that another node still uses outlives its removal from this
+// one: replacing a node's attributes, or copying another node onto it,
+// destroys only what no other node holds.
+TEST_F(KitNodeTest, AnAttributeAnotherNodeUsesOutlivesItsReplacement) {
+  KFbxNode* node = KFbxNode::Create(mManager, "node");
+  KFbxNode* other = KFbxNode::Create(mManager, "other");
+  KFbxNodeAttribute* a = KFbxNodeAttribute::Create(mManager, "A");
+  KFbxNodeAttribute* shared = KFbxNodeAttribute::Create(mManager, "shared");
+  KFbxNodeAttribute* own = KFbxNodeAttribute::Create(mManager, "own");
+  KFbxNodeAttribute* b = KFbxNodeAttribute::Create(mManager, "B");
+  node->SetNodeAttribute(a);
+  ASSERT_TRUE(node->AddNodeAttribute(shared));
+  ASSERT_TRUE(node->AddNodeAttribute(own));
+  other->SetNodeAttribute(shared);
+
+  const int objects = mManager->GetObjectCount();
+  EXPECT_EQ(node->SetNodeAttribute(b), a);
+  EXPECT_EQ(mManager->GetObjectCount(), objects - 1);  // only the attribute of this node alone
+  EXPECT_EQ(node->GetNodeAttributeCount(), 1);
+  EXPECT_EQ(other->GetNodeAttribute(), shared);
+  EXPECT_EQ(shared->GetNodeCount(), 1);
+  a->Delete();
+
+  // Copying a node onto this one gives up its default attribute, still the other's.
+  EXPECT_EQ(node->SetNodeAttribute(shared), b);
+  b->Delete();
+  KFbxNode* source = KFbxNode::Create(mManager, "source");
+  const int before = mManager->GetObjectCount();
+  node->Copy(*source);
+  EXPECT_EQ(node->GetNodeAttributeCount(), 0);
+  EXPECT_EQ(mManager->GetObjectCount(), before);
+  EXPECT_EQ(other->GetNodeAttribute(), shared);
+  EXPECT_EQ(shared->GetNodeCount(), 1);
+}
+
 TEST_F(KitNodeTest, RemovingAttributesMovesTheDefaultIndex) {
   KFbxNode* node = KFbxNode::Create(mManager, "node");
   KFbxNodeAttribute* attributes[3];
