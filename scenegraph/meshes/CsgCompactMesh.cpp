@@ -102,12 +102,17 @@ bool CsgCompactMesh::LoadTextures() {
     }
     if (m.loadedTextureSize != limit) {
       it->second->ReleaseAll();
-      if (!m.loadTex(limit)) {
+      // A material never loaded before (one of a model read again, or one
+      // whose file could not be read) is loaded as a new one: a file that
+      // cannot be read leaves only its own texture empty.
+      const bool loadedBefore = m.loadedTextureSize != 0;
+      if (m.loadTex(limit)) {
+        it->second->SetImage(m.TakeImage());
+      } else if (loadedBefore) {
         CsgTexMemoryErrorNotifier notifier;
         CdnPublisher::Publish(&notifier);
         return false;
       }
-      it->second->SetImage(m.TakeImage());
     }
   }
   return true;

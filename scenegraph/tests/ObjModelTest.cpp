@@ -632,6 +632,30 @@ TEST_F(ObjFiles, TexturesOfOneNameInTwoFoldersKeepTheirOwnFiles) {
   }
 }
 
+// A texture file that cannot be read leaves its material untextured, when
+// the model is read the first time and when it is read again into the same
+// node; the other textures load either way.
+TEST_F(ObjFiles, ADamagedTextureLeavesTheOtherTexturesLoadedOnEveryRead) {
+  WritePng("good.png", 8, 8);
+  Write("broken.png", "\x89PNG\r\n\x1a\n not a picture");
+  Write("m.mtl", "newmtl good\nmap_Kd good.png\nnewmtl broken\nmap_Kd broken.png\n");
+  const std::string obj = Write(
+      "m.obj", std::string("mtllib m.mtl\n") + kTriangleVertices + "usemtl good\nf 1 2 3\nusemtl broken\nf 1 3 4\n");
+  CsgCompactMesh mesh;
+  mesh.model.folder = Folder();
+  for (int read = 0; read < 2; ++read) {
+    SCOPED_TRACE("read " + std::to_string(read + 1));
+    ASSERT_TRUE(mesh.model.loadObj(obj, false));
+    EXPECT_TRUE(mesh.LoadTextures());
+    const auto& textures = mesh.GetTextures();
+    ASSERT_EQ(textures.size(), 2u);
+    ASSERT_NE(textures.at(0), nullptr);
+    EXPECT_NE(textures.at(0)->GetImage(), nullptr);
+    ASSERT_NE(textures.at(1), nullptr);
+    EXPECT_EQ(textures.at(1)->GetImage(), nullptr);
+  }
+}
+
 // Two groups whose triangles overlap on screen: a click takes the nearest
 // triangle of each group; rectangles replace, add and remove.
 TEST(CompactMeshSelection, ClickAndRectangle) {
