@@ -93,14 +93,28 @@ bool NearestNonNegativeRoot(const double* roots, int count, double reference, do
 namespace {
 // Newton steps on k3 r^4 + k1 r^3 + k2 r^2 + r - rd: the closed-form
 // formulas lose many digits when the leading coefficient is small.
-double PolishP234Root(const double* k, double rd, double r, int steps = 8) {
-  for (int i = 0; i < steps; ++i) {
+double PolishP234Root(const double* k, double rd, double r) {
+  for (int i = 0; i < 8; ++i) {
     const double f = RadialP234(k, r) - rd;
     const double df = 1.0 + 2.0 * k[1] * r + 3.0 * k[0] * r * r + 4.0 * k[2] * r * r * r;
     if (df == 0.0 || !std::isfinite(f)) break;
     const double next = r - f / df;
     if (next == r) break;
     r = next;
+  }
+  return r;
+}
+
+// Newton's method from rd itself, while the residual falls.
+double NewtonP234Root(const double* k, double rd) {
+  double r = rd, f = RadialP234(k, r) - rd;
+  for (int i = 0; i < 60 && f != 0.0; ++i) {
+    const double df = 1.0 + 2.0 * k[1] * r + 3.0 * k[0] * r * r + 4.0 * k[2] * r * r * r;
+    const double next = r - f / df;
+    const double nextF = RadialP234(k, next) - rd;
+    if (!(std::fabs(nextF) < std::fabs(f))) break;
+    r = next;
+    f = nextF;
   }
   return r;
 }
@@ -137,7 +151,7 @@ double RadialP234Inverse(const double* k, double rd) {
   // With small coefficients the closed forms lose the root near rd to
   // cancellation (the others lie near the reciprocals of the coefficients);
   // the root Newton's method reaches from rd itself joins the candidates.
-  const double fromRd = PolishP234Root(k, rd, rd, 60);
+  const double fromRd = NewtonP234Root(k, rd);
   if (IsP234Root(k, rd, fromRd)) values[count++] = fromRd;
   double result = rd;
   if (!NearestNonNegativeRoot(values, count, rd, &result)) return rd;
