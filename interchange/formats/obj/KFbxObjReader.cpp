@@ -1129,6 +1129,22 @@ bool KFbxObjReader::LoadMaterialLibraries(const std::string& rest) {
   const std::vector<std::string_view> words = ObjWords(rest);
   if (words.empty()) return false;
   const std::vector<std::string> names(words.begin(), words.end());
+  const size_t before = mLibraries.size();
+  if (LoadMaterialLibraries(names)) return true;
+  // Other writers give one name with blanks ("mtllib my model.mtl"): when
+  // the words are not all files, the whole rest may name one.
+  if (names.size() < 2) return false;
+  const size_t partial = mLibraries.size();
+  if (!LoadMaterialLibraries(std::vector<std::string>{rest})) {
+    mLibraries.resize(partial);
+    return false;
+  }
+  // The whole name stands alone, without the words that happened to open.
+  mLibraries.erase(mLibraries.begin() + std::ptrdiff_t(before), mLibraries.begin() + std::ptrdiff_t(partial));
+  return true;
+}
+
+bool KFbxObjReader::LoadMaterialLibraries(const std::vector<std::string>& names) {
   const KString folder = KFbxGetDirectory(mPath.c_str());
   bool all = true;
   for (const std::string& name : names) {

@@ -78,6 +78,8 @@ public:
 private:
   bool ReadStatements(KFbxScene* scene);
   bool LoadMaterialLibraries(const std::string& rest);
+  // Opens each named library; false when one could not be (the others stay).
+  bool LoadMaterialLibraries(const std::vector<std::string>& names);
   // The material and texture of a name from the libraries; false when no
   // library has it.
   bool LoadMaterial(KFbxScene* scene, const std::string& name, KFbxSurfaceMaterial*& material,

@@ -518,6 +518,40 @@ TEST_F(KFbxObjReaderTest, LineEndsAndBlockBoundaries) {
   }
 }
 
+// A library name with blanks, as other writers give it unquoted, names one
+// file when its words are not all files; words that are all files stay
+// several libraries, and a name that is neither warns.
+TEST_F(KFbxObjReaderTest, LibraryNamesWithBlanks) {
+  Write("my model.mtl", "newmtl red\nKd 1 0 0\n");
+  Write("model.mtl", "newmtl red\nKd 0 0 1\n");
+  Write("a.mtl", "newmtl green\nKd 0 1 0\n");
+  Write("b.mtl", "newmtl red\nKd 1 1 0\n");
+  const struct {
+    const char* line;
+    const char* warnings;
+    double diffuse[3];
+  } rows[] = {
+      {"mtllib my model.mtl", "", {1, 0, 0}},
+      {"mtllib  my model.mtl ", "", {1, 0, 0}},
+      {"mtllib a.mtl b.mtl", "", {1, 1, 0}},
+      {"mtllib a.mtl none.mtl", "Unable to load material library\nUnable to read material \"red\" in .mtl file\n", {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    Write("b.obj", std::string(row.line) + "\nusemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    mWarnings.Clear();
+    const std::vector<KFbxNode*> nodes = MeshNodes(Read("b.obj"));
+    EXPECT_STREQ(mWarnings.Text(), row.warnings);
+    ASSERT_EQ(nodes.size(), 1u);
+    if (*row.warnings) continue;
+    ASSERT_EQ(nodes[0]->GetMaterialCount(), 1);
+    double kd[3] = {-1, -1, -1};
+    EXPECT_TRUE(static_cast<KFbxSurfaceLambert*>(nodes[0]->GetMaterial(0))->DiffuseColor.GetValue(kd, eKFbxVector));
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(kd[k], row.diffuse[k]);
+  }
+}
+
 // A line longer than 64 MB (lines run on by a backslash counted together)
 // ends the read there with a clear failure, with or without its line end, so
 // that a file without line ends is not held whole; a line of exactly 64 MB is
