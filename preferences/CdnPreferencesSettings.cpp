@@ -86,16 +86,14 @@ void AddMessage(CdnString& message, const QString& text) {
   message += CdnString(text);
 }
 
-// Writes the file out and reports a failure into the status. QSettings does
-// not overwrite a file it could not parse, so unrelated keys survive either way.
+// Writes the file out and reports a failure into the status. A damaged file
+// was refused before anything was set; the format error the settings library
+// may still report here comes with the file written.
 void Finish(QSettings& settings, CdnSettingsStatus& status) {
   settings.sync();
-  if (settings.status() == QSettings::NoError) return;
+  if (settings.status() != QSettings::AccessError) return;
   status.saved = false;
-  AddMessage(status.message,
-             settings.status() == QSettings::FormatError
-                 ? QStringLiteral("The settings file %1 is damaged and was left unchanged.").arg(settings.fileName())
-                 : QStringLiteral("The settings file %1 could not be written.").arg(settings.fileName()));
+  AddMessage(status.message, QStringLiteral("The settings file %1 could not be written.").arg(settings.fileName()));
 }
 
 // Whether the settings file is a link that someone other than the user could
@@ -113,15 +111,42 @@ bool IsLinkOthersCouldPlace(const QString& path) {
          (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-// Refuses a settings file that is a link others could have placed, before
-// anything is set (QSettings would write it out when destroyed): the file it
-// names is left as it was.
-bool RefuseLink(const QSettings& settings, CdnSettingsStatus& status) {
-  if (!IsLinkOthersCouldPlace(settings.fileName())) return false;
+// Whether the settings file holds what is no settings text: binary data (a
+// zero byte or another control character), a group line without its closing
+// bracket, or a line that is neither a group, a key with its value, a comment
+// nor blank. The settings library reads around such lines and would write the
+// file again without them.
+bool IsDamaged(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QByteArray text = file.readAll();
+  if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);  // a UTF-8 byte order mark
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return true;
+  for (QByteArray line : text.split('\n')) {
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+    if (line.startsWith('[') ? !line.endsWith(']') : !line.contains('=')) return true;
+  }
+  return false;
+}
+
+// Refuses a settings file that is a link others could have placed, or that is
+// damaged, before anything is set (QSettings would write it out when
+// destroyed): the file is left as it was.
+bool Refuse(const QSettings& settings, CdnSettingsStatus& status) {
+  const QString path = settings.fileName();
+  if (IsLinkOthersCouldPlace(path)) {
+    status.saved = false;
+    AddMessage(status.message,
+               QStringLiteral("The settings file %1 is a link another user could have placed; it was not written "
+                              "through.")
+                   .arg(path));
+    return true;
+  }
+  if (!IsDamaged(path)) return false;
   status.saved = false;
-  AddMessage(status.message, QStringLiteral("The settings file %1 is a link another user could have placed; it was "
-                                            "not written through.")
-                                 .arg(settings.fileName()));
+  AddMessage(status.message, QStringLiteral("The settings file %1 is damaged and was left unchanged.").arg(path));
   return true;
 }
 
@@ -168,7 +193,7 @@ CdnSettingsStatus CdnPreferences::SaveSettings() const {
   CdnSettingsStatus status;
   {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kPrefFile);
-    if (!RefuseLink(settings, status)) {
+    if (!Refuse(settings, status)) {
       settings.beginGroup(kPrefGroupName);
       for (const Field& field : GetFields()) {
         if (field.group != kPrefKernelGroup) continue;
@@ -181,7 +206,7 @@ CdnSettingsStatus CdnPreferences::SaveSettings() const {
   }
 
   QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kProxyFile);
-  if (RefuseLink(settings, status)) return status;
+  if (Refuse(settings, status)) return status;
   settings.beginGroup(kProxyGroupName);
   for (const Field& field : GetFields()) {
     if (field.group != kProxyGroup || field.member == Member(&CdnPreferences::m_ProxyPasswd)) continue;

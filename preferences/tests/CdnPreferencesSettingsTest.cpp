@@ -195,6 +195,42 @@ TEST_F(PreferenceSettings, ALinkOthersCouldHavePlacedIsNotWrittenThrough) {
   }
 }
 
+// A damaged settings file is kept byte for byte by a save, which says so,
+// also after it was loaded; the other file is saved. A file of comments,
+// blank lines and keys is saved.
+TEST_F(PreferenceSettings, ADamagedFileIsKeptAndTheSaveSaysSo) {
+  const struct {
+    const char* name;
+    QByteArray text;
+    bool damaged;
+  } cases[] = {
+      {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), true},
+      {"zero byte", QByteArray("[PrefKernel]\nJPEGQuality=42\n\0\n", 29), true},
+      {"unclosed group", QByteArray("[PrefKernel\nJPEGQuality=42\n"), true},
+      {"line without a value", QByteArray("[PrefKernel]\nJPEGQuality=42\nnot a setting\n"), true},
+      {"comments and blanks", QByteArray("\xEF\xBB\xBF; mine\n\n[PrefKernel]\r\n  JPEGQuality = 42\n# note\n"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    organization = UniqueOrganization();
+    WriteFile(PrefFile(), c.text);
+    CdnPreferences loaded = Fresh();
+    loaded.LoadSettings();
+    loaded.SetJPEGQuality(17);
+    const CdnSettingsStatus status = loaded.SaveSettings();
+    EXPECT_EQ(status.saved, !c.damaged) << status.message.ToUtf8();
+    EXPECT_TRUE(QFileInfo(ProxyFile()).isFile());
+    if (!c.damaged) {
+      EXPECT_TRUE(status.message.IsEmpty()) << status.message.ToUtf8();
+      EXPECT_TRUE(ReadSettingsFile(PrefFile()).contains("JPEGQuality=17"));
+      continue;
+    }
+    EXPECT_EQ(ReadSettingsFile(PrefFile()), c.text);
+    EXPECT_EQ(status.message.ToQString(),
+              QStringLiteral("The settings file %1 is damaged and was left unchanged.").arg(PrefFile()));
+  }
+}
+
 TEST_F(PreferenceSettings, PasswordGoesToTheKeyringAndNotIntoTheFile) {
   CdnPreferences saved = Fresh();
   saved.SetProxyPasswd(CdnString(u"s3cret\u00e9"));
