@@ -306,6 +306,38 @@ std::string_view ObjFirstWord(std::string_view rest) {
   return rest.substr(0, end);
 }
 
+// The file name of a texture statement ("map_Kd"): the rest after the
+// options other writers put before it ("-bm 0.5", "-s 1 1 1", "-clamp on"),
+// each known option with its arguments; a word that is no known option
+// begins the name, which may hold blanks.
+std::string_view ObjTextureFileName(std::string_view rest) {
+  static const struct {
+    std::string_view option;
+    int least, most;  // arguments; more than one is taken while they are numbers
+  } kOptions[] = {{"-blendu", 1, 1}, {"-blendv", 1, 1},  {"-bm", 1, 1},     {"-boost", 1, 1}, {"-cc", 1, 1},
+                  {"-clamp", 1, 1},  {"-imfchan", 1, 1}, {"-texres", 1, 1}, {"-type", 1, 1},  {"-mm", 2, 2},
+                  {"-o", 1, 3},      {"-s", 1, 3},       {"-t", 1, 3}};
+  const auto isNumber = [](std::string_view word) {
+    const char* p = word.data();
+    double value = 0;
+    return ObjScanDouble(p, word.data() + word.size(), value) && p == word.data() + word.size();
+  };
+  for (;;) {
+    rest = ObjTrim(rest);
+    const std::string_view word = ObjFirstWord(rest);
+    const auto known = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                    [&](const auto& option) { return option.option == word; });
+    if (known == std::end(kOptions)) return rest;
+    std::string_view after = ObjTrim(rest.substr(word.size()));
+    for (int taken = 0; taken < known->most; ++taken) {
+      const std::string_view argument = ObjFirstWord(after);
+      if (argument.empty() || (taken >= known->least && !isNumber(argument))) break;
+      after = ObjTrim(after.substr(argument.size()));
+    }
+    rest = after;
+  }
+}
+
 // The blank-separated words of a text.
 std::vector<std::string_view> ObjWords(std::string_view rest) {
   std::vector<std::string_view> words;
@@ -1216,7 +1248,7 @@ bool KFbxObjReader::LoadMaterial(KFbxScene* scene, const std::string& name, KFbx
       else if (keyword == "Tr")
         hasTr = ObjScanDouble(p, end, tr) || hasTr;
       else if (keyword == "map_Kd")
-        map = std::string(rest);
+        map = std::string(ObjTextureFileName(rest));
     }
 
     KFbxSurfaceLambert* lambert = nullptr;

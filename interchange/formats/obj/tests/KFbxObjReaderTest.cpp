@@ -552,6 +552,36 @@ TEST_F(KFbxObjReaderTest, LibraryNamesWithBlanks) {
   }
 }
 
+// The options other writers put before a texture's file name are not part
+// of it; the name may hold blanks, and a word that is no option begins it.
+TEST_F(KFbxObjReaderTest, TextureOptionsBeforeTheFileName) {
+  const struct {
+    const char* statement;
+    const char* file;
+  } rows[] = {
+      {"map_Kd my skin.png", "my skin.png"},
+      {"map_Kd -bm 0.5 -clamp on skin.png", "skin.png"},
+      {"map_Kd -s 1 1 1 -o 0.5 skin.png", "skin.png"},
+      {"map_Kd -o 0.5 0.25 2.png", "2.png"},
+      {"map_Kd  -mm 0 1  -imfchan l -type sphere  -blendu off -blendv on -cc off -boost 2 -texres 512 my skin.png",
+       "my skin.png"},
+      {"map_Kd -x skin.png", "-x skin.png"},
+  };
+  const KFbxClassHandle fileTextureClass = KFbxFileTexture::ClassId();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.statement);
+    Write("t.mtl", std::string("newmtl t\nKd 1 1 1\n") + row.statement + "\n");
+    Write("t.obj", "mtllib t.mtl\nusemtl t\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const std::vector<KFbxNode*> nodes = MeshNodes(Read("t.obj"));
+    ASSERT_EQ(nodes.size(), 1u);
+    ASSERT_EQ(nodes[0]->GetMaterialCount(), 1);
+    auto* texture = static_cast<KFbxFileTexture*>(
+        static_cast<KFbxSurfaceLambert*>(nodes[0]->GetMaterial(0))->DiffuseColor.GetSourceObject(&fileTextureClass, 0));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetRelativeFileName(), row.file);
+  }
+}
+
 // A line longer than 64 MB (lines run on by a backslash counted together)
 // ends the read there with a clear failure, with or without its line end, so
 // that a file without line ends is not held whole; a line of exactly 64 MB is
