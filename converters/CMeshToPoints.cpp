@@ -17,7 +17,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-#include <sys/stat.h>
 
 namespace converters {
 
@@ -442,10 +441,6 @@ int CMeshToPoints::WriteLas(const CObjMesh& mesh, const std::string& lasPath, st
     return kExitExportFailed;
   }
   std::FILE* file = out.Get();
-  // A file replaced keeps its permissions: a private one stays private.
-  struct stat replaced;
-  if (::stat(lasPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
-    ::fchmod(fileno(file), replaced.st_mode & 0777);
   CLasWriter writer;
   auto fail = [&](int code, const std::string& what) {
     writer.Stop();

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <map>
 #include <set>
-#include <sys/stat.h>
 
 PkStatus PkDbObject::upgradeOpen() {
   m_forWrite = true;
@@ -500,10 +499,6 @@ PkStatus PkDbDatabase::saveAs(const CdnString& path, bool, int version, const vo
     *reason = "cannot create the file " + out.GetFailure();
     return eFileAccessErr;
   }
-  // A file replaced keeps its permissions: a private one stays private.
-  struct stat replaced;
-  if (::stat(CdnFsPath(path).c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
-    ::fchmod(fileno(out.Get()), replaced.st_mode & 0777);
   if (!out.Write(bytes.data(), bytes.size()) || !out.Commit()) {
     *reason = "cannot write the file " + out.GetFailure();
     return eFileAccessErr;
