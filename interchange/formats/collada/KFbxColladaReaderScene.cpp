@@ -349,8 +349,9 @@ KFbxNode* KFbxColladaReader::ReadNode(xmlNode* element) {
       BindMaterials(current, child, symbols);
       const KString url = KColladaGetUrlId(child);
       KFbxGeometry* geometry = tag == "instance_geometry" ? GetGeometry(url, symbols) : GetController(url, symbols);
-      if (!geometry && tag == "instance_geometry" && !mRegistry.count(url)) {
-        KString text("No <geometry> element with ID ");
+      if (!geometry && !mRegistry.count(url)) {
+        KString text(tag == "instance_geometry" ? "No <geometry> element with ID "
+                                                : "No <controller> element with ID ");
         text += KColladaQuoted(url);
         text += " exists.";
         LogError(text);

@@ -478,6 +478,9 @@ TEST_F(KFbxColladaGeometryTest, HostileDocuments) {
                      "</node></library_nodes>",
                      "<node id=\"first\"><instance_node url=\"#loop\"/></node>"),
        "instantiates itself through <instance_node>"},
+      {"instance_controller of no controller",
+       SceneDocument("", "<node id=\"n\"><instance_controller url=\"#nope\"/></node>"),
+       "ERROR: No <controller> element with ID \"nope\" exists."},
       {"skin whose source is its own controller",
        SceneDocument("<library_controllers><controller id=\"c\"><skin source=\"#c\"/></controller>"
                      "</library_controllers>",
