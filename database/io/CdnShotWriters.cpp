@@ -111,6 +111,13 @@ bool FillPanoramaFrame(CdnmlCameraFrame* frame, const CdnCamParam& camera, Cdnml
   return SetTranslation(frame, camera.position) && SetRotation(frame->AddRotation(), camera.rotation);
 }
 
+// The "t" of the image frame holding the markers of a frame: the reader adds
+// the plane's first frame back (modulo 2^32, as it wraps), so frame 0 of a
+// shot whose first frame is -1 or 5 is written as 1 or -5.
+std::int32_t FrameTimeOf(std::int32_t frame, std::int32_t first) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(frame) - static_cast<std::uint32_t>(first));
+}
+
 // One image frame's markers (and, for kind 0 on the first frame, the mask
 // contours). frameNumber is written as the frame's "t".
 bool ExportMarkersOfFrame(CdnmlImagePlane* plane, CdnMarkerDatabase& markers, std::int32_t kind, std::int32_t sub,
@@ -344,13 +351,13 @@ CdnmlImagePlane* ExportImagePlane(CdnmlShot* shotElement, CdnmlProject* root, Cd
         if (!ExportMarkers(plane, markers, 4, face, shot, markerFlag)) return nullptr;
     } else {
       if (!ExportMarkers(plane, markers, 4, 0, shot, markerFlag)) return nullptr;
-      // The markers of the other frames of a sequence, one image frame each
-      // ("t" counted from the first frame, as the reader adds it back).
-      if (shot->HasSeveralFrames()) {
-        for (std::int32_t f = std::max(shot->GetFirstFrame(), 1); f <= shot->GetLastFrame(); ++f)
-          if (!ExportMarkersOfFrame(plane, markers, 4, f, kCubeFaceCodes[0], f - shot->GetFirstFrame(), false, shot,
-                                    markerFlag))
-            return nullptr;
+      // The markers of the shot's other frames, one image frame each: a
+      // sequence's frames, or frame -1 where an older document put them.
+      for (std::int64_t f = shot->GetFirstFrame(); f <= shot->GetLastFrame(); ++f) {
+        const auto frame = static_cast<std::int32_t>(f);
+        if (frame != 0 && !ExportMarkersOfFrame(plane, markers, 4, frame, kCubeFaceCodes[0],
+                                                FrameTimeOf(frame, shot->GetFirstFrame()), false, shot, markerFlag))
+          return nullptr;
       }
     }
   }
@@ -412,7 +419,9 @@ CdnmlImagePlane* ExportImagePlane(CdnmlShot* shotElement, CdnmlProject* root, Cd
 bool ExportMarkers(CdnmlImagePlane* plane, CdnMarkerDatabase& markers, std::int32_t kind, std::int32_t face,
                    CdnShot* shot, bool markerFlag) {
   if (!plane || !shot || face < 0 || face > 6) return false;
-  return ExportMarkersOfFrame(plane, markers, kind, std::max(face - 1, 0), kCubeFaceCodes[face], 0, true, shot,
+  // A cube face is found by its code; frame 0 ("na") by its "t".
+  const std::int32_t time = face == 0 ? FrameTimeOf(0, shot->GetFirstFrame()) : 0;
+  return ExportMarkersOfFrame(plane, markers, kind, std::max(face - 1, 0), kCubeFaceCodes[face], time, true, shot,
                               markerFlag);
 }
 

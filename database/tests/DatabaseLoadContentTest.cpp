@@ -36,7 +36,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 using namespace zp;
 
@@ -1211,6 +1213,104 @@ TEST(DatabaseLoadContent, FailedLoadsSayWhy) {
       EXPECT_TRUE(t.db.GetLoadFailure().IsEmpty());
     }
   }
+}
+
+}  // namespace
+}  // namespace database_load_content_test
+
+namespace database_load_content_test {
+namespace {
+
+// Every placed marker of the database as (shot name, frame, locator, x).
+using MarkerKey = std::tuple<std::string, std::int32_t, std::int32_t, double>;
+std::set<MarkerKey> PlacedMarkers(CdnDatabase& db) {
+  std::set<MarkerKey> out;
+  for (auto shots = db.GetShotIterator(); !shots.IsDone(); shots.Next()) {
+    CdnShot* shot = shots.Current();
+    for (std::int32_t frame = -2; frame <= 8; ++frame) {
+      CdnMarkerIterator it;
+      db.GetMarkerDatabase().IterateDimension4(it, 4, frame, shot->GetId(), 0);
+      for (; it.IsValid(); it.Next())
+        out.insert({shot->GetName().ToUtf8(), frame, it.Key(DimLocator) & 0xffffff, it.Current().x});
+    }
+  }
+  return out;
+}
+
+// The image frame of a marker is found again from its "t" plus the plane's
+// first frame: a photo without image (first frame -1) and a sequence from
+// frame 5 keep their frame-0 markers at frame 0, which the calibration reads,
+// and every other frame's markers where they were, through two saves.
+TEST(DatabaseLoadContent, MarkersKeepTheirFramesThroughSaveAndOpen) {
+  Folder dir;
+  const std::string path = dir / "house.3dp";
+  std::set<MarkerKey> placed;
+  CdnString first;
+  {
+    Project p;
+    auto* still = new CdnShot;
+    still->SetName(S("Still"));
+    still->SetImageSize(640, 480);
+    still->GetCamera().SetFrameParam(0, database_test::Camera(500, 640, 480));
+    const std::int32_t stillId = p.db.AddShot(still, false);
+    auto* late = new CdnShot;
+    late->SetName(S("Late"));
+    CdnShotImageDesc frames;
+    frames.file = S("/nowhere/late/f%04d.jpg");
+    frames.first = 5;
+    frames.last = 7;
+    frames.sequence = 1;
+    late->SetImage(frames);
+    late->SetImageSize(640, 480);
+    for (std::int32_t f = 5; f <= 7; ++f)
+      late->GetCamera().SetFrameParam(f, database_test::Camera(500, 640, 480));
+    const std::int32_t lateId = p.db.AddShot(late, false);
+    ASSERT_EQ(still->GetFirstFrame(), -1);
+    p.db.AddMarker(database_test::Marker2D(64, 48), 4, 0, stillId, p.manual);
+    p.db.AddMarker(database_test::Marker2D(32, 24), 4, 0, lateId, p.manual);
+    p.db.AddMarker(database_test::Marker2D(96, 72), 4, 5, lateId, p.manual);
+    p.db.AddMarker(database_test::Marker2D(128, 96), 4, 6, lateId, p.automatic);
+    placed = PlacedMarkers(p.db);
+    ASSERT_TRUE(p.Save(path, &first));
+  }
+  EXPECT_NE(first.ToUtf8().find("<IFRM t=\"-5\">"), std::string::npos) << first.ToUtf8();
+  CdnString second, third;
+  {
+    Target t;
+    ASSERT_TRUE(t.Load(path));
+    t.ShowLocators();
+    EXPECT_EQ(PlacedMarkers(t.db), placed);
+    ASSERT_TRUE(t.db.SaveToFile(S(path), TexturePng, -1, false, true, &second, true));
+    ASSERT_TRUE(t.db.SaveToFile(S(path), TexturePng, -1, false, true, &third, true));
+  }
+  EXPECT_EQ(second.ToUtf8(), third.ToUtf8());
+  Target again;
+  ASSERT_TRUE(again.Load(path));
+  EXPECT_EQ(PlacedMarkers(again.db), placed);
+}
+
+// A document of an older version wrote a photo's markers at "t" 0 whatever
+// its first frame: they open at the first frame, as before, and stay there
+// through a save.
+TEST(DatabaseLoadContent, OlderDocumentMarkersOpenAtTheFirstFrameAndStay) {
+  Folder dir;
+  const std::string body =
+      "<CINF i=\"1\" type=\"recti\" fovx=\"50\" sw=\"640\" sh=\"480\"/>\n"
+      "<L i=\"1\" n=\"Corner\"/>\n"
+      "<SHOT i=\"1\" ci=\"1\" w=\"640\" h=\"480\"><CFRM fovx=\"50\"/>"
+      "<IPLN img=\"a.jpg\" b=\"-1\" e=\"-1\"><IFRM><M i=\"1\" x=\"50\" y=\"50\" t=\"2d\" k=\"m\"/></IFRM></IPLN>"
+      "</SHOT>\n";
+  Write(dir / "old.dnml", Document("1.4.9", body));
+  Target t;
+  ASSERT_TRUE(t.Load(dir / "old.dnml"));
+  std::set<MarkerKey> loaded = PlacedMarkers(t.db);
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(std::get<1>(*loaded.begin()), -1);
+  ASSERT_TRUE(t.db.SaveToFile(S(dir / "old.3dp"), TexturePng, -1, false, true, nullptr, true))
+      << t.db.GetSaveFailure().ToUtf8();
+  Target again;
+  ASSERT_TRUE(again.Load(dir / "old.3dp"));
+  EXPECT_EQ(PlacedMarkers(again.db), loaded);
 }
 
 }  // namespace
