@@ -379,7 +379,7 @@ bool CsgCompactMesh::Export(const CdnString& path, bool writeMtlAndTextures, boo
   if (writeObj)
     ok = (merged ? model.saveObjMerged(objPath, &world, writeGroups) : model.saveObj(objPath, &world)) && ok;
   if (writeMtlAndTextures && model.hasMaterialLibrary) {
-    const CdnString mtl = JoinPath(drive + folder, CdnString::FromUtf8(model.PrefixedName(model.materialLibraryName)));
+    const CdnString mtl = JoinPath(drive + folder, CdnString::FromUtf8(model.WrittenLibraryName()));
     ok = model.saveMat(CdnFsPath(mtl), true, writeObj, 0) && ok;
   }
   model.SetNamePrefix(std::string());

@@ -100,6 +100,9 @@ public:
   // with the prefix already (a model read back from files this model's
   // writers named), so that writing it again does not grow its names.
   std::string PrefixedName(const std::string& name) const;
+  // The material library's name in a written OBJ: its file name, prefixed;
+  // the library is written beside the OBJ, as the textures are.
+  std::string WrittenLibraryName() const;
 
   // A written vertex is transform x (x, y, z, 1)^T (first three components).
   bool saveObj(const std::string& path, const CdnMatrix44* transform);

@@ -560,6 +560,28 @@ TEST_F(ObjFiles, ExportToAPathWithBlanks) {
   EXPECT_NE(info.find("my_model_wood.png"), std::string::npos) << info;
 }
 
+// A material library in a folder below the model's is written beside the
+// exported OBJ, as its textures are.
+TEST_F(ObjFiles, ExportWritesALibraryFromASubfolderBesideTheObj) {
+  WritePng("wood.png", 16, 8);
+  Write("lib/m.mtl", "newmtl wood\nmap_Kd wood.png\n");
+  CsgCompactMesh mesh;
+  mesh.model.folder = Folder();
+  ASSERT_TRUE(mesh.model.loadObj(
+      Write("src.obj", std::string("mtllib lib/m.mtl\n") + kTriangleVertices + "usemtl wood\nf 1 2 3\n"), false));
+  ASSERT_EQ(mesh.model.materialCount, 1);
+  fs::create_directories(dir / "out");
+  for (const bool merged : {false, true}) {
+    const std::string target = (dir / "out" / "x.obj").string();
+    ASSERT_TRUE(merged ? mesh.ExportObjMerged(CdnString::FromUtf8(target), true, true, false)
+                       : mesh.ExportObj(CdnString::FromUtf8(target), true, true))
+        << merged;
+    EXPECT_NE(Read(target).find("mtllib x_m.mtl\n"), std::string::npos) << merged;
+    EXPECT_NE(Read((dir / "out" / "x_m.mtl").string()).find("map_Kd x_wood.png\n"), std::string::npos) << merged;
+    EXPECT_EQ(Read((dir / "out" / "x_wood.png").string()), Read((dir / "wood.png").string())) << merged;
+  }
+}
+
 // A model read back from files its export named (as a mesh package holds
 // them) and exported again under the same title keeps their names: the
 // prefix is not added twice.
