@@ -8,11 +8,10 @@
 #include "documents/scene/CdnmlDocument.h"
 #include "documents/scene/CdnmlParser.h"
 #include "documents/xml/CxmlFormatter.h"
+#include "framework/CdnReplacedFile.h"
 #include "framework/CdnTempFiles.h"
 
-#include <QtCore/QFile>
-
-#include <fstream>
+#include <sstream>
 
 // X(entry name, preference)
 #define DN_PREFERENCE_DOCUMENT_ENTRIES(X)                     \
@@ -200,13 +199,9 @@ bool FindEntry(const CdnmlPreferences* e, const CdnString& n, double& v) { retur
 bool FindEntry(const CdnmlPreferences* e, const CdnString& n, CdnString& v) { return FindStringValue(e, n, v); }
 bool FindEntry(const CdnmlPreferences* e, const CdnString& n, CdnColour& v) { return FindColorValue(e, n, v); }
 
-std::string NativePath(const CdnString& path) { return QFile::encodeName(path.ToQString()).toStdString(); }
-
 }  // namespace
 
 bool CdnPreferences::WritePreferencesDocument(const CdnString& path) const {
-  std::ofstream out(NativePath(path), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
   CdnmlDocument document;
   CdnmlProject* root = document.CreateProject();
   if (!root) return false;
@@ -218,13 +213,18 @@ bool CdnPreferences::WritePreferencesDocument(const CdnString& path) const {
   DN_PREFERENCE_DOCUMENT_ENTRIES(DN_WRITE_ENTRY)
 #undef DN_WRITE_ENTRY
   if (!complete) return false;
+  std::ostringstream text(std::ios::binary);
   {
-    CxmlFormatter formatter(out, CxmlEncoding::Utf16);
+    CxmlFormatter formatter(text, CxmlEncoding::Utf16);
     formatter.WriteDocument(document);
   }
-  out.close();
-  // A full disk must not pass for a saved document.
-  return !out.fail();
+  // Written whole beside the document and renamed over it: a write that
+  // fails (a full disk) keeps the document written before.
+  const std::string bytes = text.str();
+  CdnReplacedFile out;
+  if (!out.Create(path)) return false;
+  if (!out.Write(bytes.data(), bytes.size())) return false;
+  return out.Commit();
 }
 
 bool CdnPreferences::ReadPreferencesDocument(const CdnString& path) {

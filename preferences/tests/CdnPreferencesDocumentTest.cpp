@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <string>
@@ -168,6 +172,27 @@ TEST_F(PreferencesDocument, UnwritableFileFails) {
   if (::stat("/dev/full", &info) == 0 && S_ISCHR(info.st_mode)) {
     EXPECT_FALSE(CdnPreferences().WritePreferencesDocument(CdnString(u"/dev/full")));
   }
+}
+
+// A write that fails part way keeps the document written before: here the
+// file size limit stops the second document after 512 bytes.
+TEST_F(PreferencesDocument, AFailedWriteKeepsTheEarlierDocument) {
+  const CdnString path(Path("kept.prefs"));
+  ASSERT_TRUE(MakeChangedSet(QString()).WritePreferencesDocument(path));
+  const QByteArray before = ReadFile(path.ToQString());
+  ASSERT_GT(before.size(), 4096);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit held = limit;
+  limit.rlim_cur = 512;
+  auto* const previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool written = CdnPreferences().WritePreferencesDocument(path);
+  setrlimit(RLIMIT_FSIZE, &held);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadFile(path.ToQString()), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.prefs")});
 }
 
 }  // namespace
