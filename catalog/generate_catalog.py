@@ -111,6 +111,7 @@ NAMES = {
     8000153: "kMsgPlaceMarkerToolHelp",
     8000157: "kMsgRulerToolHelp",
     8000158: "kMsgReferenceDistanceToolHelp",
+    8001075: "kMsgStartHint",
     8003501: "kMsgDeleteConstraintPointQuestion",
     8003503: "kMsgSelectOnlyOneLocator",
     8003504: "kMsgImageChangedReloadQuestion",

@@ -4,6 +4,7 @@
 // place. The override tools that are not built yet take no event.
 #pragma once
 
+#include "catalog/generated/CatalogIds.h"
 #include "tools/CfcPolylineTool.h"
 #include "tools/CfcTool.h"
 // The ruler and reference distance tools live in files of their own.
@@ -38,7 +39,7 @@ inline namespace tools {
 // "Start by loading at least two photographs ..." unless another was set.
 class CfcEmptyTool : public CfcTool {
 public:
-  static constexpr int kStartHintMessage = 8001075;
+  static constexpr int kStartHintMessage = kMsgStartHint;
   int GetMessageId() override { return m_helpTextId == -1 ? kStartHintMessage : m_helpTextId; }
   // -1 gives back the start hint.
   void SetHelpTextId(int id) { m_helpTextId = id; }

@@ -154,6 +154,8 @@ inline constexpr std::int32_t kMsgPlaceMarkerToolHelp = 8000153;
 inline constexpr std::int32_t kMsgRulerToolHelp = 8000157;
 // REFERENCE DISTANCE TOOL: Define a reference distance to set the scale.
 inline constexpr std::int32_t kMsgReferenceDistanceToolHelp = 8000158;
+// Start by loading at least two photographs of the same object (seen ...
+inline constexpr std::int32_t kMsgStartHint = 8001075;
 // You are attempting to delete a point that is used to define a calib...
 inline constexpr std::int32_t kMsgDeleteConstraintPointQuestion = 8003501;
 // Select only one locator
