@@ -5,15 +5,12 @@
 #include "framework/CdnCacheManager.h"
 #include "framework/CdnTempFiles.h"
 #include "preferences/CdnSecretStore.h"
+#include "preferences/CdnSettingsFileCheck.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSettings>
 #include <QtGui/QColor>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <type_traits>
 
@@ -96,47 +93,12 @@ void Finish(QSettings& settings, CdnSettingsStatus& status) {
   AddMessage(status.message, QStringLiteral("The settings file %1 could not be written.").arg(settings.fileName()));
 }
 
-// Whether the settings file is a link that someone other than the user could
-// have put there: another user's link, or one in a folder that is another
-// user's or that others may write in. Saving follows a link to the file it
-// names, which such a link could make any file of the user's.
-bool IsLinkOthersCouldPlace(const QString& path) {
-  const QByteArray file = QFile::encodeName(path);
-  struct stat link;
-  if (lstat(file.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
-  if (link.st_uid != geteuid()) return true;
-  struct stat folder;
-  const QByteArray folderName = QFile::encodeName(QFileInfo(path).path());
-  return stat(folderName.constData(), &folder) != 0 || folder.st_uid != geteuid() ||
-         (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-// Whether the settings file holds what is no settings text: binary data (a
-// zero byte or another control character), a group line without its closing
-// bracket, or a line that is neither a group, a key with its value, a comment
-// nor blank. The settings library reads around such lines and would write the
-// file again without them.
-bool IsDamaged(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  QByteArray text = file.readAll();
-  if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);  // a UTF-8 byte order mark
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return true;
-  for (QByteArray line : text.split('\n')) {
-    line = line.trimmed();
-    if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
-    if (line.startsWith('[') ? !line.endsWith(']') : !line.contains('=')) return true;
-  }
-  return false;
-}
-
 // Refuses a settings file that is a link others could have placed, or that is
 // damaged, before anything is set (QSettings would write it out when
 // destroyed): the file is left as it was.
 bool Refuse(const QSettings& settings, CdnSettingsStatus& status) {
   const QString path = settings.fileName();
-  if (IsLinkOthersCouldPlace(path)) {
+  if (IsSettingsLinkOthersCouldPlace(path)) {
     status.saved = false;
     AddMessage(status.message,
                QStringLiteral("The settings file %1 is a link another user could have placed; it was not written "
@@ -144,7 +106,7 @@ bool Refuse(const QSettings& settings, CdnSettingsStatus& status) {
                    .arg(path));
     return true;
   }
-  if (!IsDamaged(path)) return false;
+  if (!IsSettingsFileDamaged(path)) return false;
   status.saved = false;
   AddMessage(status.message, QStringLiteral("The settings file %1 is damaged and was left unchanged.").arg(path));
   return true;

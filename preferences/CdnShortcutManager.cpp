@@ -4,6 +4,7 @@
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnMessageBox.h"
 #include "framework/qt/CdnQMenus.h"
+#include "preferences/CdnSettingsFileCheck.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
@@ -168,6 +169,9 @@ void CdnShortcutManager::Save() const {
   if (m_table.empty()) return;
   QSettings settings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
                      QStringLiteral("ADT_SHORTCUT"));
+  // Nothing is set (so nothing written) through a link others could have
+  // placed, nor over a damaged file, which stays as it is.
+  if (IsSettingsLinkOthersCouldPlace(settings.fileName()) || IsSettingsFileDamaged(settings.fileName())) return;
   settings.setValue(QStringLiteral("firstUse"), true);
   for (const auto& [id, entry] : m_table)
     settings.setValue(entry->GetName(), entry->GetText());

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMessageBox>
@@ -190,6 +192,50 @@ TEST(CdnShortcutManager, SavedTextsComeBackOnLoad) {
   EXPECT_EQ(second.GetShortcut(2)->GetText(), "");
   EXPECT_EQ(second.GetShortcut(10)->GetText(), "");  // missing key
   EXPECT_EQ(second.GetShortcut(50)->GetText(), "Esc");
+  ClearShortcutFile();
+}
+
+// Saving keeps a damaged shortcut file as it is and writes nothing through a
+// link in a folder the group may write in.
+TEST(CdnShortcutManager, SavingKeepsADamagedFileAndALinksTarget) {
+  TestApp();
+  ClearShortcutFile();
+  const QString path =
+      QSettings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(), "ADT_SHORTCUT")
+          .fileName();
+  QFile::remove(path);
+  const QByteArray damaged("firstUse=true\nSave=Ctrl+S\n[unclosed\n");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+  }
+  SmallShortcutTable table;
+  table.Save();
+  QFile read(path);
+  ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+  EXPECT_EQ(read.readAll(), damaged);
+  read.close();
+  ASSERT_TRUE(QFile::remove(path));
+
+  const QString target = path + QStringLiteral(".target");
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Notes]\nmine=1\n");
+  }
+  ASSERT_TRUE(QFile::link(target, path));
+  const QString folder = QFileInfo(path).path();
+  const QFileDevice::Permissions held = QFile::permissions(folder);
+  ASSERT_TRUE(QFile::setPermissions(folder, held | QFileDevice::WriteGroup | QFileDevice::ExeGroup));
+  table.Save();
+  QFile::setPermissions(folder, held);
+  QFile kept(target);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("[Notes]\nmine=1\n"));
+  EXPECT_TRUE(QFileInfo(path).isSymLink());
+  QFile::remove(path);
+  QFile::remove(target);
   ClearShortcutFile();
 }
 
