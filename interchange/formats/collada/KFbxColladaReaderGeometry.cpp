@@ -241,6 +241,9 @@ bool KFbxColladaReader::ReadPolygons(xmlNode* mesh, KFbxMesh* kitMesh, const Sym
 
   const KString meshId = KColladaGetAttribute(mesh->parent, "id");
   long long dropped = 0;
+  // The <p> elements that end inside a corner or a triangle, or hold fewer
+  // corners than their <vcount> asks for.
+  long long cut = 0;
   for (xmlNode* primitive : primitives) {
     KString kind;
     KColladaGetElementName(primitive, kind);
@@ -354,6 +357,14 @@ bool KFbxColladaReader::ReadPolygons(xmlNode* mesh, KFbxMesh* kitMesh, const Sym
     for (xmlNode* p = KColladaFindChild(primitive, "p"); p; p = KColladaFindChild(primitive, "p", p)) {
       const std::vector<int> ints = KColladaParseInts(KColladaElementText(p).GetText());
       const int corners = int(ints.size() / size_t(stride));
+      long long asked = corners;
+      if (kind == "triangles") asked = (corners + 2) / 3 * 3;
+      if (kind == "polylist") {
+        asked = 0;
+        for (const int n : vcounts)
+          if ((asked += std::max(n, 0)) > corners) break;
+      }
+      if (ints.size() % size_t(stride) != 0 || asked > corners) ++cut;
       if (kind == "triangles") {
         for (int first = 0; first < corners; first += 3)
           addPolygon(ints, first, std::min(3, corners - first));
@@ -375,6 +386,14 @@ bool KFbxColladaReader::ReadPolygons(xmlNode* mesh, KFbxMesh* kitMesh, const Sym
     text += " polygon(s) of mesh ";
     text += KColladaQuoted(meshId);
     text += " use indices past their sources and were dropped.";
+    LogWarning(text);
+  }
+  if (cut > 0) {
+    KString text;
+    text += int(std::min<long long>(cut, 2147483647));
+    text += " <p> element(s) of mesh ";
+    text += KColladaQuoted(meshId);
+    text += " end short of the corners their inputs and counts ask for: the file may be cut or damaged.";
     LogWarning(text);
   }
   return true;

@@ -546,4 +546,38 @@ TEST_F(KFbxColladaGeometryTest, WordsThatAreNoNumberAreNamed) {
   }
 }
 
+// A <p> that ends inside a corner or a triangle, or before its <vcount>
+// does, is read as far as it goes and named once per mesh; whole ones say
+// nothing.
+TEST_F(KFbxColladaGeometryTest, PrimitivesCutShortAreNamed) {
+  const std::string vertex = "<input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>";
+  const std::string normal = "<input semantic=\"NORMAL\" source=\"#nrm\" offset=\"1\"/>";
+  const struct {
+    const char* name;
+    std::string primitives;
+    int cut;  // 0: no message
+  } rows[] = {
+      {"whole triangles", "<triangles count=\"2\">" + vertex + "<p>0 1 2 0 2 3</p></triangles>", 0},
+      {"whole polylist with more p than vcount",
+       "<polylist count=\"1\">" + vertex + "<vcount>3</vcount><p>0 1 2 3</p></polylist>", 0},
+      {"triangle cut", "<triangles count=\"2\">" + vertex + "<p>0 1 2 0 2</p></triangles>", 1},
+      {"corner cut", "<triangles count=\"1\">" + vertex + normal + "<p>0 0 1 1 2</p></triangles>", 1},
+      {"vcount past the p", "<polylist count=\"2\">" + vertex + "<vcount>4 3</vcount><p>0 1 2 3 1 4</p></polylist>", 1},
+      {"input offset past the p",
+       "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"5000\"/><p>0 1 2</p></triangles>", 1},
+      {"two cut", "<polygons count=\"2\">" + vertex + normal + "<p>0 0 1</p><p>1 1 2 2 3</p></polygons>", 2},
+  };
+  for (const auto& row : rows) {
+    Read(GeometryTestScene(kGeometryTestSixPoints, 6, row.primitives, kGeometryTestNormals));
+    const std::string message = std::to_string(row.cut) +
+                                " <p> element(s) of mesh \"g\" end short of the corners their inputs and counts ask "
+                                "for: the file may be cut or damaged.";
+    if (row.cut == 0) {
+      EXPECT_EQ(Messages().find("end short of"), std::string::npos) << row.name << "\n" << Messages();
+    } else {
+      EXPECT_TRUE(HasMessage(message)) << row.name << "\n" << Messages();
+    }
+  }
+}
+
 }  // namespace
