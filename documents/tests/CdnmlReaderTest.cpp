@@ -184,6 +184,24 @@ const ReadCase kReadCases[] = {
        EXPECT_EQ(c->GetCameraResponse(), c->GetChild(0));
        EXPECT_EQ(static_cast<CdnmlCameraResponse*>(c->GetChild(1))->GetFunc()->GetSampleCount(), 2u);
      }},
+    {"ExclusivePairsTakeOnlyTheFirst",
+     "<DNML><MTL><MAP/><C r=\"1\"/></MTL><MTL><C r=\"2\"/><C r=\"3\"/></MTL>"
+     "<SHOT><IPLN><IFRM><M><TKP o=\"1\"/><TKA o=\"2\"/></M></IFRM></IPLN></SHOT></DNML>",
+     [](CdnmlDocument& d) {
+       CdnmlMaterial* textured = d.GetProject()->GetMaterial(0);
+       EXPECT_NE(textured->GetTextureMap(), nullptr);
+       EXPECT_EQ(textured->GetColor(), nullptr);
+       ASSERT_EQ(textured->GetChildCount(), 2u);
+       EXPECT_EQ(textured->GetChild(1)->GetTypeCode(), kCdnmlTypeColor);
+       CdnmlMaterial* coloured = d.GetProject()->GetMaterial(1);
+       ASSERT_NE(coloured->GetColor(), nullptr);
+       EXPECT_EQ(coloured->GetColor()->GetRed(), 2);
+       EXPECT_EQ(coloured->GetChildCount(), 2u);
+       CdnmlMarker* m = d.GetProject()->GetShot(0)->GetImagePlane()->GetImageFrame(0)->GetMarker(0);
+       ASSERT_NE(m->GetTrackingPattern(), nullptr);
+       EXPECT_EQ(m->GetTrackingArea(), nullptr);
+       EXPECT_EQ(m->GetChildCount(), 2u);
+     }},
     {"VertexGoesToItsParentsList",
      "<DNML><SOBJ><MESH><V x=\"1\"/></MESH><LINE><V/></LINE></SOBJ><RULER><V/></RULER>"
      "<SHOT><V/></SHOT></DNML>",
