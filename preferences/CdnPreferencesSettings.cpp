@@ -117,13 +117,16 @@ bool Refuse(const QSettings& settings, CdnSettingsStatus& status) {
 void CdnPreferences::LoadSettings() {
   {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kPrefFile);
-    settings.beginGroup(kPrefGroupName);
-    for (const Field& field : GetFields()) {
-      if (field.group != kPrefKernelGroup) continue;
-      const QString key = QString::fromLatin1(field.key);
-      std::visit([&](auto member) { ReadValue(settings, key, this->*member); }, field.member);
+    // A file another user may have written is read as one without keys.
+    if (!IsSettingsFileOthers(settings.fileName())) {
+      settings.beginGroup(kPrefGroupName);
+      for (const Field& field : GetFields()) {
+        if (field.group != kPrefKernelGroup) continue;
+        const QString key = QString::fromLatin1(field.key);
+        std::visit([&](auto member) { ReadValue(settings, key, this->*member); }, field.member);
+      }
+      settings.endGroup();
     }
-    settings.endGroup();
   }
   // An earlier run's default folder is this run's default: only a chosen one is kept.
   m_WorkingDir = WorkingFolderForSaved(m_WorkingDir);
@@ -131,15 +134,16 @@ void CdnPreferences::LoadSettings() {
   GetCacheManager().SetMemoryPercentage(static_cast<std::int32_t>(m_CacheSize * 0.8));
 
   QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kProxyFile);
+  const bool own = !IsSettingsFileOthers(settings.fileName());
   settings.beginGroup(kProxyGroupName);
   for (const Field& field : GetFields()) {
-    if (field.group != kProxyGroup || field.member == Member(&CdnPreferences::m_ProxyPasswd)) continue;
+    if (!own || field.group != kProxyGroup || field.member == Member(&CdnPreferences::m_ProxyPasswd)) continue;
     const QString key = QString::fromLatin1(field.key);
     std::visit([&](auto member) { ReadValue(settings, key, this->*member); }, field.member);
   }
   // A password in the file is newer than the keyring's: it is only written
   // there when the keyring could not be reached.
-  if (settings.contains(kPasswordKey)) {
+  if (own && settings.contains(kPasswordKey)) {
     const QByteArray key =
         settings.value(kScrambleKeySetting, QString::fromLatin1(kDefaultScrambleKey)).toString().toLatin1();
     m_ProxyPasswd = CdnString(Unscramble(settings.value(kPasswordKey).toString(), key));

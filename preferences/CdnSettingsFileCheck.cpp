@@ -20,6 +20,12 @@ bool IsSettingsLinkOthersCouldPlace(const QString& path) {
          (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+bool IsSettingsFileOthers(const QString& path) {
+  if (IsSettingsLinkOthersCouldPlace(path)) return true;
+  struct stat file;
+  return stat(QFile::encodeName(path).constData(), &file) == 0 && file.st_uid != geteuid() && file.st_uid != 0;
+}
+
 bool IsSettingsFileDamaged(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;

@@ -13,6 +13,11 @@ inline namespace preferences {
 // user's or that the group or others may write in.
 bool IsSettingsLinkOthersCouldPlace(const QString& path);
 
+// Whether the settings file may hold what another user wrote: a link others
+// could have placed, or a file of a user other than this one and root. Its
+// values (a program to run among them) are then not taken.
+bool IsSettingsFileOthers(const QString& path);
+
 // Whether the settings file holds what is no settings text: binary data (a
 // zero byte or another control character), a group line without its closing
 // bracket, or a line that is neither a group, a key with its value, a comment

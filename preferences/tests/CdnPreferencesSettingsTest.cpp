@@ -231,6 +231,36 @@ TEST_F(PreferenceSettings, ADamagedFileIsKeptAndTheSaveSaysSo) {
   }
 }
 
+// Settings another user may have written (a program to run among them) are
+// not taken: a link in a folder the group may write in, or another user's
+// file (when run by root), loads as a file without keys.
+TEST_F(PreferenceSettings, SettingsAnotherUserMayHaveWrittenAreNotLoaded) {
+  const QByteArray text("[PrefKernel]\nJPEGQuality=42\nTextureEditor=/tmp/other/run\n");
+  for (const bool othersFile : {false, true}) {
+    SCOPED_TRACE(othersFile ? "another user's file" : "link in a shared folder");
+    if (othersFile && geteuid() != 0) continue;
+    organization = UniqueOrganization();
+    const QString folder = QFileInfo(PrefFile()).path();
+    if (othersFile) {
+      WriteFile(PrefFile(), text);
+      ASSERT_EQ(chown(QFile::encodeName(PrefFile()).constData(), 65534, 65534), 0);
+    } else {
+      const QString target = TestConfigHome() + QStringLiteral("/") + organization + QStringLiteral("-target.ini");
+      WriteFile(target, text);
+      QDir().mkpath(folder);
+      ASSERT_TRUE(QFile::link(target, PrefFile()));
+      ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::WriteGroup |
+                                                    QFileDevice::ExeGroup));
+    }
+    CdnPreferences loaded = Fresh();
+    loaded.LoadSettings();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(loaded.GetJPEGQuality(), 85);
+    EXPECT_TRUE(loaded.GetTextureEditor().IsEmpty());
+  }
+}
+
 TEST_F(PreferenceSettings, PasswordGoesToTheKeyringAndNotIntoTheFile) {
   CdnPreferences saved = Fresh();
   saved.SetProxyPasswd(CdnString(u"s3cret\u00e9"));
