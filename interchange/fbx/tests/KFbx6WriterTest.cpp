@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -116,6 +117,27 @@ TEST_F(KitFbx6WriterTest, DefaultNodeAndVariantBlocks) {
   const std::string bareText = kitfbx::ReadText(Write6(bare, "bare.fbx", KFbx6Writer::eASCII, "FBX200900v7"));
   const std::string bareModel = kitfbx6::BlockOf(bareText, "Model: \"Model::Bare\", \"Null\"");
   EXPECT_NE(bareModel.find("Properties70:  {\n\t\t}"), std::string::npos) << bareModel;
+}
+
+// Empty polygons (a COLLADA <vcount> of 0 gives them) hold no vertex to mark
+// as a polygon's last: the polygons around them keep their end marks.
+TEST_F(KitFbx6WriterTest, EmptyPolygonsLeaveTheOthersClosed) {
+  KFbxScene* scene = KFbxScene::Create(mManager, "empty");
+  KFbxMesh* mesh = KFbxMesh::Create(scene, "Two");
+  mesh->InitControlPoints(6);
+  for (int i = 0; i < 6; ++i)
+    mesh->SetControlPointAt(KFbxVector4(i, i % 2, 0, 1), i);
+  const std::vector<std::vector<int>> polygons = {{}, {0, 1, 2}, {}, {}, {3, 4, 5}, {}};
+  for (const auto& corners : polygons) {
+    mesh->BeginPolygon();
+    for (int corner : corners)
+      mesh->AddPolygon(corner);
+    mesh->FinishPolygon();
+  }
+  ASSERT_EQ(mesh->GetPolygonCount(), 6);
+  kitfbx::AddNode(scene, scene->GetRootNode(), "TwoNode", mesh);
+  const std::string text = kitfbx::ReadText(Write6(scene, "empty.fbx", KFbx6Writer::eASCII, ""));
+  EXPECT_NE(text.find("PolygonVertexIndex: 0,1,-3,3,4,-6\n"), std::string::npos) << text;
 }
 
 TEST_F(KitFbx6WriterTest, MeshPointsAreMultipliedByThePivot) {

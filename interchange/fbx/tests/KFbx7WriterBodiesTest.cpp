@@ -20,6 +20,7 @@
 #include "interchange/scene/materials/KFbxTexture.h"
 
 #include <cstring>
+#include <vector>
 #include <fstream>
 
 namespace {
@@ -44,6 +45,26 @@ protected:
 
   KFbxScene* mScene = nullptr;
 };
+
+// Empty polygons (a COLLADA <vcount> of 0 gives them) hold no vertex to mark
+// as a polygon's last: the polygons around them keep their end marks.
+TEST_F(KitFbxBodiesTest, EmptyPolygonsLeaveTheOthersClosed) {
+  KFbxMesh* mesh = KFbxMesh::Create(mScene, "Two");
+  mesh->InitControlPoints(6);
+  for (int i = 0; i < 6; ++i)
+    mesh->SetControlPointAt(KFbxVector4(i, i % 2, 0, 1), i);
+  const std::vector<std::vector<int>> polygons = {{}, {0, 1, 2}, {}, {}, {3, 4, 5}, {}};
+  for (const auto& corners : polygons) {
+    mesh->BeginPolygon();
+    for (int corner : corners)
+      mesh->AddPolygon(corner);
+    mesh->FinishPolygon();
+  }
+  ASSERT_EQ(mesh->GetPolygonCount(), 6);
+  kitfbx::AddNode(mScene, mScene->GetRootNode(), "TwoNode", mesh);
+  const std::string text = Write();
+  EXPECT_NE(text.find("0,1,-3,3,4,-6\n"), std::string::npos) << ObjectBlock(text, "Geometry::Two");
+}
 
 TEST_F(KitFbxBodiesTest, SkeletonTypesWriteTheirNodesTypeFlags) {
   struct Row {

@@ -196,12 +196,12 @@ void KFbx6WriterImpl::WriteMesh(KFbxMesh* mesh) {
     int p = 1;
     for (int j = 0; j < vertices; ++j) {
       int32_t value = source[j];
-      if (p < polygons && mesh->PolygonStart(p) == j + 1) {
-        value = ~value;
-        ++p;
-      } else if (p >= polygons && j == vertices - 1) {
-        value = ~value;
-      }
+      // An empty polygon has no vertex to mark: it starts where the next one
+      // does, and is passed over so that the polygons after it stay closed.
+      bool ends = false;
+      while (p < polygons && mesh->PolygonStart(p) <= j + 1)
+        ends = mesh->PolygonStart(p++) == j + 1 || ends;
+      if (ends || (p >= polygons && j == vertices - 1)) value = ~value;
       out.WriteInt(value);
     }
     out.EndField();

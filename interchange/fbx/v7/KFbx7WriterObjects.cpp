@@ -414,12 +414,12 @@ void KFbx7WriterImpl::WritePolygonVertexIndex(KFbxMesh* mesh) {
   std::vector<int32_t> values(source, source + vertices);
   int p = 1;
   for (int j = 0; j < vertices; ++j) {
-    if (p < polygons && mesh->PolygonStart(p) == j + 1) {
-      values[size_t(j)] = ~values[size_t(j)];
-      ++p;
-    } else if (p >= polygons && j == vertices - 1) {
-      values[size_t(j)] = ~values[size_t(j)];
-    }
+    // An empty polygon has no vertex to mark: it starts where the next one
+    // does, and is passed over so that the polygons after it stay closed.
+    bool ends = false;
+    while (p < polygons && mesh->PolygonStart(p) <= j + 1)
+      ends = mesh->PolygonStart(p++) == j + 1 || ends;
+    if (ends || (p >= polygons && j == vertices - 1)) values[size_t(j)] = ~values[size_t(j)];
   }
   file->BeginField("PolygonVertexIndex");
   file->WriteIntArray(vertices, values.data());
