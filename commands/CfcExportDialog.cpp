@@ -44,7 +44,6 @@
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QVBoxLayout>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -269,24 +268,6 @@ bool ExportMeshObj(CsgCompactMesh* mesh, const CdnString& path, bool groups, QSt
                    .arg(ExportFolderOf(path))
              : QString::fromStdString(failure);
   return false;
-}
-
-// The files that writing the mesh under the title puts beside it in the
-// folder (its material library unless the route leaves it out, and its
-// texture images), named as the mesh writer names them.
-QStringList ExportSideFiles(CsgCompactMesh* mesh, const CdnString& titleOf, const QString& folder, bool withLibrary) {
-  QStringList files;
-  if (!mesh || !mesh->model.hasMaterialLibrary) return files;
-  CdnString drive, directory, title, extension;
-  SplitPath(titleOf, &drive, &directory, &title, &extension);
-  std::string prefix = title.ToUtf8();
-  std::replace(prefix.begin(), prefix.end(), ' ', '_');
-  mesh->model.SetNamePrefix(prefix + "_");
-  if (withLibrary) files << folder + QString::fromStdString(mesh->model.WrittenLibraryName());
-  for (const std::string& name : mesh->model.WrittenTextureNames())
-    if (!name.empty()) files << folder + QString::fromStdString(name);
-  mesh->model.SetNamePrefix(std::string());
-  return files;
 }
 
 // Texture images that are not JPEG files, converted to JPEG in the folder,
@@ -673,17 +654,14 @@ void CfcExportDialog::Warn(const QString& text) {
   CdnMessageBox::Warning(this, CdnApplication::GetProductName().ToQString(), text);
 }
 
-bool CfcExportDialog::CheckOverwrite(const CdnString& target, const QStringList& besides) {
+bool CfcExportDialog::CheckOverwrite(const CdnString& target) {
   const QString path = target.ToQString();
   const QFileInfo info(path);
-  const auto there = [](const QString& file) { return QFileInfo(file).exists() || QFileInfo(file).isSymLink(); };
-  if (!there(path) && std::none_of(besides.begin(), besides.end(), there)) return true;
+  if (!info.exists()) return true;
   const QString app = CdnApplication::GetProductName().ToQString();
-  // One question, naming the output, covers the files written beside it.
-  if (CdnMessageBox::Question(this, tr("File already exist"), path + tr(" already exist, do you want to overwrite it?"),
+  if (CdnMessageBox::Question(this, app, tr("The file %1 already exists.\nDo you want to replace it?").arg(path),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return false;
-  if (!info.exists()) return true;
   QFile file(path);
   if (!file.open(QIODevice::Append)) {
     CdnMessageBox::Warning(this, app, tr("Cannot overwrite file :") + path);
@@ -938,17 +916,8 @@ void CfcExportDialog::accept() {
     Warn(tr("Nothing was exported. %1").arg(problem));
     return;
   }
-  // The question is asked for the file the user chose and for what the
-  // route writes beside it.
-  QStringList besides;
-  {
-    CsgCompactMesh* written = kernel ? FindMesh(kernel->Database()).mesh : nullptr;
-    if (format == QStringLiteral("obj"))
-      besides = ExportSideFiles(written, temporaryName ? working : target, ExportFolderOf(target), true);
-    else if (format == QStringLiteral("fbx"))
-      besides = ExportSideFiles(written, working, ExportFolderOf(target), false);
-  }
-  if (!CheckOverwrite(target, besides)) {
+  // The question is asked for the file the user chose.
+  if (!CheckOverwrite(target)) {
     done(QDialog::Accepted);
     return;
   }

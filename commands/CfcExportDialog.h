@@ -134,9 +134,9 @@ public:
   // document). Without a selected part only the selection's document goes.
   Route ExportSelectionThroughTranslator(CdnIOKernel& io, MeshSource& source, const CdnString& target,
                                          const CdnString& working, const QString& extension);
-  // Asks once before replacing an existing target or any of the files the
-  // export writes beside it (besides); false when the export must not go on.
-  bool CheckOverwrite(const CdnString& target, const QStringList& besides = QStringList());
+  // Asks before replacing an existing target and removes the old file; false
+  // when the export must not go on.
+  bool CheckOverwrite(const CdnString& target);
   // Why the last route that answered kFailed failed (accept shows it).
   const QString& LastFailure() const { return m_failure; }
   // What the converter or translator of the last route that answered kDone

@@ -189,59 +189,6 @@ TEST_F(ExportWindow, TargetOutsideTheCodePageGoesThroughATemporaryName) {
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).filter(QStringLiteral(".mtl")).size(), 1);
 }
 
-// A user's files at the names of the OBJ's material library and texture,
-// with no OBJ there: the one question names the output; No keeps them byte
-// for byte and writes nothing, Yes replaces them.
-TEST_F(ExportWindow, ObjAsksBeforeReplacingTheFilesWrittenBesideIt) {
-  AddMesh(true);
-  const QString folder = work.path() + QStringLiteral("/out");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  const QString obj = Target(QStringLiteral("my scene.obj"));
-  const auto exportAnswering = [&](QMessageBox::StandardButton answer) {
-    QStringList asked;
-    QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      asked << box->windowTitle() + QLatin1Char('|') + box->text();
-      if (QAbstractButton* button = box->button(answer))
-        button->click();
-      else
-        box->reject();
-    });
-    answerer.start(5);
-    CfcExportDialog dialog(window->GetEditorContext());
-    dialog.m_pLEPath->setText(obj);
-    dialog.show();
-    dialog.accept();
-    answerer.stop();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    return asked;
-  };
-  EXPECT_TRUE(exportAnswering(QMessageBox::Yes).isEmpty()) << "nothing there yet: no question";
-  QStringList beside = QDir(folder).entryList(QDir::Files, QDir::Name);
-  beside.removeAll(QStringLiteral("my scene.obj"));
-  ASSERT_EQ(beside.filter(QStringLiteral(".mtl")).size(), 1) << beside.join(QLatin1Char(',')).toStdString();
-  ASSERT_EQ(beside.filter(QStringLiteral(".jpg")).size(), 1) << beside.join(QLatin1Char(',')).toStdString();
-  std::map<QString, std::string> written;
-  for (const QString& name : beside) {
-    written[name] = ReadText(folder + QLatin1Char('/') + name);
-    WriteText(folder + QLatin1Char('/') + name, "the user's own " + name.toStdString());
-  }
-  ASSERT_TRUE(QFile::remove(obj));
-  const QStringList asked = exportAnswering(QMessageBox::No);
-  ASSERT_EQ(asked.size(), 1);
-  EXPECT_EQ(asked.front(), QStringLiteral("File already exist|") + obj +
-                               QStringLiteral(" already exist, do you want to overwrite it?"));
-  EXPECT_FALSE(QFileInfo::exists(obj)) << "No writes nothing";
-  for (const QString& name : beside)
-    EXPECT_EQ(ReadText(folder + QLatin1Char('/') + name), "the user's own " + name.toStdString()) << name.toStdString();
-  EXPECT_EQ(exportAnswering(QMessageBox::Yes).size(), 1);
-  EXPECT_TRUE(QFileInfo::exists(obj));
-  for (const QString& name : beside)
-    EXPECT_EQ(ReadText(folder + QLatin1Char('/') + name), written[name]) << name.toStdString();
-}
-
 TEST_F(ExportWindow, ConverterRoutesRunTheExactCommandLinesAndCheckTheResult) {
   CsgCompactMesh* mesh = AddMesh(true);
   const QString bin = work.path() + QStringLiteral("/bin");
