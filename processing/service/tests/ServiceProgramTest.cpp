@@ -1089,10 +1089,14 @@ TEST_F(ServiceProgramTest, BodiesAnnouncedPastWhatMayBeHeldAreRefusedBeforeTheyA
   const int small = open("GET /photos/IMAGES/large HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   ASSERT_GE(small, 0);
   EXPECT_EQ(answer(small, 20000).rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u);
-  // The other eight wait for their bodies, unanswered.
+  // The other eight wait for their bodies, unanswered: only the refused one,
+  // closed by the program once answered, reads (its end may come a moment
+  // after its answer on a busy machine).
   for (pollfd& one : nine)
     one.revents = 0;
-  EXPECT_EQ(::poll(nine.data(), nine.size(), 0), 1);
+  EXPECT_EQ(::poll(nine.data(), nine.size(), 5000), 1);
+  for (const pollfd& one : nine)
+    EXPECT_EQ(one.revents != 0, one.fd == refused) << one.fd;
   for (const int fd : sockets)
     ::close(fd);
   sockets.clear();
