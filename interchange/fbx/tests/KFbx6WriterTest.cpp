@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <sstream>
-#include <vector>
 
 namespace {
 
@@ -123,17 +122,7 @@ TEST_F(KitFbx6WriterTest, DefaultNodeAndVariantBlocks) {
 // as a polygon's last: the polygons around them keep their end marks.
 TEST_F(KitFbx6WriterTest, EmptyPolygonsLeaveTheOthersClosed) {
   KFbxScene* scene = KFbxScene::Create(mManager, "empty");
-  KFbxMesh* mesh = KFbxMesh::Create(scene, "Two");
-  mesh->InitControlPoints(6);
-  for (int i = 0; i < 6; ++i)
-    mesh->SetControlPointAt(KFbxVector4(i, i % 2, 0, 1), i);
-  const std::vector<std::vector<int>> polygons = {{}, {0, 1, 2}, {}, {}, {3, 4, 5}, {}};
-  for (const auto& corners : polygons) {
-    mesh->BeginPolygon();
-    for (int corner : corners)
-      mesh->AddPolygon(corner);
-    mesh->FinishPolygon();
-  }
+  KFbxMesh* mesh = kitfbx::MakeMeshWithEmptyPolygons(scene, "Two");
   ASSERT_EQ(mesh->GetPolygonCount(), 6);
   kitfbx::AddNode(scene, scene->GetRootNode(), "TwoNode", mesh);
   const std::string text = kitfbx::ReadText(Write6(scene, "empty.fbx", KFbx6Writer::eASCII, ""));

@@ -20,7 +20,6 @@
 #include "interchange/scene/materials/KFbxTexture.h"
 
 #include <cstring>
-#include <vector>
 #include <fstream>
 
 namespace {
@@ -49,17 +48,7 @@ protected:
 // Empty polygons (a COLLADA <vcount> of 0 gives them) hold no vertex to mark
 // as a polygon's last: the polygons around them keep their end marks.
 TEST_F(KitFbxBodiesTest, EmptyPolygonsLeaveTheOthersClosed) {
-  KFbxMesh* mesh = KFbxMesh::Create(mScene, "Two");
-  mesh->InitControlPoints(6);
-  for (int i = 0; i < 6; ++i)
-    mesh->SetControlPointAt(KFbxVector4(i, i % 2, 0, 1), i);
-  const std::vector<std::vector<int>> polygons = {{}, {0, 1, 2}, {}, {}, {3, 4, 5}, {}};
-  for (const auto& corners : polygons) {
-    mesh->BeginPolygon();
-    for (int corner : corners)
-      mesh->AddPolygon(corner);
-    mesh->FinishPolygon();
-  }
+  KFbxMesh* mesh = kitfbx::MakeMeshWithEmptyPolygons(mScene, "Two");
   ASSERT_EQ(mesh->GetPolygonCount(), 6);
   kitfbx::AddNode(mScene, mScene->GetRootNode(), "TwoNode", mesh);
   const std::string text = Write();

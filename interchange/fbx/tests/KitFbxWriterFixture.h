@@ -54,6 +54,23 @@ inline KFbxNode* AddNode(KFbxScene* scene, KFbxNode* parent, const char* name, K
   return node;
 }
 
+// Two triangles among four empty polygons (at the start, between them and
+// at the end), as a COLLADA <vcount> of 0 gives them.
+inline KFbxMesh* MakeMeshWithEmptyPolygons(KFbxScene* scene, const char* name) {
+  KFbxMesh* mesh = KFbxMesh::Create(scene, name);
+  mesh->InitControlPoints(6);
+  for (int i = 0; i < 6; ++i)
+    mesh->SetControlPointAt(KFbxVector4(i, i % 2, 0, 1), i);
+  const std::vector<std::vector<int>> polygons = {{}, {0, 1, 2}, {}, {}, {3, 4, 5}, {}};
+  for (const auto& corners : polygons) {
+    mesh->BeginPolygon();
+    for (int corner : corners)
+      mesh->AddPolygon(corner);
+    mesh->FinishPolygon();
+  }
+  return mesh;
+}
+
 // Unit cube, six quads.
 // A skeleton node of the given skeleton type under parent.
 inline KFbxNode* AddBone(KFbxScene* scene, KFbxNode* parent, const char* name, const char* boneName, int32_t type) {
