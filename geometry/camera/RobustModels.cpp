@@ -21,12 +21,13 @@ using V3 = CdnVect3<double>;
 
 namespace {
 
-// Set before a fit and read by the models' callbacks, which carry no user
-// data: per thread, so that fits on two threads do not share them.
-thread_local const CdnRobustGroup* g_groups = nullptr;
-thread_local double g_viewBasis[6] = {1, 0, 0, 0, 1, 0};
+// Installed by the caller before a plane-group run and read by the models'
+// callbacks, which carry no user data. Process-wide: the residuals run on the
+// estimator's worker threads, which must all see the caller's table.
+const CdnRobustGroup* g_groups = nullptr;
+double g_viewBasis[6] = {1, 0, 0, 0, 1, 0};
 // |N . B0| and |N . B1| of the last fitted plane-group solution.
-thread_local double g_normalComponents[2] = {0, 0};
+double g_normalComponents[2] = {0, 0};
 
 V3 B0() { return {g_viewBasis[0], g_viewBasis[1], g_viewBasis[2]}; }
 V3 B1() { return {g_viewBasis[3], g_viewBasis[4], g_viewBasis[5]}; }

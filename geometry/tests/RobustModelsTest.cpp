@@ -4,6 +4,7 @@
 #include "geometry/camera/RobustRandom.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -201,6 +202,42 @@ TEST(RobustModels, PlaneGroupResidual) {
   EXPECT_EQ(ModelResidual(CdnPointRobust{V3(3, 2.45, 0), 0, 0}, plane), 1e9);  // r = 6.0025
   EXPECT_EQ(ModelResidual(CdnPointRobust{V3(3, 0, 0), 1, 0}, plane), 1e9);     // behind the camera
   SetRobustGroupTable(nullptr);
+}
+
+// The group table and view basis installed by the caller reach the worker
+// threads of the residual loop: the residuals are the same on 1 and 8 threads,
+// below and above the size from which the loop runs in parallel.
+TEST(RobustModels, PlaneGroupResidualsReachEveryWorker) {
+  const double basis[6] = {0, 1, 0, 1, 0, 0};
+  for (const int n : {255, 256, 400}) {
+    // Stroke i: a segment along x at height z = i; datum i lies y_i off it.
+    std::vector<CdnRobustGroup> groups(n);
+    std::map<int, CdnPointRobust> data;
+    for (int i = 0; i < n; ++i) {
+      groups[i].a[2] = groups[i].b[2] = i;
+      groups[i].b[0] = 1;
+      data[i] = {V3(0.5 * i, 0.002 * i, i), i, 0};
+    }
+    CdnPlaneGroupModel model;
+    model.solutions[0] = {0, 0, 1, 0};  // strokes without a camera: the plane is not used
+    model.count = 1;
+    SetRobustViewBasis(basis);
+    SetRobustGroupTable(groups.data());
+    const int saved = omp_get_max_threads();
+    std::vector<std::pair<std::int32_t, double>> one, eight;
+    omp_set_num_threads(1);
+    ComputeResiduals(model, data, 0, one);
+    omp_set_num_threads(8);
+    ComputeResiduals(model, data, 0, eight);
+    omp_set_num_threads(saved);
+    SetRobustGroupTable(nullptr);
+    ASSERT_EQ(one.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(one, eight) << n << " data";
+    for (int i = 0; i < n; ++i) {
+      const double y = 0.002 * i;
+      EXPECT_NEAR(one[i].second, y * y, 1e-12) << "datum " << i << " of " << n;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
