@@ -170,6 +170,11 @@ struct KFbxLegacyReaderImpl : KFbxReaderCore {
   // The take's time warps, thumbnail and objects' channels (on the twin's
   // file: the main or the take file); false without the take's stack.
   bool ReadTakeContent(KFbxTakeEntry& entry);
+  // The object a take's field of type ("Model", "Texture", ...) names: the
+  // text as mapped, with or without its class prefix, else an object of the
+  // scene of that kind and name (any object for "Constraint"); a "Model"
+  // field names nodes only.
+  KFbxObject* FindTakeObject(const char* type, const KString& text) const;
   void ReadObjectCurves(KFbxObject* object, KFbxAnimStack* stack);
   // The entry's offset (kind 1 as is, else from the take's first key) moves
   // every curve of the take's stack and the local spans.

@@ -233,49 +233,9 @@ bool KFbxLegacyReaderImpl::ReadProperties(KFbxObject* object) {
         const KString name = p.GetName();
         if (!in.SelectField(name.Text())) continue;
         const int code = p.GetDataType().GetType();
-        switch (code) {
-          case eKFbxBool: {
-            const bool value = in.ReadInt() != 0;
-            p.SetValue(&value, eKFbxBool);
-            break;
-          }
-          case eKFbxInteger:
-          case eKFbxEnum: {
-            const int32_t value = in.ReadInt();
-            p.SetValue(&value, eKFbxInteger);
-            break;
-          }
-          case eKFbxFloat: {
-            const float value = in.ReadFloat();
-            p.SetValue(&value, eKFbxFloat);
-            break;
-          }
-          case eKFbxNumber: {
-            const double value = in.ReadDouble();
-            p.SetValue(&value, eKFbxNumber);
-            break;
-          }
-          case eKFbxVector:
-          case 15:
-          case eKFbxMatrix: {
-            const int count = code == eKFbxVector ? 3 : code == 15 ? 4 : 16;
-            double values[16] = {};
-            in.ReadDoubles(values, count);
-            p.SetValue(values, code);
-            break;
-          }
-          case eKFbxString: {
-            const KString value = in.ReadString();
-            p.SetValue(&value, eKFbxString);
-            break;
-          }
-          case eKFbxTime: {
-            const KTime value = in.ReadTime();
-            p.SetValue(&value, eKFbxTime);
-            break;
-          }
-          default: break;
-        }
+        // The legacy block carries neither two-number vectors nor dates.
+        int32_t enumValue = 0;
+        if (code != eKFbxVector2 && code != eKFbxDateTime) KFbxReadPropertyRecordValue(in, p, code, enumValue);
         in.LeaveField();
       }
     }

@@ -451,8 +451,7 @@ bool KFbxLegacyReaderImpl::ReadTakeContent(KFbxTakeEntry& entry) {
   for (const char* type : {"Model", "GenericNode", "Texture", "Material", "Constraint"}) {
     while (in.SelectField(type)) {
       const KString fullName = in.GetRemainingValueCount() > 0 ? in.ReadString() : KString();
-      KFbxObject* object = twin->FindMapped(fullName);
-      if (object && std::strcmp(type, "Model") == 0 && !object->Is(KFbxNode::ClassId())) object = nullptr;
+      KFbxObject* object = FindTakeObject(type, fullName);
       if (object && in.EnterBlock()) {
         ReadObjectCurves(object, stack);
         in.LeaveBlock();
@@ -466,6 +465,26 @@ bool KFbxLegacyReaderImpl::ReadTakeContent(KFbxTakeEntry& entry) {
   }
   twin->EndTimeWarps();
   return true;
+}
+
+KFbxObject* KFbxLegacyReaderImpl::FindTakeObject(const char* type, const KString& text) const {
+  const KString name = KFbxLegacyStripPrefix(text);
+  KFbxObject* object = twin->FindMapped(text);
+  if (!object) object = twin->FindMapped(KString(type) + "::" + name);
+  if (std::strcmp(type, "Model") == 0) return object && object->Is(KFbxNode::ClassId()) ? object : nullptr;
+  if (object || name.IsEmpty()) return object;
+  if (std::strcmp(type, "GenericNode") == 0) return scene->FindGenericNode(name.Text());
+  if (std::strcmp(type, "Material") == 0) return scene->FindMaterial(name.Text());
+  if (std::strcmp(type, "Texture") == 0) {
+    KFbxObject* texture = scene->FindTexture(name.Text());
+    return texture && texture->Is(KFbxFileTexture::ClassId()) ? texture : nullptr;
+  }
+  // A constraint field may name any object of the scene.
+  for (int i = 0, count = scene->GetSrcObjectCount(); i < count; ++i) {
+    KFbxObject* source = scene->GetSrcObject(nullptr, i);
+    if (source && name == KString(source->GetName())) return source;
+  }
+  return nullptr;
 }
 
 void KFbxLegacyReaderImpl::ReadObjectCurves(KFbxObject* object, KFbxAnimStack* stack) {

@@ -28,9 +28,11 @@
 #include "interchange/io/KFbxFileHeaderRecord.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxImporter.h"
+#include "interchange/scene/constraints/KFbxConstraint.h"
 #include "interchange/scene/nodes/KFbxCameraSwitcher.h"
 #include "interchange/scene/materials/KFbxLayeredTexture.h"
 #include "interchange/scene/nodes/KFbxNodeLimits.h"
+#include "interchange/scene/nodes/KFbxNull.h"
 #include "interchange/scene/document/KFbxSceneLightSettings.h"
 #include "interchange/scene/materials/KFbxSurfaceMaterial.h"
 #include "interchange/scene/materials/KFbxTexture.h"
@@ -698,43 +700,107 @@ TEST_F(KitLegacyReaderTest, GoboManagerGivesLightsTheirGobos) {
 
 TEST_F(KitLegacyReaderTest, SwitcherTakeDataAnimatesTheSwitcherNode) {
   // Model layout: the switcher stays on its node, "Camera Switcher" take data
-  // animates its "Camera Index"; the settings hold no switcher, so the values
-  // are not renumbered.
+  // (named with or without the class prefix) animates its "Camera Index";
+  // the settings hold no switcher, so the values are not renumbered.
   auto camera = [](const char* name) {
     return B("Model", {S((std::string("Model::") + name).c_str())},
              {F("Version", {232}), F("Type", {S("Camera")}), F("Version", {250})});
   };
   const int64_t second = 46186158000LL;
-  const LrTree body = {
-      camera("A"),
-      camera("B"),
-      B("Model", {S("Model::Camera Switcher")},
-        {F("Version", {232}), F("CameraId", {1}), F("CameraIndexName", {S("Model::B"), S("Model::A")})}),
-      B("Takes", {},
-        {F("Current", {S("Cut")}),
-         B("Take", {S("Cut")},
-           {F("LocalTime", {L(0), L(second)}),
-            B("Model", {S("Model::Camera Switcher")},
-              {B("Channel", {S("Camera Index")},
-                 {F("Default", {1.0}), F("KeyVer", {4005}), F("KeyCount", {2}),
-                  F("Key", {L(0), 1.0, C('C'), C('n'), L(second), 2.0, C('C'), C('n')})})})})}),
+  for (const char* takeName : {"Model::Camera Switcher", "Camera Switcher"}) {
+    SCOPED_TRACE(takeName);
+    const LrTree body = {
+        camera("A"),
+        camera("B"),
+        B("Model", {S("Model::Camera Switcher")},
+          {F("Version", {232}), F("CameraId", {1}), F("CameraIndexName", {S("Model::B"), S("Model::A")})}),
+        B("Takes", {},
+          {F("Current", {S("Cut")}),
+           B("Take", {S("Cut")},
+             {F("LocalTime", {L(0), L(second)}),
+              B("Model", {S(takeName)},
+                {B("Channel", {S("Camera Index")},
+                   {F("Default", {1.0}), F("KeyVer", {4005}), F("KeyCount", {2}),
+                    F("Key", {L(0), 1.0, C('C'), C('n'), L(second), 2.0, C('C'), C('n')})})})})}),
+    };
+    KFbxScene* scene = ReadTree(body, false);
+    KFbxNode* node = scene->GetRootNode()->FindChild("Camera Switcher", true);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetNodeAttribute(), nullptr);
+    ASSERT_TRUE(node->GetNodeAttribute()->Is(KFbxCameraSwitcher::ClassId()));
+    auto* switcher = static_cast<KFbxCameraSwitcher*>(node->GetNodeAttribute());
+    EXPECT_EQ(switcher->GetCameraNameCount(), 2);
+    KFbxAnimLayer* layer = OnlyTakeLayer(scene);
+    ASSERT_NE(layer, nullptr);
+    KFbxAnimCurveNode* curveNode = switcher->CameraIndex.GetCurveNode(layer);
+    ASSERT_NE(curveNode, nullptr);
+    KFbxAnimCurve* keys = curveNode->GetCurve(0);
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(keys->GetKeyCount(), 2);
+    EXPECT_EQ(keys->GetKeyValue(0), 1.0f);
+    EXPECT_EQ(keys->GetKeyValue(1), 2.0f);
+  }
+}
+
+TEST_F(KitLegacyReaderTest, TakeFieldsFindTheirObjectsWithOrWithoutTheClassPrefix) {
+  // A node and a constraint of each layout (the model layout's character, an
+  // object-layout aim constraint) keyed by a take whose "Model" and
+  // "Constraint" fields carry the class prefix or not: the keys are kept.
+  const int64_t second = 46186158000LL;
+  const LrField weight = B("Channel", {S("Weight")},
+                           {F("Default", {50.0}), F("KeyVer", {4005}), F("KeyCount", {2}),
+                            F("Key", {L(0), 50.0, C('L'), L(second), 80.0, C('L')})});
+  auto takes = [&](const std::string& node, const std::string& constraint) {
+    return B("Takes", {},
+             {F("Current", {S("Walk")}),
+              B("Take", {S("Walk")},
+                {F("LocalTime", {L(0), L(second)}),
+                 B("Model", {S(node.c_str())}, {B("Channel", {S("Transform")}, {LrVectorChannel("T", 1.0, 3.0)})}),
+                 B("Constraint", {S(constraint.c_str())}, {weight})})});
   };
-  KFbxScene* scene = ReadTree(body, false);
-  KFbxNode* node = scene->GetRootNode()->FindChild("Camera Switcher", true);
-  ASSERT_NE(node, nullptr);
-  ASSERT_NE(node->GetNodeAttribute(), nullptr);
-  ASSERT_TRUE(node->GetNodeAttribute()->Is(KFbxCameraSwitcher::ClassId()));
-  auto* switcher = static_cast<KFbxCameraSwitcher*>(node->GetNodeAttribute());
-  EXPECT_EQ(switcher->GetCameraNameCount(), 2);
-  KFbxAnimLayer* layer = OnlyTakeLayer(scene);
-  ASSERT_NE(layer, nullptr);
-  KFbxAnimCurveNode* curveNode = switcher->CameraIndex.GetCurveNode(layer);
-  ASSERT_NE(curveNode, nullptr);
-  KFbxAnimCurve* keys = curveNode->GetCurve(0);
-  ASSERT_NE(keys, nullptr);
-  ASSERT_EQ(keys->GetKeyCount(), 2);
-  EXPECT_EQ(keys->GetKeyValue(0), 1.0f);
-  EXPECT_EQ(keys->GetKeyValue(1), 2.0f);
+  for (const bool prefixed : {true, false}) {
+    for (const bool modelLayout : {true, false}) {
+      SCOPED_TRACE(std::string(prefixed ? "prefixed" : "bare") + (modelLayout ? " model layout" : " object layout"));
+      const std::string node = modelLayout ? "Root" : "Quad";
+      const std::string constraint = modelLayout ? "Hero" : "Aim";
+      const LrField take = takes(prefixed ? "Model::" + node : node, prefixed ? "Constraint::" + constraint : constraint);
+      std::string path;
+      if (modelLayout) {
+        const LrTree body = {B("Model", {S("Model::Root")}, {F("Version", {232}), F("Type", {S("Null")})}),
+                             B("CHARACTER", {}, {F("CONSTRAINT", {S("Constraint::Hero")})}), take};
+        path = Write(prefixed ? "model_prefixed.fbx" : "model_bare.fbx", body, true);
+      } else {
+        const LrTree body = {
+            B("Definitions", {}, {F("ObjectType", {S("Model")}), F("ObjectType", {S("Constraint")})}),
+            B("Objects", {},
+              {B("Model", {S("Model::Quad"), S("Null")}, {F("Version", {232})}),
+               B("Constraint", {S("Constraint::Aim"), S("Aim")}, {})}),
+            take};
+        path = WriteText(prefixed ? "object_prefixed.fbx" : "object_bare.fbx", body, 5801);
+      }
+      KFbxScene* scene = Read(path);
+      KFbxAnimLayer* layer = OnlyTakeLayer(scene);
+      ASSERT_NE(layer, nullptr);
+      KFbxNode* found = scene->GetRootNode()->FindChild(node.c_str(), true);
+      ASSERT_NE(found, nullptr);
+      KFbxAnimCurveNode* translation = found->LclTranslation.GetCurveNode(layer, false);
+      ASSERT_NE(translation, nullptr);
+      ASSERT_NE(translation->GetCurve(0), nullptr);
+      ASSERT_EQ(translation->GetCurve(0)->GetKeyCount(), 2);
+      EXPECT_FLOAT_EQ(translation->GetCurve(0)->GetKeyValue(1), 3.0f);
+      KFbxObject* target = nullptr;
+      for (int i = 0; i < scene->GetSrcObjectCount() && !target; ++i)
+        if (scene->GetSrcObject(nullptr, i)->Is(KFbxConstraint::ClassId()) &&
+            constraint == scene->GetSrcObject(nullptr, i)->GetName())
+          target = scene->GetSrcObject(nullptr, i);
+      ASSERT_NE(target, nullptr);
+      KFbxAnimCurveNode* keyed = target->FindPropertyByName("Weight").GetCurveNode(layer, false);
+      ASSERT_NE(keyed, nullptr);
+      ASSERT_NE(keyed->GetCurve(0), nullptr);
+      ASSERT_EQ(keyed->GetCurve(0)->GetKeyCount(), 2);
+      EXPECT_FLOAT_EQ(keyed->GetCurve(0)->GetKeyValue(1), 80.0f);
+    }
+  }
 }
 
 TEST_F(KitLegacyReaderTest, ShapeAnimationUnderTheExchangeNameJoinsTheShape) {
@@ -787,6 +853,48 @@ TEST_F(KitLegacyReaderTest, EqualTexturesMerge) {
   ASSERT_EQ(scene->GetTextureCount(), 1);
   EXPECT_EQ(PolygonDiffuse(MeshOf(scene, "B"), 0), std::vector<std::string>({"T"}));
   EXPECT_EQ(PolygonDiffuse(MeshOf(scene, "A"), 0), std::vector<std::string>({"T"}));
+}
+
+TEST_F(KitLegacyReaderTest, PropertiesBlockReadsDistancesAsAFloatAndAUnitText) {
+  // The legacy writer's distance form: a number and a unit text; an empty
+  // unit is the centimetre. A two-number vector is not read.
+  const struct {
+    const char* name;
+    double value;
+    const char* unit;
+    double inches;
+  } cases[] = {{"Reach", 2.5, "m", 2.5 * 100.0 / 2.54}, {"Near", 4.0, "in", 4.0}, {"Plain", 1.27, "", 0.5}};
+  std::vector<LrField> fields = {F("Version", {100})};
+  for (const auto& c : cases)
+    fields.push_back(F(c.name, {c.value, S(c.unit)}));
+  fields.push_back(F("Span", {3.0, 4.0}));
+  const std::string path = Write("distances.fbx", {B("Model", {S("Model::Box")}, {B("Properties", {}, fields)})}, false);
+  KFbxNull* box = KFbxNull::Create(mManager, "Box");
+  for (const auto& c : cases)
+    KFbxProperty::CreateOnObject(box, KFbxGetBuiltInDataType(eDTDistance), c.name);
+  KFbxProperty span = KFbxProperty::CreateOnObject(box, KFbxGetBuiltInDataType(eDTVector2), "Span");
+  KFbxFieldFile file;
+  ASSERT_TRUE(file.Open(path.c_str()));
+  ASSERT_TRUE(file.SelectField("Model"));
+  ASSERT_TRUE(file.EnterBlock());
+  KFbxError error;
+  KFbxLegacyReaderImpl reader(mManager, nullptr, nullptr, &error);
+  reader.UseFile(&file);
+  EXPECT_TRUE(reader.ReadProperties(box));
+  reader.UseFile(nullptr);
+  file.LeaveBlock();
+  file.LeaveField();
+  file.Close();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KFbxDistance distance = box->FindPropertyByName(c.name).Get<KFbxDistance>(eKFbxDistance);
+    EXPECT_FLOAT_EQ(distance.value, float(c.value));
+    EXPECT_NEAR(distance.GetInches(), c.inches, 1e-4);
+  }
+  double spanValue[2] = {-1.0, -1.0};
+  span.GetValue(spanValue, eKFbxVector2);
+  EXPECT_EQ(spanValue[0], 0.0);
+  box->Delete();
 }
 
 // ---- Object layout -----------------------------------------------------------------------
