@@ -78,7 +78,8 @@ void KFbxLegacyWriterImpl::WriteMediaSection(KFbxScene* written, bool embed, int
     texture->SetMediaName(LegacyWriterMediaName(paths, names, path, base).Text());
   }
   // A camera's background file is that of the file texture connected to its
-  // "Background Texture"; its media name keeps the extension.
+  // "Background Texture" (when it names one), else its own background file
+  // name; its media name keeps the extension.
   const KFbxClassHandle cameraClass = KFbxCamera::ClassId();
   const KFbxClassHandle fileTextureClass = KFbxFileTexture::ClassId();
   for (int i = 0; i < written->GetSrcObjectCount(&cameraClass); ++i) {
@@ -87,7 +88,9 @@ void KFbxLegacyWriterImpl::WriteMediaSection(KFbxScene* written, bool embed, int
     auto* texture = background.IsValid()
                         ? static_cast<KFbxFileTexture*>(background.GetSourceObject(&fileTextureClass, 0))
                         : nullptr;
-    const KString path = KFbxCleanPath(texture ? texture->GetFileName() : "");
+    const char* file = texture ? texture->GetFileName() : nullptr;
+    if (!file || !*file) file = camera->GetBackgroundFileName();
+    const KString path = KFbxCleanPath(file ? file : "");
     const KString base = KFbxGetFileName(path.Text(), true);
     camera->SetBackgroundMediaName(LegacyWriterMediaName(paths, names, path, base).Text());
   }

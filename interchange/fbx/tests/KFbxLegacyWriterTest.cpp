@@ -259,6 +259,42 @@ TEST_F(KitLegacyWriterTest, MediaNamesAndEmbedding) {
   EXPECT_TRUE(LegacyWriterHas(binary, "      Content: raw"));
 }
 
+TEST_F(KitLegacyWriterTest, CameraMediaComesFromTheBackgroundTextureElseTheBackgroundFile) {
+  const struct {
+    const char* camera;
+    const char* textureFile;  // null: no texture connected
+    const char* backgroundFile;
+    const char* media;
+  } cases[] = {{"Textured", "wall.jpg", "ignored.png", "wall.jpg"},
+               {"Plain", nullptr, "plate.png", "plate.png"},
+               {"EmptyTexture", "", "sky.tif", "sky.tif"},
+               {"Bare", nullptr, "", ""}};
+  KFbxScene* scene = KFbxScene::Create(mManager, "cameras");
+  std::vector<KFbxCamera*> cameras;
+  for (const auto& c : cases) {
+    KFbxCamera* camera = KFbxCamera::Create(scene, c.camera);
+    AddNode(scene, scene->GetRootNode(), c.camera, camera);
+    camera->SetBackgroundFileName(c.backgroundFile[0] ? (mDir / c.backgroundFile).string().c_str() : "");
+    if (c.textureFile) {
+      KFbxFileTexture* texture = KFbxFileTexture::Create(mManager, (std::string(c.camera) + "Back").c_str());
+      texture->SetFileName(c.textureFile[0] ? (mDir / c.textureFile).string().c_str() : "");
+      camera->FindProperty("Background Texture").ConnectSourceObject(texture);
+    }
+    cameras.push_back(camera);
+  }
+  const std::string ascii = Tree(scene);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].camera);
+    const char* media = cameras[i]->GetBackgroundMediaName();
+    EXPECT_STREQ(media ? media : "", cases[i].media);
+    if (cases[i].media[0]) {
+      const std::string clip = std::string("    Video: \"") + cases[i].media + "\"\n      Type: \"Clip\"\n";
+      EXPECT_TRUE(LegacyWriterHas(ascii, clip)) << ascii;
+    }
+  }
+  EXPECT_FALSE(LegacyWriterHas(ascii, "ignored.png")) << ascii;
+}
+
 // ---- Model blocks and bodies --------------------------------------------------------------------
 
 TEST_F(KitLegacyWriterTest, ModelBlockCases) {
