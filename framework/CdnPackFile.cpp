@@ -192,8 +192,11 @@ bool CdnPackFile::Extract(const std::string& archivePath, const std::string& fol
   if (!archive.Open(archivePath, compressed)) return false;
   for (;;) {
     Block header{};
-    // An archive without its end block was cut off.
-    if (archive.ReadExactly(header.data(), header.size()) != 1) return false;
+    // No data left for a header ends the archive as its end block does; a
+    // header cut in the middle is damage.
+    const int read = archive.ReadExactly(header.data(), header.size());
+    if (read == 0) break;
+    if (read != 1) return false;
     if (IsZeroBlock(header)) break;
 
     const int stored = static_cast<int>(ParseOctalField(&header[kChecksumOffset], kChecksumField));

@@ -32,10 +32,12 @@ public:
   // Unpacks an archive into an existing folder; with record set, every file
   // written is appended to the list. Only plain file entries with a bare name
   // are accepted: a name with a folder part, "." or "..", a link or any other
-  // entry kind, a bad checksum or size, a cut-off archive or a missing end
-  // block make the result false and stop the extraction; nothing is ever
-  // written outside the folder, and an existing link there is replaced, not
-  // followed. Files extracted before a failure stay.
+  // entry kind, a bad checksum or size, or an archive cut off inside a header
+  // or a file's data make the result false and stop the extraction; an
+  // archive that ends after a whole entry without its end block ends there,
+  // every file it holds extracted. Nothing is ever written outside the
+  // folder, and an existing link there is replaced, not followed. Files
+  // extracted before a failure stay.
   bool Extract(const std::string& archivePath, const std::string& folder, bool compressed, bool record);
 
   const std::vector<std::string>& GetFiles() const { return m_files; }

@@ -1,3 +1,4 @@
+#include "framework/CdnFileStream.h"
 #include "framework/CdnPackFile.h"
 #include "framework/tests/CdnRuntimeTestSupport.h"
 
@@ -7,6 +8,8 @@
 
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 using runtime_test::Bytes;
 using runtime_test::ReadFile;
@@ -210,9 +213,6 @@ TEST(CdnPackFile, CutOffOrDamagedArchivesFail) {
   } cases[] = {
       {"mid-data", tar.substr(0, 1024), false},
       {"mid-header", tar.substr(0, 2048 + 100), false},
-      {"no-end-block", tar.substr(0, tar.size() - 512), false},
-      {"only-first-entry", tar.substr(0, 2048), false},
-      {"empty-file", "", false},
       {"bad-checksum", badSum, false},
       {"bad-size-digit", badSize, false},
       {"gz-cut", tgz.substr(0, tgz.size() / 2), true},
@@ -234,6 +234,58 @@ TEST(CdnPackFile, CutOffOrDamagedArchivesFail) {
   }
   CdnPackFile missing;
   EXPECT_FALSE(missing.Extract(dir / "nothing.tar", dir.path(), false, false));
+}
+
+// An archive that ends after a whole entry, without its end block, stops
+// there as at the end block, every file it holds extracted.
+TEST(CdnPackFile, AnArchiveWithoutItsEndBlockExtractsAllItHolds) {
+  ScratchDir dir;
+  WriteFile(dir / "a.bin", Bytes(1500, 1));
+  WriteFile(dir / "b.bin", Bytes(700, 2));
+  CdnPackFile pack;
+  pack.Add(dir / "a.bin");
+  pack.Add(dir / "b.bin");
+  ASSERT_TRUE(pack.Write(dir / "good.tar", false));
+  const std::string tar = ReadFile(dir / "good.tar");  // 512*(1+3+1+2+1)
+  ASSERT_EQ(tar.size(), 512u * 8);
+  // The same bytes gzip-compressed, as the compressed form reads them.
+  const auto compressed = [&](const std::string& bytes) {
+    const std::string path = dir / "compressed";
+    CdnOutputStream out;
+    EXPECT_TRUE(out.Open(path, true));
+    EXPECT_TRUE(out.Write(bytes.data(), bytes.size()));
+    EXPECT_TRUE(out.Close());
+    return ReadFile(path);
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool compressed;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"no-end-block", tar.substr(0, tar.size() - 512), false, {"a.bin", "b.bin"}},
+      {"only-first-entry", tar.substr(0, 2048), false, {"a.bin"}},
+      {"nothing", "", false, {}},
+      {"gz-no-end-block", compressed(tar.substr(0, tar.size() - 512)), true, {"a.bin", "b.bin"}},
+      {"gz-only-first-entry", compressed(tar.substr(0, 2048)), true, {"a.bin"}},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "case", c.bytes);
+    const std::string target = dir / (std::string("t-") + c.name);
+    std::filesystem::create_directory(target);
+    CdnPackFile back;
+    EXPECT_TRUE(back.Extract(dir / "case", target, c.compressed, true)) << c.name;
+    std::vector<std::string> expected;
+    for (const std::string& name : c.files)
+      expected.push_back(target + "/" + name);
+    EXPECT_EQ(back.GetFiles(), expected) << c.name;
+    for (const std::string& name : c.files)
+      EXPECT_EQ(ReadFile(target + "/" + name), name == "a.bin" ? Bytes(1500, 1) : Bytes(700, 2)) << c.name;
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(target))
+      ++count;
+    EXPECT_EQ(count, c.files.size()) << c.name;
+  }
 }
 
 TEST(CdnPackFile, EntriesThatWouldLeaveTheFolderAreRefused) {
