@@ -6,8 +6,9 @@ inline namespace documents {
 CdnmlDocument::~CdnmlDocument() = default;
 
 CdnmlProject* CdnmlDocument::CreateProject() {
-  if (GetRoot()) return nullptr;
   auto* project = new CdnmlProject;
+  // A document holds one project: another one stays the caller's.
+  if (GetRoot()) return project;
   SetRoot(project);
   m_project = project;
   return project;

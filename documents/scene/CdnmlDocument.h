@@ -18,7 +18,8 @@ public:
   ~CdnmlDocument() override;
 
   // Creates the project and makes it the root. On a document that already has
-  // a root nothing is created and null is returned.
+  // a root the new project is neither its root nor its project: the caller
+  // owns it (and deletes it).
   CdnmlProject* CreateProject();
   // Null until CreateProject (or a read "DNML" root).
   CdnmlProject* GetProject() const { return m_project; }

@@ -267,9 +267,19 @@ TEST(XmlDocument, SetRootKeepsTheFirstRoot) {
   EXPECT_TRUE(d.SetRoot(first));
   EXPECT_FALSE(d.SetRoot(&second));
   EXPECT_EQ(d.GetRoot(), first);
+  // A second project is the caller's: the document keeps its first one and
+  // writes as before.
   CdnmlDocument scene;
-  ASSERT_NE(scene.CreateProject(), nullptr);
-  EXPECT_EQ(scene.CreateProject(), nullptr);
+  CdnmlProject* project = scene.CreateProject();
+  ASSERT_NE(project, nullptr);
+  const std::string written = WriteDocumentBytes(scene, CxmlEncoding::Latin1);
+  const std::unique_ptr<CdnmlProject> another(scene.CreateProject());
+  ASSERT_NE(another, nullptr);
+  EXPECT_NE(another.get(), project);
+  EXPECT_EQ(scene.GetProject(), project);
+  EXPECT_EQ(scene.GetRoot(), project);
+  another->SetPath(u"elsewhere");
+  EXPECT_EQ(WriteDocumentBytes(scene, CxmlEncoding::Latin1), written);
 }
 
 }  // namespace
