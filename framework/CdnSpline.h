@@ -44,17 +44,22 @@ public:
 
   virtual ~CdnSpline() = default;
   // Time of the last key strictly before t.
-  virtual double PrevKeyTime(double t) const {
+  virtual double GetPreviousKeyTime(double t) const {
     auto it = m_keys.lower_bound(t);
     return it == m_keys.begin() ? kNoKey : std::prev(it)->first;
   }
   // Time of the first key strictly after t.
-  virtual double NextKeyTime(double t) const {
+  virtual double GetNextKeyTime(double t) const {
     auto it = m_keys.upper_bound(t);
     return it == m_keys.end() ? kNoKey : it->first;
   }
-  virtual double FirstKeyTime() const { return m_keys.empty() ? kNoKey : m_keys.begin()->first; }
-  virtual double LastKeyTime() const { return m_keys.empty() ? kNoKey : m_keys.rbegin()->first; }
+  virtual double GetFirstKeyTime() const { return m_keys.empty() ? kNoKey : m_keys.begin()->first; }
+  virtual double GetLastKeyTime() const { return m_keys.empty() ? kNoKey : m_keys.rbegin()->first; }
+  // The same four queries under their short names.
+  double PrevKeyTime(double t) const { return GetPreviousKeyTime(t); }
+  double NextKeyTime(double t) const { return GetNextKeyTime(t); }
+  double FirstKeyTime() const { return GetFirstKeyTime(); }
+  double LastKeyTime() const { return GetLastKeyTime(); }
 
   // The key at exactly time, copied out; false when there is none.
   bool GetKey(double time, Key& key) const {

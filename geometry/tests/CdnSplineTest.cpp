@@ -43,12 +43,18 @@ TEST(CdnSpline, KeyTimeQueriesAreStrict) {
     curve.SetKey(t, static_cast<float>(t));
   const double none = 1.7976931348623157e308;
   const double cases[][3] = {{1, none, 2}, {2, 1, 4}, {3, 2, 4}, {4, 2, none}, {0, none, 1}, {5, 4, none}};
+  // The queries answer alike under both names, through the base class too.
+  const auto& base = static_cast<const CdnSpline<float, float, CdnSplineLinearDelta<float>>&>(curve);
   for (const auto& c : cases) {
     EXPECT_EQ(curve.PrevKeyTime(c[0]), c[1]) << c[0];
     EXPECT_EQ(curve.NextKeyTime(c[0]), c[2]) << c[0];
+    EXPECT_EQ(base.GetPreviousKeyTime(c[0]), c[1]) << c[0];
+    EXPECT_EQ(base.GetNextKeyTime(c[0]), c[2]) << c[0];
   }
   EXPECT_EQ(curve.FirstKeyTime(), 1.0);
   EXPECT_EQ(curve.LastKeyTime(), 4.0);
+  EXPECT_EQ(base.GetFirstKeyTime(), 1.0);
+  EXPECT_EQ(base.GetLastKeyTime(), 4.0);
 }
 
 TEST(CdnSpline, TwoAutomaticKeysMoveLinearlyAndHoldTheEnds) {
