@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -67,6 +68,82 @@ std::string PrivateTemporaryFolder() {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   return ::mkdtemp(name.data()) ? std::string(name.data()) : std::string();
+}
+
+// A new file of this process in folder, open for writing (made with the
+// mode an extracted file gets); -1 when none could be made.
+int CreateTemporaryIn(const std::string& folder, std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = folder + ".kfbxextract-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Every byte written to fd; false on a failed write.
+bool WriteAll(int fd, const unsigned char* bytes, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t put = ::write(fd, bytes + done, size - done);
+    if (put <= 0) return false;
+    done += size_t(put);
+  }
+  return true;
+}
+
+// The whole content of an open file into another; false on a failed read or write.
+bool CopyContent(int from, int to) {
+  std::vector<unsigned char> buffer(65536);
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!WriteAll(to, buffer.data(), size_t(got))) return false;
+  }
+}
+
+// Both regular files (links not followed) hold the same bytes.
+bool SameContent(const std::string& first, const std::string& second) {
+  const int a = ::open(first.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int b = a < 0 ? -1 : ::open(second.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat infoA {}, infoB {};
+  bool same = b >= 0 && ::fstat(a, &infoA) == 0 && ::fstat(b, &infoB) == 0 && S_ISREG(infoA.st_mode) &&
+              S_ISREG(infoB.st_mode) && infoA.st_size == infoB.st_size;
+  std::vector<unsigned char> left(65536), right(65536);
+  while (same) {
+    const ssize_t got = ::read(a, left.data(), left.size());
+    if (got <= 0) {
+      same = got == 0;
+      break;
+    }
+    ssize_t have = 0;
+    while (have < got) {
+      const ssize_t more = ::read(b, right.data() + have, size_t(got - have));
+      if (more <= 0) break;
+      have += more;
+    }
+    same = have == got && std::memcmp(left.data(), right.data(), size_t(got)) == 0;
+  }
+  if (a >= 0) ::close(a);
+  if (b >= 0) ::close(b);
+  return same;
+}
+
+// The file at from also under the name to, which must not exist yet: a link
+// where the file system makes them, else a copy into a file created there.
+// 0 when placed, EEXIST when something is at to, another error otherwise.
+int PlaceWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) return 0;
+  if (errno == EEXIST) return EEXIST;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (out < 0) return errno;
+  const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const bool copied = in >= 0 && CopyContent(in, out);
+  if (in >= 0) ::close(in);
+  if (::close(out) == 0 && copied) return 0;
+  ::unlink(to.c_str());
+  return EIO;
 }
 
 }  // namespace
@@ -224,48 +301,43 @@ bool KFbxFieldFile::EmbedFileContent(const char* source, const char* alternative
 bool KFbxFieldFile::ExtractInto(const std::string& folder, const KString& fileName, bool& written, std::string& path,
                                 bool& noContent) {
   KFbxFieldFileImpl& impl = *mImpl;
-  // A name already extracted in this file goes to the first free numbered
-  // sub-folder; so does a place taken by anything but a regular file.
+  // Every raw value of the field, in order, into a private file of the folder.
+  std::string temporary;
+  const int fd = CreateTemporaryIn(folder, temporary);
+  if (fd < 0) return false;
+  int64_t total = 0;
+  bool ok = true;
+  while (ok && GetRemainingValueCount() > 0) {
+    int size = 0;
+    const auto* bytes = static_cast<const unsigned char*>(ReadRaw(size));
+    ok = !bytes || WriteAll(fd, bytes, size_t(size));
+    total += size;
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || total == 0) {
+    ::unlink(temporary.c_str());
+    noContent = total == 0;
+    return false;
+  }
+  // The content takes the first place of its name that is free or holds the
+  // same content already; a name extracted before in this file, a place
+  // taken by anything but a regular file or by other content goes to the
+  // first free numbered sub-folder. A file already there is never replaced.
   for (int n = 0; n < 10000; ++n) {
     const std::string place = n == 0 ? folder : folder + std::to_string(n) + "/";
-    if (n > 0 && !MakeFolder(place)) return false;
+    if (n > 0 && !MakeFolder(place)) break;
     const std::string candidate = place + fileName.Text();
     if (impl.extractedTargets.count(candidate)) continue;
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno != EEXIST) return false;
-      if (!IsRegularFileNoLink(candidate)) continue;
-      // An earlier extraction of the same file is used as it is.
+    const int placed = PlaceWithoutReplacing(temporary, candidate);
+    if (placed == 0 || (placed == EEXIST && IsRegularFileNoLink(candidate) && SameContent(temporary, candidate))) {
+      ::unlink(temporary.c_str());
       path = candidate;
-      written = false;
+      written = placed == 0;
       return true;
     }
-    // Every raw value of the field, in order.
-    int64_t total = 0;
-    bool ok = true;
-    while (ok && GetRemainingValueCount() > 0) {
-      int size = 0;
-      const auto* bytes = static_cast<const unsigned char*>(ReadRaw(size));
-      for (int done = 0; bytes && done < size;) {
-        const ssize_t put = ::write(fd, bytes + done, size_t(size - done));
-        if (put <= 0) {
-          ok = false;
-          break;
-        }
-        done += int(put);
-      }
-      total += size;
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || total == 0) {
-      ::unlink(candidate.c_str());
-      noContent = total == 0;
-      return false;
-    }
-    path = candidate;
-    written = true;
-    return true;
+    if (placed != EEXIST) break;
   }
+  ::unlink(temporary.c_str());
   return false;
 }
 

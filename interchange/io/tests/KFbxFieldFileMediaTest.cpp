@@ -131,6 +131,56 @@ TEST(KFbxFieldFileMedia, EmbeddingAndExtractionRoundTrip) {
   }
 }
 
+TEST(KFbxFieldFileMedia, ExtractionKeepsAFileOfTheSameContentAndNeverReplacesAnother) {
+  // The media folder already holds image.png (and 1/image.png) from an
+  // earlier extraction or of the user's: the same content is used as it is,
+  // other content goes to the first free numbered place and the files found
+  // keep their bytes.
+  const std::string folder = KitScratchFolder("changed");
+  const std::string image = MediaWriteBytes(folder + "/image.png", 5000, 5);
+  const std::string path = MediaEmbedAll(folder + "/scene.fbx", true, {image});
+  const std::string media = path + ".fbm/";
+  const std::string content = KitReadText(image);
+  const std::string other = "the user's own file";
+  const struct {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> present;  // name in the media folder, content
+    std::string extracted;
+    bool written;
+  } rows[] = {
+      {"nothing there", {}, media + "image.png", true},
+      {"the same content", {{"image.png", content}}, media + "image.png", false},
+      {"other content", {{"image.png", other}}, media + "1/image.png", true},
+      {"other content twice", {{"image.png", other}, {"1/image.png", other}}, media + "2/image.png", true},
+      {"other, then the same", {{"image.png", other}, {"1/image.png", content}}, media + "1/image.png", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(media);
+    fs::create_directories(media + "1");
+    for (const auto& [name, bytes] : row.present)
+      std::ofstream(media + name, std::ios::binary) << bytes;
+    KFbxFieldFile file;
+    file.SetArraysAllowed(true);
+    ASSERT_TRUE(file.Open(path.c_str()));
+    ASSERT_TRUE(file.SelectField("C0"));
+    KString source = image.c_str(), relative;
+    bool written = !row.written;
+    EXPECT_TRUE(file.ExtractEmbeddedFile(source, relative, nullptr, &written));
+    file.LeaveField();
+    file.Close();
+    EXPECT_EQ(std::string(source.Text()), row.extracted);
+    EXPECT_EQ(written, row.written);
+    EXPECT_EQ(KitReadText(row.extracted), content);
+    for (const auto& [name, bytes] : row.present)
+      EXPECT_EQ(KitReadText(media + name), bytes) << name;
+    // No temporary file is left behind.
+    for (const auto& entry : fs::recursive_directory_iterator(media))
+      EXPECT_EQ(entry.path().filename().string().rfind(".kfbxextract", 0), std::string::npos) << entry.path();
+  }
+  fs::remove_all(media);
+}
+
 TEST(KFbxFieldFileMedia, AsciiContentIsCutIntoRawValuesOfTheChunkSize) {
   const std::string folder = KitScratchFolder("chunks");
   const std::string image = MediaWriteBytes(folder + "/big.png", 1000000, 3);
