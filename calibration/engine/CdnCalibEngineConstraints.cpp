@@ -176,6 +176,24 @@ bool CdnCalibEngine::ApplyCameraConstraints() {
     shot->Update();
     changed = true;
   }
+  // The alignment and the moves of the later shots carry the whole scene,
+  // the shots already fixed with it: every fixed centre coordinate goes
+  // back to its value.
+  if (changed)
+    for (int id : appliedConstraints) {
+      CdnCameraConstraintRecord& record = cameraConstraints[id];
+      CdnNodeShot* shot = GetShotNode(id);
+      if (!shot || !shot->GetChild(0)) continue;
+      bool reset = false;
+      for (int i = 0; i < 3; ++i) {
+        const std::int32_t bit = kShotParamCentreX << i;
+        CdnENodeLeaf<double>* leaf = record.IsFixed(bit) ? GetPointCoordinateLeaf(shot->GetChild(0), i) : nullptr;
+        if (!leaf) continue;
+        leaf->SetValue(record.ValueSlot(bit));
+        reset = true;
+      }
+      if (reset) shot->Update();
+    }
   if (changed) RebuildParameterBounds();
   return changed;
 }

@@ -256,23 +256,23 @@ void CdnCalibrator::Run(CdnCalibPositions* positions, CdnCalibCameras* cameras, 
         std::vector<std::int32_t> ids = point->GetLocators();
         for (std::int32_t& id : ids)
           if (auto node = nodeOfLocator.find(id); node != nodeOfLocator.end()) id = node->second;
+        // The driver's relation kinds: 0-2 a shared coordinate on x, y, z,
+        // 5 a right angle, 7 a distance.
         switch (point->GetType()) {
-          case 1: {
+          case CdnPointConstraint::Angle: {
             CdnCalibRelationEntry& relation = newRelation(5, ids);
-            relation.value = point->GetDistance();
+            relation.value = point->GetAngle();
             relation.status = 1;
             break;
           }
-          case 3: {
-            CdnCalibRelationEntry& relation = newRelation(0, ids);
-            const CdnVect3<double>& d = point->GetPoint();
-            if (d.x == 1 && d.y == 0 && d.z == 0) relation.kind = 0;
-            if (d.x == 0 && d.y == 1 && d.z == 0) relation.kind = 1;
-            if (d.x == 0 && d.y == 0 && d.z == 1) relation.kind = 2;
+          case CdnPointConstraint::AxisPlane: {
+            const std::int32_t axis = point->GetAxis();
+            CdnCalibRelationEntry& relation = newRelation(axis == 1 ? 0 : axis == 2 ? 1 : 2, ids);
+            relation.value = point->GetAxisValue();
             relation.status = 2;
             break;
           }
-          case 4: {
+          case CdnPointConstraint::Point: {
             const CdnVect3<double>& p = point->GetPoint();
             for (int axis = 0; axis < 3; ++axis) {
               CdnCalibRelationEntry& relation = newRelation(axis, ids);
@@ -281,9 +281,9 @@ void CdnCalibrator::Run(CdnCalibPositions* positions, CdnCalibCameras* cameras, 
             }
             break;
           }
-          case 5: {
+          case CdnPointConstraint::Distance: {
             CdnCalibRelationEntry& relation = newRelation(7, ids);
-            relation.value = point->GetAxisValue();
+            relation.value = point->GetDistance();
             break;
           }
           default: break;

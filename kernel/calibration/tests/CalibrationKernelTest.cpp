@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <sstream>
 
@@ -134,6 +135,15 @@ std::string CalibDump(CdnDatabase& db) {
       out << "re " << it.Current()->GetId() << " " << m.Key(3) << " " << m.Current().re << "\n";
   }
   return out.str();
+}
+
+// A distance constraint between the first two locators, as the editor makes it.
+void AddDistanceConstraint(CdnDatabase& db, const Project& p, double value) {
+  auto* distance = new CdnPointConstraint(CdnPointConstraint::Distance);
+  distance->AddLocator(p.locators[0]);
+  distance->AddLocator(p.locators[1]);
+  distance->SetDistance(value);
+  db.AddGeometricConstraint(distance, false);
 }
 
 CdnDataControl EdgeRecord(double value) {
@@ -307,11 +317,11 @@ TEST(Calibrator, TablesFromTheDatabase) {
   camera->SetPosition(10.0, 2.0, 3.0);
   camera->SetUVector(0.5, 0.0, 0.0);
   db.AddGeometricConstraint(camera, false);
-  auto* direction = new CdnPointConstraint(3);
-  direction->AddLocator(p.locators[0]);
-  direction->AddLocator(p.locators[1]);
-  direction->SetPoint(0.6, 0.8, 0.0);
-  db.AddGeometricConstraint(direction, false);
+  auto* axis = new CdnPointConstraint(CdnPointConstraint::AxisPlane);
+  axis->AddLocator(p.locators[0]);
+  axis->AddLocator(p.locators[1]);
+  axis->SetAxisPlane(2, 0.0);
+  db.AddGeometricConstraint(axis, false);
 
   CdnCalibrator calibrator(&k.Calib());
   calibrator.Run(nullptr, nullptr, nullptr, db, 1.5, true);
@@ -339,12 +349,111 @@ TEST(Calibrator, TablesFromTheDatabase) {
   ASSERT_EQ(data.relations.size(), 1u);
   // The relation names the locators' nodes, the keys of the point table.
   EXPECT_EQ(data.relations.at(0).points, (std::vector<std::int32_t>{p.nodes[0], p.nodes[1]}));
+  EXPECT_EQ(data.relations.at(0).kind, 1);
   EXPECT_EQ(data.relations.at(0).status, 2);
   EXPECT_TRUE(data.relations.at(0).enabled);
   // Points keyed by node entity ids, user locators active.
   ASSERT_TRUE(data.points.count(p.nodes[3]));
   EXPECT_EQ(data.points.at(p.nodes[3]).active, 1);
   EXPECT_EQ(data.points.at(p.nodes[3]).observations.size(), 4u);
+}
+
+// Each kind of point constraint the editor makes becomes the driver's
+// relation of what it is, with its own value: a right angle its angle, an
+// axis plane its axis and value, a survey point its three coordinates, a
+// distance its distance.
+TEST(Calibrator, PointConstraintsBecomeTheirRelations) {
+  struct Relation {
+    std::int32_t kind;
+    double value;
+    std::int32_t status;
+  };
+  struct Case {
+    const char* name;
+    std::int32_t type;
+    std::function<void(CdnPointConstraint&)> fill;
+    std::vector<Relation> relations;
+  };
+  const Case cases[] = {
+      {"right angle", CdnPointConstraint::Angle, [](CdnPointConstraint& c) { c.SetAngle(90.0); }, {{5, 90.0, 1}}},
+      {"x plane", CdnPointConstraint::AxisPlane, [](CdnPointConstraint& c) { c.SetAxisPlane(1, 0.5); }, {{0, 0.5, 2}}},
+      {"y plane", CdnPointConstraint::AxisPlane, [](CdnPointConstraint& c) { c.SetAxisPlane(2, 0.0); }, {{1, 0.0, 2}}},
+      {"z plane", CdnPointConstraint::AxisPlane, [](CdnPointConstraint& c) { c.SetAxisPlane(3, -1.0); }, {{2, -1.0, 2}}},
+      {"survey point", CdnPointConstraint::Point, [](CdnPointConstraint& c) { c.SetPoint(1.0, 2.0, 3.0); },
+       {{0, 1.0, 0}, {1, 2.0, 0}, {2, 3.0, 0}}},
+      {"distance", CdnPointConstraint::Distance, [](CdnPointConstraint& c) { c.SetDistance(2.0); }, {{7, 2.0, 2}}},
+  };
+  for (const Case& c : cases) {
+    CalibTestKernel k;
+    Project p = MakeProject(k.Db(), 3, 10, 0, 0.0);
+    auto* constraint = new CdnPointConstraint(c.type);
+    constraint->AddLocator(p.locators[2]);
+    constraint->AddLocator(p.locators[3]);
+    c.fill(*constraint);
+    k.Db().AddGeometricConstraint(constraint, false);
+    CdnCalibrator calibrator(&k.Calib());
+    calibrator.Run(nullptr, nullptr, nullptr, k.Db(), 1.0, true);
+    const auto& relations = calibrator.GetDataSet().relations;
+    ASSERT_EQ(relations.size(), c.relations.size()) << c.name;
+    for (std::size_t i = 0; i < c.relations.size(); ++i) {
+      const CdnCalibRelationEntry& r = relations.at(static_cast<std::int32_t>(i));
+      EXPECT_EQ(r.kind, c.relations[i].kind) << c.name;
+      EXPECT_EQ(r.value, c.relations[i].value) << c.name;
+      EXPECT_EQ(r.status, c.relations[i].status) << c.name;
+      EXPECT_EQ(r.points, (std::vector<std::int32_t>{p.nodes[2], p.nodes[3]})) << c.name;
+    }
+  }
+}
+
+// A distance of 2 m between two points: the calibration ends with them 2 m
+// apart, whatever the scale the photos alone would give.
+TEST(Calibrator, DistanceConstraintHoldsItsDistance) {
+  CalibTestKernel k;
+  Project p = MakeProject(k.Db(), 8, 30, 0, 0.3, 5);
+  AddDistanceConstraint(k.Db(), p, 2.0);
+  ASSERT_GT((p.truth.points[0] - p.truth.points[1]).Length(), 2.5);  // the photos' own scale is another
+  CdnCalibrator calibrator(&k.Calib());
+  CdnCalibPositions positions;
+  testing::internal::CaptureStdout();
+  calibrator.Run(&positions, nullptr, nullptr, k.Db(), 1.0, true);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(positions.count(p.nodes[0]) && positions.count(p.nodes[1]));
+  EXPECT_NEAR((positions[p.nodes[0]] - positions[p.nodes[1]]).Length(), 2.0, 1e-6);
+}
+
+// Camera constraints of tolerance 0 fix the photos' centres: each of two or
+// three of them ends exactly at its position.
+TEST(Calibrator, EveryFixedCameraConstraintIsHeld) {
+  for (const int fixed : {2, 3}) {
+    CalibTestKernel k;
+    Project p = MakeProject(k.Db(), 8, 30, 0, 0.3, 6);
+    // The priors: the true centres moved and scaled, so that only the
+    // constraints give the frame.
+    std::vector<CdnVect3<double>> priors;
+    for (int i = 0; i < fixed; ++i) {
+      const int s = 2 * i + 1;
+      const CdnVect3<double> c = p.truth.cameras[s].position * 0.5 + CdnVect3<double>(10.0, -4.0, 2.0);
+      priors.push_back(c);
+      auto* camera = new CdnCameraConstraint;
+      camera->SetCameraId(p.shots[s]);
+      camera->SetPosition(c.x, c.y, c.z);
+      camera->SetUVector(0.0, 0.0, 0.0);
+      k.Db().AddGeometricConstraint(camera, false);
+    }
+    CdnCalibrator calibrator(&k.Calib());
+    CdnCalibCameras cameras;
+    testing::internal::CaptureStdout();
+    calibrator.Run(nullptr, &cameras, nullptr, k.Db(), 1.0, true);
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < fixed; ++i) {
+      const int s = 2 * i + 1;
+      ASSERT_TRUE(cameras.count(p.shots[s])) << fixed << " fixed, shot " << s;
+      const CdnVect3<double>& c = cameras[p.shots[s]].position;
+      EXPECT_EQ(c.x, priors[i].x) << fixed << " fixed, shot " << s;
+      EXPECT_EQ(c.y, priors[i].y) << fixed << " fixed, shot " << s;
+      EXPECT_EQ(c.z, priors[i].z) << fixed << " fixed, shot " << s;
+    }
+  }
 }
 
 TEST(Calibrator, ProgressPrinterWritesEachStageOnce) {
@@ -467,11 +576,7 @@ TEST(CalibrationKernel, ThresholdPassesAndDryRun) {
 TEST(CalibrationKernel, ThirdPassWithConstraints) {
   CalibTestKernel k;
   Project p = MakeProject(k.Db(), 8, 30, 60, 5.0, 9);
-  auto* distance = new CdnPointConstraint(1);
-  distance->AddLocator(p.locators[0]);
-  distance->AddLocator(p.locators[1]);
-  distance->SetDistance(1.0);
-  k.Db().AddGeometricConstraint(distance, false);
+  AddDistanceConstraint(k.Db(), p, 1.0);
   NotificationRecorder recorder({1000003, CdnCalibrationNotifier::kType});
   recorder.answer = [](CdnNotifier* n) {
     if (auto* prompt = dynamic_cast<CdnMessagePromptNotifier*>(n)) prompt->answer = 4;
