@@ -223,9 +223,24 @@ bool jsinterop::UploadAvatar(const QString& picturePath) {
 }
 
 void jsinterop::DoLogout() {
+  // The service ends the session too, so that the old one opens nothing and
+  // the next sign-in gets a new one; here the sign-out happens whatever it
+  // answers. A session it no longer knows (401) is ended as well.
+  bool reached = true;
+  if (!m_sessionId.isEmpty()) {
+    QString reply;
+    int status = -1;
+    SendRequest(m_settings.siteHost + QStringLiteral("/TokenAPI/logout.cfm"), reply, status, true, false,
+                QStringLiteral("POST"), QUrl());
+    reached = status == 200 || status == 401;
+    if (!reached)
+      Log(QStringLiteral("Sign-out: the service could not be reached to end the session (status ") +
+          QString::number(status) + QLatin1Char(')'));
+  }
   ForgetSession();
   if (!m_sessionFile.isEmpty() && QFile::exists(m_sessionFile)) QFile::remove(m_sessionFile);
   RunScript(QStringLiteral("LogoutDone();"));
+  if (!reached) RunScript(QStringLiteral("HandleMessage('msgSignOutNotReached');"));
 }
 
 void jsinterop::goPremium() {

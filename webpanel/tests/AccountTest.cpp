@@ -4,6 +4,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -102,6 +103,51 @@ TEST_F(AccountTest, LogoutForgetsTheSessionButNotTheMemberId) {
   EXPECT_EQ(bridge->GetMemberID(), QStringLiteral("M77"));
   EXPECT_FALSE(QFile::exists(bridge->GetSessionFilePath()));
   EXPECT_EQ(panel.scripts.last(), QStringLiteral("LogoutDone();"));
+}
+
+TEST_F(AccountTest, SignOutEndsTheSessionAtTheServiceAndTheNextSignInGetsANewOne) {
+  bridge->DoLogout();
+  ASSERT_EQ(web.requestsTo("/TokenAPI/logout.cfm").size(), 1u);
+  EXPECT_EQ(web.requestsTo("/TokenAPI/logout.cfm").back().status, 200);
+  EXPECT_EQ(panel.scripts, QStringList{QStringLiteral("LogoutDone();")});
+  // The old session opens nothing any more.
+  bridge->SetSessionID(QString::fromLatin1(kSession));
+  bridge->SetSecureSessionID(QString::fromLatin1(kSecureSession));
+  EXPECT_FALSE(bridge->DoQueryMemberInfo());
+  EXPECT_EQ(web.requestsTo("/API/v1/Member").back().status, 401);
+  EXPECT_EQ(web.requestsTo("/API/v1/Member").back().refusal, "signed out: sign in again");
+  // The next sign-in hands out another session, which opens the account.
+  QString page;
+  int status = -1;
+  ASSERT_TRUE(bridge->HttpGet(QString::fromStdString(web.base()) + QStringLiteral("/TokenAPI/login.cfm?afc=") +
+                                  QString::fromLatin1(kAppCode),
+                              page, status, false, 0, QByteArray()));
+  const QString fresh = QRegularExpression(QStringLiteral("Session=([0-9a-f]+)")).match(page).captured(1);
+  ASSERT_FALSE(fresh.isEmpty()) << page.toStdString();
+  EXPECT_NE(fresh, QString::fromLatin1(kSession));
+  bridge->SetSessionID(fresh);
+  EXPECT_TRUE(bridge->DoQueryMemberInfo());
+}
+
+TEST_F(AccountTest, ASignOutTheServiceDoesNotHearSignsOutHereAndSaysSo) {
+  // Every try of the request meets the fault (the network layer sends a
+  // dropped one again).
+  const WebFault faults[] = {{WebFault::Kind::Status, "POST /TokenAPI/logout.cfm", -1, 503},
+                             {WebFault::Kind::Drop, "POST /TokenAPI/logout.cfm", -1}};
+  for (const WebFault& fault : faults) {
+    SCOPED_TRACE(static_cast<int>(fault.kind));
+    signIn();
+    writeFile(bridge->GetSessionFilePath(), "a b\n");
+    panel.scripts.clear();
+    web.inject(fault);
+    bridge->DoLogout();
+    web.clearFaults();
+    EXPECT_FALSE(bridge->IsSignedIn());
+    EXPECT_TRUE(bridge->SessionID().isEmpty());
+    EXPECT_FALSE(QFile::exists(bridge->GetSessionFilePath()));
+    EXPECT_EQ(panel.scripts, (QStringList{QStringLiteral("LogoutDone();"),
+                                          QStringLiteral("HandleMessage('msgSignOutNotReached');")}));
+  }
 }
 
 TEST_F(AccountTest, ASessionTheServiceNoLongerKnowsIsForgottenAndOtherRefusalsKeepIt) {
@@ -240,8 +286,9 @@ TEST_F(AccountTest, ThePremiumPageIsReachedWithoutTheSessionInTheBrowsersArgumen
 }
 
 TEST_F(AccountTest, SettersChangeStateWithoutRequests) {
-  const std::size_t before = web.requests().size();
+  // The sign-out tells the service; the setters after it ask nothing.
   bridge->DoLogout();
+  const std::size_t before = web.requests().size();
   bridge->SetSessionID(QStringLiteral("x"));
   EXPECT_FALSE(bridge->IsSignedIn());
   bridge->SetAccountName(QStringLiteral("someone"));

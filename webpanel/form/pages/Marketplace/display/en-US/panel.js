@@ -12,7 +12,9 @@ var panelMessages = {
   msgAssetRefused: 'This asset belongs to another account: the service does not give it to this one.',
   msgAssetUnknown: 'The service has no asset of this id.',
   msgServiceOffline: 'Offline: opening your assets needs the service, which cannot be reached.',
-  msgSignInOffline: 'Offline: signing in needs the service, which cannot be reached.'
+  msgSignInOffline: 'Offline: signing in needs the service, which cannot be reached.',
+  msgSignOutNotReached: 'Signed out on this computer. The service could not be reached to end the session there: ' +
+                        'it ends once unused for a while; sign in and out again to end it now.'
 };
 
 // What is offered only while the service can be reached, and why not.
