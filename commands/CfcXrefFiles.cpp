@@ -77,7 +77,7 @@ bool CopyKeyedFile(const QString& source, const QString& target, QString* failur
 // kept. On failure nothing is left at target and failure says why.
 bool PlaceKeyedFile(const QString& source, const QString& target, QString* failure, bool* created) {
   if (created) *created = false;
-  if (IsOthersLinkInSharedFolder(QFile::encodeName(target).toStdString())) {
+  if (IsOthersLink(QFile::encodeName(target).toStdString())) {
     SetFailure(failure, target + QStringLiteral(": a link of another user in a shared folder; not written through"));
     return false;
   }
@@ -145,7 +145,7 @@ bool StoreMeshPackage(CdnDatabase& database, const QString& packagePath, const Q
     SetFailure(failure, packagePath + QStringLiteral(": the mesh package could not be read"));
     return false;
   }
-  if (IsOthersLinkInSharedFolder(QFile::encodeName(QDir::cleanPath(dataFolder)).toStdString())) {
+  if (IsOthersLink(QFile::encodeName(QDir::cleanPath(dataFolder)).toStdString())) {
     SetFailure(failure,
                dataFolder + QStringLiteral(": a link of another user in a shared folder; not written through"));
     return false;

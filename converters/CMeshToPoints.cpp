@@ -583,7 +583,7 @@ int CMeshToPoints::Run(int argc, char** argv) {
       absolute = std::filesystem::current_path(failure).string() + "/" + absolute;
     }
     for (size_t at = absolute.find('/', 1); at != std::string::npos; at = absolute.find('/', at + 1))
-      if (absolute[at - 1] != '/' && IsOthersLinkInSharedFolder(absolute.substr(0, at))) {
+      if (absolute[at - 1] != '/' && IsOthersLink(absolute.substr(0, at))) {
         Warn(
             "MeshToPoints: cannot write LAS file '%s': its folder %s is a link of another user in a shared folder; "
             "not written through\n",

@@ -41,11 +41,9 @@ std::string FolderOfPath(const std::string& path) {
 
 }  // namespace
 
-bool IsOthersLinkInSharedFolder(const std::string& path) {
+bool IsOthersLink(const std::string& path) {
   struct stat link;
-  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid == geteuid()) return false;
-  struct stat folder;
-  return stat(FolderOfPath(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != geteuid() && link.st_uid != 0;
 }
 
 CdnReplacedFile::~CdnReplacedFile() { Abandon(); }
@@ -67,9 +65,29 @@ bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, A
   if (path.back() == '/') return Refuse(EISDIR);
   const bool inPlace = fallback == Fallback::WriteInPlace;
   const bool followLink = atLink == AtLink::Follow;
-  if (followLink && IsOthersLinkInSharedFolder(destination)) {
-    failure = destination + ": a link of another user in a shared folder; not written through";
-    return false;
+  struct stat atName;
+  // A name that is no link at the check is never written through one put
+  // there after it.
+  const bool atLinkName = lstat(destination.c_str(), &atName) == 0 && S_ISLNK(atName.st_mode);
+  if (followLink && atLinkName) {
+    if (atName.st_uid != geteuid() && atName.st_uid != 0) {
+      failure = destination + ": a link of another user in a shared folder; not written through";
+      return false;
+    }
+    // A followed link: the file it names is replaced, the link stays. The
+    // link must still be the one checked once resolved (a folder others may
+    // write in lets them swap it meanwhile).
+    if (char* real = realpath(destination.c_str(), nullptr)) {
+      struct stat again;
+      const bool same = lstat(destination.c_str(), &again) == 0 && again.st_ino == atName.st_ino &&
+                        again.st_dev == atName.st_dev && again.st_uid == atName.st_uid;
+      if (same) destination = real;
+      std::free(real);
+      if (!same) {
+        failure = destination + ": the link changed while it was checked; not written through";
+        return false;
+      }
+    }
   }
   struct stat existing;
   // The permissions of the file replaced: a private file stays private.
@@ -79,14 +97,9 @@ bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, A
       !S_ISLNK(existing.st_mode)) {
     if (S_ISDIR(existing.st_mode)) return Refuse(EISDIR);
     // A device, pipe or socket cannot be replaced.
-    if (!S_ISREG(existing.st_mode)) return inPlace ? OpenDirectly() : Refuse(EINVAL);
+    if (!S_ISREG(existing.st_mode)) return inPlace ? OpenDirectly(followLink && atLinkName) : Refuse(EINVAL);
     keptMode = existing.st_mode & 0777;
     keepMode = true;
-    // A followed link: the file it names is replaced, the link stays.
-    if (char* real = followLink ? realpath(destination.c_str(), nullptr) : nullptr) {
-      destination = real;
-      std::free(real);
-    }
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryPath = destination + ReplacedFileSuffix();
@@ -98,7 +111,7 @@ bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, A
       temporaryPath.clear();
       // A folder that takes no new file may still let an existing file be
       // rewritten in place.
-      if (inPlace && (openError == EACCES || openError == EPERM) && OpenDirectly()) return true;
+      if (inPlace && (openError == EACCES || openError == EPERM) && OpenDirectly(followLink && atLinkName)) return true;
       return Refuse(openError);
     }
     if (keepMode) fchmod(fd, keptMode);
@@ -114,10 +127,18 @@ bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, A
   return Refuse(EEXIST);
 }
 
-bool CdnReplacedFile::OpenDirectly() {
-  stream = std::fopen(destination.c_str(), "wb");
-  direct = stream != nullptr;
-  return direct || Refuse(errno);
+bool CdnReplacedFile::OpenDirectly(bool throughLink) {
+  const int fd =
+      open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW), 0666);
+  if (fd < 0) return Refuse(errno);
+  stream = fdopen(fd, "wb");
+  if (!stream) {
+    const int streamError = errno;
+    close(fd);
+    return Refuse(streamError);
+  }
+  direct = true;
+  return true;
 }
 
 bool CdnReplacedFile::Refuse(int errorNumber) {

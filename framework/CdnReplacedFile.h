@@ -28,7 +28,8 @@ public:
   // What Create does with a symbolic link at the destination.
   enum class AtLink {
     Follow,   // replace the file the link names; the link stays (refused
-              // for another user's link in a sticky folder anyone may write in)
+              // for a link of a user other than this one and root, wherever
+              // its folder is)
     Replace,  // replace the link itself with the new file
   };
 
@@ -77,7 +78,9 @@ public:
   void Abandon();
 
 private:
-  bool OpenDirectly();
+  // Opens the destination itself; a link there is followed only with
+  // throughLink (one that was checked).
+  bool OpenDirectly(bool throughLink);
   bool Refuse(int errorNumber);
 
   std::FILE* stream = nullptr;

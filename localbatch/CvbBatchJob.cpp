@@ -62,7 +62,7 @@ QString PartialStem(const QFileInfo& output) {
 // The refusal of a name beside the output that is another user's link in a
 // shared folder; empty when the name may be written.
 std::string OthersLinkRefusal(const QString& path) {
-  if (!IsOthersLinkInSharedFolder(QFile::encodeName(path).toStdString())) return std::string();
+  if (!IsOthersLink(QFile::encodeName(path).toStdString())) return std::string();
   return path.toStdString() + ": a link of another user in a shared folder; not written through";
 }
 

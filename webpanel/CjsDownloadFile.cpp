@@ -1,17 +1,17 @@
 #include "webpanel/CjsDownloadFile.h"
 
-#include "framework/CdnSharedFolderLink.h"
+#include "framework/CdnReplacedFile.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QSaveFile>
 
 namespace zp {
 inline namespace webpanel {
 
 bool CjsWriteDownload(const QString& path, const QByteArray& bytes) {
-  if (path.isEmpty() || IsOthersLinkInSharedFolder(QFile::encodeName(path).toStdString())) return false;
-  QSaveFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+  if (path.isEmpty()) return false;
+  CdnReplacedFile file;
+  return file.CreateAtPath(QFile::encodeName(path).toStdString(), CdnReplacedFile::Fallback::Fail) &&
+         file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && file.Commit();
 }
 
 }  // namespace webpanel

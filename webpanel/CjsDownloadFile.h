@@ -8,10 +8,10 @@ namespace zp {
 inline namespace webpanel {
 
 // Writes the bytes beside the path and renames them over it once whole, so
-// a failed write keeps the file that was there. A link at the path that
-// another user put in a shared folder anyone may write in (as /tmp) is
-// refused: writing through it would put the download into whatever file of
-// ours it names. The user's own links are followed.
+// a failed write keeps the file that was there. A link at the path of a user
+// other than this one and root is refused, wherever its folder is: writing
+// through it would put the download into whatever file of ours it names. The
+// user's own links are followed.
 bool CjsWriteDownload(const QString& path, const QByteArray& bytes);
 
 }  // namespace webpanel

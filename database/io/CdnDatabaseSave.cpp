@@ -70,13 +70,13 @@ CdnString UnwrittenSideFile(const CdnString& path) {
 }
 
 // Why a side file or the side-file folder is not written through its name:
-// another user's link in a sticky folder anyone may write in would aim the
-// write at any file of ours. Empty when the name may be written.
+// another user's link (wherever its folder is) would aim the write at any
+// file of ours. Empty when the name may be written.
 CdnString OthersLinkFailure(const CdnString& path) {
   std::string native = CdnFsPath(path);
   while (native.size() > 1 && native.back() == '/')
     native.pop_back();
-  if (native.empty() || !IsOthersLinkInSharedFolder(native)) return CdnString();
+  if (native.empty() || !IsOthersLink(native)) return CdnString();
   return path + CdnString(u": a link of another user in a shared folder; not written through");
 }
 

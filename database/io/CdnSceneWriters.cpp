@@ -372,7 +372,7 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
       native.pop_back();
     // Another user's link named like the folder would aim the images at any
     // folder of ours.
-    if (IsOthersLinkInSharedFolder(native)) return CdnString();
+    if (IsOthersLink(native)) return CdnString();
   }
   CdnString extension;
   std::unique_ptr<CdnImageSaver> writer = TextureWriter(image, format, extension);

@@ -688,33 +688,37 @@ TEST(DatabaseSave, MaterialsWhoseNamesMakeOneFileNameKeepTheirOwnImages) {
 }
 
 // Another user's link named like the texture folder, in a sticky folder
-// anyone may write in, is not written through: the images it would aim at a
-// folder of ours (a picture of the same name there) are not written and the
-// project is saved without them. The user's own link there is followed.
+// anyone may write in or in one a group shares, is not written through: the
+// images it would aim at a folder of ours (a picture of the same name there)
+// are not written and the project is saved without them. The user's own
+// link there is followed.
 TEST(DatabaseSave, TextureFolderThatIsAnotherUsersLinkInASharedFolderIsNotWrittenThrough) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
-  TempFolder dir;
-  const std::string shared = dir / "shared", mine = dir / "mine";
-  fs::create_directories(shared);
-  fs::create_directories(mine);
-  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-  std::ofstream(mine + "/Brick.png") << "my own picture";
-  fs::create_symlink(mine, shared + "/house_TX");
-  ASSERT_EQ(::lchown((shared + "/house_TX").c_str(), 65534, 65534), 0);
-  {
+  for (const mode_t mode : {01777, 0775}) {
+    SCOPED_TRACE(mode);
+    TempFolder dir;
+    const std::string shared = dir / "shared", mine = dir / "mine";
+    fs::create_directories(shared);
+    fs::create_directories(mine);
+    ASSERT_EQ(::chmod(shared.c_str(), mode), 0);
+    std::ofstream(mine + "/Brick.png") << "my own picture";
+    fs::create_symlink(mine, shared + "/house_TX");
+    ASSERT_EQ(::lchown((shared + "/house_TX").c_str(), 65534, 65534), 0);
+    {
+      Project p;
+      CdnString text;
+      ASSERT_TRUE(p.Save(shared + "/house.3dp", &text));
+      EXPECT_EQ(ReadFile(mine + "/Brick.png"), "my own picture");
+      EXPECT_FALSE(fs::exists(mine + "/Wood.png"));
+      EXPECT_TRUE(Contains(TextOf(text), "<MTL i=\"1\" n=\"Brick\">\n<MAP img=\"\"/>")) << TextOf(text);
+      EXPECT_EQ(p.brick.file.ToUtf8(), "/nowhere/brick-source.png");
+    }
+    ASSERT_EQ(::lchown((shared + "/house_TX").c_str(), geteuid(), getegid()), 0);
     Project p;
-    CdnString text;
-    ASSERT_TRUE(p.Save(shared + "/house.3dp", &text));
-    EXPECT_EQ(ReadFile(mine + "/Brick.png"), "my own picture");
-    EXPECT_FALSE(fs::exists(mine + "/Wood.png"));
-    EXPECT_TRUE(Contains(TextOf(text), "<MTL i=\"1\" n=\"Brick\">\n<MAP img=\"\"/>")) << TextOf(text);
-    EXPECT_EQ(p.brick.file.ToUtf8(), "/nowhere/brick-source.png");
+    ASSERT_TRUE(p.Save(shared + "/house.3dp"));
+    EXPECT_EQ(RunTool("pngcheck -q '" + mine + "/Brick.png'"), 0);
+    EXPECT_EQ(RunTool("pngcheck -q '" + mine + "/Wood.png'"), 0);
   }
-  ASSERT_EQ(::lchown((shared + "/house_TX").c_str(), geteuid(), getegid()), 0);
-  Project p;
-  ASSERT_TRUE(p.Save(shared + "/house.3dp"));
-  EXPECT_EQ(RunTool("pngcheck -q '" + mine + "/Brick.png'"), 0);
-  EXPECT_EQ(RunTool("pngcheck -q '" + mine + "/Wood.png'"), 0);
 }
 
 // Another user's link in a sticky folder anyone may write in, named like the

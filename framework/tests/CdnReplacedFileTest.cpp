@@ -135,39 +135,36 @@ TEST_F(ReplacedFileTest, LinkIsFollowed) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "link"}));
 }
 
-// In a sticky folder anyone may write in (as /tmp), another user's link at
-// the name is not written through: the file it names keeps its content and
-// the failure says why. The user's own link there is followed; so is another
-// user's in a folder that is not shared.
-TEST_F(ReplacedFileTest, OtherUsersLinkInSharedFolderIsNotFollowed) {
+// Another user's link at the name is not written through, wherever its
+// folder is: a sticky one anyone may write in (as /tmp), one a group shares
+// (0775) or the user's own private one. The file it names keeps its content
+// and the failure says why; the user's own link there is followed.
+TEST_F(ReplacedFileTest, OtherUsersLinkIsNotFollowed) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   const uid_t nobody = 65534;
   fs::create_symlink("file", folder + "/planted");
   ASSERT_EQ(lchown((folder + "/planted").c_str(), nobody, nobody), 0);
   fs::create_symlink("file", folder + "/own");
-  ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
-  for (const auto fallback : {CdnReplacedFile::Fallback::Fail, CdnReplacedFile::Fallback::WriteInPlace}) {
-    CdnReplacedFile file;
-    EXPECT_FALSE(file.CreateAtPath(folder + "/planted", fallback));
-    EXPECT_EQ(file.GetFailure(), folder + "/planted: a link of another user in a shared folder; not written through");
-    EXPECT_FALSE(file.Commit());
-  }
-  EXPECT_EQ(Contents(target), "old");
-  EXPECT_TRUE(fs::is_symlink(folder + "/planted"));
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "own", "planted"}));
-  {
+  for (const mode_t mode : {01777, 0775, 0700}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(chmod(folder.c_str(), mode), 0);
+    std::ofstream(target, std::ios::binary) << "old";
+    for (const auto fallback : {CdnReplacedFile::Fallback::Fail, CdnReplacedFile::Fallback::WriteInPlace}) {
+      CdnReplacedFile file;
+      EXPECT_FALSE(file.CreateAtPath(folder + "/planted", fallback));
+      EXPECT_EQ(file.GetFailure(), folder + "/planted: a link of another user in a shared folder; not written through");
+      EXPECT_FALSE(file.Commit());
+    }
+    EXPECT_EQ(Contents(target), "old");
+    EXPECT_TRUE(fs::is_symlink(folder + "/planted"));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "own", "planted"}));
     CdnReplacedFile file;
     ASSERT_TRUE(file.CreateAtPath(folder + "/own", CdnReplacedFile::Fallback::Fail));
     ASSERT_TRUE(WriteText(file, "own link"));
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ(Contents(target), "own link");
+    EXPECT_TRUE(fs::is_symlink(folder + "/own"));
   }
-  ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
-  CdnReplacedFile file;
-  ASSERT_TRUE(file.CreateAtPath(folder + "/planted", CdnReplacedFile::Fallback::Fail));
-  ASSERT_TRUE(WriteText(file, "private folder"));
-  ASSERT_TRUE(file.Commit());
-  EXPECT_EQ(Contents(target), "private folder");
 }
 
 TEST_F(ReplacedFileTest, LinkIsReplacedWhenAsked) {

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <utility>
 
 using namespace localbatch_test;
 
@@ -165,8 +166,8 @@ TEST_F(LocalBatchProgram, WritesCamerasAndMeshAndEndsTheStatusFile) {
   EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
   const QStringList lines = FileLines(kp);
   ASSERT_EQ(lines.size(), 3);
-  EXPECT_EQ(lines[0], QStringLiteral("6"));
-  EXPECT_EQ(lines[1], QStringLiteral("6"));
+  EXPECT_EQ(lines[0], QStringLiteral("60"));
+  EXPECT_EQ(lines[1], QStringLiteral("60"));
   const ProjectContent recomputed = ReadProject(m_project);
   EXPECT_EQ(recomputed.meshes, 1);
   EXPECT_GT(recomputed.meshFaces, 0);
@@ -341,17 +342,19 @@ TEST_F(LocalBatchProgram, AUsersFilesAtThePartialNamesStay) {
   EXPECT_EQ(ReadProject(m_project).meshFaces, 50);
 }
 
-// Another user's link in a sticky folder anyone may write in (as /tmp) at
-// the project's data folder or texture folder is not written through: the
-// run is refused before anything is computed, with the reason, and the
-// folder the link names stays as it was.
+// Another user's link in a sticky folder anyone may write in (as /tmp), or
+// in one a group shares (0775), at the project's data folder or texture
+// folder is not written through: the run is refused before anything is
+// computed, with the reason, and the folder the link names stays as it was.
 TEST_F(LocalBatchProgram, AnotherUsersLinkAtTheProjectsFoldersIsNotFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   const QString victim = m_folder.filePath(QStringLiteral("victim"));
   ASSERT_TRUE(QDir().mkpath(victim));
-  ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 01777), 0);
-  for (const char* name : {"Bowl", "Bowl_TX"}) {
+  for (const auto& [mode, name] :
+       {std::pair<mode_t, const char*>{01777, "Bowl"}, {01777, "Bowl_TX"}, {0775, "Bowl"}, {0775, "Bowl_TX"}}) {
     SCOPED_TRACE(name);
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), mode), 0);
     const QString link = m_folder.filePath(QLatin1String(name));
     ASSERT_TRUE(QFile::link(victim, link));
     ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);

@@ -220,8 +220,8 @@ std::string UnreadDocumentReason(const CdnString& path, const CxmlParser& parser
          error->message.ToUtf8() + ")";
 }
 
-// The first folder on the way to path that is a link another user put in a
-// sticky folder anyone may write in; empty when none. The output would go
+// The first folder on the way to path that is a link of another user's
+// (neither ours nor root's); empty when none. The output would go
 // where that user points it, over a file of ours there.
 std::string OthersLinkedFolder(const std::string& path) {
   std::string absolute = path;
@@ -230,7 +230,7 @@ std::string OthersLinkedFolder(const std::string& path) {
     absolute = std::filesystem::current_path(failure).string() + "/" + absolute;
   }
   for (std::size_t at = absolute.find('/', 1); at != std::string::npos; at = absolute.find('/', at + 1))
-    if (at > 0 && absolute[at - 1] != '/' && IsOthersLinkInSharedFolder(absolute.substr(0, at)))
+    if (at > 0 && absolute[at - 1] != '/' && IsOthersLink(absolute.substr(0, at)))
       return absolute.substr(0, at);
   return std::string();
 }

@@ -229,35 +229,39 @@ TEST_F(CommunityApiTest, AssetDownloadsWriteOnlyOnSuccess) {
   EXPECT_EQ(web.requestsTo("/Download/").back().header("X-AFC"), kAppCode);
 }
 
-// A link that another user put in a shared folder is not written through by
-// either download: the file of ours it names keeps its bytes. The user's own
-// link there is followed.
+// A link that another user put in a shared folder, a sticky one anyone may
+// write in or one a group shares, is not written through by either download:
+// the file of ours it names keeps its bytes. The user's own link there is
+// followed.
 TEST_F(CommunityApiTest, DownloadsRefuseAnotherUsersLinkInASharedFolder) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   const QString shared = folder.path() + QStringLiteral("/shared");
   ASSERT_TRUE(QDir().mkpath(shared));
-  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-  const QString ours = folder.path() + QStringLiteral("/ours.3dp");
-  writeFile(ours, "OURS");
-  web.putDownload("5_9", "NEW");
-  web.putFile("scene.3dp", "SCENE");
-  const QString fileLink = QString::fromStdString(web.base() + "/files/scene.3dp");
-  for (const bool othersLink : {true, false}) {
-    SCOPED_TRACE(othersLink ? "another user's link" : "our own link");
-    for (const char* name : {"asset.3dp", "scene.3dp"}) {
-      const QString at = shared + QLatin1Char('/') + QLatin1String(name);
-      QFile::remove(at);
-      ASSERT_TRUE(QFile::link(ours, at));
-      if (othersLink) ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), 65534, 65534), 0);
+  for (const mode_t mode : {01777, 0775}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), mode), 0);
+    const QString ours = folder.path() + QStringLiteral("/ours.3dp");
+    writeFile(ours, "OURS");
+    web.putDownload("5_9", "NEW");
+    web.putFile("scene.3dp", "SCENE");
+    const QString fileLink = QString::fromStdString(web.base() + "/files/scene.3dp");
+    for (const bool othersLink : {true, false}) {
+      SCOPED_TRACE(othersLink ? "another user's link" : "our own link");
+      for (const char* name : {"asset.3dp", "scene.3dp"}) {
+        const QString at = shared + QLatin1Char('/') + QLatin1String(name);
+        QFile::remove(at);
+        ASSERT_TRUE(QFile::link(ours, at));
+        if (othersLink) ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), 65534, 65534), 0);
+      }
+      writeFile(ours, "OURS");
+      const QString assetAt = shared + QStringLiteral("/asset.3dp");
+      EXPECT_EQ(bridge->DownloadAssetFile(QStringLiteral("5"), QStringLiteral("9"), assetAt), !othersLink);
+      EXPECT_EQ(readFile(ours), othersLink ? QByteArray("OURS") : QByteArray("NEW"));
+      writeFile(ours, "OURS");
+      EXPECT_EQ(bridge->DownloadFile(fileLink, shared + QStringLiteral("/scene.3dp"), 0), !othersLink);
+      EXPECT_EQ(readFile(ours), othersLink ? QByteArray("OURS") : QByteArray("SCENE"));
+      EXPECT_TRUE(QFileInfo(assetAt).isSymLink());
     }
-    writeFile(ours, "OURS");
-    const QString assetAt = shared + QStringLiteral("/asset.3dp");
-    EXPECT_EQ(bridge->DownloadAssetFile(QStringLiteral("5"), QStringLiteral("9"), assetAt), !othersLink);
-    EXPECT_EQ(readFile(ours), othersLink ? QByteArray("OURS") : QByteArray("NEW"));
-    writeFile(ours, "OURS");
-    EXPECT_EQ(bridge->DownloadFile(fileLink, shared + QStringLiteral("/scene.3dp"), 0), !othersLink);
-    EXPECT_EQ(readFile(ours), othersLink ? QByteArray("OURS") : QByteArray("SCENE"));
-    EXPECT_TRUE(QFileInfo(assetAt).isSymLink());
   }
 }
 
