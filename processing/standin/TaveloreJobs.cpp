@@ -501,21 +501,15 @@ bool TaveloreJobs::scene(const std::string& id, const std::string& format, std::
   return !bytes.empty();
 }
 
-bool TaveloreJobs::keyedFile(const std::string& key, std::string& bytes) {
-  if (!JobsIsContentKey(key)) return false;
+bool TaveloreJobs::keyedFile(const std::string& tavelore, const std::string& key, std::string& bytes) {
+  if (!JobsIsContentKey(key) || !IsJobId(tavelore)) return false;
   std::lock_guard lock(mutex_);
+  const Job* job = findJob(tavelore);
+  if (!job || job->state != State::Done) return false;
   std::error_code ec;
-  const fs::path jobs = fs::path(settings_.dataFolder) / "jobs";
-  for (fs::directory_iterator it(jobs, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string id = it->path().filename().string();
-    if (!IsJobId(id)) continue;
-    const Job* job = findJob(id);
-    if (!job || job->state != State::Done) continue;
-    const fs::path file = it->path() / id / key;
-    if (fs::is_regular_file(file, ec) && !fs::is_symlink(file, ec))
-      return cloud::standin::readWholeFile(file.string(), bytes);
-  }
-  return false;
+  const fs::path file = fs::path(jobFolder(tavelore)) / tavelore / key;
+  return fs::is_regular_file(file, ec) && !fs::is_symlink(file, ec) &&
+         cloud::standin::readWholeFile(file.string(), bytes);
 }
 
 std::string TaveloreJobs::failureReason(const std::string& id) const {
@@ -1033,14 +1027,15 @@ void TaveloreJobs::takeUpUnfinished() {
   }
 }
 
-std::string TaveloreJobs::keyedFileTavelore(const std::string& key) {
+std::string TaveloreJobs::keyedFileTavelore(const std::string& key,
+                                            const std::function<bool(const std::string& tavelore)>& mine) {
   if (!JobsIsContentKey(key)) return {};
   std::lock_guard lock(mutex_);
   std::error_code ec;
   const fs::path jobs = fs::path(settings_.dataFolder) / "jobs";
   for (fs::directory_iterator it(jobs, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string id = it->path().filename().string();
-    if (!IsJobId(id)) continue;
+    if (!IsJobId(id) || !mine(id)) continue;
     const Job* job = findJob(id);
     if (!job || job->state != State::Done) continue;
     const fs::path file = it->path() / id / key;

@@ -48,6 +48,7 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -92,9 +93,11 @@ public:
   bool failure(const std::string& id, std::string& reason, bool& cancelled) override;
   bool scene(const std::string& id, const std::string& format, std::string& bytes) override;
   // The mesh package of a finished job's project, by its content key: the
-  // file of that name in the project's data folder <job>/<id>/.
-  bool keyedFile(const std::string& key, std::string& bytes) override;
-  std::string keyedFileTavelore(const std::string& key) override;
+  // file of that name in the project's data folder <job>/<id>/; the job
+  // holding it is looked for among the member's own.
+  bool keyedFile(const std::string& tavelore, const std::string& key, std::string& bytes) override;
+  std::string keyedFileTavelore(const std::string& key,
+                                const std::function<bool(const std::string& tavelore)>& mine) override;
 
   // The reason a job failed or was cancelled ("" while it runs or when it
   // succeeded).

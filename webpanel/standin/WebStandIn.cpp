@@ -311,6 +311,12 @@ std::string WebStandIn::taveloreOwner(const std::string& tavelore) const {
   return {};
 }
 
+std::function<bool(const std::string&)> WebStandIn::ownedBy(const std::string& memberId) const {
+  return [this, memberId](const std::string& tavelore) {
+    return !memberId.empty() && taveloreOwner(tavelore) == memberId;
+  };
+}
+
 std::string WebStandIn::memberLink(const std::string& name, const std::string& memberId) const {
   const std::string expires = std::to_string(static_cast<long long>(std::time(nullptr)) + m_linkLifetime);
   const std::string path = "/files/" + name;
@@ -453,11 +459,12 @@ template <typename T> void KeepLast(std::vector<T>& entries, std::size_t limit, 
   const std::size_t keep = adding && limit > 0 ? limit - 1 : limit;
   if (entries.size() > keep) entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(keep));
 }
-// Signed URLs are used within moments of their signing; the oldest tokens
-// past this many are forgotten.
+// Signed URLs are used within moments of their signing; a member's oldest
+// tokens past this many are forgotten (each member's own: one member's calls
+// never push out another's).
 constexpr std::size_t kSignedTokensKept = 4096;
 // A publish attaches its project a moment after uploading it, its photos
-// after; the older uploads are forgotten.
+// after; a member's older uploads are forgotten.
 constexpr std::size_t kUploadedItemsKept = 8;
 }  // namespace
 
@@ -540,6 +547,7 @@ void WebStandIn::endSession(WebMember& member, const std::string& reason) {
   member.lastUsed = WsNow();
   for (auto token = signed_.begin(); token != signed_.end();)
     token = token->second.memberId == member.memberId ? signed_.erase(token) : std::next(token);
+  m_signedOrder.erase(member.memberId);
   if (m_sessionKeeper) m_sessionKeeper(member);
 }
 
@@ -699,11 +707,12 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     log.refusal = why;
     return WsJson(401, "{\"ERROR\":" + WsQuote(why) + "}");
   };
-  // Signed in, but asking for what is another member's.
-  auto forbid = [&](const std::string& why) {
+  // Signed in, but asking for what is another member's: answered as none,
+  // so that its id or key tells nothing.
+  auto none = [&](const std::string& why) {
     log.accepted = false;
     log.refusal = why;
-    return WsJson(403, "{\"ERROR\":" + WsQuote(why) + "}");
+    return WsJson(404, "{}");
   };
   // Community API: afc and session in the query.
   if (path.rfind("/Pindle/v1/", 0) == 0) {
@@ -714,10 +723,11 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     if (!caller) return refuse(why);
     log.accepted = true;
     const std::string call = path.substr(11);
-    // A member acts on its own assets only.
+    // A member acts on its own assets only: another's is answered as none,
+    // so that its id tells nothing.
     const std::string named = log.param("assetId");
     const CreatedAsset* target = named.empty() ? nullptr : createdAsset(named);
-    if (target && target->memberId != caller->memberId) return forbid("another member's asset");
+    if (target && target->memberId != caller->memberId) target = nullptr;
     const std::string id = std::to_string(++counter_);
     if (call == "CreateAsset") {
       if (log.param("type") != "desktop") return refuse("type");
@@ -817,10 +827,11 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       // Not to be guessed: a token names its member's signed request.
       const std::string token = "tok" + WsRandomHex(32);
       signed_[token] = {verb, url, member->memberId, WsNow() + m_tokenLifetime};
-      signedOrder_.push_back(token);
-      if (signedOrder_.size() > kSignedTokensKept) {
-        signed_.erase(signedOrder_.front());
-        signedOrder_.pop_front();
+      std::deque<std::string>& order = m_signedOrder[member->memberId];
+      order.push_back(token);
+      if (order.size() > kSignedTokensKept) {
+        signed_.erase(order.front());
+        order.pop_front();
       }
       const std::string signedUrl = url + "&oauth_token=" + token + "&oauth_consumer_key=" + applicationCode_ +
                                     "&oauth_signature_method=HMAC-SHA1&oauth_signature=" + sign(verb, url, token);
@@ -857,10 +868,11 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       log.accepted = true;
       const auto record = assets_.find(path.substr(14));
       if (record != assets_.end()) return WsJson(200, record->second);
-      if (const CreatedAsset* asset = createdAsset(path.substr(14))) {
-        if (asset->memberId != member->memberId) return forbid("another member's asset");
-        return WsJson(200, createdAssetRecord(*asset));
-      }
+      const CreatedAsset* asset = createdAsset(path.substr(14));
+      if (asset && asset->memberId == member->memberId) return WsJson(200, createdAssetRecord(*asset));
+      // Another member's asset is answered as one that is not there; the
+      // service behind a processor knows no other.
+      if (asset || processor_) return none(asset ? "another member's asset" : "no such asset");
       return WsJson(200, "{\"ASSET\":{\"ASSET_ID\":" + WsQuote(path.substr(14)) + "}}");
     }
     return WsJson(404, "{}");
@@ -886,7 +898,10 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
                             body.substr(header + 4, tail - header - 4));
     const std::string item = std::to_string(++counter_);
     // A publish attaches its project right after uploading it.
-    if (m_uploadedItems.size() >= kUploadedItemsKept) m_uploadedItems.pop_front();
+    const auto mine = [&](const UploadedItem& u) { return u.memberId == uploader->memberId; };
+    if (static_cast<std::size_t>(std::count_if(m_uploadedItems.begin(), m_uploadedItems.end(), mine)) >=
+        kUploadedItemsKept)
+      m_uploadedItems.erase(std::find_if(m_uploadedItems.begin(), m_uploadedItems.end(), mine));
     m_uploadedItems.push_back({item, uploader->memberId, body.substr(header + 4, tail - header - 4)});
     return WsJson(200, "{\"FILEITEMIDS\":\"" + item + "\"}");
   }
@@ -917,12 +932,14 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     if (it == store.end() && processor_ && !download) {
       std::string memberId;
       if (const std::string why = linkRefusal(log, key, memberId); !why.empty()) return refuse(why);
-      const std::string tavelore = dot != std::string::npos ? key.substr(0, dot) : processor_->keyedFileTavelore(key);
-      if (tavelore.empty() || taveloreOwner(tavelore) != memberId) return forbid("not the member's file");
+      // Looked up among the member's own: another's is none.
+      const std::string tavelore =
+          dot != std::string::npos ? key.substr(0, dot) : processor_->keyedFileTavelore(key, ownedBy(memberId));
       HttpResponse r;
-      const bool found = dot != std::string::npos ? processor_->scene(tavelore, key.substr(dot + 1), r.body)
-                                                  : processor_->keyedFile(key, r.body);
-      if (!found) return WsJson(404, "{}");
+      const bool found = !tavelore.empty() && taveloreOwner(tavelore) == memberId &&
+                         (dot != std::string::npos ? processor_->scene(tavelore, key.substr(dot + 1), r.body)
+                                                   : processor_->keyedFile(tavelore, key, r.body));
+      if (!found) return none("not the member's file");
       return octets(r);
     }
     // An asset's project, the scene of the tavelore that computed it: to its
@@ -935,7 +952,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       std::string why;
       const WebMember* member = sessionMember(log.header("X-Session"), &why);
       if (!member) return refuse(why);
-      if (asset->memberId != member->memberId) return forbid("another member's asset");
+      if (asset->memberId != member->memberId) return none("another member's asset");
       HttpResponse r;
       if (asset->published && !asset->project.empty() && asset->project == key.substr(cut + 1)) {
         if (!readProject(asset->project, r.body)) return WsJson(404, "{}");
@@ -1116,9 +1133,9 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
   if (call.rfind("/file/", 0) == 0) {
     const std::string key = call.substr(6);
     if (!processor_) return WsXml(200, "<filelink>" + base() + "/files/" + key + "</filelink>");
-    const std::string tavelore = processor_->keyedFileTavelore(key);
-    if (tavelore.empty()) return WsXml(404, "<Error><Code>NoSuchFile</Code></Error>");
-    if (othersTavelore(tavelore)) return forbid();
+    // Among the member's own tavelores: another's file is none.
+    if (processor_->keyedFileTavelore(key, ownedBy(m_requestMember)).empty())
+      return WsXml(404, "<Error><Code>NoSuchFile</Code></Error>");
     return WsXml(200, "<filelink>" +
                           QString::fromStdString(memberLink(key, m_requestMember)).toHtmlEscaped().toStdString() +
                           "</filelink>");

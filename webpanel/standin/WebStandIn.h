@@ -125,17 +125,21 @@ public:
   // The scene of a finished tavelore in the format ("3DP", "obj", ...); false
   // when there is none.
   virtual bool scene(const std::string& id, const std::string& format, std::string& bytes) = 0;
-  // A file a finished tavelore's scene names by its content key (the mesh
-  // package of its compact mesh); false when no tavelore has one.
-  virtual bool keyedFile(const std::string& key, std::string& bytes) {
+  // The file a finished tavelore's scene names by its content key (the mesh
+  // package of its compact mesh); false when that tavelore has none.
+  virtual bool keyedFile(const std::string& tavelore, const std::string& key, std::string& bytes) {
+    (void)tavelore;
     (void)key;
     (void)bytes;
     return false;
   }
-  // The tavelore whose scene names the file of that content key ("" when none
-  // does): the file is served to that tavelore's member only.
-  virtual std::string keyedFileTavelore(const std::string& key) {
+  // A finished tavelore, among those `mine` accepts (the asking member's),
+  // whose scene names the file of that content key ("" when none does): two
+  // members' captures of the same content each have their own.
+  virtual std::string keyedFileTavelore(const std::string& key,
+                                        const std::function<bool(const std::string& tavelore)>& mine) {
     (void)key;
+    (void)mine;
     return {};
   }
 };
@@ -257,6 +261,8 @@ private:
   std::string linkRefusal(const WebRequest& log, const std::string& name, std::string& memberId) const;
   // The member who created the tavelore ("" when unknown). Called with mutex_ held.
   std::string taveloreOwner(const std::string& tavelore) const;
+  // Whether a tavelore is the member's (called with mutex_ held).
+  std::function<bool(const std::string&)> ownedBy(const std::string& memberId) const;
   void storeTaveloreOwners() const;
   // The ids issued from now on go above that of a kept asset, project or
   // tavelore ("T" and the number). Called with mutex_ held.
@@ -289,7 +295,8 @@ private:
     std::int64_t expires = 0;  // seconds since the epoch
   };
   std::map<std::string, SignedUrl> signed_;  // by token
-  std::deque<std::string> signedOrder_;      // the tokens of signed_, oldest first
+  // The tokens of signed_ by member, oldest first.
+  std::map<std::string, std::deque<std::string>> m_signedOrder;
   std::size_t logLimit_ = static_cast<std::size_t>(-1);
   std::map<std::string, std::string> categories_;
   std::map<std::string, std::string> files_;

@@ -1,9 +1,13 @@
 // The web stand-in with a processor: what it computed is its member's. The
 // scene and file links it hands out are signed for the member and expire; a
-// link that is forged, expired or missing is refused with 401, and another
-// member's tavelore, scene, file or asset with 403, also with that member's
-// own valid session.
+// link that is forged, expired or missing is refused with 401, another
+// member's tavelore with 403, and another member's file or asset is answered
+// as none (404), also with that member's own valid session.
 #include "webpanel/tests/BridgeFixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 using namespace zp;
 
@@ -31,13 +35,21 @@ public:
     bytes = "scene of " + id;
     return true;
   }
-  bool keyedFile(const std::string& key, std::string& bytes) override {
-    bytes = "mesh " + key;
-    return key == kMeshKey;
+  bool keyedFile(const std::string& tavelore, const std::string& key, std::string& bytes) override {
+    bytes = "mesh " + key + " of " + tavelore;
+    return key == kMeshKey && std::find(holders.begin(), holders.end(), tavelore) != holders.end();
   }
-  std::string keyedFileTavelore(const std::string& key) override { return key == kMeshKey ? first : std::string(); }
+  std::string keyedFileTavelore(const std::string& key,
+                                const std::function<bool(const std::string&)>& mine) override {
+    if (key != kMeshKey) return {};
+    for (const std::string& tavelore : holders)
+      if (mine(tavelore)) return tavelore;
+    return {};
+  }
   std::string last;
-  std::string first;  // the tavelore whose scene names the mesh package
+  // The tavelores whose scenes name the mesh package (captures of the same
+  // content), in the order a look-up meets them.
+  std::vector<std::string> holders;
 };
 
 class MemberLinksTest : public BridgeFixture {
@@ -74,7 +86,7 @@ protected:
 TEST_F(MemberLinksTest, TheLinksAreTheMembersUntilTheyExpire) {
   const QString id = bridge->CreateTavelore(QStringLiteral("42"), QStringLiteral("Lion"), false);
   ASSERT_FALSE(id.isEmpty());
-  processor.first = id.toStdString();
+  processor.holders = {id.toStdString()};
   const QString scene = bridge->GetTaveloreLink(id, QStringLiteral("3DP"));
   const QString mesh = bridge->GetFileLink(QString::fromLatin1(kMeshKey), QStringLiteral("xref"));
   for (const QString& link : {scene, mesh}) {
@@ -84,7 +96,7 @@ TEST_F(MemberLinksTest, TheLinksAreTheMembersUntilTheyExpire) {
   ASSERT_TRUE(download(scene));
   EXPECT_EQ(got(), "scene of " + id.toUtf8());
   ASSERT_TRUE(download(mesh));
-  EXPECT_EQ(got(), QByteArray("mesh ") + kMeshKey);
+  EXPECT_EQ(got(), QByteArray("mesh ") + kMeshKey + " of " + id.toUtf8());
 
   // Without the link's query, with another member named, another file or
   // another expiry under the same signature: refused, 401.
@@ -114,7 +126,7 @@ TEST_F(MemberLinksTest, AnotherMembersTavelorePackageAndAssetAreRefused) {
   const QString id =
       bridge->CreateTaveloreWithCallback(asset, QStringLiteral("Lion"), false, 2, QString(), false, QString());
   ASSERT_FALSE(id.isEmpty());
-  processor.first = id.toStdString();
+  processor.holders = {id.toStdString()};
   ASSERT_TRUE(bridge->DownloadAssetFile(asset, id, folder.path() + QStringLiteral("/own.3dp")));
 
   asOther();
@@ -122,7 +134,7 @@ TEST_F(MemberLinksTest, AnotherMembersTavelorePackageAndAssetAreRefused) {
   EXPECT_TRUE(bridge->GetTaveloreLink(id, QStringLiteral("3DP")).isEmpty());
   EXPECT_EQ(web.requestsTo("/3.1/API/tavelore/").back().status, 403);
   EXPECT_TRUE(bridge->GetFileLink(QString::fromLatin1(kMeshKey), QStringLiteral("xref")).isEmpty());
-  EXPECT_EQ(web.requestsTo("/3.1/API/file/").back().status, 403);
+  EXPECT_EQ(web.requestsTo("/3.1/API/file/").back().status, 404);
   QString progress;
   EXPECT_NE(bridge->GetTaveloreProgress(id, progress), QStringLiteral("DONE"));
   // Refining it or computing it again, and registering files with it.
@@ -141,6 +153,76 @@ TEST_F(MemberLinksTest, AnotherMembersTavelorePackageAndAssetAreRefused) {
   EXPECT_FALSE(bridge->GetTaveloreLink(id, QStringLiteral("3DP")).isEmpty());
   EXPECT_TRUE(bridge->DeleteAssetRequest(asset));
   EXPECT_FALSE(bridge->DownloadAssetFile(asset, id, folder.path() + QStringLiteral("/gone.3dp")));
+}
+
+// Two members whose captures hold the same content (one mesh package key):
+// each gets its own capture's file, whichever job the look-up meets first;
+// a key of another member's capture only is answered as none, like a key
+// no capture has, and so is another's asset id.
+TEST_F(MemberLinksTest, TheSameContentKeyGivesEachMemberItsOwnFileAndAnothersIsNone) {
+  const QString own = bridge->CreateTavelore(QStringLiteral("42"), QStringLiteral("Lion"), false);
+  const QString asset = bridge->CreateAsset(QStringLiteral("{\"title\":\"Lion\"}"));
+  asOther();
+  ASSERT_TRUE(bridge->DoQueryMemberInfo());
+  const QString others = bridge->CreateTavelore(QStringLiteral("43"), QStringLiteral("Lion too"), false);
+  ASSERT_FALSE(own.isEmpty());
+  ASSERT_FALSE(others.isEmpty());
+  ASSERT_FALSE(asset.isEmpty());
+  const QString key = QString::fromLatin1(kMeshKey);
+  struct Side {
+    const char* name;
+    bool other;
+    QString tavelore;
+  };
+  for (const auto& order : {std::vector<QString>{own, others}, std::vector<QString>{others, own}}) {
+    processor.holders = {order[0].toStdString(), order[1].toStdString()};
+    for (const Side& side : {Side{"owner", false, own}, Side{"other", true, others}}) {
+      SCOPED_TRACE(std::string(side.name) + " with " + processor.holders[0] + " met first");
+      if (side.other)
+        asOther();
+      else
+        signIn();
+      const QString link = bridge->GetFileLink(key, QStringLiteral("xref"));
+      ASSERT_FALSE(link.isEmpty());
+      ASSERT_TRUE(download(link));
+      EXPECT_EQ(got(), QByteArray("mesh ") + kMeshKey + " of " + side.tavelore.toUtf8());
+    }
+  }
+  // Only the owner's capture holds it: to the other member it is no file,
+  // as a key nobody's capture holds, and the owner's asset is no asset.
+  processor.holders = {own.toStdString()};
+  asOther();
+  for (const QString& asked : {key, QString(key).replace(0, 1, QLatin1Char('f'))}) {
+    EXPECT_TRUE(bridge->GetFileLink(asked, QStringLiteral("xref")).isEmpty());
+    EXPECT_EQ(web.requestsTo("/3.1/API/file/").back().status, 404);
+  }
+  EXPECT_FALSE(bridge->DeleteAssetRequest(asset));
+  EXPECT_EQ(web.requestsTo("/Pindle/v1/DeleteAsset").back().status, 404);
+  EXPECT_FALSE(bridge->DeleteAssetRequest(QStringLiteral("999999")));
+  EXPECT_EQ(web.requestsTo("/Pindle/v1/DeleteAsset").back().status, 404);
+}
+
+// Signed tokens are kept per member: another member signing in a loop, past
+// what a member keeps, pushes out its own oldest token and no other's.
+TEST_F(MemberLinksTest, OneMembersLoopDoesNotEvictAnothersToken) {
+  web.setLogLimit(8);
+  const QString url = QString::fromStdString(web.base()) + QStringLiteral("/3.1/API/version?clientID=") +
+                      QString::fromLatin1(kSiteKey) + QStringLiteral("&timestamp=1");
+  const QString owners = bridge->SignUrl(url, QStringLiteral("GET"));
+  asOther();
+  const QString othersFirst = bridge->SignUrl(url, QStringLiteral("GET"));
+  ASSERT_FALSE(owners.isEmpty());
+  ASSERT_FALSE(othersFirst.isEmpty());
+  constexpr int kPastWhatAMemberKeeps = 4096;
+  for (int i = 0; i < kPastWhatAMemberKeeps; ++i)
+    ASSERT_FALSE(bridge->SignUrl(url, QStringLiteral("GET")).isEmpty()) << i;
+  QString reply;
+  int status = -1;
+  ASSERT_TRUE(bridge->HttpPostAuthorized(url, reply, status, owners, 0, QByteArray()));
+  EXPECT_EQ(status, 200) << reply.toStdString();
+  ASSERT_TRUE(bridge->HttpPostAuthorized(url, reply, status, othersFirst, 0, QByteArray()));
+  EXPECT_EQ(status, 401);
+  EXPECT_EQ(web.requestsTo("/3.1/API/version").back().refusal, "unknown token");
 }
 
 // After a restart the ids the stand-in issues go above the tavelores it

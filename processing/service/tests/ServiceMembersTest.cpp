@@ -3,11 +3,12 @@
 // capture as the first member; the other user ("nobody", this test program
 // started again as that user when the test runs as root) signs in as the
 // second member and submits its own. Each follows, lists and downloads its
-// own capture only: another member's asset, project, mesh package and
-// tavelore are refused with its own credentials, and requests without
-// credentials for a project, a mesh package, a download or a stored photo are
-// refused with 401 or 403. Each member's storage credentials are its own and
-// reach only its own photos, mesh packages and records, also after a restart.
+// own capture only: another member's project and tavelore are refused with
+// its own credentials and its asset and mesh package answered as none, and
+// requests without credentials for a project, a mesh package, a download or
+// a stored photo are refused with 401 or 403. Each member's storage
+// credentials are its own and reach only its own photos, mesh packages and
+// records, also after a restart.
 #include "cloud/aws/QueryErrors.h"
 #include "cloud/aws/S3Connection.h"
 #include "cloud/aws/S3Exceptions.h"
@@ -153,10 +154,11 @@ void ExpectOthersRefused(const MemberSide& self, const QString& webBase, const Q
   EXPECT_NE(bridge.GetTaveloreProgress(tavelore, progress), QStringLiteral("DONE"));
   const std::vector<std::pair<QByteArray, QByteArray>> headers{{"X-AFC", "ZPD3AC"},
                                                                {"X-Session", self.session.toUtf8()}};
-  EXPECT_EQ(Fetch("GET", QUrl(webBase + QStringLiteral("/API/v1/Asset/") + asset), {}, headers).status, 403);
+  // Another's asset is answered as none.
+  EXPECT_EQ(Fetch("GET", QUrl(webBase + QStringLiteral("/API/v1/Asset/") + asset), {}, headers).status, 404);
   EXPECT_EQ(
       Fetch("GET", QUrl(webBase + QStringLiteral("/Download/?id=%1_%2").arg(asset, tavelore)), {}, headers).status,
-      403);
+      404);
   EXPECT_FALSE(bridge.DeleteAssetRequest(asset));
   EXPECT_FALSE(bridge.PublishAsset(asset, false));
   // Its own capture's link does not open the other's file.
