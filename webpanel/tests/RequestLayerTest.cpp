@@ -5,6 +5,8 @@
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkRequest>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -154,12 +156,12 @@ TEST_F(RequestLayerTest, SecureSendRequestAddsTheSecureSessionAndTakesAnyCase) {
   int status = 0;
   EXPECT_TRUE(b.SendRequest(b.HostName() + QStringLiteral("/API/v1/Member"), reply, status, true, false,
                             QStringLiteral("put"), QUrl()));
-  EXPECT_EQ(web.requests().back().method, "PUT");
+  EXPECT_EQ(web.requestsTo("/API/v1/Member").back().method, "PUT");
   EXPECT_EQ(status, 401);  // without the secure session header
   EXPECT_TRUE(b.SendRequest(b.HostName() + QStringLiteral("/API/v1/Member"), reply, status, true, true,
                             QStringLiteral("PUT"), QUrl()));
   EXPECT_EQ(status, 200);
-  EXPECT_EQ(web.requests().back().header("X-Secure-Session"), kSecureSession);
+  EXPECT_EQ(web.requestsTo("/API/v1/Member").back().header("X-Secure-Session"), kSecureSession);
 }
 
 TEST_F(RequestLayerTest, SecureRequestsNeverGoPlainWithoutTheLoopbackSetting) {
@@ -198,8 +200,13 @@ TEST_F(RequestLayerTest, RedirectsToAnotherOriginCarryNoSession) {
   EXPECT_TRUE(b.HttpGet(b.HostName() + QStringLiteral("/API/v1/Member"), reply, status, true, 0, QByteArray()));
   EXPECT_EQ(status, 200);
   EXPECT_TRUE(reply.contains(QStringLiteral("MEMBERNAME")));
-  EXPECT_EQ(web.requests().back().param("again"), "1");
-  EXPECT_EQ(web.requests().back().header("X-Session"), kSession);
+  // The followed request, looked up by what it asked for, not as the last
+  // one the stand-in saw.
+  const auto members = web.requestsTo("/API/v1/Member");
+  const auto followed = std::find_if(members.begin(), members.end(),
+                                     [](const standin::WebRequest& r) { return r.param("again") == "1"; });
+  ASSERT_NE(followed, members.end());
+  EXPECT_EQ(followed->header("X-Session"), kSession);
 
   web.inject({WebFault::Kind::Redirect, "GET /API/v1/Member", 1, 302, redirected});
   EXPECT_TRUE(b.HttpGet(b.HostName() + QStringLiteral("/API/v1/Member"), reply, status, true, 0, QByteArray()));

@@ -262,7 +262,7 @@ TEST_F(TaveloreApiTest, AnUnsignedRequestIsRefusedByTheService) {
                                  bridge->GetSiteKey() + QStringLiteral("&timestamp=1"),
                              reply, status, QStringLiteral("OAuth oauth_token=\"forged\""), 0, QByteArray());
   EXPECT_EQ(status, 401);
-  EXPECT_FALSE(web.requests().back().accepted);
+  EXPECT_FALSE(web.requestsTo("/3.1/API/version").back().accepted);
 }
 
 // A stand-in that runs long keeps only its last requests (none at all for
