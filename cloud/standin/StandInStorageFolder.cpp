@@ -94,6 +94,12 @@ bool CloudStandIn::setStorageFolder(const std::string& folder, std::string& erro
   std::lock_guard<std::mutex> lock(mutex_);
   std::error_code ec;
   const fs::path root(folder);
+  // Nothing is taken through a link: not the folder, not a bucket, not an
+  // object's files.
+  if (fs::is_symlink(fs::symlink_status(root, ec))) {
+    error = "the folder " + folder + " is a symbolic link; give the folder itself";
+    return false;
+  }
   fs::create_directories(root, ec);
   if (ec || !fs::is_directory(root)) {
     error = "cannot make the folder " + folder + (ec ? ": " + ec.message() : std::string());
@@ -112,12 +118,20 @@ bool CloudStandIn::setStorageFolder(const std::string& folder, std::string& erro
   }
   for (const fs::directory_entry& entry : buckets) {
     std::string name;
+    if (entry.is_symlink()) {
+      error = entry.path().string() + " is a symbolic link; remove it";
+      return false;
+    }
     if (!entry.is_directory() || !FolderUnhex(entry.path().filename().string(), name) || name.empty()) continue;
     Bucket& bucket = buckets_[name];
     std::string created;
     bucket.created =
         readWholeFile(entry.path() / "bucket", created) ? static_cast<std::time_t>(std::atoll(created.c_str())) : now();
     for (const fs::directory_entry& file : fs::directory_iterator(entry.path(), ec)) {
+      if (file.is_symlink()) {
+        error = file.path().string() + " is a symbolic link; remove it";
+        return false;
+      }
       if (file.path().extension() != ".meta") continue;
       std::string metaText, key;
       StoredObject object;

@@ -410,5 +410,47 @@ TEST_F(ObjectStoreTest, AStorageFolderKeepsTheBytesAndTheyAreServedFromIt) {
   EXPECT_EQ(again.requests().back().status, 500);
 }
 
+// Nothing of a storage folder is taken through a link: a folder that is a
+// link, or a bucket or an object's file in it that is one, refuses the
+// folder with the link's name and nothing is served from what it names.
+TEST_F(ObjectStoreTest, AStorageFolderTakesNothingThroughALink) {
+  namespace fs = std::filesystem;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string base = folder.path().toStdString();
+  const std::string root = base + "/storage";
+  {
+    standin::CloudStandIn kept(kKeyId, kSecret);
+    std::string error;
+    ASSERT_TRUE(kept.setStorageFolder(root, error)) << error;
+    kept.createBucket("photos");
+    kept.putObject("photos", "XREF/key", std::string("package"));
+  }
+  std::string bucket, meta;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_directory()) bucket = entry.path().string();
+    if (entry.path().extension() == ".meta") meta = entry.path().string();
+  }
+  ASSERT_FALSE(bucket.empty());
+  ASSERT_FALSE(meta.empty());
+  const struct {
+    const char* name;
+    std::string link;
+  } cases[] = {{"the folder", root}, {"a bucket", bucket}, {"an object's file", meta}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string away = base + "/away";
+    fs::rename(c.link, away);
+    fs::create_symlink(away, c.link);
+    standin::CloudStandIn again(kKeyId, kSecret);
+    std::string error;
+    EXPECT_FALSE(again.setStorageFolder(root, error));
+    EXPECT_EQ(error, c.link == root ? "the folder " + root + " is a symbolic link; give the folder itself"
+                                    : c.link + " is a symbolic link; remove it");
+    fs::remove(c.link);
+    fs::rename(away, c.link);
+  }
+}
+
 }  // namespace
-}  // namespace zp::storage::cloud::test
+}  // namespace zp::inline storage::cloud::test

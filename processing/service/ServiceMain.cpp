@@ -20,6 +20,7 @@
 #include <grp.h>
 #include <pthread.h>
 #include <pwd.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <algorithm>
 #include <map>
 #include <random>
@@ -97,9 +100,36 @@ std::string RandomText(std::size_t length, const char* alphabet) {
 
 constexpr const char* kHexDigits = "0123456789abcdef";
 
-bool ReadFirstLine(const std::string& path, std::string& line) {
-  std::ifstream in(path);
-  if (!in || !std::getline(in, line)) return false;
+// The bytes of a file of the data folder, opened without following a link:
+// false when it is missing, a link, not a regular file or not the user's.
+bool ReadOwnFile(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+  text.clear();
+  char buffer[4096];
+  ssize_t n = 0;
+  while (ok && (n = ::read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return ok && n == 0;
+}
+
+// The file's first line, without trailing blanks. A file of the data folder
+// (own) is read as ReadOwnFile reads it; one the user named with an option
+// is opened as named.
+bool ReadFirstLine(const std::string& path, std::string& line, bool own = true) {
+  std::string text;
+  if (own) {
+    if (!ReadOwnFile(path, text)) return false;
+  } else {
+    std::ifstream in(path);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::istringstream in(text);
+  if (!std::getline(in, line)) return false;
   while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
     line.pop_back();
   return !line.empty();
@@ -118,9 +148,11 @@ bool IsHexText(const std::string& text, std::size_t length) {
 // was last used (seconds since the epoch; 0 when the file does not say);
 // false when the file is missing or holds no such pair.
 bool ReadSession(const std::string& path, std::string& session, std::string& secure, std::int64_t& lastUsed) {
-  std::ifstream in(path);
+  std::string text;
+  if (!ReadOwnFile(path, text)) return false;
+  std::istringstream in(text);
   std::string first, second, third;
-  if (!in || !std::getline(in, first) || !std::getline(in, second)) return false;
+  if (!std::getline(in, first) || !std::getline(in, second)) return false;
   if (!IsHexText(first, 32) || !IsHexText(second, 32)) return false;
   session = first;
   secure = second;
@@ -135,9 +167,11 @@ bool ReadSession(const std::string& path, std::string& session, std::string& sec
 // The storage key id and secret the stand-in issued, one a line; false when
 // the file is missing or holds no such pair.
 bool ReadStorageKey(const std::string& path, std::string& keyId, std::string& secret) {
-  std::ifstream in(path);
+  std::string text;
+  if (!ReadOwnFile(path, text)) return false;
+  std::istringstream in(text);
   std::string first, second;
-  if (!in || !std::getline(in, first) || !std::getline(in, second)) return false;
+  if (!std::getline(in, first) || !std::getline(in, second)) return false;
   if (first.empty() || second.empty() || first.find_first_of(" \t\r") != std::string::npos ||
       second.find_first_of(" \t\r") != std::string::npos)
     return false;
@@ -146,23 +180,27 @@ bool ReadStorageKey(const std::string& path, std::string& keyId, std::string& se
   return true;
 }
 
-// Made private before anything is written to it, then put in place whole.
-bool WritePrivateLines(const std::string& path, const std::string& first, const std::string& second) {
+// Written under a new name of its own (private from its creation, never
+// through a link), then put in place whole.
+bool WritePrivateText(const std::string& path, const std::string& text) {
   const std::string partial = path + ".partial";
-  {
-    std::ofstream out(partial, std::ios::trunc);
-    ::chmod(partial.c_str(), S_IRUSR | S_IWUSR);
-    if (!(out << first << '\n' << second << '\n') || !out.flush()) {
-      std::error_code ec;
-      fs::remove(partial, ec);
-      return false;
-    }
+  ::unlink(partial.c_str());
+  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
   }
-  std::error_code ec;
-  fs::rename(partial, path, ec);
-  if (!ec) return true;
-  fs::remove(partial, ec);
+  const bool written = ::close(fd) == 0 && done == text.size();
+  if (written && ::rename(partial.c_str(), path.c_str()) == 0) return true;
+  ::unlink(partial.c_str());
   return false;
+}
+
+bool WritePrivateLines(const std::string& path, const std::string& first, const std::string& second) {
+  return WritePrivateText(path, first + '\n' + second + '\n');
 }
 
 // Written readable by the owner only, as the password file.
@@ -176,22 +214,7 @@ bool WriteSession(const std::string& path, const webpanel::standin::WebMember& m
 std::string LinkKey(const std::string& path, std::string& key) {
   if (ReadFirstLine(path, key) && IsHexText(key, 64)) return {};
   key = RandomText(64, kHexDigits);
-  const std::string partial = path + ".partial";
-  {
-    std::ofstream out(partial, std::ios::trunc);
-    ::chmod(partial.c_str(), S_IRUSR | S_IWUSR);
-    if (!(out << key << '\n') || !out.flush()) {
-      std::error_code ec;
-      fs::remove(partial, ec);
-      return "cannot write the link key file " + path;
-    }
-  }
-  std::error_code ec;
-  fs::rename(partial, path, ec);
-  if (ec) {
-    fs::remove(partial, ec);
-    return "cannot write the link key file " + path;
-  }
+  if (!WritePrivateText(path, key + '\n')) return "cannot write the link key file " + path;
   return {};
 }
 
@@ -225,7 +248,8 @@ std::string DataFolderAncestorRefusal(const std::string& data) {
       if (errno == ENOENT) return {};
       return "the folder " + way.string() + " on its way cannot be checked: " + std::strerror(errno);
     }
-    if (S_ISLNK(info.st_mode)) return "it lies below the symbolic link " + way.string() + "; give the folder's own path";
+    if (S_ISLNK(info.st_mode))
+      return "it lies below the symbolic link " + way.string() + "; give the folder's own path";
     // A file on the way: making the folder says so.
     if (!S_ISDIR(info.st_mode)) return {};
     if (info.st_uid != 0 && info.st_uid != ::geteuid())
@@ -277,10 +301,13 @@ std::string PrepareDataFolder(const std::string& data) {
 }
 
 // The data folder holds the members' photos, computed captures and secrets:
-// only its owner may enter it and read what it holds. It must be the user's;
-// it and everything below it that is open to others (left by an earlier
-// start, or made by another program) is narrowed to its owner, links
-// neither followed nor changed. "" or the reason it cannot be made private.
+// only its owner may enter it and read what it holds. It must be the user's,
+// and so must everything below it; a link is taken nowhere but among a job's
+// files (the engine's logs kept there name their newest file by a link of
+// the user's), where it is neither followed nor changed. What is open to
+// others (left by an earlier start, or made by another program) is narrowed
+// to its owner, each folder before what it holds is listed. "" or the
+// reason it cannot be made private, naming the entry and what to do.
 std::string MakeDataFolderPrivate(const std::string& data) {
   struct stat info {};
   if (::lstat(data.c_str(), &info) != 0) return std::strerror(errno);
@@ -289,13 +316,18 @@ std::string MakeDataFolderPrivate(const std::string& data) {
   if ((info.st_mode & 07777) != 0700 && ::chmod(data.c_str(), 0700) != 0) return std::strerror(errno);
   std::error_code ec;
   for (fs::recursive_directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::file_status status = it->symlink_status(ec);
-    if (ec) break;
-    if (fs::is_symlink(status)) continue;
-    const fs::perms open = fs::perms::group_all | fs::perms::others_all;
-    if ((status.permissions() & open) == fs::perms::none) continue;
-    fs::permissions(it->path(), open, fs::perm_options::remove, ec);
-    if (ec) return it->path().string() + ": " + ec.message();
+    const std::string path = it->path().string();
+    if (::lstat(path.c_str(), &info) != 0) return path + ": " + std::strerror(errno);
+    const fs::path relative = it->path().lexically_relative(data);
+    const bool inJob = std::distance(relative.begin(), relative.end()) > 2 && *relative.begin() == "jobs";
+    if (info.st_uid != ::geteuid())
+      return path + " belongs to another user; remove it (the service makes its own files) and start again";
+    if (S_ISLNK(info.st_mode)) {
+      if (inJob) continue;
+      return path + " is a symbolic link; remove it (the service makes its own files) and start again";
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(path.c_str(), info.st_mode & 07700) != 0)
+      return path + ": " + std::strerror(errno);
   }
   if (ec) return ec.message();
   return {};
@@ -321,7 +353,9 @@ struct AddedMember {
 // separated by tabs, one a line).
 std::vector<AddedMember> ReadAddedMembers(const std::string& path) {
   std::vector<AddedMember> members;
-  std::ifstream in(path);
+  std::string text;
+  ReadOwnFile(path, text);
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     const std::size_t first = line.find('\t');
     const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
@@ -337,25 +371,18 @@ bool WriteAddedMembers(const std::string& path, const std::vector<AddedMember>& 
   std::string text;
   for (const AddedMember& member : members)
     text += member.id + '\t' + member.email + '\t' + member.name + '\n';
-  const std::string partial = path + ".partial";
-  {
-    std::ofstream out(partial, std::ios::trunc);
-    if (!(out << text) || !out.flush()) return false;
-  }
-  std::error_code ec;
-  fs::rename(partial, path, ec);
-  return !ec;
+  return WritePrivateText(path, text);
 }
 
-// The password in the file, made at random when the file is missing; "" or why not.
-std::string MemberPassword(const std::string& file, bool make, std::string& password) {
-  if (make && !fs::exists(file)) {
+// The password in the file, made at random when the file is missing (own:
+// a file of the data folder); "" or why not.
+std::string MemberPassword(const std::string& file, bool own, std::string& password) {
+  struct stat info {};
+  if (own && ::lstat(file.c_str(), &info) != 0 && errno == ENOENT) {
     const std::string made = RandomText(20, "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-    std::ofstream out(file, std::ios::trunc);
-    ::chmod(file.c_str(), S_IRUSR | S_IWUSR);
-    if (!(out << made << '\n')) return "cannot write the password file " + file;
+    if (!WritePrivateText(file, made + '\n')) return "cannot write the password file " + file;
   }
-  if (!ReadFirstLine(file, password)) return "cannot read a password from " + file;
+  if (!ReadFirstLine(file, password, own)) return "cannot read a password from " + file;
   return {};
 }
 
@@ -505,7 +532,7 @@ int main(int argc, char** argv) {
     const std::string keyFile = (fs::path(data) / "storage-key").string();
     if (!MemberStorageKey(keyFile, keyId, secret)) return Fail(1, "cannot write the storage key file " + keyFile);
   }
-  if (!options["--secret-file"].empty() && !ReadFirstLine(options["--secret-file"], secret))
+  if (!options["--secret-file"].empty() && !ReadFirstLine(options["--secret-file"], secret, false))
     return Fail(2, "cannot read a secret from " + options["--secret-file"]);
   if (!options["--key-id"].empty()) keyId = options["--key-id"];
 

@@ -303,6 +303,61 @@ TEST_F(ServiceDataPrivacy, ADataFolderOpenToOthersIsNarrowedAtTheStartWithoutFol
   EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
+// Nothing in the data folder is taken through a link or from another user:
+// in a data folder that was open to all (0777), a link at a secret's name
+// (the user's own, or another user's when the test runs as root) or another
+// user's file or folder stops the start, naming it and what to do, and the
+// file a link names is neither read nor changed.
+TEST_F(ServiceDataPrivacy, ALinkOrAnotherUsersEntryInTheDataFolderStopsTheStart) {
+  uid_t otherUid = 0;
+  gid_t otherGid = 0;
+  const bool other = PrivacyOtherUser(&otherUid, &otherGid);
+  const QString outside = base.path() + QStringLiteral("/outside");
+  const QByteArray planted = "known-password\n";
+  const struct {
+    const char* name;
+    bool link;
+    bool others;
+    const char* reason;
+  } cases[] = {
+      {"password", true, false, "is a symbolic link"},      {"password", true, true, "belongs to another user"},
+      {"link-key", false, true, "belongs to another user"}, {"storage", true, false, "is a symbolic link"},
+      {"jobs", false, true, "belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    if (c.others && !other) continue;
+    SCOPED_TRACE(std::string(c.name) + (c.link ? " link" : " entry") + (c.others ? " of another user" : ""));
+    const QString data = base.path() + QStringLiteral("/data-%1-%2").arg(QLatin1String(c.name)).arg(c.others);
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0777), 0);
+    ASSERT_TRUE(PrivacyWrite(outside, planted, 0644));
+    const QString entry = data + QLatin1Char('/') + QLatin1String(c.name);
+    const QByteArray entryName = QFile::encodeName(entry);
+    const bool made = c.link             ? ::symlink(QFile::encodeName(outside).constData(), entryName.constData()) == 0
+                      : c.name[0] == 'j' ? QDir().mkpath(entry)
+                                         : PrivacyWrite(entry, QByteArray(64, 'a') + "\n", 0600);
+    ASSERT_TRUE(made);
+    if (c.others) {
+      ASSERT_EQ(::lchown(entryName.constData(), otherUid, otherGid), 0);
+    }
+    ServiceProcess refused;
+    EXPECT_EQ(refused.run({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data,
+                           QStringLiteral("--batch"), QStringLiteral(DN_FAKE_BATCH_PROGRAM)}),
+              1);
+    EXPECT_EQ(refused.errors, QStringLiteral("zp-service: the data folder %1 cannot be made private: %2 %3; remove it "
+                                             "(the service makes its own files) and start again\n")
+                                  .arg(data, entry, QLatin1String(c.reason)));
+    EXPECT_FALSE(refused.output.contains(QStringLiteral("ready")));
+    EXPECT_EQ(PrivacyStateOf(entryName.toStdString()).link, c.link);
+    QFile kept(outside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), planted);
+    EXPECT_EQ(PrivacyModeOf(outside), 0644u);
+    EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QLatin1String(c.name)});
+  }
+}
+
 // Runs the program to its end as the user (uid 0: this process's own), with
 // the environment; the exit code, its errors in *errors.
 int PrivacyRunAs(uid_t uid, gid_t gid, const QStringList& arguments, const QProcessEnvironment& environment,
@@ -436,26 +491,38 @@ TEST_F(ServiceDataPrivacy, ADataFolderBelowALinkOrInsideAFolderOthersMayWriteIsR
   // start there, with that reason.
   QTcpServer occupied;
   ASSERT_TRUE(occupied.listen(QHostAddress::LocalHost));
-  const QStringList batch{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage-port"),
-                          QString::number(occupied.serverPort()), QStringLiteral("--batch"),
-                          QStringLiteral(DN_FAKE_BATCH_PROGRAM)};
+  const QStringList batch{QStringLiteral("--port"),         QStringLiteral("0"),
+                          QStringLiteral("--storage-port"), QString::number(occupied.serverPort()),
+                          QStringLiteral("--batch"),        QStringLiteral(DN_FAKE_BATCH_PROGRAM)};
   const QString accepted = QStringLiteral("(storage): Address already in use");
   const struct {
-    QString data;        // given with --data
-    QString xdg;         // else XDG_DATA_HOME
-    bool asOther;        // run as the other user
-    QString reason;      // empty: accepted
-    QString untouched;   // a folder that must stay empty
+    QString data;       // given with --data
+    QString xdg;        // else XDG_DATA_HOME
+    bool asOther;       // run as the other user
+    QString reason;     // empty: accepted
+    QString untouched;  // a folder that must stay empty
   } cases[] = {
-      {link + QStringLiteral("/data"), {}, false,
-       QStringLiteral("it lies below the symbolic link %1; give the folder's own path").arg(link), target},
-      {open + QStringLiteral("/data"), {}, false,
-       QStringLiteral("it lies inside %1, which other users may write").arg(open), open},
+      {link + QStringLiteral("/data"),
+       {},
+       false,
+       QStringLiteral("it lies below the symbolic link %1; give the folder's own path").arg(link),
+       target},
+      {open + QStringLiteral("/data"),
+       {},
+       false,
+       QStringLiteral("it lies inside %1, which other users may write").arg(open),
+       open},
       {{}, open, false, QStringLiteral("it lies inside %1, which other users may write").arg(open), open},
-      {other ? theirs + QStringLiteral("/data") : QString(), {}, false,
-       QStringLiteral("it lies inside %1, which belongs to another user").arg(theirs), theirs},
-      {other ? grouped + QStringLiteral("/data") : QString(), {}, false,
-       QStringLiteral("it lies inside %1, which other users may write").arg(grouped), grouped},
+      {other ? theirs + QStringLiteral("/data") : QString(),
+       {},
+       false,
+       QStringLiteral("it lies inside %1, which belongs to another user").arg(theirs),
+       theirs},
+      {other ? grouped + QStringLiteral("/data") : QString(),
+       {},
+       false,
+       QStringLiteral("it lies inside %1, which other users may write").arg(grouped),
+       grouped},
       {sticky + QStringLiteral("/mine"), {}, false, {}, {}},
       {other ? sticky + QStringLiteral("/theirs") : QString(), {}, true, {}, {}},
   };
