@@ -11,6 +11,7 @@
 #include "database/io/CdnSafeFile.h"
 #include "database/io/CdnSaveWriters.h"
 #include "database/io/CdnSceneContent.h"
+#include "database/io/CdnWrittenTextures.h"
 #include "documents/scene/CdnmlDocument.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnReport.h"
@@ -389,7 +390,13 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
     path = JoinPath(folder, base + numbered + extension);
   }
   if (content->IsTextureExported(texture) && TextureFileExists(path)) return path;
-  if (!WriteImageSafely(*writer, image, path)) path = CdnString();
+  if (!WriteImageSafely(*writer, image, path)) {
+    path = CdnString();
+  } else if (!folder.IsEmpty() && !database->IsUseTextureFolder() && !database->IsBesideDocument()) {
+    // The project's own texture folder: what the save wrote there is the
+    // program's, which a later save may remove once no material uses it.
+    RecordWrittenTexture(CdnFsPath(folder), CdnFsPath(GetFileNameAndExtension(path)));
+  }
   content->SetTextureExported(texture, true);
   return path;
 }

@@ -20,11 +20,13 @@
 #include "database/elements/CdnXreference.h"
 #include "database/io/CdnSafeFile.h"
 #include "database/io/CdnSaveWriters.h"
+#include "database/io/CdnWrittenTextures.h"
 #include "documents/xml/CxmlFormatter.h"
 #include "imaging/camera/CdnExifTags.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/model/CdnImageT.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QSettings>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 using namespace zp;
@@ -160,12 +163,13 @@ TEST(DatabaseSave, SecondSaveCopiesUnchangedLocatorsAndCopyModeLeavesPlainText) 
   EXPECT_EQ(p.brick.file, CdnString(u"/keep/me.png"));
 }
 
-// Files whose names the writers choose for their temporaries.
+// Files whose names the writers choose for their temporaries (the texture
+// folder's record of what the saves wrote there is none).
 std::vector<std::string> Leftovers(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name[0] == '.') names.push_back(name);
+    if (name[0] == '.' && name != kWrittenTexturesRecord) names.push_back(name);
     if (name.size() > 7 && name.find(".png.") != std::string::npos) names.push_back(name);
   }
   return names;
@@ -641,6 +645,37 @@ TEST(DatabaseSave, TexturesAreWrittenOnceAcrossSaves) {
   fs::remove(dir / "house_TX/Wood.png");
   ASSERT_TRUE(p.Save(dir / "house.3dp"));
   EXPECT_TRUE(fs::exists(dir / "house_TX/Wood.png"));
+}
+
+// The texture folder's record names what the save wrote there, when it
+// wrote it, with the digest of the bytes written: a file of the user's in
+// the folder is never recorded, and a texture written again is recorded
+// again.
+TEST(DatabaseSave, TheTextureRecordNamesWhatTheSaveWrote) {
+  TempFolder dir;
+  fs::create_directories(dir / "house_TX");
+  std::ofstream(dir / "house_TX/notes.txt") << "the user's notes";
+  const auto record = [&] {
+    std::map<std::string, std::string> written;
+    std::istringstream lines(ReadFile(dir / "house_TX/.dn-textures"));
+    for (std::string line; std::getline(lines, line);)
+      if (line.size() > 65) written[line.substr(65)] = line.substr(0, 64);
+    return written;
+  };
+  const auto digest = [&](const char* name) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(ReadFile(dir / "house_TX/" + name)),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+  };
+  Project p;
+  ASSERT_TRUE(p.Save(dir / "house.3dp"));
+  EXPECT_EQ(record(),
+            (std::map<std::string, std::string>{{"Brick.png", digest("Brick.png")}, {"Wood.png", digest("Wood.png")}}));
+  fs::remove(dir / "house_TX/Wood.png");
+  ASSERT_TRUE(p.Save(dir / "house.3dp"));
+  EXPECT_EQ(record().at("Wood.png"), digest("Wood.png"));
+  EXPECT_EQ(record().count("notes.txt"), 0u);
 }
 
 // Texture images are named after their materials: two materials whose names

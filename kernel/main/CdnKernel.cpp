@@ -6,10 +6,10 @@
 #include "database/elements/CdnShot.h"
 #include "database/elements/CdnXreference.h"
 #include "database/io/CdnSceneContent.h"
+#include "database/io/CdnWrittenTextures.h"
 #include "framework/CdnMessageServer.h"
 #include "framework/CdnMissingHook.h"
 #include "framework/CdnPath.h"
-#include "framework/CdnReplacedFile.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
 #include "kernel/base/CdnDataRejectedNotifier.h"
 #include "kernel/base/CdnPreferencesKernel.h"
@@ -19,17 +19,13 @@
 #include "kernel/main/CdnShotCheckFileHandler.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
-
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -240,81 +236,6 @@ bool CdnKernel::CollectUsedTextureFiles(CdnDatabase& database, std::set<CdnStrin
   return true;
 }
 
-namespace {
-
-// The record, in the texture folder, of the texture files the program wrote
-// there for the project at its last save: one line per file, "<size>
-// <mtime seconds> <mtime nanoseconds> <name>".
-const char kWrittenTexturesRecord[] = ".dn-textures";
-
-struct WrittenTexture {
-  long long size = 0, seconds = 0, nanoseconds = 0;
-};
-
-bool DescribeWrittenTexture(const std::string& path, WrittenTexture& file) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
-  file = {static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
-          static_cast<long long>(info.st_mtim.tv_nsec)};
-  return true;
-}
-
-bool IsSameWrittenTexture(const WrittenTexture& a, const WrittenTexture& b) {
-  return a.size == b.size && a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
-}
-
-// A plain file name of the folder, not the record itself.
-bool IsRecordableName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name != kWrittenTexturesRecord &&
-         name.find_first_of("/\n") == std::string::npos;
-}
-
-std::map<std::string, WrittenTexture> ReadWrittenTextures(const std::string& folder) {
-  std::map<std::string, WrittenTexture> written;
-  const int fd = ::open((folder + "/" + kWrittenTexturesRecord).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return written;
-  struct stat info {};
-  std::string text;
-  // Only the user's own record, of a sensible size.
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_size < (1 << 22)) {
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-      text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(begin, end - begin);
-    begin = end + 1;
-    WrittenTexture file;
-    int used = 0;
-    if (std::sscanf(line.c_str(), "%lld %lld %lld %n", &file.size, &file.seconds, &file.nanoseconds, &used) != 3 ||
-        used <= 0)
-      continue;
-    const std::string name = line.substr(static_cast<std::size_t>(used));
-    if (IsRecordableName(name)) written[name] = file;
-  }
-  return written;
-}
-
-// Replaces the record (removed when nothing is recorded); false when it
-// could not be written.
-bool WriteWrittenTextures(const std::string& folder, const std::map<std::string, WrittenTexture>& written) {
-  const std::string path = folder + "/" + kWrittenTexturesRecord;
-  if (written.empty()) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-  std::string text;
-  for (const auto& [name, file] : written)
-    text += std::to_string(file.size) + " " + std::to_string(file.seconds) + " " + std::to_string(file.nanoseconds) +
-            " " + name + "\n";
-  CdnReplacedFile out;
-  if (!out.CreateAtPath(path, CdnReplacedFile::Fallback::Fail, CdnReplacedFile::AtLink::Replace)) return false;
-  return out.Write(text.data(), text.size()) && out.Commit();
-}
-
-}  // namespace
-
 int CdnKernel::CleanTextureFolder() {
   CdnDatabase* db = GetDatabase();
   if (!db || m_documentName.IsEmpty()) return 0;
@@ -328,39 +249,13 @@ int CdnKernel::CleanTextureFolder() {
   if (::lstat(fsFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 0;
   std::set<CdnString> usedPaths;
   if (!CollectUsedTextureFiles(*db, usedPaths)) return 0;
-  // Any file of the folder named like a used texture stays; only one that a
-  // material names in this folder itself is recorded as the program's.
-  std::set<CdnString> used, usedHere;
-  const QString here = QDir::cleanPath(QFileInfo(folder.ToQString()).absoluteFilePath());
-  for (const CdnString& path : usedPaths) {
-    const CdnString name = GetFileNameAndExtension(path);
-    used.insert(name);
-    QFileInfo file(path.ToQString());
-    if (file.isRelative()) file.setFile(QDir(GetDirectoryPart(document).ToQString()), path.ToQString());
-    if (QDir::cleanPath(file.absolutePath()) == here) usedHere.insert(name);
-  }
-
-  // Only a file the program wrote for the project, recorded at an earlier
-  // save and unchanged since (its size and time), that no material uses any
-  // more goes: the user's own files there, and a recorded one the user
-  // edited, stay.
-  int deleted = 0;
-  for (const auto& [name, recorded] : ReadWrittenTextures(fsFolder)) {
-    if (used.count(CdnFromFsPath(name))) continue;
-    const std::string full = fsFolder + "/" + name;
-    WrittenTexture now;
-    if (DescribeWrittenTexture(full, now) && IsSameWrittenTexture(now, recorded) && ::unlink(full.c_str()) == 0)
-      ++deleted;
-  }
-  // The files the project uses now, as the save left them.
-  std::map<std::string, WrittenTexture> written;
-  for (const CdnString& name : usedHere) {
-    const std::string fsName = CdnFsPath(name);
-    WrittenTexture file;
-    if (IsRecordableName(fsName) && DescribeWrittenTexture(fsFolder + "/" + fsName, file)) written[fsName] = file;
-  }
-  WriteWrittenTextures(fsFolder, written);
-  return deleted;
+  // Any file of the folder named like a used texture stays.
+  std::set<std::string> used;
+  for (const CdnString& path : usedPaths)
+    used.insert(CdnFsPath(GetFileNameAndExtension(path)));
+  // Only a file a save wrote there (recorded when written) and unchanged
+  // since (its digest) that no material uses any more goes.
+  return RemoveUnusedWrittenTextures(fsFolder, used);
 }
 
 CdnShot* CdnKernel::CreateShot() {

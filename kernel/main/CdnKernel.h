@@ -113,14 +113,14 @@ public:
   CdnString GetCreatorText() const;
 
   // After a save: deletes the texture files of the document's texture folder
-  // (the document's folder / <title>_TX) that the program wrote there for
-  // the document, that no material of the current database uses any more:
-  // the files recorded at the previous clean-up (the record ".dn-textures"
-  // in the folder) and unchanged since (size and modification time). Then
-  // records the files the materials use. A file the program did not record
-  // (the user's), one changed since, and entries that are not regular files
-  // (folders, links, devices) are never touched, and nothing is deleted when
-  // the texture names cannot be known (no scene content installed on the
+  // (the document's folder / <title>_TX) that a save of the program wrote
+  // there (recorded when written, in the record ".dn-textures" of the folder,
+  // with the digest of their content) and that no material of the current
+  // database uses any more, when they still hold the bytes written. A file
+  // the program did not write there (the user's, even one a material names),
+  // one changed since, and entries that are not regular files (folders,
+  // links, devices) are never touched, and nothing is deleted when the
+  // texture names cannot be known (no scene content installed on the
   // database). Answers the number of files deleted.
   int CleanTextureFolder();
 

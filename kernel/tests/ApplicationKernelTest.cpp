@@ -10,6 +10,7 @@
 #include "database/elements/CdnKeyFrame.h"
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnMarker.h"
+#include "database/io/CdnWrittenTextures.h"
 #include "framework/CdnCacheManager.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
 #include "imaging/model/CdnImage.h"
@@ -149,10 +150,7 @@ TEST(ApplicationKernel, AFailedSaveKeepsTheTextureFolder) {
   QDir().mkpath(QString::fromStdString(app.work.FsPath("proj_TX")));
   std::ofstream(app.work.FsPath("proj_TX/stale.png")) << "old texture";
   std::ofstream(app.work.FsPath("proj_TX/note.txt")) << "the user's";
-  struct stat stale {};
-  ASSERT_EQ(::lstat(app.work.FsPath("proj_TX/stale.png").c_str(), &stale), 0);
-  std::ofstream(app.work.FsPath("proj_TX/.dn-textures"))
-      << stale.st_size << ' ' << stale.st_mtim.tv_sec << ' ' << stale.st_mtim.tv_nsec << " stale.png\n";
+  ASSERT_TRUE(RecordWrittenTexture(app.work.FsPath("proj_TX"), "stale.png"));
   // The project path is a folder: the save fails and deletes nothing.
   QDir().mkpath(QString::fromStdString(project));
   app.K().Main().SetDocumentName(CdnString::FromUtf8(project));

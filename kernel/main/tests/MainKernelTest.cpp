@@ -8,6 +8,7 @@
 #include "database/io/CdnReferencedFile.h"
 #include "database/io/CdnSafeFile.h"
 #include "database/io/CdnSceneContent.h"
+#include "database/io/CdnWrittenTextures.h"
 #include "database/elements/CdnDatabaseNotifiers.h"
 #include "database/elements/CdnXreference.h"
 #include "documents/scene/CdnmlDocument.h"
@@ -748,10 +749,10 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// Only a texture file the program wrote for the project (recorded at an
-// earlier save) and no longer uses goes; the user's files in the folder (a
-// note, an edited copy, a recorded texture the user changed since), links
-// and folders stay.
+// Only a texture file a save wrote for the project (recorded when written)
+// and no longer used goes; the user's files in the folder (a note, one a
+// material names, a recorded texture the user changed since), links and
+// folders stay.
 TEST(MainKernelTextures, CleanTextureFolderDeletesOnlyTheProgramsUnusedTextures) {
   TempFolder folder;
   TestApplicationKernel kernel;
@@ -759,86 +760,101 @@ TEST(MainKernelTextures, CleanTextureFolderDeletesOnlyTheProgramsUnusedTextures)
   auto* used = new CdnMaterial;
   auto* dropped = new CdnMaterial;
   auto* edited = new CdnMaterial;
-  for (CdnMaterial* material : {used, dropped, edited}) {
+  auto* notes = new CdnMaterial;
+  for (CdnMaterial* material : {used, dropped, edited, notes}) {
     material->SetFlag(0, true);  // the database deletes it
     kernel.Db().AddMaterial(material, false);
   }
   content.files[used] = folder.Path("doc_TX/used.png");
   content.files[dropped] = folder.Path("doc_TX/dropped.png");
   content.files[edited] = folder.Path("doc_TX/edited.png");
+  // A file of the user's in the folder that a material names.
+  content.files[notes] = CdnString(u"doc_TX/notes.txt");
   kernel.Main().SetDocumentName(folder.Path("doc.3dp"));
 
   ASSERT_EQ(::mkdir(folder.FsPath("doc_TX").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(folder.FsPath("doc_TX/sub").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(folder.FsPath("elsewhere").c_str(), 0755), 0);
   for (const char* name : {"doc_TX/used.png", "doc_TX/dropped.png", "doc_TX/edited.png", "doc_TX/stale.png",
-                           "doc_TX/note.txt", "doc_TX/used copy.png", "doc_TX/sub/inner.png", "elsewhere/keep.png"})
-    std::ofstream(folder.FsPath(name)) << "x";
+                           "doc_TX/notes.txt", "doc_TX/used copy.png", "doc_TX/sub/inner.png", "elsewhere/keep.png"})
+    std::ofstream(folder.FsPath(name)) << name;
   ASSERT_EQ(::symlink(folder.FsPath("elsewhere/keep.png").c_str(), folder.FsPath("doc_TX/link.png").c_str()), 0);
+  // What a save wrote: three textures (and the link's name, which is no file
+  // of its own, is refused).
+  for (const char* name : {"used.png", "dropped.png", "edited.png"})
+    EXPECT_TRUE(RecordWrittenTexture(folder.FsPath("doc_TX"), name)) << name;
+  EXPECT_FALSE(RecordWrittenTexture(folder.FsPath("doc_TX"), "link.png"));
 
   // Without the scene content the names are unknown: nothing is deleted.
   EXPECT_EQ(kernel.Main().CleanTextureFolder(), 0);
-  EXPECT_TRUE(Exists(folder.FsPath("doc_TX/stale.png")));
-
-  // The first save records what the materials use; nothing is known to be
-  // the program's yet.
   kernel.Db().SetSceneContent(&content);
   EXPECT_EQ(kernel.Main().CleanTextureFolder(), 0);
-  EXPECT_TRUE(Exists(folder.FsPath("doc_TX/stale.png")));
   EXPECT_TRUE(Exists(folder.FsPath("doc_TX/.dn-textures")));
 
-  // Two materials dropped, one of whose files the user changed meanwhile.
-  content.files.erase(dropped);
-  content.files.erase(edited);
-  std::ofstream(folder.FsPath("doc_TX/edited.png")) << "the user's change";
+  // Every material but one dropped; the user changed one recorded file
+  // meanwhile (same size).
+  for (CdnMaterial* gone : {dropped, edited, notes})
+    content.files.erase(gone);
+  std::ofstream(folder.FsPath("doc_TX/edited.png")) << "doc_TX/EDITED.png";
   EXPECT_EQ(kernel.Main().CleanTextureFolder(), 1);
   EXPECT_FALSE(Exists(folder.FsPath("doc_TX/dropped.png")));
-  for (const char* name : {"doc_TX/used.png", "doc_TX/edited.png", "doc_TX/stale.png", "doc_TX/note.txt",
+  for (const char* name : {"doc_TX/used.png", "doc_TX/edited.png", "doc_TX/stale.png", "doc_TX/notes.txt",
                            "doc_TX/used copy.png", "doc_TX/link.png", "doc_TX/sub/inner.png", "elsewhere/keep.png"})
     EXPECT_TRUE(Exists(folder.FsPath(name))) << name;
-  // And again: the user's files outlive every save.
+  // And again, every material gone: the program's own texture goes, the
+  // user's files outlive every save.
+  content.files.clear();
+  EXPECT_EQ(kernel.Main().CleanTextureFolder(), 1);
   EXPECT_EQ(kernel.Main().CleanTextureFolder(), 0);
-  for (const char* name : {"doc_TX/used.png", "doc_TX/edited.png", "doc_TX/note.txt", "doc_TX/used copy.png"})
+  EXPECT_FALSE(Exists(folder.FsPath("doc_TX/used.png")));
+  EXPECT_FALSE(Exists(folder.FsPath("doc_TX/.dn-textures")));
+  for (const char* name : {"doc_TX/edited.png", "doc_TX/notes.txt", "doc_TX/used copy.png", "doc_TX/stale.png"})
     EXPECT_TRUE(Exists(folder.FsPath(name))) << name;
 
   // A texture folder that is a link to another folder is not entered.
   kernel.Main().SetDocumentName(folder.Path("other.3dp"));
   ASSERT_EQ(::symlink(folder.FsPath("elsewhere").c_str(), folder.FsPath("other_TX").c_str()), 0);
+  EXPECT_TRUE(RecordWrittenTexture(folder.FsPath("elsewhere"), "keep.png"));
   EXPECT_EQ(kernel.Main().CleanTextureFolder(), 0);
   EXPECT_TRUE(Exists(folder.FsPath("elsewhere/keep.png")));
-  EXPECT_FALSE(Exists(folder.FsPath("elsewhere/.dn-textures")));
   kernel.Db().SetSceneContent(nullptr);
 }
 
-// A material whose texture lies in another folder (its copy could not be
-// written) does not make the user's file of that name in the texture folder
-// the program's: it stays when the material goes. One named there, relative
-// to the document or not, is the program's and goes.
-TEST(MainKernelTextures, OnlyTexturesNamedInTheFolderAreRecorded) {
+// A recorded name whose file is no longer the one written, replaced by the
+// user's (other bytes, a folder, a link to the written bytes), stays and
+// leaves the record; a record of an earlier version's form (sizes and
+// times, which named the files used, not those written) deletes nothing.
+TEST(MainKernelTextures, OnlyTheBytesASaveWroteAreDeleted) {
   TempFolder folder;
   TestApplicationKernel kernel;
   TextureNames content;
-  auto* away = new CdnMaterial;
-  auto* relative = new CdnMaterial;
-  auto* absolute = new CdnMaterial;
-  for (CdnMaterial* material : {away, relative, absolute}) {
-    material->SetFlag(0, true);
-    kernel.Db().AddMaterial(material, false);
-  }
-  content.files[away] = folder.Path("photos/brick.png");
-  content.files[relative] = CdnString(u"doc_TX/wood.png");
-  content.files[absolute] = folder.Path("doc_TX/../doc_TX/stone.png");
   kernel.Main().SetDocumentName(folder.Path("doc.3dp"));
-  ASSERT_EQ(::mkdir(folder.FsPath("doc_TX").c_str(), 0755), 0);
-  for (const char* name : {"doc_TX/brick.png", "doc_TX/wood.png", "doc_TX/stone.png"})
-    std::ofstream(folder.FsPath(name)) << "x";
   kernel.Db().SetSceneContent(&content);
+  const std::string textures = folder.FsPath("doc_TX");
+  ASSERT_EQ(::mkdir(textures.c_str(), 0755), 0);
+  for (const char* name : {"replaced.png", "now-folder.png", "now-link.png", "kept.png"}) {
+    std::ofstream(textures + "/" + name) << "written";
+    ASSERT_TRUE(RecordWrittenTexture(textures, name)) << name;
+  }
+  std::ofstream(textures + "/replaced.png") << "the user's";
+  ASSERT_EQ(::unlink((textures + "/now-folder.png").c_str()), 0);
+  ASSERT_EQ(::mkdir((textures + "/now-folder.png").c_str(), 0755), 0);
+  ASSERT_EQ(::unlink((textures + "/now-link.png").c_str()), 0);
+  ASSERT_EQ(::symlink("kept.png", (textures + "/now-link.png").c_str()), 0);
+  ASSERT_TRUE(RecordWrittenTexture(textures, "kept.png"));
+  EXPECT_EQ(kernel.Main().CleanTextureFolder(), 1);
+  EXPECT_FALSE(Exists(textures + "/kept.png"));
+  for (const char* name : {"replaced.png", "now-folder.png", "now-link.png"})
+    EXPECT_TRUE(Exists(textures + "/" + name)) << name;
+  EXPECT_FALSE(Exists(textures + "/.dn-textures"));
+
+  struct stat old {};
+  std::ofstream(textures + "/notes.txt") << "the user's notes";
+  ASSERT_EQ(::lstat((textures + "/notes.txt").c_str(), &old), 0);
+  std::ofstream(textures + "/.dn-textures")
+      << old.st_size << ' ' << old.st_mtim.tv_sec << ' ' << old.st_mtim.tv_nsec << " notes.txt\n";
   EXPECT_EQ(kernel.Main().CleanTextureFolder(), 0);
-  content.files.clear();
-  EXPECT_EQ(kernel.Main().CleanTextureFolder(), 2);
-  EXPECT_TRUE(Exists(folder.FsPath("doc_TX/brick.png")));
-  EXPECT_FALSE(Exists(folder.FsPath("doc_TX/wood.png")));
-  EXPECT_FALSE(Exists(folder.FsPath("doc_TX/stone.png")));
+  EXPECT_TRUE(Exists(textures + "/notes.txt"));
   kernel.Db().SetSceneContent(nullptr);
 }
 
