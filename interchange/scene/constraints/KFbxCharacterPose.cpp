@@ -41,19 +41,8 @@ bool KFbxCharacterPose::Construct(const KFbxObject* from) {
 }
 
 void KFbxCharacterPose::Destroy(bool recursive, bool dependents) {
-  // The private scene is reachable through this pose only: free it with the pose.
-  // A manager tearing everything down may have freed the scene already:
-  // only a scene the manager still lists is freed here.
-  if (KFbxScene* scene = mScene) {
-    mScene = nullptr;
-    const KFbxKitManager* manager = GetManager();
-    const int count = KFbxKitManager::GetSceneCount(manager);
-    for (int i = 0; i < count; ++i)
-      if (KFbxKitManager::GetScene(manager, i) == scene) {
-        scene->Delete(true, true);
-        break;
-      }
-  }
+  // The private scene stays with the manager, which frees it with the rest.
+  mScene = nullptr;
   KFbxObject::Destroy(recursive, dependents);
 }
 

@@ -16,7 +16,7 @@ public:
   static KFbxCharacterPose* Create(KFbxObject* container, const char* name);
   KFbxClassHandle GetClassId() const override { return ClassId(); }
   bool Construct(const KFbxObject* from) override;
-  // Destroys the private scene too (it belongs to this pose alone).
+  // Forgets the private scene, which stays with the manager.
   void Destroy(bool recursive, bool dependents) override;
   // Clones the source's hierarchy under this pose's root and rebinds this
   // pose's character to the clones by node name.

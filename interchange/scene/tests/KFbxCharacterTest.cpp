@@ -1,3 +1,4 @@
+#include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/scene/constraints/KFbxCharacter.h"
 #include "interchange/scene/constraints/KFbxCharacterPose.h"
 #include "interchange/scene/constraints/KFbxControlSet.h"
@@ -464,12 +465,18 @@ TEST_F(KitCharacterTest, SceneListsAndPose) {
   copy->Copy(*source);
   EXPECT_EQ(copy->GetRootNode()->GetChildCount(false), 2);
 
-  // Destroying a pose takes its private scene along.
-  const int before = mManager->GetObjectCount();
+  // Destroying a pose forgets its private scene: the scene stays with the
+  // manager, whole, and goes with the manager's other objects.
   KFbxScene* own = copy->GetPrivateScene();
   ASSERT_NE(own, nullptr);
   copy->Delete();
-  EXPECT_LT(mManager->GetObjectCount(), before - 1);
+  bool listed = false;
+  for (int i = 0; i < KFbxKitManager::GetSceneCount(mManager); ++i)
+    listed = listed || KFbxKitManager::GetScene(mManager, i) == own;
+  EXPECT_TRUE(listed);
+  ASSERT_EQ(own->GetCharacterCount(), 1);
+  EXPECT_STREQ(own->GetCharacter(0)->GetName(), "PoseCharacter");
+  EXPECT_NE(own->GetRootNode()->FindChild("Pelvis"), nullptr);
 }
 
 TEST_F(KitCharacterTest, DeepSkeletonClone) {
