@@ -148,6 +148,9 @@ public:
   void BeginObjectRemovalBatch() { ++mRemovalBatchDepth; }
   void EndObjectRemovalBatch();
   int GetObjectRemovalBatchDepth() const { return mRemovalBatchDepth; }
+  // The kit's names of the two above.
+  void BeginDeferredRemoval() { BeginObjectRemovalBatch(); }
+  void EndDeferredRemoval() { EndObjectRemovalBatch(); }
   // Drops the queued objects from the list, which keeps the order of the
   // others, and empties the queue.
   static void CompactObjectList(KPtrArray<KFbxObject*>& list, KPtrArray<KFbxObject*>& queue);
@@ -220,6 +223,9 @@ public:
   // Translation sources (the libraries' localisation managers, not owned).
   void AddTranslationSource(KFbxLocalizationManager* source);
   void RemoveTranslationSource(KFbxLocalizationManager* source);
+  // The kit's names of the two above.
+  void AddLocalization(KFbxLocalizationManager* source) { AddTranslationSource(source); }
+  void RemoveLocalization(KFbxLocalizationManager* source) { RemoveTranslationSource(source); }
   int GetTranslationSourceCount() const { return mTranslationSources.GetCount(); }
   // The translation from the first source whose current table knows the text
   // (an empty text is known by none); else the default, else the text.

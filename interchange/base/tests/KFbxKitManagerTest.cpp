@@ -201,11 +201,11 @@ TEST_F(KFbxKitManagerTest, DeferredRemovalFlushKeepsTheListOrder) {
   for (int i = 0; i < manager->GetObjectCount(); ++i)
     if (manager->GetObject(i) != objects[3] && manager->GetObject(i) != objects[5])
       expected.push_back(manager->GetObject(i));
-  manager->BeginObjectRemovalBatch();
+  manager->BeginDeferredRemoval();
   objects[3]->Delete();
   objects[5]->Delete();
   EXPECT_EQ(manager->GetObjectCount(), 6 + 8);  // still listed
-  manager->EndObjectRemovalBatch();
+  manager->EndDeferredRemoval();
   EXPECT_EQ(manager->GetObjectRemovalBatchDepth(), 0);
   ASSERT_EQ(manager->GetObjectCount(), 6 + 6);
   for (int i = 0; i < manager->GetObjectCount(); ++i)

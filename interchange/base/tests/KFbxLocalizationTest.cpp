@@ -195,13 +195,13 @@ TEST_F(KFbxLocalizationTest, ManagerLocalizesThroughItsSources) {
   KFbxKitManager* kit = KFbxKitManager::Create();
   EXPECT_STREQ(kit->Localize("hello", "dflt").Text(), "dflt");
   EXPECT_FALSE(kit->LoadTranslations(tree.Path("STRINGS-fr.xlf").c_str())) << "no source";
-  kit->AddTranslationSource(manager);
+  kit->AddLocalization(manager);
   EXPECT_STREQ(kit->Localize("hello").Text(), "Hi");
   EXPECT_STREQ(kit->Localize("", "dflt").Text(), "dflt");
   EXPECT_STREQ(kit->Localize("nothing").Text(), "nothing");
   EXPECT_TRUE(kit->LoadTranslations(tree.Path("strings-en.xlf").c_str()));
   EXPECT_STREQ(kit->GetRootLibrary()->KFbxObject::Localize("hello").Text(), "Hi");
-  kit->RemoveTranslationSource(manager);
+  kit->RemoveLocalization(manager);
   EXPECT_EQ(kit->GetTranslationSourceCount(), 0);
   kit->Destroy();
 }

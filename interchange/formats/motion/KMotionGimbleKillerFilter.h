@@ -22,6 +22,8 @@ public:
   bool Apply(KFCurve** curves, int count) override;
   // The node checks, then its rotation order and its curves in channel order.
   bool Apply(KFCurveNode& node, bool recursive = true) override;
+  // The kit's name of the node form of Apply.
+  bool ApplyToNode(KFCurveNode& node) { return Apply(node); }
   void Reset() override;
 
   bool IsKeySyncEnabled() const { return mKeySync; }

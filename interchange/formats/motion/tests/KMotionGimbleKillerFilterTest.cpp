@@ -135,7 +135,7 @@ TEST_F(GimbleNodeTest, SpanEndJoinsTheKeysAfterIt) {
   stop.SetSeconds(2.0);
   filter.SetStopTime(stop);
   ASSERT_TRUE(filter.NeedApply(*node));
-  ASSERT_TRUE(filter.Apply(*node));
+  ASSERT_TRUE(filter.ApplyToNode(*node));
   ASSERT_EQ(Curve(0)->GetKeyCount(), 4);
   EXPECT_NEAR(Curve(0)->GetKeyValue(2), 5.0, 1e-4);   // 365 made nearest to 5
   EXPECT_NEAR(Curve(0)->GetKeyValue(3), 10.0, 1e-4);  // 370 joined by the same turn
