@@ -4,6 +4,7 @@
 #include <QtCore/QProcess>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -61,8 +62,16 @@ void CkvThreadSystem::run() {
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   process.setInputChannelMode(QProcess::ForwardedInputChannel);
   // A group of its own: the program and the helpers it starts can be
-  // stopped together, and only they.
-  process.setChildProcessModifier([] { ::setpgid(0, 0); });
+  // stopped together, and only they. It ends with the client too: a client
+  // killed cannot stop it, so the system sends it SIGTERM (its cancel) once
+  // this thread, which waits for it, is gone; a client gone before that was
+  // asked for shows as another parent, and the program is not started.
+  const pid_t client = ::getpid();
+  process.setChildProcessModifier([client] {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != client) ::_exit(127);
+  });
   qint64 pid = 0;
   {
     // A stop asked while the program starts waits for it, then stops it

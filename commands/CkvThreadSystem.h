@@ -1,8 +1,9 @@
 // CkvThreadSystem: a thread that runs one outside program with its arguments
 // and waits for it to exit. The program runs in a process group of its own
 // (its own helpers with it), so that the client can stop the whole run when
-// it is itself stopped (StopAll). The owner deletes it (or connects its
-// finished signal to deleteLater).
+// it is itself stopped (StopAll), and it gets SIGTERM from the system when
+// the client is gone without stopping it (killed). The owner deletes it (or
+// connects its finished signal to deleteLater).
 #pragma once
 
 #include <QtCore/QStringList>

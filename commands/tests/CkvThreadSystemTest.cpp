@@ -2,8 +2,12 @@
 // client: the program and the helper it started (its process group) end on
 // SIGTERM, the program's own clean-up runs (its partial file goes), and a
 // program that ignores SIGTERM is killed; nothing of another group is sent
-// anything.
+// anything. The local batch program of a client that is killed ends by
+// itself, leaving no output.
 #include "commands/CkvThreadSystem.h"
+
+#include "ComputedCaptureFixture.h"
+#include "QtTestSupport.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -34,6 +38,22 @@ bool Eventually(const std::function<bool()>& done, int timeoutMs = 30000) {
 }
 
 bool Alive(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+// The fields of /proc/<pid>/stat after the name: state, parent, ...; empty
+// when the process is gone.
+QList<QByteArray> StatFields(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return {};
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close < 0 ? QList<QByteArray>() : text.mid(close + 2).split(' ');
+}
+
+// Running: there and not a zombie waiting for its new parent.
+bool Running(qint64 pid) {
+  const QList<QByteArray> fields = StatFields(pid);
+  return !fields.isEmpty() && fields[0] != "Z" && fields[0] != "X";
+}
 
 qint64 ReadPid(const QString& path) {
   QFile file(path);
@@ -85,6 +105,79 @@ TEST(CkvThreadSystem, StopAllEndsTheProgramAndItsHelpers) {
     delete thread;
   }
   EXPECT_EQ(CkvThreadSystem::StopAll(100), 0) << "nothing runs any more";
+}
+
+// Not a test of its own: the client's side of the next test, run in a
+// process of its own (this program again, with the variable set), which
+// starts the program of the variable's lines as the client does and waits.
+TEST(CkvThreadSystemClient, RunsTheProgramItIsGiven) {
+  const QByteArray lines = qgetenv("CKV_TEST_CLIENT_RUNS");
+  if (lines.isEmpty()) GTEST_SKIP() << "the client of CkvThreadSystem.AKilledClientsBatchProgramEndsLeavingNoOutput";
+  QStringList arguments = QString::fromLocal8Bit(lines).split(QLatin1Char('\n'));
+  const QString program = arguments.takeFirst();
+  CkvThreadSystem thread(program, arguments);
+  thread.start();
+  thread.wait();
+}
+
+// The client killed while the local batch program computes (its engine
+// held in its first step): the program gets its cancel, stops the engine
+// and ends, with no output at the result's place and no work folder left.
+TEST(CkvThreadSystem, AKilledClientsBatchProgramEndsLeavingNoOutput) {
+  if (const QString missing = computed_capture::MissingTools(); !missing.isEmpty())
+    GTEST_SKIP() << missing.toStdString();
+#ifdef DN_LOCAL_BATCH_PROGRAM
+  // The capture is saved by an editor kernel, which wants the application.
+  TestApp();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QString why;
+  const QString input =
+      computed_capture::MakeComputedCapture(folder.filePath(QStringLiteral("in")), QStringLiteral("Orbit"), 3, &why);
+  ASSERT_FALSE(input.isEmpty()) << why.toStdString();
+  const QString out = folder.filePath(QStringLiteral("out"));
+  const QString temp = folder.filePath(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(out));
+  ASSERT_TRUE(QDir().mkpath(temp));
+  const QString enginePidFile = folder.filePath(QStringLiteral("engine.pid"));
+  const QStringList command{QStringLiteral(DN_LOCAL_BATCH_PROGRAM),
+                            QStringLiteral("--proxy"),
+                            QStringLiteral("6000000"),
+                            QStringLiteral("--output"),
+                            out + QStringLiteral("/Result.3dp"),
+                            QStringLiteral("--infile"),
+                            input,
+                            QStringLiteral("--progress"),
+                            folder.filePath(QStringLiteral("status.txt")),
+                            QStringLiteral("--fkp")};
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("VEXHOLM_COLMAP"), QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"));
+  environment.insert(QStringLiteral("VEXHOLM_BATCH_MODE"), QStringLiteral("hang"));
+  environment.insert(QStringLiteral("VEXHOLM_FAKE_PIDFILE"), enginePidFile);
+  environment.insert(QStringLiteral("TMPDIR"), temp);
+  environment.insert(QStringLiteral("CKV_TEST_CLIENT_RUNS"), command.join(QLatin1Char('\n')));
+  QProcess client;
+  client.setProcessEnvironment(environment);
+  client.setProcessChannelMode(QProcess::ForwardedChannels);
+  client.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+               {QStringLiteral("--gtest_filter=CkvThreadSystemClient.RunsTheProgramItIsGiven")});
+  ASSERT_TRUE(client.waitForStarted());
+  ASSERT_TRUE(Eventually([&] { return ReadPid(enginePidFile) > 0; }, 60000)) << "the engine never started";
+  const qint64 engine = ReadPid(enginePidFile);
+  const QList<QByteArray> engineStat = StatFields(engine);
+  ASSERT_GE(engineStat.size(), 2);
+  const qint64 program = engineStat[1].toLongLong();
+  const QList<QByteArray> programStat = StatFields(program);
+  ASSERT_GE(programStat.size(), 2);
+  ASSERT_EQ(programStat[1].toLongLong(), client.processId()) << "the batch program is the client's child";
+
+  client.kill();
+  ASSERT_TRUE(client.waitForFinished());
+  EXPECT_TRUE(Eventually([&] { return !Running(program); }, 30000)) << "the batch program outlived its client";
+  EXPECT_TRUE(Eventually([&] { return !Running(engine); }, 30000)) << "the engine's step outlived the program";
+  EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+  EXPECT_EQ(QDir(temp).entryList({QStringLiteral("vexholmbatch-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+#endif
 }
 
 }  // namespace
