@@ -26,11 +26,13 @@
 #include "editor/CfcViewSplitter.h"
 #include "editor/CkvMsDNSA.h"
 #include "framework/CdnMessageServer.h"
+#include "framework/CdnPath.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnGLSymbols.h"
 #include "framework/qt/CdnQglPort.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
+#include "imaging/model/CdnImage.h"
 #include "imaging/model/CdnImageT.h"
 #include "kernel/main/CdnProgressKernel.h"
 #include "kernel/main/CshotNotifiers.h"
@@ -54,6 +56,10 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
 
+#include <memory>
+#include <set>
+#include <string>
+
 namespace zp {
 inline namespace commands {
 
@@ -64,6 +70,32 @@ QString NotifyServiceVersion() {
 }
 
 QString NotifyText(const char* text) { return QCoreApplication::translate("FCUI", text); }
+
+// The textures of the model that do not decode (or are no 8-bit colour
+// image, which the mesh does not show), one line each: the file and why.
+QStringList NotifyUnreadableTextures(const CsgObjModel& model) {
+  QStringList lines;
+  std::set<std::string> seen;
+  for (int i = 0; i < model.materialCount; ++i) {
+    const std::string& path = model.materials[std::size_t(i)].texturePath;
+    if (path.empty() || !seen.insert(path).second) continue;
+    CpdnLoaderList loaders;
+    const std::unique_ptr<CdnImage> image(loaders.Load(CdnFromFsPath(path)));
+    if (image && image->GetPixelKind() == PixelColor) continue;
+    QString reason;
+    if (image)
+      reason = NotifyText("not an 8-bit colour image");
+    else if (loaders.GetLastError() == "truncated")
+      reason = NotifyText("the file ends early (truncated)");
+    else if (loaders.GetLastError() == "empty file")
+      reason = NotifyText("the file is empty");
+    else
+      reason = loaders.GetLastError().empty() ? NotifyText("damaged or unsupported file")
+                                              : QString::fromStdString(loaders.GetLastError());
+    lines << QFile::decodeName(path.c_str()) + QStringLiteral(": ") + reason;
+  }
+  return lines;
+}
 
 // The id of the first cross-reference of the kind, or -1.
 std::int32_t NotifyFirstXrefOfKind(CdnDatabase& database, std::int32_t kind) {
@@ -226,6 +258,10 @@ void CfcCommandHandler::LoadMeshFile(const QString& path) {
                                    QStringLiteral("\n\n") + reason);
           return;
         }
+        // A texture that does not decode leaves its faces untextured: said
+        // once the mesh is shown, naming each file, as photos that do not
+        // decode are.
+        const QStringList unreadable = NotifyUnreadableTextures(mesh->model);
         // A mesh replaces the point splats shown without one.
         if (scene.GetSplatDrawer()) scene.SetSplatDrawer(nullptr);
         fresh.release();
@@ -237,6 +273,10 @@ void CfcCommandHandler::LoadMeshFile(const QString& path) {
           view->GetDrawContext()->SetDraw3dObjects(true);
         }
         RefreshViews();
+        if (!unreadable.isEmpty())
+          QMessageBox::warning(QApplication::activeWindow(), CdnApplication::GetProductName().ToQString(),
+                               NotifyText("These textures of the mesh cannot be read and are not shown:") +
+                                   QStringLiteral("\n\n") + unreadable.join(QLatin1Char('\n')));
       },
       100, m_fileWaitIntervalMs);
 }

@@ -26,6 +26,7 @@
 #include "framework/CdnPackFile.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnTempFiles.h"
+#include "framework/qt/CdnApplication.h"
 #include "imaging/view/CdnImagingServices.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 
@@ -578,6 +579,44 @@ TEST_F(SavedCapture, DamagedObjInThePackageIsReportedAndNothingChanges) {
   EXPECT_EQ(Title(), QStringLiteral("Bowl"));
   EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before));
   EXPECT_EQ(CloseQuestion(), QString()) << "nothing to save";
+}
+
+// A texture of the package that does not decode (cut short): the mesh is
+// shown, and one box names the file and why, as photos that do not decode
+// are said.
+TEST_F(SavedCapture, ADamagedTextureIsSaidNamingTheFile) {
+  QStringList packages = QDir(m_data).entryList(QDir::Files);
+  packages = packages.filter(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")));
+  ASSERT_EQ(packages.size(), 1) << packages.join(QLatin1Char(' ')).toStdString();
+  const QString package = m_data + QLatin1Char('/') + packages.first();
+  QString unpacked;
+  ASSERT_TRUE(ExtractMeshPackage(package, unpacked));
+  const QStringList textures = QDir(unpacked).entryList({QStringLiteral("tex*.jpg")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(textures.isEmpty());
+  {
+    QFile texture(unpacked + QLatin1Char('/') + textures.first());
+    ASSERT_TRUE(texture.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(texture.resize(texture.size() / 3));
+  }
+  CdnPackFile pack;
+  const std::string folder = CdnFsPath(CdnString(unpacked));
+  pack.AddPattern(folder + "/*.mtl");
+  pack.AddPattern(folder + "/tex*.jpg");
+  pack.Add(folder + "/tex.obj");
+  ASSERT_TRUE(pack.Write(CdnFsPath(CdnString(package)), true));
+
+  m_handler->OpenProject(CdnString(m_project), false, false);
+  for (int i = 0; i < 100 && m_modals.noted.isEmpty(); ++i)
+    QTest::qWait(20);
+  ASSERT_EQ(m_modals.noted.size(), 1);
+  const QString& said = m_modals.noted[0];
+  EXPECT_TRUE(said.startsWith(CdnApplication::GetProductName().ToQString() +
+                              QStringLiteral("|These textures of the mesh cannot be read and are not shown:\n\n")))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains(QLatin1Char('/') + textures.first() + QStringLiteral(": the file ends early (truncated)")))
+      << said.toStdString();
+  ASSERT_NE(Mesh(), nullptr);
+  EXPECT_GT(Mesh()->GetTriangleCount(), 0) << "the mesh is shown";
 }
 
 // A package cut short, whose mesh does not load, saved under another name:
