@@ -163,7 +163,7 @@ public:
 protected:
   // Names of the vertices (edges false) or edges under the window rectangle,
   // by the current pick method, without culling; single: only the nearest
-  // (or farthest, per the context) hit.
+  // hit, whatever the context's pick-through choice.
   bool PickElementNames(CsgDrawContext* ctx, const int rect[4], bool edges, bool single,
                         std::vector<std::uint32_t>& names);
   // The point of the edge's line nearest to the pick ray through the pixel.
@@ -174,9 +174,11 @@ private:
   // vertices, 9 every face (IsHit), or the edge/vertex lists.
   int SelectGL(CsgDrawContext* ctx, const int rect[4], int what, bool cull, const std::vector<CdnEdge*>* edges,
                const std::vector<CdnVertex*>* vertices);
-  // Hit names by either method; nearest/farthest chosen per the context.
+  // Hit names by either method; single: one hit, the nearest or farthest per
+  // the context unless nearest is forced.
   bool PickNames(CsgDrawContext* ctx, const int rect[4], int what, bool cull, const std::vector<CdnEdge*>* edges,
-                 const std::vector<CdnVertex*>* vertices, bool single, std::vector<std::uint32_t>& names);
+                 const std::vector<CdnVertex*>* vertices, bool single, std::vector<std::uint32_t>& names,
+                 bool forceNearest = false);
   bool FaceHitPoint(CsgDrawContext* ctx, const CdnVect2<int>& point, const CdnFace* face, Vec& hitPoint) const;
 
   CdnTopoMesh topoMesh;

@@ -486,14 +486,16 @@ int CsgMesh::SelectGL(CsgDrawContext* ctx, const int rect[4], int what, bool cul
 }
 
 bool CsgMesh::PickNames(CsgDrawContext* ctx, const int rect[4], int what, bool cull, const std::vector<CdnEdge*>* edges,
-                        const std::vector<CdnVertex*>* vertices, bool single, std::vector<std::uint32_t>& names) {
+                        const std::vector<CdnVertex*>* vertices, bool single, std::vector<std::uint32_t>& names,
+                        bool forceNearest) {
   if (!ctx || !ctx->GetCamera()) return false;
+  const bool nearest = forceNearest || CsgDrawContext::GetPickNearest();
   if (s_pickMethod == PickGLSelect) {
     const int hits = SelectGL(ctx, rect, what, cull, edges, vertices);
     if (hits <= 0) return false;
     if (single) {
       std::uint32_t pair[2] = {0, 0};
-      if (CsgDrawContext::GetPickNearest())
+      if (nearest)
         ctx->GetNearestHit(hits, pair);
       else
         ctx->GetFarthestHit(hits, pair);
@@ -587,7 +589,7 @@ bool CsgMesh::PickNames(CsgDrawContext* ctx, const int rect[4], int what, bool c
   }
   if (hits.empty()) return false;
   if (single) {
-    names.push_back(CsgMeshPicker::ChooseHit(hits, CsgDrawContext::GetPickNearest())->name);
+    names.push_back(CsgMeshPicker::ChooseHit(hits, nearest)->name);
   } else {
     for (const CsgPickHit& h : hits)
       names.push_back(h.name);
@@ -643,7 +645,7 @@ bool CsgMesh::FaceHitPoint(CsgDrawContext* ctx, const CdnVect2<int>& point, cons
 
 bool CsgMesh::PickElementNames(CsgDrawContext* ctx, const int rect[4], bool edges, bool single,
                                std::vector<std::uint32_t>& names) {
-  return PickNames(ctx, rect, edges ? kPickEdges : kPickVertices, false, nullptr, nullptr, single, names);
+  return PickNames(ctx, rect, edges ? kPickEdges : kPickVertices, false, nullptr, nullptr, single, names, true);
 }
 
 CsgMesh::Vec CsgMesh::EdgeHitPoint(CsgDrawContext* ctx, const CdnVect2<int>& point, const CdnEdge* edge) const {

@@ -127,6 +127,28 @@ TEST_F(RulerGL, AngleRulerArmEndsAnswerTheirVertexIndices) {
   }
 }
 
+// A ruler seen along its length has both ends under one pixel: the pick
+// answers the end nearer the eye, with Pick Through on as well.
+TEST_F(RulerGL, TheNearerOfTwoEndsIsPickedWhateverPickThroughSays) {
+  CsgDistanceRuler ruler(0, 0, -1, 0, 0, 1);
+  const V nearer = ruler.PointToWorld(ruler.GetSecondPoint());
+  ASSERT_GT(nearer.z, ruler.PointToWorld(ruler.GetFirstPoint()).z) << "the eye sits on +z";
+  const bool pickNearest = CsgDrawContext::GetPickNearest();
+  for (CsgMesh::PickMethod method : {CsgMesh::PickGLSelect, CsgMesh::PickCpu})
+    for (const bool nearest : {true, false}) {
+      SCOPED_TRACE(testing::Message() << method << " pick nearest " << nearest);
+      CsgMesh::SetPickMethod(method);
+      CsgDrawContext::SetPickNearest(nearest);
+      for (const int kind : {0, 6}) {
+        const Hit h = PickAt(ruler, nearer, kind);
+        ASSERT_TRUE(h.hit) << kind;
+        EXPECT_EQ(h.sub, 1) << kind;
+        ExpectNear(h.point, nearer, 1e-9);
+      }
+    }
+  CsgDrawContext::SetPickNearest(pickNearest);
+}
+
 TEST_F(RulerGL, SectorIsTranslucentAndSelectedRulersStayOut) {
   CsgDrawContext::SetRulerColor({250, 250, 250});
   CsgDefaultMaterial plain;
