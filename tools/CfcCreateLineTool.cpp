@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace zp {
 inline namespace tools {
@@ -274,8 +275,11 @@ void CfcCreateLineTool::Activate() {
   m_dragging = m_cornerFound = false;
   m_windowSize = m_cornerDetector.GetWindowSize();
   m_cornerAlgorithm = m_cornerDetector.GetAlgorithm();
-  if (CdnShot* shot = ViewShot(GetActive3DView()))
-    m_windowSize = ProposeWindowSize(shot->GetWidth(), shot->GetHeight());
+  if (CdnShot* shot = ViewShot(GetActive3DView())) {
+    const int w = shot->GetWidth(), h = shot->GetHeight();
+    m_windowSize = ProposeWindowSize(w, h);
+    std::printf("m_nForstnerWinSize: %d w: %d h: %d\n", m_windowSize, w, h);
+  }
 }
 
 void CfcCreateLineTool::Deactivate() {
@@ -564,6 +568,7 @@ bool CfcCreateLineTool::MatchLineInPhotos(const CdnVect2<double>& a, const CdnVe
           double out[2];
           if (!m_cornerDetector.Refine(*photo, at, out)) continue;
           pixel = {out[0], out[1]};
+          std::printf("# shifted %g %g\n", out[0], out[1]);
         }
     m_points[0].observations[id] = pixels[0];
     m_points[1].observations[id] = pixels[1];
@@ -672,13 +677,18 @@ void CfcCreateLineTool::OnKeyDown(CdnToolEvent& event) {
       if (ok) {
         m_windowSize = value;
         m_cornerDetector.SetWindowSize(value);
+        std::printf("m_nForstnerWinSize %d\n", value);
       }
       break;
     }
-    case Qt::Key_F4: m_cornerShift = !m_cornerShift; break;
+    case Qt::Key_F4:
+      m_cornerShift = !m_cornerShift;
+      std::printf("m_bForstnerShift %d\n", m_cornerShift ? 1 : 0);
+      break;
     case Qt::Key_F5:
       m_cornerAlgorithm = (m_cornerAlgorithm + 1) % 3;
       m_cornerDetector.SetAlgorithm(m_cornerAlgorithm);
+      std::printf("m_bForstnerAlgo %d\n", m_cornerAlgorithm);
       break;
     default: break;
   }

@@ -1,6 +1,7 @@
 // The line creation tool in the box scene (xvfb-run, real pointer events):
 // two clicks and Return make one undoable line, a click away makes it too,
 // the keys, and the corner preview on a checkerboard photo.
+#include "QtTestSupport.h"
 #include "ToolsBoxScene.h"
 
 #include "database/elements/CdnDatabase.h"
@@ -20,9 +21,11 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtWidgets/QInputDialog>
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <string>
 
 using namespace zp;
 
@@ -115,7 +118,10 @@ TEST_F(LineBoxScene, WindowProposalsF5AndEscapeOrder) {
   EXPECT_TRUE(tool->GetPoints().empty());
 }
 
-TEST_F(LineBoxScene, OTogglesTheObjectAxesAndTheKeysWriteNothingToStandardOutput) {
+// The trace lines of the corner detection go to standard output: the
+// proposed window at activation, then F3 (a window of 9 typed), F4 and F5.
+TEST_F(LineBoxScene, OTogglesTheObjectAxesAndTheCornerSettingsAreTracedOnStandardOutput) {
+  shots[0]->SetImageSize(4000, 3000);
   testing::internal::CaptureStdout();
   tool->Deactivate();
   tool->Activate();
@@ -124,9 +130,26 @@ TEST_F(LineBoxScene, OTogglesTheObjectAxesAndTheKeysWriteNothingToStandardOutput
   EXPECT_NE(tool->GetSnap().GetAxesOnObjects(), axesOnObjects);
   Key(Qt::Key_O);
   EXPECT_EQ(tool->GetSnap().GetAxesOnObjects(), axesOnObjects);
+  const auto typed = AnswerModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<QInputDialog*>(modal);
+    if (!dialog) return false;
+    dialog->setIntValue(9);
+    dialog->accept();
+    return true;
+  });
+  Key(Qt::Key_F3);
+  EXPECT_EQ(*typed, 1);
+  EXPECT_EQ(tool->GetWindowSize(), 9);
   Key(Qt::Key_F4);
+  Key(Qt::Key_F4);
+  const int algorithm = (tool->GetCornerAlgorithm() + 1) % 3;
   Key(Qt::Key_F5);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "m_nForstnerWinSize: 7 w: 4000 h: 3000\n"
+                                                    "m_nForstnerWinSize 9\n"
+                                                    "m_bForstnerShift 1\n"
+                                                    "m_bForstnerShift 0\n"
+                                                    "m_bForstnerAlgo " +
+                                                        std::to_string(algorithm) + "\n");
 }
 
 TEST_F(LineBoxScene, CornerPreviewLandsOnAGridCrossing) {

@@ -29,6 +29,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
 
 using namespace zp;
 
@@ -186,6 +189,34 @@ TEST_F(LineMatchingScene, FirstReturnMatchesTheLineIntoTheOtherPhotoTheSecondCre
   ASSERT_EQ(ends.size(), 2u);
   EXPECT_NEAR((lines[0]->PointToWorld(ends[0]) - matched[0]).Length(), 0.0, 1e-6);
   EXPECT_NEAR((lines[0]->PointToWorld(ends[1]) - matched[1]).Length(), 0.0, 1e-6);
+}
+
+// With the corner shift on (F4), each end moved onto a corner found near it
+// is traced as "# shifted " x y, and is the marker the point takes there.
+TEST_F(LineMatchingScene, ShiftedEndsAreTracedOnStandardOutput) {
+  Click(At(MV3(-0.3, 0.5, 0.5)));
+  Click(At(MV3(0.3, 0.5, 0.5)));
+  ASSERT_EQ(tool->GetPoints().size(), 2u);
+  QTest::keyClick(view, Qt::Key_F4);
+  testing::internal::CaptureStdout();
+  QTest::keyClick(view, Qt::Key_Return);
+  std::istringstream out(testing::internal::GetCapturedStdout());
+  std::vector<CdnVect2<double>> shifted;
+  for (std::string line; std::getline(out, line);) {
+    if (line.rfind("# shifted ", 0) != 0) continue;
+    std::istringstream numbers(line.substr(10));
+    CdnVect2<double> p;
+    ASSERT_TRUE(numbers >> p.x >> p.y) << line;
+    shifted.push_back(p);
+  }
+  ASSERT_FALSE(shifted.empty()) << "no end was shifted";
+  for (const CdnVect2<double>& p : shifted) {
+    bool found = false;
+    for (const auto& point : tool->GetPoints())
+      for (const auto& [shot, marker] : point.observations)
+        found = found || (std::fabs(marker.x - p.x) <= 1e-3 && std::fabs(marker.y - p.y) <= 1e-3);
+    EXPECT_TRUE(found) << p.x << " " << p.y;
+  }
 }
 
 }  // namespace
