@@ -366,6 +366,17 @@ void CfcObjectPlacementTool::OnKeyDown(CdnToolEvent& event) {
     }
     m_snap.LockOnTargetAt(true, near ? p : s);
   }
+  // Shift locks through the last placed point once there is one.
+  if (!consumed && key == Qt::Key_Shift && !(event.flags & (kToolCtrl | kToolAlt))) {
+    consumed = true;
+    const Vec q = m_step < 1 ? m_snap.GetSnappedPosition() : m_placedPoints[m_step - 1].point;
+    if (m_snap.IsTargetChangedSinceLock()) {
+      m_snap.ClearLocks();
+      m_snap.LockOnTargetAt(true, q);
+    } else {
+      m_snap.LockPerpendicular(true, q);
+    }
+  }
   if (!consumed) CfcTool::OnKeyDown(event);
   RefreshViews();
 }
@@ -397,24 +408,15 @@ void CfcObjectPlacementTool::Draw(CdnView* view) {
   glPushMatrix();
   glMultMatrixd(m_preview->GetWorldMatrix().Data());
   glColor3ub(t.red, t.green, t.blue);
+  // Every edge stippled through whatever lies in front, then the edges
+  // facing the eye solid where they are seen.
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_LINE_STIPPLE);
   glLineStipple(1, 0xC3C3);
-  glBegin(GL_LINES);
-  for (const CdnFace* face : m_preview->GetFaces()) {
-    std::vector<CdnEdge*> edges;
-    face->CollectEdges(edges);
-    for (CdnEdge* e : edges) {
-      CdnVertex *a = nullptr, *b = nullptr;
-      e->GetVertices(a, b);
-      if (!a || !b) continue;
-      const auto pa = a->GetPosition(), pb = b->GetPosition();
-      glVertex3d(pa.x, pa.y, pa.z);
-      glVertex3d(pb.x, pb.y, pb.z);
-    }
-  }
-  glEnd();
+  m_preview->DrawEdgesSmart(ctx, false, nullptr, false);
+  glEnable(GL_DEPTH_TEST);
   glDisable(GL_LINE_STIPPLE);
+  m_preview->DrawEdgesSmart(ctx, true, nullptr, false);
   glPopMatrix();
   glLineWidth(ctx->GetLineWidth() / 2);
   CsgCamera* camera = toolView->GetCamera();

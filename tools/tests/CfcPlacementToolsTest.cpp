@@ -13,6 +13,7 @@
 #include "kernel/application/CfckKernel.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "kernel/tools/CfckToolProperties.h"
+#include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/cameras/CsgLocator.h"
@@ -28,10 +29,12 @@
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "tools/CfcWorkingPlaneTool.h"
+#include "toolcore/CfcSnapEvent.h"
 #include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -179,6 +182,24 @@ protected:
     QTest::mouseClick(view, Qt::LeftButton, modifiers, at);
   }
   CfckToolProperties* Record(int type) { return kernel->App().GetToolProperties(type); }
+  // The cube seen from (5, -6, 4) and the box tool started on the plain
+  // working plane, in free scale mode or without a scale mode set.
+  CfcCubicObjectPlacementTool* StartBoxOnTheCube(bool freeScale) {
+    AddCube();
+    LookFrom({5, -6, 4});
+    controller->SelectToolByType(typeid(CfcCubicObjectPlacementTool));
+    auto* tool = dynamic_cast<CfcCubicObjectPlacementTool*>(controller->GetSelectedTool());
+    if (!tool) return nullptr;
+    CfckToolProperties* record = Record(4);
+    record->SetPlaneKind(0);
+    if (freeScale) {
+      record->SetFaceOption1(true);
+      record->SetFaceOption2(false);
+      record->SetFaceOption3(false);
+    }
+    tool->StartPlacement(0);
+    return tool;
+  }
   std::vector<CdnString> UndoLabels() {
     std::vector<CdnString> labels;
     kernel->Main().GetActionManager().GetUndoLabels(labels);
@@ -303,17 +324,8 @@ TEST_F(CfcPlacementWindow, FourClicksOnCubeCornersMakeACubeWithThoseCorners) {
 // The top is held to the "Height" line through the width's end along the
 // base's normal, wherever the pointer is.
 TEST_F(CfcPlacementWindow, TheTopSnapsOntoTheHeightLineThroughTheThirdPoint) {
-  AddCube();
-  LookFrom({5, -6, 4});
-  controller->SelectToolByType(typeid(CfcCubicObjectPlacementTool));
-  auto* tool = dynamic_cast<CfcCubicObjectPlacementTool*>(controller->GetSelectedTool());
+  CfcCubicObjectPlacementTool* tool = StartBoxOnTheCube(true);
   ASSERT_NE(tool, nullptr);
-  CfckToolProperties* record = Record(4);
-  record->SetPlaneKind(0);
-  record->SetFaceOption1(true);
-  record->SetFaceOption2(false);
-  record->SetFaceOption3(false);
-  tool->StartPlacement(0);
   const Vec corners[3] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}};
   for (const Vec& corner : corners)
     ClickAt(corner);
@@ -334,6 +346,77 @@ TEST_F(CfcPlacementWindow, TheTopSnapsOntoTheHeightLineThroughTheThirdPoint) {
   ClickAt({1, 1, -1});
   EXPECT_EQ(tool->GetStep(), -1);
   EXPECT_TRUE(tool->GetSnap().GetGuideLines().empty());
+}
+
+// Shift locks through the last placed point: over an edge of the cube after
+// the first corner, the lock is the line along that edge through the corner.
+TEST_F(CfcPlacementWindow, ShiftLocksThroughTheLastPlacedPoint) {
+  CfcCubicObjectPlacementTool* tool = StartBoxOnTheCube(false);
+  ASSERT_NE(tool, nullptr);
+  ClickAt({-1, -1, 1});
+  ASSERT_EQ(tool->GetStep(), 1);
+  MoveTo(At({1, 0, 1}) + QPoint(1, 0));
+  MoveTo(At({1, 0, 1}));
+  ASSERT_EQ(tool->GetSnap().GetTarget().kind, CfcSnapEvent::kEdges) << "the pointer is on the edge x = 1, z = 1";
+  QTest::keyClick(view, Qt::Key_Shift);
+  const std::vector<CfcColoredLine3D>& locks = tool->GetSnap().GetLineLocks();
+  ASSERT_EQ(locks.size(), 1u);
+  EXPECT_NEAR((locks[0].origin - Vec(-1, -1, 1)).Length(), 0.0, 1e-9) << "through the placed point";
+  EXPECT_NEAR(std::fabs(locks[0].direction.y), locks[0].direction.Length(), 1e-9) << "along the edge";
+}
+
+// The preview's edges are drawn stippled through everything, then solid
+// where they face the eye and are seen: the top of a box standing on the
+// cube is drawn whole in the tool colour.
+TEST_F(CfcPlacementWindow, ThePreviewsSeenEdgesAreDrawnSolid) {
+  CfcCubicObjectPlacementTool* tool = StartBoxOnTheCube(true);
+  ASSERT_NE(tool, nullptr);
+  for (const Vec& corner : {Vec(-1, -1, 1), Vec(1, -1, 1), Vec(1, 1, 1)})
+    ClickAt(corner);
+  ASSERT_EQ(tool->GetStep(), 3);
+  MoveTo(At({1.8, 1.7, 2.2}));
+  MoveTo(At({1.8, 1.7, 2.2}) + QPoint(1, 0));
+  const Vec q = tool->GetSnap().GetSnappedPosition();
+  ASSERT_GT(q.z, 1.5) << "a box higher than the cube";
+  view->repaint();
+  const QImage frame = view->grabFramebuffer();
+  CsgDrawContext* ctx = view->GetDrawContext();
+  const double ratio = frame.width() / double(ctx->GetViewportWidth());
+  const CdnColour t = window->GetEditorContext().Preferences()->GetToolColor();
+  const QColor tool3(t.red, t.green, t.blue);
+  Csg3DPrimitive* preview = tool->GetPreview();
+  ASSERT_NE(preview, nullptr);
+  int samples = 0, lit = 0;
+  for (const CdnFace* face : preview->GetFaces()) {
+    std::vector<CdnEdge*> edges;
+    face->CollectEdges(edges);
+    for (CdnEdge* e : edges) {
+      CdnVertex *a = nullptr, *b = nullptr;
+      e->GetVertices(a, b);
+      const Vec wa = preview->PointToWorld(a->GetPosition()), wb = preview->PointToWorld(b->GetPosition());
+      // The top's edges away from the snapped corner, where the snap's own
+      // lines run.
+      if (std::fabs(wa.z - q.z) > 1e-6 || std::fabs(wb.z - q.z) > 1e-6) continue;
+      if ((wa - q).Length() < 1e-3 || (wb - q).Length() < 1e-3) continue;
+      const double ha[4] = {wa.x, wa.y, wa.z, 1}, hb[4] = {wb.x, wb.y, wb.z, 1};
+      const CdnVect2<double> pa = ctx->WorldToViewport(ha), pb = ctx->WorldToViewport(hb);
+      const bool flat = std::fabs(pb.x - pa.x) >= std::fabs(pb.y - pa.y);
+      for (double s = 0.2; s <= 0.8; s += 0.01) {
+        const double x = (pa.x + s * (pb.x - pa.x)) * ratio;
+        const double y = (ctx->GetViewportHeight() - (pa.y + s * (pb.y - pa.y))) * ratio;
+        bool found = false;
+        // Across the line only: a stipple gap along it stays a gap.
+        for (int d = -1; d <= 1; ++d) {
+          const QPoint at(int(x) + (flat ? 0 : d), int(y) + (flat ? d : 0));
+          found = found || (frame.rect().contains(at) && frame.pixelColor(at) == tool3);
+        }
+        ++samples;
+        lit += found;
+      }
+    }
+  }
+  ASSERT_GT(samples, 0);
+  EXPECT_GT(lit, samples * 9 / 10) << lit << " of " << samples;
 }
 
 TEST_F(CfcPlacementWindow, ReturnAfterThreePointsMakesAFlatBoxAndARepeatedPointIsRefused) {
