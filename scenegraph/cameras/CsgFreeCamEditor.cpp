@@ -148,7 +148,8 @@ void CsgFreeCamEditor::AimAt(const Vec& target, const Vec& direction, const Vec&
   copy.SetRotationContinuous(EulerXYZFromQuaternion(QuaternionFromTwoVectors(view, direction)));
   const Vec newUp = Normalised(CdnMatrix44::Rotation(copy.GetRotation()).TransformDirection(Vec(0, 1, 0)));
   copy.SetRotationContinuous(EulerXYZFromQuaternion(QuaternionFromTwoVectors(newUp, up)));
-  const double g = Length(camera->GetTargetPoint() - camera->PointToWorld({0, 0, 0}));
+  // The camera keeps its distance to the target it is aimed at.
+  const double g = Length(target - camera->PointToWorld({0, 0, 0}));
   copy.SetTranslation(target - direction * g);
   camera->GetTransform() = copy;
   camera->SetTargetDistance(g);

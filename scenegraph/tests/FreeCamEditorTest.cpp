@@ -85,6 +85,25 @@ TEST_F(FreeCamEditorTest, LookAtTurnsToTheTargetAndStepsAsideFromItself) {
   ExpectNear(other.GetTargetPoint(), {0, 0, 0}, 1e-9);
 }
 
+// Aimed at a point, the camera ends as far from it as it was, looking at it
+// along the direction given, whatever its own target distance.
+TEST_F(FreeCamEditorTest, AimAtKeepsTheDistanceToTheTargetGiven) {
+  const Vec target(3, 4, 1), direction(0, 0, -1), up(0, 1, 0);
+  for (const double targetDistance : {0.1, 10.0, 400.0}) {
+    SCOPED_TRACE(targetDistance);
+    CsgCamera aimed;
+    aimed.GetTransform().SetTranslation({0, -10, 2});
+    aimed.GetTransform().SetRotation({kPi / 2, 0, 0});
+    aimed.SetTargetDistance(targetDistance);
+    const double g = Length(target - Position(aimed));
+    CsgFreeCamEditor(&aimed).AimAt(target, direction, up);
+    ExpectNear(Position(aimed), target - direction * g, 1e-9);
+    EXPECT_NEAR(aimed.GetTargetDistance(), g, 1e-9);
+    ExpectNear(aimed.GetTargetPoint(), target, 1e-9);
+    ExpectNear(aimed.DirectionToWorld({0, 1, 0}), up, 1e-9);
+  }
+}
+
 TEST_F(FreeCamEditorTest, TrackballIgnoresTinyDragsAndTurnsByTheChordAngle) {
   CsgFreeCamEditor editor(&camera);
   editor.SaveState();
