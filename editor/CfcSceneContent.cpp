@@ -123,10 +123,13 @@ void CfcScene::BuildLocatorNodes() {
     if (shown.count(locator->GetId())) continue;
     auto* node = new CsgLocator(db);
     if (locator->hasPosition) node->GetTransform().SetTranslation(locator->position);
-    node->SetName(locator->GetName());
     node->SetLocatorId(locator->GetId());
     node->Classify();
     db->AddEntity(node, false);
+    // The node is named as its locator, not made unique against it: the
+    // name the add recorded is let go again.
+    if (db->IsUniqueNaming()) db->GetNameServer().Release(node->GetName());
+    node->SetName(locator->GetName());
     added.GetIds().insert(node->GetId());
   }
   if (!added.GetIds().empty()) Publish(&added);

@@ -155,6 +155,25 @@ TEST_F(SceneWindow, LoadingBuildsLocatorNodesAndOneCameraPerSinglePhoto) {
   EXPECT_EQ(Scene().LocatorIdToEntityId(-1), -1);
 }
 
+// A locator's node takes the locator's name as it is, not made unique
+// against the locator's own: "Corner" gives "Corner", and a second locator
+// the database named "Corner_2" gives "Corner_2".
+TEST_F(SceneWindow, LocatorNodesAreNamedAsTheirLocators) {
+  std::vector<std::int32_t> locators;
+  for (int i = 0; i < 2; ++i) {
+    auto* locator = new CdnLocator;
+    locator->SetName(CdnString("Corner"));
+    locators.push_back(db->AddLocator(locator, false));
+  }
+  ASSERT_EQ(db->GetLocator(locators[1])->GetName().ToQString(), QStringLiteral("Corner_2"));
+  PublishLoaded();
+  for (std::int32_t id : locators) {
+    ASSERT_NE(NodeOf(id), nullptr);
+    EXPECT_EQ(NodeOf(id)->GetName().ToQString(), db->GetLocator(id)->GetName().ToQString());
+  }
+  EXPECT_EQ(NodeOf(locators[0])->GetName().ToQString(), QStringLiteral("Corner"));
+}
+
 // Counts the handler's state refreshes.
 class RefreshingCommands : public IfcDocumentCommands {
 public:
