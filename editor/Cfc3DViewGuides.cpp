@@ -120,13 +120,13 @@ void Cfc3DView::DrawEpipolarLines() {
     const GuideVec g = e->PointToWorld({0, 0, 0});
     const CdnMarker* marker = locator->GetMarker(e->GetShotId());
     const bool ownPhoto = m_onShot && e->GetShotId() == shotA;
-    if (marker && !ownPhoto && !dynamic_cast<CsgCubicCamera*>(e)) {
-      double x = 0, y = 0;
-      marker->GetImagePoint(x, y);
-      const GuideVec m = e->ImagePointToWorld({x, y});
+    // Every other solved photo, a panorama among them, gets its ray and the
+    // segment the tools snap to.
+    if (marker && !ownPhoto) {
+      const GuideVec m = GuideMarkerWorld(*marker, *e);
       const GuideVec dir = m - g;
       CdnVect2<double> ends[2];
-      ComputeVisibleEpipolarSegment(*m_shotCamera, w, h, *e, {x, y}, ends);
+      ComputeVisibleEpipolarSegment(*m_shotCamera, w, h, g, m, ends);
       GuideColour(e->GetShotId() == shotB ? highlight : guiding, 220 / 255.0);
       const double length = extents.Length();
       const GuideVec far = g + dir * (length / std::max(dir.Length(), 1e-300));

@@ -30,12 +30,16 @@ bool EpipolarIntersect(const double plane[4], const EpipolarVec& origin, const E
 
 void ComputeVisibleEpipolarSegment(const CsgCamera& camera, double width, double height, const CsgCamera& other,
                                    const CdnVect2<double>& otherPixel, CdnVect2<double> ends[2]) {
+  ComputeVisibleEpipolarSegment(camera, width, height, other.PointToWorld({0, 0, 0}),
+                                other.ImagePointToWorld(otherPixel), ends);
+}
+
+void ComputeVisibleEpipolarSegment(const CsgCamera& camera, double width, double height, const CdnVect3<double>& g,
+                                   const CdnVect3<double>& m, CdnVect2<double> ends[2]) {
   const EpipolarVec q = camera.PointToWorld({0, 0, 0});
   const EpipolarVec d = camera.DirectionToWorld({0, 0, -1});
   const EpipolarVec k[4] = {camera.ImagePointToWorld({0, 0}), camera.ImagePointToWorld({0, height}),
                             camera.ImagePointToWorld({width, height}), camera.ImagePointToWorld({width, 0})};
-  const EpipolarVec g = other.PointToWorld({0, 0, 0});
-  const EpipolarVec m = other.ImagePointToWorld(otherPixel);
   const EpipolarVec dir = m - g;
   CdnVect2<double> p[4];
   for (int i = 0; i < 4; ++i) {

@@ -19,6 +19,10 @@ inline namespace toolcore {
 // joins the projections of the other centre and of the photo point.
 void ComputeVisibleEpipolarSegment(const CsgCamera& camera, double width, double height, const CsgCamera& other,
                                    const CdnVect2<double>& otherPixel, CdnVect2<double> ends[2]);
+// The same for the ray from the world point g through the world point m
+// (a panorama's centre and the direction of its 3D marker).
+void ComputeVisibleEpipolarSegment(const CsgCamera& camera, double width, double height, const CdnVect3<double>& g,
+                                   const CdnVect3<double>& m, CdnVect2<double> ends[2]);
 
 }  // namespace toolcore
 }  // namespace zp

@@ -16,6 +16,7 @@
 #include "geometry/camera/CdnCamParam.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgCubicCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -125,6 +126,41 @@ TEST_F(GuideScene, OneSegmentPerOtherSolvedPhotoAlongItsEpipolarLine) {
   window->GetKernel()->Main().ClearSelection(4, true);
   Paint();
   EXPECT_TRUE(view->CopyGuideSegments().empty()) << "none selected";
+}
+
+// A solved panorama other than the view's photo gets its segment too: the
+// ray from its centre through its 3D marker, seen in photo A.
+TEST_F(GuideScene, ASolvedPanoramaGetsItsSegmentAlongItsMarkersRay) {
+  auto* shot = new CdnShot;
+  shot->SetKind(ShotSpherical);
+  shot->SetImageFile(CdnString("/photos/panorama.jpg"), 0);
+  shot->SetImageSize(2048, 1024);
+  shot->SetImagePresent(true);
+  db->AddShot(shot, false);
+  shot->GetCamera().SetFrameParam(0, GuideCameraRecord({0.4, -2.8, 1.6}));
+  auto* panorama = new CsgCubicCamera;
+  CsgShotCamEditor(panorama).BindShot(*shot);
+  panorama->SetCalibrated(true);
+  db->AddEntity(panorama, false);
+  const GV local = panorama->PointFromWorld(points[0]);
+  CdnMarker marker;
+  marker.SetPosition3D(local.x, -local.y, -local.z);
+  db->AddMarker(marker, 4, 0, shot->GetId(), locators[0]->GetLocatorId());
+  window->GetKernel()->Scene().SetContentChanged();
+
+  window->GetKernel()->Main().SelectOnly(locators[0]->GetId());
+  Paint();
+  const std::vector<Cfc3DView::GuideSegment> segments = view->CopyGuideSegments();
+  ASSERT_EQ(segments.size(), 3u) << "two photos and the panorama";
+  const GV g = panorama->PointToWorld({0, 0, 0});
+  const std::vector<CdnVect2<double>> expected =
+      ClipToPhoto(cameras[0]->WorldToImagePoint(g), cameras[0]->WorldToImagePoint(points[0]), 640, 480);
+  ASSERT_EQ(expected.size(), 2u) << "the line crosses the photo";
+  const Cfc3DView::GuideSegment& s = segments[2];
+  const CdnVect2<double> p(s.x1, s.y1), q(s.x2, s.y2);
+  const double direct = std::max((p - expected[0]).Length(), (q - expected[1]).Length());
+  const double swapped = std::max((p - expected[1]).Length(), (q - expected[0]).Length());
+  EXPECT_LT(std::min(direct, swapped), 1e-6);
 }
 
 TEST_F(GuideScene, SymbolsBlendTheMarkerColourAndTheActiveNodeIsLarger) {
