@@ -15,6 +15,7 @@
 #include "editor/CfcWorkingFolder.h"
 #include "editor/IfcDocumentCommands.h"
 #include "editor/IfcEditorTools.h"
+#include "framework/CdnSettingsFile.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/CdnToolController.h"
 #include "framework/qt/CdnMessageBox.h"
@@ -74,8 +75,7 @@ constexpr int kDockWidth = 535;
 }  // namespace
 
 std::unique_ptr<QSettings> OpenClientSettings(const QString& file) {
-  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                     CdnApplication::GetSettingsOrganization(), file);
+  return OpenUserSettings(CdnApplication::GetSettingsOrganization(), file);
 }
 
 void PlaceWindowFrame(QWidget* window, const QPoint& frame) {
@@ -830,7 +830,12 @@ void CfcApp::closeEvent(QCloseEvent* event) {
   } else {
     if (CdnPreferences* preferences = GetPreferences()) preferences->SetCleanTmpDirOnExit(m_clearTempOnExit);
     SaveSettings(CdnString());
-    m_shortcuts->Save();
+    // A refused or failed save of the preferences, said at the close.
+    if (!GetSettingsSaveNotice().IsEmpty())
+      CdnMessageBox::Warning(this, tr("Preferences"), GetSettingsSaveNotice().ToQString());
+    // A shortcut file that cannot be written loses every change: said once, at the close.
+    const QString shortcutProblem = m_shortcuts->Save();
+    if (!shortcutProblem.isEmpty()) CdnMessageBox::Warning(this, tr("Shortcuts"), shortcutProblem);
   }
   // The start page's pictures of the recent projects outlive the thumbnails.
   KeepRecentIcons();

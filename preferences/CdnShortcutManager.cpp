@@ -7,6 +7,7 @@
 #include "preferences/CdnSettingsFileCheck.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QSettings>
 #include <QtGui/QIcon>
 #include <QtGui/QKeySequence>
@@ -165,16 +166,29 @@ bool CdnShortcutManager::Match(const CdnToolEvent& event, std::int32_t id) const
   return true;
 }
 
-void CdnShortcutManager::Save() const {
-  if (m_table.empty()) return;
+QString CdnShortcutManager::Save() const {
+  if (m_table.empty()) return QString();
   QSettings settings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
                      QStringLiteral("ADT_SHORTCUT"));
   // Nothing is set (so nothing written) through a link others could have
   // placed, nor over a damaged file, which stays as it is.
-  if (IsSettingsLinkOthersCouldPlace(settings.fileName()) || IsSettingsFileDamaged(settings.fileName())) return;
+  const QString file = settings.fileName();
+  const char* problem = IsSettingsLinkOthersCouldPlace(file)
+                            ? QT_TRANSLATE_NOOP("FCUI",
+                                                "The shortcut settings file %1 is a link another user could have "
+                                                "placed, so your shortcut changes were not saved through it. Remove "
+                                                "the link to have them saved again.")
+                        : IsSettingsFileDamaged(file)
+                            ? QT_TRANSLATE_NOOP("FCUI",
+                                                "The shortcut settings file %1 is damaged and was left unchanged, so "
+                                                "your shortcut changes were not saved. Repair the file, or delete it "
+                                                "to start again from the default shortcuts, to have them saved again.")
+                            : nullptr;
+  if (problem) return QCoreApplication::translate("FCUI", problem).arg(QDir::toNativeSeparators(file));
   settings.setValue(QStringLiteral("firstUse"), true);
   for (const auto& [id, entry] : m_table)
     settings.setValue(entry->GetName(), entry->GetText());
+  return QString();
 }
 
 void CdnShortcutManager::Load() {

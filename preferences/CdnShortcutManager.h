@@ -66,7 +66,10 @@ public:
   // Settings file "ADT_SHORTCUT" (INI, user scope, the application's
   // settings organisation). Save writes "firstUse" and every entry by name; Load takes
   // the stored texts when "firstUse" is set, an empty text for a missing key.
-  void Save() const;
+  // Save writes nothing over a damaged file or through a link another user
+  // could have placed, and then returns what the user is to be told (the
+  // file and what to do); empty when it wrote.
+  QString Save() const;
   void Load();
 
   const std::map<std::int32_t, std::unique_ptr<CdnShortcut>>& GetTable() const { return m_table; }

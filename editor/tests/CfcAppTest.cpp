@@ -27,6 +27,7 @@
 #include "webpanel/CjsPorts.h"
 #include "webpanel/jsinterop.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
@@ -176,6 +177,39 @@ TEST_F(CfcAppTest, ResetOnExitDeletesOnlyTheClientSettingsFiles) {
   EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/ADT_UI.ini"))) << "nothing saved after the reset";
   EXPECT_TRUE(QFileInfo::exists(other.fileName()));
   QFile::remove(other.fileName());
+}
+
+// A damaged shortcut file is kept as it is at the close, and the user is
+// told once, with the file's name and what to do.
+TEST_F(CfcAppTest, TheCloseSaysOnceThatADamagedShortcutFileKeepsNoChange) {
+  Build();
+  const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
+                                 QStringLiteral("ADT_SHORTCUT"))
+                           .fileName();
+  const QByteArray damaged("firstUse=true\n[unclosed\n");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+  }
+  std::vector<QString> told;
+  auto answered = AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    told.push_back(box->text());
+    box->button(QMessageBox::Ok)->click();
+    return true;
+  });
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(*answered, 1);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].contains(QDir::toNativeSeparators(path))) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains(QStringLiteral("delete it"))) << told[0].toStdString();
+  QFile kept(path);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), damaged);
+  kept.close();
+  QFile::remove(path);
 }
 
 TEST_F(CfcAppTest, SecondButtonWhileTheFirstIsHeldGivesOnePressAndOneRelease) {

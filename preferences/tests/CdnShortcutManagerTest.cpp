@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
@@ -178,7 +179,7 @@ TEST(CdnShortcutManager, SavedTextsComeBackOnLoad) {
     EXPECT_EQ(table.GetShortcut(10)->GetText(), "Ctrl+S");
     table.SetShortcut(30, "F7", false);
     table.ClearShortcut(2);
-    table.Save();
+    EXPECT_EQ(table.Save(), QString()) << "written: nothing to tell";
   }
   QSettings file(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(), "ADT_SHORTCUT");
   EXPECT_EQ(file.allKeys().size(), 11) << file.fileName().toStdString();
@@ -211,7 +212,9 @@ TEST(CdnShortcutManager, SavingKeepsADamagedFileAndALinksTarget) {
     file.write(damaged);
   }
   SmallShortcutTable table;
-  table.Save();
+  const QString damagedProblem = table.Save();
+  EXPECT_TRUE(damagedProblem.contains(QDir::toNativeSeparators(path))) << damagedProblem.toStdString();
+  EXPECT_TRUE(damagedProblem.contains(QStringLiteral("damaged"))) << damagedProblem.toStdString();
   QFile read(path);
   ASSERT_TRUE(read.open(QIODevice::ReadOnly));
   EXPECT_EQ(read.readAll(), damaged);
@@ -228,8 +231,10 @@ TEST(CdnShortcutManager, SavingKeepsADamagedFileAndALinksTarget) {
   const QString folder = QFileInfo(path).path();
   const QFileDevice::Permissions held = QFile::permissions(folder);
   ASSERT_TRUE(QFile::setPermissions(folder, held | QFileDevice::WriteGroup | QFileDevice::ExeGroup));
-  table.Save();
+  const QString linkProblem = table.Save();
   QFile::setPermissions(folder, held);
+  EXPECT_TRUE(linkProblem.contains(QDir::toNativeSeparators(path))) << linkProblem.toStdString();
+  EXPECT_TRUE(linkProblem.contains(QStringLiteral("another user"))) << linkProblem.toStdString();
   QFile kept(target);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), QByteArray("[Notes]\nmine=1\n"));
