@@ -426,7 +426,7 @@ bool CfcMovieRenderer::RenderKeyFrames(int width, int height, CdnKeyFrame* only)
     first = false;
     // Upright as read: no turn.
     thumbnails.emplace_back(keyFrame, image);
-    if (CfcThumbnailsView* strip = view->GetThumbnailsView()) strip->SetKeyFrameImage(keyFrame, image);
+    if (CfcThumbnailsView* strip = view->GetThumbnailsView()) strip->SetKeyframeTexture(keyFrame, image);
   }
   dialog.hide();
   fbo.release();

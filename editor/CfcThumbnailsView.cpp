@@ -390,7 +390,7 @@ void CfcThumbnailsView::RebuildKeyframeSlots() {
   ClampKeyframeScroll(false);
 }
 
-void CfcThumbnailsView::SetKeyFrameImage(CdnKeyFrame* keyFrame, const QImage& image) {
+void CfcThumbnailsView::SetKeyframeTexture(CdnKeyFrame* keyFrame, const QImage& image) {
   m_keyFrameImages[keyFrame] = image;
   if (const auto texture = m_keyTextures.find(keyFrame); texture != m_keyTextures.end()) {
     m_staleTextures.push_back(texture->second);

@@ -92,7 +92,7 @@ public:
   static void SetToolSelector(std::function<void(bool animationPath)> selector);
   // Renders the key frames' pictures (only the given one; null: every key
   // frame) at width x height and hands each to the active view's strip
-  // (SetKeyFrameImage); false on failure. Installed by the program (the
+  // (SetKeyframeTexture); false on failure. Installed by the program (the
   // offscreen frame renderer lives above the editor); none by default.
   using KeyframeRenderer =
       std::function<bool(const CfcEditorContext& editor, CdnKeyFrame* only, int width, int height)>;
@@ -195,8 +195,9 @@ public:
   CdnKeyFrame* GetSelectedKeyframe() const;
   // The rendered picture of a key frame (the key-frame renderer's run, top
   // row first); a null image when there is none. The next paint makes it
-  // the key frame's texture.
-  void SetKeyFrameImage(CdnKeyFrame* keyFrame, const QImage& image);
+  // the key frame's texture, in place of the one it had.
+  void SetKeyframeTexture(CdnKeyFrame* keyFrame, const QImage& image);
+  void SetKeyFrameImage(CdnKeyFrame* keyFrame, const QImage& image) { SetKeyframeTexture(keyFrame, image); }
   QImage GetKeyFrameImage(CdnKeyFrame* keyFrame) const {
     const auto it = m_keyFrameImages.find(keyFrame);
     return it == m_keyFrameImages.end() ? QImage() : it->second;

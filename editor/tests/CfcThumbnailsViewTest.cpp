@@ -376,7 +376,7 @@ TEST_F(StripFixture, KeyframeBandDrawsAndNamesPicturesDurationsAndButtons) {
       if (!only || only == timeline.frames[std::size_t(i)].get()) {
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(colours[i]);
-        band->SetKeyFrameImage(timeline.frames[std::size_t(i)].get(), image);
+        band->SetKeyframeTexture(timeline.frames[std::size_t(i)].get(), image);
       }
     return true;
   });
