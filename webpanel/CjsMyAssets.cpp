@@ -28,6 +28,13 @@ QString CjsListMyAssets(jsinterop& bridge) {
   if (!answered || status <= 0)
     return MyAssetsRefusal(CjsServiceAnswers(bridge) ? MyAssetsText("the service did not answer.")
                                                      : MyAssetsText("the service cannot be reached (offline)."));
+  if (status == 401) {
+    // A session the service ended is forgotten: the page shows the sign-out
+    // instead of the member beside "sign in again".
+    bridge.CheckSessionAfterRefusal(status);
+    if (!bridge.IsSignedIn())
+      return MyAssetsRefusal(MyAssetsText("your sign-in has ended at the service: sign in again to see them."));
+  }
   if (status == 401 || status == 403)
     return MyAssetsRefusal(MyAssetsText("the service refused the request: sign in again."));
   if (status != 200) return MyAssetsRefusal(MyAssetsText("the service answered with an error (HTTP %1).").arg(status));

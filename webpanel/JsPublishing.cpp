@@ -247,12 +247,13 @@ void jsinterop::DownloadMyFile(QString assetID, bool saveAs) {
                   : CjsServiceAnswers(*this) ? QStringLiteral("msgAssetUnanswered")
                                              : QStringLiteral("msgServiceOffline"));
   } else if (fileId.isEmpty()) {
-    // Nothing to open: the page says why (still computed, failed, or no
-    // capture file).
+    // Nothing to open: the page says why (still computed, failed, stopped
+    // before its end, or no capture file).
     const QString status = JsonValue(record, QStringLiteral("ASSET.STATUS"));
-    HandleMessage(status == u"running"  ? QStringLiteral("msgAssetRunning")
-                  : status == u"failed" ? QStringLiteral("msgAssetFailed")
-                                        : QStringLiteral("msgNoCaptureFile"));
+    HandleMessage(status == u"running"     ? QStringLiteral("msgAssetRunning")
+                  : status == u"failed"    ? QStringLiteral("msgAssetFailed")
+                  : status == u"cancelled" ? QStringLiteral("msgAssetCancelled")
+                                           : QStringLiteral("msgNoCaptureFile"));
   } else {
     const QString id = JsonValue(record, QStringLiteral("ASSET.ASSET_ID"));
     const QString name = JsonValue(record, QStringLiteral("ASSET.ASSET_NAME"));

@@ -250,6 +250,10 @@ QString jsinterop::GetTaveloreProgress(const QString& taveloreId, QString& progr
   return message;
 }
 
+void jsinterop::TellJobEnded(const QString& why) {
+  if (m_panel) RunScript(QStringLiteral("if (window.panelJobEnded) panelJobEnded(") + JsonString(why) + ");");
+}
+
 QString jsinterop::GetServiceVersion() {
   int status = -1;
   const QString reply = TaveloreRequest(

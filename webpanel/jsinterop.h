@@ -172,6 +172,12 @@ public:
   // The text with every known secret and every secret-bearing key's value masked.
   QString RedactSecrets(QString text) const;
 
+  // After a call that carried the session was refused (status 401): when the
+  // member query is refused too, the service no longer knows the session and
+  // the bridge forgets it (session, account, e-mail, premium; the member id
+  // and the session file stay), so that the user counts as signed out.
+  void CheckSessionAfterRefusal(int status);
+
   // ---- request layer ----
   // Methods: 0 GET, 2 POST (1 PUT names only the log line).
   bool HttpGet(const QString& url, QString& reply, int& status, bool withHeaders, int method, const QByteArray& body);
@@ -245,6 +251,10 @@ public:
   // are not null (empty when the answer holds none).
   QString GetTaveloreProgress(const QString& taveloreId, QString& progress, QString* reason = nullptr,
                               QString* endState = nullptr);
+  // Tells the page why the client stopped following a job that the service
+  // did not end ("SESSION_ENDED": the service no longer knows the session;
+  // "UNKNOWN": it no longer knows the tavelore): it says so, with what to do.
+  void TellJobEnded(const QString& why);
   QString GetServiceVersion();
   QString GetTaveloreLink(const QString& taveloreId, const QString& format);
   QString GetFileLink(const QString& fileId, const QString& fileType);
@@ -336,11 +346,6 @@ private:
   void UsePrivateFolder(const QString& folder);
   // Logs why a sign-in cannot be kept and tells the handler.
   void ReportSignInNotKept(const QString& folder, const QString& reason);
-  // After a call that carried the session was refused (status 401): when the
-  // member query is refused too, the service no longer knows the session and
-  // the bridge forgets it (session, account, e-mail, premium; the member id
-  // and the session file stay), so that the user counts as signed out.
-  void CheckSessionAfterRefusal(int status);
   // Empties the session, the secure session, the account and the premium flag.
   void ForgetSession();
   void RememberSecret(const QString& value);

@@ -537,6 +537,12 @@ void CdnKVWizard::OnError(RequestReturnedMap reply) {
     disconnect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
                SLOT(OnStitchProcessFinished(RequestReturnedMap)));
   }
+  // A job the client stopped following (the session or the tavelore gone
+  // at the service): the web panel's page says why too.
+  const QString end = reply.value(QString::fromLatin1(kJobEndKey));
+  if (jsinterop* bridge = JobBridge();
+      bridge && (end == QLatin1String(kJobEndSessionEnded) || end == QLatin1String(kJobEndUnknown)))
+    bridge->TellJobEnded(end);
   ReportProblem(6, JobEndText(reply));
   RebuildBoardWithWaitCursor();
   // The problem's reset ends the client's upload, which announces the

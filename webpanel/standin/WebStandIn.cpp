@@ -349,6 +349,10 @@ std::string WebStandIn::assetStatus(const CreatedAsset& asset) const {
   std::string message, value;
   if (!processor_->progress(asset.tavelore, message, value)) return "failed";
   if (message == "DONE") return "done";
+  // One stopped before its end (the service stopped) did not fail.
+  std::string reason;
+  bool cancelled = false;
+  if (processor_->failure(asset.tavelore, reason, cancelled) && cancelled) return "cancelled";
   if (message == "ERROR" || message == "ISSUE") return "failed";
   return "running";
 }

@@ -175,7 +175,8 @@ public:
   void putAsset(const std::string& id, const std::string& json);
   // An asset of the member as CreateAsset makes it (its title), computed by
   // the tavelore (empty: none yet). Its record /API/v1/Asset/<id> names its
-  // state ("STATUS": "running", "done" or "failed", from the processor, or
+  // state ("STATUS": "running", "done", "failed" or "cancelled" (stopped
+  // before its end), from the processor, or
   // without one "done" once /Download/?id=<id>_<tavelore> is put) and, once
   // done, the tavelore's project as its "3dp" file, downloaded from
   // /Download/?id=<id>_<tavelore>. The member's assets are listed at the

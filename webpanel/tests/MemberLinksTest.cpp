@@ -225,6 +225,37 @@ TEST_F(MemberLinksTest, OneMembersLoopDoesNotEvictAnothersToken) {
   EXPECT_EQ(web.requestsTo("/3.1/API/version").back().refusal, "unknown token");
 }
 
+// An asset whose computation ended without a scene is listed as failed, or
+// as cancelled when the service stopped it before its end.
+TEST_F(MemberLinksTest, AComputationStoppedBeforeItsEndIsListedCancelledNotFailed) {
+  struct EndedProcessor : InstantProcessor {
+    bool progress(const std::string&, std::string& message, std::string& value) override {
+      message = "ERROR";
+      value = "40";
+      return true;
+    }
+    bool failure(const std::string&, std::string& reason, bool& stopped) override {
+      reason = "the service was stopped";
+      stopped = cancelled;
+      return true;
+    }
+    bool cancelled = false;
+  } ended;
+  web.setProcessor(&ended);
+  web.addAsset("61", "M77", "Lion", "T62");
+  for (const bool cancelled : {false, true}) {
+    ended.cancelled = cancelled;
+    QString reply;
+    int status = -1;
+    ASSERT_TRUE(bridge->HttpGet(QString::fromStdString(web.base()) + QStringLiteral("/API/v1/Member/Assets"), reply,
+                                status, true, 0, QByteArray()));
+    EXPECT_TRUE(reply.contains(cancelled ? QStringLiteral("\"STATUS\":\"cancelled\"")
+                                         : QStringLiteral("\"STATUS\":\"failed\"")))
+        << reply.toStdString();
+  }
+  web.setProcessor(&processor);
+}
+
 // After a restart the ids the stand-in issues go above the tavelores it
 // keeps (of the assets and of their members), also of one never started,
 // which left no job behind: another member's new tavelore never takes such

@@ -175,6 +175,8 @@ TEST_F(MyCornerPageTest, OpenWithoutACaptureFileSaysWhy) {
        "still being computed"},
       {"failed", R"({"ASSET":{"ASSET_ID":"41","STATUS":"failed","FILEFORMATS":{"FILEFORMAT":[]}}})",
        "could not compute"},
+      {"cancelled", R"({"ASSET":{"ASSET_ID":"41","STATUS":"cancelled","FILEFORMATS":{"FILEFORMAT":[]}}})",
+       "stopped before it finished computing"},
       {"no file", R"({"ASSET":{"ASSET_ID":"41"}})", "no capture file"},
       {"record not given", R"({"ASSET":{"ASSET_ID":"41"}})", "did not give this asset", true},
   };
@@ -280,6 +282,66 @@ TEST_F(MyCornerPageTest, AJobsEndIsToldToThePageWhateverTheCaseOfItsWord) {
     if (c.ends) ++told;
     // Run after the bridge's notice on the same page, so it sees it.
     EXPECT_EQ(eval(QStringLiteral("window.endsTold")).toInt(), told);
+  }
+}
+
+// Signed out, by the user or because the service ended the session: the
+// account line says so and the member's assets leave the page. A listing
+// refused because the service ended the session says so beside the signed-out
+// line, never beside the member's name.
+TEST_F(MyCornerPageTest, ASignOutTakesTheAssetsOffThePage) {
+  web.addAsset("301", "M77", "Vase", "T302");
+  web.putDownload("301_T302", "VASE-3DP");
+  const auto listed = [&] { return eval(QStringLiteral("document.querySelectorAll('#assets li').length")).toInt(); };
+  const auto shown = [&](const char* id) {
+    return !eval(QStringLiteral("document.getElementById('%1').hidden").arg(QLatin1String(id))).toBool();
+  };
+  // The service ends the session while the page is open: the next listing
+  // finds it ended.
+  ASSERT_TRUE(showMyCorner());
+  ASSERT_TRUE(waitFor([&] { return listed() == 1; }));
+  bridge->SetSessionID(QStringLiteral("sess-the-service-ended"));
+  eval(QStringLiteral("panelListAssets()"));
+  EXPECT_TRUE(waitFor([&] { return listed() == 0 && shown("signedout"); }))
+      << eval(QStringLiteral("document.body.innerHTML")).toString().toStdString();
+  EXPECT_FALSE(shown("signedin"));
+  EXPECT_FALSE(bridge->IsSignedIn());
+
+  // Sign out pressed.
+  m_browser.reset();
+  ASSERT_TRUE(showMyCorner());
+  ASSERT_TRUE(waitFor([&] { return listed() == 1; }));
+  eval(QStringLiteral("document.getElementById('signout').click()"));
+  EXPECT_TRUE(waitFor([&] { return listed() == 0 && shown("signedout"); }));
+  EXPECT_FALSE(shown("signedin"));
+  EXPECT_FALSE(shown("noassets"));
+}
+
+// A service out of reach is said on the page at once, not only in the
+// greyed controls' tooltips.
+TEST_F(MyCornerPageTest, AServiceOutOfReachIsSaid) {
+  ASSERT_TRUE(showMyCorner());
+  web.stop();
+  eval(QStringLiteral("panelStatus(''); panelShowAccount()"));
+  EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("#status")).contains(QStringLiteral("cannot be reached")); }))
+      << text(QStringLiteral("#status")).toStdString();
+}
+
+// A job the client stopped following because the session or the tavelore is
+// gone at the service: the page says why and what to do.
+TEST_F(MyCornerPageTest, AJobTheServiceForgotIsToldWithWhatToDo) {
+  ASSERT_TRUE(showMyCorner());
+  const struct {
+    const char* end;
+    const char* said;
+  } cases[] = {{"SESSION_ENDED", "Sign in again"}, {"UNKNOWN", "no longer knows a capture"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    eval(QStringLiteral("document.getElementById('status').textContent = ''"));
+    bridge->TellJobEnded(QString::fromLatin1(c.end));
+    EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("#status")).contains(QLatin1String(c.said)); }))
+        << text(QStringLiteral("#status")).toStdString();
+    EXPECT_TRUE(text(QStringLiteral("#status")).contains(QStringLiteral("Create Project")));
   }
 }
 

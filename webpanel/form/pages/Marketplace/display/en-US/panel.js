@@ -6,6 +6,8 @@ var panelMessages = {
   msgNotFreeAsset: 'This asset is not free: it can be bought on the community site.',
   msgAssetRunning: 'This capture is still being computed by the service: open it once it is ready.',
   msgAssetFailed: 'The service could not compute this capture: there is nothing to open.',
+  msgAssetCancelled: 'The service was stopped before it finished computing this capture: there is nothing to ' +
+                     'open. Submit its photos again to compute it.',
   msgNoCaptureFile: 'This asset holds no capture file that could be opened.',
   msgDownloadFailed: 'The capture could not be downloaded from the service.',
   msgAssetUnanswered: 'The service did not give this asset: try again in a moment.',
@@ -13,6 +15,8 @@ var panelMessages = {
   msgAssetUnknown: 'The service has no asset of this id.',
   msgServiceOffline: 'Offline: opening your assets needs the service, which cannot be reached.',
   msgSignInOffline: 'Offline: signing in needs the service, which cannot be reached.',
+  msgServiceUnreachable: 'The service cannot be reached: signing in, publishing and your assets need it. ' +
+                         'Check the connection; this page offers them again once the service answers.',
   msgSignOutNotReached: 'Signed out on this computer. The service could not be reached to end the session there: ' +
                         'it ends once unused for a while; sign in and out again to end it now.'
 };
@@ -124,9 +128,23 @@ function panelGreyControls(knownSignedIn) {
   });
 }
 
+// Signed out (by the user or because the service ended the session): the
+// account line says so, and nothing of the member's assets stays listed.
 function LogoutDone() {
   SetMemberName('');
+  panelClearAssets();
   panelStatus('Signed out.');
+}
+
+function panelClearAssets() {
+  if (panelListTimer !== null) clearTimeout(panelListTimer);
+  panelListTimer = null;
+  var list = document.getElementById('assets');
+  if (list) list.textContent = '';
+  ['noassets', 'listing'].forEach(function (id) {
+    var e = document.getElementById(id);
+    if (e) e.hidden = true;
+  });
 }
 
 function panelShowAccount() {
@@ -135,6 +153,9 @@ function panelShowAccount() {
   api.IsServiceInReach().then(function (inReach) {
     panelOffline = !inReach;
     panelGreyControls();
+    // Said at once, not only in the greyed controls' tooltips.
+    var s = document.getElementById('status');
+    if (panelOffline && s && s.textContent === '') panelStatus(panelMessages.msgServiceUnreachable);
   });
 }
 
@@ -260,10 +281,20 @@ function panelCaptureChanged() {
 // My corner: the member's assets, each with its state and Open, listed by
 // the bridge; listed again while one is still being computed, and at once
 // when the client learns that a job ended. A listing that fails says why.
-var panelStates = { running: 'being computed', done: 'ready', failed: 'failed' };
+var panelStates = { running: 'being computed', done: 'ready', failed: 'failed', cancelled: 'stopped before its end' };
 var panelListTimer = null;
 
-function panelJobEnded() {
+// Why the client stopped following a job that the service did not end, as
+// the page says it.
+var panelJobEnds = {
+  SESSION_ENDED: 'A capture being computed can no longer be followed: your sign-in has ended at the service. ' +
+                 'Sign in again, then submit the capture again with Create Project; its photos are kept.',
+  UNKNOWN: 'The service no longer knows a capture it was computing: its computation is lost. ' +
+           'Submit the capture again with Create Project; its photos are kept.'
+};
+
+function panelJobEnded(why) {
+  if (why !== undefined && panelJobEnds[why] !== undefined) panelStatus(panelJobEnds[why]);
   panelListAssets();
 }
 
@@ -274,6 +305,8 @@ function panelListAssets() {
   if (panelListTimer !== null) clearTimeout(panelListTimer);
   panelListTimer = null;
   api.ListMyAssets().then(function (text) {
+    // The session ended meanwhile: the sign-out said so and emptied the list.
+    if (!api.IsSignedIn()) return;
     var answer = null;
     try {
       answer = JSON.parse(text);
@@ -328,7 +361,9 @@ function panelListAssets() {
       if (panelNotice === id && state !== 'running') {
         var called = asset.ASSET_NAME || id;
         panelStatus(state === 'failed' ? 'The service could not compute ' + called + ': there is nothing to open.'
-                                       : called + ' is ready: press its Open to open it.');
+                    : state === 'cancelled' ? 'The service was stopped before it finished computing ' + called +
+                                              ': submit its photos again to compute it.'
+                                            : called + ' is ready: press its Open to open it.');
       }
     });
     if (empty) empty.hidden = assets.length > 0;
