@@ -28,7 +28,21 @@ inline namespace localbatch {
 
 namespace {
 
+// The matching stage's progress: choosing the pairs, then matching them up to
+// kVerificationStart, then their verification.
+constexpr double kPairChoiceShare = 0.02;
+constexpr double kVerificationStart = 0.9;
+
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The vector units the matching may use: VEXHOLM_MATCH_UNITS "plain" or
+// "avx2" holds it to those (for measuring them), else the widest.
+CvbVectorUnits MatchingUnits() {
+  const QByteArray units = qgetenv("VEXHOLM_MATCH_UNITS");
+  if (units == "plain") return CvbVectorUnits::None;
+  if (units == "avx2") return CvbVectorUnits::Avx2;
+  return CvbVectorUnits::Avx512Vnni;
+}
 
 // The image name the engine knows a photo by: its group's folder and its
 // index, so that names are unique and free of blanks.
@@ -87,6 +101,8 @@ bool CvbEngineOptions::IsValid(std::string* error) const {
   if (threads < -1)
     return CvbFail(error, "threads is " + std::to_string(threads) + "; it must be -1 (every processor) or more");
   if (exhaustiveLimit < 0) return negative("exhaustiveLimit", exhaustiveLimit);
+  if (neighbours < 1)
+    return CvbFail(error, "neighbours is " + std::to_string(neighbours) + "; it must be 1 or more");
   if (meshDepth < 0) return negative("meshDepth", meshDepth);
   if (useBox)
     for (int axis = 0; axis < 3; ++axis)
@@ -431,7 +447,7 @@ bool CvbColmapEngine::VerifyMatches(const std::vector<std::string>& names, const
                      "--match_type", "raw", "--SiftMatching.use_gpu", "0", "--SiftMatching.num_threads", "1"});
   }
   const double prepared = clock.elapsed() / 1000.0;
-  if (!RunSteps(CvbStage::Matching, steps, Processors(), 0.9, 0.99, error)) return false;
+  if (!RunSteps(CvbStage::Matching, steps, Processors(), kVerificationStart, 0.99, error)) return false;
   clock.restart();
   if (!CvbJoinVerifications(databases, database, error)) return false;
   for (const std::string& part : databases)
@@ -477,12 +493,21 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   Report(CvbStage::Matching, 0);
   CvbMatchOptions matching;
   matching.threads = m_options.threads > 0 ? m_options.threads : 0;
+  matching.vectorUnits = MatchingUnits();
   QElapsedTimer matchClock;
   matchClock.start();
+  std::vector<CvbDescriptors> descriptors;
+  if (!CvbReadDescriptors(database, names, descriptors, error)) return false;
+  const std::vector<std::pair<int, int>> pairs =
+      CvbChoosePairs(descriptors, m_options.exhaustiveLimit, m_options.neighbours, matching.threads);
+  Report(CvbStage::Matching, kPairChoiceShare);
   std::vector<CvbPairMatches> matches;
-  if (!CvbMatchDatabase(
-          database, names, CvbMatchPairs(m_photoCount, m_options.exhaustiveLimit), matching, m_cancel,
-          [this](double fraction) { Report(CvbStage::Matching, 0.9 * fraction); }, &matches, error))
+  if (!CvbMatchPhotos(
+          descriptors, pairs, matching, m_cancel,
+          [this](double fraction) {
+            Report(CvbStage::Matching, kPairChoiceShare + (kVerificationStart - kPairChoiceShare) * fraction);
+          },
+          &matches, error))
     return false;
   m_engineSeconds += matchClock.elapsed() / 1000.0;
   AddStepTime("matching", matchClock.elapsed() / 1000.0);

@@ -61,9 +61,10 @@ struct CvbEngineOptions {
   // Processors the run uses at most: the matching's threads and the engine
   // processes at once (-1: every processor). The result is the same.
   int threads = -1;
-  // Up to this many photos every pair is matched; beyond, neighbours in
-  // photo order (a sequence).
+  // Up to this many photos every pair is matched; beyond, each photo with
+  // this many of the photos that look most like it (CvbChoosePairs).
   int exhaustiveLimit = 60;
+  int neighbours = 20;
   // The Poisson solver's depth (0: chosen from the point count).
   int meshDepth = 0;
   // Region of interest: the points and the mesh are kept inside

@@ -15,8 +15,8 @@
 #include <memory>
 #include <thread>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define CVB_MATCH_VNNI 1
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define CVB_MATCH_X86 1
 #include <immintrin.h>
 #endif
 
@@ -106,165 +106,167 @@ void Merge(Nearest& n, std::int32_t best, std::int32_t second, std::int32_t inde
   }
 }
 
-#if defined(CVB_MATCH_VNNI)
+// Zeroed memory on a 64-byte boundary, for aligned vector loads and stores.
+class Aligned {
+public:
+  explicit Aligned(std::size_t words)
+      : m_data(static_cast<std::int32_t*>(
+            ::operator new (std::max<std::size_t>(words * sizeof(std::int32_t), 64), std::align_val_t{64}))) {
+    std::memset(m_data, 0, words * sizeof(std::int32_t));
+  }
+  ~Aligned() { ::operator delete (m_data, std::align_val_t{64}); }
+  Aligned(const Aligned&) = delete;
+  Aligned& operator=(const Aligned&) = delete;
+  std::int32_t* Words() const { return m_data; }
+
+private:
+  std::int32_t* m_data;
+};
+
+// The nearest of lanes each offered its own candidates in order, as if they
+// had been offered in order of their indices.
+Nearest JoinLaneArrays(const std::int32_t* best, const std::int32_t* second, const std::int32_t* index, int lanes) {
+  Nearest joined;
+  for (int k = 0; k < lanes; ++k) {
+    joined.Offer(best[k], 0);
+    joined.Offer(second[k], 0);
+  }
+  joined.index = -1;
+  for (int k = 0; k < lanes; ++k)
+    if (index[k] >= 0 && best[k] == joined.best && (joined.index < 0 || index[k] < joined.index))
+      joined.index = index[k];
+  return joined;
+}
+
+// How a kernel takes a group of dimensions in a 32-bit word: four bytes, a
+// as signed bytes a - 128 and b as unsigned ones (whose dot is a.b - 128
+// sum(b), so each column starts at 128 sum(b)); or two 16-bit values.
+enum class Packing { SignedBytes, Words };
+
+constexpr int kBlockPanels = 64;  // 128 KiB of b's panels
+constexpr int kPanelRounding = 4;
+constexpr int kMaxRows = 4;
+alignas(64) constexpr std::int32_t kLaneNumbers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+// The two photos' descriptors laid out for a kernel of `lanes` lanes, and
+// the kernel's running nearest of each feature of b.
+struct Layout {
+  Layout(const CvbDescriptors& a, const CvbDescriptors& b, int lanes, Packing packing)
+      : rowCount(a.count), columnCount(b.count), groups(packing == Packing::SignedBytes ? kDimensions / 4 : kDimensions / 2),
+        panels(static_cast<std::size_t>(((b.count + lanes - 1) / lanes + kPanelRounding - 1) / kPanelRounding *
+                                        kPanelRounding)),
+        rows(static_cast<std::size_t>(a.count + kMaxRows) * static_cast<std::size_t>(groups), 0),
+        panel(panels * static_cast<std::size_t>(groups * lanes)), base(panels * static_cast<std::size_t>(lanes)),
+        columnBest(panels * static_cast<std::size_t>(lanes)), columnSecond(panels * static_cast<std::size_t>(lanes)),
+        columnIndex(panels * static_cast<std::size_t>(lanes)) {
+    const bool bytes = packing == Packing::SignedBytes;
+    const auto word = [&](const std::uint8_t* d, int g, std::uint8_t flip) {
+      if (!bytes) return static_cast<std::uint32_t>(d[2 * g]) | static_cast<std::uint32_t>(d[2 * g + 1]) << 16;
+      std::uint32_t w = 0;
+      for (int t = 0; t < 4; ++t)
+        w |= static_cast<std::uint32_t>(d[4 * g + t] ^ flip) << (8 * t);
+      return w;
+    };
+    for (int i = 0; i < a.count; ++i)
+      for (int g = 0; g < groups; ++g)
+        rows[static_cast<std::size_t>(i) * static_cast<std::size_t>(groups) + static_cast<std::size_t>(g)] =
+            word(a.data.data() + static_cast<std::ptrdiff_t>(i) * kDimensions, g, 0x80);
+    const std::size_t cells = panels * static_cast<std::size_t>(lanes);
+    for (std::size_t k = 0; k < cells; ++k) {
+      // Padding columns start at the lowest dot and stay there (b is zero).
+      base.Words()[k] = columnBest.Words()[k] = columnSecond.Words()[k] = std::numeric_limits<std::int32_t>::min();
+      columnIndex.Words()[k] = -1;
+    }
+    for (int j = 0; j < b.count; ++j) {
+      const std::uint8_t* d = b.data.data() + static_cast<std::ptrdiff_t>(j) * kDimensions;
+      const std::size_t q = static_cast<std::size_t>(j / lanes), lane = static_cast<std::size_t>(j % lanes);
+      for (int g = 0; g < groups; ++g)
+        panel.Words()[(q * static_cast<std::size_t>(groups) + static_cast<std::size_t>(g)) * static_cast<std::size_t>(lanes) +
+                      lane] = static_cast<std::int32_t>(word(d, g, 0));
+      std::int32_t sum = 0;
+      for (int k = 0; k < kDimensions; ++k)
+        sum += d[k];
+      base.Words()[j] = bytes ? 128 * sum : 0;
+    }
+  }
+
+  int rowCount, columnCount, groups;
+  std::size_t panels;
+  std::vector<std::uint32_t> rows;  // a's words, kMaxRows zero rows after them
+  Aligned panel, base;
+  Aligned columnBest, columnSecond, columnIndex;
+};
+
+#if defined(CVB_MATCH_X86)
+#pragma GCC push_options
+#pragma GCC optimize("O3")
+// The compiler's own vector maximum reads a deliberately undefined operand.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vnni")
+// 512-bit byte dot products.
+namespace vnni {
+using V = __m512i;
+constexpr int kLanes = 16, kRows = 4, kPanels = 4;
+constexpr Packing kPacking = Packing::SignedBytes;
+inline V Load(const std::int32_t* p) { return _mm512_load_si512(p); }
+inline void Store(std::int32_t* p, V v) { _mm512_store_si512(p, v); }
+inline V Splat(std::int32_t value) { return _mm512_set1_epi32(value); }
+inline V Add(V a, V b) { return _mm512_add_epi32(a, b); }
+inline V DotAdd(V sum, V columns, V group) { return _mm512_dpbusd_epi32(sum, columns, group); }
+// Nearest::Offer of a dot in each lane.
+inline void OfferLanes(V& best, V& second, V& index, V dot, V candidate) {
+  const __mmask16 better = _mm512_cmpgt_epi32_mask(dot, best);
+  second = _mm512_mask_mov_epi32(_mm512_max_epi32(second, dot), better, best);
+  best = _mm512_mask_mov_epi32(best, better, dot);
+  index = _mm512_mask_mov_epi32(index, better, candidate);
+}
+#include "localbatch/CvbFeatureMatcherKernel.inc"
+}  // namespace vnni
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// 256-bit multiply-adds of 16-bit pairs.
+namespace avx2 {
+using V = __m256i;
+// Two rows by four panels: no accumulator spills to memory in 16 registers.
+constexpr int kLanes = 8, kRows = 2, kPanels = 4;
+constexpr Packing kPacking = Packing::Words;
+inline V Load(const std::int32_t* p) { return _mm256_load_si256(reinterpret_cast<const V*>(p)); }
+inline void Store(std::int32_t* p, V v) { _mm256_store_si256(reinterpret_cast<V*>(p), v); }
+inline V Splat(std::int32_t value) { return _mm256_set1_epi32(value); }
+inline V Add(V a, V b) { return _mm256_add_epi32(a, b); }
+inline V DotAdd(V sum, V columns, V group) { return _mm256_add_epi32(sum, _mm256_madd_epi16(columns, group)); }
+inline void OfferLanes(V& best, V& second, V& index, V dot, V candidate) {
+  const V better = _mm256_cmpgt_epi32(dot, best);
+  second = _mm256_blendv_epi8(_mm256_max_epi32(second, dot), best, better);
+  best = _mm256_blendv_epi8(best, dot, better);
+  index = _mm256_blendv_epi8(index, candidate, better);
+}
+#include "localbatch/CvbFeatureMatcherKernel.inc"
+}  // namespace avx2
+#pragma GCC pop_options
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+static_assert(vnni::kRows <= kMaxRows && avx2::kRows <= kMaxRows);
+static_assert(kBlockPanels % vnni::kPanels == 0 && kPanelRounding % vnni::kPanels == 0 &&
+              kPanelRounding % avx2::kPanels == 0);
+
 bool HasVnni() {
   static const bool has =
       __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vnni");
   return has;
 }
 
-// Zeroed memory on a 64-byte boundary, for 512-bit loads and stores.
-class Aligned {
-public:
-  explicit Aligned(std::size_t bytes)
-      : m_data(static_cast<std::uint8_t*>(::operator new (std::max<std::size_t>(bytes, 64), std::align_val_t{64}))) {
-    std::memset(m_data, 0, bytes);
-  }
-  ~Aligned() { ::operator delete (m_data, std::align_val_t{64}); }
-  Aligned(const Aligned&) = delete;
-  Aligned& operator=(const Aligned&) = delete;
-  std::uint8_t* Bytes() const { return m_data; }
-  std::int32_t* Words() const { return reinterpret_cast<std::int32_t*>(m_data); }
-
-private:
-  std::uint8_t* m_data;
-};
-
-#define CVB_VNNI_TARGET __attribute__((target("avx512f,avx512bw,avx512vnni")))
-// The compiler's own vector maximum reads a deliberately undefined operand.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
-// Nearest::Offer of 16 dots at once, one per lane.
-CVB_VNNI_TARGET inline void OfferLanes(__m512i& best, __m512i& second, __m512i& index, __m512i dot, __m512i candidate) {
-  const __mmask16 better = _mm512_cmpgt_epi32_mask(dot, best);
-  second = _mm512_mask_mov_epi32(_mm512_max_epi32(second, dot), better, best);
-  best = _mm512_mask_mov_epi32(best, better, dot);
-  index = _mm512_mask_mov_epi32(index, better, candidate);
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
 }
-
-// The nearest of 16 lanes, each offered its own candidates in order, as if
-// they had been offered in order of their indices.
-CVB_VNNI_TARGET Nearest JoinLanes(__m512i laneBest, __m512i laneSecond, __m512i laneIndex) {
-  alignas(64) std::int32_t best[16], second[16], index[16];
-  _mm512_store_si512(best, laneBest);
-  _mm512_store_si512(second, laneSecond);
-  _mm512_store_si512(index, laneIndex);
-  Nearest joined;
-  for (int k = 0; k < 16; ++k) {
-    joined.Offer(best[k], 0);
-    joined.Offer(second[k], 0);
-  }
-  joined.index = -1;
-  for (int k = 0; k < 16; ++k)
-    if (index[k] >= 0 && best[k] == joined.best && (joined.index < 0 || index[k] < joined.index))
-      joined.index = index[k];
-  return joined;
-}
-
-// NearestPlain with 512-bit byte dot products: the same exact integer dots,
-// offered in the same order (per lane, then joined), so the same result.
-//
-// a is taken as signed bytes a - 128 and b as unsigned bytes, whose dot is
-// a.b - 128 sum(b): each column starts at 128 sum(b). b is laid out in
-// panels of 16 features, the 4 bytes of a group of dimensions of each
-// feature side by side, so that one instruction gives the dots of a group
-// with 16 features at once. Blocks of kBlockPanels panels stay in cache while
-// every feature of a passes; each feature of b keeps its nearest in 16 lanes
-// across the rows of a, each row of a its nearest in 16 lanes (one per
-// column of a panel) across a block's panels.
-CVB_VNNI_TARGET void NearestVnni(const CvbDescriptors& a, const CvbDescriptors& b, std::vector<Nearest>& ofA,
-                                 std::vector<Nearest>& ofB) {
-  constexpr int kLanes = 16, kGroups = kDimensions / 4;
-  constexpr int kRows = 4, kPanels = 4, kBlockPanels = 64;
-  constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::min();
-  const int na = a.count, nb = b.count;
-  const std::size_t panels = static_cast<std::size_t>(((nb + kLanes - 1) / kLanes + kPanels - 1) / kPanels * kPanels);
-
-  std::vector<std::uint32_t> rowsA(static_cast<std::size_t>(na + kRows) * kGroups, 0);
-  for (std::size_t k = 0; k < static_cast<std::size_t>(na) * kDimensions; ++k)
-    reinterpret_cast<std::uint8_t*>(rowsA.data())[k] = a.data[k] ^ 0x80;
-  const Aligned panel(panels * kGroups * 64), base(panels * 64);
-  for (std::size_t k = 0; k < panels * kLanes; ++k)
-    base.Words()[k] = kNone;
-  // Padding columns start at the lowest dot and stay there (b is zero).
-  for (int j = 0; j < nb; ++j) {
-    const std::uint8_t* d = b.data.data() + static_cast<std::ptrdiff_t>(j) * kDimensions;
-    const std::size_t q = static_cast<std::size_t>(j / kLanes), lane = static_cast<std::size_t>(j % kLanes);
-    std::int32_t sum = 0;
-    for (std::size_t g = 0; g < kGroups; ++g)
-      for (std::size_t t = 0; t < 4; ++t) {
-        panel.Bytes()[((q * kGroups + g) * kLanes + lane) * 4 + t] = d[4 * g + t];
-        sum += d[4 * g + t];
-      }
-    base.Words()[j] = 128 * sum;
-  }
-  const Aligned columnBest(panels * 64), columnSecond(panels * 64), columnIndex(panels * 64);
-  for (std::size_t k = 0; k < panels * kLanes; ++k) {
-    columnBest.Words()[k] = columnSecond.Words()[k] = kNone;
-    columnIndex.Words()[k] = -1;
-  }
-  const auto* panelVectors = reinterpret_cast<const __m512i*>(panel.Bytes());
-  const auto* baseVectors = reinterpret_cast<const __m512i*>(base.Bytes());
-  auto* bestVectors = reinterpret_cast<__m512i*>(columnBest.Bytes());
-  auto* secondVectors = reinterpret_cast<__m512i*>(columnSecond.Bytes());
-  auto* indexVectors = reinterpret_cast<__m512i*>(columnIndex.Bytes());
-  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-
-  for (std::size_t q0 = 0; q0 < panels; q0 += kBlockPanels) {
-    const std::size_t q1 = std::min(panels, q0 + kBlockPanels);
-    for (int i0 = 0; i0 < na; i0 += kRows) {
-      const int rows = std::min(kRows, na - i0);
-      const std::uint32_t* row = rowsA.data() + static_cast<std::size_t>(i0) * kGroups;
-      __m512i rowBest[kRows], rowSecond[kRows], rowIndex[kRows];
-      for (int r = 0; r < kRows; ++r) {
-        rowBest[r] = rowSecond[r] = _mm512_set1_epi32(kNone);
-        rowIndex[r] = _mm512_set1_epi32(-1);
-      }
-      for (std::size_t q = q0; q < q1; q += kPanels) {
-        __m512i dot[kRows][kPanels];
-        for (int r = 0; r < kRows; ++r)
-          for (int p = 0; p < kPanels; ++p)
-            dot[r][p] = _mm512_load_si512(baseVectors + q + p);
-        const __m512i* block = panelVectors + q * kGroups;
-        for (int g = 0; g < kGroups; ++g) {
-          __m512i columns[kPanels];
-          for (int p = 0; p < kPanels; ++p)
-            columns[p] = _mm512_load_si512(block + p * kGroups + g);
-          for (int r = 0; r < kRows; ++r) {
-            const __m512i group = _mm512_set1_epi32(static_cast<int>(row[r * kGroups + g]));
-            for (int p = 0; p < kPanels; ++p)
-              dot[r][p] = _mm512_dpbusd_epi32(dot[r][p], columns[p], group);
-          }
-        }
-        for (int p = 0; p < kPanels; ++p) {
-          __m512i best = _mm512_load_si512(bestVectors + q + p), second = _mm512_load_si512(secondVectors + q + p),
-                  index = _mm512_load_si512(indexVectors + q + p);
-          for (int r = 0; r < rows; ++r)
-            OfferLanes(best, second, index, dot[r][p], _mm512_set1_epi32(i0 + r));
-          _mm512_store_si512(bestVectors + q + p, best);
-          _mm512_store_si512(secondVectors + q + p, second);
-          _mm512_store_si512(indexVectors + q + p, index);
-        }
-        for (int r = 0; r < rows; ++r)
-          for (int p = 0; p < kPanels; ++p)
-            OfferLanes(rowBest[r], rowSecond[r], rowIndex[r], dot[r][p],
-                       _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>((q + p) * kLanes)), lanes));
-      }
-      for (int r = 0; r < rows; ++r) {
-        const Nearest joined = JoinLanes(rowBest[r], rowSecond[r], rowIndex[r]);
-        if (joined.index >= 0) Merge(ofA[static_cast<std::size_t>(i0 + r)], joined.best, joined.second, joined.index);
-      }
-    }
-  }
-  for (int j = 0; j < nb; ++j) {
-    Nearest& n = ofB[static_cast<std::size_t>(j)];
-    n.best = columnBest.Words()[j];
-    n.second = columnSecond.Words()[j];
-    n.index = columnIndex.Words()[j];
-  }
-}
-#pragma GCC diagnostic pop
 #endif
 
 struct Database {
@@ -281,8 +283,141 @@ struct Statement {
   }
 };
 
-bool ReadDescriptors(const std::string& path, const std::vector<std::string>& names, std::vector<CvbDescriptors>& out,
-                     std::string* error) {
+// The photos' summaries for choosing pairs: a vocabulary of kWords
+// descriptors (k-means of a sample), each photo the normalised sums of its
+// descriptors' differences from their nearest word (a global descriptor,
+// alike for photos that show the same parts of a scene).
+constexpr int kWords = 64;
+constexpr std::size_t kVocabularySample = 12000;
+constexpr int kVocabularyRounds = 8;
+constexpr std::size_t kSummarySize = static_cast<std::size_t>(kWords) * kDimensions;
+
+// A hash of a descriptor's bytes (FNV-1a).
+std::uint64_t ContentHash(const std::uint8_t* bytes, std::size_t size) {
+  std::uint64_t hash = 1469598103934665603ull;
+  for (std::size_t k = 0; k < size; ++k)
+    hash = (hash ^ bytes[k]) * 1099511628211ull;
+  return hash;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("O3")
+#endif
+// The nearest word of a descriptor; words are stored dimension by dimension
+// (word k of dimension d at d * kWords + k).
+int NearestWord(const std::uint8_t* d, const float* words) {
+  float distance[kWords] = {};
+  for (int k = 0; k < kDimensions; ++k) {
+    const float value = d[k];
+    const float* row = words + static_cast<std::ptrdiff_t>(k) * kWords;
+    for (int w = 0; w < kWords; ++w)
+      distance[w] += (value - row[w]) * (value - row[w]);
+  }
+  int best = 0;
+  for (int w = 1; w < kWords; ++w)
+    if (distance[w] < distance[best]) best = w;
+  return best;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
+
+// The vocabulary from the descriptors of lowest hash (the same sample, in
+// the same order, whatever the order of the photos).
+std::vector<float> Vocabulary(const std::vector<CvbDescriptors>& photos) {
+  struct Sample {
+    std::uint64_t hash;
+    const std::uint8_t* bytes;
+  };
+  std::vector<Sample> all;
+  for (const CvbDescriptors& photo : photos)
+    for (int i = 0; i < photo.count; ++i) {
+      const std::uint8_t* d = photo.data.data() + static_cast<std::ptrdiff_t>(i) * kDimensions;
+      all.push_back({ContentHash(d, kDimensions), d});
+    }
+  const auto before = [](const Sample& x, const Sample& y) {
+    return x.hash != y.hash ? x.hash < y.hash : std::memcmp(x.bytes, y.bytes, kDimensions) < 0;
+  };
+  const std::size_t count = std::min(all.size(), kVocabularySample);
+  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count), all.end(), before);
+  all.resize(count);
+  std::vector<float> words(kSummarySize, 0.0f);
+  for (std::size_t s = 0; s < all.size() && s < static_cast<std::size_t>(kWords); ++s)
+    for (int k = 0; k < kDimensions; ++k)
+      words[static_cast<std::size_t>(k) * kWords + s] = all[s].bytes[k];
+  std::vector<double> sums(kSummarySize);
+  std::vector<int> members(kWords);
+  for (int round = 0; round < kVocabularyRounds && all.size() > static_cast<std::size_t>(kWords); ++round) {
+    std::fill(sums.begin(), sums.end(), 0.0);
+    std::fill(members.begin(), members.end(), 0);
+    for (const Sample& sample : all) {
+      const int w = NearestWord(sample.bytes, words.data());
+      ++members[static_cast<std::size_t>(w)];
+      for (int k = 0; k < kDimensions; ++k)
+        sums[static_cast<std::size_t>(k) * kWords + static_cast<std::size_t>(w)] += sample.bytes[k];
+    }
+    for (int w = 0; w < kWords; ++w)
+      if (members[static_cast<std::size_t>(w)] > 0)
+        for (int k = 0; k < kDimensions; ++k) {
+          const std::size_t at = static_cast<std::size_t>(k) * kWords + static_cast<std::size_t>(w);
+          words[at] = static_cast<float>(sums[at] / members[static_cast<std::size_t>(w)]);
+        }
+  }
+  return words;
+}
+
+// A photo's summary: per word the sum of its descriptors' differences from
+// it, each word's part and then the whole of unit length (after a signed
+// square root, so that many features alike do not swamp the others).
+std::vector<float> Summary(const CvbDescriptors& photo, const std::vector<float>& words) {
+  std::vector<double> sums(kSummarySize, 0.0);
+  for (int i = 0; i < photo.count; ++i) {
+    const std::uint8_t* d = photo.data.data() + static_cast<std::ptrdiff_t>(i) * kDimensions;
+    const int w = NearestWord(d, words.data());
+    for (int k = 0; k < kDimensions; ++k)
+      sums[static_cast<std::size_t>(w) * kDimensions + static_cast<std::size_t>(k)] +=
+          d[k] - words[static_cast<std::size_t>(k) * kWords + static_cast<std::size_t>(w)];
+  }
+  for (double& value : sums)
+    value = std::copysign(std::sqrt(std::abs(value)), value);
+  double total = 0;
+  for (int w = 0; w < kWords; ++w) {
+    double length = 0;
+    for (int k = 0; k < kDimensions; ++k)
+      length += sums[static_cast<std::size_t>(w) * kDimensions + static_cast<std::size_t>(k)] *
+                sums[static_cast<std::size_t>(w) * kDimensions + static_cast<std::size_t>(k)];
+    if (length > 0)
+      for (int k = 0; k < kDimensions; ++k)
+        sums[static_cast<std::size_t>(w) * kDimensions + static_cast<std::size_t>(k)] /= std::sqrt(length);
+    total += length > 0 ? 1.0 : 0.0;
+  }
+  std::vector<float> summary(kSummarySize);
+  for (std::size_t k = 0; k < kSummarySize; ++k)
+    summary[k] = total > 0 ? static_cast<float>(sums[k] / std::sqrt(total)) : 0.0f;
+  return summary;
+}
+
+// Runs work(0 .. count-1) on up to `threads` threads.
+void ForEachIndex(std::size_t count, int threads, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < count;)
+      work(k);
+  };
+  const unsigned wanted = static_cast<unsigned>(threads > 0 ? threads : std::max(1, CdnProcessorCount()));
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < std::min<std::size_t>(wanted, count); ++t)
+    pool.emplace_back(worker);
+  worker();
+  for (std::thread& thread : pool)
+    thread.join();
+}
+
+}  // namespace
+
+bool CvbReadDescriptors(const std::string& path, const std::vector<std::string>& names,
+                        std::vector<CvbDescriptors>& out, std::string* error) {
   Database db;
   if (sqlite3_open_v2(path.c_str(), &db.handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
     return CvbFail(error, "cannot read the engine's features in " + path);
@@ -311,19 +446,31 @@ bool ReadDescriptors(const std::string& path, const std::vector<std::string>& na
   return true;
 }
 
-}  // namespace
+CvbVectorUnits CvbMatchKernel(CvbVectorUnits allowed) {
+#if defined(CVB_MATCH_X86)
+  if (allowed >= CvbVectorUnits::Avx512Vnni && HasVnni()) return CvbVectorUnits::Avx512Vnni;
+  if (allowed >= CvbVectorUnits::Avx2 && HasAvx2()) return CvbVectorUnits::Avx2;
+#endif
+  (void)allowed;
+  return CvbVectorUnits::None;
+}
 
 std::vector<std::pair<std::int32_t, std::int32_t>> CvbMatchDescriptors(const CvbDescriptors& a, const CvbDescriptors& b,
                                                                        const CvbMatchOptions& options) {
   std::vector<std::pair<std::int32_t, std::int32_t>> matches;
   if (a.count == 0 || b.count == 0) return matches;
   std::vector<Nearest> ofA(static_cast<std::size_t>(a.count)), ofB(static_cast<std::size_t>(b.count));
-#if defined(CVB_MATCH_VNNI)
-  if (options.vectorUnits && HasVnni())
-    NearestVnni(a, b, ofA, ofB);
-  else
+  switch (CvbMatchKernel(options.vectorUnits)) {
+#if defined(CVB_MATCH_X86)
+    case CvbVectorUnits::Avx512Vnni:
+      vnni::NearestBlocked(Layout(a, b, vnni::kLanes, vnni::kPacking), ofA, ofB);
+      break;
+    case CvbVectorUnits::Avx2:
+      avx2::NearestBlocked(Layout(a, b, avx2::kLanes, avx2::kPacking), ofA, ofB);
+      break;
 #endif
-    NearestPlain(a, b, ofA, ofB);
+    default: NearestPlain(a, b, ofA, ofB);
+  }
   for (std::int32_t i = 0; i < a.count; ++i) {
     const std::int32_t j = Accepted(ofA[static_cast<std::size_t>(i)], options);
     if (j >= 0 && Accepted(ofB[static_cast<std::size_t>(j)], options) == i) matches.emplace_back(i, j);
@@ -331,22 +478,60 @@ std::vector<std::pair<std::int32_t, std::int32_t>> CvbMatchDescriptors(const Cvb
   return matches;
 }
 
-std::vector<std::pair<int, int>> CvbMatchPairs(int photos, int exhaustiveLimit, int overlap) {
+std::vector<std::pair<int, int>> CvbChoosePairs(const std::vector<CvbDescriptors>& photos, int exhaustiveLimit,
+                                                int neighbours, int threads) {
+  const int count = static_cast<int>(photos.size());
   std::vector<std::pair<int, int>> pairs;
-  const bool exhaustive = photos <= exhaustiveLimit;
-  for (int i = 0; i < photos; ++i)
-    for (int j = i + 1; j < photos && (exhaustive || j - i <= overlap); ++j)
-      pairs.emplace_back(i, j);
+  if (count <= exhaustiveLimit || count - 1 <= neighbours) {
+    for (int i = 0; i < count; ++i)
+      for (int j = i + 1; j < count; ++j)
+        pairs.emplace_back(i, j);
+    return pairs;
+  }
+  const std::vector<float> words = Vocabulary(photos);
+  std::vector<std::vector<float>> summaries(photos.size());
+  ForEachIndex(photos.size(), threads, [&](std::size_t i) { summaries[i] = Summary(photos[i], words); });
+  // Equal likeness goes to the photo of lower content hash.
+  std::vector<std::uint64_t> hashes(photos.size());
+  for (std::size_t i = 0; i < photos.size(); ++i)
+    hashes[i] = ContentHash(photos[i].data.data(), photos[i].data.size());
+  std::vector<float> likeness(photos.size() * photos.size(), 0.0f);
+  ForEachIndex(photos.size(), threads, [&](std::size_t i) {
+    for (std::size_t j = 0; j < photos.size(); ++j) {
+      float dot = 0;
+      for (std::size_t k = 0; k < kSummarySize; ++k)
+        dot += summaries[i][k] * summaries[j][k];
+      likeness[i * photos.size() + j] = dot;
+    }
+  });
+  std::vector<char> chosen(photos.size() * photos.size(), 0);
+  std::vector<int> others;
+  for (int i = 0; i < count; ++i) {
+    others.clear();
+    for (int j = 0; j < count; ++j)
+      if (j != i) others.push_back(j);
+    const float* row = likeness.data() + static_cast<std::size_t>(i) * photos.size();
+    std::partial_sort(others.begin(), others.begin() + neighbours, others.end(), [&](int x, int y) {
+      const float lx = row[x], ly = row[y];
+      if (lx != ly) return lx > ly;
+      return hashes[static_cast<std::size_t>(x)] < hashes[static_cast<std::size_t>(y)];
+    });
+    for (int n = 0; n < neighbours; ++n) {
+      const int j = others[static_cast<std::size_t>(n)];
+      chosen[static_cast<std::size_t>(std::min(i, j)) * photos.size() + static_cast<std::size_t>(std::max(i, j))] = 1;
+    }
+  }
+  for (int i = 0; i < count; ++i)
+    for (int j = i + 1; j < count; ++j)
+      if (chosen[static_cast<std::size_t>(i) * photos.size() + static_cast<std::size_t>(j)]) pairs.emplace_back(i, j);
   return pairs;
 }
 
-bool CvbMatchDatabase(const std::string& database, const std::vector<std::string>& names,
-                      const std::vector<std::pair<int, int>>& pairs, const CvbMatchOptions& options,
-                      const std::atomic<bool>* cancel, const std::function<void(double fraction)>& progress,
-                      std::vector<CvbPairMatches>* out, std::string* error) {
+bool CvbMatchPhotos(const std::vector<CvbDescriptors>& descriptors, const std::vector<std::pair<int, int>>& pairs,
+                    const CvbMatchOptions& options, const std::atomic<bool>* cancel,
+                    const std::function<void(double fraction)>& progress, std::vector<CvbPairMatches>* out,
+                    std::string* error) {
   out->clear();
-  std::vector<CvbDescriptors> descriptors;
-  if (!ReadDescriptors(database, names, descriptors, error)) return false;
   std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> results(pairs.size());
   std::atomic<std::size_t> next{0}, done{0};
   std::atomic<bool> stop{false};

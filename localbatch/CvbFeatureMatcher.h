@@ -9,6 +9,8 @@
 // comparisons are exact integer sums, so the result does not depend on the
 // thread count, the processor or its vector instructions. The result is
 // written as the engine's raw match lists, for its geometric verification.
+// The pairs of a large photo set are chosen by how alike the photos look
+// (CvbChoosePairs), whatever their names and order.
 #pragma once
 
 #include <atomic>
@@ -21,13 +23,16 @@
 namespace zp {
 inline namespace localbatch {
 
+// The vector units a matching may use, narrowest first.
+enum class CvbVectorUnits { None, Avx2, Avx512Vnni };
+
 struct CvbMatchOptions {
   double maxRatio = 0.8;     // nearest angle below this share of the second's
   double maxDistance = 0.7;  // nearest angle at most (radians)
   int threads = 0;           // 0: every usable processor
-  // The processor's byte dot-product instructions where it has them (the
-  // same result as without).
-  bool vectorUnits = true;
+  // The widest of the processor's vector units the matching may use (the
+  // same result with any); it takes the widest the processor has of them.
+  CvbVectorUnits vectorUnits = CvbVectorUnits::Avx512Vnni;
 };
 
 // Descriptors of one photo: rows of 128 bytes.
@@ -36,13 +41,12 @@ struct CvbDescriptors {
   std::vector<std::uint8_t> data;
 };
 
+// The vector units a matching allowed these takes on this processor.
+CvbVectorUnits CvbMatchKernel(CvbVectorUnits allowed);
+
 // The matches of feature indices between two photos' descriptors.
 std::vector<std::pair<std::int32_t, std::int32_t>> CvbMatchDescriptors(const CvbDescriptors& a, const CvbDescriptors& b,
                                                                        const CvbMatchOptions& options);
-
-// The pairs of photo indices to match: every pair up to `exhaustiveLimit`
-// photos, beyond it each photo with its `overlap` successors (a sequence).
-std::vector<std::pair<int, int>> CvbMatchPairs(int photos, int exhaustiveLimit, int overlap = 10);
 
 // The matches of one pair of photos (indices into the run's names).
 struct CvbPairMatches {
@@ -51,13 +55,28 @@ struct CvbPairMatches {
 };
 
 // Reads the descriptors of the named images from the engine's database (an
-// image without descriptors has none) and matches the pairs (indices into
-// names); *out gets the pairs with matches, in the pairs' order. fraction
-// reports the pairs done; the run stops with false when *cancel becomes true.
-bool CvbMatchDatabase(const std::string& database, const std::vector<std::string>& names,
-                      const std::vector<std::pair<int, int>>& pairs, const CvbMatchOptions& options,
-                      const std::atomic<bool>* cancel, const std::function<void(double fraction)>& progress,
-                      std::vector<CvbPairMatches>* out, std::string* error);
+// image without descriptors has none), in the names' order.
+bool CvbReadDescriptors(const std::string& database, const std::vector<std::string>& names,
+                        std::vector<CvbDescriptors>& out, std::string* error);
+
+// The pairs of photos to match (indices, first < second, in order): every
+// pair up to `exhaustiveLimit` photos; beyond it each photo with the
+// `neighbours` photos that look most like it, by a summary of each photo's
+// descriptors (their differences from the nearest of a small vocabulary
+// learnt from a sample of them). The sample, the summaries and the
+// likenesses depend on the descriptors only, so the same photos in any
+// order and under any names give the same pairs; the cost grows with the
+// photo count times `neighbours`.
+std::vector<std::pair<int, int>> CvbChoosePairs(const std::vector<CvbDescriptors>& photos, int exhaustiveLimit,
+                                                int neighbours, int threads = 0);
+
+// Matches the pairs (indices into descriptors); *out gets the pairs with
+// matches, in the pairs' order. fraction reports the pairs done; the run
+// stops with false when *cancel becomes true.
+bool CvbMatchPhotos(const std::vector<CvbDescriptors>& descriptors, const std::vector<std::pair<int, int>>& pairs,
+                    const CvbMatchOptions& options, const std::atomic<bool>* cancel,
+                    const std::function<void(double fraction)>& progress, std::vector<CvbPairMatches>* out,
+                    std::string* error);
 
 // Writes matches[begin, end) as the engine's raw match list.
 bool CvbWriteMatchList(const std::string& path, const std::vector<std::string>& names,

@@ -11,6 +11,19 @@
 // for 2 processors (both commands then have them). DN_BENCH_PHOTOS names another
 // photo folder (the tests' 16 photos of 640 x 480, say); DN_BENCH_BATCH
 // another build of the batch program (an earlier one, for before and after).
+//
+// BM_MatchingBesidePlainComparison: the matching of every pair of those
+// photos (the engine's features, extracted once into the cache) with each of
+// the processor's vector kernels against the plain comparison, the matches
+// checked to be the same: times, ratios and multiply-adds a second per thread.
+//
+// BM_ShuffledNamesBesideCaptureOrder: the program on 96 photos of 800 x 600
+// of an orbit (rendered once), named in capture order and again under
+// shuffled names: time, photos placed, triangles and the surface's error
+// for each.
+#include "framework/CdnSystemInfo.h"
+#include "localbatch/CvbColmapEngine.h"
+#include "localbatch/CvbFeatureMatcher.h"
 #include "localbatch/tests/LocalBatchTestSupport.h"
 
 #include <QtCore/QDir>
@@ -24,6 +37,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,53 +78,76 @@ Measure RunMeasured(const std::vector<std::string>& command, const std::string& 
   return m;
 }
 
-QString PhotoFolder() {
-  if (const QString folder = qEnvironmentVariable("DN_BENCH_PHOTOS"); !folder.isEmpty()) return folder;
+QString CacheFolder() {
   QString base = qEnvironmentVariable("DN_BENCH_CACHE");
   if (base.isEmpty()) base = QDir::tempPath();
-  return base + QStringLiteral("/zp-localbatch-orbit-1600");
+  return base;
+}
+
+QString PhotoFolder() {
+  if (const QString folder = qEnvironmentVariable("DN_BENCH_PHOTOS"); !folder.isEmpty()) return folder;
+  return CacheFolder() + QStringLiteral("/zp-localbatch-orbit-1600");
+}
+
+// Renders `count` orbit photos of width x height into folder unless there.
+bool Render(const QString& folder, int count, int width, int height) {
+  if (QFileInfo::exists(folder + QStringLiteral("/orbit_%1.jpg").arg(count - 1, 2, 10, QLatin1Char('0'))))
+    return true;
+  QProcess blender;
+  blender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  blender.start(QStringLiteral("blender"),
+                {"-b", "--factory-startup", "--python",
+                 QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/data/render_orbit.py"), "--", folder,
+                 QString::number(count), QString::number(width), QString::number(height)});
+  return blender.waitForFinished(-1) && blender.exitCode() == 0;
 }
 
 bool EnsurePhotos(const QString& folder) {
   if (!QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files).isEmpty() &&
       !qEnvironmentVariable("DN_BENCH_PHOTOS").isEmpty())
     return true;
-  if (QFileInfo::exists(folder + QStringLiteral("/orbit_%1.jpg").arg(kPhotos - 1, 2, 10, QLatin1Char('0'))))
+  return Render(folder, kPhotos, 1600, 1200);
+}
+
+QStringList Photos(const QString& folder) {
+  QStringList list;
+  for (const QString& name : QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+    list << folder + QLatin1Char('/') + name;
+  return list;
+}
+
+// False, the benchmark skipped with the reason, without the photos or the
+// engine.
+bool Ready(benchmark::State& state, bool rendered) {
+  if (!rendered)
+    state.SkipWithError("cannot render the photos with blender");
+  else if (QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty())
+    state.SkipWithError("colmap is not installed");
+  else
     return true;
-  QProcess blender;
-  blender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  blender.start(QStringLiteral("blender"), {"-b", "--factory-startup", "--python",
-                                            QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/data/render_orbit.py"),
-                                            "--", folder, QString::number(kPhotos), "1600", "1200"});
-  return blender.waitForFinished(-1) && blender.exitCode() == 0;
+  return false;
+}
+
+// The batch program's capture run on a new project of the photos in
+// folder; the project is saved in work.
+Measure RunBatch(const QStringList& photos, const QString& work, QString* project) {
+  *project = work + QStringLiteral("/Orbit.3dp");
+  if (!localbatch_test::MakeProject(photos, *project)) return {};
+  QString program = qEnvironmentVariable("DN_BENCH_BATCH");
+  if (program.isEmpty()) program = QStringLiteral(DN_LOCAL_BATCH_PROGRAM);
+  std::vector<std::string> batch = {program.toStdString()};
+  for (const QString& a : localbatch_test::CaptureArguments(*project, work + QStringLiteral("/s.txt")))
+    batch.push_back(a.toStdString());
+  return RunMeasured(batch, (work + QStringLiteral("/batch.log")).toStdString());
 }
 
 void BM_BatchProgramBesideAutomaticReconstructor(benchmark::State& state) {
   const QString photos = PhotoFolder();
-  if (!EnsurePhotos(photos)) {
-    state.SkipWithError("cannot render the photos with blender");
-    return;
-  }
-  if (QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty()) {
-    state.SkipWithError("colmap is not installed");
-    return;
-  }
+  if (!Ready(state, EnsurePhotos(photos))) return;
   for (auto _ : state) {
     QTemporaryDir folder;
-    QStringList list;
-    for (const QString& name : QDir(photos).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
-      list << photos + QLatin1Char('/') + name;
-    const QString project = folder.filePath(QStringLiteral("Orbit.3dp"));
-    if (!localbatch_test::MakeProject(list, project)) {
-      state.SkipWithError("cannot make the project");
-      return;
-    }
-    QString program = qEnvironmentVariable("DN_BENCH_BATCH");
-    if (program.isEmpty()) program = QStringLiteral(DN_LOCAL_BATCH_PROGRAM);
-    std::vector<std::string> batch = {program.toStdString()};
-    for (const QString& a : localbatch_test::CaptureArguments(project, folder.filePath(QStringLiteral("s.txt"))))
-      batch.push_back(a.toStdString());
-    const Measure ours = RunMeasured(batch, folder.filePath(QStringLiteral("batch.log")).toStdString());
+    QString project;
+    const Measure ours = RunBatch(Photos(photos), folder.path(), &project);
     const QString workspace = folder.filePath(QStringLiteral("auto"));
     QDir().mkpath(workspace);
     const Measure theirs =
@@ -148,5 +185,141 @@ void BM_BatchProgramBesideAutomaticReconstructor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BatchProgramBesideAutomaticReconstructor)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The engine's features of the photos, extracted as the program extracts
+// them (one camera a photo, its contrast threshold) into the cache once.
+bool ReadFeatures(const QString& photos, std::vector<zp::CvbDescriptors>& out, std::string* error) {
+  const QString database = CacheFolder() + QStringLiteral("/zp-localbatch-features-") +
+                           QFileInfo(photos).fileName() + QStringLiteral(".db");
+  if (!QFileInfo::exists(database)) {
+    const QString partial = database + QStringLiteral(".partial");
+    QFile::remove(partial);
+    QProcess engine;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    engine.setProcessEnvironment(environment);
+    engine.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    engine.start(QStringLiteral("colmap"),
+                 {"feature_extractor", "--database_path", partial, "--image_path", photos,
+                  "--ImageReader.single_camera_per_image", "1", "--SiftExtraction.use_gpu", "0",
+                  "--SiftExtraction.peak_threshold", QString::number(zp::CvbColmapEngine::kPeakThreshold)});
+    if (!engine.waitForFinished(-1) || engine.exitCode() != 0 || !QFile::rename(partial, database)) {
+      *error = "the engine's feature extraction failed";
+      return false;
+    }
+  }
+  std::vector<std::string> names;
+  for (const QString& photo : QDir(photos).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+    names.push_back(photo.toStdString());
+  return zp::CvbReadDescriptors(database.toStdString(), names, out, error);
+}
+
+void BM_MatchingBesidePlainComparison(benchmark::State& state) {
+  const QString photos = PhotoFolder();
+  if (!Ready(state, EnsurePhotos(photos))) return;
+  std::vector<zp::CvbDescriptors> descriptors;
+  std::string error;
+  if (!ReadFeatures(photos, descriptors, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  auto pairs = zp::CvbChoosePairs(descriptors, zp::CvbEngineOptions().exhaustiveLimit,
+                                  zp::CvbEngineOptions().neighbours);
+  // DN_BENCH_MATCH_PAIRS: the first so many pairs only (with `taskset`, for one processor's figures).
+  if (const int first = qEnvironmentVariableIntValue("DN_BENCH_MATCH_PAIRS"); first > 0)
+    pairs.resize(std::min(pairs.size(), static_cast<std::size_t>(first)));
+  double products = 0;
+  for (const auto& [i, j] : pairs)
+    products += 128.0 * descriptors[static_cast<std::size_t>(i)].count * descriptors[static_cast<std::size_t>(j)].count;
+  const int threads = std::max(1, CdnProcessorCount());
+  for (auto _ : state) {
+    const auto timed = [&](zp::CvbVectorUnits units, std::vector<zp::CvbPairMatches>& matches) {
+      zp::CvbMatchOptions options;
+      options.vectorUnits = units;
+      const auto start = std::chrono::steady_clock::now();
+      std::string failure;
+      zp::CvbMatchPhotos(descriptors, pairs, options, nullptr, {}, &matches, &failure);
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto same = [](const std::vector<zp::CvbPairMatches>& x, const std::vector<zp::CvbPairMatches>& y) {
+      if (x.size() != y.size()) return false;
+      for (std::size_t p = 0; p < x.size(); ++p)
+        if (x[p].first != y[p].first || x[p].second != y[p].second || x[p].matches != y[p].matches) return false;
+      return true;
+    };
+    std::vector<zp::CvbPairMatches> plain;
+    const double plainSeconds = timed(zp::CvbVectorUnits::None, plain);
+    state.counters["pairs"] = static_cast<double>(pairs.size());
+    state.counters["plain_s"] = plainSeconds;
+    state.counters["plain_GMAC_per_thread"] = products / plainSeconds / threads / 1e9;
+    bool allSame = true;
+    for (const auto& [units, name] : {std::pair{zp::CvbVectorUnits::Avx2, std::string("avx2")},
+                                      std::pair{zp::CvbVectorUnits::Avx512Vnni, std::string("vnni")}}) {
+      if (zp::CvbMatchKernel(units) != units) continue;
+      std::vector<zp::CvbPairMatches> matches;
+      const double seconds = timed(units, matches);
+      allSame = allSame && same(matches, plain);
+      state.counters[name + "_s"] = seconds;
+      state.counters[name + "_speedup"] = plainSeconds / seconds;
+      state.counters[name + "_GMAC_per_thread"] = products / seconds / threads / 1e9;
+    }
+    state.counters["same_matches"] = allSame ? 1 : 0;
+    if (!allSame) state.SkipWithError("a vector kernel's matches differ from the plain comparison's");
+  }
+}
+BENCHMARK(BM_MatchingBesidePlainComparison)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_ShuffledNamesBesideCaptureOrder(benchmark::State& state) {
+  constexpr int kCount = 96;
+  const QString rendered = CacheFolder() + QStringLiteral("/zp-localbatch-orbit-96");
+  if (!Ready(state, Render(rendered, kCount, 800, 600))) return;
+  for (auto _ : state) {
+    QTemporaryDir folder;
+    // The photos again under shuffled names, with their truth renamed.
+    const QString shuffled = folder.filePath(QStringLiteral("shuffled"));
+    QDir().mkpath(shuffled);
+    std::vector<int> order(kCount);
+    for (int k = 0; k < kCount; ++k)
+      order[static_cast<std::size_t>(k)] = k;
+    std::mt19937 random(5);
+    for (int k = kCount - 1; k > 0; --k)
+      std::swap(order[static_cast<std::size_t>(k)], order[random() % static_cast<unsigned>(k + 1)]);
+    const auto newName = [&](const QString& name) {
+      const int k = name.mid(6, 2).toInt();
+      return QStringLiteral("shot_%1.jpg").arg(order[static_cast<std::size_t>(k)], 3, 10, QLatin1Char('0'));
+    };
+    QStringList truth;
+    for (QString line : localbatch_test::FileLines(rendered + QStringLiteral("/truth.txt"))) {
+      if (!line.startsWith(QLatin1Char('#'))) line = newName(line.section(QLatin1Char(' '), 0, 0)) + line.mid(12);
+      truth << line;
+    }
+    QFile truthFile(shuffled + QStringLiteral("/truth.txt"));
+    if (!truthFile.open(QIODevice::WriteOnly) || truthFile.write((truth.join('\n') + '\n').toUtf8()) <= 0) {
+      state.SkipWithError("cannot write the shuffled truth");
+      return;
+    }
+    truthFile.close();
+    for (const QString& photo : Photos(rendered))
+      QFile::copy(photo, shuffled + QLatin1Char('/') + newName(QFileInfo(photo).fileName()));
+    for (const auto& [source, label] :
+         {std::pair{rendered, std::string("ordered")}, std::pair{shuffled, std::string("shuffled")}}) {
+      const QString work = folder.filePath(QString::fromStdString(label));
+      QDir().mkpath(work);
+      QString project;
+      const Measure run = RunBatch(Photos(source), work, &project);
+      if (!run.ok) {
+        state.SkipWithError(run.output.c_str());
+        return;
+      }
+      const localbatch_test::OrbitMeasure measure = localbatch_test::MeasureOrbitProject(project, source);
+      state.counters[label + "_s"] = run.seconds;
+      state.counters[label + "_placed"] = measure.compared;
+      state.counters[label + "_faces"] = static_cast<double>(measure.faces);
+      state.counters[label + "_surface_90"] = measure.mostSurface;
+      std::printf("%s: %s", label.c_str(), run.output.c_str());
+    }
+  }
+}
+BENCHMARK(BM_ShuffledNamesBesideCaptureOrder)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -1,11 +1,18 @@
 // The engine's matching step done here: mutual nearest descriptors that pass
 // the distance and ratio tests, and the pairs of photos matched.
 #include "localbatch/CvbFeatureMatcher.h"
+#include "localbatch/tests/LocalBatchTestSupport.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
+#include <set>
 
 using namespace zp;
 
@@ -22,6 +29,36 @@ CvbDescriptors Spikes(const std::vector<int>& firsts) {
   return d;
 }
 
+// The engine's descriptors of the committed photo set, extracted once (empty
+// when the engine cannot run; *error says why).
+const std::vector<zp::CvbDescriptors>& PhotoSetDescriptors(std::string* error) {
+  static std::string failure;
+  static const std::vector<zp::CvbDescriptors> descriptors = [] {
+    std::vector<zp::CvbDescriptors> out;
+    static QTemporaryDir folder;
+    const QString database = folder.filePath(QStringLiteral("database.db"));
+    QProcess engine;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    engine.setProcessEnvironment(environment);
+    engine.start(QStringLiteral("colmap"),
+                 {"feature_extractor", "--database_path", database, "--image_path", localbatch_test::PhotoSetFolder(),
+                  "--ImageReader.single_camera", "1", "--SiftExtraction.use_gpu", "0", "--SiftExtraction.num_threads",
+                  "4", "--SiftExtraction.max_num_features", "2000"});
+    if (!engine.waitForFinished(300000) || engine.exitCode() != 0) {
+      failure = "the engine's feature extraction failed: " + engine.readAllStandardError().toStdString();
+      return out;
+    }
+    std::vector<std::string> names;
+    for (const QString& photo : localbatch_test::PhotoSet())
+      names.push_back(QFileInfo(photo).fileName().toStdString());
+    if (!CvbReadDescriptors(database.toStdString(), names, out, &failure)) out.clear();
+    return out;
+  }();
+  *error = failure;
+  return descriptors;
+}
+
 }  // namespace
 
 TEST(LocalBatchMatcher, MutualNearestDescriptorsThatStandOutMatch) {
@@ -36,16 +73,73 @@ TEST(LocalBatchMatcher, MutualNearestDescriptorsThatStandOutMatch) {
   EXPECT_TRUE(CvbMatchDescriptors(a, CvbDescriptors{}, {}).empty());
 }
 
-TEST(LocalBatchMatcher, PairsAreEveryPairOrNeighboursInASequence) {
-  EXPECT_EQ(CvbMatchPairs(4, 60), (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}));
-  EXPECT_EQ(CvbMatchPairs(5, 3, 2),
-            (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 3}, {2, 4}, {3, 4}}));
+TEST(LocalBatchMatcher, SmallSetsMatchEveryPair) {
+  EXPECT_EQ(CvbChoosePairs(std::vector<CvbDescriptors>(4), 60, 20),
+            (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}));
+  // As many neighbours as there are other photos: every pair as well.
+  EXPECT_EQ(CvbChoosePairs(std::vector<CvbDescriptors>(3), 0, 2),
+            (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 2}}));
 }
 
-// The processor's byte dot products give what the plain comparison gives, on
-// sizes that are no multiple of the vector blocks and cross a cache block,
-// with features close to the other photo's, exact copies (equal dots) and
-// noise.
+// The photos of the committed orbit, taken in capture order, reversed and
+// shuffled: the same pairs of photos each time, among them every photo with
+// its neighbours on the orbit, and no more than each photo's few.
+TEST(LocalBatchMatcher, PairsFollowWhatThePhotosShowNotTheirOrder) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty());
+  std::string error;
+  const std::vector<CvbDescriptors>& photos = PhotoSetDescriptors(&error);
+  ASSERT_EQ(photos.size(), 16u) << error;
+  constexpr int kNeighbours = 4;
+  const auto chosen = [&](const std::vector<int>& order) {
+    std::vector<CvbDescriptors> listed;
+    for (const int photo : order)
+      listed.push_back(photos[static_cast<std::size_t>(photo)]);
+    std::set<std::pair<int, int>> pairs;
+    for (const auto& [i, j] : CvbChoosePairs(listed, 0, kNeighbours)) {
+      const int a = order[static_cast<std::size_t>(i)], b = order[static_cast<std::size_t>(j)];
+      pairs.emplace(std::min(a, b), std::max(a, b));
+    }
+    return pairs;
+  };
+  std::vector<int> order(photos.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    order[k] = static_cast<int>(k);
+  const std::set<std::pair<int, int>> inOrder = chosen(order);
+  std::vector<int> reversed(order.rbegin(), order.rend());
+  std::vector<int> shuffled = order;
+  std::mt19937 random(11);
+  for (std::size_t k = shuffled.size() - 1; k > 0; --k)
+    std::swap(shuffled[k], shuffled[random() % (k + 1)]);
+  EXPECT_EQ(chosen(reversed), inOrder);
+  EXPECT_EQ(chosen(shuffled), inOrder);
+  for (int k = 0; k + 1 < static_cast<int>(photos.size()); ++k)
+    EXPECT_TRUE(inOrder.count({k, k + 1})) << k;
+  EXPECT_LE(inOrder.size(), photos.size() * kNeighbours);
+}
+
+// Two neighbouring photos of the orbit: each of the processor's vector units
+// finds what the plain comparison finds.
+TEST(LocalBatchMatcher, VectorUnitsMatchAPhotoPairAsThePlainComparisonDoes) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty());
+  std::string error;
+  const std::vector<CvbDescriptors>& photos = PhotoSetDescriptors(&error);
+  ASSERT_EQ(photos.size(), 16u) << error;
+  CvbMatchOptions plain;
+  plain.vectorUnits = CvbVectorUnits::None;
+  const auto expected = CvbMatchDescriptors(photos[0], photos[1], plain);
+  EXPECT_GT(expected.size(), 100u);
+  for (const CvbVectorUnits units : {CvbVectorUnits::Avx2, CvbVectorUnits::Avx512Vnni}) {
+    CvbMatchOptions vector;
+    vector.vectorUnits = units;
+    EXPECT_EQ(CvbMatchDescriptors(photos[0], photos[1], vector), expected)
+        << "kernel " << static_cast<int>(CvbMatchKernel(units));
+  }
+}
+
+// Each of the processor's vector units gives what the plain comparison
+// gives, on sizes that are no multiple of the vector blocks and cross a
+// cache block, with features close to the other photo's, exact copies (equal
+// dots) and noise.
 TEST(LocalBatchMatcher, VectorUnitsMatchAsThePlainComparisonDoes) {
   std::mt19937 random(7);
   const auto noise = [&](int count) {
@@ -75,10 +169,16 @@ TEST(LocalBatchMatcher, VectorUnitsMatchAsThePlainComparisonDoes) {
       if (j % 7 == 6) std::copy(row - 128, row, row);
     }
     CvbMatchOptions plain;
-    plain.vectorUnits = false;
+    plain.vectorUnits = CvbVectorUnits::None;
     const auto expected = CvbMatchDescriptors(a, b, plain);
-    EXPECT_EQ(CvbMatchDescriptors(a, b, {}), expected) << k.a << " x " << k.b;
-    EXPECT_EQ(CvbMatchDescriptors(b, a, {}), CvbMatchDescriptors(b, a, plain)) << k.b << " x " << k.a;
+    const auto reversed = CvbMatchDescriptors(b, a, plain);
+    for (const CvbVectorUnits units : {CvbVectorUnits::Avx2, CvbVectorUnits::Avx512Vnni}) {
+      CvbMatchOptions vector;
+      vector.vectorUnits = units;
+      const int kernel = static_cast<int>(CvbMatchKernel(units));
+      EXPECT_EQ(CvbMatchDescriptors(a, b, vector), expected) << k.a << " x " << k.b << ", kernel " << kernel;
+      EXPECT_EQ(CvbMatchDescriptors(b, a, vector), reversed) << k.b << " x " << k.a << ", kernel " << kernel;
+    }
     if (k.a >= 37 && k.b >= 37) {
       EXPECT_GT(expected.size(), 3u) << k.a << " x " << k.b;
     }

@@ -49,9 +49,9 @@ struct TruePhoto {
   }
 };
 
-std::map<std::string, TruePhoto> ReadTruth() {
+std::map<std::string, TruePhoto> ReadTruth(const QString& folder) {
   std::map<std::string, TruePhoto> truth;
-  std::ifstream in(OrbitPhotoFolder().toStdString() + "/truth.txt");
+  std::ifstream in(folder.toStdString() + "/truth.txt");
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -126,9 +126,9 @@ Similarity Align(const std::vector<Vec>& a, const std::vector<Vec>& b) {
 
 QString OrbitPhotoFolder() { return QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/data/orbit"); }
 
-OrbitMeasure MeasureOrbitProject(const QString& project) {
+OrbitMeasure MeasureOrbitProject(const QString& project, const QString& photoFolder) {
   OrbitMeasure measure;
-  const std::map<std::string, TruePhoto> truth = ReadTruth();
+  const std::map<std::string, TruePhoto> truth = ReadTruth(photoFolder);
   if (truth.empty()) {
     measure.error = QStringLiteral("the truth of the photo set cannot be read");
     return measure;

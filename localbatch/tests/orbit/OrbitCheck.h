@@ -59,6 +59,8 @@ struct OrbitMeasure {
   QString Summary() const;
 };
 
-OrbitMeasure MeasureOrbitProject(const QString& project);
+// photoFolder: a rendering of the scene with its truth.txt (the names the
+// project's photos have there).
+OrbitMeasure MeasureOrbitProject(const QString& project, const QString& photoFolder = OrbitPhotoFolder());
 
 }  // namespace localbatch_test
