@@ -29,6 +29,7 @@
 #include "scenegraph/meshes/CsgObjModel.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -44,6 +45,7 @@
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -268,6 +270,55 @@ bool ExportMeshObj(CsgCompactMesh* mesh, const CdnString& path, bool groups, QSt
                    .arg(ExportFolderOf(path))
              : QString::fromStdString(failure);
   return false;
+}
+
+// The files that writing the mesh under the title puts beside it in the
+// folder (its material library unless the route leaves it out, and its
+// texture images), named as the mesh writer names them.
+QStringList ExportSideFiles(CsgCompactMesh* mesh, const CdnString& titleOf, const QString& folder, bool withLibrary) {
+  QStringList files;
+  if (!mesh || !mesh->model.hasMaterialLibrary) return files;
+  CdnString drive, directory, title, extension;
+  SplitPath(titleOf, &drive, &directory, &title, &extension);
+  std::string prefix = title.ToUtf8();
+  std::replace(prefix.begin(), prefix.end(), ' ', '_');
+  mesh->model.SetNamePrefix(prefix + "_");
+  if (withLibrary) files << folder + QString::fromStdString(mesh->model.WrittenLibraryName());
+  for (const std::string& name : mesh->model.WrittenTextureNames())
+    if (!name.empty() && !files.contains(folder + QString::fromStdString(name)))
+      files << folder + QString::fromStdString(name);
+  mesh->model.SetNamePrefix(std::string());
+  return files;
+}
+
+// The side files the exports of this run wrote, with the digest of what
+// they wrote: one that still holds those bytes is the program's own, which
+// a later export replaces without a question.
+std::map<QString, QByteArray>& ExportWrittenSideFiles() {
+  static std::map<QString, QByteArray> files;
+  return files;
+}
+
+QByteArray ExportDigest(const QString& path) {
+  QFile file(path);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return QByteArray();
+  return hash.result();
+}
+
+// A regular file (not a link) that an export of this run wrote as it is.
+bool ExportIsOwnSideFile(const QString& path) {
+  const auto it = ExportWrittenSideFiles().find(QDir::cleanPath(path));
+  if (it == ExportWrittenSideFiles().end()) return false;
+  const QFileInfo info(path);
+  return info.isFile() && !info.isSymLink() && ExportDigest(path) == it->second;
+}
+
+void ExportRecordSideFiles(const QStringList& files) {
+  for (const QString& path : files) {
+    const QFileInfo info(path);
+    if (info.isFile() && !info.isSymLink()) ExportWrittenSideFiles()[QDir::cleanPath(path)] = ExportDigest(path);
+  }
 }
 
 // Texture images that are not JPEG files, converted to JPEG in the folder,
@@ -654,14 +705,24 @@ void CfcExportDialog::Warn(const QString& text) {
   CdnMessageBox::Warning(this, CdnApplication::GetProductName().ToQString(), text);
 }
 
-bool CfcExportDialog::CheckOverwrite(const CdnString& target) {
+bool CfcExportDialog::CheckOverwrite(const CdnString& target, const QStringList& besides) {
   const QString path = target.ToQString();
   const QFileInfo info(path);
-  if (!info.exists()) return true;
+  const auto there = [](const QString& file) { return QFileInfo(file).exists() || QFileInfo(file).isSymLink(); };
+  QStringList replaced;
+  if (there(path)) replaced << path;
+  for (const QString& file : besides)
+    if (there(file) && !ExportIsOwnSideFile(file) && !replaced.contains(file)) replaced << file;
+  if (replaced.isEmpty()) return true;
   const QString app = CdnApplication::GetProductName().ToQString();
-  if (CdnMessageBox::Question(this, app, tr("The file %1 already exists.\nDo you want to replace it?").arg(path),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+  const QString question =
+      replaced.size() == 1
+          ? tr("The file %1 already exists.\nDo you want to replace it?").arg(replaced.front())
+          : tr("These files already exist:\n%1\nDo you want to replace them?").arg(replaced.join(QLatin1Char('\n')));
+  if (CdnMessageBox::Question(this, app, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+      QMessageBox::Yes)
     return false;
+  if (!info.exists()) return true;
   QFile file(path);
   if (!file.open(QIODevice::Append)) {
     CdnMessageBox::Warning(this, app, tr("Cannot overwrite file :") + path);
@@ -916,8 +977,16 @@ void CfcExportDialog::accept() {
     Warn(tr("Nothing was exported. %1").arg(problem));
     return;
   }
-  // The question is asked for the file the user chose.
-  if (!CheckOverwrite(target)) {
+  CdnDatabase* database = kernel ? kernel->Database() : nullptr;
+  MeshSource source = FindMesh(database);
+  // One question, before anything is written, for the file the user chose
+  // and the files of the user's that the route writes beside it.
+  QStringList besides;
+  if (format == QStringLiteral("obj"))
+    besides = ExportSideFiles(source.mesh, temporaryName ? working : target, ExportFolderOf(target), true);
+  else if (format == QStringLiteral("fbx"))
+    besides = ExportSideFiles(source.mesh, working, ExportFolderOf(target), false);
+  if (!CheckOverwrite(target, besides)) {
     done(QDialog::Accepted);
     return;
   }
@@ -927,8 +996,6 @@ void CfcExportDialog::accept() {
     return;
   }
   CdnIOKernel& io = kernel->Kernel().IO();
-  CdnDatabase* database = kernel->Database();
-  MeshSource source = FindMesh(database);
   CsgCompactMesh* mesh = source.mesh;
   const bool hasMeshXref = source.hasXref;
   Route route = Route::kDone;
@@ -983,6 +1050,8 @@ void CfcExportDialog::accept() {
     if (!ExportCopyFile(working.ToQString(), target.ToQString(), &m_failure)) route = Route::kFailed;
     QFile::remove(working.ToQString());
   }
+  // What it wrote beside the output is the program's own from now on.
+  if (route == Route::kDone) ExportRecordSideFiles(besides);
   if (route == Route::kFailed) {
     // The dialog stays open for another name or format.
     Warn(tr("The export to %1 failed. %2").arg(target.ToQString(), m_failure));

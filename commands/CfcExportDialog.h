@@ -134,9 +134,11 @@ public:
   // document). Without a selected part only the selection's document goes.
   Route ExportSelectionThroughTranslator(CdnIOKernel& io, MeshSource& source, const CdnString& target,
                                          const CdnString& working, const QString& extension);
-  // Asks before replacing an existing target and removes the old file; false
-  // when the export must not go on.
-  bool CheckOverwrite(const CdnString& target);
+  // Asks once before replacing the target or any of the files the export
+  // writes beside it (besides) that are there and not the program's own (an
+  // export of this run wrote them as they are), naming each; false when the
+  // export must not go on.
+  bool CheckOverwrite(const CdnString& target, const QStringList& besides = QStringList());
   // Why the last route that answered kFailed failed (accept shows it).
   const QString& LastFailure() const { return m_failure; }
   // What the converter or translator of the last route that answered kDone

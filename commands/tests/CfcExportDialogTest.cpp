@@ -189,6 +189,86 @@ TEST_F(ExportWindow, TargetOutsideTheCodePageGoesThroughATemporaryName) {
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).filter(QStringLiteral(".mtl")).size(), 1);
 }
 
+// The files of the user's at the names of the OBJ's material library and
+// texture: one question, before anything is written, names each of them
+// (and the OBJ when it is there); the export's own files of a moment before
+// are not asked about. No keeps the user's files byte for byte and writes
+// no OBJ; Yes replaces them with the export's own.
+TEST_F(ExportWindow, ObjAsksOnceBeforeReplacingTheUsersFilesBesideIt) {
+  AddMesh(true);
+  const QString folder = work.path() + QStringLiteral("/out");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString obj = Target(QStringLiteral("model.obj"));
+  // Exports as the user does, answering every question as told; the texts
+  // asked, in order.
+  const auto exportAnswering = [&](QMessageBox::StandardButton answer) {
+    QStringList asked;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      asked << box->text();
+      if (QAbstractButton* button = box->button(answer))
+        button->click();
+      else
+        box->reject();
+    });
+    answerer.start(5);
+    CfcExportDialog dialog(window->GetEditorContext());
+    dialog.m_pLEPath->setText(obj);
+    dialog.show();
+    dialog.accept();
+    answerer.stop();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    return asked;
+  };
+  const QString objQuestion = QStringLiteral("The file ") + obj + QStringLiteral(" already exists.\nDo you want to replace it?");
+  EXPECT_EQ(exportAnswering(QMessageBox::Yes), QStringList()) << "nothing there yet: no question";
+  QStringList beside = QDir(folder).entryList(QDir::Files, QDir::Name);
+  beside.removeAll(QStringLiteral("model.obj"));
+  ASSERT_EQ(beside.filter(QStringLiteral(".mtl")).size(), 1) << beside.join(QLatin1Char(',')).toStdString();
+  ASSERT_EQ(beside.filter(QStringLiteral(".jpg")).size(), 1) << beside.join(QLatin1Char(',')).toStdString();
+  ASSERT_EQ(beside.size(), 2);
+  std::map<QString, std::string> exported;
+  for (const QString& name : beside)
+    exported[name] = ReadText(folder + QLatin1Char('/') + name);
+  // Again: the side files are the export's own, only the OBJ is asked about.
+  EXPECT_EQ(exportAnswering(QMessageBox::Yes), QStringList{objQuestion});
+
+  // The user's own files at those names, no OBJ.
+  for (const QString& name : beside)
+    WriteText(folder + QLatin1Char('/') + name, "the user's own " + name.toStdString());
+  ASSERT_TRUE(QFile::remove(obj));
+  QString listed;
+  for (const QString& name : beside)
+    listed += folder + QLatin1Char('/') + name + QLatin1Char('\n');
+  const QString sideQuestion =
+      QStringLiteral("These files already exist:\n") + listed + QStringLiteral("Do you want to replace them?");
+  EXPECT_EQ(exportAnswering(QMessageBox::No), QStringList{sideQuestion});
+  EXPECT_FALSE(QFileInfo::exists(obj)) << "No writes nothing";
+  for (const QString& name : beside)
+    EXPECT_EQ(ReadText(folder + QLatin1Char('/') + name), "the user's own " + name.toStdString()) << name.toStdString();
+  // With the OBJ there too, it is named first in the one question.
+  WriteText(obj, "the user's own model");
+  EXPECT_EQ(exportAnswering(QMessageBox::No),
+            QStringList{QStringLiteral("These files already exist:\n") + obj + QLatin1Char('\n') + listed +
+                        QStringLiteral("Do you want to replace them?")});
+  EXPECT_EQ(ReadText(obj), "the user's own model");
+  ASSERT_TRUE(QFile::remove(obj));
+  // Yes replaces them with the export's own, which are then not asked about.
+  EXPECT_EQ(exportAnswering(QMessageBox::Yes), QStringList{sideQuestion});
+  EXPECT_TRUE(QFileInfo::exists(obj));
+  for (const QString& name : beside)
+    EXPECT_EQ(ReadText(folder + QLatin1Char('/') + name), exported[name]) << name.toStdString();
+  EXPECT_EQ(exportAnswering(QMessageBox::Yes), QStringList{objQuestion});
+  // A side file the user edited after the export is the user's again.
+  WriteText(folder + QLatin1Char('/') + beside.back(), "edited");
+  EXPECT_EQ(exportAnswering(QMessageBox::No),
+            QStringList{QStringLiteral("These files already exist:\n") + obj + QLatin1Char('\n') + folder +
+                        QLatin1Char('/') + beside.back() + QStringLiteral("\nDo you want to replace them?")});
+  EXPECT_EQ(ReadText(folder + QLatin1Char('/') + beside.back()), "edited");
+}
+
 TEST_F(ExportWindow, ConverterRoutesRunTheExactCommandLinesAndCheckTheResult) {
   CsgCompactMesh* mesh = AddMesh(true);
   const QString bin = work.path() + QStringLiteral("/bin");

@@ -103,6 +103,10 @@ public:
   // The material library's name in a written OBJ: its file name, prefixed;
   // the library is written beside the OBJ, as the textures are.
   std::string WrittenLibraryName() const;
+  // Per material, the name its texture is written under (empty without a
+  // texture): the prefixed file name, made unique among the textures of
+  // other files.
+  std::vector<std::string> WrittenTextureNames() const;
 
   // A written vertex is transform x (x, y, z, 1)^T (first three components).
   bool saveObj(const std::string& path, const CdnMatrix44* transform);
@@ -148,11 +152,6 @@ public:
   std::string loadPath;
 
 private:
-  // Per material, the name its texture is written under (empty without a
-  // texture): the prefixed file name, made unique among the textures of
-  // other files.
-  std::vector<std::string> WrittenTextureNames() const;
-
   std::string saveFailure;
   std::string m_loadFailure;
   bool WriteHeader(std::FILE* file) const;
