@@ -35,23 +35,21 @@ void CvbProgressFile::Store(const QByteArray& text) {
 }
 
 void CvbProgressFile::Write(int step, double fraction, const QString& message) {
-  m_lastStep = step;
-  if (m_format == CaptureStatus)
-    Store("0\n" + Decimal(std::clamp(fraction, 0.0, 1.0)) + '\n' + QByteArray::number(step) + '\n' + Line(message) +
-          '\n');
-  else
-    Store(QByteArray::number(kKeyPointStages) + '\n' + QByteArray::number(std::min(step, kKeyPointStages - 1)) + '\n' +
-          Line(message) + '\n');
+  const double done = std::clamp(fraction, 0.0, 1.0);
+  if (m_format == CaptureStatus) {
+    Store("0\n" + Decimal(done) + '\n' + QByteArray::number(step) + '\n' + Line(message) + '\n');
+    return;
+  }
+  const int within = std::min(kKeyPointStageSteps - 1, static_cast<int>(done * kKeyPointStageSteps));
+  m_lastStage = std::min(std::clamp(step, 0, kKeyPointStages - 1) * kKeyPointStageSteps + within, kKeyPointCount - 1);
+  Store(QByteArray::number(kKeyPointCount) + '\n' + QByteArray::number(m_lastStage) + '\n' + Line(message) + '\n');
 }
 
 void CvbProgressFile::Finish(int status, const QString& message) {
   if (m_format == CaptureStatus)
     Store(QByteArray::number(status) + "\n1\n" + QByteArray::number(kCaptureEndStep) + '\n' + Line(message) + '\n');
-  else if (status == 0)
-    Store(QByteArray::number(kKeyPointStages) + '\n' + QByteArray::number(kKeyPointStages) + '\n' + Line(message) +
-          '\n');
   else
-    Store(QByteArray::number(kKeyPointStages) + '\n' + QByteArray::number(std::min(m_lastStep, kKeyPointStages - 1)) +
+    Store(QByteArray::number(kKeyPointCount) + '\n' + QByteArray::number(status == 0 ? kKeyPointCount : m_lastStage) +
           '\n' + Line(message) + '\n');
 }
 

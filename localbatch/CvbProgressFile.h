@@ -12,9 +12,11 @@
 // The run ends with step 99 and fraction 1 in every case.
 //
 // Progress file of a key-point run (--runkp): the stage count, the current
-// stage and a message. The last stage (current = count) is written only
-// after the project was saved; a failure leaves the current stage below it
-// and puts the reason in the message.
+// stage and a message. Each of the run's kKeyPointStages steps counts
+// kKeyPointStageSteps stages, so that the client's window moves within a
+// long step (matching) too. The last stage (current = count) is written
+// only after the project was saved; a failure leaves the current stage below
+// it and puts the reason in the message.
 #pragma once
 
 #include <QtCore/QString>
@@ -27,11 +29,13 @@ public:
   enum Format { CaptureStatus, KeyPoint };
   static constexpr int kCaptureEndStep = 99;
   static constexpr int kKeyPointStages = 6;
+  static constexpr int kKeyPointStageSteps = 10;
+  static constexpr int kKeyPointCount = kKeyPointStages * kKeyPointStageSteps;
 
   CvbProgressFile(Format format, QString path) : m_format(format), m_path(std::move(path)) {}
 
-  // Capture status: step 1 to 5 and fraction; key-point progress: the stage
-  // (0 to kKeyPointStages - 1; the fraction is not written).
+  // Capture status: step 1 to 5 and fraction; key-point progress: the step
+  // (0 to kKeyPointStages - 1) and the fraction of it done, as a stage.
   void Write(int step, double fraction, const QString& message);
   // The run's end: success, or the exit status and reason of a failure.
   void Finish(int status, const QString& message);
@@ -41,7 +45,7 @@ private:
 
   Format m_format;
   QString m_path;
-  int m_lastStep = 0;
+  int m_lastStage = 0;
 };
 
 }  // namespace localbatch

@@ -220,8 +220,8 @@ int RunKeyPoints(const QStringList& arguments) {
   CvbBatchJob job(options);
   job.SetCancelFlag(&g_cancel);
   job.SetMeshQuality(quality);
-  job.SetProgress([&](CvbJobStage stage, double) {
-    progress.Write(static_cast<int>(stage), 0, QString::fromLatin1(StageText(stage)));
+  job.SetProgress([&](CvbJobStage stage, double fraction) {
+    progress.Write(static_cast<int>(stage), fraction, QString::fromLatin1(StageText(stage)));
   });
   return RunJob(job, project, project, progressPath, progress);
 }

@@ -283,12 +283,21 @@ TEST(LocalBatchProgress, FilesHoldTheLinesTheClientReads) {
 
   const QString kp = folder.filePath(QStringLiteral("kp.progressKP.txt"));
   CvbProgressFile keyPoint(CvbProgressFile::KeyPoint, kp);
-  keyPoint.Write(4, 0.5, QStringLiteral("Building the mesh"));
-  EXPECT_EQ(ReadLinesOf(kp), (QStringList{"6", "4", "Building the mesh"}));
+  // Each step counts ten stages, so that the window moves within a step.
+  struct Stage {
+    int step;
+    double fraction;
+    const char* current;
+  };
+  for (const Stage& s : {Stage{0, 0.0, "0"}, Stage{2, 0.0, "20"}, Stage{2, 0.37, "23"}, Stage{2, 0.99, "29"},
+                         Stage{5, 1.0, "59"}, Stage{4, 0.5, "45"}}) {
+    keyPoint.Write(s.step, s.fraction, QStringLiteral("Building the mesh"));
+    EXPECT_EQ(ReadLinesOf(kp), (QStringList{"60", s.current, "Building the mesh"})) << s.step << " " << s.fraction;
+  }
   keyPoint.Finish(1, QStringLiteral("the points give no surface"));
-  EXPECT_EQ(ReadLinesOf(kp), (QStringList{"6", "4", "the points give no surface"}));
+  EXPECT_EQ(ReadLinesOf(kp), (QStringList{"60", "45", "the points give no surface"}));
   keyPoint.Finish(0, QStringLiteral("Done"));
-  EXPECT_EQ(ReadLinesOf(kp), (QStringList{"6", "6", "Done"}));
+  EXPECT_EQ(ReadLinesOf(kp), (QStringList{"60", "60", "Done"}));
 }
 
 TEST(LocalBatchOptions, PhotoLimitAndQualityLevels) {
@@ -331,6 +340,7 @@ TEST(LocalBatchOptions, InvalidSettingsAreNamedAndRefusedBeforeTheRun) {
       {"negative feature count", "maxFeatures", [](CvbEngineOptions& o) { o.maxFeatures = -1; }},
       {"threads below -1", "threads", [](CvbEngineOptions& o) { o.threads = -2; }},
       {"negative exhaustive limit", "exhaustiveLimit", [](CvbEngineOptions& o) { o.exhaustiveLimit = -1; }},
+      {"no neighbours", "neighbours", [](CvbEngineOptions& o) { o.neighbours = 0; }},
       {"negative mesh depth", "meshDepth", [](CvbEngineOptions& o) { o.meshDepth = -1; }},
       {"box high corner first", "box",
        [](CvbEngineOptions& o) {
