@@ -5,6 +5,12 @@
 // distortion coefficients (forward kind 0x61); 0.5 px noise; cameras and
 // points perturbed at the start. Gauge: the first camera's pose and the
 // x coordinate of the centre of a second one are held on both sides.
+// A second family of another make (BM_RingFromFile, 50 / 10,000 and
+// 200 / 50,000): cameras on a ring listed in an order unrelated to it, each
+// point seen by 4 to 8 cameras drawn from its side of the ring (so that
+// cameras far apart in the list share points), a start farther off; the
+// problem is written to a file and each run is a whole process started
+// anew that reads it, its clock running from before the process starts.
 //
 // Three runs per thread count, each in a child process of its own (its
 // peak resident memory, VmHWM reset when the child starts, is then its
@@ -70,6 +76,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -165,6 +173,22 @@ private:
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr int kType = kCameraTypeRectilinearP234Direct;
 
+// The shared device: focal length and principal point in pixels, the three
+// distortion terms.
+CdnCamParam Device(double focal, double principalX, double principalY, const std::array<double, 3>& k) {
+  CdnCamParam device;
+  device.type = kType;
+  device.width = kWidth;
+  device.height = kHeight;
+  device.focal = focal;
+  device.aspect = 1.0;
+  device.principalX = principalX;
+  device.principalY = principalY;
+  for (int i = 0; i < 3; ++i)
+    device.k[i] = k[i];
+  return device;
+}
+
 // One seeded problem: truth, start values and noisy observations.
 struct Problem {
   std::vector<CdnCamParam> truth, start;
@@ -180,17 +204,7 @@ struct Problem {
     std::mt19937 rng(seed);
     std::normal_distribution<double> noise(0.0, 0.5);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    CdnCamParam device;
-    device.type = kType;
-    device.width = kWidth;
-    device.height = kHeight;
-    device.focal = 3000.0;
-    device.aspect = 1.0;
-    device.principalX = 2010.0;
-    device.principalY = 1490.0;
-    device.k[0] = -0.05;
-    device.k[1] = 0.01;
-    device.k[2] = 0.02;
+    const CdnCamParam device = Device(3000.0, 2010.0, 1490.0, {-0.05, 0.01, 0.02});
     for (int c = 0; c < cameras; ++c) {
       const double angle = 2.0 * M_PI * c / cameras;
       CdnCamParam camera = device;
@@ -237,6 +251,8 @@ struct Problem {
       pointStart.push_back(X + CdnVect3<double>{0.05 * u(rng), 0.05 * u(rng), 0.05 * u(rng)});
   }
 
+  Problem() = default;
+
   // 0.5 * sum of squared residuals of the camera model.
   double Cost(const std::vector<CdnCamParam>& cameras, const std::vector<CdnVect3<double>>& points) const {
     double sum = 0.0;
@@ -247,6 +263,177 @@ struct Problem {
     return 0.5 * sum;
   }
 };
+
+// The second family, of another make: the cameras on a ring of 15 m about a
+// box of points, each looking at a point of its own near the centre, listed
+// in an order unrelated to the ring; each point seen by 4 to 8 (about 6)
+// cameras drawn from those within 45 degrees of its side of the ring, so
+// that cameras far apart in the list share points; the start farther off
+// (about 10 cm and 0.5 degree per camera, 3 per cent of focal, 10 cm per
+// point). The same device and camera model as the first family.
+Problem RingProblem(int cameras, int points, unsigned seed) {
+  Problem problem;
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, 0.5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const CdnCamParam device = Device(2800.0, 1985.0, 1512.0, {-0.08, 0.02, 0.01});
+  std::vector<int> order(cameras);
+  for (int c = 0; c < cameras; ++c)
+    order[c] = c;
+  std::shuffle(order.begin(), order.end(), rng);
+  std::vector<double> azimuth(cameras);
+  problem.truth.resize(cameras);
+  for (int k = 0; k < cameras; ++k) {
+    const int c = order[k];  // camera c stands at ring place k
+    azimuth[c] = 2.0 * M_PI * (k + 0.3 * u(rng)) / cameras;
+    CdnCamParam camera = device;
+    camera.position = {15.0 * std::cos(azimuth[c]), 0.5 * u(rng), 15.0 * std::sin(azimuth[c])};
+    camera.rotation = calibtest::LookAt(camera.position, {u(rng), 0.3 * u(rng), u(rng)});
+    problem.truth[c] = camera;
+  }
+  problem.gaugeCamera = order[cameras / 4];
+  for (int p = 0; p < points; ++p) {
+    const CdnVect3<double> X{5.0 * u(rng), 2.0 * u(rng), 5.0 * u(rng)};
+    const double side = std::atan2(X.z, X.x);
+    std::vector<int> candidates;
+    for (int c = 0; c < cameras; ++c) {
+      const double gap = std::remainder(azimuth[c] - side, 2.0 * M_PI);
+      const CdnVect3<double> rel = X - problem.truth[c].position;
+      double pixel[2];
+      if (std::fabs(gap) <= M_PI / 4.0 && problem.truth[c].ProjectRelativePoint(&rel.x, pixel) && pixel[0] >= 0.0 &&
+          pixel[0] < kWidth && pixel[1] >= 0.0 && pixel[1] < kHeight)
+        candidates.push_back(c);
+    }
+    std::shuffle(candidates.begin(), candidates.end(), rng);
+    const size_t seen = std::min(candidates.size(), static_cast<size_t>(4 + rng() % 5));
+    if (seen < 2) continue;
+    const int id = static_cast<int>(problem.pointTruth.size());
+    problem.pointTruth.push_back(X);
+    for (size_t k = 0; k < seen; ++k) {
+      const int c = candidates[k];
+      const CdnVect3<double> rel = X - problem.truth[c].position;
+      double pixel[2];
+      problem.truth[c].ProjectRelativePoint(&rel.x, pixel);
+      problem.observations.push_back({c, id, {pixel[0] + noise(rng), pixel[1] + noise(rng)}});
+    }
+  }
+  problem.start = problem.truth;
+  const int anchor = 0;
+  for (int c = 0; c < cameras; ++c) {
+    CdnCamParam& start = problem.start[c];
+    if (c != anchor) {
+      start.position += CdnVect3<double>{0.1 * u(rng), 0.1 * u(rng), 0.1 * u(rng)};
+      const double a = 0.5 * M_PI / 180.0;
+      double aa[3] = {a * u(rng), a * u(rng), a * u(rng)}, r[9];
+      ceres::AngleAxisToRotationMatrix(aa, r);  // column-major
+      CdnMatrix33 m;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+          m(i, j) = r[j * 3 + i];
+      start.rotation = m * start.rotation;
+    }
+    start.focal = device.focal * 1.03;
+    start.principalX = device.principalX - 8.0;
+    start.principalY = device.principalY + 6.0;
+    start.k[0] = start.k[1] = start.k[2] = 0.0;
+  }
+  problem.start[problem.gaugeCamera].position.x = problem.truth[problem.gaugeCamera].position.x;
+  for (const CdnVect3<double>& X : problem.pointTruth)
+    problem.pointStart.push_back(X + CdnVect3<double>{0.1 * u(rng), 0.1 * u(rng), 0.1 * u(rng)});
+  return problem;
+}
+
+// The problem file: a text header "cameras points observations gauge",
+// then per camera its start record (focal, principal point, the three
+// distortion terms, centre, camera-to-world rotation row by row), per point
+// its start position, per observation "camera point u v"; every double
+// written with 17 digits, so that it reads back exactly.
+bool WriteProblem(const Problem& problem, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  std::fprintf(f, "%zu %zu %zu %d\n", problem.start.size(), problem.pointStart.size(), problem.observations.size(),
+               problem.gaugeCamera);
+  for (const CdnCamParam& c : problem.start) {
+    std::fprintf(f, "%.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g", c.focal, c.principalX, c.principalY,
+                 c.k[0], c.k[1], c.k[2], c.position.x, c.position.y, c.position.z);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        std::fprintf(f, " %.17g", c.rotation(i, j));
+    std::fprintf(f, "\n");
+  }
+  for (const CdnVect3<double>& X : problem.pointStart)
+    std::fprintf(f, "%.17g %.17g %.17g\n", X.x, X.y, X.z);
+  for (const Problem::Obs& o : problem.observations)
+    std::fprintf(f, "%d %d %.17g %.17g\n", o.camera, o.point, o.pixel[0], o.pixel[1]);
+  return std::fclose(f) == 0;
+}
+
+// Reads what WriteProblem wrote (the start values and the observations);
+// false on a short or malformed file.
+bool ReadProblem(const std::string& path, Problem& problem) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  std::string text(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+  in.seekg(0);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  bool ok = static_cast<bool>(in);
+  auto next = [&](auto& value) {
+    while (at < end && (*at == ' ' || *at == '\n')) ++at;
+    const std::from_chars_result r = std::from_chars(at, end, value);
+    ok = ok && r.ec == std::errc();
+    at = r.ptr;
+  };
+  auto number = [&] {
+    double v = 0.0;
+    next(v);
+    return v;
+  };
+  auto count = [&] {
+    int v = -1;
+    next(v);
+    ok = ok && v >= 0;
+    return v;
+  };
+  const int cameras = count(), points = count(), observations = count();
+  problem.gaugeCamera = count();
+  if (!ok) return false;
+  problem.start.assign(cameras, CdnCamParam{});
+  for (CdnCamParam& c : problem.start) {
+    c.type = kType;
+    c.width = kWidth;
+    c.height = kHeight;
+    c.aspect = 1.0;
+    c.focal = number();
+    c.principalX = number();
+    c.principalY = number();
+    for (double& k : c.k)
+      k = number();
+    c.position.x = number();
+    c.position.y = number();
+    c.position.z = number();
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        c.rotation(i, j) = number();
+  }
+  problem.pointStart.resize(points);
+  for (CdnVect3<double>& X : problem.pointStart) {
+    X.x = number();
+    X.y = number();
+    X.z = number();
+  }
+  problem.observations.resize(observations);
+  for (Problem::Obs& o : problem.observations) {
+    o.camera = count();
+    o.point = count();
+    o.pixel[0] = number();
+    o.pixel[1] = number();
+    ok = ok && o.camera < cameras && o.point < points;
+  }
+  return ok && problem.gaugeCamera < cameras;
+}
 
 // A run's outcome, plain data: it comes back from the child through a
 // pipe.
@@ -280,10 +467,26 @@ struct Outcome {
   }
 };
 
-// Runs `side` in a child process and answers its outcome, with the child's
-// peak memory. The parent runs no OpenMP region: the child's thread team is
-// its own.
-template <class Side> Outcome InChild(Side&& side) {
+// Writes a child's outcome, with its peak memory, to the parent's pipe.
+void AnswerOutcome(int fd, Outcome out) {
+  out.peakMB = peakMemoryMB();
+  out.ok = true;
+  const char* at = reinterpret_cast<const char*>(&out);
+  size_t left = sizeof(out);
+  while (left > 0) {
+    const ssize_t n = write(fd, at, left);
+    if (n <= 0) break;
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  std::fflush(stdout);
+}
+
+// Runs `child` (the pipe's end to answer on, the time the run's clock
+// started) in a child process and answers the outcome it writes there, with
+// the machine's load over the run. The parent runs no OpenMP region: the
+// child's thread team is its own.
+template <class Child> Outcome InChild(Child&& child) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   std::fflush(stdout);
@@ -293,19 +496,7 @@ template <class Side> Outcome InChild(Side&& side) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    resetPeakMemory();
-    Outcome out = side();
-    out.peakMB = peakMemoryMB();
-    out.ok = true;
-    const char* at = reinterpret_cast<const char*>(&out);
-    size_t left = sizeof(out);
-    while (left > 0) {
-      const ssize_t n = write(fds[1], at, left);
-      if (n <= 0) break;
-      at += n;
-      left -= static_cast<size_t>(n);
-    }
-    std::fflush(stdout);
+    child(fds[1], started);
     _exit(0);
   }
   close(fds[1]);
@@ -333,6 +524,15 @@ template <class Side> Outcome InChild(Side&& side) {
   return out;
 }
 
+// Runs `side` (the problem in memory) in a forked child; its peak memory,
+// reset when the child starts, is its own.
+template <class Side> Outcome InFork(Side&& side) {
+  return InChild([&](int fd, Clock::time_point) {
+    resetPeakMemory();
+    AnswerOutcome(fd, side());
+  });
+}
+
 // ------------------------------------------------------------ the project
 
 // The project's engine, noting the cost after each accepted step.
@@ -351,13 +551,14 @@ private:
   double m_residuals;
 };
 
-Outcome RunProject(const Problem& problem, int threads) {
+// `origin`: when the clock started (before the problem was read), else now.
+Outcome RunProject(const Problem& problem, int threads, const Clock::time_point* origin = nullptr) {
   // The project's thread count is OpenMP's setting; its loops keep BLAS on
   // the calling thread themselves, as in the programs.
   omp_set_num_threads(threads);
   Outcome out;
   out.startCost = problem.Cost(problem.start, problem.pointStart);
-  const auto started = Clock::now();
+  const auto started = origin ? *origin : Clock::now();
   {
     const int cameras = static_cast<int>(problem.start.size());
     std::vector<CdnMiniBundle_ScanDev> devices;
@@ -512,12 +713,13 @@ CdnCamParam RecordOf(const CdnCamParam& base, const double* rotation, const doub
 
 // With `projectRule` the reference stops by the project's rule (at most
 // 200 steps), else by its own default settings.
-Outcome RunReference(const Problem& problem, int threads, bool projectRule) {
+Outcome RunReference(const Problem& problem, int threads, bool projectRule,
+                     const Clock::time_point* origin = nullptr) {
   omp_set_num_threads(threads);
   if (openblas_get_num_threads() != 1) openblas_set_num_threads(1);
   Outcome out;
   out.startCost = problem.Cost(problem.start, problem.pointStart);
-  const auto t0 = Clock::now();
+  const auto t0 = origin ? *origin : Clock::now();
   const int cameras = static_cast<int>(problem.start.size());
   std::vector<double> rotations(3 * cameras), centres(3 * cameras), points(3 * problem.pointStart.size());
   double intrinsics[6] = {problem.start[0].focal, problem.start[0].principalX, problem.start[0].principalY,
@@ -649,17 +851,17 @@ std::vector<int> countsOf(const char* name, std::vector<int> fallback, long leas
   return counts.empty() ? fallback : counts;
 }
 
+// Which run of a comparison: the project, the reference by the project's
+// rule, the reference with its defaults.
+enum class Side { kProject, kReference, kReferenceDefaults };
+
 // The same problem solved by the project and by the reference (its default
 // settings and the project's stopping rule) at each thread count, on the
 // machine as it is and with a second process keeping cores busy, each run
-// in a child process; ratios of the project to the reference.
-void BM_BundleVsReference(benchmark::State& state) {
-  const Size size = kSizes[state.range(0)];
-  for (auto _ : state) {
-    const Problem problem(size.cameras, size.points, 6, 20261214u + static_cast<unsigned>(state.range(0)));
-    std::printf("problem %d cameras, %d points, %zu observations; %ld cores\n", size.cameras, size.points,
-                problem.observations.size(), sysconf(_SC_NPROCESSORS_ONLN));
-    malloc_trim(0);
+// in a child process (`run` gives a side's outcome at a thread count);
+// ratios of the project to the reference.
+template <class Run> void Compare(benchmark::State& state, const Size& size, const Run& run) {
+  {
     const std::vector<int> threads = countsOf("BUNDLE_BENCH_THREADS", {1, 2, 4, 8}, 1);
     const std::vector<int> busyStates = countsOf("BUNDLE_BENCH_BUSY", {0, 8}, 0);
     // BUNDLE_BENCH_SIDE=project (or reference) runs one side only, for
@@ -685,15 +887,14 @@ void BM_BundleVsReference(benchmark::State& state) {
         // The first run after the busy threads start is slower whichever
         // side it is (by up to half, as the system settles them): one run
         // not reported goes first.
-        InChild([&] { return withProject ? RunProject(problem, threads.front()) : Outcome{}; });
+        if (withProject) run(Side::kProject, threads.front());
       }
       for (const int count : threads) {
         Row row{busy, count, {}, {}, {}, 0.0, {}, {}};
-        if (withReference) row.byDefault = InChild([&] { return RunReference(problem, count, false); });
+        if (withReference) row.byDefault = run(Side::kReferenceDefaults, count);
         for (int r = 0; r < repeats; ++r) {
-          row.references.push_back(withReference ? InChild([&] { return RunReference(problem, count, true); })
-                                                 : Outcome{});
-          row.projects.push_back(withProject ? InChild([&] { return RunProject(problem, count); }) : Outcome{});
+          row.references.push_back(withReference ? run(Side::kReference, count) : Outcome{});
+          row.projects.push_back(withProject ? run(Side::kProject, count) : Outcome{});
         }
         row.reference = row.references.front();
         row.project = row.projects.front();
@@ -796,7 +997,82 @@ void BM_BundleVsReference(benchmark::State& state) {
   }
 }
 
+Outcome RunSide(const Problem& problem, Side side, int threads, const Clock::time_point* origin = nullptr) {
+  return side == Side::kProject ? RunProject(problem, threads, origin)
+                                : RunReference(problem, threads, side == Side::kReference, origin);
+}
+
+const char* const kSideNames[] = {"project", "reference", "defaults"};
+
+// The benchmark's own seeded problems, built in memory, each run in a
+// forked child.
+void BM_BundleVsReference(benchmark::State& state) {
+  const Size size = kSizes[state.range(0)];
+  for (auto _ : state) {
+    const Problem problem(size.cameras, size.points, 6, 20261214u + static_cast<unsigned>(state.range(0)));
+    std::printf("problem %d cameras, %d points, %zu observations; %ld cores\n", size.cameras, size.points,
+                problem.observations.size(), sysconf(_SC_NPROCESSORS_ONLN));
+    malloc_trim(0);
+    Compare(state, size, [&](Side side, int threads) { return InFork([&] { return RunSide(problem, side, threads); }); });
+  }
+}
+
 BENCHMARK(BM_BundleVsReference)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The ring family, written to a file; each run is a whole process started
+// anew (this program again) that reads the file, solves and answers: its
+// clock starts before the process does, so start-up and the file read
+// count, and its peak memory is the whole process's.
+void BM_RingFromFile(benchmark::State& state) {
+  const Size size = kSizes[state.range(0)];
+  for (auto _ : state) {
+    char path[] = "/tmp/bundle-ring-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+      state.SkipWithError("no problem file");
+      return;
+    }
+    close(fd);
+    {
+      const Problem problem = RingProblem(size.cameras, size.points, 20261231u + static_cast<unsigned>(state.range(0)));
+      if (!WriteProblem(problem, path)) {
+        unlink(path);
+        state.SkipWithError("the problem file could not be written");
+        return;
+      }
+      std::printf("ring problem %d cameras, %zu points, %zu observations, read from a file; %ld cores\n",
+                  size.cameras, problem.pointStart.size(), problem.observations.size(), sysconf(_SC_NPROCESSORS_ONLN));
+    }
+    malloc_trim(0);
+    Compare(state, size, [&](Side side, int threads) {
+      return InChild([&](int answer, Clock::time_point started) {
+        const std::string fdText = std::to_string(answer), threadText = std::to_string(threads),
+                          startText = std::to_string(started.time_since_epoch().count());
+        const char* args[] = {"/proc/self/exe", "--solve", kSideNames[static_cast<int>(side)], path,
+                              threadText.c_str(), fdText.c_str(), startText.c_str(), nullptr};
+        execv(args[0], const_cast<char* const*>(args));
+      });
+    });
+    unlink(path);
+  }
+}
+
+BENCHMARK(BM_RingFromFile)->DenseRange(1, 2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The child of BM_RingFromFile: --solve SIDE FILE THREADS FD START.
+int SolveFromFile(char** argv) {
+  const Clock::time_point started{Clock::duration(std::strtoll(argv[6], nullptr, 10))};
+  Side side = Side::kProject;
+  for (int k = 0; k < 3; ++k)
+    if (std::strcmp(argv[2], kSideNames[k]) == 0) side = static_cast<Side>(k);
+  Problem problem;
+  if (!ReadProblem(argv[3], problem)) {
+    std::fprintf(stderr, "%s: not a problem file\n", argv[3]);
+    return 1;
+  }
+  AnswerOutcome(std::atoi(argv[5]), RunSide(problem, side, std::atoi(argv[4]), &started));
+  return 0;
+}
 
 }  // namespace
 
@@ -807,12 +1083,17 @@ BENCHMARK(BM_BundleVsReference)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark
 // worker per core that spins a while, when a child next sets its thread
 // count: both sides keep BLAS on one thread, so the count is set here,
 // while the pool started at load is still up, and the children inherit it.
+// A process started anew (the file family's runs) would start that pool at
+// load, its workers spinning through the run's start-up on the cores the
+// run needs: OPENBLAS_NUM_THREADS=1 (unless given) keeps it from starting.
 int main(int argc, char** argv) {
-  if (!std::getenv("OMP_WAIT_POLICY")) {
+  if (!std::getenv("OMP_WAIT_POLICY") || !std::getenv("OPENBLAS_NUM_THREADS")) {
     setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+    setenv("OPENBLAS_NUM_THREADS", "1", 0);
     execv("/proc/self/exe", argv);
   }
   openblas_set_num_threads(1);
+  if (argc == 7 && std::strcmp(argv[1], "--solve") == 0) return SolveFromFile(argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
