@@ -133,6 +133,9 @@ bool RemoveOwnNamesInWorkingFolder(const QString& workingFolder) {
   const QString working = CleanAbsolute(workingFolder);
   const QFileInfo info(working);
   if (working.isEmpty() || !info.isDir() || info.isSymLink()) return true;
+  // A folder that is not the user's, or lies below one that is not, holds
+  // nothing the program may remove.
+  if (!CfcWorkingFolder::IsUsersOwn(working)) return true;
   if (!HoldTempFolder(CdnString(working))) return true;  // no lock of the user's: nothing of the program's there
   if (!TakeTempFolderAlone(CdnString(working))) return false;
   if (CfcWorkingFolder::MayClean(working)) {

@@ -360,7 +360,10 @@ void EndWaitCursor();
 bool IsImageFileName(const QString& name);
 // False for the characters a typed name may not hold (" / \ : * ? < > | + % #).
 bool IsValidNameChar(char c);
-// Settings file of the client's organisation (INI, user scope).
+// Settings file of the client's organisation (INI, user scope), opened with
+// the checks of OpenUserSettings: one another user may have written is
+// neither read nor written, a damaged one is not written, and they are kept
+// private to the user.
 std::unique_ptr<QSettings> OpenClientSettings(const QString& file);
 // Puts a hidden top-level window's frame (window manager's decoration
 // included) at the position on its next show, whatever the window manager

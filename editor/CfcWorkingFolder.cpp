@@ -7,6 +7,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zp {
@@ -102,7 +103,21 @@ bool CfcWorkingFolder::MayClean(const QString& folder) {
   const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
   if (!home.isEmpty() && canonical == home) return false;
   const QFileInfo marker(canonical + QLatin1Char('/') + MarkerName());
-  return marker.isFile() && !marker.isSymLink();
+  return marker.isFile() && !marker.isSymLink() && marker.ownerId() == geteuid() && info.ownerId() == geteuid() &&
+         IsUsersOwn(canonical);
+}
+
+bool CfcWorkingFolder::IsUsersOwn(const QString& folder) {
+  QString path = CleanPathOf(folder);
+  if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
+  for (;;) {
+    struct stat info {};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    if (info.st_uid != geteuid() && info.st_uid != 0) return false;
+    const QString up = QFileInfo(path).path();
+    if (up == path) return true;
+    path = up;
+  }
 }
 
 bool CfcWorkingFolder::Clean(const QString& folder, const QString& keptFolder) {

@@ -44,8 +44,12 @@ public:
   static QStringList Refusals();
   // True when the folder may be emptied: an absolute path to a real folder
   // (no link on the way), neither the root nor the home folder, holding the
-  // marker.
+  // marker, the folder, the marker and every folder on the way the user's
+  // (or root's, for the folders on the way).
   static bool MayClean(const QString& folder);
+  // True when the folder and every folder on the way to it are real folders
+  // of the user's or root's: what a record names elsewhere is not cleaned.
+  static bool IsUsersOwn(const QString& folder);
   // Removes every entry of the folder except the marker and the kept
   // folder (the thumbnails); links are removed, never followed. Individual
   // failures are ignored. False (nothing removed) when MayClean refuses or

@@ -85,9 +85,11 @@ void AddMessage(CdnString& message, const QString& text) {
 
 // Writes the file out and reports a failure into the status. A damaged file
 // was refused before anything was set; the format error the settings library
-// may still report here comes with the file written.
+// may still report here comes with the file written, which is kept private
+// to the user (it holds project paths and the proxy's credentials).
 void Finish(QSettings& settings, CdnSettingsStatus& status) {
   settings.sync();
+  MakeSettingsFilePrivate(settings.fileName());
   if (settings.status() != QSettings::AccessError) return;
   status.saved = false;
   AddMessage(status.message, QStringLiteral("The settings file %1 could not be written.").arg(settings.fileName()));

@@ -124,6 +124,29 @@ TEST_F(CfcWorkingFolderTest, FoldersTheProgramDidNotMakeAreRefused) {
     EXPECT_FALSE(CfcWorkingFolder::MayClean(c.folder)) << c.why;
 }
 
+// A marked folder that is another user's, or lies below another user's
+// folder, is never emptied: a record of earlier working folders naming it
+// is not believed (when run by root, which can give them away).
+TEST_F(CfcWorkingFolderTest, AMarkedFolderOfAnotherUserOrBelowOneIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  const QString theirs = Path(QStringLiteral("theirs"));
+  const QString below = theirs + QStringLiteral("/work");
+  const QString given = Path(QStringLiteral("given"));
+  for (const QString& folder : {below, given}) {
+    ASSERT_TRUE(CfcWorkingFolder::Prepare(folder));
+    TouchFile(folder + QStringLiteral("/f.tmp"));
+    EXPECT_TRUE(CfcWorkingFolder::MayClean(folder));
+  }
+  for (const QString& folder : {theirs, given})
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+  for (const QString& folder : {below, given}) {
+    EXPECT_FALSE(CfcWorkingFolder::IsUsersOwn(folder)) << folder.toStdString();
+    EXPECT_FALSE(CfcWorkingFolder::Clean(folder, QString())) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/f.tmp"))) << folder.toStdString();
+  }
+  EXPECT_TRUE(CfcWorkingFolder::IsUsersOwn(root.path()));
+}
+
 TEST_F(CfcWorkingFolderTest, HomeIsRefusedEvenWithAMarker) {
   const QByteArray savedHome = qgetenv("HOME");
   const QString home = Path(QStringLiteral("home"));
@@ -410,7 +433,9 @@ TEST_F(CfcWorkingFolderTest, AChosenFolderNotTheUsersIsReplacedByAPrivateOneBesi
   }
   const bool asRoot = ::geteuid() == 0;
   const passwd* nobody = ::getpwnam("nobody");
-  if (asRoot) { ASSERT_NE(nobody, nullptr) << "no user \"nobody\""; }
+  if (asRoot) {
+    ASSERT_NE(nobody, nullptr) << "no user \"nobody\"";
+  }
   ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
   const QString shared = Path(QStringLiteral("shared"));
   ASSERT_TRUE(QDir().mkpath(shared + QStringLiteral("/theirs")));

@@ -15,6 +15,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QFileDialog>
 
+#include <cstdio>
+
 namespace {
 // The one application object of the process and what it installs.
 CdnApplication* g_application = nullptr;
@@ -151,7 +153,8 @@ void CdnApplication::LoadSettings(const CdnString&) {
 }
 
 void CdnApplication::SaveSettings(const CdnString&) {
-  if (m_preferences) m_preferences->SavePreferences(CdnString(), GetProductName());
+  m_settingsSaveNotice = m_preferences ? m_preferences->SavePreferences(CdnString(), GetProductName()) : CdnString();
+  if (!m_settingsSaveNotice.IsEmpty()) std::fprintf(stderr, "%s\n", m_settingsSaveNotice.ToUtf8().c_str());
   WriteWindowSettings(CdnString(), GetProductName());
 }
 

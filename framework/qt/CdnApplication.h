@@ -87,6 +87,10 @@ public:
 
   const CdnString& GetPreferencesNameField() const { return m_preferencesName; }
   const CdnString& GetRescuePath() const { return m_rescuePath; }
+  // What the last SaveSettings has to tell the user about the preferences
+  // (CdnPreferencesPort::SavePreferences; also written on the standard
+  // error); empty when nothing.
+  const CdnString& GetSettingsSaveNotice() const { return m_settingsSaveNotice; }
   const QString& GetLanguage() const { return m_language; }
   // Folder (with its trailing separator) where the last missing file was found.
   const CdnString& GetLastFoundFolder() const { return m_lastFoundFolder; }
@@ -106,6 +110,7 @@ private:
 
   CdnString m_preferencesName;
   CdnString m_rescuePath;
+  CdnString m_settingsSaveNotice;
   QString m_language;
   CdnString m_lastFoundFolder;
   std::unique_ptr<CdnPreferencesPort> m_preferences;

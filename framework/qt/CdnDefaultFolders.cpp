@@ -1,6 +1,7 @@
 #include "framework/qt/CdnDefaultFolders.h"
 
 #include "framework/CdnPath.h"
+#include "framework/CdnSettingsFile.h"
 #include "framework/qt/CdnApplication.h"
 
 #include <QtCore/QDir>
@@ -8,12 +9,13 @@
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 
+#include <memory>
+
 namespace {
 QString Key(const QString& folderId) { return folderId.isEmpty() ? QStringLiteral("defaultPathID") : folderId; }
 
-QSettings FolderSettings() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
-                   QStringLiteral("ADT_FOLDER"));
+std::unique_ptr<QSettings> FolderSettings() {
+  return OpenUserSettings(CdnApplication::GetSettingsOrganization(), QStringLiteral("ADT_FOLDER"));
 }
 
 // Drive and folder of a chosen file, as stored.
@@ -42,10 +44,10 @@ QString StartFolder(const QString& folderId, const QString& fallbackId, bool pic
 }
 }  // namespace
 
-QString GetDefaultFolder(const QString& folderId) { return FolderSettings().value(Key(folderId)).toString(); }
+QString GetDefaultFolder(const QString& folderId) { return FolderSettings()->value(Key(folderId)).toString(); }
 
 void SetDefaultFolder(const QString& folderId, const QString& folder) {
-  FolderSettings().setValue(Key(folderId), folder);
+  FolderSettings()->setValue(Key(folderId), folder);
 }
 
 QString GetExistingDirectoryWithDefault(QWidget* parent, const QString& caption, const QString& folderId,

@@ -39,9 +39,11 @@ public:
   // Hands the application's preferences name to the kernel.
   virtual void SetPreferencesName(const CdnString& name) = 0;
   // Load and save the preference sets from and to the settings file ADT_PREF;
-  // the application passes an empty text and the product name.
+  // the application passes an empty text and the product name. Save answers
+  // why a settings file was not written (it is left as it was); empty when
+  // every file was written.
   virtual void LoadPreferences(const CdnString& first, const CdnString& productName) = 0;
-  virtual void SavePreferences(const CdnString& first, const CdnString& productName) = 0;
+  virtual CdnString SavePreferences(const CdnString& first, const CdnString& productName) = 0;
   // Access to the path of the kernel's save-impossible notifier (type
   // 1000001, sub id 2). Get answers false when the notifier is not one; Set
   // gives the kernel the file the user chose instead.

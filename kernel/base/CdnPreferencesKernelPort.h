@@ -32,8 +32,9 @@ public:
   void LoadPreferences(const CdnString& first, const CdnString& productName) override {
     m_kernel->LoadPreferences(first.ToQString(), productName.ToQString());
   }
-  void SavePreferences(const CdnString& first, const CdnString& productName) override {
-    m_kernel->SavePreferences(first.ToQString(), productName.ToQString());
+  CdnString SavePreferences(const CdnString& first, const CdnString& productName) override {
+    const CdnSettingsStatus status = m_kernel->SavePreferences(first.ToQString(), productName.ToQString());
+    return status.saved ? CdnString() : status.message;
   }
   bool GetSaveImpossiblePath(CdnNotifier* notifier, CdnString& path) const override {
     const auto* failure = dynamic_cast<CdnPreferencesSaveImpossibleNotifier*>(notifier);

@@ -200,7 +200,10 @@ public:
   CdnString GetPreferencesName() const override { return CdnString(u"/prefs/current.xml"); }
   void SetPreferencesName(const CdnString& name) override { m_log->nameGiven = name; }
   void LoadPreferences(const CdnString&, const CdnString&) override { ++m_log->loads; }
-  void SavePreferences(const CdnString&, const CdnString&) override { ++m_log->saves; }
+  CdnString SavePreferences(const CdnString&, const CdnString&) override {
+    ++m_log->saves;
+    return CdnString();
+  }
   bool GetSaveImpossiblePath(CdnNotifier* notifier, CdnString& path) const override {
     if (!notifier->Is(1000001, 2)) return false;
     path = static_cast<PathNotifier*>(notifier)->path;

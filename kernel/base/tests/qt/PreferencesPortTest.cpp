@@ -4,6 +4,8 @@
 #include "framework/qt/tests/QtTestSupport.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -39,6 +41,29 @@ TEST_F(PreferencesPort, SettingsLiveInTheClientsOrganisation) {
   const QSettings written(QSettings::IniFormat, QSettings::UserScope, "Brinmark/Zelvo Pindle", "ADT_PREF");
   EXPECT_TRUE(QFileInfo::exists(written.fileName())) << written.fileName().toStdString();
   EXPECT_GE(app->windowWrites, 1);
+}
+
+// A save of the preferences that leaves a settings file unwritten (a
+// damaged one, kept as it is) is said: the application keeps the reason for
+// the windows to show.
+TEST_F(PreferencesPort, ARefusedSaveOfThePreferencesIsSaid) {
+  const QString path =
+      QSettings(QSettings::IniFormat, QSettings::UserScope, "Brinmark/Zelvo Pindle", "ADT_PREF").fileName();
+  QFile file(path);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  const QByteArray damaged = "[PrefKernel]\n[Broken\n";
+  file.write(damaged);
+  file.close();
+  app->SaveSettings(CdnString());
+  EXPECT_EQ(app->GetSettingsSaveNotice().ToQString(),
+            QStringLiteral("The settings file %1 is damaged and was left unchanged.").arg(path));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), damaged);
+  file.close();
+  QFile::remove(path);
+  app->SaveSettings(CdnString());
+  EXPECT_TRUE(app->GetSettingsSaveNotice().IsEmpty());
 }
 
 TEST_F(PreferencesPort, UnwritablePreferencesFileMovesWhereTheUserSays) {
