@@ -103,7 +103,6 @@ struct KFbx6WriterImpl : KFbxWriterCore {
   void WriteLayerElements(KFbxLayerContainer* geometry, int type);
   void WriteLayerElementUV(KFbxLayerContainer* geometry, int channel);
   void WriteLayerElementTexture(KFbxLayerContainer* geometry, int channel);
-  void WriteLayers(KFbxLayerContainer* geometry);
   KFbxNode* ModelNodeOf(KFbxLayerContainer* geometry);
 
   // ---- Materials, textures, videos ------------------------------------------------

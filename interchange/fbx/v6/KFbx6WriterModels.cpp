@@ -257,11 +257,7 @@ void KFbx6WriterImpl::WriteLayerArray(const char* name, KFbxLayerElementArray& a
 // Normals, binormals, tangents, materials, polygon groups, colours,
 // smoothing, creases, holes and visibility: skip rule and fields by type.
 void KFbx6WriterImpl::WriteLayerElements(KFbxLayerContainer* geometry, int type) {
-  const int count = geometry->GetLayerCount(type);
-  for (int i = 0; i < count; ++i) {
-    KFbxLayer* layer = geometry->GetLayerOfType(i, type);
-    KFbxLayerElement* element = layer ? layer->ElementAt(type) : nullptr;
-    if (!element || !element->HasArrays()) continue;
+  KFbx7WriterImpl::ForEachLayerElementOfType(geometry, type, [&](int i, KFbxLayerElement* element) {
     const int reference = element->GetReferenceMode();
     const int mapping = element->GetMappingMode();
     switch (type) {
@@ -342,7 +338,7 @@ void KFbx6WriterImpl::WriteLayerElements(KFbxLayerContainer* geometry, int type)
       }
       default: break;
     }
-  }
+  });
 }
 
 void KFbx6WriterImpl::WriteLayerElementUV(KFbxLayerContainer* geometry, int channel) {
@@ -393,64 +389,17 @@ void KFbx6WriterImpl::WriteLayerElementTexture(KFbxLayerContainer* geometry, int
   }
 }
 
-void KFbx6WriterImpl::WriteLayers(KFbxLayerContainer* geometry) {
-  KFbxFieldFile& out = *file;
-  auto entry = [&](const char* typeName, KFbxLayerElement* element) {
-    auto found = shared.elementIndices.find(element);
-    if (found == shared.elementIndices.end()) return;
-    out.BeginField("LayerElement");
-    out.BeginBlock();
-    out.WriteStringField("Type", typeName);
-    out.WriteIntField("TypedIndex", found->second);
-    out.EndBlock();
-    out.EndField();
-  };
-  int n = 0;
-  for (int l = 0; l < geometry->GetLayerCount(); ++l) {
-    KFbxLayer* layer = geometry->GetLayer(l);
-    bool empty = true;
-    for (int t = 1; t <= KFbx6Element::kLastChannel && empty; ++t)
-      empty = !layer->ElementAt(t, false) && !(KFbxLayer::IsChannel(t) && layer->ElementAt(t, true));
-    if (empty) continue;
-    out.BeginField("Layer");
-    out.WriteInt(n++);
-    out.BeginBlock();
-    out.WriteIntField("Version", 100);
-    for (int t = 1; t < KFbx6Element::kFirstChannel; ++t)
-      if (t != 6)
-        if (KFbxLayerElement* element = layer->ElementAt(t)) entry(KFbxLayer::ElementTypeName(t), element);
-    for (int c = KFbx6Element::kFirstChannel; c <= KFbx6Element::kLastChannel; ++c) {
-      if (KFbxLayerElement* element = layer->ElementAt(c, false)) entry(KFbxLayer::TextureElementName(c), element);
-      if (KFbxLayerElement* element = layer->ElementAt(c, true)) entry(KFbxLayer::UVElementName(c), element);
-    }
-    out.EndBlock();
-    out.EndField();
-  }
-}
-
 void KFbx6WriterImpl::WriteGeometryLayers(KFbxGeometryBase* geometryBase) {
   file->WriteIntField("GeometryVersion", 124);
   KFbxLayerContainer* geometry = geometryBase;
   shared.elementIndices.clear();
-  if (geometry->GetAttributeType() == eKFbxMesh) {
-    WriteLayerElements(geometry, KFbx6Element::eNormal);
-    WriteLayerElements(geometry, KFbx6Element::eBinormal);
-    WriteLayerElements(geometry, KFbx6Element::eTangent);
-    WriteLayerElements(geometry, KFbx6Element::ePolygonGroup);
-    WriteLayerElements(geometry, KFbx6Element::eVertexColor);
-    for (int c = KFbx6Element::kFirstChannel; c <= KFbx6Element::kLastChannel; ++c)
-      WriteLayerElementUV(geometry, c);
-    WriteLayerElements(geometry, KFbx6Element::eSmoothing);
-    shared.WriteLayerElementUserData(geometry, true);
-    WriteLayerElements(geometry, KFbx6Element::eVisibility);
-    WriteLayerElements(geometry, KFbx6Element::eEdgeCrease);
-    WriteLayerElements(geometry, KFbx6Element::eVertexCrease);
-    WriteLayerElements(geometry, KFbx6Element::eHole);
-  }
-  WriteLayerElements(geometry, KFbx6Element::eMaterial);
-  for (int c = KFbx6Element::kFirstChannel; c <= KFbx6Element::kLastChannel; ++c)
-    WriteLayerElementTexture(geometry, c);
-  WriteLayers(geometry);
+  KFbx7WriterImpl::LayerSectionParts parts;
+  parts.elements = [&](int type) { WriteLayerElements(geometry, type); };
+  parts.uvs = [&](int channel) { WriteLayerElementUV(geometry, channel); };
+  parts.userData = [&] { shared.WriteLayerElementUserData(geometry, true); };
+  parts.textures = [&](int channel) { WriteLayerElementTexture(geometry, channel); };
+  // The "Layer" records name the elements written only.
+  shared.WriteLayerSection(geometry, parts, false);
   // Blend-shape targets stand inline at the end of the layer section.
   if (geometry->Is(KFbxGeometry::ClassId()) && geometry->GetAttributeType() != eKFbxTrimNurbsSurface)
     shared.WriteInlineShapes(static_cast<KFbxGeometry*>(geometry), true);

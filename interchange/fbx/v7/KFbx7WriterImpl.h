@@ -152,6 +152,10 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   // ---- Layer elements and "Layer" records (element -> index written) -------
   void BeginLayerElement(const char* blockName, KFbxLayerElement* element, int index, int version);
   void EndLayerElement();
+  // Each element of the type that holds arrays, with its index among the
+  // geometry's layers of that type.
+  static void ForEachLayerElementOfType(KFbxLayerContainer* geometry, int type,
+                                        const std::function<void(int index, KFbxLayerElement* element)>& visit);
   void WriteLayerElementVectors(KFbxLayerContainer* geometry, int type, const char* blockName, const char* valuesName,
                                 const char* indexName);
   void WriteLayerElementsOfType(KFbxLayerContainer* geometry, int type);
@@ -162,8 +166,24 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   bool WriteLayerElementTexture(KFbxLayerContainer* geometry, int channel);
   // The texture's position among the node's textures, -1 when not connected.
   int GetTextureIndexOnNode(KFbxNode* node, KFbxObject* texture);
-  void WriteLayers(KFbxLayerContainer* geometry);
-  void WriteLayerEntry(const char* typeName, KFbxLayerElement* element);
+  // The writers of a layer section's parts: the elements of one type, the
+  // UVs or the textures of one channel, the user data.
+  struct LayerSectionParts {
+    std::function<void(int type)> elements;
+    std::function<void(int channel)> uvs;
+    std::function<void()> userData;
+    std::function<void(int channel)> textures;
+  };
+  // A geometry's layer elements in the order both generations write them
+  // (for a mesh normals, binormals, tangents, polygon groups, colours, the
+  // UVs of every channel, smoothing, user data, visibility, edge and vertex
+  // creases and holes; then materials and the textures of every channel),
+  // then its "Layer" records.
+  void WriteLayerSection(KFbxLayerContainer* geometry, const LayerSectionParts& parts, bool listUnwritten);
+  // listUnwritten: an element no writer wrote is listed too, with index 0;
+  // otherwise it is left out of its layer's record.
+  void WriteLayers(KFbxLayerContainer* geometry, bool listUnwritten = true);
+  void WriteLayerEntry(const char* typeName, KFbxLayerElement* element, bool listUnwritten);
   void WriteLine(KFbxLine* line);
   // NURB, NURBS surface and curve, patch, trimmed surface and boundary bodies
   // (KFbxWriterSurfaces.cpp); false for other attributes.

@@ -129,30 +129,32 @@ void KFbx7WriterImpl::EndLayerElement() {
   file->EndField();
 }
 
-void KFbx7WriterImpl::WriteLayerElementVectors(KFbxLayerContainer* geometry, int type, const char* blockName,
-                                               const char* valuesName, const char* indexName) {
+void KFbx7WriterImpl::ForEachLayerElementOfType(KFbxLayerContainer* geometry, int type,
+                                                const std::function<void(int, KFbxLayerElement*)>& visit) {
   const int count = geometry->GetLayerCount(type);
   for (int i = 0; i < count; ++i) {
     KFbxLayer* layer = geometry->GetLayerOfType(i, type);
     KFbxLayerElement* element = layer ? layer->ElementAt(type) : nullptr;
-    if (!element || !element->HasArrays()) continue;
+    if (element && element->HasArrays()) visit(i, element);
+  }
+}
+
+void KFbx7WriterImpl::WriteLayerElementVectors(KFbxLayerContainer* geometry, int type, const char* blockName,
+                                               const char* valuesName, const char* indexName) {
+  ForEachLayerElementOfType(geometry, type, [&](int i, KFbxLayerElement* element) {
     BeginLayerElement(blockName, element, i, 101);
     LayerArrayField(*file, valuesName, element->GetDirectArray(), 'd', 3);
     if (element->GetReferenceMode() != KLayerEl::eDirect)
       LayerArrayField(*file, indexName, element->GetIndexArray(), 'i');
     EndLayerElement();
-  }
+  });
 }
 
 // Materials (4), polygon groups (5), colours (7), smoothing (8), creases (9,
 // 10), holes (11), visibility (13): the skip rule and fields of each type.
 void KFbx7WriterImpl::WriteLayerElementsOfType(KFbxLayerContainer* geometry, int type) {
   KFbxFieldFile& out = *file;
-  const int count = geometry->GetLayerCount(type);
-  for (int i = 0; i < count; ++i) {
-    KFbxLayer* layer = geometry->GetLayerOfType(i, type);
-    KFbxLayerElement* element = layer ? layer->ElementAt(type) : nullptr;
-    if (!element || !element->HasArrays()) continue;
+  ForEachLayerElementOfType(geometry, type, [&](int i, KFbxLayerElement* element) {
     const int reference = element->GetReferenceMode();
     const int mapping = element->GetMappingMode();
     switch (type) {
@@ -212,7 +214,7 @@ void KFbx7WriterImpl::WriteLayerElementsOfType(KFbxLayerContainer* geometry, int
         break;
       default: break;
     }
-  }
+  });
 }
 
 void KFbx7WriterImpl::WriteLayerElementUV(KFbxLayerContainer* geometry, int channel) {
@@ -326,18 +328,19 @@ void KFbx7WriterImpl::WriteLayerElementUserData(KFbxLayerContainer* geometry, bo
 
 // ---- "Layer" records ---------------------------------------------------------------------
 
-void KFbx7WriterImpl::WriteLayerEntry(const char* typeName, KFbxLayerElement* element) {
+void KFbx7WriterImpl::WriteLayerEntry(const char* typeName, KFbxLayerElement* element, bool listUnwritten) {
+  const auto found = elementIndices.find(element);
+  if (found == elementIndices.end() && !listUnwritten) return;
   KFbxFieldFile& out = *file;
   out.BeginField("LayerElement");
   out.BeginBlock();
   out.WriteStringField("Type", typeName);
-  auto found = elementIndices.find(element);
   out.WriteIntField("TypedIndex", found == elementIndices.end() ? 0 : found->second);
   out.EndBlock();
   out.EndField();
 }
 
-void KFbx7WriterImpl::WriteLayers(KFbxLayerContainer* geometry) {
+void KFbx7WriterImpl::WriteLayers(KFbxLayerContainer* geometry, bool listUnwritten) {
   KFbxFieldFile& out = *file;
   int n = 0;
   for (int l = 0; l < geometry->GetLayerCount(); ++l) {
@@ -352,11 +355,13 @@ void KFbx7WriterImpl::WriteLayers(KFbxLayerContainer* geometry) {
     out.WriteIntField("Version", 100);
     for (int t = 1; t < KLayerEl::kFirstChannel; ++t)
       if (t != 6)
-        if (KFbxLayerElement* element = layer->ElementAt(t)) WriteLayerEntry(KFbxLayer::ElementTypeName(t), element);
+        if (KFbxLayerElement* element = layer->ElementAt(t))
+          WriteLayerEntry(KFbxLayer::ElementTypeName(t), element, listUnwritten);
     for (int c = KLayerEl::kFirstChannel; c <= KLayerEl::kLastChannel; ++c) {
       if (KFbxLayerElement* element = layer->ElementAt(c, false))
-        WriteLayerEntry(KFbxLayer::TextureElementName(c), element);
-      if (KFbxLayerElement* element = layer->ElementAt(c, true)) WriteLayerEntry(KFbxLayer::UVElementName(c), element);
+        WriteLayerEntry(KFbxLayer::TextureElementName(c), element, listUnwritten);
+      if (KFbxLayerElement* element = layer->ElementAt(c, true))
+        WriteLayerEntry(KFbxLayer::UVElementName(c), element, listUnwritten);
     }
     out.EndBlock();
     out.EndField();
@@ -366,29 +371,48 @@ void KFbx7WriterImpl::WriteLayers(KFbxLayerContainer* geometry) {
 
 // ---- The section -------------------------------------------------------------------------------
 
+void KFbx7WriterImpl::WriteLayerSection(KFbxLayerContainer* geometry, const LayerSectionParts& parts,
+                                        bool listUnwritten) {
+  if (geometry->GetAttributeType() == eKFbxMesh) {
+    for (int type : {KLayerEl::eNormal, KLayerEl::eBinormal, KLayerEl::eTangent, KLayerEl::ePolygonGroup,
+                     KLayerEl::eVertexColor})
+      parts.elements(type);
+    for (int c = KLayerEl::kFirstChannel; c <= KLayerEl::kLastChannel; ++c)
+      parts.uvs(c);
+    parts.elements(KLayerEl::eSmoothing);
+    parts.userData();
+    for (int type : {KLayerEl::eVisibility, KLayerEl::eEdgeCrease, KLayerEl::eVertexCrease, KLayerEl::eHole})
+      parts.elements(type);
+  }
+  parts.elements(KLayerEl::eMaterial);
+  for (int c = KLayerEl::kFirstChannel; c <= KLayerEl::kLastChannel; ++c)
+    parts.textures(c);
+  WriteLayers(geometry, listUnwritten);
+}
+
 void KFbx7WriterImpl::WriteGeometryLayers(KFbxGeometryBase* geometryBase) {
   file->WriteIntField("GeometryVersion", 124);
   KFbxLayerContainer* geometry = geometryBase;
   elementIndices.clear();
-  if (geometry->GetAttributeType() == eKFbxMesh) {
-    WriteLayerElementVectors(geometry, KLayerEl::eNormal, "LayerElementNormal", "Normals", "NormalsIndex");
-    WriteLayerElementVectors(geometry, KLayerEl::eBinormal, "LayerElementBinormal", "Binormals", "BinormalsIndex");
-    WriteLayerElementVectors(geometry, KLayerEl::eTangent, "LayerElementTangent", "Tangents", "TangentsIndex");
-    WriteLayerElementsOfType(geometry, KLayerEl::ePolygonGroup);
-    WriteLayerElementsOfType(geometry, KLayerEl::eVertexColor);
-    for (int c = KLayerEl::kFirstChannel; c <= KLayerEl::kLastChannel; ++c)
-      WriteLayerElementUV(geometry, c);
-    WriteLayerElementsOfType(geometry, KLayerEl::eSmoothing);
-    WriteLayerElementUserData(geometry);
-    WriteLayerElementsOfType(geometry, KLayerEl::eVisibility);
-    WriteLayerElementsOfType(geometry, KLayerEl::eEdgeCrease);
-    WriteLayerElementsOfType(geometry, KLayerEl::eVertexCrease);
-    WriteLayerElementsOfType(geometry, KLayerEl::eHole);
-  }
-  WriteLayerElementsOfType(geometry, KLayerEl::eMaterial);
-  for (int c = KLayerEl::kFirstChannel; c <= KLayerEl::kLastChannel; ++c)
-    WriteLayerElementTexture(geometry, c);
-  WriteLayers(geometry);
+  LayerSectionParts parts;
+  parts.elements = [&](int type) {
+    switch (type) {
+      case KLayerEl::eNormal:
+        WriteLayerElementVectors(geometry, type, "LayerElementNormal", "Normals", "NormalsIndex");
+        break;
+      case KLayerEl::eBinormal:
+        WriteLayerElementVectors(geometry, type, "LayerElementBinormal", "Binormals", "BinormalsIndex");
+        break;
+      case KLayerEl::eTangent:
+        WriteLayerElementVectors(geometry, type, "LayerElementTangent", "Tangents", "TangentsIndex");
+        break;
+      default: WriteLayerElementsOfType(geometry, type); break;
+    }
+  };
+  parts.uvs = [&](int channel) { WriteLayerElementUV(geometry, channel); };
+  parts.userData = [&] { WriteLayerElementUserData(geometry); };
+  parts.textures = [&](int channel) { WriteLayerElementTexture(geometry, channel); };
+  WriteLayerSection(geometry, parts, true);
   // 7.1 files keep blend-shape targets inside their geometry.
   if (file->GetFileVersion() / 100 == 71 && geometryBase->Is(KFbxGeometry::ClassId()) &&
       geometryBase->GetAttributeType() != eKFbxTrimNurbsSurface)
