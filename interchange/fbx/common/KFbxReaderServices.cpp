@@ -18,7 +18,6 @@
 #include "interchange/scene/nodes/KFbxColor.h"
 #include "interchange/scene/nodes/KFbxNode.h"
 #include "interchange/scene/nodes/KFbxNodeAttribute.h"
-#include "interchange/scene/nodes/KFbxSkeleton.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -373,16 +372,16 @@ void KFbxReadShadingAndCulling(KFbxFieldFile& in, KFbxNode* node) {
   node->SetCullingType(culling == KString("CullingOnCCW") ? 1 : culling == KString("CullingOnCW") ? 2 : 0);
 }
 
-void KFbxInheritOldSkeletons(const std::vector<KFbxNode*>& nodes) {
-  for (KFbxNode* node : nodes) {
-    KFbxNodeAttribute* attribute = node->GetNodeAttribute();
-    KFbxNode* parent = node->GetParent();
-    KFbxNodeAttribute* parentAttribute = parent ? parent->GetNodeAttribute() : nullptr;
-    if (!attribute || !attribute->Is(KFbxSkeleton::ClassId())) continue;
-    if (parentAttribute && parentAttribute->Is(KFbxSkeleton::ClassId())) continue;
-    int inherit = 0;
-    if (node->GetTransformInheritType(inherit) && inherit == 2) node->SetTransformInheritType(1);
-  }
+void KFbxReadModelHead(KFbxFieldFile& in, KFbxNode* node) {
+  node->SetOldVersion(in.ReadIntField("Version", 100) < 232);
+  if (in.SelectField("Hidden")) in.LeaveField();
+  KFbxReadShadingAndCulling(in, node);
+  double rotation[3] = {};
+  const double zero[3] = {};
+  in.ReadDoublesField("PostTargetRotation", rotation, zero, 3);
+  node->SetPostTargetRotation(KFbxVector4(rotation[0], rotation[1], rotation[2]));
+  in.ReadDoublesField("UpTargetRotation", rotation, zero, 3);
+  node->SetUpTargetRotation(KFbxVector4(rotation[0], rotation[1], rotation[2]));
 }
 
 KFbxColor KFbxReadColorField(KFbxFieldFile& in, const char* name) {

@@ -153,9 +153,10 @@ int KFbxFillLayerItems(KFbxLayerElementArray& array, const double* values, int c
 // A model's "Shading" (first letter of "WFYTU" gives 1 to 5, else 0) and
 // "Culling" ("CullingOnCCW" 1, "CullingOnCW" 2, else 0) onto node.
 void KFbxReadShadingAndCulling(KFbxFieldFile& in, KFbxNode* node);
-// Old-version skeleton nodes whose parent is not a skeleton inherit "RSrs"
-// (1) where they had inheritance type 2.
-void KFbxInheritOldSkeletons(const std::vector<KFbxNode*>& nodes);
+// The head of a model block the FBX 6 and 7 readers share: "Version" (below
+// 232 the node is an old one), "Hidden" passed over, shading and culling,
+// the post-target and up-target rotations.
+void KFbxReadModelHead(KFbxFieldFile& in, KFbxNode* node);
 
 // A colour field of four doubles; zero in each when the field is missing.
 KFbxColor KFbxReadColorField(KFbxFieldFile& in, const char* name);

@@ -178,7 +178,6 @@ bool KFbxLegacyReaderImpl::ReadScene(KFbxScene* target) {
   lookAtTargets.clear();
   upVectorTargets.clear();
   backgrounds.clear();
-  oldVersionNodes.clear();
   modelTextures.clear();
   std::vector<KString> types;
   if (!IsModelLayout()) ReadDefinitions(types);
@@ -215,7 +214,7 @@ bool KFbxLegacyReaderImpl::ReadScene(KFbxScene* target) {
   if (animation && twin->takes.GetCount() > 0 && !ReadTakes()) ok = false;
   if (ok) {
     // Old skeletons under a parent that is not a skeleton inherit "RSrs".
-    KFbxInheritOldSkeletons(oldVersionNodes);
+    scene->FixOldSkeletonInheritance(scene->GetRootNode());
     // Object layout: material and texture elements resolve against their
     // first node's materials and textures.
     if (!IsModelLayout()) {

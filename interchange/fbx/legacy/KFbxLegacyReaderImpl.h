@@ -56,7 +56,6 @@ struct KFbxLegacyReaderImpl : KFbxReaderCore {
   std::vector<std::pair<KFbxNode*, std::string>> upVectorTargets;
   std::vector<std::pair<std::string, KFbxCamera*>> backgrounds;
   std::map<std::string, KFbxObject*> objectMap;
-  std::vector<KFbxNode*> oldVersionNodes;
   // The current model's textures, indexed by "TextureId".
   std::vector<KFbxFileTexture*> modelTextures;
 

@@ -86,9 +86,7 @@ bool KFbxLegacyReaderImpl::ReadModels() {
 
 bool KFbxLegacyReaderImpl::ReadModel(KFbxNode* node) {
   KFbxFieldFile& in = *file;
-  const bool old = in.ReadIntField("Version", 100) < 232;
-  node->SetOldVersion(old);
-  if (old) oldVersionNodes.push_back(node);
+  node->SetOldVersion(in.ReadIntField("Version", 100) < 232);
   // Only "True" (any case) hides.
   const bool hidden = strcasecmp(in.ReadStringField("Hidden", "").Text(), "True") == 0;
   node->SetVisibility(!hidden);

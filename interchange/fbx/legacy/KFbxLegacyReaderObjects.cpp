@@ -303,7 +303,6 @@ void KFbxLegacyReaderImpl::RemoveProducerNodes() {
     nodeDictionary.erase(std::remove_if(nodeDictionary.begin(), nodeDictionary.end(),
                                         [node](const auto& entry) { return entry.second == node; }),
                          nodeDictionary.end());
-    oldVersionNodes.erase(std::remove(oldVersionNodes.begin(), oldVersionNodes.end(), node), oldVersionNodes.end());
     for (auto it = objectMap.begin(); it != objectMap.end();)
       it = it->second == node ? objectMap.erase(it) : std::next(it);
     // The attribute is detached first: the node's destruction leaves it to

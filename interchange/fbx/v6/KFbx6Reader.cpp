@@ -388,7 +388,6 @@ void KFbx6ReaderImpl::FixScene(KFbxScene* scene) {
     nodeDictionary.erase(std::remove_if(nodeDictionary.begin(), nodeDictionary.end(),
                                         [node](const auto& entry) { return entry.second == node; }),
                          nodeDictionary.end());
-    oldVersionNodes.erase(std::remove(oldVersionNodes.begin(), oldVersionNodes.end(), node), oldVersionNodes.end());
     // The attribute is detached first: the node's destruction leaves it to
     // the step below.
     KFbxNodeAttribute* attribute = node->GetNodeAttribute();
@@ -414,7 +413,7 @@ void KFbx6ReaderImpl::FixScene(KFbxScene* scene) {
   KFbxBuildMaterialLayersFromNodes(scene, true);
   KFbxBuildTextureLayersFromNodes(scene);
   // 4: old skeletons under a parent that is not a skeleton inherit "RSrs".
-  KFbxInheritOldSkeletons(oldVersionNodes);
+  scene->FixOldSkeletonInheritance(scene->GetRootNode());
   // 5: switcher index values name the scene's cameras.
   LegacyFields().RemapSwitcherIndices(scene);
   // 6: trimmed surfaces, subdivision levels and blend-shape percentages.
@@ -551,7 +550,6 @@ template <> bool KFbx6ReaderBase::ReadFrom(KFbxDocument* document, KFbxFieldFile
     if (KFbxSceneCameraSettings* cameras = impl.targetScene->GetCameraSettings()) cameras->SetCameraSwitcher(nullptr);
     impl.targetScene->Clear();
     impl.nodeDictionary.clear();
-    impl.oldVersionNodes.clear();
   }
   KFbxReferenceList references;
   std::vector<KString> types;

@@ -62,7 +62,6 @@ struct KFbx6ReaderImpl : KFbxReaderCore {
   std::map<std::string, KFbxObject*> objectMap;
   std::vector<std::pair<std::string, KFbxNode*>> nodeDictionary;
   // Nodes read from "Model" blocks of version below 232.
-  std::vector<KFbxNode*> oldVersionNodes;
 
   KFbxAxisConvention axis;
   KFbxUnitScale unit;

@@ -129,17 +129,7 @@ void KFbx6ReaderImpl::ReadAttributeFields(KFbxObject* attribute, const KString& 
 
 bool KFbx6ReaderImpl::ReadModel(KFbxNode* node, const KString& subType, const KFbxReferenceList& references) {
   KFbxFieldFile& in = *file;
-  const bool old = in.ReadIntField("Version", 100) < 232;
-  node->SetOldVersion(old);
-  if (old) oldVersionNodes.push_back(node);
-  if (in.SelectField("Hidden")) in.LeaveField();
-  KFbxReadShadingAndCulling(in, node);
-  double rotation[3] = {};
-  const double zero[3] = {};
-  in.ReadDoublesField("PostTargetRotation", rotation, zero, 3);
-  node->SetPostTargetRotation(KFbxVector4(rotation[0], rotation[1], rotation[2]));
-  in.ReadDoublesField("UpTargetRotation", rotation, zero, 3);
-  node->SetUpTargetRotation(KFbxVector4(rotation[0], rotation[1], rotation[2]));
+  KFbxReadModelHead(in, node);
 
   // The attribute: shared by name with an earlier object, else made here,
   // from the object the reference table names when there is one.

@@ -4,6 +4,7 @@
 
 #include "interchange/base/math/KFbxVector.h"
 #include "interchange/base/objects/KFbxObject.h"
+#include "interchange/fbx/common/KFbxReaderServices.h"
 #include "interchange/fbx/v7/KFbx7ReaderImpl.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/scene/nodes/KFbxColor.h"
@@ -49,24 +50,7 @@ double GetModelDouble(KFbxObject* object, const char* name, double fallback) {
 
 bool KFbx7ReaderImpl::ReadModel(KFbxNode* node) {
   KFbxFieldFile& in = *file;
-  node->SetOldVersion(in.ReadIntField("Version", 100) < 232);
-  if (in.SelectField("Hidden")) in.LeaveField();
-  node->SetShadingMode(0);
-  if (in.SelectField("Shading")) {
-    const KString text = in.ReadString();
-    static const char kShading[] = "WFYTU";
-    const char* found = text.Text()[0] ? std::strchr(kShading, text.Text()[0]) : nullptr;
-    node->SetShadingMode(found ? static_cast<int>(found - kShading) + 1 : 0);
-    in.LeaveField();
-  }
-  const KString culling = in.ReadStringField("Culling", "");
-  node->SetCullingType(culling == KString("CullingOnCCW") ? 1 : culling == KString("CullingOnCW") ? 2 : 0);
-  double rotation[3] = {};
-  const double zero[3] = {};
-  in.ReadDoublesField("PostTargetRotation", rotation, zero, 3);
-  node->SetPostTargetRotation(KFbxVector4(rotation[0], rotation[1], rotation[2]));
-  in.ReadDoublesField("UpTargetRotation", rotation, zero, 3);
-  node->SetUpTargetRotation(KFbxVector4(rotation[0], rotation[1], rotation[2]));
+  KFbxReadModelHead(in, node);
   ReadObjectProperties(node);
   node->UpdatePivotsAndLimitsFromProperties();
   node->SetMultiLayer(in.ReadIntField("MultiLayer", 1) != 0);
@@ -98,15 +82,12 @@ void KFbx7ReaderImpl::ReadAttributeLegacyFields(KFbxObject* attribute, const KSt
 
 bool KFbx7ReaderImpl::ReadNullContent(KFbxObject* attribute) {
   KFbxFieldFile& in = *file;
-  if (!in.SelectField("Properties")) return true;
-  if (in.EnterBlock()) {
-    if (in.SelectField("Size")) {
-      SetModelDouble(attribute, "Size", in.ReadDouble());
-      in.LeaveField();
-    }
-    in.LeaveBlock();
+  if (!EnterFieldBlock("Properties")) return true;
+  if (in.SelectField("Size")) {
+    SetModelDouble(attribute, "Size", in.ReadDouble());
+    in.LeaveField();
   }
-  in.LeaveField();
+  LeaveFieldBlock();
   return true;
 }
 

@@ -757,19 +757,8 @@ void KFbx7ReaderImpl::RemapSwitcherIndices(KFbxScene* scene) {
 
 void KFbx7ReaderImpl::PostProcessScene(KFbxScene* scene) {
   FinishRigging(scene);
-  // Skeletons of models older than version 232 under a non-skeleton parent,
-  // depth first from the root.
-  std::vector<KFbxNode*> oldVersionNodes;
-  std::vector<KFbxNode*> pending;
-  if (KFbxNode* root = scene->GetRootNode()) pending.push_back(root);
-  while (!pending.empty()) {
-    KFbxNode* node = pending.back();
-    pending.pop_back();
-    if (node->IsOldVersion() && node->GetParent()) oldVersionNodes.push_back(node);
-    for (int i = node->GetChildCount() - 1; i >= 0; --i)
-      pending.push_back(node->GetChild(i));
-  }
-  KFbxInheritOldSkeletons(oldVersionNodes);
+  // Skeletons of models older than version 232 under a non-skeleton parent.
+  scene->FixOldSkeletonInheritance(scene->GetRootNode());
   KFbxBuildTextureLayersFromNodes(scene);
   RemapSwitcherIndices(scene);
   FixLayeredTextureAlpha(scene);

@@ -3,6 +3,8 @@
 #include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/nodes/KFbxTypedProperty.h"
 
+#include <vector>
+
 namespace {
 bool CarriesSkeleton(const KFbxNode* node) {
   const KFbxNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
@@ -11,14 +13,20 @@ bool CarriesSkeleton(const KFbxNode* node) {
 }  // namespace
 
 void KFbxScene::FixOldSkeletonInheritance(KFbxNode* node) {
-  if (!node) return;
-  for (int i = 0, count = node->GetChildCount(); i < count; ++i) {
-    KFbxNode* child = node->GetChild(i);
+  // Depth first in child order, with a stack of its own: a file may hold a
+  // hierarchy of any depth.
+  std::vector<KFbxNode*> pending;
+  for (int i = node ? node->GetChildCount() - 1 : -1; i >= 0; --i)
+    pending.push_back(node->GetChild(i));
+  while (!pending.empty()) {
+    KFbxNode* child = pending.back();
+    pending.pop_back();
     if (!child) continue;
     const int inherit = KFbxPropertyEnum::Get(child->InheritType);
     KFbxNode* parent = child->GetParent();
     if (child->mOldVersion && CarriesSkeleton(child) && inherit == 2 && parent && !CarriesSkeleton(parent))
       child->SetInheritType(1);
-    FixOldSkeletonInheritance(child);
+    for (int i = child->GetChildCount() - 1; i >= 0; --i)
+      pending.push_back(child->GetChild(i));
   }
 }

@@ -178,6 +178,27 @@ TEST_F(KitSkeletonLightTest, FixOldSkeletonInheritanceOnlyUnderNonSkeletons) {
   }
 }
 
+// A file may hold a hierarchy of any depth: the walk keeps to a small stack
+// and still reaches the old joint at the end of the chain.
+TEST_F(KitSkeletonLightTest, FixOldSkeletonInheritanceReachesTheEndOfADeepChain) {
+  ASSERT_TRUE(KitRunOnSmallStack([&] {
+    KFbxScene* scene = KFbxScene::Create(mManager, "");
+    KFbxNode* parent = scene->GetRootNode();
+    for (int i = 0; i < kKitDeepChain; ++i) {
+      KFbxNode* link = KFbxNode::Create(mManager, "link");
+      parent->AddChild(link);
+      parent = link;
+    }
+    KFbxNode* joint = KFbxNode::Create(mManager, "joint");
+    joint->SetNodeAttribute(KFbxSkeleton::Create(mManager, ""));
+    joint->SetInheritType(2);
+    joint->mOldVersion = true;
+    parent->AddChild(joint);
+    scene->FixOldSkeletonInheritance(scene->GetRootNode());
+    EXPECT_EQ(KFbxPropertyEnum::Get(joint->InheritType), 1);
+  }));
+}
+
 std::vector<ExpectedProperty> LightTable() {
   return {{"Color", "Color", 0x01, {1, 1, 1}, {}},
           {"LightType", "Enum", 0, {0}, {"Point Light", "Infinite Light", "Spot Light"}},
