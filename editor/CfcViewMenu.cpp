@@ -217,16 +217,16 @@ void CfcViewMenu::FillStripMenu(QMenu* menu, const CfcViewMenuToolState& state) 
   CfcApp* window = m_window;
   CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
   if (CdnShot* shot = db ? db->GetShot(photo) : nullptr) {
-    if (shot->GetCamera().IsValid()) {
-      // The photo entries name the photo the menu was opened on, not the
-      // view's current photo.
+    // The photo entries name the photo the menu was opened on, not the
+    // view's current photo.
+    const bool stitched = shot->GetCamera().IsValid();
+    if (stitched) {
       ViewMenuLiteral(m_window, menu, "Select and Lock Photo", kCmdSelectAndLockPhoto, photo);
       ViewMenuLiteral(m_window, menu, several ? "Unstitch Selected Photos" : "Unstitch Photo", kCmdUnstitchPhoto,
                       photo);
     }
-    // The manual stitch takes a located photo as stitched too.
-    ViewMenuLiteral(m_window, menu, shot->IsStitched() ? "Check Manual Points" : "Manually Stitch Photo",
-                    kCmdManualStitch, photo);
+    ViewMenuLiteral(m_window, menu, stitched ? "Check Manual Points" : "Manually Stitch Photo", kCmdManualStitch,
+                    photo);
   }
   menu->addSeparator();
   menu->addSeparator();

@@ -562,7 +562,10 @@ TEST_F(UnstitchSplats, AWorldSpaceChangeExtractsTheSplatsAgainInTheNewFrame) {
   }
 }
 
-TEST_F(UnstitchWindow, TheStripMenuOffersToCheckThePointsOfEveryPhotoTheManualStitchTakesAsStitched) {
+// The strip menu offers to check the points of a photo whose camera is
+// valid, and to stitch by hand any other, one placed by hand and pending
+// among them.
+TEST_F(UnstitchWindow, TheStripMenuOffersToCheckThePointsOfEveryStitchedPhoto) {
   CdnShot* photo = db->GetShot(shots[1]);
   const auto entries = [&] {
     QStringList texts;
@@ -578,7 +581,7 @@ TEST_F(UnstitchWindow, TheStripMenuOffersToCheckThePointsOfEveryPhotoTheManualSt
   };
   const Row rows[] = {
       {"stitched", true, 0, "Check Manual Points", "Manually Stitch Photo"},
-      {"placed by hand, pending", false, 2, "Check Manual Points", "Manually Stitch Photo"},
+      {"placed by hand, pending", false, 2, "Manually Stitch Photo", "Check Manual Points"},
       {"unstitched", false, 0, "Manually Stitch Photo", "Check Manual Points"},
   };
   for (const Row& row : rows) {
