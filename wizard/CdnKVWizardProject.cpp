@@ -133,11 +133,9 @@ void CdnKVWizard::UpdateRecentFiles() {
     button->setIcon(QIcon(ownIcon ? icons[i] : QStringLiteral(":/ui/noIcon.png")));
     button->show();
   }
-  // Without a recent file to open its frame goes too.
-  bool any = false;
-  for (QPushButton* button : m_ui.m_pBRecent)
-    any = any || !button->isHidden();
-  m_ui.m_pFrameRecent->setVisible(any);
+  // The frame holds the caption: it stays while the list names a file, even
+  // when every listed file is gone.
+  m_ui.m_pFrameRecent->setVisible(shown > 0);
 }
 
 void CdnKVWizard::CheckCaptureContent() {

@@ -461,6 +461,14 @@ TEST_F(WizardJob, RecentFileButtons) {
   const QImage placeholder = QIcon(QStringLiteral(":/ui/noIcon.png")).pixmap(16, 16).toImage();
   EXPECT_EQ(form.m_pBRecent[0]->icon().pixmap(16, 16).toImage(), placeholder);
   EXPECT_EQ(form.m_pBRecent[3]->icon().pixmap(16, 16).toImage(), placeholder);
+  // Every listed file gone: the caption stays, over no button.
+  for (const QString& file : files)
+    QFile::remove(file);
+  apply(files, icons);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(caption->isVisible());
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(form.m_pBRecent[i]->isHidden()) << i;
   apply({}, {});
   EXPECT_TRUE(caption->isHidden());
   for (int i = 0; i < 4; ++i)
