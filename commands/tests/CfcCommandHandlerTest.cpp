@@ -30,6 +30,8 @@
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcMenuBar.h"
+#include "editor/CfcPrefDialog.h"
+#include "editor/CfcPrefPages.h"
 #include "framework/qt/CdnQMenus.h"
 #include "framework/qt/CdnQToolButton.h"
 #include "framework/qt/CdnQValueWidgets.h"
@@ -2222,9 +2224,10 @@ TEST_F(CfcHandlerBuiltFirst, MenusToolBarAndShortcutsDriveTheHandler) {
   // Its shortcut, G, does the same.
   const bool grid = context->GetDrawGrid();
   EXPECT_EQ(actions[100027]->shortcut(), QKeySequence(QStringLiteral("G")));
-  window->activateWindow();
+  // Shortcuts go to the application's active window: made so at once,
+  // without waiting for the display server to agree.
   QApplication::setActiveWindow(window.get());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_EQ(QApplication::activeWindow(), window.get());
   QTest::keyClick(window.get(), Qt::Key_G);
   EXPECT_EQ(context->GetDrawGrid(), !grid);
   // The tool bar's pan button selects the pan tool and shows the tip.
@@ -2237,6 +2240,60 @@ TEST_F(CfcHandlerBuiltFirst, MenusToolBarAndShortcutsDriveTheHandler) {
   // The display button's pop-up is the handler's.
   ASSERT_NE(handler->GetDisplayPopup(), nullptr);
   EXPECT_EQ(handler->GetDisplayPopup()->GetOwner(), bar->GetDisplayButton());
+}
+
+// "Reset All Preferences" answered Yes, then Cancel at the question whether
+// to save the changed project: the editor stays and nothing is reset, then
+// or at the next close, which saves the settings as usual.
+TEST_F(CfcCommandHandlerWindow, AResetCancelledAtTheSaveQuestionIsNoReset) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  CdnDatabase* db = window->GetKernel()->Database();
+  db->NotifyChanged(true);
+  ASSERT_TRUE(db->IsModified());
+  QString uiFile;
+  {
+    auto ui = OpenClientSettings(QStringLiteral("ADT_UI"));
+    ui->setValue(QStringLiteral("Other/kept"), 5);
+    ui->sync();
+    uiFile = ui->fileName();
+  }
+  CfcPrefDialog dialog(window.get());
+  dialog.show();
+  QStringList asked;
+  std::shared_ptr<int> saveAnswered;
+  const auto answered = AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    asked << box->text();
+    // The save question comes while this answer is being handled.
+    saveAnswered = AnswerModal([&](QWidget* next) {
+      auto* question = qobject_cast<QMessageBox*>(next);
+      if (!question || question == box) return false;
+      asked << question->text();
+      question->button(QMessageBox::Cancel)->click();
+      return true;
+    });
+    box->button(QMessageBox::Yes)->click();
+    return true;
+  });
+  dialog.GetGeneralPage()->GetResetAllButton()->click();
+  EXPECT_EQ(*answered, 1);
+  ASSERT_NE(saveAnswered, nullptr);
+  EXPECT_EQ(*saveAnswered, 1);
+  ASSERT_EQ(asked.size(), 2) << asked.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("You are about to erase all your preferences.")));
+  EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Do you want to save the changes to ")));
+  EXPECT_FALSE(window->IsResetOnExit());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(dialog.isVisible()) << "the dialog stays with the editor";
+  dialog.reject();
+
+  db->NotifyChanged(false);
+  ASSERT_FALSE(db->IsModified());
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(QFileInfo::exists(uiFile)) << "the settings are kept at the next close";
+  EXPECT_EQ(OpenClientSettings(QStringLiteral("ADT_UI"))->value(QStringLiteral("Other/kept")).toInt(), 5);
 }
 
 // A tool that, while stuck, cannot be deselected: the animation path tool

@@ -459,13 +459,14 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   EXPECT_LT(inLasso, left);
 
   // The Delete key removes them.
-  window->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // Made the active window at once, not waiting for the display server.
+  QApplication::setActiveWindow(window.get());
+  EXPECT_EQ(QApplication::activeWindow(), window.get());
   m_view->setFocus();
   QTest::keyClick(m_view, Qt::Key_Delete);
-  QTest::qWait(30);
   left -= inLasso;
-  EXPECT_EQ(Mesh()->GetTriangleCount(), left);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Mesh()->GetTriangleCount() == left; }))
+      << Mesh()->GetTriangleCount() << " triangles, not " << left;
   Shot(QStringLiteral("cropped"));
 
   // The new-mesh request warns that the edits may be lost.

@@ -156,15 +156,14 @@ TEST_F(CfcAppMenus, HideThumbnailsTakesItsTickFromTheHandlerWhenViewOpens) {
 TEST_F(CfcAppMenus, OneKeyShortcutsLeaveTheKeysTypedInTheWebPanel) {
   window->showNormal();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  // Shortcuts need the active window: asked again while another test's
-  // window on the display holds the focus.
-  for (int attempt = 0; attempt < 5 && !window->isActiveWindow(); ++attempt) {
-    window->raise();
-    window->activateWindow();
+  // Shortcuts need the application's active window. It is made so at once,
+  // for each key, without waiting for the display server, which may give
+  // another test's window the focus meanwhile.
+  const auto activate = [&] {
     QApplication::setActiveWindow(window.get());
-    (void)QTest::qWaitForWindowActive(window.get(), 2000);  // checked after the last try
-  }
-  ASSERT_TRUE(window->isActiveWindow());
+    return QApplication::activeWindow() == window.get();
+  };
+  ASSERT_TRUE(activate());
   QWidget* panel = window->GetWebPanel()->GetWidget();
   ASSERT_NE(panel, nullptr);
   auto* page = new QWidget(panel);
@@ -189,6 +188,8 @@ TEST_F(CfcAppMenus, OneKeyShortcutsLeaveTheKeysTypedInTheWebPanel) {
     ASSERT_NE(row.where, nullptr);
     row.where->setFocus();
     QCoreApplication::processEvents();
+    ASSERT_TRUE(activate());
+    row.where->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), row.where);
     target->executed.clear();
     QTest::keyClick(row.where, row.key, row.modifiers);
