@@ -40,9 +40,10 @@
 // removed on each of these ends. A failure (exit status 1) after the engine
 // ran keeps its logs in a new folder beside the progress file,
 // <progress file name without its extension>.engine-logs-XXXXXX (without a
-// progress file: vexholmbatch-logs-XXXXXX in the temporary folder), named on
-// the output and in the reason (unless the reason is said in the user's
-// terms). A run
+// progress file: vexholmbatch-logs-XXXXXX in the temporary folder), or in
+// the folder VEXHOLM_BATCH_LOGS names, <output name without its
+// extension>.engine-logs-XXXXXX, named on the output and at the end of the
+// reason. A run
 // first removes the unfinished files an earlier run for the same output left
 // when it was killed (CvbRemoveUnfinishedOutput) and the work folders of
 // killed runs (CvbRemoveAbandonedWorkFolders), naming each on its output.
@@ -109,6 +110,10 @@ int RunJob(CvbBatchJob& job, const QString& input, const QString& output, const 
     job.SetFailureLogTemplate(
         report.absoluteDir().filePath(report.completeBaseName() + QStringLiteral(".engine-logs-XXXXXX")).toStdString());
   }
+  // A caller whose progress file goes with its run names a folder that stays.
+  if (const QString kept = qEnvironmentVariable("VEXHOLM_BATCH_LOGS"); !kept.isEmpty() && QDir().mkpath(kept))
+    job.SetFailureLogTemplate(
+        QDir(kept).filePath(QFileInfo(output).completeBaseName() + QStringLiteral(".engine-logs-XXXXXX")).toStdString());
   // What an earlier run for the output left when it was killed goes first,
   // and the work folders of killed runs.
   for (const std::string& path : CvbRemoveUnfinishedOutput(output.toStdString()))
@@ -128,6 +133,9 @@ int RunJob(CvbBatchJob& job, const QString& input, const QString& output, const 
   }
   if (!done) {
     const int status = g_cancel.load() ? 3 : 1;
+    // A reason said in the user's terms names the kept logs after it.
+    if (!job.KeptLogs().empty() && !job.EngineDetail().empty())
+      error += " The engine's logs are kept in " + job.KeptLogs() + ".";
     if (!job.EngineDetail().empty()) std::fprintf(stderr, "vexholmbatch: the engine: %s\n", job.EngineDetail().c_str());
     if (!job.KeptLogs().empty())
       std::fprintf(stderr, "vexholmbatch: the engine's logs are kept in %s\n", job.KeptLogs().c_str());

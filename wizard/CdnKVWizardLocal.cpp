@@ -25,6 +25,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -209,6 +210,11 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
   m_localWorkPath = workPath;
   const QStringList arguments =
       LocalBatchArguments(m_maxPhotoSize, resultPath, workPath, m_localStatusPath, resubmit, reference);
+  // A failed run's engine logs stay in the user's data folder, where the
+  // box names them: the status file's folder goes at the client's end.
+  qputenv("VEXHOLM_BATCH_LOGS",
+          QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                            QStringLiteral("/engine-logs")));
   auto* runner = new CkvThreadSystem(LocalBatchProgram(), arguments);
   connect(runner, &QThread::finished, runner, &QObject::deleteLater);
   m_localRunActive = true;

@@ -195,6 +195,10 @@ protected:
     qunsetenv("VEXHOLM_BATCH_MODE");
     // The batch program runs the engine's stand-in (a fixed small model and mesh).
     qputenv("VEXHOLM_COLMAP", DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh");
+    // The user's data folder, where a failed run keeps the engine's logs.
+    m_savedDataHome = qgetenv("XDG_DATA_HOME");
+    m_dataHome = TestRoot().path() + QStringLiteral("/data");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome));
     CdnKVWizard::SetLocalPollInterval(50);
     wizard->Form().m_pCbLocal->setChecked(true);
     wizard->on_m_pCbLocal_clicked();
@@ -205,6 +209,10 @@ protected:
     qunsetenv("VEXHOLM_BATCH_RECORD");
     qunsetenv("VEXHOLM_BATCH_MODE");
     qunsetenv("VEXHOLM_COLMAP");
+    if (m_savedDataHome.isNull())
+      qunsetenv("XDG_DATA_HOME");
+    else
+      qputenv("XDG_DATA_HOME", m_savedDataHome);
     CdnKVWizard::SetLocalPollInterval(5000);
     wizard->Form().m_pCbLocal->setChecked(false);
     wizard->on_m_pCbLocal_clicked();
@@ -245,6 +253,8 @@ protected:
   CdnKVWizard* wizard = nullptr;
   QString folder;
   QString record;
+  QString m_dataHome;
+  QByteArray m_savedDataHome;
 };
 
 TEST_F(WizardLocal, TheBatchResultOpensInTheEditor) {
@@ -472,8 +482,10 @@ TEST_F(WizardLocal, ARunThatFailsLeavesThePhotoFolderAsItWasAndSaysWhy) {
 // Three unrelated photos, which the engine cannot join into one model (its
 // mapper makes none and fails), computed on this computer: the box says so
 // in the user's terms (not joined, too few overlap, none of the three
-// placed, what to try), not in the engine's words. With the engine itself
-// and with its stand-in failing as it does.
+// placed, what to try), not in the engine's words, and names the folder
+// that keeps the engine's logs: in the user's data folder, outside the
+// temporary folders that go at the end, still there once the run's files
+// went. With the engine itself and with its stand-in failing as it does.
 TEST_F(WizardLocal, UnrelatedPhotosAreSaidNotJoinedInTheUsersTerms) {
   const bool engineInstalled = !QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty();
   const QString expected = QStringLiteral(
@@ -508,7 +520,17 @@ TEST_F(WizardLocal, UnrelatedPhotosAreSaidNotJoinedInTheUsersTerms) {
     qunsetenv("VEXHOLM_BATCH_MODE");
     ASSERT_TRUE(ended) << EndState();
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text.toStdString(), expected.toStdString());
+    const QString said = boxes.boxes[0].text;
+    const QString named = QStringLiteral(" The engine's logs are kept in ");
+    ASSERT_TRUE(said.startsWith(expected + named + m_dataHome + QLatin1Char('/')) && said.endsWith(QLatin1Char('.')))
+        << said.toStdString();
+    const QString logs = said.mid(expected.size() + named.size()).chopped(1);
+    EXPECT_TRUE(logs.contains(QStringLiteral("/engine-logs/Bowl.engine-logs-"))) << logs.toStdString();
+    EXPECT_EQ(QFileInfo(logs).fileName().size(), QStringLiteral("Bowl.engine-logs-XXXXXX").size());
+    EXPECT_TRUE(QFileInfo(logs).isDir());
+    EXPECT_FALSE(QDir(logs).isEmpty()) << logs.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(wizard->GetLocalStatusPath())) << "the run's own files are gone";
+    QDir(logs).removeRecursively();
     EXPECT_FALSE(QFileInfo::exists(wizard->GetLocalResultPath()));
     EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
   }
