@@ -101,6 +101,8 @@ void WizardUI::setupUi(QDialog* window) {
       "QDialog#WizardUI { background-image: url(:/ui/splash.png); background-repeat: no-repeat; }\n"
       "QFrame#m_pFrameLeft1, QFrame#m_pOnlineF, QFrame#m_pFrameLeft2, QFrame#m_pFrameRecent, "
       "QFrame#m_pFrameRecent_2 { background: rgba(0, 0, 0, 200); }\n"
+      // The start page's notice of refused temporary and working folders, as the offline notice.
+      "QLabel#m_pLaTemporaryFolders { color: white; background: rgba(0, 0, 0, 200); padding: 9px; }\n"
       // The photo page's own labels only: the dialogs opened on its board keep their dark text.
       "QFrame#m_pFrameLeft1 QLabel, QFrame#m_pOnlineF QLabel, QFrame#m_pFrameLeft2 QLabel, "
       "QFrame#m_pFrameRecent QLabel, QFrame#m_pFrameRecent_2 QLabel, QWidget#page_2 > QLabel, "

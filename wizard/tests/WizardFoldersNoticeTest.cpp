@@ -1,8 +1,8 @@
 // The start page says which working folder is used in place of one that
 // was refused, and why: a chosen folder below a folder another user may
 // write in is named with that folder and the one used instead, above the
-// start page's buttons, shown with it; nothing is said when every folder
-// was used as named.
+// start page's buttons, shown with it as the offline notice is shown (white
+// on the dark frame); nothing is said when every folder was used as named.
 #include "QtTestSupport.h"
 #include "WizardTestSupport.h"
 
@@ -12,6 +12,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QStackedWidget>
 
@@ -51,6 +52,19 @@ TEST(WizardFoldersNotice, TheStartPageSaysWhichWorkingFolderIsUsedAndWhy) {
   wizard->Form().m_pMainStackedWidget->setCurrentIndex(0);
   wizard->show();
   EXPECT_TRUE(label->isVisible());
+  // Read as the offline notice is: its white text on the dark frame, not
+  // the page's dark text on the dark picture.
+  QLabel* offline = wizard->Form().m_pLaService;
+  label->ensurePolished();
+  offline->ensurePolished();
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::white));
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), offline->palette().color(QPalette::WindowText));
+  const QImage shown = label->grab().toImage();
+  const QImage frame = wizard->Form().m_pOnlineF->grab().toImage();
+  ASSERT_FALSE(shown.isNull());
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_EQ(shown.pixelColor(1, 1), frame.pixelColor(1, 1)) << "the offline notice's background";
+  EXPECT_LT(qGray(shown.pixel(1, 1)), 80);
   wizard->hide();
 }
 
