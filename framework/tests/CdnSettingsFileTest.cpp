@@ -21,9 +21,9 @@ const QString kOrganization = QStringLiteral("Brinmark/Settings Tests");
 class SettingsFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root.path());
-    folder = root.path() + QLatin1Char('/') + kOrganization;
+    ASSERT_TRUE(m_root.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_root.path());
+    m_folder = m_root.path() + QLatin1Char('/') + kOrganization;
   }
   void TearDown() override {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QDir::homePath() + QStringLiteral("/.config"));
@@ -42,26 +42,26 @@ protected:
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
   }
 
-  QTemporaryDir root;
-  QString folder;
+  QTemporaryDir m_root;
+  QString m_folder;
 };
 
 // Files written, and files and a folder left open by an earlier version, are
 // the user's only.
 TEST_F(SettingsFileTest, SettingsFilesArePrivateToTheUser) {
   OpenUserSettings(kOrganization, QStringLiteral("ADT_AGR"))->setValue(QStringLiteral("email"), "ann@example.org");
-  EXPECT_EQ(ModeOf(folder), 0700u);
-  EXPECT_EQ(ModeOf(folder + QStringLiteral("/ADT_AGR.ini")), 0600u);
+  EXPECT_EQ(ModeOf(m_folder), 0700u);
+  EXPECT_EQ(ModeOf(m_folder + QStringLiteral("/ADT_AGR.ini")), 0600u);
   EXPECT_EQ(OpenUserSettings(kOrganization, QStringLiteral("ADT_AGR"))->value(QStringLiteral("email")).toString(),
             QStringLiteral("ann@example.org"));
 
-  ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0755), 0);
-  ASSERT_TRUE(Write(folder + QStringLiteral("/ADT_PROXY.ini"), "[Proxy]\nuser=ann\n"));
-  ASSERT_EQ(chmod(QFile::encodeName(folder + QStringLiteral("/ADT_PROXY.ini")).constData(), 0644), 0);
+  ASSERT_EQ(chmod(QFile::encodeName(m_folder).constData(), 0755), 0);
+  ASSERT_TRUE(Write(m_folder + QStringLiteral("/ADT_PROXY.ini"), "[Proxy]\nuser=ann\n"));
+  ASSERT_EQ(chmod(QFile::encodeName(m_folder + QStringLiteral("/ADT_PROXY.ini")).constData(), 0644), 0);
   EXPECT_EQ(OpenUserSettings(kOrganization, QStringLiteral("ADT_PROXY"))->value(QStringLiteral("Proxy/user")),
             QStringLiteral("ann"));
-  EXPECT_EQ(ModeOf(folder), 0700u);
-  EXPECT_EQ(ModeOf(folder + QStringLiteral("/ADT_PROXY.ini")), 0600u);
+  EXPECT_EQ(ModeOf(m_folder), 0700u);
+  EXPECT_EQ(ModeOf(m_folder + QStringLiteral("/ADT_PROXY.ini")), 0600u);
 }
 
 // ADT_PREF as a link another user could have placed (the user's own link in
@@ -69,10 +69,10 @@ TEST_F(SettingsFileTest, SettingsFilesArePrivateToTheUser) {
 // what it names is not read, and setting a value writes nothing through it.
 // A damaged file is read and left byte for byte.
 TEST_F(SettingsFileTest, AFileAnotherUserMayHaveWrittenIsNeitherReadNorWritten) {
-  const QString planted = root.path() + QStringLiteral("/planted.ini");
+  const QString planted = m_root.path() + QStringLiteral("/planted.ini");
   const QByteArray plantedBytes = "[PrefKernel]\nProgramWorkingDirs=/home/ann/photos\n";
-  ASSERT_TRUE(QDir().mkpath(folder));
-  const QString pref = folder + QStringLiteral("/ADT_PREF.ini");
+  ASSERT_TRUE(QDir().mkpath(m_folder));
+  const QString pref = m_folder + QStringLiteral("/ADT_PREF.ini");
   for (const bool othersLink : {false, true}) {
     if (othersLink && geteuid() != 0) continue;
     SCOPED_TRACE(othersLink ? "another user's link" : "a link in a folder the group may write in");
@@ -81,9 +81,9 @@ TEST_F(SettingsFileTest, AFileAnotherUserMayHaveWrittenIsNeitherReadNorWritten) 
     ASSERT_TRUE(QFile::link(planted, pref));
     if (othersLink) {
       ASSERT_EQ(lchown(QFile::encodeName(pref).constData(), 65534, 65534), 0);
-      ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0700), 0);
+      ASSERT_EQ(chmod(QFile::encodeName(m_folder).constData(), 0700), 0);
     } else {
-      ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0770), 0);
+      ASSERT_EQ(chmod(QFile::encodeName(m_folder).constData(), 0770), 0);
     }
     {
       auto settings = OpenUserSettings(kOrganization, QStringLiteral("ADT_PREF"));
@@ -95,7 +95,7 @@ TEST_F(SettingsFileTest, AFileAnotherUserMayHaveWrittenIsNeitherReadNorWritten) 
   }
 
   QFile::remove(pref);
-  ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0700), 0);
+  ASSERT_EQ(chmod(QFile::encodeName(m_folder).constData(), 0700), 0);
   const QByteArray damaged = "[PrefKernel]\nJPEGQuality=80\n[Broken\n";
   ASSERT_TRUE(Write(pref, damaged));
   {
