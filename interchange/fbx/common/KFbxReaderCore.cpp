@@ -131,6 +131,27 @@ bool HasNamedField(KFbxFieldFile& file) {
   return false;
 }
 
+// Why a text without the header line is no file of fields (empty when it
+// is one): it holds no named field, its first words are no field (prose:
+// "Shopping list"), or its first field is a web address ("see
+// http://example.org", whose "values" start with "//"). Leaves the scope
+// rewound.
+KString TextWithoutFields(KFbxFieldFile& file) {
+  if (!HasNamedField(file))
+    return "Not an FBX file: it holds neither the FBX header line nor any field (\"Name: values\")";
+  const KString first = file.GetScopeFieldNameInFileOrder(0);
+  if (first.IsEmpty())
+    return "Not an FBX file: it holds no FBX header line, and its first line is text, not a field (\"Name: "
+           "values\")";
+  KString value;
+  if (file.SelectFieldInstance(first.Text(), 0) && file.GetFieldValueCount() > 0) value = file.ReadString();
+  file.RewindScope();
+  if (value.GetLen() < 2 || value.Left(2) != "//") return KString();
+  const KString address = (KString(first) += ":") += value;
+  return (KString("Not an FBX file: it holds no FBX header line, and its first field is a web address (\"") +=
+          address.Left(60)) += "\")";
+}
+
 }  // namespace
 
 void KFbxReaderCore::WarnWithoutLastSection(const char* const* names, KString& warnings, const char* wholeAfter) {
@@ -363,18 +384,20 @@ bool KFbxReaderCore::OpenFieldFile(KFbxFieldFile*& target, const char* path, KFb
     fileName = KFbxCleanPath(KFbxGetAbsolutePath(path ? path : "").Text());
     opened = target->Open(fileName.Text(), &header);
   }
-  // A text without the header line (read as the oldest version) and without
-  // a single named field ("Name:"; other words read as a field without a
-  // name) is no FBX file at all: any text file would read as an empty scene.
-  const bool structureless =
-      opened && !target->IsBinary() && target->GetFileVersion() == kHeaderlessTextVersion && !HasNamedField(*target);
+  // A text without the header line (read as the oldest version) that does
+  // not start with a named field ("Name:"; other words read as a field
+  // without a name) is no FBX file at all: any text file would read as an
+  // empty scene.
+  const KString notFields = opened && !target->IsBinary() && target->GetFileVersion() == kHeaderlessTextVersion
+                                ? TextWithoutFields(*target)
+                                : KString();
+  const bool structureless = !notFields.IsEmpty();
   if (opened && !structureless) return true;
   KFbxFieldFile* failed = target;
   KFbxFieldFile* current = file;
   file = failed;
   if (structureless)
-    SetError(KFbxReader::eFileCorrupted,
-             "Not an FBX file: it holds neither the FBX header line nor any field (\"Name: values\")");
+    SetError(KFbxReader::eFileCorrupted, notFields.Text());
   else
     SetErrorFromFile();
   if (structureless) failed->Close();

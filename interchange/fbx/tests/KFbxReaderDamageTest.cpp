@@ -298,11 +298,15 @@ TEST_F(KitFbxReaderDamageTest, AnAbsurdVersionInTheHeaderIsRefusedNamingIt) {
 
 namespace {
 
-// A file that holds no FBX structure (no header line, no field) is refused
-// with a reason, whatever its name says, as a binary file of another kind
-// is; a headerless text of fields still reads.
+// A file that holds no FBX structure (no header line, no field; text before
+// its first field; a web address for its first field) is refused with a
+// reason, whatever its name says, as a binary file of another kind is; a
+// headerless text of fields still reads.
 TEST_F(KitFbxReaderDamageTest, TextWithoutFbxStructureIsRefusedWithAReason) {
   const char* const text = "Not an FBX file: it holds neither the FBX header line nor any field";
+  const char* const prose =
+      "Not an FBX file: it holds no FBX header line, and its first line is text, not a field (\"Name: values\")";
+  const char* const address = "Not an FBX file: it holds no FBX header line, and its first field is a web address";
   const struct {
     const char* name;
     std::string bytes;
@@ -312,7 +316,21 @@ TEST_F(KitFbxReaderDamageTest, TextWithoutFbxStructureIsRefusedWithAReason) {
                {"hello.mtl", "hello world\nnewmtl x\n", text},
                {"blank.fbx", "\n  \n\t\n", text},
                {"comments.fbx", "; only a comment\n; and another\n", text},
-               {"binary.fbx", std::string("\x01\x02\0\x03 not a scene", 17), "Unknown file format"}};
+               {"binary.fbx", std::string("\x01\x02\0\x03 not a scene", 17), "Unknown file format"},
+               {"url.txt", "Shopping list\nsee http://example.org\n", prose},
+               {"ascii.ply",
+                "ply\nformat ascii 1.0\ncomment made by http://example.org\nelement vertex 1\n"
+                "property float x\nend_header\n0\n",
+                prose},
+               {"collada.xml",
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<COLLADA "
+                "xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n<asset><contributor>"
+                "<authoring_tool>Blender 3.4.1 commit date:2022-12-19, commit time:17:00</authoring_tool>"
+                "</contributor></asset>\n</COLLADA>\n",
+                prose},
+               {"link.txt", "http://example.org/page\n", address},
+               {"see.txt", "see http://example.org for the list\n", address},
+               {"secure.txt", "; a note\n\nhttps://example.org\nmilk\n", address}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = (mDir / c.name).string();
@@ -322,11 +340,18 @@ TEST_F(KitFbxReaderDamageTest, TextWithoutFbxStructureIsRefusedWithAReason) {
     EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
     EXPECT_EQ(result.nodes, 0);
   }
-  // Fields without the header line: an old file, read as before.
-  const std::string fields = (mDir / "fields.fbx").string();
-  DmWrite(fields, "Model: \"Model::Box\" {\n}\n");
-  const DmResult read = Import(fields);
-  EXPECT_TRUE(read.initialized && read.imported) << read.error;
+  // Fields without the header line: an old file, read as before, also with
+  // a web address in a value, a comment before its first field or a field
+  // of numbers first.
+  for (const char* bytes : {"Model: \"Model::Box\" {\n}\n",
+                            "; old file\nModel: \"Model::Box\" {\n\tComment: \"see http://example.org\"\n}\n",
+                            "Version: 1.1\nModel: \"Model::Box\" {\n}\n"}) {
+    SCOPED_TRACE(bytes);
+    const std::string fields = (mDir / "fields.fbx").string();
+    DmWrite(fields, bytes);
+    const DmResult read = Import(fields);
+    EXPECT_TRUE(read.initialized && read.imported) << read.error;
+  }
 }
 
 }  // namespace
