@@ -905,9 +905,6 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
   }
   ObjLineCursor lines = mFd >= 0 ? ObjLineCursor(mFd) : ObjLineCursor(std::string_view(mText));
   std::string_view line, keyword, rest;
-  // Whether the last statement read is short of what its keyword needs (a
-  // face cut inside a corner, a keyword cut short).
-  bool lastIncomplete = false;
   // The group and smoothing list of the current group name and number.
   const auto selectFaces = [&] {
     if (faces) return;
@@ -950,14 +947,12 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
     }
     lines.Pass(next);
     ++considered;
-    lastIncomplete = false;
     return true;
   };
   for (;;) {
     if (readCommon()) continue;
     if (!lines.Next(line)) break;
     if (line.empty()) continue;
-    lastIncomplete = false;
     ObjLineCursor::Split(line, keyword, rest);
     if (keyword[0] == '#') continue;
     ++considered;
@@ -977,7 +972,6 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
     } else if (keyword == "f") {
       selectFaces();
       const std::string dropped = ObjParseFace(rest, state, *faces, group->allNormals);
-      lastIncomplete = !dropped.empty() || (!rest.empty() && rest.back() == '/');
       if (!dropped.empty()) {
         if (++droppedFaces <= kObjDroppedFacesTold)
           Warn("Face dropped at line " + std::to_string(lines.Line()) + " (\"" + KQuotedText(line) + "\"): " + dropped +
@@ -1090,7 +1084,6 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
       const std::string refused = BuildSurface(scene, surface, state.vertices, groupName, material, texture);
       if (!refused.empty()) Warn("Surface dropped at line " + std::to_string(at) + ": " + refused + "\n");
     } else {
-      lastIncomplete = true;
       if (unsupported == 0) firstUnknown = KQuotedText(keyword);
       if (++unsupported <= kObjUnsupportedTold) Warn("Object not supported : " + KQuotedText(keyword) + "\n");
     }
@@ -1126,9 +1119,9 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
     Warn(std::to_string(droppedFaces - kObjDroppedFacesTold) + " more faces dropped\n");
   if (unsupported > kObjUnsupportedTold)
     Warn(std::to_string(unsupported - kObjUnsupportedTold) + " more statements not supported\n");
-  // A last line without its end is whole for many writers: only one short
-  // of its numbers says the file was cut.
-  if (!lines.LastEnded() && lastIncomplete)
+  // A file cut inside its last line may still hold a line of the right form
+  // ("f 4 1 5" of "f 4 1 5 8"): every last line without its end is told.
+  if (!lines.LastEnded())
     Warn("The last line (" + std::to_string(lines.PhysicalLines()) + ") has no line end: the file may be cut short\n");
   mLibraries.clear();
   // Hand the groups to the node builder.

@@ -804,9 +804,9 @@ TEST_F(KFbxObjReaderTest, MissingMaterialIsFoundInALaterLibrary) {
     EXPECT_EQ(materials->GetIndexArray().GetIntAt(face), expected[face]) << face;
 }
 
-// A last line without its end is warned of only when it is itself short:
-// assimp's models end whole lines without one.
-TEST_F(KFbxObjReaderTest, LastLineWithoutItsEndWarnsOnlyWhenCut) {
+// Every last line without its end is told, whether or not it still has its
+// form: a file cut inside "f 2 4 3 1" may end "f 2 4 3".
+TEST_F(KFbxObjReaderTest, EveryLastLineWithoutItsEndIsTold) {
   const std::string head = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";
   const std::string cut = "The last line (6) has no line end: the file may be cut short\n";
   const struct {
@@ -815,9 +815,11 @@ TEST_F(KFbxObjReaderTest, LastLineWithoutItsEndWarnsOnlyWhenCut) {
     int polygons;
     std::string warnings;
   } cases[] = {
-      {"whole face", head + "f 1 2 3\nf 2 4 3", 2, ""},
-      {"whole point", head + "f 1 2 3\nv 2 2 2", 1, ""},
-      {"comment", head + "f 1 2 3\n# end", 1, ""},
+      {"whole file", head + "f 1 2 3\nf 2 4 3\n", 2, ""},
+      {"whole file, CR LF", head + "f 1 2 3\r\nf 2 4 3\r\n", 2, ""},
+      {"face that still parses", head + "f 1 2 3\nf 2 4 3", 2, cut},
+      {"point that still parses", head + "f 1 2 3\nv 2 2 -0", 1, cut},
+      {"comment", head + "f 1 2 3\n# end", 1, cut},
       {"face cut inside a corner", head + "f 1 2 3\nf 2 4 3/", 2, cut},
       {"face cut short of its corners", head + "f 1 2 3\nf 2 4", 1,
        "Face dropped at line 6 (\"f 2 4\"): fewer than three vertices\n" + cut},
@@ -832,13 +834,14 @@ TEST_F(KFbxObjReaderTest, LastLineWithoutItsEndWarnsOnlyWhenCut) {
     EXPECT_EQ(MeshOf(nodes[0])->GetPolygonCount(), c.polygons);
     EXPECT_EQ(std::string(mWarnings.Text()), c.warnings);
   }
-  // assimp's test model, whose last line is whole without its end.
+  // assimp's test model, whose last line has no end: read whole, and told.
   const fs::path model = "/usr/share/assimp/models/OBJ/cube_with_vertexcolors.obj";
   if (fs::exists(model)) {
     fs::copy_file(model, mDir / "cube.obj", fs::copy_options::overwrite_existing);
     mWarnings.Clear();
     EXPECT_FALSE(MeshNodes(Read("cube.obj")).empty());
-    EXPECT_EQ(std::string(mWarnings.Text()).find("line end"), std::string::npos) << mWarnings.Text();
+    EXPECT_NE(std::string(mWarnings.Text()).find("has no line end: the file may be cut short"), std::string::npos)
+        << mWarnings.Text();
   }
 }
 
