@@ -625,6 +625,9 @@ int CMeshToPoints::Run(int argc, char** argv) {
         "WARNING: %s: the last line (%zu, \"%s\") is incomplete and has no line end: the file is cut short; the "
         "line is left out\n",
         input.c_str(), mesh.cutLastLineNumber, mesh.cutLastLine.c_str());
+  else if (!mesh.unendedLastLine.empty())
+    Warn("WARNING: %s: the last line (%zu, \"%s\") has no line end: the file may be cut short\n", input.c_str(),
+         mesh.unendedLastLineNumber, mesh.unendedLastLine.c_str());
   // Nor over a file the mesh reads: its material library or a texture.
   {
     std::error_code failure;

@@ -859,6 +859,42 @@ bool ReadInOnePass(LineReader& lines, size_t fileBytes, CObjMesh& mesh, size_t& 
   return true;
 }
 
+// A line's text as messages quote it: at most 60 bytes, those other than
+// printable ASCII as '?'.
+std::string QuotedLine(std::string_view line) {
+  std::string text(line.substr(0, 60));
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  return text;
+}
+
+// The last line of a file of fileBytes bytes when it has no line end: its
+// quoted text and number. False when the file ends with a line end, is
+// empty or does not read.
+bool LastLineWithoutEnd(int fd, size_t fileBytes, std::string& text, size_t& number) {
+  char last = '\n';
+  if (fileBytes == 0 || ::pread(fd, &last, 1, static_cast<off_t>(fileBytes - 1)) != 1 || last == '\n') return false;
+  // Only a file that may be cut pays for counting its lines.
+  std::vector<char> block(size_t{1} << 20);
+  number = 1;
+  size_t lineStart = 0;
+  for (size_t at = 0; at < fileBytes;) {
+    const ssize_t n = ::pread(fd, block.data(), std::min(block.size(), fileBytes - at), static_cast<off_t>(at));
+    if (n <= 0) return false;
+    for (ssize_t i = 0; i < n; ++i)
+      if (block[static_cast<size_t>(i)] == '\n') {
+        ++number;
+        lineStart = at + static_cast<size_t>(i) + 1;
+      }
+    at += static_cast<size_t>(n);
+  }
+  std::string line(std::min<size_t>(fileBytes - lineStart, 60), '\0');
+  if (::pread(fd, line.data(), line.size(), static_cast<off_t>(lineStart)) != static_cast<ssize_t>(line.size()))
+    return false;
+  text = QuotedLine(line);
+  return true;
+}
+
 }  // namespace
 
 std::string FolderOfPath(const std::string& path) {
@@ -883,6 +919,8 @@ void CObjMesh::Clear() {
   materialLibraryFailure.clear();
   cutLastLine.clear();
   cutLastLineNumber = 0;
+  unendedLastLine.clear();
+  unendedLastLineNumber = 0;
 }
 
 std::vector<CMtlMaterial> CObjMesh::ReadMaterialLibrary(const std::string& path, const std::string& folder,
@@ -971,14 +1009,15 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
     return false;
   };
 
+  struct stat status;
+  const size_t fileBytes = fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0
+                               ? static_cast<size_t>(status.st_size)
+                               : 0;
   {
     size_t triangles = 0;
-    struct stat status;
-    const size_t fileBytes = fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0
-                                 ? static_cast<size_t>(status.st_size)
-                                 : 0;
     if (ReadInOnePass(lines, fileBytes, *this, triangles)) {
       if (messages) std::fprintf(messages, "nTriangles: %zu\n", triangles);
+      LastLineWithoutEnd(file.Get(), fileBytes, unendedLastLine, unendedLastLineNumber);
       return true;
     }
     Clear();
@@ -1060,10 +1099,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
   // left out with a warning (the rest of the file is whole).
   auto cutShort = [&](std::string_view line) {
     if (line.empty() || line.back() == '\n') return false;
-    std::string text(line.substr(0, 60));
-    for (char& c : text)
-      if (static_cast<unsigned char>(c) < ' ' || static_cast<unsigned char>(c) >= 0x7F) c = '?';
-    cutLastLine = text;
+    cutLastLine = QuotedLine(line);
     cutLastLineNumber = lines.Number();
     return true;
   };
@@ -1168,6 +1204,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
                   std::to_string(positions.size()) + ": the last point line is cut short";
             return malformed(why.c_str());
           }
+  if (cutLastLine.empty()) LastLineWithoutEnd(file.Get(), fileBytes, unendedLastLine, unendedLastLineNumber);
   return true;
 }
 

@@ -56,6 +56,11 @@ public:
   /// number; empty when the file ends whole.
   std::string cutLastLine;
   size_t cutLastLineNumber = 0;
+  /// A last line without a line end that was read (it has its form, but
+  /// may be cut from a longer one): its text, at most 60 bytes, and number;
+  /// empty when the file ends with a line end or the line was left out.
+  std::string unendedLastLine;
+  size_t unendedLastLineNumber = 0;
   /// When set, called at most once during Read() with the texture path of
   /// the first named group's material as soon as its "usemtl" line is read,
   /// so that the texture can be decoded while the rest is read (the group

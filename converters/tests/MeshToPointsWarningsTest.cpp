@@ -135,8 +135,12 @@ TEST(MeshToPointsWarnings, PartlyConvertedInputIsWarnedAndStillWritten) {
        "WARNING: @/mesh.obj: the last line (14, \"f 1/1 2/2 3/\") is incomplete and has no line end: the file is cut "
        "short; the line is left out\n",
        6, 0},
-      // A whole last line without its end is no cut.
-      {"last line whole without its end", "whole.jpg", body + "f 1/1 2/2 3/3", "", 9, 0},
+      // A last line of the right form without its end may be cut from a
+      // longer one ("f 1/1 2/2 3/3" of "f 1/1 2/2 3/3 4/4"): read and told.
+      {"last line whole without its end", "whole.jpg", body + "f 1/1 2/2 3/3",
+       "WARNING: @/mesh.obj: the last line (14, \"f 1/1 2/2 3/3\") has no line end: the file may be cut short\n", 9,
+       0},
+      {"whole file", "whole.jpg", body + "f 1/1 2/2 3/3\n", "", 9, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

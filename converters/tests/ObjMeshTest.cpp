@@ -231,3 +231,36 @@ TEST(ObjMesh, FolderOfPathKeepsTheSeparator) {
   EXPECT_EQ(FolderOfPath("mesh.obj"), "");
   EXPECT_EQ(FolderOfPath("/mesh.obj"), "/");
 }
+
+// A last line without its line end that is read is named with its number,
+// in the one-pass reading and in the two passes that forward references
+// take; a cut line left out is named as cut instead, and a whole file names
+// nothing.
+TEST(ObjMesh, ALastLineWithoutItsEndIsNamed) {
+  const struct {
+    const char* name;
+    std::string text;
+    size_t triangles;
+    const char* unended;  // or nullptr
+    size_t line;
+    const char* cut;  // or nullptr
+  } cases[] = {
+      {"whole file", std::string(kFourPositions) + "f 1 2 3\nf 4 1 2\n", 2, nullptr, 0, nullptr},
+      {"face cut inside its corners", std::string(kFourPositions) + "f 1 2 3\nf 4 1 2", 2, "f 4 1 2", 11, nullptr},
+      {"forward reference", "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0", 1, "v 0 1 0", 4, nullptr},
+      {"face cut inside a corner", std::string(kFourPositions) + "f 1 2 3\nf 4 1 2/", 1, nullptr, 0, "f 4 1 2/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string obj = dir / "last.obj";
+    WriteFile(obj, c.text);
+    CObjMesh mesh;
+    std::string error;
+    ASSERT_TRUE(mesh.Read(obj, nullptr, error)) << error;
+    EXPECT_EQ(mesh.TriangleCount(), c.triangles);
+    EXPECT_EQ(mesh.unendedLastLine, c.unended ? c.unended : "");
+    EXPECT_EQ(mesh.unendedLastLineNumber, c.line);
+    EXPECT_EQ(mesh.cutLastLine, c.cut ? c.cut : "");
+  }
+}
