@@ -527,13 +527,14 @@ KFbxGeometry* KFbxColladaReader::ReadMorph(xmlNode* morph, SymbolList& symbols) 
       continue;
     }
     mMorphTargets.push_back(geometry);
-    // The shape and its channel take the target's name (its id without one).
+    // The shape takes the target's name (its id without one); the channel
+    // has none.
     KString name;
     if (const auto element = mRegistry.find(target); element != mRegistry.end())
       name = KColladaGetAttribute(element->second.element, "name");
     if (name.IsEmpty()) name = target;
     KFbxShape* shape = KFbxShape::Create(mScene, name.Text());
-    KFbxBlendShapeChannel* channel = KFbxBlendShapeChannel::Create(mScene, name.Text());
+    KFbxBlendShapeChannel* channel = KFbxBlendShapeChannel::Create(mScene, "");
     if (!shape || !channel) continue;
     const int count = geometry->GetControlPointsCount();
     shape->InitControlPoints(count);

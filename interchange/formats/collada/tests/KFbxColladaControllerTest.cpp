@@ -231,6 +231,8 @@ TEST_F(KFbxColladaControllerTest, MorphTargetsBecomeBlendShapeChannels) {
     const double percents[2] = {25.0, 100.0};
     for (int c = 0; c < 2; ++c) {
       KFbxBlendShapeChannel* channel = blendShape->GetChannel(c);
+      // The channel has no name; its shape takes the target's.
+      EXPECT_STREQ(channel->GetName(), "");
       EXPECT_NEAR(KFbxGeometry::GetChannelDeformPercent(channel), percents[c], 1e-9) << c;
       ASSERT_EQ(channel->GetTargetShapeCount(), 1);
       EXPECT_DOUBLE_EQ(channel->GetTargetShapeFullWeights()[0], 100.0);

@@ -1185,7 +1185,8 @@ TEST_F(KFbxColladaWriterTest, MorphControllerTargetsAndReadBack) {
   for (int c = 0; c < 2; ++c) {
     KFbxBlendShapeChannel* channel = blendShape->GetChannel(c);
     EXPECT_NEAR(KFbxGeometry::GetChannelDeformPercent(channel), c == 0 ? 50.0 : 100.0, 1e-6);
-    EXPECT_EQ(std::string(channel->GetName()), "Smile" + std::to_string(c));
+    // The channel has no name of its own; its shape keeps the target's.
+    EXPECT_EQ(std::string(channel->GetName()), "");
     KFbxShape* shape = channel->GetTargetShape(0);
     ASSERT_EQ(shape->GetControlPointsCount(), 7);
     EXPECT_EQ(std::string(shape->GetName()), "Smile" + std::to_string(c));
