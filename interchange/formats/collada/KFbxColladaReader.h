@@ -159,6 +159,10 @@ private:
   // A dynamic property ref of the material holding the value element's value.
   void ReadShaderParameter(KFbxObject* material, const KString& ref, const xmlNode* value);
   KString GetDocumentDirectory() const;
+  // The folder a relative file reference of the element resolves in: the
+  // document's own, moved by the "xml:base" attributes around the element;
+  // false when the document has no file name or a base names no folder.
+  bool GetBaseFolder(const xmlNode* element, KString& folder) const;
 
   KFbxStream* mStream = nullptr;
   KString mFileName;

@@ -17,6 +17,7 @@
 #include "interchange/scene/materials/KFbxTexture.h"
 
 #include <cctype>
+#include <vector>
 
 namespace {
 
@@ -47,7 +48,54 @@ bool ShadingStartsWith(const KString& text, const char* prefix) {
   return text.GetLen() >= n && text.Left(n) == prefix;
 }
 
+// A URI as a file path: "%" escapes decoded, then without its "file:///"
+// (a drive, "D|/" or "D:/", follows directly; a POSIX path keeps its root),
+// "file://" or "./".
+KString ShadingFilePath(const KString& uri) {
+  KString path = KColladaDecodeUrl(uri.Text());
+  if (ShadingStartsWith(path, "file:///")) {
+    const KString rest = path.Mid(8);
+    const bool drive = rest.GetLen() >= 2 && std::isalpha(static_cast<unsigned char>(rest.GetChar(0))) &&
+                       (rest.GetChar(1) == '|' || rest.GetChar(1) == ':');
+    return drive ? rest : KString("/") += rest;
+  }
+  if (ShadingStartsWith(path, "file://")) return path.Mid(7);
+  if (ShadingStartsWith(path, "./")) return path.Mid(2);
+  return path;
+}
+
+// A path that names its file from wherever it is read: a root, or a drive
+// or scheme before a ':'.
+bool ShadingIsRooted(const KString& path) { return !KFbxIsRelativePath(path.Text()) || path.FindChar(':') >= 0; }
+
+// "D:" at the path's start.
+bool ShadingHasDrive(const KString& path) {
+  return path.GetLen() >= 2 && path.GetChar(1) == ':' && std::isalpha(static_cast<unsigned char>(path.GetChar(0)));
+}
+
 }  // namespace
+
+bool KFbxColladaReader::GetBaseFolder(const xmlNode* element, KString& folder) const {
+  if (mFileName.IsEmpty()) return false;
+  folder = KFbxGetDirectory(KFbxGetAbsolutePath(mFileName.Text()).Text());
+  // The "xml:base" attributes around the element, the outermost first, each
+  // resolved against the one outside it.
+  std::vector<KString> bases;
+  for (const xmlNode* node = element; node && node->type == XML_ELEMENT_NODE; node = node->parent)
+    if (xmlChar* base = xmlGetNsProp(node, BAD_CAST "base", XML_XML_NAMESPACE)) {
+      bases.emplace_back(reinterpret_cast<const char*>(base));
+      xmlFree(base);
+    }
+  for (auto base = bases.rbegin(); base != bases.rend(); ++base) {
+    const KString path = ShadingFilePath(*base);
+    // A base of another scheme names no folder here.
+    if (path.FindChar(':') >= 0 && !ShadingHasDrive(path)) return false;
+    // The base's last segment is a document's name ("models/" names a
+    // folder, "models" a document in the folder outside it).
+    folder = KFbxGetDirectory((ShadingIsRooted(path) ? path : (KString(folder) += "/") += path).Text());
+  }
+  return true;
+}
 
 KFbxObject* KFbxColladaReader::ReadMaterial(xmlNode* element) {
   const KString name = KColladaGetAttribute(element, "name");
@@ -265,22 +313,15 @@ KFbxObject* KFbxColladaReader::ReadImage(xmlNode* element) {
   }
   KString token;
   KColladaGetContentToken(initFrom, token);
-  KString path = KColladaDecodeUrl(token.Text());
-  if (ShadingStartsWith(path, "file:///")) {
-    // A drive ("D|/", "D:/") follows directly; a POSIX path keeps its root.
-    const KString rest = path.Mid(8);
-    const bool drive = rest.GetLen() >= 2 && std::isalpha(static_cast<unsigned char>(rest.GetChar(0))) &&
-                       (rest.GetChar(1) == '|' || rest.GetChar(1) == ':');
-    path = drive ? rest : KString("/") += rest;
-  } else if (ShadingStartsWith(path, "file://")) {
-    path = path.Mid(7);
-  } else if (ShadingStartsWith(path, "./")) {
-    path = path.Mid(2);
-  }
+  KString path = ShadingFilePath(token);
   KFbxFileTexture* texture = KFbxFileTexture::Create(mScene, "");
   if (!texture) return nullptr;
   KColladaSetObjectNameAndId(texture, name, id);
   path.ReplaceFirst("|", ":");
+  // A relative reference names a file beside the document (or its
+  // "xml:base"), wherever the document is read from.
+  KString folder;
+  if (!ShadingIsRooted(path) && GetBaseFolder(element, folder)) path = KFbxGetFullPath(folder.Text(), path.Text());
   texture->SetFileName(path.Text());
   if (KFbxIsRelativePath(path.Text()) || mFileName.IsEmpty())
     texture->SetRelativeFileName(path.Text());

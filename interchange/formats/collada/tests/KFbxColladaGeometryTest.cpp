@@ -13,6 +13,8 @@
 #include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -324,27 +326,37 @@ TEST_F(KFbxColladaGeometryTest, EffectRows) {
   }
 }
 
+// The libraries of a mesh material "m" (phong, through a sampler) and "m2"
+// (lambert, naming the image) whose diffuse textures show one image.
+std::string GeometryTestImageLibraries(const std::string& initFrom) {
+  return "<library_images><image id=\"img\"><init_from>" + initFrom +
+         "</init_from></image></library_images><library_effects><effect id=\"e\"><profile_COMMON>"
+         "<newparam sid=\"surf\"><surface type=\"2D\"><init_from>img</init_from></surface></newparam>"
+         "<newparam sid=\"samp\"><sampler2D><source>surf</source></sampler2D></newparam>"
+         "<technique sid=\"t\"><phong><diffuse><texture texture=\"samp\" texcoord=\"UV\"/></diffuse></phong>"
+         "</technique></profile_COMMON></effect><effect id=\"e2\"><profile_COMMON><technique sid=\"t\"><lambert>"
+         "<diffuse><texture texture=\"img\"/></diffuse></lambert></technique></profile_COMMON></effect>"
+         "</library_effects><library_materials><material id=\"m\"><instance_effect url=\"#e\"/></material>"
+         "<material id=\"m2\"><instance_effect url=\"#e2\"/></material></library_materials>";
+}
+
+// A relative image path names a file beside the document: its file name is
+// the document's folder joined with it, its relative file name the path.
 TEST_F(KFbxColladaGeometryTest, TexturesAndImagePaths) {
   struct Row {
     const char* initFrom;
-    const char* fileName;
+    const char* fileName;  // beside the document when relative
+    const char* relativeName;
   };
-  const Row rows[] = {{"file:///D|/maps/wood.png", "D:/maps/wood.png"},
-                      {"./maps/wood%20a.png", "maps/wood a.png"},
-                      {"../maps/wood.png", "../maps/wood.png"},
-                      {"file:///home/maps/wood.png", "/home/maps/wood.png"},
-                      {"file://server/wood.png", "server/wood.png"}};
+  const std::string parent = mDir.parent_path().string();
+  const Row rows[] = {{"file:///D|/maps/wood.png", "D:/maps/wood.png", "D:/maps/wood.png"},
+                      {"./maps/wood%20a.png", "maps/wood a.png", "maps/wood a.png"},
+                      {"../maps/wood.png", "../maps/wood.png", "../maps/wood.png"},
+                      {"file:///home/maps/wood.png", "/home/maps/wood.png", nullptr},
+                      {"file://server/wood.png", "server/wood.png", "server/wood.png"}};
   for (const Row& row : rows) {
-    const std::string libraries =
-        std::string("<library_images><image id=\"img\"><init_from>") + row.initFrom +
-        "</init_from></image></library_images><library_effects><effect id=\"e\"><profile_COMMON>"
-        "<newparam sid=\"surf\"><surface type=\"2D\"><init_from>img</init_from></surface></newparam>"
-        "<newparam sid=\"samp\"><sampler2D><source>surf</source></sampler2D></newparam>"
-        "<technique sid=\"t\"><phong><diffuse><texture texture=\"samp\" texcoord=\"UV\"/></diffuse></phong>"
-        "</technique></profile_COMMON></effect><effect id=\"e2\"><profile_COMMON><technique sid=\"t\"><lambert>"
-        "<diffuse><texture texture=\"img\"/></diffuse></lambert></technique></profile_COMMON></effect>"
-        "</library_effects><library_materials><material id=\"m\"><instance_effect url=\"#e\"/></material>"
-        "<material id=\"m2\"><instance_effect url=\"#e2\"/></material></library_materials>";
+    SCOPED_TRACE(row.initFrom);
+    const std::string libraries = GeometryTestImageLibraries(row.initFrom);
     KFbxScene* scene = Read(GeometryTestScene(
         kGeometryTestSixPoints, 6,
         "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>", "",
@@ -358,10 +370,60 @@ TEST_F(KFbxColladaGeometryTest, TexturesAndImagePaths) {
     const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
     ASSERT_EQ(first->DiffuseColor.CountSourceObjects(&textureClass), 1) << row.initFrom;
     auto* texture = static_cast<KFbxFileTexture*>(first->DiffuseColor.GetSourceObject(&textureClass, 0));
-    EXPECT_STREQ(texture->GetFileName(), row.fileName);
+    const bool beside = row.fileName[0] != '/' && row.fileName[1] != ':';
+    EXPECT_EQ(std::string(texture->GetFileName()),
+              beside ? (mDir / row.fileName).lexically_normal().string() : std::string(row.fileName));
+    if (row.relativeName) EXPECT_STREQ(texture->GetRelativeFileName(), row.relativeName);
     // One image, one texture object for both effects.
     EXPECT_EQ(second->DiffuseColor.GetSourceObject(&textureClass, 0), texture);
   }
+}
+
+// Read from another folder, "./duckCM.tga" still names the image beside the
+// document, or beside its "xml:base"; a base of another scheme leaves the
+// path as written.
+TEST_F(KFbxColladaGeometryTest, ImagePathsResolveAgainstTheDocumentNotTheWorkingFolder) {
+  const std::filesystem::path models = mDir / "models", elsewhere = mDir / "elsewhere";
+  std::filesystem::create_directories(models);
+  std::filesystem::create_directories(elsewhere);
+  const struct {
+    const char* base;  // the root's xml:base, or none
+    std::string fileName;
+    const char* relativeName;
+  } rows[] = {{nullptr, (models / "duckCM.tga").string(), "duckCM.tga"},
+              {"textures/", (models / "textures/duckCM.tga").string(), "textures/duckCM.tga"},
+              {"textures/scene.dae", (models / "textures/duckCM.tga").string(), "textures/duckCM.tga"},
+              {"../shared%20maps/", (mDir / "shared maps/duckCM.tga").string(), "../shared maps/duckCM.tga"},
+              {"file:///srv/maps/", "/srv/maps/duckCM.tga", nullptr},
+              {"http://example.org/models/", "duckCM.tga", "duckCM.tga"}};
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.base ? row.base : "no base");
+    std::string text = GeometryTestScene(
+        kGeometryTestSixPoints, 6,
+        "<triangles count=\"1\" material=\"s\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 "
+        "2</p></triangles>",
+        "",
+        "<bind_material><technique_common><instance_material symbol=\"s\" target=\"#m\"/></technique_common>"
+        "</bind_material>",
+        GeometryTestImageLibraries("./duckCM.tga"));
+    if (row.base) text.replace(text.find("<COLLADA "), 9, std::string("<COLLADA xml:base=\"") + row.base + "\" ");
+    std::ofstream(models / "duck.dae", std::ios::binary) << text;
+    KFbxScene* scene = KFbxScene::Create(mManager, "");
+    mReader = std::make_unique<KFbxColladaReader>(mManager, 0);
+    ASSERT_TRUE(mReader->OpenFileByName("../models/duck.dae") && mReader->ReadDocument(scene))
+        << mReader->GetLastErrorText();
+    KFbxNode* node = Find(scene->GetRootNode(), "n");
+    ASSERT_EQ(node->GetMaterialCount(), 1) << Messages();
+    const KFbxClassHandle textureClass = KFbxFileTexture::ClassId();
+    auto* texture = static_cast<KFbxFileTexture*>(
+        static_cast<KFbxSurfaceLambert*>(node->GetMaterial(0))->DiffuseColor.GetSourceObject(&textureClass, 0));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(std::string(texture->GetFileName()), row.fileName);
+    if (row.relativeName) EXPECT_STREQ(texture->GetRelativeFileName(), row.relativeName);
+  }
+  std::filesystem::current_path(before);
 }
 
 TEST_F(KFbxColladaGeometryTest, CameraRows) {
