@@ -1536,11 +1536,25 @@ KString KFbxColladaWriter::ExportMaterial(KFbxObject* object) {
       ColladaWriterFloat(shading, "reflectivity", ColladaWriterGetNumber(p->ReflectionFactor, 0.0));
     }
     // RGB_ZERO: colour times factor is the transparency, as the kit holds it.
+    // The colour's largest component goes into the factor (a grey becomes
+    // white): readers that take only the factor as 1 - alpha read the same
+    // transparency, and a zero product is written as a factor of 0. A
+    // texture in the slot keeps the factor.
     if (!ownOpacity()) {
-      KColladaSetAttribute(
-          color("transparent", ColladaWriterGetVector(surface->TransparentColor), surface->TransparentColor), "opaque",
-          "RGB_ZERO");
-      ColladaWriterFloat(shading, "transparency", ColladaWriterGetNumber(surface->TransparencyFactor, 0.0));
+      KFbxVector4 transparent = ColladaWriterGetVector(surface->TransparentColor);
+      double factor = ColladaWriterGetNumber(surface->TransparencyFactor, 0.0);
+      const double largest = std::max({transparent[0], transparent[1], transparent[2]});
+      const KFbxClassHandle fileClass = KFbxFileTexture::ClassId();
+      const bool textured = surface->TransparentColor.GetSourceObject(&fileClass, 0) != nullptr;
+      if (!textured && largest > 0.0 && factor != 0.0) {
+        for (int i = 0; i < 3; ++i)
+          transparent[i] /= largest;
+        factor *= largest;
+      } else if (!textured) {
+        factor = 0.0;
+      }
+      KColladaSetAttribute(color("transparent", transparent, surface->TransparentColor), "opaque", "RGB_ZERO");
+      ColladaWriterFloat(shading, "transparency", factor);
     }
   } else {
     // Other materials by their "ShadingModel" and properties found by name.

@@ -1593,6 +1593,79 @@ TEST_F(KFbxColladaWriterTest, LayerTexturesReachTheirMaterials) {
   EXPECT_NE(WriterTestFind(mRoot, "image", "id", "glow-image"), nullptr);
 }
 
+// Blender's COLLADA glass (A_ONE, alpha 0.4) and an opaque material written
+// again: the transparency in the factor (0.6 under a white colour, 0), the
+// one form that both the COLLADA rule and readers taking only the factor
+// (Blender: alpha 1 - transparency) read as alpha 0.4 and 1; valid against
+// the schema, and read back as the same opacities.
+TEST_F(KFbxColladaWriterTest, BlenderGlassKeepsItsAlphaThroughACopy) {
+  auto effect = [](const std::string& id, const std::string& alpha) {
+    return "<effect id=\"" + id + "-effect\"><profile_COMMON><technique sid=\"common\"><lambert><emission><color " +
+           "sid=\"emission\">0 0 0 1</color></emission><diffuse><color sid=\"diffuse\">0.8 0.1 0.1 1</color>" +
+           "</diffuse><transparent opaque=\"A_ONE\"><color sid=\"alpha\">0 0 0 " + alpha +
+           "</color></transparent><transparency><float sid=\"transparency\">1</float></transparency></lambert>" +
+           "</technique></profile_COMMON></effect>";
+  };
+  auto geometry = [](const std::string& id) {
+    return "<geometry id=\"" + id + "-mesh\" name=\"" + id +
+           "\"><mesh><source id=\"" + id + "-pos\"><float_array id=\"" + id +
+           "-pos-array\" count=\"9\">0 0 0 1 0 0 0 1 0</float_array><technique_common><accessor source=\"#" + id +
+           "-pos-array\" count=\"3\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" "
+           "type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source><vertices id=\"" +
+           id + "-v\"><input semantic=\"POSITION\" source=\"#" + id + "-pos\"/></vertices><triangles material=\"" + id +
+           "-material\" count=\"1\"><input semantic=\"VERTEX\" source=\"#" + id +
+           "-v\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry>";
+  };
+  auto node = [](const std::string& id) {
+    return "<node id=\"" + id + "\" name=\"" + id + "\" type=\"NODE\"><instance_geometry url=\"#" + id +
+           "-mesh\" name=\"" + id + "\"><bind_material><technique_common><instance_material symbol=\"" + id +
+           "-material\" target=\"#" + id + "-material\"/></technique_common></bind_material></instance_geometry>"
+           "</node>";
+  };
+  mScene = Read(SceneDocument(
+      "<library_effects>" + effect("Glass", "0.4") + effect("Paint", "1") +
+          "</library_effects><library_materials><material id=\"Glass-material\" name=\"Glass\"><instance_effect "
+          "url=\"#Glass-effect\"/></material><material id=\"Paint-material\" name=\"Paint\"><instance_effect "
+          "url=\"#Paint-effect\"/></material></library_materials><library_geometries>" +
+          geometry("Glass") + geometry("Paint") + "</library_geometries>",
+      node("Glass") + node("Paint")));
+  ASSERT_TRUE(Save("glass.dae"));
+  EXPECT_TRUE(FollowsTheSchema());
+  const struct {
+    std::string name, colour, transparency;
+  } written[] = {{"Glass", "1.000000 1.000000 1.000000 1.000000", "0.600000"},
+                 {"Paint", "0.000000 0.000000 0.000000 1.000000", "0.000000"}};
+  for (const auto& [name, colour, factor] : written) {
+    SCOPED_TRACE(name);
+    xmlNode* shading = WriterTestFind(WriterTestFind(mRoot, "effect", "name", name.c_str()), "lambert");
+    ASSERT_NE(shading, nullptr);
+    xmlNode* transparent = WriterTestFind(shading, "transparent");
+    EXPECT_EQ(WriterTestAttr(transparent, "opaque"), "RGB_ZERO");
+    EXPECT_EQ(WriterTestText(WriterTestFind(transparent, "color")), colour);
+    EXPECT_EQ(WriterTestText(WriterTestFind(WriterTestFind(shading, "transparency"), "float")), factor);
+  }
+  const std::map<std::string, double> alpha = {{"Glass", 0.4}, {"Paint", 1.0}};
+  KFbxScene* back = ReadBack();
+  for (const auto& [name, expected] : alpha) {
+    double opacity = -1.0;
+    ASSERT_TRUE(KFbxMaterialOpacity(Find(back->GetRootNode(), name.c_str())->GetMaterial(0), opacity)) << name;
+    EXPECT_NEAR(opacity, expected, 1e-6) << name;
+  }
+  if (!std::filesystem::exists("/usr/bin/blender")) return;
+  std::istringstream in(BlenderFacts(mPath,
+                                     "    for m in bpy.data.materials:\n"
+                                     "        b = m.node_tree.nodes.get('Principled BSDF') if m.node_tree else None\n"
+                                     "        f.write('%s %.4f\\n' % (m.name, b.inputs['Alpha'].default_value if b "
+                                     "else -1))\n"));
+  std::map<std::string, double> blender;
+  for (std::string name, value; in >> name >> value;)
+    blender[name] = std::stod(value);
+  for (const auto& [name, expected] : alpha) {
+    ASSERT_EQ(blender.count(name), 1u) << name << ": " << ::testing::PrintToString(blender);
+    EXPECT_NEAR(blender.at(name), expected, 1e-4) << name;
+  }
+}
+
 TEST_F(KFbxColladaWriterTest, MaterialsOfOtherClassesAndCgfx) {
   SetOptions(false, true);
   struct Row {
