@@ -95,6 +95,21 @@ KFbxVector4 ScenePostRotation(const std::vector<std::array<double, 4>>& elements
   return product.Transpose().GetRotation();
 }
 
+// Whether the node's translation, rotation and scaling taken from the
+// matrix give it back: no shear, within what six-digit text keeps.
+bool SceneIsTrs(const KFbxAffineMat44& matrix) {
+  const KFbxAffineMat44 trs(matrix.GetTranslation(), matrix.GetRotation(), matrix.GetScaling());
+  double size = 0.0;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      size = std::max(size, std::fabs(matrix.Get(r, c)));
+  const double tolerance = 1e-5 * size;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      if (!(std::fabs(trs.Get(r, c) - matrix.Get(r, c)) <= tolerance)) return false;
+  return true;
+}
+
 bool SceneIsDefaultCamera(const KString& id) {
   for (const char* name : {"persp", "top", "bottom", "left", "right", "side", "front", "back"})
     if (id == name) return true;
@@ -650,9 +665,10 @@ bool KFbxColladaReader::ReadNodeTransform(xmlNode* element, KFbxNode* node, cons
     SceneSetVector(node->LclRotation, baked.GetRotation());
     node->SetRotationActive(true);
     SceneSetVector(node->LclScaling, baked.GetScaling());
-    // Said once for the document, with the count (ReadDocumentFlow); a node
-    // read again through another instance is the same node.
-    if (mBakedNodes.insert(element).second && mBakedNodes.size() == 1)
+    // Said once for the document, with the count (ReadDocumentFlow), when
+    // the TRS lose a shear; a node read again through another instance is
+    // the same node.
+    if (!SceneIsTrs(baked) && mBakedNodes.insert(element).second && mBakedNodes.size() == 1)
       mFirstBakedNode = nodeId.IsEmpty() ? KString(node->GetName()) : nodeId;
   }
   BindPropertyAnimation(node->Visibility, target("visibility"), nullptr);

@@ -555,6 +555,10 @@ KFbxObject* KFbxColladaReader::ReadLight(xmlNode* element) {
       LogWarning(KString("Unknown light type: ") += tag);
       return nullptr;
     }
+    auto holds = [](const xmlNode* child, double expected) {
+      double value = 0.0;
+      return KColladaGetContentDouble(child, value) && value == expected;
+    };
     for (const xmlNode* child = kind->children; child; child = child->next) {
       if (child->type != XML_ELEMENT_NODE) continue;
       KString parameter;
@@ -582,6 +586,9 @@ KFbxObject* KFbxColladaReader::ReadLight(xmlNode* element) {
           ShadingSetNumber(light->ConeAngle, value);
           BindPropertyAnimation(light->ConeAngle, target, nullptr);
         }
+      } else if ((parameter == "constant_attenuation" && holds(child, 1.0)) ||
+                 ((parameter == "linear_attenuation" || parameter == "quadratic_attenuation") && holds(child, 0.0))) {
+        // The terms of no attenuation: nothing that the light loses.
       } else {
         KString text("Unsupported light attribute <");
         text += parameter;

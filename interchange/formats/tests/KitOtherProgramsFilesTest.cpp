@@ -234,8 +234,10 @@ TEST_F(KitOtherProgramsFilesTest, ADamagedBinaryFbxRecordIsNamedInOnePrintableLi
 // assimp's COLLADA model of five lights (a point, a sun, a spot, an area
 // read as a point, and an ambient "Hemi"), each node placed by a <matrix>:
 // four lights, the ambient one named in a warning and its colour in the
-// scene's ambient colour, and the baking of the five matrices said once.
-TEST_F(KitOtherProgramsFilesTest, ColladaLightsAreReadOrNamedAndTheBakingSaidOnce) {
+// scene's ambient colour. Only what is lost is said: the matrices (plain
+// translations) and the attenuation terms of none (constant 1, linear 0)
+// are not, the quadratic falloff is.
+TEST_F(KitOtherProgramsFilesTest, ColladaLightsAreReadOrNamedAndOnlyWhatIsLostIsSaid) {
   KFbxScene* scene = Import(kData / "lights.dae");
   ASSERT_NE(scene, nullptr) << mError;
   const struct {
@@ -269,15 +271,12 @@ TEST_F(KitOtherProgramsFilesTest, ColladaLightsAreReadOrNamedAndTheBakingSaidOnc
   EXPECT_DOUBLE_EQ(ambient.mRed, 1.0);
   EXPECT_DOUBLE_EQ(ambient.mGreen, 1.0);
   EXPECT_DOUBLE_EQ(ambient.mBlue, 1.0);
-  const std::string baked =
-      "Warning: The transforms of 5 nodes (the first \"Lamp\") are not compatible with FBX, so they are baked into "
-      "TRS.\n";
-  EXPECT_NE(mWarnings.find(baked), std::string::npos) << mWarnings;
-  size_t mentions = 0;
-  for (size_t at = mWarnings.find("baked into TRS"); at != std::string::npos;
-       at = mWarnings.find("baked into TRS", at + 1))
-    ++mentions;
-  EXPECT_EQ(mentions, 1u) << mWarnings;
+  EXPECT_EQ(mWarnings.find("baked into TRS"), std::string::npos) << mWarnings;
+  EXPECT_EQ(mWarnings.find("<constant_attenuation>"), std::string::npos) << mWarnings;
+  EXPECT_EQ(mWarnings.find("<linear_attenuation>"), std::string::npos) << mWarnings;
+  EXPECT_NE(mWarnings.find("Warning: Unsupported light attribute <quadratic_attenuation> on light \"Lamp-light\"\n"),
+            std::string::npos)
+      << mWarnings;
 }
 
 }  // namespace

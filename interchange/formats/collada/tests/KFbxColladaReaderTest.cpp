@@ -373,20 +373,29 @@ TEST_F(KitColladaTest, TransformRows) {
        {1, 1, 1},
        0,
        false},
-      {"matrix is baked",
+      // A matrix that is a plain TRS (also in six-digit text, as Blender's)
+      // loses nothing: read without a word.
+      {"TRS matrix",
        "<matrix>2 0 0 1  0 2 0 2  0 0 2 3  0 0 0 1</matrix>",
        {1, 2, 3},
        {0, 0, 0},
        {2, 2, 2},
        0,
-       true},
-      {"unit scale leaves a baked matrix alone",
+       false},
+      {"unit scale leaves a matrix alone",
        "<matrix>1 0 0 4 0 1 0 0 0 0 1 0 0 0 0 1</matrix><scale>1 1 1</scale>",
        {4, 0, 0},
        {0, 0, 0},
        {1, 1, 1},
        0,
-       true},
+       false},
+      {"turned matrix of three scales",
+       "<matrix>2 0 0 1  0 0 -4 2  0 3 0 3  0 0 0 1</matrix>",
+       {1, 2, 3},
+       {90, 0, 0},
+       {2, 3, 4},
+       0,
+       false},
   };
   for (const Row& row : rows) {
     KFbxScene* scene = Read(SceneDocument("", std::string("<node id=\"n\">") + row.elements + "</node>"));
@@ -404,13 +413,41 @@ TEST_F(KitColladaTest, TransformRows) {
     EXPECT_EQ(HasMessage("The transform of node \"n\" is not compatible with FBX, so it is baked into TRS."), row.baked)
         << row.name;
   }
-  // Several baked nodes, one of them read twice: one warning with their count.
-  Read(
-      SceneDocument("<library_nodes><node id=\"lib\"><matrix>1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 1</matrix></node>"
-                    "</library_nodes>",
-                    "<node id=\"a\"><matrix>2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1</matrix></node>"
-                    "<node id=\"b\"><instance_node url=\"#lib\"/><instance_node url=\"#lib\"/></node>"
-                    "<node id=\"c\"><translate>1 2 3</translate></node>"));
+  // What TRS lose, a shear, is said (a sheared matrix, a scale along a
+  // turned axis); the rounding of six-digit text is no shear. Their TRS
+  // keep the translation.
+  const struct {
+    const char* name;
+    const char* elements;
+    bool baked;
+  } stacks[] = {{"sheared matrix", "<matrix>1 1 0 4  0 1 0 5  0 0 1 6  0 0 0 1</matrix>", true},
+                {"scale along a turned axis",
+                 "<matrix>1 0 0 4  0 1 0 5  0 0 1 6  0 0 0 1</matrix><rotate>0 0 1 45</rotate><rotate>0 1 0 10</rotate>"
+                 "<scale>1 3 1</scale><rotate>0 0 1 30</rotate>",
+                 true},
+                {"turned matrix in six digits",
+                 "<matrix>0 -100 0 4  70.71068 0 70.71068 5  -70.71068 0 70.71068 6  0 0 0 1</matrix>", false},
+                {"turns and a scale along no turned axis",
+                 "<matrix>1 0 0 4  0 1 0 5  0 0 1 6  0 0 0 1</matrix><rotate>0 0 1 45</rotate><rotate>0 1 0 10</rotate>"
+                 "<scale>2 2 2</scale><rotate>0 0 1 30</rotate><scale>1 3 1</scale>",
+                 false}};
+  for (const auto& row : stacks) {
+    SCOPED_TRACE(row.name);
+    KFbxScene* scene = Read(SceneDocument("", std::string("<node id=\"n\">") + row.elements + "</node>"));
+    ReaderTestExpectVector(ReaderTestVector(Find(scene->GetRootNode(), "n")->LclTranslation), 4, 5, 6, row.name);
+    EXPECT_EQ(HasMessage("The transform of node \"n\" is not compatible with FBX, so it is baked into TRS."),
+              row.baked)
+        << Messages();
+  }
+  // Several sheared nodes, one of them read twice, and a TRS matrix: one
+  // warning with their count.
+  Read(SceneDocument(
+      "<library_nodes><node id=\"lib\"><matrix>1 0 0 1 0.5 1 0 0 0 0 1 0 0 0 0 1</matrix></node>"
+      "</library_nodes>",
+      "<node id=\"a\"><matrix>2 0 1 0 0 2 0 0 0 0 2 0 0 0 0 1</matrix></node>"
+      "<node id=\"b\"><instance_node url=\"#lib\"/><instance_node url=\"#lib\"/></node>"
+      "<node id=\"c\"><translate>1 2 3</translate></node>"
+      "<node id=\"d\"><matrix>2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1</matrix></node>"));
   EXPECT_TRUE(HasMessage(
       "Warning: The transforms of 2 nodes (the first \"a\") are not compatible with FBX, so they are baked into TRS."))
       << Messages();
@@ -532,12 +569,20 @@ TEST_F(KitColladaTest, AnimationBindingTargets) {
       "</library_animations><library_lights><light id=\"sun\"><technique_common><spot><color sid=\"color\">1 1 1"
       "</color><falloff_angle>40</falloff_angle></spot></technique_common><technique profile=\"ELMIRA\">"
       "<intensity sid=\"intensity\">1.5</intensity></technique></light>"
-      "<light id=\"lamp\"><technique_common><point><color sid=\"color\">1 1 1</color><constant_attenuation>1"
-      "</constant_attenuation></point></technique_common></light></library_lights>";
+      "<light id=\"lamp\"><technique_common><point><color sid=\"color\">1 1 1</color><constant_attenuation>2"
+      "</constant_attenuation></point></technique_common></light>"
+      "<light id=\"plain\"><technique_common><point><color sid=\"color\">1 1 1</color><constant_attenuation>1"
+      "</constant_attenuation><linear_attenuation>0</linear_attenuation><quadratic_attenuation>0"
+      "</quadratic_attenuation></point></technique_common></light>"
+      "<light id=\"falling\"><technique_common><point><color sid=\"color\">1 1 1</color><constant_attenuation>1"
+      "</constant_attenuation><linear_attenuation>0.5</linear_attenuation><quadratic_attenuation>0.00111109"
+      "</quadratic_attenuation></point></technique_common></light></library_lights>";
   KFbxScene* scene = Read(SceneDocument(libraries,
                                         "<node id=\"box\"><rotate sid=\"rotateZ\">0 0 1 5</rotate></node>"
                                         "<node id=\"light\"><instance_light url=\"#sun\"/></node><node "
-                                        "id=\"l2\"><instance_light url=\"#lamp\"/></node>"));
+                                        "id=\"l2\"><instance_light url=\"#lamp\"/></node>"
+                                        "<node id=\"l3\"><instance_light url=\"#plain\"/></node>"
+                                        "<node id=\"l4\"><instance_light url=\"#falling\"/></node>"));
   KFbxAnimStack* take = KFbxFindAnimStack(scene, "Take 001");
   ASSERT_NE(take, nullptr);
   auto* layer = static_cast<KFbxAnimLayer*>(take->GetMember(KFbxAnimLayer::ClassId(), 0));
@@ -557,10 +602,15 @@ TEST_F(KitColladaTest, AnimationBindingTargets) {
   // A spot light's node turns by -90 about X.
   ReaderTestExpectVector(Find(scene->GetRootNode(), "light")->GetPivotVector(0, KFbxPivotSet::ePostRotation), -90, 0, 0,
                          "spot post-rotation");
-  // RGBA output binds nothing; attenuation is reported.
+  // RGBA output binds nothing; attenuation is reported where the light
+  // loses it, not for the terms of none (constant 1, linear and quadratic 0).
   auto* lamp = static_cast<KFbxLight*>(Find(scene->GetRootNode(), "l2")->GetNodeAttribute());
   EXPECT_EQ(KColladaGetChannelCurve(lamp->Color, layer, "X", false), nullptr);
   EXPECT_TRUE(HasMessage("Warning: Unsupported light attribute <constant_attenuation> on light \"lamp\""));
+  EXPECT_EQ(Messages().find("on light \"plain\""), std::string::npos) << Messages();
+  EXPECT_FALSE(HasMessage("<constant_attenuation> on light \"falling\""));
+  EXPECT_TRUE(HasMessage("Warning: Unsupported light attribute <linear_attenuation> on light \"falling\""));
+  EXPECT_TRUE(HasMessage("Warning: Unsupported light attribute <quadratic_attenuation> on light \"falling\""));
   ReaderTestExpectVector(Find(scene->GetRootNode(), "l2")->GetPivotVector(0, KFbxPivotSet::ePostRotation), 0, 0, 0,
                          "point light");
 }
