@@ -93,6 +93,10 @@ bool KFbxMotionWriter::WriteDocument(KFbxDocument* document) {
   if (flag("MotionFromGlobalPosition", true))
     if (auto* marked = static_cast<KFbxNode*>(FindMarkedChainNode(scene))) start = marked;
 
+  // No pivot conversion runs here: the kit's conversion rewrites the curves
+  // for the destination pivot sets while the scene is still evaluated with
+  // the source sets, so the markers would be sampled away from where the
+  // scene shows them, and the caller's scene would keep resampled curves.
   std::vector<KFbxNode*> nodes;
   CollectMarkerNodes(start, nodes);
   std::vector<KString> names;
