@@ -231,6 +231,8 @@ public:
   static CdnBox3D RobustBox(std::vector<double> xs, std::vector<double> ys, std::vector<double> zs);
   // Meshes, locators and cameras; cached while the content is unchanged.
   bool GetSceneBox(CdnBox3D& box, bool withLocators, bool withCameras);
+  // The centre of that box with locators and cameras; (0, 0, 0) for an empty scene.
+  Vec GetSceneCenter();
   // The per-axis median of the locator positions ((0, 0, 0) without any).
   Vec GetReferencePoint();
   bool GetRobustLocatorBox(CdnBox3D& box) const;

@@ -108,6 +108,11 @@ CsgScene::Vec CfcScene::GetReferencePoint() {
   return {median[0], median[1], median[2]};
 }
 
+CfcScene::Vec CfcScene::GetSceneCenter() {
+  CdnBox3D box;
+  return GetSceneBox(box, true, true) ? box.GetCentre() : Vec(0, 0, 0);
+}
+
 bool CfcScene::GetSceneBox(CdnBox3D& box, bool withLocators, bool withCameras) {
   if (!m_contentChanged) {
     box = m_sceneBox;

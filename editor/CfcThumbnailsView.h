@@ -208,6 +208,8 @@ public:
   double GetKeyframeTimeByDurationName(int name) const;
   double GetKeyframeDurationByName(int name) const;
   void HoverKeyframe(int index);
+  // The same, as the point tools name it: -1 highlights no key frame.
+  void HighlightKeyFrame(int index) { HoverKeyframe(index); }
   int GetHoveredKeyframeIndex(bool withDeleteButton) const;
   int GetSelectedKeyframeIndex() const;
   // Asks the key-frame renderer for the key frame's picture at 62 x the

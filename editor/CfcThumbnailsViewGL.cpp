@@ -648,7 +648,7 @@ void CfcThumbnailsView::DrawShot(CdnShot* shot, int x0, bool pick) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilFunc(GL_EQUAL, 1, 1);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    tool->DrawOnPhoto(x0 + 4, y0 + 4, w, h, 1.0, 1.0, shot);
+    tool->DrawOnThumbnail(x0 + 4, y0 + 4, w, h, 1.0, 1.0, shot);
     glPopAttrib();
     // The marker tool's badge may stand out of the image.
     tools->DrawThumbnailBadges(x0 + 4, y0 + 4, w, h, 1.0, 1.0, shot);

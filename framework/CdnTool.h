@@ -152,6 +152,10 @@ public:
   virtual bool IsLocked(int argument);
   // Draws the overlay over a photo in a 2D view (the reals place the photo).
   virtual void DrawOnPhoto(double a, double b, double c, double d, double e, double f, zp::CdnShot* shot);
+  // The same over a photo thumbnail of the strip.
+  void DrawOnThumbnail(double x, double y, double width, double height, double sx, double sy, zp::CdnShot* shot) {
+    DrawOnPhoto(x, y, width, height, sx, sy, shot);
+  }
   // Entry points of the views for key events.
   virtual void OnKeyDownEntry(CdnToolEvent& event);
   virtual void OnKeyRepeatEntry(CdnToolEvent& event);

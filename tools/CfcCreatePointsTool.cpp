@@ -17,7 +17,7 @@ namespace {
 
 void HighlightStripKey(int index) {
   if (Cfc3DView* active = GetActive3DView())
-    if (CfcThumbnailsView* strip = active->GetThumbnailsView()) strip->HoverKeyframe(index);
+    if (CfcThumbnailsView* strip = active->GetThumbnailsView()) strip->HighlightKeyFrame(index);
 }
 
 void PointsDot(float size, int r, int g, int b, const CdnVect3<double>& p) {

@@ -195,9 +195,7 @@ void CfcStrokeTool::SetPlaneReference(Cfc3DView* view) {
   CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
   CfcEditorKernel* kernel = StrokeKernel(m_editor);
   if (!ctx || !kernel) return;
-  CdnBox3D box;
-  const StrokeVec centre = kernel->Scene().GetSceneBox(box, true, true) ? box.GetCentre() : StrokeVec(0, 0, 0);
-  m_snap.SetWorkingPlaneFacingView(ctx, centre);
+  m_snap.SetWorkingPlaneFacingView(ctx, kernel->Scene().GetSceneCenter());
 }
 
 void CfcStrokeTool::UpdateStrokeSnap(CdnToolEvent& event) {
