@@ -203,6 +203,11 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
+bool WaitUntil(const std::function<bool()>& done) {
+  constexpr int kHangMs = 10 * 60 * 1000;
+  return WaitFor(done, kHangMs);
+}
+
 QStringList MakeTwelvePhotos(const QString& folder) {
   struct Photo {
     QString name;

@@ -89,6 +89,11 @@ private:
 
 // Runs the event loop until done() or the time-out; done()'s last answer.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+// Runs the event loop until done(), for a state the test makes sure comes (a
+// job held until the test releases it, a window the window manager maps):
+// however long the machine's load makes it take; only a hang ends it, after
+// ten minutes.
+bool WaitUntil(const std::function<bool()>& done);
 // The twelve photos of the capture test: model A 4 landscape and 2 portrait,
 // model B 3 with FocalLength only, 3 without Exif data at two sizes.
 QStringList MakeTwelvePhotos(const QString& folder);

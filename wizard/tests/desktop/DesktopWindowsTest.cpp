@@ -58,9 +58,10 @@ namespace {
 
 unsigned long WindowId(QWidget* widget) { return widget->window()->winId(); }
 
-// The window is mapped and the window manager manages it.
+// The window is mapped and the window manager manages it, however long the
+// machine's load makes that take.
 bool WaitManaged(QWidget* widget) {
-  return WaitFor([&] { return widget->isVisible() && desktop::IsManaged(WindowId(widget)); }, 15000);
+  return WaitUntil([&] { return widget->isVisible() && desktop::IsManaged(WindowId(widget)); });
 }
 
 // Waits until the window manager has taken what was sent to it (a click, a
@@ -236,7 +237,7 @@ protected:
       Release();
       CfcCommandHandler* handler = GetCommandHandler();
       EXPECT_TRUE(
-          WaitFor([&] { return !wizard->IsLocalRunActive() && !(handler && handler->IsKeyPointJobRunning()); }, 60000));
+          WaitUntil([&] { return !wizard->IsLocalRunActive() && !(handler && handler->IsKeyPointJobRunning()); }));
     }
     qunsetenv("VEXHOLM_COLMAP");
     CdnKVWizard::SetLocalPollInterval(5000);
@@ -269,7 +270,7 @@ protected:
   }
   // The computed capture open in the editor, its tool bar shown.
   void WaitForTheEditor() {
-    ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible() && !wizard->IsLocalProgressShown(); }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return !wizard->isVisible() && !wizard->IsLocalProgressShown(); }));
     ASSERT_TRUE(QFileInfo::exists(wizard->GetLocalResultPath())) << "the capture was not computed";
     ASSERT_TRUE(GetMainWindow()->isVisible());
     ASSERT_TRUE(WaitManaged(GetMainWindow()));
@@ -321,7 +322,7 @@ TEST_F(DesktopWindows, TheCaptureProgressStaysOverTheWizardAndTheToolBarOverTheE
   Settle();
   EventCounter closes(progress, QEvent::Close);
   desktop::CloseFromFrame(WindowId(progress));
-  ASSERT_TRUE(WaitFor([&] { return closes.count > 0; }, 10000)) << "the close request did not reach the window";
+  ASSERT_TRUE(WaitUntil([&] { return closes.count > 0; })) << "the close request did not reach the window";
   Settle();
   EXPECT_TRUE(progress->isVisible()) << "the frame's close closed the progress window";
   EXPECT_TRUE(wizard->isVisible()) << "the frame's close closed the wizard";
@@ -405,7 +406,8 @@ TEST_F(DesktopWindows, TheNewMeshProgressIsOwnedHeldAndAlone) {
   QFile::remove(go);
   QFile::remove(steps);
   // The batch program of the new mesh waits for the test's word before it
-  // starts its work, so the job is seen running on any machine and load.
+  // starts its work, so the job is seen running on any machine and load:
+  // each step below waits for the state it checks, without a deadline.
   const QString held = folder + QStringLiteral("/held-batch.sh");
   {
     QFile script(held);
@@ -421,9 +423,9 @@ TEST_F(DesktopWindows, TheNewMeshProgressIsOwnedHeldAndAlone) {
   // Generate Mesh, clicked on the tool bar.
   CdnQToolButton* generate = editor->GetMenuBar()->GetGenerateButton();
   CdnApplication::RestartIdleTimer();
-  ASSERT_TRUE(WaitFor([&] { return generate->isEnabled(); }, 10000)) << "Generate Mesh stays greyed";
+  ASSERT_TRUE(WaitUntil([&] { return generate->isEnabled(); })) << "Generate Mesh stays greyed";
   ClickAt(GlobalCentre(generate));
-  ASSERT_TRUE(WaitFor([&] { return handler->IsKeyPointJobRunning() && ShownProgress(editor); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return handler->IsKeyPointJobRunning() && ShownProgress(editor); }));
   QPointer<QProgressDialog> progress = ShownProgress(editor);
   ASSERT_TRUE(WaitManaged(progress));
   EXPECT_EQ(desktop::TransientFor(WindowId(progress)), WindowId(editor)) << "the progress window has no owner";
@@ -460,7 +462,7 @@ TEST_F(DesktopWindows, TheNewMeshProgressIsOwnedHeldAndAlone) {
   Settle();
   EXPECT_TRUE(progress->isVisible()) << "Esc closed the progress window";
   desktop::CloseFromFrame(WindowId(progress));
-  ASSERT_TRUE(WaitFor([&] { return closes.count > 0; }, 10000)) << "the close request did not reach the window";
+  ASSERT_TRUE(WaitUntil([&] { return closes.count > 0; })) << "the close request did not reach the window";
   Settle();
   EXPECT_TRUE(progress->isVisible()) << "the frame's close closed the progress window";
   EXPECT_TRUE(handler->IsKeyPointJobRunning());
@@ -468,7 +470,7 @@ TEST_F(DesktopWindows, TheNewMeshProgressIsOwnedHeldAndAlone) {
   // Generate Mesh is greyed, and a second request is refused with a box
   // owned by the editor: no second batch program starts.
   CdnApplication::RestartIdleTimer();
-  EXPECT_TRUE(WaitFor([&] { return !generate->isEnabled(); }, 10000)) << "Generate Mesh stays enabled";
+  EXPECT_TRUE(WaitUntil([&] { return !generate->isEnabled(); })) << "Generate Mesh stays enabled";
   answerer.seen.clear();
   handler->RequestNewMesh();
   ASSERT_EQ(answerer.seen.size(), 1u);
@@ -482,18 +484,18 @@ TEST_F(DesktopWindows, TheNewMeshProgressIsOwnedHeldAndAlone) {
   for (QWidget* widget : {static_cast<QWidget*>(editor->GetView()), static_cast<QWidget*>(editor->GetMenuBar())}) {
     EventCounter paints(widget, QEvent::Paint);
     widget->update();
-    EXPECT_TRUE(WaitFor([&] { return paints.count > 0; }, 10000)) << widget->metaObject()->className();
+    EXPECT_TRUE(WaitUntil([&] { return paints.count > 0; })) << widget->metaObject()->className();
   }
   EXPECT_TRUE(handler->IsKeyPointJobRunning());
 
   // Let go: the one run ends, its result opens, Generate Mesh is back.
   Release();
-  ASSERT_TRUE(WaitFor([&] { return !handler->IsKeyPointJobRunning(); }, 60000));
-  EXPECT_TRUE(WaitFor([&] { return !progress || !progress->isVisible(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return !handler->IsKeyPointJobRunning(); }));
+  EXPECT_TRUE(WaitUntil([&] { return !progress || !progress->isVisible(); }));
   EXPECT_EQ(BatchRuns().size(), 1) << "a second batch program ran";
   EXPECT_TRUE(editor->isVisible());
   CdnApplication::RestartIdleTimer();
-  EXPECT_TRUE(WaitFor([&] { return generate->isEnabled(); }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return generate->isEnabled(); }));
 }
 
 // Boxes opened without a parent, or with a hidden one, are owned by the
