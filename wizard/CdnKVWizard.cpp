@@ -99,6 +99,16 @@ CdnKVWizard::CdnKVWizard(QWidget* parent) : QDialog(parent) {
   ReadCameraSensorFile();
   m_creationAllowed = true;
   m_serverNoticesAllow = CheckServerNotices();
+  // The photos page says where the photos go: uploaded, or computed on this
+  // computer (the local processing, which is also the offline one).
+  if (auto* selected = m_ui.page_2->findChild<QLabel*>(QStringLiteral("label"), Qt::FindDirectChildrenOnly)) {
+    const auto sayWhere = [selected](bool local) {
+      selected->setText(local ? tr("<html>selected to compute on this computer</html>")
+                              : tr("<html>selected for upload</html>"));
+    };
+    connect(m_ui.m_pCbLocal, &QCheckBox::toggled, selected, sayWhere);
+    sayWhere(m_ui.m_pCbLocal->isChecked());
+  }
   connect(m_ui.m_pLaService, &QLabel::linkActivated, this, &CdnKVWizard::OnServiceLinkActivated);
   ShowCreationState();
   m_ui.label_7->setToolTip(QString::fromLatin1(kClientVersion));

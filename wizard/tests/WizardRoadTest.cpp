@@ -485,10 +485,18 @@ TEST_P(WizardRoadVariant, EndsAsDesigned) {
       EXPECT_TRUE(wizard->IsOffline());
       EXPECT_FALSE(wizard->Form().m_pLaService->text().isEmpty());
       EXPECT_FALSE(wizard->Form().m_pOnlineF->isHidden());
+      // The photos page says where the photos go: not to an upload.
+      const auto* selected =
+          wizard->Form().page_2->findChild<QLabel*>(QStringLiteral("label"), Qt::FindDirectChildrenOnly);
+      ASSERT_NE(selected, nullptr);
       if (QFileInfo::exists(CdnKVWizard::LocalBatchProgram())) {
         EXPECT_TRUE(wizard->Form().m_pBCreateScene->isEnabled());
         EXPECT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeLocal);
         EXPECT_FALSE(wizard->Form().m_pCbLocal->isEnabled());
+        EXPECT_EQ(selected->text(), QStringLiteral("<html>selected to compute on this computer</html>"));
+        // The box unticked (the service's processing): uploaded.
+        wizard->Form().m_pCbLocal->setChecked(false);
+        EXPECT_EQ(selected->text(), QStringLiteral("<html>selected for upload</html>"));
       } else {
         EXPECT_FALSE(wizard->Form().m_pBCreateScene->isEnabled());
         EXPECT_FALSE(wizard->Form().m_pBCreateScene->toolTip().isEmpty());
