@@ -190,6 +190,7 @@ public:
   bool IsKeyframeDurationName(int name) const;
   bool IsKeyframeDeleteName(int name) const;
   void SelectKeyframe(CdnKeyFrame* keyFrame);
+  void SelectKeyFrame(CdnKeyFrame* keyFrame) { SelectKeyframe(keyFrame); }
   // The selected key frame by its image name (-1: none).
   void SetSelectedKeyName(int name) { m_selectedKeyName = name; }
   CdnKeyFrame* GetSelectedKeyframe() const;
@@ -230,6 +231,10 @@ public:
   // stays within the band.
   void SetPlayTimeFollow(double ms);
   void HidePlayCursor() { m_playCursorShown = false; }
+  // The play cursor as the animation path tool names it: the time cursor.
+  void SetTimeCursor(double ms) { SetPlayTime(ms); }
+  void MoveTimeCursor(double ms) { SetPlayTimeFollow(ms); }
+  void HideTimeCursor() { HidePlayCursor(); }
   bool IsPlayCursorShown() const { return m_playCursorShown; }
   // x of the play cursor at its last paint.
   int GetPlayCursorX() const { return m_playCursorX; }

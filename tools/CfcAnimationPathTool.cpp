@@ -152,7 +152,7 @@ bool CfcAnimationPathTool::AppendKeyFrame(CsgCamera* camera) {
     } else {
       CdnKeyFrame* added = animation->FindKeyFrameAt(time);
       strip->RefreshKeyframe(added);
-      strip->SelectKeyframe(added);
+      strip->SelectKeyFrame(added);
     }
   }
   return true;
@@ -168,7 +168,7 @@ bool CfcAnimationPathTool::InsertKeyFrameAfter(double time, CsgCamera* camera) {
   if (CfcThumbnailsView* strip = PathStrip()) {
     CdnKeyFrame* inserted = animation->FindKeyFrameAt(at);
     strip->RefreshKeyframe(inserted);
-    strip->SelectKeyframe(inserted);
+    strip->SelectKeyFrame(inserted);
   }
   ReloadPoints();
   return true;
@@ -197,7 +197,7 @@ bool CfcAnimationPathTool::UpdateSelectedKeyFrame() {
   delete source;
   if (strip) {
     strip->RefreshKeyframe(target);
-    strip->SelectKeyframe(target);
+    strip->SelectKeyFrame(target);
   }
   const std::int32_t selected = selectedIndex;
   ReloadPoints();
@@ -259,7 +259,7 @@ void CfcAnimationPathTool::TogglePlay(bool fromSelected) {
     StopPlaybackTimer();
     playing = false;
     OnPlaybackStopped();
-    if (strip) strip->HidePlayCursor();
+    if (strip) strip->HideTimeCursor();
     return;
   }
   CdnAnimationKernel* animation = GetAnimationKernel();
@@ -271,7 +271,7 @@ void CfcAnimationPathTool::TogglePlay(bool fromSelected) {
   playing = true;
   if (fromSelected && strip && strip->GetSelectedKeyframe() && duration > 0)
     playbackFraction = strip->GetSelectedKeyframeTime() / duration;
-  if (strip) strip->SetPlayTime(duration * playbackFraction);
+  if (strip) strip->SetTimeCursor(duration * playbackFraction);
   if (active) active->Refresh();
   ShowPlaybackFrame();
   if (active) active->Refresh();
@@ -300,7 +300,7 @@ void CfcAnimationPathTool::OnTimer(std::int32_t id) {
     ShowPlaybackFrame();
     playbackFraction = 0;
     StopPlaybackTimer();
-    if (CfcThumbnailsView* strip = PathStrip()) strip->HidePlayCursor();
+    if (CfcThumbnailsView* strip = PathStrip()) strip->HideTimeCursor();
     playing = false;
     OnPlaybackStopped();
     return;
@@ -330,7 +330,7 @@ void CfcAnimationPathTool::ShowPlaybackFrame() {
   if (!active) return;
   const double t = GetAnimationDuration() * playbackFraction;
   // The key-frame row keeps the play cursor in sight.
-  if (CfcThumbnailsView* strip = active->GetThumbnailsView()) strip->SetPlayTimeFollow(t);
+  if (CfcThumbnailsView* strip = active->GetThumbnailsView()) strip->MoveTimeCursor(t);
   ApplyPathCamera(active->GetCamera(), t);
   active->Refresh();
   if (nearKeyFrame && playing && playbackFraction < 1) {
@@ -371,13 +371,13 @@ void CfcAnimationPathTool::OnButtonUp(CdnToolEvent& event) {
   const std::int32_t before = selectedIndex;
   if (strip) strip->SetPressedName(0);
   if (hoverIndex < 0) {
-    if (strip) strip->SelectKeyframe(nullptr);
+    if (strip) strip->SelectKeyFrame(nullptr);
     selectedIndex = -1;
   } else {
     const std::vector<Key> keys = GetKeys();
     if (std::size_t(hoverIndex) < keys.size()) {
       selectedIndex = hoverIndex;
-      if (strip) strip->SelectKeyframe(keys[std::size_t(hoverIndex)].keyFrame);
+      if (strip) strip->SelectKeyFrame(keys[std::size_t(hoverIndex)].keyFrame);
     }
   }
   CfcTool::OnButtonUp(event);
@@ -404,7 +404,7 @@ void CfcAnimationPathTool::Deactivate() {
   if (playing) {
     StopPlaybackTimer();
     playing = false;
-    if (CfcThumbnailsView* strip = PathStrip()) strip->HidePlayCursor();
+    if (CfcThumbnailsView* strip = PathStrip()) strip->HideTimeCursor();
   }
   CfcCreatePointsTool::Deactivate();
 }
