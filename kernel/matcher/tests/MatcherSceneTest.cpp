@@ -157,7 +157,8 @@ struct PolylineRun {
   std::vector<MatcherSampleRecord> samples;
 };
 
-PolylineRun RunPolyline(Scene& scene, const std::vector<V3>& truths, int threads, bool byShotIds = false) {
+PolylineRun RunPolyline(Scene& scene, const std::vector<V3>& truths, int threads, bool byShotIds = false,
+                        int targetSamples = 30) {
   std::vector<V2> image;
   for (const V3& t : truths) {
     V2 p;
@@ -172,7 +173,7 @@ PolylineRun RunPolyline(Scene& scene, const std::vector<V3>& truths, int threads
   const int before = omp_get_max_threads();
   omp_set_num_threads(threads);
   run.ok = CdnAutoMatcher(scene.database.get())
-               .ReconstructPolyline(shot, image, run.vertices, keys, known, 30, &run.samples);
+               .ReconstructPolyline(shot, image, run.vertices, keys, known, targetSamples, &run.samples);
   omp_set_num_threads(before);
   return run;
 }
@@ -203,6 +204,28 @@ TEST_F(MatcherScene, ReconstructsAPolylineOverTwoFacesOfTheBox) {
     EXPECT_EQ(eight.vertices[i].x, one.vertices[i].x);
     EXPECT_EQ(eight.vertices[i].y, one.vertices[i].y);
     EXPECT_EQ(eight.vertices[i].z, one.vertices[i].z);
+  }
+  for (std::size_t i = 0; i < one.samples.size(); ++i)
+    EXPECT_EQ(eight.samples[i], one.samples[i]) << "sample " << i;
+}
+
+// A polyline sampled densely (from 256 samples on, the plane fit's residuals
+// run on the worker threads): the same samples and vertices with one and
+// with eight threads.
+TEST_F(MatcherScene, ReconstructsADenselySampledPolylineTheSameOnEveryThreadCount) {
+  const Box& b = scene->box;
+  const std::vector<V3> truths = {V3(-0.7, b.y0, 0.4), V3(-0.1, b.y0, 1.5), V3(b.x1, b.y0, 1.0), V3(b.x1, -0.2, 1.6),
+                                  V3(b.x1, 0.5, 0.5)};
+  const PolylineRun one = RunPolyline(*scene, truths, 1, false, 270);
+  const PolylineRun eight = RunPolyline(*scene, truths, 8, false, 270);
+  ASSERT_TRUE(one.ok);
+  ASSERT_TRUE(eight.ok);
+  ASSERT_GE(one.samples.size(), 256u);
+  ASSERT_EQ(eight.samples.size(), one.samples.size());
+  for (std::size_t i = 0; i < truths.size(); ++i) {
+    EXPECT_EQ(eight.vertices[i].x, one.vertices[i].x) << "vertex " << i;
+    EXPECT_EQ(eight.vertices[i].y, one.vertices[i].y) << "vertex " << i;
+    EXPECT_EQ(eight.vertices[i].z, one.vertices[i].z) << "vertex " << i;
   }
   for (std::size_t i = 0; i < one.samples.size(); ++i)
     EXPECT_EQ(eight.samples[i], one.samples[i]) << "sample " << i;
