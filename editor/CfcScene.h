@@ -85,6 +85,9 @@ public:
   void SynchronizeShotCameras();
   void BuildLocatorNodes();
   void BindWorldSpace();
+  // A world space defined anew: it becomes the current one and is validated
+  // through the scene-graph kernel's undoable step.
+  void OnWorldSpaceChanged(CsgWorldSpace* worldSpace);
   void BuildShotCameras(bool publish);
   // Turns a panoramic shot into a cubical shot (an existing cubical shot is
   // used as it is) with its pose, validity, cubic camera node and markers;

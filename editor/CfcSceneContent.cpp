@@ -135,6 +135,12 @@ void CfcScene::BuildLocatorNodes() {
   if (!added.GetIds().empty()) Publish(&added);
 }
 
+void CfcScene::OnWorldSpaceChanged(CsgWorldSpace* worldSpace) {
+  if (!m_kernel || !worldSpace) return;
+  m_kernel->SceneGraph().SetCurrentWorldSpace(worldSpace);
+  m_kernel->SceneGraph().ValidateWorldSpace();
+}
+
 void CfcScene::BindWorldSpace() {
   CdnDatabase* db = GetDatabase();
   if (!db || !m_kernel || m_kernel->SceneGraph().GetCurrentWorldSpace()) return;

@@ -144,10 +144,7 @@ void CfcSnapWSTool::SaveDefinition() { m_saved = ReadDefinition(); }
 bool CfcSnapWSTool::UpdateIfChanged() {
   if (!m_worldSpace) return false;
   if (ReadDefinition() == m_saved || !m_worldSpace->IsValid(WsDatabase(), nullptr)) return false;
-  if (CfcEditorKernel* kernel = WsEditorKernel(m_editor)) {
-    kernel->Kernel().SceneGraph().SetCurrentWorldSpace(m_worldSpace);
-    kernel->Kernel().SceneGraph().ValidateWorldSpace();
-  }
+  if (CfcEditorKernel* kernel = WsEditorKernel(m_editor)) kernel->Scene().OnWorldSpaceChanged(m_worldSpace);
   WsRefreshItems(m_editor);
   LoadDefinition();
   SaveDefinition();
@@ -214,7 +211,7 @@ void CfcSnapWSTool::OnMouseDrag(CdnToolEvent& event) {
   const CdnVect2<int> pointer = ctx->FlipY(CdnVect2<int>(event.x, event.y));
   if (m_snap.Snap(pointer, ctx)) {
     auto* locator = dynamic_cast<CsgLocator*>(m_snap.GetTargetNode());
-    if (locator && (!locator->IsAutoLocator() || ctx->GetDrawAutoLocators())) {
+    if (locator && (!locator->IsComputedLocator() || ctx->GetDrawAutoLocators())) {
       m_locatorSnapped = true;
       m_snappedPosition = m_snap.GetTarget().point;
       m_hoveredLocator = locator->GetId();

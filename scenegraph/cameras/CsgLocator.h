@@ -43,6 +43,8 @@ public:
 
   CdnLocator* GetLocator() const;
   bool IsAutoLocator() const;
+  // A computed locator (database kinds 1 and 3): the automatic ones.
+  bool IsComputedLocator() const { return IsAutoLocator(); }
   bool IsAutoMatched() const;
   bool GetLocalPoint(Vec& out) const;
   Vec GetLocalOrigin() const { return {0, 0, 0}; }
