@@ -226,8 +226,10 @@ void CfcObjectPlacementTool::OnMouseMove(CdnToolEvent& event) {
       CfckToolProperties* record = GetRecord();
       CfckToolProperties* planeRecord = GetWorkingPlaneRecord();
       if (m_snappedKind == CfcSnapEvent::kFaces && m_snappedMesh) {
-        if (CdnFace* face = m_snappedMesh->GetFace(m_snap.GetTarget().subIndex)) {
-          m_faceNormal = face->GetNormal();
+        // The scaled normal: on a mesh stretched unevenly the face's own
+        // normal would not turn into the world normal.
+        if (const int face = m_snap.GetTarget().subIndex; m_snappedMesh->GetFace(face)) {
+          m_faceNormal = m_snappedMesh->GetFaceNormal(face);
           m_baseNormal = WpNormalised(m_snappedMesh->DirectionToWorld(m_faceNormal));
         }
       } else if (record && record->GetPlaneKind() != 0 && !record->GetUserPlaneFlag() && planeRecord &&

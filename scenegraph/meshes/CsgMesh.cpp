@@ -250,6 +250,12 @@ bool CsgMesh::GetScaledFaceNormal(const CdnFace* face, Vec& out) const {
   return true;
 }
 
+CsgMesh::Vec CsgMesh::GetFaceNormal(int index) const {
+  Vec n(0, 0, 0);
+  GetScaledFaceNormal(GetFace(index), n);
+  return n;
+}
+
 double CsgMesh::GetWorldFaceArea(const CdnFace* face) const {
   std::vector<CdnVertex*> corners;
   face->CollectVertices(corners);

@@ -105,6 +105,9 @@ public:
   Vec GetWorldCenter() const;
   bool GetWorldFaceNormal(const CdnFace* face, Vec& out) const;
   bool GetScaledFaceNormal(const CdnFace* face, Vec& out) const;
+  // The scaled normal of the face of that index (DirectionToWorld takes it
+  // to the world normal); (0, 0, 0) when there is no such face.
+  Vec GetFaceNormal(int index) const;
   double GetWorldFaceArea(const CdnFace* face) const;
   bool IsFaceFrontFacing(const CdnFace* face, const Vec& eye) const;
   void CollectFrontFaces(CsgDrawContext* ctx, std::vector<CdnFace*>& out) const;

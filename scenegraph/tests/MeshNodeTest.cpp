@@ -458,6 +458,36 @@ TEST(MeshNode, BoxesCentresNormalsAndAreas) {
   EXPECT_EQ(cube.vertices.size(), 8u);
 }
 
+// A face slanted in its mesh, the mesh stretched along y: the face normal
+// by index, taken to world space, is the world normal of the face, which the
+// face's own normal taken the same way is not.
+TEST(MeshNode, FaceNormalByIndexTurnsIntoTheWorldNormal) {
+  CsgMesh m;
+  ASSERT_TRUE(CdnTopoMeshCreator(&m.GetTopoMesh()).CreateBox(2.0f, 1, 1, 1));
+  const double c = std::sqrt(0.5);
+  for (CdnVertex* v : m.GetTopoMesh().vertices) {
+    const double x = v->x, y = v->y;
+    v->x = c * (x - y);
+    v->y = c * (x + y);
+  }
+  m.GetTransform().SetScale({1, 3, 1});
+  const auto unit = [](const Vec& v) { return v * (1.0 / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)); };
+  int slanted = 0;
+  for (int i = 0; i < int(m.GetFaces().size()); ++i) {
+    Vec world;
+    ASSERT_TRUE(m.GetWorldFaceNormal(m.GetFace(i), world));
+    world = unit(world);
+    const Vec byIndex = unit(m.DirectionToWorld(m.GetFaceNormal(i)));
+    EXPECT_NEAR(byIndex.x * world.x + byIndex.y * world.y + byIndex.z * world.z, 1, 1e-9) << i;
+    const CdnTopoVect own = m.GetFace(i)->GetNormal();
+    const Vec raw = unit(m.DirectionToWorld(Vec(own.x, own.y, own.z)));
+    slanted += raw.x * world.x + raw.y * world.y + raw.z * world.z < 0.99;
+  }
+  EXPECT_EQ(slanted, 4) << "the four side faces are slanted";
+  const Vec none = m.GetFaceNormal(100);
+  EXPECT_EQ(none.x * none.x + none.y * none.y + none.z * none.z, 0.0);
+}
+
 // A view camera at the origin looking down -z with a 90-degree field on a
 // 100 x 100 viewport: x at depth z maps to pixel 50 + 50 x / -z.
 struct PickView {
