@@ -146,6 +146,12 @@ bool RemoveOwnNamesInWorkingFolder(const QString& workingFolder) {
     // Held alone to the end, on the removed file (sharing it again would
     // make it anew): a copy starting to hold the folder takes a new one.
     QFile::remove(working + QLatin1Char('/') + QLatin1String(TempFolderLockName()));
+    // An earlier run's default working folder (in a private temporary
+    // folder of the program's, of another TMPDIR) is the program's own: it
+    // goes, with that private folder, once nothing else is left in them.
+    if (!(WorkingFolderForSaved(CdnString(working)) == CdnString(working)) &&
+        RemoveFolderWhenOnlyOwnLeft(CdnString(working), {}))
+      RemoveFolderWhenOnlyOwnLeft(CdnString(QFileInfo(working).path()), {});
   }
   return true;
 }
@@ -185,6 +191,20 @@ void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorking
   }
   // The bridge's folder of the photos prepared for upload, once empty.
   CjsRemoveTempFolders();
+  // The folders the program made go when nothing but its own entries is
+  // left in them and no other running copy holds them: the working folder
+  // it made (its marker), then its private temporary folder and the bridge's
+  // private folder (a kept session keeps that one). The folder replacing an
+  // unusable TMPDIR goes later, whole.
+  if (UnusableTemporaryFolderNotice().isEmpty()) {
+    const QString working = CleanAbsolute(workingFolder);
+    const QString privateFolder = PrivateTemporaryFolder();
+    if (!working.isEmpty() && working != privateFolder &&
+        (IsWithin(working, privateFolder) || CfcWorkingFolder::MayClean(working)))
+      RemoveFolderWhenOnlyOwnLeft(CdnString(working), {CfcWorkingFolder::MarkerName().toStdString()});
+    RemoveFolderWhenOnlyOwnLeft(CdnString(privateFolder), {});
+    RemoveFolderWhenOnlyOwnLeft(CdnString(CleanAbsolute(CjsDefaultPrivateFolder())), {});
+  }
   // The folders made in /tmp in place of an unusable TMPDIR go with the run.
   if (!UnusableTemporaryFolderNotice().isEmpty()) RemoveFoldersMadeBelow(CdnString(u"/tmp"));
 }

@@ -331,6 +331,10 @@ bool RemoveTempName(const CdnString& path) {
   return RemoveMadeName(name);
 }
 
+namespace {
+void PruneHeldRecords();
+}  // namespace
+
 bool RemoveProcessTempNames() {
   std::set<std::string> names;
   {
@@ -340,6 +344,8 @@ bool RemoveProcessTempNames() {
   bool all = true;
   for (const std::string& name : names)
     all = RemoveMadeName(name) && all;
+  // The records of the folders held name only what is still there.
+  PruneHeldRecords();
   return all;
 }
 
@@ -462,6 +468,31 @@ void RewriteRecordedNames(const CdnString& folder, const std::set<std::string>& 
   (void)!pwrite(hold->second.fd, text.data(), text.size(), 0);
 }
 
+// Drops from the record of each folder this process holds the names nothing
+// of is left in the folder, when no other running copy holds it (one that
+// does may be recording a name of its own meanwhile).
+void PruneHeldRecords() {
+  std::vector<std::string> folders;
+  {
+    std::lock_guard guard(HoldMutex());
+    for (const auto& [lock, hold] : Holds())
+      if (hold.fd >= 0) folders.push_back(lock.substr(0, lock.size() - std::strlen(kTempFolderLockName) - 1));
+  }
+  for (const std::string& path : folders) {
+    const CdnString folder = CdnFromFsPath(path);
+    if (!TakeTempFolderAlone(folder)) continue;
+    const std::set<std::string> recorded = RecordedNames(folder);
+    std::set<std::string> live;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() >= 8 && recorded.count(name.substr(0, 8))) live.insert(name.substr(0, 8));
+    }
+    if (!error && live != recorded) RewriteRecordedNames(folder, live);
+    ShareTempFolder(folder);
+  }
+}
+
 }  // namespace
 
 const char* TempFolderLockName() { return kTempFolderLockName; }
@@ -544,6 +575,36 @@ bool RemoveEarlierTempNames(const CdnString& folder) {
   if (!error) RewriteRecordedNames(folder, kept);
   ShareTempFolder(folder);
   return all && !error;
+}
+
+bool RemoveFolderWhenOnlyOwnLeft(const CdnString& folder, const std::vector<std::string>& ownNames) {
+  namespace fs = std::filesystem;
+  const std::string path = WithoutSlash(CdnFsPath(folder));
+  struct stat info {};
+  if (path.empty() || lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return false;
+  // Held alone, no copy starts to use it; one starting meanwhile makes its
+  // lock file anew and the folder stays its.
+  if (!TakeTempFolderAlone(folder)) return false;
+  std::set<std::string> own(ownNames.begin(), ownNames.end());
+  own.insert(kTempFolderLockName);
+  if (IsPrivateFolderReplacement(folder)) own.insert(kPrivateFolderMarker);
+  std::vector<fs::path> entries;
+  bool onlyOwn = true;
+  std::error_code error;
+  for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+    std::error_code kind;
+    onlyOwn = onlyOwn && own.count(it->path().filename().string()) && !it->is_directory(kind);
+    entries.push_back(it->path());
+  }
+  bool gone = false;
+  if (onlyOwn && !error) {
+    for (const fs::path& entry : entries)
+      unlink(entry.c_str());
+    gone = rmdir(path.c_str()) == 0;
+  }
+  ShareTempFolder(folder);
+  return gone;
 }
 
 CdnString MakePrivateFolderBeside(const CdnString& folder) {

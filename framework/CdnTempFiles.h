@@ -9,6 +9,7 @@
 
 #include "framework/CdnString.h"
 
+#include <string>
 #include <vector>
 
 // Sets the application temporary folder (empty: none). The first folder set
@@ -86,6 +87,12 @@ void ShareTempFolder(const CdnString& folder);
 // derived from them: "dnXXXXXX.tmp*", "dnXXXXXXtmp"). False when something
 // of them stayed or another copy holds the folder.
 bool RemoveEarlierTempNames(const CdnString& folder);
+// For the end of a run: removes the folder when nothing but the program's
+// own entries is left in it (its lock file, its marker when it was taken
+// beside a refused name, and the names given) and no other running copy
+// holds it; only a real folder of the user's. True when it is gone or was
+// not there.
+bool RemoveFolderWhenOnlyOwnLeft(const CdnString& folder, const std::vector<std::string>& ownNames);
 
 // ---- the program's private folders ----
 // Every folder the program keeps a user's files in is private to the user:

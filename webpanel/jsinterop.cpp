@@ -179,34 +179,9 @@ bool CjsRemoveTempFolders() {
   }
   bool all = true;
   for (const QString& folder : folders) {
-    const QFileInfo info(folder);
-    if (!info.exists() && !info.isSymLink()) continue;
-    if (!info.isDir() || info.isSymLink() || info.ownerId() != ::geteuid()) {
-      all = false;
-      continue;
-    }
-    // Another running copy's use keeps it; held alone, no copy starts to.
-    const CdnString held(folder);
-    if (!TakeTempFolderAlone(held)) {
-      all = false;
-      continue;
-    }
-    QStringList own{QString::fromLatin1(TempFolderLockName())};
-    if (CjsIsReplacementTempFolder(folder)) own << QString::fromLatin1(PrivateFolderMarkerName());
-    const QStringList entries =
-        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    bool onlyOwn = true;
-    for (const QString& entry : entries)
-      onlyOwn = onlyOwn && own.contains(entry);
-    if (onlyOwn) {
-      for (const QString& entry : entries)
-        QFile::remove(folder + QLatin1Char('/') + entry);
-      // A copy starting meanwhile made its lock file anew: the folder stays its.
-      if (!QDir().rmdir(folder)) all = false;
-    } else {
-      all = false;
-    }
-    ShareTempFolder(held);
+    // Another running copy's use, or anything but the lock file (and the
+    // marker), keeps it.
+    if (!RemoveFolderWhenOnlyOwnLeft(CdnString(folder), {})) all = false;
     std::lock_guard guard(UsedTempFoldersMutex());
     if (!QFileInfo::exists(folder)) UsedTempFolders().removeAll(folder);
   }

@@ -214,4 +214,53 @@ TEST(CdnTempNames, AnEarlierRunsNamesGoAndOnlyTheNamesItRecorded) {
 }
 
 }  // namespace
+// At the end of a run the record in a held folder's lock file names only
+// what is still there (it grew by the run's names at every run), and a
+// folder the program made goes once nothing but its own entries is left in
+// it and no other running copy holds it; a file of the user's there, or
+// another copy holding it, keeps it.
+TEST(CdnTempNames, ARunsEndLeavesNoStaleRecordAndNoEmptyFolderOfItsOwn) {
+  runtime_test::ScratchDir folder;
+  const std::string work = folder / "work", kept = folder / "kept", held = folder / "held";
+  for (const std::string& made : {work, kept, held})
+    fs::create_directories(made);
+  ASSERT_TRUE(HoldTempFolder(CdnFromFsPath(work)));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_FALSE(MakeTempFileName(CdnFromFsPath(work), false).IsEmpty());
+  EXPECT_GT(fs::file_size(work + "/" + TempFolderLockName()), 0u);
+  EXPECT_TRUE(RemoveProcessTempNames());
+  EXPECT_EQ(fs::file_size(work + "/" + TempFolderLockName()), 0u);
+
+  runtime_test::WriteFile(work + "/.marker", "");
+  runtime_test::WriteFile(kept + "/notes.txt", "the user's");
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    char byte = HoldTempFolder(CdnFromFsPath(held)) ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t written = write(ready[1], &byte, 1);
+    [[maybe_unused]] const ssize_t got = read(done[0], &byte, 1);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  EXPECT_TRUE(RemoveFolderWhenOnlyOwnLeft(CdnFromFsPath(work), {".marker"}));
+  EXPECT_FALSE(fs::exists(work));
+  EXPECT_FALSE(RemoveFolderWhenOnlyOwnLeft(CdnFromFsPath(kept), {}));
+  EXPECT_EQ(runtime_test::ReadFile(kept + "/notes.txt"), "the user's");
+  EXPECT_FALSE(RemoveFolderWhenOnlyOwnLeft(CdnFromFsPath(held), {}));
+  EXPECT_TRUE(fs::exists(held + "/" + TempFolderLockName()));
+  EXPECT_TRUE(RemoveFolderWhenOnlyOwnLeft(CdnFromFsPath(folder / "missing"), {}));
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  for (const int fd : {ready[0], ready[1], done[0], done[1]})
+    close(fd);
+  // Once the other copy has ended, nothing holds it.
+  EXPECT_TRUE(RemoveFolderWhenOnlyOwnLeft(CdnFromFsPath(held), {}));
+}
+
 }  // namespace framework_cdn_temp_names_test

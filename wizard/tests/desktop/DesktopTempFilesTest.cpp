@@ -210,6 +210,19 @@ protected:
     }
   }
 
+  // After a clean end (Clear Temporary Directory at Closing, the default):
+  // none of the folders the program makes in TMPDIR is left, neither its
+  // private folder (with the working folder it made in it) nor the bridge's
+  // private folder, nor the folder of the photos prepared for upload.
+  void ExpectNoFolderOfTheProgramsLeft() const {
+    const QString id = QString::number(user.uid);
+    for (const QString& name :
+         {QStringLiteral("dn-"), QStringLiteral("ZelvoPindle-"), QStringLiteral("ZelvoPindleTemp-")})
+      EXPECT_FALSE(QFileInfo::exists(temporary + QLatin1Char('/') + name + id))
+          << name.toStdString() << id.toStdString()
+          << " left: " << TempFilesUnder(temporary + QLatin1Char('/') + name + id).join(QLatin1Char(' ')).toStdString();
+  }
+
   // Starts a program as the user, in its home, with TMPDIR its own.
   void StartAsUser(const QString& program, const QStringList& arguments, const QString& log) {
     StartAsUser(process, program, arguments, log);
@@ -352,6 +365,7 @@ TEST_F(DesktopTempFiles, AComputedCaptureOpenedAndClosedLeavesNothingInTheTempor
   for (const QString& file : left)
     EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
   EXPECT_EQ(TempFilesUnder(photos), captureFiles);
+  ExpectNoFolderOfTheProgramsLeft();
 }
 
 // The program stopped by SIGTERM (a logout, a shutdown) with a computed
@@ -389,6 +403,7 @@ TEST_F(DesktopTempFiles, AProgramStoppedBySignalLeavesNothingOfTheCapture) {
     EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("stopped")).toStdString();
     for (const QString& file : TempFilesUnder(temporary))
       EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
+    ExpectNoFolderOfTheProgramsLeft();
     // Nothing new outside TMPDIR (the working folder the program made under
     // the earlier TMPDIR, no longer its working folder, may have gone).
     for (const QString& file : outside())
