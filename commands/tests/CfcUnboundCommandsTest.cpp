@@ -971,9 +971,16 @@ TEST_F(CfcUnboundWindow, ViewCommandsReachTheirTargets) {
   EXPECT_TRUE(handler->IsCommandEnabled(100102, -1));
   kernel->Scene().SetSelectionMode(8);
   cube->GetFaces()[0]->selected = 1;
+  // From aside: the view ends as far from the face's centre as it was,
+  // looking at it.
+  view->GetCamera()->GetTransform().SetTranslation({4, 1, 8});
   const CdnVect3<double> before = view->GetCamera()->GetTransform().GetTranslation();
+  const CdnVect3<double> centre = cube->PointToWorld(cube->GetFaces()[0]->GetCenter());
   Trigger(100102);
-  EXPECT_NE(view->GetCamera()->GetTransform().GetTranslation(), before);
+  const CdnVect3<double> after = view->GetCamera()->GetTransform().GetTranslation();
+  EXPECT_NE(after, before);
+  EXPECT_NEAR((after - centre).Length(), (before - centre).Length(), 1e-9);
+  EXPECT_NEAR((view->GetCamera()->GetTargetPoint() - centre).Length(), 0.0, 1e-9);
 }
 
 }  // namespace
