@@ -148,6 +148,8 @@ public:
   virtual void SetFlag0(bool on);
   // Message id of the status text, -1 for none.
   virtual int GetMessageId();
+  // The same, as the tools name their status help text.
+  int GetHelpTextId() { return GetMessageId(); }
   virtual void ResetTool();  // Deactivate
   virtual bool IsLocked(int argument);
   // Draws the overlay over a photo in a 2D view (the reals place the photo).

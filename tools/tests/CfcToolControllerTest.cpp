@@ -101,7 +101,7 @@ TEST(CfcToolControllerTools, EditingToolsNameTheirHelpLine) {
   for (const auto& c : cases) {
     CdnTool* tool = controller.GetTool(*c.type);
     ASSERT_NE(tool, nullptr) << c.type->name();
-    EXPECT_EQ(tool->GetMessageId(), c.id) << c.type->name();
+    EXPECT_EQ(tool->GetHelpTextId(), c.id) << c.type->name();
   }
   auto* empty = dynamic_cast<CfcEmptyTool*>(controller.GetTool(typeid(CfcEmptyTool)));
   ASSERT_NE(empty, nullptr);
