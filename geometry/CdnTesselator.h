@@ -5,9 +5,9 @@
 // like the polygon; the face drawers consume them as they come, while
 // CdnTesselator2 keeps them as index triples readable until the next Clear.
 //
-// The drawing code knows the three virtual operations under other names:
+// The drawing code knows three of the operations under other names:
 // Tesselate is Triangulate, EmitTriangle is AddTriangle and EmitPolygon is
-// TriangulateConvex.
+// TriangulateConvex (subclasses override the latter two).
 #pragma once
 
 #include "geometry/CdnVect.h"
@@ -58,6 +58,9 @@ public:
 
   // True when the whole polygon was emitted.
   bool Triangulate();
+  bool Tesselate() { return Triangulate(); }
+  void EmitTriangle(int a, int b, int c) { AddTriangle(a, b, c); }
+  bool EmitPolygon(const std::int32_t* list, int length) { return TriangulateConvex(list, length); }
   // Scores count list positions from start (wrapping); returns how many of
   // them are reflex or degenerate.
   int UpdateEarScores(int start, int count, double areaBudget);

@@ -38,5 +38,15 @@ bool ClosestPointOnLine(const double* lineA, const double* lineB, double* point)
   return false;
 }
 
+bool ProjectPointOnLine(const double* line, const double* point, double* foot) {
+  const double* d = line + 3;
+  const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  const double t =
+      dd > 0 ? ((point[0] - line[0]) * d[0] + (point[1] - line[1]) * d[1] + (point[2] - line[2]) * d[2]) / dd : 0.0;
+  for (int i = 0; i < 3; ++i)
+    foot[i] = line[i] + t * d[i];
+  return dd > 0;
+}
+
 }  // namespace geometry
 }  // namespace zp

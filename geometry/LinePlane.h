@@ -15,6 +15,10 @@ bool IntersectLinePlane(const double* plane, const double* line, double* point);
 // lineB and the common perpendicular (normal dB x (dA x dB)). False, with
 // (0, 0, 0) written, when lineA is parallel to that plane.
 bool ClosestPointOnLine(const double* lineA, const double* lineB, double* point);
+// The foot of the perpendicular from point onto line (its direction taken
+// at unit length). False, with the line's origin written, for a line of no
+// direction.
+bool ProjectPointOnLine(const double* line, const double* point, double* foot);
 // Normal u x v, d = -n . p0; writes and returns plane.
 double* PlaneFromPointAndVectors(double* plane, const double* p0, const double* u, const double* v);
 

@@ -47,6 +47,14 @@ public:
   virtual void SetDrawColour(const double* rgb);
   // Three bytes kept blue, green, red.
   virtual void SetDrawColourBytes(const std::uint8_t* bgr);
+  // The drawing code's names: a text at a point of the current model-view
+  // frame, and the draw colour from a colour record of blue, green and red
+  // bytes (the imaging layer's CdnColor).
+  void DrawText(double x, double y, double z, const CdnString& text) { DrawTextAt3D(x, y, z, text, 0, 0); }
+  template <class Colour> void SetColor(const Colour& c) {
+    const std::uint8_t bgr[3] = {c.blue, c.green, c.red};
+    SetDrawColourBytes(bgr);
+  }
   virtual bool IsTexture(std::uint32_t textureName);
   virtual std::uint32_t CreateTextureFromFile(const CdnString& fileName, std::uint32_t textureName, std::uint8_t flag,
                                               std::uint32_t sizeLimit);

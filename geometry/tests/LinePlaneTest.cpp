@@ -29,6 +29,26 @@ TEST(LinePlane, ClosestPointOnLineToLine) {
   }
 }
 
+TEST(LinePlane, ProjectPointOnLineGivesTheFootOfThePerpendicular) {
+  const struct {
+    const char* name;
+    double line[6], point[3];
+    bool ok;
+    double foot[3];
+  } cases[] = {
+      {"unit direction", {0, 0, 0, 1, 0, 0}, {3, 4, 5}, true, {3, 0, 0}},
+      {"long direction, point behind the origin", {1, 1, 0, 0, 4, 0}, {7, -2, 2}, true, {1, -2, 0}},
+      {"point on the line", {0, 0, 0, 1, 1, 1}, {2, 2, 2}, true, {2, 2, 2}},
+      {"no direction", {1, 2, 3, 0, 0, 0}, {5, 5, 5}, false, {1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    double foot[3] = {9, 9, 9};
+    EXPECT_EQ(ProjectPointOnLine(c.line, c.point, foot), c.ok) << c.name;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(foot[i], c.foot[i], 1e-12) << c.name << " component " << i;
+  }
+}
+
 TEST(LinePlane, IntersectLinePlaneRefusesGrazingLines) {
   const double plane[4] = {0, 0, 2, -4};  // z = 2
   const double line[6] = {1, 1, 0, 0, 0, 0.5};

@@ -11,6 +11,11 @@ template <class T> struct CdnGrayT { T value; };
 
 struct CdnColor {
   std::uint8_t blue, green, red;
+  // Each channel times factor, truncated (factors of 0 to 1 darken).
+  CdnColor Scaled(double factor) const {
+    return {static_cast<std::uint8_t>(blue * factor), static_cast<std::uint8_t>(green * factor),
+            static_cast<std::uint8_t>(red * factor)};
+  }
 };
 
 struct CdnRGBA {

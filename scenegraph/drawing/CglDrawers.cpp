@@ -13,6 +13,7 @@ namespace zp {
 inline namespace scenegraph {
 
 bool CglSubDrawer::Accept(const CdnFace*) { return true; }
+bool CglSubDrawer::Accept(const CdnEdge*) { return true; }
 void CglSubDrawer::Begin(CdnTopoMesh*) {}
 void CglSubDrawer::End(CdnTopoMesh*) {}
 
@@ -179,11 +180,17 @@ bool CglSelectBuffer::TriangulateConvex(const std::int32_t* list, int length) {
 
 // ---- Lines
 
-bool CglLineDrawer::Build(CdnTopoMesh* mesh, CglSubDrawer*) {
-  for (CdnEdge* edge : mesh->edges)
+bool CglLineDrawer::Build(CdnTopoMesh* mesh, CglSubDrawer* filter) {
+  bool any = filter == nullptr;
+  if (filter) filter->Begin(mesh);
+  for (CdnEdge* edge : mesh->edges) {
+    if (filter && !filter->Accept(edge)) continue;
+    any = true;
     AddEdge(edge);
+  }
+  if (filter) filter->End(mesh);
   SetValid();
-  return true;
+  return any;
 }
 
 void CglLineDrawer::AddEdge(CdnEdge* edge) {

@@ -32,6 +32,8 @@ class CglSubDrawer {
 public:
   virtual ~CglSubDrawer() = default;
   virtual bool Accept(const CdnFace* face);
+  // Edges of a line drawer's build: every one.
+  virtual bool Accept(const CdnEdge* edge);
   virtual void Begin(CdnTopoMesh* mesh);
   virtual void End(CdnTopoMesh* mesh);
   virtual void SetMaterial(const CdnMaterial* value) { material = value; }
@@ -45,12 +47,14 @@ protected:
 // Faces whose mapping group uses the material (both must be set).
 class CglMaterialSubDrawer : public CglSubDrawer {
 public:
+  using CglSubDrawer::Accept;
   bool Accept(const CdnFace* face) override;
 };
 
 // Faces of no material: no owner, or (with a manager) a group without one.
 class CglDefaultSubDrawer : public CglSubDrawer {
 public:
+  using CglSubDrawer::Accept;
   bool Accept(const CdnFace* face) override;
 };
 
@@ -88,6 +92,7 @@ public:
   virtual bool BuildFaces(CdnTopoMesh* mesh, const std::vector<CdnFace*>& faces, CglSubDrawer* filter);
   // Tesselates one face into the array; the tesselator's result.
   bool AddFace(CdnFace* face);
+  bool Add(CdnFace* face) { return AddFace(face); }
   virtual void AddCorner(CdnFace* face, CdnHalfEdge* halfEdge);
   virtual void SetFace(CdnFace*) {}
   virtual void EmitVertex(int index);
@@ -143,6 +148,7 @@ public:
   bool Draw() override;
   void Invalidate() override;
   void AddEdge(CdnEdge* edge);
+  void Add(CdnEdge* edge) { AddEdge(edge); }
   int GetCount() const { return buffer.count; }
   int GetCapacity() const { return buffer.Capacity(); }
   const float* GetArray() const { return buffer.data.data(); }

@@ -20,17 +20,9 @@ CdnColor CsgDrawContext::s_DefaultColor = {200, 200, 200};
 CdnColor CsgDrawContext::s_RulerColor = {250, 250, 250};
 CdnColor CsgDrawContext::s_ToolColor = {250, 0, 0};
 
-void CdnColorScale(CdnColor& color, double factor) {
-  color.blue = static_cast<std::uint8_t>(color.blue * factor);
-  color.green = static_cast<std::uint8_t>(color.green * factor);
-  color.red = static_cast<std::uint8_t>(color.red * factor);
-}
+void CdnColorScale(CdnColor& color, double factor) { color = color.Scaled(factor); }
 
-CdnColor CdnColorScaled(const CdnColor& color, double factor) {
-  CdnColor c = color;
-  CdnColorScale(c, factor);
-  return c;
-}
+CdnColor CdnColorScaled(const CdnColor& color, double factor) { return color.Scaled(factor); }
 
 CsgDrawContext::CsgDrawContext(CsgCamera* camera) : m_Camera(camera), m_SceneCamera(camera) {}
 

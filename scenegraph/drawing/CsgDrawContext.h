@@ -193,10 +193,17 @@ public:
   CdnVect2<int> ImagePointToViewportPixel(const CdnVect2<double>& pixel) const;
   // The marker's point is in SceneCamera's vision axes; true when in front of Camera.
   bool MarkerToViewport(const CdnVect3<double>& markerPoint, CdnVect2<double>& out) const;
+  bool MarkerToViewport(const CdnMarker& marker, CdnVect2<double>& out) const;
   CsgPickRay GetPickRay(double x, double y) const;
   CsgPickRay GetPickRay(const CdnVect2<int>& p) const { return GetPickRay(double(p.x), double(p.y)); }
   CdnVect2<double> WindowToCameraPlane(double x, double y) const;
+  CdnVect2<double> WindowToCameraPlane(const CdnVect2<int>& p) const {
+    return WindowToCameraPlane(double(p.x), double(p.y));
+  }
   CdnVect2<double> WindowToImagePoint(double x, double y) const;
+  CdnVect2<double> WindowToImagePoint(const CdnVect2<int>& p) const {
+    return WindowToImagePoint(double(p.x), double(p.y));
+  }
   // A marker holding the unit direction of the viewport pixel's ray in
   // SceneCamera's camera frame (value 0); shot is the one SceneCamera shows.
   CdnMarker ViewportPointToShotMarker(const CdnVect2<double>& pixel, CdnShot& shot) const;

@@ -49,6 +49,12 @@ bool CsgDrawContext::MarkerToViewport(const Vec& markerPoint, CdnVect2<double>& 
   return Dot(v, p - c) >= 0;
 }
 
+bool CsgDrawContext::MarkerToViewport(const CdnMarker& marker, CdnVect2<double>& out) const {
+  Vec p;
+  marker.GetPosition(p.x, p.y, p.z);
+  return MarkerToViewport(p, out);
+}
+
 CsgPickRay CsgDrawContext::GetPickRay(double x, double y) const {
   const double nx = 2 * x / m_ViewportWidth - 1, ny = 2 * y / m_ViewportHeight - 1;
   double nearPoint[4] = {nx, ny, -1, 1}, farPoint[4] = {nx, ny, 1, 1};

@@ -72,10 +72,15 @@ void CsgSplatDraw::Draw(CsgDrawContext* ctx) {
   if (ctx->GetViewLocked() && view->IsOnShot() && ctx->GetDrawBackgroundImage()) {
     // The photograph covers the whole viewport: nothing to show over it.
     const double w = view->GetImageWidth(), h = view->GetImageHeight();
-    const CdnVect2<int> a = ctx->ImagePointToViewportPixel({0, 0});
-    const CdnVect2<int> b = ctx->ImagePointToViewportPixel({w, h});
-    const int left = std::min(a.x, b.x), right = std::max(a.x, b.x);
-    const int bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+    const CdnVect2<double> corners[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    int left = 0, right = 0, bottom = 0, top = 0;
+    for (int i = 0; i < 4; ++i) {
+      const CdnVect2<int> p = ctx->ImagePointToViewportPixel(corners[i]);
+      left = i ? std::min(left, p.x) : p.x;
+      right = i ? std::max(right, p.x) : p.x;
+      bottom = i ? std::min(bottom, p.y) : p.y;
+      top = i ? std::max(top, p.y) : p.y;
+    }
     if (left <= 0 && bottom <= 0 && right >= ctx->GetViewportWidth() && top >= ctx->GetViewportHeight()) return;
   }
   const bool multitexture = CdnOpenGLExtention::Instance().HasMultitexture() && CdnOpenGLExtention::s_glActiveTexture &&

@@ -225,10 +225,12 @@ bool CsgLine::Pick(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec* hitPoin
     if (points.vertices.empty()) return false;
     const Vec centre = GetWorldCenter();
     const CsgPickRay ray = ctx->GetPickRay(point);
-    const Vec o(ray.origin[0], ray.origin[1], ray.origin[2]);
-    const Vec& e = ray.direction;
-    const double ee = e.Dot(e);
-    hit = ee > 0 ? o + e * ((centre - o).Dot(e) / ee) : o;
+    const double rayLine[6] = {ray.origin[0],   ray.origin[1],   ray.origin[2],
+                               ray.direction.x, ray.direction.y, ray.direction.z};
+    const double c[3] = {centre.x, centre.y, centre.z};
+    double p[3];
+    ProjectPointOnLine(rayLine, c, p);
+    hit = Vec(p[0], p[1], p[2]);
   }
   if (hitPoint) *hitPoint = hit;
   return true;

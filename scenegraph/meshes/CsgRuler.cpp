@@ -87,8 +87,9 @@ double CsgRuler::AngleToDisplayUnits(double radians) {
 
 CdnString CsgRuler::FormatMeasure(double value) {
   const int decimals = std::clamp(CsgDrawContext::GetMeasurementDecimals(), 0, 15);
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  char format[16], text[64];
+  std::snprintf(format, sizeof format, "%%.%df", decimals);
+  std::snprintf(text, sizeof text, format, value);
   return CdnString(text);
 }
 

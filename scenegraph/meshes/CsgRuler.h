@@ -59,8 +59,8 @@ protected:
   // name mapped by vertexName. subId gets the name.
   bool PickShared(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec* hitPoint, int* pickKind, std::int32_t* subId,
                   int (*vertexName)(std::uint32_t));
-  // The label text of a value in display units, its backdrop and the text.
-  void DrawRulerLabel(CsgDrawContext* ctx, const Vec& anchor, const Vec& position, const CdnString& text);
+  // The label's text at position, in the ruler colour (over its backdrop).
+  void DrawRulerLabel(CsgDrawContext* ctx, const Vec& position, const CdnString& text);
 
   // Moves the node origin to the world point, keeps the listed vertices in
   // world space and puts both pivots at the origin.
@@ -97,6 +97,9 @@ public:
   double GetExtentX() const { return Extent(0); }
   double GetExtentY() const { return Extent(1); }
   double GetExtentZ() const { return Extent(2); }
+
+  // The label's backdrop: the context's label box at position, sized at anchor.
+  void DrawLabelBackdrop(CsgDrawContext* ctx, const Vec& anchor, const Vec& position, const CdnString& text);
 
 private:
   void Build(const Vec& first, const Vec& second);

@@ -24,10 +24,7 @@ void RulerGLColour() {
 void RulerPortColour(CsgDrawContext* ctx) {
   CdnColor c;
   CsgDrawContext::GetRulerColor(c);
-  if (CoglPort* port = ctx->GetPort()) {
-    const std::uint8_t bgr[3] = {c.blue, c.green, c.red};
-    port->SetDrawColourBytes(bgr);
-  }
+  if (CoglPort* port = ctx->GetPort()) port->SetColor(c);
 }
 
 int DistanceVertexName(std::uint32_t name) { return int(name); }
@@ -38,11 +35,15 @@ int AngleVertexName(std::uint32_t name) { return name == 2 ? 0 : int(name); }
 
 // ---- Shared
 
-void CsgRuler::DrawRulerLabel(CsgDrawContext* ctx, const Vec& anchor, const Vec& position, const CdnString& text) {
-  ctx->DrawLabelBox(anchor, position, text);
+void CsgRuler::DrawRulerLabel(CsgDrawContext* ctx, const Vec& position, const CdnString& text) {
   RulerGLColour();
   RulerPortColour(ctx);
-  if (CoglPort* port = ctx->GetPort()) port->DrawTextAt3D(position.x, position.y, position.z, text, 0, 0);
+  if (CoglPort* port = ctx->GetPort()) port->DrawText(position.x, position.y, position.z, text);
+}
+
+void CsgDistanceRuler::DrawLabelBackdrop(CsgDrawContext* ctx, const Vec& anchor, const Vec& position,
+                                         const CdnString& text) {
+  ctx->DrawLabelBox(anchor, position, text);
 }
 
 bool CsgRuler::IsInRectShared(const CsgPickRect& r, CsgDrawContext* ctx, int* pickKind,
@@ -102,8 +103,7 @@ void CsgDistanceRuler::DrawContents(CsgDrawContext* ctx, CsgMaterial* material) 
       if (CoglPort* port = ctx->GetPort()) {
         CdnColor c;
         CsgDrawContext::GetSelectedColor(c);
-        const std::uint8_t bgr[3] = {c.blue, c.green, c.red};
-        port->SetDrawColourBytes(bgr);
+        port->SetColor(c);
       }
       DrawEdgesSmart(ctx, false, material, false);
       DrawVertexPoints(false);
@@ -121,7 +121,10 @@ void CsgDistanceRuler::DrawContents(CsgDrawContext* ctx, CsgMaterial* material) 
     const double length = side.Length();
     if (!(length < 1e-10)) middle += side * (ctx->PixelSizeToWorld(middle, 10) / length);
   }
-  DrawRulerLabel(ctx, middle, PointFromWorld(middle), FormatMeasure(ToDisplayUnits(GetDistance())));
+  const Vec label = PointFromWorld(middle);
+  const CdnString text = FormatMeasure(ToDisplayUnits(GetDistance()));
+  DrawLabelBackdrop(ctx, middle, label, text);
+  DrawRulerLabel(ctx, label, text);
   glPopAttrib();
 }
 
@@ -159,7 +162,9 @@ void CsgAngleRuler::DrawContents(CsgDrawContext* ctx, CsgMaterial* material) {
     const Vec a = GetFirstArmEnd() - apex, b = GetSecondArmEnd() - apex;
     const double r = std::min(a.Length(), b.Length()) * 0.5;
     const Vec label = apex + (b * (0.6 / b.Length()) + a * (0.8 / a.Length())) * (r / 2);
-    DrawRulerLabel(ctx, label, label, FormatMeasure(AngleToDisplayUnits(GetAngle())));
+    const CdnString text = FormatMeasure(AngleToDisplayUnits(GetAngle()));
+    ctx->DrawLabelBox(label, label, text);
+    DrawRulerLabel(ctx, label, text);
   }
   glPopAttrib();
 }

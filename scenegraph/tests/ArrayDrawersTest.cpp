@@ -135,6 +135,41 @@ TEST(ArrayDrawers, DefaultFilterWithoutManagerTakesFacesWithoutOwner) {
   EXPECT_EQ(lines.GetCount(), int(q.mesh.edges.size()) * 6);
 }
 
+// A line build through a filter takes the edges it admits, between its
+// Begin and End; none admitted gives false, though the drawer is valid.
+struct EdgeFilter : CglSubDrawer {
+  using CglSubDrawer::Accept;
+  bool Accept(const CdnEdge*) override { return seen++ < admit; }
+  void Begin(CdnTopoMesh*) override { ++begun; }
+  void End(CdnTopoMesh*) override { ++ended; }
+  std::size_t admit = 0, seen = 0;
+  int begun = 0, ended = 0;
+};
+
+TEST(ArrayDrawers, LineBuildTakesTheEdgesItsFilterAdmits) {
+  DrawerQuad q;
+  ASSERT_GE(q.mesh.edges.size(), 3u);
+  EdgeFilter two;
+  two.admit = 2;
+  CglLineDrawer lines;
+  EXPECT_TRUE(lines.Build(&q.mesh, &two));
+  EXPECT_EQ(lines.GetCount(), 12);
+  EXPECT_EQ(two.seen, q.mesh.edges.size());
+  EXPECT_EQ(two.begun, 1);
+  EXPECT_EQ(two.ended, 1);
+  EdgeFilter none;
+  CglLineDrawer empty;
+  EXPECT_FALSE(empty.Build(&q.mesh, &none));
+  EXPECT_TRUE(empty.IsValid());
+  EXPECT_EQ(empty.GetCount(), 0);
+  // One element at a time, as Add.
+  empty.Add(q.mesh.edges[0]);
+  EXPECT_EQ(empty.GetCount(), 6);
+  CglFaceDrawer faces;
+  EXPECT_TRUE(faces.Add(q.quad));
+  EXPECT_EQ(faces.GetCount(), 18);
+}
+
 TEST(TextureExtractionOptions, InitialValuesIncludingAspectAndDensityScale) {
   CsgTextureExtractionOptions o;
   EXPECT_FALSE(o.GetFirstFlag());

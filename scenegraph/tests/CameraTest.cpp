@@ -2,6 +2,7 @@
 // image mapping, and the view projection checked against GLU's maths.
 #include "catalog/generated/CatalogIds.h"
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnMarker.h"
 #include "framework/CdnMessageServer.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -258,6 +259,15 @@ TEST_F(ViewProjection, PixelsFlipsSizesAndMarkers) {
   out = CdnVect2<double>(-1, -1);
   EXPECT_FALSE(ctx.MarkerToViewport({0.1, 0.1, -5}, out));
   EXPECT_NE(out.x, -1);
+  // The same through the database's marker records.
+  out = CdnVect2<double>(-1, -1);
+  EXPECT_TRUE(ctx.MarkerToViewport(CdnMarker(Vec(0, 0, 5), 0.0), out));
+  EXPECT_NEAR(out.x, 320, 1e-9);
+  out = CdnVect2<double>(-1, -1);
+  EXPECT_FALSE(ctx.MarkerToViewport(CdnMarker(Vec(0.1, 0.1, -5), 0.0), out));
+  EXPECT_NE(out.x, -1);
+  // A window pixel as two ints or two doubles names the same point.
+  EXPECT_EQ(ctx.WindowToCameraPlane(CdnVect2<int>(100, 50)), ctx.WindowToCameraPlane(100.0, 50.0));
 }
 
 TEST_F(ViewProjection, CamParamOfTheViewProjectsLikeTheViewport) {

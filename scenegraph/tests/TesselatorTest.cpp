@@ -64,7 +64,7 @@ TEST_P(TesselatorCases, KeepsTrianglesAsTriples) {
   CdnTesselator2 t;
   for (const auto& p : c.corners)
     t.AddVertex(p);
-  EXPECT_EQ(t.Triangulate(), c.ok);
+  EXPECT_EQ(t.Tesselate(), c.ok);
   EXPECT_EQ(t.TriangleCount(), c.triangles);
   if (c.corners.size() == 3) {
     EXPECT_EQ(t.triangles, (std::vector<std::int32_t>{0, 1, 2}));
@@ -83,6 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
         TessCase{"CollinearCorners", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, false, 0},
         TessCase{"RepeatedPoint", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The callbacks under the drawing code's names: a kept triangle is
+// appended as a triple; the base declines a polygon offered whole.
+TEST(Tesselator, EmitTriangleKeepsTheTripleAndEmitPolygonDeclines) {
+  CdnTesselator2 t;
+  for (auto [x, y] : {std::pair{0, 0}, {2, 0}, {2, 1}, {0, 1}})
+    t.AddVertex(x, y, 0);
+  t.EmitTriangle(3, 1, 2);
+  EXPECT_EQ(t.triangles, (std::vector<std::int32_t>{3, 1, 2}));
+  const std::int32_t all[4] = {0, 1, 2, 3};
+  EXPECT_FALSE(t.EmitPolygon(all, 4));
+  EXPECT_EQ(t.TriangleCount(), 1);
+}
 
 TEST(Tesselator, ConvexRestIsOfferedWhole) {
   PolygonTaker taker;

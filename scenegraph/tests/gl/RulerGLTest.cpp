@@ -8,6 +8,7 @@
 #include "scenegraph/drawing/CsgMaterial.h"
 #include "scenegraph/meshes/CsgRuler.h"
 
+#include "GLTestPort.h"
 #include "OffscreenView.h"
 
 #include <GL/gl.h>
@@ -176,6 +177,54 @@ TEST_F(RulerGL, SectorIsTranslucentAndSelectedRulersStayOut) {
   Clear();
   Draw(distance, plain);
   EXPECT_EQ(GreyAt(onShaft.x, onShaft.y), 0) << "selected: only the selection pass draws it";
+}
+
+// The port's text calls, with the colour set just before each.
+class TextRecordingPort : public scenegraph_gl::GLTestPort {
+public:
+  struct Text {
+    V at;
+    std::string text;
+    std::uint8_t bgr[3];
+  };
+  void SetDrawColourBytes(const std::uint8_t* bgr) override { std::copy(bgr, bgr + 3, colour); }
+  void DrawTextAt3D(double x, double y, double z, const CdnString& text, int, int) override {
+    texts.push_back({{x, y, z}, text.ToUtf8(), {colour[0], colour[1], colour[2]}});
+  }
+  std::uint8_t colour[3] = {0, 0, 0};
+  std::vector<Text> texts;
+};
+
+// A distance ruler's label: the measure in the user's unit, 10 pixels beside
+// the ruler over its translucent backdrop, written in the ruler colour.
+TEST_F(RulerGL, DistanceLabelSitsBesideTheRulerOverItsBackdrop) {
+  CsgDrawContext::SetRulerColor({10, 20, 250});
+  CsgDrawContext::SetDistanceUnits(2);
+  CsgDrawContext::SetMeasurementDecimals(2);
+  TextRecordingPort port;
+  ctx->SetPort(&port);
+  CsgDefaultMaterial plain;
+  CsgDistanceRuler distance(-1.5, -0.5, 0, 1.5, -0.5, 0);
+  Clear();
+  Draw(distance, plain);
+  ctx->SetPort(nullptr);
+  ASSERT_EQ(port.texts.size(), 1u);
+  const TextRecordingPort::Text& label = port.texts[0];
+  EXPECT_EQ(label.text, "3.00");
+  EXPECT_EQ(label.bgr[0], 10);
+  EXPECT_EQ(label.bgr[1], 20);
+  EXPECT_EQ(label.bgr[2], 250);
+  // Node coordinates: the origin is the ruler's middle.
+  const V world = distance.PointToWorld(label.at);
+  const CdnVect2<int> middle = PixelOf({0, -0.5, 0}), at = PixelOf(world);
+  EXPECT_NEAR(world.x, 0, 1e-9);
+  EXPECT_NEAR(at.y - middle.y, 10, 1);
+  // Inside the box (a quarter of the text's width along, half a font size
+  // up), away from the arrow: alpha 70 of white over black.
+  const int box = GreyAt(at.x + 9, at.y + 6);
+  EXPECT_GT(box, 50);
+  EXPECT_LT(box, 90);
+  CsgDrawContext::SetRulerColor({250, 250, 250});
 }
 
 }  // namespace ruler_gl_test
