@@ -93,7 +93,19 @@ QStringList GetOpenFileNamesWithDefault(QWidget* parent, const QString& caption,
                                         QFileDialog::Options options) {
   QString storeId;
   const QString start = StartFolder(folderId, fallbackId, true, storeId);
-  const QStringList chosen = QFileDialog::getOpenFileNames(parent, caption, start, filter, selectedFilter, options);
+  QFileDialog dialog(parent, caption, start, filter);
+  dialog.setOptions(options);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  // Named pipes, sockets and devices are listed too: one of them chosen
+  // beside listed files would otherwise be dropped without a word, while
+  // the caller's reader says why it refuses it.
+  dialog.setFilter(dialog.filter() | QDir::System);
+  if (selectedFilter && !selectedFilter->isEmpty()) dialog.selectNameFilter(*selectedFilter);
+  QStringList chosen;
+  if (dialog.exec() == QDialog::Accepted) {
+    chosen = dialog.selectedFiles();
+    if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
+  }
   for (const QString& file : chosen)
     SetDefaultFolder(storeId, FolderOfFile(file));
   return chosen;

@@ -27,6 +27,8 @@ QString GetOpenFileNameWithDefault(QWidget* parent, const QString& caption, cons
 QString GetSaveFileNameWithDefault(QWidget* parent, const QString& caption, const QString& folderId,
                                    const QString& fallbackId, const QString& filter, QString* selectedFilter,
                                    QFileDialog::Options options);
+// Lists named pipes, sockets and devices beside the files, so that the
+// caller's reader can say why it refuses one that was chosen.
 QStringList GetOpenFileNamesWithDefault(QWidget* parent, const QString& caption, const QString& folderId,
                                         const QString& fallbackId, const QString& filter, QString* selectedFilter,
                                         QFileDialog::Options options);

@@ -23,6 +23,7 @@
 #include <QtCore/QFile>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
+#include <QtGui/QFileSystemModel>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
@@ -30,6 +31,8 @@
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -245,6 +248,43 @@ TEST_F(WizardStart, PhotosThatDoNotDecodeWholeAreRefusedByNameInAReadableBox) {
   EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Warning));
   EXPECT_EQ(boxParent, wizard);
   EXPECT_GE(contrast, 4.5);
+}
+
+// A named pipe among the photos chosen in the photo dialog is said, as the
+// command line says it; the photos beside it are added.
+TEST_F(WizardStart, ANamedPipeChosenInThePhotoDialogIsSaidAsNoRegularFile) {
+  const QString folder = Folder("start-pipe");
+  ASSERT_EQ(MakeTestPhotos(folder, QStringLiteral("s"), 3, 40, 30).size(), 3);
+  const QString pipe = folder + QStringLiteral("/pipe.jpg");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  ModalRecorder boxes;
+  // The names typed once the dialog has read the folder: typed names that
+  // it lists are taken from its list.
+  auto loaded = std::make_shared<bool>(false);
+  auto chosen = AnswerModal([folder, loaded](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    auto* model = dialog ? dialog->findChild<QFileSystemModel*>() : nullptr;
+    auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!dialog || !dialog->isVisible() || !model || !edit) return false;
+    if (dialog->directory().absolutePath() != QDir(folder).absolutePath()) {
+      QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [folder, loaded](const QString& path) {
+        if (QDir(path) == QDir(folder)) *loaded = true;
+      });
+      dialog->setDirectory(folder);
+      return false;
+    }
+    if (!*loaded) return false;
+    edit->setText(QStringLiteral("\"s0.jpg\" \"pipe.jpg\" \"s1.jpg\" \"s2.jpg\""));
+    QMetaObject::invokeMethod(dialog, "accept");
+    return true;
+  });
+  wizard->Form().m_pBCreateScene->click();
+  EXPECT_EQ(*chosen, 1);
+  EXPECT_EQ(StartShotCount(), 3);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("pipe.jpg: cannot open the file: not a regular file")))
+      << boxes.boxes[0].text.toStdString();
+  QFile::remove(pipe);
 }
 
 TEST_F(WizardStart, AFileThatDoesNotLoadIsOneMessageWithItsNameAndTheReason) {
