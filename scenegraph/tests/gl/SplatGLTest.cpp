@@ -137,6 +137,36 @@ TEST_F(SplatGL, SplatsFaceTheCamerasAndTakeTheirPhotographs) {
     EXPECT_NE(s.cameraId, camera);
 }
 
+// Splats too large for any photograph keep what the last candidate tried
+// gave: the three cameras look the same way, so they score alike and the
+// last of them in the scene's order is tried last.
+TEST_F(SplatGL, ASplatNoPhotographHoldsKeepsTheLastCandidatesCoordinates) {
+  CsgSplatDraw draw(&db);
+  draw.SetSplatSize(50.0f);
+  draw.StartExtraction(false);
+  for (int i = 0; i < 2000 && !draw.IsDone(); ++i) {
+    draw.Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(draw.IsDone());
+  EXPECT_FLOAT_EQ(draw.GetSplatSize(), 50.0f);
+  const auto* last = dynamic_cast<const CsgCamera*>(db.GetEntity(cameras.back()));
+  ASSERT_NE(last, nullptr);
+  for (const CsgSplat& s : draw.GetSplats()) {
+    ASSERT_EQ(s.cameraId, cameras.back());
+    const V corners[4] = {s.centre - s.axisU * 50.0, s.centre + s.axisV * 50.0, s.centre + s.axisU * 50.0,
+                          s.centre - s.axisV * 50.0};
+    bool inside = true;
+    for (int k = 0; k < 4; ++k) {
+      const CdnVect2<double> px = last->WorldToImagePoint(corners[k]);
+      inside = inside && px.x >= 0 && px.x < 640 && px.y >= 0 && px.y < 480;
+      EXPECT_NEAR(s.photo[k].x, px.x / 640, 1e-9);
+      EXPECT_NEAR(s.photo[k].y, 1 - px.y / 480, 1e-9);
+    }
+    EXPECT_FALSE(inside);
+  }
+}
+
 TEST_F(SplatGL, DrawnByDepthAndByCameraUnlessThePhotographFillsTheView) {
   CsgSplatDraw draw(&db);
   ASSERT_TRUE(Extract(draw));
