@@ -383,7 +383,7 @@ void CfcCreatePolylineTool::OnButtonUp(CdnToolEvent& event) {
         if (!TryLocatePoint(m_currentIndex)) SolvePointOnPlane(event, m_currentIndex);
       } else {
         Element snapped = m_snap.GetTarget();
-        snapped.observations.clear();
+        snapped.ClearObservations();
         snapped.point = m_snap.GetSnappedPosition();
         if (m_snap.IsLocked() || m_snap.HasAxes()) snapped.kind = kConstrainedKind;
         ReplacePoint(m_currentIndex, snapped);
@@ -412,7 +412,7 @@ void CfcCreatePolylineTool::OnButtonUp(CdnToolEvent& event) {
         constrained = true;
     }
     if (constrained) {
-      m_points[m_currentIndex].observations.clear();
+      m_points[m_currentIndex].ClearObservations();
       SetPointPosition(m_currentIndex, m_snap.GetSnappedPosition());
       m_snap.ClearLocks();
       m_snap.ClearAnchorsAndAxes();
@@ -421,7 +421,7 @@ void CfcCreatePolylineTool::OnButtonUp(CdnToolEvent& event) {
     }
     Element& vertex = m_points[m_currentIndex];
     if (FirstEpipolarOutlier(view, m_currentIndex, image) >= 0)
-      vertex.SetObservation(db, shotId, image);
+      vertex.SetSingleObservation(db, shotId, image);
     else
       vertex.observations[shotId] = image, vertex.database = db;
     if (!TryLocatePoint(m_currentIndex)) SolvePointOnPlane(event, m_currentIndex);
@@ -523,7 +523,7 @@ void CfcCreatePolylineTool::TrackCurrentPoint(CdnToolEvent& event) {
     if (m_dragging)
       vertex.observations[shotId] = image, vertex.database = Database();
     else
-      vertex.SetObservation(Database(), shotId, image);
+      vertex.SetSingleObservation(Database(), shotId, image);
     SetPointPosition(m_currentIndex, m_snap.GetSnappedPosition());
     return;
   }
@@ -643,10 +643,10 @@ void CfcCreatePolylineTool::OnKeyDown(CdnToolEvent& event) {
 
 void CfcCreatePolylineTool::OnResetCommand() {
   if (m_hoverIndex >= 0 && m_hoverIndex < int(m_points.size()))
-    m_points[m_hoverIndex].observations.clear();
+    m_points[m_hoverIndex].ClearObservations();
   else
     for (Element& e : m_points)
-      e.observations.clear();
+      e.ClearObservations();
   m_snap.ClearLocks();
   m_cycleIndex = 0;
   m_rememberedAxis = -1;

@@ -43,6 +43,10 @@ public:
   void AddObservation(CdnDatabase* db, std::int32_t shotId, const CdnVect2<double>& imagePoint);
   // The same after emptying the observations.
   void SetObservation(CdnDatabase* db, std::int32_t shotId, const CdnVect2<double>& imagePoint);
+  void SetSingleObservation(CdnDatabase* db, std::int32_t shotId, const CdnVect2<double>& imagePoint) {
+    SetObservation(db, shotId, imagePoint);
+  }
+  void ClearObservations() { observations.clear(); }
   // The point of the first shot's pixel ray nearest to the second shot's
   // (first frames of both cameras). False, with (0, 0, 0), without a
   // database, for a shot it does not hold, a camera without a valid record,
