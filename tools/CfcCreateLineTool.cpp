@@ -710,6 +710,7 @@ void CfcCreateLineTool::Draw(CdnView* view) {
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glDisable(GL_LIGHTING);
   glLineWidth(ctx->GetLineWidth() / 2);
+  glPointSize(3);
   const std::int32_t shotId = view3d->IsOnShot() ? LineViewShotId(view3d) : -1;
   bool seen = false;
   for (const Element& e : m_points)
