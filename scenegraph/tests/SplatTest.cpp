@@ -114,6 +114,11 @@ TEST(Splat, PlaneFitsAndTheOutlierScore) {
     std::vector<V> list{{0.05, 0.05, c.height}};
     list.insert(list.end(), plane.begin(), plane.end());
     EXPECT_EQ(CdnExtractSplatTask::OutlierScore(list) > 0.2, c.outlier) << c.height;
+    // The score is the neighbourhood's own: the same far from the world's origin.
+    std::vector<V> moved = list;
+    for (V& p : moved)
+      p += V{1000, 2000, 500};
+    EXPECT_NEAR(CdnExtractSplatTask::OutlierScore(moved), CdnExtractSplatTask::OutlierScore(list), 1e-9) << c.height;
   }
   EXPECT_EQ(CdnExtractSplatTask::OutlierScore({{1, 2, 3}}), 0.0) << "no neighbours";
 }
