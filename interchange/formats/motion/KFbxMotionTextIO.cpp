@@ -159,6 +159,9 @@ bool MotionTextSetsDiffer(KFbxNode* node) {
 
 void KMotionBakeToOffsetAndPreRotation(KFbxNode* root, double frameRate) {
   if (!root) return;
+  // The scene is evaluated with set 0, so its terms are what the
+  // conversion starts from.
+  KFbxNode::SetPivotStateRecursive(root, 0, KFbxNode::ePivotActive);
   KMotionCopyPivotSet(root, 0, 1);
   // Nothing beyond the offsets and pre-rotations: the curves stay exact.
   if (!MotionTextSetsDiffer(root)) return;

@@ -307,6 +307,11 @@ public:
   void UpdatePivotsAndLimitsFromProperties();
   void UpdatePropertiesFromPivotsAndLimits();
   void UpdateCacheFromPivotSet(int set);
+  // The terms a set gives a pivot conversion: its own while its state is
+  // enabled, the defaults while it is disabled; and the cache loaded from
+  // them.
+  const KFbxPivotSet& GetConversionPivotSet(int set) const;
+  void UpdateCacheFromConversionPivotSet(int set);
 
   // The node's properties, in member order (two handles are never created).
   KFbxProperty LclTranslation, LclRotation, LclScaling, Visibility, VisibilityInheritance;
@@ -349,6 +354,7 @@ private:
   // when the allocation fails.
   KFbxPivotSet* TouchPivotSet(int set);
   const KFbxPivotSet& PivotSetOrDefault(int set) const;
+  void LoadTransformCache(const KFbxPivotSet& source);
   // Default getters (codes of the default attribute) and searching getters.
   KFbxNodeAttribute* GetAttributeOfType(const int* codes, int codeCount, int classRow, bool searching) const;
 

@@ -3,7 +3,8 @@
 // transform (its terms composed without the parent) is kept: the static
 // values are solved for the target set directly; animated transforms are
 // sampled once a frame over their key span through the scene's evaluator
-// and written back as linear keys of the stack's first layer.
+// and written back as linear keys of the stack's first layer. A pivot set
+// takes part in a conversion only while its state is enabled.
 
 #include "interchange/base/math/KFbxEulerContinuity.h"
 #include "interchange/base/objects/KFbxKitManager.h"
@@ -55,36 +56,42 @@ KFbxObject* BakeFindStack(KFbxObject* scene, const char* name) {
   return nullptr;
 }
 
-// True when the two sets compose a local transform alike: the same rotation
-// order and limit-only flag, and offsets, pivots and pre- and post-rotations
-// within 1e-6 of each other (geometric terms are the geometry's).
+// True when the two sets compose a local transform alike: the same
+// limit-only flag, rotation order, and offsets, pivots and pre- and
+// post-rotations within 1e-6 of each other (geometric terms are the
+// geometry's). A set counts only while enabled: a disabled one gives the
+// default terms; a limit-only one no rotation order and no pre- or
+// post-rotation.
 // With offset given, the rotation offsets may differ: offset receives a's
 // minus b's, which a translation takes up alone.
 bool BakeSameTransformTerms(const KFbxNode* node, int a, int b, KFbxVector4* offset = nullptr) {
-  int orderA = 0, orderB = 0;
-  node->GetRotationOrder(a, orderA);
-  node->GetRotationOrder(b, orderB);
-  if (orderA != orderB || node->GetRotationSpaceForLimitOnly(a) != node->GetRotationSpaceForLimitOnly(b)) return false;
+  const KFbxPivotSet& setA = node->GetConversionPivotSet(a);
+  const KFbxPivotSet& setB = node->GetConversionPivotSet(b);
+  if (setA.rotationSpaceForLimitOnly != setB.rotationSpaceForLimitOnly) return false;
+  const bool limitOnly = setA.rotationSpaceForLimitOnly != 0;
+  if (!limitOnly && setA.rotationOrder != setB.rotationOrder) return false;
   if (offset) {
-    const KFbxVector4 u = node->GetPivotVector(a, KFbxPivotSet::eRotationOffset);
-    const KFbxVector4 v = node->GetPivotVector(b, KFbxPivotSet::eRotationOffset);
+    const KFbxVector4& u = setA.GetVector(KFbxPivotSet::eRotationOffset);
+    const KFbxVector4& v = setB.GetVector(KFbxPivotSet::eRotationOffset);
     *offset = KFbxVector4(u[0] - v[0], u[1] - v[1], u[2] - v[2], 0.0);
   }
   for (int slot : {KFbxPivotSet::eRotationOffset, KFbxPivotSet::eRotationPivot, KFbxPivotSet::ePreRotation,
                    KFbxPivotSet::ePostRotation, KFbxPivotSet::eScalingOffset, KFbxPivotSet::eScalingPivot}) {
     if (offset && slot == KFbxPivotSet::eRotationOffset) continue;
-    const KFbxVector4 u = node->GetPivotVector(a, slot), v = node->GetPivotVector(b, slot);
+    if (limitOnly && (slot == KFbxPivotSet::ePreRotation || slot == KFbxPivotSet::ePostRotation)) continue;
+    const KFbxVector4 &u = setA.GetVector(slot), &v = setB.GetVector(slot);
     for (int c = 0; c < 3; ++c)
       if (std::fabs(u[c] - v[c]) > 1e-6) return false;
   }
   return true;
 }
 
-// The local transform in the source set, solved for the target set.
+// The local transform in the source set's terms, solved for the target
+// set's (each as the conversion counts it).
 void BakeSolve(KFbxNode* node, int source, int target, KFbxVector4& t, KFbxVector4& r, KFbxVector4& s) {
-  node->UpdateCacheFromPivotSet(source);
+  node->UpdateCacheFromConversionPivotSet(source);
   const KFbxAffineMat44 local = KFbxLocalMatrixFromTRS(node, t, r, s);
-  node->UpdateCacheFromPivotSet(target);
+  node->UpdateCacheFromConversionPivotSet(target);
   KFbxLocalTRSFromMatrix(node, local, t, r, s);
   node->UpdateCacheFromPivotSet(0);
 }
@@ -115,12 +122,10 @@ void BakeFoldClustersAndPoses(KFbxNode* node, const KFbxAffineMat44& m) {
 
 // The geometric transform of a pivot set (identity while the set is off).
 KFbxAffineMat44 BakeGeometricMatrix(const KFbxNode* node, int set) {
-  int state = 0;
-  node->GetPivotState(set, state);
-  if (state != KFbxNode::ePivotActive) return KFbxAffineMat44();
-  return KFbxAffineMat44(node->GetPivotVector(set, KFbxPivotSet::eGeometricTranslation),
-                         node->GetPivotVector(set, KFbxPivotSet::eGeometricRotation),
-                         node->GetPivotVector(set, KFbxPivotSet::eGeometricScaling));
+  const KFbxPivotSet& terms = node->GetConversionPivotSet(set);
+  return KFbxAffineMat44(terms.GetVector(KFbxPivotSet::eGeometricTranslation),
+                         terms.GetVector(KFbxPivotSet::eGeometricRotation),
+                         terms.GetVector(KFbxPivotSet::eGeometricScaling));
 }
 
 // The geometry keeps its place under the target set's geometric transform.
@@ -315,8 +320,9 @@ void KFbxNode::ConvertPivotAnimation(const char* stackName, bool toDestination, 
     KFbxVector4 t = state->localTranslation, r = state->localRotation, s = state->localScaling;
     BakeSolve(this, source, target, t, r, s);
     double angles[3] = {r[0], r[1], r[2]};
-    int orderCode = 0;
-    GetRotationOrder(target, orderCode);
+    // A limit-only rotation space composes as plain XYZ.
+    const KFbxPivotSet& targetTerms = GetConversionPivotSet(target);
+    const int orderCode = targetTerms.rotationSpaceForLimitOnly ? 0 : targetTerms.rotationOrder;
     if (k > 0) {
       double closest[3];
       KFbxEulerClosestForOrder(2 * orderCode, closest, angles, previous);

@@ -349,8 +349,21 @@ void KFbxNode::UpdatePropertiesFromPivotsAndLimits() {
 }
 
 void KFbxNode::UpdateCacheFromPivotSet(int set) {
-  if (!mPrivate || !ValidSet(set)) return;
-  const KFbxPivotSet& source = PivotSetOrDefault(set);
+  if (ValidSet(set)) LoadTransformCache(PivotSetOrDefault(set));
+}
+
+const KFbxPivotSet& KFbxNode::GetConversionPivotSet(int set) const {
+  int state = ePivotReference;
+  GetPivotState(set, state);
+  return state == ePivotActive ? PivotSetOrDefault(set) : KFbxPivotSet::Default();
+}
+
+void KFbxNode::UpdateCacheFromConversionPivotSet(int set) {
+  if (ValidSet(set)) LoadTransformCache(GetConversionPivotSet(set));
+}
+
+void KFbxNode::LoadTransformCache(const KFbxPivotSet& source) {
+  if (!mPrivate) return;
   KFbxNodeTransformCache& cache = mPrivate->cache;
   cache.rotations.rotationOrder = KFbxRotationOrder(source.rotationOrder * 2);
   cache.rotationSpaceForLimitOnly = source.rotationSpaceForLimitOnly;

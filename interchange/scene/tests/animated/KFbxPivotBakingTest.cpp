@@ -43,6 +43,16 @@ protected:
       curve->KeySet(index, t, k ? v1 : v0, KFCURVE_INTERPOLATION_LINEAR);
     }
   }
+  // One node under the root of a new scene with a stack "Take 001"; layer
+  // receives the stack's layer.
+  KFbxNode* NodeInNewScene(KFbxAnimLayer*& layer) {
+    KFbxScene* scene = KFbxScene::Create(mManager, "scene");
+    if (!KFbxCreateAnimStack(scene, "Take 001")) return nullptr;
+    layer = static_cast<KFbxAnimLayer*>(KFbxFindAnimStack(scene, "Take 001")->GetMember(KFbxAnimLayer::ClassId(), 0));
+    KFbxNode* node = KFbxNode::Create(scene, "node");
+    scene->GetRootNode()->AddChild(node);
+    return node;
+  }
   KFbxKitManager* mManager = nullptr;
   KFbxScene* mScene = nullptr;
 };
@@ -162,12 +172,9 @@ TEST_F(KitPivotBakingTest, ConstantKeyOptionReducesTheBakedCurves) {
   };
   for (const Case c : {Case{false, false}, Case{true, true}}) {
     SCOPED_TRACE(c.option);
-    KFbxScene* scene = KFbxScene::Create(mManager, "scene");
-    ASSERT_TRUE(KFbxCreateAnimStack(scene, "Take 001"));
-    auto* layer =
-        static_cast<KFbxAnimLayer*>(KFbxFindAnimStack(scene, "Take 001")->GetMember(KFbxAnimLayer::ClassId(), 0));
-    KFbxNode* node = KFbxNode::Create(scene, "node");
-    scene->GetRootNode()->AddChild(node);
+    KFbxAnimLayer* layer = nullptr;
+    KFbxNode* node = NodeInNewScene(layer);
+    ASSERT_NE(layer, nullptr);
     // A rotation pivot, which takes a resampling (an offset alone does not).
     node->SetRotationPivot(0, KFbxVector4(0, 1, 0));
     Keys(node->LclTranslation, layer, "X", 0, 10);  // moving
@@ -299,6 +306,75 @@ TEST_F(KitPivotBakingTest, QuaternionModeFromThePropertiesReachesEveryStack) {
     KFbxAnimCurveNode* rotation = node->LclRotation.GetCurveNode(layer, false);
     ASSERT_NE(rotation, nullptr);
     EXPECT_EQ(rotation->GetQuaternionInterpolation(), 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A pivot set takes part in a conversion only while its state is enabled
+// (sets start disabled): a rotation pivot in a disabled source set leaves
+// the curves as they are, an enabled one (source or target) has them
+// resampled once a frame, and the converted motion evaluated with the
+// destination set is the motion the scene showed. Limit-only sets give no
+// pre-rotation.
+TEST_F(KitPivotBakingTest, OnlyEnabledPivotSetsTakePartInTheConversion) {
+  struct Case {
+    const char* name;
+    bool sourceEnabled;
+    bool targetEnabled;
+    bool targetPivot;  // set 1 holds the same rotation pivot
+    bool limitOnly;    // both sets limit-only, with different pre-rotations
+    int keys;
+  };
+  const Case cases[] = {
+      {"both disabled", false, false, false, false, 2},
+      {"source enabled", true, false, false, false, 31},
+      {"target enabled, source disabled", false, true, true, false, 31},
+      {"both enabled, same terms", true, true, true, false, 2},
+      {"source enabled, target disabled with the same terms", true, false, true, false, 31},
+      {"both enabled, limit-only", true, true, true, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KFbxAnimLayer* layer = nullptr;
+    KFbxNode* node = NodeInNewScene(layer);
+    ASSERT_NE(layer, nullptr);
+    KFbxScene* scene = static_cast<KFbxScene*>(node->GetScene());
+    KitAnimSetXyz(node->LclTranslation, 1, 2, 3);
+    node->SetRotationActive(true);
+    node->SetRotationPivot(0, KFbxVector4(0, 4, 0));
+    if (c.targetPivot) node->SetRotationPivot(1, KFbxVector4(0, 4, 0));
+    if (c.limitOnly) {
+      node->SetRotationSpaceForLimitOnly(0, true);
+      node->SetRotationSpaceForLimitOnly(1, true);
+      node->SetPreRotation(0, KFbxVector4(0, 0, 30));
+    }
+    if (c.sourceEnabled) node->SetPivotState(0, KFbxNode::ePivotActive);
+    if (c.targetEnabled) node->SetPivotState(1, KFbxNode::ePivotActive);
+    Keys(node->LclRotation, layer, "Z", 0, 90);
+    // The motion the scene shows (it evaluates with set 0).
+    std::vector<KFbxAffineMat44> before;
+    for (int frame = 0; frame <= 30; ++frame)
+      before.push_back(node->EvaluateGlobalTransform(KitAnimSeconds(frame / 30.0)));
+
+    node->ConvertPivotAnimation("Take 001", true, 30.0);
+    EXPECT_EQ(BakeTestKeyCount(node->LclRotation, layer, "Z"), c.keys);
+    EXPECT_EQ(BakeTestKeyCount(node->LclTranslation, layer, "X"), c.keys == 2 ? -1 : c.keys);
+    if (!c.sourceEnabled || c.targetEnabled) continue;
+    // Set 1 holds what the conversion counted for it (nothing while
+    // disabled), so it evaluates the converted motion where set 0 did.
+    node->ResetPivotSet(1);
+    KFbxAnimEvaluator* evaluator = scene->GetEvaluator();
+    evaluator->ClearState();
+    for (int frame = 0; frame <= 30; ++frame) {
+      SCOPED_TRACE(frame);
+      const KFbxAffineMat44& after = evaluator->GetNodeGlobalTransform(node, KitAnimSeconds(frame / 30.0), 1);
+      for (int r = 0; r < 4; ++r)
+        for (int col = 0; col < 3; ++col)
+          ASSERT_NEAR(after.Get(r, col), before[size_t(frame)].Get(r, col), 1e-5) << r << "," << col;
+    }
   }
 }
 
