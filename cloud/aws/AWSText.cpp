@@ -75,12 +75,16 @@ std::string percentDecode(std::string_view text) {
   return out;
 }
 
+std::string base64Encode(const void* bytes, std::size_t length) { return CdnBase64Encode(bytes, length); }
+
+bool base64Decode(std::string_view text, std::string& out) { return CdnBase64Decode(text, out); }
+
 std::string signHmacSha1(std::string_view secret, std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digestLength = 0;
   HMAC(EVP_sha1(), secret.data(), static_cast<int>(secret.size()), reinterpret_cast<const unsigned char*>(text.data()),
        text.size(), digest, &digestLength);
-  return CdnBase64Encode(digest, digestLength);
+  return base64Encode(digest, digestLength);
 }
 
 std::int64_t parseTime(const std::string& text, const char* format) {

@@ -1,6 +1,5 @@
 #pragma once
-// Text functions of the storage client (base64 is framework/CdnBase64.h): the
-// two URL escapes, signing,
+// Text functions of the storage client: base64, the two URL escapes, signing,
 // time and number parsing, query strings.
 
 #include <cstddef>
@@ -14,6 +13,13 @@ namespace zp {
 inline namespace storage {
 
 namespace aws {
+
+// Standard base64 (framework/CdnBase64.h) on one line with "=" padding; the
+// text's length is the length written.
+std::string base64Encode(const void* bytes, std::size_t length);
+// Decodes padded standard base64 into out; false, with out empty, for text that
+// is not base64.
+bool base64Decode(std::string_view text, std::string& out);
 
 // Letters and digits are kept; every other byte becomes "%" and two upper-case hex digits.
 std::string percentEncode(std::string_view text);

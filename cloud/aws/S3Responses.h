@@ -117,16 +117,20 @@ public:
   virtual bool isLoggingEnabled() const { return !record_->targetBucket.empty(); }
 };
 
-// Built around no record: the logging changes send no request, so no accessor may be called.
-class SetBucketLoggingResponse : public S3Response<s3::S3Response> {
+// Built around no record: the logging changes send no request. Only getBucketName
+// may be called, and it answers an empty name.
+class NoRecordResponse : public S3Response<s3::S3Response> {
 public:
-  SetBucketLoggingResponse() : S3Response(nullptr) {}
+  NoRecordResponse() : S3Response(nullptr) {}
+  virtual const std::string& getBucketName() const { return m_noName; }
+
+private:
+  std::string m_noName;
 };
 
-class DisableBucketLoggingResponse : public S3Response<s3::S3Response> {
-public:
-  DisableBucketLoggingResponse() : S3Response(nullptr) {}
-};
+class SetBucketLoggingResponse : public NoRecordResponse {};
+
+class DisableBucketLoggingResponse : public NoRecordResponse {};
 
 }  // namespace aws
 

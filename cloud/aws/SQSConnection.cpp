@@ -2,7 +2,6 @@
 
 #include "cloud/aws/AWSText.h"
 #include "cloud/aws/QueryHandlers.h"
-#include "framework/CdnBase64.h"
 
 #include <cstdlib>
 
@@ -123,7 +122,7 @@ public:
       if (!record->messages.empty()) {
         QueueMessage& message = record->messages.back();
         // The whole decoded body is kept, however long; undecodable text gives an empty body.
-        if (decode_ && !CdnBase64Decode(body_, message.body))
+        if (decode_ && !base64Decode(body_, message.body))
           message.body.clear();
         else if (!decode_)
           message.body = body_;
@@ -183,7 +182,7 @@ std::unique_ptr<SendMessageResponse> SQSConnection::sendMessage(const std::strin
 
 std::unique_ptr<SendMessageResponse> SQSConnection::sendMessage(const std::string& queueUrl, const std::string& body,
                                                                 bool encode) {
-  const std::string text = encode ? CdnBase64Encode(body) : body;
+  const std::string text = encode ? base64Encode(body.data(), body.size()) : body;
   if (text.size() > kMaxMessageBytes)
     throw SendMessageException(
         QueryError{"1", "Message larger than 32kB : " + std::to_string(text.size() / 1024) + " kb", ""});

@@ -103,8 +103,14 @@ TEST_F(ServiceInterfaceTest, InterfacesForwardAndWrapTheReplies) {
   EXPECT_THROW(s3->head("photos", "absent"), aws::HeadException);
 
   service.clearLog();
-  EXPECT_TRUE(s3->setBucketLogging("photos", "logs", "p/"));
-  EXPECT_TRUE(s3->disableBucketLogging("photos"));
+  auto setLogging = s3->setBucketLogging("photos", "logs", "p/");
+  auto disableLogging = s3->disableBucketLogging("photos");
+  ASSERT_TRUE(setLogging && disableLogging);
+  EXPECT_EQ(setLogging->refCount(), 1);
+  EXPECT_EQ(setLogging->getResponse(), nullptr);
+  EXPECT_EQ(disableLogging->getResponse(), nullptr);
+  EXPECT_EQ(setLogging->getBucketName(), "");
+  EXPECT_EQ(disableLogging->getBucketName(), "");
   EXPECT_TRUE(service.requests().empty());
 
   aws::CountedRef<aws::SQSConnection> sqs = factory->openSQSConnection(kKeyId, kSecret, "", {}, settings);
