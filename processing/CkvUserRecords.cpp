@@ -8,6 +8,7 @@
 #include "framework/CdnMissingHook.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnTempFiles.h"
+#include "framework/CdnUsageTracking.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
@@ -62,6 +63,7 @@ bool CkvVexholmWebBlackBox::RegisterUserProject(const QString& email, const QStr
   const QString address = email.toLower();
   bool isNew = true;
   ResolveUserId(address, now, m_userId, isNew);
+  SetUsageTrackingValue("projectID", projectId);
   if (!m_storage) return false;
 
   if (isNew) {
@@ -74,6 +76,7 @@ bool CkvVexholmWebBlackBox::RegisterUserProject(const QString& email, const QStr
     if (!userName.isEmpty()) user.push_back({"userName", userName.toUtf8().toStdString(), true});
     user.push_back({"termsAccepted", "true", true});
     if (!m_storage->PutItem(m_userId.toStdString(), user, cloud::GetUsersDomainName(), true)) return false;
+    SetUsageTrackingValue("userID", m_userId);
   }
   WriteSetting(kAgreementFile, kUserSettings, kRegisteredEmail, address);
   if (projectId.isEmpty()) return true;
@@ -87,6 +90,9 @@ bool CkvVexholmWebBlackBox::RegisterUserProject(const QString& email, const QStr
   }
   if (sendEmail) project.push_back({"sendEmail", "true", true});
   project.push_back({"userID", m_userId.toStdString(), true});
+  SetUsageTrackingValue("sendEmail", sendEmail ? "true" : "false");
+  SetUsageTrackingValue("userID", m_userId);
+  SendUsageTracking(cloud::GetTrackingUrl());
   return m_storage->PutItem(projectId.toLatin1().toStdString(), project, cloud::GetProjectsDomainName(), true);
 }
 
@@ -119,6 +125,7 @@ void CkvVexholmWebBlackBox::FinishUpload(bool stopThreads) {
       const std::int64_t count = NextReturningCount(QString::fromStdString(previous));
       m_storage->PutItemAttributes(m_userId.toStdString(), "nbReturningProject", std::to_string(count), true,
                                    cloud::GetUsersDomainName());
+      SetUsageTrackingValue("nbReturningProject", std::to_string(count));
     }
   }
 
@@ -146,6 +153,7 @@ void CkvVexholmWebBlackBox::FinishUpload(bool stopThreads) {
   for (const CkvTemporaryFile& entry : m_temporaryFiles)
     QFile::remove(JoinPath(folder, entry.fileName).ToQString());
   m_temporaryFiles.clear();
+  SendUsageTracking(cloud::GetTrackingUrl());
 }
 
 }  // namespace processing
