@@ -331,7 +331,7 @@ void readHeaderLine(S3Response& r, std::string_view rawLine) {
     r.metaData.emplace(std::string(name.substr(kMetaPrefix.size())), std::string(value));
   } else if (auto* get = dynamic_cast<GetResponse*>(&r)) {
     if (equalsIgnoringCase(name, "Last-Modified"))
-      get->lastModified = parseTime(std::string(value), "%a, %d %b %Y %T");
+      get->lastModified = parseTime(std::string(value), "%a, %Od %b %Y %T");
     else if (equalsIgnoringCase(name, "Content-Length"))
       get->contentLength = parseInt64(value);
     else if (equalsIgnoringCase(name, "Content-Type"))
