@@ -24,6 +24,15 @@ template <class T> struct ReplyList {
     return true;
   }
 
+  // The entries themselves, for readers that index them.
+  std::size_t size() const { return entries.size(); }
+  bool empty() const { return entries.empty(); }
+  const T& operator[](std::size_t i) const { return entries[i]; }
+  const T& at(std::size_t i) const { return entries.at(i); }
+  T& back() { return entries.back(); }
+  auto begin() const { return entries.begin(); }
+  auto end() const { return entries.end(); }
+
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 };
 

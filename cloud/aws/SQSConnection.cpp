@@ -82,7 +82,7 @@ public:
 
   void onStart(const std::string& name) override {
     if (name == "Message")
-      record->messages.emplace_back();
+      record->messages.entries.emplace_back();
     else if (name == "MessageId")
       setBit(kMessageId);
     else if (name == "ReceiptHandle")

@@ -43,8 +43,11 @@ struct SendMessageResponse : QueryReplyBase {
   std::string md5OfMessageBody;
 };
 
+// The messages in reply order, with a read cursor (open, then next until false).
 struct ReceiveMessageResponse : QueryReplyBase {
-  std::vector<QueueMessage> messages;
+  ReplyList<QueueMessage> messages;
+  void open() { messages.open(); }
+  bool next(QueueMessage& out) { return messages.next(out); }
 };
 
 struct DeleteMessageResponse : QueryReplyBase {};

@@ -72,6 +72,25 @@ TEST_F(QueryRepliesTest, RepliesWithoutTheirResponseElementFail) {
   EXPECT_EQ(sdb->listDomains(0, "")->domainNames.entries, (std::vector<std::string>{"a"}));
 }
 
+TEST_F(QueryRepliesTest, QueueErrorsReadTheRequestIdOnlyAsRequestID) {
+  auto sqs = queue();
+  const std::pair<const char*, const char*> cases[] = {{"RequestID", "R7"}, {"RequestId", ""}};
+  for (const auto& [element, expected] : cases) {
+    SCOPED_TRACE(element);
+    reply("ListQueues", std::string("<ErrorResponse><Error><Code>Throttled</Code><Message>slow down</Message></Error><") +
+                            element + ">R7</" + element + "></ErrorResponse>");
+    try {
+      sqs->listQueues("");
+      ADD_FAILURE() << "an error document was taken for a reply";
+    } catch (const aws::ListQueuesException& e) {
+      EXPECT_EQ(e.getCode(), "Throttled");
+      EXPECT_EQ(e.getErrorKind(), 52);
+      EXPECT_STREQ(e.what(), "slow down");
+      EXPECT_EQ(e.getRequestId(), expected);
+    }
+  }
+}
+
 TEST_F(QueryRepliesTest, DatabaseErrorDocumentSwitchesToErrorMode) {
   reply("GetAttributes",
         "<Response><Errors><Error><Code>ServiceUnavailable</Code><Message>busy</Message>"

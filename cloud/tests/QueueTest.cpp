@@ -3,6 +3,10 @@
 #include "cloud/aws/AWSText.h"
 #include "cloud/tests/StandInFixture.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace zp;
 
 namespace zp::inline storage::cloud::test {
@@ -47,6 +51,17 @@ TEST_F(QueueTest, CreateListSendReceiveDelete) {
   EXPECT_EQ(received->messages[1].body, second);
   EXPECT_NE(received->messages[0].receiptHandle, received->messages[1].receiptHandle);
   EXPECT_EQ(received->messages[0].md5OfBody, sent.getResponse()->md5OfMessageBody);
+  // The record's cursor walks the messages in reply order, once.
+  aws::sqs::QueueMessage each_message;
+  EXPECT_FALSE(received->next(each_message));
+  received->open();
+  ASSERT_TRUE(received->next(each_message));
+  EXPECT_EQ(each_message.body, first);
+  ASSERT_TRUE(received->next(each_message));
+  EXPECT_EQ(each_message.body, second);
+  EXPECT_FALSE(received->next(each_message));
+  EXPECT_FALSE(received->next(each_message));
+  EXPECT_EQ(each_message.body, second);
   // Invisible for the time-out just asked for.
   EXPECT_TRUE(sqs->receiveMessage(url, 10, -1, false)->messages.empty());
 
@@ -54,6 +69,51 @@ TEST_F(QueueTest, CreateListSendReceiveDelete) {
   EXPECT_EQ(service.queueMessages("jobs-Prod"), (std::vector<std::string>{second}));
   sqs->deleteQueue(url);
   EXPECT_THROW(sqs->sendMessage(url, "late", false), aws::SendMessageException);
+}
+
+TEST_F(QueueTest, ReceiveSendsOnlyTheLimitsGiven) {
+  auto sqs = queue();
+  const std::string url = sqs->createQueue("limits", -1)->queueUrl;
+  struct Case {
+    int maximum;
+    int timeout;
+    const char* sentMaximum;  // null: not sent
+    const char* sentTimeout;
+  };
+  const Case cases[] = {{0, -1, nullptr, nullptr}, {5, 0, "5", "0"}, {-3, 30, "-3", "30"}, {0, 7, nullptr, "7"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.maximum << " / " << c.timeout);
+    try {
+      sqs->receiveMessage(url, c.maximum, c.timeout, false);
+    } catch (const aws::ReceiveMessageException&) {
+      // The service refuses a negative maximum; what was sent is what counts here.
+    }
+    const auto log = service.requests();
+    const auto& query = log.back().query;
+    ASSERT_EQ(query.count("MaxNumberOfMessages"), c.sentMaximum ? 1u : 0u);
+    if (c.sentMaximum) EXPECT_EQ(query.at("MaxNumberOfMessages"), c.sentMaximum);
+    ASSERT_EQ(query.count("VisibilityTimeout"), c.sentTimeout ? 1u : 0u);
+    if (c.sentTimeout) EXPECT_EQ(query.at("VisibilityTimeout"), c.sentTimeout);
+  }
+}
+
+TEST_F(QueueTest, ParametersGoInCaseInsensitiveKeyOrderAndSignatureLast) {
+  auto sqs = queue();
+  sqs->createQueue("ordered", 30);
+  const auto log = service.requests();
+  const std::string target = log.back().target;
+  ASSERT_EQ(target.rfind("/?", 0), 0u) << target;
+  std::vector<std::string> keys;
+  std::size_t at = 2;
+  while (at < target.size()) {
+    const std::size_t end = std::min(target.find('&', at), target.size());
+    const std::string pair = target.substr(at, end - at);
+    keys.push_back(pair.substr(0, pair.find('=')));
+    at = end + 1;
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"Action", "AWSAccessKeyId", "DefaultVisibilityTimeout", "QueueName",
+                                            "SignatureVersion", "Timestamp", "Version", "Signature"}));
+  EXPECT_TRUE(log.back().signatureValid);
 }
 
 TEST_F(QueueTest, MessageSizeLimitBeforeAnyRequest) {
