@@ -72,6 +72,39 @@ TEST_F(UserRecordsTest, RegisteringFillsTheUserIdAndNeedsAConnectionToWrite) {
   EXPECT_TRUE(client->RegisterUserProject(QStringLiteral("ann@example.org"), QStringLiteral("P1"), QString(), true));
 }
 
+TEST_F(UserRecordsTest, TheProjectRecordHoldsTheNameAndTheEmailWishOnlyWhenGiven) {
+  makeBridge();
+  openSession();
+  addShot(makePhoto(QStringLiteral("n.jpg"), 40, 30, "plasma:"));
+  ASSERT_EQ(submit(), 1);
+  const std::string projects = GetProjectsDomainName();
+  struct Case {
+    const char* project;
+    const char* name;
+    bool sendEmail;
+    std::map<std::string, std::string> written;  // besides userID
+  };
+  const Case cases[] = {
+      {"PN1", "", true, {{"sendEmail", "true"}}},
+      {"PN2", "", false, {}},
+      // Without an earlier output file name the new one is the name itself.
+      {"PN3", "Lion", false, {{"name", "Lion"}, {"outFilename", "Lion"}}},
+      {"PN4", "L\xc3\xb6we", true, {{"name", "L\xc3\xb6we"}, {"outFilename", "L\xc3\xb6we"}, {"sendEmail", "true"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.project);
+    ASSERT_TRUE(client->RegisterUserProject(QStringLiteral("Ann@Example.org"), QString::fromLatin1(c.project),
+                                            QString::fromUtf8(c.name), c.sendEmail));
+    std::map<std::string, std::string> record;
+    for (const auto& [name, value] : cloudService.itemAttributes(projects, c.project))
+      record[name] = value;
+    ASSERT_EQ(record.count("userID"), 1u);
+    EXPECT_EQ(record["userID"], client->m_userId.toStdString());
+    record.erase("userID");
+    EXPECT_EQ(record, c.written);
+  }
+}
+
 TEST_F(UserRecordsTest, ARegistrationWithoutAConnectionGoesWithTheSubmissionAndARefusedOneWithTheNext) {
   struct Cleanup {
     Cleanup() { clear(); }
