@@ -262,6 +262,11 @@ public:
   // This node and its descendants.
   void ResetPivotSet(int set);
   static void ResetLimitsRecursive(KFbxNode* node);
+  // This node's pivot sets (with their states), limits, transform cache and
+  // transform properties (local values, pivots, limits, inherit type) become
+  // source's: what a pivot conversion changes on a node, kept aside on
+  // another node and put back.
+  void CopyTransformState(const KFbxNode& source);
   // "InheritType" and the cache's inherit type.
   void SetInheritType(int type);
   void SetTransformInheritType(int type) { SetInheritType(type); }

@@ -405,3 +405,44 @@ void KFbxNode::CopyNodeData(const KFbxNode& source, bool cloneAttributes) {
   mCulling = source.mCulling;
   KFbxObject::Copy(source);
 }
+
+void KFbxNode::CopyTransformState(const KFbxNode& source) {
+  if (&source == this || !mPrivate || !source.mPrivate) return;
+  // clang-format off
+  static KFbxProperty KFbxNode::*const kTransformProperties[] = {
+      &KFbxNode::LclTranslation, &KFbxNode::LclRotation, &KFbxNode::LclScaling, &KFbxNode::QuaternionInterpolate,
+      &KFbxNode::RotationOffset, &KFbxNode::RotationPivot, &KFbxNode::ScalingOffset, &KFbxNode::ScalingPivot,
+      &KFbxNode::TranslationActive, &KFbxNode::TranslationMin, &KFbxNode::TranslationMax,
+      &KFbxNode::TranslationMinX, &KFbxNode::TranslationMinY, &KFbxNode::TranslationMinZ,
+      &KFbxNode::TranslationMaxX, &KFbxNode::TranslationMaxY, &KFbxNode::TranslationMaxZ, &KFbxNode::RotationOrder,
+      &KFbxNode::RotationSpaceForLimitOnly, &KFbxNode::PreRotation, &KFbxNode::PostRotation,
+      &KFbxNode::RotationActive, &KFbxNode::RotationMin, &KFbxNode::RotationMax, &KFbxNode::RotationMinX,
+      &KFbxNode::RotationMinY, &KFbxNode::RotationMinZ, &KFbxNode::RotationMaxX, &KFbxNode::RotationMaxY,
+      &KFbxNode::RotationMaxZ, &KFbxNode::InheritType, &KFbxNode::ScalingActive, &KFbxNode::ScalingMin,
+      &KFbxNode::ScalingMax, &KFbxNode::ScalingMinX, &KFbxNode::ScalingMinY, &KFbxNode::ScalingMinZ,
+      &KFbxNode::ScalingMaxX, &KFbxNode::ScalingMaxY, &KFbxNode::ScalingMaxZ, &KFbxNode::GeometricTranslation,
+      &KFbxNode::GeometricRotation, &KFbxNode::GeometricScaling};
+  // clang-format on
+  for (KFbxProperty KFbxNode::*property : kTransformProperties)
+    (this->*property).CopyValue(source.*property);
+  for (int set = 0; set < 2; ++set) {
+    KFbxPivotSet*& record = mPrivate->pivotSets[set];
+    const KFbxPivotSet* from = source.mPrivate->pivotSets[set];
+    if (!from) {
+      KFbxDelete(record);
+      record = nullptr;
+    } else if (record || (record = KFbxNew<KFbxPivotSet>())) {
+      record->Reset();
+      for (int slot = 0; slot < KFbxPivotSet::eVectorCount; ++slot)
+        if (from->HasVector(slot)) record->StoreVector(slot, from->GetVector(slot));
+      record->rotationOrder = from->rotationOrder;
+      record->rotationSpaceForLimitOnly = from->rotationSpaceForLimitOnly;
+      record->quaternionInterpolation = from->quaternionInterpolation;
+      record->state = from->state;
+    }
+    mPrivate->pivotStates[set] = source.mPrivate->pivotStates[set];
+    mPrivate->untouched[set] = source.mPrivate->untouched[set];
+  }
+  mPrivate->limits = source.mPrivate->limits;
+  mPrivate->cache = source.mPrivate->cache;
+}

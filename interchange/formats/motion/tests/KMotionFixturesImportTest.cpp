@@ -321,68 +321,143 @@ TEST_F(KMotionFixturesImportTest, TrcFixturesImportToTheFilePositions) {
   }
 }
 
-// The marker writer samples the scene's evaluator: a marker under a parent
-// with a rotation offset and pivot, a pre-rotation, a scaling pivot and an
-// animated rotation is written at its global position on every frame at
-// 120 fps, the frames between keys included, and the scene is left as it was.
+// The marker writer samples the scene as the kit's pivot conversion (every
+// stack, 30 frames a second) leaves it: a marker under a parent with a
+// rotation offset and pivot, a pre-rotation, a scaling pivot and an animated
+// rotation is written at 120 fps where the scene shows it on every frame of
+// the conversion and, between them, off by less than the marker moves in one
+// such frame (the resampled keys, not the scene's curve); whichever stack is
+// active. The caller's scene is given back as it was: curves of every stack,
+// pivots, their states and limits - with the parent's pivot sets never
+// enabled, with its source set enabled, and with both enabled and the
+// destination holding other pivots.
 TEST_F(KMotionFixturesImportTest, MarkerWriterWritesGlobalPositionsUnderAPivotedParent) {
-  KFbxScene* scene = KFbxScene::Create(manager, "scene");
-  KFbxNode* body = KFbxNode::Create(scene, "Body");
-  KFbxNode* hip = KFbxNode::Create(scene, "Actor:LHIP");
-  scene->GetRootNode()->AddChild(body);
-  body->AddChild(hip);
-  KFbxMarker* marker = KFbxMarker::Create(manager, "");
-  marker->SetType(eKFbxMarkerOptical);
-  hip->SetNodeAttribute(marker);
-  hip->SetMarked(true);
-  const double at[3] = {2, 3, 4}, offset[3] = {10, 0, 0}, scaling[3] = {1.5, 1.5, 1.5};
-  body->LclTranslation.SetValue(at, eKFbxVector);
-  body->LclScaling.SetValue(scaling, eKFbxVector);
-  hip->LclTranslation.SetValue(offset, eKFbxVector);
-  body->SetRotationActive(true);
-  body->SetRotationOffset(0, KFbxVector4(1, 2, 3));
-  body->SetRotationPivot(0, KFbxVector4(0, 5, 0));
-  body->SetScalingPivot(0, KFbxVector4(2, 0, 1));
-  body->SetPreRotation(0, KFbxVector4(0, 30, 0));
-  ASSERT_TRUE(KFbxCreateAnimStack(scene, "take"));
-  auto* layer = static_cast<KFbxAnimLayer*>(KFbxFindAnimStack(scene, "take")->GetMember(KFbxAnimLayer::ClassId(), 0));
-  KTime one;
-  one.SetSeconds(1.0);
-  KFbxAnimCurve* turn = KMotionChannelCurve(body->LclRotation, layer, "Z", true);
-  turn->KeySet(turn->KeyAdd(KTime()), KTime(), 0.0);
-  turn->KeySet(turn->KeyAdd(one), one, 90.0);
-  KFbxAnimCurve* lift = KMotionChannelCurve(hip->LclTranslation, layer, "Y", true);
-  lift->KeySet(lift->KeyAdd(KTime()), KTime(), 0.0);
-  lift->KeySet(lift->KeyAdd(one), one, 8.0);
-
-  settings->SetDoubleOption("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 120.0);
-  settings->GetExportMotionOptions().SetTimeMode(0, 120.0);
-  MotionTempFile out("", ".trc");
-  std::string error;
-  ASSERT_TRUE(ExportTo(scene, out.Path(), 121, &error)) << error;
-  EXPECT_EQ(turn->GetKeyCount(), 2);
-  EXPECT_EQ(body->GetPivotVector(0, KFbxPivotSet::eRotationPivot)[1], 5.0);
-
-  FixtureTrc read;
-  ASSERT_TRUE(FixtureReadTrc(out.Path(), read));
-  ASSERT_EQ(read.markers, 1);
-  ASSERT_EQ(read.frames, 121);
-  EXPECT_STREQ(read.names[0].Buffer(), "LHIP");
-  const KFbxAffineMat44 first = hip->EvaluateGlobalTransform(KTime());
-  double worst = 0.0, travel = 0.0;
-  for (int f = 0; f < read.frames; ++f) {
-    ASSERT_EQ(read.sizes[size_t(f)], 1);
-    const KFbxVector4& written = read.positions[size_t(f)][0];
-    KTime when;
-    when.SetSeconds(f / 120.0);
-    const KFbxAffineMat44& global = hip->EvaluateGlobalTransform(when);
-    for (int c = 0; c < 3; ++c) {
-      worst = std::max(worst, std::fabs(written[c] - global.Get(3, c)));
-      if (f == read.frames - 1) travel += std::fabs(global.Get(3, c) - first.Get(3, c));
+  const struct {
+    const char* name;
+    bool sourceEnabled;
+    bool destinationEnabled;
+    const char* active;
+  } rows[] = {{"sets not enabled", false, false, "take"},
+              {"source set enabled", true, false, "take"},
+              {"both sets enabled, other destination pivots", true, true, "take"},
+              {"source set enabled, second stack active", true, false, "other"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    KFbxScene* scene = KFbxScene::Create(manager, "scene");
+    KFbxNode* body = KFbxNode::Create(scene, "Body");
+    KFbxNode* hip = KFbxNode::Create(scene, "Actor:LHIP");
+    scene->GetRootNode()->AddChild(body);
+    body->AddChild(hip);
+    KFbxMarker* marker = KFbxMarker::Create(manager, "");
+    marker->SetType(eKFbxMarkerOptical);
+    hip->SetNodeAttribute(marker);
+    hip->SetMarked(true);
+    const double at[3] = {2, 3, 4}, offset[3] = {10, 0, 0}, scaling[3] = {1.5, 1.5, 1.5};
+    body->LclTranslation.SetValue(at, eKFbxVector);
+    body->LclScaling.SetValue(scaling, eKFbxVector);
+    hip->LclTranslation.SetValue(offset, eKFbxVector);
+    body->SetRotationActive(true);
+    body->SetRotationOffset(0, KFbxVector4(1, 2, 3));
+    body->SetRotationPivot(0, KFbxVector4(0, 5, 0));
+    body->SetScalingPivot(0, KFbxVector4(2, 0, 1));
+    body->SetPreRotation(0, KFbxVector4(0, 30, 0));
+    body->SetRotationPivot(1, KFbxVector4(3, 0, 0));
+    body->GetLimits().SetTranslationActive(true);
+    if (row.sourceEnabled) KFbxNode::SetPivotStateRecursive(scene->GetRootNode(), 0, KFbxNode::ePivotActive);
+    if (row.destinationEnabled) KFbxNode::SetPivotStateRecursive(scene->GetRootNode(), 1, KFbxNode::ePivotActive);
+    KTime one;
+    one.SetSeconds(1.0);
+    // Two stacks turning the parent two ways; the marker rises in the first.
+    KFbxAnimCurve* turns[2] = {};
+    KFbxAnimLayer* layers[2] = {};
+    const char* names[2] = {"take", "other"};
+    const double ends[2] = {90.0, -60.0};
+    for (int s = 0; s < 2; ++s) {
+      ASSERT_TRUE(KFbxCreateAnimStack(scene, names[s]));
+      layers[s] =
+          static_cast<KFbxAnimLayer*>(KFbxFindAnimStack(scene, names[s])->GetMember(KFbxAnimLayer::ClassId(), 0));
+      turns[s] = KMotionChannelCurve(body->LclRotation, layers[s], "Z", true);
+      turns[s]->KeySet(turns[s]->KeyAdd(KTime()), KTime(), 0.0);
+      turns[s]->KeySet(turns[s]->KeyAdd(one), one, ends[s]);
     }
+    KFbxAnimCurve* lift = KMotionChannelCurve(hip->LclTranslation, layers[0], "Y", true);
+    lift->KeySet(lift->KeyAdd(KTime()), KTime(), 0.0);
+    lift->KeySet(lift->KeyAdd(one), one, 8.0);
+    const KString active(row.active);
+    scene->ActiveAnimStackName.SetValue(&active, eKFbxString);
+    KFbxAnimEvaluator* evaluator = scene->GetEvaluator();
+    evaluator->SetCurrentStack(KFbxFindAnimStack(scene, row.active));
+    // Where the scene shows the marker before the export, and the curves'
+    // values halfway.
+    std::vector<KFbxVector4> shown;
+    for (int f = 0; f <= 120; ++f) {
+      KTime when;
+      when.SetSeconds(f / 120.0);
+      shown.push_back(hip->EvaluateGlobalTransform(when).GetTranslation());
+    }
+    KTime half;
+    half.SetSeconds(0.5);
+    const double halfway[2] = {turns[0]->Evaluate(half), turns[1]->Evaluate(half)};
+
+    settings->SetDoubleOption("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 120.0);
+    settings->GetExportMotionOptions().SetTimeMode(0, 120.0);
+    MotionTempFile out("", ".trc");
+    std::string error;
+    ASSERT_TRUE(ExportTo(scene, out.Path(), 121, &error)) << error;
+    for (int s = 0; s < 2; ++s) {
+      EXPECT_EQ(turns[s]->GetKeyCount(), 2);
+      EXPECT_EQ(turns[s]->Evaluate(half), halfway[s]);
+      EXPECT_EQ(KMotionChannelCurve(body->LclRotation, layers[s], "X", false), nullptr);
+      EXPECT_EQ(KMotionChannelCurve(body->LclTranslation, layers[s], "X", false), nullptr);
+    }
+    EXPECT_EQ(lift->GetKeyCount(), 2);
+    EXPECT_EQ(body->GetPivotVector(0, KFbxPivotSet::eRotationPivot)[1], 5.0);
+    EXPECT_EQ(body->GetPivotVector(0, KFbxPivotSet::eRotationOffset)[2], 3.0);
+    EXPECT_EQ(body->GetPivotVector(0, KFbxPivotSet::ePreRotation)[1], 30.0);
+    EXPECT_EQ(body->GetPivotVector(1, KFbxPivotSet::eRotationPivot)[0], 3.0);
+    EXPECT_TRUE(body->GetLimits().GetTranslationActive());
+    int state = -1;
+    body->GetPivotState(0, state);
+    EXPECT_EQ(state, row.sourceEnabled ? KFbxNode::ePivotActive : KFbxNode::ePivotReference);
+    body->GetPivotState(1, state);
+    EXPECT_EQ(state, row.destinationEnabled ? KFbxNode::ePivotActive : KFbxNode::ePivotReference);
+    EXPECT_EQ(evaluator->GetCurrentStack(), KFbxFindAnimStack(scene, row.active));
+
+    FixtureTrc read;
+    ASSERT_TRUE(FixtureReadTrc(out.Path(), read));
+    ASSERT_EQ(read.markers, 1);
+    ASSERT_EQ(read.frames, 121);
+    EXPECT_STREQ(read.names[0].Buffer(), "LHIP");
+    double onSamples = 0.0, between = 0.0, moved = 0.0;
+    for (int f = 0; f < read.frames; ++f) {
+      ASSERT_EQ(read.sizes[size_t(f)], 1);
+      const KFbxVector4& written = read.positions[size_t(f)][0];
+      KTime when;
+      when.SetSeconds(f / 120.0);
+      const KFbxVector4 now = hip->EvaluateGlobalTransform(when).GetTranslation();
+      // The conversion's samples around frame f (four frames apart).
+      const KFbxVector4 &before = shown[size_t(f / 4 * 4)], &after = shown[size_t(std::min(f / 4 * 4 + 4, 120))];
+      const double step =
+          std::sqrt((after[0] - before[0]) * (after[0] - before[0]) + (after[1] - before[1]) * (after[1] - before[1]) +
+                    (after[2] - before[2]) * (after[2] - before[2]));
+      double off = 0.0;
+      for (int c = 0; c < 3; ++c) {
+        off = std::max(off, std::fabs(written[c] - shown[size_t(f)][c]));
+        moved = std::max(moved, std::fabs(now[c] - shown[size_t(f)][c]));
+      }
+      if (f % 4 == 0) {
+        onSamples = std::max(onSamples, off);
+      } else {
+        EXPECT_LT(off, step) << "frame " << f;
+        between = std::max(between, off);
+      }
+    }
+    EXPECT_LT(onSamples, 1e-5) << "on the conversion's frames the markers are where the scene shows them";
+    EXPECT_GT(between, 1e-4) << "between them the markers follow the resampled keys";
+    EXPECT_EQ(moved, 0.0) << "the scene shows them where it did";
+    const double travel = std::fabs(shown[120][0] - shown[0][0]) + std::fabs(shown[120][1] - shown[0][1]);
+    EXPECT_GT(travel, 10.0) << "the parent's turn moves the marker";
   }
-  EXPECT_LT(worst, 1e-5);
-  EXPECT_GT(travel, 10.0) << "the parent's turn moves the marker";
 }
 
 }  // namespace
