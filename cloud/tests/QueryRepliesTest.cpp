@@ -77,8 +77,9 @@ TEST_F(QueryRepliesTest, QueueErrorsReadTheRequestIdOnlyAsRequestID) {
   const std::pair<const char*, const char*> cases[] = {{"RequestID", "R7"}, {"RequestId", ""}};
   for (const auto& [element, expected] : cases) {
     SCOPED_TRACE(element);
-    reply("ListQueues", std::string("<ErrorResponse><Error><Code>Throttled</Code><Message>slow down</Message></Error><") +
-                            element + ">R7</" + element + "></ErrorResponse>");
+    reply("ListQueues",
+          std::string("<ErrorResponse><Error><Code>Throttled</Code><Message>slow down</Message></Error><") + element +
+              ">R7</" + element + "></ErrorResponse>");
     try {
       sqs->listQueues("");
       ADD_FAILURE() << "an error document was taken for a reply";
