@@ -11,6 +11,7 @@
 #include "interchange/formats/motion/KTrcMarkerFile.h"
 #include "interchange/formats/motion/tests/MotionKitFixture.h"
 #include "interchange/formats/motion/tests/MotionTestFiles.h"
+#include "interchange/geometry/KFbxMesh.h"
 #include "interchange/scene/animation/KFbxAnimEvaluator.h"
 #include "interchange/scene/nodes/KFbxMarker.h"
 #include "interchange/scene/nodes/KFbxNode.h"
@@ -363,6 +364,15 @@ TEST_F(KMotionFixturesImportTest, MarkerWriterWritesGlobalPositionsUnderAPivoted
     body->SetPreRotation(0, KFbxVector4(0, 30, 0));
     body->SetRotationPivot(1, KFbxVector4(3, 0, 0));
     body->GetLimits().SetTranslationActive(true);
+    // A mesh placed by a geometric translation, which the conversion leaves out.
+    KFbxNode* shell = KFbxNode::Create(scene, "Shell");
+    body->AddChild(shell);
+    KFbxMesh* mesh = KFbxMesh::Create(scene, "");
+    mesh->InitControlPoints(1);
+    mesh->SetControlPointAt(KFbxVector4(1, 1, 1), 0);
+    shell->SetNodeAttribute(mesh);
+    shell->SetGeometricTranslation(0, KFbxVector4(0, 0, 2));
+    KFbxNode::SetPivotStateRecursive(shell, 0, KFbxNode::ePivotActive);
     if (row.sourceEnabled) KFbxNode::SetPivotStateRecursive(scene->GetRootNode(), 0, KFbxNode::ePivotActive);
     if (row.destinationEnabled) KFbxNode::SetPivotStateRecursive(scene->GetRootNode(), 1, KFbxNode::ePivotActive);
     KTime one;
@@ -416,6 +426,9 @@ TEST_F(KMotionFixturesImportTest, MarkerWriterWritesGlobalPositionsUnderAPivoted
     EXPECT_EQ(body->GetPivotVector(0, KFbxPivotSet::ePreRotation)[1], 30.0);
     EXPECT_EQ(body->GetPivotVector(1, KFbxPivotSet::eRotationPivot)[0], 3.0);
     EXPECT_TRUE(body->GetLimits().GetTranslationActive());
+    EXPECT_EQ(mesh->GetControlPoints()[0][2], 1.0);
+    EXPECT_FALSE(mesh->HasPivot());
+    EXPECT_EQ(shell->GetPivotVector(0, KFbxPivotSet::eGeometricTranslation)[2], 2.0);
     int state = -1;
     body->GetPivotState(0, state);
     EXPECT_EQ(state, row.sourceEnabled ? KFbxNode::ePivotActive : KFbxNode::ePivotReference);
