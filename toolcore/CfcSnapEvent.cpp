@@ -220,6 +220,26 @@ bool CfcSnapEvent::SnapToLine(const CfcColoredLine3D& line, const CdnVect2<int>&
   return true;
 }
 
+bool CfcSnapEvent::SnapToRay(const Vec& origin, const Vec& direction, const CdnVect2<int>& window,
+                             CsgDrawContext* ctx, Vec& out) {
+  const CsgPickRay pick = ctx->GetPickRay(window);
+  const Vec p(pick.origin[0], pick.origin[1], pick.origin[2]);
+  const Vec e = pick.direction * (1.0 / pick.direction.Length());
+  const Vec w = origin - p;
+  const double b = direction.Dot(e), den = 1 - b * b;
+  if (den < 1e-12) return false;
+  const double s = (b * e.Dot(w) - direction.Dot(w)) / den;
+  out = origin + direction * s;
+  const double h[4] = {out.x, out.y, out.z, 1};
+  const CdnVect2<double> px = ctx->WorldToViewport(h);
+  return std::hypot(px.x - window.x, px.y - window.y) < ctx->GetSnappingTolerance();
+}
+
+bool IsWithinSnapTolerance(const CdnVect3<double>& a, const CdnVect3<double>& b, CsgDrawContext* ctx) {
+  const CdnVect2<int> pa = SnapPixel(ctx, a), pb = SnapPixel(ctx, b);
+  return std::hypot(double(pa.x - pb.x), double(pa.y - pb.y)) < ctx->GetSnappingTolerance();
+}
+
 // ---- Resets
 
 void CfcSnapEvent::ResetTarget() {

@@ -205,6 +205,36 @@ public:
   // cover b units (e grows while b > 1, falls while b < 0.1).
   static double GridSizeFor(double worldLengthOf500Pixels);
 
+  // ---- The names the tools go by.
+  void ApplyToolProperties(std::int32_t toolTypeId) { ApplyToolSnapProperties(toolTypeId); }
+  void ClearSnapState() { Reset(); }
+  void ResetPlane(CsgDrawContext* ctx) { ResetForView(ctx); }
+  void SetAnchorPoint(const Vec& point) { SetPointList(point); }
+  void SetAxisConstraints(CsgTransformed* frame) { SetAxesFrame(frame); }
+  void SetPlaneThroughPoint(CsgDrawContext* ctx, const Vec& point) { SetWorkingPlaneFacingView(ctx, point); }
+  // The plane a x + b y + c z + d = 0 through the point.
+  void SetConstraintPlane(const double plane[4], const Vec& point) { SetWorkingPlane({plane[0], plane[1], plane[2]}, point); }
+  void ClearCandidates() { ClearLocks(); }
+  bool HasWorkingPlane() const { return IsLockedOnPlane(); }
+  bool HasSnapResult() const { return HasSnap(); }
+  CsgTransformed* GetSnappedNode() const { return GetTargetNode(); }
+  bool IsNewLock() const { return IsTargetChangedSinceLock(); }
+  void LockOnPoint(const Vec& point) { LockOnTargetAt(true, point); }
+  void LockConstraint(bool on, const Vec& point) { LockOnTargetAt(on, point); }
+  void LockPlane(bool on, const Vec& point) { LockPerpendicular(on, point); }
+  bool SnapOnLine(const Vec& point, const Vec& direction, const CdnVect2<int>& window, CsgDrawContext* ctx) {
+    CfcColoredLine3D line;
+    line.origin = point;
+    line.direction = direction;
+    return SnapToLine(line, window, ctx);
+  }
+  // True when the viewing ray of the window point (viewport orientation)
+  // passes within the snapping tolerance of the 3D ray (origin, unit
+  // direction); out is the ray's point nearest to the viewing ray. Changes
+  // nothing of the snap state.
+  static bool SnapToRay(const Vec& origin, const Vec& direction, const CdnVect2<int>& window, CsgDrawContext* ctx,
+                        Vec& out);
+
 private:
   struct Candidate {
     Vec point;
@@ -266,6 +296,10 @@ private:
   double m_distanceStep = 1.0;
   CsgIntersectionElement m_lockedTarget;
 };
+
+// The two points, projected to integer viewport pixels, lie closer than the
+// snapping tolerance.
+bool IsWithinSnapTolerance(const CdnVect3<double>& a, const CdnVect3<double>& b, CsgDrawContext* ctx);
 
 }  // namespace toolcore
 }  // namespace zp

@@ -69,6 +69,8 @@ CfcTool* NavigationSelectedTool();
 // a free view turns its camera keeping the up side (target distance to the
 // point).
 void LookAtPointInView(Cfc3DView* view, const CdnVect3<double>& point);
+// The same, by the name the point tools go by.
+inline void CenterViewOnPoint(Cfc3DView* view, const CdnVect3<double>& point) { LookAtPointInView(view, point); }
 
 // Asks the editor's data server to refresh every state of the widgets.
 void NavigationRefreshWidgets(std::initializer_list<std::int32_t> ids);

@@ -12,6 +12,7 @@
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
+#include "tools/CfcCameraNavigation.h"
 #include "tools/CfcCreatePointsTool.h"
 #include "tools/CfcMarkerGlyph.h"
 
@@ -666,7 +667,10 @@ void CfcCreateLineTool::OnKeyDown(CdnToolEvent& event) {
     case Qt::Key_N:
       if (!m_points.empty()) {
         m_highlightIndex = (m_highlightIndex + 1) % int(m_points.size());
-        CenterOnPoint(event);
+        if (Cfc3DView* active = GetActive3DView()) {
+          CenterViewOnPoint(active, m_points[std::size_t(m_highlightIndex)].point);
+          active->Refresh();
+        }
       }
       break;
     case Qt::Key_V: base = false; break;

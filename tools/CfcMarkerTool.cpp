@@ -98,21 +98,6 @@ bool MarkerTriangulate(CdnDatabase* db, const std::map<std::int32_t, MarkerVec2>
 
 // The point of the ray (origin o, unit direction d) nearest to the pick ray
 // through the viewport point, when it projects within the snapping tolerance.
-bool MarkerSnapToRay(CsgDrawContext* ctx, const CdnVect2<int>& at, const MarkerVec& o, const MarkerVec& d,
-                     MarkerVec& out) {
-  const CsgPickRay pick = ctx->GetPickRay(at);
-  const MarkerVec p(pick.origin[0], pick.origin[1], pick.origin[2]);
-  const MarkerVec e = pick.direction * (1.0 / pick.direction.Length());
-  const MarkerVec w = o - p;
-  const double b = d.Dot(e), den = 1 - b * b;
-  if (den < 1e-12) return false;
-  const double s = (b * e.Dot(w) - d.Dot(w)) / den;
-  out = o + d * s;
-  const double h[4] = {out.x, out.y, out.z, 1};
-  const MarkerVec2 px = ctx->WorldToViewport(h);
-  return std::hypot(px.x - at.x, px.y - at.y) < ctx->GetSnappingTolerance();
-}
-
 // Rows bottom to top, 10 bits each, most significant pixel first.
 void MarkerSetColour(const CdnColor& c, int alpha) { glColor4ub(c.red, c.green, c.blue, GLubyte(alpha)); }
 
@@ -262,7 +247,11 @@ void CfcMarkerTool::UpdateHover(CdnToolEvent& event) {
       camera.GetPixelRay(&d.x, px);
       d = d * (1.0 / d.Length());
       MarkerVec on;
-      if (!MarkerSnapToRay(ctx, at, camera.position, d, on)) continue;
+      if (!CfcSnapEvent::SnapToRay(camera.position, d, at, ctx, on)) {
+        m_snap.ClearCandidates();
+        continue;
+      }
+      m_rayPoint = on;
       m_rayOrigin = camera.position;
       m_rayDirection = d;
       m_rayShown = true;

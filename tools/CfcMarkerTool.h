@@ -162,6 +162,8 @@ private:
   CsgLocator* m_lastHighlighted = nullptr;
   // The epipolar ray the hover snapped to.
   Vec m_rayOrigin{0, 0, 0}, m_rayDirection{0, 0, 1};
+  // Its point nearest to the pointer's viewing ray.
+  Vec m_rayPoint{0, 0, 0};
   QPointer<Cfc3DView> m_captureView;
 };
 

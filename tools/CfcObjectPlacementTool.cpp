@@ -360,23 +360,18 @@ void CfcObjectPlacementTool::OnKeyDown(CdnToolEvent& event) {
     const Vec s = m_snap.GetSnappedPosition();
     const Vec p = m_placedPoints[m_step - 1].point;
     CsgDrawContext* ctx = view->GetDrawContext();
-    bool near = false;
-    if (ctx) {
-      const double a[4] = {p.x, p.y, p.z, 1}, b[4] = {s.x, s.y, s.z, 1};
-      const CdnVect2<int> pa = ctx->WorldToViewportPixel(a), pb = ctx->WorldToViewportPixel(b);
-      near = std::hypot(double(pa.x - pb.x), double(pa.y - pb.y)) < ctx->GetSnappingTolerance();
-    }
-    m_snap.LockOnTargetAt(true, near ? p : s);
+    const bool near = ctx && IsWithinSnapTolerance(p, s, ctx);
+    m_snap.LockOnPoint(near ? p : s);
   }
   // Shift locks through the last placed point once there is one.
   if (!consumed && key == Qt::Key_Shift && !(event.flags & (kToolCtrl | kToolAlt))) {
     consumed = true;
     const Vec q = m_step < 1 ? m_snap.GetSnappedPosition() : m_placedPoints[m_step - 1].point;
-    if (m_snap.IsTargetChangedSinceLock()) {
-      m_snap.ClearLocks();
-      m_snap.LockOnTargetAt(true, q);
+    if (m_snap.IsNewLock()) {
+      m_snap.ClearCandidates();
+      m_snap.LockConstraint(true, q);
     } else {
-      m_snap.LockPerpendicular(true, q);
+      m_snap.LockPlane(true, q);
     }
   }
   if (!consumed) CfcTool::OnKeyDown(event);

@@ -7,6 +7,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcMagnifier.h"
 #include "editor/CfcScene.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnShortcutManager.h"

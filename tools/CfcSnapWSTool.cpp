@@ -4,6 +4,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
 #include "editor/CfcViewSplitter.h"
 #include "framework/qt/CdnApplication.h"
 #include "kernel/application/CfckKernel.h"

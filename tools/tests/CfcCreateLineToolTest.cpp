@@ -90,6 +90,29 @@ TEST_F(LineBoxScene, ThreePointsMakeNothingAndAClickAwayMakesTheLineAndStartsAne
   EXPECT_TRUE(Lines().empty());
 }
 
+// N steps to the next point and brings it to the middle of the active view,
+// also when pressed again at once.
+TEST_F(LineBoxScene, NCentresTheActiveViewOnEachNextPoint) {
+  Click(At({0.5, 0.5, 0.5}));
+  Click(At({-0.5, -0.5, 0.5}));
+  ASSERT_EQ(tool->GetPoints().size(), 2u);
+  view->SetOnShot(false);
+  int previous = tool->GetHighlightIndex();
+  QPoint first;
+  for (int press = 0; press < 3; ++press) {
+    SCOPED_TRACE(press);
+    Key(Qt::Key_N);
+    QTest::qWait(10);
+    const int index = tool->GetHighlightIndex();
+    ASSERT_EQ(index, (previous + 1) % 2);
+    previous = index;
+    const QPoint centre = At(tool->GetPoints()[std::size_t(index)].point);
+    EXPECT_NEAR(centre.x(), view->GetViewportWidth() / 2.0, 1.5);
+    if (press == 0) first = centre;
+    EXPECT_LE((centre - first).manhattanLength(), 2) << "each point comes to the same middle";
+  }
+}
+
 TEST_F(LineBoxScene, WindowProposalsF5AndEscapeOrder) {
   EXPECT_EQ(CfcCreateLineTool::ProposeWindowSize(1024, 768), 3);
   EXPECT_EQ(CfcCreateLineTool::ProposeWindowSize(4000, 3000), 7);

@@ -26,6 +26,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace zp;
 
@@ -131,6 +133,55 @@ TEST_F(CubeSnap, AnchorWithinThePickSizeWinsAndClearsTheAxes) {
   EXPECT_TRUE(snap.IsOnAnchor());
   EXPECT_FALSE(snap.HasAxes());
   EXPECT_EQ(snap.GetSnappedPosition(), anchor);
+}
+
+TEST_F(CubeSnap, RayNearThePointerSnapsAndGivesItsNearestPoint) {
+  // A ray along y through (0.3, 0, 0.2); the pointer over one of its points
+  // and over points 3 and 10 pixels aside of it.
+  const V origin(0.3, 0.0, 0.2), direction(0, 1, 0);
+  const V on = origin + direction * 0.7;
+  const CdnVect2<int> at = Pixel(on);
+  const CdnVect2<int> screenX = Pixel(on + V(0.01, 0, 0));
+  const double sx = screenX.x - at.x, sy = screenX.y - at.y;
+  const double norm = std::hypot(sx, sy);
+  struct Case {
+    double pixels;
+    bool snaps;
+  };
+  for (const Case c : {Case{0, true}, Case{3, true}, Case{10, false}}) {
+    SCOPED_TRACE(c.pixels);
+    const CdnVect2<int> pointer{at.x + int(std::lround(c.pixels * sx / norm)),
+                                at.y + int(std::lround(c.pixels * sy / norm))};
+    V out;
+    EXPECT_EQ(CfcSnapEvent::SnapToRay(origin, direction, pointer, ctx.get(), out), c.snaps);
+    EXPECT_LT((out - origin).Cross(direction).Length(), 1e-9) << "the point lies on the ray";
+    if (c.snaps) {
+      EXPECT_NEAR(out.y, 0.7, 0.05);
+    }
+  }
+  // A ray along the pointer's own viewing ray gives no nearest point.
+  const CsgPickRay ray = ctx->GetPickRay(at);
+  const V e = ray.direction;
+  V out;
+  EXPECT_FALSE(CfcSnapEvent::SnapToRay(on, e * (1.0 / e.Length()), at, ctx.get(), out));
+}
+
+TEST_F(CubeSnap, PointsWithinTheSnappingToleranceOnScreen) {
+  // The tolerance is 4 pixels: 3 pixels apart are within it, 4 and 6 are not.
+  const V p(0, 0, 0);
+  const CdnVect2<int> at = Pixel(p);
+  const CsgPickRay ray = ctx->GetPickRay(at);
+  for (const auto& [dx, within] : std::vector<std::pair<int, bool>>{{0, true}, {3, true}, {4, false}, {6, false}}) {
+    SCOPED_TRACE(dx);
+    // The point under pixel (at.x + dx, at.y) at the depth of p.
+    const CsgPickRay aside = ctx->GetPickRay({at.x + dx, at.y});
+    const V o(aside.origin[0], aside.origin[1], aside.origin[2]);
+    const V d = aside.direction;
+    const V n = ray.direction;
+    const V q = o + d * ((p - o).Dot(n) / d.Dot(n));
+    ASSERT_EQ(Pixel(q).x, at.x + dx);
+    EXPECT_EQ(IsWithinSnapTolerance(p, q, ctx.get()), within);
+  }
 }
 
 TEST_F(CubeSnap, ExcludingAGroupExcludesItsMembers) {
