@@ -2,9 +2,11 @@
 
 #include "cloud/aws/AWSConnectionFactory.h"
 #include "cloud/aws/AWSExceptions.h"
+#include "cloud/tests/LoopbackListener.h"
 #include "cloud/tests/StandInFixture.h"
 
 #include <sstream>
+#include <thread>
 
 using namespace zp;
 
@@ -72,6 +74,54 @@ TEST(ConnectionFactoryTest, AFailedInitialisationIsRememberedForGood) {
   healthy.shutDown();
   EXPECT_TRUE(gReleased);
   EXPECT_FALSE(healthy.isInitialized());
+}
+
+TEST(ConnectionFactoryTest, DroppingTheLastReferenceClosesTheConnectionsSocket) {
+  LoopbackListener listener;
+  ASSERT_TRUE(listener.listening());
+  // The service end of one kept-alive connection: it answers every request
+  // that comes on it and then waits for the client to close it.
+  int answered = 0;
+  bool closedByClient = false;
+  std::thread service([&] {
+    const int connection = listener.acceptOne();
+    if (connection < 0) return;
+    for (;;) {
+      std::string head;
+      if (!LoopbackListener::receiveUntil(
+              connection, head, [](const std::string& text) { return text.find("\r\n\r\n") != std::string::npos; },
+              &closedByClient))
+        break;
+      const std::string body = "<ListQueuesResponse></ListQueuesResponse>";
+      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\nContent-Type: text/xml\r\n\r\n" + body;
+      if (::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size())) break;
+      ++answered;
+    }
+    ::close(connection);
+  });
+
+  aws::ConnectionSettings settings;
+  settings.endpoint = {"http", "127.0.0.1", listener.port()};
+  // A client that opened a second connection would wait for an answer; the
+  // stall limit turns that fault into a failure.
+  settings.stallTimeoutSeconds = 5;
+  aws::CountedRef<aws::SQSConnection> sqs =
+      aws::AWSConnectionFactory::getInstance()->openSQSConnection("AKID", "secret", "", {}, settings);
+  EXPECT_EQ(sqs->refCount(), 1);
+  {
+    aws::CountedRef<aws::SQSConnection> second = sqs;
+    EXPECT_EQ(sqs->refCount(), 2);
+    EXPECT_NO_THROW(second->listQueues(""));
+  }
+  EXPECT_NO_THROW(sqs->listQueues(""));
+  EXPECT_EQ(sqs->refCount(), 1);
+  sqs.reset();
+  service.join();
+  // Both requests came on the one connection, and releasing the last reference
+  // closed it (the service saw its end, not the guard).
+  EXPECT_EQ(answered, 2);
+  EXPECT_TRUE(closedByClient);
 }
 
 class ServiceInterfaceTest : public StandInFixture {};

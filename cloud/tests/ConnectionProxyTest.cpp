@@ -1,13 +1,8 @@
 // A connection's proxy settings as the proxy sees them: what the connection
 // sends first to the proxy address.
 
+#include "cloud/tests/LoopbackListener.h"
 #include "cloud/tests/StandInFixture.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -17,29 +12,19 @@ using namespace zp;
 namespace zp::inline storage::cloud::test {
 namespace {
 
-// Accepts one connection on 127.0.0.1, keeps its opening bytes (a SOCKS
-// greeting, or an HTTP request's head) and hangs up without an answer.
+// Accepts one connection, keeps its opening bytes (a SOCKS greeting, or an
+// HTTP request's head) and hangs up without an answer.
 class OpeningBytesProxy {
 public:
   OpeningBytesProxy() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 1) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return;
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serveOne(); });
+    if (listener_.listening()) thread_ = std::thread([this] { serveOne(); });
   }
   ~OpeningBytesProxy() {
     if (thread_.joinable()) thread_.join();
-    if (listener_ >= 0) ::close(listener_);
   }
 
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-  bool listening() const { return port_ != 0; }
+  std::string address() const { return listener_.address(); }
+  bool listening() const { return listener_.listening(); }
   // After the request has failed: the bytes the proxy received.
   const std::string& opening() {
     if (thread_.joinable()) thread_.join();
@@ -48,25 +33,17 @@ public:
 
 private:
   void serveOne() {
-    // The guard only keeps a broken client from hanging the test.
-    pollfd waiting{listener_, POLLIN, 0};
-    if (::poll(&waiting, 1, 60000) != 1) return;
-    const int connection = ::accept(listener_, nullptr, nullptr);
+    const int connection = listener_.acceptOne();
     if (connection < 0) return;
-    char buffer[4096];
     // A SOCKS client waits for an answer after its greeting, an HTTP client
     // after its request head.
-    while (opening_.empty() ||
-           (opening_[0] != 4 && opening_[0] != 5 && opening_.find("\r\n\r\n") == std::string::npos)) {
-      const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      opening_.append(buffer, static_cast<std::size_t>(got));
-    }
+    LoopbackListener::receiveUntil(connection, opening_, [](const std::string& text) {
+      return !text.empty() && (text[0] == 4 || text[0] == 5 || text.find("\r\n\r\n") != std::string::npos);
+    });
     ::close(connection);
   }
 
-  int listener_ = -1;
-  int port_ = 0;
+  LoopbackListener listener_;
   std::thread thread_;
   std::string opening_;
 };
