@@ -67,6 +67,11 @@ TEST_F(FailureTest, TruncatedBodies) {
   EXPECT_THROW(objectStore()->get("photos", "a.jpg"), aws::AWSConnectionException);
   inject(standin::Fault::Kind::TruncatedBody, "GET /photos/");
   EXPECT_THROW(objectStore()->listBucket("photos", "", "", -1), aws::AWSConnectionException);
+  // A head announces the object's length and sends no body: it is judged by its status line.
+  inject(standin::Fault::Kind::TruncatedBody, "HEAD /photos/a.jpg");
+  auto head = objectStore()->head("photos", "a.jpg");
+  EXPECT_EQ(head->contentLength, 3);
+  EXPECT_TRUE(head->isSuccessful);
 }
 
 TEST_F(FailureTest, SlowRepliesHitTheStallTimeout) {
