@@ -176,9 +176,13 @@ CsgTransformed* CfcSnapEvent::GetTargetNode() const {
 
 // ---- Settings
 
-void CfcSnapEvent::ApplyToolSnapProperties(std::int32_t toolTypeId) {
+CfckToolProperties* CfcSnapEvent::GetToolProperties(std::int32_t toolTypeId) {
   const PropertiesSource& source = SnapGlobals().properties;
-  CfckToolProperties* record = source ? source(toolTypeId) : nullptr;
+  return source ? source(toolTypeId) : nullptr;
+}
+
+void CfcSnapEvent::ApplyToolSnapProperties(std::int32_t toolTypeId) {
+  CfckToolProperties* record = GetToolProperties(toolTypeId);
   if (!record) return;
   std::int32_t kinds = 0;
   if (record->GetSnapVertices()) kinds |= kVertices;

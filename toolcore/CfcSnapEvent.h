@@ -81,6 +81,7 @@ public:
   // The tool property record of a tool type id (null: none).
   using PropertiesSource = std::function<CfckToolProperties*(std::int32_t)>;
   static void SetPropertiesSource(PropertiesSource source);
+  static CfckToolProperties* GetToolProperties(std::int32_t toolTypeId);
   // Shows the snap label (empty text: hide it) next to (x, y) in viewport
   // orientation; the editor makes it the scene's message.
   using LabelSink = std::function<void(const CdnString& text, int x, int y)>;

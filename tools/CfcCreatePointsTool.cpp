@@ -4,6 +4,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcToolView.h"
+#include "kernel/tools/CfckToolProperties.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 
 #include <GL/gl.h>
@@ -109,9 +110,9 @@ void CfcCreatePointsTool::UpdateSnap(CdnToolEvent& event) {
     m_snap.SetSnapKinds(0);
     m_snap.ClearCandidateAxes();
   } else {
-    if (m_snap.GetTarget().kind == 0) m_snap.ResetForView(ctx);
-    m_snap.ApplyToolSnapProperties(m_toolTypeId);
-    m_snap.SetPointList(currentPoint);
+    if (m_snap.GetTarget().kind == 0) m_snap.ResetPlane(ctx);
+    m_snap.ApplyToolProperties(m_toolTypeId);
+    m_snap.SetAnchorPoint(currentPoint);
     if (!points.empty()) {
       const std::uint32_t n = std::uint32_t(points.size());
       const std::uint32_t e = editIndex;
@@ -121,6 +122,11 @@ void CfcCreatePointsTool::UpdateSnap(CdnToolEvent& event) {
         if (e < n - 1 && n > 3) AddAnchor(int(e + 1), false);
       }
       if (n != e + 1) AddAnchor(int(n - 1), false);
+    }
+    // The axis lines run through this step's anchors only.
+    if (CfckToolProperties* record = CfcSnapEvent::GetToolProperties(m_toolTypeId); record && record->GetSnapAxes()) {
+      m_snap.ClearCandidateAxes();
+      m_snap.SetAxisConstraints(nullptr);
     }
     SetPlaneReference(view);
   }

@@ -14,6 +14,8 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "kernel/animation/CdnAnimationKernel.h"
+#include "kernel/app/CfckFacetorKernel.h"
+#include "kernel/tools/CfckToolProperties.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace zp;
@@ -90,6 +93,39 @@ TEST_F(PathToolWindow, PlaneReferenceFollowsThePointCount) {
   }
   points->Deactivate();
   EXPECT_TRUE(points->GetPoints().empty());
+}
+
+// A points tool with a property record (the snapping record, 17) that asks
+// for axis constraints; the plain tool has none.
+struct AxisPointsTool : CfcCreatePointsTool {
+  static constexpr std::int32_t kRecord = 17;
+  AxisPointsTool() { m_toolTypeId = kRecord; }
+};
+
+TEST_F(PathToolWindow, DraggedPointsAxisLinesRunThroughTheStepsAnchors) {
+  CfckToolProperties* record = window->GetKernel()->App().GetToolProperties(AxisPointsTool::kRecord);
+  ASSERT_NE(record, nullptr);
+  record->SetSnapAxes(true);
+  AxisPointsTool points;
+  points.SetEditor(window->GetEditorContext());
+  points.Activate();
+  for (int i = 0; i < 4; ++i)
+    points.AddPoint(CsgIntersectionElement(V{double(i), 0.5 * i, -1.0}));
+  // The last point is edited: anchors at the remembered point, point 0 and
+  // point 2, each with its X, Y and Z lines, at every drag event.
+  for (int drag = 0; drag < 3; ++drag) {
+    SCOPED_TRACE(drag);
+    CdnToolEvent event(view, kToolMouseEvent | kToolLeftButton, 60 + drag, 70);
+    points.OnMouseDrag(event);
+    const std::vector<V> anchors = {points.GetCurrentPoint(), points.GetPoints()[0].point,
+                                    points.GetPoints()[2].point};
+    ASSERT_EQ(points.GetSnap().GetAnchors(), anchors);
+    const std::vector<CfcColoredLine3D>& axes = points.GetSnap().GetCandidateAxes();
+    ASSERT_EQ(axes.size(), 9u);
+    for (const CfcColoredLine3D& line : axes)
+      EXPECT_NE(std::find(anchors.begin(), anchors.end(), line.origin), anchors.end());
+  }
+  points.Deactivate();
 }
 
 TEST_F(PathToolWindow, CtrlRightClickAppendsOneGapAfterTheLast) {
