@@ -37,6 +37,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcPrefDialog.h"
+#include "editor/CfcWorkingFolder.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
@@ -686,12 +687,17 @@ QString CfcCommandHandler::AskProjectSaveName(const QString& document) {
   CfcApp* window = m_editor.Window();
   QString folder = HandlerRememberedFolder(QStringLiteral("Projects"));
   if (folder.isEmpty() || IsInProgramTemporaryFolder(folder) || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  // A capture opened from My corner (or its new mesh) has no folder of the
+  // user's: it goes where the user's captures go, not into the folder of the
+  // last project, another capture's.
+  const bool temporary = !document.isEmpty() && IsInProgramTemporaryFolder(document);
+  if (temporary) folder = CfcWorkingFolder::UsersCapturesFolder();
   QString start = document.isEmpty() ? folder : folder + QLatin1Char('/') + QFileInfo(document).fileName();
   // A capture opened from My corner takes its photos along: it is offered a
   // new folder of its own, so that they never mix with another capture's of
   // the same names. The folder goes again unless the project is saved in it.
   QString made;
-  if (!document.isEmpty() && IsInProgramTemporaryFolder(document)) {
+  if (temporary) {
     const QString title = QFileInfo(document).completeBaseName();
     QString own = folder + QLatin1Char('/') + title;
     for (int n = 2; QFileInfo::exists(own) && n < 1000; ++n)

@@ -1,11 +1,13 @@
 #include "editor/CfcWorkingFolder.h"
 
 #include "framework/CdnTempFiles.h"
+#include "framework/qt/CdnDefaultFolders.h"
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +140,18 @@ QStringList CfcWorkingFolder::DeleteSettingsFiles(const QString& settingsFolder)
     if (QFile::remove(file.absoluteFilePath())) deleted << file.fileName();
   }
   return deleted;
+}
+
+QString CfcWorkingFolder::UsersCapturesFolder() {
+  const auto usable = [](const QString& folder) {
+    const QFileInfo info(folder);
+    return !folder.isEmpty() && info.isAbsolute() && info.isDir() && info.isWritable() && info.isExecutable();
+  };
+  const QString chosen = CleanPathOf(GetDefaultFolder(QStringLiteral("Captures")));
+  if (usable(chosen)) return chosen;
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (usable(documents)) return CleanPathOf(documents);
+  return QDir::homePath();
 }
 
 }  // namespace editor

@@ -58,6 +58,12 @@ public:
   // Deletes the "ADT_*.ini" files of the settings folder; the names of the
   // files deleted.
   static QStringList DeleteSettingsFiles(const QString& settingsFolder);
+  // The folder where the user's captures go when they have no folder of
+  // their own (photos in a folder that cannot be written, a capture opened
+  // from My corner): the one last chosen for captures (the "Captures"
+  // folder of the dialogs) while it is a folder the user can write, else the
+  // user's documents folder, else the home folder.
+  static QString UsersCapturesFolder();
 };
 
 }  // namespace editor

@@ -3,6 +3,7 @@
 // the new-mesh request and its result; the statistics line of a result.
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "commands/CfcCommandHandler.h"
+#include "commands/CfcTemporaryFiles.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
@@ -422,8 +423,13 @@ void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
     handler->SetProjectPath(CdnString(path));
   }
   if (CfcEditorKernel* opened = LocalKernel()) opened->Main().SetDocumentName(CdnString(path));
-  // The regenerated capture is its downloaded file: open, it has no unsaved change.
-  if (CdnDatabase* database = LocalDatabase()) database->NotifyChanged(false);
+  // The regenerated capture is its downloaded file: open, it has no unsaved
+  // change, unless that file lies in a folder the program removes (beside a
+  // capture opened from My corner): the user is asked before it is lost.
+  if (CdnDatabase* database = LocalDatabase()) {
+    database->NotifyChanged(IsInProgramTemporaryFolder(path));
+    if (window) window->UpdateTitle(database->IsModified());
+  }
   if (window) window->ShowEditor(true);
   m_handOver = false;
   hide();
