@@ -378,7 +378,8 @@ void CfcCreatePolylineTool::OnButtonUp(CdnToolEvent& event) {
         Element copy = m_points[0];
         copy.kind = 0;
         ReplacePoint(m_currentIndex, copy);
-      } else if (IsNothingSnapped()) {
+      } else if (m_magnifier || IsNothingSnapped()) {
+        // The magnifier's point (or the pointer's) is the observation.
         m_points[m_currentIndex].observations[shotId] = image;
         m_points[m_currentIndex].database = db;
         if (!TryLocatePoint(m_currentIndex)) SolvePointOnPlane(event, m_currentIndex);

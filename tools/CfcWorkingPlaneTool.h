@@ -58,6 +58,7 @@ public:
     std::int32_t entityId;
     std::int32_t index;
   };
+  using CdnVertexReference = VertexReference;
 
   CfcWorkingPlaneTool();
   ~CfcWorkingPlaneTool() override;
