@@ -208,7 +208,11 @@ public:
 
   // ---- The names the tools go by.
   void ApplyToolProperties(std::int32_t toolTypeId) { ApplyToolSnapProperties(toolTypeId); }
-  void ClearSnapState() { Reset(); }
+  // Locks, target, axis collections and working plane.
+  void ClearSnapState() {
+    ClearLocks();
+    Reset();
+  }
   void ResetPlane(CsgDrawContext* ctx) { ResetForView(ctx); }
   void SetAnchorPoint(const Vec& point) { SetPointList(point); }
   void SetAxisConstraints(CsgTransformed* frame) { SetAxesFrame(frame); }
@@ -216,6 +220,10 @@ public:
   // The plane a x + b y + c z + d = 0 through the point.
   void SetConstraintPlane(const double plane[4], const Vec& point) { SetWorkingPlane({plane[0], plane[1], plane[2]}, point); }
   void ClearCandidates() { ClearLocks(); }
+  // The distance anchor, with the distance label while distance snapping is
+  // on; ClearReferenceFlag hides the label.
+  void SetReferencePoint(const Vec& point) { SetDistanceAnchor(point); }
+  void ClearReferenceFlag() { HideDistanceLabel(); }
   bool HasWorkingPlane() const { return IsLockedOnPlane(); }
   bool HasSnapResult() const { return HasSnap(); }
   CsgTransformed* GetSnappedNode() const { return GetTargetNode(); }

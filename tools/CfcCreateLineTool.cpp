@@ -738,7 +738,7 @@ void CfcCreateLineTool::Draw(CdnView* view) {
     glEnd();
   }
   glPointSize(4);
-  glColor3ub(255, 255, 255);
+  glColor3ub(m_pointColour.red, m_pointColour.green, m_pointColour.blue);
   glBegin(GL_POINTS);
   for (const Element& e : m_points)
     LineVertex(e.point);

@@ -107,6 +107,7 @@ private:
   int m_highlightIndex = -1;
   int m_lastMovedIndex = -1;
   CdnColor m_toolColour;
+  CdnColor m_pointColour{255, 255, 255};
   bool m_dragging = false;
   bool m_fixedSnap = false;
   std::map<int, Vec> m_triangulated;

@@ -37,7 +37,7 @@ CfcCreatePointsTool::~CfcCreatePointsTool() = default;
 void CfcCreatePointsTool::Activate() {
   CfcTool::Activate();
   m_snap.SetSnapKinds(CfcSnapEvent::kVertices | CfcSnapEvent::kEdges | CfcSnapEvent::kFaces | CfcSnapEvent::kLocators);
-  m_snap.Reset();
+  m_snap.ClearSnapState();
   m_snap.ClearCandidateAxes();
   hoverIndex = -1;
   editIndex = 0;

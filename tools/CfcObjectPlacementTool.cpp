@@ -95,7 +95,8 @@ void CfcObjectPlacementTool::ResetPlacement() {
   m_pointerX = m_pointerY = 0;
   m_step = -1;
   m_accepting = true;
-  m_snap.ClearLocks();
+  m_snap.ClearReferenceFlag();
+  m_snap.ClearCandidates();
   m_snap.ClearAnchorsAndAxes();
 }
 
@@ -139,7 +140,7 @@ void CfcObjectPlacementTool::Deactivate() {
 }
 
 void CfcObjectPlacementTool::StartPlacement(int) {
-  m_snap.Reset();
+  m_snap.ClearSnapState();
   m_step = 0;
   if (m_preview) {
     const CdnBox3D box = m_preview->GetBoundingBox(false);
@@ -211,7 +212,7 @@ void CfcObjectPlacementTool::OnMouseMove(CdnToolEvent& event) {
       m_snap.SetGuideLine(p2, WpNormalised(WpNormalised(p1 - p0).Cross(WpNormalised(p2 - p1))), CdnString("Height"));
     }
     const Vec anchor = m_step < 1 ? m_locked : m_placedPoints[m_step - 1].point;
-    m_snap.SetDistanceAnchor(anchor);
+    m_snap.SetReferencePoint(anchor);
     const bool snapped = m_snap.Snap(pointer, ctx);
     m_lastSnapped = m_snap.GetSnappedPosition();
     m_snappedKind = snapped ? m_snap.GetTarget().kind : 0;
@@ -344,8 +345,9 @@ void CfcObjectPlacementTool::OnKeyDown(CdnToolEvent& event) {
         }
       }
       m_step = -1;
-      m_snap.Reset();
+      m_snap.ClearSnapState();
       m_snap.ClearAnchorsAndAxes();
+      m_snap.ClearReferenceFlag();
     } else if (key == Qt::Key_Backspace) {
       consumed = true;
       if (m_step > 0) {
@@ -384,8 +386,10 @@ void CfcObjectPlacementTool::Finish(CdnToolEvent& event) {
   if (!view) return;
   CreatePrimitive(m_preview, m_currentPoint, false, view);
   m_preview = nullptr;
-  m_snap.Reset();
+  // A lock of the last step does not reach the next box.
+  m_snap.ClearSnapState();
   m_snap.ClearAnchorsAndAxes();
+  m_snap.ClearReferenceFlag();
   m_accepting = true;
   RefreshViews();
 }

@@ -363,6 +363,14 @@ TEST_F(CfcPlacementWindow, ShiftLocksThroughTheLastPlacedPoint) {
   ASSERT_EQ(locks.size(), 1u);
   EXPECT_NEAR((locks[0].origin - Vec(-1, -1, 1)).Length(), 0.0, 1e-9) << "through the placed point";
   EXPECT_NEAR(std::fabs(locks[0].direction.y), locks[0].direction.Length(), 1e-9) << "along the edge";
+  // Return makes the box; the lock does not reach the next one.
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(tool->GetStep(), -1);
+  EXPECT_FALSE(tool->GetSnap().IsLocked());
+  tool->StartPlacement(0);
+  MoveTo(At({1, 0, 1}) + QPoint(1, 0));
+  MoveTo(At({1, 0, 1}));
+  EXPECT_FALSE(tool->GetSnap().IsLocked()) << "the pointer snaps freely";
 }
 
 // The preview's edges are drawn stippled through everything, then solid
