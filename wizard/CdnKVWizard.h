@@ -268,6 +268,17 @@ public:
   // The warning naming the folder and the reason, before anything is
   // computed; true when the folder was refused.
   bool RefuseUnwritableResultFolder(const QString& resultPath);
+  // Photos in a folder that cannot take the capture: says so and lets the
+  // user choose the folder the capture goes into (remembered for that photo
+  // folder), the chooser starting in the folder where the user's captures
+  // go. True when the photos' folder can take it or a folder was chosen;
+  // false when the user declined (the photos page shown, the choice offered
+  // again at the next Create Project).
+  bool ChooseCaptureFolder(const QString& photoFolder);
+  // Before a new capture is computed or sent: its result folder when it can
+  // take the capture, after the choice above when the photos' folder cannot;
+  // empty when the user declined or the folder was refused (said).
+  QString WritableNewCaptureResult(const QString& resultPath);
   // The statistics line of a received result; true.
   bool ReportJobStatistics(int seconds);
 

@@ -6,6 +6,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcWorkingFolder.h"
 #include "framework/qt/CdnDefaultFolders.h"
 #include "framework/qt/CdnDialogOwner.h"
 #include "webpanel/Analytics.h"
@@ -46,44 +47,56 @@ bool CaptureHasDocument() {
   return window && window->GetKernel() && !window->GetKernel()->GetDocumentName().IsEmpty();
 }
 
-// A new capture goes beside its photos; when their folder cannot be written
-// the user is told so at once and chooses the folder the capture goes into
-// (remembered for that photo folder, the dialog starting where the last
-// choice was made). Nothing is chosen when the user declines.
-void ChooseCaptureFolder(QWidget* parent, const QString& photoFolder) {
-  const auto tr = [](const char* text) { return QCoreApplication::translate("CdnKVWizard", text); };
-  QString problem = CdnKVWizard::ResultFolderProblem(photoFolder + QStringLiteral("/capture.3dp"));
+}  // namespace
 
-  if (problem.isEmpty()) return;
+bool CdnKVWizard::ChooseCaptureFolder(const QString& photoFolder) {
+  QString problem = ResultFolderProblem(photoFolder + QStringLiteral("/capture.3dp"));
+  if (problem.isEmpty()) return true;
+  const auto remember = [&photoFolder](const QString& chosen) {
+    auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
+    settings->beginGroup(QStringLiteral("KVWizard"));
+    QVariantMap folders = settings->value(QStringLiteral("captureFolders")).toMap();
+    if (chosen.isEmpty())
+      folders.remove(QDir::cleanPath(photoFolder));
+    else
+      folders.insert(QDir::cleanPath(photoFolder), QDir::cleanPath(chosen));
+    settings->setValue(QStringLiteral("captureFolders"), folders);
+  };
   QString shown = photoFolder;
-  while (!problem.isEmpty()) {
+  for (;;) {
     QMessageBox box(QMessageBox::Warning, tr("Add Photos"),
                     tr("The folder\n%1\ncannot be written (%2): the computed capture cannot go beside these "
                        "photos.\n\nChoose the folder the capture goes into.")
                         .arg(QDir::toNativeSeparators(shown), problem),
-                    QMessageBox::NoButton, parent);
+                    QMessageBox::NoButton, this);
     QPushButton* choose = box.addButton(tr("Choose Folder..."), QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(choose);
     box.exec();
-    if (box.clickedButton() != choose) return;
+    // The chooser starts in the folder where the user's captures go, never
+    // in the photos' folder, which cannot take the capture.
     const QString chosen =
-        GetExistingDirectoryWithDefault(parent, tr("Folder of the Capture"), QStringLiteral("Captures"),
-                                        QStringLiteral("Projects"), QFileDialog::DontUseNativeDialog);
-    if (chosen.isEmpty()) return;
+        box.clickedButton() != choose
+            ? QString()
+            : QFileDialog::getExistingDirectory(this, tr("Folder of the Capture"),
+                                                CfcWorkingFolder::UsersCapturesFolder(),
+                                                QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty()) {
+      // Declined: no folder of an earlier choice takes the capture quietly;
+      // the choice comes again at Create Project, on the photos page.
+      remember(QString());
+      m_ui.m_pMainStackedWidget->setCurrentIndex(1);
+      return false;
+    }
     shown = chosen;
-    problem = CdnKVWizard::ResultFolderProblem(chosen + QStringLiteral("/capture.3dp"));
+    problem = ResultFolderProblem(chosen + QStringLiteral("/capture.3dp"));
     if (problem.isEmpty()) {
-      auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
-      settings->beginGroup(QStringLiteral("KVWizard"));
-      QVariantMap folders = settings->value(QStringLiteral("captureFolders")).toMap();
-      folders.insert(QDir::cleanPath(photoFolder), QDir::cleanPath(chosen));
-      settings->setValue(QStringLiteral("captureFolders"), folders);
+      SetDefaultFolder(QStringLiteral("Captures"), chosen);
+      remember(chosen);
+      return true;
     }
   }
 }
-
-}  // namespace
 
 int CdnKVWizard::ReadPhotoLimit() {
   auto limits = OpenClientSettings(QStringLiteral("ADT_LIMITS"));
@@ -124,7 +137,7 @@ bool CdnKVWizard::AddPhotos(const QStringList& paths) {
     }
     // A new capture goes beside its photos: a folder of theirs that cannot
     // be written is said now, and the user chooses where the capture goes.
-    if (CaptureShotCount() == 0 && !CaptureHasDocument()) ChooseCaptureFolder(this, QFileInfo(paths[0]).absolutePath());
+    if (CaptureShotCount() == 0 && !CaptureHasDocument()) ChooseCaptureFolder(QFileInfo(paths[0]).absolutePath());
     m_board->ImportPhotos(paths, true);
     result = true;
   }

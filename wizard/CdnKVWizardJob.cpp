@@ -256,8 +256,9 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
   // The result is downloaded beside the photos (a new capture into its open
   // project's folder): a folder that cannot take it is refused before any
   // photo goes up.
-  const QString resultFolder = resubmit ? GetPhotoFolder() + QStringLiteral("capture.3dp") : GetProjectFilePath();
-  if (RefuseUnwritableResultFolder(resultFolder)) return false;
+  if (resubmit ? RefuseUnwritableResultFolder(GetPhotoFolder() + QStringLiteral("capture.3dp"))
+               : WritableNewCaptureResult(GetProjectFilePath()).isEmpty())
+    return false;
   if (!ConfirmDevelopmentLaunch()) return false;
   jsinterop* bridge = JobBridge();
   if (!bridge || !bridge->IsSignedIn()) {

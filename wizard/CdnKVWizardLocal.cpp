@@ -173,7 +173,10 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
     resultPath = LocalResultPath(located, QDateTime::currentDateTime(), &shown);
     m_ui.m_pLESceneName->setText(shown);
   } else {
-    resultPath = GetProjectFilePath();
+    // A new capture: photos whose folder cannot take it get the choice of
+    // another folder first.
+    resultPath = WritableNewCaptureResult(GetProjectFilePath());
+    if (resultPath.isEmpty()) return false;
   }
   // The result is written beside its folder's other files only at the end:
   // a folder that cannot take it is refused before anything is computed.

@@ -222,6 +222,25 @@ bool CdnKVWizard::RefuseUnwritableResultFolder(const QString& resultPath) {
   return true;
 }
 
+QString CdnKVWizard::WritableNewCaptureResult(const QString& resultPath) {
+  if (ResultFolderProblem(resultPath).isEmpty()) return resultPath;
+  // A new capture beside photos whose folder cannot take it (and no folder
+  // chosen for them that can): the user chooses one now, as when the photos
+  // were added.
+  CfcApp* window = GetMainWindow();
+  const bool named = window && window->GetKernel() && !window->GetKernel()->GetDocumentName().IsEmpty();
+  const QString photos = QDir::cleanPath(GetPhotoFolder());
+  if (!named && !photos.isEmpty() && QFileInfo(resultPath).absolutePath() == photos) {
+    if (!ChooseCaptureFolder(photos)) return QString();
+    const QString chosen = GetProjectFilePath();
+    if (ResultFolderProblem(chosen).isEmpty()) return chosen;
+    RefuseUnwritableResultFolder(chosen);
+    return QString();
+  }
+  RefuseUnwritableResultFolder(resultPath);
+  return QString();
+}
+
 bool CdnKVWizard::ConfirmDevelopmentLaunch() {
   if (IsProductionVersion()) return true;
   return CdnMessageBox::Question(GetMainWindow(), ProjectText("Development Version"),

@@ -638,8 +638,6 @@ TEST_F(WizardLocal, AnUnwritableResultFolderIsRefusedBeforeAnyComputation) {
   const Case cases[] = {
       {"a local resubmission beside a project in /proc", true, false, "/proc"},
       {"a cloud submission of a project in /proc", false, false, "/proc"},
-      {"a new local capture in a locked photo folder", true, true, nullptr},
-      {"a new cloud capture in a locked photo folder", false, true, nullptr},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -733,6 +731,85 @@ TEST_F(WizardLocal, PhotosInAnUnwritableFolderAreSaidAtOnceAndTheCaptureGoesWher
   EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
   EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
 
+  auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
+  settings->beginGroup(QStringLiteral("KVWizard"));
+  settings->remove(QStringLiteral("captureFolders"));
+  SetDefaultFolder(QStringLiteral("Captures"), QString());
+}
+
+// Photos in a folder the user cannot write, offline and online alike: the
+// folder chooser starts in the folder where the user's captures go, not in
+// the photos' folder; Cancel leaves the photos page up with nothing computed
+// or sent, no folder chosen for these photos before takes the capture
+// quietly, and Create Project offers the choice again.
+TEST_F(WizardLocal, ACancelledFolderChoiceReturnsToThePhotosPageAndComesAgainOnlineAndOffline) {
+  const QString captures = TestRoot().path() + QStringLiteral("/captures");
+  const QString earlier = TestRoot().path() + QStringLiteral("/earlier");
+  for (const bool local : {true, false}) {
+    SCOPED_TRACE(local ? "offline" : "online");
+    ResetTestCapture();
+    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
+    QDir(folder).removeRecursively();
+    QDir(earlier).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(captures) && QDir().mkpath(earlier));
+    wizard->Form().m_pCbLocal->setChecked(local);
+    wizard->on_m_pCbLocal_clicked();
+    // Offline with a folder chosen for captures before; online with none:
+    // the user's documents folder (else home), the projects folder being the
+    // photos' own.
+    SetDefaultFolder(QStringLiteral("Captures"), local ? captures : QString());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = local                                                         ? captures
+                          : QFileInfo(documents).isDir() && QFileInfo(documents).isWritable() ? documents
+                                                                                        : QDir::homePath();
+    {
+      // A folder chosen for these photos in an earlier run.
+      auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
+      settings->beginGroup(QStringLiteral("KVWizard"));
+      settings->setValue(QStringLiteral("captureFolders"), QVariantMap{{QDir::cleanPath(folder), earlier}});
+    }
+    const QStringList photos = MakeTestPhotos(folder, QStringLiteral("p"), 3, 64, 48);
+    ASSERT_EQ(photos.size(), 3);
+    // The photo dialog remembered the photos' folder, which the projects
+    // folder follows.
+    SetDefaultFolder(QStringLiteral("Images"), folder);
+    LockedFolder lock(folder);
+    if (lock.Unlocked()) GTEST_SKIP() << "no folder can be made unwritable here";
+
+    // Each box is answered Choose Folder..., each folder chooser Cancel.
+    ModalRecorder boxes;
+    QStringList startedIn;
+    QPointer<QFileDialog> answered;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible() || dialog == answered) return;
+      answered = dialog;
+      startedIn << QDir::cleanPath(dialog->directory().absolutePath());
+      QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    answer.start(10);
+    ASSERT_TRUE(wizard->AddPhotos(photos));
+    wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(startedIn, QStringList{QDir::cleanPath(start)});
+    EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+
+    // Create Project: the choice again, cancelled again; back on the photos page.
+    wizard->SubmitCapture(nullptr, false, QString(), nullptr);
+    answer.stop();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    for (const ModalRecorder::Box& box : boxes.boxes)
+      EXPECT_TRUE(box.text.startsWith(QStringLiteral("The folder\n") + folder + QStringLiteral("\ncannot be written")))
+          << box.text.toStdString();
+    EXPECT_EQ(startedIn, (QStringList{QDir::cleanPath(start), QDir::cleanPath(start)}));
+    EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(record));
+    EXPECT_FALSE(wizard->IsLocalRunActive());
+    EXPECT_TRUE(QDir(earlier).isEmpty()) << "the capture went into the folder chosen before";
+    EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+  }
   auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
   settings->beginGroup(QStringLiteral("KVWizard"));
   settings->remove(QStringLiteral("captureFolders"));
