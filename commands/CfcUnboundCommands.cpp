@@ -8,6 +8,7 @@
 #include "commands/IfcCommandWizard.h"
 #include "commands/CfcKeyPointJob.h"
 #include "editor/CfcCommandIds.h"
+#include "framework/CdnSettingsFile.h"
 #include "kernel/app/CfckFacetorKernel.h"
 #include "kernel/scenegraph/CsgKernel.h"
 #include "processing/CkvVexholmWebBlackBox.h"
@@ -620,9 +621,9 @@ const std::vector<CfcCommandRow>& UnboundRows() {
 }
 
 QString UbWebSetting(const char* key, const QString& fallback) {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
-                     QStringLiteral("ADT_CONFIG"));
-  return settings.value(QStringLiteral("WebPages/") + QLatin1String(key), fallback).toString();
+  return OpenUserSettings(CdnApplication::GetSettingsOrganization(), QStringLiteral("ADT_CONFIG"))
+      ->value(QStringLiteral("WebPages/") + QLatin1String(key), fallback)
+      .toString();
 }
 
 void UbOpen(const QString& url) {

@@ -59,6 +59,11 @@ bool IsSettingsLinkOthersCouldPlace(const QString& path) {
 
 bool IsSettingsFileOthers(const QString& path) {
   if (IsSettingsLinkOthersCouldPlace(path)) return true;
+  // Another user may replace any name in a folder of theirs.
+  struct stat folder;
+  if (stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder) == 0 && folder.st_uid != geteuid() &&
+      folder.st_uid != 0)
+    return true;
   struct stat file;
   return stat(QFile::encodeName(path).constData(), &file) == 0 && file.st_uid != geteuid() && file.st_uid != 0;
 }

@@ -18,8 +18,8 @@
 bool IsSettingsLinkOthersCouldPlace(const QString& path);
 
 // Whether the settings file may hold what another user wrote: a link others
-// could have placed, or a file of a user other than this one and root. Its
-// values (a program to run among them) are then not taken.
+// could have placed, or a file or folder of a user other than this one and
+// root. Its values (a program to run among them) are then not taken.
 bool IsSettingsFileOthers(const QString& path);
 
 // Whether the settings file holds what is no settings text: binary data (a

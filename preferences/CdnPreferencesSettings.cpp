@@ -12,6 +12,7 @@
 #include <QtCore/QSettings>
 #include <QtGui/QColor>
 
+#include <memory>
 #include <type_traits>
 
 namespace zp {
@@ -95,16 +96,23 @@ void Finish(QSettings& settings, CdnSettingsStatus& status) {
   AddMessage(status.message, QStringLiteral("The settings file %1 could not be written.").arg(settings.fileName()));
 }
 
-// Refuses a settings file that is a link others could have placed, or that is
-// damaged, before anything is set (QSettings would write it out when
-// destroyed): the file is left as it was.
-bool Refuse(const QSettings& settings, CdnSettingsStatus& status) {
-  const QString path = settings.fileName();
+// Refuses a settings file that may hold what another user wrote (a link others
+// could have placed, another user's file or folder) or that is damaged,
+// before it is opened for the save: the file is left as it was.
+bool Refuse(const QString& path, CdnSettingsStatus& status) {
   if (IsSettingsLinkOthersCouldPlace(path)) {
     status.saved = false;
     AddMessage(status.message,
                QStringLiteral("The settings file %1 is a link another user could have placed; it was not written "
                               "through.")
+                   .arg(path));
+    return true;
+  }
+  if (IsSettingsFileOthers(path)) {
+    status.saved = false;
+    AddMessage(status.message,
+               QStringLiteral("The settings file %1 belongs to another user, or lies in another user's folder; it "
+                              "was not written.")
                    .arg(path));
     return true;
   }
@@ -118,63 +126,59 @@ bool Refuse(const QSettings& settings, CdnSettingsStatus& status) {
 
 void CdnPreferences::LoadSettings() {
   {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kPrefFile);
     // A file another user may have written is read as one without keys.
-    if (!IsSettingsFileOthers(settings.fileName())) {
-      settings.beginGroup(kPrefGroupName);
-      for (const Field& field : GetFields()) {
-        if (field.group != kPrefKernelGroup) continue;
-        const QString key = QString::fromLatin1(field.key);
-        std::visit([&](auto member) { ReadValue(settings, key, this->*member); }, field.member);
-      }
-      settings.endGroup();
+    const std::unique_ptr<QSettings> settings = OpenUserSettings(m_organization, kPrefFile);
+    settings->beginGroup(kPrefGroupName);
+    for (const Field& field : GetFields()) {
+      if (field.group != kPrefKernelGroup) continue;
+      const QString key = QString::fromLatin1(field.key);
+      std::visit([&](auto member) { ReadValue(*settings, key, this->*member); }, field.member);
     }
+    settings->endGroup();
   }
   // An earlier run's default folder is this run's default: only a chosen one is kept.
   m_WorkingDir = WorkingFolderForSaved(m_WorkingDir);
   if (!(m_WorkingDir == GetTempDirectory(false))) SetTempDirectory(m_WorkingDir);
   GetCacheManager().SetMemoryPercentage(static_cast<std::int32_t>(m_CacheSize * 0.8));
 
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kProxyFile);
-  const bool own = !IsSettingsFileOthers(settings.fileName());
-  settings.beginGroup(kProxyGroupName);
+  const std::unique_ptr<QSettings> settings = OpenUserSettings(m_organization, kProxyFile);
+  settings->beginGroup(kProxyGroupName);
   for (const Field& field : GetFields()) {
-    if (!own || field.group != kProxyGroup || field.member == Member(&CdnPreferences::m_ProxyPasswd)) continue;
+    if (field.group != kProxyGroup || field.member == Member(&CdnPreferences::m_ProxyPasswd)) continue;
     const QString key = QString::fromLatin1(field.key);
-    std::visit([&](auto member) { ReadValue(settings, key, this->*member); }, field.member);
+    std::visit([&](auto member) { ReadValue(*settings, key, this->*member); }, field.member);
   }
   // A password in the file is newer than the keyring's: it is only written
   // there when the keyring could not be reached.
-  if (own && settings.contains(kPasswordKey)) {
+  if (settings->contains(kPasswordKey)) {
     const QByteArray key =
-        settings.value(kScrambleKeySetting, QString::fromLatin1(kDefaultScrambleKey)).toString().toLatin1();
-    m_ProxyPasswd = CdnString(Unscramble(settings.value(kPasswordKey).toString(), key));
+        settings->value(kScrambleKeySetting, QString::fromLatin1(kDefaultScrambleKey)).toString().toLatin1();
+    m_ProxyPasswd = CdnString(Unscramble(settings->value(kPasswordKey).toString(), key));
   } else {
     QString secret;
     if (GetSecretStore().Read(KeyringService(m_organization), kPasswordKey, secret) == CdnSecretStore::Result::kOk)
       m_ProxyPasswd = CdnString(secret);
   }
-  settings.endGroup();
+  settings->endGroup();
 }
 
 CdnSettingsStatus CdnPreferences::SaveSettings() const {
   CdnSettingsStatus status;
-  {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kPrefFile);
-    if (!Refuse(settings, status)) {
-      settings.beginGroup(kPrefGroupName);
-      for (const Field& field : GetFields()) {
-        if (field.group != kPrefKernelGroup) continue;
-        const QString key = QString::fromLatin1(field.key);
-        std::visit([&](auto member) { WriteValue(settings, key, this->*member); }, field.member);
-      }
-      settings.endGroup();
-      Finish(settings, status);
+  if (!Refuse(UserSettingsPath(m_organization, kPrefFile), status)) {
+    const std::unique_ptr<QSettings> settings = OpenUserSettings(m_organization, kPrefFile);
+    settings->beginGroup(kPrefGroupName);
+    for (const Field& field : GetFields()) {
+      if (field.group != kPrefKernelGroup) continue;
+      const QString key = QString::fromLatin1(field.key);
+      std::visit([&](auto member) { WriteValue(*settings, key, this->*member); }, field.member);
     }
+    settings->endGroup();
+    Finish(*settings, status);
   }
 
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organization, kProxyFile);
-  if (Refuse(settings, status)) return status;
+  if (Refuse(UserSettingsPath(m_organization, kProxyFile), status)) return status;
+  const std::unique_ptr<QSettings> opened = OpenUserSettings(m_organization, kProxyFile);
+  QSettings& settings = *opened;
   settings.beginGroup(kProxyGroupName);
   for (const Field& field : GetFields()) {
     if (field.group != kProxyGroup || field.member == Member(&CdnPreferences::m_ProxyPasswd)) continue;

@@ -12,6 +12,8 @@
 #include <QtGui/QIcon>
 #include <QtGui/QKeySequence>
 
+#include <memory>
+
 namespace zp {
 inline namespace preferences {
 
@@ -168,16 +170,20 @@ bool CdnShortcutManager::Match(const CdnToolEvent& event, std::int32_t id) const
 
 QString CdnShortcutManager::Save() const {
   if (m_table.empty()) return QString();
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
-                     QStringLiteral("ADT_SHORTCUT"));
-  // Nothing is set (so nothing written) through a link others could have
-  // placed, nor over a damaged file, which stays as it is.
-  const QString file = settings.fileName();
+  // Nothing is written through a link others could have placed, into a file
+  // another user may have written, nor over a damaged file, which stays as
+  // it is.
+  const QString file = UserSettingsPath(CdnApplication::GetSettingsOrganization(), QStringLiteral("ADT_SHORTCUT"));
   const char* problem = IsSettingsLinkOthersCouldPlace(file)
                             ? QT_TRANSLATE_NOOP("FCUI",
                                                 "The shortcut settings file %1 is a link another user could have "
                                                 "placed, so your shortcut changes were not saved through it. Remove "
                                                 "the link to have them saved again.")
+                        : IsSettingsFileOthers(file)
+                            ? QT_TRANSLATE_NOOP("FCUI",
+                                                "The shortcut settings file %1 belongs to another user, or lies in "
+                                                "another user's folder, so your shortcut changes were not saved to "
+                                                "it. Remove it to have them saved again.")
                         : IsSettingsFileDamaged(file)
                             ? QT_TRANSLATE_NOOP("FCUI",
                                                 "The shortcut settings file %1 is damaged and was left unchanged, so "
@@ -185,19 +191,22 @@ QString CdnShortcutManager::Save() const {
                                                 "to start again from the default shortcuts, to have them saved again.")
                             : nullptr;
   if (problem) return QCoreApplication::translate("FCUI", problem).arg(QDir::toNativeSeparators(file));
-  settings.setValue(QStringLiteral("firstUse"), true);
+  const std::unique_ptr<QSettings> settings =
+      OpenUserSettings(CdnApplication::GetSettingsOrganization(), QStringLiteral("ADT_SHORTCUT"));
+  settings->setValue(QStringLiteral("firstUse"), true);
   for (const auto& [id, entry] : m_table)
-    settings.setValue(entry->GetName(), entry->GetText());
+    settings->setValue(entry->GetName(), entry->GetText());
   return QString();
 }
 
 void CdnShortcutManager::Load() {
   if (m_table.empty()) return;
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
-                     QStringLiteral("ADT_SHORTCUT"));
-  if (!settings.value(QStringLiteral("firstUse"), false).toBool()) return;
+  // Shortcuts another user may have written are not taken.
+  const std::unique_ptr<QSettings> settings =
+      OpenUserSettings(CdnApplication::GetSettingsOrganization(), QStringLiteral("ADT_SHORTCUT"));
+  if (!settings->value(QStringLiteral("firstUse"), false).toBool()) return;
   for (auto& [id, entry] : m_table)
-    entry->SetText(settings.value(entry->GetName(), QString()).toString());
+    entry->SetText(settings->value(entry->GetName(), QString()).toString());
 }
 
 }  // namespace preferences

@@ -1,6 +1,7 @@
 #include "processing/CkvVexholmWebBlackBox.h"
 
 #include "cloud/aws/SDBQueryExpression.h"
+#include "framework/CdnSettingsFile.h"
 #include "processing/CkvPhotoPreparation.h"
 #include "processing/CkvProcessingPorts.h"
 #include "cloud/storage/CkvCloudNames.h"
@@ -17,6 +18,7 @@
 
 #include <ctime>
 #include <random>
+#include <memory>
 
 namespace zp {
 inline namespace processing {
@@ -73,18 +75,18 @@ aws::ConnectionSettings CkvVexholmWebBlackBox::ReadStorageSettings(const QString
 CkvVexholmWebBlackBox::~CkvVexholmWebBlackBox() = default;
 
 QString CkvVexholmWebBlackBox::ReadSetting(const QString& application, const QString& group, const QString& key) const {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, GetProcessingPorts().organisation, application);
-  settings.beginGroup(group);
-  return settings.value(key, QString()).toString();
+  const std::unique_ptr<QSettings> settings = OpenUserSettings(GetProcessingPorts().organisation, application);
+  settings->beginGroup(group);
+  return settings->value(key, QString()).toString();
 }
 
 void CkvVexholmWebBlackBox::WriteSetting(const QString& application, const QString& group, const QString& key,
                                          const QString& value) const {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, GetProcessingPorts().organisation, application);
-  settings.beginGroup(group);
-  settings.setValue(key, value);
-  settings.endGroup();
-  settings.sync();
+  const std::unique_ptr<QSettings> settings = OpenUserSettings(GetProcessingPorts().organisation, application);
+  settings->beginGroup(group);
+  settings->setValue(key, value);
+  settings->endGroup();
+  settings->sync();
 }
 
 CkvProxyRequest CkvVexholmWebBlackBox::MakeProxyRequest(const CdnPreferences& preferences) {

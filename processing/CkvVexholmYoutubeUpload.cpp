@@ -1,5 +1,6 @@
 #include "processing/CkvVexholmYoutubeUpload.h"
 
+#include "framework/CdnSettingsFile.h"
 #include "webpanel/CjsWebSettings.h"
 
 #include <QtCore/QCoreApplication>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace zp {
 inline namespace processing {
@@ -80,20 +82,20 @@ CkvVideoServiceSettings CkvVideoServiceSettings::Defaults() {
 
 CkvVideoServiceSettings CkvVideoServiceSettings::Read(const QString& organisation) {
   CkvVideoServiceSettings s = Defaults();
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, organisation, QStringLiteral("ADT_CONFIG"));
-  settings.beginGroup(QStringLiteral("VideoService"));
+  const std::unique_ptr<QSettings> settings = OpenUserSettings(organisation, QStringLiteral("ADT_CONFIG"));
+  settings->beginGroup(QStringLiteral("VideoService"));
   const auto url = [&](const char* key, QUrl& value) {
-    const QString text = settings.value(QLatin1String(key)).toString();
+    const QString text = settings->value(QLatin1String(key)).toString();
     if (!text.isEmpty()) value = QUrl(text);
   };
   url("SignInAddress", s.signInAddress);
   url("UploadAddress", s.uploadAddress);
   url("ApiAddress", s.apiAddress);
-  const QString watch = settings.value(QStringLiteral("WatchAddress")).toString();
+  const QString watch = settings->value(QStringLiteral("WatchAddress")).toString();
   if (!watch.isEmpty()) s.watchAddress = watch;
-  const QString key = settings.value(QStringLiteral("DeveloperKey")).toString();
+  const QString key = settings->value(QStringLiteral("DeveloperKey")).toString();
   if (!key.isEmpty()) s.developerKey = key.toLatin1();
-  s.certificateAuthorities = settings.value(QStringLiteral("CertificateAuthorities")).toString();
+  s.certificateAuthorities = settings->value(QStringLiteral("CertificateAuthorities")).toString();
   return s;
 }
 

@@ -1,5 +1,7 @@
 #include "webpanel/CjsMeshEditorRegistry.h"
 
+#include "framework/CdnSettingsFile.h"
+
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 
@@ -20,6 +22,10 @@ bool CjsMeshEditorRegistry::Open() {
   for (const QSettings::Scope scope : {QSettings::SystemScope, QSettings::UserScope}) {
     auto settings =
         std::make_unique<QSettings>(QSettings::IniFormat, scope, kMeshEditorOrganisation, kMeshEditorApplication);
+    // The user's file names a program to run: one another user may have
+    // written (their file or folder, or a link they could have placed) is
+    // not read.
+    if (scope == QSettings::UserScope && IsSettingsFileOthers(settings->fileName())) continue;
     // The user scope alone: its fallback would read the system file again.
     settings->setFallbacksEnabled(false);
     if (MeshEditorEntryPresent(*settings)) {

@@ -1,7 +1,11 @@
 #include "webpanel/CjsWebSettings.h"
 
+#include "framework/CdnSettingsFile.h"
+
 #include <QtCore/QSettings>
 #include <QtNetwork/QHostAddress>
+
+#include <memory>
 
 namespace zp {
 inline namespace webpanel {
@@ -24,12 +28,12 @@ CjsWebSettings CjsWebSettings::Defaults(bool staging) {
 
 CjsWebSettings CjsWebSettings::Load(const QString& organisation, bool staging) {
   CjsWebSettings s = Defaults(staging);
-  QSettings file(QSettings::IniFormat, QSettings::UserScope, organisation, QStringLiteral("ADT_CONFIG"));
-  file.beginGroup(QStringLiteral("WebPanel"));
+  const std::unique_ptr<QSettings> file = OpenUserSettings(organisation, QStringLiteral("ADT_CONFIG"));
+  file->beginGroup(QStringLiteral("WebPanel"));
   const QString env = staging ? QStringLiteral("Staging/") : QStringLiteral("Production/");
   auto text = [&](const char* key, QString& value, bool perEnvironment) {
     const QString name = (perEnvironment ? env : QString()) + QLatin1String(key);
-    if (file.contains(name)) value = file.value(name).toString();
+    if (file->contains(name)) value = file->value(name).toString();
   };
   text("SiteHost", s.siteHost, true);
   text("ApiHost", s.apiHost, true);
@@ -41,8 +45,8 @@ CjsWebSettings CjsWebSettings::Load(const QString& organisation, bool staging) {
   text("EventLogUrl", s.eventLogUrl, false);
   text("ClientIpProbe", s.clientIpProbe, false);
   text("TrustedCaFile", s.trustedCaFile, false);
-  if (file.contains(QStringLiteral("AllowPlainLoopback")))
-    s.allowPlainLoopback = file.value(QStringLiteral("AllowPlainLoopback")).toBool();
+  if (file->contains(QStringLiteral("AllowPlainLoopback")))
+    s.allowPlainLoopback = file->value(QStringLiteral("AllowPlainLoopback")).toBool();
   return s;
 }
 

@@ -3,6 +3,7 @@
 // JsTaveloreApi.cpp; account: JsAccount.cpp.
 #include "webpanel/jsinterop.h"
 
+#include "framework/CdnSettingsFile.h"
 #include "framework/CdnTempFiles.h"
 #include "webpanel/Analytics.h"
 #include "webpanel/CjsPorts.h"
@@ -19,6 +20,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <mutex>
 
 namespace zp {
@@ -129,12 +131,12 @@ void jsinterop::ReportSignInNotKept(const QString& folder, const QString& reason
 }
 
 void jsinterop::SetAllowAnalytics() {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, m_organisation, QStringLiteral("ADT_ANALYTICS"));
-  settings.beginGroup(QStringLiteral("UserSettings"));
-  if (settings.contains(QStringLiteral("AllowAnalytics"))) {
-    m_allowAnalytics = settings.value(QStringLiteral("AllowAnalytics")).toBool();
+  const std::unique_ptr<QSettings> settings = OpenUserSettings(m_organisation, QStringLiteral("ADT_ANALYTICS"));
+  settings->beginGroup(QStringLiteral("UserSettings"));
+  if (settings->contains(QStringLiteral("AllowAnalytics"))) {
+    m_allowAnalytics = settings->value(QStringLiteral("AllowAnalytics")).toBool();
   } else {
-    settings.setValue(QStringLiteral("AllowAnalytics"), true);
+    settings->setValue(QStringLiteral("AllowAnalytics"), true);
     m_allowAnalytics = true;
   }
 }

@@ -8,6 +8,7 @@
 #include "database/io/CdnSaveWriters.h"
 #include "documents/scene/CdnmlDocument.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnSettingsFile.h"
 #include "geometry/camera/RotationParams.h"
 #include "imaging/camera/CdnExifTags.h"
 
@@ -221,9 +222,9 @@ void RotationToDocumentAngles(const CdnMatrix33& rotation, double angles[3]) {
 }
 
 bool ReadNoAutoMarkersSetting() {
-  const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brinmark/Zelvo Pindle"),
-                           QStringLiteral("ADT_PREF"));
-  return settings.value(QStringLiteral("NoAutoMarkers"), true).toBool();
+  return OpenUserSettings(QStringLiteral("Brinmark/Zelvo Pindle"), QStringLiteral("ADT_PREF"))
+      ->value(QStringLiteral("NoAutoMarkers"), true)
+      .toBool();
 }
 
 CdnmlCameraInfo* ExportCameraDevice(CdnmlProject* root, const CdnCameraDevice* device) {

@@ -94,7 +94,25 @@ TEST_F(SettingsFileTest, AFileAnotherUserMayHaveWrittenIsNeitherReadNorWritten) 
     EXPECT_TRUE(QFileInfo(pref).isSymLink());
   }
 
+  // A file of the user's in a settings folder of another user's, who may
+  // replace it at any time (when run by root).
   QFile::remove(pref);
+  if (geteuid() == 0) {
+    SCOPED_TRACE("a file in another user's folder");
+    ASSERT_TRUE(Write(pref, plantedBytes));
+    ASSERT_EQ(chown(QFile::encodeName(m_folder).constData(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(m_folder).constData(), 0755), 0);
+    {
+      auto settings = OpenUserSettings(kOrganization, QStringLiteral("ADT_PREF"));
+      EXPECT_FALSE(settings->contains(QStringLiteral("PrefKernel/ProgramWorkingDirs")));
+      settings->setValue(QStringLiteral("PrefKernel/ProgramWorkingDirs"), QStringLiteral("/tmp/work"));
+    }
+    EXPECT_EQ(Bytes(pref), plantedBytes);
+    EXPECT_EQ(ModeOf(m_folder), 0755u);
+    ASSERT_EQ(chown(QFile::encodeName(m_folder).constData(), 0, 0), 0);
+    QFile::remove(pref);
+  }
+
   ASSERT_EQ(chmod(QFile::encodeName(m_folder).constData(), 0700), 0);
   const QByteArray damaged = "[PrefKernel]\nJPEGQuality=80\n[Broken\n";
   ASSERT_TRUE(Write(pref, damaged));

@@ -147,6 +147,40 @@ TEST_F(MeshEditorLaunchTest, SystemScopeEntryHidesTheUserScopeOne) {
   EXPECT_TRUE(bridge->FindMeshEditor().isEmpty());
 }
 
+// The user's entry names a program to run: when another user may have
+// written it (the user's own link in a folder the group may write in;
+// another user's link, when run by root) the program it names is not found.
+TEST_F(MeshEditorLaunchTest, AUserEntryAnotherUserMayHaveWrittenIsNotTaken) {
+  const QString entry =
+      QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brinmark"), QStringLiteral("Norbeck"))
+          .fileName();
+  const QString planted = folder.path() + QStringLiteral("/planted.ini");
+  writeFile(planted, QByteArray("Version=10\nExecPath=") + QFile::encodeName(recordingProgram()) + "\n");
+  const QString entryFolder = QFileInfo(entry).path();
+  ASSERT_TRUE(QDir().mkpath(entryFolder));
+  const QFileDevice::Permissions held = QFile::permissions(entryFolder);
+  for (const bool othersLink : {false, true}) {
+    if (othersLink && ::geteuid() != 0) continue;
+    SCOPED_TRACE(othersLink ? "another user's link" : "a link in a folder the group may write in");
+    QFile::remove(entry);
+    ASSERT_TRUE(QFile::link(planted, entry));
+    if (othersLink) {
+      ASSERT_EQ(::lchown(QFile::encodeName(entry).constData(), 65534, 65534), 0);
+    } else {
+      ASSERT_TRUE(QFile::setPermissions(entryFolder, held | QFileDevice::WriteGroup | QFileDevice::ExeGroup));
+    }
+    makeBridge();
+    EXPECT_TRUE(bridge->FindMeshEditor().isEmpty());
+    QFile::setPermissions(entryFolder, held);
+  }
+  // The user's own link in the user's folder is taken.
+  QFile::remove(entry);
+  ASSERT_TRUE(QFile::link(planted, entry));
+  makeBridge();
+  EXPECT_EQ(bridge->FindMeshEditor(), recordingProgram());
+  QFile::remove(entry);
+}
+
 TEST_F(MeshEditorLaunchTest, TakenExportNameGrowsATilde) {
   makeBridge();
   const QDateTime at(QDate(2026, 12, 15), QTime(13, 4, 5));
