@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <utility>
 
@@ -37,6 +39,60 @@ std::string FolderOfPath(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsTrustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
+
+enum class Resolution { Resolved, Unresolved, Refused };
+
+// The name the link at path leads to, resolved hop by hop from the folder it
+// stands in, taking only links of the user's or root's: a link of the user's
+// may lead to a name in a shared folder where another user's link now
+// stands. Refused names that link in at; Unresolved for a link that leads
+// nowhere (or too far).
+Resolution ResolveTrustedLinks(const std::string& path, std::string& at) {
+  char* folder = realpath(FolderOfPath(path).c_str(), nullptr);
+  if (!folder) return Resolution::Unresolved;
+  std::string done = folder;
+  std::free(folder);
+  if (done == "/") done.clear();
+  std::deque<std::string> pending{path.substr(path.rfind('/') + 1)};
+  int hops = 0;
+  while (!pending.empty()) {
+    const std::string part = pending.front();
+    pending.pop_front();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      done.erase(std::min(done.size(), done.rfind('/')));
+      continue;
+    }
+    const std::string name = done + "/" + part;
+    struct stat info;
+    if (lstat(name.c_str(), &info) != 0) return Resolution::Unresolved;
+    if (!S_ISLNK(info.st_mode)) {
+      done = name;
+      continue;
+    }
+    if (!IsTrustedOwner(info.st_uid)) {
+      at = name;
+      return Resolution::Refused;
+    }
+    if (++hops > 40) return Resolution::Unresolved;
+    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = readlink(name.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return Resolution::Unresolved;
+    target.resize(static_cast<std::size_t>(length));
+    if (!target.empty() && target[0] == '/') done.clear();
+    std::deque<std::string> parts;
+    for (std::size_t start = 0; start <= target.size();) {
+      const std::size_t slash = std::min(target.find('/', start), target.size());
+      parts.push_back(target.substr(start, slash - start));
+      start = slash + 1;
+    }
+    pending.insert(pending.begin(), parts.begin(), parts.end());
+  }
+  at = done.empty() ? "/" : done;
+  return Resolution::Resolved;
 }
 
 }  // namespace
@@ -76,13 +132,19 @@ bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, A
     }
     // A followed link: the file it names is replaced, the link stays. The
     // link must still be the one checked once resolved (a folder others may
-    // write in lets them swap it meanwhile).
-    if (char* real = realpath(destination.c_str(), nullptr)) {
+    // write in lets them swap it meanwhile). A link that leads nowhere is
+    // replaced itself.
+    std::string real;
+    const Resolution resolution = ResolveTrustedLinks(destination, real);
+    if (resolution == Resolution::Refused) {
+      failure = destination + ": leads through " + real + ", a link of another user; not written through";
+      return false;
+    }
+    if (resolution == Resolution::Resolved) {
       struct stat again;
       const bool same = lstat(destination.c_str(), &again) == 0 && again.st_ino == atName.st_ino &&
                         again.st_dev == atName.st_dev && again.st_uid == atName.st_uid;
       if (same) destination = real;
-      std::free(real);
       if (!same) {
         failure = destination + ": the link changed while it was checked; not written through";
         return false;

@@ -167,6 +167,52 @@ TEST_F(ReplacedFileTest, OtherUsersLinkIsNotFollowed) {
   }
 }
 
+// The user's own link that leads to a name where another user's link now
+// stands (a group's 0775 folder, directly or as a folder on the way) is not
+// written through either; a chain of the user's own links and relative
+// steps is followed to the file it names.
+TEST_F(ReplacedFileTest, AnOwnLinkLeadingThroughAnotherUsersLinkIsNotFollowed) {
+  const std::string shared = folder + "/shared";
+  ASSERT_TRUE(fs::create_directory(shared));
+  ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+  fs::create_symlink("../file", shared + "/hop");
+  fs::create_symlink("shared/hop", folder + "/chain");
+  fs::create_symlink("./shared/../chain", folder + "/own");
+  {
+    CdnReplacedFile file;
+    ASSERT_TRUE(file.CreateAtPath(folder + "/own", CdnReplacedFile::Fallback::Fail));
+    ASSERT_TRUE(WriteText(file, "own chain"));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(Contents(target), "own chain");
+    EXPECT_TRUE(fs::is_symlink(shared + "/hop"));
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const uid_t nobody = 65534;
+  fs::create_symlink("../file", shared + "/theirs");
+  ASSERT_EQ(lchown((shared + "/theirs").c_str(), nobody, nobody), 0);
+  fs::create_symlink(shared + "/theirs", folder + "/to-theirs");
+  ASSERT_TRUE(fs::create_directory(folder + "/sub"));
+  fs::create_symlink("../sub", shared + "/theirs-folder");
+  ASSERT_EQ(lchown((shared + "/theirs-folder").c_str(), nobody, nobody), 0);
+  fs::create_symlink("shared/theirs-folder/../file", folder + "/via-folder");
+  const struct {
+    const char* name;
+    const char* through;
+  } cases[] = {{"to-theirs", "/shared/theirs"}, {"via-folder", "/shared/theirs-folder"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto fallback : {CdnReplacedFile::Fallback::Fail, CdnReplacedFile::Fallback::WriteInPlace}) {
+      CdnReplacedFile file;
+      EXPECT_FALSE(file.CreateAtPath(folder + "/" + c.name, fallback));
+      EXPECT_EQ(file.GetFailure(), folder + "/" + c.name + ": leads through " + folder + c.through +
+                                       ", a link of another user; not written through");
+      EXPECT_FALSE(file.Commit());
+    }
+    EXPECT_EQ(Contents(target), "own chain");
+    EXPECT_TRUE(fs::is_symlink(folder + "/" + c.name));
+  }
+}
+
 TEST_F(ReplacedFileTest, LinkIsReplacedWhenAsked) {
   // Whatever the link names, a file, a device or nothing, the link itself
   // becomes the new file and what it named is untouched.
