@@ -269,7 +269,7 @@ void CfcCreateLineTool::ClearMarkers() {
 void CfcCreateLineTool::Activate() {
   CfcTool::Activate();
   m_snap.SetSnapKinds(LineSnappingOn(m_editor) ? 15 : CfcSnapEvent::kEdges);
-  m_snap.Reset();
+  m_snap.ClearSnapState();
   m_highlightIndex = m_lastMovedIndex = -1;
   m_editIndex = 0;
   m_hoveredLine = m_editedLine = nullptr;

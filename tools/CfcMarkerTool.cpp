@@ -779,7 +779,7 @@ void CfcMarkerTool::Activate() {
   if (m_currentLocator)
     if (CfcScene* scene = MarkerScene(m_editor)) scene->DeselectEntity(m_currentLocator, true);
   m_currentLocator = m_hoveredLocator = nullptr;
-  m_snap.Reset();
+  m_snap.ClearSnapState();
   m_rayShown = m_crossShown = false;
   CfcTool::Activate();
 }

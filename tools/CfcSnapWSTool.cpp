@@ -276,7 +276,7 @@ void CfcSnapWSTool::OnButtonUp(CdnToolEvent& event) {
     UnbindDraggedHandle();
   }
   m_locatorSnapped = false;
-  m_snap.Reset();
+  m_snap.ClearSnapState();
   WsRefreshItems(m_editor);
   if (view) view->Refresh();
 }

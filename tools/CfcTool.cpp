@@ -148,7 +148,10 @@ void CfcTool::OnKeyDown(CdnToolEvent& event) {
   }
 }
 
-void CfcTool::Activate() { Reset(); }
+void CfcTool::Activate() {
+  m_snap.ClearSnapState();
+  Reset();
+}
 
 void CfcTool::Deactivate() {
   m_snap.Reset();

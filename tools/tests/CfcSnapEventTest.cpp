@@ -377,10 +377,13 @@ TEST_F(CubeSnap, KeysOfTheToolBase) {
   EXPECT_TRUE(tool.GetSnap().IsLockedOnLine());
   EXPECT_NE(tool.GetStatusText().ToUtf8().find("- [Element : edge] "), std::string::npos);
 
-  // Deactivation resets the target but keeps the locks.
+  // Deactivation resets the target but keeps the locks; the next
+  // activation starts without them.
   tool.Deactivate();
   EXPECT_TRUE(tool.GetSnap().IsLocked());
   EXPECT_EQ(tool.GetSnap().GetTarget().kind, 0);
+  tool.Activate();
+  EXPECT_FALSE(tool.GetSnap().IsLocked());
 }
 
 TEST_F(CubeSnap, GizmoItemsLockThroughTheReferencePoint) {
