@@ -86,6 +86,7 @@ public:
           node->DisconnectFromChannel(curve, c);
           curve->Delete();
         }
+        if (kept.curves[c] && curve != kept.curves[c]) node->ConnectToChannel(kept.curves[c], c, true);
         if (kept.copies[c]) {
           kept.curves[c]->CopyFrom(*kept.copies[c]);
           kept.copies[c]->Delete();
