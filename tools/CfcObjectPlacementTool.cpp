@@ -277,12 +277,17 @@ void CfcObjectPlacementTool::OnButtonUp(CdnToolEvent& event) {
       m_accepting = false;
       return;
     }
+    // A line lock serves one point; a plane lock stays.
+    if (!m_snap.HasWorkingPlane()) m_snap.ClearCandidates();
     if (m_step >= m_maxPoints) {
       Finish(event);
       RefreshViews();
     }
   }
-  if (m_step >= m_maxPoints) m_snap.Reset();
+  if (m_step >= m_maxPoints) {
+    m_snap.ClearSnapState();
+    m_snap.ClearCandidates();
+  }
 }
 
 void CfcObjectPlacementTool::OnButtonDblClk(CdnToolEvent& event) {

@@ -363,7 +363,16 @@ TEST_F(CfcPlacementWindow, ShiftLocksThroughTheLastPlacedPoint) {
   ASSERT_EQ(locks.size(), 1u);
   EXPECT_NEAR((locks[0].origin - Vec(-1, -1, 1)).Length(), 0.0, 1e-9) << "through the placed point";
   EXPECT_NEAR(std::fabs(locks[0].direction.y), locks[0].direction.Length(), 1e-9) << "along the edge";
-  // Return makes the box; the lock does not reach the next one.
+  // The next corner is placed on the lock, which then goes.
+  ClickAt({1, 1, 1});
+  ASSERT_EQ(tool->GetStep(), 2);
+  EXPECT_NEAR(tool->GetPlacedPoint(1).x, -1.0, 1e-9) << "on the line through the first corner";
+  EXPECT_FALSE(tool->GetSnap().IsLocked());
+  // Return makes the box; no lock reaches the next one.
+  MoveTo(At({1, 0, 1}) + QPoint(1, 0));
+  MoveTo(At({1, 0, 1}));
+  QTest::keyClick(view, Qt::Key_Shift);
+  ASSERT_TRUE(tool->GetSnap().IsLocked());
   QTest::keyClick(view, Qt::Key_Return);
   EXPECT_EQ(tool->GetStep(), -1);
   EXPECT_FALSE(tool->GetSnap().IsLocked());
