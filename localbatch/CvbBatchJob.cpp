@@ -428,9 +428,10 @@ void CvbBatchJob::KeepEngineLogs(const std::string& logs, std::string* error) {
 
 int CvbMeshDepthOfQuality(int level) {
   if (level <= 5) return 10;
-  if (level >= 9) return 9;
-  return level <= 7 ? 7 : 8;
+  return level >= 9 ? 9 : 8;
 }
+
+bool CvbMeshHalfStepOfQuality(int level) { return level == 6 || level == 7; }
 
 int CvbMaxImageSide(std::int64_t maxPixels, int width, int height) {
   if (maxPixels <= 0 || width <= 0 || height <= 0) return 0;

@@ -118,8 +118,13 @@ std::vector<std::string> CvbRemoveAbandonedWorkFolders();
 
 // The Poisson depth of a mesh quality level: the cloud levels 7 (mobile), 8
 // (standard) and 9 (maximum), and 5 for the highest; other levels 1 to 9 as
-// the nearest of these.
+// the nearest of these. Mobile meshes at the standard depth, brought half a
+// depth down (CvbMeshHalfStepOfQuality): between the standard mesh and the
+// one of the depth below, which a draft of a few thousand points has.
 int CvbMeshDepthOfQuality(int level);
+// Whether a mesh quality level's mesh is brought half a depth down (the
+// engine's meshHalfStep): mobile, levels 6 and 7.
+bool CvbMeshHalfStepOfQuality(int level);
 // The longest image side of a photo size limit in pixels (width x height) for
 // photos of the given size; 0 when the photos are within the limit.
 int CvbMaxImageSide(std::int64_t maxPixels, int width, int height);

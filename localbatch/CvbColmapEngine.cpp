@@ -4,6 +4,7 @@
 #include "localbatch/CvbError.h"
 #include "localbatch/CvbFeatureDatabase.h"
 #include "localbatch/CvbFeatureMatcher.h"
+#include "localbatch/CvbMeshSimplifier.h"
 #include "localbatch/CvbSparseModel.h"
 
 #include <QtCore/QDir>
@@ -14,6 +15,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -623,32 +625,51 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
   if (oriented.size() < 20) return CvbFail(error, "too few points to build a mesh on");
   const QDir work(Q(m_work));
   const std::string points = work.filePath(QStringLiteral("points.ply")).toStdString();
-  const std::string mesh = work.filePath(QStringLiteral("mesh.ply")).toStdString();
   Report(CvbStage::Meshing, 0);
   if (!CvbWriteOrientedPly(points, oriented, error)) return false;
   const int depth = m_options.meshDepth > 0 ? m_options.meshDepth : CvbPoissonDepth(oriented.size());
-  // One thread: the solver's parallel sums differ with their threads' timing.
-  if (!RunStep(CvbStage::Meshing,
-               {"poisson_mesher", "--random_seed", std::to_string(kSeed), "--input_path", points, "--output_path", mesh,
-                "--PoissonMeshing.depth", std::to_string(depth), "--PoissonMeshing.trim", "1",
-                "--PoissonMeshing.num_threads", "1"},
-               error))
-    return false;
-  // The mesher reports some refusals on its output and still exits with 0.
-  if (!QFileInfo::exists(Q(mesh))) return CvbFail(error, "the engine's step poisson_mesher gave no mesh");
-  if (!CvbReadMeshPly(mesh, out, error)) return false;
-  // Support: a surface farther from every point than a few point spacings,
-  // or than the solver's cell where points are denser than its grid, is the
-  // solver's closure, not the object.
   CdnVect3<double> low = reconstruction.points.front(), high = low;
   for (const CdnVect3<double>& p : reconstruction.points)
     for (int i = 0; i < 3; ++i)
       low[i] = std::min(low[i], p[i]), high[i] = std::max(high[i], p[i]);
   const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
-  const double cell = extent / static_cast<double>(1 << std::clamp(depth, 1, 20));
-  const double support = std::max(2 * CvbMedianSpacing(reconstruction.points), 1.5 * cell);
-  CvbTrimMesh(out, reconstruction.points, support, m_options.useBox ? m_options.box : nullptr);
-  CvbDropStrayPieces(out, reconstruction.cameras);
+  const double spacing = CvbMedianSpacing(reconstruction.points);
+  // Half a depth down needs the surface of the depth below as well, solved
+  // beside the first (each solver on one thread: its parallel sums differ
+  // with their threads' timing).
+  std::vector<int> depths{depth};
+  if (m_options.meshHalfStep && depth > 1) depths.push_back(depth - 1);
+  const auto pathOf = [&](int at) { return work.filePath(QStringLiteral("mesh-%1.ply").arg(at)).toStdString(); };
+  std::vector<std::vector<std::string>> steps;
+  for (int at : depths)
+    steps.push_back({"poisson_mesher", "--random_seed", std::to_string(kSeed), "--input_path", points, "--output_path",
+                     pathOf(at), "--PoissonMeshing.depth", std::to_string(at), "--PoissonMeshing.trim", "1",
+                     "--PoissonMeshing.num_threads", "1"});
+  if (!RunSteps(CvbStage::Meshing, steps, std::min(Processors(), static_cast<int>(steps.size())), 0.0, 1.0, error))
+    return false;
+  // The solver's surface at a depth, kept where the points and cameras are.
+  const auto surface = [&](int at, CvbTriangleMesh& mesh) {
+    const std::string path = pathOf(at);
+    // The mesher reports some refusals on its output and still exits with 0.
+    if (!QFileInfo::exists(Q(path))) return CvbFail(error, "the engine's step poisson_mesher gave no mesh");
+    if (!CvbReadMeshPly(path, mesh, error)) return false;
+    // Support: a surface farther from every point than a few point spacings,
+    // or than the solver's cell where points are denser than its grid, is the
+    // solver's closure, not the object.
+    const double cell = extent / static_cast<double>(1 << std::clamp(at, 1, 20));
+    const double support = std::max(2 * spacing, 1.5 * cell);
+    CvbTrimMesh(mesh, reconstruction.points, support, m_options.useBox ? m_options.box : nullptr);
+    CvbDropStrayPieces(mesh, reconstruction.cameras);
+    return true;
+  };
+  if (!surface(depth, out)) return false;
+  if (depths.size() > 1 && !out.triangles.empty()) {
+    CvbTriangleMesh coarser;
+    if (!surface(depths[1], coarser)) return false;
+    const double target =
+        std::sqrt(static_cast<double>(coarser.triangles.size()) * static_cast<double>(out.triangles.size()));
+    CvbCollapseEdges(out, static_cast<std::size_t>(std::llround(target)));
+  }
   if (out.triangles.empty()) return CvbFail(error, "the points give no surface");
   Report(CvbStage::Meshing, 1.0);
   return true;

@@ -67,6 +67,10 @@ struct CvbEngineOptions {
   int neighbours = 20;
   // The Poisson solver's depth (0: chosen from the point count).
   int meshDepth = 0;
+  // The mesh of the depth brought down by edge collapses to the geometric
+  // mean of its triangle count and that of the depth below's mesh: half a
+  // depth coarser.
+  bool meshHalfStep = false;
   // Region of interest: the points and the mesh are kept inside
   // [box[0..2], box[3..5]] when set.
   bool useBox = false;

@@ -244,10 +244,7 @@ bool CvbReadMeshPly(const std::string& path, CvbTriangleMesh& mesh, std::string*
   return true;
 }
 
-namespace {
-
-// Makes kept the mesh's triangles, renumbering the vertices they use.
-void SetTriangles(CvbTriangleMesh& mesh, std::vector<std::array<std::int32_t, 3>> kept) {
+void CvbSetTriangles(CvbTriangleMesh& mesh, std::vector<std::array<std::int32_t, 3>> kept) {
   std::vector<std::int32_t> remap(mesh.vertices.size(), -1);
   std::vector<Vec> vertices;
   for (auto& triangle : kept)
@@ -262,12 +259,14 @@ void SetTriangles(CvbTriangleMesh& mesh, std::vector<std::array<std::int32_t, 3>
   mesh.triangles = std::move(kept);
 }
 
+namespace {
+
 // Keeps the triangles marked.
 void KeepTriangles(CvbTriangleMesh& mesh, const std::vector<bool>& keep) {
   std::vector<std::array<std::int32_t, 3>> kept;
   for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
     if (keep[t]) kept.push_back(mesh.triangles[t]);
-  SetTriangles(mesh, std::move(kept));
+  CvbSetTriangles(mesh, std::move(kept));
 }
 
 // Cameras whose photo shows the point (in front, inside the frame).
@@ -382,7 +381,7 @@ void CvbTrimMesh(CvbTriangleMesh& mesh, const std::vector<Vec>& support, double 
     if (indices[0] < 0 || distances[0] > distance * distance) continue;
     kept.push_back(triangle);
   }
-  SetTriangles(mesh, std::move(kept));
+  CvbSetTriangles(mesh, std::move(kept));
 }
 
 double CvbMedianSpacing(const std::vector<Vec>& points) {

@@ -41,6 +41,10 @@ bool CvbWriteOrientedPly(const std::string& path, const std::vector<CvbOrientedP
 // file's size before anything is allocated.
 bool CvbReadMeshPly(const std::string& path, CvbTriangleMesh& mesh, std::string* error);
 
+// Makes kept the mesh's triangles, the vertices renumbered in the order the
+// triangles first use them; vertices no triangle uses go.
+void CvbSetTriangles(CvbTriangleMesh& mesh, std::vector<std::array<std::int32_t, 3>> kept);
+
 // Removes the triangles whose centre lies farther than `distance` from every
 // support point, or outside the box [low, high] when `box` is set, then the
 // vertices no triangle uses.

@@ -187,6 +187,12 @@ bool ParseBox(const QString& text, double* box) {
   return true;
 }
 
+// The engine's mesh settings of a quality level.
+void SetMeshQuality(CvbEngineOptions& options, int quality) {
+  options.meshDepth = CvbMeshDepthOfQuality(quality);
+  options.meshHalfStep = CvbMeshHalfStepOfQuality(quality);
+}
+
 // The options' own check; its reason becomes the usage problem.
 QString OptionsProblem(const CvbEngineOptions& options) {
   std::string error;
@@ -221,7 +227,7 @@ int RunKeyPoints(const QStringList& arguments) {
     problem = QStringLiteral("the box is not six numbers, low corner then high corner: ") + box;
   if (problem.isEmpty()) {
     options.useBox = !box.isEmpty();
-    options.meshDepth = CvbMeshDepthOfQuality(quality);
+    SetMeshQuality(options, quality);
     problem = OptionsProblem(options);
   }
   if (!problem.isEmpty()) return Usage(&progress, problem, kKeyPointUsage);
@@ -269,7 +275,7 @@ int RunCapture(const QStringList& arguments) {
                             !levelIsNumber || (!level.isNull() && (quality < 1 || quality > 9))))
     problem = QStringLiteral("a value is missing or out of range");
   CvbEngineOptions options = EngineOptions();
-  if (quality > 0) options.meshDepth = CvbMeshDepthOfQuality(quality);
+  if (quality > 0) SetMeshQuality(options, quality);
   if (problem.isEmpty() && !box.isEmpty() && !ParseBox(box, options.box))
     problem = QStringLiteral("the box is not six numbers, low corner then high corner: ") + box;
   options.useBox = !box.isEmpty();

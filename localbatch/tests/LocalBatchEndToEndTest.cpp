@@ -6,7 +6,9 @@
 // of the object's size after a similarity transform, and a mesh of a few
 // hundred faces or more on the true surface, textured from the photos, the
 // scene levelled; the same mesh from runs on a few of the photos, on every
-// processor or on fewer; the engine's extraction in shares joined as one.
+// processor or on fewer; the engine's extraction in shares joined as one;
+// the mesh quality levels on one reconstruction and through the program.
+#include "localbatch/CvbBatchJob.h"
 #include "localbatch/CvbFeatureDatabase.h"
 #include "localbatch/tests/LocalBatchTestSupport.h"
 #include "localbatch/tests/orbit/OrbitCheck.h"
@@ -112,6 +114,113 @@ TEST(LocalBatchEndToEnd, TheSamePhotosGiveTheSameMesh) {
     EXPECT_EQ(runs[0].meshFaces, runs[k].meshFaces) << "threads " << threads[k].constData();
     EXPECT_TRUE(runs[0].vertexCoordinates == runs[k].vertexCoordinates) << "threads " << threads[k].constData();
   }
+}
+
+// The photo set's reconstruction meshed as a draft (the depth from the
+// point count), at Mobile and at Standard: Mobile's mesh has more triangles
+// than the draft's and fewer than Standard's, none degenerate, doubled,
+// turned over or folded where Standard's is not, and is the same on a
+// second run.
+TEST(LocalBatchEndToEnd, MobileMeshesBetweenTheDraftAndStandard) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty());
+  std::vector<zp::CvbPhoto> photos;
+  for (const QString& photo : PhotoSet())
+    photos.push_back({photo.toStdString(), 0, 640, 480});
+  zp::CvbEngineOptions options;
+  options.maxFeatures = 1000;
+  QTemporaryDir work;
+  ASSERT_TRUE(work.isValid());
+  zp::CvbReconstruction reconstruction;
+  std::string error;
+  ASSERT_TRUE(zp::CvbColmapEngine(options, work.filePath(QStringLiteral("model")).toStdString())
+                  .Reconstruct(photos, reconstruction, &error))
+      << error;
+  const auto mesh = [&](int quality) {
+    zp::CvbEngineOptions levelled = options;
+    if (quality > 0) {
+      levelled.meshDepth = zp::CvbMeshDepthOfQuality(quality);
+      levelled.meshHalfStep = zp::CvbMeshHalfStepOfQuality(quality);
+    }
+    QTemporaryDir folder;
+    zp::CvbTriangleMesh out;
+    std::string reason;
+    EXPECT_TRUE(zp::CvbColmapEngine(levelled, folder.path().toStdString()).Mesh(reconstruction, out, &reason))
+        << reason;
+    return out;
+  };
+  const zp::CvbTriangleMesh draft = mesh(0), mobile = mesh(7), standard = mesh(8);
+  std::printf("%zu points; triangles: draft %zu, mobile %zu, standard %zu\n", reconstruction.points.size(),
+              draft.triangles.size(), mobile.triangles.size(), standard.triangles.size());
+  EXPECT_LT(draft.triangles.size(), mobile.triangles.size());
+  EXPECT_LT(mobile.triangles.size(), standard.triangles.size());
+  // Brought down from Standard's mesh with no fault that mesh lacks.
+  const MeshFaults made = FaultsOf(mobile), from = FaultsOf(standard);
+  EXPECT_LE(made.degenerate, from.degenerate);
+  EXPECT_LE(made.doubled, from.doubled);
+  EXPECT_LE(made.crowdedEdges, from.crowdedEdges);
+  EXPECT_LE(made.turnedEdges, from.turnedEdges);
+  EXPECT_LE(made.folds, from.folds);
+  const zp::CvbTriangleMesh again = mesh(7);
+  EXPECT_TRUE(again.triangles == mobile.triangles);
+  EXPECT_TRUE(again.vertices == mobile.vertices);
+}
+
+// Mesh quality through the program as the service and the client run it:
+// the capture form as a draft, with --meshquality 7 (Mobile) and 8
+// (Standard), and the key-point form at 7 on one processor. Mobile's mesh
+// has more triangles than the draft's and fewer than Standard's, is marked
+// Mobile, lies on the true surface and is textured from the photos; the
+// key-point form gives the same mesh.
+TEST(LocalBatchEndToEnd, MobileThroughTheProgramLiesBetweenTheDraftAndStandard) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty());
+  const struct {
+    const char* name;
+    QStringList options;
+  } levels[] = {{"draft", {}}, {"mobile", {"--meshquality", "7"}}, {"standard", {"--meshquality", "8"}}};
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ProjectContent runs[3];
+  for (int k = 0; k < 3; ++k) {
+    const QString project = folder.filePath(QStringLiteral("%1/Orbit.3dp").arg(levels[k].name));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(project).path()));
+    ASSERT_TRUE(MakeProject(PhotoSet(), project));
+    const RunResult run =
+        RunProgram(CaptureArguments(project, folder.filePath(QStringLiteral("%1.progress.txt").arg(levels[k].name))) +
+                       levels[k].options,
+                   QString(), {}, 600000, 1000);
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << levels[k].name << ": " << run.errors.toStdString();
+    std::printf("%s: %s", levels[k].name, qPrintable(run.output));
+    runs[k] = ReadProject(project);
+  }
+  EXPECT_LT(runs[0].meshFaces, runs[1].meshFaces);
+  EXPECT_LT(runs[1].meshFaces, runs[2].meshFaces);
+  EXPECT_EQ(runs[0].meshQuality, 0);
+  EXPECT_EQ(runs[1].meshQuality, 7);
+  EXPECT_EQ(runs[2].meshQuality, 8);
+  const QString mobile = folder.filePath(QStringLiteral("mobile/Orbit.3dp"));
+  const OrbitMeasure measure = MeasureOrbitProject(mobile);
+  std::printf("%s", qPrintable(measure.Summary()));
+  ASSERT_TRUE(measure.error.isEmpty()) << measure.error.toStdString();
+  EXPECT_LT(measure.medianSurface, kOrbitMedianSurfaceTolerance) << "90 % within " << measure.mostSurface;
+  EXPECT_LT(measure.mostSurface, kOrbitMostSurfaceTolerance) << "median " << measure.medianSurface;
+  EXPECT_GE(static_cast<double>(measure.texturedFaces), kOrbitTexturedShare * static_cast<double>(measure.faces));
+  EXPECT_LT(measure.medianTexture, kOrbitMedianTexturePixels) << "90 % within " << measure.mostTexture;
+  EXPECT_LT(measure.mostTexture, kOrbitMostTexturePixels) << "median " << measure.medianTexture;
+
+  // The client's own run at Mobile recomputes the draft's project in place.
+  const QString draft = folder.filePath(QStringLiteral("draft/Orbit.3dp"));
+  qputenv("VEXHOLM_BATCH_THREADS", "1");
+  const RunResult keyPoint = RunProgram({"--runkp", draft, "--kpquality", "7", "--kpbbox", "", "--progress",
+                                         folder.filePath(QStringLiteral("kp.progressKP.txt"))},
+                                        QString(), {}, 600000, 1000);
+  qunsetenv("VEXHOLM_BATCH_THREADS");
+  ASSERT_TRUE(keyPoint.finished);
+  ASSERT_EQ(keyPoint.exitCode, 0) << keyPoint.errors.toStdString();
+  const ProjectContent recomputed = ReadProject(draft);
+  EXPECT_EQ(recomputed.meshQuality, 7);
+  EXPECT_EQ(recomputed.meshFaces, runs[1].meshFaces);
+  EXPECT_TRUE(recomputed.vertexCoordinates == runs[1].vertexCoordinates);
 }
 
 namespace {

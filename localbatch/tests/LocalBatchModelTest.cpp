@@ -1,17 +1,22 @@
 // The engine's text model, its conversion to the project's camera records,
 // the meshing helpers and the progress files.
 #include "localbatch/CvbBatchJob.h"
+#include "localbatch/CvbMeshSimplifier.h"
 #include "localbatch/CvbPointMesher.h"
 #include "localbatch/CvbProgressFile.h"
 #include "localbatch/CvbSparseModel.h"
+#include "localbatch/tests/LocalBatchTestSupport.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 
 using namespace zp;
@@ -271,6 +276,180 @@ TEST(LocalBatchMesher, TrimmingKeepsTheSupportedSurfaceAndCompactsItsVertices) {
   EXPECT_TRUE(trimmed.vertices.empty());
 }
 
+namespace {
+
+// An n x n grid of unit squares on z = 0, two triangles each, facing +z.
+CvbTriangleMesh FlatGrid(int n) {
+  CvbTriangleMesh grid;
+  for (int y = 0; y <= n; ++y)
+    for (int x = 0; x <= n; ++x)
+      grid.vertices.push_back({static_cast<double>(x), static_cast<double>(y), 0});
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const std::int32_t a = (n + 1) * y + x;
+      grid.triangles.push_back({a, a + 1, a + n + 2});
+      grid.triangles.push_back({a, a + n + 2, a + n + 1});
+    }
+  return grid;
+}
+
+// A closed sphere of radius 1: an octahedron, each triangle split in four
+// `levels` times, the vertices pushed out onto the sphere; facing outwards.
+CvbTriangleMesh Sphere(int levels) {
+  CvbTriangleMesh sphere;
+  sphere.vertices = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  sphere.triangles = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+  for (int level = 0; level < levels; ++level) {
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> middles;
+    const auto middle = [&](std::int32_t a, std::int32_t b) {
+      const auto [at, added] = middles.try_emplace({std::min(a, b), std::max(a, b)}, 0);
+      if (added) {
+        Vec m = (sphere.vertices[a] + sphere.vertices[b]) * 0.5;
+        sphere.vertices.push_back(m * (1 / m.Length()));
+        at->second = static_cast<std::int32_t>(sphere.vertices.size() - 1);
+      }
+      return at->second;
+    };
+    std::vector<std::array<std::int32_t, 3>> split;
+    for (const auto& t : sphere.triangles) {
+      const std::int32_t ab = middle(t[0], t[1]), bc = middle(t[1], t[2]), ca = middle(t[2], t[0]);
+      split.push_back({t[0], ab, ca});
+      split.push_back({ab, t[1], bc});
+      split.push_back({ca, bc, t[2]});
+      split.push_back({ab, bc, ca});
+    }
+    sphere.triangles = std::move(split);
+  }
+  return sphere;
+}
+
+// An open tube of three sides around the z axis, `length` rings of unit
+// steps, facing outwards.
+CvbTriangleMesh Tube(int length) {
+  CvbTriangleMesh tube;
+  for (int ring = 0; ring <= length; ++ring)
+    for (int k = 0; k < 3; ++k) {
+      const double angle = 2 * std::acos(-1.0) * k / 3;
+      tube.vertices.push_back({std::cos(angle), std::sin(angle), static_cast<double>(ring)});
+    }
+  for (int ring = 0; ring < length; ++ring)
+    for (int k = 0; k < 3; ++k) {
+      const std::int32_t a = 3 * ring + k, b = 3 * ring + (k + 1) % 3;
+      tube.triangles.push_back({a, b, b + 3});
+      tube.triangles.push_back({a, b + 3, a + 3});
+    }
+  return tube;
+}
+
+// Vertices less edges plus triangles: what a collapse must not change.
+long EulerCharacteristic(const CvbTriangleMesh& mesh) {
+  std::set<std::pair<std::int32_t, std::int32_t>> edges;
+  for (const auto& t : mesh.triangles)
+    for (int k = 0; k < 3; ++k)
+      edges.insert({std::min(t[k], t[(k + 1) % 3]), std::max(t[k], t[(k + 1) % 3])});
+  return static_cast<long>(mesh.vertices.size()) - static_cast<long>(edges.size()) +
+         static_cast<long>(mesh.triangles.size());
+}
+
+// Twice the area of a triangle, along its normal.
+Vec Doubled(const CvbTriangleMesh& mesh, const std::array<std::int32_t, 3>& t) {
+  return (mesh.vertices[t[1]] - mesh.vertices[t[0]]).Cross(mesh.vertices[t[2]] - mesh.vertices[t[0]]);
+}
+
+}  // namespace
+
+// Edge collapses bring a flat grid (with its border), a closed sphere, an
+// open tube of three sides and a grid with a fin of three triangles on one
+// of its edges down towards a triangle count: fewer triangles, none made
+// degenerate, doubled, turned over or folded, no edge gaining a third
+// triangle, the same Euler characteristic (no hole closed or opened, no
+// pinch), every vertex used; the grid keeps its square outline and area,
+// the sphere faces outwards; the fin's vertices stay; the same result twice;
+// nothing changes for a target at or above the count.
+TEST(LocalBatchMesher, EdgeCollapsesCoarsenTheSurfaceAndKeepItSound) {
+  CvbTriangleMesh fin = FlatGrid(6);
+  // Upright on the edge from (3, 3) to (4, 3), which two grid triangles hold.
+  fin.vertices.push_back({3, 3, 1});
+  fin.triangles.push_back({24, 25, static_cast<std::int32_t>(fin.vertices.size() - 1)});
+  struct Case {
+    const char* name;
+    CvbTriangleMesh mesh;
+    std::size_t target;
+    std::size_t most;  // at most this many triangles after
+  };
+  const Case cases[] = {
+      {"grid to half", FlatGrid(8), 64, 64},
+      {"grid to nothing", FlatGrid(8), 0, 64},
+      {"grid, target above", FlatGrid(8), 500, 128},
+      {"sphere to half", Sphere(3), 256, 256},
+      {"sphere to nothing", Sphere(3), 0, 256},
+      {"tube to nothing", Tube(8), 0, 48},
+      {"grid with a fin", fin, 0, 73},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CvbTriangleMesh mesh = c.mesh;
+    const std::size_t removed = CvbCollapseEdges(mesh, c.target);
+    EXPECT_EQ(removed, c.mesh.triangles.size() - mesh.triangles.size());
+    EXPECT_LE(mesh.triangles.size(), c.most);
+    if (c.target >= c.mesh.triangles.size()) {
+      EXPECT_EQ(removed, 0u);
+      EXPECT_TRUE(mesh.vertices == c.mesh.vertices);
+      EXPECT_TRUE(mesh.triangles == c.mesh.triangles);
+      continue;
+    }
+    EXPECT_GT(removed, 0u);
+    ASSERT_FALSE(mesh.triangles.empty());
+    // No fault the mesh did not have (the fin's edge keeps its three).
+    const localbatch_test::MeshFaults before = localbatch_test::FaultsOf(c.mesh),
+                                      after = localbatch_test::FaultsOf(mesh);
+    EXPECT_EQ(after.degenerate, before.degenerate);
+    EXPECT_EQ(after.doubled, before.doubled);
+    EXPECT_EQ(after.crowdedEdges, before.crowdedEdges);
+    EXPECT_EQ(after.turnedEdges, before.turnedEdges);
+    EXPECT_EQ(after.folds, before.folds);
+    EXPECT_EQ(EulerCharacteristic(mesh), EulerCharacteristic(c.mesh));
+    std::vector<bool> used(mesh.vertices.size());
+    for (const auto& t : mesh.triangles)
+      for (std::int32_t i : t)
+        used[i] = true;
+    EXPECT_EQ(std::count(used.begin(), used.end(), false), 0);
+    CvbTriangleMesh again = c.mesh;
+    CvbCollapseEdges(again, c.target);
+    EXPECT_TRUE(again.vertices == mesh.vertices);
+    EXPECT_TRUE(again.triangles == mesh.triangles);
+    const std::string name = c.name;
+    if (name.rfind("grid to", 0) == 0) {
+      // Flat, facing +z, covering the square once: its area and outline.
+      double area = 0, low = 8, high = 0;
+      for (const auto& t : mesh.triangles) {
+        const Vec n = Doubled(mesh, t);
+        EXPECT_GT(n.z, 0);
+        EXPECT_EQ(n.x, 0);
+        EXPECT_EQ(n.y, 0);
+        area += n.z / 2;
+      }
+      for (const Vec& v : mesh.vertices)
+        low = std::min({low, v.x, v.y}), high = std::max({high, v.x, v.y});
+      EXPECT_NEAR(area, 64, 1e-9);
+      EXPECT_EQ(low, 0);
+      EXPECT_EQ(high, 8);
+    } else if (name.rfind("sphere", 0) == 0) {
+      // Facing outwards.
+      for (const auto& t : mesh.triangles)
+        EXPECT_GT(Doubled(mesh, t).Dot(mesh.vertices[t[0]] + mesh.vertices[t[1]] + mesh.vertices[t[2]]), 0);
+    } else if (name.rfind("grid with a fin", 0) == 0) {
+      // The fin's three vertices and its triangle stay as they were.
+      bool finFound = false;
+      for (const auto& t : mesh.triangles) {
+        const Vec a = mesh.vertices[t[0]], b = mesh.vertices[t[1]], d = mesh.vertices[t[2]];
+        finFound = finFound || (a.z + b.z + d.z == 1 && Doubled(mesh, t).Length() == 1);
+      }
+      EXPECT_TRUE(finFound);
+    }
+  }
+}
+
 TEST(LocalBatchProgress, FilesHoldTheLinesTheClientReads) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -310,9 +489,14 @@ TEST(LocalBatchOptions, PhotoLimitAndQualityLevels) {
                         {307200, 0, 0, 0}};
   for (const Side& s : sides)
     EXPECT_EQ(CvbMaxImageSide(s.pixels, s.width, s.height), s.side) << s.pixels << " " << s.width;
-  const int depths[10] = {0, 10, 10, 10, 10, 10, 7, 7, 8, 9};
-  for (int level = 1; level <= 9; ++level)
+  // Mobile (7, and 6 nearest to it) meshes at the standard depth, brought
+  // half a depth down.
+  const int depths[10] = {0, 10, 10, 10, 10, 10, 8, 8, 8, 9};
+  const bool halfSteps[10] = {false, false, false, false, false, false, true, true, false, false};
+  for (int level = 1; level <= 9; ++level) {
     EXPECT_EQ(CvbMeshDepthOfQuality(level), depths[level]) << level;
+    EXPECT_EQ(CvbMeshHalfStepOfQuality(level), halfSteps[level]) << level;
+  }
 }
 
 // The engine options' check names the wrong setting, and a job with such

@@ -5,6 +5,7 @@
 
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
+#include "localbatch/CvbPointMesher.h"
 #include "localbatch/CvbProjectSession.h"
 #include "localbatch/tests/orbit/OrbitCheck.h"
 #include "scenegraph/drawing/CsgMaterial.h"
@@ -17,7 +18,11 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace localbatch_test {
@@ -143,6 +148,53 @@ inline ProjectContent ReadProject(const QString& path) {
     }
   }
   return content;
+}
+
+// What makes a mesh unsound: triangles of no area (against the square of
+// the mean edge), triangles on the same three vertices, edges of more than
+// two triangles, edges two triangles run along the same way (one of them
+// turned over), and neighbours whose normals are nearly opposite (folded).
+struct MeshFaults {
+  std::size_t degenerate = 0, doubled = 0, crowdedEdges = 0, turnedEdges = 0, folds = 0;
+};
+
+inline MeshFaults FaultsOf(const zp::CvbTriangleMesh& mesh) {
+  using V = zp::CdnVect3<double>;
+  MeshFaults faults;
+  double edgeSum = 0;
+  std::vector<V> normals;
+  for (const auto& t : mesh.triangles) {
+    const V a = mesh.vertices[t[0]], b = mesh.vertices[t[1]], c = mesh.vertices[t[2]];
+    edgeSum += (b - a).Length() + (c - b).Length() + (a - c).Length();
+    normals.push_back((b - a).Cross(c - a));
+  }
+  const double edge = edgeSum / (3.0 * static_cast<double>(std::max<std::size_t>(1, mesh.triangles.size())));
+  struct Uses {
+    std::vector<std::size_t> forward, backward;  // the triangles running from the lower vertex, from the higher
+  };
+  std::set<std::array<std::int32_t, 3>> corners;
+  std::map<std::pair<std::int32_t, std::int32_t>, Uses> edges;
+  for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
+    const auto& t = mesh.triangles[i];
+    if (normals[i].Length() < 1e-6 * edge * edge) ++faults.degenerate;
+    std::array<std::int32_t, 3> key = t;
+    std::sort(key.begin(), key.end());
+    if (!corners.insert(key).second) ++faults.doubled;
+    for (int k = 0; k < 3; ++k) {
+      const std::int32_t from = t[k], to = t[(k + 1) % 3];
+      Uses& uses = edges[{std::min(from, to), std::max(from, to)}];
+      (from < to ? uses.forward : uses.backward).push_back(i);
+    }
+  }
+  for (const auto& [e, uses] : edges) {
+    if (uses.forward.size() + uses.backward.size() > 2) ++faults.crowdedEdges;
+    if (uses.forward.size() > 1 || uses.backward.size() > 1) ++faults.turnedEdges;
+    if (uses.forward.size() == 1 && uses.backward.size() == 1) {
+      const V n = normals[uses.forward[0]], m = normals[uses.backward[0]];
+      if (n.Dot(m) < -0.9 * n.Length() * m.Length()) ++faults.folds;
+    }
+  }
+  return faults;
 }
 
 }  // namespace localbatch_test
