@@ -123,9 +123,6 @@ std::string TmpdirProblem(const std::string& named) {
   struct stat info {};
   if (stat(named.c_str(), &info) != 0) return std::string();
   if (!S_ISDIR(info.st_mode)) return "it is not a folder";
-  // A folder the user cannot make files in holds no private folder either.
-  if (access(named.c_str(), W_OK | X_OK) != 0)
-    return std::string("it cannot be written in (") + std::strerror(errno) + ")";
   CdnString why;
   if (IsParentOpenToOthers(CdnFromFsPath(named + "/dn-" + UserSuffix()), &why)) return CdnFsPath(why);
   return std::string();

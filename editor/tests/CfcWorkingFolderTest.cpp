@@ -305,9 +305,9 @@ TEST_F(CfcWorkingFolderTest, AWorkingFolderBelowAnOpenAncestorIsRefused) {
   EXPECT_TRUE(IsUsableWorkingFolder(CdnString(underTmp.path() + QStringLiteral("/a/work")), nullptr));
 }
 
-// TMPDIR naming a file, a folder another user may write in (not
-// sticky) or one the user cannot write in: the temporary folders are made
-// in /tmp, and the notice names TMPDIR, why and the folder used.
+// TMPDIR naming a file, or a folder another user may write in (not
+// sticky): the temporary folders are made in /tmp, and the notice names
+// TMPDIR, why and the folder used.
 TEST_F(CfcWorkingFolderTest, AnUnusableTmpdirIsToldAndReplaced) {
   const QByteArray savedTemp = qgetenv("TMPDIR");
   const QString file = Path(QStringLiteral("a-file"));
@@ -315,19 +315,11 @@ TEST_F(CfcWorkingFolderTest, AnUnusableTmpdirIsToldAndReplaced) {
   const QString open = Path(QStringLiteral("open-tmp"));
   ASSERT_TRUE(QDir().mkpath(open));
   ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
-  // A folder of the user's that the user cannot write in (root writes in
-  // any folder, so the row says something only for another user).
-  const QString closed = Path(QStringLiteral("closed-tmp"));
-  ASSERT_TRUE(QDir().mkpath(closed));
-  ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0555), 0);
   const struct {
     QString tmpdir;
     const char* why;
-  } cases[] = {{file, "it is not a folder"},
-               {open, "other users can write in the folder "},
-               {closed, "it cannot be written in (Permission denied)"}};
+  } cases[] = {{file, "it is not a folder"}, {open, "other users can write in the folder "}};
   for (const auto& c : cases) {
-    if (c.tmpdir == closed && ::geteuid() == 0) continue;
     SCOPED_TRACE(c.tmpdir.toStdString());
     qputenv("TMPDIR", QFile::encodeName(c.tmpdir));
     const QString notice = GetUnusableTempFolderNotice().ToQString();
@@ -341,7 +333,6 @@ TEST_F(CfcWorkingFolderTest, AnUnusableTmpdirIsToldAndReplaced) {
     EXPECT_TRUE(bridge.startsWith(QStringLiteral("/tmp/"))) << bridge.toStdString();
   }
   EXPECT_TRUE(QDir(open).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
-  ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0755), 0);
   qputenv("TMPDIR", QFile::encodeName(root.path()));
   EXPECT_TRUE(GetUnusableTempFolderNotice().IsEmpty());
   qputenv("TMPDIR", savedTemp);

@@ -4,12 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <string>
 
 namespace framework_cdn_path_test {
 namespace {
@@ -195,46 +191,6 @@ TEST(CdnTempFiles, APlantedFolderOfAnotherKindIsNotUsed) {
   ASSERT_EQ(lstat(CdnFsPath(dir).c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 077, 0u);
-}
-
-// A TMPDIR of the user's that the user cannot write in is said and replaced
-// by a folder in /tmp. Root writes in any folder, so run as root the check
-// runs in a child of another user's (its own folder, closed to it).
-TEST(CdnTempFiles, ATmpdirTheUserCannotWriteInIsToldAndReplaced) {
-  runtime_test::ScratchDir base;
-  const std::string closed = base / "closed";
-  ASSERT_EQ(mkdir(closed.c_str(), 0555), 0);
-  const bool asOther = geteuid() == 0;
-  if (asOther) {
-    ASSERT_EQ(chmod(base.path().c_str(), 0755), 0);
-    ASSERT_EQ(chown(closed.c_str(), 65534, 65534), 0);
-  }
-  int notice[2];
-  ASSERT_EQ(pipe(notice), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(notice[0]);
-    if (asOther && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-    setenv("TMPDIR", closed.c_str(), 1);
-    const std::string text = CdnFsPath(GetUnusableTempFolderNotice());
-    // The other user's folder made for the notice (this process's own stay).
-    if (asOther) RemoveFoldersMadeBelow(CdnString(u"/tmp"));
-    const bool sent = write(notice[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    _exit(sent ? 0 : 1);
-  }
-  close(notice[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = read(notice[0], buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(n));
-  close(notice[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  const std::string user = std::to_string(asOther ? 65534u : static_cast<unsigned>(geteuid()));
-  EXPECT_EQ(text, "TMPDIR names " + closed + ", which cannot be used: it cannot be written in (Permission denied); "
-                  "the temporary files go to /tmp/dn-" + user + " instead.");
 }
 
 TEST(CdnTempFiles, ApplicationFolderIsMadeOnDemand) {
