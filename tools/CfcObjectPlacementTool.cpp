@@ -213,6 +213,7 @@ void CfcObjectPlacementTool::OnMouseMove(CdnToolEvent& event) {
     }
     const Vec anchor = m_step < 1 ? m_locked : m_placedPoints[m_step - 1].point;
     m_snap.SetReferencePoint(anchor);
+    m_snap.SetAnchorPoint(anchor);
     const bool snapped = m_snap.Snap(pointer, ctx);
     m_lastSnapped = m_snap.GetSnappedPosition();
     m_snappedKind = snapped ? m_snap.GetTarget().kind : 0;
@@ -251,6 +252,7 @@ void CfcObjectPlacementTool::OnMouseMove(CdnToolEvent& event) {
 }
 
 void CfcObjectPlacementTool::OnButtonDown(CdnToolEvent& event) {
+  m_snap.SetAnchorPoint(m_currentPoint);
   if (EditingCustomPlane()) CfcWorkingPlaneTool::OnButtonDown(event);
 }
 
@@ -351,14 +353,22 @@ void CfcObjectPlacementTool::OnKeyDown(CdnToolEvent& event) {
       }
       m_step = -1;
       m_snap.ClearSnapState();
-      m_snap.ClearAnchorsAndAxes();
+      m_snap.SetAnchorPoint({0, 0, 0});
       m_snap.ClearReferenceFlag();
     } else if (key == Qt::Key_Backspace) {
       consumed = true;
+      if (!m_snap.HasWorkingPlane()) m_snap.ClearCandidates();
       if (m_step > 0) {
         --m_step;
-        m_snap.ClearAnchorsAndAxes();
-        if (m_step > 0) m_snap.SetDistanceAnchor(m_placedPoints[m_step - 1].point);
+        if (m_step > 0) {
+          const Vec& last = m_placedPoints[m_step - 1].point;
+          m_snap.SetAnchorPoint(last);
+          m_snap.SetReferencePoint(last);
+        } else {
+          m_snap.SetAnchorPoint({0, 0, 0});
+          m_snap.ClearReferenceFlag();
+          m_snap.ClearCandidates();
+        }
       }
     }
   }
@@ -393,7 +403,7 @@ void CfcObjectPlacementTool::Finish(CdnToolEvent& event) {
   m_preview = nullptr;
   // A lock of the last step does not reach the next box.
   m_snap.ClearSnapState();
-  m_snap.ClearAnchorsAndAxes();
+  m_snap.SetAnchorPoint({0, 0, 0});
   m_snap.ClearReferenceFlag();
   m_accepting = true;
   RefreshViews();

@@ -382,6 +382,27 @@ TEST_F(CfcPlacementWindow, ShiftLocksThroughTheLastPlacedPoint) {
   EXPECT_FALSE(tool->GetSnap().IsLocked()) << "the pointer snaps freely";
 }
 
+// The last placed point is the snapping anchor: a free corner placed with
+// Ctrl in empty space catches the pointer 2 pixels aside of it; Backspace
+// back to the start leaves the world origin as the anchor.
+TEST_F(CfcPlacementWindow, TheLastPlacedPointIsTheAnchor) {
+  CfcCubicObjectPlacementTool* tool = StartBoxOnTheCube(false);
+  ASSERT_NE(tool, nullptr);
+  const QPoint empty(25, 25);
+  MoveTo(empty + QPoint(1, 0));
+  MoveTo(empty);
+  QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, empty);
+  ASSERT_EQ(tool->GetStep(), 1);
+  const Vec first = tool->GetPlacedPoint(0);
+  MoveTo(empty + QPoint(3, 1));
+  MoveTo(empty + QPoint(2, 1));
+  EXPECT_TRUE(tool->GetSnap().IsOnAnchor());
+  EXPECT_EQ(tool->GetSnap().GetSnappedPosition(), first);
+  QTest::keyClick(view, Qt::Key_Backspace);
+  EXPECT_EQ(tool->GetStep(), 0);
+  EXPECT_EQ(tool->GetSnap().GetAnchors(), std::vector<Vec>{Vec(0, 0, 0)});
+}
+
 // The preview's edges are drawn stippled through everything, then solid
 // where they face the eye and are seen: the top of a box standing on the
 // cube is drawn whole in the tool colour.
