@@ -227,7 +227,7 @@ void CfcMarkerTool::UpdateHover(CdnToolEvent& event) {
     view->makeCurrent();
     if (scene->Pick(at, ctx, &node, nullptr, &kind, nullptr, nullptr, nullptr))
       if (auto* locator = dynamic_cast<CsgLocator*>(node);
-          locator && !(locator->IsAutoLocator() && !ctx->GetDrawAutoLocators())) {
+          locator && !(locator->IsComputedLocator() && !ctx->GetDrawAutoLocators())) {
         m_hoveredLocator = locator;
         m_createMode = false;
         m_otherHighlighted = true;
