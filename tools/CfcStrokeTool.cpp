@@ -203,7 +203,11 @@ void CfcStrokeTool::UpdateStrokeSnap(CdnToolEvent& event) {
   CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
   if (!ctx) return;
   const CdnVect2<int> at = ctx->FlipY(CdnVect2<int>(event.x, event.y));
-  m_snap.Reset();
+  // The stroke lies on the plane through the scene's centre, free of any
+  // lock or axis the base's keys made.
+  m_snap.ResetPlane(ctx);
+  m_snap.ClearCandidateAxes();
+  m_snap.ClearCandidates();
   m_snap.SetSnapKinds(0);
   SetPlaneReference(view);
   m_snap.Snap(at, ctx, nullptr, nullptr, 0);

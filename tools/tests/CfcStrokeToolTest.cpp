@@ -192,4 +192,22 @@ TEST(StrokeFacePass, LargeMeshSelectsWhatAPlainPerFaceTestFinds) {
   EXPECT_EQ(differing, 0);
 }
 
+// A lock the base's Tab makes does not hold the stroke: every stroke snap
+// clears it, so a Tab before stroking still selects what the stroke encloses.
+TEST_F(StrokeBoxScene, ATabLockDoesNotHoldTheStroke) {
+  SetFilter(8);
+  Stroke(Whole());
+  const int all = SelectedFaces();
+  ASSERT_GT(all, 0);
+  for (CdnFace* f : cube->GetFaces())
+    f->selected = 0;
+  MouseMove(view, QPoint(40, 40));
+  QTest::keyClick(view, Qt::Key_Tab);
+  QTest::qWait(10);
+  ASSERT_TRUE(tool->GetSnap().IsLocked()) << "the base locks on the X axis";
+  Stroke(Whole());
+  EXPECT_FALSE(tool->GetSnap().IsLocked());
+  EXPECT_EQ(SelectedFaces(), all);
+}
+
 }  // namespace
