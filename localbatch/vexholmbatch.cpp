@@ -110,10 +110,15 @@ int RunJob(CvbBatchJob& job, const QString& input, const QString& output, const 
     job.SetFailureLogTemplate(
         report.absoluteDir().filePath(report.completeBaseName() + QStringLiteral(".engine-logs-XXXXXX")).toStdString());
   }
-  // A caller whose progress file goes with its run names a folder that stays.
-  if (const QString kept = qEnvironmentVariable("VEXHOLM_BATCH_LOGS"); !kept.isEmpty() && QDir().mkpath(kept))
+  // A caller whose progress file goes with its run names a folder that stays;
+  // its reason then names the logs' folder, which is the user's to open.
+  const QString keptFolder = qEnvironmentVariable("VEXHOLM_BATCH_LOGS");
+  const bool logsForTheUser = !keptFolder.isEmpty() && QDir().mkpath(keptFolder);
+  if (logsForTheUser)
     job.SetFailureLogTemplate(
-        QDir(kept).filePath(QFileInfo(output).completeBaseName() + QStringLiteral(".engine-logs-XXXXXX")).toStdString());
+        QDir(keptFolder)
+            .filePath(QFileInfo(output).completeBaseName() + QStringLiteral(".engine-logs-XXXXXX"))
+            .toStdString());
   // What an earlier run for the output left when it was killed goes first,
   // and the work folders of killed runs.
   for (const std::string& path : CvbRemoveUnfinishedOutput(output.toStdString()))
@@ -133,8 +138,9 @@ int RunJob(CvbBatchJob& job, const QString& input, const QString& output, const 
   }
   if (!done) {
     const int status = g_cancel.load() ? 3 : 1;
-    // A reason said in the user's terms names the kept logs after it.
-    if (!job.KeptLogs().empty() && !job.EngineDetail().empty())
+    // A reason said in the user's terms names the kept logs after it, when
+    // they are kept for the user; a service's own folders stay unnamed.
+    if (logsForTheUser && !job.KeptLogs().empty() && !job.EngineDetail().empty())
       error += " The engine's logs are kept in " + job.KeptLogs() + ".";
     if (!job.EngineDetail().empty()) std::fprintf(stderr, "vexholmbatch: the engine: %s\n", job.EngineDetail().c_str());
     if (!job.KeptLogs().empty())
