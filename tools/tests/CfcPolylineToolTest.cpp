@@ -327,6 +327,38 @@ TEST_F(PolylineBoxScene, OneVertexThenDoubleClickCreatesNothingAndEscapeOrLeavin
   EXPECT_EQ(Lines().size(), 1u);
 }
 
+// A click on a scene line loads it; a click on another line loads that one
+// instead; Delete removes the loaded line from the scene, in one undo step.
+TEST_F(PolylineBoxScene, ClickedLinesAreLoadedInTurnAndDeleteRemovesTheLoadedOne) {
+  // The two diagonals of the cube's top face, each picked a quarter along.
+  const PV a0(0.5, 0.5, 0.5), a1(-0.5, -0.5, 0.5), b0(0.5, -0.5, 0.5), b1(-0.5, 0.5, 0.5);
+  for (const auto& [from, to] : {std::pair(a0, a1), std::pair(b0, b1)}) {
+    Click(At(from));
+    Click(At(to));
+    QTest::keyClick(view, Qt::Key_Escape);
+  }
+  std::vector<CsgLine*> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_TRUE(tool->GetPoints().empty());
+  CsgLine* first = lines[0]->GetElements()[0].point.y > 0 ? lines[0] : lines[1];
+  CsgLine* second = first == lines[0] ? lines[1] : lines[0];
+
+  Click(At(a0 + (a1 - a0) * 0.25));
+  ASSERT_EQ(tool->GetCurrentLine(), first);
+  EXPECT_EQ(tool->GetPoints().size(), 2u);
+  Click(At(b0 + (b1 - b0) * 0.25));
+  ASSERT_EQ(tool->GetCurrentLine(), second);
+  EXPECT_NEAR(tool->GetPoints()[0].point.y, -0.5, 1e-6);
+  EXPECT_EQ(first->GetElements().size(), 2u) << "the first line keeps its vertices";
+
+  QTest::keyClick(view, Qt::Key_Delete);
+  EXPECT_EQ(tool->GetCurrentLine(), nullptr);
+  EXPECT_TRUE(tool->GetPoints().empty());
+  ASSERT_EQ(Lines(), std::vector<CsgLine*>{first});
+  window->GetKernel()->Main().UndoSteps(1);
+  EXPECT_EQ(Lines().size(), 2u) << "one undo brings the deleted line back";
+}
+
 // The snap label fades in beside the pointer: its yellow text centred 10
 // pixels right of it, about 30 pixels below it.
 TEST_F(PolylineBoxScene, SnapLabelIsDrawnBesideThePointer) {
