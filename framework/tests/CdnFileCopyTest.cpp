@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <iterator>
 
 using runtime_test::ReadFile;
 using runtime_test::ScratchDir;
@@ -38,6 +41,45 @@ TEST(CdnFileCopy, CopyOntoItselfChangesNothing) {
   EXPECT_TRUE(CopyFileContents(P(dir / "f"), P(dir / "link")));
   EXPECT_TRUE(CopyFileContents(P(dir / "hard"), P(dir / "f")));
   EXPECT_EQ(ReadFile(dir / "f"), "keep me");
+}
+
+// An export's copy into a folder a group shares (0775): another user's link
+// at the copy's name, or the user's link that leads through one, is not
+// copied through, and the file of the user's it names keeps its bytes; the
+// user's own link is followed. Plain and compressed copies alike.
+TEST(CdnFileCopy, ACopyIsNotWrittenThroughAnotherUsersLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  ScratchDir dir;
+  const std::string shared = dir / "shared";
+  ASSERT_TRUE(std::filesystem::create_directory(shared));
+  ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+  WriteFile(dir / "texture.jpg", "texture bytes");
+  WriteFile(dir / "mine.txt", "the user's own");
+  ASSERT_EQ(symlink((dir / "mine.txt").c_str(), (shared + "/theirs.jpg").c_str()), 0);
+  ASSERT_EQ(lchown((shared + "/theirs.jpg").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(symlink("theirs.jpg", (shared + "/own-to-theirs.jpg").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "copy.jpg").c_str(), (shared + "/own.jpg").c_str()), 0);
+  WriteFile(dir / "copy.jpg", "old copy");
+  const struct {
+    const char* name;
+    bool (*copy)(const CdnString&, const CdnString&);
+  } copies[] = {{"plain", CopyFileContents}, {"compressed", GzipCompressFile}};
+  for (const auto& c : copies) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"theirs.jpg", "own-to-theirs.jpg"}) {
+      EXPECT_FALSE(c.copy(P(dir / "texture.jpg"), P(shared + "/" + name))) << name;
+      EXPECT_EQ(ReadFile(dir / "mine.txt"), "the user's own") << name;
+      EXPECT_TRUE(std::filesystem::is_symlink(shared + "/" + name)) << name;
+    }
+    EXPECT_TRUE(c.copy(P(dir / "texture.jpg"), P(shared + "/own.jpg")));
+    EXPECT_TRUE(std::filesystem::is_symlink(shared + "/own.jpg"));
+    if (c.copy == CopyFileContents) {
+      EXPECT_EQ(ReadFile(dir / "copy.jpg"), "texture bytes");
+    } else {
+      EXPECT_NE(ReadFile(dir / "copy.jpg"), "old copy");
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared), std::filesystem::directory_iterator()), 3);
 }
 
 TEST(CdnFileCopy, AFullDiskIsAFailure) {
