@@ -13,6 +13,8 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMessageBox>
 
+#include <unistd.h>
+
 using namespace zp;
 
 namespace {
@@ -241,6 +243,38 @@ TEST(CdnShortcutManager, SavingKeepsADamagedFileAndALinksTarget) {
   EXPECT_TRUE(QFileInfo(path).isSymLink());
   QFile::remove(path);
   QFile::remove(target);
+  ClearShortcutFile();
+}
+
+// Shortcuts another user may have written (their file at the name, when run
+// by root) are neither loaded nor saved over: the save says so by name and
+// the file keeps its bytes.
+TEST(CdnShortcutManager, AnotherUsersShortcutFileIsNeitherLoadedNorWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  TestApp();
+  ClearShortcutFile();
+  const QString path =
+      QSettings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(), "ADT_SHORTCUT")
+          .fileName();
+  QFile::remove(path);
+  const QByteArray theirs("firstUse=true\nSave=Ctrl+Q\n");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(theirs);
+  }
+  ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+  SmallShortcutTable table;
+  table.Load();
+  EXPECT_EQ(table.GetShortcut(10)->GetText(), "Ctrl+S");
+  const QString problem = table.Save();
+  EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(path))) << problem.toStdString();
+  EXPECT_TRUE(problem.contains(QStringLiteral("belongs to another user"))) << problem.toStdString();
+  QFile read(path);
+  ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+  EXPECT_EQ(read.readAll(), theirs);
+  read.close();
+  QFile::remove(path);
   ClearShortcutFile();
 }
 
