@@ -90,6 +90,29 @@ TEST_F(LineBoxScene, ThreePointsMakeNothingAndAClickAwayMakesTheLineAndStartsAne
   EXPECT_TRUE(Lines().empty());
 }
 
+// Backspace without a highlighted point removes the last point; over a
+// point it removes that one.
+TEST_F(LineBoxScene, BackspaceRemovesTheLastOrTheHighlightedPoint) {
+  const LV a(0.5, 0.5, 0.5), b(-0.5, 0.5, 0.5), c(-0.5, -0.5, 0.5);
+  Click(At(a));
+  Click(At(b));
+  ASSERT_EQ(tool->GetPoints().size(), 2u);
+  MovePointer(view, At(c) + QPoint(1, 0));
+  MovePointer(view, At(c));
+  ASSERT_EQ(tool->GetHighlightIndex(), -1);
+  Key(Qt::Key_Backspace);
+  ASSERT_EQ(tool->GetPoints().size(), 1u);
+  EXPECT_NEAR((tool->GetPoints()[0].point - a).Length(), 0.0, 5e-3) << "the last point went";
+  Click(At(b));
+  ASSERT_EQ(tool->GetPoints().size(), 2u);
+  MovePointer(view, At(a) + QPoint(1, 0));
+  MovePointer(view, At(a));
+  ASSERT_EQ(tool->GetHighlightIndex(), 0);
+  Key(Qt::Key_Backspace);
+  ASSERT_EQ(tool->GetPoints().size(), 1u);
+  EXPECT_NEAR((tool->GetPoints()[0].point - b).Length(), 0.0, 1e-6) << "the highlighted point went";
+}
+
 // N steps to the next point and brings it to the middle of the active view,
 // also when pressed again at once.
 TEST_F(LineBoxScene, NCentresTheActiveViewOnEachNextPoint) {
