@@ -221,7 +221,7 @@ void CfcObjectPlacementTool::OnMouseMove(CdnToolEvent& event) {
       m_locked = m_snap.GetTarget().point;
     m_currentPoint = m_lastSnapped;
     m_onReference = m_snappedKind == CfcSnapEvent::kVertices || m_snappedKind == CfcSnapEvent::kLocators;
-    m_accepting = snapped || m_step > 0 || (event.flags & kToolCtrl);
+    m_accepting = m_step > 0 || m_snap.HasSnapResult() || (event.flags & kToolCtrl);
     m_snappedMesh = snapped ? dynamic_cast<CsgMesh*>(m_snap.GetTargetNode()) : nullptr;
     if (m_step == 0) {
       m_baseNormal = OpUpAxis();
@@ -270,7 +270,7 @@ void CfcObjectPlacementTool::OnButtonUp(CdnToolEvent& event) {
     CfcWorkingPlaneTool::OnButtonUp(event);
     return;
   }
-  m_accepting = (m_accepting && (m_step > 0 || m_snap.HasSnap())) || (event.flags & kToolCtrl);
+  m_accepting = (m_accepting && (m_step > 0 || m_snap.HasSnapResult())) || (event.flags & kToolCtrl);
   if (m_step >= 0 && m_accepting) {
     ++m_step;
     m_placedPoints[m_step - 1] = CsgIntersectionElement(m_currentPoint);

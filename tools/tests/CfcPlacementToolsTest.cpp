@@ -401,6 +401,12 @@ TEST_F(CfcPlacementWindow, TheLastPlacedPointIsTheAnchor) {
   QTest::keyClick(view, Qt::Key_Backspace);
   EXPECT_EQ(tool->GetStep(), 0);
   EXPECT_EQ(tool->GetSnap().GetAnchors(), std::vector<Vec>{Vec(0, 0, 0)});
+  // With the cube moved aside, a plain click on the anchor (the origin) is a
+  // snap and places the first corner there.
+  cube->GetTransform().SetTranslation({0, 0, -10});
+  ClickAt({0, 0, 0});
+  ASSERT_EQ(tool->GetStep(), 1) << "a click on the anchor is accepted";
+  EXPECT_EQ(tool->GetPlacedPoint(0), Vec(0, 0, 0));
 }
 
 // The preview's edges are drawn stippled through everything, then solid
