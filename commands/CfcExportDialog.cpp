@@ -10,6 +10,7 @@
 #include "editor/CkvMsDNSA.h"
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnReplacedFile.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnFileUtilities.h"
 #include "framework/qt/CdnMessageBox.h"
@@ -35,7 +36,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
-#include <QtCore/QSaveFile>
 #include <QtGui/QImage>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QDialogButtonBox>
@@ -368,6 +368,15 @@ CdnString ExportLocalTempName(const QString& extension) {
   return CdnString(folder + QLatin1Char('/') + QFileInfo(reserved).completeBaseName() + QLatin1Char('.') + extension);
 }
 
+// The reason of a copy's failure ("<file>: <reason>"), without the file's
+// name when it is the destination the message names.
+QString ExportFailureReason(const QString& to, const std::string& failure) {
+  const QString text = QString::fromLocal8Bit(failure);
+  const QString named = to + QStringLiteral(": ");
+  if (text.isEmpty()) return QCoreApplication::translate("CfcExportDialog", "the copy failed");
+  return text.startsWith(named) ? text.mid(named.size()) : text;
+}
+
 // Copies, replacing the destination: the copy is written under a
 // temporary name in the destination's folder and renamed over it once
 // whole, so a failed copy (a full disk) leaves an earlier file there as it
@@ -380,12 +389,8 @@ bool ExportCopyFile(const QString& from, const QString& to, QString* why) {
   };
   if (!QFileInfo(from).isFile())
     return fail(QCoreApplication::translate("CfcExportDialog", "%1 was not made").arg(from));
-  errno = 0;
-  if (!CopyFileContents(CdnString(from), CdnString(to))) {
-    const int error = errno;
-    return fail(error != 0 ? QString::fromLocal8Bit(std::strerror(error))
-                           : QCoreApplication::translate("CfcExportDialog", "the copy failed"));
-  }
+  std::string failure;
+  if (!CopyFileContents(CdnString(from), CdnString(to), &failure)) return fail(ExportFailureReason(to, failure));
   return true;
 }
 
@@ -414,8 +419,9 @@ bool ExportCopyFbxFile(const QString& folder, const QString& from, const QString
   for (const auto& [was, is] : moved)
     names.emplace_back(ExportFbxQuoted(QDir(folder).absoluteFilePath(was)),
                        ExportFbxQuoted(QDir::cleanPath(QFileInfo(is).absoluteFilePath())));
-  QSaveFile copy(to);
-  bool ok = copy.open(QIODevice::WriteOnly);
+  // Replaced as every copy is: never through another user's link.
+  CdnReplacedFile copy;
+  bool ok = copy.CreateAtPath(QFile::encodeName(to).toStdString());
   while (ok && !source.atEnd()) {
     QByteArray line = source.readLine();
     if (source.error() != QFileDevice::NoError) break;
@@ -423,13 +429,13 @@ bool ExportCopyFbxFile(const QString& folder, const QString& from, const QString
     if (line.contains(inFolder))
       for (const auto& [was, is] : names)
         line.replace(was, is);
-    ok = copy.write(line) == line.size();
+    ok = copy.Write(line.constData(), static_cast<std::size_t>(line.size()));
   }
   const bool read = source.error() == QFileDevice::NoError;
-  if (read && ok && copy.commit()) return true;
+  if (read && ok && copy.Commit()) return true;
   if (why)
     *why = QCoreApplication::translate("CfcExportDialog", "%1 could not be written: %2")
-               .arg(to, read ? copy.errorString() : source.errorString());
+               .arg(to, read ? ExportFailureReason(to, copy.GetFailure()) : source.errorString());
   return false;
 }
 

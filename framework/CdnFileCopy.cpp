@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,34 +28,54 @@ bool IsRegularFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Streams one file into another; both sides report their failures. The
-// destination is a replaced file: it changes only when the whole copy is
-// written, and a failed copy leaves nothing beside it.
+// "<path>: <reason>" into *failure (when given); false.
+bool Failed(std::string* failure, const std::string& path, int errorNumber) {
+  if (failure) *failure = path + ": " + (errorNumber ? std::strerror(errorNumber) : "input/output error");
+  return false;
+}
+
+// Streams one file into another; both sides report their failures, named
+// in *failure (when given). The destination is a replaced file: it changes
+// only when the whole copy is written, and a failed copy leaves nothing
+// beside it.
 bool Pump(const std::string& source, bool sourceCompressed, const std::string& destination,
-          bool destinationCompressed) {
-  if (!IsRegularFile(source)) return false;
+          bool destinationCompressed, std::string* failure) {
+  errno = 0;
+  if (!IsRegularFile(source)) return Failed(failure, source, errno ? errno : EINVAL);
   CdnInputStream in;
-  if (!in.Open(source, sourceCompressed)) return false;
+  if (!in.Open(source, sourceCompressed)) return Failed(failure, source, errno);
   CdnReplacedFile target;
-  if (!target.CreateAtPath(destination)) return false;
+  const auto targetFailed = [&] {
+    if (failure) *failure = target.GetFailure().empty() ? destination + ": write failed" : target.GetFailure();
+    return false;
+  };
+  if (!target.CreateAtPath(destination)) return targetFailed();
   const int fd = ::dup(fileno(target.Get()));
   CdnOutputStream out;
   if (fd < 0 || !target.ReleaseStream() || !out.OpenFd(fd, destinationCompressed)) {
+    const int error = errno;
     if (fd >= 0 && !out.IsOpen()) ::close(fd);
-    return false;
+    return Failed(failure, destination, error);
   }
   std::vector<char> buffer(kCopyBlock);
-  bool ok = true;
   for (;;) {
+    errno = 0;
     const std::int64_t n = in.Read(buffer.data(), buffer.size());
-    if (n < 0) ok = false;
-    if (n <= 0) break;
+    if (n < 0) {
+      const int error = errno;
+      out.Close();
+      return Failed(failure, source, error);
+    }
+    if (n == 0) break;
     if (!out.Write(buffer.data(), static_cast<std::size_t>(n))) {
-      ok = false;
-      break;
+      const int error = errno;
+      out.Close();
+      return Failed(failure, destination, error);
     }
   }
-  return out.Close() && ok && target.Commit();
+  errno = 0;
+  if (!out.Close()) return Failed(failure, destination, errno);
+  return target.Commit() || targetFailed();
 }
 
 }  // namespace
@@ -75,13 +97,13 @@ bool CreateDirectories(const CdnString& path) {
   return true;
 }
 
-bool CopyFileContents(const CdnString& source, const CdnString& destination) {
+bool CopyFileContents(const CdnString& source, const CdnString& destination, std::string* failure) {
   if (source == destination) return true;
   const std::string from = CdnFsPath(source);
   const std::string to = CdnFsPath(destination);
   // Truncating the destination would destroy a source reached by another name.
   if (SameFile(from, to)) return true;
-  return Pump(from, false, to, false);
+  return Pump(from, false, to, false, failure);
 }
 
 bool CanOpenFile(const CdnString& path) {
@@ -95,12 +117,12 @@ bool GzipCompressFile(const CdnString& source, const CdnString& destination) {
   const std::string from = CdnFsPath(source);
   const std::string to = CdnFsPath(destination);
   if (SameFile(from, to)) return false;
-  return Pump(from, false, to, true);
+  return Pump(from, false, to, true, nullptr);
 }
 
 bool GzipDecompressFile(const CdnString& source, const CdnString& destination) {
   const std::string from = CdnFsPath(source);
   const std::string to = CdnFsPath(destination);
   if (SameFile(from, to)) return false;
-  return Pump(from, true, to, false);
+  return Pump(from, true, to, false, nullptr);
 }

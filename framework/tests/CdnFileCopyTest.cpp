@@ -63,7 +63,8 @@ TEST(CdnFileCopy, ACopyIsNotWrittenThroughAnotherUsersLink) {
   const struct {
     const char* name;
     bool (*copy)(const CdnString&, const CdnString&);
-  } copies[] = {{"plain", CopyFileContents}, {"compressed", GzipCompressFile}};
+  } copies[] = {{"plain", [](const CdnString& from, const CdnString& to) { return CopyFileContents(from, to); }},
+                {"compressed", GzipCompressFile}};
   for (const auto& c : copies) {
     SCOPED_TRACE(c.name);
     for (const char* name : {"theirs.jpg", "own-to-theirs.jpg"}) {
@@ -73,13 +74,19 @@ TEST(CdnFileCopy, ACopyIsNotWrittenThroughAnotherUsersLink) {
     }
     EXPECT_TRUE(c.copy(P(dir / "texture.jpg"), P(shared + "/own.jpg")));
     EXPECT_TRUE(std::filesystem::is_symlink(shared + "/own.jpg"));
-    if (c.copy == CopyFileContents) {
+    if (c.copy != GzipCompressFile) {
       EXPECT_EQ(ReadFile(dir / "copy.jpg"), "texture bytes");
     } else {
       EXPECT_NE(ReadFile(dir / "copy.jpg"), "old copy");
     }
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared), std::filesystem::directory_iterator()), 3);
+  // The refusal is said, naming the link.
+  std::string failure;
+  EXPECT_FALSE(CopyFileContents(P(dir / "texture.jpg"), P(shared + "/theirs.jpg"), &failure));
+  EXPECT_EQ(failure, shared + "/theirs.jpg: a link of another user in a shared folder; not written through");
+  EXPECT_FALSE(CopyFileContents(P(dir / "missing.jpg"), P(shared + "/new.jpg"), &failure));
+  EXPECT_EQ(failure, (dir / "missing.jpg") + ": No such file or directory");
 }
 
 TEST(CdnFileCopy, AFullDiskIsAFailure) {

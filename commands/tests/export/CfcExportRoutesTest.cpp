@@ -23,7 +23,11 @@
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMessageBox>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +256,48 @@ TEST_F(ExportRoutes, FbxExportNamesItsTexturesWhereTheyWereCopied) {
   // The document's own address is the target's.
   for (const std::string& url : values("P: \"DocumentUrl\""))
     EXPECT_EQ(url, target.toStdString());
+}
+
+// An FBX export into a folder a group shares (0775) whose output name is
+// another user's link to a file of the user's: asked and answered Yes, the
+// export writes nothing through the link, says why naming the target, and
+// the file keeps its bytes.
+TEST_F(ExportRoutes, AnFbxExportIsNotWrittenThroughAnotherUsersLink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  AddMesh(true);
+  const QString out = work.path() + QStringLiteral("/group");
+  ASSERT_TRUE(QDir().mkpath(out));
+  ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0775), 0);
+  const QString victim = work.path() + QStringLiteral("/notes.txt");
+  WriteRouteText(victim, "mine\n");
+  const QString target = out + QStringLiteral("/quad.fbx");
+  ASSERT_TRUE(QFile::link(victim, target));
+  ASSERT_EQ(::lchown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+  CfcExportDialog dialog(window->GetEditorContext());
+  const int index = FormatIndex(dialog, QStringLiteral("fbx"));
+  ASSERT_GE(index, 0);
+  dialog.m_pCOFormat->setCurrentIndex(index);
+  dialog.m_pLEPath->setText(target);
+  QStringList shown;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    shown << box->text();
+    if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+      yes->click();
+    else
+      box->accept();
+  });
+  answer.start(20);
+  dialog.show();
+  dialog.accept();
+  answer.stop();
+  EXPECT_EQ(ReadRouteText(victim), "mine\n");
+  EXPECT_TRUE(QFileInfo(target).isSymLink());
+  EXPECT_EQ(dialog.LastFailure(), target + QStringLiteral(" could not be written: a link of another user in a shared "
+                                                           "folder; not written through"))
+      << shown.join(QLatin1Char('|')).toStdString();
 }
 
 // A target outside the code page is written through a temporary name first.
