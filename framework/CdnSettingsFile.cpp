@@ -105,7 +105,7 @@ std::unique_ptr<QSettings> OpenUserSettings(const QString& organization, const Q
   const QString path = UserSettingsPath(organization, name);
   if (IsSettingsFileOthers(path)) {
     SayOnce(path,
-            "may hold what another user wrote (another user's file, or a link another user could have "
+            "may hold what another user wrote (another user's file or folder, or a link another user could have "
             "placed): it is neither read nor written");
     return std::make_unique<QSettings>(UnwrittenPath(name), QSettings::IniFormat);
   }
