@@ -100,6 +100,7 @@ public:
   // Kinds 0-2 axes, 3-5 planes, 6 none, 7 cycle, 8 lock on the target, 9
   // axis snapping.
   void ApplyConstraint(int kind, bool fromMenu);
+  void SetConstraint(int kind, bool fromMenu) { ApplyConstraint(kind, fromMenu); }
   int NextConstraintInCycle(int position) const;
   void ToggleAxisSnapping();
   void AddSnapPoint(int index, bool replace);

@@ -35,6 +35,9 @@ public:
   // The nearest calibrated photo lying in a direction (0 right, 1 left,
   // 2 forward, 3 backward) of the view's camera.
   void StepToShotInDirection(CdnToolEvent& event, int direction, bool keepPointer);
+  void StepInDirection(CdnToolEvent& event, int direction, int keepPointer) {
+    StepToShotInDirection(event, direction, keepPointer != 0);
+  }
   // Centres the camera's window on the first selected entity; false when
   // nothing usable is selected.
   bool CenterOnSelection(CsgCamera& camera);

@@ -86,7 +86,9 @@ public:
 
   void SelectToolByType(const std::type_info& type);
   void SelectDefaultEditTool();
+  void SelectDefaultTool() { SelectDefaultEditTool(); }
   bool SetModalToolByType(const std::type_info& type);
+  bool SelectNavigationTool(const std::type_info& type) { return SetModalToolByType(type); }
   void ClearForcedTool();
   // Drops the pending manipulated object: the tool a manipulator hit forced
   // for the next gesture (commands call it before selecting a tool).
