@@ -29,6 +29,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QSysInfo>
@@ -42,6 +43,7 @@
 #include <QtGui/QWindow>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLayout>
@@ -55,6 +57,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace zp {
 inline namespace editor {
@@ -182,6 +185,14 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   }
   resize(QSize(1024, 768).expandedTo(minimumSizeHint()));
   move(100, 100);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) return;
+    delete std::exchange(m_quietShows, nullptr);
+    if (!std::exchange(m_raiseOnReturn, false) || !isVisible()) return;
+    raise();
+    activateWindow();
+    if (m_menuBarStrip && m_menuBarStrip->isVisible()) m_menuBarStrip->raise();
+  });
 
   auto* container = new QWidget(this);
   m_splitter = new CfcViewSplitter(container, GetEditorContext());
@@ -412,6 +423,67 @@ void CfcApp::ShowEditor(bool) {
   RestartIdleTimer();
 }
 
+namespace {
+
+// Sets whether a window shows without taking the focus; the window's own
+// flag too: a window made before keeps the one it was made with.
+void SetShowsQuietly(QWidget* widget, bool on) {
+  if (!widget) return;
+  widget->setAttribute(Qt::WA_ShowWithoutActivating, on);
+  if (QWindow* handle = widget->windowHandle()) handle->setProperty("_q_showWithoutActivating", on);
+}
+
+// While it lives, every window of the program that shows (the editor, its
+// tool bar, the progress and boxes of the opening) shows without taking the
+// focus; each gets its own way back when it goes.
+class QuietShows : public QObject {
+public:
+  explicit QuietShows(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+  ~QuietShows() override {
+    for (const QPointer<QWidget>& window : m_quieted)
+      SetShowsQuietly(window, false);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The show event comes before the window is mapped.
+    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->isWindow() || widget->testAttribute(Qt::WA_ShowWithoutActivating)) return false;
+    SetShowsQuietly(widget, true);
+    // A modal window asks for the focus as it maps: a progress window (the
+    // project's loading) blocks nothing the user is doing meanwhile.
+    if (qobject_cast<QProgressDialog*>(widget) && widget->windowHandle())
+      widget->windowHandle()->setModality(Qt::NonModal);
+    m_quieted.push_back(widget);
+    return false;
+  }
+
+private:
+  std::vector<QPointer<QWidget>> m_quieted;
+};
+
+}  // namespace
+
+void CfcApp::ShowEditorForResult() {
+  if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+    ShowEditor(true);
+    return;
+  }
+  // The keystrokes the user types elsewhere stay there, until the user
+  // comes back to the program.
+  delete m_quietShows;
+  m_quietShows = new QuietShows(this);
+  ShowEditor(true);
+  m_raiseOnReturn = true;
+  // A window manager takes the request only for a window it manages: asked
+  // now when the window is on the screen already, else once it is.
+  if (QWindow* handle = windowHandle(); handle && handle->isExposed())
+    QApplication::alert(this);
+  else
+    m_alertWhenExposed = true;
+}
+
 void CfcApp::setVisible(bool visible) {
   if (!visible && isVisible() && m_settled) {
     const bool maximized = IsShownMaximized();
@@ -552,7 +624,13 @@ void CfcApp::FitWebView() {
 }
 
 bool CfcApp::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Expose && watched == windowHandle()) TrySettle();
+  if (event->type() == QEvent::Expose && watched == windowHandle()) {
+    TrySettle();
+    if (m_alertWhenExposed && windowHandle()->isExposed()) {
+      m_alertWhenExposed = false;
+      if (QGuiApplication::applicationState() != Qt::ApplicationActive) QApplication::alert(this);
+    }
+  }
   if (event->type() == QEvent::Resize && m_webPanel && watched == m_webPanel->GetWidget()) FitWebView();
   return QTDispatchMessage::eventFilter(watched, event);
 }

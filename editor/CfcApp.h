@@ -76,6 +76,11 @@ public:
   // argument is kept for the callers' form); arms the screenshot when the
   // database's state is 7.
   void ShowEditor(bool show = true);
+  // ShowEditor for a job's result that arrives on its own: while the user
+  // works in another program's window the editor shows without taking the
+  // keyboard and asks for attention (the window manager's urgency hint),
+  // and comes up with the focus when the user comes back to the program.
+  void ShowEditorForResult();
   // Hides the menu-bar strip, then the window.
   void HideEditor();
   // Shown to the user by ShowEditor and hidden since (behind the capture
@@ -289,6 +294,13 @@ private:
   bool m_stripPending = true;
   bool m_awaitStateSize = false;
   bool m_shownToUser = false;
+  // Shown without the focus (ShowEditorForResult): raised and activated
+  // when the program becomes the active one again.
+  bool m_raiseOnReturn = false;
+  // The attention asked for once the window is on the screen.
+  bool m_alertWhenExposed = false;
+  // Until then, the program's windows show without taking the focus.
+  QObject* m_quietShows = nullptr;
   // The strip's place relative to the window's frame top-left, which a
   // window manager leaves as it is when it maps and frames the window.
   QPoint m_stripOffset;

@@ -801,7 +801,7 @@ bool CdnKVWizard::OpenCloudResult(const QString& path, bool arrived) {
   setCursor(Qt::WaitCursor);
   m_ui.m_pProgressDownload->setValue(100);
   CfcApp* window = GetMainWindow();
-  if (window) window->ShowEditor(true);
+  if (window) window->ShowEditorForResult();
   m_handOver = false;
   close();
   if (CfcCommandHandler* handler = GetCommandHandler()) handler->OpenProject(CdnString(path), false, false);

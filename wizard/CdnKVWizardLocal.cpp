@@ -433,7 +433,7 @@ void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
     database->NotifyChanged(IsInProgramTemporaryFolder(path));
     if (window) window->UpdateTitle(database->IsModified());
   }
-  if (window) window->ShowEditor(true);
+  if (window) window->ShowEditorForResult();
   m_handOver = false;
   hide();
 }

@@ -148,7 +148,8 @@ void CdnKVWizard::CheckCaptureContent() {
 
 void CdnKVWizard::on_m_pBViewScene_clicked() {
   CheckCaptureContent();
-  if (CfcApp* window = GetMainWindow()) window->ShowEditor(true);
+  // Also the end of a local run: a user working elsewhere keeps the keyboard.
+  if (CfcApp* window = GetMainWindow()) window->ShowEditorForResult();
   m_handOver = false;
   close();
   if (Cfc3DView* view = GetActive3DView()) view->UpdateThumbnails(-1);

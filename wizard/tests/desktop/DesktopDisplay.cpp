@@ -351,6 +351,47 @@ bool IsMaximized(unsigned long window) {
   return vertical && horizontal;
 }
 
+bool DemandsAttention(unsigned long window) {
+  XSync(g_display, False);
+  bool demands = false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(g_display, window, XInternAtom(g_display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success &&
+      data) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i)
+      demands |= atoms[i] == XInternAtom(g_display, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
+    XFree(data);
+  }
+  if (XWMHints* hints = XGetWMHints(g_display, window)) {
+    demands |= (hints->flags & XUrgencyHint) != 0;
+    XFree(hints);
+  }
+  return demands;
+}
+
+unsigned long OpenOtherProgramsWindow() {
+  const int screen = DefaultScreen(g_display);
+  const Window window = XCreateSimpleWindow(g_display, RootWindow(g_display, screen), 40, 40, 300, 200, 0,
+                                            BlackPixel(g_display, screen), WhitePixel(g_display, screen));
+  XStoreName(g_display, window, "another program");
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;
+  XSetWMHints(g_display, window, &hints);
+  XMapRaised(g_display, window);
+  XSync(g_display, False);
+  return window;
+}
+
+void CloseOtherProgramsWindow(unsigned long window) {
+  XDestroyWindow(g_display, window);
+  XSync(g_display, False);
+}
+
 void SetMaximized(unsigned long window, bool maximized) {
   SendState(window, maximized ? 1 : 0, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
 }

@@ -79,6 +79,14 @@ Rect FrameOf(unsigned long window);
 // the request a frame's maximize button sends.
 bool IsMaximized(unsigned long window);
 void SetMaximized(unsigned long window, bool maximized);
+// The window manager's urgency of the window: _NET_WM_STATE_DEMANDS_ATTENTION
+// or the urgency hint of WM_HINTS.
+bool DemandsAttention(unsigned long window);
+// A window of another X client (the test's own connection), mapped for the
+// window manager to manage and focus, as another program's; and its end.
+unsigned long OpenOtherProgramsWindow();
+void CloseOtherProgramsWindow(unsigned long window);
+
 // A left-button drag through the server, in steps, as a user's hand.
 void Drag(int fromX, int fromY, int toX, int toY);
 // A key pressed and released through the server (XTest), Ctrl held when

@@ -29,9 +29,11 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
@@ -500,6 +502,45 @@ TEST_F(DesktopWindows, TheNewMeshProgressIsOwnedHeldAndAlone) {
 
 // Boxes opened without a parent, or with a hidden one, are owned by the
 // window in front (here the editor), as the framework's rule gives them.
+// A capture that ends while the user types in another program's window:
+// the editor comes up without taking the keyboard and asks for attention
+// instead; when the user comes back to it, it is in front with the focus.
+TEST_F(DesktopWindows, AFinishedCaptureAsksForAttentionAndLeavesTheKeyboardWhereTheUserTypes) {
+  DialogAnswerer answerer;
+  StartCapture();
+  ASSERT_TRUE(WaitUntil([&] { return !BatchRuns().isEmpty(); })) << "the batch program did not start";
+  const unsigned long other = desktop::OpenOtherProgramsWindow();
+  const auto closeOther = qScopeGuard([other] { desktop::CloseOtherProgramsWindow(other); });
+  ASSERT_TRUE(WaitUntil([&] { return desktop::IsManaged(other); }));
+  desktop::Activate(other);
+  ASSERT_TRUE(WaitUntil([&] {
+    return desktop::FocusedWindow() == other && QGuiApplication::applicationState() != Qt::ApplicationActive;
+  })) << "the other program's window did not get the focus";
+
+  Release();
+  ASSERT_NO_FATAL_FAILURE(WaitForTheEditor());
+  CfcApp* editor = GetMainWindow();
+  ASSERT_TRUE(WaitUntil([&] { return desktop::DemandsAttention(WindowId(editor)); }))
+      << "the editor did not ask for attention";
+  Settle();
+  EXPECT_EQ(desktop::FocusedWindow(), other) << "the editor took the keyboard";
+  EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+  // A key typed now goes to the other program, not to the editor.
+  EventCounter keys(editor, QEvent::KeyPress);
+  desktop::PressKey(desktop::KeyOf('x'));
+  Settle();
+  EXPECT_EQ(keys.count, 0);
+
+  // The user comes back: the editor is in front with the focus and no
+  // longer asks for attention.
+  desktop::Activate(WindowId(editor));
+  ASSERT_TRUE(WaitUntil([&] { return desktop::FocusedWindow() == WindowId(editor); }));
+  Settle();
+  EXPECT_TRUE(desktop::IsAbove(WindowId(editor), other));
+  EXPECT_TRUE(WaitUntil([&] { return !desktop::DemandsAttention(WindowId(editor)); }));
+  EXPECT_TRUE(answerer.seen.empty()) << answerer.seen.front().text.toStdString();
+}
+
 TEST_F(DesktopWindows, BoxesWithoutAShownParentAreOwnedByTheWindowInFront) {
   CfcApp* editor = GetMainWindow();
   wizard->hide();
