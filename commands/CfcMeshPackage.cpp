@@ -6,6 +6,7 @@
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnPackFile.h"
 #include "framework/CdnPath.h"
+#include "framework/CdnSharedFolderLink.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnFileUtilities.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
@@ -38,6 +39,10 @@ QString WriteMeshPackage(CsgCompactMesh& mesh, QString* failure) {
 }
 
 bool CarryMeshPackageOver(CdnDatabase& database, const QString& sourceFolder, const QString& destinationFolder) {
+  // Another user's link as the data folder would take the copy into a
+  // folder of that user's choosing.
+  if (!destinationFolder.isEmpty() && IsOthersLink(QFile::encodeName(QDir::cleanPath(destinationFolder)).toStdString()))
+    return false;
   for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next()) {
     CdnXreference* xref = it.Current();
     if (!xref || xref->GetKind() != 4) continue;

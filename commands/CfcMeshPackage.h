@@ -29,7 +29,8 @@ QString WriteMeshPackage(CsgCompactMesh& mesh, QString* failure = nullptr);
 // Copies each kind-4 package file (named by its refproject, which must be
 // one plain file name) from sourceFolder to destinationFolder, creating the
 // destination; true at the first copy that succeeds (a copy onto the same
-// file succeeds at once, so two empty folders answer true).
+// file succeeds at once, so two empty folders answer true). False, copying
+// nothing, when destinationFolder is another user's link.
 bool CarryMeshPackageOver(CdnDatabase& database, const QString& sourceFolder, const QString& destinationFolder);
 
 // Unpacks the package into a new folder of the temporary folder, whose path

@@ -327,7 +327,8 @@ TEST(CfcXrefFiles, MeshPackageMovesUnderItsKeyAndSetAsideFilesAreCompressed) {
 
 // Another user's link in a sticky folder anyone may write in (as /tmp) is
 // not followed: a data folder or a key name that is one refuses the package
-// and leaves the folder and file it names as they were; the user's own link
+// and leaves the folder and file it names as they were, and a package
+// carried over copies nothing into such a data folder; the user's own link
 // to a data folder is followed.
 TEST(CfcXrefFiles, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
@@ -370,6 +371,19 @@ TEST(CfcXrefFiles, AnotherUsersLinkInASharedFolderIsNotFollowed) {
     EXPECT_TRUE(created.isEmpty());
     EXPECT_EQ(mesh->GetRefProject().ToQString(), QStringLiteral("oldkey"));
     EXPECT_TRUE(QFile::exists(package));
+    EXPECT_EQ(victimEntries(), QStringList{QStringLiteral("secret")});
+  }
+  // A save carrying an unedited mesh's package over to the planted data
+  // folder copies nothing through it.
+  {
+    const QString from = dir.filePath(QStringLiteral("from"));
+    ASSERT_TRUE(QDir().mkpath(from));
+    WriteProjectTestFile(from + QStringLiteral("/carried"), "carried bytes");
+    CdnDatabase database(false);
+    auto* mesh = new CdnXreference(4);
+    mesh->SetRefProject(CdnString(QStringLiteral("carried")));
+    database.AddXreference(mesh, false);
+    EXPECT_FALSE(CarryMeshPackageOver(database, from, shared + QStringLiteral("/scene")));
     EXPECT_EQ(victimEntries(), QStringList{QStringLiteral("secret")});
   }
   // The user's own link is followed.
