@@ -21,11 +21,16 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
+#include <QtCore/QDeadlineTimer>
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QHostInfo>
 #include <QtNetwork/QTcpSocket>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStackedWidget>
+
+#include <algorithm>
 
 namespace zp {
 inline namespace wizard {
@@ -208,12 +213,25 @@ bool CdnKVWizard::IsClientOutdated(const QString& clientVersion, const QString& 
 }
 
 // Whether the service's host accepts a connection within two seconds.
+// The name is looked up here, in this thread: a socket given the name looks
+// it up in a thread of the network library's, which may still run when the
+// program ends and then crashes it.
 static bool WizardServiceAnswers(const QString& address) {
   const QUrl url(address);
   if (url.host().isEmpty()) return false;
-  QTcpSocket socket;
-  socket.connectToHost(url.host(), static_cast<quint16>(url.port(url.scheme() == u"http" ? 80 : 443)));
-  return socket.waitForConnected(2000);
+  const QHostAddress literal(url.host());
+  const QList<QHostAddress> hosts =
+      literal.isNull() ? QHostInfo::fromName(url.host()).addresses() : QList<QHostAddress>{literal};
+  const auto port = static_cast<quint16>(url.port(url.scheme() == u"http" ? 80 : 443));
+  // Each address in turn, as a socket given the name tries them, within the two seconds.
+  const QDeadlineTimer deadline(2000);
+  for (const QHostAddress& host : hosts) {
+    QTcpSocket socket;
+    socket.connectToHost(host, port);
+    if (socket.waitForConnected(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)))) return true;
+    if (deadline.hasExpired()) break;
+  }
+  return false;
 }
 
 bool CdnKVWizard::CanReachService() const {
