@@ -12,7 +12,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtWidgets/QApplication>
 
 #include <fcntl.h>
@@ -45,30 +44,12 @@ void SetFailure(QString* failure, const QString& text) {
 }
 
 // Copies source to target through a temporary file beside it, renamed only
-// once everything is written; false (nothing at target) with the reason.
+// once everything is written, never through another user's link on the
+// way; false (nothing at target) with the reason.
 bool CopyKeyedFile(const QString& source, const QString& target, QString* failure) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) {
-    SetFailure(failure, source + QStringLiteral(": ") + in.errorString());
-    return false;
-  }
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) {
-    SetFailure(failure, target + QStringLiteral(": ") + out.errorString());
-    return false;
-  }
-  while (!in.atEnd()) {
-    const QByteArray block = in.read(1 << 20);
-    if (block.isEmpty() && in.error() != QFileDevice::NoError) {
-      SetFailure(failure, source + QStringLiteral(": ") + in.errorString());
-      out.cancelWriting();
-      return false;
-    }
-    if (out.write(block) != block.size()) break;
-  }
-  if (out.error() == QFileDevice::NoError && out.commit()) return true;
-  SetFailure(failure, target + QStringLiteral(": ") + out.errorString());
-  out.cancelWriting();
+  std::string reason;
+  if (CopyFileContents(CdnString(source), CdnString(target), &reason)) return true;
+  SetFailure(failure, QString::fromStdString(reason));
   return false;
 }
 

@@ -391,6 +391,27 @@ TEST(CfcXrefFiles, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   CdnDatabase database(false);
   ASSERT_TRUE(StoreMeshPackage(database, package, shared + QStringLiteral("/own"), QStringLiteral("2.1.0")));
   EXPECT_EQ(victimEntries(), (QStringList{key, QStringLiteral("secret")}));
+
+  // A package from another file system is copied, not renamed: the user's
+  // own link at the key's name leading on through another user's link is
+  // not written through either.
+  QTemporaryDir elsewhere(QStringLiteral("/dev/shm/dn-package-XXXXXX"));
+  struct stat here {}, there {};
+  if (!elsewhere.isValid() || stat(QFile::encodeName(dir.path()).constData(), &here) != 0 ||
+      stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+    return;
+  const QString far = elsewhere.filePath(QStringLiteral("far.kpi"));
+  WriteProjectTestFile(far, "far package bytes");
+  const QString farKey = MakeContentKey(far);
+  const QString chained = dir.filePath(QStringLiteral("chained"));
+  ASSERT_TRUE(QDir().mkpath(chained));
+  ASSERT_TRUE(plant(victim + QStringLiteral("/planted"), open + QStringLiteral("/onward")));
+  ASSERT_TRUE(QFile::link(open + QStringLiteral("/onward"), chained + QLatin1Char('/') + farKey));
+  CdnDatabase chainedDatabase(false);
+  QString failure;
+  EXPECT_FALSE(StoreMeshPackage(chainedDatabase, far, chained, QStringLiteral("2.1.0"), &failure));
+  EXPECT_FALSE(failure.isEmpty());
+  EXPECT_EQ(victimEntries(), (QStringList{key, QStringLiteral("secret")}));
 }
 
 // The mesh package helpers: carrying a package into another data folder,
