@@ -396,7 +396,8 @@ TEST(CfcXrefFiles, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   // own link at the key's name leading on through another user's link is
   // not written through either.
   QTemporaryDir elsewhere(QStringLiteral("/dev/shm/dn-package-XXXXXX"));
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   if (!elsewhere.isValid() || stat(QFile::encodeName(dir.path()).constData(), &here) != 0 ||
       stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
     return;
