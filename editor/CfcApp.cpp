@@ -15,6 +15,7 @@
 #include "editor/CfcWorkingFolder.h"
 #include "editor/IfcDocumentCommands.h"
 #include "editor/IfcEditorTools.h"
+#include "framework/CdnReplacedFile.h"
 #include "framework/CdnSettingsFile.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/CdnToolController.h"
@@ -26,6 +27,7 @@
 #include "webpanel/jsinterop.h"
 #include "thumbnails/CdnThumbnailStore.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -56,6 +58,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -827,7 +830,18 @@ void CfcApp::toggleFullScreen(bool) {
 void CfcApp::toggleFullScreen() { toggleFullScreen(false); }
 
 void CfcApp::TakeScreenShot() {
-  if (QScreen* screen = this->screen()) screen->grabWindow(winId()).save(QStringLiteral("Ardentine01.png"));
+  // Written through the replaced-file writer: another user's link at the
+  // name in the current folder is not written through.
+  if (QScreen* screen = this->screen()) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (buffer.open(QIODevice::WriteOnly) && screen->grabWindow(winId()).save(&buffer, "PNG")) {
+      CdnReplacedFile file;
+      if (!file.Create(CdnString(QStringLiteral("Ardentine01.png"))) || !file.Write(png.constData(), png.size()) ||
+          !file.Commit())
+        std::fprintf(stderr, "The screen shot was not saved: %s\n", file.GetFailure().c_str());
+    }
+  }
   close();
 }
 

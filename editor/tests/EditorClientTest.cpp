@@ -17,6 +17,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,9 @@
 #endif
 
 #include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zp;
 
@@ -193,3 +197,50 @@ TEST(EditorClient, ProjectOnTheCommandLineShowsTheViewInTheBackgroundColourWithT
 #endif
 
 }  // namespace
+
+// The screen shot of a scene opened for it is written into the current
+// folder by the replaced-file writer: another user's link at its name in a
+// folder anyone may write in is not written through; without it the file is
+// a picture of the window.
+TEST(EditorClient, TheScreenShotIsNotWrittenThroughAnotherUsersLink) {
+  TestApp();
+  if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString shared = dir.filePath(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+  {
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the user's own");
+  }
+  const QString shot = shared + QStringLiteral("/Ardentine01.png");
+  ASSERT_TRUE(QFile::link(victim, shot));
+  ASSERT_EQ(::lchown(QFile::encodeName(shot).constData(), 65534, 65534), 0);
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(shared));
+  for (const bool planted : {true, false}) {
+    SCOPED_TRACE(planted ? "another user's link" : "no link");
+    if (!planted) {
+      ASSERT_TRUE(QFile::remove(shot));
+    }
+    PrepareWarmStart();
+    CfcApp window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 120000));
+    window.TakeScreenShot();
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the user's own"));
+    if (planted) {
+      EXPECT_TRUE(QFileInfo(shot).isSymLink());
+    } else {
+      EXPECT_FALSE(QFileInfo(shot).isSymLink());
+      EXPECT_FALSE(QImage(shot).isNull());
+    }
+  }
+  QDir::setCurrent(before);
+}
