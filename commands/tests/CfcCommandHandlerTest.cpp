@@ -190,7 +190,7 @@ protected:
     window = std::make_unique<CfcApp>();
     if (!handler) handler = std::make_unique<CfcCommandHandler>(window->GetEditorContext());
     window->showNormal();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
     controller = dynamic_cast<CfcToolController*>(window->GetEditorTools());
     ASSERT_NE(controller, nullptr);
     context = window->GetView()->GetDrawContext();
@@ -750,7 +750,7 @@ TEST_F(CfcNewMeshWindow, LocalJobOpensTheTildeProjectAndTheNextSaveMovesIt) {
   ChooseMeshQuality(2);
   handler->RequestNewMesh();
   const QString tilde = dir.filePath(QStringLiteral("scene~.3dp"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.calls.contains(QStringLiteral("show editor")); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.calls.contains(QStringLiteral("show editor")); }, kHangGuardMs));
   QFile recorded(arguments);
   ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
   QStringList argv = QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'));
@@ -1009,7 +1009,7 @@ TEST_F(CfcCommandHandlerWindow, MeshFileIsWaitedForOnATimer) {
   EXPECT_EQ(window->GetKernel()->Scene().GetCompactMesh(), nullptr);
   QTest::qWait(30);
   ASSERT_TRUE(QFile::copy(source, obj));
-  QTRY_VERIFY_WITH_TIMEOUT(window->GetKernel()->Scene().GetCompactMesh() != nullptr, 2000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->GetKernel()->Scene().GetCompactMesh() != nullptr; }, kHangGuardMs));
   EXPECT_EQ(window->GetKernel()->Scene().GetCompactMesh()->GetTriangleCount(), 2);
 }
 
@@ -1537,8 +1537,7 @@ TEST_F(CfcCommandHandlerWindow, ChangedTextureFileAsksBeforeReloading) {
       }
     });
     closer.start(20);
-    for (int i = 0; i < 250 && shown.isEmpty(); ++i)
-      QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, kHangGuardMs));
     QTest::qWait(50);
     closer.stop();
     EXPECT_EQ(shown,

@@ -153,10 +153,9 @@ protected:
   // Opened as File > Open does; true once the compact mesh has triangles.
   bool Open() {
     m_handler->OpenProject(CdnString(m_project), false, false);
-    for (int i = 0; i < 100 && !(Mesh() && Mesh()->GetTriangleCount() > 0); ++i)
-      QTest::qWait(20);
+    const bool loaded = QTest::qWaitFor([&] { return Mesh() && Mesh()->GetTriangleCount() > 0; }, kHangGuardMs);
     QTest::qWait(50);
-    return Mesh() && Mesh()->GetTriangleCount() > 0;
+    return loaded;
   }
 
   static QMenu* Sub(QMenu* menu, const QString& text) {
@@ -273,7 +272,7 @@ TEST_F(ComputedCapture, ACloseAskedWhileTheCaptureOpensClosesTheEditorOnceItHasO
   EXPECT_TRUE(window->isVisible()) << "the editor closed under the open";
   ASSERT_NE(Mesh(), nullptr);
   EXPECT_EQ(Mesh()->GetTriangleCount(), 50);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000)) << "the close was lost";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kHangGuardMs)) << "the close was lost";
 }
 
 TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
@@ -324,13 +323,11 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   ASSERT_TRUE(MenuEntryEnabled(window->GetEditMenu(), QStringLiteral("Rectangular Selection"), true));
   // Off the photo (the opened capture flies from its first photo to the
   // bird's eye view), the whole capture in view: View > Fit to View.
-  for (int i = 0; i < 200 && CfcViewTransition::Get().IsRunning(); ++i)
-    QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !CfcViewTransition::Get().IsRunning(); }, kHangGuardMs));
   Shot(QStringLiteral("opened"));
   EXPECT_FALSE(m_view->IsOnShot());
   ASSERT_TRUE(MenuEntryEnabled(window->GetViewMenuBar(), QStringLiteral("Fit to View"), true));
-  for (int i = 0; i < 200 && CfcViewTransition::Get().IsRunning(); ++i)
-    QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !CfcViewTransition::Get().IsRunning(); }, kHangGuardMs));
   EXPECT_FALSE(CfcViewTransition::Get().IsRunning());
   EXPECT_NE(dynamic_cast<CfcSelectTool*>(m_controller->GetSelectedTool()), nullptr);
   // Then closer, the mesh filling the view.
@@ -465,7 +462,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   m_view->setFocus();
   QTest::keyClick(m_view, Qt::Key_Delete);
   left -= inLasso;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Mesh()->GetTriangleCount() == left; }))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Mesh()->GetTriangleCount() == left; }, kHangGuardMs))
       << Mesh()->GetTriangleCount() << " triangles, not " << left;
   Shot(QStringLiteral("cropped"));
 
@@ -522,8 +519,7 @@ TEST_F(ComputedCapture, TheMeshIsDrawnWhileTheFirstCutsNoticeIsUp) {
   ASSERT_TRUE(MenuEntryEnabled(window->GetEditMenu(), QStringLiteral("Rectangular Selection"), true));
   ASSERT_TRUE(MenuEntryEnabled(window->GetViewMenuBar(), QStringLiteral("Photo Lock"), true));
   ASSERT_TRUE(MenuEntryEnabled(window->GetViewMenuBar(), QStringLiteral("Fit to View"), true));
-  for (int i = 0; i < 200 && CfcViewTransition::Get().IsRunning(); ++i)
-    QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !CfcViewTransition::Get().IsRunning(); }, kHangGuardMs));
   CdnBox3D box;
   Mesh()->ComputeBoundingBox(box);
   m_view->FrameBox(box, false);

@@ -179,10 +179,9 @@ protected:
   bool Open() {
     m_handler->SetFileWaitInterval(10);
     m_handler->LoadMeshFile(m_folder + QStringLiteral("/dome.obj"));
-    for (int i = 0; i < 100 && !(Mesh() && Mesh()->GetTriangleCount() > 0); ++i)
-      QTest::qWait(20);
+    const bool loaded = QTest::qWaitFor([&] { return Mesh() && Mesh()->GetTriangleCount() > 0; }, kHangGuardMs);
     QTest::qWait(50);
-    return Mesh() && Mesh()->GetTriangleCount() > 0;
+    return loaded;
   }
   // A dome of radius 1 (a pole and three rings of 8 vertices, 40 triangles,
   // facing outwards), textured with a checker image.
@@ -426,8 +425,7 @@ TEST_F(DistanceMeasureCapture, TwoClicksOnTheModelMakeAMeasureThatShowsItsDistan
     return true;
   };
   ASSERT_TRUE(TriggerMenuEntry(window->GetHelpMenu(), QStringLiteral("Project Information")));
-  for (int i = 0; i < 50 && measures.isEmpty(); ++i)
-    QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !measures.isEmpty(); }, kHangGuardMs));
   m_modals.answer = nullptr;
   EXPECT_EQ(measures, QStringLiteral("1"));
 

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace export_youtube_test {
@@ -72,7 +73,7 @@ protected:
     dialog->m_pLeAccount->setText(service->account);
     dialog->m_pLePass->setText(service->password);
     emit dialog->m_pLePass->editingFinished();
-    ASSERT_TRUE(WaitUntil([&] { return dialog->GetUploader()->IsSignedIn(); }));
+    ASSERT_TRUE(WaitUntil([&] { return dialog->GetUploader()->IsSignedIn(); }, kHangGuardMs));
   }
   // What a watched message box showed. The watch outlives the test (it ends
   // only with a box), so it holds its own copy; an inactive one passes.
@@ -131,7 +132,7 @@ TEST_F(YoutubeWindow, SignInTextsTermsGateAndOnlyTheAccountIsStored) {
   dialog->m_pLePass->setText(QStringLiteral("wrong"));
   emit dialog->m_pLePass->editingFinished();
   EXPECT_EQ(dialog->m_pLeCheck->text(), QStringLiteral("Waiting for Authentication ..."));
-  ASSERT_TRUE(WaitUntil([&] { return dialog->m_pLeCheck->text().contains(QStringLiteral("failed")); }));
+  ASSERT_TRUE(WaitUntil([&] { return dialog->m_pLeCheck->text().contains(QStringLiteral("failed")); }, kHangGuardMs));
   EXPECT_EQ(dialog->m_pLeCheck->text(), QStringLiteral("<font color=\"red\">Authentication failed</font>, please "
                                                        "check your login or password."));
   dialog->m_pCbTerms->click();
@@ -142,7 +143,7 @@ TEST_F(YoutubeWindow, SignInTextsTermsGateAndOnlyTheAccountIsStored) {
   dialog->m_pLePass->setText(service->password);
   emit dialog->m_pLeAccount->editingFinished();
   EXPECT_EQ(dialog->m_pLeCheck->text(), QStringLiteral("Checking Login and Password ..."));
-  ASSERT_TRUE(WaitUntil([&] { return dialog->GetUploader()->IsSignedIn(); }));
+  ASSERT_TRUE(WaitUntil([&] { return dialog->GetUploader()->IsSignedIn(); }, kHangGuardMs));
   EXPECT_EQ(dialog->m_pLeCheck->text(), QStringLiteral("<font color=\"green\">Authentication successful</font>"));
   EXPECT_FALSE(dialog->m_pPbPublish->isEnabled());
   dialog->m_pCbTerms->click();
@@ -199,7 +200,7 @@ TEST_F(YoutubeWindow, PublishRendersUploadsEachVisibilityAndOpensTheLink) {
     const QString movie = dialog->GetVideoPath();
     EXPECT_TRUE(movie.endsWith(QStringLiteral(".tmp.avi"))) << movie.toStdString();
     EXPECT_FALSE(dialog->isVisible());
-    ASSERT_TRUE(WaitUntil([&] { return box->count == 1; }, 30000)) << c.title;
+    ASSERT_TRUE(WaitUntil([&] { return box->count == 1; }, kHangGuardMs)) << c.title;
     EXPECT_EQ(box->text,
               QStringLiteral("YouTube Export|Your upload to YouTube is complete. <br><br>Your video may need "
                              "several minutes to process before it can be viewed at full quality."));
@@ -207,7 +208,12 @@ TEST_F(YoutubeWindow, PublishRendersUploadsEachVisibilityAndOpensTheLink) {
     EXPECT_FALSE(dialog->GetUploadProgress()->isVisible());
     EXPECT_FALSE(QFileInfo::exists(movie));
     ASSERT_EQ(service->count("/uploads"), uploadsBefore + 1);
-    const VideoServiceStandIn::Request& upload = service->requests.back();
+    // The upload is the last request to its path, whatever came after it.
+    const auto uploaded =
+        std::find_if(service->requests.crbegin(), service->requests.crend(),
+                     [](const VideoServiceStandIn::Request& r) { return r.path.endsWith("/uploads"); });
+    ASSERT_NE(uploaded, service->requests.crend());
+    const VideoServiceStandIn::Request& upload = *uploaded;
     EXPECT_EQ(upload.headers.at("slug"), QByteArray(c.title) + ".avi");
     const QByteArray head = UploadHead(upload);
     EXPECT_EQ(head.contains("<yt:private"), c.privateElement) << c.title;
@@ -216,7 +222,7 @@ TEST_F(YoutubeWindow, PublishRendersUploadsEachVisibilityAndOpensTheLink) {
     EXPECT_TRUE(upload.body.contains("RIFF")) << "the rendered AVI is the body";
   }
   EXPECT_GE(progressSeen, 3);
-  ASSERT_TRUE(WaitUntil([&] { return catcher.urls.size() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return catcher.urls.size() == 3; }, kHangGuardMs));
   EXPECT_EQ(catcher.urls[0].toString(), QString::fromLatin1(cloud::video_service_standin::kWatch) + "Zx9_aB3");
   // Still signed in, title kept, for the next opening.
   EXPECT_TRUE(dialog->GetUploader()->IsSignedIn());
@@ -262,7 +268,7 @@ TEST_F(YoutubeWindow, ErrorsAndAbortDeleteTheMovieAndBringTheDialogBack) {
       EXPECT_TRUE(dialog->GetUploadProgress()->isVisible());
       PressAbort();
     }
-    ASSERT_TRUE(WaitUntil([&] { return box->count == 1; }, 30000)) << c.name;
+    ASSERT_TRUE(WaitUntil([&] { return box->count == 1; }, kHangGuardMs)) << c.name;
     EXPECT_EQ(box->text, QString::fromLatin1(c.text)) << c.name;
     EXPECT_TRUE(dialog->isVisible()) << c.name;
     EXPECT_FALSE(dialog->GetUploadProgress()->isVisible()) << c.name;
@@ -286,7 +292,7 @@ TEST_F(YoutubeWindow, FailedRenderingReportsAndShowsTheDialogAgain) {
   dialog->show();
   auto box = AnswerBox();
   dialog->m_pPbPublish->click();
-  ASSERT_TRUE(WaitUntil([&] { return box->count == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return box->count == 1; }, kHangGuardMs));
   EXPECT_EQ(box->text, QStringLiteral("Rendering Video|An error occured while rendering the video"));
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(service->count("/uploads"), 0);

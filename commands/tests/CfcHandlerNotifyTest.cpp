@@ -250,7 +250,8 @@ TEST(CdnFileWatcherTest, ReportsEachChangedFileOncePerCode) {
   // The timer finds a change by itself.
   recorder.updates.clear();
   touch(path("a.png"), shift);
-  QTRY_COMPARE_WITH_TIMEOUT(recorder.updates, QStringList{QStringLiteral("7:a.png")}, 3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.updates.isEmpty(); }, kHangGuardMs));
+  EXPECT_EQ(recorder.updates, QStringList{QStringLiteral("7:a.png")});
 
   for (const char* name : {"a.png", "b.png", "c.png"})
     watcher.Unwatch(CdnString(path(name)));
@@ -287,12 +288,13 @@ TEST_F(HandlerWindow, EditedTextureFileAsksOncePerChange) {
   };
   const QString question = QStringLiteral("Image file has changed on disk. Do you want to reload it ? \n wall.png");
   edit(10);
-  QTRY_COMPARE_WITH_TIMEOUT(boxes.shown, QStringList{question}, 3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.isEmpty(); }, kHangGuardMs));
+  EXPECT_EQ(boxes.shown, QStringList{question});
   QTest::qWait(1300);
   EXPECT_EQ(boxes.shown.size(), 1);
   EXPECT_TRUE(handler->GetFileWatcher().IsWatched(watched));
   edit(20);
-  QTRY_COMPARE_WITH_TIMEOUT(boxes.shown.size(), 2, 3000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() == 2; }, kHangGuardMs));
 
   handler->NewProject(false);
   EXPECT_FALSE(handler->GetFileWatcher().IsWatched(watched));

@@ -96,11 +96,9 @@ protected:
   bool Open() {
     window->resize(1024, 768);
     m_handler->OpenProject(CdnString(m_project), false, false);
-    for (int i = 0; i < 100 && !(Mesh() && Mesh()->GetTriangleCount() > 0); ++i)
-      QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Mesh() && Mesh()->GetTriangleCount() > 0; }, kHangGuardMs));
     // The flight from the first photo to the bird's eye view lands.
-    for (int i = 0; i < 300 && CfcViewTransition::Get().IsRunning(); ++i)
-      QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !CfcViewTransition::Get().IsRunning(); }, kHangGuardMs));
     Settle();
     return Mesh() && Mesh()->GetTriangleCount() > 0;
   }
@@ -310,8 +308,7 @@ TEST_F(LockedPhoto, APhotoLockedFromTheStripLinesUpWithTheModel) {
   ExpectFitted(QStringLiteral("second-photo-alone"));
 
   ASSERT_TRUE(TriggerMenuEntry(window->GetViewMenuBar(), QStringLiteral("Photo Lock")));
-  for (int i = 0; i < 200 && CfcViewTransition::Get().IsRunning(); ++i)
-    QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !CfcViewTransition::Get().IsRunning(); }, kHangGuardMs));
   ASSERT_FALSE(m_view->IsOnShot());
   ASSERT_NO_FATAL_FAILURE(ToggleWebPanel());
   ASSERT_TRUE(TriggerMenuEntry(window->GetViewMenuBar(), QStringLiteral("Photo Lock")));

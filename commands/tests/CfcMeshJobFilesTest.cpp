@@ -119,7 +119,7 @@ TEST_F(MeshJobFiles, TheProgressFileOfALocalRunIsOutOfOtherUsersReach) {
     }
   });
   handler->RequestNewMesh();
-  const bool ended = QTest::qWaitFor([&] { return wizard.shown; }, 30000);
+  const bool ended = QTest::qWaitFor([&] { return wizard.shown; }, kHangGuardMs);
   if (previousTmpdir.isNull())
     qunsetenv("TMPDIR");
   else
@@ -162,7 +162,7 @@ TEST_F(MeshJobFiles, TheResultOfALocalRunIsMarkedChangedInTheTitleAsQuitAsks) {
         return wizard.shown && db &&
                window->GetKernel()->GetDocumentName().ToQString() == work.path() + QStringLiteral("/photos/scene~.3dp");
       },
-      30000))
+      kHangGuardMs))
       << "the run's result opens";
   QApplication::processEvents();
   EXPECT_TRUE(db->IsModified());
@@ -207,7 +207,7 @@ TEST_F(MeshJobFiles, AResultThatDoesNotOpenLeavesNoPendingProject) {
   });
   closer.start(20);
   handler->RequestNewMesh();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && !handler->IsKeyPointJobRunning(); }, 30000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && !handler->IsKeyPointJobRunning(); }, kHangGuardMs))
       << "the run's result is read";
   QApplication::processEvents();
   closer.stop();

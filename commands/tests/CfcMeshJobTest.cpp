@@ -2,6 +2,7 @@
 // line, the progress file and its poll, the quality dialog; the project
 // synchronisation over a recording storage; the e-mail share texts.
 #include "QtTestSupport.h"
+#include "commands/tests/EditorWindowFixture.h"
 
 #include "commands/CfcKeyPointJob.h"
 #include "commands/CfcMeshControlDlg.h"
@@ -126,13 +127,13 @@ TEST_F(CfcKeyPointJobRun, PollsUntilTheLastStage) {
        QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done; printf '10\\n10\\ndone\\n' > '%2'").arg(go, progress)},
       progress);
   ASSERT_NE(job.GetProgressDialog(), nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }, kHangGuardMs));
   EXPECT_EQ(seen.front(), 5);
   EXPECT_EQ(job.GetProgressDialog()->value(), 5);
   EXPECT_EQ(job.GetProgressDialog()->maximum(), 10);
   EXPECT_EQ(job.GetProgressDialog()->labelText(), QStringLiteral("working"));
   WriteJobFile(go, "");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, kHangGuardMs));
   EXPECT_FALSE(job.IsPolling());
   EXPECT_TRUE(errors.isEmpty());
 }
@@ -140,7 +141,7 @@ TEST_F(CfcKeyPointJobRun, PollsUntilTheLastStage) {
 TEST_F(CfcKeyPointJobRun, AnEndWithoutTheLastStageStopsWithTheError) {
   WriteJobFile(progress, "10\n2\ncrashed\n");
   job.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}, progress);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, kHangGuardMs));
   EXPECT_EQ(errors, QStringList{QStringLiteral("Tavelore Error|There was an error while computing Tavelore mesh")});
   EXPECT_FALSE(job.IsPolling());
   EXPECT_FALSE(job.GetProgressDialog()->isVisible());
@@ -185,18 +186,18 @@ TEST_F(CfcKeyPointJobRun, ARunIsAloneAndItsWindowIsHeldUntilTheProgramExits) {
   EXPECT_FALSE(held.Start(QStringLiteral("/bin/sh"), secondRun, progress));
   EXPECT_EQ(held.GetProgressDialog(), dialog.data());
   WriteJobFile(go, "");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done == 1; }, kHangGuardMs));
   EXPECT_FALSE(dialog->isVisible());
   // The program still runs: refused, and at once.
   EXPECT_TRUE(held.IsRunning());
   EXPECT_FALSE(held.Start(QStringLiteral("/bin/sh"), secondRun, progress));
   WriteJobFile(leave, "");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !held.IsRunning(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !held.IsRunning(); }, kHangGuardMs));
   EXPECT_FALSE(QFile::exists(second)) << "a refused run started its program";
   WriteJobFile(progress, "10\n1\nagain\n");
   EXPECT_TRUE(held.Start(QStringLiteral("/bin/sh"), secondRun, progress));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(second); }, 10000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !held.IsRunning(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(second); }, kHangGuardMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !held.IsRunning(); }, kHangGuardMs));
   // That one ended without its last stage.
   EXPECT_EQ(failures.size(), 1);
 }
@@ -246,7 +247,7 @@ TEST(CfcMeshControlDlg, ShowsEachDescriptionWholeBelowItsChoice) {
   if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   CfcMeshControlDlg dialog;
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, kHangGuardMs));
   for (int choice = 1; choice <= 3; ++choice) {
     auto* description = dialog.findChild<QLabel*>(QStringLiteral("label_%1").arg(choice + 1));
     ASSERT_NE(description, nullptr) << choice;

@@ -187,10 +187,9 @@ protected:
   // Opened as File > Open does; true once the compact mesh has triangles.
   bool Open() {
     m_handler->OpenProject(CdnString(m_project), false, false);
-    for (int i = 0; i < 100 && !(Mesh() && Mesh()->GetTriangleCount() > 0); ++i)
-      QTest::qWait(20);
+    const bool loaded = QTest::qWaitFor([&] { return Mesh() && Mesh()->GetTriangleCount() > 0; }, kHangGuardMs);
     QTest::qWait(50);
-    return Mesh() && Mesh()->GetTriangleCount() > 0;
+    return loaded;
   }
 
   // An edit of the mesh as the user makes one: a face selected (Select
@@ -297,8 +296,7 @@ TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) 
     return true;
   };
   ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save As...")));
-  for (int i = 0; i < 50 && m_modals.noted.isEmpty(); ++i)
-    QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
   m_modals.answer = nullptr;
   EXPECT_EQ(m_modals.noted, QStringList{QStringLiteral("Zelvo Pindle|copy.3dp: The folder ") + locked +
                                         QStringLiteral(" cannot be written. Please choose another folder.")});
@@ -334,14 +332,14 @@ TEST_P(MeshPackageNotStored, FailsTheSaveWithTheReasonAndKeepsThePreviousFiles) 
   CutOneFace();
   const auto before = FilesUnder(m_folder);
   ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save")));
-  for (int i = 0; i < 50 && m_modals.noted.size() < 2; ++i)
-    QTest::qWait(20);
+  // The project's own message comes last.
+  const QString unsaved = QStringLiteral("Zelvo Pindle|Bowl.3dp: The project could not be saved.\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty() && m_modals.noted.last().startsWith(unsaved); },
+                              kHangGuardMs));
   // The user hears why, from the mesh's and from the project's save.
   const QString reason = fullDisk ? QStringLiteral("No space left on device") : QStringLiteral("ermission denied");
   ASSERT_FALSE(m_modals.noted.isEmpty());
-  EXPECT_TRUE(
-      m_modals.noted.last().startsWith(QStringLiteral("Zelvo Pindle|Bowl.3dp: The project could not be saved.\n")))
-      << m_modals.noted.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(m_modals.noted.last().startsWith(unsaved)) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(m_modals.noted.last().contains(m_data)) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(m_modals.noted.join(QLatin1Char('\n')).contains(reason))
       << m_modals.noted.join(QLatin1Char('\n')).toStdString();
@@ -404,8 +402,7 @@ TEST_F(SavedCapture, EverySaveMakesTheWrittenFileTheHandlersProject) {
     return true;
   };
   ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save As...")));
-  for (int i = 0; i < 50 && !QFileInfo::exists(second); ++i)
-    QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(second); }, kHangGuardMs));
   m_modals.answer = nullptr;
   ASSERT_TRUE(QFileInfo::exists(second)) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), second);
@@ -523,12 +520,11 @@ TEST_F(FullFileSystem, SavingUnderAnotherNameLeavesNothingOfTheNewProject) {
   const QString copy = m_folder + QStringLiteral("/copy.3dp");
   // Saved under another name as File > Save New Version saves.
   EXPECT_FALSE(m_handler->SaveProject(false, copy, 0));
-  for (int i = 0; i < 50 && m_modals.noted.size() < 2; ++i)
-    QTest::qWait(20);
+  const QString unsaved = QStringLiteral("Zelvo Pindle|copy.3dp: The project could not be saved.\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty() && m_modals.noted.last().startsWith(unsaved); },
+                              kHangGuardMs));
   ASSERT_FALSE(m_modals.noted.isEmpty());
-  EXPECT_TRUE(
-      m_modals.noted.last().startsWith(QStringLiteral("Zelvo Pindle|copy.3dp: The project could not be saved.\n")))
-      << m_modals.noted.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(m_modals.noted.last().startsWith(unsaved)) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(m_modals.noted.join(QLatin1Char('\n')).contains(QStringLiteral("No space left on device")))
       << m_modals.noted.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(Listing(FilesUnder(m_mount)), Listing(before)) << "no file of the new project is left";
@@ -564,8 +560,7 @@ TEST_F(SavedCapture, DamagedObjInThePackageIsReportedAndNothingChanges) {
   const auto before = FilesUnder(m_folder);
 
   m_handler->OpenProject(CdnString(m_project), false, false);
-  for (int i = 0; i < 100 && m_modals.noted.isEmpty(); ++i)
-    QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
   ASSERT_EQ(m_modals.noted.size(), 1);
   EXPECT_TRUE(
       m_modals.noted[0].startsWith(QStringLiteral("Error Loading Mesh|An error occurred while loading the "
@@ -606,8 +601,7 @@ TEST_F(SavedCapture, ADamagedTextureIsSaidNamingTheFile) {
   ASSERT_TRUE(pack.Write(CdnFsPath(CdnString(package)), true));
 
   m_handler->OpenProject(CdnString(m_project), false, false);
-  for (int i = 0; i < 100 && m_modals.noted.isEmpty(); ++i)
-    QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
   ASSERT_EQ(m_modals.noted.size(), 1);
   const QString& said = m_modals.noted[0];
   EXPECT_TRUE(said.startsWith(CdnApplication::GetProductName().ToQString() +
@@ -636,8 +630,7 @@ TEST_F(SavedCapture, APackageThatDoesNotLoadGoesAlongUnderAnotherName) {
     file.write(cut);
   }
   m_handler->OpenProject(CdnString(m_project), false, false);
-  for (int i = 0; i < 100 && m_modals.noted.isEmpty(); ++i)
-    QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
   ASSERT_EQ(m_modals.noted.size(), 1);
   EXPECT_TRUE(m_modals.noted[0].startsWith(QStringLiteral("Error Loading Mesh|"))) << m_modals.noted[0].toStdString();
   ASSERT_TRUE(Mesh() == nullptr || Mesh()->GetTriangleCount() == 0);

@@ -187,15 +187,16 @@ TEST(CfcUnboundCommandTable, KeyPointPollFollowsTheRecordStatus) {
   ASSERT_EQ(progress.size(), 1u);
   EXPECT_EQ(progress[0], std::make_tuple(2, 5, QStringLiteral("meshing")));
   record["KPStatus"] = "done";
-  QTest::qWait(100);
-  EXPECT_EQ(opened, 2);
+  // The next poll, however late the load makes it, opens the result.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 2; }, kHangGuardMs));
   EXPECT_EQ(progress.size(), 1u);
   // A stage that is no number reads as 0.
   record = {{"KPStatus", "running"}, {"KPTotalStage", "x"}, {"KPCurrentStage", ""}};
   slots_.slotTimerKPCallback();
   EXPECT_EQ(std::get<1>(progress.back()), 1);
   record["KPStatus"] = "done";
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 3; }, kHangGuardMs));
+  EXPECT_EQ(progress.size(), 2u);
   slots_.readAttribute = nullptr;
   slots_.openResult = nullptr;
   slots_.showProgress = nullptr;
@@ -217,7 +218,7 @@ protected:
     window = std::make_unique<CfcApp>();
     handler = std::make_unique<CfcCommandHandler>(window->GetEditorContext());
     window->showNormal();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
     controller = dynamic_cast<CfcToolController*>(window->GetEditorTools());
     kernel = window->GetKernel();
     db = kernel->Database();
@@ -665,7 +666,7 @@ TEST_F(CfcUnboundWindow, BookmarkToolOnItsOwn) {
   tool.GoToCameraBookmark(1, nullptr);
   EXPECT_TRUE(CfcViewTransition::Get().IsRunning());
   EXPECT_EQ(view->GetCamera()->GetTransform().GetTranslation(), CdnVect3<double>(9, 9, 9));
-  QTRY_VERIFY_WITH_TIMEOUT(!CfcViewTransition::Get().IsRunning(), 5000);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !CfcViewTransition::Get().IsRunning(); }, kHangGuardMs));
   EXPECT_NEAR((view->GetCamera()->GetTransform().GetTranslation() - CdnVect3<double>(1, 2, 3)).Length(), 0.0, 1e-9);
 
   CsgLocator* a = AddPoint({0, 0, 0});

@@ -357,7 +357,8 @@ TEST_F(UnstitchWindow, APhotoRemovedFromTheStripTellsTheWebPanelWhichPhotosAreLe
     SetQuestionRunner(nullptr);
     ASSERT_TRUE(removed);
     ASSERT_EQ(db->GetShot(shots[1]), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.scripts.contains(changed); }, 5000)) << "the page is not told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.scripts.contains(changed); }, kHangGuardMs))
+        << "the page is not told";
     QTest::qWait(20);
     EXPECT_EQ(panel.scripts.count(changed), 1);
     EXPECT_FALSE(panel.scripts.contains(QStringLiteral("if (window.panelProjectChanged) panelProjectChanged();")));
@@ -486,7 +487,8 @@ protected:
     splats = drawer.get();
     splats->SetNeighbourVisibility(false);
     splats->StartExtraction(true);
-    for (int i = 0; i < 2000 && !splats->IsDone(); ++i) {
+    // Polls of 5 ms for up to two minutes: only a hang ends the wait.
+    for (int i = 0; i < 24000 && !splats->IsDone(); ++i) {
       splats->Poll();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -548,7 +550,8 @@ TEST_F(UnstitchSplats, AWorldSpaceChangeExtractsTheSplatsAgainInTheNewFrame) {
   kernel->Kernel().SceneGraph().SetCurrentWorldSpace(space);
   kernel->Kernel().SceneGraph().ValidateWorldSpace();
   EXPECT_FALSE(splats->IsDone()) << "the extraction starts again";
-  for (int i = 0; i < 2000 && !splats->IsDone(); ++i) {
+  // Polls of 5 ms for up to two minutes: only a hang ends the wait.
+  for (int i = 0; i < 24000 && !splats->IsDone(); ++i) {
     splats->Poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -164,8 +164,7 @@ TEST_F(WebPanelProject, TheIconIsTheImageInTheFolderTheOpenedCapturesMeshWasUnpa
                                                                 QStringLiteral("Bowl"), 4, &why);
   ASSERT_FALSE(project.isEmpty()) << why.toStdString();
   m_handler->OpenProject(CdnString(project), false, false);
-  for (int i = 0; i < 200 && !(Mesh() && Mesh()->GetTriangleCount() > 0); ++i)
-    QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Mesh() && Mesh()->GetTriangleCount() > 0; }, kHangGuardMs));
   ASSERT_TRUE(Mesh() && Mesh()->GetTriangleCount() > 0);
   const QString folder = Db()->GetResultFolder().ToQString();
   ASSERT_FALSE(folder.isEmpty());

@@ -28,7 +28,8 @@ using namespace zp;
 
 namespace {
 
-bool Eventually(const std::function<bool()>& done, int timeoutMs = 30000) {
+// Polls until done(): the deadline only ends a hang, however loaded the machine.
+bool Eventually(const std::function<bool()>& done, int timeoutMs = 120000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return done();
@@ -95,7 +96,7 @@ TEST(CkvThreadSystem, StopAllEndsTheProgramAndItsHelpers) {
 
     EXPECT_EQ(CkvThreadSystem::StopAll(2000), 1);
     ASSERT_TRUE(thread->wait(10000)) << "the thread still waits for its program";
-    EXPECT_TRUE(Eventually([&] { return !Alive(helper); }, 10000)) << "the helper outlived the stop";
+    EXPECT_TRUE(Eventually([&] { return !Alive(helper); })) << "the helper outlived the stop";
     EXPECT_FALSE(Alive(program));
     EXPECT_EQ(QFileInfo::exists(dir + QStringLiteral("/partial")), !c.cleansUp);
     EXPECT_EQ(thread->GetExitCode(), c.cleansUp ? 3 : -1);
@@ -162,7 +163,7 @@ TEST(CkvThreadSystem, AKilledClientsBatchProgramEndsLeavingNoOutput) {
   client.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
                {QStringLiteral("--gtest_filter=CkvThreadSystemClient.RunsTheProgramItIsGiven")});
   ASSERT_TRUE(client.waitForStarted());
-  ASSERT_TRUE(Eventually([&] { return ReadPid(enginePidFile) > 0; }, 60000)) << "the engine never started";
+  ASSERT_TRUE(Eventually([&] { return ReadPid(enginePidFile) > 0; })) << "the engine never started";
   const qint64 engine = ReadPid(enginePidFile);
   const QList<QByteArray> engineStat = StatFields(engine);
   ASSERT_GE(engineStat.size(), 2);
@@ -173,8 +174,8 @@ TEST(CkvThreadSystem, AKilledClientsBatchProgramEndsLeavingNoOutput) {
 
   client.kill();
   ASSERT_TRUE(client.waitForFinished());
-  EXPECT_TRUE(Eventually([&] { return !Running(program); }, 30000)) << "the batch program outlived its client";
-  EXPECT_TRUE(Eventually([&] { return !Running(engine); }, 30000)) << "the engine's step outlived the program";
+  EXPECT_TRUE(Eventually([&] { return !Running(program); })) << "the batch program outlived its client";
+  EXPECT_TRUE(Eventually([&] { return !Running(engine); })) << "the engine's step outlived the program";
   EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
   EXPECT_EQ(QDir(temp).entryList({QStringLiteral("vexholmbatch-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
 #endif

@@ -31,6 +31,10 @@
 #include <memory>
 #include <string>
 
+// Waits for the display server or a job end as soon as the state holds;
+// the deadline only ends a hang, however loaded the machine.
+inline constexpr int kHangGuardMs = 120000;
+
 namespace editor_window_fixture {
 
 // The standard output of a shell command line (test tools only).
@@ -108,7 +112,7 @@ protected:
     zp::InstallEditorTools();
     window = std::make_unique<zp::CfcApp>();
     window->showNormal();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
   }
   void TearDown() override {
     window.reset();

@@ -32,6 +32,10 @@ using namespace zp;
 
 namespace {
 
+// Waits for the display server or a job end as soon as the state holds;
+// the deadline only ends a hang, however loaded the machine.
+constexpr int kHangGuardMs = 120000;
+
 class RecordingCaptureWizard : public ICaptureWizard {
 public:
   RecordingCaptureWizard() { Register(this); }
@@ -110,7 +114,7 @@ protected:
     window->Initialise();
     if (show) {
       window->show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
     }
   }
   void PlaceCorner(int corner, const std::vector<int>& photos) {

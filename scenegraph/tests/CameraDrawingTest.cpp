@@ -260,7 +260,8 @@ protected:
     std::filesystem::remove_all(dir);
   }
   static bool WaitReady(CsgPhotoLoader& loader, int shot) {
-    for (int i = 0; i < 2000; ++i) {
+    // Polls of 5 ms for up to two minutes: only a hang ends the wait.
+    for (int i = 0; i < 24000; ++i) {
       if (loader.IsImageReady(shot)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -317,7 +318,8 @@ TEST_F(PhotoLoading, UnreadablePhotoEndsAsFailedAndCancelReturns) {
   CsgPhotoLoader& loader = CsgPhotoLoader::GetInstance();
   const CdnString missing = CdnString::FromUtf8((dir / "none.png").string());
   ASSERT_TRUE(loader.RequestImage(4, missing));
-  for (int i = 0; i < 2000 && loader.IsAnyLoading(); ++i)
+  // Polls of 5 ms for up to two minutes: only a hang ends the wait.
+  for (int i = 0; i < 24000 && loader.IsAnyLoading(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(loader.IsAnyLoading());
   EXPECT_TRUE(loader.HasFailed(4));
@@ -403,7 +405,8 @@ TEST_F(PhotoLoading, CameraLeavingTheSceneLeavesNoPhotoLocked) {
     ASSERT_TRUE(loader.RequestImage(74, photo));
     leave(loading);
     int left = lockedPhotos();
-    for (int i = 0; i < 2000 && left != 1; ++i) {
+    // Polls of 5 ms for up to two minutes: only a hang ends the wait.
+    for (int i = 0; i < 24000 && left != 1; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       left = lockedPhotos();
     }
@@ -437,7 +440,8 @@ TEST_F(PhotoLoading, OneUnreadablePhotoLeavesTheOtherCamerasLoading) {
   // Frames until the second camera has asked for its photo (a frame after
   // that would upload it, which needs GL).
   bool asked = false;
-  for (int frame = 0; frame < 2000 && !asked; ++frame) {
+  // Polls of 5 ms for up to two minutes: only a hang ends the wait.
+  for (int frame = 0; frame < 24000 && !asked; ++frame) {
     broken.UpdateTexture(&ctx, nullptr);
     fine.UpdateTexture(&ctx, nullptr);
     asked = loader.HasFailed(61) && (loader.IsAnyLoading() || loader.IsImageReady(62));

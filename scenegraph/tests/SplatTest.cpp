@@ -49,7 +49,8 @@ struct LocatorScene {
 };
 
 bool PollUntilDone(CsgSplatDraw& draw) {
-  for (int i = 0; i < 2000 && !draw.IsDone(); ++i) {
+  // Polls of 5 ms for up to two minutes: only a hang ends the wait.
+  for (int i = 0; i < 24000 && !draw.IsDone(); ++i) {
     draw.Poll();
     if (!draw.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

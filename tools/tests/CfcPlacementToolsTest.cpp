@@ -2,6 +2,7 @@
 // arithmetic on the tool alone, then the tools in a real editor window
 // (xvfb-run) with a 2-unit cube and locators, driven by QTest events.
 #include "QtTestSupport.h"
+#include "ToolsEditorWindow.h"
 
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
@@ -131,7 +132,7 @@ protected:
     window = std::make_unique<CfcApp>();
     window->resize(1000, 800);
     window->showNormal();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
     controller = dynamic_cast<CfcToolController*>(window->GetEditorTools());
     ASSERT_NE(controller, nullptr);
     view = window->GetView();

@@ -3,6 +3,7 @@
 // points outside every item pick nothing, and moving within one item does
 // not count as a change. Needs an X display (xvfb-run).
 #include "QtTestSupport.h"
+#include "ToolsEditorWindow.h"
 #include "editor/Cfc3DView.h"
 #include "framework/CdnTool.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -160,7 +161,7 @@ TEST(SnappingMenuView, MovingWithinOneItemIsNoChange) {
   Cfc3DView view;
   view.resize(400, 400);
   view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, kHangGuardMs));
   CsgDrawContext* ctx = view.GetDrawContext();
   ASSERT_NE(ctx, nullptr);
   const int height = ctx->GetViewportHeight();

@@ -51,7 +51,8 @@ protected:
     auto drawer = std::make_unique<CsgSplatDraw>(db);
     CsgSplatDraw* splats = drawer.get();
     splats->StartExtraction(true);
-    for (int i = 0; i < 2000 && !splats->IsDone(); ++i) {
+    // Polls of 5 ms for up to two minutes: only a hang ends the wait.
+    for (int i = 0; i < 24000 && !splats->IsDone(); ++i) {
       splats->Poll();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

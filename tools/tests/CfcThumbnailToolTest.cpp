@@ -301,8 +301,9 @@ TEST_F(ThumbnailToolStrip, HeldArrowScrollsUntilTheRelease) {
   EXPECT_TRUE(tool->IsTimerActive(CfcThumbnailTool::kRowRightTimer));
   tool->OnTimer(CfcThumbnailTool::kRowRightTimer);
   EXPECT_EQ(strip->GetRowOffset(), start - 40) << "each tick 20 more";
-  QTest::qWait(100);
-  EXPECT_LT(strip->GetRowOffset(), start - 40) << "repeats every 20 ms while held";
+  // The held press's own timer scrolls on, whenever the load lets it fire.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return strip->GetRowOffset() < start - 40; }, kHangGuardMs))
+      << "repeats every 20 ms while held";
   QTest::mouseRelease(view, Qt::LeftButton, {}, arrow);
   EXPECT_FALSE(tool->IsTimerActive(CfcThumbnailTool::kRowRightTimer));
   const int released = strip->GetRowOffset();

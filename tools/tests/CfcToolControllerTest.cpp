@@ -1,6 +1,7 @@
 // The editor's tool controller with its 23 tools, driven through the editor
 // window and real QTest events where the routing matters (xvfb-run).
 #include "QtTestSupport.h"
+#include "ToolsEditorWindow.h"
 
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
@@ -21,6 +22,7 @@
 #include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -192,7 +194,7 @@ protected:
     InstallEditorTools();
     window = std::make_unique<CfcApp>();
     window->showNormal();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
     controller = dynamic_cast<CfcToolController*>(window->GetEditorTools());
     ASSERT_NE(controller, nullptr);
     view = window->GetView();
@@ -383,11 +385,22 @@ TEST_F(CfcToolControllerWindow, KeyCAimsTheViewAndQuickZoomReturns) {
   EXPECT_LT(look.Cross(toPoint).Length() / (look.Length() * toPoint.Length()), 1e-9) << "aimed at the point";
   const QPoint centre = view->mapToGlobal(QPoint(view->GetViewportWidth() / 2, view->GetViewportHeight() / 2));
   EXPECT_LE((QCursor::pos() - centre).manhattanLength(), 2);
-  // A second c within 500 ms turns only the other views (none here).
-  ruler->GetSnap().Target().point = {-3, 2, 1};
-  const CdnVect3<double> before = camera->DirectionToWorld({0, 0, -1});
-  QTest::keyClick(view, Qt::Key_C);
-  EXPECT_EQ(camera->DirectionToWorld({0, 0, -1}), before);
+  // A second c within 500 ms turns only the other views (none here). The
+  // pair is pressed again when the load held the second press back longer.
+  for (int attempt = 1;; ++attempt) {
+    ruler->GetSnap().Target().point = point;
+    QTest::qWait(600);
+    QElapsedTimer pair;
+    pair.start();
+    QTest::keyClick(view, Qt::Key_C);
+    ruler->GetSnap().Target().point = {-3, 2, 1};
+    const CdnVect3<double> before = camera->DirectionToWorld({0, 0, -1});
+    QTest::keyClick(view, Qt::Key_C);
+    if (pair.elapsed() >= 500 && attempt < 20) continue;
+    ASSERT_LT(pair.elapsed(), 500) << "no two presses of c came within 500 ms";
+    EXPECT_EQ(camera->DirectionToWorld({0, 0, -1}), before);
+    break;
+  }
 
   // Quick zoom twice: the focal length comes back.
   const double focal = CsgFreeCamEditor(camera).GetFocalLength(32);

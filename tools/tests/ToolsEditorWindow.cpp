@@ -60,7 +60,7 @@ void ToolsEditorWindow::SetUp() {
   InstallEditorTools();
   window = std::make_unique<CfcApp>();
   window->showNormal();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
   controller = dynamic_cast<CfcToolController*>(window->GetEditorTools());
   ASSERT_NE(controller, nullptr);
   view = window->GetView();

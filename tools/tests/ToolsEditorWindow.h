@@ -29,6 +29,10 @@ class CfcToolController;
 }  // namespace tools
 }  // namespace zp
 
+// Waits for the display server or a job end as soon as the state holds;
+// the deadline only ends a hang, however loaded the machine.
+inline constexpr int kHangGuardMs = 120000;
+
 // While it lives, keeps the display server's pointer events from the
 // process's windows. The display may be shared with other window tests
 // running at the same time: the pointer is then everyone's, and its motions

@@ -710,8 +710,7 @@ protected:
 
 TEST_F(ComputedCaptureExport, WritesTheCompactMeshTexturedInEveryFormat) {
   ASSERT_TRUE(Open());
-  for (int i = 0; i < 100 && !(Mesh() && Mesh()->GetTriangleCount() > 0); ++i)
-    QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Mesh() && Mesh()->GetTriangleCount() > 0; }, kHangGuardMs));
   ASSERT_NE(Mesh(), nullptr);
   ASSERT_EQ(Mesh()->GetTriangleCount(), 50);
   for (CdnMapIterator<CdnEntity*> it = window->GetKernel()->Database()->GetEntityIterator(); !it.IsDone(); it.Next())
@@ -781,8 +780,7 @@ TEST_F(ComputedCaptureExport, WritesTheCompactMeshTexturedInEveryFormat) {
 // saying why; what a translator warns of is shown once its file is written.
 TEST_F(ComputedCaptureExport, ExportSelectionHoldsTheSelectedFacesOfTheCroppedModel) {
   ASSERT_TRUE(Open());
-  for (int i = 0; i < 100 && !(Mesh() && Mesh()->GetTriangleCount() > 0); ++i)
-    QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Mesh() && Mesh()->GetTriangleCount() > 0; }, kHangGuardMs));
   ASSERT_NE(Mesh(), nullptr);
   ASSERT_EQ(Mesh()->GetTriangleCount(), 50);
   CsgObjModel& model = Mesh()->model;

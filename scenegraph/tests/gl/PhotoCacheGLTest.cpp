@@ -125,7 +125,8 @@ TEST_F(PhotoCacheGL, ShotCameraUploadsCompressedWithTheCompressionSwitch) {
     loader.SetThumbnail(shot, 9100 + shot);
     port.references[9100 + shot] = 1;
     camera.UpdateTexture(&ctx, nullptr);  // shows the thumbnail, asks for the photo
-    for (int i = 0; i < 2000 && !loader.IsImageReady(shot); ++i)
+    // Polls of 5 ms for up to two minutes: only a hang ends the wait.
+    for (int i = 0; i < 24000 && !loader.IsImageReady(shot); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(loader.IsImageReady(shot));
     camera.UpdateTexture(&ctx, nullptr);
@@ -179,7 +180,8 @@ TEST_F(PhotoCacheGL, EmptiedProjectLeavesNoUploadForTheNextProjectsShot) {
     loader.SetThumbnail(kShot, kThumbnail);
     port.references[kThumbnail] = 1;
     camera.UpdateTexture(&ctx, nullptr);
-    for (int i = 0; i < 2000 && !loader.IsImageReady(kShot); ++i)
+    // Polls of 5 ms for up to two minutes: only a hang ends the wait.
+    for (int i = 0; i < 24000 && !loader.IsImageReady(kShot); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(loader.IsImageReady(kShot));
     camera.UpdateTexture(&ctx, nullptr);

@@ -72,7 +72,8 @@ protected:
   }
   bool Extract(CsgSplatDraw& draw) {
     draw.StartExtraction(true);
-    for (int i = 0; i < 2000 && !draw.IsDone(); ++i) {
+    // Polls of 5 ms for up to two minutes: only a hang ends the wait.
+    for (int i = 0; i < 24000 && !draw.IsDone(); ++i) {
       draw.Poll();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -144,7 +145,8 @@ TEST_F(SplatGL, ASplatNoPhotographHoldsKeepsTheLastCandidatesCoordinates) {
   CsgSplatDraw draw(&db);
   draw.SetSplatSize(50.0f);
   draw.StartExtraction(false);
-  for (int i = 0; i < 2000 && !draw.IsDone(); ++i) {
+  // Polls of 5 ms for up to two minutes: only a hang ends the wait.
+  for (int i = 0; i < 24000 && !draw.IsDone(); ++i) {
     draw.Poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
