@@ -239,10 +239,12 @@ void jsinterop::DownloadMyFile(QString assetID, bool saveAs) {
     if (!ids.isEmpty()) fileId = ids.first();
   }
   if (record.isEmpty()) {
-    // No record: the service refused it (another account's asset), has no
-    // asset of the id, or did not give it (out of reach or no answer), which
+    // No record: the service asks for a sign-in (none, or one it ended),
+    // refused it (another account's asset), has no asset of the id, or did
+    // not give it (out of reach or no answer), which
     // says nothing of the asset's files.
-    HandleMessage(m_assetStatus == 403       ? QStringLiteral("msgAssetRefused")
+    HandleMessage(m_assetStatus == 401       ? QStringLiteral("msgAssetSignIn")
+                  : m_assetStatus == 403     ? QStringLiteral("msgAssetRefused")
                   : m_assetStatus == 404     ? QStringLiteral("msgAssetUnknown")
                   : CjsServiceAnswers(*this) ? QStringLiteral("msgAssetUnanswered")
                                              : QStringLiteral("msgServiceOffline"));

@@ -352,8 +352,8 @@ TEST_F(PublishingTest, PricedAssetShowsTheMessageAndDownloadsNothing) {
 
 // Open when the service gives no record: offline the page is told that
 // opening needs the service; with the service in reach, that it refused
-// another account's asset, has none of the id, or did not give it; in no
-// case that the asset holds no capture file.
+// another account's asset, has none of the id, did not give it, or asks for
+// a sign-in first; in no case that the asset holds no capture file.
 TEST_F(PublishingTest, AnUngivenRecordIsSaidAsTheServicesNotTheAssets) {
   ready();
   signIn();
@@ -366,10 +366,12 @@ TEST_F(PublishingTest, AnUngivenRecordIsSaidAsTheServicesNotTheAssets) {
   const Case cases[] = {{"offline", "81", false, "msgServiceOffline"},
                         {"not given", "81", true, "msgAssetUnanswered"},
                         {"another account's", "82", true, "msgAssetRefused"},
-                        {"no such asset", "83", true, "msgAssetUnknown"}};
+                        {"no such asset", "83", true, "msgAssetUnknown"},
+                        {"no sign-in", "85", true, "msgAssetSignIn"}};
   web.inject({webpanel::standin::WebFault::Kind::Status, "GET /API/v1/Asset/81", -1, 500, "{}"});
   web.inject({webpanel::standin::WebFault::Kind::Status, "GET /API/v1/Asset/82", -1, 403, "{}"});
   web.inject({webpanel::standin::WebFault::Kind::Status, "GET /API/v1/Asset/83", -1, 404, "{}"});
+  web.inject({webpanel::standin::WebFault::Kind::Status, "GET /API/v1/Asset/85", -1, 401, "{\"ERROR\":\"identity\"}"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     panel.scripts.clear();
@@ -523,8 +525,8 @@ TEST_F(PublishingTest, AProjectAttachedAfterARestartKeepsTheEarlierOnesFile) {
   // earlier project's.
   for (int i = 0; i < 25; ++i) {
     const QString item = bridge->UploadFilesMultipart(upload, folder.path() + QStringLiteral("/new.3dp"));
-    const QString file = bridge->AddTaveLoreFile(asset, QStringLiteral("New"), QStringLiteral("1"), item,
-                                                 QStringLiteral("3DP"));
+    const QString file =
+        bridge->AddTaveLoreFile(asset, QStringLiteral("New"), QStringLiteral("1"), item, QStringLiteral("3DP"));
     ASSERT_FALSE(file.isEmpty());
   }
   host->opened.clear();
@@ -594,4 +596,4 @@ TEST(PageCalls, ArgumentsReachThePageAsJsonStrings) {
 }
 
 }  // namespace
-}  // namespace zp::webpanel::test
+}  // namespace zp::inline webpanel::test

@@ -11,6 +11,7 @@ var panelMessages = {
   msgNoCaptureFile: 'This asset holds no capture file that could be opened.',
   msgDownloadFailed: 'The capture could not be downloaded from the service.',
   msgAssetUnanswered: 'The service did not give this asset: try again in a moment.',
+  msgAssetSignIn: 'The service gives your assets once you are signed in: sign in, then open the asset again.',
   msgAssetRefused: 'This asset belongs to another account: the service does not give it to this one.',
   msgAssetUnknown: 'The service has no asset of this id.',
   msgServiceOffline: 'Offline: opening your assets needs the service, which cannot be reached.',
