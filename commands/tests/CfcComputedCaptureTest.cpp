@@ -76,7 +76,7 @@ struct ScreenTriangle {
 QString ProjectText(const QString& path) {
   QProcess gzip;
   gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
-  if (!gzip.waitForFinished(10000)) return QString();
+  if (!gzip.waitForFinished(kHangGuardMs)) return QString();
   const QByteArray bytes = gzip.readAllStandardOutput();
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
 }
@@ -208,7 +208,7 @@ protected:
     return box;
   }
   void Drag(const std::vector<QPoint>& path) {
-    QTest::mouseMove(m_view, path.front());
+    MouseMove(m_view, path.front());
     QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, path.front());
     for (std::size_t i = 1; i < path.size(); ++i) {
       QMouseEvent move(QEvent::MouseMove, QPointF(path[i]), QPointF(m_view->mapToGlobal(path[i])), Qt::NoButton,

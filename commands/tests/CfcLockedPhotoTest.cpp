@@ -208,7 +208,7 @@ protected:
         if (m_view->PickThumbnails(x, y, hits) == photo) at = QPoint(x, y);
     ASSERT_GE(at.x(), 0) << "the photo's thumbnail is in the strip";
     for (int aside : {2, 1, 0}) {
-      QTest::mouseMove(m_view, at + QPoint(aside, 0));
+      MouseMove(m_view, at + QPoint(aside, 0));
       QTest::qWait(20);
     }
     bool triggered = false;

@@ -85,7 +85,7 @@ TEST(CkvThreadSystem, StopAllEndsTheProgramAndItsHelpers) {
                                .arg(dir, QLatin1String(c.trap));
     QProcess other;
     other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("300")});
-    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(other.waitForStarted(120000));
     auto* thread = new CkvThreadSystem(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
     thread->start();
     ASSERT_TRUE(Eventually([&] { return ReadPid(dir + QStringLiteral("/helper.pid")) > 0; }));
@@ -95,7 +95,7 @@ TEST(CkvThreadSystem, StopAllEndsTheProgramAndItsHelpers) {
     ASSERT_TRUE(Alive(helper));
 
     EXPECT_EQ(CkvThreadSystem::StopAll(2000), 1);
-    ASSERT_TRUE(thread->wait(10000)) << "the thread still waits for its program";
+    ASSERT_TRUE(thread->wait(120000)) << "the thread still waits for its program";
     EXPECT_TRUE(Eventually([&] { return !Alive(helper); })) << "the helper outlived the stop";
     EXPECT_FALSE(Alive(program));
     EXPECT_EQ(QFileInfo::exists(dir + QStringLiteral("/partial")), !c.cleansUp);
@@ -162,7 +162,7 @@ TEST(CkvThreadSystem, AKilledClientsBatchProgramEndsLeavingNoOutput) {
   client.setProcessChannelMode(QProcess::ForwardedChannels);
   client.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
                {QStringLiteral("--gtest_filter=CkvThreadSystemClient.RunsTheProgramItIsGiven")});
-  ASSERT_TRUE(client.waitForStarted());
+  ASSERT_TRUE(client.waitForStarted(120000));
   ASSERT_TRUE(Eventually([&] { return ReadPid(enginePidFile) > 0; })) << "the engine never started";
   const qint64 engine = ReadPid(enginePidFile);
   const QList<QByteArray> engineStat = StatFields(engine);
@@ -173,7 +173,7 @@ TEST(CkvThreadSystem, AKilledClientsBatchProgramEndsLeavingNoOutput) {
   ASSERT_EQ(programStat[1].toLongLong(), client.processId()) << "the batch program is the client's child";
 
   client.kill();
-  ASSERT_TRUE(client.waitForFinished());
+  ASSERT_TRUE(client.waitForFinished(120000));
   EXPECT_TRUE(Eventually([&] { return !Running(program); })) << "the batch program outlived its client";
   EXPECT_TRUE(Eventually([&] { return !Running(engine); })) << "the engine's step outlived the program";
   EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());

@@ -38,7 +38,7 @@ inline QString MissingTools() {
 inline QString ProjectText(const QString& path) {
   QProcess gzip;
   gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
-  if (!gzip.waitForFinished(10000)) return QString();
+  if (!gzip.waitForFinished(120000)) return QString();  // only a hang ends it
   const QByteArray bytes = gzip.readAllStandardOutput();
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
 }
@@ -93,7 +93,8 @@ inline QString MakeComputedCapture(const QString& folder, const QString& title, 
                 {QStringLiteral("--proxy"), QStringLiteral("6000000"), QStringLiteral("--output"), project,
                  QStringLiteral("--infile"), project, QStringLiteral("--progress"),
                  folder + QStringLiteral("/status.txt"), QStringLiteral("--fkp")});
-  if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
+  // However long the load makes the run take; only a hang ends it.
+  if (!program.waitForFinished(600000) || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
     program.kill();
     program.waitForFinished();
     *why = QStringLiteral("the batch program failed: ") + QString::fromLocal8Bit(program.readAllStandardError());
