@@ -19,6 +19,12 @@
 #include <cstdio>
 #include <numeric>
 
+#include <QtGui/QImage>
+
+// The particle image lives in this static library's resources: registered
+// explicitly.
+static void CsgInitSceneGraphResources() { Q_INIT_RESOURCE(scenegraph); }
+
 namespace zp {
 inline namespace scenegraph {
 
@@ -283,7 +289,7 @@ double CdnExtractSplatTask::OutlierScore(const std::vector<Vec>& pts) {
 // ---- The draw
 
 CsgSplatDraw::CsgSplatDraw(CdnDatabase* database)
-    : particleImage(MakeParticleImage()),
+    : particleImage(LoadParticleImage()),
       database(database),
       threads(std::make_unique<CdnWin32ThreadCreator>()),
       taskManager(std::make_unique<CdnTaskManager>(threads.get())),
@@ -295,6 +301,31 @@ CsgSplatDraw::~CsgSplatDraw() {
     delete s;
   taskManager.reset();
   task.reset();
+}
+
+std::unique_ptr<CdnImage> CsgSplatDraw::LoadParticleImage() {
+  static const bool registered = [] {
+    CsgInitSceneGraphResources();
+    return true;
+  }();
+  (void)registered;
+  const QImage source(QString::fromLatin1(kParticleResource));
+  if (source.isNull()) {
+    std::fprintf(stderr, "The particle image %s could not be read: the splats use a generated one.\n",
+                 kParticleResource);
+    return MakeParticleImage();
+  }
+  auto image = std::make_unique<CdnImageRGBA>(source.width(), source.height(), 1);
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x) {
+      const QRgb value = source.pixel(x, y);
+      std::uint8_t* px = image->GetRow(y) + 4 * x;
+      px[0] = std::uint8_t(qBlue(value));
+      px[1] = std::uint8_t(qGreen(value));
+      px[2] = std::uint8_t(qRed(value));
+      px[3] = std::uint8_t(qAlpha(value));
+    }
+  return image;
 }
 
 std::unique_ptr<CdnImage> CsgSplatDraw::MakeParticleImage() {

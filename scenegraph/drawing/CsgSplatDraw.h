@@ -148,7 +148,13 @@ public:
   std::vector<CsgSplat> GetSplats() const;
   CdnExtractSplatTask& GetTask() { return *task; }
 
-  // The particle image: 32 x 32 RGBA, white, alpha falling off radially.
+  static constexpr const char* kParticleResource = ":/ui/particle.png";
+  // The particle image read from kParticleResource, each pixel's blue, green,
+  // red and alpha bytes in this order; MakeParticleImage's when the resource
+  // cannot be read (said on standard error).
+  static std::unique_ptr<CdnImage> LoadParticleImage();
+  // The generated particle image: 32 x 32 RGBA, white, alpha falling off
+  // radially (the resource holds the same pixels).
   static std::unique_ptr<CdnImage> MakeParticleImage();
 
 private:

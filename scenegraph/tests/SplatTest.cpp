@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QImage>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -133,6 +135,37 @@ TEST(Splat, AxesAvoidAnUpAxisAlongTheNormal) {
     EXPECT_GT(u.Length(), 0.5) << "a usable square even when the up axis is the normal";
     EXPECT_NEAR(u.Dot(v), 0, 1e-12);
   }
+}
+
+// The particle comes from the library's resource: each pixel's blue, green,
+// red and alpha bytes as the committed picture holds them, which are also the
+// pixels of the generated fallback.
+TEST(Splat, ParticleIsTheResourcePictureInBlueGreenRedAlphaOrder) {
+  const QImage png(QStringLiteral(DN_SOURCE_DIR "/scenegraph/resources/particle.png"));
+  ASSERT_FALSE(png.isNull());
+  const std::unique_ptr<CdnImage> loaded = CsgSplatDraw::LoadParticleImage();
+  // Read from the resource, not made as the fallback.
+  ASSERT_FALSE(QImage(QString::fromLatin1(CsgSplatDraw::kParticleResource)).isNull());
+  const std::unique_ptr<CdnImage> generated = CsgSplatDraw::MakeParticleImage();
+  ASSERT_EQ(loaded->GetWidth(), png.width());
+  ASSERT_EQ(loaded->GetHeight(), png.height());
+  ASSERT_EQ(generated->GetWidth(), png.width());
+  ASSERT_EQ(generated->GetHeight(), png.height());
+  int partlyClear = 0;
+  for (int y = 0; y < png.height(); ++y)
+    for (int x = 0; x < png.width(); ++x) {
+      const QRgb value = png.pixel(x, y);
+      const std::uint8_t expected[4] = {std::uint8_t(qBlue(value)), std::uint8_t(qGreen(value)),
+                                        std::uint8_t(qRed(value)), std::uint8_t(qAlpha(value))};
+      const std::uint8_t* got = loaded->GetRow(y) + 4 * x;
+      const std::uint8_t* made = generated->GetRow(y) + 4 * x;
+      for (int c = 0; c < 4; ++c) {
+        ASSERT_EQ(got[c], expected[c]) << x << "," << y << " byte " << c;
+        ASSERT_EQ(made[c], expected[c]) << x << "," << y << " byte " << c;
+      }
+      if (qAlpha(value) > 0 && qAlpha(value) < 255) ++partlyClear;
+    }
+  EXPECT_GT(partlyClear, 0);
 }
 
 TEST(Splat, ExtractionFinishesAndShowsTheAutomaticSize) {
