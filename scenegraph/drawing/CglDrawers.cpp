@@ -48,6 +48,11 @@ bool CglFaceDrawer::BuildFaces(CdnTopoMesh* mesh, const std::vector<CdnFace*>& f
 
 bool CglFaceDrawer::Build(CdnTopoMesh* mesh, CglSubDrawer* filter) { return BuildFaces(mesh, mesh->faces, filter); }
 
+void CglFaceDrawer::Add(CglElement element) {
+  if (CdnFace* const* face = std::get_if<CdnFace*>(&element))
+    if (*face) AddFace(*face);
+}
+
 bool CglFaceDrawer::AddFace(CdnFace* face) {
   // A triangle of the plain drawer goes straight into the array: the
   // tesselator would emit its three corners in cycle order.
@@ -191,6 +196,11 @@ bool CglLineDrawer::Build(CdnTopoMesh* mesh, CglSubDrawer* filter) {
   if (filter) filter->End(mesh);
   SetValid();
   return any;
+}
+
+void CglLineDrawer::Add(CglElement element) {
+  if (CdnEdge* const* edge = std::get_if<CdnEdge*>(&element))
+    if (*edge) AddEdge(*edge);
 }
 
 void CglLineDrawer::AddEdge(CdnEdge* edge) {

@@ -14,6 +14,7 @@
 #include "geometry/CdnTesselator.h"
 
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 namespace zp {
@@ -58,6 +59,9 @@ public:
   bool Accept(const CdnFace* face) override;
 };
 
+// One element of the half-edge mesh given to a drawer: a face or an edge.
+using CglElement = std::variant<CdnFace*, CdnEdge*>;
+
 class CglDrawer {
 public:
   virtual ~CglDrawer() = default;
@@ -66,6 +70,9 @@ public:
   virtual bool Build(CdnTopoMesh* mesh, CglSubDrawer* filter) = 0;
   // Nothing and false when empty.
   virtual bool Draw() = 0;
+  // Appends one element of the drawer's kind; an element of the other kind
+  // is ignored.
+  virtual void Add(CglElement element) = 0;
   virtual void Invalidate() { valid = false; }
   virtual bool IsValid() const { return valid; }
   virtual void SetValid() { valid = true; }
@@ -88,11 +95,12 @@ class CglFaceDrawer : public CglDrawer, public CdnTesselator {
 public:
   bool Build(CdnTopoMesh* mesh, CglSubDrawer* filter) override;
   bool Draw() override;
+  // A face through AddFace.
+  void Add(CglElement element) override;
   void Invalidate() override;
   virtual bool BuildFaces(CdnTopoMesh* mesh, const std::vector<CdnFace*>& faces, CglSubDrawer* filter);
   // Tesselates one face into the array; the tesselator's result.
   bool AddFace(CdnFace* face);
-  bool Add(CdnFace* face) { return AddFace(face); }
   virtual void AddCorner(CdnFace* face, CdnHalfEdge* halfEdge);
   virtual void SetFace(CdnFace*) {}
   virtual void EmitVertex(int index);
@@ -146,9 +154,10 @@ class CglLineDrawer : public CglDrawer {
 public:
   bool Build(CdnTopoMesh* mesh, CglSubDrawer* filter) override;
   bool Draw() override;
+  // An edge through AddEdge.
+  void Add(CglElement element) override;
   void Invalidate() override;
   void AddEdge(CdnEdge* edge);
-  void Add(CdnEdge* edge) { AddEdge(edge); }
   int GetCount() const { return buffer.count; }
   int GetCapacity() const { return buffer.Capacity(); }
   const float* GetArray() const { return buffer.data.data(); }

@@ -162,12 +162,22 @@ TEST(ArrayDrawers, LineBuildTakesTheEdgesItsFilterAdmits) {
   EXPECT_FALSE(empty.Build(&q.mesh, &none));
   EXPECT_TRUE(empty.IsValid());
   EXPECT_EQ(empty.GetCount(), 0);
-  // One element at a time, as Add.
-  empty.Add(q.mesh.edges[0]);
+  // One element at a time, through the drawer's Add; an element of the
+  // other kind is ignored.
+  CglDrawer& lineDrawer = empty;
+  lineDrawer.Add(q.mesh.edges[0]);
+  EXPECT_EQ(empty.GetCount(), 6);
+  lineDrawer.Add(q.quad);
   EXPECT_EQ(empty.GetCount(), 6);
   CglFaceDrawer faces;
-  EXPECT_TRUE(faces.Add(q.quad));
+  CglDrawer& faceDrawer = faces;
+  faceDrawer.Add(q.quad);
   EXPECT_EQ(faces.GetCount(), 18);
+  faceDrawer.Add(q.mesh.edges[0]);
+  EXPECT_EQ(faces.GetCount(), 18);
+  CglFaceDrawer direct;
+  EXPECT_TRUE(direct.AddFace(q.quad));
+  EXPECT_EQ(direct.GetCount(), 18);
 }
 
 TEST(TextureExtractionOptions, InitialValuesIncludingAspectAndDensityScale) {
