@@ -181,6 +181,16 @@ void CdnKernel::SelectOnly(std::int32_t elementId) {
   });
 }
 
+void CdnKernel::SelectElement(std::int32_t elementId) {
+  const std::int32_t code = m_multiKind ? CdnSelectionChangeNotifier::Replaced : CdnSelectionChangeNotifier::Added;
+  ChangeSelection(code, true, [this, elementId](CdnDatabase& db) {
+    if (m_multiKind)
+      for (std::int32_t kind = 1; kind <= 14; ++kind)
+        if (IsSelectableKind(kind)) db.ClearSelection(kind);
+    db.AddToSelection(elementId);
+  });
+}
+
 void CdnKernel::AddToSelection(std::int32_t elementId) {
   ChangeSelection(CdnSelectionChangeNotifier::Added, true,
                   [elementId](CdnDatabase& db) { db.AddToSelection(elementId); });

@@ -100,6 +100,9 @@ public:
 
   // Selection, each wrapped in a CdnSelectionChangeNotifier.
   void SelectOnly(std::int32_t elementId);
+  // Adds the element to the selection; a multi-kind kernel first clears the
+  // selection of every selectable kind, so the element ends alone.
+  void SelectElement(std::int32_t elementId);
   void AddToSelection(std::int32_t elementId);
   void RemoveFromSelection(std::int32_t elementId);
   void ClearSelection(std::int32_t kind, bool notify);

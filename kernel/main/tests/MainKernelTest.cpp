@@ -182,6 +182,28 @@ TEST(MainKernelRename, TwoSelectedElementsRenamedInOneStepAndMadeUnique) {
   EXPECT_TRUE(nameA.IsEmpty());
 }
 
+// SelectElement adds to the selection of a single-kind kernel and leaves the
+// element alone in the selection of a multi-kind one; each call says so.
+TEST(MainKernelSelection, SelectElementAddsOrSelectsAloneByTheKernelsKind) {
+  for (const bool multiKind : {false, true}) {
+    TestApplicationKernel kernel(nullptr, multiKind);
+    const std::int32_t a = kernel.Shots().AddCameraDevice(MakeDevice(CdnString(u"A"), 36, 24, 50));
+    const std::int32_t b = kernel.Shots().AddCameraDevice(MakeDevice(CdnString(u"B"), 36, 24, 50));
+    kernel.Main().SelectOnly(a);
+    NotificationRecorder changes({CdnSelectionChangeNotifier::kType});
+    kernel.Main().SelectElement(b);
+    EXPECT_EQ(changes.Count(CdnSelectionChangeNotifier::kType), 1) << multiKind;
+    EXPECT_TRUE(kernel.Main().IsSelected(b)) << multiKind;
+    EXPECT_EQ(kernel.Main().IsSelected(a), !multiKind) << multiKind;
+    // Again: still selected once.
+    kernel.Main().SelectElement(b);
+    int count = 0;
+    for (auto it = kernel.Db().GetSelection(KindCameraDevice); !it.IsDone(); it.Next())
+      count += it.Current() == b ? 1 : 0;
+    EXPECT_EQ(count, 1) << multiKind;
+  }
+}
+
 TEST(MainKernelRename, NothingSelectedShowsThePlaceholderDisabled) {
   TestApplicationKernel kernel;
   const CdnDataControl record = kernel.Query(CdnKernel::kElementNameItem);
