@@ -526,6 +526,8 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   // refinement of each local adjustment and a global one each time the model
   // has grown by a quarter (not a tenth) cut its time by another 30 % for the
   // same model (points, track lengths and reprojection error within 0.1 %).
+  // The points' colours are not used: the mapper does not read the photos
+  // for them.
   Report(CvbStage::Mapping, 0);
   const std::string mapping = work.filePath(QStringLiteral("mapping.db")).toStdString();
   {
@@ -538,7 +540,8 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   if (!RunStep(CvbStage::Mapping,
                {"mapper", "--random_seed", seed, "--database_path", mapping, "--image_path", images.toStdString(),
                 "--output_path", sparse.toStdString(), "--Mapper.num_threads", "1", "--Mapper.ba_local_max_refinements",
-                "1", "--Mapper.ba_global_images_ratio", "1.25", "--Mapper.ba_global_points_ratio", "1.25"},
+                "1", "--Mapper.ba_global_images_ratio", "1.25", "--Mapper.ba_global_points_ratio", "1.25",
+                "--Mapper.extract_colors", "0"},
                error))
     return false;
 
@@ -566,12 +569,20 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
     return CvbFail(error, "the photos do not overlap enough: " + std::to_string(best.images.size()) + " of " +
                               std::to_string(m_photoCount) + " could be placed");
   // The cameras placed, every match is triangulated again: more points.
+  // The triangulator reads every photo it finds for the points' colours,
+  // which are not used: it is given an empty folder (the same points). Its
+  // third round of adjusting the points and merging their tracks changes a
+  // few in a hundred thousand observations: two rounds give as many points
+  // as good (24 photos of an orbit: 37,383 against 37,385 kept, the same
+  // mean error).
   const QString triangulated = work.filePath(QStringLiteral("triangulated"));
+  const QString noPhotos = work.filePath(QStringLiteral("no-photos"));
   QDir().mkpath(triangulated);
+  QDir().mkpath(noPhotos);
   if (!RunStep(CvbStage::Mapping,
                {"point_triangulator", "--random_seed", seed, "--database_path", database, "--image_path",
-                images.toStdString(), "--input_path", bestModel.toStdString(), "--output_path",
-                triangulated.toStdString(), "--Mapper.num_threads", "1"},
+                noPhotos.toStdString(), "--input_path", bestModel.toStdString(), "--output_path",
+                triangulated.toStdString(), "--Mapper.num_threads", "1", "--Mapper.ba_global_max_refinements", "2"},
                error))
     return false;
   if (!readModel(triangulated, QStringLiteral("triangulated"), best)) return false;
