@@ -289,7 +289,7 @@ double CdnExtractSplatTask::OutlierScore(const std::vector<Vec>& pts) {
 // ---- The draw
 
 CsgSplatDraw::CsgSplatDraw(CdnDatabase* database)
-    : particleImage(LoadParticleImage()),
+    : particleTexture(LoadParticleImage().release()),
       database(database),
       threads(std::make_unique<CdnWin32ThreadCreator>()),
       taskManager(std::make_unique<CdnTaskManager>(threads.get())),

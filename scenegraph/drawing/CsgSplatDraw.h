@@ -16,6 +16,7 @@
 #include "geometry/CdnPlaneLine.h"
 #include "geometry/CdnVect.h"
 #include "imaging/model/CdnImage.h"
+#include "scenegraph/drawing/CsgTexture.h"
 
 #include <atomic>
 #include <cstdint>
@@ -156,6 +157,9 @@ public:
   // The generated particle image: 32 x 32 RGBA, white, alpha falling off
   // radially (the resource holds the same pixels).
   static std::unique_ptr<CdnImage> MakeParticleImage();
+  // The particle texture, holding LoadParticleImage's image; Draw binds it
+  // through the context's port on the second texture unit.
+  CsgFileTexture& GetParticleTexture() { return particleTexture; }
 
 private:
   void DrawSplat(const CsgSplat& splat, bool multitexture);
@@ -165,8 +169,7 @@ private:
   float displayScale = 0.5f;
   bool resortPending = false;
   std::vector<CsgSplat*> splats;
-  std::unique_ptr<CdnImage> particleImage;
-  std::uint32_t particleTexture = 0;
+  CsgFileTexture particleTexture;
   CdnDatabase* database;
   std::unique_ptr<CdnWin32ThreadCreator> threads;
   std::unique_ptr<CdnTaskManager> taskManager;

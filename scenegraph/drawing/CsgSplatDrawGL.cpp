@@ -93,22 +93,14 @@ void CsgSplatDraw::Draw(CsgDrawContext* ctx) {
   glEnable(GL_CULL_FACE);
   glEnable(GL_TEXTURE_2D);
   if (multitexture) {
-    if (!particleTexture) {
-      GLuint name = 0;
-      glGenTextures(1, &name);
-      glBindTexture(GL_TEXTURE_2D, name);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, particleImage->GetWidth(), particleImage->GetHeight(), 0, GL_BGRA,
-                   GL_UNSIGNED_BYTE, particleImage->GetPixels());
-      particleTexture = name;
-    }
+    // The particle on the second unit, uploaded and bound by its texture
+    // through the view's port (clamp, linear, modulate).
     CdnOpenGLExtention::s_glActiveTexture(GL_TEXTURE1);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, particleTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    particleTexture.Bind(ctx, GL_CLAMP, GL_LINEAR);
+    if (ctx->GetPort() && particleTexture.GetPort() == ctx->GetPort())
+      glEnable(GL_TEXTURE_2D);
+    else
+      glDisable(GL_TEXTURE_2D);
     CdnOpenGLExtention::s_glActiveTexture(GL_TEXTURE0);
   }
   {

@@ -168,6 +168,23 @@ TEST(Splat, ParticleIsTheResourcePictureInBlueGreenRedAlphaOrder) {
   EXPECT_GT(partlyClear, 0);
 }
 
+// The draw holds the particle in its file texture: the loaded image, with
+// no file behind it.
+TEST(Splat, TheDrawsParticleTextureHoldsTheLoadedParticle) {
+  CdnDatabase db{true};
+  CsgSplatDraw draw(&db);
+  CsgFileTexture& texture = draw.GetParticleTexture();
+  EXPECT_TRUE(texture.GetFileName().IsEmpty());
+  CdnImage* held = texture.GetImage();
+  ASSERT_NE(held, nullptr);
+  const std::unique_ptr<CdnImage> loaded = CsgSplatDraw::LoadParticleImage();
+  ASSERT_EQ(held->GetWidth(), loaded->GetWidth());
+  ASSERT_EQ(held->GetHeight(), loaded->GetHeight());
+  for (int y = 0; y < loaded->GetHeight(); ++y)
+    for (int x = 0; x < 4 * loaded->GetWidth(); ++x)
+      ASSERT_EQ(held->GetRow(y)[x], loaded->GetRow(y)[x]) << x / 4 << "," << y << " byte " << x % 4;
+}
+
 TEST(Splat, ExtractionFinishesAndShowsTheAutomaticSize) {
   LocatorScene scene(NoisyPlane(20, 0.7));
   CsgSplatDraw draw(&scene.db);

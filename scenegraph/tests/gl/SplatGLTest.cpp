@@ -10,9 +10,11 @@
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
+#include "scenegraph/drawing/CdnOpenGLExtention.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/drawing/CsgSplatDraw.h"
 
+#include "GLTestPort.h"
 #include "OffscreenView.h"
 
 #include <GL/gl.h>
@@ -20,7 +22,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <set>
+#include <tuple>
 #include <thread>
 
 using namespace zp;
@@ -190,6 +194,42 @@ TEST_F(SplatGL, DrawnByDepthAndByCameraUnlessThePhotographFillsTheView) {
   ctx->SetViewLocked(false);
   Render(draw);
   EXPECT_GT(PaintedPixels(), 200) << "the same view unlocked shows them";
+}
+
+// With multitexturing the particle is bound from the draw's file texture
+// through the view's port: uploaded once from its image, then bound at each
+// draw with clamping, linear filtering and modulation.
+TEST_F(SplatGL, TheParticleIsBoundFromItsTextureThroughThePort) {
+  if (!CdnOpenGLExtention::Instance().HasMultitexture() || !CdnOpenGLExtention::s_glActiveTexture)
+    GTEST_SKIP() << "no multitexturing";
+  struct BindingPort : scenegraph_gl::GLTestPort {
+    bool BindTexture(std::uint32_t name, std::uint32_t size, int mode, int wrap, int filter) override {
+      binds[name].push_back({mode, wrap, filter});
+      return GLTestPort::BindTexture(name, size, mode, wrap, filter);
+    }
+    std::map<std::uint32_t, std::vector<std::tuple<int, int, int>>> binds;
+  } port;
+  ctx->SetPort(&port);
+  CsgSplatDraw draw(&db);
+  ASSERT_TRUE(Extract(draw));
+  CsgFileTexture& particle = draw.GetParticleTexture();
+  EXPECT_EQ(particle.GetGLTexture(), 0u) << "nothing uploaded before the first draw";
+  Render(draw);
+  const std::uint32_t name = particle.GetGLTexture();
+  ASSERT_NE(name, 0u);
+  EXPECT_EQ(particle.GetPort(), &port);
+  EXPECT_EQ(port.references[name], 1);
+  const int uploads = port.uploads;
+  Render(draw);
+  EXPECT_EQ(particle.GetGLTexture(), name);
+  EXPECT_EQ(port.uploads, uploads) << "the particle is not uploaded again";
+  const std::vector<std::tuple<int, int, int>> expected(2, {GL_MODULATE, GL_CLAMP, GL_LINEAR});
+  EXPECT_EQ(port.binds[name], expected);
+  EXPECT_GT(PaintedPixels(), 200);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  ctx->SetPort(nullptr);
+  particle.ReleaseGLTexture(&port);
+  EXPECT_EQ(port.references[name], 0);
 }
 
 }  // namespace splat_gl_test
