@@ -33,6 +33,11 @@ void PolylineVertex(const CdnVect3<double>& p) { glVertex3d(p.x, p.y, p.z); }
 
 }  // namespace
 
+void CfcCreatePolylineTool::ReadToolColour() {
+  if (const CdnPreferences* preferences = EditorPreferences())
+    m_toolColour = PolylinePreferenceColour(preferences, false);
+}
+
 void CfcCreatePolylineTool::Draw(CdnView* view) {
   m_drawnSegments.clear();
   m_drawnDots = 0;
@@ -40,7 +45,7 @@ void CfcCreatePolylineTool::Draw(CdnView* view) {
   if (!view3d) return;
   CsgDrawContext* ctx = view3d->GetDrawContext();
   if (!ctx) return;
-  m_toolColour = PolylinePreferenceColour(EditorPreferences(), false);
+  ReadToolColour();
   if (m_hoveredLine)
     m_hoveredLine->DrawOverlay(ctx);
   else

@@ -310,18 +310,19 @@ void CfcCreatePolylineTool::OpenMagnifier(CdnToolEvent& event) {
 void CfcCreatePolylineTool::FollowMagnifier(CdnToolEvent& event, bool move) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
   CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
-  if (!m_magnifier || !ctx || m_currentIndex < 0 || m_currentIndex >= int(m_points.size())) return;
+  if (!m_magnifier || !ctx) return;
   // The magnifier takes the motion; the pointer stays where it was.
   if (move) {
     m_magnifier->MoveBy(event.x - event.previousX, event.y - event.previousY);
     QCursor::setPos(view->mapToGlobal(QPoint(event.previousX, event.previousY)));
   }
+  // Before the first vertex there is none to move: the release places it.
+  if (m_currentIndex < 0 || m_currentIndex >= int(m_points.size())) {
+    m_magnifier->update();
+    return;
+  }
   // The vertex follows the magnifier's point, snapped to nothing.
-  const CdnVect2<int> at = ctx->ImagePointToViewportPixel(MagnifierPoint());
-  const std::int32_t kinds = m_snap.GetSnapKinds();
-  m_snap.SetSnapKinds(0);
-  m_snap.Snap(at, ctx, nullptr, nullptr, m_currentLine ? m_currentLine->GetId() : 0);
-  m_snap.SetSnapKinds(kinds);
+  SnapAtMagnifier(view);
   Vec position = m_snap.GetSnappedPosition();
   // The magnifier's point checked against the vertex's other photos: while
   // it agrees with two or more of them the vertex is triangulated, else it

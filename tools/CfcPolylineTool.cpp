@@ -39,12 +39,14 @@ CfcEditorKernel* PolylineKernel(const CfcEditorContext& editor) { return editor.
 
 }  // namespace
 
-CfcCreatePolylineTool::CfcCreatePolylineTool() {
+CfcCreatePolylineTool::CfcCreatePolylineTool(const CfcEditorContext& editor) {
+  SetEditor(editor);
   m_toolTypeId = 1;
   SetBit(2, true);
   SetBit(4, true);
   m_snap.SetLabel(true);
   m_snap.SetAlternativeLocatorPick(true);
+  ReadToolColour();
   ResetState();
 }
 
@@ -102,6 +104,17 @@ bool CfcCreatePolylineTool::SnapAtCursor(CdnToolEvent& event) {
   if (!ctx) return false;
   const CdnVect2<int> window = ctx->FlipY(CdnVect2<int>(event.x, event.y));
   return m_snap.Snap(window, ctx, nullptr, nullptr, m_currentLine ? m_currentLine->GetId() : 0);
+}
+
+bool CfcCreatePolylineTool::SnapAtMagnifier(Cfc3DView* view) {
+  CsgDrawContext* ctx = view ? view->GetDrawContext() : nullptr;
+  if (!ctx) return false;
+  const CdnVect2<int> at = ctx->ImagePointToViewportPixel(MagnifierPoint());
+  const std::int32_t kinds = m_snap.GetSnapKinds();
+  m_snap.SetSnapKinds(0);
+  const bool snapped = m_snap.Snap(at, ctx, nullptr, nullptr, m_currentLine ? m_currentLine->GetId() : 0);
+  m_snap.SetSnapKinds(kinds);
+  return snapped;
 }
 
 bool CfcCreatePolylineTool::IsNothingSnapped() const {
@@ -218,8 +231,13 @@ void CfcCreatePolylineTool::LoadLine(CsgLine* line) {
   m_points.clear();
   if (line && line->GetElements().size() > 1) m_points = line->GetElements();
   m_currentIndex = int(m_points.size());
+  // The line alone: the entity selection goes without a notice, then one
+  // selection change says the line is selected.
   if (line)
-    if (CfcEditorKernel* kernel = PolylineKernel(m_editor)) kernel->Main().SelectOnly(line->GetId());
+    if (CfcEditorKernel* kernel = PolylineKernel(m_editor)) {
+      kernel->Main().ClearSelection(KindEntity, false);
+      kernel->Main().SelectElement(line->GetId());
+    }
 }
 
 void CfcCreatePolylineTool::ResetState() {
@@ -358,7 +376,10 @@ void CfcCreatePolylineTool::OnButtonUp(CdnToolEvent& event) {
   // locator the press picked stays the target.
   if (m_cursorInImage && !m_currentLine && m_currentIndex == 0 && m_points.empty()) {
     m_rubberBand = true;
-    if (m_snap.GetTarget().kind != CfcSnapEvent::kLocators) SnapAtCursor(event);
+    if (m_magnifier)
+      SnapAtMagnifier(view);
+    else if (m_snap.GetTarget().kind != CfcSnapEvent::kLocators)
+      SnapAtCursor(event);
     Element first = m_snap.GetTarget();
     first.point = m_snap.GetSnappedPosition();
     if (first.kind == 0)
@@ -496,7 +517,10 @@ void CfcCreatePolylineTool::OnMouseDrag(CdnToolEvent& event) {
     return;
   }
   const bool valid = m_currentIndex >= 0 && m_currentIndex < int(m_points.size());
-  if (m_magnifierEnabled && valid && IsCameraOnShot(view)) {
+  // Before the first vertex the magnifier places the vertex the release
+  // starts the polyline with.
+  const bool starting = !m_rubberBand && !m_currentLine && m_currentIndex == 0 && m_points.empty();
+  if (m_magnifierEnabled && (valid || starting) && IsCameraOnShot(view)) {
     const bool opened = m_magnifier;
     if (!opened) OpenMagnifier(event);
     FollowMagnifier(event, opened);

@@ -47,7 +47,9 @@ public:
   // Snap kind of a vertex placed while the snap was locked or followed axes.
   static constexpr std::int32_t kConstrainedKind = 16;
 
-  CfcCreatePolylineTool();
+  // The editor context gives the preferences the tool reads from the start
+  // (its colour); the controller sets it again when the tool is added.
+  explicit CfcCreatePolylineTool(const CfcEditorContext& editor = CfcEditorContext());
   ~CfcCreatePolylineTool() override;
 
   // ---- CdnTool / CfcTool.
@@ -164,6 +166,8 @@ public:
   bool IsCursorInImage() const { return m_cursorInImage; }
   // The dragged vertex left its other photos' epipolar lines (or has none).
   bool IsMultiViewFallback() const { return m_multiViewFallback; }
+  // The colour segments are drawn in (the preference ToolColor).
+  const CfcBgr& GetToolColour() const { return m_toolColour; }
 
   // Drawing state read by Draw; the stroke tool sets it on activation.
   bool segmentsHidden = false;
@@ -192,6 +196,9 @@ protected:
   void UpdateCursorInImage(Cfc3DView* view, int x, int y);
   // Snap at the event's cursor, excluding the current line.
   bool SnapAtCursor(CdnToolEvent& event);
+  // Snap at the magnifier's photo point with the snap kinds at 0 (snapping
+  // to nothing), excluding the current line.
+  bool SnapAtMagnifier(Cfc3DView* view);
   void TrackCurrentPoint(CdnToolEvent& event);
   bool IsNothingSnapped() const;
   void Refresh(CdnToolEvent& event);
@@ -200,6 +207,8 @@ protected:
   // observations; the first above the pick radius (-1 when none).
   double FirstEpipolarOutlier(Cfc3DView* view, int index, const CdnVect2<double>& point) const;
   void DrawPhotoOverlay(Cfc3DView* view);
+  // The tool colour from the preferences; kept as it is without them.
+  void ReadToolColour();
 
   std::vector<Element> m_points;
   int m_currentIndex = 0;
@@ -223,7 +232,7 @@ protected:
   bool m_snapToModel = true;
   // The O key: axis lines along the snapped object's frame (on) or the world.
   bool m_axesOnObjectsToggle = true;
-  CfcBgr m_toolColour = CfcBgr::Rgb(255, 255, 0);
+  CfcBgr m_toolColour = CfcBgr::Rgb(0, 0, 127);
   CfcBgr m_secondColour = CfcBgr::Rgb(255, 255, 255);
   CdnVect2<double> m_cursorImagePoint{0, 0};
   QString m_lastNotice, m_lastNoticeDetail;

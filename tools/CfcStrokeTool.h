@@ -23,6 +23,7 @@ inline namespace tools {
 
 class CfcStrokeTool : public CfcCreatePolylineTool {
 public:
+  using CfcCreatePolylineTool::CfcCreatePolylineTool;
   ~CfcStrokeTool() override;
 
   bool AcceptsEvent(CdnToolEvent& event) override;

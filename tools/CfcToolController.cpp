@@ -73,9 +73,9 @@ CfcToolController::CfcToolController(const CfcEditorContext& editor) : m_editor(
   AddEditTool(new CfcSnapWSTool);
   AddEditTool(new CfcReferenceDistanceTool);
   AddEditTool(new CfcCreateLineTool);
-  AddEditTool(new CfcCreatePolylineTool);
+  AddEditTool(new CfcCreatePolylineTool(m_editor));
   AddEditTool(new CfcCreatePointsTool);
-  AddEditTool(new CfcStrokeTool);
+  AddEditTool(new CfcStrokeTool(m_editor));
   AddEditTool(new CfcCubicObjectPlacementTool);
   AddEditTool(new CfcRulerTool);
   AddEditTool(new CfcEmptyTool);

@@ -14,6 +14,7 @@
 #include "editor/CfcThumbnailsView.h"
 #include "framework/qt/CdnPreferencesPort.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
+#include "kernel/main/CdnKernel.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgFreeCamEditor.h"
@@ -22,6 +23,7 @@
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
 #include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/meshes/CsgMesh.h"
+#include "scenegraph/nodes/CsgNotifiers.h"
 #include "scenegraph/nodes/CsgScene.h"
 #include "tools/CfcPolylineTool.h"
 #include "tools/CfcToolController.h"
@@ -44,6 +46,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 
 using namespace zp;
 
@@ -234,6 +237,18 @@ TEST(PolylineSolvers, BatchSolvePicksThePhotoHoldingMorePhotoOnlyVertices) {
     }
     EXPECT_EQ(tool.ChooseSolveShot(), c.expected);
   }
+}
+
+// The tool colour comes from the preferences from the start: the tool made
+// with them holds it before anything is drawn; made without them it keeps
+// the preference's default.
+TEST(PolylineColour, TheToolIsMadeWithThePreferencesToolColour) {
+  CdnPreferences preferences;
+  preferences.SetToolColor(CdnPreferences::Rgb(10, 200, 30));
+  const CfcCreatePolylineTool tool{CfcEditorContext(&preferences)};
+  EXPECT_EQ(tool.GetToolColour(), CfcBgr::Rgb(10, 200, 30));
+  const CfcCreatePolylineTool bare;
+  EXPECT_EQ(bare.GetToolColour(), CfcBgr::Rgb(0, 0, 127));
 }
 
 // ---------------------------------------------------------------------------
@@ -578,6 +593,107 @@ TEST_F(PolylineBoxScene, MagnifierShowsTheEpipolarSegmentWhileAVertexIsDragged) 
   const QPoint centre = At(tool->GetPoints()[std::size_t(hovered)].point);
   EXPECT_NEAR(centre.x(), view->GetViewportWidth() / 2.0, 1.5);
   EXPECT_NEAR(centre.y(), view->GetVisibleHeight() / 2.0, 1.5);
+}
+
+// A drag before the first vertex opens the magnifier; the release starts
+// the polyline at the magnifier's point, snapped to nothing there, though the
+// press was on a corner of the cube.
+TEST_F(PolylineBoxScene, ADragBeforeTheFirstVertexStartsThePolylineAtTheMagnifiersPoint) {
+  window->GetEditorContext().Preferences()->SetMagnifierEnable(true);
+  const QPoint at = At({0.5, 0.5, 0.5});
+  Move(at + QPoint(0, 8));
+  QTest::qWait(20);
+  QTest::mousePress(view, Qt::LeftButton, {}, at);
+  Move(at + QPoint(1, 0));
+  QTest::qWait(20);
+  ASSERT_NE(tool->GetMagnifier(), nullptr) << "opened with no vertex placed";
+  EXPECT_TRUE(tool->GetPoints().empty());
+  // The magnifier takes the motion at a zoomth of the hand's.
+  const QPoint release = at + QPoint(41, 0);
+  Move(release);
+  QTest::qWait(20);
+  ASSERT_NE(tool->GetMagnifier(), nullptr);
+  const CdnVect2<double> picked = tool->MagnifierPoint();
+  const CdnVect2<double> pointer = view->GetDrawContext()->WindowToImagePoint(release.x() + 0.5, release.y() + 0.5);
+  ASSERT_GT(std::hypot(picked.x - pointer.x, picked.y - pointer.y), 5.0) << "the magnifier's point is not the pointer's";
+  QTest::mouseRelease(view, Qt::LeftButton, {}, release);
+  QTest::qWait(20);
+
+  EXPECT_EQ(tool->GetMagnifier(), nullptr) << "the release closes the magnifier";
+  ASSERT_TRUE(tool->IsDrawing());
+  ASSERT_EQ(tool->GetPoints().size(), 2u) << "the first vertex and the floating one";
+  const CsgIntersectionElement& first = tool->GetPoints()[0];
+  EXPECT_EQ(first.kind, 0) << "snapped to nothing: not the corner under the press";
+  ASSERT_EQ(first.observations.size(), 1u);
+  const CdnVect2<double> seen = first.observations.at(shots[0]->GetId());
+  EXPECT_NEAR(seen.x, picked.x, 1e-9);
+  EXPECT_NEAR(seen.y, picked.y, 1e-9);
+  // On the viewing ray of the magnifier's point (a view pixel of rounding).
+  const CdnVect2<double> projected = BoxScenePixel(records[0], first.point);
+  EXPECT_NEAR(projected.x, picked.x, 2.0);
+  EXPECT_NEAR(projected.y, picked.y, 2.0);
+}
+
+// A line loaded while another line and the cube are selected ends selected
+// alone, through one selection change.
+TEST_F(PolylineBoxScene, ALoadedLineEndsSelectedAloneInOneSelectionChange) {
+  const PV a0(0.5, 0.5, 0.5), a1(-0.5, -0.5, 0.5), b0(0.5, -0.5, 0.5), b1(-0.5, 0.5, 0.5);
+  for (const auto& [from, to] : {std::pair(a0, a1), std::pair(b0, b1)}) {
+    Click(At(from));
+    Click(At(to));
+    QTest::keyClick(view, Qt::Key_Escape);
+  }
+  std::vector<CsgLine*> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  CsgLine* first = lines[0]->GetElements()[0].point.y > 0 ? lines[0] : lines[1];
+  CsgLine* second = first == lines[0] ? lines[1] : lines[0];
+  std::int32_t cubeId = -1;
+  for (CdnMapIterator<CdnEntity*> it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (dynamic_cast<CsgMesh*>(it.Current())) cubeId = it.Current()->GetId();
+  ASSERT_NE(cubeId, -1);
+  CdnKernel& kernel = window->GetKernel()->Main();
+  kernel.SelectOnly(first->GetId());
+  kernel.AddToSelection(cubeId);
+  ASSERT_TRUE(db->IsSelected(first->GetId()));
+  ASSERT_TRUE(db->IsSelected(cubeId));
+
+  struct Changes : CdnSubscriber {
+    void OnNotify(CdnNotifier* notifier) override {
+      if (auto* change = dynamic_cast<CdnSelectionChangeNotifier*>(notifier)) after.push_back(change->idsAfter);
+    }
+    std::vector<std::set<std::int32_t>> after;
+  } changes;
+  changes.Subscribe(CdnSelectionChangeNotifier::kType);
+  Click(At(b0 + (b1 - b0) * 0.25));
+  ASSERT_EQ(tool->GetCurrentLine(), second);
+  std::set<std::int32_t> selected;
+  for (auto it = db->GetSelection(KindEntity); !it.IsDone(); it.Next())
+    selected.insert(it.Current());
+  EXPECT_EQ(selected, std::set<std::int32_t>{second->GetId()});
+  ASSERT_EQ(changes.after.size(), 1u);
+  EXPECT_EQ(changes.after[0], std::set<std::int32_t>{second->GetId()});
+}
+
+// The segments take the preference's tool colour at the next paint after
+// it changed.
+TEST_F(PolylineBoxScene, SegmentsAreDrawnInTheToolColourThePreferenceHasNow) {
+  const PV from(0.5, 0.5, 0.5), to(-0.5, 0.5, 0.5);
+  Click(At(from));
+  Click(At(to));
+  DoubleClick(At(to));
+  ASSERT_EQ(tool->GetPoints().size(), 2u);
+  Move(QPoint(3, 3));
+  window->GetEditorContext().Preferences()->SetToolColor(CdnPreferences::Rgb(230, 30, 200));
+  const QImage frame = view->grabFramebuffer();
+  EXPECT_EQ(tool->GetToolColour(), CfcBgr::Rgb(230, 30, 200));
+  const QPoint middle = At((from + to) * 0.5);
+  int matching = 0;
+  for (int dy = -3; dy <= 3; ++dy)
+    for (int dx = -3; dx <= 3; ++dx) {
+      const QColor c = frame.pixelColor(middle + QPoint(dx, dy));
+      matching += std::abs(c.red() - 230) < 40 && std::abs(c.green() - 30) < 40 && std::abs(c.blue() - 200) < 40;
+    }
+  EXPECT_GT(matching, 0) << "the segment's middle is drawn in the new colour";
 }
 
 // With "Snap to Axis Constraints" on, dragging the middle vertex of three
