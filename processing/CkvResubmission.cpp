@@ -136,6 +136,7 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
   }
   if (taveloreId.isEmpty()) return fail();
   m_currentTaveloreId = taveloreId;
+  m_currentAssetId = assetId;
   database->SetProjectId(CdnString(taveloreId));
   if (!m_storage && !OpenStorageConnection(*bridge)) return fail();
 

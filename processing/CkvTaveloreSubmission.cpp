@@ -79,6 +79,7 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
                              QStringLiteral("TaveLoreID=") + m_currentTaveloreId);
 
   QString taveloreId;
+  m_currentAssetId.clear();
   if (signedIn) {
     const QString scene = bridge->BuildSceneDescription(title, description, tags, QString::number(categoryId),
                                                         QString(), QStringLiteral("1"));
@@ -89,6 +90,7 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
     }
     bridge->Log(QStringLiteral("Creation of Asset Successful"));
     if (database) database->SetAssetId(CdnString(assetId));
+    m_currentAssetId = assetId;
     taveloreId = bridge->CreateTavelore(assetId, title, notifyByEmail);
   } else {
     taveloreId = bridge->CreateTaveloreFromReference(captureName, 1, QString(), false, QString());

@@ -51,6 +51,7 @@ class QTimer;
 
 namespace zp {
 inline namespace database {
+class CdnDatabase;
 class CdnShot;
 }  // namespace database
 inline namespace preferences {
@@ -292,6 +293,10 @@ public:
   std::int32_t m_messagePeriod = 1;
   bool m_allMessagesSent = false;
   QString m_currentTaveloreId;
+  // The community asset the current job computes (empty: none known), which
+  // the wizard gives the project its result opens as, so that the capture's
+  // next job computes the same asset again.
+  QString m_currentAssetId;
   std::string m_ancestor;
 
 signals:
@@ -332,6 +337,10 @@ private:
   // thread running; not again until an upload went through.
   bool RenewRefusedStorage();
   int RegenerateSteps(const QString& captureName, int meshQuality, int useBox, const QString& meshBox, int maxPixels);
+  // The member's asset the open capture is: the database's asset id, else
+  // the asset it was downloaded from when the service gives that asset to
+  // this member; empty when neither.
+  QString CaptureAssetId(jsinterop& bridge, const CdnDatabase& database);
   // The window-modal "Adding Images..." dialog centred over the wizard.
   std::unique_ptr<QProgressDialog> MakeAddingImagesDialog(int shotCount);
   int ResubmitSteps(const QString& captureName, int maxPixels, QStringList* savedFiles,

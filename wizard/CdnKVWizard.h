@@ -391,6 +391,10 @@ private:
   // document name was cleared when asked). Empty when a worker message ended
   // the receive.
   QString BeginReceivingResult(const RequestReturnedMap& reply, const char* finishedSlot, bool clearDocument);
+  // The project a cloud job's result opened as is the asset the job computed
+  // (the database forgets it when a project opens), so that its next job
+  // computes that asset again instead of making another of the same name.
+  void KeepJobAsset();
 
   WizardUI m_ui;
   CdnKVPictureScene* m_board = nullptr;

@@ -789,6 +789,12 @@ void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
   SaveProjectIds(QString(), QString(), QString(), QString());
 }
 
+void CdnKVWizard::KeepJobAsset() {
+  CdnDatabase* database = JobDatabase();
+  if (database && m_cloudClient && !m_cloudClient->m_currentAssetId.isEmpty())
+    database->SetAssetId(CdnString(m_cloudClient->m_currentAssetId));
+}
+
 bool CdnKVWizard::OpenCloudResult(const QString& path, bool arrived) {
   if (!arrived || !QFileInfo::exists(path)) {
     QMessageBox::critical(this, QStringLiteral(" "), JobText("Cannot get the Tave Lore."), QMessageBox::Ok);
@@ -805,6 +811,7 @@ bool CdnKVWizard::OpenCloudResult(const QString& path, bool arrived) {
   m_handOver = false;
   close();
   if (CfcCommandHandler* handler = GetCommandHandler()) handler->OpenProject(CdnString(path), false, false);
+  KeepJobAsset();
   if (m_cloudClient && m_cloudClient->GetStorageConnection())
     m_cloudClient->GetStorageConnection()->PutItemAttributes(CkvVexholmWebBlackBox::GetInstanceKey(false).toStdString(),
                                                              "alreadyLoaded", "true", true,

@@ -425,6 +425,7 @@ void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
     handler->OpenProject(CdnString(path), true, true);
     handler->SetProjectPath(CdnString(path));
   }
+  KeepJobAsset();
   if (CfcEditorKernel* opened = LocalKernel()) opened->Main().SetDocumentName(CdnString(path));
   // The regenerated capture is its downloaded file: open, it has no unsaved
   // change, unless that file lies in a folder the program removes (beside a

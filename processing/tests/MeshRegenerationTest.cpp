@@ -84,6 +84,55 @@ TEST_F(MeshRegenerationTest, NewTaveloreNamesTheCurrentOneAsReference) {
   EXPECT_TRUE(client->m_pollingActive);
 }
 
+// The asset the new mesh computes: the capture's own when the client knows
+// it (kept from its submission, or the member's asset it was downloaded
+// from), otherwise a new one; never another member's.
+struct RegenerationAssetCase {
+  const char* name;
+  const char* assetId;     // the database's asset id
+  const char* downloadId;  // the asset the project was downloaded from
+  bool newAsset;           // a new asset is made
+  const char* computed;    // the asset the tavelore computes ("" = the new one)
+};
+
+class MeshRegenerationAssetTest : public MeshRegenerationTest,
+                                  public ::testing::WithParamInterface<RegenerationAssetCase> {};
+
+TEST_P(MeshRegenerationAssetTest, TheNewTaveloreComputesTheCapturesOwnAsset) {
+  const RegenerationAssetCase& c = GetParam();
+  web.addAsset("A-mine", "M77", "Lion", "T-old");
+  web.addAsset("A-theirs", "M99", "Their lion", "T-theirs");
+  database->SetAssetId(CdnString(c.assetId));
+  database->SetDownloadId(CdnString(c.downloadId));
+  signIn();
+  ASSERT_EQ(regenerate(), 1) << logText().toStdString();
+  const auto created = web.requestsTo("/Pindle/v1/CreateAsset");
+  ASSERT_EQ(created.size(), c.newAsset ? 1u : 0u);
+  const auto made = creations();
+  ASSERT_EQ(made.size(), 1u);
+  const std::string expected = *c.computed ? std::string(c.computed) : client->m_currentAssetId.toStdString();
+  if (c.newAsset) {
+    EXPECT_NE(expected, "A-mine");
+    EXPECT_NE(expected, "A-theirs");
+  }
+  EXPECT_EQ(client->m_currentAssetId.toStdString(), expected);
+  EXPECT_NE(field(made[0], "callback").find("assetID=" + expected + "&"), std::string::npos)
+      << field(made[0], "callback");
+  EXPECT_TRUE(problems.isEmpty());
+}
+
+const RegenerationAssetCase kRegenerationAssetCases[] = {
+    {"KeptFromTheSubmission", "A-kept", "", false, "A-kept"},
+    {"DownloadedFromTheMembersAsset", "", "A-mine", false, "A-mine"},
+    {"DownloadedFromAnotherMembersAsset", "", "A-theirs", true, ""},
+    {"NoneKnown", "", "", true, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeshRegenerationAssetTest, ::testing::ValuesIn(kRegenerationAssetCases),
+                         [](const ::testing::TestParamInfo<RegenerationAssetCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(MeshRegenerationTest, NoTaveloreForTheReferenceRegistersThePhotosWithoutUpload) {
   signIn();
   web.inject(RegenerationFault("POST /3.1/API/tavelore", 1, 500));
