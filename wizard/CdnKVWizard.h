@@ -395,6 +395,8 @@ private:
   // (the database forgets it when a project opens), so that its next job
   // computes that asset again instead of making another of the same name.
   void KeepJobAsset();
+  // The processing page of a new mesh: the creation step alone.
+  void ShowCreationStepOnly();
 
   WizardUI m_ui;
   CdnKVPictureScene* m_board = nullptr;

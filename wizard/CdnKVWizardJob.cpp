@@ -327,6 +327,20 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
   return true;
 }
 
+void CdnKVWizard::ShowCreationStepOnly() {
+  // A new mesh sends no photo and has no result yet: what an earlier job left
+  // of the upload and download steps goes, so that the page shows the step
+  // that runs with its own percentage.
+  m_ui.m_pWidgetUpload->hide();
+  m_ui.m_pLaUpload->setText(QStringLiteral(" "));
+  m_ui.m_pProgressCreation->setValue(0);
+  m_ui.m_pWidgetCreate->show();
+  m_ui.m_pLaCreate->setText(JobText("In Progress"));
+  m_ui.m_pProgressDownload->setValue(0);
+  m_ui.m_pWidgetDownload->hide();
+  m_ui.m_pLaDownload->setText(QStringLiteral(" "));
+}
+
 void CdnKVWizard::OnFileBeginUploaded(int fileType, int) {
   // The capture's own file ends the upload: the client polls the job from
   // now on, maybe before the launch returns.

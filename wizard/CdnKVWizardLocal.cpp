@@ -347,6 +347,7 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
     return false;
   }
   if (!name.isEmpty()) m_ui.m_pLESceneName->setText(name);
+  ShowCreationStepOnly();
   // The new mesh's project is downloaded beside the photos.
   CdnDatabase* database = LocalDatabase();
   if (database && database->GetShotIterator().Count() > 0 &&

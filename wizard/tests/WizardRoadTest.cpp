@@ -49,6 +49,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
@@ -770,6 +771,43 @@ TEST_F(WizardNewMesh, TheNewProjectLandsBesideTheOldOneAndOpens) {
   EXPECT_FALSE(wizard->isVisible());
   EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), expected);
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Mesh Quality from the editor's command after a capture was computed and
+// opened: while the service computes the new mesh, the processing page shows
+// the creation step alone, "In Progress" with the service's percentage; the
+// earlier job's download step (its bar at 0 %) does not stay on the page.
+TEST_F(WizardNewMesh, TheProgressPageShowsTheCreationStepWithItsOwnPercentage) {
+  OpenVase();
+  ASSERT_FALSE(wizard->Form().m_pWidgetDownload->isHidden()) << "the first job ends on its download step";
+  services.web.setProgressScript({{"PROCESSING", "60"}, {"DONE", "100"}});
+  auto& form = wizard->Form();
+  QStringList atSixty;
+  const auto page = [&] {
+    QStringList shown;
+    const std::pair<QWidget*, QLabel*> steps[] = {{form.m_pWidgetUpload, form.m_pLaUpload},
+                                                  {form.m_pWidgetCreate, form.m_pLaCreate},
+                                                  {form.m_pWidgetDownload, form.m_pLaDownload}};
+    for (const auto& [bar, state] : steps)
+      shown << state->text() + (bar->isHidden() ? QString() : QStringLiteral(" [bar]"));
+    return shown;
+  };
+  QObject::connect(form.m_pProgressCreation, &QProgressBar::valueChanged, wizard, [&](int value) {
+    if (value == 60 && atSixty.isEmpty()) atSixty = page();
+  });
+  auto answered = AnswerModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    dialog->Form().m_pPBWait->click();
+    return true;
+  });
+  ModalRecorder boxes;
+  EXPECT_TRUE(wizard->SubmitMeshRegeneration(QFileInfo(vase).completeBaseName(), 8, false, QString()));
+  EXPECT_EQ(*answered, 1);
+  ASSERT_TRUE(WaitForEditor());
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(atSixty.join(QStringLiteral(" | ")).toStdString(), "Complete! | In Progress [bar] |  ");
+  EXPECT_NE(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), vase) << "the new mesh did not open";
 }
 
 TEST_F(WizardNewMesh, AFailingLinkAsksToRetryAndNoLeavesTheStartPage) {
