@@ -3,21 +3,158 @@
 #include "webpanel/CjsInternetStatus.h"
 #include "webpanel/jsinterop.h"
 
+#include <QtCore/QAbstractEventDispatcher>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QString>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtNetwork/QHostAddress>
-#include <QtNetwork/QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace zp {
 inline namespace webpanel {
 
 namespace {
+
+using ReachClock = std::chrono::steady_clock;
+
+std::mutex g_resolverMutex;
+CjsNameResolver g_resolver;
+
+// The system resolver's numeric addresses of a name, in its order.
+std::vector<std::string> SystemResolve(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  std::vector<std::string> addresses;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return addresses;
+  for (const addrinfo* a = found; a; a = a->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
+      addresses.emplace_back(text);
+  }
+  freeaddrinfo(found);
+  return addresses;
+}
+
+// Whether a numeric address accepts a connection on port before the deadline.
+bool ConnectsBefore(const std::string& address, std::uint16_t port, ReachClock::time_point deadline) {
+  addrinfo hints{};
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* target = nullptr;
+  if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &target) != 0) return false;
+  bool connected = false;
+  const int fd = ::socket(target->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd >= 0) {
+    int result = ::connect(fd, target->ai_addr, target->ai_addrlen);
+    if (result != 0 && errno == EINPROGRESS) {
+      pollfd waiting{fd, POLLOUT, 0};
+      int ready = 0;
+      do {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ReachClock::now());
+        if (left.count() <= 0) break;
+        ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
+      } while (ready < 0 && errno == EINTR);
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (ready > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) result = 0;
+    }
+    connected = result == 0;
+    ::close(fd);
+  }
+  freeaddrinfo(target);
+  return connected;
+}
+
+// What the check's thread and the waiting caller share; the thread keeps it
+// alive for as long as it runs.
+struct ReachAnswer {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  bool accepted = false;
+};
+
 bool HostAccepts(const QUrl& address) {
   if (address.host().isEmpty()) return false;
-  QTcpSocket socket;
-  socket.connectToHost(address.host(), static_cast<quint16>(address.port(address.scheme() == u"http" ? 80 : 443)));
-  return socket.waitForConnected(2000);
+  return CjsHostAcceptsWithin(address.host(),
+                              static_cast<quint16>(address.port(address.scheme() == u"http" ? 80 : 443)), 2000);
 }
+
 }  // namespace
+
+void CjsSetNameResolver(CjsNameResolver resolver) {
+  std::lock_guard lock(g_resolverMutex);
+  g_resolver = std::move(resolver);
+}
+
+bool CjsHostAcceptsWithin(const QString& host, quint16 port, int ms) {
+  if (host.isEmpty() || ms <= 0) return false;
+  const ReachClock::time_point deadline = ReachClock::now() + std::chrono::milliseconds(ms);
+  const bool literal = !QHostAddress(host).isNull();
+  CjsNameResolver resolve;
+  if (!literal) {
+    std::lock_guard lock(g_resolverMutex);
+    resolve = g_resolver;
+  }
+  auto answer = std::make_shared<ReachAnswer>();
+  // Only standard types cross into the thread: it may outlive the caller,
+  // the window and Qt itself.
+  try {
+    std::thread([answer, name = host.toStdString(), literal, resolve = std::move(resolve), port, deadline] {
+      const std::vector<std::string> addresses = literal   ? std::vector<std::string>{name}
+                                                 : resolve ? resolve(name)
+                                                           : SystemResolve(name);
+      bool accepted = false;
+      for (auto it = addresses.begin(); !accepted && it != addresses.end() && ReachClock::now() < deadline; ++it)
+        accepted = ConnectsBefore(*it, port, deadline);
+      std::lock_guard lock(answer->mutex);
+      answer->done = true;
+      answer->accepted = accepted;
+      answer->changed.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: the host is not known to answer
+  }
+
+  const auto answered = [&answer] {
+    std::lock_guard lock(answer->mutex);
+    return answer->done;
+  };
+  if (QThread::currentThread()->eventDispatcher()) {
+    // The window goes on painting and answering while the check waits.
+    const QDeadlineTimer until(ms);
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+      if (answered() || until.hasExpired()) loop.quit();
+    });
+    tick.start(10);
+    if (!answered()) loop.exec();
+  } else {
+    std::unique_lock lock(answer->mutex);
+    answer->changed.wait_until(lock, deadline, [&answer] { return answer->done; });
+  }
+  std::lock_guard lock(answer->mutex);
+  return answer->done && answer->accepted;
+}
 
 bool CjsServiceAnswers(jsinterop& bridge) {
   return bridge.CheckInternetQuickly(false) && HostAccepts(QUrl(bridge.GetWebSettings().siteHost));

@@ -1,9 +1,16 @@
 // Whether a service can be reached now, asked before an operation that needs
 // it so that the user is told at once, in place of a page that cannot load
-// or a request that waits for its time-out. GUI thread only: asking may wait
-// on the network (two seconds at most).
+// or a request that waits for its time-out. GUI thread only: asking takes two
+// seconds at most, during which the caller's event loop keeps running.
 #pragma once
 
+#include <QtCore/QtGlobal>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QString;
 class QUrl;
 
 namespace zp {
@@ -18,6 +25,25 @@ bool CjsServiceAnswers(jsinterop& bridge);
 // The same for another service at address (its host and port, by default
 // that of its scheme): a loopback host needs no network.
 bool CjsHostAnswers(const QUrl& address);
+
+// Whether host (a name or a literal address) accepts a TCP connection on
+// port within ms milliseconds, the name's lookup included. The lookup and
+// the connection attempts (each address in turn) run in a thread of the
+// check's own that uses nothing of Qt's; the calling thread runs its event
+// loop meanwhile (when it has one), so a resolver that does not answer
+// holds no window. When the time is up the check answers false and leaves
+// that thread to end by itself: its late answer is dropped, and a program
+// that ends meanwhile waits for nothing.
+bool CjsHostAcceptsWithin(const QString& host, quint16 port, int ms);
+
+// The name lookup of CjsHostAcceptsWithin: the numeric addresses of a host
+// name, in the order to try them. Runs in the check's thread, possibly after
+// the check gave up and after the program's end began: it must use nothing
+// that ends with the program.
+using CjsNameResolver = std::function<std::vector<std::string>(const std::string& host)>;
+// Replaces the lookup for the checks started from now on (null: the system
+// resolver, getaddrinfo); a check keeps the one it started with.
+void CjsSetNameResolver(CjsNameResolver resolver);
 
 }  // namespace webpanel
 }  // namespace zp

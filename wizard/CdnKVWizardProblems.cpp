@@ -9,6 +9,7 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/IfcDocumentCommands.h"
 #include "framework/CdnMissingHook.h"
+#include "webpanel/CjsServiceReach.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVPictureScene.h"
 #include "wizard/CdnKVWizard.h"
@@ -21,10 +22,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
-#include <QtCore/QDeadlineTimer>
-#include <QtNetwork/QHostAddress>
-#include <QtNetwork/QHostInfo>
-#include <QtNetwork/QTcpSocket>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMessageBox>
@@ -212,26 +209,11 @@ bool CdnKVWizard::IsClientOutdated(const QString& clientVersion, const QString& 
   return false;
 }
 
-// Whether the service's host accepts a connection within two seconds.
-// The name is looked up here, in this thread: a socket given the name looks
-// it up in a thread of the network library's, which may still run when the
-// program ends and then crashes it.
+// Whether the service's host accepts a connection within two seconds, its
+// name's lookup included; the window keeps answering meanwhile.
 static bool WizardServiceAnswers(const QString& address) {
   const QUrl url(address);
-  if (url.host().isEmpty()) return false;
-  const QHostAddress literal(url.host());
-  const QList<QHostAddress> hosts =
-      literal.isNull() ? QHostInfo::fromName(url.host()).addresses() : QList<QHostAddress>{literal};
-  const auto port = static_cast<quint16>(url.port(url.scheme() == u"http" ? 80 : 443));
-  // Each address in turn, as a socket given the name tries them, within the two seconds.
-  const QDeadlineTimer deadline(2000);
-  for (const QHostAddress& host : hosts) {
-    QTcpSocket socket;
-    socket.connectToHost(host, port);
-    if (socket.waitForConnected(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)))) return true;
-    if (deadline.hasExpired()) break;
-  }
-  return false;
+  return CjsHostAcceptsWithin(url.host(), static_cast<quint16>(url.port(url.scheme() == u"http" ? 80 : 443)), 2000);
 }
 
 bool CdnKVWizard::CanReachService() const {
