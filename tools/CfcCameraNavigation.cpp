@@ -188,7 +188,7 @@ void CfcCameraNavigation::OnMouseDrag(CfcCameraTool&, CdnToolEvent& event) {
   if (!camera || w <= 0 || h <= 0) return;
   const double nx = (event.previousX - event.x) * 2.0 / w, ny = (event.y - event.previousY) * 2.0 / h;
   if (view->IsOnShot()) {
-    Cfc2DpanTool::PanPhoto(view, nx, ny);
+    PanPhotoView(view, nx, ny);
     view->Refresh();
     return;
   }

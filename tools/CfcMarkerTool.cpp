@@ -395,7 +395,7 @@ void CfcMarkerTool::OnButtonUp(CdnToolEvent& event) {
       window = m_pressPoint + m_magnifierOffset;
       WarpCursor(view, window);
     }
-    marker = ctx->ViewportPointToShotMarker(ctx->FlipY(window), *shot);
+    marker = ctx->MakeDirectionMarker(ctx->FlipY(window), *shot);
   } else if (m_magnifierEnabled) {
     if (!m_magnifier) {
       m_idle = true;
@@ -645,7 +645,7 @@ void CfcMarkerTool::Update3DMagnifier(Cfc3DView* view) {
   m_cameraCentre = c;
   const double plane[4] = {n.x, n.y, n.z, -n.Dot(c + n)};
   const auto onPlane = [&](const Vec2& window, MarkerVec& out) {
-    const CsgPickRay ray = ctx->GetPickRay(window.x, ctx->GetViewportHeight() - window.y);
+    const CsgPickRay ray = ctx->WindowToRay(window.x, ctx->GetViewportHeight() - window.y);
     const MarkerVec o(ray.origin[0], ray.origin[1], ray.origin[2]);
     return IntersectSegmentPlane(plane, o, o + ray.direction * 1e6, out);
   };

@@ -124,7 +124,7 @@ void CfcSelectTool::OnMouseMove(CdnToolEvent& event) {
   const CdnVect2<int> at = ctx->FlipY(CdnVect2<int>(event.x, event.y));
   CsgTransformed* old = m_highlighted;
   m_highlighted = nullptr;
-  const int filter = ctx->GetSelectionMode();
+  const int filter = ctx->GetSelectionFilter();
   view->makeCurrent();
   if (filter & select_tool::kLocators) {
     CsgTransformed* node = nullptr;
@@ -147,7 +147,7 @@ void CfcSelectTool::SelectInRectangle(Cfc3DView* view, CdnToolEvent& event) {
   if (!scene) return;
   const CdnVect2<int> at = ctx->FlipY(CdnVect2<int>(event.x, event.y));
   const CsgPickRect rect = select_tool::PickRect(m_pressX, m_pressY, at.x, at.y);
-  const int filter = ctx->GetSelectionMode();
+  const int filter = ctx->GetSelectionFilter();
   view->makeCurrent();
   std::vector<CsgTransformed*> locators, cameras, lines, rulers;
   std::vector<std::int32_t> subIds;
@@ -193,7 +193,7 @@ void CfcSelectTool::SelectAtPoint(Cfc3DView* view, CdnToolEvent& event) {
     return;
   }
   const CdnVect2<int> at = ctx->FlipY(CdnVect2<int>(event.x, event.y));
-  const int filter = ctx->GetSelectionMode();
+  const int filter = ctx->GetSelectionFilter();
   view->makeCurrent();
   std::int32_t id = -1;
   bool camera = false, any = false;

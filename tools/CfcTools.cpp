@@ -284,7 +284,7 @@ void CfcDollyTool::OnButtonDown(CdnToolEvent& event) {
   if (!camera) return;
   camera->SetTargetDistance(1.5 * DistanceToPivot(*camera));
   m_editor = std::make_unique<CsgFreeCamEditor>(camera);
-  m_editor->SaveState();
+  m_editor->SaveCamera();
 }
 
 void CfcDollyTool::OnMouseDrag(CdnToolEvent& event) {
@@ -318,7 +318,7 @@ void CfcZoomTool::OnMouseDrag(CdnToolEvent& event) {
   if (IsPlainMiddleButton(event)) {
     // Pans the photo of a photo view; a free view stays.
     if (!IsPhotoLocked(view)) return;
-    Cfc2DpanTool::PanPhoto(view, 2.0 * (event.previousX - event.x) / w, 2.0 * (event.y - event.previousY) / h);
+    PanPhotoView(view, 2.0 * (event.previousX - event.x) / w, 2.0 * (event.y - event.previousY) / h);
     view->Refresh();
     return;
   }

@@ -156,6 +156,9 @@ public:
   static void PanPhoto(CdnView* view, double nx, double ny);
 };
 
+// The photo-view pan by the name its callers go by.
+inline void PanPhotoView(CdnView* view, double dx, double dy) { Cfc2DpanTool::PanPhoto(view, dx, dy); }
+
 // A vertical drag or the wheel resizes the projection window (both refresh
 // the field of view); the wheel zooms a shot view's photo about the
 // pointer; the plain middle button pans the photo of a shot view.

@@ -28,6 +28,9 @@ public:
   virtual ~CsgFreeCamEditor();
 
   void SaveState();
+  // Other names of SaveState: the copy kept of the camera at the press.
+  void SaveCamera() { SaveState(); }
+  void BeginEdit() { SaveState(); }
   void SetPivot(const Vec& worldPoint) { pivot = camera->PointFromWorld(worldPoint); }
   const Vec& GetPivot() const { return pivot; }
   const CsgCamera& GetSavedCamera() const { return *saved; }

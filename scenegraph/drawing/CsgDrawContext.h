@@ -71,6 +71,10 @@ public:
   CSG_DC_ACCESSOR(bool, NeedsRebuild)
   CSG_DC_ACCESSOR(bool, DrawTextures)
   CSG_DC_ACCESSOR(int, SelectionMode)
+  // The selection mode is the view's selection filter (8 faces, 32 points,
+  // 512 cameras, 1024 lines, 2048 distance measures; -1 every kind).
+  int GetSelectionFilter() const { return m_SelectionMode; }
+  void SetSelectionFilter(int filter) { m_SelectionMode = filter; }
   CSG_DC_ACCESSOR(bool, AntiAliasing)
   CSG_DC_ACCESSOR(bool, BackFaceCulling)
   CSG_DC_ACCESSOR(bool, DraftMeshDisplay)
@@ -196,6 +200,8 @@ public:
   bool MarkerToViewport(const CdnMarker& marker, CdnVect2<double>& out) const;
   CsgPickRay GetPickRay(double x, double y) const;
   CsgPickRay GetPickRay(const CdnVect2<int>& p) const { return GetPickRay(double(p.x), double(p.y)); }
+  CsgPickRay WindowToRay(const CdnVect2<int>& p) const { return GetPickRay(p); }
+  CsgPickRay WindowToRay(double x, double y) const { return GetPickRay(x, y); }
   CdnVect2<double> WindowToCameraPlane(double x, double y) const;
   CdnVect2<double> WindowToCameraPlane(const CdnVect2<int>& p) const {
     return WindowToCameraPlane(double(p.x), double(p.y));
@@ -207,6 +213,7 @@ public:
   // A marker holding the unit direction of the viewport pixel's ray in
   // SceneCamera's camera frame (value 0); shot is the one SceneCamera shows.
   CdnMarker ViewportPointToShotMarker(const CdnVect2<double>& pixel, CdnShot& shot) const;
+  CdnMarker MakeDirectionMarker(const CdnVect2<double>& pixel, CdnShot& shot) const;
   double PixelSizeToWorld(const CdnVect3<double>& point, int pixels) const;
   CdnMatrix44 GetScreenAlignedMatrix(const CsgTransformed& node) const;
 

@@ -88,6 +88,10 @@ CdnMarker CsgDrawContext::ViewportPointToShotMarker(const CdnVect2<double>& pixe
   return CdnMarker(Normalised(m * r), 0.0);
 }
 
+CdnMarker CsgDrawContext::MakeDirectionMarker(const CdnVect2<double>& pixel, CdnShot& shot) const {
+  return ViewportPointToShotMarker(pixel, shot);
+}
+
 double CsgDrawContext::PixelSizeToWorld(const Vec& point, int pixels) const {
   const double h[4] = {point.x, point.y, point.z, 1.0};
   const CdnVect2<double> s = WorldToViewport(h);
