@@ -131,6 +131,10 @@ public:
   CjsPanelPort* GetPanel() const { return m_panel; }
   void SetHost(IJsInteropHost* host);
   IJsInteropHost* GetHost() const { return m_host; }
+  // The open capture's name, which the publish form offers first (installed
+  // by the program; null: none, the form starts empty).
+  void SetCaptureNameSource(std::function<QString()> source) { m_captureName = std::move(source); }
+  QString GetCaptureName() const { return m_captureName ? m_captureName() : QString(); }
   QString GetSiteKey() const { return m_settings.siteKey; }
   QString GetMemberID() const { return m_memberId; }
   bool IsAnalyticsAllowed() const { return m_allowAnalytics; }
@@ -365,6 +369,7 @@ private:
   // The private folder given at construction (empty: the default one).
   QString m_givenPrivateFolder;
   std::function<void(const QString&, const QString&)> m_signInProblem;
+  std::function<QString()> m_captureName;
   QString m_logFile;
   QString m_sessionId;
   QString m_secureSessionId;

@@ -145,5 +145,15 @@ void InstallClientHooks() {
   });
 }
 
+void InstallCaptureNameSource() {
+  CfcApp* window = GetMainWindow();
+  jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+  if (!bridge) return;
+  bridge->SetCaptureNameSource([] {
+    CfcEditorKernel* kernel = HookKernel();
+    return kernel ? QFileInfo(kernel->GetDocumentName().ToQString()).completeBaseName() : QString();
+  });
+}
+
 }  // namespace wizard
 }  // namespace zp

@@ -11,5 +11,9 @@ inline namespace wizard {
 
 void InstallClientHooks();
 
+// Once the editor window exists: its web panel's publish form offers the
+// open project's name (its file's name without folder and extension).
+void InstallCaptureNameSource();
+
 }  // namespace wizard
 }  // namespace zp

@@ -2,6 +2,7 @@
 
 #include "editor/CfcApp.h"
 #include "webpanel/Analytics.h"
+#include "webpanel/CjsCaptureCategories.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnRegistrationDialog.h"
 
@@ -73,14 +74,6 @@ QString FilterNameText(const QString& text) {
   }
   return out;
 }
-
-const CdnKvStopWaitConfirmDlg::Category CdnKvStopWaitConfirmDlg::kCategories[18] = {
-    {"Aircraft", 920258},        {"Animals", 920260},          {"Architecture", 920261}, {"Characters", 920262},
-    {"Collection", 920263},      {"Containers", 920264},       {"Electronics", 920265},  {"Food", 920266},
-    {"Furnishings", 920267},     {"Industrial", 920268},       {"Plant", 920269},        {"Science", 920270},
-    {"Spacecraft", 920271},      {"Sports & Hobbies", 920272}, {"Vehicle", 920273},      {"Watercraft", 920275},
-    {"Weapons & Armor", 920227}, {"Geometric Shapes", 920380},
-};
 
 void WizardStopWaitingConfirmUI::setupUi(QDialog* dialog) {
   dialog->setObjectName(QStringLiteral("WizardStopWaitingConfirmUI"));
@@ -175,8 +168,8 @@ CdnKvStopWaitConfirmDlg::CdnKvStopWaitConfirmDlg(QWidget* parent) : QDialog(pare
     if (bridge) connect(bridge, SIGNAL(signalSignedIn()), this, SLOT(OnSignedIn()));
   }
   connect(m_ui.m_pPBCancel, SIGNAL(clicked()), this, SLOT(OnCancelled()));
-  for (const Category& category : kCategories)
-    m_ui.m_pCoCategory->addItem(WizardStopWaitingConfirmUI::tr(category.text), category.id);
+  for (const CjsCaptureCategory& category : kCjsCaptureCategories)
+    m_ui.m_pCoCategory->addItem(WizardStopWaitingConfirmUI::tr(category.name), category.id);
   m_ui.m_pPBEmail->hide();
 }
 

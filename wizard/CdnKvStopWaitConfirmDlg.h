@@ -74,13 +74,6 @@ public:
   void SetMetadataDisabled(bool disabled);
   WizardStopWaitingConfirmUI& Form() { return m_ui; }
 
-  // The categories in list order: text and the service's id.
-  struct Category {
-    const char* text;
-    int id;
-  };
-  static const Category kCategories[18];
-
 public slots:
   void on_m_pPBEmail_clicked();
   void on_m_pPBWait_clicked();

@@ -184,6 +184,7 @@ int RunClient(int argc, char** argv) {
     RemoveEarlierRunsTemporaryFiles(editor->GetWorkingFolder(), editor->IsClearTempOnExit());
   }
   CfcJsInteropHost webHost(GetMainWindow());
+  InstallCaptureNameSource();
   CdnKVWizard wizard;
   CdnKVCommandWizard commandWizard(wizard);
   // The start page says which folders are used in place of refused ones, and why.

@@ -1,5 +1,6 @@
 #include "webpanel/form/CjsChannelFacade.h"
 
+#include "webpanel/CjsCaptureCategories.h"
 #include "webpanel/CjsMyAssets.h"
 #include "webpanel/CjsServiceReach.h"
 #include "webpanel/jsinterop.h"
@@ -187,6 +188,15 @@ QString CjsChannelFacade::GetShotsFilePaths() {
 bool CjsChannelFacade::IsServiceInReach() {
   jsinterop* b = Admit("IsServiceInReach");
   return b && CjsServiceAnswers(*b);
+}
+
+QString CjsChannelFacade::CaptureName() {
+  jsinterop* b = Admit("CaptureName");
+  return b ? b->GetCaptureName() : QString();
+}
+
+QString CjsChannelFacade::CaptureCategories() {
+  return Admit("CaptureCategories") ? CjsCaptureCategoriesJson() : QString();
 }
 
 QString CjsChannelFacade::ListMyAssets() {

@@ -1,5 +1,5 @@
 // CjsChannelFacade: what the web channel publishes to the panel's pages in
-// place of the bridge itself: the bridge's page-facing members, two queries
+// place of the bridge itself: the bridge's page-facing members, queries
 // of the pages' own, and nothing else. The getters are properties (the page reads a cache that the
 // stateChanged signal keeps current), the setters write those properties,
 // the rest are methods. Every call first asks whether the page now shown may
@@ -87,11 +87,15 @@ public:
                                             const QString& newsletters, const QString& avatarImage);
   Q_INVOKABLE void DoLogout();
   Q_INVOKABLE QString GetShotsFilePaths();
-  // The pages' own two queries, built on the bridge: whether the service can
+  // The pages' own queries, built on the bridge: whether the service can
   // be reached now (CjsServiceAnswers), and the member's assets as JSON text
   // (CjsListMyAssets), so that the session never goes into a page's address.
   Q_INVOKABLE bool IsServiceInReach();
   Q_INVOKABLE QString ListMyAssets();
+  // What the publish form shows first: the open capture's name, and the
+  // service's categories by display name (CjsCaptureCategoriesJson).
+  Q_INVOKABLE QString CaptureName();
+  Q_INVOKABLE QString CaptureCategories();
 
 signals:
   void stateChanged();

@@ -74,6 +74,7 @@ protected:
   fcBrowser& open() {
     makeBridge();
     bridge->SetHost(&host);
+    bridge->SetCaptureNameSource([this] { return m_captureName; });
     browser = std::make_unique<fcBrowser>(nullptr, programFolder(), bridge.get());
     return *browser;
   }
@@ -130,6 +131,7 @@ protected:
   bool bridgeReady() { return waitFor(QStringLiteral("window.jsinteropReady === true")); }
 
   PageHost host;
+  QString m_captureName;  // the open capture's name, as the program gives it
   std::unique_ptr<fcBrowser> browser;
 };
 
@@ -440,6 +442,54 @@ TEST_F(WebPanelFormTest, SigningOutFromThePageGreysPublishAndUpdateAtOnce) {
   CjsInternetStatus::SetOverride(std::nullopt);
 }
 
+// The home page's publish form starts with the open capture's name and the
+// service's categories by name, the first chosen; Publish sends the chosen
+// category's number, which the scene description names. A name the member
+// typed stays when the capture's name comes later.
+TEST_F(WebPanelFormTest, ThePublishFormStartsWithTheCapturesNameAndTheCategoriesByName) {
+  open();
+  signIn();
+  web.setCategory("920264", "Containers");
+  m_captureName = QStringLiteral("Vase");
+  ASSERT_TRUE(load(localPage("content_home.html")));
+  ASSERT_TRUE(bridgeReady());
+  ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('name').value === 'Vase'")))
+      << eval(QStringLiteral("document.getElementById('name').value")).toString().toStdString();
+  const QString category = QStringLiteral("document.getElementById('category')");
+  ASSERT_TRUE(waitFor(category + QStringLiteral(".options.length === 18")));
+  EXPECT_EQ(
+      eval(category + QStringLiteral(".selectedOptions[0].textContent + '=' + ") + category + QStringLiteral(".value"))
+          .toString(),
+      QStringLiteral("Aircraft=920258"));
+  EXPECT_EQ(eval(QStringLiteral("Array.from(") + category +
+                 QStringLiteral(".options).slice(4, 7).map(function (o) { return o.textContent + '=' + o.value; })"
+                                ".join(',')"))
+                .toString(),
+            QStringLiteral("Collection=920263,Containers=920264,Electronics=920265"));
+
+  eval(category + QStringLiteral(".value = '920264';"));
+  eval(QStringLiteral("document.getElementById('publish').click();"));
+  ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('status').textContent === 'Published.'"), 60000))
+      << eval(QStringLiteral("document.getElementById('status').textContent")).toString().toStdString();
+  const auto created = web.requestsTo("CreateAsset");
+  ASSERT_EQ(created.size(), 1u);
+  const std::string metadata = created.back().param("metadata");
+  EXPECT_NE(metadata.find("\"title\":\"Vase\""), std::string::npos) << metadata;
+  EXPECT_NE(metadata.find("\"category\":\"Containers\""), std::string::npos) << metadata;
+  EXPECT_EQ(web.requestsTo("GetCategoryNameForID").back().param("categoryId"), "920264");
+
+  // Typed before the capture's name arrives: the member's name stays.
+  m_captureName = QStringLiteral("Jug");
+  ASSERT_TRUE(load(localPage("content_home.html")));
+  ASSERT_TRUE(bridgeReady());
+  eval(
+      QStringLiteral("document.getElementById('name').value = 'My jug'; panelFillPublishForm();"
+                     "jsinterop.CaptureName().then(function () { window.nameAnswered = true; });"));
+  // The channel answers in order: the form's own question was answered first.
+  ASSERT_TRUE(waitFor(QStringLiteral("window.nameAnswered === true")));
+  EXPECT_EQ(eval(QStringLiteral("document.getElementById('name').value")).toString(), QStringLiteral("My jug"));
+}
+
 // The home page's Update sends the publish form's fields as the update of
 // the asset named, and says how it went.
 TEST_F(WebPanelFormTest, TheHomePagesUpdateUpdatesTheNamedAsset) {
@@ -458,7 +508,7 @@ TEST_F(WebPanelFormTest, TheHomePagesUpdateUpdatesTheNamedAsset) {
   // An asset the service does not hold is said not updated.
   eval(
       QStringLiteral("document.getElementById('name').value = 'Old mill';"
-                     "document.getElementById('category').value = '12';"
+                     "document.getElementById('category').value = '920264';"
                      "document.getElementById('gallery').checked = false;"
                      "document.getElementById('update-asset').value = 'A404';"));
   eval(update + QStringLiteral(".click()"));
@@ -501,7 +551,7 @@ TEST_F(WebPanelFormTest, AnotherProjectLeavesNothingOfTheFormerOnThePages) {
       ASSERT_TRUE(waitFor(shots + QStringLiteral(" === 'file:///t/old1.png,file:///t/old2.png'")));
       eval(
           QStringLiteral("document.getElementById('name').value = 'Old mill';"
-                         "document.getElementById('category').value = '12';"
+                         "document.getElementById('category').value = '920264';"
                          "document.getElementById('description').value = 'by the river';"
                          "document.getElementById('tags').value = 'mill';"
                          "document.getElementById('gallery').checked = false;"
@@ -512,14 +562,16 @@ TEST_F(WebPanelFormTest, AnotherProjectLeavesNothingOfTheFormerOnThePages) {
     ASSERT_TRUE(waitFor(status + QStringLiteral(" !== ''")));
 
     host.thumbs = {QStringLiteral("/t/new.png")};
+    m_captureName = QStringLiteral("New mill");
     bridge->ProjectChanged();
     EXPECT_TRUE(waitFor(status + QStringLiteral(" === ''"))) << eval(status).toString().toStdString();
     if (!home) continue;
     EXPECT_TRUE(waitFor(shots + QStringLiteral(" === 'file:///t/new.png'"))) << eval(shots).toString().toStdString();
+    EXPECT_TRUE(waitFor(QStringLiteral("document.getElementById('name').value === 'New mill'")));
     EXPECT_EQ(eval(QStringLiteral("['name', 'category', 'description', 'tags', 'update-asset'].map(function (id) {"
                                   "  return document.getElementById(id).value; }).join('|')"))
                   .toString(),
-              QStringLiteral("|1|||"));
+              QStringLiteral("New mill|920258|||"));
     EXPECT_EQ(eval(QStringLiteral("document.getElementById('gallery').checked")).toBool(), true);
     EXPECT_EQ(eval(QStringLiteral("document.getElementById('update-model').checked")).toBool(), false);
   }
@@ -546,7 +598,7 @@ TEST_F(WebPanelFormTest, ACaptureChangeShowsThePhotosLeftAndKeepsTheForm) {
   bridge->CaptureChanged();
   EXPECT_TRUE(waitFor(shots + QStringLiteral(" === 'file:///t/1.png,file:///t/3.png,file:///t/4.png'")))
       << eval(shots).toString().toStdString();
-  EXPECT_EQ(eval(fields).toString(), QStringLiteral("Old mill|1|by the river|"));
+  EXPECT_EQ(eval(fields).toString(), QStringLiteral("Old mill|920258|by the river|"));
 }
 
 // The home page shows the capture's photos whatever the folder of their

@@ -238,6 +238,41 @@ function panelWire() {
   panelShowAccount();
   panelListAssets();
   panelShowShots();
+  panelFillPublishForm();
+}
+
+// The publish form as it starts: the open capture's name, and the service's
+// categories by name (the form sends the chosen one's number), the first
+// chosen. What the member typed meanwhile stays.
+function panelFillPublishForm() {
+  var api = window.jsinterop;
+  var category = document.getElementById('category');
+  if (category && category.options.length === 0) {
+    api.CaptureCategories().then(function (text) {
+      var list = [];
+      try {
+        list = JSON.parse(text);
+      } catch (e) {
+        list = [];
+      }
+      if (!Array.isArray(list) || category.options.length !== 0) return;
+      list.forEach(function (entry, i) {
+        var option = document.createElement('option');
+        option.value = String(entry.id);
+        option.textContent = String(entry.name);
+        option.defaultSelected = i === 0;
+        category.appendChild(option);
+      });
+    });
+  }
+  var name = document.getElementById('name');
+  if (name) {
+    api.CaptureName().then(function (captureName) {
+      if (name.value !== name.defaultValue) return;
+      name.defaultValue = captureName || '';
+      name.value = name.defaultValue;
+    });
+  }
 }
 
 // The home page's pictures of the open capture's first photos.
@@ -261,16 +296,21 @@ var panelCaptureFields = ['name', 'category', 'description', 'tags', 'gallery', 
 
 // Another project is open in the editor: what the page said and held of
 // the former one goes (the status line, the publish and update forms), and
-// the home page shows the new one's photos.
+// the home page shows the new one's photos and name.
 function panelProjectChanged() {
   panelStatus('');
+  // The former capture's name is no longer the form's first value.
+  var name = document.getElementById('name');
+  if (name) name.defaultValue = '';
   panelCaptureFields.forEach(function (id) {
     var e = document.getElementById(id);
     if (!e) return;
     if (e.type === 'checkbox') e.checked = e.defaultChecked;
+    else if (e.tagName === 'SELECT') e.selectedIndex = e.options.length > 0 ? 0 : -1;
     else e.value = e.defaultValue;
   });
   panelShowShots();
+  panelFillPublishForm();
 }
 
 // Photos were added to or removed from the open capture: the home page
