@@ -35,12 +35,12 @@ struct HeldLookup {
 
 class ServiceReachTest : public ::testing::Test {
 protected:
-  void SetUp() override { ASSERT_TRUE(server.listen(QHostAddress::LocalHost)); }
+  void SetUp() override { ASSERT_TRUE(m_server.listen(QHostAddress::LocalHost)); }
   void TearDown() override { CjsSetNameResolver(nullptr); }
 
   void installHeld() {
-    held->address = "127.0.0.1";
-    CjsSetNameResolver([lookup = held](const std::string&) {
+    m_held->address = "127.0.0.1";
+    CjsSetNameResolver([lookup = m_held](const std::string&) {
       std::unique_lock lock(lookup->mutex);
       ++lookup->asked;
       lookup->changed.notify_all();
@@ -51,28 +51,28 @@ protected:
     });
   }
 
-  QTcpServer server;
-  std::shared_ptr<HeldLookup> held = std::make_shared<HeldLookup>();
+  QTcpServer m_server;
+  std::shared_ptr<HeldLookup> m_held = std::make_shared<HeldLookup>();
 };
 
 TEST_F(ServiceReachTest, AListeningHostAnswersAndARefusingOneDoesNot) {
-  EXPECT_TRUE(CjsHostAcceptsWithin(QStringLiteral("127.0.0.1"), server.serverPort(), 2000));
-  const quint16 port = server.serverPort();
-  server.close();
+  EXPECT_TRUE(CjsHostAcceptsWithin(QStringLiteral("127.0.0.1"), m_server.serverPort(), 2000));
+  const quint16 port = m_server.serverPort();
+  m_server.close();
   EXPECT_FALSE(CjsHostAcceptsWithin(QStringLiteral("127.0.0.1"), port, 2000));
   EXPECT_FALSE(CjsHostAcceptsWithin(QString(), port, 2000));
 }
 
 // The system resolver: a name of the reserved domain that never resolves.
 TEST_F(ServiceReachTest, ANameThatDoesNotResolveDoesNotAnswer) {
-  EXPECT_FALSE(CjsHostAcceptsWithin(QStringLiteral("no-such-service.invalid"), server.serverPort(), 2000));
+  EXPECT_FALSE(CjsHostAcceptsWithin(QStringLiteral("no-such-service.invalid"), m_server.serverPort(), 2000));
 }
 
 TEST_F(ServiceReachTest, ANameIsTriedAtTheAddressesItResolvesTo) {
   installHeld();
-  held->open = true;
-  EXPECT_TRUE(CjsHostAcceptsWithin(QStringLiteral("service.example"), server.serverPort(), 2000));
-  EXPECT_EQ(held->answered, 1);
+  m_held->open = true;
+  EXPECT_TRUE(CjsHostAcceptsWithin(QStringLiteral("service.example"), m_server.serverPort(), 2000));
+  EXPECT_EQ(m_held->answered, 1);
 }
 
 // While the resolver does not answer, the caller's events are handled (a
@@ -82,25 +82,25 @@ TEST_F(ServiceReachTest, AResolverThatDoesNotAnswerHoldsNoEventLoopAndIsNotWaite
   installHeld();
   bool handledMeanwhile = false;
   QTimer::singleShot(0, [&] { handledMeanwhile = true; });
-  EXPECT_FALSE(CjsHostAcceptsWithin(QStringLiteral("service.example"), server.serverPort(), 2000));
+  EXPECT_FALSE(CjsHostAcceptsWithin(QStringLiteral("service.example"), m_server.serverPort(), 2000));
   EXPECT_TRUE(handledMeanwhile);
   {
-    std::lock_guard lock(held->mutex);
-    EXPECT_EQ(held->asked, 1);
-    EXPECT_EQ(held->answered, 0);
-    held->open = true;
-    held->changed.notify_all();
+    std::lock_guard lock(m_held->mutex);
+    EXPECT_EQ(m_held->asked, 1);
+    EXPECT_EQ(m_held->answered, 0);
+    m_held->open = true;
+    m_held->changed.notify_all();
   }
-  std::unique_lock lock(held->mutex);
-  held->changed.wait(lock, [&] { return held->answered == 1; });
+  std::unique_lock lock(m_held->mutex);
+  m_held->changed.wait(lock, [&] { return m_held->answered == 1; });
 }
 
 // A thread without an event loop waits for the answer without one.
 TEST_F(ServiceReachTest, AThreadWithoutAnEventLoopWaitsForTheAnswer) {
   installHeld();
-  held->open = true;
+  m_held->open = true;
   bool reached = false;
-  const quint16 port = server.serverPort();
+  const quint16 port = m_server.serverPort();
   std::thread plain([&] { reached = CjsHostAcceptsWithin(QStringLiteral("service.example"), port, 2000); });
   plain.join();
   EXPECT_TRUE(reached);

@@ -121,7 +121,8 @@ TEST_F(WizardServiceReach, AnUnansweredLookupHoldsNoWindowAndTheClosedWindowIsNo
   m_wizard->show();
   ASSERT_TRUE(WaitFor([&] { return m_wizard->isVisible(); }, 120000));
   SetResolverOpen(false);
-  const auto [asked, answered] = ResolverCounts();
+  const int asked = ResolverCounts().first;
+  const int answered = ResolverCounts().second;
   bool closedMeanwhile = false;
   QTimer::singleShot(0, m_wizard, [&] {
     closedMeanwhile = true;
