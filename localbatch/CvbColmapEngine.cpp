@@ -516,19 +516,22 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   if (!VerifyMatches(names, matches, database, error)) return false;
   const QString sparse = work.filePath(QStringLiteral("sparse"));
   QDir().mkpath(sparse);
-  // The mapper gives the same result on every run only on one thread. Its
-  // bundle adjustments take most of the run's time, in proportion to the
-  // matches it is given: it places the cameras from about a third of them
-  // (a pair with few keeps all of its own) in half the time, and the point
-  // triangulator below triangulates every match with the cameras placed:
-  // as many points as the mapper gives from all the matches, the cameras as
-  // near the truth (24 photos of an orbit: 0.01 % of its radius). One
-  // refinement of each local adjustment and a global one each time the model
-  // has grown by a quarter (not a tenth) cut its time by another 30 % for the
-  // same model (points, track lengths and reprojection error within 0.1 %).
-  // The points' colours are not used: the mapper does not read the photos
-  // for them.
+  // The mapper's bundle adjustments take most of the run's time, in
+  // proportion to the matches it is given: it places the cameras from a
+  // thinned share of them (a pair with few keeps all of its own), and the
+  // point triangulator below triangulates every match with the cameras
+  // placed: as many points as the mapper gives from all the matches, the
+  // cameras as near the truth. One refinement of each local adjustment, over
+  // 4 photos, and a global one, not refined again, each time the model has
+  // doubled cut its time further for the same model (96 photos of an orbit:
+  // the same points within 0.2 %, camera distances within 0.1 %). Its
+  // adjustments run on every processor; the engine keeps a problem of fewer
+  // than 50,000 residuals on one thread, so a small set gives the same
+  // model on every run, and a larger one differs in its last bits (camera
+  // centres within 1e-12 of the scene's radius). The points' colours are
+  // not used: the mapper does not read the photos for them.
   Report(CvbStage::Mapping, 0);
+  const std::string threads = std::to_string(Processors());
   const std::string mapping = work.filePath(QStringLiteral("mapping.db")).toStdString();
   {
     QElapsedTimer clock;
@@ -538,10 +541,29 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
     AddStepTime("thinning matches", clock.elapsed() / 1000.0);
   }
   if (!RunStep(CvbStage::Mapping,
-               {"mapper", "--random_seed", seed, "--database_path", mapping, "--image_path", images.toStdString(),
-                "--output_path", sparse.toStdString(), "--Mapper.num_threads", "1", "--Mapper.ba_local_max_refinements",
-                "1", "--Mapper.ba_global_images_ratio", "1.25", "--Mapper.ba_global_points_ratio", "1.25",
-                "--Mapper.extract_colors", "0"},
+               {"mapper",
+                "--random_seed",
+                seed,
+                "--database_path",
+                mapping,
+                "--image_path",
+                images.toStdString(),
+                "--output_path",
+                sparse.toStdString(),
+                "--Mapper.num_threads",
+                threads,
+                "--Mapper.ba_local_max_refinements",
+                "1",
+                "--Mapper.ba_local_num_images",
+                "4",
+                "--Mapper.ba_global_images_ratio",
+                "2",
+                "--Mapper.ba_global_points_ratio",
+                "2",
+                "--Mapper.ba_global_max_refinements",
+                "1",
+                "--Mapper.extract_colors",
+                "0"},
                error))
     return false;
 
@@ -570,11 +592,11 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
                               std::to_string(m_photoCount) + " could be placed");
   // The cameras placed, every match is triangulated again: more points.
   // The triangulator reads every photo it finds for the points' colours,
-  // which are not used: it is given an empty folder (the same points). Its
-  // third round of adjusting the points and merging their tracks changes a
-  // few in a hundred thousand observations: two rounds give as many points
-  // as good (24 photos of an orbit: 37,383 against 37,385 kept, the same
-  // mean error).
+  // which are not used: it is given an empty folder (the same points). One
+  // round of adjusting the points and merging their tracks gives as many
+  // points as good as two (96 photos of an orbit: 35,930 against 35,912,
+  // mean error 0.273 px against 0.270 px) in two thirds of the time. On
+  // every processor, as the mapper.
   const QString triangulated = work.filePath(QStringLiteral("triangulated"));
   const QString noPhotos = work.filePath(QStringLiteral("no-photos"));
   QDir().mkpath(triangulated);
@@ -582,7 +604,7 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   if (!RunStep(CvbStage::Mapping,
                {"point_triangulator", "--random_seed", seed, "--database_path", database, "--image_path",
                 noPhotos.toStdString(), "--input_path", bestModel.toStdString(), "--output_path",
-                triangulated.toStdString(), "--Mapper.num_threads", "1", "--Mapper.ba_global_max_refinements", "2"},
+                triangulated.toStdString(), "--Mapper.num_threads", threads, "--Mapper.ba_global_max_refinements", "1"},
                error))
     return false;
   if (!readModel(triangulated, QStringLiteral("triangulated"), best)) return false;

@@ -16,8 +16,9 @@
 // the shares joined in name order (CvbFeatureDatabase.h); the matching here
 // runs on every processor; the geometric verification as single-threaded
 // processes on a split of the matched pairs that depends on the pairs only
-// (kVerificationParts), as many at once as there are processors; mapping,
-// triangulation and meshing on one thread. The mapper places the cameras
+// (kVerificationParts), as many at once as there are processors; mapping
+// and triangulation on every processor (a problem of fewer than 50,000
+// residuals on one thread), meshing on one thread. The mapper places the cameras
 // from a thinned copy of the verified matches (CvbMakeMappingDatabase); the
 // triangulation then uses every match.
 //
@@ -145,7 +146,9 @@ public:
   static constexpr int kVerificationParts = 24;
   static constexpr int kMinimumPartPairs = 8;
   // A pair the thinning for the mapper would leave with fewer matches than
-  // this keeps all of its own: the weak links of a capture stay whole.
+  // this (every other keypoint's) keeps all of its own, and one with half as
+  // many of every fourth keypoint's keeps every other one's: the weak links
+  // of a capture stay whole.
   static constexpr int kMappingPairFloor = 200;
   // The memory of a single-threaded extraction: a base and bytes per pixel
   // of the image the features are found on (measured: 0.6 GB for 1600 x

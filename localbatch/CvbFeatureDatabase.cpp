@@ -293,10 +293,20 @@ bool CvbMakeMappingDatabase(const std::string& source, const std::string& target
         return CvbFail(error, "the engine's matches of pair " + std::to_string(pair) + " are damaged");
       matches.resize(static_cast<std::size_t>(rows) * 2);
       if (bytes > 0) std::memcpy(matches.data(), data, bytes);
-      thinned.clear();
-      for (std::size_t m = 0; m + 1 < matches.size(); m += 2)
-        if (matches[m] % 2 == 0 && matches[m + 1] % 2 == 0) thinned.insert(thinned.end(), {matches[m], matches[m + 1]});
-      if (thinned.size() / 2 < static_cast<std::size_t>(std::max(floor, 0))) thinned = matches;
+      // Every fourth keypoint's matches where they are half the floor or
+      // more, else every other one's where they reach the floor, else all.
+      thinned = matches;
+      const std::size_t least = static_cast<std::size_t>(std::max(floor, 0));
+      for (const auto& [stride, needed] : {std::pair{4u, (least + 1) / 2}, std::pair{2u, least}}) {
+        std::vector<std::uint32_t> picked;
+        for (std::size_t m = 0; m + 1 < matches.size(); m += 2)
+          if (matches[m] % stride == 0 && matches[m + 1] % stride == 0)
+            picked.insert(picked.end(), {matches[m], matches[m + 1]});
+        if (picked.size() / 2 >= needed) {
+          thinned = std::move(picked);
+          break;
+        }
+      }
       totalMatches += matches.size() / 2;
       keptMatches += thinned.size() / 2;
       sqlite3_bind_int64(*copy, 1, pair);

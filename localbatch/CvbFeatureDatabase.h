@@ -20,10 +20,13 @@
 //
 // Mapping: CvbMakeMappingDatabase makes the database the mapper places the
 // cameras from: every camera, image and keypoint, and of each pair's
-// verified matches those between keypoints of even index in both photos.
-// The extractor lists a photo's keypoints by scale and, within a scale,
-// down the photo, so that every other one spans every scale and the whole
-// photo; a pair left with fewer than floor matches keeps all of its own.
+// verified matches those between keypoints whose index is a multiple of 4 in
+// both photos, or of 2 where that leaves the pair fewer than half of floor
+// matches. The extractor lists a photo's keypoints by scale and, within a
+// scale, down the photo, so that every fourth one spans every scale and the
+// whole photo; a pair left with fewer than floor matches at a stride of 2
+// keeps all of its own. A keypoint whose index is a multiple of 4 is kept in
+// every pair it is matched in, so its track stays whole.
 // The keypoints are the full database's, so that a model placed from it is
 // triangulated again from every match.
 #pragma once

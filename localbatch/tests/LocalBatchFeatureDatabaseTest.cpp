@@ -205,12 +205,13 @@ TEST_F(LocalBatchThreePhotoDatabase, VerificationPartsJoinTheFullDatabase) {
 }
 
 // The mapper's database: every camera, image and keypoint; of a pair's
-// verified matches those between even keypoints, unless that leaves the
-// pair under the floor (it then keeps all); its geometry otherwise as it
-// was. Matches whose count and blob disagree are refused.
-TEST_F(LocalBatchThreePhotoDatabase, TheMappersDatabaseHoldsTheEvenMatchesOfStrongPairs) {
-  // Pair 1-2: 8 matches, 3 of them even in both photos; pair 1-3: 4
-  // matches, 1 even; pair 2-3: none.
+// verified matches those between keypoints of index a multiple of 4 where
+// they are half the floor or more, else those between even keypoints where
+// they reach the floor, else all; its geometry otherwise as it was. Matches
+// whose count and blob disagree are refused.
+TEST_F(LocalBatchThreePhotoDatabase, TheMappersDatabaseThinsTheMatchesOfStrongPairs) {
+  // Pair 1-2: 8 matches, 3 of them even in both photos, 1 a multiple of 4;
+  // pair 1-3: 4 matches, 1 even, none a multiple of 4; pair 2-3: none.
   const std::vector<std::uint32_t> strong = {0, 0, 1, 2, 2, 4, 3, 3, 4, 5, 6, 8, 8, 9, 9, 11};
   const std::vector<std::uint32_t> weak = {0, 1, 2, 2, 3, 4, 5, 5};
   const std::int64_t base = 2147483647;
@@ -234,36 +235,45 @@ TEST_F(LocalBatchThreePhotoDatabase, TheMappersDatabaseHoldsTheEvenMatchesOfStro
     sqlite3_close(db);
   }
   std::string error;
-  std::size_t kept = 0, total = 0;
-  ASSERT_TRUE(CvbMakeMappingDatabase(path("full.db"), path("mapping.db"), 2, &kept, &total, &error)) << error;
-  EXPECT_EQ(total, 12u);
-  EXPECT_EQ(kept, 3u + 4u);
-  const std::vector<std::string> dump = Dump(path("mapping.db"));
-  for (const char* line : {"camera 3 2 64x48 from g1/c.jpg 1", "image 2 g1/b.jpg 2 0.5 -",
-                           "keypoints 3 3 6 points of g1/c.jpg", "geometry 2147483649 2", "geometry 2147483650 3",
-                           "geometry 4294967297 1"})
-    EXPECT_NE(std::find(dump.begin(), dump.end(), line), dump.end()) << line;
-  for (const std::string& line : dump)
-    EXPECT_NE(line.rfind("descriptors ", 0), 0u) << line;
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(path("mapping.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* query = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT pair_id, rows, data FROM two_view_geometries ORDER BY pair_id", -1, &query,
-                               nullptr),
-            SQLITE_OK);
-  std::map<std::int64_t, std::vector<std::uint32_t>> read;
-  while (sqlite3_step(query) == SQLITE_ROW) {
-    const auto* data = static_cast<const std::uint32_t*>(sqlite3_column_blob(query, 2));
-    const auto& matches = read[sqlite3_column_int64(query, 0)] =
-        std::vector<std::uint32_t>(data, data + sqlite3_column_bytes(query, 2) / 4);
-    EXPECT_EQ(static_cast<std::size_t>(sqlite3_column_int64(query, 1)), matches.size() / 2);
+  const std::vector<std::uint32_t> strongEven = {0, 0, 2, 4, 6, 8}, strongFourth = {0, 0}, weakEven = {2, 2};
+  const struct {
+    int floor;
+    std::vector<std::uint32_t> strong, weak;
+  } cases[] = {{1, strongFourth, weakEven}, {2, strongFourth, weak}, {3, strongEven, weak}, {9, strong, weak}};
+  for (const auto& c : cases) {
+    const std::string mapping = path(("mapping-" + std::to_string(c.floor) + ".db").c_str());
+    std::size_t kept = 0, total = 0;
+    ASSERT_TRUE(CvbMakeMappingDatabase(path("full.db"), mapping, c.floor, &kept, &total, &error)) << error;
+    EXPECT_EQ(total, 12u) << c.floor;
+    EXPECT_EQ(kept, (c.strong.size() + c.weak.size()) / 2) << c.floor;
+    const std::vector<std::string> dump = Dump(mapping);
+    for (const char* line :
+         {"camera 3 2 64x48 from g1/c.jpg 1", "image 2 g1/b.jpg 2 0.5 -", "keypoints 3 3 6 points of g1/c.jpg",
+          "geometry 2147483649 2", "geometry 2147483650 3", "geometry 4294967297 1"})
+      EXPECT_NE(std::find(dump.begin(), dump.end(), line), dump.end()) << line;
+    for (const std::string& line : dump)
+      EXPECT_NE(line.rfind("descriptors ", 0), 0u) << line;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(mapping.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT pair_id, rows, data FROM two_view_geometries ORDER BY pair_id", -1, &query,
+                                 nullptr),
+              SQLITE_OK);
+    std::map<std::int64_t, std::vector<std::uint32_t>> read;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+      const auto* data = static_cast<const std::uint32_t*>(sqlite3_column_blob(query, 2));
+      const auto& matches = read[sqlite3_column_int64(query, 0)] =
+          std::vector<std::uint32_t>(data, data + sqlite3_column_bytes(query, 2) / 4);
+      EXPECT_EQ(static_cast<std::size_t>(sqlite3_column_int64(query, 1)), matches.size() / 2);
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    EXPECT_EQ(read[base + 2], c.strong) << c.floor;
+    EXPECT_EQ(read[base + 3], c.weak) << c.floor;
+    EXPECT_TRUE(read[2 * base + 3].empty());
   }
-  sqlite3_finalize(query);
-  sqlite3_close(db);
-  EXPECT_EQ(read[base + 2], (std::vector<std::uint32_t>{0, 0, 2, 4, 6, 8}));
-  EXPECT_EQ(read[base + 3], weak);
-  EXPECT_TRUE(read[2 * base + 3].empty());
 
+  sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path("full.db").c_str(), &db), SQLITE_OK);
   EXPECT_TRUE(Exec(db, "UPDATE two_view_geometries SET rows = 5 WHERE pair_id = 2147483649"));
   sqlite3_close(db);
