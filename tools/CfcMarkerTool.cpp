@@ -847,18 +847,21 @@ void CfcMarkerTool::Draw(CdnView* view) {
 void CfcMarkerTool::DrawThumbnailBadge(double x, double y, double, double sy, double, double, CdnShot* shot) {
   CsgLocator* locator = m_hoveredLocator ? m_hoveredLocator : m_currentLocator;
   if (!locator || !shot || !shot->GetCamera().IsValid() || !locator->GetMarker(shot->GetId())) return;
-  // A filled square badge, then its outline.
-  const double cx = x + 22, cy = y + sy - 10, h = 8;
+  // The badge glyph with its tip 22 pixels right of the thumbnail's left
+  // edge and 10 below its top, filled, then outlined.
+  glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
   glLineWidth(0.5f);
   glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glPushMatrix();
+  glTranslated(x + 22, y + sy - 10, 0);
+  glScaled(16, 16, 1);
   glColor4d(0, 1, 0, 0.5);
-  glBegin(GL_QUADS);
-  glVertex2d(cx - h, cy - h), glVertex2d(cx + h, cy - h), glVertex2d(cx + h, cy + h), glVertex2d(cx - h, cy + h);
-  glEnd();
+  DrawBadgeGlyph(true);
   glColor4d(0, 0, 0, 0.6);
-  glBegin(GL_LINE_LOOP);
-  glVertex2d(cx - h, cy - h), glVertex2d(cx + h, cy - h), glVertex2d(cx + h, cy + h), glVertex2d(cx - h, cy + h);
-  glEnd();
+  DrawBadgeGlyph(false);
+  glPopMatrix();
+  glPopAttrib();
 }
 
 void CfcMarkerTool::DrawOnPhoto(double x, double y, double sx, double sy, double ex, double ey, CdnShot* shot) {

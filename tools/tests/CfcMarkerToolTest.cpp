@@ -399,8 +399,8 @@ TEST_F(MarkerBoxScene, PanoramicMagnifierShowsTheEpipolarPlaneThroughItsMiddle) 
 
 // The strip's badge pass goes through the tool controller: with the marker
 // tool chosen, a photo holding a marker of the current point gets the green
-// badge near its lower left corner; a photo without one, or another tool,
-// draws nothing.
+// pointer badge, its tip near the thumbnail's top left corner and its shaft
+// up and to the left; a photo without one, or another tool, draws nothing.
 TEST_F(MarkerBoxScene, ThumbnailBadgeMarksThePhotosHoldingTheCurrentPoint) {
   CdnMarker marker(MV(0.1, -0.1, 1) * (1.0 / MV(0.1, -0.1, 1).Length()), 0.0);
   marker.is3D = true;
@@ -414,9 +414,10 @@ TEST_F(MarkerBoxScene, ThumbnailBadgeMarksThePhotosHoldingTheCurrentPoint) {
   ASSERT_EQ(tool->GetCurrentLocator(), point);
 
   const double x = 100, y = 50, sx = 160, sy = 120;
-  // The badge's centre: 22 pixels right of the thumbnail's left edge, 10
-  // below its top.
-  const int cx = int(x + 22), cy = int(y + sy - 10);
+  // The badge's tip: 22 pixels right of the thumbnail's left edge, 10 below
+  // its top; the glyph, 16 pixels to its unit, lies toward (-1, 1).
+  const int tipX = int(x + 22), tipY = int(y + sy - 10);
+  const int cx = tipX - 18, cy = tipY + 18;  // the middle of its shaft
   view->makeCurrent();
   const int w = view->width(), h = view->height();
   const auto drawBadges = [&](CdnShot* shot) {
@@ -446,7 +447,8 @@ TEST_F(MarkerBoxScene, ThumbnailBadgeMarksThePhotosHoldingTheCurrentPoint) {
   EXPECT_LT(badge[0], 200) << "green over white, half covered";
   EXPECT_EQ(badge[1], 255);
   EXPECT_LT(badge[2], 200);
-  EXPECT_EQ(pixel(cx + 12, cy), white) << "outside the badge";
+  EXPECT_EQ(pixel(tipX + 6, tipY - 6), white) << "nothing right of and below the tip";
+  EXPECT_EQ(pixel(tipX - 12, tipY - 2), white) << "nothing below the glyph's diagonal";
   EXPECT_EQ(pixel(int(x + sx / 2), int(y + sy / 2)), white) << "the photo itself is left alone";
 
   drawBadges(shots[0]);
