@@ -124,8 +124,8 @@ void CfcCameraNavigation::OnButtonDown(CfcCameraTool&, CdnToolEvent& event) {
   CdnBox3D box;
   bool found = false;
   if (scene && view && view->GetDrawContext()) {
-    found = view->GetDrawContext()->GetSelectionMode() == 128 ? scene->GetSelectedFacesBox(box)
-                                                              : scene->GetSelectionBox(box);
+    found = view->GetDrawContext()->GetSelectionFilter() == 128 ? scene->GetSelectedFacesBox(box)
+                                                                : scene->GetSelectionBox(box);
   }
   if (found && box.size[0] > 0) {
     pivot = box.GetCentre();
@@ -310,7 +310,7 @@ void CfcCameraNavigation::BeginOrbit(CfcCameraTool& tool, CdnToolEvent& event) {
   auto* view = dynamic_cast<Cfc3DView*>(event.view);
   if (!view || !view->GetCamera()) return;
   tool.orbitEditor = std::make_unique<CsgFreeCamEditor>(view->GetCamera());
-  tool.orbitEditor->SaveState();
+  tool.orbitEditor->BeginEdit();
   tool.orbitEditor->SetPivot(CfcCameraTool::s_pivot);
 }
 

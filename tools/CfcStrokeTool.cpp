@@ -269,7 +269,7 @@ void CfcStrokeTool::SelectInStroke(Cfc3DView* view, CdnToolEvent& event) {
     for (const Vec& s : m_samples)
       polygon.push_back(StrokeViewport(ctx, s));
   }
-  const int filter = ctx->GetSelectionMode();
+  const int filter = ctx->GetSelectionFilter();
   const StrokeKinds kinds = StrokeKindsOf(filter);
   const bool shift = event.flags & kToolShift, ctrl = event.flags & kToolCtrl;
   const auto inside = [&](const Vec& world) { return IsInsidePolygon(polygon, StrokeViewport(ctx, world)); };
