@@ -8,7 +8,6 @@
 #include "database/elements/CdnShot.h"
 #include "framework/CdnCacheManager.h"
 #include "framework/CdnMissingHook.h"
-#include "webpanel/CjsMyAssets.h"
 #include "webpanel/CjsServiceReach.h"
 #include "webpanel/jsinterop.h"
 
@@ -132,18 +131,6 @@ bool CkvVexholmWebBlackBox::UploadImages(QString& taveloreId, const QString& sce
   return true;
 }
 
-QString CkvVexholmWebBlackBox::CaptureAssetId(jsinterop& bridge, const CdnDatabase& database) {
-  const QString kept = database.GetAssetId().ToQString();
-  if (!kept.isEmpty()) return kept;
-  const QString downloaded = database.GetDownloadId().ToQString();
-  if (downloaded.isEmpty()) return QString();
-  // Only one of the member's own assets (as My corner lists them) is computed
-  // again: another member's, one of the gallery's, is not this member's to change.
-  const QStringList listed =
-      jsinterop::JsonPathArrayField(CjsListMyAssets(bridge), QStringLiteral("ASSETS"), QStringLiteral("ASSET_ID"));
-  return listed.contains(downloaded) ? downloaded : QString();
-}
-
 int CkvVexholmWebBlackBox::RegenerateMesh(const QString& captureName, int meshQuality, int useBox,
                                           const QString& meshBox, int maxPixels) {
   // No exception leaves a regeneration: it ends it with -1, silently.
@@ -199,9 +186,9 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
     if (!reason.isEmpty())
       return FailOnLocalFolder(*bridge, temporary, reason, "MeshRegeneration_Failure",
                                QStringLiteral("RefPID=") + database->GetProjectId().ToQString());
-    // A new mesh is a new version of the capture's own asset: a new asset
-    // only for a capture of none known.
-    assetId = CaptureAssetId(*bridge, *database);
+    // The asset kept from this project's submission, or the one its result
+    // opened with; a capture reopened from a file or downloaded gets a new one.
+    assetId = database->GetAssetId().ToQString();
     if (assetId.isEmpty()) {
       const QString title = captureName.isEmpty()
                                 ? QStringLiteral("Capture-") +

@@ -51,7 +51,6 @@ class QTimer;
 
 namespace zp {
 inline namespace database {
-class CdnDatabase;
 class CdnShot;
 }  // namespace database
 inline namespace preferences {
@@ -337,10 +336,6 @@ private:
   // thread running; not again until an upload went through.
   bool RenewRefusedStorage();
   int RegenerateSteps(const QString& captureName, int meshQuality, int useBox, const QString& meshBox, int maxPixels);
-  // The member's asset the open capture is: the database's asset id, else
-  // the asset it was downloaded from when the service gives that asset to
-  // this member; empty when neither.
-  QString CaptureAssetId(jsinterop& bridge, const CdnDatabase& database);
   // The window-modal "Adding Images..." dialog centred over the wizard.
   std::unique_ptr<QProgressDialog> MakeAddingImagesDialog(int shotCount);
   int ResubmitSteps(const QString& captureName, int maxPixels, QStringList* savedFiles,

@@ -84,9 +84,9 @@ TEST_F(MeshRegenerationTest, NewTaveloreNamesTheCurrentOneAsReference) {
   EXPECT_TRUE(client->m_pollingActive);
 }
 
-// The asset the new mesh computes: the capture's own when the client knows
-// it (kept from its submission, or the member's asset it was downloaded
-// from), otherwise a new one; never another member's.
+// The asset the new mesh computes: the one kept from the project's
+// submission, otherwise a new one, also for a capture downloaded from an
+// asset (the member's own or another member's): neither is changed.
 struct RegenerationAssetCase {
   const char* name;
   const char* assetId;     // the database's asset id
@@ -123,7 +123,7 @@ TEST_P(MeshRegenerationAssetTest, TheNewTaveloreComputesTheCapturesOwnAsset) {
 
 const RegenerationAssetCase kRegenerationAssetCases[] = {
     {"KeptFromTheSubmission", "A-kept", "", false, "A-kept"},
-    {"DownloadedFromTheMembersAsset", "", "A-mine", false, "A-mine"},
+    {"DownloadedFromTheMembersAsset", "", "A-mine", true, ""},
     {"DownloadedFromAnotherMembersAsset", "", "A-theirs", true, ""},
     {"NoneKnown", "", "", true, ""},
 };
