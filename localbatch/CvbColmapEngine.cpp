@@ -577,19 +577,26 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
                    error) &&
            into.Read(text.toStdString(), error);
   };
+  // A single model is only read once triangulated.
+  const auto tooFew = [&](const CvbSparseModel& model) {
+    if (static_cast<int>(model.images.size()) >= kMinimumPhotos) return false;
+    CvbFail(error, "the photos do not overlap enough: " + std::to_string(model.images.size()) + " of " +
+                       std::to_string(m_photoCount) + " could be placed");
+    return true;
+  };
   CvbSparseModel best;
   QString bestModel;
-  for (const QString& model : QDir(sparse).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+  const QStringList models = QDir(sparse).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  if (models.size() == 1) bestModel = sparse + QLatin1Char('/') + models.front();
+  for (qsizetype k = 0; models.size() > 1 && k < models.size(); ++k) {
     CvbSparseModel candidate;
-    if (!readModel(sparse + QLatin1Char('/') + model, model, candidate)) return false;
+    if (!readModel(sparse + QLatin1Char('/') + models[k], models[k], candidate)) return false;
     if (candidate.images.size() > best.images.size()) {
       best = std::move(candidate);
-      bestModel = sparse + QLatin1Char('/') + model;
+      bestModel = sparse + QLatin1Char('/') + models[k];
     }
   }
-  if (static_cast<int>(best.images.size()) < kMinimumPhotos)
-    return CvbFail(error, "the photos do not overlap enough: " + std::to_string(best.images.size()) + " of " +
-                              std::to_string(m_photoCount) + " could be placed");
+  if (models.size() != 1 && tooFew(best)) return false;
   // The cameras placed, every match is triangulated again: more points.
   // The triangulator reads every photo it finds for the points' colours,
   // which are not used: it is given an empty folder (the same points). One
@@ -607,7 +614,7 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
                 triangulated.toStdString(), "--Mapper.num_threads", threads, "--Mapper.ba_global_max_refinements", "1"},
                error))
     return false;
-  if (!readModel(triangulated, QStringLiteral("triangulated"), best)) return false;
+  if (!readModel(triangulated, QStringLiteral("triangulated"), best) || tooFew(best)) return false;
 
   out.cameras.assign(photos.size(), CdnCamParam{});
   std::map<std::int32_t, CdnVect3<double>> centres;
