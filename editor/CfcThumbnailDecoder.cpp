@@ -33,6 +33,8 @@ struct CfcThumbnailDecoder::Channel {
   };
   std::vector<Outcome> arrived;
   int running = 0;
+  // Decodes begun on a worker and not ended; the destructor waits for them.
+  int decoding = 0;
   bool alive = true;
 };
 
@@ -94,6 +96,8 @@ public:
   }
 
   std::mutex mutex;
+  // Told when a channel's last decode has ended.
+  std::condition_variable decoded;
   std::function<void(int)> hook;
 
 private:
@@ -106,14 +110,23 @@ private:
       queue.pop_front();
       ++task.channel->running;
       const std::function<void(int)> onDecode = hook;
+      if (onDecode) {
+        lock.unlock();
+        onDecode(task.shotId);
+        lock.lock();
+      }
+      // A decoder gone before its decode began gets none.
+      const bool wanted = task.channel->alive;
+      if (wanted) ++task.channel->decoding;
       lock.unlock();
-      if (onDecode) onDecode(task.shotId);
       bool fromPhoto = false;
-      std::unique_ptr<CdnImage> image = CfcThumbnailDecoder::Decode(task.source, &fromPhoto);
+      std::unique_ptr<CdnImage> image = wanted ? CfcThumbnailDecoder::Decode(task.source, &fromPhoto) : nullptr;
       lock.lock();
       --task.channel->running;
+      if (wanted && --task.channel->decoding == 0) decoded.notify_all();
       if (task.channel->alive) task.channel->arrived.push_back({task.serial, task.shotId, std::move(image), fromPhoto});
-      // A dead channel's image is freed here, with the task.
+      // A dead channel's image is freed here, with the task, before the lock
+      // is let go.
     }
   }
 
@@ -134,12 +147,15 @@ CfcThumbnailDecoder::CfcThumbnailDecoder(std::function<void()> onArrival)
     : m_onArrival(std::move(onArrival)), m_channel(std::make_shared<Channel>()) {}
 
 CfcThumbnailDecoder::~CfcThumbnailDecoder() {
-  // Decodes still running finish on their workers and free their images.
+  // A decode already begun is waited for: the workers outlive the decoders,
+  // and one still decoding when the program ends would use what the end
+  // destroys first (the thumbnail store's names, the readers).
   ThumbDecodePool& pool = ThumbPool();
-  std::lock_guard lock(pool.mutex);
+  std::unique_lock lock(pool.mutex);
   m_channel->alive = false;
   m_channel->arrived.clear();
   pool.WithdrawAllLocked(m_channel.get());
+  pool.decoded.wait(lock, [this] { return m_channel->decoding == 0; });
 }
 
 bool CfcThumbnailDecoder::IsRequested(int shotId, const CdnString& identity) const {

@@ -10,9 +10,11 @@
 // One decode per shot: a request for a shot already queued, running or
 // decoded with the same identity does nothing; a new identity (the shot's
 // photo changed) replaces the request and the older result is dropped when
-// it arrives, as are the results of forgotten shots and of a decoder that
-// is gone. The object itself is used on the GUI thread only; the workers
-// are process-wide.
+// it arrives, as are the results of forgotten shots. Destroying the decoder
+// drops its queued decodes and waits for the one a worker has begun, so
+// that no decode of it runs once it is gone (nor at the program's end).
+// The object itself is used on the GUI thread only; the workers are
+// process-wide.
 #pragma once
 
 #include "framework/CdnString.h"

@@ -8,6 +8,7 @@
 #include "imaging/model/CdnImage.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -158,6 +159,34 @@ TEST_F(ThumbnailDecoderFiles, ForgottenOrDestroyedWhileTheDecodeRuns) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
+}
+
+// A decoder destroyed while a worker writes its thumbnail returns once the
+// decode has ended: the thumbnail is in place and no partial file is left,
+// so that no decode of it is left running at the program's end, when what
+// the decode uses goes.
+TEST_F(ThumbnailDecoderFiles, ADestroyedDecoderWaitsForTheDecodeItsWorkerBegan) {
+  const QString folder = dir.filePath(QStringLiteral("thumbs"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  CfcThumbnailDecoder::Source source;
+  source.photoFile = Write("large.png", 1600, 1200, QColor(120, 60, 30));
+  source.thumbnailFile = CdnString(folder + QStringLiteral("/large-thumb.png"));
+  source.pixelKinds = 0xFF;
+  auto decoder = std::make_unique<CfcThumbnailDecoder>([] {});
+  decoder->Request(5, CdnString("large#0"), source);
+  // The worker is writing the thumbnail (its partial file is there), or has.
+  const auto written = [&] {
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    return !names.filter(QStringLiteral(".part")).isEmpty() || names.contains(QStringLiteral("large-thumb.png"));
+  };
+  QElapsedTimer clock;
+  clock.start();
+  while (!written() && clock.elapsed() < 120000) {}
+  ASSERT_TRUE(written());
+  decoder.reset();
+  const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  EXPECT_TRUE(left.contains(QStringLiteral("large-thumb.png"))) << left.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(left.filter(QStringLiteral(".part")).isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
 }  // namespace
