@@ -63,6 +63,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -2265,10 +2266,11 @@ TEST_F(CfcCommandHandlerWindow, AResetCancelledAtTheSaveQuestionIsNoReset) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (!box) return false;
     asked << box->text();
-    // The save question comes while this answer is being handled.
-    saveAnswered = AnswerModal([&](QWidget* next) {
+    // The save question comes once this answer has returned and its locals
+    // are gone: the next answer keeps its own guarded pointer to the box.
+    saveAnswered = AnswerModal([&asked, first = QPointer<QMessageBox>(box)](QWidget* next) {
       auto* question = qobject_cast<QMessageBox*>(next);
-      if (!question || question == box) return false;
+      if (!question || question == first) return false;
       asked << question->text();
       question->button(QMessageBox::Cancel)->click();
       return true;
