@@ -150,6 +150,7 @@ public:
   virtual int GetMessageId();
   // The same, as the tools name their status help text.
   int GetHelpTextId() { return GetMessageId(); }
+  int GetHelpMessageId() { return GetMessageId(); }
   virtual void ResetTool();  // Deactivate
   virtual bool IsLocked(int argument);
   // Draws the overlay over a photo in a 2D view (the reals place the photo).

@@ -105,7 +105,7 @@ void CdnToolController::SelectCurrentTool(CdnToolEvent& event) {
   if (m_state >= kButtonDown && m_state <= kKeyDown && m_activeTool != m_selectedTool && m_activeTool != m_defaultTool)
     return;
   FindOverrideTool(event);
-  if (!m_overrideTool) FindPriorityTool(event);
+  if (!m_overrideTool) FindForcedTool(event);
   m_eventView = event.GetView();
   if (m_state == kExclusive) return;
   if (m_priorityTool)
@@ -144,7 +144,7 @@ void CdnToolController::OnButtonNotify(CdnToolEvent& event) {
 
 void CdnToolController::OnButtonUp(CdnToolEvent& event) {
   if (m_activeTool) m_activeTool->OnButtonUp(event);
-  if (m_state != kExclusive) ReturnToIdle();
+  if (m_state != kExclusive) RestActiveTool();
 }
 
 void CdnToolController::OnButtonDblClk(CdnToolEvent& event) {
@@ -153,7 +153,7 @@ void CdnToolController::OnButtonDblClk(CdnToolEvent& event) {
     m_state = kDoubleClick;
     m_activeTool->OnButtonDblClk(event);
   }
-  ReturnToIdle();
+  RestActiveTool();
 }
 
 void CdnToolController::OnMouseMove(CdnToolEvent& event) {
@@ -163,7 +163,7 @@ void CdnToolController::OnMouseMove(CdnToolEvent& event) {
 void CdnToolController::OnMouseDrag(CdnToolEvent& event) {
   if (m_state == kExclusive && !(event.flags & kToolLeftButton)) return;
   if (m_activeTool) m_activeTool->OnMouseDrag(event);
-  if (CdnDragManager::Instance().IsDragging()) ReturnToIdle();
+  if (CdnDragManager::Instance().IsDragging()) RestActiveTool();
 }
 
 void CdnToolController::OnWheel(CdnToolEvent& event) {
@@ -175,7 +175,7 @@ void CdnToolController::OnWheel(CdnToolEvent& event) {
   if (!m_activeTool) return;
   if (!InGesture()) m_state = kWheelStep;
   m_activeTool->OnWheel(event);
-  ReturnToIdle();
+  RestActiveTool();
 }
 
 void CdnToolController::OnKeyDown(CdnToolEvent& event) {
@@ -198,7 +198,7 @@ void CdnToolController::OnKeyRepeat(CdnToolEvent& event) {
 void CdnToolController::OnKeyUp(CdnToolEvent& event) {
   if (m_state == kExclusive || event.key != m_rememberedKey) return;
   if (m_activeTool) m_activeTool->OnKeyUp(event);
-  if (!(event.flags & kToolButtons) && !m_locked) ReturnToIdle();
+  if (!(event.flags & kToolButtons) && !m_locked) RestActiveTool();
   m_state = kIdle;
   m_rememberedKey = 0;
   if (m_restorePriorityTool) {
@@ -215,7 +215,7 @@ void CdnToolController::Forward25(int argument) {
 void CdnToolController::Forward26(int argument) {
   Notify28(argument);
   if (m_activeTool) m_activeTool->Forward26(argument);
-  ReturnToIdle();
+  RestActiveTool();
 }
 
 bool CdnToolController::IsLocked(int argument) {
@@ -235,7 +235,7 @@ int CdnToolController::GetCursorId(CdnToolEvent& event) {
     SelectCurrentTool(event);
     const int probed = m_activeTool ? m_activeTool->GetCursorId(event) : -1;
     event.flags &= ~static_cast<std::uint32_t>(kToolLeftButton);
-    ReturnToIdle();
+    RestActiveTool();
     if (probed >= 0) return probed;
   }
   return m_activeTool ? m_activeTool->GetCursorId(event) : -1;
@@ -250,7 +250,7 @@ bool CdnToolController::AcceptsEvent(CdnToolEvent& event) {
 CdnTool* CdnToolController::GetDrawnTool(CdnView*) { return m_activeTool; }
 
 CdnTool* CdnToolController::GetSecondDrawnTool(CdnView* view) {
-  if (m_selectedTool && m_selectedTool->GetFlag4() && m_selectedTool != GetDrawnTool(view)) return m_selectedTool;
+  if (m_selectedTool && m_selectedTool->GetFlag4() && m_selectedTool != GetToolToDraw(view)) return m_selectedTool;
   return nullptr;
 }
 
@@ -290,7 +290,7 @@ bool CdnToolController::BeginExclusiveTool(const std::type_info& type) {
 
 bool CdnToolController::EndExclusiveTool() {
   if (m_state != kExclusive) return false;
-  ReturnToIdle();
+  RestActiveTool();
   return true;
 }
 

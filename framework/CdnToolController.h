@@ -55,6 +55,9 @@ public:
   // while inactive (option bit 4) and is not the active tool.
   CdnTool* GetDrawnTool(CdnView* view) override;
   CdnTool* GetSecondDrawnTool(CdnView* view) override;
+  // The same two, as the views' overlay pass asks for them.
+  CdnTool* GetToolToDraw(CdnView* view) { return GetDrawnTool(view); }
+  CdnTool* GetSelectedToolToDraw(CdnView* view) { return GetSecondDrawnTool(view); }
   bool GetFlag1() override;
   int GetFirstSetting() override;
   int GetSecondSetting() override;
@@ -64,6 +67,9 @@ public:
 
   virtual CdnTool* GetPriorityTool();
   virtual void FindPriorityTool(CdnToolEvent& event);
+  // The priority tool is also called the forced tool.
+  CdnTool* GetForcedTool() { return GetPriorityTool(); }
+  void FindForcedTool(CdnToolEvent& event) { FindPriorityTool(event); }
   virtual void FindOverrideTool(CdnToolEvent& event);
   // True when fewer than two navigation tools accept the event.
   virtual bool HasSingleNavigationMatch(CdnToolEvent& event);
@@ -73,6 +79,9 @@ public:
   // staying the caller's, when a tool of the same class is already there.
   bool AddTool(CdnTool* tool);
   bool AddNavigationTool(CdnTool* tool);
+  // Navigation tools are the override tools: they take an event over
+  // whenever they accept it.
+  bool AddOverrideTool(CdnTool* tool) { return AddNavigationTool(tool); }
   // The default, selectable, priority or navigation tool of the class.
   CdnTool* GetTool(const std::type_info& type) const;
   bool SelectTool(const std::type_info& type);
@@ -82,8 +91,13 @@ public:
   void ClearPriorityTool();
   bool BeginExclusiveTool(const std::type_info& type);
   bool EndExclusiveTool();
+  // The exclusive state is the modal state.
+  bool EndModalTool() { return EndExclusiveTool(); }
   bool IsActiveTool(const std::type_info& type) const;
+  // Idle, the selected tool active again (the default tool, and no event
+  // view, with none selected).
   void ReturnToIdle();
+  void RestActiveTool() { ReturnToIdle(); }
   bool IsExclusive() const { return m_state == kExclusive; }
   bool IsNavigationTool(const std::type_info& type) const;
   bool IsNavigationTool(const CdnTool* tool) const;

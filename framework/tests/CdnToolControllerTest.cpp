@@ -227,6 +227,81 @@ TEST(CdnToolController, SecondDrawnToolNeedsOptionBit4) {
   EXPECT_EQ(controller.GetSecondDrawnTool(nullptr), controller.GetSelectedTool());
 }
 
+// Takes the X key whenever it is pressed.
+class ForcedTool : public LogTool {
+public:
+  ForcedTool() : LogTool("Forced") { AddEventDescription(13, CdnEventDescription::ForCharacter('x', 0)); }
+};
+class MeasureTool : public LogTool {
+public:
+  MeasureTool() : LogTool("Measure") {}
+};
+
+class ForcedController : public TestController {
+public:
+  ForcedController() { m_priorityTools.emplace("ForcedTool", new ForcedTool); }
+};
+
+TEST(CdnToolController, ForcedOverrideModalAndRestingTools) {
+  ForcedController controller;
+  ASSERT_TRUE(controller.SelectTool(typeid(SelectA)));
+  CdnTool* selected = controller.GetSelectedTool();
+
+  // Only a forced-registry tool that accepts the event becomes the forced tool.
+  CdnToolEvent x(nullptr, 0, 0, 0);
+  x.key = 'X';
+  controller.FindForcedTool(x);
+  ASSERT_NE(controller.GetForcedTool(), nullptr);
+  EXPECT_EQ(controller.GetForcedTool(), controller.GetPriorityTool());
+  CdnToolEvent g(nullptr, 0, 0, 0);
+  g.key = 'G';
+  controller.FindForcedTool(g);
+  EXPECT_EQ(controller.GetForcedTool(), nullptr);
+  g_log.clear();
+  controller.OnKeyDownEntry(x);
+  EXPECT_EQ(g_log, "Forced.KeyDown ");
+  EXPECT_EQ(controller.GetToolToDraw(nullptr), controller.GetForcedTool());
+  controller.OnKeyUpEntry(x);
+
+  // An override tool takes its events over; a second of its class is refused.
+  auto* measure = new MeasureTool;
+  measure->AddEventDescription(14, CdnEventDescription::ForButtons(kToolMiddleButton, 0));
+  ASSERT_TRUE(controller.AddOverrideTool(measure));
+  EXPECT_EQ(measure->GetOwner(), &controller);
+  MeasureTool second;
+  EXPECT_FALSE(controller.AddOverrideTool(&second));
+  EXPECT_TRUE(controller.IsNavigationTool(typeid(MeasureTool)));
+  CdnToolEvent middle(nullptr, kToolMiddleButton, 0, 0);
+  controller.SelectCurrentTool(middle);
+  controller.OnButtonDown(middle);
+  EXPECT_EQ(controller.GetToolToDraw(nullptr), measure);
+  selected->SetFlag4(true);
+  EXPECT_EQ(controller.GetSelectedToolToDraw(nullptr), selected);
+
+  // Resting mid-gesture gives the selected tool back.
+  controller.RestActiveTool();
+  EXPECT_EQ(controller.GetState(), CdnToolController::kIdle);
+  EXPECT_EQ(controller.GetActiveTool(), selected);
+  EXPECT_EQ(controller.GetSelectedToolToDraw(nullptr), nullptr) << "the active tool is not drawn twice";
+
+  // The modal state ends only when it was entered.
+  EXPECT_FALSE(controller.EndModalTool());
+  ASSERT_TRUE(controller.BeginExclusiveTool(typeid(OrbitTool)));
+  EXPECT_TRUE(controller.EndModalTool());
+  EXPECT_EQ(controller.GetState(), CdnToolController::kIdle);
+  EXPECT_EQ(controller.GetActiveTool(), selected);
+
+  // With nothing selected, resting leaves the default tool active and no view.
+  ASSERT_TRUE(controller.DeselectTool());
+  int viewStandIn = 0;  // never dereferenced
+  CdnToolEvent inView(reinterpret_cast<CdnView*>(&viewStandIn), kToolMiddleButton, 0, 0);
+  controller.SelectCurrentTool(inView);
+  ASSERT_NE(controller.GetEventView(), nullptr);
+  controller.RestActiveTool();
+  EXPECT_EQ(controller.GetActiveTool(), controller.GetDefaultTool());
+  EXPECT_EQ(controller.GetEventView(), nullptr);
+}
+
 TEST(CdnToolController, DeletingTheDefaultToolLeavesNoDanglingActiveTool) {
   TestController controller;
   CdnToolEvent ctrlLeft(nullptr, L | kToolCtrl, 0, 0);
