@@ -1,8 +1,13 @@
 #include "localbatch/CvbMeshTexturer.h"
 
+#include "framework/CdnSystemInfo.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace zp {
 inline namespace localbatch {
@@ -107,18 +112,44 @@ double MedianEdge(const CvbTriangleMesh& mesh) {
   return lengths[lengths.size() / 2];
 }
 
+// Runs body(i) for every i below count, in runs of `run` consecutive
+// indices, on every processor; each i is done once, so that a body writing
+// only its own i gives the same result on any number of threads.
+template <typename Body> void RunIndices(std::size_t count, std::size_t run, const Body& body) {
+  const std::size_t runs = (count + run - 1) / run;
+  const unsigned threads =
+      static_cast<unsigned>(std::clamp<std::size_t>(static_cast<std::size_t>(CdnProcessorCount()), 1, runs));
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&] {
+    for (std::size_t begin; (begin = next.fetch_add(run)) < count;)
+      for (std::size_t i = begin; i < std::min(count, begin + run); ++i)
+        body(i);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t)
+    pool.emplace_back(worker);
+  worker();
+  for (std::thread& thread : pool)
+    thread.join();
+}
+
 }  // namespace
 
 std::vector<CvbFaceTexture> CvbTextureFaces(const CvbTriangleMesh& mesh, const std::vector<CdnCamParam>& cameras) {
   std::vector<CvbFaceTexture> faces(mesh.triangles.size());
-  std::vector<CameraView> views;
   std::vector<std::int32_t> viewCamera;
   for (std::size_t i = 0; i < cameras.size(); ++i)
-    if (cameras[i].valid && cameras[i].width > 0 && cameras[i].height > 0) {
-      views.emplace_back(cameras[i], mesh);
+    if (cameras[i].valid && cameras[i].width > 0 && cameras[i].height > 0)
       viewCamera.push_back(static_cast<std::int32_t>(i));
-    }
-  if (views.empty()) return faces;
+  if (viewCamera.empty()) return faces;
+  std::vector<std::unique_ptr<CameraView>> made(viewCamera.size());
+  RunIndices(made.size(), 1, [&](std::size_t v) {
+    made[v] = std::make_unique<CameraView>(cameras[static_cast<std::size_t>(viewCamera[v])], mesh);
+  });
+  std::vector<CameraView> views;
+  views.reserve(made.size());
+  for (std::unique_ptr<CameraView>& view : made)
+    views.push_back(std::move(*view));
   // A point counts as unhidden within two edges of the nearest surface.
   const double tolerance = 2 * MedianEdge(mesh);
 
@@ -136,9 +167,11 @@ std::vector<CvbFaceTexture> CvbTextureFaces(const CvbTriangleMesh& mesh, const s
     return normals[f].Dot(d) / std::max(d.Length(), 1e-300);
   };
   // The winding may face away from the cameras: the outside is the side the
-  // cameras that see the faces unhidden look at, summed over the faces.
-  double outside = 0;
-  for (std::size_t f = 0; f < mesh.triangles.size(); ++f) {
+  // cameras that see the faces unhidden look at, summed over each face's
+  // cameras, then over the faces in their order.
+  constexpr std::size_t kFaceRun = 256;
+  std::vector<double> faceOutside(mesh.triangles.size(), 0.0);
+  RunIndices(mesh.triangles.size(), kFaceRun, [&](std::size_t f) {
     const auto& t = mesh.triangles[f];
     const Vec &a = mesh.vertices[t[0]], &b = mesh.vertices[t[1]], &c = mesh.vertices[t[2]];
     const Vec n = (b - a).Cross(c - a);
@@ -146,11 +179,14 @@ std::vector<CvbFaceTexture> CvbTextureFaces(const CvbTriangleMesh& mesh, const s
     normals[f] = length > 0 ? n / length : Vec(0, 0, 0);
     centres[f] = (a + b + c) / 3.0;
     for (const CameraView& view : views)
-      if (sees(view, f, true)) outside += facing(view, f);
-  }
+      if (sees(view, f, true)) faceOutside[f] += facing(view, f);
+  });
+  double outside = 0;
+  for (const double share : faceOutside)
+    outside += share;
   const double side = outside < 0 ? -1.0 : 1.0;
 
-  for (std::size_t f = 0; f < mesh.triangles.size(); ++f) {
+  RunIndices(mesh.triangles.size(), kFaceRun, [&](std::size_t f) {
     const auto& t = mesh.triangles[f];
     int seen = -1, inFront = -1;
     double seenCosine = kMinimumFacing, frontCosine = kMinimumFacing;
@@ -167,7 +203,7 @@ std::vector<CvbFaceTexture> CvbTextureFaces(const CvbTriangleMesh& mesh, const s
       seen = static_cast<int>(v);
     }
     const int chosen = seen >= 0 ? seen : inFront;
-    if (chosen < 0) continue;
+    if (chosen < 0) return;
     const CameraView& view = views[static_cast<std::size_t>(chosen)];
     CvbFaceTexture& face = faces[f];
     face.camera = viewCamera[static_cast<std::size_t>(chosen)];
@@ -175,7 +211,7 @@ std::vector<CvbFaceTexture> CvbTextureFaces(const CvbTriangleMesh& mesh, const s
       const Projected& p = view.Vertex(t[k]);
       face.uv[k] = {p.x / view.Camera().width, 1.0 - p.y / view.Camera().height};
     }
-  }
+  });
   return faces;
 }
 
