@@ -47,6 +47,8 @@ void CfcCameraTool::ZoomShotImageAtCursor(CdnToolEvent& event, double amount, Cd
   if (s_handlers) s_handlers->ZoomShotImageAtCursor(*this, event, amount, view);
 }
 
+bool CfcCameraTool::IsAnimating() { return CfcViewTransition::Get().IsRunning(); }
+
 void CfcCameraTool::BeginOrbit(CdnToolEvent& event) {
   if (s_handlers) s_handlers->BeginOrbit(*this, event);
 }

@@ -56,6 +56,9 @@ public:
   // Zooms the photo of a shot view about the pointer by `amount` (wheel
   // degrees: positive widens the window).
   void ZoomShotImageAtCursor(CdnToolEvent& event, double amount, CdnView* view);
+  void PhotoZoom(CdnToolEvent& event, double amount, CdnView* view) { ZoomShotImageAtCursor(event, amount, view); }
+  // A camera flight of the navigation is under way (CfcViewTransition).
+  static bool IsAnimating();
   // Orbit about the pivot from the press to the current pointer.
   void BeginOrbit(CdnToolEvent& event);
   void OrbitDrag(CdnToolEvent& event);

@@ -731,30 +731,35 @@ bool CfcSnapEvent::IntersectAxisWithTarget(CfcColoredLine3D& line, CsgDrawContex
   return TryAxisAtPoint(line, HasAxes() ? m_axisPosition : m_target.point, ctx);
 }
 
+std::vector<CfcColoredLine3D> CfcSnapEvent::CollectAxisCandidates(const Vec& q, CsgDrawContext* ctx) const {
+  std::vector<std::pair<double, CfcColoredLine3D>> ordered;
+  const Vec v = SnapUnit(q - SnapEye(ctx));
+  for (const CfcColoredLine3D& line : m_candidateAxes) {
+    if ((line.origin - q).Length() > 1e-10) continue;
+    const Vec& a = line.direction;
+    const double s = v.Cross(a).Length();
+    if (s < 0.12) continue;
+    if (IsLockedOnLine() && m_lineLocks.front().direction.Cross(a).Length() < 0.2) continue;
+    if (IsLockedOnPlane() && m_planeLocks.front().Normal().Dot(a) > 0.8) continue;
+    if (m_workingPlaneSet && m_workingNormal.Dot(a) > 0.95) continue;
+    double key = 1 - s;
+    for (const auto& entry : ordered)
+      if (entry.first == key) key -= 1e-10;
+    ordered.emplace_back(key, line);
+  }
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<CfcColoredLine3D> lines;
+  lines.reserve(ordered.size());
+  for (auto& entry : ordered)
+    lines.push_back(std::move(entry.second));
+  return lines;
+}
+
 void CfcSnapEvent::FollowAxes(const CdnVect2<int>& window, CsgDrawContext* ctx) {
   m_activeAxes.clear();
   int used[3] = {0, 0, 0};
-  const Vec eye = SnapEye(ctx);
   for (const Vec& q : m_anchors) {
-    // Candidates through q, the axis most across the line of sight first.
-    std::vector<std::pair<double, CfcColoredLine3D>> ordered;
-    const Vec v = SnapUnit(q - eye);
-    for (const CfcColoredLine3D& line : m_candidateAxes) {
-      if ((line.origin - q).Length() > 1e-10) continue;
-      const Vec& a = line.direction;
-      const double s = v.Cross(a).Length();
-      if (s < 0.12) continue;
-      if (IsLockedOnLine() && m_lineLocks.front().direction.Cross(a).Length() < 0.2) continue;
-      if (IsLockedOnPlane() && m_planeLocks.front().Normal().Dot(a) > 0.8) continue;
-      if (m_workingPlaneSet && m_workingNormal.Dot(a) > 0.95) continue;
-      double key = 1 - s;
-      for (const auto& entry : ordered)
-        if (entry.first == key) key -= 1e-10;
-      ordered.emplace_back(key, line);
-    }
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (auto& entry : ordered) {
-      CfcColoredLine3D line = entry.second;
+    for (CfcColoredLine3D line : CollectAxisCandidates(q, ctx)) {
       int letter = -1;
       for (int i = 0; i < 3; ++i)
         if (std::fabs(line.direction[i] - 1) < 1e-10) letter = i;

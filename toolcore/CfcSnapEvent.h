@@ -196,6 +196,14 @@ public:
   void ConstrainPointToLocks(const Vec& p);
   void ConstrainRayToLocks(const CdnVect2<int>& window, CsgDrawContext* ctx);
   void FollowAxes(const CdnVect2<int>& window, CsgDrawContext* ctx);
+  // The candidate axis lines through q (origin within 1e-10) that FollowAxes
+  // tries, ordered by 1 - s, s the sine of the angle between the line and
+  // the line of sight from the view camera to q; of two equal keys the later
+  // line goes first. Dropped: s below 0.12, a line whose cross product with
+  // the line lock's direction is shorter than 0.2, and one whose signed dot
+  // product with the plane lock's normal exceeds 0.8 or with the working
+  // plane's exceeds 0.95.
+  std::vector<CfcColoredLine3D> CollectAxisCandidates(const Vec& q, CsgDrawContext* ctx) const;
 
   // ---- Label and feedback.
   // The label text for the current state (without showing it).
@@ -225,6 +233,11 @@ public:
   void SetReferencePoint(const Vec& point) { SetDistanceAnchor(point); }
   void ClearReferenceFlag() { HideDistanceLabel(); }
   bool HasWorkingPlane() const { return IsLockedOnPlane(); }
+  // Candidates are the locks, the constraint the active axis lines, the
+  // secondary candidates the candidate axis lines.
+  bool HasCandidates() const { return IsLocked(); }
+  bool HasConstraint() const { return HasAxes(); }
+  void ClearSecondaryCandidates() { ClearCandidateAxes(); }
   bool HasSnapResult() const { return HasSnap(); }
   CsgTransformed* GetSnappedNode() const { return GetTargetNode(); }
   bool IsNewLock() const { return IsTargetChangedSinceLock(); }
