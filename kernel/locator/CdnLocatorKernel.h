@@ -144,8 +144,11 @@ public:
   // both undoably, as one step.
   void DeleteMarkers(const std::vector<CsgLocator*>& nodes, std::int32_t shotId);
   void DeleteLocators(const std::vector<CsgLocator*>& nodes);
-  // Places each node's locator from its markers (not undoable).
+  // Places each node's locator from its markers and moves the node there
+  // through an undoable transform (the locator's own position is set
+  // directly); one locator-update notification names the moved nodes.
   bool TriangulateLocators(const std::vector<CsgLocator*>& nodes);
+  bool RecomputeLocators(const std::vector<CsgLocator*>& nodes) { return TriangulateLocators(nodes); }
   // Mean residual of the shot's user-locator markers; null database: the current.
   double GetShotMeanResidual(std::int32_t shotId, CdnDatabase* database = nullptr);
   static CdnString GetConstraintKindName(const CdnPointConstraint& constraint);
@@ -167,6 +170,10 @@ public:
   // ---- Point matching over the current database.
   bool MatchPointInShots(std::int32_t shotKey, const CdnVect2<double>& point,
                          std::map<std::int32_t, CdnVect2<double>>& matches, CdnVect3<double>& point3D);
+  bool FindMatches(std::int32_t shotKey, const CdnVect2<double>& point, std::map<std::int32_t, CdnVect2<double>>& matches,
+                   CdnVect3<double>& point3D) {
+    return MatchPointInShots(shotKey, point, matches, point3D);
+  }
   void TrackPointInShots(CdnVect3<double>& point, std::map<std::int32_t, CdnVect2<double>>& observations);
   bool ReconstructPolyline(std::int32_t shotKey, const std::vector<CdnVect2<double>>& imagePoints,
                            std::vector<CdnVect3<double>>& points3D, const std::vector<std::int32_t>& keys,

@@ -315,6 +315,8 @@ public:
   void NewMappingGroupSelection(const CdnBitVector& before, const CdnBitVector& after);
   void SelectObject(CdnEntity* node);
   void DeselectObject(CdnEntity* node);
+  void AddNodeToSelection(CdnEntity* node) { SelectObject(node); }
+  void RemoveNodeFromSelection(CdnEntity* node) { DeselectObject(node); }
   void SelectObjects(const std::vector<CdnEntity*>& entities);
   void DeselectObjects(const std::vector<CdnEntity*>& entities);
   void GlobalTransform(CdnEntity* node, const CsgTransformParams& params);
@@ -346,10 +348,12 @@ public:
 
   // Selection and composite edits (several actions, or one named step).
   void ResetObjectsSelection();
+  void ResetSelection() { ResetObjectsSelection(); }
   void NewObjectsSelection(const std::vector<CdnEntity*>& entities);
   // One undo step "NewTransformedSelection": no material, no mapping group
   // and only the node selected.
   void SelectOnly(CdnEntity* node);
+  void NewSelectionOf(CdnEntity* node) { SelectOnly(node); }
   // Every mesh (mode 16) or every locator (mode 32); nothing in other modes.
   void SelectAllOfMode();
   void ResetMappingGroupSelection();

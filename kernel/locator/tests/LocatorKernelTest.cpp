@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <thread>
+#include <vector>
 
 using namespace zp;
 
@@ -133,6 +135,35 @@ TEST(LocatorKernel, AddMarkerOnACalibratedShotIsOneUndoStep) {
   const int done = f.k->UndoCount();
   f.k->Loc().AddMarker(MarkerOf(f.cameras[1], X), 0x01000999, node);
   EXPECT_EQ(f.k->UndoCount(), done);
+}
+
+// Recomputing places the nodes whose markers triangulate, each moved by an
+// undoable transform, and names them in one locator update; the others and
+// an empty list change nothing.
+TEST(LocatorKernel, RecomputingMovesOnlyTheNodesThatTriangulate) {
+  Fixture f(false);
+  const CdnVect3<double> X(0.5, 2.0, 1.0);
+  const std::int32_t seen = f.AddNode(X, {0, 2});
+  const std::int32_t once = f.AddNode(CdnVect3<double>(-1.0, 3.0, 0.5), {1});
+  NotificationRecorder recorder({CsgNotifier::kType});
+  std::vector<std::set<std::int32_t>> updates;
+  recorder.answer = [&updates](CdnNotifier* n) {
+    if (auto* update = dynamic_cast<CsgUpdateLocatorNotifier*>(n)) updates.push_back(update->GetIds());
+  };
+  const int undo = f.k->UndoCount();
+  EXPECT_TRUE(f.k->Loc().RecomputeLocators({f.Node(seen), f.Node(once)}));
+  EXPECT_NEAR((f.Node(seen)->GetTransform().GetTranslation() - X).Length(), 0.0, 1e-6);
+  EXPECT_TRUE(f.Node(seen)->GetLocator()->hasPosition);
+  EXPECT_FALSE(f.Node(once)->GetLocator()->hasPosition);
+  EXPECT_EQ(f.Node(once)->GetTransform().GetTranslation().Length(), 0.0);
+  EXPECT_EQ(updates, (std::vector<std::set<std::int32_t>>{{seen}}));
+  EXPECT_EQ(f.k->UndoCount(), undo + 1);
+  ASSERT_GE(f.k->Undo(), 1);
+  EXPECT_NEAR(f.Node(seen)->GetTransform().GetTranslation().Length(), 0.0, 1e-12);
+
+  const int before = f.k->UndoCount();
+  EXPECT_TRUE(f.k->Loc().RecomputeLocators({}));
+  EXPECT_EQ(f.k->UndoCount(), before);
 }
 
 // Progressive calibration on: a move of a user locator's marker is recorded

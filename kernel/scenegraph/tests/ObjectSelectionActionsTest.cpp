@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <utility>
+#include <vector>
+
 using namespace zp;
 
 namespace {
@@ -265,6 +270,41 @@ TEST(SgSelectionActions, NodeOfThePreviousSelectionIsSelectedAgainAfterUndo) {
   kernel.Undo();
   EXPECT_TRUE(a->IsSelected());
   EXPECT_FALSE(b->IsSelected());
+}
+
+// The node selection steps the tools take, undone step by step; the reset
+// is two steps (the nodes, then the mapping groups).
+TEST(SgSelectionActions, ToolSelectionStepsAreUndoneInTurn) {
+  SgTestKernel kernel;
+  auto* a = MakeGridMesh("A", 1, 1);
+  auto* b = MakeGridMesh("B", 1, 1);
+  kernel.Sg().AddObject(a, true, false);
+  kernel.Sg().AddObject(b, false, false);
+  struct Step {
+    const char* what;
+    std::function<void(CsgKernel&)> run;
+    bool a, b;  // selected afterwards
+    int undoSteps;
+  };
+  const Step steps[] = {
+      {"add b", [b](CsgKernel& k) { k.AddNodeToSelection(b); }, true, true, 1},
+      {"remove a", [a](CsgKernel& k) { k.RemoveNodeFromSelection(a); }, false, true, 1},
+      {"only a", [a](CsgKernel& k) { k.NewSelectionOf(a); }, true, false, 1},
+      {"add b again", [b](CsgKernel& k) { k.AddNodeToSelection(b); }, true, true, 1},
+      {"reset", [](CsgKernel& k) { k.ResetSelection(); }, false, false, 2},
+  };
+  std::vector<std::pair<bool, bool>> before;
+  for (const Step& step : steps) {
+    before.emplace_back(a->IsSelected(), b->IsSelected());
+    step.run(kernel.Sg());
+    EXPECT_EQ(a->IsSelected(), step.a) << step.what;
+    EXPECT_EQ(b->IsSelected(), step.b) << step.what;
+  }
+  for (std::size_t i = std::size(steps); i-- > 0;) {
+    for (int u = 0; u < steps[i].undoSteps; ++u)
+      ASSERT_GE(kernel.Undo(), 1) << "undo of " << steps[i].what;
+    EXPECT_EQ(std::make_pair(a->IsSelected(), b->IsSelected()), before[i]) << "undo of " << steps[i].what;
+  }
 }
 
 TEST(SgSelectionActions, EditWithNothingToChangeStillPublishes) {
