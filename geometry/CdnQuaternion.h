@@ -28,6 +28,10 @@ struct CdnQuaternion {
 
 // The axis need not be unit length.
 CdnQuaternion QuaternionFromAxisAngle(const CdnVect3<double>& axis, double angle);
+// The rotation matrix of the same turn, through the unit quaternion.
+inline CdnMatrix33 RotationFromAxisAngle(const CdnVect3<double>& axis, double angle) {
+  return QuaternionFromAxisAngle(axis, angle).GetMatrix();
+}
 // The zero vector gives the identity.
 CdnQuaternion RotationVectorToQuaternion(const CdnVect3<double>& v);
 // Shortest rotation taking the direction of a to that of b; a half turn about

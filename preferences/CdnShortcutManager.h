@@ -62,6 +62,7 @@ public:
   // An id without entry matches every event; otherwise modifiers and the
   // key or the buttons must agree exactly.
   bool Match(const CdnToolEvent& event, std::int32_t id) const;
+  bool MatchesEvent(const CdnToolEvent& event, std::int32_t id) const { return Match(event, id); }
 
   // Settings file "ADT_SHORTCUT" (INI, user scope, the application's
   // settings organisation). Save writes "firstUse" and every entry by name; Load takes

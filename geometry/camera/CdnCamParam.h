@@ -52,7 +52,9 @@ struct CdnCamParam {
   void GetWorldToCamera(double* out) const;
   // K [R^T | -R^T c].
   void GetProjectionMatrix(double* out) const;
+  // R^T, nine doubles, row-major.
   void GetWorldToCameraRotation(double* out) const;
+  void GetRotationTransposed(double* out) const { GetWorldToCameraRotation(out); }
   // World direction of a pixel's ray, not normalised.
   void GetPixelRay(double* direction, const double* pixel) const;
 };

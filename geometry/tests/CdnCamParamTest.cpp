@@ -65,6 +65,20 @@ INSTANTIATE_TEST_SUITE_P(Table, CamInit,
                                          InitCase{"FishEye186", 0x19, 1000, 800, 800, 200 / 1.623156204, 1.0}),
                          [](const testing::TestParamInfo<InitCase>& info) { return std::string(info.param.name); });
 
+// The world-to-camera rotation is the transpose of the camera-to-world one.
+TEST(CdnCamParam, RotationTransposedIsTheInverseRotation) {
+  CdnCamParam c;
+  c.rotation = CdnMatrix33(0, 0, 1, 1, 0, 0, 0, 1, 0);  // no symmetric entries
+  double out[9];
+  c.GetRotationTransposed(out);
+  const double expected[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(out[i], expected[i]) << i;
+  const CdnVect3<double> d(0.3, -1.2, 2.0);
+  const CdnVect3<double> back = CdnMatrix33::FromArray(out) * (c.rotation * d);
+  EXPECT_NEAR((back - d).Length(), 0.0, 1e-15);
+}
+
 TEST(CdnCamParam, FishEyeFieldOfView) {
   EXPECT_NEAR(initialised(0x48, 1000, 800).GetFishEyeFov(), kPi, 1e-9);
   EXPECT_NEAR(initialised(0x19, 1000, 800).GetFishEyeFov(), 3.2463124087094526, 1e-9);

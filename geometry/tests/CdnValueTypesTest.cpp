@@ -59,6 +59,30 @@ TEST(CdnQuaternion, RoundTripsOverAllBranches) {
   }
 }
 
+// A turn about an axis of any length, counter-clockwise seen from its tip.
+TEST(CdnQuaternion, RotationFromAxisAngleTurnsAboutTheAxis) {
+  const double kQuarter = std::acos(0.0);
+  const struct {
+    const char* what;
+    CdnVect3<double> axis;
+    double angle;
+    CdnVect3<double> from, to;
+  } cases[] = {
+      {"quarter turn about Z takes X to Y", {0, 0, 1}, kQuarter, {1, 0, 0}, {0, 1, 0}},
+      {"the axis length does not matter", {0, 0, 5}, kQuarter, {1, 0, 0}, {0, 1, 0}},
+      {"a negative angle turns back", {0, 0, 1}, -kQuarter, {1, 0, 0}, {0, -1, 0}},
+      {"half turn about X takes Y to -Y", {1, 0, 0}, 2 * kQuarter, {0, 1, 0}, {0, -1, 0}},
+      {"the axis itself stays", {1, 1, 1}, 0.9, {2, 2, 2}, {2, 2, 2}},
+      {"a third of a turn about the diagonal cycles the axes", {1, 1, 1}, 4 * kQuarter / 3, {1, 0, 0}, {0, 1, 0}},
+      {"no angle, no turn", {0, 1, 0}, 0.0, {1, 2, 3}, {1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    const CdnMatrix33 r = RotationFromAxisAngle(c.axis, c.angle);
+    EXPECT_NEAR((r * c.from - c.to).Length(), 0.0, 1e-12) << c.what;
+    EXPECT_NEAR(r.Determinant(), 1.0, 1e-12) << c.what;
+  }
+}
+
 TEST(CdnQuaternion, TwoVectorsTurnsFirstOntoSecond) {
   const CdnVect3<double> a(1, 2, 3), b(-2, 0.5, 1);
   const CdnQuaternion q = QuaternionFromTwoVectors(a, b);

@@ -145,8 +145,10 @@ TEST(CdnShortcutManager, MatchNeedsExactModifiersAndButtonsOrKey) {
       {"plus never matches a key", 53, 0, Qt::Key_Plus, false},
       {"empty text", 30, 0, Qt::Key_A, false},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(table.Match(ShortcutEvent(c.flags, c.key), c.id), c.matches) << c.what;
+    EXPECT_EQ(table.MatchesEvent(ShortcutEvent(c.flags, c.key), c.id), c.matches) << c.what;
+  }
 }
 
 TEST(CdnShortcutManager, ActionsFollowTheirEntries) {
