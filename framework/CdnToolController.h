@@ -92,6 +92,7 @@ public:
   bool BeginExclusiveTool(const std::type_info& type);
   bool EndExclusiveTool();
   // The exclusive state is the modal state.
+  bool SetModalTool(const std::type_info& type) { return BeginExclusiveTool(type); }
   bool EndModalTool() { return EndExclusiveTool(); }
   bool IsActiveTool(const std::type_info& type) const;
   // Idle, the selected tool active again (the default tool, and no event

@@ -286,7 +286,8 @@ TEST(CdnToolController, ForcedOverrideModalAndRestingTools) {
 
   // The modal state ends only when it was entered.
   EXPECT_FALSE(controller.EndModalTool());
-  ASSERT_TRUE(controller.BeginExclusiveTool(typeid(OrbitTool)));
+  ASSERT_TRUE(controller.SetModalTool(typeid(OrbitTool)));
+  EXPECT_EQ(controller.GetActiveTool(), controller.GetTool(typeid(OrbitTool)));
   EXPECT_TRUE(controller.EndModalTool());
   EXPECT_EQ(controller.GetState(), CdnToolController::kIdle);
   EXPECT_EQ(controller.GetActiveTool(), selected);
