@@ -667,7 +667,7 @@ void CfcBookmarkTool::StoreCameraBookmark(int index, Cfc3DView* view) {
 
 void CfcBookmarkTool::GoToCameraBookmark(int index, Cfc3DView*) {
   if (index < 0 || index >= int(m_cameras.size()) || !m_cameras[index].camera) return;
-  StartFlightTo(*m_cameras[index].camera);
+  StartCameraTransition(*m_cameras[index].camera);
 }
 
 void CfcBookmarkTool::ClearSelectionSet(int set) {

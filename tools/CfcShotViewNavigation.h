@@ -16,6 +16,8 @@ inline namespace tools {
 // timer 99 (10 ms); nothing without an active 3D view. The flight's target
 // is left to the caller.
 void StartFlightTo(const CsgCamera& target);
+// The camera transition of the active 3D view: the flight above.
+inline void StartCameraTransition(const CsgCamera& target) { StartFlightTo(target); }
 // Flies the active tool view to an overview of the scene; false while the
 // stitch display is on or without a view.
 bool StartBirdsEyeView();
