@@ -288,6 +288,21 @@ protected:
     return tool->GetPoints().at(0).observations.at(shots[0]->GetId());
   }
 
+  // Two lines, each drawn and committed by Escape; the one whose first
+  // vertex has the positive y first.
+  std::pair<CsgLine*, CsgLine*> DrawTwoLines(const PV& a0, const PV& a1, const PV& b0, const PV& b1) {
+    for (const auto& [from, to] : {std::pair(a0, a1), std::pair(b0, b1)}) {
+      Click(At(from));
+      Click(At(to));
+      QTest::keyClick(view, Qt::Key_Escape);
+    }
+    std::vector<CsgLine*> lines = Lines();
+    EXPECT_EQ(lines.size(), 2u);
+    if (lines.size() != 2) return {nullptr, nullptr};
+    CsgLine* first = lines[0]->GetElements()[0].point.y > 0 ? lines[0] : lines[1];
+    return {first, first == lines[0] ? lines[1] : lines[0]};
+  }
+
   CfcCreatePolylineTool* tool = nullptr;
 };
 
@@ -347,16 +362,9 @@ TEST_F(PolylineBoxScene, OneVertexThenDoubleClickCreatesNothingAndEscapeOrLeavin
 TEST_F(PolylineBoxScene, ClickedLinesAreLoadedInTurnAndDeleteRemovesTheLoadedOne) {
   // The two diagonals of the cube's top face, each picked a quarter along.
   const PV a0(0.5, 0.5, 0.5), a1(-0.5, -0.5, 0.5), b0(0.5, -0.5, 0.5), b1(-0.5, 0.5, 0.5);
-  for (const auto& [from, to] : {std::pair(a0, a1), std::pair(b0, b1)}) {
-    Click(At(from));
-    Click(At(to));
-    QTest::keyClick(view, Qt::Key_Escape);
-  }
-  std::vector<CsgLine*> lines = Lines();
-  ASSERT_EQ(lines.size(), 2u);
+  const auto [first, second] = DrawTwoLines(a0, a1, b0, b1);
+  ASSERT_NE(first, nullptr);
   ASSERT_TRUE(tool->GetPoints().empty());
-  CsgLine* first = lines[0]->GetElements()[0].point.y > 0 ? lines[0] : lines[1];
-  CsgLine* second = first == lines[0] ? lines[1] : lines[0];
 
   Click(At(a0 + (a1 - a0) * 0.25));
   ASSERT_EQ(tool->GetCurrentLine(), first);
@@ -638,15 +646,8 @@ TEST_F(PolylineBoxScene, ADragBeforeTheFirstVertexStartsThePolylineAtTheMagnifie
 // alone, through one selection change.
 TEST_F(PolylineBoxScene, ALoadedLineEndsSelectedAloneInOneSelectionChange) {
   const PV a0(0.5, 0.5, 0.5), a1(-0.5, -0.5, 0.5), b0(0.5, -0.5, 0.5), b1(-0.5, 0.5, 0.5);
-  for (const auto& [from, to] : {std::pair(a0, a1), std::pair(b0, b1)}) {
-    Click(At(from));
-    Click(At(to));
-    QTest::keyClick(view, Qt::Key_Escape);
-  }
-  std::vector<CsgLine*> lines = Lines();
-  ASSERT_EQ(lines.size(), 2u);
-  CsgLine* first = lines[0]->GetElements()[0].point.y > 0 ? lines[0] : lines[1];
-  CsgLine* second = first == lines[0] ? lines[1] : lines[0];
+  const auto [first, second] = DrawTwoLines(a0, a1, b0, b1);
+  ASSERT_NE(first, nullptr);
   std::int32_t cubeId = -1;
   for (CdnMapIterator<CdnEntity*> it = db->GetEntityIterator(); !it.IsDone(); it.Next())
     if (dynamic_cast<CsgMesh*>(it.Current())) cubeId = it.Current()->GetId();
