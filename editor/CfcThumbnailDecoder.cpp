@@ -54,19 +54,24 @@ struct ThumbDecodeTask {
 // channels and the hook.
 class ThumbDecodePool {
 public:
-  ~ThumbDecodePool() {
+  ~ThumbDecodePool() { Stop(); }
+  // Ends the workers, a decode already begun first; later tasks are not run.
+  void Stop() {
+    std::vector<std::thread> ending;
     {
       std::lock_guard lock(mutex);
       stopping = true;
       queue.clear();
+      ending.swap(threads);
     }
     wake.notify_all();
-    for (std::thread& t : threads)
+    for (std::thread& t : ending)
       t.join();
   }
   void Submit(ThumbDecodeTask task) {
     {
       std::lock_guard lock(mutex);
+      if (stopping) return;
       if (threads.empty())
         for (int i = 0; i < kThumbDecodeThreads; ++i)
           threads.emplace_back([this] { Run(); });
@@ -136,8 +141,16 @@ private:
   bool stopping = false;
 };
 
+// The workers end with the application object, before any of the
+// process's statics (the thumbnail store's names, the readers) are
+// destroyed: a decoder the program never deletes may still be decoding then.
 ThumbDecodePool& ThumbPool() {
   static ThumbDecodePool pool;
+  static const bool stopsWithTheApplication = [] {
+    qAddPostRoutine([] { ThumbPool().Stop(); });
+    return true;
+  }();
+  (void)stopsWithTheApplication;
   return pool;
 }
 
