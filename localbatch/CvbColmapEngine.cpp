@@ -568,7 +568,10 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
     return false;
 
   // The engine may split the photos into several models: the largest wins.
+  // A binary model is read as it is (the same values as its text form, which
+  // prints every double in full); another is converted to text first.
   auto readModel = [&](const QString& model, const QString& name, CvbSparseModel& into) {
+    if (QFileInfo::exists(model + QStringLiteral("/cameras.bin"))) return into.ReadBinary(model.toStdString(), error);
     const QString text = work.filePath(QStringLiteral("text/") + name);
     QDir().mkpath(text);
     return RunStep(CvbStage::Mapping,

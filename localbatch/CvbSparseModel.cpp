@@ -7,7 +7,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 
 namespace zp {
@@ -59,6 +61,62 @@ bool ReadLines(const std::string& path, bool keepEmpty, std::vector<std::string>
   }
   return true;
 }
+
+// The bytes of a binary model file, read front to back; every read is
+// checked against the bytes left.
+class BinaryFile {
+public:
+  bool Open(const std::string& path, std::string* error) {
+    m_path = path;
+    m_bytes.clear();
+    m_at = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (in) m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) return Fail(error, "cannot read " + path);
+    return true;
+  }
+  template <typename T> bool Get(T& out) {
+    if (m_bytes.size() - m_at < sizeof(T)) return false;
+    std::memcpy(&out, m_bytes.data() + m_at, sizeof(T));
+    m_at += sizeof(T);
+    return true;
+  }
+  bool GetName(std::string& out) {
+    const std::size_t end = m_bytes.find('\0', m_at);
+    if (end == std::string::npos) return false;
+    out.assign(m_bytes, m_at, end - m_at);
+    m_at = end + 1;
+    return true;
+  }
+  // Skips count records of size bytes each.
+  bool Skip(std::uint64_t count, std::size_t size) {
+    if (count > (m_bytes.size() - m_at) / size) return false;
+    m_at += static_cast<std::size_t>(count) * size;
+    return true;
+  }
+  // A count of records of at least size bytes each that the file can hold.
+  bool Count(std::uint64_t& out, std::size_t size) { return Get(out) && out <= (m_bytes.size() - m_at) / size; }
+  bool Fail(std::string* error, const std::string& reason) const {
+    if (error) *error = reason.empty() ? "cannot read " + m_path + ": it ends early or is not a model file" : reason;
+    return false;
+  }
+
+private:
+  std::string m_path;
+  std::string m_bytes;
+  std::size_t m_at = 0;
+};
+
+// The engine's camera models by their number in a binary model, with their
+// parameter counts.
+struct BinaryCameraModel {
+  const char* name;
+  int params;
+};
+constexpr BinaryCameraModel kBinaryCameraModels[] = {
+    {"SIMPLE_PINHOLE", 3}, {"PINHOLE", 4},         {"SIMPLE_RADIAL", 4},         {"RADIAL", 5},
+    {"OPENCV", 8},         {"OPENCV_FISHEYE", 8},  {"FULL_OPENCV", 12},          {"FOV", 5},
+    {"SIMPLE_RADIAL_FISHEYE", 4}, {"RADIAL_FISHEYE", 5}, {"THIN_PRISM_FISHEYE", 12}};
 
 }  // namespace
 
@@ -126,6 +184,68 @@ CdnMatrix33 CvbLevelRotation(const std::vector<CdnCamParam>& cameras) {
   return {c + k.x * k.x * t,       k.x * k.y * t - k.z * s, k.x * k.z * t + k.y * s,
           k.y * k.x * t + k.z * s, c + k.y * k.y * t,       k.y * k.z * t - k.x * s,
           k.z * k.x * t - k.y * s, k.z * k.y * t + k.x * s, c + k.z * k.z * t};
+}
+
+bool CvbSparseModel::ReadBinary(const std::string& folder, std::string* error) {
+  cameras.clear();
+  images.clear();
+  points.clear();
+  BinaryFile file;
+  if (!file.Open(folder + "/cameras.bin", error)) return false;
+  std::uint64_t count = 0;
+  if (!file.Count(count, 24)) return file.Fail(error, "");
+  for (std::uint64_t k = 0; k < count; ++k) {
+    std::int32_t id = 0, model = 0;
+    std::uint64_t width = 0, height = 0;
+    if (!file.Get(id) || !file.Get(model) || !file.Get(width) || !file.Get(height)) return file.Fail(error, "");
+    if (model < 0 || model >= static_cast<std::int32_t>(std::size(kBinaryCameraModels)))
+      return file.Fail(error, "the camera " + std::to_string(id) + " of " + folder + " has an unknown model (" +
+                                  std::to_string(model) + ")");
+    if (width == 0 || height == 0 || width > 1u << 30 || height > 1u << 30) return file.Fail(error, "");
+    CvbModelCamera camera;
+    camera.model = kBinaryCameraModels[model].name;
+    camera.width = static_cast<std::int32_t>(width);
+    camera.height = static_cast<std::int32_t>(height);
+    camera.params.resize(static_cast<std::size_t>(kBinaryCameraModels[model].params));
+    for (double& value : camera.params)
+      if (!file.Get(value)) return file.Fail(error, "");
+    cameras[id] = std::move(camera);
+  }
+  if (!file.Open(folder + "/images.bin", error)) return false;
+  if (!file.Count(count, 69)) return file.Fail(error, "");
+  for (std::uint64_t k = 0; k < count; ++k) {
+    std::int32_t id = 0;
+    CvbModelImage image;
+    std::uint64_t observations = 0;
+    if (!file.Get(id)) return file.Fail(error, "");
+    for (double& value : image.q)
+      if (!file.Get(value)) return file.Fail(error, "");
+    for (double& value : image.t)
+      if (!file.Get(value)) return file.Fail(error, "");
+    // Each observation: x, y and its point's id.
+    if (!file.Get(image.cameraId) || !file.GetName(image.name) || !file.Get(observations) ||
+        !file.Skip(observations, 24))
+      return file.Fail(error, "");
+    images[id] = std::move(image);
+  }
+  if (!file.Open(folder + "/points3D.bin", error)) return false;
+  if (!file.Count(count, 51)) return file.Fail(error, "");
+  points.reserve(static_cast<std::size_t>(count));
+  for (std::uint64_t k = 0; k < count; ++k) {
+    std::uint64_t id = 0, track = 0;
+    std::uint8_t colour[3];
+    CvbModelPoint point;
+    if (!file.Get(id) || !file.Get(point.position.x) || !file.Get(point.position.y) || !file.Get(point.position.z) ||
+        !file.Get(colour) || !file.Get(point.error) || !file.Count(track, 8))
+      return file.Fail(error, "");
+    point.images.resize(static_cast<std::size_t>(track));
+    for (std::int32_t& image : point.images) {
+      std::uint32_t keypoint = 0;
+      if (!file.Get(image) || !file.Get(keypoint)) return file.Fail(error, "");
+    }
+    points.push_back(std::move(point));
+  }
+  return true;
 }
 
 bool CvbParseCameraLine(const std::string& line, std::int32_t& id, CvbModelCamera& camera) {

@@ -46,6 +46,10 @@ public:
   // Reads the three files of a text model folder. False, with the first
   // problem in *error, when a file is missing or a line cannot be read.
   bool Read(const std::string& folder, std::string* error);
+  // Reads the engine's binary model folder (cameras.bin, images.bin,
+  // points3D.bin), the same model as its text form; false, with the reason,
+  // when a file is missing, cut short or names an unknown camera model.
+  bool ReadBinary(const std::string& folder, std::string* error);
 
   // The project's camera record of a registered image, for the photo's full
   // size; false for an unknown image or camera model.

@@ -7,7 +7,10 @@
 #include "localbatch/CvbSparseModel.h"
 #include "localbatch/tests/LocalBatchTestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -140,6 +143,85 @@ TEST(LocalBatchModel, ReadsAModelFolderWithCommentsAndEmptyObservationLines) {
   QFile::remove(folder.filePath(QStringLiteral("cameras.txt")));
   EXPECT_FALSE(model.Read(base, &error));
   EXPECT_NE(error.find("cameras.txt"), std::string::npos) << error;
+}
+
+// The engine's binary form of a model reads as the same model as its text
+// form, value for value; a file cut short or an unknown camera model is
+// refused with the reason.
+TEST(LocalBatchModel, BinaryModelReadsAsItsTextForm) {
+  const QString engine = QStandardPaths::findExecutable(QStringLiteral("colmap"));
+  if (engine.isEmpty()) GTEST_SKIP() << "colmap is not installed";
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string text = folder.filePath(QStringLiteral("text")).toStdString();
+  const std::string binary = folder.filePath(QStringLiteral("binary")).toStdString();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(text)) && QDir().mkpath(QString::fromStdString(binary)));
+  ASSERT_TRUE(WriteFile(text + "/cameras.txt", "1 SIMPLE_RADIAL 800 600 621.99984846092173 400 300 "
+                                               "0.0004967013148258389\n2 PINHOLE 640 480 500.5 501.25 320.125 "
+                                               "239.875\n"));
+  ASSERT_TRUE(WriteFile(text + "/images.txt",
+                        "3 1 0 0 0 -1.2345678901234567 2.5 0.15067049519179823 1 "
+                        "g0/p00000.jpg\n10.5 20.25 7 11 12 9 13 14 -1\n8 0.5 0.5 0.5 0.5 0.1 0.2 0.3 2 g1/p00001.jpg\n1 2 9 "
+                        "3 4 7\n"));
+  ASSERT_TRUE(WriteFile(text + "/points3D.txt", "7 0.67275851055883185 -2.1474782826145913 3 1 2 3 0.26465 3 0 8 "
+                                                "1\n9 1e-3 2 -3 0 0 0 1.5 3 1 8 0\n"));
+  QProcess convert;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  convert.setProcessEnvironment(environment);
+  convert.start(engine, {"model_converter", "--input_path", QString::fromStdString(text), "--output_path",
+                         QString::fromStdString(binary), "--output_type", "BIN"});
+  ASSERT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0) << convert.readAll().toStdString();
+
+  CvbSparseModel fromText, fromBinary;
+  std::string error;
+  ASSERT_TRUE(fromText.Read(text, &error)) << error;
+  ASSERT_TRUE(fromBinary.ReadBinary(binary, &error)) << error;
+  ASSERT_EQ(fromBinary.cameras.size(), 2u);
+  for (const auto& [id, camera] : fromText.cameras) {
+    const CvbModelCamera& other = fromBinary.cameras[id];
+    EXPECT_EQ(other.model, camera.model);
+    EXPECT_EQ(other.width, camera.width);
+    EXPECT_EQ(other.height, camera.height);
+    EXPECT_EQ(other.params, camera.params);
+  }
+  ASSERT_EQ(fromBinary.images.size(), 2u);
+  for (const auto& [id, image] : fromText.images) {
+    const CvbModelImage& other = fromBinary.images[id];
+    EXPECT_EQ(other.name, image.name);
+    EXPECT_EQ(other.cameraId, image.cameraId);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(other.q[i], image.q[i]);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(other.t[i], image.t[i]);
+  }
+  ASSERT_EQ(fromBinary.points.size(), fromText.points.size());
+  std::vector<CvbModelPoint> sorted = fromBinary.points;
+  const auto byX = [](const CvbModelPoint& a, const CvbModelPoint& b) { return a.position.x < b.position.x; };
+  std::sort(sorted.begin(), sorted.end(), byX);
+  std::vector<CvbModelPoint> expected = fromText.points;
+  std::sort(expected.begin(), expected.end(), byX);
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(sorted[k].position.x, expected[k].position.x);
+    EXPECT_EQ(sorted[k].position.y, expected[k].position.y);
+    EXPECT_EQ(sorted[k].position.z, expected[k].position.z);
+    EXPECT_EQ(sorted[k].error, expected[k].error);
+    EXPECT_EQ(sorted[k].images, expected[k].images);
+  }
+
+  // Cut short, then an unknown camera model.
+  QFile points(QString::fromStdString(binary + "/points3D.bin"));
+  ASSERT_TRUE(points.resize(points.size() - 3));
+  EXPECT_FALSE(fromBinary.ReadBinary(binary, &error));
+  EXPECT_NE(error.find("points3D.bin"), std::string::npos) << error;
+  QFile cameras(QString::fromStdString(binary + "/cameras.bin"));
+  ASSERT_TRUE(cameras.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(cameras.seek(12));
+  const char model[4] = {99, 0, 0, 0};
+  ASSERT_EQ(cameras.write(model, 4), 4);
+  cameras.close();
+  EXPECT_FALSE(fromBinary.ReadBinary(binary, &error));
+  EXPECT_NE(error.find("unknown model"), std::string::npos) << error;
 }
 
 TEST(LocalBatchMesher, NormalsFaceTheCamerasThatSeeThePoints) {
