@@ -229,7 +229,12 @@ bool CdnKVWizard::CheckServerNotices() {
   bool online = true;
   CfcApp* window = GetMainWindow();
   jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
-  if (bridge && bridge->CheckInternetQuickly(false)) {
+  // The notices are asked for only of a service whose host answers: one out
+  // of reach (its name not found, or its resolver silent) is offline within
+  // the reach check's time, not after the requests' time-outs.
+  const bool answers =
+      bridge && bridge->CheckInternetQuickly(false) && WizardServiceAnswers(bridge->GetWebSettings().apiHost);
+  if (answers) {
     // The notices need no client of the wizard's own: a passing one asks.
     CkvVexholmWebBlackBox reader(nullptr, nullptr);
     notices = reader.GetServerNotice();
@@ -241,7 +246,6 @@ bool CdnKVWizard::CheckServerNotices() {
   // notices wait for the sign-in, which the start page offers (the cloud
   // commands stay off until then); one out of reach sends new captures to
   // local processing.
-  const bool answers = online && bridge && WizardServiceAnswers(bridge->GetWebSettings().apiHost);
   m_signInNeeded = answers && !bridge->IsSignedIn();
   if (m_offline && answers) m_offline = false;
   if (m_offline && QFileInfo::exists(LocalBatchProgram())) {

@@ -2,8 +2,9 @@
 // the start page, Create Project and the editor's cloud commands), with the
 // service named by a host name: the name's lookup holds no window, the check
 // ends on its own time when the resolver does not answer, also with the
-// window closed meanwhile, and a program that ends while a lookup is still
-// unanswered ends cleanly.
+// window closed meanwhile, a program that ends while a lookup is still
+// unanswered ends cleanly, and the service's notices are asked for only once
+// its host answers.
 #include "WizardTestSupport.h"
 
 #include "QtTestSupport.h"
@@ -16,6 +17,7 @@
 #include <QtCore/QUrl>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtWidgets/QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -40,6 +42,29 @@ QTcpServer& ReachService() {
     return s;
   }();
   return *server;
+}
+
+// The notices' site: a port on 127.0.0.1 that counts the connections it is
+// asked for and closes each, so that a request to it fails at once.
+struct NoticeSite {
+  QTcpServer server;
+  int connections = 0;
+};
+
+NoticeSite& Notices() {
+  static NoticeSite* site = [] {
+    auto* s = new NoticeSite;
+    s->server.listen(QHostAddress::LocalHost);
+    QObject::connect(&s->server, &QTcpServer::newConnection, [s] {
+      while (QTcpSocket* socket = s->server.nextPendingConnection()) {
+        ++s->connections;
+        socket->abort();
+        socket->deleteLater();
+      }
+    });
+    return s;
+  }();
+  return *site;
 }
 
 // The resolver the test holds: while closed it answers nothing; open, it
@@ -90,6 +115,12 @@ protected:
     const QString api =
         QStringLiteral("http://%1:%2").arg(QLatin1String(kServiceName)).arg(ReachService().serverPort());
     SetClientSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/Production/ApiHost"), api);
+    ASSERT_TRUE(Notices().server.isListening());
+    const QString site = QStringLiteral("http://127.0.0.1:%1").arg(Notices().server.serverPort());
+    SetClientSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/Production/SiteHost"), site);
+    SetClientSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/Production/TaveloreApiBase"),
+                     site + QStringLiteral("/3.1/API"));
+    SetClientSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/AllowPlainLoopback"), true);
     SetTestWizardOnline(true);
     {
       ModalRecorder constructionBoxes;
@@ -144,6 +175,27 @@ TEST_F(WizardServiceReach, AProgramThatEndsDuringAnUnansweredLookupEndsCleanly) 
   SetResolverOpen(false);
   EXPECT_FALSE(m_wizard->CanReachService());
   EXPECT_EQ(ResolverCounts().second, ResolverCounts().first - 1);
+}
+
+// The notices are asked for only of a service that answers: with its name's
+// lookup unanswered the start finds it offline once the reach check's time is
+// up, and no request goes to the notices' site to wait out its time-out.
+TEST_F(WizardServiceReach, NoNoticeIsAskedOfAServiceOutOfReach) {
+  ModalRecorder boxes;
+  const int before = Notices().connections;
+  m_wizard->CheckServerNotices();
+  EXPECT_GT(Notices().connections, before) << "the notices of a service that answers were not asked for";
+
+  SetResolverOpen(false);
+  const int asked = Notices().connections;
+  const int answered = ResolverCounts().second;
+  m_wizard->CheckServerNotices();
+  EXPECT_TRUE(m_wizard->IsOffline());
+  EXPECT_FALSE(m_wizard->IsSignInNeeded());
+  EXPECT_EQ(Notices().connections, asked) << "the notices were asked of a service out of reach";
+
+  SetResolverOpen(true);
+  ASSERT_TRUE(WaitFor([&] { return ResolverCounts().second == answered + 1; }, 120000));
 }
 
 }  // namespace
