@@ -71,6 +71,12 @@ CdnString ShotPhotoKey(const CdnShot& shot) {
 // has none).
 bool IsSelectableKind(std::int32_t kind) { return (kind >= 1 && kind <= 8) || (kind >= 10 && kind <= 14); }
 
+// Clears the selection of every selectable kind.
+void ClearSelectableKinds(CdnDatabase& db) {
+  for (std::int32_t kind = 1; kind <= 14; ++kind)
+    if (IsSelectableKind(kind)) db.ClearSelection(kind);
+}
+
 constexpr const char* kTextureNamesHook = "the database's scene content for the texture folder cleaning";
 constexpr const char* kTextureNamesInstaller = "the scene graph installs it (CdnDatabase::SetSceneContent)";
 
@@ -174,9 +180,7 @@ void CdnKernel::ChangeSelection(std::int32_t code, bool notify, const std::funct
 
 void CdnKernel::SelectOnly(std::int32_t elementId) {
   ChangeSelection(CdnSelectionChangeNotifier::Replaced, true, [this, elementId](CdnDatabase& db) {
-    if (m_multiKind)
-      for (std::int32_t kind = 1; kind <= 14; ++kind)
-        if (IsSelectableKind(kind)) db.ClearSelection(kind);
+    if (m_multiKind) ClearSelectableKinds(db);
     db.SelectOnly(elementId);
   });
 }
@@ -184,9 +188,7 @@ void CdnKernel::SelectOnly(std::int32_t elementId) {
 void CdnKernel::SelectElement(std::int32_t elementId) {
   const std::int32_t code = m_multiKind ? CdnSelectionChangeNotifier::Replaced : CdnSelectionChangeNotifier::Added;
   ChangeSelection(code, true, [this, elementId](CdnDatabase& db) {
-    if (m_multiKind)
-      for (std::int32_t kind = 1; kind <= 14; ++kind)
-        if (IsSelectableKind(kind)) db.ClearSelection(kind);
+    if (m_multiKind) ClearSelectableKinds(db);
     db.AddToSelection(elementId);
   });
 }
