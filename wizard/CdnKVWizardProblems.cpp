@@ -232,8 +232,7 @@ bool CdnKVWizard::CheckServerNotices() {
   // The notices are asked for only of a service whose host answers: one out
   // of reach (its name not found, or its resolver silent) is offline within
   // the reach check's time, not after the requests' time-outs.
-  const bool answers =
-      bridge && bridge->CheckInternetQuickly(false) && WizardServiceAnswers(bridge->GetWebSettings().apiHost);
+  const bool answers = CanReachService();
   if (answers) {
     // The notices need no client of the wizard's own: a passing one asks.
     CkvVexholmWebBlackBox reader(nullptr, nullptr);
