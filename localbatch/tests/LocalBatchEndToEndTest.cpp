@@ -14,6 +14,7 @@
 #include "localbatch/tests/orbit/OrbitCheck.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
@@ -241,11 +242,15 @@ QString RecordingEngine(const QString& folder, const QString& pids, const QStrin
 
 // The entries of a folder that the engine's processes of these ids made: its
 // log files, "colmap.<host>.<user>.log.<level>.<date>-<time>.<pid>".
-QStringList EngineFiles(const QString& folder, const QStringList& pids) {
+// The engine's files in a folder written by one of the processes (by pid)
+// since the run began: an earlier process of a reused pid is not the run's.
+QStringList EngineFiles(const QString& folder, const QStringList& pids, const QDateTime& since) {
   QStringList found;
-  for (const QString& name : QDir(folder).entryList({QStringLiteral("colmap.*")}, QDir::Files | QDir::System))
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList({QStringLiteral("colmap.*")}, QDir::Files | QDir::System))
     for (const QString& pid : pids)
-      if (name.endsWith(QLatin1Char('.') + pid)) found << name;
+      if (name.endsWith(QLatin1Char('.') + pid) && QFileInfo(dir.filePath(name)).lastModified() >= since)
+        found << name;
   return found;
 }
 
@@ -341,6 +346,7 @@ TEST(LocalBatchEndToEnd, TheEnginesLogsStayWithTheRunAndAFailedRunKeepsThemWhere
     QFile::remove(pids);
     const QString engine = RecordingEngine(folder.path(), pids, QString::fromLatin1(k.refused));
     ASSERT_FALSE(engine.isEmpty());
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
     const RunResult run = RunProgram(CaptureArguments(project, status), engine, {}, 600000, 500);
     ASSERT_TRUE(run.finished) << k.name;
     const QStringList engineRuns = enginePids();
@@ -354,7 +360,7 @@ TEST(LocalBatchEndToEnd, TheEnginesLogsStayWithTheRunAndAFailedRunKeepsThemWhere
       EXPECT_EQ(Names(Entries(temp + QLatin1Char('/') + own)), "") << k.name;
     }
     EXPECT_EQ(Names(left), "") << k.name;
-    EXPECT_EQ(Names(EngineFiles(systemTemp, engineRuns)), "") << k.name;
+    EXPECT_EQ(Names(EngineFiles(systemTemp, engineRuns, started)), "") << k.name;
     const QStringList kept = QDir(folder.path()).entryList({QStringLiteral("*engine-logs*")}, QDir::AllEntries);
     if (!*k.refused) {
       EXPECT_EQ(run.exitCode, 0) << k.name << ": " << run.errors.toStdString();
@@ -383,7 +389,7 @@ TEST(LocalBatchEndToEnd, TheEnginesLogsStayWithTheRunAndAFailedRunKeepsThemWhere
               QFileDevice::Permissions());
     // The engine's own log files of this run (its adjustments log there),
     // their link, and every step's command line and messages.
-    EXPECT_FALSE(EngineFiles(logs, engineRuns).isEmpty()) << Names(Entries(logs));
+    EXPECT_FALSE(EngineFiles(logs, engineRuns, started).isEmpty()) << Names(Entries(logs));
     EXPECT_TRUE(QFileInfo(logs + QStringLiteral("/colmap.INFO")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(logs + QStringLiteral("/colmap.INFO")));
     const QString messages = QString::fromLocal8Bit(FileBytes(logs + QStringLiteral("/messages.log")));
