@@ -157,7 +157,7 @@ int CvbColmapEngine::ExtractionProcesses(const std::vector<CvbPhoto>& photos) co
 }
 
 bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std::string>>& steps, int parallel,
-                               double from, double to, std::string* error) {
+                               double from, double to, std::string* error, bool spinningWaits) {
   if (Cancelled()) return CvbFail(error, "the computation was cancelled");
   if (steps.empty()) return true;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -167,7 +167,8 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
   // busy with other work a spinning wait takes the processors the others
   // need and a step can take many times as long.
   if (!environment.contains(QStringLiteral("OMP_WAIT_POLICY")))
-    environment.insert(QStringLiteral("OMP_WAIT_POLICY"), QStringLiteral("PASSIVE"));
+    environment.insert(QStringLiteral("OMP_WAIT_POLICY"),
+                       spinningWaits ? QStringLiteral("ACTIVE") : QStringLiteral("PASSIVE"));
   // Its logging library writes its files to TMPDIR (readable by all, never
   // removed) unless told where: they go to the work folder, with what each
   // step prints.
@@ -678,17 +679,25 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
   const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
   const double spacing = CvbMedianSpacing(reconstruction.points);
   // Half a depth down needs the surface of the depth below as well, solved
-  // beside the first (each solver on one thread: its parallel sums differ
-  // with their threads' timing).
+  // beside the first. Each solver runs on one thread (its parallel sums
+  // differ with their threads' timing) unless the points are many: then on
+  // two whose waits spin, as its many short parallel loops take longer than
+  // their work to wake sleeping threads (35,557 points at depth 9: 5.0 s on
+  // one thread, 2.8 s on two spinning, 17 s on two sleeping; more threads
+  // gain nothing).
   std::vector<int> depths{depth};
   if (m_options.meshHalfStep && depth > 1) depths.push_back(depth - 1);
+  const bool parallelSolve = oriented.size() >= kParallelMeshPoints &&
+                             Processors() >= kParallelMeshThreads * static_cast<int>(depths.size());
+  const std::string solverThreads = std::to_string(parallelSolve ? kParallelMeshThreads : 1);
   const auto pathOf = [&](int at) { return work.filePath(QStringLiteral("mesh-%1.ply").arg(at)).toStdString(); };
   std::vector<std::vector<std::string>> steps;
   for (int at : depths)
     steps.push_back({"poisson_mesher", "--random_seed", std::to_string(kSeed), "--input_path", points, "--output_path",
                      pathOf(at), "--PoissonMeshing.depth", std::to_string(at), "--PoissonMeshing.trim", "1",
-                     "--PoissonMeshing.num_threads", "1"});
-  if (!RunSteps(CvbStage::Meshing, steps, std::min(Processors(), static_cast<int>(steps.size())), 0.0, 1.0, error))
+                     "--PoissonMeshing.num_threads", solverThreads});
+  if (!RunSteps(CvbStage::Meshing, steps, std::min(Processors(), static_cast<int>(steps.size())), 0.0, 1.0, error,
+                parallelSolve))
     return false;
   // The solver's surface at a depth, kept where the points and cameras are.
   const auto surface = [&](int at, CvbTriangleMesh& mesh) {

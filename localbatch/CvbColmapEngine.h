@@ -18,7 +18,8 @@
 // processes on a split of the matched pairs that depends on the pairs only
 // (kVerificationParts), as many at once as there are processors; mapping
 // and triangulation on every processor (a problem of fewer than 50,000
-// residuals on one thread), meshing on one thread. The mapper places the cameras
+// residuals on one thread), meshing on one thread (a large point set on
+// two, kParallelMeshPoints). The mapper places the cameras
 // from a thinned copy of the verified matches (CvbMakeMappingDatabase); the
 // triangulation then uses every match.
 //
@@ -164,15 +165,20 @@ public:
   static constexpr int kStallAfterLastFileSeconds = 30;
   static constexpr int kStallSilentSeconds = 180;
   static constexpr int kMaximumStallRestarts = 2;
+  // The Poisson solver runs on kParallelMeshThreads threads from this many
+  // oriented points (a smaller set on one, the same mesh on every run).
+  static constexpr std::size_t kParallelMeshPoints = 20000;
+  static constexpr int kParallelMeshThreads = 2;
   // kStallAfterLastFileSeconds, or the shorter limit VEXHOLM_STALL_SECONDS gives.
   static int StallAfterLastFileSeconds();
 
 private:
   // Runs the steps, `parallel` at most at once, started in their order; the
   // stage goes from `from` to `to` as their mean fraction does. The first
-  // failure stops the others.
+  // failure stops the others. A step's threads wait for each other without
+  // spinning unless `spinningWaits` (or the caller's OMP_WAIT_POLICY says).
   bool RunSteps(CvbStage stage, const std::vector<std::vector<std::string>>& steps, int parallel, double from,
-                double to, std::string* error);
+                double to, std::string* error, bool spinningWaits = false);
   bool RunStep(CvbStage stage, const std::vector<std::string>& arguments, std::string* error) {
     return RunSteps(stage, {arguments}, 1, 0.0, 1.0, error);
   }
