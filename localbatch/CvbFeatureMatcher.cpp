@@ -123,38 +123,21 @@ private:
   std::int32_t* m_data;
 };
 
-// The nearest of lanes each offered its own candidates in order, as if they
-// had been offered in order of their indices.
-Nearest JoinLaneArrays(const std::int32_t* best, const std::int32_t* second, const std::int32_t* index, int lanes) {
-  Nearest joined;
-  for (int k = 0; k < lanes; ++k) {
-    joined.Offer(best[k], 0);
-    joined.Offer(second[k], 0);
-  }
-  joined.index = -1;
-  for (int k = 0; k < lanes; ++k)
-    if (index[k] >= 0 && best[k] == joined.best && (joined.index < 0 || index[k] < joined.index))
-      joined.index = index[k];
-  return joined;
-}
-
 // How a kernel takes a group of dimensions in a 32-bit word: four bytes, a
 // as signed bytes a - 128 and b as unsigned ones (whose dot is a.b - 128
 // sum(b), so each column starts at 128 sum(b)); or two 16-bit values.
 enum class Packing { SignedBytes, Words };
 
-constexpr int kBlockPanels = 64;  // 128 KiB of b's panels
-constexpr int kPanelRounding = 4;
 constexpr int kMaxRows = 4;
 alignas(64) constexpr std::int32_t kLaneNumbers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
-// The two photos' descriptors laid out for a kernel of `lanes` lanes, and
-// the kernel's running nearest of each feature of b.
+// The two photos' descriptors laid out for a kernel of `lanes` lanes that
+// takes `step` panels at a time (interleaved group by group), and the
+// kernel's running nearest of each feature of b.
 struct Layout {
-  Layout(const CvbDescriptors& a, const CvbDescriptors& b, int lanes, Packing packing)
+  Layout(const CvbDescriptors& a, const CvbDescriptors& b, int lanes, int step, Packing packing)
       : rowCount(a.count), columnCount(b.count), groups(packing == Packing::SignedBytes ? kDimensions / 4 : kDimensions / 2),
-        panels(static_cast<std::size_t>(((b.count + lanes - 1) / lanes + kPanelRounding - 1) / kPanelRounding *
-                                        kPanelRounding)),
+        panels(static_cast<std::size_t>(((b.count + lanes - 1) / lanes + step - 1) / step * step)),
         rows(static_cast<std::size_t>(a.count + kMaxRows) * static_cast<std::size_t>(groups), 0),
         panel(panels * static_cast<std::size_t>(groups * lanes)), base(panels * static_cast<std::size_t>(lanes)),
         columnBest(panels * static_cast<std::size_t>(lanes)), columnSecond(panels * static_cast<std::size_t>(lanes)),
@@ -179,9 +162,13 @@ struct Layout {
     }
     for (int j = 0; j < b.count; ++j) {
       const std::uint8_t* d = b.data.data() + static_cast<std::ptrdiff_t>(j) * kDimensions;
+      // Word g of feature j: panel q = j / lanes of the step s = q / step,
+      // at s's group g, panel q % step, lane j % lanes.
       const std::size_t q = static_cast<std::size_t>(j / lanes), lane = static_cast<std::size_t>(j % lanes);
+      const std::size_t first = (q / static_cast<std::size_t>(step)) * static_cast<std::size_t>(groups * step);
       for (int g = 0; g < groups; ++g)
-        panel.Words()[(q * static_cast<std::size_t>(groups) + static_cast<std::size_t>(g)) * static_cast<std::size_t>(lanes) +
+        panel.Words()[(first + static_cast<std::size_t>(g * step) + q % static_cast<std::size_t>(step)) *
+                          static_cast<std::size_t>(lanes) +
                       lane] = static_cast<std::int32_t>(word(d, g, 0));
       std::int32_t sum = 0;
       for (int k = 0; k < kDimensions; ++k)
@@ -210,18 +197,42 @@ struct Layout {
 namespace vnni {
 using V = __m512i;
 constexpr int kLanes = 16, kRows = 4, kPanels = 4;
+constexpr int kBlockPanels = 128;  // 256 KiB of b's panels
 constexpr Packing kPacking = Packing::SignedBytes;
 inline V Load(const std::int32_t* p) { return _mm512_load_si512(p); }
 inline void Store(std::int32_t* p, V v) { _mm512_store_si512(p, v); }
 inline V Splat(std::int32_t value) { return _mm512_set1_epi32(value); }
 inline V Add(V a, V b) { return _mm512_add_epi32(a, b); }
-inline V DotAdd(V sum, V columns, V group) { return _mm512_dpbusd_epi32(sum, columns, group); }
 // Nearest::Offer of a dot in each lane.
 inline void OfferLanes(V& best, V& second, V& index, V dot, V candidate) {
   const __mmask16 better = _mm512_cmpgt_epi32_mask(dot, best);
   second = _mm512_mask_mov_epi32(_mm512_max_epi32(second, dot), better, best);
   best = _mm512_mask_mov_epi32(best, better, dot);
   index = _mm512_mask_mov_epi32(index, better, candidate);
+}
+inline std::int32_t MaxLane(V v) { return _mm512_reduce_max_epi32(v); }
+// The largest lane but the first that holds value.
+inline std::int32_t MaxLaneBesidesFirst(V v, std::int32_t value) {
+  const __mmask16 equal = _mm512_cmpeq_epi32_mask(v, Splat(value));
+  const __mmask16 first = equal & static_cast<__mmask16>(-equal);
+  return _mm512_mask_reduce_max_epi32(static_cast<__mmask16>(~first), v);
+}
+// The smallest lane of index where v holds value.
+inline std::int32_t MinLaneWhere(V index, V v, std::int32_t value) {
+  return _mm512_mask_reduce_min_epi32(_mm512_cmpeq_epi32_mask(v, Splat(value)), index);
+}
+inline void AddDots(V (&dot)[kRows][kPanels], const std::uint32_t* row, int groups, const std::int32_t* block) {
+#pragma GCC unroll 4
+  for (int g = 0; g < groups; ++g) {
+    V columns[kPanels];
+    for (int p = 0; p < kPanels; ++p)
+      columns[p] = Load(block + (g * kPanels + p) * kLanes);
+    for (int r = 0; r < kRows; ++r) {
+      const V group = Splat(static_cast<std::int32_t>(row[r * groups + g]));
+      for (int p = 0; p < kPanels; ++p)
+        dot[r][p] = _mm512_dpbusd_epi32(dot[r][p], columns[p], group);
+    }
+  }
 }
 #include "localbatch/CvbFeatureMatcherKernel.inc"
 }  // namespace vnni
@@ -232,20 +243,82 @@ inline void OfferLanes(V& best, V& second, V& index, V dot, V candidate) {
 // 256-bit multiply-adds of 16-bit pairs.
 namespace avx2 {
 using V = __m256i;
-// Two rows by four panels: no accumulator spills to memory in 16 registers.
-constexpr int kLanes = 8, kRows = 2, kPanels = 4;
+// Two rows by six panels: twelve sums, a row's word and a product fill the
+// 16 registers, and each panel word loaded serves two multiply-adds.
+constexpr int kLanes = 8, kRows = 2, kPanels = 6;
+constexpr int kBlockPanels = 60;  // 120 KiB of b's panels
 constexpr Packing kPacking = Packing::Words;
 inline V Load(const std::int32_t* p) { return _mm256_load_si256(reinterpret_cast<const V*>(p)); }
 inline void Store(std::int32_t* p, V v) { _mm256_store_si256(reinterpret_cast<V*>(p), v); }
 inline V Splat(std::int32_t value) { return _mm256_set1_epi32(value); }
 inline V Add(V a, V b) { return _mm256_add_epi32(a, b); }
-inline V DotAdd(V sum, V columns, V group) { return _mm256_add_epi32(sum, _mm256_madd_epi16(columns, group)); }
 inline void OfferLanes(V& best, V& second, V& index, V dot, V candidate) {
   const V better = _mm256_cmpgt_epi32(dot, best);
   second = _mm256_blendv_epi8(_mm256_max_epi32(second, dot), best, better);
   best = _mm256_blendv_epi8(best, dot, better);
   index = _mm256_blendv_epi8(index, candidate, better);
 }
+inline std::int32_t MaxLane(V v) {
+  __m128i m = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_max_epi32(m, _mm_shuffle_epi32(m, 0x4e));
+  return _mm_cvtsi128_si32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0xb1)));
+}
+inline std::int32_t MinLane(V v) {
+  __m128i m = _mm_min_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4e));
+  return _mm_cvtsi128_si32(_mm_min_epi32(m, _mm_shuffle_epi32(m, 0xb1)));
+}
+inline std::int32_t MaxLaneBesidesFirst(V v, std::int32_t value) {
+  const unsigned equal =
+      static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, Splat(value)))));
+  const V first = _mm256_cmpeq_epi32(Load(kLaneNumbers), Splat(__builtin_ctz(equal)));
+  return MaxLane(_mm256_blendv_epi8(v, Splat(std::numeric_limits<std::int32_t>::min()), first));
+}
+inline std::int32_t MinLaneWhere(V index, V v, std::int32_t value) {
+  return MinLane(
+      _mm256_blendv_epi8(Splat(std::numeric_limits<std::int32_t>::max()), index, _mm256_cmpeq_epi32(v, Splat(value))));
+}
+// One group of row R (words of 64 groups apart, `U` groups on): its word in
+// every lane, times the group's words of the six panels (32 bytes each),
+// added to the row's sums. The compiler's own code for these loops moves
+// sums between registers or spills them; this is the loop as meant.
+#define CVB_AVX2_ROW(R, U)                                              \
+  "vpbroadcastd " #R "*256+" #U "*4(%[row]), %%ymm15\n\t"              \
+  "vpmaddwd 0*32+" #U "*192(%[cols]), %%ymm15, %%ymm14\n\t"            \
+  "vpaddd %%ymm14, %[d" #R "0], %[d" #R "0]\n\t"                       \
+  "vpmaddwd 1*32+" #U "*192(%[cols]), %%ymm15, %%ymm14\n\t"            \
+  "vpaddd %%ymm14, %[d" #R "1], %[d" #R "1]\n\t"                       \
+  "vpmaddwd 2*32+" #U "*192(%[cols]), %%ymm15, %%ymm14\n\t"            \
+  "vpaddd %%ymm14, %[d" #R "2], %[d" #R "2]\n\t"                       \
+  "vpmaddwd 3*32+" #U "*192(%[cols]), %%ymm15, %%ymm14\n\t"            \
+  "vpaddd %%ymm14, %[d" #R "3], %[d" #R "3]\n\t"                       \
+  "vpmaddwd 4*32+" #U "*192(%[cols]), %%ymm15, %%ymm14\n\t"            \
+  "vpaddd %%ymm14, %[d" #R "4], %[d" #R "4]\n\t"                       \
+  "vpmaddwd 5*32+" #U "*192(%[cols]), %%ymm15, %%ymm14\n\t"            \
+  "vpaddd %%ymm14, %[d" #R "5], %[d" #R "5]\n\t"
+inline void AddDots(V (&dot)[kRows][kPanels], const std::uint32_t* row, int groups, const std::int32_t* block) {
+  static_assert(kRows == 2 && kPanels == 6 && kDimensions / 2 == 64);
+  (void)groups;
+  V d00 = dot[0][0], d01 = dot[0][1], d02 = dot[0][2], d03 = dot[0][3], d04 = dot[0][4], d05 = dot[0][5];
+  V d10 = dot[1][0], d11 = dot[1][1], d12 = dot[1][2], d13 = dot[1][3], d14 = dot[1][4], d15 = dot[1][5];
+  const std::uint32_t* words = row;
+  const std::int32_t* cols = block;
+  const std::int32_t* end = block + kPanels * 64 * kLanes;
+  // Two groups a step.
+  asm("1:\n\t" CVB_AVX2_ROW(0, 0) CVB_AVX2_ROW(1, 0) CVB_AVX2_ROW(0, 1) CVB_AVX2_ROW(1, 1)
+      "add $8, %[row]\n\t"
+      "add $384, %[cols]\n\t"
+      "cmp %[end], %[cols]\n\t"
+      "jne 1b"
+      : [d00] "+x"(d00), [d01] "+x"(d01), [d02] "+x"(d02), [d03] "+x"(d03), [d04] "+x"(d04), [d05] "+x"(d05),
+        [d10] "+x"(d10), [d11] "+x"(d11), [d12] "+x"(d12), [d13] "+x"(d13), [d14] "+x"(d14), [d15] "+x"(d15),
+        [row] "+r"(words), [cols] "+r"(cols)
+      : [end] "r"(end)
+      : "xmm14", "xmm15", "cc", "memory");
+  dot[0][0] = d00, dot[0][1] = d01, dot[0][2] = d02, dot[0][3] = d03, dot[0][4] = d04, dot[0][5] = d05;
+  dot[1][0] = d10, dot[1][1] = d11, dot[1][2] = d12, dot[1][3] = d13, dot[1][4] = d14, dot[1][5] = d15;
+}
+#undef CVB_AVX2_ROW
 #include "localbatch/CvbFeatureMatcherKernel.inc"
 }  // namespace avx2
 #pragma GCC pop_options
@@ -254,8 +327,7 @@ inline void OfferLanes(V& best, V& second, V& index, V dot, V candidate) {
 #pragma GCC pop_options
 
 static_assert(vnni::kRows <= kMaxRows && avx2::kRows <= kMaxRows);
-static_assert(kBlockPanels % vnni::kPanels == 0 && kPanelRounding % vnni::kPanels == 0 &&
-              kPanelRounding % avx2::kPanels == 0);
+static_assert(vnni::kBlockPanels % vnni::kPanels == 0 && avx2::kBlockPanels % avx2::kPanels == 0);
 
 bool HasVnni() {
   static const bool has =
@@ -463,10 +535,10 @@ std::vector<std::pair<std::int32_t, std::int32_t>> CvbMatchDescriptors(const Cvb
   switch (CvbMatchKernel(options.vectorUnits)) {
 #if defined(CVB_MATCH_X86)
     case CvbVectorUnits::Avx512Vnni:
-      vnni::NearestBlocked(Layout(a, b, vnni::kLanes, vnni::kPacking), ofA, ofB);
+      vnni::NearestBlocked(Layout(a, b, vnni::kLanes, vnni::kPanels, vnni::kPacking), ofA, ofB);
       break;
     case CvbVectorUnits::Avx2:
-      avx2::NearestBlocked(Layout(a, b, avx2::kLanes, avx2::kPacking), ofA, ofB);
+      avx2::NearestBlocked(Layout(a, b, avx2::kLanes, avx2::kPanels, avx2::kPacking), ofA, ofB);
       break;
 #endif
     default: NearestPlain(a, b, ofA, ofB);

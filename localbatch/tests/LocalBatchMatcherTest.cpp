@@ -137,9 +137,9 @@ TEST(LocalBatchMatcher, VectorUnitsMatchAPhotoPairAsThePlainComparisonDoes) {
 }
 
 // Each of the processor's vector units gives what the plain comparison
-// gives, on sizes that are no multiple of the vector blocks and cross a
-// cache block, with features close to the other photo's, exact copies (equal
-// dots) and noise.
+// gives, on sizes that are no multiple of the vector blocks and cross one or
+// several cache blocks, with features close to the other photo's, exact
+// copies (equal dots) and noise.
 TEST(LocalBatchMatcher, VectorUnitsMatchAsThePlainComparisonDoes) {
   std::mt19937 random(7);
   const auto noise = [&](int count) {
@@ -154,7 +154,7 @@ TEST(LocalBatchMatcher, VectorUnitsMatchAsThePlainComparisonDoes) {
   struct Case {
     int a, b;
   };
-  for (const Case k : {Case{1, 1}, Case{3, 17}, Case{37, 5}, Case{130, 1100}, Case{1029, 70}}) {
+  for (const Case k : {Case{1, 1}, Case{3, 17}, Case{37, 5}, Case{130, 1100}, Case{1029, 70}, Case{5, 2100}}) {
     const CvbDescriptors a = noise(k.a);
     CvbDescriptors b = noise(k.b);
     // b's features: every third one near a feature of a (each of a's once),
