@@ -94,18 +94,6 @@ void NearestPlain(const CvbDescriptors& a, const CvbDescriptors& b, std::vector<
   }
 }
 
-// Adds the nearest of a later run of candidates (best, second, the index of
-// the first best) to n: the same as offering them one by one.
-void Merge(Nearest& n, std::int32_t best, std::int32_t second, std::int32_t index) {
-  if (best > n.best) {
-    n.second = std::max(n.best, second);
-    n.best = best;
-    n.index = index;
-  } else {
-    n.second = std::max(n.second, best);
-  }
-}
-
 // Zeroed memory on a 64-byte boundary, for aligned vector loads and stores.
 class Aligned {
 public:
@@ -133,7 +121,8 @@ alignas(64) constexpr std::int32_t kLaneNumbers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8
 
 // The two photos' descriptors laid out for a kernel of `lanes` lanes that
 // takes `step` panels at a time (interleaved group by group), and the
-// kernel's running nearest of each feature of b.
+// kernel's running nearest of each feature of b and, lane by lane, of each
+// feature of a.
 struct Layout {
   Layout(const CvbDescriptors& a, const CvbDescriptors& b, int lanes, int step, Packing packing)
       : rowCount(a.count), columnCount(b.count), groups(packing == Packing::SignedBytes ? kDimensions / 4 : kDimensions / 2),
@@ -141,7 +130,10 @@ struct Layout {
         rows(static_cast<std::size_t>(a.count + kMaxRows) * static_cast<std::size_t>(groups), 0),
         panel(panels * static_cast<std::size_t>(groups * lanes)), base(panels * static_cast<std::size_t>(lanes)),
         columnBest(panels * static_cast<std::size_t>(lanes)), columnSecond(panels * static_cast<std::size_t>(lanes)),
-        columnIndex(panels * static_cast<std::size_t>(lanes)) {
+        columnIndex(panels * static_cast<std::size_t>(lanes)),
+        rowBest(static_cast<std::size_t>(a.count + kMaxRows) * static_cast<std::size_t>(lanes)),
+        rowSecond(static_cast<std::size_t>(a.count + kMaxRows) * static_cast<std::size_t>(lanes)),
+        rowIndex(static_cast<std::size_t>(a.count + kMaxRows) * static_cast<std::size_t>(lanes)) {
     const bool bytes = packing == Packing::SignedBytes;
     const auto word = [&](const std::uint8_t* d, int g, std::uint8_t flip) {
       if (!bytes) return static_cast<std::uint32_t>(d[2 * g]) | static_cast<std::uint32_t>(d[2 * g + 1]) << 16;
@@ -159,6 +151,10 @@ struct Layout {
       // Padding columns start at the lowest dot and stay there (b is zero).
       base.Words()[k] = columnBest.Words()[k] = columnSecond.Words()[k] = std::numeric_limits<std::int32_t>::min();
       columnIndex.Words()[k] = -1;
+    }
+    for (std::size_t k = 0; k < static_cast<std::size_t>(a.count + kMaxRows) * static_cast<std::size_t>(lanes); ++k) {
+      rowBest.Words()[k] = rowSecond.Words()[k] = std::numeric_limits<std::int32_t>::min();
+      rowIndex.Words()[k] = -1;
     }
     for (int j = 0; j < b.count; ++j) {
       const std::uint8_t* d = b.data.data() + static_cast<std::ptrdiff_t>(j) * kDimensions;
@@ -182,6 +178,7 @@ struct Layout {
   std::vector<std::uint32_t> rows;  // a's words, kMaxRows zero rows after them
   Aligned panel, base;
   Aligned columnBest, columnSecond, columnIndex;
+  Aligned rowBest, rowSecond, rowIndex;  // kMaxRows rows after a's
 };
 
 #if defined(CVB_MATCH_X86)
