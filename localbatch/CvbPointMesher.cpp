@@ -1,10 +1,12 @@
 #include "localbatch/CvbPointMesher.h"
 
+#include "framework/CdnSystemInfo.h"
 #include "localbatch/CvbError.h"
 #include "localbatch/CvbSymmetricEigen.h"
 #include "geometry/CdnKdTree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <numeric>
 #include <sstream>
+#include <thread>
 
 namespace zp {
 inline namespace localbatch {
@@ -46,6 +49,34 @@ struct PointTree {
   }
   CdnKdTree tree;
 };
+
+// Runs body(tree, i, distances, indices) for every i below count, in runs of
+// consecutive indices, on new threads, one per processor (one for a count of
+// one run). Each thread searches a tree of its own over the points, as a
+// search keeps its state in the tree, built as that thread's first: a tree's
+// split axes continue those of its thread's earlier builds, so every tree is
+// the same only so. Each i is done once, so that a body writing only its own
+// i gives the same result on any number of threads.
+template <typename Body> void QueryOnThreads(const std::vector<Vec>& points, std::size_t count, const Body& body) {
+  constexpr std::size_t kRun = 2048;
+  const std::size_t runs = (count + kRun - 1) / kRun;
+  const unsigned threads =
+      static_cast<unsigned>(std::clamp<std::size_t>(static_cast<std::size_t>(CdnProcessorCount()), 1, runs));
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&] {
+    PointTree tree(points);
+    std::vector<double> distances;
+    std::vector<int> indices;
+    for (std::size_t begin; (begin = next.fetch_add(kRun)) < count;)
+      for (std::size_t i = begin; i < std::min(count, begin + kRun); ++i)
+        body(tree, i, distances, indices);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t)
+    pool.emplace_back(worker);
+  for (std::thread& thread : pool)
+    thread.join();
+}
 
 // PLY scalar types by name: size in bytes, 0 for an unknown name.
 int ScalarSize(const std::string& type) {
@@ -89,40 +120,43 @@ std::vector<CvbOrientedPoint> CvbOrientNormals(const std::vector<Vec>& positions
                                                const std::vector<std::vector<Vec>>& viewers, int neighbours) {
   std::vector<CvbOrientedPoint> out;
   if (positions.size() < 3 || viewers.size() != positions.size()) return out;
-  PointTree tree(positions);
   const int k = std::min<int>(neighbours, static_cast<int>(positions.size()));
-  std::vector<double> distances;
-  std::vector<int> indices;
+  std::vector<CvbOrientedPoint> oriented(positions.size());
+  std::vector<char> found(positions.size(), 0);
+  QueryOnThreads(positions, positions.size(),
+                 [&](PointTree& tree, std::size_t i, std::vector<double>& distances, std::vector<int>& indices) {
+                   if (viewers[i].empty()) return;
+                   tree.Nearest(positions[i], k, distances, indices);
+                   Vec mean(0, 0, 0);
+                   int n = 0;
+                   for (int j : indices)
+                     if (j >= 0) mean += positions[j], ++n;
+                   if (n < 3) return;
+                   mean = mean / n;
+                   double c[3][3] = {};
+                   for (int j : indices) {
+                     if (j < 0) continue;
+                     const Vec d = positions[j] - mean;
+                     for (int r = 0; r < 3; ++r)
+                       for (int s = 0; s < 3; ++s)
+                         c[r][s] += d[r] * d[s];
+                   }
+                   Vec normal = SmallestEigenvector(c);
+                   Vec toViewers(0, 0, 0);
+                   for (const Vec& centre : viewers[i]) {
+                     const Vec d = centre - positions[i];
+                     const double length = d.Length();
+                     if (length > 0) toViewers += d / length;
+                   }
+                   if (normal.Dot(toViewers) < 0) normal = -normal;
+                   const double length = normal.Length();
+                   if (!(length > 0)) return;
+                   oriented[i] = {positions[i], normal / length};
+                   found[i] = 1;
+                 });
   out.reserve(positions.size());
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    if (viewers[i].empty()) continue;
-    tree.Nearest(positions[i], k, distances, indices);
-    Vec mean(0, 0, 0);
-    int n = 0;
-    for (int j : indices)
-      if (j >= 0) mean += positions[j], ++n;
-    if (n < 3) continue;
-    mean = mean / n;
-    double c[3][3] = {};
-    for (int j : indices) {
-      if (j < 0) continue;
-      const Vec d = positions[j] - mean;
-      for (int r = 0; r < 3; ++r)
-        for (int s = 0; s < 3; ++s)
-          c[r][s] += d[r] * d[s];
-    }
-    Vec normal = SmallestEigenvector(c);
-    Vec toViewers(0, 0, 0);
-    for (const Vec& centre : viewers[i]) {
-      const Vec d = centre - positions[i];
-      const double length = d.Length();
-      if (length > 0) toViewers += d / length;
-    }
-    if (normal.Dot(toViewers) < 0) normal = -normal;
-    const double length = normal.Length();
-    if (!(length > 0)) continue;
-    out.push_back({positions[i], normal / length});
-  }
+  for (std::size_t i = 0; i < positions.size(); ++i)
+    if (found[i]) out.push_back(oriented[i]);
   return out;
 }
 
@@ -365,35 +399,39 @@ int CvbPoissonDepth(std::size_t points) {
 }
 
 void CvbTrimMesh(CvbTriangleMesh& mesh, const std::vector<Vec>& support, double distance, const double* box) {
+  std::vector<char> keep(mesh.triangles.size(), 0);
+  if (!support.empty())
+    QueryOnThreads(support, mesh.triangles.size(),
+                   [&](PointTree& tree, std::size_t t, std::vector<double>& distances, std::vector<int>& indices) {
+                     const auto& triangle = mesh.triangles[t];
+                     const Vec centre =
+                         (mesh.vertices[triangle[0]] + mesh.vertices[triangle[1]] + mesh.vertices[triangle[2]]) / 3.0;
+                     if (box && (centre.x < box[0] || centre.y < box[1] || centre.z < box[2] || centre.x > box[3] ||
+                                 centre.y > box[4] || centre.z > box[5]))
+                       return;
+                     tree.Nearest(centre, 1, distances, indices);
+                     keep[t] = indices[0] >= 0 && distances[0] <= distance * distance;
+                   });
   std::vector<std::array<std::int32_t, 3>> kept;
   kept.reserve(mesh.triangles.size());
-  std::unique_ptr<PointTree> tree;
-  if (!support.empty()) tree = std::make_unique<PointTree>(support);
-  std::vector<double> distances;
-  std::vector<int> indices;
-  for (const auto& triangle : mesh.triangles) {
-    const Vec centre = (mesh.vertices[triangle[0]] + mesh.vertices[triangle[1]] + mesh.vertices[triangle[2]]) / 3.0;
-    if (box && (centre.x < box[0] || centre.y < box[1] || centre.z < box[2] || centre.x > box[3] || centre.y > box[4] ||
-                centre.z > box[5]))
-      continue;
-    if (!tree) continue;
-    tree->Nearest(centre, 1, distances, indices);
-    if (indices[0] < 0 || distances[0] > distance * distance) continue;
-    kept.push_back(triangle);
-  }
+  for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
+    if (keep[t]) kept.push_back(mesh.triangles[t]);
   CvbSetTriangles(mesh, std::move(kept));
 }
 
 double CvbMedianSpacing(const std::vector<Vec>& points) {
   if (points.size() < 2) return 0;
-  PointTree tree(points);
-  std::vector<double> nearest, distances;
-  std::vector<int> indices;
+  // The distance to each point's nearest other point, -1 where there is none.
+  std::vector<double> spacing(points.size(), -1);
+  QueryOnThreads(points, points.size(),
+                 [&](PointTree& tree, std::size_t i, std::vector<double>& distances, std::vector<int>& indices) {
+                   tree.Nearest(points[i], 2, distances, indices);
+                   if (indices[1] >= 0) spacing[i] = std::sqrt(distances[1]);
+                 });
+  std::vector<double> nearest;
   nearest.reserve(points.size());
-  for (const Vec& p : points) {
-    tree.Nearest(p, 2, distances, indices);
-    if (indices[1] >= 0) nearest.push_back(std::sqrt(distances[1]));
-  }
+  for (double d : spacing)
+    if (d >= 0) nearest.push_back(d);
   if (nearest.empty()) return 0;
   std::nth_element(nearest.begin(), nearest.begin() + nearest.size() / 2, nearest.end());
   return nearest[nearest.size() / 2];

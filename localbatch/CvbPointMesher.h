@@ -1,7 +1,9 @@
 // The mesh of a sparse reconstruction: point normals oriented toward the
 // cameras that observe each point (the input of the engine's Poisson
 // mesher), the PLY files exchanged with it, and the trimming of the surface
-// where no point supports it.
+// where no point supports it. The nearest-point searches of the normals, the
+// trimming and the spacing run on every processor, with the same result on
+// any number.
 #pragma once
 
 #include "geometry/CdnVect.h"

@@ -22,6 +22,8 @@
 #include <set>
 #include <string>
 
+#include <sched.h>
+
 using namespace zp;
 
 namespace {
@@ -252,6 +254,75 @@ TEST(LocalBatchMesher, NormalsFaceTheCamerasThatSeeThePoints) {
   // A point nobody sees gives no oriented point.
   planeViewers[5].clear();
   EXPECT_EQ(CvbOrientNormals(plane, planeViewers).size(), plane.size() - 1);
+}
+
+// Sets large enough to be searched on several threads: the sphere's normals
+// face out, the strip is trimmed where its support ends, the spacing is the
+// support's, and all of it is the same on one processor as on every one.
+TEST(LocalBatchMesher, LargeSetsGiveTheSameNormalsAndTrimOnOneProcessorAsOnAll) {
+  constexpr int kPoints = 9000, kSquares = 3000, kSupport = 12000;
+  std::vector<Vec> sphere;
+  std::vector<std::vector<Vec>> viewers;
+  for (int i = 0; i < kPoints; ++i) {
+    const double z = -0.95 + 1.9 * (i + 0.5) / kPoints, angle = i * 2.39996323;
+    const double r = std::sqrt(1 - z * z);
+    const Vec p(r * std::cos(angle), r * std::sin(angle), z);
+    sphere.push_back(p);
+    viewers.push_back({p * 4.0 + Vec(0.5, 0.2, 0)});
+  }
+  CvbTriangleMesh strip;
+  for (int x = 0; x <= kSquares; ++x) {
+    strip.vertices.push_back({static_cast<double>(x), 0, 0});
+    strip.vertices.push_back({static_cast<double>(x), 1, 0});
+  }
+  for (int x = 0; x < kSquares; ++x) {
+    const std::int32_t a = 2 * x;
+    strip.triangles.push_back({a, a + 2, a + 3});
+    strip.triangles.push_back({a, a + 3, a + 1});
+  }
+  // Support along the first 1,200 squares, a little off a straight line.
+  std::vector<Vec> support;
+  for (int i = 0; i < kSupport; ++i)
+    support.push_back({i * 0.1, 0.5 + 0.01 * std::sin(i), 0.05 * std::cos(0.7 * i)});
+  struct Result {
+    std::vector<CvbOrientedPoint> normals;
+    CvbTriangleMesh trimmed;
+    double spacing = 0;
+  };
+  const auto compute = [&] {
+    Result result{CvbOrientNormals(sphere, viewers), strip, CvbMedianSpacing(support)};
+    CvbTrimMesh(result.trimmed, support, 0.4);
+    return result;
+  };
+  const Result all = compute();
+  cpu_set_t every, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(every), &every), 0);
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &every)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  const Result single = compute();
+  ASSERT_EQ(sched_setaffinity(0, sizeof(every), &every), 0);
+
+  ASSERT_EQ(all.normals.size(), sphere.size());
+  for (const CvbOrientedPoint& p : all.normals)
+    EXPECT_GT(p.normal.Dot(p.position), 0.98);
+  EXPECT_NEAR(all.spacing, 0.1, 0.01);
+  EXPECT_EQ(all.trimmed.triangles.size(), 2400u);
+  for (const auto& t : all.trimmed.triangles)
+    for (std::int32_t i : t)
+      EXPECT_LE(all.trimmed.vertices[i].x, 1200.0);
+  ASSERT_EQ(single.normals.size(), all.normals.size());
+  for (std::size_t i = 0; i < all.normals.size(); ++i) {
+    EXPECT_TRUE(single.normals[i].position == all.normals[i].position) << i;
+    EXPECT_TRUE(single.normals[i].normal == all.normals[i].normal) << i;
+  }
+  EXPECT_EQ(single.spacing, all.spacing);
+  EXPECT_TRUE(single.trimmed.triangles == all.trimmed.triangles);
+  EXPECT_TRUE(single.trimmed.vertices == all.trimmed.vertices);
 }
 
 TEST(LocalBatchMesher, MeshFilesReadInBothEncodingsAndBadOnesAreRefused) {
