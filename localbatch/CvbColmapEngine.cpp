@@ -15,6 +15,7 @@
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include <sys/prctl.h>
 
@@ -430,25 +432,45 @@ bool CvbColmapEngine::VerifyMatches(const std::vector<std::string>& names, const
   QElapsedTimer clock;
   clock.start();
   std::vector<std::vector<std::string>> steps;
-  std::vector<std::string> databases;
+  std::vector<std::string> databases, lists;
   for (std::size_t k = 0; k < parts; ++k) {
-    const std::size_t begin = matches.size() * k / parts, end = matches.size() * (k + 1) / parts;
-    const std::string list = work.filePath(QStringLiteral("matches-%1.txt").arg(k)).toStdString();
+    lists.push_back(work.filePath(QStringLiteral("matches-%1.txt").arg(k)).toStdString());
     std::string part = database;
     if (parts > 1) {
       part = work.filePath(QStringLiteral("verification-%1.db").arg(k)).toStdString();
-      std::set<std::string> used;
-      for (std::size_t p = begin; p < end; ++p) {
-        used.insert(names[static_cast<std::size_t>(matches[p].first)]);
-        used.insert(names[static_cast<std::size_t>(matches[p].second)]);
-      }
-      if (!CvbMakeVerificationDatabase(database, {used.begin(), used.end()}, part, error)) return false;
       databases.push_back(part);
     }
-    if (!CvbWriteMatchList(list, names, matches, begin, end, error)) return false;
-    steps.push_back({"matches_importer", "--random_seed", seed, "--database_path", part, "--match_list_path", list,
-                     "--match_type", "raw", "--SiftMatching.use_gpu", "0", "--SiftMatching.num_threads", "1"});
+    steps.push_back({"matches_importer", "--random_seed", seed, "--database_path", part, "--match_list_path",
+                     lists.back(), "--match_type", "raw", "--SiftMatching.use_gpu", "0", "--SiftMatching.num_threads",
+                     "1"});
   }
+  // Each part's database and match list, on every processor.
+  std::vector<std::string> failures(parts);
+  std::atomic<std::size_t> next{0};
+  const auto prepare = [&] {
+    for (std::size_t k; (k = next.fetch_add(1)) < parts;) {
+      const std::size_t begin = matches.size() * k / parts, end = matches.size() * (k + 1) / parts;
+      if (parts > 1) {
+        std::set<std::string> used;
+        for (std::size_t p = begin; p < end; ++p) {
+          used.insert(names[static_cast<std::size_t>(matches[p].first)]);
+          used.insert(names[static_cast<std::size_t>(matches[p].second)]);
+        }
+        if (!CvbMakeVerificationDatabase(database, {used.begin(), used.end()}, databases[k], &failures[k])) continue;
+      }
+      CvbWriteMatchList(lists[k], names, matches, begin, end, &failures[k]);
+    }
+  };
+  {
+    std::vector<std::thread> pool;
+    for (int t = 1; t < std::min(Processors(), static_cast<int>(parts)); ++t)
+      pool.emplace_back(prepare);
+    prepare();
+    for (std::thread& thread : pool)
+      thread.join();
+  }
+  for (const std::string& failure : failures)
+    if (!failure.empty()) return CvbFail(error, failure);
   const double prepared = clock.elapsed() / 1000.0;
   if (!RunSteps(CvbStage::Matching, steps, Processors(), kVerificationStart, 0.99, error)) return false;
   clock.restart();
