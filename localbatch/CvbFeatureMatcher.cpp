@@ -275,9 +275,9 @@ inline std::int32_t MinLaneWhere(V index, V v, std::int32_t value) {
   return MinLane(
       _mm256_blendv_epi8(Splat(std::numeric_limits<std::int32_t>::max()), index, _mm256_cmpeq_epi32(v, Splat(value))));
 }
-// One group of row R (words of 64 groups apart, `U` groups on): its word in
-// every lane, times the group's words of the six panels (32 bytes each),
-// added to the row's sums. The compiler's own code for these loops moves
+// Group U of a step for row R (rows are 64 words, 256 bytes, apart): the
+// row's word in every lane, times the group's words of the six panels (32
+// bytes each, a group 192), added to the row's six sums. The compiler's own code for these loops moves
 // sums between registers or spills them; this is the loop as meant.
 #define CVB_AVX2_ROW(R, U)                                              \
   "vpbroadcastd " #R "*256+" #U "*4(%[row]), %%ymm15\n\t"              \
