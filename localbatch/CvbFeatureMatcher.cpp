@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -604,12 +606,17 @@ bool CvbMatchPhotos(const std::vector<CvbDescriptors>& descriptors, const std::v
   std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> results(pairs.size());
   std::atomic<std::size_t> next{0}, done{0};
   std::atomic<bool> stop{false};
+  std::mutex finishing;
+  std::condition_variable finished;
   auto worker = [&] {
     for (std::size_t p; !stop.load() && (p = next.fetch_add(1)) < pairs.size();) {
       const auto [i, j] = pairs[p];
       results[p] = CvbMatchDescriptors(descriptors[static_cast<std::size_t>(i)],
                                        descriptors[static_cast<std::size_t>(j)], options);
-      done.fetch_add(1);
+      if (done.fetch_add(1) + 1 == pairs.size()) {
+        const std::lock_guard<std::mutex> lock(finishing);
+        finished.notify_all();
+      }
     }
   };
   const unsigned wanted =
@@ -618,14 +625,16 @@ bool CvbMatchPhotos(const std::vector<CvbDescriptors>& descriptors, const std::v
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < count; ++t)
     threads.emplace_back(worker);
-  // This thread reports and watches for a cancellation.
+  // This thread reports and watches for a cancellation (a flag a signal
+  // handler may set: looked at every 100 ms); the last pair wakes it.
   while (done.load() < pairs.size()) {
     if (cancel && cancel->load()) {
       stop.store(true);
       break;
     }
     if (progress) progress(static_cast<double>(done.load()) / static_cast<double>(pairs.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::unique_lock<std::mutex> lock(finishing);
+    finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done.load() >= pairs.size(); });
   }
   for (std::thread& thread : threads)
     thread.join();
