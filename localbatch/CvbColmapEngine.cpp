@@ -1,6 +1,7 @@
 #include "localbatch/CvbColmapEngine.h"
 
 #include "framework/CdnSystemInfo.h"
+#include "localbatch/CvbCaptureHints.h"
 #include "localbatch/CvbError.h"
 #include "localbatch/CvbFeatureDatabase.h"
 #include "localbatch/CvbFeatureMatcher.h"
@@ -523,8 +524,16 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   matchClock.start();
   std::vector<CvbDescriptors> descriptors;
   if (!CvbReadDescriptors(database, names, descriptors, error)) return false;
-  const std::vector<std::pair<int, int>> pairs =
+  std::vector<std::pair<int, int>> pairs =
       CvbChoosePairs(descriptors, m_options.exhaustiveLimit, m_options.neighbours, matching.threads);
+  // Beside their likeness, each photo with those taken just before and after
+  // it and from the nearest places, by their Exif.
+  if (pairs.size() < photos.size() * (photos.size() - 1) / 2) {
+    std::vector<CvbCaptureHint> hints(photos.size());
+    for (std::size_t i = 0; i < photos.size(); ++i)
+      hints[i] = CvbReadCaptureHint(photos[i].path);
+    CvbAddCaptureNeighbours(hints, CvbCaptureNeighbourCount(m_options.neighbours), pairs);
+  }
   Report(CvbStage::Matching, kPairChoiceShare);
   std::vector<CvbPairMatches> matches;
   if (!CvbMatchPhotos(

@@ -1,17 +1,23 @@
 // When and where the photos were taken, as a camera (here exiftool) writes
 // it into their Exif, read back and used to choose the pairs to match: the
-// fields read and refused, and the neighbours in time and in place whatever
-// the photos' order.
+// fields read and refused, the neighbours in time and in place whatever the
+// photos' order, and the engine matching each photo with the ones taken
+// just before and after it under names that say nothing of the order.
 #include "localbatch/CvbCaptureHints.h"
+#include "localbatch/CvbColmapEngine.h"
 #include "localbatch/tests/LocalBatchTestSupport.h"
 
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <random>
 #include <set>
 
 using namespace zp;
@@ -175,4 +181,81 @@ TEST(LocalBatchCaptureHints, NeighboursInTimeAndPlaceWhateverTheOrder) {
     const std::vector<std::pair<int, int>> inOrder(back.begin(), back.end());
     EXPECT_EQ(inOrder, c.expected) << c.what << " (reversed)";
   }
+}
+
+// The engine on the committed orbit's photos, named at random and each
+// given its capture time, with one neighbour by likeness: every photo is
+// matched with the ones taken just before and after it.
+TEST(LocalBatchCaptureHints, TheEngineMatchesEachPhotoWithTheOnesTakenBeforeAndAfter) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty());
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty());
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const int count = static_cast<int>(localbatch_test::PhotoSet().size());
+  ASSERT_EQ(count, 16);
+  std::vector<int> names(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k)
+    names[static_cast<std::size_t>(k)] = k;
+  std::mt19937 random(5);
+  std::shuffle(names.begin(), names.end(), random);
+  // Listed in the names' order, as the client lists them.
+  std::map<QString, int> byName;  // file name: capture order
+  std::vector<std::pair<QString, QStringList>> files;
+  for (int k = 0; k < count; ++k) {
+    const QString name = QStringLiteral("IMG_%1.jpg").arg(names[static_cast<std::size_t>(k)] * 37 % 100, 4, 10,
+                                                          QLatin1Char('0'));
+    const QString copy = CopyOrbitPhoto(folder, k, name);
+    ASSERT_FALSE(copy.isEmpty());
+    files.emplace_back(copy, QStringList{QStringLiteral("-DateTimeOriginal=2026:12:31 10:%1:00").arg(
+                                 k * 3, 2, 10, QLatin1Char('0'))});
+    byName[name] = k;
+  }
+  std::vector<CvbPhoto> photos;
+  std::vector<int> captureOf;  // by the photo's place in the list
+  for (const auto& [name, k] : byName) {
+    photos.push_back({folder.filePath(name).toStdString(), 0, 640, 480});
+    captureOf.push_back(k);
+  }
+  ASSERT_TRUE(WriteExifTags(files));
+
+  CvbEngineOptions options;
+  options.maxFeatures = 1000;
+  options.exhaustiveLimit = 0;
+  options.neighbours = 1;
+  const QString work = folder.filePath(QStringLiteral("work"));
+  CvbReconstruction reconstruction;
+  std::string error;
+  ASSERT_TRUE(CvbColmapEngine(options, work.toStdString()).Reconstruct(photos, reconstruction, &error)) << error;
+  EXPECT_EQ(reconstruction.Registered(), count);
+
+  // The pairs matched, from the engine's database: its image ids by name
+  // ("g<group>/p<place in the list>.jpg").
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((work + QStringLiteral("/database.db")).toUtf8().constData(), &database,
+                            SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  std::map<std::int64_t, int> order;
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT image_id, name FROM images", -1, &statement, nullptr), SQLITE_OK);
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+    const QRegularExpressionMatch place = QRegularExpression(QStringLiteral("^g0/p(\\d+)\\.jpg$")).match(name);
+    if (place.hasMatch() && place.captured(1).toInt() < count)
+      order[sqlite3_column_int64(statement, 0)] = captureOf[static_cast<std::size_t>(place.captured(1).toInt())];
+  }
+  sqlite3_finalize(statement);
+  ASSERT_EQ(order.size(), static_cast<std::size_t>(count));
+  std::set<std::pair<int, int>> matched;
+  ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT pair_id FROM matches WHERE rows > 0", -1, &statement, nullptr),
+            SQLITE_OK);
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    const std::int64_t pair = sqlite3_column_int64(statement, 0);
+    const int a = order[pair / 2147483647], b = order[pair % 2147483647];
+    matched.emplace(std::min(a, b), std::max(a, b));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(database);
+  for (int k = 0; k + 1 < count; ++k)
+    EXPECT_TRUE(matched.count({k, k + 1})) << "photos " << k << " and " << k + 1 << " taken one after the other";
+  EXPECT_LT(matched.size(), static_cast<std::size_t>(count * (count - 1) / 2));
 }
