@@ -557,9 +557,14 @@ TEST_F(LocalBatchProgram, ARunStoppedWhileWritingLeavesNoPartialFilesBehind) {
     ASSERT_EQ(staging.size(), 1) << Names(left);
     EXPECT_TRUE(QFileInfo(m_folder.filePath(staging[0] + QStringLiteral("/owner.lock"))).isFile());
     const QString partialProject = m_folder.filePath(staging[0] + QStringLiteral(".3dp"));
-    ASSERT_TRUE(QFileInfo(partialProject).isFile()) << Names(left);
+    // A kill after the rename, before the staging folder's removal, leaves
+    // the folder alone: the output is then the finished one.
+    if (!QFileInfo(partialProject).isFile()) {
+      EXPECT_EQ(left, staging);
+      EXPECT_NE(FileBytes(m_project), m_before);
+    }
     // (The kill may have come before the save: the file is then empty.)
-    if (QFileInfo(partialProject).size() == 0) {
+    if (QFileInfo(partialProject).isFile() && QFileInfo(partialProject).size() == 0) {
       ASSERT_TRUE(QFile::remove(partialProject));
       ASSERT_TRUE(QFile::copy(m_project, partialProject));
     }
