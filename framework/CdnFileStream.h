@@ -1,11 +1,17 @@
 // Whole-file byte streams, plain or gzip, that report every failure: a write
 // counts only when all bytes were accepted and Close reports a failed flush
-// (a full disk shows up there at the latest).
+// (a full disk shows up there at the latest). A compressed output of more
+// than one block (kGzipBlockBytes) is deflated block by block on every
+// processor, each block primed with the 32 KiB before it and ended on a
+// byte boundary: one gzip stream as any reader reads it, within about a
+// percent of the size of a single-threaded one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+struct CdnGzipWriter;
 
 // Writes all size bytes to a descriptor, resuming after interruptions and
 // short writes; false on an error (or a write that accepts nothing).
@@ -20,10 +26,11 @@ public:
 
   // Creates or truncates the file (mode 0666 less the umask); compressed
   // streams use gzip level 9 with the default strategy.
+  static constexpr std::size_t kGzipBlockBytes = std::size_t{1} << 20;
   bool Open(const std::string& path, bool compressed);
   // Opens an output for an already open descriptor, which it then owns.
   bool OpenFd(int fd, bool compressed);
-  bool IsOpen() const { return m_fd >= 0 || m_gz != nullptr; }
+  bool IsOpen() const { return m_fd >= 0 || m_gzip != nullptr; }
   // True when every byte was accepted.
   bool Write(const void* data, std::size_t size);
   // Flushes and closes; false when anything failed since Open.
@@ -31,7 +38,7 @@ public:
 
 private:
   int m_fd = -1;
-  void* m_gz = nullptr;
+  CdnGzipWriter* m_gzip = nullptr;
   bool m_failed = false;
 };
 
