@@ -158,17 +158,23 @@ void ReadPlace(const CdnExifTagList& list, CvbCaptureHint& hint) {
   hint.hasPlace = true;
 }
 
-// FNV-1a of the file's bytes; 0 when it cannot be read.
+// FNV-1a of the file's size and its first kKeyBytes (a photo's Exif and the
+// start of its image data); 0 when it cannot be read.
+constexpr std::size_t kKeyBytes = std::size_t{1} << 20;
+
 std::uint64_t FileKey(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return 0;
   std::uint64_t hash = 1469598103934665603ull;
-  std::array<char, 1 << 16> buffer;
-  while (file) {
-    file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    for (std::streamsize k = 0; k < file.gcount(); ++k)
-      hash = (hash ^ static_cast<unsigned char>(buffer[static_cast<std::size_t>(k)])) * 1099511628211ull;
-  }
+  const auto mix = [&hash](unsigned char byte) { hash = (hash ^ byte) * 1099511628211ull; };
+  const std::uint64_t size = static_cast<std::uint64_t>(file.tellg());
+  for (int k = 0; k < 8; ++k)
+    mix(static_cast<unsigned char>(size >> (8 * k)));
+  file.seekg(0);
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, kKeyBytes)));
+  if (!file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) return 0;
+  for (const char byte : buffer)
+    mix(static_cast<unsigned char>(byte));
   return hash;
 }
 

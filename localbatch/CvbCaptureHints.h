@@ -5,8 +5,8 @@
 // usually overlap, whatever their names.
 //
 // The chosen neighbours depend on the photos' contents only (ties go to the
-// photo of the lower key, a hash of its file), so the same photos in any
-// order and under any names get the same pairs.
+// photo of the lower key, a hash of its file's start), so the same photos in
+// any order and under any names get the same pairs.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ struct CvbCaptureHint {
   bool hasPlace = false;
   double latitude = 0, longitude = 0;  // degrees, north and east positive
   double altitude = 0;                 // metres above sea level (0 when not given)
-  std::uint64_t key = 0;               // hash of the file's bytes
+  std::uint64_t key = 0;               // hash of the file's size and first mebibyte
 };
 
 // Places closer together than this are within the receivers' error: a set
