@@ -77,8 +77,14 @@ void PutLittle32(unsigned char* p, std::uint32_t value) {
 }  // namespace
 
 // The compressed output: whole blocks wait in `pending` until there is one
-// for each processor, then are deflated at once and written in order.
+// for each processor (at most kMaxBlocksAtOnce: 2 MiB each in memory with
+// their output), then are deflated at once and written in order.
 struct CdnGzipWriter {
+  static constexpr int kMaxBlocksAtOnce = 16;
+  static std::size_t BlocksAtOnce() {
+    return static_cast<std::size_t>(std::clamp(CdnProcessorCount(), 1, kMaxBlocksAtOnce));
+  }
+
   int fd = -1;
   bool failed = false;
   bool headerWritten = false;
@@ -151,8 +157,7 @@ struct CdnGzipWriter {
         pending.push_back(std::move(current));
         current = {};
         current.reserve(CdnOutputStream::kGzipBlockBytes);
-        if (pending.size() >= static_cast<std::size_t>(std::max(1, CdnProcessorCount())) && !Drain(false))
-          return false;
+        if (pending.size() >= BlocksAtOnce() && !Drain(false)) return false;
       }
     }
     return true;

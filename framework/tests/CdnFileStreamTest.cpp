@@ -45,7 +45,7 @@ TEST(CdnFileStream, CompressedOutputIsOneGzipStreamAtAnyLength) {
   ScratchDir dir;
   constexpr std::size_t kBlock = CdnOutputStream::kGzipBlockBytes;
   // Nothing, less than a block, a block and a byte either side, and more
-  // blocks than this machine has processors (several rounds of blocks).
+  // blocks than are deflated at once (several rounds of blocks).
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 12345,
                                  20 * kBlock + 7}) {
     SCOPED_TRACE(size);
