@@ -7,6 +7,7 @@
 #include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -21,6 +22,7 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
+#include <algorithm>
 #include <memory>
 
 namespace zp {
@@ -61,38 +63,53 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
   const QUrl url = CjsSecureUrl(request.url(), m_settings.allowPlainLoopback);
   if (!url.isValid()) return result;
   request.setUrl(url);
-  // Each redirect is judged here: one to another origin would carry the
-  // session and authorisation headers there.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  // Redirects are followed here, each with a request of its own: one to
+  // another origin would carry the session and authorisation headers there,
+  // and a reply that follows a redirect itself may keep the redirect's body
+  // ahead of the target's.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   auto manager = std::make_unique<QNetworkAccessManager>();
   ApplyProxy(manager.get());
-  QNetworkReply* reply = manager->sendCustomRequest(request, verb, body);
   const bool credentials = request.hasRawHeader("X-Session") || request.hasRawHeader("X-Secure-Session") ||
                            request.hasRawHeader("Authorization") || request.hasRawHeader("X-AFC");
+  constexpr int kMaxRedirects = 50;
+  QByteArray currentVerb = verb, currentBody = body;
   int refusedRedirect = 0;
-  QUrl from = url;  // the reply's own URL already names the target when it is told
-  const QMetaObject::Connection judge =
-      QObject::connect(reply, &QNetworkReply::redirected, reply, [&, reply](const QUrl& target) {
-        if (CjsIsSameOrigin(from, target) ||
-            (!credentials && CjsSecureUrl(target, m_settings.allowPlainLoopback) == target &&
-             !(from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && target.scheme() != u"https"))) {
-          from = target;
-          emit reply->redirectAllowed();
-          return;
-        }
-        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        refusedRedirect = code.isValid() ? code.toInt() : 300;
-        Log(QStringLiteral("Redirect not followed from ") + from.toDisplayString(QUrl::RemoveQuery) +
-            QStringLiteral(" to another origin: ") + target.toDisplayString(QUrl::RemoveQuery));
-        reply->abort();
-      });
-  QEventLoop loop;
-  QTimer timer;
-  timer.setSingleShot(true);
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  timer.start(m_requestTimeout);
-  if (!reply->isFinished()) loop.exec();
+  QElapsedTimer clock;
+  clock.start();
+  QNetworkReply* reply = nullptr;
+  for (int hop = 0;; ++hop) {
+    reply = manager->sendCustomRequest(request, currentVerb, currentBody);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(static_cast<int>(std::max<qint64>(0, m_requestTimeout - clock.elapsed())));
+    if (!reply->isFinished()) loop.exec();
+    if (!reply->isFinished() || JsReplyCut(*reply) || hop == kMaxRedirects) break;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if ((status != 301 && status != 302 && status != 303 && status != 307 && status != 308) || !location.isValid())
+      break;
+    const QUrl from = request.url();
+    const QUrl target = from.resolved(location.toUrl());
+    if (!(CjsIsSameOrigin(from, target) ||
+          (!credentials && CjsSecureUrl(target, m_settings.allowPlainLoopback) == target &&
+           !(from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && target.scheme() != u"https")))) {
+      refusedRedirect = status;
+      Log(QStringLiteral("Redirect not followed from ") + from.toDisplayString(QUrl::RemoveQuery) +
+          QStringLiteral(" to another origin: ") + target.toDisplayString(QUrl::RemoveQuery));
+      break;
+    }
+    // A 303, or a 301 or 302 of a form, is fetched; 307 and 308 repeat the request.
+    if (status == 303 || ((status == 301 || status == 302) && currentVerb == "POST")) {
+      currentVerb = "GET";
+      currentBody.clear();
+    }
+    request.setUrl(target);
+    reply->deleteLater();
+  }
   if (refusedRedirect) {
     // Answered with the redirect itself, its body dropped.
     result.answered = true;
@@ -114,13 +131,11 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
   } else if (reply->isFinished()) {
     // A body that ended before its announced end is no answer: its bytes are
     // a part of a reply only.
-    Log(QStringLiteral("Reply cut before its end: ") + url.toDisplayString(QUrl::RemoveQuery) + QStringLiteral(" (") +
-        reply->errorString() + QLatin1Char(')'));
+    Log(QStringLiteral("Reply cut before its end: ") + request.url().toDisplayString(QUrl::RemoveQuery) +
+        QStringLiteral(" (") + reply->errorString() + QLatin1Char(')'));
   } else {
     reply->abort();
   }
-  // The judge reads this call's locals: nothing reaches it once it returns.
-  QObject::disconnect(judge);
   reply->deleteLater();
   manager.release()->deleteLater();
   return result;
