@@ -39,20 +39,8 @@ bool LittleEndian(const CdnExifTagList& list) {
 
 // The text of an ASCII entry, up to its first NUL; empty without one.
 std::string Text(const CdnExifTagList& list, int tag) {
-  const CdnExifTag* e = FindExifTag(list, tag);
-  if (!e || e->type != ExifAscii) return {};
-  const std::size_t limit = std::min(static_cast<std::size_t>(std::max(e->count, 0)), e->value.size());
-  std::string text;
-  for (std::size_t k = 0; k < limit && e->value[k] != 0; ++k)
-    text.push_back(static_cast<char>(e->value[k]));
-  return text;
-}
-
-std::uint32_t Word(bool little, const std::uint8_t* p) {
-  return little ? static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24
-                : static_cast<std::uint32_t>(p[3]) | static_cast<std::uint32_t>(p[2]) << 8 |
-                      static_cast<std::uint32_t>(p[1]) << 16 | static_cast<std::uint32_t>(p[0]) << 24;
+  CdnString text;
+  return GetExifString(list, tag, text) ? text.ToUtf8() : std::string();
 }
 
 // The first `count` unsigned rationals of an entry; false when it has fewer
@@ -63,8 +51,8 @@ bool Rationals(const CdnExifTagList& list, int tag, int count, double* out) {
     return false;
   const bool little = LittleEndian(list);
   for (int k = 0; k < count; ++k) {
-    const std::uint32_t numerator = Word(little, e->value.data() + 8 * k);
-    const std::uint32_t denominator = Word(little, e->value.data() + 8 * k + 4);
+    const auto numerator = static_cast<std::uint32_t>(DecodeUnsigned(little, 4, e->value.data() + 8 * k));
+    const auto denominator = static_cast<std::uint32_t>(DecodeUnsigned(little, 4, e->value.data() + 8 * k + 4));
     if (denominator == 0) return false;
     out[k] = static_cast<double>(numerator) / static_cast<double>(denominator);
   }

@@ -6,6 +6,7 @@
 #include "localbatch/CvbFeatureDatabase.h"
 #include "localbatch/CvbFeatureMatcher.h"
 #include "localbatch/CvbMeshSimplifier.h"
+#include "localbatch/CvbParallel.h"
 #include "localbatch/CvbSparseModel.h"
 
 #include <QtCore/QDir>
@@ -16,7 +17,6 @@
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -24,7 +24,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <thread>
 
 #include <sys/prctl.h>
 
@@ -447,29 +446,18 @@ bool CvbColmapEngine::VerifyMatches(const std::vector<std::string>& names, const
   }
   // Each part's database and match list, on every processor.
   std::vector<std::string> failures(parts);
-  std::atomic<std::size_t> next{0};
-  const auto prepare = [&] {
-    for (std::size_t k; (k = next.fetch_add(1)) < parts;) {
-      const std::size_t begin = matches.size() * k / parts, end = matches.size() * (k + 1) / parts;
-      if (parts > 1) {
-        std::set<std::string> used;
-        for (std::size_t p = begin; p < end; ++p) {
-          used.insert(names[static_cast<std::size_t>(matches[p].first)]);
-          used.insert(names[static_cast<std::size_t>(matches[p].second)]);
-        }
-        if (!CvbMakeVerificationDatabase(database, {used.begin(), used.end()}, databases[k], &failures[k])) continue;
+  CvbForEachIndex(parts, 1, Processors(), [&](std::size_t k) {
+    const std::size_t begin = matches.size() * k / parts, end = matches.size() * (k + 1) / parts;
+    if (parts > 1) {
+      std::set<std::string> used;
+      for (std::size_t p = begin; p < end; ++p) {
+        used.insert(names[static_cast<std::size_t>(matches[p].first)]);
+        used.insert(names[static_cast<std::size_t>(matches[p].second)]);
       }
-      CvbWriteMatchList(lists[k], names, matches, begin, end, &failures[k]);
+      if (!CvbMakeVerificationDatabase(database, {used.begin(), used.end()}, databases[k], &failures[k])) return;
     }
-  };
-  {
-    std::vector<std::thread> pool;
-    for (int t = 1; t < std::min(Processors(), static_cast<int>(parts)); ++t)
-      pool.emplace_back(prepare);
-    prepare();
-    for (std::thread& thread : pool)
-      thread.join();
-  }
+    CvbWriteMatchList(lists[k], names, matches, begin, end, &failures[k]);
+  });
   for (const std::string& failure : failures)
     if (!failure.empty()) return CvbFail(error, failure);
   const double prepared = clock.elapsed() / 1000.0;

@@ -2,6 +2,7 @@
 
 #include "framework/CdnSystemInfo.h"
 #include "localbatch/CvbError.h"
+#include "localbatch/CvbParallel.h"
 
 #include <sqlite3.h>
 
@@ -469,22 +470,6 @@ std::vector<float> Summary(const CvbDescriptors& photo, const std::vector<float>
   return summary;
 }
 
-// Runs work(0 .. count-1) on up to `threads` threads.
-void ForEachIndex(std::size_t count, int threads, const std::function<void(std::size_t)>& work) {
-  std::atomic<std::size_t> next{0};
-  const auto worker = [&] {
-    for (std::size_t k; (k = next.fetch_add(1)) < count;)
-      work(k);
-  };
-  const unsigned wanted = static_cast<unsigned>(threads > 0 ? threads : std::max(1, CdnProcessorCount()));
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < std::min<std::size_t>(wanted, count); ++t)
-    pool.emplace_back(worker);
-  worker();
-  for (std::thread& thread : pool)
-    thread.join();
-}
-
 }  // namespace
 
 bool CvbReadDescriptors(const std::string& path, const std::vector<std::string>& names,
@@ -561,13 +546,13 @@ std::vector<std::pair<int, int>> CvbChoosePairs(const std::vector<CvbDescriptors
   }
   const std::vector<float> words = Vocabulary(photos);
   std::vector<std::vector<float>> summaries(photos.size());
-  ForEachIndex(photos.size(), threads, [&](std::size_t i) { summaries[i] = Summary(photos[i], words); });
+  CvbForEachIndex(photos.size(), 1, threads, [&](std::size_t i) { summaries[i] = Summary(photos[i], words); });
   // Equal likeness goes to the photo of lower content hash.
   std::vector<std::uint64_t> hashes(photos.size());
   for (std::size_t i = 0; i < photos.size(); ++i)
     hashes[i] = ContentHash(photos[i].data.data(), photos[i].data.size());
   std::vector<float> likeness(photos.size() * photos.size(), 0.0f);
-  ForEachIndex(photos.size(), threads, [&](std::size_t i) {
+  CvbForEachIndex(photos.size(), 1, threads, [&](std::size_t i) {
     for (std::size_t j = 0; j < photos.size(); ++j) {
       float dot = 0;
       for (std::size_t k = 0; k < kSummarySize; ++k)

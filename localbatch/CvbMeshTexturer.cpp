@@ -1,13 +1,11 @@
 #include "localbatch/CvbMeshTexturer.h"
 
-#include "framework/CdnSystemInfo.h"
+#include "localbatch/CvbParallel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <thread>
 
 namespace zp {
 inline namespace localbatch {
@@ -112,27 +110,6 @@ double MedianEdge(const CvbTriangleMesh& mesh) {
   return lengths[lengths.size() / 2];
 }
 
-// Runs body(i) for every i below count, in runs of `run` consecutive
-// indices, on every processor; each i is done once, so that a body writing
-// only its own i gives the same result on any number of threads.
-template <typename Body> void RunIndices(std::size_t count, std::size_t run, const Body& body) {
-  const std::size_t runs = (count + run - 1) / run;
-  const unsigned threads =
-      static_cast<unsigned>(std::clamp<std::size_t>(static_cast<std::size_t>(CdnProcessorCount()), 1, runs));
-  std::atomic<std::size_t> next{0};
-  const auto worker = [&] {
-    for (std::size_t begin; (begin = next.fetch_add(run)) < count;)
-      for (std::size_t i = begin; i < std::min(count, begin + run); ++i)
-        body(i);
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t)
-    pool.emplace_back(worker);
-  worker();
-  for (std::thread& thread : pool)
-    thread.join();
-}
-
 }  // namespace
 
 std::vector<CvbFaceTexture> CvbTextureFaces(const CvbTriangleMesh& mesh, const std::vector<CdnCamParam>& cameras) {
@@ -143,7 +120,7 @@ std::vector<CvbFaceTexture> CvbTextureFaces(const CvbTriangleMesh& mesh, const s
       viewCamera.push_back(static_cast<std::int32_t>(i));
   if (viewCamera.empty()) return faces;
   std::vector<std::unique_ptr<CameraView>> made(viewCamera.size());
-  RunIndices(made.size(), 1, [&](std::size_t v) {
+  CvbForEachIndex(made.size(), 1, 0, [&](std::size_t v) {
     made[v] = std::make_unique<CameraView>(cameras[static_cast<std::size_t>(viewCamera[v])], mesh);
   });
   std::vector<CameraView> views;
@@ -171,7 +148,7 @@ std::vector<CvbFaceTexture> CvbTextureFaces(const CvbTriangleMesh& mesh, const s
   // cameras, then over the faces in their order.
   constexpr std::size_t kFaceRun = 256;
   std::vector<double> faceOutside(mesh.triangles.size(), 0.0);
-  RunIndices(mesh.triangles.size(), kFaceRun, [&](std::size_t f) {
+  CvbForEachIndex(mesh.triangles.size(), kFaceRun, 0, [&](std::size_t f) {
     const auto& t = mesh.triangles[f];
     const Vec &a = mesh.vertices[t[0]], &b = mesh.vertices[t[1]], &c = mesh.vertices[t[2]];
     const Vec n = (b - a).Cross(c - a);
@@ -186,7 +163,7 @@ std::vector<CvbFaceTexture> CvbTextureFaces(const CvbTriangleMesh& mesh, const s
     outside += share;
   const double side = outside < 0 ? -1.0 : 1.0;
 
-  RunIndices(mesh.triangles.size(), kFaceRun, [&](std::size_t f) {
+  CvbForEachIndex(mesh.triangles.size(), kFaceRun, 0, [&](std::size_t f) {
     const auto& t = mesh.triangles[f];
     int seen = -1, inFront = -1;
     double seenCosine = kMinimumFacing, frontCosine = kMinimumFacing;

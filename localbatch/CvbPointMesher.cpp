@@ -1,12 +1,11 @@
 #include "localbatch/CvbPointMesher.h"
 
-#include "framework/CdnSystemInfo.h"
 #include "localbatch/CvbError.h"
+#include "localbatch/CvbParallel.h"
 #include "localbatch/CvbSymmetricEigen.h"
 #include "geometry/CdnKdTree.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -15,7 +14,6 @@
 #include <memory>
 #include <numeric>
 #include <sstream>
-#include <thread>
 
 namespace zp {
 inline namespace localbatch {
@@ -58,24 +56,14 @@ struct PointTree {
 // the same only so. Each i is done once, so that a body writing only its own
 // i gives the same result on any number of threads.
 template <typename Body> void QueryOnThreads(const std::vector<Vec>& points, std::size_t count, const Body& body) {
-  constexpr std::size_t kRun = 2048;
-  const std::size_t runs = (count + kRun - 1) / kRun;
-  const unsigned threads =
-      static_cast<unsigned>(std::clamp<std::size_t>(static_cast<std::size_t>(CdnProcessorCount()), 1, runs));
-  std::atomic<std::size_t> next{0};
-  const auto worker = [&] {
+  CvbRunWorkers(count, 2048, 0, true, [&](const auto& take) {
     PointTree tree(points);
     std::vector<double> distances;
     std::vector<int> indices;
-    for (std::size_t begin; (begin = next.fetch_add(kRun)) < count;)
-      for (std::size_t i = begin; i < std::min(count, begin + kRun); ++i)
+    for (std::size_t begin, end; take(begin, end);)
+      for (std::size_t i = begin; i < end; ++i)
         body(tree, i, distances, indices);
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t)
-    pool.emplace_back(worker);
-  for (std::thread& thread : pool)
-    thread.join();
+  });
 }
 
 // PLY scalar types by name: size in bytes, 0 for an unknown name.
