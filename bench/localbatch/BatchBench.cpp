@@ -19,8 +19,10 @@
 //
 // BM_ShuffledNamesBesideCaptureOrder: the program on 96 photos of 800 x 600
 // of an orbit (rendered once), named in capture order and again under
-// shuffled names: time, photos placed, triangles and the surface's error
-// for each.
+// shuffled names: time, photos placed, triangles, the surface's error (the
+// median and 90 % of the vertices) and the worst camera centre, in object
+// sizes, for each. DN_BENCH_SHUFFLE_SEED draws another shuffle;
+// DN_BENCH_ROTATE=N names them in capture order from photo N instead.
 #include "framework/CdnSystemInfo.h"
 #include "localbatch/CvbColmapEngine.h"
 #include "localbatch/CvbFeatureMatcher.h"
@@ -281,9 +283,14 @@ void BM_ShuffledNamesBesideCaptureOrder(benchmark::State& state) {
     std::vector<int> order(kCount);
     for (int k = 0; k < kCount; ++k)
       order[static_cast<std::size_t>(k)] = k;
-    std::mt19937 random(5);
-    for (int k = kCount - 1; k > 0; --k)
+    bool seeded = false, rotated = false;
+    const int seed = qEnvironmentVariableIntValue("DN_BENCH_SHUFFLE_SEED", &seeded);
+    const int rotation = qEnvironmentVariableIntValue("DN_BENCH_ROTATE", &rotated);
+    std::mt19937 random(seeded ? static_cast<unsigned>(seed) : 5u);
+    for (int k = kCount - 1; k > 0 && !rotated; --k)
       std::swap(order[static_cast<std::size_t>(k)], order[random() % static_cast<unsigned>(k + 1)]);
+    for (int k = 0; k < kCount && rotated; ++k)
+      order[static_cast<std::size_t>(k)] = ((k - rotation) % kCount + kCount) % kCount;
     const auto newName = [&](const QString& name) {
       const int k = name.mid(6, 2).toInt();
       return QStringLiteral("shot_%1.jpg").arg(order[static_cast<std::size_t>(k)], 3, 10, QLatin1Char('0'));
@@ -316,6 +323,8 @@ void BM_ShuffledNamesBesideCaptureOrder(benchmark::State& state) {
       state.counters[label + "_placed"] = measure.compared;
       state.counters[label + "_faces"] = static_cast<double>(measure.faces);
       state.counters[label + "_surface_90"] = measure.mostSurface;
+      state.counters[label + "_surface_median"] = measure.medianSurface;
+      state.counters[label + "_worst_centre"] = measure.worstCentre;
       std::printf("%s: %s", label.c_str(), run.output.c_str());
     }
   }
