@@ -19,9 +19,12 @@
 // (kVerificationParts), as many at once as there are processors; mapping
 // and triangulation on every processor (a problem of fewer than 50,000
 // residuals on one thread), meshing on one thread (a large point set on
-// two, kParallelMeshPoints). The mapper places the cameras
-// from a thinned copy of the verified matches (CvbMakeMappingDatabase); the
-// triangulation then uses every match.
+// two, kParallelMeshPoints). Mapping and triangulation take, of the
+// verified pairs, each photo's kStrongestPairs of most matches and those
+// that keep the photos joined (CvbKeepStrongestPairs). The mapper places
+// the cameras from a thinned copy of their matches
+// (CvbMakeMappingDatabase); the triangulation then uses every match of
+// those pairs.
 //
 // Failures return false with a reason meant for the user (engine missing,
 // too few photos, photos that do not overlap, a step that failed, a
@@ -151,6 +154,10 @@ public:
   // many of every fourth keypoint's keeps every other one's: the weak links
   // of a capture stay whole.
   static constexpr int kMappingPairFloor = 200;
+  // Of each photo's verified pairs, mapping and triangulation take the
+  // kStrongestPairs of most matches, beside those that keep the photos
+  // joined.
+  static constexpr int kStrongestPairs = 10;
   // The memory of a single-threaded extraction: a base and bytes per pixel
   // of the image the features are found on (measured: 0.6 GB for 1600 x
   // 1200, 0.12 GB for 640 x 480), with a margin.

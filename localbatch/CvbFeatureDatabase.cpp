@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace zp {
@@ -322,6 +324,113 @@ bool CvbMakeMappingDatabase(const std::string& source, const std::string& target
   if (!Exec(db.handle, "COMMIT", error) || !Detach(db.handle, error)) return false;
   if (kept) *kept = keptMatches;
   if (total) *total = totalMatches;
+  return true;
+}
+
+bool CvbKeepStrongestPairs(const std::string& database, int strongest, const std::map<std::string, std::uint64_t>& keys,
+                           std::size_t* kept, std::size_t* total, std::string* error) {
+  SqlFile db;
+  if (!Open(database, db, error)) return false;
+  // The photos by image id: each one's place in `photos`, its key and name.
+  struct Photo {
+    std::uint64_t key;
+    std::string name;
+  };
+  std::vector<Photo> photos;
+  std::map<sqlite3_int64, std::size_t> byId;
+  {
+    SqlStatement query;
+    if (!query.Prepare(db.handle, "SELECT image_id, name FROM images")) return Failed(db.handle, "read", error);
+    for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
+      if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
+      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(*query, 1));
+      const auto key = keys.find(name);
+      byId[sqlite3_column_int64(*query, 0)] = photos.size();
+      photos.push_back({key == keys.end() ? 0 : key->second, name});
+    }
+  }
+  // The verified pairs: matches, the two photos, the engine's pair id.
+  struct Pair {
+    sqlite3_int64 matches;
+    std::size_t first, second;
+    sqlite3_int64 id;
+  };
+  constexpr sqlite3_int64 kPairBase = 2147483647;
+  std::vector<Pair> pairs;
+  {
+    SqlStatement query;
+    if (!query.Prepare(db.handle, "SELECT pair_id, rows FROM two_view_geometries WHERE rows > 0"))
+      return Failed(db.handle, "read", error);
+    for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
+      if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
+      const sqlite3_int64 id = sqlite3_column_int64(*query, 0);
+      const auto first = byId.find(id / kPairBase), second = byId.find(id % kPairBase);
+      if (id < 0 || first == byId.end() || second == byId.end())
+        return CvbFail(error, "the engine's pair " + std::to_string(id) + " joins photos it does not have");
+      pairs.push_back({sqlite3_column_int64(*query, 1), first->second, second->second, id});
+    }
+  }
+  const auto photoBefore = [&](std::size_t x, std::size_t y) {
+    return std::tie(photos[x].key, photos[x].name) < std::tie(photos[y].key, photos[y].name);
+  };
+  std::vector<bool> keep(pairs.size(), false);
+  // Each photo's strongest pairs.
+  std::vector<std::vector<std::size_t>> ofPhoto(photos.size());
+  for (std::size_t p = 0; p < pairs.size(); ++p) {
+    ofPhoto[pairs[p].first].push_back(p);
+    ofPhoto[pairs[p].second].push_back(p);
+  }
+  for (std::size_t photo = 0; photo < photos.size(); ++photo) {
+    std::vector<std::size_t>& own = ofPhoto[photo];
+    const auto other = [&](std::size_t p) { return pairs[p].first == photo ? pairs[p].second : pairs[p].first; };
+    std::sort(own.begin(), own.end(), [&](std::size_t x, std::size_t y) {
+      if (pairs[x].matches != pairs[y].matches) return pairs[x].matches > pairs[y].matches;
+      return photoBefore(other(x), other(y));
+    });
+    for (std::size_t k = 0; k < own.size() && k < static_cast<std::size_t>(std::max(strongest, 0)); ++k)
+      keep[own[k]] = true;
+  }
+  // A spanning forest of the strongest pairs (Kruskal's).
+  std::vector<std::size_t> order(pairs.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto lowHigh = [&](std::size_t p) {
+    return photoBefore(pairs[p].first, pairs[p].second) ? std::pair{pairs[p].first, pairs[p].second}
+                                                        : std::pair{pairs[p].second, pairs[p].first};
+  };
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    if (pairs[x].matches != pairs[y].matches) return pairs[x].matches > pairs[y].matches;
+    const auto [xl, xh] = lowHigh(x);
+    const auto [yl, yh] = lowHigh(y);
+    if (xl != yl) return photoBefore(xl, yl);
+    return photoBefore(xh, yh);
+  });
+  std::vector<std::size_t> root(photos.size());
+  std::iota(root.begin(), root.end(), std::size_t{0});
+  const auto find = [&](std::size_t x) {
+    while (root[x] != x)
+      x = root[x] = root[root[x]];
+    return x;
+  };
+  for (const std::size_t p : order) {
+    const std::size_t a = find(pairs[p].first), b = find(pairs[p].second);
+    if (a == b) continue;
+    root[a] = b;
+    keep[p] = true;
+  }
+  {
+    SqlStatement remove;
+    if (!remove.Prepare(db.handle, "DELETE FROM two_view_geometries WHERE pair_id = ?") ||
+        !Exec(db.handle, "BEGIN", error))
+      return Failed(db.handle, "write", error);
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+      if (keep[p]) continue;
+      sqlite3_bind_int64(*remove, 1, pairs[p].id);
+      if (!Run(db.handle, remove, error)) return false;
+    }
+    if (!Exec(db.handle, "COMMIT", error)) return false;
+  }
+  if (kept) *kept = static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true));
+  if (total) *total = pairs.size();
   return true;
 }
 

@@ -29,8 +29,15 @@
 // every pair it is matched in, so its track stays whole.
 // The keypoints are the full database's, so that a model placed from it is
 // triangulated again from every match.
+//
+// Pairs: CvbKeepStrongestPairs leaves the later steps, of a photo set
+// matched with more pairs than they need, each photo's pairs of most
+// verified matches and those that keep the photos joined.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,6 +64,16 @@ bool CvbJoinVerifications(const std::vector<std::string>& parts, const std::stri
 // total (may be null).
 bool CvbMakeMappingDatabase(const std::string& source, const std::string& target, int floor, std::size_t* kept,
                             std::size_t* total, std::string* error);
+
+// Removes from database the two-view geometries of the verified pairs (those
+// with matches) but each photo's `strongest` pairs of most matches and the
+// pairs of a spanning forest of most matches, which keep joined the photos
+// the pairs join. Ties go to the pair whose other photo has the lower key
+// (keys: by image name, a photo without one has 0), then the lower name, so
+// that photos of distinct keys keep the same pairs under any names. The raw
+// matches stay. kept: the verified pairs left, of total (may be null).
+bool CvbKeepStrongestPairs(const std::string& database, int strongest, const std::map<std::string, std::uint64_t>& keys,
+                           std::size_t* kept, std::size_t* total, std::string* error);
 
 }  // namespace localbatch
 }  // namespace zp

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -279,4 +280,83 @@ TEST_F(LocalBatchThreePhotoDatabase, TheMappersDatabaseThinsTheMatchesOfStrongPa
   sqlite3_close(db);
   EXPECT_FALSE(CvbMakeMappingDatabase(path("full.db"), path("damaged.db"), 2, nullptr, nullptr, &error));
   EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+}
+
+// Of the verified pairs, each photo's strongest and those that keep the
+// photos joined stay, whatever the photos' names and ids: six photos, the last two joined to the rest only by a weak
+// pair, photo 3's two strongest pairs tied (the other photo of lower key
+// wins), a pair without matches left as it is, and the raw matches
+// untouched.
+TEST(LocalBatchFeatureDatabase, EachPhotosStrongestPairsAndTheJoiningOnesStay) {
+  const std::uint64_t keys[] = {900, 100, 300, 400, 500, 600};
+  struct Link {
+    int a, b, matches;
+  };
+  const Link links[] = {{0, 1, 50}, {0, 2, 40}, {0, 3, 30}, {1, 2, 45}, {2, 3, 20},
+                        {1, 3, 30}, {4, 5, 60}, {3, 4, 5},  {0, 5, 0}};
+  const std::int64_t base = 2147483647;
+  // The photos' names, by photo, and the order of their image ids.
+  const struct {
+    const char* name;
+    std::vector<std::string> names;
+    std::vector<int> idOrder;
+  } namings[] = {{"in order", {"g/a.jpg", "g/b.jpg", "g/c.jpg", "g/d.jpg", "g/e.jpg", "g/f.jpg"}, {0, 1, 2, 3, 4, 5}},
+                 {"renamed", {"g/q.jpg", "g/z.jpg", "g/m.jpg", "g/b.jpg", "g/y.jpg", "g/a.jpg"}, {5, 3, 2, 0, 4, 1}}};
+  // Photo 3's pairs in order: 1-3 (the tie), 0-3, 2-3, 3-4.
+  const struct {
+    int strongest;
+    std::set<std::pair<int, int>> left;
+  } cases[] = {{1, {{0, 1}, {1, 2}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}},
+               {2, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}},
+               {9, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 3}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}}};
+  for (const auto& c : cases)
+    for (const auto& naming : namings) {
+      const std::string label = naming.name + (" " + std::to_string(c.strongest));
+      QTemporaryDir folder;
+      ASSERT_TRUE(folder.isValid());
+      const std::string path = QDir(folder.path()).filePath(QStringLiteral("full.db")).toStdString();
+      std::vector<Photo> photos;
+      std::vector<std::int64_t> id(6);
+      for (std::size_t k = 0; k < naming.idOrder.size(); ++k) {
+        photos.push_back({naming.names[static_cast<std::size_t>(naming.idOrder[k])], 64, 48});
+        id[static_cast<std::size_t>(naming.idOrder[k])] = static_cast<std::int64_t>(k) + 1;
+      }
+      ASSERT_TRUE(MakeShare(path, photos));
+      const auto pairId = [&](int a, int b) {
+        const std::int64_t x = id[static_cast<std::size_t>(a)], y = id[static_cast<std::size_t>(b)];
+        return std::min(x, y) * base + std::max(x, y);
+      };
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+      for (const Link& link : links) {
+        const std::string pair = std::to_string(pairId(link.a, link.b));
+        EXPECT_TRUE(Exec(db, "INSERT INTO matches VALUES (" + pair + ", 1, 2, 'm')"));
+        EXPECT_TRUE(Exec(db, "INSERT INTO two_view_geometries VALUES (" + pair + ", " + std::to_string(link.matches) +
+                                 ", 2, 'g', " + (link.matches ? "2" : "1") + ")"));
+      }
+      sqlite3_close(db);
+      std::map<std::string, std::uint64_t> byName;
+      for (int p = 0; p < 6; ++p)
+        byName[naming.names[static_cast<std::size_t>(p)]] = keys[p];
+      std::size_t kept = 0, total = 0;
+      std::string error;
+      ASSERT_TRUE(CvbKeepStrongestPairs(path, c.strongest, byName, &kept, &total, &error)) << error;
+      EXPECT_EQ(kept, c.left.size() - 1) << label;
+      EXPECT_EQ(total, 8u) << label;
+      std::set<std::pair<int, int>> left;
+      std::size_t matches = 0;
+      for (const std::string& line : Dump(path)) {
+        if (line.rfind("match ", 0) == 0) ++matches;
+        if (line.rfind("geometry ", 0) != 0) continue;
+        const std::int64_t pair = std::stoll(line.substr(9));
+        for (int a = 0; a < 6; ++a)
+          for (int b = a + 1; b < 6; ++b)
+            if (pairId(a, b) == pair) left.emplace(a, b);
+      }
+      EXPECT_EQ(left, c.left) << label;
+      EXPECT_EQ(matches, std::size(links)) << label;
+    }
+  std::string error;
+  EXPECT_FALSE(CvbKeepStrongestPairs("/nonexistent/full.db", 10, {}, nullptr, nullptr, &error));
+  EXPECT_FALSE(error.empty());
 }
