@@ -20,9 +20,9 @@
 // and triangulation on every processor (a problem of fewer than 50,000
 // residuals on one thread), meshing on one thread (a large point set on
 // two, kParallelMeshPoints). Mapping and triangulation take, of the
-// verified pairs, each photo's kStrongestPairs of most matches and those
-// that keep the photos joined (CvbKeepStrongestPairs). The mapper places
-// the cameras from a thinned copy of their matches
+// verified pairs, each photo's kStrongestPairs of most matches, a share of
+// its others and those that keep the photos joined (CvbKeepPairs). The
+// mapper places the cameras from a thinned copy of their matches
 // (CvbMakeMappingDatabase); the triangulation then uses every match of
 // those pairs.
 //
@@ -155,9 +155,11 @@ public:
   // of a capture stay whole.
   static constexpr int kMappingPairFloor = 200;
   // Of each photo's verified pairs, mapping and triangulation take the
-  // kStrongestPairs of most matches, beside those that keep the photos
-  // joined.
-  static constexpr int kStrongestPairs = 10;
+  // kStrongestPairs of most matches and every kFurtherPairStep-th of the
+  // others (of photos seen from further away, which keep the cameras and
+  // the points accurate), beside those that keep the photos joined.
+  static constexpr int kStrongestPairs = 4;
+  static constexpr int kFurtherPairStep = 4;
   // The memory of a single-threaded extraction: a base and bytes per pixel
   // of the image the features are found on (measured: 0.6 GB for 1600 x
   // 1200, 0.12 GB for 640 x 480), with a margin.

@@ -327,8 +327,9 @@ bool CvbMakeMappingDatabase(const std::string& source, const std::string& target
   return true;
 }
 
-bool CvbKeepStrongestPairs(const std::string& database, int strongest, const std::map<std::string, std::uint64_t>& keys,
-                           std::size_t* kept, std::size_t* total, std::string* error) {
+bool CvbKeepPairs(const std::string& database, int strongest, int every,
+                  const std::map<std::string, std::uint64_t>& keys, std::size_t* kept, std::size_t* total,
+                  std::string* error) {
   SqlFile db;
   if (!Open(database, db, error)) return false;
   // The photos by image id: each one's place in `photos`, its key and name.
@@ -374,7 +375,7 @@ bool CvbKeepStrongestPairs(const std::string& database, int strongest, const std
     return std::tie(photos[x].key, photos[x].name) < std::tie(photos[y].key, photos[y].name);
   };
   std::vector<bool> keep(pairs.size(), false);
-  // Each photo's strongest pairs.
+  // Each photo's strongest pairs and every `every`-th of the others.
   std::vector<std::vector<std::size_t>> ofPhoto(photos.size());
   for (std::size_t p = 0; p < pairs.size(); ++p) {
     ofPhoto[pairs[p].first].push_back(p);
@@ -387,8 +388,10 @@ bool CvbKeepStrongestPairs(const std::string& database, int strongest, const std
       if (pairs[x].matches != pairs[y].matches) return pairs[x].matches > pairs[y].matches;
       return photoBefore(other(x), other(y));
     });
-    for (std::size_t k = 0; k < own.size() && k < static_cast<std::size_t>(std::max(strongest, 0)); ++k)
-      keep[own[k]] = true;
+    const std::size_t first = static_cast<std::size_t>(std::max(strongest, 0));
+    const std::size_t step = static_cast<std::size_t>(std::max(every, 0));
+    for (std::size_t k = 0; k < own.size(); ++k)
+      if (k < first || (step > 0 && (k - first) % step == step - 1)) keep[own[k]] = true;
   }
   // A spanning forest of the strongest pairs (Kruskal's).
   std::vector<std::size_t> order(pairs.size());

@@ -30,9 +30,9 @@
 // The keypoints are the full database's, so that a model placed from it is
 // triangulated again from every match.
 //
-// Pairs: CvbKeepStrongestPairs leaves the later steps, of a photo set
-// matched with more pairs than they need, each photo's pairs of most
-// verified matches and those that keep the photos joined.
+// Pairs: CvbKeepPairs leaves the later steps, of a photo set matched with
+// more pairs than they need, each photo's pairs of most verified matches, a
+// share of its others and those that keep the photos joined.
 #pragma once
 
 #include <cstddef>
@@ -66,14 +66,16 @@ bool CvbMakeMappingDatabase(const std::string& source, const std::string& target
                             std::size_t* total, std::string* error);
 
 // Removes from database the two-view geometries of the verified pairs (those
-// with matches) but each photo's `strongest` pairs of most matches and the
-// pairs of a spanning forest of most matches, which keep joined the photos
-// the pairs join. Ties go to the pair whose other photo has the lower key
-// (keys: by image name, a photo without one has 0), then the lower name, so
-// that photos of distinct keys keep the same pairs under any names. The raw
+// with matches) but each photo's `strongest` pairs of most matches, every
+// `every`-th of its other pairs in that order (none when 0), and the pairs
+// of a spanning forest of most matches, which keep joined the photos the
+// pairs join. Ties go to the pair whose other photo has the lower key (keys:
+// by image name, a photo without one has 0), then the lower name, so that
+// photos of distinct keys keep the same pairs under any names. The raw
 // matches stay. kept: the verified pairs left, of total (may be null).
-bool CvbKeepStrongestPairs(const std::string& database, int strongest, const std::map<std::string, std::uint64_t>& keys,
-                           std::size_t* kept, std::size_t* total, std::string* error);
+bool CvbKeepPairs(const std::string& database, int strongest, int every,
+                  const std::map<std::string, std::uint64_t>& keys, std::size_t* kept, std::size_t* total,
+                  std::string* error);
 
 }  // namespace localbatch
 }  // namespace zp

@@ -282,12 +282,13 @@ TEST_F(LocalBatchThreePhotoDatabase, TheMappersDatabaseThinsTheMatchesOfStrongPa
   EXPECT_NE(error.find("damaged"), std::string::npos) << error;
 }
 
-// Of the verified pairs, each photo's strongest and those that keep the
-// photos joined stay, whatever the photos' names and ids: six photos, the last two joined to the rest only by a weak
+// Of the verified pairs, each photo's strongest, every so many of its
+// others and those that keep the photos joined stay, whatever the photos'
+// names and ids: six photos, the last two joined to the rest only by a weak
 // pair, photo 3's two strongest pairs tied (the other photo of lower key
 // wins), a pair without matches left as it is, and the raw matches
 // untouched.
-TEST(LocalBatchFeatureDatabase, EachPhotosStrongestPairsAndTheJoiningOnesStay) {
+TEST(LocalBatchFeatureDatabase, EachPhotosStrongestPairsAShareOfTheOthersAndTheJoiningOnesStay) {
   const std::uint64_t keys[] = {900, 100, 300, 400, 500, 600};
   struct Link {
     int a, b, matches;
@@ -304,14 +305,15 @@ TEST(LocalBatchFeatureDatabase, EachPhotosStrongestPairsAndTheJoiningOnesStay) {
                  {"renamed", {"g/q.jpg", "g/z.jpg", "g/m.jpg", "g/b.jpg", "g/y.jpg", "g/a.jpg"}, {5, 3, 2, 0, 4, 1}}};
   // Photo 3's pairs in order: 1-3 (the tie), 0-3, 2-3, 3-4.
   const struct {
-    int strongest;
+    int strongest, every;
     std::set<std::pair<int, int>> left;
-  } cases[] = {{1, {{0, 1}, {1, 2}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}},
-               {2, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}},
-               {9, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 3}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}}};
+  } cases[] = {{1, 0, {{0, 1}, {1, 2}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}},
+               {2, 0, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}},
+               {1, 2, {{0, 1}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {4, 5}, {3, 4}, {0, 5}}},
+               {9, 0, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 3}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}}};
   for (const auto& c : cases)
     for (const auto& naming : namings) {
-      const std::string label = naming.name + (" " + std::to_string(c.strongest));
+      const std::string label = naming.name + (" " + std::to_string(c.strongest) + "/" + std::to_string(c.every));
       QTemporaryDir folder;
       ASSERT_TRUE(folder.isValid());
       const std::string path = QDir(folder.path()).filePath(QStringLiteral("full.db")).toStdString();
@@ -340,7 +342,7 @@ TEST(LocalBatchFeatureDatabase, EachPhotosStrongestPairsAndTheJoiningOnesStay) {
         byName[naming.names[static_cast<std::size_t>(p)]] = keys[p];
       std::size_t kept = 0, total = 0;
       std::string error;
-      ASSERT_TRUE(CvbKeepStrongestPairs(path, c.strongest, byName, &kept, &total, &error)) << error;
+      ASSERT_TRUE(CvbKeepPairs(path, c.strongest, c.every, byName, &kept, &total, &error)) << error;
       EXPECT_EQ(kept, c.left.size() - 1) << label;
       EXPECT_EQ(total, 8u) << label;
       std::set<std::pair<int, int>> left;
@@ -357,6 +359,6 @@ TEST(LocalBatchFeatureDatabase, EachPhotosStrongestPairsAndTheJoiningOnesStay) {
       EXPECT_EQ(matches, std::size(links)) << label;
     }
   std::string error;
-  EXPECT_FALSE(CvbKeepStrongestPairs("/nonexistent/full.db", 10, {}, nullptr, nullptr, &error));
+  EXPECT_FALSE(CvbKeepPairs("/nonexistent/full.db", 10, 0, {}, nullptr, nullptr, &error));
   EXPECT_FALSE(error.empty());
 }
