@@ -537,7 +537,7 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   // strongest, of the photos beside it, and a quarter of the others, of
   // photos seen from further away, which keep the cameras and the points as
   // accurate. 96 photos of an orbit, each matched with about 21: half the
-  // pairs, mapping in about half the time and triangulation in four fifths,
+  // pairs, mapping and triangulation each in about two thirds of the time,
   // the cameras about as near the truth and the points' median error 6 %
   // above that of every pair (26 % above with the 10 strongest pairs
   // alone). Ties follow the photos' files, not their names.
