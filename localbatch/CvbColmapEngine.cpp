@@ -534,20 +534,21 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   AddStepTime("matching", matchClock.elapsed() / 1000.0);
   if (!VerifyMatches(names, matches, database, error)) return false;
   // Mapping and triangulation with a share of each photo's pairs: its
-  // strongest, of the photos beside it, and a quarter of the others, of
-  // photos seen from further away, which keep the cameras and the points as
-  // accurate. 96 photos of an orbit, each matched with about 21: half the
-  // pairs, mapping and triangulation each in about two thirds of the time,
-  // the cameras about as near the truth and the points' median error 6 %
-  // above that of every pair (26 % above with the 10 strongest pairs
-  // alone). Ties follow the photos' files, not their names.
+  // strongest, of the photos beside it, and a few of the others spread over
+  // them, of photos seen from further away, which keep the cameras and the
+  // points as accurate. 96 photos of an orbit, each matched with about 21:
+  // half the pairs, mapping and triangulation each in about two thirds of
+  // the time, the cameras about as near the truth and the points' median
+  // error 6 % above that of every pair (26 % above with the 10 strongest
+  // pairs alone). Ties follow the photos' files, not their names.
   {
     QElapsedTimer clock;
     clock.start();
     std::map<std::string, std::uint64_t> keys;
     for (std::size_t i = 0; i < photos.size(); ++i)
       keys[names[i]] = hints[i].key;
-    if (!CvbKeepPairs(database, kStrongestPairs, kFurtherPairStep, keys, nullptr, nullptr, error)) return false;
+    if (!CvbKeepPairs(database, kStrongestPairs, kFurtherPairStep, kFurtherPairs, keys, nullptr, nullptr, error))
+      return false;
     m_engineSeconds += clock.elapsed() / 1000.0;
     AddStepTime("keeping pairs", clock.elapsed() / 1000.0);
   }

@@ -156,10 +156,13 @@ public:
   static constexpr int kMappingPairFloor = 200;
   // Of each photo's verified pairs, mapping and triangulation take the
   // kStrongestPairs of most matches and every kFurtherPairStep-th of the
-  // others (of photos seen from further away, which keep the cameras and
-  // the points accurate), beside those that keep the photos joined.
+  // others, kFurtherPairs at most (of photos seen from further away, which
+  // keep the cameras and the points accurate), beside those that keep the
+  // photos joined: about as many pairs a photo whether every pair or its
+  // likest were matched.
   static constexpr int kStrongestPairs = 4;
   static constexpr int kFurtherPairStep = 4;
+  static constexpr int kFurtherPairs = 4;
   // The memory of a single-threaded extraction: a base and bytes per pixel
   // of the image the features are found on (measured: 0.6 GB for 1600 x
   // 1200, 0.12 GB for 640 x 480), with a margin.

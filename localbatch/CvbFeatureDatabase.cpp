@@ -327,7 +327,7 @@ bool CvbMakeMappingDatabase(const std::string& source, const std::string& target
   return true;
 }
 
-bool CvbKeepPairs(const std::string& database, int strongest, int every,
+bool CvbKeepPairs(const std::string& database, int strongest, int every, int further,
                   const std::map<std::string, std::uint64_t>& keys, std::size_t* kept, std::size_t* total,
                   std::string* error) {
   SqlFile db;
@@ -375,7 +375,8 @@ bool CvbKeepPairs(const std::string& database, int strongest, int every,
     return std::tie(photos[x].key, photos[x].name) < std::tie(photos[y].key, photos[y].name);
   };
   std::vector<bool> keep(pairs.size(), false);
-  // Each photo's strongest pairs and every `every`-th of the others.
+  // Each photo's strongest pairs and every `every`-th of the others, up to
+  // `further` of them.
   std::vector<std::vector<std::size_t>> ofPhoto(photos.size());
   for (std::size_t p = 0; p < pairs.size(); ++p) {
     ofPhoto[pairs[p].first].push_back(p);
@@ -390,8 +391,9 @@ bool CvbKeepPairs(const std::string& database, int strongest, int every,
     });
     const std::size_t first = static_cast<std::size_t>(std::max(strongest, 0));
     const std::size_t step = static_cast<std::size_t>(std::max(every, 0));
-    for (std::size_t k = 0; k < own.size(); ++k)
-      if (k < first || (step > 0 && (k - first) % step == step - 1)) keep[own[k]] = true;
+    const std::size_t most = step > 0 ? first + step * static_cast<std::size_t>(std::max(further, 0)) : first;
+    for (std::size_t k = 0; k < own.size() && k < most; ++k)
+      if (k < first || (k - first) % step == step - 1) keep[own[k]] = true;
   }
   // A spanning forest of the strongest pairs (Kruskal's).
   std::vector<std::size_t> order(pairs.size());

@@ -67,13 +67,13 @@ bool CvbMakeMappingDatabase(const std::string& source, const std::string& target
 
 // Removes from database the two-view geometries of the verified pairs (those
 // with matches) but each photo's `strongest` pairs of most matches, every
-// `every`-th of its other pairs in that order (none when 0), and the pairs
-// of a spanning forest of most matches, which keep joined the photos the
-// pairs join. Ties go to the pair whose other photo has the lower key (keys:
+// `every`-th of its other pairs in that order, `further` of them at most
+// (none when either is 0), and the pairs of a spanning forest of most
+// matches, which keep joined the photos the pairs join. Ties go to the pair whose other photo has the lower key (keys:
 // by image name, a photo without one has 0), then the lower name, so that
 // photos of distinct keys keep the same pairs under any names. The raw
 // matches stay. kept: the verified pairs left, of total (may be null).
-bool CvbKeepPairs(const std::string& database, int strongest, int every,
+bool CvbKeepPairs(const std::string& database, int strongest, int every, int further,
                   const std::map<std::string, std::uint64_t>& keys, std::size_t* kept, std::size_t* total,
                   std::string* error);
 

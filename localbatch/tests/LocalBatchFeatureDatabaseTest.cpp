@@ -283,11 +283,11 @@ TEST_F(LocalBatchThreePhotoDatabase, TheMappersDatabaseThinsTheMatchesOfStrongPa
 }
 
 // Of the verified pairs, each photo's strongest, every so many of its
-// others and those that keep the photos joined stay, whatever the photos'
-// names and ids: six photos, the last two joined to the rest only by a weak
-// pair, photo 3's two strongest pairs tied (the other photo of lower key
-// wins), a pair without matches left as it is, and the raw matches
-// untouched.
+// others up to a count and those that keep the photos joined stay,
+// whatever the photos' names and ids: six photos, the last two joined to
+// the rest only by a weak pair, photo 3's two strongest pairs tied (the
+// other photo of lower key wins), a pair without matches left as it is,
+// and the raw matches untouched.
 TEST(LocalBatchFeatureDatabase, EachPhotosStrongestPairsAShareOfTheOthersAndTheJoiningOnesStay) {
   const std::uint64_t keys[] = {900, 100, 300, 400, 500, 600};
   struct Link {
@@ -305,15 +305,17 @@ TEST(LocalBatchFeatureDatabase, EachPhotosStrongestPairsAShareOfTheOthersAndTheJ
                  {"renamed", {"g/q.jpg", "g/z.jpg", "g/m.jpg", "g/b.jpg", "g/y.jpg", "g/a.jpg"}, {5, 3, 2, 0, 4, 1}}};
   // Photo 3's pairs in order: 1-3 (the tie), 0-3, 2-3, 3-4.
   const struct {
-    int strongest, every;
+    int strongest, every, further;
     std::set<std::pair<int, int>> left;
-  } cases[] = {{1, 0, {{0, 1}, {1, 2}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}},
-               {2, 0, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}},
-               {1, 2, {{0, 1}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {4, 5}, {3, 4}, {0, 5}}},
-               {9, 0, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 3}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}}};
+  } cases[] = {{1, 0, 0, {{0, 1}, {1, 2}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}},
+               {2, 0, 0, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}},
+               {1, 2, 9, {{0, 1}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {4, 5}, {3, 4}, {0, 5}}},
+               {1, 1, 1, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}},
+               {9, 0, 0, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 3}, {1, 3}, {4, 5}, {3, 4}, {0, 5}}}};
   for (const auto& c : cases)
     for (const auto& naming : namings) {
-      const std::string label = naming.name + (" " + std::to_string(c.strongest) + "/" + std::to_string(c.every));
+      const std::string label = naming.name + (" " + std::to_string(c.strongest) + "/" + std::to_string(c.every) +
+                                               "/" + std::to_string(c.further));
       QTemporaryDir folder;
       ASSERT_TRUE(folder.isValid());
       const std::string path = QDir(folder.path()).filePath(QStringLiteral("full.db")).toStdString();
@@ -342,7 +344,7 @@ TEST(LocalBatchFeatureDatabase, EachPhotosStrongestPairsAShareOfTheOthersAndTheJ
         byName[naming.names[static_cast<std::size_t>(p)]] = keys[p];
       std::size_t kept = 0, total = 0;
       std::string error;
-      ASSERT_TRUE(CvbKeepPairs(path, c.strongest, c.every, byName, &kept, &total, &error)) << error;
+      ASSERT_TRUE(CvbKeepPairs(path, c.strongest, c.every, c.further, byName, &kept, &total, &error)) << error;
       EXPECT_EQ(kept, c.left.size() - 1) << label;
       EXPECT_EQ(total, 8u) << label;
       std::set<std::pair<int, int>> left;
@@ -359,6 +361,6 @@ TEST(LocalBatchFeatureDatabase, EachPhotosStrongestPairsAShareOfTheOthersAndTheJ
       EXPECT_EQ(matches, std::size(links)) << label;
     }
   std::string error;
-  EXPECT_FALSE(CvbKeepPairs("/nonexistent/full.db", 10, 0, {}, nullptr, nullptr, &error));
+  EXPECT_FALSE(CvbKeepPairs("/nonexistent/full.db", 10, 0, 0, {}, nullptr, nullptr, &error));
   EXPECT_FALSE(error.empty());
 }
