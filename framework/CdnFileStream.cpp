@@ -142,7 +142,7 @@ struct CdnGzipWriter {
   bool Write(const unsigned char* data, std::size_t count) {
     if (failed) return false;
     for (std::size_t done = 0; done < count;) {
-      const uInt piece = static_cast<uInt>(std::min<std::size_t>(count - done, 1u << 30));
+      const uInt piece = static_cast<uInt>(std::min<std::size_t>(count - done, kGzipChunk));
       crc = crc32(crc, data + done, piece);
       done += piece;
     }

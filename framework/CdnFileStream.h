@@ -24,9 +24,11 @@ public:
   CdnOutputStream(const CdnOutputStream&) = delete;
   CdnOutputStream& operator=(const CdnOutputStream&) = delete;
 
+  // The block a compressed output is deflated in.
+  static constexpr std::size_t kGzipBlockBytes = std::size_t{1} << 20;
+
   // Creates or truncates the file (mode 0666 less the umask); compressed
   // streams use gzip level 9 with the default strategy.
-  static constexpr std::size_t kGzipBlockBytes = std::size_t{1} << 20;
   bool Open(const std::string& path, bool compressed);
   // Opens an output for an already open descriptor, which it then owns.
   bool OpenFd(int fd, bool compressed);
