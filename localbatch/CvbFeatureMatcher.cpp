@@ -116,8 +116,16 @@ private:
 
 // How a kernel takes a group of dimensions in a 32-bit word: four bytes, a
 // as signed bytes a - 128 and b as unsigned ones (whose dot is a.b - 128
-// sum(b), so each column starts at 128 sum(b)); or two 16-bit values.
-enum class Packing { SignedBytes, Words };
+// sum(b), so each column starts at 128 sum(b)); four bytes of features whose
+// values are all below 128, a as unsigned bytes and b as signed ones b - 64
+// (whose dot is a.b - 64 sum(a), so each row starts at 64 sum(a); padding
+// columns hold b = 0, so that they stay at the lowest dot); or two 16-bit
+// values.
+enum class Packing { SignedBytes, SmallBytes, Words };
+
+// The largest value of the features the SmallBytes packing takes: products
+// of a (0..127) and b - 64 (-64..63) summed four at a time fit 16 bits.
+constexpr std::uint8_t kSmallByteLimit = 127;
 
 constexpr int kMaxRows = 4;
 alignas(64) constexpr std::int32_t kLaneNumbers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
@@ -128,7 +136,7 @@ alignas(64) constexpr std::int32_t kLaneNumbers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8
 // feature of a.
 struct Layout {
   Layout(const CvbDescriptors& a, const CvbDescriptors& b, int lanes, int step, Packing packing)
-      : rowCount(a.count), columnCount(b.count), groups(packing == Packing::SignedBytes ? kDimensions / 4 : kDimensions / 2),
+      : rowCount(a.count), columnCount(b.count), groups(packing == Packing::Words ? kDimensions / 2 : kDimensions / 4),
         panels(static_cast<std::size_t>(((b.count + lanes - 1) / lanes + step - 1) / step * step)),
         rows(static_cast<std::size_t>(a.count + kMaxRows) * static_cast<std::size_t>(groups), 0),
         panel(panels * static_cast<std::size_t>(groups * lanes)), base(panels * static_cast<std::size_t>(lanes)),
@@ -136,19 +144,33 @@ struct Layout {
         columnIndex(panels * static_cast<std::size_t>(lanes)),
         rowBest(static_cast<std::size_t>(a.count + kMaxRows) * static_cast<std::size_t>(lanes)),
         rowSecond(static_cast<std::size_t>(a.count + kMaxRows) * static_cast<std::size_t>(lanes)),
-        rowIndex(static_cast<std::size_t>(a.count + kMaxRows) * static_cast<std::size_t>(lanes)) {
-    const bool bytes = packing == Packing::SignedBytes;
-    const auto word = [&](const std::uint8_t* d, int g, std::uint8_t flip) {
+        rowIndex(static_cast<std::size_t>(a.count + kMaxRows) * static_cast<std::size_t>(lanes)),
+        rowBase(static_cast<std::size_t>(a.count + kMaxRows), 0) {
+    const bool bytes = packing != Packing::Words;
+    // The byte added to each of a's and b's values.
+    const std::uint8_t rowShift = packing == Packing::SignedBytes ? 0x80 : 0;
+    const std::uint8_t columnShift = packing == Packing::SmallBytes ? 0xc0 : 0;
+    const auto word = [&](const std::uint8_t* d, int g, std::uint8_t shift) {
       if (!bytes) return static_cast<std::uint32_t>(d[2 * g]) | static_cast<std::uint32_t>(d[2 * g + 1]) << 16;
       std::uint32_t w = 0;
       for (int t = 0; t < 4; ++t)
-        w |= static_cast<std::uint32_t>(d[4 * g + t] ^ flip) << (8 * t);
+        w |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(d[4 * g + t] + shift)) << (8 * t);
       return w;
     };
-    for (int i = 0; i < a.count; ++i)
+    for (int i = 0; i < a.count; ++i) {
+      const std::uint8_t* d = a.data.data() + static_cast<std::ptrdiff_t>(i) * kDimensions;
       for (int g = 0; g < groups; ++g)
         rows[static_cast<std::size_t>(i) * static_cast<std::size_t>(groups) + static_cast<std::size_t>(g)] =
-            word(a.data.data() + static_cast<std::ptrdiff_t>(i) * kDimensions, g, 0x80);
+            word(d, g, rowShift);
+      if (packing == Packing::SmallBytes) {
+        std::int32_t sum = 0;
+        for (int k = 0; k < kDimensions; ++k)
+          sum += d[k];
+        rowBase[static_cast<std::size_t>(i)] = 64 * sum;
+      }
+    }
+    if (columnShift != 0)
+      std::memset(panel.Words(), columnShift, panels * static_cast<std::size_t>(groups * lanes) * sizeof(std::int32_t));
     const std::size_t cells = panels * static_cast<std::size_t>(lanes);
     for (std::size_t k = 0; k < cells; ++k) {
       // Padding columns start at the lowest dot and stay there (b is zero).
@@ -168,11 +190,11 @@ struct Layout {
       for (int g = 0; g < groups; ++g)
         panel.Words()[(first + static_cast<std::size_t>(g * step) + q % static_cast<std::size_t>(step)) *
                           static_cast<std::size_t>(lanes) +
-                      lane] = static_cast<std::int32_t>(word(d, g, 0));
+                      lane] = static_cast<std::int32_t>(word(d, g, columnShift));
       std::int32_t sum = 0;
       for (int k = 0; k < kDimensions; ++k)
         sum += d[k];
-      base.Words()[j] = bytes ? 128 * sum : 0;
+      base.Words()[j] = packing == Packing::SignedBytes ? 128 * sum : 0;
     }
   }
 
@@ -182,6 +204,7 @@ struct Layout {
   Aligned panel, base;
   Aligned columnBest, columnSecond, columnIndex;
   Aligned rowBest, rowSecond, rowIndex;  // kMaxRows rows after a's
+  std::vector<std::int32_t> rowBase;      // each row's first dot (the columns' base added)
 };
 
 #if defined(CVB_MATCH_X86)
@@ -203,6 +226,9 @@ inline V Load(const std::int32_t* p) { return _mm512_load_si512(p); }
 inline void Store(std::int32_t* p, V v) { _mm512_store_si512(p, v); }
 inline V Splat(std::int32_t value) { return _mm512_set1_epi32(value); }
 inline V Add(V a, V b) { return _mm512_add_epi32(a, b); }
+inline V Max(V a, V b) { return _mm512_max_epi32(a, b); }
+// Whether a lane of x is above that of y.
+inline bool AnyAbove(V x, V y) { return _mm512_cmpgt_epi32_mask(x, y) != 0; }
 // Nearest::Offer of a dot in each lane.
 inline void OfferLanes(V& best, V& second, V& index, V dot, V candidate) {
   const __mmask16 better = _mm512_cmpgt_epi32_mask(dot, best);
@@ -252,6 +278,8 @@ inline V Load(const std::int32_t* p) { return _mm256_load_si256(reinterpret_cast
 inline void Store(std::int32_t* p, V v) { _mm256_store_si256(reinterpret_cast<V*>(p), v); }
 inline V Splat(std::int32_t value) { return _mm256_set1_epi32(value); }
 inline V Add(V a, V b) { return _mm256_add_epi32(a, b); }
+inline V Max(V a, V b) { return _mm256_max_epi32(a, b); }
+inline bool AnyAbove(V x, V y) { return !_mm256_testz_si256(_mm256_cmpgt_epi32(x, y), _mm256_cmpgt_epi32(x, y)); }
 inline void OfferLanes(V& best, V& second, V& index, V dot, V candidate) {
   const V better = _mm256_cmpgt_epi32(dot, best);
   second = _mm256_blendv_epi8(_mm256_max_epi32(second, dot), best, better);
@@ -321,13 +349,77 @@ inline void AddDots(V (&dot)[kRows][kPanels], const std::uint32_t* row, int grou
 #undef CVB_AVX2_ROW
 #include "localbatch/CvbFeatureMatcherKernel.inc"
 }  // namespace avx2
+
+// 256-bit byte products of features whose values are all below 128: each
+// product of four bytes (a unsigned, b - 64 signed) gives two 16-bit sums,
+// two groups' of which add in 16 bits before one multiply-add widens them,
+// so that 64 multiply-adds take five instructions instead of eight.
+namespace avx2bytes {
+using avx2::Add;
+using avx2::AnyAbove;
+using avx2::Load;
+using avx2::Max;
+using avx2::MaxLane;
+using avx2::MaxLaneBesidesFirst;
+using avx2::MinLaneWhere;
+using avx2::OfferLanes;
+using avx2::Splat;
+using avx2::Store;
+using avx2::V;
+constexpr int kLanes = 8, kRows = 2, kPanels = 5;
+constexpr int kBlockPanels = 120;  // 120 KiB of b's panels
+constexpr Packing kPacking = Packing::SmallBytes;
+alignas(32) constexpr std::int16_t kOnes[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+// Two rows by five panels: ten sums, the ones, two words of a row and two
+// products fill the 16 registers. Groups U and U + 1 of a step for row R
+// (rows are 32 words, 128 bytes, apart): the row's two words in every lane,
+// times the two groups' words of the five panels (a group 160 bytes), the two
+// products added in 16 bits and widened into the row's five sums.
+#define CVB_AVX2_BYTES_PANEL(R, P, U)                                   \
+  "vpmaddubsw " #P "*32+" #U "*160(%[cols]), %%ymm15, %%ymm13\n\t"     \
+  "vpmaddubsw " #P "*32+" #U "*160+160(%[cols]), %%ymm14, %%ymm12\n\t" \
+  "vpaddw %%ymm12, %%ymm13, %%ymm13\n\t"                                \
+  "vpmaddwd %[ones], %%ymm13, %%ymm13\n\t"                              \
+  "vpaddd %%ymm13, %[d" #R #P "], %[d" #R #P "]\n\t"
+#define CVB_AVX2_BYTES_ROW(R, U)                                                         \
+  "vpbroadcastd " #R "*128+" #U "*4(%[row]), %%ymm15\n\t"                              \
+  "vpbroadcastd " #R "*128+" #U "*4+4(%[row]), %%ymm14\n\t" CVB_AVX2_BYTES_PANEL(R, 0, U) \
+      CVB_AVX2_BYTES_PANEL(R, 1, U) CVB_AVX2_BYTES_PANEL(R, 2, U) CVB_AVX2_BYTES_PANEL(R, 3, U) \
+          CVB_AVX2_BYTES_PANEL(R, 4, U)
+inline void AddDots(V (&dot)[kRows][kPanels], const std::uint32_t* row, int groups, const std::int32_t* block) {
+  static_assert(kRows == 2 && kPanels == 5 && kDimensions / 4 == 32);
+  (void)groups;
+  V d00 = dot[0][0], d01 = dot[0][1], d02 = dot[0][2], d03 = dot[0][3], d04 = dot[0][4];
+  V d10 = dot[1][0], d11 = dot[1][1], d12 = dot[1][2], d13 = dot[1][3], d14 = dot[1][4];
+  const V ones = Load(reinterpret_cast<const std::int32_t*>(kOnes));
+  const std::uint32_t* words = row;
+  const std::int32_t* cols = block;
+  const std::int32_t* end = block + kPanels * 32 * kLanes;
+  // Two groups a step.
+  asm("1:\n\t" CVB_AVX2_BYTES_ROW(0, 0) CVB_AVX2_BYTES_ROW(1, 0)
+      "add $8, %[row]\n\t"
+      "add $320, %[cols]\n\t"
+      "cmp %[end], %[cols]\n\t"
+      "jne 1b"
+      : [d00] "+x"(d00), [d01] "+x"(d01), [d02] "+x"(d02), [d03] "+x"(d03), [d04] "+x"(d04), [d10] "+x"(d10),
+        [d11] "+x"(d11), [d12] "+x"(d12), [d13] "+x"(d13), [d14] "+x"(d14), [row] "+r"(words), [cols] "+r"(cols)
+      : [end] "r"(end), [ones] "x"(ones)
+      : "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory");
+  dot[0][0] = d00, dot[0][1] = d01, dot[0][2] = d02, dot[0][3] = d03, dot[0][4] = d04;
+  dot[1][0] = d10, dot[1][1] = d11, dot[1][2] = d12, dot[1][3] = d13, dot[1][4] = d14;
+}
+#undef CVB_AVX2_BYTES_ROW
+#undef CVB_AVX2_BYTES_PANEL
+#include "localbatch/CvbFeatureMatcherKernel.inc"
+}  // namespace avx2bytes
 #pragma GCC pop_options
 
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
 
-static_assert(vnni::kRows <= kMaxRows && avx2::kRows <= kMaxRows);
-static_assert(vnni::kBlockPanels % vnni::kPanels == 0 && avx2::kBlockPanels % avx2::kPanels == 0);
+static_assert(vnni::kRows <= kMaxRows && avx2::kRows <= kMaxRows && avx2bytes::kRows <= kMaxRows);
+static_assert(vnni::kBlockPanels % vnni::kPanels == 0 && avx2::kBlockPanels % avx2::kPanels == 0 &&
+              avx2bytes::kBlockPanels % avx2bytes::kPanels == 0);
 
 bool HasVnni() {
   static const bool has =
@@ -338,6 +430,85 @@ bool HasVnni() {
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
+}
+
+// The nearest of two disjoint sets of candidates: the same as offering them
+// all in the order of their indices.
+Nearest Join(const Nearest& x, const Nearest& y) {
+  if (y.index < 0) return x;
+  if (x.index < 0) return y;
+  if (x.best == y.best) return {std::min(x.index, y.index), x.best, x.best};
+  const Nearest& high = x.best > y.best ? x : y;
+  const Nearest& low = x.best > y.best ? y : x;
+  return {high.index, high.best, std::max(high.second, low.best)};
+}
+
+// n with its candidate's index in the whole set (`whole` of each index of a part).
+Nearest InWhole(Nearest n, const std::vector<std::int32_t>& whole) {
+  if (n.index >= 0) n.index = whole[static_cast<std::size_t>(n.index)];
+  return n;
+}
+
+// A photo's features in two parts, in order: those whose values are all at
+// most kSmallByteLimit and the others, each with its features' indices.
+struct Parts {
+  CvbDescriptors small, large;
+  std::vector<std::int32_t> smallIndex, largeIndex;
+};
+
+Parts SplitBySize(const CvbDescriptors& d) {
+  Parts parts;
+  for (std::int32_t i = 0; i < d.count; ++i) {
+    const auto first = d.data.begin() + static_cast<std::ptrdiff_t>(i) * kDimensions;
+    const bool small = *std::max_element(first, first + kDimensions) <= kSmallByteLimit;
+    CvbDescriptors& part = small ? parts.small : parts.large;
+    part.data.insert(part.data.end(), first, first + kDimensions);
+    ++part.count;
+    (small ? parts.smallIndex : parts.largeIndex).push_back(i);
+  }
+  return parts;
+}
+
+template <typename Kernel>
+void NearestOfParts(const CvbDescriptors& a, const CvbDescriptors& b, std::vector<Nearest>& ofA,
+                    std::vector<Nearest>& ofB, Kernel kernel) {
+  ofA.assign(static_cast<std::size_t>(a.count), {});
+  ofB.assign(static_cast<std::size_t>(b.count), {});
+  if (a.count > 0 && b.count > 0) kernel(a, b, ofA, ofB);
+}
+
+// NearestPlain on AVX2: the features below 128 of both photos in bytes, all
+// pairs with a larger feature (about one feature in a hundred of the
+// engine's) in 16-bit words, the parts' nearest joined.
+void NearestAvx2(const CvbDescriptors& a, const CvbDescriptors& b, std::vector<Nearest>& ofA,
+                 std::vector<Nearest>& ofB) {
+  const auto bytes = [](const CvbDescriptors& x, const CvbDescriptors& y, std::vector<Nearest>& ofX,
+                        std::vector<Nearest>& ofY) {
+    avx2bytes::NearestBlocked(Layout(x, y, avx2bytes::kLanes, avx2bytes::kPanels, avx2bytes::kPacking), ofX, ofY);
+  };
+  const auto words = [](const CvbDescriptors& x, const CvbDescriptors& y, std::vector<Nearest>& ofX,
+                        std::vector<Nearest>& ofY) {
+    avx2::NearestBlocked(Layout(x, y, avx2::kLanes, avx2::kPanels, avx2::kPacking), ofX, ofY);
+  };
+  const Parts pa = SplitBySize(a), pb = SplitBySize(b);
+  if (pa.large.count == 0 && pb.large.count == 0) return NearestOfParts(a, b, ofA, ofB, bytes);
+  std::vector<Nearest> smallA, smallB, anyA, largeB, largeA, ofLargeA;
+  NearestOfParts(pa.small, pb.small, smallA, smallB, bytes);  // small with small
+  NearestOfParts(a, pb.large, anyA, largeB, words);           // every feature of a with b's large ones
+  NearestOfParts(pa.large, pb.small, largeA, ofLargeA, words);  // a's large ones with b's small ones
+  for (std::size_t k = 0; k < pa.smallIndex.size(); ++k) {
+    const auto i = static_cast<std::size_t>(pa.smallIndex[k]);
+    ofA[i] = Join(InWhole(smallA[k], pb.smallIndex), InWhole(anyA[i], pb.largeIndex));
+  }
+  for (std::size_t k = 0; k < pa.largeIndex.size(); ++k) {
+    const auto i = static_cast<std::size_t>(pa.largeIndex[k]);
+    ofA[i] = Join(InWhole(largeA[k], pb.smallIndex), InWhole(anyA[i], pb.largeIndex));
+  }
+  for (std::size_t k = 0; k < pb.smallIndex.size(); ++k)
+    ofB[static_cast<std::size_t>(pb.smallIndex[k])] =
+        Join(InWhole(smallB[k], pa.smallIndex), InWhole(ofLargeA[k], pa.largeIndex));
+  for (std::size_t k = 0; k < pb.largeIndex.size(); ++k)
+    ofB[static_cast<std::size_t>(pb.largeIndex[k])] = largeB[k];
 }
 #endif
 
@@ -521,9 +692,7 @@ std::vector<std::pair<std::int32_t, std::int32_t>> CvbMatchDescriptors(const Cvb
     case CvbVectorUnits::Avx512Vnni:
       vnni::NearestBlocked(Layout(a, b, vnni::kLanes, vnni::kPanels, vnni::kPacking), ofA, ofB);
       break;
-    case CvbVectorUnits::Avx2:
-      avx2::NearestBlocked(Layout(a, b, avx2::kLanes, avx2::kPanels, avx2::kPacking), ofA, ofB);
-      break;
+    case CvbVectorUnits::Avx2: NearestAvx2(a, b, ofA, ofB); break;
 #endif
     default: NearestPlain(a, b, ofA, ofB);
   }

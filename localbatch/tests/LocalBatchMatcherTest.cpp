@@ -139,7 +139,9 @@ TEST(LocalBatchMatcher, VectorUnitsMatchAPhotoPairAsThePlainComparisonDoes) {
 // Each of the processor's vector units gives what the plain comparison
 // gives, on sizes that are no multiple of the vector blocks and cross one or
 // several cache blocks, with features close to the other photo's, exact
-// copies (equal dots) and noise.
+// copies (equal dots) and noise; some features hold values above 127 (the
+// kernels that take small values in bytes leave those to 16-bit words), and
+// some are at the bytes' limits.
 TEST(LocalBatchMatcher, VectorUnitsMatchAsThePlainComparisonDoes) {
   std::mt19937 random(7);
   const auto noise = [&](int count) {
@@ -149,6 +151,19 @@ TEST(LocalBatchMatcher, VectorUnitsMatchAsThePlainComparisonDoes) {
     // Of about the length of the engine's unit descriptors scaled by 512.
     for (std::uint8_t& value : d.data)
       value = static_cast<std::uint8_t>(random() % 81);
+    for (int i = 0; i < count; ++i) {
+      std::uint8_t* row = d.data.data() + static_cast<std::size_t>(i) * 128;
+      if (i % 11 == 4)
+        for (int k = 0; k < 3; ++k)
+          row[random() % 128] = static_cast<std::uint8_t>(128 + random() % 128);
+      // At the bytes' limits: 127 on eight dimensions and 0 elsewhere, the
+      // first eight or eight others, whose products with each other make the
+      // largest and lowest sums the bytes take.
+      if (i % 13 == 7 || i % 17 == 9) {
+        std::fill(row, row + 128, static_cast<std::uint8_t>(0));
+        std::fill(row + (i % 13 == 7 ? 0 : 64), row + (i % 13 == 7 ? 8 : 72), static_cast<std::uint8_t>(127));
+      }
+    }
     return d;
   };
   struct Case {
