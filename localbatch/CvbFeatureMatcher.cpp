@@ -266,7 +266,8 @@ inline void AddDots(V (&dot)[kRows][kPanels], const std::uint32_t* row, int grou
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
-// 256-bit multiply-adds of 16-bit pairs.
+// 256-bit multiply-adds of 16-bit pairs (on AVX2, the pairs with a feature
+// whose values are not all below 128; the others go to avx2bytes).
 namespace avx2 {
 using V = __m256i;
 // Two rows by six panels: twelve sums, a row's word and a product fill the
