@@ -155,7 +155,19 @@ int CvbColmapEngine::ExtractionProcesses(const std::vector<CvbPhoto>& photos) co
   // A quarter of the free memory is left to the rest of the machine.
   const double free = 0.75 * static_cast<double>(AvailableMemoryBytes());
   const int byMemory = std::max(1, static_cast<int>(free / each));
-  return std::max(1, std::min({Processors(), byMemory, static_cast<int>(photos.size())}));
+  const int count = static_cast<int>(photos.size());
+  const int processes = std::max(1, std::min({Processors(), byMemory, count}));
+  // Photos that do not divide evenly over the processors are taken in
+  // shares of equal size, a few more shares than processors, all at once:
+  // the processors share the work out instead of the larger shares ending
+  // last (96 photos on 15 processors: 16 shares of 6 instead of 6 of 7 and
+  // 9 of 6, the step in about 6.4 photos' time instead of 7).
+  if (processes == std::min(Processors(), count)) {
+    const int perShare = count / processes;
+    const int shares = (count + perShare - 1) / perShare;
+    if (shares <= byMemory) return shares;
+  }
+  return processes;
 }
 
 bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std::string>>& steps, int parallel,

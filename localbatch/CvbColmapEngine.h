@@ -123,7 +123,8 @@ public:
   // The wall time of each step of the last calls, in their order: the
   // engine's programs by name, "matching" and the joins of split steps.
   const std::vector<std::pair<std::string, double>>& StepSeconds() const { return m_steps; }
-  // The extraction processes that run at once for the photos.
+  // The extraction processes that run at once for the photos (shares of
+  // equal size, fewer than twice the processors, as memory allows).
   int ExtractionProcesses(const std::vector<CvbPhoto>& photos) const;
   // The folder of the engine's logs in the work folder, made by the first
   // step: the engine's own log files (colmap.*) and kMessagesLog.
