@@ -127,6 +127,14 @@ enum class Packing { SignedBytes, SmallBytes, Words };
 // of a (0..127) and b - 64 (-64..63) summed four at a time fit 16 bits.
 constexpr std::uint8_t kSmallByteLimit = 127;
 
+// The sum of a descriptor's values.
+std::int32_t ValueSum(const std::uint8_t* d) {
+  std::int32_t sum = 0;
+  for (int k = 0; k < kDimensions; ++k)
+    sum += d[k];
+  return sum;
+}
+
 constexpr int kMaxRows = 4;
 alignas(64) constexpr std::int32_t kLaneNumbers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
@@ -162,12 +170,7 @@ struct Layout {
       for (int g = 0; g < groups; ++g)
         rows[static_cast<std::size_t>(i) * static_cast<std::size_t>(groups) + static_cast<std::size_t>(g)] =
             word(d, g, rowShift);
-      if (packing == Packing::SmallBytes) {
-        std::int32_t sum = 0;
-        for (int k = 0; k < kDimensions; ++k)
-          sum += d[k];
-        rowBase[static_cast<std::size_t>(i)] = 64 * sum;
-      }
+      if (packing == Packing::SmallBytes) rowBase[static_cast<std::size_t>(i)] = 64 * ValueSum(d);
     }
     if (columnShift != 0)
       std::memset(panel.Words(), columnShift, panels * static_cast<std::size_t>(groups * lanes) * sizeof(std::int32_t));
@@ -191,10 +194,7 @@ struct Layout {
         panel.Words()[(first + static_cast<std::size_t>(g * step) + q % static_cast<std::size_t>(step)) *
                           static_cast<std::size_t>(lanes) +
                       lane] = static_cast<std::int32_t>(word(d, g, columnShift));
-      std::int32_t sum = 0;
-      for (int k = 0; k < kDimensions; ++k)
-        sum += d[k];
-      base.Words()[j] = packing == Packing::SignedBytes ? 128 * sum : 0;
+      base.Words()[j] = packing == Packing::SignedBytes ? 128 * ValueSum(d) : 0;
     }
   }
 
