@@ -16,15 +16,16 @@
 // the shares joined in name order (CvbFeatureDatabase.h); the matching here
 // runs on every processor; the geometric verification as single-threaded
 // processes on a split of the matched pairs that depends on the pairs only
-// (kVerificationParts), as many at once as there are processors; mapping
-// and triangulation on every processor (a problem of fewer than 50,000
-// residuals on one thread), meshing on one thread (a large point set on
-// two, kParallelMeshPoints). Mapping and triangulation take, of the
+// (kVerificationParts), all at once; mapping on every processor (a problem
+// of fewer than 50,000 residuals on one thread); triangulation as
+// single-threaded processes on a split of the tracks that depends on the
+// matches only (kTriangulationParts), as many at once as the memory allows;
+// meshing on one thread (a large point set on two, kParallelMeshPoints). Mapping and triangulation take, of the
 // verified pairs, each photo's kStrongestPairs of most matches, a share of
 // its others and those that keep the photos joined (CvbKeepPairs). The
 // mapper places the cameras from a thinned copy of their matches
 // (CvbMakeMappingDatabase); the triangulation then uses every match of
-// those pairs.
+// those pairs (CvbSplitTriangulation).
 //
 // Failures return false with a reason meant for the user (engine missing,
 // too few photos, photos that do not overlap, a step that failed, a
@@ -164,6 +165,18 @@ public:
   static constexpr int kStrongestPairs = 4;
   static constexpr int kFurtherPairStep = 4;
   static constexpr int kFurtherPairs = 4;
+  // The triangulation runs in this many parts at most, of this many matches
+  // or more each (CvbSplitTriangulation); a part's process takes a base, a
+  // share for each keypoint of the photos and one for each of its matches
+  // in memory (measured: 114 MB for 540,000 keypoints and 96,000 matches,
+  // 462 MB with 1,440,000 matches), with a margin.
+  static constexpr int kTriangulationParts = 24;
+  static constexpr std::size_t kTriangulationPartMatches = 20000;
+  static constexpr double kTriangulationBaseBytes = 64.0 * 1024 * 1024;
+  static constexpr double kTriangulationBytesPerKeypoint = 64.0;
+  static constexpr double kTriangulationBytesPerMatch = 320.0;
+  // The mapping stage's share of the mapper; the triangulation has the rest.
+  static constexpr double kMapperShare = 0.85;
   // The memory of a single-threaded extraction: a base and bytes per pixel
   // of the image the features are found on (measured: 0.6 GB for 1600 x
   // 1200, 0.12 GB for 640 x 480), with a margin.
@@ -192,9 +205,6 @@ private:
   // spinning unless `spinningWaits` (or the caller's OMP_WAIT_POLICY says).
   bool RunSteps(CvbStage stage, const std::vector<std::vector<std::string>>& steps, int parallel, double from,
                 double to, std::string* error, bool spinningWaits = false);
-  bool RunStep(CvbStage stage, const std::vector<std::string>& arguments, std::string* error) {
-    return RunSteps(stage, {arguments}, 1, 0.0, 1.0, error);
-  }
   bool ExtractFeatures(const std::vector<CvbPhoto>& photos, const std::vector<std::string>& names,
                        const std::string& images, const std::string& database, std::string* error);
   bool VerifyMatches(const std::vector<std::string>& names, const std::vector<CvbPairMatches>& matches,

@@ -1,6 +1,7 @@
 #include "localbatch/CvbFeatureDatabase.h"
 
 #include "localbatch/CvbError.h"
+#include "localbatch/CvbParallel.h"
 
 #include <sqlite3.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <queue>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -324,6 +326,166 @@ bool CvbMakeMappingDatabase(const std::string& source, const std::string& target
   if (!Exec(db.handle, "COMMIT", error) || !Detach(db.handle, error)) return false;
   if (kept) *kept = keptMatches;
   if (total) *total = totalMatches;
+  return true;
+}
+
+bool CvbSplitTriangulation(const std::string& source, const std::vector<std::string>& targets,
+                           std::size_t leastMatches, CvbTriangulationSplit* split, std::string* error) {
+  if (split) *split = {};
+  if (targets.empty()) return CvbFail(error, "no database to triangulate in");
+  SqlFile db;
+  if (sqlite3_open_v2(source.c_str(), &db.handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    return CvbFail(error, "cannot read the engine's features in " + source);
+  // Every keypoint numbered once, image after image in id order: each
+  // image's first number and its count. The parts keep the keypoints'
+  // places only (x and y, the first two of each keypoint's values), all the
+  // triangulator reads of them.
+  std::map<sqlite3_int64, std::pair<std::size_t, std::size_t>> numbered;
+  std::vector<std::pair<sqlite3_int64, std::vector<float>>> places;
+  std::size_t keypoints = 0;
+  {
+    SqlStatement query;
+    if (!query.Prepare(db.handle, "SELECT image_id, rows, cols, data FROM keypoints ORDER BY image_id"))
+      return Failed(db.handle, "read", error);
+    for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
+      if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
+      const sqlite3_int64 image = sqlite3_column_int64(*query, 0);
+      const sqlite3_int64 rows = sqlite3_column_int64(*query, 1), cols = sqlite3_column_int64(*query, 2);
+      const std::size_t bytes = static_cast<std::size_t>(sqlite3_column_bytes(*query, 3));
+      if (rows < 0 || (rows > 0 && cols < 2) ||
+          bytes != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) * sizeof(float))
+        return CvbFail(error, "the engine's keypoints of image " + std::to_string(image) + " are damaged");
+      const auto* values = static_cast<const unsigned char*>(sqlite3_column_blob(*query, 3));
+      std::vector<float> place(static_cast<std::size_t>(rows) * 2);
+      for (std::size_t k = 0; k < place.size() / 2; ++k)
+        std::memcpy(&place[2 * k], values + k * static_cast<std::size_t>(cols) * sizeof(float), 2 * sizeof(float));
+      places.emplace_back(image, std::move(place));
+      numbered[image] = {keypoints, static_cast<std::size_t>(rows)};
+      keypoints += static_cast<std::size_t>(rows);
+    }
+  }
+  // The verified matches of each pair, as numbered keypoints.
+  struct Pair {
+    sqlite3_int64 id;
+    std::vector<std::uint32_t> matches;  // the blob: index in the first image, in the second, ...
+    std::size_t first, second;           // the images' first numbers
+  };
+  constexpr sqlite3_int64 kPairBase = 2147483647;
+  std::vector<Pair> pairs;
+  {
+    SqlStatement query;
+    if (!query.Prepare(db.handle,
+                       "SELECT pair_id, rows, cols, data FROM two_view_geometries WHERE rows > 0 ORDER BY pair_id"))
+      return Failed(db.handle, "read", error);
+    for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
+      if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
+      const sqlite3_int64 id = sqlite3_column_int64(*query, 0);
+      const sqlite3_int64 rows = sqlite3_column_int64(*query, 1), cols = sqlite3_column_int64(*query, 2);
+      const std::size_t bytes = static_cast<std::size_t>(sqlite3_column_bytes(*query, 3));
+      const auto first = numbered.find(id / kPairBase), second = numbered.find(id % kPairBase);
+      const std::string damaged = "the engine's matches of pair " + std::to_string(id) + " are damaged";
+      if (id < 0 || first == numbered.end() || second == numbered.end() || cols != 2 ||
+          bytes != static_cast<std::size_t>(rows) * 2 * sizeof(std::uint32_t))
+        return CvbFail(error, damaged);
+      Pair pair{id, std::vector<std::uint32_t>(static_cast<std::size_t>(rows) * 2), first->second.first,
+                second->second.first};
+      std::memcpy(pair.matches.data(), sqlite3_column_blob(*query, 3), bytes);
+      for (std::size_t m = 0; m < pair.matches.size(); m += 2)
+        if (pair.matches[m] >= first->second.second || pair.matches[m + 1] >= second->second.second)
+          return CvbFail(error, damaged);
+      pairs.push_back(std::move(pair));
+    }
+  }
+  // The groups: keypoints joined by matches, each under its lowest number.
+  std::vector<std::size_t> root(keypoints);
+  std::iota(root.begin(), root.end(), std::size_t{0});
+  const auto find = [&](std::size_t x) {
+    while (root[x] != x)
+      x = root[x] = root[root[x]];
+    return x;
+  };
+  for (const Pair& pair : pairs)
+    for (std::size_t m = 0; m < pair.matches.size(); m += 2) {
+      const std::size_t a = find(pair.first + pair.matches[m]), b = find(pair.second + pair.matches[m + 1]);
+      if (a != b) root[std::max(a, b)] = std::min(a, b);
+    }
+  std::vector<std::size_t> matchesOf(keypoints, 0);
+  for (const Pair& pair : pairs)
+    for (std::size_t m = 0; m < pair.matches.size(); m += 2)
+      ++matchesOf[find(pair.first + pair.matches[m])];
+  std::vector<std::size_t> groups;
+  for (std::size_t k = 0; k < keypoints; ++k)
+    if (matchesOf[k] > 0) groups.push_back(k);
+  std::stable_sort(groups.begin(), groups.end(),
+                   [&](std::size_t x, std::size_t y) { return matchesOf[x] > matchesOf[y]; });
+  std::size_t matches = 0;
+  for (const Pair& pair : pairs)
+    matches += pair.matches.size() / 2;
+  const std::size_t parts =
+      std::clamp<std::size_t>(std::min(groups.size(), matches / std::max<std::size_t>(leastMatches, 1)), 1,
+                              targets.size());
+  // Largest first to the part of fewest matches.
+  std::vector<std::uint32_t> partOf(keypoints, 0);
+  using Load = std::pair<std::size_t, std::size_t>;  // matches, part
+  std::priority_queue<Load, std::vector<Load>, std::greater<Load>> loads;
+  for (std::size_t k = 0; k < parts; ++k)
+    loads.push({0, k});
+  for (const std::size_t group : groups) {
+    const auto [load, part] = loads.top();
+    loads.pop();
+    partOf[group] = static_cast<std::uint32_t>(part);
+    loads.push({load + matchesOf[group], part});
+  }
+  for (std::size_t k = 0; k < keypoints; ++k)
+    partOf[k] = partOf[find(k)];
+  std::vector<std::string> failures(parts);
+  CvbForEachIndex(parts, 1, 0, [&](std::size_t k) {
+    std::string* failure = &failures[k];
+    SqlFile part;
+    if (!OpenNew(targets[k], part, failure) || !Attach(part.handle, source, failure) ||
+        !CopySchema(part.handle, failure) ||
+        !Exec(part.handle,
+              "BEGIN; INSERT INTO main.cameras SELECT * FROM source.cameras; "
+              "INSERT INTO main.images SELECT * FROM source.images",
+              failure))
+      return;
+    SqlStatement keypointCopy, copy;
+    if (!CopyRowStatement(part.handle, "keypoints", "image_id", {"cols", "data"}, keypointCopy, failure) ||
+        !CopyRowStatement(part.handle, "two_view_geometries", "pair_id", {"rows", "data"}, copy, failure))
+      return;
+    for (const auto& [image, place] : places) {
+      sqlite3_bind_int64(*keypointCopy, 1, image);
+      sqlite3_bind_int64(*keypointCopy, 2, 2);
+      if (place.empty())
+        sqlite3_bind_zeroblob(*keypointCopy, 3, 0);
+      else
+        sqlite3_bind_blob(*keypointCopy, 3, place.data(), static_cast<int>(place.size() * sizeof(float)),
+                          SQLITE_STATIC);
+      if (!Run(part.handle, keypointCopy, failure)) return;
+    }
+    std::vector<std::uint32_t> kept;
+    for (const Pair& pair : pairs) {
+      kept.clear();
+      for (std::size_t m = 0; m < pair.matches.size(); m += 2)
+        if (partOf[pair.first + pair.matches[m]] == k)
+          kept.insert(kept.end(), {pair.matches[m], pair.matches[m + 1]});
+      if (kept.empty()) continue;
+      sqlite3_bind_int64(*copy, 1, pair.id);
+      sqlite3_bind_int64(*copy, 2, static_cast<sqlite3_int64>(kept.size() / 2));
+      sqlite3_bind_blob(*copy, 3, kept.data(), static_cast<int>(kept.size() * sizeof(std::uint32_t)),
+                        SQLITE_TRANSIENT);
+      if (!Run(part.handle, copy, failure)) return;
+    }
+    if (Exec(part.handle, "COMMIT", failure)) Detach(part.handle, failure);
+  });
+  for (const std::string& failure : failures)
+    if (!failure.empty()) return CvbFail(error, failure);
+  if (split) {
+    split->parts = parts;
+    split->keypoints = keypoints;
+    for (; !loads.empty(); loads.pop())
+      split->largestMatches = std::max(split->largestMatches, loads.top().first);
+  }
   return true;
 }
 

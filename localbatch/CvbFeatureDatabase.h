@@ -30,6 +30,14 @@
 // The keypoints are the full database's, so that a model placed from it is
 // triangulated again from every match.
 //
+// Triangulation: CvbSplitTriangulation deals the groups of keypoints the
+// verified matches join (the matches of a group are those of its tracks
+// only) to databases of every camera, image and keypoint and the matches of
+// their groups. The engine's triangulator makes, merges and completes a
+// point from the matches of its own group and adjusts it against cameras it
+// keeps fixed: the databases triangulated apart give the points of one
+// triangulation of every match.
+//
 // Pairs: CvbKeepPairs leaves the later steps, of a photo set matched with
 // more pairs than they need, each photo's pairs of most verified matches, a
 // share of its others and those that keep the photos joined.
@@ -64,6 +72,22 @@ bool CvbJoinVerifications(const std::vector<std::string>& parts, const std::stri
 // total (may be null).
 bool CvbMakeMappingDatabase(const std::string& source, const std::string& target, int floor, std::size_t* kept,
                             std::size_t* total, std::string* error);
+
+// Writes targets[0], targets[1], ... (none may exist): as many as there are
+// groups with matches, targets.size() at most, fewer where the matches are
+// fewer than leastMatches for each, one at least (every verified match for
+// a single one). Groups are dealt largest first (most matches; ties: the
+// group of the lowest keypoint, in image id order) to the database of fewest
+// matches so far (ties: the first), so that the split depends on source and
+// the arguments alone. Matches that name keypoints an image does not have
+// are refused.
+struct CvbTriangulationSplit {
+  std::size_t parts = 0;           // the databases written
+  std::size_t keypoints = 0;       // in each
+  std::size_t largestMatches = 0;  // the matches of the largest part
+};
+bool CvbSplitTriangulation(const std::string& source, const std::vector<std::string>& targets,
+                           std::size_t leastMatches, CvbTriangulationSplit* split, std::string* error);
 
 // Removes from database the two-view geometries of the verified pairs (those
 // with matches) but each photo's `strongest` pairs of most matches, every

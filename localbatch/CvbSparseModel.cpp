@@ -70,9 +70,12 @@ public:
     m_path = path;
     m_bytes.clear();
     m_at = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (in) m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) return Fail(error, "cannot read " + path);
+    // Read whole, in one call: a model's observations run to megabytes.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0) return Fail(error, "cannot read " + path);
+    m_bytes.resize(static_cast<std::size_t>(size));
+    if (!in.seekg(0) || !in.read(m_bytes.data(), size)) return Fail(error, "cannot read " + path);
     return true;
   }
   template <typename T> bool Get(T& out) {

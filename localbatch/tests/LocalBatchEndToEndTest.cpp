@@ -7,9 +7,11 @@
 // hundred faces or more on the true surface, textured from the photos, the
 // scene levelled; the same mesh from runs on a few of the photos, on every
 // processor or on fewer; the engine's extraction in shares joined as one;
-// the mesh quality levels on one reconstruction and through the program.
+// the mesh quality levels on one reconstruction and through the program;
+// the engine's triangulation in parts the same as in one.
 #include "localbatch/CvbBatchJob.h"
 #include "localbatch/CvbFeatureDatabase.h"
+#include "localbatch/CvbSparseModel.h"
 #include "localbatch/tests/LocalBatchTestSupport.h"
 #include "localbatch/tests/orbit/OrbitCheck.h"
 
@@ -24,6 +26,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include <unistd.h>
@@ -460,5 +463,215 @@ TEST(LocalBatchEndToEnd, ExtractionInSharesJoinsIntoOneExtraction) {
     for (qsizetype row = 0; row < one[i].size(); row += 128)
       differing += one[i].mid(row, 128) != joined[i].mid(row, 128);
     EXPECT_LE(differing * 100, one[i].size() / 128) << "image " << i + 1 << ": " << differing << " descriptors differ";
+  }
+}
+
+// A scene of known cameras (eight on a ring, every 45 degrees, four object
+// sizes away) and 200 points seen by all of them (their keypoints a third
+// of a pixel off), every pair matched: the engine's triangulator, run on the
+// parts of CvbSplitTriangulation, gives the points it gives from every
+// match at once, and those are the scene's.
+TEST(LocalBatchEndToEnd, TracksTriangulatedInPartsGiveThePointsOfOneTriangulation) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty());
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QDir work(folder.path());
+  const auto engine = [&](const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("GLOG_log_dir"), folder.path());
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("colmap"), arguments);
+    const bool done = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+                      process.exitCode() == 0;
+    if (!done) ADD_FAILURE() << arguments.join(' ').toStdString() << "\n" << process.readAll().right(2000).toStdString();
+    return done;
+  };
+  constexpr int kCameras = 8, kPoints = 200;
+  constexpr double kFocal = 500, kCx = 320, kCy = 240;
+  // Halton points in a cube of 1.2 about the origin.
+  const auto halton = [](int index, int radix) {
+    double result = 0, f = 1;
+    for (int i = index + 1; i > 0; i /= radix)
+      result += (f /= radix) * (i % radix);
+    return result;
+  };
+  std::vector<zp::CdnVect3<double>> truth;
+  for (int j = 0; j < kPoints; ++j)
+    truth.emplace_back(1.2 * halton(j, 2) - 0.6, 1.2 * halton(j, 3) - 0.6, 1.2 * halton(j, 5) - 0.6);
+  // World-to-camera rotations (rows: x, y, z of the camera) and translations.
+  struct View {
+    double r[3][3], t[3];
+  };
+  std::vector<View> views(kCameras);
+  for (int i = 0; i < kCameras; ++i) {
+    const double angle = i * 2 * M_PI / kCameras;
+    const double centre[3] = {4 * std::cos(angle), 4 * std::sin(angle), 0.5};
+    const double norm = std::sqrt(centre[0] * centre[0] + centre[1] * centre[1] + centre[2] * centre[2]);
+    const double z[3] = {-centre[0] / norm, -centre[1] / norm, -centre[2] / norm};
+    double x[3] = {z[1], -z[0], 0};  // z x (0, 0, 1)
+    const double xn = std::hypot(x[0], x[1]);
+    x[0] /= xn, x[1] /= xn;
+    const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    for (int c = 0; c < 3; ++c)
+      views[i].r[0][c] = x[c], views[i].r[1][c] = y[c], views[i].r[2][c] = z[c];
+    for (int a = 0; a < 3; ++a)
+      views[i].t[a] = -(views[i].r[a][0] * centre[0] + views[i].r[a][1] * centre[1] + views[i].r[a][2] * centre[2]);
+  }
+  const auto project = [&](int i, int j, float& u, float& v) {
+    double p[3];
+    for (int a = 0; a < 3; ++a)
+      p[a] = views[i].r[a][0] * truth[j].x + views[i].r[a][1] * truth[j].y + views[i].r[a][2] * truth[j].z +
+             views[i].t[a];
+    u = static_cast<float>(kFocal * p[0] / p[2] + kCx + 0.33 * std::sin(7.1 * j + 3.3 * i));
+    v = static_cast<float>(kFocal * p[1] / p[2] + kCy + 0.33 * std::cos(5.3 * j + 1.7 * i));
+  };
+  // The model: the cameras, the images with their keypoints, no points.
+  ASSERT_TRUE(work.mkpath(QStringLiteral("model")) && work.mkpath(QStringLiteral("no-photos")));
+  {
+    QFile cameras(work.filePath(QStringLiteral("model/cameras.txt"))), images(work.filePath(QStringLiteral("model/images.txt"))),
+        points(work.filePath(QStringLiteral("model/points3D.txt")));
+    ASSERT_TRUE(cameras.open(QIODevice::WriteOnly) && images.open(QIODevice::WriteOnly) && points.open(QIODevice::WriteOnly));
+    cameras.write("1 SIMPLE_RADIAL 640 480 500 320 240 0\n");
+    for (int i = 0; i < kCameras; ++i) {
+      const auto& r = views[i].r;
+      // The rotation's quaternion (w > 0: the trace is large for these rotations or not; Shepperd's choice).
+      double q[4];
+      const double trace = r[0][0] + r[1][1] + r[2][2];
+      if (trace > 0) {
+        const double s = 2 * std::sqrt(1 + trace);
+        q[0] = s / 4, q[1] = (r[2][1] - r[1][2]) / s, q[2] = (r[0][2] - r[2][0]) / s, q[3] = (r[1][0] - r[0][1]) / s;
+      } else if (r[0][0] > r[1][1] && r[0][0] > r[2][2]) {
+        const double s = 2 * std::sqrt(1 + r[0][0] - r[1][1] - r[2][2]);
+        q[0] = (r[2][1] - r[1][2]) / s, q[1] = s / 4, q[2] = (r[0][1] + r[1][0]) / s, q[3] = (r[0][2] + r[2][0]) / s;
+      } else if (r[1][1] > r[2][2]) {
+        const double s = 2 * std::sqrt(1 + r[1][1] - r[0][0] - r[2][2]);
+        q[0] = (r[0][2] - r[2][0]) / s, q[1] = (r[0][1] + r[1][0]) / s, q[2] = s / 4, q[3] = (r[1][2] + r[2][1]) / s;
+      } else {
+        const double s = 2 * std::sqrt(1 + r[2][2] - r[0][0] - r[1][1]);
+        q[0] = (r[1][0] - r[0][1]) / s, q[1] = (r[0][2] + r[2][0]) / s, q[2] = (r[1][2] + r[2][1]) / s, q[3] = s / 4;
+      }
+      images.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 1 p%1.jpg\n")
+                       .arg(i + 1)
+                       .arg(q[0], 0, 'g', 17)
+                       .arg(q[1], 0, 'g', 17)
+                       .arg(q[2], 0, 'g', 17)
+                       .arg(q[3], 0, 'g', 17)
+                       .arg(views[i].t[0], 0, 'g', 17)
+                       .arg(views[i].t[1], 0, 'g', 17)
+                       .arg(views[i].t[2], 0, 'g', 17)
+                       .toUtf8());
+      QByteArray line;
+      for (int j = 0; j < kPoints; ++j) {
+        float u, v;
+        project(i, j, u, v);
+        line += QByteArray::number(u, 'g', 9) + ' ' + QByteArray::number(v, 'g', 9) + " -1 ";
+      }
+      images.write(line.trimmed() + '\n');
+    }
+  }
+  // The database: the engine's own tables, the keypoints (six values each)
+  // and every pair's matches, keypoint j with keypoint j.
+  const std::string database = work.filePath(QStringLiteral("full.db")).toStdString();
+  ASSERT_TRUE(engine({"database_creator", "--database_path", QString::fromStdString(database)}));
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    const double params[4] = {kFocal, kCx, kCy, 0};
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "INSERT INTO cameras (camera_id, model, width, height, params, prior_focal_length) "
+                                 "VALUES (1, 2, 640, 480, ?, 1)",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_blob(statement, 1, params, sizeof(params), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE);
+    sqlite3_finalize(statement);
+    for (int i = 0; i < kCameras; ++i) {
+      std::vector<float> keypoints;
+      for (int j = 0; j < kPoints; ++j) {
+        float u, v;
+        project(i, j, u, v);
+        keypoints.insert(keypoints.end(), {u, v, 2, 0, 0, 2});
+      }
+      ASSERT_EQ(sqlite3_exec(db,
+                             ("INSERT INTO images (image_id, name, camera_id) VALUES (" + std::to_string(i + 1) +
+                              ", 'p" + std::to_string(i + 1) + ".jpg', 1)")
+                                 .c_str(),
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO keypoints VALUES (?, ?, 6, ?)", -1, &statement, nullptr), SQLITE_OK);
+      sqlite3_bind_int(statement, 1, i + 1);
+      sqlite3_bind_int(statement, 2, kPoints);
+      sqlite3_bind_blob(statement, 3, keypoints.data(), static_cast<int>(keypoints.size() * 4), SQLITE_TRANSIENT);
+      ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE);
+      sqlite3_finalize(statement);
+    }
+    std::vector<std::uint32_t> matches;
+    for (std::uint32_t j = 0; j < kPoints; ++j)
+      matches.insert(matches.end(), {j, j});
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "INSERT INTO two_view_geometries (pair_id, rows, cols, data, config) "
+                                 "VALUES (?, ?, 2, ?, 2)",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    for (std::int64_t a = 1; a <= kCameras; ++a)
+      for (std::int64_t b = a + 1; b <= kCameras; ++b) {
+        sqlite3_bind_int64(statement, 1, a * 2147483647 + b);
+        sqlite3_bind_int(statement, 2, kPoints);
+        sqlite3_bind_blob(statement, 3, matches.data(), static_cast<int>(matches.size() * 4), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE);
+        sqlite3_reset(statement);
+      }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+  }
+  const auto triangulate = [&](const std::string& source, const QString& output, zp::CvbSparseModel& model) {
+    if (!work.mkpath(output)) return false;
+    if (!engine({"point_triangulator", "--random_seed", "1", "--database_path", QString::fromStdString(source),
+                 "--image_path", work.filePath(QStringLiteral("no-photos")), "--input_path",
+                 work.filePath(QStringLiteral("model")), "--output_path", work.filePath(output), "--clear_points", "1",
+                 "--Mapper.num_threads", "1", "--Mapper.ba_global_max_refinements", "1"}))
+      return false;
+    std::string error;
+    const bool read = model.ReadBinary(work.filePath(output).toStdString(), &error);
+    EXPECT_TRUE(read) << error;
+    return read;
+  };
+  zp::CvbSparseModel whole;
+  ASSERT_TRUE(triangulate(database, QStringLiteral("whole"), whole));
+  std::vector<std::string> targets;
+  for (int k = 0; k < 3; ++k)
+    targets.push_back(work.filePath(QStringLiteral("part-%1.db").arg(k)).toStdString());
+  zp::CvbTriangulationSplit split;
+  std::string error;
+  ASSERT_TRUE(zp::CvbSplitTriangulation(database, targets, 1, &split, &error)) << error;
+  ASSERT_EQ(split.parts, 3u);
+  std::vector<zp::CvbModelPoint> joined;
+  for (int k = 0; k < 3; ++k) {
+    zp::CvbSparseModel part;
+    ASSERT_TRUE(triangulate(targets[k], QStringLiteral("part-%1").arg(k), part));
+    EXPECT_GT(part.points.size(), 0u) << k;
+    joined.insert(joined.end(), part.points.begin(), part.points.end());
+  }
+  // Every point once, seen by every camera, where the whole triangulation
+  // put it and near the truth.
+  ASSERT_EQ(whole.points.size(), static_cast<std::size_t>(kPoints));
+  ASSERT_EQ(joined.size(), whole.points.size());
+  const auto nearest = [](const std::vector<zp::CvbModelPoint>& among, const zp::CdnVect3<double>& p) {
+    double best = 1e300;
+    for (const zp::CvbModelPoint& q : among)
+      best = std::min(best, (q.position - p).Length());
+    return best;
+  };
+  for (const zp::CvbModelPoint& point : joined) {
+    EXPECT_EQ(point.images.size(), static_cast<std::size_t>(kCameras));
+    EXPECT_LT(nearest(whole.points, point.position), 1e-6);
+    double off = 1e300;
+    for (const zp::CdnVect3<double>& p : truth)
+      off = std::min(off, (p - point.position).Length());
+    EXPECT_LT(off, 0.01);
   }
 }

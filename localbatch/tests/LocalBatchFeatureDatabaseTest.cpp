@@ -4,6 +4,7 @@
 #include "localbatch/CvbFeatureDatabase.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -363,4 +364,137 @@ TEST(LocalBatchFeatureDatabase, EachPhotosStrongestPairsAShareOfTheOthersAndTheJ
   std::string error;
   EXPECT_FALSE(CvbKeepPairs("/nonexistent/full.db", 10, 0, 0, {}, nullptr, nullptr, &error));
   EXPECT_FALSE(error.empty());
+}
+
+// The triangulation's parts: three photos of four keypoints each (six
+// values a keypoint, x and y first), matches joining them in four groups
+// (two of two matches, two of one). Each part holds every camera and image,
+// the keypoints' x and y, and of each pair the matches of its groups, dealt
+// largest first to the part of fewest matches; no descriptors, no raw
+// matches. Fewer parts where the groups or the matches are fewer; matches
+// naming a keypoint an image does not have are refused.
+TEST_F(LocalBatchThreePhotoDatabase, TheTriangulationsPartsHoldWholeGroupsOfMatches) {
+  const std::int64_t base = 2147483647;
+  using Matches = std::vector<std::uint32_t>;
+  const std::map<std::int64_t, Matches> all = {
+      {base + 2, {0, 0, 1, 1, 2, 2}}, {base + 3, {0, 0, 3, 3}}, {2 * base + 3, {1, 1}}};
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path("full.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE keypoints SET rows = 4, data = ? WHERE image_id = ?", -1, &insert, nullptr),
+              SQLITE_OK);
+    for (int image = 1; image <= 3; ++image) {
+      std::vector<float> values;
+      for (int k = 0; k < 4; ++k)
+        values.insert(values.end(), {10.0f * image + k, 0.5f * k, 2, 0, 0, 2});
+      sqlite3_bind_blob(insert, 1, values.data(), static_cast<int>(values.size() * 4), SQLITE_TRANSIENT);
+      sqlite3_bind_int(insert, 2, image);
+      EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO two_view_geometries VALUES (?, ?, 2, ?, 2)", -1, &insert, nullptr),
+              SQLITE_OK);
+    for (const auto& [pair, matches] : all) {
+      sqlite3_bind_int64(insert, 1, pair);
+      sqlite3_bind_int64(insert, 2, static_cast<sqlite3_int64>(matches.size() / 2));
+      sqlite3_bind_blob(insert, 3, matches.data(), static_cast<int>(matches.size() * 4), SQLITE_TRANSIENT);
+      EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    EXPECT_TRUE(Exec(db, "INSERT INTO matches VALUES (2147483649, 1, 2, 'raw')"));
+    sqlite3_close(db);
+  }
+  // Each part's matches by pair, and its keypoints' values.
+  const auto read = [](const std::string& database, std::map<std::int64_t, Matches>& matches,
+                       std::vector<std::vector<float>>& keypoints) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT pair_id, rows, data, config FROM two_view_geometries", -1, &query, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(query) == SQLITE_ROW) {
+      const auto* data = static_cast<const std::uint32_t*>(sqlite3_column_blob(query, 2));
+      Matches& pair = matches[sqlite3_column_int64(query, 0)];
+      pair.assign(data, data + sqlite3_column_bytes(query, 2) / 4);
+      EXPECT_EQ(static_cast<std::size_t>(sqlite3_column_int64(query, 1)), pair.size() / 2);
+      EXPECT_EQ(sqlite3_column_int(query, 3), 2);
+    }
+    sqlite3_finalize(query);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rows, cols, data FROM keypoints ORDER BY image_id", -1, &query, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(query) == SQLITE_ROW) {
+      EXPECT_EQ(sqlite3_column_int(query, 0), 4);
+      EXPECT_EQ(sqlite3_column_int(query, 1), 2);
+      const auto* data = static_cast<const float*>(sqlite3_column_blob(query, 2));
+      keypoints.emplace_back(data, data + sqlite3_column_bytes(query, 2) / 4);
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+  };
+  const struct {
+    const char* name;
+    std::size_t targets, leastMatches;
+    std::vector<std::map<std::int64_t, Matches>> parts;
+  } cases[] = {
+      {"two parts", 2, 1, {{{base + 2, {0, 0, 2, 2}}, {base + 3, {0, 0}}}, {{base + 2, {1, 1}}, {base + 3, {3, 3}}, {2 * base + 3, {1, 1}}}}},
+      {"a group a part", 6, 1,
+       {{{base + 2, {0, 0}}, {base + 3, {0, 0}}}, {{base + 2, {1, 1}}, {2 * base + 3, {1, 1}}}, {{base + 2, {2, 2}}},
+        {{base + 3, {3, 3}}}}},
+      {"too few matches for two", 2, 4, {all}},
+      {"one part", 1, 1, {all}},
+  };
+  const std::vector<std::vector<float>> places = {{10, 0, 11, 0.5, 12, 1, 13, 1.5}, {20, 0, 21, 0.5, 22, 1, 23, 1.5},
+                                                  {30, 0, 31, 0.5, 32, 1, 33, 1.5}};
+  for (const auto& c : cases) {
+    QTemporaryDir parts;
+    ASSERT_TRUE(parts.isValid());
+    std::vector<std::string> targets;
+    for (std::size_t k = 0; k < c.targets; ++k)
+      targets.push_back(QDir(parts.path()).filePath(QStringLiteral("part-%1.db").arg(k)).toStdString());
+    CvbTriangulationSplit split;
+    std::string error;
+    ASSERT_TRUE(CvbSplitTriangulation(path("full.db"), targets, c.leastMatches, &split, &error)) << c.name << ": " << error;
+    ASSERT_EQ(split.parts, c.parts.size()) << c.name;
+    EXPECT_EQ(split.keypoints, 12u) << c.name;
+    std::size_t largest = 0;
+    for (std::size_t k = 0; k < c.targets; ++k) {
+      EXPECT_EQ(QFileInfo::exists(QString::fromStdString(targets[k])), k < split.parts) << c.name << " " << k;
+      if (k >= split.parts) continue;
+      std::map<std::int64_t, Matches> matches;
+      std::vector<std::vector<float>> keypoints;
+      read(targets[k], matches, keypoints);
+      EXPECT_EQ(matches, c.parts[k]) << c.name << " part " << k;
+      EXPECT_EQ(keypoints, places) << c.name << " part " << k;
+      std::size_t count = 0;
+      for (const auto& [pair, of] : matches)
+        count += of.size() / 2;
+      largest = std::max(largest, count);
+      const std::vector<std::string> dump = Dump(targets[k]);
+      for (const char* line : {"camera 2 2 64x48 from g1/b.jpg 1", "image 3 g1/c.jpg 3 0.5 -"})
+        EXPECT_NE(std::find(dump.begin(), dump.end(), line), dump.end()) << c.name << " " << line;
+      for (const std::string& line : dump)
+        EXPECT_TRUE(line.rfind("descriptors ", 0) != 0 && line.rfind("match ", 0) != 0) << c.name << " " << line;
+    }
+    EXPECT_EQ(split.largestMatches, largest) << c.name;
+  }
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path("full.db").c_str(), &db), SQLITE_OK);
+  const Matches beyond = {0, 0, 4, 1};
+  sqlite3_stmt* update = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE two_view_geometries SET rows = 2, data = ? WHERE pair_id = 2147483650", -1,
+                               &update, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_blob(update, 1, beyond.data(), 16, SQLITE_TRANSIENT);
+  EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+  sqlite3_finalize(update);
+  sqlite3_close(db);
+  std::string error;
+  CvbTriangulationSplit split;
+  EXPECT_FALSE(CvbSplitTriangulation(path("full.db"), {path("damaged.db")}, 1, &split, &error));
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+  EXPECT_EQ(split.parts, 0u);
 }
