@@ -127,6 +127,9 @@ bool Run(sqlite3* db, const SqlStatement& statement, std::string* error) {
   return done || Failed(db, "write", error);
 }
 
+// The engine's pair id: the first image's id times this, plus the second's.
+constexpr sqlite3_int64 kPairBase = 2147483647;
+
 std::string Folder(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash);
@@ -370,7 +373,6 @@ bool CvbSplitTriangulation(const std::string& source, const std::vector<std::str
     std::vector<std::uint32_t> matches;  // the blob: index in the first image, in the second, ...
     std::size_t first, second;           // the images' first numbers
   };
-  constexpr sqlite3_int64 kPairBase = 2147483647;
   std::vector<Pair> pairs;
   {
     SqlStatement query;
@@ -518,7 +520,6 @@ bool CvbKeepPairs(const std::string& database, int strongest, int every, int fur
     std::size_t first, second;
     sqlite3_int64 id;
   };
-  constexpr sqlite3_int64 kPairBase = 2147483647;
   std::vector<Pair> pairs;
   {
     SqlStatement query;
