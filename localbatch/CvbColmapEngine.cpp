@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -699,8 +700,8 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   if (!RunSteps(CvbStage::Mapping, triangulations, std::min(static_cast<int>(parts), byMemory), kMapperShare, 1.0,
                 error))
     return false;
-  for (const std::string& part : partDatabases)
-    QFile::remove(Q(part));
+  for (std::size_t k = 0; k < parts; ++k)
+    QFile::remove(Q(partDatabases[k]));
   for (std::size_t k = 0; k < parts; ++k) {
     CvbSparseModel part;
     if (!readModel(triangulated + QLatin1Char('/') + QString::number(k), QStringLiteral("triangulated-%1").arg(k),
