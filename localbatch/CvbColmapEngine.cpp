@@ -34,9 +34,10 @@ inline namespace localbatch {
 namespace {
 
 // The matching stage's progress: choosing the pairs, then matching them up to
-// kVerificationStart, then their verification.
+// kVerificationStart, then their verification (96 photos on 15 processors:
+// matching 4.1 s, verification 1.9 s).
 constexpr double kPairChoiceShare = 0.02;
-constexpr double kVerificationStart = 0.9;
+constexpr double kVerificationStart = 0.7;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -172,7 +173,8 @@ int CvbColmapEngine::ExtractionProcesses(const std::vector<CvbPhoto>& photos) co
 }
 
 bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std::string>>& steps, int parallel,
-                               double from, double to, std::string* error, bool spinningWaits) {
+                               double from, double to, std::string* error, bool spinningWaits,
+                               const std::vector<int>& pairCounts) {
   if (Cancelled()) return CvbFail(error, "the computation was cancelled");
   if (steps.empty()) return true;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -203,6 +205,8 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
   static const QRegularExpression processed(QStringLiteral("Processed file \\[(\\d+)/(\\d+)\\]"));
   static const QRegularExpression block(QStringLiteral("Matching (?:block|image) \\[(\\d+)/(\\d+)"));
   static const QRegularExpression registering(QStringLiteral("Registering image #\\d+ \\((\\d+)\\)"));
+  // The verification names each pair of its list as it takes it.
+  static const QRegularExpression verifying(QStringLiteral("^\\S+ - \\S+$"));
   struct Child {
     std::unique_ptr<QProcess> process;
     QByteArray pending;
@@ -212,12 +216,15 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
     QElapsedTimer heard;     // since the step's last line of output
     QElapsedTimer lastFile;  // since it said it processed its last file (invalid before)
     int restarts = 0;
+    int pairs = 0, verified = 0;  // a verification's pairs, and those it named
   };
   // The engine's extraction can hang after its work is done (its pipeline's
   // threads waiting on each other): such a step is stopped and run again.
   const bool watched = steps.front().front() == "feature_extractor";
   const qint64 afterLast = StallAfterLastFileSeconds() * 1000;
   std::vector<Child> children(steps.size());
+  for (std::size_t k = 0; k < steps.size() && k < pairCounts.size(); ++k)
+    children[k].pairs = pairCounts[k];
   const auto report = [&] {
     double sum = 0;
     for (const Child& child : children)
@@ -244,6 +251,8 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
         if (watched && match.captured(1) == match.captured(2) && !child.lastFile.isValid()) child.lastFile.start();
       } else if ((match = registering.match(line)).hasMatch())
         child.fraction = std::min(1.0, match.captured(1).toDouble() / std::max(1, m_photoCount));
+      else if (child.pairs > 0 && verifying.match(line).hasMatch())
+        child.fraction = std::min(1.0, ++child.verified / static_cast<double>(child.pairs));
       else
         continue;
       report();
@@ -477,7 +486,11 @@ bool CvbColmapEngine::VerifyMatches(const std::vector<std::string>& names, const
   // Every part at once (one takes about 40 MB): the processors share them
   // out instead of the last parts running alone after the others (96
   // photos on 15 processors: 1.9 s instead of 2.4 s).
-  if (!RunSteps(CvbStage::Matching, steps, static_cast<int>(steps.size()), kVerificationStart, 0.99, error))
+  std::vector<int> pairCounts(parts);
+  for (std::size_t k = 0; k < parts; ++k)
+    pairCounts[k] = static_cast<int>(matches.size() * (k + 1) / parts - matches.size() * k / parts);
+  if (!RunSteps(CvbStage::Matching, steps, static_cast<int>(steps.size()), kVerificationStart, 0.99, error, false,
+                pairCounts))
     return false;
   clock.restart();
   if (!CvbJoinVerifications(databases, database, error)) return false;

@@ -203,8 +203,10 @@ private:
   // stage goes from `from` to `to` as their mean fraction does. The first
   // failure stops the others. A step's threads wait for each other without
   // spinning unless `spinningWaits` (or the caller's OMP_WAIT_POLICY says).
+  // pairCounts: the pairs of each step that verifies matches, which it names
+  // one by one as it takes them (its fraction).
   bool RunSteps(CvbStage stage, const std::vector<std::vector<std::string>>& steps, int parallel, double from,
-                double to, std::string* error, bool spinningWaits = false);
+                double to, std::string* error, bool spinningWaits = false, const std::vector<int>& pairCounts = {});
   bool ExtractFeatures(const std::vector<CvbPhoto>& photos, const std::vector<std::string>& names,
                        const std::string& images, const std::string& database, std::string* error);
   bool VerifyMatches(const std::vector<std::string>& names, const std::vector<CvbPairMatches>& matches,
