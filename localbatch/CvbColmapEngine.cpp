@@ -468,17 +468,19 @@ bool CvbColmapEngine::VerifyMatches(const std::vector<std::string>& names, const
   }
   // Each part's database and match list, on every processor.
   std::vector<std::string> failures(parts);
+  // Part k's pairs: [begin(k), begin(k + 1)).
+  const auto begin = [&](std::size_t k) { return matches.size() * k / parts; };
   CvbForEachIndex(parts, 1, Processors(), [&](std::size_t k) {
-    const std::size_t begin = matches.size() * k / parts, end = matches.size() * (k + 1) / parts;
+    const std::size_t first = begin(k), end = begin(k + 1);
     if (parts > 1) {
       std::set<std::string> used;
-      for (std::size_t p = begin; p < end; ++p) {
+      for (std::size_t p = first; p < end; ++p) {
         used.insert(names[static_cast<std::size_t>(matches[p].first)]);
         used.insert(names[static_cast<std::size_t>(matches[p].second)]);
       }
       if (!CvbMakeVerificationDatabase(database, {used.begin(), used.end()}, databases[k], &failures[k])) return;
     }
-    CvbWriteMatchList(lists[k], names, matches, begin, end, &failures[k]);
+    CvbWriteMatchList(lists[k], names, matches, first, end, &failures[k]);
   });
   for (const std::string& failure : failures)
     if (!failure.empty()) return CvbFail(error, failure);
@@ -488,7 +490,7 @@ bool CvbColmapEngine::VerifyMatches(const std::vector<std::string>& names, const
   // photos on 15 processors: 1.9 s instead of 2.4 s).
   std::vector<int> pairCounts(parts);
   for (std::size_t k = 0; k < parts; ++k)
-    pairCounts[k] = static_cast<int>(matches.size() * (k + 1) / parts - matches.size() * k / parts);
+    pairCounts[k] = static_cast<int>(begin(k + 1) - begin(k));
   if (!RunSteps(CvbStage::Matching, steps, static_cast<int>(steps.size()), kVerificationStart, 0.99, error, false,
                 pairCounts))
     return false;
@@ -715,11 +717,15 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
     return false;
   for (std::size_t k = 0; k < parts; ++k)
     QFile::remove(Q(partDatabases[k]));
+  // The cameras and images from the first part (every part keeps them as
+  // they were given); of the others, a binary model's points alone.
   for (std::size_t k = 0; k < parts; ++k) {
+    const QString output = triangulated + QLatin1Char('/') + QString::number(k);
     CvbSparseModel part;
-    if (!readModel(triangulated + QLatin1Char('/') + QString::number(k), QStringLiteral("triangulated-%1").arg(k),
-                   part, 1.0))
-      return false;
+    const bool read = k > 0 && QFileInfo::exists(output + QStringLiteral("/points3D.bin"))
+                          ? part.ReadBinaryPoints(output.toStdString(), error)
+                          : readModel(output, QStringLiteral("triangulated-%1").arg(k), part, 1.0);
+    if (!read) return false;
     if (k == 0) {
       best = std::move(part);
       continue;

@@ -130,6 +130,21 @@ bool Run(sqlite3* db, const SqlStatement& statement, std::string* error) {
 // The engine's pair id: the first image's id times this, plus the second's.
 constexpr sqlite3_int64 kPairBase = 2147483647;
 
+// The matches of a two-view geometry row whose columns `rows`, `cols` and
+// `data` start at `column` (the pair id at 0); false, with the reason, when
+// they disagree.
+bool ReadMatches(sqlite3_stmt* row, int column, std::vector<std::uint32_t>& out, std::string* error) {
+  const sqlite3_int64 rows = sqlite3_column_int64(row, column), cols = sqlite3_column_int64(row, column + 1);
+  const void* data = sqlite3_column_blob(row, column + 2);
+  const std::size_t bytes = static_cast<std::size_t>(sqlite3_column_bytes(row, column + 2));
+  if (rows < 0 || (rows > 0 && cols != 2) || bytes != static_cast<std::size_t>(rows) * 2 * sizeof(std::uint32_t))
+    return CvbFail(error,
+                   "the engine's matches of pair " + std::to_string(sqlite3_column_int64(row, 0)) + " are damaged");
+  out.resize(static_cast<std::size_t>(rows) * 2);
+  if (bytes > 0) std::memcpy(out.data(), data, bytes);
+  return true;
+}
+
 std::string Folder(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash);
@@ -293,13 +308,7 @@ bool CvbMakeMappingDatabase(const std::string& source, const std::string& target
     for (int step; (step = sqlite3_step(*pairs)) != SQLITE_DONE;) {
       if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
       const sqlite3_int64 pair = sqlite3_column_int64(*pairs, 0);
-      const sqlite3_int64 rows = sqlite3_column_int64(*pairs, 1), cols = sqlite3_column_int64(*pairs, 2);
-      const void* data = sqlite3_column_blob(*pairs, 3);
-      const std::size_t bytes = static_cast<std::size_t>(sqlite3_column_bytes(*pairs, 3));
-      if (rows < 0 || (rows > 0 && cols != 2) || bytes != static_cast<std::size_t>(rows) * 2 * sizeof(std::uint32_t))
-        return CvbFail(error, "the engine's matches of pair " + std::to_string(pair) + " are damaged");
-      matches.resize(static_cast<std::size_t>(rows) * 2);
-      if (bytes > 0) std::memcpy(matches.data(), data, bytes);
+      if (!ReadMatches(*pairs, 1, matches, error)) return false;
       // Every fourth keypoint's matches where they are half the floor or
       // more, else every other one's where they reach the floor, else all.
       thinned = matches;
@@ -382,16 +391,11 @@ bool CvbSplitTriangulation(const std::string& source, const std::vector<std::str
     for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
       if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
       const sqlite3_int64 id = sqlite3_column_int64(*query, 0);
-      const sqlite3_int64 rows = sqlite3_column_int64(*query, 1), cols = sqlite3_column_int64(*query, 2);
-      const std::size_t bytes = static_cast<std::size_t>(sqlite3_column_bytes(*query, 3));
       const auto first = numbered.find(id / kPairBase), second = numbered.find(id % kPairBase);
       const std::string damaged = "the engine's matches of pair " + std::to_string(id) + " are damaged";
-      if (id < 0 || first == numbered.end() || second == numbered.end() || cols != 2 ||
-          bytes != static_cast<std::size_t>(rows) * 2 * sizeof(std::uint32_t))
-        return CvbFail(error, damaged);
-      Pair pair{id, std::vector<std::uint32_t>(static_cast<std::size_t>(rows) * 2), first->second.first,
-                second->second.first};
-      std::memcpy(pair.matches.data(), sqlite3_column_blob(*query, 3), bytes);
+      if (id < 0 || first == numbered.end() || second == numbered.end()) return CvbFail(error, damaged);
+      Pair pair{id, {}, first->second.first, second->second.first};
+      if (!ReadMatches(*query, 1, pair.matches, error)) return false;
       for (std::size_t m = 0; m < pair.matches.size(); m += 2)
         if (pair.matches[m] >= first->second.second || pair.matches[m + 1] >= second->second.second)
           return CvbFail(error, damaged);

@@ -231,6 +231,13 @@ bool CvbSparseModel::ReadBinary(const std::string& folder, std::string* error) {
       return file.Fail(error, "");
     images[id] = std::move(image);
   }
+  return ReadBinaryPoints(folder, error);
+}
+
+bool CvbSparseModel::ReadBinaryPoints(const std::string& folder, std::string* error) {
+  points.clear();
+  BinaryFile file;
+  std::uint64_t count = 0;
   if (!file.Open(folder + "/points3D.bin", error)) return false;
   if (!file.Count(count, 51)) return file.Fail(error, "");
   points.reserve(static_cast<std::size_t>(count));

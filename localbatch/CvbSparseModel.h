@@ -50,6 +50,9 @@ public:
   // points3D.bin), the same model as its text form; false, with the reason,
   // when a file is missing, cut short or names an unknown camera model.
   bool ReadBinary(const std::string& folder, std::string* error);
+  // The points of a binary model folder alone (points3D.bin), read as
+  // ReadBinary reads them; cameras and images are left as they are.
+  bool ReadBinaryPoints(const std::string& folder, std::string* error);
 
   // The project's camera record of a registered image, for the photo's full
   // size; false for an unknown image or camera model.

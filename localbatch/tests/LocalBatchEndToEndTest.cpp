@@ -628,7 +628,9 @@ TEST(LocalBatchEndToEnd, TracksTriangulatedInPartsGiveThePointsOfOneTriangulatio
     sqlite3_finalize(statement);
     sqlite3_close(db);
   }
-  const auto triangulate = [&](const std::string& source, const QString& output, zp::CvbSparseModel& model) {
+  // The whole model, or (as the program reads its parts) its points alone.
+  const auto triangulate = [&](const std::string& source, const QString& output, zp::CvbSparseModel& model,
+                               bool pointsOnly) {
     if (!work.mkpath(output)) return false;
     if (!engine({"point_triangulator", "--random_seed", "1", "--database_path", QString::fromStdString(source),
                  "--image_path", work.filePath(QStringLiteral("no-photos")), "--input_path",
@@ -636,12 +638,13 @@ TEST(LocalBatchEndToEnd, TracksTriangulatedInPartsGiveThePointsOfOneTriangulatio
                  "--Mapper.num_threads", "1", "--Mapper.ba_global_max_refinements", "1"}))
       return false;
     std::string error;
-    const bool read = model.ReadBinary(work.filePath(output).toStdString(), &error);
+    const std::string folder = work.filePath(output).toStdString();
+    const bool read = pointsOnly ? model.ReadBinaryPoints(folder, &error) : model.ReadBinary(folder, &error);
     EXPECT_TRUE(read) << error;
     return read;
   };
   zp::CvbSparseModel whole;
-  ASSERT_TRUE(triangulate(database, QStringLiteral("whole"), whole));
+  ASSERT_TRUE(triangulate(database, QStringLiteral("whole"), whole, false));
   std::vector<std::string> targets;
   for (int k = 0; k < 3; ++k)
     targets.push_back(work.filePath(QStringLiteral("part-%1.db").arg(k)).toStdString());
@@ -652,7 +655,7 @@ TEST(LocalBatchEndToEnd, TracksTriangulatedInPartsGiveThePointsOfOneTriangulatio
   std::vector<zp::CvbModelPoint> joined;
   for (int k = 0; k < 3; ++k) {
     zp::CvbSparseModel part;
-    ASSERT_TRUE(triangulate(targets[k], QStringLiteral("part-%1").arg(k), part));
+    ASSERT_TRUE(triangulate(targets[k], QStringLiteral("part-%1").arg(k), part, k > 0));
     EXPECT_GT(part.points.size(), 0u) << k;
     joined.insert(joined.end(), part.points.begin(), part.points.end());
   }
