@@ -219,6 +219,7 @@ void CfcRulerTool::Activate() {
   }
   RefreshToolProperties();
   CfcTool::Activate();
+  CfcSnapEvent::SetLabelWording(1);
   m_snap.Reset();
   m_snap.ClearLocks();
 }
@@ -345,6 +346,15 @@ void CfcRulerTool::OnMouseMove(CdnToolEvent& event) {
   RefreshViews();
 }
 
+QString CfcRulerTool::EmptySpaceNotice() {
+  return QStringLiteral("No surface under the pointer: the measure's end was not placed. Hold Ctrl to place it in empty space.");
+}
+
+void CfcRulerTool::ShowNotice(const QString& text) {
+  m_lastNotice = text;
+  if (CfcApp* window = m_editor.HasWindow() ? m_editor.Window() : nullptr) window->ShowStripMessage(text, QString(), true);
+}
+
 void CfcRulerTool::OnButtonDown(CdnToolEvent& event) {
   CsgDrawContext* ctx = RulerWorkingContext(event.view, false);
   if (!ctx) {
@@ -370,8 +380,12 @@ void CfcRulerTool::OnButtonDown(CdnToolEvent& event) {
     Reset();
     return;
   }
-  const bool accepted =
-      m_pointIndex > 0 || m_snap.HasAxes() || m_snap.IsLocked() || m_snap.GetTarget().kind != 0 || ctrl;
+  // An end over empty space would land on the working plane, away from every
+  // surface: without a snap (target, lock or axis line) it takes Ctrl.
+  const bool onSnap = m_snap.HasAxes() || m_snap.IsLocked() || m_snap.GetTarget().kind != 0;
+  const bool placesEnd = m_creating && m_distanceRuler && m_pointIndex >= 0;
+  const bool accepted = onSnap || ctrl || (m_pointIndex > 0 && !placesEnd);
+  if (!accepted && placesEnd) ShowNotice(EmptySpaceNotice());
   if (accepted) {
     m_workingView = event.view;
     if (m_creating) {
@@ -424,6 +438,12 @@ void CfcRulerTool::OnMouseDrag(CdnToolEvent& event) {
     m_snap.SetSnapKinds(CfcSnapEvent::kVertices | CfcSnapEvent::kEdges);
     m_snap.SetSnapCompactMesh(true);
     m_snap.Snap(window, ctx, nullptr, nullptr, m_distanceRuler->GetId());
+    if (!(event.flags & kToolCtrl) && !m_snap.HasAxes() && !m_snap.IsLocked() && m_snap.GetTarget().kind == 0) {
+      // Over empty space the end stays where it last met a surface.
+      ShowNotice(EmptySpaceNotice());
+      RefreshViews();
+      return;
+    }
     m_point2 = m_snap.GetSnappedPosition();
     const RulerVec local = m_distanceRuler->PointFromWorld(m_point2);
     if (m_pointIndex == 0)

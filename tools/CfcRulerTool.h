@@ -11,6 +11,8 @@
 #include "framework/CdnString.h"
 #include "tools/CfcTool.h"
 
+#include <QtCore/QString>
+
 class CdnView;
 
 namespace zp {
@@ -71,8 +73,13 @@ public:
   bool IsAligningToObjectAxes() const { return m_alignToObjectAxes; }
   int GetRulerKind() const { return m_rulerKind; }
   CdnView* GetWorkingView() const { return m_workingView; }
+  // What the tool last told the user (an end refused over empty space).
+  const QString& GetLastNotice() const { return m_lastNotice; }
+  static QString EmptySpaceNotice();
 
 protected:
+  // Shows text on the active view's strip and keeps it as the last notice.
+  void ShowNotice(const QString& text);
   // Hands the measure (kind 0 none, 1 distance, 2 angle) to the ruler's
   // tool properties and refreshes their widgets.
   void SetMeasure(double value, int kind);
@@ -101,6 +108,7 @@ protected:
   bool m_creating = false;
   int m_rulerKind = 0;
   CdnView* m_workingView = nullptr;
+  QString m_lastNotice;
 };
 
 }  // namespace tools

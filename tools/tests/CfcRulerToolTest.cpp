@@ -8,6 +8,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcThumbnailsView.h"
 #include "editor/CkvMsDNSA.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -153,6 +154,36 @@ TEST_F(RulerBoxScene, TwoClicksOnCornersAddOneUndoableRuler) {
   EXPECT_NEAR((rulers[0]->PointToWorld(rulers[0]->GetFirstPoint()) - a).Length(), 0.0, 1e-9);
   window->GetKernel()->Main().UndoSteps(1);
   EXPECT_TRUE(Entities<CsgDistanceRuler>().empty()) << "one undo step";
+}
+
+// A hole in the surface: an end over empty space is refused with a word
+// (it would lie on the working plane, off every surface), whichever end it
+// is; Ctrl places it there on purpose.
+TEST_F(RulerBoxScene, AnEndOverEmptySpaceIsRefusedWithANotice) {
+  CfcRulerTool* ruler = StartDistanceRuler();
+  ASSERT_NE(ruler, nullptr);
+  const RV a(0.5, 0.5, 0.5);
+  // A corner of the view, far from the cube.
+  const QPoint empty(12, 12);
+  MouseMove(view, At(a) + QPoint(3, 3));
+  // The first end over empty space.
+  MouseMove(view, empty);
+  Click(empty);
+  EXPECT_EQ(ruler->GetPointIndex(), 0);
+  EXPECT_EQ(ruler->GetLastNotice(), CfcRulerTool::EmptySpaceNotice());
+  Click(At(a));
+  ASSERT_EQ(ruler->GetPointIndex(), 1);
+  // The second end over empty space: nothing is measured.
+  Click(empty);
+  EXPECT_EQ(ruler->GetPointIndex(), 1);
+  EXPECT_TRUE(ruler->IsCreating());
+  EXPECT_TRUE(Entities<CsgDistanceRuler>().empty()) << "no measure ends off every surface";
+  ASSERT_NE(view->GetThumbnailsView(), nullptr);
+  EXPECT_EQ(view->GetThumbnailsView()->GetMessageText(), CfcRulerTool::EmptySpaceNotice());
+  // With Ctrl the end goes there as asked.
+  QTest::mouseMove(view, empty);
+  QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, empty);
+  EXPECT_EQ(Entities<CsgDistanceRuler>().size(), 1u);
 }
 
 TEST_F(RulerBoxScene, ReturnWhileEditingASceneRulerKeepsIt) {
