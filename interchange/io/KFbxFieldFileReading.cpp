@@ -461,10 +461,13 @@ bool KFbxFieldFile::OpenLoaded(KFbxFileHeaderRecord* header, bool verify, bool s
       return false;
     }
   } else {
+    // A UTF-8 byte order mark before the text is no part of it.
+    const size_t start =
+        bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? size_t(3) : size_t(0);
     char line[65] = {};
-    size_t n = 0;
-    while (n < bytes.size() && n < 64 && bytes[n] != '\n' && bytes[n] != '\0') {
-      line[n] = char(bytes[n]);
+    size_t n = start;
+    while (n < bytes.size() && n - start < 64 && bytes[n] != '\n' && bytes[n] != '\0') {
+      line[n - start] = char(bytes[n]);
       ++n;
     }
     // A text without the header line reads as the oldest version unless
@@ -486,7 +489,7 @@ bool KFbxFieldFile::OpenLoaded(KFbxFileHeaderRecord* header, bool verify, bool s
     }
     impl.binary = false;
     impl.fileVersion = version;
-    impl.readStart = 0;
+    impl.readStart = int64_t(start);
   }
   impl.newStyle = impl.fileVersion > 1999;
 

@@ -52,6 +52,7 @@ struct DmResult {
   std::string warnings;
   int nodes = 0;
   std::vector<std::pair<std::string, int>> meshes;
+  int major = 0, minor = 0, revision = 0;
 };
 
 int DmCountNodes(KFbxNode* node) {
@@ -76,6 +77,7 @@ protected:
     KFbxScene* scene = KFbxScene::Create(mManager, "read");
     if (result.initialized) result.imported = importer->Import(scene);
     if (!result.imported) result.error = importer->GetError().GetLastErrorText();
+    importer->GetVersionNumbers(result.major, result.minor, result.revision);
 
     KString warnings;
     importer->GetWarningText(warnings);
@@ -89,7 +91,7 @@ protected:
   // A binary FBX 7 file of one node with a 6 x 8 grid mesh: its 48 control
   // points are enough for the writer to compress "Vertices" (1,152 bytes),
   // its 140 polygon vertex indices are stored raw.
-  std::string WriteGrid() {
+  std::string WriteGrid(int format = KFbx7Writer::eBINARY, const char* name = "grid.fbx") {
     KFbxScene* scene = KFbxScene::Create(mManager, "grid");
     KFbxMesh* mesh = KFbxMesh::Create(scene, "GridMesh");
     mesh->InitControlPoints(48);
@@ -106,7 +108,7 @@ protected:
     KFbxNode* node = KFbxNode::Create(scene, "Grid");
     node->SetNodeAttribute(mesh);
     scene->GetRootNode()->AddChild(node);
-    return WriteWith(scene, "grid.fbx", KFbx7Writer::eBINARY, "FBX201200");
+    return WriteWith(scene, name, format, "FBX201200");
   }
 };
 
@@ -351,6 +353,56 @@ TEST_F(KitFbxReaderDamageTest, TextWithoutFbxStructureIsRefusedWithAReason) {
     DmWrite(fields, bytes);
     const DmResult read = Import(fields);
     EXPECT_TRUE(read.initialized && read.imported) << read.error;
+  }
+}
+
+// A UTF-8 byte order mark before a text file reads as the file it marks
+// (the same version, nodes, polygons and warnings), whether the version is
+// stated by the header line alone, by the header extension alone or by both.
+TEST_F(KitFbxReaderDamageTest, TextFileAfterAByteOrderMarkReadsAsTheFileItself) {
+  const std::string golden = KIT_FBX_GOLDEN_DIR;
+  const struct {
+    const char* name;
+    std::string path;
+    int major, minor;
+  } cases[] = {{"ASCII 7200", WriteGrid(KFbx7Writer::eASCII, "grid-ascii.fbx"), 7, 2},
+               {"ASCII 6100", golden + "/fbx6/tree6100.fbx", 6, 1},
+               {"ASCII 5800", golden + "/legacy/road5800.fbx", 5, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string whole = DmRead(c.path);
+    ASSERT_EQ(whole.compare(0, 6, "; FBX "), 0);
+    size_t comments = 0;
+    while (comments < whole.size() && whole[comments] == ';')
+      comments = whole.find('\n', comments) + 1;
+    const size_t extension = whole.find("FBXHeaderExtension:");
+    const size_t extensionEnd = whole.find("\n}\n", extension);
+    ASSERT_NE(extensionEnd, std::string::npos);
+    const struct {
+      const char* name;
+      std::string bytes;
+    } forms[] = {{"whole", whole},
+                 {"header line alone", whole.substr(0, extension) + whole.substr(extensionEnd + 3)},
+                 {"header extension alone", whole.substr(comments)}};
+    for (const auto& form : forms) {
+      SCOPED_TRACE(form.name);
+      const std::string plainPath = (mDir / "plain.fbx").string();
+      DmWrite(plainPath, form.bytes);
+      const DmResult plain = Import(plainPath);
+      ASSERT_TRUE(plain.imported) << plain.error;
+      EXPECT_EQ(plain.major, c.major);
+      EXPECT_EQ(plain.minor, c.minor);
+      EXPECT_GT(plain.nodes, 0);
+      const std::string markedPath = (mDir / "marked.fbx").string();
+      DmWrite(markedPath, "\xEF\xBB\xBF" + form.bytes);
+      const DmResult marked = Import(markedPath);
+      ASSERT_TRUE(marked.imported) << marked.error;
+      EXPECT_EQ(marked.major, plain.major);
+      EXPECT_EQ(marked.minor, plain.minor);
+      EXPECT_EQ(marked.nodes, plain.nodes);
+      EXPECT_EQ(marked.meshes, plain.meshes);
+      EXPECT_EQ(marked.warnings, plain.warnings);
+    }
   }
 }
 
