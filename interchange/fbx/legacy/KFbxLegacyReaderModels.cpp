@@ -490,6 +490,7 @@ bool KFbxLegacyReaderImpl::BuildHierarchy() {
   KFbxNode* root = scene->GetRootNode();
   if (!root) return false;
   if (!IsModelLayout()) return true;
+  // The dictionary's order: by name in byte order, nodes of one name as read.
   std::vector<std::pair<std::string, KFbxNode*>> sorted = nodeDictionary;
   std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   auto find = [&sorted](const char* name) -> KFbxNode* {
@@ -497,7 +498,7 @@ bool KFbxLegacyReaderImpl::BuildHierarchy() {
                                      [](const auto& entry, const std::string& key) { return entry.first < key; });
     return it != sorted.end() && it->first == name ? it->second : nullptr;
   };
-  for (const auto& entry : nodeDictionary) {
+  for (const auto& entry : sorted) {
     KFbxNode* node = entry.second;
     for (int i = 0; i < node->GetChildNameCount(); ++i) {
       KFbxNode* child = find(node->GetChildName(i));
@@ -508,7 +509,7 @@ bool KFbxLegacyReaderImpl::BuildHierarchy() {
       if (child && !cycle && !child->GetParent()) node->AddChild(child);
     }
   }
-  for (const auto& entry : nodeDictionary)
+  for (const auto& entry : sorted)
     if (!entry.second->GetParent()) root->AddChild(entry.second);
   if (BoolOption("Link", true)) LinkClusters(root, root);
   for (const auto& target : lookAtTargets)

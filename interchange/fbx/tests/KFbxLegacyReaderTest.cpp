@@ -607,6 +607,28 @@ TEST_F(KitLegacyReaderTest, ModelFields) {
   EXPECT_EQ(static_cast<KFbxMarker*>(marker)->GetType(), eKFbxMarkerIKEffector);
 }
 
+// The hierarchy walks the models by name in byte order, whatever the file's
+// order: the scene root gains its children in that order, and a model that
+// two parents name hangs from the first of them by name.
+TEST_F(KitLegacyReaderTest, HierarchyWalksTheModelsInNameOrder) {
+  const LrTree body = {
+      B("Model", {S("Model::zeta")}, {F("Type", {S("Null")}), F("Children", {S("Model::Shared")})}),
+      B("Model", {S("Model::Shared")}, {F("Type", {S("Null")})}),
+      B("Model", {S("Model::Beta")}, {F("Type", {S("Null")}), F("Children", {S("Model::Shared")})}),
+      B("Model", {S("Model::alpha")}, {F("Type", {S("Null")})}),
+      B("Model", {S("Model::Gamma")}, {F("Type", {S("Null")})}),
+  };
+  KFbxScene* scene = ReadTree(body);
+  KFbxNode* root = scene->GetRootNode();
+  std::vector<std::string> children;
+  for (int i = 0; i < root->GetChildCount(); ++i)
+    children.emplace_back(root->GetChild(i)->GetName());
+  EXPECT_EQ(children, (std::vector<std::string>{"Beta", "Gamma", "alpha", "zeta"}));
+  KFbxNode* shared = root->FindChild("Shared", true);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_STREQ(shared->GetParent()->GetName(), "Beta");
+}
+
 TEST_F(KitLegacyReaderTest, CameraVersionsAndShininess) {
   auto camera = [](int version) {
     return LrTree{B("Model", {S("Model::Eye")},
