@@ -133,7 +133,7 @@ bool KFbxClassMatch::IsEqual(const KFbxMatchCriterion& other) const {
 
 bool KFbxExactClassMatch::Match(const KFbxProperty& what) const {
   KFbxObject* object = ObjectOf(what);
-  return object && object->GetClassId() == mClass;
+  return object && object->GetRuntimeClassId() == mClass;
 }
 
 // Anything but an object's root property: an invalid handle is accepted.

@@ -9,6 +9,7 @@
 #include "interchange/base/images/KFbxThumbnail.h"
 #include "interchange/base/objects/KFbxEvent.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/properties/KFbxPropertyStore.h"
 #include "interchange/fbx/common/KFbxWriterBodies.h"
 #include "interchange/fbx/v6/KFbx6Reader.h"
@@ -436,6 +437,41 @@ TEST_F(KitFbx7ReaderTest, CharacterTypeReadsAsConstraintAndUnknownTypesBecomeCla
   EXPECT_EQ(w1->GetRuntimeClassId(), w2->GetRuntimeClassId());
   EXPECT_EQ(w1->FindProperty("Level").GetInt(), 7);
   EXPECT_FALSE(w1->FindProperty("Odd").IsValid());  // an unknown type is skipped
+}
+
+// Objects of an unknown type read from a file keep their static class and
+// gain a run-time class "type_subtype": the exact-class criterion takes them
+// by the run-time class, not by the static one they share with other objects.
+TEST_F(KitFbx7ReaderTest, ExactClassCriteriaTakeObjectsOfAnUnknownTypeByTheirRuntimeClass) {
+  const std::string body =
+      "Definitions:  {\n"
+      "\tObjectType: \"Widget\" {\n\t\tCount: 3\n\t}\n"
+      "}\n"
+      "Objects:  {\n"
+      "\tWidget: 31, \"Widget::W1\", \"Foo\" {\n\t}\n"
+      "\tWidget: 32, \"Widget::W2\", \"Foo\" {\n\t}\n"
+      "\tWidget: 33, \"Widget::W3\", \"Bar\" {\n\t}\n"
+      "}\n";
+  KFbxScene* scene = ReadBody(body);
+  KFbxObject* w1 = scene->FindSourceObjectByName(nullptr, "W1");
+  KFbxObject* w3 = scene->FindSourceObjectByName(nullptr, "W3");
+  ASSERT_NE(w1, nullptr);
+  ASSERT_NE(w3, nullptr);
+  ASSERT_TRUE(w1->HasRuntimeClass());
+  ASSERT_EQ(w1->GetClassId(), w3->GetClassId());
+  const struct {
+    const char* name;
+    KFbxClassHandle classId;
+    int objects;
+  } cases[] = {{"Widget_Foo", w1->GetRuntimeClassId(), 2},
+               {"Widget_Bar", w3->GetRuntimeClassId(), 1},
+               {"the static class", w1->GetClassId(), 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KFbxExactClassMatch* exact = KFbxMatchCriterion::CreateExactClass(c.classId);
+    EXPECT_EQ(scene->RootProperty().GetSrcPropertyCount(exact), c.objects);
+    exact->Release();
+  }
 }
 
 TEST(KitFbx7ReaderClasses, UnknownTypeAndSubTypeRegisterOneClass) {
