@@ -137,9 +137,12 @@ void SetOtherTolerance(double v) { mImpl->SetOtherPrecision(v); }
 }
 ;
 
+// A curve node or a stack alone is refused: the conversion needs the three
+// nodes of a transform together.
 KFBX_KFCURVE_FILTER_CLASS(KFbxKFCurveFilterMatrixConverter, KFCurveFilterMatrixConverter)
 bool NeedApply(KFbxAnimCurveNode&) override { return false; }
 bool NeedApply(KFbxAnimStack*) override { return false; }
+bool Apply(KFbxAnimCurveNode&) override { return false; }
 bool Apply(KFbxAnimStack*) override { return false; }
 using KFbxKFCurveFilterOf::Apply;
 using KFbxKFCurveFilterOf::NeedApply;
@@ -182,9 +185,13 @@ void SetKeepKeyModes(bool on) { mImpl->SetKeepTangents(on); }
 }
 ;
 
+// Curve nodes and stacks are refused, as by the matrix converter.
 KFBX_KFCURVE_FILTER_CLASS(KFbxKFCurveFilterUnroll, KFCurveFilterUnroll)
 bool NeedApply(KFbxAnimCurveNode&) override { return false; }
 bool NeedApply(KFbxAnimStack*) override { return false; }
+bool Apply(KFbxAnimCurveNode&) override { return false; }
+bool Apply(KFbxAnimStack*) override { return false; }
+using KFbxKFCurveFilterOf::Apply;
 using KFbxKFCurveFilterOf::NeedApply;
 double GetQualityThreshold() const { return mImpl->GetQualityThreshold(); }
 void SetQualityThreshold(double v) { mImpl->SetQualityThreshold(v); }
@@ -194,9 +201,13 @@ void SetRotationOrder(int code) { mImpl->SetRotationOrder(code); }
 }
 ;
 
+// Curve nodes and stacks are refused, as by the matrix converter.
 KFBX_KFCURVE_FILTER_CLASS(KFbxKFCurveFilterGimbleKiller, KFCurveFilterGimbleKiller)
 bool NeedApply(KFbxAnimCurveNode&) override { return false; }
 bool NeedApply(KFbxAnimStack*) override { return false; }
+bool Apply(KFbxAnimCurveNode&) override { return false; }
+bool Apply(KFbxAnimStack*) override { return false; }
+using KFbxKFCurveFilterOf::Apply;
 using KFbxKFCurveFilterOf::NeedApply;
 bool GetKeySync() const { return mImpl->GetSyncBeforeKill(); }
 void SetKeySync(bool on) { mImpl->SetSyncBeforeKill(on); }

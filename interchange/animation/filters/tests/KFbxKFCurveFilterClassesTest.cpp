@@ -3,6 +3,7 @@
 #include "interchange/animation/tests/KitAnimationFixture.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,47 @@ TEST_F(KitCurveFilterClassesTest, NullCurvesAndStacksAreRefused) {
   EXPECT_FALSE(matrix->Apply(mStack));
   EXPECT_FALSE(matrix->NeedApply(mStack));
   EXPECT_FALSE(scale->Apply(static_cast<KFbxAnimStack*>(nullptr)));
+}
+
+// The matrix converter, unroll and gimbal killer classes refuse a curve node
+// and a stack, to test and to apply, and leave their curves as they were.
+TEST_F(KitCurveFilterClassesTest, RotationClassesRefuseCurveNodesAndStacks) {
+  KFbxAnimCurveNode* rotation = mLayer->CreateCurveNode(mNode->LclRotation);
+  ASSERT_NE(rotation, nullptr);
+  KFbxAnimCurve* curves[3] = {};
+  for (int channel = 0; channel < 3; ++channel) {
+    curves[channel] = KFbxAnimCurve::Create(mScene, "r");
+    // A turn through the +-180 degree seam, which unrolling would rewrite.
+    for (int f : {0, 1, 2}) {
+      KFbxAnimCurveKey key;
+      key.GetRecord().Set(KitSeconds(f / 30.0), f == 1 ? -170.f : 170.f * float(1 - f % 2),
+                          KFCURVE_INTERPOLATION_LINEAR, KFCURVE_TANGEANT_AUTO);
+      curves[channel]->AddKey(KitSeconds(f / 30.0), &key);
+    }
+    ASSERT_TRUE(rotation->ConnectToChannel(curves[channel], channel));
+  }
+  auto values = [&curves] {
+    std::vector<float> all;
+    for (KFbxAnimCurve* curve : curves)
+      for (int k = 0; k < curve->GetKeyCount(); ++k)
+        all.push_back(curve->GetKeyValue(k));
+    return all;
+  };
+  const std::vector<float> before = values();
+  const struct {
+    const char* name;
+    KFbxKFCurveFilter* filter;
+  } cases[] = {{"matrix converter", KFbxKFCurveFilterMatrixConverter::Create(mManager, "m")},
+               {"unroll", KFbxKFCurveFilterUnroll::Create(mManager, "u")},
+               {"gimbal killer", KFbxKFCurveFilterGimbleKiller::Create(mManager, "g")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.filter->NeedApply(*rotation));
+    EXPECT_FALSE(c.filter->Apply(*rotation));
+    EXPECT_FALSE(c.filter->NeedApply(mStack));
+    EXPECT_FALSE(c.filter->Apply(mStack));
+    EXPECT_EQ(values(), before);
+  }
 }
 
 TEST_F(KitCurveFilterClassesTest, MatrixConverterWorksOnTheTransformTriple) {
