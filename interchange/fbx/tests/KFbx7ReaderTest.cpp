@@ -1251,10 +1251,9 @@ TEST_F(KitFbx7ProtectedTest, StereoPrecomputedNameWithParentStepsStaysInTheMedia
 
 namespace {
 
-// With EMBEDDED on, a video whose file property ("Path") is listed in
-// Embedded_Skipped_Properties carries no content; the defaults list does not
-// name it, so the same scene embeds its images.
-TEST_F(KitFbx7ProtectedTest, VideosOfASkippedFilePropertyAreNotEmbedded) {
+// With EMBEDDED on, a 7.x video carries its file's content whatever
+// Embedded_Skipped_Properties lists, its file property ("Path") included.
+TEST_F(KitFbx7ProtectedTest, VideosAreEmbeddedWhateverTheSkippedPropertiesList) {
   for (bool listPath : {false, true}) {
     SCOPED_TRACE(listPath ? "Path listed" : "defaults");
     KFbxScene* scene = R7RoadWithVideos(mManager, mDir.string());
@@ -1276,7 +1275,7 @@ TEST_F(KitFbx7ProtectedTest, VideosOfASkippedFilePropertyAreNotEmbedded) {
     EXPECT_TRUE(written);
     EXPECT_EQ(mWriterError, -1);
     const std::string text = kitfbx::ReadText(path);
-    EXPECT_EQ(kitfbx::CountOf(text, "Content:"), listPath ? 0u : 2u);
+    EXPECT_EQ(kitfbx::CountOf(text, "Content:"), 2u);
   }
 }
 

@@ -22,7 +22,6 @@
 #include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/materials/KFbxVideo.h"
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -70,17 +69,15 @@ void KFbx7WriterImpl::WriteVideos(KFbxDocument* from) {
   DepthList list;
   CollectObjectsOfClass(from, KFbxVideo::ClassId(), list, nullptr, false);
   const bool embedding = Settings() && Settings()->GetBoolOption("Export|AdvOptGrp|Fbx|EMBEDDED", false);
-  const std::set<std::string> skipped = KFbxEmbeddedSkippedProperties(Settings());
   for (const DepthEntry& entry : list) {
     if (cancelled) break;
     auto* video = static_cast<KFbxVideo*>(entry.object);
     if (!video || !video->Is(KFbxVideo::ClassId())) continue;
     WriteObjectHeader(video, "Video", video->GetClassId().GetFbxSubTypeName());
     file->BeginBlock();
-    // An image sequence, or a file property listed among the skipped
-    // properties, is never embedded; a missing file is noted and the write goes on.
-    const bool listed = skipped.count(video->Path.GetHierarchicalName().Text()) != 0;
-    if (!WriteVideoBody(video, video->Path.GetString(), embedding && !listed && !video->GetImageSequence()))
+    // An image sequence is never embedded (the skipped properties list is
+    // for other files); a missing file is noted and the write goes on.
+    if (!WriteVideoBody(video, video->Path.GetString(), embedding && !video->GetImageSequence()))
       writer->GetError().SetLastError(KFbxWriter::eEmbeddedOutOfSpace);
     file->EndBlock();
     file->EndField();
@@ -178,9 +175,9 @@ bool KFbx7WriterImpl::WriteContainerContent(KFbxContainer* container) {
     result = out.WriteFileContent(path.Text(), path.Text()) && result;
     out.EndField();
   };
-  // A container without a template file has nothing to carry.
-  const KString path = containerTemplate->containerTemplatePath.GetString();
-  if (!path.IsEmpty()) embed(path);
+  // The template file's field comes first even without a file (then empty):
+  // a reader takes the listed files from the fields after it.
+  embed(containerTemplate->containerTemplatePath.GetString());
   for (int i = 0; i < containerTemplate->GetExtensionCount(); ++i)
     embed(KString(containerTemplate->GetExtension(i)));
   return result;
